@@ -144,6 +144,12 @@ protected:
         for (int i = 0; i < 6; ++i)
             m_game.Frame(); // a key is taken again 0.1 s after its release
     }
+    // The opening or closing transition of a screen ends.
+    void Settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            m_game.Frame();
+    }
 
     inputtest::CFakeInputScope m_input;
     CPaddleManager m_pads; // the game's input reads it
@@ -169,13 +175,17 @@ TEST_F(PauseMenuLeaveTest, QuitAsksFirstThenLeavesForTheStartMenu)
     Press(kUpScan); // from the first shown button up to the last: quit
     ASSERT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_QuitGame);
     Press(kConfirmScan);
+    Settle();
     ASSERT_EQ(menus.GetTopMenu(), CMenuPopUpConfirmation::kMenuIndex) << "the pop-up asks over the pause menu";
     EXPECT_TRUE(menus.IsMenuInStack(CMenuUpgrade::kMenuIndex));
-    EXPECT_EQ(CMenuPopUpConfirmation::GetTextId(), CMenuUpgrade::kTextConfirmQuit);
+    ASSERT_NE(CMenuPopUpConfirmation::Get(), nullptr);
+    EXPECT_EQ(CMenuPopUpConfirmation::Get()->GetTextId(), CMenuUpgrade::kTextConfirmQuit);
     EXPECT_TRUE(m_game.GetFrameFlags() & e_FramePaused) << "the game stays paused while it asks";
 
     // No (the left button, highlighted first): back to the pause menu as it was.
     Press(kConfirmScan);
+    EXPECT_TRUE(menus.IsMenuInStack(CMenuPopUpConfirmation::kMenuIndex)) << "its closing transition plays";
+    Settle();
     EXPECT_EQ(menus.GetTopMenu(), CMenuUpgrade::kMenuIndex);
     EXPECT_FALSE(menus.IsMenuInStack(CMenuPopUpConfirmation::kMenuIndex));
     EXPECT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_QuitGame);
@@ -185,9 +195,11 @@ TEST_F(PauseMenuLeaveTest, QuitAsksFirstThenLeavesForTheStartMenu)
 
     // Yes: the connection screen leaves the game, then the level closes for the menu level.
     Press(kConfirmScan);
+    Settle();
     ASSERT_EQ(menus.GetTopMenu(), CMenuPopUpConfirmation::kMenuIndex);
     Press(kRightScan);
     Press(kConfirmScan);
+    Settle();
     EXPECT_FALSE(menus.IsMenuInStack(CMenuPopUpConfirmation::kMenuIndex));
     EXPECT_FALSE(menus.IsMenuInStack(CMenuUpgrade::kMenuIndex)) << "the pause menu has closed";
     EXPECT_TRUE(menus.IsMenuInStack(CMenuConnectSession::kMenuIndex) || m_game.GetLevelsLoaded() > nLoads);
