@@ -317,7 +317,10 @@ TEST_F(PauseMenuLeaveTest, TheHubsKeyboardAndPadLayoutScreensWriteTheControlsFil
         EXPECT_EQ(written.m_Live.m_Pad.m_anButtons[0][0], 38) << "the default layout's first button";
         EXPECT_EQ(written.m_Live.m_Keyboard.m_anValue[0], 16);
     }
-    CMenuControls_XOne::Close(menus);
+    ASSERT_NE(CMenuControls_XOne::Get(), nullptr);
+    CMenuControls_XOne::Get()->Close();
+    for (int i = 0; i < 20; ++i)
+        m_game.Frame(); // the closing transition
     EXPECT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
 
     GetControls() = previous;
