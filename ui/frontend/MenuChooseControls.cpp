@@ -85,7 +85,8 @@ void CloseHub(CEIHM_MenuList& menus, int32_t nCode)
     LogPrintf("Controls hub closed (code %d)\n", nCode);
     if (nCode >= 0 && nCode < CMenuChooseControls::kPlayers)
     {
-        CMenuChooseController::SetPlayer(nCode);
+        if (CMenuChooseController* pChoice = CMenuChooseController::Get())
+            pChoice->SetPlayer(nCode);
         PushHubScreen(menus, CMenuChooseControls::kMenuChooseController);
     }
     else if (nCode == CMenuChooseControls::e_Row_Keyboard)

@@ -39,11 +39,8 @@ protected:
         CMenuChooseControls::SetRecord(m_pPreviousRecord);
         menutest::CMenuInputTest::TearDown();
     }
-    void UpdateMenu() override
-    {
-        CMenuChooseControls::Update(m_menus);
-        CMenuChooseController::Update(m_menus, kFrame);
-    }
+    void UpdateMenu() override { m_menus.Update(kFrame); }
+    static CMenuChooseController& Choice() { return *CMenuChooseController::Get(); }
 
     static inline int32_t s_nHubLevelKind = 1;
     CFakeControls m_controls;
@@ -107,8 +104,8 @@ TEST_F(MenuChooseControlsTest, AssigningAControllerMovesItAndGivesTheLoserAFreeP
     for (const SCase& c : cases)
     {
         m_controls.live = c.before;
-        CMenuChooseController::SetPlayer(c.nPlayer);
-        CMenuChooseController::Assign(c.nController);
+        Choice().SetPlayer(c.nPlayer);
+        Choice().Assign(c.nController);
         EXPECT_EQ(m_controls.live, c.after) << c.pName;
         EXPECT_EQ(m_controls.applied, c.after) << c.pName;
     }
@@ -120,7 +117,7 @@ TEST_F(MenuChooseControlsTest, APlayersRowWaitsForAKeyThenGivesThatPlayerTheKeyb
     Press(kHubDownScan); // player 2's row
     Press(kHubConfirmScan);
     ASSERT_EQ(m_menus.GetTopMenu(), CMenuChooseController::kMenuIndex);
-    EXPECT_EQ(CMenuChooseController::GetPlayer(), 1);
+    EXPECT_EQ(Choice().GetPlayer(), 1);
     EXPECT_EQ(m_controls.saved[0], -9) << "the confirm press is not taken as the choice";
     for (int i = 0; i < 12; ++i)
         Frame(); // fully open
@@ -128,6 +125,9 @@ TEST_F(MenuChooseControlsTest, APlayersRowWaitsForAKeyThenGivesThatPlayerTheKeyb
     const CFakeControls::SControllers expected{0, 4, 1, 2};
     EXPECT_EQ(m_controls.live, expected);
     EXPECT_EQ(m_controls.saved, expected);
+    EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseController::kMenuIndex) << "its closing transition plays";
+    for (int i = 0; i < 16; ++i)
+        Frame();
     EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex) << "back to the hub";
     EXPECT_EQ(CMenuChooseControls::GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
 }
@@ -147,6 +147,8 @@ TEST_F(MenuChooseControlsTest, APadsButtonGivesThatPad)
     m_input.m_backend.m_aPads[2].nButtons = 0;
     m_input.m_backend.m_aPads[2].nPacket = 2;
     EXPECT_EQ(m_controls.live, (CFakeControls::SControllers{2, 1, 0, 3}));
+    for (int i = 0; i < 16; ++i)
+        Frame(); // the closing transition
     EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
 }
 
@@ -211,10 +213,13 @@ TEST_F(MenuChooseControlsTest, TheControllerChoiceDrawsItsBoxAtTheScreensCentre)
     menutest::CRecordingDraw draw;
     {
         menutest::CRecordingDrawScope scope(draw);
-        CMenuChooseController::Draw(m_menus);
+        m_menus.ClearStack();
+        m_menus.Draw();
         EXPECT_TRUE(draw.quads.empty());
         m_menus.PushMenu(CMenuChooseController::kMenuIndex, 1, 1);
-        CMenuChooseController::Draw(m_menus);
+        for (int i = 0; i < 12; ++i)
+            Frame(); // fully open
+        m_menus.Draw();
     }
     ASSERT_EQ(draw.quads.size(), 1u);
     const menutest::CRecordingDraw::SQuad& box = draw.quads[0];
