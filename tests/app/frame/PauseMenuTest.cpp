@@ -263,8 +263,9 @@ TEST_F(PauseMenuLeaveTest, TheControlsButtonOpensTheControlsHub)
     CMenuUpgrade::SelectMenu(menus, CMenuUpgrade::e_Button_Controls);
     m_game.Frame();
     ASSERT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
-    EXPECT_EQ(CMenuChooseControls::GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
-    CMenuChooseControls::SelectMenu(menus, kMenuCodeBack);
+    EXPECT_EQ(CMenuChooseControls::Get()->GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
+    CMenuChooseControls::Get()->SelectMenu(kMenuCodeBack);
+    Settle(); // the closing transition
     EXPECT_FALSE(menus.IsMenuInStack(CMenuChooseControls::kMenuIndex));
     EXPECT_EQ(menus.GetTopMenu(),
               m_game.GetLevelKind() != 0 ? CMenuChooseControls::kMenuPause : CMenuChooseControls::kMenuStart);
@@ -289,8 +290,8 @@ TEST_F(PauseMenuLeaveTest, TheHubsKeyboardAndPadLayoutScreensWriteTheControlsFil
     CMenuUpgrade::SelectMenu(menus, CMenuUpgrade::e_Button_Controls);
     m_game.Frame();
     ASSERT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
-    CMenuChooseControls::SelectMenu(menus, CMenuChooseControls::e_Row_Keyboard);
-    m_game.Frame();
+    CMenuChooseControls::Get()->SelectMenu(CMenuChooseControls::e_Row_Keyboard);
+    Settle(); // the hub's closing transition
     ASSERT_EQ(menus.GetTopMenu(), CMenuControls_KeyboardConfig::kMenuIndex);
     EXPECT_EQ(CMenuControls_KeyboardConfig::GetRowBinding(0).nKey, 44);
     CMenuControls_KeyboardConfig::SelectMenu(menus, CMenuControls_KeyboardConfig::kCodeDefault);
@@ -307,8 +308,8 @@ TEST_F(PauseMenuLeaveTest, TheHubsKeyboardAndPadLayoutScreensWriteTheControlsFil
         EXPECT_EQ(written.m_Live.m_Keyboard.m_anType[23], 1);
     }
 
-    CMenuChooseControls::SelectMenu(menus, CMenuChooseControls::e_Row_PadLayout);
-    m_game.Frame();
+    CMenuChooseControls::Get()->SelectMenu(CMenuChooseControls::e_Row_PadLayout);
+    Settle(); // the hub's closing transition
     ASSERT_EQ(menus.GetTopMenu(), CMenuControls_XOne::kMenuIndex);
     EXPECT_EQ(GetControls().m_Live.m_Pad.m_anButtons[0][0], 38);
     {
