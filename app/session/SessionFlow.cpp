@@ -290,7 +290,8 @@ void CMainGame::ShowStartMenuPopup(int32_t nTarget, void (*pfnCallback)())
     CEIHM_MenuList* pMenus = GetMenuList();
     if (!pMenus || pMenus->PushMenu(kStartMenuPopupPage, 1, 1) != CEIHM_MenuList::kPushDone)
         LogPrintf("Connection screen (target %d) not pushed\n", nTarget);
-    CMenuConnectSession::SetTarget(nTarget, pfnCallback);
+    if (CMenuConnectSession* pScreen = CMenuConnectSession::Get(); pScreen && pMenus->IsMenuInStack(kStartMenuPopupPage))
+        pScreen->SetTarget(nTarget, pfnCallback);
 }
 
 int32_t CMainGame::ShowStartMenuPage(int32_t nTextId, void (*pfnAnswer)(int32_t nAnswer))
