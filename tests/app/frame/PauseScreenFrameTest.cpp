@@ -126,7 +126,7 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
         // The camp's first tutorials are read and closed.
         if (nPauseFrame < 0 && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
         {
-            CMenuTutorial::Close(*pMenus, CMenuTutorial::kCodeOk);
+            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
             nReadyFrames = 0;
             return;
         }
@@ -287,7 +287,7 @@ TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitP
             return;
         if (eStep == e_Ready && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
         {
-            CMenuTutorial::Close(*pMenus, CMenuTutorial::kCodeOk);
+            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
             nReadyFrames = 0;
             return;
         }

@@ -325,7 +325,6 @@ TEST(PlayerShell, TripsAndTalksMoveTheGameCameraAndTheSoundEnvironment)
 TEST(PlayerShell, ATutorialOpensItsScreenForThePlayersPad)
 {
     const int32_t nController = CGameMenu::GetActiveController();
-    const int32_t nTutorial = CMenuTutorial::GetTutorial();
     CEIHM_MenuList* pPreviousMenus = GetMenuList();
     menutest::CTestMenuList menus;
     SetMenuList(&menus);
@@ -335,17 +334,17 @@ TEST(PlayerShell, ATutorialOpensItsScreenForThePlayersPad)
     player.SetPadIndex(2);
     GetPersoShell().ShowTutorial(&player, 5);
     EXPECT_EQ(menus.GetTopMenu(), CMenuTutorial::kMenuIndex);
-    EXPECT_EQ(CMenuTutorial::GetTutorial(), 5);
+    EXPECT_EQ(CMenuTutorial::Get()->GetTutorial(), 5);
     EXPECT_EQ(CGameMenu::GetActiveController(), 2) << "the player's pad answers it";
 
     // A tutorial the screen does not know never stays on the stack.
-    CMenuTutorial::Close(menus, CMenuTutorial::kCodeOk);
+    CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+    menus.Settle();
     GetPersoShell().ShowTutorial(nullptr, 25);
     EXPECT_FALSE(menus.IsMenuInStack(CMenuTutorial::kMenuIndex));
 
     UninstallPlayerShell();
     SetMenuList(pPreviousMenus);
-    CMenuTutorial::SetTutorial(nTutorial);
     CGameMenu::SetActiveController(nController);
 }
 
