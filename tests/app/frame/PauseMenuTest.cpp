@@ -235,10 +235,13 @@ TEST_F(PauseMenuLeaveTest, TheOptionsButtonOpensTheOptionsAndValidateWritesTheFi
     m_game.Frame();
     ASSERT_EQ(menus.GetTopMenu(), CMenuOptions::kMenuIndex);
     EXPECT_FALSE(menus.IsMenuInStack(CMenuUpgrade::kMenuIndex));
+    Settle(); // the opening transition
     Press(kRightScan); // the music slider, one step up
     EXPECT_EQ(GetPlayerOptions().m_nMusicVolume, 45);
     // (Applying the volume applied the controls too, which relinked the pads: validate is chosen here.)
-    CMenuOptions::SelectMenu(menus, CMenuOptions::kCodeValidate);
+    ASSERT_NE(CMenuOptions::Get(), nullptr);
+    CMenuOptions::Get()->SelectMenu(CMenuOptions::kCodeValidate);
+    Settle(); // the closing transition
     EXPECT_FALSE(menus.IsMenuInStack(CMenuOptions::kMenuIndex));
     EXPECT_EQ(menus.GetTopMenu(), m_game.GetLevelKind() != 0 ? CMenuOptions::kMenuPause : CMenuOptions::kMenuStart);
 

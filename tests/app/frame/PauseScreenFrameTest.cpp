@@ -331,7 +331,7 @@ TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitP
             break;
         case e_Options:
             picture("Options.png");
-            CMenuOptions::SelectMenu(*pMenus, CMenuOptions::kCodeCancel);
+            CMenuOptions::Get()->SelectMenu(CMenuOptions::kCodeCancel);
             eStep = e_OptionsClosed;
             break;
         case e_OptionsClosed:
