@@ -79,6 +79,9 @@ TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
     EXPECT_EQ(fX, 960.0f) << "its pointer starts at the centre of the screen";
     EXPECT_EQ(fY, 540.0f);
 
+    // The opening transition ends before the menu takes its controller's keys.
+    for (int i = 0; i < 10; ++i)
+        game.Frame();
     // Another pad's back press does nothing; the controller's closes the menu and the game plays on.
     input.m_backend.Key(kOtherBackScan, true);
     game.Frame();
@@ -89,6 +92,16 @@ TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
     input.m_backend.Key(kBackScan, true);
     game.Frame();
     input.m_backend.Key(kBackScan, false);
+    // The menu plays its closing transition over the game, which stays paused until it has left.
+    game.Frame();
+    EXPECT_TRUE(GetMenuList()->IsMenuInStack(CMenuUpgrade::kMenuIndex));
+    EXPECT_EQ(GetMenuList()->GetMenu(CMenuUpgrade::kMenuIndex)->GetState(), e_MenuState_Closing);
+    EXPECT_TRUE(game.IsPauseRequested());
+    game.Frame();
+    EXPECT_TRUE(game.GetFrameFlags() & e_FramePaused);
+    EXPECT_EQ(GetGameFrameTime(), 0.0f) << "the game clock stands while the menu closes";
+    for (int i = 0; i < 20 && GetMenuList()->IsMenuInStack(CMenuUpgrade::kMenuIndex); ++i)
+        game.Frame();
     EXPECT_FALSE(GetMenuList()->IsMenuInStack(CMenuUpgrade::kMenuIndex));
     EXPECT_FALSE(game.IsPauseRequested());
     EXPECT_EQ(game.GetState(), IMainGameValues::e_StatePlay);
@@ -170,7 +183,7 @@ TEST_F(PauseMenuLeaveTest, QuitAsksFirstThenLeavesForTheStartMenu)
     EXPECT_FALSE(m_game.IsSessionReady()) << "the overlays of play hold nothing";
     MainGameOpenPauseMenu(0);
     EXPECT_TRUE(m_game.IsSessionReady()) << "the pause menu holds the session";
-    m_game.Frame();
+    Settle(); // the opening transition
     ASSERT_EQ(menus.GetTopMenu(), CMenuUpgrade::kMenuIndex);
     Press(kUpScan); // from the first shown button up to the last: quit
     ASSERT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_QuitGame);
@@ -231,8 +244,8 @@ TEST_F(PauseMenuLeaveTest, TheOptionsButtonOpensTheOptionsAndValidateWritesTheFi
     MainGameOpenPauseMenu(0);
     m_game.Frame();
     ASSERT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_ComboList);
-    CMenuUpgrade::SelectMenu(menus, CMenuUpgrade::e_Button_Options);
-    m_game.Frame();
+    CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_Options);
+    Settle(); // the pause menu's closing transition
     ASSERT_EQ(menus.GetTopMenu(), CMenuOptions::kMenuIndex);
     EXPECT_FALSE(menus.IsMenuInStack(CMenuUpgrade::kMenuIndex));
     Settle(); // the opening transition
@@ -263,8 +276,8 @@ TEST_F(PauseMenuLeaveTest, TheControlsButtonOpensTheControlsHub)
     GetControls().SetPlayerController(1, kControllerKeyboard);
     MainGameOpenPauseMenu(0);
     m_game.Frame();
-    CMenuUpgrade::SelectMenu(menus, CMenuUpgrade::e_Button_Controls);
-    m_game.Frame();
+    CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_Controls);
+    Settle(); // the pause menu's closing transition
     ASSERT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
     EXPECT_EQ(CMenuChooseControls::Get()->GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
     CMenuChooseControls::Get()->SelectMenu(kMenuCodeBack);
@@ -290,8 +303,8 @@ TEST_F(PauseMenuLeaveTest, TheHubsKeyboardAndPadLayoutScreensWriteTheControlsFil
     CEIHM_MenuList& menus = *GetMenuList();
     MainGameOpenPauseMenu(0);
     m_game.Frame();
-    CMenuUpgrade::SelectMenu(menus, CMenuUpgrade::e_Button_Controls);
-    m_game.Frame();
+    CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_Controls);
+    Settle(); // the pause menu's closing transition
     ASSERT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
     CMenuChooseControls::Get()->SelectMenu(CMenuChooseControls::e_Row_Keyboard);
     Settle(); // the hub's closing transition

@@ -307,7 +307,7 @@ TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitP
         }
         if (pGoal)
             pGoal->m_eForcedState = e_ButtonNoForcedState;
-        if (game.GetFrameCount() - nStepFrame < 16) // each screen's opening ends (0.5 s)
+        if (game.GetFrameCount() - nStepFrame < 24) // the screen below closes and the next one opens
             return;
         CDisplay* pDisplay = game.GetDisplay();
         const auto picture = [&](const char* szName) {
@@ -326,7 +326,7 @@ TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitP
             leftButton = pixel(CMenuPopUpConfirmation::kLeftButtonX + 15.0f, CMenuPopUpConfirmation::kButtonY + 20.0f);
             rightButton = pixel(CMenuPopUpConfirmation::kRightButtonX + 15.0f, CMenuPopUpConfirmation::kButtonY + 20.0f);
             picture("Pause.png");
-            CMenuUpgrade::SelectMenu(*pMenus, CMenuUpgrade::e_Button_Options);
+            CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_Options);
             eStep = e_Options;
             break;
         case e_Options:
@@ -336,7 +336,7 @@ TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitP
             break;
         case e_OptionsClosed:
             nStepFrame = game.GetFrameCount();
-            CMenuUpgrade::SelectMenu(*pMenus, CMenuUpgrade::e_Button_QuitGame);
+            CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_QuitGame);
             eStep = e_Quit;
             break;
         case e_Quit:

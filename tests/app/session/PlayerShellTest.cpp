@@ -174,9 +174,12 @@ protected:
         InstallPlayerShell();
         m_nWindowed = GetGeneralSettings().m_nWindowed;
         SetUpInput({{CMenuUpgrade::kGoalDown, kDownScan}});
+        ASSERT_TRUE(m_menus.Register(CMenuUpgrade::kMenuIndex, CMenuUpgrade::CreateScreen()));
+        CGameMenu::InstallMenuPadGoals(*m_menus.GetInputStatus());
+        CMenuUpgrade::Get()->SetOpenContext({0, false, false});
         m_menus.PushMenu(CMenuUpgrade::kMenuIndex, 1, 1);
-        CMenuUpgrade::Open({0, false, false});
-        Frame();
+        for (int i = 0; i < 20; ++i)
+            Frame(); // the opening transition ends
     }
     void TearDown() override
     {
@@ -184,7 +187,7 @@ protected:
         UninstallPlayerShell();
         CMenuInputTest::TearDown();
     }
-    void UpdateMenu() override { CMenuUpgrade::Update(m_menus); }
+    void UpdateMenu() override { m_menus.Update(kFrame); }
     static float RowY(int32_t nCode) { return CMenuUpgrade::kButtonY + CMenuUpgrade::kButtonStep * nCode + 25.0f; }
     // The player hovers a button with the mouse, then takes the pad and moves the highlight down once.
     void HoverThenStepDown(int32_t nRow)
