@@ -340,16 +340,14 @@ void CMainGame::OpenPauseMenu()
     }
     CGameMenu::CentreCursor();
     m_bPauseRequest.store(true);
-    if (!m_pMenuList || m_pMenuList->PushMenu(CMenuUpgrade::kMenuIndex, 1, 1) != CEIHM_MenuList::kPushDone)
-    {
-        LogPrintf("Pause menu not opened\n");
-        return;
-    }
     CMenuUpgrade::SOpenContext context;
     context.nPlayer = CGameMenu::GetActiveController();
     context.bDeveloperCheats = m_CheatSequence.IsUnlocked();
     context.bLevelKind1 = IsLevelKind1();
-    CMenuUpgrade::Open(context);
+    if (CMenuUpgrade* pMenu = CMenuUpgrade::Get())
+        pMenu->SetOpenContext(context);
+    if (!m_pMenuList || m_pMenuList->PushMenu(CMenuUpgrade::kMenuIndex, 1, 1) != CEIHM_MenuList::kPushDone)
+        LogPrintf("Pause menu not opened\n");
 }
 
 void CMainGame::ReturnToPlay()

@@ -116,8 +116,7 @@ CGameMenuList::CGameMenuList()
 {
     Init(kMenuCount, kStackCapacity, kDesignWidth, kDesignHeight);
     if (CEIHM_InputStatus* pInput = GetInputStatus())
-        for (int32_t k = 0; k < CEIHM_InputStatus::kMenuButtons; ++k)
-            pInput->SetPadGoal(k, kPadGoals[k]);
+        CGameMenu::InstallMenuPadGoals(*pInput);
     for (const int32_t nIndex : kRegisterOrder)
         if (kGameMenuSlots[nIndex].pClassName)
             SetMenu(CreateGameScreen(nIndex), nIndex);

@@ -20,8 +20,6 @@ public:
         0,  1,  2,  3,  7,  14, 15, 13, 11, 12, 9,  8,  10, 16, 17, 23, 24, 25, 26, 27, 28,
         19, 20, 21, 22, 29, 30, 31, 32, 35, 36, 33, 34, 43, 44, 45, 46, 48, 47, 4,  40, 37,
         38, 41, 39, 42, 18, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 63, 64, 65};
-    // Menu button k of the input status reads paddle goal kPadGoals[k].
-    static constexpr int32_t kPadGoals[16] = {0, 1, 3, 2, 4, 5, 7, 6, 8, 9, 10, 11, 13, 12, 10, 11};
 
     CGameMenuList();
     ~CGameMenuList() override;

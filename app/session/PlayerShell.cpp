@@ -417,7 +417,8 @@ public:
             return;
         if (pPlayer)
             CGameMenu::SetActiveController(pPlayer->GetPadIndex());
-        CMenuTutorial::SetTutorial(nTutorial);
+        if (CMenuTutorial* pScreen = CMenuTutorial::Get())
+            pScreen->SetTutorial(nTutorial);
         // The screen's opening shows the tutorial set above.
         pMenus->PushMenu(CMenuTutorial::kMenuIndex, 1, 0);
     }

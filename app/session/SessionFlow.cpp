@@ -290,7 +290,8 @@ void CMainGame::ShowStartMenuPopup(int32_t nTarget, void (*pfnCallback)())
     CEIHM_MenuList* pMenus = GetMenuList();
     if (!pMenus || pMenus->PushMenu(kStartMenuPopupPage, 1, 1) != CEIHM_MenuList::kPushDone)
         LogPrintf("Connection screen (target %d) not pushed\n", nTarget);
-    CMenuConnectSession::SetTarget(nTarget, pfnCallback);
+    if (CMenuConnectSession* pScreen = CMenuConnectSession::Get(); pScreen && pMenus->IsMenuInStack(kStartMenuPopupPage))
+        pScreen->SetTarget(nTarget, pfnCallback);
 }
 
 int32_t CMainGame::ShowStartMenuPage(int32_t nTextId, void (*pfnAnswer)(int32_t nAnswer))
@@ -300,8 +301,9 @@ int32_t CMainGame::ShowStartMenuPage(int32_t nTextId, void (*pfnAnswer)(int32_t 
     if (!pMenus)
         return CEIHM_MenuList::kPushRefused;
     const int32_t nResult = pMenus->PushMenu(kStartMenuPage50, 1, 1);
-    if (pMenus->GetTopMenu() == kStartMenuPage50)
-        CMenuPopUpConfirmation::SetData(nTextId, pfnAnswer);
+    CMenuPopUpConfirmation* pPopUp = CMenuPopUpConfirmation::Get();
+    if (pMenus->GetTopMenu() == kStartMenuPage50 && pPopUp)
+        pPopUp->SetData(nTextId, pfnAnswer);
     else
         LogPrintf("Confirmation pop-up (text 0x%x) not opened\n", static_cast<unsigned>(nTextId));
     return nResult;
@@ -319,8 +321,9 @@ void CMainGame::ShowNotificationPage(int32_t nTextId, void (*pfnClosed)(int32_t 
     if (!pMenus)
         return;
     pMenus->PushMenu(kStartMenuPage51, 1, 1);
-    if (pMenus->GetTopMenu() == kStartMenuPage51)
-        CMenuPopUpNotification::SetData(nTextId, pfnClosed);
+    CMenuPopUpNotification* pPopUp = CMenuPopUpNotification::Get();
+    if (pMenus->GetTopMenu() == kStartMenuPage51 && pPopUp)
+        pPopUp->SetData(nTextId, pfnClosed);
     else
         LogPrintf("Notification pop-up (text 0x%x) not opened\n", static_cast<unsigned>(nTextId));
 }

@@ -1,13 +1,11 @@
 #include "ui/camp/MenuUpgrade.h"
 
-#include "ui/framework/menus/ForwardingMenu.h"
-
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
-#include "ui/framework/menus/GameMenu.h"
-#include "ui/framework/menus/MenuList.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "ui/framework/menus/MenuList.h"
 
 namespace
 {
@@ -22,36 +20,12 @@ constexpr CMenuUpgrade::SButton kButtons[CMenuUpgrade::e_Button_Count] = {
     {CMenuUpgrade::e_Button_ReturnToCamp, 0x10200cf, nullptr},
     {CMenuUpgrade::e_Button_QuitGame, 0x10200bb, nullptr},
 };
-// Main thread.
-struct SPauseMenuState
-{
-    CMenuUpgrade::SShellHooks hooks;
-    bool abShown[CMenuUpgrade::e_Button_Count] = {};
-    int32_t nPlayer = 0;
-    int32_t nHighlight = -1;
-    int32_t nPendingCode = -1; // a leave button waiting for its confirmation
-    bool bOpening = false;     // opened this frame
-    CGameMenu::CMouseFollower mouse;
-};
-SPauseMenuState s_Menu;
+// The hooks the shell installs (main thread).
+CMenuUpgrade::SShellHooks s_PauseHooks;
 
 bool IsValidCode(int32_t nCode)
 {
     return nCode >= 0 && nCode < CMenuUpgrade::e_Button_Count;
-}
-
-// The next shown button from the highlight in the direction (+1 down, -1 up), wrapping round; the
-// highlight itself when no other button shows.
-int32_t NextShown(int32_t nFrom, int32_t nStep)
-{
-    for (int32_t i = 1; i <= CMenuUpgrade::e_Button_Count; ++i)
-    {
-        const int32_t n = ((nFrom + nStep * i) % CMenuUpgrade::e_Button_Count + CMenuUpgrade::e_Button_Count) %
-                          CMenuUpgrade::e_Button_Count;
-        if (s_Menu.abShown[n])
-            return n;
-    }
-    return nFrom;
 }
 
 void RunHook(void (*pfn)(), const char* pName)
@@ -66,22 +40,6 @@ void PushScreen(CEIHM_MenuList& menus, int32_t nMenu)
 {
     menus.PushMenu(nMenu, 1, 1);
 }
-
-// The mouse: the button under a moving pointer takes the highlight; a fresh click chooses the button
-// under the pointer.
-void UpdatePointer(CEIHM_MenuList& menus, bool bTakeInput)
-{
-    CGameMenu::SMouseRead mouse;
-    if (!s_Menu.mouse.Read(mouse))
-        return;
-    if (!bTakeInput)
-        return;
-    const int32_t nUnder = CMenuUpgrade::ButtonAt(mouse.fX, mouse.fY);
-    if (mouse.bMoved && nUnder >= 0)
-        s_Menu.nHighlight = nUnder;
-    if (mouse.bClick && nUnder >= 0)
-        CMenuUpgrade::SelectMenu(menus, nUnder);
-}
 } // namespace
 
 const CMenuUpgrade::SButton& CMenuUpgrade::GetButton(int32_t nCode)
@@ -91,102 +49,157 @@ const CMenuUpgrade::SButton& CMenuUpgrade::GetButton(int32_t nCode)
 
 CMenuUpgrade::SShellHooks CMenuUpgrade::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_Menu.hooks;
-    s_Menu.hooks = hooks;
+    const SShellHooks previous = s_PauseHooks;
+    s_PauseHooks = hooks;
     return previous;
 }
 
-void CMenuUpgrade::Open(const SOpenContext& context)
+CMenuUpgrade* CMenuUpgrade::Get()
 {
-    s_Menu.nPlayer = context.nPlayer;
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuUpgrade*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
+void CMenuUpgrade::SetOpenContext(const SOpenContext& context)
+{
+    m_Context = context;
     for (int32_t n = 0; n < e_Button_Count; ++n)
-        s_Menu.abShown[n] = true;
-    s_Menu.abShown[e_Button_Build] = context.bDeveloperCheats;
-    s_Menu.abShown[e_Button_SpawnNpc] = context.bDeveloperCheats;
-    s_Menu.abShown[e_Button_LeaveCoop] = context.nPlayer != 0;
-    s_Menu.abShown[e_Button_ReturnToCamp] = !context.bLevelKind1;
-    s_Menu.nHighlight = NextShown(-1, 1);
-    s_Menu.nPendingCode = -1;
-    s_Menu.bOpening = true;
+        m_abShown[n] = true;
+    m_abShown[e_Button_Build] = context.bDeveloperCheats;
+    m_abShown[e_Button_SpawnNpc] = context.bDeveloperCheats;
+    m_abShown[e_Button_LeaveCoop] = context.nPlayer != 0;
+    m_abShown[e_Button_ReturnToCamp] = !context.bLevelKind1;
+    m_nHighlight = NextShown(-1, 1);
 }
 
-bool CMenuUpgrade::IsButtonShown(int32_t nCode)
+void CMenuUpgrade::Open()
 {
-    return IsValidCode(nCode) && s_Menu.abShown[nCode];
+    CGameMenu::Open();
+    LogOpen("CMenuUpgrade");
+    SetOpenContext(m_Context);
+    m_nPendingCode = -1;
+    m_nChoice = kNoChoice;
 }
 
-int32_t CMenuUpgrade::GetHighlight()
+void CMenuUpgrade::OnOpenStart(float)
 {
-    return s_Menu.nHighlight;
+    PlayMenuSound(kSoundOpen);
 }
 
-int32_t CMenuUpgrade::ButtonAt(float fX, float fY)
+void CMenuUpgrade::OnCloseStart(float)
+{
+    if (m_nChoice == kMenuCodeBack)
+        PlayMenuSound(kSoundBack);
+}
+
+bool CMenuUpgrade::IsShown(int32_t nCode) const
+{
+    return IsValidCode(nCode) && m_abShown[nCode];
+}
+
+// The next shown button from the highlight in the direction (+1 down, -1 up), wrapping round; the
+// highlight itself when no other button shows.
+int32_t CMenuUpgrade::NextShown(int32_t nFrom, int32_t nStep) const
+{
+    for (int32_t i = 1; i <= e_Button_Count; ++i)
+    {
+        const int32_t n = ((nFrom + nStep * i) % e_Button_Count + e_Button_Count) % e_Button_Count;
+        if (m_abShown[n])
+            return n;
+    }
+    return nFrom;
+}
+
+int32_t CMenuUpgrade::ShownButtonAt(float fX, float fY) const
 {
     if (fX < kButtonX || fX >= kButtonX + kButtonWidth)
         return -1;
     for (int32_t n = 0; n < e_Button_Count; ++n)
     {
         const float fTop = kButtonY + kButtonStep * static_cast<float>(n);
-        if (s_Menu.abShown[n] && fY >= fTop && fY < fTop + kButtonHeight)
+        if (m_abShown[n] && fY >= fTop && fY < fTop + kButtonHeight)
             return n;
     }
     return -1;
 }
 
-void CMenuUpgrade::Update(CEIHM_MenuList& menus)
+bool CMenuUpgrade::IsButtonShown(int32_t nCode)
 {
-    const bool bOnTop = menus.GetTopMenu() == kMenuIndex;
-    // The pointer is followed every frame so that a press or move made under another screen is not taken
-    // as a fresh one once the menu is on top again.
-    const bool bTakeInput = bOnTop && !s_Menu.bOpening;
-    s_Menu.bOpening = false;
-    if (!bTakeInput)
-    {
-        UpdatePointer(menus, false);
-        return;
-    }
-    if (CGameMenu::IsGoalJustPressed(kGoalCancel) || CGameMenu::IsGoalJustPressed(kGoalPause))
-    {
-        SelectMenu(menus, kMenuCodeBack);
-        return;
-    }
-    if (CGameMenu::IsGoalJustPressed(kGoalUp))
-        s_Menu.nHighlight = NextShown(s_Menu.nHighlight, -1);
-    if (CGameMenu::IsGoalJustPressed(kGoalDown))
-        s_Menu.nHighlight = NextShown(s_Menu.nHighlight, 1);
-    if (CGameMenu::IsGoalJustPressed(kGoalConfirm) && IsButtonShown(s_Menu.nHighlight))
-    {
-        SelectMenu(menus, s_Menu.nHighlight);
-        UpdatePointer(menus, false);
-        return;
-    }
-    UpdatePointer(menus, true);
+    const CMenuUpgrade* pMenu = Get();
+    return pMenu && pMenu->IsShown(nCode);
 }
 
-void CMenuUpgrade::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
+int32_t CMenuUpgrade::GetHighlight()
 {
-    if (nCode != kMenuCodeBack && !IsButtonShown(nCode))
+    const CMenuUpgrade* pMenu = Get();
+    return pMenu ? pMenu->m_nHighlight : -1;
+}
+
+int32_t CMenuUpgrade::ButtonAt(float fX, float fY)
+{
+    const CMenuUpgrade* pMenu = Get();
+    return pMenu ? pMenu->ShownButtonAt(fX, fY) : -1;
+}
+
+void CMenuUpgrade::Update(float dt)
+{
+    CGameMenu::Update(dt);
+    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
+        return;
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back) || IsGoalJustPressed(kGoalPause))
+    {
+        SelectMenu(kMenuCodeBack);
+        return;
+    }
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
+        m_nHighlight = NextShown(m_nHighlight, -1);
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
+        m_nHighlight = NextShown(m_nHighlight, 1);
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm) && IsShown(m_nHighlight))
+    {
+        SelectMenu(m_nHighlight);
+        return;
+    }
+    SMouseRead mouse;
+    if (!ReadMenuMouse(mouse))
+        return;
+    const int32_t nUnder = ShownButtonAt(mouse.fX, mouse.fY);
+    if (mouse.bMoved && nUnder >= 0)
+        m_nHighlight = nUnder;
+    if (mouse.bClick && nUnder >= 0)
+        SelectMenu(nUnder);
+}
+
+void CMenuUpgrade::SelectMenu(int32_t nCode)
+{
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kNoChoice ||
+        m_nPendingCode >= 0 || GetState() == e_MenuState_Closing)
+        return;
+    if (nCode != kMenuCodeBack && !IsShown(nCode))
     {
         LogPrintf("Pause menu: button %d is not shown\n", nCode);
         return;
     }
     if (nCode == e_Button_ReturnToCamp || nCode == e_Button_QuitGame)
     {
-        s_Menu.nPendingCode = nCode;
         const int32_t nText = nCode == e_Button_QuitGame ? kTextConfirmQuit : kTextConfirmReturnToCamp;
-        if (s_Menu.hooks.pfnAskConfirmation)
-            s_Menu.hooks.pfnAskConfirmation(nText, &CMenuUpgrade::OnConfirmAnswer);
-        else
+        if (!s_PauseHooks.pfnAskConfirmation)
+        {
             LogPrintf("Pause menu: no confirmation hook\n");
+            return;
+        }
+        m_nPendingCode = nCode;
+        s_PauseHooks.pfnAskConfirmation(nText, &CMenuUpgrade::OnConfirmAnswer);
         return;
     }
-    Close(menus, nCode);
+    m_nChoice = nCode;
+    CGameMenu::SelectMenu(nCode);
 }
 
-void CMenuUpgrade::OnConfirmAnswer(CEIHM_MenuList& menus, int32_t nAnswer)
+void CMenuUpgrade::AnswerConfirmation(int32_t nAnswer)
 {
-    const int32_t nCode = s_Menu.nPendingCode;
-    s_Menu.nPendingCode = -1;
+    const int32_t nCode = m_nPendingCode;
+    m_nPendingCode = -1;
     if (nCode < 0)
     {
         LogPrintf("Pause menu: a confirmation answer (%d) nobody asked for\n", nAnswer);
@@ -194,7 +207,7 @@ void CMenuUpgrade::OnConfirmAnswer(CEIHM_MenuList& menus, int32_t nAnswer)
     }
     if (nAnswer != 0)
         return; // the menu stays open with its buttons as they were
-    const SShellHooks& hooks = s_Menu.hooks;
+    const SShellHooks& hooks = s_PauseHooks;
     const int32_t nRaid = hooks.pfnGetCurrentRaidId ? hooks.pfnGetCurrentRaidId() : -1;
     if (nCode == e_Button_QuitGame)
     {
@@ -202,7 +215,7 @@ void CMenuUpgrade::OnConfirmAnswer(CEIHM_MenuList& menus, int32_t nAnswer)
             hooks.pfnOpenConnection(kTargetQuit);
         else
             LogPrintf("Pause menu: no connection hook\n");
-        CGameMenu::SetActiveController(0);
+        SetActiveController(0);
     }
     else if (hooks.pfnStartDefaultQuest && hooks.pfnStartDefaultQuest())
     {
@@ -213,58 +226,61 @@ void CMenuUpgrade::OnConfirmAnswer(CEIHM_MenuList& menus, int32_t nAnswer)
     {
         LogPrintf("Pause menu: the return to the camp was refused\n");
     }
-    Close(menus, nCode);
+    m_nChoice = nCode;
+    CGameMenu::SelectMenu(nCode);
+    // Under the connection screen's layer the menu is no longer updated: its closing ends at once.
+    if (!IsInTopLayer())
+        OnClosed();
 }
 
 void CMenuUpgrade::OnConfirmAnswer(int32_t nAnswer)
 {
-    if (CEIHM_MenuList* pMenus = GetMenuList())
-        OnConfirmAnswer(*pMenus, nAnswer);
+    if (CMenuUpgrade* pMenu = Get())
+        pMenu->AnswerConfirmation(nAnswer);
     else
-        LogPrintf("Pause menu: a confirmation answer (%d) without menus\n", nAnswer);
+        LogPrintf("Pause menu: a confirmation answer (%d) without the menu\n", nAnswer);
 }
 
-void CMenuUpgrade::Close(CEIHM_MenuList& menus, int32_t nCode)
+void CMenuUpgrade::OnClosed()
 {
-    if (!menus.TakeOffStack(kMenuIndex))
+    CGameMenu::OnClosed();
+    const int32_t nCode = m_nChoice;
+    m_nChoice = kNoChoice;
+    CEIHM_MenuList* pMenus = GetMenuList();
+    if (!pMenus || nCode == kNoChoice)
         return;
     LogPrintf("Pause menu closed (code %d)\n", nCode);
-    OnClosed(menus, nCode);
-}
-
-void CMenuUpgrade::OnClosed(CEIHM_MenuList& menus, int32_t nCode)
-{
-    const SShellHooks& hooks = s_Menu.hooks;
+    const SShellHooks& hooks = s_PauseHooks;
     switch (nCode)
     {
     case e_Button_Build:
-        PushScreen(menus, kMenuBuilding);
+        PushScreen(*pMenus, kMenuBuilding);
         RunHook(hooks.pfnReturnToPlay, "return-to-play");
         break;
-    case e_Button_SpawnNpc: PushScreen(menus, kMenuSpawnNpc); break;
+    case e_Button_SpawnNpc: PushScreen(*pMenus, kMenuSpawnNpc); break;
     case e_Button_LeaveCoop:
         if (hooks.pfnRemoveLocalPlayer)
-            hooks.pfnRemoveLocalPlayer(s_Menu.nPlayer);
+            hooks.pfnRemoveLocalPlayer(m_Context.nPlayer);
         else
-            LogPrintf("Pause menu: no hook to remove local player %d\n", s_Menu.nPlayer);
+            LogPrintf("Pause menu: no hook to remove local player %d\n", m_Context.nPlayer);
         RunHook(hooks.pfnReturnToPlay, "return-to-play");
         break;
-    case e_Button_ComboList: PushScreen(menus, kMenuComboList); break;
-    case e_Button_Controls: PushScreen(menus, kMenuControls); break;
-    case e_Button_Options: PushScreen(menus, kMenuOptions); break;
-    case e_Button_Twitch: PushScreen(menus, kMenuTwitch); break;
+    case e_Button_ComboList: PushScreen(*pMenus, kMenuComboList); break;
+    case e_Button_Controls: PushScreen(*pMenus, kMenuControls); break;
+    case e_Button_Options: PushScreen(*pMenus, kMenuOptions); break;
+    case e_Button_Twitch: PushScreen(*pMenus, kMenuTwitch); break;
     case e_Button_QuitGame: break; // the connection screen takes over
     default: RunHook(hooks.pfnReturnToPlay, "return-to-play"); break;
     }
 }
 
-void CMenuUpgrade::Draw(const CEIHM_MenuList& menus)
+void CMenuUpgrade::DrawMain()
 {
-    if (!menus.IsMenuInStack(kMenuIndex))
-        return;
+    CGameMenu::DrawMain();
+    const float fAlpha = GetTransitionRatio();
     for (int32_t n = 0; n < e_Button_Count; ++n)
     {
-        if (!s_Menu.abShown[n])
+        if (!m_abShown[n])
             continue;
         // A caption from the texts, or the developer buttons' fixed ones through the code page.
         GlyphCode aCaption[kCaptionCapacity] = {};
@@ -273,17 +289,7 @@ void CMenuUpgrade::Draw(const CEIHM_MenuList& menus)
             CZorvFont::ToGlyphs(kButtons[n].pText, aCaption, kCaptionCapacity);
         else
             pCaption = CTextTable::GetText(kButtons[n].nTextId);
-        CGameMenu::DrawMenuButton(kButtonX, kButtonY + kButtonStep * static_cast<float>(n), kButtonWidth, kButtonHeight,
-                                  pCaption, kButtonFont, s_Menu.nHighlight == n);
+        DrawMenuButton(kButtonX, kButtonY + kButtonStep * static_cast<float>(n), kButtonWidth, kButtonHeight, pCaption,
+                       kButtonFont, m_nHighlight == n, fAlpha);
     }
-}
-
-std::unique_ptr<CGameMenu> CMenuUpgrade::CreateScreen()
-{
-    CForwardingMenu::SFunctions f;
-    f.pClassName = "CMenuUpgrade";
-    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuUpgrade::Update(menus); };
-    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuUpgrade::Draw(menus); };
-    f.bBlocking = true;
-    return CForwardingMenu::Make(f);
 }

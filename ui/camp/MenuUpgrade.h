@@ -1,10 +1,10 @@
 #pragma once
 // The in-game pause menu (menu index 7): a column of nine captioned buttons over a paused game. The
 // menus' controller moves its highlight up and down (hidden buttons are skipped) and confirms it; the
-// mouse highlights the button under the pointer and clicks it; backing out (cancel, or the pause goal
-// again) closes the menu back to play. Choosing a button closes the menu with the button's code and runs
-// the button's action, except the two leave buttons, which first ask the player to confirm. What the menu
-// asks of the application shell goes through the hooks it installs. Main thread only.
+// mouse highlights the button under the pointer and clicks it; backing out closes the menu back to play.
+// Choosing a button starts the menu's closing transition, and the button's action runs once the menu has
+// left the stack: the game stays paused until then. The two leave buttons first ask the player to confirm.
+// What the menu asks of the application shell goes through the hooks it installs. Main thread only.
 #include <cstdint>
 #include <memory>
 
@@ -12,14 +12,15 @@
 
 class CEIHM_MenuList;
 
-class CMenuUpgrade
+class CMenuUpgrade final : public CGameMenu
 {
 public:
-    // The registered screen of the menu index: the registry opens, updates and draws it through the
-    // functions below.
-    static std::unique_ptr<CGameMenu> CreateScreen();
+    // The registered screen of the menu index.
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuUpgrade>(); }
+    // The registered screen, null without a registry or while the slot holds another screen.
+    static CMenuUpgrade* Get();
     static constexpr int32_t kMenuIndex = 7;
-    // Paddle goals read by the menu (the menus' pad table: up, down, confirm, back) and the pause goal.
+    // Paddle goals of the menus' pad table (up, down, confirm, back) and the pause goal.
     static constexpr int32_t kGoalUp = CGameMenu::kGoalUp;
     static constexpr int32_t kGoalDown = CGameMenu::kGoalDown;
     static constexpr int32_t kGoalConfirm = CGameMenu::kGoalConfirm;
@@ -86,40 +87,59 @@ public:
     // Installs the hooks; returns the previous ones.
     static SShellHooks SetShellHooks(const SShellHooks& hooks);
 
-    // What decides which buttons show, set at every opening.
+    // What decides which buttons show, taken at every opening.
     struct SOpenContext
     {
         int32_t nPlayer = 0;            // the player whose pad opened the menu
         bool bDeveloperCheats = false;  // the developer cheat mode is unlocked
         bool bLevelKind1 = false;       // the running level is the camp
     };
-    // The menu was pushed: sets the buttons' visibility and puts the highlight on the first shown button.
-    // The press that opened the menu is not taken as one that closes it.
-    static void Open(const SOpenContext& context);
+    // The context of the next opening (set before the menu is pushed); shown at once when it is stacked.
+    void SetOpenContext(const SOpenContext& context);
+    // The menu was pushed: the base opening, the buttons' visibility from the context and the highlight on
+    // the first shown button.
+    void Open() override;
+    // Sound 693 as the menu opens; sound 694 as it starts closing after backing out.
+    static constexpr int32_t kSoundOpen = 693;
+    static constexpr int32_t kSoundBack = 694;
+    void OnOpenStart(float fTime) override;
+    void OnCloseStart(float fTime) override;
+
+    // The registered menu's buttons and highlight (nothing shown, -1, without it).
     static bool IsButtonShown(int32_t nCode);
-    // The highlighted button's code; -1 when none.
     static int32_t GetHighlight();
     // The shown button whose box holds the design point; -1 when none.
     static int32_t ButtonAt(float fX, float fY);
 
-    // Once a frame after the menus' update, while the menu is on top of the stack: the controller's moves,
-    // confirm and back, then the mouse's pointer and click.
-    static void Update(CEIHM_MenuList& menus);
-    // A button chosen (code 0..8) or the back code: the leave buttons ask their confirmation and keep the
-    // menu open; any other code closes the menu with it. Hidden buttons cannot be chosen.
-    static void SelectMenu(CEIHM_MenuList& menus, int32_t nCode);
+    // The transitions; while the menu is open and on top, the controller's moves, confirm and back (the
+    // pause goal backs out too), then the mouse's pointer and click, read through the menus' input status.
+    void Update(float dt) override;
+    // A button chosen (code 0..8) or back: the leave buttons ask their confirmation and keep the menu
+    // open; any other code starts the closing with it. Hidden buttons cannot be chosen; a code while the
+    // menu closes or waits for an answer is ignored.
+    void SelectMenu(int32_t nCode) override;
     // The confirmation pop-up's answer (0 confirmed, 1 declined, 2 backed out): 0 runs the leave action of
-    // the button that asked and closes the menu; any other answer leaves the menu open as it was.
-    static void OnConfirmAnswer(CEIHM_MenuList& menus, int32_t nAnswer);
-    // The same on the process-wide menu list: the completion function handed to the pop-up.
+    // the button that asked and starts the closing; any other answer leaves the menu open as it was.
+    void AnswerConfirmation(int32_t nAnswer);
+    // The same on the registered menu: the completion function handed to the pop-up.
     static void OnConfirmAnswer(int32_t nAnswer);
-    // Takes the menu off the stack and closes it with the code.
-    static void Close(CEIHM_MenuList& menus, int32_t nCode);
-    // Once a frame while the menu is on the stack: its shown buttons in the second game font, the
-    // highlighted one lit.
+    // Off the stack: the action of the code (a screen opened, a player leaving, or back to play).
+    void OnClosed() override;
+    // The letterbox, then the shown buttons in the second game font, the highlighted one lit, faded with
+    // the transitions.
     static constexpr uint32_t kButtonFont = 0x1030002u;
     static constexpr int32_t kCaptionCapacity = 64;
-    static void Draw(const CEIHM_MenuList& menus);
-    // The action of the code once the menu is closed: a screen opened, a player leaving, or back to play.
-    static void OnClosed(CEIHM_MenuList& menus, int32_t nCode);
+    void DrawMain() override;
+
+private:
+    bool IsShown(int32_t nCode) const;
+    int32_t NextShown(int32_t nFrom, int32_t nStep) const;
+    int32_t ShownButtonAt(float fX, float fY) const;
+
+    SOpenContext m_Context;
+    bool m_abShown[e_Button_Count] = {};
+    int32_t m_nHighlight = -1;
+    int32_t m_nPendingCode = -1; // a leave button waiting for its confirmation
+    int32_t m_nChoice = kNoChoice; // the code the menu closes with
+    static constexpr int32_t kNoChoice = -100;
 };

@@ -1,7 +1,5 @@
 #include "ui/frontend/MenuChooseController.h"
 
-#include "ui/framework/menus/ForwardingMenu.h"
-
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/InputDevice.h"
 #include "engine/foundation/input/PaddleManager.h"
@@ -13,14 +11,6 @@
 
 namespace
 {
-// Main thread.
-struct SControllerChoiceState
-{
-    int32_t nPlayer = 0;
-    float fOpenTime = 0.0f;
-};
-SControllerChoiceState s_Choice;
-
 // The controller pressed this frame: the keyboard when one of its keys is, else the last pad with a
 // pressed button; -2 when none.
 int32_t FindPressedController()
@@ -43,19 +33,21 @@ int32_t FindPressedController()
 }
 } // namespace
 
-void CMenuChooseController::SetPlayer(int32_t nPlayer)
+CMenuChooseController* CMenuChooseController::Get()
 {
-    s_Choice.nPlayer = nPlayer >= 0 && nPlayer < CMenuChooseControls::kPlayers ? nPlayer : 0;
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuChooseController*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
 }
 
-int32_t CMenuChooseController::GetPlayer()
+void CMenuChooseController::SetPlayer(int32_t nPlayer)
 {
-    return s_Choice.nPlayer;
+    m_nPlayer = nPlayer >= 0 && nPlayer < CMenuChooseControls::kPlayers ? nPlayer : 0;
 }
 
 void CMenuChooseController::Open()
 {
-    s_Choice.fOpenTime = 0.0f;
+    CGameMenu::Open();
+    LogOpen("CMenuChooseController");
 }
 
 void CMenuChooseController::Assign(int32_t nController)
@@ -67,7 +59,7 @@ void CMenuChooseController::Assign(int32_t nController)
     for (int32_t p = 0; p < nPlayers; ++p)
         if (pRecord->GetPlayerController(p) == nController)
             pRecord->SetPlayerController(p, CMenuChooseControls::kControllerNone);
-    pRecord->SetPlayerController(s_Choice.nPlayer, nController);
+    pRecord->SetPlayerController(m_nPlayer, nController);
     for (int32_t p = 0; p < nPlayers; ++p)
     {
         if (pRecord->GetPlayerController(p) != CMenuChooseControls::kControllerNone)
@@ -87,50 +79,40 @@ void CMenuChooseController::Assign(int32_t nController)
     pRecord->Apply();
 }
 
-void CMenuChooseController::Update(CEIHM_MenuList& menus, float fSeconds)
+void CMenuChooseController::Update(float dt)
 {
-    if (menus.GetTopMenu() != kMenuIndex)
-        return;
+    CGameMenu::Update(dt);
     // Only once fully open: the press that chose the player is not taken as the controller's.
-    if (s_Choice.fOpenTime < kOpenSeconds)
-    {
-        s_Choice.fOpenTime += fSeconds;
+    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
         return;
-    }
     const int32_t nController = FindPressedController();
     if (nController < -1)
         return;
     Assign(nController);
     if (IControlsScreenRecord* pRecord = CMenuChooseControls::GetRecord(); pRecord && !pRecord->Save())
         LogPrintf("Controls: the chosen controller could not be saved\n");
-    if (!menus.TakeOffStack(kMenuIndex))
-        return;
-    LogPrintf("Controller %d chosen for player %d\n", nController, s_Choice.nPlayer);
-    CGameMenu::CentreCursor();
-    menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
+    LogPrintf("Controller %d chosen for player %d\n", nController, m_nPlayer);
+    SelectMenu(nController);
 }
 
-void CMenuChooseController::Draw(const CEIHM_MenuList& menus)
+void CMenuChooseController::OnClosed()
 {
-    if (!menus.IsMenuInStack(kMenuIndex))
-        return;
+    CGameMenu::OnClosed();
+    CentreCursor();
+    if (CEIHM_MenuList* pMenus = GetMenuList())
+        pMenus->PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
+}
+
+void CMenuChooseController::DrawMain()
+{
+    CGameMenu::DrawMain();
+    const float fAlpha = GetTransitionRatio();
     const GlyphCode* pText = CTextTable::GetText(kText);
     float w = 0.0f, h = 0.0f;
     CEIHM_DrawInterface::MeasureText(pText, kTextFont, kTextSize, &w, &h);
     const float fBoxWidth = w + kBoxMargin, fBoxHeight = h + kBoxMargin;
-    CGameMenu::DrawSprite(CGameMenu::kCentreX - fBoxWidth * 0.5f, CGameMenu::kCentreY - fBoxHeight * 0.5f,
-                          CGameMenu::kBlankTexture, fBoxWidth, fBoxHeight, -1, 0.0f, 1.0f, 255, false, kBoxColour);
-    GetDrawInterface().DrawTextCentred(CGameMenu::kCentreX, CGameMenu::kCentreY, pText, kTextFont, kTextSize,
-                                       CGameMenu::ApplyFade(kTextColour, 1.0f), 0.0f, 0xFF000000u);
-}
-
-std::unique_ptr<CGameMenu> CMenuChooseController::CreateScreen()
-{
-    CForwardingMenu::SFunctions f;
-    f.pClassName = "CMenuChooseController";
-    f.pfnOpen = [](CEIHM_MenuList&) { CMenuChooseController::Open(); };
-    f.pfnUpdate = [](CEIHM_MenuList& menus, float dt) { CMenuChooseController::Update(menus, dt); };
-    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuChooseController::Draw(menus); };
-    f.bBlocking = true;
-    return CForwardingMenu::Make(f);
+    DrawSprite(kCentreX - fBoxWidth * 0.5f, kCentreY - fBoxHeight * 0.5f, kBlankTexture, fBoxWidth, fBoxHeight, -1, 0.0f,
+               fAlpha, 255, false, kBoxColour);
+    GetDrawInterface().DrawTextCentred(kCentreX, kCentreY, pText, kTextFont, kTextSize, ApplyFade(kTextColour, fAlpha),
+                                       0.0f, 0xFF000000u);
 }

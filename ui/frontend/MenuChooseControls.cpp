@@ -1,11 +1,10 @@
 #include "ui/frontend/MenuChooseControls.h"
 
-#include "ui/framework/menus/ForwardingMenu.h"
-
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuChooseController.h"
 #include "ui/framework/menus/MenuCodes.h"
@@ -14,45 +13,17 @@
 
 namespace
 {
-// Main thread.
-struct SControlsHubState
+// What the shell installs (main thread).
+struct SControlsHubShell
 {
     CMenuChooseControls::SShellHooks hooks;
     IControlsScreenRecord* pRecord = nullptr;
-    CMenuChooseControls::SCaption aCaptions[CMenuChooseControls::e_Row_Count];
-    int32_t nHighlight = 0;
-    bool bOpening = false;
-    CGameMenu::CMouseFollower mouse;
 };
-SControlsHubState s_Hub;
+SControlsHubShell s_Hub;
 
 bool IsHubRow(int32_t nRow)
 {
     return nRow >= 0 && nRow < CMenuChooseControls::e_Row_Count;
-}
-
-void RefreshHubCaptions()
-{
-    for (int32_t p = 0; p < CMenuChooseControls::kPlayers; ++p)
-    {
-        CMenuChooseControls::SCaption& caption = s_Hub.aCaptions[p];
-        caption.nTextId = CMenuChooseControls::kTextPlayer + p;
-        const int32_t nController = s_Hub.pRecord ? s_Hub.pRecord->GetPlayerController(p)
-                                                  : CMenuChooseControls::kControllerNone;
-        caption.nPadNumber = 0;
-        if (nController == CMenuChooseControls::kControllerKeyboard)
-            caption.nControllerTextId = CMenuChooseControls::kTextKeyboard;
-        else if (nController >= 0 && nController < CMenuChooseControls::kPlayers)
-        {
-            caption.nControllerTextId = CMenuChooseControls::kTextPad;
-            caption.nPadNumber = nController + 1;
-        }
-        else
-            caption.nControllerTextId = CMenuChooseControls::kTextNoController;
-    }
-    s_Hub.aCaptions[CMenuChooseControls::e_Row_Keyboard] = {CMenuChooseControls::kTextKeyboardRow, -1, 0};
-    s_Hub.aCaptions[CMenuChooseControls::e_Row_PadLayout] = {CMenuChooseControls::kTextPadLayoutRow, -1, 0};
-    s_Hub.aCaptions[CMenuChooseControls::e_Row_Defaults] = {CMenuChooseControls::kTextDefaultsRow, -1, 0};
 }
 
 // Opens a screen of the hub's; a screen that is not there leaves the hub open rather than stacking a page
@@ -69,36 +40,13 @@ bool PushHubScreen(CEIHM_MenuList& menus, int32_t nPage)
     return true;
 }
 
-void CloseHub(CEIHM_MenuList& menus, int32_t nCode)
+// The row's screen is missing: the row keeps the hub open.
+bool IsRowScreenMissing(const CEIHM_MenuList& menus, int32_t nCode)
 {
-    // Rows whose screen is missing keep the hub open.
-    if ((nCode == CMenuChooseControls::e_Row_Keyboard && !menus.GetMenu(CMenuChooseControls::kMenuKeyboard)) ||
-        (nCode == CMenuChooseControls::e_Row_PadLayout && !menus.GetMenu(CMenuChooseControls::kMenuPadLayout)) ||
-        (nCode >= 0 && nCode < CMenuChooseControls::kPlayers &&
-         !menus.GetMenu(CMenuChooseControls::kMenuChooseController)))
-    {
-        LogPrintf("Controls: row %d has no screen to open\n", nCode);
-        return;
-    }
-    if (!menus.TakeOffStack(CMenuChooseControls::kMenuIndex))
-        return;
-    LogPrintf("Controls hub closed (code %d)\n", nCode);
-    if (nCode >= 0 && nCode < CMenuChooseControls::kPlayers)
-    {
-        CMenuChooseController::SetPlayer(nCode);
-        PushHubScreen(menus, CMenuChooseControls::kMenuChooseController);
-    }
-    else if (nCode == CMenuChooseControls::e_Row_Keyboard)
-        PushHubScreen(menus, CMenuChooseControls::kMenuKeyboard);
-    else if (nCode == CMenuChooseControls::e_Row_PadLayout)
-        PushHubScreen(menus, CMenuChooseControls::kMenuPadLayout);
-    else
-    {
-        const int32_t nKind = s_Hub.hooks.pfnGetLevelKind ? s_Hub.hooks.pfnGetLevelKind() : 0;
-        CGameMenu::CentreCursor();
-        menus.PushMenu(nKind != 0 ? CMenuChooseControls::kMenuPause : CMenuChooseControls::kMenuStart, 1,
-                       nKind != 0 ? 1 : 0);
-    }
+    return (nCode == CMenuChooseControls::e_Row_Keyboard && !menus.GetMenu(CMenuChooseControls::kMenuKeyboard)) ||
+           (nCode == CMenuChooseControls::e_Row_PadLayout && !menus.GetMenu(CMenuChooseControls::kMenuPadLayout)) ||
+           (nCode >= 0 && nCode < CMenuChooseControls::kPlayers &&
+            !menus.GetMenu(CMenuChooseControls::kMenuChooseController));
 }
 
 // Appends the glyphs of the text to the caption at n, keeping room for the end; the new length.
@@ -110,17 +58,6 @@ int32_t AppendHubGlyphs(GlyphCode* pOut, int32_t n, int32_t nCapacity, const Gly
     return n;
 }
 
-void UpdateHubPointer(CEIHM_MenuList& menus, bool bTakeInput)
-{
-    CGameMenu::SMouseRead mouse;
-    if (!s_Hub.mouse.Read(mouse) || !bTakeInput)
-        return;
-    const int32_t nUnder = CMenuChooseControls::RowAt(mouse.fX, mouse.fY);
-    if (mouse.bMoved && nUnder >= 0)
-        s_Hub.nHighlight = nUnder;
-    if (mouse.bClick && nUnder >= 0)
-        CMenuChooseControls::SelectMenu(menus, nUnder);
-}
 } // namespace
 
 CMenuChooseControls::SShellHooks CMenuChooseControls::SetShellHooks(const SShellHooks& hooks)
@@ -142,21 +79,48 @@ IControlsScreenRecord* CMenuChooseControls::GetRecord()
     return s_Hub.pRecord;
 }
 
+CMenuChooseControls* CMenuChooseControls::Get()
+{
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuChooseControls*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
+void CMenuChooseControls::RefreshCaptions()
+{
+    for (int32_t p = 0; p < CMenuChooseControls::kPlayers; ++p)
+    {
+        SCaption& caption = m_aCaptions[p];
+        caption.nTextId = CMenuChooseControls::kTextPlayer + p;
+        const int32_t nController = s_Hub.pRecord ? s_Hub.pRecord->GetPlayerController(p)
+                                                  : CMenuChooseControls::kControllerNone;
+        caption.nPadNumber = 0;
+        if (nController == CMenuChooseControls::kControllerKeyboard)
+            caption.nControllerTextId = CMenuChooseControls::kTextKeyboard;
+        else if (nController >= 0 && nController < CMenuChooseControls::kPlayers)
+        {
+            caption.nControllerTextId = CMenuChooseControls::kTextPad;
+            caption.nPadNumber = nController + 1;
+        }
+        else
+            caption.nControllerTextId = CMenuChooseControls::kTextNoController;
+    }
+    m_aCaptions[CMenuChooseControls::e_Row_Keyboard] = {CMenuChooseControls::kTextKeyboardRow, -1, 0};
+    m_aCaptions[CMenuChooseControls::e_Row_PadLayout] = {CMenuChooseControls::kTextPadLayoutRow, -1, 0};
+    m_aCaptions[CMenuChooseControls::e_Row_Defaults] = {CMenuChooseControls::kTextDefaultsRow, -1, 0};
+}
+
 void CMenuChooseControls::Open()
 {
-    RefreshHubCaptions();
-    s_Hub.nHighlight = 0;
-    s_Hub.bOpening = true;
+    CGameMenu::Open();
+    LogOpen("CMenuChooseControls");
+    RefreshCaptions();
+    m_nHighlight = 0;
+    m_nChoice = kNoChoice;
 }
 
-const CMenuChooseControls::SCaption& CMenuChooseControls::GetCaption(int32_t nRow)
+const CMenuChooseControls::SCaption& CMenuChooseControls::GetCaption(int32_t nRow) const
 {
-    return s_Hub.aCaptions[IsHubRow(nRow) ? nRow : e_Row_Defaults];
-}
-
-int32_t CMenuChooseControls::GetHighlight()
-{
-    return s_Hub.nHighlight;
+    return m_aCaptions[IsHubRow(nRow) ? nRow : e_Row_Defaults];
 }
 
 int32_t CMenuChooseControls::RowAt(float fX, float fY)
@@ -172,61 +136,96 @@ int32_t CMenuChooseControls::RowAt(float fX, float fY)
     return -1;
 }
 
-void CMenuChooseControls::Update(CEIHM_MenuList& menus)
+void CMenuChooseControls::Update(float dt)
 {
-    const bool bTakeInput = menus.GetTopMenu() == kMenuIndex && !s_Hub.bOpening;
-    s_Hub.bOpening = false;
-    if (!bTakeInput)
+    CGameMenu::Update(dt);
+    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
+        return;
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
     {
-        UpdateHubPointer(menus, false);
+        SelectMenu(kMenuCodeBack);
         return;
     }
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalCancel))
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
+        m_nHighlight = (m_nHighlight + e_Row_Count - 1) % e_Row_Count;
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
+        m_nHighlight = (m_nHighlight + 1) % e_Row_Count;
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
     {
-        SelectMenu(menus, kMenuCodeBack);
-        UpdateHubPointer(menus, false);
+        SelectMenu(m_nHighlight);
         return;
     }
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalUp))
-        s_Hub.nHighlight = (s_Hub.nHighlight + e_Row_Count - 1) % e_Row_Count;
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalDown))
-        s_Hub.nHighlight = (s_Hub.nHighlight + 1) % e_Row_Count;
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalConfirm))
-    {
-        SelectMenu(menus, s_Hub.nHighlight);
-        UpdateHubPointer(menus, false);
+    SMouseRead mouse;
+    if (!ReadMenuMouse(mouse))
         return;
-    }
-    UpdateHubPointer(menus, true);
+    const int32_t nUnder = RowAt(mouse.fX, mouse.fY);
+    if (mouse.bMoved && nUnder >= 0)
+        m_nHighlight = nUnder;
+    if (mouse.bClick && nUnder >= 0)
+        SelectMenu(nUnder);
 }
 
-void CMenuChooseControls::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
+void CMenuChooseControls::SelectMenu(int32_t nCode)
 {
-    if (!menus.IsMenuInStack(kMenuIndex))
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kNoChoice ||
+        GetState() == e_MenuState_Closing)
         return;
-    if (nCode != e_Row_Defaults)
+    if (nCode == e_Row_Defaults)
     {
-        CloseHub(menus, nCode);
+        if (!s_Hub.pRecord)
+            return;
+        for (int32_t p = 0; p < kPlayers; ++p)
+            s_Hub.pRecord->SetPlayerController(p, kDefaultControllers[p]);
+        RefreshCaptions();
+        s_Hub.pRecord->Apply();
+        if (!s_Hub.pRecord->Save())
+            LogPrintf("Controls: the default controllers could not be saved\n");
         return;
     }
-    if (!s_Hub.pRecord)
+    if (IsRowScreenMissing(*m_pMenuList, nCode))
+    {
+        LogPrintf("Controls: row %d has no screen to open\n", nCode);
         return;
-    for (int32_t p = 0; p < kPlayers; ++p)
-        s_Hub.pRecord->SetPlayerController(p, kDefaultControllers[p]);
-    RefreshHubCaptions();
-    s_Hub.pRecord->Apply();
-    if (!s_Hub.pRecord->Save())
-        LogPrintf("Controls: the default controllers could not be saved\n");
+    }
+    m_nChoice = nCode;
+    CGameMenu::SelectMenu(nCode);
 }
 
-int32_t CMenuChooseControls::ComposeCaption(int32_t nRow, GlyphCode* pOut, int32_t nCapacity)
+void CMenuChooseControls::OnClosed()
+{
+    CGameMenu::OnClosed();
+    const int32_t nCode = m_nChoice;
+    m_nChoice = kNoChoice;
+    CEIHM_MenuList* pMenus = GetMenuList();
+    if (!pMenus || nCode == kNoChoice)
+        return;
+    LogPrintf("Controls hub closed (code %d)\n", nCode);
+    if (nCode >= 0 && nCode < kPlayers)
+    {
+        if (CMenuChooseController* pChoice = CMenuChooseController::Get())
+            pChoice->SetPlayer(nCode);
+        PushHubScreen(*pMenus, kMenuChooseController);
+    }
+    else if (nCode == e_Row_Keyboard)
+        PushHubScreen(*pMenus, kMenuKeyboard);
+    else if (nCode == e_Row_PadLayout)
+        PushHubScreen(*pMenus, kMenuPadLayout);
+    else
+    {
+        const int32_t nKind = s_Hub.hooks.pfnGetLevelKind ? s_Hub.hooks.pfnGetLevelKind() : 0;
+        CentreCursor();
+        pMenus->PushMenu(nKind != 0 ? kMenuPause : kMenuStart, 1, nKind != 0 ? 1 : 0);
+    }
+}
+
+int32_t CMenuChooseControls::ComposeCaption(int32_t nRow, GlyphCode* pOut, int32_t nCapacity) const
 {
     if (!pOut || nCapacity <= 0)
         return 0;
     pOut[0] = kGlyphEnd;
     if (!IsHubRow(nRow))
         return 0;
-    const SCaption& caption = s_Hub.aCaptions[nRow];
+    const SCaption& caption = m_aCaptions[nRow];
     int32_t n = AppendHubGlyphs(pOut, 0, nCapacity, CTextTable::GetText(caption.nTextId));
     if (caption.nControllerTextId < 0)
         return n;
@@ -244,26 +243,15 @@ int32_t CMenuChooseControls::ComposeCaption(int32_t nRow, GlyphCode* pOut, int32
     return n;
 }
 
-void CMenuChooseControls::Draw(const CEIHM_MenuList& menus)
+void CMenuChooseControls::DrawMain()
 {
-    if (!menus.IsMenuInStack(kMenuIndex))
-        return;
+    CGameMenu::DrawMain();
+    const float fAlpha = GetTransitionRatio();
     GlyphCode aCaption[kCaptionCapacity];
     for (int32_t nRow = 0; nRow < e_Row_Count; ++nRow)
     {
         ComposeCaption(nRow, aCaption, kCaptionCapacity);
-        CGameMenu::DrawMenuButton(kButtonX, kButtonY + kButtonStep * static_cast<float>(nRow), kButtonWidth, kButtonHeight,
-                                  aCaption, kButtonFont, s_Hub.nHighlight == nRow);
+        DrawMenuButton(kButtonX, kButtonY + kButtonStep * static_cast<float>(nRow), kButtonWidth, kButtonHeight, aCaption,
+                       kButtonFont, m_nHighlight == nRow, fAlpha);
     }
-}
-
-std::unique_ptr<CGameMenu> CMenuChooseControls::CreateScreen()
-{
-    CForwardingMenu::SFunctions f;
-    f.pClassName = "CMenuChooseControls";
-    f.pfnOpen = [](CEIHM_MenuList&) { CMenuChooseControls::Open(); };
-    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuChooseControls::Update(menus); };
-    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuChooseControls::Draw(menus); };
-    f.bBlocking = true;
-    return CForwardingMenu::Make(f);
 }

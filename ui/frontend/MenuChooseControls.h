@@ -46,12 +46,12 @@ public:
     virtual bool Save() = 0;
 };
 
-class CMenuChooseControls
+class CMenuChooseControls final : public CGameMenu
 {
 public:
-    // The registered screen of the menu index: the registry opens, updates and draws it through the
-    // functions below.
-    static std::unique_ptr<CGameMenu> CreateScreen();
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuChooseControls>(); }
+    // The registered screen, null without a registry or while the slot holds another screen.
+    static CMenuChooseControls* Get();
     static constexpr int32_t kMenuIndex = 39;
     static constexpr int32_t kMenuChooseController = 42;
     static constexpr int32_t kMenuPadLayout = 40;
@@ -107,23 +107,33 @@ public:
     static IControlsScreenRecord* GetRecord();
 
     // The hub was pushed: the captions from the controllers, the highlight on the first row.
-    static void Open();
-    static const SCaption& GetCaption(int32_t nRow);
-    static int32_t GetHighlight();
+    void Open() override;
+    const SCaption& GetCaption(int32_t nRow) const;
+    int32_t GetHighlight() const { return m_nHighlight; }
     // The row whose box holds the design point; -1 when none.
     static int32_t RowAt(float fX, float fY);
-    // Once a frame after the menus' update, while the hub is on top: the pad moves, confirms and backs
-    // out; the mouse highlights and clicks.
-    static void Update(CEIHM_MenuList& menus);
+    // The transitions; while the hub is open and on top, the pad moves, confirms and backs out, and the
+    // mouse highlights and clicks, read through the menus' input status.
+    void Update(float dt) override;
     // A row's caption as it reads: a player's row is its name, a blank and its controller (a pad's number
     // after the pad's text); the text is cut to the capacity. Returns the number of glyph codes.
     static constexpr int32_t kCaptionCapacity = 256;
-    static int32_t ComposeCaption(int32_t nRow, GlyphCode* pOut, int32_t nCapacity);
-    // Once a frame while the hub is on the stack: its seven menu buttons, the highlighted one lit.
-    static void Draw(const CEIHM_MenuList& menus);
+    int32_t ComposeCaption(int32_t nRow, GlyphCode* pOut, int32_t nCapacity) const;
+    // Its seven menu buttons, the highlighted one lit, faded with the transitions.
+    void DrawMain() override;
     static constexpr uint32_t kButtonFont = 0x1030002u;
 
-    // Row 6 sets the default controllers (applied, saved) and keeps the hub open; any other code closes
-    // it and opens the screen of the code.
-    static void SelectMenu(CEIHM_MenuList& menus, int32_t nCode);
+    // Row 6 sets the default controllers (applied, saved) and keeps the hub open; a row whose screen is
+    // missing keeps it open too; any other code starts the closing, and once the hub has left the stack
+    // the screen of the code opens. A second code while it closes is ignored.
+    void SelectMenu(int32_t nCode) override;
+    void OnClosed() override;
+
+private:
+    void RefreshCaptions();
+
+    SCaption m_aCaptions[e_Row_Count];
+    int32_t m_nHighlight = 0;
+    int32_t m_nChoice = kNoChoice;
+    static constexpr int32_t kNoChoice = -100;
 };

@@ -1,7 +1,5 @@
 #include "ui/frontend/MenuConnectSession.h"
 
-#include "ui/framework/menus/ForwardingMenu.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -26,49 +24,47 @@ constexpr int32_t kRefusedLines = 1;
 constexpr int32_t kFailedLines = 2;
 constexpr uint8_t kConnectNoSessionOwner = 254; // owners 254 and 255 name no session move
 
-// Main thread.
-struct SConnectState
+// What the shell installs (main thread).
+struct SConnectShell
 {
     CMenuConnectSession::SShellHooks hooks;
-    float fTimer = 0.0f;
-    int32_t nTarget = CMenuConnectSession::kTargetNone;
-    bool bLeaveSent = false;
-    bool bLockGivenUp = false;
-    bool bGameLeft = false;
-    float fQuitDelay = CMenuConnectSession::kQuitDelay;
-    CMenuConnectSession::Callback pfnCallback = nullptr;
 };
-SConnectState s_Screen;
-int32_t s_nStatus = CMenuConnectSession::e_Status_Pending; // main thread
+SConnectShell s_Screen;
 
 int32_t LevelKind()
 {
     return s_Screen.hooks.pfnGetLevelKind ? s_Screen.hooks.pfnGetLevelKind() : 0;
 }
 
-// The quit of an online game: the session is left at once (the host gives up the camp's lock), the game
-// after the quit delay. True while the delay runs.
-bool StepQuit(float fSeconds)
+} // namespace
+
+CMenuConnectSession* CMenuConnectSession::Get()
+{
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuConnectSession*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
+bool CMenuConnectSession::StepQuit(float fSeconds)
 {
     Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
-    if (!s_Screen.bLeaveSent)
+    if (!m_bLeaveSent)
     {
-        s_Screen.bLeaveSent = true;
+        m_bLeaveSent = true;
         const bool bHost = sessions.LocalPlayerHasRole(kHostRole);
         sessions.Leave();
         if (bHost)
         {
             LogPrintf("---- QUIT : GIVE UP LOCK\n");
             SaveHTTP::Stop();
-            s_Screen.bLockGivenUp = true;
+            m_bLockGivenUp = true;
         }
     }
-    s_Screen.fQuitDelay -= fSeconds;
-    if (s_Screen.fQuitDelay > 0.0f)
+    m_fQuitDelay -= fSeconds;
+    if (m_fQuitDelay > 0.0f)
         return true;
-    if (!s_Screen.bGameLeft)
+    if (!m_bGameLeft)
     {
-        s_Screen.bGameLeft = true;
+        m_bGameLeft = true;
         LogPrintf("CMenuConnectSession leave game\n");
         if (s_Screen.hooks.pfnLeaveGame)
             s_Screen.hooks.pfnLeaveGame(true);
@@ -77,13 +73,6 @@ bool StepQuit(float fSeconds)
     }
     return false;
 }
-} // namespace
-
-int32_t CMenuConnectSession::GetStatus()
-{
-    return s_nStatus;
-}
-
 CMenuConnectSession::SShellHooks CMenuConnectSession::SetShellHooks(const SShellHooks& hooks)
 {
     const SShellHooks previous = s_Screen.hooks;
@@ -93,14 +82,20 @@ CMenuConnectSession::SShellHooks CMenuConnectSession::SetShellHooks(const SShell
 
 void CMenuConnectSession::Open()
 {
+    CGameMenu::Open();
+    LogOpen("CMenuConnectSession");
     const SShellHooks& hooks = s_Screen.hooks;
     if (hooks.pfnSetState)
         hooks.pfnSetState(kStateMenu);
     LogPrintf("CMenuConnectSession Reset %.4f\n", GetPerfTimeSeconds());
-    const SShellHooks kept = s_Screen.hooks;
-    s_Screen = SConnectState{};
-    s_Screen.hooks = kept;
-    s_nStatus = e_Status_Pending;
+    m_fTimer = 0.0f;
+    m_nTarget = kTargetNone;
+    m_bLeaveSent = false;
+    m_bLockGivenUp = false;
+    m_bGameLeft = false;
+    m_fQuitDelay = kQuitDelay;
+    m_pfnCallback = nullptr;
+    m_nStatus = e_Status_Pending;
     const bool bComplete = hooks.pfnIsPlayerTableComplete && hooks.pfnIsPlayerTableComplete();
     if (Network::CNetworkSessions::Get().LocalPlayerHasRole(kHostRole) && LevelKind() == IMainGameValues::e_LevelKind_Camp && bComplete)
         CSaveXMLManagerPC::Get().RequestSaveBase();
@@ -109,74 +104,71 @@ void CMenuConnectSession::Open()
 
 void CMenuConnectSession::SetTarget(int32_t nTarget, Callback pfnCallback)
 {
-    s_Screen.nTarget = nTarget;
+    m_nTarget = nTarget;
     if (pfnCallback)
-        s_Screen.pfnCallback = pfnCallback;
+        m_pfnCallback = pfnCallback;
 }
 
-int32_t CMenuConnectSession::GetTarget()
+void CMenuConnectSession::Update(float dt)
 {
-    return s_Screen.nTarget;
-}
-
-float CMenuConnectSession::GetTimer()
-{
-    return s_Screen.fTimer;
-}
-
-void CMenuConnectSession::Update(CEIHM_MenuList& menus, float fSeconds)
-{
-    if (!menus.IsMenuInStack(kMenuIndex))
+    CGameMenu::Update(dt);
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || GetState() == e_MenuState_Closing)
         return;
-    s_Screen.fTimer += fSeconds;
-    if (s_Screen.fTimer > kSpinnerPeriod)
-        s_Screen.fTimer = 0.0f;
+    m_fTimer += dt;
+    if (m_fTimer > kSpinnerPeriod)
+        m_fTimer = 0.0f;
     // A move the session's owner announced is made first: the party follows it and the wait starts again.
     Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
     const Network::SNextSessionRecord next = sessions.GetNextSessionRecord();
     if (next.nOwner < kConnectNoSessionOwner && int32_t(next.nOwner) != sessions.GetRoleOwner(kHostRole))
     {
         sessions.Next(next.nSession, next);
-        s_Screen.fTimer = 0.0f;
+        m_fTimer = 0.0f;
         return;
     }
     // A running save finishes first.
     if (!CSaveXMLManagerPC::Get().CanSave())
         return;
-    if (s_Screen.nTarget == kTargetQuit && StepQuit(fSeconds))
+    if (m_nTarget == kTargetQuit && StepQuit(dt))
         return;
     const Network::SHostRecord* pHost = Network::CNetworkSessions::Get().GetHostRecord();
     if (!pHost)
     {
-        s_nStatus = e_Status_Pending;
+        m_nStatus = e_Status_Pending;
         return;
     }
-    if (s_nStatus != e_Status_Pending)
+    if (m_nStatus != e_Status_Pending)
         return;
     LogPrintf("MenuConnectSession end pending\n");
     if (pHost->nResult == 0)
     {
-        if (s_Screen.pfnCallback)
-            s_Screen.pfnCallback();
+        if (m_pfnCallback)
+            m_pfnCallback();
         if (s_Screen.hooks.pfnLeaveLevel)
-            s_Screen.hooks.pfnLeaveLevel(kLevelFadeSeconds, s_Screen.nTarget, true);
+            s_Screen.hooks.pfnLeaveLevel(kLevelFadeSeconds, m_nTarget, true);
         else
             LogPrintf("Connection screen: no leave-level hook\n");
         // The screen stays until the level load clears the stack.
-        s_nStatus = e_Status_LevelChange;
+        m_nStatus = e_Status_LevelChange;
         return;
     }
-    s_nStatus = pHost->nResult == kRefusedResult ? e_Status_Refused : e_Status_Failed;
-    SelectMenu(menus, 0);
+    m_nStatus = pHost->nResult == kRefusedResult ? e_Status_Refused : e_Status_Failed;
+    SelectMenu(0);
 }
 
-void CMenuConnectSession::SelectMenu(CEIHM_MenuList& menus, int32_t nId)
+void CMenuConnectSession::SelectMenu(int32_t nId)
 {
-    if (nId != 0 || !menus.TakeOffStack(kMenuIndex))
+    if (nId != 0 || !m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || GetState() == e_MenuState_Closing)
         return;
-    if (s_nStatus != e_Status_Refused && s_nStatus != e_Status_Failed)
+    CGameMenu::SelectMenu(nId);
+}
+
+void CMenuConnectSession::OnClosed()
+{
+    CGameMenu::OnClosed();
+    if (m_nStatus != e_Status_Refused && m_nStatus != e_Status_Failed)
         return;
-    const bool bRefused = s_nStatus == e_Status_Refused;
+    const bool bRefused = m_nStatus == e_Status_Refused;
     if (s_Screen.hooks.pfnShowError)
         s_Screen.hooks.pfnShowError(bRefused ? kTextRefused : kTextFailed, bRefused ? kRefusedLines : kFailedLines);
     else
@@ -205,35 +197,21 @@ float CMenuConnectSession::SpinnerAngle(float fTimer)
     return -std::floor(6.0f * fTimer / kSpinnerStep) * kSpinnerStep;
 }
 
-void CMenuConnectSession::Draw(const CEIHM_MenuList& menus, float fTransition)
+void CMenuConnectSession::DrawMain()
 {
-    if (!menus.IsMenuInStack(kMenuIndex))
-        return;
+    CGameMenu::DrawMain();
+    const float fTransition = GetTransitionRatio();
     const GlyphCode* pText = CTextTable::GetText(kTextWaiting);
     float w = 0.0f, h = 0.0f;
     CEIHM_DrawInterface::MeasureText(pText, kTextFont, kTextSize, &w, &h);
     const SWaitBox box = LayoutWaitBox(w, h);
     CEIHM_DrawInterface& draw = GetDrawInterface();
     static const float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    draw.DrawQuad(box.x, box.y, box.fWidth, box.fHeight, kWhole, CGameMenu::kBlankTexture, 0xFF000000u);
+    draw.DrawQuad(box.x, box.y, box.fWidth, box.fHeight, kWhole, kBlankTexture, ApplyFade(0xFF000000u, fTransition));
     // The interface draws sprites upright: the spinner shows its first step (SpinnerAngle gives the turn).
     draw.DrawSpriteCentred(box.fSpinnerX, box.fSpinnerY, GetMenuSprite(MenuSprites::kWaitPointer), kSpinnerScale,
-                           kSpinnerScale, 0xFF808080u);
+                           kSpinnerScale, ApplyFade(0xFF808080u, fTransition));
     if (pText)
-        draw.DrawText(box.fTextX, kTextY, pText, kTextFont, kTextSize,
-                      CGameMenu::ApplyFade(CGameMenu::kFadeTextColour, fTransition), 0.0f, 0xFF000000u);
-}
-
-std::unique_ptr<CGameMenu> CMenuConnectSession::CreateScreen()
-{
-    CForwardingMenu::SFunctions f;
-    f.pClassName = "CMenuConnectSession";
-    f.pfnOpen = [](CEIHM_MenuList&) { CMenuConnectSession::Open(); };
-    f.pfnUpdate = [](CEIHM_MenuList& menus, float dt) { CMenuConnectSession::Update(menus, dt); };
-    f.pfnDraw = [](const CEIHM_MenuList& menus) {
-        const CEIHM_Menu* pScreen = menus.GetMenu(kMenuIndex);
-        CMenuConnectSession::Draw(menus, pScreen ? pScreen->GetTransitionRatio() : 1.0f);
-    };
-    f.bBlocking = true;
-    return CForwardingMenu::Make(f);
+        draw.DrawText(box.fTextX, kTextY, pText, kTextFont, kTextSize, ApplyFade(kFadeTextColour, fTransition), 0.0f,
+                      0xFF000000u);
 }

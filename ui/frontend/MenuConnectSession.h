@@ -2,21 +2,20 @@
 // The session connection screen (menu index 52): the waiting screen shown while the party moves to another
 // session (a raid joined, the return to the camp, the quit of an online game). It follows the session
 // manager and, once the move is settled, asks the application shell to close the level and load the
-// target, or closes itself and shows the failure. The player cannot close it. What it asks of the shell
-// goes through the hooks the shell installs. Main thread only.
+// target, or closes itself and, once its closing transition has ended, shows the failure. The player cannot
+// close it. What it asks of the shell goes through the hooks the shell installs; its state is the
+// screen's. Main thread only.
 #include <cstdint>
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
 
-class CEIHM_MenuList;
-
-class CMenuConnectSession
+class CMenuConnectSession final : public CGameMenu
 {
 public:
-    // The registered screen of the menu index: the registry opens, updates and draws it through the
-    // functions below.
-    static std::unique_ptr<CGameMenu> CreateScreen();
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuConnectSession>(); }
+    // The registered screen, null without a registry or while the slot holds another screen.
+    static CMenuConnectSession* Get();
     static constexpr int32_t kMenuIndex = 52;
     // Targets: a raid id to load once the session is ready, or one of these.
     static constexpr int32_t kTargetNone = -1;
@@ -37,7 +36,7 @@ public:
         e_Status_Refused = 3,     // the session refused the move
         e_Status_Failed = 4,      // the move failed
     };
-    static int32_t GetStatus();
+    int32_t GetStatus() const { return m_nStatus; }
 
     using Callback = void (*)();
 
@@ -58,11 +57,11 @@ public:
     // The screen was pushed: the game shows the menu state, the target and callback are forgotten, the
     // status is pending; the host asks a save of the camp (in the camp, with its player table complete)
     // and the platform statistics are stored.
-    static void Open();
+    void Open() override;
     // The target of this opening and, when given, the function run once when the level change is asked.
-    static void SetTarget(int32_t nTarget, Callback pfnCallback);
-    static int32_t GetTarget();
-    static float GetTimer();
+    void SetTarget(int32_t nTarget, Callback pfnCallback);
+    int32_t GetTarget() const { return m_nTarget; }
+    float GetTimer() const { return m_fTimer; }
 
     // The waiting box: a black box round the spinner (the busy icon of the sprite table, scale 0.85) and the
     // waiting line (font 0x1030000, size 30), centred on the design centre; the spinner 15 in from the box's
@@ -85,12 +84,27 @@ public:
     static SWaitBox LayoutWaitBox(float fTextWidth, float fTextHeight);
     // The spinner's turn at the timer: -floor(6 x timer / step) x step.
     static float SpinnerAngle(float fTimer);
-    // The box, the spinner and the waiting line, while the screen is on the stack.
-    static void Draw(const CEIHM_MenuList& menus, float fTransition);
+    // The box, the spinner and the waiting line, faded with the transitions.
+    void DrawMain() override;
 
-    // Once a frame after the menus' update, while the screen is on the stack.
-    static void Update(CEIHM_MenuList& menus, float fSeconds);
-    // Id 0 closes the screen (and shows the failure of a refused or failed move); every other id, back
-    // included, is ignored.
-    static void SelectMenu(CEIHM_MenuList& menus, int32_t nId);
+    // The transitions, then the session's move, in every state of the screen.
+    void Update(float dt) override;
+    // Id 0 starts the closing; every other id, back included, is ignored.
+    void SelectMenu(int32_t nId) override;
+    // Off the stack, then the failure of a refused or failed move is shown.
+    void OnClosed() override;
+
+private:
+    // The quit of an online game: the session is left at once (the host gives up the camp's lock), the game
+    // after the quit delay. True while the delay runs.
+    bool StepQuit(float fSeconds);
+
+    float m_fTimer = 0.0f;
+    int32_t m_nTarget = kTargetNone;
+    bool m_bLeaveSent = false;
+    bool m_bLockGivenUp = false;
+    bool m_bGameLeft = false;
+    float m_fQuitDelay = kQuitDelay;
+    Callback m_pfnCallback = nullptr;
+    int32_t m_nStatus = e_Status_Pending;
 };

@@ -9,6 +9,7 @@
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
 
 namespace
@@ -123,7 +124,6 @@ void CMenuError::Open()
         SetError(kTextDefault, 1, true, nullptr);
     m_nResult = 0;
     m_nState = e_State_Opened;
-    m_bOpening = true;
     LogPrintf("\n%.3f MenuError : Reset\n", GetPerfTimeSeconds());
 }
 
@@ -148,20 +148,16 @@ void CMenuError::Update(float dt)
         m_nState = e_State_Shown;
         LogPrintf("MenuError end waitSession\n");
     }
-    // The pad's confirm and back, and a click on the button, once the screen is on top and was not opened
-    // by this frame's press.
-    SMouseRead mouse;
-    const bool bMouse = m_Mouse.Read(mouse);
-    const bool bTakeInput = !m_bOpening && GetState() == e_MenuState_Open && IsInTopLayer() &&
-                            m_nState == e_State_Shown;
-    m_bOpening = false;
-    if (!bTakeInput)
+    // The pad's confirm and back, and a click on the button, through the menus' input status once the
+    // screen is open (after its opening transition) and on top.
+    if (GetState() != e_MenuState_Open || !IsInTopLayer() || m_nState != e_State_Shown)
         return;
-    if (IsGoalJustPressed(kGoalCancel))
+    SMouseRead mouse;
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
         SelectMenu(kCodeBack);
-    else if (IsGoalJustPressed(kGoalConfirm))
+    else if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
         SelectMenu(kErrorButtonId);
-    else if (bMouse && mouse.bClick && m_pButton && m_pButton->HitTest(mouse.fX, mouse.fY))
+    else if (ReadMenuMouse(mouse) && mouse.bClick && m_pButton && m_pButton->HitTest(mouse.fX, mouse.fY))
         SelectMenu(kErrorButtonId);
 }
 

@@ -117,6 +117,4 @@ private:
     Callback m_Callback;
     SBox m_Box;
     bool m_bLeaveGame = true;
-    bool m_bOpening = false; // opened this frame: the press that opened it is not the button's
-    CMouseFollower m_Mouse;
 };

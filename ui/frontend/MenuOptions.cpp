@@ -1,11 +1,10 @@
 #include "ui/frontend/MenuOptions.h"
 
-#include "ui/framework/menus/ForwardingMenu.h"
-
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/buttons/ButtonQuantitySelection.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/MenuCodes.h"
@@ -21,20 +20,13 @@ constexpr int32_t kOptionsPadOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, CMenuOptions::kC
                                         CMenuOptions::kCodeCancel, CMenuOptions::kCodeValidate};
 constexpr int32_t kOptionsPadOrderCount = static_cast<int32_t>(sizeof(kOptionsPadOrder) / sizeof(kOptionsPadOrder[0]));
 
-// Main thread.
-struct SOptionsScreenState
+// What the shell installs (main thread).
+struct SOptionsShell
 {
     CMenuOptions::SShellHooks hooks;
     IOptionsScreenRecord* pRecord = nullptr;
-    CButtonQuantitySelection aSliders[CMenuOptions::kSliderCount];
-    bool abCheckBoxes[2] = {};
-    bool bChanged = false;
-    bool bAsking = false;  // a back with changes waits for the confirmation's answer
-    bool bOpening = false; // opened this frame
-    int32_t nHighlight = 0;
-    CGameMenu::CMouseFollower mouse;
 };
-SOptionsScreenState s_Options;
+SOptionsShell s_Options;
 
 bool IsSliderRow(int32_t nRow)
 {
@@ -52,71 +44,6 @@ void PlayOptionsSound(int32_t nSound)
         s_Options.hooks.pfnPlaySound(nSound);
 }
 
-// The controls from the options.
-void RefreshOptionControls()
-{
-    const IOptionsScreenRecord* p = s_Options.pRecord;
-    if (!p)
-        return;
-    const float afFractions[CMenuOptions::kSliderCount] = {
-        static_cast<float>(p->GetMusicVolume()) / 100.0f, static_cast<float>(p->GetSoundVolume()) / 100.0f,
-        static_cast<float>(p->GetVoiceVolume()) / 100.0f, p->GetMapTransparency(),
-        p->GetInterfaceScale(), CMenuOptions::FractionFromLuminosity(p->GetLuminosity())};
-    for (int32_t n = 0; n < CMenuOptions::kSliderCount; ++n)
-        s_Options.aSliders[n].SetFromFraction(afFractions[n]);
-    s_Options.abCheckBoxes[0] = p->GetShowDamage();
-    s_Options.abCheckBoxes[1] = p->GetDoubleControls();
-}
-
-// A used slider's value goes to its option at once.
-void ApplySliderRow(int32_t nRow)
-{
-    IOptionsScreenRecord* p = s_Options.pRecord;
-    if (!p)
-        return;
-    const float f = s_Options.aSliders[nRow].GetFraction();
-    switch (nRow)
-    {
-    case CMenuOptions::e_Row_Music: p->SetMusicVolume(CMenuOptions::VolumeFromFraction(f)); break;
-    case CMenuOptions::e_Row_Sound: p->SetSoundVolume(CMenuOptions::VolumeFromFraction(f)); break;
-    case CMenuOptions::e_Row_Voice: p->SetVoiceVolume(CMenuOptions::VolumeFromFraction(f)); break;
-    case CMenuOptions::e_Row_MapTransparency: p->SetMapTransparency(f); break;
-    case CMenuOptions::e_Row_InterfaceScale: p->SetInterfaceScale(f); break;
-    case CMenuOptions::e_Row_Luminosity: p->SetLuminosity(CMenuOptions::LuminosityFromFraction(f)); break;
-    default: break;
-    }
-}
-
-// Takes the screen off the stack; a back plays the closing sound. Then the screen below it opens: the
-// pause menu inside a game level, else the start screen.
-void CloseOptions(CEIHM_MenuList& menus, int32_t nCode)
-{
-    if (!menus.TakeOffStack(CMenuOptions::kMenuIndex))
-        return;
-    if (nCode == kMenuCodeBack)
-        PlayOptionsSound(CMenuOptions::kSoundBackClose);
-    LogPrintf("Options screen closed (code %d)\n", nCode);
-    if (nCode != kMenuCodeBack && nCode != CMenuOptions::kCodeValidate && nCode != CMenuOptions::kCodeCancel)
-        return;
-    const int32_t nKind = s_Options.hooks.pfnGetLevelKind ? s_Options.hooks.pfnGetLevelKind() : 0;
-    CGameMenu::CentreCursor();
-    // The screen left without a closing transition: the one below may still be in its own.
-    menus.PushMenu(nKind != 0 ? CMenuOptions::kMenuPause : CMenuOptions::kMenuStart, 1, 1);
-}
-
-// A pressed bottom button (the cancel button clicks with its own sound) or a switched check box.
-void PressOptionsControl(CEIHM_MenuList& menus, int32_t nCode)
-{
-    if (IsCheckBoxRow(nCode))
-    {
-        CMenuOptions::SetCheckBox(menus, nCode, !CMenuOptions::GetCheckBox(nCode));
-        return;
-    }
-    if (nCode == CMenuOptions::kCodeCancel)
-        PlayOptionsSound(CMenuOptions::kSoundCancel);
-    CMenuOptions::SelectMenu(menus, nCode);
-}
-
 int32_t PadOrderIndex(int32_t nCode)
 {
     for (int32_t i = 0; i < kOptionsPadOrderCount; ++i)
@@ -125,23 +52,6 @@ int32_t PadOrderIndex(int32_t nCode)
     return 0;
 }
 
-void UpdateOptionsPointer(CEIHM_MenuList& menus, bool bTakeInput)
-{
-    CGameMenu::SMouseRead mouse;
-    if (!s_Options.mouse.Read(mouse) || !bTakeInput)
-        return;
-    const int32_t nUnder = CMenuOptions::ControlAt(mouse.fX, mouse.fY);
-    if (nUnder < 0)
-        return;
-    if (mouse.bMoved)
-        s_Options.nHighlight = nUnder;
-    if (!mouse.bClick)
-        return;
-    if (IsSliderRow(nUnder))
-        CMenuOptions::SetSliderFraction(menus, nUnder, (mouse.fX - CMenuOptions::kControlX) / CMenuOptions::kSliderWidth);
-    else
-        PressOptionsControl(menus, nUnder);
-}
 } // namespace
 
 CMenuOptions::SShellHooks CMenuOptions::SetShellHooks(const SShellHooks& hooks)
@@ -174,42 +84,109 @@ float CMenuOptions::FractionFromLuminosity(float fLuminosity)
     return (fLuminosity / kLuminosityRange + 1.0f) / 2.0f;
 }
 
+CMenuOptions* CMenuOptions::Get()
+{
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuOptions*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
+void CMenuOptions::RefreshControls()
+{
+    const IOptionsScreenRecord* p = s_Options.pRecord;
+    if (!p)
+        return;
+    const float afFractions[kSliderCount] = {
+        static_cast<float>(p->GetMusicVolume()) / 100.0f, static_cast<float>(p->GetSoundVolume()) / 100.0f,
+        static_cast<float>(p->GetVoiceVolume()) / 100.0f, p->GetMapTransparency(),
+        p->GetInterfaceScale(), FractionFromLuminosity(p->GetLuminosity())};
+    for (int32_t n = 0; n < kSliderCount; ++n)
+        m_aSliders[n].SetFromFraction(afFractions[n]);
+    m_abCheckBoxes[0] = p->GetShowDamage();
+    m_abCheckBoxes[1] = p->GetDoubleControls();
+}
+
+void CMenuOptions::ApplySliderRow(int32_t nRow)
+{
+    IOptionsScreenRecord* p = s_Options.pRecord;
+    if (!p)
+        return;
+    const float f = m_aSliders[nRow].GetFraction();
+    switch (nRow)
+    {
+    case e_Row_Music: p->SetMusicVolume(VolumeFromFraction(f)); break;
+    case e_Row_Sound: p->SetSoundVolume(VolumeFromFraction(f)); break;
+    case e_Row_Voice: p->SetVoiceVolume(VolumeFromFraction(f)); break;
+    case e_Row_MapTransparency: p->SetMapTransparency(f); break;
+    case e_Row_InterfaceScale: p->SetInterfaceScale(f); break;
+    case e_Row_Luminosity: p->SetLuminosity(LuminosityFromFraction(f)); break;
+    default: break;
+    }
+}
+
+void CMenuOptions::Close(int32_t nCode)
+{
+    if (m_nChoice != kNoChoice || GetState() == e_MenuState_Closing)
+        return;
+    if (nCode == kMenuCodeBack)
+        PlayOptionsSound(kSoundBackClose);
+    LogPrintf("Options screen closed (code %d)\n", nCode);
+    m_nChoice = nCode;
+    CGameMenu::SelectMenu(nCode);
+}
+
+void CMenuOptions::OnClosed()
+{
+    CGameMenu::OnClosed();
+    const int32_t nCode = m_nChoice;
+    m_nChoice = kNoChoice;
+    CEIHM_MenuList* pMenus = GetMenuList();
+    if (!pMenus || (nCode != kMenuCodeBack && nCode != kCodeValidate && nCode != kCodeCancel))
+        return;
+    const int32_t nKind = s_Options.hooks.pfnGetLevelKind ? s_Options.hooks.pfnGetLevelKind() : 0;
+    CentreCursor();
+    pMenus->PushMenu(nKind != 0 ? kMenuPause : kMenuStart, 1, 1);
+}
+
+void CMenuOptions::PressControl(int32_t nCode)
+{
+    if (IsCheckBoxRow(nCode))
+    {
+        SetCheckBox(nCode, !GetCheckBox(nCode));
+        return;
+    }
+    if (nCode == kCodeCancel)
+        PlayOptionsSound(kSoundCancel);
+    SelectMenu(nCode);
+}
+
 void CMenuOptions::Open()
 {
-    s_Options.bChanged = false;
-    s_Options.bAsking = false;
-    s_Options.bOpening = true;
-    s_Options.nHighlight = 0;
-    for (CButtonQuantitySelection& slider : s_Options.aSliders)
+    CGameMenu::Open();
+    LogOpen("CMenuOptions");
+    m_bChanged = false;
+    m_bAsking = false;
+    m_nHighlight = 0;
+    m_nChoice = kNoChoice;
+    for (CButtonQuantitySelection& slider : m_aSliders)
     {
         slider.SetMinimum(0);
         slider.SetMaximum(100);
         slider.SetFromFraction(1.0f);
     }
-    CGameMenu::CentreCursor();
-    RefreshOptionControls();
+    CentreCursor();
+    RefreshControls();
     if (s_Options.pRecord)
         s_Options.pRecord->CopyToBackup();
 }
 
-float CMenuOptions::GetSliderFraction(int32_t nRow)
+float CMenuOptions::GetSliderFraction(int32_t nRow) const
 {
-    return IsSliderRow(nRow) ? s_Options.aSliders[nRow].GetFraction() : 0.0f;
+    return IsSliderRow(nRow) ? m_aSliders[nRow].GetFraction() : 0.0f;
 }
 
-bool CMenuOptions::GetCheckBox(int32_t nRow)
+bool CMenuOptions::GetCheckBox(int32_t nRow) const
 {
-    return IsCheckBoxRow(nRow) && s_Options.abCheckBoxes[nRow - e_Row_ShowDamage];
-}
-
-bool CMenuOptions::HasChanged()
-{
-    return s_Options.bChanged;
-}
-
-int32_t CMenuOptions::GetHighlight()
-{
-    return s_Options.nHighlight;
+    return IsCheckBoxRow(nRow) && m_abCheckBoxes[nRow - e_Row_ShowDamage];
 }
 
 int32_t CMenuOptions::ControlAt(float fX, float fY)
@@ -234,31 +211,32 @@ int32_t CMenuOptions::ControlAt(float fX, float fY)
     return -1;
 }
 
-void CMenuOptions::SetSliderFraction(CEIHM_MenuList& menus, int32_t nRow, float fFraction)
+void CMenuOptions::SetSliderFraction(int32_t nRow, float fFraction)
 {
     if (!IsSliderRow(nRow))
         return;
-    s_Options.aSliders[nRow].SetFromFraction(fFraction);
-    SelectMenu(menus, nRow);
+    m_aSliders[nRow].SetFromFraction(fFraction);
+    SelectMenu(nRow);
 }
 
-void CMenuOptions::SetCheckBox(CEIHM_MenuList& menus, int32_t nRow, bool bOn)
+void CMenuOptions::SetCheckBox(int32_t nRow, bool bOn)
 {
     if (!IsCheckBoxRow(nRow))
         return;
-    s_Options.abCheckBoxes[nRow - e_Row_ShowDamage] = bOn;
-    SelectMenu(menus, nRow);
+    m_abCheckBoxes[nRow - e_Row_ShowDamage] = bOn;
+    SelectMenu(nRow);
 }
 
-void CMenuOptions::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
+void CMenuOptions::SelectMenu(int32_t nCode)
 {
-    if (!menus.IsMenuInStack(kMenuIndex))
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kNoChoice ||
+        GetState() == e_MenuState_Closing)
         return;
     IOptionsScreenRecord* p = s_Options.pRecord;
     if (nCode >= 0 && nCode < e_Row_Count)
     {
         // Rows 6 and 7 change nothing until validation.
-        s_Options.bChanged = true;
+        m_bChanged = true;
         if (IsSliderRow(nCode))
             ApplySliderRow(nCode);
         return;
@@ -269,7 +247,7 @@ void CMenuOptions::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
         DebugPrintf("SelectMenu index : %i - Set to default\n", nCode);
         if (p)
             p->SetDefaults();
-        RefreshOptionControls();
+        RefreshControls();
         return;
     case kCodeValidate:
         DebugPrintf("SelectMenu index : %i - Validate changes\n", nCode);
@@ -288,95 +266,101 @@ void CMenuOptions::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
             if (!p->SaveOptions())
                 LogPrintf("Options screen: the options could not be written\n");
         }
-        CloseOptions(menus, nCode);
+        Close(nCode);
         return;
     case kCodeCancel:
         if (p)
             p->RestoreBackup();
-        CloseOptions(menus, nCode);
+        Close(nCode);
         return;
     default: break;
     }
-    if (!s_Options.bChanged)
+    if (!m_bChanged)
     {
-        CloseOptions(menus, nCode);
+        Close(nCode);
         return;
     }
-    if (s_Options.bAsking)
+    if (m_bAsking)
         return;
     if (!s_Options.hooks.pfnAskConfirmation)
     {
         LogPrintf("Options screen: no confirmation hook, the changes stay open\n");
         return;
     }
-    s_Options.bAsking = true;
+    m_bAsking = true;
     s_Options.hooks.pfnAskConfirmation(kTextDiscardChanges, &CMenuOptions::OnConfirmAnswer);
 }
 
-void CMenuOptions::OnConfirmAnswer(CEIHM_MenuList& menus, int32_t nAnswer)
+void CMenuOptions::AnswerConfirmation(int32_t nAnswer)
 {
-    if (!s_Options.bAsking)
+    if (!m_bAsking)
         return;
-    s_Options.bAsking = false;
+    m_bAsking = false;
     if (nAnswer == 0)
-        SelectMenu(menus, kCodeCancel);
+        SelectMenu(kCodeCancel);
 }
 
 void CMenuOptions::OnConfirmAnswer(int32_t nAnswer)
 {
-    if (CEIHM_MenuList* pMenus = GetMenuList())
-        OnConfirmAnswer(*pMenus, nAnswer);
+    if (CMenuOptions* pScreen = Get())
+        pScreen->AnswerConfirmation(nAnswer);
 }
 
-void CMenuOptions::Update(CEIHM_MenuList& menus)
+void CMenuOptions::Update(float dt)
 {
-    const bool bTakeInput = menus.GetTopMenu() == kMenuIndex && !s_Options.bOpening;
-    s_Options.bOpening = false;
-    if (!bTakeInput)
+    CGameMenu::Update(dt);
+    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
+        return;
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
     {
-        UpdateOptionsPointer(menus, false);
+        SelectMenu(kMenuCodeBack);
         return;
     }
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalCancel))
-    {
-        SelectMenu(menus, kMenuCodeBack);
-        UpdateOptionsPointer(menus, false);
-        return;
-    }
-    const int32_t nAt = PadOrderIndex(s_Options.nHighlight);
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalUp))
-        s_Options.nHighlight = kOptionsPadOrder[(nAt + kOptionsPadOrderCount - 1) % kOptionsPadOrderCount];
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalDown))
-        s_Options.nHighlight = kOptionsPadOrder[(nAt + 1) % kOptionsPadOrderCount];
-    const int32_t nRow = s_Options.nHighlight;
-    const int32_t nStep = (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalRight) ? 1 : 0) -
-                          (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalLeft) ? 1 : 0);
+    const int32_t nAt = PadOrderIndex(m_nHighlight);
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
+        m_nHighlight = kOptionsPadOrder[(nAt + kOptionsPadOrderCount - 1) % kOptionsPadOrderCount];
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
+        m_nHighlight = kOptionsPadOrder[(nAt + 1) % kOptionsPadOrderCount];
+    const int32_t nRow = m_nHighlight;
+    const int32_t nStep = (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Right) ? 1 : 0) -
+                          (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Left) ? 1 : 0);
     if (IsSliderRow(nRow) && nStep != 0)
     {
-        CButtonQuantitySelection& slider = s_Options.aSliders[nRow];
+        CButtonQuantitySelection& slider = m_aSliders[nRow];
         slider.SetValue(slider.GetValue() + nStep * kPadSliderStep);
-        SelectMenu(menus, nRow);
+        SelectMenu(nRow);
     }
-    else if (!IsSliderRow(nRow) && CGameMenu::IsGoalJustPressed(CGameMenu::kGoalConfirm))
+    else if (!IsSliderRow(nRow) && IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
     {
-        PressOptionsControl(menus, nRow);
-        UpdateOptionsPointer(menus, false);
+        PressControl(nRow);
         return;
     }
-    UpdateOptionsPointer(menus, true);
+    SMouseRead mouse;
+    if (!ReadMenuMouse(mouse))
+        return;
+    const int32_t nUnder = ControlAt(mouse.fX, mouse.fY);
+    if (nUnder < 0)
+        return;
+    if (mouse.bMoved)
+        m_nHighlight = nUnder;
+    if (!mouse.bClick)
+        return;
+    if (IsSliderRow(nUnder))
+        SetSliderFraction(nUnder, (mouse.fX - kControlX) / kSliderWidth);
+    else
+        PressControl(nUnder);
 }
 
-void CMenuOptions::Draw(const CEIHM_MenuList& menus)
+void CMenuOptions::DrawMain()
 {
-    if (!menus.IsMenuInStack(kMenuIndex))
-        return;
+    CGameMenu::DrawMain();
     const bool bKeyboardMouse = s_Options.hooks.pfnIsKeyboardMouse && s_Options.hooks.pfnIsKeyboardMouse();
     CGameMenu::DrawTitledPanel(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kInnerHeight, kTextTitle, !bKeyboardMouse);
     CEIHM_DrawInterface& draw = GetDrawInterface();
     for (int32_t nRow = 0; nRow < e_Row_Count; ++nRow)
     {
         const float y = kRowY + kRowStep * static_cast<float>(nRow);
-        const bool bHighlighted = s_Options.nHighlight == nRow;
+        const bool bHighlighted = m_nHighlight == nRow;
         // The caption on its plain black panel.
         CGameMenu::DrawSprite(kCaptionX, y, CGameMenu::kBlankTexture, kCaptionWidth, kRowHeight, -1, 0.0f, 1.0f, 255,
                               false, 0xFF000000u);
@@ -387,7 +371,7 @@ void CMenuOptions::Draw(const CEIHM_MenuList& menus)
         {
             // The bar across the slider's width, its filled part up to the value, the knob at the value.
             const float fBarY = y + (kRowHeight - kSliderBarHeight) * 0.5f;
-            const float fFilled = kSliderWidth * std::clamp(s_Options.aSliders[nRow].GetFraction(), 0.0f, 1.0f);
+            const float fFilled = kSliderWidth * std::clamp(m_aSliders[nRow].GetFraction(), 0.0f, 1.0f);
             CGameMenu::DrawSprite(kControlX, fBarY, CGameMenu::kBlankTexture, kSliderWidth, kSliderBarHeight, -1, 0.0f,
                                   1.0f, 255, false, CGameMenu::kButtonBackColour);
             CGameMenu::DrawSprite(kControlX, fBarY, CGameMenu::kBlankTexture, fFilled, kSliderBarHeight, -1, 0.0f, 1.0f,
@@ -417,16 +401,5 @@ void CMenuOptions::Draw(const CEIHM_MenuList& menus)
                            {kValidateButtonX, kCodeValidate, kTextValidate}};
     for (const auto& b : kOptionsButtons)
         CGameMenu::DrawMenuButton(b.x, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(b.nTextId),
-                                  CGameMenu::kButtonMenuFont, s_Options.nHighlight == b.nCode);
-}
-
-std::unique_ptr<CGameMenu> CMenuOptions::CreateScreen()
-{
-    CForwardingMenu::SFunctions f;
-    f.pClassName = "CMenuOptions";
-    f.pfnOpen = [](CEIHM_MenuList&) { CMenuOptions::Open(); };
-    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuOptions::Update(menus); };
-    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuOptions::Draw(menus); };
-    f.bBlocking = true;
-    return CForwardingMenu::Make(f);
+                                  CGameMenu::kButtonMenuFont, m_nHighlight == b.nCode);
 }

@@ -2,15 +2,17 @@
 // The options screen (menu index 37): the three volumes, the map transparency, the interface size and the
 // luminosity on six sliders, and two switches (damage numbers, double controls). A slider takes effect at
 // once; validate writes the options file, cancel puts back the values in force when the screen opened, and
-// default restores the defaults. Backing out with changes asks first. Closing returns to the pause menu
-// while a game level runs, else to the start screen. The options record and what the screen asks of the
-// application shell come through what the shell installs. Main thread only.
+// default restores the defaults. Backing out with changes asks first. Once its closing transition has
+// ended the screen returns to the pause menu while a game level runs, else to the start screen. Its
+// controls are the screen's; the pad and the mouse are read through the menus' input status once it is
+// open. The options record and what the screen asks of the application shell come through what the shell
+// installs. Main thread only.
 #include <cstdint>
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
 
-class CEIHM_MenuList;
+#include "ui/framework/buttons/ButtonQuantitySelection.h"
 
 // The player options as the options screen edits them; the shell installs the player options' own.
 class IOptionsScreenRecord
@@ -43,12 +45,12 @@ public:
     virtual bool SaveOptions() = 0;
 };
 
-class CMenuOptions
+class CMenuOptions final : public CGameMenu
 {
 public:
-    // The registered screen of the menu index: the registry opens, updates and draws it through the
-    // functions below.
-    static std::unique_ptr<CGameMenu> CreateScreen();
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuOptions>(); }
+    // The registered screen, null without a registry or while the slot holds another screen.
+    static CMenuOptions* Get();
     static constexpr int32_t kMenuIndex = 37;
     static constexpr int32_t kMenuPause = 7;
     static constexpr int32_t kMenuStart = 0;
@@ -113,31 +115,38 @@ public:
 
     // The screen was pushed: nothing changed yet, the pointer centred, the controls set from the options
     // and the options copied into their backup.
-    static void Open();
-    // Once a frame after the menus' update, while the screen is on top: the pad moves the highlight over
-    // the rows and the bottom buttons, steps a slider (left, right), switches a check box or presses a
-    // button (confirm) and backs out; the mouse sets a slider where it clicks and presses the rest.
-    static void Update(CEIHM_MenuList& menus);
+    void Open() override;
+    // The transitions; while the screen is open and on top: the pad moves the highlight over the rows and
+    // the bottom buttons, steps a slider (left, right), switches a check box or presses a button (confirm)
+    // and backs out; the mouse sets a slider where it clicks and presses the rest.
+    void Update(float dt) override;
     // A slider (row 0..5) moved to a fraction of its width, or a check box (row 6, 7) set, then the row's
     // code selected.
-    static void SetSliderFraction(CEIHM_MenuList& menus, int32_t nRow, float fFraction);
-    static void SetCheckBox(CEIHM_MenuList& menus, int32_t nRow, bool bOn);
-    static void SelectMenu(CEIHM_MenuList& menus, int32_t nCode);
-    // The confirmation's answer to a back with changes: confirmed cancels, anything else stays.
-    static void OnConfirmAnswer(CEIHM_MenuList& menus, int32_t nAnswer);
+    void SetSliderFraction(int32_t nRow, float fFraction);
+    void SetCheckBox(int32_t nRow, bool bOn);
+    // A row's code applies it; default, validate and cancel act and (but default) start the closing; back
+    // without changes closes, with changes asks first. Nothing while the screen is not on the stack or
+    // closes.
+    void SelectMenu(int32_t nCode) override;
+    // Off the stack, then the screen below opens (the pause menu inside a game level, else the start
+    // screen).
+    void OnClosed() override;
+    // The confirmation's answer to a back with changes: confirmed cancels, anything else stays. The static
+    // form reaches the registered screen (the pop-up's completion function).
+    void AnswerConfirmation(int32_t nAnswer);
     static void OnConfirmAnswer(int32_t nAnswer);
 
-    static float GetSliderFraction(int32_t nRow);
-    static bool GetCheckBox(int32_t nRow);
-    static bool HasChanged();
+    float GetSliderFraction(int32_t nRow) const;
+    bool GetCheckBox(int32_t nRow) const;
+    bool HasChanged() const { return m_bChanged; }
     // The highlighted row (0..7) or button code (9..11).
-    static int32_t GetHighlight();
+    int32_t GetHighlight() const { return m_nHighlight; }
     // The row or button code whose box holds the design point; -1 when none.
     static int32_t ControlAt(float fX, float fY);
 
-    // Once a frame while the screen is on the stack: the panel and its title, each row's caption and its
-    // slider (the bar, its filled part and the knob) or check box, the bottom buttons, the pad hint.
-    static void Draw(const CEIHM_MenuList& menus);
+    // The panel and its title, each row's caption and its slider (the bar, its filled part and the knob)
+    // or check box, the bottom buttons, the pad hint.
+    void DrawMain() override;
     // The panel in the design space and the rows' captions.
     static constexpr float kPanelX = 192.0f;
     static constexpr float kPanelY = 162.0f;
@@ -158,4 +167,20 @@ public:
     static int32_t VolumeFromFraction(float f);
     static float LuminosityFromFraction(float f);
     static float FractionFromLuminosity(float fLuminosity);
+
+private:
+    void RefreshControls();
+    void ApplySliderRow(int32_t nRow);
+    // A pressed bottom button (the cancel button clicks with its own sound) or a switched check box.
+    void PressControl(int32_t nCode);
+    // The closing with the code; a back plays the closing sound.
+    void Close(int32_t nCode);
+
+    CButtonQuantitySelection m_aSliders[kSliderCount];
+    bool m_abCheckBoxes[2] = {};
+    bool m_bChanged = false;
+    bool m_bAsking = false; // a back with changes waits for the confirmation's answer
+    int32_t m_nHighlight = 0;
+    int32_t m_nChoice = kNoChoice;
+    static constexpr int32_t kNoChoice = -100;
 };

@@ -1,11 +1,9 @@
 #include "ui/hud/MenuTutorial.h"
 
-#include "ui/framework/menus/ForwardingMenu.h"
-
 #include "engine/foundation/debug/Log.h"
-#include "engine/foundation/input/PaddleManager.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "game/entities/session/MainGameValues.h"
@@ -64,19 +62,12 @@ struct SKeyboardText
 };
 constexpr SKeyboardText kKeyboardTexts[] = {{10, 0x1023184}, {22, 0x1024E1B}, {24, 0x102423B}, {13, 0x1024E26}};
 
-struct STutorialState
+// What the shell installs (main thread).
+struct STutorialShell
 {
     CMenuTutorial::SShellHooks hooks;
-    int32_t nTutorial = -1;
-    bool bPlayVoice = false;
 };
-STutorialState s_Screen; // main thread
-
-bool JustPressed(int32_t nPad, int32_t nGoal)
-{
-    const CPaddleManager* pPads = CPaddleManager::Get();
-    return pPads && nPad >= 0 && pPads->HasGoal(nPad, nGoal) && pPads->IsJustPressed(nPad, nGoal);
-}
+STutorialShell s_Screen;
 
 bool IsKeyboardMouse()
 {
@@ -139,95 +130,93 @@ CMenuTutorial::SShellHooks CMenuTutorial::SetShellHooks(const SShellHooks& hooks
     return previous;
 }
 
-void CMenuTutorial::SetTutorial(int32_t nTutorial)
+CMenuTutorial* CMenuTutorial::Get()
 {
-    s_Screen.nTutorial = nTutorial;
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuTutorial*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
 }
 
-int32_t CMenuTutorial::GetTutorial()
+void CMenuTutorial::Open()
 {
-    return s_Screen.nTutorial;
-}
-
-void CMenuTutorial::Open(CEIHM_MenuList& menus)
-{
-    if (!GetEntry(s_Screen.nTutorial))
+    CGameMenu::Open();
+    LogOpen("CMenuTutorial");
+    m_bPlayVoice = false;
+    if (!GetEntry(m_nTutorial))
     {
-        LogPrintf("CMenuTutorial: no tutorial %d; the screen closes\n", s_Screen.nTutorial);
-        menus.RemoveFromStack(kMenuIndex);
+        LogPrintf("CMenuTutorial: no tutorial %d; the screen closes\n", m_nTutorial);
+        if (m_pMenuList)
+            m_pMenuList->RemoveFromStack(kMenuIndex);
         return;
     }
     SetMainGameState(IMainGameValues::e_StateMenu);
-    s_Screen.bPlayVoice = true;
+    m_bPlayVoice = true;
 }
 
-void CMenuTutorial::Update(CEIHM_MenuList& menus)
+void CMenuTutorial::Update(float dt)
 {
-    if (menus.GetTopMenu() != kMenuIndex)
+    CGameMenu::Update(dt);
+    if (!m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex || GetState() == e_MenuState_Closing)
         return;
-    const SEntry* pEntry = GetEntry(s_Screen.nTutorial);
+    const SEntry* pEntry = GetEntry(m_nTutorial);
     if (!pEntry)
     {
-        Close(menus, kMenuCodeBack);
+        Close(kMenuCodeBack);
         return;
     }
-    if (s_Screen.bPlayVoice)
+    if (m_bPlayVoice)
     {
-        s_Screen.bPlayVoice = false;
+        m_bPlayVoice = false;
         char szPath[kVoicePathCapacity];
         std::snprintf(szPath, sizeof(szPath), "Voices/%s.ogg", pEntry->pVoiceKey);
         if (s_Screen.hooks.pfnPlayVoice)
             s_Screen.hooks.pfnPlayVoice(szPath);
-        return; // the press that opened the screen is not the one that closes it
+        return;
     }
-    const int32_t nPad = CGameMenu::GetActiveController();
-    if (JustPressed(nPad, kGoalConfirm))
-        Close(menus, kCodeOk);
-    else if (JustPressed(nPad, kGoalCancel))
-        Close(menus, kMenuCodeBack);
+    // Only once open: the press that opened the screen is not the one that closes it.
+    if (GetState() != e_MenuState_Open)
+        return;
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
+        Close(kCodeOk);
+    else if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
+        Close(kMenuCodeBack);
 }
 
-void CMenuTutorial::Close(CEIHM_MenuList& menus, int32_t nCode)
+void CMenuTutorial::SelectMenu(int32_t nCode)
 {
-    if (!menus.TakeOffStack(kMenuIndex))
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || GetState() == e_MenuState_Closing)
         return;
     if (nCode == kMenuCodeBack && s_Screen.hooks.pfnPlaySound)
         s_Screen.hooks.pfnPlaySound(kSoundBack);
+    CGameMenu::SelectMenu(nCode);
+}
+
+void CMenuTutorial::OnClosed()
+{
+    CGameMenu::OnClosed();
     if (s_Screen.hooks.pfnStopVoice)
         s_Screen.hooks.pfnStopVoice();
-    s_Screen.bPlayVoice = false;
+    m_bPlayVoice = false;
     SetMainGameState(IMainGameValues::e_StatePlay);
 }
 
-void CMenuTutorial::Draw(const CEIHM_MenuList& menus)
+void CMenuTutorial::DrawMain()
 {
-    if (!menus.IsMenuInStack(kMenuIndex))
-        return;
-    const int32_t nFirst = GetFirstTextId(s_Screen.nTutorial, IsKeyboardMouse());
+    CGameMenu::DrawMain();
+    const float fAlpha = GetTransitionRatio();
+    const int32_t nFirst = GetFirstTextId(m_nTutorial, IsKeyboardMouse());
     if (nFirst < 0)
         return;
     const SLayout layout = Layout(nFirst);
-    CGameMenu::DrawSprite(layout.x, layout.y, kOuterTexture, layout.fWidth, layout.fHeight, kOuterFrame, kFrameInset,
-                          1.0f, kOuterBrightness, false, 0xFF000000u);
-    CGameMenu::DrawSprite(layout.x + kInnerInset, layout.y + kInnerInset, kInnerTexture,
-                          layout.fWidth - 2.0f * kInnerInset, layout.fHeight - kButtonGap - kButtonHeight, kInnerFrame,
-                          kFrameInset, 1.0f, kInnerBrightness, false, 0xFF000000u);
+    DrawSprite(layout.x, layout.y, kOuterTexture, layout.fWidth, layout.fHeight, kOuterFrame, kFrameInset, fAlpha,
+               kOuterBrightness, false, 0xFF000000u);
+    DrawSprite(layout.x + kInnerInset, layout.y + kInnerInset, kInnerTexture, layout.fWidth - 2.0f * kInnerInset,
+               layout.fHeight - kButtonGap - kButtonHeight, kInnerFrame, kFrameInset, fAlpha, kInnerBrightness, false,
+               0xFF000000u);
     CEIHM_DrawInterface& draw = GetDrawInterface();
     for (int32_t i = 0; i < layout.nLineCount; ++i)
         draw.DrawText(layout.x + kLineX, layout.y + kLineY + kLineStep * float(i), CTextTable::GetText(nFirst + i),
-                      kTextFont, kTextSize, 0xFF000000u, 0.0f, 0xFF000000u);
+                      kTextFont, kTextSize, ApplyFade(0xFF000000u, fAlpha), 0.0f, 0xFF000000u);
     draw.DrawTextCentred(layout.fButtonX + kButtonWidth * 0.5f, layout.fButtonY + kButtonHeight * 0.5f,
-                         CTextTable::GetText(kButtonTextId), kButtonFont, kButtonTextSize, 0xFFFFFFFFu, 0.0f,
-                         0xFF000000u);
-}
-
-std::unique_ptr<CGameMenu> CMenuTutorial::CreateScreen()
-{
-    CForwardingMenu::SFunctions f;
-    f.pClassName = "CMenuTutorial";
-    f.pfnOpen = [](CEIHM_MenuList& menus) { CMenuTutorial::Open(menus); };
-    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuTutorial::Update(menus); };
-    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuTutorial::Draw(menus); };
-    f.bBlocking = true;
-    return CForwardingMenu::Make(f);
+                         CTextTable::GetText(kButtonTextId), kButtonFont, kButtonTextSize, ApplyFade(0xFFFFFFFFu, fAlpha),
+                         0.0f, 0xFF000000u);
 }

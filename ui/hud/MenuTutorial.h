@@ -4,20 +4,20 @@
 // player's controller dismisses it with its OK button (confirm) or by backing out. The tutorial component
 // of the player character chooses the tutorial and pushes the screen through the application shell; what
 // the screen asks of the shell (the main game's state, the narrator's voice, a sound, the input mode)
-// goes through the hooks it installs. Main thread only.
+// goes through the hooks it installs. The screen keeps its tutorial; confirm and back are read through the
+// menus' input status once it is open, and the game is given back once its closing transition has ended.
+// Main thread only.
 #include <cstdint>
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
 
-class CEIHM_MenuList;
-
-class CMenuTutorial
+class CMenuTutorial final : public CGameMenu
 {
 public:
-    // The registered screen of the menu index: the registry opens, updates and draws it through the
-    // functions below.
-    static std::unique_ptr<CGameMenu> CreateScreen();
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuTutorial>(); }
+    // The registered screen, null without a registry or while the slot holds another screen.
+    static CMenuTutorial* Get();
     static constexpr int32_t kMenuIndex = 43;
     static constexpr int32_t kTutorialCount = 25;
     static constexpr int32_t kMaxLines = 10;
@@ -81,17 +81,24 @@ public:
     static SShellHooks SetShellHooks(const SShellHooks& hooks);
 
     // The tutorial handed to the screen before it is pushed.
-    static void SetTutorial(int32_t nTutorial);
-    static int32_t GetTutorial();
+    void SetTutorial(int32_t nTutorial) { m_nTutorial = nTutorial; }
+    int32_t GetTutorial() const { return m_nTutorial; }
     // The screen was pushed: the main game shows it over the running game, the narrator starts on the
     // first update. A tutorial outside 0..24 takes the screen off the stack at once.
-    static void Open(CEIHM_MenuList& menus);
-    // Once a frame after the menus' update, while the screen is on top of the stack: the narrator's start,
-    // then confirm (OK) or back closes the screen.
-    static void Update(CEIHM_MenuList& menus);
-    // Takes the screen off the stack with the code (the back code plays its sound), stops the narrator
-    // and gives the main game back to play.
-    static void Close(CEIHM_MenuList& menus, int32_t nCode);
-    // Once a frame while the screen is on the stack: the panels, the lines in black and the OK caption.
-    static void Draw(const CEIHM_MenuList& menus);
+    void Open() override;
+    // The transitions; while the screen is on top of the stack: the narrator's start, then, once it is
+    // open, confirm (OK) or back closes the screen.
+    void Update(float dt) override;
+    // Starts the closing with the code (the back code plays its sound); a second code while it closes is
+    // ignored. Nothing while the screen is not on the stack.
+    void Close(int32_t nCode) { SelectMenu(nCode); }
+    void SelectMenu(int32_t nCode) override;
+    // Off the stack: the narrator stops and the main game goes back to play.
+    void OnClosed() override;
+    // The panels, the lines in black and the OK caption, faded with the transitions.
+    void DrawMain() override;
+
+private:
+    int32_t m_nTutorial = -1;
+    bool m_bPlayVoice = false;
 };

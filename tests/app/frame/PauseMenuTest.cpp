@@ -79,6 +79,9 @@ TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
     EXPECT_EQ(fX, 960.0f) << "its pointer starts at the centre of the screen";
     EXPECT_EQ(fY, 540.0f);
 
+    // The opening transition ends before the menu takes its controller's keys.
+    for (int i = 0; i < 10; ++i)
+        game.Frame();
     // Another pad's back press does nothing; the controller's closes the menu and the game plays on.
     input.m_backend.Key(kOtherBackScan, true);
     game.Frame();
@@ -89,6 +92,16 @@ TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
     input.m_backend.Key(kBackScan, true);
     game.Frame();
     input.m_backend.Key(kBackScan, false);
+    // The menu plays its closing transition over the game, which stays paused until it has left.
+    game.Frame();
+    EXPECT_TRUE(GetMenuList()->IsMenuInStack(CMenuUpgrade::kMenuIndex));
+    EXPECT_EQ(GetMenuList()->GetMenu(CMenuUpgrade::kMenuIndex)->GetState(), e_MenuState_Closing);
+    EXPECT_TRUE(game.IsPauseRequested());
+    game.Frame();
+    EXPECT_TRUE(game.GetFrameFlags() & e_FramePaused);
+    EXPECT_EQ(GetGameFrameTime(), 0.0f) << "the game clock stands while the menu closes";
+    for (int i = 0; i < 20 && GetMenuList()->IsMenuInStack(CMenuUpgrade::kMenuIndex); ++i)
+        game.Frame();
     EXPECT_FALSE(GetMenuList()->IsMenuInStack(CMenuUpgrade::kMenuIndex));
     EXPECT_FALSE(game.IsPauseRequested());
     EXPECT_EQ(game.GetState(), IMainGameValues::e_StatePlay);
@@ -144,6 +157,12 @@ protected:
         for (int i = 0; i < 6; ++i)
             m_game.Frame(); // a key is taken again 0.1 s after its release
     }
+    // The opening or closing transition of a screen ends.
+    void Settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            m_game.Frame();
+    }
 
     inputtest::CFakeInputScope m_input;
     CPaddleManager m_pads; // the game's input reads it
@@ -164,18 +183,22 @@ TEST_F(PauseMenuLeaveTest, QuitAsksFirstThenLeavesForTheStartMenu)
     EXPECT_FALSE(m_game.IsSessionReady()) << "the overlays of play hold nothing";
     MainGameOpenPauseMenu(0);
     EXPECT_TRUE(m_game.IsSessionReady()) << "the pause menu holds the session";
-    m_game.Frame();
+    Settle(); // the opening transition
     ASSERT_EQ(menus.GetTopMenu(), CMenuUpgrade::kMenuIndex);
     Press(kUpScan); // from the first shown button up to the last: quit
     ASSERT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_QuitGame);
     Press(kConfirmScan);
+    Settle();
     ASSERT_EQ(menus.GetTopMenu(), CMenuPopUpConfirmation::kMenuIndex) << "the pop-up asks over the pause menu";
     EXPECT_TRUE(menus.IsMenuInStack(CMenuUpgrade::kMenuIndex));
-    EXPECT_EQ(CMenuPopUpConfirmation::GetTextId(), CMenuUpgrade::kTextConfirmQuit);
+    ASSERT_NE(CMenuPopUpConfirmation::Get(), nullptr);
+    EXPECT_EQ(CMenuPopUpConfirmation::Get()->GetTextId(), CMenuUpgrade::kTextConfirmQuit);
     EXPECT_TRUE(m_game.GetFrameFlags() & e_FramePaused) << "the game stays paused while it asks";
 
     // No (the left button, highlighted first): back to the pause menu as it was.
     Press(kConfirmScan);
+    EXPECT_TRUE(menus.IsMenuInStack(CMenuPopUpConfirmation::kMenuIndex)) << "its closing transition plays";
+    Settle();
     EXPECT_EQ(menus.GetTopMenu(), CMenuUpgrade::kMenuIndex);
     EXPECT_FALSE(menus.IsMenuInStack(CMenuPopUpConfirmation::kMenuIndex));
     EXPECT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_QuitGame);
@@ -185,9 +208,11 @@ TEST_F(PauseMenuLeaveTest, QuitAsksFirstThenLeavesForTheStartMenu)
 
     // Yes: the connection screen leaves the game, then the level closes for the menu level.
     Press(kConfirmScan);
+    Settle();
     ASSERT_EQ(menus.GetTopMenu(), CMenuPopUpConfirmation::kMenuIndex);
     Press(kRightScan);
     Press(kConfirmScan);
+    Settle();
     EXPECT_FALSE(menus.IsMenuInStack(CMenuPopUpConfirmation::kMenuIndex));
     EXPECT_FALSE(menus.IsMenuInStack(CMenuUpgrade::kMenuIndex)) << "the pause menu has closed";
     EXPECT_TRUE(menus.IsMenuInStack(CMenuConnectSession::kMenuIndex) || m_game.GetLevelsLoaded() > nLoads);
@@ -219,14 +244,17 @@ TEST_F(PauseMenuLeaveTest, TheOptionsButtonOpensTheOptionsAndValidateWritesTheFi
     MainGameOpenPauseMenu(0);
     m_game.Frame();
     ASSERT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_ComboList);
-    CMenuUpgrade::SelectMenu(menus, CMenuUpgrade::e_Button_Options);
-    m_game.Frame();
+    CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_Options);
+    Settle(); // the pause menu's closing transition
     ASSERT_EQ(menus.GetTopMenu(), CMenuOptions::kMenuIndex);
     EXPECT_FALSE(menus.IsMenuInStack(CMenuUpgrade::kMenuIndex));
+    Settle(); // the opening transition
     Press(kRightScan); // the music slider, one step up
     EXPECT_EQ(GetPlayerOptions().m_nMusicVolume, 45);
     // (Applying the volume applied the controls too, which relinked the pads: validate is chosen here.)
-    CMenuOptions::SelectMenu(menus, CMenuOptions::kCodeValidate);
+    ASSERT_NE(CMenuOptions::Get(), nullptr);
+    CMenuOptions::Get()->SelectMenu(CMenuOptions::kCodeValidate);
+    Settle(); // the closing transition
     EXPECT_FALSE(menus.IsMenuInStack(CMenuOptions::kMenuIndex));
     EXPECT_EQ(menus.GetTopMenu(), m_game.GetLevelKind() != 0 ? CMenuOptions::kMenuPause : CMenuOptions::kMenuStart);
 
@@ -248,11 +276,12 @@ TEST_F(PauseMenuLeaveTest, TheControlsButtonOpensTheControlsHub)
     GetControls().SetPlayerController(1, kControllerKeyboard);
     MainGameOpenPauseMenu(0);
     m_game.Frame();
-    CMenuUpgrade::SelectMenu(menus, CMenuUpgrade::e_Button_Controls);
-    m_game.Frame();
+    CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_Controls);
+    Settle(); // the pause menu's closing transition
     ASSERT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
-    EXPECT_EQ(CMenuChooseControls::GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
-    CMenuChooseControls::SelectMenu(menus, kMenuCodeBack);
+    EXPECT_EQ(CMenuChooseControls::Get()->GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
+    CMenuChooseControls::Get()->SelectMenu(kMenuCodeBack);
+    Settle(); // the closing transition
     EXPECT_FALSE(menus.IsMenuInStack(CMenuChooseControls::kMenuIndex));
     EXPECT_EQ(menus.GetTopMenu(),
               m_game.GetLevelKind() != 0 ? CMenuChooseControls::kMenuPause : CMenuChooseControls::kMenuStart);
@@ -274,11 +303,11 @@ TEST_F(PauseMenuLeaveTest, TheHubsKeyboardAndPadLayoutScreensWriteTheControlsFil
     CEIHM_MenuList& menus = *GetMenuList();
     MainGameOpenPauseMenu(0);
     m_game.Frame();
-    CMenuUpgrade::SelectMenu(menus, CMenuUpgrade::e_Button_Controls);
-    m_game.Frame();
+    CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_Controls);
+    Settle(); // the pause menu's closing transition
     ASSERT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
-    CMenuChooseControls::SelectMenu(menus, CMenuChooseControls::e_Row_Keyboard);
-    m_game.Frame();
+    CMenuChooseControls::Get()->SelectMenu(CMenuChooseControls::e_Row_Keyboard);
+    Settle(); // the hub's closing transition
     ASSERT_EQ(menus.GetTopMenu(), CMenuControls_KeyboardConfig::kMenuIndex);
     EXPECT_EQ(CMenuControls_KeyboardConfig::GetRowBinding(0).nKey, 44);
     CMenuControls_KeyboardConfig::SelectMenu(menus, CMenuControls_KeyboardConfig::kCodeDefault);
@@ -295,8 +324,8 @@ TEST_F(PauseMenuLeaveTest, TheHubsKeyboardAndPadLayoutScreensWriteTheControlsFil
         EXPECT_EQ(written.m_Live.m_Keyboard.m_anType[23], 1);
     }
 
-    CMenuChooseControls::SelectMenu(menus, CMenuChooseControls::e_Row_PadLayout);
-    m_game.Frame();
+    CMenuChooseControls::Get()->SelectMenu(CMenuChooseControls::e_Row_PadLayout);
+    Settle(); // the hub's closing transition
     ASSERT_EQ(menus.GetTopMenu(), CMenuControls_XOne::kMenuIndex);
     EXPECT_EQ(GetControls().m_Live.m_Pad.m_anButtons[0][0], 38);
     {
@@ -305,7 +334,10 @@ TEST_F(PauseMenuLeaveTest, TheHubsKeyboardAndPadLayoutScreensWriteTheControlsFil
         EXPECT_EQ(written.m_Live.m_Pad.m_anButtons[0][0], 38) << "the default layout's first button";
         EXPECT_EQ(written.m_Live.m_Keyboard.m_anValue[0], 16);
     }
-    CMenuControls_XOne::Close(menus);
+    ASSERT_NE(CMenuControls_XOne::Get(), nullptr);
+    CMenuControls_XOne::Get()->Close();
+    for (int i = 0; i < 20; ++i)
+        m_game.Frame(); // the closing transition
     EXPECT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
 
     GetControls() = previous;

@@ -11,6 +11,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/settings/GeneralConfig.h"
+#include "engine/render/device/Display.h"
 #include "engine/scene/texture/ImageDecode.h"
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/Personnage.h"
@@ -21,6 +22,8 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/MenuPopUpConfirmation.h"
+#include "ui/frontend/MenuOptions.h"
 #include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
@@ -45,17 +48,40 @@ struct SPixel
 {
     int32_t x = 0, y = 0;
 };
-SPixel DesignPixel(float x, float y)
+SPixel DesignPixel(float x, float y, int32_t nWidth = kPauseFrameWidth, int32_t nHeight = kPauseFrameHeight)
 {
     float fx = 0.0f, fy = 0.0f;
     CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &fx, &fy);
-    return {int32_t(fx * kPauseFrameWidth), int32_t(fy * kPauseFrameHeight)};
+    return {int32_t(fx * float(nWidth)), int32_t(fy * float(nHeight))};
 }
 
 struct SRgb
 {
     int r = 0, g = 0, b = 0;
 };
+
+// A PNG of the run folder decoded; its pixels read by position.
+struct SPauseFrame
+{
+    SDecodedImage image;
+    bool Load(const fs::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const char* pReason = nullptr;
+        return file.good() && DecodePng(bytes.data(), bytes.size(), &image, &pReason);
+    }
+    SRgb At(SPixel p) const
+    {
+        const size_t i = (size_t(p.y) * image.m_nWidth + size_t(p.x)) * 4;
+        return SRgb{image.m_aRgba[i], image.m_aRgba[i + 1], image.m_aRgba[i + 2]};
+    }
+};
+bool IsPauseColourNear(SRgb c, SRgb want, int nTolerance)
+{
+    return std::abs(c.r - want.r) <= nTolerance && std::abs(c.g - want.g) <= nTolerance &&
+           std::abs(c.b - want.b) <= nTolerance;
+}
 
 TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer)
 {
@@ -100,7 +126,7 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
         // The camp's first tutorials are read and closed.
         if (nPauseFrame < 0 && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
         {
-            CMenuTutorial::Close(*pMenus, CMenuTutorial::kCodeOk);
+            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
             nReadyFrames = 0;
             return;
         }
@@ -203,5 +229,168 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
     EXPECT_GT(nWhite, 3) << "the pointer at (" << mouse.x << ", " << mouse.y << ")";
     const std::string log = ReadFileText((root / "Bin/Log.txt").string());
     EXPECT_NE(log.find(" open CMenuUpgrade"), std::string::npos);
+}
+
+// A 4:3 window with the interface at its smallest size (GUI scale 0.7): the blocking screens add black bands
+// above and below the scaled interface. The pause menu's Options button shows the options' framed panel;
+// its Quit button asks with the confirmation pop-up, its left button lit, over the pause menu.
+TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitPopUp)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    constexpr int32_t kWidth = 640, kHeight = 480;
+    CTempRunFolder folder;
+    const fs::path root = folder.Path();
+    ASSERT_TRUE(LayOutSampleRun(root, szData, kWidth, kHeight, true));
+    SetDatedLogging(false);
+    ResetNetworkLayerRecord();
+    GetPlayerOptions() = SPlayerOptions{};
+    GetPlayerOptions().m_fInterfaceScale = 0.0f;
+    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
+
+    SGameStartup startup;
+    startup.sWorkingFolder = (root / "Bin").string();
+    startup.nShowCommand = 0;
+    startup.bLoadingQuiz = false;
+    startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    CSteppedTimeSource clock(1.0 / 30.0);
+    enum EStep
+    {
+        e_Ready,
+        e_Paused,
+        e_Options,
+        e_OptionsClosed,
+        e_Quit,
+        e_Done
+    };
+    EStep eStep = e_Ready;
+    int32_t nReadyFrames = 0, nStepFrame = 0;
+    float fGuiScale = 0.0f;
+    std::vector<int32_t> tops; // the top screen at each picture
+    // Design points' pixels through the menus' transform of the run (its display and GUI scale).
+    const auto pixel = [&](float x, float y) { return DesignPixel(x, y, kWidth, kHeight); };
+    const float fFirstTop = CMenuUpgrade::kButtonY + CMenuUpgrade::kButtonStep * float(CMenuUpgrade::e_Button_ComboList);
+    SPixel firstButton, outerPanel, leftButton, rightButton;
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        apptest::PutNpcsOnThePlayersTeam();
+        CEIHM_MenuList* pMenus = GetMenuList();
+        const CGameSession* pSession = CGameSession::Get();
+        if (game.GetFrameCount() >= 2000)
+            game.RequestQuit();
+        if (eStep == e_Done)
+            return;
+        if (!pMenus || !game.IsLevelLoaded() || game.GetLevelKind() != 3 || !game.IsLevelStartFadeDone() || !pSession ||
+            pSession->GetPlayerCount() == 0 || ++nReadyFrames < 30)
+            return;
+        if (eStep == e_Ready && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+        {
+            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+            nReadyFrames = 0;
+            return;
+        }
+        CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, CGameMenu::kGoalPause);
+        if (eStep == e_Ready)
+        {
+            if (!pGoal)
+            {
+                game.RequestQuit();
+                eStep = e_Done;
+                return;
+            }
+            pGoal->m_eForcedState = e_ButtonJustPressed;
+            eStep = e_Paused;
+            nStepFrame = game.GetFrameCount();
+            return;
+        }
+        if (pGoal)
+            pGoal->m_eForcedState = e_ButtonNoForcedState;
+        if (game.GetFrameCount() - nStepFrame < 24) // the screen below closes and the next one opens
+            return;
+        CDisplay* pDisplay = game.GetDisplay();
+        const auto picture = [&](const char* szName) {
+            tops.push_back(pMenus->GetTopMenu());
+            if (pDisplay)
+                pDisplay->SaveLastFramePng((root / "Bin" / szName).string().c_str());
+            nStepFrame = game.GetFrameCount();
+        };
+        switch (eStep)
+        {
+        case e_Paused:
+            if (const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
+                fGuiScale = pInput->GetGuiScale();
+            firstButton = pixel(CMenuUpgrade::kButtonX + 20.0f, fFirstTop + 25.0f);
+            outerPanel = pixel(960.0f, CMenuOptions::kPanelY + CMenuOptions::kPanelHeight - 20.0f);
+            leftButton = pixel(CMenuPopUpConfirmation::kLeftButtonX + 15.0f, CMenuPopUpConfirmation::kButtonY + 20.0f);
+            rightButton = pixel(CMenuPopUpConfirmation::kRightButtonX + 15.0f, CMenuPopUpConfirmation::kButtonY + 20.0f);
+            picture("Pause.png");
+            CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_Options);
+            eStep = e_Options;
+            break;
+        case e_Options:
+            picture("Options.png");
+            CMenuOptions::Get()->SelectMenu(CMenuOptions::kCodeCancel);
+            eStep = e_OptionsClosed;
+            break;
+        case e_OptionsClosed:
+            nStepFrame = game.GetFrameCount();
+            CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_QuitGame);
+            eStep = e_Quit;
+            break;
+        case e_Quit:
+            picture("Quit.png");
+            eStep = e_Done;
+            game.RequestQuit();
+            break;
+        default: break;
+        }
+    };
+    const int nResult = GameMain(startup);
+    Gpu::SetDeviceChoice(nSavedChoice);
+    SetDatedLogging(true);
+    GetGeneralSettings().SetStartValues();
+    GetPlayerOptions() = SPlayerOptions{};
+    ASSERT_EQ(nResult, 0);
+    EXPECT_FLOAT_EQ(fGuiScale, 0.7f);
+    ASSERT_EQ(tops, (std::vector<int32_t>{CMenuUpgrade::kMenuIndex, CMenuOptions::kMenuIndex,
+                                          CMenuPopUpConfirmation::kMenuIndex}));
+
+    // The design area is 1440 units high in a 4:3 display; at scale 0.7 the bands are 342 units high each.
+    SPauseFrame pause;
+    ASSERT_TRUE(pause.Load(root / "Bin/Pause.png"));
+    ASSERT_EQ(pause.image.m_nWidth, uint32_t(kWidth));
+    ASSERT_EQ(pause.image.m_nHeight, uint32_t(kHeight));
+    for (const SPixel p : {SPixel{20, 10}, SPixel{320, 100}, SPixel{620, 400}, SPixel{320, 470}})
+    {
+        const SRgb c = pause.At(p);
+        EXPECT_TRUE(c.r == 0 && c.g == 0 && c.b == 0) << "a black band at (" << p.x << ", " << p.y << "): " << c.r
+                                                       << ", " << c.g << ", " << c.b;
+    }
+    const SRgb kLit{0xF2, 0xCE, 0x38};
+    const SRgb first = pause.At(firstButton);
+    EXPECT_TRUE(IsPauseColourNear(first, kLit, 12)) << "the first button lit, scaled: " << first.r << ", " << first.g << ", "
+                                         << first.b;
+
+    // The options' outer panel shows below its inner one (the outer fill 0x3A4A5A).
+    SPauseFrame options;
+    ASSERT_TRUE(options.Load(root / "Bin/Options.png"));
+    const SRgb outer = options.At(outerPanel);
+    EXPECT_TRUE(IsPauseColourNear(outer, {0x3A, 0x4A, 0x5A}, 16) || IsPauseColourNear(outer, {0x5A, 0x4A, 0x3A}, 16))
+        << "the options' outer panel: " << outer.r << ", " << outer.g << ", " << outer.b;
+    const SRgb band = options.At({320, 10});
+    EXPECT_TRUE(band.r == 0 && band.g == 0 && band.b == 0) << "the bands stay";
+
+    // The quit question: its left button lit, its right one dark.
+    SPauseFrame quit;
+    ASSERT_TRUE(quit.Load(root / "Bin/Quit.png"));
+    const SRgb left = quit.At(leftButton);
+    const SRgb right = quit.At(rightButton);
+    EXPECT_TRUE(IsPauseColourNear(left, kLit, 12)) << "the left button lit: " << left.r << ", " << left.g << ", " << left.b;
+    EXPECT_TRUE(right.r < 40 && right.g < 40 && right.b < 40) << "the right one dark: " << right.r << ", " << right.g
+                                                              << ", " << right.b;
+    const std::string log = ReadFileText((root / "Bin/Log.txt").string());
+    EXPECT_NE(log.find(" open CMenuPopUpConfirmation"), std::string::npos);
 }
 } // namespace

@@ -80,6 +80,7 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     float fRowStep = 0.0f;
     int32_t nBagItems = -1;
     int32_t nFrameAtGoal = -1;
+    bool bRecorded = false;
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -95,7 +96,7 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         // The camp's first tutorials: read and closed.
         if (pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
         {
-            CMenuTutorial::Close(*pMenus, CMenuTutorial::kCodeOk);
+            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
             return;
         }
         if (nFrameAtGoal < 0 && !pMenus->IsAnyOpenMenuBlocking())
@@ -111,8 +112,10 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         if (nFrameAtGoal >= 0 && int32_t(game.GetFrameCount()) == nFrameAtGoal + 1)
             if (CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, e_PadGoal_CharacterScreens))
                 pGoal->m_eForcedState = e_ButtonNoForcedState;
-        if (nFrameAtGoal >= 0 && int32_t(game.GetFrameCount()) == nFrameAtGoal + 40)
+        // (A tutorial the screens call up is closed first: its closing transition may cover that frame.)
+        if (nFrameAtGoal >= 0 && !bRecorded && int32_t(game.GetFrameCount()) >= nFrameAtGoal + 40)
         {
+            bRecorded = true;
             for (int32_t i = 0; i < pMenus->GetStackDepth(); ++i)
                 stacked.push_back(pMenus->GetStackEntry(i));
             if (const auto* pList = dynamic_cast<const CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kPlayerScreen)))

@@ -745,7 +745,7 @@ TEST_F(SampleDataRun, ThePauseGoalOpensThePauseMenuOverTheHudAndTheFeed)
     // The camp's first tutorials show at the start, one after the other; the player reads and closes each.
     for (int32_t nRead = 0; nRead < 8 && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex; ++nRead)
     {
-        CMenuTutorial::Close(*pMenus, CMenuTutorial::kCodeOk);
+        CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
         for (int i = 0; i < 30; ++i)
             game.Frame();
     }

@@ -199,9 +199,12 @@ protected:
         InstallPlayerShell();
         m_nWindowed = GetGeneralSettings().m_nWindowed;
         SetUpInput({{CMenuUpgrade::kGoalDown, kDownScan}});
+        ASSERT_TRUE(m_menus.Register(CMenuUpgrade::kMenuIndex, CMenuUpgrade::CreateScreen()));
+        CGameMenu::InstallMenuPadGoals(*m_menus.GetInputStatus());
+        CMenuUpgrade::Get()->SetOpenContext({0, false, false});
         m_menus.PushMenu(CMenuUpgrade::kMenuIndex, 1, 1);
-        CMenuUpgrade::Open({0, false, false});
-        Frame();
+        for (int i = 0; i < 20; ++i)
+            Frame(); // the opening transition ends
     }
     void TearDown() override
     {
@@ -209,7 +212,7 @@ protected:
         UninstallPlayerShell();
         CMenuInputTest::TearDown();
     }
-    void UpdateMenu() override { CMenuUpgrade::Update(m_menus); }
+    void UpdateMenu() override { m_menus.Update(kFrame); }
     static float RowY(int32_t nCode) { return CMenuUpgrade::kButtonY + CMenuUpgrade::kButtonStep * nCode + 25.0f; }
     // The player hovers a button with the mouse, then takes the pad and moves the highlight down once.
     void HoverThenStepDown(int32_t nRow)
@@ -350,7 +353,6 @@ TEST(PlayerShell, TripsAndTalksMoveTheGameCameraAndTheSoundEnvironment)
 TEST(PlayerShell, ATutorialOpensItsScreenForThePlayersPad)
 {
     const int32_t nController = CGameMenu::GetActiveController();
-    const int32_t nTutorial = CMenuTutorial::GetTutorial();
     CEIHM_MenuList* pPreviousMenus = GetMenuList();
     menutest::CTestMenuList menus;
     SetMenuList(&menus);
@@ -360,17 +362,17 @@ TEST(PlayerShell, ATutorialOpensItsScreenForThePlayersPad)
     player.SetPadIndex(2);
     GetPersoShell().ShowTutorial(&player, 5);
     EXPECT_EQ(menus.GetTopMenu(), CMenuTutorial::kMenuIndex);
-    EXPECT_EQ(CMenuTutorial::GetTutorial(), 5);
+    EXPECT_EQ(CMenuTutorial::Get()->GetTutorial(), 5);
     EXPECT_EQ(CGameMenu::GetActiveController(), 2) << "the player's pad answers it";
 
     // A tutorial the screen does not know never stays on the stack.
-    CMenuTutorial::Close(menus, CMenuTutorial::kCodeOk);
+    CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+    menus.Settle();
     GetPersoShell().ShowTutorial(nullptr, 25);
     EXPECT_FALSE(menus.IsMenuInStack(CMenuTutorial::kMenuIndex));
 
     UninstallPlayerShell();
     SetMenuList(pPreviousMenus);
-    CMenuTutorial::SetTutorial(nTutorial);
     CGameMenu::SetActiveController(nController);
 }
 

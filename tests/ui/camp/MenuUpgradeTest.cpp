@@ -4,6 +4,7 @@
 
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 #include <vector>
 
@@ -45,6 +46,8 @@ protected:
                     {CMenuUpgrade::kGoalDown, kDownScan},
                     {CMenuUpgrade::kGoalConfirm, kConfirmScan},
                     {CMenuUpgrade::kGoalCancel, kBackScan}});
+        ASSERT_TRUE(m_menus.Register(CMenuUpgrade::kMenuIndex, CMenuUpgrade::CreateScreen()));
+        CGameMenu::InstallMenuPadGoals(*m_menus.GetInputStatus());
     }
     void TearDown() override
     {
@@ -53,13 +56,32 @@ protected:
         CMenuInputTest::TearDown();
     }
 
+    // The menu pushed with the context; its opening transition ends.
     void Open(const CMenuUpgrade::SOpenContext& context)
     {
+        Menu().SetOpenContext(context);
         m_menus.PushMenu(CMenuUpgrade::kMenuIndex, 1, 1);
-        CMenuUpgrade::Open(context);
-        Frame(); // the frame of the opening press
+        Settle();
     }
-    void UpdateMenu() override { CMenuUpgrade::Update(m_menus); }
+    // The opening or closing transition ends.
+    void Settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            Frame();
+    }
+    // A button chosen, and the closing transition that follows.
+    void Choose(int32_t nCode)
+    {
+        Menu().SelectMenu(nCode);
+        Settle();
+    }
+    void Answer(int32_t nAnswer)
+    {
+        CMenuUpgrade::OnConfirmAnswer(nAnswer);
+        Settle();
+    }
+    static CMenuUpgrade& Menu() { return *CMenuUpgrade::Get(); }
+    void UpdateMenu() override { m_menus.Update(kFrame); }
     static float RowY(int32_t nCode) { return CMenuUpgrade::kButtonY + CMenuUpgrade::kButtonStep * nCode + 25.0f; }
     bool MenuOpen() const { return m_menus.IsMenuInStack(CMenuUpgrade::kMenuIndex); }
 
@@ -84,7 +106,7 @@ TEST_F(MenuUpgradeTest, ButtonsShowByPlayerCheatModeAndLevelKind)
     };
     for (const SCase& c : cases)
     {
-        CMenuUpgrade::Open(c.context);
+        Menu().SetOpenContext(c.context);
         std::vector<int32_t> shown;
         for (int32_t n = 0; n < CMenuUpgrade::e_Button_Count; ++n)
             if (CMenuUpgrade::IsButtonShown(n))
@@ -118,16 +140,24 @@ TEST_F(MenuUpgradeTest, ThePadMovesOverShownButtonsAndConfirmsOrBacksOut)
     Press(kDownScan);
     Press(kDownScan);
     Press(kConfirmScan);
+    EXPECT_TRUE(MenuOpen()) << "its closing transition plays";
+    EXPECT_NE(m_menus.GetTopMenu(), CMenuUpgrade::kMenuOptions);
+    Press(kUpScan);
+    Settle();
     EXPECT_FALSE(MenuOpen());
     EXPECT_EQ(m_menus.GetTopMenu(), CMenuUpgrade::kMenuOptions) << "the options open in the menu's place";
+    EXPECT_EQ(m_menus.GetStackDepth(), 1) << "a press while closing chose nothing more";
     EXPECT_EQ(m_record.nReturns, 0) << "the game stays paused under the options";
 
     m_menus.ClearStack();
     Open({0, false, true});
     Press(kBackScan);
+    EXPECT_TRUE(MenuOpen());
+    EXPECT_EQ(m_record.nReturns, 0) << "the game stays paused while the menu closes";
+    Settle();
     EXPECT_FALSE(MenuOpen());
     EXPECT_EQ(m_menus.GetStackDepth(), 0);
-    EXPECT_EQ(m_record.nReturns, 1) << "backing out returns to play";
+    EXPECT_EQ(m_record.nReturns, 1) << "backing out returns to play once the menu has closed";
 }
 
 TEST_F(MenuUpgradeTest, ThePointerHighlightsAndClicksTheButtonUnderIt)
@@ -155,20 +185,22 @@ TEST_F(MenuUpgradeTest, ThePointerHighlightsAndClicksTheButtonUnderIt)
 
     // Quit: asked first; declining leaves the menu as it was, confirming leaves the online game.
     MouseAt(960.0f, RowY(8));
+    Frame(); // the first click's release has passed
     Click();
     ASSERT_EQ(m_record.asked, std::vector<int32_t>{CMenuUpgrade::kTextConfirmQuit});
     EXPECT_TRUE(MenuOpen());
-    CMenuUpgrade::OnConfirmAnswer(m_menus, 1);
+    Answer(1);
     EXPECT_TRUE(MenuOpen());
+    EXPECT_EQ(Menu().GetState(), e_MenuState_Open);
     EXPECT_TRUE(m_record.connections.empty());
     CGameMenu::SetActiveController(2);
-    CMenuUpgrade::SelectMenu(m_menus, CMenuUpgrade::e_Button_QuitGame);
-    CMenuUpgrade::OnConfirmAnswer(m_menus, 0);
+    Menu().SelectMenu(CMenuUpgrade::e_Button_QuitGame);
+    Answer(0);
     EXPECT_FALSE(MenuOpen());
     EXPECT_EQ(m_record.connections, std::vector<int32_t>{CMenuUpgrade::kTargetQuit});
     EXPECT_EQ(CGameMenu::GetActiveController(), 0) << "the menus go back to the first controller";
     EXPECT_EQ(m_record.nReturns, 0) << "quitting does not return to play";
-    CMenuUpgrade::OnConfirmAnswer(m_menus, 0);
+    Answer(0);
     EXPECT_EQ(m_record.connections.size(), 1u) << "an answer nobody asked for does nothing";
 }
 
@@ -176,9 +208,9 @@ TEST_F(MenuUpgradeTest, LeaveActionsOfTheOtherButtons)
 {
     // Return to the camp from a raid: the default quest starts and the connection screen loads the raid.
     Open({0, false, false});
-    CMenuUpgrade::SelectMenu(m_menus, CMenuUpgrade::e_Button_ReturnToCamp);
+    Menu().SelectMenu(CMenuUpgrade::e_Button_ReturnToCamp);
     ASSERT_EQ(m_record.asked, std::vector<int32_t>{CMenuUpgrade::kTextConfirmReturnToCamp});
-    CMenuUpgrade::OnConfirmAnswer(m_menus, 0);
+    Answer(0);
     EXPECT_EQ(m_record.nQuestStarts, 1);
     EXPECT_EQ(m_record.connections, std::vector<int32_t>{12});
     EXPECT_FALSE(MenuOpen());
@@ -188,27 +220,27 @@ TEST_F(MenuUpgradeTest, LeaveActionsOfTheOtherButtons)
     m_menus.ClearStack();
     m_record.bQuestAccepted = false;
     Open({0, false, false});
-    CMenuUpgrade::SelectMenu(m_menus, CMenuUpgrade::e_Button_ReturnToCamp);
-    CMenuUpgrade::OnConfirmAnswer(m_menus, 0);
+    Menu().SelectMenu(CMenuUpgrade::e_Button_ReturnToCamp);
+    Answer(0);
     EXPECT_EQ(m_record.connections.size(), 1u);
     EXPECT_FALSE(MenuOpen());
 
     // A co-op guest leaves; the building screen opens over the game in play.
     m_menus.ClearStack();
     Open({2, true, true});
-    CMenuUpgrade::SelectMenu(m_menus, CMenuUpgrade::e_Button_LeaveCoop);
+    Choose(CMenuUpgrade::e_Button_LeaveCoop);
     EXPECT_EQ(m_record.removed, std::vector<int32_t>{2});
     m_menus.ClearStack();
     Open({2, true, true});
     const int nReturns = m_record.nReturns;
-    CMenuUpgrade::SelectMenu(m_menus, CMenuUpgrade::e_Button_Build);
+    Choose(CMenuUpgrade::e_Button_Build);
     EXPECT_EQ(m_menus.GetTopMenu(), CMenuUpgrade::kMenuBuilding);
     EXPECT_EQ(m_record.nReturns, nReturns + 1);
 
     // The first player cannot choose the hidden leave button.
     m_menus.ClearStack();
     Open({0, false, true});
-    CMenuUpgrade::SelectMenu(m_menus, CMenuUpgrade::e_Button_LeaveCoop);
+    Choose(CMenuUpgrade::e_Button_LeaveCoop);
     EXPECT_TRUE(MenuOpen());
     EXPECT_EQ(m_record.removed.size(), 1u);
 }
@@ -221,7 +253,7 @@ TEST_F(MenuUpgradeTest, DrawsItsShownButtonsWithTheHighlightLit)
     menutest::CRecordingDraw draw;
     {
         menutest::CRecordingDrawScope scope(draw);
-        CMenuUpgrade::Draw(m_menus);
+        Menu().DrawMain();
     }
     ASSERT_EQ(draw.quads.size(), 5u);
     const int32_t aShown[] = {3, 4, 5, 6, 8};

@@ -29,9 +29,10 @@ protected:
         m_previousHooks = CMenuChooseControls::SetShellHooks(hooks);
         ASSERT_TRUE(m_menus.Register(CMenuChooseControls::kMenuIndex, CMenuChooseControls::CreateScreen()));
         ASSERT_TRUE(m_menus.Register(CMenuChooseController::kMenuIndex, CMenuChooseController::CreateScreen()));
+        CGameMenu::InstallMenuPadGoals(*m_menus.GetInputStatus());
         s_nHubLevelKind = 1;
         m_menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
-        Frame();
+        Settle();
     }
     void TearDown() override
     {
@@ -39,10 +40,14 @@ protected:
         CMenuChooseControls::SetRecord(m_pPreviousRecord);
         menutest::CMenuInputTest::TearDown();
     }
-    void UpdateMenu() override
+    void UpdateMenu() override { m_menus.Update(kFrame); }
+    static CMenuChooseController& Choice() { return *CMenuChooseController::Get(); }
+    static CMenuChooseControls& Hub() { return *CMenuChooseControls::Get(); }
+    // The opening or closing transition ends.
+    void Settle()
     {
-        CMenuChooseControls::Update(m_menus);
-        CMenuChooseController::Update(m_menus, kFrame);
+        for (int i = 0; i < 20; ++i)
+            Frame();
     }
 
     static inline int32_t s_nHubLevelKind = 1;
@@ -67,7 +72,7 @@ TEST_F(MenuChooseControlsTest, EachPlayersRowNamesItsController)
                            {3, CMenuChooseControls::kTextPad, 1}};
     for (const SCase& c : cases)
     {
-        const CMenuChooseControls::SCaption& caption = CMenuChooseControls::GetCaption(c.nRow);
+        const CMenuChooseControls::SCaption& caption = Hub().GetCaption(c.nRow);
         EXPECT_EQ(caption.nTextId, CMenuChooseControls::kTextPlayer + c.nRow);
         EXPECT_EQ(caption.nControllerTextId, c.nControllerText) << c.nRow;
         EXPECT_EQ(caption.nPadNumber, c.nPad) << c.nRow;
@@ -85,7 +90,7 @@ TEST_F(MenuChooseControlsTest, DefaultsGiveTheSecondPlayerTheKeyboardAndSaveAtOn
     EXPECT_EQ(m_controls.applied, expected);
     EXPECT_EQ(m_controls.saved, expected);
     EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex) << "the hub stays open";
-    EXPECT_EQ(CMenuChooseControls::GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
+    EXPECT_EQ(Hub().GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
 }
 
 TEST_F(MenuChooseControlsTest, AssigningAControllerMovesItAndGivesTheLoserAFreePad)
@@ -107,8 +112,8 @@ TEST_F(MenuChooseControlsTest, AssigningAControllerMovesItAndGivesTheLoserAFreeP
     for (const SCase& c : cases)
     {
         m_controls.live = c.before;
-        CMenuChooseController::SetPlayer(c.nPlayer);
-        CMenuChooseController::Assign(c.nController);
+        Choice().SetPlayer(c.nPlayer);
+        Choice().Assign(c.nController);
         EXPECT_EQ(m_controls.live, c.after) << c.pName;
         EXPECT_EQ(m_controls.applied, c.after) << c.pName;
     }
@@ -119,8 +124,9 @@ TEST_F(MenuChooseControlsTest, APlayersRowWaitsForAKeyThenGivesThatPlayerTheKeyb
     m_controls.live = {4, 0, 1, 2};
     Press(kHubDownScan); // player 2's row
     Press(kHubConfirmScan);
+    Settle();
     ASSERT_EQ(m_menus.GetTopMenu(), CMenuChooseController::kMenuIndex);
-    EXPECT_EQ(CMenuChooseController::GetPlayer(), 1);
+    EXPECT_EQ(Choice().GetPlayer(), 1);
     EXPECT_EQ(m_controls.saved[0], -9) << "the confirm press is not taken as the choice";
     for (int i = 0; i < 12; ++i)
         Frame(); // fully open
@@ -128,8 +134,11 @@ TEST_F(MenuChooseControlsTest, APlayersRowWaitsForAKeyThenGivesThatPlayerTheKeyb
     const CFakeControls::SControllers expected{0, 4, 1, 2};
     EXPECT_EQ(m_controls.live, expected);
     EXPECT_EQ(m_controls.saved, expected);
+    EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseController::kMenuIndex) << "its closing transition plays";
+    for (int i = 0; i < 16; ++i)
+        Frame();
     EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex) << "back to the hub";
-    EXPECT_EQ(CMenuChooseControls::GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
+    EXPECT_EQ(Hub().GetCaption(1).nControllerTextId, CMenuChooseControls::kTextKeyboard);
 }
 
 TEST_F(MenuChooseControlsTest, APadsButtonGivesThatPad)
@@ -138,6 +147,7 @@ TEST_F(MenuChooseControlsTest, APadsButtonGivesThatPad)
     m_pads.CreatePeripheral(CDevice::e_Type_Pad, 4);
     Frame();
     Press(kHubConfirmScan); // player 1's row
+    Settle();
     ASSERT_EQ(m_menus.GetTopMenu(), CMenuChooseController::kMenuIndex);
     for (int i = 0; i < 12; ++i)
         Frame(); // fully open
@@ -147,6 +157,8 @@ TEST_F(MenuChooseControlsTest, APadsButtonGivesThatPad)
     m_input.m_backend.m_aPads[2].nButtons = 0;
     m_input.m_backend.m_aPads[2].nPacket = 2;
     EXPECT_EQ(m_controls.live, (CFakeControls::SControllers{2, 1, 0, 3}));
+    for (int i = 0; i < 16; ++i)
+        Frame(); // the closing transition
     EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
 }
 
@@ -162,8 +174,9 @@ TEST_F(MenuChooseControlsTest, BackReturnsBelowAndRowsWithoutAScreenKeepTheHub)
         s_nHubLevelKind = nKind;
         m_menus.ClearStack();
         m_menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
-        Frame();
+        Settle();
         Press(kHubBackScan);
+        Settle();
         EXPECT_EQ(m_menus.GetTopMenu(), nKind != 0 ? CMenuChooseControls::kMenuPause : CMenuChooseControls::kMenuStart);
     }
 }
@@ -174,12 +187,12 @@ TEST_F(MenuChooseControlsTest, DrawsItsRowsAndNamesEachPlayersPad)
     m_controls.live = {1, 4, -1, 0};
     m_menus.ClearStack();
     m_menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
-    Frame();
+    Settle();
     Press(kHubDownScan);
     menutest::CRecordingDraw draw;
     {
         menutest::CRecordingDrawScope scope(draw);
-        CMenuChooseControls::Draw(m_menus);
+        Hub().DrawMain();
     }
     ASSERT_EQ(draw.quads.size(), size_t(CMenuChooseControls::e_Row_Count));
     for (int32_t nRow = 0; nRow < CMenuChooseControls::e_Row_Count; ++nRow)
@@ -195,14 +208,14 @@ TEST_F(MenuChooseControlsTest, DrawsItsRowsAndNamesEachPlayersPad)
     // The names come from the banks' texts (none here); the blank and the pad's number through the code page.
     ASSERT_TRUE(FontTestBank::LoadCommon());
     GlyphCode aCaption[CMenuChooseControls::kCaptionCapacity];
-    ASSERT_EQ(CMenuChooseControls::ComposeCaption(0, aCaption, CMenuChooseControls::kCaptionCapacity), 3);
+    ASSERT_EQ(Hub().ComposeCaption(0, aCaption, CMenuChooseControls::kCaptionCapacity), 3);
     EXPECT_EQ(aCaption[1], FontTestBank::Glyph(' '));
     EXPECT_EQ(aCaption[2], FontTestBank::Glyph('2')) << "player 1 has pad 2";
-    EXPECT_EQ(CMenuChooseControls::ComposeCaption(1, aCaption, CMenuChooseControls::kCaptionCapacity), 1)
+    EXPECT_EQ(Hub().ComposeCaption(1, aCaption, CMenuChooseControls::kCaptionCapacity), 1)
         << "the keyboard has no number";
-    EXPECT_EQ(CMenuChooseControls::ComposeCaption(3, aCaption, 3), 2) << "cut to the capacity";
+    EXPECT_EQ(Hub().ComposeCaption(3, aCaption, 3), 2) << "cut to the capacity";
     EXPECT_EQ(aCaption[2], kGlyphEnd);
-    EXPECT_EQ(CMenuChooseControls::ComposeCaption(CMenuChooseControls::e_Row_Keyboard, aCaption, 8), 0);
+    EXPECT_EQ(Hub().ComposeCaption(CMenuChooseControls::e_Row_Keyboard, aCaption, 8), 0);
     FontTestBank::UnloadAll();
 }
 
@@ -211,10 +224,13 @@ TEST_F(MenuChooseControlsTest, TheControllerChoiceDrawsItsBoxAtTheScreensCentre)
     menutest::CRecordingDraw draw;
     {
         menutest::CRecordingDrawScope scope(draw);
-        CMenuChooseController::Draw(m_menus);
+        m_menus.ClearStack();
+        m_menus.Draw();
         EXPECT_TRUE(draw.quads.empty());
         m_menus.PushMenu(CMenuChooseController::kMenuIndex, 1, 1);
-        CMenuChooseController::Draw(m_menus);
+        for (int i = 0; i < 12; ++i)
+            Frame(); // fully open
+        m_menus.Draw();
     }
     ASSERT_EQ(draw.quads.size(), 1u);
     const menutest::CRecordingDraw::SQuad& box = draw.quads[0];

@@ -65,6 +65,7 @@ protected:
         // The local peer hosts its own session once the layer has stepped.
         Network::GetLocalConnection().Init(0, 0);
         NetworkTick(true);
+        ASSERT_TRUE(m_menus.Register(Screen::kMenuIndex, Screen::CreateScreen()));
         m_menus.PushMenu(kPauseMenu, 1, 1);
     }
     void TearDown() override
@@ -77,14 +78,14 @@ protected:
     void Show(int32_t nTarget, Screen::Callback pfnCallback)
     {
         ASSERT_EQ(m_menus.PushMenu(Screen::kMenuIndex, 1, 1), CEIHM_MenuList::kPushDone);
-        Screen::Open();
-        Screen::SetTarget(nTarget, pfnCallback);
+        Connection().SetTarget(nTarget, pfnCallback);
     }
     void Frames(int n)
     {
         for (int i = 0; i < n; ++i)
-            Screen::Update(m_menus, kFrame);
+            m_menus.Update(kFrame);
     }
+    static Screen& Connection() { return *Screen::Get(); }
 
     menutest::CTestMenuList m_menus;
     SShellRecord m_record;
@@ -112,7 +113,7 @@ TEST_F(MenuConnectSessionTest, TheSessionsAnswerAsksTheLevelChangeOrShowsTheFail
         Show(12, [] { ++s_pRecord->nCallbacks; });
         EXPECT_EQ(m_record.states, std::vector<int32_t>{0}) << "the game shows the menu state";
         Frames(3);
-        EXPECT_EQ(Screen::GetStatus(), c.nStatus) << c.nResult;
+        EXPECT_EQ(Connection().GetStatus(), c.nStatus) << c.nResult;
         if (c.nResult == 0)
         {
             ASSERT_EQ(m_record.leftLevels.size(), 1u) << "the level change is asked once";
@@ -128,7 +129,10 @@ TEST_F(MenuConnectSessionTest, TheSessionsAnswerAsksTheLevelChangeOrShowsTheFail
         {
             EXPECT_TRUE(m_record.leftLevels.empty());
             EXPECT_EQ(m_record.nCallbacks, 0);
-            EXPECT_FALSE(m_menus.IsMenuInStack(Screen::kMenuIndex)) << "it closes itself";
+            EXPECT_EQ(Connection().GetState(), e_MenuState_Closing) << "it closes itself";
+            EXPECT_TRUE(m_record.errors.empty()) << "the failure shows once it has closed";
+            Frames(16);
+            EXPECT_FALSE(m_menus.IsMenuInStack(Screen::kMenuIndex));
             EXPECT_EQ((m_record.errors), (std::vector<std::pair<int32_t, int32_t>>{{c.nErrorText, c.nErrorLines}}));
         }
         EXPECT_TRUE(m_record.leftGames.empty()) << "only the quit leaves the game";
@@ -140,20 +144,20 @@ TEST_F(MenuConnectSessionTest, WithoutAnAnswerItWaitsAndThePlayerCannotCloseIt)
     WithholdNetworkHostRecord(true);
     Show(12, nullptr);
     Frames(100);
-    Screen::SelectMenu(m_menus, -2); // back
-    Screen::SelectMenu(m_menus, 1);
+    Connection().SelectMenu(-2); // back
+    Connection().SelectMenu(1);
     EXPECT_EQ(m_menus.GetTopMenu(), Screen::kMenuIndex);
-    EXPECT_EQ(Screen::GetStatus(), Screen::e_Status_Pending);
+    EXPECT_EQ(Connection().GetStatus(), Screen::e_Status_Pending);
     EXPECT_TRUE(m_record.leftLevels.empty());
-    EXPECT_NEAR(Screen::GetTimer(), 2.0f, 1e-3f) << "the spinner turns";
+    EXPECT_NEAR(Connection().GetTimer(), 2.0f, 1e-3f) << "the spinner turns";
     Frames(1450);
-    EXPECT_LT(Screen::GetTimer(), 1.5f) << "its timer starts again after 30 s";
+    EXPECT_LT(Connection().GetTimer(), 1.5f) << "its timer starts again after 30 s";
     // The session answers at last.
     WithholdNetworkHostRecord(false);
     NetworkTick(true);
     Frames(1);
     ASSERT_EQ(m_record.leftLevels.size(), 1u);
-    EXPECT_EQ(Screen::GetStatus(), Screen::e_Status_LevelChange);
+    EXPECT_EQ(Connection().GetStatus(), Screen::e_Status_LevelChange);
 }
 
 TEST_F(MenuConnectSessionTest, QuittingLeavesTheSessionThenTheGameThenTheLevel)
@@ -206,9 +210,9 @@ TEST_F(MenuConnectSessionTest, TheHostSavesTheCampWhenTheScreenOpensThere)
     m_record.nLevelKind = 1; // the camp
     Show(12, nullptr);
     EXPECT_EQ(CSaveXMLManagerPC::Get().m_nBaseSaveRequests, nSaves + 1);
-    EXPECT_EQ(Screen::GetTarget(), 12);
-    Screen::SetTarget(14, nullptr);
-    EXPECT_EQ(Screen::GetTarget(), 14);
+    EXPECT_EQ(Connection().GetTarget(), 12);
+    Connection().SetTarget(14, nullptr);
+    EXPECT_EQ(Connection().GetTarget(), 14);
 }
 } // namespace
 
@@ -244,7 +248,7 @@ TEST_F(MenuConnectSessionTest, AMoveAnnouncedByAnotherOwnerIsFollowedBeforeTheAn
         if (c.bFollowed)
         {
             EXPECT_EQ(sessions.GetNextSessionRecord().nOwner, 255) << "the move is made once";
-            EXPECT_LT(Screen::GetTimer(), 0.5f) << "the wait starts again";
+            EXPECT_LT(Connection().GetTimer(), 0.5f) << "the wait starts again";
         }
         // The level change follows the session's answer in either case.
         EXPECT_EQ(m_record.leftLevels.size(), 1u) << c.pName;
@@ -257,11 +261,13 @@ TEST_F(MenuConnectSessionTest, TheWaitingBoxIsCentredAndTheSpinnerTurnsInSteps)
 {
     menutest::CRecordingDraw draw;
     menutest::CRecordingDrawScope scope(draw);
-    Screen::Draw(m_menus, 1.0f);
+    m_menus.ClearStack();
+    m_menus.Draw();
     EXPECT_TRUE(draw.quads.empty()) << "nothing while the screen is not stacked";
     WithholdNetworkHostRecord(true);
     Show(12, nullptr);
-    Screen::Draw(m_menus, 1.0f);
+    Frames(15); // open
+    m_menus.Draw();
     ASSERT_FALSE(draw.quads.empty());
     const menutest::CRecordingDraw::SQuad& box = draw.quads[0];
     EXPECT_EQ(box.nColour, 0xFF000000u);

@@ -22,14 +22,21 @@ protected:
         SetUpInput({{CGameMenu::kGoalCancel, kPadLayoutBackScan}});
         m_pPreviousRecord = CMenuChooseControls::SetRecord(&m_controls);
         ASSERT_TRUE(m_menus.Register(CMenuControls_XOne::kMenuIndex, CMenuControls_XOne::CreateScreen()));
+        CGameMenu::InstallMenuPadGoals(*m_menus.GetInputStatus());
     }
     void TearDown() override
     {
-        CMenuControls_XOne::SetVariant(false);
         CMenuChooseControls::SetRecord(m_pPreviousRecord);
         menutest::CMenuInputTest::TearDown();
     }
-    void UpdateMenu() override { CMenuControls_XOne::Update(m_menus); }
+    void UpdateMenu() override { m_menus.Update(kFrame); }
+    static CMenuControls_XOne& Screen() { return *CMenuControls_XOne::Get(); }
+    // The opening or closing transition ends.
+    void Settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            Frame();
+    }
 
     menutest::CFakeControls m_controls;
     IControlsScreenRecord* m_pPreviousRecord = nullptr;
@@ -43,13 +50,15 @@ TEST_F(MenuControlsXOneTest, OpeningRestoresTheDefaultPadLayoutAndBackReturnsToT
     EXPECT_EQ(m_controls.savedPadResets, 1) << "saved after the reset";
     EXPECT_EQ(m_controls.appliedPadResets, 1);
     EXPECT_EQ(m_controls.layoutFlag, CMenuControls_XOne::kLayoutFlagPad);
-    Frame();
+    Settle();
     Press(kPadLayoutBackScan);
+    EXPECT_NE(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex) << "the closing transition plays first";
+    Settle();
     EXPECT_FALSE(m_menus.IsMenuInStack(CMenuControls_XOne::kMenuIndex));
     EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
 
     // The variant leaves the pad table alone.
-    CMenuControls_XOne::SetVariant(true);
+    Screen().SetVariant(true);
     m_menus.PushMenu(CMenuControls_XOne::kMenuIndex, 1, 1);
     EXPECT_EQ(m_controls.padResets, 1);
 }
@@ -59,12 +68,13 @@ TEST_F(MenuControlsXOneTest, ThePictureCoversTheScreenFromTheBottomUpsideDown)
     menutest::CRecordingDraw draw;
     {
         menutest::CRecordingDrawScope scope(draw);
-        CMenuControls_XOne::Draw(m_menus);
+        m_menus.Draw();
         EXPECT_TRUE(draw.quads.empty()) << "nothing while the screen is closed";
         m_menus.PushMenu(CMenuControls_XOne::kMenuIndex, 1, 1);
-        CMenuControls_XOne::Draw(m_menus);
-        CMenuControls_XOne::SetVariant(true);
-        CMenuControls_XOne::Draw(m_menus);
+        Settle();
+        m_menus.Draw();
+        Screen().SetVariant(true);
+        m_menus.Draw();
     }
     ASSERT_EQ(draw.quads.size(), 2u);
     const menutest::CRecordingDraw::SQuad& q = draw.quads[0];

@@ -76,13 +76,14 @@ protected:
         hooks.pfnPlaySound = [](int32_t nSound) { s_sounds.push_back(nSound); };
         m_previousHooks = CMenuOptions::SetShellHooks(hooks);
         ASSERT_TRUE(m_menus.Register(CMenuOptions::kMenuIndex, CMenuOptions::CreateScreen()));
+        CGameMenu::InstallMenuPadGoals(*m_menus.GetInputStatus());
         s_nLevelKind = 1;
         s_nAskedText = -1;
         s_pfnAnswer = nullptr;
         s_sounds.clear();
         m_options.live.nMusic = 40;
         m_menus.PushMenu(CMenuOptions::kMenuIndex, 1, 1);
-        Frame();
+        Settle();
     }
     void TearDown() override
     {
@@ -90,7 +91,20 @@ protected:
         CMenuOptions::SetRecord(m_pPreviousRecord);
         menutest::CMenuInputTest::TearDown();
     }
-    void UpdateMenu() override { CMenuOptions::Update(m_menus); }
+    void UpdateMenu() override { m_menus.Update(kFrame); }
+    static CMenuOptions& Options() { return *CMenuOptions::Get(); }
+    // The opening or closing transition ends.
+    void Settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            Frame();
+    }
+    // The menus' input status takes a press once the button's last release has passed.
+    void Click()
+    {
+        Frame();
+        CMenuInputTest::Click();
+    }
     bool IsOpen() const { return m_menus.GetTopMenu() == CMenuOptions::kMenuIndex; }
 
     static inline int32_t s_nLevelKind = 1;
@@ -131,23 +145,25 @@ TEST_F(MenuOptionsTest, SlidersConvertTheirFractionsToTheOptions)
     for (const SCase& c : cases)
     {
         m_options.live = m_options.backup;
-        CMenuOptions::SetSliderFraction(m_menus, c.nRow, c.fFraction);
+        Options().SetSliderFraction(c.nRow, c.fFraction);
         EXPECT_EQ(m_options.live, c.expected) << "row " << c.nRow << " at " << c.fFraction;
     }
-    EXPECT_TRUE(CMenuOptions::HasChanged());
+    EXPECT_TRUE(Options().HasChanged());
     EXPECT_TRUE(m_options.file.empty());
 }
 
 TEST_F(MenuOptionsTest, CancelPutsBackTheOpeningValuesWithoutWriting)
 {
-    CMenuOptions::SetSliderFraction(m_menus, CMenuOptions::e_Row_Music, 0.8f);
+    Options().SetSliderFraction(CMenuOptions::e_Row_Music, 0.8f);
     EXPECT_EQ(m_options.live.nMusic, 80); // the sound changes at once
-    CMenuOptions::SetCheckBox(m_menus, CMenuOptions::e_Row_ShowDamage, true);
+    Options().SetCheckBox(CMenuOptions::e_Row_ShowDamage, true);
     EXPECT_FALSE(m_options.live.bShowDamage); // check boxes wait for validation
     MouseAt(CMenuOptions::kCancelButtonX + 10.0f, CMenuOptions::kButtonY + 10.0f);
     Click();
     EXPECT_EQ(m_options.live.nMusic, 40);
     EXPECT_TRUE(m_options.file.empty());
+    EXPECT_TRUE(IsOpen()) << "its closing transition plays first";
+    Settle();
     EXPECT_EQ(m_menus.GetTopMenu(), CMenuOptions::kMenuPause); // from a game level: the pause menu
     EXPECT_EQ(s_sounds, std::vector<int32_t>{CMenuOptions::kSoundCancel});
 }
@@ -160,21 +176,23 @@ TEST_F(MenuOptionsTest, ValidateWritesTheOptionsWithTheSwitchesAndReturnsBelow)
         m_menus.ClearStack();
         m_options.file.clear();
         m_menus.PushMenu(CMenuOptions::kMenuIndex, 1, 1);
-        Frame();
-        CMenuOptions::SetSliderFraction(m_menus, CMenuOptions::e_Row_Voice, 0.3f);
-        CMenuOptions::SetCheckBox(m_menus, CMenuOptions::e_Row_ShowDamage, true);
-        CMenuOptions::SetCheckBox(m_menus, CMenuOptions::e_Row_DoubleControls, false);
-        CMenuOptions::SelectMenu(m_menus, CMenuOptions::kCodeValidate);
+        Settle();
+        Options().SetSliderFraction(CMenuOptions::e_Row_Voice, 0.3f);
+        Options().SetCheckBox(CMenuOptions::e_Row_ShowDamage, true);
+        Options().SetCheckBox(CMenuOptions::e_Row_DoubleControls, false);
+        Options().SelectMenu(CMenuOptions::kCodeValidate);
         ASSERT_EQ(m_options.file.size(), 1u) << nKind;
         EXPECT_EQ(m_options.file[0].nVoice, 30);
         EXPECT_TRUE(m_options.file[0].bShowDamage);
         EXPECT_FALSE(m_options.file[0].bDouble);
+        Settle();
         EXPECT_EQ(m_menus.GetTopMenu(), nKind != 0 ? CMenuOptions::kMenuPause : CMenuOptions::kMenuStart);
         // The validated values stay in force, and the next opening's cancel returns to them.
         m_menus.PushMenu(CMenuOptions::kMenuIndex, 1, 1);
-        CMenuOptions::SetSliderFraction(m_menus, CMenuOptions::e_Row_Voice, 0.9f);
-        CMenuOptions::SelectMenu(m_menus, CMenuOptions::kCodeCancel);
+        Options().SetSliderFraction(CMenuOptions::e_Row_Voice, 0.9f);
+        Options().SelectMenu(CMenuOptions::kCodeCancel);
         EXPECT_EQ(m_options.live.nVoice, 30);
+        Settle();
         m_options.live = SOptionValues{};
         m_options.live.nMusic = 40;
     }
@@ -183,11 +201,12 @@ TEST_F(MenuOptionsTest, ValidateWritesTheOptionsWithTheSwitchesAndReturnsBelow)
 TEST_F(MenuOptionsTest, BackAfterTheDefaultsClosesWithoutAskingAndKeepsThem)
 {
     m_options.live.nSound = 5;
-    CMenuOptions::SelectMenu(m_menus, CMenuOptions::kCodeDefault);
+    Options().SelectMenu(CMenuOptions::kCodeDefault);
     EXPECT_EQ(m_options.live, SOptionValues{});
-    EXPECT_EQ(CMenuOptions::GetSliderFraction(CMenuOptions::e_Row_Music), 0.3f);
+    EXPECT_EQ(Options().GetSliderFraction(CMenuOptions::e_Row_Music), 0.3f);
     Press(kOptBackScan);
     EXPECT_EQ(s_nAskedText, -1);
+    Settle();
     EXPECT_FALSE(IsOpen());
     EXPECT_EQ(m_options.live, SOptionValues{});
     EXPECT_TRUE(m_options.file.empty());
@@ -196,19 +215,20 @@ TEST_F(MenuOptionsTest, BackAfterTheDefaultsClosesWithoutAskingAndKeepsThem)
 
 TEST_F(MenuOptionsTest, BackWithChangesAsksAndOnlyAConfirmationDiscardsThem)
 {
-    CMenuOptions::SetSliderFraction(m_menus, CMenuOptions::e_Row_Music, 0.1f);
+    Options().SetSliderFraction(CMenuOptions::e_Row_Music, 0.1f);
     for (const int32_t nAnswer : {1, 2})
     {
         Press(kOptBackScan);
         ASSERT_EQ(s_nAskedText, CMenuOptions::kTextDiscardChanges);
         ASSERT_NE(s_pfnAnswer, nullptr);
-        CMenuOptions::OnConfirmAnswer(m_menus, nAnswer); // declined or backed out
+        Options().AnswerConfirmation(nAnswer); // declined or backed out
         EXPECT_TRUE(IsOpen()) << nAnswer;
         EXPECT_EQ(m_options.live.nMusic, 10) << nAnswer;
         s_nAskedText = -1;
     }
     Press(kOptBackScan);
-    CMenuOptions::OnConfirmAnswer(m_menus, 0);
+    Options().AnswerConfirmation(0);
+    Settle();
     EXPECT_FALSE(IsOpen());
     EXPECT_EQ(m_options.live.nMusic, 40);
     EXPECT_EQ(m_menus.GetTopMenu(), CMenuOptions::kMenuPause);
@@ -230,12 +250,12 @@ TEST_F(MenuOptionsTest, ThePadStepsASliderAndTheMouseSetsItWhereItClicks)
     // Confirm on the damage switch turns it on; validate (pad) keeps it.
     for (int i = 0; i < 4; ++i)
         Press(kOptDownScan);
-    EXPECT_EQ(CMenuOptions::GetHighlight(), CMenuOptions::e_Row_ShowDamage);
+    EXPECT_EQ(Options().GetHighlight(), CMenuOptions::e_Row_ShowDamage);
     Press(kOptConfirmScan);
-    EXPECT_TRUE(CMenuOptions::GetCheckBox(CMenuOptions::e_Row_ShowDamage));
+    EXPECT_TRUE(Options().GetCheckBox(CMenuOptions::e_Row_ShowDamage));
     for (int i = 0; i < 4; ++i)
         Press(kOptDownScan); // double controls, default, cancel, validate
-    EXPECT_EQ(CMenuOptions::GetHighlight(), CMenuOptions::kCodeValidate);
+    EXPECT_EQ(Options().GetHighlight(), CMenuOptions::kCodeValidate);
     Press(kOptConfirmScan);
     ASSERT_EQ(m_options.file.size(), 1u);
     EXPECT_TRUE(m_options.file[0].bShowDamage);
@@ -249,7 +269,7 @@ TEST_F(MenuOptionsTest, DrawsThePanelTheSlidersAtTheirValuesTheCheckBoxesAndTheB
     menutest::CRecordingDraw draw;
     {
         menutest::CRecordingDrawScope scope(draw);
-        CMenuOptions::Draw(m_menus);
+        Options().DrawMain();
     }
     using SQuad = menutest::CRecordingDraw::SQuad;
     const SQuad* pOuter = draw.QuadAt(192.0f, 162.0f);
@@ -295,7 +315,7 @@ TEST_F(MenuOptionsTest, DrawsThePanelTheSlidersAtTheirValuesTheCheckBoxesAndTheB
     menutest::CRecordingDraw closed;
     {
         menutest::CRecordingDrawScope scope(closed);
-        CMenuOptions::Draw(m_menus);
+        m_menus.Draw();
     }
     EXPECT_TRUE(closed.quads.empty());
 }

@@ -106,7 +106,8 @@ protected:
         hooks.pfnPlaySound = [](int32_t nSound) { s_pRecord->sounds.push_back(nSound); };
         m_previousHooks = CMenuTutorial::SetShellHooks(hooks);
         m_nController = CGameMenu::GetActiveController();
-        m_nTutorial = CMenuTutorial::GetTutorial();
+        ASSERT_TRUE(m_menus.Register(CMenuTutorial::kMenuIndex, CMenuTutorial::CreateScreen()));
+        CGameMenu::InstallMenuPadGoals(*m_menus.GetInputStatus());
         CGameMenu::SetActiveController(0);
         ASSERT_TRUE(m_pads.SetLinkKeyboard(0, CMenuTutorial::kGoalConfirm, KeyOfScanCode(kConfirmScan)));
         ASSERT_TRUE(m_pads.SetLinkKeyboard(0, CMenuTutorial::kGoalCancel, KeyOfScanCode(kBackScan)));
@@ -118,20 +119,24 @@ protected:
     void TearDown() override
     {
         CMenuTutorial::SetShellHooks(m_previousHooks);
-        CMenuTutorial::SetTutorial(m_nTutorial);
         CGameMenu::SetActiveController(m_nController);
         s_pRecord = nullptr;
     }
     void Show(int32_t nTutorial)
     {
-        CMenuTutorial::SetTutorial(nTutorial);
+        CMenuTutorial::Get()->SetTutorial(nTutorial);
         m_menus.PushMenu(CMenuTutorial::kMenuIndex, 1, 0);
-        CMenuTutorial::Open(m_menus);
     }
     void Frame()
     {
         m_pads.Update(kFrame);
-        CMenuTutorial::Update(m_menus);
+        m_menus.Update(kFrame);
+    }
+    // The opening or closing transition ends.
+    void Settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            Frame();
     }
     void Press(int nScan)
     {
@@ -149,7 +154,6 @@ protected:
     SShellRecord m_record;
     CMenuTutorial::SShellHooks m_previousHooks;
     int32_t m_nController = 0;
-    int32_t m_nTutorial = -1;
 };
 
 TEST_F(MenuTutorialTest, TheNarratorReadsUntilOkGivesTheGameBack)
@@ -163,7 +167,10 @@ TEST_F(MenuTutorialTest, TheNarratorReadsUntilOkGivesTheGameBack)
     EXPECT_EQ(m_record.voices.size(), 1u) << "read once";
     EXPECT_TRUE(Shown());
 
+    Settle();
     Press(kConfirmScan);
+    EXPECT_TRUE(m_record.states.back() != IMainGameValues::e_StatePlay) << "its closing transition plays first";
+    Settle();
     EXPECT_FALSE(Shown());
     EXPECT_EQ(m_record.states.back(), IMainGameValues::e_StatePlay);
     EXPECT_EQ(m_record.nStops, 1) << "the narrator stops with the screen";
@@ -173,13 +180,14 @@ TEST_F(MenuTutorialTest, TheNarratorReadsUntilOkGivesTheGameBack)
 TEST_F(MenuTutorialTest, BackingOutPlaysItsSoundAndAScreenAboveKeepsTheInput)
 {
     Show(17);
-    Frame();
+    Settle();
     // Another screen over the tutorial takes the presses.
     m_menus.PushMenu(7, 1, 1);
     Press(kBackScan);
     EXPECT_TRUE(Shown());
     m_menus.RemoveFromStack(7);
     Press(kBackScan);
+    Settle();
     EXPECT_FALSE(Shown());
     EXPECT_EQ(m_record.sounds, std::vector<int32_t>{CMenuTutorial::kSoundBack});
     EXPECT_EQ(m_record.states.back(), IMainGameValues::e_StatePlay);

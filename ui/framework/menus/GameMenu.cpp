@@ -237,3 +237,31 @@ void CGameMenu::PlaceMousePointer(float fX, float fY)
     pMouse->MoveSystemPointerToCursor();
     ++s_nMousePlacements;
 }
+
+void CGameMenu::InstallMenuPadGoals(CEIHM_InputStatus& input)
+{
+    for (int32_t k = 0; k < CEIHM_InputStatus::kMenuButtons; ++k)
+        input.SetPadGoal(k, kMenuPadGoals[k]);
+}
+
+bool CGameMenu::IsMenuButtonPressed(int32_t nMenuButton)
+{
+    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
+    const int32_t nPad = s_nActiveController;
+    return pInput && IsPad(nPad) &&
+           pInput->GetButtonState(nPad, nMenuButton) == e_Edge_Pressed;
+}
+
+bool CGameMenu::ReadMenuMouse(SMouseRead& out)
+{
+    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
+    if (!pInput || !CMouseZozUre::Get(0))
+        return false;
+    const CEIHM_InputStatus::SPointer& mouse = pInput->GetMouse();
+    if (mouse.fX < 0.0f || mouse.fY < 0.0f)
+        return false;
+    pInput->GetMouseDesign(0, &out.fX, &out.fY);
+    out.bMoved = mouse.bMoved;
+    out.bClick = mouse.aeButtons[0] == e_Edge_Pressed;
+    return true;
+}

@@ -10,6 +10,7 @@
 #include "ui/framework/menus/Menu.h"
 
 class CDevice;
+class CEIHM_InputStatus;
 struct SSpriteRecord;
 
 class CGameMenu : public CEIHM_Menu
@@ -71,6 +72,13 @@ public:
     // The goal was pressed this frame on the active controller's pad.
     static bool IsGoalJustPressed(int32_t nGoal);
 
+    // The menus' pad table: menu button k of the input status reads paddle goal kMenuPadGoals[k] (the
+    // pointer's stick, the scroll stick, the cursor moves, back and confirm, the shoulders).
+    static constexpr int32_t kMenuPadGoals[16] = {0, 1, 3, 2, 4, 5, 7, 6, 8, 9, 10, 11, 13, 12, 10, 11};
+    static void InstallMenuPadGoals(CEIHM_InputStatus& input);
+    // The input status's menu button pressed this frame on the active controller's pad device (false
+    // without an input status or an active controller).
+    static bool IsMenuButtonPressed(int32_t nMenuButton);
     // The mouse as a screen follows it from frame to frame: its cursor in design units, whether it moved by
     // more than one unit of the 1000-unit screen since the last read, and a fresh press of its first
     // button. A screen reads it every frame, also while it is not on top, so that a press or a move made
@@ -81,6 +89,11 @@ public:
         bool bMoved = false;
         bool bClick = false;
     };
+    // The mouse as the input status read it this frame: its position in design units (centred), a move
+    // of more than one unit, a fresh press of its first button. False without an input status or before
+    // the mouse's first reading.
+    static bool ReadMenuMouse(SMouseRead& out);
+
     class CMouseFollower
     {
     public:

@@ -1,107 +1,72 @@
 #include "ui/framework/popups/MenuChoiceList.h"
 
-#include "ui/framework/menus/ForwardingMenu.h"
-
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
-#include "ui/framework/menus/MenuList.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "ui/framework/menus/MenuList.h"
 
 namespace
 {
-constexpr int32_t kChoiceListButtons = CMenuChoiceList::kMaxChoices + 1; // the choices, then cancel
 constexpr int32_t kChoiceListFrame = 163;
 constexpr float kChoiceListFrameInset = 5.0f;
-
-struct SChoiceButton
-{
-    CMenuChoiceList::SRect box;
-    const GlyphCode* pCaption = nullptr;
-    CGamePopUp* pPartner = nullptr;
-    bool bShown = false;
-};
-
-// Main thread.
-struct SChoiceListState
-{
-    CMenuChoiceList::SRect panel{CMenuChoiceList::kInitialX, CMenuChoiceList::kInitialY, CMenuChoiceList::kInitialWidth,
-                                 CMenuChoiceList::kInitialHeight};
-    SChoiceButton aButtons[kChoiceListButtons];
-    int32_t nCount = 0;
-    CMenuChoiceList::Callback pfnCallback = nullptr;
-    int32_t nHighlight = 0;
-    bool bOpening = false;
-    CGameMenu::CMouseFollower mouse;
-
-    SChoiceListState()
-    {
-        for (int32_t i = 0; i < kChoiceListButtons; ++i)
-            aButtons[i].box = {panel.x + CMenuChoiceList::kButtonInset,
-                               panel.y + CMenuChoiceList::kButtonInset + CMenuChoiceList::kButtonStep * float(i),
-                               CMenuChoiceList::kInitialButtonWidth, CMenuChoiceList::kButtonHeight};
-        aButtons[CMenuChoiceList::kCodeCancel].bShown = true;
-    }
-};
-SChoiceListState s_Choices;
-
-bool IsChoiceListButton(int32_t nCode)
-{
-    return nCode >= 0 && nCode < kChoiceListButtons;
-}
-
-// The shown buttons top to bottom: the choices, then cancel.
-void MoveChoiceHighlight(int32_t nStep)
-{
-    const int32_t nShown = s_Choices.nCount + 1;
-    int32_t nPlace = s_Choices.nHighlight == CMenuChoiceList::kCodeCancel ? s_Choices.nCount : s_Choices.nHighlight;
-    nPlace = (nPlace + nStep + nShown) % nShown;
-    s_Choices.nHighlight = nPlace == s_Choices.nCount ? CMenuChoiceList::kCodeCancel : nPlace;
-}
-
-void UpdateChoiceListPointer(CEIHM_MenuList& menus, bool bTakeInput)
-{
-    CGameMenu::SMouseRead mouse;
-    if (!s_Choices.mouse.Read(mouse) || !bTakeInput)
-        return;
-    const int32_t nUnder = CMenuChoiceList::ButtonAt(mouse.fX, mouse.fY);
-    if (mouse.bMoved && nUnder >= 0)
-        s_Choices.nHighlight = nUnder;
-    if (mouse.bClick && nUnder >= 0)
-        CMenuChoiceList::SelectMenu(menus, nUnder);
-}
 } // namespace
+
+CMenuChoiceList* CMenuChoiceList::Get()
+{
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuChoiceList*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
+CMenuChoiceList::CMenuChoiceList()
+{
+    for (int32_t i = 0; i < kButtons; ++i)
+        m_aButtons[i].box = {m_Panel.x + kButtonInset, m_Panel.y + kButtonInset + kButtonStep * float(i),
+                             kInitialButtonWidth, kButtonHeight};
+    m_aButtons[kCodeCancel].bShown = true;
+}
+
+void CMenuChoiceList::MoveHighlight(int32_t nStep)
+{
+    const int32_t nShown = m_nCount + 1;
+    int32_t nPlace = m_nHighlight == kCodeCancel ? m_nCount : m_nHighlight;
+    nPlace = (nPlace + nStep + nShown) % nShown;
+    m_nHighlight = nPlace == m_nCount ? kCodeCancel : nPlace;
+}
 
 void CMenuChoiceList::Open()
 {
-    s_Choices.nHighlight = s_Choices.nCount > 0 ? 0 : kCodeCancel;
-    s_Choices.bOpening = true;
+    CGameMenu::Open();
+    LogOpen("CMenuChoiceList");
+    m_nHighlight = m_nCount > 0 ? 0 : kCodeCancel;
+    m_nChoice = kNoChoice;
 }
 
-void CMenuChoiceList::Reset()
+void CMenuChoiceList::ClearChoices()
 {
-    s_Choices.nCount = 0;
+    m_nCount = 0;
     for (int32_t i = 0; i < kMaxChoices; ++i)
     {
-        s_Choices.aButtons[i].bShown = false;
-        s_Choices.aButtons[i].pPartner = nullptr;
+        m_aButtons[i].bShown = false;
+        m_aButtons[i].pPartner = nullptr;
     }
-    const SRect& first = s_Choices.aButtons[0].box;
-    s_Choices.aButtons[kCodeCancel].box.x = first.x;
-    s_Choices.aButtons[kCodeCancel].box.y = first.y + kButtonStep;
-    s_Choices.panel.fHeight = kResetHeight;
-    s_Choices.nHighlight = kCodeCancel;
+    const SRect& first = m_aButtons[0].box;
+    m_aButtons[kCodeCancel].box.x = first.x;
+    m_aButtons[kCodeCancel].box.y = first.y + kButtonStep;
+    m_Panel.fHeight = kResetHeight;
+    m_nHighlight = kCodeCancel;
 }
 
 bool CMenuChoiceList::AddChoice(const GlyphCode* pText, CGamePopUp* pPopUp)
 {
-    if (s_Choices.nCount >= kMaxChoices)
+    if (m_nCount >= kMaxChoices)
     {
         LogPrintf("Choice list: an eleventh choice is ignored\n");
         return false;
     }
-    if (s_Choices.nCount == 0)
-        s_Choices.nHighlight = 0; // the first choice
-    SChoiceButton& button = s_Choices.aButtons[s_Choices.nCount++];
+    if (m_nCount == 0)
+        m_nHighlight = 0; // the first choice
+    SChoiceButton& button = m_aButtons[m_nCount++];
     button.bShown = true;
     button.pCaption = pText;
     button.pPartner = pPopUp;
@@ -110,135 +75,119 @@ bool CMenuChoiceList::AddChoice(const GlyphCode* pText, CGamePopUp* pPopUp)
 
 void CMenuChoiceList::ShowAt(float x, float y, float fWidth, Callback pfnCallback)
 {
-    const int32_t n = s_Choices.nCount;
-    s_Choices.pfnCallback = pfnCallback;
-    s_Choices.panel.x = x;
-    s_Choices.panel.fWidth = fWidth;
-    s_Choices.panel.fHeight = float(n + 1) * kButtonHeight + float(n) * (kButtonStep - kButtonHeight) + 2.0f * kButtonInset;
+    const int32_t n = m_nCount;
+    m_pfnCallback = pfnCallback;
+    m_Panel.x = x;
+    m_Panel.fWidth = fWidth;
+    m_Panel.fHeight = float(n + 1) * kButtonHeight + float(n) * (kButtonStep - kButtonHeight) + 2.0f * kButtonInset;
     // The list ends at the screen's bottom at the lowest.
-    const float fExcess = y + s_Choices.panel.fHeight - CGameMenu::kDesignHeight;
-    s_Choices.panel.y = fExcess > 0.0f ? y - fExcess : y;
+    const float fExcess = y + m_Panel.fHeight - kDesignHeight;
+    m_Panel.y = fExcess > 0.0f ? y - fExcess : y;
     for (int32_t i = 0; i < kMaxChoices; ++i)
-        s_Choices.aButtons[i].box = {x + kButtonInset, s_Choices.panel.y + kButtonInset + kButtonStep * float(i),
-                                     fWidth - 2.0f * kButtonInset, kButtonHeight};
+        m_aButtons[i].box = {x + kButtonInset, m_Panel.y + kButtonInset + kButtonStep * float(i),
+                             fWidth - 2.0f * kButtonInset, kButtonHeight};
     // Cancel 50 below the last shown choice; for an empty list in the first choice's place.
-    SRect& cancel = s_Choices.aButtons[kCodeCancel].box;
-    cancel = s_Choices.aButtons[0].box;
+    SRect& cancel = m_aButtons[kCodeCancel].box;
+    cancel = m_aButtons[0].box;
     if (n > 0)
-        cancel.y = s_Choices.aButtons[n - 1].box.y + kButtonStep;
+        cancel.y = m_aButtons[n - 1].box.y + kButtonStep;
 }
 
-int32_t CMenuChoiceList::GetChoiceCount()
+CMenuChoiceList::SRect CMenuChoiceList::GetButton(int32_t nCode) const
 {
-    return s_Choices.nCount;
+    return m_aButtons[nCode >= 0 && nCode < kButtons ? nCode : kCodeCancel].box;
 }
 
-CMenuChoiceList::SRect CMenuChoiceList::GetPanel()
-{
-    return s_Choices.panel;
-}
-
-CMenuChoiceList::SRect CMenuChoiceList::GetButton(int32_t nCode)
-{
-    return s_Choices.aButtons[IsChoiceListButton(nCode) ? nCode : kCodeCancel].box;
-}
-
-const GlyphCode* CMenuChoiceList::GetCaption(int32_t nChoice)
+const GlyphCode* CMenuChoiceList::GetCaption(int32_t nChoice) const
 {
     if (nChoice == kCodeCancel)
         return CTextTable::GetText(kTextCancel);
-    return nChoice >= 0 && nChoice < s_Choices.nCount ? s_Choices.aButtons[nChoice].pCaption : nullptr;
+    return nChoice >= 0 && nChoice < m_nCount ? m_aButtons[nChoice].pCaption : nullptr;
 }
 
-CGamePopUp* CMenuChoiceList::GetPartner(int32_t nChoice)
+CGamePopUp* CMenuChoiceList::GetPartner(int32_t nChoice) const
 {
-    return nChoice >= 0 && nChoice < s_Choices.nCount ? s_Choices.aButtons[nChoice].pPartner : nullptr;
+    return nChoice >= 0 && nChoice < m_nCount ? m_aButtons[nChoice].pPartner : nullptr;
 }
 
-bool CMenuChoiceList::IsButtonShown(int32_t nCode)
+bool CMenuChoiceList::IsButtonShown(int32_t nCode) const
 {
-    return IsChoiceListButton(nCode) && s_Choices.aButtons[nCode].bShown;
+    return nCode >= 0 && nCode < kButtons && m_aButtons[nCode].bShown;
 }
 
-int32_t CMenuChoiceList::GetHighlight()
+int32_t CMenuChoiceList::ButtonAt(float fX, float fY) const
 {
-    return s_Choices.nHighlight;
-}
-
-int32_t CMenuChoiceList::ButtonAt(float fX, float fY)
-{
-    for (int32_t i = 0; i < kChoiceListButtons; ++i)
+    for (int32_t i = 0; i < kButtons; ++i)
     {
-        const SChoiceButton& b = s_Choices.aButtons[i];
+        const SChoiceButton& b = m_aButtons[i];
         if (b.bShown && fX >= b.box.x && fX < b.box.x + b.box.fWidth && fY >= b.box.y && fY < b.box.y + b.box.fHeight)
             return i;
     }
     return -1;
 }
 
-void CMenuChoiceList::Update(CEIHM_MenuList& menus)
+void CMenuChoiceList::Update(float dt)
 {
-    const bool bTakeInput = menus.GetTopMenu() == kMenuIndex && !s_Choices.bOpening;
-    s_Choices.bOpening = false;
-    if (!bTakeInput)
+    CGameMenu::Update(dt);
+    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
+        return;
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
     {
-        UpdateChoiceListPointer(menus, false);
+        SelectMenu(kMenuCodeBack);
         return;
     }
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalCancel))
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
+        MoveHighlight(-1);
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
+        MoveHighlight(1);
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
     {
-        SelectMenu(menus, kMenuCodeBack);
-        UpdateChoiceListPointer(menus, false);
+        SelectMenu(m_nHighlight);
         return;
     }
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalUp))
-        MoveChoiceHighlight(-1);
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalDown))
-        MoveChoiceHighlight(1);
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalConfirm))
-    {
-        SelectMenu(menus, s_Choices.nHighlight);
-        UpdateChoiceListPointer(menus, false);
+    SMouseRead mouse;
+    if (!ReadMenuMouse(mouse))
         return;
-    }
-    UpdateChoiceListPointer(menus, true);
+    const int32_t nUnder = ButtonAt(mouse.fX, mouse.fY);
+    if (mouse.bMoved && nUnder >= 0)
+        m_nHighlight = nUnder;
+    if (mouse.bClick && nUnder >= 0)
+        SelectMenu(nUnder);
 }
 
-void CMenuChoiceList::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
+void CMenuChoiceList::SelectMenu(int32_t nCode)
 {
     if (nCode != kMenuCodeBack && !IsButtonShown(nCode))
         return;
-    if (!menus.TakeOffStack(kMenuIndex))
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kNoChoice ||
+        GetState() == e_MenuState_Closing)
         return;
-    Reset();
+    m_nChoice = nCode;
+    CGameMenu::SelectMenu(nCode);
+}
+
+void CMenuChoiceList::OnClosed()
+{
+    CGameMenu::OnClosed();
+    const int32_t nChoice = m_nChoice;
+    m_nChoice = kNoChoice;
+    ClearChoices();
     // The function stays stored until the next placement.
-    if (s_Choices.pfnCallback)
-        s_Choices.pfnCallback(nCode);
+    if (m_pfnCallback && nChoice != kNoChoice)
+        m_pfnCallback(nChoice);
 }
 
-void CMenuChoiceList::Draw(const CEIHM_MenuList& menus)
+void CMenuChoiceList::DrawMain()
 {
-    if (!menus.IsMenuInStack(kMenuIndex))
-        return;
-    const SRect& panel = s_Choices.panel;
-    CGameMenu::DrawSprite(panel.x, panel.y, CGameMenu::kPanelOuterTexture, panel.fWidth, panel.fHeight,
-                          kChoiceListFrame, kChoiceListFrameInset, 1.0f, kPanelBrightness, false, 0xFF000000u);
-    for (int32_t i = 0; i < kChoiceListButtons; ++i)
+    CGameMenu::DrawMain();
+    const float fAlpha = GetTransitionRatio();
+    DrawSprite(m_Panel.x, m_Panel.y, kPanelOuterTexture, m_Panel.fWidth, m_Panel.fHeight, kChoiceListFrame,
+               kChoiceListFrameInset, fAlpha, kPanelBrightness, false, 0xFF000000u);
+    for (int32_t i = 0; i < kButtons; ++i)
     {
-        const SChoiceButton& b = s_Choices.aButtons[i];
+        const SChoiceButton& b = m_aButtons[i];
         if (b.bShown)
-            CGameMenu::DrawMenuButton(b.box.x, b.box.y, b.box.fWidth, b.box.fHeight, GetCaption(i), kButtonFont,
-                                      s_Choices.nHighlight == i);
+            DrawMenuButton(b.box.x, b.box.y, b.box.fWidth, b.box.fHeight, GetCaption(i), kButtonFont, m_nHighlight == i,
+                           fAlpha);
     }
-}
-
-std::unique_ptr<CGameMenu> CMenuChoiceList::CreateScreen()
-{
-    CForwardingMenu::SFunctions f;
-    f.pClassName = "CMenuChoiceList";
-    f.pfnOpen = [](CEIHM_MenuList&) { CMenuChoiceList::Open(); };
-    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuChoiceList::Update(menus); };
-    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuChoiceList::Draw(menus); };
-    f.bBlocking = true;
-    return CForwardingMenu::Make(f);
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The choice list (menu index 55): a small column of up to ten choices and a cancel button that a screen
-// opens under one of its buttons to let the player pick one value. The caller pushes the page, clears the
-// list (Reset), adds its choices (AddChoice) and places it (ShowAt) with the completion function; the
-// list closes itself after one choice and, once it has left the menu stack, calls the function with the
-// answer: the choice 0..9, 10 for cancel, -2 for back. The active controller's pad moves over the shown
-// buttons and confirms or backs out; the mouse highlights the button under the pointer and clicks it.
-// Main thread only.
+// opens under one of its buttons to let the player pick one value. The caller pushes the page, then through
+// its slot clears the list (ClearChoices), adds its choices (AddChoice) and places it (ShowAt) with the
+// completion function; the list closes after one choice and, once its closing transition has ended and it
+// has left the menu stack, calls the function with the answer: the choice 0..9, 10 for cancel, -2 for
+// back. Once it is open, the active controller's pad moves over the shown buttons and confirms or backs
+// out, and the mouse highlights the button under the pointer and clicks it, both read through the menus'
+// input status. Main thread only.
 #include <cstdint>
 #include <memory>
 
@@ -15,12 +16,12 @@
 class CEIHM_MenuList;
 class CGamePopUp;
 
-class CMenuChoiceList
+class CMenuChoiceList final : public CGameMenu
 {
 public:
-    // The registered screen of the menu index: the registry opens, updates and draws it through the
-    // functions below.
-    static std::unique_ptr<CGameMenu> CreateScreen();
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuChoiceList>(); }
+    // The registered screen, null without a registry or while the slot holds another screen.
+    static CMenuChoiceList* Get();
     static constexpr int32_t kMenuIndex = 55;
     static constexpr int32_t kMaxChoices = 10;
     static constexpr int32_t kCodeCancel = 10;
@@ -47,35 +48,58 @@ public:
         float x = 0.0f, y = 0.0f, fWidth = 0.0f, fHeight = 0.0f;
     };
 
-    // The page was pushed: the highlight on the first shown button; the press that opened it is not a
-    // choice.
-    static void Open();
+    CMenuChoiceList();
+
+    // The page was pushed: the highlight on the first shown button.
+    void Open() override;
     // No choice: the ten choice buttons hidden without partners, the cancel button 50 below the first one,
     // the panel 80 high.
-    static void Reset();
+    void ClearChoices();
     // The next choice button shown with the caption (a glyph text, kept by the caller) and the pop-up that
     // explains it (null: none). An eleventh choice is ignored (false).
-    static bool AddChoice(const GlyphCode* pText, CGamePopUp* pPopUp);
+    bool AddChoice(const GlyphCode* pText, CGamePopUp* pPopUp);
     // Places the list at (x, y) with the width of the button that opened it, its bottom kept on the screen,
     // and keeps the completion function until the next placement.
-    static void ShowAt(float x, float y, float fWidth, Callback pfnCallback);
+    void ShowAt(float x, float y, float fWidth, Callback pfnCallback);
 
-    static int32_t GetChoiceCount();
-    static SRect GetPanel();
+    int32_t GetChoiceCount() const { return m_nCount; }
+    SRect GetPanel() const { return m_Panel; }
     // A button's box (choices 0..9, cancel 10); the cancel button's for any other number.
-    static SRect GetButton(int32_t nCode);
-    static const GlyphCode* GetCaption(int32_t nChoice);
-    static CGamePopUp* GetPartner(int32_t nChoice);
-    static bool IsButtonShown(int32_t nCode);
-    static int32_t GetHighlight();
+    SRect GetButton(int32_t nCode) const;
+    const GlyphCode* GetCaption(int32_t nChoice) const;
+    CGamePopUp* GetPartner(int32_t nChoice) const;
+    bool IsButtonShown(int32_t nCode) const;
+    int32_t GetHighlight() const { return m_nHighlight; }
     // The shown button whose box holds the design point; -1 when none.
-    static int32_t ButtonAt(float fX, float fY);
+    int32_t ButtonAt(float fX, float fY) const;
 
-    // Once a frame after the menus' update, while the list is on top.
-    static void Update(CEIHM_MenuList& menus);
-    // A choice, cancel or back: the list leaves the stack and is reset, then the completion function, if
-    // any, gets the code. Nothing while the list is not on the stack.
-    static void SelectMenu(CEIHM_MenuList& menus, int32_t nCode);
-    // Once a frame while the list is on the stack: its panel and its shown buttons.
-    static void Draw(const CEIHM_MenuList& menus);
+    // The transitions, then, while the list is open and on top, the pad and the mouse.
+    void Update(float dt) override;
+    // A shown choice, cancel or back starts the closing; anything else, or a second answer before the list
+    // has left the stack, is ignored. Nothing while the list is not on the stack.
+    void SelectMenu(int32_t nCode) override;
+    // Off the stack, the list cleared, then the completion function, if any, gets the code.
+    void OnClosed() override;
+    // Its panel and its shown buttons, faded with the transitions.
+    void DrawMain() override;
+
+private:
+    static constexpr int32_t kButtons = kMaxChoices + 1; // the choices, then cancel
+    struct SChoiceButton
+    {
+        SRect box;
+        const GlyphCode* pCaption = nullptr;
+        CGamePopUp* pPartner = nullptr;
+        bool bShown = false;
+    };
+    // The shown buttons top to bottom: the choices, then cancel.
+    void MoveHighlight(int32_t nStep);
+
+    SRect m_Panel{kInitialX, kInitialY, kInitialWidth, kInitialHeight};
+    SChoiceButton m_aButtons[kButtons];
+    int32_t m_nCount = 0;
+    Callback m_pfnCallback = nullptr;
+    int32_t m_nHighlight = 0;
+    int32_t m_nChoice = kNoChoice; // the answer of this opening
+    static constexpr int32_t kNoChoice = -100;
 };

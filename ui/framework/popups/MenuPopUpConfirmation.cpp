@@ -1,26 +1,13 @@
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
 
-#include "ui/framework/menus/ForwardingMenu.h"
-
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpNotification.h"
-#include "ui/framework/menus/MenuCodes.h"
 
 namespace
 {
-// Main thread.
-struct SConfirmationState
-{
-    int32_t nTextId = -1;
-    CMenuPopUpConfirmation::Callback pfnCallback = nullptr;
-    int32_t nHighlight = CMenuPopUpConfirmation::kCodeLeft;
-    bool bOpening = false; // opened this frame
-    CGameMenu::CMouseFollower mouse;
-};
-SConfirmationState s_PopUp;
-
 int32_t AnswerOf(int32_t nCode)
 {
     switch (nCode)
@@ -40,27 +27,25 @@ bool InBox(float fX, float fY, float fLeft)
 }
 } // namespace
 
+CMenuPopUpConfirmation* CMenuPopUpConfirmation::Get()
+{
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuPopUpConfirmation*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
 void CMenuPopUpConfirmation::Open()
 {
-    s_PopUp.pfnCallback = nullptr;
-    s_PopUp.nHighlight = kCodeLeft;
-    s_PopUp.bOpening = true;
+    CGameMenu::Open();
+    LogOpen("CMenuPopUpConfirmation");
+    m_pfnCallback = nullptr;
+    m_nHighlight = kCodeLeft;
+    m_nChoice = -1;
 }
 
 void CMenuPopUpConfirmation::SetData(int32_t nTextId, Callback pfnCallback)
 {
-    s_PopUp.nTextId = nTextId;
-    s_PopUp.pfnCallback = pfnCallback;
-}
-
-int32_t CMenuPopUpConfirmation::GetTextId()
-{
-    return s_PopUp.nTextId;
-}
-
-int32_t CMenuPopUpConfirmation::GetHighlight()
-{
-    return s_PopUp.nHighlight;
+    m_nTextId = nTextId;
+    m_pfnCallback = pfnCallback;
 }
 
 int32_t CMenuPopUpConfirmation::ButtonAt(float fX, float fY)
@@ -72,76 +57,75 @@ int32_t CMenuPopUpConfirmation::ButtonAt(float fX, float fY)
     return -1;
 }
 
-void CMenuPopUpConfirmation::Update(CEIHM_MenuList& menus)
+void CMenuPopUpConfirmation::Update(float dt)
 {
-    const bool bTakeInput = menus.GetTopMenu() == kMenuIndex && !s_PopUp.bOpening;
-    s_PopUp.bOpening = false;
-    CGameMenu::SMouseRead mouse;
-    const bool bMouse = s_PopUp.mouse.Read(mouse);
-    if (!bTakeInput)
+    CGameMenu::Update(dt);
+    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
         return;
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalCancel))
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
     {
-        SelectMenu(menus, kMenuCodeBack);
+        SelectMenu(kMenuCodeBack);
         return;
     }
     // Two buttons side by side: every move goes to the other one.
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalLeft) || CGameMenu::IsGoalJustPressed(CGameMenu::kGoalRight) ||
-        CGameMenu::IsGoalJustPressed(CGameMenu::kGoalUp) || CGameMenu::IsGoalJustPressed(CGameMenu::kGoalDown))
-        s_PopUp.nHighlight = s_PopUp.nHighlight == kCodeLeft ? kCodeRight : kCodeLeft;
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalConfirm))
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Left) ||
+        IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Right) ||
+        IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up) ||
+        IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
+        m_nHighlight = m_nHighlight == kCodeLeft ? kCodeRight : kCodeLeft;
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
     {
-        SelectMenu(menus, s_PopUp.nHighlight);
+        SelectMenu(m_nHighlight);
         return;
     }
-    if (!bMouse)
+    SMouseRead mouse;
+    if (!ReadMenuMouse(mouse))
         return;
     const int32_t nUnder = ButtonAt(mouse.fX, mouse.fY);
     if (mouse.bMoved && nUnder >= 0)
-        s_PopUp.nHighlight = nUnder;
+        m_nHighlight = nUnder;
     if (mouse.bClick && nUnder >= 0)
-        SelectMenu(menus, nUnder);
+        SelectMenu(nUnder);
 }
 
-void CMenuPopUpConfirmation::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
+void CMenuPopUpConfirmation::SelectMenu(int32_t nCode)
 {
-    if (!menus.TakeOffStack(kMenuIndex))
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex))
     {
         LogPrintf("Confirmation pop-up: choice %d while it is not open\n", nCode);
         return;
     }
+    if (m_nChoice != -1 || GetState() == e_MenuState_Closing)
+        return; // answered already: the closing runs
+    m_nChoice = nCode;
     if (nCode == kCodeLeft)
-        CGameMenu::PlayMenuSound(kSoundLeftClick);
+        PlayMenuSound(kSoundLeftClick);
     else if (nCode == kMenuCodeBack)
-        CGameMenu::PlayMenuSound(kSoundBack);
+        PlayMenuSound(kSoundBack);
+    CGameMenu::SelectMenu(nCode);
+}
+
+void CMenuPopUpConfirmation::OnClosed()
+{
+    CGameMenu::OnClosed();
     // The text and the function belong to this opening only: both are forgotten before the function runs,
     // so that it may open the pop-up again.
-    const Callback pfnCallback = s_PopUp.pfnCallback;
-    s_PopUp.pfnCallback = nullptr;
-    s_PopUp.nTextId = -1;
-    const int32_t nAnswer = AnswerOf(nCode);
+    const Callback pfnCallback = m_pfnCallback;
+    const int32_t nAnswer = AnswerOf(m_nChoice);
+    m_pfnCallback = nullptr;
+    m_nTextId = -1;
+    m_nChoice = -1;
     if (pfnCallback && nAnswer >= 0)
         pfnCallback(nAnswer);
 }
 
-void CMenuPopUpConfirmation::Draw(const CEIHM_MenuList& menus)
+void CMenuPopUpConfirmation::DrawMain()
 {
-    if (!menus.IsMenuInStack(kMenuIndex))
-        return;
-    CMenuPopUpNotification::DrawPanel(s_PopUp.nTextId);
-    CGameMenu::DrawMenuButton(kLeftButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextLeft),
-                              CMenuPopUpNotification::kButtonFont, s_PopUp.nHighlight == kCodeLeft);
-    CGameMenu::DrawMenuButton(kRightButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextRight),
-                              CMenuPopUpNotification::kButtonFont, s_PopUp.nHighlight == kCodeRight);
-}
-
-std::unique_ptr<CGameMenu> CMenuPopUpConfirmation::CreateScreen()
-{
-    CForwardingMenu::SFunctions f;
-    f.pClassName = "CMenuPopUpConfirmation";
-    f.pfnOpen = [](CEIHM_MenuList&) { CMenuPopUpConfirmation::Open(); };
-    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuPopUpConfirmation::Update(menus); };
-    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuPopUpConfirmation::Draw(menus); };
-    f.bBlocking = true;
-    return CForwardingMenu::Make(f);
+    CGameMenu::DrawMain();
+    const float fAlpha = GetTransitionRatio();
+    CMenuPopUpNotification::DrawPanel(m_nTextId, fAlpha);
+    DrawMenuButton(kLeftButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextLeft),
+                   CMenuPopUpNotification::kButtonFont, m_nHighlight == kCodeLeft, fAlpha);
+    DrawMenuButton(kRightButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextRight),
+                   CMenuPopUpNotification::kButtonFont, m_nHighlight == kCodeRight, fAlpha);
 }

@@ -1,24 +1,24 @@
 #pragma once
 // The confirmation pop-up (menu index 50): a small panel over the other screens with up to three lines of
-// text and two buttons. A caller pushes it and then hands it its text and a completion function
-// (CMainGame::ShowStartMenuPage); the pop-up closes itself after one choice and, once it has left the menu
-// stack, calls the function once with the answer: 0 confirmed (the right button), 1 declined (the left
-// button), 2 backed out. The active controller's pad moves between the two buttons and confirms or backs
-// out; the mouse highlights the button under the pointer and clicks it. Main thread only.
+// text and two buttons. A caller pushes it and then hands it, through its slot, its text and a completion
+// function (CMainGame::ShowStartMenuPage); the pop-up closes after one choice and, once its closing
+// transition has ended and it has left the menu stack, calls the function once with the answer: 0
+// confirmed (the right button), 1 declined (the left button), 2 backed out. The active controller's pad
+// moves between the two buttons and confirms or backs out; the mouse highlights the button under the
+// pointer and clicks it; both are read through the menus' input status once the pop-up is open. Main
+// thread only.
 #include <cstdint>
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuCodes.h"
 
-class CEIHM_MenuList;
-
-class CMenuPopUpConfirmation
+class CMenuPopUpConfirmation final : public CGameMenu
 {
 public:
-    // The registered screen of the menu index: the registry opens, updates and draws it through the
-    // functions below.
-    static std::unique_ptr<CGameMenu> CreateScreen();
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuPopUpConfirmation>(); }
+    // The registered screen, null without a registry or while the slot holds another screen.
+    static CMenuPopUpConfirmation* Get();
     static constexpr int32_t kMenuIndex = 50;
 
     // Button codes and the back code.
@@ -48,26 +48,34 @@ public:
 
     using Callback = void (*)(int32_t nAnswer);
 
-    // The pop-up was pushed: the highlight goes to the left button, the completion function of an earlier
-    // opening is forgotten, and the press that opened it is not taken as a choice.
-    static void Open();
+    // The pop-up was pushed: the highlight goes to the left button and the completion function of an
+    // earlier opening is forgotten.
+    void Open() override;
     // The text (the first of three consecutive text ids, -1 none) and the completion function (null:
     // none) of this opening; called after the push, which clears the function.
-    static void SetData(int32_t nTextId, Callback pfnCallback);
-    static int32_t GetTextId();
+    void SetData(int32_t nTextId, Callback pfnCallback);
+    int32_t GetTextId() const { return m_nTextId; }
     // The highlighted button's code.
-    static int32_t GetHighlight();
+    int32_t GetHighlight() const { return m_nHighlight; }
     // The button whose box holds the design point; -1 when none.
     static int32_t ButtonAt(float fX, float fY);
 
-    // Once a frame after the menus' update: while the pop-up is on top, the controller's moves, confirm and
+    // The transitions, then, while the pop-up is open and on top, the controller's moves, confirm and
     // back, then the mouse's pointer and click.
-    static void Update(CEIHM_MenuList& menus);
-    // Once a frame while the pop-up is on the stack: the notification's panel and lines, its two buttons,
-    // the highlighted one lit.
-    static void Draw(const CEIHM_MenuList& menus);
-    // A choice (kCodeLeft, kCodeRight or kMenuCodeBack): the pop-up leaves the stack, then the completion
-    // function, if any, gets the answer of the choice and is forgotten; the text becomes -1. Nothing
-    // happens while the pop-up is not on the stack.
-    static void SelectMenu(CEIHM_MenuList& menus, int32_t nCode);
+    void Update(float dt) override;
+    // The notification's panel and lines, its two buttons, the highlighted one lit, faded with the
+    // transitions.
+    void DrawMain() override;
+    // A choice (kCodeLeft, kCodeRight or kMenuCodeBack) starts the closing; a second one before the pop-up
+    // has left the stack is ignored. Nothing happens while the pop-up is not on the stack.
+    void SelectMenu(int32_t nCode) override;
+    // Off the stack, then the completion function, if any, gets the answer of the choice and is forgotten;
+    // the text becomes -1.
+    void OnClosed() override;
+
+private:
+    int32_t m_nTextId = -1;
+    Callback m_pfnCallback = nullptr;
+    int32_t m_nHighlight = kCodeLeft;
+    int32_t m_nChoice = -1; // the code chosen in this opening; -1 none yet
 };

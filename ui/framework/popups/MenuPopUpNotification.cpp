@@ -1,25 +1,14 @@
 #include "ui/framework/popups/MenuPopUpNotification.h"
 
-#include "ui/framework/menus/ForwardingMenu.h"
-
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/MenuCodes.h"
 
 namespace
 {
-// Main thread.
-struct SNotificationState
-{
-    int32_t nTextId = -1;
-    CMenuPopUpNotification::Callback pfnCallback = nullptr;
-    bool bOpening = false; // opened this frame
-    CGameMenu::CMouseFollower mouse;
-};
-SNotificationState s_Notification;
-
 bool OnNotificationButton(float fX, float fY)
 {
     return fX >= CMenuPopUpNotification::kButtonX &&
@@ -40,85 +29,87 @@ constexpr float kPopUpFirstLine = 1.075f;
 constexpr float kPopUpLineStep = 0.05f;
 } // namespace
 
+CMenuPopUpNotification* CMenuPopUpNotification::Get()
+{
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuPopUpNotification*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
 void CMenuPopUpNotification::Open()
 {
-    s_Notification.pfnCallback = nullptr;
-    s_Notification.bOpening = true;
+    CGameMenu::Open();
+    LogOpen("CMenuPopUpNotification");
+    m_pfnCallback = nullptr;
+    m_bChosen = false;
 }
 
 void CMenuPopUpNotification::SetData(int32_t nTextId, Callback pfnCallback)
 {
-    s_Notification.nTextId = nTextId;
-    s_Notification.pfnCallback = pfnCallback;
+    m_nTextId = nTextId;
+    m_pfnCallback = pfnCallback;
 }
 
-int32_t CMenuPopUpNotification::GetTextId()
+void CMenuPopUpNotification::Update(float dt)
 {
-    return s_Notification.nTextId;
-}
-
-void CMenuPopUpNotification::Update(CEIHM_MenuList& menus)
-{
-    const bool bTakeInput = menus.GetTopMenu() == kMenuIndex && !s_Notification.bOpening;
-    s_Notification.bOpening = false;
-    CGameMenu::SMouseRead mouse;
-    const bool bMouse = s_Notification.mouse.Read(mouse);
-    if (!bTakeInput)
+    CGameMenu::Update(dt);
+    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
         return;
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalCancel))
-        SelectMenu(menus, kMenuCodeBack);
-    else if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalConfirm))
-        SelectMenu(menus, kCodeButton);
-    else if (bMouse && mouse.bClick && OnNotificationButton(mouse.fX, mouse.fY))
-        SelectMenu(menus, kCodeButton);
+    SMouseRead mouse;
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
+        SelectMenu(kMenuCodeBack);
+    else if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
+        SelectMenu(kCodeButton);
+    else if (ReadMenuMouse(mouse) && mouse.bClick && OnNotificationButton(mouse.fX, mouse.fY))
+        SelectMenu(kCodeButton);
 }
 
-void CMenuPopUpNotification::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
+void CMenuPopUpNotification::SelectMenu(int32_t nCode)
 {
-    if (!menus.TakeOffStack(kMenuIndex))
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex))
     {
         LogPrintf("Notification pop-up: choice %d while it is not open\n", nCode);
         return;
     }
+    if (m_bChosen || GetState() == e_MenuState_Closing)
+        return; // answered already: the closing runs
+    m_bChosen = true;
+    CGameMenu::SelectMenu(nCode);
+}
+
+void CMenuPopUpNotification::OnClosed()
+{
+    CGameMenu::OnClosed();
     // Forgotten before the function runs, so that it may open the pop-up again.
-    const Callback pfnCallback = s_Notification.pfnCallback;
-    s_Notification.pfnCallback = nullptr;
-    s_Notification.nTextId = -1;
-    if (pfnCallback)
+    const Callback pfnCallback = m_pfnCallback;
+    const bool bChosen = m_bChosen;
+    m_pfnCallback = nullptr;
+    m_nTextId = -1;
+    m_bChosen = false;
+    if (pfnCallback && bChosen)
         pfnCallback(kAnswer);
 }
 
-void CMenuPopUpNotification::DrawPanel(int32_t nTextId)
+void CMenuPopUpNotification::DrawPanel(int32_t nTextId, float fAlpha)
 {
     CGameMenu::DrawSprite(kPanelX, kPanelY, CGameMenu::kPanelOuterTexture, kPanelWidth, kPanelHeight, kPopUpOuterFrame,
-                          kPopUpFrameInset, 1.0f, kPopUpOuterBrightness, false, 0xFF000000u);
+                          kPopUpFrameInset, fAlpha, kPopUpOuterBrightness, false, 0xFF000000u);
     CGameMenu::DrawSprite(kPanelX + kPopUpInnerInset, kPanelY + kPopUpInnerInset, CGameMenu::kPanelInnerTexture,
                           kPanelWidth - 2.0f * kPopUpInnerInset, kPanelHeight * kPopUpInnerHeight, kPopUpInnerFrame,
-                          kPopUpFrameInset, 1.0f, kPopUpInnerBrightness, false, 0xFF000000u);
+                          kPopUpFrameInset, fAlpha, kPopUpInnerBrightness, false, 0xFF000000u);
     if (nTextId < 0)
         return;
     CEIHM_DrawInterface& draw = GetDrawInterface();
     for (int32_t i = 0; i < kLineCount; ++i)
         draw.DrawTextAligned(kPanelX + kPanelWidth * 0.5f, kPanelY * (kPopUpFirstLine + kPopUpLineStep * float(i)),
-                             e_TextAlignCentre, CTextTable::GetText(nTextId + i), kLineFont, kLineSize, 0xFF000000u);
+                             e_TextAlignCentre, CTextTable::GetText(nTextId + i), kLineFont, kLineSize,
+                             CGameMenu::ApplyFade(0xFF000000u, fAlpha));
 }
 
-void CMenuPopUpNotification::Draw(const CEIHM_MenuList& menus)
+void CMenuPopUpNotification::DrawMain()
 {
-    if (!menus.IsMenuInStack(kMenuIndex))
-        return;
-    DrawPanel(s_Notification.nTextId);
-    CGameMenu::DrawMenuButton(kButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextButton),
-                              kButtonFont, true);
-}
-
-std::unique_ptr<CGameMenu> CMenuPopUpNotification::CreateScreen()
-{
-    CForwardingMenu::SFunctions f;
-    f.pClassName = "CMenuPopUpNotification";
-    f.pfnOpen = [](CEIHM_MenuList&) { CMenuPopUpNotification::Open(); };
-    f.pfnUpdate = [](CEIHM_MenuList& menus, float) { CMenuPopUpNotification::Update(menus); };
-    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuPopUpNotification::Draw(menus); };
-    f.bBlocking = true;
-    return CForwardingMenu::Make(f);
+    CGameMenu::DrawMain();
+    const float fAlpha = GetTransitionRatio();
+    DrawPanel(m_nTextId, fAlpha);
+    DrawMenuButton(kButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextButton), kButtonFont,
+                   true, fAlpha);
 }

@@ -45,12 +45,13 @@ protected:
                     {CGameMenu::kGoalConfirm, kChoiceConfirmScan},
                     {CGameMenu::kGoalCancel, kChoiceBackScan}});
         ASSERT_TRUE(m_menus.Register(Choices::kMenuIndex, Choices::CreateScreen()));
+        CGameMenu::InstallMenuPadGoals(*m_menus.GetInputStatus());
         m_menus.PushMenu(kChoicePageUnder, 1, 1);
     }
     void TearDown() override
     {
-        Choices::Reset();
-        Choices::ShowAt(Choices::kInitialX, Choices::kInitialY, Choices::kInitialWidth, nullptr);
+        List().ClearChoices();
+        List().ShowAt(Choices::kInitialX, Choices::kInitialY, Choices::kInitialWidth, nullptr);
         s_pChoiceAnswers = nullptr;
         CMenuInputTest::TearDown();
     }
@@ -58,13 +59,26 @@ protected:
     void Show(int nChoices, float x = 300.0f, float y = 400.0f, float fWidth = 300.0f)
     {
         ASSERT_EQ(m_menus.PushMenu(Choices::kMenuIndex, 1, 1), CEIHM_MenuList::kPushDone);
-        Choices::Reset();
+        List().ClearChoices();
         for (int i = 0; i < nChoices; ++i)
-            Choices::AddChoice(kChoiceTexts[i], nullptr);
-        Choices::ShowAt(x, y, fWidth, &ChoiceAnswer);
-        Frame();
+            List().AddChoice(kChoiceTexts[i], nullptr);
+        List().ShowAt(x, y, fWidth, &ChoiceAnswer);
+        Settle();
     }
-    void UpdateMenu() override { Choices::Update(m_menus); }
+    // The opening or closing transition ends.
+    void Settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            Frame();
+    }
+    static Choices& List() { return *Choices::Get(); }
+    // The menus' input status takes a press once the button's last release has passed.
+    void Click()
+    {
+        Frame();
+        CMenuInputTest::Click();
+    }
+    void UpdateMenu() override { m_menus.Update(kFrame); }
 
     SChoiceAnswers m_answers;
 };
@@ -84,21 +98,21 @@ TEST_F(MenuChoiceListTest, ItsHeightFollowsItsChoicesAndItsBottomStaysOnTheScree
         SCOPED_TRACE(testing::Message() << c.nChoices << " choices at " << c.y);
         m_menus.RemoveFromStack(Choices::kMenuIndex);
         Show(c.nChoices, 300.0f, c.y, 300.0f);
-        const Choices::SRect panel = Choices::GetPanel();
+        const Choices::SRect panel = List().GetPanel();
         EXPECT_FLOAT_EQ(panel.fHeight, c.fHeight);
         EXPECT_FLOAT_EQ(panel.y, c.fPlacedY);
         EXPECT_FLOAT_EQ(panel.x, 300.0f);
         for (int i = 0; i < c.nChoices; ++i)
         {
-            const Choices::SRect b = Choices::GetButton(i);
+            const Choices::SRect b = List().GetButton(i);
             EXPECT_FLOAT_EQ(b.x, 320.0f);
             EXPECT_FLOAT_EQ(b.y, c.fPlacedY + 20.0f + 50.0f * float(i));
             EXPECT_FLOAT_EQ(b.fWidth, 260.0f);
         }
-        const Choices::SRect cancel = Choices::GetButton(Choices::kCodeCancel);
+        const Choices::SRect cancel = List().GetButton(Choices::kCodeCancel);
         EXPECT_FLOAT_EQ(cancel.y, c.fPlacedY + 20.0f + 50.0f * float(c.nChoices));
         EXPECT_FLOAT_EQ(cancel.y + cancel.fHeight + 20.0f, c.fPlacedY + c.fHeight) << "cancel ends the list";
-        EXPECT_FALSE(Choices::IsButtonShown(c.nChoices == 10 ? 9 + 2 : c.nChoices));
+        EXPECT_FALSE(List().IsButtonShown(c.nChoices == 10 ? 9 + 2 : c.nChoices));
     }
 }
 
@@ -109,47 +123,53 @@ TEST_F(MenuChoiceListTest, AChoiceCancelOrBackCloseItAndTheAnswerComesAfterwards
     Show(3);
     Press(kChoiceDownScan);
     Press(kChoiceConfirmScan);
+    EXPECT_TRUE(m_answers.answers.empty()) << "the closing transition plays first";
+    Settle();
     Show(3);
     MouseAt(350.0f, 400.0f + 170.0f + 5.0f);
     Click();
+    Settle();
     Show(3);
     Press(kChoiceBackScan);
+    Settle();
     Show(2);
     Press(kChoiceUpScan); // from the first choice up to cancel
-    EXPECT_EQ(Choices::GetHighlight(), Choices::kCodeCancel);
+    EXPECT_EQ(List().GetHighlight(), Choices::kCodeCancel);
     Press(kChoiceUpScan);
     Press(kChoiceConfirmScan);
+    Settle();
     const std::vector<int32_t> expected{1, Choices::kCodeCancel, kMenuCodeBack, 1};
     EXPECT_EQ(m_answers.answers, expected);
     EXPECT_EQ(m_answers.stackedWhenAnswered, std::vector<bool>(4, false));
     EXPECT_EQ(m_menus.GetTopMenu(), kChoicePageUnder);
-    EXPECT_EQ(Choices::GetChoiceCount(), 0) << "the list resets as it closes";
+    EXPECT_EQ(List().GetChoiceCount(), 0) << "the list resets as it closes";
 
     // Opened again without a placement: the stored function still answers.
     ASSERT_EQ(m_menus.PushMenu(Choices::kMenuIndex, 1, 1), CEIHM_MenuList::kPushDone);
-    Frame();
+    Settle();
     Press(kChoiceConfirmScan);
+    Settle();
     EXPECT_EQ(m_answers.answers.back(), Choices::kCodeCancel) << "only cancel is shown";
 }
 
 TEST_F(MenuChoiceListTest, AnEleventhChoiceIsIgnoredAndHiddenButtonsCannotBeChosen)
 {
     ASSERT_EQ(m_menus.PushMenu(Choices::kMenuIndex, 1, 1), CEIHM_MenuList::kPushDone);
-    Choices::Reset();
+    List().ClearChoices();
     for (int i = 0; i < 10; ++i)
-        EXPECT_TRUE(Choices::AddChoice(kChoiceTexts[i], nullptr));
-    EXPECT_FALSE(Choices::AddChoice(kChoiceTexts[10], nullptr));
-    EXPECT_EQ(Choices::GetChoiceCount(), 10);
-    EXPECT_EQ(Choices::GetCaption(9), kChoiceTexts[9]);
+        EXPECT_TRUE(List().AddChoice(kChoiceTexts[i], nullptr));
+    EXPECT_FALSE(List().AddChoice(kChoiceTexts[10], nullptr));
+    EXPECT_EQ(List().GetChoiceCount(), 10);
+    EXPECT_EQ(List().GetCaption(9), kChoiceTexts[9]);
 
-    Choices::Reset();
-    Choices::AddChoice(kChoiceTexts[0], nullptr);
-    Choices::ShowAt(300.0f, 400.0f, 300.0f, &ChoiceAnswer);
-    Choices::SelectMenu(m_menus, 5);
+    List().ClearChoices();
+    List().AddChoice(kChoiceTexts[0], nullptr);
+    List().ShowAt(300.0f, 400.0f, 300.0f, &ChoiceAnswer);
+    List().SelectMenu(5);
     EXPECT_TRUE(m_menus.IsMenuInStack(Choices::kMenuIndex));
     EXPECT_TRUE(m_answers.answers.empty());
-    EXPECT_EQ(Choices::ButtonAt(350.0f, 400.0f + 20.0f + 50.0f + 5.0f), Choices::kCodeCancel);
-    EXPECT_EQ(Choices::ButtonAt(350.0f, 400.0f + 20.0f + 100.0f + 5.0f), -1);
+    EXPECT_EQ(List().ButtonAt(350.0f, 400.0f + 20.0f + 50.0f + 5.0f), Choices::kCodeCancel);
+    EXPECT_EQ(List().ButtonAt(350.0f, 400.0f + 20.0f + 100.0f + 5.0f), -1);
 }
 
 TEST_F(MenuChoiceListTest, DrawsItsPanelAndItsShownButtons)
@@ -159,7 +179,7 @@ TEST_F(MenuChoiceListTest, DrawsItsPanelAndItsShownButtons)
     menutest::CRecordingDraw draw;
     {
         menutest::CRecordingDrawScope scope(draw);
-        Choices::Draw(m_menus);
+        List().DrawMain();
     }
     ASSERT_EQ(draw.quads.size(), 5u) << "the panel, three choices and cancel";
     const menutest::CRecordingDraw::SQuad& panel = draw.quads[0];

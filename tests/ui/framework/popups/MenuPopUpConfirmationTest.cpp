@@ -37,6 +37,9 @@ protected:
     {
         s_pAnswers = &m_answers;
         m_answers.pMenus = &m_menus;
+        ASSERT_TRUE(m_menus.Register(Pop::kMenuIndex, Pop::CreateScreen()));
+        ASSERT_TRUE(m_menus.Register(CMenuPopUpNotification::kMenuIndex, CMenuPopUpNotification::CreateScreen()));
+        CGameMenu::InstallMenuPadGoals(*m_menus.GetInputStatus());
         SetUpInput({{CGameMenu::kGoalLeft, kLeftScan},
                     {CGameMenu::kGoalRight, kRightScan},
                     {CGameMenu::kGoalConfirm, kConfirmScan},
@@ -49,15 +52,28 @@ protected:
         CMenuInputTest::TearDown();
     }
 
-    // What CMainGame::ShowStartMenuPage does: the push, then the text and the function.
+    // What CMainGame::ShowStartMenuPage does: the push, then the text and the function through the slot;
+    // then the opening transition ends.
     void Show(int32_t nText)
     {
         ASSERT_EQ(m_menus.PushMenu(Pop::kMenuIndex, 1, 1), CEIHM_MenuList::kPushDone);
-        Pop::Open();
-        Pop::SetData(nText, &Answer);
-        Frame(); // the frame of the press that asked
+        Popup().SetData(nText, &Answer);
+        Settle();
     }
-    void UpdateMenu() override { Pop::Update(m_menus); }
+    // The opening or closing transition ends (0.2 s, 0.3 s).
+    void Settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            Frame();
+    }
+    static Pop& Popup() { return *Pop::Get(); }
+    // The menus' input status takes a press once the button's last release has passed.
+    void Click()
+    {
+        Frame();
+        CMenuInputTest::Click();
+    }
+    void UpdateMenu() override { m_menus.Update(kFrame); }
 
     SAnswers m_answers;
 };
@@ -80,37 +96,43 @@ TEST_F(MenuPopUpConfirmationTest, ThePadChoosesAButtonOrBacksOutAndTheAnswerCome
     {
         m_answers.answers.clear();
         Show(0x10231a5);
-        EXPECT_EQ(Pop::GetHighlight(), Pop::kCodeLeft);
-        EXPECT_EQ(Pop::GetTextId(), 0x10231a5);
+        EXPECT_EQ(Popup().GetHighlight(), Pop::kCodeLeft);
+        EXPECT_EQ(Popup().GetTextId(), 0x10231a5);
         for (size_t i = 0; i + 1 < c.presses.size(); ++i)
         {
             Press(c.presses[i]);
             EXPECT_TRUE(m_menus.IsMenuInStack(Pop::kMenuIndex)) << "only confirm and back close it";
         }
         Press(c.presses.back());
+        EXPECT_EQ(Popup().GetState(), e_MenuState_Closing) << "the closing transition plays";
+        EXPECT_TRUE(m_answers.answers.empty()) << "no answer before the pop-up has left";
+        Settle();
         EXPECT_EQ(m_answers.answers, std::vector<int32_t>{c.nAnswer}) << "one answer, once";
         EXPECT_FALSE(m_menus.IsMenuInStack(Pop::kMenuIndex));
         EXPECT_EQ(m_menus.GetTopMenu(), kPageUnder) << "the screen that asked is on top again";
-        EXPECT_EQ(Pop::GetTextId(), -1);
+        EXPECT_EQ(Popup().GetTextId(), -1);
     }
     EXPECT_FALSE(m_answers.bStackedDuringAnswer) << "the answer comes once the pop-up has left the stack";
 }
 
-TEST_F(MenuPopUpConfirmationTest, TheOpeningPressIsNotAChoice)
+TEST_F(MenuPopUpConfirmationTest, PressesDuringTheOpeningAreNotChoices)
 {
-    // The confirm press that asked is still down in the pop-up's first frame.
+    // The confirm press that asked is still down while the pop-up opens, and a back press comes before the
+    // opening transition has ended: neither chooses.
     m_input.m_backend.Key(kConfirmScan, true);
-    m_pads.Update(kFrame);
+    Frame();
     ASSERT_EQ(m_menus.PushMenu(Pop::kMenuIndex, 1, 1), CEIHM_MenuList::kPushDone);
-    Pop::Open();
-    Pop::SetData(1, &Answer);
-    Pop::Update(m_menus);
+    Popup().SetData(1, &Answer);
+    Frame();
     m_input.m_backend.Key(kConfirmScan, false);
-    for (int i = 0; i < 6; ++i)
-        Frame();
+    Frame();
+    ASSERT_EQ(Popup().GetState(), e_MenuState_Opening);
+    Press(kBackScan);
+    Settle();
     EXPECT_TRUE(m_menus.IsMenuInStack(Pop::kMenuIndex));
     EXPECT_TRUE(m_answers.answers.empty());
     Press(kBackScan);
+    Settle();
     EXPECT_EQ(m_answers.answers, std::vector<int32_t>{Pop::kAnswerBack});
 }
 
@@ -128,8 +150,9 @@ TEST_F(MenuPopUpConfirmationTest, ThePointerHighlightsAndClicksTheButtons)
     Click();
     EXPECT_TRUE(m_answers.answers.empty()) << "a click on the panel chooses nothing";
     MouseAt(1100.0f, 610.0f);
-    EXPECT_EQ(Pop::GetHighlight(), Pop::kCodeRight);
+    EXPECT_EQ(Popup().GetHighlight(), Pop::kCodeRight);
     Click();
+    Settle();
     EXPECT_EQ(m_answers.answers, std::vector<int32_t>{Pop::kAnswerConfirmed});
     Click();
     EXPECT_EQ(m_answers.answers.size(), 1u) << "a click once it is closed does nothing";
@@ -138,11 +161,11 @@ TEST_F(MenuPopUpConfirmationTest, ThePointerHighlightsAndClicksTheButtons)
 TEST_F(MenuPopUpConfirmationTest, TheFunctionBelongsToOneOpening)
 {
     // Given before the push, the function is lost (the opening clears it): the choice still closes.
-    Pop::SetData(3, &Answer);
+    Popup().SetData(3, &Answer);
     ASSERT_EQ(m_menus.PushMenu(Pop::kMenuIndex, 1, 1), CEIHM_MenuList::kPushDone);
-    Pop::Open();
-    Frame();
+    Settle();
     Press(kConfirmScan);
+    Settle();
     EXPECT_FALSE(m_menus.IsMenuInStack(Pop::kMenuIndex));
     EXPECT_TRUE(m_answers.answers.empty());
 
@@ -150,12 +173,14 @@ TEST_F(MenuPopUpConfirmationTest, TheFunctionBelongsToOneOpening)
     // function, and one choice answers once.
     Show(4);
     EXPECT_EQ(m_menus.PushMenu(Pop::kMenuIndex, 1, 1), CEIHM_MenuList::kPushRefused);
-    Pop::SetData(5, &Answer);
+    Popup().SetData(5, &Answer);
     EXPECT_EQ(m_menus.GetStackDepth(), 2);
     Press(kBackScan);
+    Popup().SelectMenu(Pop::kCodeRight); // a second choice while it closes
+    Settle();
     EXPECT_EQ(m_answers.answers, std::vector<int32_t>{Pop::kAnswerBack});
     EXPECT_EQ(m_menus.GetTopMenu(), kPageUnder);
-    Pop::SelectMenu(m_menus, Pop::kCodeRight);
+    Popup().SelectMenu(Pop::kCodeRight);
     EXPECT_EQ(m_answers.answers.size(), 1u) << "a choice while it is not open answers nothing";
 }
 
@@ -183,6 +208,7 @@ TEST_F(MenuPopUpConfirmationTest, TheLeftButtonClicksAndBackPlaysTheClosingSound
         Show(7);
         for (int nScan : c.presses)
             Press(nScan);
+        Settle();
         EXPECT_EQ(sounds, c.sounds);
     }
     CGameMenu::SetSoundPlayer(pPrevious);
@@ -197,10 +223,10 @@ TEST_F(MenuPopUpConfirmationTest, DrawsThePanelAndItsButtonsTheHighlightedOneLit
     menutest::CRecordingDraw draw;
     {
         menutest::CRecordingDrawScope scope(draw);
-        Pop::Draw(m_menus);
+        m_menus.Draw();
         EXPECT_TRUE(draw.quads.empty()) << "nothing before it is shown";
         Show(0x1020100);
-        Pop::Draw(m_menus);
+        m_menus.Draw();
     }
     using SQuad = menutest::CRecordingDraw::SQuad;
     const SQuad* pOuter = draw.QuadAt(672.0f, 432.0f);
@@ -223,11 +249,29 @@ TEST_F(MenuPopUpConfirmationTest, DrawsThePanelAndItsButtonsTheHighlightedOneLit
 
     menutest::CRecordingDraw note;
     m_menus.PushMenu(CMenuPopUpNotification::kMenuIndex, 1, 1);
+    Settle();
     {
         menutest::CRecordingDrawScope scope(note);
-        CMenuPopUpNotification::Draw(m_menus);
+        CMenuPopUpNotification::Get()->DrawMain();
     }
     EXPECT_NE(note.QuadAt(672.0f, 432.0f), nullptr);
     EXPECT_NE(note.QuadAt(910.0f, 594.0f), nullptr);
     EXPECT_EQ(note.quads.size(), 3u);
+}
+
+// The closing transition fades the panel out before the pop-up leaves the stack.
+TEST_F(MenuPopUpConfirmationTest, TheClosingTransitionFadesThePanel)
+{
+    Show(0x1020100);
+    Press(kBackScan); // 0.14 s of the 0.3 s closing
+    ASSERT_EQ(Popup().GetState(), e_MenuState_Closing);
+    menutest::CRecordingDraw draw;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        Popup().DrawMain();
+    }
+    const menutest::CRecordingDraw::SQuad* pInner = draw.QuadAt(692.0f, 452.0f);
+    ASSERT_NE(pInner, nullptr);
+    EXPECT_LT(pInner->nColour >> 24, 0xFFu) << "fading";
+    EXPECT_GT(pInner->nColour >> 24, 0u);
 }

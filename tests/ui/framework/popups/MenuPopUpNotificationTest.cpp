@@ -33,6 +33,8 @@ protected:
     {
         s_pNoteAnswers = &m_answers;
         m_answers.pMenus = &m_menus;
+        ASSERT_TRUE(m_menus.Register(Note::kMenuIndex, Note::CreateScreen()));
+        CGameMenu::InstallMenuPadGoals(*m_menus.GetInputStatus());
         SetUpInput({{CGameMenu::kGoalConfirm, kNoteConfirmScan}, {CGameMenu::kGoalCancel, kNoteBackScan}});
         m_menus.PushMenu(kNotePageUnder, 1, 1);
     }
@@ -44,11 +46,22 @@ protected:
     void Show(int32_t nText, Note::Callback pfn)
     {
         ASSERT_EQ(m_menus.PushMenu(Note::kMenuIndex, 1, 1), CEIHM_MenuList::kPushDone);
-        Note::Open();
-        Note::SetData(nText, pfn);
-        Frame();
+        Note::Get()->SetData(nText, pfn);
+        Settle();
     }
-    void UpdateMenu() override { Note::Update(m_menus); }
+    // The opening or closing transition ends.
+    void Settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            Frame();
+    }
+    void UpdateMenu() override { m_menus.Update(kFrame); }
+    // The menus' input status takes a press once the button's last release has passed.
+    void Click()
+    {
+        Frame();
+        CMenuInputTest::Click();
+    }
     SNoteAnswers m_answers;
 };
 } // namespace
@@ -60,7 +73,7 @@ TEST_F(MenuPopUpNotificationTest, TheButtonBackOrAClickCloseItAndAnswerZeroAfter
         m_answers.answers.clear();
         MouseAt(960.0f, 300.0f);
         Show(0x1023800, &NoteAnswer);
-        EXPECT_EQ(Note::GetTextId(), 0x1023800);
+        EXPECT_EQ(Note::Get()->GetTextId(), 0x1023800);
         Click(); // off the button: nothing
         EXPECT_TRUE(m_menus.IsMenuInStack(Note::kMenuIndex));
         if (nHow == 0)
@@ -72,20 +85,23 @@ TEST_F(MenuPopUpNotificationTest, TheButtonBackOrAClickCloseItAndAnswerZeroAfter
             MouseAt(Note::kButtonX + 50.0f, Note::kButtonY + 20.0f);
             Click();
         }
+        EXPECT_TRUE(m_answers.answers.empty()) << "the closing transition plays first";
+        Settle();
         EXPECT_EQ(m_answers.answers, std::vector<int32_t>{Note::kAnswer}) << nHow;
         EXPECT_EQ(m_menus.GetTopMenu(), kNotePageUnder);
-        EXPECT_EQ(Note::GetTextId(), -1);
+        EXPECT_EQ(Note::Get()->GetTextId(), -1);
     }
     EXPECT_FALSE(m_answers.bStackedDuringAnswer);
 }
 
 TEST_F(MenuPopUpNotificationTest, WithoutAFunctionItStillClosesAndAnOldFunctionIsForgotten)
 {
-    Note::SetData(1, &NoteAnswer); // before the push: the opening forgets it
+    Note::Get()->SetData(1, &NoteAnswer); // before the push: the opening forgets it
     Show(2, nullptr);
     Press(kNoteConfirmScan);
+    Settle();
     EXPECT_FALSE(m_menus.IsMenuInStack(Note::kMenuIndex));
     EXPECT_TRUE(m_answers.answers.empty());
-    Note::SelectMenu(m_menus, Note::kCodeButton); // not open: nothing
+    Note::Get()->SelectMenu(Note::kCodeButton); // not open: nothing
     EXPECT_TRUE(m_answers.answers.empty());
 }
