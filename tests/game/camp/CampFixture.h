@@ -9,6 +9,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/EntityFixture.h"
+#include "game/entities/network/PackList.h"
 #include "game/levels/level/ClickableList.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkRights.h"
