@@ -31,6 +31,7 @@ Network::ISessionListener* s_pSessionListener = nullptr; // main thread
 void NetworkSessionsTick()
 {
     ++s_record.nUpdateCalls;
+    Network::CNetworkSessions::Get().Update();
     // The local peer hosts its own session until it joins another: the host record appears at the
     // first step after the connection is bound.
     if (Network::GetLocalConnection().IsBound() && !s_record.bWithholdHostRecord)

@@ -172,6 +172,7 @@ void CWDM2Connection::ClearOwnState()
     CNetworkCampParams& campParams = CNetworkCampParams::Get();
     campParams.Reattach(kOwnerNone);
     campParams.SetOwner(kOwnerNone);
+    CNetworkSessions::RegisterNetworkObject();
     std::fill(std::begin(m_abOwnerUsed), std::end(m_abOwnerUsed), false);
     for (uint32_t i = 0; i < kSlotLimit; ++i)
     {
@@ -622,6 +623,8 @@ void CWDM2Connection::SetLinkReady(uint32_t nSlot)
     CNetworkSessions& sessions = CNetworkSessions::Get();
     sessions.SetPeerPresent(identity.nOwner, true);
     sessions.SetPeerAccounts(identity.nOwner, identity.nSteamId, uint64_t(uint32_t(identity.nWebId)));
+    // The HOST places the player in its session and sends everybody the tables.
+    sessions.AdmitPlayer(identity.nOwner);
 }
 
 void CWDM2Connection::ResendFirstConnection()
@@ -1124,6 +1127,7 @@ void CWDM2Connection::OnPeerDisconnected(uint32_t nSlot)
         FreeOwnerID(nOwner);
         m_nReadyMask &= ~(1u << nSlot);
         CNetworkSessions::Get().SetPeerPresent(nOwner, false);
+        CNetworkSessions::Get().HasLeft(nOwner);
         ClearStalenessRow(nOwner);
     }
     m_aLinks[nSlot].bReady = false;

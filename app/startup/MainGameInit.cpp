@@ -244,6 +244,8 @@ void StartNetworkSession(CMainGame& game, const CGameConfig& config)
     Network::CWDM2Connection::SetStartMenuErrorHandler(&MainGameShowStartMenuError);
     connection.Init(0, GetLocalPeerId()); // no Steam client: Steam id 0
     const uint32_t nDefaultQuest = GetDefaultQuestId();
+    // The session tables know the camp by its quest: the HOST stays in it.
+    Network::CNetworkSessions::SetCampQuestId(static_cast<int32_t>(nDefaultQuest));
     if (config.m_bDirectConnection)
     {
         const bool bClient = config.m_nDirectRole == 1;

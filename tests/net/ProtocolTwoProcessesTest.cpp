@@ -149,6 +149,7 @@ protected:
         CWDM2Connection::NetworkVersion() = Network::kProtocolVersion;
         CWDM2Connection::KeepAliveSwitch() = true;
         Network::CNetworkCampParams::Get().Reset();
+        Network::CNetworkSessions::Get() = Network::CNetworkSessions{};
         Network::GetSocketManagerPCImpl().SetBindAddress(0);
         SelectSocketManager(e_SocketManagerPlain);
         SteamApiShutdown();
@@ -257,6 +258,14 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         EXPECT_TRUE(connection.IsOwnerUsed(1));
         EXPECT_GT(connection.GetPeerLink(0).fFilteredAverage, 0.0f) << "a round trip to the joiner was measured";
         ExpectDebugLinesOfOneJoiner(connection);
+        // The HOST placed the joiner in its camp session, after itself.
+        Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+        while (!HungSince(start) && !sessions.FindPresentRecord(1))
+            Frame(connection);
+        ASSERT_NE(sessions.FindPresentRecord(1), nullptr);
+        EXPECT_EQ(sessions.FindPresentRecord(1)->info.nSession, sessions.FindPresentRecord(0)->info.nSession);
+        EXPECT_EQ(sessions.FindPresentRecord(1)->nConnectNumber, 2u);
+        EXPECT_TRUE(sessions.LocalPlayerHasRole(Network::CNetworkSessions::e_RoleHost));
         // The host's camp settings reach the joiner.
         Network::CNetworkCampParams::Get().SetParams(kHostCamp);
         if (sMode == "steam")
@@ -277,6 +286,7 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
             Frame(connection);
         EXPECT_EQ(connection.GetOwnerCount(), 1u);
         EXPECT_EQ(connection.GetState(), CWDM2Connection::e_Ok) << "the host runs on";
+        EXPECT_EQ(sessions.FindPresentRecord(1), nullptr) << "the lost player left the session tables";
     }
     SteamApiShutdown();
 }
@@ -325,9 +335,26 @@ void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
             Frame(connection);
         EXPECT_EQ(connection.CountReadyPlayers(), 3) << "the host and the first joiner";
         EXPECT_NE(CWDM2Connection::GetPlayerInfo(1), nullptr);
+        // The HOST's tables name all three, the HOST holding every role.
+        Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+        uint8_t aOwners[4] = {};
+        while (!HungSince(start) && sessions.GetPresentOwners(aOwners, 4) < 3)
+            Frame(connection);
+        EXPECT_EQ(sessions.GetPresentOwners(aOwners, 4), 3);
+        EXPECT_EQ(sessions.GetRoleOwner(Network::CNetworkSessions::e_RoleDispatch), 0);
+        EXPECT_FALSE(sessions.LocalPlayerHasRole(Network::CNetworkSessions::e_RoleHost));
         return;
     }
     EXPECT_EQ(GetLocalPeerId(), 1);
+    // The HOST's session tables arrive: it holds the roles, we are its second player.
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    while (!HungSince(start) && !sessions.FindPresentRecord(1))
+        Frame(connection);
+    ASSERT_NE(sessions.FindPresentRecord(1), nullptr);
+    EXPECT_EQ(sessions.GetTableRoleOwner(Network::CNetworkSessions::e_RoleHost), 0);
+    EXPECT_EQ(sessions.GetRoleOwner(Network::CNetworkSessions::e_RoleGameplayValidator), 0);
+    EXPECT_FALSE(sessions.LocalPlayerHasRole(Network::CNetworkSessions::e_RoleHost));
+    EXPECT_EQ(sessions.GetLocalConnectNumber(), 2u);
     // The host answers our keep-alives: a round trip, and the clock follows the host's.
     while (!HungSince(start) && connection.GetPeerLink(0).fFilteredAverage <= 0.0f)
         Frame(connection);
