@@ -8,6 +8,7 @@
 
 #include "net/NetworkObjectManager.h"
 #include "net/SocketManager.h"
+#include "net/MatchMaking.h"
 #include "net/NetworkSessions.h"
 #include "net/WDM2Connection.h"
 
@@ -57,20 +58,6 @@ public:
 
 } // namespace Network
 
-namespace MatchMaking
-{
-// The match-making room the local peer is in, if any.
-class Room
-{
-public:
-    uint64_t m_nLobbyId = 0;
-    int32_t m_nPeers = 0; // the other peers in the room
-    // The room of the running session; null when there is none.
-    static Room* GetSession();
-    // Enters (a non-zero lobby) or leaves (0) the room.
-    static void SetSession(uint64_t nLobbyId);
-};
-} // namespace MatchMaking
 
 namespace Network
 {

@@ -1180,8 +1180,8 @@ void CWDM2Connection::DrawDebugInfo()
         const SPeerIdentity& identity = m_aIdentities[i];
         const SPeerLink& link = m_aLinks[i];
         const char* pSteam = SteamIdText(identity.nSteamId);
-        // Whether the player is between sessions (loading): its present session is not known here yet.
-        const int32_t nLoading = 0;
+        // Whether the player is between two sessions (loading).
+        const int32_t nLoading = sessions.IsPlayerInTransit(identity.nOwner) ? 1 : 0;
         ScreenPrintf("Owner %d (%s||%s) : ping %0.00fms (min: %0.00fms max: %0.00fms) isLoading(%d) lastUpdate: %0.3fs %s %s",
                      identity.nOwner, pSteam, identity.nSteamId != 0 ? FriendHelper::GetFriendName(identity.nSteamId) : "",
                      double(link.fFilteredAverage) * 1000.0, double(link.fFilteredMin) * 1000.0,

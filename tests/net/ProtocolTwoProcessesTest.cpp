@@ -8,6 +8,7 @@
 #include "HubProcess.h"
 #include "NetworkTableFixture.h"
 #include "engine/foundation/debug/Log.h"
+#include "net/MatchMaking.h"
 #include "net/NetworkCampParams.h"
 #include "net/NetworkLayer.h"
 #include "net/SocketManagerPC.h"
@@ -53,6 +54,30 @@ double ProtocolFrameSource()
 {
     return kProtocolFrame;
 }
+
+// The hosted game's lobby: three integer properties and a binary one.
+const int32_t kLobbyInts[] = {5, -1, 21};
+const uint8_t kLobbyBin[] = {0x00, 0x10, 0x83, 0xFF};
+
+// What a room's lobby told this process.
+class CRoomRecorder : public MatchMaking::Room::EventManager
+{
+public:
+    void OnEnter(MatchMaking::Room::InternalInfoRoom&) override { ++m_nEntered; }
+    void OnMemberEntered(MatchMaking::Room::InternalInfoRoom&, const MatchMaking::User::MemberInfoSteam& member) override
+    {
+        m_nMemberEntered = member.GetId();
+    }
+    void OnMemberAddress(MatchMaking::Room::InternalInfoRoom&, uint64_t nId, bool, const char* pAddress, int32_t,
+                         int32_t) override
+    {
+        m_nAddressId = nId;
+        m_sAddress = pAddress;
+    }
+    int m_nEntered = 0;
+    uint64_t m_nMemberEntered = 0, m_nAddressId = 0;
+    std::string m_sAddress;
+};
 
 uint32_t s_nShownText = 0;
 void RecordShownText(uint32_t nText)
@@ -152,6 +177,7 @@ protected:
         Network::CNetworkSessions::Get() = Network::CNetworkSessions{};
         Network::GetSocketManagerPCImpl().SetBindAddress(0);
         SelectSocketManager(e_SocketManagerPlain);
+        MatchMaking::Room::ResetRequests();
         SteamApiShutdown();
         CNetworkTableTest::TearDown();
     }
@@ -226,6 +252,27 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         ASSERT_TRUE(connection.Listen(Network::kProtocolStreamPort, Network::kProtocolDatagramPort));
         ASSERT_EQ(GetLocalPeerId(), Network::kPeerNone) << "offline until a peer links";
         const auto start = std::chrono::steady_clock::now();
+        // Over the hub the game is announced in a public lobby.
+        CRoomRecorder room;
+        int32_t nLobbyStatus = 0;
+        if (sMode == "steam")
+        {
+            const MatchMaking::SBinProperty bin{kLobbyBin, sizeof(kLobbyBin)};
+            MatchMaking::Room::SCreateParams params;
+            params.nMaxMembers = 4;
+            params.pInt = kLobbyInts;
+            params.nInt = 3;
+            params.pBin = &bin;
+            params.nBin = 1;
+            params.pEvents = &room;
+            ASSERT_TRUE(MatchMaking::Room::Create(params, &nLobbyStatus));
+            EXPECT_EQ(nLobbyStatus, 1);
+            while (!HungSince(start) && nLobbyStatus == 1)
+                Frame(connection);
+            ASSERT_EQ(nLobbyStatus, 2);
+            ASSERT_NE(MatchMaking::Room::GetSession(0), nullptr);
+            EXPECT_EQ(MatchMaking::Room::GetSession(0)->GetOwnerMember(), MatchMaking::Room::GetSession(0)->GetLocalMember());
+        }
 
         // A joiner of another version is kicked and goes; its owner id is given back.
         {
@@ -255,6 +302,11 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
             Frame(connection);
         EXPECT_EQ(connection.GetOwnerCount(), 2u);
         EXPECT_EQ(GetLocalPeerId(), 0) << "the host's owner id";
+        if (sMode == "steam")
+        {
+            EXPECT_EQ(room.m_nMemberEntered, kFirstSteamId) << "the joiner entered the lobby";
+            EXPECT_EQ(room.m_sAddress, std::to_string(kFirstSteamId)) << "its address is its decimal Steam id";
+        }
         EXPECT_TRUE(connection.IsOwnerUsed(1));
         EXPECT_GT(connection.GetPeerLink(0).fFilteredAverage, 0.0f) << "a round trip to the joiner was measured";
         ExpectDebugLinesOfOneJoiner(connection);
@@ -306,9 +358,57 @@ void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
     const uint64_t nNamed = peer.sRole == "forged" ? kFirstSteamId : nSelf;
     connection.InitForJoining(0, peer.sMode == "steam" ? nNamed : 0);
     ASSERT_TRUE(connection.Listen(Network::kProtocolStreamPort, Network::kProtocolDatagramPort));
-    ASSERT_TRUE(connection.Connect(peer.sHost.c_str(), Network::kProtocolStreamPort, Network::kProtocolDatagramPort,
-                                   Network::kProtocolDatagramRemote));
+    std::string sHostAddress = peer.sHost;
     const auto start = std::chrono::steady_clock::now();
+    CRoomRecorder room;
+    if (peer.sMode == "steam" && peer.sRole == "join")
+    {
+        // The host's lobby is found by its first integer property (5) with each comparison.
+        struct SSearchCase
+        {
+            uint32_t nComparison;
+            int32_t nValue;
+            bool bFound;
+        };
+        const SSearchCase aCases[] = {{0, 5, true}, {1, 5, false}, {2, 6, true}, {2, 5, false}, {3, 5, true},
+                                      {4, 5, false}, {4, 4, true}, {5, 5, true}, {5, 6, false}};
+        uint64_t nLobby = 0;
+        for (const SSearchCase& c : aCases)
+        {
+            MatchMaking::Room::SearchRoom search;
+            const MatchMaking::SIntFilter filters[] = {{c.nComparison, 0, c.nValue}, {0, 2, 21}};
+            search.AddIntFilters(filters, 2);
+            ASSERT_TRUE(search.StartSearch());
+            while (!HungSince(start) && search.IsSearching())
+                Frame(connection);
+            EXPECT_EQ(search.GetResultCount(), c.bFound ? 1 : 0) << "comparison " << c.nComparison << " with " << c.nValue;
+            if (search.GetResultCount() == 1)
+            {
+                nLobby = search.GetResult(0)->GetId();
+                EXPECT_EQ(search.GetResult(0)->GetIntProperty(1), -1);
+                EXPECT_EQ(search.GetResult(0)->GetMemberLimit(), 4);
+            }
+        }
+        ASSERT_NE(nLobby, 0u);
+        int32_t nStatus = 0;
+        ASSERT_TRUE(MatchMaking::Room::Join(MatchMaking::Room::SJoinParams{nLobby, &room}, &nStatus));
+        while (!HungSince(start) && nStatus == 1)
+            Frame(connection);
+        ASSERT_EQ(nStatus, 2);
+        EXPECT_EQ(room.m_nEntered, 1);
+        const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
+        ASSERT_NE(pRoom, nullptr);
+        EXPECT_EQ(pRoom->GetNumMembers(), 2);
+        EXPECT_EQ(pRoom->GetIntProperty(2), 21);
+        const MatchMaking::SBinProperty bin = pRoom->GetBinProperty(0);
+        ASSERT_EQ(bin.nLength, sizeof(kLobbyBin));
+        EXPECT_EQ(std::memcmp(bin.pData, kLobbyBin, sizeof(kLobbyBin)), 0);
+        // The owner's address is its decimal Steam id: the connection is made to it.
+        EXPECT_EQ(room.m_nAddressId, kHostSteamId);
+        sHostAddress = room.m_sAddress;
+    }
+    ASSERT_TRUE(connection.Connect(sHostAddress.c_str(), Network::kProtocolStreamPort, Network::kProtocolDatagramPort,
+                                   Network::kProtocolDatagramRemote));
     auto connecting = [&] {
         return connection.GetState() == CWDM2Connection::e_ConnectingHost ||
                connection.GetState() == CWDM2Connection::e_ConnectingPeers;
