@@ -569,6 +569,12 @@ Room::InternalInfoRoom* Room::GetSession(int32_t nSlot)
     return &s_State.aSlots[nSlot].room;
 }
 
+void Room::ClearSlotBusy(int32_t nSlot)
+{
+    if (nSlot >= 0 && nSlot < int32_t(kRequestSlots))
+        s_State.aSlots[nSlot].bBusy = false;
+}
+
 void Room::ResetRequests()
 {
     for (SRequestSlot& slot : s_State.aSlots)
@@ -576,6 +582,48 @@ void Room::ResetRequests()
     s_State.pSearch = nullptr;
     s_State.bCallbacks = false;
     SteamRegisterLobbyEvents(nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] The service
+
+bool CMatchMakingSteam::SignIn()
+{
+    m_nState = e_SignedIn;
+    return true;
+}
+
+bool CMatchMakingSteam::GoOnline()
+{
+    m_nState = e_Online;
+    return true;
+}
+
+void CMatchMakingSteam::GoOffline()
+{
+    m_nState = e_SignedIn;
+}
+
+void CMatchMakingSteam::SignOut()
+{
+    m_nState = e_None;
+}
+
+CMatchMaking& GetMatchMaking()
+{
+    static CMatchMakingSteam s_Service; // main thread
+    return s_Service;
+}
+
+int32_t GetMatchMakingAvailability()
+{
+    return SteamApiIsRunning() ? 3 : 0;
+}
+
+int32_t& ServerListState()
+{
+    static int32_t s_nState = 0; // main thread
+    return s_nState;
 }
 
 } // namespace MatchMaking

@@ -179,6 +179,67 @@ public:
     static InternalInfoRoom* GetSession(int32_t nSlot);
     // Every slot free (the lobbies are not left).
     static void ResetRequests();
+    // Clears a slot's busy flag (the lobby controller's way back offline).
+    static void ClearSlotBusy(int32_t nSlot);
 };
+
+// The platform matchmaking service: 0 none, 2 signed in, 4 online.
+class CMatchMaking
+{
+public:
+    enum EState : int32_t
+    {
+        e_None = 0,
+        e_SignedIn = 2,
+        e_GoingOnline = 3,
+        e_Online = 4,
+    };
+    virtual ~CMatchMaking() = default;
+    virtual bool SignIn() = 0;
+    virtual bool GoOnline() = 0;
+    virtual int32_t GetServiceState() const = 0;
+    virtual void Update() {}
+    virtual void GoOffline() = 0;
+    virtual void SignOut() = 0;
+};
+class CMatchMakingSteam : public CMatchMaking
+{
+public:
+    bool SignIn() override;
+    bool GoOnline() override;
+    int32_t GetServiceState() const override { return m_nState; }
+    void GoOffline() override;
+    void SignOut() override;
+
+private:
+    int32_t m_nState = e_None;
+};
+// The process-wide service (main thread).
+CMatchMaking& GetMatchMaking();
+// 3 when the Steam user interface is available (the client runs), else 0.
+int32_t GetMatchMakingAvailability();
+// The server-list word the lobby controller sets and reads (0 or 3).
+int32_t& ServerListState();
+
+// Server and world searches: on Steam they finish at once with one empty result.
+namespace Server
+{
+class SearchServer
+{
+public:
+    void StartSearch() { m_bSearching = false; m_nResults = 1; }
+    void CancelSearch() { m_bSearching = false; m_nResults = 0; }
+    bool IsSearching() const { return m_bSearching; }
+    int32_t GetResultCount() const { return m_nResults; }
+
+private:
+    bool m_bSearching = false;
+    int32_t m_nResults = 0;
+};
+} // namespace Server
+namespace World
+{
+using SearchWorld = Server::SearchServer;
+} // namespace World
 
 } // namespace MatchMaking

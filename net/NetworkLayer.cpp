@@ -91,7 +91,7 @@ void ResetNetworkLayerRecord()
     s_hostRecord = Network::SHostRecord{};
     Network::GetLocalConnection().Release();
     Network::CNetworkSessions::Get() = Network::CNetworkSessions{};
-    Network::CLobbyController::Get() = Network::CLobbyController{};
+    Network::CLobbyController::Get().Reset();
     s_invite = SInviteState{};
     s_room = MatchMaking::Room{};
     s_bInRoom = false;
@@ -320,18 +320,6 @@ void CNetworkSessions::SetPeerAccounts(uint8_t nPeer, uint64_t nSteamId, uint64_
         return;
     m_aPeerSteamIds[nPeer] = nSteamId;
     m_aPeerWebIds[nPeer] = nWebId;
-}
-
-void CLobbyController::Restart()
-{
-    TraceCall("CLobbyController::Restart");
-    ++m_nRestartCalls;
-}
-
-CLobbyController& CLobbyController::Get()
-{
-    static CLobbyController s_controller; // main thread
-    return s_controller;
 }
 
 void StoreLobbyInvite(uint64_t nLobbyId, int32_t nKind)

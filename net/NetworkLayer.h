@@ -8,6 +8,7 @@
 
 #include "net/NetworkObjectManager.h"
 #include "net/SocketManager.h"
+#include "net/LobbyController.h"
 #include "net/MatchMaking.h"
 #include "net/NetworkSessions.h"
 #include "net/WDM2Connection.h"
@@ -42,19 +43,6 @@ uint8_t GetNetworkHostFlag();
 namespace Network
 {
 
-// The lobby controller of the match-making service (main thread).
-class CLobbyController
-{
-public:
-    void Restart();
-    int m_nRestartCalls = 0;
-    // What the match-making answers left: the result of the last lobby creation (2 made, 4 refused, 0
-    // none yet), the updates seen since the last join answer, and whether a join was answered.
-    int32_t m_nResultState = 0;
-    int32_t m_nJoinCounter = 0;
-    uint8_t m_bLobbyAnswer = 0;
-    static CLobbyController& Get();
-};
 
 } // namespace Network
 
