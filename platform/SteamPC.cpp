@@ -74,6 +74,8 @@ struct SSteamLoopback
     std::vector<SSteamLobbyEvent> lobbyEvents;
     std::vector<uint64_t> lastList; // main thread
     std::atomic<uint32_t> nCallSerial{0};
+    std::map<uint64_t, std::string> personas; // other users' names as the hub told them
+    std::string sPersona;                     // the loopback user's own, once set
     FSteamLobbyCallback pfnLobby = nullptr;
     void* pLobbyContext = nullptr;
 };
@@ -127,7 +129,8 @@ bool SteamSendFrame(uint8_t nKind, const uint8_t* pHead, uint32_t nHead, const v
     uint8_t aHeader[5 + 32];
     SteamStoreU32(aHeader, 1 + nHead + nBody);
     aHeader[4] = nKind;
-    std::memcpy(aHeader + 5, pHead, nHead);
+    if (nHead)
+        std::memcpy(aHeader + 5, pHead, nHead);
     auto sendAll = [](const uint8_t* p, uint32_t n) {
         while (n > 0)
         {
@@ -282,6 +285,13 @@ void SteamReaderMain()
             s_Steam.failures.push_back(nUser);
             continue;
         }
+        if (frame[0] == e_HubPersona && nLength > 1 + 8 && frame.back() == 0 && nLength <= 1 + 8 + 65)
+        {
+            const uint64_t nUser = SteamLoadU64(frame.data() + 1);
+            std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+            s_Steam.personas[nUser] = reinterpret_cast<const char*>(frame.data() + 9);
+            continue;
+        }
         if (frame[0] >= e_HubLobbyCall && frame[0] <= e_HubLobbyListResult)
         {
             if (!SteamReadLobbyFrame(frame) && !bBadLogged)
@@ -382,6 +392,7 @@ bool SteamApiInit()
     }
     s_Steam.bRunning = true;
     s_Steam.reader = std::thread(&SteamReaderMain);
+    SteamSetPersonaName(SteamPersonaName());
     char aLine[96];
     std::snprintf(aLine, sizeof(aLine), "Steam loopback: user %llu on the hub\n", static_cast<unsigned long long>(s_Steam.nUser));
     SteamLog(aLine);
@@ -462,6 +473,8 @@ void SteamApiShutdown()
     s_Steam.requests.clear();
     s_Steam.failures.clear();
     s_Steam.lobbies.clear();
+    s_Steam.personas.clear();
+    s_Steam.sPersona.clear();
     s_Steam.callKinds.clear();
     s_Steam.listResults.clear();
     s_Steam.lobbyEvents.clear();
@@ -480,6 +493,11 @@ const char* SteamCurrentGameLanguage() { return s_Steam.bRunning ? "english" : n
 const char* SteamPersonaName()
 {
     static char s_szPersona[65]; // main thread
+    if (s_Steam.bRunning && !s_Steam.sPersona.empty())
+    {
+        std::snprintf(s_szPersona, sizeof(s_szPersona), "%s", s_Steam.sPersona.c_str());
+        return s_szPersona;
+    }
     passwd entry{};
     passwd* pFound = nullptr;
     char aBuffer[1024];
@@ -787,4 +805,46 @@ uint64_t SteamGetLobbyByIndex(int32_t nIndex)
 {
     std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
     return nIndex >= 0 && size_t(nIndex) < s_Steam.lastList.size() ? s_Steam.lastList[size_t(nIndex)] : 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Friends
+
+bool SteamGetFriendPersonaName(uint64_t nUser, char* pOut, uint32_t nSize)
+{
+    if (!pOut || nSize == 0)
+        return false;
+    pOut[0] = 0;
+    if (!s_Steam.bRunning)
+        return false;
+    if (nUser == s_Steam.nUser)
+    {
+        std::snprintf(pOut, nSize, "%s", SteamPersonaName());
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    const auto it = s_Steam.personas.find(nUser);
+    if (it == s_Steam.personas.end())
+        return false;
+    std::snprintf(pOut, nSize, "%s", it->second.c_str());
+    return true;
+}
+
+bool SteamRequestUserInformation(uint64_t nUser)
+{
+    if (!s_Steam.bRunning || nUser == s_Steam.nUser)
+        return false;
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    return s_Steam.personas.count(nUser) == 0;
+}
+
+bool SteamSetPersonaName(const char* pName)
+{
+    if (!s_Steam.bRunning || !pName)
+        return false;
+    const size_t n = strnlen(pName, 65);
+    if (n > 64)
+        return false;
+    s_Steam.sPersona.assign(pName, n);
+    return SteamSendFrame(e_HubPersonaSet, nullptr, 0, s_Steam.sPersona.c_str(), uint32_t(n + 1));
 }

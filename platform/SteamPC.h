@@ -78,6 +78,14 @@ using FSteamSessionCallback = void (*)(void* pContext, uint64_t nUser);
 void SteamRegisterSessionRequest(FSteamSessionCallback pfn, void* pContext);
 void SteamRegisterSessionConnectFail(FSteamSessionCallback pfn, void* pContext);
 
+// ---- Friends (personas) ----
+// Another user's persona name as the hub told it: false (pOut empty) while it is not known.
+bool SteamGetFriendPersonaName(uint64_t nUser, char* pOut, uint32_t nSize);
+// True while that user's name is still being fetched (RequestUserInformation, name only).
+bool SteamRequestUserInformation(uint64_t nUser);
+// The loopback user's persona name from now on, told to every user of the hub (64 characters at most).
+bool SteamSetPersonaName(const char* pName);
+
 // ---- Matchmaking (lobbies) ----
 // A lobby's members, limit, visibility and key/value data are copied to every member whenever they change
 // (and to a searcher with its results); the queries below read that copy. Requests answer through the
@@ -161,5 +169,7 @@ enum ESteamHubFrame : uint8_t
                              //      u16 keys (key, 0, value, 0 each)
     e_HubLobbyChat = 16,     // hub: u64 lobby, u64 user, u32 change (1 entered, 2 left, 4 disconnected)
     e_HubLobbyListResult = 17, // hub: u32 call, u32 count, the lobbies' u64 ids (their states come first)
+    e_HubPersonaSet = 18,      // client: its persona name, 0 (after hello)
+    e_HubPersona = 19,         // hub: u64 user, persona name, 0 (to everybody; the known ones after hello)
 };
 constexpr uint32_t kSteamHubFrameMax = kSteamP2PMaxPacket + 32; // longer frames end the connection

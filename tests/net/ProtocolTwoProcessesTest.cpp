@@ -8,6 +8,7 @@
 #include "HubProcess.h"
 #include "NetworkTableFixture.h"
 #include "engine/foundation/debug/Log.h"
+#include "net/FriendHelper.h"
 #include "net/MatchMaking.h"
 #include "net/NetworkCampParams.h"
 #include "net/NetworkLayer.h"
@@ -40,6 +41,7 @@ using Network::CWDM2Connection;
 
 constexpr const char* kProtocolPeerFlag = "--rookfield_protocol_peer=";
 constexpr uint64_t kHostSteamId = 7001, kFirstSteamId = 7002, kSecondSteamId = 7003;
+constexpr const char* kFirstPersona = "Joiner Ada";
 constexpr double kProtocolFrame = 0.005; // network seconds per frame: 16 s of connecting are 3,200 frames
 constexpr auto kHungProtocolPeer = std::chrono::seconds(120);
 const Network::SCampParams kHostCamp{1, 25, 4, 2};
@@ -306,6 +308,14 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         {
             EXPECT_EQ(room.m_nMemberEntered, kFirstSteamId) << "the joiner entered the lobby";
             EXPECT_EQ(room.m_sAddress, std::to_string(kFirstSteamId)) << "its address is its decimal Steam id";
+            // Its persona name, as the hub tells it (a size over 64 is taken as 64).
+            while (!HungSince(start) && SteamRequestUserInformation(kFirstSteamId))
+                Frame(connection);
+            char sName[100] = {};
+            uint16_t aGlyphs[100] = {};
+            EXPECT_TRUE(FriendHelper::GetFriendName(kFirstSteamId, aGlyphs, 100, sName));
+            EXPECT_STREQ(sName, kFirstPersona);
+            EXPECT_FALSE(FriendHelper::GetFriendName(0, nullptr, 64, sName)) << "no user";
         }
         EXPECT_TRUE(connection.IsOwnerUsed(1));
         EXPECT_GT(connection.GetPeerLink(0).fFilteredAverage, 0.0f) << "a round trip to the joiner was measured";
@@ -359,6 +369,10 @@ void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
     connection.InitForJoining(0, peer.sMode == "steam" ? nNamed : 0);
     ASSERT_TRUE(connection.Listen(Network::kProtocolStreamPort, Network::kProtocolDatagramPort));
     std::string sHostAddress = peer.sHost;
+    if (peer.sMode == "steam" && peer.sRole == "join")
+    {
+        ASSERT_TRUE(SteamSetPersonaName(kFirstPersona));
+    }
     const auto start = std::chrono::steady_clock::now();
     CRoomRecorder room;
     if (peer.sMode == "steam" && peer.sRole == "join")

@@ -59,6 +59,7 @@ struct SHubLobby
 
 struct SHub
 {
+    std::map<uint64_t, std::string> personas; // the users' persona names
     std::map<uint64_t, SHubLobby> lobbies;
     uint64_t nNextLobby = kHubFirstLobby;
     std::vector<SHubClient> clients;
@@ -368,6 +369,14 @@ bool HubHandleLobbyFrame(SHub& hub, SHubClient& client, uint8_t nKind, LittleEnd
     }
 }
 
+std::vector<uint8_t> HubPersonaFrame(uint64_t nUser, const std::string& sName)
+{
+    std::vector<uint8_t> body;
+    HubPutU64(body, nUser);
+    LittleEndian::PutBytes(body, sName.c_str(), sName.size() + 1);
+    return HubFrame(e_HubPersona, body);
+}
+
 // One complete frame (kind and body) from a client.
 void HubHandleFrame(SHub& hub, SHubClient& client, const uint8_t* pFrame, uint32_t nLength)
 {
@@ -383,6 +392,8 @@ void HubHandleFrame(SHub& hub, SHubClient& client, const uint8_t* pFrame, uint32
             break;
         client.nUser = nUser;
         HubSendAll(client.nSocket, HubClockFrame(hub));
+        for (const auto& [nNamed, sName] : hub.personas)
+            HubSendAll(client.nSocket, HubPersonaFrame(nNamed, sName));
         auto it = hub.waiting.find(nUser);
         if (it != hub.waiting.end())
         {
@@ -440,6 +451,18 @@ void HubHandleFrame(SHub& hub, SHubClient& client, const uint8_t* pFrame, uint32
     case e_HubQuit:
         hub.bQuit = true;
         return;
+    case e_HubPersonaSet:
+    {
+        std::string sName;
+        if (client.nUser == 0 || !HubReadText(reader, 64, &sName) || reader.Left() != 0)
+            break;
+        hub.personas[client.nUser] = sName;
+        const std::vector<uint8_t> frame = HubPersonaFrame(client.nUser, sName);
+        for (SHubClient& other : hub.clients)
+            if (other.nSocket >= 0 && other.nUser != 0)
+                HubSendAll(other.nSocket, frame);
+        return;
+    }
     case e_HubLobbyCreate:
     case e_HubLobbyJoin:
     case e_HubLobbyLeave:
