@@ -201,7 +201,7 @@ void NetworkTick(bool bRunNext)
 
 void NetworkTickBy(float fDelta, bool bRunNext)
 {
-    TraceCall("NetworkTickBy");
+    TraceCall("NetworkTick"); // the same tick, by another measure of time
     TickNetwork(fDelta >= 0.0f ? fDelta : 0.0f, bRunNext);
 }
 
