@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "platform/CallTrace.h"
 #include "net/FriendHelper.h"
@@ -1227,6 +1228,18 @@ void CWDM2Connection::DrawDebugInfo()
     }
 }
 
+void CWDM2Connection::StepEngineClock()
+{
+    bool bLinked = m_nOwnerCount > 1; // another player known, or a peer's stream up
+    for (uint32_t i = 0; i < GetSlotCount() && !bLinked; ++i)
+        bLinked = IsPeerConnected(i);
+    if (!bLinked)
+        return;
+    const float fNetwork = GetNetworkTime();
+    if (std::fabs(GetEngineClockTime() - fNetwork) > kEngineClockStepGap)
+        StepEngineClockTo(fNetwork);
+}
+
 void CWDM2Connection::OnUpdate()
 {
     DrawDebugInfo();
@@ -1234,6 +1247,7 @@ void CWDM2Connection::OnUpdate()
     CheckKeepAlive();
     CheckTimeout();
     SendKeepAlives();
+    StepEngineClock();
     SetNetworkState(1, 1);
     SetPeersEnabled(m_nReadyMask);
     if (m_nResult == e_ConnectingPeers && m_nOwnerCount >= m_nExpectedOwners)

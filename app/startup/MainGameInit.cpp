@@ -593,6 +593,8 @@ void CMainGame::InitEngine(int32_t nShadowQuality)
     m_pClock.reset(); // one frame context at a time
     m_pClock = std::make_unique<CRasterizer>(RASTERIZER_DEFAULT_MATRICES);
     m_pClock->m_nFrameCounter = 0;
+    m_dClockStep.store(0.0);
+    SetEngineClockStepHandler(&CMainGame::OnEngineClockStep, this);
     LogLoadingTime("apres new CRasterizer");
     LogPrintf("CKelvarRasterizer::Create\n");
 
