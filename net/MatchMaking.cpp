@@ -323,6 +323,23 @@ const User::MemberInfoSteam* Room::InternalInfoRoom::GetMember(int32_t nIndex) c
     return nIndex >= 0 && nIndex < m_nMembers ? &m_aMembers[nIndex] : nullptr;
 }
 
+bool Room::AcceptsSessionFrom(uint64_t nUser)
+{
+    bool bInLobby = false;
+    for (SRequestSlot& slot : s_State.aSlots)
+    {
+        if (slot.nState == SRequestSlot::e_Free || slot.room.GetId() == 0)
+            continue;
+        bInLobby = true;
+        if (slot.room.FindMember(nUser) >= 0)
+            return true;
+        slot.room.Refresh(slot.room.GetId());
+        if (slot.room.FindMember(nUser) >= 0)
+            return true;
+    }
+    return !bInLobby;
+}
+
 int32_t Room::InternalInfoRoom::FindMember(uint64_t nSteamId) const
 {
     const int32_t nLimit = GetMemberLimit() < int32_t(kRoomMembers) ? GetMemberLimit() : int32_t(kRoomMembers);

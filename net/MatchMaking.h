@@ -177,6 +177,10 @@ public:
     static bool Leave(uint64_t nLobbyId, int32_t* pStatus);
     // The room of a slot whose state is not free; null otherwise.
     static InternalInfoRoom* GetSession(int32_t nSlot);
+    // Whether a peer-to-peer session request from the user may be taken: always while no lobby is entered
+    // (direct joins), otherwise only from a member of an entered lobby (the lobby's copy is read again
+    // before a user is refused, so a member whose arrival is still on its way is not).
+    static bool AcceptsSessionFrom(uint64_t nUser);
     // Every slot free (the lobbies are not left).
     static void ResetRequests();
     // Clears a slot's busy flag (the lobby controller's way back offline).

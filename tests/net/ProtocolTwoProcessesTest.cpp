@@ -308,6 +308,9 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         {
             EXPECT_EQ(room.m_nMemberEntered, kFirstSteamId) << "the joiner entered the lobby";
             EXPECT_EQ(room.m_sAddress, std::to_string(kFirstSteamId)) << "its address is its decimal Steam id";
+            // Sessions are taken from the lobby's members, not from a user outside it.
+            EXPECT_TRUE(MatchMaking::Room::AcceptsSessionFrom(kFirstSteamId));
+            EXPECT_FALSE(MatchMaking::Room::AcceptsSessionFrom(kSecondSteamId + 9));
             // Its persona name, as the hub tells it (a size over 64 is taken as 64).
             while (!HungSince(start) && SteamRequestUserInformation(kFirstSteamId))
                 Frame(connection);
@@ -420,6 +423,23 @@ void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
         // The owner's address is its decimal Steam id: the connection is made to it.
         EXPECT_EQ(room.m_nAddressId, kHostSteamId);
         sHostAddress = room.m_sAddress;
+    }
+    else if (peer.sMode == "steam")
+    {
+        // Every other player over the hub enters the host's lobby first: a game in a lobby takes sessions
+        // from its members only.
+        MatchMaking::Room::SearchRoom search;
+        const MatchMaking::SIntFilter filter{0, 0, 5};
+        search.AddIntFilters(&filter, 1);
+        ASSERT_TRUE(search.StartSearch());
+        while (!HungSince(start) && search.IsSearching())
+            Frame(connection);
+        ASSERT_EQ(search.GetResultCount(), 1);
+        int32_t nStatus = 0;
+        ASSERT_TRUE(MatchMaking::Room::Join(MatchMaking::Room::SJoinParams{search.GetResult(0)->GetId(), &room}, &nStatus));
+        while (!HungSince(start) && nStatus == 1)
+            Frame(connection);
+        ASSERT_EQ(nStatus, 2);
     }
     ASSERT_TRUE(connection.Connect(sHostAddress.c_str(), Network::kProtocolStreamPort, Network::kProtocolDatagramPort,
                                    Network::kProtocolDatagramRemote));
