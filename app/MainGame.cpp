@@ -166,6 +166,7 @@ void CMainGame::SetLevelEditor(std::unique_ptr<CLevelEditor> pEditor)
 
 CMainGame::~CMainGame()
 {
+    SetEngineClockStepHandler(nullptr, nullptr); // the frame clock goes with the game
     FreeLevelScript(); // the script machine stops pointing into the level's program
     // The open level's session goes with the game, its entities before the world they stand in.
     CGameSession::Destroy();

@@ -391,6 +391,10 @@ private:
     int32_t m_nLanguageIndex = kLanguageUnset;
     char m_sLanguageSuffix[8] = {};
     std::atomic<uint8_t> m_nFrameFlags{0};         // read by the rendering and loader threads
+    // Seconds the frame clock still has to move because the engine clock was stepped (by the network
+    // clock, from the main or the loading thread); the next UpdateFrameTime takes it.
+    std::atomic<double> m_dClockStep{0.0};
+    static void OnEngineClockStep(void* pContext, double dShift);
     std::atomic<bool> m_bPauseRequest{false};      // set by menus
     std::atomic<uint32_t> m_nFrameEventFlags{0};
     float m_fTimeScale = 1.0f;

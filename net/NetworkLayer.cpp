@@ -31,6 +31,7 @@ Network::ISessionListener* s_pSessionListener = nullptr; // main thread
 void NetworkSessionsTick()
 {
     ++s_record.nUpdateCalls;
+    Network::CNetworkSessions::Get().Update();
     // The local peer hosts its own session until it joins another: the host record appears at the
     // first step after the connection is bound.
     if (Network::GetLocalConnection().IsBound() && !s_record.bWithholdHostRecord)
@@ -90,7 +91,7 @@ void ResetNetworkLayerRecord()
     s_hostRecord = Network::SHostRecord{};
     Network::GetLocalConnection().Release();
     Network::CNetworkSessions::Get() = Network::CNetworkSessions{};
-    Network::CLobbyController::Get() = Network::CLobbyController{};
+    Network::CLobbyController::Get().Reset();
     s_invite = SInviteState{};
     s_room = MatchMaking::Room{};
     s_bInRoom = false;
@@ -319,18 +320,6 @@ void CNetworkSessions::SetPeerAccounts(uint8_t nPeer, uint64_t nSteamId, uint64_
         return;
     m_aPeerSteamIds[nPeer] = nSteamId;
     m_aPeerWebIds[nPeer] = nWebId;
-}
-
-void CLobbyController::Restart()
-{
-    TraceCall("CLobbyController::Restart");
-    ++m_nRestartCalls;
-}
-
-CLobbyController& CLobbyController::Get()
-{
-    static CLobbyController s_controller; // main thread
-    return s_controller;
 }
 
 void StoreLobbyInvite(uint64_t nLobbyId, int32_t nKind)

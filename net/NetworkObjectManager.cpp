@@ -188,12 +188,29 @@ void SetNetworkFrameDeltaSource(double (*pSource)())
     s_pFrameDeltaSource = pSource ? pSource : &GetFrameDeltaSeconds;
 }
 
+namespace
+{
+void TickNetwork(float fDelta, bool bRunNext);
+} // namespace
+
 void NetworkTick(bool bRunNext)
 {
     TraceCall("NetworkTick");
+    TickNetwork(float(s_pFrameDeltaSource()), bRunNext);
+}
+
+void NetworkTickBy(float fDelta, bool bRunNext)
+{
+    TraceCall("NetworkTick"); // the same tick, by another measure of time
+    TickNetwork(fDelta >= 0.0f ? fDelta : 0.0f, bRunNext);
+}
+
+namespace
+{
+void TickNetwork(float fDelta, bool bRunNext)
+{
     if (!s_bSkipNextTick)
     {
-        const float fDelta = float(s_pFrameDeltaSource());
         s_Clock.fFrameDelta = fDelta;
         float fStep = 0.0f;
         if (s_Clock.fCorrectionLeft > 0.0f)
@@ -229,6 +246,7 @@ void NetworkTick(bool bRunNext)
     }
     s_bSkipNextTick = !bRunNext;
 }
+} // namespace
 
 float GetNetworkTime()
 {

@@ -74,6 +74,9 @@ int32_t GetMaxPeers();
 // The tick: clock, socket poll, write pass and flush, triggers, read pass. A caller that ran it earlier in
 // the frame passes false so that the next call does nothing.
 void NetworkTick(bool bRunNext);
+// The same tick stepped by a time of the caller's own (seconds): the loading-screen thread's turns, which
+// run while the frame loop, and so the frame delta, stands still.
+void NetworkTickBy(float fDelta, bool bRunNext);
 // The frame delta the tick reads (the renderer's by default); tests install a stepped one.
 void SetNetworkFrameDeltaSource(double (*pSource)());
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/foundation/debug/Log.h"
+#include "net/MatchMaking.h"
 #include "net/NetworkState.h"
 #include "platform/SteamPC.h"
 
@@ -237,6 +238,15 @@ void SocketManagerSteam::OnSessionRequest(uint64_t nUser)
     for (const SRecord& record : m_aRecords)
         if (record.nState == e_SocketConnected && record.nChannel == 0 && record.nRemote == nUser)
             return;
+    // While the game is in a lobby only its members may open a session; a stranger's packets are let go.
+    if (!MatchMaking::Room::AcceptsSessionFrom(nUser))
+    {
+        if (nUser != m_nLastRefused)
+            LogPrintf("Session request from %llu refused: not a member of the lobby\n", static_cast<unsigned long long>(nUser));
+        m_nLastRefused = nUser;
+        SteamCloseP2PSessionWithUser(nUser);
+        return;
+    }
     for (SRecord& record : m_aRecords)
         if (record.nState == e_SocketListening)
             FindOrAddRequest(record, nUser);

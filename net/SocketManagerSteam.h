@@ -118,6 +118,7 @@ private:
     SRecord m_aRecords[kSocketRecords];
     std::unique_ptr<uint8_t[]> m_pPollArena, m_pAcceptArena;
     uint32_t m_nPollOffset = 0, m_nAcceptOffset = 0;
+    uint64_t m_nLastRefused = 0; // the last user whose session request was refused (logged once in a row)
     uint32_t m_nPollCount = 0;
 };
 

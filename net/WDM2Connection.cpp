@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "platform/CallTrace.h"
 #include "net/FriendHelper.h"
@@ -172,6 +173,7 @@ void CWDM2Connection::ClearOwnState()
     CNetworkCampParams& campParams = CNetworkCampParams::Get();
     campParams.Reattach(kOwnerNone);
     campParams.SetOwner(kOwnerNone);
+    CNetworkSessions::RegisterNetworkObject();
     std::fill(std::begin(m_abOwnerUsed), std::end(m_abOwnerUsed), false);
     for (uint32_t i = 0; i < kSlotLimit; ++i)
     {
@@ -622,6 +624,8 @@ void CWDM2Connection::SetLinkReady(uint32_t nSlot)
     CNetworkSessions& sessions = CNetworkSessions::Get();
     sessions.SetPeerPresent(identity.nOwner, true);
     sessions.SetPeerAccounts(identity.nOwner, identity.nSteamId, uint64_t(uint32_t(identity.nWebId)));
+    // The HOST places the player in its session and sends everybody the tables.
+    sessions.AdmitPlayer(identity.nOwner);
 }
 
 void CWDM2Connection::ResendFirstConnection()
@@ -1124,6 +1128,7 @@ void CWDM2Connection::OnPeerDisconnected(uint32_t nSlot)
         FreeOwnerID(nOwner);
         m_nReadyMask &= ~(1u << nSlot);
         CNetworkSessions::Get().SetPeerPresent(nOwner, false);
+        CNetworkSessions::Get().HasLeft(nOwner);
         ClearStalenessRow(nOwner);
     }
     m_aLinks[nSlot].bReady = false;
@@ -1176,8 +1181,8 @@ void CWDM2Connection::DrawDebugInfo()
         const SPeerIdentity& identity = m_aIdentities[i];
         const SPeerLink& link = m_aLinks[i];
         const char* pSteam = SteamIdText(identity.nSteamId);
-        // Whether the player is between sessions (loading): its present session is not known here yet.
-        const int32_t nLoading = 0;
+        // Whether the player is between two sessions (loading).
+        const int32_t nLoading = sessions.IsPlayerInTransit(identity.nOwner) ? 1 : 0;
         ScreenPrintf("Owner %d (%s||%s) : ping %0.00fms (min: %0.00fms max: %0.00fms) isLoading(%d) lastUpdate: %0.3fs %s %s",
                      identity.nOwner, pSteam, identity.nSteamId != 0 ? FriendHelper::GetFriendName(identity.nSteamId) : "",
                      double(link.fFilteredAverage) * 1000.0, double(link.fFilteredMin) * 1000.0,
@@ -1223,6 +1228,18 @@ void CWDM2Connection::DrawDebugInfo()
     }
 }
 
+void CWDM2Connection::StepEngineClock()
+{
+    bool bLinked = m_nOwnerCount > 1; // another player known, or a peer's stream up
+    for (uint32_t i = 0; i < GetSlotCount() && !bLinked; ++i)
+        bLinked = IsPeerConnected(i);
+    if (!bLinked)
+        return;
+    const float fNetwork = GetNetworkTime();
+    if (std::fabs(GetEngineClockTime() - fNetwork) > kEngineClockStepGap)
+        StepEngineClockTo(fNetwork);
+}
+
 void CWDM2Connection::OnUpdate()
 {
     DrawDebugInfo();
@@ -1230,6 +1247,7 @@ void CWDM2Connection::OnUpdate()
     CheckKeepAlive();
     CheckTimeout();
     SendKeepAlives();
+    StepEngineClock();
     SetNetworkState(1, 1);
     SetPeersEnabled(m_nReadyMask);
     if (m_nResult == e_ConnectingPeers && m_nOwnerCount >= m_nExpectedOwners)

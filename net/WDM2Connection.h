@@ -103,6 +103,7 @@ public:
     static constexpr float kSilentPingPeriod = 5.0f;
     static constexpr float kClockRoundTripCap = 0.5f;
     static constexpr float kClockAdjustSeconds = 1.0f;
+    static constexpr float kEngineClockStepGap = 0.1f; // seconds the engine clock may stray from the network's
     static constexpr int kMaxAddress = 128;
     // Start-menu texts of the kick reasons.
     static constexpr uint32_t kTextKickFull = 0x1023172;
@@ -270,6 +271,9 @@ private:
     void ResendFirstConnection();
     void CheckTimeout();
     void SendKeepAlives();
+    // With a peer linked, an engine clock more than kEngineClockStepGap away from the network clock is
+    // moved onto it (StepEngineClockTo), so every peer's game events share the host's time.
+    void StepEngineClock();
     // The network debug lines on the screen log (not while replication is paused for a level load): the
     // clock, each active slot's ping, each channel's compression and bandwidth, the staleness rows.
     void DrawDebugInfo();

@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,15 @@ struct SSteamPacket
 {
     uint64_t nFrom = 0;
     std::vector<uint8_t> bytes;
+};
+
+struct SSteamLobbyCopy
+{
+    uint64_t nOwner = 0;
+    int32_t nLimit = 0;
+    bool bPrivate = false;
+    std::vector<uint64_t> members;
+    std::vector<std::pair<std::string, std::string>> data;
 };
 
 // The loopback back-end. Queues, the accepted users and the pending requests are under m_Lock (the reader
@@ -57,6 +67,17 @@ struct SSteamLoopback
     uint32_t nTicketSerial = 0;
     std::atomic<int64_t> nClockOffset{0}; // the hub's clock minus the system clock, seconds
     std::atomic<bool> bClockKnown{false};
+    // Lobbies: the copies the hub sent, the answers and updates to run, the last search's results.
+    std::map<uint64_t, SSteamLobbyCopy> lobbies;
+    std::map<uint32_t, int32_t> callKinds;                 // call number -> event kind
+    std::map<uint32_t, std::vector<uint64_t>> listResults; // call number -> lobbies found
+    std::vector<SSteamLobbyEvent> lobbyEvents;
+    std::vector<uint64_t> lastList; // main thread
+    std::atomic<uint32_t> nCallSerial{0};
+    std::map<uint64_t, std::string> personas; // other users' names as the hub told them
+    std::string sPersona;                     // the loopback user's own, once set
+    FSteamLobbyCallback pfnLobby = nullptr;
+    void* pLobbyContext = nullptr;
 };
 SSteamLoopback s_Steam;
 
@@ -108,7 +129,8 @@ bool SteamSendFrame(uint8_t nKind, const uint8_t* pHead, uint32_t nHead, const v
     uint8_t aHeader[5 + 32];
     SteamStoreU32(aHeader, 1 + nHead + nBody);
     aHeader[4] = nKind;
-    std::memcpy(aHeader + 5, pHead, nHead);
+    if (nHead)
+        std::memcpy(aHeader + 5, pHead, nHead);
     auto sendAll = [](const uint8_t* p, uint32_t n) {
         while (n > 0)
         {
@@ -131,6 +153,100 @@ bool SteamSendFrame(uint8_t nKind, const uint8_t* pHead, uint32_t nHead, const v
 int64_t SteamSystemSeconds()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Reads the lobby frames of the hub into the copies and the events to run; false when malformed.
+bool SteamReadLobbyFrame(const std::vector<uint8_t>& frame)
+{
+    size_t nAt = 1;
+    bool bOk = true;
+    const auto take = [&](size_t n) -> const uint8_t* {
+        if (!bOk || frame.size() - nAt < n)
+        {
+            bOk = false;
+            return nullptr;
+        }
+        const uint8_t* p = frame.data() + nAt;
+        nAt += n;
+        return p;
+    };
+    const auto u8 = [&] { const uint8_t* p = take(1); return p ? *p : uint8_t(0); };
+    const auto u16 = [&] { const uint8_t* p = take(2); return p ? uint32_t(p[0] | (p[1] << 8)) : 0u; };
+    const auto u32 = [&] { const uint8_t* p = take(4); return p ? SteamLoadU32(p) : 0u; };
+    const auto u64 = [&] { const uint8_t* p = take(8); return p ? SteamLoadU64(p) : uint64_t(0); };
+    const auto text = [&](uint32_t nMax, std::string* pOut) {
+        const uint8_t* pStart = frame.data() + nAt;
+        const void* pEnd = bOk ? std::memchr(pStart, 0, frame.size() - nAt) : nullptr;
+        if (!pEnd || size_t(static_cast<const uint8_t*>(pEnd) - pStart) > nMax)
+            return bOk = false;
+        pOut->assign(reinterpret_cast<const char*>(pStart), size_t(static_cast<const uint8_t*>(pEnd) - pStart));
+        nAt += pOut->size() + 1;
+        return true;
+    };
+    SSteamLobbyEvent event;
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    switch (frame[0])
+    {
+    case e_HubLobbyState:
+    {
+        const uint64_t nLobby = u64();
+        SSteamLobbyCopy copy;
+        copy.nOwner = u64();
+        copy.nLimit = int32_t(u32());
+        copy.bPrivate = u8() != 0;
+        const uint32_t nMembers = u16();
+        if (nMembers > kSteamLobbyMaxMembers)
+            return false;
+        for (uint32_t i = 0; i < nMembers && bOk; ++i)
+            copy.members.push_back(u64());
+        const uint32_t nKeys = u16();
+        for (uint32_t i = 0; i < nKeys && bOk; ++i)
+        {
+            std::pair<std::string, std::string> entry;
+            if (text(kSteamLobbyKeyMax, &entry.first) && text(kSteamLobbyValueMax, &entry.second))
+                copy.data.push_back(std::move(entry));
+        }
+        if (!bOk || nAt != frame.size())
+            return false;
+        s_Steam.lobbies[nLobby] = std::move(copy);
+        return true;
+    }
+    case e_HubLobbyCall:
+    {
+        event.nCall = u32();
+        event.nLobby = u64();
+        event.nResult = u32();
+        if (!bOk || nAt != frame.size() || !s_Steam.callKinds.count(event.nCall))
+            return false;
+        event.nKind = s_Steam.callKinds[event.nCall];
+        s_Steam.callKinds.erase(event.nCall);
+        break;
+    }
+    case e_HubLobbyChat:
+        event.nKind = e_SteamLobbyChat;
+        event.nLobby = u64();
+        event.nUser = u64();
+        event.nChange = u32();
+        if (!bOk || nAt != frame.size())
+            return false;
+        break;
+    default:
+    {
+        event.nKind = e_SteamLobbyList;
+        event.nCall = u32();
+        event.nCount = u32();
+        if (!bOk || event.nCount > kSteamLobbyMaxResults || frame.size() - nAt != size_t(event.nCount) * 8 ||
+            !s_Steam.callKinds.count(event.nCall))
+            return false;
+        std::vector<uint64_t>& found = s_Steam.listResults[event.nCall];
+        for (uint32_t i = 0; i < event.nCount; ++i)
+            found.push_back(u64());
+        s_Steam.callKinds.erase(event.nCall);
+        break;
+    }
+    }
+    s_Steam.lobbyEvents.push_back(event);
+    return true;
 }
 
 void SteamReaderMain()
@@ -167,6 +283,22 @@ void SteamReaderMain()
             s_Steam.gone.insert(nUser);
             s_Steam.accepted.erase(nUser);
             s_Steam.failures.push_back(nUser);
+            continue;
+        }
+        if (frame[0] == e_HubPersona && nLength > 1 + 8 && frame.back() == 0 && nLength <= 1 + 8 + 65)
+        {
+            const uint64_t nUser = SteamLoadU64(frame.data() + 1);
+            std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+            s_Steam.personas[nUser] = reinterpret_cast<const char*>(frame.data() + 9);
+            continue;
+        }
+        if (frame[0] >= e_HubLobbyCall && frame[0] <= e_HubLobbyListResult)
+        {
+            if (!SteamReadLobbyFrame(frame) && !bBadLogged)
+            {
+                SteamLog("Steam loopback: a malformed lobby frame dropped\n");
+                bBadLogged = true;
+            }
             continue;
         }
         const uint32_t nHead = 1 + 8 + 1;
@@ -260,6 +392,7 @@ bool SteamApiInit()
     }
     s_Steam.bRunning = true;
     s_Steam.reader = std::thread(&SteamReaderMain);
+    SteamSetPersonaName(SteamPersonaName());
     char aLine[96];
     std::snprintf(aLine, sizeof(aLine), "Steam loopback: user %llu on the hub\n", static_cast<unsigned long long>(s_Steam.nUser));
     SteamLog(aLine);
@@ -297,6 +430,22 @@ void SteamApiRunCallbacks()
     for (uint64_t nUser : failures)
         if (s_Steam.pfnConnectFail)
             s_Steam.pfnConnectFail(s_Steam.pConnectFailContext, nUser);
+    std::vector<SSteamLobbyEvent> lobbyEvents;
+    {
+        std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+        lobbyEvents.swap(s_Steam.lobbyEvents);
+    }
+    for (const SSteamLobbyEvent& event : lobbyEvents)
+    {
+        if (event.nKind == e_SteamLobbyList)
+        {
+            std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+            s_Steam.lastList = std::move(s_Steam.listResults[event.nCall]);
+            s_Steam.listResults.erase(event.nCall);
+        }
+        if (s_Steam.pfnLobby)
+            s_Steam.pfnLobby(s_Steam.pLobbyContext, event);
+    }
 }
 
 void SteamApiShutdown()
@@ -323,6 +472,13 @@ void SteamApiShutdown()
     s_Steam.gone.clear();
     s_Steam.requests.clear();
     s_Steam.failures.clear();
+    s_Steam.lobbies.clear();
+    s_Steam.personas.clear();
+    s_Steam.sPersona.clear();
+    s_Steam.callKinds.clear();
+    s_Steam.listResults.clear();
+    s_Steam.lobbyEvents.clear();
+    s_Steam.lastList.clear();
     s_Steam.bConfigured = false;
     s_Steam.bClockKnown = false;
     s_Steam.nClockOffset = 0;
@@ -337,6 +493,11 @@ const char* SteamCurrentGameLanguage() { return s_Steam.bRunning ? "english" : n
 const char* SteamPersonaName()
 {
     static char s_szPersona[65]; // main thread
+    if (s_Steam.bRunning && !s_Steam.sPersona.empty())
+    {
+        std::snprintf(s_szPersona, sizeof(s_szPersona), "%s", s_Steam.sPersona.c_str());
+        return s_szPersona;
+    }
     passwd entry{};
     passwd* pFound = nullptr;
     char aBuffer[1024];
@@ -466,4 +627,224 @@ void SteamRegisterSessionConnectFail(FSteamSessionCallback pfn, void* pContext)
 {
     s_Steam.pfnConnectFail = pfn;
     s_Steam.pConnectFailContext = pContext;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Matchmaking
+
+namespace
+{
+uint32_t SteamNewCall(int32_t nKind)
+{
+    uint32_t nCall = ++s_Steam.nCallSerial;
+    if (nCall == 0)
+        nCall = ++s_Steam.nCallSerial;
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    s_Steam.callKinds[nCall] = nKind;
+    return nCall;
+}
+
+void SteamForgetCall(uint32_t nCall)
+{
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    s_Steam.callKinds.erase(nCall);
+}
+
+const SSteamLobbyCopy* SteamFindLobbyLocked(uint64_t nLobby)
+{
+    const auto it = s_Steam.lobbies.find(nLobby);
+    return it == s_Steam.lobbies.end() ? nullptr : &it->second;
+}
+} // namespace
+
+void SteamRegisterLobbyEvents(FSteamLobbyCallback pfn, void* pContext)
+{
+    s_Steam.pfnLobby = pfn;
+    s_Steam.pLobbyContext = pContext;
+}
+
+uint32_t SteamCreateLobby(bool bPrivate, int32_t nMaxMembers)
+{
+    if (!s_Steam.bRunning || nMaxMembers <= 0 || uint32_t(nMaxMembers) > kSteamLobbyMaxMembers)
+        return 0;
+    const uint32_t nCall = SteamNewCall(e_SteamLobbyCreated);
+    uint8_t aBody[9];
+    SteamStoreU32(aBody, nCall);
+    aBody[4] = bPrivate ? 1 : 0;
+    SteamStoreU32(aBody + 5, uint32_t(nMaxMembers));
+    if (SteamSendFrame(e_HubLobbyCreate, aBody, 9, nullptr, 0))
+        return nCall;
+    SteamForgetCall(nCall);
+    return 0;
+}
+
+uint32_t SteamJoinLobby(uint64_t nLobby)
+{
+    if (!s_Steam.bRunning)
+        return 0;
+    const uint32_t nCall = SteamNewCall(e_SteamLobbyEntered);
+    uint8_t aBody[12];
+    SteamStoreU32(aBody, nCall);
+    SteamStoreU64(aBody + 4, nLobby);
+    if (SteamSendFrame(e_HubLobbyJoin, aBody, 12, nullptr, 0))
+        return nCall;
+    SteamForgetCall(nCall);
+    return 0;
+}
+
+uint32_t SteamRequestLobbyList(const SSteamLobbyFilter* pFilters, uint32_t nFilters, uint32_t nMaxResults)
+{
+    if (!s_Steam.bRunning || nFilters > 255 || (nFilters && !pFilters))
+        return 0;
+    std::vector<uint8_t> body;
+    for (uint32_t i = 0; i < nFilters; ++i)
+    {
+        const SSteamLobbyFilter& filter = pFilters[i];
+        const size_t nKey = strnlen(filter.sKey, sizeof(filter.sKey));
+        if (nKey == sizeof(filter.sKey) || filter.nComparison > e_SteamLobbyGreaterOrEqual)
+            return 0;
+        uint8_t aValue[4];
+        SteamStoreU32(aValue, uint32_t(filter.nValue));
+        body.insert(body.end(), aValue, aValue + 4);
+        body.push_back(filter.nComparison);
+        body.insert(body.end(), filter.sKey, filter.sKey + nKey);
+        body.push_back(0);
+    }
+    const uint32_t nCall = SteamNewCall(e_SteamLobbyList);
+    uint8_t aHead[9];
+    SteamStoreU32(aHead, nCall);
+    SteamStoreU32(aHead + 4, nMaxResults < kSteamLobbyMaxResults ? nMaxResults : kSteamLobbyMaxResults);
+    aHead[8] = uint8_t(nFilters);
+    if (SteamSendFrame(e_HubLobbyList, aHead, 9, body.data(), uint32_t(body.size())))
+        return nCall;
+    SteamForgetCall(nCall);
+    return 0;
+}
+
+void SteamLeaveLobby(uint64_t nLobby)
+{
+    if (!s_Steam.bRunning)
+        return;
+    uint8_t aBody[8];
+    SteamStoreU64(aBody, nLobby);
+    SteamSendFrame(e_HubLobbyLeave, aBody, 8, nullptr, 0);
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    s_Steam.lobbies.erase(nLobby);
+}
+
+bool SteamSetLobbyData(uint64_t nLobby, const char* pKey, const char* pValue)
+{
+    if (!s_Steam.bRunning || !pKey || !pValue)
+        return false;
+    const size_t nKey = strnlen(pKey, kSteamLobbyKeyMax + 1), nValue = strnlen(pValue, kSteamLobbyValueMax + 1);
+    if (nKey == 0 || nKey > kSteamLobbyKeyMax || nValue > kSteamLobbyValueMax)
+        return false;
+    std::vector<uint8_t> body(pKey, pKey + nKey);
+    body.push_back(0);
+    body.insert(body.end(), pValue, pValue + nValue);
+    body.push_back(0);
+    uint8_t aHead[8];
+    SteamStoreU64(aHead, nLobby);
+    return SteamSendFrame(e_HubLobbySetData, aHead, 8, body.data(), uint32_t(body.size()));
+}
+
+bool SteamGetLobbyData(uint64_t nLobby, const char* pKey, char* pOut, uint32_t nSize)
+{
+    if (!pOut || nSize == 0)
+        return false;
+    pOut[0] = 0;
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    const SSteamLobbyCopy* pLobby = SteamFindLobbyLocked(nLobby);
+    if (!pLobby || !pKey)
+        return false;
+    for (const auto& entry : pLobby->data)
+        if (entry.first == pKey)
+        {
+            std::snprintf(pOut, nSize, "%s", entry.second.c_str());
+            return true;
+        }
+    return false;
+}
+
+int32_t SteamGetLobbyDataCount(uint64_t nLobby)
+{
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    const SSteamLobbyCopy* pLobby = SteamFindLobbyLocked(nLobby);
+    return pLobby ? int32_t(pLobby->data.size()) : 0;
+}
+
+int32_t SteamGetNumLobbyMembers(uint64_t nLobby)
+{
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    const SSteamLobbyCopy* pLobby = SteamFindLobbyLocked(nLobby);
+    return pLobby ? int32_t(pLobby->members.size()) : 0;
+}
+
+uint64_t SteamGetLobbyMemberByIndex(uint64_t nLobby, int32_t nIndex)
+{
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    const SSteamLobbyCopy* pLobby = SteamFindLobbyLocked(nLobby);
+    return pLobby && nIndex >= 0 && size_t(nIndex) < pLobby->members.size() ? pLobby->members[size_t(nIndex)] : 0;
+}
+
+uint64_t SteamGetLobbyOwner(uint64_t nLobby)
+{
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    const SSteamLobbyCopy* pLobby = SteamFindLobbyLocked(nLobby);
+    return pLobby ? pLobby->nOwner : 0;
+}
+
+int32_t SteamGetLobbyMemberLimit(uint64_t nLobby)
+{
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    const SSteamLobbyCopy* pLobby = SteamFindLobbyLocked(nLobby);
+    return pLobby ? pLobby->nLimit : 0;
+}
+
+uint64_t SteamGetLobbyByIndex(int32_t nIndex)
+{
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    return nIndex >= 0 && size_t(nIndex) < s_Steam.lastList.size() ? s_Steam.lastList[size_t(nIndex)] : 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Friends
+
+bool SteamGetFriendPersonaName(uint64_t nUser, char* pOut, uint32_t nSize)
+{
+    if (!pOut || nSize == 0)
+        return false;
+    pOut[0] = 0;
+    if (!s_Steam.bRunning)
+        return false;
+    if (nUser == s_Steam.nUser)
+    {
+        std::snprintf(pOut, nSize, "%s", SteamPersonaName());
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    const auto it = s_Steam.personas.find(nUser);
+    if (it == s_Steam.personas.end())
+        return false;
+    std::snprintf(pOut, nSize, "%s", it->second.c_str());
+    return true;
+}
+
+bool SteamRequestUserInformation(uint64_t nUser)
+{
+    if (!s_Steam.bRunning || nUser == s_Steam.nUser)
+        return false;
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    return s_Steam.personas.count(nUser) == 0;
+}
+
+bool SteamSetPersonaName(const char* pName)
+{
+    if (!s_Steam.bRunning || !pName)
+        return false;
+    const size_t n = strnlen(pName, 65);
+    if (n > 64)
+        return false;
+    s_Steam.sPersona.assign(pName, n);
+    return SteamSendFrame(e_HubPersonaSet, nullptr, 0, s_Steam.sPersona.c_str(), uint32_t(n + 1));
 }

@@ -78,6 +78,75 @@ using FSteamSessionCallback = void (*)(void* pContext, uint64_t nUser);
 void SteamRegisterSessionRequest(FSteamSessionCallback pfn, void* pContext);
 void SteamRegisterSessionConnectFail(FSteamSessionCallback pfn, void* pContext);
 
+// ---- Friends (personas) ----
+// Another user's persona name as the hub told it: false (pOut empty) while it is not known.
+bool SteamGetFriendPersonaName(uint64_t nUser, char* pOut, uint32_t nSize);
+// True while that user's name is still being fetched (RequestUserInformation, name only).
+bool SteamRequestUserInformation(uint64_t nUser);
+// The loopback user's persona name from now on, told to every user of the hub (64 characters at most).
+bool SteamSetPersonaName(const char* pName);
+
+// ---- Matchmaking (lobbies) ----
+// A lobby's members, limit, visibility and key/value data are copied to every member whenever they change
+// (and to a searcher with its results); the queries below read that copy. Requests answer through the
+// lobby handler inside SteamApiRunCallbacks with the call number they returned.
+constexpr uint32_t kSteamLobbyKeyMax = 255;   // characters of a key
+constexpr uint32_t kSteamLobbyValueMax = 8191; // characters of a value
+constexpr uint32_t kSteamLobbyMaxMembers = 250;
+constexpr uint32_t kSteamLobbyMaxResults = 50;
+enum ESteamLobbyComparison : uint8_t
+{
+    e_SteamLobbyEqual = 0,
+    e_SteamLobbyNotEqual = 1,
+    e_SteamLobbyLess = 2,
+    e_SteamLobbyLessOrEqual = 3,
+    e_SteamLobbyGreater = 4,
+    e_SteamLobbyGreaterOrEqual = 5,
+};
+// A numeric filter of a search: the lobby's value under the key, compared with nValue (the lobby's value
+// on the left: "less" keeps lobbies whose value is below nValue).
+struct SSteamLobbyFilter
+{
+    char sKey[64] = {};
+    int32_t nValue = 0;
+    uint8_t nComparison = e_SteamLobbyEqual;
+};
+enum ESteamLobbyEventKind : int32_t
+{
+    e_SteamLobbyCreated = 1, // LobbyCreated_t: nResult 1 OK, nLobby the new lobby (0 when refused)
+    e_SteamLobbyEntered = 2, // LobbyEnter_t: nResult the response (1 success, 2 no such lobby, 4 full)
+    e_SteamLobbyList = 3,    // LobbyMatchList_t: nCount lobbies, read with SteamGetLobbyByIndex
+    e_SteamLobbyChat = 4,    // LobbyChatUpdate_t: nUser, nChange (1 entered, 2 left, 4 disconnected)
+};
+struct SSteamLobbyEvent
+{
+    int32_t nKind = 0;
+    uint32_t nCall = 0; // the request's call number (0 for chat updates)
+    uint64_t nLobby = 0;
+    uint32_t nResult = 0;
+    uint64_t nUser = 0;
+    uint32_t nChange = 0;
+    uint32_t nCount = 0;
+};
+using FSteamLobbyCallback = void (*)(void* pContext, const SSteamLobbyEvent& event);
+void SteamRegisterLobbyEvents(FSteamLobbyCallback pfn, void* pContext);
+// Each returns the call number (0 when no client runs or the request is malformed).
+uint32_t SteamCreateLobby(bool bPrivate, int32_t nMaxMembers);
+uint32_t SteamJoinLobby(uint64_t nLobby);
+uint32_t SteamRequestLobbyList(const SSteamLobbyFilter* pFilters, uint32_t nFilters, uint32_t nMaxResults);
+void SteamLeaveLobby(uint64_t nLobby);
+// Only the lobby's owner sets its data; false when no client runs or the key or value is too long.
+bool SteamSetLobbyData(uint64_t nLobby, const char* pKey, const char* pValue);
+// The value under the key ("" when none or the lobby is unknown), cut to the buffer.
+bool SteamGetLobbyData(uint64_t nLobby, const char* pKey, char* pOut, uint32_t nSize);
+int32_t SteamGetLobbyDataCount(uint64_t nLobby);
+int32_t SteamGetNumLobbyMembers(uint64_t nLobby);
+uint64_t SteamGetLobbyMemberByIndex(uint64_t nLobby, int32_t nIndex);
+uint64_t SteamGetLobbyOwner(uint64_t nLobby);
+int32_t SteamGetLobbyMemberLimit(uint64_t nLobby);
+// The i-th lobby of the last search's results (0 outside them).
+uint64_t SteamGetLobbyByIndex(int32_t nIndex);
+
 // ---- Hub frames (shared with tools/steam_hub) ----
 // A frame: u32 length of what follows (kind and body), u8 kind, then the body; little-endian.
 enum ESteamHubFrame : uint8_t
@@ -90,5 +159,17 @@ enum ESteamHubFrame : uint8_t
     e_HubUserGone = 6,       // hub: u64 user whose connection to the hub ended
     e_HubClockSet = 7,       // client: i64 the server clock's seconds since 1970 from now on (tests)
     e_HubClock = 8,          // hub: i64 the server clock's seconds since 1970 (after hello and each set)
+    e_HubLobbyCreate = 9,    // client: u32 call, u8 private, i32 member limit
+    e_HubLobbyJoin = 10,     // client: u32 call, u64 lobby
+    e_HubLobbyLeave = 11,    // client: u64 lobby
+    e_HubLobbySetData = 12,  // client: u64 lobby, key, 0, value, 0 (the owner's only)
+    e_HubLobbyList = 13,     // client: u32 call, u32 most results, u8 filters; each i32 value, u8 comparison, key, 0
+    e_HubLobbyCall = 14,     // hub: u32 call, u64 lobby (0 none), u32 result (1 success)
+    e_HubLobbyState = 15,    // hub: u64 lobby, u64 owner, i32 limit, u8 private, u16 members (u64 each),
+                             //      u16 keys (key, 0, value, 0 each)
+    e_HubLobbyChat = 16,     // hub: u64 lobby, u64 user, u32 change (1 entered, 2 left, 4 disconnected)
+    e_HubLobbyListResult = 17, // hub: u32 call, u32 count, the lobbies' u64 ids (their states come first)
+    e_HubPersonaSet = 18,      // client: its persona name, 0 (after hello)
+    e_HubPersona = 19,         // hub: u64 user, persona name, 0 (to everybody; the known ones after hello)
 };
 constexpr uint32_t kSteamHubFrameMax = kSteamP2PMaxPacket + 32; // longer frames end the connection

@@ -32,8 +32,24 @@ namespace
 constexpr int32_t kLevelChangeScreen = 45; // opened after every level change
 } // namespace
 
+void CMainGame::OnEngineClockStep(void* pContext, double dShift)
+{
+    auto* pGame = static_cast<CMainGame*>(pContext);
+    double dPending = pGame->m_dClockStep.load();
+    while (!pGame->m_dClockStep.compare_exchange_weak(dPending, dPending + dShift))
+    {
+    }
+}
+
 float CMainGame::UpdateFrameTime(double fMeasuredSeconds)
 {
+    // A step of the engine clock moves the frame clock's game and real times together, keeping their gap.
+    const double dStep = m_dClockStep.exchange(0.0);
+    if (dStep != 0.0)
+    {
+        m_pClock->m_dGameTime += dStep;
+        m_pClock->m_dRealTime += dStep;
+    }
     double dt = fMeasuredSeconds;
     const SCheatModes& cheats = GetCheatModes();
     if (cheats.bConstantFrameRate && cheats.nFrameRate > 0)

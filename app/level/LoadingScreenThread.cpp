@@ -216,7 +216,8 @@ void CThreadResourceLoader::Run()
         TickSteamCallbacks();
         {
             std::lock_guard<std::mutex> network(GetNetworkStepLock());
-            NetworkTick(true);
+            // The frame loop stands still meanwhile: its last frame delta is no measure of this turn.
+            NetworkTickBy(dt, true);
             SaveHTTP::Update();
             Network::CNetworkRights::Get().UpdateRequests();
             CAccountManager::Get().Update();

@@ -246,6 +246,7 @@ int GameMain(const SGameStartup& startup)
         TickSteamCallbacks();
         SaveHTTP::Update();
         Network::CNetworkRights::Get().UpdateRequests();
+        Network::CLobbyController::Get().Update();
         NetworkTick(true);
     }
 

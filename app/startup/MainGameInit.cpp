@@ -244,6 +244,8 @@ void StartNetworkSession(CMainGame& game, const CGameConfig& config)
     Network::CWDM2Connection::SetStartMenuErrorHandler(&MainGameShowStartMenuError);
     connection.Init(0, GetLocalPeerId()); // no Steam client: Steam id 0
     const uint32_t nDefaultQuest = GetDefaultQuestId();
+    // The session tables know the camp by its quest: the HOST stays in it.
+    Network::CNetworkSessions::SetCampQuestId(static_cast<int32_t>(nDefaultQuest));
     if (config.m_bDirectConnection)
     {
         const bool bClient = config.m_nDirectRole == 1;
@@ -591,6 +593,8 @@ void CMainGame::InitEngine(int32_t nShadowQuality)
     m_pClock.reset(); // one frame context at a time
     m_pClock = std::make_unique<CRasterizer>(RASTERIZER_DEFAULT_MATRICES);
     m_pClock->m_nFrameCounter = 0;
+    m_dClockStep.store(0.0);
+    SetEngineClockStepHandler(&CMainGame::OnEngineClockStep, this);
     LogLoadingTime("apres new CRasterizer");
     LogPrintf("CKelvarRasterizer::Create\n");
 

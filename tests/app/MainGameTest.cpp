@@ -26,6 +26,7 @@
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/scene/assets/AssetLoaderSettings.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "engine/foundation/core/PerfTime.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "online/FadeSlot.h"
 #include "platform/WindowPC.h"
@@ -247,6 +248,27 @@ TEST_F(MainGameFrameTest, FrameTimeIsScaledAndClampedToATenthOfASecond)
         game.SetTimeScale(c.fScale);
         EXPECT_FLOAT_EQ(game.UpdateFrameTime(c.fMeasured), c.fExpected) << c.fMeasured << " x " << c.fScale;
     }
+}
+
+TEST_F(MainGameFrameTest, AStepOfTheEngineClockMovesTheGameClockWithIt)
+{
+    CMainGame& game = MakeGame(true);
+    const float fPreviousClock = GetEngineClockTime();
+    game.UpdateFrameTime(0.02);
+    const CRasterizer& clock = game.GetClock();
+    const double dGame = clock.m_dGameTime;
+    const double dReal = clock.m_dRealTime;
+    // The network pulls the engine clock 30 s ahead; the next frame's clock keeps the new time, its real
+    // time moves by as much, and the engine clock stored by that frame carries on from the new time.
+    StepEngineClockTo(float(dGame) + 30.0f);
+    EXPECT_FLOAT_EQ(GetEngineClockTime(), float(dGame) + 30.0f);
+    game.UpdateFrameTime(0.02);
+    EXPECT_NEAR(clock.m_dGameTime, dGame + 30.02, 1e-4);
+    EXPECT_NEAR(clock.m_dRealTime, dReal + 30.02, 1e-4);
+    EXPECT_NEAR(GetEngineClockTime(), dGame + 30.02, 1e-3);
+    game.UpdateFrameTime(0.02);
+    EXPECT_NEAR(clock.m_dGameTime, dGame + 30.04, 1e-4) << "the step is taken once";
+    SetEngineClockTime(fPreviousClock);
 }
 
 TEST_F(MainGameFrameTest, InitEndsInTheMenuStateWithScreenZeroOpen)

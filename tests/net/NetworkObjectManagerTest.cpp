@@ -158,6 +158,20 @@ TEST_F(CNetworkTableTest, TheClockSpreadsACorrectionOverItsDuration)
     EXPECT_EQ(GetNetworkTime(), fTime);
 }
 
+TEST_F(CNetworkTableTest, ALoadingTurnStepsTheClockByItsOwnTimeNotTheStandingFrameDelta)
+{
+    // The frame loop's last frame was long, and stands still while a level loads: the loading screen's
+    // turns of 20 ms must not each add its 0.1 s, or the peers' keep-alives would seem five times late.
+    nettest::SteppedDelta() = 0.1;
+    SetNetworkTime(10.0f);
+    for (int i = 0; i < 50; ++i)
+        NetworkTickBy(0.02f, true);
+    EXPECT_NEAR(GetNetworkTime(), 11.0f, 1e-3f) << "one second of turns is one second of network time";
+    EXPECT_NEAR(GetNetworkFrameDelta(), 0.02f, 1e-6f) << "the keep-alive timers step by the turn too";
+    NetworkTickBy(-1.0f, true);
+    EXPECT_NEAR(GetNetworkTime(), 11.0f, 1e-3f) << "time never runs back";
+}
+
 TEST_F(CNetworkTableTest, TheTableHas8192SlotsAndRefusesTheNext)
 {
     std::vector<std::unique_ptr<Network::NetworkObject>> objects;

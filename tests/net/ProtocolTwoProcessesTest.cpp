@@ -8,6 +8,8 @@
 #include "HubProcess.h"
 #include "NetworkTableFixture.h"
 #include "engine/foundation/debug/Log.h"
+#include "net/FriendHelper.h"
+#include "net/MatchMaking.h"
 #include "net/NetworkCampParams.h"
 #include "net/NetworkLayer.h"
 #include "net/SocketManagerPC.h"
@@ -39,6 +41,7 @@ using Network::CWDM2Connection;
 
 constexpr const char* kProtocolPeerFlag = "--rookfield_protocol_peer=";
 constexpr uint64_t kHostSteamId = 7001, kFirstSteamId = 7002, kSecondSteamId = 7003;
+constexpr const char* kFirstPersona = "Joiner Ada";
 constexpr double kProtocolFrame = 0.005; // network seconds per frame: 16 s of connecting are 3,200 frames
 constexpr auto kHungProtocolPeer = std::chrono::seconds(120);
 const Network::SCampParams kHostCamp{1, 25, 4, 2};
@@ -53,6 +56,30 @@ double ProtocolFrameSource()
 {
     return kProtocolFrame;
 }
+
+// The hosted game's lobby: three integer properties and a binary one.
+const int32_t kLobbyInts[] = {5, -1, 21};
+const uint8_t kLobbyBin[] = {0x00, 0x10, 0x83, 0xFF};
+
+// What a room's lobby told this process.
+class CRoomRecorder : public MatchMaking::Room::EventManager
+{
+public:
+    void OnEnter(MatchMaking::Room::InternalInfoRoom&) override { ++m_nEntered; }
+    void OnMemberEntered(MatchMaking::Room::InternalInfoRoom&, const MatchMaking::User::MemberInfoSteam& member) override
+    {
+        m_nMemberEntered = member.GetId();
+    }
+    void OnMemberAddress(MatchMaking::Room::InternalInfoRoom&, uint64_t nId, bool, const char* pAddress, int32_t,
+                         int32_t) override
+    {
+        m_nAddressId = nId;
+        m_sAddress = pAddress;
+    }
+    int m_nEntered = 0;
+    uint64_t m_nMemberEntered = 0, m_nAddressId = 0;
+    std::string m_sAddress;
+};
 
 uint32_t s_nShownText = 0;
 void RecordShownText(uint32_t nText)
@@ -149,8 +176,10 @@ protected:
         CWDM2Connection::NetworkVersion() = Network::kProtocolVersion;
         CWDM2Connection::KeepAliveSwitch() = true;
         Network::CNetworkCampParams::Get().Reset();
+        Network::CNetworkSessions::Get() = Network::CNetworkSessions{};
         Network::GetSocketManagerPCImpl().SetBindAddress(0);
         SelectSocketManager(e_SocketManagerPlain);
+        MatchMaking::Room::ResetRequests();
         SteamApiShutdown();
         CNetworkTableTest::TearDown();
     }
@@ -225,6 +254,27 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
         ASSERT_TRUE(connection.Listen(Network::kProtocolStreamPort, Network::kProtocolDatagramPort));
         ASSERT_EQ(GetLocalPeerId(), Network::kPeerNone) << "offline until a peer links";
         const auto start = std::chrono::steady_clock::now();
+        // Over the hub the game is announced in a public lobby.
+        CRoomRecorder room;
+        int32_t nLobbyStatus = 0;
+        if (sMode == "steam")
+        {
+            const MatchMaking::SBinProperty bin{kLobbyBin, sizeof(kLobbyBin)};
+            MatchMaking::Room::SCreateParams params;
+            params.nMaxMembers = 4;
+            params.pInt = kLobbyInts;
+            params.nInt = 3;
+            params.pBin = &bin;
+            params.nBin = 1;
+            params.pEvents = &room;
+            ASSERT_TRUE(MatchMaking::Room::Create(params, &nLobbyStatus));
+            EXPECT_EQ(nLobbyStatus, 1);
+            while (!HungSince(start) && nLobbyStatus == 1)
+                Frame(connection);
+            ASSERT_EQ(nLobbyStatus, 2);
+            ASSERT_NE(MatchMaking::Room::GetSession(0), nullptr);
+            EXPECT_EQ(MatchMaking::Room::GetSession(0)->GetOwnerMember(), MatchMaking::Room::GetSession(0)->GetLocalMember());
+        }
 
         // A joiner of another version is kicked and goes; its owner id is given back.
         {
@@ -254,9 +304,33 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
             Frame(connection);
         EXPECT_EQ(connection.GetOwnerCount(), 2u);
         EXPECT_EQ(GetLocalPeerId(), 0) << "the host's owner id";
+        if (sMode == "steam")
+        {
+            EXPECT_EQ(room.m_nMemberEntered, kFirstSteamId) << "the joiner entered the lobby";
+            EXPECT_EQ(room.m_sAddress, std::to_string(kFirstSteamId)) << "its address is its decimal Steam id";
+            // Sessions are taken from the lobby's members, not from a user outside it.
+            EXPECT_TRUE(MatchMaking::Room::AcceptsSessionFrom(kFirstSteamId));
+            EXPECT_FALSE(MatchMaking::Room::AcceptsSessionFrom(kSecondSteamId + 9));
+            // Its persona name, as the hub tells it (a size over 64 is taken as 64).
+            while (!HungSince(start) && SteamRequestUserInformation(kFirstSteamId))
+                Frame(connection);
+            char sName[100] = {};
+            uint16_t aGlyphs[100] = {};
+            EXPECT_TRUE(FriendHelper::GetFriendName(kFirstSteamId, aGlyphs, 100, sName));
+            EXPECT_STREQ(sName, kFirstPersona);
+            EXPECT_FALSE(FriendHelper::GetFriendName(0, nullptr, 64, sName)) << "no user";
+        }
         EXPECT_TRUE(connection.IsOwnerUsed(1));
         EXPECT_GT(connection.GetPeerLink(0).fFilteredAverage, 0.0f) << "a round trip to the joiner was measured";
         ExpectDebugLinesOfOneJoiner(connection);
+        // The HOST placed the joiner in its camp session, after itself.
+        Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+        while (!HungSince(start) && !sessions.FindPresentRecord(1))
+            Frame(connection);
+        ASSERT_NE(sessions.FindPresentRecord(1), nullptr);
+        EXPECT_EQ(sessions.FindPresentRecord(1)->info.nSession, sessions.FindPresentRecord(0)->info.nSession);
+        EXPECT_EQ(sessions.FindPresentRecord(1)->nConnectNumber, 2u);
+        EXPECT_TRUE(sessions.LocalPlayerHasRole(Network::CNetworkSessions::e_RoleHost));
         // The host's camp settings reach the joiner.
         Network::CNetworkCampParams::Get().SetParams(kHostCamp);
         if (sMode == "steam")
@@ -277,6 +351,7 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
             Frame(connection);
         EXPECT_EQ(connection.GetOwnerCount(), 1u);
         EXPECT_EQ(connection.GetState(), CWDM2Connection::e_Ok) << "the host runs on";
+        EXPECT_EQ(sessions.FindPresentRecord(1), nullptr) << "the lost player left the session tables";
     }
     SteamApiShutdown();
 }
@@ -296,9 +371,78 @@ void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
     const uint64_t nNamed = peer.sRole == "forged" ? kFirstSteamId : nSelf;
     connection.InitForJoining(0, peer.sMode == "steam" ? nNamed : 0);
     ASSERT_TRUE(connection.Listen(Network::kProtocolStreamPort, Network::kProtocolDatagramPort));
-    ASSERT_TRUE(connection.Connect(peer.sHost.c_str(), Network::kProtocolStreamPort, Network::kProtocolDatagramPort,
-                                   Network::kProtocolDatagramRemote));
+    std::string sHostAddress = peer.sHost;
+    if (peer.sMode == "steam" && peer.sRole == "join")
+    {
+        ASSERT_TRUE(SteamSetPersonaName(kFirstPersona));
+    }
     const auto start = std::chrono::steady_clock::now();
+    CRoomRecorder room;
+    if (peer.sMode == "steam" && peer.sRole == "join")
+    {
+        // The host's lobby is found by its first integer property (5) with each comparison.
+        struct SSearchCase
+        {
+            uint32_t nComparison;
+            int32_t nValue;
+            bool bFound;
+        };
+        const SSearchCase aCases[] = {{0, 5, true}, {1, 5, false}, {2, 6, true}, {2, 5, false}, {3, 5, true},
+                                      {4, 5, false}, {4, 4, true}, {5, 5, true}, {5, 6, false}};
+        uint64_t nLobby = 0;
+        for (const SSearchCase& c : aCases)
+        {
+            MatchMaking::Room::SearchRoom search;
+            const MatchMaking::SIntFilter filters[] = {{c.nComparison, 0, c.nValue}, {0, 2, 21}};
+            search.AddIntFilters(filters, 2);
+            ASSERT_TRUE(search.StartSearch());
+            while (!HungSince(start) && search.IsSearching())
+                Frame(connection);
+            EXPECT_EQ(search.GetResultCount(), c.bFound ? 1 : 0) << "comparison " << c.nComparison << " with " << c.nValue;
+            if (search.GetResultCount() == 1)
+            {
+                nLobby = search.GetResult(0)->GetId();
+                EXPECT_EQ(search.GetResult(0)->GetIntProperty(1), -1);
+                EXPECT_EQ(search.GetResult(0)->GetMemberLimit(), 4);
+            }
+        }
+        ASSERT_NE(nLobby, 0u);
+        int32_t nStatus = 0;
+        ASSERT_TRUE(MatchMaking::Room::Join(MatchMaking::Room::SJoinParams{nLobby, &room}, &nStatus));
+        while (!HungSince(start) && nStatus == 1)
+            Frame(connection);
+        ASSERT_EQ(nStatus, 2);
+        EXPECT_EQ(room.m_nEntered, 1);
+        const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
+        ASSERT_NE(pRoom, nullptr);
+        EXPECT_EQ(pRoom->GetNumMembers(), 2);
+        EXPECT_EQ(pRoom->GetIntProperty(2), 21);
+        const MatchMaking::SBinProperty bin = pRoom->GetBinProperty(0);
+        ASSERT_EQ(bin.nLength, sizeof(kLobbyBin));
+        EXPECT_EQ(std::memcmp(bin.pData, kLobbyBin, sizeof(kLobbyBin)), 0);
+        // The owner's address is its decimal Steam id: the connection is made to it.
+        EXPECT_EQ(room.m_nAddressId, kHostSteamId);
+        sHostAddress = room.m_sAddress;
+    }
+    else if (peer.sMode == "steam")
+    {
+        // Every other player over the hub enters the host's lobby first: a game in a lobby takes sessions
+        // from its members only.
+        MatchMaking::Room::SearchRoom search;
+        const MatchMaking::SIntFilter filter{0, 0, 5};
+        search.AddIntFilters(&filter, 1);
+        ASSERT_TRUE(search.StartSearch());
+        while (!HungSince(start) && search.IsSearching())
+            Frame(connection);
+        ASSERT_EQ(search.GetResultCount(), 1);
+        int32_t nStatus = 0;
+        ASSERT_TRUE(MatchMaking::Room::Join(MatchMaking::Room::SJoinParams{search.GetResult(0)->GetId(), &room}, &nStatus));
+        while (!HungSince(start) && nStatus == 1)
+            Frame(connection);
+        ASSERT_EQ(nStatus, 2);
+    }
+    ASSERT_TRUE(connection.Connect(sHostAddress.c_str(), Network::kProtocolStreamPort, Network::kProtocolDatagramPort,
+                                   Network::kProtocolDatagramRemote));
     auto connecting = [&] {
         return connection.GetState() == CWDM2Connection::e_ConnectingHost ||
                connection.GetState() == CWDM2Connection::e_ConnectingPeers;
@@ -325,9 +469,26 @@ void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
             Frame(connection);
         EXPECT_EQ(connection.CountReadyPlayers(), 3) << "the host and the first joiner";
         EXPECT_NE(CWDM2Connection::GetPlayerInfo(1), nullptr);
+        // The HOST's tables name all three, the HOST holding every role.
+        Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+        uint8_t aOwners[4] = {};
+        while (!HungSince(start) && sessions.GetPresentOwners(aOwners, 4) < 3)
+            Frame(connection);
+        EXPECT_EQ(sessions.GetPresentOwners(aOwners, 4), 3);
+        EXPECT_EQ(sessions.GetRoleOwner(Network::CNetworkSessions::e_RoleDispatch), 0);
+        EXPECT_FALSE(sessions.LocalPlayerHasRole(Network::CNetworkSessions::e_RoleHost));
         return;
     }
     EXPECT_EQ(GetLocalPeerId(), 1);
+    // The HOST's session tables arrive: it holds the roles, we are its second player.
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    while (!HungSince(start) && !sessions.FindPresentRecord(1))
+        Frame(connection);
+    ASSERT_NE(sessions.FindPresentRecord(1), nullptr);
+    EXPECT_EQ(sessions.GetTableRoleOwner(Network::CNetworkSessions::e_RoleHost), 0);
+    EXPECT_EQ(sessions.GetRoleOwner(Network::CNetworkSessions::e_RoleGameplayValidator), 0);
+    EXPECT_FALSE(sessions.LocalPlayerHasRole(Network::CNetworkSessions::e_RoleHost));
+    EXPECT_EQ(sessions.GetLocalConnectNumber(), 2u);
     // The host answers our keep-alives: a round trip, and the clock follows the host's.
     while (!HungSince(start) && connection.GetPeerLink(0).fFilteredAverage <= 0.0f)
         Frame(connection);

@@ -2,6 +2,7 @@
 // channels: what each side sends back, the owner ids, the results and the start-menu error, and messages
 // that are malformed or come from the wrong peer.
 #include "NetworkTableFixture.h"
+#include "engine/foundation/core/PerfTime.h"
 #include "net/NetworkChannels.h"
 #include "net/NetworkLayer.h"
 #include "net/WDM2Connection.h"
@@ -170,6 +171,38 @@ TEST_F(WDM2ConnectionTest, AJoinerWaitsForEveryOwnerTheHostCountedAndFollowsItsC
         NetworkTick(true);
     const float fElapsed = 70.0f / 60.0f;
     EXPECT_NEAR(GetNetworkTime(), 50.25f + fElapsed, 0.05f) << "from " << fBefore;
+}
+
+// The shifts the engine clock's step handler was told.
+std::vector<double> s_aClockShifts;
+void RecordClockShift(void*, double dShift)
+{
+    s_aClockShifts.push_back(dShift);
+}
+
+TEST_F(WDM2ConnectionTest, AJoinedGamesEngineClockIsPulledOntoTheHostsTime)
+{
+    const float fPreviousClock = GetEngineClockTime();
+    s_aClockShifts.clear();
+    SetEngineClockStepHandler(&RecordClockShift, nullptr);
+    SetEngineClockTime(5.0f);
+    m_pConnection->InitForJoining(0, 200);
+    Deliver(0, CMessage(CWDM2Connection::e_MsgConnect).Identity(0, 100, 0).Put(Network::kProtocolVersion));
+    Deliver(0, CMessage(CWDM2Connection::e_MsgInit).Put(uint8_t(1)).Put(42.0f).Put(int32_t(2)).Put(uint64_t(0)));
+    m_pConnection->Update();
+    // The engine clock takes the host's time, and the owner of the game clock hears by how much it moved.
+    EXPECT_NEAR(GetEngineClockTime(), GetNetworkTime(), 0.01f);
+    ASSERT_EQ(s_aClockShifts.size(), 1u);
+    EXPECT_NEAR(s_aClockShifts[0], GetNetworkTime() - 5.0f, 0.01);
+
+    // Within a tenth of a second of the network clock the engine clock is left alone.
+    SetEngineClockTime(GetNetworkTime() + 0.05f);
+    m_pConnection->Update();
+    EXPECT_EQ(s_aClockShifts.size(), 1u);
+    EXPECT_NEAR(GetEngineClockTime(), GetNetworkTime() + 0.05f, 0.01f);
+
+    SetEngineClockStepHandler(nullptr, nullptr);
+    SetEngineClockTime(fPreviousClock);
 }
 
 TEST_F(WDM2ConnectionTest, OnlyTheHostsKickEndsTheSession)

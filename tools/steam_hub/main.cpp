@@ -8,6 +8,13 @@
 // every n-th packet and swap neighbouring pairs (the unreliable-mode frame), to exercise the datagram path.
 // Bad frames: a length out of range ends that client's connection; an unknown kind or a short body is
 // dropped; each logged once per client.
+//
+// Lobbies: a user creates one (public or private, with a member limit) and owns it; its members join and
+// leave, the owner sets its key/value data, and anybody searches the public ones with numeric filters on
+// their values. Every member gets a copy of the lobby whenever it changes and a chat update when another
+// member enters or leaves; a member whose connection ends leaves its lobbies, and when the owner leaves
+// the oldest member left owns the lobby.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -38,8 +45,23 @@ struct SHubClient
     bool bBadKindLogged = false;
 };
 
+constexpr uint64_t kHubFirstLobby = 0x0186000000000001ull; // lobby ids are Steam ids of the chat kind
+constexpr uint32_t kHubMaxLobbies = 1024;
+
+struct SHubLobby
+{
+    uint64_t nOwner = 0;
+    int32_t nLimit = 0;
+    bool bPrivate = false;
+    std::vector<uint64_t> members;
+    std::vector<std::pair<std::string, std::string>> data;
+};
+
 struct SHub
 {
+    std::map<uint64_t, std::string> personas; // the users' persona names
+    std::map<uint64_t, SHubLobby> lobbies;
+    uint64_t nNextLobby = kHubFirstLobby;
     std::vector<SHubClient> clients;
     std::map<uint64_t, std::deque<std::vector<uint8_t>>> waiting; // frames for users not connected
     uint32_t nDropEvery = 0, nUnreliableCount = 0;
@@ -103,6 +125,258 @@ std::vector<uint8_t> HubClockFrame(const SHub& hub)
     return frame;
 }
 
+std::vector<uint8_t> HubFrame(uint8_t nKind, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> frame;
+    LittleEndian::PutU32(frame, uint32_t(1 + body.size()));
+    frame.push_back(nKind);
+    frame.insert(frame.end(), body.begin(), body.end());
+    return frame;
+}
+
+void HubPutU64(std::vector<uint8_t>& out, uint64_t n)
+{
+    LittleEndian::PutU32(out, uint32_t(n));
+    LittleEndian::PutU32(out, uint32_t(n >> 32));
+}
+
+std::vector<uint8_t> HubLobbyStateFrame(uint64_t nLobby, const SHubLobby& lobby)
+{
+    std::vector<uint8_t> body;
+    HubPutU64(body, nLobby);
+    HubPutU64(body, lobby.nOwner);
+    LittleEndian::PutU32(body, uint32_t(lobby.nLimit));
+    body.push_back(lobby.bPrivate ? 1 : 0);
+    LittleEndian::PutU16(body, uint16_t(lobby.members.size()));
+    for (uint64_t nMember : lobby.members)
+        HubPutU64(body, nMember);
+    LittleEndian::PutU16(body, uint16_t(lobby.data.size()));
+    for (const auto& entry : lobby.data)
+    {
+        LittleEndian::PutBytes(body, entry.first.c_str(), entry.first.size() + 1);
+        LittleEndian::PutBytes(body, entry.second.c_str(), entry.second.size() + 1);
+    }
+    return HubFrame(e_HubLobbyState, body);
+}
+
+void HubSendLobbyCall(SHubClient& client, uint32_t nCall, uint64_t nLobby, uint32_t nResult)
+{
+    std::vector<uint8_t> body;
+    LittleEndian::PutU32(body, nCall);
+    HubPutU64(body, nLobby);
+    LittleEndian::PutU32(body, nResult);
+    HubSendAll(client.nSocket, HubFrame(e_HubLobbyCall, body));
+}
+
+// Every member gets the lobby's copy; with a change, the members other than the user its chat update.
+void HubTellMembers(SHub& hub, uint64_t nLobby, uint64_t nUser, uint32_t nChange)
+{
+    const auto it = hub.lobbies.find(nLobby);
+    if (it == hub.lobbies.end())
+        return;
+    const std::vector<uint8_t> state = HubLobbyStateFrame(nLobby, it->second);
+    std::vector<uint8_t> chat;
+    HubPutU64(chat, nLobby);
+    HubPutU64(chat, nUser);
+    LittleEndian::PutU32(chat, nChange);
+    const std::vector<uint8_t> chatFrame = HubFrame(e_HubLobbyChat, chat);
+    for (uint64_t nMember : it->second.members)
+        if (SHubClient* pMember = HubFindUser(hub, nMember))
+        {
+            HubSendAll(pMember->nSocket, state);
+            if (nChange && nMember != nUser)
+                HubSendAll(pMember->nSocket, chatFrame);
+        }
+}
+
+void HubLeaveLobby(SHub& hub, uint64_t nLobby, uint64_t nUser, uint32_t nChange)
+{
+    const auto it = hub.lobbies.find(nLobby);
+    if (it == hub.lobbies.end())
+        return;
+    SHubLobby& lobby = it->second;
+    const auto member = std::find(lobby.members.begin(), lobby.members.end(), nUser);
+    if (member == lobby.members.end())
+        return;
+    lobby.members.erase(member);
+    if (lobby.members.empty())
+    {
+        hub.lobbies.erase(it);
+        return;
+    }
+    if (lobby.nOwner == nUser)
+        lobby.nOwner = lobby.members.front();
+    HubTellMembers(hub, nLobby, nUser, nChange);
+}
+
+bool HubCompare(int64_t nLobbyValue, int64_t nValue, uint8_t nComparison)
+{
+    switch (nComparison)
+    {
+    case e_SteamLobbyEqual: return nLobbyValue == nValue;
+    case e_SteamLobbyNotEqual: return nLobbyValue != nValue;
+    case e_SteamLobbyLess: return nLobbyValue < nValue;
+    case e_SteamLobbyLessOrEqual: return nLobbyValue <= nValue;
+    case e_SteamLobbyGreater: return nLobbyValue > nValue;
+    default: return nLobbyValue >= nValue;
+    }
+}
+
+// A text ended by 0 of at most nMax characters; false when there is none.
+bool HubReadText(LittleEndian::CReader& reader, size_t nMax, std::string* pOut)
+{
+    const void* pEnd = std::memchr(reader.Here(), 0, reader.Left());
+    if (!pEnd)
+        return false;
+    const size_t n = size_t(static_cast<const uint8_t*>(pEnd) - reader.Here());
+    if (n > nMax)
+        return false;
+    pOut->assign(reinterpret_cast<const char*>(reader.Here()), n);
+    std::vector<uint8_t> skip(n + 1);
+    return reader.ReadBytes(skip.data(), n + 1);
+}
+
+// The lobby frames; false when the frame is malformed.
+bool HubHandleLobbyFrame(SHub& hub, SHubClient& client, uint8_t nKind, LittleEndian::CReader& reader)
+{
+    if (client.nUser == 0)
+        return false;
+    switch (nKind)
+    {
+    case e_HubLobbyCreate:
+    {
+        uint32_t nCall = 0, nLimit = 0;
+        uint8_t nPrivate = 0;
+        if (!reader.ReadU32(nCall) || !reader.ReadU8(nPrivate) || !reader.ReadU32(nLimit))
+            return false;
+        if (nLimit == 0 || nLimit > kSteamLobbyMaxMembers || hub.lobbies.size() >= kHubMaxLobbies)
+        {
+            HubSendLobbyCall(client, nCall, 0, 2); // refused
+            return true;
+        }
+        const uint64_t nLobby = hub.nNextLobby++;
+        SHubLobby& lobby = hub.lobbies[nLobby];
+        lobby.nOwner = client.nUser;
+        lobby.nLimit = int32_t(nLimit);
+        lobby.bPrivate = nPrivate != 0;
+        lobby.members.push_back(client.nUser);
+        HubTellMembers(hub, nLobby, client.nUser, 0);
+        HubSendLobbyCall(client, nCall, nLobby, 1);
+        return true;
+    }
+    case e_HubLobbyJoin:
+    {
+        uint32_t nCall = 0;
+        uint64_t nLobby = 0;
+        if (!reader.ReadU32(nCall) || !reader.ReadU64(nLobby))
+            return false;
+        const auto it = hub.lobbies.find(nLobby);
+        if (it == hub.lobbies.end())
+        {
+            HubSendLobbyCall(client, nCall, nLobby, 2); // does not exist
+            return true;
+        }
+        SHubLobby& lobby = it->second;
+        const bool bMember = std::find(lobby.members.begin(), lobby.members.end(), client.nUser) != lobby.members.end();
+        if (!bMember && lobby.members.size() >= size_t(lobby.nLimit))
+        {
+            HubSendLobbyCall(client, nCall, nLobby, 4); // full
+            return true;
+        }
+        if (!bMember)
+            lobby.members.push_back(client.nUser);
+        HubTellMembers(hub, nLobby, client.nUser, bMember ? 0 : 1);
+        HubSendLobbyCall(client, nCall, nLobby, 1);
+        return true;
+    }
+    case e_HubLobbyLeave:
+    {
+        uint64_t nLobby = 0;
+        if (!reader.ReadU64(nLobby))
+            return false;
+        HubLeaveLobby(hub, nLobby, client.nUser, 2);
+        return true;
+    }
+    case e_HubLobbySetData:
+    {
+        uint64_t nLobby = 0;
+        std::string sKey, sValue;
+        if (!reader.ReadU64(nLobby) || !HubReadText(reader, kSteamLobbyKeyMax, &sKey) ||
+            !HubReadText(reader, kSteamLobbyValueMax, &sValue) || sKey.empty())
+            return false;
+        const auto it = hub.lobbies.find(nLobby);
+        if (it == hub.lobbies.end() || it->second.nOwner != client.nUser)
+            return true; // only the owner writes
+        auto& data = it->second.data;
+        const auto entry = std::find_if(data.begin(), data.end(), [&](const auto& e) { return e.first == sKey; });
+        if (entry != data.end())
+            entry->second = sValue;
+        else if (data.size() < 0xFFFF)
+            data.emplace_back(sKey, sValue);
+        HubTellMembers(hub, nLobby, client.nUser, 0);
+        return true;
+    }
+    case e_HubLobbyList:
+    {
+        uint32_t nCall = 0, nMax = 0;
+        uint8_t nFilters = 0;
+        if (!reader.ReadU32(nCall) || !reader.ReadU32(nMax) || !reader.ReadU8(nFilters))
+            return false;
+        struct SFilter
+        {
+            int32_t nValue = 0;
+            uint8_t nComparison = 0;
+            std::string sKey;
+        };
+        std::vector<SFilter> filters(nFilters);
+        for (SFilter& filter : filters)
+            if (!reader.ReadI32(filter.nValue) || !reader.ReadU8(filter.nComparison) ||
+                filter.nComparison > e_SteamLobbyGreaterOrEqual || !HubReadText(reader, kSteamLobbyKeyMax, &filter.sKey))
+                return false;
+        nMax = std::min(nMax, kSteamLobbyMaxResults);
+        std::vector<uint64_t> found;
+        for (const auto& [nLobby, lobby] : hub.lobbies)
+        {
+            if (found.size() >= nMax)
+                break;
+            if (lobby.bPrivate)
+                continue;
+            const bool bMatch = std::all_of(filters.begin(), filters.end(), [&](const SFilter& filter) {
+                const auto entry = std::find_if(lobby.data.begin(), lobby.data.end(),
+                                                [&](const auto& e) { return e.first == filter.sKey; });
+                if (entry == lobby.data.end())
+                    return false;
+                char* pEnd = nullptr;
+                const long long nValue = std::strtoll(entry->second.c_str(), &pEnd, 10);
+                return pEnd != entry->second.c_str() && HubCompare(nValue, filter.nValue, filter.nComparison);
+            });
+            if (bMatch)
+                found.push_back(nLobby);
+        }
+        std::vector<uint8_t> body;
+        LittleEndian::PutU32(body, nCall);
+        LittleEndian::PutU32(body, uint32_t(found.size()));
+        for (uint64_t nLobby : found)
+        {
+            HubSendAll(client.nSocket, HubLobbyStateFrame(nLobby, hub.lobbies[nLobby]));
+            HubPutU64(body, nLobby);
+        }
+        HubSendAll(client.nSocket, HubFrame(e_HubLobbyListResult, body));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+std::vector<uint8_t> HubPersonaFrame(uint64_t nUser, const std::string& sName)
+{
+    std::vector<uint8_t> body;
+    HubPutU64(body, nUser);
+    LittleEndian::PutBytes(body, sName.c_str(), sName.size() + 1);
+    return HubFrame(e_HubPersona, body);
+}
+
 // One complete frame (kind and body) from a client.
 void HubHandleFrame(SHub& hub, SHubClient& client, const uint8_t* pFrame, uint32_t nLength)
 {
@@ -118,6 +392,8 @@ void HubHandleFrame(SHub& hub, SHubClient& client, const uint8_t* pFrame, uint32
             break;
         client.nUser = nUser;
         HubSendAll(client.nSocket, HubClockFrame(hub));
+        for (const auto& [nNamed, sName] : hub.personas)
+            HubSendAll(client.nSocket, HubPersonaFrame(nNamed, sName));
         auto it = hub.waiting.find(nUser);
         if (it != hub.waiting.end())
         {
@@ -175,6 +451,26 @@ void HubHandleFrame(SHub& hub, SHubClient& client, const uint8_t* pFrame, uint32
     case e_HubQuit:
         hub.bQuit = true;
         return;
+    case e_HubPersonaSet:
+    {
+        std::string sName;
+        if (client.nUser == 0 || !HubReadText(reader, 64, &sName) || reader.Left() != 0)
+            break;
+        hub.personas[client.nUser] = sName;
+        const std::vector<uint8_t> frame = HubPersonaFrame(client.nUser, sName);
+        for (SHubClient& other : hub.clients)
+            if (other.nSocket >= 0 && other.nUser != 0)
+                HubSendAll(other.nSocket, frame);
+        return;
+    }
+    case e_HubLobbyCreate:
+    case e_HubLobbyJoin:
+    case e_HubLobbyLeave:
+    case e_HubLobbySetData:
+    case e_HubLobbyList:
+        if (HubHandleLobbyFrame(hub, client, nKind, reader))
+            return;
+        break;
     case e_HubClockSet:
     {
         uint64_t nClock = 0;
@@ -211,10 +507,20 @@ void HubCloseClient(SHub& hub, SHubClient& client)
             if (&other != &client && other.nSocket >= 0 && other.nUser != 0)
                 HubSendAll(other.nSocket, frame);
     }
+    const uint64_t nUser = client.nUser;
     PlatformSocketClose(client.nSocket);
     client.nSocket = -1;
     client.nUser = 0;
     client.input.clear();
+    // It leaves every lobby it was in.
+    if (nUser != 0)
+    {
+        std::vector<uint64_t> lobbies;
+        for (const auto& entry : hub.lobbies)
+            lobbies.push_back(entry.first);
+        for (uint64_t nLobby : lobbies)
+            HubLeaveLobby(hub, nLobby, nUser, 4);
+    }
 }
 
 // Takes every complete frame of the client's input; false when its stream is unusable.

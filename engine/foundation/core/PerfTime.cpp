@@ -2,11 +2,26 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 
 namespace
 {
 // Written by the main thread's frame loop, read by any thread: an atomic.
 std::atomic<float> s_fEngineClockTime{0.0f};
+
+// The step handler and its context, one lock for both.
+struct SStepHook
+{
+    std::mutex lock;
+    EngineClockStepHandler pHandler = nullptr;
+    void* pContext = nullptr;
+};
+
+SStepHook& StepHook()
+{
+    static SStepHook s_Hook;
+    return s_Hook;
+}
 } // namespace
 
 double GetPerfTimeSeconds()
@@ -25,4 +40,22 @@ float GetEngineClockTime()
 void SetEngineClockTime(float fSeconds)
 {
     s_fEngineClockTime.store(fSeconds, std::memory_order_relaxed);
+}
+
+void StepEngineClockTo(float fSeconds)
+{
+    const float fOld = s_fEngineClockTime.exchange(fSeconds, std::memory_order_relaxed);
+    const double dShift = double(fSeconds) - double(fOld);
+    SStepHook& hook = StepHook();
+    std::lock_guard<std::mutex> guard(hook.lock);
+    if (hook.pHandler)
+        hook.pHandler(hook.pContext, dShift);
+}
+
+void SetEngineClockStepHandler(EngineClockStepHandler pHandler, void* pContext)
+{
+    SStepHook& hook = StepHook();
+    std::lock_guard<std::mutex> guard(hook.lock);
+    hook.pHandler = pHandler;
+    hook.pContext = pHandler ? pContext : nullptr;
 }
