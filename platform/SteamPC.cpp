@@ -614,6 +614,10 @@ bool SteamCloseP2PSessionWithUser(uint64_t nUser)
         return false;
     std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
     s_Steam.accepted.erase(nUser);
+    // The packets held for an unanswered request go with the session: the user's next packet asks again,
+    // so a request refused now (a lobby member not yet known here) is not refused for good.
+    for (auto& held : s_Steam.held)
+        held.erase(nUser);
     return true;
 }
 

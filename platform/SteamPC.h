@@ -69,6 +69,7 @@ bool SteamIsP2PPacketAvailable(uint32_t* pSize, uint32_t nChannel);
 bool SteamReadP2PPacket(void* pBuffer, uint32_t nSize, uint32_t* pRead, uint64_t* pSender, uint32_t nChannel);
 // Releases the packets a user sent before its session was accepted.
 bool SteamAcceptP2PSessionWithUser(uint64_t nUser);
+// Ends the session with a user and drops what it sent unanswered: its next packet is a new request.
 bool SteamCloseP2PSessionWithUser(uint64_t nUser);
 
 // ---- Callbacks ----

@@ -1,5 +1,10 @@
 #include "app/AppTestSupport.h"
 
+#include "app/session/PlayerOptions.h"
+#include "engine/foundation/debug/Log.h"
+#include "net/NetworkLayer.h"
+#include "platform/render/GpuDevice.h"
+
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/level/LevelContent.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -101,6 +106,31 @@ bool LayOutSampleRun(const std::filesystem::path& root, const char* szData, int3
     settings.m_nVerticalSync = 0;
     return WriteGeneralConfigFile((root / "Bin" / kGeneralConfigName).string().c_str(), settings);
 }
+CSampleCampRun::CSampleCampRun(const char* szData, int32_t nWidth, int32_t nHeight)
+{
+    m_bReady = LayOutSampleRun(m_Folder.Path(), szData, nWidth, nHeight, true);
+    SetDatedLogging(false);
+    ResetNetworkLayerRecord();
+    GetPlayerOptions() = SPlayerOptions{};
+    m_nSavedDeviceChoice = Gpu::GetDeviceChoice();
+    m_Startup.sWorkingFolder = (m_Folder.Path() / "Bin").string();
+    m_Startup.nShowCommand = 0;
+    m_Startup.bLoadingQuiz = false;
+    m_Startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+}
+
+CSampleCampRun::~CSampleCampRun()
+{
+    Gpu::SetDeviceChoice(m_nSavedDeviceChoice);
+    SetDatedLogging(true);
+    GetGeneralSettings().SetStartValues();
+}
+
+int CSampleCampRun::Play()
+{
+    return GameMain(m_Startup);
+}
+
 } // namespace apptest
 
 namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/frame/FrameTimeSource.h"
+#include "app/startup/GameMain.h"
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "game/levels/LevelFileFixture.h"
 #include "support/RunFolder.h"
@@ -28,6 +29,31 @@ std::vector<std::string> BoxesBesidesMissingData(const CRecorder& recorder);
 // cannot be written.
 bool LayOutSampleRun(const std::filesystem::path& root, const char* szData, int32_t nWidth, int32_t nHeight,
                      bool bShaders);
+
+// A run of the built game on the sample camp ("+direct_start" into the camp's level) on the memory device,
+// in a fresh run folder laid out as the run script makes it (shaders beside the program). While it exists,
+// dated logging is off and the network layer's record and the player options start afresh; its end gives
+// back the device choice, dated logging and the general settings' start values. The test adds its frame
+// hook and clock to Startup() and calls Play().
+class CSampleCampRun
+{
+public:
+    CSampleCampRun(const char* szData, int32_t nWidth, int32_t nHeight);
+    ~CSampleCampRun();
+    CSampleCampRun(const CSampleCampRun&) = delete;
+    CSampleCampRun& operator=(const CSampleCampRun&) = delete;
+    // False when the run folder could not be laid out.
+    bool IsReady() const { return m_bReady; }
+    SGameStartup& Startup() { return m_Startup; }
+    // The game's exit code.
+    int Play();
+
+private:
+    CTempRunFolder m_Folder;
+    SGameStartup m_Startup;
+    uint32_t m_nSavedDeviceChoice = 0;
+    bool m_bReady = false;
+};
 
 // Puts every active NPC of the level on the players' team (0), so the camp's walkers leave the player
 // alone: for tests of what a quiet camp shows or costs, not of the fight.

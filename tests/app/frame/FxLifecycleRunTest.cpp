@@ -46,19 +46,9 @@ TEST(FxLifecycleRun, AnExplosionInTheCampLivesAndDiesOverSteppedFrames)
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
-    CTempRunFolder folder;
-    const fs::path root = folder.Path();
-    ASSERT_TRUE(LayOutSampleRun(root, szData, 320, 180, true));
-    SetDatedLogging(false);
-    ResetNetworkLayerRecord();
-    GetPlayerOptions() = SPlayerOptions{};
-    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
-
-    SGameStartup startup;
-    startup.sWorkingFolder = (root / "Bin").string();
-    startup.nShowCommand = 0;
-    startup.bLoadingQuiz = false;
-    startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    CSampleCampRun run(szData, 320, 180);
+    ASSERT_TRUE(run.IsReady());
+    SGameStartup& startup = run.Startup();
     constexpr double kFrame = 1.0 / 30.0;
     CSteppedTimeSource clock(kFrame);
     int32_t nInPlay = 0, nSpawnedAt = -1, nPeak = 0, nGoneAt = -1;
@@ -98,10 +88,7 @@ TEST(FxLifecycleRun, AnExplosionInTheCampLivesAndDiesOverSteppedFrames)
             }
         }
     };
-    const int nResult = GameMain(startup);
-    Gpu::SetDeviceChoice(nSavedChoice);
-    SetDatedLogging(true);
-    GetGeneralSettings().SetStartValues();
+    const int nResult = run.Play();
     ASSERT_EQ(nResult, 0);
     ASSERT_GT(nSpawnedAt, 0) << "the camp never came into play";
     EXPECT_TRUE(bSystemsInPlay) << "the load makes the clock, the weather, the rain and the light pool";
@@ -119,19 +106,9 @@ TEST(FxLifecycleRun, TheSkyDomeFollowsTheCameraWhileTheSkySwitchIsOn)
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
-    CTempRunFolder folder;
-    const fs::path root = folder.Path();
-    ASSERT_TRUE(LayOutSampleRun(root, szData, 320, 180, true));
-    SetDatedLogging(false);
-    ResetNetworkLayerRecord();
-    GetPlayerOptions() = SPlayerOptions{};
-    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
-
-    SGameStartup startup;
-    startup.sWorkingFolder = (root / "Bin").string();
-    startup.nShowCommand = 0;
-    startup.bLoadingQuiz = false;
-    startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    CSampleCampRun run(szData, 320, 180);
+    ASSERT_TRUE(run.IsReady());
+    SGameStartup& startup = run.Startup();
     constexpr double kFrame = 1.0 / 30.0;
     CSteppedTimeSource clock(kFrame);
     int32_t nInPlay = 0;
@@ -166,10 +143,7 @@ TEST(FxLifecycleRun, TheSkyDomeFollowsTheCameraWhileTheSkySwitchIsOn)
             game.RequestQuit();
         }
     };
-    const int nResult = GameMain(startup);
-    Gpu::SetDeviceChoice(nSavedChoice);
-    SetDatedLogging(true);
-    GetGeneralSettings().SetStartValues();
+    const int nResult = run.Play();
     ASSERT_EQ(nResult, 0);
     EXPECT_TRUE(bLoaded) << "the camp's load made no sky dome";
     EXPECT_TRUE(bFollowed) << "the dome stands " << fDistanceOff << " (squared) off the camera";

@@ -55,19 +55,9 @@ TEST(PlayerHitReactionsRun, HitsAndTheLastStandPlayTheirRowsOnTheSamplePlayer)
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
-    CTempRunFolder folder;
-    const fs::path root = folder.Path();
-    ASSERT_TRUE(LayOutSampleRun(root, szData, 320, 180, true));
-    SetDatedLogging(false);
-    ResetNetworkLayerRecord();
-    GetPlayerOptions() = SPlayerOptions{};
-    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
-
-    SGameStartup startup;
-    startup.sWorkingFolder = (root / "Bin").string();
-    startup.nShowCommand = 0;
-    startup.bLoadingQuiz = false;
-    startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    CSampleCampRun run(szData, 320, 180);
+    ASSERT_TRUE(run.IsReady());
+    SGameStartup& startup = run.Startup();
     CSteppedTimeSource clock(1.0 / 30.0);
 
     // What each step saw: the rows' animations from the hit on until the next step.
@@ -132,10 +122,7 @@ TEST(PlayerHitReactionsRun, HitsAndTheLastStandPlayTheirRowsOnTheSamplePlayer)
             game.RequestQuit();
         }
     };
-    const int nResult = GameMain(startup);
-    Gpu::SetDeviceChoice(nSavedChoice);
-    SetDatedLogging(true);
-    GetGeneralSettings().SetStartValues();
+    const int nResult = run.Play();
     ASSERT_EQ(nResult, 0);
     ASSERT_EQ(nStep, int32_t(e_Done)) << "the camp's run stopped at step " << nStep << " (" << nInPlay << " frames in play)";
 
