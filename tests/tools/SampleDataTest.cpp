@@ -202,7 +202,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     {
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
         ASSERT_EQ(npcs.GetDescriptionCount(), 1);
-        EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 3) << "the raid's two walkers and one for a group";
+        EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 4) << "the raid's two walkers, the camp group's and one for a group";
         const SNpcGroup* pGroup = npcs.GetGroup(npcs.FindGroupIndexByName("GROUP_WALKERS"));
         ASSERT_NE(pGroup, nullptr);
         EXPECT_EQ(pGroup->entries[0].nDescriptionIndex, 0);

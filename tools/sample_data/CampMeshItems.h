@@ -17,6 +17,13 @@ inline constexpr const char* kCampSurfaceMesh = "ObjetCommun/Objects/Props/Cube/
 inline constexpr const char* kCampNpcSurfaceGroup = "ObjetCommun/Blocks/Ground/CampNpcSurface.xml";
 inline constexpr float kCampNpcSurfacePosition[3] = {-150.0f, 0.0f, -250.0f};
 inline constexpr int32_t kCampNpcHeatMap = 1;
+// The camp's NPC group stands on the walkers' surface of the cell behind the player's (column 0, row 1),
+// the only cell its heat map (kCampGroupHeatMap) warms, and wanders between that block's wood surface and
+// workshop spot (500 units apart along x: a walk each time).
+inline constexpr const char* kCampGroupId = "GROUP_CAMP_WALKER";
+inline constexpr int32_t kCampGroupHeatMap = 2;
+inline constexpr int32_t kCampGroupCell[2] = {0, 1}; // column, row
+inline constexpr float kCampGroupWanderRange = 1000.0f;
 // The surface where the camp's raid lays its wood (a resource stack, a world item picked up from the floor),
 // beside the player's spawn.
 inline constexpr const char* kCampWoodGroup = "ObjetCommun/Blocks/Ground/CampWoodSurface.xml";

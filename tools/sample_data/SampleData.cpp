@@ -145,6 +145,18 @@ SRaidContentData CampRaidContent()
     wood.types = {{kCampWoodSurfaceId, 100}};
     wood.ids = {kCampWoodId};
     content.spawns.push_back(wood);
+    // One group of one walker on the walkers' surface behind the player's cell, out of the camera's view: its
+    // member spawns as the player is within reach and wanders between the block's wood and workshop spots.
+    SRaidContentData::SGroup group;
+    group.sGroupId = kCampGroupId;
+    group.nTotal = 1;
+    group.nHeatMap = kCampGroupHeatMap;
+    group.types = {{kCampNpcSurfaceId, 100.0f}};
+    group.fMaxDistanceFromSpawn = kCampGroupWanderRange;
+    group.fNextInterestMinDist = 100.0f;
+    group.fNextInterestMaxDist = 2.0f * kCampGroupWanderRange;
+    group.interestPoints = {{kCampWoodSurfaceId, 0.0f, 24.0f, 1.0f, 2.0f}, {kCampWorkshopSpotId, 0.0f, 24.0f, 1.0f, 2.0f}};
+    content.groups.push_back(group);
     // The designer's workshop, standing on its spot from the start.
     content.buildings = {{"ID_WORKSHOP", kCampWorkshopSpotId}};
     return content;
@@ -328,9 +340,9 @@ bool WriteGameDataSamples(const fs::path& root)
     AddCharacterQuests(givers);
     if (!WriteQuestsList(sQuests.c_str(), givers))
         bOk = Fail("quests list", sQuests);
-    // One NPC kind with three ready entities (the raid's two walkers and one for a group), a group of it and
-    // a wave of that group.
-    SNpcDescriptionData walker("NPC_WALKER", 3);
+    // One NPC kind with four ready entities (the raid's two walkers, the camp group's one and one for another
+    // group), a group of it, the camp's group of one walker and a wave of the first group.
+    SNpcDescriptionData walker("NPC_WALKER", 4);
     walker.sCategory = "NPC_CATEGORY_ZOMBIE_STALKER";
     // One element of each component family: mesh, perception, movement, idle, attacks and their chooser,
     // hit reaction, deaths, life, armour, obstacles, presentation and sounds.
@@ -365,7 +377,7 @@ bool WriteGameDataSamples(const fs::path& root)
                      {"runIntervalMin", "2"}, {"runIntervalMax", "4"}}, {}},
         {"music", A{{"maxNpcForActionMusic", "4"}}, {}}};
     const std::string sNpcs = (documents / "NpcDescription.xml").string();
-    if (!WriteNpcDescriptions(sNpcs.c_str(), {walker}, {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}},
+    if (!WriteNpcDescriptions(sNpcs.c_str(), {walker}, {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}}},
                               {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {20.0f, "GROUP_WALKERS", true}}}}))
         bOk = Fail("NPC descriptions", sNpcs);
 
@@ -1041,6 +1053,11 @@ bool Write(const std::string& sFolder, const SOptions& options)
     campHeat.SetValue(CHeatMaps::kWaterMap, 1, 1, 7);
     // The walkers' heat map puts the first cell first: both walkers spawn there, before the player.
     campHeat.SetValue(kCampNpcHeatMap, 0, 0, 7);
+    // The camp group's heat map warms only its cell.
+    for (int32_t nRow = 0; nRow < campLevel.nGridSide; ++nRow)
+        for (int32_t nColumn = 0; nColumn < campLevel.nGridSide; ++nColumn)
+            campHeat.SetValue(kCampGroupHeatMap, nColumn, nRow,
+                              nColumn == kCampGroupCell[0] && nRow == kCampGroupCell[1] ? 7 : 0);
     const std::string sCampLevelXml = WriteLevelXml(campLevel, &campHeat);
     if (!WriteCipheredFile(sCampLevel.c_str(), sCampLevelXml.data(), sCampLevelXml.size()))
         bOk = Fail("level file", sCampLevel);

@@ -1125,6 +1125,9 @@ bool WriteRaidInfos(const char* pPath, const SRaidRecord& header, const SRaidCon
             pType->SetAttribute("PercentageOfChance", fChance);
         }
         tinyxml2::XMLElement* pList = p->InsertNewChildElement("InterestPointsList");
+        pList->SetAttribute("MaxDistanceFromSpawn", group.fMaxDistanceFromSpawn);
+        pList->SetAttribute("NextInterestMinDist", group.fNextInterestMinDist);
+        pList->SetAttribute("NextInterestMaxDist", group.fNextInterestMaxDist);
         for (const SRaidInterestPoint& point : group.interestPoints)
         {
             tinyxml2::XMLElement* pPoint = pList->InsertNewChildElement("InterestPoint");

@@ -398,6 +398,9 @@ struct SRaidContentData
         int32_t nTotal = 0;
         int32_t nHeatMap = -1;
         std::vector<std::pair<std::string, float>> types;
+        float fMaxDistanceFromSpawn = 0.0f; // the interest points' distances
+        float fNextInterestMinDist = 0.0f;
+        float fNextInterestMaxDist = 0.0f;
         std::vector<SRaidInterestPoint> interestPoints;
     };
     struct SAutoSpawn

@@ -98,6 +98,12 @@ void CGameComponent_GotoActivity::CGameplayClass::ProcessNetworkEvent(uint16_t n
         return;
     }
     const int32_t nKind = ActiveBehaviourKind(*pEntity);
+    const SVec3 vTarget(af[0], af[1], af[2]);
+    // The group repeats its target every few seconds: only a changed one is logged.
+    const bool bNewTarget = std::fabs(vTarget.x - m_vDestination.x) > 1.0f || std::fabs(vTarget.z - m_vDestination.z) > 1.0f;
+    if (bNewTarget && (nKind == kGotoIdleKind || nKind == kKind))
+        LogPrintf("Npc %d walks to its group's target %.0f %.0f %.0f\n", pEntity->GetNetworkId(), double(af[0]),
+                  double(af[1]), double(af[2]));
     if (nKind == kGotoIdleKind)
     {
         m_vDestination = SVec3(af[0], af[1], af[2]);

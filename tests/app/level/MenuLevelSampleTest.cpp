@@ -117,6 +117,25 @@ size_t CountOccurrences(const std::string& text, const std::string& what)
     return n;
 }
 
+// The group an NPC belongs to; -1 for none.
+int32_t GroupOf(CGameEntity_Character& npc)
+{
+    int32_t nGroupId = -1;
+    npc.SendGameplayMessage(CGameComponent_NpcGroup::kMsgGetGroupId, &nGroupId, 4);
+    return nGroupId;
+}
+
+// The active walkers in registry order: those of the camp's raid entry, or those a group spawned.
+std::vector<CGameEntity_Character*> ActiveWalkers(bool bGroupMembers)
+{
+    std::vector<CGameEntity_Character*> walkers;
+    for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+            p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase && (GroupOf(*p) >= 0) == bGroupMembers)
+            walkers.push_back(p);
+    return walkers;
+}
+
 // The game run in a temporary <run>/Bin folder on a copy of the bundled sample data; the level path block
 // and the raid information it fills are put back afterwards.
 class SampleDataRun : public ::testing::Test
@@ -446,11 +465,7 @@ TEST_F(SampleDataRun, TheCampsWalkersStandOnItsFloorAndOneWalksAroundACrate)
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     std::unique_ptr<CMainGame>& pGame = camp.pGame;
-    std::vector<CGameEntity_Character*> walkers;
-    for (int32_t i = 0; i < CGameEntity::GetRegistryCount() || i < CCharacterMessage::GetRegistryCount(); ++i)
-        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-            p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase)
-            walkers.push_back(p);
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
     ASSERT_EQ(walkers.size(), 2u) << "both walkers of the camp's raid";
     // Standing and walking only: on the players' team (0) the walkers never take the player for a target
     // (the next test has them fight).
@@ -514,11 +529,7 @@ TEST_F(SampleDataRun, TheCampsWalkersWalkToThePlayerAndStrikeIt)
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
     game.Frame();
-    std::vector<CGameEntity_Character*> walkers;
-    for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
-        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-            p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase)
-            walkers.push_back(p);
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
     ASSERT_EQ(walkers.size(), 2u);
     CPersonnage* pPlayer = nullptr;
     for (int i = 0; i < 600 && !pPlayer; ++i)
@@ -569,11 +580,7 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
         pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
     }
     ASSERT_NE(pPlayer, nullptr);
-    std::vector<CGameEntity_Character*> walkers;
-    for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
-        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-            p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase)
-            walkers.push_back(p);
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
     ASSERT_EQ(walkers.size(), 2u);
     CGameEntity_Character& walker = *walkers[0];
     CGameEntity_Character& other = *walkers[1];
@@ -660,15 +667,7 @@ TEST_F(SampleDataRun, AWalkerGroupSpawnsItsMemberBesideThePlayerAndNoticesItsDea
         pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
     }
     ASSERT_NE(pPlayer, nullptr);
-    const auto activeWalkers = [] {
-        std::vector<CGameEntity_Character*> walkers;
-        for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
-            if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-                p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase)
-                walkers.push_back(p);
-        return walkers;
-    };
-    const std::vector<CGameEntity_Character*> raidWalkers = activeWalkers();
+    const std::vector<CGameEntity_Character*> raidWalkers = ActiveWalkers(false);
     ASSERT_EQ(raidWalkers.size(), 2u);
     float aPlayer[3];
     pPlayer->GetPosition(aPlayer);
@@ -682,9 +681,20 @@ TEST_F(SampleDataRun, AWalkerGroupSpawnsItsMemberBesideThePlayerAndNoticesItsDea
     placement.members.push_back({kNpcEntityTypeBase, 0});
     SRaidNpcGroup request;
     request.nGroupIndex = placement.nGroupIndex;
+    // The camp's own group is there from the level load; this one comes after it.
+    CGameEntity* apBefore[8];
+    const int32_t nBefore = CGameEntityManager::Get()->FindAllByType(kNpcGroupEntityType, apBefore, 8);
     CNpcGroupSpawner spawner;
     spawner.CreateGroup(placement, request);
     ASSERT_EQ(spawner.GetGroupsMade(), 1);
+    const auto findNewGroup = [&]() -> CGameEntity* {
+        CGameEntity* apGroups[8];
+        const int32_t n = CGameEntityManager::Get()->FindAllByType(kNpcGroupEntityType, apGroups, 8);
+        for (int32_t i = 0; i < n; ++i)
+            if (std::find(apBefore, apBefore + nBefore, apGroups[i]) == apBefore + nBefore)
+                return apGroups[i];
+        return nullptr;
+    };
 
     // The group gets its id and works every 0.5 to 1 s: its member spawns, then is adopted.
     CGameEntity* pGroupEntity = nullptr;
@@ -693,14 +703,14 @@ TEST_F(SampleDataRun, AWalkerGroupSpawnsItsMemberBesideThePlayerAndNoticesItsDea
     {
         game.Frame();
         if (!pGroupEntity)
-            pGroupEntity = CGameEntityManager::Get()->FindByType(kNpcGroupEntityType);
+            pGroupEntity = findNewGroup();
         pGroup = CGameComponent_NpcGroup::Of(pGroupEntity);
     }
     ASSERT_NE(pGroup, nullptr) << "the group entity is active";
     ASSERT_EQ(pGroup->Gameplay()->GetMember(0).nState, SNpcGroupMember::e_Alive);
     CGameEntity_Character* pMember = nullptr;
-    for (CGameEntity_Character* p : activeWalkers())
-        if (std::find(raidWalkers.begin(), raidWalkers.end(), p) == raidWalkers.end())
+    for (CGameEntity_Character* p : ActiveWalkers(true))
+        if (GroupOf(*p) == pGroupEntity->GetNetworkId())
             pMember = p;
     ASSERT_NE(pMember, nullptr) << "a third walker came from the pool";
     EXPECT_EQ(pMember->GetNetworkId(), pGroup->Gameplay()->GetMember(0).nNetworkId);
@@ -727,6 +737,94 @@ TEST_F(SampleDataRun, AWalkerGroupSpawnsItsMemberBesideThePlayerAndNoticesItsDea
         game.Frame();
     EXPECT_TRUE(pMember->IsDead());
     EXPECT_EQ(pGroup->Gameplay()->GetMember(0).nState, SNpcGroupMember::e_Dead);
+}
+
+// The camp's raid makes its group of one walker on the walkers' surface of the cell behind the player's: with
+// the player within reach, its member comes from the walkers' pool onto the floor there, carrying the group's
+// id; the group then sends it from one of its interest spots to the next, and the member walks there.
+TEST_F(SampleDataRun, TheCampsGroupSpawnsItsWalkerWhoWandersBetweenItsSpots)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = nullptr;
+    for (int i = 0; i < 600 && !pPlayer; ++i)
+    {
+        game.Frame();
+        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
+    }
+    ASSERT_NE(pPlayer, nullptr);
+    PutNpcsOnThePlayersTeam(); // a quiet camp: the raid's walkers leave the player be
+    CGameEntity* apGroups[8];
+    ASSERT_EQ(CGameEntityManager::Get()->FindAllByType(kNpcGroupEntityType, apGroups, 8), 1) << "the camp's group";
+    CGameEntity& groupEntity = *apGroups[0];
+    CGameComponent_NpcGroup* pGroup = CGameComponent_NpcGroup::Of(&groupEntity);
+    ASSERT_NE(pGroup, nullptr);
+    ASSERT_EQ(pGroup->Gameplay()->GetMemberCount(), 1);
+    // Its spawn point lies in the cell behind the player's, within the members' spawn reach of the player.
+    float aPlayer[3];
+    pPlayer->GetPosition(aPlayer);
+    const SVec3 vSpawn = pGroup->Gameplay()->GetSpawnPoint();
+    EXPECT_GT(vSpawn.z, aPlayer[2] + 1000.0f) << "behind the player, out of the camera's view";
+    EXPECT_LT(std::hypot(vSpawn.x - aPlayer[0], vSpawn.z - aPlayer[2]), CGameComponent_NpcGroup::kSpawnRange);
+    // Both interest spots were found in its block.
+    const CNpcGroupWander& wander = pGroup->Gameplay()->GetWander();
+    ASSERT_EQ(wander.GetInterestPointCount(), 2);
+    for (int32_t k = 0; k < 2; ++k)
+        EXPECT_EQ(wander.GetInterestPoint(k).positions.size(), 1u) << k;
+
+    for (int i = 0; i < 60 * 5 && pGroup->Gameplay()->GetMember(0).nState != SNpcGroupMember::e_Alive; ++i)
+        game.Frame();
+    ASSERT_EQ(pGroup->Gameplay()->GetMember(0).nState, SNpcGroupMember::e_Alive);
+    const std::vector<CGameEntity_Character*> members = ActiveWalkers(true);
+    ASSERT_EQ(members.size(), 1u);
+    CGameEntity_Character& member = *members[0];
+    EXPECT_EQ(GroupOf(member), groupEntity.GetNetworkId());
+    EXPECT_EQ(member.GetNetworkId(), pGroup->Gameplay()->GetMember(0).nNetworkId);
+    EXPECT_EQ(ActiveWalkers(false).size(), 2u) << "the raid's walkers stay as they were";
+    float p[3];
+    member.GetGameplayPosition(p);
+    EXPECT_GT(p[2], aPlayer[2] + 1000.0f);
+    g_pKelvarWorld->DropToFloor(SVec3(p[0], p[1] + 50.0f, p[2]));
+    ASSERT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << "a floor under the member";
+    EXPECT_NEAR(p[1], WorldQueryResult.m_fGroundHeight, 5.0f);
+    const std::string sMember = "Npc " + std::to_string(member.GetNetworkId()) + " walks to its group's target ";
+    EXPECT_NE(ReadFileText("Log.txt").find("NPC group " + std::to_string(groupEntity.GetNetworkId()) + ": member 0"),
+              std::string::npos);
+    member.SetTeam(0);
+
+    // Wandering: each new target of the group is one of its spots, and the member walks to it (within the
+    // 200 units along x at which it takes itself for arrived). Two spots reached show a walk from one to the other.
+    struct STarget
+    {
+        SVec3 v;
+        float fClosest = 1e9f;
+    };
+    std::vector<STarget> targets;
+    const auto reached = [&] {
+        return std::count_if(targets.begin(), targets.end(), [](const STarget& t) { return t.fClosest < 300.0f; });
+    };
+    for (int i = 0; i < 60 * 120 && reached() < 2; ++i)
+    {
+        game.Frame();
+        const SVec3 vTarget = wander.GetTarget();
+        if (targets.empty() || std::hypot(targets.back().v.x - vTarget.x, targets.back().v.z - vTarget.z) > 1.0f)
+            targets.push_back({vTarget});
+        member.GetGameplayPosition(p);
+        targets.back().fClosest = std::min(targets.back().fClosest, std::hypot(p[0] - vTarget.x, p[2] - vTarget.z));
+        ASSERT_FALSE(member.IsDead());
+    }
+    EXPECT_GE(reached(), 2) << targets.size() << " targets";
+    for (const STarget& t : targets)
+    {
+        bool bSpot = false;
+        for (int32_t k = 0; k < wander.GetInterestPointCount(); ++k)
+            for (const SVec3& v : wander.GetInterestPoint(k).positions)
+                bSpot = bSpot || std::hypot(v.x - t.v.x, v.z - t.v.z) < 1.0f;
+        EXPECT_TRUE(bSpot) << t.v.x << " " << t.v.z;
+    }
+    EXPECT_GE(CountOccurrences(ReadFileText("Log.txt"), sMember), 2u);
+    EXPECT_EQ(pGroup->Gameplay()->GetMember(0).nState, SNpcGroupMember::e_Alive);
 }
 
 // In play in the sample camp, the first player's HUD and the notification feed stay stacked; the pause goal

@@ -7,6 +7,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/data/characters/GameLevels.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/description/NpcDescriptionWriter.h"

@@ -471,6 +471,16 @@ TEST_F(RaidLoaderTest, AWrittenRaidFileFillsTheLevelAndOneSeedGivesOneLevel)
     content.bDoors = true;
     content.nOpen = 50;
     content.waterLevels = {{1, 12.5f}};
+    SRaidContentData::SGroup pack;
+    pack.sGroupId = "GROUP_PACK";
+    pack.nTotal = 2;
+    pack.nHeatMap = 3;
+    pack.types = {{"SP_HEAP", 100.0f}};
+    pack.fMaxDistanceFromSpawn = 800.0f;
+    pack.fNextInterestMinDist = 50.0f;
+    pack.fNextInterestMaxDist = 900.0f;
+    pack.interestPoints = {{"IP_WELL", 6.0f, 18.0f, 1.0f, 2.0f}};
+    content.groups.push_back(pack);
     const std::string sRaid = (m_folder / "Raids/Test/raidinfos.xml").string();
     std::filesystem::create_directories(m_folder / "Raids/Test");
     ASSERT_TRUE(WriteRaidInfos(sRaid.c_str(), header, content));
@@ -497,6 +507,20 @@ TEST_F(RaidLoaderTest, AWrittenRaidFileFillsTheLevelAndOneSeedGivesOneLevel)
     EXPECT_EQ(m_Services.nWeather, e_RaidWeatherClouds);
     EXPECT_EQ(m_Services.fog, (std::vector<float>{25.0f, 0.0f, 300.0f, 255.0f}));
     EXPECT_EQ(m_Services.water.back(), (std::pair<int32_t, float>{1, 12.5f}));
+    // The group entry comes back as written, its wandering distances included.
+    ASSERT_FALSE(m_Services.groups.empty());
+    const SRaidNpcGroup& group = m_Services.groups.back();
+    EXPECT_EQ(group.nGroupIndex, 2);
+    EXPECT_EQ(group.nTotal, 2);
+    EXPECT_EQ(group.nHeatMap, 3);
+    EXPECT_EQ(group.types, pack.types);
+    EXPECT_FLOAT_EQ(group.fMaxDistanceFromSpawn, 800.0f);
+    EXPECT_FLOAT_EQ(group.fNextInterestMinDist, 50.0f);
+    EXPECT_FLOAT_EQ(group.fNextInterestMaxDist, 900.0f);
+    ASSERT_EQ(group.interestPoints.size(), 1u);
+    EXPECT_EQ(group.interestPoints[0].sName, "IP_WELL");
+    EXPECT_FLOAT_EQ(group.interestPoints[0].fHourMin, 6.0f);
+    EXPECT_FLOAT_EQ(group.interestPoints[0].fDurationMax, 2.0f);
     EXPECT_EQ(level.GetDefaultSoundEnvironment(), data.FindSoundEnvironmentIndex("SOUND_ENVIRONMENT_CAMP"));
     ASSERT_FALSE(level.GetSoundEnvironmentZones().empty());
     EXPECT_EQ(level.GetSoundEnvironmentZones()[0].nHeatMap, -1);
