@@ -4,6 +4,7 @@
 #include "CampFixture.h"
 
 #include "game/camp/WaveSpawner.h"
+#include "game/data/characters/GameLevels.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/character/GameEntityCharacter.h"

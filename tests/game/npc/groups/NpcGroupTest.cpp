@@ -9,6 +9,8 @@
 #include "game/npc/behaviours/GotoActivity.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/entities/entity/LifeComponent.h"
+#include "game/entities/entity/NetworkPosComponent.h"
+#include "game/entities/hits/HitQueue.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/character/GroupId.h"
