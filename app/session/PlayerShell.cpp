@@ -20,6 +20,8 @@
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxMeteo.h"
+#include "game/data/camp/BuildingRecords.h"
+#include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/GameSession.h"
@@ -50,6 +52,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <cmath>
 
 namespace
@@ -184,22 +187,48 @@ public:
     // Dropped while the feed is not stacked.
     void PostNotification(int32_t nIcon, uint32_t nTextId, const char* pExtra) override
     {
+        GlyphCode aExtra[CHUDNotifications::kTextCapacity] = {};
+        if (pExtra)
+            CZorvFont::ToGlyphs(pExtra, aExtra, size_t(CHUDNotifications::kTextCapacity));
+        PostNamedNotification(nIcon, nTextId, pExtra ? aExtra : nullptr);
+    }
+    void PostNamedNotification(int32_t nIcon, uint32_t nTextId, const GlyphCode* pName) override
+    {
         CHUDNotifications* pFeed = StackedFeed();
-        const GlyphCode* pText = CTextTable::GetText(static_cast<int32_t>(nTextId));
-        if (!pFeed || !pText)
+        const GlyphCode* pText = pFeed ? CTextTable::GetText(static_cast<int32_t>(nTextId)) : nullptr;
+        if (!pText)
             return;
-        GlyphCode aLine[CHUDNotifications::kTextCapacity];
+        constexpr int32_t kCapacity = CHUDNotifications::kTextCapacity;
+        GlyphCode aLine[kCapacity];
         int32_t n = 0;
-        for (; pText[n] && n + 1 < CHUDNotifications::kTextCapacity; ++n)
+        for (; pText[n] && n + 1 < kCapacity; ++n)
             aLine[n] = pText[n];
-        aLine[n] = 0;
-        if (pExtra && n + 2 < CHUDNotifications::kTextCapacity)
+        GlyphCode aBlank[2] = {};
+        CZorvFont::ToGlyphs(" ", aBlank, 2);
+        if (pName && pName[0] && aBlank[0] && n + 2 < kCapacity)
         {
-            aLine[n++] = GlyphCode(' ');
-            CZorvFont::ToGlyphs(pExtra, aLine + n, size_t(CHUDNotifications::kTextCapacity - n));
-            aLine[CHUDNotifications::kTextCapacity - 1] = 0;
+            aLine[n++] = aBlank[0];
+            for (int32_t i = 0; pName[i] && n + 1 < kCapacity; ++i)
+                aLine[n++] = pName[i];
         }
+        aLine[n] = 0;
         pFeed->AddNotification(aLine, nullptr, nIcon);
+    }
+    // The building's first text of the game data; copied, since the text table reuses its buffer.
+    const GlyphCode* GetBuildingName(int32_t nBuilding) const override
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        const SBuildingRecord* pBuilding = pData ? pData->GetBuilding(nBuilding) : nullptr;
+        if (!pBuilding || pBuilding->textIds.empty() || pBuilding->textIds.front() < 0)
+            return nullptr;
+        const GlyphCode* pText = CTextTable::GetText(pBuilding->textIds.front());
+        if (!pText || !pText[0])
+            return nullptr;
+        size_t n = 0;
+        for (; pText[n] && n + 1 < std::size(m_aBuildingName); ++n)
+            m_aBuildingName[n] = pText[n];
+        m_aBuildingName[n] = 0;
+        return m_aBuildingName;
     }
     void PostTextNotification(const char* pText) override
     {
@@ -480,6 +509,7 @@ public:
 private:
     bool m_bTalkFraming = false;
     float m_fZoomBeforeTalk = 0.0f;
+    mutable GlyphCode m_aBuildingName[CHUDNotifications::kTextCapacity] = {}; // the last name asked for
 };
 CPlayerShell s_PlayerShell;              // main thread
 IPersoShell* s_pPreviousShell = nullptr; // main thread

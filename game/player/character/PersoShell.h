@@ -4,6 +4,8 @@
 // question answered as a game without screens would. Main thread only.
 #include <cstdint>
 
+#include "engine/foundation/text/GlyphText.h"
+
 class CPersonnage;
 
 class IPersoShell
@@ -12,6 +14,8 @@ public:
     virtual ~IPersoShell() = default;
     // A HUD notification with its icon: the text, then (when not null) a second text after a blank.
     virtual void PostNotification(int32_t /*nIcon*/, uint32_t /*nTextId*/, const char* /*pExtra*/) {}
+    // The same with a second text already in glyphs (a name read from the game's texts).
+    virtual void PostNamedNotification(int32_t /*nIcon*/, uint32_t /*nTextId*/, const GlyphCode* /*pName*/) {}
     // A notification of a text built here (chat lines).
     virtual void PostTextNotification(const char* /*pText*/) {}
     // The player's message line: the text, a blank and the item name's text.
@@ -21,11 +25,10 @@ public:
     // An equipment slot redrawn on the character screens, and the character screen refreshed when open.
     virtual void RefreshEquipmentSlot(CPersonnage* /*pPlayer*/, int32_t /*nSlot*/) {}
     virtual void RefreshCharacterScreen() {}
-    // The multi-chest manager's record and value messages.
-    virtual void MultiChestReceive(const uint8_t* /*pData*/, int32_t /*nLength*/) {}
-    virtual void MultiChestValue(int16_t /*nValue*/, uint8_t /*nByte*/) {}
-    // The name of a camp building (by its index), null when unknown.
-    virtual const char* GetBuildingName(int32_t /*nBuilding*/) const { return nullptr; }
+    // The name of a building of the game data (by its index in the buildings table, as a building's
+    // alert names it), null when the index names no building or the building has no name text. The text
+    // stays valid until the next call.
+    virtual const GlyphCode* GetBuildingName(int32_t /*nBuilding*/) const { return nullptr; }
     // The name of the peer that owns a player, null when unknown.
     virtual const char* GetPeerName(uint8_t /*nPeer*/) const { return nullptr; }
     // The menus' pointer of the pad: parked off the screen while its player plays with the keyboard and the

@@ -193,8 +193,8 @@ void CampBuildingNews(const SEvent& e)
         return;
     if (record.nBuilding < 0 || record.nKind > 2 || &e.player != CPersonnage::GetPlayerAt(0))
         return;
-    GetPersoShell().PostNotification(kNotificationIcon, kTextBuildingNews[record.nKind],
-                                     GetPersoShell().GetBuildingName(record.nBuilding));
+    GetPersoShell().PostNamedNotification(kNotificationIcon, kTextBuildingNews[record.nKind],
+                                          GetPersoShell().GetBuildingName(record.nBuilding));
 }
 
 void PlayerNews(const SEvent& e)

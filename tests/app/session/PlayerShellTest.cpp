@@ -23,6 +23,10 @@
 #include "ui/hud/HudNotifications.h"
 #include "ui/hud/MenuTutorial.h"
 #include "game/levels/level/DebugDraw.h"
+#include "game/data/DataTestSupport.h"
+#include "game/data/camp/BuildingRecords.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/levels/level/RaidInfo.h"
 #include "game/player/character/PersoShell.h"
@@ -117,6 +121,56 @@ TEST(PlayerShell, NotificationsReachTheFeedOnlyWhileItIsStacked)
     EXPECT_EQ(pFeed->GetRecord(0).m_szText[2], 0);
     shell.PostNotification(2, 0x01FFFFFFu, "extra");
     EXPECT_EQ(pFeed->GetShownCount(), 1) << "no such text";
+
+    UninstallPlayerShell();
+    SetMenuList(pPreviousMenus);
+    FontTestBank::UnloadAll();
+}
+
+// A building's alert names the building: its first text of the game data follows the alert's text after
+// a blank in the feed. A building without a name text, or an index the data does not hold, has no name,
+// and the alert's text shows alone.
+TEST(PlayerShell, ABuildingsNameFollowsTheNotificationText)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon()); // data blocks 0x1020000 "text" and 0x1020006 "six"
+    datatest::CTempFolder folder{"player_shell_buildings"};
+    SWorldDescriptionData world;
+    world.workshops = {SBuildingData{"ID_WORKSHOP"}, SBuildingData{"ID_SHED"}};
+    const std::string path = folder.File("WDM2_Test.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    CGameDataXML data;
+    ASSERT_TRUE(data.LoadWorldDescription(path.c_str()));
+    ASSERT_EQ(data.GetBuildingCount(), 2);
+    const_cast<SBuildingRecord*>(data.GetBuilding(0))->textIds = {0x1020000};
+
+    menutest::CTestMenuList menus;
+    CEIHM_MenuList* pPreviousMenus = SetMenuList(&menus);
+    ASSERT_TRUE(menus.Register(CHUDNotifications::kMenuIndex, CHUDNotifications::CreateScreen()));
+    ASSERT_EQ(menus.PushMenu(CHUDNotifications::kMenuIndex, 0, 0), CEIHM_MenuList::kDone);
+    CHUDNotifications* pFeed = CHUDNotifications::Get();
+    ASSERT_NE(pFeed, nullptr);
+    InstallPlayerShell();
+    IPersoShell& shell = GetPersoShell();
+
+    const auto line = [&](int32_t nRecord) {
+        std::string text;
+        for (const GlyphCode* p = pFeed->GetRecord(nRecord).m_szText; *p; ++p)
+            text += char(*p - FontTestBank::kCodeOffset);
+        return text;
+    };
+    const GlyphCode* pName = shell.GetBuildingName(0);
+    ASSERT_NE(pName, nullptr);
+    shell.PostNamedNotification(2, 0x1020006u, pName);
+    ASSERT_EQ(pFeed->GetShownCount(), 1);
+    EXPECT_EQ(line(0), "six text");
+    EXPECT_EQ(shell.GetBuildingName(1), nullptr) << "no name text";
+    EXPECT_EQ(shell.GetBuildingName(2), nullptr) << "no such building";
+    EXPECT_EQ(shell.GetBuildingName(-1), nullptr);
+    shell.PostNamedNotification(2, 0x1020006u, shell.GetBuildingName(2));
+    shell.PostNotification(2, 0x1020006u, "ab");
+    ASSERT_EQ(pFeed->GetShownCount(), 3);
+    EXPECT_EQ(line(1), "six");
+    EXPECT_EQ(line(2), "six ab") << "an 8-bit extra text after the same blank";
 
     UninstallPlayerShell();
     SetMenuList(pPreviousMenus);

@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -26,8 +27,16 @@ public:
     bool HasHostRecord() const override { return true; }
     const char* GetChatText(int32_t) const override { return "hello"; }
     void PostTextNotification(const char* pText) override { chatLines.emplace_back(pText); }
+    // Buildings: building 3 is named by the glyphs {7, 8}; every other index names nothing.
+    const GlyphCode* GetBuildingName(int32_t nBuilding) const override { return nBuilding == 3 ? kName : nullptr; }
+    void PostNamedNotification(int32_t, uint32_t nTextId, const GlyphCode* pName) override
+    {
+        news.push_back({nTextId, pName ? std::vector<GlyphCode>(pName, pName + 2) : std::vector<GlyphCode>()});
+    }
+    static constexpr GlyphCode kName[3] = {7, 8, 0};
     float fScale = 1.0f;
     std::vector<std::string> chatLines;
+    std::vector<std::pair<uint32_t, std::vector<GlyphCode>>> news; // text id, the name's glyphs
 };
 
 class PersoNetworkEvents : public playertest::CPlayerEntityTest<CPointsShell>
@@ -139,6 +148,30 @@ TEST_F(PersoNetworkEvents, AChatLineIsShownOnlyWhenItsOwnerIdIsTheDeliveringPeer
             EXPECT_NE(log.find(c.pLog), std::string::npos) << log;
         }
     }
+}
+
+// A building's alert (256: state, then the building's index in the game data) shows on the first player
+// only: the state's text and the building's name, or the text alone when the index names no building.
+TEST_F(PersoNetworkEvents, ABuildingAlertNamesTheBuildingOnTheFirstPlayer)
+{
+    Player(20000);
+    Player(20001);
+    const auto alert = [](uint8_t nState, int32_t nBuilding) {
+        std::vector<uint8_t> payload;
+        Append<uint8_t>(payload, nState);
+        Append<int32_t>(payload, nBuilding);
+        return payload;
+    };
+    ASSERT_TRUE(Send(20000, CPersoComponent_NetworkEvent::e_Event_CampBuildingNews, alert(2, 3)));
+    ASSERT_TRUE(Send(20000, CPersoComponent_NetworkEvent::e_Event_CampBuildingNews, alert(0, 9)));
+    ASSERT_TRUE(Send(20000, CPersoComponent_NetworkEvent::e_Event_CampBuildingNews, alert(1, -1)));
+    ASSERT_TRUE(Send(20000, CPersoComponent_NetworkEvent::e_Event_CampBuildingNews, alert(3, 3)));
+    ASSERT_TRUE(Send(20001, CPersoComponent_NetworkEvent::e_Event_CampBuildingNews, alert(1, 3)));
+    ASSERT_EQ(m_Shell.news.size(), 2u) << "no index, an unknown state, the second player: nothing";
+    EXPECT_EQ(m_Shell.news[0].first, 0x010235BCu) << "destroyed";
+    EXPECT_EQ(m_Shell.news[0].second, (std::vector<GlyphCode>{7, 8}));
+    EXPECT_EQ(m_Shell.news[1].first, 0x010235BDu) << "damaged";
+    EXPECT_TRUE(m_Shell.news[1].second.empty()) << "a building the data does not hold has no name";
 }
 
 TEST_F(PersoNetworkEvents, AnEventFromAPeerOutsideTheSessionChangesNothing)
