@@ -96,7 +96,7 @@ TEST(PlayerHitReactionsRun, HitsAndTheLastStandPlayTheirRowsOnTheSamplePlayer)
         PutNpcsOnThePlayersTeam(); // only the test's hits reach him
         // The camp's tutorial pages close as the player confirms them.
         if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
-            CMenuTutorial::Close(*pMenus, CMenuTutorial::kCodeOk);
+            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
         CGameSession* pSession = CGameSession::Get();
         if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
               pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))

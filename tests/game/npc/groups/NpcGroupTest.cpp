@@ -13,6 +13,8 @@
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/character/GroupId.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/entities/hits/HitQueue.h"
+#include "game/entities/entity/NetworkPosComponent.h"
 #include "net/ScriptedPeer.h"
 #include "tests/game/entities/EntityFixture.h"
 
