@@ -17,6 +17,8 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 #include <cstring>
 #include <vector>
 
@@ -92,6 +94,28 @@ public:
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->RemoveUniqueBuilding(nBuildingId);
     }
+    // The building's meshes come from the level's instance table and show their entity.
+    CMorvaInstance* CreateMeshInstance() override { return new CMorvaInstanceEntity(); }
+    bool LoadMeshInstance(CMorvaInstance& instance, const char* szPath, const char* szAnim) override
+    {
+        const bool bAnimated = szAnim && *szAnim;
+        if (!CMorvaInstanceTable::LoadOwnedInstance(&instance, szPath, bAnimated ? kMeshAnimRows : 0,
+                                                    bAnimated ? kMeshAnimChannels : 0))
+            return false;
+        if (bAnimated)
+            CMorvaInstanceTable::AddAnimationFile(&instance, szAnim, 0);
+        return true;
+    }
+    void LinkMeshInstance(CMorvaInstance& instance, int32_t nNetworkId) override
+    {
+        if (auto* pEntityInstance = dynamic_cast<CMorvaInstanceEntity*>(&instance))
+            pEntityInstance->SetEntityNetworkId(nNetworkId);
+    }
+
+private:
+    // An animated building mesh plays on one row and one channel.
+    static constexpr int32_t kMeshAnimRows = 1;
+    static constexpr int32_t kMeshAnimChannels = 1;
 };
 CCampBuildingPresentationServices s_CampPresentationServices; // main thread
 } // namespace

@@ -268,7 +268,11 @@ void AddStartingKit(SWorldDescriptionData& world)
     {
         pBuilding->nLevelMin = 1;
         pBuilding->nLevelMax = 5;
+        // One display mesh for every level; the camp shows it from the building's first level on.
+        pBuilding->meshLevels = {{1, 5}};
     }
+    // At zero life the workshop falls to the barrier's planks until it is repaired.
+    workshop.brokenMeshes = {kBarricadeMesh};
     // The workshop's life: 500, 100 more a level up to level 2 (each upgrade costs 2 wood and a plank; a repair
     // step takes a wood for 50), then 50 more a level to level 5 (2 planks; a plank repairs 25).
     workshop.nBaseDurability = 500;

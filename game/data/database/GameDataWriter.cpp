@@ -170,11 +170,19 @@ void WriteBuilding(XMLElement* p, const SBuildingData& building)
         XMLElement* pList = Child(p, "Mesh3DList");
         if (!building.sCollisionMesh.empty())
             Child(pList, "MeshColl")->SetAttribute("Mesh3D", building.sCollisionMesh.c_str());
-        for (const std::string& mesh : building.meshes)
+        for (size_t i = 0; i < building.meshes.size(); ++i)
         {
             XMLElement* pMesh = Child(pList, "Mesh3D");
-            pMesh->SetAttribute("Mesh3D", mesh.c_str());
+            pMesh->SetAttribute("Mesh3D", building.meshes[i].c_str());
             pMesh->SetAttribute("Anim", "");
+            if (i < building.brokenMeshes.size() && !building.brokenMeshes[i].empty())
+                pMesh->SetAttribute("MeshBroken", building.brokenMeshes[i].c_str());
+            if (i < building.meshLevels.size())
+            {
+                XMLElement* pLevel = Child(pMesh, "Level");
+                pLevel->SetAttribute("Min", building.meshLevels[i].first);
+                pLevel->SetAttribute("Max", building.meshLevels[i].second);
+            }
         }
     }
     if (!building.trapLevels.empty())

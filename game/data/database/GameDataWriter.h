@@ -119,6 +119,10 @@ struct SBuildingData
     std::string sId;
     std::string sCollisionMesh; // "MeshColl", empty for none
     std::vector<std::string> meshes; // display meshes
+    // Per display mesh, in order (shorter lists leave the rest without): its "Level" range {min, max} and its
+    // broken form ("MeshBroken", empty for none).
+    std::vector<std::pair<int32_t, int32_t>> meshLevels;
+    std::vector<std::string> brokenMeshes;
     int32_t nLevelMin = -1; // "LevelInfo" when not negative
     int32_t nLevelMax = -1;
     std::vector<std::pair<int32_t, int32_t>> trapLevels; // "Trap" with single-trap levels {min, max}

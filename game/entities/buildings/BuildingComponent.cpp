@@ -208,6 +208,20 @@ void CGameComponent_Building::CDrawClass::HandleMessage(int32_t nId, void* pPayl
         return GetBuildingPresentationServices().OpenInteractionMenu(*m_pEntity, true, 0.0f, 0.0f);
     if (nId == kMessageHighlight)
         return m_Presentation.RequestHighlight();
+    if (nId == kMessageSlotInstance)
+    {
+        // When the meshes are ready, the slot's normal instance; else null.
+        struct SSlotInstance
+        {
+            CMorvaInstance* pInstance;
+            int32_t nSlot;
+        };
+        if (!pPayload || nLength < int32_t(sizeof(SSlotInstance)))
+            return;
+        auto* pQuery = static_cast<SSlotInstance*>(pPayload);
+        pQuery->pInstance = m_Presentation.GetSlotInstance(pQuery->nSlot);
+        return;
+    }
     if (nId == kMessageHighlightDraw)
         return void(m_Presentation.TakeHighlight());
     if (nId != e_MsgBuildingInfo || !pPayload || nLength < int32_t(sizeof(SBuildingInfo)))

@@ -162,6 +162,7 @@ public:
     {
     public:
         static constexpr int32_t kMessageHighlightDraw = 140; // after the draw update: refresh a highlight
+        static constexpr int32_t kMessageSlotInstance = 135;  // {instance out, int32 slot}: a slot's instance
         static constexpr int32_t kMessageUse = 172;           // a player pressed use at the building
         static constexpr int32_t kMessageHighlight = 173;     // a player aims at the building this frame
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "game/data/camp/BuildingRecords.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingFxPool.h"
@@ -39,6 +40,11 @@ IBuildingFxPool* GetBuildingFxPool()
     return s_pBuildingFxPool;
 }
 
+CMorvaInstance* IBuildingPresentationServices::CreateMeshInstance()
+{
+    return new CMorvaInstance();
+}
+
 void SetBuildingPresentationServices(IBuildingPresentationServices* pServices)
 {
     s_pPresentationServices = pServices ? pServices : &s_BasePresentationServices;
@@ -51,7 +57,22 @@ IBuildingPresentationServices& GetBuildingPresentationServices()
 
 void CBuildingPresentation::Reset()
 {
+    std::unique_ptr<CBuildingMeshes> pMeshes = std::move(m_pMeshes);
+    if (pMeshes)
+        pMeshes->Hide();
     *this = CBuildingPresentation{};
+    m_pMeshes = std::move(pMeshes);
+}
+
+CMorvaInstance* CBuildingPresentation::GetSlotInstance(int32_t nSlot) const
+{
+    return m_bMeshesReady && m_pMeshes ? m_pMeshes->GetNormal(nSlot) : nullptr;
+}
+
+bool CBuildingPresentation::IsPlacedAt(const SBuildingState& state) const
+{
+    return m_afShownAt[0] == state.afPosition[0] && m_afShownAt[1] == state.afPosition[1] &&
+           m_afShownAt[2] == state.afPosition[2] && m_afShownAt[3] == state.fAngle;
 }
 
 bool CBuildingPresentation::TakeHighlight()
@@ -81,8 +102,9 @@ void CBuildingPresentation::Update(CGameEntity& entity, const SBuildingState& st
     if (bStateApplied || !m_bFirstUpdateDone)
     {
         const int32_t nSlot = ChooseSlot(*pDefinition, state.GetLevel());
-        if (nSlot > 0 && (nSlot != m_nSlot || !m_bVisible))
-            Show(entity, *pDefinition, nSlot, m_bBrokenShown);
+        // A building moved by its state (its placement arriving after it was first shown) is shown again there.
+        if (nSlot > 0 && (nSlot != m_nSlot || !m_bVisible || !IsPlacedAt(state)))
+            Show(entity, state, *pDefinition, nSlot, m_bBrokenShown);
         m_bInGrid = m_bVisible || m_bInGrid;
     }
     m_bFirstUpdateDone = true;
@@ -95,22 +117,26 @@ void CBuildingPresentation::Update(CGameEntity& entity, const SBuildingState& st
         {
             m_bBrokenShown = true;
             if (bHasBroken && m_bVisible)
-                Show(entity, *pDefinition, m_nSlot, true);
+                Show(entity, state, *pDefinition, m_nSlot, true);
         }
         else if (fLife > 0.0f && m_bBrokenShown)
         {
             m_bBrokenShown = false;
             if (bHasBroken && m_bVisible)
-                Show(entity, *pDefinition, m_nSlot, false);
+                Show(entity, state, *pDefinition, m_nSlot, false);
         }
         const bool bTint = fLife <= 0.0f && !bHasBroken;
         for (int i = 0; i < 3; ++i)
             m_afTint[i] = bTint ? kBrokenTint[i] : 1.0f;
+        if (m_pMeshes)
+            m_pMeshes->SetTint(m_afTint);
     }
     else if (fLife <= 0.0f)
     {
         m_bInGrid = false;
         m_bVisible = false;
+        if (m_pMeshes)
+            m_pMeshes->Hide();
         if (entity.IsSimulatedHere() && m_fZeroLifeSeconds > kDefenceRecycleSeconds && !m_bRecycleAsked)
         {
             m_bRecycleAsked = true;
@@ -120,6 +146,8 @@ void CBuildingPresentation::Update(CGameEntity& entity, const SBuildingState& st
         }
     }
     m_fLastLife = fLife;
+    if (m_nSlot != 0 && m_bVisible && m_pMeshes)
+        m_pMeshes->Draw();
     m_fZeroLifeSeconds = fLife <= 0.0f ? m_fZeroLifeSeconds + fFrameTime : 0.0f;
 
     float afAt[3];
@@ -131,6 +159,11 @@ void CBuildingPresentation::Update(CGameEntity& entity, const SBuildingState& st
 void CBuildingPresentation::Load(CGameEntity& entity, const SBuildingRecord& definition)
 {
     m_bLoaded = true;
+    if (!m_pMeshes)
+        m_pMeshes = std::make_unique<CBuildingMeshes>();
+    m_pMeshes->Load(definition, entity.GetNetworkId());
+    m_bVisible = false; // the new meshes are shown with the next chosen slot
+    m_bMeshesReady = false;
     if (entity.IsSimulatedHere())
         SpawnBoneNpcs(entity, definition);
     AttachLights(entity, definition);
@@ -142,11 +175,20 @@ void CBuildingPresentation::Load(CGameEntity& entity, const SBuildingRecord& def
     }
 }
 
-void CBuildingPresentation::Show(CGameEntity& entity, const SBuildingRecord& definition, int32_t nSlot, bool bBroken)
+void CBuildingPresentation::Show(CGameEntity& entity, const SBuildingState& state, const SBuildingRecord& definition,
+                                 int32_t nSlot, bool bBroken)
 {
     m_nSlot = nSlot;
     m_bBrokenMesh = bBroken && definition.meshes[size_t(nSlot)].bHasBroken;
     m_bVisible = true;
+    std::copy(state.afPosition, state.afPosition + 3, m_afShownAt);
+    m_afShownAt[3] = state.fAngle;
+    if (m_pMeshes)
+    {
+        m_pMeshes->Show(nSlot, m_bBrokenMesh, state.afPosition, state.fAngle, entity.GetNetworkId());
+        m_pMeshes->SetTint(m_afTint);
+    }
+    m_bMeshesReady = true;
     if (entity.IsSimulatedHere())
         SpawnBoneNpcs(entity, definition);
     AttachLights(entity, definition);
@@ -237,6 +279,8 @@ void CBuildingPresentation::ReleaseAttachments(CGameEntity* pEntity)
         }
     m_nLights = 0;
     m_bVisible = false;
+    if (m_pMeshes)
+        m_pMeshes->Hide();
 }
 
 void CBuildingPresentation::Deactivate(CGameEntity* pEntity)
@@ -246,4 +290,7 @@ void CBuildingPresentation::Deactivate(CGameEntity* pEntity)
     m_nUniqueId = 0;
     m_bInGrid = false;
     ReleaseAttachments(pEntity);
+    if (m_pMeshes)
+        m_pMeshes->Release();
+    m_bMeshesReady = false;
 }

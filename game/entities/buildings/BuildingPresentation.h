@@ -7,8 +7,12 @@
 // whose NPC is gone reused), its entry in the camp's unique list, and nothing at all while its required
 // quest is not started by a local player. Main thread only.
 #include <cstdint>
+#include <memory>
+
+#include "game/entities/buildings/BuildingMeshes.h"
 
 class CGameEntity;
+class CMorvaInstance;
 struct SBuildingRecord;
 struct SBuildingState;
 
@@ -31,6 +35,15 @@ public:
     virtual int32_t TakeBoneNpc(uint32_t /*nNpcId*/) { return -1; }
     virtual bool IsNpcAlive(int32_t /*nNetworkId*/) const { return false; }
     virtual void PlaceBoneNpc(int32_t /*nNetworkId*/, const float* /*pPosition3*/) {}
+    // The engine instances of the building's meshes: a new one (deleted by the presentation), loaded from a
+    // data-relative mesh path with its animation file (empty: none; false, the instance without a mesh,
+    // when the mesh cannot be loaded), and linked to the entity it shows. Without a level nothing loads.
+    virtual CMorvaInstance* CreateMeshInstance();
+    virtual bool LoadMeshInstance(CMorvaInstance& /*instance*/, const char* /*szPath*/, const char* /*szAnim*/)
+    {
+        return false;
+    }
+    virtual void LinkMeshInstance(CMorvaInstance& /*instance*/, int32_t /*nNetworkId*/) {}
 };
 void SetBuildingPresentationServices(IBuildingPresentationServices* pServices);
 IBuildingPresentationServices& GetBuildingPresentationServices();
@@ -50,6 +63,7 @@ public:
                 int32_t nDefinition, bool bStateApplied, float fLife, float fFrameTime);
     // Everything let go (the entity returns to its pool).
     void Deactivate(CGameEntity* pEntity);
+    // Back to its state at construction; the engine instances stay (hidden) for the next building.
     void Reset();
     void RequestHighlight() { m_bHighlight = 1; }
     bool TakeHighlight();
@@ -66,20 +80,29 @@ public:
     int32_t GetEffect(int32_t i) const { return i >= 0 && i < m_nEffects ? m_aEffects[i] : -1; }
     int32_t GetNpcCount() const { return m_nNpcs; }
     int32_t GetNpc(int32_t i) const { return i >= 0 && i < m_nNpcs ? m_aNpcs[i].nNetworkId : -1; }
+    // The engine instance shown (null while nothing is), and a slot's normal instance once the meshes are
+    // ready (null before, or for a slot outside 0..9).
+    CMorvaInstance* GetShownInstance() const { return m_pMeshes ? m_pMeshes->GetShown() : nullptr; }
+    CMorvaInstance* GetSlotInstance(int32_t nSlot) const;
 
 private:
     void Load(CGameEntity& entity, const SBuildingRecord& definition);
-    void Show(CGameEntity& entity, const SBuildingRecord& definition, int32_t nSlot, bool bBroken);
+    void Show(CGameEntity& entity, const SBuildingState& state, const SBuildingRecord& definition, int32_t nSlot,
+              bool bBroken);
     void AttachLights(CGameEntity& entity, const SBuildingRecord& definition);
     void AttachEffects(CGameEntity& entity, const SBuildingRecord& definition);
     void SpawnBoneNpcs(CGameEntity& entity, const SBuildingRecord& definition);
     void ReleaseAttachments(CGameEntity* pEntity);
+    bool IsPlacedAt(const SBuildingState& state) const;
 
     struct SNpcSlot
     {
         uint32_t nNpcId = 0;
         int32_t nNetworkId = -1;
     };
+    // Made with the first meshes and kept across resets: the engine instances live as long as the presentation.
+    std::unique_ptr<CBuildingMeshes> m_pMeshes;
+    bool m_bMeshesReady = false;
     int32_t m_nDefinition = -1;
     uint32_t m_nUniqueId = 0;
     int32_t m_nSlot = 0;
@@ -91,6 +114,7 @@ private:
     SNpcSlot m_aNpcs[kMaxNpcs];
     int32_t m_nNpcs = 0;
     float m_afTint[3] = {1.0f, 1.0f, 1.0f};
+    float m_afShownAt[4] = {}; // the shown instance's position and angle
     float m_fZeroLifeSeconds = 0.0f;
     float m_fLastLife = 0.0f;
     bool m_bLoaded = false;

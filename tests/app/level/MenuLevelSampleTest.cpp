@@ -53,6 +53,7 @@
 #include "game/camp/WorldItem.h"
 #include "game/camp/WorldEntityKinds.h"
 #include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/LifeComponent.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/player/actions/PersoActionRecords.h"
 #include "engine/foundation/input/PaddleManager.h"
@@ -974,4 +975,69 @@ TEST_F(SampleDataRun, TheDesignersWorkshopStandsInTheCamp)
     CGameEntity* apNear[8];
     EXPECT_EQ(pGrid->FindNearOfType(SVec3(position.x, position.y, position.z), false, kSpecialBuildingEntityType, apNear, 8), 1)
         << "in the cell of its spot";
+}
+
+TEST_F(SampleDataRun, TheWorkshopIsDrawnWithItsLevelsMeshAndBreaksToItsBrokenMesh)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    for (int i = 0; i < 3; ++i)
+        camp.pGame->Frame();
+    const CEntityGrid* pGrid = CEntityGrid::Get();
+    ASSERT_NE(pGrid, nullptr);
+    CGameEntity* apBuildings[CGameEntity_SpecialBuilding::kMaxRegistered];
+    ASSERT_EQ(pGrid->FindAllOfType(kSpecialBuildingEntityType, apBuildings, CGameEntity_SpecialBuilding::kMaxRegistered), 1);
+    CGameEntity* pWorkshop = apBuildings[0];
+    const CGameComponent_Building* pBuilding = nullptr;
+    for (int32_t i = 0; i < pWorkshop->GetComponentCount() && !pBuilding; ++i)
+        pBuilding = dynamic_cast<const CGameComponent_Building*>(pWorkshop->GetComponent(i));
+    ASSERT_NE(pBuilding, nullptr);
+    const CBuildingPresentation& presentation = pBuilding->Draw()->GetPresentation();
+    // Its level's slot (the first display mesh) shows the crate where the workshop stands, drawn every frame.
+    EXPECT_EQ(presentation.GetCurrentSlot(), 1);
+    CMorvaInstance* pShown = presentation.GetShownInstance();
+    ASSERT_NE(pShown, nullptr);
+    const int32_t nCrate = pShown->m_nMesh;
+    EXPECT_GE(nCrate, 0) << "the crate loaded through the level's instance table";
+    EXPECT_EQ(pShown->m_nFlags & CMorvaInstance::kDisabledFlag, 0u);
+    SEntityPosition position;
+    pWorkshop->GetPosition(&position);
+    EXPECT_NEAR(pShown->m_vPosition.x, position.x, 0.5f);
+    EXPECT_NEAR(pShown->m_vPosition.z, position.z, 0.5f);
+    EXPECT_GE(pShown->m_nSector, 0) << "in the world cell under it";
+    int32_t nDrawn = pShown->m_nDrawFrame;
+    camp.pGame->Frame();
+    EXPECT_GT(pShown->m_nDrawFrame, nDrawn) << "submitted in the frame";
+    // Message 135 answers the slot's instance.
+    struct
+    {
+        CMorvaInstance* pInstance;
+        int32_t nSlot;
+    } query = {nullptr, 1};
+    pWorkshop->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageSlotInstance, &query, int32_t(sizeof(query)));
+    EXPECT_EQ(query.pInstance, pShown);
+
+    // At zero life the barrier stands in its place; repaired, the crate again.
+    const auto SetLife = [&](float fLife) {
+        uint8_t aLife[5] = {};
+        std::memcpy(aLife, &fLife, 4);
+        pWorkshop->SendGameplayMessage(e_MsgLifeSet, aLife, 5);
+        pWorkshop->SetStateChanged(); // the new life reaches the presentation with the next state sent
+        for (int i = 0; i < 60; ++i)
+            camp.pGame->Frame();
+    };
+    SetLife(0.0f);
+    CMorvaInstance* pBroken = presentation.GetShownInstance();
+    ASSERT_NE(pBroken, nullptr);
+    EXPECT_NE(pBroken, pShown);
+    EXPECT_GE(pBroken->m_nMesh, 0) << "the barrier loaded";
+    EXPECT_NE(pBroken->m_nMesh, nCrate);
+    EXPECT_NE(pShown->m_nFlags & CMorvaInstance::kDisabledFlag, 0u) << "the intact crate hidden";
+    EXPECT_LT(pShown->m_nSector, 0) << "and out of the world cell";
+    nDrawn = pBroken->m_nDrawFrame;
+    camp.pGame->Frame();
+    EXPECT_GT(pBroken->m_nDrawFrame, nDrawn);
+    SetLife(300.0f);
+    EXPECT_EQ(presentation.GetShownInstance(), pShown);
+    EXPECT_NE(pBroken->m_nFlags & CMorvaInstance::kDisabledFlag, 0u);
 }

@@ -3,6 +3,7 @@
 // event, requests of the wrong length and the automatic waves.
 #include "CampFixture.h"
 
+#include "game/data/characters/GameLevels.h"
 #include "game/camp/WaveSpawner.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/hits/HitInfo.h"
