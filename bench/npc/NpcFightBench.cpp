@@ -5,74 +5,47 @@
 // plain loop (the same work without the entity manager). Both grow linearly with the count.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
+#include <cstdint>
 #include <memory>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/entities/EntityFrameReference.h"
-#include "engine/foundation/debug/Log.h"
-#include "game/entities/entity/EntityPool.h"
+#include "bench/npc/NpcBenchLevel.h"
 #include "game/entities/entity/GameComponent.h"
-#include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
-#include "game/entities/network/EntityDispatcher.h"
-#include "game/entities/network/EntityOwner.h"
-#include "game/entities/network/EntityReplication.h"
-#include "game/entities/session/MainGameValues.h"
-#include "game/levels/level/CharacterMessage.h"
-#include "game/npc/character/GameEntityCharacter.h"
-#include "game/npc/description/NpcDescriptionTable.h"
-#include "game/npc/description/NpcDescriptionWriter.h"
-#include "net/NetworkLayer.h"
 
 namespace
 {
+using namespace benchsupport;
+
 constexpr int32_t kMaxFighters = 200;
 constexpr int32_t kPlayers = 4;
 constexpr int32_t kFirstPlayerId = 5000;
 constexpr float kStartLife = 1000000.0f;
 
-SNpcComponentData FightElement(const char* pName, std::vector<std::pair<std::string, std::string>> attributes = {},
-                               std::vector<SNpcComponentData> children = {})
+SNpcDescriptionData FighterDescription()
 {
-    SNpcComponentData element;
-    element.sElement = pName;
-    element.attributes = std::move(attributes);
-    element.children = std::move(children);
-    return element;
+    SNpcDescriptionData fighter("fighter", kMaxFighters);
+    fighter.components = {NpcElement("Component_Life", {{"startLife", "1000000"}})};
+    for (SNpcComponentData& attack : NpcMeleePair())
+        fighter.components.push_back(std::move(attack));
+    fighter.components.push_back(NpcElement("Mesh_Simple", {{"rayCollide", "40"}, {"heightCollide", "170"}}));
+    fighter.components.push_back(NpcElement("Aggro_Cone", {{"angle", "60"}, {"radius", "800"}, {"radius360", "200"},
+                                                           {"activateTime", "0.5"}, {"forgetTime", "8"}}));
+    fighter.components.push_back(NpcElement("Behavior_HitStoppingPower", {{"minPenetrationPower", "1"},
+                                                                          {"penetrationPower", "2"},
+                                                                          {"stoppingPower", "3"},
+                                                                          {"upperBodyBoneName", "spine"}}));
+    return fighter;
 }
 
 // A level whose description builds kMaxFighters fighters into the pool; nNpcs of them are active around four
 // players standing among them, every one owned and simulated here, in a session with no other peer.
-struct SFightLevel
+struct SFightLevel : CNpcBenchLevel
 {
-    explicit SFightLevel(int32_t nNpcs)
+    explicit SFightLevel(int32_t nNpcs) : CNpcBenchLevel("npcfightbench", FighterDescription())
     {
-        SetGameFrameTime(0.2f); // every frame exceeds the periodic send time
-        SetMessageBoxesEnabled(false);
-        Network::CNetworkSessions::Get().SetLocalSessionNumber(1);
-        CCharacterMessage::ResetCharacterLists();
-        CCharacterMessage::SwapFrameLists();
-        folder = std::filesystem::temp_directory_path() / ("npcfightbench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        const std::string sPath = (folder / CNpcDescriptionTable::kFileName).string();
-        SNpcDescriptionData fighter("fighter", kMaxFighters);
-        const SNpcComponentData melee = FightElement("Behavior_Attack_Melee", {{"distAttack", "90"}, {"anim", "3"}, {"animMover", "4"}});
-        const SNpcComponentData choice = FightElement("Behavior_Attack_Melee", {{"weight", "1"}});
-        fighter.components = {FightElement("Component_Life", {{"startLife", "1000000"}}),
-                              FightElement("Attack_Choice_Random", {}, {choice, choice}),
-                              melee,
-                              melee,
-                              FightElement("Mesh_Simple", {{"rayCollide", "40"}, {"heightCollide", "170"}}),
-                              FightElement("Aggro_Cone", {{"angle", "60"}, {"radius", "800"}, {"radius360", "200"},
-                                                          {"activateTime", "0.5"}, {"forgetTime", "8"}}),
-                              FightElement("Behavior_HitStoppingPower", {{"minPenetrationPower", "1"}, {"penetrationPower", "2"}, {"stoppingPower", "3"}, {"upperBodyBoneName", "spine"}})};
-        WriteNpcDescriptions(sPath.c_str(), {fighter}, {}, {});
-        pTable = std::make_unique<CNpcDescriptionTable>(sPath.c_str());
-        pool.SetLoadTimeIds(0);
         for (int32_t p = 0; p < kPlayers; ++p)
         {
             players.push_back(std::make_unique<CGameEntity_Character>());
@@ -86,16 +59,7 @@ struct SFightLevel
                 static_cast<CGameEntity_Character*>(pPlayer)->SetPosition(aAt, true);
             }
         }
-        for (int32_t i = 0; i < nNpcs; ++i)
-        {
-            dispatcher.RegisterOwner(GetLocalPeerId(), i, kNpcEntityTypeBase);
-            if (CGameEntity* pNpc = pool.GetOrCreateForNetworkId(kNpcEntityTypeBase, i))
-            {
-                const float aAt[3] = {float(i % 20) * 150.0f, 0.0f, float(i / 20) * 150.0f};
-                static_cast<CGameEntity_Character*>(pNpc)->SetPosition(aAt, true);
-                npcs.push_back(pNpc);
-            }
-        }
+        ActivateNpcs(nNpcs);
         // The hit each NPC takes every frame, from one of the players.
         for (int32_t i = 0; i < int32_t(npcs.size()); ++i)
         {
@@ -107,15 +71,6 @@ struct SFightLevel
             hits.emplace_back(kHitInfoPayloadBytes);
             hit.Pack(hits.back().data(), kHitInfoPayloadBytes);
         }
-        for (int i = 0; i < 10; ++i) // past the activation events
-            Frame();
-    }
-    ~SFightLevel()
-    {
-        pTable.reset();
-        CCharacterMessage::ResetCharacterLists();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
     void Hits()
     {
@@ -125,19 +80,9 @@ struct SFightLevel
     void Frame()
     {
         Hits();
-        CCharacterMessage::SwapFrameLists();
-        manager.UpdateAll();
-        CEntityLoopback::Get().Clear();
-        CEntity_NetworkUnreliable::Get().ClearQueue();
+        UpdateFrame();
     }
-    std::filesystem::path folder;
-    CEntityPool pool;
-    CGameEntityManager manager;
-    CGameEntity_Dispatcher dispatcher;
-    CGameEntity_Owner owner;
-    std::unique_ptr<CNpcDescriptionTable> pTable;
     std::vector<std::unique_ptr<CGameEntity_Character>> players;
-    std::vector<CGameEntity*> npcs;
     std::vector<std::vector<uint8_t>> hits;
 };
 
