@@ -139,13 +139,7 @@ public:
         const SVec3 v = m_Mover.GetDelta();
         if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f)
             return;
-        float p[3], out[3];
-        pCharacter->GetGameplayPosition(p);
-        const float goal[3] = {p[0] + v.x, p[1] + v.y, p[2] + v.z};
-        bool bOnGround = true;
-        MoveCharacterStep(*pCharacter, out, &bOnGround, p, goal, pCharacter->GetHeight(), pCharacter->GetRadius(),
-                          kLiftCap, kMaxAboveGround, nullptr, false, pCharacter->GetPushVector());
-        pCharacter->SetPosition(out, false);
+        StepCharacterBy(*pCharacter, v, kLiftCap, kMaxAboveGround);
     }
 
     void OnNetworkDataReceived() override
@@ -293,13 +287,7 @@ public:
         const SVec3 v = m_Mover.GetDelta();
         if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f)
             return;
-        float p[3], out[3];
-        pCharacter->GetGameplayPosition(p);
-        const float goal[3] = {p[0] + v.x, p[1] + v.y, p[2] + v.z};
-        bool bOnGround = true;
-        MoveCharacterStep(*pCharacter, out, &bOnGround, p, goal, pCharacter->GetHeight(), pCharacter->GetRadius(),
-                          kLiftCap, kMaxAboveGround, nullptr, false, pCharacter->GetPushVector());
-        pCharacter->SetPosition(out, false);
+        StepCharacterBy(*pCharacter, v, kLiftCap, kMaxAboveGround);
     }
 
     void OnNetworkDataReceived() override

@@ -414,3 +414,14 @@ void LaunchPhysicsBodies(const SLaunchRecord& R, MorvaEngine::CPhysicsMeshData& 
         O.SetAngularVelocity(i, w);
     }
 }
+
+void StepCharacterBy(CGameEntity_Character& character, const SVec3& vDelta, float fLiftCap, float fMaxAboveGround)
+{
+    float p[3], out[3];
+    character.GetGameplayPosition(p);
+    const float goal[3] = {p[0] + vDelta.x, p[1] + vDelta.y, p[2] + vDelta.z};
+    bool bOnGround = true;
+    MoveCharacterStep(character, out, &bOnGround, p, goal, character.GetHeight(), character.GetRadius(), fLiftCap,
+                      fMaxAboveGround, nullptr, false, character.GetPushVector());
+    character.SetPosition(out, false);
+}

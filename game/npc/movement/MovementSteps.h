@@ -9,6 +9,8 @@
 #include <cstdint>
 
 class CCharacterMessage;
+class CGameEntity_Character;
+struct SVec3;
 namespace MorvaEngine
 {
 class CPhysicsMeshData;
@@ -34,6 +36,9 @@ void SteerAroundCharacters(CCharacterMessage& K, const float* pA3, float* pB3, C
 void MoveCharacterStep(CCharacterMessage& K, float* pOut3, bool* pOnGround, const float* pFrom3, const float* pTo3,
                        float fHeight, float fRadius, float fLiftCap, float fMaxAboveGround, CCharacterMessage* pPress,
                        bool bPress, float* pSmoothed3);
+// The step of an NPC moved by root motion: from its gameplay position by the delta, with its own height,
+// radius and push vector, placed where the step ends.
+void StepCharacterBy(CGameEntity_Character& character, const SVec3& vDelta, float fLiftCap, float fMaxAboveGround);
 // Turns the facing towards the target facing by at most fTurnSpeed x frame time the shorter way; true
 // (and *pReached) when the turn ends on the target.
 bool TurnTowards(float* pOut3, const float* pCurrent3, const float* pTarget3, float fTurnSpeed, bool* pReached);

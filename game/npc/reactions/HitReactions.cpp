@@ -76,14 +76,7 @@ public:
             return;
         if (m_Desc.nAnimMover >= 0)
         {
-            const SVec3 v = m_Mover.GetDelta();
-            float p[3], out[3];
-            pCharacter->GetGameplayPosition(p);
-            const float goal[3] = {p[0] + v.x, p[1] + v.y, p[2] + v.z};
-            bool bOnGround = true;
-            MoveCharacterStep(*pCharacter, out, &bOnGround, p, goal, pCharacter->GetHeight(), pCharacter->GetRadius(),
-                              kLiftCap, kMaxAboveGround, nullptr, false, pCharacter->GetPushVector());
-            pCharacter->SetPosition(out, false);
+            StepCharacterBy(*pCharacter, m_Mover.GetDelta(), kLiftCap, kMaxAboveGround);
         }
         m_fRemaining -= GetGameFrameTime();
         if (m_fRemaining <= 0.0f)
