@@ -428,12 +428,17 @@ void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
     {
         // Every other player over the hub enters the host's lobby first: a game in a lobby takes sessions
         // from its members only.
+        // The host's lobby shows in searches once the hub holds its data, which the host sets after the
+        // lobby is made: search again until it shows.
         MatchMaking::Room::SearchRoom search;
         const MatchMaking::SIntFilter filter{0, 0, 5};
-        search.AddIntFilters(&filter, 1);
-        ASSERT_TRUE(search.StartSearch());
-        while (!HungSince(start) && search.IsSearching())
-            Frame(connection);
+        do
+        {
+            search.AddIntFilters(&filter, 1); // each search takes its own filters
+            ASSERT_TRUE(search.StartSearch());
+            while (!HungSince(start) && search.IsSearching())
+                Frame(connection);
+        } while (!HungSince(start) && search.GetResultCount() == 0);
         ASSERT_EQ(search.GetResultCount(), 1);
         int32_t nStatus = 0;
         ASSERT_TRUE(MatchMaking::Room::Join(MatchMaking::Room::SJoinParams{search.GetResult(0)->GetId(), &room}, &nStatus));
