@@ -506,12 +506,20 @@ void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
     EXPECT_EQ(camp.GetReceivedParams().nFriendlyFirePercent, kHostCamp.nFriendlyFirePercent);
     EXPECT_EQ(camp.GetReceivedParams().nMaxPlayers, kHostCamp.nMaxPlayers);
     EXPECT_EQ(Network::CNetworkCampParams::GetParams().nDefaultRights, kHostCamp.nDefaultRights);
-    // Over the hub, stay until the second joiner has come (three owners) and our link with it is up (three
-    // ready players), then die mid-game: the second joiner waits to see us ready before it ends, which on a
-    // busy machine can take longer than a few frames after it is known.
+    // Over the hub, stay until the second joiner has come (three owners) and either our link with it is up
+    // (three ready players) or it has gone again (it ends as soon as it sees us ready, which may come first),
+    // then die mid-game: on a busy machine the link takes longer than a few frames after it is known.
     if (peer.sMode == "steam")
-        while (!HungSince(start) && (connection.GetOwnerCount() < 3u || connection.CountReadyPlayers() < 3))
+    {
+        bool bSecondKnown = false;
+        while (!HungSince(start))
+        {
+            bSecondKnown = bSecondKnown || connection.GetOwnerCount() >= 3u;
+            if (bSecondKnown && (connection.CountReadyPlayers() >= 3 || connection.GetOwnerCount() < 3u))
+                break;
             Frame(connection);
+        }
+    }
     for (int i = 0; i < 50; ++i)
         Frame(connection);
     if (::testing::Test::HasFailure())
