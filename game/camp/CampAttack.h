@@ -8,7 +8,9 @@
 // players on a defended camp. It also relays the day clock (175) and saves the unlock step, the day clock
 // and the weather with the camp. Main thread only.
 #include <cstdint>
+#include <vector>
 
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "game/entities/entity/GameComponent.h"
 
 class CGameEntity;
