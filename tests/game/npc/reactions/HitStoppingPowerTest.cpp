@@ -6,6 +6,7 @@
 #include "game/npc/reactions/HitStoppingPower.h"
 
 #include "game/entities/entity/LifeComponent.h"
+#include "game/entities/hits/HitInfo.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
