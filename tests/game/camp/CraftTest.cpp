@@ -4,6 +4,7 @@
 
 #include "game/camp/CampEventRecords.h"
 #include "game/camp/Craft.h"
+#include "game/entities/items/InventoryComponent.h"
 
 #include <tinyxml2.h>
 

@@ -7,6 +7,7 @@
 #include "game/camp/Door.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/RaidLoader.h"
 
 #include <gtest/gtest.h>
