@@ -101,7 +101,8 @@ public:
     static void GetMenuSpriteSize(int32_t nSprite, bool bFromTable, float* pWidth, float* pHeight);
     static bool GetSpriteSize(const SSpriteRecord& sprite, float* pWidth, float* pHeight);
 
-    // The current clip zone (-1 none): texts drawn while one is set whose y lies outside
+    // The current clip zone (-1 none): quads and sprites drawn while one is set go through the viewport
+    // effect ("2DViewport"), which cuts them at the zone's edges; texts whose y lies outside
     // -size - 50 .. design height + 50 are skipped.
     void SetClipZone(int32_t nZone) { m_nClipZone = nZone; }
     int32_t GetClipZone() const { return m_nClipZone; }
