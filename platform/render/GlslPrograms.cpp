@@ -366,7 +366,6 @@ const std::vector<SSoftwareProgram>& Programs()
         Pixel("SeparableGaussian", ScreenPixelInputs(), 4, GlslSource("GaussianPixel.glsl")),
         Vertex("BloomMerge", ScreenInputs(), 1, GlslSource("ScreenVertex.glsl")),
         Pixel("BloomMerge", ScreenPixelInputs(), 1, GlslSource("BloomMergePixel.glsl")),
-        Pixel("FontAlphaViewportShader", SpritePixelInputs(), 2, GlslSource("InterfacePixel.glsl", "#define FONT 1\n#define CLIP 1\n")),
         Vertex("2DMapInGame", SpriteInputs(), 1, GlslSource("2DViewportVertex.glsl", "#define MAP_OFFSET 1\n")),
         Pixel("2DMapInGame", SpritePixelInputs(), 2, GlslSource("InterfacePixel.glsl", "#define FONT 0\n#define CLIP 1\n#define MAP_TRANSPARENCY 1\n")),
         Vertex("Map2DShader", SpriteInputs(), 4, GlslSource("Map2DVertex.glsl")),

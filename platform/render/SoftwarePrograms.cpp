@@ -127,6 +127,32 @@ bool Ps2DViewport(const SShadeContext& ctx, const float* var, int n, float* out)
     return false;
 }
 
+// "FontAlphaViewportShader" pixel: text (the vertex colour, its alpha scaled by the glyph's) cut at the clip
+// zone as "2DViewportShader" cuts sprites.
+bool PsFontAlphaViewport(const SShadeContext& ctx, const float* var, int n, float* out)
+{
+    const float* c = ctx.Constants(0, 8);
+    for (int i = 0; i < n; ++i, var += 12, out += 4)
+    {
+        float t[4];
+        ctx.Sample(0, var[0], var[1], t);
+        out[0] = var[4];
+        out[1] = var[5];
+        out[2] = var[6];
+        out[3] = var[7] * t[3];
+        if (!c)
+            continue;
+        const float w = var[11] != 0.0f ? var[11] : 1.0f;
+        const float p[2] = {var[8] / w * 0.5f + 0.5f, 0.5f - var[9] / w * 0.5f};
+        for (int a = 0; a < 2; ++a)
+        {
+            const float m = std::max(c[4 + a], 0.0001f);
+            out[3] *= std::clamp((p[a] - c[a]) / m, 0.0f, 1.0f) * std::clamp((c[2 + a] - p[a]) / m, 0.0f, 1.0f);
+        }
+    }
+    return false;
+}
+
 // Text: the colour of the vertices, its alpha scaled by the glyph texture's alpha.
 bool PsFontAlpha(const SShadeContext& ctx, const float* var, int n, float* out)
 {
@@ -190,6 +216,14 @@ const std::vector<SSoftwareProgram>& Programs()
          {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)}, {},
          {{"float4 g_vParams[2]", 0, 32, false}}, 3, nullptr, &Ps2DViewport,
          GlslSource("InterfacePixel.glsl", "#define FONT 0\n#define CLIP 1\n")},
+        // Text cut at a menu clip zone: the clipped sprites' vertex stage.
+        {"FontAlphaViewportShader", true, {In("POSITION", 0, 0, 0x7), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)},
+         {In("TEXCOORD", 0, 0, 0x3), In("COLOR", 0, 1, 0xF), In("TEXCOORD", 1, 2, 0xF)}, {}, 0, &Vs2DViewport,
+         nullptr, GlslSource("2DViewportVertex.glsl", "")},
+        {"FontAlphaViewportShader", false,
+         {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)}, {},
+         {{"float4 g_vParams[2]", 0, 32, false}}, 3, nullptr, &PsFontAlphaViewport,
+         GlslSource("InterfacePixel.glsl", "#define FONT 1\n#define CLIP 1\n")},
         // The video's quad: the 2D quad's vertices, the picture's texels with their alpha.
         {"VideoAlpha", true, {In("POSITION", 0, 0, 0x7), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)},
          {In("TEXCOORD", 0, 0, 0x3), In("COLOR", 0, 1, 0xF)}, {}, 0, &Vs2D, nullptr, GlslSource("2DVertex.glsl")},

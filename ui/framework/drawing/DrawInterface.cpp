@@ -102,8 +102,15 @@ void CEIHM_DrawInterface::DrawText(float x, float y, const GlyphCode* pText, uin
     const float fY = s * y + (kDesignHeight - kDesignHeight * s) * 0.5f;
     const uint32_t nPrevious = pFont->m_nColour;
     pFont->m_nColour = nColour;
+    // Inside a clip zone the text's commands carry the zone: the viewport effect cuts them at its edges.
+    auto* pRecorder = m_nClipZone >= 0 ? dynamic_cast<CFontDrawRecorder*>(GetFontDrawTarget()) : nullptr;
+    const float fPreviousZone = pRecorder ? pRecorder->GetFifthSemanticValue() : -1.0f;
+    if (pRecorder)
+        pRecorder->SetFifthSemanticValue(float(m_nClipZone));
     pFont->DrawTextBatched(fX, fY, pText, fOutlineWidth, nOutlineColour, params.m_fShaderValue, params.m_nLayoutMode,
                            params.m_bNested, params.m_nLayer);
+    if (pRecorder)
+        pRecorder->SetFifthSemanticValue(fPreviousZone);
     pFont->m_nColour = nPrevious;
 }
 
