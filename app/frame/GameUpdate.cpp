@@ -54,6 +54,7 @@
 #include "net/NetworkLayer.h"
 #include "online/SaveXMLManager.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/frontend/MenuControlsKeyboardConfig.h"
 #include "net/NetworkChannels.h"
 
 #include <algorithm>
@@ -139,6 +140,8 @@ void CMainGame::Update()
     {
         if (m_nState.load() != IMainGameValues::e_StateVideoOver)
             pMenus->Update(m_pClock->m_fFrameTime);
+        // The texts' inline key prompts name the keys as the controls now hold them.
+        CMenuControls_KeyboardConfig::RefreshKeyPrompts();
         pMenus->Draw();
         if (CScreenOverlay* pOverlay = CScreenOverlay::Get())
             pOverlay->DrawPointer();

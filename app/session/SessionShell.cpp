@@ -3,7 +3,7 @@
 // save manager (its readiness, its per-frame step, a character's save), the platform statistics and
 // trophies, the spawn's underground sound environment and the raid's quest handed to the quest tracker; and
 // the session's local players as the controls see them; the session's black screens and fade from black
-// through the main game's own. The profile selection and menu 54 keep the interface's defaults: no screen of
+// through the main game's own; the menus' controller handed to a player who starts a conversation. The profile selection and menu 54 keep the interface's defaults: no screen of
 // the menus answers them yet.
 #include "app/MainGame.h"
 #include "app/session/CharacterSaveBridge.h"
@@ -21,6 +21,7 @@
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
+#include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuHud.h"
 
@@ -128,6 +129,14 @@ public:
         if (CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr)
             pTracker->SendGameplayMessage(e_MsgQuestStart, &nQuestId, sizeof(nQuestId));
     }
+    // A conversation's quest screens (speech, selection, briefing) are not built yet: the request is
+    // logged and the screen counts as closed at once, with no choice.
+    void OpenQuestScreen(const SQuestScreenRequest& request) override
+    {
+        LogPrintf("Quest screen %d asked: text 0x%x, NPC description %d, quest %d (not built: closed at once)\n",
+                  request.nMenu, unsigned(request.nTextId), request.nNpcDescription, request.nQuestIndex);
+    }
+    void SetMenusController(int32_t nPad) override { CGameMenu::SetActiveController(nPad); }
 
 private:
     struct SSlot

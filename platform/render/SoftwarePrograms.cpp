@@ -1,4 +1,4 @@
-// Built-in programs: the 2D sprite and text shaders, the video's quad, the copy shader, the flat colour shader and the
+// Built-in programs: the 2D sprite and text shaders, the sprites cut at a clip zone, the video's quad, the copy shader, the flat colour shader and the
 // coloured primitives of debug drawing, in software and in GLSL.
 #include "platform/render/GlslSources_local.h"
 #include "platform/render/SoftwarePrograms_local.h"
@@ -93,6 +93,66 @@ bool Ps2D(const SShadeContext& ctx, const float* var, int n, float* out)
     return false;
 }
 
+// "2DViewportShader" vertex: the 2D program's, the clip-space position passed on for the pixel stage.
+void Vs2DViewport(const SShadeContext& ctx, const float (*in)[4], SVsOutput* out)
+{
+    Vs2D(ctx, in, out);
+    std::memcpy(out->m_aVar[2], out->m_aPos, sizeof(float) * 4);
+}
+
+// "2DViewportShader" pixel: the texel times the colour, its alpha faded out over the margins (constant register
+// 1) at the edges of the clip zone (register 0: left, top, right, bottom in screen fractions, y down); no zone
+// bound: nothing is cut.
+bool Ps2DViewport(const SShadeContext& ctx, const float* var, int n, float* out)
+{
+    const float* c = ctx.Constants(0, 8);
+    for (int i = 0; i < n; ++i, var += 12, out += 4)
+    {
+        float t[4];
+        ctx.Sample(0, var[0], var[1], t);
+        for (int k = 0; k < 4; ++k)
+            out[k] = t[k] * var[4 + k];
+        if (!c)
+            continue;
+        const float w = var[11] != 0.0f ? var[11] : 1.0f;
+        const float p[2] = {var[8] / w * 0.5f + 0.5f, 0.5f - var[9] / w * 0.5f};
+        float fInside = 1.0f;
+        for (int a = 0; a < 2; ++a)
+        {
+            const float m = std::max(c[4 + a], 0.0001f);
+            fInside *= std::clamp((p[a] - c[a]) / m, 0.0f, 1.0f) * std::clamp((c[2 + a] - p[a]) / m, 0.0f, 1.0f);
+        }
+        out[3] *= fInside;
+    }
+    return false;
+}
+
+// "FontAlphaViewportShader" pixel: text (the vertex colour, its alpha scaled by the glyph's) cut at the clip
+// zone as "2DViewportShader" cuts sprites.
+bool PsFontAlphaViewport(const SShadeContext& ctx, const float* var, int n, float* out)
+{
+    const float* c = ctx.Constants(0, 8);
+    for (int i = 0; i < n; ++i, var += 12, out += 4)
+    {
+        float t[4];
+        ctx.Sample(0, var[0], var[1], t);
+        out[0] = var[4];
+        out[1] = var[5];
+        out[2] = var[6];
+        out[3] = var[7] * t[3];
+        if (!c)
+            continue;
+        const float w = var[11] != 0.0f ? var[11] : 1.0f;
+        const float p[2] = {var[8] / w * 0.5f + 0.5f, 0.5f - var[9] / w * 0.5f};
+        for (int a = 0; a < 2; ++a)
+        {
+            const float m = std::max(c[4 + a], 0.0001f);
+            out[3] *= std::clamp((p[a] - c[a]) / m, 0.0f, 1.0f) * std::clamp((c[2 + a] - p[a]) / m, 0.0f, 1.0f);
+        }
+    }
+    return false;
+}
+
 // Text: the colour of the vertices, its alpha scaled by the glyph texture's alpha.
 bool PsFontAlpha(const SShadeContext& ctx, const float* var, int n, float* out)
 {
@@ -148,6 +208,22 @@ const std::vector<SSoftwareProgram>& Programs()
         {"FontAlphaShader", false,
          {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)}, {},
          {{"float4 g_vTint", 0, 16, true}}, 2, nullptr, &PsFontAlpha, GlslSource("FontAlphaPixel.glsl")},
+        // Sprites cut at a menu clip zone.
+        {"2DViewportShader", true, {In("POSITION", 0, 0, 0x7), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)},
+         {In("TEXCOORD", 0, 0, 0x3), In("COLOR", 0, 1, 0xF), In("TEXCOORD", 1, 2, 0xF)}, {}, 0, &Vs2DViewport,
+         nullptr, GlslSource("2DViewportVertex.glsl", "")},
+        {"2DViewportShader", false,
+         {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)}, {},
+         {{"float4 g_vParams[2]", 0, 32, false}}, 3, nullptr, &Ps2DViewport,
+         GlslSource("InterfacePixel.glsl", "#define FONT 0\n#define CLIP 1\n")},
+        // Text cut at a menu clip zone: the clipped sprites' vertex stage.
+        {"FontAlphaViewportShader", true, {In("POSITION", 0, 0, 0x7), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)},
+         {In("TEXCOORD", 0, 0, 0x3), In("COLOR", 0, 1, 0xF), In("TEXCOORD", 1, 2, 0xF)}, {}, 0, &Vs2DViewport,
+         nullptr, GlslSource("2DViewportVertex.glsl", "")},
+        {"FontAlphaViewportShader", false,
+         {In("SV_POSITION", 0, 0, 0xF, 1), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)}, {},
+         {{"float4 g_vParams[2]", 0, 32, false}}, 3, nullptr, &PsFontAlphaViewport,
+         GlslSource("InterfacePixel.glsl", "#define FONT 1\n#define CLIP 1\n")},
         // The video's quad: the 2D quad's vertices, the picture's texels with their alpha.
         {"VideoAlpha", true, {In("POSITION", 0, 0, 0x7), In("TEXCOORD", 0, 1, 0x3), In("COLOR", 0, 2, 0xF)},
          {In("TEXCOORD", 0, 0, 0x3), In("COLOR", 0, 1, 0xF)}, {}, 0, &Vs2D, nullptr, GlslSource("2DVertex.glsl")},

@@ -38,6 +38,7 @@ extern "C" {
 #include "engine/foundation/text/InlineTagTable.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "tools/resource_samples/ResourceSamples.h"
+#include "tools/sample_data/WalkerSamples.h"
 #include "game/data/config/TuningFile.h"
 #include "game/data/database/XmlDataSets.h"
 #include "game/data/database/StringId.h"
@@ -178,7 +179,12 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         // The NPC kind's elements are all read against the database: every family attaches its component,
         // the armour finds its loot item and the loot list reaches the character's loot component.
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 1);
+        ASSERT_EQ(npcs.GetDescriptionCount(), 2) << "the walker and the camp's talker";
+        // The camp's attack wave names NPC kinds the descriptions define.
+        ASSERT_EQ(data.GetAttackWaveCount(), 1);
+        ASSERT_FALSE(data.GetAttackWave(0)->npcs.empty());
+        for (const SWaveNpc& npc : data.GetAttackWave(0)->npcs)
+            EXPECT_EQ(npcs.FindNpcDescriptionIndex(int32_t(npc.nNpcId)), 0) << "the walker";
         const CGameEntity_Character* pWalker = npcs.GetDescription(0)->instances.at(1);
         int32_t nDescribed = 0;
         const CGameComponent_Armor* pArmor = nullptr;
@@ -201,8 +207,16 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     EXPECT_EQ(animSets.GetCount(), 6) << "the hands and the five projectile weapon sets";
     {
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 1);
-        EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 4) << "the raid's two walkers, the camp group's and one for a group";
+        ASSERT_EQ(npcs.GetDescriptionCount(), 2);
+        EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 6)
+            << "the raid's two walkers, the camp group's and three for a group or a wave";
+        // The talker: a talking kind that stays where he stands.
+        const SNpcDescription* pTalker = npcs.GetDescription(1);
+        ASSERT_NE(pTalker, nullptr);
+        EXPECT_EQ(pTalker->sName, SampleData::kCampTalkerNpc);
+        EXPECT_TRUE(pTalker->bDoNotDisappear);
+        ASSERT_FALSE(pTalker->instances.empty());
+        EXPECT_GE(pTalker->instances[0]->FindComponentIndex(22), 0) << "his talk";
         const SNpcGroup* pGroup = npcs.GetGroup(npcs.FindGroupIndexByName("GROUP_WALKERS"));
         ASSERT_NE(pGroup, nullptr);
         EXPECT_EQ(pGroup->entries[0].nDescriptionIndex, 0);

@@ -16,6 +16,7 @@ public:
         float x, y, w, h;
         float aUv[4];
         uint32_t nTexture, nColour;
+        int32_t nClipZone; // the clip zone it was drawn in, -1 none
     };
     struct SText
     {
@@ -26,7 +27,7 @@ public:
     };
     void DrawQuad(float x, float y, float w, float h, const float (&aUv)[4], uint32_t nTexture, uint32_t nColour) override
     {
-        quads.push_back({x, y, w, h, {aUv[0], aUv[1], aUv[2], aUv[3]}, nTexture, nColour});
+        quads.push_back({x, y, w, h, {aUv[0], aUv[1], aUv[2], aUv[3]}, nTexture, nColour, GetClipZone()});
     }
     void DrawText(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float, uint32_t,
                   const SEIHM_TextParams&) override

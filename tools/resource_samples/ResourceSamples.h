@@ -38,7 +38,9 @@ struct SSampleText
     const char* pName;
     const char* pText;
 };
-inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"}, {"TXT_FILTER_WEAPONS", "Weapons"}};
+inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
+                                                     {"TXT_FILTER_WEAPONS", "Weapons"},
+                                                     {"TXT_TALK_GREETING", "Welcome to the camp."}};
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,

@@ -136,6 +136,13 @@ SRaidContentData CampRaidContent()
     walkers.types = {{kCampNpcSurfaceId, 100}};
     walkers.nHeatMap = kCampNpcHeatMap;
     content.spawns.push_back(walkers);
+    // The camp's talker stands on an NPC surface too: the player talks to him.
+    SRaidSpawnData talker;
+    talker.nKind = e_RaidEntryNpcs;
+    talker.nTotal = 1;
+    talker.sNpcType = kCampTalkerNpc;
+    talker.types = {{kCampNpcSurfaceId, 100}};
+    content.spawns.push_back(talker);
     // A stack of three wood on the floor beside the player: a world item to pick up.
     SRaidSpawnData wood;
     wood.nKind = e_RaidEntryResources;
@@ -294,7 +301,7 @@ void AddStartingKit(SWorldDescriptionData& world)
     loot.levels.push_back(level);
     world.lootLists = {loot};
     world.campSteps = {{5, "WAVE_FIRST"}};
-    world.waves = {SWaveData{"WAVE_FIRST", 10.0f, 60.0f, {{"NPC_ZOMBIE", ""}, {"NPC_ZOMBIE", "ID_WORKSHOP"}}}};
+    world.waves = {SWaveData{"WAVE_FIRST", 10.0f, 60.0f, {{"NPC_WALKER", ""}, {"NPC_WALKER", "ID_WORKSHOP"}}}};
     world.searchObjects = {SWorldObjectData{"SEARCH_CHEST", std::string("/") + kCrateFolder + "chest.cmh"}};
     // The chest's mesh has one item-slot node ("slot_01"): a locked chest opens after one search step. Its
     // light node ("light_01") carries the light setting.
@@ -344,9 +351,9 @@ bool WriteGameDataSamples(const fs::path& root)
     AddCharacterQuests(givers);
     if (!WriteQuestsList(sQuests.c_str(), givers))
         bOk = Fail("quests list", sQuests);
-    // One NPC kind with four ready entities (the raid's two walkers, the camp group's one and one for another
-    // group), a group of it, the camp's group of one walker and a wave of the first group.
-    SNpcDescriptionData walker("NPC_WALKER", 4);
+    // One NPC kind with six ready entities (the raid's two walkers, the camp group's one and three for another
+    // group or a wave), a group of it, the camp's group of one walker and a wave of the first group.
+    SNpcDescriptionData walker("NPC_WALKER", 6);
     walker.sCategory = "NPC_CATEGORY_ZOMBIE_STALKER";
     // One element of each component family: mesh, perception, movement, idle, attacks and their chooser,
     // hit reaction, deaths, life, armour, obstacles, presentation and sounds.
@@ -380,8 +387,19 @@ bool WriteGameDataSamples(const fs::path& root)
         {"sounds", A{{"staticIntervalMin", "4"}, {"staticIntervalMax", "9"}, {"walkIntervalMin", "3"}, {"walkIntervalMax", "6"},
                      {"runIntervalMin", "2"}, {"runIntervalMax", "4"}}, {}},
         {"music", A{{"maxNpcForActionMusic", "4"}}, {}}};
+    // The camp's talker: the walker's body standing still, on the walkers' team (they leave him alone), who
+    // greets the player and stays where he stands.
+    SNpcDescriptionData talker(kCampTalkerNpc, 1);
+    talker.components = {
+        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
+                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
+        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
+        {"Component_Life", A{{"startLife", "100"}}, {}},
+        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
+        {"Talk", A{{"lookAt", "true"}}, {{"Text", A{{"ID", kCampTalkerGreeting}}, {}}}},
+        {"DoNotDisappear", {}, {}}};
     const std::string sNpcs = (documents / "NpcDescription.xml").string();
-    if (!WriteNpcDescriptions(sNpcs.c_str(), {walker}, {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}}},
+    if (!WriteNpcDescriptions(sNpcs.c_str(), {walker, talker}, {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}}},
                               {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {20.0f, "GROUP_WALKERS", true}}}}))
         bOk = Fail("NPC descriptions", sNpcs);
 

@@ -26,6 +26,9 @@ enum EWalkerAnim : int
 inline constexpr float kWalkerMoverSpeeds[e_WalkerAnimCount] = {0.0f, 90.0f, 300.0f, 30.0f, 20.0f, 40.0f};
 // The camp's gameplay surface of the NPC entry: the walkers stand on it, in the camera's view.
 inline constexpr const char* kCampNpcSurfaceId = "SPAWN_CAMP_NPC";
+// The camp's talking NPC kind (the walker's body, standing still, on the walkers' team) and its greeting.
+inline constexpr const char* kCampTalkerNpc = "NPC_CAMP_TALKER";
+inline constexpr const char* kCampTalkerGreeting = "TXT_TALK_GREETING";
 
 // Writes both animation stores into the walker's folder under root; false when one cannot be written.
 bool WriteWalkerAnimations(const std::filesystem::path& root);

@@ -1,7 +1,5 @@
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
 
-#include "ui/framework/menus/ForwardingMenu.h"
-
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/InputDevice.h"
 #include "engine/foundation/input/Keyboard.h"
@@ -11,6 +9,8 @@
 #include "game/data/database/TextTable.h"
 #include "platform/InputPC.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuClipZones.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
@@ -73,29 +73,8 @@ constexpr float kBottomXs[3] = {KeyboardConfig::kDefaultX, KeyboardConfig::kCanc
 constexpr int32_t kBottomTexts[3] = {KeyboardConfig::kTextDefault, KeyboardConfig::kTextCancel,
                                      KeyboardConfig::kTextValidate};
 
-// Main thread.
-struct SKeyboardConfigState
-{
-    KeyboardConfig::SShellHooks hooks;
-    SKeyBinding aBindings[KeyboardConfig::kRowCount];
-    GlyphCode aNames[KeyboardConfig::kRowCount][KeyboardConfig::kKeyNameCapacity] = {};
-    bool bChanged = false;
-    bool bListening = false;
-    int32_t nHighlight = 0;
-    float fScroll = 0.0f;
-    bool bOpening = false;
-    float fClock = 0.0f; // seconds since start-up, for the listening prompt's blink
-    // The key button pressed and listening (-1 none), its time in that state, whether the matrix's input
-    // is held for it, and the capture waiting for the key's release.
-    int32_t nPressed = -1;
-    float fPressedTime = 0.0f;
-    bool bInputHeld = false;
-    bool bCapturePending = false;
-    float fCaptureTime = 0.0f;
-    SKeyBinding captured;
-    CGameMenu::CMouseFollower mouse;
-};
-SKeyboardConfigState s_Keys;
+// What the shell installs (main thread).
+KeyboardConfig::SShellHooks s_KeyboardHooks;
 
 // The inline key prompts' names, made outside the drawing. Main thread.
 struct SKeyPrompt
@@ -170,84 +149,6 @@ int32_t BottomIndex(int32_t nCode)
     return -1;
 }
 
-void RefreshRowName(int32_t nRow)
-{
-    const SKeyBinding& b = s_Keys.aBindings[nRow];
-    KeyboardConfig::GetKeyName(b.nKey, b.nType, s_Keys.aNames[nRow], KeyboardConfig::kKeyNameCapacity);
-}
-
-// Each key button takes the binding of its row's first goal from the keyboard table.
-void LoadKeyButtons()
-{
-    IControlsScreenRecord* pRecord = CMenuChooseControls::GetRecord();
-    for (int32_t r = 0; r < KeyboardConfig::kRowCount; ++r)
-    {
-        s_Keys.aBindings[r] = pRecord ? pRecord->GetKeyBinding(kKeyboardBindingRows[r].anGoals[0]) : SKeyBinding{};
-        RefreshRowName(r);
-    }
-}
-
-void ReleasePressedButton()
-{
-    s_Keys.nPressed = -1;
-    s_Keys.bInputHeld = false;
-    s_Keys.bCapturePending = false;
-    s_Keys.bListening = false;
-}
-
-// The highlighted row's line inside the clip zone.
-void ScrollToRow(int32_t nRow)
-{
-    if (!IsShownRow(nRow))
-        return;
-    const float fTop = KeyboardConfig::RowTop(nRow);
-    if (fTop - s_Keys.fScroll < KeyboardConfig::kClipTop)
-        s_Keys.fScroll = fTop - KeyboardConfig::kFirstRowY;
-    else if (fTop + KeyboardConfig::kRowHeight - s_Keys.fScroll > KeyboardConfig::kClipBottom)
-        s_Keys.fScroll = fTop + KeyboardConfig::kRowHeight - KeyboardConfig::kClipBottom;
-    if (s_Keys.fScroll < 0.0f)
-        s_Keys.fScroll = 0.0f;
-}
-
-void MoveHighlight(int32_t nStep)
-{
-    int32_t n = s_Keys.nHighlight;
-    if (BottomIndex(n) >= 0)
-        n = nStep > 0 ? 0 : KeyboardConfig::kRowCount - 1;
-    else
-    {
-        n += nStep;
-        if (n == KeyboardConfig::kHiddenRow)
-            n += nStep;
-        if (n < 0 || n >= KeyboardConfig::kRowCount)
-            n = KeyboardConfig::kCodeDefault;
-    }
-    s_Keys.nHighlight = n;
-    ScrollToRow(n);
-}
-
-void MoveAlongBottom(int32_t nStep)
-{
-    const int32_t i = BottomIndex(s_Keys.nHighlight);
-    if (i >= 0)
-        s_Keys.nHighlight = kBottomCodes[(i + nStep + 3) % 3];
-}
-
-// A button chosen by the pad or the mouse: a key button starts listening, the others select their code.
-void ActivateButton(CEIHM_MenuList& menus, int32_t nCode)
-{
-    if (IsShownRow(nCode))
-    {
-        CGameMenu::PlayMenuSound(kKeyboardConfigClickSound);
-        s_Keys.nPressed = nCode;
-        s_Keys.fPressedTime = 0.0f;
-        s_Keys.bInputHeld = false;
-        s_Keys.bCapturePending = false;
-        s_Keys.captured = SKeyBinding{};
-    }
-    KeyboardConfig::SelectMenu(menus, nCode);
-}
-
 // The first key (1..144) held down, then the first mouse button (0..3, 8..17), which wins.
 bool ScanForBinding(SKeyBinding& out)
 {
@@ -275,111 +176,21 @@ bool ScanForBinding(SKeyBinding& out)
     return bFound;
 }
 
-// The listening key button's step: the matrix's input is held after the listen delay, every key seen
-// held restarts the release count, and the binding completes once the key has been released long enough.
-void UpdateCapture(float fSeconds)
+bool KeyboardConfigClipEquals(const CEIHM_ClipZone& z)
 {
-    s_Keys.fPressedTime += fSeconds;
-    if (!s_Keys.bInputHeld && s_Keys.fPressedTime >= KeyboardConfig::kListenDelay)
-    {
-        s_Keys.bInputHeld = true;
-        s_Keys.bListening = true;
-    }
-    if (!s_Keys.bInputHeld)
-        return;
-    SKeyBinding seen;
-    if (ScanForBinding(seen))
-    {
-        s_Keys.captured = seen;
-        s_Keys.bListening = false;
-        s_Keys.bCapturePending = true;
-        s_Keys.fCaptureTime = s_Keys.fPressedTime;
-    }
-    if (s_Keys.bCapturePending && s_Keys.fPressedTime - s_Keys.fCaptureTime > KeyboardConfig::kReleaseDelay)
-    {
-        const int32_t nRow = s_Keys.nPressed;
-        s_Keys.aBindings[nRow] = s_Keys.captured;
-        RefreshRowName(nRow);
-        s_Keys.nHighlight = nRow;
-        ReleasePressedButton();
-        LogPrintf("Keyboard bindings: row %d takes %s %d\n", nRow, s_Keys.captured.nType == 1 ? "mouse button" : "key",
-                  s_Keys.captured.nKey);
-    }
+    return z.m_fLeft == KeyboardConfig::kClipLeft && z.m_fTop == KeyboardConfig::kClipTop &&
+           z.m_fRight == KeyboardConfig::kClipRight && z.m_fBottom == KeyboardConfig::kClipBottom &&
+           z.m_nAnchoring == e_ClipAnchorTopLeft;
 }
 
-void UpdateKeyboardConfigPointer(CEIHM_MenuList& menus, bool bTakeInput)
-{
-    CGameMenu::SMouseRead mouse;
-    if (!s_Keys.mouse.Read(mouse) || !bTakeInput)
-        return;
-    const int32_t nUnder = KeyboardConfig::ButtonAt(mouse.fX, mouse.fY);
-    if (mouse.bMoved && nUnder >= 0)
-        s_Keys.nHighlight = nUnder;
-    if (mouse.bClick && nUnder >= 0)
-        ActivateButton(menus, nUnder);
-}
-
-void CloseKeyboardConfig(CEIHM_MenuList& menus, int32_t nCode)
-{
-    if (!menus.TakeOffStack(KeyboardConfig::kMenuIndex))
-        return;
-    ReleasePressedButton();
-    LogPrintf("Keyboard bindings closed (code %d)\n", nCode);
-    // Back to the hub, the pointer at the centre.
-    CGameMenu::CentreCursor();
-    // The screen left without a closing transition: the one below may still be in its own.
-    menus.PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
-}
-
-// The rows' bindings written to the keyboard table, saved and applied.
-void WriteKeyboardTable(IControlsScreenRecord& record)
-{
-    record.ClearKeyBindings();
-    for (int32_t r = 0; r < KeyboardConfig::kRowCount; ++r)
-        for (const int32_t nGoal : kKeyboardBindingRows[r].anGoals)
-            if (nGoal >= 0)
-                record.SetKeyBinding(nGoal, s_Keys.aBindings[r]);
-    record.SetLayoutFlag(0);
-    if (!record.Save())
-        LogPrintf("Keyboard bindings: the controls could not be saved\n");
-    record.Apply();
-}
-
-void DrawKeyboardConfigRow(int32_t nRow, float fY)
-{
-    CEIHM_DrawInterface& draw = GetDrawInterface();
-    const bool bHighlighted = s_Keys.nHighlight == nRow;
-    CGameMenu::DrawSprite(KeyboardConfig::kCaptionX, fY, CGameMenu::kBlankTexture, KeyboardConfig::kCaptionWidth,
-                          KeyboardConfig::kRowHeight, -1, 0.0f, 1.0f, 0, false, CGameMenu::kButtonBackColour);
-    draw.DrawTextCentred(KeyboardConfig::kCaptionX + KeyboardConfig::kCaptionWidth * 0.5f,
-                         fY + KeyboardConfig::kRowHeight * 0.5f, CTextTable::GetText(kKeyboardBindingRows[nRow].nCaptionId),
-                         KeyboardConfig::kRowFont, KeyboardConfig::kRowTextSize, KeyboardConfig::kCaptionColour, 0.0f,
-                         0xFF000000u);
-    const uint32_t nPanel = bHighlighted ? CGameMenu::kButtonCaptionColour : CGameMenu::kButtonBackColour;
-    CGameMenu::DrawSprite(KeyboardConfig::kKeyX, fY, CGameMenu::kBlankTexture, KeyboardConfig::kKeyWidth,
-                          KeyboardConfig::kRowHeight, -1, 0.0f, 1.0f, 0, false, nPanel);
-    const float fCentreX = KeyboardConfig::kKeyX + KeyboardConfig::kKeyWidth * 0.5f;
-    const float fCentreY = fY + KeyboardConfig::kRowHeight * 0.5f;
-    if (s_Keys.nPressed == nRow)
-    {
-        // The prompt blinks while the button waits for its key.
-        if (static_cast<int64_t>(std::floor(s_Keys.fClock * kKeyboardConfigBlinkRate)) % 2 == 0)
-            draw.DrawTextCentred(fCentreX, fCentreY, CTextTable::GetText(KeyboardConfig::kTextPressAKey),
-                                 KeyboardConfig::kRowFont, KeyboardConfig::kRowTextSize, KeyboardConfig::kPromptColour,
-                                 0.0f, 0xFF000000u);
-        return;
-    }
-    draw.DrawTextCentred(fCentreX, fCentreY, s_Keys.aNames[nRow], KeyboardConfig::kRowFont,
-                         KeyboardConfig::kRowTextSize, bHighlighted ? CGameMenu::kButtonHighlightCaptionColour
-                                                                    : KeyboardConfig::kKeyColour,
-                         0.0f, 0xFF000000u);
-}
+// The rows' clip zone of the table (main thread): found again after the table was cleared.
+int32_t s_nKeyboardConfigClip = -1;
 } // namespace
 
 KeyboardConfig::SShellHooks CMenuControls_KeyboardConfig::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_Keys.hooks;
-    s_Keys.hooks = hooks;
+    const SShellHooks previous = s_KeyboardHooks;
+    s_KeyboardHooks = hooks;
     return previous;
 }
 
@@ -393,73 +204,217 @@ void CMenuControls_KeyboardConfig::FillDefaults(IControlsScreenRecord& record)
     record.SetLayoutFlag(0);
 }
 
+CMenuControls_KeyboardConfig::CMenuControls_KeyboardConfig()
+{
+    m_fOpenTime = kTransitionTime;
+    m_fCloseTime = kTransitionTime;
+}
+
+CMenuControls_KeyboardConfig* CMenuControls_KeyboardConfig::Get()
+{
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuControls_KeyboardConfig*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
+void CMenuControls_KeyboardConfig::RefreshRowName(int32_t nRow)
+{
+    const SKeyBinding& b = m_aBindings[nRow];
+    GetKeyName(b.nKey, b.nType, m_aNames[nRow], kKeyNameCapacity);
+}
+
+// Each key button takes the binding of its row's first goal from the keyboard table.
+void CMenuControls_KeyboardConfig::LoadKeyButtons()
+{
+    IControlsScreenRecord* pRecord = CMenuChooseControls::GetRecord();
+    for (int32_t r = 0; r < kRowCount; ++r)
+    {
+        m_aBindings[r] = pRecord ? pRecord->GetKeyBinding(kKeyboardBindingRows[r].anGoals[0]) : SKeyBinding{};
+        RefreshRowName(r);
+    }
+}
+
+void CMenuControls_KeyboardConfig::ReleasePressedButton()
+{
+    m_nPressed = -1;
+    m_bInputHeld = false;
+    m_bCapturePending = false;
+    m_bListening = false;
+}
+
+// The highlighted row's line inside the clip zone.
+void CMenuControls_KeyboardConfig::ScrollToRow(int32_t nRow)
+{
+    if (!IsShownRow(nRow))
+        return;
+    const float fTop = RowTop(nRow);
+    if (fTop - m_fScroll < kClipTop)
+        m_fScroll = fTop - kFirstRowY;
+    else if (fTop + kRowHeight - m_fScroll > kClipBottom)
+        m_fScroll = fTop + kRowHeight - kClipBottom;
+    if (m_fScroll < 0.0f)
+        m_fScroll = 0.0f;
+}
+
+void CMenuControls_KeyboardConfig::MoveHighlight(int32_t nStep)
+{
+    int32_t n = m_nHighlight;
+    if (BottomIndex(n) >= 0)
+        n = nStep > 0 ? 0 : kRowCount - 1;
+    else
+    {
+        n += nStep;
+        if (n == kHiddenRow)
+            n += nStep;
+        if (n < 0 || n >= kRowCount)
+            n = kCodeDefault;
+    }
+    m_nHighlight = n;
+    ScrollToRow(n);
+}
+
+void CMenuControls_KeyboardConfig::MoveAlongBottom(int32_t nStep)
+{
+    const int32_t i = BottomIndex(m_nHighlight);
+    if (i >= 0)
+        m_nHighlight = kBottomCodes[(i + nStep + 3) % 3];
+}
+
+// A button chosen by the pad or the mouse: a key button starts listening, the others select their code.
+void CMenuControls_KeyboardConfig::ActivateButton(int32_t nCode)
+{
+    if (IsShownRow(nCode))
+    {
+        PlayMenuSound(kKeyboardConfigClickSound);
+        m_nPressed = nCode;
+        m_fPressedTime = 0.0f;
+        m_bInputHeld = false;
+        m_bCapturePending = false;
+        m_Captured = SKeyBinding{};
+    }
+    SelectMenu(nCode);
+}
+
+// The listening key button's step: the matrix's input is held after the listen delay, every key seen
+// held restarts the release count, and the binding completes once the key has been released long enough.
+void CMenuControls_KeyboardConfig::UpdateCapture(float dt)
+{
+    m_fPressedTime += dt;
+    if (!m_bInputHeld && m_fPressedTime >= kListenDelay)
+    {
+        m_bInputHeld = true;
+        m_bListening = true;
+    }
+    if (!m_bInputHeld)
+        return;
+    SKeyBinding seen;
+    if (ScanForBinding(seen))
+    {
+        m_Captured = seen;
+        m_bListening = false;
+        m_bCapturePending = true;
+        m_fCaptureTime = m_fPressedTime;
+    }
+    if (m_bCapturePending && m_fPressedTime - m_fCaptureTime > kReleaseDelay)
+    {
+        const int32_t nRow = m_nPressed;
+        m_aBindings[nRow] = m_Captured;
+        RefreshRowName(nRow);
+        m_nHighlight = nRow;
+        ReleasePressedButton();
+        LogPrintf("Keyboard bindings: row %d takes %s %d\n", nRow, m_Captured.nType == 1 ? "mouse button" : "key",
+                  m_Captured.nKey);
+    }
+}
+
+// The rows' bindings written to the keyboard table, saved and applied.
+void CMenuControls_KeyboardConfig::WriteKeyboardTable(IControlsScreenRecord& record) const
+{
+    record.ClearKeyBindings();
+    for (int32_t r = 0; r < kRowCount; ++r)
+        for (const int32_t nGoal : kKeyboardBindingRows[r].anGoals)
+            if (nGoal >= 0)
+                record.SetKeyBinding(nGoal, m_aBindings[r]);
+    record.SetLayoutFlag(0);
+    if (!record.Save())
+        LogPrintf("Keyboard bindings: the controls could not be saved\n");
+    record.Apply();
+}
+
 void CMenuControls_KeyboardConfig::Open()
 {
-    s_Keys.bChanged = false;
+    CGameMenu::Open();
+    LogOpen("CMenuControls_KeyboardConfig");
+    m_bChanged = false;
+    m_bAsking = false;
+    m_nChoice = kNoChoice;
     ReleasePressedButton();
     LoadKeyButtons();
-    s_Keys.nHighlight = 0;
-    s_Keys.fScroll = 0.0f;
-    s_Keys.bOpening = true;
-    CGameMenu::CentreCursor();
+    m_nHighlight = 0;
+    m_fScroll = 0.0f;
+    CentreCursor();
     if (IControlsScreenRecord* pRecord = CMenuChooseControls::GetRecord())
         pRecord->KeepCopy();
 }
 
-void CMenuControls_KeyboardConfig::Update(CEIHM_MenuList& menus, float fSeconds)
+void CMenuControls_KeyboardConfig::Update(float dt)
 {
-    s_Keys.fClock += fSeconds;
-    RefreshKeyPrompts();
-    if (!menus.IsMenuInStack(kMenuIndex))
+    CGameMenu::Update(dt);
+    m_fClock += dt;
+    if (GetState() == e_MenuState_Closed)
+        return;
+    if (m_nPressed >= 0)
     {
-        ReleasePressedButton();
-        UpdateKeyboardConfigPointer(menus, false);
+        UpdateCapture(dt);
         return;
     }
-    if (s_Keys.nPressed >= 0)
+    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
+        return;
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
     {
-        UpdateCapture(fSeconds);
-        UpdateKeyboardConfigPointer(menus, false);
+        SelectMenu(kMenuCodeBack);
         return;
     }
-    const bool bTakeInput = menus.GetTopMenu() == kMenuIndex && !s_Keys.bOpening;
-    s_Keys.bOpening = false;
-    if (!bTakeInput)
-    {
-        UpdateKeyboardConfigPointer(menus, false);
-        return;
-    }
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalCancel))
-    {
-        SelectMenu(menus, kMenuCodeBack);
-        UpdateKeyboardConfigPointer(menus, false);
-        return;
-    }
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalUp))
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
         MoveHighlight(-1);
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalDown))
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
         MoveHighlight(1);
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalLeft))
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Left))
         MoveAlongBottom(-1);
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalRight))
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Right))
         MoveAlongBottom(1);
-    if (CGameMenu::IsGoalJustPressed(CGameMenu::kGoalConfirm))
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
     {
-        ActivateButton(menus, s_Keys.nHighlight);
-        UpdateKeyboardConfigPointer(menus, false);
+        ActivateButton(m_nHighlight);
         return;
     }
-    UpdateKeyboardConfigPointer(menus, true);
+    SMouseRead mouse;
+    if (!ReadMenuMouse(mouse))
+        return;
+    const int32_t nUnder = ButtonAt(mouse.fX, mouse.fY);
+    if (mouse.bMoved && nUnder >= 0)
+        m_nHighlight = nUnder;
+    if (mouse.bClick && nUnder >= 0)
+        ActivateButton(nUnder);
 }
 
-void CMenuControls_KeyboardConfig::SelectMenu(CEIHM_MenuList& menus, int32_t nCode)
+void CMenuControls_KeyboardConfig::Close(int32_t nCode)
 {
-    if (!menus.IsMenuInStack(kMenuIndex))
+    if (m_nChoice != kNoChoice || GetState() == e_MenuState_Closing)
+        return;
+    ReleasePressedButton();
+    m_nChoice = nCode;
+    CGameMenu::SelectMenu(nCode);
+}
+
+void CMenuControls_KeyboardConfig::SelectMenu(int32_t nCode)
+{
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kNoChoice ||
+        GetState() == e_MenuState_Closing)
         return;
     IControlsScreenRecord* pRecord = CMenuChooseControls::GetRecord();
     if (IsKeyboardConfigRow(nCode))
     {
-        s_Keys.bChanged = true;
+        m_bChanged = true;
         return;
     }
     switch (nCode)
@@ -472,74 +427,82 @@ void CMenuControls_KeyboardConfig::SelectMenu(CEIHM_MenuList& menus, int32_t nCo
         }
         return;
     case kCodeValidate:
-        if (s_Keys.bListening)
+        if (m_bListening)
             return;
-        CloseKeyboardConfig(menus, kCodeValidate);
         if (pRecord)
             WriteKeyboardTable(*pRecord);
+        Close(kCodeValidate);
         return;
     case kCodeCancel:
         if (pRecord)
             pRecord->RestoreCopy();
-        if (!s_Keys.bListening)
-            CloseKeyboardConfig(menus, kCodeCancel);
+        if (!m_bListening)
+            Close(kCodeCancel);
         return;
     case kMenuCodeBack:
-        if (!s_Keys.bChanged)
+        if (!m_bChanged)
         {
             // Without changes back is a cancel: the defaults button too changed the table only until then.
-            SelectMenu(menus, kCodeCancel);
+            SelectMenu(kCodeCancel);
             return;
         }
-        if (s_Keys.hooks.pfnAskConfirmation)
-            s_Keys.hooks.pfnAskConfirmation(kTextConfirmLeave, &OnConfirmAnswer);
-        else
+        if (m_bAsking)
+            return;
+        if (!s_KeyboardHooks.pfnAskConfirmation)
+        {
             LogPrintf("Keyboard bindings: no confirmation to ask, the screen stays open\n");
+            return;
+        }
+        m_bAsking = true;
+        s_KeyboardHooks.pfnAskConfirmation(kTextConfirmLeave, &OnConfirmAnswer);
         return;
     default:
         return;
     }
 }
 
+void CMenuControls_KeyboardConfig::AnswerConfirmation(int32_t nAnswer)
+{
+    if (!m_bAsking)
+        return;
+    m_bAsking = false;
+    if (nAnswer == CMenuPopUpConfirmation::kAnswerConfirmed)
+        SelectMenu(kCodeCancel);
+}
+
 void CMenuControls_KeyboardConfig::OnConfirmAnswer(int32_t nAnswer)
 {
-    CEIHM_MenuList* pMenus = GetMenuList();
-    if (pMenus && nAnswer == CMenuPopUpConfirmation::kAnswerConfirmed)
-        SelectMenu(*pMenus, kCodeCancel);
+    if (CMenuControls_KeyboardConfig* pScreen = Get())
+        pScreen->AnswerConfirmation(nAnswer);
 }
 
-SKeyBinding CMenuControls_KeyboardConfig::GetRowBinding(int32_t nRow)
+void CMenuControls_KeyboardConfig::OnClosed()
 {
-    return IsKeyboardConfigRow(nRow) ? s_Keys.aBindings[nRow] : SKeyBinding{};
+    CGameMenu::OnClosed();
+    const int32_t nCode = m_nChoice;
+    m_nChoice = kNoChoice;
+    ReleasePressedButton();
+    CEIHM_MenuList* pMenus = GetMenuList();
+    if (!pMenus || nCode == kNoChoice)
+        return;
+    LogPrintf("Keyboard bindings closed (code %d)\n", nCode);
+    // Back to the hub, the pointer at the centre.
+    CentreCursor();
+    pMenus->PushMenu(CMenuChooseControls::kMenuIndex, 1, 1);
 }
 
-const GlyphCode* CMenuControls_KeyboardConfig::GetRowCaption(int32_t nRow)
+SKeyBinding CMenuControls_KeyboardConfig::GetRowBinding(int32_t nRow) const
+{
+    return IsKeyboardConfigRow(nRow) ? m_aBindings[nRow] : SKeyBinding{};
+}
+
+const GlyphCode* CMenuControls_KeyboardConfig::GetRowCaption(int32_t nRow) const
 {
     if (!IsKeyboardConfigRow(nRow))
         return nullptr;
-    if (s_Keys.nPressed == nRow)
+    if (m_nPressed == nRow)
         return CTextTable::GetText(kTextPressAKey);
-    return s_Keys.aNames[nRow];
-}
-
-bool CMenuControls_KeyboardConfig::IsChanged()
-{
-    return s_Keys.bChanged;
-}
-
-bool CMenuControls_KeyboardConfig::IsListening()
-{
-    return s_Keys.bListening;
-}
-
-int32_t CMenuControls_KeyboardConfig::GetHighlight()
-{
-    return s_Keys.nHighlight;
-}
-
-float CMenuControls_KeyboardConfig::GetScroll()
-{
-    return s_Keys.fScroll;
+    return m_aNames[nRow];
 }
 
 float CMenuControls_KeyboardConfig::RowTop(int32_t nRow)
@@ -548,7 +511,7 @@ float CMenuControls_KeyboardConfig::RowTop(int32_t nRow)
     return kFirstRowY + kRowStep * static_cast<float>(nLine);
 }
 
-int32_t CMenuControls_KeyboardConfig::ButtonAt(float fX, float fY)
+int32_t CMenuControls_KeyboardConfig::ButtonAt(float fX, float fY) const
 {
     if (fY >= kBottomY && fY < kBottomY + kRowHeight)
     {
@@ -563,7 +526,7 @@ int32_t CMenuControls_KeyboardConfig::ButtonAt(float fX, float fY)
     {
         if (!IsShownRow(r))
             continue;
-        const float fTop = RowTop(r) - s_Keys.fScroll;
+        const float fTop = RowTop(r) - m_fScroll;
         if (fY >= fTop && fY < fTop + kRowHeight)
             return r;
     }
@@ -607,26 +570,70 @@ int32_t CMenuControls_KeyboardConfig::GetKeyName(int32_t nKey, int32_t nType, Gl
     return CZorvFont::ToGlyphs(aName, pOut, static_cast<size_t>(std::min(nCapacity, kSystemNameGlyphs)));
 }
 
-void CMenuControls_KeyboardConfig::Draw(const CEIHM_MenuList& menus)
+int32_t CMenuControls_KeyboardConfig::GetRowsClipZone()
 {
-    if (!menus.IsMenuInStack(kMenuIndex))
+    const CEIHM_ClipZone* pZone = CEIHM_ClipZone::Get(s_nKeyboardConfigClip);
+    if (pZone && KeyboardConfigClipEquals(*pZone))
+        return s_nKeyboardConfigClip;
+    CEIHM_ClipZone zone;
+    zone.m_fLeft = kClipLeft;
+    zone.m_fTop = kClipTop;
+    zone.m_fRight = kClipRight;
+    zone.m_fBottom = kClipBottom;
+    zone.m_nAnchoring = e_ClipAnchorTopLeft;
+    s_nKeyboardConfigClip = CEIHM_ClipZone::Add(zone);
+    return s_nKeyboardConfigClip;
+}
+
+void CMenuControls_KeyboardConfig::DrawRow(int32_t nRow, float fY, float fAlpha) const
+{
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const bool bHighlighted = m_nHighlight == nRow;
+    DrawSprite(kCaptionX, fY, kBlankTexture, kCaptionWidth, kRowHeight, -1, 0.0f, fAlpha, 0, false, kButtonBackColour);
+    draw.DrawTextCentred(kCaptionX + kCaptionWidth * 0.5f, fY + kRowHeight * 0.5f,
+                         CTextTable::GetText(kKeyboardBindingRows[nRow].nCaptionId), kRowFont, kRowTextSize,
+                         ApplyFade(kCaptionColour, fAlpha), 0.0f, 0xFF000000u);
+    const uint32_t nPanel = bHighlighted ? kButtonCaptionColour : kButtonBackColour;
+    DrawSprite(kKeyX, fY, kBlankTexture, kKeyWidth, kRowHeight, -1, 0.0f, fAlpha, 0, false, nPanel);
+    const float fCentreX = kKeyX + kKeyWidth * 0.5f;
+    const float fCentreY = fY + kRowHeight * 0.5f;
+    if (m_nPressed == nRow)
+    {
+        // The prompt blinks while the button waits for its key.
+        if (static_cast<int64_t>(std::floor(m_fClock * kKeyboardConfigBlinkRate)) % 2 == 0)
+            draw.DrawTextCentred(fCentreX, fCentreY, CTextTable::GetText(kTextPressAKey), kRowFont, kRowTextSize,
+                                 ApplyFade(kPromptColour, fAlpha), 0.0f, 0xFF000000u);
         return;
-    const bool bKeyboardMouse = s_Keys.hooks.pfnIsKeyboardMouse && s_Keys.hooks.pfnIsKeyboardMouse();
-    CGameMenu::DrawTitledPanel(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kKeyboardConfigInnerHeight, kTextTitle,
-                               !bKeyboardMouse);
-    // The rows inside the clip zone, moved up by the scroll.
+    }
+    draw.DrawTextCentred(fCentreX, fCentreY, m_aNames[nRow], kRowFont, kRowTextSize,
+                         ApplyFade(bHighlighted ? kButtonHighlightCaptionColour : kKeyColour, fAlpha), 0.0f,
+                         0xFF000000u);
+}
+
+void CMenuControls_KeyboardConfig::DrawMain()
+{
+    CGameMenu::DrawMain();
+    const float fAlpha = GetTransitionRatio();
+    const bool bKeyboardMouse = s_KeyboardHooks.pfnIsKeyboardMouse && s_KeyboardHooks.pfnIsKeyboardMouse();
+    DrawTitledPanel(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kKeyboardConfigInnerHeight, kTextTitle,
+                    !bKeyboardMouse);
+    // The rows, moved up by the scroll, in the clip zone: a row crossing its edges shows its part inside.
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const int32_t nPreviousZone = draw.GetClipZone();
+    draw.SetClipZone(GetRowsClipZone());
     for (int32_t r = 0; r < kRowCount; ++r)
     {
         if (!IsShownRow(r))
             continue;
-        const float fY = RowTop(r) - s_Keys.fScroll;
-        if (fY < kClipTop || fY + kRowHeight > kClipBottom)
+        const float fY = RowTop(r) - m_fScroll;
+        if (fY + kRowHeight <= kClipTop || fY >= kClipBottom)
             continue;
-        DrawKeyboardConfigRow(r, fY);
+        DrawRow(r, fY, fAlpha);
     }
+    draw.SetClipZone(nPreviousZone);
     for (int32_t i = 0; i < 3; ++i)
-        CGameMenu::DrawMenuButton(kBottomXs[i], kBottomY, kBottomWidth, kRowHeight, CTextTable::GetText(kBottomTexts[i]),
-                                  CGameMenu::kButtonMenuFont, s_Keys.nHighlight == kBottomCodes[i]);
+        DrawMenuButton(kBottomXs[i], kBottomY, kBottomWidth, kRowHeight, CTextTable::GetText(kBottomTexts[i]),
+                       kButtonMenuFont, m_nHighlight == kBottomCodes[i], fAlpha);
 }
 
 void CMenuControls_KeyboardConfig::InstallKeyPrompts()
@@ -699,15 +706,4 @@ void CMenuControls_KeyboardConfig::DrawKeyPrompt(int32_t nPrompt, float* pX, flo
         pFont->DrawTextBatched(*pX + kKeyPromptMargin, *pY, s_aKeyPrompts[nPrompt].aName, 0.0f, 0xFF000000u, 1.0f, 0,
                                false, 0);
     *pX += w;
-}
-
-std::unique_ptr<CGameMenu> CMenuControls_KeyboardConfig::CreateScreen()
-{
-    CForwardingMenu::SFunctions f;
-    f.pClassName = "CMenuControls_KeyboardConfig";
-    f.pfnOpen = [](CEIHM_MenuList&) { CMenuControls_KeyboardConfig::Open(); };
-    f.pfnUpdate = [](CEIHM_MenuList& menus, float dt) { CMenuControls_KeyboardConfig::Update(menus, dt); };
-    f.pfnDraw = [](const CEIHM_MenuList& menus) { CMenuControls_KeyboardConfig::Draw(menus); };
-    f.bBlocking = true;
-    return CForwardingMenu::Make(f);
 }

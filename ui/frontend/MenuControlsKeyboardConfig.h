@@ -4,7 +4,8 @@
 // held and then released for 0.1 s becomes the row's binding; the bindings live on the buttons until
 // validate writes them to the controls' keyboard table, saves and applies it. Default fills the table
 // with the default keys at once; cancel puts back the controls as they were at the opening. Backing out
-// with changes asks first. Closing returns to the hub.
+// with changes asks first. The screen opens and closes in 0.1 s; the hub opens once it has left the stack.
+// Its pad and mouse input is read through the menus' input status once it is open and on top.
 //
 // The screen also names keys (the key-name routine) and draws the three inline key prompts that texts
 // embed: the key of a binding row, and the key caps of Enter and Escape. Main thread only.
@@ -13,8 +14,6 @@
 
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/frontend/MenuChooseControls.h"
-
-class CEIHM_MenuList;
 
 // One binding row: its action caption, the goals that receive the same key (-1: none) and the default
 // key (type 0) or mouse button (type 1).
@@ -28,13 +27,15 @@ struct SKeyboardBindingRow
 constexpr int kKeyboardBindingRowCount = 23;
 extern const SKeyboardBindingRow kKeyboardBindingRows[kKeyboardBindingRowCount];
 
-class CMenuControls_KeyboardConfig
+class CMenuControls_KeyboardConfig final : public CGameMenu
 {
 public:
-    // The registered screen of the menu index: the registry opens, updates and draws it through the
-    // functions below.
-    static std::unique_ptr<CGameMenu> CreateScreen();
+    CMenuControls_KeyboardConfig();
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuControls_KeyboardConfig>(); }
+    // The registered screen, null without a registry or while the slot holds another screen.
+    static CMenuControls_KeyboardConfig* Get();
     static constexpr int32_t kMenuIndex = 41;
+    static constexpr float kTransitionTime = 0.1f;
     static constexpr int32_t kRowCount = kKeyboardBindingRowCount;
     static constexpr int32_t kHiddenRow = 15; // built, never shown; row 16 takes its line
     // Codes: 0..22 the key buttons, then the bottom row's buttons, and back.
@@ -113,27 +114,32 @@ public:
 
     // The screen was pushed: no change yet, the key buttons from the keyboard table, the controls put
     // aside for cancel, the highlight on the first key button.
-    static void Open();
-    // Once a frame after the menus' update: the listening key button's capture, then, while the screen
-    // is on top and no button listens, the pad's moves, confirm and back, and the mouse.
-    static void Update(CEIHM_MenuList& menus, float fSeconds);
-    static void SelectMenu(CEIHM_MenuList& menus, int32_t nCode);
+    void Open() override;
+    // The transitions; the listening key button's capture; then, while the screen is open, on top and no
+    // button listens, the pad's moves, confirm and back, and the mouse.
+    void Update(float dt) override;
+    // A row's key button starts listening (changed); default, validate, cancel and back as the screen's
+    // header says. Validate and cancel start the closing; a second choice while it closes is ignored.
+    void SelectMenu(int32_t nCode) override;
+    // The hub opens, the pointer at the centre.
+    void OnClosed() override;
     // The completion function of the leave confirmation (0: confirmed, the screen cancels).
     static void OnConfirmAnswer(int32_t nAnswer);
+    void AnswerConfirmation(int32_t nAnswer);
 
     // What a key button holds and shows.
-    static SKeyBinding GetRowBinding(int32_t nRow);
+    SKeyBinding GetRowBinding(int32_t nRow) const;
     // The row's key name (empty without a binding), or the press-a-key text while it listens.
-    static const GlyphCode* GetRowCaption(int32_t nRow);
-    static bool IsChanged();
-    static bool IsListening();
+    const GlyphCode* GetRowCaption(int32_t nRow) const;
+    bool IsChanged() const { return m_bChanged; }
+    bool IsListening() const { return m_bListening; }
     // The highlighted code (a key button's row or a bottom button's code).
-    static int32_t GetHighlight();
+    int32_t GetHighlight() const { return m_nHighlight; }
     // The matrix's scroll (design units the rows are moved up by).
-    static float GetScroll();
+    float GetScroll() const { return m_fScroll; }
     // The button under the design point: a shown row's key button (its row), a bottom button (its code),
     // -1 when none.
-    static int32_t ButtonAt(float fX, float fY);
+    int32_t ButtonAt(float fX, float fY) const;
     // The design top of a row's line before scrolling; rows after the hidden one move up a line.
     static float RowTop(int32_t nRow);
 
@@ -164,6 +170,41 @@ public:
     static void DrawKeyPrompt(int32_t nPrompt, float* pX, float* pY, bool bDraw);
     static void MeasureKeyPrompt(int32_t nPrompt, float* pWidth, float* pHeight);
 
-    // Once a frame while the screen is on the stack: the panels, the title, the rows and the bottom row.
-    static void Draw(const CEIHM_MenuList& menus);
+    // The panels, the title, the rows (the ones crossing the clip zone's edges clipped by it) and the
+    // bottom row, faded with the transitions.
+    void DrawMain() override;
+    // The menu clip zone the rows draw in (made on first use); -1 when the table is full.
+    static int32_t GetRowsClipZone();
+
+private:
+    void LoadKeyButtons();
+    void RefreshRowName(int32_t nRow);
+    void ReleasePressedButton();
+    void ScrollToRow(int32_t nRow);
+    void MoveHighlight(int32_t nStep);
+    void MoveAlongBottom(int32_t nStep);
+    void ActivateButton(int32_t nCode);
+    void UpdateCapture(float dt);
+    void WriteKeyboardTable(IControlsScreenRecord& record) const;
+    void DrawRow(int32_t nRow, float fY, float fAlpha) const;
+    void Close(int32_t nCode);
+
+    SKeyBinding m_aBindings[kRowCount];
+    GlyphCode m_aNames[kRowCount][kKeyNameCapacity] = {};
+    bool m_bChanged = false;
+    bool m_bListening = false;
+    bool m_bAsking = false; // the leave question waits for its answer
+    int32_t m_nHighlight = 0;
+    float m_fScroll = 0.0f;
+    float m_fClock = 0.0f; // seconds of updates, for the listening prompt's blink
+    // The key button pressed and listening (-1 none), its time in that state, whether the matrix's input
+    // is held for it, and the capture waiting for the key's release.
+    int32_t m_nPressed = -1;
+    float m_fPressedTime = 0.0f;
+    bool m_bInputHeld = false;
+    bool m_bCapturePending = false;
+    float m_fCaptureTime = 0.0f;
+    SKeyBinding m_Captured;
+    int32_t m_nChoice = kNoChoice; // the code the closing answers
+    static constexpr int32_t kNoChoice = -100;
 };

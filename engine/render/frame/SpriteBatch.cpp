@@ -14,6 +14,7 @@
 #include "engine/render/frame/DrawList.h"
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/GameSemantics.h"
+#include "engine/render/EngineExtensions/2DViewport/InterfaceEffects.h"
 #include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/material/Semantic.h"
@@ -73,7 +74,10 @@ bool FillTextDraw(DynamicDraw* pDraw, const SFontDrawCommand& cmd, const SFontVe
     pDraw->Init();
     pDraw->m_nVertexCount = cmd.m_nVertexCount;
     pDraw->m_nPrimitiveType = cmd.m_nVertexCount == 4 ? 1 : 0;
-    pDraw->m_pfnCallback = cmd.m_nCallback == e_FontDrawBatched ? &DrawFontAlphaShader : &Draw2DShader;
+    // Batched text of a clip zone is drawn by the viewport's text effect, which cuts it at the zone.
+    pDraw->m_pfnCallback = cmd.m_nCallback != e_FontDrawBatched ? &Draw2DShader
+                           : cmd.m_bHasFifth                   ? &Draw2DViewportFont
+                                                               : &DrawFontAlphaShader;
     float* pPositions = static_cast<float*>(DynamicGeometry::LockPositions(pDraw));
     uint32_t* pColours = static_cast<uint32_t*>(DynamicGeometry::LockColors(pDraw));
     float* pTexCoords = static_cast<float*>(DynamicGeometry::LockTexCoords(pDraw, 2));

@@ -168,6 +168,8 @@ public:
     // The transition screen a quest names; the achievements' count of NPCs met.
     virtual void StartTransition(int32_t /*nScreen*/) {}
     virtual void AddNpcMet(uint32_t /*nNameId*/) {}
+    // The menus follow that pad from now on (the controller of a player who starts a conversation).
+    virtual void SetMenusController(int32_t /*nPad*/) {}
     // The save manager's camp save request (it may refuse it), and the achievement tracker told of a new
     // camp level.
     virtual void RequestSaveCamp() {}

@@ -81,6 +81,9 @@ public:
     void SetTeam(int32_t nTeam) { m_nTeam = nTeam; }
     bool IsNonCombatant() const { return m_bNonCombatant != 0; }
     void SetNonCombatant(bool bOn) { m_bNonCombatant = bOn ? 1 : 0; }
+    // A character players can talk to (set by its talk component's reset).
+    bool IsTalkable() const { return m_bTalkable != 0; }
+    void SetTalkable(bool bOn) { m_bTalkable = bOn ? 1 : 0; }
     bool IsEffectPending() const { return m_bEffectPending; }
 
     // ---- process-wide lists ----
@@ -115,6 +118,7 @@ protected:
 private:
     int32_t m_nCharacterIndex = -1; // -1: not registered (the registry was full)
     uint8_t m_bNonCombatant = 0;
+    uint8_t m_bTalkable = 0;
     int32_t m_nTeam = 1;
     bool m_bEffectPending = true;
     const CCharacterMessage* m_pEffectOwner = nullptr;

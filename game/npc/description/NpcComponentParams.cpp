@@ -159,8 +159,11 @@ void CGameComponent_Talk::Reset()
     m_nQuest = -1;
     m_nAfterSpeech = 0;
     if (auto* pCharacter = dynamic_cast<CCharacterMessage*>(GetEntity()))
+    {
+        pCharacter->SetTalkable(true);
         if (pCharacter->GetTeam() == kTalkFriendlyTeam)
             pCharacter->SetNonCombatant(true);
+    }
 }
 
 void CGameComponent_Talk::KeepQuestTalk(const STalkRecord& talk)

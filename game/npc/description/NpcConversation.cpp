@@ -119,6 +119,11 @@ void CGameComponent_Talk::BeginConversation(int32_t nPlayer)
         EndConversation();
         return;
     }
+    // The quest screens take the talking player's controller.
+    if (const ISessionPlayers* pPlayers = GetSessionPlayers())
+        if (const CPersonnage* pCharacter = pPlayers->AsPlayer(pPlayer))
+            if (const int32_t nPad = pPlayers->GetPad(pCharacter); nPad >= 0)
+                CGameSession::GetShell().SetMenusController(nPad);
     if (m_Params.bLookAt)
     {
         SEntityPosition at;

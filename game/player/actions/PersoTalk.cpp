@@ -136,7 +136,8 @@ CCharacterMessage* CPersonnage::FindTalkPartner() const
     for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
     {
         CCharacterMessage* pCharacter = CCharacterMessage::GetRegistered(i);
-        if (!pCharacter || pCharacter == this || pCharacter->FindComponentIndex(kTalkComponentKind) < 0)
+        if (!pCharacter || pCharacter == this || !pCharacter->IsTalkable() ||
+            pCharacter->FindComponentIndex(kTalkComponentKind) < 0)
             continue;
         const SVec3 d = pCharacter->m_vPosition - m_vLogical;
         if (d.x * d.x + d.y * d.y + d.z * d.z > kTalkRadius * kTalkRadius)

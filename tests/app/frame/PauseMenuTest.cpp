@@ -309,10 +309,11 @@ TEST_F(PauseMenuLeaveTest, TheHubsKeyboardAndPadLayoutScreensWriteTheControlsFil
     CMenuChooseControls::Get()->SelectMenu(CMenuChooseControls::e_Row_Keyboard);
     Settle(); // the hub's closing transition
     ASSERT_EQ(menus.GetTopMenu(), CMenuControls_KeyboardConfig::kMenuIndex);
-    EXPECT_EQ(CMenuControls_KeyboardConfig::GetRowBinding(0).nKey, 44);
-    CMenuControls_KeyboardConfig::SelectMenu(menus, CMenuControls_KeyboardConfig::kCodeDefault);
-    CMenuControls_KeyboardConfig::SelectMenu(menus, CMenuControls_KeyboardConfig::kCodeValidate);
-    m_game.Frame();
+    CMenuControls_KeyboardConfig& keyboard = *CMenuControls_KeyboardConfig::Get();
+    EXPECT_EQ(keyboard.GetRowBinding(0).nKey, 44);
+    keyboard.SelectMenu(CMenuControls_KeyboardConfig::kCodeDefault);
+    keyboard.SelectMenu(CMenuControls_KeyboardConfig::kCodeValidate);
+    Settle(); // the keyboard screen's closing transition
     ASSERT_EQ(menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
     char szPath[512];
     ASSERT_TRUE(CControls::GetFilePath(szPath, sizeof(szPath)));

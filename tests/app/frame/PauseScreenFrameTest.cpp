@@ -23,6 +23,7 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
+#include "ui/frontend/MenuControlsKeyboardConfig.h"
 #include "ui/frontend/MenuOptions.h"
 #include "ui/hud/MenuTutorial.h"
 
@@ -392,5 +393,88 @@ TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitP
                                                               << ", " << right.b;
     const std::string log = ReadFileText((root / "Bin/Log.txt").string());
     EXPECT_NE(log.find(" open CMenuPopUpConfirmation"), std::string::npos);
+}
+
+// The keyboard bindings over the camp, drawn by the memory device: the rows scroll inside their clip zone,
+// and the viewport effect cuts the row that crosses its bottom edge there. Row 9's key box (dark) shows
+// above the edge and not below it, where the panel behind shows as it does between two rows.
+TEST(PauseScreenFrame, TheKeyboardBindingsCutTheirRowsAtTheClipZone)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    CTempRunFolder folder;
+    const fs::path root = folder.Path();
+    ASSERT_TRUE(LayOutSampleRun(root, szData, kPauseFrameWidth, kPauseFrameHeight, true));
+    SetDatedLogging(false);
+    ResetNetworkLayerRecord();
+    GetPlayerOptions() = SPlayerOptions{};
+    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
+
+    SGameStartup startup;
+    startup.sWorkingFolder = (root / "Bin").string();
+    startup.nShowCommand = 0;
+    startup.bLoadingQuiz = false;
+    startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    CSteppedTimeSource clock(1.0 / 30.0);
+    using KeyboardConfig = CMenuControls_KeyboardConfig;
+    const float fRow9 = KeyboardConfig::RowTop(9); // 785: its key box reaches 845, below the clip's 837.5
+    int32_t nReadyFrames = 0, nOpenedAt = -1;
+    bool bOpened = false;
+    std::vector<uint32_t> texels;
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        apptest::PutNpcsOnThePlayersTeam();
+        CEIHM_MenuList* pMenus = GetMenuList();
+        const CGameSession* pSession = CGameSession::Get();
+        if (game.GetFrameCount() >= 1500)
+            game.RequestQuit();
+        if (!texels.empty() || !pMenus || !game.IsLevelLoaded() || game.GetLevelKind() != 3 ||
+            !game.IsLevelStartFadeDone() || !pSession || pSession->GetPlayerCount() == 0 || ++nReadyFrames < 30)
+            return;
+        if (nOpenedAt < 0)
+        {
+            if (pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+            {
+                CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+                nReadyFrames = 0;
+                return;
+            }
+            pMenus->PushMenu(KeyboardConfig::kMenuIndex, 1, 1);
+            nOpenedAt = game.GetFrameCount();
+            return;
+        }
+        if (game.GetFrameCount() - nOpenedAt < 10) // its 0.1 s opening, and a frame presented after it
+            return;
+        bOpened = pMenus->GetTopMenu() == KeyboardConfig::kMenuIndex && KeyboardConfig::Get() &&
+                  KeyboardConfig::Get()->GetScroll() == 0.0f;
+        if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+            texels = pDisplay->m_pSwapChain->GetFrameImage();
+        game.RequestQuit();
+    };
+    const int nResult = GameMain(startup);
+    Gpu::SetDeviceChoice(nSavedChoice);
+    SetDatedLogging(true);
+    GetGeneralSettings().SetStartValues();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_TRUE(bOpened) << "the keyboard bindings did not open unscrolled";
+    ASSERT_EQ(texels.size(), size_t(kPauseFrameWidth) * kPauseFrameHeight);
+    const auto at = [&](float x, float y) {
+        const SPixel p = DesignPixel(x, y);
+        const uint32_t t = texels[size_t(p.y) * kPauseFrameWidth + size_t(p.x)];
+        return SRgb{int(t & 0xFF), int((t >> 8) & 0xFF), int((t >> 16) & 0xFF)};
+    };
+    const auto sum = [](SRgb c) { return c.r + c.g + c.b; };
+    const float x = KeyboardConfig::kKeyX + 100.0f;
+    const SRgb inside = at(x, fRow9 + 40.0f);                                  // 825: the box, inside the clip
+    const SRgb cut = at(x, KeyboardConfig::kClipBottom + 4.0f);                // 841.5: the box, below the clip
+    const SRgb between = at(x, fRow9 + KeyboardConfig::kRowHeight + 5.0f);     // 850: between rows 9 and 10
+    const SRgb above = at(x, KeyboardConfig::RowTop(8) + 40.0f);               // row 8's box, wholly inside
+    EXPECT_LT(sum(inside) + 30, sum(between)) << "row 9's box shows above the clip's edge";
+    EXPECT_NEAR(sum(inside), sum(above), 12) << "as dark as row 8's";
+    EXPECT_TRUE(IsPauseColourNear(cut, between, 8))
+        << "below the edge the panel shows: " << cut.r << ", " << cut.g << ", " << cut.b << " against " << between.r
+        << ", " << between.g << ", " << between.b;
 }
 } // namespace

@@ -50,7 +50,12 @@
 #include "tools/sample_data/CampWell.h"
 #include "tools/sample_data/CampMeshItems.h"
 #include "tools/sample_data/SampleData.h"
+#include "game/camp/WaveSpawner.h"
 #include "game/camp/WorldItem.h"
+#include "game/data/database/TextTable.h"
+#include "game/npc/description/NpcDescribedComponents.h"
+#include "tools/sample_data/WalkerSamples.h"
+#include "ui/framework/menus/GameMenu.h"
 #include "game/camp/WorldEntityKinds.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -1040,4 +1045,167 @@ TEST_F(SampleDataRun, TheWorkshopIsDrawnWithItsLevelsMeshAndBreaksToItsBrokenMes
     SetLife(300.0f);
     EXPECT_EQ(presentation.GetShownInstance(), pShown);
     EXPECT_NE(pBroken->m_nFlags & CMorvaInstance::kDisabledFlag, 0u);
+}
+
+namespace
+{
+// The active NPCs of an NPC kind (its description's entity type), in registry order.
+std::vector<CGameEntity_Character*> ActiveNpcsOfKind(const char* pKind)
+{
+    std::vector<CGameEntity_Character*> npcs;
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    const int32_t nIndex = pTable ? pTable->FindNpcDescriptionIndex(NpcNameId(pKind)) : -1;
+    for (int32_t i = 0; nIndex >= 0 && i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+            p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase + nIndex)
+            npcs.push_back(p);
+    return npcs;
+}
+
+// The camp's workshop: the one special building of the entity grid.
+CGameEntity* CampWorkshop()
+{
+    const CEntityGrid* pGrid = CEntityGrid::Get();
+    CGameEntity* apBuildings[CGameEntity_SpecialBuilding::kMaxRegistered];
+    const int32_t n = pGrid ? pGrid->FindAllOfType(kSpecialBuildingEntityType, apBuildings,
+                                                   CGameEntity_SpecialBuilding::kMaxRegistered)
+                            : 0;
+    return n == 1 ? apBuildings[0] : nullptr;
+}
+
+float BuildingLife(CGameEntity* pBuilding)
+{
+    uint8_t aLife[8] = {};
+    const float fAsk = 1.0f;
+    std::memcpy(aLife, &fAsk, 4);
+    pBuilding->SendDrawMessage(e_MsgBuildingLife, aLife, 8);
+    float fLife = 0.0f;
+    std::memcpy(&fLife, aLife, 4);
+    return fLife;
+}
+} // namespace
+
+// The camp's raid places its talker, a talking NPC kind that stays: the player beside him finds him to talk
+// to; the talk starts as the player's use starts it, hands the menus to the player's controller, and the
+// talker's greeting is asked of the shell's speech screen (24); the shell has no quest screens yet, so the
+// screen counts as closed, and the talk ends, giving the player his control back.
+TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = nullptr;
+    for (int i = 0; i < 600 && !pPlayer; ++i)
+    {
+        game.Frame();
+        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
+    }
+    ASSERT_NE(pPlayer, nullptr);
+    PutNpcsOnThePlayersTeam();
+    const std::vector<CGameEntity_Character*> talkers = ActiveNpcsOfKind(SampleData::kCampTalkerNpc);
+    ASSERT_EQ(talkers.size(), 1u) << "the raid's talker";
+    CGameEntity_Character* pTalker = talkers[0];
+    EXPECT_TRUE(pTalker->IsTalkable()) << "set by his talk component's reset";
+    for (CGameEntity_Character* pWalker : ActiveWalkers(false))
+        EXPECT_FALSE(pWalker->IsTalkable()) << "the walkers do not talk";
+    const int32_t nTalk = pTalker->FindComponentIndex(22);
+    ASSERT_GE(nTalk, 0);
+    auto* pTalk = dynamic_cast<CGameComponent_Talk*>(pTalker->GetComponent(nTalk));
+    ASSERT_NE(pTalk, nullptr);
+
+    // The player steps beside him and finds him to talk to.
+    const float aBeside[3] = {pTalker->m_vPosition.x + 80.0f, pTalker->m_vPosition.y, pTalker->m_vPosition.z};
+    pPlayer->SetPosition(aBeside, true);
+    for (int i = 0; i < 10; ++i)
+        game.Frame();
+    ASSERT_EQ(pPlayer->FindTalkPartner(), pTalker);
+
+    // Another pad drives the menus until the player starts the talk.
+    const int32_t nPreviousController = CGameMenu::GetActiveController();
+    CGameMenu::SetActiveController(3);
+    pPlayer->StartTalk(pTalker->GetNetworkId());
+    EXPECT_EQ(CGameMenu::GetActiveController(), pPlayer->GetPadIndex()) << "the menus follow the talking player";
+    for (int i = 0; i < 10; ++i)
+        game.Frame();
+    CGameMenu::SetActiveController(nPreviousController);
+    const std::string log = ReadFileText("Log.txt");
+    char szAsked[96];
+    std::snprintf(szAsked, sizeof(szAsked), "Quest screen 24 asked: text 0x%x, NPC description %d",
+                  unsigned(CTextTable::GetTextId(SampleData::kCampTalkerGreeting)), pTalker->GetEntityType() - kNpcEntityTypeBase);
+    EXPECT_NE(log.find(szAsked), std::string::npos) << "the greeting on the speech screen";
+    EXPECT_EQ(pTalk->GetState(), CGameComponent_Talk::e_TalkIdle) << "the talk is over";
+    EXPECT_EQ(pTalk->GetTalkingPlayer(), -1);
+}
+
+// A wave request (329) to the wave spawner aimed at the camp's workshop: the wave's walkers come from the
+// pool as wave NPCs (group -2) around it, their aggro on the workshop, and walk at it; hits then take the
+// workshop's life down.
+TEST_F(SampleDataRun, AWaveSendsItsWalkersAtTheWorkshopWhoseLifeFallsUnderHits)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = nullptr;
+    for (int i = 0; i < 600 && !pPlayer; ++i)
+    {
+        game.Frame();
+        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
+    }
+    ASSERT_NE(pPlayer, nullptr);
+    CGameEntity* pWorkshop = CampWorkshop();
+    ASSERT_NE(pWorkshop, nullptr);
+    const CGameEntity_WaveSpawner* pSpawner = CGameEntity_WaveSpawner::Get();
+    ASSERT_NE(pSpawner, nullptr) << "the level's wave spawner";
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    ASSERT_NE(pTable, nullptr);
+    NetEvent329Info request;
+    request.m_nWave = pTable->FindWaveIndexByName("WAVE_WALKERS");
+    ASSERT_GE(request.m_nWave, 0);
+    request.m_nValue = pWorkshop->GetNetworkId();
+    request.m_bFlag = 1;
+    ASSERT_TRUE(CGameEntity::SendNetworkEvent(pSpawner->GetNetworkId(), NetEvent329Info::kId, &request.m_PackList, true, false));
+
+    SEntityPosition workshop;
+    pWorkshop->GetPosition(&workshop);
+    const auto waveWalkers = [] {
+        std::vector<CGameEntity_Character*> wave;
+        for (CGameEntity_Character* p : ActiveNpcsOfKind("NPC_WALKER"))
+            if (GroupOf(*p) == CGameComponent_WaveSpawner::kWaveGroupId)
+                wave.push_back(p);
+        return wave;
+    };
+    const auto distance = [&](CGameEntity_Character* p) {
+        float a[3];
+        p->GetGameplayPosition(a);
+        return std::hypot(a[0] - workshop.x, a[2] - workshop.z);
+    };
+    std::vector<CGameEntity_Character*> wave;
+    for (int i = 0; i < 60 && wave.empty(); ++i)
+    {
+        game.Frame();
+        wave = waveWalkers();
+    }
+    ASSERT_FALSE(wave.empty()) << "the wave's first walker";
+    CGameEntity_Character* pWalker = wave[0];
+    EXPECT_EQ(pWalker->GetTargetId(), pWorkshop->GetNetworkId()) << "its aggro on the workshop";
+    const float fStart = distance(pWalker);
+    for (int i = 0; i < 60 * 3; ++i)
+        game.Frame();
+    EXPECT_LT(distance(pWalker), fStart - 50.0f) << "it walks at the workshop";
+
+    // Hits take the workshop's life down.
+    const float fLife = BuildingLife(pWorkshop);
+    ASSERT_GT(fLife, 0.0f);
+    for (int k = 0; k < 2; ++k)
+    {
+        HitInfo hit;
+        hit.m_nHitKind = e_HitKind_Melee;
+        hit.m_nAttackerId = pWalker->GetNetworkId();
+        hit.m_fDamage = 40.0f;
+        hit.m_nHitId = NextHitId();
+        QueueOrSendHit(pWorkshop, hit);
+        for (int i = 0; i < 5; ++i)
+            game.Frame();
+    }
+    EXPECT_LT(BuildingLife(pWorkshop), fLife) << "the workshop's life falls";
 }

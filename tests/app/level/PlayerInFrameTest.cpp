@@ -1,3 +1,5 @@
+// The sample camp on the OpenGL device: the player in its frame, and the sky dome above the horizon.
+//
 // The player in the sample camp on the OpenGL device (EGL surfaceless, llvmpipe without a GPU;
 // ROOKFIELD_SKIP_GL_TESTS=1 skips it where no context can be made): his lit material's colour shows where
 // the play camera frames him (in the middle across, his feet in the upper quarter: the rig looks at a point
@@ -10,7 +12,9 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/render/device/Display.h"
+#include "game/entities/presentation/CameraRig.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/FxManager.h"
 #include "net/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 
@@ -30,6 +34,7 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr int32_t kFrameWidth = 320, kFrameHeight = 180;
+constexpr float kLookUpPitch = -0.2f; // radians: the play camera turned a little above the horizontal
 
 // Where the play camera at rest puts a point on the ground at the focus, as a fraction of the frame's height
 // from the top: the rig's target is 100 below and 200 nearer than the focus, its eye 1390 back at a pitch of
@@ -186,5 +191,87 @@ TEST(PlayerInFrame, TheCampFrameShowsTheLitPlayerAndHisShadow)
                 shadow.Add(x, y);
         }
     EXPECT_GE(shadow.nCount, 10) << "no shadow on the ground about his feet (lit green " << nLitGreen << ")";
+}
+
+// The sky dome on the OpenGL device: with the play camera turned up to the horizon, the band above it shows
+// nothing blue while the sky switch is off; once it is on, the dome's blue gradient fills that band.
+TEST(PlayerInFrame, TheSkyDomeShowsAboveTheHorizonWithTheSkySwitchOn)
+{
+    if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+        GTEST_SKIP() << "OpenGL tests skipped";
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    CTempRunFolder folder;
+    const fs::path root = folder.Path();
+    ASSERT_TRUE(LayOutSampleRun(root, szData, kFrameWidth, kFrameHeight, true));
+    SetDatedLogging(false);
+    ResetNetworkLayerRecord();
+    GetPlayerOptions() = SPlayerOptions{};
+    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
+
+    SGameStartup startup;
+    startup.sWorkingFolder = (root / "Bin").string();
+    startup.nShowCommand = 0;
+    startup.bLoadingQuiz = false;
+    startup.args = {"-device", "gl", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    CSteppedTimeSource clock(1.0 / 30.0);
+    std::vector<uint32_t> withoutSky, withSky;
+    int32_t nInPlay = 0;
+    bool bOpenGL = false, bDome = false;
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        const CDisplay* pDisplay = GetDisplay();
+        bOpenGL = bOpenGL || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL);
+        apptest::PutNpcsOnThePlayersTeam();
+        const CGameSession* pSession = CGameSession::Get();
+        if (game.GetFrameCount() >= 900)
+            game.RequestQuit();
+        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+              pSession->GetPlayerCount() > 0))
+            return;
+        ++nInPlay;
+        // Looking a little up: the horizon in the frame's lower part.
+        if (CRookfieldCameraKillzone* pRig = game.GetCameraRig())
+            pRig->MovePitch(kLookUpPitch, 0.0f);
+        if (nInPlay == 30 && pDisplay && pDisplay->m_pSwapChain)
+        {
+            withoutSky = pDisplay->m_pSwapChain->GetFrameImage();
+            CFxManager::Get().SetSkyDisplay(true);
+            bDome = CFxManager::Get().GetSkyDome() != nullptr;
+        }
+        else if (nInPlay == 45)
+        {
+            if (pDisplay && pDisplay->m_pSwapChain)
+                withSky = pDisplay->m_pSwapChain->GetFrameImage();
+            CFxManager::Get().SetSkyDisplay(false);
+            game.RequestQuit();
+        }
+    };
+    const int nResult = GameMain(startup);
+    Gpu::SetDeviceChoice(nSavedChoice);
+    SetDatedLogging(true);
+    GetGeneralSettings().SetStartValues();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    ASSERT_TRUE(bDome) << "the camp's load made no sky dome";
+    ASSERT_EQ(withoutSky.size(), size_t(kFrameWidth) * kFrameHeight);
+    ASSERT_EQ(withSky.size(), withoutSky.size());
+    // The band above the horizon: the top fifth of the frame.
+    const auto blueShare = [&](const std::vector<uint32_t>& texels) {
+        int32_t nBlue = 0;
+        for (int32_t y = 0; y < kFrameHeight / 5; ++y)
+            for (int32_t x = 0; x < kFrameWidth; ++x)
+            {
+                const uint32_t t = texels[size_t(y) * kFrameWidth + x];
+                const int r = int(t & 0xFF), g = int((t >> 8) & 0xFF), b = int((t >> 16) & 0xFF);
+                nBlue += b > r + 30 && b >= g ? 1 : 0;
+            }
+        return double(nBlue) / double(kFrameWidth * (kFrameHeight / 5));
+    };
+    const double fWithout = blueShare(withoutSky), fWith = blueShare(withSky);
+    EXPECT_LT(fWithout, 0.2) << "blue above the horizon without the dome";
+    EXPECT_GT(fWith, 0.8) << "the dome's blue above the horizon (without it: " << fWithout << ")";
 }
 } // namespace

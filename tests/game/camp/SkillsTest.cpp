@@ -3,7 +3,7 @@
 
 #include "game/camp/CampEventRecords.h"
 #include "game/camp/Skills.h"
-#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/items/InventoryComponent.h" // the save message
 
 #include <tinyxml2.h>
 

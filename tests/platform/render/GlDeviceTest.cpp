@@ -740,7 +740,7 @@ TEST(GlDevice, SkinnedFillsAndCastersPlaceVerticesByTheSameBones)
 // Interface sprites drawn through the menu clip-zone programs: a full-screen sprite shows inside the zone
 // (pixel register 0, screen fractions) and fades over its margins (register 1); the in-game map's program
 // also moves its vertices by the overlay's offset (vertex register 0) and lets the map transparency option
-// (pixel register 1.z) through as alpha.
+// (pixel register 1.z) through as alpha. The memory device draws the menus' clipped sprites the same way.
 TEST(GlDevice, ClipsInterfaceSpritesToTheirZone)
 {
     struct
@@ -751,14 +751,23 @@ TEST(GlDevice, ClipsInterfaceSpritesToTheirZone)
         float m_fTransparency;
         int m_nRedInside;     // in the zone's upper part
         int m_nRedLow;        // near the zone's bottom, where the moved sprite no longer reaches
-    } const kCases[] = {{"2DViewportShader", false, 0.0f, 0.0f, 0xE0, 0xE0},
+        bool m_bMemory = false;
+    } const kCases[] = {{"2DViewportShader", false, 0.0f, 0.0f, 0xE0, 0xE0, true}, // first: a skip ends the test
+                        {"2DViewportShader", false, 0.0f, 0.0f, 0xE0, 0xE0},
                         {"2DMapInGame", true, -0.25f, 0.5f, 0x70, 0},
                         {"2DMapInGame", true, 0.0f, 1.5f, 0, 0}};
     for (const auto& c : kCases)
     {
-        SCOPED_TRACE(c.m_sProgram);
+        SCOPED_TRACE(std::string(c.m_sProgram) + (c.m_bMemory ? " (memory device)" : ""));
         SDeviceUnderTest gl;
-        MAKE_GL_DEVICE(gl);
+        if (c.m_bMemory)
+        {
+            ASSERT_TRUE(gl.Make(e_DeviceMemory));
+        }
+        else
+        {
+            MAKE_GL_DEVICE(gl);
+        }
         IDevice* dev = gl.m_pDevice;
         IContext* ctx = gl.m_pContext;
         std::vector<IObject*> made;

@@ -10,6 +10,7 @@
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resources
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
+#include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
 #include "ui/frontend/FakeControlsRecord.h"
@@ -53,6 +54,7 @@ protected:
         hooks.pfnIsKeyboardMouse = [] { return false; };
         m_previousHooks = KeyboardConfig::SetShellHooks(hooks);
         ASSERT_TRUE(m_menus.Register(KeyboardConfig::kMenuIndex, KeyboardConfig::CreateScreen()));
+        CGameMenu::InstallMenuPadGoals(*m_menus.GetInputStatus());
         m_pPreviousList = GetMenuList();
         SetMenuList(&m_menus);
         Reopen();
@@ -64,14 +66,18 @@ protected:
         CMenuChooseControls::SetRecord(m_pPreviousRecord);
         menutest::CMenuInputTest::TearDown();
     }
-    void UpdateMenu() override { KeyboardConfig::Update(m_menus, kFrame); }
+    void UpdateMenu() override { m_menus.Update(kFrame); }
+    static KeyboardConfig& Screen() { return *KeyboardConfig::Get(); }
 
+    // Pushed again; its 0.1 s opening ends.
     void Reopen()
     {
         m_menus.ClearStack();
         m_menus.PushMenu(KeyboardConfig::kMenuIndex, 1, 1);
-        Frame();
+        Settle();
     }
+    // The opening or closing transition ends.
+    void Settle() { Frames(8); }
     void Frames(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -82,17 +88,17 @@ protected:
     {
         Press(kKeysConfirmScan);
         Frames(kKeysListenFrames);
-        ASSERT_TRUE(KeyboardConfig::IsListening());
+        ASSERT_TRUE(Screen().IsListening());
     }
     // Up past the first row to the bottom row's default, then right along it to the button.
     void ToBottomButton(int32_t nCode)
     {
-        for (int i = 0; i < KeyboardConfig::kRowCount && KeyboardConfig::GetHighlight() < KeyboardConfig::kRowCount; ++i)
+        for (int i = 0; i < KeyboardConfig::kRowCount && Screen().GetHighlight() < KeyboardConfig::kRowCount; ++i)
             Press(kKeysUpScan);
-        ASSERT_EQ(KeyboardConfig::GetHighlight(), KeyboardConfig::kCodeDefault);
-        for (int i = 0; i < 3 && KeyboardConfig::GetHighlight() != nCode; ++i)
+        ASSERT_EQ(Screen().GetHighlight(), KeyboardConfig::kCodeDefault);
+        for (int i = 0; i < 3 && Screen().GetHighlight() != nCode; ++i)
             Press(kKeysRightScan);
-        ASSERT_EQ(KeyboardConfig::GetHighlight(), nCode);
+        ASSERT_EQ(Screen().GetHighlight(), nCode);
     }
     static bool Same(const SKeyBinding& a, const SKeyBinding& b) { return a.nKey == b.nKey && a.nType == b.nType; }
 
@@ -110,7 +116,7 @@ TEST_F(MenuControlsKeyboardConfigTest, TheKeyButtonsShowTheTableAndTheDefaultsWr
     for (int32_t r = 0; r < KeyboardConfig::kRowCount; ++r)
     {
         const SKeyboardBindingRow& row = kKeyboardBindingRows[r];
-        EXPECT_TRUE(Same(KeyboardConfig::GetRowBinding(r), SKeyBinding{row.nKey, row.nType})) << r;
+        EXPECT_TRUE(Same(Screen().GetRowBinding(r), SKeyBinding{row.nKey, row.nType})) << r;
         for (const int32_t nGoal : row.anGoals)
         {
             if (nGoal >= 0)
@@ -122,7 +128,7 @@ TEST_F(MenuControlsKeyboardConfigTest, TheKeyButtonsShowTheTableAndTheDefaultsWr
     EXPECT_TRUE(Same(m_controls.keys[23], SKeyBinding{10, 1})) << "row 5 drives goals 23 and 24";
     EXPECT_TRUE(Same(m_controls.keys[24], SKeyBinding{10, 1}));
     EXPECT_TRUE(Same(m_controls.keys[100], SKeyBinding{})) << "a goal of no row has no key";
-    EXPECT_FALSE(KeyboardConfig::IsChanged());
+    EXPECT_FALSE(Screen().IsChanged());
 }
 
 // Holding the key keeps the button capturing; the binding completes 0.1 s after the release, lives on the
@@ -135,19 +141,19 @@ TEST_F(MenuControlsKeyboardConfigTest, AHeldKeyIsBoundAfterItsReleaseAndValidate
     Press(kKeysDownScan);
     Press(kKeysDownScan);
     Press(kKeysDownScan); // row 5: goals 23 and 24
-    ASSERT_EQ(KeyboardConfig::GetHighlight(), 5);
+    ASSERT_EQ(Screen().GetHighlight(), 5);
     StartListening();
-    EXPECT_TRUE(KeyboardConfig::IsChanged());
+    EXPECT_TRUE(Screen().IsChanged());
 
     m_input.m_backend.Key(kKeysXScan, true);
     Frames(10);
-    EXPECT_TRUE(Same(KeyboardConfig::GetRowBinding(5), SKeyBinding{10, 1})) << "still capturing while held";
-    EXPECT_FALSE(KeyboardConfig::IsListening()) << "a key was seen";
+    EXPECT_TRUE(Same(Screen().GetRowBinding(5), SKeyBinding{10, 1})) << "still capturing while held";
+    EXPECT_FALSE(Screen().IsListening()) << "a key was seen";
     m_input.m_backend.Key(kKeysXScan, false);
     Frames(4);
-    EXPECT_TRUE(Same(KeyboardConfig::GetRowBinding(5), SKeyBinding{10, 1})) << "0.08 s after the release";
+    EXPECT_TRUE(Same(Screen().GetRowBinding(5), SKeyBinding{10, 1})) << "0.08 s after the release";
     Frames(2);
-    EXPECT_TRUE(Same(KeyboardConfig::GetRowBinding(5), SKeyBinding{44, 0}));
+    EXPECT_TRUE(Same(Screen().GetRowBinding(5), SKeyBinding{44, 0}));
     EXPECT_TRUE(Same(m_controls.keys[23], SKeyBinding{10, 1})) << "the table waits for validate";
 
     m_controls.layoutFlag = 7;
@@ -174,7 +180,7 @@ TEST_F(MenuControlsKeyboardConfigTest, AKeyAndAMouseButtonInOneFrameBindTheMouse
     m_input.m_backend.Key(kKeysXScan, false);
     m_input.m_backend.m_Mouse.aButtons[1] = 0;
     Frames(7);
-    EXPECT_TRUE(Same(KeyboardConfig::GetRowBinding(0), SKeyBinding{11, 1}));
+    EXPECT_TRUE(Same(Screen().GetRowBinding(0), SKeyBinding{11, 1}));
 }
 
 // Defaults change the table at once; backing out without a key button pressed is a cancel, which puts the
@@ -183,11 +189,11 @@ TEST_F(MenuControlsKeyboardConfigTest, BackWithoutChangesCancelsAndPutsTheTableB
 {
     m_controls.keys[0] = SKeyBinding{44, 0};
     Reopen();
-    EXPECT_TRUE(Same(KeyboardConfig::GetRowBinding(0), SKeyBinding{44, 0}));
+    EXPECT_TRUE(Same(Screen().GetRowBinding(0), SKeyBinding{44, 0}));
     ToBottomButton(KeyboardConfig::kCodeDefault);
     Press(kKeysConfirmScan);
     EXPECT_TRUE(Same(m_controls.keys[0], SKeyBinding{16, 0}));
-    EXPECT_TRUE(Same(KeyboardConfig::GetRowBinding(0), SKeyBinding{16, 0}));
+    EXPECT_TRUE(Same(Screen().GetRowBinding(0), SKeyBinding{16, 0}));
     EXPECT_EQ(m_menus.GetTopMenu(), KeyboardConfig::kMenuIndex) << "defaults keep the screen open";
 
     Press(kKeysBackScan);
@@ -204,17 +210,29 @@ TEST_F(MenuControlsKeyboardConfigTest, BackWithChangesAsksAndOnlyAConfirmationLe
     Frame();
     m_input.m_backend.Key(kKeysXScan, false);
     Frames(7);
-    ASSERT_TRUE(Same(KeyboardConfig::GetRowBinding(0), SKeyBinding{44, 0}));
+    ASSERT_TRUE(Same(Screen().GetRowBinding(0), SKeyBinding{44, 0}));
 
+    // Each answer takes one question: declining or backing out of the pop-up keeps the screen.
+    for (const int32_t nAnswer : {CMenuPopUpConfirmation::kAnswerDeclined, CMenuPopUpConfirmation::kAnswerBack})
+    {
+        s_Asked = SAsked{};
+        Press(kKeysBackScan);
+        EXPECT_EQ(s_Asked.nTextId, KeyboardConfig::kTextConfirmLeave);
+        ASSERT_NE(s_Asked.pfnAnswer, nullptr);
+        s_Asked.pfnAnswer(nAnswer);
+        Settle();
+        EXPECT_EQ(m_menus.GetTopMenu(), KeyboardConfig::kMenuIndex) << nAnswer;
+    }
+    s_Asked = SAsked{};
     Press(kKeysBackScan);
-    EXPECT_EQ(s_Asked.nTextId, KeyboardConfig::kTextConfirmLeave);
     ASSERT_NE(s_Asked.pfnAnswer, nullptr);
-    s_Asked.pfnAnswer(CMenuPopUpConfirmation::kAnswerDeclined);
-    EXPECT_EQ(m_menus.GetTopMenu(), KeyboardConfig::kMenuIndex) << "declining keeps the screen";
-    s_Asked.pfnAnswer(CMenuPopUpConfirmation::kAnswerBack);
-    EXPECT_EQ(m_menus.GetTopMenu(), KeyboardConfig::kMenuIndex);
+    Press(kKeysBackScan);
     s_Asked.pfnAnswer(CMenuPopUpConfirmation::kAnswerConfirmed);
+    s_Asked.pfnAnswer(CMenuPopUpConfirmation::kAnswerConfirmed);
+    EXPECT_EQ(m_menus.GetTopMenu(), KeyboardConfig::kMenuIndex) << "the closing transition plays first";
+    Settle();
     EXPECT_EQ(m_menus.GetTopMenu(), CMenuChooseControls::kMenuIndex);
+    EXPECT_EQ(m_menus.GetStackDepth(), 1) << "one answer, one hub";
     EXPECT_TRUE(Same(m_controls.keys[0], SKeyBinding{16, 0})) << "the new key was never validated";
     EXPECT_TRUE(Same(m_controls.savedKeys[0], SKeyBinding{}));
 }
@@ -225,12 +243,12 @@ TEST_F(MenuControlsKeyboardConfigTest, WhileListeningValidateIsIgnoredAndCancelK
 {
     m_controls.keys[0] = SKeyBinding{44, 0};
     Reopen();
-    KeyboardConfig::SelectMenu(m_menus, KeyboardConfig::kCodeDefault);
+    Screen().SelectMenu(KeyboardConfig::kCodeDefault);
     StartListening();
-    KeyboardConfig::SelectMenu(m_menus, KeyboardConfig::kCodeValidate);
+    Screen().SelectMenu(KeyboardConfig::kCodeValidate);
     EXPECT_EQ(m_menus.GetTopMenu(), KeyboardConfig::kMenuIndex);
     EXPECT_TRUE(Same(m_controls.savedKeys[0], SKeyBinding{}));
-    KeyboardConfig::SelectMenu(m_menus, KeyboardConfig::kCodeCancel);
+    Screen().SelectMenu(KeyboardConfig::kCodeCancel);
     EXPECT_EQ(m_menus.GetTopMenu(), KeyboardConfig::kMenuIndex);
     EXPECT_TRUE(Same(m_controls.keys[0], SKeyBinding{44, 0}));
 }
@@ -256,28 +274,28 @@ TEST_F(MenuControlsKeyboardConfigTest, RowSixteenTakesTheHiddenRowsLineAndTheRow
         {1100.0f, 890.0f, -1},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(KeyboardConfig::ButtonAt(c.fX, c.fY), c.nButton) << c.fX << ", " << c.fY;
+        EXPECT_EQ(Screen().ButtonAt(c.fX, c.fY), c.nButton) << c.fX << ", " << c.fY;
 
     // Down through the rows: the hidden row is skipped and the last row scrolls into the clip zone.
     for (int i = 0; i < 14; ++i)
         Press(kKeysDownScan);
-    ASSERT_EQ(KeyboardConfig::GetHighlight(), 14);
+    ASSERT_EQ(Screen().GetHighlight(), 14);
     Press(kKeysDownScan);
-    EXPECT_EQ(KeyboardConfig::GetHighlight(), 16);
+    EXPECT_EQ(Screen().GetHighlight(), 16);
     for (int i = 0; i < 6; ++i)
         Press(kKeysDownScan);
-    ASSERT_EQ(KeyboardConfig::GetHighlight(), 22);
-    const float fScroll = KeyboardConfig::GetScroll();
+    ASSERT_EQ(Screen().GetHighlight(), 22);
+    const float fScroll = Screen().GetScroll();
     EXPECT_FLOAT_EQ(fScroll, KeyboardConfig::RowTop(22) + 60.0f - 837.5f);
-    EXPECT_EQ(KeyboardConfig::ButtonAt(1300.0f, KeyboardConfig::RowTop(22) - fScroll + 1.0f), 22);
-    EXPECT_EQ(KeyboardConfig::ButtonAt(1300.0f, 160.0f), 12) << "row 0 scrolled out, row 12 in its place";
+    EXPECT_EQ(Screen().ButtonAt(1300.0f, KeyboardConfig::RowTop(22) - fScroll + 1.0f), 22);
+    EXPECT_EQ(Screen().ButtonAt(1300.0f, 160.0f), 12) << "row 0 scrolled out, row 12 in its place";
 
     // A click on a row's key button starts its listening.
     MouseAt(1300.0f, KeyboardConfig::RowTop(20) - fScroll + 30.0f);
     Click();
     Frames(kKeysListenFrames);
-    EXPECT_TRUE(KeyboardConfig::IsListening());
-    EXPECT_EQ(KeyboardConfig::GetHighlight(), 20);
+    EXPECT_TRUE(Screen().IsListening());
+    EXPECT_EQ(Screen().GetHighlight(), 20);
 }
 
 // Keys without a text of their own take the system's name through the code page; no binding, a name
@@ -315,7 +333,7 @@ TEST_F(MenuControlsKeyboardConfigTest, DrawsThePanelsTheRowsInTheClipAndTheBotto
 {
     CRecordingDraw draw;
     SetDrawInterface(&draw);
-    KeyboardConfig::Draw(m_menus);
+    Screen().DrawMain();
     SetDrawInterface(nullptr);
 
     const CRecordingDraw::SQuad* pOuter = draw.QuadAt(310.0f, 115.0f);
@@ -340,14 +358,27 @@ TEST_F(MenuControlsKeyboardConfigTest, DrawsThePanelsTheRowsInTheClipAndTheBotto
         EXPECT_FLOAT_EQ(pKey->w, 285.0f);
         EXPECT_EQ(pKey->nColour, r == 0 ? 0xFF79671Cu : 0xE5000000u) << r;
     }
-    EXPECT_EQ(draw.QuadAt(1285.0f, KeyboardConfig::RowTop(9)), nullptr) << "row 9 is below the clip";
+    // Row 9 crosses the clip zone's bottom: drawn in the zone, which cuts it; row 10 lies below it.
+    const int32_t nZone = KeyboardConfig::GetRowsClipZone();
+    ASSERT_GE(nZone, 0);
+    const CEIHM_ClipZone* pZone = CEIHM_ClipZone::Get(nZone);
+    ASSERT_NE(pZone, nullptr);
+    EXPECT_FLOAT_EQ(pZone->m_fTop, 145.0f);
+    EXPECT_FLOAT_EQ(pZone->m_fBottom, 837.5f);
+    const CRecordingDraw::SQuad* pRow9 = draw.QuadAt(1285.0f, KeyboardConfig::RowTop(9));
+    ASSERT_NE(pRow9, nullptr);
+    EXPECT_EQ(pRow9->nClipZone, nZone);
+    EXPECT_EQ(draw.QuadAt(1285.0f, KeyboardConfig::RowTop(10)), nullptr) << "row 10 is below the clip";
+    EXPECT_EQ(draw.QuadAt(1285.0f, KeyboardConfig::RowTop(0))->nClipZone, nZone);
+    EXPECT_EQ(GetDrawInterface().GetClipZone(), -1) << "the zone is left after the rows";
     for (const float x : {330.0f, 1170.0f, 1390.0f})
     {
         const CRecordingDraw::SQuad* pButton = draw.QuadAt(x, 885.0f);
         ASSERT_NE(pButton, nullptr) << x;
         EXPECT_FLOAT_EQ(pButton->w, 200.0f);
+        EXPECT_EQ(pButton->nClipZone, -1) << "the bottom row is not clipped";
     }
-    const GlyphCode* pNameOfRow0 = KeyboardConfig::GetRowCaption(0);
+    const GlyphCode* pNameOfRow0 = Screen().GetRowCaption(0);
     bool bNameOfRow0 = false;
     for (const CRecordingDraw::SText& t : draw.texts)
         bNameOfRow0 = bNameOfRow0 || t.pText == pNameOfRow0;
@@ -356,7 +387,7 @@ TEST_F(MenuControlsKeyboardConfigTest, DrawsThePanelsTheRowsInTheClipAndTheBotto
     StartListening();
     CRecordingDraw listening;
     SetDrawInterface(&listening);
-    KeyboardConfig::Draw(m_menus);
+    Screen().DrawMain();
     SetDrawInterface(nullptr);
     for (const CRecordingDraw::SText& t : listening.texts)
         EXPECT_NE(t.pText, pNameOfRow0) << "the listening button shows its prompt, not its key";

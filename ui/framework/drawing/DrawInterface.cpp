@@ -6,7 +6,10 @@
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/foundation/text/ZorvFont.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/EngineExtensions/2DViewport/InterfaceEffects.h"
 #include "engine/render/effects/EffectUploads.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/render/frame/SpriteBatch.h"
 #include "game/entities/presentation/GameDrawLayers.h"
 #include "engine/foundation/resources/ResourceTexture.h"
@@ -26,6 +29,7 @@ std::atomic<uint32_t> s_nMissingFontLogged{0};
 CEIHM_DrawInterface* s_pInstalled = nullptr; // set at start-up, before the threads that draw
 
 constexpr int32_t kDrawInterfaceWholeDisplay = 1;   // the quad's corners are fractions of the whole display
+constexpr int32_t kDrawInterfaceClipZoneSemantic = 4; // engine semantic: the clip zone of a viewport draw
 
 // The display's height in design units (the design width across the display).
 float DrawInterfaceDisplayHeight()
@@ -98,8 +102,15 @@ void CEIHM_DrawInterface::DrawText(float x, float y, const GlyphCode* pText, uin
     const float fY = s * y + (kDesignHeight - kDesignHeight * s) * 0.5f;
     const uint32_t nPrevious = pFont->m_nColour;
     pFont->m_nColour = nColour;
+    // Inside a clip zone the text's commands carry the zone: the viewport effect cuts them at its edges.
+    auto* pRecorder = m_nClipZone >= 0 ? dynamic_cast<CFontDrawRecorder*>(GetFontDrawTarget()) : nullptr;
+    const float fPreviousZone = pRecorder ? pRecorder->GetFifthSemanticValue() : -1.0f;
+    if (pRecorder)
+        pRecorder->SetFifthSemanticValue(float(m_nClipZone));
     pFont->DrawTextBatched(fX, fY, pText, fOutlineWidth, nOutlineColour, params.m_fShaderValue, params.m_nLayoutMode,
                            params.m_bNested, params.m_nLayer);
+    if (pRecorder)
+        pRecorder->SetFifthSemanticValue(fPreviousZone);
     pFont->m_nColour = nPrevious;
 }
 
@@ -146,13 +157,29 @@ void CEIHM_DrawInterface::DrawQuad(float x, float y, float fWidth, float fHeight
 void CEIHM_DrawInterface::DrawQuadAligned(float x, float y, float fWidth, float fHeight, const float (&aUv)[4],
                                           uint32_t nTexture, uint32_t nColour, int32_t nAlignment, float fScale)
 {
+    // The viewport effect takes the colour as it is, where the 2D one counts red, green and blue twice (0x80
+    // a channel leaves the texel as it is): a clipped quad's channels are doubled to look the same.
+    if (m_nClipZone >= 0)
+    {
+        uint32_t nDoubled = nColour & 0xFF000000u;
+        for (int nShift = 0; nShift < 24; nShift += 8)
+            nDoubled |= std::min<uint32_t>(((nColour >> nShift) & 0xFFu) * 2u, 0xFFu) << nShift;
+        nColour = nDoubled;
+    }
     float l = 0.0f, t = 0.0f, r = 0.0f, b = 0.0f;
     DesignToScreen(x, y, nAlignment, fScale, &l, &t);
     DesignToScreen(x + fWidth, y + fHeight, nAlignment, fScale, &r, &b);
     const float aCorners[4][2] = {{l, t}, {r, t}, {l, b}, {r, b}};
     const float aTexels[4][2] = {{aUv[0], aUv[1]}, {aUv[2], aUv[1]}, {aUv[0], aUv[3]}, {aUv[2], aUv[3]}};
-    SubmitQuadToDrawLists(aCorners, aTexels, nColour, ResourceTextureHandle(nTexture), true, e_GameLayer_Screen2D,
-                          kDrawInterfaceWholeDisplay);
+    DynamicDraw* pDraw = SubmitQuadToDrawLists(aCorners, aTexels, nColour, ResourceTextureHandle(nTexture), true,
+                                               e_GameLayer_Screen2D, kDrawInterfaceWholeDisplay);
+    if (!pDraw || m_nClipZone < 0)
+        return;
+    // Inside a clip zone the quad is drawn by the viewport effect, which cuts it at the zone's edges.
+    const float fZone = float(m_nClipZone);
+    if (AddSemanticValue(EngineSemantic(kDrawInterfaceClipZoneSemantic), &fZone, &pDraw->m_pParameters,
+                         MorvaEngine::GetFrameArena()))
+        pDraw->m_pfnCallback = &Draw2DViewport;
 }
 
 float CEIHM_DrawInterface::GetGuiScale()

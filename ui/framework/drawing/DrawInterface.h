@@ -101,8 +101,10 @@ public:
     static void GetMenuSpriteSize(int32_t nSprite, bool bFromTable, float* pWidth, float* pHeight);
     static bool GetSpriteSize(const SSpriteRecord& sprite, float* pWidth, float* pHeight);
 
-    // The current clip zone (-1 none): texts drawn while one is set whose y lies outside
-    // -size - 50 .. design height + 50 are skipped.
+    // The current clip zone (-1 none): quads, sprites and texts drawn while one is set go through the
+    // viewport effects ("2DViewport"), which cut them at the zone's edges (texts through a recording font
+    // target, whose commands carry the zone); texts whose y lies outside -size - 50 .. design height + 50
+    // are skipped.
     void SetClipZone(int32_t nZone) { m_nClipZone = nZone; }
     int32_t GetClipZone() const { return m_nClipZone; }
     // The text lies too far outside the design area to show in a clip zone.

@@ -15,13 +15,6 @@ namespace
 {
 constexpr float kDesignWidth = CGameMenu::kDesignWidth;
 constexpr float kDesignHeight = CGameMenu::kDesignHeight;
-// The mouse reports its cursor in a 640 x 480 space; the menus' pointer moves when it changes by more than
-// 1 unit of a 1000 x 1000 screen.
-constexpr float kMouseWidth = 640.0f;
-constexpr float kMouseHeight = 480.0f;
-constexpr float kPointerMoveUnits = 1.0f;
-constexpr int kMouseClickButton = 4; // the mouse's first button
-constexpr float kMouseDown = 500.0f;
 
 struct SPointer
 {
@@ -32,7 +25,6 @@ struct SPointer
 CGameMenu::SoundPlayer s_pfnMenuSoundPlayer = nullptr;
 int32_t s_nActiveController = 0;
 SPointer s_aPointers[CGameMenu::kPadCount];
-uint32_t s_nMousePlacements = 0; // pointer placements by the game
 
 CGameMenu::PointerSuppressHook s_pfnPointerSuppress = nullptr;
 
@@ -206,27 +198,6 @@ bool CGameMenu::IsGoalJustPressed(int32_t nGoal)
     return pPads && nPad >= 0 && pPads->HasGoal(nPad, nGoal) && pPads->IsJustPressed(nPad, nGoal);
 }
 
-bool CGameMenu::CMouseFollower::Read(SMouseRead& out)
-{
-    CMouseZozUre* pMouse = CMouseZozUre::Get(0);
-    if (!pMouse)
-        return false;
-    const float fX = pMouse->m_Cursor.m_fX / kMouseWidth * 1000.0f;
-    const float fY = pMouse->m_Cursor.m_fY / kMouseHeight * 1000.0f;
-    // A pointer the game placed since the last read has not been moved by the player.
-    out.bMoved = m_fX >= 0.0f && m_fY >= 0.0f && m_nPlacements == s_nMousePlacements &&
-                 (std::fabs(fX - m_fX) > kPointerMoveUnits || std::fabs(fY - m_fY) > kPointerMoveUnits);
-    m_nPlacements = s_nMousePlacements;
-    m_fX = fX;
-    m_fY = fY;
-    const bool bDown = pMouse->GetPressure(kMouseClickButton) >= kMouseDown;
-    out.bClick = bDown && !m_bDown;
-    m_bDown = bDown;
-    out.fX = fX / 1000.0f * kDesignWidth;
-    out.fY = fY / 1000.0f * kDesignHeight;
-    return true;
-}
-
 void CGameMenu::PlaceMousePointer(float fX, float fY)
 {
     auto* pMouse = dynamic_cast<CMousePCZozUre*>(CMouseZozUre::Get(0));
@@ -235,7 +206,6 @@ void CGameMenu::PlaceMousePointer(float fX, float fY)
     pMouse->SetCursorX(fX);
     pMouse->SetCursorY(fY);
     pMouse->MoveSystemPointerToCursor();
-    ++s_nMousePlacements;
 }
 
 void CGameMenu::InstallMenuPadGoals(CEIHM_InputStatus& input)

@@ -79,10 +79,8 @@ public:
     // The input status's menu button pressed this frame on the active controller's pad device (false
     // without an input status or an active controller).
     static bool IsMenuButtonPressed(int32_t nMenuButton);
-    // The mouse as a screen follows it from frame to frame: its cursor in design units, whether it moved by
-    // more than one unit of the 1000-unit screen since the last read, and a fresh press of its first
-    // button. A screen reads it every frame, also while it is not on top, so that a press or a move made
-    // under another screen is not taken as a fresh one once it is on top again.
+    // The mouse as a screen reads it: its cursor in design units, whether it moved by more than one unit of
+    // the 1000-unit screen since the last frame, and a fresh press of its first button.
     struct SMouseRead
     {
         float fX = 0.0f, fY = 0.0f; // design units
@@ -93,18 +91,6 @@ public:
     // of more than one unit, a fresh press of its first button. False without an input status or before
     // the mouse's first reading.
     static bool ReadMenuMouse(SMouseRead& out);
-
-    class CMouseFollower
-    {
-    public:
-        // False (nothing read) without a mouse.
-        bool Read(SMouseRead& out);
-
-    private:
-        float m_fX = -1.0f, m_fY = -1.0f; // 1000-unit screen; -1 unknown
-        bool m_bDown = false;
-        uint32_t m_nPlacements = 0; // the pointer placements seen
-    };
 
     // The paddle manager's nIndex-th device of that type (CDevice::EType), in the manager's order; null
     // when it has none (or there is no manager).
@@ -157,8 +143,7 @@ public:
     static float MenuButtonCaptionSize(uint32_t nFont);
 
     // The game moves the first mouse's pointer (640 x 480 units, kept inside the screen by the cursor),
-    // the system pointer with it. The screens do not take the jump as a move of the player's: the
-    // followers' next read learns the new position without reporting a move.
+    // the system pointer with it.
     static void PlaceMousePointer(float fX, float fY);
     // Where the pointer goes out of the way when a pad takes over in full screen (the right end of the
     // top edge once kept inside the screen).

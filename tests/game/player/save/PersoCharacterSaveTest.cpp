@@ -12,6 +12,8 @@
 #include "game/player/character/PersoJaugesComponent.h"
 #include "game/player/save/PersoSaveServices.h"
 #include "../PlayerEntityFixture.h"
+#include "platform/FileSystem.h"
+#include "platform/ProcessPC.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
@@ -361,5 +363,56 @@ TEST_F(PersoCharacterSave, TheItemsEventIsLoggedUnlessExcluded)
     pLog->Fold(int32_t(HashStringId("QUEST_A")));
     ASSERT_EQ(pLog->GetRowCount(), 1);
     EXPECT_EQ(pLog->GetRowAt(0)->aPairs[0].nCount, 4) << "the excluded gain is not counted";
+}
+
+constexpr const char* kCharacterSaveFlag = "--character-save=";
+
+// The character save this process was started for, empty when it was not.
+std::string CharacterSaveArgument()
+{
+    const size_t nFlag = std::strlen(kCharacterSaveFlag);
+    for (const std::string& arg : ::testing::internal::GetArgvs())
+        if (arg.compare(0, nFlag, kCharacterSaveFlag) == 0)
+            return arg.substr(nFlag);
+    return {};
+}
+
+// The character across a restart: this process gives the player four apples and saves him to a file; a
+// second run of this test binary loads the file into a fresh player of its own, who comes back with the
+// apples and his experience (its exit code carries the result).
+TEST_F(PersoCharacterSave, AnotherProcessLoadsTheCharacterWithHisInventory)
+{
+    CPersonnage* pPlayer = SavedPlayer(5);
+    pPlayer->AddPoints(321);
+    SInventory& inventory = pPlayer->GetInventory()->GetInventory();
+    ASSERT_GE(inventory.Add(MakeItemStack(Def("ID_APPLE"), 4), false), 0);
+    tinyxml2::XMLDocument doc;
+    pPlayer->SaveCharacter(doc);
+    const std::string sPath = m_Folder.File("character.xml");
+    ASSERT_EQ(doc.SaveFile(sPath.c_str()), tinyxml2::XML_SUCCESS);
+
+    char sFolder[4096];
+    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
+    const std::string sProgram = std::string(sFolder) + "test_player";
+    const std::string sSave = kCharacterSaveFlag + sPath;
+    const char* aArgs[] = {"--gtest_filter=PersoCharacterSave.DISABLED_RestartedProcessLoadsTheCharacter",
+                           "--gtest_also_run_disabled_tests", sSave.c_str()};
+    EXPECT_EQ(RunProgramAndWait(sProgram.c_str(), aArgs, 3), 0) << "the restarted process's checks";
+}
+
+// The restarted side, run only by the test above in a process of its own.
+TEST_F(PersoCharacterSave, DISABLED_RestartedProcessLoadsTheCharacter)
+{
+    const std::string sPath = CharacterSaveArgument();
+    if (sPath.empty())
+        GTEST_SKIP() << "started by the two-process test only";
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.LoadFile(sPath.c_str()), tinyxml2::XML_SUCCESS);
+    CPersonnage* pPlayer = SavedPlayer(7);
+    ASSERT_EQ(CountOf(pPlayer->GetInventory()->GetInventory(), Def("ID_APPLE")), 0);
+    pPlayer->LoadCharacter(doc);
+    const SInventory& inventory = pPlayer->GetInventory()->GetInventory();
+    EXPECT_EQ(CountOf(inventory, Def("ID_APPLE")), 4);
+    EXPECT_EQ(pPlayer->GetPoints(), 321);
 }
 } // namespace

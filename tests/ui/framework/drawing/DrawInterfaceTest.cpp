@@ -162,6 +162,29 @@ TEST_F(DrawInterfaceTest, OutlineAndFlagsReachTheBatchedCommands)
     EXPECT_EQ(GetResourceFont(kDefaultFontId)->m_nColour, 0xFEFFFFFFu) << "the font's colour is left as it was";
 }
 
+// Text drawn inside a clip zone carries the zone on its commands (the viewport effect cuts it there); the
+// target's own value is back afterwards, and text outside a zone carries none.
+TEST_F(DrawInterfaceTest, ClippedTextCarriesItsZone)
+{
+    m_Draw.SetClipZone(3);
+    m_Draw.DrawText(100.0f, 100.0f, m_aText, kDefaultFontId, 40.0f, 0xFF808080u, 0.0f, 0u);
+    m_Draw.SetClipZone(-1);
+    const size_t nClipped = m_Recorder.Commands().size();
+    ASSERT_GT(nClipped, 0u);
+    m_Draw.DrawText(100.0f, 100.0f, m_aText, kDefaultFontId, 40.0f, 0xFF808080u, 0.0f, 0u);
+    ASSERT_GT(m_Recorder.Commands().size(), nClipped);
+    for (size_t i = 0; i < m_Recorder.Commands().size(); ++i)
+    {
+        const SFontDrawCommand& cmd = m_Recorder.Commands()[i];
+        EXPECT_EQ(cmd.m_bHasFifth, i < nClipped) << i;
+        if (i < nClipped)
+        {
+            EXPECT_EQ(cmd.m_fFifth, 3.0f);
+        }
+    }
+    EXPECT_EQ(m_Recorder.GetFifthSemanticValue(), -1.0f);
+}
+
 TEST_F(DrawInterfaceTest, NoFontNoTextOrNoTargetDrawsNothing)
 {
     m_Draw.DrawTextAligned(10.0f, 10.0f, e_TextAlignRight, m_aText, 0x1030007, 40.0f, 0xFFFFFFFFu);
