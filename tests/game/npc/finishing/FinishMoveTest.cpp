@@ -47,7 +47,9 @@ TEST(FinishWindow, EndFinishStillAllowsAndThePerfectTimeLasts035)
         bool bPerfect = false;
         EXPECT_EQ(desc.IsInFinishWindow(c.nAnim, c.fTime, &bPerfect), c.bIn) << c.nAnim << " at " << c.fTime;
         if (c.bIn)
+        {
             EXPECT_EQ(bPerfect, c.bPerfect) << c.fTime;
+        }
     }
 }
 
