@@ -14,6 +14,7 @@
 #include "game/npc/attacks/AttackExplode.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/deaths/DeadExplode.h"
+#include "game/npc/deaths/Dismemberment.h"
 #include "game/npc/finishing/StunFinish.h"
 #include "game/npc/finishing/FinishMove.h"
 #include "game/npc/armour/Armor.h"
@@ -70,8 +71,6 @@ private:
     class CDraw;
 };
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_RangeShield, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_ExplodeHead, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_CutBodyPart, 43);
 
 // What a talk component says, from the description's "Talk", and the quest talks the level reset hands
 // it (presentation message 159, command 2: the quest's talk record, kept by quest and objective). At its
