@@ -379,7 +379,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {"body_detach", A{{"type", "head"}, {"fxBone", "SK_Head"}}, {}},
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
         {"Immune", A{{"hitType", "GLUE"}}, {}},
-        {"Armor", A{{"life", "50"}, {"penetrationMin", "1"}, {"penetrationMax", "3"}}, {{"Armor_loot", A{{"objectID", "ID_BULLETS"}, {"maxNb", "2"}}, {}}}},
+        {"Armor", A{{"life", "50"}, {"penetrationMin", "1"}, {"penetrationMax", "3"}}, {{"Armor_loot", A{{"objectID", "ID_BULLETS"}, {"lifeMin", "0"}, {"lifeMax", "100"}, {"minNb", "1"}, {"maxNb", "2"}}, {}}}},
         {"Bleeding", {}, {}},
         {"sounds", A{{"staticIntervalMin", "4"}, {"staticIntervalMax", "9"}, {"walkIntervalMin", "3"}, {"walkIntervalMax", "6"},
                      {"runIntervalMin", "2"}, {"runIntervalMax", "4"}}, {}},

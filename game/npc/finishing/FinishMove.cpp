@@ -299,7 +299,8 @@ private:
         if (!ReadFinishMoveStart(pData, nLength, start, "CNpcComponent_FinishMove"))
             return;
         // An index outside the finish-move table names no move: ignored like a negative one.
-        if (start.nFinishMove < 0 || !FinishRecordFinishMove(start.nFinishMove))
+        if (start.nFinishMove < 0 || !FinishRecordFinishMove(start.nFinishMove) ||
+            !IsSentForPlayer(start.nPlayer, "CNpcComponent_FinishMove"))
             return;
         m_Block.nFinisher = start.nPlayer;
         m_Block.nFinishMove = start.nFinishMove;

@@ -7,7 +7,11 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/hits/HitQueue.h"
+#include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/network/EventRecord.h"
+#include "game/entities/network/NetworkEntityEvent.h"
+#include "game/entities/session/MainGameValues.h"
+#include "net/NetworkObject.h"
 #include "game/npc/character/GameEntityCharacter.h"
 
 #include <cmath>
@@ -88,6 +92,20 @@ void WriteFinishMoveStart(const SFinishMoveStartEvent& e, uint8_t* pOut19)
         NetworkRecord::Put(out, f);
     NetworkRecord::Put(out, e.nPlayer);
     std::memcpy(pOut19, out.data(), size_t(SFinishMoveStartEvent::kBytes));
+}
+
+bool IsSentForPlayer(int32_t nPlayer, const char* pReceiver)
+{
+    const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
+    if (nSender == 255)
+        return true; // not a delivered event: this peer's own call
+    const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
+    const uint8_t nOwner = pDispatcher && nPlayer >= 0 ? pDispatcher->GetOwnerPeer(nPlayer) : uint8_t(255);
+    if (nOwner != 255 ? nSender == nOwner : nSender == GetLocalPeerId())
+        return true;
+    LogPrintf("%s: a request for player %d from peer %d (owner %d) is dropped\n", pReceiver, nPlayer, int(nSender),
+              int(nOwner));
+    return false;
 }
 
 void SendFinishingBlow(CGameEntity_Character& npc, int32_t nFinisher)

@@ -152,7 +152,8 @@ public:
         if (nEventId != SFinishMoveStartEvent::kId || !pCharacter || !pCharacter->IsSimulatedHere())
             return;
         SFinishMoveStartEvent start;
-        if (!ReadFinishMoveStart(pData, nLength, start, "CNpcComponent_StunFinish") || m_Block.nState != e_Stunned)
+        if (!ReadFinishMoveStart(pData, nLength, start, "CNpcComponent_StunFinish") || m_Block.nState != e_Stunned ||
+            !IsSentForPlayer(start.nPlayer, "CNpcComponent_StunFinish"))
             return;
         m_Block.nState = e_StunBeingFinished;
         m_Block.fTimer = AnimLength(m_Desc.nFinishAnim);

@@ -16,6 +16,7 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/finishing/NpcFinishServices.h"
 #include "game/npc/meshes/CriticInfos.h"
 #include "game/npc/meshes/NpcMeshes.h"
 
@@ -331,6 +332,8 @@ public:
         const int32_t n = m_Slots.Find(take.nObject);
         if (n < 0)
             return; // already taken
+        if (!IsSentForPlayer(take.nTaker, "CGameComponent_NpcLoot"))
+            return; // a peer takes for its own player only
         const SLootSlot s = m_Slots.Slot(n);
         const SObjectRecord* pRecord = ObjectRecordLoot(s.nObject);
         CGameEntityManager* pManager = CGameEntityManager::Get();

@@ -12,6 +12,8 @@
 #include "tests/game/data/GameDataFixture.h"
 #include "tests/game/entities/EntityFixture.h"
 #include "tests/support/RunFolder.h"
+#include "net/NetworkObject.h"
+#include "net/ScriptedPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,36 @@ TEST_F(NpcLootTest, RollsAddUpAndTheSecondTakerOfTheLastObjectGetsNothing)
     Take(int16_t(m_nShells), 602);
     EXPECT_EQ(m_pLoot->GetSlotCount(), 0) << "already gone: ignored";
     m_pNpc->ProcessNetworkEvent(CGameComponent_NpcLoot::kEventTake, "\x01\x02\x03", 3); // short: dropped
+}
+
+// A peer takes for its own player only: a request naming another peer's player is dropped.
+TEST_F(NpcLootTest, APeerTakesForItsOwnPlayerOnly)
+{
+    constexpr uint8_t kOtherPeer = 2;
+    Network::CScriptedPeer peer(kOtherPeer);
+    m_pDispatcher->RegisterOwner(0, 601, 0);          // this peer's player
+    m_pDispatcher->RegisterOwner(kOtherPeer, 602, 0); // the other peer's
+    m_pLoot->AddLootItem(m_nKeep, 1);
+    const auto sendFromOther = [&](int32_t nTaker) {
+        std::vector<uint8_t> payload(6);
+        const int16_t nObject = int16_t(m_nKeep);
+        std::memcpy(payload.data(), &nObject, 2);
+        std::memcpy(payload.data() + 2, &nTaker, 4);
+        Network::CNetworkStream stream(256);
+        Network::WritePackedInt(stream, m_pNpc->GetNetworkId());
+        const uint16_t nEvent = CGameComponent_NpcLoot::kEventTake;
+        stream.Write(&nEvent, 2);
+        Network::WritePackedInt(stream, int32_t(payload.size()));
+        const float fNoStamp = -1.0f;
+        stream.Write(&fNoStamp, 4);
+        stream.Write(payload.data(), uint32_t(payload.size()));
+        ASSERT_TRUE(peer.Send("ReliableEvent", stream.GetBytes()));
+        Step(2);
+    };
+    sendFromOther(601);
+    EXPECT_EQ(m_pLoot->GetSlotCount(), 1) << "for this peer's player: dropped";
+    sendFromOther(602);
+    EXPECT_EQ(m_pLoot->GetSlotCount(), 0) << "for its own player: taken";
 }
 
 TEST_F(NpcLootTest, TwoJavelinsFlyOffWithTheCutPart)
