@@ -122,3 +122,19 @@ TEST_F(AlienTransformTest, AnImmuneNpcOnlyShowsTheSmallBlast)
     EXPECT_FLOAT_EQ(m_pTransform->GetLastBlast(), CNpcComponent_AlienTransform::kSmallBlast);
     EXPECT_EQ(ExperiencePaid(), 0);
 }
+
+// Half a second after a transforming hit the NPC asks its owner for the animal (event 114); with no NPC
+// description of the animal drawn, nothing spawns and the NPC is recycled all the same.
+TEST_F(AlienTransformTest, WithoutTheAnimalsDescriptionTheNpcIsStillRecycled)
+{
+    SetGameFrameTime(0.1f);
+    HitInfo hit = AlienHit();
+    m_pNpc->SendGameplayMessage(e_MsgLifeBeforeDamage, &hit, int32_t(sizeof(hit)));
+    m_pNpc->SendGameplayMessage(e_MsgLifeDamaged, &hit, int32_t(sizeof(hit)));
+    Step(3);
+    ASSERT_TRUE(m_pNpc->IsActive()) << "still shrinking 0.3 s in";
+    EXPECT_EQ(m_pTransform->GetBlock().nState, CNpcComponent_AlienTransform::e_TransformTransforming);
+    for (int i = 0; i < 40 && m_pNpc->IsActive(); ++i)
+        Step();
+    EXPECT_FALSE(m_pNpc->IsActive()) << "recycled without an animal";
+}
