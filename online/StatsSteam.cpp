@@ -16,6 +16,7 @@ struct SNamedStatistic
 constexpr SNamedStatistic kNamedStatistics[] = {
     {"new_NbKillWithTraps", 169},
     {"new_NbKillWithBomberExplos", 171},
+    {"nbFinishMove", 97},
 };
 } // namespace
 

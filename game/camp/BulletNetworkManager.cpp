@@ -24,6 +24,7 @@
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/session/GameSession.h"
 #include "game/levels/level/CharacterMessage.h"
+#include "game/npc/rewards/NpcLoot.h"
 #include "platform/CallTrace.h"
 
 namespace
@@ -307,14 +308,42 @@ CBulletNetworkManager* CBulletNetworkManager::Get()
     return s_pManager;
 }
 
+namespace
+{
+// What NPC loot sends to the bullets (projectiles bouncing or thrown off a body) and drops as world items.
+bool SendLootToBullets(uint16_t nEvent, const Network::PackList* pFields)
+{
+    CBulletNetworkManager* pManager = CBulletNetworkManager::Get();
+    return pManager && CNetworkInstance::SendEvent(pManager->GetNetworkInstanceId(), nEvent, pFields);
+}
+bool DropLootItem(int32_t nItemId, int32_t nCount, const float* pPosition3, float fYaw)
+{
+    CEntityPool* pPool = CEntityPool::Get();
+    CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(pPool ? pPool->TakeEntity(kWorldItemEntityType) : nullptr);
+    if (!pItem)
+        return false;
+    const float c = std::cos(fYaw), s = std::sin(fYaw);
+    const float aRotation[9] = {c, 0.0f, -s, 0.0f, 1.0f, 0.0f, s, 0.0f, c};
+    pItem->SetItemId(nItemId);
+    pItem->SetCount(nCount);
+    pItem->RefreshState();
+    pItem->SetPosition(pPosition3);
+    pItem->SetRotationFromMatrix(aRotation);
+    return true;
+}
+const SNpcLootServices kLootServices = {&SendLootToBullets, &DropLootItem};
+} // namespace
+
 void CBulletNetworkManager::InstallInSession()
 {
     CGameSession::AddServiceHooks(&CreateSessionBullets, &DestroySessionBullets);
+    SetNpcLootServices(&kLootServices);
 }
 
 void CBulletNetworkManager::UninstallFromSession()
 {
     CGameSession::RemoveServiceHooks(&CreateSessionBullets);
+    SetNpcLootServices(nullptr);
     s_pSessionManager.reset();
 }
 

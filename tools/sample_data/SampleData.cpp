@@ -356,7 +356,8 @@ bool WriteGameDataSamples(const fs::path& root)
     SNpcDescriptionData walker("NPC_WALKER", 6);
     walker.sCategory = "NPC_CATEGORY_ZOMBIE_STALKER";
     // One element of each component family: mesh, perception, movement, idle, attacks and their chooser,
-    // hit reaction, deaths, life, armour, obstacles, presentation and sounds.
+    // hit reaction, deaths, life, armour, obstacles, presentation and sounds; its critical bone (the head),
+    // the finishing window of its flinch, its head as a part that comes off, and bleeding.
     using A = std::vector<std::pair<std::string, std::string>>;
     walker.components = {
         {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
@@ -380,10 +381,13 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Behavior_Alert", A{{"animFront", "0"}, {"animLeft", "0"}, {"animRight", "0"}, {"animBack", "0"}, {"animFrontMover", "0"},
                              {"animLeftMover", "0"}, {"animRightMover", "0"}, {"animBackMover", "0"}}, {}},
         {"loot_list", A{{"name", "LOOT_CRATE"}}, {}},
-        {"Behavior_StunFinish", {}, {}},
+        {"Critic_Infos", A{{"bone", "SK_Head"}, {"bone_NoCritic", "SK_Spine"}, {"redDotPercentCylinder", "50"}}, {}},
+        {"finish_move_available", {}, {{"anim", A{{"index", "4"}, {"startFinish", "0"}, {"perfectFinish", "0.2"}, {"endFinish", "1"}}, {}}}},
+        {"body_detach", A{{"type", "head"}, {"fxBone", "SK_Head"}}, {}},
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
         {"Immune", A{{"hitType", "GLUE"}}, {}},
-        {"Armor", A{{"life", "50"}, {"penetrationMin", "1"}, {"penetrationMax", "3"}}, {{"Armor_loot", A{{"objectID", "ID_BULLETS"}, {"maxNb", "2"}}, {}}}},
+        {"Armor", A{{"life", "50"}, {"penetrationMin", "1"}, {"penetrationMax", "3"}}, {{"Armor_loot", A{{"objectID", "ID_BULLETS"}, {"lifeMin", "0"}, {"lifeMax", "100"}, {"minNb", "1"}, {"maxNb", "2"}}, {}}}},
+        {"Bleeding", {}, {}},
         {"sounds", A{{"staticIntervalMin", "4"}, {"staticIntervalMax", "9"}, {"walkIntervalMin", "3"}, {"walkIntervalMax", "6"},
                      {"runIntervalMin", "2"}, {"runIntervalMax", "4"}}, {}},
         {"music", A{{"maxNpcForActionMusic", "4"}}, {}}};

@@ -7,6 +7,7 @@
 
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/NetworkPosComponent.h"
+#include "game/entities/entity/NetworkStat.h"
 #include "game/entities/items/InventoryComponent.h"
 
 // The full transform (rotation and position) of a free-moving object and its motion, replicated.
@@ -16,8 +17,3 @@ public:
     CGameComponent_NetworkMat() : CGameComponent(e_ComponentKind_NetworkPos, nullptr, nullptr) {}
 };
 
-class CGameComponent_NetworkStat : public CGameComponent
-{
-public:
-    CGameComponent_NetworkStat() : CGameComponent(e_ComponentKind_Generic, nullptr, nullptr) {}
-};

@@ -13,6 +13,8 @@
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GroupId.h"
 #include "game/npc/life/NpcLifeScalers.h"
+#include "game/npc/rewards/AlienTransform.h"
+#include "game/npc/rewards/NpcLoot.h"
 
 class CAnimPlayer;
 
@@ -55,26 +57,4 @@ enum ENpcDescriptionMessage : int32_t
     e_MsgImmuneAlienTransform = 63, // no payload
 };
 
-// The NPC's loot: the loot list its description names (message 45), -1 none.
-class CGameComponent_NpcLoot : public CGameComponent
-{
-public:
-    CGameComponent_NpcLoot();
-    int32_t GetLootList() const { return m_nLootList; }
 
-private:
-    class CGameplay;
-    int32_t m_nLootList = -1;
-};
-
-// The alien transformation of a hit of kind 44; an NPC immune to it (message 63) never transforms.
-class CNpcComponent_AlienTransform : public CGameComponent
-{
-public:
-    CNpcComponent_AlienTransform();
-    bool IsImmune() const { return m_bImmune; }
-
-private:
-    class CGameplay;
-    bool m_bImmune = false;
-};

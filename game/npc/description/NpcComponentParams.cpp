@@ -213,41 +213,4 @@ int32_t CutBodyPartFromName(const char* pName)
     return -1;
 }
 
-class CGameComponent_NpcLoot::CGameplay : public CGC_GameplayInterface
-{
-public:
-    explicit CGameplay(CGameComponent_NpcLoot& owner) : m_Owner(owner) {}
-    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
-    {
-        if (nId == e_MsgSetLootList && pPayload && nLength == 4)
-            std::memcpy(&m_Owner.m_nLootList, pPayload, 4);
-    }
 
-private:
-    CGameComponent_NpcLoot& m_Owner;
-};
-
-CGameComponent_NpcLoot::CGameComponent_NpcLoot() : CGameComponent(e_ComponentKind_Generic, nullptr, nullptr)
-{
-    m_pGameplay = new CGameplay(*this);
-}
-
-class CNpcComponent_AlienTransform::CGameplay : public CGC_GameplayInterface
-{
-public:
-    explicit CGameplay(CNpcComponent_AlienTransform& owner) : m_Owner(owner) {}
-    void HandleMessage(int32_t nId, void*, int32_t, bool*) override
-    {
-        if (nId == e_MsgImmuneAlienTransform)
-            m_Owner.m_bImmune = true;
-    }
-
-private:
-    CNpcComponent_AlienTransform& m_Owner;
-};
-
-CNpcComponent_AlienTransform::CNpcComponent_AlienTransform()
-    : CGameComponent(e_ComponentKind_AlienTransform, nullptr, nullptr)
-{
-    m_pGameplay = new CGameplay(*this);
-}

@@ -11,13 +11,21 @@
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/attacks/AttackObstacle.h"
+#include "game/npc/attacks/AttackExplode.h"
 #include "game/npc/deaths/NpcDeaths.h"
+#include "game/npc/deaths/DeadExplode.h"
+#include "game/npc/deaths/Dismemberment.h"
+#include "game/npc/finishing/StunFinish.h"
+#include "game/npc/finishing/FinishMove.h"
+#include "game/npc/armour/Armor.h"
 #include "game/npc/reactions/HitReactions.h"
 #include "game/npc/reactions/HitStoppingPower.h"
+#include "game/npc/reactions/ImmuneHit.h"
 #include "game/npc/behaviours/AlertFlee.h"
 #include "game/npc/behaviours/NpcFollow.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/meshes/NpcMeshes.h"
+#include "game/npc/meshes/CriticInfos.h"
 #include "game/npc/movement/WalkRun.h"
 #include "game/npc/perception/NpcPerception.h"
 #include "game/npc/presentation/NpcDebugDisplays.h"
@@ -37,22 +45,15 @@
 
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_PetBird, 1);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackSpit, 3);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Explode, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Rush, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponentAttackUnderwater, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Call_Teammates, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackRange, 3);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_DeadExplode, 5);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_StunFinish, 5);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_DoActivity, 7);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_NpcObstacle, 8);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_PassObstacle, 9);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_Falling, 11);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FinishMove, 13);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Armor, 41);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcCOmponent_ImmuneHit, 42);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_HealthBar, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Critic_Infos, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Appear, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_GlowDeadBody, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Special, 43);
@@ -70,9 +71,6 @@ private:
     class CDraw;
 };
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_RangeShield, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Bleeding, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_ExplodeHead, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_CutBodyPart, 43);
 
 // What a talk component says, from the description's "Talk", and the quest talks the level reset hands
 // it (presentation message 159, command 2: the quest's talk record, kept by quest and objective). At its

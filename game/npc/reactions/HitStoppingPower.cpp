@@ -12,6 +12,7 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/data/config/TuningFile.h"
 #include "game/fx/FxDecal.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/brain/NpcBrain.h"
@@ -399,6 +400,23 @@ public:
             CFX_Decal::Add(a, n, 0.0f, kDecalTextures[m_Desc.nBloodType][RandomInt(6)], 56.0f + 40.0f * RandomFloat(), true,
                            RandomInt(2) != 0, true, 0.0f, 1.0f, 100.0f);
         }
+    }
+
+    // Message 47 (byte preset 0): a stop reaction (kind 2 or 3) under the tuning's life threshold may be
+    // finished.
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (nId != kDrawFinishAllowed || !pPayload || nLength < 1 || (m_Block.nKind != 2 && m_Block.nKind != 3))
+            return;
+        struct
+        {
+            float fFraction = 1.0f;
+            uint8_t bFlag = 0;
+        } life;
+        if (CGameEntity* pEntity = GetEntity())
+            pEntity->SendDrawMessage(e_MsgLifeGetFraction, &life, int32_t(sizeof(life)));
+        if (life.fFraction < CFileVar::GetValue(kFinishLifeVar) / 100.0f)
+            *static_cast<uint8_t*>(pPayload) = 1;
     }
 
     SBlock m_Block;

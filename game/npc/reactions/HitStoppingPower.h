@@ -58,6 +58,8 @@ class CNpcComponent_HitStoppingPower : public CGameComponent, public CNpcCompone
 public:
     static constexpr uint16_t kEventFlinch = 272;
     static constexpr uint16_t kEventDeathDecal = 108;
+    static constexpr int32_t kDrawFinishAllowed = 47; // byte preset 0: set while a finishing move may start
+    static constexpr int32_t kFinishLifeVar = 139;    // "Finish moves pourcentage santée Npc(0-100)"
     static constexpr float kFlinchInterval = 0.3f;    // seconds between two flinches
     static constexpr float kStandingSpeed = 20.0f;    // slower than this, a medium hit stops the NPC
     static constexpr float kWalkingSpeed = 200.0f;    // slower than this, the slowed walk

@@ -575,13 +575,14 @@ void CPersonnage::UseInteraction()
     }
     case e_Interaction_NpcLoot:
     {
-        // The loot's owner gives the item to the player: his entity id, then the item.
+        // The loot's owner gives the object to the player: the object index (16 bits), then his entity id.
         Network::PackList list;
         Network::SPackField nodes[2];
-        int32_t anValues[2] = {GetNetworkId(), t.nItem};
+        int32_t nTaker = GetNetworkId();
+        int16_t nObject = int16_t(t.nItem);
         Network::PackList::Begin(&list);
-        Network::PackList::AddField(&list, &anValues[0], 4, &nodes[0]);
-        Network::PackList::AddField(&list, &anValues[1], 4, &nodes[1]);
+        Network::PackList::AddField(&list, &nTaker, 4, &nodes[0]);
+        Network::PackList::AddField(&list, &nObject, 2, &nodes[1]);
         CGameEntity::SendNetworkEvent(t.nTarget, kEventTakeLoot, &list, true, false);
         PlaySound3D(kSoundPickUp, this, 1.0f, 1.0f, &m_vLogical.x, kSoundMinDistance, kSoundAttenuation);
         return;

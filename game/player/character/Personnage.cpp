@@ -2,6 +2,8 @@
 // operations. The per-frame update is in PersoUpdate.cpp, the movement resolution in PersoMovement.cpp.
 #include "game/player/character/Personnage.h"
 
+#include "game/npc/finishing/NpcFinishServices.h"
+
 #include "engine/render/frame/LevelRenderList.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Pad.h"
@@ -450,6 +452,7 @@ void CPersonnage::InstallInSession()
     SetSessionPlayers(&s_SessionPlayers);
     CGameSession::SetEntityFactory(kEntityType, []() -> CGameEntity* { return new (std::nothrow) CPersonnage; });
     CGameComponent_MovableObject::SetPushDistanceSource(&CPersonnage::GetSessionPushDistance);
+    SetNpcFinishPlayer(GetNpcFinishPlayer());
     // A character crafts with its own stats; a camp station with the skills it holds.
     CGameComponent_Craft::SetMaxCraftsSource([](CGameEntity* pStation) -> float {
         if (const auto* pPlayer = dynamic_cast<const CPersonnage*>(pStation); pPlayer && pPlayer->GetStats())
@@ -463,6 +466,7 @@ void CPersonnage::UninstallFromSession()
     CGameSession::SetEntityFactory(kEntityType, nullptr);
     CGameComponent_MovableObject::SetPushDistanceSource(nullptr);
     CGameComponent_Craft::SetMaxCraftsSource(nullptr);
+    SetNpcFinishPlayer(nullptr);
 }
 
 // ---- the player table ----

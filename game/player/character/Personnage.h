@@ -690,6 +690,8 @@ public:
     // (g - end) / (start - end), 1 beyond kFinishFullSlide.
     static float GetFinishSlideScale(float fDistance, float fStartDist, float fEndDist);
     const SPersoFinish& GetFinish() const { return m_Finish; }
+    // What the NPCs' finishing moves call on the players (installed with the session).
+    static class INpcFinishPlayer* GetNpcFinishPlayer();
     // The finish record forced by the debug menu's "finish move index" (-1: chosen at random).
     static void SetDebugFinishIndex(int32_t nIndex) { s_nDebugFinishIndex = nIndex; }
 

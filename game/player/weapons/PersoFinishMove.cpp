@@ -15,6 +15,7 @@
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/network/PackList.h"
+#include "game/npc/finishing/NpcFinishServices.h"
 #include "game/npc/movement/MoverAnim.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -373,4 +374,41 @@ void CPersonnage::UpdateStunFinish()
     m_Finish.vMove = vWanted - m_vLogical;
     if (m_Finish.fRemaining <= 0.0f)
         EndFinishMove();
+}
+
+// ---- the NPCs' side of a finish asks the player through this ----
+
+namespace
+{
+class CPersoNpcFinishPlayer : public INpcFinishPlayer
+{
+public:
+    bool OfferFinishMove(CGameEntity* pPlayer, CCharacterMessage* pNpc, bool bPerfect) override
+    {
+        auto* pPerso = dynamic_cast<CPersonnage*>(pPlayer);
+        return pPerso && pPerso->ProposeFinishTarget(pNpc, bPerfect);
+    }
+    void StartFinishMove(CGameEntity* pPlayer, CCharacterMessage* pNpc, int32_t nRecord, const float* pPoint3) override
+    {
+        if (auto* pPerso = dynamic_cast<CPersonnage*>(pPlayer); pPerso && pPoint3)
+            pPerso->StartFinishMove(pNpc, nRecord, SVec3(pPoint3[0], pPoint3[1], pPoint3[2]));
+    }
+    void StartStunFinish(CGameEntity* pPlayer, CCharacterMessage* pNpc, int32_t nAnim, int32_t nMoverAnim,
+                         float fDistance, float fBlend) override
+    {
+        if (auto* pPerso = dynamic_cast<CPersonnage*>(pPlayer))
+            pPerso->StartStunFinish(pNpc, nAnim, nMoverAnim, fDistance, fBlend);
+    }
+    void Vibrate(CGameEntity* pPlayer, float fFirst, float fSecond, float fHold, float fFade) override
+    {
+        if (auto* pPerso = dynamic_cast<CPersonnage*>(pPlayer))
+            pPerso->Vibrate(fFirst, fSecond, fHold, fFade);
+    }
+};
+CPersoNpcFinishPlayer s_NpcFinishPlayer; // main thread
+} // namespace
+
+INpcFinishPlayer* CPersonnage::GetNpcFinishPlayer()
+{
+    return &s_NpcFinishPlayer;
 }

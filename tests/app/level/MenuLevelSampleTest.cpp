@@ -37,6 +37,9 @@
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/deaths/NpcDeaths.h"
+#include "game/npc/finishing/NpcFinishServices.h"
+#include "game/npc/rewards/NpcLoot.h"
+#include "online/StatsSteam.h"
 #include "game/npc/reactions/HitReactions.h"
 #include "game/entities/hits/GameEventRing.h"
 #include "game/entities/hits/HitInfo.h"
@@ -655,6 +658,87 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
     EXPECT_GT(CountOccurrences(ReadFileText("Log.txt"), sOther), nBefore);
     EXPECT_FALSE(other.IsDead());
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath) << "the dead stay dead";
+}
+
+// The player finishes a walker: her request (event 76, record 0 of the sample's finish moves) makes the
+// walker's finishing move its behaviour on the walker's peer and starts the player's half; the kill key of
+// the walker's animation sends the finishing blow, the walker dies and statistic 97 counts it. The walker
+// still wore its armour: the armour's loot went to the corpse, which the player then loots (event 276,
+// answered with 278 to everyone and the items to her).
+TEST_F(SampleDataRun, APlayerFinishesAWalkerAndLootsTheArmoursObjectFromTheCorpse)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = nullptr;
+    for (int i = 0; i < 600 && !pPlayer; ++i)
+    {
+        game.Frame();
+        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
+    }
+    ASSERT_NE(pPlayer, nullptr);
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
+    ASSERT_EQ(walkers.size(), 2u);
+    CGameEntity_Character& walker = *walkers[0];
+    const int32_t nFinish = walker.FindComponentIndex(e_ComponentKind_FinishMove);
+    ASSERT_GE(nFinish, 0) << "the walker's finish_move_available";
+
+    SFinishMoveStartEvent start;
+    start.nFinishMove = 0;
+    start.nPlayer = pPlayer->GetNetworkId();
+    start.aDirection[0] = 1.0f;
+    uint8_t aStart[SFinishMoveStartEvent::kBytes];
+    WriteFinishMoveStart(start, aStart);
+    Network::PackList list;
+    Network::SPackField field;
+    Network::PackList::Begin(&list);
+    Network::PackList::AddField(&list, aStart, sizeof(aStart), &field);
+    CGameEntity::SendNetworkEvent(walker.GetNetworkId(), SFinishMoveStartEvent::kId, &list, true, false);
+    for (int i = 0; i < 60 && walker.GetBrain()->GetActiveBehaviour() != nFinish; ++i)
+        game.Frame();
+    ASSERT_EQ(walker.GetBrain()->GetActiveBehaviour(), nFinish) << "the finishing move plays on the walker";
+    for (int i = 0; i < 30 && pPlayer->GetFinish().pTarget != &walker; ++i)
+        game.Frame();
+    EXPECT_EQ(pPlayer->GetFinish().pTarget, &walker) << "the player's half plays";
+
+    const int32_t nStatBefore = CStatsSteam::Get().GetValue(97);
+    std::vector<uint8_t> flags(48, 0);
+    flags[9 * 4] = 1; // the kill key of the walker's animation
+    const SAnimCustomKey kill = {0, 0.0f, 8, flags.data(), 48};
+    walker.OnMocapCustomKey(kill);
+    for (int i = 0; i < 120 && !walker.IsDead(); ++i)
+        game.Frame();
+    ASSERT_TRUE(walker.IsDead()) << "the finishing blow killed it";
+    EXPECT_EQ(CStatsSteam::Get().GetValue(97), nStatBefore + 1) << "statistic 97 through the shell";
+
+    // The armour held: its object is in the corpse with the loot list's roll.
+    CGameComponent_NpcLoot* pLoot = nullptr;
+    for (int32_t i = 0; i < walker.GetComponentCount() && !pLoot; ++i)
+        pLoot = dynamic_cast<CGameComponent_NpcLoot*>(walker.GetComponent(i));
+    ASSERT_NE(pLoot, nullptr);
+    const int32_t nBullets = CGameDataXML::Get()->FindObjectIndexByName("ID_BULLETS");
+    int32_t nSlot = -1;
+    for (int32_t i = 0; i < pLoot->GetSlotCount(); ++i)
+        if (pLoot->GetSlot(i).nObject == nBullets)
+            nSlot = i;
+    ASSERT_GE(nSlot, 0) << "the armour's loot went to the corpse";
+    for (int i = 0; i < 30 && pLoot->GetShownSlotCount() != pLoot->GetSlotCount(); ++i)
+        game.Frame();
+    EXPECT_EQ(pLoot->GetShownSlotCount(), pLoot->GetSlotCount()) << "the corpse's slots replicate";
+    const int32_t nSlots = pLoot->GetSlotCount();
+    uint8_t aTake[6];
+    const int16_t nObject = int16_t(nBullets);
+    const int32_t nTaker = pPlayer->GetNetworkId();
+    std::memcpy(aTake, &nObject, 2);
+    std::memcpy(aTake + 2, &nTaker, 4);
+    Network::PackList take;
+    Network::SPackField takeField;
+    Network::PackList::Begin(&take);
+    Network::PackList::AddField(&take, aTake, sizeof(aTake), &takeField);
+    CGameEntity::SendNetworkEvent(walker.GetNetworkId(), CGameComponent_NpcLoot::kEventTake, &take, true, false);
+    for (int i = 0; i < 30 && pLoot->GetSlotCount() == nSlots; ++i)
+        game.Frame();
+    EXPECT_EQ(pLoot->GetSlotCount(), nSlots - 1) << "the player took the armour's object";
 }
 
 // A group of the camp's walkers, made as the level load makes the raid's groups, stands for its member until

@@ -96,7 +96,8 @@ TEST(SessionShell, NamedStatisticsAndTrophiesReachThePlatformServices)
     {
         const char* pName;
         int32_t nId; // -1: counted nowhere
-    } cases[] = {{"new_NbKillWithTraps", 169}, {"new_NbKillWithBomberExplos", 171}, {"new_NbKillWithNothing", -1},
+    } cases[] = {{"new_NbKillWithTraps", 169}, {"new_NbKillWithBomberExplos", 171}, {"nbFinishMove", 97},
+                 {"new_NbKillWithNothing", -1},
                  {"", -1}, {nullptr, -1}};
     for (const auto& c : cases)
     {

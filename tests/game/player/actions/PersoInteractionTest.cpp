@@ -298,12 +298,14 @@ TEST_F(PersoInteraction, AnNpcLootNearerThanTheGroundItemReplacesIt)
     Frame();
     ASSERT_EQ(pLootEvents->log.events, std::vector<uint16_t>{276});
     const std::vector<uint8_t>& payload = pLootEvents->log.eventPayloads[0];
-    ASSERT_EQ(payload.size(), 8u);
-    int32_t anValues[2];
-    std::memcpy(anValues, payload.data(), 8);
-    // Packed last added first: the item, then the taker.
-    EXPECT_EQ(anValues[0], 8);
-    EXPECT_EQ(anValues[1], m_pPlayer->GetNetworkId());
+    ASSERT_EQ(payload.size(), 6u);
+    int16_t nObject = -1;
+    int32_t nTaker = -1;
+    std::memcpy(&nObject, payload.data(), 2);
+    std::memcpy(&nTaker, payload.data() + 2, 4);
+    // The loot's record: the object index (16 bits), then the taker.
+    EXPECT_EQ(nObject, 8);
+    EXPECT_EQ(nTaker, m_pPlayer->GetNetworkId());
 
     const float aHigh[3] = {0.0f, 181.0f, 40.0f};
     m_pLoot->SetPosition(aHigh, false);

@@ -1,0 +1,258 @@
+#include "game/npc/attacks/AttackExplode.h"
+
+#include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/entities/hits/HitQueue.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/attacks/AttackMelee.h"
+#include "game/npc/behaviours/NpcIdle.h"
+#include "game/npc/brain/NpcBrain.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/meshes/NpcMeshes.h"
+#include "game/npc/movement/MoverAnim.h"
+#include "game/npc/movement/MovementSteps.h"
+#include "game/npc/movement/WalkRun.h"
+#include "game/npc/perception/NpcAggroInterface.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int32_t kExplodeCampBuildingType = 2010;
+constexpr int32_t kExplodeCampTrapType = 2011;
+constexpr int32_t kExplodeObstacleAttackKind = 10;
+constexpr float kExplodeDecideSlack = 30.0f;
+constexpr float kExplodeLiftCap = 40.0f;
+constexpr float kExplodeMaxAboveGround = 30.0f;
+
+bool ExplodeSwitchToKind(CGameEntity& entity, int32_t nKind)
+{
+    int32_t nIndex = entity.FindComponentIndex(nKind);
+    if (nIndex < 0)
+        return false;
+    entity.SendGameplayMessage(e_MsgBrainSwitch, &nIndex, 4);
+    return true;
+}
+} // namespace
+
+SExplodeAttackDesc SExplodeAttackDesc::FromParams(const SNpcParams& p)
+{
+    SExplodeAttackDesc d;
+    d.nAnim = p.Int("anim", 0);
+    d.nAnimMover = p.Int("animMover", -1);
+    d.fDistAttack = p.Float("distAttack", 0.0f);
+    d.fAnimSpeed = p.Float("animSpeed", 1.0f);
+    return d;
+}
+
+class CGameComponent_Attack_Explode::CGameplayClass : public CGC_GameplayInterface
+{
+public:
+    explicit CGameplayClass(const SExplodeAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_nBlockState, 4); }
+
+    void Reset() override
+    {
+        m_nState = m_nBlockState = e_ExplodeDecide;
+        CMorvaInstance* pMover = nullptr;
+        if (GetEntity())
+            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
+        m_Mover.Bind(pMover, 0);
+        m_nTargetAtEnter = -1;
+    }
+
+    void Enter() override
+    {
+        m_nState = e_ExplodeDecide;
+        auto* pCharacter = Character();
+        const CGameComponent_AggroInterface* pAggro = Aggro();
+        m_nTargetAtEnter = pAggro ? pAggro->GetTargetId() : -1;
+        float t[3];
+        if (pCharacter && pAggro && pAggro->GetTargetPosition(t))
+        {
+            float p[3];
+            pCharacter->GetGameplayPosition(p);
+            float d[3] = {t[0] - p[0], 0.0f, t[2] - p[2]};
+            const float l = std::sqrt(d[0] * d[0] + d[2] * d[2]);
+            if (l > 0.0f)
+            {
+                d[0] /= l, d[2] /= l;
+                pCharacter->SetDirection(d);
+            }
+        }
+    }
+
+    void Leave() override
+    {
+        if (GetEntity())
+            GetEntity()->SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
+    }
+
+    void OnNetworkDataReceived() override
+    {
+        m_nState = e_ExplodeDecide;
+        if (auto* pCharacter = Character())
+            m_Mover.SyncToCharacter(*pCharacter);
+    }
+
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        auto* pCharacter = Character();
+        if (nId == e_MsgDebugName && pPayload && nLength > 0 && pCharacter && pCharacter->IsSimulatedHere() &&
+            pCharacter->IsActiveBehaviour(this))
+            WriteDebugName(pPayload, nLength, kDebugName);
+    }
+
+    void Update() override
+    {
+        auto* pCharacter = Character();
+        const CGameComponent_AggroInterface* pAggro = Aggro();
+        if (!pCharacter)
+            return;
+        if (m_nState != e_ExplodeExploding && m_nState != e_ExplodeDone)
+        {
+            if ((!pAggro || pAggro->GetTargetId() < 0) && ExplodeSwitchToKind(*pCharacter, CGameComponent_Static::kIdleKind))
+                return;
+            if (pAggro && pAggro->GetTargetId() >= 0 && !Approach(*pCharacter, *pAggro))
+                return;
+        }
+        else if (m_nState == e_ExplodeExploding)
+            Explode(*pCharacter);
+        m_nBlockState = m_nState;
+    }
+
+    int32_t m_nState = e_ExplodeDecide;
+    int32_t m_nBlockState = e_ExplodeDecide;
+
+private:
+    CGameEntity_Character* Character() const { return dynamic_cast<CGameEntity_Character*>(GetEntity()); }
+    const CGameComponent_AggroInterface* Aggro() const
+    {
+        CGameEntity* pEntity = GetEntity();
+        return pEntity ? dynamic_cast<const CGameComponent_AggroInterface*>(
+                             pEntity->GetComponent(pEntity->FindComponentIndex(kComponentKindAggro)))
+                       : nullptr;
+    }
+
+    // False when another behaviour took over.
+    bool Approach(CGameEntity_Character& npc, const CGameComponent_AggroInterface& aggro)
+    {
+        const int32_t nTargetId = aggro.GetTargetId();
+        CGameEntityManager* pManager = CGameEntityManager::Get();
+        CGameEntity* pTarget = pManager ? pManager->FindByNetworkId(nTargetId) : nullptr;
+        float t[3] = {0, 0, 0}, p[3];
+        aggro.GetTargetPosition(t);
+        npc.GetGameplayPosition(p);
+        const float d = std::sqrt((t[0] - p[0]) * (t[0] - p[0]) + (t[1] - p[1]) * (t[1] - p[1]) + (t[2] - p[2]) * (t[2] - p[2]));
+        if (m_nState == e_ExplodeDecide)
+        {
+            if (d > m_Desc.fDistAttack + kExplodeDecideSlack || !NpcHasLineOfSight(p, t))
+            {
+                SMoveToEntity order;
+                order.nEntityId = nTargetId;
+                order.bRun = 1;
+                uint8_t aOrder[8] = {};
+                order.Write(aOrder);
+                npc.SendGameplayMessage(e_MsgMoveToEntity, aOrder, 8);
+                m_nState = e_ExplodeChase;
+                return true;
+            }
+            return StartExplode(npc, pTarget);
+        }
+        if (nTargetId != m_nTargetAtEnter)
+        {
+            m_nState = e_ExplodeDecide;
+            m_nTargetAtEnter = nTargetId;
+            return true;
+        }
+        if (d < m_Desc.fDistAttack && NpcHasLineOfSight(p, t))
+        {
+            npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
+            return StartExplode(npc, pTarget);
+        }
+        return true;
+    }
+
+    bool StartExplode(CGameEntity_Character& npc, CGameEntity* pTarget)
+    {
+        if (pTarget && (pTarget->GetEntityType() == kExplodeCampBuildingType || pTarget->GetEntityType() == kExplodeCampTrapType) &&
+            ExplodeSwitchToKind(npc, kExplodeObstacleAttackKind))
+            return false;
+        npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
+        m_nState = e_ExplodeExploding;
+        const CAnimPlayer* pAnims = npc.GetAnimationBank();
+        const float fLength = pAnims ? pAnims->GetAnimLength(m_Desc.nAnim) : 0.0f;
+        m_fTimer = m_Desc.fAnimSpeed > 0.0f ? fLength / m_Desc.fAnimSpeed : 0.0f;
+        if (m_Desc.nAnimMover >= 0)
+            m_Mover.StartNpc(npc, m_Desc.nAnimMover, m_Desc.fAnimSpeed);
+        return true;
+    }
+
+    void Explode(CGameEntity_Character& npc)
+    {
+        if (m_fTimer > 0.0f)
+        {
+            m_fTimer -= GetGameFrameTime();
+            if (m_Desc.nAnimMover >= 0)
+            {
+                const SVec3 v = m_Mover.GetDelta();
+                if (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f)
+                    StepCharacterBy(npc, v, kExplodeLiftCap, kExplodeMaxAboveGround);
+            }
+            return;
+        }
+        HitInfo hit;
+        hit.m_nHitKind = kSelfHitKind;
+        hit.m_nAttackerId = npc.GetNetworkId();
+        hit.m_fDamage = kSelfHitDamage;
+        npc.GetGameplayPosition(hit.m_vImpactPoint);
+        SendHitNow(&npc, hit);
+        m_nState = e_ExplodeDone;
+    }
+
+    const SExplodeAttackDesc& m_Desc;
+    CMoverAnim m_Mover;
+    float m_fTimer = 0.0f;
+    int32_t m_nTargetAtEnter = -1;
+};
+
+class CGameComponent_Attack_Explode::CDrawClass : public CGC_DrawInterface
+{
+public:
+    explicit CDrawClass(const SExplodeAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_nState, 4); }
+    void Enter() override { m_nLast = 0; }
+    void Update() override
+    {
+        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
+        CAnimPlayer* pAnims = pCharacter ? pCharacter->GetAnimationBank() : nullptr;
+        if (pAnims && m_nState == e_ExplodeDecide && m_nLast != e_ExplodeDecide)
+        {
+            int32_t nIdle = 0;
+            pCharacter->SendDrawMessage(e_DrawMeshIdleAnim, &nIdle, 4);
+            pAnims->PlayLoop(nIdle, 1.0f, 0, 0, 1.0f);
+        }
+        else if (pAnims && m_nState == e_ExplodeExploding && pAnims->GetCurrentAnim(0) != m_Desc.nAnim)
+            pAnims->Play(m_Desc.nAnim, m_Desc.fAnimSpeed, 0, 0, 1.0f);
+        m_nLast = m_nState;
+    }
+    int32_t m_nState = e_ExplodeDecide;
+
+private:
+    const SExplodeAttackDesc& m_Desc;
+    int32_t m_nLast = 0;
+};
+
+CGameComponent_Attack_Explode::CGameComponent_Attack_Explode(SNpcParams params)
+    : CGameComponent(kComponentKindAttack, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Attack_Explode", params),
+      m_Desc(SExplodeAttackDesc::FromParams(params))
+{
+    m_pGameplay = new CGameplayClass(m_Desc);
+    m_pDraw = new CDrawClass(m_Desc);
+}
+
+int32_t CGameComponent_Attack_Explode::GetState() const
+{
+    return static_cast<const CGameplayClass*>(m_pGameplay)->m_nState;
+}

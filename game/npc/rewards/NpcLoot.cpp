@@ -1,0 +1,639 @@
+#include "game/npc/rewards/NpcLoot.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/Random.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "game/data/characters/GameLevels.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/items/ItemRecords.h"
+#include "game/data/items/LootLists.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/entity/LifeComponent.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/network/EventRecord.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/finishing/NpcFinishServices.h"
+#include "game/npc/meshes/CriticInfos.h"
+#include "game/npc/meshes/NpcMeshes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+const SNpcLootServices* s_pServices = nullptr; // main thread
+constexpr float kBounceLiftLoot = 40.0f;            // a bounced projectile starts at least this far above the feet
+
+const SObjectRecord* ObjectRecordLoot(int32_t nIndex)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    return pData && nIndex >= 0 && nIndex < pData->GetObjectCount() ? pData->GetObjectRecord(nIndex) : nullptr;
+}
+
+bool IsJavelinLoot(int32_t nObject)
+{
+    const SObjectRecord* p = ObjectRecordLoot(nObject);
+    return p && p->weapon.nWeaponType == CGameComponent_NpcLoot::kWeaponTypeJavelin;
+}
+
+// 277: critical flag, hit rotation, hit impulse, ammunition and weapon object indices (33 bytes).
+struct SStuckProjectileEventLoot
+{
+    static constexpr uint16_t kId = CGameComponent_NpcLoot::kEventStuck;
+    static constexpr int32_t kBytes = 33;
+    static constexpr const char* kName = "SStuckProjectileEventLoot";
+    uint8_t bCritical = 0;
+    float aRotation[4] = {0, 0, 0, 1};
+    float aImpulse[3] = {0, 0, 0};
+    int16_t nAmmo = -1;
+    int16_t nWeapon = -1;
+    void Read(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, bCritical), Get(in, aRotation), Get(in, aImpulse), Get(in, nAmmo), Get(in, nWeapon);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, bCritical);
+        for (float f : aRotation)
+            Put(out, f);
+        for (float f : aImpulse)
+            Put(out, f);
+        Put(out, nAmmo), Put(out, nWeapon);
+    }
+};
+
+struct SObjectEventLoot // 278: the object index
+{
+    static constexpr uint16_t kId = CGameComponent_NpcLoot::kEventTaken;
+    static constexpr int32_t kBytes = 2;
+    static constexpr const char* kName = "SLootTakenEvent";
+    int16_t nObject = -1;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nObject); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nObject); }
+};
+
+struct STakeEventLoot // 276: the object index, the taker
+{
+    static constexpr uint16_t kId = CGameComponent_NpcLoot::kEventTake;
+    static constexpr int32_t kBytes = 6;
+    static constexpr const char* kName = "SLootTakeEvent";
+    int16_t nObject = -1;
+    int32_t nTaker = -1;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nObject), NetworkRecord::Get(in, nTaker); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nObject), NetworkRecord::Put(out, nTaker); }
+};
+
+// 134 as the bullet manager reads it: shooter, ammunition, weapon, rotation, velocity, position.
+struct SBouncedEventLoot
+{
+    static constexpr uint16_t kId = CGameComponent_NpcLoot::kEventBounced;
+    static constexpr int32_t kBytes = 48;
+    int32_t nShooter = -1;
+    int16_t nAmmo = -1;
+    int16_t nWeapon = -1;
+    float aRotation[4] = {0, 0, 0, 1};
+    float aImpulse[3] = {0, 0, 0};
+    float aPoint[3] = {0, 0, 0};
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, nShooter), Put(out, nAmmo), Put(out, nWeapon);
+        for (float f : aRotation)
+            Put(out, f);
+        for (float f : aImpulse)
+            Put(out, f);
+        for (float f : aPoint)
+            Put(out, f);
+    }
+};
+
+// 135 as the bullet manager reads it: spin, velocity, rotation, position, ammunition, javelin, thrower.
+struct SThrownEventLoot
+{
+    static constexpr uint16_t kId = CGameComponent_NpcLoot::kEventThrown;
+    static constexpr int32_t kBytes = 60;
+    float aSpin[3] = {0, 0, 0};
+    float aVelocity[3] = {0, 0, 0};
+    float aRotation[4] = {0, 0, 0, 1};
+    float aPosition[3] = {0, 0, 0};
+    int16_t nAmmo = -1;
+    int16_t nJavelin = -1;
+    int32_t nThrower = -1;
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        for (float f : aSpin)
+            Put(out, f);
+        for (float f : aVelocity)
+            Put(out, f);
+        for (float f : aRotation)
+            Put(out, f);
+        for (float f : aPosition)
+            Put(out, f);
+        Put(out, nAmmo), Put(out, nJavelin), Put(out, nThrower);
+    }
+};
+
+template <class TRecord> void SendToBullets(const TRecord& record)
+{
+    if (!s_pServices || !s_pServices->pSendToBullets)
+        return;
+    const NetworkRecord::COutgoing out(record);
+    s_pServices->pSendToBullets(TRecord::kId, out.List());
+}
+
+// The quaternion of a frame whose forward axis is the (unit) direction.
+void QuaternionFacingLoot(const float* d, float* pOut4)
+{
+    // Rotation from +x to d about the axis x cross d.
+    const float c = std::clamp(d[0], -1.0f, 1.0f);
+    float a[3] = {0.0f, -d[2], d[1]};
+    const float s = std::sqrt(a[1] * a[1] + a[2] * a[2]);
+    if (s < 1e-6f)
+    {
+        pOut4[0] = pOut4[2] = 0.0f;
+        pOut4[1] = c < 0.0f ? 1.0f : 0.0f;
+        pOut4[3] = c < 0.0f ? 0.0f : 1.0f;
+        return;
+    }
+    const float fHalf = 0.5f * std::acos(c);
+    const float k = std::sin(fHalf) / s;
+    pOut4[0] = a[0] * k, pOut4[1] = a[1] * k, pOut4[2] = a[2] * k, pOut4[3] = std::cos(fHalf);
+}
+} // namespace
+
+const SNpcLootServices* SetNpcLootServices(const SNpcLootServices* pServices)
+{
+    const SNpcLootServices* pPrevious = s_pServices;
+    s_pServices = pServices;
+    return pPrevious;
+}
+
+const SNpcLootServices* GetNpcLootServices()
+{
+    return s_pServices;
+}
+
+int32_t CGameComponent_NpcLoot::BlockBytes(const uint8_t* pBlock, int32_t nAvailable)
+{
+    if (!pBlock || nAvailable < 1 || pBlock[0] > kMaxSlots)
+        return -1;
+    const int32_t nBytes = 1 + 4 * int32_t(pBlock[0]);
+    return nBytes <= nAvailable ? nBytes : -1;
+}
+
+// ---- the slots, shared by both halves ----
+
+class CLootSlots
+{
+public:
+    int32_t Count() const { return m_aBlock[0]; }
+    SLootSlot Slot(int32_t n) const
+    {
+        SLootSlot s;
+        if (n >= 0 && n < Count())
+        {
+            std::memcpy(&s.nObject, m_aBlock + 1 + 4 * n, 2);
+            std::memcpy(&s.nCount, m_aBlock + 3 + 4 * n, 2);
+        }
+        return s;
+    }
+    int32_t Find(int32_t nObject) const
+    {
+        for (int32_t i = 0; i < Count(); ++i)
+            if (Slot(i).nObject == nObject)
+                return i;
+        return -1;
+    }
+    void Set(int32_t n, const SLootSlot& s)
+    {
+        std::memcpy(m_aBlock + 1 + 4 * n, &s.nObject, 2);
+        std::memcpy(m_aBlock + 3 + 4 * n, &s.nCount, 2);
+    }
+    bool Add(int32_t nObject, int32_t nCount)
+    {
+        const int32_t n = Find(nObject);
+        if (n >= 0)
+        {
+            SLootSlot s = Slot(n);
+            s.nCount = int16_t(std::clamp(int32_t(s.nCount) + nCount, -32768, 32767));
+            Set(n, s);
+            return true;
+        }
+        if (Count() >= CGameComponent_NpcLoot::kMaxSlots)
+            return false; // a 21st object is dropped
+        Set(Count(), SLootSlot{int16_t(nObject), int16_t(std::clamp(nCount, -32768, 32767))});
+        ++m_aBlock[0];
+        return true;
+    }
+    void Remove(int32_t n)
+    {
+        if (n < 0 || n >= Count())
+            return;
+        Set(n, Slot(Count() - 1));
+        --m_aBlock[0];
+    }
+    void Clear() { m_aBlock[0] = 0; }
+    int32_t Bytes() const { return 1 + 4 * Count(); }
+    uint8_t m_aBlock[CGameComponent_NpcLoot::kMaxBlock] = {};
+};
+
+class CGameComponent_NpcLoot::CGameplayClass : public CGC_GameplayInterface
+{
+public:
+    CGameplayClass() { Register(); }
+
+    void Reset() override
+    {
+        m_Slots.Clear();
+        Register();
+        m_nLastAttacker = -1;
+    }
+
+    void CopyStateFrom(const CGC_GenericInterface* pOther) override
+    {
+        const auto* pSource = pOther ? static_cast<const uint8_t*>(pOther->GetNetworkData()) : nullptr;
+        if (pSource && BlockBytes(pSource, kMaxBlock) > 0)
+            std::memcpy(m_Slots.m_aBlock, pSource, size_t(BlockBytes(pSource, kMaxBlock)));
+        OnNetworkDataReceived();
+    }
+    void OnNetworkDataReceived() override
+    {
+        Register();
+        m_nLastAttacker = -1;
+    }
+
+    void Deactivate() override
+    {
+        CGameEntity* pEntity = GetEntity();
+        if (!pEntity || !pEntity->IsSimulatedHere())
+            return;
+        auto* pCharacter = dynamic_cast<CCharacterMessage*>(pEntity);
+        float p[3] = {0, 0, 0};
+        if (pCharacter)
+            pCharacter->GetPosition(p);
+        for (int32_t i = 0; i < m_Slots.Count(); ++i)
+        {
+            const SLootSlot s = m_Slots.Slot(i);
+            const SObjectRecord* pRecord = IsJavelinLoot(s.nObject) ? ObjectRecordLoot(s.nObject) : nullptr;
+            if (pRecord && s_pServices && s_pServices->pDropWorldItem)
+                s_pServices->pDropWorldItem(int32_t(pRecord->nId), s.nCount, p, RandomFloat() * 6.28f);
+        }
+    }
+
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (nId == kMessageLootList && pPayload && nLength == 4)
+        {
+            std::memcpy(&m_nLootList, pPayload, 4);
+            return;
+        }
+        CGameEntity* pEntity = GetEntity();
+        if (!pEntity || !pEntity->IsSimulatedHere() || !pPayload)
+            return;
+        if ((nId == e_MsgLifeDamaged || nId == e_MsgLifeKilled) && nLength >= int32_t(sizeof(HitInfo)))
+        {
+            const HitInfo& hit = *static_cast<const HitInfo*>(pPayload);
+            RecoverProjectile(*pEntity, hit);
+            m_nLastAttacker = hit.m_nAttackerId;
+            if (nId == e_MsgLifeKilled)
+                RollLoot();
+        }
+        else if (nId == kMessageAddLoot && nLength >= 8)
+        {
+            int32_t a[2];
+            std::memcpy(a, pPayload, 8);
+            AddLootItem(a[1], a[0]);
+        }
+        else if (nId == kMessagePieceOff && nLength >= int32_t(sizeof(void*)))
+        {
+            const CMorvaInstance* pPiece = nullptr;
+            std::memcpy(&pPiece, pPayload, sizeof(pPiece));
+            DropJavelinsOfCutPart(*pEntity, pPiece);
+        }
+    }
+
+    void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override
+    {
+        CGameEntity* pEntity = GetEntity();
+        if (nEventId != kEventTake || !pEntity || !pEntity->IsSimulatedHere())
+            return;
+        STakeEventLoot take;
+        if (!NetworkRecord::ReadExact(pData, nLength, take, "CGameComponent_NpcLoot"))
+            return LogPrintf("Network Event Unpack: error reading data.\n");
+        const int32_t n = m_Slots.Find(take.nObject);
+        if (n < 0)
+            return; // already taken
+        if (!IsSentForPlayer(take.nTaker, "CGameComponent_NpcLoot"))
+            return; // a peer takes for its own player only
+        const SLootSlot s = m_Slots.Slot(n);
+        const SObjectRecord* pRecord = ObjectRecordLoot(s.nObject);
+        CGameEntityManager* pManager = CGameEntityManager::Get();
+        if (pRecord && take.nTaker >= 0 && pManager && pManager->FindByNetworkId(take.nTaker))
+        {
+            SItemTransferEvent items;
+            items.nId = int32_t(pRecord->nId);
+            items.nCount = s.nCount;
+            CGameEntity::SendNetworkEvent(take.nTaker, kEventItems, &items.m_PackList, true, false);
+        }
+        SendTaken(*pEntity, s.nObject);
+        m_Slots.Remove(n);
+        Register();
+        pEntity->SetStateChanged();
+    }
+
+    void AddLootItem(int32_t nObject, int32_t nCount)
+    {
+        if (nObject < 0 || nObject > 32767)
+            return;
+        m_Slots.Add(nObject, nCount);
+        Register();
+    }
+
+    CLootSlots m_Slots;
+    int32_t m_nLootList = -1; // kept across resets
+    int32_t m_nLastAttacker = -1;
+
+private:
+    void Register() { SetNetworkData(m_Slots.m_aBlock, m_Slots.Bytes()); }
+
+    static void SendTaken(CGameEntity& entity, int16_t nObject)
+    {
+        SObjectEventLoot taken;
+        taken.nObject = nObject;
+        const NetworkRecord::COutgoing out(taken);
+        CGameEntity::SendNetworkEvent(entity.GetNetworkId(), kEventTaken, out.List(), false, true);
+    }
+
+    void RollLoot()
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        const CLootList* pList = pData && m_nLootList >= 0 ? pData->GetLootList(m_nLootList) : nullptr;
+        const int32_t nLevel = pList ? pList->FindLootLevel(GetGameLevels().m_nProfileLevel) : -1;
+        if (nLevel < 0)
+            return;
+        const SLootLevel& level = pList->levels[size_t(nLevel)];
+        float fSum = 0.0f;
+        for (const SLootCount& c : level.counts)
+            fSum += c.fDropRate;
+        float r = RandomFloat() * fSum;
+        int32_t nDraws = 0;
+        bool bChosen = false;
+        for (const SLootCount& c : level.counts)
+        {
+            if (r <= c.fDropRate)
+            {
+                nDraws = c.nObjects, bChosen = true;
+                break;
+            }
+            r -= c.fDropRate;
+        }
+        if (!bChosen)
+            return;
+        float fObjects = 0.0f;
+        for (const SLootObject& o : level.objects)
+            fObjects += o.fDropRate;
+        for (int32_t i = 0; i < nDraws && i < 1000; ++i)
+        {
+            float q = RandomFloat() * fObjects;
+            for (const SLootObject& o : level.objects)
+            {
+                if (q <= o.fDropRate)
+                {
+                    const int32_t nCount = o.nStackMin < o.nStackMax ? RandomRange(o.nStackMin, o.nStackMax + 1) : o.nStackMin;
+                    AddLootItem(o.nObjectIndex, nCount);
+                    break;
+                }
+                q -= o.fDropRate;
+            }
+        }
+    }
+
+    void RecoverProjectile(CGameEntity& entity, const HitInfo& hit)
+    {
+        float fThreshold = 1.0f;
+        entity.SendGameplayMessage(kMessagePenetration, &fThreshold, 4);
+        if (hit.m_fPenetration > fThreshold)
+            return;
+        const SObjectRecord* pAmmo = ObjectRecordLoot(hit.m_nAmmoItemId);
+        if (!pAmmo)
+            return;
+        const float p = pAmmo->ammunition.fPercentCanBeLoot;
+        if (!(p > 0.0f) || p < RandomFloat() * 100.0f)
+            return;
+        if (!(hit.m_fDamage > 0.0f))
+        {
+            // The projectile did not enter: it bounces off near the NPC.
+            SBouncedEventLoot bounced;
+            bounced.nShooter = hit.m_nAttackerId;
+            bounced.nAmmo = int16_t(hit.m_nAmmoItemId);
+            bounced.nWeapon = int16_t(hit.m_nWeaponItemId);
+            std::copy(hit.m_qImpactRotation, hit.m_qImpactRotation + 4, bounced.aRotation);
+            std::copy(hit.m_vImpulse, hit.m_vImpulse + 3, bounced.aImpulse);
+            std::copy(hit.m_vImpactPoint, hit.m_vImpactPoint + 3, bounced.aPoint);
+            float at[3] = {0, 0, 0};
+            if (auto* pCharacter = dynamic_cast<CCharacterMessage*>(&entity))
+                pCharacter->GetPosition(at);
+            bounced.aPoint[1] = std::max(bounced.aPoint[1], at[1] + kBounceLiftLoot);
+            SendToBullets(bounced);
+            return;
+        }
+        int32_t nKept = hit.m_nAmmoItemId;
+        if (const SObjectRecord* pWeapon = ObjectRecordLoot(hit.m_nWeaponItemId);
+            pWeapon && pWeapon->ammunition.nAmmoType == kAmmoTypeJavelin)
+            nKept = hit.m_nWeaponItemId;
+        AddLootItem(nKept, 1);
+        SStuckProjectileEventLoot stuck;
+        stuck.bCritical = hit.m_bAttackerFlag;
+        std::copy(hit.m_qImpactRotation, hit.m_qImpactRotation + 4, stuck.aRotation);
+        std::copy(hit.m_vImpulse, hit.m_vImpulse + 3, stuck.aImpulse);
+        stuck.nAmmo = int16_t(hit.m_nAmmoItemId);
+        stuck.nWeapon = int16_t(hit.m_nWeaponItemId);
+        const NetworkRecord::COutgoing out(stuck);
+        CGameEntity::SendNetworkEvent(entity.GetNetworkId(), kEventStuck, out.List(), false, false);
+    }
+
+    void DropJavelinsOfCutPart(CGameEntity& entity, const CMorvaInstance* pPiece)
+    {
+        SBoneQuery index;
+        entity.SendDrawMessage(e_DrawCriticBoneIndex, &index, int32_t(sizeof(index)));
+        if (!index.bFound)
+            return;
+        int32_t nBone = -1;
+        std::memcpy(&nBone, index.aPosition, 4);
+        // The critical bone must belong to the part that came off.
+        const auto* pCharacter = dynamic_cast<CGameEntity_Character*>(&entity);
+        const CMorvaInstance* pBody = pCharacter && pCharacter->GetMesh() ? pCharacter->GetMesh()->GetInstance() : nullptr;
+        if (pBody && pPiece)
+        {
+            const int32_t nBodyHierarchy = MeshGetHierarchy(pBody->m_nMesh);
+            const int32_t nPieceHierarchy = MeshGetHierarchy(pPiece->m_nMesh);
+            const int32_t nName = nBodyHierarchy >= 0 ? HierarchyGetNodeNameId(nBodyHierarchy, nBone) : -1;
+            if (nName < 0 || nPieceHierarchy < 0 || HierarchyFindNode(nPieceHierarchy, nName) < 0)
+                return;
+        }
+        SBoneQuery at;
+        at.fRedDotFactor = 0.8f;
+        entity.SendDrawMessage(e_DrawCriticBone, &at, int32_t(sizeof(at)));
+        for (int32_t i = 0; i < m_Slots.Count();)
+        {
+            const SLootSlot s = m_Slots.Slot(i);
+            if (!IsJavelinLoot(s.nObject))
+            {
+                ++i;
+                continue;
+            }
+            m_Slots.Remove(i);
+            Register();
+            const float r1 = -20.0f + 40.0f * RandomFloat();
+            const float r2 = -20.0f + 40.0f * RandomFloat();
+            const SObjectRecord* pJavelin = ObjectRecordLoot(s.nObject);
+            const int16_t nAmmo = pJavelin && !pJavelin->weapon.compatibleAmmunition.empty()
+                                      ? int16_t(pJavelin->weapon.compatibleAmmunition[0].nIndex)
+                                      : int16_t(-1);
+            for (int32_t k = 0; k < s.nCount; ++k)
+            {
+                float d[3] = {2.0f * RandomFloat() - 1.0f, 2.0f * RandomFloat() - 1.0f, 2.0f * RandomFloat() - 1.0f};
+                const float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                if (l > 0.0f)
+                    d[0] /= l, d[1] /= l, d[2] /= l;
+                else
+                    d[0] = 1.0f;
+                SThrownEventLoot thrown;
+                thrown.nThrower = m_nLastAttacker >= 0 ? m_nLastAttacker : entity.GetNetworkId();
+                thrown.nJavelin = s.nObject;
+                thrown.nAmmo = nAmmo;
+                std::copy(at.aPosition, at.aPosition + 3, thrown.aPosition);
+                QuaternionFacingLoot(d, thrown.aRotation);
+                thrown.aSpin[0] = 0.0f, thrown.aSpin[1] = r1, thrown.aSpin[2] = r2;
+                SendToBullets(thrown);
+            }
+            SendTaken(entity, s.nObject);
+        }
+    }
+};
+
+class CGameComponent_NpcLoot::CDrawClass : public CGC_DrawInterface
+{
+public:
+    CDrawClass() { SetNetworkData(m_Slots.m_aBlock, 1); }
+
+    void Reset() override
+    {
+        m_Slots.Clear();
+        m_nStuck = 0;
+    }
+    int32_t ReceiveTimedState(const void* pSrc, float) override
+    {
+        return BlockBytes(static_cast<const uint8_t*>(pSrc), std::numeric_limits<int32_t>::max());
+    }
+    int32_t ReadState(const void* pSrc) override
+    {
+        const int32_t nBytes = BlockBytes(static_cast<const uint8_t*>(pSrc), std::numeric_limits<int32_t>::max());
+        if (nBytes < 0)
+            return 1; // refused by the packet's check already: the count byte alone
+        std::memcpy(m_Slots.m_aBlock, pSrc, size_t(nBytes));
+        return nBytes;
+    }
+
+    void Update() override
+    {
+        auto* pCharacter = dynamic_cast<CCharacterMessage*>(GetEntity());
+        if (pCharacter && m_Slots.Count() > 0 && pCharacter->IsDead())
+            CCharacterMessage::AddToLootList(pCharacter);
+    }
+
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (nId != kMessageFirstObject || !pPayload || nLength < 4 || m_Slots.Count() < 1)
+            return;
+        const int32_t nObject = m_Slots.Slot(0).nObject;
+        std::memcpy(pPayload, &nObject, 4);
+    }
+
+    void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override
+    {
+        if (nEventId == kEventStuck)
+        {
+            SStuckProjectileEventLoot stuck;
+            if (!NetworkRecord::ReadExact(pData, nLength, stuck, "CGameComponent_NpcLoot"))
+                return LogPrintf("Network Event Unpack: error reading data.\n");
+            if (m_nStuck >= kMaxStuck || !ObjectRecordLoot(stuck.nAmmo))
+                return;
+            int32_t nBone = -1;
+            if (stuck.bCritical && GetEntity())
+            {
+                SBoneQuery q;
+                q.fRedDotFactor = 0.8f;
+                GetEntity()->SendDrawMessage(e_DrawCriticBone, &q, int32_t(sizeof(q)));
+                nBone = q.bFound ? q.nBone : -1;
+            }
+            m_aStuck[m_nStuck++] = SStuck{stuck.nAmmo, stuck.nWeapon, nBone};
+        }
+        else if (nEventId == kEventTaken)
+        {
+            SObjectEventLoot taken;
+            if (!NetworkRecord::ReadExact(pData, nLength, taken, "CGameComponent_NpcLoot"))
+                return LogPrintf("Network Event Unpack: error reading data.\n");
+            int32_t nKept = 0;
+            for (int32_t i = 0; i < m_nStuck; ++i)
+                if (m_aStuck[i].nAmmo != taken.nObject && m_aStuck[i].nWeapon != taken.nObject)
+                    m_aStuck[nKept++] = m_aStuck[i];
+            m_nStuck = nKept;
+        }
+    }
+
+    struct SStuck
+    {
+        int16_t nAmmo;
+        int16_t nWeapon;
+        int32_t nBone; // -1: no bone found
+    };
+    CLootSlots m_Slots;
+    SStuck m_aStuck[kMaxStuck] = {};
+    int32_t m_nStuck = 0;
+};
+
+CGameComponent_NpcLoot::CGameComponent_NpcLoot() : CGameComponent(e_ComponentKind_Generic, nullptr, nullptr)
+{
+    m_pGameplay = new CGameplayClass;
+    m_pDraw = new CDrawClass;
+}
+
+int32_t CGameComponent_NpcLoot::GetLootList() const
+{
+    return static_cast<const CGameplayClass*>(m_pGameplay)->m_nLootList;
+}
+
+int32_t CGameComponent_NpcLoot::GetSlotCount() const
+{
+    return static_cast<const CGameplayClass*>(m_pGameplay)->m_Slots.Count();
+}
+
+SLootSlot CGameComponent_NpcLoot::GetSlot(int32_t n) const
+{
+    return static_cast<const CGameplayClass*>(m_pGameplay)->m_Slots.Slot(n);
+}
+
+void CGameComponent_NpcLoot::AddLootItem(int32_t nObject, int32_t nCount)
+{
+    static_cast<CGameplayClass*>(m_pGameplay)->AddLootItem(nObject, nCount);
+}
+
+int32_t CGameComponent_NpcLoot::GetShownSlotCount() const
+{
+    return static_cast<const CDrawClass*>(m_pDraw)->m_Slots.Count();
+}
+
+int32_t CGameComponent_NpcLoot::GetStuckCount() const
+{
+    return static_cast<const CDrawClass*>(m_pDraw)->m_nStuck;
+}

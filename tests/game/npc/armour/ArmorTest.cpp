@@ -1,0 +1,167 @@
+// NPC armour: what a struck armour does with a hit's penetration, its replicated life bits, the hits it
+// lets through (a miss, a stale pose, the finishing blow), its loot into the corpse by life range and the
+// taken bit, and what it forbids while it holds.
+#include "game/npc/armour/Armor.h"
+
+#include "game/entities/entity/LifeComponent.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/npc/finishing/FinishMove.h"
+#include "game/npc/movement/WalkRun.h"
+#include "tests/game/entities/EntityFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+SNpcParams ArmorParams(bool bAllowRun, bool bAllowFinish)
+{
+    SNpcParams p;
+    p.SetFloat("life", 100.0f);
+    p.SetFloat("penetrationMin", 1.0f);
+    p.SetFloat("penetrationMax", 10.0f);
+    p.SetFloat("stoppingPowerOffset", 5.0f);
+    p.SetInt("allowRun", bAllowRun ? 1 : 0);
+    p.SetInt("allowFinish", bAllowFinish ? 1 : 0);
+    SNpcParams& low = p.List("loot").emplace_back();
+    low.SetInt("lifeMin", 0), low.SetInt("lifeMax", 50), low.SetInt("item", 11), low.SetInt("minNb", 1), low.SetInt("maxNb", 1);
+    SNpcParams& high = p.List("loot").emplace_back();
+    high.SetInt("lifeMin", 51), high.SetInt("lifeMax", 100), high.SetInt("item", 12), high.SetInt("minNb", 2), high.SetInt("maxNb", 2);
+    return p;
+}
+
+// Records the loot the armour hands to the corpse (message 46).
+class CLootLog : public CGC_GameplayInterface
+{
+public:
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (nId != CGameComponent_Armor::kMessageAddLoot || nLength < 8)
+            return;
+        int32_t a[2];
+        std::memcpy(a, pPayload, 8);
+        added.emplace_back(a[0], a[1]);
+    }
+    std::vector<std::pair<int32_t, int32_t>> added; // {count, object}
+};
+} // namespace
+
+TEST(ArmorAbsorb, PenetrationDecidesWhoTakesTheDamage)
+{
+    SArmorDesc desc;
+    desc.fPenetrationMin = 1.0f;
+    desc.fPenetrationMax = 10.0f;
+    struct
+    {
+        float fPenetration;
+        float fArmorAfter, fNpcDamage;
+    } const kCases[] = {{0.5f, 100.0f, 0.0f}, {5.0f, 70.0f, 0.0f}, {12.0f, 70.0f, 30.0f}, {1.0f, 70.0f, 0.0f}, {10.0f, 70.0f, 0.0f}};
+    for (const auto& c : kCases)
+    {
+        float fArmor = 100.0f;
+        HitInfo hit;
+        hit.m_fDamage = 30.0f;
+        hit.m_fPenetration = c.fPenetration;
+        CGameComponent_Armor::AbsorbDamage(desc, fArmor, hit);
+        EXPECT_FLOAT_EQ(fArmor, c.fArmorAfter) << c.fPenetration;
+        EXPECT_FLOAT_EQ(hit.m_fDamage, c.fNpcDamage) << c.fPenetration;
+    }
+}
+
+TEST(ArmorAbsorb, ASurvivingArmourNeverReplicatesZero)
+{
+    EXPECT_EQ(CGameComponent_Armor::LifeBits(0.4f, 100.0f), 1) << "0.4 of 100 shows 1";
+    EXPECT_EQ(CGameComponent_Armor::LifeBits(0.0f, 100.0f), 0);
+    EXPECT_EQ(CGameComponent_Armor::LifeBits(100.0f, 100.0f), 127);
+    EXPECT_EQ(CGameComponent_Armor::LifeBits(50.0f, 100.0f), 63);
+    const float aPush[3] = {0.0f, 5.0f, 0.0f};
+    EXPECT_EQ(CGameComponent_Armor::HeadingBits(aPush) & 1, 0) << "bit 0 stays the loot-pending bit";
+}
+
+class ArmorTest : public EntityLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        m_Npc.SetSimulatedHere(true);
+        m_pLoot = new CLootLog;
+        m_Npc.AddComponent(new CGameComponent(43, m_pLoot, nullptr));
+    }
+    CGameComponent_Armor* Wear(bool bAllowRun, bool bAllowFinish)
+    {
+        auto* pArmor = new CGameComponent_Armor(ArmorParams(bAllowRun, bAllowFinish));
+        m_Npc.AddComponent(pArmor);
+        pArmor->Reset();
+        return pArmor;
+    }
+    CTestEntity m_Npc{1000};
+    CLootLog* m_pLoot = nullptr;
+};
+
+TEST_F(ArmorTest, HitsThatDoNotStrikeThePosedArmourPassUntouched)
+{
+    CGameComponent_Armor* pArmor = Wear(true, true);
+    for (uint8_t nKind : {uint8_t(8), uint8_t(43)})
+    {
+        HitInfo hit;
+        hit.m_nHitKind = nKind;
+        hit.m_fDamage = 30.0f;
+        hit.m_fPenetration = 5.0f;
+        hit.m_fStoppingPower = 20.0f;
+        m_Npc.SendGameplayMessage(e_MsgLifeBeforeDamage, &hit, int32_t(sizeof(hit)));
+        EXPECT_EQ(hit.m_fDamage, 30.0f) << "no pose of this frame (and the finishing blow never): through";
+        EXPECT_EQ(hit.m_fStoppingPower, 20.0f);
+    }
+    EXPECT_EQ(pArmor->GetLife(), 100.0f);
+}
+
+TEST_F(ArmorTest, AKillWhileItHoldsSendsTheEntryOfItsLifeToTheCorpseAndTakingItHidesIt)
+{
+    CGameComponent_Armor* pArmor = Wear(true, true);
+    uint8_t* pBlock = static_cast<uint8_t*>(pArmor->GetGameplay()->GetNetworkData());
+    pBlock[0] = 76; // 60 % of 127: as a peer taking the NPC over receives it
+    pArmor->GetGameplay()->OnNetworkDataReceived();
+    EXPECT_NEAR(pArmor->GetLife(), 59.8f, 0.1f);
+    HitInfo kill;
+    m_Npc.SendGameplayMessage(e_MsgLifeKilled, &kill, int32_t(sizeof(kill)));
+    ASSERT_EQ(m_pLoot->added.size(), 1u);
+    EXPECT_EQ(m_pLoot->added[0], std::make_pair(2, 12)) << "the [51, 100] entry";
+
+    const int16_t nOther = 99, nTaken = 12;
+    m_Npc.ProcessNetworkEvent(CGameComponent_Armor::kEventTaken, &nOther, 2);
+    EXPECT_EQ(pArmor->GetBlock()[0] & CGameComponent_Armor::kTakenBit, 0) << "another object";
+    m_Npc.ProcessNetworkEvent(CGameComponent_Armor::kEventTaken, &nTaken, 2);
+    pArmor->GetGameplay()->Update();
+    EXPECT_NE(pArmor->GetBlock()[0] & CGameComponent_Armor::kTakenBit, 0);
+    pArmor->GetDraw()->ReadState(pArmor->GetBlock());
+    pArmor->GetDraw()->Update();
+    EXPECT_TRUE(pArmor->IsShownTaken()) << "every peer hides it";
+}
+
+TEST_F(ArmorTest, AnIntactArmourMayForbidRunningAndFinishing)
+{
+    Wear(false, false);
+    uint8_t bRun = 1;
+    m_Npc.SendGameplayMessage(e_MsgMayRun, &bRun, 1);
+    EXPECT_EQ(bRun, 0);
+    for (int32_t i = 0; i < m_Npc.GetComponentCount(); ++i)
+        if (CGC_DrawInterface* pDraw = m_Npc.GetComponent(i)->GetDraw())
+            pDraw->Update();
+    uint8_t bFinish = 1;
+    m_Npc.SendDrawMessage(e_DrawFinishVeto, &bFinish, 1);
+    EXPECT_EQ(bFinish, 0);
+
+    CTestEntity other(1000);
+    other.SetSimulatedHere(true);
+    auto* pFree = new CGameComponent_Armor(ArmorParams(true, true));
+    other.AddComponent(pFree);
+    pFree->Reset();
+    uint8_t bOtherRun = 1, bOtherFinish = 1;
+    other.SendGameplayMessage(e_MsgMayRun, &bOtherRun, 1);
+    other.SendDrawMessage(e_DrawFinishVeto, &bOtherFinish, 1);
+    EXPECT_EQ(bOtherRun, 1);
+    EXPECT_EQ(bOtherFinish, 1);
+}

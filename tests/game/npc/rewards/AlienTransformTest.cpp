@@ -1,0 +1,140 @@
+// The alien transformation: the deck's roll (a 25 % ammunition transforms exactly 25 times in the 100
+// draws after a reshuffle), a transforming hit that does no damage and still pays the kill, the small
+// blast of an immune NPC, and the body's shrinking and growing.
+#include "game/npc/rewards/AlienTransform.h"
+
+#include "game/entities/entity/LifeComponent.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/npc/brain/NpcBrain.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/rewards/NpcXP.h"
+#include "tests/game/entities/EntityFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+TEST(AlienTransformDeck, ExactlyAQuarterOfTheHundredDrawsAfterAReshuffleFallAtOrUnder25)
+{
+    AlienTransformDeck::Reshuffle();
+    std::vector<int32_t> cards;
+    for (int i = 0; i < 100; ++i)
+        cards.push_back(AlienTransformDeck::Draw());
+    EXPECT_EQ(std::count_if(cards.begin(), cards.end(), [](int32_t c) { return 25.0f >= float(c); }), 25);
+    std::sort(cards.begin(), cards.end());
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(cards[size_t(i)], i + 1) << "each number once";
+    const int32_t nNext = AlienTransformDeck::Draw(); // a new shuffle begins
+    EXPECT_GE(nNext, 1);
+    EXPECT_LE(nNext, 100);
+}
+
+TEST(AlienTransformScale, TheBodyShrinksInHalfASecondAndTheAnimalGrowsBack)
+{
+    using C = CNpcComponent_AlienTransform;
+    EXPECT_FLOAT_EQ(C::BodyScale(C::e_TransformTransforming, 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(C::BodyScale(C::e_TransformTransforming, 0.25f), 0.5f);
+    EXPECT_FLOAT_EQ(C::BodyScale(C::e_TransformDissolving, 3.0f), 0.0f);
+    EXPECT_FLOAT_EQ(C::BodyScale(C::e_TransformAppearing, 0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(C::BodyScale(C::e_TransformAppearing, 0.25f), 0.5f);
+    EXPECT_FLOAT_EQ(C::BodyScale(C::e_TransformAppearing, 2.0f), 1.0f);
+}
+
+namespace
+{
+class AlienTransformTest : public EntityLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityLayerTest::SetUp();
+        JoinSession(0);
+        m_pNpc = std::make_unique<CGameEntity_Character>();
+        m_pNpc->SetEntityType(1000);
+        m_pPool->AddEntity(m_pNpc.get());
+        m_pPool->SetLoadTimeIds(0);
+        m_pDispatcher->RegisterOwner(0, 3300, 1000);
+        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(1000, 3300), m_pNpc.get());
+        m_pNpc->SetSimulatedHere(true);
+        SNpcParams xp;
+        xp.SetInt("value", 30);
+        m_pNpc->AddComponent(new CGameComponent_Npc_XP(xp));
+        m_pTransform = dynamic_cast<CNpcComponent_AlienTransform*>(
+            m_pNpc->GetComponent(m_pNpc->FindComponentIndex(CNpcComponent_AlienTransform::kComponentKind)));
+        ASSERT_NE(m_pTransform, nullptr) << "every character carries one";
+        m_pKiller = Active(3301, 0, 0);
+        m_pKillerLog = new CTestComponent(43, 0, true, false);
+        m_pKiller->AddComponent(m_pKillerLog);
+    }
+    void TearDown() override
+    {
+        m_pNpc.reset();
+        EntityLayerTest::TearDown();
+    }
+    HitInfo AlienHit()
+    {
+        HitInfo hit;
+        hit.m_nHitKind = CNpcComponent_AlienTransform::kHitKindAlienTransform;
+        hit.m_nAttackerId = 3301;
+        hit.m_fDamage = 20.0f;
+        hit.m_nAmmoItemId = -1; // without a record the ammunition always transforms
+        return hit;
+    }
+    int32_t ExperiencePaid() const
+    {
+        int32_t n = 0;
+        for (uint16_t e : m_pKillerLog->Gameplay()->log.events)
+            n += e == 309 ? 1 : 0;
+        return n;
+    }
+    std::unique_ptr<CGameEntity_Character> m_pNpc;
+    CNpcComponent_AlienTransform* m_pTransform = nullptr;
+    CTestEntity* m_pKiller = nullptr;
+    CTestComponent* m_pKillerLog = nullptr;
+};
+} // namespace
+
+TEST_F(AlienTransformTest, ATransformingHitDoesNoDamageAndStillPaysTheKill)
+{
+    HitInfo hit = AlienHit();
+    m_pNpc->SendGameplayMessage(e_MsgLifeBeforeDamage, &hit, int32_t(sizeof(hit)));
+    EXPECT_EQ(hit.m_fDamage, 0.0f);
+    m_pNpc->SendGameplayMessage(e_MsgLifeDamaged, &hit, int32_t(sizeof(hit)));
+    EXPECT_EQ(m_pTransform->GetBlock().nState, CNpcComponent_AlienTransform::e_TransformTransforming);
+    EXPECT_EQ(m_pTransform->GetBlock().nCounter, 1);
+    EXPECT_EQ(m_pNpc->GetBrain()->GetActiveBehaviour(), m_pNpc->FindComponent(m_pTransform));
+    Step(30);
+    EXPECT_EQ(ExperiencePaid(), 1) << "the transformed NPC pays its kill";
+    EXPECT_FLOAT_EQ(m_pTransform->GetLastBlast(), 1.0f);
+}
+
+TEST_F(AlienTransformTest, AnImmuneNpcOnlyShowsTheSmallBlast)
+{
+    m_pNpc->SendGameplayMessage(CNpcComponent_AlienTransform::kMessageImmune, nullptr, 0);
+    HitInfo hit = AlienHit();
+    m_pNpc->SendGameplayMessage(e_MsgLifeBeforeDamage, &hit, int32_t(sizeof(hit)));
+    EXPECT_EQ(hit.m_fDamage, 20.0f) << "no roll: the hit hurts";
+    m_pNpc->SendGameplayMessage(e_MsgLifeDamaged, &hit, int32_t(sizeof(hit)));
+    Step(30);
+    EXPECT_EQ(m_pTransform->GetBlock().nState, CNpcComponent_AlienTransform::e_TransformNone);
+    EXPECT_FLOAT_EQ(m_pTransform->GetLastBlast(), CNpcComponent_AlienTransform::kSmallBlast);
+    EXPECT_EQ(ExperiencePaid(), 0);
+}
+
+// Half a second after a transforming hit the NPC asks its owner for the animal (event 114); with no NPC
+// description of the animal drawn, nothing spawns and the NPC is recycled all the same.
+TEST_F(AlienTransformTest, WithoutTheAnimalsDescriptionTheNpcIsStillRecycled)
+{
+    SetGameFrameTime(0.1f);
+    HitInfo hit = AlienHit();
+    m_pNpc->SendGameplayMessage(e_MsgLifeBeforeDamage, &hit, int32_t(sizeof(hit)));
+    m_pNpc->SendGameplayMessage(e_MsgLifeDamaged, &hit, int32_t(sizeof(hit)));
+    Step(3);
+    ASSERT_TRUE(m_pNpc->IsActive()) << "still shrinking 0.3 s in";
+    EXPECT_EQ(m_pTransform->GetBlock().nState, CNpcComponent_AlienTransform::e_TransformTransforming);
+    for (int i = 0; i < 40 && m_pNpc->IsActive(); ++i)
+        Step();
+    EXPECT_FALSE(m_pNpc->IsActive()) << "recycled without an animal";
+}
