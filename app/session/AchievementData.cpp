@@ -8,6 +8,11 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "online/AchievementProgress.h"
+#include "online/StatsSteam.h"
+#include "game/data/database/NameTables.h"
+#include "game/entities/session/GameSession.h"
+
+#include <cstring>
 
 namespace
 {
@@ -71,6 +76,23 @@ public:
                 if (pDescription->sName == pName)
                     return true;
         return false;
+    }
+
+    int32_t GetInfoTarget(int32_t nInfo) const override
+    {
+        const SAchievementInfo* pInfo = Info(nInfo);
+        return pInfo ? pInfo->nValue : -1;
+    }
+    int32_t GetNpcCategory(const char* pName) const override
+    {
+        constexpr char kCategoryPrefix[] = "NPC_CATEGORY_";
+        if (!pName || std::strncmp(pName, kCategoryPrefix, sizeof(kCategoryPrefix) - 1) != 0)
+            return CGameSession::kNpcCategories - 1;
+        return ParseNpcCategory(pName);
+    }
+    int32_t GetCategoryKillStatistic(int32_t nCategory) const override
+    {
+        return CStatsSteam::FindStatistic(CGameSession::GetKillStatisticOfCategory(nCategory));
     }
 
 private:
