@@ -138,7 +138,7 @@ int32_t CRankBoardSteam::Poll()
     if (!m_bRowsReady)
         return m_nState;
     for (int32_t i = 0; i < m_nFilled; ++i)
-        if (m_Rows[size_t(i)].szName[0] == kGlyphEnd)
+        if (!m_Rows[size_t(i)].bNameKnown)
             return m_nState;
     m_nState = e_RankBoardDownloaded;
     m_bRowsReady = false;
@@ -163,7 +163,7 @@ void CRankBoardSteam::FillRows(const SSteamBoardResult& result)
         row.nScore = entry.nScore;
         row.SetDetails(entry.nDetails > 0 ? entry.anDetails[0] : 0, entry.nDetails > 1 ? entry.anDetails[1] : 0);
         row.nUserId = entry.nUser;
-        TakeUserName(entry.nUser, row.szName);
+        row.bNameKnown = TakeUserName(entry.nUser, row.szName);
         ++m_nFilled;
     }
     m_bRowsReady = true;
@@ -212,7 +212,7 @@ void CRankBoardSteam::OnPersonaChange(uint64_t nUser)
 {
     for (int32_t i = 0; i < m_nFilled; ++i)
         if (m_Rows[size_t(i)].nUserId == nUser)
-            TakeUserName(nUser, m_Rows[size_t(i)].szName);
+            m_Rows[size_t(i)].bNameKnown = TakeUserName(nUser, m_Rows[size_t(i)].szName);
 }
 
 // ---- the manager ----

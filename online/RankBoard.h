@@ -28,6 +28,8 @@ struct SRankRow
     int32_t nGlobalRankCopy = 0;
     GlyphCode szName[kNameGlyphs] = {}; // empty until the platform has the name
     int32_t nBoard = 0;
+    // The platform had the name (a name may have no glyph of the fonts and still be known).
+    bool bNameKnown = false;
 
     int32_t GetFirstDetail() const { return int32_t(uint32_t(nDetails >> 32)); }
     int32_t GetSecondDetail() const { return int32_t(uint32_t(nDetails)); }
