@@ -11,6 +11,8 @@
 #include "online/StatsSteam.h"
 #include "game/data/database/NameTables.h"
 #include "game/entities/session/GameSession.h"
+#include "game/camp/Skills.h"
+#include "game/entities/entity/GameEntity.h"
 
 #include <cstring>
 
@@ -95,7 +97,35 @@ public:
         return CStatsSteam::FindStatistic(CGameSession::GetKillStatisticOfCategory(nCategory));
     }
 
+    int32_t GetSkillCount() const override
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        return pData ? pData->GetSkillCount() : 0;
+    }
+    bool IsSkillInCategory(int32_t nSkill, uint32_t nCategory) const override
+    {
+        const SSkillRecord* pSkill = Skill(nSkill);
+        return pSkill && pSkill->filters.Contains(nCategory);
+    }
+    int32_t GetSkillLevelCount(int32_t nSkill) const override
+    {
+        const SSkillRecord* pSkill = Skill(nSkill);
+        return pSkill ? static_cast<int32_t>(pSkill->steps.size()) : 0;
+    }
+    bool RequestSkillLevels(void* pOwner, uint8_t* pBuffer, int32_t nBytes) const override
+    {
+        if (!pOwner)
+            return false;
+        static_cast<CGameEntity*>(pOwner)->SendGameplayMessage(CGameComponent_Skills::kMessageEntries, pBuffer, nBytes);
+        return true;
+    }
+
 private:
+    static const SSkillRecord* Skill(int32_t nSkill)
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        return pData && nSkill >= 0 && nSkill < pData->GetSkillCount() ? pData->GetSkill(nSkill) : nullptr;
+    }
     static const SAchievementInfo* Info(int32_t nInfo)
     {
         const CAchievementsInfoXML* pInfos = CAchievementsInfoXML::Get();
