@@ -80,12 +80,17 @@ void CMaintenance::FormatTime(const GlyphCode* pText, float fSeconds, GlyphCode*
     for (; pText && pText[n] != kGlyphEnd && n + 1 < nCapacity; ++n)
         pDest[n] = pText[n];
     pDest[n] = kGlyphEnd;
+    TextToGlyphs(pDest + n, FormatTimeText(fSeconds).c_str(), nCapacity - n);
+}
+
+std::string CMaintenance::FormatTimeText(float fSeconds)
+{
     const int nHours = int(std::floor(fSeconds / 3600.0f));
     const int nMinutes = int(std::floor((fSeconds - float(nHours) * 3600.0f) / 60.0f));
     const float fRest = fSeconds - float(nHours) * 3600.0f - float(nMinutes) * 60.0f;
     char aTime[48];
     std::snprintf(aTime, sizeof(aTime), " %02dh%02d:%02.0f", nHours, nMinutes, double(fRest));
-    TextToGlyphs(pDest + n, aTime, nCapacity - n);
+    return aTime;
 }
 
 void CMaintenance::Update(float fSeconds)

@@ -10,6 +10,7 @@
 // What it needs of the screens (texts, the feed, the pop-up) comes through IMaintenanceShell, installed by
 // the application; without one nothing is posted. Main thread only.
 #include <cstdint>
+#include <string>
 
 #include "engine/foundation/text/GlyphText.h"
 #include "net/NetworkOwnerEvent.h"
@@ -58,6 +59,8 @@ public:
     float GetLastNoticeTime() const { return m_fLastNotice; }
     // The text of the id followed by " %02dh%02d:%02.0f" (hours, minutes, seconds of fSeconds), in glyphs.
     static void FormatTime(const GlyphCode* pText, float fSeconds, GlyphCode* pDest, size_t nCapacity);
+    // The time part alone, 8-bit.
+    static std::string FormatTimeText(float fSeconds);
     // Tests: the countdowns and the notice time as at construction.
     void Reset();
 
