@@ -13,10 +13,11 @@ namespace
 {
 using Network::CNetworkOwnerEvent;
 
-class CCountingListener final : public CNetworkOwnerEvent::IListener
+// Its body is not inlined into the reference loop: both sides make real calls.
+class CCountingListener : public CNetworkOwnerEvent::IListener
 {
 public:
-    void OnOwnerEvent(int32_t nEventId, const void* pData, int32_t nLength) override
+    [[gnu::noinline]] void OnOwnerEvent(int32_t nEventId, const void* pData, int32_t nLength) override
     {
         m_nSum += nEventId + nLength + (pData ? 1 : 0);
     }
