@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
@@ -11,6 +12,7 @@
 #include "net/FriendHelper.h"
 #include "net/NetworkBuffer.h"
 #include "net/NetworkCampParams.h"
+#include "net/NetworkOwnerEvent.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObjectManager.h"
 #include "net/NetworkState.h"
@@ -43,6 +45,12 @@ float Now()
 bool ValidOwner(uint8_t nOwner)
 {
     return nOwner < kMaxOwners;
+}
+
+std::vector<NetworkObject*>& ConnectionObjects()
+{
+    static std::vector<NetworkObject*> s_Objects; // main thread
+    return s_Objects;
 }
 } // namespace
 
@@ -169,10 +177,19 @@ void CWDM2Connection::ClearOwnState()
 {
     EnsureRegistered();
     m_Object.Register(kOwnerNone);
-    // The network singletons the connection registers: the camp settings.
+    // The network singletons the connection registers: the camp settings and the owner event.
     CNetworkCampParams& campParams = CNetworkCampParams::Get();
     campParams.Reattach(kOwnerNone);
     campParams.SetOwner(kOwnerNone);
+    // The owner event: any peer may raise it.
+    CNetworkOwnerEvent& ownerEvent = CNetworkOwnerEvent::Get();
+    ownerEvent.Reattach(kOwnerNone);
+    ownerEvent.SetOwner(kOwnerNone);
+    for (NetworkObject* pObject : ConnectionObjects())
+    {
+        pObject->Reattach(kOwnerNone);
+        pObject->SetOwner(kOwnerNone);
+    }
     CNetworkSessions::RegisterNetworkObject();
     std::fill(std::begin(m_abOwnerUsed), std::end(m_abOwnerUsed), false);
     for (uint32_t i = 0; i < kSlotLimit; ++i)
@@ -1264,6 +1281,12 @@ uint8_t OwnerOfChannel(uint8_t nChannel)
             return nOwner;
     }
     return nChannel;
+}
+
+void AddConnectionObject(NetworkObject* pObject)
+{
+    if (pObject)
+        ConnectionObjects().push_back(pObject);
 }
 
 uint8_t GetHostOwnerId()

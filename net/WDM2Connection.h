@@ -324,6 +324,10 @@ CWDM2Connection& GetLocalConnection();
 // The owner id of the player behind an object table channel (peer slot): the live connection's player on
 // that slot, or the channel itself for a peer played in this process.
 uint8_t OwnerOfChannel(uint8_t nChannel);
+// Objects of the upper layers that belong to no session and travel with the connection's own (events
+// addressed to players): registered, in the order they were added, each time the connection clears its
+// state, so every peer gives them the same slots. Main thread; an object stays for the process.
+void AddConnectionObject(NetworkObject* pObject);
 // The owner id holding the session's HOST role (as the connection's host-role query answers; 0 by default).
 uint8_t GetHostOwnerId();
 

@@ -52,6 +52,11 @@ IAchievementGameData* CAchievementProgress::SetGameData(IAchievementGameData* pD
     return pPrevious;
 }
 
+const IAchievementGameData* CAchievementProgress::GetGameData()
+{
+    return s_pAchievementData == &s_NoAchievementData ? nullptr : s_pAchievementData;
+}
+
 bool CAchievementProgress::IsCheckingLevel() const
 {
     const int32_t nKind = AchievementData().GetLevelKind();
@@ -205,6 +210,36 @@ void CAchievementProgress::CheckPlayerLevel(int32_t nPlayerLevel)
     const int32_t nMax = AchievementData().GetMaxLevel();
     if (nMax > 0 && nPlayerLevel >= nMax)
         AwardAchievement(e_Achievement_PlayerLevel);
+}
+
+void CAchievementProgress::CheckSkillCategories(int32_t nSkill, void* pOwner)
+{
+    const IAchievementGameData& data = AchievementData();
+    if (nSkill < 0 || nSkill >= data.GetSkillCount())
+        return;
+    for (int32_t nInfo = kFirstSkillInfo; nInfo <= kLastSkillInfo; ++nInfo)
+    {
+        if (data.GetInfoEntryCount(nInfo) < 1)
+            continue;
+        const uint32_t nCategory = data.GetInfoEntryId(nInfo, 0);
+        if (!data.IsSkillInCategory(nSkill, nCategory))
+            continue;
+        // The process's answer buffer: two bytes per skill, the level first.
+        static uint8_t s_aLevels[kSkillLevelBytes];
+        std::memset(s_aLevels, 0, sizeof(s_aLevels));
+        if (!data.RequestSkillLevels(pOwner, s_aLevels, kSkillLevelBytes))
+            return;
+        const int32_t nSkills = std::min(data.GetSkillCount(), kSkillLevelBytes / 2);
+        for (int32_t j = 0; j < nSkills; ++j)
+        {
+            if (data.IsSkillExcluded(j) || !data.IsSkillInCategory(j, nCategory))
+                continue;
+            if (static_cast<int8_t>(s_aLevels[2 * j]) < data.GetSkillLevelCount(j))
+                return;
+        }
+        AwardAchievement(data.GetInfoAchievement(nInfo));
+        return;
+    }
 }
 
 // ---- read back ----

@@ -42,6 +42,22 @@ public:
     virtual bool IsKnownNpc(const char* /*pName*/) const { return false; }
     // The maximum level of the level table (the unmasked level of its last entry); 0 for an empty table.
     virtual int32_t GetMaxLevel() const { return 0; }
+    // Achievement info n's target count (-1 when its data gives none) and the achievement it stands for.
+    virtual int32_t GetInfoTarget(int32_t /*nInfo*/) const { return -1; }
+    virtual int32_t GetInfoAchievement(int32_t nInfo) const { return nInfo; }
+    // The NPC category (0-26) of an entry name beginning "NPC_CATEGORY_"; 27 (none) for another name.
+    virtual int32_t GetNpcCategory(const char* /*pName*/) const { return 27; }
+    // The kill statistic of an NPC category; -1 for none.
+    virtual int32_t GetCategoryKillStatistic(int32_t /*nCategory*/) const { return -1; }
+    // The skill list: its length, whether a skill belongs to a category (the category filter), whether one
+    // of its two exclusion flags is set, and its number of levels.
+    virtual int32_t GetSkillCount() const { return 0; }
+    virtual bool IsSkillInCategory(int32_t /*nSkill*/, uint32_t /*nCategory*/) const { return false; }
+    virtual bool IsSkillExcluded(int32_t /*nSkill*/) const { return false; }
+    virtual int32_t GetSkillLevelCount(int32_t /*nSkill*/) const { return 0; }
+    // Asks the owner entity for its skill levels (gameplay message 123): the answering component writes two
+    // bytes per skill into the buffer, the first (a signed byte) the level. False when the owner is null.
+    virtual bool RequestSkillLevels(void* /*pOwner*/, uint8_t* /*pBuffer*/, int32_t /*nBytes*/) const { return false; }
 };
 
 class CAchievementProgress
@@ -86,6 +102,8 @@ public:
     static CAchievementProgress& Get();
     // Installs the game data's answers (null: none); returns the previous one.
     static IAchievementGameData* SetGameData(IAchievementGameData* pData);
+    // The installed game data; null when none.
+    static const IAchievementGameData* GetGameData();
 
     // The "check" flag of each operation tests the achievements of the list changed, in a camp or raid
     // level only.
@@ -100,6 +118,12 @@ public:
     void CheckCraftLists();
     void CheckCampLevel(int32_t nCampLevel);
     void CheckPlayerLevel(int32_t nPlayerLevel);
+    // A skill of the owner entity changed: the first of infos 18-22 whose category holds the skill awards its
+    // achievement when every skill of that category (not excluded) is at its last level.
+    void CheckSkillCategories(int32_t nSkill, void* pOwner);
+    static constexpr int32_t kSkillLevelBytes = 2048; // the skill-levels answer's buffer
+    static constexpr int32_t kFirstSkillInfo = 18;
+    static constexpr int32_t kLastSkillInfo = 22;
 
     void Reset();
     // Reset, then the lists of "achievementStats" (null: none saved), then the remaining-quest lists rebuilt

@@ -1,4 +1,5 @@
 #include "platform/SteamPC.h"
+#include "platform/SteamPC_local.h"
 
 #include "platform/CallTrace.h"
 #include "platform/DebugOutput.h"
@@ -288,8 +289,20 @@ void SteamReaderMain()
         if (frame[0] == e_HubPersona && nLength > 1 + 8 && frame.back() == 0 && nLength <= 1 + 8 + 65)
         {
             const uint64_t nUser = SteamLoadU64(frame.data() + 1);
-            std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
-            s_Steam.personas[nUser] = reinterpret_cast<const char*>(frame.data() + 9);
+            {
+                std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+                s_Steam.personas[nUser] = reinterpret_cast<const char*>(frame.data() + 9);
+            }
+            SteamUserStatsPersonaArrived(nUser);
+            continue;
+        }
+        if (frame[0] == e_HubStatsValues || frame[0] == e_HubStatsStored || frame[0] == e_HubBoardResult)
+        {
+            if (!SteamUserStatsReadFrame(frame) && !bBadLogged)
+            {
+                SteamLog("Steam loopback: a malformed statistics frame dropped\n");
+                bBadLogged = true;
+            }
             continue;
         }
         if (frame[0] >= e_HubLobbyCall && frame[0] <= e_HubLobbyListResult)
@@ -347,6 +360,11 @@ void SteamAcceptLocked(uint64_t nUser)
     }
 }
 } // namespace
+
+bool SteamHubSend(uint8_t nKind, const std::vector<uint8_t>& body)
+{
+    return s_Steam.bRunning && SteamSendFrame(nKind, nullptr, 0, body.data(), uint32_t(body.size()));
+}
 
 bool SteamConfigureLoopback(const char* pHubAddress, uint16_t nHubPort, uint64_t nUserId)
 {
@@ -446,6 +464,7 @@ void SteamApiRunCallbacks()
         if (s_Steam.pfnLobby)
             s_Steam.pfnLobby(s_Steam.pLobbyContext, event);
     }
+    SteamUserStatsRunCallbacks();
 }
 
 void SteamApiShutdown()
@@ -484,6 +503,7 @@ void SteamApiShutdown()
     s_Steam.nClockOffset = 0;
     s_Steam.ticketAnswers.clear();
     s_Steam.nTicketSerial = 0;
+    SteamUserStatsShutdown();
 }
 
 bool SteamMusicAvailable() { return false; }

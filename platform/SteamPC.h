@@ -172,5 +172,23 @@ enum ESteamHubFrame : uint8_t
     e_HubLobbyListResult = 17, // hub: u32 call, u32 count, the lobbies' u64 ids (their states come first)
     e_HubPersonaSet = 18,      // client: its persona name, 0 (after hello)
     e_HubPersona = 19,         // hub: u64 user, persona name, 0 (to everybody; the known ones after hello)
+    // User statistics, achievements and leaderboards (platform/SteamUserStats.h), kept by the hub per user.
+    e_HubStatsRequest = 20,    // client: u32 call
+    e_HubStatsValues = 21,     // hub: u32 call, u32 result, u8 schema set, u16 stats (name, 0, u8 kind,
+                               //      4 value bytes), u16 achievements (name, 0, display name, 0, u8 achieved)
+    e_HubStatsStore = 22,      // client: u32 call, u16 stats (name, 0, u8 kind, 4 value bytes), u16 names
+                               //      of achievements unlocked (name, 0)
+    e_HubStatsStored = 23,     // hub: u32 call, u32 result (1 stored; another value: nothing stored)
+    e_HubStatsReset = 24,      // client: u8 achievements too
+    e_HubStatsControl = 25,    // client (tests): u8 what; 0 the achievement schema: u16 n (name, 0,
+                               //      display name, 0); 1 the next store's result: u32; 2 the next board
+                               //      request's result: u32
+    e_HubBoardFind = 26,       // client: u32 call, board name, 0
+    e_HubBoardUpload = 27,     // client: u32 call, u64 board, u8 force, i32 score, u8 n, n x i32 details
+    e_HubBoardDownload = 28,   // client: u32 call, u64 board, u8 mode (0 global, 1 user, 2 friends),
+                               //      i32 first rank, i32 last rank (global)
+    e_HubBoardResult = 29,     // hub: u32 call, u32 result (1 OK), u64 board, i32 entries of the board,
+                               //      u8 changed, u32 n, each u64 user, i32 rank, i32 score, u8 m, m x i32
+    e_HubAchievementProgress = 30, // client: u32 current, u32 target, achievement name, 0
 };
 constexpr uint32_t kSteamHubFrameMax = kSteamP2PMaxPacket + 32; // longer frames end the connection

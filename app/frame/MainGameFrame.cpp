@@ -18,6 +18,9 @@
 #include "engine/scene/world/Rasterizer.h"
 #include "net/NetworkLayer.h"
 #include "online/AccountManager.h"
+#include "online/Maintenance.h"
+#include "online/RankBoard.h"
+#include "online/StatsSteam.h"
 #include "online/CheatModes.h"
 #include "online/HttpClient.h"
 #include "online/TwitchManager.h"
@@ -179,6 +182,10 @@ int CMainGame::Frame()
     // 7: service ticks, then the triangles the renderer drew in the last frame it finished.
     CAccountManager::Get().Update();
     Network::GetLocalConnection().Update();
+    CStatsSteam::Get().Update(dt);
+    CMaintenance::Get().Update(dt);
+    if (CRankBoardManagerSteam* pBoards = CRankBoardManagerSteam::Get(); pBoards && pBoards->IsAvailable())
+        pBoards->Update(dt);
     for (CHttpClient* pClient : {g_pSaveHttpClient, g_pStatsHttpClient, g_pTwitchHttpClient})
         if (pClient)
             pClient->Update(dt);

@@ -8,6 +8,13 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "online/AchievementProgress.h"
+#include "online/StatsSteam.h"
+#include "game/data/database/NameTables.h"
+#include "game/entities/session/GameSession.h"
+#include "game/camp/Skills.h"
+#include "game/entities/entity/GameEntity.h"
+
+#include <cstring>
 
 namespace
 {
@@ -73,7 +80,52 @@ public:
         return false;
     }
 
+    int32_t GetInfoTarget(int32_t nInfo) const override
+    {
+        const SAchievementInfo* pInfo = Info(nInfo);
+        return pInfo ? pInfo->nValue : -1;
+    }
+    int32_t GetNpcCategory(const char* pName) const override
+    {
+        constexpr char kCategoryPrefix[] = "NPC_CATEGORY_";
+        if (!pName || std::strncmp(pName, kCategoryPrefix, sizeof(kCategoryPrefix) - 1) != 0)
+            return CGameSession::kNpcCategories - 1;
+        return ParseNpcCategory(pName);
+    }
+    int32_t GetCategoryKillStatistic(int32_t nCategory) const override
+    {
+        return CStatsSteam::FindStatistic(CGameSession::GetKillStatisticOfCategory(nCategory));
+    }
+
+    int32_t GetSkillCount() const override
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        return pData ? pData->GetSkillCount() : 0;
+    }
+    bool IsSkillInCategory(int32_t nSkill, uint32_t nCategory) const override
+    {
+        const SSkillRecord* pSkill = Skill(nSkill);
+        return pSkill && pSkill->filters.Contains(nCategory);
+    }
+    int32_t GetSkillLevelCount(int32_t nSkill) const override
+    {
+        const SSkillRecord* pSkill = Skill(nSkill);
+        return pSkill ? static_cast<int32_t>(pSkill->steps.size()) : 0;
+    }
+    bool RequestSkillLevels(void* pOwner, uint8_t* pBuffer, int32_t nBytes) const override
+    {
+        if (!pOwner)
+            return false;
+        static_cast<CGameEntity*>(pOwner)->SendGameplayMessage(CGameComponent_Skills::kMessageEntries, pBuffer, nBytes);
+        return true;
+    }
+
 private:
+    static const SSkillRecord* Skill(int32_t nSkill)
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        return pData && nSkill >= 0 && nSkill < pData->GetSkillCount() ? pData->GetSkill(nSkill) : nullptr;
+    }
     static const SAchievementInfo* Info(int32_t nInfo)
     {
         const CAchievementsInfoXML* pInfos = CAchievementsInfoXML::Get();

@@ -12,6 +12,8 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
+#include "app/session/MaintenanceShell.h"
+#include "game/entities/network/NetworkInstanceOwnerEvent.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/levels/level/GameLevel.h"
@@ -194,4 +196,11 @@ void InstallSessionShell()
     InstallProgressGaugeView();
     InstallCharacterSaveBridge();
     CPersonnage::SetInputSwitching(true);
+    InstallMaintenanceShell();
+    // Events addressed to this peer's player reach its first local player's entity.
+    CNetworkInstanceOwnerEvent::Install();
+    CNetworkInstanceOwnerEvent::SetLocalPlayerFinder([]() -> int32_t {
+        const CGameSession* pSession = CGameSession::Get();
+        return pSession ? pSession->GetFirstLocalPlayerNetworkId() : -1;
+    });
 }

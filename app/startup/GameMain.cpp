@@ -1,5 +1,8 @@
 // Start-up, main loop and shutdown.
 #include "app/startup/GameMain.h"
+
+#include "online/RankBoard.h"
+#include "online/StatsSteam.h"
 #include "net/SteamAuthenticate.h"
 
 #include "app/startup/AccessPoint.h"
@@ -150,6 +153,13 @@ int GameMain(const SGameStartup& startup)
     if (!logFile.IsOpen())
         return 1;
     SetCrashLogSource(logFile.GetPath());
+    // The statistics: the platform's values are asked for (kept locally without it); the title screen's
+    // values are written once.
+    CStatsSteam::Create().StartSession();
+    // The leaderboards, looked up at once (ready without a handle when there is no platform).
+    static CRankBoardManagerSteam s_RankBoards(CRankBoardManagerSteam::GetBoardNames(), CRankBoardManagerSteam::kBoardCount,
+                                               CRankBoardManagerSteam::kCapacity);
+    s_RankBoards.FindAll();
     ApplyRenderCommandLine(startup.args);
 
     // 6: the settings, from their start values.

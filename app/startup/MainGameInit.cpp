@@ -74,6 +74,7 @@
 #include "net/NetworkObject.h"
 #include "online/HttpClient.h"
 #include "app/menus/GameMenuList.h"
+#include "net/ProgressTable.h"
 #include "ui/framework/menus/MenuList.h"
 #include "platform/CallTrace.h"
 #include "platform/FileSystem.h"
@@ -513,6 +514,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
     LogLoadingTime("avant CIRCInteraction:Init");
     LogLoadingTime("avant InitMenu");
     m_pMenuList = std::make_unique<CGameMenuList>();
+    CProgressTable::Create();
     InstallMenuPointerHooks();
     LogLoadingTime("apres InitMenu");
 
@@ -535,6 +537,8 @@ bool CMainGame::Init(const SDisplaySettings& display)
     // 33: a direct connection starts straight in the editor's level, in play.
     if (m_pGameConfig->m_bDirectConnection)
     {
+        CProgressTable::Create().ApplyDevelopmentStart(m_pGameConfig->m_nDevelopmentDoneSteps,
+                                                       m_pGameConfig->m_nDevelopmentStartedStep);
         if (!LoadLevelWithLoadingScreen(3))
             return false; // logged by the load
         SetState(IMainGameValues::e_StatePlay);

@@ -11,6 +11,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/network/NetworkEntityEvent.h"
+#include "online/AchievementProgress.h"
 
 namespace
 {
@@ -122,7 +123,9 @@ void CGameComponent_Skills::CGameplayClass::StepRequest(const void* pData, int32
     }
     if (bSuccess)
         m_pEntity->SendGameplayMessage(kMessageStepGained, nullptr, 0);
-    (void)bStepGained; // the achievement tracker's skill steps come with the online services
+    // A level gained may complete a skill category's achievement.
+    if (bStepGained)
+        CAchievementProgress::Get().CheckSkillCategories(int32_t(request.nSkill), m_pEntity);
 }
 
 void CGameComponent_Skills::CGameplayClass::SendTable() const

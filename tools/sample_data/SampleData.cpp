@@ -473,7 +473,9 @@ bool WriteGameDataSamples(const fs::path& root)
     if (!WriteAchievementsInfo(sAchievements.c_str(), {{"ACHIEV_ID_COOK_ALL_RECIPES", -1, {"RECIPE_WORKSHOP", "RECIPE_SPIKES"}},
                                                        {"ACHIEV_ID_USE_X_POTIONS", 10, {"ID_POTION"}},
                                                        {"ACHIEV_ID_FINISH_ALL_NPC_QUESTS", -1, {"QUEST_ID_CAMP"}},
-                                                       {"ACHIEV_ID_KILL_X_ENEMIES", 100, {}}}))
+                                                       {"ACHIEV_ID_KILL_X_ENEMIES", 100, {}},
+                                                       // The camp's walker earns it with one kill.
+                                                       {"ACHIEV_ID_KILL_X_HUMANOID_ZOMBIES", 1, {"NPC_CATEGORY_ZOMBIE_STALKER"}}}))
         bOk = Fail("achievements", sAchievements);
 
     // The tuning values at their defaults but the day and night's, every name present.

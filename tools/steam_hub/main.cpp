@@ -14,6 +14,8 @@
 // their values. Every member gets a copy of the lobby whenever it changes and a chat update when another
 // member enters or leaves; a member whose connection ends leaves its lobbies, and when the owner leaves
 // the oldest member left owns the lobby.
+//
+// Statistics, achievements and leaderboards are kept per user (HubStats.h).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "HubStats.h"
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/io/LittleEndianWriter.h"
 #include "platform/ProcessPC.h"
@@ -70,6 +73,7 @@ struct SHub
     uint64_t nHeldFor = 0;
     bool bQuit = false;
     int64_t nClockOffset = 0; // the hub's clock minus the system clock, seconds
+    SHubStats stats;          // statistics, achievements and leaderboards per user
 };
 
 bool HubSendAll(int nSocket, const std::vector<uint8_t>& frame)
@@ -471,6 +475,22 @@ void HubHandleFrame(SHub& hub, SHubClient& client, const uint8_t* pFrame, uint32
         if (HubHandleLobbyFrame(hub, client, nKind, reader))
             return;
         break;
+    case e_HubStatsRequest:
+    case e_HubStatsStore:
+    case e_HubStatsReset:
+    case e_HubStatsControl:
+    case e_HubBoardFind:
+    case e_HubBoardUpload:
+    case e_HubBoardDownload:
+    case e_HubAchievementProgress:
+    {
+        std::vector<std::vector<uint8_t>> replies;
+        if (!HubHandleStatsFrame(hub.stats, client.nUser, nKind, reader, &replies))
+            break;
+        for (const std::vector<uint8_t>& frame : replies)
+            HubSendAll(client.nSocket, frame);
+        return;
+    }
     case e_HubClockSet:
     {
         uint64_t nClock = 0;

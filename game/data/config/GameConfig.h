@@ -65,6 +65,8 @@ public:
     int32_t m_nReplayMode = 0;                 // 2: input replay at a fixed rate
     int32_t m_nReplayRate = 0;                 // frames per second of the replay
     uint8_t m_bLevelEditor = 0;                // on: the level load hands the level to the level editor
+    int32_t m_nDevelopmentDoneSteps = -1;      // a direct start marks progress steps 0..n done (-1 none)
+    int32_t m_nDevelopmentStartedStep = -1;    // ... and step m started (-1 none)
 
 private:
     char m_sExportPath[kPathCapacity] = {};    // MakeExportPath's shared result

@@ -10,6 +10,21 @@
 
 #include <cstring>
 
+CInstance_Game_VisibleInterface::CInstance_Game_VisibleInterface(CInstance_Game* pInstance)
+    : CNetworkVisibleInterface(-1, true, true, false), m_pInstance(pInstance)
+{
+}
+
+int32_t CInstance_Game_VisibleInterface::GetInstance() const
+{
+    return m_pInstance ? m_pInstance->m_nId : -1;
+}
+
+CKelvarInstance* CInstance_Game_VisibleInterface::ResolveInstance() const
+{
+    return m_pInstance;
+}
+
 void CInstance_Game_VisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
 {
     const auto* p = static_cast<const uint8_t*>(pData);

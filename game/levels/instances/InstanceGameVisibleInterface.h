@@ -1,21 +1,25 @@
 #pragma once
-// CInstance_Game_VisibleInterface: the network visibility object of a game instance, addressable by network
-// events: 3 plays a sound on the linked instance, 6 plays an animation on its engine instance; other ids,
+// CInstance_Game_VisibleInterface: the network visibility object of a game instance (its position and
+// orientation replicated on the datagram channel, CNetworkVisibleInterface), addressable by network events: 3 plays a sound on the linked instance, 6 plays an animation on its engine instance; other ids,
 // and payloads too short for their fields, are ignored (logged). Subclasses of game instances make one.
 // Main thread.
 #include <cstdint>
 
-#include "game/entities/network/NetworkInstance.h"
+#include "game/entities/network/NetworkVisibleInterface.h"
 
 class CInstance_Game;
 
-class CInstance_Game_VisibleInterface : public CNetworkInstance
+class CInstance_Game_VisibleInterface : public CNetworkVisibleInterface
 {
 public:
     static constexpr int32_t kEventPlaySound = 3;
     static constexpr int32_t kEventPlayAnimation = 6;
 
-    explicit CInstance_Game_VisibleInterface(CInstance_Game* pInstance) : m_pInstance(pInstance) {}
+    // The instance's position and orientation travel when its owner sends them.
+    explicit CInstance_Game_VisibleInterface(CInstance_Game* pInstance);
+    int32_t GetInstance() const override;
+    CKelvarInstance* ResolveInstance() const override;
+    const char* GetName() const override { return GetClassName(); }
 
     virtual const char* GetClassName() const { return "CInstance_Game_VisibleInterface"; }
     // The instance's frame and overlay hooks; nothing here.
@@ -31,3 +35,11 @@ private:
 // itself when it is one, else the visibility object of its game part; null for a negative id or when there
 // is none.
 const CNetworkInstance* FindNetworkInstanceOfWorldInstance(int32_t nId);
+
+// CRoncesVisibleInterface: the visibility object of a bramble patch.
+class CRoncesVisibleInterface : public CInstance_Game_VisibleInterface
+{
+public:
+    using CInstance_Game_VisibleInterface::CInstance_Game_VisibleInterface;
+    const char* GetClassName() const override { return "CRoncesVisibleInterface"; }
+};

@@ -9,10 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <queue>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -42,16 +46,37 @@ void NodePoint(const SPathfindingGraph& g, int32_t nNode, SPathPoint* pOut)
     GetNodePosition(&g, nNode, nullptr, pOut->vPosition);
 }
 
-// A point bound to an instance is where the instance stands; a fixed point is its stored position.
+// The warning of a point bound to an instance that is not a path controller (none is). The message box
+// waits for the user on the asking thread, so it shows once per bound instance; the repeats (the search
+// asks many times a frame, the movers every frame) only go to the log.
+void WarnNotController(const CInstance_Game* pBound)
+{
+    static std::mutex s_Lock;
+    static std::set<const CInstance_Game*> s_Shown; // under s_Lock
+    const uint32_t nId = static_cast<uint32_t>(pBound->m_nId);
+    bool bFirst = false;
+    {
+        std::lock_guard<std::mutex> lock(s_Lock);
+        bFirst = s_Shown.insert(pBound).second;
+    }
+    if (bFirst && AreMessageBoxesEnabled())
+        MessageBoxPrintf("%s", FormatNotControllerWarning(nId).c_str());
+    else
+        LogPrintf("%s\n", FormatNotControllerWarning(nId).c_str());
+}
+
+// A point bound to an instance is where the instance stands (with the warning); a fixed point is its
+// stored position; another kind leaves the out point as it was.
 void BoundOrStored(int32_t nKind, const CInstance_Game* pBound, const float* pStored3, float* pOut3)
 {
     if (nKind == 1 && pBound)
     {
+        WarnNotController(pBound);
         pOut3[0] = pBound->m_vPosition.x;
         pOut3[1] = pBound->m_vPosition.y;
         pOut3[2] = pBound->m_vPosition.z;
     }
-    else
+    else if (nKind == 0 || nKind == 1)
         std::memcpy(pOut3, pStored3, 12);
 }
 
@@ -59,6 +84,31 @@ void PointPosition(const SPathPoint& p, float* pOut3)
 {
     BoundOrStored(p.nKind, p.pBound, p.vPosition, pOut3);
 }
+} // namespace
+
+std::string FormatNotControllerWarning(uint32_t nInstanceId)
+{
+    // Latin-1: the u with a grave accent is the byte 0xF9.
+    char aText[256];
+    std::snprintf(aText, sizeof(aText),
+                  "Pathfinding : Instance %x n'est pas controller. Bug d\xF9 a suppression d'objet sans recreation "
+                  "de pathfinding.\n Solution : recreer pathfinding",
+                  nInstanceId);
+    return aText;
+}
+
+void CheckInstanceController(const SPathfindingNode& node, float* pOut3, const float* /*pReference*/)
+{
+    BoundOrStored(node.nKind, node.pBound, node.vPosition, pOut3);
+}
+
+void CheckInstanceControllerForSearch(const SPathfindingNode& node, float* pOut3, const float* /*pReference*/)
+{
+    BoundOrStored(node.nKind, node.pBound, node.vPosition, pOut3);
+}
+
+namespace
+{
 
 bool Clear(const float* a, const float* b)
 {
@@ -402,13 +452,12 @@ void LoadLevelPathfindingGraph(const char* pLevelPath)
 
 // ---- queries ----
 
-void GetNodePosition(const SPathfindingGraph* pGraph, int32_t nNode, const float* /*pReference*/, float* pOut3)
+void GetNodePosition(const SPathfindingGraph* pGraph, int32_t nNode, const float* pReference, float* pOut3)
 {
     pOut3[0] = pOut3[1] = pOut3[2] = 0.0f;
     if (!pGraph || nNode < 0 || nNode >= pGraph->nNodeCount)
         return;
-    const SPathfindingNode& n = pGraph->nodes[size_t(nNode)];
-    BoundOrStored(n.nKind, n.pBound, n.vPosition, pOut3);
+    CheckInstanceController(pGraph->nodes[size_t(nNode)], pOut3, pReference);
 }
 
 int32_t GetNextHop(const SPathfindingGraph* pGraph, int32_t nFrom, int32_t nTo)

@@ -106,6 +106,14 @@ bool WritePathfindingGraph(const char* pPath, const std::vector<std::array<float
 // The level load: the graph beside the level file (".pfg"), or none; its one-line report is logged.
 void LoadLevelPathfindingGraph(const char* pLevelPath);
 
+// A node's position: kind 0 the stored point, kind 1 the bound instance's position (no level instance is a
+// path controller, so the reference point changes nothing, and a warning with the instance's id goes to a
+// message box the first time for each instance, to the log afterwards); another kind leaves the out point.
+// The search asks for its neighbours' positions with the second form.
+void CheckInstanceController(const SPathfindingNode& node, float* pOut3, const float* pReference);
+void CheckInstanceControllerForSearch(const SPathfindingNode& node, float* pOut3, const float* pReference);
+// The warning's text for an instance id.
+std::string FormatNotControllerWarning(uint32_t nInstanceId);
 // Kind 0: the stored point; kind 1: the bound instance's position. Zero for an index outside the graph.
 void GetNodePosition(const SPathfindingGraph* pGraph, int32_t nNode, const float* pReference, float* pOut3);
 // -1 when there is no route (or no graph).

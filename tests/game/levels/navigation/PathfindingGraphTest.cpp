@@ -2,6 +2,7 @@
 // obstacles and barricades change, its file, and a level without a graph.
 #include "game/levels/navigation/PathfindingGraph.h"
 
+#include "game/levels/instances/GameObject.h"
 #include "game/levels/objects/CollisionPathfinding.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
@@ -566,3 +567,48 @@ TEST(CollisionPathfindingTest, ShapesBlockSightOnlyDuringTheSearch)
     EXPECT_EQ(CCollision_Pathfinding::GetFirst(), nullptr);
 }
 } // namespace
+
+// A node bound to an instance: the instance's position with the not-controller warning, shown in a box once
+// for that instance and logged after; a fixed node its point; another kind leaves the out point.
+TEST(PathNodePositions, BoundNodesWarnOnceInABoxThenInTheLog)
+{
+    CInstance_Game object;
+    object.m_nId = 0x2A;
+    object.m_vPosition = SVec3{4.0f, 5.0f, 6.0f};
+    SPathfindingNode bound;
+    bound.nKind = 1;
+    bound.pBound = &object;
+    SPathfindingNode fixed;
+    fixed.vPosition[0] = 1.0f;
+    SPathfindingNode other;
+    other.nKind = 2;
+
+    testsupport::CRecorder recorder;
+    float aOut[3] = {-1.0f, -1.0f, -1.0f};
+    std::string log = testsupport::CaptureLog([&] {
+        CheckInstanceController(bound, aOut, nullptr);
+        const float aReference[3] = {100.0f, 0.0f, 0.0f};
+        CheckInstanceControllerForSearch(bound, aOut, aReference);
+        CheckInstanceController(bound, aOut, nullptr);
+    });
+    EXPECT_EQ(aOut[0], 4.0f);
+    EXPECT_EQ(aOut[2], 6.0f);
+    const std::string sWarning = FormatNotControllerWarning(0x2A);
+    EXPECT_EQ(sWarning.substr(0, 36), "Pathfinding : Instance 2a n'est pas ");
+    EXPECT_NE(sWarning.find("d\xF9 a suppression"), std::string::npos);
+    EXPECT_NE(sWarning.find(".\n Solution : recreer pathfinding"), std::string::npos);
+    int nBoxes = 0;
+    for (const std::string& box : recorder.Boxes())
+        nBoxes += box.find("Instance 2a") != std::string::npos ? 1 : 0;
+    EXPECT_LE(nBoxes, 1) << "a box once for the instance";
+    size_t nLogged = 0;
+    for (size_t at = log.find("Instance 2a"); at != std::string::npos; at = log.find("Instance 2a", at + 1))
+        ++nLogged;
+    EXPECT_GE(nLogged, 2u) << "the repeats go to the log";
+
+    CheckInstanceController(fixed, aOut, nullptr);
+    EXPECT_EQ(aOut[0], 1.0f);
+    aOut[0] = 9.0f;
+    CheckInstanceController(other, aOut, nullptr);
+    EXPECT_EQ(aOut[0], 9.0f);
+}
