@@ -10,6 +10,7 @@
 #include "game/camp/Door.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/camp/Mine.h"
+#include "game/camp/Grenade.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
@@ -143,6 +144,7 @@ CMainGame::CMainGame()
     InstallItemsContainersInSession();
     InstallDoorsInSession();
     InstallMinesInSession();
+    InstallThrownObjectsInSession();
     CCampManager::InstallInSession();
     CBuildingFxPool::Install();
     CBulletNetworkManager::InstallInSession();
@@ -179,6 +181,7 @@ CMainGame::~CMainGame()
     UninstallCampBuildingsFromSession();
     UninstallItemsContainersFromSession();
     UninstallMinesFromSession();
+    UninstallThrownObjectsFromSession();
     UninstallWorldItemsFromSession();
     CQuestScreens::Uninstall();
     SetConditionWorld(nullptr);

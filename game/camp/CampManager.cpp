@@ -1,4 +1,5 @@
 #include "game/camp/CampManager.h"
+#include "game/fx/FxDelayedPuddles.h"
 #include "game/camp/CraftMultiChest.h"
 #include "game/entities/buildings/BuildingPresentation.h"
 
@@ -234,6 +235,7 @@ void CCampManager::Update(float fFrameTime)
 {
     ++m_nUpdates;
     m_fLastFrameTime = fFrameTime;
+    UpdateDelayedPuddles(fFrameTime);
     if (CCraftMultiChestManager* pMultiChest = CCraftMultiChestManager::Get())
         pMultiChest->Update();
 }
