@@ -21,6 +21,7 @@
 #include "game/npc/movement/WalkRun.h"
 #include "game/npc/perception/NpcPerception.h"
 #include "game/npc/presentation/NpcDebugDisplays.h"
+#include "game/npc/presentation/NpcOverlays.h"
 #include "game/npc/character/NpcComponents.h"
 #include "game/npc/rewards/NpcXP.h"
 
@@ -51,11 +52,7 @@ ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_Falling, 11);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FinishMove, 13);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Armor, 41);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcCOmponent_ImmuneHit, 42);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_HealthBar, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Critic_Infos, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Appear, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_GlowDeadBody, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Special, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FxBone, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_GenericSounds, 43);
 // The NPC's say in the level's action music: it answers presentation message 60 (an int) with its
