@@ -22,6 +22,7 @@
 #include "game/npc/perception/NpcPerception.h"
 #include "game/npc/presentation/NpcDebugDisplays.h"
 #include "game/npc/presentation/NpcOverlays.h"
+#include "game/npc/presentation/NpcSounds.h"
 #include "game/npc/character/NpcComponents.h"
 #include "game/npc/rewards/NpcXP.h"
 
@@ -54,7 +55,6 @@ ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Armor, 41);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcCOmponent_ImmuneHit, 42);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Critic_Infos, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FxBone, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_GenericSounds, 43);
 // The NPC's say in the level's action music: it answers presentation message 60 (an int) with its
 // "maxNpcForActionMusic".
 class CNpcComponent_Music : public CGameComponent, public CNpcComponentRecord
