@@ -547,21 +547,22 @@ void CGameComponent_Grenade::CDrawClass::Update()
 
 namespace
 {
-// A due puddle of an acid or glue grenade: lifetime 2 x random + "DOTTime", damage "DOT" at the level's
-// factor, acid type for glue too.
+// A due puddle of an acid or glue grenade: lifetime 2 x random + "DOTTime", damage "DOT" at the NPCs' life
+// factor and, for players, at the NPCs' damage factor; acid type for glue too.
 void SpawnGrenadePuddle(const float* pPosition3, int32_t nItemIndex)
 {
     const SObjectRecord* pItem = ThrownItemAt(nItemIndex);
     if (!pItem)
         return;
     const CGameDataXML* pData = CGameDataXML::Get();
+    const int32_t nLevel = GetGameLevels().m_nProfileLevel;
     SPuddleStart start;
     std::memcpy(start.afPosition, pPosition3, sizeof(start.afPosition));
-    start.afNormal[0] = 0.0f, start.afNormal[1] = 1.0f, start.afNormal[2] = 0.0f;
+    start.afNormal[0] = 0.0f, start.afNormal[1] = -1.0f, start.afNormal[2] = 0.0f;
     start.fLifetime = 2.0f * RandomFloat() + pItem->ammunition.fDOTTime;
-    start.fDamage = pItem->ammunition.fDOT *
-                    (pData ? pData->GetCurve(e_CurveNpcDamageFactor).Evaluate(GetGameLevels().m_nProfileLevel) : 1.0f);
-    start.fPlayerDamage = -1.0f;
+    start.fDamage = pItem->ammunition.fDOT * (pData ? pData->GetCurve(e_CurveNpcLifeFactor).Evaluate(nLevel) : 1.0f);
+    start.fPlayerDamage =
+        pItem->ammunition.fDOT * (pData ? pData->GetCurve(e_CurveNpcDamageFactor).Evaluate(nLevel) : 1.0f);
     start.fStoppingPower = pItem->ammunition.fStoppingPower;
     start.nType = kThrownPuddleTypeAcid;
     SpawnGroundPuddle(start);
