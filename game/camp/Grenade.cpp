@@ -24,6 +24,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/fx/FxDelayedPuddles.h"
+#include "game/fx/FxSpitDrops.h"
 #include "game/fx/FxWaterSplash.h"
 #include "game/fx/WaterLevels.h"
 #include "game/levels/level/GameSounds.h"
@@ -567,6 +568,26 @@ void SpawnGrenadePuddle(const float* pPosition3, int32_t nItemIndex)
     start.nType = kThrownPuddleTypeAcid;
     SpawnGroundPuddle(start);
 }
+// A landed spit drop's puddle.
+void SpawnSpitPuddle(const SSpitLanding& landing)
+{
+    SPuddleStart start;
+    std::memcpy(start.afPosition, landing.afPoint, sizeof(start.afPosition));
+    std::memcpy(start.afNormal, landing.afNormal, sizeof(start.afNormal));
+    start.fLifetime = landing.fDuration;
+    start.fDamage = landing.fDamage;
+    start.fPlayerDamage = -1.0f;
+    start.fStoppingPower = landing.fStoppingPower;
+    start.nType = landing.nType & 0xFF;
+    SpawnGroundPuddle(start);
+}
+
+bool IsSpitterHere(int32_t nAttackerId)
+{
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    const CGameEntity* pAttacker = pManager ? pManager->FindByNetworkId(nAttackerId) : nullptr;
+    return pAttacker && pAttacker->IsSimulatedHere();
+}
 } // namespace
 
 CGameEntity* MakeGrenadeEntity()
@@ -587,6 +608,9 @@ void InstallThrownObjectsInSession()
 {
     ClearDelayedPuddles();
     SetDelayedPuddleSpawner(&SpawnGrenadePuddle);
+    ClearSpitDrops();
+    SetSpitPuddleSpawner(&SpawnSpitPuddle);
+    SetSpitAttackerTest(&IsSpitterHere);
     CGameSession::SetEntityFactory(CBulletNetworkManager::kGrenadeEntityType, &MakeGrenadeEntity);
     CGameSession::SetEntityFactory(CBulletNetworkManager::kBaitEntityType, &MakeBaitEntity);
 }
@@ -595,6 +619,9 @@ void UninstallThrownObjectsFromSession()
 {
     SetDelayedPuddleSpawner(nullptr);
     ClearDelayedPuddles();
+    SetSpitPuddleSpawner(nullptr);
+    SetSpitAttackerTest(nullptr);
+    ClearSpitDrops();
     CGameSession::SetEntityFactory(CBulletNetworkManager::kGrenadeEntityType, nullptr);
     CGameSession::SetEntityFactory(CBulletNetworkManager::kBaitEntityType, nullptr);
 }

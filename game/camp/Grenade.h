@@ -184,7 +184,7 @@ private:
 // The pooled thrown entities: a grenade (NetworkMat, Grenade) and a bait (Life 1.0, NetworkMat, Attractor).
 CGameEntity* MakeGrenadeEntity();
 CGameEntity* MakeBaitEntity();
-// Installs the makers of the session's pooled grenades and baits (types 2016 and 2017) and the delayed
-// puddles' spawner; Uninstall takes them away.
+// Installs the makers of the session's pooled grenades and baits (types 2016 and 2017) and the spawners of
+// the delayed puddles and of the landed spit drops' puddles; Uninstall takes them away.
 void InstallThrownObjectsInSession();
 void UninstallThrownObjectsFromSession();

@@ -11,6 +11,7 @@
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/attacks/AttackObstacle.h"
+#include "game/npc/attacks/AttackSpit.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/reactions/HitReactions.h"
 #include "game/npc/reactions/HitStoppingPower.h"
@@ -38,7 +39,6 @@
     }
 
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_PetBird, 1);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackSpit, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Explode, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Rush, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponentAttackUnderwater, 3);

@@ -12,6 +12,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/data/config/GameConfig.h"
+#include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
