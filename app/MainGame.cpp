@@ -11,6 +11,7 @@
 #include "game/camp/ItemsContainer.h"
 #include "game/camp/Mine.h"
 #include "game/camp/Grenade.h"
+#include "game/camp/Destructible.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
@@ -145,6 +146,7 @@ CMainGame::CMainGame()
     InstallDoorsInSession();
     InstallMinesInSession();
     InstallThrownObjectsInSession();
+    InstallDestructiblesInSession();
     CCampManager::InstallInSession();
     CBuildingFxPool::Install();
     CBulletNetworkManager::InstallInSession();
@@ -182,6 +184,7 @@ CMainGame::~CMainGame()
     UninstallItemsContainersFromSession();
     UninstallMinesFromSession();
     UninstallThrownObjectsFromSession();
+    UninstallDestructiblesFromSession();
     UninstallWorldItemsFromSession();
     CQuestScreens::Uninstall();
     SetConditionWorld(nullptr);
