@@ -298,6 +298,7 @@ void CGameComponent_DestructibleObject::CDrawClass::Reset()
     m_State = SDestructibleState{};
     Deactivate();
     m_nDefinition = -1;
+    m_nLoaded = -1;
     m_fLastLife = 1.0f;
     m_bHidden = 0;
 }
@@ -351,6 +352,17 @@ void CGameComponent_DestructibleObject::CDrawClass::Update()
     m_nDefinition = state.nDefinitionId != 0 ? FindDefinition(state.nDefinitionId) : -1;
     if (!pEntity || m_nDefinition < 0)
         return;
+    if (m_nDefinition != m_nLoaded)
+    {
+        // A new definition: its mesh (the object stays invisible without one, said once per load).
+        m_nLoaded = m_nDefinition;
+        const SDestructibleRecord* pRecord = DestructibleAt(m_nDefinition);
+        if (pRecord && pRecord->meshes.empty())
+        {
+            MessageBoxPrintf("No mesh loaded for destructible '%s'.", pRecord->sId.c_str());
+            LogPrintf("No mesh loaded for destructible '%s'.\n", pRecord->sId.c_str());
+        }
+    }
     struct
     {
         float fLife;

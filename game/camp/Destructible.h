@@ -95,6 +95,7 @@ private:
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
         SDestructibleState m_State;
         int32_t m_nDefinition = -1;
+        int32_t m_nLoaded = -1; // the definition whose mesh was asked for
         int32_t m_nGridKey = -1;
         float m_fLastLife = 1.0f;
         uint8_t m_bHidden = 0;

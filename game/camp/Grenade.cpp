@@ -36,6 +36,7 @@ constexpr float kSpiralPi = 3.14f;                 // the spiral's own value of 
 constexpr int32_t kThrownAmmoTypeBait = 6;         // "AMMO_TYPE_BAIT"
 constexpr float kThrownBaitLife = 1.0f;
 constexpr int32_t kThrownPuddleTypeAcid = 0;
+constexpr int32_t kPlayersTeam = 0;
 
 bool ThrownFinite(const float* p, int n)
 {
@@ -70,6 +71,9 @@ int32_t ThrownItemIndexOfId(int32_t nId)
 CGameEntity_Grenade::CGameEntity_Grenade(int32_t nEntityType)
 {
     SetEntityType(nEntityType);
+    // A bait is listed among the characters as one of the players' side, which the NPCs attack.
+    if (nEntityType == CBulletNetworkManager::kBaitEntityType)
+        SetTeam(kPlayersTeam);
 }
 
 void CGameEntity_Grenade::ReadTransform(float* pOut12)

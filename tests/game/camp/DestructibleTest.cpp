@@ -123,7 +123,11 @@ TEST_F(DestructibleTest, AKilledObjectDropsItsLootAroundItAndIsHidden)
     SEntityPosition at;
     m_Object.GetPosition(&at);
     EXPECT_FLOAT_EQ(at.z, 200.0f);
-    Step();
+    const std::string sLoad = testsupport::CaptureLog([&] { Step(2); });
+    EXPECT_EQ(sLoad.find("No mesh loaded for destructible 'DESTRUCTIBLE_BARREL'."),
+              sLoad.rfind("No mesh loaded for destructible 'DESTRUCTIBLE_BARREL'."))
+        << "said once per load";
+    EXPECT_NE(sLoad.find("No mesh loaded"), std::string::npos);
     CGameEntity* aFound[4] = {};
     EXPECT_EQ(m_pGrid->FindNear(SVec3(100.0f, 0.0f, 200.0f), false, aFound, 4), 1);
 

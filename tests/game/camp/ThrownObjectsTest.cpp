@@ -288,6 +288,7 @@ TEST_F(ThrownObjectsTest, AHitBaitCountsDownFromItsLatestHitAndCannotBePickedUp)
     CGameEntity* pBait = Throw(611, true, "ID_BAIT", 0.0f, "ID_BAIT_THROWER");
     const CGameComponent_Attractor* pAttractor = CGameComponent_Attractor::Of(pBait);
     ASSERT_NE(pAttractor, nullptr);
+    EXPECT_EQ(static_cast<CGameEntity_Grenade*>(pBait)->GetTeam(), 0) << "on the players' side";
     EXPECT_EQ(pAttractor->GetState().bCanPickUp, 1);
     uint8_t aLife[5] = {};
     pBait->SendGameplayMessage(e_MsgLifeGetMaximum, aLife, 5);
