@@ -62,3 +62,85 @@ TEST(SpitDrops, ADropComesDownOverItsTargetPoint)
     ClearSpitDrops();
 }
 } // namespace
+
+#include "engine/foundation/core/PerfTime.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/character/GameEntityCharacter.h"
+
+namespace
+{
+class AttackSpitNpcTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_fFrame = GetGameFrameTime();
+        m_fClock = GetEngineClockTime();
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        ClearSpitDrops();
+        SNpcParams p;
+        p.SetInt("anim", 3);
+        p.SetFloat("distAttack", 500.0f);
+        p.SetFloat("lengthAttack", 1000.0f);
+        p.SetFloat("timeExausted", 1.0f);
+        p.SetFloat("groundDuration", 5.0f);
+        p.SetFloat("damage", 10.0f);
+        p.SetFloat("stoppingPower", 1.0f);
+        p.SetFloat("startSpit", 0.0f);
+        p.SetFloat("cooldownTime", 5.0f);
+        m_pSpit = new CGameComponent_AttackSpit(p);
+        m_Npc.AddComponent(m_pSpit);
+    }
+    void TearDown() override
+    {
+        ClearSpitDrops();
+        CCharacterMessage::ResetCharacterLists();
+        CCharacterMessage::SwapFrameLists();
+        SetGameFrameTime(m_fFrame);
+        SetEngineClockTime(m_fClock);
+    }
+    CGameEntity_Character m_Npc;
+    CGameComponent_AttackSpit* m_pSpit = nullptr;
+    float m_fFrame = 0.0f;
+    float m_fClock = 0.0f;
+};
+
+TEST_F(AttackSpitNpcTest, AStreamOf1000UnitsAt30FramesASecondLaunchesOneDropAFrameFor20Frames)
+{
+    m_Npc.SetSimulatedHere(false);
+    SetGameFrameTime(1.0f / 30.0f);
+    SSpitAttackBlock block;
+    block.nState = CGameComponent_AttackSpit::e_StateSpit;
+    block.nSpits = 1;
+    m_pSpit->GetDraw()->ReadState(&block);
+    int32_t nFrames = 0;
+    for (int32_t i = 0; i < 40; ++i)
+    {
+        const int32_t nBefore = m_pSpit->GetDropsLaunched();
+        m_pSpit->GetDraw()->Update();
+        nFrames += m_pSpit->GetDropsLaunched() > nBefore ? 1 : 0;
+    }
+    EXPECT_EQ(m_pSpit->GetDropsLaunched(), 20);
+    EXPECT_EQ(nFrames, 20);
+    EXPECT_EQ(GetSpitDropCount(), 20);
+    float p[3];
+    ASSERT_TRUE(GetSpitDropPosition(0, p));
+    EXPECT_FLOAT_EQ(p[1], CGameComponent_AttackSpit::kNoBoneLift) << "without a spit bone: 160 above the NPC";
+}
+
+TEST_F(AttackSpitNpcTest, TheAttackMayNotBeChosenWhileItsCooldownRuns)
+{
+    m_Npc.SetSimulatedHere(true);
+    SetEngineClockTime(50.0f);
+    m_pSpit->GetGameplay()->Enter();
+    uint8_t bCan = 1;
+    m_pSpit->GetGameplay()->HandleMessage(e_MsgCanAttack, &bCan, 1, nullptr);
+    EXPECT_EQ(bCan, 0);
+    SetEngineClockTime(56.0f);
+    bCan = 1;
+    m_pSpit->GetGameplay()->HandleMessage(e_MsgCanAttack, &bCan, 1, nullptr);
+    EXPECT_EQ(bCan, 1);
+}
+} // namespace
