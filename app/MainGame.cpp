@@ -10,6 +10,8 @@
 #include "game/camp/Door.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/camp/Mine.h"
+#include "game/camp/Grenade.h"
+#include "game/camp/Destructible.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
@@ -143,6 +145,8 @@ CMainGame::CMainGame()
     InstallItemsContainersInSession();
     InstallDoorsInSession();
     InstallMinesInSession();
+    InstallThrownObjectsInSession();
+    InstallDestructiblesInSession();
     CCampManager::InstallInSession();
     CBuildingFxPool::Install();
     CBulletNetworkManager::InstallInSession();
@@ -179,6 +183,8 @@ CMainGame::~CMainGame()
     UninstallCampBuildingsFromSession();
     UninstallItemsContainersFromSession();
     UninstallMinesFromSession();
+    UninstallThrownObjectsFromSession();
+    UninstallDestructiblesFromSession();
     UninstallWorldItemsFromSession();
     CQuestScreens::Uninstall();
     SetConditionWorld(nullptr);

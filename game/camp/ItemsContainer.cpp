@@ -1,4 +1,5 @@
 #include "game/camp/ItemsContainer.h"
+#include "game/camp/Alarm.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/media/physics/PhysicsBodyRegistry.h"

@@ -8,6 +8,7 @@
 // object pushed into it finds it among its body's contacts. Players open it by searching it step by step
 // (event 263) or at once (event 262); the tool check (message 183) tells them which tool of the search
 // object's list they hold. Main thread only.
+#include "game/camp/Alarm.h"
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
@@ -71,6 +72,8 @@ enum EItemsContainerMessage : int32_t
 class CGameComponent_ItemsContainer : public CGameComponent
 {
 public:
+    // The search object's index in the game database for a hashed id, -1 when none has it.
+    static int32_t FindSearchObject(int32_t nId);
     static constexpr float kBodyHalfExtent = 40.0f; // the fixed box standing on the container's place
     static constexpr float kUnlockReach = 400.0f;   // an unlocking player stands this near (horizontally)
     static constexpr int32_t kMaxSlots = 15;         // item slots of one container
@@ -158,9 +161,6 @@ private:
 
     // The owner's block changed: its presentation shows it at once and the entity's state goes out.
     void Changed();
-    // The search object's index in the game database for a hashed id, -1 when none has it.
-    static int32_t FindSearchObject(int32_t nId);
-
     // The picking player's unlock: refused (logged) unless it names a player character standing within
     // reach.
     void Unlock(const void* pData, int32_t nLength);
@@ -190,13 +190,6 @@ private:
     int32_t m_nLights = 0;
     CMorvaInstanceEntity* m_pInstance = nullptr; // owned
     bool m_bBuildTried = false;                  // a failed build is not tried again every frame
-};
-
-// The alarm a container may carry; its behaviour comes with the camp, here it carries its kind.
-class CGameComponent_Alarm : public CGameComponent
-{
-public:
-    CGameComponent_Alarm() : CGameComponent(kComponentKindAlarm, nullptr, nullptr) {}
 };
 
 // The entity of searchable containers, world items and doors: its position is what draw message 104 answers,

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "game/camp/CampComponents.h"
+#include "game/camp/GroundPuddle.h"
 #include "game/camp/WaveSpawner.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -142,8 +143,8 @@ const SEntitySoundServices s_SoundServices{&PlayEntitySound, &ShakeForEntity};
 void InstallWorldEntityKindsInSession()
 {
     CGameComponent_Sounds::SetServices(&s_SoundServices);
-    CGameSession::SetEntityFactory(kGroundPuddleEntityType,
-                                   []() -> CGameEntity* { return new (std::nothrow) CGameEntity_GroundPuddle; });
+    CGameComponent_GroundPuddle::ResetSharedSoundTimes();
+    CGameSession::SetEntityFactory(kGroundPuddleEntityType, &MakeGroundPuddleEntity);
     CGameSession::SetEntityFactory(kWaveSpawnerEntityType, []() -> CGameEntity* {
         return CGameEntity::Assemble(new (std::nothrow) CGameEntity_WaveSpawner,
                                      {new (std::nothrow) CGameComponent_WaveSpawner,

@@ -135,7 +135,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
         // The starting kit, the projectile weapons and the camp's wood: every reference resolves.
-        EXPECT_EQ(data.GetObjectCount(), 34);
+        EXPECT_EQ(data.GetObjectCount(), 35);
         for (const char* pId : CPersonnage::kStartingKit)
             EXPECT_GE(data.FindObjectIndexByName(pId), 0) << pId;
         const SObjectRecord* pGrenade = data.GetObjectRecord(data.FindObjectIndexByName("ID_GRENADE"));
@@ -195,7 +195,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
             pArmor = pArmor ? pArmor : dynamic_cast<const CGameComponent_Armor*>(pWalker->GetComponent(i));
             pLoot = pLoot ? pLoot : dynamic_cast<const CGameComponent_NpcLoot*>(pWalker->GetComponent(i));
         }
-        EXPECT_EQ(nDescribed, 25) << "every element with a component, the scaler of the life, the finishing test";
+        EXPECT_EQ(nDescribed, 26) << "every element with a component, the scaler of the life, the finishing test";
         EXPECT_GT(pWalker->FindComponentIndex(kComponentKindLife), 0) << "the life is the entities' own";
         ASSERT_NE(pArmor, nullptr);
         EXPECT_EQ(pArmor->GetParams().List("loot").size(), 1u);

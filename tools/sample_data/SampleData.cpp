@@ -374,6 +374,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Behavior_DeadWithAnimMover", A{{"anim", "5"}, {"animMover", "5"}, {"animSpeed", "1"}}, {}},
         {"Component_Life", A{{"startLife", "100"}}, {}},
         {"Component_HealthBar", {}, {}},
+        {"PlayerName", {}, {}},
         {"Behavior_DoActivity", A{{"activityName", "ACTIVITY_WANDER"}}, {{"singleAnim", A{{"anim", "0"}, {"speed", "1"}}, {}}}},
         {"Behavior_Obstacle", A{{"animStartLoopWall", "0"}, {"animStartLoopBarriere", "0"}, {"minTime", "1"}, {"maxTime", "3"}}, {}},
         {"Behavior_Falling", A{{"animFall", "0"}, {"animFallBarriere", "0"}, {"animReceptionSoft", "0"}, {"animReceptionHard", "0"}}, {}},

@@ -88,7 +88,12 @@ void AddProjectileWeapons(SWorldDescriptionData& world)
          Ammunition("ID_JAVELIN_SHAFT", "AMMO_TYPE_JAVELIN", 70.0f,
                     {{"ProjectileSpeed", 1400.0f}, {"ProjectileLength", 90.0f}}),
          Ammunition("ID_GRENADE_CHARGE", "AMMO_TYPE_GRENADE", 120.0f,
-                    {{"ProjectileSpeed", 900.0f}, {"DelayTime", 3.0f}, {"ExplosiveRadius", 300.0f}})});
+                    {{"ProjectileSpeed", 900.0f}, {"DelayTime", 3.0f}, {"ExplosiveRadius", 300.0f},
+                     {"ExplosiveDamage", 150.0f}, {"StoppingPower", 3.0f}, {"Noise", 1.0f}}),
+         // A bait: it calls the NPCs within 1500 units every 2 s, and explodes 5 s after its latest hit.
+         Ammunition("ID_BAIT_CHARGE", "AMMO_TYPE_BAIT", 0.0f,
+                    {{"ProjectileSpeed", 700.0f}, {"DelayTime", 2.0f}, {"BaitRange", 1500.0f}, {"Health", 50.0f},
+                     {"LifeTime", 5.0f}, {"ExplosiveRadius", 250.0f}, {"ExplosiveDamage", 100.0f}, {"Noise", 0.5f}})});
 }
 
 void AddProjectileAnimSets(std::vector<SWeaponAnimSet>& sets)

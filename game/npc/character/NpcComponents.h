@@ -36,18 +36,44 @@ enum ENpcComponentKind : int32_t
 
 ROOKFIELD_NPC_COMPONENT(CGameComponent_FxWater, e_ComponentKind_Generic);
 
-// The overlay's text height (220 units above the NPC).
+// The damage a character takes, for the developers: where it is simulated each hit (messages 22 and 23) is
+// printed to the debug console and, with an attacker other than itself, sent to every peer (event 335);
+// the peer that simulates the attacker keeps the last six in a ring and, while the debug display switch is
+// on, writes them above the character (the overlay height: 220 units for characters, 30 for other
+// entities), each fading out in its third second.
 class CGameComponent_DrawInfos : public CGameComponent
 {
 public:
-    explicit CGameComponent_DrawInfos(float fHeight)
-        : CGameComponent(e_ComponentKind_Generic, nullptr, nullptr), m_fHeight(fHeight)
+    static constexpr int32_t kRingSize = 6;
+    static constexpr int32_t kTextCapacity = 64;    // 63 characters and the terminator
+    static constexpr uint16_t kEventDamage = 335;   // uint8 critical, float damage, int32 attacker
+    static constexpr float kShownSeconds = 3.0f;
+    static constexpr float kTextSize = 16.0f;
+    static constexpr float kLineStep = 19.0f;       // units of the 1280 x 720 screen
+    static constexpr uint32_t kCriticalRgb = 0x725604u;
+    static constexpr uint32_t kPlainRgb = 0xBEBEBEu;
+    struct SEntry
     {
-    }
+        char szText[kTextCapacity] = {};
+        float fTime = -1.0f; // game clock; -1 empty
+        uint8_t bCritical = 0;
+    };
+
+    explicit CGameComponent_DrawInfos(float fHeight);
     float GetHeight() const { return m_fHeight; }
+    // Entry n of the ring, 0 the newest; null outside it.
+    const SEntry* GetNewest(int32_t n) const;
+    // The alpha (0-255) of an entry stamped at fTime when the clock reads fNow: full for two seconds, then
+    // fading to 0 at three.
+    static uint8_t FadeAlpha(float fTime, float fNow);
 
 private:
+    class CGameplay;
+    class CDraw;
+    void Add(float fDamage, bool bCritical);
     float m_fHeight;
+    SEntry m_aRing[kRingSize];
+    int32_t m_nNext = 0;
 };
 
 // Gameplay messages the description reader sends to every instance of a description.

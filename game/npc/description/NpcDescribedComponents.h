@@ -12,6 +12,7 @@
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/attacks/AttackObstacle.h"
 #include "game/npc/attacks/AttackExplode.h"
+#include "game/npc/attacks/AttackSpit.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/deaths/DeadExplode.h"
 #include "game/npc/deaths/Dismemberment.h"
@@ -29,6 +30,8 @@
 #include "game/npc/movement/WalkRun.h"
 #include "game/npc/perception/NpcPerception.h"
 #include "game/npc/presentation/NpcDebugDisplays.h"
+#include "game/npc/presentation/NpcOverlays.h"
+#include "game/npc/presentation/NpcSounds.h"
 #include "game/npc/character/NpcComponents.h"
 #include "game/npc/rewards/NpcXP.h"
 
@@ -44,7 +47,6 @@
     }
 
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_PetBird, 1);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackSpit, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Rush, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponentAttackUnderwater, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Call_Teammates, 3);
@@ -53,12 +55,7 @@ ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_DoActivity, 7);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_NpcObstacle, 8);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_PassObstacle, 9);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_Falling, 11);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_HealthBar, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Appear, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_GlowDeadBody, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_Special, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FxBone, 43);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_GenericSounds, 43);
 // The NPC's say in the level's action music: it answers presentation message 60 (an int) with its
 // "maxNpcForActionMusic".
 class CNpcComponent_Music : public CGameComponent, public CNpcComponentRecord

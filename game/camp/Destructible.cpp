@@ -1,0 +1,410 @@
+#include "game/camp/Destructible.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/Random.h"
+#include "game/camp/Explosions.h"
+#include "game/camp/WorldItem.h"
+#include "game/data/characters/GameLevels.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/items/LootLists.h"
+#include "game/data/world/CampRecords.h"
+#include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/entity/LifeComponent.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/entities/network/EventRecord.h"
+#include "game/entities/quests/QuestTracker.h"
+#include "game/entities/session/GameSession.h"
+#include "game/levels/level/RaidLoader.h"
+#include "game/npc/character/NpcComponents.h"
+#include "game/npc/character/SpawnPosition.h"
+
+namespace
+{
+constexpr float kDestructibleLife = 1.0f;
+constexpr float kOverlayHeight = 30.0f;
+
+// Event 319: three int32, the last travelling first; the definition id in the first.
+struct SDestroyedEvent
+{
+    static constexpr int32_t kBytes = 12;
+    int32_t a = 0, b = 0, c = 0;
+    void Write(std::vector<uint8_t>& out) const
+    {
+        NetworkRecord::Put(out, c), NetworkRecord::Put(out, b), NetworkRecord::Put(out, a);
+    }
+};
+
+const SDestructibleRecord* DestructibleAt(int32_t nIndex)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    return pData ? pData->GetDestructible(nIndex) : nullptr;
+}
+
+// The quaternion (x, y, z, w) of a rotation given by its three rows.
+void QuaternionOfRows(const float* m, float* q)
+{
+    const float t = m[0] + m[4] + m[8];
+    if (t > 0.0f)
+    {
+        const float s = std::sqrt(t + 1.0f) * 2.0f;
+        q[3] = 0.25f * s, q[0] = (m[7] - m[5]) / s, q[1] = (m[2] - m[6]) / s, q[2] = (m[3] - m[1]) / s;
+    }
+    else if (m[0] > m[4] && m[0] > m[8])
+    {
+        const float s = std::sqrt(1.0f + m[0] - m[4] - m[8]) * 2.0f;
+        q[3] = (m[7] - m[5]) / s, q[0] = 0.25f * s, q[1] = (m[1] + m[3]) / s, q[2] = (m[2] + m[6]) / s;
+    }
+    else if (m[4] > m[8])
+    {
+        const float s = std::sqrt(1.0f + m[4] - m[0] - m[8]) * 2.0f;
+        q[3] = (m[2] - m[6]) / s, q[0] = (m[1] + m[3]) / s, q[1] = 0.25f * s, q[2] = (m[5] + m[7]) / s;
+    }
+    else
+    {
+        const float s = std::sqrt(1.0f + m[8] - m[0] - m[4]) * 2.0f;
+        q[3] = (m[3] - m[1]) / s, q[0] = (m[2] + m[6]) / s, q[1] = (m[5] + m[7]) / s, q[2] = 0.25f * s;
+    }
+}
+
+bool AllFinite(const float* p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(p[i]))
+            return false;
+    return true;
+}
+} // namespace
+
+void CGameEntity_InstanceGameObject::GetPosition(SEntityPosition* pOut)
+{
+    float p[3] = {0.0f, 0.0f, 0.0f};
+    SendDrawMessage(CGameComponent_DestructibleObject::kMessagePosition, p, int32_t(sizeof(p)));
+    pOut->x = p[0], pOut->y = p[1], pOut->z = p[2];
+}
+
+CGameComponent_DestructibleObject::CGameComponent_DestructibleObject()
+    : CGameComponent(kKind, new CGameplayClass, new CDrawClass),
+      m_Gameplay(*static_cast<CGameplayClass*>(GetGameplay())), m_Draw(*static_cast<CDrawClass*>(GetDraw()))
+{
+}
+
+CGameComponent_DestructibleObject* CGameComponent_DestructibleObject::Of(CGameEntity* pEntity)
+{
+    const int32_t nIndex = pEntity ? pEntity->FindComponentIndex(kKind) : -1;
+    return nIndex >= 0 ? dynamic_cast<CGameComponent_DestructibleObject*>(pEntity->GetComponent(nIndex)) : nullptr;
+}
+
+float CGameComponent_DestructibleObject::ArmouredDamage(float fDamage, float fPenetration, float fArmour,
+                                                       float fReducedDamage)
+{
+    return fArmour > fPenetration ? fDamage * fReducedDamage : fDamage;
+}
+
+int32_t CGameComponent_DestructibleObject::PickLootCount(const SLootLevel& level, float r)
+{
+    float fTotal = 0.0f;
+    for (const SLootCount& c : level.counts)
+        fTotal += c.fDropRate;
+    float fLeft = r * fTotal;
+    for (const SLootCount& c : level.counts)
+    {
+        if (c.fDropRate >= fLeft)
+            return c.nObjects > 0 ? c.nObjects : 0;
+        fLeft -= c.fDropRate;
+    }
+    return 0;
+}
+
+int32_t CGameComponent_DestructibleObject::PickLootObject(const SLootLevel& level, float r)
+{
+    float fTotal = 0.0f;
+    for (const SLootObject& o : level.objects)
+        fTotal += o.fDropRate;
+    float fLeft = r * fTotal;
+    for (size_t i = 0; i < level.objects.size(); ++i)
+    {
+        if (level.objects[i].fDropRate >= fLeft)
+            return int32_t(i);
+        fLeft -= level.objects[i].fDropRate;
+    }
+    return -1;
+}
+
+int32_t CGameComponent_DestructibleObject::FindDefinition(int32_t nId)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    for (int32_t i = 0; pData && i < pData->GetDestructibleCount(); ++i)
+        if (const SDestructibleRecord* p = pData->GetDestructible(i); p && int32_t(p->nId) == nId)
+            return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Gameplay half, where the object is simulated
+
+CGameComponent_DestructibleObject::CGameplayClass::CGameplayClass()
+{
+    SetNetworkData(&m_State, sizeof(m_State));
+}
+
+void CGameComponent_DestructibleObject::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength,
+                                                                      bool* pContinue)
+{
+    const SDestructibleRecord* pRecord = DestructibleAt(m_nDefinition);
+    CGameEntity* pEntity = GetEntity();
+    if (nId == kMessageSetUp)
+        SetUp(pPayload, nLength);
+    else if (nId == e_MsgLifeBeforeDamage && pRecord && pPayload && nLength >= int32_t(sizeof(HitInfo)))
+    {
+        HitInfo& hit = *static_cast<HitInfo*>(pPayload);
+        hit.m_fDamage = ArmouredDamage(hit.m_fDamage, hit.m_fPenetration, pRecord->fArmor, pRecord->fReducedDamage);
+    }
+    else if (nId == e_MsgLifeDamaged && pRecord && pEntity)
+    {
+        pEntity->SetStateChanged();
+        PlaySound(*pRecord, kSoundHit);
+    }
+    else if (nId == e_MsgLifeKilled && pRecord && pEntity && pEntity->IsSimulatedHere())
+        Killed(*pRecord);
+    CGC_GameplayInterface::HandleMessage(nId, pPayload, nLength, pContinue);
+}
+
+void CGameComponent_DestructibleObject::CGameplayClass::SetUp(const void* pPayload, int32_t nLength)
+{
+    SRaidDestructiblePlacement placement;
+    if (!pPayload || nLength != int32_t(sizeof(placement)))
+        return LogPrintf("Destructible: a set-up of %d bytes is refused\n", nLength);
+    std::memcpy(&placement, pPayload, sizeof(placement));
+    if (!AllFinite(placement.afPosition, 3) || !AllFinite(placement.afScale, 3) || !AllFinite(placement.afRotation, 9))
+        return LogPrintf("Destructible: a set-up with a non-finite value is refused\n");
+    m_nDefinition = FindDefinition(placement.nDestructibleId);
+    m_State.nDefinitionId = placement.nDestructibleId;
+    QuaternionOfRows(placement.afRotation, m_State.afRotation);
+    std::memcpy(m_State.afPosition, placement.afPosition, sizeof(m_State.afPosition));
+    std::memcpy(m_State.afScale, placement.afScale, sizeof(m_State.afScale));
+    if (GetEntity())
+        GetEntity()->SetStateChanged();
+}
+
+void CGameComponent_DestructibleObject::CGameplayClass::PlaySound(const SDestructibleRecord& record, int32_t nKind)
+{
+    int32_t anSounds[SDestructibleRecord::kMaxSounds];
+    int32_t nCount = 0;
+    for (uint16_t i = 0; i < record.nSoundCount && i < SDestructibleRecord::kMaxSounds; ++i)
+        if (record.aSounds[i].nKind == nKind && record.aSounds[i].nSound >= 0)
+            anSounds[nCount++] = record.aSounds[i].nSound;
+    if (nCount > 0 && GetEntity())
+        GetEntity()->SendFloatEvent(anSounds[RandomInt(nCount)], 1.0f, true);
+}
+
+void CGameComponent_DestructibleObject::CGameplayClass::Killed(const SDestructibleRecord& record)
+{
+    CGameEntity* pEntity = GetEntity();
+    pEntity->SetStateChanged();
+    PlaySound(record, kSoundDestroy);
+    DropLoot(record);
+    Explode(record);
+    // The quest tracker counts the destruction.
+    for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
+        if (CGameEntity* pTracker = CGameEntity::GetRegistered(i);
+            pTracker && pTracker->IsActive() && pTracker->GetEntityType() == kQuestTrackerEntityType)
+        {
+            SDestroyedEvent event;
+            event.a = m_State.nDefinitionId;
+            const NetworkRecord::COutgoing out(event);
+            CGameEntity::SendNetworkEvent(pTracker->GetNetworkId(), kEventDestroyed, out.List(), true, false);
+            break;
+        }
+}
+
+void CGameComponent_DestructibleObject::CGameplayClass::DropLoot(const SDestructibleRecord& record)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const CLootList* pList = nullptr;
+    for (int32_t i = 0; pData && i < pData->GetLootListCount() && !pList; ++i)
+        if (const CLootList* p = pData->GetLootList(i); p && p->nId == record.nLootListId)
+            pList = p;
+    const int32_t nLevel = pList ? pList->FindLootLevel(GetGameLevels().m_nProfileLevel) : -1;
+    if (!pList || nLevel < 0 || nLevel >= int32_t(pList->levels.size()))
+        return;
+    const SLootLevel& level = pList->levels[size_t(nLevel)];
+    const int32_t nCount = PickLootCount(level, RandomFloat());
+    CEntityPool* pPool = CEntityPool::Get();
+    const SVec3 centre(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
+    for (int32_t n = 0; n < nCount; ++n)
+    {
+        const int32_t nEntry = PickLootObject(level, RandomFloat());
+        if (nEntry < 0)
+            continue;
+        const SLootObject& object = level.objects[size_t(nEntry)];
+        const int32_t nNumber =
+            object.nStackMin < object.nStackMax ? RandomRange(object.nStackMin, object.nStackMax + 1) : object.nStackMin;
+        const SObjectRecord* pItem = pData->GetObjectRecord(object.nObjectIndex);
+        CGameEntity* pLoot = pItem && pPool ? pPool->TakeEntity(kWorldItemEntityType) : nullptr;
+        CGameComponent_WorldItem* pWorldItem = CGameComponent_WorldItem::Of(pLoot);
+        if (!pWorldItem)
+            continue;
+        SVec3 at = centre;
+        TryFindFreeSpawnPosition(&at, centre, kLootSpread, nullptr);
+        const float afAt[3] = {at.x, at.y, at.z};
+        const float afIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        pWorldItem->SetItemId(int32_t(pItem->nId));
+        pWorldItem->SetCount(nNumber);
+        pWorldItem->SetPosition(afAt);
+        pWorldItem->SetRotationFromMatrix(afIdentity);
+        pWorldItem->RefreshState();
+    }
+}
+
+void CGameComponent_DestructibleObject::CGameplayClass::Explode(const SDestructibleRecord& record)
+{
+    if (!record.bExplosion)
+        return;
+    SBlastParams params;
+    SBlastParams::Init(&params);
+    params.fRadius = record.fRadiusDamageMax;
+    params.fSecondRadius = record.fRadiusDamage0;
+    params.fDamage = record.fExplosionDamage;
+    params.fPlayerFactor = 1.0f;
+    params.fStoppingPower = record.fStoppingPower;
+    params.fPenetration = record.fPenetrationPower;
+    params.fNoiseRadius = record.fSoundGameplayRadius;
+    params.fNoise = kBlastNoise;
+    params.nAttacker = GetEntity()->GetNetworkId();
+    params.nCampEvent = kBlastCampEvent;
+    params.nSoundId = -1;
+    std::memcpy(params.afPosition, m_State.afPosition, sizeof(params.afPosition));
+    params.nHitKind = kBlastHitKind;
+    TriggerBlast(params);
+    PlaySound(record, kSoundExplosion);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Draw half, on every peer
+
+CGameComponent_DestructibleObject::CDrawClass::CDrawClass()
+{
+    SetNetworkData(&m_State, sizeof(m_State));
+}
+
+void CGameComponent_DestructibleObject::CDrawClass::Reset()
+{
+    m_State = SDestructibleState{};
+    Deactivate();
+    m_nDefinition = -1;
+    m_nLoaded = -1;
+    m_fLastLife = 1.0f;
+    m_bHidden = 0;
+}
+
+void CGameComponent_DestructibleObject::CDrawClass::Deactivate()
+{
+    if (m_nGridKey != -1)
+        if (CEntityGrid* pGrid = CEntityGrid::Get())
+            pGrid->Remove(GetEntity(), m_nGridKey);
+    m_nGridKey = -1;
+}
+
+const CGameComponent_DestructibleObject::SDestructibleState& CGameComponent_DestructibleObject::CDrawClass::Shown() const
+{
+    CGameEntity* pEntity = GetEntity();
+    const CGameComponent_DestructibleObject* pComponent = pEntity && pEntity->IsSimulatedHere() ? Of(pEntity) : nullptr;
+    return pComponent ? pComponent->GetState() : m_State;
+}
+
+void CGameComponent_DestructibleObject::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength,
+                                                                  bool* pContinue)
+{
+    const SDestructibleState& state = Shown();
+    if (nId == kMessagePosition && pPayload && nLength == 12)
+        std::memcpy(pPayload, state.afPosition, 12);
+    else if (nId == kMessageAim && pPayload && nLength == 12)
+    {
+        const SDestructibleRecord* pRecord = DestructibleAt(m_nDefinition);
+        float aim[3] = {0.0f, 0.0f, 0.0f};
+        if (pRecord && pRecord->bAimLock)
+        {
+            // The object's up axis: the second row of its rotation.
+            const float* q = state.afRotation;
+            float up[3] = {2.0f * (q[0] * q[1] - q[3] * q[2]), 1.0f - 2.0f * (q[0] * q[0] + q[2] * q[2]),
+                           2.0f * (q[1] * q[2] + q[3] * q[0])};
+            const float l = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
+            for (int i = 0; i < 3; ++i)
+                aim[i] = state.afPosition[i] + (l > 0.0f ? up[i] / l : 0.0f) * pRecord->fAimLockHeight * state.afScale[1];
+        }
+        std::memcpy(pPayload, aim, sizeof(aim));
+    }
+    else if (nId == kMessageInstance && pPayload && nLength == int32_t(sizeof(void*)))
+        std::memset(pPayload, 0, sizeof(void*)); // no engine instance of its own yet
+    CGC_DrawInterface::HandleMessage(nId, pPayload, nLength, pContinue);
+}
+
+void CGameComponent_DestructibleObject::CDrawClass::Update()
+{
+    CGameEntity* pEntity = GetEntity();
+    const SDestructibleState& state = Shown();
+    m_nDefinition = state.nDefinitionId != 0 ? FindDefinition(state.nDefinitionId) : -1;
+    if (!pEntity || m_nDefinition < 0)
+        return;
+    if (m_nDefinition != m_nLoaded)
+    {
+        // A new definition: its mesh (the object stays invisible without one, said once per load).
+        m_nLoaded = m_nDefinition;
+        const SDestructibleRecord* pRecord = DestructibleAt(m_nDefinition);
+        if (pRecord && pRecord->meshes.empty())
+        {
+            MessageBoxPrintf("No mesh loaded for destructible '%s'.", pRecord->sId.c_str());
+            LogPrintf("No mesh loaded for destructible '%s'.\n", pRecord->sId.c_str());
+        }
+    }
+    struct
+    {
+        float fLife;
+        uint8_t nFlag;
+    } life = {-1.0f, 0};
+    // The simulating peer's own life is its gameplay half's (its state never comes back to it).
+    if (pEntity->IsSimulatedHere())
+        pEntity->SendGameplayMessage(e_MsgLifeGet, &life, 8);
+    else
+        pEntity->SendDrawMessage(e_MsgLifeGet, &life, 8);
+    if (life.fLife <= 0.0f)
+    {
+        if (!m_bHidden)
+            Deactivate(); // out of the grid: nothing finds it any more
+        m_bHidden = 1;
+        m_fLastLife = life.fLife;
+        return;
+    }
+    if (CEntityGrid* pGrid = CEntityGrid::Get())
+    {
+        const SVec3 at(state.afPosition[0], state.afPosition[1], state.afPosition[2]);
+        if (pGrid->GetKey(at) != m_nGridKey)
+        {
+            if (m_nGridKey != -1)
+                pGrid->Remove(pEntity, m_nGridKey);
+            m_nGridKey = pGrid->Add(pEntity, at);
+        }
+    }
+    m_fLastLife = life.fLife;
+}
+
+void InstallDestructiblesInSession()
+{
+    CGameSession::SetEntityFactory(CGameEntity_InstanceGameObject::kEntityType, []() -> CGameEntity* {
+        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_InstanceGameObject,
+                                     {new (std::nothrow) CGameComponent_DestructibleObject,
+                                      new (std::nothrow) CGameComponent_Life(kDestructibleLife, true),
+                                      new (std::nothrow) CGameComponent_DrawInfos(kOverlayHeight)});
+    });
+}
+
+void UninstallDestructiblesFromSession()
+{
+    CGameSession::SetEntityFactory(CGameEntity_InstanceGameObject::kEntityType, nullptr);
+}

@@ -1,0 +1,113 @@
+#pragma once
+// Destructible level objects (entity type 2014, CGameEntity_InstanceGameObject, 75 pooled): the raid loader
+// places each one (message 101) with its definition; CGameComponent_DestructibleObject (kind 33) lets armour
+// reduce the hits that do not pierce it, plays its hit sounds and, when its life component kills it where
+// it is simulated, its destruction sound, drops weighted loot as world items around it, may explode
+// (TriggerBlast) and tells the quest tracker (event 319). Every peer hides it once its life is gone. Main
+// thread only.
+#include <cstdint>
+
+#include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/GameEntity.h"
+
+class CLootList;
+struct SDestructibleRecord;
+struct SLootLevel;
+
+// A placed game object of the level as an entity: it stands where its components answer draw message 104.
+class CGameEntity_InstanceGameObject : public CGameEntity
+{
+public:
+    static constexpr int32_t kEntityType = 2014;
+    CGameEntity_InstanceGameObject() { SetEntityType(kEntityType); }
+    void GetPosition(SEntityPosition* pOut) override;
+};
+
+class CGameComponent_DestructibleObject : public CGameComponent
+{
+public:
+    static constexpr int32_t kKind = 33;
+    static constexpr int32_t kMessageSetUp = 101;     // SRaidDestructiblePlacement (68 bytes)
+    static constexpr int32_t kMessagePosition = 104;  // draw: 3 floats out
+    static constexpr int32_t kMessageAim = 106;       // draw: 3 floats out
+    static constexpr int32_t kMessageInstance = 135;  // draw: instance pointer out
+    static constexpr uint16_t kEventDestroyed = 319;
+    static constexpr int32_t kSoundHit = 0;
+    static constexpr int32_t kSoundDamage = 1;
+    static constexpr int32_t kSoundDestroy = 2;
+    static constexpr int32_t kSoundExplosion = 3;
+    static constexpr int32_t kWorldItemEntityType = 2002;
+    static constexpr float kLootSpread = 100.0f;      // units around the object
+    static constexpr float kBlastNoise = 0.1f;
+    static constexpr int32_t kBlastCampEvent = 346;
+    static constexpr int32_t kBlastHitKind = 9;
+    static constexpr float kHiddenHeight = -10000.0f;
+
+    // The replicated block (44 bytes, both halves).
+    struct SDestructibleState
+    {
+        float afPosition[3] = {0.0f, kHiddenHeight, 0.0f};
+        float afScale[3] = {1.0f, 1.0f, 1.0f};
+        float afRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f}; // quaternion x, y, z, w
+        int32_t nDefinitionId = 0;
+    };
+    static_assert(sizeof(SDestructibleState) == 44, "the destructible state is 44 bytes");
+
+    CGameComponent_DestructibleObject();
+    static CGameComponent_DestructibleObject* Of(CGameEntity* pEntity);
+    const SDestructibleState& GetState() const { return m_Gameplay.m_State; }
+    int32_t GetDefinition() const { return m_Gameplay.m_nDefinition; }
+    bool IsHidden() const { return m_Draw.m_bHidden != 0; }
+
+    // The damage left of a hit by that remaining penetration: reduced while the armour is above it.
+    static float ArmouredDamage(float fDamage, float fPenetration, float fArmour, float fReducedDamage);
+    // The number of objects a loot level drops for a roll r in [0, 1): the count entry picked by weight
+    // (0 when none is picked or its count is not positive).
+    static int32_t PickLootCount(const SLootLevel& level, float r);
+    // The object entry picked by weight for a roll r in [0, 1), -1 when none.
+    static int32_t PickLootObject(const SLootLevel& level, float r);
+    // The index of the destructible definition with that id, -1 when none.
+    static int32_t FindDefinition(int32_t nId);
+
+private:
+    class CGameplayClass : public CGC_GameplayInterface
+    {
+    public:
+        CGameplayClass();
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+        SDestructibleState m_State;
+        int32_t m_nDefinition = -1;
+
+    private:
+        void SetUp(const void* pPayload, int32_t nLength);
+        void Killed(const SDestructibleRecord& record);
+        void DropLoot(const SDestructibleRecord& record);
+        void Explode(const SDestructibleRecord& record);
+        void PlaySound(const SDestructibleRecord& record, int32_t nKind);
+    };
+    class CDrawClass : public CGC_DrawInterface
+    {
+    public:
+        CDrawClass();
+        void Reset() override;
+        void Update() override;
+        void Deactivate() override;
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+        SDestructibleState m_State;
+        int32_t m_nDefinition = -1;
+        int32_t m_nLoaded = -1; // the definition whose mesh was asked for
+        int32_t m_nGridKey = -1;
+        float m_fLastLife = 1.0f;
+        uint8_t m_bHidden = 0;
+
+    private:
+        const SDestructibleState& Shown() const;
+    };
+    CGameplayClass& m_Gameplay;
+    CDrawClass& m_Draw;
+};
+
+// Installs the maker of the session's pooled destructibles (type 2014: the object, its destructible
+// component, a life of 1 in percent mode and the damage overlay); Uninstall takes it away.
+void InstallDestructiblesInSession();
+void UninstallDestructiblesFromSession();
