@@ -75,7 +75,7 @@ TEST_F(StartupTest, StartsInOrderAndClosesFromOutsideWithoutWritingSettings)
     std::string certificate;
     m_startup.onFrame = [&certificate](CMainGame& game) {
         if (g_pSaveHttpClient)
-            certificate = g_pSaveHttpClient->m_sCertificateFile;
+            certificate = g_pSaveHttpClient->GetCertificateFile();
         if (game.GetFrameCount() == 2)
             PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0);
     };
