@@ -477,9 +477,13 @@ void CNetworkRights::WritePayload(INetworkBufferOut& out, uint8_t)
 
 bool CNetworkRights::ReadRecord(INetworkBufferIn& in)
 {
+    return ReadMessage(in, GetSender());
+}
+
+bool CNetworkRights::ReadMessage(INetworkBufferIn& in, uint8_t nSender)
+{
     int32_t nMessage = -1;
     in.ReadInt(&nMessage);
-    const uint8_t nSender = GetSender();
     const bool bFromHost = nSender == Connection().GetHostOwner();
     m_nIncoming = -1;
     switch (nMessage)

@@ -139,6 +139,8 @@ public:
     // Message payloads (the object's write and read).
     void WritePayload(INetworkBufferOut& out, uint8_t nPeer) override;
     void OnEvent() override;
+    // One received message from that peer (ReadRecord with the event's sender); false when dropped.
+    bool ReadMessage(INetworkBufferIn& in, uint8_t nSender);
     const char* GetName() const override { return "CNetworkRights"; }
     uint8_t GetSessionNumber() const override { return kSessionlessObject; }
 

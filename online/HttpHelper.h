@@ -214,6 +214,10 @@ using TimingSink = std::function<void(const char* pName, float fElapsed, const c
                                       const float* pTimes, int nCount)>;
 void SetTimingSink(const TimingSink& sink);
 
+// Asks the service for nothing but an answer, without waiting: the answer (or its absence) is logged when
+// the cloud-save client's update delivers it. False when the request could not be sent.
+bool ProbeService();
+
 // [SECTION] requests (each returns the transfer's handle, or null)
 IHttpClient::IHandle* GetToken(const char* pTicket, uint32_t nTicketLength, uint64_t nPlatformId);
 IHttpClient::IHandle* GetSaves(const SCloudToken& token, int32_t nStart, int32_t nSize, const SSavesAccess& access,

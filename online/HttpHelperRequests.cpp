@@ -222,6 +222,26 @@ const char* BuildQuery()
     return s_sQuery;
 }
 
+bool ProbeService()
+{
+    char url[512];
+    if (!FormatUrl(url, sizeof(url), "%s/token?%s", BaseUrl(), BuildQuery()))
+        return false;
+    IHttpClient::Request<1> request;
+    request.SetMethod(IHttpClient::e_Get);
+    request.SetUrl(url);
+    request.SetName("Probe");
+    request.SetCallback([](IHttpClient::IHandle* pHandle) {
+        if (pHandle->GetResponseCode() == 0)
+            LogPrintf("The cloud-save service at %s cannot be reached: cloud camps are unavailable, the game plays on\n",
+                      GetBaseUrl());
+        else
+            LogPrintf("The cloud-save service at %s answers (status %d)\n", GetBaseUrl(), pHandle->GetResponseCode());
+        pHandle->Release();
+    });
+    return SendRequest(request) != nullptr;
+}
+
 // [SECTION] JSON bodies
 
 std::string WriteSaveMetaJson(const SCloudSaveMeta& meta)

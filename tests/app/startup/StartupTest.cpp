@@ -11,6 +11,7 @@
 #include "engine/render/device/Display.h"
 #include "net/NetworkLayer.h"
 #include "online/HttpClient.h"
+#include "online/HttpHelper.h"
 #include "online/TwitchManager.h"
 #include "platform/WindowPC.h"
 #include "platform/render/GpuDevice.h"
