@@ -98,6 +98,8 @@ public:
     virtual uint32_t GetState(int32_t nIndex) const = 0;
     virtual uint32_t GetKind(int32_t nIndex) const = 0;
     virtual int32_t GetLastError() const = 0;
+    // The last error has been shown: it goes back to 0.
+    virtual void ClearLastError() {}
     virtual const char* GetName() const = 0;
 };
 

@@ -60,6 +60,7 @@ public:
     uint32_t GetState(int32_t nIndex) const override;
     uint32_t GetKind(int32_t nIndex) const override;
     int32_t GetLastError() const override { return m_nLastError; }
+    void ClearLastError() override { m_nLastError = 0; }
     const char* GetName() const override { return "SocketManagerPC"; }
 
     // The local address every created socket binds (network order; 0 any, the default): peers on one

@@ -13,6 +13,7 @@
 #include "net/NetworkBuffer.h"
 #include "net/NetworkCampParams.h"
 #include "net/NetworkOwnerEvent.h"
+#include "net/NetworkRights.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObjectManager.h"
 #include "net/NetworkState.h"
@@ -126,6 +127,11 @@ CWDM2Connection::~CWDM2Connection()
         s_pLive = m_pPreviousLive;
 }
 
+CWDM2Connection* CWDM2Connection::GetLive()
+{
+    return s_pLive ? s_pLive : s_pSingleton;
+}
+
 void CWDM2Connection::SetStartMenuErrorHandler(StartMenuErrorHandler pHandler)
 {
     s_pStartMenuError = pHandler;
@@ -190,6 +196,9 @@ void CWDM2Connection::ClearOwnState()
         pObject->Reattach(kOwnerNone);
         pObject->SetOwner(kOwnerNone);
     }
+    CNetworkRights& rights = CNetworkRights::Get();
+    rights.Reattach(kOwnerNone);
+    rights.SetOwner(kOwnerNone);
     CNetworkSessions::RegisterNetworkObject();
     std::fill(std::begin(m_abOwnerUsed), std::end(m_abOwnerUsed), false);
     for (uint32_t i = 0; i < kSlotLimit; ++i)
@@ -781,8 +790,14 @@ void CWDM2Connection::ReadConnect(INetworkBufferIn& in, uint32_t nSlot)
             ClearStalenessOfOwner(nOwner);
         identity.nOwner = nOwner;
         m_aLinks[nSlot].bArmed = false;
-        // The player's rights decide its admission: a full game refuses it.
-        if (ValidOwner(nOwner))
+        // The player's rights decide its admission: on a cloud camp the rights layer admits it once the
+        // service has answered; otherwise a full game refuses it.
+        if (ValidOwner(nOwner) && CNetworkRights::Get().HasRightsService())
+        {
+            const bool bFull = m_nOwnerCount > m_nMaxPlayers;
+            CNetworkRights::Get().NewPlayerConnected(nOwner, !bFull, bFull);
+        }
+        else if (ValidOwner(nOwner))
             ContinueConnectionForThisPlayer(nOwner, m_nOwnerCount <= m_nMaxPlayers, EKickReason::e_Full);
     }
     else

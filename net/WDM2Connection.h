@@ -168,6 +168,8 @@ public:
     // The player holding that owner id: the local one (channel 255), a linked peer (its slot), or a peer the
     // session tables know in this process (its id as channel); null when nobody holds it.
     static const SPlayerInfo* GetPlayerInfo(uint8_t nOwner);
+    // The connection the static lookups read (null when none exists).
+    static CWDM2Connection* GetLive();
     static const SPlayerInfo* GetPlayerInfoByChannel(uint32_t nSlot);
     static const SPlayerInfo* GetPlayerInfoBySteamId(uint64_t nSteamId);
     // The id's decimal text, in one of two static buffers used in turn.

@@ -117,6 +117,7 @@ public:
 
     // What the game saves and loads (null: nothing is saved or loaded). Returns the previous content.
     ISaveGameContent* SetContent(ISaveGameContent* pContent);
+    ISaveGameContent* GetContent() const { return m_pContent; }
     // The steady clock the camp saves are spaced by (tests step it); null: the performance counter.
     using NowFunction = double (*)();
     void SetNowFunction(NowFunction pNow) { m_pNow = pNow; }

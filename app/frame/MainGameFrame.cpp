@@ -8,6 +8,7 @@
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
+#include "net/NetworkNotices.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/device/Display.h"
@@ -189,6 +190,7 @@ int CMainGame::Frame()
     for (CHttpClient* pClient : {g_pSaveHttpClient, g_pStatsHttpClient, g_pTwitchHttpClient})
         if (pClient)
             pClient->Update(dt);
+    Network::UpdateNetworkNotices(dt);
     ErrorViewer::CWarningManager::UpdateAll(1);
     CTwitchManager::Get().Update(dt);
     ScreenPrintf("Polygon drawn: %d", static_cast<int>(GetFrameTriangleCount()));

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/debug/Log.h"
-#include "online/HttpClient.h"
+#include "online/HttpHelper.h"
 
 #include <cstring>
 
@@ -57,9 +57,41 @@ std::string ReadAccessPointHost(const char* pPath)
     return std::string(buf + begin, end - begin);
 }
 
+int32_t ReadAccessPointPort(const char* pPath)
+{
+    MorvaEngine::CFile file;
+    if (!file.Open(pPath, MorvaEngine::e_FileRead | MorvaEngine::e_FileBinary, false))
+        return HTTPHelper::kDefaultPort;
+    char buf[kHostCapacity + 16] = {};
+    const uint32_t n = file.Read(buf, sizeof(buf) - 1);
+    file.Close();
+    size_t at = 0;
+    while (at < n && buf[at] != '\n')
+        ++at;
+    if (at >= n)
+        return HTTPHelper::kDefaultPort; // one line: the default port
+    ++at;
+    int32_t port = 0;
+    size_t digits = 0;
+    while (at < n && buf[at] >= '0' && buf[at] <= '9' && digits < 6)
+    {
+        port = port * 10 + (buf[at++] - '0');
+        ++digits;
+    }
+    const bool bEnd = at >= n || buf[at] == '\r' || buf[at] == '\n' || buf[at] == ' ';
+    if (digits == 0 || !bEnd || port < 1 || port > 65535)
+    {
+        LogPrintf("%s: the second line is not a port (1 to 65535), using %d\n", pPath,
+                  static_cast<int>(HTTPHelper::kDefaultPort));
+        return HTTPHelper::kDefaultPort;
+    }
+    return port;
+}
+
 void ReadAccessPoint(const char* pPath)
 {
     std::string host = ReadAccessPointHost(pPath);
-    HTTPHelper::SetServer("https", host.c_str(), 443, "v2", "steam");
+    HTTPHelper::SetServer(HTTPHelper::e_Https, host.c_str(), ReadAccessPointPort(pPath), HTTPHelper::e_V2,
+                          HTTPHelper::e_Steam);
     SelectNewsFeed(host.c_str());
 }

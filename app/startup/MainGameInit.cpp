@@ -55,6 +55,9 @@
 #include "game/entities/session/SavedObjectXML.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/TextTable.h"
+#include "net/NetworkRights.h"
+#include "online/HttpHelper.h"
+#include "online/SaveHttp.h"
 #include "game/data/items/MeshPass.h"
 #include "game/levels/items/ItemMeshLoader.h"
 #include "game/entities/entity/ObjectList.h"
@@ -247,6 +250,8 @@ void StartNetworkSession(CMainGame& game, const CGameConfig& config)
     const uint32_t nDefaultQuest = GetDefaultQuestId();
     // The session tables know the camp by its quest: the HOST stays in it.
     Network::CNetworkSessions::SetCampQuestId(static_cast<int32_t>(nDefaultQuest));
+    // In direct-connection mode every player holds every right.
+    Network::CNetworkRights::SetDirectConnection(config.m_bDirectConnection != 0);
     if (config.m_bDirectConnection)
     {
         const bool bClient = config.m_nDirectRole == 1;
@@ -328,6 +333,12 @@ bool CMainGame::Init(const SDisplaySettings& display)
         StringAppendBounded(certificate, sizeof(certificate), "root.crt");
         if (g_pSaveHttpClient)
             g_pSaveHttpClient->SetCertificateFile(certificate);
+        // The cloud deltas' reference saves lie in the data folder; whether the service answers is only
+        // logged: nothing waits for it.
+        char dataFolder[260];
+        CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
+        SaveHTTP::SetReferenceFolder(dataFolder);
+        HTTPHelper::ProbeService();
     }
 
     // 4: the network layer's start values.

@@ -8,6 +8,7 @@
 #include "support/LogCapture.h"
 #include "net/NetworkLayer.h"
 #include "online/HttpClient.h"
+#include "online/HttpHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,22 @@ TEST_F(SettingsFilesTest, AccessPointPointsTheCloudSaveClientAndTheNewsFeed)
     EXPECT_STREQ(GetNewsFeedPath(), "devapinews");
     SelectNewsFeed(kProductionSaveHost);
     EXPECT_STREQ(GetNewsFeedPath(), "apinews");
+
+    // A second line names the port (tests use an unprivileged one); anything else keeps 443.
+    struct SPortCase
+    {
+        const char* pContent;
+        int32_t nPort;
+    } ports[] = {{"127.0.0.1\n48443\n", 48443}, {"127.0.0.1\r\n8080", 8080}, {"127.0.0.1\n0\n", 443},
+                 {"127.0.0.1\n70000\n", 443}, {"127.0.0.1\n44x\n", 443}, {"127.0.0.1", 443}};
+    for (const SPortCase& c : ports)
+    {
+        WriteFileBytes("accesspoint.txt", std::vector<uint8_t>(c.pContent, c.pContent + std::strlen(c.pContent)));
+        ReadAccessPoint(kAccessPointName);
+        EXPECT_EQ(HTTPHelper::GetServer().nPort, c.nPort) << c.pContent;
+        EXPECT_EQ(HTTPHelper::GetServer().sHost, "127.0.0.1");
+    }
+    EXPECT_STREQ(HTTPHelper::GetBaseUrl(), "https://127.0.0.1:443/v2/steam");
 }
 
 TEST(CommandLine, ConnectLobbyOption)

@@ -11,6 +11,7 @@
 #include "engine/render/device/Display.h"
 #include "net/NetworkLayer.h"
 #include "online/HttpClient.h"
+#include "online/HttpHelper.h"
 #include "online/TwitchManager.h"
 #include "platform/WindowPC.h"
 #include "platform/render/GpuDevice.h"
@@ -75,7 +76,7 @@ TEST_F(StartupTest, StartsInOrderAndClosesFromOutsideWithoutWritingSettings)
     std::string certificate;
     m_startup.onFrame = [&certificate](CMainGame& game) {
         if (g_pSaveHttpClient)
-            certificate = g_pSaveHttpClient->m_sCertificateFile;
+            certificate = g_pSaveHttpClient->GetCertificateFile();
         if (game.GetFrameCount() == 2)
             PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0);
     };
