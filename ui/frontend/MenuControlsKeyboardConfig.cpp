@@ -176,7 +176,7 @@ bool ScanForBinding(SKeyBinding& out)
     return bFound;
 }
 
-bool KeyboardConfigClipEquals(const CEIHM_ClipZone& z)
+bool KeyboardConfigClipEquals(const SClipZoneRect& z)
 {
     return z.m_fLeft == KeyboardConfig::kClipLeft && z.m_fTop == KeyboardConfig::kClipTop &&
            z.m_fRight == KeyboardConfig::kClipRight && z.m_fBottom == KeyboardConfig::kClipBottom &&
@@ -572,16 +572,12 @@ int32_t CMenuControls_KeyboardConfig::GetKeyName(int32_t nKey, int32_t nType, Gl
 
 int32_t CMenuControls_KeyboardConfig::GetRowsClipZone()
 {
-    const CEIHM_ClipZone* pZone = CEIHM_ClipZone::Get(s_nKeyboardConfigClip);
-    if (pZone && KeyboardConfigClipEquals(*pZone))
+    SClipZoneRect zone;
+    SClipZoneRect::Clear(&zone);
+    if (CEIHM_ClipZone::GetZone(s_nKeyboardConfigClip, &zone) && KeyboardConfigClipEquals(zone))
         return s_nKeyboardConfigClip;
-    CEIHM_ClipZone zone;
-    zone.m_fLeft = kClipLeft;
-    zone.m_fTop = kClipTop;
-    zone.m_fRight = kClipRight;
-    zone.m_fBottom = kClipBottom;
-    zone.m_nAnchoring = e_ClipAnchorTopLeft;
-    s_nKeyboardConfigClip = CEIHM_ClipZone::Add(zone);
+    SClipZoneRect::Set(&zone, kClipLeft, kClipTop, kClipRight, kClipBottom, 0.0f, 0.0f, e_ClipAnchorTopLeft);
+    s_nKeyboardConfigClip = CEIHM_ClipZone::AddZone(zone);
     return s_nKeyboardConfigClip;
 }
 

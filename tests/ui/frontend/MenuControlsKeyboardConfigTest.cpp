@@ -361,10 +361,10 @@ TEST_F(MenuControlsKeyboardConfigTest, DrawsThePanelsTheRowsInTheClipAndTheBotto
     // Row 9 crosses the clip zone's bottom: drawn in the zone, which cuts it; row 10 lies below it.
     const int32_t nZone = KeyboardConfig::GetRowsClipZone();
     ASSERT_GE(nZone, 0);
-    const CEIHM_ClipZone* pZone = CEIHM_ClipZone::Get(nZone);
-    ASSERT_NE(pZone, nullptr);
-    EXPECT_FLOAT_EQ(pZone->m_fTop, 145.0f);
-    EXPECT_FLOAT_EQ(pZone->m_fBottom, 837.5f);
+    SClipZoneRect zone;
+    ASSERT_TRUE(CEIHM_ClipZone::GetZone(nZone, &zone));
+    EXPECT_FLOAT_EQ(zone.m_fTop, 145.0f);
+    EXPECT_FLOAT_EQ(zone.m_fBottom, 837.5f);
     const CRecordingDraw::SQuad* pRow9 = draw.QuadAt(1285.0f, KeyboardConfig::RowTop(9));
     ASSERT_NE(pRow9, nullptr);
     EXPECT_EQ(pRow9->nClipZone, nZone);

@@ -194,10 +194,11 @@ void CEIHM_ButtonMatrix::ShortcutInput()
 
 bool CEIHM_ButtonMatrix::GetZoneRect(SRect& out) const
 {
-    const CEIHM_ClipZone* pZone = CEIHM_ClipZone::Get(m_View.nZone);
-    if (!pZone)
+    SClipZoneRect zone;
+    SClipZoneRect::Clear(&zone);
+    if (!CEIHM_ClipZone::GetZone(m_View.nZone, &zone))
         return false;
-    out = {pZone->m_fLeft, pZone->m_fTop, pZone->m_fRight, pZone->m_fBottom};
+    out = {zone.m_fLeft, zone.m_fTop, zone.m_fRight, zone.m_fBottom};
     return true;
 }
 

@@ -9,7 +9,7 @@
 
 namespace
 {
-CEIHM_ClipZone s_aZones[CEIHM_ClipZone::kZones];
+SClipZoneRect s_aZones[CEIHM_ClipZone::kZones];
 int32_t s_nCount = 0;
 float s_fScale = 1.0f;
 int32_t s_nLookups = 0;
@@ -28,7 +28,7 @@ void AnchorOf(int32_t nAnchoring, float* pX, float* pY)
     }
 }
 
-void Normalise(const CEIHM_ClipZone& z, float x, float y, float* pOut2)
+void Normalise(const SClipZoneRect& z, float x, float y, float* pOut2)
 {
     float ax, ay;
     AnchorOf(z.m_nAnchoring, &ax, &ay);
@@ -44,18 +44,34 @@ int32_t SourceCount()
 bool SourceZone(int32_t n, SClipZoneCorners* pOut)
 {
     ++s_nLookups;
-    const CEIHM_ClipZone* p = CEIHM_ClipZone::Get(n);
-    if (!p)
+    SClipZoneRect zone;
+    if (!CEIHM_ClipZone::GetZone(n, &zone))
         return false;
     float a[2], b[2];
-    CEIHM_ClipZone::TopLeftNormalised(n, a);
-    CEIHM_ClipZone::BottomRightNormalised(n, b);
+    CEIHM_ClipZone::GetZoneTopLeft(zone, a);
+    CEIHM_ClipZone::GetZoneBottomRight(zone, b);
     pOut->m_fLeft = a[0], pOut->m_fTop = a[1], pOut->m_fRight = b[0], pOut->m_fBottom = b[1];
-    pOut->m_fMarginX = p->m_fMarginX;
-    pOut->m_fMarginY = p->m_fMarginY;
+    pOut->m_fMarginX = zone.m_fFeatherX;
+    pOut->m_fMarginY = zone.m_fFeatherY;
     return true;
 }
 } // namespace
+
+void SClipZoneRect::Set(SClipZoneRect* pRect, float fLeft, float fTop, float fRight, float fBottom, float fFeatherX,
+                        float fFeatherY, int32_t nAnchoring)
+{
+    if (!pRect)
+        return;
+    pRect->m_fLeft = fLeft, pRect->m_fTop = fTop, pRect->m_fRight = fRight, pRect->m_fBottom = fBottom;
+    pRect->m_fFeatherX = fFeatherX, pRect->m_fFeatherY = fFeatherY;
+    pRect->m_nAnchoring = nAnchoring;
+}
+
+void SClipZoneRect::Clear(SClipZoneRect* pRect)
+{
+    if (pRect)
+        *pRect = SClipZoneRect{};
+}
 
 void GetMenuDesignSize(float* pWidth, float* pHeight)
 {
@@ -70,7 +86,7 @@ void CEIHM_ClipZone::Install()
     SetClipZoneSources(&SourceCount, &SourceZone, &GetMenuDesignSize);
 }
 
-int32_t CEIHM_ClipZone::Add(const CEIHM_ClipZone& zone)
+int32_t CEIHM_ClipZone::AddZone(const SClipZoneRect& zone)
 {
     Install();
     if (s_nCount >= kZones)
@@ -82,7 +98,7 @@ int32_t CEIHM_ClipZone::Add(const CEIHM_ClipZone& zone)
     return s_nCount++;
 }
 
-bool CEIHM_ClipZone::Set(int32_t n, const CEIHM_ClipZone& zone)
+bool CEIHM_ClipZone::SetZone(int32_t n, const SClipZoneRect& zone)
 {
     Install();
     if (n < 0 || n >= s_nCount)
@@ -91,9 +107,12 @@ bool CEIHM_ClipZone::Set(int32_t n, const CEIHM_ClipZone& zone)
     return true;
 }
 
-const CEIHM_ClipZone* CEIHM_ClipZone::Get(int32_t n)
+bool CEIHM_ClipZone::GetZone(int32_t n, SClipZoneRect* pOut)
 {
-    return n >= 0 && n < s_nCount ? &s_aZones[n] : nullptr;
+    if (n < 0 || n >= s_nCount || !pOut)
+        return false;
+    *pOut = s_aZones[n];
+    return true;
 }
 
 int32_t CEIHM_ClipZone::GetCount()
@@ -129,22 +148,16 @@ float CEIHM_ClipZone::GetMenuScale()
     return pInput ? pInput->GetGuiScale() : s_fScale;
 }
 
-bool CEIHM_ClipZone::TopLeftNormalised(int32_t n, float* pOut2)
+void CEIHM_ClipZone::GetZoneTopLeft(const SClipZoneRect& zone, float* pOut2)
 {
-    const CEIHM_ClipZone* p = Get(n);
-    if (!p || !pOut2)
-        return false;
-    Normalise(*p, p->m_fLeft, p->m_fTop, pOut2);
-    return true;
+    if (pOut2)
+        Normalise(zone, zone.m_fLeft, zone.m_fTop, pOut2);
 }
 
-bool CEIHM_ClipZone::BottomRightNormalised(int32_t n, float* pOut2)
+void CEIHM_ClipZone::GetZoneBottomRight(const SClipZoneRect& zone, float* pOut2)
 {
-    const CEIHM_ClipZone* p = Get(n);
-    if (!p || !pOut2)
-        return false;
-    Normalise(*p, p->m_fRight, p->m_fBottom, pOut2);
-    return true;
+    if (pOut2)
+        Normalise(zone, zone.m_fRight, zone.m_fBottom, pOut2);
 }
 
 int32_t CEIHM_ClipZone::GetSourceLookups()

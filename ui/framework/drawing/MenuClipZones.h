@@ -20,6 +20,21 @@ enum EClipZoneAnchor : int32_t
     e_ClipAnchorCentre = 4,
 };
 
+// One zone: a rectangle in design pixels, the width of its soft edge and its anchoring.
+struct SClipZoneRect
+{
+    float m_fLeft = -1, m_fTop = -1, m_fRight = -1, m_fBottom = -1; // design pixels
+    float m_fFeatherX = 0.1f, m_fFeatherY = 0.1f; // soft edge, in back-buffer pixels
+    int32_t m_nAnchoring = e_ClipAnchorTopLeft;
+
+    static void Set(SClipZoneRect* pRect, float fLeft, float fTop, float fRight, float fBottom, float fFeatherX,
+                    float fFeatherY, int32_t nAnchoring);
+    // Back to the defaults: the rectangle (-1, -1, -1, -1), feathers 0.1.
+    static void Clear(SClipZoneRect* pRect);
+};
+
+// The process-wide table of zones. Zones are added once by the screens that use them and keep their
+// index for the life of the process.
 class CEIHM_ClipZone
 {
 public:
@@ -27,25 +42,22 @@ public:
     static constexpr float kDesignWidth = 1920.0f;
     static constexpr float kDesignHeight = 1080.0f;
 
-    float m_fLeft = 0, m_fTop = 0, m_fRight = kDesignWidth, m_fBottom = kDesignHeight; // design pixels
-    float m_fMarginX = 0, m_fMarginY = 0;
-    int32_t m_nAnchoring = e_ClipAnchorTopLeft;
-
     // Adds a zone at the end of the table: its index, or -1 (logged) when the 256 zones are taken.
-    static int32_t Add(const CEIHM_ClipZone& zone);
+    static int32_t AddZone(const SClipZoneRect& zone);
     // Replaces zone n (n below the count); false otherwise.
-    static bool Set(int32_t n, const CEIHM_ClipZone& zone);
-    static const CEIHM_ClipZone* Get(int32_t n); // null outside the count
+    static bool SetZone(int32_t n, const SClipZoneRect& zone);
+    // Copies zone n into out; false with out untouched when n is negative or not below the count.
+    static bool GetZone(int32_t n, SClipZoneRect* pOut);
     static int32_t GetCount();
     static void Clear();
     // The menu scale: the GUI scale of the menus' input status once it exists (set through either), the
     // table's own value (1.0 by default) before; a value not above 0 or not finite is refused (logged).
     static bool SetMenuScale(float fScale);
     static float GetMenuScale();
-    // The corners in normalised screen coordinates (x, y); false (out untouched) for a zone outside the count.
-    static bool TopLeftNormalised(int32_t n, float* pOut2);
-    static bool BottomRightNormalised(int32_t n, float* pOut2);
-    // Makes the table the interface effects' clip-zone source (done by Add, Set and Clear as well).
+    // A zone's corners in normalised screen coordinates (x, y), after the menu scale and its anchoring.
+    static void GetZoneTopLeft(const SClipZoneRect& zone, float* pOut2);
+    static void GetZoneBottomRight(const SClipZoneRect& zone, float* pOut2);
+    // Makes the table the interface effects' clip-zone source (done by AddZone, SetZone and Clear as well).
     static void Install();
     // Lookups made through the installed source (a record for tests).
     static int32_t GetSourceLookups();
