@@ -13,6 +13,7 @@
 #include "game/npc/attacks/AttackInLight.h"
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/attacks/AttackObstacle.h"
+#include "game/npc/attacks/AttackRange.h"
 #include "game/npc/attacks/AttackRush.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/reactions/HitReactions.h"
@@ -46,7 +47,6 @@ ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_PetBird, 1);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackSpit, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Explode, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponentAttackUnderwater, 3);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackRange, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_DeadExplode, 5);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_StunFinish, 5);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FinishMove, 13);
@@ -70,7 +70,6 @@ public:
 private:
     class CDraw;
 };
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_RangeShield, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Bleeding, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_ExplodeHead, 43);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_CutBodyPart, 43);

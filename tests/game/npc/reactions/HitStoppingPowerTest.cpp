@@ -5,6 +5,8 @@
 // owners) toward that attacker.
 #include "game/npc/reactions/HitStoppingPower.h"
 
+#include "game/entities/hits/HitInfo.h"
+
 #include "game/entities/entity/LifeComponent.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/brain/NpcBrain.h"
