@@ -15,6 +15,7 @@
 #include "game/npc/attacks/AttackObstacle.h"
 #include "game/npc/attacks/AttackRange.h"
 #include "game/npc/attacks/AttackRush.h"
+#include "game/npc/attacks/AttackUnderwater.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/reactions/HitReactions.h"
 #include "game/npc/reactions/HitStoppingPower.h"
@@ -46,7 +47,6 @@
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_PetBird, 1);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackSpit, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Explode, 3);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponentAttackUnderwater, 3);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_DeadExplode, 5);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_StunFinish, 5);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FinishMove, 13);

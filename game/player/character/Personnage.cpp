@@ -71,6 +71,11 @@ public:
         const CPersonnage* pPlayer = dynamic_cast<CPersonnage*>(pEntity);
         return pPlayer && pPlayer->GetFlashlightByte() != 0;
     }
+    bool IsSprinting(CGameEntity* pEntity) const override
+    {
+        const CPersonnage* pPlayer = dynamic_cast<CPersonnage*>(pEntity);
+        return pPlayer && pPlayer->IsSprinting();
+    }
     void ResetCharacter(CPersonnage* p) override { p->InstanceReset(); }
     void InitialiseCharacter(CPersonnage* p, int32_t nSlot) override { p->Init(nSlot); }
     void SaveAndReset(CPersonnage* p) override
