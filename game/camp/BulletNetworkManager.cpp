@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/session/GameSession.h"
 #include "game/levels/level/CharacterMessage.h"
+#include "game/npc/attacks/AttackRange.h"
 #include "game/npc/rewards/NpcLoot.h"
 #include "platform/CallTrace.h"
 
@@ -162,6 +164,32 @@ enum EAmmoType : int32_t
 constexpr uint16_t kCampEventDebris = 348;
 constexpr uint16_t kCampEventMedium = 347;
 constexpr float kBlastNoiseRadius = 10000.0f;
+
+// An NPC's shot (the ranged attack) as a shot of the queue.
+bool QueueNpcShot(const SNpcShot& npc)
+{
+    SBulletShot shot;
+    shot.Init();
+    std::memcpy(shot.afSimStart, npc.afOrigin, sizeof(shot.afSimStart));
+    std::memcpy(shot.afSimVelocity, npc.afVelocity, sizeof(shot.afSimVelocity));
+    std::memcpy(shot.afVisualStart, npc.afVisualOrigin, sizeof(shot.afVisualStart));
+    std::memcpy(shot.afVisualVelocity, npc.afVelocity, sizeof(shot.afVisualVelocity));
+    shot.nShooterId = npc.nShooterId;
+    shot.fFixed = npc.fLifetime;
+    shot.nWeaponItem = -1;
+    shot.nProjectileItem = npc.nAmmoItem;
+    shot.fDamageFactor = npc.fDamageFactor;
+    shot.fStoppingPower = npc.fStoppingPower;
+    shot.fPenetration = npc.fPenetration;
+    return CBulletNetworkManager::QueueShot(shot);
+}
+
+// The NPCs' shield answers the same precise test.
+static_assert(sizeof(SNpcBulletSegmentQuery) == sizeof(CBulletNetworkManager::SSegmentHitQuery) &&
+                  offsetof(SNpcBulletSegmentQuery, bHit) == offsetof(CBulletNetworkManager::SSegmentHitQuery, bHit) &&
+                  offsetof(SNpcBulletSegmentQuery, afPoint) == offsetof(CBulletNetworkManager::SSegmentHitQuery, afPoint) &&
+                  offsetof(SNpcBulletSegmentQuery, nKind) == offsetof(CBulletNetworkManager::SSegmentHitQuery, nKind),
+              "message 61's record");
 
 const SObjectRecord* ItemRecord(int32_t nIndex)
 {
@@ -338,12 +366,14 @@ void CBulletNetworkManager::InstallInSession()
 {
     CGameSession::AddServiceHooks(&CreateSessionBullets, &DestroySessionBullets);
     SetNpcLootServices(&kLootServices);
+    SetNpcShotSink(&QueueNpcShot);
 }
 
 void CBulletNetworkManager::UninstallFromSession()
 {
     CGameSession::RemoveServiceHooks(&CreateSessionBullets);
     SetNpcLootServices(nullptr);
+    SetNpcShotSink(nullptr);
     s_pSessionManager.reset();
 }
 

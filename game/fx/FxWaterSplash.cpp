@@ -91,3 +91,18 @@ void SpawnLargeWaterImpact(const SVec3& P)
     const float aAt[3] = {P.x, P.y, P.z};
     StartCameraShakeAt(0, 0.9f, 30.0f, aAt, 4000.0f);
 }
+
+void UpdateBubbleTrail(SBubbleTrail& trail, const SVec3& vAt, float fFrameTime)
+{
+    trail.fTimer -= fFrameTime;
+    if (trail.fTimer > 0.0f)
+        return;
+    trail.fTimer = SBubbleTrail::kBubbleInterval;
+    ++trail.nBubbles;
+    SpawnWaterSplashFx(vAt, 0x80FFFFFFu, SBubbleTrail::kBubbleSize, 0.2f);
+}
+
+void SpawnWaterBurst(const SVec3& vAt)
+{
+    SpawnWaterSplashFx(vAt, 0xC0FFFFFFu, 60.0f, 1.0f);
+}

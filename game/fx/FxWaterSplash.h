@@ -24,6 +24,18 @@ void WaterRingUpdate(SFxOrientedSprite* pRing);
 // A big impact on the water: at four spots around P rings and three splashes, and a camera shake. (Its
 // spray jets come with the spray effect.)
 void SpawnLargeWaterImpact(const SVec3& P);
+// The bubbles a swimmer leaves: a small splash at its place every kBubbleInterval seconds while the trail
+// runs (UpdateBubbleTrail once a frame).
+struct SBubbleTrail
+{
+    static constexpr float kBubbleInterval = 0.15f; // seconds
+    static constexpr float kBubbleSize = 6.0f;
+    float fTimer = 0.0f;
+    int32_t nBubbles = 0; // bubbles let out so far
+};
+void UpdateBubbleTrail(SBubbleTrail& trail, const SVec3& vAt, float fFrameTime);
+// A burst of water where a swimmer breaks the surface.
+void SpawnWaterBurst(const SVec3& vAt);
 // The last splash asked for and the number asked for since the count was cleared.
 const SWaterSplashFx& GetLastWaterSplashFx();
 int32_t GetWaterSplashFxCount();

@@ -44,6 +44,7 @@ void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroup
     bOk = WriteGroup(root, kCampNpcSurfaceGroup, "surface", {{"id", kCampNpcSurfaceId}}, {{"file", kCampSurfaceMesh}}) && bOk;
     bOk = WriteGroup(root, kCampWoodGroup, "surface", {{"id", kCampWoodSurfaceId}}, {{"file", kCampSurfaceMesh}}) && bOk;
     bOk = WriteGroup(root, kCampWorkshopGroup, "surface", {{"id", kCampWorkshopSpotId}}, {{"file", kCampSurfaceMesh}}) && bOk;
+    bOk = WriteGroup(root, kCampActivityGroup, "surface", {{"id", kCampActivitySpotId}}, {{"file", kCampSurfaceMesh}}) && bOk;
     bOk = WriteGroup(root, kCampAnimatedGroup, "mesh", {}, {{"file", kCampAnimatedMesh}, {"animCount", "1"}}) && bOk;
     const std::string sLod = (root / kCampAnimatedMesh).string();
     if (!WriteLodFile(sLod.c_str(), {}))
@@ -57,6 +58,7 @@ void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroup
                                           {kCampNpcSurfaceGroup, kCampNpcSurfacePosition[0], kCampNpcSurfacePosition[2]},
                                           {kCampWoodGroup, kCampWoodPosition[0], kCampWoodPosition[2]},
                                           {kCampWorkshopGroup, kCampWorkshopPosition[0], kCampWorkshopPosition[2]},
+                                          {kCampActivityGroup, kCampActivityPosition[0], kCampActivityPosition[2]},
                                           {kCampAnimatedGroup, 300.0f, -200.0f}})
     {
         SLodGroupPlacement& placement = pPlacements->emplace_back();

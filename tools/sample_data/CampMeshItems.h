@@ -33,6 +33,10 @@ inline constexpr float kCampWoodPosition[3] = {150.0f, 0.0f, -250.0f};
 inline constexpr const char* kCampWorkshopGroup = "ObjetCommun/Blocks/Ground/CampWorkshopSpot.xml";
 inline constexpr const char* kCampWorkshopSpotId = "SPAWN_CAMP_WORKSHOP";
 inline constexpr float kCampWorkshopPosition[3] = {-350.0f, 0.0f, -450.0f};
+// The activity spot by the wood: a walker the group sends to the wood goes there and idles a while.
+inline constexpr const char* kCampActivityGroup = "ObjetCommun/Blocks/Ground/CampActivitySpot.xml";
+inline constexpr const char* kCampActivitySpotId = "ACTIVITY_WANDER";
+inline constexpr float kCampActivityPosition[3] = {300.0f, 0.0f, -150.0f};
 inline constexpr const char* kCampAnimatedGroup = "ObjetCommun/Blocks/Ground/CampAnimated.xml";
 inline constexpr const char* kCampAnimatedMesh = "ObjetCommun/Characters/MaleWhite/Character.cmh";
 

@@ -359,6 +359,7 @@ bool WriteGameDataSamples(const fs::path& root)
     // hit reaction, deaths, life, armour, obstacles, presentation and sounds; its critical bone (the head),
     // the finishing window of its flinch, its head as a part that comes off, and bleeding.
     using A = std::vector<std::pair<std::string, std::string>>;
+    const auto Anim = [](int nAnim) { return std::to_string(nAnim); };
     walker.components = {
         {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
                           {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
@@ -376,8 +377,16 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Component_HealthBar", {}, {}},
         {"PlayerName", {}, {}},
         {"Behavior_DoActivity", A{{"activityName", "ACTIVITY_WANDER"}}, {{"singleAnim", A{{"anim", "0"}, {"speed", "1"}}, {}}}},
-        {"Behavior_Obstacle", A{{"animStartLoopWall", "0"}, {"animStartLoopBarriere", "0"}, {"minTime", "1"}, {"maxTime", "3"}}, {}},
-        {"Behavior_Falling", A{{"animFall", "0"}, {"animFallBarriere", "0"}, {"animReceptionSoft", "0"}, {"animReceptionHard", "0"}}, {}},
+        {"Behavior_Obstacle", A{{"animStartLoopWall", Anim(e_WalkerWallStart)}, {"animStartLoopBarriere", Anim(e_WalkerBarrierStart)},
+                                {"minTime", "1"}, {"maxTime", "3"}}, {}},
+        {"Behavior_PassObstacle", A{{"animClimb", Anim(e_WalkerClimb)}, {"animClimbMover", Anim(e_WalkerClimb)},
+                                    {"animBarriere", Anim(e_WalkerVault)}, {"animBarriereMover", Anim(e_WalkerVault)},
+                                    {"animBarriereFall", Anim(e_WalkerVaultFall)}, {"animBarriereFallMover", Anim(e_WalkerVaultFall)},
+                                    {"timeBarriereInterpolPosStart", "0.1"}, {"timeBarriereInterpolPosEnd", "0.3"},
+                                    {"timeBarriereInterpolYAtEnd_Start", "100"}, {"timeBarriereInterpolYAtEnd_End", "101"},
+                                    {"timeClimbInterpolPosStart", "0.1"}, {"timeClimbInterpolPosEnd", "0.3"}}, {}},
+        {"Behavior_Falling", A{{"animFall", Anim(e_WalkerFall)}, {"animFallBarriere", Anim(e_WalkerFall)},
+                               {"animReceptionSoft", Anim(e_WalkerLandSoft)}, {"animReceptionHard", Anim(e_WalkerLandHard)}}, {}},
         {"Component_XP", A{{"value", "20"}}, {}},
         {"Behavior_Alert", A{{"animFront", "0"}, {"animLeft", "0"}, {"animRight", "0"}, {"animBack", "0"}, {"animFrontMover", "0"},
                              {"animLeftMover", "0"}, {"animRightMover", "0"}, {"animBackMover", "0"}}, {}},

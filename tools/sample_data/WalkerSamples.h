@@ -20,10 +20,21 @@ enum EWalkerAnim : int
     e_WalkerStrike = 3,
     e_WalkerFlinch = 4,
     e_WalkerDeath = 5,
-    e_WalkerAnimCount = 6,
+    e_WalkerFall = 6,
+    e_WalkerLandSoft = 7,
+    e_WalkerLandHard = 8,
+    e_WalkerClimb = 9,
+    e_WalkerVault = 10,
+    e_WalkerVaultFall = 11,
+    e_WalkerWallStart = 12,   // then its loop
+    e_WalkerWallLoop = 13,
+    e_WalkerBarrierStart = 14, // then its loop
+    e_WalkerBarrierLoop = 15,
+    e_WalkerAnimCount = 16,
 };
 // Units a second the mover bone moves forward in each animation (idle in place).
-inline constexpr float kWalkerMoverSpeeds[e_WalkerAnimCount] = {0.0f, 90.0f, 300.0f, 30.0f, 20.0f, 40.0f};
+inline constexpr float kWalkerMoverSpeeds[e_WalkerAnimCount] = {0.0f, 90.0f, 300.0f, 30.0f, 20.0f, 40.0f, 0.0f, 0.0f,
+                                                               0.0f, 60.0f, 150.0f, 120.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 // The camp's gameplay surface of the NPC entry: the walkers stand on it, in the camera's view.
 inline constexpr const char* kCampNpcSurfaceId = "SPAWN_CAMP_NPC";
 // The camp's talking NPC kind (the walker's body, standing still, on the walkers' team) and its greeting.

@@ -23,6 +23,10 @@ public:
     // subsystem an entity of type 0 is no player character and nothing happens.
     // The player character an entity is (null for any other entity).
     virtual CPersonnage* AsPlayer(CGameEntity* /*pEntity*/) const { return nullptr; }
+    // Whether the player's lamp is on, as every peer displays it.
+    virtual bool IsLampOn(CGameEntity* /*pPlayer*/) const { return false; }
+    // Whether the player sprints, as every peer displays it.
+    virtual bool IsSprinting(CGameEntity* /*pPlayer*/) const { return false; }
     // The character's own full reset (on joining the list), its initialisation for a local player slot
     // (when taken for a start or a join) and the load of its character from its profile.
     virtual void ResetCharacter(CPersonnage* /*pPlayer*/) {}

@@ -4,7 +4,7 @@
 // it. CGameComponent_ChooseAttack_Random weighs each attack within an optional band of the NPC's life
 // percentage; CGameComponent_ChooseAttack_WaterRandom says whether each may be chosen on the ground, under
 // water or both. A component answering message 43 (the alert, the first time) takes over before any
-// choice. The light chooser (kind 43) only keeps its list. Choosers run where the NPC is simulated and
+// choice. The light chooser (kind 43) has its own file (AttackInLight.h). Choosers run where the NPC is simulated and
 // replicate nothing. Main thread only.
 #include <algorithm>
 #include <cstdint>
@@ -97,11 +97,3 @@ public:
     explicit CGameComponent_ChooseAttack_WaterRandom(SNpcParams params);
 };
 
-class CGameComponent_LaunchAttackInLight : public CNpcAttackChooser
-{
-public:
-    explicit CGameComponent_LaunchAttackInLight(SNpcParams params)
-        : CNpcAttackChooser(43, "CGameComponent_LaunchAttackInLight", std::move(params), 6, nullptr)
-    {
-    }
-};

@@ -52,6 +52,46 @@ FObstacleSegmentQuery SetObstacleSegmentQuery(FObstacleSegmentQuery pfnQuery)
     return pPrevious;
 }
 
+bool IsNpcStillBlocked(CGameEntity_Character& npc, int32_t nObstacleId)
+{
+    const int32_t nAggro = npc.FindComponentIndex(kComponentKindAggro);
+    auto* pAggro = nAggro >= 0 ? dynamic_cast<CGameComponent_AggroInterface*>(npc.GetComponent(nAggro)) : nullptr;
+    const int32_t nTarget = pAggro ? pAggro->GetTargetId() : -1;
+    if (!pAggro || nTarget < 0)
+        return true;
+    CGameEntityManager* pManager = CGameEntityManager::Get();
+    CGameEntity* pTarget = pManager ? pManager->FindByNetworkId(nTarget) : nullptr;
+    if (pTarget && CGameComponent_Npc_AttackObstacle::IsObstacleType(pTarget->GetEntityType()))
+        return true;
+    if (CGameEntity* pObstacle = pManager ? pManager->FindByNetworkId(nObstacleId) : nullptr)
+    {
+        int32_t nOpen = 2;
+        pObstacle->SendDrawMessage(CGameComponent_Npc_AttackObstacle::kMessageDoorOpen, &nOpen, 4);
+        if (nOpen == 1)
+            return false;
+    }
+    float p[3], f[3], t[3];
+    npc.GetGameplayPosition(p);
+    npc.GetGameplayDirection(f);
+    if (!pAggro->GetTargetPosition(t))
+        return true;
+    float afCorners[CGameComponent_Npc_AttackObstacle::kMaxPathCorners * 3];
+    int32_t nCorners = 0;
+    if (!FindNavPath(p, t, nullptr, afCorners, &nCorners, CGameComponent_Npc_AttackObstacle::kMaxPathCorners, nullptr) || nCorners <= 0)
+        return true;
+    const float fFacing = std::hypot(f[0], f[2]);
+    for (int32_t i = 0; i < nCorners; ++i)
+    {
+        const float dx = afCorners[i * 3] - p[0], dz = afCorners[i * 3 + 2] - p[2];
+        const float l = std::hypot(dx, dz);
+        if (l <= 0.0f || fFacing <= 0.0f)
+            continue;
+        if ((dx * f[0] + dz * f[2]) / (l * fFacing) >= std::cos(3.14159265f / 4.0f))
+            return true;
+    }
+    return false;
+}
+
 SObstacleAttackDesc SObstacleAttackDesc::FromParams(const SNpcParams& params)
 {
     SObstacleAttackDesc desc;
@@ -204,45 +244,7 @@ private:
         return m_nObstacle >= 0;
     }
 
-    bool IsStillBlocked(CGameEntity_Character& npc)
-    {
-        const int32_t nAggro = npc.FindComponentIndex(kComponentKindAggro);
-        auto* pAggro = nAggro >= 0 ? dynamic_cast<CGameComponent_AggroInterface*>(npc.GetComponent(nAggro)) : nullptr;
-        const int32_t nTarget = pAggro ? pAggro->GetTargetId() : -1;
-        if (!pAggro || nTarget < 0)
-            return true;
-        CGameEntityManager* pManager = CGameEntityManager::Get();
-        CGameEntity* pTarget = pManager ? pManager->FindByNetworkId(nTarget) : nullptr;
-        if (pTarget && IsObstacleType(pTarget->GetEntityType()))
-            return true;
-        if (CGameEntity* pObstacle = pManager ? pManager->FindByNetworkId(m_nObstacle) : nullptr)
-        {
-            int32_t nOpen = 2;
-            pObstacle->SendDrawMessage(kMessageDoorOpen, &nOpen, 4);
-            if (nOpen == 1)
-                return false;
-        }
-        float p[3], f[3], t[3];
-        npc.GetGameplayPosition(p);
-        npc.GetGameplayDirection(f);
-        if (!pAggro->GetTargetPosition(t))
-            return true;
-        float afCorners[kMaxPathCorners * 3];
-        int32_t nCorners = 0;
-        if (!FindNavPath(p, t, nullptr, afCorners, &nCorners, kMaxPathCorners, nullptr) || nCorners <= 0)
-            return true;
-        const float fFacing = std::hypot(f[0], f[2]);
-        for (int32_t i = 0; i < nCorners; ++i)
-        {
-            const float dx = afCorners[i * 3] - p[0], dz = afCorners[i * 3 + 2] - p[2];
-            const float l = std::hypot(dx, dz);
-            if (l <= 0.0f || fFacing <= 0.0f)
-                continue;
-            if ((dx * f[0] + dz * f[2]) / (l * fFacing) >= std::cos(3.14159265f / 4.0f))
-                return true;
-        }
-        return false;
-    }
+    bool IsStillBlocked(CGameEntity_Character& npc) { return IsNpcStillBlocked(npc, m_nObstacle); }
 
     const SObstacleAttackDesc& m_Desc;
     const SObstacleStrikeEntry* m_pEntry = nullptr;

@@ -40,6 +40,12 @@ using FObstacleSegmentQuery = SObstacleSegmentHit (*)(const float* pFrom3, const
 // Installs the query (null: the world's); returns the previous one.
 FObstacleSegmentQuery SetObstacleSegmentQuery(FObstacleSegmentQuery pfnQuery);
 
+class CGameEntity_Character;
+// Whether the way to the NPC's target still leads through the obstacle ahead (network id, -1 none): true
+// without a perception, a target or a path, or for a target that is itself an obstacle; false once that
+// obstacle is an opened door or when no corner of the path lies within 45 degrees of the NPC's facing.
+bool IsNpcStillBlocked(CGameEntity_Character& npc, int32_t nObstacleId);
+
 class CGameComponent_Npc_AttackObstacle : public CGameComponent, public CNpcComponentRecord
 {
 public:

@@ -2,12 +2,19 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/LittleEndianReader.h"
+#include "engine/foundation/math/Random.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/levels/items/LevelItems.h"
+#include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/CharacterMessage.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/npc/behaviours/DoActivity.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/movement/WalkRun.h"
 #include "game/npc/perception/NpcAggroInterface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -32,12 +39,60 @@ void SwitchTo(CGameEntity& entity, int32_t nKind)
     if (nIndex >= 0)
         entity.SendGameplayMessage(e_MsgBrainSwitch, &nIndex, 4);
 }
+
+// A spot found for one of the NPC's activities.
+struct SActivitySpot
+{
+    float aPosition[3];
+    int32_t nId;
+};
+constexpr int32_t kMaxActivitySpots = 256;
+SActivitySpot s_aSpots[kMaxActivitySpots];                                             // main thread
+float s_afSpotPositions[CGameComponent_GotoActivity::kMaxSpotsPerQuery * 3];          // main thread
+
+// The spots of the listed activities in the 3 x 3 sectors around the destination, within 700 units of it.
+int32_t CollectActivitySpots(const SVec3& vDestination, const SActivityIdList& list)
+{
+    const CGameLevel* pLevel = g_pGameLevel;
+    const CBlockGrid* pGrid = pLevel ? pLevel->GetBlockGrid() : nullptr;
+    if (!pGrid)
+        return 0;
+    int8_t nColumn = 0, nRow = 0;
+    pLevel->GetSector(vDestination, &nColumn, &nRow);
+    const int32_t nSide = pGrid->GetSide();
+    const float fReach2 = CGameComponent_GotoActivity::kSpotDistance * CGameComponent_GotoActivity::kSpotDistance;
+    int32_t nSpots = 0;
+    for (int32_t c = std::max(0, nColumn - 1); c <= std::min(nSide - 1, nColumn + 1); ++c)
+        for (int32_t r = std::max(0, nRow - 1); r <= std::min(nSide - 1, nRow + 1); ++r)
+        {
+            const CBlock* pBlock = pGrid->GetCell(c, r);
+            if (!pBlock)
+                continue;
+            for (int32_t k = 0; k < list.nCount; ++k)
+            {
+                int32_t nCount = 0;
+                pBlock->CollectItemPositions(list.anIds[k], s_afSpotPositions, CGameComponent_GotoActivity::kMaxSpotsPerQuery * 3,
+                                             &nCount, true, false);
+                for (int32_t i = 0; i < nCount && nSpots < kMaxActivitySpots; ++i)
+                {
+                    const float* p = s_afSpotPositions + 3 * i;
+                    const float dx = p[0] - vDestination.x, dy = p[1] - vDestination.y, dz = p[2] - vDestination.z;
+                    if (dx * dx + dy * dy + dz * dz >= fReach2)
+                        continue;
+                    std::memcpy(s_aSpots[nSpots].aPosition, p, 12);
+                    s_aSpots[nSpots++].nId = list.anIds[k];
+                }
+            }
+        }
+    return nSpots;
+}
 } // namespace
 
 void CGameComponent_GotoActivity::CGameplayClass::Reset()
 {
     m_vDestination = SVec3();
     m_bOrder = 0;
+    std::memset(m_aBlock, 0, sizeof(m_aBlock));
 }
 
 void CGameComponent_GotoActivity::CGameplayClass::Enter()
@@ -51,6 +106,32 @@ void CGameComponent_GotoActivity::CGameplayClass::Leave()
         pEntity->SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
 }
 
+void CGameComponent_GotoActivity::CGameplayClass::SendOrder()
+{
+    CGameEntity* pEntity = GetEntity();
+    if (!pEntity)
+        return;
+    SMoveToPoint order;
+    order.aPoint[0] = m_vDestination.x;
+    order.aPoint[1] = m_vDestination.y;
+    order.aPoint[2] = m_vDestination.z;
+    uint8_t aOrder[SMoveToPoint::kBytes] = {};
+    order.Write(aOrder);
+    pEntity->SendGameplayMessage(e_MsgMoveToPoint, aOrder, SMoveToPoint::kBytes);
+}
+
+void CGameComponent_GotoActivity::CGameplayClass::OnNetworkDataReceived()
+{
+    // A peer taking the NPC over goes on to the same destination.
+    float a[3] = {m_vDestination.x, m_vDestination.y, m_vDestination.z};
+    DecodeActivityPoint(m_aBlock, a);
+    m_vDestination = SVec3(a[0], a[1], a[2]);
+    CGameEntity* pEntity = GetEntity();
+    if (pEntity && pEntity->IsSimulatedHere() && ActiveBehaviourKind(*pEntity) == kKind)
+        SendOrder();
+    m_bOrder = 1;
+}
+
 void CGameComponent_GotoActivity::CGameplayClass::Update()
 {
     CGameEntity* pEntity = GetEntity();
@@ -59,29 +140,62 @@ void CGameComponent_GotoActivity::CGameplayClass::Update()
         return;
     if (m_bOrder)
     {
-        SMoveToPoint order;
-        order.aPoint[0] = m_vDestination.x;
-        order.aPoint[1] = m_vDestination.y;
-        order.aPoint[2] = m_vDestination.z;
-        uint8_t aOrder[SMoveToPoint::kBytes] = {};
-        order.Write(aOrder);
-        pEntity->SendGameplayMessage(e_MsgMoveToPoint, aOrder, SMoveToPoint::kBytes);
+        SendOrder();
         m_bOrder = 0;
     }
     float a[3];
     pCharacter->GetPosition(a);
     const float dx = a[0] - m_vDestination.x, dy = a[1] - m_vDestination.y, dz = a[2] - m_vDestination.z;
+    const float afDestination[3] = {m_vDestination.x, m_vDestination.y, m_vDestination.z};
+    EncodeActivityPoint(afDestination, m_aBlock);
     if (std::fabs(dx) < kNearX && dx * dx + dy * dy + dz * dz < kNearDistance * kNearDistance)
     {
-        // Arrived: the activities at the destination are not chosen yet; the NPC stands idle there.
-        pEntity->SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
-        SwitchTo(*pEntity, kGotoIdleKind);
+        ChooseActivity();
         return;
     }
     const auto* pAggro = dynamic_cast<const CGameComponent_AggroInterface*>(
         pEntity->GetComponent(pEntity->FindComponentIndex(kComponentKindAggro)));
     if (pAggro && pAggro->GetTargetId() >= 0)
         SwitchTo(*pEntity, kGotoChooserKind);
+}
+
+void CGameComponent_GotoActivity::CGameplayClass::ChooseActivity()
+{
+    CGameEntity* pEntity = GetEntity();
+    SActivityIdList list;
+    pEntity->SendGameplayMessage(CGameComponent_DoActivity::kMessageCollectIds, &list, int32_t(sizeof(list)));
+    int32_t nGroup = -1;
+    pEntity->SendGameplayMessage(e_MsgBrainGroupId, &nGroup, 4);
+    if (nGroup >= 0)
+        if (CGameEntityManager* pManager = CGameEntityManager::Get())
+            if (CGameEntity* pGroup = pManager->FindByNetworkId(nGroup))
+            {
+                pGroup->SendGameplayMessage(kMessageGroupActivities, &list, int32_t(sizeof(list)));
+                list.nCount = std::clamp(list.nCount, 0, SActivityIdList::kMaxIds);
+            }
+    const int32_t nSpots = list.nCount > 0 ? CollectActivitySpots(m_vDestination, list) : 0;
+    if (nSpots > 0)
+    {
+        const SActivitySpot& spot = s_aSpots[RandomInt(nSpots)];
+        for (int32_t i = 0; i < pEntity->GetComponentCount(); ++i)
+        {
+            const CGameComponent* pComponent = pEntity->GetComponent(i);
+            const auto* pActivity = dynamic_cast<const CGameComponent_DoActivity*>(pComponent);
+            if (!pActivity || pActivity->GetActivityId() != spot.nId || !pComponent->GetGameplay())
+                continue;
+            float aSpot[3];
+            std::memcpy(aSpot, spot.aPosition, sizeof(aSpot));
+            bool bGoOn = true;
+            pComponent->GetGameplay()->HandleMessage(CGameComponent_DoActivity::kMessageSpot, aSpot, 12, &bGoOn);
+            int32_t nIndex = i;
+            pEntity->SendGameplayMessage(e_MsgBrainSwitch, &nIndex, 4);
+            LogPrintf("Npc %d goes to its activity spot %.0f %.0f %.0f\n", pEntity->GetNetworkId(), double(aSpot[0]),
+                      double(aSpot[1]), double(aSpot[2]));
+            return;
+        }
+    }
+    pEntity->SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
+    SwitchTo(*pEntity, kGotoIdleKind);
 }
 
 void CGameComponent_GotoActivity::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength)
@@ -127,4 +241,4 @@ void CGameComponent_GotoActivity::CGameplayClass::HandleMessage(int32_t nId, voi
         std::memcpy(pPayload, "GOTO ACTIVITY", 14);
 }
 
-CGameComponent_GotoActivity::CGameComponent_GotoActivity() : CGameComponent(kKind, new CGameplayClass, nullptr) {}
+CGameComponent_GotoActivity::CGameComponent_GotoActivity() : CGameComponent(kKind, new CGameplayClass, new CDrawClass) {}

@@ -8,11 +8,16 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/npc/description/NpcComponentParams.h"
 #include "game/npc/description/NpcComponentRecord.h"
+#include "game/npc/attacks/AttackCallTeammates.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/attacks/AttackInLight.h"
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/attacks/AttackObstacle.h"
 #include "game/npc/attacks/AttackExplode.h"
 #include "game/npc/attacks/AttackSpit.h"
+#include "game/npc/attacks/AttackRange.h"
+#include "game/npc/attacks/AttackRush.h"
+#include "game/npc/attacks/AttackUnderwater.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/deaths/DeadExplode.h"
 #include "game/npc/deaths/Dismemberment.h"
@@ -23,11 +28,15 @@
 #include "game/npc/reactions/HitStoppingPower.h"
 #include "game/npc/reactions/ImmuneHit.h"
 #include "game/npc/behaviours/AlertFlee.h"
+#include "game/npc/behaviours/DoActivity.h"
 #include "game/npc/behaviours/NpcFollow.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "game/npc/meshes/CriticInfos.h"
 #include "game/npc/movement/WalkRun.h"
+#include "game/npc/obstacles/NpcFalling.h"
+#include "game/npc/obstacles/NpcObstacle.h"
+#include "game/npc/obstacles/PassObstacle.h"
 #include "game/npc/perception/NpcPerception.h"
 #include "game/npc/presentation/NpcDebugDisplays.h"
 #include "game/npc/presentation/NpcOverlays.h"
@@ -47,14 +56,6 @@
     }
 
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_PetBird, 1);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Rush, 3);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponentAttackUnderwater, 3);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Attack_Call_Teammates, 3);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_AttackRange, 3);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_DoActivity, 7);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_NpcObstacle, 8);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_PassObstacle, 9);
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_Npc_Falling, 11);
 ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FxBone, 43);
 // The NPC's say in the level's action music: it answers presentation message 60 (an int) with its
 // "maxNpcForActionMusic".
@@ -67,7 +68,6 @@ public:
 private:
     class CDraw;
 };
-ROOKFIELD_DESCRIBED_COMPONENT(CGameComponent_RangeShield, 43);
 
 // What a talk component says, from the description's "Talk", and the quest talks the level reset hands
 // it (presentation message 159, command 2: the quest's talk record, kept by quest and objective). At its

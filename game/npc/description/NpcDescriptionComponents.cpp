@@ -747,7 +747,7 @@ const SNpcElementKind kElementKinds[] = {
     {"Behavior_DoActivity", true, e_RolePlain, false, e_FlagNone, false, kNone, ReadDoActivity, ONE(CGameComponent_DoActivity)},
     {"Talk", false, e_RolePlain, true, e_FlagTalk, false, kNone, ReadTalk, {MakeTalk, nullptr}},
     {"Behavior_HitStoppingPower", true, e_RolePlain, false, e_FlagNone, true, kStoppingPower, ReadHitStoppingPower, ONE(CNpcComponent_HitStoppingPower)},
-    {"Behavior_Obstacle", false, e_RolePlain, false, e_FlagNone, false, kObstacle, nullptr, ONE(CGameComponent_NpcObstacle)},
+    {"Behavior_Obstacle", false, e_RolePlain, false, e_FlagNone, false, kObstacle, nullptr, {Make<CGameComponent_NpcObstacle>, Make<CGameComponent_NpcObstacle_TestCollision>}},
     {"Behavior_PassObstacle", false, e_RolePlain, false, e_FlagNone, false, kPassObstacle, nullptr, ONE(CGameComponent_Npc_PassObstacle)},
     {"Behavior_Falling", false, e_RolePlain, false, e_FlagNone, false, kFalling, nullptr, ONE(CGameComponent_Npc_Falling)},
     {"Component_XP", false, e_RolePlain, false, e_FlagNone, false, kXP, nullptr, ONE(CGameComponent_Npc_XP)},

@@ -68,6 +68,16 @@ public:
     }
 
     CPersonnage* AsPlayer(CGameEntity* pEntity) const override { return dynamic_cast<CPersonnage*>(pEntity); }
+    bool IsLampOn(CGameEntity* pEntity) const override
+    {
+        const CPersonnage* pPlayer = dynamic_cast<CPersonnage*>(pEntity);
+        return pPlayer && pPlayer->GetFlashlightByte() != 0;
+    }
+    bool IsSprinting(CGameEntity* pEntity) const override
+    {
+        const CPersonnage* pPlayer = dynamic_cast<CPersonnage*>(pEntity);
+        return pPlayer && pPlayer->IsSprinting();
+    }
     void ResetCharacter(CPersonnage* p) override { p->InstanceReset(); }
     void InitialiseCharacter(CPersonnage* p, int32_t nSlot) override { p->Init(nSlot); }
     void SaveAndReset(CPersonnage* p) override

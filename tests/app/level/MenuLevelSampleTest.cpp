@@ -35,6 +35,7 @@
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/player/character/PersoJaugesComponent.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/behaviours/DoActivity.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/finishing/NpcFinishServices.h"
@@ -894,9 +895,16 @@ TEST_F(SampleDataRun, TheCampsGroupSpawnsItsWalkerWhoWandersBetweenItsSpots)
     const auto reached = [&] {
         return std::count_if(targets.begin(), targets.end(), [](const STarget& t) { return t.fClosest < 300.0f; });
     };
-    for (int i = 0; i < 60 * 120 && reached() < 2; ++i)
+    // At a spot the walker finds the camp's activity spot by the wood and idles there a while.
+    const CGameComponent_DoActivity* pActivity = nullptr;
+    for (int32_t c = 0; c < member.GetComponentCount() && !pActivity; ++c)
+        pActivity = dynamic_cast<const CGameComponent_DoActivity*>(member.GetComponent(c));
+    ASSERT_NE(pActivity, nullptr);
+    bool bPlayed = false;
+    for (int i = 0; i < 60 * 120 && (reached() < 2 || !bPlayed); ++i)
     {
         game.Frame();
+        bPlayed = bPlayed || pActivity->GetBlock().nState == CGameComponent_DoActivity::e_ActivitySingle;
         const SVec3 vTarget = wander.GetTarget();
         if (targets.empty() || std::hypot(targets.back().v.x - vTarget.x, targets.back().v.z - vTarget.z) > 1.0f)
             targets.push_back({vTarget});
@@ -914,6 +922,9 @@ TEST_F(SampleDataRun, TheCampsGroupSpawnsItsWalkerWhoWandersBetweenItsSpots)
         EXPECT_TRUE(bSpot) << t.v.x << " " << t.v.z;
     }
     EXPECT_GE(CountOccurrences(ReadFileText("Log.txt"), sMember), 2u);
+    EXPECT_TRUE(bPlayed) << "the activity's animation at the spot";
+    EXPECT_NE(ReadFileText("Log.txt").find("Npc " + std::to_string(member.GetNetworkId()) + " goes to its activity spot"),
+              std::string::npos);
     EXPECT_EQ(pGroup->Gameplay()->GetMember(0).nState, SNpcGroupMember::e_Alive);
 }
 

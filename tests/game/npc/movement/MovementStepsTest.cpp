@@ -41,7 +41,7 @@ TEST(MovementSteps, TurnTowardsTurnsTheShorterWayAndReportsTheEnd)
 
 namespace
 {
-class CLaunchRecorder : public MorvaEngine::CPhysicsMeshData
+class CBodyLaunchRecorder : public MorvaEngine::CPhysicsMeshData
 {
 public:
     int GetBodyCount() override { return 3; }
@@ -66,7 +66,7 @@ TEST(MovementSteps, LaunchedBodiesTakeTheirModesVelocities)
     };
     for (const auto& c : kCases)
     {
-        CLaunchRecorder body;
+        CBodyLaunchRecorder body;
         LaunchPhysicsBodies(c.record, body);
         EXPECT_EQ(body.flags, (std::vector<int>{0, 1, 3}));
         ASSERT_EQ(body.linear.size(), 3u);
@@ -81,7 +81,7 @@ TEST(MovementSteps, LaunchedBodiesTakeTheirModesVelocities)
             for (float x : w)
                 EXPECT_LE(std::fabs(x), 1.0f);
     }
-    CLaunchRecorder other;
+    CBodyLaunchRecorder other;
     SLaunchRecord unknown;
     unknown.nMode = 7;
     LaunchPhysicsBodies(unknown, other);

@@ -1,0 +1,545 @@
+#include "game/npc/attacks/AttackRush.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/foundation/core/PerfTime.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/contact/InstanceCollision.h"
+#include "game/data/characters/GameLevels.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/entity/LifeComponent.h"
+#include "game/entities/hits/GameEventRing.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/entities/hits/HitQueue.h"
+#include "game/entities/network/PackList.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/attacks/AttackMelee.h"
+#include "game/npc/brain/NpcBrain.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/meshes/NpcMeshes.h"
+#include "game/npc/movement/MoverAnim.h"
+#include "game/npc/movement/MovementSteps.h"
+#include "game/npc/movement/NpcSegmentQuery.h"
+#include "game/npc/movement/WalkRun.h"
+#include "game/npc/perception/NpcAggroInterface.h"
+
+namespace
+{
+constexpr int32_t kRushIdleKind = 1;
+constexpr int32_t kRushObstacleAttackKind = 10;
+constexpr int32_t kRushBuildingType = 2010;
+constexpr int32_t kRushTrapType = 2011;
+constexpr int32_t kRushPlayerType = 0;
+
+bool RushSwitchToKind(CGameEntity& entity, int32_t nKind)
+{
+    int32_t nIndex = entity.FindComponentIndex(nKind);
+    if (nIndex < 0)
+        return false;
+    entity.SendGameplayMessage(e_MsgBrainSwitch, &nIndex, 4);
+    return true;
+}
+
+float RushAnimLength(CGameEntity_Character& npc, int32_t nAnim)
+{
+    const CAnimPlayer* pPlayer = npc.GetAnimationBank();
+    const float f = pPlayer && nAnim >= 0 ? pPlayer->GetAnimLength(nAnim) : 0.0f;
+    return f > 0.0f ? f : 0.0f;
+}
+} // namespace
+
+SRushAttackDesc SRushAttackDesc::FromParams(const SNpcParams& p)
+{
+    SRushAttackDesc d;
+    d.fSpeed = p.Float("speed", 200.0f);
+    d.nWaitAnims = p.Int("animWaitBeforeRush2");
+    d.fWaitBeforeRush = p.Float("timeWaitBeforeRush", 0.1f);
+    d.nRushAnims = p.Int("animRush_start_loop_attack_end4");
+    d.nStartMover = p.Int("animStartRushMover", -1);
+    d.nEndMover = p.Int("animEndRushMover", -1);
+    d.nEndHitAnim = p.Int("animEndHit", -1);
+    d.nEndHitMover = p.Int("animEndHitMover", -1);
+    d.fDamage = p.Float("damage", 1.0f);
+    d.fStoppingPower = p.Float("stoppingPower", 1.0f);
+    d.bHitOtherNpcs = p.Int("hitOtherNpcs") != 0;
+    d.fCooldown = p.Float("cooldownTime", 0.0f);
+    return d;
+}
+
+class CGameComponent_Attack_Rush::CGameplayClass : public CGC_GameplayInterface
+{
+public:
+    explicit CGameplayClass(const SRushAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+
+    void Reset() override
+    {
+        m_nState = e_RushDecide;
+        m_fRecover = 0.0f;
+        CMorvaInstance* pMover = nullptr;
+        if (GetEntity())
+            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
+        m_Mover.Bind(pMover, 0);
+        m_nTarget = -1;
+        m_nCounter = 0;
+        m_Block.nState = e_RushDecide;
+        m_Block.nRushCounter = 0;
+        m_Block.fEnterTime = -1000000.0f;
+    }
+
+    void Enter() override
+    {
+        m_nState = e_RushDecide;
+        m_fRecover = 0.0f;
+        auto* pNpc = Npc();
+        const CGameComponent_AggroInterface* pAggro = pNpc ? Aggro(*pNpc) : nullptr;
+        m_nTarget = pAggro ? pAggro->GetTargetId() : -1;
+        float t[3];
+        if (pNpc && pAggro && pAggro->GetTargetPosition(t))
+        {
+            float p[3];
+            pNpc->GetGameplayPosition(p);
+            float d[3] = {t[0] - p[0], 0.0f, t[2] - p[2]};
+            const float l = std::hypot(d[0], d[2]);
+            if (l > 0.0f)
+            {
+                d[0] /= l, d[2] /= l;
+                pNpc->SetDirection(d);
+            }
+        }
+        m_fElapsed = 0.0f;
+        m_Block.fEnterTime = GetEngineClockTime();
+    }
+
+    void Leave() override
+    {
+        m_nState = e_RushDecide;
+        m_fRecover = 0.0f;
+        if (GetEntity())
+            GetEntity()->SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
+    }
+
+    void OnNetworkDataReceived() override
+    {
+        m_nState = e_RushDecide;
+        m_fRecover = 0.0f;
+        m_fElapsed = 0.0f;
+        if (auto* pNpc = Npc())
+            m_Mover.SyncToCharacter(*pNpc);
+        m_nCounter = m_Block.nRushCounter;
+    }
+
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        auto* pNpc = Npc();
+        if (!pNpc || !pNpc->IsSimulatedHere() || !pPayload)
+            return;
+        if (nId == e_MsgDebugName && nLength > 0 && pNpc->IsActiveBehaviour(this))
+            WriteDebugName(pPayload, nLength, kDebugName);
+        else if (nId == e_MsgLifeBeforeDamage && nLength == int32_t(sizeof(HitInfo)) && m_nState >= e_RushWindUp &&
+                 m_nState <= e_RushEnd && pNpc->IsActiveBehaviour(this))
+            static_cast<HitInfo*>(pPayload)->m_fStoppingPower = kChargeStoppingPower;
+        else if (nId == e_MsgCanAttack && nLength >= 1 && GetEngineClockTime() < m_Block.fEnterTime + m_Desc.fCooldown)
+            *static_cast<uint8_t*>(pPayload) = 0;
+        else if (nId == e_MsgPendingMeleeHit && nLength >= 5 && m_nState == e_RushRun &&
+                 pNpc->IsActiveBehaviour(this))
+        {
+            static_cast<uint8_t*>(pPayload)[0] = 1;
+            std::memcpy(static_cast<uint8_t*>(pPayload) + 1, &m_nTarget, 4);
+        }
+    }
+
+    void Update() override
+    {
+        auto* pNpc = Npc();
+        if (!pNpc)
+            return;
+        const CGameComponent_AggroInterface* pAggro = Aggro(*pNpc);
+        if (!pAggro || pAggro->GetTargetId() < 0)
+        {
+            if (RushSwitchToKind(*pNpc, kRushIdleKind))
+                return;
+        }
+        else
+            Step(*pNpc, *pAggro);
+        m_Block.nState = m_nState;
+        m_Block.nRushCounter = m_nCounter;
+        m_Block.fTimer = m_fTimer;
+    }
+
+    int32_t m_nState = e_RushRecover;
+    float m_fTimer = 0.0f;
+    SRushBlock m_Block;
+
+private:
+    CGameEntity_Character* Npc() const { return dynamic_cast<CGameEntity_Character*>(m_pEntity); }
+    static const CGameComponent_AggroInterface* Aggro(CGameEntity& e)
+    {
+        const int32_t n = e.FindComponentIndex(kComponentKindAggro);
+        return n >= 0 ? dynamic_cast<const CGameComponent_AggroInterface*>(e.GetComponent(n)) : nullptr;
+    }
+
+    static bool HasRushLineOfSight(const float* p, const float* t)
+    {
+        const float a[3] = {p[0], p[1] + kSightLift, p[2]}, b[3] = {t[0], t[1] + kSightLift, t[2]};
+        SNpcSegmentHit hit;
+        return !QueryNpcSegment(a, b, &hit);
+    }
+
+    void Step(CGameEntity_Character& npc, const CGameComponent_AggroInterface& aggro)
+    {
+        const float dt = GetGameFrameTime();
+        CGameEntityManager* pManager = CGameEntityManager::Get();
+        CGameEntity* pTarget = pManager ? pManager->FindByNetworkId(aggro.GetTargetId()) : nullptr;
+        auto* pPress = dynamic_cast<CCharacterMessage*>(pTarget);
+        float p[3], t[3] = {0, 0, 0};
+        npc.GetGameplayPosition(p);
+        aggro.GetTargetPosition(t);
+        switch (m_nState)
+        {
+        case e_RushDecide:
+            if (HasRushLineOfSight(p, t))
+                StartRushWait(npc, pTarget);
+            else
+            {
+                uint8_t aOrder[5];
+                const int32_t nTarget = aggro.GetTargetId();
+                std::memcpy(aOrder, &nTarget, 4);
+                aOrder[4] = 1;
+                npc.SendGameplayMessage(e_MsgBrainMoveToEntity, aOrder, 5);
+                m_nState = e_RushChase;
+            }
+            break;
+        case e_RushChase:
+            if (aggro.GetTargetId() != m_nTarget)
+            {
+                m_nState = e_RushDecide;
+                m_nTarget = aggro.GetTargetId();
+            }
+            else if (HasRushLineOfSight(p, t))
+            {
+                npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
+                StartRushWait(npc, pTarget);
+            }
+            break;
+        case e_RushRecover:
+            m_fRecover -= dt;
+            if (m_fRecover <= 0.0f && !RushSwitchToKind(npc, kRushIdleKind))
+            {
+                m_nState = e_RushDecide;
+                Step(npc, aggro);
+            }
+            break;
+        case e_RushWindUp:
+            m_fElapsed += dt;
+            if (m_fWindUp > 0.0f)
+                m_fWindUp -= dt;
+            else
+            {
+                m_nState = e_RushStart;
+                m_fRecover = 0.0f;
+                m_fTimer = RushAnimLength(npc, m_Desc.nRushAnims);
+                if (m_Desc.nStartMover >= 0)
+                    m_Mover.StartNpc(npc, m_Desc.nStartMover, 1.0f);
+                m_nHitIds = 0;
+                m_nHitNext = 0;
+            }
+            break;
+        case e_RushStart:
+            // The start animation's root motion is followed only when it has a mover animation.
+            if (m_Desc.nStartMover >= 0)
+            {
+                RootMotionStep(npc, pPress);
+                uint8_t bReached = 0;
+                npc.TurnTowardsPoint(t, 0.0f, kStartTurnSpeed, 2, &bReached);
+            }
+            m_fTimer -= dt;
+            if (m_fTimer <= 0.0f)
+            {
+                npc.GetGameplayPosition(p);
+                m_nState = e_RushRun;
+                m_Block.bTargetHit = 0;
+                const float h = std::hypot(t[0] - p[0], t[2] - p[2]);
+                m_fTurnLeft = TurnTime(h, m_Desc.fSpeed);
+                m_fTimer = RunTime(h, m_Desc.fSpeed);
+            }
+            break;
+        case e_RushRun:
+        {
+            RushHitTest(npc);
+            float f[3];
+            npc.GetGameplayDirection(f);
+            const float s = dt * m_Desc.fSpeed;
+            const float goal[3] = {p[0] + f[0] * s, p[1] + f[1] * s, p[2] + f[2] * s};
+            MoveTo(npc, p, goal, pPress, false);
+            m_fTimer -= dt;
+            if (m_fTimer <= 0.0f)
+            {
+                m_nState = e_RushEnd;
+                int32_t nMover;
+                if (m_Block.bTargetHit && m_Desc.nEndHitAnim >= 0)
+                {
+                    m_fTimer = RushAnimLength(npc, m_Desc.nEndHitAnim);
+                    nMover = m_Desc.nEndHitMover;
+                }
+                else
+                {
+                    m_fTimer = RushAnimLength(npc, m_Desc.nRushAnims + 3);
+                    nMover = m_Desc.nEndMover;
+                }
+                m_nEndMover = nMover;
+                if (nMover >= 0)
+                    m_Mover.StartNpc(npc, nMover, 1.0f);
+            }
+            if (m_fTurnLeft > 0.0f)
+            {
+                uint8_t bReached = 0;
+                npc.TurnTowardsPoint(t, 0.0f, kRunTurnSpeed, 2, &bReached);
+                m_fTurnLeft -= dt;
+            }
+            break;
+        }
+        case e_RushEnd:
+            // The end's root motion is followed when the chosen end animation has a mover animation.
+            if (m_nEndMover >= 0)
+                RootMotionStep(npc, pPress);
+            m_fTimer -= dt;
+            if (m_fTimer <= 0.0f)
+            {
+                m_nState = e_RushRecover;
+                m_fRecover = 0.0f;
+                m_fTimer = 0.0f;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void StartRushWait(CGameEntity_Character& npc, CGameEntity* pTarget)
+    {
+        if (pTarget && (pTarget->GetEntityType() == kRushBuildingType || pTarget->GetEntityType() == kRushTrapType) &&
+            RushSwitchToKind(npc, kRushObstacleAttackKind))
+            return;
+        npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
+        ++m_nCounter;
+        m_nState = e_RushWindUp;
+        m_fWindUp = std::max(RushAnimLength(npc, m_Desc.nWaitAnims), m_Desc.fWaitBeforeRush);
+        m_fElapsed = 0.0f;
+    }
+
+    void MoveTo(CGameEntity_Character& npc, const float* from, const float* to, CCharacterMessage* pPress, bool bPress)
+    {
+        float out[3];
+        bool bOnGround = true;
+        MoveCharacterStep(npc, out, &bOnGround, from, to, npc.GetHeight(), npc.GetRadius(), 40.0f, 30.0f, pPress, bPress,
+                          npc.GetPushVector());
+        npc.SetPosition(out, false);
+    }
+
+    void RootMotionStep(CGameEntity_Character& npc, CCharacterMessage* pPress)
+    {
+        float p[3], f[3];
+        npc.GetGameplayPosition(p);
+        npc.GetGameplayDirection(f);
+        SVec3 P(p[0], p[1], p[2]), D(f[0], f[1], f[2]);
+        m_Mover.ApplyRootMotion(P, D);
+        const float to[3] = {P.x, P.y, P.z};
+        MoveTo(npc, p, to, pPress, true);
+        const float d[3] = {D.x, D.y, D.z};
+        if (d[0] != 0.0f || d[2] != 0.0f)
+            npc.SetDirection(d);
+    }
+
+    bool WasHit(int32_t nId) const
+    {
+        for (int32_t i = 0; i < m_nHitIds; ++i)
+            if (m_anHitIds[i] == nId)
+                return true;
+        return false;
+    }
+    void RememberHit(int32_t nId)
+    {
+        m_anHitIds[m_nHitNext] = nId;
+        m_nHitNext = (m_nHitNext + 1) % kMaxHitIds;
+        m_nHitIds = std::min(m_nHitIds + 1, kMaxHitIds);
+    }
+
+    void RushHitTest(CGameEntity_Character& npc)
+    {
+        float p[3], f[3];
+        npc.GetGameplayPosition(p);
+        npc.GetGameplayDirection(f);
+        const SVec3 c(p[0] + kSphereFront * f[0], p[1] + kSphereFront * f[1] + kSphereUp, p[2] + kSphereFront * f[2]);
+        const float side[3] = {f[2], 0.0f, -f[0]};
+        const CGameDataXML* pData = CGameDataXML::Get();
+        const float fFactor = pData ? pData->GetCurve(e_CurveNpcDamageFactor).Evaluate(GetGameLevels().m_nProfileLevel) : 1.0f;
+        CHitEventQueue* pQueue = CHitEventQueue::Get();
+        for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
+        {
+            CCharacterMessage* pOther = CCharacterMessage::GetListedCharacter(i);
+            if (!pOther || pOther == &npc || (!m_Desc.bHitOtherNpcs && pOther->GetEntityType() != kRushPlayerType))
+                continue;
+            const int32_t nId = pOther->GetNetworkId();
+            if (WasHit(nId))
+                continue;
+            float q[3];
+            pOther->GetPosition(q);
+            if (!SweptSphereCapsuleTest(c, c, kSphereRadius, SVec3(q[0], q[1], q[2]), pOther->GetRadius(), pOther->GetHeight()))
+                continue;
+            HitInfo local;
+            HitInfo* pHit = pQueue ? pQueue->Push(&npc, pOther) : &local;
+            if (pHit)
+            {
+                pHit->m_nHitKind = kHitKind;
+                pHit->m_nAttackerId = npc.GetNetworkId();
+                pHit->m_fDamage = m_Desc.fDamage * fFactor;
+                pHit->m_vImpactPoint[0] = c.x, pHit->m_vImpactPoint[1] = c.y, pHit->m_vImpactPoint[2] = c.z;
+                const float fSign = (q[0] - p[0]) * side[0] + (q[2] - p[2]) * side[2] > 0.0f ? 1.0f : -1.0f;
+                for (int k = 0; k < 3; ++k)
+                    pHit->m_vImpulse[k] = side[k] * fSign;
+                pHit->m_nHitId = NextHitId();
+                pHit->m_fStoppingPower = m_Desc.fStoppingPower;
+                if (!pQueue)
+                    QueueOrSendHit(pOther, local);
+                Network::PackList none;
+                Network::PackList::Begin(&none);
+                CGameEntity::SendNetworkEvent(npc.GetNetworkId(), kEventRushHit, &none, false, false);
+                LogPrintf("Npc %d rushes into %d for %.1f\n", npc.GetNetworkId(), nId, double(pHit->m_fDamage));
+            }
+            // A hit the full queue lost still counts: one hit a character per charge.
+            RememberHit(nId);
+            if (nId == m_nTarget)
+                m_Block.bTargetHit = 1;
+        }
+    }
+
+    const SRushAttackDesc& m_Desc;
+    CMoverAnim m_Mover;
+    float m_fRecover = 0.0f;
+    float m_fWindUp = 0.0f;
+    float m_fElapsed = 0.0f;
+    float m_fTurnLeft = 0.0f;
+    int32_t m_nTarget = -1;
+    uint8_t m_nCounter = 0;
+    int32_t m_nEndMover = -1;
+    int32_t m_anHitIds[kMaxHitIds] = {};
+    int32_t m_nHitIds = 0;
+    int32_t m_nHitNext = 0;
+};
+
+class CGameComponent_Attack_Rush::CDrawClass : public CGC_DrawInterface
+{
+public:
+    explicit CDrawClass(const SRushAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+
+    void Reset() override
+    {
+        m_nPlayedCounter = 0;
+        m_Block.nRushCounter = 0;
+        m_Block.fEnterTime = -1000000.0f;
+    }
+    void Enter() override { m_nLastState = 0; }
+
+    void Update() override
+    {
+        auto* pNpc = dynamic_cast<CGameEntity_Character*>(m_pEntity);
+        CAnimPlayer* pPlayer = pNpc ? pNpc->GetAnimationBank() : nullptr;
+        if (!pPlayer || !IsActive(*pNpc))
+            return;
+        const int32_t nCurrent = pPlayer->GetCurrentAnim(0);
+        const int32_t r = m_Desc.nRushAnims;
+        switch (m_Block.nState)
+        {
+        case e_RushDecide:
+        case e_RushRecover:
+            if (m_Block.nState != m_nLastState)
+            {
+                int32_t nIdle = 0;
+                pNpc->SendDrawMessage(e_DrawMeshIdleAnim, &nIdle, 4);
+                pPlayer->PlayLoop(nIdle, 1.0f, 0, -1, 1.0f);
+            }
+            break;
+        case e_RushWindUp:
+            if (m_Block.nRushCounter != m_nPlayedCounter)
+            {
+                m_nPlayedCounter = m_Block.nRushCounter;
+                pPlayer->Play(m_Desc.nWaitAnims, 1.0f, 0, -1, 1.0f);
+                pPlayer->QueueAnimLoop(m_Desc.nWaitAnims + 1, 1.0f, 0, -1, 1.0f);
+                pPlayer->QueueAnim(r, 1.0f, 0, -1, 1.0f);
+            }
+            break;
+        case e_RushStart:
+            if (nCurrent != r && nCurrent != r + 1)
+            {
+                pPlayer->Play(r, 1.0f, 0, -1, 1.0f);
+                pPlayer->QueueAnimLoop(r + 1, 1.0f, 0, -1, 1.0f);
+            }
+            break;
+        case e_RushRun:
+            if (nCurrent != r + 1 && nCurrent != r + 2)
+                pPlayer->PlayLoop(r + 1, 1.0f, 0, -1, 1.0f);
+            break;
+        case e_RushEnd:
+        {
+            const int32_t nEnd = m_Block.bTargetHit && m_Desc.nEndHitAnim >= 0 ? m_Desc.nEndHitAnim : r + 3;
+            if (nCurrent != nEnd)
+                pPlayer->Play(nEnd, 1.0f, 0, -1, 1.0f);
+            break;
+        }
+        default:
+            break;
+        }
+        m_nLastState = m_Block.nState;
+    }
+
+    void ProcessNetworkEvent(uint16_t nEventId, const void*, int32_t nLength) override
+    {
+        if (nEventId != kEventRushHit)
+            return;
+        if (nLength != 0)
+        {
+            LogPrintf("Network Event Unpack: error reading data.\n");
+            return;
+        }
+        ++m_nHitsShown;
+        auto* pNpc = dynamic_cast<CGameEntity_Character*>(m_pEntity);
+        CAnimPlayer* pPlayer = pNpc ? pNpc->GetAnimationBank() : nullptr;
+        if (pPlayer && pPlayer->GetCurrentAnim(0) != m_Desc.nRushAnims + 2)
+        {
+            pPlayer->Play(m_Desc.nRushAnims + 2, 1.0f, 0, -1, 1.0f);
+            pPlayer->QueueAnimLoop(m_Desc.nRushAnims + 1, 1.0f, 0, -1, 1.0f);
+        }
+    }
+
+    SRushBlock m_Block;
+    int32_t m_nHitsShown = 0;
+
+private:
+    bool IsActive(CGameEntity_Character& npc) const
+    {
+        int32_t nActive = -1;
+        npc.SendDrawMessage(e_MsgBrainActive, &nActive, 4);
+        return nActive >= 0 && npc.GetComponent(nActive) && npc.GetComponent(nActive)->GetDraw() == this;
+    }
+    const SRushAttackDesc& m_Desc;
+    int32_t m_nLastState = 0;
+    uint8_t m_nPlayedCounter = 0;
+};
+
+CGameComponent_Attack_Rush::CGameComponent_Attack_Rush(SNpcParams params)
+    : CGameComponent(kKind, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Attack_Rush", std::move(params))
+{
+    m_Desc = SRushAttackDesc::FromParams(GetParams());
+    m_pGameplay = new CGameplayClass(m_Desc);
+    m_pDraw = new CDrawClass(m_Desc);
+}
+
+const SRushBlock& CGameComponent_Attack_Rush::GetBlock() const { return static_cast<const CGameplayClass*>(GetGameplay())->m_Block; }
+int32_t CGameComponent_Attack_Rush::GetState() const { return static_cast<const CGameplayClass*>(GetGameplay())->m_nState; }
+float CGameComponent_Attack_Rush::GetTimer() const { return static_cast<const CGameplayClass*>(GetGameplay())->m_fTimer; }

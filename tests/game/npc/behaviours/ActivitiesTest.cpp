@@ -1,0 +1,171 @@
+// NPC activities: a group's order reaching an idle NPC sends it on its way, one reaching an attacking NPC
+// is ignored; at its destination an NPC without activities stops and goes idle; an activity draws each of
+// its entries alike (two single animations and a loop: a third each); another character standing still at
+// the spot makes the NPC give up within 0.5 to 1.5 s; the id list keeps the first 128 activities.
+#include "game/npc/behaviours/DoActivity.h"
+
+#include "game/npc/behaviours/GotoActivity.h"
+#include "tests/game/npc/obstacles/ObstacleFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace obstacletest;
+
+namespace
+{
+SNpcParams ActivityParams()
+{
+    SNpcParams p;
+    p.SetText("activityName", "ACTIVITY_WANDER");
+    p.SetInt("activityId", 1234);
+    for (int32_t nAnim : {50, 51})
+    {
+        SNpcParams& single = p.List("singleAnim").emplace_back();
+        single.SetInt("anim", nAnim);
+        single.SetFloat("speed", 1.0f);
+    }
+    SNpcParams& loop = p.List("startLoopEndAnim").emplace_back();
+    loop.SetInt("startAnim", 52);
+    loop.SetInt("loopAnim", 53);
+    loop.SetInt("endAnim", 54);
+    loop.SetFloat("speed", 1.0f);
+    return p;
+}
+
+class CAttackStandIn : public CGameComponent
+{
+public:
+    CAttackStandIn() : CGameComponent(3, new CGC_GameplayInterface, nullptr) {}
+};
+
+class ActivitiesTest : public ObstacleTest
+{
+protected:
+    void SetUp() override
+    {
+        ObstacleTest::SetUp();
+        CCharacterMessage::ResetCharacterLists();
+    }
+    void TearDown() override
+    {
+        m_pOther.reset();
+        ObstacleTest::TearDown();
+        CCharacterMessage::ResetCharacterLists();
+    }
+    void Order(float x, float y, float z)
+    {
+        const float a[3] = {x, y, z};
+        CGameComponent* pGoto = m_pNpc->GetComponent(m_pNpc->FindComponentIndex(CGameComponent_GotoActivity::kKind));
+        pGoto->GetGameplay()->ProcessNetworkEvent(CGameComponent_GotoActivity::kEventGroupTarget, a, 12);
+    }
+    // Frames with the other character listed as standing (when there is one).
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if (m_pOther)
+                m_pOther->AddToLivingList();
+            CCharacterMessage::SwapFrameLists();
+            Step();
+        }
+    }
+    std::unique_ptr<CGameEntity_Character> m_pOther;
+};
+} // namespace
+
+TEST_F(ActivitiesTest, AnOrderSendsAnIdleNpcAndOneWithoutActivitiesStopsThere)
+{
+    auto* pMove = new CMovingStandIn;
+    MakeNpc({pMove});
+    Place(0.0f, 0.0f, 0.0f);
+    Step();
+    Order(3000.0f, 0.0f, 0.0f);
+    EXPECT_EQ(ActiveKind(), CGameComponent_GotoActivity::kKind) << "on its way";
+    Order(100.0f, 0.0f, 0.0f); // a new destination, already near
+    EXPECT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind) << "no activity: idle at the destination";
+    EXPECT_GE(pMove->Half().nStops, 1);
+}
+
+TEST_F(ActivitiesTest, AnOrderWhileAttackingIsIgnored)
+{
+    auto* pAttack = new CAttackStandIn;
+    MakeNpc({pAttack});
+    m_pNpc->GetBrain()->SwitchBehaviour(m_pNpc->FindComponent(pAttack), true);
+    Order(3000.0f, 0.0f, 0.0f);
+    EXPECT_EQ(ActiveKind(), 3);
+    auto* pGoto = static_cast<CGameComponent_GotoActivity*>(
+        m_pNpc->GetComponent(m_pNpc->FindComponentIndex(CGameComponent_GotoActivity::kKind)));
+    EXPECT_FALSE(pGoto->Gameplay()->IsOrderPending());
+    EXPECT_EQ(pGoto->Gameplay()->GetDestination().x, 0.0f);
+}
+
+TEST_F(ActivitiesTest, EachEntryIsDrawnAlike)
+{
+    auto* pActivity = new CGameComponent_DoActivity(ActivityParams());
+    MakeNpc({new CMovingStandIn, pActivity});
+    Place(0.0f, 0.0f, 0.0f);
+    float aSpot[3] = {10.0f, 0.0f, 0.0f};
+    m_pNpc->SendGameplayMessage(CGameComponent_DoActivity::kMessageSpot, aSpot, 12);
+    int32_t anCounts[3] = {0, 0, 0};
+    constexpr int32_t kTrials = 300;
+    for (int32_t i = 0; i < kTrials; ++i)
+    {
+        SwitchToKind(CGameComponent_Static::kIdleKind);
+        SwitchToKind(CGameComponent_DoActivity::kKind);
+        pActivity->GetGameplay()->Update(); // within 50 units of the spot: it arrives
+        const SDoActivityBlock& block = pActivity->GetBlock();
+        ASSERT_TRUE(block.nState == CGameComponent_DoActivity::e_ActivitySingle ||
+                    block.nState == CGameComponent_DoActivity::e_ActivityLoop);
+        ++anCounts[block.nState == CGameComponent_DoActivity::e_ActivityLoop ? 2 : block.nEntry];
+        if (block.nState == CGameComponent_DoActivity::e_ActivityLoop)
+        {
+            EXPECT_GE(block.fTimer, 10.0f);
+            EXPECT_LE(block.fTimer, 20.0f);
+        }
+    }
+    for (int32_t n : anCounts)
+    {
+        EXPECT_GT(n, kTrials / 3 - 40);
+        EXPECT_LT(n, kTrials / 3 + 40);
+    }
+}
+
+TEST_F(ActivitiesTest, AStandingCharacterAtTheSpotIsLeftWithinHalfToOneAndAHalfSeconds)
+{
+    auto* pActivity = new CGameComponent_DoActivity(ActivityParams());
+    MakeNpc({new CMovingStandIn, pActivity});
+    Place(0.0f, 0.0f, 0.0f);
+    float aSpot[3] = {1000.0f, 0.0f, 0.0f};
+    m_pNpc->SendGameplayMessage(CGameComponent_DoActivity::kMessageSpot, aSpot, 12);
+    SwitchToKind(CGameComponent_DoActivity::kKind);
+    ASSERT_EQ(ActiveKind(), CGameComponent_DoActivity::kKind) << "nobody there yet";
+    // Another character comes to stand on the spot.
+    m_pOther = std::make_unique<CGameEntity_Character>();
+    m_pOther->SetEntityType(1000);
+    m_pPool->AddEntity(m_pOther.get());
+    m_pPool->SetLoadTimeIds(0);
+    m_pDispatcher->RegisterOwner(0, 701, 1000);
+    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(1000, 701), m_pOther.get());
+    const float p[3] = {1030.0f, 0.0f, 0.0f};
+    m_pOther->SetPosition(p, true);
+    int32_t nFrames = 0;
+    while (ActiveKind() == CGameComponent_DoActivity::kKind && nFrames < 100)
+        Frames(1), ++nFrames;
+    EXPECT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind);
+    EXPECT_GE(float(nFrames) * 0.02f, 0.5f - 0.041f);
+    EXPECT_LE(float(nFrames) * 0.02f, 1.5f + 0.041f);
+}
+
+TEST_F(ActivitiesTest, TheIdListKeepsTheFirst128)
+{
+    auto* pActivity = new CGameComponent_DoActivity(ActivityParams());
+    MakeNpc({pActivity});
+    SActivityIdList list;
+    list.nCount = 5;
+    m_pNpc->SendGameplayMessage(CGameComponent_DoActivity::kMessageCollectIds, &list, int32_t(sizeof(list)));
+    EXPECT_EQ(list.nCount, 6);
+    EXPECT_EQ(list.anIds[5], 1234);
+    list.nCount = SActivityIdList::kMaxIds;
+    m_pNpc->SendGameplayMessage(CGameComponent_DoActivity::kMessageCollectIds, &list, int32_t(sizeof(list)));
+    EXPECT_EQ(list.nCount, SActivityIdList::kMaxIds) << "full: nothing added";
+}
