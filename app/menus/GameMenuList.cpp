@@ -11,6 +11,8 @@
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuFilter.h"
 #include "ui/camp/MenuInventory.h"
+#include "ui/camp/MenuBuilding.h"
+#include "ui/camp/MenuSpawnNpc.h"
 #include "ui/camp/MenuStacksSelection.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/input/InputStatus.h"
@@ -89,7 +91,7 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case 21:
     case 22: return CMenu_HUD::CreateScreen();
     case CHUDQuestTracker::kMenuIndex: return CHUDQuestTracker::CreateScreen();
-    case 29: return CMenuLevelMap::CreateScreen();
+    case CMenuLevelMap::kMenuIndex: return CMenuLevelMap::CreateScreen();
     case CMenuOptions::kMenuIndex: return CMenuOptions::CreateScreen();
     case CMenuChooseControls::kMenuIndex: return CMenuChooseControls::CreateScreen();
     case CMenuControls_XOne::kMenuIndex: return CMenuControls_XOne::CreateScreen();
@@ -104,6 +106,8 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuChoiceList::kMenuIndex: return CMenuChoiceList::CreateScreen();
     case CHUDCampAttack::kMenuIndex: return CHUDCampAttack::CreateScreen();
     case CHUDRadialChat::kMenuIndex: return CHUDRadialChat::CreateScreen();
+    case CMenuSpawnNpc::kMenuIndex: return CMenuSpawnNpc::CreateScreen();
+    case CMenuBuilding::kMenuIndex: return CMenuBuilding::CreateScreen();
     case 65: return CMenuGamesList::CreateScreen();
     default: break;
     }

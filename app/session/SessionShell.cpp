@@ -23,6 +23,9 @@
 #include "online/Trophy.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuHud.h"
+#include "ui/hud/MenuLevelMap.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -127,6 +130,18 @@ public:
         const CGameEntityManager* pManager = CGameEntityManager::Get();
         if (CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr)
             pTracker->SendGameplayMessage(e_MsgQuestStart, &nQuestId, sizeof(nQuestId));
+    }
+    // The level map keeps the marker (50 at most).
+    void AddLevelMapMarker(const SLevelMapMarker& marker) override
+    {
+        CMenuLevelMap::SMapMarker mapMarker;
+        mapMarker.nNetworkId = marker.nEntity;
+        std::copy(marker.afPosition, marker.afPosition + 3, mapMarker.afPosition);
+        mapMarker.nSpriteId = marker.nKind;
+        mapMarker.nObjective = marker.nObjective;
+        mapMarker.fScale = marker.fScale;
+        if (!CMenuLevelMap::AddLevelMarker(mapMarker))
+            LogPrintf("Level map: marker of entity %d not kept\n", marker.nEntity);
     }
 
 private:
