@@ -173,9 +173,13 @@ void CMenuBuilding::DrawMain()
         draw.DrawString(kNameX, kNameY, 1, m_Entries[size_t(m_nChoice)].sName.c_str(), kTitleFont, kNameSize,
                         FadeColour(kNameColour, 1.0f));
     CGameMenu::DrawMain();
-    draw.DrawMenuSprite(0x10000 | kSpritePrevious, false, kPreviousX, kArrowY, 1.0f, 1.0f,
-                        FadeColour(kUntinted, 1.0f), true);
-    draw.DrawMenuSprite(0x10000 | kSpriteNext, false, kNextX, kArrowY, 1.0f, 1.0f, FadeColour(kUntinted, 1.0f), true);
+    // The arrows as small captioned buttons centred on their places.
+    const float fHalf = kArrowSize / 2.0f;
+    GlyphCode aArrow[4] = {};
+    CZorvFont::ToGlyphs("<", aArrow, 4);
+    DrawMenuButton(kPreviousX - fHalf, kArrowY - fHalf, kArrowSize, kArrowSize, aArrow, kButtonMenuFont, false, fAlpha);
+    CZorvFont::ToGlyphs(">", aArrow, 4);
+    DrawMenuButton(kNextX - fHalf, kArrowY - fHalf, kArrowSize, kArrowSize, aArrow, kButtonMenuFont, false, fAlpha);
     GlyphCode aCaption[16] = {};
     CZorvFont::ToGlyphs("Build", aCaption, 16);
     DrawMenuButton(kBuildX, kBuildY, kBuildWidth, kBuildHeight, aCaption, kButtonMenuFont, false, fAlpha);

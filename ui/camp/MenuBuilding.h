@@ -25,9 +25,7 @@ public:
     };
     // Event 251 as this screen fills it: no item handle, no definition, 100 of the building.
     static constexpr int32_t kPlaceCount = 100;
-    // Layout (design units): the arrows' interface sprites and places, the "Build" box, the name panel.
-    static constexpr int32_t kSpritePrevious = 30;
-    static constexpr int32_t kSpriteNext = 31;
+    // Layout (design units): the arrows' centres and size, the "Build" box, the name panel.
     static constexpr float kPreviousX = 1030.0f, kNextX = 1556.0f, kArrowY = 50.0f, kArrowSize = 64.0f;
     static constexpr float kBuildX = 1225.0f, kBuildY = 100.0f, kBuildWidth = 200.0f, kBuildHeight = 50.0f;
     static constexpr float kPanelX = 1100.0f, kPanelY = 10.0f, kPanelWidth = 450.0f, kPanelHeight = 150.0f;
