@@ -12,6 +12,7 @@
 #include "game/player/character/Personnage.h"
 #include "ui/hud/HudRadialChat.h"
 #include "ui/camp/MenuBuilding.h"
+#include "ui/camp/MenuBuildingInfo.h"
 #include "ui/camp/MenuSpawnNpc.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/frontend/MenuConnectSession.h"
@@ -178,6 +179,9 @@ void InstallMainGameValues()
             pGame->RegisterSpawnedEntity(nNetworkId);
     };
     CMenuSpawnNpc::SetShellHooks(spawn);
+    CMenuBuildingInfo::SSources info = CMenuBuildingInfo::GameSources();
+    info.pfnAskConfirmation = pause.pfnAskConfirmation;
+    CMenuBuildingInfo::SetSources(info);
     // The level map's sources: the game's, with the main game's state.
     CMenuLevelMap::SSources map = CMenuLevelMap::GameSources();
     map.pfnSetMainGameState = [](int32_t nState) {

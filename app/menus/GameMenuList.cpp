@@ -12,6 +12,7 @@
 #include "ui/camp/MenuFilter.h"
 #include "ui/camp/MenuInventory.h"
 #include "ui/camp/MenuBuilding.h"
+#include "ui/camp/MenuBuildingInfo.h"
 #include "ui/camp/MenuSpawnNpc.h"
 #include "ui/camp/MenuStacksSelection.h"
 #include "ui/camp/MenuUpgrade.h"
@@ -106,6 +107,7 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuChoiceList::kMenuIndex: return CMenuChoiceList::CreateScreen();
     case CHUDCampAttack::kMenuIndex: return CHUDCampAttack::CreateScreen();
     case CHUDRadialChat::kMenuIndex: return CHUDRadialChat::CreateScreen();
+    case CMenuBuildingInfo::kMenuIndex: return CMenuBuildingInfo::CreateScreen();
     case CMenuSpawnNpc::kMenuIndex: return CMenuSpawnNpc::CreateScreen();
     case CMenuBuilding::kMenuIndex: return CMenuBuilding::CreateScreen();
     case 65: return CMenuGamesList::CreateScreen();
