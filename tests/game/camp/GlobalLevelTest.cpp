@@ -96,6 +96,8 @@ TEST_F(GlobalLevelTest, RefusedRequestsChangeNothingAndAnswerZero)
         {"level byte at 255", 2001, 255, 3, 255, 3, false},
         {"highest camp level", CGameComponent_GlobalLevel::kCampEntityType, 20, 0, 20, 0, false},
         {"sender without CanLevelUpCamp", CGameComponent_GlobalLevel::kCampEntityType, 1, 0, 1, 0, true},
+        // The requester is this peer's player: another peer may not ask for it.
+        {"requester owned by another peer", CGameComponent_GlobalLevel::kCampEntityType, 1, 0, 1, 0, false},
     };
     for (const SCase& c : cases)
     {
