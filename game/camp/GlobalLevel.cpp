@@ -150,10 +150,12 @@ void CGameComponent_GlobalLevel::CGameplayClass::LevelUpRequest(const void* pDat
     bool bSuccess = nLevel == request.nLevelSeen && nProgression == request.nProgressionSeen;
     // Only a peer holding the right raises the camp's level, and only for a player it owns.
     const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
-    if (bSuccess && !CNetworkEntityEvent::IsDeliveredByOwnerOf(request.nRequester))
+    // The player named: the requester, or this entity itself when a player raises its own level unanswered.
+    const int32_t nPlayer = request.nRequester >= 0 ? request.nRequester : m_pEntity->GetNetworkId();
+    if (bSuccess && !CNetworkEntityEvent::IsDeliveredByOwnerOf(nPlayer))
     {
-        LogPrintf("Global level: request for player %d from peer %d, which does not own it, refused\n",
-                  request.nRequester, int32_t(nSender));
+        LogPrintf("Global level: request for player %d from peer %d, which does not own it, refused\n", nPlayer,
+                  int32_t(nSender));
         bSuccess = false;
     }
     if (bSuccess && m_pEntity->GetEntityType() == kCampEntityType &&

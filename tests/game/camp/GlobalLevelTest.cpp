@@ -116,6 +116,17 @@ TEST_F(GlobalLevelTest, RefusedRequestsChangeNothingAndAnswerZero)
     }
 }
 
+TEST_F(GlobalLevelTest, APlayersOwnUnansweredRequestComesFromItsOwnPeerOnly)
+{
+    Make(2001);
+    m_pLevel->Gameplay()->Set(4, 1);
+    ASSERT_TRUE(SendFromOtherPeer(kStationId, SLevelUpRequest::kId, Request(4, 1, -1)));
+    EXPECT_EQ(m_pLevel->Gameplay()->GetProgression(), 1) << "another peer may not raise this player's level";
+    SendHere(kStationId, SLevelUpRequest::kId, Request(4, 1, -1));
+    EXPECT_EQ(m_pLevel->Gameplay()->GetProgression(), 2);
+    EXPECT_TRUE(Answers().empty()) << "no answer wanted";
+}
+
 TEST_F(GlobalLevelTest, AReplicatedBlockNeverLowersTheLevel)
 {
     Make(2001);
