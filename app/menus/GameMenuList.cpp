@@ -16,6 +16,7 @@
 #include "ui/camp/MenuSpawnNpc.h"
 #include "ui/camp/MenuStacksSelection.h"
 #include "ui/camp/MenuUpgrade.h"
+#include "ui/camp/MenuUpgradeLevelPerso.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/popups/MenuChoiceList.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
@@ -108,6 +109,7 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CHUDCampAttack::kMenuIndex: return CHUDCampAttack::CreateScreen();
     case CHUDRadialChat::kMenuIndex: return CHUDRadialChat::CreateScreen();
     case CMenuBuildingInfo::kMenuIndex: return CMenuBuildingInfo::CreateScreen();
+    case CMenuUpgradeLevelPerso::kMenuIndex: return CMenuUpgradeLevelPerso::CreateScreen();
     case CMenuSpawnNpc::kMenuIndex: return CMenuSpawnNpc::CreateScreen();
     case CMenuBuilding::kMenuIndex: return CMenuBuilding::CreateScreen();
     case 65: return CMenuGamesList::CreateScreen();

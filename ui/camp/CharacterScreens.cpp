@@ -10,6 +10,7 @@
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuFilter.h"
 #include "ui/camp/MenuInventory.h"
+#include "ui/camp/MenuUpgradeLevelPerso.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 
@@ -90,6 +91,8 @@ bool OpenCharacterScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer)
     pBar->SetSoundOnClose(true);
     if (auto* pSlots = dynamic_cast<CMenuCharacterSlots*>(menus.GetMenu(CMenuCharacterSlots::kMenuIndex)))
         pSlots->SetData(pPlayer, &pPlayer->GetEquipment());
+    if (auto* pLevelUp = dynamic_cast<CMenuUpgradeLevelPerso*>(menus.GetMenu(CMenuUpgradeLevelPerso::kMenuIndex)))
+        pLevelUp->SetPlayer(pPlayer);
     auto* pFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(CMenuFilter::kPlayerScreen));
     if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)))
         pList->SetData(pPlayer->GetNetworkId(), pPlayer->GetInventory(), pPlayer, pFilter, kInventoryFlags,

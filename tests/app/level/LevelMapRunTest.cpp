@@ -94,7 +94,7 @@ struct SShot
     }
 };
 
-TEST(SampleDataRun, LevelMapAndDeveloperScreensInTheCamp)
+TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
