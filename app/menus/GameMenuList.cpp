@@ -7,6 +7,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/player/character/Personnage.h"
 #include "game/entities/presentation/ScreenOverlay.h"
+#include "ui/camp/MenuCampLevelUp.h"
 #include "ui/camp/MenuCategory.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuFilter.h"
@@ -109,6 +110,7 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CHUDCampAttack::kMenuIndex: return CHUDCampAttack::CreateScreen();
     case CHUDRadialChat::kMenuIndex: return CHUDRadialChat::CreateScreen();
     case CMenuBuildingInfo::kMenuIndex: return CMenuBuildingInfo::CreateScreen();
+    case CMenuCampLevelUp::kMenuIndex: return CMenuCampLevelUp::CreateScreen();
     case CMenuUpgradeLevelPerso::kMenuIndex: return CMenuUpgradeLevelPerso::CreateScreen();
     case CMenuSpawnNpc::kMenuIndex: return CMenuSpawnNpc::CreateScreen();
     case CMenuBuilding::kMenuIndex: return CMenuBuilding::CreateScreen();
