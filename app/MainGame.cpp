@@ -80,6 +80,7 @@
 #include "engine/render/frame/TextureOverride.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "net/NetworkLayer.h"
+#include "net/NetworkSessions.h"
 #include "platform/CallTrace.h"
 
 class CMainGame::COptionsTarget : public IPlayerOptionsTarget
@@ -351,10 +352,22 @@ void CMainGame::OpenPauseMenu()
     context.nPlayer = CGameMenu::GetActiveController();
     context.bDeveloperCheats = m_CheatSequence.IsUnlocked();
     context.bLevelKind1 = IsLevelKind1();
+    context.bOnlineGuest = !Network::CNetworkSessions::Get().LocalPlayerHasRole(0);
     if (CMenuUpgrade* pMenu = CMenuUpgrade::Get())
         pMenu->SetOpenContext(context);
     if (!m_pMenuList || m_pMenuList->PushMenu(CMenuUpgrade::kMenuIndex, 1, 1) != CEIHM_MenuList::kPushDone)
         LogPrintf("Pause menu not opened\n");
+}
+
+bool CMainGame::RegisterSpawnedEntity(int32_t nNetworkId)
+{
+    if (m_nSpawnedEntities >= kMaxSpawnedEntities)
+    {
+        LogPrintf("Spawned entity %d not recorded: %d held\n", nNetworkId, kMaxSpawnedEntities);
+        return false;
+    }
+    m_anSpawnedEntities[m_nSpawnedEntities++] = nNetworkId;
+    return true;
 }
 
 void CMainGame::ReturnToPlay()

@@ -176,6 +176,11 @@ public:
     void RequestSingleStep();
 
     bool IsLevelKind1() const { return m_nLevelKind == 1; }
+    // The entities the developer screens spawned (network ids, 128 at most): false (logged) when full.
+    static constexpr int32_t kMaxSpawnedEntities = 128;
+    bool RegisterSpawnedEntity(int32_t nNetworkId);
+    int32_t GetSpawnedEntityCount() const { return m_nSpawnedEntities; }
+    int32_t GetSpawnedEntity(int32_t n) const { return n >= 0 && n < m_nSpawnedEntities ? m_anSpawnedEntities[n] : -1; }
     // True unless the game is in play; in play only while a screen on the menu stack blocks the game (the
     // overlays of play never do).
     bool IsSessionReady() const;
@@ -473,6 +478,8 @@ private:
     int32_t m_nLogoBitmapEnd = -1;                 // the handle after the logo resources' last
     void ReleaseLogoBitmaps();
 
+    int32_t m_anSpawnedEntities[kMaxSpawnedEntities] = {};
+    int32_t m_nSpawnedEntities = 0;
     CCheatSequence m_CheatSequence;                // its keys are the configuration's
     float m_fDebugCameraFactor = 0.5f;             // 0.01..1
 

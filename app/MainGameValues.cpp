@@ -11,6 +11,9 @@
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/Personnage.h"
 #include "ui/hud/HudRadialChat.h"
+#include "ui/camp/MenuBuilding.h"
+#include "ui/camp/MenuBuildingInfo.h"
+#include "ui/camp/MenuSpawnNpc.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/frontend/MenuConnectSession.h"
 #include "ui/frontend/MenuError.h"
@@ -18,6 +21,7 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuHud.h"
+#include "ui/hud/MenuLevelMap.h"
 
 namespace
 {
@@ -105,6 +109,14 @@ public:
             pMenus->PushMenu(nMenu, 1, 1);
             return;
         }
+        // The level map follows the pad of the player that opened it, in its first mode.
+        CMenuLevelMap* pMap = nMenu == CMenuLevelMap::kMenuIndex ? CMenuLevelMap::Get() : nullptr;
+        if (pMap && pPlayer)
+        {
+            pMap->SetOpening(CMenuLevelMap::e_Mode_Map, pPlayer->GetPadIndex());
+            pMenus->PushMenu(nMenu, 1, 1);
+            return;
+        }
         // The other screens keep their owner once they come; the stack takes the page.
         pMenus->PushMenu(nMenu, 0, 0);
     }
@@ -152,6 +164,31 @@ void InstallMainGameValues()
             LogPrintf("Pause menu: local player %d cannot leave\n", nPlayer);
     };
     CMenuUpgrade::SetShellHooks(pause);
+    // The pause menu's developer screens.
+    CMenuBuilding::SShellHooks building = CMenuBuilding::GameHooks();
+    building.pfnReturnToPlay = pause.pfnReturnToPlay;
+    CMenuBuilding::SetShellHooks(building);
+    CMenuSpawnNpc::SShellHooks spawn = CMenuSpawnNpc::GameHooks();
+    spawn.pfnReturnToPlay = pause.pfnReturnToPlay;
+    spawn.pfnOpenPauseMenu = [] {
+        if (CEIHM_MenuList* pMenus = GetMenuList())
+            pMenus->PushMenu(CMenuUpgrade::kMenuIndex, 1, 0);
+    };
+    spawn.pfnRegisterSpawned = [](int32_t nNetworkId) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->RegisterSpawnedEntity(nNetworkId);
+    };
+    CMenuSpawnNpc::SetShellHooks(spawn);
+    CMenuBuildingInfo::SSources info = CMenuBuildingInfo::GameSources();
+    info.pfnAskConfirmation = pause.pfnAskConfirmation;
+    CMenuBuildingInfo::SetSources(info);
+    // The level map's sources: the game's, with the main game's state.
+    CMenuLevelMap::SSources map = CMenuLevelMap::GameSources();
+    map.pfnSetMainGameState = [](int32_t nState) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->SetState(nState);
+    };
+    CMenuLevelMap::SetSources(map);
     // The player HUD's return to the camp after a failed Elite quest goes the way of the pause menu's.
     CMenu_HUD::SShellHooks hud;
     hud.pfnStartDefaultQuest = pause.pfnStartDefaultQuest;

@@ -288,6 +288,7 @@ void CMainGame::CloseLevel()
     CBoomerangManager::Destroy();
     CScreenOverlay::Destroy();
     CQuestScreens::Get().ClearMapPins();
+    CLevelMapSteps::OnLevelClosed();
     FreePathfindingGraph();
     ReleaseLevelRenderObjects();
     // 10: the instance list drops what was not read.
@@ -668,9 +669,9 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
         m_bMenuLevelFlag = true;
         CMenu_HUD::OnLevelLoaded();
     }
-    else if (nLevelKind == 1)
+    else
     {
-        CMenuLevelMap::OnLevelLoaded();
+        CLevelMapSteps::OnLevelLoaded();
     }
     // 24: the network layer's host flag from the session's host record (1 without one), which the loading
     // screen's network steps may be making meanwhile.

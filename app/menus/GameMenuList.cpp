@@ -7,12 +7,17 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/player/character/Personnage.h"
 #include "game/entities/presentation/ScreenOverlay.h"
+#include "ui/camp/MenuCampLevelUp.h"
 #include "ui/camp/MenuCategory.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuFilter.h"
 #include "ui/camp/MenuInventory.h"
+#include "ui/camp/MenuBuilding.h"
+#include "ui/camp/MenuBuildingInfo.h"
+#include "ui/camp/MenuSpawnNpc.h"
 #include "ui/camp/MenuStacksSelection.h"
 #include "ui/camp/MenuUpgrade.h"
+#include "ui/camp/MenuUpgradeLevelPerso.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/popups/MenuChoiceList.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
@@ -89,7 +94,7 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case 21:
     case 22: return CMenu_HUD::CreateScreen();
     case CHUDQuestTracker::kMenuIndex: return CHUDQuestTracker::CreateScreen();
-    case 29: return CMenuLevelMap::CreateScreen();
+    case CMenuLevelMap::kMenuIndex: return CMenuLevelMap::CreateScreen();
     case CMenuOptions::kMenuIndex: return CMenuOptions::CreateScreen();
     case CMenuChooseControls::kMenuIndex: return CMenuChooseControls::CreateScreen();
     case CMenuControls_XOne::kMenuIndex: return CMenuControls_XOne::CreateScreen();
@@ -104,6 +109,11 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuChoiceList::kMenuIndex: return CMenuChoiceList::CreateScreen();
     case CHUDCampAttack::kMenuIndex: return CHUDCampAttack::CreateScreen();
     case CHUDRadialChat::kMenuIndex: return CHUDRadialChat::CreateScreen();
+    case CMenuBuildingInfo::kMenuIndex: return CMenuBuildingInfo::CreateScreen();
+    case CMenuCampLevelUp::kMenuIndex: return CMenuCampLevelUp::CreateScreen();
+    case CMenuUpgradeLevelPerso::kMenuIndex: return CMenuUpgradeLevelPerso::CreateScreen();
+    case CMenuSpawnNpc::kMenuIndex: return CMenuSpawnNpc::CreateScreen();
+    case CMenuBuilding::kMenuIndex: return CMenuBuilding::CreateScreen();
     case 65: return CMenuGamesList::CreateScreen();
     default: break;
     }

@@ -40,6 +40,7 @@
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
 #include "ui/camp/CharacterScreens.h"
+#include "ui/camp/MenuCampLevelUp.h"
 #include "ui/camp/MenuInventory.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/GameMenu.h"
@@ -47,6 +48,7 @@
 #include "ui/hud/HudNotifications.h"
 #include "ui/hud/HudQuestTracker.h"
 #include "ui/hud/HudRadialChat.h"
+#include "ui/hud/MenuLevelMap.h"
 #include "ui/hud/MenuTutorial.h"
 #include "ui/framework/menus/MenuList.h"
 
@@ -417,6 +419,36 @@ public:
             pMenus->RemoveFromStack(nScreen);
     }
     // The category bar with the character's or the camp's tabs, filled for the player.
+    // A request's answer for a screen: 17, the camp's level-up.
+    void HandToScreen(int32_t nScreen, uint8_t nValue) override
+    {
+        constexpr int32_t kCampLevelUpAnswer = 17;
+        if (nScreen != kCampLevelUpAnswer)
+            return;
+        if (CMenuCampLevelUp* pMenu = CMenuCampLevelUp::Get())
+            pMenu->OnLevelUpAnswer(nValue != 0);
+    }
+    // The level map for the player's pad: in its second mode bunker travel (a copy already open is taken
+    // off the stack first). An open map in its first mode closes itself on the same press.
+    void OpenChatMenu(CPersonnage* pPlayer, int32_t nPad, bool bSecondMode) override
+    {
+        CEIHM_MenuList* pMenus = GetMenuList();
+        CMenuLevelMap* pMap = CMenuLevelMap::Get();
+        if (!pMenus || !pMap || !pPlayer)
+            return;
+        if (pMenus->IsMenuInStack(CMenuLevelMap::kMenuIndex) && !bSecondMode)
+            return;
+        pMenus->TakeOffStack(CMenuLevelMap::kMenuIndex);
+        pMap->SetOpening(bSecondMode ? CMenuLevelMap::e_Mode_BunkerTravel : CMenuLevelMap::e_Mode_Map, nPad);
+        CGameMenu::SetActiveController(nPad);
+        pMenus->PushMenu(CMenuLevelMap::kMenuIndex, 1, 1);
+    }
+    // The bunker entrances the fog shows as revealed.
+    int32_t GetChatMenuEntryCount(const CPersonnage*) const override
+    {
+        const CMenuLevelMap* pMap = CMenuLevelMap::Get();
+        return pMap ? pMap->CountRevealedBunkers() : 0;
+    }
     void OpenCharacterScreens(CPersonnage* pPlayer) override
     {
         if (CEIHM_MenuList* pMenus = GetMenuList())

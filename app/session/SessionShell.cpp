@@ -26,6 +26,9 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuHud.h"
+#include "ui/hud/MenuLevelMap.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -139,6 +142,18 @@ public:
                   request.nMenu, unsigned(request.nTextId), request.nNpcDescription, request.nQuestIndex);
     }
     void SetMenusController(int32_t nPad) override { CGameMenu::SetActiveController(nPad); }
+    // The level map keeps the marker (50 at most).
+    void AddLevelMapMarker(const SLevelMapMarker& marker) override
+    {
+        CMenuLevelMap::SMapMarker mapMarker;
+        mapMarker.nNetworkId = marker.nEntity;
+        std::copy(marker.afPosition, marker.afPosition + 3, mapMarker.afPosition);
+        mapMarker.nSpriteId = marker.nKind;
+        mapMarker.nObjective = marker.nObjective;
+        mapMarker.fScale = marker.fScale;
+        if (!CMenuLevelMap::AddLevelMarker(mapMarker))
+            LogPrintf("Level map: marker of entity %d not kept\n", marker.nEntity);
+    }
 
 private:
     struct SSlot

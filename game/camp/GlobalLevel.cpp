@@ -148,8 +148,16 @@ void CGameComponent_GlobalLevel::CGameplayClass::LevelUpRequest(const void* pDat
     const int32_t nLevel = GetLevel();
     const int32_t nProgression = GetProgression();
     bool bSuccess = nLevel == request.nLevelSeen && nProgression == request.nProgressionSeen;
-    // Only a peer holding the right raises the camp's level.
+    // Only a peer holding the right raises the camp's level, and only for a player it owns.
     const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
+    // The player named: the requester, or this entity itself when a player raises its own level unanswered.
+    const int32_t nPlayer = request.nRequester >= 0 ? request.nRequester : m_pEntity->GetNetworkId();
+    if (bSuccess && !CNetworkEntityEvent::IsDeliveredByOwnerOf(nPlayer))
+    {
+        LogPrintf("Global level: request for player %d from peer %d, which does not own it, refused\n", nPlayer,
+                  int32_t(nSender));
+        bSuccess = false;
+    }
     if (bSuccess && m_pEntity->GetEntityType() == kCampEntityType &&
         !Network::CNetworkRights::Get().HasRight(nSender, kRightLevelUpCamp))
     {

@@ -91,7 +91,11 @@ void CGameComponent_Skills::CGameplayClass::StepRequest(const void* pData, int32
     }
     bool bSuccess = false;
     bool bStepGained = false;
-    if (request.nSkill < 0 || request.nSkill >= GetCount())
+    // A purchase is made for a player by the peer that owns that player.
+    if (!CNetworkEntityEvent::IsDeliveredByOwnerOf(request.nRequester))
+        LogPrintf("Skills: step request for player %d from peer %d, which does not own it, refused\n",
+                  request.nRequester, int32_t(CNetworkEntityEvent::GetDeliverySender()));
+    else if (request.nSkill < 0 || request.nSkill >= GetCount())
         LogPrintf("Skills: step request for skill %d outside the table of %d refused\n", int32_t(request.nSkill),
                   GetCount());
     else

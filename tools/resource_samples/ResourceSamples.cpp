@@ -221,6 +221,24 @@ uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
         const int32_t nAlpha = std::max(0, 255 - r2 * 255 / (w * w));
         return (uint32_t(nAlpha) << 24) | (kAtlasGold & 0xFFFFFFu);
     }
+    if (n == kMapFirstPlayer)
+    {
+        // An arrow pointing up, white inside a black edge, its tip 2 texels under the cell's top.
+        const int32_t nHalf = (y - 2) / 2; // half-width at this row
+        const int32_t px = std::abs(2 * x + 1 - w) / 2;
+        const bool bInside = y >= 2 && y < h - 2 && px <= nHalf;
+        const bool bCore = y >= 5 && y < h - 4 && px + 2 <= nHalf;
+        return bInside ? (bCore ? kAtlasWhite : kAtlasBlack) : 0u;
+    }
+    if (n >= kMapPlayer && n <= kMapPlayerDownOrDead) // discs: green up, orange down, red down or dead
+    {
+        constexpr uint32_t kDisc[3] = {0xFF30D040u, 0xFFF09020u, 0xFFE02020u};
+        return r2 <= 24 * 24 ? (r2 >= 20 * 20 ? kAtlasBlack : kDisc[n - kMapPlayer]) : 0u;
+    }
+    if (n == kMapQuestAvailable) // a gold disc with a dark bar
+        return r2 <= 24 * 24 ? (std::abs(dx) <= 4 && dy < 12 ? kAtlasBlack : kAtlasGold) : 0u;
+    if (n == kMapLit) // a gold ring
+        return r2 <= 30 * 30 && r2 >= 24 * 24 ? kAtlasGold : 0u;
     // The prompt bar and its parts: a dark bar between gold lines.
     return y < 2 || y >= h - 2 ? kAtlasGold : kAtlasBar;
 }

@@ -9,7 +9,9 @@
 #include "ui/camp/MenuCategory.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuFilter.h"
+#include "ui/camp/MenuCampLevelUp.h"
 #include "ui/camp/MenuInventory.h"
+#include "ui/camp/MenuUpgradeLevelPerso.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 
@@ -90,6 +92,8 @@ bool OpenCharacterScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer)
     pBar->SetSoundOnClose(true);
     if (auto* pSlots = dynamic_cast<CMenuCharacterSlots*>(menus.GetMenu(CMenuCharacterSlots::kMenuIndex)))
         pSlots->SetData(pPlayer, &pPlayer->GetEquipment());
+    if (auto* pLevelUp = dynamic_cast<CMenuUpgradeLevelPerso*>(menus.GetMenu(CMenuUpgradeLevelPerso::kMenuIndex)))
+        pLevelUp->SetPlayer(pPlayer);
     auto* pFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(CMenuFilter::kPlayerScreen));
     if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)))
         pList->SetData(pPlayer->GetNetworkId(), pPlayer->GetInventory(), pPlayer, pFilter, kInventoryFlags,
@@ -111,6 +115,8 @@ bool OpenCampScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer)
         return false;
     s_pCampMenuPlayer = pPlayer;
     pBar->GetEntry(0, kCampGoal);
+    if (auto* pLevelUp = dynamic_cast<CMenuCampLevelUp*>(menus.GetMenu(CMenuCampLevelUp::kMenuIndex)))
+        pLevelUp->SetPlayer(pPlayer);
     pBar->Clear(AddTabs(*pBar, kCampTabs, int32_t(std::size(kCampTabs)), 0), false);
     const int32_t nComponent = pCampEntity->FindComponentIndex(e_ComponentKind_Inventory);
     auto* pStock = dynamic_cast<CGameComponent_Inventory*>(nComponent >= 0 ? pCampEntity->GetComponent(nComponent) : nullptr);

@@ -65,8 +65,8 @@ void CMenuUpgrade::SetOpenContext(const SOpenContext& context)
     m_Context = context;
     for (int32_t n = 0; n < e_Button_Count; ++n)
         m_abShown[n] = true;
-    m_abShown[e_Button_Build] = context.bDeveloperCheats;
-    m_abShown[e_Button_SpawnNpc] = context.bDeveloperCheats;
+    m_abShown[e_Button_Build] = context.bDeveloperCheats && !context.bOnlineGuest;
+    m_abShown[e_Button_SpawnNpc] = context.bDeveloperCheats && !context.bOnlineGuest;
     m_abShown[e_Button_LeaveCoop] = context.nPlayer != 0;
     m_abShown[e_Button_ReturnToCamp] = !context.bLevelKind1;
     m_nHighlight = NextShown(-1, 1);

@@ -93,6 +93,9 @@ public:
         int32_t nPlayer = 0;            // the player whose pad opened the menu
         bool bDeveloperCheats = false;  // the developer cheat mode is unlocked
         bool bLevelKind1 = false;       // the running level is the camp
+        // An online game on a peer that does not host it: the developer screens would place buildings and
+        // spawn NPCs for everyone, so they show on the host's peer only.
+        bool bOnlineGuest = false;
     };
     // The context of the next opening (set before the menu is pushed); shown at once when it is stacked.
     void SetOpenContext(const SOpenContext& context);

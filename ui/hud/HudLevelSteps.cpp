@@ -1,23 +1,22 @@
 #include "ui/hud/HudLevelSteps.h"
 
-#include "ui/framework/menus/StandInMenu.h"
-
 namespace
 {
-int32_t s_nLevelMap = 0; // main thread
+int32_t s_nLevelSteps = 0; // main thread
 } // namespace
 
-void CMenuLevelMap::OnLevelLoaded()
+void CLevelMapSteps::OnLevelLoaded()
 {
-    ++s_nLevelMap;
+    ++s_nLevelSteps;
+    CMenuLevelMap::CollectLevelBunkers();
 }
 
-int32_t CMenuLevelMap::GetLevelSteps()
+int32_t CLevelMapSteps::GetLevelSteps()
 {
-    return s_nLevelMap;
+    return s_nLevelSteps;
 }
 
-std::unique_ptr<CGameMenu> CMenuLevelMap::CreateScreen()
+void CLevelMapSteps::OnLevelClosed()
 {
-    return std::make_unique<CStandInMenu>("CMenuLevelMap", false);
+    CMenuLevelMap::ClearLevelMarkers();
 }

@@ -1,19 +1,20 @@
 #pragma once
 // The HUD screens' steps at a level change: the player HUD takes its level step when the menu level has
-// loaded, the level map when the camp level has; until the level map is built its step counts its calls.
+// loaded, the level map when a level of play has (its bunker entrances collected, the markers of the level
+// before dropped).
 #include <cstdint>
-#include <memory>
-
-class CGameMenu;
 
 #include "ui/hud/HudNotifications.h" // the notification feed, cleared at every level load
 #include "ui/hud/MenuHud.h"          // the player HUD's level step
+#include "ui/hud/MenuLevelMap.h"
 
-class CMenuLevelMap
+class CLevelMapSteps
 {
 public:
-    // Its registered screen: a stand-in that opens and closes and draws nothing yet.
-    static std::unique_ptr<CGameMenu> CreateScreen();
+    // A level has loaded: the registered map collects the level's bunker entrances afresh.
     static void OnLevelLoaded();
+    // The level loads the map has seen.
     static int32_t GetLevelSteps();
+    // The level closes: its markers go with it.
+    static void OnLevelClosed();
 };

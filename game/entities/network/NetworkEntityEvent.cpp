@@ -11,6 +11,7 @@
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "net/NetworkBuffer.h"
 #include "net/NetworkLayer.h"
+#include "net/NetworkObject.h"
 
 #include <cmath>
 #include <cstring>
@@ -143,6 +144,15 @@ void CNetworkEntityEvent::OnEvent()
 uint8_t CNetworkEntityEvent::GetDeliverySender()
 {
     return s_nDeliverySender;
+}
+
+bool CNetworkEntityEvent::IsDeliveredByOwnerOf(int32_t nNetworkId)
+{
+    if (s_nDeliverySender == 255)
+        return true;
+    const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
+    const uint8_t nOwner = pDispatcher ? pDispatcher->GetOwnerPeer(nNetworkId) : GetLocalPeerId();
+    return nOwner == s_nDeliverySender;
 }
 
 void CNetworkEntityEvent::Deliver(int32_t nTargetId, uint16_t nEventId, const uint8_t* pPayload, int32_t nLength,

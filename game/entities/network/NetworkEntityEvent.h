@@ -44,6 +44,9 @@ public:
     // The peer that sent the event being handed to its entity right now (the local peer for a local
     // delivery); 255 outside a delivery from the network. Receivers that act for a peer check it.
     static uint8_t GetDeliverySender();
+    // The event being delivered comes from the peer that owns that entity (a request made for a player
+    // by its own peer); true outside a delivery from the network.
+    static bool IsDeliveredByOwnerOf(int32_t nNetworkId);
 
 protected:
     bool ReadRecord(Network::INetworkBufferIn& in) override;

@@ -102,7 +102,7 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
 {
     CMainGame& game = *m_pGame;
     game.SetState(IMainGameValues::e_StatePlay);
-    const int maps = CMenuLevelMap::GetLevelSteps();
+    const int maps = CLevelMapSteps::GetLevelSteps();
     const int releases = CMenuCharacterSlots::GetLevelReleases();
     game.RequestClose(0.1f, 1);
     EXPECT_TRUE(game.IsClosing());
@@ -118,7 +118,7 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
     EXPECT_EQ(game.GetLevelKind(), 1);
     EXPECT_TRUE(game.IsLevelLoaded());
     EXPECT_EQ(game.GetState(), IMainGameValues::e_StatePlay);
-    EXPECT_EQ(CMenuLevelMap::GetLevelSteps(), maps + 1);
+    EXPECT_EQ(CLevelMapSteps::GetLevelSteps(), maps + 1);
     EXPECT_EQ(CMenuCharacterSlots::GetLevelReleases(), releases + 1);
     EXPECT_NE(CCampManager::Get(), nullptr);
     EXPECT_FALSE(IsLoaderRunning());

@@ -97,6 +97,8 @@ TEST_F(GlobalLevelTest, RefusedRequestsChangeNothingAndAnswerZero)
         {"level byte at 255", 2001, 255, 3, 255, 3, false},
         {"highest camp level", CGameComponent_GlobalLevel::kCampEntityType, 20, 0, 20, 0, false},
         {"sender without CanLevelUpCamp", CGameComponent_GlobalLevel::kCampEntityType, 1, 0, 1, 0, true},
+        // The requester is this peer's player: another peer may not ask for it.
+        {"requester owned by another peer", CGameComponent_GlobalLevel::kCampEntityType, 1, 0, 1, 0, false},
     };
     for (const SCase& c : cases)
     {
@@ -113,6 +115,17 @@ TEST_F(GlobalLevelTest, RefusedRequestsChangeNothingAndAnswerZero)
         EXPECT_EQ(Answers(), std::vector<int32_t>{0});
         EXPECT_EQ(StepMessages(), 0);
     }
+}
+
+TEST_F(GlobalLevelTest, APlayersOwnUnansweredRequestComesFromItsOwnPeerOnly)
+{
+    Make(2001);
+    m_pLevel->Gameplay()->Set(4, 1);
+    ASSERT_TRUE(SendFromOtherPeer(kStationId, SLevelUpRequest::kId, Request(4, 1, -1)));
+    EXPECT_EQ(m_pLevel->Gameplay()->GetProgression(), 1) << "another peer may not raise this player's level";
+    SendHere(kStationId, SLevelUpRequest::kId, Request(4, 1, -1));
+    EXPECT_EQ(m_pLevel->Gameplay()->GetProgression(), 2);
+    EXPECT_TRUE(Answers().empty()) << "no answer wanted";
 }
 
 TEST_F(GlobalLevelTest, AReplicatedBlockNeverLowersTheLevel)

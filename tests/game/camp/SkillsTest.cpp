@@ -81,6 +81,15 @@ TEST_F(SkillsTest, AStepRequestAdvancesTheSkillSeenAndSendsTheTable)
     EXPECT_EQ(std::vector<uint8_t>(aEntries, aEntries + 4), (std::vector<uint8_t>{0, 0, 1, 0}));
 }
 
+TEST_F(SkillsTest, ARequestForAPlayerTheSenderDoesNotOwnIsRefused)
+{
+    // The request names this peer's entity but comes from the other peer, with the values it holds.
+    m_pSkills->Gameplay()->SetEntry(1, {0, 2});
+    ASSERT_TRUE(SendFromOtherPeer(kId, SSkillRequest::kId, Request(1, 0, 2)));
+    EXPECT_EQ(m_pSkills->Gameplay()->GetEntry(1).nProgress, 2) << "nothing bought";
+    EXPECT_EQ(Answers(), (std::vector<int32_t>{0}));
+}
+
 TEST_F(SkillsTest, RequestsOutsideTheTableOrAtTheTopAreRefused)
 {
     m_pSkills->Gameplay()->SetEntry(0, {255, 3});

@@ -103,6 +103,10 @@ TEST_F(MenuUpgradeTest, ButtonsShowByPlayerCheatModeAndLevelKind)
         {{0, false, false}, {3, 4, 5, 6, 7, 8}},
         {{1, false, true}, {2, 3, 4, 5, 6, 8}},
         {{0, true, true}, {0, 1, 3, 4, 5, 6, 8}},
+        {{1, true, false}, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        // An online game's guest never sees the developer screens, unlocked or not.
+        {{0, true, true, true}, {3, 4, 5, 6, 8}},
+        {{1, true, false, true}, {2, 3, 4, 5, 6, 7, 8}},
     };
     for (const SCase& c : cases)
     {

@@ -33,6 +33,12 @@ constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
         return {64 + (n - kKeyCapFirst) * 32, 128, 32, 32};
     if (n >= kGlowFirst && n < kGlowFirst + 4)
         return {(n - kGlowFirst) * 32, 160, 32, 32};
+    if (n >= kMapFirstPlayer && n <= kMapPlayerDownOrDead)
+        return {128 + (n - kMapFirstPlayer) * 32, 160, 32, 32};
+    if (n == kMapQuestAvailable)
+        return {0, 192, 32, 32};
+    if (n == kMapLit)
+        return {32, 192, 32, 32};
     return {};
 }
 

@@ -26,6 +26,14 @@ constexpr int32_t kPromptBar = 204;          // the plain prompt bar
 constexpr int32_t kPromptBarLeft = 205;      // the prompt bar's three parts
 constexpr int32_t kPromptBarMiddle = 206;
 constexpr int32_t kPromptBarRight = 207;
+// The level map's icons: the first player's arrow (pointing up), the other players (up, down, down or dead),
+// an NPC offering a quest, the lit mark of a bunker button.
+constexpr int32_t kMapFirstPlayer = 54;
+constexpr int32_t kMapPlayer = 55;
+constexpr int32_t kMapPlayerDown = 56;
+constexpr int32_t kMapPlayerDownOrDead = 57;
+constexpr int32_t kMapQuestAvailable = 59;
+constexpr int32_t kMapLit = 61;
 
 // Where an entry lies in the atlas, in texels; width 0 for entries without a picture.
 struct SAtlasCell

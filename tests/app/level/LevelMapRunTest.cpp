@@ -1,0 +1,252 @@
+// The level map and the pause menu's developer screens in the sample camp, run as the game runs on the
+// memory device with stepped time and injected input. With the developer cheat mode unlocked: pause →
+// "Spawn Npc" → the first description stands 210 ahead of the player on the floor; pause → "Build" → the
+// player's placement mode starts. Then a short map press opens the level map, two zoom presses take it to
+// zoom level 2, and the last frame (a PNG) shows the camp's map picture and the player's arrow at its
+// projected place.
+#include "app/AppTestSupport.h"
+
+#include "app/MainGame.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/scene/texture/ImageDecode.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/session/GameSession.h"
+#include "game/player/character/PadGoals.h"
+#include "game/player/character/PersoStates.h"
+#include "game/player/character/Personnage.h"
+#include "ui/camp/MenuBuilding.h"
+#include "ui/camp/MenuSpawnNpc.h"
+#include "ui/camp/MenuUpgrade.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/hud/MenuLevelMap.h"
+#include "ui/hud/MenuTutorial.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+using namespace apptest;
+
+namespace level_map_run_test
+{
+namespace fs = std::filesystem;
+constexpr int32_t kMapFrameWidth = 640, kMapFrameHeight = 360;
+constexpr int32_t kZoomGoal = CMenuLevelMap::kActionZoom;
+constexpr int32_t kUnlockKey = 0x2E; // any key: the test's one-key cheat sequence
+
+enum EStep
+{
+    e_Step_Ready,
+    e_Step_PauseForSpawn,
+    e_Step_Spawning,
+    e_Step_PauseForBuild,
+    e_Step_Building,
+    e_Step_Map,
+    e_Step_Zoom,
+    e_Step_Shot,
+    e_Step_Done,
+};
+
+void ForceGoal(int32_t nGoal, int32_t eState)
+{
+    if (CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, nGoal))
+        pGoal->m_eForcedState = eState;
+}
+
+// The frame's pixel at a design point, as (r, g, b).
+struct SShot
+{
+    SDecodedImage image;
+    bool Load(const fs::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const char* pReason = nullptr;
+        return file.good() && DecodePng(bytes.data(), bytes.size(), &image, &pReason);
+    }
+    // The largest channel sum of the pixels within nRadius of the design point.
+    int MaxAround(float x, float y, int nRadius, int* pDarkest) const
+    {
+        float fx = 0.0f, fy = 0.0f;
+        CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &fx, &fy);
+        const int cx = int(fx * float(image.m_nWidth)), cy = int(fy * float(image.m_nHeight));
+        int nMax = -1;
+        *pDarkest = 1000;
+        for (int py = cy - nRadius; py <= cy + nRadius; ++py)
+            for (int px = cx - nRadius; px <= cx + nRadius; ++px)
+            {
+                if (px < 0 || py < 0 || px >= int(image.m_nWidth) || py >= int(image.m_nHeight))
+                    continue;
+                const size_t i = (size_t(py) * image.m_nWidth + size_t(px)) * 4;
+                const int nSum = image.m_aRgba[i] + image.m_aRgba[i + 1] + image.m_aRgba[i + 2];
+                nMax = std::max(nMax, nSum);
+                *pDarkest = std::min(*pDarkest, nSum);
+            }
+        return nMax;
+    }
+};
+
+TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    CSampleCampRun run(szData, kMapFrameWidth, kMapFrameHeight);
+    ASSERT_TRUE(run.IsReady());
+    run.Startup().args.insert(run.Startup().args.begin() + 2, {"-framepng", "LastFrame.png"});
+    CSteppedTimeSource clock(1.0 / 30.0);
+    EStep eStep = e_Step_Ready;
+    int32_t nReadyFrames = 0, nStepFrame = 0;
+    // What the run saw.
+    int32_t nSpawned = -1;
+    float fSpawnDistance = -1.0f, fSpawnHeight = 1e9f;
+    bool bPlacing = false, bMapOpen = false;
+    int32_t nZoomLevel = -1;
+    float fPlayerX = 0.0f, fPlayerY = 0.0f;
+    fs::path shot;
+    run.Startup().onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        apptest::PutNpcsOnThePlayersTeam();
+        CEIHM_MenuList* pMenus = GetMenuList();
+        const CGameSession* pSession = CGameSession::Get();
+        if (game.GetFrameCount() >= 2400)
+            game.RequestQuit();
+        if (eStep == e_Step_Done || !pMenus || !game.IsLevelLoaded() || !game.IsLevelStartFadeDone() || !pSession ||
+            pSession->GetPlayerCount() == 0)
+            return;
+        CPersonnage* pPlayer = pSession->GetPlayer(0);
+        if (pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+        {
+            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+            nReadyFrames = 0;
+            return;
+        }
+        const int32_t nFrame = int32_t(game.GetFrameCount());
+        switch (eStep)
+        {
+        case e_Step_Ready:
+            if (++nReadyFrames < 30 || pMenus->IsAnyOpenMenuBlocking() || !pPlayer)
+                return;
+            {
+                const int32_t aKeys[] = {kUnlockKey, -1};
+                game.GetCheatSequence().SetSequence(aKeys);
+                game.GetCheatSequence().Step(kUnlockKey);
+            }
+            game.OpenPauseMenu();
+            eStep = e_Step_PauseForSpawn;
+            nStepFrame = nFrame;
+            return;
+        case e_Step_PauseForSpawn:
+            if (nFrame < nStepFrame + 20)
+                return;
+            CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_SpawnNpc);
+            eStep = e_Step_Spawning;
+            nStepFrame = nFrame;
+            return;
+        case e_Step_Spawning:
+            if (nFrame == nStepFrame + 20 && pMenus->GetTopMenu() == CMenuSpawnNpc::kMenuIndex)
+                CMenuSpawnNpc::Get()->SelectMenu(0);
+            if (nFrame < nStepFrame + 40 || game.GetState() != IMainGameValues::e_StatePlay)
+                return;
+            if (game.GetSpawnedEntityCount() > 0)
+            {
+                nSpawned = game.GetSpawnedEntity(0);
+                CGameEntity* pNpc = CGameEntityManager::Get()->FindByNetworkId(nSpawned);
+                if (pNpc && pPlayer)
+                {
+                    SEntityPosition at;
+                    pNpc->GetPosition(&at);
+                    const SVec3& p = pPlayer->GetLogicalPosition();
+                    fSpawnDistance = std::hypot(at.x - p.x, at.z - p.z);
+                    fSpawnHeight = at.y - p.y;
+                }
+            }
+            game.OpenPauseMenu();
+            eStep = e_Step_PauseForBuild;
+            nStepFrame = nFrame;
+            return;
+        case e_Step_PauseForBuild:
+            if (nFrame < nStepFrame + 20)
+                return;
+            CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_Build);
+            eStep = e_Step_Building;
+            nStepFrame = nFrame;
+            return;
+        case e_Step_Building:
+            if (nFrame == nStepFrame + 20 && pMenus->GetTopMenu() == CMenuBuilding::kMenuIndex)
+                CMenuBuilding::Get()->SelectMenu(CMenuBuilding::e_Button_Build);
+            if (pPlayer && pPlayer->GetActionState() == e_PersoState_PlaceBuilding)
+                bPlacing = true;
+            if (nFrame < nStepFrame + 60)
+                return;
+            if (pPlayer && bPlacing)
+                pPlayer->EndPlaceBuilding();
+            eStep = e_Step_Map;
+            nStepFrame = nFrame;
+            return;
+        case e_Step_Map:
+            // A short map press.
+            if (nFrame == nStepFrame + 10)
+                ForceGoal(e_PadGoal_Chat, e_ButtonJustPressed);
+            else if (nFrame == nStepFrame + 11)
+                ForceGoal(e_PadGoal_Chat, e_ButtonNoForcedState);
+            if (nFrame < nStepFrame + 20)
+                return;
+            bMapOpen = pMenus->IsMenuInStack(CMenuLevelMap::kMenuIndex);
+            eStep = bMapOpen ? e_Step_Zoom : e_Step_Done;
+            nStepFrame = nFrame;
+            if (!bMapOpen)
+                game.RequestQuit();
+            return;
+        case e_Step_Zoom:
+            // Two presses of the zoom: zoom level 2.
+            for (const int32_t nAt : {2, 6})
+            {
+                if (nFrame == nStepFrame + nAt)
+                    ForceGoal(kZoomGoal, e_ButtonJustPressed);
+                else if (nFrame == nStepFrame + nAt + 1)
+                    ForceGoal(kZoomGoal, e_ButtonNoForcedState);
+            }
+            if (nFrame < nStepFrame + 60)
+                return;
+            eStep = e_Step_Shot;
+            return;
+        case e_Step_Shot:
+            if (const CMenuLevelMap* pMap = CMenuLevelMap::Get())
+            {
+                nZoomLevel = pMap->GetZoomLevel();
+                const SVec3& p = pPlayer->GetLogicalPosition();
+                const float af[3] = {p.x, p.y, p.z};
+                pMap->ProjectToScreen(af, &fPlayerX, &fPlayerY);
+            }
+            eStep = e_Step_Done;
+            game.RequestQuit();
+            return;
+        case e_Step_Done: return;
+        }
+    };
+    ASSERT_EQ(run.Play(), 0);
+    EXPECT_GE(nSpawned, 0) << "Spawn Npc spawned and recorded nothing";
+    EXPECT_NEAR(fSpawnDistance, CMenuSpawnNpc::kSpawnDistance, 5.0f) << "210 ahead of the player";
+    EXPECT_LT(std::fabs(fSpawnHeight), 60.0f) << "on the floor, not 150 above it";
+    EXPECT_TRUE(bPlacing) << "Build opened the player's placement mode";
+    ASSERT_TRUE(bMapOpen) << "the map press opened no map";
+    EXPECT_EQ(nZoomLevel, 2);
+    SShot image;
+    ASSERT_TRUE(image.Load(fs::path(run.Startup().sWorkingFolder) / "LastFrame.png"));
+    // The player's arrow: white and black texels at its projected place.
+    int nDarkest = 0;
+    const int nBrightest = image.MaxAround(fPlayerX, fPlayerY, 4, &nDarkest);
+    EXPECT_GE(nBrightest, 3 * 240) << "the arrow's white core at (" << fPlayerX << ", " << fPlayerY << ")";
+    EXPECT_LE(nDarkest, 3 * 20) << "the arrow's black edge";
+}
+} // namespace level_map_run_test
