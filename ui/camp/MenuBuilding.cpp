@@ -98,7 +98,7 @@ void CMenuBuilding::Update(float dt)
 {
     CGameMenu::Update(dt);
     SMouseRead mouse;
-    const bool bMouse = m_Mouse.Read(mouse);
+    const bool bMouse = ReadMenuMouse(mouse);
     if (GetState() != e_MenuState_Open || !IsInTopLayer())
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))

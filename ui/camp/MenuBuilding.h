@@ -73,5 +73,4 @@ private:
     std::vector<SBuildingEntry> m_Entries;
     int32_t m_nChoice = 0;
     int32_t m_nCode = -100; // the code the screen closes with; -100 none
-    CMouseFollower m_Mouse;
 };

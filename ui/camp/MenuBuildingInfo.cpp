@@ -314,7 +314,7 @@ void CMenuBuildingInfo::Update(float dt)
     m_bUpgradeNoRight = !(s_InfoSources.pfnHasRight && s_InfoSources.pfnHasRight(kRightLevelUp));
     CGameMenu::Update(dt);
     SMouseRead mouse;
-    const bool bMouse = m_Mouse.Read(mouse);
+    const bool bMouse = ReadMenuMouse(mouse);
     if (GetState() != e_MenuState_Open || !IsInTopLayer() || m_bAsking)
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))

@@ -169,5 +169,4 @@ private:
     bool m_bUpgradeNoRight = false;
     bool m_bDestroyNoRight = false;
     bool m_bAsking = false;
-    CMouseFollower m_Mouse;
 };

@@ -158,7 +158,7 @@ void CMenuCampLevelUp::Update(float dt)
     Read();
     CGameMenu::Update(dt);
     SMouseRead mouse;
-    const bool bMouse = m_Mouse.Read(mouse);
+    const bool bMouse = ReadMenuMouse(mouse);
     if (GetState() != e_MenuState_Open || !IsInTopLayer())
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))

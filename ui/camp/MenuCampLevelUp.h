@@ -73,5 +73,4 @@ private:
     int32_t m_nLevel = 1, m_nProgress = 0;
     bool m_bMaxLevel = false, m_bBlocked = false, m_bPending = false, m_bCanLevelUp = false, m_bNoRight = false;
     int32_t m_nCost = 0;
-    CMouseFollower m_Mouse;
 };

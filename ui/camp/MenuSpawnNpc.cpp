@@ -138,7 +138,7 @@ void CMenuSpawnNpc::Update(float dt)
 {
     CGameMenu::Update(dt);
     SMouseRead mouse;
-    const bool bMouse = m_Mouse.Read(mouse);
+    const bool bMouse = ReadMenuMouse(mouse);
     if (GetState() != e_MenuState_Open || !IsInTopLayer())
         return;
     const int32_t nRows = GetRowCount();

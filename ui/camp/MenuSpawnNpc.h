@@ -75,5 +75,4 @@ private:
     int32_t m_nHighlight = 0;
     float m_fScroll = 0.0f;
     int32_t m_nCode = -100; // the code the screen closes with; -100 none
-    CMouseFollower m_Mouse;
 };

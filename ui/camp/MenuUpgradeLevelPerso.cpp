@@ -133,7 +133,7 @@ void CMenuUpgradeLevelPerso::Update(float dt)
     m_bPurchasable = m_pPlayer && !m_bPending && nPrice > 0 && nPoints >= nPrice && CanLevelUp(m_nLevel);
     CGameMenu::Update(dt);
     SMouseRead mouse;
-    const bool bMouse = m_Mouse.Read(mouse);
+    const bool bMouse = ReadMenuMouse(mouse);
     if (GetState() != e_MenuState_Open || !IsInTopLayer())
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))

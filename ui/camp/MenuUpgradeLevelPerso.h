@@ -74,5 +74,4 @@ private:
     bool m_bPurchasable = false;
     bool m_bPending = false;
     int32_t m_nPendingLevel = 0, m_nPendingProgress = 0, m_nPendingPrice = 0;
-    CMouseFollower m_Mouse;
 };

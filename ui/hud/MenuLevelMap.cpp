@@ -453,7 +453,7 @@ void CMenuLevelMap::UpdateBunkerButtons()
         m_nBunkerHighlight = Step(m_nBunkerHighlight, -1);
     SMouseRead mouse;
     int32_t nUnder = -1;
-    if (m_Mouse.Read(mouse))
+    if (ReadMenuMouse(mouse))
         for (int32_t n = 0; n < m_nBunkerCount && nUnder < 0; ++n)
             if (m_abBunkerShown[n] && std::fabs(mouse.fX - m_aBunkerButtons[n][0]) <= kBunkerButtonSize / 2 &&
                 std::fabs(mouse.fY - m_aBunkerButtons[n][1]) <= kBunkerButtonSize / 2)

@@ -195,5 +195,4 @@ private:
     float m_aBunkerButtons[kMaxBunkers][2] = {}; // centres on the screen
     int32_t m_nBunkerHighlight = -1;
     int32_t m_nMinimapZone = -1;
-    CMouseFollower m_Mouse;
 };
