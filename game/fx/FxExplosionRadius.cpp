@@ -11,10 +11,11 @@
 namespace
 {
 CMorvaInstance* s_pBlastSphere = nullptr; // main thread; owned by the level's instance table
-} // namespace
+bool s_bBlastSphereWanted = false;         // main thread: set up for the level, not loaded yet
 
-void LoadExplosionRadiusSphere()
+void LoadBlastSphereNow()
 {
+    s_bBlastSphereWanted = false;
     s_pBlastSphere = nullptr;
     CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable();
     CMorvaInstance* pSphere = pTable ? pTable->LoadInstance(kExplosionRadiusSpherePath, 0, 0, nullptr, nullptr) : nullptr;
@@ -25,10 +26,19 @@ void LoadExplosionRadiusSphere()
     }
     s_pBlastSphere = pSphere;
 }
+} // namespace
+
+void LoadExplosionRadiusSphere()
+{
+    // Loaded on the level's first blast-radius display: a level that never shows one never reads the mesh.
+    s_pBlastSphere = nullptr;
+    s_bBlastSphereWanted = true;
+}
 
 void ReleaseExplosionRadiusSphere()
 {
     s_pBlastSphere = nullptr;
+    s_bBlastSphereWanted = false;
 }
 
 CMorvaInstance* GetExplosionRadiusSphere()
@@ -39,6 +49,8 @@ CMorvaInstance* GetExplosionRadiusSphere()
 
 void ShowExplosionRadius(const float* P, float fRadius, uint32_t nColour)
 {
+    if (s_bBlastSphereWanted)
+        LoadBlastSphereNow();
     CMorvaInstance* pSphere = GetExplosionRadiusSphere();
     if (!pSphere || !P)
         return;

@@ -1,7 +1,8 @@
 #pragma once
 // The blast-radius sphere: one engine instance of "ObjetCommun/Objects/Props/Sphere_Decal/Sphere_Decal.cmh",
 // drawn with the "ExplodeRadiusShader" effect, that shows on the ground how far a thrown explosive will
-// reach. Loaded at effect setup, forgotten at effect release (the level's instance table destroys it).
+// reach. Set up at effect setup and loaded by the level's first display (a level that shows none never reads
+// the mesh), forgotten at effect release (the level's instance table destroys it).
 // Main thread only.
 #include <cstdint>
 

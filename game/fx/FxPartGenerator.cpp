@@ -5,6 +5,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/render/frame/RenderViews.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/WorldEvent.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxParticles.h"
@@ -69,8 +70,9 @@ void CFX_PartGenerator::Reset()
 {
     CInstance_Game::Reset();
     LinkToCell();
-    m_nFlags |= kSetFlags;
-    m_nFlags &= ~kClearedFlags;
+    // Stepped each frame with the world's active instances (its per-frame update emits).
+    if (g_pKelvarWorld && m_nId >= 0 && g_pKelvarWorld->GetInstance(m_nId & INSTANCE_SLOT_MASK) == this)
+        g_pKelvarWorld->AddActiveInstance(this);
     float aLine[2][3];
     if (GetGuideLine(kGeneratorGuideLineFlag, aLine, 0))
     {

@@ -17,8 +17,6 @@ public:
     static constexpr uint32_t kEventFades = 1551;
     static constexpr uint32_t kEventColour = 1552;
     static constexpr uint32_t kEventDebugMenu = 1553;
-    static constexpr uint32_t kSetFlags = 0x509;
-    static constexpr uint32_t kClearedFlags = 0x2f6;
 
     CFX_PartGenerator() = default;
     ~CFX_PartGenerator() override;

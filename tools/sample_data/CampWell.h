@@ -21,7 +21,7 @@ inline constexpr float kCampWellPosition[3] = {-1450.0f, 0.0f, -1300.0f};
 // The steam vent: a particle generator (game type 1702) typed on its light's slot, beside the fire barrel.
 inline constexpr uint32_t kCampSteamId = 4001;
 inline constexpr int64_t kSteamGameType = 1702;
-inline constexpr float kCampSteamPosition[3] = {-250.0f, 0.0f, 300.0f};
+inline constexpr float kCampSteamPosition[3] = {-1250.0f, 0.0f, -650.0f}; // world units
 
 // Writes the camp's light file and script program under root; false (with a line on the standard error
 // stream) when a file cannot be written.
