@@ -17,6 +17,7 @@
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/character/NpcEntityList.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/FxBunkerDust.h"
 #include "game/fx/FxExplosions.h"
 #include "game/fx/FxManager.h"
 #include "game/entities/session/LevelStartState.h"
@@ -264,7 +265,7 @@ void CMainGame::HandleDebugKeys()
     toggle(e_KeyF12, dbg.bHud);
     toggle(e_KeyF5, dbg.bRenderDebug);
     if (DebugKeyPressed(e_KeyJ))
-        CFxRecord::Get().BunkerCrash();
+        StartBunkerQuake();
     if (DebugKeyPressed(e_KeyK))
     {
         const SVec3 vAt = PointAheadOfPlayers(kAheadDistance);

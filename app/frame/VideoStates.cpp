@@ -21,6 +21,7 @@
 #include "engine/render/frame/SpriteBatch.h"
 #include "engine/render/frame/TextDrawList.h"
 #include "engine/scene/world/Rasterizer.h"
+#include "game/fx/FxBunkerDust.h"
 #include "game/fx/FxManager.h"
 #include "platform/CallTrace.h"
 
@@ -368,7 +369,7 @@ void CMainGame::EndVideo()
         m_nState.store(IMainGameValues::e_StateMenu);
         SetSoundFlags(pSound, 0, 1);
         if (m_nVideoKind == 7)
-            CFxRecord::Get().BunkerCrash();
+            StartBunkerQuake();
         break;
     case 6:
         m_nVideoSubState = 0;

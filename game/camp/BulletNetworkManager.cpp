@@ -164,6 +164,7 @@ enum EAmmoType : int32_t
 constexpr uint16_t kCampEventDebris = 348;
 constexpr uint16_t kCampEventMedium = 347;
 constexpr float kBlastNoiseRadius = 10000.0f;
+constexpr float kBulletFlameDuration = 100000.0f; // seconds: the pair burns for the whole flight
 
 // An NPC's shot (the ranged attack) as a shot of the queue.
 bool QueueNpcShot(const SNpcShot& npc)
@@ -327,6 +328,8 @@ CBulletNetworkManager::CBulletNetworkManager()
 
 CBulletNetworkManager::~CBulletNetworkManager()
 {
+    for (int32_t i = 0; i < m_nActive; ++i)
+        m_aBullets[i].arc.ReleaseLight();
     if (s_pManager == this)
         s_pManager = nullptr;
 }
@@ -532,6 +535,9 @@ void CBulletNetworkManager::Start(SBulletNetwork& bullet)
             bullet.fGravity = 2.0f * (-80.0f - std::tan(15.0f * 3.14159265f / 180.0f) * fSpeed * t) / (t * t);
     }
     bullet.nHitId = m_nNextHitId++;
+    bullet.tracer.Reset();
+    bullet.arc.Init();
+    bullet.flames.Init(kBulletFlameDuration);
     // A late peer's bullet starts about where the shooter's is.
     float t = CEntityDataManager::GetInterpolationTime();
     while (t > 0.0f)
@@ -549,11 +555,13 @@ void CBulletNetworkManager::Update(float fSeconds)
     {
         if (!Tick(m_aBullets[i], fSeconds))
         {
+            UpdateEffects(m_aBullets[i]);
             DrawTracer(m_aBullets[i]);
             ++i;
             continue;
         }
         Finish(m_aBullets[i]);
+        m_aBullets[i].arc.ReleaseLight();
         m_aBullets[i] = m_aBullets[--m_nActive];
     }
 }
@@ -874,25 +882,28 @@ void CBulletNetworkManager::Throw(const SBulletShot& shot, int32_t nEntityType) 
     pThrown->SendGameplayMessage(kMessageThrowLaunch, &launch, int32_t(sizeof(launch)));
 }
 
+void CBulletNetworkManager::UpdateEffects(SBulletNetwork& bullet) const
+{
+    const SObjectRecord* pAmmo = ItemRecord(bullet.shot.nProjectileItem);
+    if (pAmmo && pAmmo->ammunition.nAmmoType == kElectricAmmoType)
+        bullet.arc.Update(bullet.afVisualPosition, bullet.afVisualDirection);
+    else
+        bullet.tracer.Update(bullet.afVisualPosition, bullet.afVisualDirection);
+}
+
 void CBulletNetworkManager::DrawTracer(const SBulletNetwork& bullet) const
 {
-    // Bullet ammunition, and whatever has no model to show, draws a tracer: a band that trails the drawn
-    // bullet, no longer than the way it has come.
+    // The arc for an electric projectile; the tracer for bullets and whatever has no model to show.
     const SObjectRecord* pAmmo = ItemRecord(bullet.shot.nProjectileItem);
     const int32_t nType = pAmmo ? pAmmo->ammunition.nAmmoType : e_AmmoBullet;
-    if (nType == e_AmmoAlien || (nType != e_AmmoBullet && pAmmo && !pAmmo->meshes.empty()))
+    if (nType == kElectricAmmoType)
+    {
+        bullet.arc.Draw();
         return;
-    const float fTravelled = std::sqrt(Distance2(bullet.shot.afVisualStart, bullet.afVisualPosition));
-    const float fLength = std::min(kTracerLength, fTravelled);
-    if (!(fLength > 0.0f))
+    }
+    if (nType != e_AmmoBullet && pAmmo && !pAmmo->meshes.empty())
         return;
-    const float afDirection[3] = {bullet.afVisualDirection[0], bullet.afVisualDirection[1],
-                                  bullet.afVisualDirection[2]};
-    float afCentre[3];
-    for (int i = 0; i < 3; ++i)
-        afCentre[i] = bullet.afVisualPosition[i] - afDirection[i] * fLength * 0.5f;
-    DrawStreakQuad(afCentre, afDirection, fLength, kTracerWidth, -1, 0, 0, kTracerHeadColour, kTracerTailColour, 0, 0,
-                   0.0f, kFxStreakDefaultLayer);
+    bullet.tracer.Draw();
 }
 
 bool CBulletNetworkManager::SendFallingProjectile(int16_t nAmmoItem, const float* pVelocity3, const float* pPosition3)

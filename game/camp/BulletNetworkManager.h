@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "game/entities/network/NetworkInstance.h"
+#include "game/fx/FxBulletTracers.h"
+#include "game/fx/FxFlames.h"
 
 // One shot request as the weapons fill it (after Init).
 struct SBulletShot
@@ -53,6 +55,11 @@ struct SBulletNetwork
     uint8_t bStuck;
     float afStuckPoint[3];
     float fGravity;            // units per second squared
+    // Its effects: the tracer of an ordinary bullet, the arc of an electric projectile (ammunition kind 4),
+    // and a flame pair that nothing updates (it draws nothing).
+    SBulletTracer tracer;
+    SElectricArc arc;
+    CFxEmitterPair flames;
 };
 
 class CBulletNetworkManager : public CNetworkInstance
@@ -76,10 +83,7 @@ public:
     static constexpr int32_t kMessageThrowFrame = 8;     // gameplay: 4 rows of 3 floats (right, up, dir, origin)
     static constexpr int32_t kMessageThrowVelocity = 9;  // gameplay: 3 floats
     static constexpr int32_t kMessageThrowLaunch = 102;  // gameplay: SThrowLaunch
-    static constexpr float kTracerLength = 150.0f;       // units, at most the way the bullet has come
-    static constexpr float kTracerWidth = 3.0f;          // units
-    static constexpr uint32_t kTracerHeadColour = 0xFFFFE8A0u;
-    static constexpr uint32_t kTracerTailColour = 0x00FFC060u;
+    static constexpr int32_t kElectricAmmoType = 4;
 
     // Message 102's record: what a thrown grenade or bait is launched with.
     struct SThrowLaunch
@@ -149,6 +153,8 @@ private:
     void Finish(SBulletNetwork& bullet);
     void Explode(const SBulletNetwork& bullet, const float* pAt) const;
     void Throw(const SBulletShot& shot, int32_t nEntityType) const;
+    // The bullet's effects this step: the arc of an electric projectile, the tracer of any other.
+    void UpdateEffects(SBulletNetwork& bullet) const;
     void DrawTracer(const SBulletNetwork& bullet) const;
 
     SBulletNetwork m_aBullets[kMaxBullets];

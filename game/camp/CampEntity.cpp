@@ -20,6 +20,7 @@
 #include "game/entities/network/EntityOwner.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/fx/FxSparkBursts.h"
 #include "game/fx/FxDecal.h"
 #include "game/fx/FxExplosions.h"
 #include "game/levels/level/GameSounds.h"
@@ -229,6 +230,7 @@ void CGameEntity_CampManager::CGameComponent_Save::CDrawClass::PlayEffect(uint16
                                                                          int32_t nLength)
 {
     int32_t nSound = -1;
+    int32_t nVariant = 0;
     float afPosition[3] = {};
     if (nEventId == CampRecords::e_CampEvent_FlameBurst)
     {
@@ -236,6 +238,7 @@ void CGameEntity_CampManager::CGameComponent_Save::CDrawClass::PlayEffect(uint16
         if (!NetworkRecord::ReadExact(pData, nLength, burst, "Camp", nEventId))
             return LogPrintf("Network Event Unpack: error reading data.\n");
         nSound = burst.nSound;
+        nVariant = burst.nVariant == 1 ? 1 : 0; // the second texture set, else the first
         std::memcpy(afPosition, burst.afPosition, sizeof(afPosition));
     }
     else
@@ -269,6 +272,9 @@ void CGameEntity_CampManager::CGameComponent_Save::CDrawClass::PlayEffect(uint16
     case CampRecords::e_CampEvent_DebrisExplosion:
         SpawnMediumExplosionFx(afPosition);
         AddDecal(100.0f);
+        break;
+    case CampRecords::e_CampEvent_FlameBurst:
+        SpawnSparkBurst(afPosition, nVariant);
         break;
     default:
         break;

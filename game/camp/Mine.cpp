@@ -234,9 +234,7 @@ void CGameComponent_Mine::CDrawClass::Reset()
     const float afRotation[9] = {c, 0.0f, -s, 0.0f, 1.0f, 0.0f, s, 0.0f, c};
     std::memcpy(m_afRotation, afRotation, sizeof(m_afRotation));
     Deactivate(); // out of the grid: the key is -1 again
-    m_nLightPhase = 0;
-    m_fLightTimer = 0.0f;
-    m_fLightWait = kLightFirstWaitMax * RandomFloat();
+    m_Beacon.Init();
     m_fLightBrightness = 0.0f;
 }
 
@@ -262,26 +260,6 @@ const SMineState& CGameComponent_Mine::CDrawClass::ShownState() const
     return pComponent ? pComponent->GetGameplayState() : m_State;
 }
 
-void CGameComponent_Mine::CDrawClass::StepLight(float fSeconds)
-{
-    m_fLightTimer += fSeconds;
-    for (bool bChanged = true; bChanged;)
-    {
-        bChanged = false;
-        const float fLength = m_nLightPhase == 0 ? m_fLightWait : kLightRamp;
-        if (m_fLightTimer >= fLength)
-        {
-            m_fLightTimer -= fLength;
-            m_nLightPhase = (m_nLightPhase + 1) % 3;
-            if (m_nLightPhase == 0)
-                m_fLightWait = kLightPause;
-            bChanged = true;
-        }
-    }
-    const float t = std::min(m_fLightTimer / kLightRamp, 1.0f);
-    m_fLightBrightness = m_nLightPhase == 1 ? t : (m_nLightPhase == 2 ? 1.0f - t : 0.0f);
-}
-
 void CGameComponent_Mine::CDrawClass::Show(const SMineState& state)
 {
     const CGameDataXML* pGameData = CGameDataXML::Get();
@@ -299,10 +277,6 @@ void CGameComponent_Mine::CDrawClass::Show(const SMineState& state)
     if (!(pModel->ComputeViewMask() & 1u))
         return; // not in the main view
     pModel->SubmitDraw();
-    if (m_fLightBrightness > 0.0f)
-        GetLevelEffects().EmitSprite(kLightSize, kLightRgb, uint8_t(m_fLightBrightness * 255.0f),
-                                     SVec3(state.afPosition[0], state.afPosition[1] + kLightLift, state.afPosition[2]),
-                                     kLightTexture);
 }
 
 void CGameComponent_Mine::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue)
@@ -382,9 +356,11 @@ void CGameComponent_Mine::CDrawClass::Update()
         JoinGrid(m_State.afPosition);
     }
     const SMineState& state = ShownState();
-    StepLight(GetGameFrameTime());
     if (std::isfinite(state.afPosition[0]) && std::isfinite(state.afPosition[1]) && std::isfinite(state.afPosition[2]))
+    {
         Show(state);
+        m_fLightBrightness = m_Beacon.Update(state.afPosition);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

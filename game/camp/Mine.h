@@ -9,6 +9,8 @@
 // Main thread only.
 #include <cstdint>
 
+#include "game/fx/FxSparkBursts.h"
+
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntity.h"
 
@@ -54,13 +56,6 @@ public:
     static constexpr int32_t kPlayersTeam = 0;
     static constexpr int32_t kMessageSave = 130;       // draw: SSaveXmlMessage, writes one "mine"
     static constexpr int32_t kSavedNameCapacity = 512; // the "item" text keeps at most 511 characters
-    static constexpr float kLightFirstWaitMax = 3.0f;  // a reset light waits up to this long
-    static constexpr float kLightRamp = 0.15f;         // seconds of rising, then of falling brightness
-    static constexpr float kLightPause = 3.0f;         // seconds between two blinks
-    static constexpr float kLightSize = 12.0f;         // world units of the light's sprite
-    static constexpr uint32_t kLightRgb = 0xFF2010;
-    static constexpr int32_t kLightTexture = 0x0102A010; // the glow sprite
-    static constexpr float kLightLift = 6.0f;          // the light sits this far above the mine's point
     static constexpr float kFullTurn = 6.28f;
 
     CGameComponent_Mine();
@@ -104,8 +99,8 @@ private:
         void Reset() override;
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
         // A state that arrived this frame moves the entity to its position; the first known position puts
-        // the entity in the entity grid. Then the mine is shown: its item's model at its position and turn,
-        // and, while the main view sees it, its blinking light.
+        // the entity in the entity grid. Then the mine is shown: its item's model at its position and turn
+        // while the main view sees it, and its beacon's blink.
         void Update() override;
         // Leaves the entity grid.
         void Deactivate() override;
@@ -114,16 +109,13 @@ private:
         SMineState m_State;
         int32_t m_nGridKey = -1;
         float m_afRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // rows: a turn about the vertical axis
-        float m_fLightTimer = 0.0f;   // seconds spent in the light's current phase
-        float m_fLightWait = 0.0f;    // seconds the light waits before its next blink
-        int32_t m_nLightPhase = 0;    // 0 waiting, 1 rising, 2 falling
-        float m_fLightBrightness = 0.0f;
+        SMineBeacon m_Beacon;         // the blinking red light
+        float m_fLightBrightness = 0.0f; // of this frame's blink, 0 when dark
 
     private:
         void Save(void* pPayload, int32_t nLength) const;
         // The placed state: the gameplay half's where the mine is simulated, else the received one.
         const SMineState& ShownState() const;
-        void StepLight(float fSeconds);
         void Show(const SMineState& state);
     };
     // Owned by the component base; kept here by reference for the queries.

@@ -4,24 +4,12 @@
 #include "engine/scene/world/EngineLight.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxExplosions.h"
+#include "game/fx/FxHeatHazeTrails.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxParticles.h"
 #include "game/fx/FxMeteo.h"
 
 #include <cstring>
-
-void CFX_BarrelFire::Update(float fSeconds)
-{
-    if (fSeconds > 0.0f)
-        m_fBurnTime += fSeconds;
-}
-
-std::unique_ptr<CFX_BaseEditor> CFX_BarrelFire::Clone() const
-{
-    auto p = std::make_unique<CFX_BarrelFire>();
-    p->m_vPosition = m_vPosition;
-    return p;
-}
 
 namespace
 {
@@ -88,6 +76,7 @@ public:
         desc.m_nTransparency = kSpriteAlphaTransparency;
         CFxParticleDesc::Draw(&desc, 0);
     }
+    void DrawHeatHazeTrail(SFxHeatHazeTrail& trail) override { DrawHeatHazeTrailRibbons(trail); }
     void CopyWeatherToRecord(SWeatherRecord& record) override
     {
         if (const CFX_Meteo* pMeteo = CFX_Meteo::Get())

@@ -12,6 +12,7 @@
 namespace
 {
 std::unique_ptr<CFxLightPool> s_pPool; // main thread
+uint32_t s_nPoolGeneration = 0; // main thread: changes with each Init and Free
 
 // The lights-manager record of an object-list index (null when the index has none or no level's lights
 // manager exists).
@@ -24,6 +25,7 @@ LightsManagerLight* LightRecord(int32_t nIndex)
 CFxLightPool& CFxLightPool::Init(int32_t n, int32_t nShadow)
 {
     TraceCall("CFxLightPool::Init");
+    ++s_nPoolGeneration;
     s_pPool.reset(new CFxLightPool());
     CFxLightPool& pool = *s_pPool;
     pool.m_aEntries.resize(static_cast<size_t>(n > 0 ? n : 0));
@@ -68,7 +70,14 @@ CFxLightPool* CFxLightPool::Get()
 void CFxLightPool::Free()
 {
     TraceCall("CFxLightPool::Free");
+    if (s_pPool)
+        ++s_nPoolGeneration;
     s_pPool.reset();
+}
+
+uint32_t CFxLightPool::GetGeneration()
+{
+    return s_nPoolGeneration;
 }
 
 SFxLightEntry* CFxLightPool::Acquire(uint8_t nKind)

@@ -30,6 +30,9 @@ public:
     static CFxLightPool* Get();
     // Frees the process-wide pool (its lights stay in the object list); nothing without one.
     static void Free();
+    // Changes with each Init and Free: a holder that kept the generation it borrowed under can tell that
+    // its entry went with the pool (and must not be touched).
+    static uint32_t GetGeneration();
 
     // The first free light of that kind (1 shadow-casting, 0 plain), its lights-manager intensity factor
     // 1; a shadow-casting request falls back to a plain light. Null when none is free.

@@ -14,6 +14,11 @@
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxMeteo.h"
 #include "game/fx/FxFire.h"
+#include "game/fx/FxBarrelFire.h"
+#include "game/fx/FxBunkerDust.h"
+#include "game/fx/FxLowHealthTint.h"
+#include "game/fx/FxExplosionRadius.h"
+#include "game/fx/FxPartGenerator.h"
 #include "game/fx/FxParticles.h"
 #include "game/fx/FxScreenEffects.h"
 #include "engine/scene/world/WorldEvent.h"
@@ -71,6 +76,10 @@ void CFxManager::Init(void* pContext)
     CFX_Decal::Clear();
     CFX_Meteo::Create();
     ResetWaterLevels(); // before the raid file sets its own heights
+    ResetBunkerDust();
+    CLowHealthTint::Init();
+    CreateFireBarrelPool();
+    LoadExplosionRadiusSphere();
 }
 
 void CFxManager::CreateRain()
@@ -82,6 +91,9 @@ void CFxManager::CreateRain()
 void CFxManager::Release()
 {
     TraceCall("CFxManager::Release");
+    FreeFireBarrelPool(); // before the light pool: the fires give their lights back
+    CLowHealthTint::Release();
+    ReleaseExplosionRadiusSphere();
     CFxLightPool::Free(); // its lights stay in the object list, which the close empties after
     CDayNightCycle::Destroy();
     m_bRain = false;
@@ -137,6 +149,9 @@ void CFxManager::Update()
         ScreenPrintf("Fx Lights Nb Free %d / %d", pLights->CountFree(), pLights->GetCount());
     if (CFX_Meteo* pMeteo = CFX_Meteo::Get())
         pMeteo->Update();
+    UpdateBunkerDust();
+    if (CLowHealthTint* pTint = CLowHealthTint::Get())
+        pTint->Update();
     if (CDayNightCycle* pCycle = CDayNightCycle::Get())
     {
         pCycle->Step(dt);
@@ -150,12 +165,6 @@ CFxRecord& CFxRecord::Get()
 {
     static CFxRecord s_Record; // main thread
     return s_Record;
-}
-
-void CFxRecord::BunkerCrash()
-{
-    TraceCall("CFxRecord::BunkerCrash");
-    ++m_nBunkerCrashes;
 }
 
 void CFxManager::OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArgs)
@@ -174,6 +183,14 @@ void CFxManager::OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArg
         CKelvarInstance* pTarget = FindEventInstance(nEventId, arg(0));
         if (!pTarget)
             return;
+        if (!dynamic_cast<CFX_PartGenerator*>(pTarget))
+        {
+            if (!m_bNotGeneratorLogged)
+                LogPrintf("CFxManager: event %u names instance %d, which is no particle generator: ignored\n",
+                          nEventId, arg(0));
+            m_bNotGeneratorLogged = true;
+            return;
+        }
         SWorldEvent event;
         event.m_nId = nEventId;
         event.m_nArgCount = m_nLastArgCount;

@@ -54,7 +54,8 @@ public:
     bool HasRain() const { return m_bRain; }
     // A world event of the effects' range (1500-1599) with its arguments (at most 10 are read): 1590 shakes
     // a camera, 1560 explodes an instance with debris (sub-code 0) or sets it burning (4), 1550-1553 hand
-    // the whole record to the instance a0 names (CKelvarInstance::HandleMessage); other codes do nothing.
+    // the whole record to the particle generator a0 names (CKelvarInstance::HandleMessage; any other
+    // instance is ignored, logged once a process); other codes do nothing.
     // An instance id naming an empty slot of the world is ignored (logged once a process).
     void OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArgs);
     int32_t m_nEvents = 0;
@@ -74,6 +75,7 @@ private:
 
     void* m_pContext = nullptr; // the shell's; nothing here reads it
     bool m_bEmptySlotLogged = false;
+    bool m_bNotGeneratorLogged = false;
     float m_fUnpausedFrameTime = 0.0f; // seconds
     bool m_bGamePaused = false;
     bool m_bSkyDisplay = false;
@@ -84,15 +86,13 @@ private:
 // time), never past it.
 float ApproachValue(float fValue, float fTarget, float fSpeed);
 
-// The developer keys' weather and bunker stand-ins, until the weather's level keys and the bunker crash
-// are built: they count what was asked.
+// The developer keys' weather stand-ins, until the weather's level keys are built: they count what was
+// asked.
 class CFxRecord
 {
 public:
     static CFxRecord& Get();
 
-    // The bunker crash effect.
-    void BunkerCrash();
     // One step of the weather.
     void WeatherStep();
     // One step of adjuster n (0..4) of the day-and-weather record, faster with bFast; other n are refused.
@@ -101,5 +101,4 @@ public:
     int32_t m_anDayWeatherSteps[kDayWeatherAdjusters] = {};
     int32_t m_nFastDayWeatherSteps = 0;
     int32_t m_nWeatherSteps = 0;
-    int32_t m_nBunkerCrashes = 0;
 };

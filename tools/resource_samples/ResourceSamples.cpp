@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/resource_samples/ResourceSamples.h"
+#include "tools/resource_samples/EffectTextures.h"
 
 #include "engine/foundation/text/GlyphText.h"
 #include "engine/foundation/resources/ResourceBankWriter.h"
@@ -309,11 +310,27 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
             else
                 local.AddTexture(2, 2, 0, std::vector<uint32_t>(4, i == 0 ? 0xFFFFFFFFu : 0u));
         }
+        // Past the interface textures, by increasing index: the menus' textures, the effect textures and
+        // the atlas.
+        struct SLaterTexture
+        {
+            uint32_t nIndex;
+            int16_t nWidth, nHeight;
+            std::vector<uint32_t> texels;
+        };
+        std::vector<SLaterTexture> later;
         for (const SSampleTexture& t : kSampleMenuTextures)
             if ((t.nId & 0xFFFF) >= uint32_t(kLocalTextures))
-                bOk = addMenuTexture(t) && bOk;
-        bOk = local.AddTextureAt(MenuSprites::kAtlasTexture & 0xFFFF, int16_t(MenuSprites::kAtlasSize),
-                                 int16_t(MenuSprites::kAtlasSize), 0, MakeMenuAtlasTexels()) && bOk;
+                later.push_back({t.nId & 0xFFFF, t.nWidth, t.nHeight,
+                                 std::vector<uint32_t>(size_t(t.nWidth) * size_t(t.nHeight), t.nTexel)});
+        for (SEffectTexture& t : MakeEffectTextures())
+            later.push_back({t.nIndex, t.nSize, t.nSize, std::move(t.texels)});
+        later.push_back({MenuSprites::kAtlasTexture & 0xFFFF, int16_t(MenuSprites::kAtlasSize),
+                         int16_t(MenuSprites::kAtlasSize), MakeMenuAtlasTexels()});
+        std::sort(later.begin(), later.end(),
+                  [](const SLaterTexture& a, const SLaterTexture& b) { return a.nIndex < b.nIndex; });
+        for (const SLaterTexture& t : later)
+            bOk = local.AddTextureAt(t.nIndex, t.nWidth, t.nHeight, 0, t.texels) && bOk;
         bOk = Write(local, folder / ("Local_PC" + s)) && bOk;
     }
 

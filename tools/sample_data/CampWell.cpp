@@ -17,17 +17,30 @@ enum : uint32_t
     e_CampOpSendEvent = 28,
 };
 constexpr uint32_t kSetGameTypeEvent = 1200;
+constexpr uint32_t kGeneratorConfigureEvent = 1550; // texture, alpha mode, rate, life, speed, sizes, spread
+constexpr uint32_t kGeneratorFadesEvent = 1551;     // alpha, fade in, fade out
+constexpr uint32_t kGeneratorColourEvent = 1552;    // red, green, blue
+constexpr uint32_t kSteamTexture = 0x10025;         // a soft grey puff of the effect textures
 
-// One object whose initialisation sends event 1200 (the well's id, the water source's game type) during
-// the level load's script pass.
+void SendEvent(CScriptAssembler& a, std::initializer_list<uint32_t> words)
+{
+    for (uint32_t w : words)
+        a.Op(e_CampOpPush, {w});
+    a.Op(e_CampOpSendEvent, {static_cast<uint32_t>(words.size())});
+}
+
+// One object whose initialisation, during the level load's script pass, sends event 1200 for the well (the
+// water source's game type) and for the steam vent (the particle generator's), then configures the vent: a
+// stream of soft grey puffs, six a second, rising 120 units a second and growing from 40 to 140 over 1.6 s.
 bool CampScript(CScriptProgramData& out)
 {
     CScriptAssembler a;
     a.BeginObject();
-    a.Op(e_CampOpPush, {kSetGameTypeEvent})
-        .Op(e_CampOpPush, {kCampWellId})
-        .Op(e_CampOpPush, {static_cast<uint32_t>(kWellGameType)})
-        .Op(e_CampOpSendEvent, {3});
+    SendEvent(a, {kSetGameTypeEvent, kCampWellId, static_cast<uint32_t>(kWellGameType)});
+    SendEvent(a, {kSetGameTypeEvent, kCampSteamId, static_cast<uint32_t>(kSteamGameType)});
+    SendEvent(a, {kGeneratorConfigureEvent, kCampSteamId, kSteamTexture, 1, 6, 160, 150, 40, 140, 15});
+    SendEvent(a, {kGeneratorFadesEvent, kCampSteamId, 70, 15, 50});
+    SendEvent(a, {kGeneratorColourEvent, kCampSteamId, 235, 235, 240});
     a.BeginReaction();
     a.EndObject();
     return a.Finish(out) && out.Validate();
@@ -37,8 +50,9 @@ bool CampScript(CScriptProgramData& out)
 bool WriteCampWell(const std::filesystem::path& root)
 {
     bool bOk = true;
-    // A dim blue light on the well's spot.
-    SLightFileRecord light;
+    // A dim blue light on the well's spot, and a faint warm one on the steam vent's.
+    SLightFileRecord aLights[2];
+    SLightFileRecord& light = aLights[0];
     light.m_nInstanceId = kCampWellId;
     for (int i = 0; i < 3; ++i)
         light.m_aPosition[i] = kCampWellPosition[i];
@@ -46,8 +60,16 @@ bool WriteCampWell(const std::filesystem::path& root)
     light.m_aColour[1] = 0.4f;
     light.m_aColour[2] = 0.6f;
     light.m_fRange = 300.0f;
+    SLightFileRecord& vent = aLights[1];
+    vent.m_nInstanceId = kCampSteamId;
+    for (int i = 0; i < 3; ++i)
+        vent.m_aPosition[i] = kCampSteamPosition[i];
+    vent.m_aColour[0] = 0.2f;
+    vent.m_aColour[1] = 0.15f;
+    vent.m_aColour[2] = 0.1f;
+    vent.m_fRange = 100.0f;
     const std::string sLights = (root / kCampLights).string();
-    if (!WriteLightFile(sLights.c_str(), &light, 1))
+    if (!WriteLightFile(sLights.c_str(), aLights, 2))
     {
         std::fprintf(stderr, "sample data: cannot write the light file (%s)\n", sLights.c_str());
         bOk = false;

@@ -1,9 +1,10 @@
 #pragma once
-// The camp's well. A level's placed instances are typed by its script (world event 1200 with the instance's
+// The camp's well and steam vent. A level's placed instances are typed by its script (world event 1200 with the instance's
 // id and a game type); the instances a level places at fixed ids are its static lights, whose ids come from
 // the light file. The camp's light file holds one light at the well's spot, and the camp's script program
 // types that light's slot as a water source (game type 1652): the source takes the light's place, and the
-// light goes on lighting the well. The well's mesh and level animation come from the mesh sample writer
+// light goes on lighting the well. A second light's slot becomes the steam vent, a particle generator
+// that the script configures (events 1550-1552). The well's mesh and level animation come from the mesh sample writer
 // and the animation writer.
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,10 @@ inline constexpr uint32_t kCampWellId = 4000;     // clear of the slots the load
 inline constexpr int64_t kWellGameType = 1652;    // the factory's water source with a level
 // On the flat block, away from its crates, the fire barrel and the resource spot.
 inline constexpr float kCampWellPosition[3] = {-1450.0f, 0.0f, -1300.0f};
+// The steam vent: a particle generator (game type 1702) typed on its light's slot, beside the fire barrel.
+inline constexpr uint32_t kCampSteamId = 4001;
+inline constexpr int64_t kSteamGameType = 1702;
+inline constexpr float kCampSteamPosition[3] = {-1250.0f, 0.0f, -650.0f}; // world units
 
 // Writes the camp's light file and script program under root; false (with a line on the standard error
 // stream) when a file cannot be written.

@@ -173,6 +173,20 @@ void CDebugMenu::RemoveValue(const float* pVariable)
         m_nSelected = nTotal > 0 ? nTotal - 1 : 0;
 }
 
+void CDebugMenu::RemoveToggle(const int32_t* pVariable)
+{
+    int32_t nKept = 0;
+    for (int32_t i = 0; i < m_nIntegerCount; ++i)
+        if (m_aIntegers[i].m_pVariable != pVariable)
+            m_aIntegers[nKept++] = m_aIntegers[i];
+    for (int32_t i = nKept; i < m_nIntegerCount; ++i)
+        m_aIntegers[i] = SIntegerEntry{};
+    m_nIntegerCount = nKept;
+    const int32_t nTotal = m_nIntegerCount + m_nFloatCount;
+    if (m_nSelected >= nTotal)
+        m_nSelected = nTotal > 0 ? nTotal - 1 : 0;
+}
+
 void CDebugMenu::SetMode(int32_t nMode)
 {
     if (nMode >= e_ModeOff && nMode <= e_ModeMenu)

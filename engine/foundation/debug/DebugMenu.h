@@ -47,6 +47,8 @@ public:
     // Withdraws the float entries of that variable (an object that registered its own fields does so
     // before it goes); the others keep their order.
     void RemoveValue(const float* pVariable);
+    // The same for the integer entries of that variable.
+    void RemoveToggle(const int32_t* pVariable);
 
     int32_t GetMode() const { return m_nMode; }
     void SetMode(int32_t nMode);

@@ -1,6 +1,6 @@
 #pragma once
 // The values of the game's world that the effects read: distance fog, the two ambient colours, weather
-// values, the point-light colour factor, the depth-blur focus and the current view's camera holes.
+// values, the point-light colour factor, the low-health tint, the depth-blur focus and the current view's camera holes.
 //
 // The game's day-and-night cycle, weather and effect systems write them on the main thread; the effects
 // read them on the drawing thread. One mutex guards the record: writers replace fields, readers take a
@@ -21,6 +21,7 @@ struct SEffectEnvironment
     float m_fPointLightColourFactor = 1.0f;       // kind-3 point lights multiply their colour by it
     float m_fFocusDistance = 2000.0f;             // depth blur
     float m_fBlurFactor = 0.85f;
+    float m_fLowHealthAmount = 0.0f;              // 0-0.5: the deferred composition's red edge tint
     // Camera holes of the current view.
     int32_t m_nCameraHoleCount = 0;
     float m_aCameraHoleParams[10][4] = {};

@@ -139,6 +139,11 @@ void CInstance_Polygonal::StopAnimation()
     m_nColour = 0xFFFFFFFFu;
 }
 
+int32_t CInstance_Polygonal::GetGuideLine(uint32_t /*nMask*/, float (*/*pOut*/)[3], int32_t /*n*/) const
+{
+    return 0;
+}
+
 void CInstance_Polygonal::TransferTo(CInstance_Polygonal* pOther)
 {
     if (!pOther || pOther == this)

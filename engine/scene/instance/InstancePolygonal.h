@@ -269,6 +269,10 @@ public:
     virtual void UpdateSkeleton(uint32_t nFlags);
     // Per-frame playback step of the game objects; nothing here.
     virtual void StepPlayback() {}
+    // The n-th guide line of the mesh among those whose flags hold every bit of the mask: its two points in
+    // world space into pOut; 0 when there is no such line. The mesh files carry no guide lines yet, so no
+    // instance has one.
+    int32_t GetGuideLine(uint32_t nMask, float (*pOut)[3], int32_t n) const;
     // Moves every field into pOther and forgets what this instance owned, so that destroying it
     // afterwards frees nothing pOther holds.
     void TransferTo(CInstance_Polygonal* pOther);

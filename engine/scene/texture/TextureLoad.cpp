@@ -686,8 +686,13 @@ bool TextureFromStream(TextureRef* pRef, TextureStreamRead pfnRead, void* pConte
     if (!pView)
         return false;
     const int32_t nBitmap = BitmapCreate(nullptr);
-    if (nBitmap < 0 || Attach(nBitmap, pView, nWidth, nHeight) < 0)
+    if (nBitmap < 0)
+    {
+        GetSceneGpu()->ReleaseTexture(pView); // no bitmap to take the view: it would be lost
         return false;
+    }
+    if (Attach(nBitmap, pView, nWidth, nHeight) < 0)
+        return false; // Attach gave the view back
     pRef->m_pView = pView;
     pRef->m_nHandle = AllocTextureHandle(nBitmap);
     if (pRef->m_nHandle < 0)

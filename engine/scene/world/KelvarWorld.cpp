@@ -203,6 +203,17 @@ CKelvarInstance* CKelvarWorld::ReplaceInstance(int32_t nId, CKelvarInstance* pIn
     return pOld;
 }
 
+void CKelvarWorld::AddActiveInstance(CKelvarInstance* pInstance)
+{
+    if (!pInstance)
+        return;
+    for (const CKelvarInstance* p = m_pActiveList; p; p = p->m_pNextActive)
+        if (p == pInstance)
+            return;
+    pInstance->m_pNextActive = m_pActiveList;
+    m_pActiveList = pInstance;
+}
+
 void CKelvarWorld::ReleaseInstance(CKelvarInstance* pInstance)
 {
     if (!pInstance)

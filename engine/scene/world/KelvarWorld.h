@@ -45,6 +45,9 @@ public:
     // Takes the instance out of the world: its slot (when it still holds it) and the active list are
     // cleared and it leaves its sector; its id becomes -1. The instance itself is not destroyed.
     void ReleaseInstance(CKelvarInstance* pInstance);
+    // Puts the instance at the head of the active list (the instances the frame steps one by one) unless it
+    // is on it already.
+    void AddActiveInstance(CKelvarInstance* pInstance);
     int32_t GetInstanceCount() const { return m_nInstanceCount; }
     void SetInstanceCount(int32_t nCount);
     int32_t GetInstanceCapacity() const { return m_nInstanceCapacity; }

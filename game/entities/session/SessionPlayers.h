@@ -37,6 +37,8 @@ public:
     virtual void SaveAndReset(CPersonnage* /*pPlayer*/) {}
     virtual void ReturnToStart(CPersonnage* /*pPlayer*/) {}
     virtual SVec3 GetCharacterPosition(const CPersonnage* /*pPlayer*/) const { return SVec3(); }
+    // min(1, 2 x health / maximum health): 1 from half health up.
+    virtual float GetHealthRatio(const CPersonnage* /*pPlayer*/) const { return 1.0f; }
     // Placed on the ground there, which becomes its start and saved position.
     virtual void TeleportTo(CPersonnage* /*pPlayer*/, const SVec3& /*vPosition*/) {}
     // Spawned (or joined) in play: the first time it stands on the ground after this is logged.

@@ -1,5 +1,9 @@
 #include "game/levels/level/LevelEffects.h"
 
+#include "engine/foundation/core/PerfTime.h"
+
+#include <cmath>
+
 namespace
 {
 CNoLevelEffects s_NoEffects;
@@ -16,36 +20,46 @@ ILevelEffects& GetLevelEffects()
     return *s_pEffects;
 }
 
-void CFxPositionTrail::AddPosition(const SVec3& vPosition, float fSeconds)
+void ResetHeatHazeTrail(SFxHeatHazeTrail& trail)
 {
-    m_fSinceKept += fSeconds > 0.0f ? fSeconds : 0.0f;
-    if (m_nCount > 0 && m_fSinceKept < kInterval)
-        return;
-    m_fSinceKept = 0.0f;
-    m_nFirst = (m_nFirst + kPositions - 1) % kPositions;
-    m_aPositions[m_nFirst] = vPosition;
-    if (m_nCount < kPositions)
-        ++m_nCount;
+    trail.nCount = 0;
+    trail.nHead = -1;
+    trail.fStamp = -1.0f;
 }
 
-const SVec3* CFxPositionTrail::GetPosition(int32_t n) const
+void AddHeatHazeTrailPoint(SFxHeatHazeTrail& trail, const float* P)
 {
-    return n >= 0 && n < m_nCount ? &m_aPositions[(m_nFirst + n) % kPositions] : nullptr;
-}
-
-void CFxPositionTrail::Draw() const
-{
-    for (int32_t n = 0; n < m_nCount; ++n)
+    const float T = GetEngineClockTime();
+    if (trail.fStamp > T)
     {
-        const float fLeft = 1.0f - float(n) / float(kPositions);
-        GetLevelEffects().EmitSprite(kSpriteSize * fLeft, 0xFFFFFF, static_cast<uint8_t>(float(kAlpha) * fLeft),
-                                     *GetPosition(n), kTexture);
+        ResetHeatHazeTrail(trail); // the clock ran back
+        return;
     }
+    if (T - trail.fStamp < SFxHeatHazeTrail::kInterval)
+        return;
+    trail.fStamp = T;
+    int32_t nSlot = 0;
+    if (trail.nCount < SFxHeatHazeTrail::kPoints)
+        nSlot = trail.nCount++;
+    else
+        for (int32_t i = 1; i < SFxHeatHazeTrail::kPoints; ++i)
+            if (trail.aPoints[i].time < trail.aPoints[nSlot].time)
+                nSlot = i;
+    SFxHeatHazeTrail::SPoint& p = trail.aPoints[nSlot];
+    float u = SFxHeatHazeTrail::kFirstU;
+    if (trail.nHead >= 0)
+    {
+        const SFxHeatHazeTrail::SPoint& h = trail.aPoints[trail.nHead];
+        const float dx = P[0] - h.x, dy = P[1] - h.y, dz = P[2] - h.z;
+        u = h.u + std::sqrt(dx * dx + dy * dy + dz * dz) / SFxHeatHazeTrail::kUnitsPerU;
+    }
+    p.x = P[0], p.y = P[1], p.z = P[2];
+    p.time = T;
+    p.u = u;
+    trail.nHead = nSlot;
 }
 
-void CFxPositionTrail::Reset()
+void DrawHeatHazeTrail(SFxHeatHazeTrail& trail)
 {
-    m_nFirst = 0;
-    m_nCount = 0;
-    m_fSinceKept = 0.0f;
+    GetLevelEffects().DrawHeatHazeTrail(trail);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the level items need of the effects layer, which sits above the levels and installs its answers at
 // start-up: the pool of effect lights that light sources borrow, the day-and-night factor, the editable
-// effects that effect sources place, camera-facing sprites drawn for one frame, and the weather the level
+// effects that effect sources place, camera-facing sprites and heat-haze trails drawn for one frame, and
+// the weather the level
 // editor saves, restarts and restores. Without an installed answer no light is free, it is always day, no
 // effect is known, no sprite is drawn and there is no weather. Main thread only.
 #include <cstdint>
@@ -9,15 +10,23 @@
 
 #include "engine/scene/world/SceneVector.h"
 
-// An effect placed by a level's effect source (the fire barrel): moved to its source and updated each frame.
+// An effect placed by a level's effect source (the fire barrel) or lent to a camp building: moved to its
+// place and updated each frame. Release gives back the pooled resources it holds (lights, sounds).
 class CFX_BaseEditor
 {
 public:
     virtual ~CFX_BaseEditor() = default;
     virtual void Update(float fSeconds) = 0;
+    // A new effect of the same class (fresh, nothing copied), owned by the caller.
     virtual std::unique_ptr<CFX_BaseEditor> Clone() const = 0;
-    virtual void SetPosition(const SVec3& vPosition) = 0;
-    virtual const SVec3& GetPosition() const = 0;
+    virtual void Release() {}
+    virtual void SetPosition(const SVec3& vPosition) { m_vPosition = vPosition; }
+    const SVec3& GetPosition() const { return m_vPosition; }
+
+    uint8_t m_bFree = 1; // 1 while it lies idle in the effect manager's pool
+
+protected:
+    SVec3 m_vPosition; // world units
 };
 
 // The weather's saved record (the "meteo" element's fields, in its order): the five levels and their five
@@ -42,6 +51,8 @@ struct SWeatherRecord
     int32_t nRainType = 0;
     float fLastLightningTime = -10000.0f;
 };
+
+struct SFxHeatHazeTrail;
 
 class ILevelEffects
 {
@@ -69,6 +80,8 @@ public:
     }
     // The weather's state into a record and back, and the weather cycle restarted (from the sun). Without
     // a weather the record is left as it is and nothing restarts.
+    // The heat-haze trail's two ribbons for this frame (the trail may be emptied when the clock ran back).
+    virtual void DrawHeatHazeTrail(SFxHeatHazeTrail& /*trail*/) {}
     virtual void CopyWeatherToRecord(SWeatherRecord& record) { (void)record; }
     virtual void CopyWeatherFromRecord(const SWeatherRecord& record) { (void)record; }
     virtual void ResetWeather() {}
@@ -86,31 +99,37 @@ public:
     float GetNightFactor() override { return 0.0f; }
     std::unique_ptr<CFX_BaseEditor> CreateEffect(const char*) override { return nullptr; }
 };
-// A position trail: the last 15 positions of a moving thing, one kept every 0.05 s, drawn behind it as a
-// fading line of small camera-facing sprites through the installed effects.
-class CFxPositionTrail
+// A heat-haze trail: the last 15 points of a fast flying thing (a thrown boomerang), at most one every
+// 0.05 s of the engine clock, each with its time and a texture coordinate u that grows by the distance
+// flown (1 per 200 units). The owner records a point after each move (AddHeatHazeTrailPoint) and draws the
+// trail each frame through the installed effects (DrawHeatHazeTrail: two ribbons in the screen-distortion
+// layers). Once full, a new point replaces the oldest; head is the newest and older points follow at
+// decreasing indices, wrapping from 0 to 14.
+struct SFxHeatHazeTrail
 {
-public:
-    static constexpr int32_t kPositions = 15;
-    static constexpr float kInterval = 0.05f;  // seconds between two kept positions
-    static constexpr float kSpriteSize = 20.0f; // the newest position's sprite; older ones shrink
-    static constexpr uint8_t kAlpha = 128;      // the newest position's alpha; older ones fade
-    static constexpr int32_t kTexture = 0x10000; // the plain white texture
+    static constexpr int32_t kPoints = 15;
+    static constexpr float kInterval = 0.05f;   // seconds between two recorded points
+    static constexpr float kFirstU = -4.0f;     // u of a trail's first point
+    static constexpr float kUnitsPerU = 200.0f; // distance flown per unit of u
 
-    // The position, kept when the interval has passed since the last kept one (the first is always kept).
-    void AddPosition(const SVec3& vPosition, float fSeconds);
-    void Draw() const;
-    void Reset();
-    int32_t GetCount() const { return m_nCount; }
-    // Position n, 0 the newest; null outside 0..count-1.
-    const SVec3* GetPosition(int32_t n) const;
-
-private:
-    SVec3 m_aPositions[kPositions];
-    int32_t m_nFirst = 0; // the newest
-    int32_t m_nCount = 0;
-    float m_fSinceKept = 0.0f;
+    struct SPoint
+    {
+        float x, y, z;
+        float u;    // texture coordinate along the trail
+        float time; // clock seconds when recorded
+    };
+    SPoint aPoints[kPoints] = {};
+    int32_t nCount = 0;   // points in use, 0-15
+    int32_t nHead = -1;   // index of the newest point, -1 when empty
+    float fStamp = -1.0f; // clock time of the last recorded point, -1 when empty
 };
+// Records P at the engine clock's current time (see SFxHeatHazeTrail). A clock earlier than the trail's
+// stamp (it ran back) empties the trail and records nothing.
+void AddHeatHazeTrailPoint(SFxHeatHazeTrail& trail, const float* P);
+// Empty: count 0, head -1, stamp -1.
+void ResetHeatHazeTrail(SFxHeatHazeTrail& trail);
+// Draws the trail for this frame through the installed effects (nothing without them).
+void DrawHeatHazeTrail(SFxHeatHazeTrail& trail);
 
 // Null puts the default answers back.
 void SetLevelEffects(ILevelEffects* pEffects);

@@ -192,7 +192,7 @@ void CBoomerangManager::DrawAll()
             for (int32_t k = 0; bOneSubMesh && k < nSubMeshes; ++k)
                 pModel->SetSubMeshFlagAt(k, 0, false); // the model is shared with the ground objects
         }
-        r.trail.Draw();
+        DrawHeatHazeTrail(r.trail);
     }
 }
 
@@ -410,7 +410,7 @@ void CBoomerangManager::Start(SRecord& r, const SBoomerangThrow& thrown)
     r.vFlight = Normalised(vDir);
     r.nHoming = 1;
     r.hits.Clear();
-    r.trail.Reset();
+    ResetHeatHazeTrail(r.trail);
     r.nTouched = r.nHitSomething = 0;
     r.nCurveSide = BuildCurve(r.vStart, r.vDirection, TargetPoint(r), false).fSide >= 0.0f ? 1 : 0;
 }
@@ -430,7 +430,7 @@ void CBoomerangManager::UpdateAll(float dt)
             {
                 r.nState = 0;
                 r.hits.Clear();
-                r.trail.Reset();
+                ResetHeatHazeTrail(r.trail);
                 r.nHitSomething = 0;
             }
         }
@@ -492,7 +492,8 @@ void CBoomerangManager::Fly(SRecord& r, float dt)
         ++r.nState;
     }
     Collide(r);
-    r.trail.AddPosition(r.vCurrent, dt);
+    const float aAt[3] = {r.vCurrent.x, r.vCurrent.y, r.vCurrent.z};
+    AddHeatHazeTrailPoint(r.trail, aAt);
 }
 
 void CBoomerangManager::TurnBack(SRecord& r, const SVec3& vPoint)

@@ -136,7 +136,7 @@ public:
         SShortRing hits;
         uint8_t nTouched = 0;
         uint8_t nHitSomething = 0;
-        CFxPositionTrail trail;
+        mutable SFxHeatHazeTrail trail; // its draw empties it when the clock ran back
     };
 
     CBoomerangManager();

@@ -87,6 +87,12 @@ public:
     }
     void ReturnToStart(CPersonnage* p) override { p->ReturnToStartPosition(); }
     SVec3 GetCharacterPosition(const CPersonnage* p) const override { return p->GetLogicalPosition(); }
+    float GetHealthRatio(const CPersonnage* p) const override
+    {
+        auto* q = const_cast<CPersonnage*>(p); // reading the life does not change the character
+        const float fMax = q->GetMaxLife();
+        return fMax > 0.0f ? std::min(1.0f, 2.0f * q->GetLife() / fMax) : 1.0f;
+    }
     void Vibrate(CPersonnage* p, float fFirst, float fSecond, float fHold, float fFade) override
     {
         p->Vibrate(fFirst, fSecond, fHold, fFade);

@@ -20,6 +20,7 @@
 #include "game/data/config/TuningFile.h"
 #include "online/StatsSteam.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/FxBunkerDust.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxParticles.h"
 #include "game/entities/session/LevelStartState.h"
@@ -435,12 +436,13 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     EXPECT_NE(CFxManager::Get().IsSkyDisplay(), bSky);
     Press(8);
     EXPECT_EQ(CFxManager::Get().IsSkyDisplay(), bSky);
-    const int32_t crashes = CFxRecord::Get().m_nBunkerCrashes;
     CFxParticles* pKeptPool = CFxParticles::GetCurrent();
     CFxParticles::SetCurrent(CFxParticles::GetStatic());
     CFxParticles::GetStatic()->Clear();
-    Press(35); // J
-    EXPECT_EQ(CFxRecord::Get().m_nBunkerCrashes, crashes + 1);
+    Press(35); // J: a bunker quake
+    ASSERT_GE(CFxParticles::GetStatic()->GetCount(CFxParticles::e_ListParticles), 1);
+    EXPECT_EQ(CFxParticles::GetStatic()->GetParticle(0)->m_pfnUpdate, &BunkerQuakeUpdate);
+    CFxParticles::GetStatic()->Clear();
     Press(36); // K: a large explosion's sprites ahead of the players
     EXPECT_GT(CFxParticles::GetStatic()->GetCount(CFxParticles::e_ListSprites) +
                   CFxParticles::GetStatic()->GetCount(CFxParticles::e_ListParticles),

@@ -12,6 +12,9 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/DayNightCycle.h"
+#include "game/fx/FxBarrelFire.h"
+#include "game/fx/FxFire.h"
+#include "game/fx/FxPartGenerator.h"
 #include "game/fx/FxExplosions.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxManager.h"
@@ -32,13 +35,23 @@ namespace
 {
 namespace fs = std::filesystem;
 
+// The pool's live records but the sprites the camp's steady fire barrel and steam vent keep releasing.
 int32_t LiveEffectRecords()
 {
-    const CFxParticles* pPool = CFxParticles::GetCurrent();
+    CFxParticles* pPool = CFxParticles::GetCurrent();
     if (!pPool)
         return 0;
+    int32_t nSteady = 0;
+    for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+    {
+        const auto pfn = pPool->GetSprite(i)->m_pfnUpdate;
+        nSteady += (pfn == &BarrelSparkUpdate || pfn == &BarrelGlowUpdate || pfn == &FireHazeSpriteUpdate ||
+                    pfn == &PartGeneratorParticleUpdate)
+                       ? 1
+                       : 0;
+    }
     return pPool->GetCount(CFxParticles::e_ListParticles) + pPool->GetCount(CFxParticles::e_ListSprites) +
-           pPool->GetCount(CFxParticles::e_ListOriented);
+           pPool->GetCount(CFxParticles::e_ListOriented) - nSteady;
 }
 
 TEST(FxLifecycleRun, AnExplosionInTheCampLivesAndDiesOverSteppedFrames)

@@ -12,7 +12,9 @@
 #include "engine/render/frame/DrawList.h"
 #include "engine/render/frame/SpriteBatch.h"
 #include "platform/render/GpuDevice.h"
+#include "game/fx/FxBunkerDust.h"
 #include "game/fx/FxManager.h"
+#include "game/fx/FxParticles.h"
 #include "online/FadeSlot.h"
 
 #include <gtest/gtest.h>
@@ -239,16 +241,24 @@ TEST_F(VideoStatesTest, PictureIsDrawnOnThe2DListOnceTheVideoTextureHasOne)
     EXPECT_EQ(game.GetState(), IMainGameValues::e_StateMenu);
 }
 
-TEST_F(VideoStatesTest, EndingVideoTriggersTheBunkerCrash)
+TEST_F(VideoStatesTest, EndingVideoStartsABunkerQuake)
 {
     CMainGame& game = *m_pGame;
     EndTitleVideos();
     g_Script.bOpens = false;
-    const int32_t crashes = CFxRecord::Get().m_nBunkerCrashes;
+    CFxParticles* pKeptPool = CFxParticles::GetCurrent();
+    CFxParticles* pPool = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pPool);
+    pPool->Clear();
     game.StartTransition(7);
     game.Frame(); // End.mp4 is missing: it ends as if it had played
     EXPECT_EQ(game.GetState(), IMainGameValues::e_StateMenu);
-    EXPECT_EQ(CFxRecord::Get().m_nBunkerCrashes, crashes + 1);
+    int32_t nQuakes = 0;
+    for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+        nQuakes += pPool->GetParticle(i)->m_pfnUpdate == &BunkerQuakeUpdate ? 1 : 0;
+    EXPECT_EQ(nQuakes, 1);
+    pPool->Clear();
+    CFxParticles::SetCurrent(pKeptPool);
 }
 
 TEST_F(VideoStatesTest, FullScreenVideoPresentsItsPictureEachFrame)

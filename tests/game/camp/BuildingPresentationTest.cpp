@@ -54,6 +54,7 @@ protected:
         EntityLayerTest::SetUp();
         JoinSession(0);
         SetBuildingPresentationServices(&m_Services);
+        CreateFireBarrelPool(); // the level's fires the buildings borrow
         m_pPreviousPool = SetBuildingFxPool(&m_Pool);
         m_pEntity = Active(4000, 0, kBuildingEntityType);
         m_Definition.nId = 77;
@@ -64,6 +65,7 @@ protected:
     void TearDown() override
     {
         SetBuildingFxPool(m_pPreviousPool);
+        FreeFireBarrelPool();
         SetBuildingPresentationServices(nullptr);
         EntityLayerTest::TearDown();
     }

@@ -13,6 +13,8 @@
 #include "engine/scene/world/WorldEvent.h"
 #include "support/LogCapture.h"
 
+#include "game/fx/FxPartGenerator.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,8 +24,8 @@
 
 namespace
 {
-// A particle generator stand-in: keeps the records it is handed.
-class CRecordingInstance final : public CKelvarInstance
+// A particle generator that keeps the records it is handed.
+class CRecordingInstance final : public CFX_PartGenerator
 {
 public:
     bool HandleMessage(const SWorldEvent* pEvent) override
@@ -65,6 +67,12 @@ TEST(FxManagerEvents, GeneratorEventsReachTheirInstanceWithTheWholeRecordAndEmpt
             fx.OnEvent(1550, aEmpty, 1);
     });
     EXPECT_EQ(generator.m_Events.size(), 4u);
+    // An instance that is no generator is left alone.
+    CKelvarInstance plain;
+    ASSERT_TRUE(world.PlaceInstance(4, &plain));
+    const uint64_t aPlain[2] = {4, 0x10000};
+    fx.OnEvent(1550, aPlain, 2);
+    world.ReleaseInstance(&plain);
     size_t nLines = 0;
     for (size_t at = log.find("no instance in slot"); at != std::string::npos; at = log.find("no instance in slot", at + 1))
         ++nLines;

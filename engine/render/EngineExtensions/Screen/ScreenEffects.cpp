@@ -117,6 +117,7 @@ int DrawDeferredShader(SDrawCallbackContext* pContext)
     p[0][0] = s_Targets.m_fLuminosity * 0.01f;
     p[0][1] = s_Targets.m_fContrast * 0.01f;
     p[0][2] = s_Targets.m_fSaturation;
+    p[0][3] = GetEffectEnvironment().m_fLowHealthAmount;
     SetPixelShaderConstants(0, p);
     BindTarget(Output(pItem), 0);
     SetBlendState(GetBlendRow(e_BlendOpaque));

@@ -25,9 +25,6 @@ class CFire : public CFX_BaseEditor
 public:
     void Update(float) override {}
     std::unique_ptr<CFX_BaseEditor> Clone() const override { return std::make_unique<CFire>(*this); }
-    void SetPosition(const SVec3& v) override { vAt = v; }
-    const SVec3& GetPosition() const override { return vAt; }
-    SVec3 vAt;
 };
 
 class CFireEffects : public CNoLevelEffects

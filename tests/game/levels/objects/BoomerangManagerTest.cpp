@@ -2,6 +2,7 @@
 // the host, and throw and catch events checked before they start or end a flight.
 #include "game/levels/objects/BoomerangManager.h"
 
+#include "engine/foundation/core/PerfTime.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/levels/level/CharacterMessage.h"
@@ -200,21 +201,23 @@ public:
     float fDrawnEffect = -1.0f; // game semantic 150 of the submitted item, -1 when it has none
 };
 
-// The sprites the effects would draw.
+// The heat-haze trails the effects would draw: their newest point and point count.
 class CSpriteEffects : public CNoLevelEffects
 {
 public:
-    void EmitSprite(float fSize, uint32_t, uint8_t nAlpha, const SVec3& vAt, int32_t) override
+    void DrawHeatHazeTrail(SFxHeatHazeTrail& trail) override
     {
-        sprites.push_back({vAt, fSize, nAlpha});
+        if (trail.nHead < 0)
+            return trails.push_back({SVec3(), 0});
+        const SFxHeatHazeTrail::SPoint& h = trail.aPoints[trail.nHead];
+        trails.push_back({SVec3(h.x, h.y, h.z), trail.nCount});
     }
-    struct SSprite
+    struct STrail
     {
-        SVec3 vAt;
-        float fSize;
-        uint8_t nAlpha;
+        SVec3 vHead;
+        int32_t nCount;
     };
-    std::vector<SSprite> sprites;
+    std::vector<STrail> trails;
 };
 
 TEST_F(BoomerangManagerTest, TheWeaponGivesSpeedAndDamageAndItsModelSpinsAlongTheFlightWithATrail)
@@ -271,16 +274,20 @@ TEST_F(BoomerangManagerTest, TheWeaponGivesSpeedAndDamageAndItsModelSpinsAlongTh
     EXPECT_GT(std::fabs(aLater[1] - model.aDrawnOrientation[1]) + std::fabs(aLater[4] - model.aDrawnOrientation[4]),
               0.1f);
 
-    // The trail keeps a point each 0.05 s: the newest drawn largest at the boomerang.
+    // The heat-haze trail keeps a point each step of the engine clock: the newest at the boomerang.
+    const float fClock = GetEngineClockTime();
     for (int32_t i = 0; i < 4; ++i)
+    {
+        SetEngineClockTime(fClock + 0.1f * float(i + 1));
         m_pManager->Update(0.1f);
-    ASSERT_GE(r.trail.GetCount(), 2);
-    effects.sprites.clear();
+    }
+    SetEngineClockTime(fClock);
+    ASSERT_GE(r.trail.nCount, 2);
+    effects.trails.clear();
     m_pManager->DrawAll();
-    ASSERT_EQ(static_cast<int32_t>(effects.sprites.size()), r.trail.GetCount());
-    EXPECT_FLOAT_EQ(effects.sprites[0].vAt.x, r.vCurrent.x);
-    EXPECT_GT(effects.sprites[0].fSize, effects.sprites[1].fSize);
-    EXPECT_GT(effects.sprites[0].nAlpha, effects.sprites[1].nAlpha);
+    ASSERT_EQ(effects.trails.size(), 1u);
+    EXPECT_EQ(effects.trails[0].nCount, r.trail.nCount);
+    EXPECT_FLOAT_EQ(effects.trails[0].vHead.x, r.vCurrent.x);
 
     // The NPC on the way takes the weapon's damage.
     for (int32_t i = 0; i < 60 && queue.GetCount() == 0; ++i)
@@ -337,19 +344,45 @@ TEST_F(BoomerangManagerTest, AWeaponWithTheEffectFlagFliesWithTheWeaponEffectOnI
     pWeapon->m_pInstance = nullptr;
 }
 
-TEST(BoomerangTrail, KeepsFifteenPointsOneEachIntervalAndResets)
+// The recorder: at most one point per 0.05 s of the clock, the 16th replacing the oldest, u growing by the
+// distance flown, a clock running back emptying the trail.
+TEST(HeatHazeTrail, RecordsAtMostOnePointPerIntervalReplacesTheOldestAndRestartsAfterTheClockRanBack)
 {
-    CFxPositionTrail trail;
-    for (int32_t i = 0; i < 40; ++i)
-        trail.AddPosition(SVec3(float(i), 0, 0), 0.025f);
-    EXPECT_EQ(trail.GetCount(), CFxPositionTrail::kPositions);
-    ASSERT_NE(trail.GetPosition(0), nullptr);
-    EXPECT_FLOAT_EQ(trail.GetPosition(0)->x, 38.0f) << "every second point of 0.025 s";
-    EXPECT_FLOAT_EQ(trail.GetPosition(1)->x, 36.0f);
-    EXPECT_EQ(trail.GetPosition(15), nullptr);
-    trail.Reset();
-    EXPECT_EQ(trail.GetCount(), 0);
-    trail.AddPosition(SVec3(5, 0, 0), 0.0f);
-    EXPECT_EQ(trail.GetCount(), 1) << "the first point is always kept";
+    const float fClock = GetEngineClockTime();
+    SFxHeatHazeTrail trail;
+    ResetHeatHazeTrail(trail);
+    const float P0[3] = {0, 0, 0};
+    SetEngineClockTime(10.0f);
+    AddHeatHazeTrailPoint(trail, P0);
+    ASSERT_EQ(trail.nCount, 1);
+    EXPECT_FLOAT_EQ(trail.aPoints[0].u, -4.0f) << "a trail's first point";
+    const float P1[3] = {300, 0, 0};
+    SetEngineClockTime(10.03f);
+    AddHeatHazeTrailPoint(trail, P1);
+    EXPECT_EQ(trail.nCount, 1) << "within 0.05 s: ignored";
+    SetEngineClockTime(10.06f);
+    AddHeatHazeTrailPoint(trail, P1);
+    ASSERT_EQ(trail.nCount, 2);
+    EXPECT_EQ(trail.nHead, 1);
+    EXPECT_NEAR(trail.aPoints[1].u, -4.0f + 1.5f, 1e-5f) << "300 units add 1.5";
+
+    for (int32_t i = 2; i < 16; ++i)
+    {
+        SetEngineClockTime(10.0f + 0.06f * float(i));
+        const float P[3] = {300.0f + 10.0f * float(i), 0, 0};
+        AddHeatHazeTrailPoint(trail, P);
+    }
+    EXPECT_EQ(trail.nCount, 15);
+    EXPECT_EQ(trail.nHead, 0) << "the 16th point lands on the oldest (the first recorded)";
+    EXPECT_FLOAT_EQ(trail.aPoints[0].x, 450.0f);
+
+    SetEngineClockTime(5.0f); // the clock ran back
+    AddHeatHazeTrailPoint(trail, P0);
+    EXPECT_EQ(trail.nCount, 0) << "emptied; nothing recorded";
+    EXPECT_EQ(trail.nHead, -1);
+    AddHeatHazeTrailPoint(trail, P1);
+    EXPECT_EQ(trail.nCount, 1) << "the next call starts a new trail";
+    EXPECT_FLOAT_EQ(trail.aPoints[0].u, -4.0f);
+    SetEngineClockTime(fClock);
 }
 } // namespace
