@@ -41,6 +41,7 @@
 #include "game/npc/rewards/NpcLoot.h"
 #include "online/StatsSteam.h"
 #include "game/npc/reactions/HitReactions.h"
+#include "game/npc/reactions/HitStoppingPower.h"
 #include "game/entities/hits/GameEventRing.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/hits/HitQueue.h"
@@ -595,7 +596,7 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
                 return i;
         return -1;
     };
-    const int32_t nReaction = indexOf(walker, static_cast<CNpcComponent_HitMover*>(nullptr));
+    const int32_t nReaction = indexOf(walker, static_cast<CNpcComponent_HitStoppingPower*>(nullptr));
     const int32_t nDeath = indexOf(walker, static_cast<CNpcComponent_DeadAnimMover*>(nullptr));
     EXPECT_EQ(nDeath, walker.FindComponentIndex(kComponentKindDeath)) << "the first death behaviour listed";
     ASSERT_GE(nReaction, 0);
@@ -655,7 +656,8 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath) << "the dead stay dead";
 }
 
-// The player finishes a walker: her request (event 76, record 0 of the sample's finish moves) makes the
+// The player finishes a walker: a strong hit stops it under half its life and it offers its finish to her;
+// her request (event 76, a record of the sample's finish moves) makes the
 // walker's finishing move its behaviour on the walker's peer and starts the player's half; the kill key of
 // the walker's animation sends the finishing blow, the walker dies and statistic 97 counts it. The walker
 // still wore its armour: the armour's loot went to the corpse, which the player then loots (event 276,
@@ -678,6 +680,37 @@ TEST_F(SampleDataRun, APlayerFinishesAWalkerAndLootsTheArmoursObjectFromTheCorps
     const int32_t nFinish = walker.FindComponentIndex(e_ComponentKind_FinishMove);
     ASSERT_GE(nFinish, 0) << "the walker's finish_move_available";
 
+    // The walker closes in on the player; a strong melee hit stops it under half its life, and the stopped
+    // walker offers itself to the player.
+    const auto gap = [&]() {
+        float n[3], p[3];
+        walker.GetGameplayPosition(n);
+        pPlayer->GetPosition(p);
+        return std::hypot(n[0] - p[0], n[2] - p[2]);
+    };
+    for (int i = 0; i < 600 && gap() > 150.0f; ++i)
+        game.Frame();
+    ASSERT_LE(gap(), 150.0f) << "the walker came to the player";
+    HitInfo hit;
+    hit.m_nHitKind = e_HitKind_Melee;
+    hit.m_nAttackerId = pPlayer->GetNetworkId();
+    hit.m_fDamage = 0.6f * walker.GetLife();
+    hit.m_vImpulse[0] = 500.0f;
+    hit.m_fStoppingPower = 2.0f;
+    hit.m_nHitId = NextHitId();
+    QueueOrSendHit(&walker, hit);
+    const auto offered = [&]() {
+        return pPlayer->GetFinishProposal(0).pNpc == &walker || pPlayer->GetFinishProposal(1).pNpc == &walker;
+    };
+    bool bOffered = false;
+    for (int i = 0; i < 60 && !bOffered; ++i)
+    {
+        game.Frame();
+        bOffered = offered();
+    }
+    ASSERT_TRUE(bOffered) << "the stopped walker offers its finish";
+    // The player takes it: her request (event 76, as her use key sends it with a weapon in hand) goes to the
+    // walker's peer.
     SFinishMoveStartEvent start;
     start.nFinishMove = 0;
     start.nPlayer = pPlayer->GetNetworkId();
