@@ -142,6 +142,10 @@ public:
     // raised by fHeight, holding its size and colour for the effects' debug drawing (which shows nothing in
     // a released game). Null when the list is full or the life is not above 0.
     SFxParticle* SpawnPuff(const float* pPoint3, float fSize, uint32_t nColour, float fLife, float fHeight);
+    // Fifteen flash streaks shooting out of P and fading (creature hits and deaths): lengths and the base's
+    // offset scale with x, and so does their growth; type 1 picks the second texture set
+    // (FxSparkBursts.cpp). A full point list drops single streaks.
+    void SpawnBurst(const float* P, float fScale, int32_t nType);
     // The list's last live record moves over the one at nIndex. Only the update pass calls it.
     void Remove(EList eList, int32_t nIndex);
     // Every list empty; no death callback runs.

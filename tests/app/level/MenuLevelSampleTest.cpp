@@ -42,6 +42,8 @@
 #include "online/StatsSteam.h"
 #include "game/npc/reactions/HitReactions.h"
 #include "game/npc/reactions/HitStoppingPower.h"
+#include "game/fx/FxParticles.h"
+#include "game/fx/FxSparkBursts.h"
 #include "game/entities/hits/GameEventRing.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/hits/HitQueue.h"
@@ -571,8 +573,8 @@ TEST_F(SampleDataRun, TheCampsWalkersWalkToThePlayerAndStrikeIt)
 
 // The player fights back: his bat's melee hits (kind 2) go the bat's way, through the session's hit queue
 // that the game update sends as entity events to the walker's owner (this peer, playing alone). The walker
-// flinches (its reaction takes over and plays the flinch), then dies (its death behaviour takes over and
-// plays the death), while the other walker fights on.
+// flinches (its reaction takes over, plays the flinch and spills a blood burst), then dies (its death
+// behaviour takes over, plays the death and spills blood), while the other walker fights on.
 TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
 {
     SCampStart camp;
@@ -622,26 +624,45 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
     strike(0.6f * fFullLife);
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nReaction) << "the flinch takes over";
     ASSERT_NE(walker.GetAnimationBank(), nullptr);
+    // The blood bursts' streaks in the effect pool.
+    const auto bloodStreaks = []() {
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        int32_t n = 0;
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            n += pPool->GetParticle(i)->m_pfnUpdate == &FlashStreakUpdate ? 1 : 0;
+        return n;
+    };
     bool bFlinchPlayed = walker.GetAnimationBank()->GetCurrentAnim(0) == 4;
+    bool bFlinchBlood = bloodStreaks() > 0;
     int32_t nFrames = 0;
-    for (; nFrames < nDrawnFrames && !(bFlinchPlayed && walker.GetLife() < 0.5f * fFullLife); ++nFrames)
+    for (; nFrames < nDrawnFrames && !(bFlinchPlayed && bFlinchBlood && walker.GetLife() < 0.5f * fFullLife); ++nFrames)
     {
         game.Frame();
         bFlinchPlayed = bFlinchPlayed || walker.GetAnimationBank()->GetCurrentAnim(0) == 4;
+        bFlinchBlood = bFlinchBlood || bloodStreaks() > 0;
     }
     EXPECT_GT(walker.GetLife(), 0.0f);
     EXPECT_LT(walker.GetLife(), 0.5f * fFullLife) << "drawn after " << nFrames << " frames";
     EXPECT_FALSE(walker.IsDead());
     EXPECT_TRUE(bFlinchPlayed) << "the flinch plays";
+    EXPECT_TRUE(bFlinchBlood) << "the flinch spills a blood burst";
     for (int i = 0; i < 60; ++i)
         game.Frame();
     EXPECT_NE(walker.GetBrain()->GetActiveBehaviour(), nReaction) << "over after its second";
 
     const float fBefore = walker.GetLife();
+    for (int i = 0; i < 60 && bloodStreaks() > 0; ++i)
+        game.Frame();
+    ASSERT_EQ(bloodStreaks(), 0) << "the flinch's streaks are gone";
     strike(0.6f * fFullLife);
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath) << "the death takes over at once";
-    for (int i = 0; i < nDrawnFrames && !walker.IsDead(); ++i)
+    bool bDeathBlood = false;
+    for (int i = 0; i < nDrawnFrames && !(walker.IsDead() && bDeathBlood); ++i)
+    {
         game.Frame();
+        bDeathBlood = bDeathBlood || bloodStreaks() > 0;
+    }
+    EXPECT_TRUE(bDeathBlood) << "the death spills a blood burst";
     ASSERT_TRUE(walker.IsDead()) << fBefore << " -> " << walker.GetLife();
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath);
     EXPECT_EQ(walker.GetAnimationBank()->GetCurrentAnim(0), 5) << "the death plays";
