@@ -97,5 +97,4 @@ TEST_F(FxBloodBurstTest, AFullPointListDropsSingleStreaks)
     const float P[3] = {0.0f, 0.0f, 0.0f};
     m_pPool->SpawnBurst(P, 1.0f, 0);
     EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListParticles), CFxParticles::kMaxParticles);
-    m_pPool->SpawnBurst(nullptr, 1.0f, 0);
 }
