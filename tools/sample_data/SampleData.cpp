@@ -45,6 +45,7 @@
 #include "game/data/database/GameDataWriter.h"
 #include "game/npc/description/NpcDescriptionWriter.h"
 #include "game/data/config/TuningFile.h"
+#include "game/npc/reactions/HitStoppingPower.h"
 #include "game/data/database/XmlDataSets.h"
 #include "game/levels/level/RaidInfo.h"
 #include "game/levels/navigation/PathfindingGraph.h"
@@ -356,7 +357,7 @@ bool WriteGameDataSamples(const fs::path& root)
     SNpcDescriptionData walker("NPC_WALKER", 6);
     walker.sCategory = "NPC_CATEGORY_ZOMBIE_STALKER";
     // One element of each component family: mesh, perception, movement, idle, attacks and their chooser,
-    // hit reaction, deaths, life, armour, obstacles, presentation and sounds; its critical bone (the head),
+    // hit reaction (stopped by strong hits), deaths, life, armour, obstacles, presentation and sounds; its critical bone (the head),
     // the finishing window of its flinch, its head as a part that comes off, and bleeding.
     using A = std::vector<std::pair<std::string, std::string>>;
     const auto Anim = [](int nAnim) { return std::to_string(nAnim); };
@@ -371,7 +372,13 @@ bool WriteGameDataSamples(const fs::path& root)
                                     {"hitDistFront", "70"}, {"hitdistUp", "100"}, {"hitRadius", "50"}, {"cooldownTime", "0.5"}}, {}},
         {"Behavior_Flee", {}, {}},
         {"Attack_Choice_Random", {}, {{"Behavior_Attack_Melee", A{{"weight", "3"}}, {}}, {"Behavior_Flee", A{{"weight", "1"}, {"lifeMin", "0"}, {"lifeMax", "20"}}, {}}}},
-        {"Behavior_HitMover", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
+        {"Behavior_HitStoppingPower", A{{"minPenetrationPower", "0"}, {"penetrationPower", "1"}, {"stoppingPower", "0.5"},
+                                        {"upperBodyBoneName", "SK_Spine"}},
+         {{"UpperBodyAnimFront", A{{"anim", "4"}}, {}}, {"UpperBodyAnimBack", A{{"anim", "4"}}, {}},
+          {"SlowAnimRun", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
+          {"SlowAnimWalk", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
+          {"StoppingAnimFront", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
+          {"StoppingAnimBack", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}}}},
         {"Behavior_DeadWithAnimMover", A{{"anim", "5"}, {"animMover", "5"}, {"animSpeed", "1"}}, {}},
         {"Component_Life", A{{"startLife", "100"}}, {}},
         {"Component_HealthBar", {}, {}},
@@ -493,6 +500,8 @@ bool WriteGameDataSamples(const fs::path& root)
     for (int i = 0; i < CFileVar::kCount; ++i)
         afValues[i] = CFileVar::GetValue(i);
     SetSampleDayNightTuning(afValues);
+    // A walker stopped by a hit under half its life may be finished.
+    afValues[CNpcComponent_HitStoppingPower::kFinishLifeVar] = 50.0f;
     const std::string sTuning = (root / kTuningFile).string();
     if (!WriteTuningFile(sTuning.c_str(), afValues))
         bOk = Fail("tuning file", sTuning);

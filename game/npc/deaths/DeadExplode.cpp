@@ -21,6 +21,7 @@
 #include "game/npc/movement/WalkRun.h"
 #include "game/npc/perception/NpcAggroInterface.h"
 #include "game/npc/perception/NpcPerception.h"
+#include "game/npc/reactions/NpcBlood.h"
 
 #include <cmath>
 
@@ -202,6 +203,7 @@ public:
             pClickable->Remove(pCharacter);
         if (CAnimPlayer* pPlayer = pCharacter->GetAnimationBank())
             pPlayer->SetSpeed(0.0f, 0);
+        SpawnNpcBloodBurst(*pCharacter, kExplosionBloodBurstSize, 0);
         SLaunchRecord launch;
         launch.fAngularRange = 10.0f;
         launch.fSpeed = m_Desc.fPartsStartSpeed;

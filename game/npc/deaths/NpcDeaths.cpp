@@ -14,6 +14,7 @@
 #include "game/npc/movement/WalkRun.h"
 #include "game/npc/perception/NpcAggroInterface.h"
 #include "game/npc/perception/NpcPerception.h"
+#include "game/npc/reactions/NpcBlood.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
@@ -188,6 +189,7 @@ public:
         {
             pPlayer->Play(m_Desc.nAnim, m_Desc.fSpeed, 0, 0, 1.0f);
             pPlayer->SetProgress(0.0f, 0);
+            SpawnNpcBloodBurst(*pCharacter, kDeathBloodBurstSize, 0);
         }
     }
 
@@ -374,6 +376,8 @@ public:
                 pPlayer->Play(pDeath->nAnim, 1.0f, 0, 0, 1.0f);
                 pPlayer->SetProgress(0.0f, 0);
             }
+        if (m_Block.nFlags & kFlagBlood)
+            SpawnNpcBloodBurst(*pCharacter, kDeathBloodBurstSize, m_Desc.nBloodType);
     }
     void Update() override
     {

@@ -14,6 +14,7 @@
 #include "game/entities/session/SessionPlayers.h"
 #include "game/fx/FxDecal.h"
 #include "game/fx/FxExplosions.h"
+#include "game/fx/FxParticles.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -22,6 +23,7 @@
 #include "game/npc/meshes/NpcMeshes.h"
 #include "game/npc/movement/MoverAnim.h"
 #include "game/npc/movement/MovementSteps.h"
+#include "game/npc/reactions/NpcBlood.h"
 
 #include <cmath>
 #include <cstring>
@@ -392,6 +394,16 @@ private:
         if (f[e_FlagPlantAmmo] && pFinisher)
             pFinisher->SendGameplayMessage(e_MsgFinisherReacts, nullptr, 0);
         const bool bNpcType = npc.GetEntityType() >= 1000 && npc.GetEntityType() <= 1999;
+        if (f[e_FlagBlood] && bNpcType)
+            SpawnNpcBloodBurst(npc, kDeathBloodBurstSize, 0);
+        if (f[e_FlagHead] || f[e_FlagLeftArm] || f[e_FlagBloodAtBone])
+        {
+            SBoneQuery bone;
+            npc.SendDrawMessage(e_DrawCriticBone, &bone, int32_t(sizeof(bone)));
+            CFxParticles* pPool = CFxParticles::GetCurrent();
+            if (bone.bFound && pPool)
+                pPool->SpawnBurst(bone.aPosition, kDeathBloodBurstSize, 0);
+        }
         if (f[e_FlagHead] || f[e_FlagLeftArm] || f[e_FlagBloodAtBone] || (f[e_FlagBlood] && bNpcType))
             DropDecal(npc, pFinisher, p);
         // The body parts that come off.

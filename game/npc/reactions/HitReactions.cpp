@@ -9,6 +9,7 @@
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/reactions/NpcBlood.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "game/npc/movement/MoverAnim.h"
 #include "game/npc/movement/MovementSteps.h"
@@ -163,6 +164,7 @@ public:
         int32_t nIdle = 0;
         pCharacter->SendDrawMessage(e_DrawMeshIdleAnim, &nIdle, 4);
         pPlayer->QueueAnimLoop(nIdle, 1.0f, 0, 0, 1.0f);
+        SpawnNpcBloodBurst(*pCharacter, kHitBloodBurstSize, 0);
     }
 
 private:

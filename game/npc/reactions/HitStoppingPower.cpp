@@ -17,6 +17,7 @@
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/reactions/NpcBlood.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "game/npc/movement/MoverAnim.h"
 #include "game/npc/movement/MovementSteps.h"
@@ -362,6 +363,8 @@ public:
         int32_t nIdle = 0;
         pCharacter->SendDrawMessage(e_DrawMeshIdleAnim, &nIdle, 4);
         pPlayer->QueueAnimLoop(nIdle, 1.0f, 0, 0, 1.0f);
+        if (m_Block.bBlood)
+            SpawnNpcBloodBurst(*pCharacter, kHitBloodBurstSize, m_Desc.nBloodType);
     }
     void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override
     {
@@ -381,6 +384,8 @@ public:
                 pPlayer->Play(event.nAnim, 1.0f, 1, 0, 0.75f);
                 pPlayer->SetProgress(0.0f, 1);
             }
+            if (pCharacter && event.nHitKind != e_HitKind_GroundPuddle && event.fDamage > 0.0f)
+                SpawnNpcBloodBurst(*pCharacter, kHitBloodBurstSize, m_Desc.nBloodType);
         }
         else if (nEventId == kEventDeathDecal)
         {

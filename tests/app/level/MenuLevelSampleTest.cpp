@@ -42,6 +42,9 @@
 #include "game/npc/rewards/NpcLoot.h"
 #include "online/StatsSteam.h"
 #include "game/npc/reactions/HitReactions.h"
+#include "game/npc/reactions/HitStoppingPower.h"
+#include "game/fx/FxParticles.h"
+#include "game/fx/FxSparkBursts.h"
 #include "game/entities/hits/GameEventRing.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/hits/HitQueue.h"
@@ -576,8 +579,8 @@ TEST_F(SampleDataRun, TheCampsWalkersWalkToThePlayerAndStrikeIt)
 
 // The player fights back: his bat's melee hits (kind 2) go the bat's way, through the session's hit queue
 // that the game update sends as entity events to the walker's owner (this peer, playing alone). The walker
-// flinches (its reaction takes over and plays the flinch), then dies (its death behaviour takes over and
-// plays the death), while the other walker fights on.
+// flinches (its reaction takes over, plays the flinch and spills a blood burst), then dies (its death
+// behaviour takes over, plays the death and spills blood), while the other walker fights on.
 TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
 {
     SCampStart camp;
@@ -601,7 +604,7 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
                 return i;
         return -1;
     };
-    const int32_t nReaction = indexOf(walker, static_cast<CNpcComponent_HitMover*>(nullptr));
+    const int32_t nReaction = indexOf(walker, static_cast<CNpcComponent_HitStoppingPower*>(nullptr));
     const int32_t nDeath = indexOf(walker, static_cast<CNpcComponent_DeadAnimMover*>(nullptr));
     EXPECT_EQ(nDeath, walker.FindComponentIndex(kComponentKindDeath)) << "the first death behaviour listed";
     ASSERT_GE(nReaction, 0);
@@ -627,26 +630,45 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
     strike(0.6f * fFullLife);
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nReaction) << "the flinch takes over";
     ASSERT_NE(walker.GetAnimationBank(), nullptr);
+    // The blood bursts' streaks in the effect pool.
+    const auto bloodStreaks = []() {
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        int32_t n = 0;
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            n += pPool->GetParticle(i)->m_pfnUpdate == &FlashStreakUpdate ? 1 : 0;
+        return n;
+    };
     bool bFlinchPlayed = walker.GetAnimationBank()->GetCurrentAnim(0) == 4;
+    bool bFlinchBlood = bloodStreaks() > 0;
     int32_t nFrames = 0;
-    for (; nFrames < nDrawnFrames && !(bFlinchPlayed && walker.GetLife() < 0.5f * fFullLife); ++nFrames)
+    for (; nFrames < nDrawnFrames && !(bFlinchPlayed && bFlinchBlood && walker.GetLife() < 0.5f * fFullLife); ++nFrames)
     {
         game.Frame();
         bFlinchPlayed = bFlinchPlayed || walker.GetAnimationBank()->GetCurrentAnim(0) == 4;
+        bFlinchBlood = bFlinchBlood || bloodStreaks() > 0;
     }
     EXPECT_GT(walker.GetLife(), 0.0f);
     EXPECT_LT(walker.GetLife(), 0.5f * fFullLife) << "drawn after " << nFrames << " frames";
     EXPECT_FALSE(walker.IsDead());
     EXPECT_TRUE(bFlinchPlayed) << "the flinch plays";
+    EXPECT_TRUE(bFlinchBlood) << "the flinch spills a blood burst";
     for (int i = 0; i < 60; ++i)
         game.Frame();
     EXPECT_NE(walker.GetBrain()->GetActiveBehaviour(), nReaction) << "over after its second";
 
     const float fBefore = walker.GetLife();
+    for (int i = 0; i < 60 && bloodStreaks() > 0; ++i)
+        game.Frame();
+    ASSERT_EQ(bloodStreaks(), 0) << "the flinch's streaks are gone";
     strike(0.6f * fFullLife);
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath) << "the death takes over at once";
-    for (int i = 0; i < nDrawnFrames && !walker.IsDead(); ++i)
+    bool bDeathBlood = false;
+    for (int i = 0; i < nDrawnFrames && !(walker.IsDead() && bDeathBlood); ++i)
+    {
         game.Frame();
+        bDeathBlood = bDeathBlood || bloodStreaks() > 0;
+    }
+    EXPECT_TRUE(bDeathBlood) << "the death spills a blood burst";
     ASSERT_TRUE(walker.IsDead()) << fBefore << " -> " << walker.GetLife();
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath);
     EXPECT_EQ(walker.GetAnimationBank()->GetCurrentAnim(0), 5) << "the death plays";
@@ -661,7 +683,8 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath) << "the dead stay dead";
 }
 
-// The player finishes a walker: her request (event 76, record 0 of the sample's finish moves) makes the
+// The player finishes a walker: a strong hit stops it under half its life and it offers its finish to her;
+// her request (event 76, a record of the sample's finish moves) makes the
 // walker's finishing move its behaviour on the walker's peer and starts the player's half; the kill key of
 // the walker's animation sends the finishing blow, the walker dies and statistic 97 counts it. The walker
 // still wore its armour: the armour's loot went to the corpse, which the player then loots (event 276,
@@ -684,6 +707,37 @@ TEST_F(SampleDataRun, APlayerFinishesAWalkerAndLootsTheArmoursObjectFromTheCorps
     const int32_t nFinish = walker.FindComponentIndex(e_ComponentKind_FinishMove);
     ASSERT_GE(nFinish, 0) << "the walker's finish_move_available";
 
+    // The walker closes in on the player; a strong melee hit stops it under half its life, and the stopped
+    // walker offers itself to the player.
+    const auto gap = [&]() {
+        float n[3], p[3];
+        walker.GetGameplayPosition(n);
+        pPlayer->GetPosition(p);
+        return std::hypot(n[0] - p[0], n[2] - p[2]);
+    };
+    for (int i = 0; i < 600 && gap() > 150.0f; ++i)
+        game.Frame();
+    ASSERT_LE(gap(), 150.0f) << "the walker came to the player";
+    HitInfo hit;
+    hit.m_nHitKind = e_HitKind_Melee;
+    hit.m_nAttackerId = pPlayer->GetNetworkId();
+    hit.m_fDamage = 0.6f * walker.GetLife();
+    hit.m_vImpulse[0] = 500.0f;
+    hit.m_fStoppingPower = 2.0f;
+    hit.m_nHitId = NextHitId();
+    QueueOrSendHit(&walker, hit);
+    const auto offered = [&]() {
+        return pPlayer->GetFinishProposal(0).pNpc == &walker || pPlayer->GetFinishProposal(1).pNpc == &walker;
+    };
+    bool bOffered = false;
+    for (int i = 0; i < 60 && !bOffered; ++i)
+    {
+        game.Frame();
+        bOffered = offered();
+    }
+    ASSERT_TRUE(bOffered) << "the stopped walker offers its finish";
+    // The player takes it: her request (event 76, as her use key sends it with a weapon in hand) goes to the
+    // walker's peer.
     SFinishMoveStartEvent start;
     start.nFinishMove = 0;
     start.nPlayer = pPlayer->GetNetworkId();

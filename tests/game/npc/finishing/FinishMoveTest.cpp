@@ -9,6 +9,8 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/FxParticles.h"
+#include "game/fx/FxSparkBursts.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -189,6 +191,33 @@ TEST_F(FinishMoveTest, BulletsDoNothingDuringTheMoveAndTheFinishingBlowKills)
     Step(5);
     EXPECT_LE(Life(), 0.0f) << "3 x the maximum life";
     EXPECT_EQ(m_Shell.stats, std::vector<std::string>{"nbFinishMove"});
+}
+
+// The animation's blood event spills a burst at the chest of an NPC (types 1000 to 1999); the blood at the
+// critical bone needs the bone: without one only the decal drops.
+TEST_F(FinishMoveTest, TheBloodEventSpillsABurstAndTheBonesBloodNeedsTheBone)
+{
+    CFxParticles* pKept = CFxParticles::GetCurrent();
+    CFxParticles* pFx = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pFx);
+    pFx->Clear();
+    const auto streaks = [pFx]() {
+        int32_t n = 0;
+        for (int32_t i = 0; i < pFx->GetCount(CFxParticles::e_ListParticles); ++i)
+            n += pFx->GetParticle(i)->m_pfnUpdate == &FlashStreakUpdate ? 1 : 0;
+        return n;
+    };
+    Start(0);
+    int32_t aFlags[12] = {};
+    aFlags[5] = 1; // blood at the critical bone
+    m_pNpc->SendDrawMessage(e_ComponentMessage_AnimEvent8, aFlags, int32_t(sizeof(aFlags)));
+    EXPECT_EQ(streaks(), 0) << "no critical bone";
+    aFlags[5] = 0;
+    aFlags[7] = 1; // blood
+    m_pNpc->SendDrawMessage(e_ComponentMessage_AnimEvent8, aFlags, int32_t(sizeof(aFlags)));
+    EXPECT_EQ(streaks(), kFlashStreaks);
+    pFx->Clear();
+    CFxParticles::SetCurrent(pKept);
 }
 
 TEST_F(FinishMoveTest, TheCancelGoesBackToIdle)

@@ -7,6 +7,8 @@
 
 #include "game/entities/hits/HitInfo.h"
 
+#include "game/fx/FxParticles.h"
+#include "game/fx/FxSparkBursts.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/npc/behaviours/NpcIdle.h"
@@ -61,9 +63,14 @@ protected:
         m_pDispatcher->RegisterOwner(0, 640, 1000);
         ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(1000, 640), m_pNpc.get());
         Step(2);
+        m_pKeptFx = CFxParticles::GetCurrent();
+        CFxParticles::SetCurrent(CFxParticles::GetStatic());
+        CFxParticles::GetStatic()->Clear();
     }
     void TearDown() override
     {
+        CFxParticles::GetStatic()->Clear();
+        CFxParticles::SetCurrent(m_pKeptFx);
         m_pManager.reset();
         m_pNpc.reset();
         EntityLayerTest::TearDown();
@@ -78,6 +85,16 @@ protected:
         m_pNpc->SendGameplayMessage(e_MsgLifeDamaged, &hit, int32_t(sizeof(hit)));
     }
     std::unique_ptr<CGameEntity_Character> m_pNpc;
+    // The blood bursts' streaks in the effect pool.
+    static int32_t BloodStreaks()
+    {
+        CFxParticles* pPool = CFxParticles::GetStatic();
+        int32_t n = 0;
+        for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            n += pPool->GetParticle(i)->m_pfnUpdate == &FlashStreakUpdate ? 1 : 0;
+        return n;
+    }
+    CFxParticles* m_pKeptFx = nullptr;
     CNpcComponent_HitStoppingPower* m_pReaction = nullptr;
     int32_t m_nIdle = -1;
     int32_t m_nReaction = -1;
@@ -91,6 +108,7 @@ TEST_F(HitStoppingPowerTest, EqualPowerFlinchesAndAMediumHitOnAStandingNpcStopsI
     EXPECT_EQ(m_pNpc->GetBrain()->GetActiveBehaviour(), m_nIdle) << "a flinch leaves the behaviour alone";
     Step(3);
     EXPECT_EQ(m_pReaction->GetFlinchesPlayed(), 1) << "event 272 reached the presentation";
+    EXPECT_EQ(BloodStreaks(), kFlashStreaks) << "the flinch spills a blood burst";
 
     Hit(5.0f, 25.0f); // over the NPC's power, under three times: slowed, but it stands
     EXPECT_EQ(m_pReaction->GetLastClass(), 2);
@@ -101,6 +119,10 @@ TEST_F(HitStoppingPowerTest, EqualPowerFlinchesAndAMediumHitOnAStandingNpcStopsI
 
 TEST_F(HitStoppingPowerTest, AZeroDamageHitWithStoppingPowerReactsWithoutBlood)
 {
+    Hit(0.0f, 10.0f);
+    Step(3);
+    EXPECT_EQ(m_pReaction->GetFlinchesPlayed(), 1);
+    EXPECT_EQ(BloodStreaks(), 0) << "a flinch without damage spills no blood";
     Hit(0.0f, 40.0f);
     EXPECT_EQ(m_pReaction->GetLastClass(), 2);
     EXPECT_EQ(m_pReaction->GetBlock().bBlood, 0);
