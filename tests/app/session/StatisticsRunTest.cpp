@@ -9,6 +9,7 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/session/GameSession.h"
 #include "game/levels/level/CharacterMessage.h"
+#include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/player/character/Personnage.h"
 #include "net/HubProcess.h"
