@@ -112,6 +112,30 @@ void WithholdNetworkHostRecord(bool bWithhold)
 namespace Network
 {
 
+bool CNetworkSessions::InNetworkGame() const
+{
+    return this == &Get() && GetLocalPeerId() < kMaxOwners;
+}
+
+SSessionParams CNetworkSessions::ToSessionParams(const SSessionRequest& request)
+{
+    // The camp admits everybody; another quest its usual party.
+    const bool bCamp = request.nQuestId == GetCampQuestId();
+    return SSessionParams{request.nQuestId, bCamp ? -1 : request.nProfileLevel, bCamp ? -1 : 4, 0};
+}
+
+void CNetworkSessions::MarkLocalPlayersMoving(int32_t nPlayer)
+{
+    // The local players' records name the next session by its number once the HOST gives it; meanwhile
+    // the one past the present one, so that the flow's join runs.
+    const int32_t nNext = m_NextSessionInfo.nSession > 0 ? m_NextSessionInfo.nSession : m_LocalSession.nNumber + 1;
+    const SPlayerRecord record{static_cast<uint8_t>(nNext), 0};
+    for (int i = 0; i < kPlayers; ++i)
+        if (nPlayer == -1 || nPlayer == i)
+            SetFuturePlayer(i, record);
+    m_bJoinNeeded = true;
+}
+
 const SHostRecord* CNetworkSessions::GetHostRecord() const
 {
     return s_record.bHostRecord ? &s_hostRecord : nullptr;
@@ -134,6 +158,19 @@ bool CNetworkSessions::CreateSession(const SSessionRequest& request)
     TraceCall("CNetworkSessions::CreateSession");
     ++m_nCreateCalls;
     m_LastRequest = request;
+    if (InNetworkGame())
+    {
+        // The HOST makes the session (the first player without a HOST takes the role); another player
+        // asks the HOST for it. Either way the local players join it once the answer is there.
+        const int32_t i = EnsurePresentRecord(GetLocalPeerId());
+        if (i >= 0 && GetTableRoleOwner(e_RoleHost) == kEmptyOwner)
+            AddRole(i, e_RoleHost);
+        NextSession(kHintNewSession, ToSessionParams(request));
+        LogPrintf("[Session] Create: isHost(%d) questId(%d) raidLevel(%d)\n", IsTableHost() ? 1 : 0, request.nQuestId,
+                  request.nProfileLevel);
+        MarkLocalPlayersMoving(-1);
+        return true;
+    }
     // No peer takes part yet: the local peer owns the new session and both its roles, and every local
     // player is in it.
     m_LocalSession.nOwner = GetLocalPeerId();
@@ -158,6 +195,17 @@ bool CNetworkSessions::Next(int32_t nPlayer, const SSessionRequest& request)
     ++m_nNextCalls;
     m_nLastNextPlayer = nPlayer;
     m_LastRequest = request;
+    // 255 names every local player, as -1 does.
+    if (nPlayer == kAllLocalPlayers)
+        nPlayer = -1;
+    if (InNetworkGame())
+    {
+        // The HOST places the local players in the session of the quest that has the most recent number
+        // (a new one when none plays it), or answers the request it is sent.
+        NextSession(kHintAnySession, ToSessionParams(request));
+        MarkLocalPlayersMoving(nPlayer);
+        return true;
+    }
     if (nPlayer != -1 && (nPlayer < 0 || nPlayer >= kPlayers))
     {
         LogPrintf("Session move refused: no local player %d\n", nPlayer);
@@ -196,6 +244,27 @@ void CNetworkSessions::Join()
 {
     TraceCall("CNetworkSessions::Join");
     ++m_nJoinCalls;
+    if (InNetworkGame())
+    {
+        // The join waits for the HOST's answer naming the next session (the flow asks again each frame);
+        // a refused one ends the move. The HOST then places the local player in it and sends everybody
+        // the tables; the roles and the current session number follow them.
+        if (m_NextSessionInfo.nSession <= 0)
+            return;
+        if (m_NextSessionInfo.nStatus != SSessionInfo::kOpen)
+        {
+            LogPrintf("Session join refused: session %d has status %d\n", m_NextSessionInfo.nSession,
+                      m_NextSessionInfo.nStatus);
+            m_bJoinNeeded = false;
+            return;
+        }
+        JoinNextSession();
+        for (int i = 0; i < kPlayers; ++i)
+            if (m_aHasFuture[i])
+                SetPresentPlayer(i, m_aFuture[i]);
+        m_bJoinNeeded = false;
+        return;
+    }
     // Without peers the wanted session is the local peer's own: the join completes at once.
     bool bMoved = false;
     for (int i = 0; i < kPlayers; ++i)

@@ -784,7 +784,11 @@ void CNetworkSessions::ApplySessionChanges()
     {
         SSessionPlayer& applied = m_aApplied[i];
         const SSessionPlayer& present = m_aPresentTable[i];
-        const bool bSessionChanged = present.info.nSession != applied.info.nSession;
+        // The local player back in the session it left for transit (its move answered with the same
+        // session while the changes were held back) enters it again: its objects take that number.
+        const bool bLocalReentered = !present.IsEmpty() && present.nOwner == LocalOwner() && present.info.nSession > 0 &&
+                                     GetCurrentSessionNumber() != static_cast<uint8_t>(present.info.nSession);
+        const bool bSessionChanged = present.info.nSession != applied.info.nSession || bLocalReentered;
         const bool bNewOwner = !applied.IsEmpty() && applied.nOwner != present.nOwner;
         if (!bSessionChanged && !bNewOwner)
             continue;

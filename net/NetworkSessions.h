@@ -123,11 +123,14 @@ public:
     // Re-creates the local player's record.
     void ResetLocalPlayer();
 
-    // Makes a new local session for the request; the local peer owns both roles of it.
+    // Makes a new local session for the request; the local peer owns both roles of it. In a network game
+    // (the connection gave the local peer an owner id) the session tables' HOST makes it.
     bool CreateSession(const SSessionRequest& request);
-    // Asks for player nPlayer (-1 every local player) to move to the next session of the request.
+    // Asks for player nPlayer (-1 or 255 every local player) to move to the next session of the request;
+    // in a network game the session of that quest the HOST names (the camp: the HOST's camp session).
+    static constexpr int32_t kAllLocalPlayers = 255;
     bool Next(int32_t nPlayer, const SSessionRequest& request);
-    // Asks the owner of the wanted session to take the local peer in.
+    // Enters the wanted session; in a network game the HOST places the local player in it.
     void Join();
     // Every local player moves to the session of the pending record; the record is then cleared.
     bool Next(uint8_t nSession, const SNextSessionRecord& record);
@@ -333,6 +336,10 @@ private:
     SNextSessionRecord m_NextSession;
 
     void ClearTables();
+    // True for the game's tables once the connection gave the local peer an owner id.
+    bool InNetworkGame() const;
+    static SSessionParams ToSessionParams(const SSessionRequest& request);
+    void MarkLocalPlayersMoving(int32_t nPlayer);
     static int32_t ClampRecord(int32_t nIndex) { return nIndex >= 0 && nIndex < kRecords ? nIndex : 0; }
     uint8_t LocalOwner() const;
     int32_t LocalPresentIndex() const;
