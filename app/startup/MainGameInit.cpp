@@ -12,6 +12,7 @@
 
 #include "game/data/config/GameConfig.h"
 #include "engine/foundation/settings/GeneralConfig.h"
+#include "app/session/NetworkNoticeShell.h"
 #include "app/session/PlayerControls.h"
 #include "app/session/PlayerOptions.h"
 #include "engine/render/frame/RendererSetup.h"
@@ -339,6 +340,8 @@ bool CMainGame::Init(const SDisplaySettings& display)
         CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
         SaveHTTP::SetReferenceFolder(dataFolder);
         HTTPHelper::ProbeService();
+        // Socket errors show as notices on screen.
+        InstallNetworkNoticeShell();
     }
 
     // 4: the network layer's start values.

@@ -174,7 +174,8 @@ TEST_F(SaveHttpTest, HostCycleDownloadsUploadsDeltasAndKeepsMetadata)
             return state.find("\"ClientVersion\": 21") != std::string::npos &&
                    state.find("\"hex\": \"" + Hex(Delta(m_ref1, edited)) + "\"") != std::string::npos;
         })) << "the delta and the metadata are on the server";
-        // The same text again is not uploaded.
+        // The same text again is not uploaded (once the metadata's answer is in and the machine rests).
+        ASSERT_TRUE(RunUntil([] { return SaveHTTP::IsIdle() && SaveHTTP::GetState() == SaveHTTP::e_State_Idle; }));
         SaveHTTP::Upload(edited.c_str(), edited.size() + 1, 4);
         EXPECT_TRUE(SaveHTTP::IsIdle());
     });

@@ -14,7 +14,10 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 #include <tinyxml2.h>
 
 #include "game/levels/level/LevelContent.h"
@@ -67,6 +70,12 @@ extern "C" {
 #include "game/levels/level/RaidInfo.h"
 #include "platform/render/ShaderBlob.h"
 #include "tools/sample_data/SampleData.h"
+#include "tools/sample_data/ReferenceSaves.h"
+#include "game/camp/CampEntity.h"
+#include "game/camp/CampManager.h"
+#include "game/camp/GlobalLevel.h"
+#include "online/SaveHttp.h"
+#include "online/Vcdiff.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/description/NpcDescriptionTable.h"
@@ -851,4 +860,53 @@ TEST_F(SampleDataTest, CommittedDataMatchesTheGenerator)
         committed.erase(s);
     }
     EXPECT_TRUE(committed.empty()) << *committed.begin() << " is not made by the generator";
+}
+
+// The cloud deltas' reference saves: camp saves the cloud-save reader takes, against which the delta of a
+// camp save made later by the same writer is small and decodes back to the save.
+TEST_F(SampleDataTest, CampSaveDeltaAgainstTheReferenceSaveIsSmallAndRoundTrips)
+{
+    std::string references[2];
+    const char* const names[2] = {kSaveReferenceName0, kSaveReferenceName1};
+    for (int i = 0; i < 2; ++i)
+    {
+        size_t nLength = 0;
+        const std::unique_ptr<char[]> text = ReadCipheredFile(In(names[i]).c_str(), &nLength);
+        ASSERT_TRUE(text) << names[i];
+        references[i].assign(text.get(), nLength);
+        tinyxml2::XMLDocument document;
+        ASSERT_EQ(document.Parse(references[i].data(), references[i].size()), tinyxml2::XML_SUCCESS) << names[i];
+        EXPECT_EQ(references[i], SampleData::ReferenceCampText(i)) << names[i];
+    }
+    EXPECT_NE(references[0], references[1]);
+    EXPECT_TRUE(SaveHTTP::LoadReferences(m_out.string().c_str())) << "both within the cloud reader's bounds";
+    SaveHTTP::SetReference(0, nullptr, 0);
+    SaveHTTP::SetReference(1, nullptr, 0);
+
+    // A camp played on from the second reference: a level up.
+    CCampManager::Create();
+    CGameEntity* pCamp = CCampManager::Get()->GetCampEntity();
+    ASSERT_NE(pCamp, nullptr);
+    static_cast<CGameComponent_GlobalLevel*>(pCamp->GetComponent(CGameEntity_CampManager::kIndexGlobalLevel))
+        ->Gameplay()
+        ->Set(3, 0);
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    CCampManager::Get()->SaveXML(document);
+    CCampManager::Destroy();
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    const std::string save(printer.CStr(), size_t(printer.CStrSize() - 1));
+    ASSERT_NE(save, references[1]);
+
+    auto bytes = [](const std::string& s) { return SVcdiffBuffer{reinterpret_cast<const uint8_t*>(s.data()), s.size()}; };
+    std::vector<uint8_t> delta(kCloudSaveBytes), fromNothing(kCloudSaveBytes), decoded(kCloudSaveBytes);
+    SVcdiffOutput deltaOut{delta.data(), delta.size(), 0};
+    SVcdiffOutput nothingOut{fromNothing.data(), fromNothing.size(), 0};
+    ASSERT_TRUE(VcdiffEncode(bytes(references[1]), bytes(save), deltaOut));
+    ASSERT_TRUE(VcdiffEncode(SVcdiffBuffer{nullptr, 0}, bytes(save), nothingOut));
+    EXPECT_LT(deltaOut.nLength * 3, save.size()) << "the delta of a camp save against its reference is small";
+    EXPECT_LT(deltaOut.nLength * 2, nothingOut.nLength);
+    SVcdiffOutput decodedOut{decoded.data(), decoded.size(), 0};
+    ASSERT_TRUE(VcdiffDecode(bytes(references[1]), SVcdiffBuffer{delta.data(), deltaOut.nLength}, decodedOut));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoded.data()), decodedOut.nLength), save);
 }

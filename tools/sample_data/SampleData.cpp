@@ -55,6 +55,7 @@
 #include "tools/resource_samples/ResourceSamples.h"
 #include "tools/sample_data/CampMeshItems.h"
 #include "tools/sample_data/CampWell.h"
+#include "tools/sample_data/ReferenceSaves.h"
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "tools/sample_data/SampleDayNight.h"
 
@@ -1114,6 +1115,9 @@ bool Write(const std::string& sFolder, const SOptions& options)
     if (!WriteBlocks(root, sMeshTool) || !WriteCampBuilds(root, campLevel))
         bOk = false;
     if (!WriteCampEditorLists(sFolder, campLevel))
+        bOk = false;
+    // The cloud deltas' reference saves, beside the data it is read with.
+    if (!WriteReferenceSaves(root))
         bOk = false;
     const SRaidListEntry raids[] = {{kCampLevel, true, false}, {kMenuLevel, false, true}};
     const std::string sRaids = (root / kRaidsList).string();

@@ -1,0 +1,69 @@
+#include "tools/sample_data/ReferenceSaves.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "game/camp/CampEntity.h"
+#include "game/camp/CampManager.h"
+#include "game/camp/GlobalLevel.h"
+#include "game/data/database/EncipheredFiles.h"
+#include "online/SaveHttp.h"
+
+#include <tinyxml2.h>
+
+namespace SampleData
+{
+namespace
+{
+constexpr const char* kReferenceNames[2] = {kSaveReferenceName0, kSaveReferenceName1};
+constexpr int32_t kPlayedCampLevel = 2;
+constexpr int32_t kPlayedCampProgression = 1;
+} // namespace
+
+std::string ReferenceCampText(int nIndex)
+{
+    if (nIndex < 0 || nIndex > 1)
+        return {};
+    // A camp of its own (no level pool here): made, saved and destroyed again.
+    const bool bHadCamp = CCampManager::Get() != nullptr;
+    if (!bHadCamp)
+        CCampManager::Create();
+    CCampManager* pCamp = CCampManager::Get();
+    CGameEntity* pEntity = pCamp ? pCamp->GetCampEntity() : nullptr;
+    std::string text;
+    if (pEntity)
+    {
+        if (nIndex == 1)
+        {
+            auto* pLevel = static_cast<CGameComponent_GlobalLevel*>(
+                pEntity->GetComponent(CGameEntity_CampManager::kIndexGlobalLevel));
+            if (pLevel && pLevel->Gameplay())
+                pLevel->Gameplay()->Set(kPlayedCampLevel, kPlayedCampProgression);
+        }
+        // As the save manager writes a camp: an empty document filled by the camp, printed indented.
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        pCamp->SaveXML(document);
+        tinyxml2::XMLPrinter printer;
+        document.Print(&printer);
+        if (printer.CStrSize() > 1)
+            text.assign(printer.CStr(), size_t(printer.CStrSize() - 1));
+    }
+    if (!bHadCamp)
+        CCampManager::Destroy();
+    return text;
+}
+
+bool WriteReferenceSaves(const std::filesystem::path& root)
+{
+    bool bOk = true;
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string sText = ReferenceCampText(i);
+        const std::string sPath = (root / kReferenceNames[i]).string();
+        if (sText.empty() || !WriteCipheredFile(sPath.c_str(), sText.data(), sText.size()))
+        {
+            LogPrintf("sample data: the reference save %s cannot be written\n", sPath.c_str());
+            bOk = false;
+        }
+    }
+    return bOk;
+}
+} // namespace SampleData
