@@ -480,10 +480,13 @@ TEST_F(SampleDataRun, TheCampsWalkersStandOnItsFloorAndOneWalksAroundACrate)
     std::unique_ptr<CMainGame>& pGame = camp.pGame;
     const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
     ASSERT_EQ(walkers.size(), 2u) << "both walkers of the camp's raid";
-    // Standing and walking only: on the players' team (0) the walkers never take the player for a target
-    // (the next test has them fight).
-    for (CGameEntity_Character* pWalker : walkers)
-        pWalker->SetTeam(0);
+    // Standing and walking only: every NPC of the camp (the walkers, the group's walker and the talker) on the
+    // players' team (0), so that none takes the player or another NPC for a target (the next test has them
+    // fight).
+    for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+            p && p->IsActive() && p->GetEntityType() >= kNpcEntityTypeBase)
+            p->SetTeam(0);
     for (int i = 0; i < 180; ++i)
         pGame->Frame();
     ASSERT_NE(g_pKelvarWorld, nullptr);
