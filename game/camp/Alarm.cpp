@@ -213,7 +213,7 @@ void CGameComponent_Alarm::CDrawClass::Update()
     if (!pEntity || state.nSearchObject == 0)
         return;
     const SSearchObjectRecord* pObject = AlarmSearchObject(state.nSearchObject);
-    const double dNow = GetPerfTimeSeconds();
+    const double dNow = double(GetEngineClockTime()); // game time: a paused or stepped game rings as long
     if (m_nRing == e_RingWaiting)
     {
         if (state.bSilenced)
