@@ -803,8 +803,8 @@ TEST_F(SampleDataRun, TheChestsAlarmRingsAndCallsTheWalkersWaveOnThePlayerWhoStr
     EXPECT_EQ(pAlarm->GetRing(), CGameComponent_Alarm::e_RingRinging);
     EXPECT_EQ(loopSlots(), 1) << "the loop rings on the chest";
     const std::vector<CGameEntity_Character*> called = waveWalkers();
-    ASSERT_FALSE(called.empty()) << ReadFileText("Log.txt");
     const std::string log = ReadFileText("Log.txt");
+    ASSERT_FALSE(called.empty()) << log.substr(std::min(log.size(), log.find("Wave Spawner")), 2000);
     // Both of the wave's entries (at 0 and 20 s), aimed at the striking player; the first spawns at once.
     const std::string sPlayer = std::to_string(pPlayer->GetNetworkId());
     EXPECT_NE(log.find("Wave Spawner: wave WAVE_WALKERS adds 2 groups aimed at entity " + sPlayer), std::string::npos);
