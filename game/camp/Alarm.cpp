@@ -118,7 +118,8 @@ int32_t CGameComponent_Alarm::CGameplayClass::NearestPlayer(const float* p) cons
     for (int32_t i = 0; pPlayers && i < pPlayers->GetPlayerCount(); ++i)
     {
         CGameEntity* pPlayer = pPlayers->GetPlayer(i);
-        if (!pPlayer)
+        // A level's player characters not in the game (inactive, no network id) are nobody to call a wave on.
+        if (!pPlayer || !pPlayer->IsActive() || pPlayer->GetNetworkId() < 0)
             continue;
         float c[3];
         AlarmPosition(*pPlayer, c);
@@ -213,7 +214,7 @@ void CGameComponent_Alarm::CDrawClass::Update()
     if (!pEntity || state.nSearchObject == 0)
         return;
     const SSearchObjectRecord* pObject = AlarmSearchObject(state.nSearchObject);
-    const double dNow = GetPerfTimeSeconds();
+    const double dNow = double(GetEngineClockTime()); // game time: a paused or stepped game rings as long
     if (m_nRing == e_RingWaiting)
     {
         if (state.bSilenced)

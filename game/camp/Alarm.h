@@ -74,7 +74,7 @@ private:
         SAlarmState m_State;
         float m_afPosition[3] = {0.0f, 0.0f, 0.0f};
         int32_t m_nLoopSlot = -1;
-        double m_dEnd = 0.0; // steady-clock seconds
+        double m_dEnd = 0.0; // engine clock seconds
         int32_t m_nRing = e_RingWaiting;
 
     private:

@@ -34,6 +34,7 @@
 #include "game/levels/editor/EditorGrid.h"
 #include "game/levels/navigation/NavMeshBuilder.h"
 #include "engine/foundation/io/Bmp24.h"
+#include "engine/foundation/resources/ResourceBank.h"
 #include "engine/media/script/ScriptProgram.h"
 #include "engine/media/video/VideoWriter.h"
 #include "engine/render/EngineExtensions/EffectInstall.h"
@@ -68,6 +69,9 @@ namespace SampleData
 namespace
 {
 namespace fs = std::filesystem;
+
+// The chest alarm's sounds' text names: its loop, end and stop.
+constexpr const char* kChestAlarmSounds[] = {"SND_CHEST_ALARM_LOOP", "SND_CHEST_ALARM_END", "SND_CHEST_ALARM_STOP"};
 
 bool Fail(const char* szPart, const std::string& sPath)
 {
@@ -117,7 +121,7 @@ SRaidContentData SunnyRaidContent(const char* szTime)
 }
 
 // The camp raid's content: a sunny morning from 10:00, and a locked chest on the camp's resource spot, the
-// sample of lock picking and searching.
+// sample of lock picking and searching; its alarm calls the walkers' wave.
 SRaidContentData CampRaidContent()
 {
     SRaidContentData content = SunnyRaidContent("10:00");
@@ -128,6 +132,7 @@ SRaidContentData CampRaidContent()
     chest.ids = {"SEARCH_CHEST"};
     chest.bLocked = true;
     chest.fPickLockMultiplier = 1.5f;
+    chest.sAlarmWave = "WAVE_WALKERS";
     content.spawns.push_back(chest);
     // Both walkers on the NPC surface in front of the player's spawn (every flat block has one; the walkers'
     // heat map makes the first cell's the hottest): the first on it, the second on the first ring around it.
@@ -309,6 +314,11 @@ void AddStartingKit(SWorldDescriptionData& world)
     // light node ("light_01") carries the light setting.
     world.searchObjects[0].bones = {{"Lock", "slot"}, {"Light", "light"}};
     world.searchObjects[0].lightBones = {"light_01"};
+    // Its alarm rings its loop, then its end sound, and puts its light out.
+    world.searchObjects[0].sAlarmLoop = kChestAlarmSounds[0];
+    world.searchObjects[0].sAlarmEnd = kChestAlarmSounds[1];
+    world.searchObjects[0].sAlarmStop = kChestAlarmSounds[2];
+    world.searchObjects[0].sAlarmLightBone = "light_01";
     world.moveObjects = {SWorldObjectData{"MOVE_CART"}};
     world.destructibles = {SWorldObjectData{"DESTRUCTIBLE_BARREL", crate, "", "LOOT_CRATE"}};
 }
@@ -509,7 +519,11 @@ bool WriteGameDataSamples(const fs::path& root)
 
     // The text-id headers of the layer folder, naming the texts of the sample banks.
     const std::string sCommon = (root / kLayerFolder / "Common.h").string();
-    if (!WriteTextHeader(sCommon.c_str(), SampleTextIds(true)))
+    std::vector<std::pair<std::string, int32_t>> commonIds = SampleTextIds(true);
+    // The chest alarm's loop, end and stop sounds, named in the common bank's sound range.
+    for (int i = 0; i < int(std::size(kChestAlarmSounds)); ++i)
+        commonIds.emplace_back(kChestAlarmSounds[i], int32_t(PackResourceId(1, e_ResourceSound, i)));
+    if (!WriteTextHeader(sCommon.c_str(), commonIds))
         bOk = Fail("text header", sCommon);
     const std::string sLocal = (root / kLayerFolder / "Local.h").string();
     if (!WriteTextHeader(sLocal.c_str(), SampleTextIds(false)))

@@ -398,6 +398,17 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
         }
         for (const std::string& sBone : o.lightBones)
             Child(p, "Light")->SetAttribute("bone", sBone.c_str());
+        if (!o.sAlarmLoop.empty())
+        {
+            XMLElement* pAlarm = Child(p, "Alarm");
+            pAlarm->SetAttribute("loopSound", o.sAlarmLoop.c_str());
+            if (!o.sAlarmEnd.empty())
+                pAlarm->SetAttribute("endSound", o.sAlarmEnd.c_str());
+            if (!o.sAlarmStop.empty())
+                pAlarm->SetAttribute("stopSound", o.sAlarmStop.c_str());
+            if (!o.sAlarmLightBone.empty())
+                pAlarm->SetAttribute("lightBone", o.sAlarmLightBone.c_str());
+        }
     }
     XMLElement* pMove = Child(pRoot, "MoveObjects");
     for (const SWorldObjectData& o : data.moveObjects)

@@ -191,6 +191,9 @@ struct SWorldObjectData
     std::vector<std::pair<std::string, std::string>> bones;
     // Search objects' light settings ("Light"), each by the node it lights ("bone"), the other values kept.
     std::vector<std::string> lightBones;
+    // Search objects' alarm ("Alarm"): its loop, end and stop sounds' text names, none when the loop's is
+    // empty, and the bone of the light it switches off.
+    std::string sAlarmLoop, sAlarmEnd, sAlarmStop, sAlarmLightBone;
 };
 
 struct SWorldDescriptionData

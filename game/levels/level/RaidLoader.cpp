@@ -1069,6 +1069,8 @@ void WriteSpawn(tinyxml2::XMLElement* pRoot, const SRaidSpawnData& spawn)
                 pId->SetAttribute("IsLocked", true);
                 pId->SetAttribute("PickLockMultiplier", spawn.fPickLockMultiplier);
             }
+            if (nKind == e_RaidEntryContainers && !spawn.sAlarmWave.empty())
+                pId->SetAttribute("AlarmWaveID", spawn.sAlarmWave.c_str());
         }
 }
 } // namespace

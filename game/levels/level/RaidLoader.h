@@ -388,6 +388,7 @@ struct SRaidSpawnData
     std::vector<std::string> ids; // resources, search objects or destructibles by ID
     bool bLocked = false;             // search objects: each one locked ("IsLocked")
     float fPickLockMultiplier = 1.0f; // and its "PickLockMultiplier" when locked
+    std::string sAlarmWave;           // search objects: the wave their alarm calls ("AlarmWaveID"), empty none
 };
 
 struct SRaidContentData

@@ -15,7 +15,11 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/entity/GameEntityManager.h"
+#include "game/camp/Alarm.h"
 #include "game/camp/ItemsContainer.h"
+#include "game/camp/WaveSpawner.h"
+#include "game/data/database/TextTable.h"
+#include "game/entities/sound/LoopSounds.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/items/LevelItems.h"
@@ -885,6 +889,87 @@ TEST_F(SampleDataRun, AWalkerGroupSpawnsItsMemberBesideThePlayerAndNoticesItsDea
         game.Frame();
     EXPECT_TRUE(pMember->IsDead());
     EXPECT_EQ(pGroup->Gameplay()->GetMember(0).nState, SNpcGroupMember::e_Dead);
+}
+
+// The camp's chest is armed with its alarm and the walkers' wave. The player's bat strikes it: the alarm
+// rings its loop sound on the chest, puts the chest's light out and calls the wave on the player, whose
+// walkers come from the pool; the loop stops once its ring time is over.
+TEST_F(SampleDataRun, TheChestsAlarmRingsAndCallsTheWalkersWaveOnThePlayerWhoStrikesIt)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = nullptr;
+    for (int i = 0; i < 600 && !pPlayer; ++i)
+    {
+        game.Frame();
+        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
+    }
+    ASSERT_NE(pPlayer, nullptr);
+    CGameEntity* pChest = CGameEntityManager::Get()->FindByType(kItemsContainerEntityType);
+    ASSERT_NE(pChest, nullptr);
+    const CGameComponent_Alarm* pAlarm = CGameComponent_Alarm::Of(pChest);
+    ASSERT_NE(pAlarm, nullptr);
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SSearchObjectRecord* pObject = pData->GetSearchObject(pData->FindObjectIndexByName("SEARCH_CHEST"));
+    ASSERT_NE(pObject, nullptr);
+    const int32_t nLoop = CTextTable::GetTextId("SND_CHEST_ALARM_LOOP");
+    ASSERT_GE(nLoop, 0) << "the text header names the alarm's sounds";
+    EXPECT_EQ(pObject->alarm.nLoopSound, nLoop);
+    EXPECT_EQ(pObject->alarm.nEndSound, CTextTable::GetTextId("SND_CHEST_ALARM_END"));
+    // Armed by the raid: its search object and the walkers' wave.
+    EXPECT_EQ(pAlarm->GetState().nSearchObject, int32_t(pObject->nId));
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    ASSERT_GE(pTable->FindWaveIndex(pAlarm->GetState().nWave), 0) << "the walkers' wave";
+    EXPECT_EQ(pAlarm->GetState().bTriggered, 0);
+    const auto loopSlots = [&] {
+        int32_t n = 0;
+        for (int32_t i = 0; CLoopSounds::Get() && i < CLoopSounds::kSlotCount; ++i)
+            n += CLoopSounds::Get()->GetSoundId(i) == nLoop;
+        return n;
+    };
+    EXPECT_EQ(loopSlots(), 0);
+    const auto waveWalkers = [] {
+        std::vector<CGameEntity_Character*> walkers;
+        for (CGameEntity_Character* p : ActiveWalkers(false))
+            if (GroupOf(*p) == CGameComponent_WaveSpawner::kWaveGroupId)
+                walkers.push_back(p);
+        return walkers;
+    };
+    ASSERT_TRUE(waveWalkers().empty());
+
+    HitInfo hit;
+    hit.m_nHitKind = e_HitKind_Melee;
+    hit.m_nAttackerId = pPlayer->GetNetworkId();
+    hit.m_fDamage = 5.0f;
+    hit.m_nHitId = NextHitId();
+    QueueOrSendHit(pChest, hit);
+    for (int i = 0; i < 60 * 5 && waveWalkers().empty(); ++i)
+        game.Frame();
+    EXPECT_EQ(pAlarm->GetState().bTriggered, 1);
+    EXPECT_EQ(pAlarm->GetRing(), CGameComponent_Alarm::e_RingRinging);
+    EXPECT_EQ(loopSlots(), 1) << "the loop rings on the chest";
+    const std::vector<CGameEntity_Character*> called = waveWalkers();
+    const std::string log = ReadFileText("Log.txt");
+    ASSERT_FALSE(called.empty()) << log.substr(std::min(log.size(), log.find("Wave Spawner")), 2000);
+    // Both of the wave's entries (at 0 and 20 s), aimed at the striking player; the first spawns at once.
+    const std::string sPlayer = std::to_string(pPlayer->GetNetworkId());
+    EXPECT_NE(log.find("Wave Spawner: wave WAVE_WALKERS adds 2 groups aimed at entity " + sPlayer), std::string::npos);
+    EXPECT_NE(log.find("Wave Spawner: group GROUP_WALKERS spawns NPC " + std::to_string(called[0]->GetNetworkId())),
+              std::string::npos);
+    float p[3];
+    called[0]->GetGameplayPosition(p);
+    g_pKelvarWorld->DropToFloor(SVec3(p[0], p[1] + 50.0f, p[2]));
+    ASSERT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << "a floor under the called walker";
+
+    // A second strike rings nothing more; the ring ends after its time (the wave's last entry + 10 s).
+    hit.m_nHitId = NextHitId();
+    QueueOrSendHit(pChest, hit);
+    const float fRing = CGameComponent_Alarm::RingSeconds(pAlarm->GetState().nWave);
+    for (int i = 0; i < int(60.0f * (fRing + 1.0f)) && pAlarm->GetRing() != CGameComponent_Alarm::e_RingDone; ++i)
+        game.Frame();
+    EXPECT_EQ(pAlarm->GetRing(), CGameComponent_Alarm::e_RingDone);
+    EXPECT_EQ(loopSlots(), 0) << "the loop stopped";
 }
 
 // The camp's raid makes its group of one walker on the walkers' surface of the cell behind the player's: with
