@@ -1,6 +1,7 @@
 #include "engine/foundation/debug/DebugCurvePool.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
