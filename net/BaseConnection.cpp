@@ -233,6 +233,9 @@ void BaseConnection::Disconnect(uint32_t nSlot)
     DropSlot(nSlot);
     if (m_nActive > 0)
         --m_nActive;
+    // The last peer gone, the game is off the network at once, whichever path dropped it.
+    if (m_nActive == 0 && (IsNetworkActive() || IsReplicationOn()))
+        SetNetworkState(0, 0);
     if (!m_bShuttingDown)
         OnPeerDisconnected(nSlot);
 }
