@@ -106,7 +106,7 @@ bool LayOutSampleRun(const std::filesystem::path& root, const char* szData, int3
     settings.m_nVerticalSync = 0;
     return WriteGeneralConfigFile((root / "Bin" / kGeneralConfigName).string().c_str(), settings);
 }
-CSampleCampRun::CSampleCampRun(const char* szData, int32_t nWidth, int32_t nHeight)
+CSampleCampRun::CSampleCampRun(const char* szData, int32_t nWidth, int32_t nHeight, const char* szDevice)
 {
     m_bReady = LayOutSampleRun(m_Folder.Path(), szData, nWidth, nHeight, true);
     SetDatedLogging(false);
@@ -116,11 +116,19 @@ CSampleCampRun::CSampleCampRun(const char* szData, int32_t nWidth, int32_t nHeig
     m_Startup.sWorkingFolder = (m_Folder.Path() / "Bin").string();
     m_Startup.nShowCommand = 0;
     m_Startup.bLoadingQuiz = false;
-    m_Startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    m_Startup.args = {"-device", szDevice, "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
 }
 
 CSampleCampRun::~CSampleCampRun()
 {
+    Restore();
+}
+
+void CSampleCampRun::Restore()
+{
+    if (m_bRestored)
+        return;
+    m_bRestored = true;
     Gpu::SetDeviceChoice(m_nSavedDeviceChoice);
     SetDatedLogging(true);
     GetGeneralSettings().SetStartValues();

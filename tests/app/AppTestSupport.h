@@ -30,15 +30,15 @@ std::vector<std::string> BoxesBesidesMissingData(const CRecorder& recorder);
 bool LayOutSampleRun(const std::filesystem::path& root, const char* szData, int32_t nWidth, int32_t nHeight,
                      bool bShaders);
 
-// A run of the built game on the sample camp ("+direct_start" into the camp's level) on the memory device,
-// in a fresh run folder laid out as the run script makes it (shaders beside the program). While it exists,
-// dated logging is off and the network layer's record and the player options start afresh; its end gives
-// back the device choice, dated logging and the general settings' start values. The test adds its frame
-// hook and clock to Startup() and calls Play().
+// A run of the built game on the sample camp ("+direct_start" into the camp's level) on the given device
+// (the memory device unless told), in a fresh run folder laid out as the run script makes it (shaders beside
+// the program). While it exists, dated logging is off and the network layer's record and the player options
+// start afresh; Restore(), or its end, gives back the device choice, dated logging and the general
+// settings' start values. The test adds its frame hook and clock to Startup() and calls Play().
 class CSampleCampRun
 {
 public:
-    CSampleCampRun(const char* szData, int32_t nWidth, int32_t nHeight);
+    CSampleCampRun(const char* szData, int32_t nWidth, int32_t nHeight, const char* szDevice = "memory");
     ~CSampleCampRun();
     CSampleCampRun(const CSampleCampRun&) = delete;
     CSampleCampRun& operator=(const CSampleCampRun&) = delete;
@@ -47,12 +47,17 @@ public:
     SGameStartup& Startup() { return m_Startup; }
     // The game's exit code.
     int Play();
+    // Gives back what the run changed now, once, rather than at its end.
+    void Restore();
+    // The run folder: the program's folder is "Bin" in it.
+    const std::filesystem::path& Root() const { return m_Folder.Path(); }
 
 private:
     CTempRunFolder m_Folder;
     SGameStartup m_Startup;
     uint32_t m_nSavedDeviceChoice = 0;
     bool m_bReady = false;
+    bool m_bRestored = false;
 };
 
 // Puts every active NPC of the level on the players' team (0), so the camp's walkers leave the player

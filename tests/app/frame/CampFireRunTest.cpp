@@ -42,19 +42,10 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
     const fs::path keep = fs::current_path() / "CampFire.png"; // beside the test binary
-    CTempRunFolder folder;
-    const fs::path root = folder.Path();
-    ASSERT_TRUE(LayOutSampleRun(root, szData, kFrameWidth, kFrameHeight, true));
-    SetDatedLogging(false);
-    ResetNetworkLayerRecord();
-    GetPlayerOptions() = SPlayerOptions{};
-    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
-
-    SGameStartup startup;
-    startup.sWorkingFolder = (root / "Bin").string();
-    startup.nShowCommand = 0;
-    startup.bLoadingQuiz = false;
-    startup.args = {"-device", "gl", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    CSampleCampRun run(szData, kFrameWidth, kFrameHeight, "gl");
+    ASSERT_TRUE(run.IsReady());
+    const fs::path& root = run.Root();
+    SGameStartup& startup = run.Startup();
     CSteppedTimeSource clock(1.0 / 30.0);
     std::vector<uint32_t> texels;
     int32_t nFrames = 0, nSteam = 0;
@@ -93,10 +84,8 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
         if (game.GetFrameCount() >= 900)
             game.RequestQuit();
     };
-    const int nResult = GameMain(startup);
-    Gpu::SetDeviceChoice(nSavedChoice);
-    SetDatedLogging(true);
-    GetGeneralSettings().SetStartValues();
+    const int nResult = run.Play();
+    run.Restore();
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_EQ(texels.size(), size_t(kFrameWidth) * kFrameHeight) << "the camp's frame was not presented";

@@ -89,18 +89,10 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
-    CTempRunFolder folder;
-    const fs::path root = folder.Path();
-    ASSERT_TRUE(LayOutSampleRun(root, szData, kPauseFrameWidth, kPauseFrameHeight, true));
-    SetDatedLogging(false);
-    ResetNetworkLayerRecord();
-    GetPlayerOptions() = SPlayerOptions{};
-    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
-
-    SGameStartup startup;
-    startup.sWorkingFolder = (root / "Bin").string();
-    startup.nShowCommand = 0;
-    startup.bLoadingQuiz = false;
+    CSampleCampRun run(szData, kPauseFrameWidth, kPauseFrameHeight);
+    ASSERT_TRUE(run.IsReady());
+    const fs::path& root = run.Root();
+    SGameStartup& startup = run.Startup();
     startup.args = {"-device", "memory", "-framepng", "LastFrame.png", "+direct_start", "+level",
                     "Raids/Camp/Camp/save.xml"};
     CSteppedTimeSource clock(1.0 / 30.0);
@@ -174,12 +166,10 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
         bDone = true;
         game.RequestQuit();
     };
-    const int nResult = GameMain(startup);
+    const int nResult = run.Play();
     if (nSavedController >= 0)
         GetControls().SetPlayerController(0, nSavedController);
-    Gpu::SetDeviceChoice(nSavedChoice);
-    SetDatedLogging(true);
-    GetGeneralSettings().SetStartValues();
+    run.Restore();
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bOpened) << "the pause menu did not open";
     // The player's buttons from the combos on; in the camp itself the return to the camp hides.
@@ -241,20 +231,11 @@ TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitP
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
     constexpr int32_t kWidth = 640, kHeight = 480;
-    CTempRunFolder folder;
-    const fs::path root = folder.Path();
-    ASSERT_TRUE(LayOutSampleRun(root, szData, kWidth, kHeight, true));
-    SetDatedLogging(false);
-    ResetNetworkLayerRecord();
-    GetPlayerOptions() = SPlayerOptions{};
+    CSampleCampRun run(szData, kWidth, kHeight);
+    ASSERT_TRUE(run.IsReady());
     GetPlayerOptions().m_fInterfaceScale = 0.0f;
-    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
-
-    SGameStartup startup;
-    startup.sWorkingFolder = (root / "Bin").string();
-    startup.nShowCommand = 0;
-    startup.bLoadingQuiz = false;
-    startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    const fs::path& root = run.Root();
+    SGameStartup& startup = run.Startup();
     CSteppedTimeSource clock(1.0 / 30.0);
     enum EStep
     {
@@ -348,10 +329,8 @@ TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitP
         default: break;
         }
     };
-    const int nResult = GameMain(startup);
-    Gpu::SetDeviceChoice(nSavedChoice);
-    SetDatedLogging(true);
-    GetGeneralSettings().SetStartValues();
+    const int nResult = run.Play();
+    run.Restore();
     GetPlayerOptions() = SPlayerOptions{};
     ASSERT_EQ(nResult, 0);
     EXPECT_FLOAT_EQ(fGuiScale, 0.7f);
@@ -403,19 +382,9 @@ TEST(PauseScreenFrame, TheKeyboardBindingsCutTheirRowsAtTheClipZone)
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
-    CTempRunFolder folder;
-    const fs::path root = folder.Path();
-    ASSERT_TRUE(LayOutSampleRun(root, szData, kPauseFrameWidth, kPauseFrameHeight, true));
-    SetDatedLogging(false);
-    ResetNetworkLayerRecord();
-    GetPlayerOptions() = SPlayerOptions{};
-    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
-
-    SGameStartup startup;
-    startup.sWorkingFolder = (root / "Bin").string();
-    startup.nShowCommand = 0;
-    startup.bLoadingQuiz = false;
-    startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    CSampleCampRun run(szData, kPauseFrameWidth, kPauseFrameHeight);
+    ASSERT_TRUE(run.IsReady());
+    SGameStartup& startup = run.Startup();
     CSteppedTimeSource clock(1.0 / 30.0);
     using KeyboardConfig = CMenuControls_KeyboardConfig;
     const float fRow9 = KeyboardConfig::RowTop(9); // 785: its key box reaches 845, below the clip's 837.5
@@ -453,10 +422,8 @@ TEST(PauseScreenFrame, TheKeyboardBindingsCutTheirRowsAtTheClipZone)
             texels = pDisplay->m_pSwapChain->GetFrameImage();
         game.RequestQuit();
     };
-    const int nResult = GameMain(startup);
-    Gpu::SetDeviceChoice(nSavedChoice);
-    SetDatedLogging(true);
-    GetGeneralSettings().SetStartValues();
+    const int nResult = run.Play();
+    run.Restore();
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bOpened) << "the keyboard bindings did not open unscrolled";
     ASSERT_EQ(texels.size(), size_t(kPauseFrameWidth) * kPauseFrameHeight);

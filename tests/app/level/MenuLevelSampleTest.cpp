@@ -211,6 +211,17 @@ protected:
             ASSERT_TRUE(pGame->Init());
             pGame->SetFrameTimeSource(&clock);
         }
+        // Steps the game until the session has its first player, 600 frames at most; null when none came.
+        CPersonnage* FramesUntilPlayer()
+        {
+            CPersonnage* pPlayer = nullptr;
+            for (int i = 0; i < 600 && !pPlayer; ++i)
+            {
+                pGame->Frame();
+                pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
+            }
+            return pPlayer;
+        }
         std::unique_ptr<CMainGame> pGame;
         CSteppedTimeSource clock{1.0 / 60.0};
         std::optional<CRunLog> runLog;
@@ -551,12 +562,7 @@ TEST_F(SampleDataRun, TheCampsWalkersWalkToThePlayerAndStrikeIt)
     game.Frame();
     const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
     ASSERT_EQ(walkers.size(), 2u);
-    CPersonnage* pPlayer = nullptr;
-    for (int i = 0; i < 600 && !pPlayer; ++i)
-    {
-        game.Frame();
-        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
-    }
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr) << "the player came into play";
     const std::string sPlayer = std::to_string(pPlayer->GetNetworkId());
     std::string log;
@@ -593,12 +599,7 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
-    CPersonnage* pPlayer = nullptr;
-    for (int i = 0; i < 600 && !pPlayer; ++i)
-    {
-        game.Frame();
-        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
-    }
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr);
     const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
     ASSERT_EQ(walkers.size(), 2u);
@@ -701,12 +702,7 @@ TEST_F(SampleDataRun, APlayerFinishesAWalkerAndLootsTheArmoursObjectFromTheCorps
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
-    CPersonnage* pPlayer = nullptr;
-    for (int i = 0; i < 600 && !pPlayer; ++i)
-    {
-        game.Frame();
-        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
-    }
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr);
     const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
     ASSERT_EQ(walkers.size(), 2u);
@@ -812,12 +808,7 @@ TEST_F(SampleDataRun, AWalkerGroupSpawnsItsMemberBesideThePlayerAndNoticesItsDea
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
-    CPersonnage* pPlayer = nullptr;
-    for (int i = 0; i < 600 && !pPlayer; ++i)
-    {
-        game.Frame();
-        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
-    }
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr);
     const std::vector<CGameEntity_Character*> raidWalkers = ActiveWalkers(false);
     ASSERT_EQ(raidWalkers.size(), 2u);
@@ -899,12 +890,7 @@ TEST_F(SampleDataRun, TheChestsAlarmRingsAndCallsTheWalkersWaveOnThePlayerWhoStr
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
-    CPersonnage* pPlayer = nullptr;
-    for (int i = 0; i < 600 && !pPlayer; ++i)
-    {
-        game.Frame();
-        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
-    }
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr);
     CGameEntity* pChest = CGameEntityManager::Get()->FindByType(kItemsContainerEntityType);
     ASSERT_NE(pChest, nullptr);
@@ -980,12 +966,7 @@ TEST_F(SampleDataRun, TheCampsGroupSpawnsItsWalkerWhoWandersBetweenItsSpots)
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
-    CPersonnage* pPlayer = nullptr;
-    for (int i = 0; i < 600 && !pPlayer; ++i)
-    {
-        game.Frame();
-        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
-    }
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr);
     PutNpcsOnThePlayersTeam(); // a quiet camp: the raid's walkers leave the player be
     CGameEntity* apGroups[8];
@@ -1331,12 +1312,7 @@ TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
-    CPersonnage* pPlayer = nullptr;
-    for (int i = 0; i < 600 && !pPlayer; ++i)
-    {
-        game.Frame();
-        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
-    }
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr);
     PutNpcsOnThePlayersTeam();
     const std::vector<CGameEntity_Character*> talkers = ActiveNpcsOfKind(SampleData::kCampTalkerNpc);
@@ -1382,12 +1358,7 @@ TEST_F(SampleDataRun, AWaveSendsItsWalkersAtTheWorkshopWhoseLifeFallsUnderHits)
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
-    CPersonnage* pPlayer = nullptr;
-    for (int i = 0; i < 600 && !pPlayer; ++i)
-    {
-        game.Frame();
-        pPlayer = CGameSession::Get() ? CGameSession::Get()->GetPlayer(0) : nullptr;
-    }
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr);
     CGameEntity* pWorkshop = CampWorkshop();
     ASSERT_NE(pWorkshop, nullptr);

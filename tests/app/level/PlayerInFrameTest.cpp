@@ -73,19 +73,9 @@ TEST(PlayerInFrame, TheCampFrameShowsTheLitPlayerAndHisShadow)
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
     // The run's layout, as the run script makes it.
-    CTempRunFolder folder;
-    const fs::path root = folder.Path();
-    ASSERT_TRUE(LayOutSampleRun(root, szData, kFrameWidth, kFrameHeight, true));
-    SetDatedLogging(false);
-    ResetNetworkLayerRecord();
-    GetPlayerOptions() = SPlayerOptions{};
-    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
-
-    SGameStartup startup;
-    startup.sWorkingFolder = (root / "Bin").string();
-    startup.nShowCommand = 0;
-    startup.bLoadingQuiz = false;
-    startup.args = {"-device", "gl", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    CSampleCampRun run(szData, kFrameWidth, kFrameHeight, "gl");
+    ASSERT_TRUE(run.IsReady());
+    SGameStartup& startup = run.Startup();
     CSteppedTimeSource clock(1.0 / 30.0);
     std::vector<uint32_t> texels;
     int32_t nFramesAfterFade = 0;
@@ -109,10 +99,8 @@ TEST(PlayerInFrame, TheCampFrameShowsTheLitPlayerAndHisShadow)
         if (game.GetFrameCount() >= 900)
             game.RequestQuit();
     };
-    const int nResult = GameMain(startup);
-    Gpu::SetDeviceChoice(nSavedChoice);
-    SetDatedLogging(true);
-    GetGeneralSettings().SetStartValues();
+    const int nResult = run.Play();
+    run.Restore();
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_EQ(texels.size(), size_t(kFrameWidth) * kFrameHeight) << "the camp's frame was not presented";
@@ -202,19 +190,9 @@ TEST(PlayerInFrame, TheSkyDomeShowsAboveTheHorizonWithTheSkySwitchOn)
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
-    CTempRunFolder folder;
-    const fs::path root = folder.Path();
-    ASSERT_TRUE(LayOutSampleRun(root, szData, kFrameWidth, kFrameHeight, true));
-    SetDatedLogging(false);
-    ResetNetworkLayerRecord();
-    GetPlayerOptions() = SPlayerOptions{};
-    const uint32_t nSavedChoice = Gpu::GetDeviceChoice();
-
-    SGameStartup startup;
-    startup.sWorkingFolder = (root / "Bin").string();
-    startup.nShowCommand = 0;
-    startup.bLoadingQuiz = false;
-    startup.args = {"-device", "gl", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    CSampleCampRun run(szData, kFrameWidth, kFrameHeight, "gl");
+    ASSERT_TRUE(run.IsReady());
+    SGameStartup& startup = run.Startup();
     CSteppedTimeSource clock(1.0 / 30.0);
     std::vector<uint32_t> withoutSky, withSky;
     int32_t nInPlay = 0;
@@ -249,10 +227,8 @@ TEST(PlayerInFrame, TheSkyDomeShowsAboveTheHorizonWithTheSkySwitchOn)
             game.RequestQuit();
         }
     };
-    const int nResult = GameMain(startup);
-    Gpu::SetDeviceChoice(nSavedChoice);
-    SetDatedLogging(true);
-    GetGeneralSettings().SetStartValues();
+    const int nResult = run.Play();
+    run.Restore();
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_TRUE(bDome) << "the camp's load made no sky dome";
