@@ -138,6 +138,16 @@ void WriteFlags(JsonWriter& w, uint32_t nFlags)
     }
 }
 
+// The JSON text a writer function writes.
+template <class TWrite>
+std::string JsonOf(TWrite write)
+{
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    write(w);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
 // The fields the public right and a player's right share, in that order.
 void WriteRightFields(JsonWriter& w, bool bRead, bool bWrite, uint32_t nCategory, uint32_t nFlags)
 {
@@ -296,88 +306,82 @@ bool ProbeService()
 
 std::string WriteSaveMetaJson(const SCloudSaveMeta& meta)
 {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    w.StartObject();
-    w.Key("Name");
-    w.String(meta.Name, static_cast<rapidjson::SizeType>(strnlen(meta.Name, sizeof(meta.Name))));
-    w.Key("CampLVL");
-    w.Uint(meta.CampLVL);
-    w.Key("NbPlayers");
-    w.Uint(meta.NbPlayers);
-    w.Key("NbMaxPlayers");
-    w.Uint(meta.NbMaxPlayers);
-    w.Key("Public");
-    w.Bool(meta.Public);
-    w.Key("ClientVersion");
-    w.Uint(meta.ClientVersion);
-    w.Key("FriendlyFire");
-    w.Uint(meta.FriendlyFire);
-    w.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return JsonOf([&](JsonWriter& w) {
+        w.StartObject();
+        w.Key("Name");
+        w.String(meta.Name, static_cast<rapidjson::SizeType>(strnlen(meta.Name, sizeof(meta.Name))));
+        w.Key("CampLVL");
+        w.Uint(meta.CampLVL);
+        w.Key("NbPlayers");
+        w.Uint(meta.NbPlayers);
+        w.Key("NbMaxPlayers");
+        w.Uint(meta.NbMaxPlayers);
+        w.Key("Public");
+        w.Bool(meta.Public);
+        w.Key("ClientVersion");
+        w.Uint(meta.ClientVersion);
+        w.Key("FriendlyFire");
+        w.Uint(meta.FriendlyFire);
+        w.EndObject();
+    });
 }
 
 std::string WritePublicRightJson(const SRights& rights)
 {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    w.StartObject();
-    WriteRightFields(w, rights.Read, rights.Write, static_cast<uint32_t>(rights.Category), rights.flags);
-    w.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return JsonOf([&](JsonWriter& w) {
+        w.StartObject();
+        WriteRightFields(w, rights.Read, rights.Write, static_cast<uint32_t>(rights.Category), rights.flags);
+        w.EndObject();
+    });
 }
 
 std::string WritePlayerRightJson(const SPlayerRights& rights)
 {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    char id[24];
-    std::snprintf(id, sizeof(id), "%" PRIu64, rights.PlatformId);
-    w.StartObject();
-    w.Key("PlatformId");
-    w.String(id);
-    w.Key("Author");
-    w.Bool(rights.Author);
-    WriteRightFields(w, rights.Read, rights.Write, static_cast<uint32_t>(rights.Category), rights.flags);
-    w.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return JsonOf([&](JsonWriter& w) {
+        char id[24];
+        std::snprintf(id, sizeof(id), "%" PRIu64, rights.PlatformId);
+        w.StartObject();
+        w.Key("PlatformId");
+        w.String(id);
+        w.Key("Author");
+        w.Bool(rights.Author);
+        WriteRightFields(w, rights.Read, rights.Write, static_cast<uint32_t>(rights.Category), rights.flags);
+        w.EndObject();
+    });
 }
 
 std::string WritePlatformIdListJson(const SPlatformIdList& ids)
 {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    w.StartArray();
-    for (int32_t i = 0; i < ids.count && i < 100; ++i)
-    {
-        char id[24];
-        std::snprintf(id, sizeof(id), "%" PRIu64, ids.ids[i]);
-        w.String(id);
-    }
-    w.EndArray();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return JsonOf([&](JsonWriter& w) {
+        w.StartArray();
+        for (int32_t i = 0; i < ids.count && i < 100; ++i)
+        {
+            char id[24];
+            std::snprintf(id, sizeof(id), "%" PRIu64, ids.ids[i]);
+            w.String(id);
+        }
+        w.EndArray();
+    });
 }
 
 std::string WriteCampIdListJson(const SCampIdList& camps)
 {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    w.StartArray();
-    for (uint32_t i = 0; i < camps.count && i < 100; ++i)
-        w.Uint(camps.ids[i]);
-    w.EndArray();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return JsonOf([&](JsonWriter& w) {
+        w.StartArray();
+        for (uint32_t i = 0; i < camps.count && i < 100; ++i)
+            w.Uint(camps.ids[i]);
+        w.EndArray();
+    });
 }
 
 std::string WriteLockOwnerJson(uint32_t nWebId)
 {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    w.StartObject();
-    w.Key("Id");
-    w.Uint(nWebId);
-    w.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return JsonOf([&](JsonWriter& w) {
+        w.StartObject();
+        w.Key("Id");
+        w.Uint(nWebId);
+        w.EndObject();
+    });
 }
 
 // [SECTION] operations
