@@ -137,6 +137,66 @@ void WriteFlags(JsonWriter& w, uint32_t nFlags)
         w.Bool(RightsHasFlag(nFlags, i));
     }
 }
+
+// The JSON text a writer function writes.
+template <class TWrite>
+std::string JsonOf(TWrite write)
+{
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    write(w);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// The fields the public right and a player's right share, in that order.
+void WriteRightFields(JsonWriter& w, bool bRead, bool bWrite, uint32_t nCategory, uint32_t nFlags)
+{
+    w.Key("Read");
+    w.Bool(bRead);
+    w.Key("Write");
+    w.Bool(bWrite);
+    w.Key("Category");
+    w.Uint(nCategory);
+    WriteFlags(w, nFlags);
+}
+
+// Formats the URL of one save's resource: pPath ("" or "/info", "/lock", ...) follows the save id.
+bool FormatSaveUrl(char* pBuffer, size_t nCapacity, uint32_t nSaveId, const char* pPath)
+{
+    return FormatUrl(pBuffer, nCapacity, "%s/saves/%d%s?%s", BaseUrl(), static_cast<int>(nSaveId), pPath,
+                     BuildQuery());
+}
+
+// Sends an operation without a body on one save's resource.
+IHttpClient::IHandle* SendSaveRequest(const SCloudToken& token, int32_t nMethod, uint32_t nSaveId, const char* pPath,
+                                      const char* pName)
+{
+    char url[256];
+    if (!FormatSaveUrl(url, sizeof(url), nSaveId, pPath))
+        return nullptr;
+    return SendAuthorized(token, nMethod, url, pName, nullptr, 0, nullptr);
+}
+
+// Sends an operation with a JSON body on one save's resource.
+IHttpClient::IHandle* SendSaveJson(const SCloudToken& token, int32_t nMethod, uint32_t nSaveId, const char* pPath,
+                                   const char* pName, const std::string& body)
+{
+    char url[256];
+    if (!FormatSaveUrl(url, sizeof(url), nSaveId, pPath))
+        return nullptr;
+    return SendJson(token, nMethod, url, pName, body);
+}
+
+// Sends an operation without a body on one player's right of a save.
+IHttpClient::IHandle* SendPlayerRightRequest(const SCloudToken& token, int32_t nMethod, uint32_t nSaveId,
+                                             int32_t nPlayerId, const char* pName)
+{
+    char url[256];
+    if (!FormatUrl(url, sizeof(url), "%s/saves/%d/rights/%d?%s", BaseUrl(), static_cast<int>(nSaveId), nPlayerId,
+                   BuildQuery()))
+        return nullptr;
+    return SendAuthorized(token, nMethod, url, pName, nullptr, 0, nullptr);
+}
 } // namespace
 
 // [SECTION] set-up
@@ -246,100 +306,82 @@ bool ProbeService()
 
 std::string WriteSaveMetaJson(const SCloudSaveMeta& meta)
 {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    w.StartObject();
-    w.Key("Name");
-    w.String(meta.Name, static_cast<rapidjson::SizeType>(strnlen(meta.Name, sizeof(meta.Name))));
-    w.Key("CampLVL");
-    w.Uint(meta.CampLVL);
-    w.Key("NbPlayers");
-    w.Uint(meta.NbPlayers);
-    w.Key("NbMaxPlayers");
-    w.Uint(meta.NbMaxPlayers);
-    w.Key("Public");
-    w.Bool(meta.Public);
-    w.Key("ClientVersion");
-    w.Uint(meta.ClientVersion);
-    w.Key("FriendlyFire");
-    w.Uint(meta.FriendlyFire);
-    w.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return JsonOf([&](JsonWriter& w) {
+        w.StartObject();
+        w.Key("Name");
+        w.String(meta.Name, static_cast<rapidjson::SizeType>(strnlen(meta.Name, sizeof(meta.Name))));
+        w.Key("CampLVL");
+        w.Uint(meta.CampLVL);
+        w.Key("NbPlayers");
+        w.Uint(meta.NbPlayers);
+        w.Key("NbMaxPlayers");
+        w.Uint(meta.NbMaxPlayers);
+        w.Key("Public");
+        w.Bool(meta.Public);
+        w.Key("ClientVersion");
+        w.Uint(meta.ClientVersion);
+        w.Key("FriendlyFire");
+        w.Uint(meta.FriendlyFire);
+        w.EndObject();
+    });
 }
 
 std::string WritePublicRightJson(const SRights& rights)
 {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    w.StartObject();
-    w.Key("Read");
-    w.Bool(rights.Read);
-    w.Key("Write");
-    w.Bool(rights.Write);
-    w.Key("Category");
-    w.Uint(static_cast<uint32_t>(rights.Category));
-    WriteFlags(w, rights.flags);
-    w.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return JsonOf([&](JsonWriter& w) {
+        w.StartObject();
+        WriteRightFields(w, rights.Read, rights.Write, static_cast<uint32_t>(rights.Category), rights.flags);
+        w.EndObject();
+    });
 }
 
 std::string WritePlayerRightJson(const SPlayerRights& rights)
 {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    char id[24];
-    std::snprintf(id, sizeof(id), "%" PRIu64, rights.PlatformId);
-    w.StartObject();
-    w.Key("PlatformId");
-    w.String(id);
-    w.Key("Author");
-    w.Bool(rights.Author);
-    w.Key("Read");
-    w.Bool(rights.Read);
-    w.Key("Write");
-    w.Bool(rights.Write);
-    w.Key("Category");
-    w.Uint(static_cast<uint32_t>(rights.Category));
-    WriteFlags(w, rights.flags);
-    w.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return JsonOf([&](JsonWriter& w) {
+        char id[24];
+        std::snprintf(id, sizeof(id), "%" PRIu64, rights.PlatformId);
+        w.StartObject();
+        w.Key("PlatformId");
+        w.String(id);
+        w.Key("Author");
+        w.Bool(rights.Author);
+        WriteRightFields(w, rights.Read, rights.Write, static_cast<uint32_t>(rights.Category), rights.flags);
+        w.EndObject();
+    });
 }
 
 std::string WritePlatformIdListJson(const SPlatformIdList& ids)
 {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    w.StartArray();
-    for (int32_t i = 0; i < ids.count && i < 100; ++i)
-    {
-        char id[24];
-        std::snprintf(id, sizeof(id), "%" PRIu64, ids.ids[i]);
-        w.String(id);
-    }
-    w.EndArray();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return JsonOf([&](JsonWriter& w) {
+        w.StartArray();
+        for (int32_t i = 0; i < ids.count && i < 100; ++i)
+        {
+            char id[24];
+            std::snprintf(id, sizeof(id), "%" PRIu64, ids.ids[i]);
+            w.String(id);
+        }
+        w.EndArray();
+    });
 }
 
 std::string WriteCampIdListJson(const SCampIdList& camps)
 {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    w.StartArray();
-    for (uint32_t i = 0; i < camps.count && i < 100; ++i)
-        w.Uint(camps.ids[i]);
-    w.EndArray();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return JsonOf([&](JsonWriter& w) {
+        w.StartArray();
+        for (uint32_t i = 0; i < camps.count && i < 100; ++i)
+            w.Uint(camps.ids[i]);
+        w.EndArray();
+    });
 }
 
 std::string WriteLockOwnerJson(uint32_t nWebId)
 {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    w.StartObject();
-    w.Key("Id");
-    w.Uint(nWebId);
-    w.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return JsonOf([&](JsonWriter& w) {
+        w.StartObject();
+        w.Key("Id");
+        w.Uint(nWebId);
+        w.EndObject();
+    });
 }
 
 // [SECTION] operations
@@ -404,10 +446,7 @@ IHttpClient::IHandle* PostSaves(const SCloudToken& token, const SCloudSaveMeta& 
 
 IHttpClient::IHandle* GetSave(const SCloudToken& token, uint32_t nSaveId)
 {
-    char url[256];
-    if (!FormatUrl(url, sizeof(url), "%s/saves/%d?%s", BaseUrl(), static_cast<int>(nSaveId), BuildQuery()))
-        return nullptr;
-    return SendAuthorized(token, IHttpClient::e_Get, url, "GetSave", nullptr, 0, nullptr);
+    return SendSaveRequest(token, IHttpClient::e_Get, nSaveId, "", "GetSave");
 }
 
 namespace
@@ -437,18 +476,12 @@ IHttpClient::IHandle* PatchSave(const SCloudToken& token, const SCloudSaveData& 
 
 IHttpClient::IHandle* DeleteSave(const SCloudToken& token, uint32_t nSaveId)
 {
-    char url[256];
-    if (!FormatUrl(url, sizeof(url), "%s/saves/%d?%s", BaseUrl(), static_cast<int>(nSaveId), BuildQuery()))
-        return nullptr;
-    return SendAuthorized(token, IHttpClient::e_Delete, url, "DeleteSave", nullptr, 0, nullptr);
+    return SendSaveRequest(token, IHttpClient::e_Delete, nSaveId, "", "DeleteSave");
 }
 
 IHttpClient::IHandle* GetMetaData(const SCloudToken& token, uint32_t nSaveId)
 {
-    char url[256];
-    if (!FormatUrl(url, sizeof(url), "%s/saves/%d/info?%s", BaseUrl(), static_cast<int>(nSaveId), BuildQuery()))
-        return nullptr;
-    return SendAuthorized(token, IHttpClient::e_Get, url, "GetMetaData", nullptr, 0, nullptr);
+    return SendSaveRequest(token, IHttpClient::e_Get, nSaveId, "/info", "GetMetaData");
 }
 
 IHttpClient::IHandle* PutMetaData(const SCloudToken& token, const SCloudSaveMeta& meta)
@@ -473,10 +506,7 @@ IHttpClient::IHandle* GetLock(const SCloudToken& token, uint32_t nSaveId)
 
 IHttpClient::IHandle* PutLock(const SCloudToken& token, uint32_t nSaveId, uint32_t nWebId)
 {
-    char url[256];
-    if (!FormatUrl(url, sizeof(url), "%s/saves/%d/lock?%s", BaseUrl(), static_cast<int>(nSaveId), BuildQuery()))
-        return nullptr;
-    return SendJson(token, IHttpClient::e_Put, url, "PutLock", WriteLockOwnerJson(nWebId));
+    return SendSaveJson(token, IHttpClient::e_Put, nSaveId, "/lock", "PutLock", WriteLockOwnerJson(nWebId));
 }
 
 IHttpClient::IHandle* GetRights(const SCloudToken& token, uint32_t nSaveId, int32_t nStart, int32_t nSize,
@@ -504,11 +534,7 @@ IHttpClient::IHandle* PostRights(const SCloudToken& token, uint32_t nSaveId, con
 
 IHttpClient::IHandle* GetPlayerRight(const SCloudToken& token, uint32_t nSaveId, int32_t nPlayerId)
 {
-    char url[256];
-    if (!FormatUrl(url, sizeof(url), "%s/saves/%d/rights/%d?%s", BaseUrl(), static_cast<int>(nSaveId), nPlayerId,
-                   BuildQuery()))
-        return nullptr;
-    return SendAuthorized(token, IHttpClient::e_Get, url, "GetPlayerRight", nullptr, 0, nullptr);
+    return SendPlayerRightRequest(token, IHttpClient::e_Get, nSaveId, nPlayerId, "GetPlayerRight");
 }
 
 IHttpClient::IHandle* PutPlayerRight(const SCloudToken& token, uint32_t nSaveId, int32_t nPlayerId,
@@ -523,29 +549,18 @@ IHttpClient::IHandle* PutPlayerRight(const SCloudToken& token, uint32_t nSaveId,
 
 IHttpClient::IHandle* DeletePlayerRight(const SCloudToken& token, uint32_t nSaveId, int32_t nPlayerId)
 {
-    char url[256];
-    if (!FormatUrl(url, sizeof(url), "%s/saves/%d/rights/%d?%s", BaseUrl(), static_cast<int>(nSaveId), nPlayerId,
-                   BuildQuery()))
-        return nullptr;
-    return SendAuthorized(token, IHttpClient::e_Delete, url, "DeletePlayerRight", nullptr, 0, nullptr);
+    return SendPlayerRightRequest(token, IHttpClient::e_Delete, nSaveId, nPlayerId, "DeletePlayerRight");
 }
 
 IHttpClient::IHandle* GetPublicRight(const SCloudToken& token, uint32_t nSaveId)
 {
-    char url[256];
-    if (!FormatUrl(url, sizeof(url), "%s/saves/%d/rights/public?%s", BaseUrl(), static_cast<int>(nSaveId),
-                   BuildQuery()))
-        return nullptr;
-    return SendAuthorized(token, IHttpClient::e_Get, url, "GetPublicRight", nullptr, 0, nullptr);
+    return SendSaveRequest(token, IHttpClient::e_Get, nSaveId, "/rights/public", "GetPublicRight");
 }
 
 IHttpClient::IHandle* PostPublicRight(const SCloudToken& token, uint32_t nSaveId, const SRights& rights)
 {
-    char url[256];
-    if (!FormatUrl(url, sizeof(url), "%s/saves/%d/rights/public?%s", BaseUrl(), static_cast<int>(nSaveId),
-                   BuildQuery()))
-        return nullptr;
-    return SendJson(token, IHttpClient::e_Post, url, "PostPublicRight", WritePublicRightJson(rights));
+    return SendSaveJson(token, IHttpClient::e_Post, nSaveId, "/rights/public", "PostPublicRight",
+                        WritePublicRightJson(rights));
 }
 
 IHttpClient::IHandle* PutPublicRight(const SCloudToken& token, uint32_t nSaveId, const SRights& rights)
@@ -559,10 +574,6 @@ IHttpClient::IHandle* PutPublicRight(const SCloudToken& token, uint32_t nSaveId,
 
 IHttpClient::IHandle* DeletePublicRight(const SCloudToken& token, uint32_t nSaveId)
 {
-    char url[256];
-    if (!FormatUrl(url, sizeof(url), "%s/saves/%d/rights/public?%s", BaseUrl(), static_cast<int>(nSaveId),
-                   BuildQuery()))
-        return nullptr;
-    return SendAuthorized(token, IHttpClient::e_Delete, url, "DeletePublicRight", nullptr, 0, nullptr);
+    return SendSaveRequest(token, IHttpClient::e_Delete, nSaveId, "/rights/public", "DeletePublicRight");
 }
 } // namespace HTTPHelper

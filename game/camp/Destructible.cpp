@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/EngineMatrix.h"
 #include "engine/foundation/math/Random.h"
 #include "game/camp/Explosions.h"
 #include "game/camp/WorldItem.h"
@@ -44,32 +45,6 @@ const SDestructibleRecord* DestructibleAt(int32_t nIndex)
 {
     const CGameDataXML* pData = CGameDataXML::Get();
     return pData ? pData->GetDestructible(nIndex) : nullptr;
-}
-
-// The quaternion (x, y, z, w) of a rotation given by its three rows.
-void QuaternionOfRows(const float* m, float* q)
-{
-    const float t = m[0] + m[4] + m[8];
-    if (t > 0.0f)
-    {
-        const float s = std::sqrt(t + 1.0f) * 2.0f;
-        q[3] = 0.25f * s, q[0] = (m[7] - m[5]) / s, q[1] = (m[2] - m[6]) / s, q[2] = (m[3] - m[1]) / s;
-    }
-    else if (m[0] > m[4] && m[0] > m[8])
-    {
-        const float s = std::sqrt(1.0f + m[0] - m[4] - m[8]) * 2.0f;
-        q[3] = (m[7] - m[5]) / s, q[0] = 0.25f * s, q[1] = (m[1] + m[3]) / s, q[2] = (m[2] + m[6]) / s;
-    }
-    else if (m[4] > m[8])
-    {
-        const float s = std::sqrt(1.0f + m[4] - m[0] - m[8]) * 2.0f;
-        q[3] = (m[2] - m[6]) / s, q[0] = (m[1] + m[3]) / s, q[1] = 0.25f * s, q[2] = (m[5] + m[7]) / s;
-    }
-    else
-    {
-        const float s = std::sqrt(1.0f + m[8] - m[0] - m[4]) * 2.0f;
-        q[3] = (m[3] - m[1]) / s, q[0] = (m[2] + m[6]) / s, q[1] = (m[5] + m[7]) / s, q[2] = 0.25f * s;
-    }
 }
 
 bool AllFinite(const float* p, int n)
@@ -185,7 +160,7 @@ void CGameComponent_DestructibleObject::CGameplayClass::SetUp(const void* pPaylo
         return LogPrintf("Destructible: a set-up with a non-finite value is refused\n");
     m_nDefinition = FindDefinition(placement.nDestructibleId);
     m_State.nDefinitionId = placement.nDestructibleId;
-    QuaternionOfRows(placement.afRotation, m_State.afRotation);
+    QuaternionOfRotationRows(placement.afRotation, m_State.afRotation);
     std::memcpy(m_State.afPosition, placement.afPosition, sizeof(m_State.afPosition));
     std::memcpy(m_State.afScale, placement.afScale, sizeof(m_State.afScale));
     if (GetEntity())

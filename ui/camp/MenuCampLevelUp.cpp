@@ -12,6 +12,7 @@
 #include "game/player/character/Personnage.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkRights.h"
+#include "ui/camp/LevelUpRequests.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
@@ -35,14 +36,7 @@ bool GameReadCamp(int32_t* pLevel, int32_t* pProgress)
     CGameEntity* pCamp = CampEntity();
     if (!pCamp)
         return false;
-    CGameComponent_GlobalLevel::SLevelQuery query;
-    query.nLevel = -1; // kept when nothing answers
-    pCamp->SendDrawMessage(CGameComponent_GlobalLevel::kMessageQueryLevel, &query, int32_t(sizeof(query)));
-    if (query.nLevel < 0)
-        return false;
-    *pLevel = query.nLevel;
-    *pProgress = query.nProgression;
-    return true;
+    return QueryGlobalLevel(*pCamp, pLevel, pProgress);
 }
 
 int32_t GameReadStep()
@@ -72,13 +66,7 @@ bool GameSendCampLevelUp(CPersonnage* pPlayer, int32_t nLevel, int32_t nProgress
     CGameEntity* pCamp = CampEntity();
     if (!pCamp || !pPlayer)
         return false;
-    CampRecords::SLevelUpRequest request;
-    request.nRequester = pPlayer->GetNetworkId();
-    request.nLevelSeen = uint8_t(nLevel);
-    request.nProgressionSeen = uint8_t(nProgress);
-    const NetworkRecord::COutgoing out(request);
-    return CGameEntity::SendNetworkEvent(pCamp->GetNetworkId(), CampRecords::e_CampEvent_LevelUpRequest, out.List(),
-                                         true, false);
+    return SendLevelUpRequest(pCamp->GetNetworkId(), pPlayer->GetNetworkId(), nLevel, nProgress);
 }
 
 CMenuCampLevelUp::SSources s_CampLevelSources = CMenuCampLevelUp::GameSources(); // main thread

@@ -8,6 +8,7 @@
 #include "game/data/database/TextTable.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/player/character/Personnage.h"
+#include "ui/camp/LevelUpRequests.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
@@ -22,14 +23,7 @@ bool GameReadLevel(CPersonnage* pPlayer, int32_t* pLevel, int32_t* pProgress)
 {
     if (!pPlayer)
         return false;
-    CGameComponent_GlobalLevel::SLevelQuery query;
-    query.nLevel = -1; // kept when nothing answers
-    pPlayer->SendDrawMessage(CGameComponent_GlobalLevel::kMessageQueryLevel, &query, int32_t(sizeof(query)));
-    if (query.nLevel < 0)
-        return false;
-    *pLevel = query.nLevel;
-    *pProgress = query.nProgression;
-    return true;
+    return QueryGlobalLevel(*pPlayer, pLevel, pProgress);
 }
 
 float GameLevelXP(int32_t nLevel)
@@ -46,13 +40,7 @@ int32_t GameCampMaxLevel()
 
 bool GameSendLevelUp(CPersonnage* pPlayer, int32_t nLevel, int32_t nProgress)
 {
-    CampRecords::SLevelUpRequest request;
-    request.nRequester = -1;
-    request.nLevelSeen = uint8_t(nLevel);
-    request.nProgressionSeen = uint8_t(nProgress);
-    const NetworkRecord::COutgoing out(request);
-    return CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), CampRecords::e_CampEvent_LevelUpRequest, out.List(),
-                                         true, false);
+    return SendLevelUpRequest(pPlayer->GetNetworkId(), -1, nLevel, nProgress);
 }
 
 CMenuUpgradeLevelPerso::SSources s_LevelUpSources = CMenuUpgradeLevelPerso::GameSources(); // main thread

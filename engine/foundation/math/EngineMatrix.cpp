@@ -149,3 +149,28 @@ void Matrix44LookAt(float* pOut, const float* pEye, const float* pTarget, const 
                              side[2], up[2], fwd[2], pEye[2]};
     Matrix44FromMatrix34Inverse(pOut, frame);
 }
+
+void QuaternionOfRotationRows(const float* m, float* q)
+{
+    const float t = m[0] + m[4] + m[8];
+    if (t > 0.0f)
+    {
+        const float s = std::sqrt(t + 1.0f) * 2.0f;
+        q[3] = 0.25f * s, q[0] = (m[7] - m[5]) / s, q[1] = (m[2] - m[6]) / s, q[2] = (m[3] - m[1]) / s;
+    }
+    else if (m[0] > m[4] && m[0] > m[8])
+    {
+        const float s = std::sqrt(1.0f + m[0] - m[4] - m[8]) * 2.0f;
+        q[3] = (m[7] - m[5]) / s, q[0] = 0.25f * s, q[1] = (m[1] + m[3]) / s, q[2] = (m[2] + m[6]) / s;
+    }
+    else if (m[4] > m[8])
+    {
+        const float s = std::sqrt(1.0f + m[4] - m[0] - m[8]) * 2.0f;
+        q[3] = (m[2] - m[6]) / s, q[0] = (m[1] + m[3]) / s, q[1] = 0.25f * s, q[2] = (m[5] + m[7]) / s;
+    }
+    else
+    {
+        const float s = std::sqrt(1.0f + m[8] - m[0] - m[4]) * 2.0f;
+        q[3] = (m[3] - m[1]) / s, q[0] = (m[2] + m[6]) / s, q[1] = (m[5] + m[7]) / s, q[2] = 0.25f * s;
+    }
+}

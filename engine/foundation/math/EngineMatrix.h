@@ -19,3 +19,5 @@ void Matrix44FromMatrix34Inverse(float* pOut, const float* m);
 // View matrix: the inverse of the frame with axes side = up x forward, up' = forward x side, forward =
 // target - eye (each normalised when not zero) and origin eye.
 void Matrix44LookAt(float* pOut, const float* pEye, const float* pTarget, const float* pUp);
+// The quaternion (x, y, z, w) of the rotation whose three rows are m[0..2], m[3..5], m[6..8].
+void QuaternionOfRotationRows(const float* m, float* q);

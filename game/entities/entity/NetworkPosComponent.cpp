@@ -6,6 +6,7 @@
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/math/Angles.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/SampleHistory.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/MainGameValues.h"
 
@@ -333,16 +334,7 @@ void CGameComponent_NetworkPos::CDrawClass::Reset()
 
 void CGameComponent_NetworkPos::CDrawClass::AddSample(const SSample& sample)
 {
-    if (m_nSamples < kHistory)
-    {
-        m_aSamples[m_nSamples++] = sample;
-        return;
-    }
-    int32_t nOldest = 0;
-    for (int32_t i = 1; i < m_nSamples; ++i)
-        if (m_aSamples[i].fTime < m_aSamples[nOldest].fTime)
-            nOldest = i;
-    m_aSamples[nOldest] = sample;
+    AddToSampleHistory(m_aSamples, m_nSamples, kHistory, sample);
 }
 
 int32_t CGameComponent_NetworkPos::CDrawClass::ReceiveTimedState(const void* pSrc, float fTimeStamp)
@@ -369,17 +361,7 @@ bool CGameComponent_NetworkPos::CDrawClass::SampleAt(float t, float* pPosition3,
 {
     const SSample* b = nullptr; // the latest before t
     const SSample* a = nullptr; // the earliest at or after t
-    for (int32_t i = 0; i < m_nSamples; ++i)
-    {
-        const SSample& s = m_aSamples[i];
-        if (s.fTime < t)
-        {
-            if (!b || s.fTime > b->fTime)
-                b = &s;
-        }
-        else if (!a || s.fTime < a->fTime)
-            a = &s;
-    }
+    BracketSamples(m_aSamples, m_nSamples, t, b, a);
     if (!a && !b)
         return false;
     if (!b)

@@ -128,13 +128,7 @@ public:
 
 private:
     CGameEntity_Character* Character() const { return dynamic_cast<CGameEntity_Character*>(GetEntity()); }
-    const CGameComponent_AggroInterface* Aggro() const
-    {
-        CGameEntity* pEntity = GetEntity();
-        return pEntity ? dynamic_cast<const CGameComponent_AggroInterface*>(
-                             pEntity->GetComponent(pEntity->FindComponentIndex(kComponentKindAggro)))
-                       : nullptr;
-    }
+    const CGameComponent_AggroInterface* Aggro() const { return CGameComponent_AggroInterface::Of(GetEntity()); }
 
     // False when another behaviour took over.
     bool Approach(CGameEntity_Character& npc, const CGameComponent_AggroInterface& aggro)

@@ -20,6 +20,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/AttackMelee.h"
+#include "game/npc/attacks/SideHit.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/meshes/NpcMeshes.h"
@@ -396,15 +397,8 @@ private:
             HitInfo* pHit = pQueue ? pQueue->Push(&npc, pOther) : &local;
             if (pHit)
             {
-                pHit->m_nHitKind = kHitKind;
-                pHit->m_nAttackerId = npc.GetNetworkId();
-                pHit->m_fDamage = m_Desc.fDamage * fFactor;
-                pHit->m_vImpactPoint[0] = c.x, pHit->m_vImpactPoint[1] = c.y, pHit->m_vImpactPoint[2] = c.z;
-                const float fSign = (q[0] - p[0]) * side[0] + (q[2] - p[2]) * side[2] > 0.0f ? 1.0f : -1.0f;
-                for (int k = 0; k < 3; ++k)
-                    pHit->m_vImpulse[k] = side[k] * fSign;
-                pHit->m_nHitId = NextHitId();
-                pHit->m_fStoppingPower = m_Desc.fStoppingPower;
+                FillSideHit(*pHit, kHitKind, npc.GetNetworkId(), m_Desc.fDamage * fFactor, m_Desc.fStoppingPower, c, p, q,
+                            side);
                 if (!pQueue)
                     QueueOrSendHit(pOther, local);
                 Network::PackList none;

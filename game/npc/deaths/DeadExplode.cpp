@@ -97,14 +97,7 @@ public:
         CGameEntity::SendNetworkEvent(pCharacter->GetNetworkId(), kEventExplodeDamage, nullptr, true, true);
         if (m_Owner.m_Desc.fAlertRadius <= 0.0f)
             return;
-        const auto* pAggro = dynamic_cast<const CGameComponent_AggroInterface*>(
-            pCharacter->GetComponent(pCharacter->FindComponentIndex(kComponentKindAggro)));
-        const int32_t nTarget = DeathAlertTarget(m_Hit.m_nAttackerId, pAggro ? pAggro->GetTargetId() : -1);
-        if (nTarget < 0)
-            return;
-        float p[3];
-        pCharacter->GetGameplayPosition(p);
-        AlertNpcsAround(pCharacter->GetNetworkId(), p, m_Owner.m_Desc.fAlertRadius, nTarget);
+        AlertOnDeath(*pCharacter, m_Hit, m_Owner.m_Desc.fAlertRadius);
     }
 
     void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override

@@ -32,19 +32,6 @@ constexpr uint8_t kHitKindPhysicObject2 = 42;
 constexpr int32_t kKindPassObstacle = 9;
 constexpr int32_t kKindFinishMove = 13;
 
-// The NPCs around a death are alerted towards the killer, or the NPC's own target.
-void AlertOnDeath(CGameEntity_Character& character, const HitInfo& hit, float fRadius)
-{
-    const auto* pAggro = dynamic_cast<const CGameComponent_AggroInterface*>(
-        character.GetComponent(character.FindComponentIndex(kComponentKindAggro)));
-    const int32_t nTarget = DeathAlertTarget(hit.m_nAttackerId, pAggro ? pAggro->GetTargetId() : -1);
-    if (nTarget < 0)
-        return;
-    float p[3];
-    character.GetGameplayPosition(p);
-    AlertNpcsAround(character.GetNetworkId(), p, fRadius, nTarget);
-}
-
 SDeathAnim DeathAnimOf(const SNpcParams& p)
 {
     SDeathAnim a;
@@ -68,6 +55,19 @@ const SDeathAnim* ChosenDeath(const SDeadPhysicDesc& desc, uint8_t nFlags)
     return bFront ? &desc.aFront[nAt] : &desc.aBack[nAt];
 }
 } // namespace
+
+// The NPCs around a death are alerted towards the killer, or the NPC's own target.
+void AlertOnDeath(CGameEntity_Character& character, const HitInfo& hit, float fRadius)
+{
+    const auto* pAggro = dynamic_cast<const CGameComponent_AggroInterface*>(
+        character.GetComponent(character.FindComponentIndex(kComponentKindAggro)));
+    const int32_t nTarget = DeathAlertTarget(hit.m_nAttackerId, pAggro ? pAggro->GetTargetId() : -1);
+    if (nTarget < 0)
+        return;
+    float p[3];
+    character.GetGameplayPosition(p);
+    AlertNpcsAround(character.GetNetworkId(), p, fRadius, nTarget);
+}
 
 SDeadPhysicDesc SDeadPhysicDesc::FromParams(const SNpcParams& p)
 {
@@ -121,15 +121,7 @@ public:
         pCharacter->SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
         if (m_Desc.nAnimMover >= 0)
             m_Mover.StartNpc(*pCharacter, m_Desc.nAnimMover, m_Desc.fSpeed);
-        // The NPCs around are alerted towards the killer, or the NPC's own target.
-        const auto* pAggro = dynamic_cast<const CGameComponent_AggroInterface*>(
-            pCharacter->GetComponent(pCharacter->FindComponentIndex(kComponentKindAggro)));
-        const int32_t nTarget = DeathAlertTarget(m_Hit.m_nAttackerId, pAggro ? pAggro->GetTargetId() : -1);
-        if (nTarget < 0)
-            return;
-        float p[3];
-        pCharacter->GetGameplayPosition(p);
-        AlertNpcsAround(pCharacter->GetNetworkId(), p, kAlertRadius, nTarget);
+        AlertOnDeath(*pCharacter, m_Hit, kAlertRadius);
     }
 
     void Update() override

@@ -10,6 +10,8 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
+class CGameEntity_Character;
+
 constexpr int32_t kComponentKindDeath = 5;
 
 struct SDeadAnimMoverDesc
@@ -98,3 +100,5 @@ private:
 // Who the NPCs around a death are alerted towards: the killer when it is a player still in the game, else
 // the dead NPC's own target (nOwnTarget); -1 for nobody.
 int32_t DeathAlertTarget(int32_t nAttackerId, int32_t nOwnTarget);
+// Alerts the NPCs within fRadius of the dead character towards DeathAlertTarget of the killing hit.
+void AlertOnDeath(CGameEntity_Character& character, const HitInfo& hit, float fRadius);

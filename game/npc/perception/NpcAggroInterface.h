@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/GameEntity.h"
 
 constexpr int32_t kComponentKindAggro = 16;
 
@@ -17,6 +18,14 @@ public:
     virtual int32_t GetReplicatedTargetId() const = 0;
     // The current target's position; false when there is none.
     virtual bool GetTargetPosition(float* pOut3) const = 0;
+
+    // The entity's first component of kind 16 as a perception; null for a null entity or when it is not one.
+    static const CGameComponent_AggroInterface* Of(const CGameEntity* pEntity)
+    {
+        return pEntity ? dynamic_cast<const CGameComponent_AggroInterface*>(
+                             pEntity->GetComponent(pEntity->FindComponentIndex(kComponentKindAggro)))
+                       : nullptr;
+    }
 
 protected:
     CGameComponent_AggroInterface(CGC_GameplayInterface* pGameplay, CGC_DrawInterface* pDraw)
