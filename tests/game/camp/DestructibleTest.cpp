@@ -4,6 +4,7 @@
 // around it and is hidden and out of the entity grid on every peer.
 #include "game/camp/Destructible.h"
 
+#include "game/camp/ItemsContainer.h"
 #include "game/camp/WorldItem.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"

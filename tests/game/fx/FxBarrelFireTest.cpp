@@ -9,6 +9,7 @@
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/render/frame/RenderViews.h"
 #include "engine/render/lights/LightsManager.h"
+#include "engine/scene/world/EngineLight.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxFire.h"
 #include "game/fx/FxLightPool.h"

@@ -10,6 +10,7 @@
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/render/lights/LightsManager.h"
+#include "engine/scene/world/EngineLight.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxManager.h"
 #include "tests/game/fx/FxPoolFixture.h"
