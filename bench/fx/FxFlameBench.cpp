@@ -83,7 +83,7 @@ struct SFlameScene
     std::vector<float> m_aUv;
 };
 
-SFlameScene& Scene()
+SFlameScene& FlameScene()
 {
     static SFlameScene s;
     return s;
@@ -91,7 +91,7 @@ SFlameScene& Scene()
 
 void BM_BurningFlames(benchmark::State& state)
 {
-    SFlameScene& s = Scene();
+    SFlameScene& s = FlameScene();
     for (auto _ : state)
     {
         s.NextFrame();
@@ -106,7 +106,7 @@ BENCHMARK(BM_BurningFlames);
 // written by plain code.
 void BM_PlainFlameStripLoop(benchmark::State& state)
 {
-    SFlameScene& s = Scene();
+    SFlameScene& s = FlameScene();
     static const int kTriangles[kStripCorners] = {0, 1, 5, 0, 5, 4, 1, 2, 5, 2, 6, 5, 2, 3, 6, 3, 7, 6,
                                                   4, 5, 8, 5, 9, 8, 5, 6, 9, 6, 10, 9, 6, 7, 11, 6, 11, 10};
     for (auto _ : state)
@@ -152,7 +152,7 @@ BENCHMARK(BM_PlainFlameStripLoop);
 
 void BM_ElectricArc(benchmark::State& state)
 {
-    SFlameScene& s = Scene();
+    SFlameScene& s = FlameScene();
     const float aAt[3] = {0.0f, 100.0f, 0.0f}, aDir[3] = {0.0f, 0.0f, 1.0f};
     for (auto _ : state)
     {
@@ -167,7 +167,7 @@ BENCHMARK(BM_ElectricArc);
 // Reference: the thirteen bolts' four corners, colours and texture coordinates written by plain code.
 void BM_PlainBoltVertexLoop(benchmark::State& state)
 {
-    SFlameScene& s = Scene();
+    SFlameScene& s = FlameScene();
     for (auto _ : state)
     {
         float* pPos = s.m_aPositions.data();
