@@ -27,9 +27,12 @@ CKelvarInstance* LookUp(int32_t nId)
 class CVisibleStateTest : public nettest::CNetworkTableTest
 {
 protected:
+    // The table fixture's set-up and tear-down without its table resets: the objects the entity layer keeps
+    // registered for the whole process (its event and replication channels) keep their slots.
     void SetUp() override
     {
-        CNetworkTableTest::SetUp();
+        SetNetworkFrameDeltaSource(&nettest::SteppedDeltaSource);
+        nettest::SteppedDelta() = 1.0 / 60.0;
         s_pInstance = &m_Instance;
         m_pfnPrevious = CNetworkVisibleInterface::SetInstanceLookup(&LookUp);
         SetLocalPeerId(1);
@@ -41,7 +44,12 @@ protected:
         Network::CNetworkSessions::Get().SetPeerPresent(2, false);
         CNetworkVisibleInterface::SetInstanceLookup(m_pfnPrevious);
         s_pInstance = nullptr;
-        CNetworkTableTest::TearDown();
+        for (uint8_t nPeer : m_Opened)
+            Network::CloseLoopbackPeer(nPeer);
+        SetLocalPeerId(Network::kPeerNone);
+        Network::SetCurrentSessionNumber(1);
+        ResetNetworkState();
+        SetNetworkFrameDeltaSource(nullptr);
     }
     static std::vector<uint8_t> Position(float x, float y, float z)
     {
