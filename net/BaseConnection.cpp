@@ -83,7 +83,7 @@ BaseConnection::~BaseConnection()
 
 ISocket& BaseConnection::ChannelSocket(SPeerSlot& slot, int32_t nChannel)
 {
-    return nChannel == 0 ? static_cast<ISocket&>(slot.stream) : static_cast<ISocket&>(slot.datagram);
+    return nChannel == 0 ? static_cast<ISocket&>(*slot.pStream) : static_cast<ISocket&>(*slot.pDatagram);
 }
 
 bool BaseConnection::Connect(const SAddress& address, uint16_t nStreamPort, uint16_t nDatagramLocalPort,
@@ -101,12 +101,12 @@ bool BaseConnection::Connect(const SAddress& address, uint16_t nStreamPort, uint
     ++m_nActive;
     m_nStreamPort = nStreamPort;
     m_nDatagramPort = nDatagramLocalPort;
-    if (!slot.stream.IsOpen())
-        slot.stream.Create(nStreamPort);
-    if (!slot.datagram.IsOpen())
-        slot.datagram.Create(nDatagramLocalPort);
+    slot.pStream = std::make_unique<Socket>();
+    slot.pDatagram = std::make_unique<SocketUDP>();
+    slot.pStream->Create(nStreamPort);
+    slot.pDatagram->Create(nDatagramLocalPort);
     m_Address = address;
-    m_pWorkers[nSlot].Begin(nSlot, &slot.stream, &slot.datagram, address, nStreamPort, nDatagramRemotePort);
+    m_pWorkers[nSlot].Begin(nSlot, slot.pStream.get(), slot.pDatagram.get(), address, nStreamPort, nDatagramRemotePort);
     return true;
 }
 
@@ -114,10 +114,11 @@ bool BaseConnection::Listen(uint16_t nStreamPort, uint16_t nDatagramPort)
 {
     m_nStreamPort = nStreamPort;
     m_nDatagramPort = nDatagramPort;
-    if (!m_Listener.Create(nStreamPort) || !m_Listener.Listen())
+    m_pListener = std::make_unique<Socket>();
+    if (!m_pListener->Create(nStreamPort) || !m_pListener->Listen())
     {
         LogPrintf("Connection: listening on port %u failed\n", unsigned(nStreamPort));
-        m_Listener.Close();
+        m_pListener.reset();
         return false;
     }
     m_bListening = true;
@@ -140,8 +141,10 @@ void BaseConnection::DropSlot(uint32_t nSlot)
     SPeerSlot& slot = m_pSlots[nSlot];
     for (int32_t c = 0; c < kConnectionChannels; ++c)
         SetPeerChannel(nSlot, uint32_t(c), nullptr, nullptr);
-    slot.stream.Shutdown();
-    slot.datagram.Shutdown();
+    if (slot.pStream)
+        slot.pStream->Shutdown();
+    if (slot.pDatagram)
+        slot.pDatagram->Shutdown();
     // The threads are joined before the sockets close: nothing reads a released socket, and the slot can
     // be reused at once.
     for (int32_t c = 0; c < kConnectionChannels; ++c)
@@ -149,8 +152,8 @@ void BaseConnection::DropSlot(uint32_t nSlot)
         slot.apOut[c]->Stop();
         slot.apIn[c]->Stop();
     }
-    slot.stream.Close();
-    slot.datagram.Close();
+    slot.pStream.reset();
+    slot.pDatagram.reset();
     slot.nState = e_SlotFree;
 }
 
@@ -175,23 +178,27 @@ void BaseConnection::Update()
             m_pWorkers[i].m_nResult = e_WorkerIdle;
             if (m_nActive > 0)
                 --m_nActive;
+            m_pSlots[i].pStream.reset();
+            m_pSlots[i].pDatagram.reset();
             m_pSlots[i].nState = e_SlotFree;
             if (!m_bShuttingDown)
                 OnConnectFailed(i);
         }
     }
 
-    if (m_bListening && m_Listener.IsReadable() && m_nActive < m_nSlots)
+    if (m_bListening && m_pListener && m_pListener->IsReadable() && m_nActive < m_nSlots)
     {
         uint32_t nSlot = 0;
         while (nSlot < m_nSlots && m_pSlots[nSlot].nState != e_SlotFree)
             ++nSlot;
         SPeerSlot* pSlot = nSlot < m_nSlots ? &m_pSlots[nSlot] : nullptr;
-        if (pSlot && m_Listener.Accept(pSlot->stream))
+        auto pStream = pSlot ? std::make_unique<Socket>() : nullptr;
+        if (pSlot && m_pListener->Accept(*pStream))
         {
             SPeerSlot& slot = *pSlot;
-            if (!slot.datagram.IsOpen())
-                slot.datagram.CreateFrom(slot.stream, m_nDatagramPort, m_nDatagramPort);
+            slot.pStream = std::move(pStream);
+            slot.pDatagram = std::make_unique<SocketUDP>();
+            slot.pDatagram->CreateFrom(*slot.pStream, m_nDatagramPort, m_nDatagramPort);
             slot.nState = e_SlotConnected;
             StartChannels(nSlot);
             SetNetworkState(1, 0);
@@ -202,7 +209,7 @@ void BaseConnection::Update()
     }
 
     for (uint32_t i = 0; i < m_nSlots; ++i)
-        if (m_pSlots[i].nState == e_SlotConnected && (!m_pSlots[i].stream.IsOpen() || !m_pSlots[i].datagram.IsOpen()))
+        if (m_pSlots[i].nState == e_SlotConnected && (!m_pSlots[i].pStream->IsOpen() || !m_pSlots[i].pDatagram->IsOpen()))
         {
             LogPrintf("Connection: peer of slot %u lost\n", i);
             Disconnect(i);
@@ -218,7 +225,9 @@ uint64_t BaseConnection::GetPeerSteamId(uint32_t nSlot) const
 {
     if (nSlot >= m_nSlots || m_pSlots[nSlot].nState == e_SlotFree)
         return 0;
-    const Socket& stream = m_pSlots[nSlot].stream;
+    if (!m_pSlots[nSlot].pStream)
+        return 0;
+    const Socket& stream = *m_pSlots[nSlot].pStream;
     const auto* pSteam = dynamic_cast<const SocketManagerSteam*>(&stream.GetManager());
     return pSteam ? pSteam->GetRemote(stream.GetIndex()) : 0;
 }
@@ -267,7 +276,7 @@ void BaseConnection::Close()
         DropSlot(i);
     }
     m_nActive = 0;
-    m_Listener.Close();
+    m_pListener.reset();
     m_bListening = false;
     if (!m_bShuttingDown)
         OnClosed();

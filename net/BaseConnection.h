@@ -59,7 +59,7 @@ public:
     uint32_t GetSlotCount() const { return m_nSlots; }
     uint32_t GetActiveCount() const { return m_nActive; }
     // The listening socket's local port (0 when not listening).
-    uint16_t GetListenPort() const { return m_Listener.GetLocalPort(); }
+    uint16_t GetListenPort() const { return m_pListener ? m_pListener->GetLocalPort() : 0; }
 
     // Worker results, one accept, lost peers, then OnUpdate. Once per frame.
     void Update();
@@ -114,8 +114,10 @@ private:
     struct SPeerSlot
     {
         uint32_t nState = e_SlotFree;
-        Socket stream;
-        SocketUDP datagram;
+        // Made when the slot is taken and released when it is dropped: an idle connection holds no socket
+        // record, and the sockets belong to the manager active when the peer came.
+        std::unique_ptr<Socket> pStream;
+        std::unique_ptr<SocketUDP> pDatagram;
         std::unique_ptr<NetworkBufferOut2> apOut[kConnectionChannels];
         std::unique_ptr<NetworkBufferIn> apIn[kConnectionChannels];
     };
@@ -128,7 +130,7 @@ private:
 
     uint32_t m_nSlots;
     uint32_t m_nActive = 0;
-    Socket m_Listener;
+    std::unique_ptr<Socket> m_pListener; // while listening
     SAddress m_Address;
     std::unique_ptr<ConnectionWorker[]> m_pWorkers;
     std::unique_ptr<SPeerSlot[]> m_pSlots;

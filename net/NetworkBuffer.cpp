@@ -209,6 +209,7 @@ void NetworkBufferIn::Stop()
     if (m_pSocket)
         m_pSocket->Shutdown();
     m_pThread->Join();
+    m_pSocket = nullptr; // the socket may go once the buffer has stopped
 }
 
 void NetworkBufferIn::Start(ISocket* pSocket)
@@ -463,6 +464,7 @@ void NetworkBufferOut2::Stop()
 {
     RequestStop();
     m_pThread->Join();
+    m_pSocket = nullptr; // the socket may go once the buffer has stopped
 }
 
 void NetworkBufferOut2::Start(ISocket* pSocket)

@@ -210,5 +210,5 @@ int32_t GetNetworkObjectCount();
 // Local peer id: 0 the host, 254 unassigned, 255 no session (the initial value).
 uint8_t GetLocalPeerId();
 void SetLocalPeerId(uint8_t nPeer);
-// Peer count given to the network layer at its start-up (NetworkInit); 0 before.
+// Peer count given to the network layer at its start-up (NetworkInit); 0 before it and after its shutdown.
 int32_t GetNetworkClientCount();

@@ -171,6 +171,7 @@ void NetworkShutdown()
             entry = SChannelEntry{};
     Network::GetActiveSocketManager().Cleanup();
     s_bNetworkStarted = false;
+    s_nMaxPeers = 0; // the peer limit goes with the layer
 }
 
 bool IsNetworkStarted()
