@@ -507,15 +507,19 @@ void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
     EXPECT_EQ(camp.GetReceivedParams().nMaxPlayers, kHostCamp.nMaxPlayers);
     EXPECT_EQ(Network::CNetworkCampParams::GetParams().nDefaultRights, kHostCamp.nDefaultRights);
     // Over the hub, stay until the second joiner has come (three owners) and either our link with it is up
-    // (three ready players) or it has gone again (it ends as soon as it sees us ready, which may come first),
-    // then die mid-game: on a busy machine the link takes longer than a few frames after it is known.
+    // (three ready players) or it has gone again (it ends as soon as it sees us ready, which may come first):
+    // our link dropped, or, when it went before our link knew it, the HOST's tables no longer list it. Then die
+    // mid-game: on a busy machine the link takes longer than a few frames after it is known.
     if (peer.sMode == "steam")
     {
-        bool bSecondKnown = false;
+        bool bSecondKnown = false, bSecondListed = false;
         while (!HungSince(start))
         {
             bSecondKnown = bSecondKnown || connection.GetOwnerCount() >= 3u;
-            if (bSecondKnown && (connection.CountReadyPlayers() >= 3 || connection.GetOwnerCount() < 3u))
+            const bool bListed = sessions.FindPresentRecord(2) != nullptr;
+            bSecondListed = bSecondListed || bListed;
+            const bool bSecondGone = connection.GetOwnerCount() < 3u || (bSecondListed && !bListed);
+            if (bSecondKnown && (connection.CountReadyPlayers() >= 3 || bSecondGone))
                 break;
             Frame(connection);
         }
