@@ -64,6 +64,10 @@ void BaseConnection::ConnectionWorker::Run()
 BaseConnection::BaseConnection(uint32_t nSlots)
     : m_nSlots(nSlots), m_pWorkers(new ConnectionWorker[nSlots]), m_pSlots(new SPeerSlot[nSlots])
 {
+    // The socket managers are built first, so that they outlive a connection that lives until the program
+    // ends (its sockets, made later, unregister from them as it goes).
+    GetSocketManagerPC();
+    GetSocketManagerSteam();
     for (uint32_t i = 0; i < nSlots; ++i)
         for (int32_t c = 0; c < kConnectionChannels; ++c)
         {

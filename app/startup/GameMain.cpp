@@ -95,6 +95,7 @@ void Shutdown()
     CHttpClient::Free(&g_pSaveHttpClient);
     NetworkShutdown();
     SteamApiShutdown();
+    SelectSocketManager(e_SocketManagerPlain); // Steam's sockets go with Steam
     EndWindowThread();
 }
 
@@ -182,6 +183,7 @@ int GameMain(const SGameStartup& startup)
         LogPrintf("The game window could not be created\n");
         GetWindowThread().Join();
         SteamApiShutdown();
+        SelectSocketManager(e_SocketManagerPlain);
         CloseLogFile();
         return 1;
     }

@@ -78,6 +78,7 @@ protected:
     void SetUp() override
     {
         GetGeneralSettings().SetStartValues();
+        m_nBindBefore = Network::GetSocketManagerPCImpl().GetBindAddress();
         ResetNetworkLayerRecord();
         CRaidInfo::Get().Reset();
         SRaidRecord camp;
@@ -101,7 +102,7 @@ protected:
         m_pData.reset();
         CWDM2Connection::KeepAliveSwitch() = true;
         SetNetworkFrameDeltaSource(nullptr);
-        Network::GetSocketManagerPCImpl().SetBindAddress(0);
+        Network::GetSocketManagerPCImpl().SetBindAddress(m_nBindBefore);
         ResetNetworkLayerRecord();
         CRaidInfo::Get().Reset();
     }
@@ -122,6 +123,7 @@ protected:
 
     std::unique_ptr<CMainGame> m_pGame;
     std::unique_ptr<CGameDataXML> m_pData;
+    uint32_t m_nBindBefore = 0; // this process's own loopback address
 };
 
 TEST_F(SessionJoinTwoProcesses, AJoiningGameIsPlacedInTheHostsCampSessionThroughTheTables)

@@ -74,9 +74,11 @@ TEST_F(StartupTest, StartsInOrderAndClosesFromOutsideWithoutWritingSettings)
     GetPlayerOptions().m_bTwitchAutoConnect = true;
     GetPlayerOptions().m_sTwitchToken = "oauth-SECRET-token-77";
     std::string certificate;
-    m_startup.onFrame = [&certificate](CMainGame& game) {
+    int32_t nPeersWhileRunning = 0;
+    m_startup.onFrame = [&certificate, &nPeersWhileRunning](CMainGame& game) {
         if (g_pSaveHttpClient)
             certificate = g_pSaveHttpClient->GetCertificateFile();
+        nPeersWhileRunning = GetMaxPeers();
         if (game.GetFrameCount() == 2)
             PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0);
     };
@@ -98,7 +100,8 @@ TEST_F(StartupTest, StartsInOrderAndClosesFromOutsideWithoutWritingSettings)
         ASSERT_GE(found, at) << name << " missing or out of order";
         at = found + 1;
     }
-    EXPECT_EQ(GetMaxPeers(), 31);
+    EXPECT_EQ(nPeersWhileRunning, 31);
+    EXPECT_EQ(GetMaxPeers(), 0) << "the peer limit goes with the network layer";
     EXPECT_EQ(GetNetworkLayerRecord().nStartBufferBytes, 0x40000);
     EXPECT_EQ(GetNetworkLayerRecord().fStartTime, 0.0f);
     EXPECT_GE(GetNetworkLayerRecord().nFrameFlagRaises, 2) << "raised each frame over the menu level";
