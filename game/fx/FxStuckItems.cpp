@@ -18,6 +18,7 @@ namespace
 SStuckItem s_aStuckItems[StuckItems::kMaxEntries]; // main thread
 int32_t s_nStuckItems = 0;
 bool s_bBadItemLogged = false;
+FFirstListedItem s_pfnFirstListed = nullptr;
 
 constexpr float kHoldLife = 0.2f;
 constexpr int32_t kProjectileKindJavelin = 3;
@@ -93,6 +94,11 @@ void RemoveAt(int32_t j)
 }
 } // namespace
 
+void SetFirstListedItemSource(FFirstListedItem pfnSource)
+{
+    s_pfnFirstListed = pfnSource;
+}
+
 void FxAffineMultiply(const float* A, const float* B, float* pOut)
 {
     float r[12];
@@ -156,13 +162,13 @@ bool StuckItems::AddAtMatrix(const float* pMatrix12, int32_t nItem, CCharacterMe
 
 void StuckItems::RemoveOwner(const CCharacterMessage* pOwner, int32_t nItem)
 {
-    if (nItem != -1)
+    // A list record (kind 16) stands for its first listed item.
+    if (nItem != -1 && s_pfnFirstListed)
     {
         const CGameDataXML* pData = CGameDataXML::Get();
         const SObjectRecord* p = pData && nItem >= 0 && nItem < pData->GetObjectCount() ? pData->GetObjectRecord(nItem) : nullptr;
-        // A list record stands for its first listed item.
-        if (p && p->nKind == kItemKindList && !p->listedItems.empty())
-            nItem = p->listedItems.front();
+        if (p && p->nKind == kItemKindList)
+            nItem = s_pfnFirstListed(nItem, nItem);
     }
     for (int32_t j = 0; j < s_nStuckItems;)
     {

@@ -189,7 +189,6 @@ struct SAmmunitionValues
 struct SObjectRecord
 {
     std::vector<int32_t> slots;
-    std::vector<int32_t> listedItems; // kind 16: the items (database indices) the record stands for
     std::vector<SSkillRequirement> requiredSkills;
     std::vector<SRepairEntry> repairs;
     int32_t nStartDurability = 0;
