@@ -80,7 +80,7 @@ struct SSplashScene
     SHoleFrameInputs m_Inputs;
 };
 
-SSplashScene& Scene()
+SSplashScene& SplashScene()
 {
     static SSplashScene s;
     return s;
@@ -93,7 +93,7 @@ void SplashJob(void* pArgument, SJob*)
 
 void BM_RainSplashJobs(benchmark::State& state)
 {
-    SSplashScene& s = Scene();
+    SSplashScene& s = SplashScene();
     for (auto _ : state)
     {
         s.NextFrame();
@@ -108,7 +108,7 @@ BENCHMARK(BM_RainSplashJobs)->UseRealTime();
 // Reference: the same four updates one after the other on this thread.
 void BM_RainSplashPlainLoop(benchmark::State& state)
 {
-    SSplashScene& s = Scene();
+    SSplashScene& s = SplashScene();
     for (auto _ : state)
     {
         s.NextFrame();
@@ -121,7 +121,7 @@ BENCHMARK(BM_RainSplashPlainLoop)->UseRealTime();
 
 void BM_HoleStateWrite(benchmark::State& state)
 {
-    SSplashScene& s = Scene();
+    SSplashScene& s = SplashScene();
     for (auto _ : state)
     {
         WriteHoleRenderState(s.m_Inputs);
