@@ -3,6 +3,7 @@
 #include "app/MainGame.h"
 
 #include "game/data/config/GameConfig.h"
+#include "game/fx/FxHoleRenderState.h"
 #include "app/session/PlayerControls.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/WindowThread.h"
@@ -256,6 +257,7 @@ void CMainGame::RunLevelChange()
 
 void CMainGame::RenderHandOff()
 {
+    AdvanceHoleReadSlot(); // the renderer reads the camera holes this frame wrote
     SFrameHandOff frame;
     frame.nFrame = static_cast<uint32_t>(m_pClock->m_nFrameCounter);
     frame.fGameTime = m_pClock->m_dGameTime;

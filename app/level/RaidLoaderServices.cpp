@@ -11,6 +11,7 @@
 #include "game/camp/WorldEntityKinds.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/fx/DayNightCycle.h"
+#include "game/fx/FxFogLayer.h"
 #include "game/fx/FxMeteo.h"
 #include "game/fx/WaterLevels.h"
 #include "game/levels/level/RaidLoader.h"
@@ -83,6 +84,10 @@ public:
     {
         LogPrintf("Raid: fog %.0f%% from %.0f, %.0f high, colour %d\n", static_cast<double>(fOpacity),
                   static_cast<double>(fAltitude), static_cast<double>(fHeight), nColour);
+        if (SFogLayer* pFog = SFogLayer::Get())
+            SFogLayer::Set(pFog, fOpacity, fAltitude, fHeight, nColour);
+        else
+            LogPrintf("Raid: no level fog layer, the fog is not kept\n");
     }
     int32_t ChooseDefaultSoundEnvironment(const char* pAssetsFile) override
     {

@@ -17,6 +17,8 @@
 #include "engine/scene/mesh/MeshTable.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/fx/FxStreakQuads.h"
+#include "game/fx/FxThrownItems.h"
+#include "engine/scene/camera/CameraMath.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityDataManager.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -319,11 +321,42 @@ void ProjectOntoSegmentXZ(const float* pPoint, const float* pStart, float* pEnd)
 
 // ---- the manager ----
 
+namespace
+{
+// A thrown item that came to rest becomes a world item to pick up (count 1, at its pose).
+bool LandThrownWorldItem(int32_t nItem, const float* pPose12)
+{
+    CEntityPool* pPool = CEntityPool::Get();
+    CGameComponent_WorldItem* pItem =
+        CGameComponent_WorldItem::Of(pPool ? pPool->TakeEntity(kWorldItemEntityType) : nullptr);
+    if (!pItem)
+    {
+        LogPrintf("Bullets: no world item free for a thrown item %d\n", nItem);
+        return false;
+    }
+    pItem->SetItemId(nItem);
+    pItem->SetCount(1);
+    pItem->RefreshState();
+    pItem->SetPosition(pPose12 + 9);
+    pItem->SetRotationFromMatrix(pPose12);
+    return true;
+}
+
+bool ThrowerSimulatedHere(int32_t nNetworkId)
+{
+    const CGameEntityManager* pEntities = CGameEntityManager::Get();
+    const CGameEntity* pThrower = pEntities ? pEntities->FindByNetworkId(nNetworkId) : nullptr;
+    return pThrower && pThrower->IsSimulatedHere();
+}
+} // namespace
+
 CBulletNetworkManager::CBulletNetworkManager()
 {
     if (s_pManager)
         LogPrintf("CBulletNetworkManager: a second manager replaces the session's\n");
     s_pManager = this;
+    SetThrownItemLanding(&LandThrownWorldItem);
+    SetThrowerTest(&ThrowerSimulatedHere);
 }
 
 CBulletNetworkManager::~CBulletNetworkManager()
@@ -331,7 +364,11 @@ CBulletNetworkManager::~CBulletNetworkManager()
     for (int32_t i = 0; i < m_nActive; ++i)
         m_aBullets[i].arc.ReleaseLight();
     if (s_pManager == this)
+    {
         s_pManager = nullptr;
+        SetThrownItemLanding(nullptr);
+        SetThrowerTest(nullptr);
+    }
 }
 
 CBulletNetworkManager* CBulletNetworkManager::Get()
@@ -452,6 +489,7 @@ void CBulletNetworkManager::ProcessNetworkEvent(int32_t nEventId, const void* pD
             return LogPrintf("Bullets: a falling projectile with a value that is not a number dropped\n");
         LogPrintf("Bullets: projectile %d falls from %.1f %.1f %.1f\n", int32_t(record.nAmmoItem),
                   double(record.afPosition[0]), double(record.afPosition[1]), double(record.afPosition[2]));
+        SpawnBallisticItem(record.nAmmoItem, record.afPosition, record.afVelocity, true, kBallisticGravity);
     }
     else if (nEventId == kEventStuckProjectile)
     {
@@ -467,6 +505,8 @@ void CBulletNetworkManager::ProcessNetworkEvent(int32_t nEventId, const void* pD
         LogPrintf("Bullets: projectile %d (weapon %d) of %d stuck at %.1f %.1f %.1f\n", int32_t(record.nAmmoItem),
                   int32_t(record.nWeaponItem), record.nShooterId, double(record.afPosition[0]),
                   double(record.afPosition[1]), double(record.afPosition[2]));
+        HandleThrownItemHit(record.nAmmoItem, ItemRecord(record.nWeaponItem) ? record.nWeaponItem : record.nAmmoItem,
+                            record.afPosition, record.afRotation, record.afVelocity, record.nShooterId);
     }
     else if (nEventId == kEventThrownPiece)
     {
@@ -478,6 +518,11 @@ void CBulletNetworkManager::ProcessNetworkEvent(int32_t nEventId, const void* pD
             return LogPrintf("Bullets: a thrown piece with a bad value or item %d dropped\n", int32_t(record.nItem));
         LogPrintf("Bullets: a piece of item %d thrown from %.1f %.1f %.1f\n", int32_t(record.nItem),
                   double(record.afPosition[0]), double(record.afPosition[1]), double(record.afPosition[2]));
+        float afPose[12];
+        CameraMath::QuaternionToMatrix(record.afRotation, afPose);
+        std::memcpy(afPose + 9, record.afPosition, sizeof(record.afPosition));
+        SpawnThrownPhysicsItem(record.nItem, record.nPhysicsType, afPose, record.afVelocity, record.afAngularVelocity,
+                               record.nOwnerId);
     }
 }
 

@@ -11,6 +11,10 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxExplosions.h"
+#include "game/fx/FxFogLayer.h"
+#include "game/fx/FxHoleRenderState.h"
+#include "game/fx/FxRainSplash.h"
+#include "game/fx/FxStuckItems.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxMeteo.h"
 #include "game/fx/FxFire.h"
@@ -80,12 +84,15 @@ void CFxManager::Init(void* pContext)
     CLowHealthTint::Init();
     CreateFireBarrelPool();
     LoadExplosionRadiusSphere();
+    SFogLayer::Create(); // the raid description sets it after
+    StuckItems::Clear();
 }
 
 void CFxManager::CreateRain()
 {
     TraceCall("CFxManager::CreateRain");
     m_bRain = true;
+    SetCharacterRainSplashes(true);
 }
 
 void CFxManager::Release()
@@ -97,7 +104,9 @@ void CFxManager::Release()
     CFxLightPool::Free(); // its lights stay in the object list, which the close empties after
     CDayNightCycle::Destroy();
     m_bRain = false;
+    SetCharacterRainSplashes(false);
     CFX_Meteo::Destroy();
+    SFogLayer::Destroy();
     m_pSkyDome = nullptr; // the level's instance table destroys it
     m_pContext = nullptr;
 }
@@ -144,6 +153,7 @@ void CFxManager::Update()
     if (CFxParticles* pPool = CFxParticles::GetCurrent())
         pPool->Update(dt);
     UpdateSkyDome();
+    StuckItems::Update();
     CFX_Decal::Update();
     if (const CFxLightPool* pLights = CFxLightPool::Get())
         ScreenPrintf("Fx Lights Nb Free %d / %d", pLights->CountFree(), pLights->GetCount());
@@ -157,6 +167,9 @@ void CFxManager::Update()
         pCycle->Step(dt);
         pCycle->Update();
     }
+    SFogLayer::Update(SFogLayer::Get());
+    WriteHoleRenderState();
+    ScheduleRainSplashJobs(); // the frame waits for them before its render hand-off
     if (m_bDeveloperView)
         DrawDeveloperBlurOverlay();
 }

@@ -23,7 +23,8 @@ struct SKind
 };
 
 // The effects' textures: fire barrel (flame frames, glow, haze, spark), dust, tracers, bolts, arc glow,
-// trail and flow, bursts' streaks and sparks, the mine beacon.
+// trail and flow, bursts' streaks and sparks, the mine beacon; the fog's height ramp, impact shards, the
+// see-through hole masks and the drips. (The rain splashes' 0x1A-0x1C lie among the bank's interface textures.)
 constexpr SKind kKinds[] = {
     {0x20, 1, 0xFFF0C0, EShape::Streak},  // tracer streak
     {0x25, 1, 0xA09888, EShape::Round},   // bunker dust (and the sample generator's steam)
@@ -42,6 +43,11 @@ constexpr SKind kKinds[] = {
     {0x53E, 4, 0xC03020, EShape::Streak}, // creature-hit streaks, second set
     {0x5CD, 2, 0xFFB040, EShape::Streak}, // spark-burst streaks
     {0x5D5, 4, 0xFFC060, EShape::Streak}, // falling sparks
+    {0x50, 1, 0xFFFFFF, EShape::Round},   // ground fog height ramp
+    {0x51, 3, 0xB0B0B0, EShape::Streak},  // impact shards
+    {0xF0, 2, 0xFFFFFF, EShape::Round},   // see-through hole masks
+    {0x422, 1, 0x900808, EShape::Streak}, // blood drip
+    {0x544, 1, 0x406010, EShape::Streak}, // second blood drip
 };
 
 uint32_t Texel(uint32_t nRgb, float a)

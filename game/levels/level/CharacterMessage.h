@@ -14,6 +14,8 @@
 
 #include "game/levels/instances/GameEntityInstanceGame.h"
 
+struct SCharacterRainSplash;
+
 class CCharacterMessage : public CGameEntity_InstanceGame
 {
 public:
@@ -85,6 +87,9 @@ public:
     bool IsTalkable() const { return m_bTalkable != 0; }
     void SetTalkable(bool bOn) { m_bTalkable = bOn ? 1 : 0; }
     bool IsEffectPending() const { return m_bEffectPending; }
+    // The character's rain splashes, owned by the character type that makes them; null: it takes none.
+    SCharacterRainSplash* GetRainSplash() const { return m_pRainSplash; }
+    void SetRainSplash(SCharacterRainSplash* pRecord) { m_pRainSplash = pRecord; }
 
     // ---- process-wide lists ----
     // Front buffers, read during the frame; the caller bounds i by the count.
@@ -116,6 +121,7 @@ protected:
     void AddToFrontLivingList();
 
 private:
+    SCharacterRainSplash* m_pRainSplash = nullptr;
     int32_t m_nCharacterIndex = -1; // -1: not registered (the registry was full)
     uint8_t m_bNonCombatant = 0;
     uint8_t m_bTalkable = 0;

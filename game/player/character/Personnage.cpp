@@ -184,6 +184,10 @@ CPersonnage::CPersonnage() : Network::NetworkObject(1, Network::kPeerNone)
     m_Fall.Bind(this);
     m_Fall.Reset();
     m_Shuffle100.Init();
+    SCharacterRainSplash::Init(&m_RainSplash);
+    m_RainSplash.m_pInstance = this;
+    AddPlayerRainSplashRows(&m_RainSplash); // points the mesh lacks yet are looked up again each frame
+    SetRainSplash(&m_RainSplash);
 
     s_apPlayers.push_back(this);
     if (!GetSessionPlayers())
@@ -265,6 +269,8 @@ CPersonnage::~CPersonnage()
         g_pKelvarWorld->ReleaseInstance(this);
     // The players go together with the session's pools: the table empties.
     s_apPlayers.clear();
+    SetRainSplash(nullptr);
+    SCharacterRainSplash::Free(&m_RainSplash);
 }
 
 void CPersonnage::Init(int32_t nSlot)

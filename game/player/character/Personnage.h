@@ -20,6 +20,7 @@
 #include "engine/scene/contact/GroundContact.h"
 #include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/world/SceneVector.h"
+#include "game/fx/FxRainSplash.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/player/weapons/AttackButtonHistory.h"
@@ -1269,6 +1270,8 @@ private:
     CPersoWeaponTracker m_WeaponTracker;
     std::unique_ptr<CPersoAttachments> m_pAttachments;
     std::unique_ptr<CPersoWeaponBones> m_pWeaponBones;
+    // rain splashes on the head and shoulders (the character's own record, listed through SetRainSplash)
+    SCharacterRainSplash m_RainSplash;
     // the current character variant (owned by the appearance component)
     CMorvaPerso* m_pCharacter = nullptr;
     CMorvaInstance* m_apCompanions[2] = {nullptr, nullptr};
