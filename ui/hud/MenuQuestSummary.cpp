@@ -4,7 +4,11 @@
 #include <cstdio>
 
 #include "engine/foundation/debug/Log.h"
+#include "game/camp/CampAttack.h"
+#include "game/camp/CampManager.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/data/database/TextTable.h"
 #include "game/data/quests/QuestRecords.h"
 #include "net/NetworkObject.h"
@@ -237,6 +241,23 @@ void CMenuQuestSummary::OnCloseStart(float)
 void CMenuQuestSummary::OnClosed()
 {
     CGameMenu::OnClosed();
+    // A camp-attack quest launched by a player with the right: the camp's attack component starts its wave.
+    const SQuestRecord* pQuest = Quest();
+    if (m_nMode == 0 && GetNextMenu() == kCodeLaunch && pQuest && QuestMenus::IsCampAttack(*pQuest) &&
+        BriefLocalHasRight(kRightChallenges))
+    {
+        const CCampManager* pCamp = CCampManager::Get();
+        if (pCamp && pCamp->GetCampEntityNetworkId() != -1)
+        {
+            SCampAttackSchedule schedule;
+            schedule.nQuestId = int32_t(pQuest->nId);
+            schedule.nAttackId = pQuest->nAttackWaveId;
+            const NetworkRecord::COutgoing out(schedule);
+            CGameEntity::SendNetworkEvent(pCamp->GetCampEntityNetworkId(), SCampAttackSchedule::kId, out.List(), true,
+                                          false);
+            LogPrintf("Quest briefing: camp attack of quest %s scheduled\n", pQuest->szQuestId);
+        }
+    }
     ClearData();
     DrawLetterbox();
 }

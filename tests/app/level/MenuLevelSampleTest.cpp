@@ -66,6 +66,7 @@
 #include "game/data/database/TextTable.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "tools/sample_data/WalkerSamples.h"
+#include "ui/hud/MenuQuestSpeech.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "game/camp/WorldEntityKinds.h"
 #include "game/entities/buildings/BuildingComponent.h"
@@ -1305,8 +1306,8 @@ float BuildingLife(CGameEntity* pBuilding)
 
 // The camp's raid places its talker, a talking NPC kind that stays: the player beside him finds him to talk
 // to; the talk starts as the player's use starts it, hands the menus to the player's controller, and the
-// talker's greeting is asked of the shell's speech screen (24); the shell has no quest screens yet, so the
-// screen counts as closed, and the talk ends, giving the player his control back.
+// talker's greeting shows on the dialogue screen (24), which waits for the player; skipping it ends the talk
+// (the talker gives no quest), giving the player his control back.
 TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
 {
     SCampStart camp;
@@ -1341,11 +1342,17 @@ TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
     for (int i = 0; i < 10; ++i)
         game.Frame();
     CGameMenu::SetActiveController(nPreviousController);
-    const std::string log = ReadFileText("Log.txt");
-    char szAsked[96];
-    std::snprintf(szAsked, sizeof(szAsked), "Quest screen 24 asked: text 0x%x, NPC description %d",
-                  unsigned(CTextTable::GetTextId(SampleData::kCampTalkerGreeting)), pTalker->GetEntityType() - kNpcEntityTypeBase);
-    EXPECT_NE(log.find(szAsked), std::string::npos) << "the greeting on the speech screen";
+    CMenuQuestSpeech* pSpeech = CMenuQuestSpeech::Get();
+    ASSERT_NE(pSpeech, nullptr);
+    ASSERT_TRUE(GetMenuList()->IsMenuInStack(CMenuQuestSpeech::kMenuIndex)) << "the greeting on the dialogue screen";
+    EXPECT_EQ(pSpeech->GetCurrentPage(), 0);
+    ASSERT_GE(pSpeech->GetPageCount(), 1);
+    EXPECT_EQ(pSpeech->GetPage(0).anLines[0], CTextTable::GetTextId(SampleData::kCampTalkerGreeting));
+    EXPECT_NE(pTalk->GetState(), CGameComponent_Talk::e_TalkIdle) << "the talk waits for the dialogue";
+    pSpeech->SelectMenu(CMenuQuestSpeech::kCodeSkip);
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    EXPECT_FALSE(GetMenuList()->IsMenuInStack(CMenuQuestSpeech::kMenuIndex));
     EXPECT_EQ(pTalk->GetState(), CGameComponent_Talk::e_TalkIdle) << "the talk is over";
     EXPECT_EQ(pTalk->GetTalkingPlayer(), -1);
 }
