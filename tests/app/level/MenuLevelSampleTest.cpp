@@ -1306,8 +1306,8 @@ float BuildingLife(CGameEntity* pBuilding)
 
 // The camp's raid places its talker, a talking NPC kind that stays: the player beside him finds him to talk
 // to; the talk starts as the player's use starts it, hands the menus to the player's controller, and the
-// talker's greeting shows on the dialogue screen (24), which waits for the player; skipping it ends the talk
-// (the talker gives no quest), giving the player his control back.
+// talker's greeting goes to the dialogue screen (24); once it has closed the quest selection (23) opens and
+// closes (the talker gives no quest), and the talk ends, giving the player his control back.
 TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
 {
     SCampStart camp;
@@ -1342,17 +1342,21 @@ TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
     for (int i = 0; i < 10; ++i)
         game.Frame();
     CGameMenu::SetActiveController(nPreviousController);
-    CMenuQuestSpeech* pSpeech = CMenuQuestSpeech::Get();
-    ASSERT_NE(pSpeech, nullptr);
-    ASSERT_TRUE(GetMenuList()->IsMenuInStack(CMenuQuestSpeech::kMenuIndex)) << "the greeting on the dialogue screen";
-    EXPECT_EQ(pSpeech->GetCurrentPage(), 0);
-    ASSERT_GE(pSpeech->GetPageCount(), 1);
-    EXPECT_EQ(pSpeech->GetPage(0).anLines[0], CTextTable::GetTextId(SampleData::kCampTalkerGreeting));
-    EXPECT_NE(pTalk->GetState(), CGameComponent_Talk::e_TalkIdle) << "the talk waits for the dialogue";
-    pSpeech->SelectMenu(CMenuQuestSpeech::kCodeSkip);
-    for (int i = 0; i < 30; ++i)
+    // The greeting goes to the dialogue screen; the run's banks hold no text at that id, so the dialogue has
+    // no line and closes at once (with a text it waits for the player's next or skip).
+    const std::string log = ReadFileText("Log.txt");
+    char szAsked[96];
+    std::snprintf(szAsked, sizeof(szAsked), "Quest dialogue: text 0x%x,",
+                  unsigned(CTextTable::GetTextId(SampleData::kCampTalkerGreeting)));
+    EXPECT_NE(log.find(szAsked), std::string::npos) << "the greeting on the dialogue screen";
+    EXPECT_NE(log.find("open CMenuQuestSpeech"), std::string::npos);
+    for (int i = 0; i < 60 && GetMenuList()->IsMenuInStack(CMenuQuestSpeech::kMenuIndex); ++i)
         game.Frame();
     EXPECT_FALSE(GetMenuList()->IsMenuInStack(CMenuQuestSpeech::kMenuIndex));
+    // Then the quest selection (23), which closes at once: the talker gives no quest.
+    for (int i = 0; i < 60 && pTalk->GetState() != CGameComponent_Talk::e_TalkIdle; ++i)
+        game.Frame();
+    EXPECT_NE(ReadFileText("Log.txt").find("open CMenuQuestSelection"), std::string::npos);
     EXPECT_EQ(pTalk->GetState(), CGameComponent_Talk::e_TalkIdle) << "the talk is over";
     EXPECT_EQ(pTalk->GetTalkingPlayer(), -1);
 }
