@@ -1,6 +1,7 @@
 // The quest screens of a conversation and of a quest's end: the dialogue's pages and voices, the selection's
 // rows, locks and AutoStart, the briefing's level bounds and join list, the results' experience and what
 // continuing grants to the local players.
+#include "ui/RecordingDraw.h"
 #include "ui/TestMenuList.h"
 #include "ui/hud/MenuQuestResults.h"
 #include "ui/hud/MenuQuestSelection.h"
@@ -255,6 +256,32 @@ TEST_F(QuestMenusTest, SevenLinesMakeThreePagesEachWithItsVoice)
     EXPECT_EQ(speech.GetNextMenu(), CMenuQuestSpeech::kCodeSkip);
     EXPECT_EQ(m_log.voices.size(), 3u);
     EXPECT_GE(m_log.nStops, 1);
+}
+
+// The page's lines in the box, 40 apart from (170, 880); the last page shows its one line.
+TEST_F(QuestMenusTest, ThePageShowsItsLinesInTheBox)
+{
+    CMenuQuestSpeech& speech = *CMenuQuestSpeech::Get();
+    Push(CMenuQuestSpeech::kMenuIndex);
+    speech.SetSpeech(kDialogue, -1);
+    m_menus.Settle();
+    const auto LinesAt = [&]() {
+        menutest::CRecordingDraw draw;
+        menutest::CRecordingDrawScope scope(draw);
+        speech.DrawMain();
+        std::vector<float> ys;
+        for (const auto& t : draw.texts)
+            if (t.x == 170.0f && !t.bCentred)
+                ys.push_back(t.y);
+        EXPECT_NE(draw.QuadAt(65.0f, 820.0f), nullptr) << "the outer box";
+        return ys;
+    };
+    EXPECT_EQ(LinesAt(), (std::vector<float>{880.0f, 920.0f, 960.0f}));
+    speech.SelectMenu(CMenuQuestSpeech::kCodeNext);
+    m_menus.Settle();
+    speech.SelectMenu(CMenuQuestSpeech::kCodeNext);
+    m_menus.Settle();
+    EXPECT_EQ(LinesAt(), (std::vector<float>{880.0f}));
 }
 
 TEST_F(QuestMenusTest, ADialogueWithoutLinesClosesAtOnceAndSkipStopsTheVoice)
