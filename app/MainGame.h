@@ -538,6 +538,9 @@ void InstallAmbientMusicWorld();
 // The main game's services to the player characters (statistics, achievements, the return to play).
 void InstallPlayerShell();
 void UninstallPlayerShell();
+// The quest screens' hooks (app/session/QuestMenusShell.cpp).
+void InstallQuestMenusShell();
+void UninstallQuestMenusShell();
 // The world gauges' camera and drawing (app/session/ProgressGaugeView.cpp).
 void InstallProgressGaugeView();
 void SetMainGame(CMainGame* pGame);

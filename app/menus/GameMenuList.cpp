@@ -24,6 +24,10 @@
 #include "ui/framework/popups/MenuPopUpNotification.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/StandInMenu.h"
+#include "ui/hud/MenuQuestResults.h"
+#include "ui/hud/MenuQuestSelection.h"
+#include "ui/hud/MenuQuestSpeech.h"
+#include "ui/hud/MenuQuestSummary.h"
 #include "ui/frontend/MenuChooseController.h"
 #include "ui/frontend/MenuChooseControls.h"
 #include "ui/frontend/MenuConnectSession.h"
@@ -94,6 +98,10 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case 21:
     case 22: return CMenu_HUD::CreateScreen();
     case CHUDQuestTracker::kMenuIndex: return CHUDQuestTracker::CreateScreen();
+    case CMenuQuestSelection::kMenuIndex: return CMenuQuestSelection::CreateScreen();
+    case CMenuQuestSpeech::kMenuIndex: return CMenuQuestSpeech::CreateScreen();
+    case CMenuQuestSummary::kMenuIndex: return CMenuQuestSummary::CreateScreen();
+    case CMenuQuestResults::kMenuIndex: return CMenuQuestResults::CreateScreen();
     case CMenuLevelMap::kMenuIndex: return CMenuLevelMap::CreateScreen();
     case CMenuOptions::kMenuIndex: return CMenuOptions::CreateScreen();
     case CMenuChooseControls::kMenuIndex: return CMenuChooseControls::CreateScreen();

@@ -576,6 +576,7 @@ void InstallPlayerShell()
         return pFirst && pFirst->IsKeyboardMouseMode();
     };
     s_PreviousTutorialHooks = CMenuTutorial::SetShellHooks(tutorial);
+    InstallQuestMenusShell();
     // A packed building chosen in a list goes to the player who opened the camp's menus, and play resumes.
     CMenuInventory::SetCampMenuPlayerHook([] {
         const CPersonnage* pPlayer = CharacterScreens::GetCampMenuPlayer();
@@ -646,6 +647,7 @@ void InstallPlayerShell()
 
 void UninstallPlayerShell()
 {
+    UninstallQuestMenusShell();
     CMenuTutorial::SetShellHooks(s_PreviousTutorialHooks);
     s_PreviousTutorialHooks = {};
     CHUDCampAttack::SetShellHooks(s_PreviousCampAttackHooks);

@@ -27,6 +27,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuHud.h"
 #include "ui/hud/MenuLevelMap.h"
+#include "ui/hud/QuestScreens.h"
 
 #include <algorithm>
 
@@ -134,13 +135,11 @@ public:
         if (CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr)
             pTracker->SendGameplayMessage(e_MsgQuestStart, &nQuestId, sizeof(nQuestId));
     }
-    // A conversation's quest screens (speech, selection, briefing) are not built yet: the request is
-    // logged and the screen counts as closed at once, with no choice.
-    void OpenQuestScreen(const SQuestScreenRequest& request) override
-    {
-        LogPrintf("Quest screen %d asked: text 0x%x, NPC description %d, quest %d (not built: closed at once)\n",
-                  request.nMenu, unsigned(request.nTextId), request.nNpcDescription, request.nQuestIndex);
-    }
+    // A conversation's quest screens (speech, selection, briefing) on the menu stack.
+    void OpenQuestScreen(const SQuestScreenRequest& request) override { CQuestScreens::OpenConversationScreen(request); }
+    bool IsQuestScreenOpen(int32_t nMenu) const override { return CQuestScreens::IsConversationScreenOpen(nMenu); }
+    int32_t GetQuestScreenResult(int32_t nMenu) const override { return CQuestScreens::GetConversationResult(nMenu); }
+    void CloseQuestScreen(int32_t nMenu) override { CQuestScreens::CloseConversationScreen(nMenu); }
     void SetMenusController(int32_t nPad) override { CGameMenu::SetActiveController(nPad); }
     // The level map keeps the marker (50 at most).
     void AddLevelMapMarker(const SLevelMapMarker& marker) override

@@ -5,6 +5,12 @@
 #include "engine/foundation/debug/Log.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuHud.h"
+#include "ui/hud/MenuQuestResults.h"
+#include "ui/hud/MenuQuestSelection.h"
+#include "ui/hud/MenuQuestSpeech.h"
+#include "ui/hud/MenuQuestSummary.h"
+#include "ui/hud/QuestMenuShell.h"
+#include "game/entities/entity/GameEntityManager.h"
 
 #include <algorithm>
 
@@ -89,6 +95,85 @@ void CQuestScreens::OpenQuestSummary(int32_t nScreen, int32_t nPlayerEntityId, c
     m_nShownQuestId = state.nQuestId;
     m_Summaries.push_back({nScreen, nPlayerEntityId, nQuestIndex});
     LogPrintf("Quest screen %d for player %d, quest %d\n", nScreen, nPlayerEntityId, nQuestIndex);
+    // The tracker names the quest by its id: the screens take its index in the game data.
+    const int32_t nIndex = QuestMenus::FindQuestIndex(uint32_t(state.nQuestId));
+    CEIHM_MenuList* pMenus = GetMenuList();
+    if (!pMenus)
+        return;
+    if (nScreen == e_QuestScreenBriefing)
+    {
+        CMenuQuestSummary* pBriefing = CMenuQuestSummary::Get();
+        if (!pBriefing)
+            return;
+        const CGameEntityManager* pManager = CGameEntityManager::Get();
+        pMenus->PushMenu(CMenuQuestSummary::kMenuIndex, 1, 1);
+        pBriefing->SetQuest(nIndex, 1, pManager ? pManager->FindByNetworkId(nPlayerEntityId) : nullptr);
+    }
+    else if (nScreen == e_QuestScreenSummary)
+    {
+        CMenuQuestResults* pResults = CMenuQuestResults::Get();
+        if (!pResults)
+            return;
+        pMenus->PushMenu(CMenuQuestResults::kMenuIndex, 1, 1);
+        CGameMenu::PlayMenuSound(QuestMenus::kSoundResults);
+        pResults->SetResult(nPlayerEntityId, nIndex, 0, state);
+    }
+}
+
+void CQuestScreens::OpenConversationScreen(const SQuestScreenRequest& request)
+{
+    CEIHM_MenuList* pMenus = GetMenuList();
+    if (!pMenus)
+        return;
+    if (request.nMenu == QuestMenus::kMenuSpeech)
+    {
+        if (CMenuQuestSpeech* pSpeech = CMenuQuestSpeech::Get())
+        {
+            pMenus->PushMenu(request.nMenu, 1, 1);
+            pSpeech->SetSpeech(request.nTextId, request.nNpcDescription);
+        }
+    }
+    else if (request.nMenu == QuestMenus::kMenuSelection)
+    {
+        if (CMenuQuestSelection* pSelection = CMenuQuestSelection::Get())
+        {
+            pSelection->SetPlayer(request.pPlayer);
+            pMenus->PushMenu(request.nMenu, 1, 1);
+            pSelection->SetNpc(request.nNpcDescription);
+        }
+    }
+    else if (request.nMenu == QuestMenus::kMenuBriefing)
+    {
+        if (CMenuQuestSummary* pBriefing = CMenuQuestSummary::Get())
+        {
+            pMenus->PushMenu(request.nMenu, 1, 1);
+            pBriefing->SetQuest(request.nQuestIndex, 0, request.pPlayer);
+        }
+    }
+}
+
+bool CQuestScreens::IsConversationScreenOpen(int32_t nMenu)
+{
+    const CEIHM_MenuList* pMenus = GetMenuList();
+    return pMenus && pMenus->IsMenuInStack(nMenu);
+}
+
+int32_t CQuestScreens::GetConversationResult(int32_t nMenu)
+{
+    if (nMenu == QuestMenus::kMenuSelection)
+    {
+        const CMenuQuestSelection* pSelection = CMenuQuestSelection::Get();
+        return pSelection ? pSelection->GetSelectedQuest() : -1;
+    }
+    const CEIHM_MenuList* pMenus = GetMenuList();
+    const CEIHM_Menu* pMenu = pMenus ? pMenus->GetMenu(nMenu) : nullptr;
+    return pMenu ? pMenu->GetNextMenu() : -1;
+}
+
+void CQuestScreens::CloseConversationScreen(int32_t nMenu)
+{
+    if (CEIHM_MenuList* pMenus = GetMenuList())
+        pMenus->TakeOffStack(nMenu);
 }
 
 void CQuestScreens::Clear()

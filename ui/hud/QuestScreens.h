@@ -1,10 +1,12 @@
 #pragma once
 // The quest screens of the HUD as the quest tracker reaches them: the HUD tracker (27), the camp's quest
-// screen (28), the briefing (25) and the summary (26), and the level map's quest pins. The screens come with
-// the HUD; until then this stand-in keeps which of them are open, the block the tracker shows, the pins (50
-// at most) and the summaries asked for. A screen counts as open while it is open here or while any menu is
-// on the menu stack. The main game installs it. Main thread.
+// screen (28), the briefing (25) in review and the results (26), and the level map's quest pins; and the
+// screens of an NPC's conversation: the dialogue (24), the quest selection (23) and the briefing (25). It
+// keeps which of the tracker's other screens are open, the block the tracker shows, the pins (50 at most)
+// and the summaries asked for. A screen counts as open while it is open here or while any menu is on the
+// menu stack. The main game installs it. Main thread.
 #include "game/entities/quests/QuestTracker.h"
+#include "game/entities/session/GameSession.h"
 
 #include <cstdint>
 #include <set>
@@ -39,6 +41,15 @@ public:
     void AddMapPin(int32_t nTriggerId) override;
     void OpenQuestSummary(int32_t nScreen, int32_t nPlayerEntityId, const SQuestTrackerState& state,
                           int32_t nQuestIndex) override;
+
+    // A conversation's screen: pushed on the menu stack and filled (the dialogue with its text, the
+    // selection with the NPC's quests for the player, the briefing with the quest in mode 0). Without the
+    // screen in the registry nothing opens.
+    static void OpenConversationScreen(const SQuestScreenRequest& request);
+    static bool IsConversationScreenOpen(int32_t nMenu);
+    // The selection's chosen quest index (-1 none); the briefing's closing code (-2 back).
+    static int32_t GetConversationResult(int32_t nMenu);
+    static void CloseConversationScreen(int32_t nMenu);
 
     const std::vector<int32_t>& GetPins() const { return m_Pins; }
     const std::vector<SSummary>& GetSummaries() const { return m_Summaries; }

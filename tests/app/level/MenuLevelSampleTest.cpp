@@ -66,6 +66,7 @@
 #include "game/data/database/TextTable.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "tools/sample_data/WalkerSamples.h"
+#include "ui/hud/MenuQuestSpeech.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "game/camp/WorldEntityKinds.h"
 #include "game/entities/buildings/BuildingComponent.h"
@@ -1305,8 +1306,8 @@ float BuildingLife(CGameEntity* pBuilding)
 
 // The camp's raid places its talker, a talking NPC kind that stays: the player beside him finds him to talk
 // to; the talk starts as the player's use starts it, hands the menus to the player's controller, and the
-// talker's greeting is asked of the shell's speech screen (24); the shell has no quest screens yet, so the
-// screen counts as closed, and the talk ends, giving the player his control back.
+// talker's greeting goes to the dialogue screen (24); once it has closed the quest selection (23) opens and
+// closes (the talker gives no quest), and the talk ends, giving the player his control back.
 TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
 {
     SCampStart camp;
@@ -1341,11 +1342,21 @@ TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
     for (int i = 0; i < 10; ++i)
         game.Frame();
     CGameMenu::SetActiveController(nPreviousController);
+    // The greeting goes to the dialogue screen; the run's banks hold no text at that id, so the dialogue has
+    // no line and closes at once (with a text it waits for the player's next or skip).
     const std::string log = ReadFileText("Log.txt");
     char szAsked[96];
-    std::snprintf(szAsked, sizeof(szAsked), "Quest screen 24 asked: text 0x%x, NPC description %d",
-                  unsigned(CTextTable::GetTextId(SampleData::kCampTalkerGreeting)), pTalker->GetEntityType() - kNpcEntityTypeBase);
-    EXPECT_NE(log.find(szAsked), std::string::npos) << "the greeting on the speech screen";
+    std::snprintf(szAsked, sizeof(szAsked), "Quest dialogue: text 0x%x,",
+                  unsigned(CTextTable::GetTextId(SampleData::kCampTalkerGreeting)));
+    EXPECT_NE(log.find(szAsked), std::string::npos) << "the greeting on the dialogue screen";
+    EXPECT_NE(log.find("open CMenuQuestSpeech"), std::string::npos);
+    for (int i = 0; i < 60 && GetMenuList()->IsMenuInStack(CMenuQuestSpeech::kMenuIndex); ++i)
+        game.Frame();
+    EXPECT_FALSE(GetMenuList()->IsMenuInStack(CMenuQuestSpeech::kMenuIndex));
+    // Then the quest selection (23), which closes at once: the talker gives no quest.
+    for (int i = 0; i < 60 && pTalk->GetState() != CGameComponent_Talk::e_TalkIdle; ++i)
+        game.Frame();
+    EXPECT_NE(ReadFileText("Log.txt").find("open CMenuQuestSelection"), std::string::npos);
     EXPECT_EQ(pTalk->GetState(), CGameComponent_Talk::e_TalkIdle) << "the talk is over";
     EXPECT_EQ(pTalk->GetTalkingPlayer(), -1);
 }

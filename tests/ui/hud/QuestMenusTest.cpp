@@ -1,0 +1,561 @@
+// The quest screens of a conversation and of a quest's end: the dialogue's pages and voices, the selection's
+// rows, locks and AutoStart, the briefing's level bounds and join list, the results' experience and what
+// continuing grants to the local players.
+#include "ui/RecordingDraw.h"
+#include "ui/TestMenuList.h"
+#include "ui/hud/MenuQuestResults.h"
+#include "ui/hud/MenuQuestSelection.h"
+#include "ui/hud/MenuQuestSpeech.h"
+#include "ui/hud/MenuQuestSummary.h"
+#include "ui/hud/QuestMenuShell.h"
+
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/resources/ResourceBankWriter.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/database/StringId.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/DataChecksum.h"
+#include "game/data/quests/QuestRecords.h"
+#include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/npc/description/NpcDescriptionTable.h"
+#include "game/npc/description/NpcDescriptionWriter.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
+#include "tests/game/data/DataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// The texts: fillers up to 0x102000F, then a dialogue of seven lines ended by "---" (0x1020010-0x1020017)
+// with a line after it, a one-line description (0x1020019, "---" at 0x102001A).
+constexpr int32_t kDialogue = 0x1020010;
+constexpr int32_t kOneLine = 0x1020019;
+constexpr int32_t kNoText = 0x1020FF0;
+
+bool LoadQuestTexts()
+{
+    InitResourceBanks();
+    RegisterStandardResourceHandlers(1);
+    CResourceFileWriter w(1);
+    w.AddDataBlock("A", 2);
+    std::vector<uint16_t> page(256);
+    for (int b = 0; b < 256; ++b)
+        page[size_t(b)] = uint16_t(b + FontTestBank::kCodeOffset);
+    w.AddGlyphTable(page);
+    for (int32_t id = 0x1020002; id < kDialogue; ++id)
+        w.AddDataBlock("Z", 2);
+    for (const char* pLine : {"L1", "L2", "L3", "L4", "L5", "L6", "L7"})
+        w.AddDataBlock(pLine, 3);
+    w.AddDataBlock("---", 4);
+    w.AddDataBlock("AFTER", 6);
+    w.AddDataBlock("D1", 3);
+    w.AddDataBlock("---", 4);
+    w.AddFont(FontTestBank::MakeFont());
+    const std::vector<uint8_t> bytes = w.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    return LoadResourceStream(&stream, -1, -1);
+}
+
+struct SHookLog
+{
+    std::vector<std::string> voices;
+    int32_t nStops = 0;
+    std::vector<std::string> calls;
+    bool bSessionOk = true;
+    int32_t nPenalty = 0;
+    int32_t nLevelKind = 2;
+    std::vector<QuestMenus::SRaidOnQuest> raids;
+};
+SHookLog* s_pLog = nullptr;
+
+QuestMenus::SHooks TestHooks()
+{
+    QuestMenus::SHooks h;
+    h.pfnPlayVoice = [](const char* p) { s_pLog->voices.emplace_back(p); };
+    h.pfnStopVoice = [] { ++s_pLog->nStops; };
+    h.pfnIsKeyboardMouse = [] { return true; };
+    h.pfnCreateSession = [](uint32_t, int32_t nLevel, int32_t nPlayers) {
+        s_pLog->calls.push_back("create " + std::to_string(nLevel) + " " + std::to_string(nPlayers));
+        return s_pLog->bSessionOk;
+    };
+    h.pfnStartQuestSession = [](int32_t nOwner, uint32_t, int32_t nLevel, int32_t) {
+        s_pLog->calls.push_back("start " + std::to_string(nOwner) + " " + std::to_string(nLevel));
+        return s_pLog->bSessionOk;
+    };
+    h.pfnShowConnection = [](int32_t, void (*pfnDone)()) { s_pLog->calls.push_back(pfnDone ? "connect+grant" : "connect"); };
+    h.pfnSetRaidLevel = [](int32_t n) { s_pLog->calls.push_back("raid level " + std::to_string(n)); };
+    h.pfnGetLevelKind = [] { return s_pLog->nLevelKind; };
+    h.pfnGetPenaltyPercent = [] { return s_pLog->nPenalty; };
+    h.pfnGetRaidsOnQuest = [](uint32_t, QuestMenus::SRaidOnQuest* pOut, int32_t nMax) {
+        int32_t n = 0;
+        for (const auto& raid : s_pLog->raids)
+            if (n < nMax)
+                pOut[n++] = raid;
+        return n;
+    };
+    return h;
+}
+
+// An entity standing nowhere in particular.
+class CPlainEntity : public CGameEntity
+{
+public:
+    void GetPosition(SEntityPosition* pOut) override { *pOut = SEntityPosition{}; }
+};
+
+// A player entity whose level component answers the level query.
+class CLevelAnswer : public CGC_DrawInterface
+{
+public:
+    explicit CLevelAnswer(int32_t nLevel) : m_nLevel(nLevel) {}
+    void HandleMessage(int32_t nId, void* p, int32_t nLength, bool*) override
+    {
+        if (nId == QuestMenus::kMessagePlayerLevel && nLength >= 4)
+            static_cast<int32_t*>(p)[0] = m_nLevel;
+    }
+
+private:
+    int32_t m_nLevel;
+};
+
+class QuestMenusTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadQuestTexts());
+        m_pPreviousMenus = SetMenuList(&m_menus);
+        ASSERT_TRUE(m_menus.Register(CMenuQuestSelection::kMenuIndex, CMenuQuestSelection::CreateScreen()));
+        ASSERT_TRUE(m_menus.Register(CMenuQuestSpeech::kMenuIndex, CMenuQuestSpeech::CreateScreen()));
+        ASSERT_TRUE(m_menus.Register(CMenuQuestSummary::kMenuIndex, CMenuQuestSummary::CreateScreen()));
+        ASSERT_TRUE(m_menus.Register(CMenuQuestResults::kMenuIndex, CMenuQuestResults::CreateScreen()));
+        s_pLog = &m_log;
+        m_PreviousHooks = QuestMenus::SetHooks(TestHooks());
+        m_pData = std::make_unique<CGameDataXML>();
+    }
+    void TearDown() override
+    {
+        m_pData.reset();
+        m_pNpcs.reset();
+        SetQuestRaidCheck(nullptr);
+        CDataChecksum::Reset();
+        QuestMenus::SetHooks(m_PreviousHooks);
+        s_pLog = nullptr;
+        SetMenuList(m_pPreviousMenus);
+        FontTestBank::UnloadAll();
+    }
+    // A player entity answering the level query with that level.
+    CGameEntity& Player(int32_t nLevel)
+    {
+        m_pPlayer = std::make_unique<CPlainEntity>();
+        m_pPlayer->AddComponent(new CGameComponent(1, nullptr, new CLevelAnswer(nLevel)));
+        return *m_pPlayer;
+    }
+    int32_t AddQuest(const char* pId, int32_t nMinLevel, int32_t nSummary = kOneLine)
+    {
+        SQuestRecord quest(HashStringId(pId), false, 77);
+        std::snprintf(quest.szQuestId, sizeof(quest.szQuestId), "%s", pId);
+        quest.nSummaryTextId = nSummary;
+        quest.nObjectiveCount = 2;
+        quest.aObjectives[0].nKind = e_QuestTalk;
+        quest.aObjectives[0].nExperience = 111;
+        quest.aObjectives[1].nKind = e_QuestTrigger;
+        quest.aObjectives[1].nExperience = 222;
+        quest.nRewardCount = 2;
+        quest.aRewards[0].nItemId = int32_t(HashStringId("ITEM_A"));
+        quest.aRewards[0].nNumber = 3;
+        quest.aRewards[1].nItemId = int32_t(HashStringId("ITEM_B"));
+        quest.aRewards[1].nNumber = 1;
+        quest.aRewards[1].nObjective = 1;
+        if (nMinLevel > 0)
+        {
+            quest.nConditionCount = 1;
+            quest.aConditions[0].m_nKind = e_ConditionPlayerLevel;
+            quest.aConditions[0].m_nMin = uint16_t(nMinLevel);
+        }
+        return m_pData->AddQuest(quest);
+    }
+    // The NPCs "giver" (70 quests: the second hidden by its QuestOver condition, the fourth locked at
+    // level 10), "auto" (the second of three quests starts by itself) and "idle" (none); the quests list
+    // replaces the quests added before.
+    void LoadGivers()
+    {
+        const std::string npcs = m_folder.File(CNpcDescriptionTable::kFileName);
+        ASSERT_TRUE(WriteNpcDescriptions(npcs.c_str(), {{"giver", 0}, {"auto", 0}, {"idle", 0}}, {}, {}));
+        m_pNpcs = std::make_unique<CNpcDescriptionTable>(npcs.c_str());
+        using E = SQuestElementData;
+        std::vector<E> many;
+        for (int32_t i = 0; i < 70; ++i)
+        {
+            E quest{"Quests", {{"QuestID", "QUEST_ID_Q" + std::to_string(i)}, {"RaidID", "RAID_A"}}, "", {}};
+            if (i == 1)
+                quest.children.push_back(E{"Conditions", {}, "", {E{"QuestOver", {{"ID", "QUEST_ID_Q0"}}, "", {}}}});
+            if (i == 3)
+                quest.children.push_back(E{"Conditions", {}, "", {E{"PlayerLevel", {{"Min", "10"}}, "", {}}}});
+            many.push_back(quest);
+        }
+        std::vector<E> autoStart = {E{"Quests", {{"QuestID", "QUEST_ID_A0"}, {"RaidID", "RAID_A"}}, "", {}},
+                                    E{"Quests", {{"QuestID", "QUEST_ID_A1"}, {"RaidID", "RAID_A"}, {"AutoStart", "true"}}, "", {}},
+                                    E{"Quests", {{"QuestID", "QUEST_ID_A2"}, {"RaidID", "RAID_A"}}, "", {}}};
+        const std::string quests = m_folder.File("QuestsList.xml");
+        ASSERT_TRUE(WriteQuestsList(quests.c_str(), {{"giver", many}, {"auto", autoStart}}));
+        SetQuestRaidCheck([](int32_t) { return true; });
+        ASSERT_TRUE(m_pData->LoadQuests(quests.c_str()));
+    }
+    void Push(int32_t nMenu)
+    {
+        ASSERT_EQ(m_menus.PushMenu(nMenu, 1, 1), CEIHM_MenuList::kDone);
+    }
+
+    menutest::CTestMenuList m_menus;
+    SHookLog m_log;
+    std::unique_ptr<CGameDataXML> m_pData;
+    std::unique_ptr<CNpcDescriptionTable> m_pNpcs;
+    std::unique_ptr<CPlainEntity> m_pPlayer;
+    datatest::CTempFolder m_folder{"quest_menus"};
+
+private:
+    CEIHM_MenuList* m_pPreviousMenus = nullptr;
+    QuestMenus::SHooks m_PreviousHooks;
+};
+
+// ---- dialogue -----------------------------------------------------------------------------------------
+
+TEST_F(QuestMenusTest, SevenLinesMakeThreePagesEachWithItsVoice)
+{
+    m_pData->RegisterTextName(kDialogue, "TEXT_CAMP_TALK_07_01");
+    CMenuQuestSpeech& speech = *CMenuQuestSpeech::Get();
+    Push(CMenuQuestSpeech::kMenuIndex);
+    speech.SetSpeech(kDialogue, -1);
+    ASSERT_EQ(speech.GetPageCount(), 3) << "\"---\" ends the run; the line after it is never shown";
+    EXPECT_EQ(speech.GetPage(0).anLines[2], kDialogue + 2);
+    EXPECT_EQ(speech.GetPage(2).anLines[0], kDialogue + 6);
+    EXPECT_EQ(speech.GetPage(2).anLines[1], -1) << "the last page holds one line";
+
+    m_menus.Settle();
+    EXPECT_EQ(speech.GetCurrentPage(), 0);
+    speech.SelectMenu(CMenuQuestSpeech::kCodeNext);
+    m_menus.Settle();
+    speech.SelectMenu(CMenuQuestSpeech::kCodeNext);
+    m_menus.Settle();
+    EXPECT_EQ(speech.GetCurrentPage(), 2);
+    const std::vector<std::string> kVoices = {"Voices/TEXT_CAMP_TALK_07_01.ogg", "Voices/TEXT_CAMP_TALK_08_01.ogg",
+                                              "Voices/TEXT_CAMP_TALK_09_01.ogg"};
+    EXPECT_EQ(m_log.voices, kVoices);
+
+    // Passing the last page closes with 1 and plays nothing more.
+    speech.SelectMenu(CMenuQuestSpeech::kCodeNext);
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuQuestSpeech::kMenuIndex));
+    EXPECT_EQ(speech.GetNextMenu(), CMenuQuestSpeech::kCodeSkip);
+    EXPECT_EQ(m_log.voices.size(), 3u);
+    EXPECT_GE(m_log.nStops, 1);
+}
+
+// The page's lines in the box, 40 apart from (170, 880); the last page shows its one line.
+TEST_F(QuestMenusTest, ThePageShowsItsLinesInTheBox)
+{
+    CMenuQuestSpeech& speech = *CMenuQuestSpeech::Get();
+    Push(CMenuQuestSpeech::kMenuIndex);
+    speech.SetSpeech(kDialogue, -1);
+    m_menus.Settle();
+    const auto LinesAt = [&]() {
+        menutest::CRecordingDraw draw;
+        menutest::CRecordingDrawScope scope(draw);
+        speech.DrawMain();
+        std::vector<float> ys;
+        for (const auto& t : draw.texts)
+            if (t.x == 170.0f && !t.bCentred)
+                ys.push_back(t.y);
+        EXPECT_NE(draw.QuadAt(65.0f, 820.0f), nullptr) << "the outer box";
+        return ys;
+    };
+    EXPECT_EQ(LinesAt(), (std::vector<float>{880.0f, 920.0f, 960.0f}));
+    speech.SelectMenu(CMenuQuestSpeech::kCodeNext);
+    m_menus.Settle();
+    speech.SelectMenu(CMenuQuestSpeech::kCodeNext);
+    m_menus.Settle();
+    EXPECT_EQ(LinesAt(), (std::vector<float>{880.0f}));
+}
+
+TEST_F(QuestMenusTest, ADialogueWithoutLinesClosesAtOnceAndSkipStopsTheVoice)
+{
+    CMenuQuestSpeech& speech = *CMenuQuestSpeech::Get();
+    Push(CMenuQuestSpeech::kMenuIndex);
+    speech.SetSpeech(kNoText, -1);
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuQuestSpeech::kMenuIndex));
+    EXPECT_EQ(speech.GetNextMenu(), 1);
+    EXPECT_TRUE(m_log.voices.empty());
+
+    // No name for the first text: no key, "Voices/.ogg"; skip closes at once.
+    Push(CMenuQuestSpeech::kMenuIndex);
+    speech.SetSpeech(kDialogue, -1);
+    m_menus.Settle();
+    ASSERT_EQ(m_log.voices.size(), 1u);
+    EXPECT_EQ(m_log.voices[0], "Voices/.ogg");
+    const int32_t nStops = m_log.nStops;
+    speech.SelectMenu(CMenuQuestSpeech::kCodeSkip);
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuQuestSpeech::kMenuIndex));
+    EXPECT_EQ(m_log.nStops, nStops + 1);
+}
+
+TEST(QuestSpeechVoiceKey, TheKeyCountsFromTheNamesPageNumber)
+{
+    struct SCase
+    {
+        const char* pName;
+        int32_t nPage;
+        const char* pKey; // null: no key
+    } kCases[] = {{"TEXT_A_07_01", 0, "TEXT_A_07_01"}, {"TEXT_A_07_01", 3, "TEXT_A_10_01"},
+                  {"07_01", 1, "08_01"},               {"7_01", 0, nullptr},
+                  {"TEXT_AB_01", 0, nullptr},          {"", 0, nullptr},
+                  {nullptr, 0, nullptr}};
+    for (const SCase& c : kCases)
+    {
+        char szKey[CMenuQuestSpeech::kVoiceKeyCapacity];
+        const bool bMade = CMenuQuestSpeech::MakeVoiceKey(c.pName, c.nPage, szKey, int32_t(sizeof(szKey)));
+        EXPECT_EQ(bMade, c.pKey != nullptr) << (c.pName ? c.pName : "(null)");
+        EXPECT_EQ(std::string(szKey), c.pKey ? c.pKey : "") << (c.pName ? c.pName : "(null)");
+    }
+    const std::string sLong(140, 'A');
+    char szKey[CMenuQuestSpeech::kVoiceKeyCapacity];
+    EXPECT_FALSE(CMenuQuestSpeech::MakeVoiceKey((sLong + "07_01").c_str(), 0, szKey, int32_t(sizeof(szKey))))
+        << "a name longer than 132 characters gives no key";
+}
+
+// ---- selection ----------------------------------------------------------------------------------------
+
+TEST_F(QuestMenusTest, TheListTakesSixtyFourQuestsHiddenOnesLeaveNoGap)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadGivers());
+    const int32_t nFirst = QuestMenus::FindQuestIndex(HashStringId("QUEST_ID_Q0"));
+    ASSERT_GE(nFirst, 0);
+    CMenuQuestSelection& selection = *CMenuQuestSelection::Get();
+    selection.SetPlayer(&Player(5));
+    Push(CMenuQuestSelection::kMenuIndex);
+    selection.SetNpc(0);
+    EXPECT_EQ(selection.GetRowCount(), 63) << "the 64 first quests of the 70, less the hidden one";
+    EXPECT_EQ(selection.GetRow(0)->m_nQuestIndex, nFirst);
+    EXPECT_EQ(selection.GetRow(1)->m_nQuestIndex, nFirst + 2) << "the hidden quest takes no row";
+    EXPECT_EQ(selection.GetRow(62)->m_nQuestIndex, nFirst + 63);
+    EXPECT_EQ(selection.GetRow(63)->m_nQuestIndex, -1) << "quests past the 64th are not looked at";
+    EXPECT_EQ(selection.GetRow(2)->GetLockKind(), CButtonQuestSelection::e_LockPlayerLevel);
+    EXPECT_EQ(selection.GetRow(2)->GetLockValue(), 10);
+    EXPECT_EQ(selection.GetRowIcon(2), 0x104AFu) << "a locked quest's icon";
+    EXPECT_EQ(selection.GetRowIcon(0), 0x104AEu);
+
+    selection.SelectMenu(2);
+    m_menus.Settle();
+    EXPECT_TRUE(m_menus.IsMenuInStack(CMenuQuestSelection::kMenuIndex)) << "a locked row cannot be chosen";
+    selection.SelectMenu(1);
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuQuestSelection::kMenuIndex));
+    EXPECT_EQ(selection.GetSelectedQuest(), nFirst + 2);
+
+    Push(CMenuQuestSelection::kMenuIndex);
+    selection.SetNpc(0);
+    selection.SelectMenu(-2);
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_EQ(selection.GetSelectedQuest(), -1) << "back chooses nothing";
+}
+
+TEST_F(QuestMenusTest, AnAutoStartQuestIsTakenAtOnceAndAGiverWithoutQuestsCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadGivers());
+    CMenuQuestSelection& selection = *CMenuQuestSelection::Get();
+    selection.SetPlayer(&Player(5));
+    Push(CMenuQuestSelection::kMenuIndex);
+    selection.SetNpc(1);
+    EXPECT_EQ(selection.GetRowCount(), 2) << "the quests after the AutoStart one are not listed";
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuQuestSelection::kMenuIndex));
+    EXPECT_EQ(selection.GetSelectedQuest(), QuestMenus::FindQuestIndex(HashStringId("QUEST_ID_A1")));
+
+    Push(CMenuQuestSelection::kMenuIndex);
+    selection.SetNpc(2);
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuQuestSelection::kMenuIndex));
+    EXPECT_EQ(selection.GetSelectedQuest(), -1);
+}
+
+// ---- briefing -----------------------------------------------------------------------------------------
+
+TEST_F(QuestMenusTest, TheRaidLevelStaysWithinItsBounds)
+{
+    const int32_t nQuest = AddQuest("QUEST_ID_BOUNDS", 45);
+    ASSERT_GE(nQuest, 0);
+    CMenuQuestSummary& briefing = *CMenuQuestSummary::Get();
+    struct SCase
+    {
+        int32_t nPlayer;
+        int32_t nRaises;
+        int32_t nHighest;
+        int32_t nLowest;
+    } kCases[] = {{48, 5, 50, 45}, {52, 8, 57, 47}, {20, 8, 25, 45}};
+    for (const SCase& c : kCases)
+    {
+        Push(CMenuQuestSummary::kMenuIndex);
+        briefing.SetQuest(nQuest, 0, &Player(c.nPlayer));
+        EXPECT_EQ(briefing.GetRaidLevel(), c.nPlayer);
+        EXPECT_EQ(briefing.GetMinLevel(), 45);
+        for (int32_t i = 0; i < c.nRaises; ++i)
+            briefing.SelectMenu(CMenuQuestSummary::kCodeRaise);
+        EXPECT_EQ(briefing.GetRaidLevel(), c.nHighest) << "player " << c.nPlayer;
+        for (int32_t i = 0; i < 20; ++i)
+            briefing.SelectMenu(CMenuQuestSummary::kCodeLower);
+        EXPECT_EQ(briefing.GetRaidLevel(), c.nLowest) << "player " << c.nPlayer;
+        m_menus.ClearStack();
+    }
+    // Without a PlayerLevel condition the minimum is 1; a review takes the loaded level and offers no choice.
+    const int32_t nFree = AddQuest("QUEST_ID_FREE", 0);
+    Push(CMenuQuestSummary::kMenuIndex);
+    briefing.SetQuest(nFree, 1, &Player(3));
+    EXPECT_EQ(briefing.GetMinLevel(), 1);
+    EXPECT_FALSE(briefing.IsLevelChoiceShown());
+    EXPECT_EQ(briefing.GetDescriptionLines(), 1) << "the second text is \"---\"";
+}
+
+TEST_F(QuestMenusTest, LaunchCreatesTheSessionAndBackReturnsMinusTwo)
+{
+    const int32_t nQuest = AddQuest("QUEST_ID_LAUNCH", 0);
+    CMenuQuestSummary& briefing = *CMenuQuestSummary::Get();
+    Push(CMenuQuestSummary::kMenuIndex);
+    briefing.SetQuest(nQuest, 0, &Player(12));
+    briefing.SelectMenu(CMenuQuestSummary::kCodeRaise);
+    briefing.SelectMenu(CMenuQuestSummary::kCodeLaunch);
+    const std::vector<std::string> kCalls = {"create 13 4", "connect", "raid level 13"};
+    EXPECT_EQ(m_log.calls, kCalls);
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuQuestSummary::kMenuIndex));
+    EXPECT_EQ(briefing.GetNextMenu(), 0);
+
+    // A refused session opens nothing and still closes; back closes with -2.
+    m_log.calls.clear();
+    m_log.bSessionOk = false;
+    Push(CMenuQuestSummary::kMenuIndex);
+    briefing.SetQuest(nQuest, 0, &Player(12));
+    briefing.SelectMenu(CMenuQuestSummary::kCodeLaunch);
+    EXPECT_EQ(m_log.calls, std::vector<std::string>{"create 12 4"});
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_EQ(briefing.GetNextMenu(), 0);
+    Push(CMenuQuestSummary::kMenuIndex);
+    briefing.SetQuest(nQuest, 0, &Player(12));
+    briefing.SelectMenu(CMenuQuestSummary::kCodeBack);
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_EQ(briefing.GetNextMenu(), -2);
+}
+
+TEST_F(QuestMenusTest, TheJoinListHoldsSixteenOpenRaidsInTheCampOnly)
+{
+    const int32_t nQuest = AddQuest("QUEST_ID_JOIN", 0);
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        QuestMenus::SRaidOnQuest raid;
+        raid.nOwner = i;
+        raid.nLevel = 10 + i;
+        raid.nPlayers = i == 1 ? 4 : 1; // the second raid is full
+        raid.nMaxPlayers = 4;
+        std::snprintf(raid.szName, sizeof(raid.szName), "P%d", i);
+        m_log.raids.push_back(raid);
+    }
+    m_log.raids[3].nOwner = 254; // a peer that is not in the game
+    CMenuQuestSummary& briefing = *CMenuQuestSummary::Get();
+    Push(CMenuQuestSummary::kMenuIndex);
+    briefing.SetQuest(nQuest, 0, &Player(12));
+    briefing.RefreshJoinList();
+    EXPECT_EQ(briefing.GetJoinCount(), 0) << "only on the camp level";
+    m_log.nLevelKind = QuestMenus::kLevelKindCamp;
+    briefing.RefreshJoinList();
+    EXPECT_EQ(briefing.GetJoinCount(), 14) << "16 places, the full and the absent ones left empty";
+    EXPECT_EQ(briefing.GetJoinOwner(1), -1);
+    EXPECT_EQ(briefing.GetJoinOwner(15), 15);
+    briefing.SelectMenu(CMenuQuestSummary::kCodeJoin + 2);
+    EXPECT_EQ(m_log.calls, (std::vector<std::string>{"start 2 12", "connect"}));
+    EXPECT_TRUE(m_menus.IsMenuInStack(CMenuQuestSummary::kMenuIndex)) << "a join leaves the briefing open";
+}
+
+// ---- results ------------------------------------------------------------------------------------------
+
+TEST(QuestResultsExperience, ThePenaltyTakesItsShareAndIsClamped)
+{
+    EXPECT_EQ(CMenuQuestResults::ApplyPenalty(333, 10), 300);
+    EXPECT_NEAR(CMenuQuestResults::PenaltyShown(333, 300), 9.9f, 0.05f);
+    EXPECT_EQ(CMenuQuestResults::ApplyPenalty(333, 150), 0) << "above 100 % is clamped";
+    EXPECT_EQ(CMenuQuestResults::ApplyPenalty(333, -5), 333);
+    EXPECT_EQ(CMenuQuestResults::PenaltyShown(0, 0), 0.0f) << "no base experience shows no penalty";
+}
+
+TEST_F(QuestMenusTest, OnlyASucceededQuestEarnsItsCompletedObjectivesExperience)
+{
+    // The raid reward factor: 1 at every level.
+    SWorldDescriptionData world;
+    world.aCurves[e_CurveRaidRewardFactorXP] = GlobalCurve{1.0f, 0.0f, 0.0f};
+    const std::string path = m_folder.File("WDM2_Test.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+    const int32_t nQuest = AddQuest("QUEST_ID_DONE", 0);
+    CMenuQuestResults& results = *CMenuQuestResults::Get();
+    SQuestTrackerState state{};
+    state.nQuestId = int32_t(HashStringId("QUEST_ID_DONE"));
+    state.nQuestState = CMenuQuestResults::kStateSucceeded;
+    state.aObjectives[0].nState = 2;
+    state.aObjectives[1].nState = 1;
+    Push(CMenuQuestResults::kMenuIndex);
+    results.SetResult(7, nQuest, 0, state);
+    EXPECT_EQ(results.GetBaseExperience(), 111) << "the unfinished objective earns nothing";
+    m_log.nPenalty = 10;
+    EXPECT_EQ(results.GetFinalExperience(), 100);
+    EXPECT_TRUE(results.IsContinueShown());
+
+    state.nQuestState = 1; // failed
+    results.SetResult(7, -1, 0, state);
+    EXPECT_EQ(results.GetQuestIndex(), nQuest) << "-1 keeps the quest";
+    EXPECT_EQ(results.GetBaseExperience(), 0);
+    EXPECT_EQ(results.GetFinalExperience(), 0);
+}
+
+TEST_F(QuestMenusTest, ContinueHeadsForTheCampAndGrantsOnceTheChangeIsAccepted)
+{
+    const int32_t nQuest = AddQuest("QUEST_ID_BACK", 0);
+    CMenuQuestResults& results = *CMenuQuestResults::Get();
+    SQuestTrackerState state{};
+    state.nQuestState = CMenuQuestResults::kStateSucceeded;
+    Push(CMenuQuestResults::kMenuIndex);
+    results.SetResult(7, nQuest, 0, state);
+    results.SelectMenu(CMenuQuestResults::kCodeContinue);
+    EXPECT_EQ(m_log.calls, (std::vector<std::string>{"start 255 -1", "connect+grant"}));
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuQuestResults::kMenuIndex));
+
+    // In the camp continue does nothing; close leaves.
+    m_log.calls.clear();
+    m_log.nLevelKind = QuestMenus::kLevelKindCamp;
+    Push(CMenuQuestResults::kMenuIndex);
+    results.SetResult(7, nQuest, 0, state);
+    results.SelectMenu(CMenuQuestResults::kCodeContinue);
+    EXPECT_TRUE(m_log.calls.empty());
+    EXPECT_TRUE(m_menus.IsMenuInStack(CMenuQuestResults::kMenuIndex));
+    results.SelectMenu(CMenuQuestResults::kCodeClose);
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuQuestResults::kMenuIndex));
+}
+} // namespace

@@ -1,0 +1,302 @@
+#include "ui/hud/MenuQuestResults.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/foundation/debug/Log.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/TextTable.h"
+#include "game/data/quests/QuestRecords.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/network/EventRecord.h"
+#include "game/entities/session/GameSession.h"
+#include "game/levels/level/RaidInfo.h"
+#include "game/player/character/Personnage.h"
+#include "game/player/network/PersoEventRecords.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/buttons/GameButtons.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/MenuCodes.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/hud/QuestMenuShell.h"
+#include "ui/hud/QuestPanelDraw.h"
+
+namespace
+{
+constexpr int32_t kResultTextExperience = 0x10200EA, kResultTextFactor = 0x10200EB, kResultTextPenalty = 0x10200EE;
+constexpr int32_t kResultTextTotal = 0x10200EC;
+constexpr uint32_t kResultFont = 0x1030000u;
+constexpr int32_t kResultStateMenu = 0, kResultStatePlay = 1;
+constexpr uint16_t kResultEventItems = 295;
+
+void ResultSetMainGameState(int32_t nState)
+{
+    if (QuestMenus::GetHooks().pfnSetMainGameState)
+        QuestMenus::GetHooks().pfnSetMainGameState(nState);
+}
+} // namespace
+
+CMenuQuestResults* CMenuQuestResults::Get()
+{
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuQuestResults*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
+CMenuQuestResults::CMenuQuestResults()
+{
+    m_State.fCompletionTime = -1.0f;
+    SetMatrixCount(1);
+    SetMatrix(new CEIHM_ButtonMatrix(1, 5), 0, true);
+    m_pContinue = new CButtonMenu(1175.0f, 930.0f, int32_t(kButtonMenuFont), m_aContinueCaption, 200.0f, 50.0f);
+    m_pClose = new CButtonMenu(550.0f, 930.0f, int32_t(kButtonMenuFont), m_aCloseCaption, 200.0f, 50.0f);
+    if (AddButton(m_pContinue, 0, kCodeContinue, 0, 0) != 0)
+        m_pContinue = nullptr;
+    if (AddButton(m_pClose, 0, kCodeClose, 0, 1) != 0)
+        m_pClose = nullptr;
+}
+
+const SQuestRecord* CMenuQuestResults::Quest() const
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    return pData && m_nQuestIndex >= 0 ? pData->GetQuest(m_nQuestIndex) : nullptr;
+}
+
+int32_t CMenuQuestResults::ObjectiveState(int32_t nObjective) const
+{
+    return nObjective >= 0 && nObjective < SQuestTrackerState::kObjectives ? m_State.aObjectives[nObjective].nState : 0;
+}
+
+void CMenuQuestResults::SetResult(int32_t nEntityId, int32_t nQuestIndex, int32_t nMode, const SQuestTrackerState& state)
+{
+    if (nQuestIndex != -1)
+        m_nQuestIndex = nQuestIndex;
+    m_nMode = nMode;
+    m_State = state;
+    m_nRequestEntity = nEntityId;
+    m_nResultState = state.nQuestState;
+    const SQuestRecord* pQuest = Quest();
+    m_nDescriptionLines = pQuest ? QuestMenus::CountRun(pQuest->nSummaryTextId, 1000) : 0;
+    LogPrintf("Quest results: quest %d for entity %d, state %d, base experience %d\n", m_nQuestIndex, nEntityId,
+              m_nResultState, GetBaseExperience());
+    if (pQuest && pQuest->bAutoEnd)
+    {
+        GrantRewards();
+        CGameMenu::SelectMenu(kMenuCodeBack);
+        OnClosed();
+        return;
+    }
+    CopyCaption(m_aContinueCaption, 32,
+                CTextTable::GetText(m_nResultState == kStateSucceeded ? kTextContinue : kTextContinueFailed));
+    CopyCaption(m_aCloseCaption, 32, CTextTable::GetText(kTextClose));
+    if (m_pContinue)
+        m_pContinue->SetVisible(nMode == 0);
+    if (!QuestMenus::IsKeyboardMouse())
+        SetCursorPosition(nMode == 0 ? 1275.0f : 650.0f, 955.0f);
+}
+
+int32_t CMenuQuestResults::GetBaseExperience() const
+{
+    const SQuestRecord* pQuest = Quest();
+    if (m_nResultState != kStateSucceeded || !pQuest)
+        return 0;
+    int32_t nSum = 0;
+    const int32_t nCount = std::clamp(pQuest->nObjectiveCount, 0, std::min(kMaxQuestObjectives, SQuestTrackerState::kObjectives));
+    for (int32_t i = 0; i < nCount; ++i)
+        if (ObjectiveState(i) == kObjectiveDone)
+            nSum += pQuest->aObjectives[i].nExperience;
+    return int32_t(QuestMenus::GetRewardFactor(QuestMenus::GetLoadedLevel()) * float(nSum));
+}
+
+int32_t CMenuQuestResults::ApplyPenalty(int32_t nBase, int32_t nPercent)
+{
+    const int64_t p = std::clamp(nPercent, 0, 100);
+    return int32_t(int64_t(nBase) - int64_t(nBase) * p / 100);
+}
+
+float CMenuQuestResults::PenaltyShown(int32_t nBase, int32_t nFinal)
+{
+    // No base experience shows no penalty (and divides by nothing).
+    return nBase == 0 ? 0.0f : (1.0f - float(nFinal) / float(nBase)) * 100.0f;
+}
+
+int32_t CMenuQuestResults::GetFinalExperience() const
+{
+    const QuestMenus::SHooks& hooks = QuestMenus::GetHooks();
+    return ApplyPenalty(GetBaseExperience(), hooks.pfnGetPenaltyPercent ? hooks.pfnGetPenaltyPercent() : 0);
+}
+
+void CMenuQuestResults::GrantRewards()
+{
+    CMenuQuestResults* pScreen = Get();
+    if (!pScreen || pScreen->m_nRequestEntity == -1 || pScreen->m_nResultState != kStateSucceeded)
+        return;
+    const SQuestRecord* pQuest = pScreen->Quest();
+    if (!pQuest)
+        return;
+    std::vector<CPersonnage*> players;
+    CGameSession::ForEachPlayer([&](CPersonnage& player) {
+        if (!player.IsRemote() && player.IsActive() && int32_t(players.size()) < QuestMenus::kMaxLocalPlayers)
+            players.push_back(&player);
+    });
+    const int32_t nExperience = pScreen->GetFinalExperience();
+    LogPrintf("Quest results: quest %s grants %d experience to %d players\n", pQuest->szQuestId, nExperience,
+              int32_t(players.size()));
+    PersoRecords::SPoints points;
+    points.nSource = kReasonQuest;
+    points.nAmount = nExperience;
+    for (CPersonnage* pPlayer : players)
+    {
+        const NetworkRecord::COutgoing out(points);
+        CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), PersoRecords::SPoints::kId, out.List(), true, false);
+    }
+    for (int32_t r = 0; r < pQuest->nRewardCount && r < kMaxQuestRewards; ++r)
+    {
+        const SQuestReward& reward = pQuest->aRewards[r];
+        if (pScreen->ObjectiveState(reward.nObjective) != kObjectiveDone)
+            continue;
+        SItemTransferEvent items;
+        items.nId = reward.nItemId;
+        items.nCount = reward.nNumber;
+        for (CPersonnage* pPlayer : players)
+        {
+            const NetworkRecord::COutgoing out(items);
+            CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), kResultEventItems, out.List(), true, false);
+        }
+    }
+    PersoRecords::SQuestResult result;
+    result.nQuest = pQuest->nId;
+    result.nFirst = 0;  // completed, to be reported to its giver
+    result.nSecond = 1; // no character save asked
+    for (CPersonnage* pPlayer : players)
+    {
+        const NetworkRecord::COutgoing out(result);
+        CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), PersoRecords::SQuestResult::kId, out.List(), true, false);
+    }
+    for (CPersonnage* pPlayer : players)
+    {
+        int32_t nTutorial = QuestMenus::kTutorialQuestDone;
+        pPlayer->SendGameplayMessage(QuestMenus::kMessageTutorial, &nTutorial, int32_t(sizeof(nTutorial)));
+    }
+}
+
+bool CMenuQuestResults::IsContinueShown() const
+{
+    return m_pContinue && m_pContinue->IsVisible();
+}
+
+void CMenuQuestResults::Open()
+{
+    ResultSetMainGameState(kResultStateMenu);
+    CGameMenu::Open();
+    LogOpen("CMenuQuestResults");
+    m_nNextMenu = -1;
+}
+
+void CMenuQuestResults::Update(float dt)
+{
+    CGameMenu::Update(dt);
+}
+
+void CMenuQuestResults::SelectMenu(int32_t nCode)
+{
+    if (m_nMode == 1 || nCode != kCodeContinue)
+    {
+        if (nCode == kCodeClose || nCode == kMenuCodeBack)
+            CGameMenu::SelectMenu(nCode);
+        else if (nCode == kCodeElite)
+            ResetMatrices();
+        return;
+    }
+    if (QuestMenus::GetLevelKind() == QuestMenus::kLevelKindCamp)
+    {
+        ResetMatrices();
+        return;
+    }
+    const QuestMenus::SHooks& hooks = QuestMenus::GetHooks();
+    const bool bStarted = hooks.pfnStartQuestSession &&
+                          hooks.pfnStartQuestSession(QuestMenus::kCampOwner, uint32_t(CRaidInfo::GetCampQuestId()), -1, -1);
+    if (bStarted && hooks.pfnShowConnection)
+        hooks.pfnShowConnection(CRaidInfo::Get().GetCurrentRaidId(), &GrantRewards);
+    CGameMenu::SelectMenu(kCodeContinue);
+    if (hooks.pfnAddCompletedQuest)
+        hooks.pfnAddCompletedQuest(m_nQuestIndex);
+}
+
+void CMenuQuestResults::OnCloseStart(float)
+{
+    if (GetNextMenu() == kMenuCodeBack)
+        PlayMenuSound(QuestMenus::kSoundBack);
+}
+
+void CMenuQuestResults::OnClosed()
+{
+    CGameMenu::OnClosed();
+    ResultSetMainGameState(kResultStatePlay);
+    ClearData();
+}
+
+void CMenuQuestResults::ClearData()
+{
+    m_nQuestIndex = -1;
+    m_nMode = 1;
+    m_nRequestEntity = -1;
+}
+
+void CMenuQuestResults::DrawMain()
+{
+    const float fAlpha = GetTransitionRatio();
+    const SQuestRecord* pQuest = Quest();
+    if (!pQuest)
+    {
+        CGameMenu::DrawMain();
+        return;
+    }
+    QuestPanel::DrawFrame(fAlpha, pQuest->nRewardCount > 0 ? 440.0f : QuestPanel::kBoxWidth);
+    DrawButtonPrompt(QuestPanel::kPanelX, QuestPanel::kPanelY, pQuest->nTitleTextId, true, -1);
+    QuestPanel::DrawDescription(pQuest->nSummaryTextId, m_nDescriptionLines, fAlpha);
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    float y = QuestPanel::kObjectivesY + 45.0f;
+    draw.DrawText(540.0f, y, CTextTable::GetText(QuestPanel::kTextMain), kResultFont, 25.0f, ApplyFade(0xFF000000u, fAlpha),
+                  0.0f, 0xFF000000u);
+    y += 30.0f;
+    const int32_t nObjectives = std::clamp(pQuest->nObjectiveCount, 0, SQuestTrackerState::kObjectives);
+    for (int32_t pass = 0; pass < 2; ++pass)
+    {
+        bool bHeading = pass == 0;
+        for (int32_t i = 0; i < nObjectives; ++i)
+        {
+            const SQuestObjective& objective = pQuest->aObjectives[i];
+            if (objective.bHidden || ObjectiveState(i) == 0 || objective.bSecondary != (pass == 1))
+                continue;
+            if (!bHeading)
+            {
+                y += 20.0f;
+                draw.DrawText(540.0f, y, CTextTable::GetText(QuestPanel::kTextSecondary), kResultFont, 25.0f,
+                              ApplyFade(0xFF000000u, fAlpha), 0.0f, 0xFF000000u);
+                y += 30.0f;
+                bHeading = true;
+            }
+            uint16_t aHeld[5] = {};
+            for (int32_t k = 0; k < 5; ++k)
+                aHeld[k] = m_State.aObjectives[i].Get16(k * 2);
+            y = QuestPanel::DrawObjectiveLine(objective, 560.0f, y, fAlpha, ObjectiveState(i), aHeld);
+        }
+    }
+    for (int32_t j = 0; j < pQuest->nRewardCount && j < kMaxQuestRewards; ++j)
+        if (ObjectiveState(pQuest->aRewards[j].nObjective) == kObjectiveDone)
+            QuestPanel::DrawReward(980.0f, 660.0f + 85.0f * float(j), *pQuest, j, fAlpha);
+    const int32_t nBase = GetBaseExperience(), nFinal = GetFinalExperience();
+    char szValue[32];
+    std::snprintf(szValue, sizeof(szValue), " %d", nBase);
+    QuestPanel::DrawValueLine(540.0f, 680.0f, kResultTextExperience, szValue, fAlpha);
+    std::snprintf(szValue, sizeof(szValue), " %0.1f", double(QuestMenus::GetRewardFactor(QuestMenus::GetLoadedLevel())));
+    QuestPanel::DrawValueLine(540.0f, 715.0f, kResultTextFactor, szValue, fAlpha);
+    std::snprintf(szValue, sizeof(szValue), " %0.1f%%", double(PenaltyShown(nBase, nFinal)));
+    QuestPanel::DrawValueLine(540.0f, 750.0f, kResultTextPenalty, szValue, fAlpha);
+    std::snprintf(szValue, sizeof(szValue), " %d", nFinal);
+    QuestPanel::DrawValueLine(540.0f, 785.0f, kResultTextTotal, szValue, fAlpha);
+    CGameMenu::DrawMain();
+    if (!QuestMenus::IsKeyboardMouse())
+        DrawTitle(QuestPanel::kPanelX, QuestPanel::kPanelY, QuestPanel::kPanelWidth, QuestPanel::kPanelHeight,
+                  kTextPadHint, 2);
+}

@@ -1,0 +1,345 @@
+#include "ui/hud/MenuQuestSelection.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/foundation/debug/Log.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/TextTable.h"
+#include "game/data/quests/Conditions.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/session/GameSession.h"
+#include "game/npc/description/NpcDescriptionTable.h"
+#include "game/player/character/Personnage.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/MenuCodes.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/hud/QuestMenuShell.h"
+
+namespace
+{
+constexpr uint32_t kSelectRowFont = 0x1030002u;
+constexpr float kSelectRowCaptionSize = 30.0f;
+constexpr uint32_t kSelectTextFont = 0x1030000u;
+constexpr float kSelectPanelX = 50.0f, kSelectPanelY = 150.0f, kSelectPanelWidth = 600.0f, kSelectPanelHeight = 830.0f;
+constexpr float kSelectDetailX = 1360.0f;
+constexpr int32_t kSelectOuterFrame = 163, kSelectInnerFrame = 171;
+constexpr float kSelectFrameInset = 5.0f;
+constexpr uint32_t kSelectLabelColour = 0x79671Cu, kSelectValueColour = 0xF2CF39u;
+constexpr int32_t kSelectTextCampLevel = 0x1020017, kSelectTextPlayerLevel = 0x10200E9, kSelectTextMinLevel = 0x10200E7;
+constexpr int32_t kSelectTextExperience = 0x10200EA, kSelectTextFactor = 0x10200EB, kSelectTextTotal = 0x10200EC;
+constexpr int32_t kSelectTextLockBuilding = 0x10245DF, kSelectTextLockPlayer = 0x1024DEF, kSelectTextLockCamp = 0x1022FFC;
+constexpr int32_t kSelectTextPadHint = 0x10245E5;
+constexpr int32_t kSelectStateTaken = 0; // a quest state above it: the player had the quest
+
+// The text of an id followed by a formatted value, drawn as one line.
+void SelectDrawLabelValue(float x, float y, float fRight, int32_t nLabel, const char* pValue, float fSize, float fAlpha)
+{
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    draw.DrawTextAligned(x, y, 0, CTextTable::GetText(nLabel), kSelectTextFont, fSize,
+                         CGameMenu::ApplyFade(0xFF000000u | kSelectLabelColour, fAlpha));
+    if (fRight > x)
+        draw.DrawString(fRight, y, 2, pValue, kSelectTextFont, fSize, CGameMenu::ApplyFade(0xFF000000u | kSelectValueColour, fAlpha));
+}
+} // namespace
+
+// ---- the row button -------------------------------------------------------------------------------------
+
+CButtonQuestSelection::CButtonQuestSelection(float x, float y, float fWidth, float fHeight)
+    : CGameButton(x, y, int32_t(kSelectRowFont), nullptr, 0, fWidth, fHeight)
+{
+    
+    SetText(m_aTitle, kSelectRowCaptionSize, true, true, int32_t(kSelectRowFont), 0xFF000000u, 0xFF000000u);
+    m_nClickSound = kClickSound;
+}
+
+void CButtonQuestSelection::SetTitle(const GlyphCode* pTitle)
+{
+    CopyCaption(m_aTitle, kTitleCapacity, pTitle);
+}
+
+void CButtonQuestSelection::Draw()
+{
+    if (!IsVisible())
+        return;
+    const int32_t nState = GetState();
+    if (nState == e_ButtonState_Highlighted)
+        m_nBackground = 0x10434u;
+    else if (nState == e_ButtonState_Normal)
+        m_nBackground = m_bDone ? 0x10433u : 0x1042Fu;
+    CGameMenu::DrawSprite(m_Rect.fX, m_Rect.fY, m_nBackground, m_Rect.fWidth, m_Rect.fHeight, 171, 5.0f, 1.0f, 255,
+                          false, 0xFF000000u);
+    if (m_nLockKind != e_LockNone)
+    {
+        char szValue[32];
+        std::snprintf(szValue, sizeof(szValue), " %d", m_nLockValue);
+        const float fMidX = m_Rect.fX + m_Rect.fWidth * 0.5f, fY = m_Rect.fY + m_Rect.fHeight * 0.8f;
+        const int32_t nText = m_nLockKind == e_LockBuilding    ? kSelectTextLockBuilding
+                              : m_nLockKind == e_LockPlayerLevel ? kSelectTextLockPlayer
+                                                                 : kSelectTextLockCamp;
+        GetDrawInterface().DrawTextCentred(fMidX - 20.0f, fY, CTextTable::GetText(nText), kSelectTextFont, 25.0f, 0xFF660000u,
+                                           0.0f, 0xFF808080u);
+        if (m_nLockKind != e_LockBuilding)
+            GetDrawInterface().DrawString(fMidX + 60.0f, fY - 12.5f, 1, szValue, kSelectTextFont, 25.0f, 0xFF660000u);
+    }
+    CGameButton::Draw();
+}
+
+// ---- the screen ----------------------------------------------------------------------------------------
+
+CMenuQuestSelection* CMenuQuestSelection::Get()
+{
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuQuestSelection*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
+CMenuQuestSelection::CMenuQuestSelection()
+{
+    SetMatrixCount(1);
+    SetMatrix(new CEIHM_ButtonMatrix(1, kRows), 0, true);
+    for (int32_t i = 0; i < kRows; ++i)
+    {
+        auto* pRow = new CButtonQuestSelection(kRowX, kRowY + kRowStep * float(i), kRowWidth, kRowHeight);
+        pRow->SetVisible(false);
+        m_apRows[i] = AddButton(pRow, 0, i, 0, i) == 0 ? pRow : nullptr;
+    }
+}
+
+uint32_t CMenuQuestSelection::StatusIcon(bool bVideo, bool bElite, bool bLocked, bool bDone, bool bAlien,
+                                         int32_t nPlayerLevel)
+{
+    const bool bAlienIcons = bAlien && nPlayerLevel > 50;
+    if (bVideo && !bElite)
+        return 0x103E8u;
+    if (bLocked)
+        return bElite ? 0x104ADu : 0x104AFu;
+    if (bDone)
+        return bAlienIcons ? (bElite ? 0x10564u : 0x10562u) : (bElite ? 0x104ACu : 0x104B0u);
+    return bAlienIcons ? (bElite ? 0x10563u : 0x10561u) : (bElite ? 0x103E7u : 0x104AEu);
+}
+
+void CMenuQuestSelection::SetNpc(int32_t nNpcIndex)
+{
+    m_nNpcIndex = nNpcIndex;
+    m_nRowCount = 0;
+    m_nGiverFirst = 0;
+    m_nGiverCount = 0;
+    for (int32_t i = 0; i < kRows; ++i)
+        if (m_apRows[i])
+        {
+            m_apRows[i]->SetVisible(false);
+            m_apRows[i]->m_nQuestIndex = -1;
+            m_apRows[i]->SetLock(CButtonQuestSelection::e_LockNone, 0);
+        }
+    if (nNpcIndex < 0)
+        return;
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    const SNpcDescription* pNpc = pTable ? pTable->GetDescription(nNpcIndex) : nullptr;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    SQuestRange range;
+    if (pNpc && pData)
+        pData->GetGiverQuests(range, uint32_t(pNpc->nId));
+    m_nNameTextId = pNpc ? pNpc->nNameTextId : -1;
+    m_nGiverFirst = range.nFirst;
+    m_nGiverCount = range.nCount;
+    LogPrintf("Quest selection: NPC %d gives %d quests\n", nNpcIndex, range.nCount);
+    if (range.nCount <= 0)
+    {
+        SelectMenu(kMenuCodeBack);
+        return;
+    }
+    const CPersonnage* pPlayer = dynamic_cast<const CPersonnage*>(m_pPlayer);
+    const int32_t nPlayerLevel = QuestMenus::AskPlayerLevel(m_pPlayer);
+    bool bElite = false;
+    int32_t r = 0;
+    for (int32_t i = 0; i < range.nCount && i < kRows && r < kRows; ++i)
+    {
+        const int32_t q = range.nFirst + i;
+        const SQuestRecord* pQuest = pData->GetQuest(q);
+        CButtonQuestSelection* pRow = m_apRows[r];
+        if (!pQuest || !pRow)
+            continue;
+        pRow->SetLock(CButtonQuestSelection::e_LockNone, 0);
+        const int32_t nState = pPlayer ? pPlayer->GetQuestState(pQuest->nId) : 0;
+        bool bHidden = false;
+        const int32_t nConditions = std::min<int32_t>(pQuest->nConditionCount, kMaxQuestConditions);
+        for (int32_t c = 0; c < nConditions && !bHidden; ++c)
+        {
+            const CCondition& condition = pQuest->aConditions[c];
+            if (condition.Evaluate(pPlayer))
+                continue;
+            switch (condition.m_nKind)
+            {
+            case e_ConditionQuestOver: bHidden = nState <= kSelectStateTaken; break;
+            case e_ConditionBuildingExists:
+                pRow->SetLock(CButtonQuestSelection::e_LockBuilding, int32_t(condition.m_nId));
+                break;
+            case e_ConditionPlayerLevel:
+            case e_ConditionCampLevel: pRow->SetLock(condition.m_nKind, condition.m_nMin); break;
+            default: bHidden = true; break;
+            }
+        }
+        if (bHidden)
+            continue;
+        pRow->m_nQuestIndex = q;
+        if (pQuest->bAutoStart)
+        {
+            m_nRowCount = r + 1;
+            SelectMenu(r);
+            break;
+        }
+        pRow->SetTitle(CTextTable::GetText(pQuest->nTitleTextId));
+        pRow->m_bDone = nState > kSelectStateTaken;
+        pRow->SetVisible(true);
+        const bool bVideo = pQuest->nObjectiveCount > 0 && pQuest->aObjectives[0].nKind == e_QuestVideo;
+        m_anIcons[r] = StatusIcon(bVideo, pQuest->bElite, pRow->GetLockKind() != CButtonQuestSelection::e_LockNone,
+                                  pRow->m_bDone, pQuest->bAlien, nPlayerLevel);
+        bElite = bElite || pQuest->bElite;
+        ++r;
+        m_nRowCount = r;
+    }
+    if (bElite)
+        CGameSession::ForEachPlayer([](CPersonnage& player) {
+            if (player.IsRemote())
+                return;
+            int32_t nTutorial = QuestMenus::kTutorialElite;
+            player.SendGameplayMessage(QuestMenus::kMessageTutorial, &nTutorial, int32_t(sizeof(nTutorial)));
+        });
+}
+
+int32_t CMenuQuestSelection::GetSelectedQuest() const
+{
+    const int32_t nCode = GetNextMenu();
+    if (nCode < 0 || nCode >= kRows || !m_apRows[nCode])
+        return -1;
+    return m_apRows[nCode]->m_nQuestIndex;
+}
+
+void CMenuQuestSelection::Open()
+{
+    CGameMenu::Open();
+    LogOpen("CMenuQuestSelection");
+    m_nNextMenu = -1;
+    if (!QuestMenus::IsKeyboardMouse())
+        SetCursorPosition(350.0f, 292.5f);
+}
+
+void CMenuQuestSelection::Update(float dt)
+{
+    if (m_nNpcIndex < 0 && m_pMenuList && m_pMenuList->IsMenuInStack(kMenuIndex) && GetState() != e_MenuState_Closing)
+        SelectMenu(kMenuCodeBack);
+    CGameMenu::Update(dt);
+}
+
+void CMenuQuestSelection::SelectMenu(int32_t nCode)
+{
+    ResetMatrices();
+    if (nCode == kMenuCodeBack)
+    {
+        CGameMenu::SelectMenu(nCode);
+        return;
+    }
+    if (nCode < 0 || nCode >= kRows || !m_apRows[nCode])
+        return;
+    const CButtonQuestSelection& row = *m_apRows[nCode];
+    if (row.m_nQuestIndex != -1 && row.GetLockKind() == CButtonQuestSelection::e_LockNone)
+        CGameMenu::SelectMenu(nCode);
+}
+
+void CMenuQuestSelection::OnCloseStart(float)
+{
+    if (GetNextMenu() == kMenuCodeBack)
+        PlayMenuSound(QuestMenus::kSoundBack);
+}
+
+void CMenuQuestSelection::OnClosed()
+{
+    CGameMenu::OnClosed();
+    DrawLetterbox();
+}
+
+void CMenuQuestSelection::DrawDetail(int32_t nQuest)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SQuestRecord* pQuest = pData ? pData->GetQuest(nQuest) : nullptr;
+    if (!pQuest || pQuest->nObjectiveCount <= 0 || pQuest->aObjectives[0].nKind == e_QuestVideo ||
+        pQuest->aObjectives[0].nKind == e_QuestAttackCamp)
+        return;
+    const float fAlpha = GetTransitionRatio();
+    const int32_t nPlayerLevel = QuestMenus::AskPlayerLevel(m_pPlayer);
+    const int32_t nCampLevel = QuestMenus::GetHooks().pfnGetCampLevel ? QuestMenus::GetHooks().pfnGetCampLevel() : 1;
+    char szValue[32];
+    DrawSprite(kSelectDetailX, kSelectPanelY, kPanelOuterTexture, 500.0f, 105.0f, kSelectOuterFrame, kSelectFrameInset, fAlpha, 178, false,
+               0xFF000000u);
+    std::snprintf(szValue, sizeof(szValue), " %d", nCampLevel);
+    SelectDrawLabelValue(1380.0f, 170.0f, 1840.0f, kSelectTextCampLevel, szValue, 25.0f, fAlpha);
+    std::snprintf(szValue, sizeof(szValue), " %d", nPlayerLevel);
+    SelectDrawLabelValue(1380.0f, 205.0f, 1840.0f, kSelectTextPlayerLevel, szValue, 25.0f, fAlpha);
+    DrawSprite(kSelectDetailX, 270.0f, kPanelOuterTexture, 500.0f, 710.0f, kSelectOuterFrame, kSelectFrameInset, fAlpha, 178, false,
+               0xFF000000u);
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    draw.DrawTextCentred(1610.0f, 310.0f, CTextTable::GetText(pQuest->nTitleTextId), 0x1030002u, 30.0f,
+                         ApplyFade(0xFF000000u | kSelectValueColour, fAlpha), 0.0f, 0xFF000000u);
+    DrawSprite(1380.0f, 340.0f, kPanelInnerTexture, 460.0f, 200.0f, kSelectInnerFrame, kSelectFrameInset, fAlpha, 255, false,
+               0xFF000000u);
+    std::snprintf(szValue, sizeof(szValue), " %d", QuestMenus::GetMinLevel(*pQuest));
+    SelectDrawLabelValue(1390.0f, 350.0f, 1820.0f, kSelectTextMinLevel, szValue, 25.0f, fAlpha);
+    const int32_t nTotal = QuestMenus::GetTotalExperience(*pQuest);
+    const float f = QuestMenus::GetRewardFactor(nPlayerLevel);
+    const int32_t anTexts[3] = {kSelectTextExperience, kSelectTextFactor, kSelectTextTotal};
+    char aszValues[3][32];
+    std::snprintf(aszValues[0], 32, " %d", nTotal);
+    std::snprintf(aszValues[1], 32, " %0.1f", double(f));
+    std::snprintf(aszValues[2], 32, " %d", int32_t(float(nTotal) * f));
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const float y = 400.0f + 41.5f * float(i);
+        float w = 0.0f, h = 0.0f;
+        const GlyphCode* pLabel = CTextTable::GetText(anTexts[i]);
+        CEIHM_DrawInterface::MeasureText(pLabel, kSelectTextFont, 24.0f, &w, &h);
+        draw.DrawTextAligned(1400.0f, y, 0, pLabel, kSelectTextFont, 24.0f, ApplyFade(0xFF000000u, fAlpha));
+        draw.DrawString(1400.0f + w, y, 0, aszValues[i], kSelectTextFont, 24.0f, ApplyFade(0xFF000000u, fAlpha));
+    }
+    // The reward items: "<count>x <name>".
+    for (int32_t j = 0; j < pQuest->nRewardCount && j < kRewardEntries; ++j)
+    {
+        const SQuestReward& reward = pQuest->aRewards[j];
+        char szCount[16];
+        std::snprintf(szCount, sizeof(szCount), "%dx ", int(reward.nNumber));
+        const float y = 550.0f + 85.0f * float(j);
+        DrawSprite(1380.0f, y, kPanelInnerTexture, 430.0f, 80.0f, kSelectInnerFrame, kSelectFrameInset, fAlpha, 255, false,
+                   0xFF000000u);
+        draw.DrawString(1400.0f, y + 28.0f, 0, szCount, kSelectTextFont, 24.0f, ApplyFade(0xFF000000u, fAlpha));
+        const SObjectRecord* pItem = pData->GetObjectRecord(reward.nItemIndex);
+        if (pItem && !pItem->textIds.empty())
+            draw.DrawTextAligned(1450.0f, y + 28.0f, 0, CTextTable::GetText(pItem->textIds.front()), kSelectTextFont, 24.0f,
+                                 ApplyFade(0xFF000000u, fAlpha));
+    }
+}
+
+void CMenuQuestSelection::DrawMain()
+{
+    if (m_nNpcIndex >= 0)
+    {
+        const float fAlpha = GetTransitionRatio();
+        DrawButtonPrompt(kSelectPanelX, kSelectPanelY, m_nNameTextId, true, -1);
+        DrawSprite(kSelectPanelX, kSelectPanelY, kPanelOuterTexture, kSelectPanelWidth, kSelectPanelHeight, kSelectOuterFrame, kSelectFrameInset, fAlpha,
+                   178, false, 0xFF000000u);
+        for (int32_t r = 0; r < m_nRowCount; ++r)
+            if (m_apRows[r] && m_apRows[r]->IsVisible())
+                DrawSprite(kIconX, kRowY + kRowStep * float(r), m_anIcons[r], kIconSize, kIconSize, -1, 0.0f, fAlpha,
+                           0x80, false, 0xFF808080u);
+        const CEIHM_ButtonMatrix* pMatrix = GetMatrix(0);
+        const int32_t nColumn = pMatrix ? pMatrix->GetCursorColumn() : -1;
+        if (nColumn >= 0 && nColumn < m_nRowCount && m_apRows[nColumn] && m_apRows[nColumn]->IsVisible())
+        {
+            const int32_t nQuest = m_apRows[nColumn]->m_nQuestIndex;
+            DrawDetail(nQuest >= m_nGiverFirst && nQuest < m_nGiverFirst + m_nGiverCount ? nQuest
+                                                                                         : m_nGiverFirst + nColumn);
+        }
+    }
+    CGameMenu::DrawMain();
+    if (m_nNpcIndex >= 0 && !QuestMenus::IsKeyboardMouse())
+        DrawTitle(kSelectPanelX, kSelectPanelY, kSelectPanelWidth, kSelectPanelHeight, kSelectTextPadHint, 2);
+}

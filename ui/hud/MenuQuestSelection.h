@@ -1,0 +1,97 @@
+#pragma once
+// The quest list of a quest-giver NPC (menu index 23): up to 64 quests the NPC gives and the talking player
+// may see, each row with its status icon, and the detail panel of the quest under the cursor (the camp and
+// player levels, the title, the minimum level, the experience and the reward items). A quest whose start
+// condition fails is hidden (QuestOver unless the player had it, and unknown kinds) or locked (a building,
+// the player's level, the camp's level), its lock told on the row. The first AutoStart quest of the range is
+// chosen at once. Choosing a row closes the screen with the row's number; the talk component then reads
+// GetSelectedQuest. CButtonQuestSelection is the row button. Main thread only.
+#include <cstdint>
+#include <memory>
+
+#include "ui/framework/buttons/GameButtons.h"
+#include "ui/framework/menus/GameMenu.h"
+
+class CGameEntity;
+class CButtonListInventory;
+
+// A row of the quest list: the quest's title, whether the player has done it, and its lock.
+class CButtonQuestSelection final : public CGameButton
+{
+public:
+    static constexpr int32_t kTitleCapacity = 128;
+    enum ELock : int32_t
+    {
+        e_LockNone = 0,
+        e_LockBuilding = 3,
+        e_LockPlayerLevel = 4,
+        e_LockCampLevel = 5,
+    };
+    CButtonQuestSelection(float x, float y, float fWidth, float fHeight);
+    void SetTitle(const GlyphCode* pTitle);
+    const GlyphCode* GetTitle() const { return m_aTitle; }
+    void SetLock(int32_t nKind, int32_t nValue)
+    {
+        m_nLockKind = nKind;
+        m_nLockValue = nValue;
+    }
+    int32_t GetLockKind() const { return m_nLockKind; }
+    int32_t GetLockValue() const { return m_nLockValue; }
+    bool m_bDone = false;
+    int32_t m_nQuestIndex = -1;
+    void Draw() override;
+
+private:
+    GlyphCode m_aTitle[kTitleCapacity] = {};
+    int32_t m_nLockKind = e_LockNone;
+    int32_t m_nLockValue = 0;
+    uint32_t m_nBackground = 0x1042Fu;
+};
+
+class CMenuQuestSelection final : public CGameMenu
+{
+public:
+    static constexpr int32_t kMenuIndex = 23;
+    static constexpr int32_t kRows = 64;
+    static constexpr int32_t kRewardEntries = 10;
+    static constexpr int32_t kCodeReward = 6000;
+    static constexpr float kRowX = 165.0f, kRowY = 175.0f, kRowStep = 95.0f, kRowWidth = 450.0f, kRowHeight = 90.0f;
+    static constexpr float kIconX = 70.0f, kIconSize = 90.0f;
+
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuQuestSelection>(); }
+    static CMenuQuestSelection* Get();
+    CMenuQuestSelection();
+
+    // The talking player, stored before the screen is pushed.
+    void SetPlayer(CGameEntity* pPlayer) { m_pPlayer = pPlayer; }
+    // The rows of the NPC description's quests for the player (see above). A giver without quests closes
+    // the screen at once; a negative index closes it on its next update.
+    void SetNpc(int32_t nNpcIndex);
+    // The chosen quest's index: -1 when the screen closed with -1 or -2.
+    int32_t GetSelectedQuest() const;
+
+    int32_t GetRowCount() const { return m_nRowCount; }
+    const CButtonQuestSelection* GetRow(int32_t n) const { return n >= 0 && n < kRows ? m_apRows[n] : nullptr; }
+    uint32_t GetRowIcon(int32_t n) const { return n >= 0 && n < kRows ? m_anIcons[n] : 0u; }
+    // The status icon of the row's quest (see the table in the source).
+    static uint32_t StatusIcon(bool bVideo, bool bElite, bool bLocked, bool bDone, bool bAlien, int32_t nPlayerLevel);
+
+    void Open() override;
+    void Update(float dt) override;
+    void SelectMenu(int32_t nCode) override;
+    void OnClosed() override;
+    void OnCloseStart(float fTime) override;
+    void DrawMain() override;
+
+private:
+    void DrawDetail(int32_t nQuest);
+
+    int32_t m_nNpcIndex = -1;
+    int32_t m_nGiverFirst = 0;
+    int32_t m_nGiverCount = 0;
+    int32_t m_nNameTextId = -1;
+    int32_t m_nRowCount = 0;
+    CGameEntity* m_pPlayer = nullptr;
+    CButtonQuestSelection* m_apRows[kRows] = {};
+    uint32_t m_anIcons[kRows] = {}; // the rows' status icons (textures)
+};

@@ -1,0 +1,210 @@
+#include "ui/hud/QuestPanelDraw.h"
+
+#include <cstdio>
+
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/TextTable.h"
+#include "game/data/quests/QuestRecords.h"
+#include "game/npc/description/NpcDescriptionTable.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
+#include "ui/framework/menus/GameMenu.h"
+
+namespace QuestPanel
+{
+namespace
+{
+constexpr uint32_t kPanelFont = 0x1030000u;
+constexpr float kPanelTextSize = 25.0f, kPanelLineSize = 24.0f;
+constexpr uint32_t kPanelHeaderColour = 0x79671Cu;
+constexpr int32_t kPanelOuterFrame = 163, kPanelInnerFrame = 171;
+constexpr int32_t kPanelTextGather = 0x1020051, kPanelTextTalk = 0x1020054, kPanelTextKill = 0x1020050, kPanelTextProtect = 0x1020052;
+constexpr int32_t kPanelIconDone = 229, kPanelIconNotDone = 230;
+constexpr uint32_t kPanelHeldColour = 0xFF208020u, kPanelMissingColour = 0xFF802020u;
+
+// Draws the pieces of one line one after the other; each piece is a text id (nText != -1) or a string.
+class CPanelLine
+{
+public:
+    CPanelLine(float x, float y, uint32_t nColour) : m_fX(x), m_fY(y), m_nColour(nColour) {}
+    CPanelLine& Text(int32_t nText) { return Glyphs(CTextTable::GetText(nText)); }
+    CPanelLine& Glyphs(const GlyphCode* pText)
+    {
+        if (!pText)
+            return *this;
+        float w = 0.0f, h = 0.0f;
+        CEIHM_DrawInterface::MeasureText(pText, kPanelFont, kPanelLineSize, &w, &h);
+        GetDrawInterface().DrawText(m_fX, m_fY, pText, kPanelFont, kPanelLineSize, m_nColour, 0.0f, 0xFF808080u);
+        m_fX += w;
+        return *this;
+    }
+    CPanelLine& String(const char* pText)
+    {
+        GlyphCode aGlyphs[128];
+        TextToGlyphs(aGlyphs, pText, 128);
+        return Glyphs(aGlyphs);
+    }
+
+private:
+    float m_fX, m_fY;
+    uint32_t m_nColour;
+};
+
+int32_t PanelNpcName(int32_t nNpcIndex)
+{
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    const SNpcDescription* pNpc = pTable && nNpcIndex >= 0 ? pTable->GetDescription(nNpcIndex) : nullptr;
+    return pNpc ? pNpc->nNameTextId : -1;
+}
+
+int32_t PanelItemName(int32_t nItemIndex)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SObjectRecord* pItem = pData ? pData->GetObjectRecord(nItemIndex) : nullptr;
+    return pItem && !pItem->textIds.empty() ? pItem->textIds.front() : -1;
+}
+
+void PanelHeaderBar(float y, int32_t nText, float fAlpha)
+{
+    CGameMenu::DrawSprite(kBoxX, y, CGameMenu::kBlankTexture, kBoxWidth, kHeaderHeight, -1, 0.0f, fAlpha, 255, false,
+                          0xFF000000u);
+    GetDrawInterface().DrawText(kBoxX + 10.0f, y + 2.5f, CTextTable::GetText(nText), kPanelFont, kPanelTextSize,
+                                CGameMenu::ApplyFade(0xFF000000u | kPanelHeaderColour, fAlpha), 0.0f, 0xFF000000u);
+}
+
+void PanelBox(float y, float fWidth, float fHeight, float fAlpha)
+{
+    CGameMenu::DrawSprite(kBoxX, y, CGameMenu::kPanelInnerTexture, fWidth, fHeight, kPanelInnerFrame, 5.0f, fAlpha, 255,
+                          false, 0xFF000000u);
+}
+} // namespace
+
+void DrawFrame(float fAlpha, float fRewardsWidth)
+{
+    CGameMenu::DrawSprite(kPanelX, kPanelY, CGameMenu::kPanelOuterTexture, kPanelWidth, kPanelHeight, kPanelOuterFrame, 5.0f,
+                          fAlpha, 178, false, 0xFF000000u);
+    PanelHeaderBar(kDescriptionY, kTextDescription, fAlpha);
+    PanelBox(kDescriptionY + 40.0f, kBoxWidth, kBoxHeight, fAlpha);
+    PanelHeaderBar(kObjectivesY, kTextObjectives, fAlpha);
+    PanelBox(kObjectivesY + 40.0f, kBoxWidth, kBoxHeight, fAlpha);
+    PanelHeaderBar(kRewardsY, kTextRewards, fAlpha);
+    PanelBox(kRewardsY + 40.0f, fRewardsWidth, kRewardsBoxHeight, fAlpha);
+}
+
+void DrawDescription(int32_t nSummaryTextId, int32_t nLines, float fAlpha)
+{
+    float y = kDescriptionY + 45.0f;
+    for (int32_t i = 0; i < nLines; ++i)
+    {
+        const GlyphCode* pLine = CTextTable::GetText(nSummaryTextId + i);
+        if (!pLine || !pLine[0])
+            continue;
+        GetDrawInterface().DrawText(540.0f, y, pLine, kPanelFont, kPanelTextSize, CGameMenu::ApplyFade(0xFF000000u, fAlpha), 0.0f,
+                                    0xFF000000u);
+        y += 27.5f;
+    }
+}
+
+float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, float fAlpha, int32_t nState,
+                        const uint16_t* aHeld)
+{
+    const uint32_t nColour = CGameMenu::ApplyFade(0xFF000000u, fAlpha);
+    if (nState != -1)
+        GetDrawInterface().DrawSpriteAt(x - 35.0f, y, GetMenuSprite(nState == 2 ? kPanelIconDone : kPanelIconNotDone), 1.0f, 1.0f,
+                                        CGameMenu::ApplyFade(0xFF808080u, fAlpha));
+    char szCount[32];
+    switch (objective.nKind)
+    {
+    case e_QuestGather:
+        for (int32_t i = 0; i < objective.nItemCount && i < SQuestObjective::kMaxItems; ++i, y += 25.0f)
+        {
+            std::snprintf(szCount, sizeof(szCount), " x%d", int(objective.aItems[i].nNumber));
+            CPanelLine(x, y, nColour).Text(kPanelTextGather).String(" : ").Text(PanelItemName(objective.aItems[i].nItemIndex)).String(szCount);
+        }
+        return y;
+    case e_QuestTalk:
+    case e_QuestProtect:
+        for (int32_t i = 0; i < objective.nNpcCount && i < 5; ++i, y += 25.0f)
+        {
+            const SQuestNpcEntry& npc = objective.aNpcs[i];
+            if (npc.nNpcIndex < 0)
+            {
+                CPanelLine(x, y, nColour).String("NPC_ERROR");
+                y += 25.0f;
+                if (nState == -1)
+                    return y; // the briefing ends the objective there; the results go on
+                continue;
+            }
+            const int32_t nName = objective.nKind == e_QuestTalk && npc.nNameTextId != -1 ? npc.nNameTextId
+                                                                                         : PanelNpcName(npc.nNpcIndex);
+            CPanelLine(x, y, nColour).Text(objective.nKind == e_QuestTalk ? kPanelTextTalk : kPanelTextProtect).String(" : ").Text(nName);
+        }
+        return y;
+    case e_QuestKill:
+    {
+        int32_t nPreviousGroup = -1;
+        for (int32_t i = 0; i < objective.nNpcCount && i < SQuestObjective::kMaxNpcs; ++i)
+        {
+            const SQuestNpcEntry& npc = objective.aNpcs[i];
+            if (npc.nNpcIndex < 0)
+                continue;
+            if (npc.nElement != nPreviousGroup)
+            {
+                std::snprintf(szCount, sizeof(szCount), " x%d", int(npc.nNumber));
+                CPanelLine(x, y, nColour).Text(kPanelTextKill).String(" : ").Text(PanelNpcName(npc.nNpcIndex)).String(szCount);
+                y += 25.0f;
+            }
+            nPreviousGroup = npc.nElement;
+        }
+        return y;
+    }
+    case e_QuestPossess:
+        for (int32_t g = 0; g < objective.nGroupCount && g < SQuestObjective::kMaxItems; ++g)
+        {
+            const SQuestPossessGroup& group = objective.aGroups[g];
+            char szHeading[64];
+            std::snprintf(szHeading, sizeof(szHeading), "Have %d of the following objects : ", int(group.nRequired));
+            CPanelLine(x, y, nColour).String(szHeading);
+            y += 32.4f;
+            for (int32_t i = group.nFirst; i <= group.nLast && i < objective.nItemCount && i < 5; ++i, y += 32.4f)
+            {
+                const SQuestItemEntry& item = objective.aItems[i];
+                const bool bHeld = aHeld && aHeld[i] == item.nNumber;
+                std::snprintf(szCount, sizeof(szCount), " x%d", int(item.nNumber));
+                const uint32_t nItemColour =
+                    nState == -1 ? nColour : CGameMenu::ApplyFade(bHeld ? kPanelHeldColour : kPanelMissingColour, fAlpha);
+                CPanelLine(x + 0.025f * kPanelWidth, y, nItemColour).Text(PanelItemName(item.nItemIndex)).String(szCount);
+            }
+        }
+        return y;
+    case e_QuestTrigger:
+    case e_QuestOpen:
+        CPanelLine(x, y, nColour).Text(objective.nObjectiveTextId);
+        return y + 32.4f;
+    case e_QuestDestroy:
+        std::snprintf(szCount, sizeof(szCount), objective.nCount >= 2 ? " x%d" : "", int(objective.nCount));
+        CPanelLine(x, y, nColour).Text(objective.nObjectiveTextId).String(szCount);
+        return y + 32.4f;
+    default:
+        CPanelLine(x, y, nColour).String("OBJECTIVE_ERROR_NOT_DEFINED");
+        return y + 25.0f;
+    }
+}
+
+void DrawValueLine(float x, float y, int32_t nLabel, const char* pValue, float fAlpha)
+{
+    CPanelLine(x, y, CGameMenu::ApplyFade(0xFF000000u, fAlpha)).Text(nLabel).String(pValue);
+}
+
+void DrawReward(float x, float y, const SQuestRecord& quest, int32_t nReward, float fAlpha)
+{
+    if (nReward < 0 || nReward >= quest.nRewardCount || nReward >= kMaxQuestRewards)
+        return;
+    const SQuestReward& reward = quest.aRewards[nReward];
+    CGameMenu::DrawSprite(x, y, CGameMenu::kPanelInnerTexture, 420.0f, 80.0f, kPanelInnerFrame, 5.0f, fAlpha, 255, false,
+                          0xFF000000u);
+    char szCount[16];
+    std::snprintf(szCount, sizeof(szCount), "%dx ", int(reward.nNumber));
+    CPanelLine(x + 20.0f, y + 28.0f, CGameMenu::ApplyFade(0xFF000000u, fAlpha)).String(szCount).Text(PanelItemName(reward.nItemIndex));
+}
+} // namespace QuestPanel

@@ -1,0 +1,30 @@
+#pragma once
+// The drawing the quest briefing (25) and the quest results (26) share: the main panel with its boxes and
+// header bars, the description run, the objective lines by kind and the experience lines. Main thread only.
+#include <cstdint>
+
+struct SQuestRecord;
+struct SQuestObjective;
+
+namespace QuestPanel
+{
+constexpr float kPanelX = 500.0f, kPanelY = 150.0f, kPanelWidth = 925.0f, kPanelHeight = 850.0f;
+constexpr float kBoxX = 520.0f, kBoxWidth = 885.0f;
+constexpr float kDescriptionY = 160.0f, kObjectivesY = 390.0f, kRewardsY = 620.0f;
+constexpr float kHeaderHeight = 30.0f, kBoxHeight = 180.0f, kRewardsBoxHeight = 255.0f;
+constexpr int32_t kTextDescription = 0x1023F57, kTextObjectives = 0x1023F58, kTextMain = 0x1023F59;
+constexpr int32_t kTextSecondary = 0x1023F5A, kTextRewards = 0x1023F5B;
+
+// The panel and the three header bars with their boxes (the rewards box fWidth wide).
+void DrawFrame(float fAlpha, float fRewardsWidth);
+// The description run from the summary text id, nLines lines 27.5 apart in its box.
+void DrawDescription(int32_t nSummaryTextId, int32_t nLines, float fAlpha);
+// One objective's lines at (x, y); returns the y that follows. nState -1 draws no status icon, else the
+// icon of a completed (2) or other objective; aHeld are a Possess objective's held counts (may be null).
+float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, float fAlpha, int32_t nState,
+                        const uint16_t* aHeld);
+// A label text followed by a formatted value, at (x, y) in the panel's text.
+void DrawValueLine(float x, float y, int32_t nLabel, const char* pValue, float fAlpha);
+// The reward item's label "<count>x <name>" at (x, y).
+void DrawReward(float x, float y, const SQuestRecord& quest, int32_t nReward, float fAlpha);
+} // namespace QuestPanel
