@@ -43,7 +43,9 @@ void CIRC::Disconnect()
 
 void CIRC::Update(float fSeconds)
 {
-    if (m_nState == e_InChannel && m_pSession && !m_pSession->IsConnected())
+    // A lost connection ends the bot's stay; a connection the library gave up while connecting as well, so
+    // that the manager learns of it rather than waiting for ever.
+    if (m_nState != e_Disconnected && m_pSession && !m_pSession->IsConnected())
         Disconnect();
     m_pClient->Poll();
     for (CIRCAction* p = m_pFirstAction; p;)

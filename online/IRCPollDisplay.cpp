@@ -11,6 +11,22 @@ namespace
 {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kPopEnd = 0.559f;
+constexpr size_t kGlyphs = 256;
+
+// A UTF-8 text of the display in glyphs (a per-call buffer, main thread).
+const GlyphCode* Glyphs(const char* pText)
+{
+    static GlyphCode s_aGlyphs[4][kGlyphs];
+    static int s_nNext = 0;
+    GlyphCode* pOut = s_aGlyphs[s_nNext++ & 3];
+    Utf8TextToGlyphs(pOut, pText ? pText : "", kGlyphs);
+    return pOut;
+}
+
+bool IsEmpty(const GlyphCode* pText)
+{
+    return !pText || *pText == kGlyphEnd;
+}
 } // namespace
 
 void CIRCPollDisplay::Show()
@@ -67,7 +83,7 @@ void CIRCPollDisplay::DrawBanner(const SPollChoice& choice, int32_t nIndex)
     const char* pKey = choice.sKey[0] == '#' ? choice.sKey + 1 : choice.sKey;
     std::strncpy(sKey, pKey, sizeof(sKey) - 1);
     float fTextWidth = 0.0f, fTextHeight = 0.0f;
-    shell.MeasureText(sKey, kFontLarge, 38.0f, &fTextWidth, &fTextHeight);
+    shell.MeasureText(Glyphs(sKey), kFontLarge, 38.0f, &fTextWidth, &fTextHeight);
     float fCapWidth = 0.0f, fCapHeight = 0.0f, fSpacingWidth = 0.0f, fSpacingHeight = 0.0f;
     float fRightWidth = 0.0f, fRightHeight = 0.0f;
     shell.GetSpriteSize(ITwitchShell::e_BannerLeft, false, &fCapWidth, &fCapHeight);
@@ -82,7 +98,7 @@ void CIRCPollDisplay::DrawBanner(const SPollChoice& choice, int32_t nIndex)
     shell.DrawSprite(ITwitchShell::e_BannerRight, false, x + fCapWidth + fMiddle, y, fRightWidth, fRightHeight, nGrey,
                      false);
     const uint32_t nHalf = (kBannerTextColour >> 1) & 0x7F7F7Fu;
-    shell.DrawText(x + fSpacingWidth / 2.0f, y, ITwitchShell::e_Left, sKey, kFontLarge, 38.0f, Colour(nHalf, a));
+    shell.DrawText(x + fSpacingWidth / 2.0f, y, ITwitchShell::e_Left, Glyphs(sKey), kFontLarge, 38.0f, Colour(nHalf, a));
     float fIconWidth = 0.0f, fIconHeight = 0.0f;
     shell.GetSpriteSize(choice.nIcon, true, &fIconWidth, &fIconHeight);
     if (fIconWidth > 0.0f)
@@ -96,9 +112,9 @@ float CIRCPollDisplay::DrawTitle(float y)
     shell.GetSpriteSize(ITwitchShell::e_ColumnBackground, false, &fWidth, &fHeight);
     shell.DrawSprite(ITwitchShell::e_ColumnBackground, false, m_fAnchorX - fWidth, y, fWidth, fHeight,
                      Colour(0xFFFFFF, m_fAlpha), true);
-    const char* pTitle = m_Definition.nTitle != -1 ? shell.GetText(m_Definition.nTitle) : nullptr;
+    const GlyphCode* pTitle = m_Definition.nTitle != -1 ? shell.GetText(m_Definition.nTitle) : nullptr;
     if (!pTitle)
-        pTitle = m_Definition.sName;
+        pTitle = Glyphs(m_Definition.sName);
     float fTextWidth = 0.0f, fTextHeight = 0.0f;
     shell.MeasureText(pTitle, kFontLarge, 38.0f, &fTextWidth, &fTextHeight);
     shell.DrawText(m_fAnchorX - kTextGap, y, ITwitchShell::e_Right, pTitle, kFontLarge, 38.0f,
@@ -113,20 +129,20 @@ float CIRCPollDisplay::DrawDescription(float y)
     float fWidth = 0.0f, fHeight = 0.0f;
     if (m_Definition.nDescription == -1)
     {
-        shell.MeasureText("", kFontMedium, 25.0f, &fWidth, &fHeight);
-        shell.DrawText(m_fAnchorX - kTextGap, y, ITwitchShell::e_Right, "", kFontMedium, 25.0f, nColour);
+        shell.MeasureText(Glyphs(""), kFontMedium, 25.0f, &fWidth, &fHeight);
+        shell.DrawText(m_fAnchorX - kTextGap, y, ITwitchShell::e_Right, Glyphs(""), kFontMedium, 25.0f, nColour);
         return y + fHeight;
     }
     constexpr int32_t kMaxLines = 16;
     for (int32_t i = 0; i < kMaxLines; ++i)
     {
-        const char* pLine = shell.GetText(m_Definition.nDescription + i);
+        const GlyphCode* pLine = shell.GetText(m_Definition.nDescription + i);
         if (!pLine)
             break;
         shell.MeasureText(pLine, kFontMedium, 25.0f, &fWidth, &fHeight);
         shell.DrawText(m_fAnchorX - kTextGap, y, ITwitchShell::e_Right, pLine, kFontMedium, 25.0f, nColour);
         y += fHeight > 0.0f ? fHeight : 25.0f;
-        if (!*pLine)
+        if (IsEmpty(pLine))
             break;
     }
     return y;
@@ -153,8 +169,8 @@ float CIRCPollDisplay::DrawChoices(float y)
         float fLineY = y + fIconHeight;
         const float fCentre = x + fIconWidth / 2.0f;
         float fWidth = 0.0f, fHeight = 0.0f;
-        shell.MeasureText(choice.sKey, kFontSmall, 30.0f, &fWidth, &fHeight);
-        shell.DrawText(fCentre, fLineY, ITwitchShell::e_Centre, choice.sKey, kFontSmall, 30.0f, nColour);
+        shell.MeasureText(Glyphs(choice.sKey), kFontSmall, 30.0f, &fWidth, &fHeight);
+        shell.DrawText(fCentre, fLineY, ITwitchShell::e_Centre, Glyphs(choice.sKey), kFontSmall, 30.0f, nColour);
         fLineY += fHeight > 0.0f ? fHeight : 30.0f;
         char sValue[32] = {};
         if (m_Definition.nDisplay == SPollDefinition::e_Ratio)
@@ -164,8 +180,8 @@ float CIRCPollDisplay::DrawChoices(float y)
             std::snprintf(sValue, sizeof(sValue), "%d", static_cast<int>(choice.fVotes));
         if (sValue[0])
         {
-            shell.MeasureText(sValue, kFontSmall, 30.0f, &fWidth, &fHeight);
-            shell.DrawText(fCentre, fLineY, ITwitchShell::e_Centre, sValue, kFontSmall, 30.0f, nColour);
+            shell.MeasureText(Glyphs(sValue), kFontSmall, 30.0f, &fWidth, &fHeight);
+            shell.DrawText(fCentre, fLineY, ITwitchShell::e_Centre, Glyphs(sValue), kFontSmall, 30.0f, nColour);
             fLineY += fHeight > 0.0f ? fHeight : 30.0f;
         }
         fBottom = std::max(fBottom, fLineY);

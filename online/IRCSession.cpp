@@ -93,42 +93,15 @@ constexpr SHandlerRow kHandlers[] = {{"CONNECT", HandleConnect}, {"JOIN", Handle
 void OnLibraryEvent(irc_session_t* pHandle, const char* pEvent, const char* pOrigin, const char** ppParams,
                     unsigned nCount)
 {
-    CSession* pSession = CSession::FindByHandle(pHandle);
-    if (!pSession)
-        return;
-    const char* pName = pEvent ? pEvent : "";
-    pSession->Log("IRC %08X: [%-25s] from '%s' params:%s", static_cast<unsigned>(reinterpret_cast<uintptr_t>(pHandle)),
-                  pName, pOrigin ? pOrigin : "", JoinParams(ppParams, nCount).c_str());
-    Event::SEvent event;
-    event.pSession = pSession;
-    event.pName = pName;
-    event.pOrigin = pOrigin;
-    event.ppParams = ppParams;
-    event.nParams = ppParams ? nCount : 0;
-    for (const SHandlerRow& row : kHandlers)
-        if (strcasecmp(row.pName, pName) == 0 && row.pHandler(*pSession, event))
-            return;
-    pSession->GetListener()->OnEvent(event);
+    if (CSession* pSession = CSession::FindByHandle(pHandle))
+        pSession->HandleEvent(pEvent, pOrigin, ppParams, nCount);
 }
 
 void OnLibraryNumeric(irc_session_t* pHandle, unsigned nCode, const char* pOrigin, const char** ppParams,
                       unsigned nCount)
 {
-    CSession* pSession = CSession::FindByHandle(pHandle);
-    if (!pSession)
-        return;
-    const char* pName = GetNumericName(nCode);
-    pSession->Log("IRC %08X: [%-25s] from '%s' params:%s", static_cast<unsigned>(reinterpret_cast<uintptr_t>(pHandle)),
-                  pName, pOrigin ? pOrigin : "", JoinParams(ppParams, nCount).c_str());
-    Event::SEvent event;
-    event.pSession = pSession;
-    event.pName = pName;
-    event.nCode = nCode;
-    event.pOrigin = pOrigin;
-    event.ppParams = ppParams;
-    event.nParams = ppParams ? nCount : 0;
-    if (!pSession->GetListener()->OnNumeric(event))
-        pSession->GetListener()->OnEvent(event);
+    if (CSession* pSession = CSession::FindByHandle(pHandle))
+        pSession->HandleNumeric(nCode, pOrigin, ppParams, nCount);
 }
 
 bool Ok(int nResult)
@@ -251,6 +224,39 @@ bool CSession::Message(const char* pTarget, const char* pText)
     return m_pHandle && pTarget && pText && Ok(irc_cmd_msg(m_pHandle, pTarget, pText));
 }
 
+void CSession::HandleEvent(const char* pEvent, const char* pOrigin, const char** ppParams, unsigned nCount)
+{
+    const char* pName = pEvent ? pEvent : "";
+    Log("IRC %08X: [%-25s] from '%s' params:%s", static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_pHandle)), pName,
+        pOrigin ? pOrigin : "", JoinParams(ppParams, nCount).c_str());
+    Event::SEvent event;
+    event.pSession = this;
+    event.pName = pName;
+    event.pOrigin = pOrigin;
+    event.ppParams = ppParams;
+    event.nParams = ppParams ? nCount : 0;
+    for (const SHandlerRow& row : kHandlers)
+        if (strcasecmp(row.pName, pName) == 0 && row.pHandler(*this, event))
+            return;
+    m_pListener->OnEvent(event);
+}
+
+void CSession::HandleNumeric(unsigned nCode, const char* pOrigin, const char** ppParams, unsigned nCount)
+{
+    const char* pName = GetNumericName(nCode);
+    Log("IRC %08X: [%-25s] from '%s' params:%s", static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_pHandle)), pName,
+        pOrigin ? pOrigin : "", JoinParams(ppParams, nCount).c_str());
+    Event::SEvent event;
+    event.pSession = this;
+    event.pName = pName;
+    event.nCode = nCode;
+    event.pOrigin = pOrigin;
+    event.ppParams = ppParams;
+    event.nParams = ppParams ? nCount : 0;
+    if (!m_pListener->OnNumeric(event))
+        m_pListener->OnEvent(event);
+}
+
 // [SECTION] channel
 
 CChannel::CChannel(CSession* pSession) : m_pSession(pSession)
@@ -314,15 +320,16 @@ void CClient::Poll()
     FD_ZERO(&readSet);
     FD_ZERO(&writeSet);
     int nHighest = 0;
+    // Sessions without a connection have no sockets: they are left out rather than reported every frame.
     for (CSession* p = CSession::GetFirst(); p; p = p->GetNext())
-        if (p->GetHandle() && irc_add_select_descriptors(p->GetHandle(), &readSet, &writeSet, &nHighest) != 0)
+        if (p->IsConnected() && irc_add_select_descriptors(p->GetHandle(), &readSet, &writeSet, &nHighest) != 0)
             p->Log("irc_add_select_descriptors: %s", irc_strerror(irc_errno(p->GetHandle())));
     if (PlatformSelectNoWait(&readSet, &writeSet, nHighest) < 0)
         return;
     for (CSession* p = CSession::GetFirst(); p;)
     {
         CSession* pNext = p->GetNext(); // a listener may end sessions other than this one's successor
-        if (p->GetHandle() && irc_process_select_descriptors(p->GetHandle(), &readSet, &writeSet) != 0)
+        if (p->IsConnected() && irc_process_select_descriptors(p->GetHandle(), &readSet, &writeSet) != 0)
             p->Disconnect();
         p = pNext;
     }

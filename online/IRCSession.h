@@ -81,6 +81,11 @@ public:
     // One line to "irc.log" (cut to 8,190 characters); a secret given to Connect is masked.
     void Log(const char* pFormat, ...) __attribute__((format(printf, 2, 3)));
 
+    // A named library event (name, origin, parameters): logged, then dispatched to the listener.
+    void HandleEvent(const char* pEvent, const char* pOrigin, const char** ppParams, unsigned nCount);
+    // A numeric reply: logged with its name, then OnNumeric, and OnEvent when that declines it.
+    void HandleNumeric(unsigned nCode, const char* pOrigin, const char** ppParams, unsigned nCount);
+
     irc_session_s* GetHandle() const { return m_pHandle; }
     Event::IListener* GetListener() const { return m_pListener; }
     CSession* GetNext() const { return m_pNext; }

@@ -114,6 +114,7 @@ void CTwitchManager::Disconnect()
         m_pBot->Disconnect();
     if (m_nState != e_Idle)
         LogPrintf("Twitch: chat disconnected\n");
+    m_bReconnecting = false;
     m_nState = e_Idle;
     m_nStatus = e_StatusOff;
 }
@@ -186,6 +187,13 @@ void CTwitchManager::Update(float fSeconds)
         {
             LogPrintf("Twitch: in the chat channel %s\n", m_pBot->GetChannelName());
             m_nState = e_InChannel;
+            m_bReconnecting = true;
+        }
+        else if (m_pBot->GetState() == CIRC::e_Disconnected && m_bReconnecting)
+        {
+            // The chat was there before: keep trying, once a second, until it is back or the player leaves.
+            m_fReconnectTimer = kReconnectDelay;
+            m_nState = e_WaitingToReconnect;
         }
         else if (m_pBot->GetState() == CIRC::e_Disconnected)
         {

@@ -84,6 +84,7 @@ private:
     std::unique_ptr<CIRCActionPool> m_pPool;
     std::unique_ptr<CIRCDebugCommands> m_pDebugCommands;
     bool m_bDebugAttached = false;
+    bool m_bReconnecting = false; // the channel was joined since the last Connect
     IHttpClient::IHandle* m_pRequest = nullptr;
     std::string m_sToken;          // secret
     std::string m_sValidatedToken; // secret

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/foundation/text/GlyphText.h"
+
 struct STwitchSettings
 {
     bool bNotices = true;          // countdown notices shown
@@ -46,18 +48,18 @@ public:
     virtual float GetPollColumnTop() const { return 200.0f; }
     // The countdown notice with the seconds left; false when the notice feed is not on screen.
     virtual bool PostCountdownNotice(int32_t /*nSeconds*/) { return false; }
-    // A text-table name's id (-1 none) and an id's text (UTF-8; null when none).
+    // A text-table name's id (-1 none) and an id's text (null when none).
     virtual int32_t FindTextId(const char* /*pName*/) const { return -1; }
-    virtual const char* GetText(int32_t /*nTextId*/) const { return nullptr; }
+    virtual const GlyphCode* GetText(int32_t /*nTextId*/) const { return nullptr; }
 
     // 2D drawing in the 1920 x 1080 design space; colours 0xAARRGGBB.
-    virtual bool MeasureText(const char* /*pText*/, uint32_t /*nFont*/, float /*fSize*/, float* pWidth,
+    virtual bool MeasureText(const GlyphCode* /*pText*/, uint32_t /*nFont*/, float /*fSize*/, float* pWidth,
                              float* pHeight) const
     {
         *pWidth = *pHeight = 0.0f;
         return false;
     }
-    virtual void DrawText(float /*x*/, float /*y*/, int32_t /*nAlign*/, const char* /*pText*/, uint32_t /*nFont*/,
+    virtual void DrawText(float /*x*/, float /*y*/, int32_t /*nAlign*/, const GlyphCode* /*pText*/, uint32_t /*nFont*/,
                           float /*fSize*/, uint32_t /*nColour*/)
     {
     }
