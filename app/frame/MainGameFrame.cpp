@@ -25,6 +25,8 @@
 #include "online/CheatModes.h"
 #include "online/HttpClient.h"
 #include "online/TwitchManager.h"
+#include "app/session/TwitchShell.h"
+#include "game/entities/session/MainGameValues.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/WarningManager.h"
 #include "game/entities/session/MainGameValues.h"
@@ -193,6 +195,8 @@ int CMainGame::Frame()
     Network::UpdateNetworkNotices(dt);
     ErrorViewer::CWarningManager::UpdateAll(1);
     CTwitchManager::Get().Update(dt);
+    if (MainGameIsNetworkDebugDisplay())
+        DrawRequestTimingOverlay(dt);
     ScreenPrintf("Polygon drawn: %d", static_cast<int>(GetFrameTriangleCount()));
 
     // 8: the cheat sequence and the debug keys.

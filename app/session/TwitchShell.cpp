@@ -12,7 +12,9 @@
 #include "game/data/database/TextTable.h"
 #include "game/entities/session/GameSession.h"
 #include "game/player/network/PollEffects.h"
+#include "online/HttpHelper.h"
 #include "online/IRCActionPool.h"
+#include "online/RequestTimings.h"
 #include "online/TwitchManager.h"
 #include "online/TwitchShell.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -205,4 +207,25 @@ void InstallTwitchShell()
 {
     SetTwitchShell(&s_TwitchShell);
     InstallPollEffects();
+    HTTPHelper::SetTimingSink(
+        [](const char* pName, float fElapsed, const char* const* ppNames, const float* pTimes, int nCount) {
+            SRequestTiming& timing = RecordRequestTiming(nCount, pName, fElapsed);
+            for (int32_t i = 0; i < timing.nCount; ++i)
+            {
+                std::snprintf(timing.aEntries[i].sName, sizeof(timing.aEntries[i].sName), "%s",
+                              ppNames[i] ? ppNames[i] : "");
+                timing.aEntries[i].fMs = pTimes[i];
+            }
+        });
+}
+
+void DrawRequestTimingOverlay(float fFrameTime)
+{
+    DrawRequestTimings(fFrameTime, [](float x, float y, const char* pText, uint32_t nFont, float fSize,
+                                      uint32_t nColour, uint32_t nShadow) {
+        GlyphCode aText[kGlyphs];
+        Utf8TextToGlyphs(aText, pText, kGlyphs);
+        GetDrawInterface().DrawTextAligned(x + 1.0f, y + 1.0f, e_TextAlignLeft, aText, nFont, fSize, nShadow);
+        GetDrawInterface().DrawTextAligned(x, y, e_TextAlignLeft, aText, nFont, fSize, nColour);
+    });
 }
