@@ -205,8 +205,8 @@ int CMainGame::Frame()
     // 9: unless the state was the full-screen video: the frame limiter and the render hand-off.
     if (state != e_StateVideo)
     {
-        for (SFadeSlot& fade : m_aFades)
-            fade.Tick(dt);
+        for (SScreenFade& fade : m_aFades)
+            fade.Update(dt);
         if (m_fBlackScreenTime > 0.0f)
         {
             DrawFullScreenColorQuad(0xFF000000, 0);
