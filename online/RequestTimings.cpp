@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -14,6 +15,16 @@ constexpr uint32_t kGrey = 0xFF808080u;
 constexpr uint32_t kSlow = 0xFF801010u;
 constexpr uint32_t kShadow = 0xFF000000u;
 constexpr float kSlowMs = 700.0f;
+
+// The text left-aligned in a field of (nWidth - its length) characters, as "%-*s" with that width pads it.
+std::string Padded(const char* pText, int nWidth)
+{
+    std::string text(pText);
+    const int nField = nWidth - static_cast<int>(text.size());
+    if (nField > static_cast<int>(text.size()))
+        text.append(static_cast<size_t>(nField) - text.size(), ' ');
+    return text;
+}
 } // namespace
 
 SRequestTiming& RecordRequestTiming(int32_t nCount, const char* pLabel, float fTotalMs)
@@ -50,16 +61,14 @@ void DrawRequestTimings(float fFrameTime, const FTimingLine& drawLine)
         if (timing.dAge > kRequestTimingLife || timing.nCount <= 0)
             continue;
         y += 30.0f;
-        const int nWidth = 50 - static_cast<int>(std::strlen(timing.sLabel));
-        std::snprintf(sLine, sizeof(sLine), "%-*s: %0.00f ms", nWidth > 0 ? nWidth : 0, timing.sLabel,
+        std::snprintf(sLine, sizeof(sLine), "%s: %0.00f ms", Padded(timing.sLabel, 50).c_str(),
                       static_cast<double>(timing.fTotalMs));
         drawLine(kX, y, sLine, kFont, 23.0f, kGrey, kShadow);
         y += 5.0f;
         for (int32_t i = 0; i < timing.nCount; ++i)
         {
             const SRequestTiming::SEntry& entry = timing.aEntries[i];
-            const int nNameWidth = 60 - static_cast<int>(std::strlen(entry.sName));
-            std::snprintf(sLine, sizeof(sLine), "%-*s: %0.00f ms", nNameWidth > 0 ? nNameWidth : 0, entry.sName,
+            std::snprintf(sLine, sizeof(sLine), "%s: %0.00f ms", Padded(entry.sName, 60).c_str(),
                           static_cast<double>(entry.fMs));
             const bool bSlow = entry.fMs > kSlowMs;
             y += bSlow ? 18.0f : 15.0f;
