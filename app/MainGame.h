@@ -187,7 +187,7 @@ public:
 
     // The fade slots (ticked each frame outside the full-screen video state).
     static constexpr int kFadeSlots = 4;
-    SFadeSlot& GetFadeSlot(int nSlot) { return m_aFades[nSlot & (kFadeSlots - 1)]; }
+    SScreenFade& GetFadeSlot(int nSlot) { return m_aFades[nSlot & (kFadeSlots - 1)]; }
     // Seconds of black screen still to draw.
     void SetBlackScreenTime(float fSeconds) { m_fBlackScreenTime = fSeconds; }
 
@@ -440,7 +440,7 @@ private:
     int32_t m_nNextScreen = 0;
     void RunLevelChange();
 
-    SFadeSlot m_aFades[kFadeSlots];
+    SScreenFade m_aFades[kFadeSlots];
     float m_fBlackScreenTime = 0.0f;              // seconds
 
     // Game update.

@@ -47,7 +47,7 @@ uint32_t GetLastFullScreenQuadColour()
     return s_nLastQuad;
 }
 
-void SFadeSlot::Start(float fSeconds, uint8_t nFadeKind, uint32_t nRgb)
+void SScreenFade::Start(float fSeconds, uint8_t nFadeKind, uint32_t nRgb)
 {
     fTimeLeft = fSeconds;
     fTotal = fSeconds;
@@ -55,12 +55,12 @@ void SFadeSlot::Start(float fSeconds, uint8_t nFadeKind, uint32_t nRgb)
     nColour = nRgb;
 }
 
-void SFadeSlot::Reset()
+void SScreenFade::Reset()
 {
-    *this = SFadeSlot{};
+    *this = SScreenFade{};
 }
 
-void SFadeSlot::Tick(float fDt)
+void SScreenFade::Update(float fDt)
 {
     if ((!(fTimeLeft > 0.0f) && nKind == e_ScreenFadeFrom) || !(fTimeLeft > -0.2f))
         return;

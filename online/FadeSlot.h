@@ -16,7 +16,7 @@ enum EScreenFadeKind : uint8_t
     e_ScreenFadeTo = 1,     // from the picture to the colour
 };
 
-struct SFadeSlot
+struct SScreenFade
 {
     float fTimeLeft = 0.0f;    // seconds
     float fTotal = 0.0f;       // seconds
@@ -28,5 +28,5 @@ struct SFadeSlot
     void Reset();
     // Advances the fade by dt and draws its quad (alpha 0..254); nothing for a finished fade from a colour,
     // nor for a fade to a colour once the time left, after this step, is 0.2 s or more past its end.
-    void Tick(float fDt);
+    void Update(float fDt);
 };

@@ -21,7 +21,6 @@ CHttpClient* g_pTwitchHttpClient = nullptr;
 
 namespace
 {
-std::string s_sNewsPath = "apinews"; // main thread
 
 // The number of initialised clients: libcurl's global state lives while it is above 0.
 std::mutex s_GlobalLock;
@@ -492,22 +491,4 @@ void CHttpClient::Free(CHttpClient** ppClient)
     (*ppClient)->Shutdown();
     delete *ppClient;
     *ppClient = nullptr;
-}
-
-// [SECTION] news feed
-
-void SelectNewsFeed(const char* pHost)
-{
-    TraceCall("SelectNewsFeed");
-    if (!pHost)
-        return;
-    if (std::strcmp(pHost, kProductionSaveHost) == 0)
-        s_sNewsPath = "apinews";
-    else if (std::strcmp(pHost, kDevelopmentSaveHost) == 0)
-        s_sNewsPath = "devapinews";
-}
-
-const char* GetNewsFeedPath()
-{
-    return s_sNewsPath.c_str();
 }

@@ -205,9 +205,3 @@ extern CHttpClient* g_pTwitchHttpClient;
 // The cloud-save hosts that select the statistics service's news path.
 constexpr const char* kProductionSaveHost = "saves.rookfield.net";
 constexpr const char* kDevelopmentSaveHost = "saves-dev.rookfield.net";
-
-// Lets the statistics client choose its news path from the cloud-save host: "apinews" for the
-// production host, "devapinews" for the development host; any other host keeps the current path.
-void SelectNewsFeed(const char* pHost);
-// The news path in force ("apinews" until changed).
-const char* GetNewsFeedPath();

@@ -423,3 +423,9 @@ int PlatformLookupAddresses(const char* pHost, uint32_t* pAddresses, uint32_t nM
     freeaddrinfo(pList);
     return nFound;
 }
+
+int PlatformSelectNoWait(fd_set* pRead, fd_set* pWrite, int nHighest)
+{
+    timeval zero{};
+    return select(nHighest + 1, pRead, pWrite, nullptr, &zero);
+}

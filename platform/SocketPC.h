@@ -81,3 +81,9 @@ bool PlatformLookupHostName(uint32_t nAddress, char* pBuffer, uint32_t nSize);
 // The IPv4 addresses (network order) of a host name, the first nMax into pAddresses; how many the host
 // has (may exceed nMax), -1 on failure.
 int PlatformLookupAddresses(const char* pHost, uint32_t* pAddresses, uint32_t nMax);
+
+// Descriptor sets as the IRC library fills them.
+#include <sys/select.h>
+// Reports which descriptors of the sets (up to nHighest) are ready, without waiting; the sets keep only the
+// ready ones. The count of ready descriptors, or negative on an error.
+int PlatformSelectNoWait(fd_set* pRead, fd_set* pWrite, int nHighest);

@@ -26,6 +26,8 @@
 #include "online/CheatModes.h"
 #include "online/HttpClient.h"
 #include "online/TwitchManager.h"
+#include "app/session/TwitchShell.h"
+#include "game/entities/session/MainGameValues.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/WarningManager.h"
 #include "game/entities/session/MainGameValues.h"
@@ -194,6 +196,8 @@ int CMainGame::Frame()
     Network::UpdateNetworkNotices(dt);
     ErrorViewer::CWarningManager::UpdateAll(1);
     CTwitchManager::Get().Update(dt);
+    if (MainGameIsNetworkDebugDisplay())
+        DrawRequestTimingOverlay(dt);
     ScreenPrintf("Polygon drawn: %d", static_cast<int>(GetFrameTriangleCount()));
 
     // 8: the cheat sequence and the debug keys.
@@ -202,8 +206,8 @@ int CMainGame::Frame()
     // 9: unless the state was the full-screen video: the frame limiter and the render hand-off.
     if (state != e_StateVideo)
     {
-        for (SFadeSlot& fade : m_aFades)
-            fade.Tick(dt);
+        for (SScreenFade& fade : m_aFades)
+            fade.Update(dt);
         if (m_fBlackScreenTime > 0.0f)
         {
             DrawFullScreenColorQuad(0xFF000000, 0);

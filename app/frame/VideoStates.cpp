@@ -77,7 +77,7 @@ bool IsVideoBlackFlagSet()
 
 void CMainGame::FadeFromColor(float fSeconds, uint32_t nRgb)
 {
-    for (SFadeSlot& fade : m_aFades)
+    for (SScreenFade& fade : m_aFades)
         if (!fade.IsActive())
         {
             fade.Start(fSeconds, e_ScreenFadeFrom, nRgb);
@@ -87,7 +87,7 @@ void CMainGame::FadeFromColor(float fSeconds, uint32_t nRgb)
 
 void CMainGame::FadeToColor(float fSeconds, uint32_t nRgb)
 {
-    for (SFadeSlot& fade : m_aFades)
+    for (SScreenFade& fade : m_aFades)
         if (!fade.IsActive())
         {
             fade.Start(fSeconds, e_ScreenFadeTo, nRgb);
@@ -97,7 +97,7 @@ void CMainGame::FadeToColor(float fSeconds, uint32_t nRgb)
 
 bool CMainGame::IsFading() const
 {
-    for (const SFadeSlot& fade : m_aFades)
+    for (const SScreenFade& fade : m_aFades)
         if (fade.IsActive())
             return true;
     return false;

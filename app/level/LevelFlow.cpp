@@ -555,7 +555,7 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     if (!m_pGameConfig->m_bDirectConnection)
         accounts.SetLevelKind(nLevelKind);
     CStatsSteam::Get().LevelStart();
-    for (SFadeSlot& fade : m_aFades)
+    for (SScreenFade& fade : m_aFades)
         fade.Reset();
     // 14: the input recorder.
     if (m_pGameConfig->m_nReplayMode == 1)

@@ -3,6 +3,7 @@
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/debug/Log.h"
 #include "online/HttpHelper.h"
+#include "online/NewsApi.h"
 
 #include <cstring>
 
@@ -93,5 +94,5 @@ void ReadAccessPoint(const char* pPath)
     std::string host = ReadAccessPointHost(pPath);
     HTTPHelper::SetServer(HTTPHelper::e_Https, host.c_str(), ReadAccessPointPort(pPath), HTTPHelper::e_V2,
                           HTTPHelper::e_Steam);
-    SelectNewsFeed(host.c_str());
+    CNewsApi::SelectServer(host.c_str());
 }

@@ -225,6 +225,9 @@ int GameMain(const SGameStartup& startup)
             LogPrintf("Twitch auto-connect with the stored account\n");
             CTwitchManager::Get().Connect(options.m_sTwitchToken.c_str());
         }
+        else
+            LogPrintf("Twitch chat stays off: %s\n", options.m_sTwitchToken.empty() ? "no account token is stored"
+                                                                                     : "automatic connection is off");
     }
 
     // 17: main loop, while the window exists.

@@ -3,6 +3,8 @@
 // Steps whose subsystems are not built yet (the match-making and leaderboard objects) are marked where
 // they run; their log labels keep the order the start-up log is read by. The data services' steps log
 // their own failures and start-up goes on without them.
+#include "app/session/TwitchShell.h"
+#include "online/TwitchManager.h"
 #include "app/MainGame.h"
 #include "game/player/character/Personnage.h"
 #include "game/data/config/LoadingTime.h"
@@ -526,6 +528,8 @@ bool CMainGame::Init(const SDisplaySettings& display)
 
     // 24-25: Twitch interaction, menus.
     LogLoadingTime("avant CIRCInteraction:Init");
+    InstallTwitchShell();
+    CTwitchManager::Get().LoadPolls();
     LogLoadingTime("avant InitMenu");
     m_pMenuList = std::make_unique<CGameMenuList>();
     CProgressTable::Create();

@@ -761,13 +761,13 @@ TEST(FrameHelpers, FadeSlotAlphaFollowsTheTimeLeft)
     };
     for (const SCase& c : cases)
     {
-        SFadeSlot slot;
+        SScreenFade slot;
         slot.Start(c.fTotal, c.nKind, 0x123456);
         int before = 0;
         for (int i = 0; i < c.nTicks; ++i)
         {
             before = GetFullScreenQuadCount();
-            slot.Tick(c.fDt);
+            slot.Update(c.fDt);
         }
         if (c.nExpectedAlpha < 0)
         {

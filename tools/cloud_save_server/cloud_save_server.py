@@ -44,6 +44,7 @@ STATE = {
     "lock": {},        # save id (str) -> {"PlatformId": str, "until": float}
     "rights": {},      # web id (str) -> rights dict
     "inject": [],
+    "twitchUsers": {}, # OAuth token -> the Twitch API's user answer (a dict, or raw text sent as it is)
     "log": [],         # "METHOD path" of each request
     "lockSeconds": 60,
     "tokenSeconds": 300,
@@ -155,6 +156,8 @@ class Handler(BaseHTTPRequestHandler):
         rule = self.injected()
         if rule and self.apply_rule(rule):
             return
+        if parts == ["kraken", "user"]:
+            return self.twitch_user()
         if len(parts) < 3:
             return self.answer(404, {"Error": "NotFound", "Detail": self.path, "CustomErrorCode": 0})
         rest = parts[2:]
@@ -178,6 +181,16 @@ class Handler(BaseHTTPRequestHandler):
                     return self.answer(404, {"Error": "NotFound", "Detail": "rights", "CustomErrorCode": 0})
                 return self.answer(200, rights)
         return self.answer(404, {"Error": "NotFound", "Detail": self.path, "CustomErrorCode": 0})
+
+    def twitch_user(self):
+        value = self.headers.get("Authorization", "")
+        if self.headers.get("Accept", "") != "application/vnd.twitchtv.v3+json":
+            return self.answer(400, {"error": "Bad Request", "status": 400, "message": "API version"})
+        with LOCK:
+            user = STATE["twitchUsers"].get(value[len("OAuth "):]) if value.startswith("OAuth ") else None
+        if user is None:
+            return self.answer(401, {"error": "Unauthorized", "status": 401, "message": "invalid oauth token"})
+        return self.answer(200, user.encode() if isinstance(user, str) else user)
 
     def token(self):
         ticket = self.headers.get("Authorization", "")
@@ -249,6 +262,7 @@ class Handler(BaseHTTPRequestHandler):
                 STATE["rights"].update(update.get("rights", {}))
                 STATE["meta"].update(update.get("meta", {}))
                 STATE["webIds"].update(update.get("webIds", {}))
+                STATE["twitchUsers"].update(update.get("twitchUsers", {}))
                 for key in ("lockSeconds", "tokenSeconds"):
                     if key in update:
                         STATE[key] = update[key]

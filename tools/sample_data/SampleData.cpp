@@ -4,6 +4,7 @@
 #include "tools/sample_data/SampleWeapons.h"
 #include "tools/sample_data/WalkerSamples.h"
 #include "tools/sample_data/CharacterSamples.h"
+#include "tools/sample_data/SampleInteractions.h"
 
 #include "engine/foundation/text/BoundedString.h"
 #include "game/player/character/Personnage.h"
@@ -434,6 +435,8 @@ bool WriteGameDataSamples(const fs::path& root)
     if (!WriteNpcDescriptions(sNpcs.c_str(), {walker, talker}, {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}}},
                               {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {20.0f, "GROUP_WALKERS", true}}}}))
         bOk = Fail("NPC descriptions", sNpcs);
+    if (!WriteSampleInteractions(documents))
+        bOk = false;
 
     // The bare hands' set names the character store's idle, walk, run and sprint.
     SWeaponAnimSet hands;

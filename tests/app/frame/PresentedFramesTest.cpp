@@ -114,7 +114,7 @@ void PresentedFramesTest::ExpectStartUpMoviesShown(const char* szDevice)
         f.nState = game.GetState();
         f.nVideoKind = game.GetVideoKind();
         f.bPicture = g_pVideoPlayer && g_pVideoPlayer->HasPicture();
-        const SFadeSlot& fade = game.GetFadeSlot(0);
+        const SScreenFade& fade = game.GetFadeSlot(0);
         f.fFade = fade.IsActive() && fade.fTotal > 0.0f ? fade.fTimeLeft / fade.fTotal : 0.0f;
         f.bCovered = !game.IsLevelStartFadeDone() || game.GetBlackScreenTime() > 0.0f || game.IsSkipStarted();
         frames.push_back(std::move(f));

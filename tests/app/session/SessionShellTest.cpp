@@ -396,7 +396,7 @@ TEST_F(SessionScreensTest, TheStartHoldsTheScreenBlackThenFadesItInOverThreeQuar
     EXPECT_EQ(nWaiting, 9) << "ten ready frames: the start's own and nine more";
 
     // The spawn started one fade from black; the started session draws nothing of its own.
-    const SFadeSlot* pFade = nullptr;
+    const SScreenFade* pFade = nullptr;
     for (int i = 0; i < CMainGame::kFadeSlots; ++i)
         if (m_pGame->GetFadeSlot(i).IsActive())
         {
@@ -410,13 +410,13 @@ TEST_F(SessionScreensTest, TheStartHoldsTheScreenBlackThenFadesItInOverThreeQuar
     EXPECT_FALSE(UpdateDraws(&nColour));
 
     // The frame's fade pass, frame by frame: the cover's alpha falls from opaque to nothing.
-    SFadeSlot fade = *pFade;
+    SScreenFade fade = *pFade;
     int nLastAlpha = 255;
     bool bHalfway = false;
     for (int i = 0; i < 30; ++i)
     {
         const int nBefore = GetFullScreenQuadCount();
-        fade.Tick(0.75f / 22.0f);
+        fade.Update(0.75f / 22.0f);
         if (GetFullScreenQuadCount() == nBefore)
             break;
         const uint32_t nQuad = GetLastFullScreenQuadColour();

@@ -9,6 +9,7 @@
 #include "net/NetworkLayer.h"
 #include "online/HttpClient.h"
 #include "online/HttpHelper.h"
+#include "online/NewsApi.h"
 
 #include <gtest/gtest.h>
 
@@ -85,11 +86,13 @@ TEST_F(SettingsFilesTest, AccessPointPointsTheCloudSaveClientAndTheNewsFeed)
     EXPECT_EQ(server.nPort, 443);
     EXPECT_EQ(server.sVersion, "v2");
     EXPECT_EQ(server.sPlatform, "steam");
-    EXPECT_STREQ(GetNewsFeedPath(), "devapinews");
-    SelectNewsFeed("elsewhere.net");
-    EXPECT_STREQ(GetNewsFeedPath(), "devapinews");
-    SelectNewsFeed(kProductionSaveHost);
-    EXPECT_STREQ(GetNewsFeedPath(), "apinews");
+    EXPECT_EQ(CNewsApi::GetServerMode(), CNewsApi::e_Development);
+    EXPECT_STREQ(CNewsApi::GetBaseUrl(), "http://stats.rookfield.net/devapinews");
+    EXPECT_EQ(CNewsApi::SelectServer("elsewhere.net"), nullptr);
+    EXPECT_STREQ(CNewsApi::GetBaseUrl(), "http://stats.rookfield.net/devapinews");
+    EXPECT_STREQ(CNewsApi::SelectServer("eu1.saves.rookfield.net"), "http://stats.rookfield.net/apinews");
+    EXPECT_EQ(CNewsApi::GetServerMode(), CNewsApi::e_Production);
+    CNewsApi::SetHost(nullptr);
 
     // A second line names the port (tests use an unprivileged one); anything else keeps 443.
     struct SPortCase

@@ -87,7 +87,7 @@ TEST_F(StartupTest, StartsInOrderAndClosesFromOutsideWithoutWritingSettings)
 
     // Start-up order, then the loop, then shutdown.
     const char* order[] = {"SteamAPI_Init", "CWindowPC::Create", "NetworkInit", "CHttpClient::Create",
-                           "CHttpClient::Create", "CHttpClient::Create", "HTTPHelper::SetServer", "SelectNewsFeed",
+                           "CHttpClient::Create", "CHttpClient::Create", "HTTPHelper::SetServer", "CNewsApi::SelectServer",
                            "CMainGame::CMainGame", "CMainGame::Init", "SetInviteLobby", "CMainGame::OnInviteAccepted",
                            "CTwitchManager::Connect", "SteamAPI_RunCallbacks", "SaveHTTP::Update",
                            "CNetworkRights::UpdateRequests", "NetworkTick", "CTwitchManager::Disconnect",
