@@ -191,7 +191,7 @@ int CMainGame::Frame()
         if (pClient)
             pClient->Update(dt);
     Network::UpdateNetworkNotices(dt);
-    ErrorViewer::CWarningManager::UpdateAll(1);
+    ErrorViewer::GetWarningManager().UpdateAll(dt, true);
     CTwitchManager::Get().Update(dt);
     ScreenPrintf("Polygon drawn: %d", static_cast<int>(GetFrameTriangleCount()));
 
