@@ -37,6 +37,9 @@
 #include "ui/hud/HudQuestTracker.h"
 #include "ui/hud/HudRadialChat.h"
 #include "ui/hud/MenuHud.h"
+#include "ui/camp/MenuCombos.h"
+#include "ui/frontend/MenuPlayerCustomization.h"
+#include "ui/hud/MenuGameOver.h"
 #include "ui/hud/MenuTutorial.h"
 
 #include <memory>
@@ -101,6 +104,9 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuControls_KeyboardConfig::kMenuIndex: return CMenuControls_KeyboardConfig::CreateScreen();
     case CMenuChooseController::kMenuIndex: return CMenuChooseController::CreateScreen();
     case CMenuTutorial::kMenuIndex: return CMenuTutorial::CreateScreen();
+    case CMenuGameOver::kMenuIndex: return CMenuGameOver::CreateScreen();
+    case CMenuCombos::kMenuIndex: return CMenuCombos::CreateScreen();
+    case CMenuPlayerCustomization::kMenuIndex: return CMenuPlayerCustomization::CreateScreen();
     case CHUDNotifications::kScreen: return CHUDNotifications::CreateScreen();
     case CMenuPopUpConfirmation::kMenuIndex: return CMenuPopUpConfirmation::CreateScreen();
     case CMenuPopUpNotification::kMenuIndex: return CMenuPopUpNotification::CreateScreen();
