@@ -72,6 +72,7 @@
 #include "engine/media/video/KelvarVideo.h"
 #include "game/data/database/StringId.h"
 #include "app/session/GameOverShell.h"
+#include "app/session/TwitchScreenShell.h"
 #include "app/session/WarningShell.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/menus/GameMenu.h"
@@ -129,6 +130,7 @@ CMainGame::CMainGame()
     InstallOptionsScreens();
     InstallWarningViewer();
     InstallGameOverScreen();
+    InstallTwitchScreens();
     m_fTimeScale = 1.0f;
     m_pSuspendEvent = CKelvarEvent::Create();
     m_pResumeEvent = CKelvarEvent::Create();
@@ -184,6 +186,7 @@ CMainGame::~CMainGame()
     UninstallOptionsScreens();
     UninstallWarningViewer();
     UninstallGameOverScreen();
+    UninstallTwitchScreens();
     UninstallCustomisationPreview();
     CGameComponent_MovableObject::UninstallFromSession();
     CGameComponent_BuildingTrap::UninstallFromSession();

@@ -39,6 +39,8 @@
 #include "ui/hud/MenuHud.h"
 #include "ui/camp/MenuCombos.h"
 #include "ui/frontend/MenuPlayerCustomization.h"
+#include "ui/frontend/MenuTwitch.h"
+#include "ui/frontend/MenuTwitchAccount.h"
 #include "ui/hud/MenuGameOver.h"
 #include "ui/hud/MenuTutorial.h"
 
@@ -107,6 +109,8 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuGameOver::kMenuIndex: return CMenuGameOver::CreateScreen();
     case CMenuCombos::kMenuIndex: return CMenuCombos::CreateScreen();
     case CMenuPlayerCustomization::kMenuIndex: return CMenuPlayerCustomization::CreateScreen();
+    case CMenuTwitch::kMenuIndex: return CMenuTwitch::CreateScreen();
+    case CMenuTwitchAccount::kMenuIndex: return CMenuTwitchAccount::CreateScreen();
     case CHUDNotifications::kScreen: return CHUDNotifications::CreateScreen();
     case CMenuPopUpConfirmation::kMenuIndex: return CMenuPopUpConfirmation::CreateScreen();
     case CMenuPopUpNotification::kMenuIndex: return CMenuPopUpNotification::CreateScreen();
