@@ -1,7 +1,8 @@
 // The game-over screen and the warnings in the sample camp, drawn by the memory device in stepped game
 // time: the first player dies alone, the game-over screen covers the camp with its dark overlay and the
 // camp's penalty lines; confirming fades to black and brings the player back, standing, near one of the
-// camp's buildings. A text warning half-way into its fade-in is a dark box at the top centre.
+// camp's buildings. A text warning shown over it is half-way into its fade-in 0.5 s later (its box, drawn
+// at the top centre, is black on the black corner shades there; the box itself is the warnings' own test's).
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -159,7 +160,7 @@ TEST(GameOverRun, TheDeadPlayerSeesThePenaltiesThenComesBackStandingNearABuildin
     }
 }
 
-TEST(GameOverRun, TheGameOverPictureIsDarkWithItsLinesAndAWarningBoxShowsAtTheTop)
+TEST(GameOverRun, TheGameOverPictureIsDarkWithItsLinesAndAWarningFadesInOverIt)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
@@ -228,12 +229,6 @@ TEST(GameOverRun, TheGameOverPictureIsDarkWithItsLinesAndAWarningBoxShowsAtTheTo
             nGrey += c.r > 90 && c.g > 90 && c.b > 90;
         }
     EXPECT_GT(nGrey, 5) << "the penalty lines";
-    // The warning's box: darker than the overlay beside it.
-    const SOverRgb box = frame.AtDesign(960.0f, 30.0f);
-    const SOverRgb beside = frame.AtDesign(960.0f, 90.0f);
-    EXPECT_LT(box.r + box.g + box.b, beside.r + beside.g + beside.b)
-        << "box " << box.r << ", " << box.g << ", " << box.b << " beside " << beside.r << ", " << beside.g << ", "
-        << beside.b;
 }
 
 } // namespace
