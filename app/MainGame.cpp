@@ -71,6 +71,9 @@
 #include "engine/media/sound/SoundManager.h"
 #include "engine/media/video/KelvarVideo.h"
 #include "game/data/database/StringId.h"
+#include "app/session/GameOverShell.h"
+#include "app/session/TwitchScreenShell.h"
+#include "app/session/WarningShell.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/input/InputStatus.h"
@@ -125,6 +128,9 @@ CMainGame::CMainGame()
     InstallSessionShell();
     InstallPlayerShell();
     InstallOptionsScreens();
+    InstallWarningViewer();
+    InstallGameOverScreen();
+    InstallTwitchScreens();
     m_fTimeScale = 1.0f;
     m_pSuspendEvent = CKelvarEvent::Create();
     m_pResumeEvent = CKelvarEvent::Create();
@@ -178,6 +184,9 @@ CMainGame::~CMainGame()
     CPersonnage::UninstallFromSession();
     UninstallPlayerShell();
     UninstallOptionsScreens();
+    UninstallWarningViewer();
+    UninstallGameOverScreen();
+    UninstallTwitchScreens();
     UninstallCustomisationPreview();
     CGameComponent_MovableObject::UninstallFromSession();
     CGameComponent_BuildingTrap::UninstallFromSession();

@@ -168,6 +168,10 @@ public:
     void OpenPauseMenu();
     // Back from the pause menu: the pause is lifted and the game plays.
     void ReturnToPlay();
+    // Busy flags (2: a save or load warning is up), set and cleared from the main or the loading thread.
+    void SetBusyFlags(uint32_t nMask) { m_nBusyFlags.fetch_or(nMask); }
+    void ClearBusyFlags(uint32_t nMask) { m_nBusyFlags.fetch_and(~nMask); }
+    uint32_t GetBusyFlags() const { return m_nBusyFlags.load(); }
     uint32_t TakeFrameEventFlags(uint32_t nMask);
     void SetFrameEventFlags(uint32_t nMask);
     uint8_t GetFrameFlags() const { return m_nFrameFlags.load(); }
@@ -402,6 +406,7 @@ private:
     static void OnEngineClockStep(void* pContext, double dShift);
     std::atomic<bool> m_bPauseRequest{false};      // set by menus
     std::atomic<uint32_t> m_nFrameEventFlags{0};
+    std::atomic<uint32_t> m_nBusyFlags{0};
     float m_fTimeScale = 1.0f;
     float m_fMusicFade = 0.0f;                     // seconds, 0..3
     float m_fTimeInLevel = 0.0f;                   // seconds

@@ -198,8 +198,8 @@ void CSaveSync::Update()
     }
     if (m_ShowProgress)
     {
-        if (m_bSending && !m_bProgressShown)
-            m_ShowProgress(true, m_nLastPercent);
+        if (m_bSending)
+            m_ShowProgress(true, m_nLastPercent); // every update, so the display follows the percent
         else if (!m_bSending && m_bProgressShown)
             m_ShowProgress(false, 0);
         m_bProgressShown = m_bSending;

@@ -66,7 +66,8 @@ public:
     uint32_t GetBytesDone() const { return m_nBytesDone; }
     uint32_t GetBytesTotal() const { return m_nBytesTotal; }
     int GetReceivedCount() const { return m_nReceived; }
-    // The progress display (the shell installs it: shows "<text> nn%" while sending, removes it after).
+    // The progress display (the shell installs it): (true, percent) every update while sending, (false, 0)
+    // once after.
     std::function<void(bool bShow, uint32_t nPercent)> m_ShowProgress;
 
     static CSaveSync& Get();

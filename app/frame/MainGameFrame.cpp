@@ -194,7 +194,7 @@ int CMainGame::Frame()
         if (pClient)
             pClient->Update(dt);
     Network::UpdateNetworkNotices(dt);
-    ErrorViewer::CWarningManager::UpdateAll(1);
+    ErrorViewer::GetWarningManager().UpdateAll(dt, true);
     CTwitchManager::Get().Update(dt);
     if (MainGameIsNetworkDebugDisplay())
         DrawRequestTimingOverlay(dt);

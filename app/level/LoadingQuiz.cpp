@@ -410,7 +410,7 @@ int32_t CQCMLoadingScreen::Update(float fDt)
         m_nPosition = 0;
         g_Quiz.m_nSeries = (g_Quiz.m_nSeries + 1) % kSeriesCount;
         ShowAt(0);
-        SetShown();
+        StartShown();
     }
     else
         m_aQuestions[CurrentQuestionNumber()].Prepare();

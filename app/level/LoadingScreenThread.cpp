@@ -243,10 +243,10 @@ void CThreadResourceLoader::Run()
         m_fScreenSeconds.store(m_fScreenSeconds.load() + dt);
         s_Flags.bBusy.store(bBusy);
         pScreen->Draw();
-        // Over the screen: the peers of the room, the warnings of layers 1 and 2.
+        // Over the screen: the peers of the room, the warnings of kinds 1 and 2.
         PeerOverlay();
-        ErrorViewer::CWarningManager::UpdateOne(1, dt);
-        ErrorViewer::CWarningManager::UpdateOne(2, dt);
+        ErrorViewer::GetWarningManager().UpdateOne(dt, false, ErrorViewer::e_WarningSaveInProgress);
+        ErrorViewer::GetWarningManager().UpdateOne(dt, false, ErrorViewer::e_WarningHomeButtonDisabled);
         EndLoadingFrame(pBatch);
         if (immediate.owns_lock())
             immediate.unlock();

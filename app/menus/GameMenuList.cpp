@@ -41,6 +41,11 @@
 #include "ui/hud/HudQuestTracker.h"
 #include "ui/hud/HudRadialChat.h"
 #include "ui/hud/MenuHud.h"
+#include "ui/camp/MenuCombos.h"
+#include "ui/frontend/MenuPlayerCustomization.h"
+#include "ui/frontend/MenuTwitch.h"
+#include "ui/frontend/MenuTwitchAccount.h"
+#include "ui/hud/MenuGameOver.h"
 #include "ui/hud/MenuTutorial.h"
 
 #include <memory>
@@ -109,6 +114,11 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuControls_KeyboardConfig::kMenuIndex: return CMenuControls_KeyboardConfig::CreateScreen();
     case CMenuChooseController::kMenuIndex: return CMenuChooseController::CreateScreen();
     case CMenuTutorial::kMenuIndex: return CMenuTutorial::CreateScreen();
+    case CMenuGameOver::kMenuIndex: return CMenuGameOver::CreateScreen();
+    case CMenuCombos::kMenuIndex: return CMenuCombos::CreateScreen();
+    case CMenuPlayerCustomization::kMenuIndex: return CMenuPlayerCustomization::CreateScreen();
+    case CMenuTwitch::kMenuIndex: return CMenuTwitch::CreateScreen();
+    case CMenuTwitchAccount::kMenuIndex: return CMenuTwitchAccount::CreateScreen();
     case CHUDNotifications::kScreen: return CHUDNotifications::CreateScreen();
     case CMenuPopUpConfirmation::kMenuIndex: return CMenuPopUpConfirmation::CreateScreen();
     case CMenuPopUpNotification::kMenuIndex: return CMenuPopUpNotification::CreateScreen();

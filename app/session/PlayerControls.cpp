@@ -513,7 +513,7 @@ void CreatePlayerInput(const char* pDataFolder)
 
 bool PollPlayerInput(float fFrameSeconds, bool bWindowActive)
 {
-    if (ErrorViewer::CWarningManager::IsShown(ErrorViewer::CWarningManager::kInputHoldKind))
+    if (ErrorViewer::GetWarningManager().IsShown(ErrorViewer::CWarningManager::kInputHoldKind))
         return false;
     SetInputApplicationActive(bWindowActive);
     if (!bWindowActive)

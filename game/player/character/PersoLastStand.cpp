@@ -399,7 +399,7 @@ void CPersonnage::UpdateDying()
         return;
     if (MainGameGetGameMode() == kPlayModeCamp && m_bDeathPenalty)
     {
-        ApplyDeathPenalty();
+        m_nLostExperience = ApplyDeathPenalty();
         m_bDeathPenalty = 0;
     }
     if (SessionPlayerCount() < 2)
@@ -522,6 +522,21 @@ float CPersonnage::GetLastStandGauge() const
 float CPersonnage::GetRespawnCountdown() const
 {
     return m_nActionState == e_PersoState_Dead ? m_fDeadTimer : 0.0f;
+}
+
+void CPersonnage::ReviveAt(const SVec3& vPosition)
+{
+    m_bRespawned = 1;
+    m_fDeadTimer = 0.0f;
+    TeleportTo(vPosition);
+    const int32_t nSlot = m_nSlot;
+    ResetState(true);
+    m_nSlot = nSlot;
+}
+
+int32_t CPersonnage::GetCampPenaltyPercent()
+{
+    return int32_t(CFileVar::GetValue(kTuningCampPenalty + GetPersoShell().GetDifficulty()));
 }
 
 int32_t CPersonnage::GetRaidXpPenaltyPercent()

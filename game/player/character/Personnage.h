@@ -325,6 +325,8 @@ public:
     void SetPadIndex(int32_t nPad);
     bool IsScreenBound() const { return m_bScreenBound != 0; }
     int32_t GetPadIndex() const { return m_nPad; }
+    // Points the camp's death penalty took at the last death.
+    int32_t GetLostExperience() const { return m_nLostExperience; }
     bool IsAnyMoveInputHeld() const;
     void SetMovementLock(float fSeconds, bool bForce);
     void SetHitImmunity(float fSeconds, bool bForce);
@@ -588,6 +590,10 @@ public:
     float GetLastStandGauge() const;
     float GetRespawnCountdown() const;
     static int32_t GetRaidXpPenaltyPercent();
+    // The camp's death penalty percent for the difficulty.
+    static int32_t GetCampPenaltyPercent();
+    // Back in play at the point after the game-over screen: moved there, its state reset as a respawn.
+    void ReviveAt(const SVec3& vPosition);
     int32_t GetDeathCount() const { return m_nDeaths; }
     void SetRespawned() { m_bRespawned = 1; }
     bool IsRespawned() const { return m_bRespawned != 0; }
@@ -1205,6 +1211,7 @@ private:
     int32_t m_nPoseShots = 0;
     SLastStandPose m_LastStandPose;
     float m_fDeadTimer = 0.0f;
+    int32_t m_nLostExperience = 0; // points the camp's death penalty took at the last death
     float m_fTimeOfDeath = 0.0f;
     int32_t m_nDeaths = 0;
     uint8_t m_bDeathPenalty = 1;

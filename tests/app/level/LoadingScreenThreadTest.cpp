@@ -161,8 +161,8 @@ TEST(LoadingScreenThread, EachTurnTicksTheServicesThenDrawsTheScreenAndItsOverla
     CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
     const int32_t frameSteps = saves.m_nFrameSteps;
     const int32_t accountUpdates = CAccountManager::Get().GetUpdateCount();
-    const int32_t layer1 = ErrorViewer::CWarningManager::GetUpdateCount(1);
-    const int32_t layer2 = ErrorViewer::CWarningManager::GetUpdateCount(2);
+    const int32_t kind1 = ErrorViewer::GetWarningManager().GetUpdateCount(1);
+    const int32_t kind2 = ErrorViewer::GetWarningManager().GetUpdateCount(2);
     std::vector<std::string> calls;
     {
         apptest::CRecorder recorder;
@@ -185,7 +185,7 @@ TEST(LoadingScreenThread, EachTurnTicksTheServicesThenDrawsTheScreenAndItsOverla
     std::copy_if(calls.begin(), calls.end(), std::back_inserter(got),
                  [&names](const std::string& call) { return std::find(names.begin(), names.end(), call) != names.end(); });
     std::vector<std::string> turn(names.begin(), names.end());
-    turn.push_back("CWarningManager::UpdateOne"); // layers 1 and 2
+    turn.push_back("CWarningManager::UpdateOne"); // kinds 1 and 2
     std::vector<std::string> expected = turn;     // the room's peers show while the load runs
     for (int i = 0; i < 2; ++i)                   // once the load is done they do not
         for (const std::string& call : turn)
@@ -194,8 +194,8 @@ TEST(LoadingScreenThread, EachTurnTicksTheServicesThenDrawsTheScreenAndItsOverla
     EXPECT_EQ(got, expected);
     EXPECT_EQ(saves.m_nFrameSteps, frameSteps + 3);
     EXPECT_EQ(CAccountManager::Get().GetUpdateCount(), accountUpdates + 3);
-    EXPECT_EQ(ErrorViewer::CWarningManager::GetUpdateCount(1), layer1 + 3);
-    EXPECT_EQ(ErrorViewer::CWarningManager::GetUpdateCount(2), layer2 + 3);
+    EXPECT_EQ(ErrorViewer::GetWarningManager().GetUpdateCount(1), kind1 + 3);
+    EXPECT_EQ(ErrorViewer::GetWarningManager().GetUpdateCount(2), kind2 + 3);
 }
 
 TEST(LoadingScreenThread, NetworkStepsWaitForTheStartUpsNetworkStart)

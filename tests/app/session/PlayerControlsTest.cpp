@@ -263,12 +263,16 @@ TEST_F(PlayerControlsTest, ShellStepsMakeTheInputPollItAndEndIt)
         PollPlayerInput(0.033f, true);
     input.m_backend.Key(0x01, true); // Escape: key 0, goal 17 of the keyboard player
     // The menus' input-holding warning shown: the poll does nothing.
-    ASSERT_TRUE(ErrorViewer::CWarningManager::Show(ErrorViewer::CWarningManager::kInputHoldKind));
+    ErrorViewer::CWarningManager& warnings = ErrorViewer::GetWarningManager();
+    warnings.Create();
+    ASSERT_NE(warnings.Show(ErrorViewer::CWarningManager::kInputHoldKind), nullptr);
     EXPECT_FALSE(PollPlayerInput(0.033f, true));
     EXPECT_FALSE(pm->IsJustPressed(1, 17));
     EXPECT_FALSE(PollPlayerInput(0.033f, false));
-    ErrorViewer::CWarningManager::Hide(ErrorViewer::CWarningManager::kInputHoldKind);
-    EXPECT_FALSE(ErrorViewer::CWarningManager::Show(ErrorViewer::CWarningManager::kKinds));
+    ASSERT_TRUE(warnings.Cancel(ErrorViewer::CWarningManager::kInputHoldKind));
+    warnings.UpdateAll(0.033f, true); // cancelled: finished and hidden at the next update
+    EXPECT_EQ(warnings.IsShown(ErrorViewer::CWarningManager::kInputHoldKind), nullptr);
+    EXPECT_EQ(warnings.Show(ErrorViewer::e_WarningKindCount), nullptr);
     EXPECT_TRUE(PollPlayerInput(0.033f, true));
     EXPECT_TRUE(pm->IsJustPressed(1, 17));
     // Inactive: the keyboards only shift their state.

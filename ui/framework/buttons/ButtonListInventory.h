@@ -40,6 +40,9 @@ public:
     void SetItemText(const GlyphCode* pText, uint32_t nColour);
     // The line below the name (at most 31 glyphs, longer ones cut); a null text keeps the previous one.
     void SetSecondLine(const GlyphCode* pText);
+    // The background texture of a draggable or alternate-panel row (0x1042F unless told).
+    void SetPanelTexture(uint32_t nTexture) { m_PanelA.m_nResourceId = int32_t(nTexture); }
+    uint32_t GetPanelTexture() const { return uint32_t(m_PanelA.m_nResourceId); }
 
     int32_t GetItemIcon() const { return m_nItemIcon; }
     const GlyphCode* GetName() const { return m_aName; }
