@@ -77,30 +77,6 @@ bool IsLoaderRunning()
     return !s_Flags.bLoaderDone.load();
 }
 
-void CPlainLoadingScreen::Reset()
-{
-    m_bRunning = false;
-    m_fFadeOut = kFadeOutSeconds;
-}
-
-bool CPlainLoadingScreen::Update(float fSeconds, bool bLoadDone)
-{
-    m_bRunning = true;
-    if (!bLoadDone)
-        return true;
-    m_fFadeOut -= fSeconds;
-    if (m_fFadeOut > 0.0f)
-        return true;
-    m_bRunning = false;
-    m_fFadeOut = kFadeOutSeconds;
-    return false;
-}
-
-void CPlainLoadingScreen::Draw()
-{
-    ++m_nDraws;
-}
-
 CQuizLoadingScreen::CQuizLoadingScreen() : m_pQuiz(new QCM::CQCMLoadingScreen()) {}
 
 CQuizLoadingScreen::~CQuizLoadingScreen()
@@ -184,8 +160,7 @@ void CThreadResourceLoader::Run()
 {
     // 1: the screen of this run.
     const bool bFirst = s_Flags.bFirstLoad.load();
-    ILoadingScreen* pScreen = bFirst ? (m_pStartup ? m_pStartup : &m_PlainStartup)
-                                     : (m_pLevel ? m_pLevel : &m_PlainLevel);
+    ILoadingScreen* pScreen = bFirst ? (m_pStartup ? m_pStartup : &m_Logos) : (m_pLevel ? m_pLevel : &m_Overlay);
     if (!bFirst && !pScreen->IsRunning())
         pScreen->Reset();
     // The sounds keep playing (and fading) under the loading screen.

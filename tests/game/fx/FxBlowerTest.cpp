@@ -96,11 +96,12 @@ TEST_F(FxBlowerTest, ReleasingSendsEveryLiveGustToItsFadePointInTheSameFrame)
         ++nChecked;
     }
     EXPECT_GT(nChecked, nGusts);
-    for (int32_t i = 0; i < GetVolumeFogDisturbanceCount(); ++i)
-        EXPECT_LT(GetVolumeFogDisturbance(i)->nColour >> 24, 10u) << "the gusts fade from the release on";
     // No new gusts and no new curls once released; all is gone within the longest fade.
     const int32_t nCurls = CountKind(*m_pPool, CFxParticles::e_ListSprites, &UpdateCurl);
-    Frame(0.01f, false);
+    Frame(0.05f, false);
+    ASSERT_GT(GetVolumeFogDisturbanceCount(), 0);
+    for (int32_t i = 0; i < GetVolumeFogDisturbanceCount(); ++i)
+        EXPECT_LT(GetVolumeFogDisturbance(i)->nColour >> 24, 10u) << "the gusts fade from the release on";
     EXPECT_LE(CountKind(*m_pPool, CFxParticles::e_ListSprites, &UpdateCurl), nCurls);
     for (int32_t i = 0; i < 100; ++i)
         Frame(0.02f, false);

@@ -76,7 +76,7 @@ TEST_F(FxMolotovTest, ThePatternHoldsTwentyOnePointsWithinItsRadiusBuiltOnce)
     EXPECT_NE(CFX_Molotov::Get(), nullptr);
 }
 
-TEST_F(FxMolotovTest, FlamesCatchFromTheCentreOutwardAndAreAllOutBySevenSeconds)
+TEST_F(FxMolotovTest, FlamesCatchFromTheCentreOutwardAndAreAllOutSevenSecondsAfterCatching)
 {
     SpawnMolotovFire(m_aImpact);
     EXPECT_EQ(CountFlames(), 21);
@@ -94,9 +94,9 @@ TEST_F(FxMolotovTest, FlamesCatchFromTheCentreOutwardAndAreAllOutBySevenSeconds)
     }
     EXPECT_EQ(nLast, 21) << "the outermost flames wait about 0.6 s";
     float fTime = 0.7f;
-    while (fTime < 7.0f && CountFlames() > 0)
+    while (fTime < 7.7f && CountFlames() > 0)
         Step(0.05f), fTime += 0.05f;
-    EXPECT_EQ(CountFlames(), 0) << "every flame is out by 7 s";
+    EXPECT_EQ(CountFlames(), 0) << "every flame is out within 7 s of catching (the last catch at 0.6 s)";
     EXPECT_GT(fTime, 5.4f) << "none before 5.5 s of burning";
 }
 

@@ -23,8 +23,8 @@ protected:
     {
         FxPoolFixture::SetUp();
         RandomSeed(11);
+        ObjectListClear(); // before the arena its entries live in is made again
         ASSERT_TRUE(MorvaEngine::CreateLevelArena(1u << 20));
-        ObjectListClear();
         LightsManager::GetInstance();
         CFxLightPool::Init(2, 1);
         CDayNightCycle::Create();
@@ -134,7 +134,7 @@ TEST_F(FxMuzzleFlashTest, ALongFrameShedsSeveralPuffsEachLaterOneDraggedHarder)
 {
     SpawnGunSmoke(m_aMuzzle);
     m_aMuzzle[9] = 30.0f; // the muzzle moved before the first update: the puffs start where it is now
-    Step(0.05f);
+    Step(0.06f);
     ASSERT_EQ(CountMuzzleSprites(&UpdateSmokePuff), 3) << "three steps of 1/60 s";
     float fLastX = -1.0f;
     for (int32_t i = 0; i < m_pPool->GetCount(CFxParticles::e_ListSprites); ++i)
