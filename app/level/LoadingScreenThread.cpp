@@ -28,6 +28,7 @@
 namespace
 {
 SLoaderFlags s_Flags;
+std::function<void(const ILoadingScreen&)> s_PresentedFrameHook; // set while no loader runs
 constexpr float kMaxLoaderStep = 0.1f; // seconds
 
 // The text the loading screen draws: the fonts draw into the game's text list (a recorder), which the main
@@ -130,6 +131,11 @@ CThreadResourceLoader::~CThreadResourceLoader()
     CKelvarThread::Destroy(m_pThreadObject);
 }
 
+void CThreadResourceLoader::SetPresentedFrameHook(std::function<void(const ILoadingScreen&)> hook)
+{
+    s_PresentedFrameHook = std::move(hook);
+}
+
 void CThreadResourceLoader::SetScreens(ILoadingScreen* pStartup, ILoadingScreen* pLevel)
 {
     m_pStartup = pStartup;
@@ -228,6 +234,8 @@ void CThreadResourceLoader::Run()
         m_nFrames.fetch_add(1);
         if (pBatch)
             m_nDrawnFrames.fetch_add(1);
+        if (pBatch && s_PresentedFrameHook)
+            s_PresentedFrameHook(*pScreen);
     } while (!(bLoadDone && !bBusy) && !m_bStop.load());
     // 3: the loader is done: idle, past its first load.
     s_Flags.bBusy.store(false);

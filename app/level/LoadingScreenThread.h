@@ -8,6 +8,7 @@
 // ticks the services and draws nothing. The level load itself records on the deferred context.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "engine/foundation/threads/Thread.h"
 #include "game/fx/LoadingOverlay.h"
@@ -69,6 +70,9 @@ public:
     // Waits until the thread has ended.
     void Join();
     void Run() override;
+    // Called on the loading thread after each loading frame it drew and presented, with the screen of the
+    // run (tests read the presented picture); empty: nothing. Set it while no loader runs.
+    static void SetPresentedFrameHook(std::function<void(const ILoadingScreen&)> hook);
     // Ends the loop at its next look (process exit).
     void RequestStop() override { m_bStop.store(true); }
 

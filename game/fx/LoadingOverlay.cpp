@@ -22,14 +22,13 @@ void DrawLoadingSprite(float x, float y, int32_t nImage, const float* pRect4, fl
     CSpriteBatch* pBatch = GetSpriteBatch();
     if (!pBatch)
         return;
-    constexpr float k = 640.0f / kLoadingScreenWidth;
     SSpriteRecord sprite;
     sprite.m_nResourceId = nImage;
     sprite.m_fLeft = pRect4 ? pRect4[0] : 0.0f;
     sprite.m_fTop = pRect4 ? pRect4[1] : 0.0f;
     sprite.m_fRight = pRect4 ? pRect4[2] : 1.0f;
     sprite.m_fBottom = pRect4 ? pRect4[3] : 1.0f;
-    pBatch->DrawSprite(x * k, y * k, sprite, sx * k, sy * k, nColour, 0.0f, nBlend != 5, nFlag == 1 ? 1 : 0);
+    pBatch->DrawSprite(x, y, sprite, sx, sy, nColour, 0.0f, nBlend != 5, nFlag == 1 ? 1 : 0);
 }
 
 void LoadingSheetFrame(int32_t nFrame, float* pRect4)

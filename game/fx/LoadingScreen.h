@@ -17,7 +17,7 @@ public:
     virtual void Draw() = 0;
 };
 
-// The virtual screen the loading presentations lay themselves out in (the sprite batch's is 640 x 480).
+// The screen the loading presentations lay themselves out in: the sprite batch's sprite positions.
 inline constexpr float kLoadingScreenWidth = 960.0f;
 inline constexpr float kLoadingScreenHeight = 720.0f;
 

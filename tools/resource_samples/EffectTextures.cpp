@@ -152,7 +152,7 @@ std::vector<SEffectTexture> MakeInterfaceEffectTextures()
 std::vector<SLogoTexture> MakeLogoTextures()
 {
     std::vector<SLogoTexture> all;
-    all.push_back({0, 1, 1, {0xFFFFFFFFu}});
+    all.push_back({0, 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu)});
     all.push_back({1, 256, 256, PaintRingSheet(0xFFC060)});
     const uint32_t kFirst[3] = {0xE04018, 0xF05828, 0xFF7038};
     const uint32_t kSecond[3] = {0x2048E0, 0x3060F0, 0x4878FF};

@@ -19,7 +19,7 @@ std::vector<SEffectTexture> MakeEffectTextures();
 // overlay's spinner (a 4 x 4 sheet of 64 x 64 frames, a ring of dots turning), 4-6 the muzzle flash's
 // tongues and 7 its glow. By increasing index.
 std::vector<SEffectTexture> MakeInterfaceEffectTextures();
-// The start-up logos' bank (bank 15) by index: 0 the sequence's fade overlay (1 x 1 white), 1 the loading
+// The start-up logos' bank (bank 15) by index: 0 the sequence's fade overlay (4 x 4 white), 1 the loading
 // animation (a 4 x 4 sheet like the spinner), 2-4 the first logo (a red-orange plate, brighter at each
 // reveal), 5-7 the second logo (a blue plate). Width and height may differ: nSize is the width, nHeight
 // the height.
