@@ -257,7 +257,7 @@ void CMainGame::CloseLevel()
     {
         MenusLevelSetup();
         m_bInitialising = true;
-        if (!flags.bFirstLoad.load() || !IsLoaderRunning()) // a direct start's first load starts it
+        if (!flags.bFirstLoad.load())
             StartLoaderThread();
     }
     // 6: nothing more to close when no level was loaded.
@@ -374,7 +374,7 @@ bool CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
     {
         MenusLevelSetup();
         m_bInitialising = true;
-        if (!flags.bFirstLoad.load() || !IsLoaderRunning()) // a direct start's first load starts it
+        if (!flags.bFirstLoad.load())
             StartLoaderThread();
     }
     // 2: the level's GPU work is recorded on the display's secondary (deferred) context, which the next

@@ -717,11 +717,6 @@ void CMainGame::InitResources()
         else
             flags.bLoaderDone.store(true);
     }
-    else
-    {
-        // A direct start has no start-up screen: its first level load shows the start-up logos.
-        GetLoaderFlags().bFirstLoad.store(true);
-    }
     // 6: the language's texts and fonts.
     LoadLanguageResources();
 }

@@ -1,7 +1,7 @@
-// A whole run on the sample data ("+direct_start" into the camp, the memory device): the camp's load is the
-// first, so the loading thread presents the start-up logos, both of them through to the loading animation;
-// a later load (the menu level's, asked from the camp) presents the loading overlay through its shown state
-// to its fade-out; both presentations finish and the game plays on.
+// A whole run on the sample data (the title screen's start, the memory device): the menu level's load is
+// the first after start-up, so the loading thread presents the start-up logos, both of them through to the
+// loading animation; a later load (the menu level again, asked from it) presents the loading overlay through
+// its shown state to its end; both presentations finish and the game plays on.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -26,6 +26,7 @@ TEST(LoadingPresentationsRun, TheFirstLoadShowsTheLogosAndALaterLoadTheOverlay)
         GTEST_SKIP() << "no data folder given";
     CSampleCampRun run(szData, 320, 180);
     ASSERT_TRUE(run.IsReady());
+    run.Startup().args = {"-device", "memory"}; // the title screen's start: the menu level loads first
 
     // The phases each presentation drew, in order, as the loading thread presented them.
     std::mutex lock; // the loading thread's hook against the test's reads
@@ -49,6 +50,7 @@ TEST(LoadingPresentationsRun, TheFirstLoadShowsTheLogosAndALaterLoadTheOverlay)
 
     CSteppedTimeSource clock(1.0 / 30.0);
     bool bCloseAsked = false, bMenuReached = false;
+    uint32_t nCloseFrame = 0;
     run.Startup().onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -56,14 +58,15 @@ TEST(LoadingPresentationsRun, TheFirstLoadShowsTheLogosAndALaterLoadTheOverlay)
             game.RequestQuit();
         if (!game.IsLevelLoaded())
             return;
-        if (!bCloseAsked && game.GetLevelKind() == 3 && game.GetFrameCount() >= 30)
+        if (!bCloseAsked && game.GetLevelKind() == 0 && game.GetFrameCount() >= 30)
         {
             std::lock_guard<std::mutex> hold(lock);
             nLogoLoads = int32_t(logoPhases.size());
-            game.RequestClose(0.0f, 0); // to the menu level: a later load
+            game.RequestClose(0.0f, 0); // the menu level again: a later load
             bCloseAsked = true;
+            nCloseFrame = game.GetFrameCount();
         }
-        else if (bCloseAsked && game.GetLevelKind() == 0)
+        else if (bCloseAsked && game.GetLevelKind() == 0 && game.GetFrameCount() > nCloseFrame + 5)
         {
             std::lock_guard<std::mutex> hold(lock);
             nOverlayLoads = int32_t(overlayStates.size());
@@ -79,7 +82,7 @@ TEST(LoadingPresentationsRun, TheFirstLoadShowsTheLogosAndALaterLoadTheOverlay)
     const std::vector<std::pair<int32_t, int32_t>> kLogoOrder = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {1, 1},
                                                                  {1, 2}, {1, 3}, {2, 0}, {2, 1}, {2, 3}};
     EXPECT_EQ(logoPhases, kLogoOrder) << "both logos, then the animation until the camp was loaded";
-    EXPECT_EQ(nLogoLoads, int32_t(kLogoOrder.size())) << "the camp played after the logos finished";
+    EXPECT_EQ(nLogoLoads, int32_t(kLogoOrder.size())) << "the menu played after the logos finished";
     ASSERT_GE(overlayStates.size(), 3u);
     EXPECT_EQ(overlayStates.front(), CLoadingOverlay::e_FadeIn);
     EXPECT_NE(std::find(overlayStates.begin(), overlayStates.end(), int32_t(CLoadingOverlay::e_Shown)),
