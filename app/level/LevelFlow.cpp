@@ -187,6 +187,8 @@ void CMainGame::StartLoaderThread()
     PauseReplication();
     ++s_nReplicationPauses;
     if (m_pLoader)
+        m_pLoader->GetOverlay().SetKeyboardMouse(IsFirstPlayerKeyboardMouse());
+    if (m_pLoader)
         m_pLoader->Start();
     else
         flags.bLoaderDone.store(true);

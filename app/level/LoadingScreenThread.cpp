@@ -28,6 +28,7 @@
 namespace
 {
 SLoaderFlags s_Flags;
+std::function<void(const ILoadingScreen&)> s_PresentedFrameHook; // set while no loader runs
 constexpr float kMaxLoaderStep = 0.1f; // seconds
 
 // The text the loading screen draws: the fonts draw into the game's text list (a recorder), which the main
@@ -75,30 +76,6 @@ SLoaderFlags& GetLoaderFlags()
 bool IsLoaderRunning()
 {
     return !s_Flags.bLoaderDone.load();
-}
-
-void CPlainLoadingScreen::Reset()
-{
-    m_bRunning = false;
-    m_fFadeOut = kFadeOutSeconds;
-}
-
-bool CPlainLoadingScreen::Update(float fSeconds, bool bLoadDone)
-{
-    m_bRunning = true;
-    if (!bLoadDone)
-        return true;
-    m_fFadeOut -= fSeconds;
-    if (m_fFadeOut > 0.0f)
-        return true;
-    m_bRunning = false;
-    m_fFadeOut = kFadeOutSeconds;
-    return false;
-}
-
-void CPlainLoadingScreen::Draw()
-{
-    ++m_nDraws;
 }
 
 CQuizLoadingScreen::CQuizLoadingScreen() : m_pQuiz(new QCM::CQCMLoadingScreen()) {}
@@ -154,6 +131,11 @@ CThreadResourceLoader::~CThreadResourceLoader()
     CKelvarThread::Destroy(m_pThreadObject);
 }
 
+void CThreadResourceLoader::SetPresentedFrameHook(std::function<void(const ILoadingScreen&)> hook)
+{
+    s_PresentedFrameHook = std::move(hook);
+}
+
 void CThreadResourceLoader::SetScreens(ILoadingScreen* pStartup, ILoadingScreen* pLevel)
 {
     m_pStartup = pStartup;
@@ -184,8 +166,7 @@ void CThreadResourceLoader::Run()
 {
     // 1: the screen of this run.
     const bool bFirst = s_Flags.bFirstLoad.load();
-    ILoadingScreen* pScreen = bFirst ? (m_pStartup ? m_pStartup : &m_PlainStartup)
-                                     : (m_pLevel ? m_pLevel : &m_PlainLevel);
+    ILoadingScreen* pScreen = bFirst ? (m_pStartup ? m_pStartup : &m_Logos) : (m_pLevel ? m_pLevel : &m_Overlay);
     if (!bFirst && !pScreen->IsRunning())
         pScreen->Reset();
     // The sounds keep playing (and fading) under the loading screen.
@@ -253,6 +234,8 @@ void CThreadResourceLoader::Run()
         m_nFrames.fetch_add(1);
         if (pBatch)
             m_nDrawnFrames.fetch_add(1);
+        if (pBatch && s_PresentedFrameHook)
+            s_PresentedFrameHook(*pScreen);
     } while (!(bLoadDone && !bBusy) && !m_bStop.load());
     // 3: the loader is done: idle, past its first load.
     s_Flags.bBusy.store(false);

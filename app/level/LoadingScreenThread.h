@@ -8,8 +8,12 @@
 // ticks the services and draws nothing. The level load itself records on the deferred context.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "engine/foundation/threads/Thread.h"
+#include "game/fx/LoadingOverlay.h"
+#include "game/fx/LoadingScreen.h"
+#include "game/fx/LogoSequence.h"
 
 // The loader flags. Each is written by one side and read by the other; atomics, no lock.
 struct SLoaderFlags
@@ -22,35 +26,6 @@ struct SLoaderFlags
 SLoaderFlags& GetLoaderFlags();
 // True while the loader has not left its loop.
 bool IsLoaderRunning();
-
-// A loading screen as the loader drives it.
-class ILoadingScreen
-{
-public:
-    virtual ~ILoadingScreen() = default;
-    virtual bool IsRunning() const = 0;
-    virtual void Reset() = 0;
-    // Returns whether the screen is still busy (its fade or its quiz not done).
-    virtual bool Update(float fSeconds, bool bLoadDone) = 0;
-    virtual void Draw() = 0;
-};
-
-// The plain loading screen: a short fade-out once the load is done.
-class CPlainLoadingScreen : public ILoadingScreen
-{
-public:
-    static constexpr float kFadeOutSeconds = 0.1f;
-    bool IsRunning() const override { return m_bRunning; }
-    void Reset() override;
-    bool Update(float fSeconds, bool bLoadDone) override;
-    void Draw() override;
-
-    int32_t m_nDraws = 0;  // loader thread
-
-private:
-    bool m_bRunning = false;
-    float m_fFadeOut = kFadeOutSeconds; // seconds left once the load is done
-};
 
 namespace QCM
 {
@@ -86,7 +61,8 @@ public:
     CThreadResourceLoader(const CThreadResourceLoader&) = delete;
     CThreadResourceLoader& operator=(const CThreadResourceLoader&) = delete;
 
-    // The screens drawn for the start-up and for level loads (null: the plain screens).
+    // The screens drawn for the start-up and for level loads (null: the start-up logos and the loading
+    // overlay the loader keeps, the process's from its construction).
     void SetScreens(ILoadingScreen* pStartup, ILoadingScreen* pLevel);
     // Starts the loop on the "LoadResource" thread (a previous run is joined first). When no thread can be
     // started, the flags are left as the loop's end leaves them, so the load does not wait for it.
@@ -94,18 +70,23 @@ public:
     // Waits until the thread has ended.
     void Join();
     void Run() override;
+    // Called on the loading thread after each loading frame it drew and presented, with the screen of the
+    // run (tests read the presented picture); empty: nothing. Set it while no loader runs.
+    static void SetPresentedFrameHook(std::function<void(const ILoadingScreen&)> hook);
     // Ends the loop at its next look (process exit).
     void RequestStop() override { m_bStop.store(true); }
 
     std::atomic<int32_t> m_nFrames{0};       // loading-screen frames run, all runs
     std::atomic<int32_t> m_nDrawnFrames{0};  // of those, frames drawn and presented on the display
     std::atomic<float> m_fScreenSeconds{0.0f}; // time given to the loading screens' updates, all runs
+    CLogoSequence& GetLogos() { return m_Logos; }
+    CLoadingOverlay& GetOverlay() { return m_Overlay; }
 
 private:
     CKelvarThread* m_pThreadObject = nullptr;
     ILoadingScreen* m_pStartup = nullptr;
     ILoadingScreen* m_pLevel = nullptr;
-    CPlainLoadingScreen m_PlainStartup;
-    CPlainLoadingScreen m_PlainLevel;
+    CLogoSequence m_Logos;
+    CLoadingOverlay m_Overlay;
     std::atomic<bool> m_bStop{false};
 };

@@ -20,6 +20,7 @@
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxMeteo.h"
+#include "game/fx/FxMuzzleFlash.h"
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
@@ -309,6 +310,11 @@ public:
         const float afDirection[3] = {fScreenX, fScreenY, 0.0f};
         CKelvarCamera_Target::StartDirectionalShake(CKelvarCamera::GetTargetCamera(nCamera), fSeconds, fStrength,
                                                     afDirection);
+    }
+    // The flash follows the aim code's muzzle matrix, which the aim code keeps as long as the character.
+    void MuzzleFlash(int32_t nWeaponType, const float* pTransform12) override
+    {
+        SpawnMuzzleFlash(pTransform12, MuzzlePetalsOfWeaponType(nWeaponType));
     }
     // The beam is a flat ribbon along its direction, turned to face camera 0, drawn with the world.
     void DrawAimBeam(const float* pStart3, const float* pDirection3, float fLength, float fWidth,

@@ -23,6 +23,8 @@
 #include "game/fx/FxLowHealthTint.h"
 #include "game/fx/FxExplosionRadius.h"
 #include "game/fx/FxPartGenerator.h"
+#include "engine/render/EngineExtensions/VolumeFog/VolumeFogDisturbance.h"
+#include "game/fx/FxMolotov.h"
 #include "game/fx/FxParticles.h"
 #include "game/fx/FxScreenEffects.h"
 #include "engine/scene/world/WorldEvent.h"
@@ -69,6 +71,8 @@ void CFxManager::ResetForLevel()
     m_fUnpausedFrameTime = 0.0f;
     CFxParticles::SetCurrent(CFxParticles::GetStatic());
     CDayNightCycle::Create();
+    CFX_Molotov::Create();
+    BuildTrigTables();
 }
 
 void CFxManager::Init(void* pContext)
@@ -107,6 +111,7 @@ void CFxManager::Release()
     SetCharacterRainSplashes(false);
     CFX_Meteo::Destroy();
     SFogLayer::Destroy();
+    CFX_Molotov::Destroy();
     m_pSkyDome = nullptr; // the level's instance table destroys it
     m_pContext = nullptr;
 }
@@ -150,6 +155,7 @@ void CFxManager::Update()
     TraceCall("CFxManager::Update");
     const float dt = m_fUnpausedFrameTime;
     UpdateBillboardViewBases();
+    ClearVolumeFogDisturbances(); // the gusts stamp this frame's again
     if (CFxParticles* pPool = CFxParticles::GetCurrent())
         pPool->Update(dt);
     UpdateSkyDome();

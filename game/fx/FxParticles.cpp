@@ -15,6 +15,19 @@
 
 #include <cmath>
 
+float g_aFxCosine[kFxTrigSteps] = {};
+float g_aFxSine[kFxTrigSteps] = {};
+
+void BuildTrigTables()
+{
+    constexpr float kStep = 0.012271846644580364f; // pi / 256
+    for (int32_t i = 0; i < kFxTrigSteps; ++i)
+    {
+        g_aFxCosine[i] = std::cos(float(i) * kStep);
+        g_aFxSine[i] = std::sin(float(i) * kStep);
+    }
+}
+
 namespace
 {
 constexpr float kFxDescFadeDist = 90.0f;
@@ -22,22 +35,14 @@ constexpr int32_t kFxDescVertices = 4;
 constexpr int32_t kFxDescStrip = 1;
 constexpr int32_t kFxZFadeDistSemantic = 149;   // "Z_FADE_DIST"
 constexpr int32_t kFxZFadeDepthTestSemantic = 211; // the ZFade effect's depth-test flag
-constexpr int32_t kFxAngleSteps = 512;
-constexpr float kFxTwoPi = 6.28318530717958647692f;
+constexpr int32_t kFxAngleSteps = kFxTrigSteps;
 
-// Sines and cosines of the 512 angle steps, filled once.
+// The trigonometric tables, filled once before their first use.
 struct SFxAngleTables
 {
-    float aSin[kFxAngleSteps];
-    float aCos[kFxAngleSteps];
-    SFxAngleTables()
-    {
-        for (int32_t i = 0; i < kFxAngleSteps; ++i)
-        {
-            aSin[i] = std::sin(float(i) * kFxTwoPi / float(kFxAngleSteps));
-            aCos[i] = std::cos(float(i) * kFxTwoPi / float(kFxAngleSteps));
-        }
-    }
+    SFxAngleTables() { BuildTrigTables(); }
+    const float* aSin = g_aFxSine;
+    const float* aCos = g_aFxCosine;
 };
 const SFxAngleTables& FxAngles()
 {

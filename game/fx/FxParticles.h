@@ -79,6 +79,14 @@ struct CFxOrientedDesc
     static DynamicDraw* Draw(const CFxOrientedDesc* pDesc);
 };
 
+// The sine and cosine of the 512 sprite angle steps (entry i: angle i x pi / 256) that every sprite draw
+// reads through the low 9 bits of its angle. BuildTrigTables fills them: the effect manager at each level's
+// set-up, and the first sprite draw of a process. Main thread.
+inline constexpr int32_t kFxTrigSteps = 512;
+extern float g_aFxCosine[kFxTrigSteps];
+extern float g_aFxSine[kFxTrigSteps];
+void BuildTrigTables();
+
 // The pool's records. The payload is each effect kind's own state (FxPayload reads it as that kind's
 // struct). Callbacks may change any field of their record, allocate more records and draw, but never remove
 // records: a kind ends its particle early by setting m_fLife to 0.

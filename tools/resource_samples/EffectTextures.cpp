@@ -27,6 +27,8 @@ struct SKind
 // see-through hole masks and the drips. (The rain splashes' 0x1A-0x1C lie among the bank's interface textures.)
 constexpr SKind kKinds[] = {
     {0x20, 1, 0xFFF0C0, EShape::Streak},  // tracer streak
+    {0x44, 2, 0x908880, EShape::Round},   // gun smoke puffs
+    {0x54, 63, 0xFF7020, EShape::Flame},  // flamethrower burn frames (the glare among them)
     {0x25, 1, 0xA09888, EShape::Round},   // bunker dust (and the sample generator's steam)
     {0x46, 2, 0xFFE0A0, EShape::Round},   // tracer puffs
     {0x48, 1, 0xFFF8E0, EShape::Round},   // tracer flash
@@ -96,5 +98,73 @@ std::vector<SEffectTexture> MakeEffectTextures()
         for (uint32_t i = 0; i < k.nCount; ++i)
             all.push_back({k.nFirst + i, kEffectTextureSize, Paint(k, i)});
     std::sort(all.begin(), all.end(), [](const SEffectTexture& a, const SEffectTexture& b) { return a.nIndex < b.nIndex; });
+    return all;
+}
+
+namespace
+{
+// A 256 x 256 sheet of 16 frames of 64 x 64: in each, eight dots on a ring, the brightest moving one step
+// a frame.
+std::vector<uint32_t> PaintRingSheet(uint32_t nRgb)
+{
+    constexpr int32_t n = 256;
+    std::vector<uint32_t> out(size_t(n) * size_t(n), 0u);
+    for (int32_t f = 0; f < 16; ++f)
+    {
+        const int32_t x0 = (f % 4) * 64, y0 = (f / 4) * 64;
+        for (int32_t d = 0; d < 8; ++d)
+        {
+            const float a = float(d) * 0.785398f;
+            const float cx = 32.0f + 20.0f * std::cos(a), cy = 32.0f + 20.0f * std::sin(a);
+            const float fBright = d == (f / 2) % 8 ? 1.0f : 0.45f;
+            for (int32_t y = 0; y < 64; ++y)
+                for (int32_t x = 0; x < 64; ++x)
+                {
+                    const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
+                    const float r = std::sqrt(dx * dx + dy * dy);
+                    if (r < 6.0f)
+                        out[size_t(y0 + y) * size_t(n) + size_t(x0 + x)] = Texel(nRgb, fBright * (1.0f - r / 6.0f) + 0.3f);
+                }
+        }
+    }
+    return out;
+}
+
+// A plate of the colour with a lighter frame two texels wide.
+std::vector<uint32_t> PaintPlate(int32_t w, int32_t h, uint32_t nRgb, uint32_t nFrameRgb)
+{
+    std::vector<uint32_t> out(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+        {
+            const bool bFrame = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+            out[size_t(y) * size_t(w) + size_t(x)] = 0xFF000000u | (bFrame ? nFrameRgb : nRgb);
+        }
+    return out;
+}
+} // namespace
+
+std::vector<SEffectTexture> MakeInterfaceEffectTextures()
+{
+    std::vector<SEffectTexture> all;
+    all.push_back({0, 16, std::vector<uint32_t>(16 * 16, 0xFFFFFFFFu)});
+    all.push_back({2, 256, PaintRingSheet(0xE0F0FF)});
+    for (uint32_t i = 0; i < 3; ++i)
+        all.push_back({4 + i, kEffectTextureSize, Paint({4 + i, 1, 0xFFD870, EShape::Flame}, i)});
+    all.push_back({7, kEffectTextureSize, Paint({7, 1, 0xFFE090, EShape::Round}, 0)});
+    return all;
+}
+
+std::vector<SLogoTexture> MakeLogoTextures()
+{
+    std::vector<SLogoTexture> all;
+    all.push_back({0, 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu)});
+    all.push_back({1, 256, 256, PaintRingSheet(0xFFC060)});
+    const uint32_t kFirst[3] = {0xE04018, 0xF05828, 0xFF7038};
+    const uint32_t kSecond[3] = {0x2048E0, 0x3060F0, 0x4878FF};
+    for (uint32_t i = 0; i < 3; ++i)
+        all.push_back({2 + i, 320, 160, PaintPlate(320, 160, kFirst[i], 0xFFE0C0)});
+    for (uint32_t i = 0; i < 3; ++i)
+        all.push_back({5 + i, 320, 160, PaintPlate(320, 160, kSecond[i], 0xC0E0FF)});
     return all;
 }

@@ -13,3 +13,20 @@ struct SEffectTexture
 };
 // Every effect texture, by increasing index, none below 32 (the interface textures).
 std::vector<SEffectTexture> MakeEffectTextures();
+
+// The textures the effects and the loading overlay name among the interface textures (indexes below 32):
+// 0 plain white (16 x 16: what debug drawing samples and the overlay's black fade stretches), 2 the
+// overlay's spinner (a 4 x 4 sheet of 64 x 64 frames, a ring of dots turning), 4-6 the muzzle flash's
+// tongues and 7 its glow. By increasing index.
+std::vector<SEffectTexture> MakeInterfaceEffectTextures();
+// The start-up logos' bank (bank 15) by index: 0 the sequence's fade overlay (4 x 4 white), 1 the loading
+// animation (a 4 x 4 sheet like the spinner), 2-4 the first logo (a red-orange plate, brighter at each
+// reveal), 5-7 the second logo (a blue plate). Width and height may differ: nSize is the width, nHeight
+// the height.
+struct SLogoTexture
+{
+    uint32_t nIndex;
+    int16_t nWidth, nHeight;
+    std::vector<uint32_t> texels;
+};
+std::vector<SLogoTexture> MakeLogoTextures();

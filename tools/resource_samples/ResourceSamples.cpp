@@ -294,21 +294,27 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
         local.AddDataBlock(s.c_str(), uint32_t(s.size() + 1));
         AddSampleTexts(local, kSampleLocalTexts);
         // Interface textures 0-31: 0 plain white (what debug drawing samples), 31 the level map's texture,
-        // which the level's map picture replaces; the others transparent.
+        // which the level's map picture replaces, the effects' and the loading overlay's among them; the
+        // others transparent.
         // The menus' textures at their ids among them and after them, then the atlas (the highest id); the
         // indexes between are empty.
         const auto addMenuTexture = [&local](const SSampleTexture& t) {
             return local.AddTextureAt(t.nId & 0xFFFF, t.nWidth, t.nHeight, 0,
                                       std::vector<uint32_t>(size_t(t.nWidth) * size_t(t.nHeight), t.nTexel));
         };
+        const std::vector<SEffectTexture> interfaceEffects = MakeInterfaceEffectTextures();
         for (int32_t i = 0; i < kLocalTextures; ++i)
         {
             const auto pMenu = std::find_if(std::begin(kSampleMenuTextures), std::end(kSampleMenuTextures),
                                             [i](const SSampleTexture& t) { return (t.nId & 0xFFFF) == uint32_t(i); });
+            const auto pEffect = std::find_if(interfaceEffects.begin(), interfaceEffects.end(),
+                                              [i](const SEffectTexture& t) { return t.nIndex == uint32_t(i); });
             if (pMenu != std::end(kSampleMenuTextures))
                 bOk = addMenuTexture(*pMenu) && bOk;
+            else if (pEffect != interfaceEffects.end())
+                local.AddTexture(pEffect->nSize, pEffect->nSize, 0, pEffect->texels);
             else
-                local.AddTexture(2, 2, 0, std::vector<uint32_t>(4, i == 0 ? 0xFFFFFFFFu : 0u));
+                local.AddTexture(2, 2, 0, std::vector<uint32_t>(4, 0u));
         }
         // Past the interface textures, by increasing index: the menus' textures, the effect textures and
         // the atlas.
@@ -335,7 +341,8 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
     }
 
     CResourceFileWriter logo(15);
-    logo.AddTexture(64, 64, 0, std::vector<uint32_t>(64 * 64, 0xFF20A040u));
+    for (const SLogoTexture& t : MakeLogoTextures())
+        bOk = logo.AddTextureAt(t.nIndex, t.nWidth, t.nHeight, 0, t.texels) && bOk;
     bOk = Write(logo, folder / "Logo_PC.rck") && bOk;
 
     CResourceFileWriter debug(4);

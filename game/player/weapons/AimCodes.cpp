@@ -12,6 +12,7 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/fx/FxMuzzleFlash.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/PadGoals.h"
@@ -147,6 +148,11 @@ CAimCode::CAimCode(CPersonnage* pOwner) : m_pOwner(pOwner)
 {
     m_Accurate.pOwner = pOwner;
     m_Accurate.Reset();
+}
+
+CAimCode::~CAimCode()
+{
+    ForgetMuzzleMatrix(m_afMuzzle);
 }
 
 void CAimCode::Reset()

@@ -84,7 +84,8 @@ public:
     static constexpr float kNoTime = -100.0f;
 
     explicit CAimCode(CPersonnage* pOwner);
-    virtual ~CAimCode() = default;
+    // The muzzle flashes still reading the muzzle matrix end with it.
+    virtual ~CAimCode();
     CAimCode(const CAimCode&) = delete;
     CAimCode& operator=(const CAimCode&) = delete;
 

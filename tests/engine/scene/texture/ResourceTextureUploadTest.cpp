@@ -61,7 +61,7 @@ TEST_F(ResourceTextureUploadTest, TheSampleBanksTexturesAndFontPagesBecomeDevice
     RegisterCommonResourceHandlers();
     ASSERT_TRUE(LoadLanguageResourceFiles(szData, ".eng"));
 
-    // The plain white interface texture: a 2 x 2 device texture of white texels on a handle of its own.
+    // The plain white interface texture: a 16 x 16 device texture of white texels on a handle of its own.
     const SResourceTexture* pWhite = GetResourceTextureRecord(kPlainWhiteTexture);
     ASSERT_NE(pWhite, nullptr);
     ASSERT_GT(pWhite->m_nTextureHandle, 0);
@@ -69,9 +69,9 @@ TEST_F(ResourceTextureUploadTest, TheSampleBanksTexturesAndFontPagesBecomeDevice
     EXPECT_EQ(BitmapGetShaderView(pWhite->m_nBitmap), pWhite->m_pView);
     const CSceneGpuRecorder::STexture* pTexture = DeviceTexture(pWhite);
     ASSERT_NE(pTexture, nullptr);
-    EXPECT_EQ(pTexture->m_Desc.m_nWidth, 2u);
-    EXPECT_EQ(pTexture->m_Desc.m_nHeight, 2u);
-    EXPECT_EQ(pTexture->m_aFirstLevel, std::vector<uint8_t>(16, 0xFF));
+    EXPECT_EQ(pTexture->m_Desc.m_nWidth, 16u);
+    EXPECT_EQ(pTexture->m_Desc.m_nHeight, 16u);
+    EXPECT_EQ(pTexture->m_aFirstLevel, std::vector<uint8_t>(16 * 16 * 4, 0xFF));
 
     // Every page of the default font is on the device with the page's texels (glyph coverage in alpha).
     const CZorvFont* pFont = GetResourceFont(kDefaultFontId);
