@@ -341,6 +341,7 @@ void CGameComponent_ItemsContainer::SearchStep()
     {
         m_State.SetFlag(SItemsContainerState::kFlagLocked, false);
         m_State.SetFlag(SItemsContainerState::kFlagOpen, true);
+        LogPrintf("Items container: %d opens after its last search step\n", m_pEntity ? m_pEntity->GetNetworkId() : -1);
         if (m_pEntity)
             m_pEntity->SendGameplayMessage(e_ContainerMsg_AlarmOff, nullptr, 0);
     }

@@ -958,6 +958,66 @@ TEST_F(SampleDataRun, TheChestsAlarmRingsAndCallsTheWalkersWaveOnThePlayerWhoStr
     EXPECT_EQ(loopSlots(), 0) << "the loop stopped";
 }
 
+// The camp's locked chest opens after picking: the player, beside it, sends the search steps his picking
+// sends (event 263); a step from a player out of reach is refused; the last step unlocks and opens it, which
+// the drawn side shows and the log says.
+TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    PutNpcsOnThePlayersTeam();
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    CGameEntity* pChest = CGameEntityManager::Get()->FindByType(kItemsContainerEntityType);
+    ASSERT_NE(pChest, nullptr);
+    CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(pChest);
+    ASSERT_NE(pContainer, nullptr);
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    ASSERT_TRUE(pContainer->IsLocked()) << "the raid locks the chest";
+    ASSERT_FALSE(pContainer->IsOpen());
+    EXPECT_FLOAT_EQ(pContainer->GetPickLockMultiplier(), 1.5f);
+    const SVec3 vChest = pContainer->GetPosition();
+
+    const auto step = [&] {
+        uint8_t aStep[10] = {};
+        const int32_t nPicker = pPlayer->GetNetworkId();
+        std::memcpy(aStep, &nPicker, sizeof(nPicker));
+        Network::PackList list;
+        Network::SPackField node;
+        Network::PackList::Begin(&list);
+        Network::PackList::AddField(&list, aStep, sizeof(aStep), &node);
+        EXPECT_TRUE(CGameEntity::SendNetworkEvent(pChest->GetNetworkId(), e_ContainerEvent_Unlock, &list, true, false));
+        for (int i = 0; i < 10; ++i)
+            game.Frame();
+    };
+    // Out of reach: refused, still locked.
+    const float aFar[3] = {vChest.x + CGameComponent_ItemsContainer::kUnlockReach + 200.0f, vChest.y + 10.0f, vChest.z};
+    pPlayer->SetPosition(aFar, true);
+    for (int i = 0; i < 5; ++i)
+        game.Frame();
+    step();
+    EXPECT_TRUE(pContainer->IsLocked());
+    EXPECT_NE(ReadFileText("Log.txt").find("no player within 400 units, is refused"), std::string::npos);
+
+    const float aBeside[3] = {vChest.x + 60.0f, vChest.y + 10.0f, vChest.z};
+    pPlayer->SetPosition(aBeside, true);
+    for (int i = 0; i < 5; ++i)
+        game.Frame();
+    int32_t nSteps = 0;
+    for (; nSteps < 8 && !pContainer->IsOpen(); ++nSteps)
+        step();
+    for (int i = 0; i < 30 && (pContainer->IsLocked() || !pContainer->IsOpen()); ++i)
+        game.Frame();
+    EXPECT_GE(nSteps, 1);
+    EXPECT_FALSE(pContainer->IsLocked()) << "after " << nSteps << " steps";
+    EXPECT_TRUE(pContainer->IsOpen());
+    EXPECT_NE(ReadFileText("Log.txt").find("Items container: " + std::to_string(pChest->GetNetworkId()) +
+                                          " opens after its last search step"),
+              std::string::npos);
+}
+
 // The camp's raid makes its group of one walker on the walkers' surface of the cell behind the player's: with
 // the player within reach, its member comes from the walkers' pool onto the floor there, carrying the group's
 // id; the group then sends it from one of its interest spots to the next, and the member walks there.
