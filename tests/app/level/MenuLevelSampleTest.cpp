@@ -16,6 +16,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/camp/Alarm.h"
+#include "game/camp/BulletNetworkManager.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/camp/WaveSpawner.h"
 #include "game/data/database/TextTable.h"
@@ -689,6 +690,59 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
     EXPECT_GT(CountOccurrences(ReadFileText("Log.txt"), sOther), nBefore);
     EXPECT_FALSE(other.IsDead());
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath) << "the dead stay dead";
+}
+
+// The player's rifle kills a walker: his shots (as his aim queues them, with the rifle and its bullets) go
+// out through the bullet manager, whose bullets fly the camp's world and hit the walker until it dies.
+TEST_F(SampleDataRun, RifleShotsKillAWalker)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
+    ASSERT_EQ(walkers.size(), 2u);
+    CGameEntity_Character& walker = *walkers[0];
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const int32_t nRifle = pData->FindObjectIndexByName("ID_RIFLE");
+    const int32_t nBullets = pData->FindObjectIndexByName("ID_BULLETS");
+    ASSERT_GE(nRifle, 0);
+    ASSERT_GE(nBullets, 0);
+    const float fFullLife = walker.GetLife();
+    ASSERT_GT(fFullLife, 0.0f);
+    int32_t nShots = 0;
+    for (; nShots < 20 && !walker.IsDead(); ++nShots)
+    {
+        float aFrom[3], aTo[3];
+        pPlayer->GetPosition(aFrom);
+        walker.GetGameplayPosition(aTo);
+        aFrom[1] += 120.0f;
+        aTo[1] += 90.0f;
+        float aDir[3] = {aTo[0] - aFrom[0], aTo[1] - aFrom[1], aTo[2] - aFrom[2]};
+        const float fLength = std::sqrt(aDir[0] * aDir[0] + aDir[1] * aDir[1] + aDir[2] * aDir[2]);
+        ASSERT_GT(fLength, 1.0f);
+        SBulletShot shot;
+        shot.Init();
+        for (int k = 0; k < 3; ++k)
+        {
+            // Start a little way out of the player's own body, towards the walker.
+            shot.afSimStart[k] = shot.afVisualStart[k] = aFrom[k] + aDir[k] / fLength * 30.0f;
+            shot.afSimVelocity[k] = shot.afVisualVelocity[k] = aDir[k] / fLength * 20000.0f;
+        }
+        shot.nShooterId = pPlayer->GetNetworkId();
+        shot.fFixed = 2.0f;
+        shot.nWeaponItem = nRifle;
+        shot.nProjectileItem = nBullets;
+        ASSERT_TRUE(CBulletNetworkManager::QueueShot(shot));
+        for (int i = 0; i < 30 && !walker.IsDead(); ++i)
+            game.Frame();
+    }
+    const std::string log = ReadFileText("Log.txt");
+    ASSERT_TRUE(walker.IsDead()) << "after " << nShots << " shots, life " << walker.GetLife() << " of " << fFullLife
+                                 << "\n" << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_LT(walker.GetLife(), fFullLife);
+    EXPECT_FALSE(walkers[1]->IsDead()) << "the other walker was not in the line of fire";
 }
 
 // The player finishes a walker: a strong hit stops it under half its life and it offers its finish to her;
