@@ -741,7 +741,10 @@ TEST_F(SampleDataRun, RifleShotsKillAWalker)
     const std::string log = ReadFileText("Log.txt");
     ASSERT_TRUE(walker.IsDead()) << "after " << nShots << " shots, life " << walker.GetLife() << " of " << fFullLife
                                  << "\n" << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
-    EXPECT_LT(walker.GetLife(), fFullLife);
+    EXPECT_NE(log.find("Bullets: a shot of " + std::to_string(pPlayer->GetNetworkId()) + " hits " +
+                       std::to_string(walker.GetNetworkId()) + " for "),
+              std::string::npos)
+        << "the bullets hit the walker";
     EXPECT_FALSE(walkers[1]->IsDead()) << "the other walker was not in the line of fire";
 }
 
