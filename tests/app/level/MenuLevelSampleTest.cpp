@@ -3,6 +3,7 @@
 // spawns there and stands on its floor.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
+#include "engine/render/device/Display.h"
 #include "app/startup/CommandLine.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/media/script/ScriptMachine.h"
@@ -746,6 +747,12 @@ TEST_F(SampleDataRun, RifleShotsKillAWalker)
               std::string::npos)
         << "the bullets hit the walker";
     EXPECT_FALSE(walkers[1]->IsDead()) << "the other walker was not in the line of fire";
+    // The frame of the dead walker, for the eye.
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("RifleKill.png"));
+    EXPECT_TRUE(fs::is_regular_file("RifleKill.png"));
 }
 
 // The player finishes a walker: a strong hit stops it under half its life and it offers its finish to her;
@@ -1073,6 +1080,9 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     EXPECT_NE(ReadFileText("Log.txt").find("Items container: " + std::to_string(pChest->GetNetworkId()) +
                                           " opens after its last search step"),
               std::string::npos);
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("ChestOpen.png"));
+    EXPECT_TRUE(fs::is_regular_file("ChestOpen.png"));
 }
 
 // The camp's raid makes its group of one walker on the walkers' surface of the cell behind the player's: with
