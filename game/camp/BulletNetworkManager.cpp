@@ -773,6 +773,8 @@ bool CBulletNetworkManager::TestCharacters(SBulletNetwork& bullet, const float* 
                 if (aCandidates[i].nKind >= 0)
                     pHit->m_nHitKind = uint8_t(aCandidates[i].nKind);
                 std::memcpy(pHit->m_vImpactPoint, afImpact, sizeof(afImpact));
+                LogPrintf("Bullets: a shot of %d hits %d for %.1f\n", bullet.shot.nShooterId,
+                          pCharacter->GetNetworkId(), static_cast<double>(pHit->m_fDamage));
             }
             Explode(bullet, afImpact);
         }

@@ -64,7 +64,7 @@ void CGameEntity_CampManager::GetPosition(SEntityPosition* pOut)
 
 void CGameEntity_CampManager::SendStateIfChanged()
 {
-    if (IsStateChanged())
+    if (IsStateFlaggedToSend())
         RequestReliableSync();
 }
 
@@ -178,6 +178,14 @@ void CGameEntity_CampManager::CGameComponent_Save::CDrawClass::HandleMessage(int
         m_bWaiting = false;
     else if (nId == kMessageAllDataDownloaded && pPayload && nLength >= 1)
         *static_cast<uint8_t*>(pPayload) = m_bAllDataDownloaded ? 1 : 0;
+    else if (nId == e_ComponentMessage_DrawUpdated)
+    {
+        // The end of the camp entity's update: a state flagged changed in this frame goes reliably to
+        // every peer through the owner table (a peer that missed it still gets it).
+        auto* pCamp = dynamic_cast<CGameEntity_CampManager*>(GetEntity());
+        if (pCamp && pCamp->IsSimulatedHere())
+            pCamp->SendStateIfChanged();
+    }
 }
 
 void CGameEntity_CampManager::CGameComponent_Save::CDrawClass::Update()

@@ -98,7 +98,9 @@ public:
     CGameEntity_CampManager();
     // The camp stands at the origin.
     void GetPosition(SEntityPosition* pOut) override;
-    // Its state goes out only when a component flags it as changed.
+    // Its state goes out only when a component flags it as changed: at the end of each update (the save
+    // component's draw half calls this), a changed state is flagged in the owner table for every player, so
+    // it reaches each peer reliably.
     void SendStateIfChanged();
 
     // Components by their place.

@@ -20,6 +20,9 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/network/EventRecord.h"
+#include "game/entities/quests/QuestTracker.h"
+#include "game/entities/session/SessionPlayers.h"
+#include "game/data/quests/QuestRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -338,6 +341,7 @@ void CGameComponent_ItemsContainer::SearchStep()
     {
         m_State.SetFlag(SItemsContainerState::kFlagLocked, false);
         m_State.SetFlag(SItemsContainerState::kFlagOpen, true);
+        LogPrintf("Items container: %d opens after its last search step\n", m_pEntity ? m_pEntity->GetNetworkId() : -1);
         if (m_pEntity)
             m_pEntity->SendGameplayMessage(e_ContainerMsg_AlarmOff, nullptr, 0);
     }
@@ -432,6 +436,8 @@ void CGameComponent_ItemsContainer::CDrawClass::Reset()
     m_pOwner->m_State = SItemsContainerState();
     m_pOwner->m_Shown = SItemsContainerState();
     m_pOwner->m_nAlarmWave = -1;
+    m_pOwner->m_bQuestLookup = true;
+    m_pOwner->m_nQuestObjective = -1;
     if (m_pOwner->m_pBody && m_pEntity)
         m_pOwner->m_pBody->SetUserId(m_pEntity->GetNetworkId());
 }
@@ -445,6 +451,11 @@ void CGameComponent_ItemsContainer::CDrawClass::Update()
         // The instance follows the entity's id (which may arrive after the build) and shows this frame.
         m_pOwner->m_pInstance->SetEntityNetworkId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
         m_pOwner->m_pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
+    }
+    if (m_pEntity)
+    {
+        m_pOwner->FindQuestObjective();
+        m_pOwner->PlaceQuestMarker(*m_pEntity);
     }
     if (!m_pEntity || m_pEntity->IsSimulatedHere() || !m_pEntity->IsStateChanged())
         return;
@@ -465,6 +476,56 @@ void CGameComponent_ItemsContainer::CDrawClass::Update()
         std::memcpy(m_pOwner->m_State.afPosition, shown.afPosition, sizeof(shown.afPosition));
         std::memcpy(m_pOwner->m_State.afRotation, shown.afRotation, sizeof(shown.afRotation));
         m_pOwner->PlaceInstance();
+    }
+}
+
+void CGameComponent_ItemsContainer::FindQuestObjective()
+{
+    // A copy learns its search object with the owner's first state: the lookup waits for it.
+    if (!m_bQuestLookup || m_Shown.nDefinition == 0)
+        return;
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+    if (!pTracker)
+        return;
+    m_bQuestLookup = false;
+    SQuestTrackerAnswer answer;
+    pTracker->SendDrawMessage(e_MsgQuestTrackerState, &answer, int32_t(sizeof(answer)));
+    const SQuestRecord* pQuest = answer.nQuestId != 0 ? FindQuestRecord(uint32_t(answer.nQuestId)) : nullptr;
+    for (int32_t i = 0; pQuest && i < pQuest->nObjectiveCount && i < kMaxQuestObjectives; ++i)
+        if (pQuest->aObjectives[i].nKind == e_QuestOpen && pQuest->aObjectives[i].nTargetId == m_Shown.nDefinition)
+        {
+            m_nQuestObjective = i;
+            return;
+        }
+}
+
+void CGameComponent_ItemsContainer::PlaceQuestMarker(CGameEntity& entity)
+{
+    const ISessionPlayers* pPlayers = GetSessionPlayers();
+    if (m_nQuestObjective < 0 || !pPlayers)
+        return;
+    for (int32_t i = 0; i < pPlayers->GetPlayerCount(); ++i)
+    {
+        CGameEntity* pPlayer = pPlayers->GetPlayer(i);
+        if (!pPlayer || !pPlayer->IsSimulatedHere())
+            continue;
+        SEntityPosition at;
+        pPlayer->GetPosition(&at);
+        const float dx = at.x - m_Shown.afPosition[0];
+        const float dy = at.y - m_Shown.afPosition[1];
+        const float dz = at.z - m_Shown.afPosition[2];
+        if (dx * dx + dy * dy + dz * dz >= kMarkerDistance * kMarkerDistance)
+            continue;
+        SLevelMapMarker marker;
+        marker.nEntity = entity.GetNetworkId();
+        std::memcpy(marker.afPosition, m_Shown.afPosition, sizeof(marker.afPosition));
+        marker.nKind = kMarkerKind;
+        marker.nObjective = m_nQuestObjective;
+        marker.fScale = kMarkerScale;
+        CGameSession::GetShell().AddLevelMapMarker(marker);
+        m_nQuestObjective = -1; // one marker
+        return;
     }
 }
 

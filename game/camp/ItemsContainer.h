@@ -131,6 +131,13 @@ public:
     bool MoveReplicated(const SVec3& vAt);
     float GetPickLockMultiplier() const { return m_Shown.fLockValue; }
     MorvaEngine::CPhysicsMeshData* GetBody() const { return m_pBody; }
+    // The quest marker: once the container knows its search object and the quest tracker exists, the first
+    // "open" objective (kind 7) of the tracked quest naming that search object is kept; the first local
+    // player coming within 750 units then puts one marker on the level map (through the session's shell).
+    static constexpr float kMarkerDistance = 750.0f;
+    static constexpr int32_t kMarkerKind = 0x000103A0; // the level map's marker sprite
+    static constexpr float kMarkerScale = 0.3f;
+    int32_t GetQuestObjective() const { return m_nQuestObjective; }
 
 private:
     class CGameplayClass : public CGC_GameplayInterface
@@ -190,6 +197,11 @@ private:
     int32_t m_nLights = 0;
     CMorvaInstanceEntity* m_pInstance = nullptr; // owned
     bool m_bBuildTried = false;                  // a failed build is not tried again every frame
+    bool m_bQuestLookup = true;                  // the quest lookup waits (each reset asks again)
+    int32_t m_nQuestObjective = -1;              // the tracked quest's objective to mark, -1 none
+
+    void FindQuestObjective();
+    void PlaceQuestMarker(CGameEntity& entity);
 };
 
 // The entity of searchable containers, world items and doors: its position is what draw message 104 answers,

@@ -120,6 +120,8 @@ public:
     // A component changed the entity's state: its presentation halves see it as changed in this frame and,
     // without periodic sync, the simulating peer sends it at the end of this update.
     void SetStateChanged() { m_bStateChanged = m_bChangedToSend = 1; }
+    // A component flagged the state changed since the last update (a received state does not count).
+    bool IsStateFlaggedToSend() const { return m_bChangedToSend != 0; }
     // A received state was applied to the presentation halves (the state-changed flag only).
     void MarkStateApplied() { m_bStateChanged = 1; }
     bool IsFirstFrame() const { return m_bFirstFrame != 0; }

@@ -198,19 +198,28 @@ void CGameComponent_GotoActivity::CGameplayClass::ChooseActivity()
     SwitchTo(*pEntity, kGotoIdleKind);
 }
 
-void CGameComponent_GotoActivity::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength)
+bool ReadGroupTargetEvent(const void* pData, int32_t nLength, float* pOut3)
 {
-    CGameEntity* pEntity = GetEntity();
-    if (nEventId != kEventGroupTarget || !pEntity || !pEntity->IsSimulatedHere())
-        return;
     LittleEndian::CReader reader(pData, nLength > 0 ? size_t(nLength) : 0u);
     float af[3] = {};
     if (nLength != 12 || !reader.ReadF32(af[0]) || !reader.ReadF32(af[1]) || !reader.ReadF32(af[2]) ||
         !std::isfinite(af[0]) || !std::isfinite(af[1]) || !std::isfinite(af[2]))
     {
         LogPrintf("Network Event Unpack: error reading data.\n");
-        return;
+        return false;
     }
+    std::memcpy(pOut3, af, sizeof(af));
+    return true;
+}
+
+void CGameComponent_GotoActivity::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength)
+{
+    CGameEntity* pEntity = GetEntity();
+    if (nEventId != kEventGroupTarget || !pEntity || !pEntity->IsSimulatedHere())
+        return;
+    float af[3] = {};
+    if (!ReadGroupTargetEvent(pData, nLength, af))
+        return;
     const int32_t nKind = ActiveBehaviourKind(*pEntity);
     const SVec3 vTarget(af[0], af[1], af[2]);
     // The group repeats its target every few seconds: only a changed one is logged.

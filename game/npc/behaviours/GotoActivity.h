@@ -12,6 +12,9 @@
 #include "engine/scene/world/SceneVector.h"
 #include "game/entities/entity/GameComponent.h"
 
+// The group's target of event 270 (three finite float32): false, logged, for any other payload.
+bool ReadGroupTargetEvent(const void* pData, int32_t nLength, float* pOut3);
+
 class CGameComponent_GotoActivity : public CGameComponent
 {
 public:

@@ -93,6 +93,19 @@ int32_t IdleIndex(CGameEntity& entity, const CGameComponent* pFollow)
 }
 } // namespace
 
+bool ReadFollowOrderEvent(const void* pData, int32_t nLength, int32_t* pPlayer)
+{
+    LittleEndian::CReader reader(pData, nLength > 0 ? size_t(nLength) : 0u);
+    int32_t nPlayer = -1;
+    if (nLength != 4 || !reader.ReadI32(nPlayer))
+    {
+        LogPrintf("Network Event Unpack: error reading data.\n");
+        return false;
+    }
+    *pPlayer = nPlayer;
+    return true;
+}
+
 // ---- the follow behaviour ----
 
 class CGameComponent_Follow::CGameplayClass : public CGC_GameplayInterface
@@ -262,12 +275,8 @@ public:
     // or a peer speaking for a player it does not own.
     static bool ReadFollowOrder(const void* pData, int32_t nLength, int32_t* pPlayer)
     {
-        LittleEndian::CReader reader(pData, nLength > 0 ? size_t(nLength) : 0u);
-        if (nLength != 4 || !reader.ReadI32(*pPlayer))
-        {
-            LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!ReadFollowOrderEvent(pData, nLength, pPlayer))
             return false;
-        }
         uint8_t nOwner = 255;
         const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
         if (!SessionPlayer(*pPlayer, &nOwner) || (nSender != 255 && nSender != nOwner))

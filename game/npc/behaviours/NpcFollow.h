@@ -25,6 +25,10 @@ enum ENpcFollowMessage : int32_t
     e_DrawFollowState = 74, // 8 bytes out: can follow, entered, follow active, following, int32 player
 };
 
+// The player a follow order (event 283, one int32) names: false, logged, for any other payload. Who may
+// send it is the receiver's check.
+bool ReadFollowOrderEvent(const void* pData, int32_t nLength, int32_t* pPlayer);
+
 class CGameComponent_Follow : public CGameComponent, public CNpcComponentRecord
 {
 public:

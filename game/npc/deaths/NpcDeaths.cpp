@@ -5,7 +5,9 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/levels/level/ClickableList.h"
+#include "game/levels/level/GameSounds.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/deaths/Dismemberment.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/meshes/NpcMeshes.h"
@@ -78,6 +80,8 @@ SDeadPhysicDesc SDeadPhysicDesc::FromParams(const SNpcParams& p)
     for (const SNpcParams& e : p.List("back"))
         if (d.nBack < kMaxAnims)
             d.aBack[d.nBack++] = DeathAnimOf(e);
+    d.nStartSound = p.Int("soundStart", -1);
+    d.nEndSound = p.Int("soundEnd", -1);
     d.nBloodType = p.Int("bloodType", 0);
     return d;
 }
@@ -370,6 +374,7 @@ public:
             }
         if (m_Block.nFlags & kFlagBlood)
             SpawnNpcBloodBurst(*pCharacter, kDeathBloodBurstSize, m_Desc.nBloodType);
+        PlayDeathSound(*pCharacter);
     }
     void Update() override
     {
@@ -396,6 +401,21 @@ public:
     uint8_t m_bLaunched = 0;
 
 private:
+    // One sound of the range at the body, unless the head burst (that has its own sound).
+    void PlayDeathSound(CGameEntity_Character& character)
+    {
+        if (m_Desc.nStartSound < 0 || m_Desc.nEndSound < 0)
+            return;
+        uint8_t bHeadExploded = 0;
+        character.SendDrawMessage(e_DrawHeadExploded, &bHeadExploded, 1);
+        if (bHeadExploded)
+            return;
+        float p[3];
+        character.GetPosition(p);
+        PlaySound3D(RandomRange(m_Desc.nStartSound, m_Desc.nEndSound + 1), nullptr, 1.0f, 1.0f, p,
+                    kSoundMinDistance, kSoundAttenuation);
+    }
+
     const SDeadPhysicDesc m_Desc; // each half holds its copy
 };
 

@@ -55,6 +55,8 @@ struct SDeadPhysicDesc
     SDeathAnim aBack[kMaxAnims];
     int32_t nFront = 0;
     int32_t nBack = 0;
+    int32_t nStartSound = -1; // "soundStart".."soundEnd": one of them plays at the death; -1 none
+    int32_t nEndSound = -1;
     int32_t nBloodType = 0;
     static SDeadPhysicDesc FromParams(const SNpcParams& params);
 };
@@ -63,6 +65,7 @@ struct SDeadPhysicDesc
 // hit came from (a push the way the NPC faces is a hit from behind), then, after the animation's
 // "timeToStartPhysic", the ragdoll launched in the push's direction (draw message 112, which the mesh
 // answers); a kill by a level physics object (hit kind 41 or 42) launches at once with the hit's impulse.
+// Every peer plays one death sound of the description's range at the body unless its head has exploded.
 // An NPC whose lists are empty skips the animation and launches at once. The 16-byte block (impulse,
 // flags) replicates so every peer launches the same way.
 class CNpcComponent_DeadPhysic : public CGameComponent, public CNpcComponentRecord
@@ -71,6 +74,8 @@ public:
     static constexpr float kAlertRadius = 800.0f;
     static constexpr float kLiftCap = 40.0f;
     static constexpr float kMaxAboveGround = 30.0f;
+    static constexpr float kSoundMinDistance = 600.0f;
+    static constexpr float kSoundAttenuation = 1.5f;
     static constexpr int32_t kDrawLaunchRagdoll = 112; // SLaunchRecord
     static constexpr uint8_t kFlagFront = 0x01;
     static constexpr uint8_t kFlagAtOnce = 0x02;

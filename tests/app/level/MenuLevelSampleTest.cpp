@@ -3,6 +3,7 @@
 // spawns there and stands on its floor.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
+#include "engine/render/device/Display.h"
 #include "app/startup/CommandLine.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/media/script/ScriptMachine.h"
@@ -16,6 +17,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/camp/Alarm.h"
+#include "game/camp/BulletNetworkManager.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/camp/WaveSpawner.h"
 #include "game/data/database/TextTable.h"
@@ -692,6 +694,68 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath) << "the dead stay dead";
 }
 
+// The player's rifle kills a walker: his shots (as his aim queues them, with the rifle and its bullets) go
+// out through the bullet manager, whose bullets fly the camp's world and hit the walker until it dies.
+TEST_F(SampleDataRun, RifleShotsKillAWalker)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
+    ASSERT_EQ(walkers.size(), 2u);
+    CGameEntity_Character& walker = *walkers[0];
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const int32_t nRifle = pData->FindObjectIndexByName("ID_RIFLE");
+    const int32_t nBullets = pData->FindObjectIndexByName("ID_BULLETS");
+    ASSERT_GE(nRifle, 0);
+    ASSERT_GE(nBullets, 0);
+    const float fFullLife = walker.GetLife();
+    ASSERT_GT(fFullLife, 0.0f);
+    int32_t nShots = 0;
+    for (; nShots < 20 && !walker.IsDead(); ++nShots)
+    {
+        float aFrom[3], aTo[3];
+        pPlayer->GetPosition(aFrom);
+        walker.GetGameplayPosition(aTo);
+        aFrom[1] += 120.0f;
+        aTo[1] += 90.0f;
+        float aDir[3] = {aTo[0] - aFrom[0], aTo[1] - aFrom[1], aTo[2] - aFrom[2]};
+        const float fLength = std::sqrt(aDir[0] * aDir[0] + aDir[1] * aDir[1] + aDir[2] * aDir[2]);
+        ASSERT_GT(fLength, 1.0f);
+        SBulletShot shot;
+        shot.Init();
+        for (int k = 0; k < 3; ++k)
+        {
+            // Start a little way out of the player's own body, towards the walker.
+            shot.afSimStart[k] = shot.afVisualStart[k] = aFrom[k] + aDir[k] / fLength * 30.0f;
+            shot.afSimVelocity[k] = shot.afVisualVelocity[k] = aDir[k] / fLength * 20000.0f;
+        }
+        shot.nShooterId = pPlayer->GetNetworkId();
+        shot.fFixed = 2.0f;
+        shot.nWeaponItem = nRifle;
+        shot.nProjectileItem = nBullets;
+        ASSERT_TRUE(CBulletNetworkManager::QueueShot(shot));
+        for (int i = 0; i < 30 && !walker.IsDead(); ++i)
+            game.Frame();
+    }
+    const std::string log = ReadFileText("Log.txt");
+    ASSERT_TRUE(walker.IsDead()) << "after " << nShots << " shots, life " << walker.GetLife() << " of " << fFullLife
+                                 << "\n" << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_NE(log.find("Bullets: a shot of " + std::to_string(pPlayer->GetNetworkId()) + " hits " +
+                       std::to_string(walker.GetNetworkId()) + " for "),
+              std::string::npos)
+        << "the bullets hit the walker";
+    EXPECT_FALSE(walkers[1]->IsDead()) << "the other walker was not in the line of fire";
+    // The frame of the dead walker, for the eye.
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("RifleKill.png"));
+    EXPECT_TRUE(fs::is_regular_file("RifleKill.png"));
+}
+
 // The player finishes a walker: a strong hit stops it under half its life and it offers its finish to her;
 // her request (event 76, a record of the sample's finish moves) makes the
 // walker's finishing move its behaviour on the walker's peer and starts the player's half; the kill key of
@@ -957,6 +1021,69 @@ TEST_F(SampleDataRun, TheChestsAlarmRingsAndCallsTheWalkersWaveOnThePlayerWhoStr
         game.Frame();
     EXPECT_EQ(pAlarm->GetRing(), CGameComponent_Alarm::e_RingDone);
     EXPECT_EQ(loopSlots(), 0) << "the loop stopped";
+}
+
+// The camp's locked chest opens after picking: the player, beside it, sends the search steps his picking
+// sends (event 263); a step from a player out of reach is refused; the last step unlocks and opens it, which
+// the drawn side shows and the log says.
+TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    PutNpcsOnThePlayersTeam();
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    CGameEntity* pChest = CGameEntityManager::Get()->FindByType(kItemsContainerEntityType);
+    ASSERT_NE(pChest, nullptr);
+    CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(pChest);
+    ASSERT_NE(pContainer, nullptr);
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    ASSERT_TRUE(pContainer->IsLocked()) << "the raid locks the chest";
+    ASSERT_FALSE(pContainer->IsOpen());
+    EXPECT_FLOAT_EQ(pContainer->GetPickLockMultiplier(), 1.5f);
+    const SVec3 vChest = pContainer->GetPosition();
+
+    const auto step = [&] {
+        uint8_t aStep[10] = {};
+        const int32_t nPicker = pPlayer->GetNetworkId();
+        std::memcpy(aStep, &nPicker, sizeof(nPicker));
+        Network::PackList list;
+        Network::SPackField node;
+        Network::PackList::Begin(&list);
+        Network::PackList::AddField(&list, aStep, sizeof(aStep), &node);
+        EXPECT_TRUE(CGameEntity::SendNetworkEvent(pChest->GetNetworkId(), e_ContainerEvent_Unlock, &list, true, false));
+        for (int i = 0; i < 10; ++i)
+            game.Frame();
+    };
+    // Out of reach: refused, still locked.
+    const float aFar[3] = {vChest.x + CGameComponent_ItemsContainer::kUnlockReach + 200.0f, vChest.y + 10.0f, vChest.z};
+    pPlayer->SetPosition(aFar, true);
+    for (int i = 0; i < 5; ++i)
+        game.Frame();
+    step();
+    EXPECT_TRUE(pContainer->IsLocked());
+    EXPECT_NE(ReadFileText("Log.txt").find("no player within 400 units, is refused"), std::string::npos);
+
+    const float aBeside[3] = {vChest.x + 60.0f, vChest.y + 10.0f, vChest.z};
+    pPlayer->SetPosition(aBeside, true);
+    for (int i = 0; i < 5; ++i)
+        game.Frame();
+    int32_t nSteps = 0;
+    for (; nSteps < 8 && !pContainer->IsOpen(); ++nSteps)
+        step();
+    for (int i = 0; i < 30 && (pContainer->IsLocked() || !pContainer->IsOpen()); ++i)
+        game.Frame();
+    EXPECT_GE(nSteps, 1);
+    EXPECT_FALSE(pContainer->IsLocked()) << "after " << nSteps << " steps";
+    EXPECT_TRUE(pContainer->IsOpen());
+    EXPECT_NE(ReadFileText("Log.txt").find("Items container: " + std::to_string(pChest->GetNetworkId()) +
+                                          " opens after its last search step"),
+              std::string::npos);
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("ChestOpen.png"));
+    EXPECT_TRUE(fs::is_regular_file("ChestOpen.png"));
 }
 
 // The camp's raid makes its group of one walker on the walkers' surface of the cell behind the player's: with

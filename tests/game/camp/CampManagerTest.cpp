@@ -4,6 +4,8 @@
 #include "CampFixture.h"
 
 #include "game/camp/CampEntity.h"
+#include "game/camp/CampEventRecords.h"
+#include "game/camp/GlobalLevel.h"
 #include "game/camp/CampManager.h"
 #include "game/camp/CampComponents.h"
 #include "game/camp/WorldEntityKinds.h"
@@ -130,6 +132,45 @@ TEST_F(CampSaveTest, TheCampsLevelSkillsAndOrdersSurviveASaveAndALoad)
     EXPECT_NE(broken.Parse("not xml <<"), tinyxml2::XML_SUCCESS);
     CCampManager::Get()->LoadXML(broken);
     EXPECT_EQ(pLevel->Gameplay()->GetLevel(), 3);
+}
+
+// The camp entity sends its state only in a frame that changed it, and then through the owner table's
+// reliable channel, so no peer misses a camp level.
+TEST_F(CampSaveTest, AChangedCampGoesReliablyToEveryPeerOnlyInTheFrameOfTheChange)
+{
+    m_pPool->SetLoadTimeIds(1); // as a level load makes it
+    CCampManager::Create();
+    m_pPool->SetLoadTimeIds(0);
+    m_pPool->ActivateAwaitingEntities();
+    CGameEntity* pEntity = CCampManager::Get()->GetCampEntity();
+    ASSERT_NE(pEntity, nullptr);
+    ASSERT_TRUE(pEntity->IsActive());
+    const int32_t nCampId = pEntity->GetNetworkId();
+    ASSERT_TRUE(pEntity->IsSimulatedHere());
+    m_pOwner->AddPlayer(0);
+    m_pOwner->AddPlayer(kOtherPeer);
+    Step(40); // the first sends of every entity go out
+    m_pPeer->Receive();
+    const auto ReliableStates = [&] {
+        int32_t n = 0;
+        for (const Network::SChannelMessage& m : m_pPeer->Receive())
+            n += m.sObject == "CEntity_NetworkReliable" ? 1 : 0;
+        return n;
+    };
+    Step(20);
+    EXPECT_EQ(ReliableStates(), 0) << "an unchanged camp sends nothing";
+
+    CampRecords::SLevelUpRequest request;
+    request.nLevelSeen = 1;
+    request.nProgressionSeen = 0;
+    request.nRequester = -1; // unanswered
+    SendHere(nCampId, CampRecords::SLevelUpRequest::kId, Bytes(request));
+    auto* pLevel = static_cast<CGameComponent_GlobalLevel*>(pEntity->GetComponent(1));
+    EXPECT_EQ(pLevel->Gameplay()->GetProgression(), 1);
+    Step(10); // the owner table's passes
+    EXPECT_EQ(ReliableStates(), 1) << "the changed camp reaches the other peer on the reliable channel";
+    Step(20);
+    EXPECT_EQ(ReliableStates(), 0) << "and only once";
 }
 
 TEST_F(CampSaveTest, TheSaveIdWrapsAfterItsLastValue)

@@ -19,6 +19,7 @@
 #include "game/entities/entity/InteractionMessages.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/quests/QuestTracker.h"
 #include "game/data/database/StringId.h"
 #include "game/levels/level/RaidLoader.h"
 
@@ -451,3 +452,110 @@ TEST_F(ItemsContainerTest, TheToolCheckReadsThePlayersInventory)
     CDataChecksum::Reset();
 }
 } // namespace
+
+namespace
+{
+// The tracker's presentation answers the quest it tracks (message 195).
+class CContainerQuestTrackerDraw : public CGC_DrawInterface
+{
+public:
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (nId == e_MsgQuestTrackerState && pPayload && nLength == int32_t(sizeof(SQuestTrackerAnswer)))
+            static_cast<SQuestTrackerAnswer*>(pPayload)->nQuestId = nQuestId;
+    }
+    int32_t nQuestId = 0;
+};
+
+// The markers the level map was given.
+class CContainerMarkerShell : public ISessionShell
+{
+public:
+    void AddLevelMapMarker(const SLevelMapMarker& marker) override { markers.push_back(marker); }
+    std::vector<SLevelMapMarker> markers;
+};
+} // namespace
+
+// A container the tracked quest asks to open is marked on the level map once, when a local player comes
+// within 750 units; another container, or a player farther away, gets no marker.
+TEST_F(ItemsContainerTest, AContainerTheQuestAsksToOpenIsMarkedForANearLocalPlayer)
+{
+    datatest::CTempFolder folder("container_marker");
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    const std::string path = folder.File("WDM2_Test.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    auto pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(pData->LoadWorldDescription(path.c_str()));
+    using E = SQuestElementData;
+    const std::string quests = folder.File("QuestsList.xml");
+    ASSERT_TRUE(WriteQuestsList(
+        quests.c_str(), {{"NPC_CHIEF",
+                          {E{"Quests", {{"QuestID", "QUEST_ID_CHEST"}, {"RaidID", "RAID_A"}}, "",
+                             {E{"Kill", {{"ID", "1"}}, "", {}},
+                              E{"Open", {{"ID", "2"}}, "", {E{"Target", {{"ID", world.searchObjects[0].sId}}, "", {}}}}}}}}}));
+    ASSERT_TRUE(pData->LoadQuests(quests.c_str()));
+    constexpr int32_t kTrackerId = 22003;
+    CTestEntity* pTracker = Active(kTrackerId, 0, kQuestTrackerEntityType);
+    auto* pTrackerDraw = new CContainerQuestTrackerDraw;
+    pTrackerDraw->nQuestId = int32_t(HashStringId("QUEST_ID_CHEST"));
+    pTracker->AddComponent(new CGameComponent(43, nullptr, pTrackerDraw));
+    pTracker->Reset();
+    CContainerMarkerShell shell;
+    ISessionShell* pPreviousShell = CGameSession::SetShell(&shell);
+    CTestEntity* pPlayer = Active(kPlayerId, 0, 0);
+    m_Players.players = {{pPlayer, 0}};
+
+    const float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const struct
+    {
+        const char* szCase;
+        int32_t nSearchObject; // what the container is placed with
+        float fDistance;
+        size_t nMarkers;
+    } kCases[] = {
+        {"near", 0, 700.0f, 1},
+        {"too far", 0, 760.0f, 0},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.szCase);
+        shell.markers.clear();
+        m_Item.GetComponent(m_Item.FindComponentIndex(kComponentKindItemsContainer))->GetDraw()->Reset();
+        m_pContainer->Place(SVec3(200, 0, -100), aRotation, c.nSearchObject);
+        pPlayer->position.x = 200.0f + c.fDistance;
+        pPlayer->position.z = -100.0f;
+        Step(3);
+        ASSERT_EQ(shell.markers.size(), c.nMarkers);
+        if (c.nMarkers == 0)
+        {
+            EXPECT_EQ(m_pContainer->GetQuestObjective(), 1) << "kept until a player comes near";
+            pPlayer->position.x = 250.0f;
+            Step(2);
+            EXPECT_EQ(shell.markers.size(), 1u) << "marked as the player comes near";
+            continue;
+        }
+        const SLevelMapMarker& marker = shell.markers[0];
+        EXPECT_EQ(marker.nEntity, kContainerId);
+        EXPECT_FLOAT_EQ(marker.afPosition[0], 200.0f);
+        EXPECT_FLOAT_EQ(marker.afPosition[2], -100.0f);
+        EXPECT_EQ(marker.nKind, CGameComponent_ItemsContainer::kMarkerKind);
+        EXPECT_EQ(marker.nObjective, 1) << "the opening objective, second of the quest";
+        EXPECT_FLOAT_EQ(marker.fScale, 0.3f);
+        Step(3);
+        EXPECT_EQ(shell.markers.size(), 1u) << "one marker";
+    }
+    // A container of a search object no objective names gets none.
+    shell.markers.clear();
+    m_Item.GetComponent(m_Item.FindComponentIndex(kComponentKindItemsContainer))->GetDraw()->Reset();
+    int32_t anSteps[3] = {0, 0, int32_t(HashStringId("SEARCH_OTHER"))};
+    m_Item.SendGameplayMessage(e_ContainerMsg_Steps, anSteps, sizeof(anSteps));
+    pPlayer->position.x = 250.0f;
+    Step(3);
+    EXPECT_TRUE(shell.markers.empty());
+    EXPECT_EQ(m_pContainer->GetQuestObjective(), -1);
+
+    CGameSession::SetShell(pPreviousShell);
+    m_Players.players.clear();
+    pData.reset();
+    CDataChecksum::Reset();
+}

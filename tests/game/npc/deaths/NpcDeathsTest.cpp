@@ -1,11 +1,13 @@
 // The death with a mover: the killing hit switches to the first death behaviour (and only a death once the
 // life is gone), and the NPCs around are alerted towards a killing player, else towards the dead NPC's
-// own target.
+// own target. The ragdoll death plays its sound unless the head burst.
 #include "game/npc/deaths/NpcDeaths.h"
 
+#include "engine/media/sound/GameSoundPlayer.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/deaths/Dismemberment.h"
 #include "game/npc/movement/MovementSteps.h"
 #include "tests/game/entities/EntityFixture.h"
 
@@ -190,4 +192,84 @@ TEST_F(NpcDeathsTest, TheRagdollDeathChoosesItsSideAndLaunchesAfterItsDelay)
             pDeath->GetDraw()->Update();
         EXPECT_EQ(pRecorder->Half().launches.size(), 1u) << "launched once";
     }
+}
+
+namespace
+{
+// A component that says the head burst (draw message 56), as the head's explosion does once it played.
+class CBurstHead : public CGameComponent
+{
+public:
+    class CHalf : public CGC_DrawInterface
+    {
+    public:
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+        {
+            if (nId == e_DrawHeadExploded && pPayload && nLength >= 1)
+                *static_cast<uint8_t*>(pPayload) = 1;
+        }
+    };
+    CBurstHead() : CGameComponent(e_ComponentKind_Generic, nullptr, new CHalf) {}
+};
+
+struct CSoundRecorder : IGameSoundPlayer
+{
+    bool IsSoundOn() const override { return true; }
+    GameSoundHandle StartGameSound(const SGameSoundStart& s) override
+    {
+        started.push_back(s);
+        return GameSoundHandle(started.size());
+    }
+    std::vector<SGameSoundStart> started;
+};
+} // namespace
+
+// The ragdoll death's sound: one of the description's range at the body on every peer's presentation, none
+// without a range or when the head burst.
+TEST_F(NpcDeathsTest, TheRagdollDeathPlaysOneSoundOfItsRangeUnlessTheHeadBurst)
+{
+    struct
+    {
+        const char* szCase;
+        int32_t nStart, nEnd;
+        bool bHeadBurst;
+        bool bPlays;
+    } const kCases[] = {
+        {"a range", 40, 42, false, true},
+        {"one sound", 7, 7, false, true},
+        {"no end", 40, -1, false, false},
+        {"no range", -1, -1, false, false},
+        {"the head burst", 40, 42, true, false},
+    };
+    CSoundRecorder recorder;
+    SetGameSoundPlayer(&recorder);
+    int32_t nId = 950;
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.szCase);
+        recorder.started.clear();
+        CGameEntity_Character* pNpc = Character(1000, nId++);
+        SNpcParams params = PhysicDeathParams(0.5f, true);
+        params.SetInt("soundStart", c.nStart);
+        params.SetInt("soundEnd", c.nEnd);
+        auto* pDeath = new CNpcComponent_DeadPhysic(params);
+        pNpc->AddComponent(pDeath);
+        if (c.bHeadBurst)
+            pNpc->AddComponent(new CBurstHead);
+        const float aAt[3] = {120.0f, 10.0f, -300.0f};
+        std::copy(aAt, aAt + 3, pNpc->GetPositionRef()); // where its presentation shows it
+        pDeath->GetDraw()->Enter();
+        ASSERT_EQ(recorder.started.size(), c.bPlays ? 1u : 0u);
+        if (!c.bPlays)
+            continue;
+        const SGameSoundStart& s = recorder.started[0];
+        EXPECT_GE(s.m_nResourceId, c.nStart);
+        EXPECT_LE(s.m_nResourceId, c.nEnd);
+        EXPECT_TRUE(s.m_bPositioned);
+        EXPECT_FLOAT_EQ(s.m_vPosition[0], 120.0f);
+        EXPECT_FLOAT_EQ(s.m_vPosition[2], -300.0f);
+        EXPECT_FLOAT_EQ(s.m_fMinDistance, 600.0f);
+        EXPECT_FLOAT_EQ(s.m_fAttenuation, 1.5f);
+    }
+    SetGameSoundPlayer(nullptr);
 }
