@@ -6,11 +6,13 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/save/PersoItemsLog.h"
 #include "ui/camp/MenuCategory.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuFilter.h"
 #include "ui/camp/MenuCampLevelUp.h"
 #include "ui/camp/MenuInventory.h"
+#include "ui/camp/MenuItemsLog.h"
 #include "ui/camp/MenuUpgradeLevelPerso.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
@@ -98,6 +100,16 @@ bool OpenCharacterScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer)
     if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)))
         pList->SetData(pPlayer->GetNetworkId(), pPlayer->GetInventory(), pPlayer, pFilter, kInventoryFlags,
                        HashStringId("ID_PLAYER"));
+    if (auto* pLog = dynamic_cast<CMenuItemsLog*>(menus.GetMenu(CMenuItemsLog::kMenuIndex)))
+    {
+        // The items log component's rows (message 100); they stay where they are while the menus are open.
+        static const SItemsLogRow* s_apRows[CMenuItemsLog::kRows]; // main thread
+        SItemsLogList list;
+        list.ppRows = s_apRows;
+        list.nCapacity = CMenuItemsLog::kRows;
+        pPlayer->SendGameplayMessage(CPersoComponent_ItemsLog::kMessageList, &list, int32_t(sizeof(list)));
+        pLog->SetData(s_apRows, list.nCount, pFilter);
+    }
     return true;
 }
 

@@ -202,22 +202,10 @@ void CMenuInventory::Open()
     m_pFilterMenu->MoveTo(GetListLeft() + 6.0f, kListTop - m_pFilterMenu->GetHeight() - 10.0f);
     m_pFilterMenu->ClearTabs();
     // One tab per filter named by an item of the game data for this screen's menu.
-    const CGameDataXML* pData = CGameDataXML::Get();
-    if (!pData)
-        return;
-    const SFilterTable& table = pData->GetFilters();
-    bool abFound[128] = {};
-    for (int32_t i = 0; i < pData->GetObjectCount(); ++i)
-        if (const SObjectRecord* pRecord = pData->GetObjectRecord(i))
-            for (const SItemFilter& entry : pRecord->filters.entries)
-            {
-                int32_t nIndex = -1;
-                if (table.Find(entry.nId, m_nMenuNameHash, &nIndex) && nIndex >= 0 && nIndex < 128)
-                    abFound[nIndex] = true;
-            }
-    for (int32_t n = 0; n < 128 && n < int32_t(table.entries.size()); ++n)
-        if (abFound[n])
-            m_pFilterMenu->AddTab(&table.entries[size_t(n)]);
+    const SFilter* apFilters[CMenuFilter::kMaxTabs];
+    const int32_t nFilters = CMenuFilter::CollectObjectFilters(m_nMenuNameHash, apFilters, CMenuFilter::kMaxTabs);
+    for (int32_t n = 0; n < nFilters; ++n)
+        m_pFilterMenu->AddTab(apFilters[n]);
 }
 
 bool CMenuInventory::ContentsArrived() const
