@@ -297,7 +297,8 @@ void CMenuInventory::RefreshList()
         nDraggedHandle = GetRowHandle(pDrag->nCode >> 2);
 
     CGameEntity* pPlayer = TooltipPlayer();
-    m_TooltipOwner.nLevel = QueryPlayerLevel(pPlayer);
+    m_TooltipOwner.SetPlayer(pPlayer);
+    m_TooltipOwner.SetLevel(QueryPlayerLevel(pPlayer));
     const int64_t nFilter = m_pFilterMenu ? m_pFilterMenu->GetCurrentFilterId() : -1;
     const SInventory& bag = m_pInventory->GetInventory();
     const bool bEquipmentOpen = m_pMenuList && m_pMenuList->IsMenuInStack(kEquipmentScreen);
@@ -333,7 +334,7 @@ void CMenuInventory::RefreshList()
         if (pRecord->bEventItem)
             row.m_bDraggable = (m_nFlags & e_Flag_EventItems) != 0;
         uint32_t nColour = 0xFF000000u;
-        if (m_TooltipOwner.nLevel < pRecord->levels.min.Get())
+        if (m_TooltipOwner.GetTooltipLevel() < pRecord->levels.min.Get())
         {
             row.m_bDraggable = row.m_bDraggable && (m_nFlags & e_Flag_AboveLevel) != 0;
             nColour = kLockedColour;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ui/camp/PlayerTooltipOwner.h"
 #include "ui/framework/buttons/PopUpObject.h"
 #include "ui/framework/menus/GameMenu.h"
 
@@ -120,13 +121,6 @@ private:
     void DropFrom(CMenuInventory& source, int32_t nSourceCode);
     void PlaceBuilding();
 
-    // The level query of the tooltips.
-    class CTooltipOwner final : public IItemTooltipOwner
-    {
-    public:
-        int32_t GetTooltipLevel() const override { return nLevel; }
-        int32_t nLevel = 0;
-    };
 
     int32_t m_nMode;
     float m_fPanelX;
@@ -149,7 +143,7 @@ private:
         int32_t nBuilding = 0, nHandle = -1, nDefinition = -1, nCount = 0, nInventoryId = -1;
         uint8_t nFlag = 0;
     } m_PlaceEvent;
-    CTooltipOwner m_TooltipOwner;
+    CPlayerTooltipOwner m_TooltipOwner;
     CButtonListInventory* m_apRows[kRows] = {};     // owned by matrix 0
     CPopUpObject* m_apTooltips[kRows] = {};        // owned by their rows
     CEIHM_Button* m_apOptions[kRows] = {};         // owned by matrix 0
