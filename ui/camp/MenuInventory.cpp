@@ -21,6 +21,7 @@
 #include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
+#include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
@@ -30,6 +31,7 @@
 namespace
 {
 CMenuInventory::CampPlayerHook s_pfnCampMenuPlayer = nullptr; // main thread
+int32_t s_anListClip[2] = {-1, -1};                             // each mode's list clip zone; main thread
 void (*s_pfnReturnToPlay)() = nullptr;                         // main thread
 
 // Event 251: a packed building handed to the player who places it. Fields travel in the order building id,
@@ -279,6 +281,22 @@ bool CMenuInventory::IsInUse(const SItemStack& stack, int32_t nHandle) const
     return pPlayer && pPlayer->GetEquipment().FindSlotOfItem(nHandle) >= 0;
 }
 
+void CMenuInventory::SetListView()
+{
+    CEIHM_ButtonMatrix* pList = GetMatrix(0);
+    if (!pList)
+        return;
+    SClipZoneRect zone;
+    const float fLeft = GetListLeft();
+    SClipZoneRect::Set(&zone, fLeft, kListTop, fLeft + kListWidth, kListBottom, kListClipFeather, kListClipFeather,
+                       e_ClipAnchorTopLeft);
+    CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
+    view.nZone = CEIHM_ClipZone::Ensure(s_anListClip[m_nMode], zone);
+    view.content = {fLeft, kListTop, fLeft + kListWidth, m_fContentBottom};
+    pList->SetScrollView(view);
+    pList->ScrollBy(0.0f, 0.0f);
+}
+
 void CMenuInventory::RefreshList()
 {
     for (int32_t p = 0; p < kRows; ++p)
@@ -288,8 +306,12 @@ void CMenuInventory::RefreshList()
         m_apOptions[p]->SetVisible(false);
     }
     m_nShownCount = 0;
+    m_fContentBottom = kListTop;
     if (!ContentsArrived())
+    {
+        SetListView();
         return;
+    }
     // The row the screen's pointer drags keeps being dragged when it moves to another position.
     int32_t nDraggedHandle = -1;
     CEIHM_InputStatus::SDragEntry* pDrag = PointerDrag(*this);
@@ -360,6 +382,8 @@ void CMenuInventory::RefreshList()
         m_apOptions[p]->SetVisible(true);
         ++m_nShownCount;
     }
+    m_fContentBottom = m_nShownCount > 0 ? kRowStep * float(m_nShownCount) + kListTop - kRowSpacing : kListTop;
+    SetListView();
 }
 
 void CMenuInventory::SelectMenu(int32_t nCode)

@@ -32,6 +32,9 @@ public:
     static constexpr float kRowWidth = 730.0f, kRowHeight = 80.0f, kRowSpacing = 5.0f;
     static constexpr float kRowStep = kRowHeight + kRowSpacing;
     static constexpr float kListTop = 200.0f;
+    static constexpr float kListWidth = 828.0f;   // the list's clip zone: list left to list left + 828,
+    static constexpr float kListBottom = 980.0f;  // list top to 980
+    static constexpr float kListClipFeather = 0.1f;
     static constexpr float kRefreshPeriod = 1.0f;
     static constexpr int32_t kFullTextId = 0x102300D;
     static constexpr int32_t kNoRightsTextId = 0x1023815;
@@ -98,6 +101,8 @@ public:
     bool ContentsArrived() const;
     float GetPanelX() const { return m_fPanelX; }
     float GetListLeft() const { return m_fPanelX + 20.0f; }
+    // The list's bottom edge as its rows fill it: 85 a row below the list top, less the last spacing.
+    float GetContentBottom() const { return m_fContentBottom; }
 
     // The network id of the player who last opened the camp's menus (-1 none); a packed building chosen
     // from a list goes to that player. Installed by the shell; returns the previous one.
@@ -118,6 +123,8 @@ private:
     CGameEntity* TooltipPlayer() const;
     int32_t QueryPlayerLevel(CGameEntity* pPlayer) const;
     bool IsInUse(const struct SItemStack& stack, int32_t nHandle) const;
+    // The list's clip zone and its content's extent, the scroll clamped to it.
+    void SetListView();
     void DropFrom(CMenuInventory& source, int32_t nSourceCode);
     void PlaceBuilding();
 
@@ -132,6 +139,7 @@ private:
     uint32_t m_nMenuNameHash = 0;
     int32_t m_nFilterIndex = -1;
     int32_t m_nShownCount = 0;
+    float m_fContentBottom = kListTop;
     double m_dNextRefresh = 0.0;
     CMenuInventory* m_pSourceMenu = nullptr;
     int32_t m_nSourceHandle = -1;

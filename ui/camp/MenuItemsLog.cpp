@@ -63,12 +63,6 @@ const SQuestRecord* FindQuestById(int32_t nQuestId)
     return nullptr;
 }
 
-bool ClipEquals(const SClipZoneRect& z)
-{
-    return z.m_fLeft == CMenuItemsLog::kClipLeft && z.m_fTop == CMenuItemsLog::kClipTop &&
-           z.m_fRight == CMenuItemsLog::kClipRight && z.m_fBottom == CMenuItemsLog::kClipBottom &&
-           z.m_nAnchoring == e_ClipAnchorTopLeft;
-}
 } // namespace
 
 CMenuItemsLog::CMenuItemsLog()
@@ -96,12 +90,8 @@ CMenuItemsLog::~CMenuItemsLog() = default;
 int32_t CMenuItemsLog::RowsClipZone()
 {
     SClipZoneRect zone;
-    SClipZoneRect::Clear(&zone);
-    if (CEIHM_ClipZone::GetZone(s_nItemsLogClip, &zone) && ClipEquals(zone))
-        return s_nItemsLogClip;
     SClipZoneRect::Set(&zone, kClipLeft, kClipTop, kClipRight, kClipBottom, 0.0f, 0.0f, e_ClipAnchorTopLeft);
-    s_nItemsLogClip = CEIHM_ClipZone::AddZone(zone);
-    return s_nItemsLogClip;
+    return CEIHM_ClipZone::Ensure(s_nItemsLogClip, zone);
 }
 
 void CMenuItemsLog::SetData(const SItemsLogRow* const* ppEntries, int32_t nCount, CMenuFilter* pFilterMenu)
