@@ -141,6 +141,8 @@ CMenuInventory::CMenuInventory(int32_t nMode) : m_nMode(nMode == 0 ? 0 : 1), m_f
                                           CEIHM_ButtonPopUp::e_PopUpSide_Below));
     pStoreAll->SetVisible(false);
     m_pStoreAll = pStoreAll;
+    m_pNoRightsPopUp = std::make_unique<CGamePopUp>(kNoRightsTextId, kNoRightsColour, 0x1030000, 22.0f, nullptr,
+                                                    0xFF000000u, CEIHM_ButtonPopUp::e_PopUpSide_Right);
     AddButton(pStoreAll, 1, e_Action_StoreAll, 0, 0);
 }
 
@@ -182,6 +184,7 @@ void CMenuInventory::ClearData()
         m_apTooltips[p]->Clear();
         m_aRowData[p] = SRowData{};
     }
+    PlaceNoRightsPopUp();
 }
 
 void CMenuInventory::Open()
@@ -281,6 +284,28 @@ bool CMenuInventory::IsInUse(const SItemStack& stack, int32_t nHandle) const
     return pPlayer && pPlayer->GetEquipment().FindSlotOfItem(nHandle) >= 0;
 }
 
+void CMenuInventory::PlaceNoRightsPopUp()
+{
+    int32_t nLit = -1;
+    for (int32_t p = 0; p < m_nShownCount && nLit < 0; ++p)
+        if (m_aRowData[p].bNoRights && m_apOptions[p]->GetState() == e_ButtonState_Highlighted)
+            nLit = p;
+    if (nLit == m_nNoRightsRow)
+        return;
+    if (m_nNoRightsRow >= 0)
+    {
+        std::unique_ptr<CEIHM_ButtonPopUp> pPopUp = m_apOptions[m_nNoRightsRow]->ReleasePartner();
+        if (pPopUp)
+            m_pNoRightsPopUp = std::move(pPopUp);
+    }
+    m_nNoRightsRow = -1;
+    if (nLit >= 0 && m_pNoRightsPopUp)
+    {
+        m_apOptions[nLit]->LinkPartner(m_pNoRightsPopUp.release());
+        m_nNoRightsRow = nLit;
+    }
+}
+
 void CMenuInventory::SetListView()
 {
     CEIHM_ButtonMatrix* pList = GetMatrix(0);
@@ -369,6 +394,7 @@ void CMenuInventory::RefreshList()
         row.SetSecondLine(aWeight);
         m_apTooltips[p]->SetItem(&m_TooltipOwner, &bag, nHandle);
         data.bInUse = IsInUse(stack, nHandle);
+        data.bNoRights = m_pOwner && m_pOwner->GetEntityType() == kBuildingType && !row.m_bDraggable;
         data.nOptionFlags = pRecord->bRaidOnly ? 0 : 1;
         if (m_pOwner && m_pOwner->GetEntityType() == kPlayerType && bEquipmentOpen)
         {
@@ -384,6 +410,7 @@ void CMenuInventory::RefreshList()
     }
     m_fContentBottom = m_nShownCount > 0 ? kRowStep * float(m_nShownCount) + kListTop - kRowSpacing : kListTop;
     SetListView();
+    PlaceNoRightsPopUp();
 }
 
 void CMenuInventory::SelectMenu(int32_t nCode)
@@ -572,6 +599,7 @@ void CMenuInventory::Update(float dt)
         m_dNextRefresh = dNow + kRefreshPeriod;
         RefreshList();
     }
+    PlaceNoRightsPopUp();
     const bool bBothOpen = m_pMenuList && m_pMenuList->IsMenuInStack(kPlayerScreen) &&
                            m_pMenuList->IsMenuInStack(kContainerScreen);
     if (m_pOwner && m_pOwner->GetEntityType() == kPlayerType && bBothOpen && m_nFlags != 0)

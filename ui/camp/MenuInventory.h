@@ -38,6 +38,7 @@ public:
     static constexpr float kRefreshPeriod = 1.0f;
     static constexpr int32_t kFullTextId = 0x102300D;
     static constexpr int32_t kNoRightsTextId = 0x1023815;
+    static constexpr uint32_t kNoRightsColour = 0xFF801010u;
     static constexpr int32_t kStoreAllTextId = 0x10237D2;
     static constexpr int32_t kStoreAllSprite = 211;
     static constexpr uint32_t kLockedColour = 0xFF660000u; // a row above the player's level
@@ -93,11 +94,14 @@ public:
     CGameComponent_Inventory* GetInventory() const { return m_pInventory; }
     int32_t GetShownCount() const { return m_nShownCount; }
     CButtonListInventory* GetRow(int32_t nPosition) const;
+    CEIHM_Button* GetOptionButton(int32_t nPosition) const { return nPosition >= 0 && nPosition < kRows ? m_apOptions[nPosition] : nullptr; }
     // The item handle of a shown row; -1 past the shown rows.
     int32_t GetRowHandle(int32_t nPosition) const;
     bool IsRowInUse(int32_t nPosition) const;
     bool IsWaitingForQuantity() const { return m_nWaitState == kWaitingQuantity; }
     bool IsStoreAllShown() const;
+    // The list position whose option button carries the no-rights pop-up; -1 none.
+    int32_t GetNoRightsRow() const { return m_nNoRightsRow; }
     bool ContentsArrived() const;
     float GetPanelX() const { return m_fPanelX; }
     float GetListLeft() const { return m_fPanelX + 20.0f; }
@@ -118,6 +122,7 @@ private:
         int32_t nHandle = -1;
         bool bInUse = false;
         int32_t nOptionFlags = 0;
+        bool bNoRights = false; // a building's row the player may not take
     };
     CEIHM_Menu* OtherScreen() const;
     CGameEntity* TooltipPlayer() const;
@@ -125,6 +130,8 @@ private:
     bool IsInUse(const struct SItemStack& stack, int32_t nHandle) const;
     // The list's clip zone and its content's extent, the scroll clamped to it.
     void SetListView();
+    // The no-rights pop-up onto the lit option button of a row the player may not take (off any other).
+    void PlaceNoRightsPopUp();
     void DropFrom(CMenuInventory& source, int32_t nSourceCode);
     void PlaceBuilding();
 
@@ -157,4 +164,6 @@ private:
     CEIHM_Button* m_apOptions[kRows] = {};         // owned by matrix 0
     CEIHM_Button* m_pStoreAll = nullptr;           // owned by matrix 1
     SRowData m_aRowData[kRows];
+    std::unique_ptr<CEIHM_ButtonPopUp> m_pNoRightsPopUp; // held while no option button carries it
+    int32_t m_nNoRightsRow = -1;
 };

@@ -292,6 +292,44 @@ TEST_F(InventoryScreensTest, TheListIsClippedToItsZoneAndScrollsOverItsRows)
     EXPECT_EQ(list.GetScrollY(), 0.0f);
 }
 
+TEST_F(InventoryScreensTest, ABuildingsRowsTellAPlayerWithoutTheRightWhenTheirOptionIsLit)
+{
+    for (const bool bRight : {false, true})
+    {
+        SCOPED_TRACE(bRight);
+        TearDown();
+        SetUp();
+        OpenPair(bRight ? 5 : 0);
+        if (!bRight)
+            Network::CNetworkRights::Get().SetPeerRights(0, 0);
+        m_pChest->GetInventory().Add(MakeItemStack(Def("ID_PLANK"), 2), false);
+        m_pChest->GetInventory().Add(MakeItemStack(Def("ID_SCOPE"), 1), false);
+        Screen(15).RefreshList();
+        ASSERT_EQ(Screen(15).GetShownCount(), 2);
+        Screen(15).GetOptionButton(1)->SetState(e_ButtonState_Highlighted);
+        m_menus.Update(0.02f);
+        if (!bRight)
+        {
+            EXPECT_EQ(Screen(15).GetNoRightsRow(), 1);
+            ASSERT_NE(Screen(15).GetOptionButton(1)->GetPartner(), nullptr);
+            EXPECT_EQ(Screen(15).GetOptionButton(0)->GetPartner(), nullptr);
+        }
+        else
+        {
+            EXPECT_EQ(Screen(15).GetNoRightsRow(), -1) << "rows the player may take carry no pop-up";
+        }
+        // Lit elsewhere: the pop-up leaves the button.
+        Screen(15).GetOptionButton(1)->SetState(e_ButtonState_Normal);
+        if (!bRight)
+            Screen(15).GetOptionButton(0)->SetState(e_ButtonState_Highlighted);
+        m_menus.Update(0.02f);
+        EXPECT_EQ(Screen(15).GetOptionButton(1)->GetPartner(), nullptr);
+        EXPECT_EQ(Screen(15).GetNoRightsRow(), bRight ? -1 : 0);
+        Screen(15).ClearData();
+        EXPECT_EQ(Screen(15).GetNoRightsRow(), -1);
+    }
+}
+
 TEST_F(InventoryScreensTest, StoreAllLeavesEventItemsUnlessAllowed)
 {
     for (const int32_t nFlags : {1, 3})
