@@ -19,6 +19,7 @@
 #include "ui/camp/MenuCategory.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuInventory.h"
+#include "ui/camp/MenuCraft.h"
 #include "ui/camp/MenuItemsLog.h"
 #include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -86,6 +87,10 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     std::vector<int32_t> logStacked;
     int32_t nLogEntries = -1;
     bool bRecorded = false;
+    std::vector<int32_t> craftStacked;
+    std::vector<uint32_t> craft;
+    bool bCraftOwned = false;
+    int32_t nCraftRows = -1;
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -145,6 +150,23 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
                 logStacked.push_back(pMenus->GetStackEntry(i));
             if (const auto* pLog = dynamic_cast<const CMenuItemsLog*>(pMenus->GetMenu(CMenuItemsLog::kMenuIndex)))
                 nLogEntries = pLog->GetEntryCount();
+        }
+        // Two tabs back: the crafting screen with the filter row.
+        if (nFrameAtLogTab >= 0 && (int32_t(game.GetFrameCount()) == nFrameAtLogTab + 31 ||
+                                    int32_t(game.GetFrameCount()) == nFrameAtLogTab + 61))
+            if (auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
+                pBar->SelectMenu(CMenuCategory::kPreviousCode);
+        if (nFrameAtLogTab >= 0 && int32_t(game.GetFrameCount()) == nFrameAtLogTab + 100)
+        {
+            for (int32_t i = 0; i < pMenus->GetStackDepth(); ++i)
+                craftStacked.push_back(pMenus->GetStackEntry(i));
+            if (const auto* pCraft = dynamic_cast<const CMenuCraft*>(pMenus->GetMenu(CMenuCraft::kMenuIndex)))
+            {
+                bCraftOwned = pCraft->GetOwner() == pSession->GetPlayer(0);
+                nCraftRows = pCraft->GetRowCount();
+            }
+            if (pDisplay && pDisplay->m_pSwapChain)
+                craft = pDisplay->m_pSwapChain->GetFrameImage();
             game.RequestQuit();
         }
     };
@@ -178,4 +200,17 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     const double fBefore = MeanBrightness(before, 825.0f, 275.0f, 100.0f, 100.0f);
     const double fAfter = MeanBrightness(after, 825.0f, 275.0f, 100.0f, 100.0f);
     EXPECT_LT(fAfter, fBefore * 0.5 + 1.0) << "before " << fBefore << ", after " << fAfter;
+
+    // The crafting tab: screen 8 and the filter row, filled for the player; its header bar (black, nearly
+    // opaque) darkens the camp under it.
+    const auto CraftHas = [&](int32_t n) { return std::find(craftStacked.begin(), craftStacked.end(), n) != craftStacked.end(); };
+    EXPECT_TRUE(CraftHas(CMenuCraft::kMenuIndex));
+    EXPECT_TRUE(CraftHas(16));
+    EXPECT_FALSE(CraftHas(CMenuItemsLog::kMenuIndex));
+    EXPECT_TRUE(bCraftOwned);
+    EXPECT_GE(nCraftRows, 0);
+    ASSERT_EQ(craft.size(), before.size());
+    const double fHeaderBefore = MeanBrightness(before, 300.0f, 212.0f, 600.0f, 30.0f);
+    const double fHeader = MeanBrightness(craft, 300.0f, 212.0f, 600.0f, 30.0f);
+    EXPECT_LT(fHeader, fHeaderBefore * 0.3 + 1.0) << "before " << fHeaderBefore << ", crafting " << fHeader;
 }
