@@ -12,6 +12,8 @@
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuFilter.h"
 #include "ui/camp/MenuInventory.h"
+#include "ui/camp/MenuCraft.h"
+#include "ui/camp/MenuItemsLog.h"
 #include "ui/camp/MenuBuilding.h"
 #include "ui/camp/MenuBuildingInfo.h"
 #include "ui/camp/MenuSpawnNpc.h"
@@ -132,6 +134,8 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuUpgradeLevelPerso::kMenuIndex: return CMenuUpgradeLevelPerso::CreateScreen();
     case CMenuSpawnNpc::kMenuIndex: return CMenuSpawnNpc::CreateScreen();
     case CMenuBuilding::kMenuIndex: return CMenuBuilding::CreateScreen();
+    case CMenuItemsLog::kMenuIndex: return CMenuItemsLog::CreateScreen();
+    case CMenuCraft::kMenuIndex: return CMenuCraft::CreateScreen();
     case 65: return CMenuGamesList::CreateScreen();
     default: break;
     }

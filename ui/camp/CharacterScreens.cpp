@@ -3,14 +3,18 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/CampManager.h"
 #include "game/data/database/StringId.h"
+#include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/save/PersoItemsLog.h"
 #include "ui/camp/MenuCategory.h"
+#include "ui/camp/MenuCraft.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuFilter.h"
 #include "ui/camp/MenuCampLevelUp.h"
 #include "ui/camp/MenuInventory.h"
+#include "ui/camp/MenuItemsLog.h"
 #include "ui/camp/MenuUpgradeLevelPerso.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
@@ -43,6 +47,13 @@ constexpr STab kCampTabs[] = {
     {214, {8, 16}, 2, 0x1023c8c},
     {218, {14, 16}, 2, 0x1023c87},
 };
+
+// The camp's chest buildings, at most nMax.
+int32_t CampChests(CGameEntity** ppOut, int32_t nMax)
+{
+    const CBuildingLoader* pLoader = CBuildingLoader::Get();
+    return pLoader ? pLoader->GetChestBuildings(ppOut, nMax) : 0;
+}
 
 CMenuCategory* PushBar(CEIHM_MenuList& menus, float x, float y)
 {
@@ -98,6 +109,23 @@ bool OpenCharacterScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer)
     if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)))
         pList->SetData(pPlayer->GetNetworkId(), pPlayer->GetInventory(), pPlayer, pFilter, kInventoryFlags,
                        HashStringId("ID_PLAYER"));
+    if (auto* pLog = dynamic_cast<CMenuItemsLog*>(menus.GetMenu(CMenuItemsLog::kMenuIndex)))
+    {
+        // The items log component's rows (message 100); they stay where they are while the menus are open.
+        static const SItemsLogRow* s_apRows[CMenuItemsLog::kRows]; // main thread
+        SItemsLogList list;
+        list.ppRows = s_apRows;
+        list.nCapacity = CMenuItemsLog::kRows;
+        pPlayer->SendGameplayMessage(CPersoComponent_ItemsLog::kMessageList, &list, int32_t(sizeof(list)));
+        pLog->SetData(s_apRows, list.nCount, pFilter);
+    }
+    if (auto* pCraft = dynamic_cast<CMenuCraft*>(menus.GetMenu(CMenuCraft::kMenuIndex)))
+    {
+        // The player's own recipes, with the camp's chests as extra stock.
+        CGameEntity* apChests[CMenuCraft::kMaxInventories - 1];
+        const int32_t nChests = CampChests(apChests, CMenuCraft::kMaxInventories - 1);
+        pCraft->SetData(pPlayer, apChests, nChests, pFilter, HashStringId("ID_PLAYER"));
+    }
     return true;
 }
 
@@ -123,6 +151,14 @@ bool OpenCampScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer)
     auto* pFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(CMenuFilter::kPlayerScreen));
     if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)); pList && pStock)
         pList->SetData(pCampEntity->GetNetworkId(), pStock, pCampEntity, pFilter, 0, HashStringId("ID_CAMP"));
+    if (auto* pCraft = dynamic_cast<CMenuCraft*>(menus.GetMenu(CMenuCraft::kMenuIndex)))
+    {
+        // The camp's recipes: the chests, then the player, as stock.
+        CGameEntity* apOthers[CMenuCraft::kMaxInventories - 1];
+        int32_t nOthers = CampChests(apOthers, CMenuCraft::kMaxInventories - 2);
+        apOthers[nOthers++] = pPlayer;
+        pCraft->SetData(pCampEntity, apOthers, nOthers, pFilter, HashStringId("ID_CAMP"));
+    }
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "ui/camp/MenuCharacterSlots.h"
+#include "ui/camp/PlayerTooltipOwner.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
@@ -155,12 +156,12 @@ bool ListsSlot(const SObjectRecord& record, int32_t nSlot)
 class CMenuCharacterSlots::CTooltipLevel final : public IItemTooltipOwner
 {
 public:
-    int32_t GetTooltipLevel() const override
+    int32_t GetTooltipLevel() const override { return CPlayerTooltipOwner::QueryLevel(pPlayer); }
+    bool GetTooltipWeaponValues(const STooltipQuery& query, STooltipWeaponValues& out) const override
     {
-        int32_t nLevel = 0;
-        if (pPlayer)
-            pPlayer->SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, &nLevel, sizeof(nLevel));
-        return nLevel;
+        CPlayerTooltipOwner owner;
+        owner.SetPlayer(pPlayer);
+        return owner.GetTooltipWeaponValues(query, out);
     }
     CPersonnage* pPlayer = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "ui/camp/MenuFilter.h"
 
+#include "game/data/database/GameDataXML.h"
 #include "game/data/items/Filters.h"
+#include "game/data/items/ItemRecords.h"
 #include "ui/framework/buttons/ButtonFilter.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/menus/MenuCodes.h"
@@ -48,6 +50,29 @@ bool CMenuFilter::AddTab(const SFilter* pFilter)
         m_nCurrent = 0;
     ++m_nTabCount;
     return true;
+}
+
+int32_t CMenuFilter::CollectObjectFilters(uint32_t nMenuNameHash, const SFilter** ppOut, int32_t nCapacity)
+{
+    constexpr int32_t kTableLimit = 128;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    if (!pData || !ppOut)
+        return 0;
+    const SFilterTable& table = pData->GetFilters();
+    bool abFound[kTableLimit] = {};
+    for (int32_t i = 0; i < pData->GetObjectCount(); ++i)
+        if (const SObjectRecord* pRecord = pData->GetObjectRecord(i))
+            for (const SItemFilter& entry : pRecord->filters.entries)
+            {
+                int32_t nIndex = -1;
+                if (table.Find(entry.nId, nMenuNameHash, &nIndex) && nIndex >= 0 && nIndex < kTableLimit)
+                    abFound[nIndex] = true;
+            }
+    int32_t nCount = 0;
+    for (int32_t n = 0; n < kTableLimit && n < int32_t(table.entries.size()) && nCount < nCapacity; ++n)
+        if (abFound[n])
+            ppOut[nCount++] = &table.entries[size_t(n)];
+    return nCount;
 }
 
 int64_t CMenuFilter::GetCurrentFilterId() const

@@ -36,6 +36,9 @@ public:
     int64_t GetCurrentFilterId() const;
     void SetCurrentTab(int32_t nTab);
     float GetTabWidth() const { return kTabWidth; }
+    // The filters of the game data's menu (its name hash: "ID_PLAYER", "ID_CAMP") that some item lists, in
+    // filter-table order, at most nCapacity; their number.
+    static int32_t CollectObjectFilters(uint32_t nMenuNameHash, const SFilter** ppOut, int32_t nCapacity);
     float GetHeight() const { return kTabHeight; }
 
 private:

@@ -21,6 +21,7 @@
 #include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
+#include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
@@ -30,6 +31,7 @@
 namespace
 {
 CMenuInventory::CampPlayerHook s_pfnCampMenuPlayer = nullptr; // main thread
+int32_t s_anListClip[2] = {-1, -1};                             // each mode's list clip zone; main thread
 void (*s_pfnReturnToPlay)() = nullptr;                         // main thread
 
 // Event 251: a packed building handed to the player who places it. Fields travel in the order building id,
@@ -139,6 +141,8 @@ CMenuInventory::CMenuInventory(int32_t nMode) : m_nMode(nMode == 0 ? 0 : 1), m_f
                                           CEIHM_ButtonPopUp::e_PopUpSide_Below));
     pStoreAll->SetVisible(false);
     m_pStoreAll = pStoreAll;
+    m_pNoRightsPopUp = std::make_unique<CGamePopUp>(kNoRightsTextId, kNoRightsColour, 0x1030000, 22.0f, nullptr,
+                                                    0xFF000000u, CEIHM_ButtonPopUp::e_PopUpSide_Right);
     AddButton(pStoreAll, 1, e_Action_StoreAll, 0, 0);
 }
 
@@ -180,6 +184,7 @@ void CMenuInventory::ClearData()
         m_apTooltips[p]->Clear();
         m_aRowData[p] = SRowData{};
     }
+    PlaceNoRightsPopUp();
 }
 
 void CMenuInventory::Open()
@@ -202,22 +207,10 @@ void CMenuInventory::Open()
     m_pFilterMenu->MoveTo(GetListLeft() + 6.0f, kListTop - m_pFilterMenu->GetHeight() - 10.0f);
     m_pFilterMenu->ClearTabs();
     // One tab per filter named by an item of the game data for this screen's menu.
-    const CGameDataXML* pData = CGameDataXML::Get();
-    if (!pData)
-        return;
-    const SFilterTable& table = pData->GetFilters();
-    bool abFound[128] = {};
-    for (int32_t i = 0; i < pData->GetObjectCount(); ++i)
-        if (const SObjectRecord* pRecord = pData->GetObjectRecord(i))
-            for (const SItemFilter& entry : pRecord->filters.entries)
-            {
-                int32_t nIndex = -1;
-                if (table.Find(entry.nId, m_nMenuNameHash, &nIndex) && nIndex >= 0 && nIndex < 128)
-                    abFound[nIndex] = true;
-            }
-    for (int32_t n = 0; n < 128 && n < int32_t(table.entries.size()); ++n)
-        if (abFound[n])
-            m_pFilterMenu->AddTab(&table.entries[size_t(n)]);
+    const SFilter* apFilters[CMenuFilter::kMaxTabs];
+    const int32_t nFilters = CMenuFilter::CollectObjectFilters(m_nMenuNameHash, apFilters, CMenuFilter::kMaxTabs);
+    for (int32_t n = 0; n < nFilters; ++n)
+        m_pFilterMenu->AddTab(apFilters[n]);
 }
 
 bool CMenuInventory::ContentsArrived() const
@@ -291,6 +284,44 @@ bool CMenuInventory::IsInUse(const SItemStack& stack, int32_t nHandle) const
     return pPlayer && pPlayer->GetEquipment().FindSlotOfItem(nHandle) >= 0;
 }
 
+void CMenuInventory::PlaceNoRightsPopUp()
+{
+    int32_t nLit = -1;
+    for (int32_t p = 0; p < m_nShownCount && nLit < 0; ++p)
+        if (m_aRowData[p].bNoRights && m_apOptions[p]->GetState() == e_ButtonState_Highlighted)
+            nLit = p;
+    if (nLit == m_nNoRightsRow)
+        return;
+    if (m_nNoRightsRow >= 0)
+    {
+        std::unique_ptr<CEIHM_ButtonPopUp> pPopUp = m_apOptions[m_nNoRightsRow]->ReleasePartner();
+        if (pPopUp)
+            m_pNoRightsPopUp = std::move(pPopUp);
+    }
+    m_nNoRightsRow = -1;
+    if (nLit >= 0 && m_pNoRightsPopUp)
+    {
+        m_apOptions[nLit]->LinkPartner(m_pNoRightsPopUp.release());
+        m_nNoRightsRow = nLit;
+    }
+}
+
+void CMenuInventory::SetListView()
+{
+    CEIHM_ButtonMatrix* pList = GetMatrix(0);
+    if (!pList)
+        return;
+    SClipZoneRect zone;
+    const float fLeft = GetListLeft();
+    SClipZoneRect::Set(&zone, fLeft, kListTop, fLeft + kListWidth, kListBottom, kListClipFeather, kListClipFeather,
+                       e_ClipAnchorTopLeft);
+    CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
+    view.nZone = CEIHM_ClipZone::Ensure(s_anListClip[m_nMode], zone);
+    view.content = {fLeft, kListTop, fLeft + kListWidth, m_fContentBottom};
+    pList->SetScrollView(view);
+    pList->ScrollBy(0.0f, 0.0f);
+}
+
 void CMenuInventory::RefreshList()
 {
     for (int32_t p = 0; p < kRows; ++p)
@@ -300,8 +331,12 @@ void CMenuInventory::RefreshList()
         m_apOptions[p]->SetVisible(false);
     }
     m_nShownCount = 0;
+    m_fContentBottom = kListTop;
     if (!ContentsArrived())
+    {
+        SetListView();
         return;
+    }
     // The row the screen's pointer drags keeps being dragged when it moves to another position.
     int32_t nDraggedHandle = -1;
     CEIHM_InputStatus::SDragEntry* pDrag = PointerDrag(*this);
@@ -309,7 +344,8 @@ void CMenuInventory::RefreshList()
         nDraggedHandle = GetRowHandle(pDrag->nCode >> 2);
 
     CGameEntity* pPlayer = TooltipPlayer();
-    m_TooltipOwner.nLevel = QueryPlayerLevel(pPlayer);
+    m_TooltipOwner.SetPlayer(pPlayer);
+    m_TooltipOwner.SetLevel(QueryPlayerLevel(pPlayer));
     const int64_t nFilter = m_pFilterMenu ? m_pFilterMenu->GetCurrentFilterId() : -1;
     const SInventory& bag = m_pInventory->GetInventory();
     const bool bEquipmentOpen = m_pMenuList && m_pMenuList->IsMenuInStack(kEquipmentScreen);
@@ -345,7 +381,7 @@ void CMenuInventory::RefreshList()
         if (pRecord->bEventItem)
             row.m_bDraggable = (m_nFlags & e_Flag_EventItems) != 0;
         uint32_t nColour = 0xFF000000u;
-        if (m_TooltipOwner.nLevel < pRecord->levels.min.Get())
+        if (m_TooltipOwner.GetTooltipLevel() < pRecord->levels.min.Get())
         {
             row.m_bDraggable = row.m_bDraggable && (m_nFlags & e_Flag_AboveLevel) != 0;
             nColour = kLockedColour;
@@ -358,6 +394,7 @@ void CMenuInventory::RefreshList()
         row.SetSecondLine(aWeight);
         m_apTooltips[p]->SetItem(&m_TooltipOwner, &bag, nHandle);
         data.bInUse = IsInUse(stack, nHandle);
+        data.bNoRights = m_pOwner && m_pOwner->GetEntityType() == kBuildingType && !row.m_bDraggable;
         data.nOptionFlags = pRecord->bRaidOnly ? 0 : 1;
         if (m_pOwner && m_pOwner->GetEntityType() == kPlayerType && bEquipmentOpen)
         {
@@ -371,6 +408,9 @@ void CMenuInventory::RefreshList()
         m_apOptions[p]->SetVisible(true);
         ++m_nShownCount;
     }
+    m_fContentBottom = m_nShownCount > 0 ? kRowStep * float(m_nShownCount) + kListTop - kRowSpacing : kListTop;
+    SetListView();
+    PlaceNoRightsPopUp();
 }
 
 void CMenuInventory::SelectMenu(int32_t nCode)
@@ -559,6 +599,7 @@ void CMenuInventory::Update(float dt)
         m_dNextRefresh = dNow + kRefreshPeriod;
         RefreshList();
     }
+    PlaceNoRightsPopUp();
     const bool bBothOpen = m_pMenuList && m_pMenuList->IsMenuInStack(kPlayerScreen) &&
                            m_pMenuList->IsMenuInStack(kContainerScreen);
     if (m_pOwner && m_pOwner->GetEntityType() == kPlayerType && bBothOpen && m_nFlags != 0)

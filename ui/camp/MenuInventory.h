@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ui/camp/PlayerTooltipOwner.h"
 #include "ui/framework/buttons/PopUpObject.h"
 #include "ui/framework/menus/GameMenu.h"
 
@@ -31,9 +32,13 @@ public:
     static constexpr float kRowWidth = 730.0f, kRowHeight = 80.0f, kRowSpacing = 5.0f;
     static constexpr float kRowStep = kRowHeight + kRowSpacing;
     static constexpr float kListTop = 200.0f;
+    static constexpr float kListWidth = 828.0f;   // the list's clip zone: list left to list left + 828,
+    static constexpr float kListBottom = 980.0f;  // list top to 980
+    static constexpr float kListClipFeather = 0.1f;
     static constexpr float kRefreshPeriod = 1.0f;
     static constexpr int32_t kFullTextId = 0x102300D;
     static constexpr int32_t kNoRightsTextId = 0x1023815;
+    static constexpr uint32_t kNoRightsColour = 0xFF801010u;
     static constexpr int32_t kStoreAllTextId = 0x10237D2;
     static constexpr int32_t kStoreAllSprite = 211;
     static constexpr uint32_t kLockedColour = 0xFF660000u; // a row above the player's level
@@ -89,14 +94,19 @@ public:
     CGameComponent_Inventory* GetInventory() const { return m_pInventory; }
     int32_t GetShownCount() const { return m_nShownCount; }
     CButtonListInventory* GetRow(int32_t nPosition) const;
+    CEIHM_Button* GetOptionButton(int32_t nPosition) const { return nPosition >= 0 && nPosition < kRows ? m_apOptions[nPosition] : nullptr; }
     // The item handle of a shown row; -1 past the shown rows.
     int32_t GetRowHandle(int32_t nPosition) const;
     bool IsRowInUse(int32_t nPosition) const;
     bool IsWaitingForQuantity() const { return m_nWaitState == kWaitingQuantity; }
     bool IsStoreAllShown() const;
+    // The list position whose option button carries the no-rights pop-up; -1 none.
+    int32_t GetNoRightsRow() const { return m_nNoRightsRow; }
     bool ContentsArrived() const;
     float GetPanelX() const { return m_fPanelX; }
     float GetListLeft() const { return m_fPanelX + 20.0f; }
+    // The list's bottom edge as its rows fill it: 85 a row below the list top, less the last spacing.
+    float GetContentBottom() const { return m_fContentBottom; }
 
     // The network id of the player who last opened the camp's menus (-1 none); a packed building chosen
     // from a list goes to that player. Installed by the shell; returns the previous one.
@@ -112,21 +122,19 @@ private:
         int32_t nHandle = -1;
         bool bInUse = false;
         int32_t nOptionFlags = 0;
+        bool bNoRights = false; // a building's row the player may not take
     };
     CEIHM_Menu* OtherScreen() const;
     CGameEntity* TooltipPlayer() const;
     int32_t QueryPlayerLevel(CGameEntity* pPlayer) const;
     bool IsInUse(const struct SItemStack& stack, int32_t nHandle) const;
+    // The list's clip zone and its content's extent, the scroll clamped to it.
+    void SetListView();
+    // The no-rights pop-up onto the lit option button of a row the player may not take (off any other).
+    void PlaceNoRightsPopUp();
     void DropFrom(CMenuInventory& source, int32_t nSourceCode);
     void PlaceBuilding();
 
-    // The level query of the tooltips.
-    class CTooltipOwner final : public IItemTooltipOwner
-    {
-    public:
-        int32_t GetTooltipLevel() const override { return nLevel; }
-        int32_t nLevel = 0;
-    };
 
     int32_t m_nMode;
     float m_fPanelX;
@@ -138,6 +146,7 @@ private:
     uint32_t m_nMenuNameHash = 0;
     int32_t m_nFilterIndex = -1;
     int32_t m_nShownCount = 0;
+    float m_fContentBottom = kListTop;
     double m_dNextRefresh = 0.0;
     CMenuInventory* m_pSourceMenu = nullptr;
     int32_t m_nSourceHandle = -1;
@@ -149,10 +158,12 @@ private:
         int32_t nBuilding = 0, nHandle = -1, nDefinition = -1, nCount = 0, nInventoryId = -1;
         uint8_t nFlag = 0;
     } m_PlaceEvent;
-    CTooltipOwner m_TooltipOwner;
+    CPlayerTooltipOwner m_TooltipOwner;
     CButtonListInventory* m_apRows[kRows] = {};     // owned by matrix 0
     CPopUpObject* m_apTooltips[kRows] = {};        // owned by their rows
     CEIHM_Button* m_apOptions[kRows] = {};         // owned by matrix 0
     CEIHM_Button* m_pStoreAll = nullptr;           // owned by matrix 1
     SRowData m_aRowData[kRows];
+    std::unique_ptr<CEIHM_ButtonPopUp> m_pNoRightsPopUp; // held while no option button carries it
+    int32_t m_nNoRightsRow = -1;
 };

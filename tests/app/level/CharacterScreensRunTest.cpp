@@ -1,6 +1,7 @@
 // The character menus in the sample camp, run as the game runs on the memory device: the character-screens
 // goal opens the category bar with the equipment, inventory and filter screens, the inventory lists the
-// player's bag in rows 85 apart, and the frame shows the equipment's slot boxes over the camp.
+// player's bag in rows 85 apart, and the frame shows the equipment's slot boxes over the camp; the bar's
+// next tab then opens the items log.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "app/session/PlayerOptions.h"
@@ -18,6 +19,8 @@
 #include "ui/camp/MenuCategory.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuInventory.h"
+#include "ui/camp/MenuCraft.h"
+#include "ui/camp/MenuItemsLog.h"
 #include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
@@ -80,7 +83,14 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     float fRowStep = 0.0f;
     int32_t nBagItems = -1;
     int32_t nFrameAtGoal = -1;
+    int32_t nFrameAtLogTab = -1;
+    std::vector<int32_t> logStacked;
+    int32_t nLogEntries = -1;
     bool bRecorded = false;
+    std::vector<int32_t> craftStacked;
+    std::vector<uint32_t> craft;
+    bool bCraftOwned = false;
+    int32_t nCraftRows = -1;
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -128,6 +138,35 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
             }
             if (pDisplay && pDisplay->m_pSwapChain)
                 after = pDisplay->m_pSwapChain->GetFrameImage();
+            // The bar's next tab: the items log with the filter row.
+            if (auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
+                pBar->SelectMenu(CMenuCategory::kNextCode);
+            nFrameAtLogTab = int32_t(game.GetFrameCount());
+            return;
+        }
+        if (nFrameAtLogTab >= 0 && int32_t(game.GetFrameCount()) == nFrameAtLogTab + 30)
+        {
+            for (int32_t i = 0; i < pMenus->GetStackDepth(); ++i)
+                logStacked.push_back(pMenus->GetStackEntry(i));
+            if (const auto* pLog = dynamic_cast<const CMenuItemsLog*>(pMenus->GetMenu(CMenuItemsLog::kMenuIndex)))
+                nLogEntries = pLog->GetEntryCount();
+        }
+        // Two tabs back: the crafting screen with the filter row.
+        if (nFrameAtLogTab >= 0 && (int32_t(game.GetFrameCount()) == nFrameAtLogTab + 31 ||
+                                    int32_t(game.GetFrameCount()) == nFrameAtLogTab + 61))
+            if (auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
+                pBar->SelectMenu(CMenuCategory::kPreviousCode);
+        if (nFrameAtLogTab >= 0 && int32_t(game.GetFrameCount()) == nFrameAtLogTab + 100)
+        {
+            for (int32_t i = 0; i < pMenus->GetStackDepth(); ++i)
+                craftStacked.push_back(pMenus->GetStackEntry(i));
+            if (const auto* pCraft = dynamic_cast<const CMenuCraft*>(pMenus->GetMenu(CMenuCraft::kMenuIndex)))
+            {
+                bCraftOwned = pCraft->GetOwner() == pSession->GetPlayer(0);
+                nCraftRows = pCraft->GetRowCount();
+            }
+            if (pDisplay && pDisplay->m_pSwapChain)
+                craft = pDisplay->m_pSwapChain->GetFrameImage();
             game.RequestQuit();
         }
     };
@@ -148,6 +187,12 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         EXPECT_EQ(fRowStep, CMenuInventory::kRowStep) << "rows 85 apart";
     }
     EXPECT_TRUE(fs::exists(root / "Bin" / "LastFrame.png"));
+    // The next tab closes the inventory's screens and opens the items log with the filter row.
+    const auto LogHas = [&](int32_t n) { return std::find(logStacked.begin(), logStacked.end(), n) != logStacked.end(); };
+    EXPECT_TRUE(LogHas(CMenuItemsLog::kMenuIndex));
+    EXPECT_TRUE(LogHas(16));
+    EXPECT_FALSE(LogHas(CMenuInventory::kPlayerScreen));
+    EXPECT_GE(nLogEntries, 0);
 
     // The equipment's slot boxes (dark, nearly opaque) over the camp: the head's box darker than before.
     ASSERT_EQ(before.size(), size_t(kRunWidth) * kRunHeight);
@@ -155,4 +200,17 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     const double fBefore = MeanBrightness(before, 825.0f, 275.0f, 100.0f, 100.0f);
     const double fAfter = MeanBrightness(after, 825.0f, 275.0f, 100.0f, 100.0f);
     EXPECT_LT(fAfter, fBefore * 0.5 + 1.0) << "before " << fBefore << ", after " << fAfter;
+
+    // The crafting tab: screen 8 and the filter row, filled for the player; its header bar (black, nearly
+    // opaque) darkens the camp under it.
+    const auto CraftHas = [&](int32_t n) { return std::find(craftStacked.begin(), craftStacked.end(), n) != craftStacked.end(); };
+    EXPECT_TRUE(CraftHas(CMenuCraft::kMenuIndex));
+    EXPECT_TRUE(CraftHas(16));
+    EXPECT_FALSE(CraftHas(CMenuItemsLog::kMenuIndex));
+    EXPECT_TRUE(bCraftOwned);
+    EXPECT_GE(nCraftRows, 0);
+    ASSERT_EQ(craft.size(), before.size());
+    const double fHeaderBefore = MeanBrightness(before, 300.0f, 212.0f, 600.0f, 30.0f);
+    const double fHeader = MeanBrightness(craft, 300.0f, 212.0f, 600.0f, 30.0f);
+    EXPECT_LT(fHeader, fHeaderBefore * 0.3 + 1.0) << "before " << fHeaderBefore << ", crafting " << fHeader;
 }

@@ -17,6 +17,7 @@
 #include "ui/camp/MenuInventory.h"
 #include "ui/camp/MenuStacksSelection.h"
 #include "ui/framework/buttons/ButtonListInventory.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 
@@ -251,6 +252,82 @@ TEST_F(InventoryScreensTest, ListsSkipCraftsAndDebugItemsAndLockItemsAboveTheLev
     EXPECT_EQ(Screen(14).GetRow(nPlank)->GetCaption(e_ButtonState_Normal).nColour, 0xFF000000u);
     EXPECT_TRUE(Screen(14).GetRow(nPlank)->m_bDraggable);
     EXPECT_FALSE(Screen(14).GetRow(2)->IsVisible());
+}
+
+TEST_F(InventoryScreensTest, TheListIsClippedToItsZoneAndScrollsOverItsRows)
+{
+    OpenPair(5);
+    for (int32_t i = 0; i < 20; ++i)
+        m_pPlayerBag->GetInventory().Add(MakeItemStack(Def("ID_SHELLS"), 1), true);
+    Screen(14).RefreshList();
+    ASSERT_EQ(Screen(14).GetShownCount(), 20);
+    EXPECT_EQ(Screen(14).GetContentBottom(), 85.0f * 20 + CMenuInventory::kListTop - 5.0f);
+    CEIHM_ButtonMatrix& list = *Screen(14).GetMatrix(0);
+    CEIHM_ButtonMatrix::SRect zone;
+    ASSERT_TRUE(list.GetZoneRect(zone));
+    EXPECT_EQ(zone.fLeft, Screen(14).GetListLeft());
+    EXPECT_EQ(zone.fRight, Screen(14).GetListLeft() + CMenuInventory::kListWidth);
+    EXPECT_EQ(zone.fTop, CMenuInventory::kListTop);
+    EXPECT_EQ(zone.fBottom, CMenuInventory::kListBottom);
+    CEIHM_ButtonMatrix::SRect chestZone;
+    ASSERT_TRUE(Screen(15).GetMatrix(0)->GetZoneRect(chestZone));
+    EXPECT_EQ(chestZone.fLeft, Screen(15).GetListLeft()) << "each half keeps its own zone";
+
+    m_menus.Update(0.02f);
+    EXPECT_TRUE(Screen(14).GetRow(0)->IsInClip());
+    EXPECT_FALSE(Screen(14).GetRow(15)->IsInClip()) << "a row far below the zone is not drawn";
+
+    // Scrolled to the end: the last row's bottom meets the zone's, no further.
+    list.ScrollBy(0.0f, -10000.0f);
+    EXPECT_EQ(list.GetScrollY(), CMenuInventory::kListBottom - Screen(14).GetContentBottom());
+    m_menus.Update(0.02f);
+    EXPECT_TRUE(Screen(14).GetRow(19)->IsInClip());
+    EXPECT_FALSE(Screen(14).GetRow(0)->IsInClip());
+
+    // Fewer rows than the zone holds: the list does not scroll.
+    for (int32_t i = 0; i < 18; ++i)
+        m_pPlayerBag->GetInventory().Remove(m_pPlayerBag->GetInventory().MakeHandle(i), -1);
+    Screen(14).RefreshList();
+    EXPECT_EQ(Screen(14).GetShownCount(), 2);
+    EXPECT_EQ(list.GetScrollY(), 0.0f);
+}
+
+TEST_F(InventoryScreensTest, ABuildingsRowsTellAPlayerWithoutTheRightWhenTheirOptionIsLit)
+{
+    for (const bool bRight : {false, true})
+    {
+        SCOPED_TRACE(bRight);
+        TearDown();
+        SetUp();
+        OpenPair(bRight ? 5 : 0);
+        if (!bRight)
+            Network::CNetworkRights::Get().SetPeerRights(0, 0);
+        m_pChest->GetInventory().Add(MakeItemStack(Def("ID_PLANK"), 2), false);
+        m_pChest->GetInventory().Add(MakeItemStack(Def("ID_SCOPE"), 1), false);
+        Screen(15).RefreshList();
+        ASSERT_EQ(Screen(15).GetShownCount(), 2);
+        Screen(15).GetOptionButton(1)->SetState(e_ButtonState_Highlighted);
+        m_menus.Update(0.02f);
+        if (!bRight)
+        {
+            EXPECT_EQ(Screen(15).GetNoRightsRow(), 1);
+            ASSERT_NE(Screen(15).GetOptionButton(1)->GetPartner(), nullptr);
+            EXPECT_EQ(Screen(15).GetOptionButton(0)->GetPartner(), nullptr);
+        }
+        else
+        {
+            EXPECT_EQ(Screen(15).GetNoRightsRow(), -1) << "rows the player may take carry no pop-up";
+        }
+        // Lit elsewhere: the pop-up leaves the button.
+        Screen(15).GetOptionButton(1)->SetState(e_ButtonState_Normal);
+        if (!bRight)
+            Screen(15).GetOptionButton(0)->SetState(e_ButtonState_Highlighted);
+        m_menus.Update(0.02f);
+        EXPECT_EQ(Screen(15).GetOptionButton(1)->GetPartner(), nullptr);
+        EXPECT_EQ(Screen(15).GetNoRightsRow(), bRight ? -1 : 0);
+        Screen(15).ClearData();
+        EXPECT_EQ(Screen(15).GetNoRightsRow(), -1);
+    }
 }
 
 TEST_F(InventoryScreensTest, StoreAllLeavesEventItemsUnlessAllowed)

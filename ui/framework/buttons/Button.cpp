@@ -89,6 +89,13 @@ void CEIHM_Button::LinkPartner(CEIHM_ButtonPopUp* pPopUp)
         pPopUp->SetOwner(this);
 }
 
+std::unique_ptr<CEIHM_ButtonPopUp> CEIHM_Button::ReleasePartner()
+{
+    if (m_pPartner)
+        m_pPartner->Hide();
+    return std::move(m_pPartner);
+}
+
 float CEIHM_Button::GetStateBlend(float fDuration) const
 {
     return fDuration > 0.0f ? std::min(m_fStateTime / fDuration, 1.0f) : 1.0f;

@@ -93,6 +93,9 @@ public:
     void FitText(bool bByCaption, bool bByIcon);
     void Place(const SRect& rect, int32_t nPlacement);
     void LinkPartner(CEIHM_ButtonPopUp* pPopUp);
+    // The partner handed back to the caller (hidden, no longer this button's); null without one.
+    std::unique_ptr<CEIHM_ButtonPopUp> ReleasePartner();
+    CEIHM_ButtonPopUp* GetPartner() const { return m_pPartner.get(); }
     float GetStateBlend(float fDuration) const;
     CEIHM_Menu* GetMenu() const;
     CEIHM_ButtonMatrix* GetOwner() const { return m_pOwner; }

@@ -50,6 +50,10 @@ public:
     float GetIconScaleX() const { return m_fIconScaleX; }
     float GetIconScaleY() const { return m_fIconScaleY; }
 
+    // The panel of draggable rows (and of the others with m_bAlternatePanel): a packed texture id.
+    void SetPanelSprite(int32_t nTexture) { m_PanelA.m_nResourceId = nTexture; }
+    int32_t GetPanelSprite() const { return m_PanelA.m_nResourceId; }
+
     bool m_bShowTag = false;
     bool m_bAlternatePanel = false;
 

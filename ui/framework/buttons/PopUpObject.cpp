@@ -3,6 +3,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/data/items/ItemRecords.h"
+#include "game/data/characters/GameLevels.h"
 #include "game/entities/items/Inventory.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
@@ -203,6 +204,183 @@ void CPopUpObject::AddAmmunitionLines(const SObjectRecord& record)
     AddStatLine(0x102006D, a.fPenetrationPower, a.fPenetrationPower + 100.0f, "%.1f", false);
 }
 
+const SObjectRecord* CPopUpObject::TooltipAmmunition(const SObjectRecord& record) const
+{
+    const SItemStack* pStack = m_pInventory && m_nSlot != -1 ? m_pInventory->GetItem(m_nSlot) : nullptr;
+    if (pStack && pStack->nKind == e_StackWeapon && pStack->state.weapon.nAmmo >= 0)
+        if (const SObjectRecord* pLoaded = TooltipRecord(pStack->state.weapon.nAmmo))
+            return pLoaded;
+    const std::vector<SCompatibleEntry>& list = record.weapon.compatibleAmmunition;
+    return list.empty() ? nullptr : TooltipRecord(list.front().nIndex);
+}
+
+void CPopUpObject::AddWeaponLines(const SObjectRecord& record)
+{
+    const int32_t nKind = record.weapon.nWeaponType;
+    STooltipQuery query;
+    // The stack is read in the inventory that holds it (a chest's handle names nothing in the player's bag).
+    query.pInventory = m_pInventory;
+    query.nHandle = m_nSlot;
+    query.nRecord = m_nRecordIndex;
+    query.bIncludeEquipment = nKind == kKindGrenade || nKind == kKindBait;
+    STooltipWeaponValues v;
+    if (!m_pOwnerCharacter || !m_pOwnerCharacter->GetTooltipWeaponValues(query, v))
+        return;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const int32_t nProfile = GetGameLevels().m_nProfileLevel;
+    const float fExplosive =
+        v.fExplosiveBoost * (pData ? pData->GetCurve(e_CurveBreakableObjectsLifeFactor).Evaluate(nProfile) : 1.0f);
+    const SObjectRecord* pAmmo = TooltipAmmunition(record);
+    const SAmmunitionValues* a = pAmmo ? &pAmmo->ammunition : nullptr;
+    switch (nKind)
+    {
+    case kKindMelee:
+        AddMeleeLines(v, false, record, pAmmo, fExplosive);
+        break;
+    case kKindJavelin:
+        AddMeleeLines(v, true, record, pAmmo, fExplosive);
+        break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        AddRangedLines(v, false, pAmmo, fExplosive);
+        break;
+    case 8:
+    case 9:
+        AddRangedLines(v, true, pAmmo, fExplosive);
+        break;
+    case kKindGrenade:
+        if (a)
+        {
+            AddStatLine(0x10255B3, fExplosive * a->fExplosiveDamage, fExplosive * a->fExplosiveDamage + 100.0f, "%.1f", false);
+            AddStatLine(0x10255B6, a->fExplosiveRadius / 100.0f, a->fExplosiveRadius / 100.0f + 100.0f, "%.1fm", false);
+            AddStatLine(0x10255B5, a->fDelayTime, a->fDelayTime + 100.0f, "%.1fs", false);
+        }
+        break;
+    case kKindBait:
+        if (a)
+        {
+            AddStatLine(0x10255B7, a->fBaitRange / 100.0f, a->fBaitRange / 100.0f + 100.0f, "%.1fm", false);
+            if (a->fExplosiveDamage > 0.0f)
+                AddStatLine(0x10255B3, fExplosive * a->fExplosiveDamage, fExplosive * a->fExplosiveDamage + 100.0f, "%.1f",
+                            false);
+        }
+        break;
+    case kKindMine:
+    {
+        const SItemStack* pStack = m_pInventory && m_nSlot != -1 ? m_pInventory->GetItem(m_nSlot) : nullptr;
+        if (pStack && pStack->nKind == e_StackWeapon)
+        {
+            const float fDamage = fExplosive * record.weapon.fMineNpcDamage;
+            AddStatLine(0x10255B3, fDamage, fDamage + 100.0f, "%.1f", false);
+            const float fRadius = record.weapon.fMineExplodeRadius / 100.0f;
+            AddStatLine(0x10255B6, fRadius, fRadius + 100.0f, "%.1fm", false);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CPopUpObject::AddMeleeLines(const STooltipWeaponValues& v, bool bKind16, const SObjectRecord& record,
+                                 const SObjectRecord* pAmmo, float fExplosive)
+{
+    const auto Value = [this](int32_t nText, float f, const char* pFormat) {
+        AddStatLine(nText, f, f + 100.0f, pFormat, false);
+    };
+    if (v.fMeleeEstimate >= 0.0f)
+        Value(0x1020058, v.fMeleeEstimate, "%.1f");
+    Value(0x1020064, v.fMeleeDamage, "%.1f");
+    Value(0x1020066, v.fMeleeStoppingPower, "%.1f");
+    if (!bKind16)
+    {
+        Value(0x1020067, v.fMeleeStamina, "%.1f");
+        Value(0x1020035, v.fDeployment, "%.1f");
+        return;
+    }
+    Value(0x102006D, v.fMeleePenetration, "%.1f");
+    Value(0x1020067, v.fMeleeStamina, "%.1f");
+    if (pAmmo)
+    {
+        const SAmmunitionValues& a = pAmmo->ammunition;
+        Value(0x1024BAA, v.fFireDamage * a.fDamage, "%.1f");
+        if (a.fExplosiveDamage > 0.0f)
+            Value(0x10255B3, fExplosive * a.fExplosiveDamage, "%.1f");
+        Value(0x1024BAD, v.fStoppingPower * a.fStoppingPower, "%.1f");
+        Value(0x1024BAC, v.fPenetration * a.fPenetrationPower, "%.1f");
+        Value(0x1024BAE, a.fProjectileSpeed / 100.0f, "%.1fm/s");
+    }
+    else
+    {
+        for (const int32_t nText : {0x1024BAA, 0x1024BAD, 0x1024BAC, 0x1024BAE})
+            AddLabelLine(nText, true);
+    }
+    Value(0x1020036, v.fFireInterval, "%.1f");
+    Value(0x1024BAB, record.weapon.fMaxAimDist / 100.0f, "%.1fm");
+}
+
+void CPopUpObject::AddRangedLines(const STooltipWeaponValues& v, bool bBow, const SObjectRecord* pAmmo, float fExplosive)
+{
+    const auto Value = [this](int32_t nText, float f, const char* pFormat) {
+        AddStatLine(nText, f, f + 100.0f, pFormat, false);
+    };
+    const auto Percent = [this](int32_t nText, float f) { AddStatLine(nText, f, f + 100.0f, nullptr, true); };
+    if (pAmmo)
+    {
+        const SAmmunitionValues& a = pAmmo->ammunition;
+        const float fHit = v.fFireDamage * a.fDamage, fBlast = fExplosive * a.fExplosiveDamage;
+        // Damage a second: a magazine's hits over its shots and its reload (a bow: one shot's interval).
+        // Explosive ammunition shows its damage against NPCs of the profile level instead.
+        float fRate = -1.0f;
+        if (bBow)
+            fRate = v.fFireInterval > 0.0f ? (fHit + fBlast) / v.fFireInterval : -1.0f;
+        else if (a.nAmmoCategory == kExplosiveClass && a.nAmmoType == kExplosiveKind)
+        {
+            const CGameDataXML* pData = CGameDataXML::Get();
+            fRate = (pData ? pData->GetCurve(e_CurveNpcLifeFactor).Evaluate(GetGameLevels().m_nProfileLevel) : 1.0f) * a.fDOT;
+        }
+        else
+        {
+            const float fTime = v.fReloadTime + v.fFireInterval * v.fCapacity;
+            fRate = fTime > 0.0f ? (fHit + fBlast) * v.fCapacity / fTime : -1.0f;
+        }
+        if (fRate >= 0.0f)
+            Value(0x1020058, fRate, "%.1f");
+        if (bBow || fHit > 0.0f)
+            Value(0x1020057, fHit, "%.1f");
+        if (a.fExplosiveDamage > 0.0f)
+            Value(0x10255B3, fBlast, "%.1f");
+        Value(0x1020059, v.fNoise * a.fNoise / 100.0f, "%.1fm");
+        Value(0x102005A, v.fStoppingPower * a.fStoppingPower, "%.1f");
+        Value(0x102005B, v.fPenetration * a.fPenetrationPower, "%.1f");
+    }
+    else
+    {
+        for (const int32_t nText : {0x1020058, 0x1020057, 0x1020059, 0x102005A, 0x102005B})
+            AddLabelLine(nText, true);
+    }
+    Percent(0x1020033, v.fFireDamage);
+    Percent(0x102006B, v.fNoise);
+    Value(0x1020035, v.fDeployment, "%.2f");
+    if (v.fFireInterval > 0.0f)
+        Value(0x1020036, 1.0f / v.fFireInterval, "%.1f");
+    if (!bBow)
+    {
+        Value(0x1020037, v.fCapacity, "%.0f");
+        Value(0x1020038, v.fReloadTime, "%.2f");
+    }
+    Percent(0x102006C, v.fStoppingPower);
+    Percent(0x102006D, v.fPenetration);
+    Percent(0x1020060, v.fCriticDamage);
+    Value(0x102005C, v.fDisplayTime, "%.2f");
+    Percent(0x1020061, v.fCriticStopping);
+    Percent(0x1020062, v.fCriticPenetration);
+}
+
 void CPopUpObject::AddBonusBlockLines(const SGameplayModifier& block)
 {
     for (const SBonusValue& v : kBonusValues)
@@ -250,6 +428,9 @@ void CPopUpObject::Rebuild()
     AddLabelLine(kHeaderText, true);
     switch (pRecord->nKind)
     {
+    case e_ItemWeapon:
+        AddWeaponLines(*pRecord);
+        break;
     case e_ItemAmmunition:
         AddAmmunitionLines(*pRecord);
         break;

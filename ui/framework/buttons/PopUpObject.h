@@ -14,6 +14,39 @@ struct SObjectRecord;
 struct SGameplayModifier;
 struct SWeaponModifierValues;
 
+// What a tooltip asks its character about a weapon: the stack (its handle in the inventory holding it)
+// or the record, and whether the worn equipment counts.
+struct STooltipQuery
+{
+    const SInventory* pInventory = nullptr; // the inventory holding the stack; null: the character's own
+    int32_t nHandle = -1;                   // -1: the record alone
+    int32_t nRecord = -1;
+    bool bIncludeEquipment = false;
+};
+
+// A weapon's values as the character's stats give them (its modules and skills counted).
+struct STooltipWeaponValues
+{
+    float fMeleeDamage = 0.0f;        // item value 2
+    float fFireDamage = 0.0f;         // item value 3, a multiplier
+    float fNoise = 0.0f;              // item value 6, a multiplier
+    float fFireInterval = 0.0f;       // item value 9, seconds between shots
+    float fCapacity = 0.0f;           // the magazine
+    float fReloadTime = 0.0f;         // item value 12
+    float fStoppingPower = 0.0f;      // item value 21, a multiplier
+    float fMeleeStoppingPower = 0.0f; // item value 22
+    float fMeleePenetration = 0.0f;   // item value 23
+    float fPenetration = 0.0f;        // item value 24, a multiplier
+    float fMeleeStamina = 0.0f;       // item value 28
+    float fDisplayTime = 0.0f;        // item value 37
+    float fCriticDamage = 0.0f;       // item value 41, a multiplier
+    float fCriticStopping = 0.0f;     // item value 42, a multiplier
+    float fCriticPenetration = 0.0f;  // item value 44, a multiplier
+    float fDeployment = 0.0f;         // modifier 44, a multiplier
+    float fExplosiveBoost = 1.0f;     // the character's explosive damage stat (34)
+    float fMeleeEstimate = -1.0f;     // damage a second over the melee combo; negative when unknown
+};
+
 // The character whose values a tooltip shows.
 class IItemTooltipOwner
 {
@@ -22,6 +55,8 @@ public:
     // The character's level (what its entity answers to the level query); below an item's requirement the
     // requirement line turns red.
     virtual int32_t GetTooltipLevel() const = 0;
+    // The weapon's values for the character; false (no weapon lines) when it has no stats to give.
+    virtual bool GetTooltipWeaponValues(const STooltipQuery&, STooltipWeaponValues&) const { return false; }
 };
 
 struct STooltipLine
@@ -51,6 +86,14 @@ public:
     static constexpr float kValueColumn = 537.0f;   // the values are centred this far right of the labels
     static constexpr int32_t kPanelFrame = 179;
     static constexpr uint32_t kPanelColour = 0xE5000000u;
+    // Weapon kinds with lines of their own, and the explosive ammunition (kind 2, class 5).
+    static constexpr int32_t kKindMelee = 0;
+    static constexpr int32_t kKindGrenade = 13;
+    static constexpr int32_t kKindBait = 14;
+    static constexpr int32_t kKindMine = 15;
+    static constexpr int32_t kKindJavelin = 16;
+    static constexpr int32_t kExplosiveKind = 2;
+    static constexpr int32_t kExplosiveClass = 5;
 
     explicit CPopUpObject(CEIHM_Button* pOwner);
 
@@ -84,6 +127,13 @@ public:
 
 private:
     void AddAmmunitionLines(const SObjectRecord& record);
+    // The weapon's lines by its kind, from the owner's values and the weapon's ammunition.
+    void AddWeaponLines(const SObjectRecord& record);
+    void AddMeleeLines(const STooltipWeaponValues& v, bool bKind16, const SObjectRecord& record, const SObjectRecord* pAmmo,
+                       float fExplosive);
+    void AddRangedLines(const STooltipWeaponValues& v, bool bBow, const SObjectRecord* pAmmo, float fExplosive);
+    // The ammunition the weapon shows: the stack's loaded one, else the first of its list; null none.
+    const SObjectRecord* TooltipAmmunition(const SObjectRecord& record) const;
     void AddBonusBlockLines(const SGameplayModifier& block);
     void AddModifierBlockLines(const SWeaponModifierValues& block);
     void AddSpacer();

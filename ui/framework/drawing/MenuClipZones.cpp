@@ -115,6 +115,17 @@ bool CEIHM_ClipZone::GetZone(int32_t n, SClipZoneRect* pOut)
     return true;
 }
 
+int32_t CEIHM_ClipZone::Ensure(int32_t& nCached, const SClipZoneRect& zone)
+{
+    SClipZoneRect held;
+    SClipZoneRect::Clear(&held);
+    if (GetZone(nCached, &held) && held.m_fLeft == zone.m_fLeft && held.m_fTop == zone.m_fTop &&
+        held.m_fRight == zone.m_fRight && held.m_fBottom == zone.m_fBottom && held.m_nAnchoring == zone.m_nAnchoring)
+        return nCached;
+    nCached = AddZone(zone);
+    return nCached;
+}
+
 int32_t CEIHM_ClipZone::GetCount()
 {
     return s_nCount;

@@ -50,6 +50,9 @@ public:
     static bool GetZone(int32_t n, SClipZoneRect* pOut);
     static int32_t GetCount();
     static void Clear();
+    // The index of the zone a screen keeps in nCached: the cached index while the table still holds that
+    // zone there, else the zone added anew (the table may have been cleared); -1 when the table is full.
+    static int32_t Ensure(int32_t& nCached, const SClipZoneRect& zone);
     // The menu scale: the GUI scale of the menus' input status once it exists (set through either), the
     // table's own value (1.0 by default) before; a value not above 0 or not finite is refused (logged).
     static bool SetMenuScale(float fScale);

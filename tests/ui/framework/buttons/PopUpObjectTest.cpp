@@ -25,6 +25,21 @@ public:
     int32_t nLevel = 0;
 };
 
+// A character with fixed weapon values; it keeps the last question.
+class CStatsOwner final : public IItemTooltipOwner
+{
+public:
+    int32_t GetTooltipLevel() const override { return 10; }
+    bool GetTooltipWeaponValues(const STooltipQuery& q, STooltipWeaponValues& out) const override
+    {
+        query = q;
+        out = values;
+        return true;
+    }
+    STooltipWeaponValues values;
+    mutable STooltipQuery query;
+};
+
 class PopUpObjectTest : public ::testing::Test
 {
 protected:
@@ -43,7 +58,14 @@ protected:
             }
             if (item.sId == "ID_PLANK")
                 item.fVolume = 1.5f;
+            if (item.sId == "ID_GUN")
+                item.sWeaponType = "WEAPON_TYPE_RIFLE_BULLET";
         }
+        SItemData bow{"ID_BOW", "", "Weapon"};
+        bow.sWeaponType = "WEAPON_TYPE_LONGBOW"; // no ammunition in its list
+        bow.sAnimSet = "ANIMSET_GUN";
+        bow.meshes = {"/bow.cmh"};
+        world.items.push_back(bow);
         const std::string path = m_folder.File("WDM2_Test.xml");
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
         m_pData = std::make_unique<CGameDataXML>();
@@ -181,5 +203,57 @@ TEST_F(PopUpObjectTest, NothingPastTheSixtiethLineAndAStaleHandleShowsNothing)
     tip.SetItem(&m_owner, &bag, nPlank);
     EXPECT_EQ(tip.GetRecordIndex(), -1);
     EXPECT_EQ(tip.GetLineCount(), 0);
+}
+TEST_F(PopUpObjectTest, AWeaponListsItsValuesFromTheCharactersStatsAndItsAmmunition)
+{
+    CStatsOwner owner;
+    owner.values.fFireDamage = 2.0f;
+    owner.values.fCapacity = 4.0f;
+    owner.values.fFireInterval = 0.5f;
+    owner.values.fReloadTime = 2.0f;
+    owner.values.fNoise = 1.0f;
+    owner.values.fStoppingPower = 1.5f;
+    owner.values.fPenetration = 1.0f;
+    owner.values.fDeployment = 1.0f;
+    owner.values.fCriticDamage = 3.0f;
+    SInventory chest(16);
+    chest.SetSynchronised(true);
+    chest.Add(MakeItemStack(Def("ID_PLANK"), 1), false);
+    const int32_t nGun = chest.Add(MakeItemStack(Def("ID_GUN"), 1), false);
+
+    // A rifle with the shells of its list (damage 12.5): a magazine of 4 hits of 2 x 12.5 over 2 s of
+    // reload and 4 x 0.5 s of shots is 25 a second.
+    CPopUpObject tip(nullptr);
+    tip.SetItem(&owner, &chest, nGun);
+    tip.Rebuild();
+    EXPECT_EQ(owner.query.pInventory, &chest) << "the stack is read where it lies";
+    EXPECT_EQ(owner.query.nHandle, nGun);
+    EXPECT_FALSE(owner.query.bIncludeEquipment);
+    EXPECT_EQ(ValueOf(tip, 0x1020058), "25.0");
+    EXPECT_EQ(ValueOf(tip, 0x1020057), "25.0");
+    EXPECT_EQ(ValueOf(tip, 0x10255B3), "?") << "no explosive damage";
+    EXPECT_EQ(ValueOf(tip, 0x1020033), "+100%");
+    EXPECT_EQ(ValueOf(tip, 0x102006B), "+0%") << "a builder's multiplier of 1.0 still shows";
+    EXPECT_EQ(ValueOf(tip, 0x1020036), "2.0") << "shots a second";
+    EXPECT_EQ(ValueOf(tip, 0x1020037), "4");
+    EXPECT_EQ(ValueOf(tip, 0x1020038), "2.00");
+    EXPECT_EQ(ValueOf(tip, 0x102006C), "+50%");
+    EXPECT_EQ(ValueOf(tip, 0x1020060), "+200%");
+    EXPECT_EQ(ValueOf(tip, CPopUpObject::kWeightText).substr(0, 3), "0.0") << "the weight line still ends the list";
+
+    // A bow without ammunition: the damage labels without values, no magazine lines.
+    tip.SetRecord(&owner, Def("ID_BOW"));
+    tip.Rebuild();
+    EXPECT_EQ(ValueOf(tip, 0x1020058), "");
+    EXPECT_EQ(ValueOf(tip, 0x102005B), "");
+    EXPECT_EQ(ValueOf(tip, 0x1020037), "?");
+    EXPECT_EQ(ValueOf(tip, 0x1020036), "2.0");
+
+    // A character without stats: the description, requirement and weight only.
+    CPopUpObject plain(nullptr);
+    plain.SetItem(&m_owner, &chest, nGun);
+    plain.Rebuild();
+    EXPECT_EQ(ValueOf(plain, 0x1020058), "?");
+    EXPECT_NE(ValueOf(plain, CPopUpObject::kWeightText), "?");
 }
 } // namespace

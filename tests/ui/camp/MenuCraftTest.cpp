@@ -1,0 +1,241 @@
+// The crafting screen over scripted stock: recipes in their groups (craftable, missing materials, locked by
+// the owner's level), what the player and the chests hold with and without the right to take from chests,
+// counts clamped for display, and the craft requests it queues or refuses.
+#include "ui/camp/MenuCraft.h"
+
+#include "game/camp/CraftMultiChest.h"
+#include "game/data/camp/RecipeRecords.h"
+#include "ui/TestMenuList.h"
+#include "ui/framework/menus/MenuCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace craft_test
+{
+// Opaque handles the scripted sources answer for (never dereferenced): 0 the player, 1 a chest, 2 the camp.
+alignas(8) char s_aEntities[3][8];
+alignas(8) char s_aInventories[3][8];
+CGameEntity* Entity(int n)
+{
+    return reinterpret_cast<CGameEntity*>(s_aEntities[n]);
+}
+CGameComponent_Inventory* Inventory(int n)
+{
+    return reinterpret_cast<CGameComponent_Inventory*>(s_aInventories[n]);
+}
+template <typename T> int IndexOf(const T* p, char (&a)[3][8])
+{
+    for (int n = 0; n < 3; ++n)
+        if (reinterpret_cast<const char*>(p) == a[n])
+            return n;
+    return -1;
+}
+
+struct SScripted
+{
+    std::vector<SRecipeRecord> recipes;
+    std::vector<int32_t> known;
+    int32_t nLevel = 1;
+    std::set<int32_t> rights = {CMenuCraft::kRightTakeFromChests};
+    std::map<int, std::map<int32_t, int64_t>> stock; // inventory → object → count
+    bool bFull = false;
+    std::vector<SCraftMultiChestRequest> requests;
+    std::vector<int32_t> errors;
+};
+SScripted* s_p = nullptr;
+
+CMenuCraft::SSources Sources()
+{
+    CMenuCraft::SSources s;
+    s.pfnLevel = [](CGameEntity*) { return s_p->nLevel; };
+    s.pfnKnownRecipes = [](CGameEntity*, int32_t* p, int32_t n) {
+        int32_t c = 0;
+        for (int32_t i : s_p->known)
+            if (c < n)
+                p[c++] = i;
+        return c;
+    };
+    s.pfnRecipe = [](int32_t n) -> const SRecipeRecord* {
+        return n >= 0 && n < int32_t(s_p->recipes.size()) ? &s_p->recipes[size_t(n)] : nullptr;
+    };
+    s.pfnStock = [](const CGameComponent_Inventory* p, int32_t nObject) -> int64_t {
+        auto& inv = s_p->stock[IndexOf(p, s_aInventories)];
+        auto it = inv.find(nObject);
+        return it == inv.end() ? 0 : it->second;
+    };
+    s.pfnOwnerOf = [](const CGameComponent_Inventory* p) -> CGameEntity* { return Entity(IndexOf(p, s_aInventories)); };
+    s.pfnEntityType = [](const CGameEntity* p) {
+        const int n = IndexOf(p, s_aEntities);
+        return n == 0 ? 0 : n == 1 ? 2010 : 2006;
+    };
+    s.pfnInventoryOf = [](CGameEntity* p) { return Inventory(IndexOf(p, s_aEntities)); };
+    s.pfnHasRight = [](int32_t n) { return s_p->rights.count(n) > 0; };
+    s.pfnInventoryFull = [](const CGameComponent_Inventory*) { return s_p->bFull; };
+    s.pfnQueueRequest = [](const SCraftMultiChestRequest& r) {
+        s_p->requests.push_back(r);
+        return true;
+    };
+    s.pfnShowError = [](int32_t n) { s_p->errors.push_back(n); };
+    s.pfnClock = [] { return 0.0; };
+    return s;
+}
+
+SRecipeRecord Recipe(const char* szId, int32_t nLevel, std::vector<std::pair<int32_t, int32_t>> ingredients,
+                     int32_t nProduct = 50)
+{
+    SRecipeRecord r;
+    r.sId = szId;
+    r.nWorkshopLevelNeeded = nLevel;
+    for (auto [nObject, nCount] : ingredients)
+    {
+        SRecipeIngredient in;
+        in.nObjectIndex = nObject;
+        in.nCount = nCount;
+        in.bConsumed = true;
+        r.ingredients.push_back(in);
+    }
+    SRecipeResult out;
+    out.nObjectIndex = nProduct;
+    out.nCount = 1;
+    r.results.push_back(out);
+    return r;
+}
+
+class MenuCraftTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_p = &m_s;
+        m_previous = CMenuCraft::SetSources(Sources());
+        ASSERT_TRUE(m_menus.Register(CMenuCraft::kMenuIndex, CMenuCraft::CreateScreen()));
+    }
+    void TearDown() override
+    {
+        CMenuCraft::SetSources(m_previous);
+        s_p = nullptr;
+    }
+    CMenuCraft& Menu() { return *static_cast<CMenuCraft*>(m_menus.GetMenu(CMenuCraft::kMenuIndex)); }
+    void Fill(int nOwner)
+    {
+        CGameEntity* apOthers[] = {Entity(1), Entity(0)};
+        Menu().SetData(Entity(nOwner), apOthers, nOwner == 0 ? 1 : 2, nullptr, 0);
+    }
+    std::vector<std::string> Names(int16_t nGroup)
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < Menu().GetRowCount(); ++i)
+            if (Menu().GetRow(i)->nGroup == nGroup)
+                out.push_back(m_s.recipes[Menu().GetRow(i)->nRecipe].sId);
+        return out;
+    }
+
+    SScripted m_s;
+    CMenuCraft::SSources m_previous;
+    menutest::CTestMenuList m_menus;
+};
+
+TEST_F(MenuCraftTest, RecipesFallIntoCraftableMissingAndLockedGroupsInThatOrder)
+{
+    m_s.nLevel = 2;
+    m_s.recipes = {Recipe("missing", 1, {{7, 9}}), Recipe("ok", 2, {{7, 2}}), Recipe("none", 1, {}),
+                   Recipe("zero", 1, {{7, 0}}), Recipe("locked3", 3, {{7, 1}}), Recipe("alsoLocked3", 3, {}),
+                   Recipe("beyond", 4, {{7, 1}}), Recipe("after", 1, {{7, 1}})};
+    m_s.known = {0, 1, 2, 3, 4, 5, 6, 7};
+    m_s.stock[0] = {{7, 3}};
+    Fill(0);
+    EXPECT_EQ(Names(CMenuCraft::e_GroupCraftable), (std::vector<std::string>{"ok"}));
+    // A recipe without ingredients, or with a quantity of 0, is never craftable.
+    EXPECT_EQ(Names(CMenuCraft::e_GroupMissing), (std::vector<std::string>{"missing", "none", "zero"}));
+    // The first level above the owner's locks its recipes; a higher one ends the list.
+    EXPECT_EQ(Names(CMenuCraft::e_GroupLocked), (std::vector<std::string>{"locked3", "alsoLocked3"}));
+    EXPECT_EQ(Menu().GetRowCount(), 6);
+    EXPECT_FLOAT_EQ(Menu().GetContentHeight(), 185.0f * 6 + 255.0f);
+}
+
+TEST_F(MenuCraftTest, ChestStockCountsOnlyWithTheRightAndCountsAreClamped)
+{
+    m_s.recipes = {Recipe("plank", 1, {{7, 5}, {8, 1}})};
+    m_s.known = {0};
+    m_s.stock[0] = {{7, 1}, {8, 5000}};
+    m_s.stock[1] = {{7, 4}, {50, 2}};
+    struct SCase
+    {
+        bool bRight;
+        int16_t nGroup;
+        bool bExcluded;
+    };
+    for (const SCase& c : {SCase{true, CMenuCraft::e_GroupCraftable, false}, SCase{false, CMenuCraft::e_GroupMissing, true}})
+    {
+        SCOPED_TRACE(c.bRight);
+        m_s.rights.clear();
+        if (c.bRight)
+            m_s.rights.insert(CMenuCraft::kRightTakeFromChests);
+        Fill(0);
+        ASSERT_EQ(Menu().GetRowCount(), 1);
+        const CMenuCraft::SCraftRow& row = *Menu().GetRow(0);
+        EXPECT_EQ(row.nGroup, c.nGroup);
+        EXPECT_EQ(Menu().AreChestItemsExcluded(), c.bExcluded);
+        EXPECT_EQ(row.aIngredients[0].nOwn, 1);
+        EXPECT_EQ(row.aIngredients[0].nChest, 4);
+        EXPECT_EQ(row.aIngredients[0].nQuantity, 5);
+        EXPECT_EQ(row.aIngredients[1].nOwn, CMenuCraft::kMaxShownCount) << "5000 shows as 999";
+        EXPECT_FALSE(row.aIngredients[2].bShown);
+        EXPECT_TRUE(row.aProducts[0].bShown);
+        EXPECT_EQ(row.aProducts[0].nChest, 2);
+    }
+}
+
+TEST_F(MenuCraftTest, TheCraftButtonQueuesTheConsumedIngredientsForThePlayer)
+{
+    m_s.recipes = {Recipe("plank", 1, {{7, 2}, {9, 1}})};
+    m_s.recipes[0].ingredients[1].bConsumed = false; // a tool, kept
+    m_s.known = {0};
+    m_s.stock[0] = {{7, 2}, {9, 1}};
+    Fill(0);
+    Menu().SelectMenu(0 * CMenuCraft::kColumns + CMenuCraft::kCraftColumn);
+    ASSERT_EQ(m_s.requests.size(), 1u);
+    const SCraftMultiChestRequest& r = m_s.requests[0];
+    EXPECT_EQ(r.nKind, SCraftMultiChestRequest::e_KindCraft);
+    EXPECT_EQ(r.pPlayer, Entity(0));
+    ASSERT_EQ(r.nIngredients, 1);
+    EXPECT_EQ(r.aIngredients[0].nItem, 7);
+    EXPECT_EQ(r.aIngredients[0].nQuantity, 2);
+    EXPECT_NE(r.pfnDone, nullptr);
+
+    // A full inventory shows the error and queues nothing; another column queues nothing.
+    m_s.bFull = true;
+    Menu().SelectMenu(CMenuCraft::kCraftColumn);
+    EXPECT_EQ(m_s.requests.size(), 1u);
+    EXPECT_EQ(m_s.errors, (std::vector<int32_t>{CMenuCraft::kInventoryFullTextId}));
+    m_s.bFull = false;
+    Menu().SelectMenu(3);
+    EXPECT_EQ(m_s.requests.size(), 1u);
+}
+
+TEST_F(MenuCraftTest, TheCampCraftsOnlyWithItsRightAndForThePlayerAmongTheStock)
+{
+    m_s.recipes = {Recipe("wall", 1, {{7, 1}})};
+    m_s.known = {0};
+    m_s.stock[1] = {{7, 3}};
+    Fill(2);
+    EXPECT_EQ(Menu().GetInventoryCount(), 3);
+    ASSERT_EQ(Menu().GetRowCount(), 1);
+    EXPECT_EQ(Menu().GetRow(0)->nGroup, CMenuCraft::e_GroupCraftable);
+    EXPECT_FALSE(Menu().MayCraftHere());
+    Menu().SelectMenu(CMenuCraft::kCraftColumn);
+    EXPECT_TRUE(m_s.requests.empty()) << "right 11 missing";
+    m_s.rights.insert(CMenuCraft::kRightCraftBuildings);
+    Menu().SelectMenu(CMenuCraft::kCraftColumn);
+    ASSERT_EQ(m_s.requests.size(), 1u);
+    EXPECT_EQ(m_s.requests[0].pPlayer, Entity(0));
+    // Without an owner the screen keeps nothing and refreshes nothing.
+    Menu().ClearData();
+    Menu().Refresh();
+    EXPECT_EQ(Menu().GetRowCount(), 0);
+}
+} // namespace craft_test

@@ -1,0 +1,433 @@
+#include "ui/camp/MenuCraft.h"
+
+#include "engine/foundation/core/PerfTime.h"
+#include "engine/foundation/debug/Log.h"
+#include "game/camp/Craft.h"
+#include "game/camp/CraftMultiChest.h"
+#include "game/data/camp/RecipeRecords.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/TextTable.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/session/MainGameValues.h"
+#include "net/NetworkObject.h"
+#include "net/NetworkRights.h"
+#include "ui/camp/MenuFilter.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/MenuCodes.h"
+#include "ui/framework/menus/MenuList.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr int32_t kCraftLevelMessage = 125;
+constexpr int32_t kCraftStackScan = 10; // stacks of one object read per inventory
+
+int32_t CraftGameLevel(CGameEntity* pOwner)
+{
+    int32_t aPayload[2] = {1, 0};
+    pOwner->SendDrawMessage(kCraftLevelMessage, aPayload, int32_t(sizeof(aPayload)));
+    return aPayload[0];
+}
+
+int32_t CraftKnownRecipes(CGameEntity* pOwner, int32_t* pIndices, int32_t nCapacity)
+{
+    CGameComponent_Craft::SView view;
+    pOwner->SendDrawMessage(CGameComponent_Craft::kMessageView, &view, int32_t(sizeof(view)));
+    if (!view.pRecipes)
+        return 0;
+    int32_t n = 0;
+    for (int32_t i = 0; i < view.pRecipes->nCount && n < nCapacity; ++i)
+        pIndices[n++] = view.pRecipes->aEntries[i].nIndex;
+    return n;
+}
+
+const SRecipeRecord* CraftRecipe(int32_t nIndex)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    return pData && nIndex >= 0 && nIndex < pData->GetRecipeCount() ? pData->GetRecipe(nIndex) : nullptr;
+}
+
+int64_t CraftStock(const CGameComponent_Inventory* pInventory, int32_t nObject)
+{
+    const SInventory& inventory = pInventory->GetInventory();
+    int32_t anHandles[kCraftStackScan];
+    const int32_t nStacks = inventory.GetItems(nObject, anHandles, kCraftStackScan);
+    int64_t nTotal = 0;
+    for (int32_t i = 0; i < nStacks; ++i)
+        if (const SItemStack* pStack = inventory.GetItem(anHandles[i]); pStack && pStack->nKind != e_StackCraft)
+            nTotal += pStack->GetCount();
+    return nTotal;
+}
+
+CGameComponent_Inventory* CraftInventoryOf(CGameEntity* pEntity)
+{
+    const int32_t n = pEntity ? pEntity->FindComponentIndex(e_ComponentKind_Inventory) : -1;
+    return n >= 0 ? dynamic_cast<CGameComponent_Inventory*>(pEntity->GetComponent(n)) : nullptr;
+}
+
+bool CraftQueueRequest(const SCraftMultiChestRequest& request)
+{
+    CCraftMultiChestManager* pManager = CCraftMultiChestManager::Get();
+    return pManager && pManager->Enqueue(request);
+}
+
+CMenuCraft::SSources s_CraftSources = CMenuCraft::GameSources(); // main thread
+CMenuCraft* s_pCraftScreen = nullptr;                             // main thread: the one registered screen
+
+int32_t CraftClamped(int64_t n)
+{
+    return int32_t(std::clamp<int64_t>(n, 0, CMenuCraft::kMaxShownCount));
+}
+} // namespace
+
+CMenuCraft::SSources CMenuCraft::GameSources()
+{
+    SSources s;
+    s.pfnLevel = &CraftGameLevel;
+    s.pfnKnownRecipes = &CraftKnownRecipes;
+    s.pfnRecipe = &CraftRecipe;
+    s.pfnStock = &CraftStock;
+    s.pfnOwnerOf = [](const CGameComponent_Inventory* p) { return const_cast<CGameEntity*>(p->GetEntity()); };
+    s.pfnEntityType = [](const CGameEntity* p) { return p->GetEntityType(); };
+    s.pfnInventoryOf = &CraftInventoryOf;
+    s.pfnHasRight = [](int32_t nRight) { return Network::CNetworkRights::Get().HasRight(GetLocalPeerId(), nRight); };
+    s.pfnInventoryFull = [](const CGameComponent_Inventory* p) { return p->GetInventory().IsFull(); };
+    s.pfnQueueRequest = &CraftQueueRequest;
+    s.pfnShowError = [](int32_t nTextId) { MainGameShowStartMenuError(uint32_t(nTextId)); };
+    s.pfnClock = [] { return double(GetEngineClockTime()); };
+    return s;
+}
+
+CMenuCraft::SSources CMenuCraft::SetSources(const SSources& sources)
+{
+    const SSources previous = s_CraftSources;
+    s_CraftSources = sources;
+    return previous;
+}
+
+CMenuCraft::CMenuCraft()
+{
+    m_fOpenTime = 0.1f;
+    m_fCloseTime = 0.1f;
+    if (!s_pCraftScreen)
+        s_pCraftScreen = this;
+}
+
+CMenuCraft::~CMenuCraft()
+{
+    if (s_pCraftScreen == this)
+        s_pCraftScreen = nullptr;
+}
+
+int32_t CMenuCraft::EntityType(const CGameEntity* pEntity) const
+{
+    return pEntity && s_CraftSources.pfnEntityType ? s_CraftSources.pfnEntityType(pEntity) : -1;
+}
+
+void CMenuCraft::SetData(CGameEntity* pOwner, CGameEntity* const* ppOthers, int32_t nCount, CMenuFilter* pFilterMenu,
+                         uint32_t nOwnerKey)
+{
+    m_nInventoryCount = 0;
+    m_pOwner = pOwner;
+    const auto AddInventory = [&](CGameEntity* pEntity) {
+        CGameComponent_Inventory* pInventory = s_CraftSources.pfnInventoryOf ? s_CraftSources.pfnInventoryOf(pEntity) : nullptr;
+        if (pInventory && m_nInventoryCount < kMaxInventories)
+            m_apInventories[m_nInventoryCount++] = pInventory;
+    };
+    if (pOwner)
+        AddInventory(pOwner);
+    for (int32_t n = 0; ppOthers && n < nCount; ++n)
+        AddInventory(ppOthers[n]);
+    m_pFilterMenu = pFilterMenu;
+    m_nLastFilter = -1;
+    // The recipes' filters of the owner's key, once each, in filter-table order.
+    m_nFilterCount = 0;
+    if (const CGameDataXML* pData = CGameDataXML::Get())
+    {
+        const SFilterTable& table = pData->GetFilters();
+        bool abFound[kMaxFilters] = {};
+        for (int32_t r = 0; r < pData->GetRecipeCount(); ++r)
+            if (const SRecipeRecord* pRecipe = pData->GetRecipe(r))
+                for (const SItemFilter& entry : pRecipe->filters.entries)
+                {
+                    int32_t nIndex = -1;
+                    if (table.Find(entry.nId, nOwnerKey, &nIndex) && nIndex >= 0 && nIndex < kMaxFilters)
+                        abFound[nIndex] = true;
+                }
+        for (int32_t n = 0; n < kMaxFilters && n < int32_t(table.entries.size()); ++n)
+            if (abFound[n])
+                m_apFilters[m_nFilterCount++] = &table.entries[size_t(n)];
+    }
+    Refresh();
+}
+
+void CMenuCraft::ClearData()
+{
+    m_pOwner = nullptr;
+    m_nInventoryCount = 0;
+    m_nRowCount = 0;
+    m_pFilterMenu = nullptr;
+}
+
+void CMenuCraft::CountStock(int32_t nObject, int64_t& nTotal, int64_t& nChest) const
+{
+    nTotal = nChest = 0;
+    for (int32_t i = 0; i < m_nInventoryCount && s_CraftSources.pfnStock; ++i)
+    {
+        const int64_t n = s_CraftSources.pfnStock(m_apInventories[i], nObject);
+        nTotal += n;
+        const CGameEntity* pHolder = s_CraftSources.pfnOwnerOf ? s_CraftSources.pfnOwnerOf(m_apInventories[i]) : nullptr;
+        if (EntityType(pHolder) != kPlayerEntityType)
+            nChest += n;
+    }
+}
+
+void CMenuCraft::Refresh()
+{
+    if (!m_pOwner || !s_CraftSources.pfnRecipe)
+        return;
+    m_nRowCount = 0;
+    const int32_t nLevel = s_CraftSources.pfnLevel ? s_CraftSources.pfnLevel(m_pOwner) : 1;
+    static int32_t s_anKnown[kMaxRows]; // main thread
+    const int32_t nKnown = s_CraftSources.pfnKnownRecipes ? s_CraftSources.pfnKnownRecipes(m_pOwner, s_anKnown, kMaxRows) : 0;
+    const int64_t nFilter = m_pFilterMenu ? m_pFilterMenu->GetCurrentFilterId() : -1;
+    const bool bChestRight = s_CraftSources.pfnHasRight && s_CraftSources.pfnHasRight(kRightTakeFromChests);
+    m_bChestItemsExcluded = !bChestRight;
+    static SCraftRow s_aGroups[3][kMaxRows]; // main thread
+    int32_t anGroupCount[3] = {};
+    int64_t nLockedLevel = -1;
+    for (int32_t n = 0; n < nKnown; ++n)
+    {
+        const SRecipeRecord* pRecipe = s_CraftSources.pfnRecipe(s_anKnown[n]);
+        if (!pRecipe)
+            continue;
+        const int64_t nRecipeLevel = int64_t(uint32_t(pRecipe->nWorkshopLevelNeeded));
+        if (nRecipeLevel > nLevel)
+        {
+            if (nLockedLevel < 0)
+                nLockedLevel = nRecipeLevel;
+            else if (nRecipeLevel > nLockedLevel)
+                break;
+        }
+        if (!pRecipe->AllConditionsHold())
+            continue;
+        // Without filter tabs every recipe shows, as the inventory lists do.
+        if (nFilter >= 0 && !pRecipe->filters.Contains(uint32_t(nFilter)))
+            continue;
+        SCraftRow row;
+        row.nListPosition = uint16_t(n);
+        row.nRecipe = uint16_t(s_anKnown[n]);
+        int64_t nPossible = -1;
+        const int32_t nIngredients = std::min<int32_t>(int32_t(pRecipe->ingredients.size()), kMaxIngredients);
+        for (int32_t k = 0; k < int32_t(pRecipe->ingredients.size()); ++k)
+        {
+            const SRecipeIngredient& ingredient = pRecipe->ingredients[size_t(k)];
+            int64_t nTotal = 0, nChest = 0;
+            CountStock(ingredient.nObjectIndex, nTotal, nChest);
+            // A quantity of 0 can never be met: the recipe is not craftable.
+            const int64_t nUsable = bChestRight ? nTotal : nTotal - nChest;
+            const int64_t nCrafts = ingredient.nCount > 0 ? nUsable / ingredient.nCount : 0;
+            nPossible = nPossible < 0 ? nCrafts : std::min(nPossible, nCrafts);
+            if (k < nIngredients)
+            {
+                SSlot& slot = row.aIngredients[k];
+                slot = {true, ingredient.nObjectIndex, ingredient.nSpriteId, ingredient.nTextId, ingredient.nCount,
+                        CraftClamped(nTotal - nChest), CraftClamped(nChest)};
+            }
+        }
+        const int32_t nProducts = std::min<int32_t>(int32_t(pRecipe->results.size()), kMaxProducts);
+        for (int32_t k = 0; k < nProducts; ++k)
+        {
+            const SRecipeResult& product = pRecipe->results[size_t(k)];
+            int64_t nTotal = 0, nChest = 0;
+            CountStock(product.nObjectIndex, nTotal, nChest);
+            row.aProducts[k] = {true, product.nObjectIndex, product.nSpriteId, product.nTextId, product.nCount,
+                                CraftClamped(nTotal - nChest), CraftClamped(nChest)};
+        }
+        row.nPossible = int32_t(std::clamp<int64_t>(nPossible, -1, 0x7FFFFFFF));
+        row.nGroup = nLockedLevel >= 0 && nRecipeLevel == nLockedLevel ? e_GroupLocked
+                     : nPossible > 0                                  ? e_GroupCraftable
+                                                                      : e_GroupMissing;
+        if (anGroupCount[row.nGroup] < kMaxRows)
+            s_aGroups[row.nGroup][anGroupCount[row.nGroup]++] = row;
+    }
+    for (int32_t g = 0; g < 3; ++g)
+        for (int32_t i = 0; i < anGroupCount[g] && m_nRowCount < kMaxRows; ++i)
+            m_aRows[m_nRowCount++] = s_aGroups[g][i];
+    m_nLockedLevel = int32_t(nLockedLevel);
+    m_fContentHeight = kRowStep * float(m_nRowCount) + 255.0f;
+    const float fMaxScroll = std::max(0.0f, m_fContentHeight - (kClipBottom - kClipTop) - kClipTop);
+    m_fScroll = std::clamp(m_fScroll, 0.0f, fMaxScroll);
+    m_fNextRefresh += kRefreshPeriod;
+}
+
+bool CMenuCraft::MayCraftHere() const
+{
+    const int32_t nType = EntityType(m_pOwner);
+    const auto Has = [](int32_t nRight) { return s_CraftSources.pfnHasRight && s_CraftSources.pfnHasRight(nRight); };
+    if (nType == kBuildingEntityType)
+        return Has(kRightCraftFromBuildings);
+    if (nType == kCampEntityType)
+        return Has(kRightCraftBuildings);
+    return true;
+}
+
+void CMenuCraft::Open()
+{
+    m_fScroll = 0.0f;
+    CGameMenu::Open();
+    LogOpen("CMenuCraft");
+    m_fNextRefresh = s_CraftSources.pfnClock ? s_CraftSources.pfnClock() : 0.0;
+    if (m_pFilterMenu)
+    {
+        m_pFilterMenu->MoveTo(78.0f, 164.0f);
+        m_pFilterMenu->ClearTabs();
+        for (int32_t n = 0; n < m_nFilterCount; ++n)
+            m_pFilterMenu->AddTab(m_apFilters[n]);
+    }
+    Refresh();
+}
+
+void CMenuCraft::Update(float dt)
+{
+    if (m_pFilterMenu && m_pFilterMenu->GetCurrentFilterId() != m_nLastFilter)
+    {
+        m_nLastFilter = m_pFilterMenu->GetCurrentFilterId();
+        Refresh();
+        m_fScroll = 0.0f;
+    }
+    if (s_CraftSources.pfnClock && s_CraftSources.pfnClock() >= m_fNextRefresh)
+        Refresh();
+    CGameMenu::Update(dt);
+}
+
+void CMenuCraft::SelectMenu(int32_t nCode)
+{
+    if (nCode == kMenuCodeBack)
+    {
+        CGameMenu::SelectMenu(nCode);
+        return;
+    }
+    if (nCode >= 0 && nCode % kColumns == kCraftColumn && m_pOwner)
+    {
+        if (MayCraftHere())
+            RequestCraft(nCode / kColumns);
+        else
+            LogPrintf("CMenuCraft: the player may not craft at this owner, nothing queued\n");
+    }
+    Refresh();
+}
+
+void CMenuCraft::OnClosed()
+{
+    CGameMenu::OnClosed();
+}
+
+bool CMenuCraft::RequestCraft(int32_t nRow)
+{
+    const SCraftRow* pRow = GetRow(nRow);
+    const SRecipeRecord* pRecipe = pRow ? s_CraftSources.pfnRecipe(pRow->nRecipe) : nullptr;
+    if (!pRecipe || m_nInventoryCount == 0 || pRow->nGroup != e_GroupCraftable)
+        return false;
+    if (s_CraftSources.pfnInventoryFull && s_CraftSources.pfnInventoryFull(m_apInventories[0]))
+    {
+        if (s_CraftSources.pfnShowError)
+            s_CraftSources.pfnShowError(kInventoryFullTextId);
+        return false;
+    }
+    SCraftMultiChestRequest request;
+    request.nKind = SCraftMultiChestRequest::e_KindCraft;
+    request.nParameter = int16_t(pRow->nRecipe);
+    for (const SRecipeIngredient& ingredient : pRecipe->ingredients)
+        if (ingredient.bConsumed && request.nIngredients < kMaxConsumed)
+            request.aIngredients[request.nIngredients++] = {ingredient.nObjectIndex, ingredient.nCount};
+    // The requesting player: the owner when it is a character, else the first character among the stock.
+    if (EntityType(m_pOwner) == kPlayerEntityType)
+        request.pPlayer = m_pOwner;
+    for (int32_t i = 0; !request.pPlayer && i < m_nInventoryCount && s_CraftSources.pfnOwnerOf; ++i)
+        if (CGameEntity* pHolder = s_CraftSources.pfnOwnerOf(m_apInventories[i]); EntityType(pHolder) == kPlayerEntityType)
+            request.pPlayer = pHolder;
+    request.pfnDone = &CMenuCraft::OnCraftDone;
+    request.pContext = nullptr;
+    if (!request.pPlayer)
+    {
+        LogPrintf("CMenuCraft: no player among the crafting inventories, nothing queued\n");
+        return false;
+    }
+    return s_CraftSources.pfnQueueRequest && s_CraftSources.pfnQueueRequest(request);
+}
+
+void CMenuCraft::OnCraftDone(bool bSuccess, void* pContext)
+{
+    (void)pContext;
+    // A success reaches the screen through the inventories' own events; a failure shows the stock again.
+    if (!bSuccess && s_pCraftScreen)
+        s_pCraftScreen->Refresh();
+}
+
+void CMenuCraft::DrawMain()
+{
+    const float fAlpha = GetTransitionRatio();
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    DrawSprite(kPanelX, kPanelY, kPanelSprite, kPanelWidth, kPanelHeight, -1, 0.0f, fAlpha, 255, false, 0xFF808080u);
+    DrawSprite(78.0f, 210.0f, kBlankTexture, 1743.0f, 35.0f, -1, 0.0f, fAlpha, 229, false, 0xFF000000u);
+    char szLine[48];
+    if (m_bChestItemsExcluded)
+    {
+        if (const GlyphCode* pText = CTextTable::GetText(kChestsExcludedTextId))
+            draw.DrawTextAligned(kPanelX + kPanelWidth - 35.0f, 165.0f, 2, pText, kTitleFont, 25.0f,
+                                 FadeColour(0x6F1300u, 1.0f));
+    }
+    for (int32_t i = 0; i < m_nRowCount; ++i)
+    {
+        const float y = kRowTop + kRowStep * float(i) - m_fScroll;
+        if (y + kRowHeight < kClipTop || y > kClipBottom)
+            continue;
+        const SCraftRow& row = m_aRows[i];
+        const float fRowY = std::max(y, kClipTop);
+        const float fRowHeight = std::min(y + kRowHeight, kClipBottom) - fRowY;
+        DrawSprite(kRowX, fRowY, kRowSprite, kRowWidth, fRowHeight, -1, 0.0f, fAlpha, 255, false,
+                   row.nGroup == e_GroupLocked ? 0xFF604040u : 0xFF808080u);
+        const SRecipeRecord* pRecipe = s_CraftSources.pfnRecipe ? s_CraftSources.pfnRecipe(row.nRecipe) : nullptr;
+        std::snprintf(szLine, sizeof(szLine), "%s", pRecipe && !pRecipe->sId.empty() ? pRecipe->sId.c_str() : "Error Name");
+        if (y + 12.0f >= kClipTop)
+            draw.DrawString(kIngredientX, y + 12.0f, 1, szLine, kTitleFont, 20.0f,
+                            FadeColour(row.nGroup == e_GroupLocked ? kLockedNameColour : 0x000000u, 1.0f));
+        const auto DrawSlot = [&](const SSlot& slot, float x, bool bProduct) {
+            const float fTop = y + (kSlotTop - kRowTop);
+            if (!slot.bShown || fTop < kClipTop || fTop + kIconSize > kClipBottom)
+                return;
+            const bool bShort = !bProduct && slot.nOwn + slot.nChest < slot.nQuantity;
+            DrawSprite(x, fTop, kBlankTexture, kIconSize, kIconSize, -1, 0.0f, fAlpha, 255, false,
+                       bShort ? 0xFF000000u | kMissingTint : 0xFF303030u);
+            draw.DrawMenuSprite(slot.nSprite, false, x + kIconSize / 2, fTop + kIconSize / 2, 1.0f, 1.0f,
+                                FadeColour(0x808080u, 1.0f), true);
+            if (bProduct)
+                std::snprintf(szLine, sizeof(szLine), "x%i", slot.nQuantity);
+            else if (m_bChestItemsExcluded || slot.nChest == 0)
+                std::snprintf(szLine, sizeof(szLine), "%d / %d", slot.nOwn, slot.nQuantity);
+            else
+                std::snprintf(szLine, sizeof(szLine), "%d+%d / %d", slot.nOwn, slot.nChest, slot.nQuantity);
+            if (fTop + kIconSize + 24.0f <= kClipBottom)
+                draw.DrawString(x, fTop + kIconSize, 1, szLine, kTitleFont, 20.0f, FadeColour(0x000000u, 1.0f));
+        };
+        for (int32_t k = 0; k < kMaxIngredients; ++k)
+            DrawSlot(row.aIngredients[k], kIngredientX + kSlotStep * float(k), false);
+        for (int32_t k = 0; k < kMaxProducts; ++k)
+            DrawSlot(row.aProducts[k], kProductX + kSlotStep * float(k), true);
+        const float fCraftY = y + (kCraftTop - kRowTop);
+        if (row.nGroup != e_GroupLocked && fCraftY >= kClipTop && fCraftY + kCraftSize <= kClipBottom)
+            DrawSprite(kCraftX, fCraftY, kBlankTexture, kCraftSize, kCraftSize, -1, 0.0f,
+                       row.nGroup == e_GroupCraftable ? fAlpha : fAlpha * 0.5f, 255, false, 0xFF2E7D32u);
+        else if (row.nGroup == e_GroupLocked && y + 85.0f >= kClipTop)
+        {
+            std::snprintf(szLine, sizeof(szLine), "Lv %d", int32_t(pRecipe ? pRecipe->nWorkshopLevelNeeded : 0));
+            draw.DrawString(1563.0f, y + 80.0f, 1, szLine, kTitleFont, 20.0f, FadeColour(kLockedNameColour, 1.0f));
+        }
+    }
+    CGameMenu::DrawMain();
+}

@@ -1,0 +1,155 @@
+#pragma once
+// CMenuCraft (screen 8): the recipes one crafting owner knows (the player's character, the camp or a
+// workshop), each with what the player holds of its ingredients on themself and in the camp's chests, in
+// three groups: craftable, missing materials, locked by level. The craft button of a row queues a request
+// with the multi-chest craft manager. The character and camp menus fill it (SetData) before the category
+// bar pushes it; it is paired with filter screen 16. Main thread only.
+#include <cstdint>
+#include <memory>
+
+#include "ui/framework/menus/GameMenu.h"
+
+class CGameEntity;
+class CGameComponent_Inventory;
+class CMenuFilter;
+struct SCraftMultiChestRequest;
+struct SFilter;
+struct SRecipeRecord;
+
+class CMenuCraft : public CGameMenu
+{
+public:
+    static constexpr int32_t kMenuIndex = 8;
+    static constexpr int32_t kMaxRows = 350;
+    static constexpr int32_t kColumns = 15;
+    static constexpr int32_t kCraftColumn = 14;
+    static constexpr int32_t kMaxInventories = 60;
+    static constexpr int32_t kMaxIngredients = 7;
+    static constexpr int32_t kMaxProducts = 6;
+    static constexpr int32_t kMaxFilters = 128;
+    static constexpr int32_t kMaxShownCount = 999;
+    static constexpr int32_t kMaxConsumed = 10;
+    static constexpr int32_t kPlayerEntityType = 0;
+    static constexpr int32_t kCampEntityType = 2006;
+    static constexpr int32_t kBuildingEntityType = 2010;
+    static constexpr int32_t kRightTakeFromChests = 7;     // "CanTakeItemsFromChest"
+    static constexpr int32_t kRightCraftFromBuildings = 10; // "CanCraftFromBuildings"
+    static constexpr int32_t kRightCraftBuildings = 11;     // "CanCraftBuildings"
+    static constexpr int32_t kInventoryFullTextId = 0x102300D;
+    static constexpr int32_t kChestsExcludedTextId = 0x10245DD;
+    static constexpr float kPanelX = 63.0f, kPanelY = 150.0f, kPanelWidth = 1790.0f, kPanelHeight = 850.0f;
+    static constexpr float kRowX = 78.0f, kRowTop = 255.0f, kRowWidth = 1742.0f, kRowHeight = 180.0f;
+    static constexpr float kRowStep = 185.0f;
+    static constexpr float kIngredientX = 113.0f, kProductX = 983.0f, kSlotStep = 115.0f, kSlotTop = 305.0f;
+    static constexpr float kIconSize = 70.0f;
+    static constexpr float kCraftX = 1650.0f, kCraftTop = 260.0f, kCraftSize = 160.0f;
+    static constexpr float kClipLeft = 63.0f, kClipTop = 250.0f, kClipRight = 1825.0f, kClipBottom = 980.0f;
+    static constexpr double kRefreshPeriod = 2.0;
+    static constexpr uint32_t kPanelSprite = 0x10430u;
+    static constexpr uint32_t kRowSprite = 0x1042Fu;
+    static constexpr uint32_t kCraftSprite = 0x10499u;
+    static constexpr uint32_t kMissingTint = 0xEA4400u;
+    static constexpr uint32_t kLockedNameColour = 0x660000u;
+
+    enum EGroup : int16_t
+    {
+        e_GroupCraftable = 0,
+        e_GroupMissing = 1,
+        e_GroupLocked = 2,
+    };
+
+    // One ingredient or product slot as a row shows it.
+    struct SSlot
+    {
+        bool bShown = false;
+        int32_t nObject = -1;
+        int32_t nSprite = 0x10000;
+        int32_t nTextId = -1;
+        int32_t nQuantity = 0;
+        int32_t nOwn = 0;   // outside chests, 0..999
+        int32_t nChest = 0; // in chests, 0..999
+    };
+    struct SCraftRow
+    {
+        int16_t nGroup = e_GroupCraftable;
+        uint16_t nListPosition = 0;
+        uint16_t nRecipe = 0;
+        int32_t nPossible = -1; // crafts the stock allows; -1 for a recipe without ingredients
+        SSlot aIngredients[kMaxIngredients];
+        SSlot aProducts[kMaxProducts];
+    };
+
+    // What the screen reads of the game; tests install their own.
+    struct SSources
+    {
+        // The owner's crafting level (message 125, preset 1).
+        int32_t (*pfnLevel)(CGameEntity* pOwner) = nullptr;
+        // The owner's known recipes as indices of the game data's recipe table, in list order; their number.
+        int32_t (*pfnKnownRecipes)(CGameEntity* pOwner, int32_t* pIndices, int32_t nCapacity) = nullptr;
+        const SRecipeRecord* (*pfnRecipe)(int32_t nIndex) = nullptr;
+        // The sum of the object's stacks in the inventory (craft-in-progress stacks left out).
+        int64_t (*pfnStock)(const CGameComponent_Inventory* pInventory, int32_t nObject) = nullptr;
+        CGameEntity* (*pfnOwnerOf)(const CGameComponent_Inventory* pInventory) = nullptr;
+        int32_t (*pfnEntityType)(const CGameEntity* pEntity) = nullptr;
+        CGameComponent_Inventory* (*pfnInventoryOf)(CGameEntity* pEntity) = nullptr;
+        bool (*pfnHasRight)(int32_t nRight) = nullptr;
+        bool (*pfnInventoryFull)(const CGameComponent_Inventory* pInventory) = nullptr;
+        bool (*pfnQueueRequest)(const SCraftMultiChestRequest& request) = nullptr;
+        void (*pfnShowError)(int32_t nTextId) = nullptr;
+        double (*pfnClock)() = nullptr;
+    };
+    static SSources GameSources();
+    // Installs the sources; returns the previous ones.
+    static SSources SetSources(const SSources& sources);
+
+    CMenuCraft();
+    ~CMenuCraft() override;
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuCraft>(); }
+
+    // The owner, the entities whose inventories count as extra stock, the filter screen and the key of the
+    // owner's filters ("ID_PLAYER", "ID_CAMP" hashed, or a building's id). Does not open the screen.
+    void SetData(CGameEntity* pOwner, CGameEntity* const* ppOthers, int32_t nCount, CMenuFilter* pFilterMenu,
+                 uint32_t nOwnerKey);
+    void ClearData() override;
+    void Open() override;
+    void Update(float dt) override;
+    void SelectMenu(int32_t nCode) override;
+    void OnClosed() override;
+    void DrawMain() override;
+
+    // The rows again from the owner's state (nothing without an owner).
+    void Refresh();
+    // Queues the craft of the row's recipe; false (nothing queued) when the owner's inventory is full, the
+    // row is not craftable, the player lacks the right or the manager refuses.
+    bool RequestCraft(int32_t nRow);
+
+    CGameEntity* GetOwner() const { return m_pOwner; }
+    int32_t GetInventoryCount() const { return m_nInventoryCount; }
+    int32_t GetRowCount() const { return m_nRowCount; }
+    const SCraftRow* GetRow(int32_t n) const { return n >= 0 && n < m_nRowCount ? &m_aRows[n] : nullptr; }
+    bool AreChestItemsExcluded() const { return m_bChestItemsExcluded; }
+    int32_t GetFilterCount() const { return m_nFilterCount; }
+    float GetContentHeight() const { return m_fContentHeight; }
+    // Whether the local player may craft at this owner (a building needs right 10, the camp right 11).
+    bool MayCraftHere() const;
+
+private:
+    int32_t EntityType(const CGameEntity* pEntity) const;
+    void CountStock(int32_t nObject, int64_t& nTotal, int64_t& nChest) const;
+    static void OnCraftDone(bool bSuccess, void* pContext);
+
+    CGameEntity* m_pOwner = nullptr;
+    CGameComponent_Inventory* m_apInventories[kMaxInventories] = {};
+    int32_t m_nInventoryCount = 0;
+    CMenuFilter* m_pFilterMenu = nullptr;
+    int64_t m_nLastFilter = -1;
+    const SFilter* m_apFilters[kMaxFilters] = {};
+    int32_t m_nFilterCount = 0;
+    SCraftRow m_aRows[kMaxRows];
+    int32_t m_nRowCount = 0;
+    int32_t m_nLockedLevel = -1;
+    double m_fNextRefresh = 0.0;
+    bool m_bChestItemsExcluded = false;
+    float m_fContentHeight = 0.0f;
+    float m_fScroll = 0.0f;
+};
