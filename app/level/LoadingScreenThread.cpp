@@ -1,6 +1,9 @@
 // The "LoadResource" thread and its loading screens.
 #include "app/level/LoadingScreenThread.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/media/sound/SoundManager.h"
 
 #include "app/startup/GameMain.h"
@@ -29,6 +32,7 @@ namespace
 {
 SLoaderFlags s_Flags;
 std::function<void(const ILoadingScreen&)> s_PresentedFrameHook; // set while no loader runs
+std::atomic<float> s_fScreenStep{0.0f}; // 0: real time
 constexpr float kMaxLoaderStep = 0.1f; // seconds
 
 // The text the loading screen draws: the fonts draw into the game's text list (a recorder), which the main
@@ -136,6 +140,16 @@ void CThreadResourceLoader::SetPresentedFrameHook(std::function<void(const ILoad
     s_PresentedFrameHook = std::move(hook);
 }
 
+void CThreadResourceLoader::SetScreenStep(float fSeconds)
+{
+    s_fScreenStep.store(std::isfinite(fSeconds) && fSeconds > 0.0f ? std::min(fSeconds, kMaxLoaderStep) : 0.0f);
+}
+
+float CThreadResourceLoader::GetScreenStep()
+{
+    return s_fScreenStep.load();
+}
+
 void CThreadResourceLoader::SetScreens(ILoadingScreen* pStartup, ILoadingScreen* pLevel)
 {
     m_pStartup = pStartup;
@@ -220,8 +234,10 @@ void CThreadResourceLoader::Run()
         // The loop ends on what the screen was told: a load that ends after this look still gets its
         // fade-out on the next turn.
         bLoadDone = s_Flags.bLoadDone.load();
-        bBusy = pScreen->Update(dt, bLoadDone);
-        m_fScreenSeconds.store(m_fScreenSeconds.load() + dt);
+        const float fFixedStep = s_fScreenStep.load();
+        const float fScreenStep = fFixedStep > 0.0f ? fFixedStep : dt;
+        bBusy = pScreen->Update(fScreenStep, bLoadDone);
+        m_fScreenSeconds.store(m_fScreenSeconds.load() + fScreenStep);
         s_Flags.bBusy.store(bBusy);
         pScreen->Draw();
         // Over the screen: the peers of the room, the warnings of kinds 1 and 2.

@@ -73,6 +73,11 @@ public:
     // Called on the loading thread after each loading frame it drew and presented, with the screen of the
     // run (tests read the presented picture); empty: nothing. Set it while no loader runs.
     static void SetPresentedFrameHook(std::function<void(const ILoadingScreen&)> hook);
+    // The step each turn gives the loading screens: 0 (the start value), the real time since the last turn,
+    // at most 0.1 s; above 0, that fixed step (tests and recorded runs, whose presentations then last a
+    // number of turns, not seconds). The services the thread ticks keep the real time either way.
+    static void SetScreenStep(float fSeconds);
+    static float GetScreenStep();
     // Ends the loop at its next look (process exit).
     void RequestStop() override { m_bStop.store(true); }
 
