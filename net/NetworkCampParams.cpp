@@ -2,6 +2,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "net/NetworkBuffer.h"
+#include "net/NetworkObjectManager.h"
 #include "net/WDM2Connection.h"
 
 namespace Network
@@ -9,6 +10,7 @@ namespace Network
 
 CNetworkCampParams::CNetworkCampParams() : ReliableEvent(0)
 {
+    SetFixedSlot(e_FixedSlotCampParams);
 }
 
 CNetworkCampParams& CNetworkCampParams::Get()

@@ -246,10 +246,15 @@ uint8_t NetworkObject::GetSessionNumber() const
     return GetCurrentSessionNumber();
 }
 
+int16_t NetworkObject::TakeSlot(uint8_t nOwner)
+{
+    return int16_t(m_nFixedSlot >= 0 ? RegisterObjectAt(this, m_nFixedSlot, nOwner) : RegisterObject(this, nOwner));
+}
+
 void NetworkObject::Register(uint8_t nOwner)
 {
     if (m_nSlot < 0)
-        m_nSlot = int16_t(RegisterObject(this, nOwner));
+        m_nSlot = TakeSlot(nOwner);
     else
         SetSlotOwner(m_nSlot, nOwner);
 }
@@ -258,7 +263,20 @@ void NetworkObject::Reattach(uint8_t nOwner)
 {
     if (m_nSlot >= 0 && GetSlotObject(m_nSlot) == this)
         return;
-    m_nSlot = int16_t(RegisterObject(this, nOwner));
+    m_nSlot = TakeSlot(nOwner);
+}
+
+void NetworkObject::SetFixedSlot(int32_t nSlot)
+{
+    m_nFixedSlot = int16_t(nSlot);
+    if (m_nSlot < 0 || m_nSlot == m_nFixedSlot)
+        return;
+    // Registered elsewhere (its construction took a free slot): it moves, with its owner.
+    const bool bOwn = GetSlotObject(m_nSlot) == this;
+    const uint8_t nOwner = bOwn ? GetSlotOwner(m_nSlot) : kPeerNone;
+    if (bOwn)
+        UnregisterObject(m_nSlot);
+    m_nSlot = bOwn ? TakeSlot(nOwner) : int16_t(-1);
 }
 
 void NetworkObject::Unregister()

@@ -138,6 +138,9 @@ public:
     // Enters the table again with that owner when the slot it held is no longer its own (the table was
     // reset under it); a registered object keeps its slot.
     void Reattach(uint8_t nOwner);
+    // From now on the object enters the table at that slot only (ENetworkFixedSlot); a registered object
+    // moves there at once.
+    void SetFixedSlot(int32_t nSlot);
     // The object's own part of an update. A read past the message gets zeros and sets the buffer's
     // failure flag (INetworkBuffer::HasReadFailed): check it before using what was read.
     virtual void ReadPayload(INetworkBufferIn&, uint8_t, float, bool) {}
@@ -155,7 +158,11 @@ public:
     static void RefuseRead();
 
 private:
+    // Enters the table: at the fixed slot when the object has one, else at the first free slot.
+    int16_t TakeSlot(uint8_t nOwner);
+
     int16_t m_nSlot = -1;
+    int16_t m_nFixedSlot = -1;
     uint32_t m_nConstructionFlags; // the flags given at construction
 };
 

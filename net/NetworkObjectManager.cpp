@@ -278,7 +278,7 @@ int32_t RegisterObject(Network::NetworkObject* pObject, uint8_t nOwner)
     SNetworkTable& table = Table();
     // A level load registers its objects on the main thread while the loading thread's tick reads.
     CKelvarMutexLock lock(table.pLock);
-    for (int32_t i = 0; i < Network::kNetworkSlots; ++i)
+    for (int32_t i = 0; i < Network::e_FirstFixedSlot; ++i)
     {
         SNetworkSlot& slot = table.aSlots[i];
         if (slot.nState != Network::e_SlotFree)
@@ -289,9 +289,29 @@ int32_t RegisterObject(Network::NetworkObject* pObject, uint8_t nOwner)
         slot.nState = Network::e_SlotRegistered;
         return i;
     }
-    LogPrintf("NetworkObjectManager: all %d slots are in use, %s is not replicated\n", Network::kNetworkSlots,
+    LogPrintf("NetworkObjectManager: all %d slots are in use, %s is not replicated\n", int(Network::e_FirstFixedSlot),
               pObject ? pObject->GetName() : "?");
     return -1;
+}
+
+int32_t RegisterObjectAt(Network::NetworkObject* pObject, int32_t nSlot, uint8_t nOwner)
+{
+    if (!ValidSlot(nSlot))
+        return -1;
+    SNetworkTable& table = Table();
+    CKelvarMutexLock lock(table.pLock);
+    SNetworkSlot& slot = table.aSlots[nSlot];
+    if (slot.nState != Network::e_SlotFree && slot.pObject != pObject)
+    {
+        LogPrintf("NetworkObjectManager: slot %d is %s's, %s is not replicated\n", nSlot,
+                  slot.pObject ? slot.pObject->GetName() : "?", pObject ? pObject->GetName() : "?");
+        return -1;
+    }
+    slot = SNetworkSlot{};
+    slot.pObject = pObject;
+    slot.nOwner = nOwner;
+    slot.nState = Network::e_SlotRegistered;
+    return nSlot;
 }
 
 void UnregisterObject(int32_t nSlot)

@@ -28,6 +28,20 @@ constexpr int32_t kDefaultMaxBytesPerSecond = 0x10000;
 constexpr float kDefaultDeltaBetweenUpdates = 0.05f;
 constexpr uint8_t kSequenceWindow = 127;       // a datagram update at most this far behind is stale
 constexpr uint32_t kTrafficSamples = 10;
+
+// The process-wide network objects (the connection's protocol and the singletons it registers) have fixed
+// slots at the top of the table, so that every peer numbers them alike whichever of them its own history
+// happened to make first. The other objects take the free slots below e_FirstFixedSlot.
+enum ENetworkFixedSlot : int32_t
+{
+    e_FixedSlotProtocol = kNetworkSlots - 1,
+    e_FixedSlotCampParams = kNetworkSlots - 2,
+    e_FixedSlotOwnerEvent = kNetworkSlots - 3,
+    e_FixedSlotRights = kNetworkSlots - 4,
+    e_FixedSlotSessions = kNetworkSlots - 5,
+    e_FixedSlotInstanceOwnerEvent = kNetworkSlots - 6,
+    e_FirstFixedSlot = kNetworkSlots - 8, // two spare
+};
 constexpr int32_t kWriteLimitLine = 497;       // line numbers the budget and full-buffer notices name
 constexpr int32_t kWriteBreakLine = 521;
 constexpr int32_t kMaxWriteAgain = 256;        // repeated writes of one slot in one pass
@@ -86,7 +100,10 @@ void SetNetworkTime(float fSeconds);
 void AdjustNetworkTime(float fTarget, float fDuration);
 float GetNetworkFrameDelta();
 
+// The first free slot below the fixed ones, -1 when none is left.
 int32_t RegisterObject(Network::NetworkObject* pObject, uint8_t nOwner);
+// That slot, when it is free or already the object's; -1 (logged) when another object holds it.
+int32_t RegisterObjectAt(Network::NetworkObject* pObject, int32_t nSlot, uint8_t nOwner);
 void UnregisterObject(int32_t nSlot);
 Network::NetworkObject* GetSlotObject(int32_t nSlot);
 uint32_t GetSlotState(int32_t nSlot);

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "net/NetworkBuffer.h"
+#include "net/NetworkObjectManager.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkSessions.h"
 #include "net/WDM2Connection.h"
@@ -57,6 +58,7 @@ bool IsConnectedPeer(uint8_t nOwner)
 
 CNetworkOwnerEvent::CNetworkOwnerEvent() : ReliableEvent(0)
 {
+    SetFixedSlot(e_FixedSlotOwnerEvent);
 }
 
 CNetworkOwnerEvent& CNetworkOwnerEvent::Get()

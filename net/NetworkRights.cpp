@@ -71,6 +71,7 @@ private:
 
 CNetworkRights::CNetworkRights() : ReliableEvent(0)
 {
+    SetFixedSlot(e_FixedSlotRights);
 }
 
 CNetworkRights& CNetworkRights::Get()

@@ -42,7 +42,7 @@ uint32_t RandomSessionId()
 class CSessionsObject : public NetworkObject
 {
 public:
-    CSessionsObject() : NetworkObject(0, kOwnerNone) {}
+    CSessionsObject() : NetworkObject(0, kOwnerNone) { SetFixedSlot(e_FixedSlotSessions); }
     void ReadEntry(INetworkBufferIn& in, uint8_t nPeer, float, bool) override
     {
         CNetworkSessions::Get().ReadMessage(in, nPeer);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "net/BaseConnection.h"
+#include "net/NetworkObjectManager.h"
 #include "net/NetworkObject.h"
 #include "net/ValueHistory.h"
 
@@ -229,7 +230,10 @@ private:
     class CProtocolObject : public NetworkObject
     {
     public:
-        explicit CProtocolObject(CWDM2Connection& owner) : NetworkObject(1, kOwnerAsking), m_Owner(owner) {}
+        explicit CProtocolObject(CWDM2Connection& owner) : NetworkObject(1, kOwnerAsking), m_Owner(owner)
+        {
+            SetFixedSlot(e_FixedSlotProtocol);
+        }
         void ReadEntry(INetworkBufferIn& in, uint8_t nPeer, float, bool) override { m_Owner.ReadMessage(in, nPeer); }
         void WriteEntry(INetworkBufferOut& out, uint8_t nPeer) override { m_Owner.WriteMessage(out, nPeer); }
         uint8_t GetSessionNumber() const override { return Network::kSessionlessObject; }

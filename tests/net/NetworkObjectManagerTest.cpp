@@ -172,21 +172,54 @@ TEST_F(CNetworkTableTest, ALoadingTurnStepsTheClockByItsOwnTimeNotTheStandingFra
     EXPECT_NEAR(GetNetworkTime(), 11.0f, 1e-3f) << "time never runs back";
 }
 
-TEST_F(CNetworkTableTest, TheTableHas8192SlotsAndRefusesTheNext)
+TEST_F(CNetworkTableTest, TheTableHas8192SlotsOfWhichTheTopOnesAreFixedAndRefusesTheNext)
 {
     std::vector<std::unique_ptr<Network::NetworkObject>> objects;
-    for (int32_t i = 0; i < Network::kNetworkSlots; ++i)
+    for (int32_t i = 0; i < Network::e_FirstFixedSlot; ++i)
         objects.push_back(std::make_unique<Network::NetworkObject>(1, Network::kPeerNone));
-    EXPECT_EQ(objects.back()->GetSlot(), Network::kNetworkSlots - 1);
+    EXPECT_EQ(objects.back()->GetSlot(), Network::e_FirstFixedSlot - 1);
     std::unique_ptr<Network::NetworkObject> extra;
     const std::string log =
         testsupport::CaptureLog([&] { extra = std::make_unique<Network::NetworkObject>(1, Network::kPeerNone); });
     EXPECT_EQ(extra->GetSlot(), -1);
-    EXPECT_NE(log.find("8192"), std::string::npos);
+    EXPECT_NE(log.find(std::to_string(Network::e_FirstFixedSlot)), std::string::npos);
     extra->Send(Network::kAllPeers, true); // an unregistered object sends nothing
+
+    // A fixed slot is there however full the table is, and only for its object.
+    extra->SetFixedSlot(Network::e_FixedSlotProtocol);
+    extra->Register(3);
+    EXPECT_EQ(extra->GetSlot(), Network::e_FixedSlotProtocol);
+    EXPECT_EQ(GetSlotOwner(Network::e_FixedSlotProtocol), 3);
+    Network::NetworkObject rival(0, Network::kPeerNone);
+    rival.SetFixedSlot(Network::e_FixedSlotProtocol);
+    rival.Register(0);
+    EXPECT_EQ(rival.GetSlot(), -1) << "another object's fixed slot is not taken";
+    extra.reset();
+
     objects.pop_back();
-    extra->Register(0);
-    EXPECT_EQ(extra->GetSlot(), Network::kNetworkSlots - 1) << "a freed slot is taken again";
+    Network::NetworkObject again(1, Network::kPeerNone);
+    EXPECT_EQ(again.GetSlot(), Network::e_FirstFixedSlot - 1) << "a freed slot is taken again";
+}
+
+// Peers agree on the singletons' slots whatever each process registered before them: an object made with a
+// free slot moves to its fixed one, with its owner, and a reset table takes it back there.
+TEST_F(CNetworkTableTest, AFixedSlotDoesNotDependOnWhatRegisteredFirst)
+{
+    Network::NetworkObject early(1, Network::kPeerNone);
+    Network::NetworkObject singleton(1, Network::kPeerNone);
+    ASSERT_EQ(singleton.GetSlot(), early.GetSlot() + 1);
+    SetSlotOwner(singleton.GetSlot(), 2);
+    const int16_t nFree = singleton.GetSlot();
+    singleton.SetFixedSlot(Network::e_FixedSlotSessions);
+    EXPECT_EQ(singleton.GetSlot(), Network::e_FixedSlotSessions);
+    EXPECT_EQ(GetSlotOwner(Network::e_FixedSlotSessions), 2);
+    EXPECT_EQ(GetSlotObject(nFree), nullptr) << "the free slot it held is given back";
+
+    UnregisterObject(Network::e_FixedSlotSessions); // a reset of the table under it
+    Network::NetworkObject later(1, Network::kPeerNone);
+    singleton.Reattach(Network::kPeerNone);
+    EXPECT_EQ(singleton.GetSlot(), Network::e_FixedSlotSessions);
+    EXPECT_EQ(later.GetSlot(), nFree);
 }
 
 TEST_F(CNetworkTableTest, TheReadPassSurvivesDamagedAndRandomStreams)

@@ -6,6 +6,7 @@
 #include "game/entities/network/PackList.h"
 #include "net/NetworkBuffer.h"
 #include "net/NetworkLayer.h"
+#include "net/NetworkObjectManager.h"
 #include "net/NetworkOwnerEvent.h"
 #include "net/WDM2Connection.h"
 
@@ -18,6 +19,7 @@ CNetworkInstanceOwnerEvent::FLocalPlayerEntity s_pfnLocalPlayer = nullptr; // ma
 
 CNetworkInstanceOwnerEvent::CNetworkInstanceOwnerEvent() : Network::ReliableEvent(0)
 {
+    SetFixedSlot(Network::e_FixedSlotInstanceOwnerEvent);
 }
 
 CNetworkInstanceOwnerEvent& CNetworkInstanceOwnerEvent::Get()
