@@ -1,5 +1,8 @@
 #include "app/AppTestSupport.h"
 
+#include "app/level/LoadingScreenThread.h"
+#include "game/entities/network/NetworkInstance.h"
+
 #include "app/session/PlayerOptions.h"
 #include "engine/foundation/debug/Log.h"
 #include "net/NetworkLayer.h"
@@ -159,4 +162,48 @@ public:
 };
 [[maybe_unused]] ::testing::Environment* const s_pLoopbackBind =
     ::testing::AddGlobalTestEnvironment(new CLoopbackBindEnvironment);
+
+// The loading screens of the games these tests start step by a fixed 0.1 s a turn: the start-up logos take
+// their turns, not their eight seconds, whatever the machine's speed.
+class CLoadingScreenStepEnvironment final : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        m_fSaved = CThreadResourceLoader::GetScreenStep();
+        CThreadResourceLoader::SetScreenStep(0.1f);
+    }
+    void TearDown() override { CThreadResourceLoader::SetScreenStep(m_fSaved); }
+
+private:
+    float m_fSaved = 0.0f;
+};
+[[maybe_unused]] ::testing::Environment* const s_pLoadingScreenStep =
+    ::testing::AddGlobalTestEnvironment(new CLoadingScreenStepEnvironment);
+
+// A test that makes a networked instance outside a level (a player on its own) also makes the instance
+// event, which takes a slot of the network table until a level's end frees it. Left behind, it would move
+// the slots of the network singletons a later test's game registers, and a second process started by that
+// test would disagree with it on their numbers: the event goes with the test that made it.
+class CInstanceEventListener final : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { m_bHadEvent = CNetworkInstanceEvent::Get() != nullptr; }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (!m_bHadEvent && CNetworkInstanceEvent::Get())
+            DestroyInstanceEvent();
+    }
+
+private:
+    bool m_bHadEvent = false;
+};
+
+class CInstanceEventEnvironment final : public ::testing::Environment
+{
+public:
+    void SetUp() override { ::testing::UnitTest::GetInstance()->listeners().Append(new CInstanceEventListener); }
+};
+[[maybe_unused]] ::testing::Environment* const s_pInstanceEvent =
+    ::testing::AddGlobalTestEnvironment(new CInstanceEventEnvironment);
 } // namespace
