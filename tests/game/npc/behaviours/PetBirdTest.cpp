@@ -16,17 +16,17 @@
 
 namespace
 {
-constexpr int32_t kOwnerId = 7;
+constexpr int32_t kBirdOwnerId = 7;
 constexpr int32_t kBirdId = 300;
-constexpr int32_t kOwnerType = 2001;
+constexpr int32_t kBirdOwnerType = 2001;
 constexpr int32_t kBirdType = 1001;
-constexpr int32_t kCallSound = 40;
-constexpr float kFrame = 0.1f;
+constexpr int32_t kBirdCallSound = 40;
+constexpr float kBirdFrame = 0.1f;
 
-class CTestCharacter : public CCharacterMessage
+class CBirdTestCharacter : public CCharacterMessage
 {
 public:
-    explicit CTestCharacter(int32_t nType) { SetEntityType(nType); }
+    explicit CBirdTestCharacter(int32_t nType) { SetEntityType(nType); }
     void SetPosition(const float* p, bool) override { m_vPosition = {p[0], p[1], p[2]}; }
     void GetDirection(float* pOut) override { std::memcpy(pOut, m_afDirection, sizeof(m_afDirection)); }
     void SetDirection(const float* p) override { std::memcpy(m_afDirection, p, sizeof(m_afDirection)); }
@@ -46,18 +46,18 @@ protected:
     {
         EntityLayerTest::SetUp();
         JoinSession(0);
-        SetGameFrameTime(kFrame);
+        SetGameFrameTime(kBirdFrame);
         ResetFreeSpawnRecord();
-        m_pOwnerCharacter = Activate(kOwnerType, kOwnerId);
+        m_pOwnerCharacter = Activate(kBirdOwnerType, kBirdOwnerId);
         m_Players.players.push_back({m_pOwnerCharacter, 0});
         m_pBirdCharacter = Activate(kBirdType, kBirdId);
         SNpcParams params;
         params.SetInt("NbSoundsGround", 3);
-        params.SetInt("SoundGroundId", kCallSound);
+        params.SetInt("SoundGroundId", kBirdCallSound);
         m_pBird = new CNpcComponent_PetBird(params);
         m_pBirdCharacter->AddComponent(m_pBird);
         m_pBird->Reset();
-        int32_t nOwner = kOwnerId;
+        int32_t nOwner = kBirdOwnerId;
         m_pBirdCharacter->SendGameplayMessage(CNpcComponent_PetBird::kMessageOwner, &nOwner, 4);
     }
     void TearDown() override
@@ -68,9 +68,9 @@ protected:
         CCharacterMessage::ResetCharacterLists();
         EntityLayerTest::TearDown();
     }
-    CTestCharacter* Activate(int32_t nType, int32_t nId)
+    CBirdTestCharacter* Activate(int32_t nType, int32_t nId)
     {
-        m_Characters.push_back(std::make_unique<CTestCharacter>(nType));
+        m_Characters.push_back(std::make_unique<CBirdTestCharacter>(nType));
         m_pPool->AddEntity(m_Characters.back().get());
         m_pPool->SetLoadTimeIds(0);
         m_pDispatcher->RegisterOwner(0, nId, nType);
@@ -110,9 +110,9 @@ protected:
     int32_t State() const { return m_pBird->GetFlight().nState; }
     float BirdX() { return m_pBirdCharacter->m_vPosition.x; }
 
-    std::vector<std::unique_ptr<CTestCharacter>> m_Characters;
-    CTestCharacter* m_pOwnerCharacter = nullptr;
-    CTestCharacter* m_pBirdCharacter = nullptr;
+    std::vector<std::unique_ptr<CBirdTestCharacter>> m_Characters;
+    CBirdTestCharacter* m_pOwnerCharacter = nullptr;
+    CBirdTestCharacter* m_pBirdCharacter = nullptr;
     CNpcComponent_PetBird* m_pBird = nullptr;
 };
 } // namespace
@@ -122,7 +122,7 @@ TEST_F(PetBirdTest, AWalkingOwnerKeepsItOnTheArmARunningOneMakesItFlyAndItLandsB
     // Perched: on the arm point (no posed arm: 140 above the owner, raised by 7).
     Frame();
     ASSERT_EQ(State(), CNpcComponent_PetBird::e_StatePerched);
-    EXPECT_EQ(m_pBird->GetFlight().nOwner, kOwnerId);
+    EXPECT_EQ(m_pBird->GetFlight().nOwner, kBirdOwnerId);
     EXPECT_FLOAT_EQ(m_pBirdCharacter->m_vPosition.y, 147.0f);
     // 250 units/s for 3 s: still perched.
     for (int i = 0; i < 30; ++i)
@@ -204,8 +204,8 @@ TEST_F(PetBirdTest, ByADeadOwnerItLandsOnTheGroundAndStaysThereCallingNowAndThen
         Frame();
         ASSERT_EQ(State(), CNpcComponent_PetBird::e_StateGround);
     }
-    EXPECT_GE(m_pBird->GetLastCall(), kCallSound);
-    EXPECT_LT(m_pBird->GetLastCall(), kCallSound + 3);
+    EXPECT_GE(m_pBird->GetLastCall(), kBirdCallSound);
+    EXPECT_LT(m_pBird->GetLastCall(), kBirdCallSound + 3);
 }
 
 TEST_F(PetBirdTest, ThePresentationEasesTheBirdOntoTheArmAndShowsItThere)
@@ -231,5 +231,5 @@ TEST_F(PetBirdTest, ThePresentationEasesTheBirdOntoTheArmAndShowsItThere)
     // A short owner message changes nothing; an owner that is gone has the bird recycled.
     int16_t nShort = 5;
     m_pBirdCharacter->SendGameplayMessage(CNpcComponent_PetBird::kMessageOwner, &nShort, 2);
-    EXPECT_EQ(m_pBird->GetFlight().nOwner, kOwnerId);
+    EXPECT_EQ(m_pBird->GetFlight().nOwner, kBirdOwnerId);
 }

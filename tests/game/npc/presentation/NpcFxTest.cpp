@@ -22,10 +22,10 @@
 
 namespace
 {
-class CTestCharacter : public CCharacterMessage
+class CFxTestCharacter : public CCharacterMessage
 {
 public:
-    CTestCharacter() { SetEntityType(1000); }
+    CFxTestCharacter() { SetEntityType(1000); }
     void SetPosition(const float* p, bool) override { m_vPosition = {p[0], p[1], p[2]}; }
     void GetDirection(float* pOut) override { pOut[0] = 1, pOut[1] = 0, pOut[2] = 0; }
     void SetDirection(const float*) override {}
@@ -95,7 +95,7 @@ protected:
         m_Npc.SendDrawMessage(nMessage, a, nBytes);
     }
 
-    CTestCharacter m_Npc;
+    CFxTestCharacter m_Npc;
     CFakeBody* m_pBody = nullptr;
     CFxParticles* m_pPrevious = nullptr;
     float m_fFrame = 0.0f;
