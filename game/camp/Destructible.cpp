@@ -1,5 +1,6 @@
 #include "game/camp/Destructible.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -7,12 +8,16 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/EngineMatrix.h"
 #include "engine/foundation/math/Random.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "game/camp/Explosions.h"
 #include "game/camp/WorldItem.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/LootLists.h"
+#include "game/data/quests/QuestRecords.h"
 #include "game/data/world/CampRecords.h"
+#include "game/entities/buildings/BuildingPresentation.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -21,9 +26,14 @@
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
+#include "game/entities/session/SessionPlayers.h"
+#include "game/fx/FxDecal.h"
+#include "game/fx/FxExplosions.h"
 #include "game/levels/level/RaidLoader.h"
+#include "game/levels/objects/BuildingTrap.h"
 #include "game/npc/character/NpcComponents.h"
 #include "game/npc/character/SpawnPosition.h"
+#include "game/npc/groups/NpcGroupSpawn.h"
 
 namespace
 {
@@ -40,6 +50,26 @@ struct SDestroyedEvent
         NetworkRecord::Put(out, c), NetworkRecord::Put(out, b), NetworkRecord::Put(out, a);
     }
 };
+
+// The rotation rows of a quaternion (x, y, z, w), as QuaternionOfRotationRows reads them.
+void RotationRowsOfQuaternion(const float* q, float* m)
+{
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
+    const float r[9] = {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - w * z),        2.0f * (x * z + w * y),
+                        2.0f * (x * y + w * z),        1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - w * x),
+                        2.0f * (x * z - w * y),        2.0f * (y * z + w * x),        1.0f - 2.0f * (x * x + y * y)};
+    std::copy(r, r + 9, m);
+}
+
+// Smoke and fire thrown up from the broken object, one per smoking piece.
+void SpawnPieceSmoke(const CMorvaInstance* pInstance)
+{
+    if (!pInstance)
+        return;
+    const float v[3] = {(2.0f * RandomFloat() - 1.0f) * 150.0f, 300.0f + 200.0f * RandomFloat(),
+                        (2.0f * RandomFloat() - 1.0f) * 150.0f};
+    SpawnSmokingDebris(pInstance->m_aPosition, v, 1.0f, 0.0f);
+}
 
 const SDestructibleRecord* DestructibleAt(int32_t nIndex)
 {
@@ -185,6 +215,9 @@ void CGameComponent_DestructibleObject::CGameplayClass::Killed(const SDestructib
     PlaySound(record, kSoundDestroy);
     DropLoot(record);
     Explode(record);
+    // Its NPC bands come out where it stood.
+    for (uint16_t i = 0; i < record.nGroupCount && i < SDestructibleRecord::kMaxGroups; ++i)
+        SpawnGroupAt(m_State.afPosition, int32_t(record.anGroups[i]));
     // The quest tracker counts the destruction.
     for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
         if (CGameEntity* pTracker = CGameEntity::GetRegistered(i);
@@ -268,6 +301,11 @@ CGameComponent_DestructibleObject::CDrawClass::CDrawClass()
     SetNetworkData(&m_State, sizeof(m_State));
 }
 
+CGameComponent_DestructibleObject::CDrawClass::~CDrawClass()
+{
+    ReleaseMesh();
+}
+
 void CGameComponent_DestructibleObject::CDrawClass::Reset()
 {
     m_State = SDestructibleState{};
@@ -276,6 +314,8 @@ void CGameComponent_DestructibleObject::CDrawClass::Reset()
     m_nLoaded = -1;
     m_fLastLife = 1.0f;
     m_bHidden = 0;
+    m_nObjective = -1;
+    m_bLookupPending = 1;
 }
 
 void CGameComponent_DestructibleObject::CDrawClass::Deactivate()
@@ -284,6 +324,150 @@ void CGameComponent_DestructibleObject::CDrawClass::Deactivate()
         if (CEntityGrid* pGrid = CEntityGrid::Get())
             pGrid->Remove(GetEntity(), m_nGridKey);
     m_nGridKey = -1;
+    ReleaseMesh();
+    m_nLoaded = -1; // the next object taken from the pool loads its own mesh
+}
+
+void CGameComponent_DestructibleObject::CDrawClass::ReleaseMesh()
+{
+    m_Pieces.Release();
+    if (m_pInstance)
+    {
+        m_pInstance->UnlinkFromCell();
+        if (m_pWorld && m_pWorld == g_pKelvarWorld)
+            m_pWorld->ReleaseInstance(m_pInstance.get());
+        m_pInstance->m_nFlags |= CMorvaInstance::kDisabledFlag;
+    }
+    m_pWorld = nullptr;
+    m_bMeshLoaded = 0;
+    m_bPlaced = 0;
+}
+
+void CGameComponent_DestructibleObject::CDrawClass::LoadMesh(const SDestructibleRecord& record,
+                                                             const SDestructibleState& state)
+{
+    ReleaseMesh();
+    if (record.meshes.empty())
+    {
+        MessageBoxPrintf("No mesh loaded for destructible '%s'.", record.sId.c_str());
+        LogPrintf("No mesh loaded for destructible '%s'.\n", record.sId.c_str());
+        return;
+    }
+    const SMeshEntry& mesh = record.meshes.front();
+    IBuildingPresentationServices& services = GetBuildingPresentationServices();
+    if (!m_pInstance)
+        m_pInstance.reset(services.CreateMeshInstance());
+    if (!m_pInstance || mesh.sPath.empty() ||
+        !services.LoadMeshInstance(*m_pInstance, mesh.sPath.c_str(), mesh.sAnimFile.c_str()) || m_pInstance->m_nMesh < 0)
+    {
+        LogPrintf("Destructible '%s': the mesh %s is not loaded, not shown\n", record.sId.c_str(), mesh.sPath.c_str());
+        return;
+    }
+    if (g_pKelvarWorld)
+    {
+        g_pKelvarWorld->AddInstance(m_pInstance.get());
+        m_pWorld = g_pKelvarWorld;
+    }
+    std::fill(m_pInstance->m_aScale, m_pInstance->m_aScale + 3, 1.0f);
+    services.LinkMeshInstance(*m_pInstance, GetEntity() ? GetEntity()->GetNetworkId() : -1);
+    m_pInstance->m_nFlags &= ~CMorvaInstance::kDisabledFlag;
+    m_bMeshLoaded = 1;
+    struct
+    {
+        float fMaximum;
+        uint8_t nFlag;
+    } maximum = {kDestructibleLife, 0};
+    if (GetEntity())
+        GetEntity()->SendDrawMessage(kMessageMaxLife, &maximum, 8);
+    Place(state); // the pieces' bodies start where the object stands
+    m_Pieces.Setup(m_pInstance.get(), maximum.fMaximum);
+}
+
+void CGameComponent_DestructibleObject::CDrawClass::Place(const SDestructibleState& state)
+{
+    CMorvaInstance& instance = *m_pInstance;
+    float m[9];
+    RotationRowsOfQuaternion(state.afRotation, m);
+    std::copy(m, m + 9, instance.m_aOrientation);
+    std::copy(state.afScale, state.afScale + 3, instance.m_aScale);
+    std::copy(state.afPosition, state.afPosition + 3, instance.m_aPosition);
+    const SVec3 vAt(state.afPosition[0], state.afPosition[1], state.afPosition[2]);
+    const SVec3 vLookup(vAt.x, vAt.y + kCellLookupLift, vAt.z);
+    instance.UnlinkFromCell();
+    instance.m_vPosition = vLookup;
+    if (g_pKelvarWorld)
+        instance.LinkToCell(&vLookup);
+    instance.m_vPosition = vAt;
+    std::copy(state.afPosition, state.afPosition + 3, m_afPlaced);
+    m_bPlaced = 1;
+}
+
+void CGameComponent_DestructibleObject::CDrawClass::DestructionEffects(const SDestructibleRecord& record,
+                                                                       const SDestructibleState& state)
+{
+    if (!record.bExplosion)
+        return;
+    SpawnLargeExplosionFx(state.afPosition);
+    float n[3] = {(2.0f * RandomFloat() - 1.0f) * kDecalTilt, -1.0f, (2.0f * RandomFloat() - 1.0f) * kDecalTilt};
+    const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (float& f : n)
+        f /= l;
+    CFX_Decal::Add(state.afPosition, n, RandomFloat() * 6.28f, kDecalTexture, (RandomFloat() * 200.0f + 200.0f) * 1.5f,
+                   false, false, false, 0.0f, kDecalGrowthTime, kDecalLifetime);
+    // Smoke from the first third of the pieces as they fly.
+    int32_t anBones[kMaxEffectBones];
+    const int32_t nBones = m_Pieces.GetPieceBones(anBones, kMaxEffectBones);
+    for (int32_t i = 0; i < nBones / 3; ++i)
+        SpawnPieceSmoke(m_pInstance.get());
+}
+
+void CGameComponent_DestructibleObject::CDrawClass::LookUpObjective(const SDestructibleRecord& record)
+{
+    if (!m_bLookupPending)
+        return;
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+    if (!pTracker)
+        return;
+    SQuestTrackerAnswer answer;
+    pTracker->SendDrawMessage(e_MsgQuestTrackerState, &answer, int32_t(sizeof(answer)));
+    const SQuestRecord* pQuest = answer.nQuestId != 0 ? FindQuestRecord(uint32_t(answer.nQuestId)) : nullptr;
+    if (!pQuest)
+        return; // asked again on the next update
+    m_bLookupPending = 0;
+    for (int32_t i = 0; i < pQuest->nObjectiveCount && i < kMaxQuestObjectives; ++i)
+        if (pQuest->aObjectives[i].nKind == e_QuestDestroy && uint32_t(pQuest->aObjectives[i].nTargetId) == record.nId)
+        {
+            m_nObjective = int16_t(i);
+            return;
+        }
+}
+
+void CGameComponent_DestructibleObject::CDrawClass::PlaceObjectiveMarker(const SDestructibleState& state)
+{
+    const ISessionPlayers* pPlayers = GetSessionPlayers();
+    if (m_nObjective < 0 || !pPlayers)
+        return;
+    for (int32_t i = 0; i < pPlayers->GetPlayerCount(); ++i)
+    {
+        CGameEntity* pPlayer = pPlayers->GetPlayer(i);
+        if (!pPlayer || !pPlayer->IsSimulatedHere())
+            continue;
+        SEntityPosition at;
+        pPlayer->GetPosition(&at);
+        const float dx = at.x - state.afPosition[0], dy = at.y - state.afPosition[1], dz = at.z - state.afPosition[2];
+        if (dx * dx + dy * dy + dz * dz >= kMarkerDistance * kMarkerDistance)
+            continue;
+        SLevelMapMarker marker;
+        marker.nEntity = GetEntity()->GetNetworkId();
+        std::memcpy(marker.afPosition, state.afPosition, sizeof(marker.afPosition));
+        marker.nKind = kMarkerKind;
+        marker.nObjective = m_nObjective;
+        marker.fScale = kMarkerScale;
+        CGameSession::GetShell().AddLevelMapMarker(marker);
+        m_nObjective = -1; // one marker
+        return;
+    }
 }
 
 const CGameComponent_DestructibleObject::SDestructibleState& CGameComponent_DestructibleObject::CDrawClass::Shown() const
@@ -315,8 +499,16 @@ void CGameComponent_DestructibleObject::CDrawClass::HandleMessage(int32_t nId, v
         }
         std::memcpy(pPayload, aim, sizeof(aim));
     }
-    else if (nId == kMessageInstance && pPayload && nLength == int32_t(sizeof(void*)))
-        std::memset(pPayload, 0, sizeof(void*)); // no engine instance of its own yet
+    else if (nId == kMessageInstance && pPayload)
+    {
+        // The instance while a definition's mesh is loaded, else null: as a bare pointer or as the blast's
+        // instance query.
+        CMorvaInstance* pInstance = m_bMeshLoaded && m_nDefinition >= 0 ? m_pInstance.get() : nullptr;
+        if (nLength == int32_t(sizeof(STrapInstanceQuery)))
+            static_cast<STrapInstanceQuery*>(pPayload)->pInstance = pInstance;
+        else if (nLength == int32_t(sizeof(void*)))
+            std::memcpy(pPayload, &pInstance, sizeof(void*));
+    }
     CGC_DrawInterface::HandleMessage(nId, pPayload, nLength, pContinue);
 }
 
@@ -325,18 +517,14 @@ void CGameComponent_DestructibleObject::CDrawClass::Update()
     CGameEntity* pEntity = GetEntity();
     const SDestructibleState& state = Shown();
     m_nDefinition = state.nDefinitionId != 0 ? FindDefinition(state.nDefinitionId) : -1;
-    if (!pEntity || m_nDefinition < 0)
+    const SDestructibleRecord* pRecord = DestructibleAt(m_nDefinition);
+    if (!pEntity || !pRecord)
         return;
     if (m_nDefinition != m_nLoaded)
     {
         // A new definition: its mesh (the object stays invisible without one, said once per load).
         m_nLoaded = m_nDefinition;
-        const SDestructibleRecord* pRecord = DestructibleAt(m_nDefinition);
-        if (pRecord && pRecord->meshes.empty())
-        {
-            MessageBoxPrintf("No mesh loaded for destructible '%s'.", pRecord->sId.c_str());
-            LogPrintf("No mesh loaded for destructible '%s'.\n", pRecord->sId.c_str());
-        }
+        LoadMesh(*pRecord, state);
     }
     struct
     {
@@ -350,13 +538,26 @@ void CGameComponent_DestructibleObject::CDrawClass::Update()
         pEntity->SendDrawMessage(e_MsgLifeGet, &life, 8);
     if (life.fLife <= 0.0f)
     {
+        // Out of its world cell (nothing collides with it) and out of the grid (nothing finds it); its broken
+        // pieces fly on, and once every piece has faded its owner gives it back to the pool. Without pieces
+        // it stays hidden where it stood.
         if (!m_bHidden)
-            Deactivate(); // out of the grid: nothing finds it any more
-        m_bHidden = 1;
-        m_fLastLife = life.fLife;
-        return;
+        {
+            if (m_nGridKey != -1)
+                if (CEntityGrid* pGrid = CEntityGrid::Get())
+                    pGrid->Remove(pEntity, m_nGridKey);
+            m_nGridKey = -1;
+            if (m_pInstance && m_bMeshLoaded)
+                m_pInstance->UnlinkFromCell();
+        }
+        if (pEntity->IsSimulatedHere() && m_Pieces.GetPieceCount() > 0 && m_Pieces.IsFinished())
+        {
+            if (CGameEntityManager* pManager = CGameEntityManager::Get())
+                pManager->RequestRecycle(pEntity->GetNetworkId());
+            return;
+        }
     }
-    if (CEntityGrid* pGrid = CEntityGrid::Get())
+    else if (CEntityGrid* pGrid = CEntityGrid::Get())
     {
         const SVec3 at(state.afPosition[0], state.afPosition[1], state.afPosition[2]);
         if (pGrid->GetKey(at) != m_nGridKey)
@@ -366,7 +567,31 @@ void CGameComponent_DestructibleObject::CDrawClass::Update()
             m_nGridKey = pGrid->Add(pEntity, at);
         }
     }
+    bool bBroke = false;
+    if (m_bMeshLoaded)
+    {
+        const float dx = state.afPosition[0] - m_afPlaced[0], dy = state.afPosition[1] - m_afPlaced[1],
+                    dz = state.afPosition[2] - m_afPlaced[2];
+        if (life.fLife > 0.0f && (!m_bPlaced || dx * dx + dy * dy + dz * dz > kReplaceDistance * kReplaceDistance))
+            Place(state);
+        m_pInstance->m_nBuildFrame = -1;
+        m_pInstance->m_nBoundsFrame = -2;
+        m_pInstance->Update(CMorvaInstance::e_UpdateBuildItem | CMorvaInstance::e_UpdateSubmit);
+        bBroke = m_Pieces.Update(std::max(life.fLife, 0.0f));
+    }
+    if (life.fLife > 0.0f)
+    {
+        // A piece breaking off is heard; a mere hit is the gameplay's hit sound.
+        if (bBroke && pEntity->IsSimulatedHere())
+            if (CGameComponent_DestructibleObject* pComponent = Of(pEntity))
+                pComponent->m_Gameplay.PlayDamageSound(*pRecord);
+    }
+    else if (!m_bHidden)
+        DestructionEffects(*pRecord, state);
+    m_bHidden = life.fLife <= 0.0f ? 1 : 0;
     m_fLastLife = life.fLife;
+    LookUpObjective(*pRecord);
+    PlaceObjectiveMarker(state);
 }
 
 void InstallDestructiblesInSession()

@@ -6,11 +6,15 @@
 // (TriggerBlast) and tells the quest tracker (event 319). Every peer hides it once its life is gone. Main
 // thread only.
 #include <cstdint>
+#include <memory>
 
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/levels/objects/BreakablePieces.h"
 
+class CKelvarWorld;
 class CLootList;
+class CMorvaInstance;
 struct SDestructibleRecord;
 struct SLootLevel;
 
@@ -42,6 +46,17 @@ public:
     static constexpr int32_t kBlastCampEvent = 346;
     static constexpr int32_t kBlastHitKind = 9;
     static constexpr float kHiddenHeight = -10000.0f;
+    static constexpr int32_t kMessageMaxLife = 25;    // draw: {float maximum out, byte}
+    static constexpr float kReplaceDistance = 1.0f;   // units the block moves before the mesh follows
+    static constexpr float kCellLookupLift = 20.0f;
+    static constexpr int32_t kDecalTexture = 65767;
+    static constexpr float kDecalTilt = 0.2f;
+    static constexpr float kDecalGrowthTime = 1.0f;
+    static constexpr float kDecalLifetime = 15.0f;
+    static constexpr int32_t kMaxEffectBones = 32;
+    static constexpr float kMarkerDistance = 750.0f;  // a local player this near sees the objective marker
+    static constexpr int32_t kMarkerKind = 66464;
+    static constexpr float kMarkerScale = 0.3f;
 
     // The replicated block (44 bytes, both halves).
     struct SDestructibleState
@@ -58,6 +73,11 @@ public:
     const SDestructibleState& GetState() const { return m_Gameplay.m_State; }
     int32_t GetDefinition() const { return m_Gameplay.m_nDefinition; }
     bool IsHidden() const { return m_Draw.m_bHidden != 0; }
+    // The engine instance showing its mesh (null while none is loaded), its breakable pieces and the quest
+    // objective it waits to mark on the level map (-1 none).
+    CMorvaInstance* GetInstance() const { return m_Draw.m_bMeshLoaded ? m_Draw.m_pInstance.get() : nullptr; }
+    const CBreakablePieces& GetPieces() const { return m_Draw.m_Pieces; }
+    int32_t GetObjective() const { return m_Draw.m_nObjective; }
 
     // The damage left of a hit by that remaining penetration: reduced while the armour is above it.
     static float ArmouredDamage(float fDamage, float fPenetration, float fArmour, float fReducedDamage);
@@ -75,6 +95,8 @@ private:
     public:
         CGameplayClass();
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+        // A piece broke off (the owner's presentation tells): a random damage sound.
+        void PlayDamageSound(const SDestructibleRecord& record) { PlaySound(record, kSoundDamage); }
         SDestructibleState m_State;
         int32_t m_nDefinition = -1;
 
@@ -89,6 +111,7 @@ private:
     {
     public:
         CDrawClass();
+        ~CDrawClass() override;
         void Reset() override;
         void Update() override;
         void Deactivate() override;
@@ -99,9 +122,23 @@ private:
         int32_t m_nGridKey = -1;
         float m_fLastLife = 1.0f;
         uint8_t m_bHidden = 0;
+        std::unique_ptr<CMorvaInstance> m_pInstance;
+        CKelvarWorld* m_pWorld = nullptr; // the world the instance was added to
+        uint8_t m_bMeshLoaded = 0;
+        uint8_t m_bPlaced = 0;
+        float m_afPlaced[3] = {0.0f, 0.0f, 0.0f};
+        CBreakablePieces m_Pieces;
+        int16_t m_nObjective = -1;
+        uint8_t m_bLookupPending = 1;
 
     private:
         const SDestructibleState& Shown() const;
+        void LoadMesh(const SDestructibleRecord& record, const SDestructibleState& state);
+        void ReleaseMesh();
+        void Place(const SDestructibleState& state);
+        void DestructionEffects(const SDestructibleRecord& record, const SDestructibleState& state);
+        void LookUpObjective(const SDestructibleRecord& record);
+        void PlaceObjectiveMarker(const SDestructibleState& state);
     };
     CGameplayClass& m_Gameplay;
     CDrawClass& m_Draw;

@@ -15,6 +15,7 @@
 #include "game/npc/life/NpcLifeScalers.h"
 #include "game/npc/rewards/AlienTransform.h"
 #include "game/npc/rewards/NpcLoot.h"
+#include "game/npc/presentation/NpcFx.h"
 
 class CAnimPlayer;
 
@@ -26,15 +27,6 @@ enum ENpcComponentKind : int32_t
     e_ComponentKind_Mesh = 17,
     e_ComponentKind_Armor = 41,
 };
-
-#define ROOKFIELD_NPC_COMPONENT(Name, Kind)                                     \
-    class Name : public CGameComponent                                         \
-    {                                                                          \
-    public:                                                                    \
-        Name() : CGameComponent(Kind, nullptr, nullptr) {}                     \
-    }
-
-ROOKFIELD_NPC_COMPONENT(CGameComponent_FxWater, e_ComponentKind_Generic);
 
 // The damage a character takes, for the developers: where it is simulated each hit (messages 22 and 23) is
 // printed to the debug console and, with an attacker other than itself, sent to every peer (event 335);
@@ -82,5 +74,4 @@ enum ENpcDescriptionMessage : int32_t
     e_MsgSetLootList = 45,        // payload: the 4-byte index of the NPC's loot list
     e_MsgImmuneAlienTransform = 63, // no payload
 };
-
 

@@ -31,6 +31,7 @@
 #include "game/npc/behaviours/DoActivity.h"
 #include "game/npc/behaviours/NpcFollow.h"
 #include "game/npc/behaviours/NpcIdle.h"
+#include "game/npc/behaviours/PetBird.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "game/npc/meshes/CriticInfos.h"
 #include "game/npc/movement/WalkRun.h"
@@ -40,6 +41,7 @@
 #include "game/npc/perception/NpcPerception.h"
 #include "game/npc/presentation/NpcDebugDisplays.h"
 #include "game/npc/presentation/NpcOverlays.h"
+#include "game/npc/presentation/NpcFx.h"
 #include "game/npc/presentation/NpcSounds.h"
 #include "game/npc/character/NpcComponents.h"
 #include "game/npc/rewards/NpcXP.h"
@@ -48,15 +50,6 @@
 #include <utility>
 #include <vector>
 
-#define ROOKFIELD_DESCRIBED_COMPONENT(Name, Kind)                                                                  \
-    class Name : public CGameComponent, public CNpcComponentRecord                                                 \
-    {                                                                                                              \
-    public:                                                                                                        \
-        explicit Name(SNpcParams params) : CGameComponent(Kind, nullptr, nullptr), CNpcComponentRecord(#Name, std::move(params)) {} \
-    }
-
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_PetBird, 1);
-ROOKFIELD_DESCRIBED_COMPONENT(CNpcComponent_FxBone, 43);
 // The NPC's say in the level's action music: it answers presentation message 60 (an int) with its
 // "maxNpcForActionMusic".
 class CNpcComponent_Music : public CGameComponent, public CNpcComponentRecord

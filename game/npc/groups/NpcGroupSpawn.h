@@ -7,6 +7,13 @@
 
 #include "game/npc/groups/NpcGroupGeneration.h"
 
+// A band of a group description let loose at a point at once (a broken destructible's NPCs): for each of
+// the group's NPC entries that appears at the profile level, NpcMin to NpcMax NPCs of its type are taken
+// from their pool, get group id -3 (no group record) and stand at the point. No group entity is made. An
+// unknown group makes nothing; a type without a free NPC is skipped (logged). Returns the NPCs placed.
+constexpr int32_t kLooseGroupId = -3;
+int32_t SpawnGroupAt(const float* pPoint3, int32_t nGroupId);
+
 class CNpcGroupSpawner : public INpcGroupSink
 {
 public:

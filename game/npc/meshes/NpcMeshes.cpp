@@ -19,6 +19,8 @@
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/instances/GameObject.h"
+#include "game/npc/meshes/NpcRagdoll.h"
+#include "game/npc/movement/MovementSteps.h"
 #include "engine/render/frame/LevelRenderList.h"
 
 #include <algorithm>
@@ -53,6 +55,7 @@ struct SNpcBody
     std::unique_ptr<CMeshAnimSkeleton> pSkeleton;
     bool bLoaded = false; // the mesh loaded: shown and queried
     int32_t anDiffuse[CNpcMeshComponent::kMaxMaterials];
+    CNpcRagdoll ragdoll;  // the death's physics (multiple and physics meshes)
 };
 
 class CNpcMeshDraw : public CGC_DrawInterface
@@ -167,6 +170,12 @@ public:
         if (m_eKind == CNpcMeshComponent::e_MeshMultiple)
             ChooseMaterialVariants();
         ShowOnly(nullptr);
+        for (auto& pBody : m_Bodies)
+            pBody->ragdoll.SwitchOff();
+        m_bRagdollRunning = m_bRagdollFirst = false;
+        m_fRagdollTimer = 0.0f;
+        m_bTracked = false;
+        m_bFreezeRequested = m_bFrozen = false;
     }
 
     void Deactivate() override { ShowOnly(nullptr); }
@@ -189,6 +198,10 @@ public:
         ShowOnly(pInstance);
         PlaceBody(*pInstance);
         pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
+        if (m_eKind == CNpcMeshComponent::e_MeshMultiple)
+            MultipleRagdollStep(*pInstance);
+        else if (m_eKind == CNpcMeshComponent::e_MeshPhysic)
+            PhysicRagdollStep(*pEntity, *pInstance);
         m_bVisible = m_nSeenMask & 1u;
         m_nSeenMask = pInstance->m_nViewMask;
         if (RenderRecord* pItem = pInstance->GetRenderItem())
@@ -249,6 +262,25 @@ public:
                         ApplyDiffuseChoices(*pShown->pInstance, pShown->anDiffuse, CNpcMeshComponent::kMaxMaterials);
                     }
                 }
+            break;
+        case e_DrawMeshPosition:
+            if (m_eKind == CNpcMeshComponent::e_MeshMultiple && m_bTracked && pPayload && nLength >= 12)
+                std::memcpy(pPayload, m_afTracked, 12);
+            break;
+        case e_DrawMeshRagdollLaunch:
+            LaunchRagdoll(pPayload, nLength);
+            break;
+        case e_DrawMeshRagdollStop:
+            if (HasRagdollKind())
+            {
+                m_bRagdollRunning = m_bRagdollFirst = false;
+                for (auto& pBody : m_Bodies)
+                    pBody->ragdoll.SwitchOff();
+            }
+            break;
+        case e_DrawMeshRagdollFreeze:
+            if (m_eKind == CNpcMeshComponent::e_MeshPhysic)
+                m_bFreezeRequested = true;
             break;
         case e_ComponentMessage_DrawUpdated:
             if (m_bRefresh)
@@ -311,6 +343,8 @@ private:
         }
         body.pInstance->m_nFlags |= CMorvaInstance::kDisabledFlag;
         body.bLoaded = true;
+        if (HasRagdollKind())
+            body.ragdoll.Build(*body.pInstance);
     }
 
     // The body on the entity: upright, facing the character's direction.
@@ -482,6 +516,187 @@ private:
         ApplyDiffuseChoices(*pBody->pInstance, pBody->anDiffuse, nMaterials);
     }
 
+    // ---- ragdolls ----
+public:
+    bool HasRagdollKind() const
+    {
+        return m_eKind == CNpcMeshComponent::e_MeshMultiple || m_eKind == CNpcMeshComponent::e_MeshPhysic;
+    }
+    // The first body's ragdoll for a multiple mesh, the only one for a physics mesh.
+    bool HasRagdoll() const
+    {
+        return HasRagdollKind() && !m_Bodies.empty() && m_Bodies[0]->bLoaded && m_Bodies[0]->ragdoll.HasBodies();
+    }
+    CNpcRagdoll* BodyRagdoll(int32_t nBody) const
+    {
+        return nBody >= 0 && nBody < int32_t(m_Bodies.size()) ? &m_Bodies[size_t(nBody)]->ragdoll : nullptr;
+    }
+    bool IsRagdollRunning() const { return m_bRagdollRunning; }
+    float GetRagdollTimer() const { return m_fRagdollTimer; }
+    bool IsRagdollFrozen() const { return m_bFrozen; }
+    // A body made elsewhere becomes the loaded body nBody (for the tests of the ragdolls).
+    void AdoptBody(int32_t nBody, std::unique_ptr<CMorvaInstance> pInstance)
+    {
+        if (nBody < 0 || nBody >= int32_t(m_Bodies.size()))
+            return;
+        m_Bodies[size_t(nBody)]->pInstance = std::move(pInstance);
+        m_Bodies[size_t(nBody)]->bLoaded = m_Bodies[size_t(nBody)]->pInstance != nullptr;
+        m_bLoadTried = true;
+    }
+
+private:
+    void LaunchRagdoll(const void* pPayload, int32_t nLength)
+    {
+        if (!HasRagdollKind())
+            return;
+        if (!pPayload || nLength < int32_t(sizeof(SLaunchRecord)))
+        {
+            LogPrintf("NPC mesh: a ragdoll launch of %d bytes is dropped\n", nLength);
+            return;
+        }
+        std::memcpy(&m_Launch, pPayload, sizeof(m_Launch));
+        const SNpcBody* pShown = Shown();
+        if (pShown && pShown->bLoaded && pShown->ragdoll.HasBodies())
+        {
+            if (m_eKind == CNpcMeshComponent::e_MeshMultiple && !m_bRagdollRunning)
+            {
+                m_bRagdollRunning = m_bRagdollFirst = true;
+                m_fRagdollTimer = CNpcMeshComponent::kRagdollSeconds;
+            }
+            else if (m_eKind == CNpcMeshComponent::e_MeshPhysic && !m_bRagdollRunning)
+                m_bRagdollRunning = m_bRagdollFirst = true;
+        }
+        if (CMorvaInstance* p = ShownInstance())
+            if (CAnimPlayer* pPlayer = p->GetAnimPlayer())
+                pPlayer->SetSpeed(0.0f, 0);
+    }
+    void KeepPose(const CMorvaInstance& instance)
+    {
+        const size_t n = size_t(std::max(instance.m_nMatrixCount, 0)) * 12u;
+        m_afFrozenBones.assign(instance.m_pBoneMatrices ? instance.m_pBoneMatrices : nullptr,
+                               instance.m_pBoneMatrices ? instance.m_pBoneMatrices + n : nullptr);
+        m_afFrozenSkin.assign(instance.m_pSkinMatrices ? instance.m_pSkinMatrices : nullptr,
+                              instance.m_pSkinMatrices ? instance.m_pSkinMatrices + n : nullptr);
+    }
+    void ShowKeptPose(CMorvaInstance& instance, bool bBones) const
+    {
+        const size_t n = size_t(std::max(instance.m_nMatrixCount, 0)) * 12u;
+        if (bBones && instance.m_pBoneMatrices && m_afFrozenBones.size() == n)
+            std::copy(m_afFrozenBones.begin(), m_afFrozenBones.end(), instance.m_pBoneMatrices);
+        if (instance.m_pSkinMatrices && m_afFrozenSkin.size() == n)
+            std::copy(m_afFrozenSkin.begin(), m_afFrozenSkin.end(), instance.m_pSkinMatrices);
+    }
+    // Five seconds of physics on the shown body, then the pose it fell in, kept.
+    void MultipleRagdollStep(CMorvaInstance& instance)
+    {
+        SNpcBody* pShown = Shown();
+        if (!m_bRagdollRunning || !pShown)
+            return;
+        CNpcRagdoll& ragdoll = pShown->ragdoll;
+        if (m_bRagdollFirst)
+        {
+            m_bRagdollFirst = false;
+            ragdoll.PlaceAtBones(instance);
+            ragdoll.Launch(m_Launch);
+            return;
+        }
+        if (m_fRagdollTimer > 0.0f)
+        {
+            ragdoll.DriveBones(instance, m_afTracked);
+            m_bTracked = true;
+            m_fRagdollTimer -= GetGameFrameTime();
+            if (m_fRagdollTimer <= 0.0f)
+            {
+                KeepPose(instance);
+                for (auto& pBody : m_Bodies)
+                    pBody->ragdoll.SwitchOff();
+            }
+            return;
+        }
+        ShowKeptPose(instance, true);
+    }
+    // The physics drive the body until a freeze keeps its pose; nothing of the bones is touched while the
+    // body is out of the main view, except the freeze itself.
+    void PhysicRagdollStep(CGameEntity& entity, CMorvaInstance& instance)
+    {
+        SNpcBody* pShown = Shown();
+        if ((!m_bRagdollRunning && !m_bFrozen) || !pShown)
+            return;
+        CNpcRagdoll& ragdoll = pShown->ragdoll;
+        if (m_bRagdollFirst)
+        {
+            m_bRagdollFirst = false;
+            ragdoll.PlaceAtBones(instance);
+            ragdoll.Launch(m_Launch);
+            if (m_bFrozen)
+                ShowKeptPose(instance, false);
+            return;
+        }
+        if (m_bFrozen)
+        {
+            if (SphereViewMask() & 1u)
+                ShowKeptPose(instance, false);
+            return;
+        }
+        ComputeSphere(entity);
+        if (!(SphereViewMask() & 1u) && !m_bFreezeRequested)
+            return;
+        ragdoll.DriveBones(instance, nullptr);
+        if (m_bFreezeRequested)
+        {
+            KeepPose(instance);
+            ragdoll.SwitchOff();
+            m_bRagdollFirst = false;
+            m_bFreezeRequested = false;
+            m_bFrozen = true;
+        }
+    }
+    // Over the bodies no more than 2500 below the first local player: their box's middle and half its
+    // diagonal plus 100; none: the entity's position, radius 0.
+    void ComputeSphere(CGameEntity& entity)
+    {
+        float fMin = -1e30f;
+        const ISessionPlayers* pPlayers = GetSessionPlayers();
+        if (CGameEntity* pPlayer = pPlayers && pPlayers->GetPlayerCount() > 0 ? pPlayers->GetPlayer(0) : nullptr)
+        {
+            SEntityPosition at;
+            pPlayer->GetPosition(&at);
+            fMin = at.y - CNpcMeshComponent::kRagdollDropLimit;
+        }
+        const SNpcBody* pShown = Shown();
+        float fHalf = 0.0f;
+        if (pShown && pShown->ragdoll.BodyBounds(fMin, m_afSphere, &fHalf))
+            m_fSphereRadius = fHalf + CNpcMeshComponent::kRagdollSphereMargin;
+        else
+        {
+            SEntityPosition at;
+            entity.GetPosition(&at);
+            m_afSphere[0] = at.x, m_afSphere[1] = at.y, m_afSphere[2] = at.z;
+            m_fSphereRadius = 0.0f;
+        }
+    }
+    uint32_t SphereViewMask() const
+    {
+        return g_pRasterizer ? g_pRasterizer->GetSphereViewMask(SVec3(m_afSphere[0], m_afSphere[1], m_afSphere[2]),
+                                                                m_fSphereRadius)
+                             : 0u;
+    }
+
+public:
+    float m_afSphere[3] = {0.0f, 0.0f, 0.0f};
+    float m_fSphereRadius = 0.0f;
+
+private:
+    SLaunchRecord m_Launch;
+    bool m_bRagdollRunning = false; // multiple: running (frozen once the timer ran out); physics: armed
+    bool m_bRagdollFirst = false;
+    float m_fRagdollTimer = 0.0f;
+    bool m_bTracked = false;
+    float m_afTracked[3] = {0.0f, 0.0f, 0.0f};
+    bool m_bFreezeRequested = false;
+    bool m_bFrozen = false;
+    std::vector<float> m_afFrozenBones, m_afFrozenSkin;
+
     CNpcMeshComponent::EMeshKind m_eKind;
     std::vector<std::unique_ptr<SNpcBody>> m_Bodies;
     int32_t m_nShown = -1;
@@ -583,6 +798,36 @@ CGameComponent_MeshSimple::CGameComponent_MeshSimple(SNpcParams params)
 CGameComponent_MeshCondition::CGameComponent_MeshCondition(SNpcParams params)
     : CNpcMeshComponent(e_MeshCondition, "CGameComponent_MeshCondition", std::move(params))
 {
+}
+
+bool CNpcMeshComponent::HasRagdoll() const
+{
+    return Draw()->HasRagdoll();
+}
+
+CNpcRagdoll* CNpcMeshComponent::GetRagdoll(int32_t nBody) const
+{
+    return Draw()->BodyRagdoll(nBody);
+}
+
+bool CNpcMeshComponent::IsRagdollRunning() const
+{
+    return Draw()->IsRagdollRunning();
+}
+
+float CNpcMeshComponent::GetRagdollTimer() const
+{
+    return Draw()->GetRagdollTimer();
+}
+
+bool CNpcMeshComponent::IsRagdollFrozen() const
+{
+    return Draw()->IsRagdollFrozen();
+}
+
+void CNpcMeshComponent::AdoptBody(int32_t nBody, std::unique_ptr<CMorvaInstance> pInstance)
+{
+    Draw()->AdoptBody(nBody, std::move(pInstance));
 }
 
 CGameComponent_MeshMultiple::CGameComponent_MeshMultiple(SNpcParams params)

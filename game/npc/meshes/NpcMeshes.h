@@ -15,6 +15,7 @@
 
 class CAnimPlayer;
 class CMorvaInstance;
+class CNpcRagdoll;
 
 constexpr int32_t kComponentKindMesh = 17;
 
@@ -24,6 +25,10 @@ enum ENpcMeshMessage : int32_t
     e_DrawMeshSeen = 32,          // uint8 out: seen by the main view in the last drawn frame
     e_DrawMeshRefreshVeto = 57,   // uint8 preset 1: any component may clear it
     e_DrawMeshLevelLoaded = 64,
+    e_DrawMeshPosition = 104,        // 3 floats out: a multiple mesh's ragdoll root once it moves
+    e_DrawMeshRagdollLaunch = 112,   // SLaunchRecord
+    e_DrawMeshRagdollStop = 113,
+    e_DrawMeshRagdollFreeze = 114,   // a physics mesh keeps its fallen pose
     e_DrawMeshIdleAnim = 108,     // int32 out: the idle animation to loop
     e_DrawMeshMover = 110,        // CMorvaInstance* out, null when none
     e_DrawMeshRefresh = 111,      // a forced refresh at the end of the frame
@@ -70,6 +75,9 @@ public:
     static constexpr int32_t kBodySlots = 3;
     static constexpr int32_t kBodyAnimSets = 5;
     static constexpr int32_t kRenderFlags = 0x12;
+    static constexpr float kRagdollSeconds = 5.0f;      // a multiple mesh's physics, then the pose is kept
+    static constexpr float kRagdollDropLimit = 2500.0f; // bodies this far below the player leave the view test
+    static constexpr float kRagdollSphereMargin = 100.0f;
 
     CMorvaInstance* GetInstance() const override;
     CAnimPlayer* GetAnimPlayer() const override;
@@ -77,7 +85,16 @@ public:
     bool GetBoneMatrix(int32_t nBone, float* pOut12) const override;
     float GetRayCollide() const override;
     float GetHeightCollide() const override;
-    bool HasRagdoll() const override { return false; }
+    // A multiple mesh: its first body's ragdoll; a physics mesh: its body's. False for the other kinds.
+    bool HasRagdoll() const override;
+    // The ragdoll of body n (null outside the bodies), whether one runs (a multiple mesh's stays flagged
+    // running once frozen; a physics mesh's is armed) with its time left, and whether a physics mesh froze.
+    CNpcRagdoll* GetRagdoll(int32_t nBody) const;
+    bool IsRagdollRunning() const;
+    float GetRagdollTimer() const;
+    bool IsRagdollFrozen() const;
+    // A body made elsewhere becomes the loaded body n (tests of the ragdolls, without a level).
+    void AdoptBody(int32_t nBody, std::unique_ptr<CMorvaInstance> pInstance);
 
     // The mover instance (null when none) and the index of the shown body.
     CMorvaInstance* GetMoverInstance() const;

@@ -5,6 +5,14 @@
 #include "game/camp/Destructible.h"
 
 #include "game/camp/ItemsContainer.h"
+#include "game/data/DataTestSupport.h"
+#include "game/entities/buildings/BuildingPresentation.h"
+#include "game/levels/level/DataFolders.h"
+#include "game/levels/objects/BuildingTrap.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/mesh/MeshFile.h"
+#include "tests/engine/scene/mesh/MeshTestFixture.h"
+#include "tools/mesh_samples/MeshSamples.h"
 #include "game/camp/WorldItem.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
@@ -21,8 +29,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -150,5 +161,125 @@ TEST_F(DestructibleTest, AKilledObjectDropsItsLootAroundItAndIsHidden)
     EXPECT_TRUE(CGameComponent_DestructibleObject::Of(&m_Object)->IsHidden());
     const int32_t nNear = m_pGrid->FindNear(SVec3(100.0f, 0.0f, 200.0f), false, aFound, 4);
     EXPECT_EQ(std::count(aFound, aFound + nNear, &m_Object), 0) << "out of the grid (its loot is there now)";
+}
+
+// The meshes come straight from the mesh table (no level instance table in these tests).
+class CTableMeshServices : public IBuildingPresentationServices
+{
+public:
+    bool LoadMeshInstance(CMorvaInstance& instance, const char* szPath, const char*) override
+    {
+        ++nLoads;
+        char path[512];
+        if (!MakeDataPath(path, sizeof(path), szPath))
+            return false;
+        instance.m_nMesh = LoadMesh(path);
+        instance.Init();
+        return instance.m_nMesh >= 0;
+    }
+    int32_t nLoads = 0;
+};
+
+class DestructibleMeshTest : public AssetTablesTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetTablesTest::SetUp();
+        WriteText("Default.mat", "<material type=\"default\"/>\n");
+        for (const bool bSwapped : {true, false})
+        {
+            CMeshFileWriter w;
+            const float c[3] = {0, 0, 0}, e[3] = {40, 40, 40};
+            w.Header(c, 70.0f, e, 1);
+            w.NodeNames({"crate"}, {-1});
+            w.BoneNames({"crate"});
+            w.BindBlock(std::vector<std::array<float, 12>>(1, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}),
+                        std::vector<std::array<float, 3>>(1, {0, 0, 0}));
+            w.Materials({"Default"});
+            w.SubMesh(MeshSamples::BoxSubMesh(c, e, bSwapped));
+            w.End();
+            ASSERT_TRUE(w.Save(Path(bSwapped ? "crate.p3m" : "crate.cmh").c_str()));
+        }
+        datatest::CTempFolder folder("destructible_mesh");
+        SWorldDescriptionData world = datatest::FixtureWorld();
+        world.destructibles = {SWorldObjectData{"DESTRUCTIBLE_CRATE", "crate.cmh"}, SWorldObjectData{"DESTRUCTIBLE_GHOST"}};
+        const std::string path = folder.File("WDM2_Test.xml");
+        ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+        m_pData = std::make_unique<CGameDataXML>();
+        ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+        SetBuildingPresentationServices(&m_Services);
+        m_Object.AddComponents({new CGameComponent_DestructibleObject, new CGameComponent_Life(1.0f, true)});
+        m_Object.Reset();
+    }
+    void TearDown() override
+    {
+        m_Object.Deactivate();
+        SetBuildingPresentationServices(nullptr);
+        m_pData.reset();
+        AssetTablesTest::TearDown();
+    }
+    // The placement, as every peer's presentation receives it, and one presentation frame.
+    void Place(const char* pId)
+    {
+        SRaidDestructiblePlacement placement{{100.0f, 0.0f, 200.0f}, {2.0f, 2.0f, 2.0f}, {0, 0, -1, 0, 1, 0, 1, 0, 0},
+                                             int32_t(HashStringId(pId)), 0};
+        m_Object.SendGameplayMessage(CGameComponent_DestructibleObject::kMessageSetUp, &placement, int32_t(sizeof(placement)));
+        CGameComponent_DestructibleObject* p = CGameComponent_DestructibleObject::Of(&m_Object);
+        p->GetDraw()->CopyStateFrom(p->GetGameplay());
+    }
+    void Frame() { CGameComponent_DestructibleObject::Of(&m_Object)->GetDraw()->Update(); }
+    CMorvaInstance* Answer135()
+    {
+        STrapInstanceQuery query;
+        m_Object.SendDrawMessage(CGameComponent_DestructibleObject::kMessageInstance, &query, int32_t(sizeof(query)));
+        CMorvaInstance* pBare = reinterpret_cast<CMorvaInstance*>(uintptr_t(1));
+        m_Object.SendDrawMessage(CGameComponent_DestructibleObject::kMessageInstance, &pBare, int32_t(sizeof(pBare)));
+        EXPECT_EQ(pBare, query.pInstance) << "both forms of the question get the same answer";
+        return query.pInstance;
+    }
+
+    std::unique_ptr<CGameDataXML> m_pData;
+    CTableMeshServices m_Services;
+    CGameEntity_InstanceGameObject m_Object;
+};
+
+TEST_F(DestructibleMeshTest, ItsMeshStandsWhereItIsPlacedAndAnswersTheBlastsInstanceQuestion)
+{
+    EXPECT_EQ(Answer135(), nullptr) << "no definition yet";
+    Place("DESTRUCTIBLE_CRATE");
+    Frame();
+    CGameComponent_DestructibleObject* p = CGameComponent_DestructibleObject::Of(&m_Object);
+    CMorvaInstance* pInstance = p->GetInstance();
+    ASSERT_NE(pInstance, nullptr);
+    EXPECT_EQ(m_Services.nLoads, 1);
+    EXPECT_EQ(Answer135(), pInstance) << "a blast finds the object through its own instance";
+    EXPECT_FLOAT_EQ(pInstance->m_vPosition.x, 100.0f);
+    EXPECT_FLOAT_EQ(pInstance->m_vPosition.z, 200.0f);
+    EXPECT_FLOAT_EQ(pInstance->m_aScale[1], 2.0f);
+    EXPECT_NEAR(pInstance->m_aOrientation[2], -1.0f, 1e-5f) << "turned by the placement's rotation";
+    EXPECT_NEAR(pInstance->m_aOrientation[6], 1.0f, 1e-5f);
+    EXPECT_EQ(pInstance->m_nFlags & CMorvaInstance::kDisabledFlag, 0u) << "shown";
+    Frame();
+    EXPECT_EQ(m_Services.nLoads, 1) << "loaded once per definition";
+    EXPECT_EQ(p->GetPieces().GetPieceCount(), 0) << "a mesh without physics nodes has no pieces";
+
+    // Given back to the pool: the mesh leaves the world and the question is answered with null.
+    m_Object.Deactivate();
+    EXPECT_EQ(Answer135(), nullptr);
+}
+
+TEST_F(DestructibleMeshTest, ADefinitionWithoutAMeshIsSaidOncePerLoadAndStaysWithoutAnInstance)
+{
+    Place("DESTRUCTIBLE_GHOST");
+    const std::string log = testsupport::CaptureLog([&] {
+        Frame();
+        Frame();
+    });
+    const size_t nFirst = log.find("No mesh loaded for destructible 'DESTRUCTIBLE_GHOST'.");
+    ASSERT_NE(nFirst, std::string::npos);
+    EXPECT_EQ(log.find("No mesh loaded", nFirst + 1), std::string::npos) << "once per load";
+    EXPECT_EQ(Answer135(), nullptr);
+    EXPECT_EQ(m_Services.nLoads, 0);
 }
 } // namespace
