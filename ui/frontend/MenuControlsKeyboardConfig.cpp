@@ -12,6 +12,7 @@
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/frontend/ButtonKeyboardConfig.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/KeyPromptText.h"
 #include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/input/InputStatus.h"
@@ -88,7 +89,6 @@ struct SKeyPrompt
 };
 SKeyPrompt s_aKeyPrompts[KeyboardConfig::kKeyPromptCount];
 int s_nKeyPromptsFill = -1; // the tag table's fill the names were made after
-bool s_bKeyPromptHighlight = false; // the caps glow (set by the screen or the player showing them)
 
 bool IsKeyPrompt(int32_t nPrompt)
 {
@@ -718,12 +718,12 @@ const GlyphCode* CMenuControls_KeyboardConfig::GetKeyPromptName(int32_t nPrompt)
 
 void CMenuControls_KeyboardConfig::SetKeyPromptHighlight(bool bOn)
 {
-    s_bKeyPromptHighlight = bOn;
+    KeyPromptText::SetHighlight(bOn);
 }
 
 bool CMenuControls_KeyboardConfig::IsKeyPromptHighlight()
 {
-    return s_bKeyPromptHighlight;
+    return KeyPromptText::IsHighlight();
 }
 
 CMenuControls_KeyboardConfig::SKeyCapLayout CMenuControls_KeyboardConfig::LayOutKeyPrompt(int32_t nPrompt)
@@ -803,7 +803,7 @@ void CMenuControls_KeyboardConfig::DrawKeyPrompt(int32_t nPrompt, float* pX, flo
         const float fScaleY = layout.fCapScale * std::fabs(pFont->m_fScaleY) * fToDesignY;
         CEIHM_DrawInterface& draw = GetDrawInterface();
         draw.DrawMenuSprite(layout.nCap, true, sx * fToDesignX, sy * fToDesignY, fScaleX, fScaleY, 0xFF808080u, true);
-        if (s_bKeyPromptHighlight)
+        if (KeyPromptText::IsHighlight())
             draw.DrawMenuSprite(MenuSprites::kGlowFirst + (layout.nCap - MenuSprites::kKeyCapFirst), true, sx * fToDesignX,
                                 sy * fToDesignY, fScaleX, fScaleY, 0xFF808080u, true);
         // The name centred on its cap in the font's colour (kept as it was).
