@@ -17,7 +17,10 @@
 #include "online/AchievementProgress.h"
 #include "online/Trophy.h"
 #include "ui/camp/MenuFilter.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 
@@ -207,6 +210,81 @@ CMenuCraft::CMenuCraft()
     m_fCloseTime = 0.1f;
     if (!s_pCraftScreen)
         s_pCraftScreen = this;
+    // One craft button a row, hidden until a refresh shows its row; pressing it selects the row's code.
+    SetMatrixCount(1);
+    SetMatrix(new CGameButtonMatrix(kMaxRows, kColumns), 0, true);
+    for (int32_t r = 0; r < kMaxRows; ++r)
+    {
+        auto* pCraft = new CButtonSprite(kCraftX, kCraftTop + kRowStep * float(r), kCraftSize, kCraftSize, kCraftButtonSprite);
+        pCraft->m_nClickSound = kCraftClickSound;
+        pCraft->SetVisible(false);
+        m_apCraftButtons[r] = pCraft;
+        AddButton(pCraft, 0, r * kColumns + kCraftColumn, r, kCraftColumn);
+    }
+    m_pNoRightPopUp = std::make_unique<CGamePopUp>(kTextNoRight, kNoRightColour, 0x1030000, 22.0f, nullptr, 0xFF000000u,
+                                                   CEIHM_ButtonPopUp::e_PopUpSide_Below);
+}
+
+CEIHM_Button* CMenuCraft::GetCraftButton(int32_t nRow) const
+{
+    return nRow >= 0 && nRow < kMaxRows ? m_apCraftButtons[nRow] : nullptr;
+}
+
+void CMenuCraft::SyncCraftButtons()
+{
+    for (int32_t r = 0; r < kMaxRows; ++r)
+    {
+        CEIHM_Button* pCraft = m_apCraftButtons[r];
+        if (r >= m_nRowCount || m_aRows[r].nGroup == e_GroupLocked)
+        {
+            if (pCraft->IsVisible())
+            {
+                pCraft->SetStateFromMatrix(e_ButtonState_Disabled);
+                pCraft->SetVisible(false);
+            }
+            continue;
+        }
+        pCraft->SetVisible(true);
+        if (pCraft->GetState() == e_ButtonState_Pressed)
+            continue;
+        if (m_aRows[r].nGroup == e_GroupMissing)
+        {
+            if (pCraft->GetState() != e_ButtonState_Disabled)
+                pCraft->SetStateFromMatrix(e_ButtonState_Disabled);
+        }
+        else if (pCraft->GetState() == e_ButtonState_Disabled || pCraft->GetState() == e_ButtonState_Default)
+            pCraft->SetStateFromMatrix(e_ButtonState_Normal);
+    }
+    if (CEIHM_ButtonMatrix* pList = GetMatrix(0))
+    {
+        SClipZoneRect zone;
+        SClipZoneRect::Set(&zone, kClipLeft, kClipTop, kClipRight, kClipBottom, 0.0f, 0.0f, e_ClipAnchorTopLeft);
+        CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
+        view.nZone = CEIHM_ClipZone::Ensure(m_nClipZone, zone);
+        view.content = {kClipLeft, kClipTop, kClipRight, std::max(kClipBottom, m_fContentHeight)};
+        pList->SetScrollView(view);
+        pList->ScrollBy(0.0f, -m_fScroll - pList->GetScrollY());
+    }
+}
+
+void CMenuCraft::PlaceNoRightPopUp()
+{
+    int32_t nLit = -1;
+    if (m_pOwner && !MayCraftHere())
+        for (int32_t r = 0; r < m_nRowCount && nLit < 0; ++r)
+            if (m_apCraftButtons[r]->IsVisible() && m_apCraftButtons[r]->GetState() == e_ButtonState_Highlighted)
+                nLit = r;
+    if (nLit == m_nNoRightRow)
+        return;
+    if (m_nNoRightRow >= 0)
+        if (std::unique_ptr<CEIHM_ButtonPopUp> pPopUp = m_apCraftButtons[m_nNoRightRow]->ReleasePartner())
+            m_pNoRightPopUp = std::move(pPopUp);
+    m_nNoRightRow = -1;
+    if (nLit >= 0 && m_pNoRightPopUp)
+    {
+        m_apCraftButtons[nLit]->LinkPartner(m_pNoRightPopUp.release());
+        m_nNoRightRow = nLit;
+    }
 }
 
 CMenuCraft::~CMenuCraft()
@@ -263,6 +341,8 @@ void CMenuCraft::ClearData()
     m_nInventoryCount = 0;
     m_nRowCount = 0;
     m_pFilterMenu = nullptr;
+    SyncCraftButtons();
+    PlaceNoRightPopUp();
 }
 
 void CMenuCraft::CountStock(int32_t nObject, int64_t& nTotal, int64_t& nChest) const
@@ -355,6 +435,7 @@ void CMenuCraft::Refresh()
     m_fContentHeight = kRowStep * float(m_nRowCount) + 255.0f;
     const float fMaxScroll = std::max(0.0f, m_fContentHeight - (kClipBottom - kClipTop) - kClipTop);
     m_fScroll = std::clamp(m_fScroll, 0.0f, fMaxScroll);
+    SyncCraftButtons();
     m_fNextRefresh += kRefreshPeriod;
 }
 
@@ -390,12 +471,16 @@ void CMenuCraft::Update(float dt)
     if (m_pFilterMenu && m_pFilterMenu->GetCurrentFilterId() != m_nLastFilter)
     {
         m_nLastFilter = m_pFilterMenu->GetCurrentFilterId();
-        Refresh();
         m_fScroll = 0.0f;
+        Refresh();
     }
     if (s_CraftSources.pfnClock && s_CraftSources.pfnClock() >= m_fNextRefresh)
         Refresh();
     CGameMenu::Update(dt);
+    // The list scrolls with the matrix (wheel, stick, drag).
+    if (const CEIHM_ButtonMatrix* pList = GetMatrix(0))
+        m_fScroll = -pList->GetScrollY();
+    PlaceNoRightPopUp();
 }
 
 void CMenuCraft::SelectMenu(int32_t nCode)
@@ -405,6 +490,8 @@ void CMenuCraft::SelectMenu(int32_t nCode)
         CGameMenu::SelectMenu(nCode);
         return;
     }
+    ResetMatrices();
+    PlaceNoRightPopUp();
     if (nCode >= 0 && nCode % kColumns == kCraftColumn && m_pOwner)
     {
         if (MayCraftHere())
@@ -583,11 +670,8 @@ void CMenuCraft::DrawMain()
             DrawSlot(row.aIngredients[k], kIngredientX + kSlotStep * float(k), false);
         for (int32_t k = 0; k < kMaxProducts; ++k)
             DrawSlot(row.aProducts[k], kProductX + kSlotStep * float(k), true);
-        const float fCraftY = y + (kCraftTop - kRowTop);
-        if (row.nGroup != e_GroupLocked && fCraftY >= kClipTop && fCraftY + kCraftSize <= kClipBottom)
-            DrawSprite(kCraftX, fCraftY, kBlankTexture, kCraftSize, kCraftSize, -1, 0.0f,
-                       row.nGroup == e_GroupCraftable ? fAlpha : fAlpha * 0.5f, 255, false, 0xFF2E7D32u);
-        else if (row.nGroup == e_GroupLocked && y + 85.0f >= kClipTop)
+        // The craft button is the matrix's; a locked row shows its level instead.
+        if (row.nGroup == e_GroupLocked && y + 85.0f >= kClipTop)
         {
             std::snprintf(szLine, sizeof(szLine), "Lv %d", int32_t(pRecipe ? pRecipe->nWorkshopLevelNeeded : 0));
             draw.DrawString(1563.0f, y + 80.0f, 1, szLine, kTitleFont, 20.0f, FadeColour(kLockedNameColour, 1.0f));

@@ -11,6 +11,8 @@
 
 class CGameEntity;
 class CGameComponent_Inventory;
+class CEIHM_Button;
+class CEIHM_ButtonPopUp;
 class CMenuFilter;
 struct SCraftMultiChestRequest;
 struct SFilter;
@@ -144,6 +146,14 @@ public:
     bool MayCraftHere() const;
     // The crafts of the row's recipe waiting in the owner's queue (as last drawn or refreshed).
     int32_t GetWaitingCrafts(int32_t nRow) const;
+    // The craft button of a row (column 14 of the screen's matrix; null outside the table).
+    CEIHM_Button* GetCraftButton(int32_t nRow) const;
+    // The row whose craft button carries the no-right pop-up; -1 none.
+    int32_t GetNoRightRow() const { return m_nNoRightRow; }
+    static constexpr int32_t kCraftButtonSprite = 221; // sprite table entry
+    static constexpr int32_t kCraftClickSound = 367;
+    static constexpr int32_t kTextNoRight = 0x1023815;
+    static constexpr uint32_t kNoRightColour = 0xFF801010u;
     static constexpr int32_t kTextWaitingCrafts = 0x1022FF7;
     static constexpr uint32_t kWaitingColour = 0x725604u;
     static constexpr uint16_t kEventItemReceived = 295;
@@ -161,6 +171,10 @@ private:
     int32_t EntityType(const CGameEntity* pEntity) const;
     void CountStock(int32_t nObject, int64_t& nTotal, int64_t& nChest) const;
     void ReadWaitingCrafts();
+    // The craft buttons follow the rows (shown, normal, disabled or hidden by group) and the list's scroll.
+    void SyncCraftButtons();
+    // Without the right to craft here, the no-right pop-up moves to the lit craft button.
+    void PlaceNoRightPopUp();
 
     CGameEntity* m_pOwner = nullptr;
     CGameComponent_Inventory* m_apInventories[kMaxInventories] = {};
@@ -177,4 +191,8 @@ private:
     float m_fContentHeight = 0.0f;
     float m_fScroll = 0.0f;
     int32_t m_anWaiting[kMaxRows] = {}; // by list position
+    CEIHM_Button* m_apCraftButtons[kMaxRows] = {}; // owned by the matrix
+    std::unique_ptr<CEIHM_ButtonPopUp> m_pNoRightPopUp; // while no craft button carries it
+    int32_t m_nNoRightRow = -1;
+    int32_t m_nClipZone = -1;
 };

@@ -7,6 +7,7 @@
 #include "game/data/camp/RecipeRecords.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "ui/TestMenuList.h"
+#include "ui/framework/buttons/Button.h"
 #include "ui/framework/menus/MenuCodes.h"
 
 #include <gtest/gtest.h>
@@ -329,5 +330,51 @@ TEST_F(MenuCraftTest, RowsCountTheirRecipesWaitingCrafts)
     EXPECT_EQ(Menu().GetWaitingCrafts(0), 0);
     EXPECT_EQ(Menu().GetWaitingCrafts(1), 2);
     EXPECT_EQ(Menu().GetWaitingCrafts(5), 0);
+}
+// Each row's craft button follows its group: shown for a craftable row, disabled for missing materials,
+// hidden for a locked row and for rows past the list. At a building without the right to craft there, the
+// no-right pop-up rides on the lit craft button and leaves it with the highlight.
+TEST_F(MenuCraftTest, CraftButtonsFollowTheGroupsAndTheNoRightPopUpTheLitButton)
+{
+    m_s.recipes = {Recipe("plank", 1, {{7, 1}}), Recipe("nail", 1, {{8, 1}}), Recipe("gate", 5, {{7, 1}})};
+    m_s.known = {0, 1, 2};
+    m_s.stock[0] = {{7, 1}};
+    Fill(1); // a workshop
+    ASSERT_EQ(Menu().GetRowCount(), 3);
+    struct SCase
+    {
+        int32_t nRow;
+        bool bVisible;
+        int32_t nState;
+    };
+    for (const SCase& c : {SCase{0, true, e_ButtonState_Normal}, SCase{1, true, e_ButtonState_Disabled},
+                           SCase{2, false, -1}, SCase{3, false, -1}})
+    {
+        const CEIHM_Button* pCraft = Menu().GetCraftButton(c.nRow);
+        ASSERT_NE(pCraft, nullptr);
+        EXPECT_EQ(pCraft->IsVisible(), c.bVisible) << c.nRow;
+        if (c.bVisible)
+        {
+            EXPECT_EQ(pCraft->GetState(), c.nState) << c.nRow;
+        }
+        EXPECT_EQ(pCraft->code, c.nRow * CMenuCraft::kColumns + CMenuCraft::kCraftColumn);
+    }
+
+    ASSERT_FALSE(Menu().MayCraftHere()) << "right 10 missing";
+    CEIHM_Button* pCraft = Menu().GetCraftButton(0);
+    pCraft->SetStateFromMatrix(e_ButtonState_Highlighted);
+    Menu().Update(0.02f);
+    EXPECT_EQ(Menu().GetNoRightRow(), 0);
+    EXPECT_NE(pCraft->GetPartner(), nullptr);
+    pCraft->SetStateFromMatrix(e_ButtonState_Normal);
+    Menu().Update(0.02f);
+    EXPECT_EQ(Menu().GetNoRightRow(), -1);
+    EXPECT_EQ(pCraft->GetPartner(), nullptr);
+
+    // With the right nothing explains a refusal.
+    m_s.rights.insert(CMenuCraft::kRightCraftFromBuildings);
+    pCraft->SetStateFromMatrix(e_ButtonState_Highlighted);
+    Menu().Update(0.02f);
+    EXPECT_EQ(Menu().GetNoRightRow(), -1);
 }
 } // namespace craft_test
