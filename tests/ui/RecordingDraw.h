@@ -29,6 +29,17 @@ public:
     {
         quads.push_back({x, y, w, h, {aUv[0], aUv[1], aUv[2], aUv[3]}, nTexture, nColour, GetClipZone()});
     }
+    // With bSprites the sprites drawn through the sprite calls are kept as quads too (widgets draw their
+    // boxes that way); otherwise they go to the draw lists as usual.
+    void DrawQuadAligned(float x, float y, float w, float h, const float (&aUv)[4], uint32_t nTexture, uint32_t nColour,
+                         int32_t nAlignment, float fScale) override
+    {
+        if (bSprites)
+            quads.push_back({x, y, w, h, {aUv[0], aUv[1], aUv[2], aUv[3]}, nTexture, nColour, GetClipZone()});
+        else
+            CEIHM_DrawInterface::DrawQuadAligned(x, y, w, h, aUv, nTexture, nColour, nAlignment, fScale);
+    }
+    bool bSprites = false;
     void DrawText(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float, uint32_t,
                   const SEIHM_TextParams&) override
     {

@@ -11,6 +11,7 @@
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/KeyPromptText.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 
@@ -24,6 +25,28 @@ constexpr float kListTitleBarY = 410.0f, kListTitleBarH = 30.0f;
 constexpr float kNumberX = 125.0f, kNumberSize = 30.0f, kBadgeX = 200.0f, kPressX = 260.0f, kPressStep = 50.0f;
 constexpr uint32_t kNameFont = 0x1030002u;
 constexpr uint32_t kTextFont = 0x1030000u;
+
+CMenuCombos::KeyboardModeSource s_pfnCombosKeyboardMode = nullptr; // main thread
+
+bool CombosKeyboardMode()
+{
+    if (s_pfnCombosKeyboardMode)
+        return s_pfnCombosKeyboardMode();
+    const CPersonnage* pPlayer = CPersonnage::GetFirstLocalPlayer();
+    return pPlayer && pPlayer->IsKeyboardMouseMode();
+}
+
+// The attack key's prompt drawn as text, glowing for a long press; false when there is no prompt text.
+bool DrawAttackPrompt(CEIHM_DrawInterface& draw, float x, float y, bool bLong, uint32_t nColour)
+{
+    GlyphCode aPrompt[32];
+    if (KeyPromptText::MakeRowPrompt(KeyPromptText::kAttackRow, aPrompt, 32) == 0)
+        return false;
+    KeyPromptText::SetHighlight(bLong);
+    draw.DrawText(x, y, aPrompt, kTextFont, CMenuCombos::kPromptSize, nColour, 0.0f, 0xFF000000u);
+    KeyPromptText::SetHighlight(false);
+    return true;
+}
 
 bool IsMeleeWeapon(const SObjectRecord& record)
 {
@@ -70,6 +93,13 @@ CMenuCombos::WeaponCollector CMenuCombos::SetWeaponCollector(WeaponCollector pfn
 {
     const WeaponCollector previous = s_pfnCollectWeapons;
     s_pfnCollectWeapons = pfn;
+    return previous;
+}
+
+CMenuCombos::KeyboardModeSource CMenuCombos::SetKeyboardModeSource(KeyboardModeSource pfn)
+{
+    const KeyboardModeSource previous = s_pfnCombosKeyboardMode;
+    s_pfnCombosKeyboardMode = pfn;
     return previous;
 }
 
@@ -201,9 +231,24 @@ void CMenuCombos::DrawMain()
         draw.DrawText(kLegendTextX, kLegendTextY + kLegendStep * float(k), CTextTable::GetText(kTextLegendFirst + k),
                       kTextFont, kLegendSize, ApplyFade(0xFF000000u, a), 0.0f, 0xFF000000u);
     const uint32_t nTint = ApplyFade(0xFF000000u | kSymbolTint, a);
-    draw.DrawMenuSprite(kAttackButtonSprite, true, kSymbolX, 200.0f, kPressScale, kPressScale, nTint, true);
-    draw.DrawMenuSprite(kHoldRingSprite, true, kSymbolX, 255.0f, kPressScale, kPressScale, nTint, true);
-    draw.DrawMenuSprite(kAttackButtonSprite, true, kSymbolX, 255.0f, kPressScale, kPressScale, nTint, true);
+    // The presses: the attack key's prompt with keyboard and mouse (lit for the long press), else the pad's
+    // attack button (in its hold ring for the long press).
+    const bool bKeyboard = CombosKeyboardMode();
+    GlyphCode aPrompt[32];
+    float fPromptWidth = 0.0f, fPromptHeight = 0.0f;
+    const bool bPrompts = bKeyboard && KeyPromptText::MakeRowPrompt(KeyPromptText::kAttackRow, aPrompt, 32) > 0;
+    if (bPrompts)
+    {
+        CEIHM_DrawInterface::MeasureText(aPrompt, kTextFont, kPromptSize, &fPromptWidth, &fPromptHeight);
+        DrawAttackPrompt(draw, 75.0f, 180.0f, false, ApplyFade(0xFF000000u, a));
+        DrawAttackPrompt(draw, 75.0f, 235.0f, true, ApplyFade(0xFF000000u, a));
+    }
+    else
+    {
+        draw.DrawMenuSprite(kAttackButtonSprite, true, kSymbolX, 200.0f, kPressScale, kPressScale, nTint, true);
+        draw.DrawMenuSprite(kHoldRingSprite, true, kSymbolX, 255.0f, kPressScale, kPressScale, nTint, true);
+        draw.DrawMenuSprite(kAttackButtonSprite, true, kSymbolX, 255.0f, kPressScale, kPressScale, nTint, true);
+    }
     draw.DrawMenuSprite(kRunBadgeSprite, true, kSymbolX, 310.0f, kBadgeScale, kBadgeScale, nTint, true);
     draw.DrawMenuSprite(kRushBadgeSprite, true, kSymbolX, 365.0f, kBadgeScale, kBadgeScale, nTint, true);
     // The list box, its title bar and the weapon's name.
@@ -229,6 +274,12 @@ void CMenuCombos::DrawMain()
                                 kBadgeScale, nTint, true);
         for (int32_t j = 0; j < combo.nPressCount; ++j)
         {
+            if (bPrompts)
+            {
+                DrawAttackPrompt(draw, (fPromptWidth + kPromptGap) * float(j) + kPressX, y - 20.0f, combo.aPresses[j] == 1,
+                                 ApplyFade(0xFF000000u, a));
+                continue;
+            }
             const float x = kPressX + kPressStep * float(j);
             if (combo.aPresses[j] == 1)
                 draw.DrawMenuSprite(kHoldRingSprite, true, x, y, kPressScale, kPressScale, nTint, true);

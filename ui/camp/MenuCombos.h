@@ -58,6 +58,12 @@ public:
     using WeaponCollector = int32_t (*)(SWeapon* pOut, int32_t nCapacity, int32_t* pEquipped);
     // Installs a collector (null: the first local player's inventory); returns the previous one.
     static WeaponCollector SetWeaponCollector(WeaponCollector pfn);
+    // Whether the menus' player plays with keyboard and mouse (the presses then show the attack key's
+    // prompt); null: the first local player's mode. Returns the previous source.
+    using KeyboardModeSource = bool (*)();
+    static KeyboardModeSource SetKeyboardModeSource(KeyboardModeSource pfn);
+    static constexpr float kPromptSize = 25.0f;
+    static constexpr float kPromptGap = 5.0f;
 
     CMenuCombos();
     void Open() override;

@@ -6,14 +6,21 @@
 #include "game/camp/CraftMultiChest.h"
 #include "game/data/camp/RecipeRecords.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/data/database/StringId.h"
+#include "game/data/items/ItemRecords.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/MainGameValues.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkRights.h"
+#include "online/AchievementProgress.h"
+#include "online/Trophy.h"
 #include "ui/camp/MenuFilter.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 
@@ -25,6 +32,7 @@ namespace
 {
 constexpr int32_t kCraftLevelMessage = 125;
 constexpr int32_t kCraftStackScan = 10; // stacks of one object read per inventory
+constexpr int32_t kCraftPotionTrophy = 41;
 
 int32_t CraftGameLevel(CGameEntity* pOwner)
 {
@@ -75,6 +83,89 @@ bool CraftQueueRequest(const SCraftMultiChestRequest& request)
     return pManager && pManager->Enqueue(request);
 }
 
+int32_t CraftWaiting(CGameEntity* pOwner, int32_t* pCounts, int32_t nCapacity)
+{
+    CGameComponent_Craft::SView view;
+    pOwner->SendDrawMessage(CGameComponent_Craft::kMessageView, &view, int32_t(sizeof(view)));
+    if (!view.pRecipes || !view.pQueue)
+        return 0;
+    const int32_t nPositions = std::min(view.pRecipes->nCount, nCapacity);
+    for (int32_t i = 0; i < nPositions; ++i)
+        pCounts[i] = 0;
+    const int32_t nOrders = std::min<int32_t>(view.pQueue->nCount, CGameComponent_Craft::kMaxOrders);
+    for (int32_t o = 0; o < nOrders; ++o)
+        for (int32_t i = 0; i < nPositions; ++i)
+            if (view.pRecipes->aEntries[i].nId == view.pQueue->aOrders[o].nRecipeId)
+            {
+                ++pCounts[i];
+                break;
+            }
+    return nPositions;
+}
+
+bool CraftSendEvent(int32_t nNetworkId, uint16_t nEventId, const SItemTransferEvent* pItems, bool bToOwnerOnly)
+{
+    return CGameEntity::SendNetworkEvent(nNetworkId, nEventId, pItems ? &pItems->m_PackList : nullptr, bToOwnerOnly,
+                                         false);
+}
+
+// Trophy 41 for a potion that does something (not food); the recipe's id joins the crafting list of its
+// product's kind: weapons 0, armour 1, potions 2, food 3.
+void CraftAchievements(const SRecipeRecord& recipe)
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    if (!pData)
+        return;
+    const uint32_t nFood = HashStringId("FILTER_FOOD");
+    for (const SRecipeResult& product : recipe.results)
+    {
+        const SObjectRecord* pObject = pData->GetObjectRecord(product.nObjectIndex);
+        if (!pObject)
+            continue;
+        const bool bFood = pObject->filters.Contains(nFood);
+        const SGameplayModifier& potion = pObject->potion;
+        const bool bPotionValue = potion.fHeal != 0.0f || potion.fEffectTime != 0.0f || !potion.statBonuses.empty();
+        if (pObject->nKind == e_ItemPotion && bPotionValue && !bFood)
+            CTrophy::Trigger(kCraftPotionTrophy);
+        int32_t nList = -1;
+        if (pObject->nKind == e_ItemWeapon)
+            nList = 0;
+        else if (pObject->nKind == e_ItemArmor)
+            nList = 1;
+        else if (pObject->nKind == e_ItemPotion)
+            nList = bFood ? 3 : 2;
+        if (nList >= 0)
+            CAchievementProgress::Get().AddListEntry(recipe.nId, nList, true);
+    }
+}
+
+// The crafts queued by the screen and not answered yet: what the answer needs, under the number the
+// request carries as its context (main thread). When every slot waits, the oldest is given up (its answer,
+// should it still come, is then ignored).
+struct SPendingCraft
+{
+    uint64_t nNumber = 0; // 0: free
+    int32_t nRecipe = -1;
+    int32_t nReceiver = -1; // network id of the entity that receives the products
+};
+SPendingCraft s_aPendingCrafts[CMenuCraft::kMaxPendingCrafts];
+uint64_t s_nNextCraftNumber = 1;
+
+SPendingCraft& TakePendingCraft()
+{
+    SPendingCraft* pOldest = &s_aPendingCrafts[0];
+    for (SPendingCraft& pending : s_aPendingCrafts)
+    {
+        if (pending.nNumber == 0)
+            return pending;
+        if (pending.nNumber < pOldest->nNumber)
+            pOldest = &pending;
+    }
+    LogPrintf("CMenuCraft: %d crafts wait for their answer, the oldest (recipe %d) is given up\n",
+              CMenuCraft::kMaxPendingCrafts, pOldest->nRecipe);
+    return *pOldest;
+}
+
 CMenuCraft::SSources s_CraftSources = CMenuCraft::GameSources(); // main thread
 CMenuCraft* s_pCraftScreen = nullptr;                             // main thread: the one registered screen
 
@@ -99,6 +190,10 @@ CMenuCraft::SSources CMenuCraft::GameSources()
     s.pfnQueueRequest = &CraftQueueRequest;
     s.pfnShowError = [](int32_t nTextId) { MainGameShowStartMenuError(uint32_t(nTextId)); };
     s.pfnClock = [] { return double(GetEngineClockTime()); };
+    s.pfnWaitingCrafts = &CraftWaiting;
+    s.pfnNetworkId = [](const CGameEntity* p) { return p->GetNetworkId(); };
+    s.pfnSendEvent = &CraftSendEvent;
+    s.pfnCraftAchievements = &CraftAchievements;
     return s;
 }
 
@@ -115,6 +210,81 @@ CMenuCraft::CMenuCraft()
     m_fCloseTime = 0.1f;
     if (!s_pCraftScreen)
         s_pCraftScreen = this;
+    // One craft button a row, hidden until a refresh shows its row; pressing it selects the row's code.
+    SetMatrixCount(1);
+    SetMatrix(new CGameButtonMatrix(kMaxRows, kColumns), 0, true);
+    for (int32_t r = 0; r < kMaxRows; ++r)
+    {
+        auto* pCraft = new CButtonSprite(kCraftX, kCraftTop + kRowStep * float(r), kCraftSize, kCraftSize, kCraftButtonSprite);
+        pCraft->m_nClickSound = kCraftClickSound;
+        pCraft->SetVisible(false);
+        m_apCraftButtons[r] = pCraft;
+        AddButton(pCraft, 0, r * kColumns + kCraftColumn, r, kCraftColumn);
+    }
+    m_pNoRightPopUp = std::make_unique<CGamePopUp>(kTextNoRight, kNoRightColour, 0x1030000, 22.0f, nullptr, 0xFF000000u,
+                                                   CEIHM_ButtonPopUp::e_PopUpSide_Below);
+}
+
+CEIHM_Button* CMenuCraft::GetCraftButton(int32_t nRow) const
+{
+    return nRow >= 0 && nRow < kMaxRows ? m_apCraftButtons[nRow] : nullptr;
+}
+
+void CMenuCraft::SyncCraftButtons()
+{
+    for (int32_t r = 0; r < kMaxRows; ++r)
+    {
+        CEIHM_Button* pCraft = m_apCraftButtons[r];
+        if (r >= m_nRowCount || m_aRows[r].nGroup == e_GroupLocked)
+        {
+            if (pCraft->IsVisible())
+            {
+                pCraft->SetStateFromMatrix(e_ButtonState_Disabled);
+                pCraft->SetVisible(false);
+            }
+            continue;
+        }
+        pCraft->SetVisible(true);
+        if (pCraft->GetState() == e_ButtonState_Pressed)
+            continue;
+        if (m_aRows[r].nGroup == e_GroupMissing)
+        {
+            if (pCraft->GetState() != e_ButtonState_Disabled)
+                pCraft->SetStateFromMatrix(e_ButtonState_Disabled);
+        }
+        else if (pCraft->GetState() == e_ButtonState_Disabled || pCraft->GetState() == e_ButtonState_Default)
+            pCraft->SetStateFromMatrix(e_ButtonState_Normal);
+    }
+    if (CEIHM_ButtonMatrix* pList = GetMatrix(0))
+    {
+        SClipZoneRect zone;
+        SClipZoneRect::Set(&zone, kClipLeft, kClipTop, kClipRight, kClipBottom, 0.0f, 0.0f, e_ClipAnchorTopLeft);
+        CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
+        view.nZone = CEIHM_ClipZone::Ensure(m_nClipZone, zone);
+        view.content = {kClipLeft, kClipTop, kClipRight, std::max(kClipBottom, m_fContentHeight)};
+        pList->SetScrollView(view);
+        pList->ScrollBy(0.0f, -m_fScroll - pList->GetScrollY());
+    }
+}
+
+void CMenuCraft::PlaceNoRightPopUp()
+{
+    int32_t nLit = -1;
+    if (m_pOwner && !MayCraftHere())
+        for (int32_t r = 0; r < m_nRowCount && nLit < 0; ++r)
+            if (m_apCraftButtons[r]->IsVisible() && m_apCraftButtons[r]->GetState() == e_ButtonState_Highlighted)
+                nLit = r;
+    if (nLit == m_nNoRightRow)
+        return;
+    if (m_nNoRightRow >= 0)
+        if (std::unique_ptr<CEIHM_ButtonPopUp> pPopUp = m_apCraftButtons[m_nNoRightRow]->ReleasePartner())
+            m_pNoRightPopUp = std::move(pPopUp);
+    m_nNoRightRow = -1;
+    if (nLit >= 0 && m_pNoRightPopUp)
+    {
+        m_apCraftButtons[nLit]->LinkPartner(m_pNoRightPopUp.release());
+        m_nNoRightRow = nLit;
+    }
 }
 
 CMenuCraft::~CMenuCraft()
@@ -171,6 +341,8 @@ void CMenuCraft::ClearData()
     m_nInventoryCount = 0;
     m_nRowCount = 0;
     m_pFilterMenu = nullptr;
+    SyncCraftButtons();
+    PlaceNoRightPopUp();
 }
 
 void CMenuCraft::CountStock(int32_t nObject, int64_t& nTotal, int64_t& nChest) const
@@ -259,9 +431,11 @@ void CMenuCraft::Refresh()
         for (int32_t i = 0; i < anGroupCount[g] && m_nRowCount < kMaxRows; ++i)
             m_aRows[m_nRowCount++] = s_aGroups[g][i];
     m_nLockedLevel = int32_t(nLockedLevel);
+    ReadWaitingCrafts();
     m_fContentHeight = kRowStep * float(m_nRowCount) + 255.0f;
     const float fMaxScroll = std::max(0.0f, m_fContentHeight - (kClipBottom - kClipTop) - kClipTop);
     m_fScroll = std::clamp(m_fScroll, 0.0f, fMaxScroll);
+    SyncCraftButtons();
     m_fNextRefresh += kRefreshPeriod;
 }
 
@@ -297,12 +471,16 @@ void CMenuCraft::Update(float dt)
     if (m_pFilterMenu && m_pFilterMenu->GetCurrentFilterId() != m_nLastFilter)
     {
         m_nLastFilter = m_pFilterMenu->GetCurrentFilterId();
-        Refresh();
         m_fScroll = 0.0f;
+        Refresh();
     }
     if (s_CraftSources.pfnClock && s_CraftSources.pfnClock() >= m_fNextRefresh)
         Refresh();
     CGameMenu::Update(dt);
+    // The list scrolls with the matrix (wheel, stick, drag).
+    if (const CEIHM_ButtonMatrix* pList = GetMatrix(0))
+        m_fScroll = -pList->GetScrollY();
+    PlaceNoRightPopUp();
 }
 
 void CMenuCraft::SelectMenu(int32_t nCode)
@@ -312,6 +490,8 @@ void CMenuCraft::SelectMenu(int32_t nCode)
         CGameMenu::SelectMenu(nCode);
         return;
     }
+    ResetMatrices();
+    PlaceNoRightPopUp();
     if (nCode >= 0 && nCode % kColumns == kCraftColumn && m_pOwner)
     {
         if (MayCraftHere())
@@ -358,15 +538,70 @@ bool CMenuCraft::RequestCraft(int32_t nRow)
         LogPrintf("CMenuCraft: no player among the crafting inventories, nothing queued\n");
         return false;
     }
-    return s_CraftSources.pfnQueueRequest && s_CraftSources.pfnQueueRequest(request);
+    // The products go to the camp when it crafts, else to the player.
+    CGameEntity* pReceiver = EntityType(m_pOwner) == kCampEntityType ? m_pOwner : request.pPlayer;
+    SPendingCraft& pending = TakePendingCraft();
+    pending = {s_nNextCraftNumber++, int32_t(pRow->nRecipe),
+               s_CraftSources.pfnNetworkId ? s_CraftSources.pfnNetworkId(pReceiver) : -1};
+    // The context is the craft's number, never an address: a late or forged answer finds nothing.
+    request.pContext = reinterpret_cast<void*>(static_cast<uintptr_t>(pending.nNumber));
+    if (s_CraftSources.pfnQueueRequest && s_CraftSources.pfnQueueRequest(request))
+        return true;
+    pending.nNumber = 0;
+    return false;
 }
 
 void CMenuCraft::OnCraftDone(bool bSuccess, void* pContext)
 {
-    (void)pContext;
-    // A success reaches the screen through the inventories' own events; a failure shows the stock again.
-    if (!bSuccess && s_pCraftScreen)
-        s_pCraftScreen->Refresh();
+    const uint64_t nNumber = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pContext));
+    SPendingCraft* pPending = nullptr;
+    for (SPendingCraft& pending : s_aPendingCrafts)
+        if (nNumber != 0 && pending.nNumber == nNumber)
+            pPending = &pending;
+    if (!pPending)
+    {
+        LogPrintf("CMenuCraft: an answer for no waiting craft of this screen, ignored\n");
+        return;
+    }
+    const SPendingCraft craft = *pPending;
+    pPending->nNumber = 0;
+    if (!bSuccess)
+    {
+        if (s_pCraftScreen)
+            s_pCraftScreen->Refresh();
+        return;
+    }
+    const SRecipeRecord* pRecipe = s_CraftSources.pfnRecipe ? s_CraftSources.pfnRecipe(craft.nRecipe) : nullptr;
+    if (!pRecipe || craft.nReceiver < 0)
+    {
+        LogPrintf("CMenuCraft: a finished craft of recipe %d has no recipe or receiver, nothing given\n", craft.nRecipe);
+        return;
+    }
+    for (const SRecipeResult& product : pRecipe->results)
+    {
+        SItemTransferEvent items;
+        items.nId = int32_t(product.nObjectId);
+        items.nCount = product.nCount;
+        if (s_CraftSources.pfnSendEvent)
+            s_CraftSources.pfnSendEvent(craft.nReceiver, kEventItemReceived, &items, false);
+    }
+    if (s_CraftSources.pfnCraftAchievements)
+        s_CraftSources.pfnCraftAchievements(*pRecipe);
+    if (s_CraftSources.pfnSendEvent)
+        s_CraftSources.pfnSendEvent(craft.nReceiver, kEventSaveRequest, nullptr, true);
+}
+
+void CMenuCraft::ReadWaitingCrafts()
+{
+    std::fill(std::begin(m_anWaiting), std::end(m_anWaiting), 0);
+    if (m_pOwner && s_CraftSources.pfnWaitingCrafts)
+        s_CraftSources.pfnWaitingCrafts(m_pOwner, m_anWaiting, kMaxRows);
+}
+
+int32_t CMenuCraft::GetWaitingCrafts(int32_t nRow) const
+{
+    const SCraftRow* pRow = GetRow(nRow);
+    return pRow ? m_anWaiting[pRow->nListPosition] : 0;
 }
 
 void CMenuCraft::DrawMain()
@@ -382,12 +617,28 @@ void CMenuCraft::DrawMain()
             draw.DrawTextAligned(kPanelX + kPanelWidth - 35.0f, 165.0f, 2, pText, kTitleFont, 25.0f,
                                  FadeColour(0x6F1300u, 1.0f));
     }
+    ReadWaitingCrafts();
     for (int32_t i = 0; i < m_nRowCount; ++i)
     {
         const float y = kRowTop + kRowStep * float(i) - m_fScroll;
         if (y + kRowHeight < kClipTop || y > kClipBottom)
             continue;
         const SCraftRow& row = m_aRows[i];
+        // The crafts of this recipe waiting in the owner's queue.
+        if (const int32_t nWaiting = m_anWaiting[row.nListPosition];
+            nWaiting > 0 && row.nGroup != e_GroupLocked && y + 60.0f >= kClipTop && y + 84.0f <= kClipBottom)
+        {
+            const GlyphCode* pLabel = CTextTable::GetText(kTextWaitingCrafts);
+            float fLabelWidth = 0.0f, fLabelHeight = 0.0f;
+            if (pLabel)
+            {
+                CEIHM_DrawInterface::MeasureText(pLabel, kTitleFont, 20.0f, &fLabelWidth, &fLabelHeight);
+                draw.DrawText(1383.0f, y + 60.0f, pLabel, kTitleFont, 20.0f, FadeColour(kWaitingColour, 1.0f), 0.0f,
+                              0xFF000000u);
+            }
+            std::snprintf(szLine, sizeof(szLine), " %d", int(nWaiting));
+            draw.DrawString(1383.0f + fLabelWidth, y + 60.0f, 1, szLine, kTitleFont, 20.0f, FadeColour(kWaitingColour, 1.0f));
+        }
         const float fRowY = std::max(y, kClipTop);
         const float fRowHeight = std::min(y + kRowHeight, kClipBottom) - fRowY;
         DrawSprite(kRowX, fRowY, kRowSprite, kRowWidth, fRowHeight, -1, 0.0f, fAlpha, 255, false,
@@ -419,11 +670,8 @@ void CMenuCraft::DrawMain()
             DrawSlot(row.aIngredients[k], kIngredientX + kSlotStep * float(k), false);
         for (int32_t k = 0; k < kMaxProducts; ++k)
             DrawSlot(row.aProducts[k], kProductX + kSlotStep * float(k), true);
-        const float fCraftY = y + (kCraftTop - kRowTop);
-        if (row.nGroup != e_GroupLocked && fCraftY >= kClipTop && fCraftY + kCraftSize <= kClipBottom)
-            DrawSprite(kCraftX, fCraftY, kBlankTexture, kCraftSize, kCraftSize, -1, 0.0f,
-                       row.nGroup == e_GroupCraftable ? fAlpha : fAlpha * 0.5f, 255, false, 0xFF2E7D32u);
-        else if (row.nGroup == e_GroupLocked && y + 85.0f >= kClipTop)
+        // The craft button is the matrix's; a locked row shows its level instead.
+        if (row.nGroup == e_GroupLocked && y + 85.0f >= kClipTop)
         {
             std::snprintf(szLine, sizeof(szLine), "Lv %d", int32_t(pRecipe ? pRecipe->nWorkshopLevelNeeded : 0));
             draw.DrawString(1563.0f, y + 80.0f, 1, szLine, kTitleFont, 20.0f, FadeColour(kLockedNameColour, 1.0f));

@@ -11,10 +11,13 @@
 
 class CGameEntity;
 class CGameComponent_Inventory;
+class CEIHM_Button;
+class CEIHM_ButtonPopUp;
 class CMenuFilter;
 struct SCraftMultiChestRequest;
 struct SFilter;
 struct SRecipeRecord;
+struct SItemTransferEvent;
 
 class CMenuCraft : public CGameMenu
 {
@@ -97,6 +100,15 @@ public:
         bool (*pfnQueueRequest)(const SCraftMultiChestRequest& request) = nullptr;
         void (*pfnShowError)(int32_t nTextId) = nullptr;
         double (*pfnClock)() = nullptr;
+        // The crafts waiting in the owner's queue for each position of its known-recipe list (message 174);
+        // the number of positions filled.
+        int32_t (*pfnWaitingCrafts)(CGameEntity* pOwner, int32_t* pCounts, int32_t nCapacity) = nullptr;
+        // An entity's network id (-1 none), and an event sent to it.
+        int32_t (*pfnNetworkId)(const CGameEntity* pEntity) = nullptr;
+        bool (*pfnSendEvent)(int32_t nNetworkId, uint16_t nEventId, const SItemTransferEvent* pItems,
+                             bool bToOwnerOnly) = nullptr;
+        // The achievements of a finished craft of the recipe (trophy 41, the crafting progress lists).
+        void (*pfnCraftAchievements)(const SRecipeRecord& recipe) = nullptr;
     };
     static SSources GameSources();
     // Installs the sources; returns the previous ones.
@@ -132,11 +144,37 @@ public:
     float GetContentHeight() const { return m_fContentHeight; }
     // Whether the local player may craft at this owner (a building needs right 10, the camp right 11).
     bool MayCraftHere() const;
+    // The crafts of the row's recipe waiting in the owner's queue (as last drawn or refreshed).
+    int32_t GetWaitingCrafts(int32_t nRow) const;
+    // The craft button of a row (column 14 of the screen's matrix; null outside the table).
+    CEIHM_Button* GetCraftButton(int32_t nRow) const;
+    // The row whose craft button carries the no-right pop-up; -1 none.
+    int32_t GetNoRightRow() const { return m_nNoRightRow; }
+    static constexpr int32_t kCraftButtonSprite = 221; // sprite table entry
+    static constexpr int32_t kCraftClickSound = 367;
+    static constexpr int32_t kTextNoRight = 0x1023815;
+    static constexpr uint32_t kNoRightColour = 0xFF801010u;
+    static constexpr int32_t kTextWaitingCrafts = 0x1022FF7;
+    static constexpr uint32_t kWaitingColour = 0x725604u;
+    static constexpr uint16_t kEventItemReceived = 295;
+    static constexpr uint16_t kEventSaveRequest = 268;
+    // Crafts whose answer the screen keeps waiting for (the manager keeps at most 10 waiting); past them the
+    // oldest is given up.
+    static constexpr int32_t kMaxPendingCrafts = 16;
+    // The manager's answer to a request this screen queued: a success gives the recipe's products to the
+    // receiver (event 295 each, then the save request 268 to its owner) and counts the achievements; a
+    // failure refreshes the rows. pContext is the number of the craft the request carried; an answer for
+    // no waiting craft is ignored.
+    static void OnCraftDone(bool bSuccess, void* pContext);
 
 private:
     int32_t EntityType(const CGameEntity* pEntity) const;
     void CountStock(int32_t nObject, int64_t& nTotal, int64_t& nChest) const;
-    static void OnCraftDone(bool bSuccess, void* pContext);
+    void ReadWaitingCrafts();
+    // The craft buttons follow the rows (shown, normal, disabled or hidden by group) and the list's scroll.
+    void SyncCraftButtons();
+    // Without the right to craft here, the no-right pop-up moves to the lit craft button.
+    void PlaceNoRightPopUp();
 
     CGameEntity* m_pOwner = nullptr;
     CGameComponent_Inventory* m_apInventories[kMaxInventories] = {};
@@ -152,4 +190,9 @@ private:
     bool m_bChestItemsExcluded = false;
     float m_fContentHeight = 0.0f;
     float m_fScroll = 0.0f;
+    int32_t m_anWaiting[kMaxRows] = {}; // by list position
+    CEIHM_Button* m_apCraftButtons[kMaxRows] = {}; // owned by the matrix
+    std::unique_ptr<CEIHM_ButtonPopUp> m_pNoRightPopUp; // while no craft button carries it
+    int32_t m_nNoRightRow = -1;
+    int32_t m_nClipZone = -1;
 };

@@ -8,8 +8,13 @@
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
 #include "platform/InputPC.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/buttons/GameButtons.h"
+#include "ui/frontend/ButtonKeyboardConfig.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/KeyPromptText.h"
 #include "ui/framework/drawing/MenuClipZones.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
@@ -52,7 +57,6 @@ using KeyboardConfig = CMenuControls_KeyboardConfig;
 
 constexpr int32_t kKeyboardConfigClickSound = 693;
 constexpr float kKeyboardConfigInnerHeight = 750.0f;
-constexpr float kKeyboardConfigBlinkRate = 4.0f; // the listening prompt's halves a second
 
 // Keys named by a text of the game, and their texts.
 struct SNamedKey
@@ -208,6 +212,70 @@ CMenuControls_KeyboardConfig::CMenuControls_KeyboardConfig()
 {
     m_fOpenTime = kTransitionTime;
     m_fCloseTime = kTransitionTime;
+    SetMatrixCount(2);
+    SetMatrix(new CGameButtonMatrix(kRowCount, 2), 0, true);
+    SetMatrix(new CGameButtonMatrix(1, 3), 1, false);
+    for (int32_t r = 0; r < kRowCount; ++r)
+    {
+        const float y = RowTop(r);
+        // The action's caption: a disabled button on the plain box.
+        auto* pCaption = new CGameButton(kCaptionX, y, int32_t(kRowFont), nullptr, 0, kCaptionWidth, kRowHeight);
+        pCaption->m_nPanelFrame = -1;
+        pCaption->m_PanelRegion = {int32_t(MenuSprites::kBlankTexture), 0.0f, 0.0f, 1.0f, 1.0f};
+        pCaption->SetText(nullptr, kRowTextSize, false, true, int32_t(kRowFont), kCaptionColour, 0);
+        m_apCaptions[r] = pCaption;
+        AddButton(pCaption, 0, r, r, 0);
+        auto* pKey = new CButtonKeyboardConfig(kKeyX, y, kKeyWidth, kRowHeight, int32_t(kRowFont), kRowTextSize, kKeyColour);
+        m_apKeys[r] = pKey;
+        AddButton(pKey, 0, r, r, 1);
+        if (!IsShownRow(r))
+        {
+            pCaption->SetVisible(false);
+            pKey->SetVisible(false);
+        }
+    }
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        m_apBottom[i] = new CButtonMenu(kBottomXs[i], kBottomY, int32_t(kBottomFont), nullptr, kBottomWidth, kRowHeight);
+        AddButton(m_apBottom[i], 1, kBottomCodes[i], 0, i);
+    }
+    // The screen leads the widgets: its matrices take no input of their own.
+    for (int32_t n = 0; n < 2; ++n)
+        if (CEIHM_ButtonMatrix* pMatrix = GetMatrix(n))
+            pMatrix->SetDeviceMask(0);
+}
+
+CMenuControls_KeyboardConfig::~CMenuControls_KeyboardConfig() = default;
+
+const CButtonKeyboardConfig* CMenuControls_KeyboardConfig::GetKeyButton(int32_t nRow) const
+{
+    return IsKeyboardConfigRow(nRow) ? m_apKeys[nRow] : nullptr;
+}
+
+void CMenuControls_KeyboardConfig::SyncWidgets()
+{
+    CEIHM_ButtonMatrix* pRows = GetMatrix(0);
+    if (pRows)
+        pRows->ScrollBy(0.0f, -m_fScroll - pRows->GetScrollY());
+    const auto lit = [](CEIHM_Button* pButton, bool bLit) {
+        const int32_t eWant = bLit ? e_ButtonState_Highlighted : e_ButtonState_Normal;
+        if (pButton->GetState() != eWant)
+            pButton->SetState(eWant);
+    };
+    for (int32_t r = 0; r < kRowCount; ++r)
+    {
+        CButtonKeyboardConfig* pKey = m_apKeys[r];
+        pKey->SetListening(m_nPressed == r);
+        pKey->SetBlinkClock(m_fClock);
+        lit(pKey, m_nHighlight == r && m_nPressed != r);
+        // A row shows while its line crosses the clip zone.
+        const float fTop = RowTop(r) - m_fScroll;
+        const bool bShown = IsShownRow(r) && fTop + kRowHeight > kClipTop && fTop < kClipBottom;
+        pKey->SetVisible(bShown);
+        m_apCaptions[r]->SetVisible(bShown);
+    }
+    for (int32_t i = 0; i < 3; ++i)
+        lit(m_apBottom[i], m_nHighlight == kBottomCodes[i]);
 }
 
 CMenuControls_KeyboardConfig* CMenuControls_KeyboardConfig::Get()
@@ -219,7 +287,9 @@ CMenuControls_KeyboardConfig* CMenuControls_KeyboardConfig::Get()
 void CMenuControls_KeyboardConfig::RefreshRowName(int32_t nRow)
 {
     const SKeyBinding& b = m_aBindings[nRow];
-    GetKeyName(b.nKey, b.nType, m_aNames[nRow], kKeyNameCapacity);
+    GlyphCode aName[kKeyNameCapacity];
+    GetKeyName(b.nKey, b.nType, aName, kKeyNameCapacity);
+    m_apKeys[nRow]->SetBinding(b.nKey, b.nType, aName);
 }
 
 // Each key button takes the binding of its row's first goal from the keyboard table.
@@ -351,12 +421,32 @@ void CMenuControls_KeyboardConfig::Open()
     LoadKeyButtons();
     m_nHighlight = 0;
     m_fScroll = 0.0f;
+    for (int32_t r = 0; r < kRowCount; ++r)
+        m_apCaptions[r]->SetText(CTextTable::GetText(kKeyboardBindingRows[r].nCaptionId), kRowTextSize, false, true,
+                                 int32_t(kRowFont), kCaptionColour, 0);
+    for (int32_t i = 0; i < 3; ++i)
+        m_apBottom[i]->SetText(CTextTable::GetText(kBottomTexts[i]), CButtonMenu::CaptionSize(int32_t(kBottomFont)), true,
+                               false, int32_t(kBottomFont), 0x79671Cu, CButtonMenu::kHighlightCaptionColour);
+    if (CEIHM_ButtonMatrix* pRows = GetMatrix(0))
+    {
+        CEIHM_ButtonMatrix::SScrollView view = pRows->GetScrollView();
+        view.nZone = GetRowsClipZone();
+        view.content = {kClipLeft, kClipTop, kClipRight, kFirstRowY + kRowStep * float(kRowCount - 1)};
+        pRows->SetScrollView(view);
+    }
+    SyncWidgets();
     CentreCursor();
     if (IControlsScreenRecord* pRecord = CMenuChooseControls::GetRecord())
         pRecord->KeepCopy();
 }
 
 void CMenuControls_KeyboardConfig::Update(float dt)
+{
+    UpdateScreen(dt);
+    SyncWidgets();
+}
+
+void CMenuControls_KeyboardConfig::UpdateScreen(float dt)
 {
     CGameMenu::Update(dt);
     m_fClock += dt;
@@ -500,9 +590,7 @@ const GlyphCode* CMenuControls_KeyboardConfig::GetRowCaption(int32_t nRow) const
 {
     if (!IsKeyboardConfigRow(nRow))
         return nullptr;
-    if (m_nPressed == nRow)
-        return CTextTable::GetText(kTextPressAKey);
-    return m_aNames[nRow];
+    return m_apKeys[nRow]->GetShownCaption();
 }
 
 float CMenuControls_KeyboardConfig::RowTop(int32_t nRow)
@@ -513,23 +601,12 @@ float CMenuControls_KeyboardConfig::RowTop(int32_t nRow)
 
 int32_t CMenuControls_KeyboardConfig::ButtonAt(float fX, float fY) const
 {
-    if (fY >= kBottomY && fY < kBottomY + kRowHeight)
-    {
-        for (int32_t i = 0; i < 3; ++i)
-            if (fX >= kBottomXs[i] && fX < kBottomXs[i] + kBottomWidth)
-                return kBottomCodes[i];
-        return -1;
-    }
-    if (fX < kKeyX || fX >= kKeyX + kKeyWidth || fY < kClipTop || fY >= kClipBottom)
-        return -1;
+    for (const CButtonMenu* pButton : m_apBottom)
+        if (pButton->HitTest(fX, fY))
+            return pButton->code;
     for (int32_t r = 0; r < kRowCount; ++r)
-    {
-        if (!IsShownRow(r))
-            continue;
-        const float fTop = RowTop(r) - m_fScroll;
-        if (fY >= fTop && fY < fTop + kRowHeight)
+        if (IsShownRow(r) && m_apKeys[r]->HitTest(fX, fY))
             return r;
-    }
     return -1;
 }
 
@@ -581,55 +658,13 @@ int32_t CMenuControls_KeyboardConfig::GetRowsClipZone()
     return s_nKeyboardConfigClip;
 }
 
-void CMenuControls_KeyboardConfig::DrawRow(int32_t nRow, float fY, float fAlpha) const
-{
-    CEIHM_DrawInterface& draw = GetDrawInterface();
-    const bool bHighlighted = m_nHighlight == nRow;
-    DrawSprite(kCaptionX, fY, kBlankTexture, kCaptionWidth, kRowHeight, -1, 0.0f, fAlpha, 0, false, kButtonBackColour);
-    draw.DrawTextCentred(kCaptionX + kCaptionWidth * 0.5f, fY + kRowHeight * 0.5f,
-                         CTextTable::GetText(kKeyboardBindingRows[nRow].nCaptionId), kRowFont, kRowTextSize,
-                         ApplyFade(kCaptionColour, fAlpha), 0.0f, 0xFF000000u);
-    const uint32_t nPanel = bHighlighted ? kButtonCaptionColour : kButtonBackColour;
-    DrawSprite(kKeyX, fY, kBlankTexture, kKeyWidth, kRowHeight, -1, 0.0f, fAlpha, 0, false, nPanel);
-    const float fCentreX = kKeyX + kKeyWidth * 0.5f;
-    const float fCentreY = fY + kRowHeight * 0.5f;
-    if (m_nPressed == nRow)
-    {
-        // The prompt blinks while the button waits for its key.
-        if (static_cast<int64_t>(std::floor(m_fClock * kKeyboardConfigBlinkRate)) % 2 == 0)
-            draw.DrawTextCentred(fCentreX, fCentreY, CTextTable::GetText(kTextPressAKey), kRowFont, kRowTextSize,
-                                 ApplyFade(kPromptColour, fAlpha), 0.0f, 0xFF000000u);
-        return;
-    }
-    draw.DrawTextCentred(fCentreX, fCentreY, m_aNames[nRow], kRowFont, kRowTextSize,
-                         ApplyFade(bHighlighted ? kButtonHighlightCaptionColour : kKeyColour, fAlpha), 0.0f,
-                         0xFF000000u);
-}
-
 void CMenuControls_KeyboardConfig::DrawMain()
 {
-    CGameMenu::DrawMain();
-    const float fAlpha = GetTransitionRatio();
     const bool bKeyboardMouse = s_KeyboardHooks.pfnIsKeyboardMouse && s_KeyboardHooks.pfnIsKeyboardMouse();
     DrawTitledPanel(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kKeyboardConfigInnerHeight, kTextTitle,
                     !bKeyboardMouse);
-    // The rows, moved up by the scroll, in the clip zone: a row crossing its edges shows its part inside.
-    CEIHM_DrawInterface& draw = GetDrawInterface();
-    const int32_t nPreviousZone = draw.GetClipZone();
-    draw.SetClipZone(GetRowsClipZone());
-    for (int32_t r = 0; r < kRowCount; ++r)
-    {
-        if (!IsShownRow(r))
-            continue;
-        const float fY = RowTop(r) - m_fScroll;
-        if (fY + kRowHeight <= kClipTop || fY >= kClipBottom)
-            continue;
-        DrawRow(r, fY, fAlpha);
-    }
-    draw.SetClipZone(nPreviousZone);
-    for (int32_t i = 0; i < 3; ++i)
-        DrawMenuButton(kBottomXs[i], kBottomY, kBottomWidth, kRowHeight, CTextTable::GetText(kBottomTexts[i]),
-                       kButtonMenuFont, m_nHighlight == kBottomCodes[i], fAlpha);
+    // The widgets: the rows in their clip zone, moved up by the scroll, and the bottom row.
+    CGameMenu::DrawMain();
 }
 
 void CMenuControls_KeyboardConfig::InstallKeyPrompts()
@@ -681,25 +716,106 @@ const GlyphCode* CMenuControls_KeyboardConfig::GetKeyPromptName(int32_t nPrompt)
     return IsKeyPrompt(nPrompt) ? s_aKeyPrompts[nPrompt].aName : nullptr;
 }
 
-void CMenuControls_KeyboardConfig::MeasureKeyPrompt(int32_t nPrompt, float* pWidth, float* pHeight)
+void CMenuControls_KeyboardConfig::SetKeyPromptHighlight(bool bOn)
 {
-    *pWidth = *pHeight = 0.0f;
+    KeyPromptText::SetHighlight(bOn);
+}
+
+bool CMenuControls_KeyboardConfig::IsKeyPromptHighlight()
+{
+    return KeyPromptText::IsHighlight();
+}
+
+CMenuControls_KeyboardConfig::SKeyCapLayout CMenuControls_KeyboardConfig::LayOutKeyPrompt(int32_t nPrompt)
+{
+    SKeyCapLayout layout;
     CZorvFont* pFont = GetResourceFont(kRowFont);
     if (!pFont || !IsKeyPrompt(nPrompt) || s_aKeyPrompts[nPrompt].aName[0] == kGlyphEnd)
-        return;
-    CZorvFont::GetTextSize(pFont, s_aKeyPrompts[nPrompt].aName, pWidth, pHeight, false);
-    *pWidth += 2.0f * kKeyPromptMargin;
+        return layout;
+    const GlyphCode* pName = s_aKeyPrompts[nPrompt].aName;
+    const float fSize = pFont->m_fSize;
+    layout.fTextSize = fSize;
+    CZorvFont::GetTextSize(pFont, pName, &layout.fTextWidth, &layout.fTextHeight, false);
+    if (s_aKeyPrompts[nPrompt].binding.nType == 1)
+    {
+        // A mouse button: its framed name over the mouse cap, which is scaled to the font's size.
+        const MenuSprites::SAtlasCell mouse = MenuSprites::GetAtlasCell(kMouseCapSprite);
+        layout.nCap = kMouseCapSprite;
+        layout.fCapScale = float(mouse.nHeight) * 3.0f * fSize / 12000.0f / 2.0f;
+        layout.fAdvance = layout.fTextWidth;
+        return layout;
+    }
+    // A key: the smallest cap whose width (with a fifth to spare) holds the name; the largest cap when none
+    // does, the name's size lowered until it fits (never below kKeyPromptMinSize).
+    const float g = float(MenuSprites::GetAtlasCell(MenuSprites::kKeyCapFirst).nHeight) * 6.0f * fSize / 12000.0f * 0.75f;
+    layout.fCapScale = g;
+    layout.nCap = MenuSprites::kKeyCapFirst + kKeyCapSizes - 1;
+    for (int32_t i = 0; i < kKeyCapSizes; ++i)
+        if (float(MenuSprites::GetAtlasCell(MenuSprites::kKeyCapFirst + i).nWidth) * g * 0.8f > layout.fTextWidth)
+        {
+            layout.nCap = MenuSprites::kKeyCapFirst + i;
+            break;
+        }
+    const float fLargest = float(MenuSprites::GetAtlasCell(layout.nCap).nWidth) * g * 0.8f;
+    float fText = fSize;
+    while (fLargest <= layout.fTextWidth && fText - kKeyPromptSizeStep >= kKeyPromptMinSize)
+    {
+        fText -= kKeyPromptSizeStep;
+        pFont->SetSize(fText);
+        CZorvFont::GetTextSize(pFont, pName, &layout.fTextWidth, &layout.fTextHeight, false);
+    }
+    if (fText != fSize)
+        pFont->SetSize(fSize);
+    layout.fTextSize = fText;
+    layout.fAdvance = float(MenuSprites::GetAtlasCell(layout.nCap).nWidth) * g + kKeyPromptMargin;
+    return layout;
+}
+
+void CMenuControls_KeyboardConfig::MeasureKeyPrompt(int32_t nPrompt, float* pWidth, float* pHeight)
+{
+    const SKeyCapLayout layout = LayOutKeyPrompt(nPrompt);
+    *pWidth = layout.fAdvance;
+    *pHeight = layout.nCap < 0 ? 0.0f
+                               : std::max(layout.fTextHeight,
+                                          float(MenuSprites::GetAtlasCell(layout.nCap).nHeight) * layout.fCapScale);
 }
 
 void CMenuControls_KeyboardConfig::DrawKeyPrompt(int32_t nPrompt, float* pX, float* pY, bool bDraw)
 {
-    float w = 0.0f, h = 0.0f;
-    MeasureKeyPrompt(nPrompt, &w, &h);
-    if (w <= 0.0f)
+    const SKeyCapLayout layout = LayOutKeyPrompt(nPrompt);
+    if (layout.nCap < 0)
         return;
     CZorvFont* pFont = GetResourceFont(kRowFont);
     if (bDraw && pFont)
-        pFont->DrawTextBatched(*pX + kKeyPromptMargin, *pY, s_aKeyPrompts[nPrompt].aName, 0.0f, 0xFF000000u, 1.0f, 0,
-                               false, 0);
-    *pX += w;
+    {
+        const MenuSprites::SAtlasCell cell = MenuSprites::GetAtlasCell(layout.nCap);
+        const bool bMouse = layout.nCap == kMouseCapSprite;
+        const float fCapWidth = float(cell.nWidth) * layout.fCapScale;
+        // The cap's centre in the font's units: after the margin for a key, on the name for a mouse button.
+        const float fCentreX = bMouse ? *pX + layout.fTextWidth * 0.5f : *pX + kKeyPromptMargin + fCapWidth * 0.5f;
+        const float fCentreY = *pY + layout.fTextHeight * 0.5f;
+        // The font's units to the design space of the sprites.
+        float sx = fCentreX, sy = fCentreY;
+        pFont->TransformPoint(&sx, &sy, true);
+        const float fToDesignX = CEIHM_DrawInterface::kDesignWidth / std::max(1.0f, pFont->m_fScreenWidth);
+        const float fToDesignY = CEIHM_DrawInterface::kDesignHeight / std::max(1.0f, std::fabs(pFont->m_fScreenHeight));
+        const float fScaleX = layout.fCapScale * std::fabs(pFont->m_fScaleX) * fToDesignX;
+        const float fScaleY = layout.fCapScale * std::fabs(pFont->m_fScaleY) * fToDesignY;
+        CEIHM_DrawInterface& draw = GetDrawInterface();
+        draw.DrawMenuSprite(layout.nCap, true, sx * fToDesignX, sy * fToDesignY, fScaleX, fScaleY, 0xFF808080u, true);
+        if (KeyPromptText::IsHighlight())
+            draw.DrawMenuSprite(MenuSprites::kGlowFirst + (layout.nCap - MenuSprites::kKeyCapFirst), true, sx * fToDesignX,
+                                sy * fToDesignY, fScaleX, fScaleY, 0xFF808080u, true);
+        // The name centred on its cap in the font's colour (kept as it was).
+        const uint32_t nColour = pFont->m_nColour;
+        const float fSize = pFont->m_fSize;
+        if (layout.fTextSize != fSize)
+            pFont->SetSize(layout.fTextSize);
+        pFont->DrawTextBatched(fCentreX - layout.fTextWidth * 0.5f, *pY, s_aKeyPrompts[nPrompt].aName, 0.0f, 0xFF000000u,
+                               1.0f, 0, false, 0);
+        if (layout.fTextSize != fSize)
+            pFont->SetSize(fSize);
+        pFont->m_nColour = nColour;
+    }
+    *pX += layout.fAdvance;
 }

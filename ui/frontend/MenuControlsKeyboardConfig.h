@@ -5,7 +5,10 @@
 // validate writes them to the controls' keyboard table, saves and applies it. Default fills the table
 // with the default keys at once; cancel puts back the controls as they were at the opening. Backing out
 // with changes asks first. The screen opens and closes in 0.1 s; the hub opens once it has left the stack.
-// Its pad and mouse input is read through the menus' input status once it is open and on top.
+// The rows are widgets in two matrices (captions and key buttons in the rows' clip zone, scrolled; the
+// bottom row's buttons), which draw them. The screen leads their highlight, runs the capture for the
+// listening key button and reads the pad and the mouse through the menus' input status once it is open
+// and on top (the matrices take no input of their own).
 //
 // The screen also names keys (the key-name routine) and draws the three inline key prompts that texts
 // embed: the key of a binding row, and the key caps of Enter and Escape. Main thread only.
@@ -14,6 +17,10 @@
 
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/frontend/MenuChooseControls.h"
+
+class CButtonKeyboardConfig;
+class CButtonMenu;
+class CGameButton;
 
 // One binding row: its action caption, the goals that receive the same key (-1: none) and the default
 // key (type 0) or mouse button (type 1).
@@ -31,6 +38,7 @@ class CMenuControls_KeyboardConfig final : public CGameMenu
 {
 public:
     CMenuControls_KeyboardConfig();
+    ~CMenuControls_KeyboardConfig() override;
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuControls_KeyboardConfig>(); }
     // The registered screen, null without a registry or while the slot holds another screen.
     static CMenuControls_KeyboardConfig* Get();
@@ -137,8 +145,8 @@ public:
     int32_t GetHighlight() const { return m_nHighlight; }
     // The matrix's scroll (design units the rows are moved up by).
     float GetScroll() const { return m_fScroll; }
-    // The button under the design point: a shown row's key button (its row), a bottom button (its code),
-    // -1 when none.
+    // The widget under the design point (the widgets' own hit test, the rows' clip zone and scroll): a
+    // shown row's key button (its row), a bottom button (its code), -1 when none.
     int32_t ButtonAt(float fX, float fY) const;
     // The design top of a row's line before scrolling; rows after the hidden one move up a line.
     static float RowTop(int32_t nRow);
@@ -153,7 +161,7 @@ public:
     static constexpr int32_t kPromptEnter = kRowCount;
     static constexpr int32_t kPromptEscape = kRowCount + 1;
     static constexpr int32_t kKeyPromptCount = kRowCount + 2;
-    static constexpr float kKeyPromptMargin = 3.0f;             // font units each side of a key's name
+    static constexpr float kKeyPromptMargin = 3.0f;             // font units before a key's cap
     static constexpr int32_t kTextMouseFrame = 0x1020007;       // its second character frames a mouse button
     static constexpr int32_t kMouseFrameCopies = 3;
     // Start-up: the prompts' rows join the fonts' tag table; and they leave it.
@@ -164,14 +172,38 @@ public:
     static void RefreshKeyPrompts();
     // The prompt's name: a key's name, or a mouse button's between its frames; empty when none.
     static const GlyphCode* GetKeyPromptName(int32_t nPrompt);
-    // The prompt at the font position (font 0x1030000 at its current size), the position advanced past it:
-    // the name between two margins; drawn only with bDraw (the batched drawing of the fonts). The key-cap
-    // and mouse sprites of the menus' sprite table are not drawn: that table is not part of the data yet.
+    // The prompt at the font position (font 0x1030000 at its current size), the position advanced past it,
+    // drawn only with bDraw (the batched drawing of the fonts). A key: its name centred on the smallest of
+    // the three key caps (sprite-table entries 137-139, scaled to the font's size) whose width holds it
+    // with a fifth to spare; on the largest cap, with the name's size lowered in steps of 0.2 (not below
+    // kKeyPromptMinSize) when none does; the advance is the cap's width and the margin. A mouse button: its
+    // framed name over the mouse cap (140), advancing by the name. With the highlight flag set the cap's
+    // glow (159-162) is drawn over it. The font's size and colour are left as they were.
+    static constexpr int32_t kKeyCapSizes = 3;
+    static constexpr int32_t kMouseCapSprite = 140;
+    static constexpr float kKeyPromptSizeStep = 0.2f;
+    static constexpr float kKeyPromptMinSize = 4.0f;
     static void DrawKeyPrompt(int32_t nPrompt, float* pX, float* pY, bool bDraw);
+    static void SetKeyPromptHighlight(bool bOn);
+    static bool IsKeyPromptHighlight();
+    // A prompt's layout at the font's current size: the cap (-1 without a name), its scale, the name's size
+    // and measure, and the advance.
+    struct SKeyCapLayout
+    {
+        int32_t nCap = -1;
+        float fCapScale = 0.0f;
+        float fTextSize = 0.0f;
+        float fTextWidth = 0.0f, fTextHeight = 0.0f;
+        float fAdvance = 0.0f;
+    };
+    static SKeyCapLayout LayOutKeyPrompt(int32_t nPrompt);
     static void MeasureKeyPrompt(int32_t nPrompt, float* pWidth, float* pHeight);
 
-    // The panels, the title, the rows (the ones crossing the clip zone's edges clipped by it) and the
-    // bottom row, faded with the transitions.
+    // The key button of a row (null outside the table).
+    const CButtonKeyboardConfig* GetKeyButton(int32_t nRow) const;
+
+    // The panels, the title, then the matrices: the rows (the ones crossing the clip zone's edges clipped
+    // by it) and the bottom row, faded with the transitions.
     void DrawMain() override;
     // The menu clip zone the rows draw in (made on first use); -1 when the table is full.
     static int32_t GetRowsClipZone();
@@ -186,11 +218,17 @@ private:
     void ActivateButton(int32_t nCode);
     void UpdateCapture(float dt);
     void WriteKeyboardTable(IControlsScreenRecord& record) const;
-    void DrawRow(int32_t nRow, float fY, float fAlpha) const;
     void Close(int32_t nCode);
+    // The widgets follow the screen: highlight, listening prompt, the scroll, rows shown while they cross
+    // the clip zone.
+    void SyncWidgets();
+    // The capture, the pad and the mouse (Update's work before the widgets follow).
+    void UpdateScreen(float dt);
 
+    CGameButton* m_apCaptions[kRowCount] = {};
+    CButtonKeyboardConfig* m_apKeys[kRowCount] = {};
+    CButtonMenu* m_apBottom[3] = {}; // default, cancel, validate
     SKeyBinding m_aBindings[kRowCount];
-    GlyphCode m_aNames[kRowCount][kKeyNameCapacity] = {};
     bool m_bChanged = false;
     bool m_bListening = false;
     bool m_bAsking = false; // the leave question waits for its answer

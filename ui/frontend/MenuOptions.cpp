@@ -2,7 +2,11 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
+#include "ui/framework/buttons/ButtonCheckBox.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/ButtonQuantitySelection.h"
+#include "ui/framework/buttons/GameButtons.h"
+#include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/GameMenu.h"
@@ -52,7 +56,101 @@ int32_t PadOrderIndex(int32_t nCode)
     return 0;
 }
 
+// The captions' matrix clip zone (made on first use, again after the table is cleared).
+int32_t s_nOptionsClipZone = -1;
+
+// The bottom row in its matrix's order: default, validate, cancel.
+constexpr float kOptionsBottomXs[3] = {CMenuOptions::kDefaultButtonX, CMenuOptions::kValidateButtonX,
+                                CMenuOptions::kCancelButtonX};
+constexpr int32_t kOptionsBottomCodes[3] = {CMenuOptions::kCodeDefault, CMenuOptions::kCodeValidate,
+                                     CMenuOptions::kCodeCancel};
+constexpr int32_t kOptionsBottomTexts[3] = {CMenuOptions::kTextDefault, CMenuOptions::kTextValidate,
+                                     CMenuOptions::kTextCancel};
+
+void SetOptionsWidgetLit(CEIHM_Button* pButton, bool bLit)
+{
+    if (!pButton)
+        return;
+    const int32_t eWant = bLit ? e_ButtonState_Highlighted : e_ButtonState_Normal;
+    if (pButton->GetState() != eWant)
+        pButton->SetState(eWant);
+}
 } // namespace
+
+CMenuOptions::CMenuOptions()
+{
+    m_fOpenTime = kTransitionTime;
+    m_fCloseTime = kTransitionTime;
+    SetMatrixCount(3);
+    SetMatrix(new CGameButtonMatrix(1, e_Row_Count), 0, false);
+    SetMatrix(new CGameButtonMatrix(1, e_Row_Count), 1, true);
+    SetMatrix(new CGameButtonMatrix(1, 3), 2, false);
+    for (int32_t nRow = 0; nRow < e_Row_Count; ++nRow)
+    {
+        const float y = kRowY + kRowStep * static_cast<float>(nRow);
+        // The caption on a plain black box without frame.
+        auto* pLabel = new CGameButton(kCaptionX, y, int32_t(kCaptionFont), nullptr, 0, kCaptionWidth, kRowHeight);
+        pLabel->m_nPanelFrame = -1;
+        pLabel->m_nPanelColour = pLabel->m_nBackColour = 0xFF000000u;
+        pLabel->m_PanelRegion = {int32_t(0x10000u), 0.0f, 0.0f, 1.0f, 1.0f};
+        m_apLabels[nRow] = pLabel;
+        AddButton(pLabel, 0, nRow, 0, nRow);
+        if (IsSliderRow(nRow))
+        {
+            auto* pSlider = new CButtonQuantitySelection(kControlX, y, kSliderWidth, kRowHeight, kSliderBarHeight,
+                                                         kSliderLabelSize);
+            pSlider->m_nRangeLabelMode = CButtonQuantitySelection::e_RangeLabels_None;
+            pSlider->m_nValueLabelMode = CButtonQuantitySelection::e_ValueLabel_Below;
+            pSlider->SetMinimum(0);
+            pSlider->SetMaximum(100);
+            pSlider->SetFromFraction(1.0f);
+            m_apSliders[nRow] = pSlider;
+            AddButton(pSlider, 1, nRow, 0, nRow);
+            continue;
+        }
+        auto* pBox = new CButtonCheckBox(kControlX, y, kCheckBoxSize, kCheckBoxSize, false);
+        m_apCheckBoxes[nRow - e_Row_ShowDamage] = pBox;
+        AddButton(pBox, 1, nRow, 0, nRow);
+    }
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        m_apBottom[i] = new CButtonMenu(kOptionsBottomXs[i], kButtonY, int32_t(CButtonMenu::kMenuFont), nullptr, kButtonWidth,
+                                        kButtonHeight);
+        AddButton(m_apBottom[i], 2, kOptionsBottomCodes[i], 0, i);
+    }
+    m_apBottom[2]->m_nClickSound = kSoundCancel;
+    // The screen leads the widgets: its matrices take no input of their own.
+    for (int32_t n = 0; n < 3; ++n)
+        if (CEIHM_ButtonMatrix* pMatrix = GetMatrix(n))
+            pMatrix->SetDeviceMask(0);
+}
+
+CMenuOptions::~CMenuOptions() = default;
+
+const CButtonQuantitySelection* CMenuOptions::GetSlider(int32_t nRow) const
+{
+    return IsSliderRow(nRow) ? m_apSliders[nRow] : nullptr;
+}
+
+const CButtonCheckBox* CMenuOptions::GetCheckBoxButton(int32_t nRow) const
+{
+    return IsCheckBoxRow(nRow) ? m_apCheckBoxes[nRow - e_Row_ShowDamage] : nullptr;
+}
+
+const CGameButton* CMenuOptions::GetCaptionButton(int32_t nRow) const
+{
+    return nRow >= 0 && nRow < e_Row_Count ? m_apLabels[nRow] : nullptr;
+}
+
+void CMenuOptions::SyncHighlight()
+{
+    for (int32_t nRow = 0; nRow < kSliderCount; ++nRow)
+        SetOptionsWidgetLit(m_apSliders[nRow], m_nHighlight == nRow);
+    for (int32_t i = 0; i < 2; ++i)
+        SetOptionsWidgetLit(m_apCheckBoxes[i], m_nHighlight == e_Row_ShowDamage + i);
+    for (int32_t i = 0; i < 3; ++i)
+        SetOptionsWidgetLit(m_apBottom[i], m_nHighlight == kOptionsBottomCodes[i]);
+}
 
 CMenuOptions::SShellHooks CMenuOptions::SetShellHooks(const SShellHooks& hooks)
 {
@@ -100,9 +198,9 @@ void CMenuOptions::RefreshControls()
         static_cast<float>(p->GetVoiceVolume()) / 100.0f, p->GetMapTransparency(),
         p->GetInterfaceScale(), FractionFromLuminosity(p->GetLuminosity())};
     for (int32_t n = 0; n < kSliderCount; ++n)
-        m_aSliders[n].SetFromFraction(afFractions[n]);
-    m_abCheckBoxes[0] = p->GetShowDamage();
-    m_abCheckBoxes[1] = p->GetDoubleControls();
+        m_apSliders[n]->SetFromFraction(afFractions[n]);
+    m_apCheckBoxes[0]->SetTicked(p->GetShowDamage());
+    m_apCheckBoxes[1]->SetTicked(p->GetDoubleControls());
 }
 
 void CMenuOptions::ApplySliderRow(int32_t nRow)
@@ -110,7 +208,7 @@ void CMenuOptions::ApplySliderRow(int32_t nRow)
     IOptionsScreenRecord* p = s_Options.pRecord;
     if (!p)
         return;
-    const float f = m_aSliders[nRow].GetFraction();
+    const float f = m_apSliders[nRow]->GetFraction();
     switch (nRow)
     {
     case e_Row_Music: p->SetMusicVolume(VolumeFromFraction(f)); break;
@@ -167,47 +265,55 @@ void CMenuOptions::Open()
     m_bAsking = false;
     m_nHighlight = 0;
     m_nChoice = kNoChoice;
-    for (CButtonQuantitySelection& slider : m_aSliders)
+    for (CButtonQuantitySelection* pSlider : m_apSliders)
     {
-        slider.SetMinimum(0);
-        slider.SetMaximum(100);
-        slider.SetFromFraction(1.0f);
+        pSlider->SetMinimum(0);
+        pSlider->SetMaximum(100);
+        pSlider->SetFromFraction(1.0f);
+    }
+    for (int32_t nRow = 0; nRow < e_Row_Count; ++nRow)
+        m_apLabels[nRow]->SetText(CTextTable::GetText(kRowTexts[nRow]), kCaptionSize, true, false, int32_t(kCaptionFont),
+                                  0, 0);
+    for (int32_t i = 0; i < 3; ++i)
+        m_apBottom[i]->SetText(CTextTable::GetText(kOptionsBottomTexts[i]), CButtonMenu::CaptionSize(int32_t(CButtonMenu::kMenuFont)),
+                               true, false, int32_t(CButtonMenu::kMenuFont), 0x79671Cu,
+                               CButtonMenu::kHighlightCaptionColour);
+    if (CEIHM_ButtonMatrix* pLabels = GetMatrix(0))
+    {
+        SClipZoneRect zone;
+        SClipZoneRect::Set(&zone, kClipLeft, kClipTop, kClipRight, kClipBottom, 0.0f, 0.0f, e_ClipAnchorTopLeft);
+        CEIHM_ButtonMatrix::SScrollView view = pLabels->GetScrollView();
+        view.nZone = CEIHM_ClipZone::Ensure(s_nOptionsClipZone, zone);
+        pLabels->SetScrollView(view);
     }
     CentreCursor();
     RefreshControls();
+    SyncHighlight();
     if (s_Options.pRecord)
         s_Options.pRecord->CopyToBackup();
 }
 
 float CMenuOptions::GetSliderFraction(int32_t nRow) const
 {
-    return IsSliderRow(nRow) ? m_aSliders[nRow].GetFraction() : 0.0f;
+    return IsSliderRow(nRow) ? m_apSliders[nRow]->GetFraction() : 0.0f;
 }
 
 bool CMenuOptions::GetCheckBox(int32_t nRow) const
 {
-    return IsCheckBoxRow(nRow) && m_abCheckBoxes[nRow - e_Row_ShowDamage];
+    return IsCheckBoxRow(nRow) && m_apCheckBoxes[nRow - e_Row_ShowDamage]->IsTicked();
 }
 
-int32_t CMenuOptions::ControlAt(float fX, float fY)
+int32_t CMenuOptions::ControlAt(float fX, float fY) const
 {
-    for (int32_t nRow = 0; nRow < e_Row_Count; ++nRow)
-    {
-        const float fTop = kRowY + kRowStep * static_cast<float>(nRow);
-        const float fWidth = IsSliderRow(nRow) ? kSliderWidth : kCheckBoxSize;
-        if (fY >= fTop && fY < fTop + kRowHeight && fX >= kControlX && fX < kControlX + fWidth)
+    for (int32_t nRow = 0; nRow < kSliderCount; ++nRow)
+        if (m_apSliders[nRow]->HitTest(fX, fY))
             return nRow;
-    }
-    if (fY < kButtonY || fY >= kButtonY + kButtonHeight)
-        return -1;
-    const struct
-    {
-        float fX;
-        int32_t nCode;
-    } buttons[] = {{kDefaultButtonX, kCodeDefault}, {kCancelButtonX, kCodeCancel}, {kValidateButtonX, kCodeValidate}};
-    for (const auto& b : buttons)
-        if (fX >= b.fX && fX < b.fX + kButtonWidth)
-            return b.nCode;
+    for (const CButtonCheckBox* pBox : m_apCheckBoxes)
+        if (pBox->HitTest(fX, fY))
+            return pBox->code;
+    for (const CButtonMenu* pButton : m_apBottom)
+        if (pButton->HitTest(fX, fY))
+            return pButton->code;
     return -1;
 }
 
@@ -215,7 +321,7 @@ void CMenuOptions::SetSliderFraction(int32_t nRow, float fFraction)
 {
     if (!IsSliderRow(nRow))
         return;
-    m_aSliders[nRow].SetFromFraction(fFraction);
+    m_apSliders[nRow]->SetFromFraction(fFraction);
     SelectMenu(nRow);
 }
 
@@ -223,7 +329,7 @@ void CMenuOptions::SetCheckBox(int32_t nRow, bool bOn)
 {
     if (!IsCheckBoxRow(nRow))
         return;
-    m_abCheckBoxes[nRow - e_Row_ShowDamage] = bOn;
+    m_apCheckBoxes[nRow - e_Row_ShowDamage]->SetTicked(bOn);
     SelectMenu(nRow);
 }
 
@@ -309,6 +415,12 @@ void CMenuOptions::OnConfirmAnswer(int32_t nAnswer)
 void CMenuOptions::Update(float dt)
 {
     CGameMenu::Update(dt);
+    UpdateInput();
+    SyncHighlight();
+}
+
+void CMenuOptions::UpdateInput()
+{
     if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
@@ -326,7 +438,7 @@ void CMenuOptions::Update(float dt)
                           (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Left) ? 1 : 0);
     if (IsSliderRow(nRow) && nStep != 0)
     {
-        CButtonQuantitySelection& slider = m_aSliders[nRow];
+        CButtonQuantitySelection& slider = *m_apSliders[nRow];
         slider.SetValue(slider.GetValue() + nStep * kPadSliderStep);
         SelectMenu(nRow);
     }
@@ -346,60 +458,15 @@ void CMenuOptions::Update(float dt)
     if (!mouse.bClick)
         return;
     if (IsSliderRow(nUnder))
-        SetSliderFraction(nUnder, (mouse.fX - kControlX) / kSliderWidth);
+        SetSliderFraction(nUnder, m_apSliders[nUnder]->RelativeX(mouse.fX));
     else
         PressControl(nUnder);
 }
 
 void CMenuOptions::DrawMain()
 {
-    CGameMenu::DrawMain();
     const bool bKeyboardMouse = s_Options.hooks.pfnIsKeyboardMouse && s_Options.hooks.pfnIsKeyboardMouse();
     CGameMenu::DrawTitledPanel(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kInnerHeight, kTextTitle, !bKeyboardMouse);
-    CEIHM_DrawInterface& draw = GetDrawInterface();
-    for (int32_t nRow = 0; nRow < e_Row_Count; ++nRow)
-    {
-        const float y = kRowY + kRowStep * static_cast<float>(nRow);
-        const bool bHighlighted = m_nHighlight == nRow;
-        // The caption on its plain black panel.
-        CGameMenu::DrawSprite(kCaptionX, y, CGameMenu::kBlankTexture, kCaptionWidth, kRowHeight, -1, 0.0f, 1.0f, 255,
-                              false, 0xFF000000u);
-        draw.DrawTextCentred(kCaptionX + kCaptionWidth * 0.5f, y + kRowHeight * 0.5f, CTextTable::GetText(kRowTexts[nRow]),
-                             kCaptionFont, kCaptionSize, CGameMenu::kButtonCaptionColour, 0.0f, 0xFF000000u);
-        const uint32_t nControl = bHighlighted ? CGameMenu::kButtonCaptionColour : CGameMenu::kButtonBackColour;
-        if (IsSliderRow(nRow))
-        {
-            // The bar across the slider's width, its filled part up to the value, the knob at the value.
-            const float fBarY = y + (kRowHeight - kSliderBarHeight) * 0.5f;
-            const float fFilled = kSliderWidth * std::clamp(m_aSliders[nRow].GetFraction(), 0.0f, 1.0f);
-            CGameMenu::DrawSprite(kControlX, fBarY, CGameMenu::kBlankTexture, kSliderWidth, kSliderBarHeight, -1, 0.0f,
-                                  1.0f, 255, false, CGameMenu::kButtonBackColour);
-            CGameMenu::DrawSprite(kControlX, fBarY, CGameMenu::kBlankTexture, fFilled, kSliderBarHeight, -1, 0.0f, 1.0f,
-                                  255, false, CGameMenu::kButtonCaptionColour);
-            CGameMenu::DrawSprite(kControlX + fFilled - kSliderBarHeight * 0.5f, y, CGameMenu::kBlankTexture,
-                                  kSliderBarHeight, kRowHeight, -1, 0.0f, 1.0f, 255, false,
-                                  bHighlighted ? 0xFFFFFFFFu : CGameMenu::kButtonCaptionColour);
-            continue;
-        }
-        // The check box, filled inside while on.
-        CGameMenu::DrawSprite(kControlX, y, CGameMenu::kBlankTexture, kCheckBoxSize, kCheckBoxSize, -1, 0.0f, 1.0f, 255,
-                              false, nControl);
-        if (GetCheckBox(nRow))
-        {
-            const float fInset = kCheckBoxSize * 0.25f;
-            CGameMenu::DrawSprite(kControlX + fInset, y + fInset, CGameMenu::kBlankTexture, kCheckBoxSize - 2.0f * fInset,
-                                  kCheckBoxSize - 2.0f * fInset, -1, 0.0f, 1.0f, 255, false,
-                                  bHighlighted ? 0xFF000000u : CGameMenu::kButtonCaptionColour);
-        }
-    }
-    const struct
-    {
-        float x;
-        int32_t nCode, nTextId;
-    } kOptionsButtons[] = {{kDefaultButtonX, kCodeDefault, kTextDefault},
-                           {kCancelButtonX, kCodeCancel, kTextCancel},
-                           {kValidateButtonX, kCodeValidate, kTextValidate}};
-    for (const auto& b : kOptionsButtons)
-        CGameMenu::DrawMenuButton(b.x, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(b.nTextId),
-                                  CGameMenu::kButtonMenuFont, m_nHighlight == b.nCode);
+    // The widgets: captions (in their clip zone), sliders and check boxes, the bottom buttons.
+    CGameMenu::DrawMain();
 }

@@ -3,9 +3,10 @@
 // luminosity on six sliders, and two switches (damage numbers, double controls). A slider takes effect at
 // once; validate writes the options file, cancel puts back the values in force when the screen opened, and
 // default restores the defaults. Backing out with changes asks first. Once its closing transition has
-// ended the screen returns to the pause menu while a game level runs, else to the start screen. Its
-// controls are the screen's; the pad and the mouse are read through the menus' input status once it is
-// open. The options record and what the screen asks of the application shell come through what the shell
+// ended the screen returns to the pause menu while a game level runs, else to the start screen. The rows
+// are the framework's widgets in three matrices (the captions, the sliders and check boxes, the bottom
+// buttons), which draw them; the screen leads their highlight and reads the pad and the mouse through the
+// menus' input status once it is open (the matrices take no input of their own). The options record and what the screen asks of the application shell come through what the shell
 // installs. Main thread only.
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,10 @@
 #include "ui/framework/menus/GameMenu.h"
 
 #include "ui/framework/buttons/ButtonQuantitySelection.h"
+
+class CButtonCheckBox;
+class CButtonMenu;
+class CGameButton;
 
 // The player options as the options screen edits them; the shell installs the player options' own.
 class IOptionsScreenRecord
@@ -141,11 +146,12 @@ public:
     bool HasChanged() const { return m_bChanged; }
     // The highlighted row (0..7) or button code (9..11).
     int32_t GetHighlight() const { return m_nHighlight; }
-    // The row or button code whose box holds the design point; -1 when none.
-    static int32_t ControlAt(float fX, float fY);
+    // The row or button code of the widget holding the design point (the widgets' own hit test); -1 when
+    // none.
+    int32_t ControlAt(float fX, float fY) const;
 
-    // The panel and its title, each row's caption and its slider (the bar, its filled part and the knob)
-    // or check box, the bottom buttons, the pad hint.
+    // The panel, its title and the pad hint, then the matrices: each row's caption, its slider (panel,
+    // track, the filled part and the value label) or check box, the bottom buttons.
     void DrawMain() override;
     // The panel in the design space and the rows' captions.
     static constexpr float kPanelX = 192.0f;
@@ -162,6 +168,17 @@ public:
     static constexpr int32_t kTextDefault = 0x1023144;
     static constexpr int32_t kTextCancel = 0x1023143;
     static constexpr int32_t kTextValidate = 0x1023142;
+    static constexpr float kSliderLabelSize = 20.0f;
+    static constexpr float kTransitionTime = 0.1f;
+    // Matrix 0 (the captions) draws inside this zone.
+    static constexpr float kClipLeft = 212.0f, kClipTop = 262.0f, kClipRight = 1708.0f, kClipBottom = 882.0f;
+
+    CMenuOptions();
+    ~CMenuOptions() override;
+    // The widgets (tests and the frame read what they show).
+    const CButtonQuantitySelection* GetSlider(int32_t nRow) const;
+    const CButtonCheckBox* GetCheckBoxButton(int32_t nRow) const;
+    const CGameButton* GetCaptionButton(int32_t nRow) const;
 
     // Slider fraction and option conversions.
     static int32_t VolumeFromFraction(float f);
@@ -175,9 +192,15 @@ private:
     void PressControl(int32_t nCode);
     // The closing with the code; a back plays the closing sound.
     void Close(int32_t nCode);
+    // Each widget lit when its code is the highlight, else normal.
+    void SyncHighlight();
+    // The pad and the mouse while the screen is open and on top.
+    void UpdateInput();
 
-    CButtonQuantitySelection m_aSliders[kSliderCount];
-    bool m_abCheckBoxes[2] = {};
+    CGameButton* m_apLabels[e_Row_Count] = {};
+    CButtonQuantitySelection* m_apSliders[kSliderCount] = {};
+    CButtonCheckBox* m_apCheckBoxes[2] = {};
+    CButtonMenu* m_apBottom[3] = {}; // default, validate, cancel
     bool m_bChanged = false;
     bool m_bAsking = false; // a back with changes waits for the confirmation's answer
     int32_t m_nHighlight = 0;

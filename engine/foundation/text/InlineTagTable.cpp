@@ -235,6 +235,14 @@ int SetInlineTagCallbackRows(const SInlineTagCallbackRow* pRows, int nCount)
     return nCount;
 }
 
+bool ReadInlineTagName(uint32_t nNameId, GlyphCode* pOut)
+{
+    if (!pOut)
+        return false;
+    pOut[0] = kGlyphEnd;
+    return ReadName(nNameId, pOut);
+}
+
 int GetInlineTagFillCount()
 {
     return s_nInlineTagFills;

@@ -61,3 +61,7 @@ int GetInlineTagCount();
 // How many fills have run: a change tells the caller-drawn rows' owners that the language resources (and
 // the texts their items are made of) may have changed.
 int GetInlineTagFillCount();
+// A tag name as the loaded banks give it (the glyph string of its block, cut to kMaxInlineTagNameLength)
+// into pOut, which holds kMaxInlineTagNameLength + 1 codes; false when the block is absent, empty or not a
+// glyph string.
+bool ReadInlineTagName(uint32_t nNameId, GlyphCode* pOut);

@@ -5,7 +5,9 @@
 
 #include "game/camp/CraftMultiChest.h"
 #include "game/data/camp/RecipeRecords.h"
+#include "game/entities/items/InventoryComponent.h"
 #include "ui/TestMenuList.h"
+#include "ui/framework/buttons/Button.h"
 #include "ui/framework/menus/MenuCodes.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,17 @@ struct SScripted
     bool bFull = false;
     std::vector<SCraftMultiChestRequest> requests;
     std::vector<int32_t> errors;
+    struct SSent
+    {
+        int32_t nTo;
+        uint16_t nEvent;
+        int32_t nItem, nCount;
+        bool bOwnerOnly;
+        bool operator==(const SSent&) const = default;
+    };
+    std::vector<SSent> sent;
+    std::vector<uint32_t> achievements; // recipe ids
+    std::vector<int32_t> waiting;       // by list position
 };
 SScripted* s_p = nullptr;
 
@@ -81,6 +94,19 @@ CMenuCraft::SSources Sources()
     };
     s.pfnShowError = [](int32_t n) { s_p->errors.push_back(n); };
     s.pfnClock = [] { return 0.0; };
+    s.pfnNetworkId = [](const CGameEntity* p) { return 100 + IndexOf(p, s_aEntities); };
+    s.pfnSendEvent = [](int32_t nTo, uint16_t nEvent, const SItemTransferEvent* pItems, bool bOwnerOnly) {
+        s_p->sent.push_back({nTo, nEvent, pItems ? pItems->nId : -1, pItems ? pItems->nCount : 0, bOwnerOnly});
+        return true;
+    };
+    s.pfnCraftAchievements = [](const SRecipeRecord& r) { s_p->achievements.push_back(r.nId); };
+    s.pfnWaitingCrafts = [](CGameEntity*, int32_t* p, int32_t n) {
+        int32_t c = 0;
+        for (int32_t w : s_p->waiting)
+            if (c < n)
+                p[c++] = w;
+        return c;
+    };
     return s;
 }
 
@@ -116,6 +142,9 @@ protected:
     }
     void TearDown() override
     {
+        // Requests the test left unanswered are answered, so no craft stays waiting.
+        for (const SCraftMultiChestRequest& r : std::vector<SCraftMultiChestRequest>(m_s.requests))
+            r.pfnDone(false, r.pContext);
         CMenuCraft::SetSources(m_previous);
         s_p = nullptr;
     }
@@ -237,5 +266,115 @@ TEST_F(MenuCraftTest, TheCampCraftsOnlyWithItsRightAndForThePlayerAmongTheStock)
     Menu().ClearData();
     Menu().Refresh();
     EXPECT_EQ(Menu().GetRowCount(), 0);
+}
+// The manager's answer: a success gives each product to the receiver (the player, or the camp when it
+// crafts) with event 295, counts the achievements and asks the receiver's owner to save (268); a failure
+// shows the stock again; an answer is taken once, and one for no request of the screen is ignored.
+TEST_F(MenuCraftTest, AFinishedCraftGivesItsProductsToTheReceiverAndAFailureRefreshes)
+{
+    using SSent = SScripted::SSent;
+    m_s.recipes = {Recipe("plank", 1, {{7, 2}}, 50)};
+    m_s.recipes[0].nId = 0xABCD;
+    m_s.recipes[0].results[0].nObjectId = 0x5150;
+    m_s.recipes[0].results[0].nCount = 3;
+    m_s.known = {0};
+    m_s.stock[0] = {{7, 4}};
+    Fill(0);
+    Menu().SelectMenu(CMenuCraft::kCraftColumn);
+    ASSERT_EQ(m_s.requests.size(), 1u);
+    const SCraftMultiChestRequest first = m_s.requests[0];
+    first.pfnDone(true, first.pContext);
+    EXPECT_EQ(m_s.sent, (std::vector<SSent>{{100, CMenuCraft::kEventItemReceived, 0x5150, 3, false},
+                                             {100, CMenuCraft::kEventSaveRequest, -1, 0, true}}));
+    EXPECT_EQ(m_s.achievements, (std::vector<uint32_t>{0xABCD}));
+    first.pfnDone(true, first.pContext); // answered already
+    int32_t nStranger = 0;
+    first.pfnDone(true, &nStranger);
+    EXPECT_EQ(m_s.sent.size(), 2u);
+
+    // The camp crafts for itself: the products go to the camp entity.
+    m_s.sent.clear();
+    m_s.rights.insert(CMenuCraft::kRightCraftBuildings);
+    m_s.stock[1] = {{7, 4}};
+    Fill(2);
+    Menu().SelectMenu(CMenuCraft::kCraftColumn);
+    ASSERT_EQ(m_s.requests.size(), 2u);
+    m_s.requests[1].pfnDone(true, m_s.requests[1].pContext);
+    ASSERT_EQ(m_s.sent.size(), 2u);
+    EXPECT_EQ(m_s.sent[0].nTo, 102);
+    EXPECT_EQ(m_s.sent[1].nTo, 102);
+
+    // A failure: nothing given, the rows show the stock as it is now.
+    m_s.sent.clear();
+    Fill(0);
+    Menu().SelectMenu(CMenuCraft::kCraftColumn);
+    ASSERT_EQ(m_s.requests.size(), 3u);
+    m_s.stock[0] = {{7, 1}};
+    m_s.stock[1] = {};
+    m_s.requests[2].pfnDone(false, m_s.requests[2].pContext);
+    EXPECT_TRUE(m_s.sent.empty());
+    ASSERT_EQ(Menu().GetRowCount(), 1);
+    EXPECT_EQ(Menu().GetRow(0)->nGroup, CMenuCraft::e_GroupMissing);
+}
+
+// The crafts waiting in the owner's queue follow each row's recipe by its place in the known list.
+TEST_F(MenuCraftTest, RowsCountTheirRecipesWaitingCrafts)
+{
+    m_s.recipes = {Recipe("plank", 1, {{7, 1}}), Recipe("nail", 1, {{8, 1}})};
+    m_s.known = {0, 1};
+    m_s.stock[0] = {{8, 1}}; // only the nail is craftable: it comes first
+    m_s.waiting = {2, 0};
+    Fill(0);
+    ASSERT_EQ(Menu().GetRowCount(), 2);
+    EXPECT_EQ(m_s.recipes[Menu().GetRow(0)->nRecipe].sId, "nail");
+    EXPECT_EQ(Menu().GetWaitingCrafts(0), 0);
+    EXPECT_EQ(Menu().GetWaitingCrafts(1), 2);
+    EXPECT_EQ(Menu().GetWaitingCrafts(5), 0);
+}
+// Each row's craft button follows its group: shown for a craftable row, disabled for missing materials,
+// hidden for a locked row and for rows past the list. At a building without the right to craft there, the
+// no-right pop-up rides on the lit craft button and leaves it with the highlight.
+TEST_F(MenuCraftTest, CraftButtonsFollowTheGroupsAndTheNoRightPopUpTheLitButton)
+{
+    m_s.recipes = {Recipe("plank", 1, {{7, 1}}), Recipe("nail", 1, {{8, 1}}), Recipe("gate", 5, {{7, 1}})};
+    m_s.known = {0, 1, 2};
+    m_s.stock[0] = {{7, 1}};
+    Fill(1); // a workshop
+    ASSERT_EQ(Menu().GetRowCount(), 3);
+    struct SCase
+    {
+        int32_t nRow;
+        bool bVisible;
+        int32_t nState;
+    };
+    for (const SCase& c : {SCase{0, true, e_ButtonState_Normal}, SCase{1, true, e_ButtonState_Disabled},
+                           SCase{2, false, -1}, SCase{3, false, -1}})
+    {
+        const CEIHM_Button* pCraft = Menu().GetCraftButton(c.nRow);
+        ASSERT_NE(pCraft, nullptr);
+        EXPECT_EQ(pCraft->IsVisible(), c.bVisible) << c.nRow;
+        if (c.bVisible)
+        {
+            EXPECT_EQ(pCraft->GetState(), c.nState) << c.nRow;
+        }
+        EXPECT_EQ(pCraft->code, c.nRow * CMenuCraft::kColumns + CMenuCraft::kCraftColumn);
+    }
+
+    ASSERT_FALSE(Menu().MayCraftHere()) << "right 10 missing";
+    CEIHM_Button* pCraft = Menu().GetCraftButton(0);
+    pCraft->SetStateFromMatrix(e_ButtonState_Highlighted);
+    Menu().Update(0.02f);
+    EXPECT_EQ(Menu().GetNoRightRow(), 0);
+    EXPECT_NE(pCraft->GetPartner(), nullptr);
+    pCraft->SetStateFromMatrix(e_ButtonState_Normal);
+    Menu().Update(0.02f);
+    EXPECT_EQ(Menu().GetNoRightRow(), -1);
+    EXPECT_EQ(pCraft->GetPartner(), nullptr);
+
+    // With the right nothing explains a refusal.
+    m_s.rights.insert(CMenuCraft::kRightCraftFromBuildings);
+    pCraft->SetStateFromMatrix(e_ButtonState_Highlighted);
+    Menu().Update(0.02f);
+    EXPECT_EQ(Menu().GetNoRightRow(), -1);
 }
 } // namespace craft_test

@@ -11,6 +11,7 @@
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
 #include "ui/framework/drawing/MenuClipZones.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
 #include "ui/frontend/FakeControlsRecord.h"
@@ -332,6 +333,7 @@ TEST(MenuControlsKeyNames, KeysAreNamedBySystemOrByTheirText)
 TEST_F(MenuControlsKeyboardConfigTest, DrawsThePanelsTheRowsInTheClipAndTheBottomRow)
 {
     CRecordingDraw draw;
+    draw.bSprites = true;
     SetDrawInterface(&draw);
     Screen().DrawMain();
     SetDrawInterface(nullptr);
@@ -386,6 +388,7 @@ TEST_F(MenuControlsKeyboardConfigTest, DrawsThePanelsTheRowsInTheClipAndTheBotto
 
     StartListening();
     CRecordingDraw listening;
+    listening.bSprites = true;
     SetDrawInterface(&listening);
     Screen().DrawMain();
     SetDrawInterface(nullptr);
@@ -433,6 +436,44 @@ TEST_F(MenuControlsKeyboardConfigTest, KeyPromptsNameTheTablesKeysAndAdvanceTheT
     KeyboardConfig::DrawKeyPrompt(5, &x, &y, true);
     EXPECT_FLOAT_EQ(x, 0.0f) << "no name, no prompt";
     SetFontDrawTarget(nullptr);
+    SetInlineTagTable(nullptr);
+    SetInlineTagEscape(-1);
+    FontTestBank::UnloadAll();
+}
+
+// A key's cap is the smallest of the three that holds its name with a fifth to spare, so a longer name
+// takes a wider cap and advances the text further; the font's own size is left as it was.
+TEST_F(MenuControlsKeyboardConfigTest, TheKeyCapGrowsWithTheNamesWidth)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    FillInlineTagTable();
+    m_controls.keys[0] = SKeyBinding{16, 0}; // W
+    m_controls.keys[1] = SKeyBinding{56, 0}; // Space
+    KeyboardConfig::RefreshKeyPrompts();
+    CZorvFont* pFont = GetResourceFont(kDefaultFontId);
+    ASSERT_NE(pFont, nullptr);
+    const float fSize = pFont->m_fSize;
+    pFont->SetSize(30.0f);
+    const KeyboardConfig::SKeyCapLayout w = KeyboardConfig::LayOutKeyPrompt(0);
+    const KeyboardConfig::SKeyCapLayout space = KeyboardConfig::LayOutKeyPrompt(1);
+    EXPECT_EQ(w.nCap, 137);
+    EXPECT_GT(space.nCap, w.nCap);
+    EXPECT_LE(space.nCap, 139);
+    EXPECT_GT(space.fAdvance, w.fAdvance);
+    for (const KeyboardConfig::SKeyCapLayout& layout : {w, space})
+    {
+        // The name fits its cap with a fifth to spare, at the font's size or below.
+        const float fCapWidth = float(MenuSprites::GetAtlasCell(layout.nCap).nWidth) * layout.fCapScale;
+        EXPECT_LT(layout.fTextWidth, fCapWidth * 0.8f);
+        EXPECT_LE(layout.fTextSize, 30.0f);
+        EXPECT_FLOAT_EQ(layout.fAdvance, fCapWidth + KeyboardConfig::kKeyPromptMargin);
+    }
+    EXPECT_FLOAT_EQ(pFont->m_fSize, 30.0f);
+    // The advance of a drawn prompt is its layout's.
+    float x = 10.0f, y = 10.0f;
+    KeyboardConfig::DrawKeyPrompt(1, &x, &y, false);
+    EXPECT_FLOAT_EQ(x, 10.0f + space.fAdvance);
+    pFont->SetSize(fSize);
     SetInlineTagTable(nullptr);
     SetInlineTagEscape(-1);
     FontTestBank::UnloadAll();

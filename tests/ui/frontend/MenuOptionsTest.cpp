@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
+#include "ui/framework/buttons/ButtonCheckBox.h"
 #include "ui/framework/menus/MenuList.h"
 
 #include <gtest/gtest.h>
@@ -262,11 +263,14 @@ TEST_F(MenuOptionsTest, ThePadStepsASliderAndTheMouseSetsItWhereItClicks)
     EXPECT_EQ(m_options.file[0].nSound, 55);
 }
 
-// The panel with its inner part, each row's caption panel, the sliders filled up to their values with the
-// highlighted row's knob lit, the check box that is on filled, and the three bottom buttons.
-TEST_F(MenuOptionsTest, DrawsThePanelTheSlidersAtTheirValuesTheCheckBoxesAndTheButtons)
+// The panel with its inner part, then the widgets: each row's caption on its black box (in the captions'
+// clip zone), the sliders' panels and tracks with their values' labels, the check boxes holding the
+// options, and the three bottom buttons, the highlighted one lit.
+TEST_F(MenuOptionsTest, DrawsThePanelAndTheWidgetsAtTheirValues)
 {
+    Frame(); // the widgets follow the highlight
     menutest::CRecordingDraw draw;
+    draw.bSprites = true;
     {
         menutest::CRecordingDrawScope scope(draw);
         Options().DrawMain();
@@ -287,28 +291,45 @@ TEST_F(MenuOptionsTest, DrawsThePanelTheSlidersAtTheirValuesTheCheckBoxesAndTheB
         ASSERT_NE(pCaption, nullptr) << nRow;
         EXPECT_NEAR(pCaption->w, 1035.2f, 1e-3f);
         EXPECT_EQ(pCaption->nColour, 0xFF000000u);
+        EXPECT_GE(pCaption->nClipZone, 0) << "the captions draw in their zone";
     }
-    // Music at 40: the bar's filled part is 0.4 of its width.
-    std::vector<const SQuad*> musicBar;
-    for (const SQuad& q : draw.quads)
-        if (q.x == CMenuOptions::kControlX && q.y == 292.0f)
-            musicBar.push_back(&q);
-    ASSERT_EQ(musicBar.size(), 2u);
-    EXPECT_NEAR(musicBar[0]->w, 420.8f, 1e-3f);
-    EXPECT_NEAR(musicBar[1]->w, 0.4f * 420.8f, 1e-3f);
-    EXPECT_EQ(musicBar[1]->nColour, 0xFF79671Cu);
-    const SQuad* pKnob = draw.QuadAt(CMenuOptions::kControlX + 0.4f * 420.8f - 10.0f, 272.0f);
-    ASSERT_NE(pKnob, nullptr);
-    EXPECT_EQ(pKnob->nColour, 0xFFFFFFFFu) << "the highlighted row's knob";
-    // Damage numbers off, double controls on: only the second box is filled.
-    EXPECT_EQ(draw.QuadAt(CMenuOptions::kControlX + 15.0f, 272.0f + 70.0f * 6.0f + 15.0f), nullptr);
-    EXPECT_NE(draw.QuadAt(CMenuOptions::kControlX + 15.0f, 272.0f + 70.0f * 7.0f + 15.0f), nullptr);
+    // Music at 40: the slider's value and its label, the panel across the control's column and the track.
+    const CButtonQuantitySelection* pMusic = Options().GetSlider(CMenuOptions::e_Row_Music);
+    ASSERT_NE(pMusic, nullptr);
+    EXPECT_EQ(pMusic->GetValue(), 40);
+    EXPECT_NEAR(pMusic->GetFraction(), 0.4f, 1e-6f);
+    const SQuad* pPanel = draw.QuadAt(CMenuOptions::kControlX, 272.0f);
+    ASSERT_NE(pPanel, nullptr);
+    EXPECT_NEAR(pPanel->w, 420.8f, 1e-3f);
+    const SQuad* pTrack = draw.QuadAt(CMenuOptions::kControlX + CButtonQuantitySelection::kBarInset, 292.0f);
+    ASSERT_NE(pTrack, nullptr);
+    EXPECT_FLOAT_EQ(pTrack->h, 20.0f);
+    bool bValueLabel = false;
+    for (const menutest::CRecordingDraw::SText& t : draw.texts)
+        bValueLabel = bValueLabel || t.pText == pMusic->GetValueLabel();
+    EXPECT_TRUE(bValueLabel);
+    // Damage numbers off, double controls on.
+    EXPECT_FALSE(Options().GetCheckBoxButton(CMenuOptions::e_Row_ShowDamage)->IsTicked());
+    EXPECT_TRUE(Options().GetCheckBoxButton(CMenuOptions::e_Row_DoubleControls)->IsTicked());
+    EXPECT_EQ(Options().GetSlider(CMenuOptions::e_Row_Music)->GetState(), e_ButtonState_Highlighted);
     for (const float x : {212.0f, 1288.0f, 1508.0f})
     {
         const SQuad* pButton = draw.QuadAt(x, 882.0f);
         ASSERT_NE(pButton, nullptr) << x;
         EXPECT_EQ(pButton->nColour, 0xE5000000u) << x;
     }
+    // The highlight on validate lights its button.
+    for (int i = 0; i < 10; ++i)
+        Press(kOptDownScan);
+    ASSERT_EQ(Options().GetHighlight(), CMenuOptions::kCodeValidate);
+    menutest::CRecordingDraw lit;
+    lit.bSprites = true;
+    {
+        menutest::CRecordingDrawScope scope(lit);
+        Options().DrawMain();
+    }
+    ASSERT_NE(lit.QuadAt(1508.0f, 882.0f), nullptr);
+    EXPECT_EQ(lit.QuadAt(1508.0f, 882.0f)->nColour, 0xFF79671Cu);
 
     // Closed, nothing is drawn.
     m_menus.ClearStack();

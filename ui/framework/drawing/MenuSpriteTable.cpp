@@ -5,6 +5,9 @@
 namespace
 {
 constexpr int32_t kFramePiece = 16; // texels of one frame piece
+// The key caps and their glows fill the atlas's right half.
+constexpr MenuSprites::SAtlasCell kKeyCapCells[3] = {{256, 0, 64, 64}, {320, 0, 96, 64}, {256, 64, 160, 64}};
+constexpr MenuSprites::SAtlasCell kGlowCells[3] = {{256, 128, 64, 64}, {320, 128, 96, 64}, {256, 192, 160, 64}};
 
 // The atlas cell of every entry that has a picture.
 constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
@@ -29,10 +32,16 @@ constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
         return {0, 128, 32, 32};
     if (n == kWaitPointer)
         return {32, 128, 32, 32};
-    if (n >= kKeyCapFirst && n < kKeyCapFirst + 4)
-        return {64 + (n - kKeyCapFirst) * 32, 128, 32, 32};
-    if (n >= kGlowFirst && n < kGlowFirst + 4)
-        return {(n - kGlowFirst) * 32, 160, 32, 32};
+    // The three key caps grow in width (small, medium, large), one height; their glows match them. The
+    // mouse cap and its glow are square.
+    if (n >= kKeyCapFirst && n < kKeyCapFirst + 3)
+        return kKeyCapCells[n - kKeyCapFirst];
+    if (n == kKeyCapFirst + 3)
+        return {160, 128, 32, 32};
+    if (n >= kGlowFirst && n < kGlowFirst + 3)
+        return kGlowCells[n - kGlowFirst];
+    if (n == kGlowFirst + 3)
+        return {96, 160, 32, 32};
     if (n >= kMapFirstPlayer && n <= kMapPlayerDownOrDead)
         return {128 + (n - kMapFirstPlayer) * 32, 160, 32, 32};
     if (n == kMapQuestAvailable)
