@@ -8,6 +8,7 @@
 #include "game/player/character/Personnage.h"
 #include "game/entities/presentation/ScreenOverlay.h"
 #include "ui/camp/MenuCampLevelUp.h"
+#include "ui/camp/MenuCampObjectives.h"
 #include "ui/camp/MenuCategory.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuFilter.h"
@@ -17,7 +18,13 @@
 #include "ui/camp/MenuBuilding.h"
 #include "ui/camp/MenuBuildingInfo.h"
 #include "ui/camp/MenuSpawnNpc.h"
+#include "ui/camp/MenuManageObject.h"
+#include "ui/camp/MenuModules.h"
+#include "ui/camp/MenuRepair.h"
+#include "ui/camp/MenuSkills.h"
+#include "ui/camp/MenuSkills2.h"
 #include "ui/camp/MenuStacksSelection.h"
+#include "ui/camp/MenuTabCategory.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/camp/MenuUpgradeLevelPerso.h"
 #include "ui/framework/input/InputStatus.h"
@@ -136,6 +143,14 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuBuilding::kMenuIndex: return CMenuBuilding::CreateScreen();
     case CMenuItemsLog::kMenuIndex: return CMenuItemsLog::CreateScreen();
     case CMenuCraft::kMenuIndex: return CMenuCraft::CreateScreen();
+    case CMenuRepair::kMenuIndex: return CMenuRepair::CreateScreen();
+    case CMenuSkills::kMenuIndex: return CMenuSkills::CreateScreen();
+    case CMenuManageObject::kMenuIndex: return CMenuManageObject::CreateScreen();
+    case CMenuModules::kMenuIndex: return CMenuModules::CreateScreen();
+    case CMenuCampObjectives::kMenuIndex: return CMenuCampObjectives::CreateScreen();
+    case CMenuPersoCategory::kMenuIndex: return CMenuPersoCategory::CreateScreen();
+    case CMenuCampCategory::kMenuIndex: return CMenuCampCategory::CreateScreen();
+    case CMenuSkills2::kMenuIndex: return CMenuSkills2::CreateScreen();
     case 65: return CMenuGamesList::CreateScreen();
     default: break;
     }

@@ -21,6 +21,7 @@
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxMeteo.h"
 #include "game/fx/FxMuzzleFlash.h"
+#include "game/camp/CampManager.h"
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
@@ -42,6 +43,7 @@
 #include "online/Trophy.h"
 #include "ui/camp/CharacterScreens.h"
 #include "ui/camp/MenuCampLevelUp.h"
+#include "ui/camp/MenuSkills2.h"
 #include "ui/camp/MenuInventory.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/GameMenu.h"
@@ -425,10 +427,17 @@ public:
             pMenus->RemoveFromStack(nScreen);
     }
     // The category bar with the character's or the camp's tabs, filled for the player.
-    // A request's answer for a screen: 17, the camp's level-up.
+    // A request's answer for a screen: 11, a skill's quarter (the skills screen); 17, the camp's level-up.
     void HandToScreen(int32_t nScreen, uint8_t nValue) override
     {
+        constexpr int32_t kSkillAnswer = 11;
         constexpr int32_t kCampLevelUpAnswer = 17;
+        if (nScreen == kSkillAnswer)
+        {
+            if (CMenuSkills2* pSkills = CMenuSkills2::Get())
+                pSkills->OnUpgradeAnswer(nValue != 0);
+            return;
+        }
         if (nScreen != kCampLevelUpAnswer)
             return;
         if (CMenuCampLevelUp* pMenu = CMenuCampLevelUp::Get())
@@ -560,6 +569,11 @@ CHUDNotifications::SPresenceHooks s_PreviousPresenceHooks; // main thread
 
 void InstallPlayerShell()
 {
+    // A camp building's use opens its screens for the first local player.
+    CCampManager::SetBuildingScreensHook([](CGameEntity& building) {
+        if (CEIHM_MenuList* pMenus = GetMenuList())
+            CharacterScreens::OpenBuildingScreens(*pMenus, CPersonnage::GetFirstLocalPlayer(), building);
+    });
     s_pPreviousShell = SetPersoShell(&s_PlayerShell);
     CMenuTutorial::SShellHooks tutorial;
     tutorial.pfnSetMainGameState = [](int32_t nState) {
@@ -653,6 +667,7 @@ void InstallPlayerShell()
 
 void UninstallPlayerShell()
 {
+    CCampManager::SetBuildingScreensHook(nullptr);
     UninstallQuestMenusShell();
     CMenuTutorial::SetShellHooks(s_PreviousTutorialHooks);
     s_PreviousTutorialHooks = {};

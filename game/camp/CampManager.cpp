@@ -82,10 +82,17 @@ CCampManager::~CCampManager()
 
 namespace
 {
-// The buildings' unique list is the camp's.
+CCampManager::BuildingScreensHook s_pfnBuildingScreens = nullptr; // main thread
+
+// The buildings' unique list is the camp's; a building's use opens the screens the shell installed.
 class CCampBuildingPresentationServices : public IBuildingPresentationServices
 {
 public:
+    void OpenInteractionMenu(CGameEntity& building, bool bFirst, float, float) override
+    {
+        if (bFirst && s_pfnBuildingScreens)
+            s_pfnBuildingScreens(building);
+    }
     void AddUniqueBuilding(uint32_t nBuildingId) override
     {
         if (CCampManager* pCamp = CCampManager::Get())
@@ -121,6 +128,13 @@ private:
 };
 CCampBuildingPresentationServices s_CampPresentationServices; // main thread
 } // namespace
+
+CCampManager::BuildingScreensHook CCampManager::SetBuildingScreensHook(BuildingScreensHook pfnHook)
+{
+    const BuildingScreensHook previous = s_pfnBuildingScreens;
+    s_pfnBuildingScreens = pfnHook;
+    return previous;
+}
 
 void CCampManager::InstallInSession()
 {

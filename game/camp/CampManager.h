@@ -47,6 +47,9 @@ public:
     // Create and Destroy become the game session's service hooks (start-up); Uninstall takes them out.
     static void InstallInSession();
     static void UninstallFromSession();
+    // The screens a building shows when a player uses it (installed by the shell); returns the previous.
+    using BuildingScreensHook = void (*)(CGameEntity& building);
+    static BuildingScreensHook SetBuildingScreensHook(BuildingScreensHook pfnHook);
 
     CGameEntity_CampManager* GetCampManagerEntity() const { return m_pCampEntity; }
     // The network id of the camp's entity: negative until the entity has one. A test without an entity

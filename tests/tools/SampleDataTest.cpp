@@ -178,7 +178,11 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(achievements.GetAchievementInfo(43)->nValue, 10);
         EXPECT_EQ(achievements.GetAchievementInfo(42)->requirements.size(), 1u);
         EXPECT_TRUE(achievements.CheckRequirements());
-        EXPECT_EQ(data.GetSkillCount(), 1);
+        EXPECT_EQ(data.GetSkillCount(), 3);
+        ASSERT_EQ(data.GetSkill(1)->parents.size(), 1u);
+        EXPECT_EQ(data.GetSkill(1)->parents[0].nParent, 0) << "the rifle master waits for the rifle expert";
+        EXPECT_EQ(data.GetSkill(2)->nSkillType, e_SkillTypeCamp);
+        EXPECT_EQ(data.GetIntraCampQuestCount(), 1);
         EXPECT_EQ(data.GetDestructible(0)->nLootListId, HashStringId("LOOT_CRATE"));
         ASSERT_EQ(data.GetQuestCount(), 2);
         EXPECT_EQ(data.GetQuest(0)->nId, HashStringId("QUEST_ID_CAMP"));

@@ -40,7 +40,8 @@ struct SSampleText
 };
 inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_FILTER_WEAPONS", "Weapons"},
-                                                     {"TXT_TALK_GREETING", "Welcome to the camp."}};
+                                                     {"TXT_TALK_GREETING", "Welcome to the camp."},
+                                                     {"TXT_OBJECTIVE_WORKSHOP", "Build a workshop for the camp"}};
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,
@@ -61,6 +62,11 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x10231E5, "A player arrived"}, {0x10231E6, "A player left"},   {0x10231EB, "Leave the game"},
     {0x1023E55, "Stream"},          {0x1023E8D, "Combos"},           {0x10245E5, "Pad: B to go back"},
     {0x1024DE0, "Camera shake"},
+    // The skills, object management and weapon modules screens.
+    {0x102003D, "Weapon"},          {0x102009B, "Now:"},             {0x102009C, "Next:"},
+    {0x10200C1, "Skills"},          {0x10200C3, "Modules"},          {0x1023731, "Modules"},
+    {0x1023735, "Remove"},          {0x1023739, "No one to give to"}, {0x102372D, "Use"},
+    {0x1023741, "Give"},            {0x1023E96, "Points"},           {0x1024D42, "Complete"},
 };
 // The names and packed ids of the common (bank 1) or local (bank 0) sample texts, in the order above.
 std::vector<std::pair<std::string, int32_t>> SampleTextIds(bool bCommon);

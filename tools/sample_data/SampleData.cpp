@@ -301,14 +301,20 @@ void AddStartingKit(SWorldDescriptionData& world)
                      SRecipeData{"RECIPE_CAMP_BANDAGE", 30.0f, {"ID_CAMP"}, {{"ID_BANDAGE", 1}}, {{"ID_PLANK", 1}}, 0}};
     // The spikes are made once the camp stands a workshop.
     world.recipes[1].conditions = {{"BuildingExists", {{"ID", "ID_WORKSHOP"}}}};
-    world.skills = {SSkillData{"ID_SKILL_RIFLE_EXPERT", "SKILL_TYPE_CHARACTER"}};
+    // The rifle expert's first step opens the rifle master; the camp's walls are the camp's own skill.
+    world.skills = {SSkillData{"ID_SKILL_RIFLE_EXPERT", "SKILL_TYPE_CHARACTER"},
+                    SSkillData{"ID_SKILL_RIFLE_MASTER", "SKILL_TYPE_CHARACTER"},
+                    SSkillData{"ID_SKILL_CAMP_WALLS", "SKILL_TYPE_CAMP"}};
     world.skills[0].stepCosts = {1, 2};
+    world.skills[1].parents = {{"ID_SKILL_RIFLE_EXPERT", 1}};
+    world.skills[1].stepCosts = {8};
+    world.skills[2].stepCosts = {12};
     CLootList loot{"LOOT_CRATE", 0, {}};
     SLootLevel level{1, 100, {{1, 1.0f}}, {}};
     level.objects.push_back(SLootObject{"ID_BULLETS", -1, 1.0f, 5, 10});
     loot.levels.push_back(level);
     world.lootLists = {loot};
-    world.campSteps = {{5, "WAVE_FIRST"}};
+    world.campSteps = {{3, "WAVE_FIRST"}, {5, "WAVE_FIRST"}};
     world.waves = {SWaveData{"WAVE_FIRST", 10.0f, 60.0f, {{"NPC_WALKER", ""}, {"NPC_WALKER", "ID_WORKSHOP"}}}};
     world.searchObjects = {SWorldObjectData{"SEARCH_CHEST", std::string("/") + kCrateFolder + "chest.cmh"}};
     // The chest's mesh has one item-slot node ("slot_01"): a locked chest opens after one search step. Its
@@ -362,7 +368,10 @@ bool WriteGameDataSamples(const fs::path& root)
         {"NPC_WALKER", {{"Quests", {{"QuestID", "QUEST_ID_CAMP"}, {"RaidID", kCampRaidId}, {"AutoStart", "true"}}, "",
                          {{"Talk", {{"ID", "1"}}, "", {{"NPC", {{"NPCID", "NPC_WALKER"}}, "", {}}}}}}}}};
     AddCharacterQuests(givers);
-    if (!WriteQuestsList(sQuests.c_str(), givers))
+    // The camp's objective while no workshop quest is done.
+    const std::vector<SQuestElementData> campObjectives = {
+        {"Quest", {{"NotFinishedQuestID", "QUEST_ID_WORKSHOP"}, {"TextId", "TXT_OBJECTIVE_WORKSHOP"}}, "", {}}};
+    if (!WriteQuestsList(sQuests.c_str(), givers, campObjectives))
         bOk = Fail("quests list", sQuests);
     // One NPC kind with six ready entities (the raid's two walkers, the camp group's one and three for another
     // group or a wave), a group of it, the camp's group of one walker and a wave of the first group.

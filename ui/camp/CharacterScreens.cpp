@@ -12,9 +12,11 @@
 #include "ui/camp/MenuCraft.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuFilter.h"
+#include "ui/camp/MenuBuildingInfo.h"
 #include "ui/camp/MenuCampLevelUp.h"
 #include "ui/camp/MenuInventory.h"
 #include "ui/camp/MenuItemsLog.h"
+#include "ui/camp/MenuSkills2.h"
 #include "ui/camp/MenuUpgradeLevelPerso.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
@@ -44,6 +46,7 @@ constexpr STab kCharacterTabs[] = {
 constexpr int32_t kCharacterChosenTab = 3;
 constexpr STab kCampTabs[] = {
     {212, {36}, 1, 0x1023c82},
+    {213, {30, 16}, 2, 0x1023c91},
     {214, {8, 16}, 2, 0x1023c8c},
     {218, {14, 16}, 2, 0x1023c87},
 };
@@ -105,6 +108,8 @@ bool OpenCharacterScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer)
         pSlots->SetData(pPlayer, &pPlayer->GetEquipment());
     if (auto* pLevelUp = dynamic_cast<CMenuUpgradeLevelPerso*>(menus.GetMenu(CMenuUpgradeLevelPerso::kMenuIndex)))
         pLevelUp->SetPlayer(pPlayer);
+    if (auto* pSkills = dynamic_cast<CMenuSkills2*>(menus.GetMenu(CMenuSkills2::kMenuIndex)))
+        pSkills->SetData(pPlayer, pPlayer, CMenuSkills2::kSkillTypeCharacter);
     auto* pFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(CMenuFilter::kPlayerScreen));
     if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)))
         pList->SetData(pPlayer->GetNetworkId(), pPlayer->GetInventory(), pPlayer, pFilter, kInventoryFlags,
@@ -145,6 +150,8 @@ bool OpenCampScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer)
     pBar->GetEntry(0, kCampGoal);
     if (auto* pLevelUp = dynamic_cast<CMenuCampLevelUp*>(menus.GetMenu(CMenuCampLevelUp::kMenuIndex)))
         pLevelUp->SetPlayer(pPlayer);
+    if (auto* pSkills = dynamic_cast<CMenuSkills2*>(menus.GetMenu(CMenuSkills2::kMenuIndex)))
+        pSkills->SetData(pPlayer, pCampEntity, CMenuSkills2::kSkillTypeCamp);
     pBar->Clear(AddTabs(*pBar, kCampTabs, int32_t(std::size(kCampTabs)), 0), false);
     const int32_t nComponent = pCampEntity->FindComponentIndex(e_ComponentKind_Inventory);
     auto* pStock = dynamic_cast<CGameComponent_Inventory*>(nComponent >= 0 ? pCampEntity->GetComponent(nComponent) : nullptr);
@@ -159,6 +166,40 @@ bool OpenCampScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer)
         apOthers[nOthers++] = pPlayer;
         pCraft->SetData(pCampEntity, apOthers, nOthers, pFilter, HashStringId("ID_CAMP"));
     }
+    return true;
+}
+
+bool OpenBuildingScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer, CGameEntity& building)
+{
+    auto* pInfo = dynamic_cast<CMenuBuildingInfo*>(menus.GetMenu(CMenuBuildingInfo::kMenuIndex));
+    if (!pPlayer || !pInfo || menus.IsMenuInStack(CMenuCategory::kMenuIndex))
+        return false;
+    // The building's own stock pays first, then the camp's chests, then the player's bag.
+    const int32_t nComponent = building.FindComponentIndex(e_ComponentKind_Inventory);
+    auto* pOwn = dynamic_cast<CGameComponent_Inventory*>(nComponent >= 0 ? building.GetComponent(nComponent) : nullptr);
+    CGameEntity* apChests[CMenuBuildingInfo::kMaxInventories - 1];
+    const int32_t nChests = CampChests(apChests, CMenuBuildingInfo::kMaxInventories - 2);
+    CGameComponent_Inventory* apOthers[CMenuBuildingInfo::kMaxInventories - 1];
+    int32_t nOthers = 0;
+    for (int32_t i = 0; i < nChests; ++i)
+    {
+        const int32_t n = apChests[i] == &building ? -1 : apChests[i]->FindComponentIndex(e_ComponentKind_Inventory);
+        if (auto* p = dynamic_cast<CGameComponent_Inventory*>(n >= 0 ? apChests[i]->GetComponent(n) : nullptr))
+            apOthers[nOthers++] = p;
+    }
+    if (CGameComponent_Inventory* pBag = pPlayer->GetInventory())
+        apOthers[nOthers++] = pBag;
+    pInfo->SetData(&building, pOwn, apOthers, nOthers, true);
+    CMenuCategory* pBar = PushBar(menus, 1605.0f, 60.0f);
+    if (!pBar)
+        return false;
+    if (pPlayer->GetPadIndex() >= 0)
+        CGameMenu::SetActiveController(pPlayer->GetPadIndex());
+    pBar->GetEntry(pPlayer->GetPadIndex(), kCampGoal);
+    constexpr STab kBuildingTabs[] = {{212, {CMenuBuildingInfo::kMenuIndex}, 1, 0x1023c82}};
+    pBar->Clear(AddTabs(*pBar, kBuildingTabs, 1, 0), false);
+    LogPrintf("CharacterScreens: building %d's screens opened for player %d\n", building.GetNetworkId(),
+              pPlayer->GetNetworkId());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class CEIHM_MenuList;
+class CGameEntity;
 class CPersonnage;
 class CPersoEquipment;
 
@@ -17,8 +18,13 @@ constexpr int32_t kInventoryFlags = 3; // the player's rows: draggable, event it
 // (equipment 13, inventory 14, filter 16) chosen. False (nothing opened, logged) without a player or when
 // the registry refuses the bar.
 bool OpenCharacterScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer);
-// The camp's menus for the player: the bar at (1605, 60) with three tabs, the camp's stock in 14.
+// The camp's menus for the player: the bar at (1605, 60) with four tabs (level-up, the camp's skills, craft,
+// stock), the camp's stock in 14.
 bool OpenCampScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer);
+
+// A camp building's screens for the player who used it: the bar at (1605, 60) with the building's
+// information (screen 10), paid from the building's own stock, the camp's chests and the player's bag.
+bool OpenBuildingScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer, CGameEntity& building);
 
 // A slot of that equipment changed outside the screens (an item equipped by a message): the equipment
 // screen shows it again when it shows that equipment; nothing otherwise.

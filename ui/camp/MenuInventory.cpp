@@ -17,6 +17,7 @@
 #include "net/NetworkObject.h"
 #include "net/NetworkRights.h"
 #include "ui/camp/MenuFilter.h"
+#include "ui/camp/MenuManageObject.h"
 #include "ui/camp/MenuStacksSelection.h"
 #include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
@@ -284,6 +285,31 @@ bool CMenuInventory::IsInUse(const SItemStack& stack, int32_t nHandle) const
     return pPlayer && pPlayer->GetEquipment().FindSlotOfItem(nHandle) >= 0;
 }
 
+int32_t CMenuInventory::NearestOtherPlayer() const
+{
+    const CGameEntityManager* pEntities = CGameEntityManager::Get();
+    if (!pEntities || !m_pOwner || m_pOwner->GetEntityType() != kPlayerType)
+        return -1;
+    CGameEntity* apPlayers[16];
+    const int32_t nPlayers = pEntities->FindAllByType(kPlayerType, apPlayers, 16);
+    SEntityPosition own;
+    m_pOwner->GetPosition(&own);
+    int32_t nBest = -1;
+    float fBest = 0.0f;
+    for (int32_t i = 0; i < nPlayers; ++i)
+    {
+        if (apPlayers[i] == m_pOwner)
+            continue;
+        SEntityPosition at;
+        apPlayers[i]->GetPosition(&at);
+        const float dx = at.x - own.x, dy = at.y - own.y, dz = at.z - own.z;
+        const float fDistance = dx * dx + dy * dy + dz * dz;
+        if (nBest < 0 || fDistance < fBest)
+            nBest = apPlayers[i]->GetNetworkId(), fBest = fDistance;
+    }
+    return nBest;
+}
+
 void CMenuInventory::PlaceNoRightsPopUp()
 {
     int32_t nLit = -1;
@@ -451,7 +477,18 @@ void CMenuInventory::SelectMenu(int32_t nCode)
         if (m_pOwner && m_pOwner->GetEntityType() == kBuildingType && !LocalPeerHasRight(kTakeRight))
             break;
         if (m_pMenuList && GetRowHandle(p) != -1)
-            m_pMenuList->PushMenu(kObjectScreen, 0, 0);
+        {
+            auto* pActions = dynamic_cast<CMenuManageObject*>(m_pMenuList->GetMenu(kObjectScreen));
+            if (!pActions)
+                break;
+            const CEIHM_Button* pOption = m_apOptions[p];
+            const CEIHM_ButtonMatrix* pList = GetMatrix(0);
+            const float fScroll = pList ? pList->GetScrollY() : 0.0f;
+            const CEIHM_Button::SRect rect = pOption->GetRect();
+            pActions->SetData(rect.fX, rect.fY - fScroll + rect.fHeight / 2.0f, rect.fHeight,
+                              m_aRowData[p].nOptionFlags, m_pInventory, GetRowHandle(p), NearestOtherPlayer());
+            m_pMenuList->PushMenu(kObjectScreen, 1, 1);
+        }
         break;
     case e_Action_Drop:
     {

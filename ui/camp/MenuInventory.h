@@ -127,6 +127,8 @@ private:
     CEIHM_Menu* OtherScreen() const;
     CGameEntity* TooltipPlayer() const;
     int32_t QueryPlayerLevel(CGameEntity* pPlayer) const;
+    // The network id of the other player nearest this screen's player owner; -1 none.
+    int32_t NearestOtherPlayer() const;
     bool IsInUse(const struct SItemStack& stack, int32_t nHandle) const;
     // The list's clip zone and its content's extent, the scroll clamped to it.
     void SetListView();

@@ -350,7 +350,8 @@ void QuestResult(const SEvent& e)
 void LevelUpScreen(const SEvent& e)
 {
     SLevelUpScreen record;
-    if (e.Read(record))
+    // The answer matters to the screens of the peer that owns the player who asked.
+    if (e.Read(record) && e.bOwned)
         GetPersoShell().HandToScreen(kScreenLevelUp, record.nValue);
 }
 

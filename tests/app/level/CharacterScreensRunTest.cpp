@@ -1,7 +1,7 @@
 // The character menus in the sample camp, run as the game runs on the memory device: the character-screens
 // goal opens the category bar with the equipment, inventory and filter screens, the inventory lists the
 // player's bag in rows 85 apart, and the frame shows the equipment's slot boxes over the camp; the bar's
-// next tab then opens the items log.
+// next tab then opens the items log, and three tabs back the character's skills.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "app/session/PlayerOptions.h"
@@ -21,6 +21,7 @@
 #include "ui/camp/MenuInventory.h"
 #include "ui/camp/MenuCraft.h"
 #include "ui/camp/MenuItemsLog.h"
+#include "ui/camp/MenuSkills2.h"
 #include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
@@ -91,6 +92,9 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     std::vector<uint32_t> craft;
     bool bCraftOwned = false;
     int32_t nCraftRows = -1;
+    bool bSkillsOwned = false;
+    std::vector<std::pair<int32_t, int32_t>> skillRows; // skill index, enabled
+    std::vector<uint32_t> skills;
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -167,6 +171,21 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
             }
             if (pDisplay && pDisplay->m_pSwapChain)
                 craft = pDisplay->m_pSwapChain->GetFrameImage();
+            // One more tab back: the character's skills.
+            if (auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
+                pBar->SelectMenu(CMenuCategory::kPreviousCode);
+        }
+        if (nFrameAtLogTab >= 0 && int32_t(game.GetFrameCount()) == nFrameAtLogTab + 140)
+        {
+            if (const CMenuSkills2* pSkills = CMenuSkills2::Get();
+                pSkills && pMenus->IsMenuInStack(CMenuSkills2::kMenuIndex))
+            {
+                bSkillsOwned = pSkills->GetSkillOwner() == pSession->GetPlayer(0);
+                for (int32_t r = 0; r < pSkills->GetRowCount(); ++r)
+                    skillRows.push_back({pSkills->GetRowSkill(r), pSkills->IsRowEnabled(r) ? 1 : 0});
+            }
+            if (pDisplay && pDisplay->m_pSwapChain)
+                skills = pDisplay->m_pSwapChain->GetFrameImage();
             game.RequestQuit();
         }
     };
@@ -213,4 +232,14 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     const double fHeaderBefore = MeanBrightness(before, 300.0f, 212.0f, 600.0f, 30.0f);
     const double fHeader = MeanBrightness(craft, 300.0f, 212.0f, 600.0f, 30.0f);
     EXPECT_LT(fHeader, fHeaderBefore * 0.3 + 1.0) << "before " << fHeaderBefore << ", crafting " << fHeader;
+
+    // The skills tab: the character's two skills (not the camp's), the second waiting for the first's step;
+    // the rows' boxes darken the camp under the list.
+    EXPECT_TRUE(bSkillsOwned);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 1}, {1, 0}};
+    EXPECT_EQ(skillRows, expected) << "the rifle expert can be bought, the rifle master waits for its parent";
+    ASSERT_EQ(skills.size(), before.size());
+    const double fRowBefore = MeanBrightness(before, 1000.0f, 300.0f, 700.0f, 60.0f);
+    const double fRow = MeanBrightness(skills, 1000.0f, 300.0f, 700.0f, 60.0f);
+    EXPECT_LT(fRow, fRowBefore * 0.5 + 1.0) << "before " << fRowBefore << ", skills " << fRow;
 }

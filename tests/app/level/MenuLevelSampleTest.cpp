@@ -69,6 +69,8 @@
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "tools/sample_data/WalkerSamples.h"
 #include "ui/hud/MenuQuestSpeech.h"
+#include "ui/camp/MenuBuildingInfo.h"
+#include "ui/camp/MenuCategory.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "game/camp/WorldEntityKinds.h"
 #include "game/entities/buildings/BuildingComponent.h"
@@ -1326,6 +1328,35 @@ TEST_F(SampleDataRun, TheDesignersWorkshopStandsInTheCamp)
     CGameEntity* apNear[8];
     EXPECT_EQ(pGrid->FindNearOfType(SVec3(position.x, position.y, position.z), false, kSpecialBuildingEntityType, apNear, 8), 1)
         << "in the cell of its spot";
+}
+
+// A player's use of the workshop opens its information screen (10) under the category bar, with the
+// costs of its next level counted from the player's bag and the camp's chests.
+TEST_F(SampleDataRun, UsingTheWorkshopOpensItsInformationWithItsCosts)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    for (int i = 0; i < 3; ++i)
+        camp.pGame->Frame();
+    const CEntityGrid* pGrid = CEntityGrid::Get();
+    ASSERT_NE(pGrid, nullptr);
+    CGameEntity* apBuildings[CGameEntity_SpecialBuilding::kMaxRegistered];
+    ASSERT_EQ(pGrid->FindAllOfType(kSpecialBuildingEntityType, apBuildings, CGameEntity_SpecialBuilding::kMaxRegistered), 1);
+    // What the player's use sends the building it faces.
+    apBuildings[0]->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageUse, nullptr, 0);
+    for (int i = 0; i < 30; ++i)
+        camp.pGame->Frame();
+    const CEIHM_MenuList* pMenus = GetMenuList();
+    ASSERT_NE(pMenus, nullptr);
+    EXPECT_TRUE(pMenus->IsMenuInStack(CMenuCategory::kMenuIndex));
+    EXPECT_TRUE(pMenus->IsMenuInStack(CMenuBuildingInfo::kMenuIndex));
+    const CMenuBuildingInfo* pInfo = CMenuBuildingInfo::Get();
+    ASSERT_NE(pInfo, nullptr);
+    EXPECT_TRUE(pInfo->HasBuilding());
+    // Level 1 to 2 costs two pieces of wood and a plank.
+    EXPECT_TRUE(pInfo->GetUpgradeSlot(0).bShown);
+    EXPECT_EQ(pInfo->GetUpgradeSlot(0).nQuantity, 2);
+    EXPECT_EQ(pInfo->GetUpgradeSlot(1).nQuantity, 1);
 }
 
 TEST_F(SampleDataRun, TheWorkshopIsDrawnWithItsLevelsMeshAndBreaksToItsBrokenMesh)

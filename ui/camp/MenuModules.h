@@ -1,0 +1,114 @@
+#pragma once
+// CMenuModules (menu index 34): fits modules to one weapon of a character's inventory. The left panel
+// shows the weapon's five module slots (none for melee weapons and kind 16) and a table of its statistics;
+// the right panel lists every module of the inventory the weapon accepts. A module dragged from the list
+// onto a slot of its kind (or onto the weapon, which picks the module's own slot) is fitted, a fitted one
+// dragged back onto the list is taken off; both through gameplay message 78 to the inventory's entity.
+// Closing counts one statistic and an achievement when the visit fitted more than it removed. Main thread
+// only.
+#include <cstdint>
+#include <memory>
+
+#include "ui/framework/menus/GameMenu.h"
+
+class CGameComponent_Inventory;
+class CGameEntity;
+struct SObjectRecord;
+
+class CMenuModules final : public CGameMenu
+{
+public:
+    static constexpr int32_t kMenuIndex = 34;
+    static constexpr int32_t kSlots = 5;
+    static constexpr int32_t kMaxListed = 256;
+    static constexpr int32_t kListCodeBase = 1000;
+    static constexpr int32_t kCodeListDrop = 5;
+    static constexpr int32_t kCodeModelDrop = 6;
+    static constexpr int32_t kCodeValidate = 6000;
+    static constexpr int32_t kEquipmentScreen = 13;
+    static constexpr int32_t kFittingStat = 174;
+    static constexpr int32_t kFittingAchievement = 38;
+    static constexpr int32_t kCloseSound = 694;
+    static constexpr int32_t kMeleeKind = 0;
+    static constexpr int32_t kNoSlotsKind = 16;
+    static constexpr float kAutoRotateDelay = 3.0f;
+    static constexpr float kTwoPi = 6.28318530718f;
+    // Layout (design units).
+    static constexpr float kListX = 990.0f, kListY = 170.0f, kListWidth = 800.0f, kListHeight = 100.0f;
+    static constexpr float kListStep = 110.0f, kListBottom = 900.0f;
+    static constexpr float kSlotSize = 100.0f;
+    static constexpr float kSlotX[kSlots] = {845.0f, 845.0f, 845.0f, 80.0f, 80.0f};
+    static constexpr float kSlotY[kSlots] = {470.0f, 340.0f, 225.0f, 420.0f, 290.0f};
+    static constexpr float kModelX = 180.0f, kModelY = 220.0f, kModelWidth = 640.0f, kModelHeight = 330.0f;
+
+    struct SSources
+    {
+        // Message 78 to the inventory's entity: the weapon, the slot and the module (-1 takes it off).
+        void (*pfnInstall)(CGameComponent_Inventory* pInventory, int32_t nWeaponHandle, int32_t nSlot, int32_t nModule) = nullptr;
+        // The closing count of a visit with fittings: statistic 174 and achievement 38.
+        void (*pfnCountFitting)() = nullptr;
+        // The equipment screen shows its slots again.
+        void (*pfnRefreshEquipment)() = nullptr;
+    };
+    static SSources GameSources();
+    static SSources SetSources(const SSources& sources);
+
+    CMenuModules() { m_fOpenTime = m_fCloseTime = 0.2f; }
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuModules>(); }
+    static CMenuModules* Get();
+
+    void SetOwner(CGameEntity* pOwner) { m_pOwner = pOwner; }
+    void SetWeapon(CGameComponent_Inventory* pInventory, int32_t nWeaponHandle);
+
+    void Open() override;
+    void Update(float dt) override;
+    // -2 and 6000 close (counting the visit once); 0-4, 5, 6 are drops of the dragged button (a list entry
+    // 1000 + i, or a slot 0-4) on a slot, the list or the weapon.
+    void SelectMenu(int32_t nCode) override;
+    void OnCloseStart(float fTime) override;
+    void DrawMain() override;
+
+    // The button being dragged (a list code 1000 + i or a slot 0-4), -1 none; a drop reads it.
+    void SetDragged(int32_t nCode) { m_nDragged = nCode; }
+
+    int32_t GetWeaponKind() const { return m_nWeaponKind; }
+    int32_t GetListCount() const { return m_nListCount; }
+    // The inventory handle of a listed module; -1 past the list.
+    int32_t GetListHandle(int32_t n) const { return n >= 0 && n < m_nListCount ? m_anListHandles[n] : -1; }
+    // The list entry shows its tag: a module of its record is fitted.
+    bool IsListTagged(int32_t n) const;
+    bool AreSlotsShown() const { return m_nWeaponKind != kMeleeKind && m_nWeaponKind != kNoSlotsKind; }
+    // The module definition fitted in a slot, -1 none.
+    int32_t GetSlotModule(int32_t nSlot) const;
+    int32_t GetChanges() const { return m_nChanges; }
+    float GetRotation() const { return m_fRotation; }
+    bool IsAutoRotating() const { return m_bAutoRotate; }
+    // Turns the weapon by hand (a pad's turn or a drag): auto-rotation stops for three seconds.
+    void TurnByHand(float fRadians);
+    // The statistic rows the weapon's kind shows.
+    static int32_t StatRowCount(int32_t nKind);
+
+private:
+    const struct SItemStack* Weapon() const;
+    const SObjectRecord* Record(int32_t nDefinition) const;
+    void RebuildList();
+    void Fit(int32_t nSlot, int32_t nModule);
+    void Wrap();
+    int32_t HitSlot(float x, float y) const;
+
+    CGameEntity* m_pOwner = nullptr;
+    CGameComponent_Inventory* m_pInventory = nullptr;
+    int32_t m_nWeaponHandle = -1;
+    int32_t m_nWeaponKind = kMeleeKind;
+    int32_t m_anListHandles[kMaxListed] = {};
+    int32_t m_anListDefinitions[kMaxListed] = {};
+    int32_t m_nListCount = 0;
+    int32_t m_nChanges = 0;
+    bool m_bClosed = false;
+    int32_t m_nDragged = -1;
+    float m_fRotation = 0.0f;
+    bool m_bAutoRotate = true;
+    float m_fAutoRotateDelay = 0.0f;
+    bool m_bMouseDragging = false;
+    float m_fLastMouseX = 0.0f;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// CMenuRepair (menu index 11): the list of every item of the game data that can be repaired, one row per
+// item with its repair materials and a "Repair" button. Built once from the game data loaded when the
+// screen is made; back closes it. Main thread only.
+#include <cstdint>
+#include <memory>
+
+#include "ui/framework/menus/GameMenu.h"
+
+class CMenuRepair final : public CGameMenu
+{
+public:
+    static constexpr int32_t kMenuIndex = 11;
+    static constexpr int32_t kMaxRows = 256;
+    static constexpr int32_t kMaxMaterials = 6;
+    static constexpr float kPanelX = 40.0f, kPanelY = 180.0f, kPanelWidth = 1845.0f, kPanelHeight = 870.0f;
+    static constexpr float kRowHeight = 175.0f, kRowGap = 12.0f;
+    static constexpr float kMaterialStep = 160.0f;
+
+    CMenuRepair();
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuRepair>(); }
+
+    void Update(float dt) override;
+    void DrawMain() override;
+    void OnClosed() override;
+
+    int32_t GetRowCount() const { return m_nRows; }
+    // The item definition of a row, -1 past the rows.
+    int32_t GetRowDefinition(int32_t nRow) const { return nRow >= 0 && nRow < m_nRows ? m_anDefinitions[nRow] : -1; }
+
+private:
+    int32_t m_anDefinitions[kMaxRows] = {};
+    int32_t m_nRows = 0;
+    float m_fScroll = 0.0f;
+};
