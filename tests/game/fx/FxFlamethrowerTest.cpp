@@ -11,6 +11,8 @@
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/network/NetworkInstance.h"
 #include "game/fx/FxDecal.h"
+#include "engine/scene/contact/WorldQuery.h"
+#include "game/levels/instances/GameObject.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "net/NetworkObject.h"
@@ -66,6 +68,37 @@ public:
     std::vector<int32_t> events;
 };
 
+// A world object the stream can strike: it answers segment queries crossing its plane x = m_fX and keeps
+// the instance events it receives.
+class CFlameObject : public CInstance_Game, public CNetworkInstance
+{
+public:
+    CFlameObject(uint32_t nTypeCode, float x) : m_fX(x)
+    {
+        m_nTypeWord = nTypeCode << 5;
+        m_vPosition = {x, 0.0f, 0.0f};
+    }
+    void CollideSegment(const SVec3& vStart, const SVec3& vEnd, uint32_t) override
+    {
+        if (vEnd.x == vStart.x)
+            return;
+        const float t = (m_fX - vStart.x) / (vEnd.x - vStart.x);
+        if (t < 0.0f || t > 1.0f || (WorldQueryResult.m_nHitState != e_WorldHit_None && t >= WorldQueryResult.m_fHitDistance))
+            return;
+        WorldQueryResult.m_nHitState = e_WorldHit_Instance;
+        WorldQueryResult.m_fHitDistance = t;
+        WorldQueryResult.m_nHitInstance = m_nId;
+    }
+    void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override
+    {
+        const auto* p = static_cast<const uint8_t*>(pData);
+        events.push_back({nEventId, std::vector<uint8_t>(p, p + (p ? nLength : 0))});
+    }
+    bool IsOwnedByWorld() const override { return false; }
+    float m_fX;
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> events;
+};
+
 class FxFlamethrowerTest : public FxPoolFixture
 {
 protected:
@@ -91,6 +124,10 @@ protected:
     void TearDown() override
     {
         m_pPool->Clear();
+        ClearDynamicInstances();
+        for (auto& p : m_Objects)
+            m_World.ReleaseInstance(p.get());
+        m_Objects.clear();
         for (auto& p : m_Characters)
             m_World.ReleaseInstance(p.get());
         m_Characters.clear();
@@ -163,6 +200,7 @@ protected:
     CKelvarWorld m_World{nullptr};
     std::vector<std::unique_ptr<CFlameTarget>> m_Characters;
     std::unique_ptr<CFlameSource> m_pSource;
+    std::vector<std::unique_ptr<CFlameObject>> m_Objects;
     CFlameTarget* m_pShooter = nullptr;
     SFxFlamethrower m_Flame;
     float m_vNozzle[3] = {0.0f, 100.0f, 0.0f};
@@ -377,6 +415,58 @@ TEST_F(FxFlamethrowerTest, ADrySourceUnderTheStreamIsLitOnceBySprite)
     for (int32_t i = 0; i < 60; ++i)
         Frame(kFrame, false);
     EXPECT_TRUE(m_pSource->events.empty());
+}
+
+TEST_F(FxFlamethrowerTest, AStruckObjectIsIgnitedOrBurntOncePerSpriteByTheShootersPeer)
+{
+    // A burnable object (42) takes event 51, a breakable one (56) the fire hit at its position; once each
+    // per burn sprite that stopped on it.
+    for (uint32_t nType : {kFlameTypeIgnites, kFlameTypeBurns, 7u})
+    {
+        m_Objects.push_back(std::make_unique<CFlameObject>(nType, 300.0f));
+        CFlameObject* pObject = m_Objects.back().get();
+        ASSERT_TRUE(m_World.PlaceInstance(8 + int32_t(m_Objects.size()), pObject));
+        ClearDynamicInstances();
+        ASSERT_TRUE(AddDynamicInstance(pObject));
+        m_pPool->Clear();
+        m_Flame.Reset();
+        Frame(kFrame);
+        SFlameBurnView view{};
+        ASSERT_TRUE(GetFlameBurnView(Burns()[0], &view));
+        EXPECT_EQ(view.nStruckObject, nType == 7u ? -1 : pObject->m_nId) << nType;
+        for (int32_t i = 0; i < 40; ++i)
+            Frame(kFrame, false);
+        if (nType == 7u)
+        {
+            EXPECT_TRUE(pObject->events.empty()) << "other objects are only stopped at";
+            continue;
+        }
+        ASSERT_EQ(pObject->events.size(), 1u) << nType;
+        if (nType == kFlameTypeIgnites)
+        {
+            EXPECT_EQ(pObject->events[0].first, kFlameEventIgnite);
+            EXPECT_TRUE(pObject->events[0].second.empty());
+            continue;
+        }
+        EXPECT_EQ(pObject->events[0].first, kNetEventHit);
+        HitInfo hit;
+        ASSERT_TRUE(hit.Unpack(pObject->events[0].second.data(), uint32_t(pObject->events[0].second.size())));
+        EXPECT_FLOAT_EQ(hit.m_fDamage, kWeaponDamage / 15.0f);
+        EXPECT_EQ(hit.m_nHitKind, e_HitKind_Effect);
+        EXPECT_FLOAT_EQ(hit.m_vImpactPoint[0], 300.0f);
+    }
+
+    // Another peer's copy of the stream strikes nothing.
+    SetLocalPeerId(kObserverPeer);
+    m_pPool->Clear();
+    m_Objects[0]->events.clear();
+    ClearDynamicInstances();
+    ASSERT_TRUE(AddDynamicInstance(m_Objects[0].get()));
+    m_Flame.Reset();
+    Frame(kFrame);
+    for (int32_t i = 0; i < 40; ++i)
+        Frame(kFrame, false);
+    EXPECT_TRUE(m_Objects[0]->events.empty());
 }
 
 TEST_F(FxFlamethrowerTest, BadOwnerAndWeaponIdsMakeNoStreamOrNoDamage)
