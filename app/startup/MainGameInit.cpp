@@ -708,8 +708,8 @@ void CMainGame::InitResources()
     const char* pSuffix = ".eng";
     ChooseLanguage(SteamCurrentGameLanguage(), m_nLanguageIndex, pSuffix);
     StringCopyBounded(m_sLanguageSuffix, sizeof(m_sLanguageSuffix), pSuffix);
-    // 5: the start-up loading screen shows while the language resources load; the first level load ends it.
-    if (!m_pGameConfig->m_bDirectConnection)
+    // 5: the start-up loading screen shows while the language resources load; the first level load ends it
+    // (a direct start's camp load too, so it opens with the start-up logos).
     {
         SLoaderFlags& flags = GetLoaderFlags();
         flags.bFirstLoad.store(true);

@@ -1,7 +1,9 @@
 // Flames and electric arcs: 200 burning flames a frame (two strips and a glow each) beside the reference, a
 // plain loop that writes the same strip vertices (2 x 36 corners a flame) into flat arrays; and a
 // thirteen-bolt arc updated and drawn beside a plain loop that writes its bolts' vertices. Goals: the flames
-// at least 25% of the reference's speed, the arc at least 25% of its bolt vertex fill.
+// at least 25% of the reference's speed, the arc at least 25% of its bolt vertex fill. Also the
+// flamethrower's stream at full rate (every burn sprite live, four listed characters beside it) a frame,
+// beside a plain loop running the same number of swept-sphere tests; goal: at least 25% of its speed.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -17,7 +19,13 @@
 #include "engine/render/frame/DrawList.h"
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/render/frame/KelvarRasterizer.h"
+#include "engine/scene/contact/InstanceCollision.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/entities/entity/ObjectList.h"
 #include "game/fx/FxBulletTracers.h"
+#include "game/fx/FxFlamethrower.h"
+#include "game/fx/FxParticles.h"
+#include "game/levels/level/CharacterMessage.h"
 #include "game/fx/FxFlames.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxScreenEffects.h"
@@ -199,4 +207,114 @@ void BM_PlainBoltVertexLoop(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * SElectricArc::kBolts);
 }
 BENCHMARK(BM_PlainBoltVertexLoop);
+
+// ---- the flamethrower's stream ----
+constexpr int kStreamCharacters = 4;
+constexpr float kStreamFrame = 1.0f / 60.0f;
+
+class CStreamCharacter : public CCharacterMessage
+{
+public:
+    CStreamCharacter(float x, float z) { m_vPosition = {x, 0.0f, z}; }
+    void SetPosition(const float* p, bool) override { m_vPosition = {p[0], p[1], p[2]}; }
+    void GetDirection(float* pOut) override { pOut[0] = 1, pOut[1] = 0, pOut[2] = 0; }
+    void SetDirection(const float*) override {}
+    float GetRadius() override { return 30.0f; }
+    float GetHeight() override { return 180.0f; }
+    bool IsOwnedByWorld() const override { return false; }
+};
+
+// A shooter and four characters standing beside the stream (swept every update, never touched), in an
+// empty world; the stream runs until every burn sprite of its life is in the air.
+struct SStreamScene
+{
+    SStreamScene()
+    {
+        FlameScene();
+        m_World.InitInstanceTable(8);
+        m_World.SetInstanceCount(0);
+        CObjectList::Get().Clear();
+        CObjectList::Get().Add("ID_FLAMER", 3);
+        CObjectList::Get().GetAt(0)->m_fDamage = 30.0f;
+        CCharacterMessage::ResetCharacterLists();
+        for (int i = 0; i <= kStreamCharacters; ++i)
+        {
+            m_apCharacters.push_back(std::make_unique<CStreamCharacter>(i == 0 ? 0.0f : 100.0f * float(i),
+                                                                        i == 0 ? 0.0f : 200.0f));
+            m_World.PlaceInstance(i + 1, m_apCharacters.back().get());
+            if (i > 0)
+                m_apCharacters.back()->AddToLivingList();
+        }
+        CCharacterMessage::SwapFrameLists();
+        CFxParticles::SetCurrent(CFxParticles::GetStatic());
+        CFxParticles::GetStatic()->Clear();
+        for (int i = 0; i < 60; ++i)
+            Frame();
+    }
+    void Frame()
+    {
+        FlameScene().NextFrame();
+        CFxManager::Get().SetFrameTime(kStreamFrame, false);
+        float vNozzle[3] = {0.0f, 100.0f, 0.0f};
+        const float vAim[3] = {1.0f, 0.0f, 0.0f};
+        m_Stream.Emit(vNozzle, vAim, 1, 0);
+        CFxParticles::GetStatic()->Update(kStreamFrame);
+        CFxManager::Get().SetFrameTime(0.0f, false);
+    }
+    int BurnSprites() const
+    {
+        int n = 0;
+        CFxParticles* pPool = CFxParticles::GetStatic();
+        for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+            n += pPool->GetSprite(i)->m_pfnUpdate == &UpdateFlameBurn ? 1 : 0;
+        return n;
+    }
+    CKelvarWorld m_World{nullptr};
+    std::vector<std::unique_ptr<CStreamCharacter>> m_apCharacters;
+    SFxFlamethrower m_Stream;
+};
+
+SStreamScene& StreamScene()
+{
+    static SStreamScene s;
+    return s;
+}
+
+void BM_FlamethrowerStream(benchmark::State& state)
+{
+    SStreamScene& s = StreamScene();
+    for (auto _ : state)
+        s.Frame();
+    state.counters["burn_sprites"] = double(s.BurnSprites());
+    state.SetItemsProcessed(int64_t(state.iterations()) * s.BurnSprites() * kStreamCharacters);
+}
+BENCHMARK(BM_FlamethrowerStream);
+
+// Reference: the frame's swept-sphere tests (each live burn sprite against each listed character) in a
+// plain loop.
+void BM_PlainSweptSphereLoop(benchmark::State& state)
+{
+    SStreamScene& s = StreamScene();
+    const int nSprites = s.BurnSprites();
+    std::vector<SVec3> starts, ends;
+    for (int i = 0; i < nSprites; ++i)
+    {
+        starts.emplace_back(85.0f + 70.0f * float(i), 50.0f, 0.0f);
+        ends.emplace_back(105.0f + 70.0f * float(i), 50.0f, 0.0f);
+    }
+    int nContacts = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < nSprites; ++i)
+            for (int c = 1; c <= kStreamCharacters; ++c)
+            {
+                const SVec3 base(100.0f * float(c), 0.0f, 200.0f);
+                nContacts += SweptSphereCapsuleTest(starts[size_t(i)], ends[size_t(i)], 25.0f + 5.0f * float(i), base,
+                                                    30.0f, 180.0f);
+            }
+        benchmark::DoNotOptimize(nContacts);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * nSprites * kStreamCharacters);
+}
+BENCHMARK(BM_PlainSweptSphereLoop);
 } // namespace

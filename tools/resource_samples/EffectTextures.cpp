@@ -33,7 +33,8 @@ constexpr SKind kKinds[] = {
     {0x46, 2, 0xFFE0A0, EShape::Round},   // tracer puffs
     {0x48, 1, 0xFFF8E0, EShape::Round},   // tracer flash
     {0x49, 1, 0xFF2010, EShape::Round},   // mine beacon
-    {0x93, 84, 0xFF9020, EShape::Flame},  // barrel flame frames
+    {0x93, 84, 0xFF9020, EShape::Flame},  // barrel flame frames (the flamethrower's tongues and splash too)
+    {0xE7, 1, 0x281E18, EShape::Round},   // flamethrower scorch
     {0xEC, 3, 0xC0D8FF, EShape::Streak},  // arc bolts
     {0x48D, 1, 0xFF8030, EShape::Round},  // barrel glow
     {0x48E, 1, 0x808080, EShape::Round},  // barrel heat haze

@@ -249,6 +249,9 @@ public:
         // Remote copies: the equipment meshes and the weapon's animation rebuilt from the block.
         void Update() override;
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+        // Event 43 (the shooter's weapon type, 4 bytes): a remote copy shows the shot's muzzle flash; the
+        // shooter's own peer showed it with the shot. A short payload is dropped, logged.
+        void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
         const SArmorWeaponBlock& GetBlock() const { return m_Block; }
         SArmorWeaponBlock& GetBlock() { return m_Block; }
         int32_t GetAppliedCounter() const { return m_nAppliedCounter; }

@@ -66,10 +66,13 @@ CPersoVisibleInterface::CPersoVisibleInterface(CPersonnage* pPlayer, int32_t nIn
     SetFieldValue(kFieldFullByte, uint8_t(255));
     for (int32_t i = 0; i < 4; ++i)
         SetFieldValue(kFieldFourIds, nNone, i);
+    m_Blower.Init();
+    m_Blower.m_bReleased = 1;
 }
 
 CPersoVisibleInterface::~CPersoVisibleInterface()
 {
+    m_Blower.Forget();
     if (CHudProgressGauge* pGauge = CHudProgressGauge::GetPooled(m_nGauge))
         pGauge->SetFree(true);
 }
@@ -276,7 +279,40 @@ void CPersoVisibleInterface::OnFrame()
         m_fThrowTimer = std::fmax(0.0f, m_fThrowTimer - dt);
     // 2: the progress gauge.
     UpdateGauge(dt);
-    // 3-4: without a fire bone in play the flame and spinning part stay idle; the light rig keeps its byte.
+    // 3: the weapon's flame or gusts; without a fire bone they stay idle. 4: the light rig keeps its byte.
+    UpdateWeaponEffects();
+}
+
+void CPersoVisibleInterface::SetWeaponEffect(int32_t nEffect, int32_t nFireBone)
+{
+    const bool bKnown = nEffect == e_WeaponEffectFlamethrower || nEffect == e_WeaponEffectBlower;
+    m_nWeaponEffect = bKnown ? nEffect : e_WeaponEffectNone;
+    m_nFireBone = nFireBone < 0 ? -1 : nFireBone;
+}
+
+void CPersoVisibleInterface::UpdateWeaponEffects()
+{
+    const bool bArmed = m_pPlayer && m_nFireBone >= 0;
+    const bool bFiring = bArmed && m_bEmittersRun != 0;
+    float aFire[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    if (bArmed)
+        m_pPlayer->GetWeaponTracker().GetFireMatrix(aFire);
+    // The flamethrower: a stream every frame while firing; the release resets it so that the next press
+    // starts with one particle of each kind.
+    if (bFiring && m_nWeaponEffect == e_WeaponEffectFlamethrower)
+    {
+        float vNozzle[3] = {aFire[9], aFire[10], aFire[11]};
+        m_Flamethrower.Emit(vNozzle, aFire, m_pPlayer->m_nId, GetHeldObject());
+        m_bStreamRunning = 1;
+    }
+    else if (m_bStreamRunning)
+    {
+        m_Flamethrower.Reset();
+        m_bStreamRunning = 0;
+    }
+    // The blower: gusts while firing; once released every live gust fades at once.
+    if (m_nWeaponEffect == e_WeaponEffectBlower || !m_Blower.m_bReleased)
+        m_Blower.Update(aFire + 9, aFire, bFiring && m_nWeaponEffect == e_WeaponEffectBlower);
 }
 
 void CPersoVisibleInterface::UpdateGauge(float fDt)

@@ -14,6 +14,8 @@
 
 #include "game/levels/instances/InstanceGameVisibleInterface.h"
 #include "engine/scene/world/SceneVector.h"
+#include "game/fx/FxBlower.h"
+#include "game/fx/FxFlamethrower.h"
 
 class CPersonnage;
 
@@ -82,6 +84,14 @@ public:
         e_EventGaugeStop = 147,
     };
 
+    // The continuous effect of the weapon in hand, run while its emitters run (events 21 and 22).
+    enum EWeaponEffect : int32_t
+    {
+        e_WeaponEffectNone = 0,
+        e_WeaponEffectFlamethrower = 1,
+        e_WeaponEffectBlower = 2,
+    };
+
     // The body effect: off, running, or fading out over kBodyFadeTime.
     enum EBodyEffect : int32_t
     {
@@ -140,6 +150,14 @@ public:
     uint32_t GetGaugeColour() const { return m_nGaugeColour; }
     int32_t GetGaugeIndex() const { return m_nGauge; }
 
+    // ---- the weapon in hand's effects ----
+    // Handed over by the player's information set-up with the weapon-in-hand's fire bone (-1: none, and
+    // the effects stay idle). The nozzle is the weapon tracker's fire matrix.
+    void SetWeaponEffect(int32_t nEffect, int32_t nFireBone);
+    int32_t GetWeaponEffect() const { return m_nWeaponEffect; }
+    const SFxFlamethrower& GetFlamethrower() const { return m_Flamethrower; }
+    const SFxBlower& GetBlower() const { return m_Blower; }
+
 private:
     // One value of a field (nElement-th of its width), in memory; out of the field does nothing.
     template <class T> void SetFieldValue(int32_t nField, T value, int32_t nElement = 0);
@@ -147,6 +165,8 @@ private:
     // The record from the reader into aFields (memory layout); false when the reader ran short.
     static bool ReadRecord(LittleEndian::CReader& in, uint8_t (&aFields)[kRecordBytes]);
     void UpdateGauge(float fDt);
+    // Step 3 of the frame: the flamethrower's stream or the blower's gusts while the emitters run.
+    void UpdateWeaponEffects();
     // Logs the dropped event.
     void Dropped(int32_t nEventId, int32_t nLength, const char* pWhy) const;
 
@@ -174,4 +194,10 @@ private:
     float m_fGaugeElapsed = -1.0f; // seconds, below 0: off
     float m_fGaugeDuration = 0.0f;
     uint32_t m_nGaugeColour = 0;
+    // The pool's particles point into the blower record: the destructor ends them first.
+    SFxFlamethrower m_Flamethrower;
+    SFxBlower m_Blower;
+    int32_t m_nWeaponEffect = e_WeaponEffectNone;
+    int32_t m_nFireBone = -1;
+    uint8_t m_bStreamRunning = 0;
 };

@@ -166,6 +166,12 @@ void CAimCode::Update()
     m_pOwner->GetWeaponTracker().GetFireMatrix(m_afMuzzle);
 }
 
+void CAimCode::ShowPeerShot(int32_t nWeaponType)
+{
+    m_pOwner->GetWeaponTracker().GetFireMatrix(m_afMuzzle);
+    GetPersoShell().MuzzleFlash(nWeaponType, m_afMuzzle);
+}
+
 CAnimPlayer* CAimCode::GetAnims() const
 {
     CMorvaPerso* pCharacter = m_pOwner->GetCharacterInstance();

@@ -104,6 +104,9 @@ public:
     virtual bool CanSwitchWeapon() const { return true; }
     virtual bool WantsToKeepAiming() const { return false; }
     virtual void PlayFireFeedback() {}
+    // The muzzle flash of a shot another peer fired with this player's copy (event 43, the weapon type
+    // given): the muzzle matrix is taken from the weapon now and kept here while the flash lives.
+    void ShowPeerShot(int32_t nWeaponType);
     virtual int32_t GetLoadState() const { return 0; }
     virtual int32_t IsProjectileReleased() const { return 0; }
     virtual float GetAimRange() const { return kDefaultAimRange; }

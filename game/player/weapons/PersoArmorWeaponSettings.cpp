@@ -1,6 +1,7 @@
 // The armour-and-weapon settings block: filled from the owner's equipment, applied on remote copies.
 #include "game/player/character/PersoComponents.h"
 
+#include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "game/data/database/GameDataXML.h"
@@ -181,6 +182,25 @@ void CPersoComponent_ArmorAndWeaponSettings::CDrawClass::HandleMessage(int32_t n
     auto* pQuery = static_cast<SSlotItemQuery*>(pPayload);
     if (pQuery->nSlot >= 0 && pQuery->nSlot < SArmorWeaponBlock::kSlots)
         pQuery->nItem = m_Block.anItems[pQuery->nSlot];
+}
+
+void CPersoComponent_ArmorAndWeaponSettings::CDrawClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData,
+                                                                            int32_t nLength)
+{
+    if (nEventId != CAimCode_FireArms::kEventFire)
+        return;
+    CPersonnage* pPlayer = PlayerOf(this);
+    if (!pPlayer || pPlayer->IsSimulatedHere())
+        return;
+    int32_t nWeaponType = 0;
+    if (!pData || nLength < int32_t(sizeof(nWeaponType)))
+    {
+        LogPrintf("Player shot event: %d bytes, 4 expected, dropped\n", nLength);
+        return;
+    }
+    std::memcpy(&nWeaponType, pData, sizeof(nWeaponType));
+    if (CAimCode* pCode = pPlayer->GetAimCode())
+        pCode->ShowPeerShot(nWeaponType);
 }
 
 void CPersoComponent_ArmorAndWeaponSettings::CDrawClass::Update()

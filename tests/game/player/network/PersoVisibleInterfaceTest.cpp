@@ -7,6 +7,8 @@
 #include "game/camp/CampManager.h"
 #include "game/entities/presentation/HudProgressGauge.h"
 #include "game/entities/network/NetworkInstance.h"
+#include "game/fx/FxManager.h"
+#include "game/fx/FxParticles.h"
 #include "game/levels/objects/Barricade.h"
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/player/character/PersoJaugesComponent.h"
@@ -203,6 +205,54 @@ TEST_F(PersoVisible, ItsOwnEventsChangeItsPresentationAndRefuseWhatTheyCannotRea
     EXPECT_TRUE(pVisible->AreEmittersRunning());
     EXPECT_TRUE(SendToVisible(m_pPlayer, CPersoVisibleInterface::e_EventLightOff, {}));
     EXPECT_FALSE(pVisible->IsLightOn());
+}
+
+TEST_F(PersoVisible, TheEmittersRunTheWeaponsStreamOrGustsAndTheReleaseStopsThem)
+{
+    CPersoVisibleInterface* pVisible = Visible(m_pPlayer);
+    CFxParticles* pKept = CFxParticles::GetCurrent();
+    CFxParticles* pPool = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pPool);
+    pPool->Clear();
+    CFxManager::Get().SetFrameTime(1.0f / 60.0f, false);
+    const auto Count = [pPool](auto pfn) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+            n += pPool->GetSprite(i)->m_pfnUpdate == pfn ? 1 : 0;
+        return n;
+    };
+
+    // Without a fire bone the effects stay idle, emitters or not.
+    pVisible->SetWeaponEffect(CPersoVisibleInterface::e_WeaponEffectFlamethrower, -1);
+    EXPECT_TRUE(SendToVisible(m_pPlayer, CPersoVisibleInterface::e_EventEmittersOn, {}));
+    Frames(2, pVisible);
+    EXPECT_EQ(pPool->GetCount(CFxParticles::e_ListSprites), 0);
+
+    // The flamethrower streams while the emitters run; the release resets it for the next press.
+    pVisible->SetWeaponEffect(CPersoVisibleInterface::e_WeaponEffectFlamethrower, 0);
+    Frames(1, pVisible);
+    EXPECT_EQ(Count(&UpdateFlameBurn), 1);
+    EXPECT_GT(pVisible->GetFlamethrower().m_fBurnTimer, 0.0f);
+    EXPECT_TRUE(SendToVisible(m_pPlayer, CPersoVisibleInterface::e_EventEmittersOff, {}));
+    Frames(1, pVisible);
+    EXPECT_EQ(Count(&UpdateFlameBurn), 1) << "no stream once released";
+    EXPECT_FLOAT_EQ(pVisible->GetFlamethrower().m_fBurnTimer, 0.0f);
+
+    // The blower: gusts while the emitters run, released with them.
+    pPool->Clear();
+    pVisible->SetWeaponEffect(CPersoVisibleInterface::e_WeaponEffectBlower, 0);
+    EXPECT_TRUE(SendToVisible(m_pPlayer, CPersoVisibleInterface::e_EventEmittersOn, {}));
+    Frames(1, pVisible);
+    EXPECT_EQ(Count(&UpdateBlowerCarrier), 1);
+    EXPECT_EQ(pVisible->GetBlower().m_bReleased, 0);
+    EXPECT_TRUE(SendToVisible(m_pPlayer, CPersoVisibleInterface::e_EventEmittersOff, {}));
+    Frames(1, pVisible);
+    EXPECT_EQ(pVisible->GetBlower().m_bReleased, 1);
+    EXPECT_EQ(Count(&UpdateBlowerCarrier), 1) << "no new gusts";
+
+    pPool->Clear();
+    CFxManager::Get().SetFrameTime(0.0f, false);
+    CFxParticles::SetCurrent(pKept);
 }
 
 TEST_F(PersoVisible, TheTimedGaugeShowsForItsDurationThenGoesBack)

@@ -271,6 +271,20 @@ TEST_F(PersoFireArms, AShotThatReachedAnNpcShowsTheMuzzleFlashOfTheGun)
     EXPECT_EQ(m_Shell.flashes, std::vector<int32_t>{e_WeaponType_SmgBullet});
 }
 
+TEST_F(PersoFireArms, APeersShotShowsItsMuzzleFlashOnlyOnTheCopiesOfItsPlayer)
+{
+    // Event 43 carries the shooter's weapon type to every peer: a copy of another peer's player flashes,
+    // the shooter's own peer (which flashed with the shot) does not flash twice, a short payload shows none.
+    CPersonnage* pCopy = Player(20001, 2);
+    const int32_t nShotgun = e_WeaponType_Shotgun;
+    pCopy->ProcessNetworkEvent(CAimCode_FireArms::kEventFire, &nShotgun, 4);
+    EXPECT_EQ(m_Shell.flashes, std::vector<int32_t>{e_WeaponType_Shotgun});
+    m_pPlayer->ProcessNetworkEvent(CAimCode_FireArms::kEventFire, &nShotgun, 4);
+    pCopy->ProcessNetworkEvent(CAimCode_FireArms::kEventFire, &nShotgun, 2);
+    pCopy->ProcessNetworkEvent(CAimCode_FireArms::kEventFire, nullptr, 0);
+    EXPECT_EQ(m_Shell.flashes.size(), 1u);
+}
+
 TEST(AccurateShot, TheReticleColourBlendsEachChannel)
 {
     EXPECT_EQ(SAccurateShot::BlendColour(0xFF232323u, 0xFF800000u, 0.0f), 0xFF232323u);
