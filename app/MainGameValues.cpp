@@ -1,5 +1,6 @@
 // The main game's values as the game layer reads them (game/entities/session/MainGameValues.h), answered from the
 // process-wide main game object.
+#include "app/menus/FrontDoorHooks.h"
 #include "game/entities/session/MainGameValues.h"
 
 #include "app/debug/CheatKeys.h"
@@ -231,6 +232,7 @@ void InstallMainGameValues()
     };
     error.pfnHasHostRecord = [] { return Network::CNetworkSessions::Get().GetHostRecord() != nullptr; };
     CMenuError::SetShellHooks(error);
+    InstallFrontDoorHooks();
     // The animation keys of game objects that set the time scale.
     SInstanceKeyEffects effects;
     effects.pfnSetTimeScale = [](float fScale) {
