@@ -51,16 +51,23 @@ struct SSampleTextAt
     const char* pText;
 };
 inline constexpr SSampleTextAt kSampleScreenTexts[] = {
-    {0x102004A, "Objectives"},      {0x10200BB, "Quit game"},        {0x10200CE, "Controls"},
-    {0x10200CF, "Return to camp"},  {0x10200D2, "Options"},          {0x10200D3, "Sound volume"},
-    {0x10200D4, "Music volume"},    {0x10200D5, "Voice volume"},     {0x10200E3, "Yes"},
-    {0x10200E4, "No"},              {0x1020282, "OK"},               {0x1023142, "Validate"},
-    {0x1023143, "Cancel"},          {0x1023144, "Default"},          {0x1023145, "Subtitles"},
-    {0x1023146, "Brightness"},      {0x1023147, "Interface size"},   {0x1023174, "Language"},
-    {0x1023199, "Discard the changes?"}, {0x10231A2, "Return to the camp?"}, {0x10231A5, "Quit the game?"},
-    {0x10231E5, "A player arrived"}, {0x10231E6, "A player left"},   {0x10231EB, "Leave the game"},
-    {0x1023E55, "Stream"},          {0x1023E8D, "Combos"},           {0x10245E5, "Pad: B to go back"},
-    {0x1024DE0, "Camera shake"},
+    {0x102004A, "Objectives"}, {0x10200BB, "Quit game"}, {0x10200CE, "Controls"},
+    {0x10200CF, "Return to camp"}, {0x10200D2, "Options"}, {0x10200D3, "Sound volume"},
+    {0x10200D4, "Music volume"}, {0x10200D5, "Voice volume"}, {0x10200D7, "Local game"},
+    {0x10200D8, "Online games"}, {0x10200D9, "Quit"}, {0x10200DA, "Continue"},
+    {0x10200DB, "New game"}, {0x10200E3, "Yes"}, {0x10200E4, "No"},
+    {0x1020282, "OK"}, {0x1023142, "Validate"}, {0x1023143, "Cancel"},
+    {0x1023144, "Default"}, {0x1023145, "Subtitles"}, {0x1023146, "Brightness"},
+    {0x1023147, "Interface size"}, {0x1023174, "Language"}, {0x1023192, "Options"},
+    {0x1023196, "Delete the saved camp?"}, {0x1023199, "Discard the changes?"}, {0x10231A2, "Return to the camp?"},
+    {0x10231A5, "Quit the game?"}, {0x10231A8, "Quit Rookfield?"}, {0x10231E5, "A player arrived"},
+    {0x10231E6, "A player left"}, {0x10231EB, "Leave the game"}, {0x10231F1, "Choose your character"},
+    {0x10231F2, "Slot 1"}, {0x10231F3, "Slot 2"}, {0x10231F4, "Slot 3"},
+    {0x10231F5, "Slot 4"}, {0x10231F6, "Empty slot"}, {0x10231F7, " (playing)"},
+    {0x10232FA, "Choose a slot to play with"}, {0x1023896, "Controls"}, {0x102389F, "Delete this character?"},
+    {0x1023E55, "Stream"}, {0x1023E8D, "Combos"}, {0x1024307, "Credits"},
+    {0x10245E5, "Pad: B to go back"}, {0x1024DE0, "Camera shake"}, {0x10259F9, "Rookfield sample data"},
+    {0x10259FA, "A cooperative survival game"}, {0x10259FB, "Made with its own engine"},
 };
 // The names and packed ids of the common (bank 1) or local (bank 0) sample texts, in the order above.
 std::vector<std::pair<std::string, int32_t>> SampleTextIds(bool bCommon);
