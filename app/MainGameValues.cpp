@@ -118,6 +118,13 @@ public:
             pMenus->PushMenu(nMenu, 1, 1);
             return;
         }
+        // A player's HUD shows that player.
+        if (CMenu_HUD* pHud = CMenu_HUD::Get(nMenu); pHud && pPlayer)
+        {
+            pHud->SetPlayer(const_cast<CPersonnage*>(pPlayer));
+            pMenus->PushMenu(nMenu, 0, 0);
+            return;
+        }
         // The other screens keep their owner once they come; the stack takes the page.
         pMenus->PushMenu(nMenu, 0, 0);
     }
