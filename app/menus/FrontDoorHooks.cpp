@@ -3,7 +3,6 @@
 #include "app/MainGame.h"
 #include "app/session/PlayerControls.h"
 #include "engine/foundation/debug/Log.h"
-#include "engine/scene/camera/KelvarCamera.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
@@ -71,13 +70,6 @@ void InstallFrontDoorHooks()
     shell.pfnSetCampRaidLevel = [] {
         SGameLevels& levels = GetGameLevels();
         levels.SetRaidLevel(levels.m_nCampLevel);
-    };
-    shell.pfnHoldTitleView = [](const float* pEye, const float* pTarget) {
-        constexpr int32_t kTitleCameraSlot = 0;
-        constexpr int32_t kTargetMode = 1;
-        CKelvarCamera::SetMode(kTitleCameraSlot, kTargetMode);
-        CKelvarCamera::SetFixeMotion(kTitleCameraSlot, pEye);
-        CKelvarCamera::SetTargetMode(kTitleCameraSlot, pTarget, 0.0f);
     };
     shell.pfnQuit = &Quit;
     shell.pfnCheckCampSave = [] {
