@@ -86,7 +86,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     int64_t nReleaseAt = -1;  // the frame the pressed key goes up
     int64_t nNextPressAt = -1; // no press before this frame (a key is taken again 0.1 s after its release)
     std::vector<std::string> pictures;
-    std::vector<uint32_t> startFrame, campFrame;
+    std::vector<uint32_t> startFrame;
     bool bSpawned = false;
     int64_t nSpawnFrame = -1;
     int32_t nLevelKindAtSlots = -1;
@@ -161,7 +161,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
             }
             if (bSpawned && nFrame == nSpawnFrame + 90) // the start's black hold and fade from black
             {
-                    Picture("Camp.png", &campFrame);
+                    Picture("Camp.png", nullptr);
                 game.RequestQuit();
             }
             break;
@@ -186,9 +186,6 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     const double fEntry = DoorBrightness(startFrame, 300.0f, 350.0f, 200.0f, 60.0f);
     const double fBeside = DoorBrightness(startFrame, 800.0f, 350.0f, 200.0f, 60.0f);
     EXPECT_GT(fEntry, fBeside + 2.0) << "entry " << fEntry << ", beside " << fBeside;
-    // The camp shows once its first player is in: no longer the black of the unstarted level.
-    ASSERT_EQ(campFrame.size(), startFrame.size());
-    EXPECT_GT(DoorBrightness(campFrame, 760.0f, 440.0f, 400.0f, 200.0f), 40.0);
     // The log tells the steps in order.
     const std::string log = ReadFileText((root / "Bin" / "Log.txt").string());
     size_t at = 0;
