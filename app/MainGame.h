@@ -301,6 +301,14 @@ public:
     // pop-up is already on top, which then takes the new text and function.
     int32_t ShowStartMenuPage(int32_t nTextId, void (*pfnAnswer)(int32_t nAnswer));
     void ShowStartMenuPage51(int32_t nValue, int32_t nParameter);
+    // Waits until the rendering thread has drawn its frame (nothing when frames are drawn on this thread).
+    void WaitRenderFrame();
+    // The local-game flag (1: a local game from the start screen, 0: online play) and the new-game flag
+    // (a new camp is being started; read by the next level load).
+    void SetLocalGame(int32_t nLocal) { m_nLocalGame = nLocal; }
+    int32_t GetLocalGame() const { return m_nLocalGame; }
+    void SetNewGame(bool bNew) { m_bNewGame = bNew; }
+    bool IsNewGame() const { return m_bNewGame; }
     // The notification pop-up (page 51) with the text of that id (the game's message screen); the function,
     // when given, hears 0 once the pop-up has closed.
     void ShowNotificationPage(int32_t nTextId, void (*pfnClosed)(int32_t nAnswer) = nullptr);
@@ -426,6 +434,8 @@ private:
     CDisplay* m_pDisplay = nullptr;                // made by Init, destroyed with this object
 
     bool m_bMultiThreaded = true;
+    int32_t m_nLocalGame = 0;
+    bool m_bNewGame = false;
     bool m_bRequireDefaultFont = true;
     bool m_bRenderingThreadMade = false;           // Init made the rendering thread; the destructor stops it
     bool m_bEngineModulesMade = false;             // Init made the engine's arenas; the destructor frees them

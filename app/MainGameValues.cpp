@@ -1,5 +1,6 @@
 // The main game's values as the game layer reads them (game/entities/session/MainGameValues.h), answered from the
 // process-wide main game object.
+#include "app/menus/FrontDoorHooks.h"
 #include "game/entities/session/MainGameValues.h"
 
 #include "app/debug/CheatKeys.h"
@@ -117,6 +118,13 @@ public:
             pMenus->PushMenu(nMenu, 1, 1);
             return;
         }
+        // A player's HUD shows that player.
+        if (CMenu_HUD* pHud = CMenu_HUD::Get(nMenu); pHud && pPlayer)
+        {
+            pHud->SetPlayer(const_cast<CPersonnage*>(pPlayer));
+            pMenus->PushMenu(nMenu, 0, 0);
+            return;
+        }
         // The other screens keep their owner once they come; the stack takes the page.
         pMenus->PushMenu(nMenu, 0, 0);
     }
@@ -231,6 +239,7 @@ void InstallMainGameValues()
     };
     error.pfnHasHostRecord = [] { return Network::CNetworkSessions::Get().GetHostRecord() != nullptr; };
     CMenuError::SetShellHooks(error);
+    InstallFrontDoorHooks();
     // The animation keys of game objects that set the time scale.
     SInstanceKeyEffects effects;
     effects.pfnSetTimeScale = [](float fScale) {

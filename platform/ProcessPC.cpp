@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -75,4 +76,9 @@ void PlatformSleep(unsigned milliseconds)
         sched_yield();
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void PlatformExitNow(int nCode)
+{
+    std::_Exit(nCode);
 }

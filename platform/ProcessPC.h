@@ -27,3 +27,7 @@ void LowerCurrentThreadPriority();
 
 // Sleeps for the given milliseconds; 0 yields the processor.
 void PlatformSleep(unsigned milliseconds);
+
+// Ends the process at once with the exit code: no destructors, no handlers registered with atexit, no
+// buffered stream flushed.
+[[noreturn]] void PlatformExitNow(int nCode);

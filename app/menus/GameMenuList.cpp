@@ -40,6 +40,9 @@
 #include "ui/frontend/MenuChooseController.h"
 #include "ui/frontend/MenuChooseControls.h"
 #include "ui/frontend/MenuConnectSession.h"
+#include "ui/frontend/MenuCoopChoosePlayer.h"
+#include "ui/frontend/MenuLocal.h"
+#include "ui/frontend/MenuStartGame.h"
 #include "ui/frontend/MenuError.h"
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
 #include "ui/frontend/MenuControlsXOne.h"
@@ -99,6 +102,9 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
 {
     switch (nIndex)
     {
+    case CMenuStartGame::kMenuIndex: return CMenuStartGame::CreateScreen();
+    case CMenuLocal::kMenuIndex: return CMenuLocal::CreateScreen();
+    case CMenuCoopChoosePlayer::kMenuIndex: return CMenuCoopChoosePlayer::CreateScreen();
     case CMenuUpgrade::kMenuIndex: return CMenuUpgrade::CreateScreen();
     case CMenuCategory::kMenuIndex: return CMenuCategory::CreateScreen();
     case CMenuCharacterSlots::kMenuIndex: return CMenuCharacterSlots::CreateScreen();

@@ -2,6 +2,7 @@
 // mode, leaving a network game, an accepted invite, and the join retry of each game update.
 #include "app/MainGame.h"
 #include "app/session/SessionFlow.h"
+#include "engine/render/frame/FrameRenderer.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/levels/level/LevelContent.h"
 
@@ -307,6 +308,12 @@ int32_t CMainGame::ShowStartMenuPage(int32_t nTextId, void (*pfnAnswer)(int32_t 
     else
         LogPrintf("Confirmation pop-up (text 0x%x) not opened\n", static_cast<unsigned>(nTextId));
     return nResult;
+}
+
+void CMainGame::WaitRenderFrame()
+{
+    if (m_bMultiThreaded)
+        WaitForRenderedFrame();
 }
 
 void CMainGame::ShowStartMenuPage51(int32_t nValue, int32_t nParameter)

@@ -27,6 +27,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuHud.h"
 #include "ui/hud/MenuLevelMap.h"
+#include "ui/frontend/MenuCoopChoosePlayer.h"
 #include "ui/hud/QuestScreens.h"
 
 #include <algorithm>
@@ -83,6 +84,19 @@ public:
     {
         if (CMainGame* pGame = GetMainGame())
             pGame->FadeFromColor(fSeconds, kFadeColour);
+    }
+    // The character slot choice for the pad's player (the session's start, a local join).
+    void OpenProfileMenu(int32_t nPad) override
+    {
+        CMenuCoopChoosePlayer* pChoice = CMenuCoopChoosePlayer::Get();
+        CEIHM_MenuList* pMenus = GetMenuList();
+        if (!pChoice || !pMenus)
+        {
+            LogPrintf("Session: no character slot choice for pad %d\n", nPad);
+            return;
+        }
+        pChoice->SetPlayer(nPad);
+        pMenus->PushMenu(CMenuCoopChoosePlayer::kMenuIndex, 1, 1);
     }
     bool IsMenuOnTop(int32_t nMenu) const override
     {

@@ -137,7 +137,13 @@ void CMenu_HUD::DrawReturnCountdown() const
 void CMenu_HUD::DrawMain(const CEIHM_MenuList& menus, float fFrameTime)
 {
     ReturnCountdownTick(fFrameTime);
+    StepPlayer(fFrameTime);
     if (IsHudGameplayCovered(menus))
         return;
+    if (m_pPlayer && m_bHasView)
+    {
+        DrawLifeBar(fFrameTime);
+        DrawStaminaBar();
+    }
     DrawReturnCountdown();
 }

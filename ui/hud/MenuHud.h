@@ -10,6 +10,7 @@
 #include "ui/framework/menus/GameMenu.h"
 
 class CEIHM_MenuList;
+class CPersonnage;
 
 class CMenu_HUD final : public CGameMenu
 {
@@ -80,10 +81,90 @@ public:
     // The countdown cleared without opening the screen.
     void ClearReturnCountdown();
 
+    // ---- the player's own elements ----
+    // What the HUD shows of its player, read once a frame.
+    struct SPlayerView
+    {
+        float fLife = 0.0f, fMaxLife = 0.0f;
+        float fStamina = 1.0f;       // 0..1
+        int32_t nLocalIndex = 0;
+        int32_t nLocalPlayers = 1;   // the session's local players (the split layout from two)
+        bool bKeyboardMouse = true;
+        int32_t nPad = 0;
+        bool bCanUseItems = true;    // free, or down in its first sub-states
+    };
+    static constexpr int32_t kQuickCapacity = 2048;
+    static constexpr int32_t kGoalQuickNext = 31;
+    static constexpr int32_t kGoalQuickPrevious = 32;
+    static constexpr int32_t kSoundQuickChange = 509;
+    static constexpr float kItemNameSeconds = 3.0f;
+    static constexpr float kLifeBarWidth = 300.0f, kLifeBarHeight = 14.0f;
+    static constexpr float kLifeFillWidth = 292.0f, kLifeFillHeight = 6.0f;
+    static constexpr float kStaminaBarWidth = 200.0f, kStaminaBarHeight = 12.0f;
+    static constexpr float kStaminaFillWidth = 192.0f, kStaminaFillHeight = 4.0f;
+    static constexpr uint32_t kPanelColour = 0x80000000u;
+    static constexpr uint32_t kLifeDamageColour = 0xFF800000u;
+    static constexpr uint32_t kStaminaColour = 0xFF2D7400u;
+    static constexpr float kDamageFlashSeconds = 0.2f;
+    // Per channel (alpha, red, green, blue) a + (b - a) x t, truncated.
+    static uint32_t LerpColour(uint32_t a, uint32_t b, float t);
+    // The screen corner of a local index (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right).
+    static void GetCorner(int32_t nLocalIndex, float& fX, float& fY);
+    // Where a bar starts and which way it grows (+1 right, -1 left) for the view: the single layout hangs
+    // from the top-left, offset by 500 x the local index; the split one from the player's corner.
+    struct SBarPlace
+    {
+        float x = 0.0f, y = 0.0f, fDirection = 1.0f;
+    };
+    static SBarPlace PlaceLifeBar(const SPlayerView& view);
+    static SBarPlace PlaceStaminaBar(const SPlayerView& view);
+
+    // The player shown (the character pushing its HUD sets it); null: nothing of its own is drawn.
+    void SetPlayer(CPersonnage* pPlayer) { m_pPlayer = pPlayer; }
+    CPersonnage* GetPlayer() const { return m_pPlayer; }
+    // The player's view and quick-inventory list are read through these (the shell's defaults read the
+    // character; tests install their own). Returns the previous ones.
+    struct SPlayerSources
+    {
+        bool (*pfnReadView)(const CPersonnage* pPlayer, SPlayerView& out) = nullptr;
+        // The quick-inventory entries: item types (database indices) in slot order, at most nCapacity.
+        int32_t (*pfnReadQuickTypes)(const CPersonnage* pPlayer, int32_t* pTypes, int32_t nCapacity) = nullptr;
+        int32_t (*pfnGetQuickType)(const CPersonnage* pPlayer) = nullptr;
+        void (*pfnSetQuickType)(CPersonnage* pPlayer, int32_t nType) = nullptr;
+        bool (*pfnIsGoalJustPressed)(int32_t nPad, int32_t nGoal) = nullptr;
+        bool (*pfnIsGameplayBlocked)() = nullptr;
+    };
+    static SPlayerSources SetPlayerSources(const SPlayerSources& sources);
+    static SPlayerSources GameSources();
+    // The quick list's scan of a player's inventory: every slot in use, in slot order, whose item is known,
+    // not above the player's level, not in state 3 and filed under "FAST_INVENTORY".
+    static int32_t ReadQuickTypes(const CPersonnage* pPlayer, int32_t* pTypes, int32_t nCapacity);
+
+    // Once a frame, at the start of the HUD's drawing (the HUDs lie under the feed, so the registry does
+    // not update them): the player's view and quick list read, the quick item cycled by the player's
+    // actions 31 (next) and 32 (previous), the item name's time run down.
+    void StepPlayer(float fFrameTime);
+    int32_t GetQuickCount() const { return m_nQuickCount; }
+    int32_t GetQuickType(int32_t n) const { return n >= 0 && n < m_nQuickCount ? m_aQuickTypes[n] : -1; }
+    float GetItemNameTime() const { return m_fItemNameTime; }
+    float GetDamageFlash() const { return m_fDamageFlash; }
+    const SPlayerView& GetView() const { return m_View; }
+
 private:
+    void CycleQuickItem();
+    void DrawLifeBar(float fFrameTime);
+    void DrawStaminaBar() const;
     void ReturnCountdownTick(float fFrameTime);
     void DrawReturnCountdown() const;
 
+    CPersonnage* m_pPlayer = nullptr;
+    SPlayerView m_View;
+    bool m_bHasView = false;
+    int32_t m_aQuickTypes[kQuickCapacity] = {};
+    int32_t m_nQuickCount = 0;
+    float m_fItemNameTime = 0.0f;
+    float m_fLastLife = -1.0f;
+    float m_fDamageFlash = 1.0f;
     float m_fReturnTime = 0.0f; // seconds left of the return countdown
     int32_t m_nReturnMode = 0;  // 0 none, else the result shown (1 or 2)
 };

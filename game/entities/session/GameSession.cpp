@@ -441,6 +441,35 @@ CPersonnage* CGameSession::JoinLocalPlayer(int32_t nPad, int32_t nProfile)
     return pPlayer;
 }
 
+bool CGameSession::AddLocalPlayer(int32_t nPlayer, int32_t nSlot)
+{
+    constexpr int32_t kSlots = 4;
+    if (nPlayer < 0 || nPlayer >= kMaxLocalPlayers || nSlot < 0 || nSlot >= kSlots)
+    {
+        LogPrintf("Game session: player %d cannot take slot %d\n", nPlayer, nSlot);
+        return false;
+    }
+    if (IsSlotChosen(nSlot, nPlayer))
+    {
+        LogPrintf("Game session: slot %d is played already\n", nSlot);
+        return false;
+    }
+    if (nPlayer != 0)
+        return JoinLocalPlayer(nPlayer, nSlot) != nullptr;
+    GetShell().SetPlayerSlot(0, true, nSlot);
+    RequestStart();
+    return true;
+}
+
+bool CGameSession::IsSlotChosen(int32_t nSlot, int32_t nExceptPlayer) const
+{
+    const ISessionShell& shell = GetShell();
+    for (int32_t n = 0; n < kMaxLocalPlayers; ++n)
+        if (n != nExceptPlayer && shell.IsPlayerSlotUsed(n) && shell.GetPlayerSlotProfile(n) == nSlot)
+            return true;
+    return false;
+}
+
 void CGameSession::LeaveLocalPlayer(CPersonnage* pPlayer)
 {
     if (!pPlayer)
@@ -522,6 +551,10 @@ void CGameSession::StartLevel()
             shell.SetPlayerSlot(0, true, 0);
         RequestStart();
     }
+    // Any other level of play starts its first player once a character slot is chosen: the start request
+    // opens the slot choice when none is.
+    else if (MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Menu)
+        RequestStart();
 }
 
 void CGameSession::LayOutView()

@@ -307,6 +307,16 @@ public:
     // Local joins and leaves. JoinLocalPlayer returns the joined player, null (logged) when none of the
     // 16 player characters is free.
     CPersonnage* JoinLocalPlayer(int32_t nPad, int32_t nProfile);
+    // The character slot choice's answer: a player other than the first joins with the slot's character;
+    // the chosen-slot table records (chosen, slot) for the player; the first player's choice asks the
+    // session to start. Players outside 0..3 and slots outside 0..3 are refused (false, logged).
+    bool AddLocalPlayer(int32_t nPlayer, int32_t nSlot);
+    // A local player already plays with the character slot (the chosen-slot table); nExceptPlayer's own
+    // entry is not counted.
+    bool IsSlotChosen(int32_t nSlot, int32_t nExceptPlayer) const;
+    // Set while the character slot choice is open.
+    void SetJoiningMenu(bool bOpen) { m_bJoiningMenu = bOpen; }
+    bool IsJoiningMenu() const { return m_bJoiningMenu; }
     void LeaveLocalPlayer(CPersonnage* pPlayer);
     // The local player of the pad leaves the game (the pause menu's co-op leave); false when no local
     // player plays on that pad.
@@ -372,6 +382,7 @@ private:
     float m_afSlotTimers[kMaxPlayers] = {};
     int32_t m_anSlotStates[kMaxPlayers] = {};
     int32_t m_nFirstProfile = -1;
+    bool m_bJoiningMenu = false;
     CPersonnage* m_pFirstLocal = nullptr;
     int32_t m_nStartRequest = 0;
     int32_t m_nStartState = e_StartIdle;

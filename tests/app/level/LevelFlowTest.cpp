@@ -41,6 +41,7 @@
 #include "game/entities/entity/WorldItemManager.h"
 #include "game/levels/objects/BoomerangManager.h"
 #include "game/entities/presentation/ScreenOverlay.h"
+#include "ui/frontend/MenuCoopChoosePlayer.h"
 #include "ui/hud/QuestScreens.h"
 #include "game/data/database/StringId.h"
 #include "game/levels/level/DataFolders.h"
@@ -117,7 +118,9 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
     EXPECT_FALSE(game.IsClosing());
     EXPECT_EQ(game.GetLevelKind(), 1);
     EXPECT_TRUE(game.IsLevelLoaded());
-    EXPECT_EQ(game.GetState(), IMainGameValues::e_StatePlay);
+    // No character slot is chosen yet: the slot choice asks over the camp, the game in the menu state.
+    EXPECT_TRUE(GetMenuList()->IsMenuInStack(CMenuCoopChoosePlayer::kMenuIndex));
+    EXPECT_EQ(game.GetState(), IMainGameValues::e_StateMenu);
     EXPECT_EQ(CLevelMapSteps::GetLevelSteps(), maps + 1);
     EXPECT_EQ(CMenuCharacterSlots::GetLevelReleases(), releases + 1);
     EXPECT_NE(CCampManager::Get(), nullptr);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
 namespace
@@ -153,7 +155,9 @@ public:
         *pOut = vCentre + SVec3(fRadius * 0.5f, 0.0f, 0.0f);
     }
     bool IsSegmentFree(const SVec3&, const SVec3&) const override { return bSegmentFree; }
+    void OpenProfileMenu(int32_t nPad) override { profileMenuPads.push_back(nPad); }
 
+    std::vector<int32_t> profileMenuPads; // the slot choices asked for, by pad
     bool abUsed[4] = {};
     int32_t anProfile[4] = {-1, -1, -1, -1};
     SVec3 vStart{5.0f, 0.0f, 5.0f};
@@ -316,10 +320,6 @@ TEST_F(GameSessionPlayers, ADirectStartRequestsItsOwnStartWhenTheLevelStarts)
     m_Values.nKind = 3;
     m_Shell.bSpawnReady = false;
     PoolPlayers(1);
-    m_pSession->StartLevel();
-    EXPECT_EQ(m_pSession->GetStartRequestState(), 0) << "no request outside a direct start";
-    EXPECT_FALSE(m_Shell.abUsed[0]);
-
     m_Values.bDirectStart = true;
     m_pSession->StartLevel();
     EXPECT_EQ(m_pSession->GetStartRequestState(), 1);
@@ -336,6 +336,35 @@ TEST_F(GameSessionPlayers, ADirectStartRequestsItsOwnStartWhenTheLevelStarts)
 
     m_pSession->StartLevel();
     EXPECT_EQ(m_pSession->GetStartRequestState(), 0) << "a started session is not started again";
+}
+
+// Outside a direct start a level of play asks for its start too: with no character slot chosen the session
+// asks for the slot choice of pad 0 and waits; the choice (slot 2) starts the first player with it. A slot
+// another local player plays with, a player or a slot outside 0..3 are refused.
+TEST_F(GameSessionPlayers, ALevelOfPlayAsksTheFirstPlayerForASlotThenStartsHimWithIt)
+{
+    m_Values.nKind = 3;
+    PoolPlayers(1);
+    m_pSession->StartLevel();
+    EXPECT_EQ(m_pSession->GetStartRequestState(), 1);
+    EXPECT_FALSE(m_Shell.abUsed[0]);
+    for (int32_t i = 0; i < 10; ++i)
+        m_pSession->Update(0.02f);
+    EXPECT_EQ(m_Shell.profileMenuPads, std::vector<int32_t>{0});
+    EXPECT_EQ(m_pSession->GetPlayerCount(), 0) << "the session waits for the choice";
+    m_Shell.SetPlayerSlot(1, true, 3);
+    EXPECT_FALSE(m_pSession->AddLocalPlayer(0, 3)) << "slot 3 is played by pad 1";
+    EXPECT_FALSE(m_pSession->AddLocalPlayer(0, 4));
+    EXPECT_FALSE(m_pSession->AddLocalPlayer(4, 0));
+    m_Shell.SetPlayerSlot(1, false, -1);
+    ASSERT_TRUE(m_pSession->AddLocalPlayer(0, 2));
+    EXPECT_TRUE(m_Shell.abUsed[0]);
+    for (int32_t i = 0; i < 100 && m_pSession->GetStartState() != CGameSession::e_StartStarted; ++i)
+        m_pSession->Update(0.02f);
+    ASSERT_EQ(m_pSession->GetStartState(), CGameSession::e_StartStarted);
+    ASSERT_EQ(m_pSession->GetPlayerCount(), 1);
+    EXPECT_EQ(m_pSession->GetPlayer(0)->GetProfileIndex(), 2);
+    EXPECT_EQ(m_Shell.profileMenuPads.size(), 1u);
 }
 
 TEST_F(GameSessionPlayers, PadsTogglePlayersAndThreeLocalPlayersShareOneView)

@@ -1,0 +1,122 @@
+#include "app/menus/FrontDoorHooks.h"
+
+#include "app/MainGame.h"
+#include "app/session/PlayerControls.h"
+#include "engine/foundation/debug/Log.h"
+#include "game/data/characters/GameLevels.h"
+#include "game/entities/session/GameSession.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/levels/level/RaidInfo.h"
+#include "game/player/character/Personnage.h"
+#include "online/SaveXMLManager.h"
+#include "platform/ProcessPC.h"
+#include "ui/frontend/FrontDoorShell.h"
+
+namespace
+{
+constexpr uint32_t kFrontDoorBusyFlag = 8u; // the screens wait for the save layer
+constexpr float kLocalGameFadeSeconds = 0.5f;
+constexpr int32_t kLocalSessionKind = 4;
+
+void Quit()
+{
+    CMainGame* pGame = GetMainGame();
+    if (pGame)
+        pGame->WaitRenderFrame();
+    LogPrintf("Quit from the start screen: exit code 0\n");
+    CloseLog(); // the log is the one thing written: no settings, no service shut down
+    PlatformExitNow(0);
+}
+
+bool StartLocalGame()
+{
+    CMainGame* pGame = GetMainGame();
+    if (!pGame)
+        return false;
+    CSaveXMLManagerPC::Get().ResetSaveFileNames();
+    if (!pGame->CreateSession(int32_t(GetDefaultQuestId()), -1, kLocalSessionKind))
+        return false;
+    pGame->LeaveLevel(kLocalGameFadeSeconds, CRaidInfo::Get().GetCurrentRaidId(), true);
+    pGame->SetState(IMainGameValues::e_StatePlay);
+    return true;
+}
+} // namespace
+
+void InstallFrontDoorHooks()
+{
+    SFrontDoorShell shell;
+    shell.pfnCanSave = [] { return CSaveXMLManagerPC::Get().CanSave(); };
+    shell.pfnSetBusy = [](bool bBusy) {
+        if (CMainGame* pGame = GetMainGame())
+        {
+            if (bBusy)
+                pGame->SetBusyFlags(kFrontDoorBusyFlag);
+            else
+                pGame->ClearBusyFlags(kFrontDoorBusyFlag);
+        }
+    };
+    shell.pfnAskConfirmation = [](int32_t nTextId, void (*pfnAnswer)(int32_t)) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->ShowStartMenuPage(nTextId, pfnAnswer);
+    };
+    shell.pfnSetLocalGame = [](int32_t nLocal) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->SetLocalGame(nLocal);
+    };
+    shell.pfnFadeToBlack = [](float fSeconds) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->FadeToColor(fSeconds, 0x000000u);
+    };
+    shell.pfnSetCampRaidLevel = [] {
+        SGameLevels& levels = GetGameLevels();
+        levels.SetRaidLevel(levels.m_nCampLevel);
+    };
+    shell.pfnQuit = &Quit;
+    shell.pfnCheckCampSave = [] {
+        CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+        saves.ResetSaveFileNames();
+        saves.CheckBaseExists();
+    };
+    shell.pfnHasCampSave = [] { return CSaveXMLManagerPC::Get().BaseExists(); };
+    shell.pfnDeleteCampSave = [] {
+        CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+        saves.ResetSaveFileNames();
+        saves.DeleteSave(-1);
+    };
+    shell.pfnSetNewGame = [](bool bNew) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->SetNewGame(bNew);
+    };
+    shell.pfnStartLocalGame = &StartLocalGame;
+    shell.pfnIsFirstPlayerOnPad = [] {
+        const CGameSession* pSession = CGameSession::Get();
+        const CPersonnage* pFirst = pSession ? pSession->GetPlayer(0) : nullptr;
+        return pFirst && !pFirst->IsKeyboardMouseMode();
+    };
+    shell.pfnIsSlotPlayed = [](int32_t nSlot) {
+        const CGameSession* pSession = CGameSession::Get();
+        return pSession && pSession->IsSlotChosen(nSlot, -1);
+    };
+    shell.pfnHasCharacterSave = [](int32_t nSlot, bool bRescan) {
+        CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+        if (bRescan)
+            saves.ScanCharacterSlots();
+        return saves.IsSlotUsed(nSlot);
+    };
+    shell.pfnDeleteCharacterSave = [](int32_t nSlot) { CSaveXMLManagerPC::Get().DeleteSave(nSlot); };
+    shell.pfnSetState = [](int32_t nState) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->SetState(nState);
+    };
+    shell.pfnTakeSlot = [](int32_t nPlayer, int32_t nSlot) {
+        CGameSession* pSession = CGameSession::Get();
+        if (!pSession || !pSession->AddLocalPlayer(nPlayer, nSlot))
+            LogPrintf("Front door: player %d could not take slot %d\n", nPlayer, nSlot);
+    };
+    shell.pfnSetJoiningMenu = [](bool bOpen) {
+        if (CGameSession* pSession = CGameSession::Get())
+            pSession->SetJoiningMenu(bOpen);
+    };
+    shell.pfnGetPlayerController = [](int32_t nPlayer) { return GetControls().GetPlayerController(nPlayer); };
+    SetFrontDoorShell(shell);
+}

@@ -1,0 +1,201 @@
+// The front door of the built game on the sample data, as a player goes through it with the keyboard: the
+// normal start opens the start screen (0) over the menu level; its first entry opens the local game screen
+// (4), which without a camp save starts a new camp at once; the camp loads and, no character slot being
+// chosen, the session asks the first player for one (54); slot 0 taken, he spawns in the camp. Each
+// screen's frame is saved as a picture, and the log tells the steps in order.
+#include "app/AppTestSupport.h"
+#include "app/MainGame.h"
+#include "app/session/PlayerOptions.h"
+#include "app/startup/GameMain.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/settings/GeneralConfig.h"
+#include "engine/render/device/Display.h"
+#include "game/entities/session/GameSession.h"
+#include "net/NetworkLayer.h"
+#include "platform/render/GpuDevice.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/frontend/MenuCoopChoosePlayer.h"
+#include "ui/frontend/MenuLocal.h"
+#include "ui/frontend/MenuStartGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace apptest;
+
+namespace frontdoorrun
+{
+namespace fs = std::filesystem;
+
+constexpr int32_t kDoorWidth = 320, kDoorHeight = 180; // small: the memory device draws every frame
+constexpr int kConfirmScan = 0x1C;
+
+// The mean brightness (0..255) of the frame's pixels under a design rectangle.
+double DoorBrightness(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+{
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+    double fSum = 0.0;
+    int32_t n = 0;
+    for (int32_t py = int32_t(v0 * kDoorHeight) + 1; py < int32_t(v1 * kDoorHeight) - 1; ++py)
+        for (int32_t px = int32_t(u0 * kDoorWidth) + 1; px < int32_t(u1 * kDoorWidth) - 1; ++px)
+        {
+            const uint32_t t = texels[size_t(py) * kDoorWidth + size_t(px)];
+            fSum += double((t & 0xFF) + ((t >> 8) & 0xFF) + ((t >> 16) & 0xFF)) / 3.0;
+            ++n;
+        }
+    return n ? fSum / n : -1.0;
+}
+
+bool IsDoorOnTop(const CEIHM_MenuList& menus, int32_t nMenu)
+{
+    const CEIHM_Menu* pMenu = menus.GetMenu(nMenu);
+    return menus.GetTopMenu() == nMenu && pMenu && pMenu->GetState() == e_MenuState_Open;
+}
+} // namespace frontdoorrun
+
+using namespace frontdoorrun;
+
+TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    CSampleCampRun run(szData, kDoorWidth, kDoorHeight);
+    ASSERT_TRUE(run.IsReady());
+    const fs::path& root = run.Root();
+    inputtest::CFakeInputScope input;
+    const bool bWasActive = WindowActive().load();
+    const int32_t nController = CGameMenu::GetActiveController();
+    SGameStartup& startup = run.Startup();
+    startup.args = {"-device", "memory", "-framepng", "LastFrame.png"};
+    CSteppedTimeSource clock(1.0 / 30.0);
+    // The steps: 0 the start screen, 1 the local screen, 2 the camp's slot choice, 3 the spawn.
+    int32_t nStep = 0;
+    int64_t nReleaseAt = -1;  // the frame the pressed key goes up
+    int64_t nNextPressAt = -1; // no press before this frame (a key is taken again 0.1 s after its release)
+    std::vector<std::string> pictures;
+    std::vector<uint32_t> startFrame;
+    bool bSpawned = false;
+    int64_t nSpawnFrame = -1;
+    int32_t nLevelKindAtSlots = -1;
+    int32_t nPlayersAtSlots = -1;
+    const auto Picture = [&](const char* szName, std::vector<uint32_t>* pImage) {
+        const CDisplay* pDisplay = GetDisplay();
+        if (pDisplay && pDisplay->SaveLastFramePng((root / "Bin" / szName).string().c_str()))
+            pictures.push_back(szName);
+        if (pImage && pDisplay && pDisplay->m_pSwapChain)
+            *pImage = pDisplay->m_pSwapChain->GetFrameImage();
+    };
+    startup.onFrame = [&](CMainGame& game) {
+        const int64_t nFrame = int64_t(game.GetFrameCount());
+        if (nFrame == 1)
+        {
+            game.SetFrameTimeSource(&clock);
+            CPaddleManager* pPads = CPaddleManager::Get();
+            if (pPads)
+            {
+                pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(kConfirmScan));
+                pPads->SetPlayerPaddle(0, 0, 0);
+            }
+            nNextPressAt = 10; // a freshly linked key is inhibited for 0.1 s
+        }
+        WindowActive().store(true);
+        if (nFrame >= 3000)
+            game.RequestQuit();
+        if (nFrame == nReleaseAt)
+        {
+            input.m_backend.Key(kConfirmScan, false);
+            nNextPressAt = nFrame + 6;
+        }
+        CEIHM_MenuList* pMenus = GetMenuList();
+        if (!pMenus || nFrame < nNextPressAt || nReleaseAt >= nFrame)
+            return;
+        const auto Press = [&] {
+            input.m_backend.Key(kConfirmScan, true);
+            nReleaseAt = nFrame + 1;
+            ++nStep;
+        };
+        const CMenuStartGame* pStart = CMenuStartGame::Get();
+        switch (nStep)
+        {
+        case 0:
+            if (IsDoorOnTop(*pMenus, CMenuStartGame::kMenuIndex) && pStart && pStart->GetTimeSinceOpen() > 0.3f)
+            {
+                Picture("StartScreen.png", &startFrame);
+                Press(); // the first entry: the local game
+            }
+            break;
+        case 1:
+            if (IsDoorOnTop(*pMenus, CMenuLocal::kMenuIndex))
+            {
+                Picture("LocalScreen.png", nullptr);
+                Press(); // no camp save: the new game, without a question
+            }
+            break;
+        case 2:
+            if (IsDoorOnTop(*pMenus, CMenuCoopChoosePlayer::kMenuIndex))
+            {
+                nLevelKindAtSlots = game.GetLevelKind();
+                nPlayersAtSlots = CGameSession::Get() ? CGameSession::Get()->GetPlayerCount() : -1;
+                Picture("SlotChoice.png", nullptr);
+                Press(); // slot 0
+            }
+            break;
+        default:
+            if (!bSpawned && CGameSession::Get() && CGameSession::Get()->GetPlayer(0))
+            {
+                bSpawned = true;
+                nSpawnFrame = nFrame;
+            }
+            if (bSpawned && nFrame == nSpawnFrame + 90) // the start's black hold and fade from black
+            {
+                    Picture("Camp.png", nullptr);
+                game.RequestQuit();
+            }
+            break;
+        }
+    };
+    const int nResult = run.Play();
+    run.Restore();
+    WindowActive().store(bWasActive);
+    CGameMenu::SetActiveController(nController);
+    ASSERT_EQ(nResult, 0);
+    EXPECT_GE(nStep, 3) << "stopped at step " << nStep;
+    EXPECT_EQ(nLevelKindAtSlots, 1) << "the slot choice asks in the camp";
+    EXPECT_EQ(nPlayersAtSlots, 0) << "no player before the choice";
+    EXPECT_TRUE(bSpawned) << "the first player spawns with slot 0";
+    EXPECT_EQ(pictures.size(), 4u) << "a picture of each screen";
+    for (const std::string& name : pictures)
+    {
+        EXPECT_GT(fs::file_size(root / "Bin" / name), 0u) << name;
+    }
+    // The entries: the first entry's lit box is brighter than the dark world right of the entries.
+    ASSERT_EQ(startFrame.size(), size_t(kDoorWidth) * kDoorHeight);
+    const double fEntry = DoorBrightness(startFrame, 300.0f, 350.0f, 200.0f, 60.0f);
+    const double fBeside = DoorBrightness(startFrame, 800.0f, 350.0f, 200.0f, 60.0f);
+    EXPECT_GT(fEntry, fBeside + 2.0) << "entry " << fEntry << ", beside " << fBeside;
+    // The log tells the steps in order.
+    const std::string log = ReadFileText((root / "Bin" / "Log.txt").string());
+    size_t at = 0;
+    for (const char* pStep : {"open CMenuStartGame", "Start game screen: entry 0", "open CMenuLocal",
+                              "Local game screen: entry 1", "Creating session", "open CMenuCoopChoosePlayer",
+                              "Slot choice: player 0 takes slot 0"})
+    {
+        const size_t next = log.find(pStep, at);
+        EXPECT_NE(next, std::string::npos) << pStep;
+        if (next != std::string::npos)
+            at = next;
+    }
+}

@@ -1,0 +1,219 @@
+// The player HUD's own elements: the life bar (its place in the single and split layouts, the fill by the
+// life ratio, red right after a loss and back to untinted in 0.2 s), the stamina bar (only below full) and
+// the quick inventory's cycling by actions 31 and 32.
+#include "ui/RecordingDraw.h"
+#include "ui/TestMenuList.h"
+#include "ui/hud/MenuHud.h"
+
+#include "game/entities/session/MainGameValues.h"
+#include "tests/game/entities/EntityFixture.h" // the test values
+#include "ui/framework/menus/MenuList.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+class CHudPlayerValues : public CTestValues
+{
+public:
+    CHudPlayerValues() { nState = 1; }
+};
+
+struct SHudPlayerRecord
+{
+    CMenu_HUD::SPlayerView views[CMenu_HUD::kHudCount];
+    std::vector<int32_t> quickTypes;
+    int32_t nSelected = -1;
+    bool bBlocked = false;
+    int32_t nPressed = -1; // the goal pressed this frame
+    std::vector<int32_t> sounds;
+};
+SHudPlayerRecord* s_pHudPlayer = nullptr;
+int32_t s_aHudPlayers[CMenu_HUD::kHudCount] = {}; // the players' stand-ins, only their addresses are used
+
+CPersonnage* HudPlayer(int32_t n)
+{
+    return reinterpret_cast<CPersonnage*>(&s_aHudPlayers[n]);
+}
+
+class MenuHudPlayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_pHudPlayer = &m_record;
+        m_pPreviousMenus = SetMenuList(&m_menus);
+        for (int32_t n = 0; n < CMenu_HUD::kHudCount; ++n)
+        {
+            ASSERT_TRUE(m_menus.Register(CMenu_HUD::kFirstMenuIndex + n, CMenu_HUD::CreateScreen()));
+            m_record.views[n].nLocalIndex = n;
+            m_record.views[n].fLife = m_record.views[n].fMaxLife = 100.0f;
+        }
+        m_pPreviousValues = SetMainGameValues(&m_values);
+        m_fFrameTime = GetGameFrameTime();
+        CMenu_HUD::SPlayerSources sources;
+        sources.pfnReadView = [](const CPersonnage* p, CMenu_HUD::SPlayerView& out) {
+            for (int32_t n = 0; n < CMenu_HUD::kHudCount; ++n)
+                if (p == HudPlayer(n))
+                {
+                    out = s_pHudPlayer->views[n];
+                    return true;
+                }
+            return false;
+        };
+        sources.pfnReadQuickTypes = [](const CPersonnage*, int32_t* pTypes, int32_t nCapacity) {
+            int32_t n = 0;
+            for (; n < nCapacity && n < int32_t(s_pHudPlayer->quickTypes.size()); ++n)
+                pTypes[n] = s_pHudPlayer->quickTypes[size_t(n)];
+            return n;
+        };
+        sources.pfnGetQuickType = [](const CPersonnage*) { return s_pHudPlayer->nSelected; };
+        sources.pfnSetQuickType = [](CPersonnage*, int32_t nType) { s_pHudPlayer->nSelected = nType; };
+        sources.pfnIsGoalJustPressed = [](int32_t, int32_t nGoal) { return nGoal == s_pHudPlayer->nPressed; };
+        sources.pfnIsGameplayBlocked = [] { return s_pHudPlayer->bBlocked; };
+        m_previousSources = CMenu_HUD::SetPlayerSources(sources);
+        m_previousSound = CGameMenu::SetSoundPlayer([](int32_t n) { s_pHudPlayer->sounds.push_back(n); });
+    }
+    void TearDown() override
+    {
+        for (int32_t n = 0; n < CMenu_HUD::kHudCount; ++n)
+            Hud(n).SetPlayer(nullptr);
+        CGameMenu::SetSoundPlayer(m_previousSound);
+        CMenu_HUD::SetPlayerSources(m_previousSources);
+        SetGameFrameTime(m_fFrameTime);
+        SetMainGameValues(m_pPreviousValues);
+        SetMenuList(m_pPreviousMenus);
+        s_pHudPlayer = nullptr;
+    }
+    static CMenu_HUD& Hud(int32_t n) { return *CMenu_HUD::Get(CMenu_HUD::kFirstMenuIndex + n); }
+    void Show(int32_t n)
+    {
+        Hud(n).SetPlayer(HudPlayer(n));
+        ASSERT_EQ(m_menus.PushMenu(CMenu_HUD::kFirstMenuIndex + n, 0, 1), CEIHM_MenuList::kPushDone);
+    }
+    // One update and draw of the menus with that game frame time; what was drawn.
+    void Frame(float fSeconds = 0.02f)
+    {
+        SetGameFrameTime(fSeconds);
+        m_menus.Update(fSeconds);
+        m_draw.quads.clear();
+        m_draw.texts.clear();
+        menutest::CRecordingDrawScope scope(m_draw);
+        m_menus.Draw();
+    }
+
+    menutest::CTestMenuList m_menus;
+    CHudPlayerValues m_values;
+    menutest::CRecordingDraw m_draw;
+    SHudPlayerRecord m_record;
+
+private:
+    CEIHM_MenuList* m_pPreviousMenus = nullptr;
+    IMainGameValues* m_pPreviousValues = nullptr;
+    float m_fFrameTime = 0.0f;
+    CMenu_HUD::SPlayerSources m_previousSources;
+    CGameMenu::SoundPlayer m_previousSound = nullptr;
+};
+
+// Alone, the first player's life bar is the 300 x 14 panel at (130, 66) with the 292 x ratio fill 4 inside;
+// with two local players the second player's bar hangs mirrored from the top-right corner.
+TEST_F(MenuHudPlayerTest, TheLifeBarSitsTopLeftAloneAndMirroredTopRightForTheSecondPlayer)
+{
+    m_record.views[0].fLife = 50.0f;
+    Show(0);
+    Frame();
+    const auto* pPanel = m_draw.QuadAt(130.0f, 66.0f);
+    ASSERT_NE(pPanel, nullptr);
+    EXPECT_FLOAT_EQ(pPanel->w, 300.0f);
+    EXPECT_FLOAT_EQ(pPanel->h, 14.0f);
+    const auto* pFill = m_draw.QuadAt(134.0f, 70.0f);
+    ASSERT_NE(pFill, nullptr);
+    EXPECT_FLOAT_EQ(pFill->w, 146.0f);
+    EXPECT_FLOAT_EQ(pFill->h, 6.0f);
+    EXPECT_EQ(m_draw.QuadAt(130.0f, 84.0f), nullptr) << "full stamina: no stamina bar";
+
+    for (int32_t n = 0; n < 2; ++n)
+        m_record.views[n].nLocalPlayers = 2;
+    m_record.views[1].fLife = 100.0f;
+    Show(1);
+    Frame();
+    // The corner (1870, 50): the bar starts 30 in from it and grows to the left.
+    const auto* pMirrored = m_draw.QuadAt(1840.0f - 300.0f, 70.0f);
+    ASSERT_NE(pMirrored, nullptr);
+    EXPECT_FLOAT_EQ(pMirrored->w, 300.0f);
+    EXPECT_NE(m_draw.QuadAt(1836.0f - 292.0f, 74.0f), nullptr) << "the full fill, mirrored";
+    EXPECT_NE(m_draw.QuadAt(80.0f, 70.0f), nullptr) << "the first player's bar from the top-left corner";
+}
+
+// A loss of life turns the fill red, back to untinted over 0.2 s; the stamina bar shows only below full.
+TEST_F(MenuHudPlayerTest, ALossFlashesTheFillRedAndStaminaBelowFullShowsItsBar)
+{
+    Show(0);
+    Frame();
+    m_record.views[0].fLife = 80.0f;
+    Frame(0.0f);
+    const auto* pFill = m_draw.QuadAt(134.0f, 70.0f);
+    ASSERT_NE(pFill, nullptr);
+    EXPECT_EQ(pFill->nColour, CMenu_HUD::kLifeDamageColour);
+    Frame(0.1f);
+    EXPECT_NEAR(Hud(0).GetDamageFlash(), 0.5f, 1e-4f);
+    Frame(0.1f);
+    EXPECT_EQ(m_draw.QuadAt(134.0f, 70.0f)->nColour, 0xFF808080u);
+    EXPECT_EQ(CMenu_HUD::LerpColour(0xFF800000u, 0xFF808080u, 0.5f), 0xFF804040u);
+
+    m_record.views[0].fStamina = 0.5f;
+    Frame();
+    const auto* pStamina = m_draw.QuadAt(130.0f, 84.0f);
+    ASSERT_NE(pStamina, nullptr);
+    EXPECT_FLOAT_EQ(pStamina->w, 200.0f);
+    const auto* pStaminaFill = m_draw.QuadAt(134.0f, 88.0f);
+    ASSERT_NE(pStaminaFill, nullptr);
+    EXPECT_FLOAT_EQ(pStaminaFill->w, 96.0f);
+    EXPECT_EQ(pStaminaFill->nColour, CMenu_HUD::kStaminaColour);
+}
+
+// The selection starts at the first entry; 31 goes to the next and 32 to the previous entry, wrapping,
+// each with sound 509 and the item's name shown 3 s; nothing changes while gameplay is blocked or the player
+// cannot use items; a selection no longer in the list is unset.
+TEST_F(MenuHudPlayerTest, TheQuickItemCyclesByActions31And32WrappingWithSound509)
+{
+    m_record.quickTypes = {5, 7, 9};
+    Show(0);
+    Frame();
+    EXPECT_EQ(m_record.nSelected, 5);
+    struct SStep
+    {
+        int32_t nGoal;
+        bool bBlocked, bCanUse;
+        int32_t nSelected;
+    };
+    const SStep steps[] = {
+        {CMenu_HUD::kGoalQuickNext, false, true, 7},     {CMenu_HUD::kGoalQuickPrevious, false, true, 5},
+        {CMenu_HUD::kGoalQuickPrevious, false, true, 9}, {CMenu_HUD::kGoalQuickNext, false, true, 5},
+        {CMenu_HUD::kGoalQuickNext, true, true, 5},      {CMenu_HUD::kGoalQuickNext, false, false, 5},
+    };
+    int32_t nSounds = 0;
+    for (const SStep& s : steps)
+    {
+        m_record.nPressed = s.nGoal;
+        m_record.bBlocked = s.bBlocked;
+        m_record.views[0].bCanUseItems = s.bCanUse;
+        Frame();
+        m_record.nPressed = -1;
+        EXPECT_EQ(m_record.nSelected, s.nSelected) << s.nGoal << s.bBlocked << s.bCanUse;
+        if (!s.bBlocked && s.bCanUse)
+        {
+            ++nSounds;
+            EXPECT_NEAR(Hud(0).GetItemNameTime(), 3.0f - 0.02f, 1e-4f);
+        }
+    }
+    EXPECT_EQ(m_record.sounds, std::vector<int32_t>(size_t(nSounds), CMenu_HUD::kSoundQuickChange));
+    m_record.bBlocked = false;
+    m_record.quickTypes = {7, 9};
+    Frame();
+    EXPECT_EQ(m_record.nSelected, -1) << "5 left the list";
+    EXPECT_EQ(Hud(0).GetQuickCount(), 2);
+}
+} // namespace

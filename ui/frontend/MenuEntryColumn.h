@@ -1,0 +1,58 @@
+#pragma once
+// A screen's column of entries: boxes with a code and a caption, each shown or hidden, enabled or not.
+// The menus' controller moves the highlight up and down over the shown, enabled entries and confirms it;
+// the mouse highlights the entry under the pointer and clicks it. The owning screen reads the chosen code
+// and draws the entries with its transition alpha. Main thread only.
+#include <cstdint>
+
+#include "engine/foundation/text/GlyphText.h"
+
+class CMenuEntryColumn
+{
+public:
+    static constexpr int32_t kMaxEntries = 8;
+    static constexpr int32_t kNone = -100;
+    static constexpr int32_t kCaptionCapacity = 64;
+
+    struct SEntry
+    {
+        float x = 0.0f, y = 0.0f, fWidth = 0.0f, fHeight = 0.0f;
+        int32_t nCode = 0;
+        int32_t nIcon = -1;          // sprite-table entry drawn at the box's left, -1 none
+        int32_t nIconLit = -1;       // the same while highlighted
+        bool bShown = true;
+        bool bEnabled = true;
+        GlyphCode aCaption[kCaptionCapacity] = {};
+    };
+
+    // Appends an entry; false (nothing added) when the column is full.
+    bool Add(float x, float y, float fWidth, float fHeight, int32_t nCode, int32_t nIcon = -1, int32_t nIconLit = -1);
+    int32_t GetCount() const { return m_nCount; }
+    SEntry* Find(int32_t nCode);
+    const SEntry* Find(int32_t nCode) const;
+    SEntry& At(int32_t n) { return m_aEntries[n]; }
+    const SEntry& At(int32_t n) const { return m_aEntries[n]; }
+    void SetCaption(int32_t nCode, const GlyphCode* pText);
+    void SetShown(int32_t nCode, bool bShown);
+    void SetEnabled(int32_t nCode, bool bEnabled);
+    bool IsSelectable(int32_t nCode) const;
+
+    // The highlighted entry's code (kNone when none); set to the first selectable entry, or to a code.
+    int32_t GetHighlight() const { return m_nHighlight; }
+    void HighlightFirst();
+    void SetHighlight(int32_t nCode) { m_nHighlight = nCode; }
+    // The selectable entry whose box holds the design point; kNone when none.
+    int32_t EntryAt(float fX, float fY) const;
+    // This frame's input: the pad's moves and confirm, the mouse's move and click. Returns the chosen code,
+    // kMenuCodeBack for back, or kNone.
+    int32_t ReadInput();
+    // The shown entries as menu buttons in the font (the highlighted one lit), their icons, faded.
+    void Draw(uint32_t nFont, float fAlpha) const;
+
+private:
+    int32_t Step(int32_t nStep) const;
+
+    SEntry m_aEntries[kMaxEntries];
+    int32_t m_nCount = 0;
+    int32_t m_nHighlight = kNone;
+};

@@ -1,0 +1,231 @@
+// CMenu_HUD's elements of its own player: the life and stamina bars and the quick inventory's list and
+// cycling.
+#include "ui/hud/MenuHud.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/StringId.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/session/GameSession.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/player/character/Personnage.h"
+#include "ui/framework/menus/MenuList.h"
+
+namespace
+{
+constexpr int32_t kLevelMessage = 125;     // draw message: the character's level, preset to 1
+constexpr int16_t kStackKindExcluded = 3;  // stacks of this kind never go to the quick inventory
+constexpr float kSingleStepX = 500.0f;     // the single layout's offset per local index
+constexpr float kCorners[4][2] = {{50.0f, 50.0f}, {1870.0f, 50.0f}, {50.0f, 980.0f}, {1870.0f, 980.0f}};
+
+CMenu_HUD::SPlayerSources s_PlayerSources = CMenu_HUD::GameSources(); // main thread
+
+bool IsSplit(const CMenu_HUD::SPlayerView& view)
+{
+    return view.nLocalPlayers >= 2;
+}
+
+// A filled rectangle from (x, y), fWidth wide in the direction (mirrored to the left for -1).
+void FillBar(float x, float y, float fWidth, float fHeight, float fDirection, uint32_t nColour, float fAlpha)
+{
+    if (fWidth <= 0.0f)
+        return;
+    const float fLeft = fDirection < 0.0f ? x - fWidth : x;
+    CGameMenu::DrawSprite(fLeft, y, CGameMenu::kBlankTexture, fWidth, fHeight, -1, 0.0f, fAlpha, 255, false, nColour);
+}
+} // namespace
+
+uint32_t CMenu_HUD::LerpColour(uint32_t a, uint32_t b, float t)
+{
+    uint32_t nOut = 0;
+    for (int32_t nShift = 0; nShift < 32; nShift += 8)
+    {
+        const float ca = float((a >> nShift) & 0xFFu);
+        const float cb = float((b >> nShift) & 0xFFu);
+        const int32_t c = std::clamp(int32_t(ca + (cb - ca) * t), 0, 255);
+        nOut |= uint32_t(c) << nShift;
+    }
+    return nOut;
+}
+
+void CMenu_HUD::GetCorner(int32_t nLocalIndex, float& fX, float& fY)
+{
+    const int32_t n = std::clamp(nLocalIndex, 0, kHudCount - 1);
+    fX = kCorners[n][0];
+    fY = kCorners[n][1];
+}
+
+CMenu_HUD::SBarPlace CMenu_HUD::PlaceLifeBar(const SPlayerView& view)
+{
+    SBarPlace place;
+    if (!IsSplit(view))
+    {
+        place.x = kSingleStepX * float(view.nLocalIndex) + 130.0f;
+        place.y = 66.0f;
+        return place;
+    }
+    float cx = 0.0f, cy = 0.0f;
+    GetCorner(view.nLocalIndex, cx, cy);
+    place.fDirection = (view.nLocalIndex & 1) ? -1.0f : 1.0f;
+    place.x = cx + 30.0f * place.fDirection;
+    place.y = cy + 20.0f;
+    return place;
+}
+
+CMenu_HUD::SBarPlace CMenu_HUD::PlaceStaminaBar(const SPlayerView& view)
+{
+    SBarPlace place = PlaceLifeBar(view);
+    place.y += 18.0f; // 84 single, corner + 38 split
+    return place;
+}
+
+CMenu_HUD::SPlayerSources CMenu_HUD::SetPlayerSources(const SPlayerSources& sources)
+{
+    const SPlayerSources previous = s_PlayerSources;
+    s_PlayerSources = sources;
+    return previous;
+}
+
+CMenu_HUD::SPlayerSources CMenu_HUD::GameSources()
+{
+    SPlayerSources sources;
+    sources.pfnReadView = [](const CPersonnage* pPlayer, SPlayerView& out) {
+        if (!pPlayer)
+            return false;
+        CPersonnage& player = const_cast<CPersonnage&>(*pPlayer);
+        out.fLife = player.GetLife();
+        out.fMaxLife = player.GetMaxLife();
+        out.fStamina = pPlayer->GetStamina();
+        out.nLocalIndex = pPlayer->GetLocalIndex();
+        const CGameSession* pSession = CGameSession::Get();
+        out.nLocalPlayers = pSession ? pSession->GetLocalPlayerCount() : 1;
+        out.bKeyboardMouse = pPlayer->IsKeyboardMouseMode();
+        out.nPad = pPlayer->GetPadIndex();
+        out.bCanUseItems = pPlayer->CanUseQuickItemNow();
+        return true;
+    };
+    sources.pfnReadQuickTypes = &CMenu_HUD::ReadQuickTypes;
+    sources.pfnGetQuickType = [](const CPersonnage* pPlayer) { return pPlayer ? pPlayer->GetQuickItem() : -1; };
+    sources.pfnSetQuickType = [](CPersonnage* pPlayer, int32_t nType) {
+        if (pPlayer)
+            pPlayer->SetQuickItem(nType);
+    };
+    sources.pfnIsGoalJustPressed = [](int32_t nPad, int32_t nGoal) {
+        const CPaddleManager* pPads = CPaddleManager::Get();
+        return pPads && pPads->IsJustPressed(nPad, nGoal);
+    };
+    sources.pfnIsGameplayBlocked = [] {
+        const CEIHM_MenuList* pMenus = ::GetMenuList();
+        return MainGameGetState() != IMainGameValues::e_StatePlay || (pMenus && pMenus->IsAnyOpenMenuBlocking());
+    };
+    return sources;
+}
+
+int32_t CMenu_HUD::ReadQuickTypes(const CPersonnage* pPlayer, int32_t* pTypes, int32_t nCapacity)
+{
+    const CGameComponent_Inventory* pComponent = pPlayer ? pPlayer->GetInventory() : nullptr;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    if (!pComponent || !pData || !pTypes)
+        return 0;
+    static const uint32_t s_nFastId = HashStringId("FAST_INVENTORY");
+    int32_t aLevel[2] = {1, 0};
+    const_cast<CPersonnage*>(pPlayer)->SendDrawMessage(kLevelMessage, aLevel, int32_t(sizeof(aLevel)));
+    const SInventory& inventory = pComponent->GetInventory();
+    int32_t n = 0;
+    // Every slot below the capacity: a stack in the last slot is listed too.
+    for (int32_t nSlot = 0; nSlot < int32_t(inventory.GetCapacity()) && n < nCapacity; ++nSlot)
+    {
+        const SItemStack& stack = inventory.Slot(nSlot);
+        if (stack.nDefinition < 0 || stack.GetCount() == 0 || stack.nKind == kStackKindExcluded)
+            continue;
+        const SObjectRecord* pRecord = pData->GetObjectRecord(stack.nDefinition);
+        if (!pRecord || pRecord->levels.min.Get() > aLevel[0] || !pRecord->filters.Contains(s_nFastId))
+            continue;
+        pTypes[n++] = stack.nDefinition;
+    }
+    return n;
+}
+
+void CMenu_HUD::StepPlayer(float dt)
+{
+    m_bHasView = false;
+    if (!m_pPlayer)
+        return;
+    const SPlayerSources& sources = s_PlayerSources;
+    m_bHasView = sources.pfnReadView && sources.pfnReadView(m_pPlayer, m_View);
+    m_nQuickCount = sources.pfnReadQuickTypes ? sources.pfnReadQuickTypes(m_pPlayer, m_aQuickTypes, kQuickCapacity) : 0;
+    CycleQuickItem();
+    if (m_fItemNameTime > 0.0f)
+        m_fItemNameTime = std::max(0.0f, m_fItemNameTime - dt);
+}
+
+void CMenu_HUD::CycleQuickItem()
+{
+    const SPlayerSources& sources = s_PlayerSources;
+    if (!m_bHasView || !sources.pfnGetQuickType || !sources.pfnSetQuickType ||
+        (sources.pfnIsGameplayBlocked && sources.pfnIsGameplayBlocked()))
+        return;
+    int32_t nType = sources.pfnGetQuickType(m_pPlayer);
+    if (nType < 0 && m_nQuickCount > 0)
+        nType = m_aQuickTypes[0];
+    int32_t nAt = -1;
+    for (int32_t n = 0; n < m_nQuickCount && nAt < 0; ++n)
+        if (m_aQuickTypes[n] == nType)
+            nAt = n;
+    if (nAt < 0)
+    {
+        sources.pfnSetQuickType(m_pPlayer, -1);
+        return;
+    }
+    if (m_View.bCanUseItems && sources.pfnIsGoalJustPressed)
+    {
+        int32_t nStep = 0;
+        if (sources.pfnIsGoalJustPressed(m_View.nPad, kGoalQuickPrevious))
+            nStep = -1;
+        else if (sources.pfnIsGoalJustPressed(m_View.nPad, kGoalQuickNext))
+            nStep = 1;
+        if (nStep != 0 && m_nQuickCount > 0)
+        {
+            nAt = (nAt + nStep + m_nQuickCount) % m_nQuickCount;
+            m_fItemNameTime = kItemNameSeconds;
+            PlayMenuSound(kSoundQuickChange);
+        }
+    }
+    sources.pfnSetQuickType(m_pPlayer, m_aQuickTypes[nAt]);
+}
+
+void CMenu_HUD::DrawLifeBar(float fFrameTime)
+{
+    if (GetState() == e_MenuState_Closing)
+        return;
+    const SBarPlace place = PlaceLifeBar(m_View);
+    const float fAlpha = 1.0f;
+    FillBar(place.x, place.y, kLifeBarWidth, kLifeBarHeight, place.fDirection, kPanelColour, fAlpha);
+    const float r = m_View.fMaxLife > 0.0f ? std::clamp(m_View.fLife / m_View.fMaxLife, 0.0f, 1.0f) : 0.0f;
+    if (r > 0.0f)
+    {
+        if (m_fLastLife >= 0.0f && m_View.fLife < m_fLastLife)
+            m_fDamageFlash = 0.0f;
+        if (m_fDamageFlash < 1.0f)
+            m_fDamageFlash = std::min(1.0f, m_fDamageFlash + fFrameTime / kDamageFlashSeconds);
+        const uint32_t nColour = LerpColour(kLifeDamageColour, kUntinted | 0xFF000000u, m_fDamageFlash);
+        FillBar(place.x + 4.0f * place.fDirection, place.y + 4.0f, kLifeFillWidth * r, kLifeFillHeight,
+                place.fDirection, nColour, fAlpha);
+    }
+    m_fLastLife = m_View.fLife;
+}
+
+void CMenu_HUD::DrawStaminaBar() const
+{
+    const float s = std::clamp(m_View.fStamina, 0.0f, 1.0f);
+    if (s >= 1.0f)
+        return;
+    const SBarPlace place = PlaceStaminaBar(m_View);
+    FillBar(place.x, place.y, kStaminaBarWidth, kStaminaBarHeight, place.fDirection, kPanelColour, 1.0f);
+    FillBar(place.x + 4.0f * place.fDirection, place.y + 4.0f, kStaminaFillWidth * s, kStaminaFillHeight,
+            place.fDirection, kStaminaColour, 1.0f);
+}
