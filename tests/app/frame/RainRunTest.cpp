@@ -4,17 +4,21 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "engine/render/device/Display.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxMeteo.h"
 #include "game/fx/FxRain.h"
 #include "game/fx/FxRainSplash.h"
 #include "game/player/character/Personnage.h"
+#include "platform/render/GpuDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 using namespace apptest;
 
@@ -109,5 +113,72 @@ TEST(RainRun, AWetStormInTheCampFallsAndSplashesOnTheGroundAndThePlayer)
     EXPECT_TRUE(bPlayerSplashes) << "the player's head, shoulders and arms take splashes";
     EXPECT_NE(fPlayerSplashAge[0], fPlayerSplashAge[1]) << "the player's splash jobs ran";
     EXPECT_EQ(nDropsAfterSun, 0) << "dry again, no rain is drawn";
+}
+
+// The same storm on the OpenGL device (EGL surfaceless, llvmpipe without a GPU; ROOKFIELD_SKIP_GL_TESTS=1
+// skips it): the streaks and splashes light pixels of the frame that the same storm without its rain leaves
+// darker. The frames are saved beside the test binary as "RainOn.png" and "RainOff.png".
+TEST(RainRun, TheStormsRainShowsInTheFrame)
+{
+    if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+        GTEST_SKIP() << "OpenGL tests skipped";
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    namespace fs = std::filesystem;
+    constexpr int32_t kWidth = 320, kHeight = 180;
+    const fs::path keep = fs::current_path();
+    CSampleCampRun run(szData, kWidth, kHeight, "gl");
+    ASSERT_TRUE(run.IsReady());
+    const fs::path& root = run.Root();
+    SGameStartup& startup = run.Startup();
+    CSteppedTimeSource clock(1.0 / 30.0);
+    std::vector<uint32_t> rainOn, rainOff;
+    int32_t nInPlay = 0;
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        if (game.GetFrameCount() >= 900)
+            game.RequestQuit();
+        PutNpcsOnThePlayersTeam();
+        CGameSession* pSession = CGameSession::Get();
+        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+              pSession->GetPlayerCount() > 0))
+            return;
+        ++nInPlay;
+        CFX_Meteo* pMeteo = CFX_Meteo::Get();
+        CFxRain* pRain = CFxRain::Get();
+        const CDisplay* pDisplay = GetDisplay();
+        if (!pMeteo || !pRain || !pDisplay || !pDisplay->m_pSwapChain)
+            return;
+        if (nInPlay == 10)
+            pMeteo->SetInitialWeather(4, false);
+        else if (nInPlay == 16)
+        {
+            rainOn = pDisplay->m_pSwapChain->GetFrameImage();
+            pDisplay->m_pSwapChain->SaveFramePng("RainOn.png");
+            pRain->m_bSplash = 0; // the same storm without its rain
+        }
+        else if (nInPlay == 19)
+        {
+            rainOff = pDisplay->m_pSwapChain->GetFrameImage();
+            pDisplay->m_pSwapChain->SaveFramePng("RainOff.png");
+            pRain->m_bSplash = 1;
+            game.RequestQuit();
+        }
+    };
+    const int nResult = run.Play();
+    run.Restore();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_EQ(rainOn.size(), size_t(kWidth) * kHeight) << "the stormy camp's frame was not presented";
+    ASSERT_EQ(rainOff.size(), rainOn.size());
+    for (const char* sName : {"RainOn.png", "RainOff.png"})
+        if (fs::exists(root / "Bin" / sName))
+            fs::copy_file(root / "Bin" / sName, keep / sName, fs::copy_options::overwrite_existing);
+    auto sum = [](uint32_t t) { return int(t & 0xFF) + int((t >> 8) & 0xFF) + int((t >> 16) & 0xFF); };
+    int32_t nLit = 0;
+    for (size_t i = 0; i < rainOn.size(); ++i)
+        nLit += sum(rainOn[i]) > sum(rainOff[i]) + 20 ? 1 : 0;
+    EXPECT_GT(nLit, 200) << "the rain lit " << nLit << " pixels";
 }
 } // namespace
