@@ -153,13 +153,13 @@ TEST(RainRun, TheStormsRainShowsInTheFrame)
             return;
         if (nInPlay == 10)
             pMeteo->SetInitialWeather(4, false);
-        else if (nInPlay == 16)
+        else if (nInPlay == 40)
         {
             rainOn = pDisplay->m_pSwapChain->GetFrameImage();
             pDisplay->m_pSwapChain->SaveFramePng("RainOn.png");
             pRain->m_bSplash = 0; // the same storm without its rain
         }
-        else if (nInPlay == 19)
+        else if (nInPlay == 44)
         {
             rainOff = pDisplay->m_pSwapChain->GetFrameImage();
             pDisplay->m_pSwapChain->SaveFramePng("RainOff.png");
