@@ -41,6 +41,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/entity/WorldItemManager.h"
 #include "game/fx/FxManager.h"
+#include "game/fx/FxRain.h"
 #include "game/entities/presentation/ScreenOverlay.h"
 #include "game/levels/objects/BoomerangManager.h"
 #include "game/levels/objects/FireWaterGenerator.h"
@@ -186,7 +187,8 @@ void CMainGame::UpdateGame()
     // 3: the physics step started in the previous frame.
     if (m_pPhysics)
         m_pPhysics->WaitStep();
-    // 4: players, the game session, cameras.
+    // 4: the rain's jobs, then players, the game session, cameras.
+    CFxRain::Prepare(CFxRain::Get());
     UpdatePlayers();
     CHudProgressGauge::UpdatePool(dt);
     CGameSession* pSession = CGameSession::Get();

@@ -13,6 +13,7 @@
 #include "game/fx/FxExplosions.h"
 #include "game/fx/FxFogLayer.h"
 #include "game/fx/FxHoleRenderState.h"
+#include "game/fx/FxRain.h"
 #include "game/fx/FxRainSplash.h"
 #include "game/fx/FxStuckItems.h"
 #include "game/fx/FxLightPool.h"
@@ -95,6 +96,7 @@ void CFxManager::Init(void* pContext)
 void CFxManager::CreateRain()
 {
     TraceCall("CFxManager::CreateRain");
+    CFxRain::Init();
     m_bRain = true;
     SetCharacterRainSplashes(true);
 }
@@ -107,6 +109,7 @@ void CFxManager::Release()
     ReleaseExplosionRadiusSphere();
     CFxLightPool::Free(); // its lights stay in the object list, which the close empties after
     CDayNightCycle::Destroy();
+    CFxRain::Release();
     m_bRain = false;
     SetCharacterRainSplashes(false);
     CFX_Meteo::Destroy();

@@ -213,6 +213,8 @@ struct SSurface
     int m_nWet = -1;
     int m_nWetComponent = 0;
     bool m_bDecal = false;
+    int m_nHoles = 0;     // camera holes: 0 none, 1 the first player's, 4 all four
+    int m_nHoleReg = -1;  // the first of the ten hole registers
 };
 
 const char* SurfaceSource(const SSurface& f, uint32_t nRegisters)
@@ -236,6 +238,8 @@ const char* SurfaceSource(const SSurface& f, uint32_t nRegisters)
     define("WET_REG", f.m_nWet);
     define("WET_COMPONENT", f.m_nWetComponent);
     define("DECAL", f.m_bDecal ? 1 : 0);
+    define("HOLES", f.m_nHoles);
+    define("HOLE_REG", f.m_nHoleReg);
     return GlslSource("SurfacePixel.glsl", d.c_str());
 }
 
@@ -305,19 +309,19 @@ const std::vector<SSoftwareProgram>& Programs()
         Vertex("DiffuseNormalSpec", NormalMapInputs(), 14, GlslSource("NormalSpecVertex.glsl", GLSL_NORMALSPEC_RIGID "#define SCROLLING 0\n")),
         Vertex("DiffuseScrollNormalSpec", NormalMapInputs(), 14, GlslSource("NormalSpecVertex.glsl", GLSL_NORMALSPEC_RIGID "#define SCROLLING 1\n")),
         Vertex("DiffuseSkinNormalSpec", SkinnedNormalMapInputs(), 11 + 3 * 80, GlslSource("NormalSpecVertex.glsl", GLSL_NORMALSPEC_SKINNED "#define SCROLLING 0\n")),
-        Pixel("DiffuseNormalSpec", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 0\n")),
-        Pixel("DiffuseNormalSpecHole", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 0\n")),
-        Pixel("DiffuseNormalSpecHole4", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 0\n")),
-        Pixel("DiffuseNormalSpec_Mask", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 1\n#define BLOOM 0\n")),
-        Pixel("DiffuseNormalSpec_Mask_Hole", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 1\n#define BLOOM 0\n")),
-        Pixel("DiffuseNormalSpec_Mask_Hole4", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 1\n#define BLOOM 0\n")),
-        Pixel("DiffuseNormalSpecBloom", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 1\n")),
-        Pixel("DiffuseNormalSpecBloom_Hole", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 1\n")),
-        Pixel("DiffuseNormalSpecBloom_Hole4", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 1\n")),
-        Pixel("DiffuseSkinNormalSpec", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 0\n")),
-        Pixel("DiffuseSkinNormalSpec_Hole", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 0\n")),
-        Pixel("DiffuseSkinNormalSpec_Hole4", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 0\n")),
-        Pixel("DiffuseSkinNormalSpecBloom", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 1\n")),
+        Pixel("DiffuseNormalSpec", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 0\n#define HOLES 0\n")),
+        Pixel("DiffuseNormalSpecHole", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 0\n#define HOLES 1\n#define HOLE_REG 23\n")),
+        Pixel("DiffuseNormalSpecHole4", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 0\n#define HOLES 4\n#define HOLE_REG 23\n")),
+        Pixel("DiffuseNormalSpec_Mask", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 1\n#define BLOOM 0\n#define HOLES 0\n")),
+        Pixel("DiffuseNormalSpec_Mask_Hole", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 1\n#define BLOOM 0\n#define HOLES 1\n#define HOLE_REG 23\n")),
+        Pixel("DiffuseNormalSpec_Mask_Hole4", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 1\n#define BLOOM 0\n#define HOLES 4\n#define HOLE_REG 23\n")),
+        Pixel("DiffuseNormalSpecBloom", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 1\n#define HOLES 0\n")),
+        Pixel("DiffuseNormalSpecBloom_Hole", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 1\n#define HOLES 1\n#define HOLE_REG 23\n")),
+        Pixel("DiffuseNormalSpecBloom_Hole4", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 1\n#define HOLES 4\n#define HOLE_REG 23\n")),
+        Pixel("DiffuseSkinNormalSpec", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 0\n#define HOLES 0\n")),
+        Pixel("DiffuseSkinNormalSpec_Hole", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 0\n#define HOLES 1\n#define HOLE_REG 23\n")),
+        Pixel("DiffuseSkinNormalSpec_Hole4", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 0\n#define HOLES 4\n#define HOLE_REG 23\n")),
+        Pixel("DiffuseSkinNormalSpecBloom", MeshPixelInputs(), 33, GlslSource("NormalSpecPixel.glsl", "#define MASK 0\n#define BLOOM 1\n#define HOLES 0\n")),
         Vertex("DirLightShader", ScreenInputs(), 1, GlslSource("ScreenVertex.glsl")),
         Pixel("DirLightShader", ScreenPixelInputs(), 14, GlslSource("DirLightPixel.glsl", "#define SHADOW 0\n")),
         Vertex("DirLightShadowShader", ScreenInputs(), 1, GlslSource("ScreenVertex.glsl")),
@@ -396,8 +400,8 @@ const std::vector<SSoftwareProgram>& Programs()
         MeshVertex("DitheringShadow", SkinnedCasterInputs(), SMeshBlock{.m_nPair = 4, .m_nPair2 = 6, .m_nBones = 16, .m_nLevels = 8}, 16 + 3 * 32),
         Pixel("DitheringShadow", ScreenPixelInputs(), 1, GlslSource("DitherCasterPixel.glsl")),
         Pixel("RainSkinDiffuseNormalSpec", MeshPixelInputs(), 35, SurfaceSource(SSurface{.m_nNormal = 1, .m_nWet = 24}, 35)),
-        Pixel("RainSkinDiffuseNormalSpec_Hole", MeshPixelInputs(), 35, SurfaceSource(SSurface{.m_nNormal = 1, .m_nWet = 24}, 35)),
-        Pixel("RainSkinDiffuseNormalSpec_Hole4", MeshPixelInputs(), 35, SurfaceSource(SSurface{.m_nNormal = 1, .m_nWet = 24}, 35)),
+        Pixel("RainSkinDiffuseNormalSpec_Hole", MeshPixelInputs(), 35, SurfaceSource(SSurface{.m_nNormal = 1, .m_nWet = 24, .m_nHoles = 1, .m_nHoleReg = 25}, 35)),
+        Pixel("RainSkinDiffuseNormalSpec_Hole4", MeshPixelInputs(), 35, SurfaceSource(SSurface{.m_nNormal = 1, .m_nWet = 24, .m_nHoles = 4, .m_nHoleReg = 25}, 35)),
 
         // Layered, decal, scrolling and leaf materials.
         MeshVertex("MultiDiffuse", LayeredInputs(), MaterialBlock(10), 13),
@@ -408,14 +412,14 @@ const std::vector<SSoftwareProgram>& Programs()
         Pixel("MultiDiffuse2NormalSpecBloom", MeshPixelInputs(), 23, SurfaceSource(SSurface{.m_nLayers = 2, .m_bLayerNormals = true, .m_nMaterial = 2}, 23)),
         Pixel("MultiDiffuse3NormalSpec", MeshPixelInputs(), 23, SurfaceSource(SSurface{.m_nLayers = 3, .m_bLayerNormals = true, .m_nMaterial = 2}, 23)),
         MeshVertex("DoubleDiffuseExp", LayeredInputs(), MaterialBlock(10), 13),
-        Pixel("DoubleDiffuseExp", MeshPixelInputs(), 33, SurfaceSource(SSurface{.m_nLayers = 2, .m_bBlendExponent = true, .m_nMaterial = 2}, 33)),
-        Pixel("DoubleDiffuseExp4", MeshPixelInputs(), 33, SurfaceSource(SSurface{.m_nLayers = 2, .m_bBlendExponent = true, .m_nMaterial = 2}, 33)),
+        Pixel("DoubleDiffuseExp", MeshPixelInputs(), 33, SurfaceSource(SSurface{.m_nLayers = 2, .m_bBlendExponent = true, .m_nMaterial = 2, .m_nHoles = 1, .m_nHoleReg = 23}, 33)),
+        Pixel("DoubleDiffuseExp4", MeshPixelInputs(), 33, SurfaceSource(SSurface{.m_nLayers = 2, .m_bBlendExponent = true, .m_nMaterial = 2, .m_nHoles = 4, .m_nHoleReg = 23}, 33)),
         Pixel("DoubleDiffuseExp0", MeshPixelInputs(), 33, SurfaceSource(SSurface{.m_nLayers = 2, .m_bBlendExponent = true, .m_nMaterial = 2}, 33)),
         MeshVertex("RainMultiDiffuse", LayeredInputs(), MaterialBlock(10), 13),
         Pixel("RainMultiDiffuse", MeshPixelInputs(), 23, SurfaceSource(SSurface{.m_nLayers = 4, .m_nMaterial = 2, .m_nWet = 22, .m_nWetComponent = 3}, 23)),
         MeshVertex("DiffuseDecals", MeshInputs(), MaterialBlock(11, 10), 14),
         Pixel("DiffuseDecals", MeshPixelInputs(), 33, SurfaceSource(SSurface{.m_nNormal = 1, .m_bDecal = true}, 33)),
-        Pixel("DiffuseDecalsHole4", MeshPixelInputs(), 33, SurfaceSource(SSurface{.m_nNormal = 1, .m_bDecal = true}, 33)),
+        Pixel("DiffuseDecalsHole4", MeshPixelInputs(), 33, SurfaceSource(SSurface{.m_nNormal = 1, .m_bDecal = true, .m_nHoles = 4, .m_nHoleReg = 23}, 33)),
         MeshVertex("ScrollShader", MeshInputs(), SMeshBlock{.m_nPair = 4, .m_nPair2 = 6, .m_nScroll = 8, .m_nBones = 9, .m_bScrollTimeFirst = true}, 12),
         Pixel("ScrollShader", MeshPixelInputs(), 0, Sized("HighlightPixel.glsl", "#define SCROLL 1\n#define ADDITIVE 0\n", 0)),
         Pixel("ScrollShaderAdditive", MeshPixelInputs(), 0, Sized("HighlightPixel.glsl", "#define SCROLL 1\n#define ADDITIVE 1\n", 0)),
@@ -424,8 +428,8 @@ const std::vector<SSoftwareProgram>& Programs()
         MeshVertex("LeavesWithNormals", MovingLeafNormalInputs(), LeafBlock(), 16),
         MeshVertex("LeavesWithNormalsNoMove", MeshInputs(), LeafBlock(), 16),
         Pixel("Leaves", MeshPixelInputs(), 12, SurfaceSource(SSurface{.m_nSurface = -1, .m_bAlphaTest = true}, 12)),
-        Pixel("LeavesHole", MeshPixelInputs(), 12, SurfaceSource(SSurface{.m_nSurface = -1, .m_bAlphaTest = true}, 12)),
-        Pixel("LeavesHole4", MeshPixelInputs(), 12, SurfaceSource(SSurface{.m_nSurface = -1, .m_bAlphaTest = true}, 12)),
+        Pixel("LeavesHole", MeshPixelInputs(), 12, SurfaceSource(SSurface{.m_nSurface = -1, .m_bAlphaTest = true, .m_nHoles = 1, .m_nHoleReg = 2}, 12)),
+        Pixel("LeavesHole4", MeshPixelInputs(), 12, SurfaceSource(SSurface{.m_nSurface = -1, .m_bAlphaTest = true, .m_nHoles = 4, .m_nHoleReg = 2}, 12)),
         Pixel("LeavesWithNormals", MeshPixelInputs(), 2, SurfaceSource(SSurface{.m_nSurface = -1, .m_bAlphaTest = true}, 2)),
 
         // Hidden objects, world items, water.

@@ -24,7 +24,8 @@ struct SKind
 
 // The effects' textures: fire barrel (flame frames, glow, haze, spark), dust, tracers, bolts, arc glow,
 // trail and flow, bursts' streaks and sparks, the mine beacon; the fog's height ramp, impact shards, the
-// see-through hole masks and the drips. (The rain splashes' 0x1A-0x1C lie among the bank's interface textures.)
+// see-through hole masks and the drips; the rain's streak. (The splashes' 0x1A-0x1C lie among the bank's
+// interface textures: MakeInterfaceEffectTextures paints them.)
 constexpr SKind kKinds[] = {
     {0x20, 1, 0xFFF0C0, EShape::Streak},  // tracer streak
     {0x44, 2, 0x908880, EShape::Round},   // gun smoke puffs
@@ -46,6 +47,7 @@ constexpr SKind kKinds[] = {
     {0x53E, 4, 0xC03020, EShape::Streak}, // creature-hit streaks, second set
     {0x5CD, 2, 0xFFB040, EShape::Streak}, // spark-burst streaks
     {0x5D5, 4, 0xFFC060, EShape::Streak}, // falling sparks
+    {0x4D, 1, 0xD8E8FF, EShape::Streak},  // rain streak
     {0x50, 1, 0xFFFFFF, EShape::Round},   // ground fog height ramp
     {0x51, 3, 0xB0B0B0, EShape::Streak},  // impact shards
     {0xF0, 2, 0xFFFFFF, EShape::Round},   // see-through hole masks
@@ -153,6 +155,9 @@ std::vector<SEffectTexture> MakeInterfaceEffectTextures()
     for (uint32_t i = 0; i < 3; ++i)
         all.push_back({4 + i, kEffectTextureSize, Paint({4 + i, 1, 0xFFD870, EShape::Flame}, i)});
     all.push_back({7, kEffectTextureSize, Paint({7, 1, 0xFFE090, EShape::Round}, 0)});
+    // Rain splashes on the ground (the first) and on characters (all three).
+    for (uint32_t i = 0; i < 3; ++i)
+        all.push_back({0x1A + i, kEffectTextureSize, Paint({0x1A + i, 1, 0xD8E8FF, EShape::Round}, i)});
     return all;
 }
 

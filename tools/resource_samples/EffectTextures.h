@@ -17,7 +17,7 @@ std::vector<SEffectTexture> MakeEffectTextures();
 // The textures the effects and the loading overlay name among the interface textures (indexes below 32):
 // 0 plain white (16 x 16: what debug drawing samples and the overlay's black fade stretches), 2 the
 // overlay's spinner (a 4 x 4 sheet of 64 x 64 frames, a ring of dots turning), 4-6 the muzzle flash's
-// tongues and 7 its glow. By increasing index.
+// tongues and 7 its glow, 0x1A-0x1C the rain splashes. By increasing index.
 std::vector<SEffectTexture> MakeInterfaceEffectTextures();
 // The start-up logos' bank (bank 15) by index: 0 the sequence's fade overlay (4 x 4 white), 1 the loading
 // animation (a 4 x 4 sheet like the spinner), 2-4 the first logo (a red-orange plate, brighter at each

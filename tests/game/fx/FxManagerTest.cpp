@@ -1,6 +1,7 @@
 // The effect manager's events handed to an instance, the empty-slot refusal, ApproachValue, and the level's
 // effect systems made by the load and freed by the close.
 #include "game/fx/FxManager.h"
+#include "game/fx/FxRain.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/fx/DayNightCycle.h"
@@ -124,6 +125,8 @@ TEST(FxManagerLifecycle, EachLevelMakesItsEffectSystemsAndTheCloseFreesThem)
         ASSERT_NE(CFX_Meteo::Get(), nullptr);
         EXPECT_EQ(CFX_Meteo::Get()->m_eStatus, 0) << "a level starts in the sun";
         fx.CreateRain();
+        ASSERT_NE(CFxRain::Get(), nullptr) << "the level's rain";
+        EXPECT_EQ(CFxRain::Get()->m_pSplashes, CFxRainSplashes::Get());
         CFxLightPool::Init(4, 1);
         CDayNightCycle::Get()->SetStartHourHHMM(800);
 
@@ -142,6 +145,8 @@ TEST(FxManagerLifecycle, EachLevelMakesItsEffectSystemsAndTheCloseFreesThem)
         EXPECT_EQ(CFX_Meteo::Get(), nullptr);
         EXPECT_EQ(CFxLightPool::Get(), nullptr);
         EXPECT_FALSE(fx.HasRain());
+        EXPECT_EQ(CFxRain::Get(), nullptr) << "the close frees the rain";
+        EXPECT_EQ(CFxRainSplashes::Get(), nullptr);
         EXPECT_EQ(fx.GetContext(), nullptr);
         ScreenLogReset(true);
         fx.Update(); // between levels: nothing to step, no line

@@ -605,7 +605,7 @@ TEST_F(GlProgramFamily, LitRainDropsTakeTheLampsLight)
     auto drawn = [&](const char* sVertex) {
         std::vector<SReg> vs(10, SReg{0, 0, 0, 0});
         Identity(vs, 0);
-        vs[4] = {0.2f, 0, 0, 0};
+        vs[4] = {0.1f, 0, 0, 0}; // the block moved a little
         vs[5] = {0, 0, 0.5f, 5}; // a lamp among the drops, reaching 5
         vs[6] = {0.8f, 0.6f, 0.2f, 1};
         vs[9] = {1, 0, 1, 1};
@@ -617,4 +617,53 @@ TEST_F(GlProgramFamily, LitRainDropsTakeTheLampsLight)
     EXPECT_GT(Channel(plain, 0), 0) << "the drops show";
     EXPECT_GT(Channel(lit, 0), Channel(plain, 0) + 60) << std::hex << plain << " " << lit;
     EXPECT_GT(Channel(lit, 0), Channel(lit, 2)) << "in the lamp's warm colour";
+}
+
+// The see-through hole: a fill in front of a player (toward the camera, along the hole frame's z) is cut
+// around the player's line of sight; what stands beside the player, or no player at all, is drawn whole.
+// The four-player variants cut around every sphere, the single ones around the first only.
+TEST_F(GlProgramFamily, HoleVariantsCutTheFillInFrontOfThePlayers)
+{
+    const std::vector<uint32_t> white(4, 0xFFFFFFFFu), flat(4, 0xFFFF8080u);
+    struct SSphere
+    {
+        int nIndex;
+        float x, y, z, r;
+    };
+    // The fill is the frame-filling quad at z 0.5; the hole frame is the world's own axes.
+    auto drawn = [&](const char* sPixel, uint32_t nRegisters, uint32_t nHoleReg, std::vector<SSphere> spheres) {
+        std::vector<SReg> vs(19 + 3, SReg{0, 0, 0, 0});
+        Identity(vs, 0);
+        vs[4] = vs[6] = vs[8] = {1, 1, 1, 1};
+        Identity(vs, 19, 3);
+        std::vector<SReg> ps(nRegisters, SReg{0, 0, 0, 0});
+        Identity(ps, nHoleReg, 3);
+        Identity(ps, nHoleReg + 3, 3);
+        for (int k = 0; k < 4; ++k)
+            ps[nHoleReg + 6 + k] = {0, 0, 0, 0.0001f};
+        for (const SSphere& s : spheres)
+            ps[nHoleReg + 6 + s.nIndex] = {s.x, s.y, s.z, s.r};
+        Bind("DitheringSkinNormalSpec", sPixel, vs, ps, {Texture(2, 2, white), Texture(2, 2, flat)});
+        Draw(Rect(-1, -1, 1, 1, 0.5f), false, kClear);
+        const std::vector<uint32_t> px = Pixels();
+        // Drawn at the centre, at a point 0.8 of the way to the right edge, and in a corner.
+        auto on = [&](uint32_t x, uint32_t y) { return Channel(At(px, x, y), 3) != 0; };
+        return std::array<bool, 3>{on(kFrame / 2, kFrame / 2), on(kFrame * 9 / 10, kFrame / 2), on(1, 1)};
+    };
+    const SSphere first{0, 0, 0, -1, 2}, second{2, 0.8f, 0, -1, 2};
+    using R = std::array<bool, 3>;
+    for (const char* sPixel : {"DiffuseNormalSpecHole", "DiffuseNormalSpecHole4", "DiffuseSkinNormalSpec_Hole4"})
+    {
+        EXPECT_EQ(drawn(sPixel, 33, 23, {}), (R{true, true, true})) << sPixel << ": no player, no hole";
+        EXPECT_EQ(drawn(sPixel, 33, 23, {first}), (R{false, true, true})) << sPixel << ": cut around the player";
+        EXPECT_EQ(drawn(sPixel, 33, 23, {{0, 0, 0, 0.4f, 2}}), (R{true, true, true}))
+            << sPixel << ": what stands at the player is not cut";
+    }
+    EXPECT_EQ(drawn("DiffuseNormalSpecHole4", 33, 23, {first, second}), (R{false, false, true}));
+    EXPECT_EQ(drawn("DiffuseNormalSpecHole", 33, 23, {first, second}), (R{false, true, true})) << "the first only";
+    EXPECT_EQ(drawn("DiffuseNormalSpec", 33, 23, {first, second}), (R{true, true, true})) << "the plain fill";
+    // The other fills' hole variants, their registers where their effects put them.
+    EXPECT_EQ(drawn("RainSkinDiffuseNormalSpec_Hole4", 35, 25, {first, second}), (R{false, false, true}));
+    EXPECT_EQ(drawn("LeavesHole", 12, 2, {first}), (R{false, true, true}));
+    EXPECT_EQ(drawn("DoubleDiffuseExp4", 33, 23, {second}), (R{true, false, true}));
 }

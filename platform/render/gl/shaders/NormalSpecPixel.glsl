@@ -3,6 +3,9 @@ layout(location = 1) in vec2 vTexCoord;
 layout(location = 2) in vec4 vTint;
 layout(location = 3) in vec3 vTangent;
 layout(location = 4) in vec3 vBinormal;
+#if HOLES
+layout(location = 5) in vec4 vWorld;
+#endif
 layout(binding = 0) uniform sampler2D g_tDiffuse;
 layout(binding = 1) uniform sampler2D g_tNormalMap;
 #if BLOOM
@@ -15,8 +18,14 @@ layout(std140, binding = 14) uniform PsParams
 layout(location = 0) out vec4 outAlbedo;
 layout(location = 1) out vec4 outNormal;
 layout(location = 2) out vec4 outSurface;
+#if HOLES
+#include "HolePixel.glsl"
+#endif
 void main()
 {
+#if HOLES
+    HoleCut(vWorld.xyz, gl_FragCoord.xy);
+#endif
     vec4 albedo = texture(g_tDiffuse, vTexCoord) * vTint;
     vec4 surface = g_vRegisters[5];
 #if MASK

@@ -2,7 +2,8 @@
 // Vertex registers as the rigid fill (10: the scrolling speeds and the engine time); the inputs' locations
 // follow the signature (LOC_* defines). Pixel slots: 0 diffuse, 1 normal map (tangent space, its alpha the
 // specular mask), 2 the bloom map; registers 5 (shininess, bump height, specular alpha, self-illumination),
-// 20.y the alpha mask, 21.x the bloom intensity. The camera-hole variants draw as the plain ones.
+// 20.y the alpha mask, 21.x the bloom intensity. The vertex's world position goes on for the camera-hole
+// variants (HolePixel.glsl).
 layout(location = LOC_POSITION) in vec4 inPosition;
 layout(location = LOC_NORMAL) in vec3 inNormal;
 layout(location = LOC_TANGENT) in vec3 inTangent;
@@ -29,6 +30,8 @@ layout(location = 1) out vec2 vTexCoord;
 layout(location = 2) out vec4 vTint;
 layout(location = 3) out vec3 vTangent;
 layout(location = 4) out vec3 vBinormal;
+layout(location = 5) out vec4 vWorld;
+#define PLACE_WORLD_OUT 1
 #include "PlaceVertex.glsl"
 
 void main()

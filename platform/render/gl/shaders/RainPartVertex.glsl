@@ -1,6 +1,7 @@
-// Rain drops: quads in the world (positions, texture coordinates), stretched along their fall. Registers
-// 0-3 the view-projection rows, 4 the rain's parameters (x the drops' brightness), 5-8 two lamps (position
-// and range, colour), 9 (lamp 1 lit, lamp 2 lit, 1, 1). LIGHTED lights each drop by the lamps near it.
+// Rain drops: quads of the drop block (positions relative to the block, texture coordinates), stretched along
+// their fall. Registers 0-3 the view-projection rows, 4 the block's translation (x, y, z; one block is drawn
+// once per cell around the camera), 5-8 two lamps (position and range, colour), 9 (lamp 1 lit, lamp 2 lit,
+// 1, 1). LIGHTED lights each drop by the lamps near it.
 layout(location = 0) in vec4 inPosition;
 layout(location = 1) in vec2 inTexCoord;
 layout(std140, binding = 0) uniform VsParams
@@ -17,12 +18,11 @@ vec3 Lamp(vec3 p, vec4 lamp, vec4 colour, float on)
 }
 void main()
 {
-    vec4 p = vec4(inPosition.xyz, 1.0);
+    vec4 p = vec4(inPosition.xyz + g_vBlock[4].xyz, 1.0);
     gl_Position = vec4(dot(g_vBlock[0], p), dot(g_vBlock[1], p), dot(g_vBlock[2], p),
                        dot(g_vBlock[3], p));
     vTexCoord = inTexCoord;
-    float base = g_vBlock[4].x > 0.0 ? g_vBlock[4].x : 0.35;
-    vec3 light = vec3(base);
+    vec3 light = vec3(0.35);
 #if LIGHTED
     light += Lamp(p.xyz, g_vBlock[5], g_vBlock[6], g_vBlock[9].x);
     light += Lamp(p.xyz, g_vBlock[7], g_vBlock[8], g_vBlock[9].y);

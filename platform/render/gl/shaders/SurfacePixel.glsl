@@ -17,6 +17,7 @@
 //   GLOW_REG         glowing materials: this register's colour (w its bloom share) times 22.x shows unlit
 //   WET_REG          rain: this register's component WET_COMPONENT wets the surface (darker, shinier)
 //   DECAL            the albedo's alpha is kept for blending over what lies under it
+//   HOLES            camera holes (HolePixel.glsl): 0 none, 1 or 4 players' spheres from register HOLE_REG
 layout(location = 0) in vec3 vNormal;
 layout(location = 1) in vec2 vTexCoord;
 layout(location = 2) in vec4 vTint;
@@ -52,6 +53,9 @@ layout(std140, binding = 14) uniform PsParams
 {
     vec4 g_vRegisters[REGISTERS];
 };
+#if HOLES
+#include "HolePixel.glsl"
+#endif
 layout(location = 0) out vec4 outAlbedo;
 layout(location = 1) out vec4 outNormal;
 layout(location = 2) out vec4 outSurface;
@@ -68,6 +72,9 @@ vec3 Bumped(vec3 n, vec4 bump, float height)
 
 void main()
 {
+#if HOLES
+    HoleCut(vWorld.xyz, gl_FragCoord.xy);
+#endif
     vec3 n = normalize(vNormal);
 #if REG_SURFACE >= 0
     vec4 surface = g_vRegisters[REG_SURFACE];

@@ -1,0 +1,184 @@
+// The rain in the built game: the sample camp turned to a wet storm falls around the camera and splashes on
+// the camp's ground and on the player's head and shoulders, frame after frame of stepped game time; back to
+// dry, nothing of it is drawn.
+#include "app/AppTestSupport.h"
+
+#include "app/MainGame.h"
+#include "engine/render/device/Display.h"
+#include "game/entities/session/GameSession.h"
+#include "game/fx/FxManager.h"
+#include "game/fx/FxMeteo.h"
+#include "game/fx/FxRain.h"
+#include "game/fx/FxRainSplash.h"
+#include "game/player/character/Personnage.h"
+#include "platform/render/GpuDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+using namespace apptest;
+
+namespace
+{
+TEST(RainRun, AWetStormInTheCampFallsAndSplashesOnTheGroundAndThePlayer)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    CSampleCampRun run(szData, 320, 180);
+    ASSERT_TRUE(run.IsReady());
+    SGameStartup& startup = run.Startup();
+    constexpr double kFrame = 1.0 / 30.0;
+    CSteppedTimeSource clock(kFrame);
+    int32_t nInPlay = 0, nDrops = -1, nSplashes = -1, nFloorPoints = 0, nNeighbours = 0, nDropsAfterSun = -1;
+    float fDropY = 0.0f, fFell = 0.0f, fWindSpeed = 0.0f, fSplashNearest = 1e30f;
+    float fPlayerSplashAge[2] = {-1.0f, -1.0f};
+    bool bPlayerSplashes = false;
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        if (game.GetFrameCount() >= 1500)
+            game.RequestQuit();
+        PutNpcsOnThePlayersTeam();
+        CGameSession* pSession = CGameSession::Get();
+        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+              pSession->GetPlayerCount() > 0))
+            return;
+        ++nInPlay;
+        CFX_Meteo* pMeteo = CFX_Meteo::Get();
+        CFxRain* pRain = CFxRain::Get();
+        if (!pMeteo || !pRain)
+            return;
+        CPersonnage* pPlayer = pSession->GetPlayer(0);
+        SCharacterRainSplash* pSplash = pPlayer ? pPlayer->GetRainSplash() : nullptr;
+        if (nInPlay == 10)
+            pMeteo->SetInitialWeather(4, false); // a wet storm that stays
+        else if (nInPlay == 30)
+        {
+            nDrops = pRain->m_nDropCount;
+            nSplashes = pRain->m_pSplashes->m_nCount;
+            for (const DrawCommand* p : pRain->m_apNeighbours)
+                nNeighbours += p ? 1 : 0;
+            fDropY = pRain->m_aDrops[0].m_vPos[1];
+            const float* W = pRain->m_vWind;
+            fWindSpeed = std::sqrt(W[0] * W[0] + W[2] * W[2]);
+            for (int32_t i = 0; i < CFxRainSplashes::kGridSide; ++i)
+                for (int32_t j = 0; j < CFxRainSplashes::kGridSide; ++j)
+                    nFloorPoints += pRain->m_pSplashes->GetGridPoint(i, j)[1] < CFxRainSplashes::kProbeHeight ? 1 : 0;
+            // The splashes open near the player.
+            const SVec3& v = pPlayer->GetLogicalPosition();
+            for (int32_t n = 0; n < nSplashes; ++n)
+            {
+                const float* P = pRain->m_pSplashes->m_aSplashes[n].m_vPos;
+                if (P[1] >= CFxRainSplashes::kProbeHeight)
+                    continue;
+                fSplashNearest = std::min(fSplashNearest, std::hypot(P[0] - v.x, P[2] - v.z));
+            }
+            if (pSplash && pSplash->m_nRows > 0)
+                fPlayerSplashAge[0] = pSplash->m_apSplashes[0][0].m_Desc.m_fAge;
+        }
+        else if (nInPlay == 31)
+        {
+            // One frame later the block fell (or wrapped to its top).
+            const float y = pRain->m_aDrops[0].m_vPos[1];
+            fFell = y < fDropY ? fDropY - y : fDropY - (y - CFxRain::kCell);
+            if (pSplash && pSplash->m_nRows > 0)
+            {
+                fPlayerSplashAge[1] = pSplash->m_apSplashes[0][0].m_Desc.m_fAge;
+                bPlayerSplashes = pSplash->m_nRows == 7;
+            }
+            pMeteo->Reset(); // dry again
+            pMeteo->m_bDynamic = false;
+        }
+        else if (nInPlay == 35)
+        {
+            nDropsAfterSun = pRain->m_pCommand ? pRain->m_nDropCount : 0;
+            game.RequestQuit();
+        }
+    };
+    const int nResult = run.Play();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_GE(nInPlay, 35) << "the camp never came into play";
+    EXPECT_EQ(nDrops, 3000) << "a full storm draws the whole block";
+    EXPECT_EQ(nSplashes, 1500);
+    EXPECT_EQ(nNeighbours, 8) << "the block in the eight cells around the camera's";
+    EXPECT_GT(nFloorPoints, 0) << "the camp's ground carries splash points";
+    EXPECT_LT(fSplashNearest, 1200.0f) << "splashes open near the camera target";
+    EXPECT_GE(fWindSpeed, 99.0f);
+    EXPECT_NEAR(fFell, float(kFrame) * CFxRain::kFallSpeed, 1.0f) << "the drops fell one frame's way";
+    EXPECT_TRUE(bPlayerSplashes) << "the player's head, shoulders and arms take splashes";
+    EXPECT_NE(fPlayerSplashAge[0], fPlayerSplashAge[1]) << "the player's splash jobs ran";
+    EXPECT_EQ(nDropsAfterSun, 0) << "dry again, no rain is drawn";
+}
+
+// The same storm on the OpenGL device (EGL surfaceless, llvmpipe without a GPU; ROOKFIELD_SKIP_GL_TESTS=1
+// skips it): the streaks and splashes light pixels of the frame that the same storm without its rain leaves
+// darker. The frames are saved beside the test binary as "RainOn.png" and "RainOff.png".
+TEST(RainRun, TheStormsRainShowsInTheFrame)
+{
+    if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+        GTEST_SKIP() << "OpenGL tests skipped";
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    namespace fs = std::filesystem;
+    constexpr int32_t kWidth = 320, kHeight = 180;
+    const fs::path keep = fs::current_path();
+    CSampleCampRun run(szData, kWidth, kHeight, "gl");
+    ASSERT_TRUE(run.IsReady());
+    const fs::path& root = run.Root();
+    SGameStartup& startup = run.Startup();
+    CSteppedTimeSource clock(1.0 / 30.0);
+    std::vector<uint32_t> rainOn, rainOff;
+    int32_t nInPlay = 0;
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        if (game.GetFrameCount() >= 900)
+            game.RequestQuit();
+        PutNpcsOnThePlayersTeam();
+        CGameSession* pSession = CGameSession::Get();
+        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+              pSession->GetPlayerCount() > 0))
+            return;
+        ++nInPlay;
+        CFX_Meteo* pMeteo = CFX_Meteo::Get();
+        CFxRain* pRain = CFxRain::Get();
+        const CDisplay* pDisplay = GetDisplay();
+        if (!pMeteo || !pRain || !pDisplay || !pDisplay->m_pSwapChain)
+            return;
+        if (nInPlay == 10)
+            pMeteo->SetInitialWeather(4, false);
+        else if (nInPlay == 40)
+        {
+            rainOn = pDisplay->m_pSwapChain->GetFrameImage();
+            pDisplay->m_pSwapChain->SaveFramePng("RainOn.png");
+            pRain->m_bSplash = 0; // the same storm without its rain
+        }
+        else if (nInPlay == 44)
+        {
+            rainOff = pDisplay->m_pSwapChain->GetFrameImage();
+            pDisplay->m_pSwapChain->SaveFramePng("RainOff.png");
+            pRain->m_bSplash = 1;
+            game.RequestQuit();
+        }
+    };
+    const int nResult = run.Play();
+    run.Restore();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_EQ(rainOn.size(), size_t(kWidth) * kHeight) << "the stormy camp's frame was not presented";
+    ASSERT_EQ(rainOff.size(), rainOn.size());
+    for (const char* sName : {"RainOn.png", "RainOff.png"})
+        if (fs::exists(root / "Bin" / sName))
+            fs::copy_file(root / "Bin" / sName, keep / sName, fs::copy_options::overwrite_existing);
+    auto sum = [](uint32_t t) { return int(t & 0xFF) + int((t >> 8) & 0xFF) + int((t >> 16) & 0xFF); };
+    int32_t nLit = 0;
+    for (size_t i = 0; i < rainOn.size(); ++i)
+        nLit += sum(rainOn[i]) > sum(rainOff[i]) + 20 ? 1 : 0;
+    EXPECT_GT(nLit, 200) << "the rain lit " << nLit << " pixels";
+}
+} // namespace
