@@ -69,6 +69,11 @@ CNetworkOwnerEvent& CNetworkOwnerEvent::Get()
 
 bool CNetworkOwnerEvent::AddListener(IListener* pListener)
 {
+    if (!pListener)
+        return false;
+    for (IListener* pSlot : m_apListeners)
+        if (pSlot == pListener)
+            return true;
     for (IListener*& pSlot : m_apListeners)
         if (!pSlot)
         {
@@ -77,6 +82,13 @@ bool CNetworkOwnerEvent::AddListener(IListener* pListener)
         }
     LogPrintf("CNetworkOwnerEvent: all %d listener slots are taken, listener refused\n", kMaxListeners);
     return false;
+}
+
+void CNetworkOwnerEvent::RemoveListener(IListener* pListener)
+{
+    for (IListener*& pSlot : m_apListeners)
+        if (pSlot == pListener)
+            pSlot = nullptr;
 }
 
 void CNetworkOwnerEvent::SaveListeners(IListener** ppOut) const

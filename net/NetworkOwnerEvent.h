@@ -33,9 +33,12 @@ public:
     CNetworkOwnerEvent();
     static CNetworkOwnerEvent& Get();
 
-    // The listener takes the first empty slot; false (logged) when all 256 are taken. Listeners are never
-    // removed: they live as long as the process.
+    // The listener takes the first empty slot (a listener already listed keeps its slot: true); false
+    // (logged) when all 256 are taken. The process's own listeners live as long as the process; an object
+    // that listens for a shorter time removes itself before it goes (RemoveListener), so that no slot
+    // ever names a destroyed listener.
     bool AddListener(IListener* pListener);
+    void RemoveListener(IListener* pListener);
     // When this peer may write the event: stores the id and the payload (none: length 0), tells this peer's
     // listeners, then fires the event to every peer. A payload above 1536 bytes is refused (logged, false)
     // and nothing is sent.

@@ -119,10 +119,13 @@ CWDM2Connection::CWDM2Connection(uint32_t nPeerSlots)
     // Built on first use, maybe in the middle of a run: the process-wide values (local peer id,
     // replication, session tables) are left as they are until the first Reset.
     ClearOwnState();
+    // The connection hears every owner event, its peers' and its own.
+    CNetworkOwnerEvent::Get().AddListener(&m_OwnerEvents);
 }
 
 CWDM2Connection::~CWDM2Connection()
 {
+    CNetworkOwnerEvent::Get().RemoveListener(&m_OwnerEvents);
     if (s_pLive == this)
         s_pLive = m_pPreviousLive;
 }
@@ -1190,12 +1193,20 @@ void PushBandwidthSample(int32_t (&anHistory)[kRoundTrips], int32_t nSample)
 }
 } // namespace
 
+void CWDM2Connection::COwnerEventListener::OnOwnerEvent(int32_t nEventId, const void* /*pData*/, int32_t nLength)
+{
+    ++nHeard;
+    nLastId = nEventId;
+    DebugPrintf("[Connection] owner event %d (%d bytes)\n", nEventId, nLength);
+}
+
 void CWDM2Connection::DrawDebugInfo()
 {
     if (IsReplicationPaused())
         return;
     const float fNow = Now();
     ScreenPrintf("Network::Clock: %f", double(fNow));
+    ScreenPrintf("Owner events: %d (last %d)", m_OwnerEvents.nHeard, m_OwnerEvents.nLastId);
     m_fBandwidthAccumulator += GetNetworkFrameDelta();
     const bool bSample = m_fBandwidthAccumulator >= 1.0f;
     if (bSample)

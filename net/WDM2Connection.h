@@ -11,6 +11,7 @@
 
 #include "net/BaseConnection.h"
 #include "net/NetworkObjectManager.h"
+#include "net/NetworkOwnerEvent.h"
 #include "net/NetworkObject.h"
 #include "net/ValueHistory.h"
 
@@ -210,6 +211,11 @@ public:
     void ReadMessage(INetworkBufferIn& in, uint32_t nSlot);
     void WriteMessage(INetworkBufferOut& out, uint32_t nSlot);
     NetworkObject& GetNetworkObject() { return m_Object; }
+    // The owner events this connection has heard as a listener of the process-wide owner event (it
+    // listens from its construction to its destruction), and the last one's id (-1 none); the network
+    // debug lines show them.
+    int32_t GetOwnerEventsHeard() const { return m_OwnerEvents.nHeard; }
+    int32_t GetLastOwnerEventId() const { return m_OwnerEvents.nLastId; }
 
     // Settable debug values: the keep-alive drop ("TEST Keep Alive") and the protocol version.
     static bool& KeepAliveSwitch();
@@ -243,6 +249,14 @@ private:
         CWDM2Connection& m_Owner;
     };
 
+
+    class COwnerEventListener final : public CNetworkOwnerEvent::IListener
+    {
+    public:
+        void OnOwnerEvent(int32_t nEventId, const void* pData, int32_t nLength) override;
+        int32_t nHeard = 0;
+        int32_t nLastId = -1;
+    };
 
     void ReadConnect(INetworkBufferIn& in, uint32_t nSlot);
     void WriteConnect(INetworkBufferOut& out, uint32_t nSlot);
@@ -294,6 +308,7 @@ private:
     static void WriteIdentity(INetworkBufferOut& out, const SPeerIdentity& identity);
 
     CProtocolObject m_Object;
+    COwnerEventListener m_OwnerEvents;
     uint32_t m_nOwnerCapacity;
     bool m_abOwnerUsed[kMaxOwners] = {};
     uint32_t m_nOwnerCount = 0;

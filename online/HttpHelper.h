@@ -206,7 +206,8 @@ struct SDebugSettings
 };
 SDebugSettings& GetDebugSettings();
 
-// Where announced maintenance windows go (the maintenance notices install it); none: they are logged.
+// Announced maintenance windows go to the maintenance notices (CMaintenance::SendTimes, every peer hears
+// them); an installed sink takes them in their place (tests).
 using MaintenanceSink = std::function<void(float fStart, float fEnd)>;
 void SetMaintenanceSink(const MaintenanceSink& sink);
 // Where request timings go (the timing overlay installs it).

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "online/Json.h"
+#include "online/Maintenance.h"
 
 #include <algorithm>
 #include <cctype>
@@ -199,11 +200,14 @@ bool ContainsIgnoringCase(const char* pText, const char* pWord)
 
 void ReportMaintenance(float fStart, float fEnd)
 {
+    // The maintenance notices hear the window and pass it to every peer (owner event 342); an installed
+    // sink takes it in their place.
+    DebugPrintf("[HTTPHelper] Maintenance announced from %.0f to %.0f\n", static_cast<double>(fStart),
+                static_cast<double>(fEnd));
     if (s_MaintenanceSink)
         s_MaintenanceSink(fStart, fEnd);
-    else
-        DebugPrintf("[HTTPHelper] Maintenance announced from %.0f to %.0f\n", static_cast<double>(fStart),
-                    static_cast<double>(fEnd));
+    else if (!CMaintenance::Get().SendTimes(fStart, fEnd))
+        LogPrintf("[HTTPHelper] The maintenance window could not be passed to the peers\n");
 }
 
 void CheckMaintenance(const IHttpClient::IHandle* pHandle)

@@ -244,6 +244,9 @@ void CMainGame::RunLevelChange()
             return;
         }
         SetState(m_nNextState);
+        // Back in the full-screen menu: the maintenance notices start their schedule again.
+        if (m_nNextState == e_StateMenu)
+            CMaintenance::Get().ResetNotices();
         if (CEIHM_MenuList* pMenus = GetMenuList())
         {
             if (m_nNextState == e_StateMenu)

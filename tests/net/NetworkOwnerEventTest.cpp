@@ -4,6 +4,7 @@
 #include "net/NetworkLayer.h"
 #include "net/NetworkOwnerEvent.h"
 #include "net/NetworkSessions.h"
+#include "net/WDM2Connection.h"
 #include "support/LogCapture.h"
 
 #include <array>
@@ -145,4 +146,23 @@ TEST_F(COwnerEventTest, ListenerSlotsAndPayloadSizeAreBounded)
     EXPECT_EQ(others[0].m_Heard.size(), 1u);
     EXPECT_EQ(others[CNetworkOwnerEvent::kMaxListeners - 2].m_Heard.size(), 1u);
     EXPECT_TRUE(others.back().m_Heard.empty()) << "refused";
+}
+
+TEST_F(COwnerEventTest, AConnectionHearsOwnerEventsWhileItExistsAndAListenerIsListedOnce)
+{
+    EXPECT_TRUE(CNetworkOwnerEvent::Get().AddListener(&m_Listener)) << "already listed";
+    {
+        Network::CWDM2Connection connection(4);
+        EXPECT_EQ(connection.GetLastOwnerEventId(), -1);
+        ASSERT_TRUE(CNetworkOwnerEvent::Get().Send(342, nullptr, 0));
+        EXPECT_EQ(connection.GetOwnerEventsHeard(), 1);
+        EXPECT_EQ(connection.GetLastOwnerEventId(), 342);
+        ASSERT_TRUE(Deliver(2, Record(17, 0, {})));
+        EXPECT_EQ(connection.GetOwnerEventsHeard(), 2) << "a peer's event too";
+        EXPECT_EQ(connection.GetLastOwnerEventId(), 17);
+    }
+    // The connection has gone: the next event reaches the remaining listeners only (no stale slot).
+    ASSERT_TRUE(CNetworkOwnerEvent::Get().Send(5, nullptr, 0));
+    ASSERT_EQ(m_Listener.m_Heard.size(), 3u) << "the fixture's listener once per event";
+    EXPECT_EQ(m_Listener.m_Heard[2].nId, 5);
 }

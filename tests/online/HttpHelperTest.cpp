@@ -3,6 +3,7 @@
 #include "CloudSaveServer.h"
 
 #include "online/HttpHelper.h"
+#include "online/Maintenance.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
@@ -230,5 +231,15 @@ TEST(HttpHelperMaintenance, WindowsReachTheSinkOnlyFromJsonAnswers)
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[1], std::make_pair(30.0f, 330.0f));
     HTTPHelper::SetMaintenanceSink(nullptr);
+}
+TEST(HttpHelperMaintenance, WithoutASinkTheWindowReachesTheMaintenanceNotices)
+{
+    CMaintenance::Get().Reset();
+    const std::string body = R"({"Maintenance": {"startTime": 600, "endTime": 900}})";
+    CFakeHandle json(body, {{"Content-Type", "application/json"}});
+    HTTPHelper::OnRequestDone(&json);
+    EXPECT_FLOAT_EQ(CMaintenance::Get().GetTimeToStart(), 600.0f);
+    EXPECT_FLOAT_EQ(CMaintenance::Get().GetTimeToEnd(), 900.0f);
+    CMaintenance::Get().Reset();
 }
 } // namespace

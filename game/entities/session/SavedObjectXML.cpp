@@ -9,8 +9,6 @@ namespace
 // Main thread.
 CSavedObjectXML* s_apSaved[CSavedObjectXML::kMaxObjects] = {};
 int32_t s_nSavedCount = 0;
-SLevelEvent s_aLevelEvents[256];
-int32_t s_nLevelEventsTrailer = -1;
 } // namespace
 
 CSavedObjectXML::CSavedObjectXML()
@@ -56,25 +54,22 @@ void ResetSavedObjects()
 
 void InitLevelEvents()
 {
-    for (int32_t i = 0; i < 256; ++i)
-        s_aLevelEvents[i] = SLevelEvent{uint8_t(i), 0};
-    s_nLevelEventsTrailer = -1;
+    CProgressTable::Create().ResetAll();
 }
 
 void SetProgress(int32_t nFired, int32_t nCurrent)
 {
-    for (int32_t i = 0; i <= std::min(nFired, 255); ++i)
-        s_aLevelEvents[i].nState = 2;
-    if (nCurrent >= 0 && nCurrent <= 255)
-        s_aLevelEvents[nCurrent].nState = 1;
+    CProgressTable::Create().ApplyDevelopmentStart(nFired, nCurrent);
 }
 
-SLevelEvent* GetLevelEvent(int32_t nIndex)
+SProgressStep* GetLevelEvent(int32_t nIndex)
 {
-    return nIndex >= 0 && nIndex <= 255 ? &s_aLevelEvents[nIndex] : nullptr;
+    CProgressTable* pTable = CProgressTable::Get();
+    return pTable && nIndex >= 0 && nIndex < CProgressTable::kSteps ? &pTable->GetStep(nIndex) : nullptr;
 }
 
 int32_t GetLevelEventsTrailer()
 {
-    return s_nLevelEventsTrailer;
+    const CProgressTable* pTable = CProgressTable::Get();
+    return pTable ? pTable->GetCurrentStage() : -1;
 }

@@ -7,6 +7,8 @@
 // thread only.
 #include <cstdint>
 
+#include "net/ProgressTable.h"
+
 namespace tinyxml2
 {
 class XMLDocument;
@@ -41,16 +43,13 @@ private:
 
 void ResetSavedObjects();
 
-// The level-event table: 256 records {event number, state: 0 pending, 1 current, 2 fired}.
-struct SLevelEvent
-{
-    uint8_t nEvent = 0;
-    int32_t nState = 0;
-};
+// The level events are the steps of the process's progress table (net/ProgressTable.h): a level object
+// shown by two event numbers is gated by those two steps. These are its level-side names.
+// Makes the table when there is none and resets it: every step index i, state 0, current stage -1.
 void InitLevelEvents();
-// Records 0..min(nFired, 255) fired; then record nCurrent (when 255 or less) current.
+// The development start: steps 0..min(nFired, 255) done, then step nCurrent (when 0..255) started.
 void SetProgress(int32_t nFired, int32_t nCurrent);
-// Null when the index is outside 0..255.
-SLevelEvent* GetLevelEvent(int32_t nIndex);
-// The value after the table: -1, which nothing changes.
+// Null when the index is outside 0..255 or there is no table.
+SProgressStep* GetLevelEvent(int32_t nIndex);
+// The table's current stage (-1, which nothing changes; -1 without a table).
 int32_t GetLevelEventsTrailer();

@@ -395,9 +395,10 @@ void CInstance_Game::MoveHelperSubtree(int32_t nHelper, const float* pMatrix12)
 
 bool CInstance_Game::IsShownByEvents() const
 {
-    const SLevelEvent* pAppear = m_nAppearEvent >= 0 ? GetLevelEvent(m_nAppearEvent) : nullptr;
-    const SLevelEvent* pDisappear = m_nDisappearEvent >= 0 ? GetLevelEvent(m_nDisappearEvent) : nullptr;
-    return (!pAppear || pAppear->nState == 2) && (!pDisappear || pDisappear->nState != 2);
+    // The two progress steps that gate the object (CProgressTable::IsObjectActive); a number outside the
+    // table names no step.
+    const auto step = [](int16_t nEvent) { return nEvent >= 0 && nEvent < CProgressTable::kSteps ? nEvent : CProgressTable::kNone; };
+    return CProgressTable::IsObjectActive(step(m_nAppearEvent), step(m_nDisappearEvent));
 }
 
 void CInstance_Game::RefreshShownByEvents()

@@ -7,7 +7,9 @@
 #include "game/entities/network/EventRecord.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/GameSounds.h"
+#include "net/NetworkLayer.h"
 
+#include <cmath>
 #include <cstring>
 
 CInstance_Game_VisibleInterface::CInstance_Game_VisibleInterface(CInstance_Game* pInstance)
@@ -18,6 +20,41 @@ CInstance_Game_VisibleInterface::CInstance_Game_VisibleInterface(CInstance_Game*
 int32_t CInstance_Game_VisibleInterface::GetInstance() const
 {
     return m_pInstance ? m_pInstance->m_nId : -1;
+}
+
+bool CInstance_Game_VisibleInterface::ReadPlacement(float* pOut12) const
+{
+    if (!m_pInstance)
+        return false;
+    pOut12[0] = m_pInstance->m_vPosition.x;
+    pOut12[1] = m_pInstance->m_vPosition.y;
+    pOut12[2] = m_pInstance->m_vPosition.z;
+    std::memcpy(pOut12 + 3, m_pInstance->m_mOrientation, 9 * sizeof(float));
+    return true;
+}
+
+bool CInstance_Game_VisibleInterface::WantsWrite() const
+{
+    // The owner sends; an object nobody owns is sent by the level's host.
+    const uint8_t nOwner = GetOwner();
+    const bool bUnowned = nOwner == Network::kPeerUnassigned || nOwner == Network::kPeerNone;
+    if (bUnowned ? GetNetworkHostFlag() == 0 : !IsLocallyOwned())
+        return false;
+    float afNow[12];
+    if (!ReadPlacement(afNow))
+        return false;
+    if (!m_bSent)
+        return true;
+    for (int32_t i = 0; i < 12; ++i)
+        if (std::fabs(afNow[i] - m_afSent[i]) > kMoveEpsilon)
+            return true;
+    return false;
+}
+
+void CInstance_Game_VisibleInterface::AfterWrite()
+{
+    CNetworkVisibleInterface::AfterWrite();
+    m_bSent = ReadPlacement(m_afSent);
 }
 
 CKelvarInstance* CInstance_Game_VisibleInterface::ResolveInstance() const

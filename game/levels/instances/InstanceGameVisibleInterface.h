@@ -26,9 +26,21 @@ public:
     virtual void OnFrame() {}
     virtual void DrawOverlay() {}
     void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override;
+    // On the peer that owns it (the level's host for an object nobody owns), the object travels when its
+    // instance has moved or turned since its last send (by more than kMoveEpsilon in any coordinate), so
+    // peers see a moved level object where it is.
+    bool WantsWrite() const override;
+    void AfterWrite() override;
+
+    static constexpr float kMoveEpsilon = 0.01f; // world units, and orientation matrix entries
 
 private:
+    // The instance's position then orientation (12 floats); false without an instance.
+    bool ReadPlacement(float* pOut12) const;
+
     CInstance_Game* m_pInstance; // not owned
+    float m_afSent[12] = {};
+    bool m_bSent = false;
 };
 
 // The network instance that answers for the world instance of that id (its low 24 bits): the instance

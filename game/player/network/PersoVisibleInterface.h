@@ -105,6 +105,8 @@ public:
     ~CPersoVisibleInterface() override;
 
     const char* GetClassName() const override { return "CPersoVisibleInterface"; }
+    // The character's record is not sent on movement as a level object's placement is.
+    bool WantsWrite() const override { return CNetworkVisibleInterface::WantsWrite(); }
     // The per-frame update on every peer: body effect, timed gauge, light rig.
     void OnFrame() override;
     void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override;

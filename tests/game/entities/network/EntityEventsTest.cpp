@@ -240,18 +240,22 @@ TEST(SavedObjects, TheLastObjectTakesTheRemovedPlace)
     EXPECT_EQ(CSavedObjectXML::GetSavedObjectCount(), 0);
 }
 
-TEST(LevelEvents, ProgressMarksFiredAndCurrentEvents)
+TEST(LevelEvents, ProgressMarksFiredAndCurrentEventsInTheProgressTable)
 {
+    const bool bHadTable = CProgressTable::Get() != nullptr;
     InitLevelEvents();
     SetProgress(3, 5);
     const int expected[] = {2, 2, 2, 2, 0, 1, 0};
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(GetLevelEvent(i)->nState, expected[i]) << i;
-    EXPECT_EQ(GetLevelEvent(255)->nEvent, 255);
+        EXPECT_EQ(GetLevelEvent(i)->GetState(), expected[i]) << i;
+    EXPECT_EQ(GetLevelEvent(4), &CProgressTable::Get()->GetStep(4)) << "one table";
+    EXPECT_EQ(GetLevelEvent(255)->nIndex, 255);
     EXPECT_EQ(GetLevelEvent(256), nullptr);
     EXPECT_EQ(GetLevelEventsTrailer(), -1);
     SetProgress(300, 900);
-    EXPECT_EQ(GetLevelEvent(255)->nState, 2);
+    EXPECT_EQ(GetLevelEvent(255)->GetState(), 2);
     InitLevelEvents();
+    if (!bHadTable)
+        CProgressTable::Destroy();
 }
 } // namespace

@@ -17,6 +17,7 @@
 #include "game/levels/instances/MorvaInstanceCustom.h"
 #include "game/levels/instances/MorvaInstanceGame.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
+#include "net/NetworkLayer.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +242,7 @@ TEST_F(InstanceGameTest, EffectKeysReachTheInstalledEffects)
 
 TEST_F(InstanceGameTest, LevelEventsDecideVisibility)
 {
+    const bool bHadTable = CProgressTable::Get() != nullptr;
     InitLevelEvents();
     struct SCase
     {
@@ -264,6 +266,36 @@ TEST_F(InstanceGameTest, LevelEventsDecideVisibility)
         EXPECT_EQ(m_object.IsHidden(), !c.bShown);
     }
     InitLevelEvents();
+    if (!bHadTable)
+        CProgressTable::Destroy();
+}
+
+TEST_F(InstanceGameTest, AMovedLevelObjectTravelsFromTheHostOnceUntilItMovesOrTurnsAgain)
+{
+    const uint8_t nHostFlag = GetNetworkHostFlag();
+    m_object.m_vPosition = {1.0f, 1.0f, 1.0f};
+    m_object.SetVisibleInterface(std::make_unique<CInstance_Game_VisibleInterface>(&m_object));
+    CInstance_Game_VisibleInterface* pVisible = m_object.GetVisibleInterface();
+    SetNetworkHostFlag(0);
+    EXPECT_FALSE(pVisible->WantsWrite()) << "an object nobody owns is not sent by a peer that is not the host";
+    SetNetworkHostFlag(1);
+    EXPECT_TRUE(pVisible->WantsWrite()) << "never sent";
+    pVisible->AfterWrite();
+    EXPECT_FALSE(pVisible->WantsWrite()) << "unmoved since its send";
+    m_object.m_vPosition.x += 0.005f;
+    EXPECT_FALSE(pVisible->WantsWrite()) << "within the epsilon";
+    m_object.m_vPosition.x += 50.0f;
+    EXPECT_TRUE(pVisible->WantsWrite()) << "moved";
+    pVisible->AfterWrite();
+    m_object.m_mOrientation[0] = 0.0f;
+    m_object.m_mOrientation[2] = 1.0f;
+    EXPECT_TRUE(pVisible->WantsWrite()) << "turned";
+    pVisible->AfterWrite();
+    EXPECT_FALSE(pVisible->WantsWrite());
+    SetNetworkHostFlag(nHostFlag);
+    m_object.SetVisibleInterface(nullptr);
+    CNetworkInstance::ResetIds();
+    DestroyInstanceEvent();
 }
 
 TEST_F(InstanceGameTest, TypeTestsAndCallsWithoutEngineInstance)
