@@ -37,6 +37,8 @@
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
 #include "ui/frontend/MenuControlsXOne.h"
 #include "ui/frontend/MenuGamesList.h"
+#include "ui/frontend/MenuJoinRaid.h"
+#include "ui/frontend/MenuManageCamp.h"
 #include "ui/frontend/MenuOptions.h"
 #include "ui/hud/HudCampAttack.h"
 #include "ui/hud/HudLevelSteps.h"
@@ -136,7 +138,9 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuBuilding::kMenuIndex: return CMenuBuilding::CreateScreen();
     case CMenuItemsLog::kMenuIndex: return CMenuItemsLog::CreateScreen();
     case CMenuCraft::kMenuIndex: return CMenuCraft::CreateScreen();
-    case 65: return CMenuGamesList::CreateScreen();
+    case CMenuGamesList::kMenuIndex: return CMenuGamesList::CreateScreen();
+    case CMenuManageCamp::kMenuIndex: return CMenuManageCamp::CreateScreen();
+    case CMenuJoinRaid::kMenuIndex: return CMenuJoinRaid::CreateScreen();
     default: break;
     }
     const SGameMenuSlot& slot = kGameMenuSlots[nIndex];

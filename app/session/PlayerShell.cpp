@@ -583,6 +583,7 @@ void InstallPlayerShell()
     };
     s_PreviousTutorialHooks = CMenuTutorial::SetShellHooks(tutorial);
     InstallQuestMenusShell();
+    InstallGamesListShell();
     // A packed building chosen in a list goes to the player who opened the camp's menus, and play resumes.
     CMenuInventory::SetCampMenuPlayerHook([] {
         const CPersonnage* pPlayer = CharacterScreens::GetCampMenuPlayer();
@@ -653,6 +654,7 @@ void InstallPlayerShell()
 
 void UninstallPlayerShell()
 {
+    UninstallGamesListShell();
     UninstallQuestMenusShell();
     CMenuTutorial::SetShellHooks(s_PreviousTutorialHooks);
     s_PreviousTutorialHooks = {};
