@@ -38,6 +38,7 @@
 #include "ui/frontend/MenuControlsXOne.h"
 #include "ui/frontend/MenuGamesList.h"
 #include "ui/frontend/MenuJoinRaid.h"
+#include "ui/frontend/MenuManageAllMember.h"
 #include "ui/frontend/MenuManageCamp.h"
 #include "ui/frontend/MenuOptions.h"
 #include "ui/hud/HudCampAttack.h"
@@ -141,6 +142,7 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuGamesList::kMenuIndex: return CMenuGamesList::CreateScreen();
     case CMenuManageCamp::kMenuIndex: return CMenuManageCamp::CreateScreen();
     case CMenuJoinRaid::kMenuIndex: return CMenuJoinRaid::CreateScreen();
+    case CMenuManageAllMember::kMenuIndex: return CMenuManageAllMember::CreateScreen();
     default: break;
     }
     const SGameMenuSlot& slot = kGameMenuSlots[nIndex];

@@ -3,6 +3,7 @@
 // lobby (its save id in the lobby's binary value), hosting and joining on the game ports.
 #include "app/MainGame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include "ui/frontend/MenuError.h"
 #include "ui/frontend/MenuGamesList.h"
 #include "ui/frontend/MenuJoinRaid.h"
+#include "ui/frontend/MenuManageAllMember.h"
 #include "ui/frontend/MenuManageCamp.h"
 #include "ui/hud/QuestMenuShell.h"
 #include "game/data/database/GameDataXML.h"
@@ -32,6 +34,7 @@ namespace
 CMenuGamesList::SShellHooks s_PreviousGamesListHooks; // main thread
 CMenuManageCamp::SShellHooks s_PreviousManageCampHooks; // main thread
 CMenuJoinRaid::SShellHooks s_PreviousJoinRaidHooks;     // main thread
+CMenuManageAllMember::SShellHooks s_PreviousMemberHooks; // main thread
 QuestMenus::SHooks s_QuestHooksBefore;                  // main thread
 bool s_bQuestRaidsInstalled = false;
 
@@ -241,6 +244,50 @@ void InstallGamesListShell()
     };
     s_PreviousJoinRaidHooks = CMenuJoinRaid::SetShellHooks(join);
 
+    CMenuManageAllMember::SShellHooks members;
+    members.pfnGetPresentPlayers = [](uint64_t* pIds, int32_t nMax) {
+        uint8_t owners[CMenuManageAllMember::kMaxPresent];
+        const int32_t n = Network::CNetworkSessions::Get().GetPresentOwners(owners, std::min<int32_t>(nMax, CMenuManageAllMember::kMaxPresent));
+        int32_t k = 0;
+        for (int32_t i = 0; i < n; ++i)
+            if (const Network::CWDM2Connection::SPlayerInfo* pInfo = Network::CWDM2Connection::GetPlayerInfo(owners[i]))
+                pIds[k++] = pInfo->nSteamId;
+        return k;
+    };
+    members.pfnGetFriendName = join.pfnGetFriendName;
+    members.pfnGetOwnRank = [] {
+        const Network::CNetworkRights::SRecord* pRecord = Network::CNetworkRights::Get().FindRecord(::GetLocalPeerId());
+        if (!pRecord)
+            return int32_t(-1);
+        Network::SRightsFields fields;
+        fields.bRead = pRecord->bRead != 0;
+        fields.bWrite = pRecord->bWrite != 0;
+        fields.bAuthor = pRecord->bAuthor != 0;
+        fields.nCategory = pRecord->nCategory;
+        fields.nRights = pRecord->nRights;
+        return Network::GetPreset(fields);
+    };
+    members.pfnApplyLiveRights = [](uint64_t nSteamId, int32_t nEdit, const SPlayerRights& rights) {
+        const Network::CWDM2Connection::SPlayerInfo* pInfo = Network::CWDM2Connection::GetPlayerInfoBySteamId(nSteamId);
+        if (!pInfo || pInfo->nOwner >= 254)
+            return;
+        Network::SRightsAnswer answer;
+        answer.nPlatformId = nSteamId;
+        answer.bAuthor = rights.Author;
+        answer.bRead = rights.Read;
+        answer.bWrite = rights.Write;
+        answer.nCategory = rights.Category;
+        answer.nRights = rights.flags;
+        Network::CNetworkRights& live = Network::CNetworkRights::Get();
+        if (nEdit == CMenuManageAllMember::e_Live_Update)
+            live.UpdatePlayerRights(pInfo->nOwner, answer);
+        else if (nEdit == CMenuManageAllMember::e_Live_UpdateOrAdd)
+            live.UpdateOrAddPlayerRights(pInfo->nOwner, answer);
+        else
+            live.RemovePlayerRights(pInfo->nOwner);
+    };
+    s_PreviousMemberHooks = CMenuManageAllMember::SetShellHooks(members);
+
     // The briefing's join list reads the same session tables.
     QuestMenus::SHooks quest = QuestMenus::GetHooks();
     s_QuestHooksBefore = quest;
@@ -257,6 +304,8 @@ void UninstallGamesListShell()
     s_PreviousManageCampHooks = {};
     CMenuJoinRaid::SetShellHooks(s_PreviousJoinRaidHooks);
     s_PreviousJoinRaidHooks = {};
+    CMenuManageAllMember::SetShellHooks(s_PreviousMemberHooks);
+    s_PreviousMemberHooks = {};
     if (s_bQuestRaidsInstalled)
     {
         QuestMenus::SHooks quest = QuestMenus::GetHooks();

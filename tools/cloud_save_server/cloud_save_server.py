@@ -13,7 +13,8 @@ Serves the service's routes under any "/<version>/<platform>" base:
   GET|PUT  saves/<id>/lock        the lock (GET takes it when it is free or expired)
   GET      saves/<id>/rights/<webId>  a player's rights (404 when none are stored)
   GET      saves/<id>/rights      the members' rights set through the control route (a JSON list of platform
-                                  ids in the body keeps only theirs)
+                                  ids in the body keeps only theirs); POST adds a member's
+                                  rights, PUT|DELETE saves/<id>/rights/<recordId> change or drop them
 Bodies may come sized or chunked, with "Expect: 100-continue". "timeRequest=true" in the query adds a
 "time-markers" header.
 
@@ -191,6 +192,22 @@ class Handler(BaseHTTPRequestHandler):
                 return self.lock(save_id, who, body)
             if rest[2] == "rights" and len(rest) == 3 and self.command == "GET":
                 return self.rights_list(body)
+            if rest[2] == "rights" and len(rest) == 3 and self.command == "POST":
+                record = json.loads(body or b"{}")
+                with LOCK:
+                    record_id = 5000 + len(STATE["rightsList"])
+                    platform = record.pop("PlatformId", "")
+                    STATE["rightsList"].append({"Id": record_id, "PlatformId": platform, "Rights": record})
+                return self.answer(201, {"Id": record_id})
+            if rest[2] == "rights" and len(rest) >= 4 and self.command in ("PUT", "DELETE") and rest[3].isdigit():
+                with LOCK:
+                    kept = [e for e in STATE["rightsList"] if str(e.get("Id")) != rest[3]]
+                    if self.command == "PUT":
+                        record = json.loads(body or b"{}")
+                        platform = record.pop("PlatformId", "")
+                        kept.append({"Id": int(rest[3]), "PlatformId": platform, "Rights": record})
+                    STATE["rightsList"] = kept
+                return self.answer(200, b"")
             if rest[2] == "rights" and len(rest) >= 4:
                 with LOCK:
                     rights = STATE["rights"].get(rest[3])
