@@ -81,7 +81,7 @@ constexpr int32_t kLobbyPending = 1;
 constexpr int32_t kLobbyDone = 2;
 constexpr int32_t kQuestNone = -1;
 
-Network::CWDM2Connection* Connection()
+Network::CWDM2Connection* GamesListConnection()
 {
     Network::CWDM2Connection* pLive = Network::CWDM2Connection::GetLive();
     return pLive ? pLive : &Network::GetLocalConnection();
@@ -161,14 +161,14 @@ void InstallGamesListShell()
     };
     hooks.pfnRestartLobbies = [] { Network::CLobbyController::Get().Restart(); };
     hooks.pfnHost = [](int32_t nWebId) {
-        Network::CWDM2Connection* pConnection = Connection();
+        Network::CWDM2Connection* pConnection = GamesListConnection();
         pConnection->InitForHosting(nWebId, SteamLocalUserId());
         if (!pConnection->IsListening())
             pConnection->Listen(CMenuGamesList::kGamePort, CMenuGamesList::kVoicePort);
     };
     hooks.pfnJoin = [](int32_t nWebId, uint64_t nLocalId, const char* pHost, uint16_t nGame, uint16_t nVoice,
                        uint16_t nQuery) {
-        Network::CWDM2Connection* pConnection = Connection();
+        Network::CWDM2Connection* pConnection = GamesListConnection();
         pConnection->InitForJoining(nWebId, nLocalId);
         if (!pConnection->Connect(pHost, nGame, nVoice, nQuery))
             LogPrintf("Games list: no connection to %s\n", pHost);
@@ -176,11 +176,11 @@ void InstallGamesListShell()
             pConnection->Listen(nGame, nVoice);
     };
     hooks.pfnGetConnectionState = [] {
-        const uint32_t nState = Connection()->GetState();
+        const uint32_t nState = GamesListConnection()->GetState();
         return nState <= Network::CWDM2Connection::e_Ok ? static_cast<int32_t>(nState)
                                                        : int32_t(CMenuGamesList::e_Connection_Failed);
     };
-    hooks.pfnSetMaxPlayers = [](uint32_t nPlayers) { Connection()->SetMaxPlayers(nPlayers); };
+    hooks.pfnSetMaxPlayers = [](uint32_t nPlayers) { GamesListConnection()->SetMaxPlayers(nPlayers); };
     s_PreviousGamesListHooks = CMenuGamesList::SetShellHooks(hooks);
 
     CMenuManageCamp::SShellHooks camp;
