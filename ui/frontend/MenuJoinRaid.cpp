@@ -303,7 +303,12 @@ void CMenuJoinRaid::JoinRow(int32_t nRow)
 
 void CMenuJoinRaid::SelectMenu(int32_t nId)
 {
-    if (m_nState != e_State_Idle || GetState() == e_MenuState_Closing)
+    if (GetState() == e_MenuState_Closing)
+        return;
+    // Back always leaves: without the service the queries would otherwise hold the screen for good.
+    if (nId == kMenuCodeBack)
+        return CGameMenu::SelectMenu(nId);
+    if (m_nState != e_State_Idle)
         return;
     if (nId >= 0 && nId < kMaxRows)
     {

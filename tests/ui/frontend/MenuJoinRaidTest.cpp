@@ -220,4 +220,16 @@ TEST_F(MenuJoinRaidTest, AFailedQueryGoesOnWithThePresentPlayers)
     EXPECT_EQ(Join().GetRow(0).rights.Category, 500);
     EXPECT_EQ(Join().GetRow(1).rights.Category, 500);
 }
+TEST_F(MenuJoinRaidTest, WithoutTheServiceBackStillLeaves)
+{
+    HTTPHelper::Shutdown(); // no client: the queries cannot be sent
+    m_menus.PushMenu(Screen::kMenuIndex, 1, 1);
+    m_menus.Settle();
+    EXPECT_EQ(Join().GetQueryState(), Screen::e_State_PresentRights);
+    Join().SelectMenu(Screen::e_Id_Invite);
+    Join().SelectMenu(-2);
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(Screen::kMenuIndex));
+    EXPECT_EQ(m_shell.states, std::vector<int32_t>{1});
+}
 } // namespace joinraid_test
