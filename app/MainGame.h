@@ -556,6 +556,9 @@ void UninstallPlayerShell();
 // The quest screens' hooks (app/session/QuestMenusShell.cpp).
 void InstallQuestMenusShell();
 void UninstallQuestMenusShell();
+// The games list's hooks (app/session/GamesListShell.cpp).
+void InstallGamesListShell();
+void UninstallGamesListShell();
 // The world gauges' camera and drawing (app/session/ProgressGaugeView.cpp).
 void InstallProgressGaugeView();
 void SetMainGame(CMainGame* pGame);

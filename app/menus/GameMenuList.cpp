@@ -47,6 +47,9 @@
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
 #include "ui/frontend/MenuControlsXOne.h"
 #include "ui/frontend/MenuGamesList.h"
+#include "ui/frontend/MenuJoinRaid.h"
+#include "ui/frontend/MenuManageAllMember.h"
+#include "ui/frontend/MenuManageCamp.h"
 #include "ui/frontend/MenuOptions.h"
 #include "ui/hud/HudCampAttack.h"
 #include "ui/hud/HudLevelSteps.h"
@@ -157,7 +160,10 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuPersoCategory::kMenuIndex: return CMenuPersoCategory::CreateScreen();
     case CMenuCampCategory::kMenuIndex: return CMenuCampCategory::CreateScreen();
     case CMenuSkills2::kMenuIndex: return CMenuSkills2::CreateScreen();
-    case 65: return CMenuGamesList::CreateScreen();
+    case CMenuGamesList::kMenuIndex: return CMenuGamesList::CreateScreen();
+    case CMenuManageCamp::kMenuIndex: return CMenuManageCamp::CreateScreen();
+    case CMenuJoinRaid::kMenuIndex: return CMenuJoinRaid::CreateScreen();
+    case CMenuManageAllMember::kMenuIndex: return CMenuManageAllMember::CreateScreen();
     default: break;
     }
     const SGameMenuSlot& slot = kGameMenuSlots[nIndex];

@@ -597,6 +597,7 @@ void InstallPlayerShell()
     };
     s_PreviousTutorialHooks = CMenuTutorial::SetShellHooks(tutorial);
     InstallQuestMenusShell();
+    InstallGamesListShell();
     // A packed building chosen in a list goes to the player who opened the camp's menus, and play resumes.
     CMenuInventory::SetCampMenuPlayerHook([] {
         const CPersonnage* pPlayer = CharacterScreens::GetCampMenuPlayer();
@@ -668,6 +669,7 @@ void InstallPlayerShell()
 void UninstallPlayerShell()
 {
     CCampManager::SetBuildingScreensHook(nullptr);
+    UninstallGamesListShell();
     UninstallQuestMenusShell();
     CMenuTutorial::SetShellHooks(s_PreviousTutorialHooks);
     s_PreviousTutorialHooks = {};

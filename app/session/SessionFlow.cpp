@@ -25,7 +25,7 @@
 #include "ui/framework/popups/MenuPopUpNotification.h"
 #include "ui/frontend/MenuConnectSession.h"
 #include "ui/frontend/MenuError.h"
-#include "ui/frontend/MenuConnection.h"
+#include "ui/frontend/MenuGamesList.h"
 
 namespace
 {
@@ -200,7 +200,7 @@ void CMainGame::OnInviteAccepted()
     const bool bStored = m_pSessions->GetStoredInvite(lobby, kind);
     if (bStored && kind == kInviteKind && !m_pSessions->IsRoomInLobby(lobby))
     {
-        CMenuConnection::SetLobbyToJoin(lobby);
+        CMenuGamesList::SetInviteLobby(lobby);
         if (m_nLevelKind != 0)
         {
             LeaveGame(true);

@@ -4,10 +4,17 @@
 Serves the service's routes under any "/<version>/<platform>" base:
   GET  token                      ticket in "Authorization", Steam id in "PlatformId" -> token
   (every other route needs "Authorization: Bearer <token>", else 401)
-  GET|PUT|PATCH|DELETE saves/<id> the stored save (a "save-meta" header names its version)
+  GET      saves                  the games list: the entries set through the control route, as they are
+  POST     saves                  a new camp (its metadata): 201 with its id, the lock taken by the caller
+  GET|POST|PUT|DELETE saves/<id>/rights/public   the camp's public right (kept as posted)
+  GET|PUT|PATCH|DELETE saves/<id> the stored save (a "save-meta" header names its version; DELETE also
+                                  drops the camp from the games list)
   GET|PUT  saves/<id>/info        the camp's metadata
   GET|PUT  saves/<id>/lock        the lock (GET takes it when it is free or expired)
   GET      saves/<id>/rights/<webId>  a player's rights (404 when none are stored)
+  GET      saves/<id>/rights      the members' rights set through the control route (a JSON list of platform
+                                  ids in the body keeps only theirs); POST adds a member's
+                                  rights, PUT|DELETE saves/<id>/rights/<recordId> change or drop them
 Bodies may come sized or chunked, with "Expect: 100-continue". "timeRequest=true" in the query adds a
 "time-markers" header.
 
@@ -15,7 +22,8 @@ Control routes (no token): POST /control/inject with a JSON list of answers that
 matching requests ({"match": "/lock", "status": 500, "times": 2, "body": "...", "contentType": "...",
 "delay": 0.5, "drop": true, "bigBody": true, "maintenance": [start, end], "headers": {..}}),
 POST /control/state to set {"saves": {id: {"version": v, "hex": "..."}}, "rights": {webId: {...}},
-"meta": {id: {...}}, "lockSeconds": n}, GET /control/state to read everything back.
+"meta": {id: {...}}, "list": [entries], "lock": {id: platformId}, "lockSeconds": n}, GET /control/state
+to read everything back (with the log of requests, queries included).
 
 Usage: cloud_save_server.py [--tls DIR] [--port N]. With --tls a throw-away CA ("root.crt") and a
 certificate for 127.0.0.1 and localhost are made in DIR with openssl. Prints "PORT <n>" when it listens.
@@ -43,6 +51,10 @@ STATE = {
     "meta": {},        # save id (str) -> dict
     "lock": {},        # save id (str) -> {"PlatformId": str, "until": float}
     "rights": {},      # web id (str) -> rights dict
+    "rightsList": [],  # the camp's members' rights ({"Id", "PlatformId", "Rights"}); a list of platform ids
+                       # in the body narrows the answer to them
+    "list": [],        # the games list's entries ({"Id", "PlatformId", "Meta", "Rights"})
+    "publicRights": {},  # save id (str) -> the public right posted
     "inject": [],
     "twitchUsers": {}, # OAuth token -> the Twitch API's user answer (a dict, or raw text sent as it is)
     "log": [],         # "METHOD path" of each request
@@ -166,6 +178,10 @@ class Handler(BaseHTTPRequestHandler):
         who = self.caller()
         if who is None:
             return self.answer(401, {"Error": "Unauthorized", "Detail": "bearer token", "CustomErrorCode": 0})
+        if rest == ["saves"]:
+            return self.saves_list(who, body)
+        if rest[0] == "saves" and len(rest) >= 4 and rest[2:4] == ["rights", "public"]:
+            return self.public_right(rest[1], body)
         if rest[0] == "saves" and len(rest) >= 2:
             save_id = rest[1]
             if len(rest) == 2:
@@ -174,6 +190,24 @@ class Handler(BaseHTTPRequestHandler):
                 return self.info(save_id, body)
             if rest[2] == "lock":
                 return self.lock(save_id, who, body)
+            if rest[2] == "rights" and len(rest) == 3 and self.command == "GET":
+                return self.rights_list(body)
+            if rest[2] == "rights" and len(rest) == 3 and self.command == "POST":
+                record = json.loads(body or b"{}")
+                with LOCK:
+                    record_id = 5000 + len(STATE["rightsList"])
+                    platform = record.pop("PlatformId", "")
+                    STATE["rightsList"].append({"Id": record_id, "PlatformId": platform, "Rights": record})
+                return self.answer(201, {"Id": record_id})
+            if rest[2] == "rights" and len(rest) >= 4 and self.command in ("PUT", "DELETE") and rest[3].isdigit():
+                with LOCK:
+                    kept = [e for e in STATE["rightsList"] if str(e.get("Id")) != rest[3]]
+                    if self.command == "PUT":
+                        record = json.loads(body or b"{}")
+                        platform = record.pop("PlatformId", "")
+                        kept.append({"Id": int(rest[3]), "PlatformId": platform, "Rights": record})
+                    STATE["rightsList"] = kept
+                return self.answer(200, b"")
             if rest[2] == "rights" and len(rest) >= 4:
                 with LOCK:
                     rights = STATE["rights"].get(rest[3])
@@ -204,6 +238,38 @@ class Handler(BaseHTTPRequestHandler):
             seconds = STATE["tokenSeconds"]
         return self.answer(200, {"Id": web, "Token": token, "Expires": seconds})
 
+    def rights_list(self, body):
+        wanted = json.loads(body or b"[]") if body else []
+        with LOCK:
+            entries = [e for e in STATE["rightsList"] if not wanted or e.get("PlatformId") in wanted]
+        return self.answer(200, entries)
+
+    def public_right(self, save_id, body):
+        with LOCK:
+            if self.command in ("POST", "PUT"):
+                STATE["publicRights"][save_id] = json.loads(body or b"{}")
+                return self.answer(200, b"")
+            if self.command == "DELETE":
+                STATE["publicRights"].pop(save_id, None)
+                return self.answer(200, b"")
+            right = STATE["publicRights"].get(save_id)
+        if right is None:
+            return self.answer(404, {"Error": "NotFound", "Detail": "public right", "CustomErrorCode": 0})
+        return self.answer(200, {"Id": int(save_id), "Rights": right})
+
+    def saves_list(self, who, body):
+        with LOCK:
+            if self.command == "GET":
+                return self.answer(200, list(STATE["list"]))
+            if self.command == "POST":
+                meta = json.loads(body or b"{}")
+                ids = [int(k) for k in STATE["meta"].keys()] + [e.get("Id", 0) for e in STATE["list"]]
+                new_id = max(ids + [100]) + 1
+                STATE["meta"][str(new_id)] = meta
+                STATE["lock"][str(new_id)] = {"PlatformId": who["PlatformId"], "until": time.time() + STATE["lockSeconds"]}
+                return self.answer(201, {"saveId": new_id, "lockExpiration": STATE["lockSeconds"]})
+        return self.answer(405, b"")
+
     def save(self, save_id, query, body):
         with LOCK:
             if self.command == "GET":
@@ -218,6 +284,7 @@ class Handler(BaseHTTPRequestHandler):
                 return self.answer(200, b"")
             if self.command == "DELETE":
                 STATE["saves"].pop(save_id, None)
+                STATE["list"] = [e for e in STATE["list"] if str(e.get("Id")) != save_id]
                 return self.answer(200, b"")
         return self.answer(405, b"")
 
@@ -263,6 +330,13 @@ class Handler(BaseHTTPRequestHandler):
                 STATE["meta"].update(update.get("meta", {}))
                 STATE["webIds"].update(update.get("webIds", {}))
                 STATE["twitchUsers"].update(update.get("twitchUsers", {}))
+                if "list" in update:
+                    STATE["list"] = list(update["list"])
+                if "rightsList" in update:
+                    STATE["rightsList"] = list(update["rightsList"])
+                STATE["publicRights"].update(update.get("publicRights", {}))
+                for save_id, platform in update.get("lock", {}).items():
+                    STATE["lock"][save_id] = {"PlatformId": str(platform), "until": time.time() + STATE["lockSeconds"]}
                 for key in ("lockSeconds", "tokenSeconds"):
                     if key in update:
                         STATE[key] = update[key]
@@ -272,7 +346,8 @@ class Handler(BaseHTTPRequestHandler):
                 out = {"saves": {k: {"version": v["version"], "increment": v["increment"], "hex": v["data"].hex()}
                                  for k, v in STATE["saves"].items()},
                        "meta": STATE["meta"], "webIds": STATE["webIds"], "log": STATE["log"],
-                       "lock": {k: v["PlatformId"] for k, v in STATE["lock"].items()}}
+                       "lock": {k: v["PlatformId"] for k, v in STATE["lock"].items()},
+                       "list": STATE["list"], "publicRights": STATE["publicRights"]}
             return self.answer(200, out)
         return self.answer(404, b"")
 

@@ -16,7 +16,7 @@
 #include "online/SaveHttp.h"
 #include "online/SaveXMLManager.h"
 #include "ui/framework/menus/MenuList.h"
-#include "ui/frontend/MenuConnection.h"
+#include "ui/frontend/MenuGamesList.h"
 
 #include <gtest/gtest.h>
 
@@ -211,10 +211,12 @@ TEST_F(SessionFlowTest, InviteOnTheTitleScreenOpensTheConnectionScreenAtOnce)
 {
     CMainGame& game = *m_pGame;
     m_sessions.bInvite = true;
-    CMenuConnection::SetLobbyToJoin(0);
+    CMenuGamesList::ClearInviteLobby();
     game.OnInviteAccepted();
     EXPECT_EQ(GetMenuList()->GetTopMenu(), 65);
-    EXPECT_EQ(CMenuConnection::GetLobbyToJoin(), 77u) << "the connection screen is given the lobby";
+    EXPECT_TRUE(CMenuGamesList::HasInvite());
+    EXPECT_EQ(CMenuGamesList::GetInviteLobby(), 77u) << "the games list is given the lobby";
+    CMenuGamesList::ClearInviteLobby();
     EXPECT_EQ(m_sessions.nInviteClears, 1);
 }
 

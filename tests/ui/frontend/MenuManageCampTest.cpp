@@ -1,0 +1,226 @@
+// The camp settings screen: the values it collects for a new camp (ranges, public row, rank choice), back
+// with and without changes, and over a running camp the public right it reads, posts, puts or deletes on
+// the local cloud-save service before closing back to the raid joining screen.
+#include "online/CloudSaveServer.h"
+#include "ui/TestMenuList.h"
+#include "ui/frontend/MenuManageCamp.h"
+
+#include "net/NetworkCampParams.h"
+#include "online/HttpHelper.h"
+#include "online/SaveHttp.h"
+#include "support/RunFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace managecamp_test
+{
+using Screen = CMenuManageCamp;
+constexpr uint32_t kSave = 31;
+
+struct SCampShell
+{
+    int32_t nLevelKind = 0;
+    int32_t nConfirmText = 0;
+    void (*pfnConfirm)(int32_t) = nullptr;
+    int nRightsChanged = 0;
+};
+SCampShell* s_pCamp = nullptr;
+
+class MenuManageCampTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_pCamp = &m_shell;
+        Screen::SShellHooks hooks;
+        hooks.pfnGetLevelKind = [] { return s_pCamp->nLevelKind; };
+        hooks.pfnShowConfirm = [](int32_t nText, void (*pfn)(int32_t)) {
+            s_pCamp->nConfirmText = nText;
+            s_pCamp->pfnConfirm = pfn;
+        };
+        hooks.pfnRightsChanged = [] { ++s_pCamp->nRightsChanged; };
+        m_previous = Screen::SetShellHooks(hooks);
+        Network::SCampParams params;
+        params.nMaxPlayers = 4;
+        Network::CNetworkCampParams::Get().SetParams(params);
+        ASSERT_TRUE(m_menus.Register(Screen::kMenuIndex, Screen::CreateScreen()));
+    }
+    void TearDown() override
+    {
+        m_menus.Empty(Screen::kMenuIndex);
+        Screen::SetShellHooks(m_previous);
+        Network::CNetworkCampParams::Get().Reset();
+        s_pCamp = nullptr;
+    }
+    Screen& Camp() { return *static_cast<Screen*>(m_menus.GetMenu(Screen::kMenuIndex)); }
+    void OpenCamp()
+    {
+        m_menus.PushMenu(Screen::kMenuIndex, 1, 1);
+        m_menus.Settle();
+    }
+    // Frames until the screen has closed (or never).
+    bool RunUntilClosed()
+    {
+        for (int n = 0; n < 20000; ++n)
+        {
+            if (!m_menus.IsMenuInStack(Screen::kMenuIndex))
+                return true;
+            const bool bWaiting = Camp().GetRequestKind() != Screen::e_Request_None;
+            HTTPHelper::Update(0.0f);
+            m_menus.Update(bWaiting ? 0.0f : 0.05f);
+            if (bWaiting)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    SCampShell m_shell;
+    Screen::SShellHooks m_previous;
+    menutest::CTestMenuList m_menus;
+};
+
+TEST_F(MenuManageCampTest, ANewCampsValuesAreClampedAndValidatedIntoTheCampParameters)
+{
+    OpenCamp();
+    EXPECT_TRUE(Camp().IsCreating());
+    EXPECT_EQ(Camp().GetPlayers(), 4);
+    EXPECT_EQ(Camp().GetFriendlyFire(), 10);
+    EXPECT_FALSE(Camp().IsDefaultRowShown()) << "a private camp hides the default rank";
+    EXPECT_EQ(Screen::GetResult(), Screen::e_Result_Open);
+    Camp().SetPlayers(9);
+    EXPECT_EQ(Camp().GetPlayers(), 4);
+    Camp().SetPlayers(0);
+    EXPECT_EQ(Camp().GetPlayers(), 1);
+    Camp().SetFriendlyFire(250);
+    EXPECT_EQ(Camp().GetFriendlyFire(), 200);
+    Camp().SetPublic(true);
+    EXPECT_TRUE(Camp().IsDefaultRowShown());
+    Camp().OnRankChosen(0);
+    EXPECT_EQ(Camp().GetDefaultRank(), 2);
+    Camp().OnRankChosen(5);
+    EXPECT_EQ(Camp().GetDefaultRank(), 2) << "only ranks 2 and 3 are offered";
+    Camp().SelectMenu(Screen::e_Id_Validate);
+    ASSERT_TRUE(RunUntilClosed());
+    EXPECT_EQ(Screen::GetResult(), Screen::e_Result_Validated);
+    const Network::SCampParams& params = Network::CNetworkCampParams::GetParams();
+    EXPECT_EQ(params.nMaxPlayers, 1);
+    EXPECT_EQ(params.nFriendlyFirePercent, 200);
+    EXPECT_EQ(params.nPublic, 1);
+    EXPECT_EQ(params.nDefaultRights, 2);
+    EXPECT_FALSE(m_menus.IsMenuInStack(Screen::kMenuRaidJoining)) << "a new camp goes back to the games list";
+}
+
+TEST_F(MenuManageCampTest, BackClosesAtOnceUnlessAValueChangedThenItAsks)
+{
+    OpenCamp();
+    Camp().SelectMenu(-2);
+    ASSERT_TRUE(RunUntilClosed());
+    EXPECT_EQ(Screen::GetResult(), Screen::e_Result_Cancelled);
+
+    OpenCamp();
+    Camp().SetFriendlyFire(50);
+    Camp().SelectMenu(-2);
+    EXPECT_EQ(m_shell.nConfirmText, Screen::kTextConfirmLeave);
+    EXPECT_TRUE(m_menus.IsMenuInStack(Screen::kMenuIndex));
+    ASSERT_NE(m_shell.pfnConfirm, nullptr);
+    m_shell.pfnConfirm(0);
+    ASSERT_TRUE(RunUntilClosed());
+    EXPECT_EQ(Screen::GetResult(), Screen::e_Result_Cancelled);
+    EXPECT_EQ(Network::CNetworkCampParams::GetParams().nFriendlyFirePercent, 10) << "nothing was sent";
+}
+
+TEST_F(MenuManageCampTest, ARunningCampReadsAndChangesItsPublicRightOnTheService)
+{
+    testsupport::CTempRunFolder folder;
+    CCloudSaveServer server(folder.Path().string(), true);
+    ASSERT_TRUE(server.IsRunning());
+    ASSERT_TRUE(HTTPHelper::Init(10));
+    HTTPHelper::SetServer(HTTPHelper::e_Https, "127.0.0.1", server.Port(), HTTPHelper::e_V2, HTTPHelper::e_Steam);
+    HTTPHelper::SetCertificateFile(server.CaFile().c_str());
+    // The camp's token, as the games list hands it to the cloud-save cycle.
+    SCloudToken token;
+    {
+        IHttpClient::IHandle* pToken = HTTPHelper::GetToken("00AA", 4, 76561198000000001ull);
+        ASSERT_NE(pToken, nullptr);
+        for (int n = 0; n < 20000 && !pToken->IsCompleted(); ++n)
+        {
+            HTTPHelper::Update(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(HTTPHelper::ReadToken(pToken, token));
+        pToken->Release();
+    }
+    SCloudSaveMeta meta;
+    meta.Id = kSave;
+    SaveHTTP::Begin(76561198000000001ull, token, meta);
+    std::string right = "{\"Read\": true, \"Write\": true, \"Category\": 400";
+    for (const char* pName : kRightsFlagNames)
+        right += std::string(", \"") + pName + "\": false";
+    ASSERT_EQ(server.Control("/control/state", "{\"publicRights\": {\"31\": " + right + "}}}"), 200);
+    m_shell.nLevelKind = 1;
+    const auto publicRight = [&server] {
+        std::string state;
+        server.Control("/control/state", "", &state);
+        const size_t at = state.find("\"publicRights\": ");
+        return at == std::string::npos ? std::string() : state.substr(at + 16, 80);
+    };
+    struct SCase
+    {
+        bool bWasPublic, bPublic;
+        int32_t nRank;
+        const char* pStored; // the start of the stored public right afterwards
+        int nRightsChanged;
+    };
+    const SCase cases[] = {
+        {true, true, 3, "{\"31\": {\"Read\": true, \"Write\": true, \"Categ", 1},  // put with the new rank
+        {true, false, 3, "{}", 2},                                              // deleted
+        {false, true, 2, "{\"31\": {\"Read\": true, \"Write\": true, \"Categ", 3}, // posted
+        {false, false, 3, "{", 3},                                              // nothing asked
+    };
+    for (const SCase& c : cases)
+    {
+        Network::SCampParams params = Network::CNetworkCampParams::GetParams();
+        params.nPublic = c.bWasPublic ? 1 : 0;
+        Network::CNetworkCampParams::Get().SetParams(params);
+        OpenCamp();
+        EXPECT_FALSE(Camp().IsCreating());
+        for (int n = 0; n < 20000 && Camp().GetRequestKind() != Screen::e_Request_None; ++n)
+        {
+            HTTPHelper::Update(0.0f);
+            m_menus.Update(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (c.bWasPublic && c.nRightsChanged == 1)
+        {
+            EXPECT_EQ(Camp().GetDefaultRank(), 2) << "the service's public right names rank 2";
+        }
+        Camp().SetPublic(c.bPublic);
+        Camp().OnRankChosen(c.nRank == 2 ? 0 : 1);
+        Camp().SelectMenu(Screen::e_Id_Validate);
+        ASSERT_TRUE(RunUntilClosed());
+        EXPECT_EQ(Screen::GetResult(), Screen::e_Result_Validated);
+        EXPECT_EQ(publicRight().substr(0, std::string(c.pStored).size()), c.pStored) << publicRight();
+        EXPECT_EQ(m_shell.nRightsChanged, c.nRightsChanged);
+        EXPECT_TRUE(m_menus.IsMenuInStack(Screen::kMenuRaidJoining)) << "back to the raid joining screen";
+        m_menus.ClearStack();
+    }
+    SaveHTTP::Reset();
+    HTTPHelper::Shutdown();
+    HTTPHelper::SetServer(HTTPHelper::e_Https, "127.0.0.1", 443, HTTPHelper::e_V2, HTTPHelper::e_Steam);
+}
+
+TEST(MenuManageCampRights, APublicRightFromARank)
+{
+    const SRights two = CMenuManageCamp::PublicRightFromRank(2);
+    EXPECT_TRUE(two.Read && two.Write);
+    EXPECT_EQ(two.Category, 400);
+    EXPECT_EQ(two.flags, 0xFE0u);
+    const SRights banned = CMenuManageCamp::PublicRightFromRank(4);
+    EXPECT_FALSE(banned.Read || banned.Write);
+    EXPECT_EQ(banned.flags, 0u);
+}
+} // namespace managecamp_test
