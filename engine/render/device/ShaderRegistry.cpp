@@ -113,12 +113,17 @@ int32_t LoadVertexShader(const char* szName, uint64_t* pLayoutMask, VertexShader
     char szPath[1024];
     if (!FindShaderFile(szName, false, szPath, sizeof(szPath)))
         return kShaderFileMissing;
-    TrackLoadedShader(kTrackedShaderVertex, szPath, ppHandle, pLayoutMask);
     VertexShaderRecord* pBefore = ppHandle ? *ppHandle : nullptr;
     const int32_t n = CreateVertexShaderFromFile(szPath, pLayoutMask, ppHandle);
-    // A record whose shader the device refused is not kept: the next use tries the load again.
-    if (n < 0 && n != kShaderNoListing && ppHandle)
-        *ppHandle = pBefore;
+    // A record whose shader the device refused (or whose file could not be read) is not kept, nor
+    // tracked: the next use tries the load again.
+    if (n < 0 && n != kShaderNoListing)
+    {
+        if (ppHandle)
+            *ppHandle = pBefore;
+        return n;
+    }
+    TrackLoadedShader(kTrackedShaderVertex, szPath, ppHandle, pLayoutMask);
     return n;
 }
 
@@ -127,11 +132,15 @@ int32_t LoadPixelShader(const char* szName, PixelShaderRecord** ppHandle)
     char szPath[1024];
     if (!FindShaderFile(szName, true, szPath, sizeof(szPath)))
         return kShaderFileMissing;
-    TrackLoadedShader(kTrackedShaderPixel, szPath, ppHandle, nullptr);
     PixelShaderRecord* pBefore = ppHandle ? *ppHandle : nullptr;
     const int32_t n = CreatePixelShaderFromFile(szPath, ppHandle);
-    if (n < 0 && n != kShaderNoListing && ppHandle)
-        *ppHandle = pBefore;
+    if (n < 0 && n != kShaderNoListing)
+    {
+        if (ppHandle)
+            *ppHandle = pBefore;
+        return n;
+    }
+    TrackLoadedShader(kTrackedShaderPixel, szPath, ppHandle, nullptr);
     return n;
 }
 
