@@ -1,5 +1,9 @@
 #include "CloudSaveServer.h"
 
+#include "online/HttpHelper.h"
+#include "online/SaveHttp.h"
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -92,4 +96,36 @@ int CCloudSaveServer::Control(const char* pPath, const std::string& body, std::s
         pAnswer->assign(pHandle->GetResponseData(), static_cast<size_t>(pHandle->GetResponseSize()));
     pHandle->Release();
     return status;
+}
+
+bool CCloudSaveServer::Serve() const
+{
+    if (!IsRunning() || !HTTPHelper::Init(10))
+        return false;
+    HTTPHelper::SetServer(m_bTls ? HTTPHelper::e_Https : HTTPHelper::e_Http, "127.0.0.1", m_nPort, HTTPHelper::e_V2,
+                          HTTPHelper::e_Steam);
+    if (m_bTls)
+        HTTPHelper::SetCertificateFile(CaFile().c_str());
+    return true;
+}
+
+bool CCloudSaveServer::BeginSignedIn(uint64_t nSteamId, uint32_t nSaveId) const
+{
+    IHttpClient::IHandle* pToken = HTTPHelper::GetToken("00AA", 4, nSteamId);
+    if (!pToken)
+        return false;
+    for (int n = 0; n < 20000 && !pToken->IsCompleted(); ++n)
+    {
+        HTTPHelper::Update(0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    SCloudToken token;
+    const bool bRead = HTTPHelper::ReadToken(pToken, token);
+    pToken->Release();
+    if (!bRead)
+        return false;
+    SCloudSaveMeta meta;
+    meta.Id = nSaveId;
+    SaveHTTP::Begin(nSteamId, token, meta);
+    return true;
 }

@@ -4,6 +4,7 @@
 // goes. Control requests go through a client of the test's own.
 #include "online/HttpClient.h"
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -22,6 +23,11 @@ public:
     int Control(const char* pPath, const std::string& body, std::string* pAnswer = nullptr);
     // A whole request on the given client, waited for by polling its update; the handle stays reserved.
     static IHttpClient::IHandle* SendAndWait(IHttpClient& client, const IHttpClient::IRequest& request);
+    // Points the cloud helper at this server (HTTPS through its CA); false when the helper does not start.
+    bool Serve() const;
+    // Signs the platform user in on this server (a token, waited for by stepping the helper) and begins the
+    // cloud-save cycle with it on that camp, as the screens find it once signed in; false without a token.
+    bool BeginSignedIn(uint64_t nSteamId, uint32_t nSaveId) const;
 
 private:
     std::string m_sFolder;

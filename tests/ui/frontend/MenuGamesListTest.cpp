@@ -86,11 +86,7 @@ protected:
     {
         s_pShell = &m_shell;
         m_pServer = std::make_unique<CCloudSaveServer>(m_folder.Path().string(), true);
-        ASSERT_TRUE(m_pServer->IsRunning());
-        ASSERT_TRUE(HTTPHelper::Init(10));
-        HTTPHelper::SetServer(HTTPHelper::e_Https, "127.0.0.1", m_pServer->Port(), HTTPHelper::e_V2,
-                              HTTPHelper::e_Steam);
-        HTTPHelper::SetCertificateFile(m_pServer->CaFile().c_str());
+        ASSERT_TRUE(m_pServer->Serve());
         HTTPHelper::SetTicketProvider(&m_ticket);
         SaveHTTP::Reset();
         Screen::SShellHooks hooks;

@@ -53,24 +53,8 @@ protected:
     {
         s_pJoin = &m_shell;
         m_pServer = std::make_unique<CCloudSaveServer>(m_folder.Path().string(), true);
-        ASSERT_TRUE(m_pServer->IsRunning());
-        ASSERT_TRUE(HTTPHelper::Init(10));
-        HTTPHelper::SetServer(HTTPHelper::e_Https, "127.0.0.1", m_pServer->Port(), HTTPHelper::e_V2,
-                              HTTPHelper::e_Steam);
-        HTTPHelper::SetCertificateFile(m_pServer->CaFile().c_str());
-        SCloudToken token;
-        IHttpClient::IHandle* pToken = HTTPHelper::GetToken("00AA", 4, kLocalSteam);
-        ASSERT_NE(pToken, nullptr);
-        for (int n = 0; n < 20000 && !pToken->IsCompleted(); ++n)
-        {
-            HTTPHelper::Update(0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(HTTPHelper::ReadToken(pToken, token));
-        pToken->Release();
-        SCloudSaveMeta meta;
-        meta.Id = 31;
-        SaveHTTP::Begin(kLocalSteam, token, meta);
+        ASSERT_TRUE(m_pServer->Serve());
+        ASSERT_TRUE(m_pServer->BeginSignedIn(kLocalSteam, 31));
 
         m_shell.peer.nQuestId = kQuest;
         m_shell.peer.nLevel = 12;

@@ -137,26 +137,9 @@ TEST_F(MenuManageCampTest, ARunningCampReadsAndChangesItsPublicRightOnTheService
 {
     testsupport::CTempRunFolder folder;
     CCloudSaveServer server(folder.Path().string(), true);
-    ASSERT_TRUE(server.IsRunning());
-    ASSERT_TRUE(HTTPHelper::Init(10));
-    HTTPHelper::SetServer(HTTPHelper::e_Https, "127.0.0.1", server.Port(), HTTPHelper::e_V2, HTTPHelper::e_Steam);
-    HTTPHelper::SetCertificateFile(server.CaFile().c_str());
+    ASSERT_TRUE(server.Serve());
     // The camp's token, as the games list hands it to the cloud-save cycle.
-    SCloudToken token;
-    {
-        IHttpClient::IHandle* pToken = HTTPHelper::GetToken("00AA", 4, 76561198000000001ull);
-        ASSERT_NE(pToken, nullptr);
-        for (int n = 0; n < 20000 && !pToken->IsCompleted(); ++n)
-        {
-            HTTPHelper::Update(0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(HTTPHelper::ReadToken(pToken, token));
-        pToken->Release();
-    }
-    SCloudSaveMeta meta;
-    meta.Id = kSave;
-    SaveHTTP::Begin(76561198000000001ull, token, meta);
+    ASSERT_TRUE(server.BeginSignedIn(76561198000000001ull, kSave));
     std::string right = "{\"Read\": true, \"Write\": true, \"Category\": 400";
     for (const char* pName : kRightsFlagNames)
         right += std::string(", \"") + pName + "\": false";
