@@ -54,6 +54,8 @@ public:
         if (IsSlot(nPad))
             m_aSlots[nPad] = {bUsed, nProfile};
     }
+    // A new game starts with no local player's character slot chosen.
+    void ResetPlayerSlots() { std::fill(std::begin(m_aSlots), std::end(m_aSlots), SSlot{}); }
     bool IsSessionReady() const override
     {
         const CMainGame* pGame = GetMainGame();
@@ -218,6 +220,7 @@ CControlsSession s_ControlsSession; // main thread
 
 void InstallSessionShell()
 {
+    s_Shell.ResetPlayerSlots();
     CGameSession::SetShell(&s_Shell);
     CControls::SetSession(&s_ControlsSession);
     InstallAmbientMusicWorld();
