@@ -261,6 +261,10 @@ void ConnectionTwoProcesses::RunHost(const std::string& sMode)
             Frame(connection, objects, 0);
         EXPECT_EQ(connection.m_nDisconnected, 1);
         EXPECT_FALSE(connection.IsPeerActive(0));
+        // Over the hub, what the client sent just before it died may still reach the listener as a new
+        // session, which the host takes and then drops in turn: the layer goes off once no peer is left.
+        while (!Hung(start) && IsNetworkActive() && connection.m_nDisconnected < connection.m_nAccepted)
+            Frame(connection, objects, 0);
         EXPECT_FALSE(IsNetworkActive()) << "the last peer went";
         EXPECT_TRUE(connection.IsListening());
         const int32_t nValue = objects.hostStream.m_nValue;
