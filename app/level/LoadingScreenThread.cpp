@@ -234,8 +234,10 @@ void CThreadResourceLoader::Run()
         // The loop ends on what the screen was told: a load that ends after this look still gets its
         // fade-out on the next turn.
         bLoadDone = s_Flags.bLoadDone.load();
+        // Under a fixed step (tests) the screens move only on turns that may draw: a close holding the
+        // context for long would otherwise run a whole fade through turns nobody sees.
         const float fFixedStep = s_fScreenStep.load();
-        const float fScreenStep = fFixedStep > 0.0f ? fFixedStep : dt;
+        const float fScreenStep = fFixedStep > 0.0f ? (immediate.owns_lock() ? fFixedStep : 0.0f) : dt;
         bBusy = pScreen->Update(fScreenStep, bLoadDone);
         m_fScreenSeconds.store(m_fScreenSeconds.load() + fScreenStep);
         s_Flags.bBusy.store(bBusy);
