@@ -10,6 +10,8 @@
 #include "online/SaveHttp.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/MenuChoiceList.h"
+#include "ui/frontend/PopUpRights.h"
 
 namespace
 {
@@ -60,6 +62,17 @@ CMenuManageAllMember* CMenuManageAllMember::Get()
 {
     const CEIHM_MenuList* pMenus = ::GetMenuList();
     return pMenus ? dynamic_cast<CMenuManageAllMember*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
+CMenuManageAllMember::CMenuManageAllMember()
+{
+    for (int32_t r = 0; r < 5; ++r)
+        m_apRankPopUps[r] = std::make_unique<CPopUpRights>(r);
+}
+
+CPopUpRights* CMenuManageAllMember::GetRankPopUp(int32_t nRank) const
+{
+    return nRank >= 0 && nRank < 5 ? m_apRankPopUps[nRank].get() : nullptr;
 }
 
 CMenuManageAllMember::~CMenuManageAllMember()
@@ -400,8 +413,22 @@ void CMenuManageAllMember::SelectMenu(int32_t nId)
     if (nId >= e_Id_FirstRank && nId < e_Id_FirstMinus)
     {
         m_nSelected = nId % 100;
-        if (m_pMenuList)
-            m_pMenuList->PushMenu(kMenuChoiceList, 1, 0);
+        if (!m_pMenuList)
+            return;
+        // The choice of ranks 1 to 4, each with what the rank may do, under the row's rank column.
+        m_pMenuList->PushMenu(kMenuChoiceList, 1, 0);
+        if (CMenuChoiceList* pChoices = CMenuChoiceList::Get())
+        {
+            pChoices->ClearChoices();
+            for (int32_t r = 1; r <= kBannedRank; ++r)
+                pChoices->AddChoice(CTextTable::GetText(static_cast<int32_t>(Network::PresetNameText(r))),
+                                    m_apRankPopUps[r].get());
+            const float y = 333.0f + static_cast<float>(m_nSelected) * 45.0f; // the row's rank button
+            pChoices->ShowAt(1075.0f, y, 310.0f, [](int32_t nAnswer) {
+                if (CMenuManageAllMember* pScreen = Get())
+                    pScreen->OnRankChosen(nAnswer);
+            });
+        }
         return;
     }
     if (nId >= e_Id_FirstMinus && nId < e_Id_FirstMinus + kMaxRows)

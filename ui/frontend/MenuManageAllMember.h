@@ -11,6 +11,8 @@
 #include "online/HttpHelper.h"
 #include "ui/framework/menus/GameMenu.h"
 
+class CPopUpRights;
+
 class CMenuManageAllMember final : public CGameMenu
 {
 public:
@@ -89,7 +91,7 @@ public:
 
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuManageAllMember>(); }
     static CMenuManageAllMember* Get();
-    CMenuManageAllMember() = default;
+    CMenuManageAllMember();
     ~CMenuManageAllMember() override;
 
     void Open() override;
@@ -125,6 +127,8 @@ public:
     int32_t GetPublicRank() const;
     bool HasMore() const { return m_bMore; }
     int32_t GetPageStart() const { return m_nPageStart; }
+    // The pop-up of a rank (0..4) that the rank choice shows beside each rank.
+    CPopUpRights* GetRankPopUp(int32_t nRank) const;
 
 private:
     void RequestList(int32_t nStart);
@@ -157,4 +161,5 @@ private:
     SCloudError m_Error;
     int32_t m_nRowCount = 0;
     SRow m_aRows[kMaxRows];
+    std::unique_ptr<CPopUpRights> m_apRankPopUps[5];
 };
