@@ -10,6 +10,8 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/MenuChoiceList.h"
+#include "ui/frontend/PopUpRights.h"
 
 namespace
 {
@@ -66,6 +68,17 @@ SRights CMenuManageCamp::PublicRightFromRank(int32_t nRank)
     right.Category = fields.nCategory;
     right.flags = fields.nRights;
     return right;
+}
+
+CMenuManageCamp::CMenuManageCamp()
+{
+    for (int32_t r = 0; r < 5; ++r)
+        m_apRankPopUps[r] = std::make_unique<CPopUpRights>(r);
+}
+
+CPopUpRights* CMenuManageCamp::GetRankPopUp(int32_t nRank) const
+{
+    return nRank >= 0 && nRank < 5 ? m_apRankPopUps[nRank].get() : nullptr;
 }
 
 CMenuManageCamp::~CMenuManageCamp()
@@ -149,8 +162,21 @@ void CMenuManageCamp::SelectMenu(int32_t nId)
     if (nId >= e_Id_Players && nId <= e_Id_DefaultRights)
     {
         m_bModified = true;
-        if (nId == e_Id_DefaultRights && m_pMenuList)
-            m_pMenuList->PushMenu(kMenuChoiceList, 1, 0);
+        if (nId != e_Id_DefaultRights || !m_pMenuList)
+            return;
+        // The ranks the public may get, each with what it may do, under the default-rights value.
+        m_pMenuList->PushMenu(kMenuChoiceList, 1, 0);
+        if (CMenuChoiceList* pChoices = CMenuChoiceList::Get())
+        {
+            pChoices->ClearChoices();
+            for (const int32_t nRank : kRankChoices)
+                pChoices->AddChoice(CTextTable::GetText(static_cast<int32_t>(Network::PresetNameText(nRank))),
+                                    m_apRankPopUps[nRank].get());
+            pChoices->ShowAt(1124.0f, 590.0f, 248.0f, [](int32_t nAnswer) {
+                if (CMenuManageCamp* pScreen = Get())
+                    pScreen->OnRankChosen(nAnswer);
+            });
+        }
         return;
     }
     if (nId == e_Id_Default)

@@ -10,6 +10,8 @@
 #include "online/HttpHelper.h"
 #include "ui/framework/menus/GameMenu.h"
 
+class CPopUpRights;
+
 class CMenuManageCamp final : public CGameMenu
 {
 public:
@@ -66,7 +68,7 @@ public:
 
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuManageCamp>(); }
     static CMenuManageCamp* Get();
-    CMenuManageCamp() = default;
+    CMenuManageCamp();
     ~CMenuManageCamp() override;
     // 0 closed validated, 1 closed cancelled, 2 still open (or never opened).
     static int32_t GetResult();
@@ -95,6 +97,8 @@ public:
     int32_t GetRequestKind() const { return m_nRequestKind; }
     // The public right a rank gives (read and write unless banned, the rank's rights and category).
     static SRights PublicRightFromRank(int32_t nRank);
+    // The pop-up of a rank (0..4): beside the default-rights value, and in its choice of ranks.
+    CPopUpRights* GetRankPopUp(int32_t nRank) const;
 
 private:
     void LoadParams();
@@ -112,4 +116,5 @@ private:
     bool m_bCreating = true;
     int32_t m_nRequestKind = e_Request_None;
     IHttpClient::IHandle* m_pRequest = nullptr;
+    std::unique_ptr<CPopUpRights> m_apRankPopUps[5];
 };

@@ -4,6 +4,8 @@
 #include "online/CloudSaveServer.h"
 #include "ui/TestMenuList.h"
 #include "ui/frontend/MenuManageCamp.h"
+#include "ui/framework/popups/MenuChoiceList.h"
+#include "ui/frontend/PopUpRights.h"
 
 #include "net/NetworkCampParams.h"
 #include "online/HttpHelper.h"
@@ -99,6 +101,19 @@ TEST_F(MenuManageCampTest, ANewCampsValuesAreClampedAndValidatedIntoTheCampParam
     EXPECT_EQ(Camp().GetFriendlyFire(), 200);
     Camp().SetPublic(true);
     EXPECT_TRUE(Camp().IsDefaultRowShown());
+    // The default rank's choice: ranks 2 and 3, each with the pop-up of what it may do.
+    ASSERT_TRUE(m_menus.Register(CMenuChoiceList::kMenuIndex, CMenuChoiceList::CreateScreen()));
+    Camp().SelectMenu(Screen::e_Id_DefaultRights);
+    const CMenuChoiceList* pChoices = CMenuChoiceList::Get();
+    ASSERT_NE(pChoices, nullptr);
+    ASSERT_EQ(pChoices->GetChoiceCount(), 2);
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        const auto* pRights = dynamic_cast<const CPopUpRights*>(pChoices->GetPartner(k));
+        ASSERT_NE(pRights, nullptr) << k;
+        EXPECT_EQ(pRights->GetRank(), k + 2);
+    }
+    m_menus.Empty(CMenuChoiceList::kMenuIndex);
     Camp().OnRankChosen(0);
     EXPECT_EQ(Camp().GetDefaultRank(), 2);
     Camp().OnRankChosen(5);
