@@ -236,7 +236,6 @@ void InstallGamesListShell()
         std::snprintf(pName, nCapacity, "%s", pFriend);
         return true;
     };
-    join.pfnOpenProfile = FriendHelper::OpenSteamProfile;
     join.pfnInviteFriends = [] { Network::CLobbyController::Get().OpenInviteDialog(); };
     join.pfnHasRight = [](int32_t nRight) {
         return Network::CNetworkRights::Get().HasRight(::GetLocalPeerId(), nRight);
