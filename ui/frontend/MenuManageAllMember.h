@@ -12,6 +12,8 @@
 #include "ui/framework/menus/GameMenu.h"
 
 class CPopUpRights;
+class CButtonJoinRaid;
+class CButtonPlayerNameProfile;
 
 class CMenuManageAllMember final : public CGameMenu
 {
@@ -139,6 +141,10 @@ private:
     void FillButtons();
     void ApplyEdit(int32_t nState);
     int32_t OwnRank() const;
+    // The widgets: rows of a profile name button, a rank button with its pop-up and a minus button; the
+    // mode and page arrows; the two headings.
+    void BuildWidgets();
+    void ShowRows();
 
     int32_t m_nState = e_State_Idle;
     IHttpClient::IHandle* m_pRequest = nullptr;
@@ -162,4 +168,7 @@ private:
     int32_t m_nRowCount = 0;
     SRow m_aRows[kMaxRows];
     std::unique_ptr<CPopUpRights> m_apRankPopUps[5];
+    CButtonPlayerNameProfile* m_apNames[kMaxRows] = {};
+    CButtonJoinRaid* m_apRanks[kMaxRows] = {};
+    CButtonJoinRaid* m_apMinus[kMaxRows] = {};
 };

@@ -4,6 +4,7 @@
 #include "online/CloudSaveServer.h"
 #include "ui/TestMenuList.h"
 #include "ui/frontend/MenuManageAllMember.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/popups/MenuChoiceList.h"
 #include "ui/frontend/PopUpRights.h"
 
@@ -187,6 +188,17 @@ TEST_F(MenuManageAllMemberTest, OnlyRanksBelowOnesOwnAreEditable)
         EXPECT_EQ(Members().GetRow(RowOf(kSelf)).bEditable, c.bSelf) << "own rank " << c.nOwnRank;
         EXPECT_EQ(Members().GetRow(RowOf(kOfficer)).bEditable, c.bOfficer) << "own rank " << c.nOwnRank;
         EXPECT_EQ(Members().GetRow(RowOf(kOwner)).bEditable, c.bOwner) << "own rank " << c.nOwnRank;
+        // The rank buttons: usable only on the editable rows.
+        const CEIHM_ButtonMatrix* pRows = Members().GetMatrix(0);
+        ASSERT_NE(pRows, nullptr);
+        for (const auto& [nSteam, bEditable] : {std::pair{kSelf, c.bSelf}, std::pair{kOfficer, c.bOfficer},
+                                                std::pair{kOwner, c.bOwner}})
+        {
+            const CEIHM_Button* pRank = pRows->GetButton(RowOf(nSteam), 1);
+            ASSERT_NE(pRank, nullptr);
+            EXPECT_TRUE(pRank->IsVisible());
+            EXPECT_EQ(pRank->GetState() != e_ButtonState_Disabled, bEditable) << "own rank " << c.nOwnRank;
+        }
         m_menus.ClearStack();
     }
 }
