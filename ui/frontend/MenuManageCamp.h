@@ -11,6 +11,9 @@
 #include "ui/framework/menus/GameMenu.h"
 
 class CPopUpRights;
+class CButtonQuantitySelection;
+class CButtonCheckBox;
+class CGameButton;
 
 class CMenuManageCamp final : public CGameMenu
 {
@@ -106,6 +109,12 @@ private:
     void Validate();
     void CloseWith(int32_t nId);
     static void OnLeaveAnswer(int32_t nAnswer);
+    // The widgets: four labels, the players and friendly-fire selectors, the public box, the default-rights
+    // button with its rank pop-up, and the three commands. ShowValues puts the values on them; PullValues
+    // takes back what the player changed on them.
+    void BuildWidgets();
+    void ShowValues();
+    void PullValues();
 
     bool m_bModified = false;
     int32_t m_nPlayers = 1;
@@ -117,4 +126,10 @@ private:
     int32_t m_nRequestKind = e_Request_None;
     IHttpClient::IHandle* m_pRequest = nullptr;
     std::unique_ptr<CPopUpRights> m_apRankPopUps[5];
+    CGameButton* m_apLabels[4] = {};
+    CButtonQuantitySelection* m_pPlayersSelector = nullptr;
+    CButtonQuantitySelection* m_pFireSelector = nullptr;
+    CButtonCheckBox* m_pPublicBox = nullptr;
+    CGameButton* m_pDefaultRights = nullptr;
+    CGameButton* m_apCommands[3] = {};
 };
