@@ -82,6 +82,8 @@
 #include "engine/render/frame/TextDrawList.h"
 #include "engine/render/frame/TextureOverride.h"
 #include "engine/scene/world/Rasterizer.h"
+#include "net/LobbyController.h"
+#include "net/MatchMaking.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkSessions.h"
 #include "platform/CallTrace.h"
@@ -197,6 +199,9 @@ CMainGame::~CMainGame()
     UninstallDestructiblesFromSession();
     UninstallWorldItemsFromSession();
     CQuestScreens::Uninstall();
+    // The match-making service and the lobby controller go back to their state before the game.
+    Network::CLobbyController::Get().Reset();
+    MatchMaking::GetMatchMaking().SignOut();
     SetConditionWorld(nullptr);
     if (m_pItemMeshLoader)
     {

@@ -72,6 +72,7 @@
 #include "game/fx/FxLevelEffects.h"
 #include "game/levels/instances/GameObjectFactory.h"
 #include "game/levels/level/RaidList.h"
+#include "net/MatchMaking.h"
 #include "net/MatchMakingEvents.h"
 #include "net/NetworkLayer.h"
 #include "game/entities/session/MainGameValues.h"
@@ -466,6 +467,8 @@ bool CMainGame::Init(const SDisplaySettings& display)
     // 19: network objects.
     LogLoadingTime("avant ObjetsReseau");
     m_pTitleStorage.reset(CTitleSmallStoragePC::Create(nullptr));
+    // The match-making service signs in now: the online screens only take it online.
+    MatchMaking::GetMatchMaking().SignIn();
     LogLoadingTime("apres ObjetsReseau");
 
     // 20: the debug overlay.

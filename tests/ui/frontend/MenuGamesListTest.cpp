@@ -5,6 +5,7 @@
 #include "online/CloudSaveServer.h"
 #include "ui/TestMenuList.h"
 #include "ui/frontend/MenuGamesList.h"
+#include "ui/RecordingDraw.h"
 
 #include "net/NetworkCampParams.h"
 #include "net/SteamAuthenticate.h"
@@ -282,6 +283,17 @@ TEST_F(MenuGamesListTest, SignInListsThePageWithTheTabFiltersAndSortInTheQuery)
     ASSERT_TRUE(Settle());
     EXPECT_NE(LastQuery("saves/?").find("orderBy[]=id&orderBy[]=rights&orderBy[]=name&orderBy[]=lvl"), std::string::npos);
     EXPECT_NE(LastQuery("saves/?").find("directions[]=asc&directions[]=asc"), std::string::npos);
+    // The rows' cells are boxes 55 apart under the list's top, from the first column on; none below the last.
+    {
+        menutest::CRecordingDraw draw;
+        menutest::CRecordingDrawScope scope(draw);
+        List().DrawMain();
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c : {0, 1, 5})
+                EXPECT_NE(draw.QuadAt(Screen::ColumnX(c), 311.0f + 55.0f * float(r + 1)), nullptr) << r << ", " << c;
+        EXPECT_EQ(draw.QuadAt(Screen::ColumnX(0), 311.0f + 55.0f * 4.0f), nullptr) << "no fourth row";
+        EXPECT_NE(draw.QuadAt(Screen::ColumnX(0), 251.0f), nullptr) << "the headings";
+    }
     // The favourites column's heading does not sort; the tab of bans asks for bans only.
     const size_t nBefore = Requests("saves/?").size();
     List().SelectMenu(Screen::MakeId(6, Screen::e_Action_Heading));
