@@ -203,15 +203,7 @@ public:
         const SVec3 s(base.x - kSegmentBackArmor * d[0], base.y - kSegmentBackArmor * d[1], base.z - kSegmentBackArmor * d[2]);
         WorldQueryResult.m_nHitState = e_WorldHit_None;
         WorldQueryResult.m_fHitDistance = 1.0f;
-        // The armour is never linked into the world's sectors, so the world's queries never see it; for its
-        // own test it answers as a linked instance that takes part in collisions.
-        const int32_t nSector = p->m_nSector;
-        const uint32_t nNoCollision = uint32_t(p->m_nFlags) & uint32_t(e_InstanceFlag_NoCollision);
-        p->m_nSector = std::max(nSector, 0);
-        p->m_nFlags &= ~uint32_t(e_InstanceFlag_NoCollision);
         p->CollideSegment(s, t, 0);
-        p->m_nSector = nSector;
-        p->m_nFlags |= nNoCollision;
         if (WorldQueryResult.m_nHitState != e_WorldHit_Instance)
             return false;
         // Sparks where the segment met the armour, thrown back toward the attacker.
