@@ -30,7 +30,9 @@
 //   walker: "Walker.p3m" and "Walker.cmh", the NPC walker's skinned body on the character's skeleton drawn
 //     with its own lit material "Walker.mat" (as the player body's, its diffuse texture a rust-red checker
 //     "Walker_diffuse" and its normal map "Walker_normal", both forms), and its
-//     mover "WalkerMover.p3m" and "WalkerMover.cmh" (one bone, "SK_Mover", its root);
+//     mover "WalkerMover.p3m" and "WalkerMover.cmh" (one bone, "SK_Mover", its root), the armoured walker's
+//     chest plate "WalkerArmour.p3m" and "WalkerArmour.cmh" (on "SK_Spine", with its collision hull) and its
+//     head's pieces "WalkerHeadPieces.p3m" and "WalkerHeadPieces.cmh" (on "SK_Head");
 //   chest: "chest.p3m" and "chest.cmh", the crate's box on the node "chest" with the item-slot node "slot_01"
 //     and the light node "light_01" (the crate's material);
 //   well: "EauPuit.p3m" and "EauPuit.cmh", a box of 80 units on the node "EauPuit" that its level animation
@@ -74,6 +76,28 @@ CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, cons
     // The collision hull: eight corners, six quads with their outward planes.
     if (bHull)
         MeshSamples::AddBoxHullNode(w, 0, "col_" + sNode, fHalf);
+    w.End();
+    return w;
+}
+
+// The walker's armour: a chest plate on the spine (the node of the body's skeleton it follows), its drawn
+// box and its collision hull about the chest, 115 units up.
+CMeshFileWriter WalkerArmour(const std::string& sMaterialFolder, bool bSwapped)
+{
+    constexpr float kHalf = 30.0f;
+    const float c[3] = {0, 115, 0}, e[3] = {kHalf, kHalf, kHalf};
+    CMeshFileWriter w;
+    w.Header(c, 1.7320508f * kHalf, e, 1);
+    w.NodeNames({"SK_Spine"}, {-1});
+    w.BoneNames({"SK_Spine"});
+    // The spine's bind as the body's: 100 units up (its inverse takes model space to the bone's).
+    w.BindBlock({{1, 0, 0, 0, 0, 1, 0, -100, 0, 0, 1, 0}}, {{0, 100, 0}});
+    if (sMaterialFolder.empty())
+        w.Materials({"Default"});
+    else
+        w.MaterialPaths({{"Default", sMaterialFolder}});
+    w.SubMesh(MeshSamples::BoxSubMesh(c, e, bSwapped));
+    MeshSamples::AddBoxHullNode(w, 0, "col_armour", kHalf, {c[0], c[1], c[2]});
     w.End();
     return w;
 }
@@ -608,6 +632,16 @@ int main(int argc, char** argv)
                        .Save((sFolder + "WalkerMover" + szExtension).c_str());
         }
         bOk &= WriteText(sFolder + "Default.mat", "<material type=\"default\"/>\n");
+        // The armoured walker's chest plate, and the pieces its head bursts into (their root the head bone).
+        const float aHeadCentre[3] = {0, 175, 0}, aHeadHalf[3] = {12, 12, 12};
+        for (const bool bSwapped : {true, false})
+        {
+            const char* szExtension = bSwapped ? ".p3m" : ".cmh";
+            bOk &= WalkerArmour(sMaterialFolder, bSwapped).Save((sFolder + "WalkerArmour" + szExtension).c_str());
+            bOk &= MeshSamples::SkinnedMesh({{"SK_Head", -1, {0, 165, 0}}}, aHeadCentre, aHeadHalf, "Default",
+                                            sMaterialFolder, bSwapped)
+                       .Save((sFolder + "WalkerHeadPieces" + szExtension).c_str());
+        }
         // Lit and normal-mapped as the player's body, in the walker's own colour.
         bOk &= WriteLitMaterial(sFolder, "Walker", kWalkerColours);
     }

@@ -74,6 +74,8 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x10200C1, "Skills"},          {0x10200C3, "Modules"},          {0x1023731, "Modules"},
     {0x1023735, "Remove"},          {0x1023739, "No one to give to"}, {0x102372D, "Use"},
     {0x1023741, "Give"},            {0x1023E96, "Points"},           {0x1024D42, "Complete"},
+    // The finishing move's prompt above a staggered NPC.
+    {0x1023831, "Finish!"},
 };
 // The names and packed ids of the common (bank 1) or local (bank 0) sample texts, in the order above.
 std::vector<std::pair<std::string, int32_t>> SampleTextIds(bool bCommon);

@@ -440,8 +440,17 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
         {"Talk", A{{"lookAt", "true"}}, {{"Text", A{{"ID", kCampTalkerGreeting}}, {}}}},
         {"DoNotDisappear", {}, {}}};
+    // The armoured walker: the walker's elements, its armour a chest plate mesh of 60 life (bullets and bats
+    // under 3 of penetration do no harm through it) and its head bursting on a critical kill; two ready.
+    SNpcDescriptionData armoured(kArmouredWalkerNpc, 2);
+    armoured.sCategory = walker.sCategory;
+    armoured.components = walker.components;
+    for (SNpcComponentData& component : armoured.components)
+        if (component.sElement == "Armor")
+            component.attributes = A{{"file", kWalkerArmourMesh}, {"life", "60"}, {"penetrationMin", "1"}, {"penetrationMax", "3"}};
+    armoured.components.push_back({"Explode_Head", A{{"mesh", kWalkerHeadPiecesMesh}, {"bone", "SK_Head"}}, {}});
     const std::string sNpcs = (documents / "NpcDescription.xml").string();
-    if (!WriteNpcDescriptions(sNpcs.c_str(), {walker, talker}, {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}}},
+    if (!WriteNpcDescriptions(sNpcs.c_str(), {walker, talker, armoured}, {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}}},
                               {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {20.0f, "GROUP_WALKERS", true}}}}))
         bOk = Fail("NPC descriptions", sNpcs);
     if (!WriteSampleInteractions(documents))

@@ -11,6 +11,11 @@ inline constexpr const char* kWalkerMesh = "/ObjetCommun/Characters/Walker/Walke
 inline constexpr const char* kWalkerAnimation = "/ObjetCommun/Characters/Walker/Walker.anim";
 inline constexpr const char* kWalkerMoverMesh = "/ObjetCommun/Characters/Walker/WalkerMover.cmh";
 inline constexpr const char* kWalkerMoverAnimation = "/ObjetCommun/Characters/Walker/WalkerMover.anim";
+// The armoured walker: the walker with a chest plate (its own collision hull, so hits strike it) and a head
+// that bursts into pieces on a critical kill.
+inline constexpr const char* kArmouredWalkerNpc = "NPC_ARMOURED_WALKER";
+inline constexpr const char* kWalkerArmourMesh = "/ObjetCommun/Characters/Walker/WalkerArmour.cmh";
+inline constexpr const char* kWalkerHeadPiecesMesh = "/ObjetCommun/Characters/Walker/WalkerHeadPieces.cmh";
 // The walker's animations, in both stores: the body sways, the mover bone carries it forward.
 enum EWalkerAnim : int
 {

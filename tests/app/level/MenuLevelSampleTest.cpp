@@ -43,12 +43,16 @@
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/behaviours/DoActivity.h"
 #include "game/npc/brain/NpcBrain.h"
+#include "game/npc/armour/Armor.h"
+#include "game/npc/deaths/Dismemberment.h"
+#include "game/entities/entity/EntityPool.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/finishing/NpcFinishServices.h"
 #include "game/npc/rewards/NpcLoot.h"
 #include "online/StatsSteam.h"
 #include "game/npc/reactions/HitReactions.h"
 #include "game/npc/reactions/HitStoppingPower.h"
+#include "game/fx/FxBleeding.h"
 #include "game/fx/FxParticles.h"
 #include "game/fx/FxSparkBursts.h"
 #include "game/entities/hits/GameEventRing.h"
@@ -1585,4 +1589,220 @@ TEST_F(SampleDataRun, AWaveSendsItsWalkersAtTheWorkshopWhoseLifeFallsUnderHits)
             game.Frame();
     }
     EXPECT_LT(BuildingLife(pWorkshop), fLife) << "the workshop's life falls";
+}
+
+// A hit as strong as the walker's stopping power flinches its upper body only: the flinch plays on the
+// animation's second row masked at the walker's "SK_Spine" (its legs' row goes on with what it did and its
+// behaviour stays), and the hit's blood bleeds from the spine: an emitter on that bone of the walker's body
+// that throws drops while the body is drawn. The frame is kept for the eye.
+TEST_F(SampleDataRun, AnEqualHitFlinchesAWalkersUpperBodyAndBleedsOnItsSpine)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
+    ASSERT_EQ(walkers.size(), 2u);
+    CGameEntity_Character& walker = *walkers[0];
+    CNpcComponent_HitStoppingPower* pReaction = nullptr;
+    for (int32_t i = 0; i < walker.GetComponentCount() && !pReaction; ++i)
+        pReaction = dynamic_cast<CNpcComponent_HitStoppingPower*>(walker.GetComponent(i));
+    ASSERT_NE(pReaction, nullptr);
+    ASSERT_NE(walker.GetMesh(), nullptr);
+    ASSERT_NE(walker.GetAnimationBank(), nullptr);
+    const int32_t nSpine = walker.GetMesh()->FindBoneIndex("SK_Spine");
+    ASSERT_GT(nSpine, 0) << "the walker's body has its spine below the root";
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    int32_t nReaction = -1;
+    for (int32_t i = 0; i < walker.GetComponentCount(); ++i)
+        nReaction = walker.GetComponent(i) == pReaction ? i : nReaction;
+
+    HitInfo hit;
+    hit.m_nHitKind = e_HitKind_Melee;
+    hit.m_nAttackerId = pPlayer->GetNetworkId();
+    hit.m_fDamage = 5.0f;
+    hit.m_vImpulse[0] = 500.0f;
+    hit.m_fStoppingPower = pReaction->GetDesc().fStoppingPower; // equal: class 0
+    hit.m_nHitId = NextHitId();
+    QueueOrSendHit(&walker, hit);
+    CAnimPlayer& anims = *walker.GetAnimationBank();
+    const CMorvaInstance* pBody = walker.GetMesh()->GetInstance();
+    const auto spineEmitters = [&]() {
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        int32_t n = 0;
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            if (SFxParticle* p = pPool->GetParticle(i); p->m_pfnUpdate == &BleedingUpdate)
+            {
+                const SBleedingEmitter* e = FxPayload<SBleedingEmitter>(p);
+                n += e->m_pOwner == pBody && e->m_nBone == nSpine ? 1 : 0;
+            }
+        return n;
+    };
+    const auto bloodDrops = []() {
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        int32_t n = 0;
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            n += pPool->GetParticle(i)->m_pfnUpdate == &BloodDropUpdate ? 1 : 0;
+        return n;
+    };
+    bool bUpperFlinch = false, bWholeBody = false, bEmitter = false, bDrops = false, bReactionActive = false;
+    int32_t nFrames = 0;
+    for (; nFrames < 60 && !(bUpperFlinch && bEmitter && bDrops); ++nFrames)
+    {
+        game.Frame();
+        const AnimSlot* pSlot = anims.GetCurrentSlot(1);
+        if (anims.GetCurrentAnim(1) == SampleData::e_WalkerFlinch && pSlot)
+        {
+            bUpperFlinch = bUpperFlinch || pSlot->m_nMaskNode == nSpine;
+            bWholeBody = bWholeBody || pSlot->m_nMaskNode <= 0;
+        }
+        bEmitter = bEmitter || spineEmitters() > 0;
+        bDrops = bDrops || bloodDrops() > 0;
+        bReactionActive = bReactionActive || walker.GetBrain()->GetActiveBehaviour() == nReaction;
+    }
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("WalkerFlinch.png"));
+    EXPECT_TRUE(bUpperFlinch) << "the flinch on the upper body's row, masked at the spine, after " << nFrames << " frames";
+    EXPECT_FALSE(bWholeBody) << "never on the whole body";
+    EXPECT_EQ(pReaction->GetUpperBodyNode(), nSpine);
+    EXPECT_NE(anims.GetCurrentAnim(0), SampleData::e_WalkerFlinch) << "the legs' row keeps its own animation";
+    EXPECT_FALSE(bReactionActive) << "a flinch leaves the running behaviour alone";
+    EXPECT_TRUE(bEmitter) << "the hit's blood bleeds from the spine";
+    EXPECT_TRUE(bDrops) << "the spine's emitter throws drops";
+    EXPECT_TRUE(fs::is_regular_file("WalkerFlinch.png"));
+    EXPECT_TRUE(fs::is_regular_file("Log.txt"));
+}
+
+// A finishing animation's key cuts the walker's head part off (draw message 50 on every peer): the piece
+// comes off at the next update and the wound bleeds on the walker's body at the part's "fxBone", "SK_Head":
+// a large emitter there throws drops while the body is drawn.
+TEST_F(SampleDataRun, AWalkersHeadComingOffBleedsFromTheWound)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    ASSERT_NE(camp.FramesUntilPlayer(), nullptr);
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
+    ASSERT_EQ(walkers.size(), 2u);
+    CGameEntity_Character& walker = *walkers[0];
+    CNpcComponent_CutBodyPart* pHead = nullptr;
+    for (int32_t i = 0; i < walker.GetComponentCount() && !pHead; ++i)
+        if (auto* p = dynamic_cast<CNpcComponent_CutBodyPart*>(walker.GetComponent(i)); p && p->GetPart() == e_BodyPartHead)
+            pHead = p;
+    ASSERT_NE(pHead, nullptr) << "the walker's head part";
+    ASSERT_NE(walker.GetMesh(), nullptr);
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    const int32_t nHeadBone = walker.GetMesh()->FindBoneIndex("SK_Head");
+    ASSERT_GT(nHeadBone, 0);
+    const CMorvaInstance* pBody = walker.GetMesh()->GetInstance();
+    const auto woundEmitters = [&]() {
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        int32_t n = 0;
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            if (SFxParticle* p = pPool->GetParticle(i); p->m_pfnUpdate == &BleedingUpdate)
+            {
+                const SBleedingEmitter* e = FxPayload<SBleedingEmitter>(p);
+                n += e->m_pOwner == pBody && e->m_nBone == nHeadBone && e->m_fSize > 1.0f ? 1 : 0;
+            }
+        return n;
+    };
+    ASSERT_EQ(woundEmitters(), 0);
+    walker.SendDrawMessage(e_DrawCutHead, nullptr, 0);
+    game.Frame();
+    EXPECT_EQ(pHead->GetState(), 2) << "the head part came off";
+    EXPECT_EQ(woundEmitters(), 1) << "the wound bleeds at the head bone";
+    int32_t nDrops = 0;
+    for (int i = 0; i < 20 && nDrops == 0; ++i)
+    {
+        game.Frame();
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        for (int32_t k = 0; pPool && k < pPool->GetCount(CFxParticles::e_ListParticles); ++k)
+            nDrops += pPool->GetParticle(k)->m_pfnUpdate == &BloodDropUpdate ? 1 : 0;
+    }
+    EXPECT_GT(nDrops, 0) << "the wound throws drops";
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("HeadOff.png"));
+}
+
+// The armoured walker in play: taken from its pool beside the player, it wears its chest plate. A critical
+// kill without a weapon (penetrating past the plate's maximum) bursts its head, and the wound bleeds on the
+// head bone's parent, its spine, throwing drops while the body is drawn. The frame is kept for the eye.
+TEST_F(SampleDataRun, AnArmouredWalkersHeadBurstsOnACriticalKillAndItsNeckBleeds)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    ASSERT_NE(pTable, nullptr);
+    const int32_t nKind = pTable->FindNpcDescriptionIndex(NpcNameId(SampleData::kArmouredWalkerNpc));
+    ASSERT_GE(nKind, 0) << "the sample's armoured walker";
+    auto* pNpc = dynamic_cast<CGameEntity_Character*>(CEntityPool::Get()->TakeEntity(kNpcEntityTypeBase + nKind));
+    ASSERT_NE(pNpc, nullptr);
+    float p[3];
+    pPlayer->GetPosition(p);
+    const float aAt[3] = {p[0] + 150.0f, p[1], p[2]};
+    pNpc->SetPosition(aAt, true);
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    CGameComponent_Armor* pArmour = nullptr;
+    CNpcComponent_ExplodeHead* pHead = nullptr;
+    for (int32_t i = 0; i < pNpc->GetComponentCount(); ++i)
+    {
+        pArmour = pArmour ? pArmour : dynamic_cast<CGameComponent_Armor*>(pNpc->GetComponent(i));
+        pHead = pHead ? pHead : dynamic_cast<CNpcComponent_ExplodeHead*>(pNpc->GetComponent(i));
+    }
+    ASSERT_NE(pArmour, nullptr);
+    EXPECT_EQ(pArmour->GetDesc().sMesh, SampleData::kWalkerArmourMesh);
+    ASSERT_NE(pHead, nullptr);
+    ASSERT_NE(pNpc->GetMesh(), nullptr);
+    const int32_t nSpine = pNpc->GetMesh()->FindBoneIndex("SK_Spine");
+    ASSERT_GT(nSpine, 0);
+    const CMorvaInstance* pBody = pNpc->GetMesh()->GetInstance();
+
+    float n[3];
+    pNpc->GetGameplayPosition(n);
+    HitInfo hit;
+    hit.m_nHitKind = e_HitKind_Melee;
+    hit.m_nAttackerId = pPlayer->GetNetworkId();
+    hit.m_fDamage = 10.0f * pNpc->GetLife();
+    hit.m_bAttackerFlag = 1; // critical
+    hit.m_fPenetration = 10.0f;
+    hit.m_vImpulse[0] = n[0] - p[0];
+    hit.m_vImpulse[2] = n[2] - p[2];
+    hit.m_nHitId = NextHitId();
+    QueueOrSendHit(pNpc, hit);
+    for (int i = 0; i < 10 && pHead->GetState() != 2; ++i)
+        game.Frame();
+    EXPECT_EQ(pHead->GetState(), 2) << "the critical kill without a weapon bursts the head";
+    const auto neckEmitters = [&]() {
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        int32_t nFound = 0;
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            if (SFxParticle* q = pPool->GetParticle(i); q->m_pfnUpdate == &BleedingUpdate)
+            {
+                const SBleedingEmitter* e = FxPayload<SBleedingEmitter>(q);
+                nFound += e->m_pOwner == pBody && e->m_nBone == nSpine && e->m_fSize > 1.0f ? 1 : 0;
+            }
+        return nFound;
+    };
+    EXPECT_EQ(neckEmitters(), 1) << "the wound bleeds on the head bone's parent";
+    int32_t nDrops = 0;
+    for (int i = 0; i < 20 && nDrops == 0; ++i)
+    {
+        game.Frame();
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        for (int32_t k = 0; pPool && k < pPool->GetCount(CFxParticles::e_ListParticles); ++k)
+            nDrops += pPool->GetParticle(k)->m_pfnUpdate == &BloodDropUpdate ? 1 : 0;
+    }
+    EXPECT_GT(nDrops, 0) << "the neck throws drops";
+    for (int i = 0; i < 10 && !pNpc->IsDead(); ++i)
+        game.Frame();
+    EXPECT_TRUE(pNpc->IsDead());
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("HeadBurst.png"));
 }
