@@ -11,6 +11,9 @@
 #include "game/camp/WorldEntityKinds.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/data/database/StringId.h"
+#include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/EntityPool.h"
 #include "game/entities/session/GameSession.h"
 
 #include <tinyxml2.h>
@@ -132,6 +135,38 @@ TEST_F(CampSaveTest, TheCampsLevelSkillsAndOrdersSurviveASaveAndALoad)
     EXPECT_NE(broken.Parse("not xml <<"), tinyxml2::XML_SUCCESS);
     CCampManager::Get()->LoadXML(broken);
     EXPECT_EQ(pLevel->Gameplay()->GetLevel(), 3);
+}
+
+// The save manager's camp document has no root of its own: the first element written, "globalLevel",
+// becomes the root and the camp's other elements go under it. Read back from its text, the camp finds its
+// level there.
+TEST_F(CampSaveTest, ACampSavedIntoAnEmptyDocumentComesBackWithItsLevel)
+{
+    CCampManager::Create();
+    CGameEntity* pEntity = CCampManager::Get()->GetCampEntity();
+    ASSERT_NE(pEntity, nullptr);
+    static_cast<CGameComponent_GlobalLevel*>(pEntity->GetComponent(1))->Gameplay()->Set(3, 2);
+    static_cast<CGameComponent_Skills*>(pEntity->GetComponent(2))->Gameplay()->SetEntry(1, {4, 1});
+    tinyxml2::XMLDocument document;
+    CCampManager::Get()->SaveXML(document);
+    ASSERT_NE(document.RootElement(), nullptr);
+    EXPECT_STREQ(document.RootElement()->Name(), "globalLevel");
+    EXPECT_EQ(document.RootElement()->FirstChildElement("globalLevel"), nullptr) << "one level element";
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+
+    CCampManager::Destroy();
+    CCampManager::Create();
+    pEntity = CCampManager::Get()->GetCampEntity();
+    auto* pLevel = static_cast<CGameComponent_GlobalLevel*>(pEntity->GetComponent(1));
+    auto* pSkills = static_cast<CGameComponent_Skills*>(pEntity->GetComponent(2));
+    tinyxml2::XMLDocument loaded;
+    ASSERT_EQ(loaded.Parse(printer.CStr()), tinyxml2::XML_SUCCESS);
+    CCampManager::Get()->LoadXML(loaded);
+    EXPECT_EQ(pLevel->Gameplay()->GetLevel(), 3);
+    EXPECT_EQ(pLevel->Gameplay()->GetProgression(), 2);
+    EXPECT_EQ(pSkills->Gameplay()->GetEntry(1).nStep, 4);
+    EXPECT_EQ(pSkills->Gameplay()->GetEntry(1).nProgress, 1);
 }
 
 // The camp entity sends its state only in a frame that changed it, and then through the owner table's
