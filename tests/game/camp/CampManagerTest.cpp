@@ -231,6 +231,44 @@ TEST_F(CampSaveTest, TheSaveIdWrapsAfterItsLastValue)
 
 namespace
 {
+// The session's private chest is a building: placed with its building information (message 91, as the
+// player binds it), it answers that information (171), which the character save checks before writing it.
+TEST(WorldEntityKinds, APrivateChestAnswersTheBuildingInformationItIsPlacedWith)
+{
+    datatest::CTempFolder folder("privatechest");
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    world.workshops.push_back(SBuildingData{"ID_BUILDING_PRIVATE_CHEST"});
+    world.workshops.back().nLevelMin = 1;
+    world.workshops.back().nLevelMax = 1;
+    const std::string path = folder.File("WDM2_Chest.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    auto pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(pData->LoadWorldDescription(path.c_str()));
+    InstallWorldEntityKindsInSession();
+    CGameSession::Create()->CreateEntityPools(false);
+    CEntityPool* pPool = CEntityPool::Get();
+    ASSERT_NE(pPool, nullptr);
+    CGameEntity* pChest = pPool->TakeEntity(kPrivateChestEntityType);
+    ASSERT_NE(pChest, nullptr);
+    SBuildingInfo placed;
+    placed.aPosition[0] = 200.0f;
+    placed.aPosition[2] = 250.0f;
+    placed.fRotation = 0.5f;
+    placed.nLevel = 1;
+    placed.nBuildingId = int32_t(HashStringId("ID_BUILDING_PRIVATE_CHEST"));
+    pChest->SendGameplayMessage(e_MsgBuildingSetInfo, &placed, sizeof(placed));
+    SBuildingInfo answer;
+    pChest->SendGameplayMessage(e_MsgBuildingInfo, &answer, sizeof(answer));
+    EXPECT_EQ(answer.nBuildingId, placed.nBuildingId);
+    EXPECT_EQ(answer.nLevel, 1);
+    EXPECT_FLOAT_EQ(answer.aPosition[2], 250.0f);
+    EXPECT_GE(pChest->FindComponentIndex(e_ComponentKind_Inventory), 0);
+    CGameSession::Destroy();
+    UninstallWorldEntityKindsFromSession();
+    pData.reset();
+    CDataChecksum::Reset();
+}
+
 TEST(WorldEntityKinds, SpecialBuildingsRegisterWhileInUseAndLeaveEveryEntry)
 {
     std::vector<std::unique_ptr<CGameEntity_SpecialBuilding>> buildings;
