@@ -144,7 +144,11 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
         // The starting kit, the projectile weapons and the camp's wood: every reference resolves.
-        EXPECT_EQ(data.GetObjectCount(), 35);
+        EXPECT_EQ(data.GetObjectCount(), 36);
+        // The debug item that every emptied inventory holds.
+        const int32_t nDebugItem = data.FindObjectIndexById(HashStringId("ID_QUEST_OBJECT_DEBUG_ITEM"));
+        ASSERT_GE(nDebugItem, 0);
+        EXPECT_EQ(data.GetObjectRecord(nDebugItem)->nKind, e_ItemDebug);
         for (const char* pId : CPersonnage::kStartingKit)
             EXPECT_GE(data.FindObjectIndexByName(pId), 0) << pId;
         const SObjectRecord* pGrenade = data.GetObjectRecord(data.FindObjectIndexByName("ID_GRENADE"));
@@ -321,6 +325,9 @@ TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
         ExpectText(common[i].second, kSampleCommonTexts[i].pText);
     for (size_t i = 0; i < local.size(); ++i)
         ExpectText(local[i].second, kSampleLocalTexts[i].pText);
+    // The screens' texts at their own ids (the error screen's refused save among them).
+    for (const SSampleTextAt& t : kSampleScreenTexts)
+        ExpectText(int32_t(t.nId), t.pText);
     EXPECT_TRUE(LoadLogoResources(sRoot.c_str()));
     EXPECT_NE(GetResourceTextureRecord(PackResourceId(kLogoBank, e_ResourceTexture, 0)), nullptr);
     EXPECT_TRUE(LoadDebugResources(sRoot.c_str()));

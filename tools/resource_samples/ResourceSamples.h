@@ -45,7 +45,8 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,
-// rows and buttons, the pop-ups' buttons, the feed's arrivals and departures, the tracker's title.
+// rows and buttons, the pop-ups' buttons, the feed's arrivals and departures, the tracker's title, the error
+// screen's refused save.
 struct SSampleTextAt
 {
     uint32_t nId;
@@ -67,7 +68,7 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x10231F5, "Slot 4"}, {0x10231F6, "Empty slot"}, {0x10231F7, " (playing)"},
     {0x10232FA, "Choose a slot to play with"}, {0x1023896, "Controls"}, {0x102389F, "Delete this character?"},
     {0x1023E55, "Stream"}, {0x1023E8D, "Combos"}, {0x1024307, "Credits"},
-    {0x10245E5, "Pad: B to go back"}, {0x1024DE0, "Camera shake"}, {0x10259F9, "Rookfield sample data"},
+    {0x10245E0, "The save was refused: invalid data"}, {0x10245E5, "Pad: B to go back"}, {0x1024DE0, "Camera shake"}, {0x10259F9, "Rookfield sample data"},
     {0x10259FA, "A cooperative survival game"}, {0x10259FB, "Made with its own engine"},
     // The skills, object management and weapon modules screens.
     {0x102003D, "Weapon"},          {0x102009B, "Now:"},             {0x102009C, "Next:"},

@@ -256,6 +256,10 @@ void AddStartingKit(SWorldDescriptionData& world)
     bat.sAnimSet = "ANIMSET_HANDS";
     bat.nLevelMin = 0;
     bat.nLevelMax = 0;
+    // The debug item every emptied inventory holds (SInventory::Clear): no camp stock or chest is ever
+    // empty, which the camp save would refuse as invalid data.
+    SItemData debugItem{"ID_QUEST_OBJECT_DEBUG_ITEM"};
+    debugItem.bDebug = true;
     world.items = {rifle,
                    bat,
                    bullets,
@@ -275,7 +279,8 @@ void AddStartingKit(SWorldDescriptionData& world)
                    SItemData{"ID_DOG", "", "Pet"},
                    SItemData{"ID_PLANK", ""},
                    SItemData{"ID_KIT_WORKSHOP", "ID_WORKSHOP", "Building"},
-                   SItemData{"ID_KIT_SPIKES", "ID_SPIKES", "Trap"}};
+                   SItemData{"ID_KIT_SPIKES", "ID_SPIKES", "Trap"},
+                   debugItem};
     SBuildingData workshop{"ID_WORKSHOP", crate, {crate}};
     SBuildingData spikes{"ID_SPIKES", crate, {crate}};
     spikes.trapLevels = {{1, 5}};
