@@ -6,10 +6,10 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
-#include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/fx/FxBlasts.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
@@ -95,7 +95,8 @@ FNpcShotSink SetNpcShotSink(FNpcShotSink pfnSink)
 SRangeAttackDesc SRangeAttackDesc::FromParams(const SNpcParams& p)
 {
     SRangeAttackDesc d;
-    d.nShootBoneName = p.Int("shootBone", -1);
+    if (const char* pBone = p.Text("shootBone"))
+        d.sShootBone = pBone;
     d.nAmmo = p.Int("ammo", -1);
     d.nShots = p.Int("nbShoots", 1) & 0xFF;
     d.fTimeBetweenShots = p.Float("timeBetweenShoot", 0.5f);
@@ -340,13 +341,18 @@ private:
             npc.SendFloatEvent(m_Desc.nAimSound, 1.0f, true);
     }
 
+    // The shoot bone's index in the shown body, looked up by its name; -1 when the body lacks it. Without a
+    // loaded body the look-up waits for the next update.
     void ResolveShootBone(CGameEntity_Character& npc)
     {
-        const char* pName = m_Desc.nShootBoneName >= 0 ? NameFromId(m_Desc.nShootBoneName) : nullptr;
         const CGameComponent_MeshInterface* pMesh = npc.GetMesh();
-        m_nShootBone = pMesh && pName ? pMesh->FindBoneIndex(pName) : -1;
+        if (!m_Desc.sShootBone.empty() && pMesh && !pMesh->GetInstance())
+            return;
+        m_nShootBone = pMesh && !m_Desc.sShootBone.empty() ? pMesh->FindBoneIndex(m_Desc.sShootBone.c_str()) : -1;
         if (m_nShootBone < -1)
             m_nShootBone = -1;
+        if (m_nShootBone < 0 && !m_Desc.sShootBone.empty())
+            LogPrintf("Npc %d: no shoot bone %s in its body, no shot\n", npc.GetNetworkId(), m_Desc.sShootBone.c_str());
     }
 
     void ShootAtTarget(CGameEntity_Character& npc, const float* t)

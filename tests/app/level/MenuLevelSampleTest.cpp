@@ -41,7 +41,10 @@
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/player/character/PersoJaugesComponent.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/attacks/AttackRange.h"
 #include "game/npc/behaviours/DoActivity.h"
+#include "game/npc/obstacles/NpcFalling.h"
+#include "game/fx/FxBlasts.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/finishing/NpcFinishServices.h"
@@ -1005,9 +1008,10 @@ TEST_F(SampleDataRun, TheChestsAlarmRingsAndCallsTheWalkersWaveOnThePlayerWhoStr
     const std::vector<CGameEntity_Character*> called = waveWalkers();
     const std::string log = ReadFileText("Log.txt");
     ASSERT_FALSE(called.empty()) << log.substr(std::min(log.size(), log.find("Wave Spawner")), 2000);
-    // Both of the wave's entries (at 0 and 20 s), aimed at the striking player; the first spawns at once.
+    // The wave's three entries (the walkers and the gunner at 0 s, walkers again at 20 s), aimed at the striking
+    // player; the first spawns at once.
     const std::string sPlayer = std::to_string(pPlayer->GetNetworkId());
-    EXPECT_NE(log.find("Wave Spawner: wave WAVE_WALKERS adds 2 groups aimed at entity " + sPlayer), std::string::npos);
+    EXPECT_NE(log.find("Wave Spawner: wave WAVE_WALKERS adds 3 groups aimed at entity " + sPlayer), std::string::npos);
     EXPECT_NE(log.find("Wave Spawner: group GROUP_WALKERS spawns NPC " + std::to_string(called[0]->GetNetworkId())),
               std::string::npos);
     float p[3];
