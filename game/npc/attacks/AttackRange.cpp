@@ -558,6 +558,7 @@ public:
                 return;
             }
         ++m_nImpacts;
+        SpawnShieldHitFx(a + 3, a, m_fRadius);
         LogPrintf("Shield impact at %.0f %.0f %.0f, radius %.0f\n", double(a[3]), double(a[4]), double(a[5]), double(m_fRadius));
     }
 

@@ -8,7 +8,7 @@
 //   attack whose ammunition is unknown fires nothing (logged once per NPC kind); its animations still play.
 // - CGameComponent_RangeShield ("RangeShield", kind 43): a sphere around the NPC that stops bullets: the
 //   bullet's precise test (presentation message 61) meets the sphere, the hit (kind 45) deals nothing and
-//   every peer shows the impact (event 116).
+//   every peer shows the impact (event 116) with the shield-hit effect.
 // Bullets go to the session's bullet manager through the shot sink its subsystem installs. Main thread only.
 #include <cstdint>
 #include <string>

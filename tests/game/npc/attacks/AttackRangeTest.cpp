@@ -2,10 +2,12 @@
 // idle; an attack without its ammunition hands no shot to the bullets. The firing position lies at the
 // shoot distance on the NPC's side, or at the first clear step of 30 degrees. The aim pitch saturates at
 // 45 degrees. The shield: a bullet passing 30 units from the centre of a radius-50 shield reports kind 45
-// at the entry point; such a hit deals nothing and the impact shows.
+// at the entry point; such a hit deals nothing and the shield-hit effect shows the impact.
 #include "game/npc/attacks/AttackRange.h"
 
 #include "game/entities/entity/LifeComponent.h"
+#include "game/fx/FxBlasts.h"
+#include "game/fx/FxParticles.h"
 #include "game/entities/hits/HitInfo.h"
 #include "tests/game/npc/obstacles/ObstacleFixture.h"
 
@@ -134,6 +136,11 @@ TEST_F(AttackRangeTest, TheShieldStopsABulletWithoutDamageAndShowsTheImpact)
     m_pNpc->SendDrawMessage(CGameComponent_RangeShield::kMessageSegmentHit, &miss, int32_t(sizeof(miss)));
     EXPECT_EQ(miss.bHit, 0) << "60 units away";
 
+    // The impact shows on the presentation (event 116): the shield-hit effect at the shield's centre.
+    CFxParticles* pKept = CFxParticles::GetCurrent();
+    CFxParticles* pPool = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pPool);
+    pPool->Clear();
     HitInfo hit;
     hit.m_nHitKind = uint8_t(CGameComponent_RangeShield::kShieldHitKind);
     hit.m_fDamage = 40.0f;
@@ -142,8 +149,15 @@ TEST_F(AttackRangeTest, TheShieldStopsABulletWithoutDamageAndShowsTheImpact)
     m_pNpc->SendGameplayMessage(e_MsgLifeBeforeDamage, &hit, int32_t(sizeof(hit)));
     EXPECT_EQ(hit.m_fDamage, 0.0f);
     EXPECT_EQ(hit.m_fStoppingPower, 0.0f);
-    Step(30);
-    EXPECT_EQ(pShield->GetImpactsShown(), 1) << "the impact shows (event 116)";
+    for (int32_t i = 0; i < 30 && pShield->GetImpactsShown() == 0; ++i)
+        Step();
+    int32_t nShieldHits = 0;
+    for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+        nShieldHits += pPool->GetParticle(i)->m_pfnUpdate == &UpdateShieldHit ? 1 : 0;
+    pPool->Clear();
+    CFxParticles::SetCurrent(pKept);
+    EXPECT_EQ(nShieldHits, 1) << "the shield-hit effect plays";
+    EXPECT_EQ(pShield->GetImpactsShown(), 1);
     const float aShort[2] = {1.0f, 2.0f};
     pShield->GetDraw()->ProcessNetworkEvent(CGameComponent_RangeShield::kEventImpact, aShort, 8);
     EXPECT_EQ(pShield->GetImpactsShown(), 1) << "a short impact event is dropped";
