@@ -1590,3 +1590,82 @@ TEST_F(SampleDataRun, AWaveSendsItsWalkersAtTheWorkshopWhoseLifeFallsUnderHits)
     }
     EXPECT_LT(BuildingLife(pWorkshop), fLife) << "the workshop's life falls";
 }
+
+// The camp's far block lies a ledge (100 units) lower. A walker on the high ground chasing the player who
+// stands below walks off the ledge: it falls on (its falling behaviour), lands softly (the soft landing
+// plays) and goes on from its idle behaviour.
+TEST_F(SampleDataRun, AWalkerChasingThePlayerOffTheLedgeFallsAndLandsSoftly)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
+    ASSERT_EQ(walkers.size(), 2u);
+    CGameEntity_Character& walker = *walkers[0];
+    // The low block: where the floor lies 100 lower, found on a grid of 250 units.
+    ASSERT_NE(g_pKelvarWorld, nullptr);
+    float fMinX = 1e30f, fMinZ = 1e30f, fMaxZ = -1e30f;
+    for (float x = -6000.0f; x <= 6000.0f; x += 250.0f)
+        for (float z = -6000.0f; z <= 6000.0f; z += 250.0f)
+        {
+            g_pKelvarWorld->DropToFloor(SVec3(x, 50.0f, z));
+            if (WorldQueryResult.m_nHitState == e_WorldHit_Polygon && std::fabs(WorldQueryResult.m_fGroundHeight + 100.0f) < 1.0f)
+                fMinX = std::min(fMinX, x), fMinZ = std::min(fMinZ, z), fMaxZ = std::max(fMaxZ, z);
+        }
+    ASSERT_LT(fMinX, 1e29f) << "the camp's low block";
+    // The ledge runs along x = fMinX - 125 at most; the walker 150 short of the ledge, the player 350 past it,
+    // away from the low block's crates (both by its middle).
+    const float fLedge = fMinX - 125.0f;
+    const float z = 0.5f * (fMinZ + fMaxZ) - 400.0f;
+    float aWalker[3] = {fLedge - 150.0f, 0.0f, z};
+    float aPlayer[3] = {fLedge + 350.0f, -100.0f, z};
+    const float aEast[3] = {1.0f, 0.0f, 0.0f};
+    // The exact ledge: the last point of the high floor along the walker's way.
+    for (float x = aWalker[0]; x < aPlayer[0]; x += 5.0f)
+    {
+        g_pKelvarWorld->DropToFloor(SVec3(x, 50.0f, z));
+        if (WorldQueryResult.m_nHitState == e_WorldHit_Polygon && WorldQueryResult.m_fGroundHeight < -50.0f)
+        {
+            aWalker[0] = x - 150.0f;
+            aPlayer[0] = x + 350.0f;
+            break;
+        }
+    }
+    pPlayer->SetPosition(aPlayer, true);
+    walker.SetPosition(aWalker, true);
+    walker.SetDirection(aEast);
+    const int32_t nFalling = walker.FindComponentIndex(CGameComponent_Npc_Falling::kKind);
+    ASSERT_GE(nFalling, 0);
+    bool bFell = false, bSoft = false, bHard = false;
+    float fLowest = aWalker[1];
+    int32_t nFrames = 0, nLandedAt = -1;
+    for (; nFrames < 60 * 20 && !(bSoft && walker.GetBrain()->GetActiveBehaviour() != nFalling); ++nFrames)
+    {
+        game.Frame();
+        bFell = bFell || walker.GetBrain()->GetActiveBehaviour() == nFalling;
+        if (const CAnimPlayer* pAnims = walker.GetAnimationBank())
+        {
+            const int32_t nAnim = pAnims->GetCurrentAnim(0);
+            if (!bSoft && nAnim == SampleData::e_WalkerLandSoft)
+                nLandedAt = nFrames;
+            bSoft = bSoft || nAnim == SampleData::e_WalkerLandSoft;
+            bHard = bHard || nAnim == SampleData::e_WalkerLandHard;
+        }
+        float p[3];
+        walker.GetGameplayPosition(p);
+        fLowest = std::min(fLowest, p[1]);
+        if (nFrames == nLandedAt)
+        {
+            EXPECT_TRUE(game.GetDisplay() && game.GetDisplay()->SaveLastFramePng("WalkerLedgeLanding.png"));
+        }
+    }
+    const std::string log = ReadFileText("Log.txt");
+    ASSERT_TRUE(bFell) << "after " << nFrames << " frames\n" << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_TRUE(bSoft) << "a drop of 100 lands softly";
+    EXPECT_FALSE(bHard);
+    EXPECT_NEAR(fLowest, -100.0f, 2.0f) << "on the low floor";
+    EXPECT_NE(walker.GetBrain()->GetActiveBehaviour(), nFalling) << "the fall is over";
+    EXPECT_TRUE(fs::is_regular_file("WalkerLedgeLanding.png"));
+}
