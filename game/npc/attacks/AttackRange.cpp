@@ -372,10 +372,18 @@ private:
             }
             return;
         }
+        // The shot leaves from the bone of this frame's pose: the gameplay update runs before the
+        // presentation's, so the body is posed first.
         float m[12];
-        const CGameComponent_MeshInterface* pMesh = npc.GetMesh();
-        if (m_nShootBone < 0 || !pMesh || !pMesh->GetBoneMatrix(m_nShootBone, m))
+        CGameComponent_MeshInterface* pMesh = npc.GetMesh();
+        if (m_nShootBone < 0 || !pMesh)
             return;
+        pMesh->PoseNow();
+        if (!pMesh->GetBoneMatrix(m_nShootBone, m))
+        {
+            LogPrintf("Npc %d: shoot bone not posed, no shot\n", npc.GetNetworkId());
+            return;
+        }
         const float* b = m + 9;
         const float T[3] = {t[0], t[1] + kTargetHeight, t[2]};
         float u[3] = {T[0] - b[0], T[1] - b[1], T[2] - b[2]};
