@@ -454,9 +454,52 @@ bool WriteGameDataSamples(const fs::path& root)
         if (component.sElement == "Armor")
             component.attributes = A{{"file", kWalkerArmourMesh}, {"life", "60"}, {"penetrationMin", "1"}, {"penetrationMax", "3"}};
     armoured.components.push_back({"Explode_Head", A{{"mesh", kWalkerHeadPiecesMesh}, {"bone", "SK_Head"}}, {}});
+    // The gunner: the walker's body on two ready entities (the alarm's wave takes one), which charges, shoots
+    // bursts of three rifle bullets from its right hand at 600 units, stands behind a shield of 60 units
+    // that bullets do not pass and calls the walkers' second wave once a life.
+    SNpcDescriptionData gunner(kGunnerNpc, 2);
+    gunner.sCategory = "NPC_CATEGORY_ZOMBIE_STALKER";
+    gunner.components = {
+        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
+                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
+        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
+        {"Aggro_Cone", A{{"angle", "90"}, {"radius", "1200"}, {"radius360", "700"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
+        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
+                              {"Run", A{{"animRun", "2"}, {"speedRun", "300"}, {"turnSpeedRun", "5"}}, {}}}},
+        {"Behavior_Attack_Rush", A{{"speed", "400"}, {"animWaitBeforeRush2", Anim(e_GunnerWindUp)}, {"timeWaitBeforeRush", "0.5"},
+                                   {"animRush_start_loop_attack_end4", Anim(e_GunnerRushStart)}, {"damage", "15"},
+                                   {"stoppingPower", "1"}, {"cooldownTime", "8"}}, {}},
+        {"Behavior_Attack_Call_Teammates", A{{"anim", Anim(e_GunnerCall)}, {"nbCalls", "1"}, {"timeInAnimToCall", "0.5"},
+                                             {"wave", "WAVE_CALLED"}, {"idleTimeAfterAttack", "0.5"}}, {}},
+        {"Behavior_Attack_Range", A{{"distShoot", "600"}, {"nbShoots", "3"}, {"timeBetweenShoot", "0.3"},
+                                    {"startAimAnimFrontUpDown3", Anim(e_GunnerAimStart)}, {"loopAimAnimFrontUpDown3", Anim(e_GunnerAimLoop)},
+                                    {"shootAnimFrontUpDown3", Anim(e_GunnerShoot)}, {"reloadAnim", Anim(e_GunnerReload)},
+                                    {"reloadTime", "1.5"}, {"ammo", "ID_BULLETS"}, {"shootBone", kGunnerShootBone}}, {}},
+        {"Attack_Choice_Random", {}, {{"Behavior_Attack_Range", A{{"weight", "4"}}, {}}, {"Behavior_Attack_Rush", A{{"weight", "1"}}, {}},
+                                      {"Behavior_Attack_Call_Teammates", A{{"weight", "1"}}, {}}}},
+        {"Behavior_HitStoppingPower", A{{"minPenetrationPower", "0"}, {"penetrationPower", "1"}, {"stoppingPower", "0.5"},
+                                        {"upperBodyBoneName", "SK_Spine"}},
+         {{"UpperBodyAnimFront", A{{"anim", "4"}}, {}}, {"UpperBodyAnimBack", A{{"anim", "4"}}, {}},
+          {"SlowAnimRun", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
+          {"SlowAnimWalk", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
+          {"StoppingAnimFront", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
+          {"StoppingAnimBack", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}}}},
+        {"Behavior_DeadWithAnimMover", A{{"anim", "5"}, {"animMover", "5"}, {"animSpeed", "1"}}, {}},
+        {"Component_Life", A{{"startLife", "150"}}, {}},
+        {"Component_HealthBar", {}, {}},
+        {"Behavior_Obstacle", A{{"animStartLoopWall", Anim(e_WalkerWallStart)}, {"animStartLoopBarriere", Anim(e_WalkerBarrierStart)},
+                                {"minTime", "1"}, {"maxTime", "3"}}, {}},
+        {"Behavior_Falling", A{{"animFall", Anim(e_WalkerFall)}, {"animFallBarriere", Anim(e_WalkerFall)},
+                               {"animReceptionSoft", Anim(e_WalkerLandSoft)}, {"animReceptionHard", Anim(e_WalkerLandHard)}}, {}},
+        {"Component_XP", A{{"value", "40"}}, {}},
+        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
+        {"RangeShield", A{{"radius", std::to_string(int(kGunnerShieldRadius))}}, {}}};
     const std::string sNpcs = (documents / "NpcDescription.xml").string();
-    if (!WriteNpcDescriptions(sNpcs.c_str(), {walker, talker, armoured}, {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}}},
-                              {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {20.0f, "GROUP_WALKERS", true}}}}))
+    if (!WriteNpcDescriptions(sNpcs.c_str(), {walker, talker, armoured, gunner},
+                              {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}},
+                               {"GROUP_GUNNERS", {{kGunnerNpc, 1, 1, 0}}}},
+                              {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {0.0f, "GROUP_GUNNERS"}, {20.0f, "GROUP_WALKERS", true}}},
+                               {"WAVE_CALLED", {{0.0f, "GROUP_WALKERS"}}}}))
         bOk = Fail("NPC descriptions", sNpcs);
     if (!WriteSampleInteractions(documents))
         bOk = false;

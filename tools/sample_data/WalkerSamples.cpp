@@ -26,7 +26,7 @@ SAnimStoreAnim WalkerTrack(const char* szNode)
     return anim;
 }
 
-// The body: a sway about the forward axis, wider the faster the gait.
+// The body: a sway about the forward axis, wider the faster the gait (the gunner's a slight one).
 std::vector<SAnimStoreAnim> WalkerBodyAnimations()
 {
     std::vector<SAnimStoreAnim> anims;
@@ -35,7 +35,7 @@ std::vector<SAnimStoreAnim> WalkerBodyAnimations()
         SAnimStoreAnim anim = WalkerTrack("SK_Root");
         SAnimStoreTrack track;
         track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
-        const float fSway = 0.03f * float(a + 1);
+        const float fSway = a < e_GunnerWindUp ? 0.03f * float(a + 1) : 0.1f;
         for (int32_t k = 0; k < kWalkerKeys; ++k)
         {
             const float fHalf = 0.5f * fSway * std::sin(6.2831853f * float(k) / float(kWalkerKeys - 1));

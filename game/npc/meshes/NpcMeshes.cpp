@@ -299,6 +299,20 @@ public:
     }
 
     // The bone's matrix of this frame's pose as axes and position.
+    // This frame's pose of the shown body, built now when the presentation's update has not built it yet.
+    bool Pose()
+    {
+        CMorvaInstance* pInstance = ShownInstance();
+        if (!pInstance)
+            return false;
+        if (pInstance->m_nBuildFrame != MeshRenderFrame())
+        {
+            PlaceBody(*pInstance);
+            pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
+        }
+        return pInstance->m_pBoneMatrices && pInstance->m_nBuildFrame == MeshRenderFrame();
+    }
+
     bool BoneMatrix(int32_t nBone, float* pOut12) const
     {
         const CMorvaInstance* p = ShownInstance();
@@ -753,6 +767,11 @@ int32_t CNpcMeshComponent::FindBoneIndex(const char* pBone) const
 bool CNpcMeshComponent::GetBoneMatrix(int32_t nBone, float* pOut12) const
 {
     return Draw()->BoneMatrix(nBone, pOut12);
+}
+
+bool CNpcMeshComponent::PoseNow()
+{
+    return Draw()->Pose();
 }
 
 float CNpcMeshComponent::GetRayCollide() const
