@@ -19,6 +19,7 @@
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/instances/GameObject.h"
+#include "game/npc/meshes/NpcBodyInstance.h"
 #include "game/npc/meshes/NpcRagdoll.h"
 #include "game/npc/movement/MovementSteps.h"
 #include "engine/render/frame/LevelRenderList.h"
@@ -316,7 +317,10 @@ public:
 private:
     void LoadBody(SNpcBody& body)
     {
-        body.pInstance = std::make_unique<CMorvaInstance>();
+        // The body's animation keys are the character's animation events.
+        auto pInstance = std::make_unique<CNpcBodyInstance>();
+        pInstance->SetCharacter(dynamic_cast<CInstance_Game*>(GetEntity()));
+        body.pInstance = std::move(pInstance);
         if (body.sFile.empty())
         {
             LogPrintf("NPC mesh: a body without a mesh file is not shown\n");
