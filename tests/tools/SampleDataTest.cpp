@@ -143,8 +143,8 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetFilters().entries.size(), 2u);
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
-        // The starting kit, the projectile weapons and the camp's wood: every reference resolves.
-        EXPECT_EQ(data.GetObjectCount(), 35);
+        // The starting kit, the projectile weapons, the camp's wood and the pet crow: every reference resolves.
+        EXPECT_EQ(data.GetObjectCount(), 36);
         for (const char* pId : CPersonnage::kStartingKit)
             EXPECT_GE(data.FindObjectIndexByName(pId), 0) << pId;
         const SObjectRecord* pGrenade = data.GetObjectRecord(data.FindObjectIndexByName("ID_GRENADE"));
@@ -192,7 +192,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         // The NPC kind's elements are all read against the database: every family attaches its component,
         // the armour finds its loot item and the loot list reaches the character's loot component.
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 2) << "the walker and the camp's talker";
+        ASSERT_EQ(npcs.GetDescriptionCount(), 4) << "the walker, the camp's talker, the crow's bird and the spitter";
         // The camp's attack wave names NPC kinds the descriptions define.
         ASSERT_EQ(data.GetAttackWaveCount(), 1);
         ASSERT_FALSE(data.GetAttackWave(0)->npcs.empty());
@@ -208,7 +208,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
             pArmor = pArmor ? pArmor : dynamic_cast<const CGameComponent_Armor*>(pWalker->GetComponent(i));
             pLoot = pLoot ? pLoot : dynamic_cast<const CGameComponent_NpcLoot*>(pWalker->GetComponent(i));
         }
-        EXPECT_EQ(nDescribed, 27) << "every element with a component, the scaler of the life, the finishing test";
+        EXPECT_EQ(nDescribed, 29) << "every element with a component, the scaler of the life, the finishing test";
         EXPECT_GT(pWalker->FindComponentIndex(kComponentKindLife), 0) << "the life is the entities' own";
         ASSERT_NE(pArmor, nullptr);
         EXPECT_EQ(pArmor->GetParams().List("loot").size(), 1u);
@@ -220,7 +220,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     EXPECT_EQ(animSets.GetCount(), 6) << "the hands and the five projectile weapon sets";
     {
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 2);
+        ASSERT_EQ(npcs.GetDescriptionCount(), 4);
         EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 6)
             << "the raid's two walkers, the camp group's and three for a group or a wave";
         // The talker: a talking kind that stays where he stands.
