@@ -163,6 +163,10 @@ public:
         if (CMorvaInstance* p = Mover())
             if (CAnimPlayer* pPlayer = p->GetAnimPlayer())
                 pPlayer->Reset();
+        // Bodies may load before the component joins its character: each reset binds them to it.
+        for (auto& pBody : m_Bodies)
+            if (auto* pInstance = dynamic_cast<CNpcBodyInstance*>(pBody->pInstance.get()))
+                pInstance->SetCharacter(dynamic_cast<CInstance_Game*>(GetEntity()));
         m_bStarted = false;
         m_bVisible = false;
         m_bRefresh = false;
