@@ -17,8 +17,9 @@ void AddCampObjects(SWorldDescriptionData& world)
     barrel.fBlastRadiusMax = kBarrelBlast[1];
     barrel.fBlastRadius0 = kBarrelBlast[2];
     barrel.fBlastStoppingPower = kBarrelBlast[3];
-    // Its life is 1: a blow that does not pierce its armour (a melee weapon's) takes a quarter of 10 damage
-    // points away, one stave a blow.
+    // Its life: 10, doubled by the camp raid's level curve at level 1; a blow that does not pierce its armour (a
+    // melee weapon's) keeps half its damage: a blow of 10 takes a quarter of its life away, one stave a blow.
+    barrel.fBaseHealth = kBarrelBaseHealth;
     barrel.fArmor = kBarrelArmor;
     barrel.fReducedDamage = kBarrelReducedDamage;
     world.destructibles = {barrel};

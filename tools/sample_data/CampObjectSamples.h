@@ -17,9 +17,10 @@ inline constexpr const char* kBarrelMesh = "/ObjetCommun/Objects/Props/Barrel/Ba
 inline constexpr const char* kBarrelId = "DESTRUCTIBLE_BARREL";
 // The barrel's blast: damage, full-damage radius, the radius where it fades out, stopping power.
 inline constexpr float kBarrelBlast[4] = {20.0f, 100.0f, 250.0f, 1.0f};
-// Its armour: blows of less penetration keep 2.5 % of their damage (of its life of 1).
+// Its base life and armour: blows of less penetration keep half their damage.
+inline constexpr float kBarrelBaseHealth = 10.0f;
 inline constexpr float kBarrelArmor = 50.0f;
-inline constexpr float kBarrelReducedDamage = 0.025f;
+inline constexpr float kBarrelReducedDamage = 0.5f;
 inline constexpr const char* kPetCrowItem = "ID_PET_CROW";
 inline constexpr const char* kPetCrowNpc = "NPC_PET_CROW";
 inline constexpr const char* kSpitterNpc = "NPC_SPITTER";

@@ -475,9 +475,11 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
         }
         if (!o.sLootList.empty())
             Child(p, "LootList")->SetAttribute("name", o.sLootList.c_str());
-        if (o.fArmor > 0.0f)
+        if (o.fBaseHealth > 0.0f || o.fArmor > 0.0f)
         {
             XMLElement* pHealth = Child(p, "Health");
+            if (o.fBaseHealth > 0.0f)
+                pHealth->SetAttribute("BaseValue", o.fBaseHealth);
             pHealth->SetAttribute("Armor", o.fArmor);
             pHealth->SetAttribute("ReducedDamage", o.fReducedDamage);
         }

@@ -198,9 +198,10 @@ struct SWorldObjectData
     // Destructibles' blast ("Explosion"), written when its damage is above 0: damage, the radius of full
     // damage, the radius where it falls to nothing, and the stopping power.
     float fBlastDamage = 0.0f, fBlastRadiusMax = 0.0f, fBlastRadius0 = 0.0f, fBlastStoppingPower = 0.0f;
-    // Destructibles' armour ("Health" "Armor" and "ReducedDamage"), written when the armour is above 0: hits
-    // whose penetration is below it keep that fraction of their damage.
-    float fArmor = 0.0f, fReducedDamage = 0.0f;
+    // Destructibles' "Health", written when the base life or the armour is above 0: the base life
+    // ("BaseValue", which the raid scales by the level's curve) and the armour ("Armor" and "ReducedDamage":
+    // hits whose penetration is below it keep that fraction of their damage).
+    float fBaseHealth = 0.0f, fArmor = 0.0f, fReducedDamage = 0.0f;
 };
 
 struct SWorldDescriptionData
