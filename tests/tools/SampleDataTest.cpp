@@ -143,8 +143,9 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetFilters().entries.size(), 2u);
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
-        // The starting kit, the projectile weapons and the camp's wood: every reference resolves.
-        EXPECT_EQ(data.GetObjectCount(), 36);
+        // The starting kit, the projectile weapons, the camp's wood, the pet crow and the debug item: every
+        // reference resolves.
+        EXPECT_EQ(data.GetObjectCount(), 37);
         // The debug item that every emptied inventory holds.
         const int32_t nDebugItem = data.FindObjectIndexById(HashStringId("ID_QUEST_OBJECT_DEBUG_ITEM"));
         ASSERT_GE(nDebugItem, 0);
@@ -196,7 +197,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         // The NPC kind's elements are all read against the database: every family attaches its component,
         // the armour finds its loot item and the loot list reaches the character's loot component.
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 2) << "the walker and the camp's talker";
+        ASSERT_EQ(npcs.GetDescriptionCount(), 4) << "the walker, the camp's talker, the crow's bird and the spitter";
         // The camp's attack wave names NPC kinds the descriptions define.
         ASSERT_EQ(data.GetAttackWaveCount(), 1);
         ASSERT_FALSE(data.GetAttackWave(0)->npcs.empty());
@@ -212,7 +213,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
             pArmor = pArmor ? pArmor : dynamic_cast<const CGameComponent_Armor*>(pWalker->GetComponent(i));
             pLoot = pLoot ? pLoot : dynamic_cast<const CGameComponent_NpcLoot*>(pWalker->GetComponent(i));
         }
-        EXPECT_EQ(nDescribed, 27) << "every element with a component, the scaler of the life, the finishing test";
+        EXPECT_EQ(nDescribed, 29) << "every element with a component, the scaler of the life, the finishing test";
         EXPECT_GT(pWalker->FindComponentIndex(kComponentKindLife), 0) << "the life is the entities' own";
         ASSERT_NE(pArmor, nullptr);
         EXPECT_EQ(pArmor->GetParams().List("loot").size(), 1u);
@@ -224,7 +225,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     EXPECT_EQ(animSets.GetCount(), 6) << "the hands and the five projectile weapon sets";
     {
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 2);
+        ASSERT_EQ(npcs.GetDescriptionCount(), 4);
         EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 6)
             << "the raid's two walkers, the camp group's and three for a group or a wave";
         // The talker: a talking kind that stays where he stands.

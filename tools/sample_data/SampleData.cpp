@@ -56,6 +56,7 @@
 #include "platform/render/ShaderBlob.h"
 #include "tools/resource_samples/ResourceSamples.h"
 #include "tools/sample_data/CampMeshItems.h"
+#include "tools/sample_data/CampObjectSamples.h"
 #include "tools/sample_data/CampWell.h"
 #include "tools/sample_data/ReferenceSaves.h"
 #include "game/levels/objects/FireWaterGenerator.h"
@@ -172,6 +173,8 @@ SRaidContentData CampRaidContent()
     group.fNextInterestMaxDist = 2.0f * kCampGroupWanderRange;
     group.interestPoints = {{kCampWoodSurfaceId, 0.0f, 24.0f, 1.0f, 2.0f}, {kCampWorkshopSpotId, 0.0f, 24.0f, 1.0f, 2.0f}};
     content.groups.push_back(group);
+    // A breakable barrel on another resource spot.
+    content.spawns.push_back(BarrelSpawn());
     // The designer's workshop, standing on its spot from the start.
     content.buildings = {{"ID_WORKSHOP", kCampWorkshopSpotId}};
     return content;
@@ -332,7 +335,7 @@ void AddStartingKit(SWorldDescriptionData& world)
     world.searchObjects[0].sAlarmStop = kChestAlarmSounds[2];
     world.searchObjects[0].sAlarmLightBone = "light_01";
     world.moveObjects = {SWorldObjectData{"MOVE_CART"}};
-    world.destructibles = {SWorldObjectData{"DESTRUCTIBLE_BARREL", crate, "", "LOOT_CRATE"}};
+    AddCampObjects(world);
 }
 
 // The game data sets of the documents folder: the world description with its curves, one difficulty,
@@ -445,6 +448,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
         {"Talk", A{{"lookAt", "true"}}, {{"Text", A{{"ID", kCampTalkerGreeting}}, {}}}},
         {"DoNotDisappear", {}, {}}};
+    AddWalkerBoneEffects(walker);
     // The armoured walker: the walker's elements, its armour a chest plate mesh of 60 life (bullets and bats
     // under 3 of penetration do no harm through it) and its head bursting on a critical kill; two ready.
     SNpcDescriptionData armoured(kArmouredWalkerNpc, 2);
@@ -494,10 +498,12 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Component_XP", A{{"value", "40"}}, {}},
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
         {"RangeShield", A{{"radius", std::to_string(int(kGunnerShieldRadius))}}, {}}};
+    std::vector<SNpcDescriptionData> npcs = {walker, talker, armoured, gunner};
+    std::vector<SNpcGroupData> groups = {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}},
+                                         {"GROUP_GUNNERS", {{kGunnerNpc, 1, 1, 0}}}};
+    AddCampObjectNpcs(npcs, groups);
     const std::string sNpcs = (documents / "NpcDescription.xml").string();
-    if (!WriteNpcDescriptions(sNpcs.c_str(), {walker, talker, armoured, gunner},
-                              {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}},
-                               {"GROUP_GUNNERS", {{kGunnerNpc, 1, 1, 0}}}},
+    if (!WriteNpcDescriptions(sNpcs.c_str(), npcs, groups,
                               {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {0.0f, "GROUP_GUNNERS"}, {20.0f, "GROUP_WALKERS", true}}},
                                {"WAVE_CALLED", {{0.0f, "GROUP_WALKERS"}}}}))
         bOk = Fail("NPC descriptions", sNpcs);
@@ -1158,6 +1164,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
                                            std::pair{kCharacterFolder, "character"}, std::pair{kWalkerFolder, "walker"},
                                            std::pair{kBatFolder, "bat"},
                                            std::pair{kBarricadeFolder, "barricade"},
+                                           std::pair{kBarrelFolder, "barrel"},
                                            std::pair{kQuestionFolder, "question"},
                                            std::pair{kWellFolder, "well"}, std::pair{kSkyFolder, "sky"}})
     {

@@ -104,6 +104,8 @@ void WriteItem(XMLElement* p, const SItemData& item)
     XMLElement* pKind = Child(p, kind.c_str());
     if (!item.sBuilding.empty())
         pKind->SetAttribute("IdRef", item.sBuilding.c_str());
+    if (kind == "Pet" && !item.sPetName.empty())
+        pKind->SetAttribute("name", item.sPetName.c_str());
     if (kind == "Weapon")
     {
         if (!item.sWeaponType.empty())
@@ -475,6 +477,22 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
         }
         if (!o.sLootList.empty())
             Child(p, "LootList")->SetAttribute("name", o.sLootList.c_str());
+        if (o.fBaseHealth > 0.0f || o.fArmor > 0.0f)
+        {
+            XMLElement* pHealth = Child(p, "Health");
+            if (o.fBaseHealth > 0.0f)
+                pHealth->SetAttribute("BaseValue", o.fBaseHealth);
+            pHealth->SetAttribute("Armor", o.fArmor);
+            pHealth->SetAttribute("ReducedDamage", o.fReducedDamage);
+        }
+        if (o.fBlastDamage > 0.0f)
+        {
+            XMLElement* pBlast = Child(p, "Explosion");
+            pBlast->SetAttribute("Damage", o.fBlastDamage);
+            pBlast->SetAttribute("RadiusDamageMax", o.fBlastRadiusMax);
+            pBlast->SetAttribute("RadiusDamage0", o.fBlastRadius0);
+            pBlast->SetAttribute("StoppingPower", o.fBlastStoppingPower);
+        }
     }
     XMLElement* pWaves = Child(pRoot, "CampAttackWaves");
     for (const SWaveData& w : data.waves)

@@ -63,6 +63,7 @@ struct SItemData
     float fVolume = -1.0f;     // "Volume" (the unit weight) when not negative
     bool bRaidOnly = false;    // "IsRaidOnlyItem"
     bool bDebug = false;       // "IsDebug": the debug item (kind 16)
+    std::string sPetName;      // pets: the companion's NPC description ("Pet" "name"), empty for none
     // Weapons: further "WeaponValues" attributes (the "AccurateShootValues" ones on that child) and the
     // names of the "Weapon3DBone" entries (identity offsets).
     std::vector<std::pair<std::string, float>> weaponValues;
@@ -195,6 +196,13 @@ struct SWorldObjectData
     // Search objects' alarm ("Alarm"): its loop, end and stop sounds' text names, none when the loop's is
     // empty, and the bone of the light it switches off.
     std::string sAlarmLoop, sAlarmEnd, sAlarmStop, sAlarmLightBone;
+    // Destructibles' blast ("Explosion"), written when its damage is above 0: damage, the radius of full
+    // damage, the radius where it falls to nothing, and the stopping power.
+    float fBlastDamage = 0.0f, fBlastRadiusMax = 0.0f, fBlastRadius0 = 0.0f, fBlastStoppingPower = 0.0f;
+    // Destructibles' "Health", written when the base life or the armour is above 0: the base life
+    // ("BaseValue", which the raid scales by the level's curve) and the armour ("Armor" and "ReducedDamage":
+    // hits whose penetration is below it keep that fraction of their damage).
+    float fBaseHealth = 0.0f, fArmor = 0.0f, fReducedDamage = 0.0f;
 };
 
 struct SWorldDescriptionData

@@ -19,6 +19,7 @@
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/instances/GameObject.h"
+#include "game/npc/meshes/NpcBodyInstance.h"
 #include "game/npc/meshes/NpcRagdoll.h"
 #include "game/npc/movement/MovementSteps.h"
 #include "engine/render/frame/LevelRenderList.h"
@@ -162,6 +163,10 @@ public:
         if (CMorvaInstance* p = Mover())
             if (CAnimPlayer* pPlayer = p->GetAnimPlayer())
                 pPlayer->Reset();
+        // Bodies may load before the component joins its character: each reset binds them to it.
+        for (auto& pBody : m_Bodies)
+            if (auto* pInstance = dynamic_cast<CNpcBodyInstance*>(pBody->pInstance.get()))
+                pInstance->SetCharacter(dynamic_cast<CInstance_Game*>(GetEntity()));
         m_bStarted = false;
         m_bVisible = false;
         m_bRefresh = false;
@@ -330,7 +335,10 @@ public:
 private:
     void LoadBody(SNpcBody& body)
     {
-        body.pInstance = std::make_unique<CMorvaInstance>();
+        // The body's animation keys are the character's animation events.
+        auto pInstance = std::make_unique<CNpcBodyInstance>();
+        pInstance->SetCharacter(dynamic_cast<CInstance_Game*>(GetEntity()));
+        body.pInstance = std::move(pInstance);
         if (body.sFile.empty())
         {
             LogPrintf("NPC mesh: a body without a mesh file is not shown\n");
