@@ -96,6 +96,10 @@ void WriteItem(XMLElement* p, const SItemData& item)
         Child(p, "Volume")->SetText(item.fVolume);
     if (item.bRaidOnly)
         p->SetAttribute("IsRaidOnlyItem", true);
+    if (item.bDebug)
+        p->SetAttribute("IsDebug", true);
+    for (const std::string& name : item.listedItems)
+        Child(p, "ItemList")->SetAttribute("ObjectList", name.c_str());
     const std::string kind = !item.sKind.empty() ? item.sKind : !item.sBuilding.empty() ? "Building" : "";
     if (kind.empty())
         return;

@@ -62,6 +62,8 @@ struct SItemData
     float fTimeToUse = -1.0f;  // "TimeToUse" (hundredths of a second) when not negative
     float fVolume = -1.0f;     // "Volume" (the unit weight) when not negative
     bool bRaidOnly = false;    // "IsRaidOnlyItem"
+    bool bDebug = false;       // "IsDebug": a debug item (kind 16 without a kind element)
+    std::vector<std::string> listedItems; // "ItemList" entries: the items a debug item stands for
     // Weapons: further "WeaponValues" attributes (the "AccurateShootValues" ones on that child) and the
     // names of the "Weapon3DBone" entries (identity offsets).
     std::vector<std::pair<std::string, float>> weaponValues;
