@@ -15,6 +15,7 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/fx/FxBlasts.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -552,6 +553,7 @@ public:
                 return;
             }
         ++m_nImpacts;
+        SpawnShieldHitFx(a + 3, a, m_fRadius);
         LogPrintf("Shield impact at %.0f %.0f %.0f, radius %.0f\n", double(a[3]), double(a[4]), double(a[5]), double(m_fRadius));
     }
 
