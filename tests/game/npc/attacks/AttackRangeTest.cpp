@@ -141,13 +141,13 @@ TEST_F(AttackRangeTest, TheShieldStopsABulletWithoutDamageAndShowsTheImpact)
     hit.m_fDamage = 40.0f;
     hit.m_fStoppingPower = 5.0f;
     hit.m_vImpulse[0] = 1.0f;
-    m_pNpc->SendGameplayMessage(e_MsgLifeBeforeDamage, &hit, int32_t(sizeof(hit)));
-    EXPECT_EQ(hit.m_fDamage, 0.0f);
-    EXPECT_EQ(hit.m_fStoppingPower, 0.0f);
     CFxParticles* pKept = CFxParticles::GetCurrent();
     CFxParticles* pPool = CFxParticles::GetStatic();
     CFxParticles::SetCurrent(pPool);
     pPool->Clear();
+    m_pNpc->SendGameplayMessage(e_MsgLifeBeforeDamage, &hit, int32_t(sizeof(hit)));
+    EXPECT_EQ(hit.m_fDamage, 0.0f);
+    EXPECT_EQ(hit.m_fStoppingPower, 0.0f);
     for (int32_t i = 0; i < 30 && pShield->GetImpactsShown() == 0; ++i)
         Step(); // the frame that delivers event 116, its sphere patches still live (0.25 s)
     EXPECT_EQ(pShield->GetImpactsShown(), 1) << "the impact shows (event 116)";
