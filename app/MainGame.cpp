@@ -16,7 +16,9 @@
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/BuildingFxPool.h"
+#include "game/fx/FxBrambles.h"
 #include "game/fx/FxFireServices.h"
+#include "game/fx/FxWorldItemEffects.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/data/quests/QuestRecords.h"
 #include "game/levels/level/DataFolders.h"
@@ -127,6 +129,8 @@ CMainGame::CMainGame()
     InstallMainGameValues();
     InstallRaidLoaderServices();
     InstallFireServices();
+    InstallWorldItemEffects();
+    InstallBrambleEffects();
     InstallSessionShell();
     InstallPlayerShell();
     InstallOptionsScreens();

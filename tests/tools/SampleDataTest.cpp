@@ -37,6 +37,7 @@ extern "C" {
 #include "game/data/database/DataChecksum.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/TextTable.h"
+#include "game/data/items/ItemRecords.h"
 #include "engine/foundation/text/GlyphText.h"
 #include "engine/foundation/text/InlineTagTable.h"
 #include "engine/foundation/text/ZorvFont.h"
@@ -143,13 +144,17 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetFilters().entries.size(), 2u);
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
-        // The starting kit, the projectile weapons, the camp's wood, the pet crow and the debug item: every
-        // reference resolves.
-        EXPECT_EQ(data.GetObjectCount(), 37);
+        // The starting kit, the projectile weapons, the camp's wood, the pet crow, the debug item and the
+        // debug bundle: every reference resolves, the bundle's list too.
+        EXPECT_EQ(data.GetObjectCount(), 38);
         // The debug item that every emptied inventory holds.
         const int32_t nDebugItem = data.FindObjectIndexById(HashStringId("ID_QUEST_OBJECT_DEBUG_ITEM"));
         ASSERT_GE(nDebugItem, 0);
         EXPECT_EQ(data.GetObjectRecord(nDebugItem)->nKind, e_ItemDebug);
+        const int32_t nBundle = data.FindObjectIndexByName("ID_DEBUG_BULLET_BUNDLE");
+        ASSERT_GE(nBundle, 0);
+        EXPECT_EQ(data.GetObjectRecord(nBundle)->nKind, e_ItemDebug);
+        EXPECT_EQ(data.GetObjectRecord(nBundle)->GetFirstListedItem(), data.FindObjectIndexByName("ID_BULLETS"));
         for (const char* pId : CPersonnage::kStartingKit)
             EXPECT_GE(data.FindObjectIndexByName(pId), 0) << pId;
         const SObjectRecord* pGrenade = data.GetObjectRecord(data.FindObjectIndexByName("ID_GRENADE"));

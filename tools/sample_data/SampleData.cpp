@@ -363,6 +363,11 @@ bool WriteGameDataSamples(const fs::path& root)
     SItemData wood{kCampWoodId, "", ""};
     wood.meshes = {std::string("/") + kCampSurfaceMesh};
     world.items.push_back(wood);
+    // A developer's bundle of rounds: a debug item standing for the bullets it lists.
+    SItemData bundle{"ID_DEBUG_BULLET_BUNDLE"};
+    bundle.bDebug = true;
+    bundle.listedItems = {"ID_BULLETS"};
+    world.items.push_back(bundle);
     // The camp plays its ambient music: track 3 by day, track 1 by night (kMusicTracks).
     world.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "", "", 1.0f, 3, 1, {}},
                                {"SOUND_ENVIRONMENT_TOWN", "", "", 1.0f, -1, -1, {}},

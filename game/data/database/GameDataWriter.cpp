@@ -98,6 +98,8 @@ void WriteItem(XMLElement* p, const SItemData& item)
         p->SetAttribute("IsRaidOnlyItem", true);
     if (item.bDebug)
         p->SetAttribute("IsDebug", true);
+    for (const std::string& name : item.listedItems)
+        Child(p, "ItemList")->SetAttribute("ObjectList", name.c_str());
     const std::string kind = !item.sKind.empty() ? item.sKind : !item.sBuilding.empty() ? "Building" : "";
     if (kind.empty())
         return;

@@ -64,6 +64,7 @@ struct SItemData
     bool bRaidOnly = false;    // "IsRaidOnlyItem"
     bool bDebug = false;       // "IsDebug": the debug item (kind 16)
     std::string sPetName;      // pets: the companion's NPC description ("Pet" "name"), empty for none
+    std::vector<std::string> listedItems; // "ItemList" entries: the items a debug item stands for
     // Weapons: further "WeaponValues" attributes (the "AccurateShootValues" ones on that child) and the
     // names of the "Weapon3DBone" entries (identity offsets).
     std::vector<std::pair<std::string, float>> weaponValues;

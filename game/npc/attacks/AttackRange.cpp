@@ -15,6 +15,7 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/fx/FxBlasts.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"

@@ -14,6 +14,8 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "game/fx/FxBlasts.h"
+#include "game/fx/FxParticles.h"
 #include "tests/game/npc/obstacles/ObstacleFixture.h"
 
 #include <gtest/gtest.h>
@@ -202,18 +204,36 @@ TEST_F(AttackRangeTest, TheShieldStopsABulletWithoutDamageAndShowsTheImpact)
     hit.m_fDamage = 40.0f;
     hit.m_fStoppingPower = 5.0f;
     hit.m_vImpulse[0] = 1.0f;
+    CFxParticles* pKept = CFxParticles::GetCurrent();
+    CFxParticles* pPool = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pPool);
+    pPool->Clear();
     m_pNpc->SendGameplayMessage(e_MsgLifeBeforeDamage, &hit, int32_t(sizeof(hit)));
     EXPECT_EQ(hit.m_fDamage, 0.0f);
     EXPECT_EQ(hit.m_fStoppingPower, 0.0f);
     for (int32_t i = 0; i < 30 && pShield->GetImpactsShown() == 0; ++i)
-        Step();
-    int32_t nShieldHits = 0;
+        Step(); // the frame that delivers event 116, its sphere patches still live (0.25 s)
+    EXPECT_EQ(pShield->GetImpactsShown(), 1) << "the impact shows (event 116)";
+    int32_t nPatches = 0;
     for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
-        nShieldHits += pPool->GetParticle(i)->m_pfnUpdate == &UpdateShieldHit ? 1 : 0;
+        if (const SFxParticle* p = pPool->GetParticle(i); p->m_pfnUpdate == &UpdateShieldHit)
+        {
+            ++nPatches;
+            // The shield hit's state: its orientation, radius and point.
+            struct SShieldHitView
+            {
+                float m_aOrientation[4];
+                float m_fRadius;
+                float m_vPos[3];
+            };
+            const auto* pHit = FxPayload<SShieldHitView>(const_cast<SFxParticle*>(p));
+            EXPECT_NEAR(pHit->m_vPos[0], 0.0f, 0.01f) << "on the shield's centre";
+            EXPECT_FLOAT_EQ(pHit->m_fRadius, pShield->GetRadius());
+        }
+    EXPECT_EQ(nPatches, 1) << "the shield hit's sphere patches";
+    Step(30);
     pPool->Clear();
     CFxParticles::SetCurrent(pKept);
-    EXPECT_EQ(nShieldHits, 1) << "the shield-hit effect plays";
-    EXPECT_EQ(pShield->GetImpactsShown(), 1);
     const float aShort[2] = {1.0f, 2.0f};
     pShield->GetDraw()->ProcessNetworkEvent(CGameComponent_RangeShield::kEventImpact, aShort, 8);
     EXPECT_EQ(pShield->GetImpactsShown(), 1) << "a short impact event is dropped";
