@@ -144,9 +144,9 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetFilters().entries.size(), 2u);
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
-        // The starting kit, the projectile weapons, the camp's wood, the pet crow, the debug item and the
-        // debug bundle: every reference resolves, the bundle's list too.
-        EXPECT_EQ(data.GetObjectCount(), 38);
+        // The starting kit, the projectile weapons, the fire weapons, the camp's wood, the pet crow, the debug
+        // item and the debug bundle: every reference resolves, the bundle's list too.
+        EXPECT_EQ(data.GetObjectCount(), 41);
         // The debug item that every emptied inventory holds.
         const int32_t nDebugItem = data.FindObjectIndexById(HashStringId("ID_QUEST_OBJECT_DEBUG_ITEM"));
         ASSERT_GE(nDebugItem, 0);
@@ -163,6 +163,14 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         const SObjectRecord* pCharge = data.GetObjectRecord(pGrenade->weapon.compatibleAmmunition.front().nIndex);
         ASSERT_NE(pCharge, nullptr) << "the grenade's charge resolves";
         EXPECT_FLOAT_EQ(pCharge->ammunition.fDelayTime, 3.0f);
+        // The fire bottle's charge is incendiary; the flamethrower streams its melee damage.
+        const SObjectRecord* pBottle = data.GetObjectRecord(data.FindObjectIndexByName("ID_MOLOTOV_CHARGE"));
+        ASSERT_NE(pBottle, nullptr);
+        EXPECT_EQ(pBottle->ammunition.nDamageType, 1) << "DAMAGE_TYPE_INCENDIARY";
+        const SObjectRecord* pFlamer = data.GetObjectRecord(data.FindObjectIndexByName("ID_FLAMETHROWER"));
+        ASSERT_NE(pFlamer, nullptr);
+        EXPECT_EQ(pFlamer->weapon.nWeaponType, 12) << "WEAPON_TYPE_FLAMETHROWER";
+        EXPECT_FLOAT_EQ(pFlamer->weapon.fMeleeDamage, 30.0f);
         // The quick-use consumables carry their use time and effects.
         const SObjectRecord* pMedkit = data.GetObjectRecord(data.FindObjectIndexByName("ID_MEDKIT"));
         ASSERT_NE(pMedkit, nullptr);

@@ -338,6 +338,11 @@ std::vector<SSampleBone> BatBones()
     return b;
 }
 
+std::vector<SSampleBone> FlamethrowerBones()
+{
+    return {{"SK_RightHandProps", -1, {0, 0, 0}}, {"SK_Fire", 0, {0, -60, 50}}};
+}
+
 CMeshFileWriter CollisionBox()
 {
     CMeshFileWriter w;

@@ -90,4 +90,6 @@ std::vector<SSampleBone> CharacterBones();
 // The baseball bat: its handle bone (named like the character's right-hand helper, which it follows in the
 // hands), a blade bone, the fire bone and four "sphere_hit_" helpers along the blade.
 std::vector<SSampleBone> BatBones();
+// The flamethrower: its fire bone before and below the hand, so that the stream meets the ground ahead.
+std::vector<SSampleBone> FlamethrowerBones();
 } // namespace MeshSamples

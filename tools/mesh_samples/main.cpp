@@ -1,5 +1,5 @@
-// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|barrel|question|well|chest]
-//   [material folder]
+// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|barricade|barrel|question|
+//   well|chest] [material folder]
 //   [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
@@ -21,6 +21,8 @@
 //     "_normal", as ".tga" and ".dds");
 //   bat: "BaseballBat.p3m" and "BaseballBat.cmh", the bat with its fire bone and "sphere_hit_" helpers, and
 //     its lit material "BaseballBat.mat" (with its textures as the character's);
+//   flamethrower: "Flamethrower.p3m" and "Flamethrower.cmh", a tank and nozzle held low, its fire bone ahead
+//     of and below the hand, and its lit material "Flamethrower.mat";
 //   barricade: "Barriere.p3m" and "Barriere.cmh", a barrier of three materials (wood "Bois", grate
 //     "Grille", iron "Fer") in four stages (25, 50, 75, 100): one piece node per material and stage carrying
 //     one drawn board and a physics box ("box_phy_"), a post, three "capsule_line" capsules along the
@@ -564,6 +566,7 @@ CMeshFileWriter SkyDome(const std::string& sMaterialFolder, bool bSwapped)
 const SRgb kShirtColours[2] = {{40, 80, 170}, {55, 95, 190}};
 const SRgb kHairColours[2] = {{60, 40, 25}, {75, 50, 30}};
 const SRgb kBatColours[2] = {{170, 130, 80}, {185, 145, 90}};
+const SRgb kFlamethrowerColours[2] = {{150, 40, 30}, {170, 60, 40}};
 const SRgb kNormalColours[2] = {{118, 128, 250}, {138, 128, 250}};
 bool WriteLitMaterial(const std::string& sFolder, const std::string& sName, const SRgb (&colours)[2])
 {
@@ -613,7 +616,7 @@ int main(int argc, char** argv)
     const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
         (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" && sKind != "walker" &&
-         sKind != "bat" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky"))
+         sKind != "bat" && sKind != "flamethrower" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky"))
     {
         std::fprintf(stderr,
                      "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|barrel|question|well|chest|sky] "
@@ -644,6 +647,15 @@ int main(int argc, char** argv)
         // No drawn sub-mesh: the same bytes serve both forms.
         for (const char* szExtension : {".p3m", ".cmh"})
             bOk &= MeshSamples::CollisionBox().Save((sFolder + MeshSamples::kCollisionBoxName + szExtension).c_str());
+    }
+    else if (sKind == "flamethrower")
+    {
+        const float aCentre[3] = {0, -30, 25}, aHalf[3] = {5, 30, 25};
+        for (const bool bSwapped : {true, false})
+            bOk &= MeshSamples::SkinnedMesh(MeshSamples::FlamethrowerBones(), aCentre, aHalf, "Flamethrower",
+                                            sMaterialFolder, bSwapped, {1, 0}) // the palette by rising height
+                       .Save((sFolder + "Flamethrower" + (bSwapped ? ".p3m" : ".cmh")).c_str());
+        bOk &= WriteLitMaterial(sFolder, "Flamethrower", kFlamethrowerColours);
     }
     else if (sKind == "character" || sKind == "bat")
     {

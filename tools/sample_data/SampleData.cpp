@@ -1168,6 +1168,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
                                            std::pair{kCollisionBoxFolder, "collision"},
                                            std::pair{kCharacterFolder, "character"}, std::pair{kWalkerFolder, "walker"},
                                            std::pair{kBatFolder, "bat"},
+                                           std::pair{kFlamethrowerFolder, "flamethrower"},
                                            std::pair{kBarricadeFolder, "barricade"},
                                            std::pair{kBarrelFolder, "barrel"},
                                            std::pair{kQuestionFolder, "question"},

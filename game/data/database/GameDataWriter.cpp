@@ -140,6 +140,8 @@ void WriteItem(XMLElement* p, const SItemData& item)
             if (!item.sAmmoCategory.empty())
                 pType->SetAttribute("Category", item.sAmmoCategory.c_str());
         }
+        if (!item.sDamageType.empty())
+            Child(Child(pKind, "DamageTypeList"), "DamageType")->SetText(item.sDamageType.c_str());
         XMLElement* pValues = Child(pKind, "AmmunitionValues");
         pValues->SetAttribute("Damage", item.fDamage);
         WriteValues(pValues, item.ammunitionValues);

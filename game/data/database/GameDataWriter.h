@@ -55,6 +55,7 @@ struct SItemData
     std::string sAmmoType;   // ammunition: "AmmoType" "Type"
     std::string sAmmoCategory; // ammunition: "AmmoType" "Category", left out when empty
     float fDamage = 0.0f;    // ammunition: "AmmunitionValues" "Damage"
+    std::string sDamageType; // ammunition: "DamageTypeList" "DamageType", left out when empty
     std::vector<std::pair<std::string, float>> ammunitionValues; // further "AmmunitionValues" attributes
     std::string sModuleType; // modules: "ModuleType"
     std::string sRewardObject; // "QuickUse" "RewardObjectAfterUse"
