@@ -118,5 +118,17 @@ void InstallFrontDoorHooks()
             pSession->SetJoiningMenu(bOpen);
     };
     shell.pfnGetPlayerController = [](int32_t nPlayer) { return GetControls().GetPlayerController(nPlayer); };
+    shell.pfnSetSaveNames = [](int32_t nCamp) {
+        CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+        if (nCamp < 0)
+            saves.SetSaveFileNames(0, true); // the public characters
+        else
+            saves.SetSaveFileNames(uint32_t(nCamp), false);
+    };
+    shell.pfnGetCharacterSaveName = [] { return CSaveXMLManagerPC::Get().GetCharacterBaseName(); };
+    shell.pfnGetCharacterLevel = [](int32_t nSlot) { return CSaveXMLManagerPC::Get().GetCharacterLevel(nSlot); };
+    shell.pfnCopyCharacterSave = [](const char* pDest, const char* pSource, int32_t nDestSlot, int32_t nSourceSlot) {
+        return CSaveXMLManagerPC::Get().CopyCharacterSave(pDest, pSource, nDestSlot, nSourceSlot);
+    };
     SetFrontDoorShell(shell);
 }
