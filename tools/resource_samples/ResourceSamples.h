@@ -97,7 +97,7 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x10258E6, "Rookfield"},
     {0x10258E7, "A cooperative survival game"},
     {0x10258E8, "Thank you for playing"},
-    {0x1020079, "Back"},
+    {0x1020079, "Close"},
     {0x1023218, "Level"},
     {0x1024670, "Import a character"},
     {0x1024671, "Camp characters"},
