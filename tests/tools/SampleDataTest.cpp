@@ -196,7 +196,9 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(achievements.GetAchievementInfo(43)->nValue, 10);
         EXPECT_EQ(achievements.GetAchievementInfo(42)->requirements.size(), 1u);
         EXPECT_TRUE(achievements.CheckRequirements());
-        EXPECT_EQ(data.GetSkillCount(), 3);
+        ASSERT_EQ(data.GetSkillCount(), 4);
+        EXPECT_FALSE(data.GetSkill(0)->IsExcluded());
+        EXPECT_TRUE(data.GetSkill(3)->bHidden && data.GetSkill(3)->bRemoved) << "the retired skill's flags";
         ASSERT_EQ(data.GetSkill(1)->parents.size(), 1u);
         EXPECT_EQ(data.GetSkill(1)->parents[0].nParent, 0) << "the rifle master waits for the rifle expert";
         EXPECT_EQ(data.GetSkill(2)->nSkillType, e_SkillTypeCamp);

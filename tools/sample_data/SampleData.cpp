@@ -310,9 +310,15 @@ void AddStartingKit(SWorldDescriptionData& world)
     // The spikes are made once the camp stands a workshop.
     world.recipes[1].conditions = {{"BuildingExists", {{"ID", "ID_WORKSHOP"}}}};
     // The rifle expert's first step opens the rifle master; the camp's walls are the camp's own skill.
+    // A retired rifle skill, hidden and removed, counts for no skill category; without a type, no screen
+    // lists it.
     world.skills = {SSkillData{"ID_SKILL_RIFLE_EXPERT", "SKILL_TYPE_CHARACTER"},
                     SSkillData{"ID_SKILL_RIFLE_MASTER", "SKILL_TYPE_CHARACTER"},
-                    SSkillData{"ID_SKILL_CAMP_WALLS", "SKILL_TYPE_CAMP"}};
+                    SSkillData{"ID_SKILL_CAMP_WALLS", "SKILL_TYPE_CAMP"},
+                    SSkillData{"ID_SKILL_RIFLE_RETIRED"}};
+    world.skills[3].bHidden = true;
+    world.skills[3].bRemoved = true;
+    world.skills[3].stepCosts = {1};
     world.skills[0].stepCosts = {1, 2};
     world.skills[1].parents = {{"ID_SKILL_RIFLE_EXPERT", 1}};
     world.skills[1].stepCosts = {8};

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
 #include "net/NetworkCampParams.h"
 #include "net/RightsPresets.h"
@@ -71,20 +73,33 @@ void LogServerText(const char* pFormat, const char* pText)
 
 void CMenuGamesList::BuildMaintenanceText(GlyphCode* pDest, size_t nCapacity, const GlyphCode* pFormat, int32_t nSeconds)
 {
-    // The text's first "%d" takes the seconds; the text itself is never used as a format.
+    // The text's first "%d" takes the seconds; the text itself is never used as a format. The mark and the
+    // number are glyphs of the current code page (their bytes without one).
     std::fill(pDest, pDest + nCapacity, GlyphCode{0});
     if (!pFormat || nCapacity == 0)
         return;
+    const auto ToCodePage = [](const char* pText, GlyphCode* pOut, size_t nOut) {
+        if (CZorvFont::ToGlyphs(pText, pOut, nOut) > 0)
+            return;
+        size_t n = 0;
+        for (; pText[n] && n + 1 < nOut; ++n)
+            pOut[n] = static_cast<GlyphCode>(static_cast<unsigned char>(pText[n]));
+        pOut[n] = 0;
+    };
     char number[16];
     std::snprintf(number, sizeof(number), "%d", static_cast<int>(nSeconds));
+    GlyphCode aNumber[16] = {};
+    GlyphCode aMark[4] = {};
+    ToCodePage(number, aNumber, std::size(aNumber));
+    ToCodePage("%d", aMark, std::size(aMark));
     size_t n = 0;
     bool bPlaced = false;
     for (size_t i = 0; pFormat[i] != 0 && n + 1 < nCapacity; ++i)
     {
-        if (!bPlaced && pFormat[i] == '%' && pFormat[i + 1] == 'd')
+        if (!bPlaced && pFormat[i] == aMark[0] && pFormat[i + 1] == aMark[1])
         {
-            for (const char* p = number; *p && n + 1 < nCapacity; ++p)
-                pDest[n++] = static_cast<GlyphCode>(*p);
+            for (const GlyphCode* p = aNumber; *p && n + 1 < nCapacity; ++p)
+                pDest[n++] = *p;
             bPlaced = true;
             ++i;
             continue;

@@ -301,6 +301,10 @@ void WriteSkills(XMLElement* pSkills, const std::vector<SSkillData>& skills)
         p->SetAttribute("ID", skill.sId.c_str());
         if (!skill.sType.empty())
             Child(p, "SkillType")->SetText(skill.sType.c_str());
+        if (skill.bHidden)
+            Child(p, "Hidden")->SetText(1);
+        if (skill.bRemoved)
+            Child(p, "Removed")->SetText(1);
         for (const auto& [name, nStep] : skill.parents)
         {
             XMLElement* pParent = Child(p, "ParentSkills");

@@ -514,5 +514,24 @@ TEST(MenuGamesListMaintenance, TheSecondsReplaceTheFirstNumberMarkOnly)
     CMenuGamesList::BuildMaintenanceText(out, 128, nullptr, 90);
     EXPECT_EQ(out[0], 0);
     FontTestBank::UnloadAll();
+
+    // Under a code page whose glyphs are not the bytes, the mark and the seconds are that page's glyphs.
+    InitResourceBanks();
+    RegisterStandardResourceHandlers(1);
+    CResourceFileWriter w(1);
+    w.AddDataBlock("A", 2);
+    std::vector<uint16_t> page(256);
+    for (int b = 0; b < 256; ++b)
+        page[size_t(b)] = uint16_t(b + 1);
+    w.AddGlyphTable(page);
+    const std::vector<uint8_t> bytes = w.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    ASSERT_TRUE(LoadResourceStream(&stream, -1, -1));
+    TextToGlyphs(format, "Back in %d s (%s)", 32);
+    GlyphCode expected[32] = {};
+    TextToGlyphs(expected, "Back in 75 s (%s)", 32);
+    CMenuGamesList::BuildMaintenanceText(out, 128, format, 75);
+    EXPECT_EQ(std::vector<GlyphCode>(out, out + 18), std::vector<GlyphCode>(expected, expected + 18));
+    FontTestBank::UnloadAll();
 }
 } // namespace gameslist_test
