@@ -195,10 +195,6 @@ TEST_F(AttackRangeTest, TheShieldStopsABulletWithoutDamageAndShowsTheImpact)
     EXPECT_EQ(miss.bHit, 0) << "60 units away";
 
     // The impact shows on the presentation (event 116): the shield-hit effect at the shield's centre.
-    CFxParticles* pKept = CFxParticles::GetCurrent();
-    CFxParticles* pPool = CFxParticles::GetStatic();
-    CFxParticles::SetCurrent(pPool);
-    pPool->Clear();
     HitInfo hit;
     hit.m_nHitKind = uint8_t(CGameComponent_RangeShield::kShieldHitKind);
     hit.m_fDamage = 40.0f;
