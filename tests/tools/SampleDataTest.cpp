@@ -212,7 +212,8 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         // The NPC kind's elements are all read against the database: every family attaches its component,
         // the armour finds its loot item and the loot list reaches the character's loot component.
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 4) << "the walker, the camp's talker, the crow's bird and the spitter";
+        ASSERT_EQ(npcs.GetDescriptionCount(), 6)
+            << "the walker, the camp's talker, the armoured walker, the gunner, the crow's bird and the spitter";
         // The camp's attack wave names NPC kinds the descriptions define.
         ASSERT_EQ(data.GetAttackWaveCount(), 1);
         ASSERT_FALSE(data.GetAttackWave(0)->npcs.empty());
