@@ -472,7 +472,7 @@ TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
         bMobile |= GetMobileInstance(i) == pMesh;
     EXPECT_TRUE(bMobile) << "its collision hull takes part in the world queries";
     ASSERT_NE(CKelvarLightSystem::GetCurrent(), nullptr);
-    ASSERT_EQ(CKelvarLightSystem::GetCurrent()->GetLightCount(), 2u) << "the well's and the steam vent's";
+    ASSERT_EQ(CKelvarLightSystem::GetCurrent()->GetLightCount(), 3u) << "the well's, the steam vent's and the bramble patch's";
     EXPECT_EQ(CKelvarLightSystem::GetCurrent()->GetLight(0)->m_vPosition, vWell) << "the light stays the light system's";
 
     // Alone and thirsty (below half), the player asks the well at its feet for two units (as its drink does):
