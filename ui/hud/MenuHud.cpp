@@ -144,7 +144,6 @@ void CMenu_HUD::DrawMain(const CEIHM_MenuList& menus, float fFrameTime)
     {
         DrawLifeBar(fFrameTime);
         DrawStaminaBar();
-        DrawQuickInventory();
     }
     DrawReturnCountdown();
 }

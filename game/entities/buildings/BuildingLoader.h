@@ -70,7 +70,6 @@ public:
 
 private:
     friend class CGameEntity_Building;
-    // The loader outlives the levels: it stays in the saved-object table through every level close.
-    CBuildingLoader() : CSavedObjectXML(e_KeptAcrossLevels) {}
+    CBuildingLoader() = default;
     CGameEntity_Building* m_pHead = nullptr;
 };
