@@ -16,7 +16,9 @@
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/BuildingFxPool.h"
+#include "game/fx/FxBrambles.h"
 #include "game/fx/FxFireServices.h"
+#include "game/fx/FxWorldItemEffects.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/data/quests/QuestRecords.h"
 #include "game/levels/level/DataFolders.h"
@@ -82,6 +84,8 @@
 #include "engine/render/frame/TextDrawList.h"
 #include "engine/render/frame/TextureOverride.h"
 #include "engine/scene/world/Rasterizer.h"
+#include "net/LobbyController.h"
+#include "net/MatchMaking.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkSessions.h"
 #include "platform/CallTrace.h"
@@ -125,6 +129,8 @@ CMainGame::CMainGame()
     InstallMainGameValues();
     InstallRaidLoaderServices();
     InstallFireServices();
+    InstallWorldItemEffects();
+    InstallBrambleEffects();
     InstallSessionShell();
     InstallPlayerShell();
     InstallOptionsScreens();
@@ -197,6 +203,9 @@ CMainGame::~CMainGame()
     UninstallDestructiblesFromSession();
     UninstallWorldItemsFromSession();
     CQuestScreens::Uninstall();
+    // The match-making service and the lobby controller go back to their state before the game.
+    Network::CLobbyController::Get().Reset();
+    MatchMaking::GetMatchMaking().SignOut();
     SetConditionWorld(nullptr);
     if (m_pItemMeshLoader)
     {

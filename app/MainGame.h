@@ -559,6 +559,8 @@ void UninstallQuestMenusShell();
 // The games list's hooks (app/session/GamesListShell.cpp).
 void InstallGamesListShell();
 void UninstallGamesListShell();
+// The players' rights stop coming from the cloud-save service (the game leaves the hosted camp).
+void EndCloudRights();
 // The world gauges' camera and drawing (app/session/ProgressGaugeView.cpp).
 void InstallProgressGaugeView();
 void SetMainGame(CMainGame* pGame);

@@ -29,6 +29,7 @@ void CLobbyController::Reset()
     m_nSearchState = e_SearchIdle;
     m_nOnlineState = 0;
     m_nMode = e_ModeGoingOffline;
+    m_bStarting = false;
     m_nRestartCalls = 0;
     m_nResultState = 0;
     m_nJoinCounter = 0;
@@ -39,6 +40,8 @@ void CLobbyController::StartOnline()
 {
     m_nMode = e_ModeGoingOnline;
     m_nSearchState = e_SearchStart;
+    m_nOnlineState = 0;
+    m_bStarting = true;
 }
 
 void CLobbyController::Restart()
@@ -56,6 +59,7 @@ int32_t CLobbyController::Update()
     else
         StepGoingOffline(nService);
     PumpSearches(nService);
+    m_bStarting = false;
     return m_nSearchState;
 }
 

@@ -35,7 +35,10 @@ public:
 
     // One frame: the machine of the mode, then the search pump; returns the search state.
     int32_t Update();
+    // Going online from state 0 again; until the next Update the state says nothing of this sign-in.
     void StartOnline();
+    // StartOnline has been asked and no Update has run since: the online state is still the old one.
+    bool IsStarting() const { return m_bStarting; }
     // Leaves the room and goes offline.
     void Restart();
     bool IsReady() const { return m_nOnlineState == kOnlineReady; }
@@ -75,6 +78,7 @@ private:
     int32_t m_nSearchState = e_SearchIdle;
     int32_t m_nOnlineState = 0;
     int32_t m_nMode = e_ModeGoingOffline;
+    bool m_bStarting = false;
 };
 
 } // namespace Network

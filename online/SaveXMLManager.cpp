@@ -186,8 +186,13 @@ std::string CSaveXMLManagerPC::StoredPath(const char* pLogicalName) const
 
 std::string CSaveXMLManagerPC::SlotLogicalName(int32_t nSlot) const
 {
+    return SlotLogicalName(m_szCharacterName, nSlot);
+}
+
+std::string CSaveXMLManagerPC::SlotLogicalName(const char* pBaseName, int32_t nSlot) const
+{
     char name[kNameCapacity + 32];
-    std::snprintf(name, sizeof(name), "%s", m_szCharacterName);
+    std::snprintf(name, sizeof(name), "%s", pBaseName);
     if (!m_pContent || !m_pContent->MakeSlotName(name, sizeof(name), nSlot + 1))
         return std::string();
     return name;
@@ -690,6 +695,55 @@ void CSaveXMLManagerPC::CheckBaseExists()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_bBaseExists = !m_sSaveFolder.empty() && PlatformFileExists(GetCampStoredPath().c_str());
+}
+
+bool CSaveXMLManagerPC::CopyCharacterSave(const char* pDestName, const char* pSourceName, int32_t nDestSlot,
+                                          int32_t nSourceSlot)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (!pDestName || !pSourceName || !IsPlainSaveName(pDestName) || !IsPlainSaveName(pSourceName))
+    {
+        LogPrintf("CopyCharacterSave : a save name is not a plain \".sav\" file name, nothing copied\n");
+        return false;
+    }
+    if (nDestSlot < 0 || nDestSlot >= kSlotCount || nSourceSlot < 0 || nSourceSlot >= kSlotCount)
+    {
+        LogPrintf("CopyCharacterSave : slot %d to slot %d refused, nothing copied\n", nSourceSlot, nDestSlot);
+        return false;
+    }
+    const std::string sourceLogical = SlotLogicalName(pSourceName, nSourceSlot);
+    const std::string destLogical = SlotLogicalName(pDestName, nDestSlot);
+    if (m_sSaveFolder.empty() || sourceLogical.empty() || destLogical.empty())
+    {
+        LogPrintf("CopyCharacterSave : no save folder or slot names, nothing copied\n");
+        return false;
+    }
+    const std::string source = StoredPath(sourceLogical.c_str());
+    const std::string dest = StoredPath(destLogical.c_str());
+    if (source == dest)
+    {
+        LogPrintf("CopyCharacterSave : %s onto itself, nothing copied\n", source.c_str());
+        return false;
+    }
+    std::string text;
+    if (!ReadStored(source, text))
+    {
+        LogPrintf("CopyCharacterSave : %s cannot be read, nothing copied\n", source.c_str());
+        return false;
+    }
+    tinyxml2::XMLDocument document;
+    if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
+    {
+        LogPrintf("CopyCharacterSave : %s does not parse, nothing copied\n", source.c_str());
+        return false;
+    }
+    if (!EnsureSaveFolder() || !WriteStored(dest, text))
+    {
+        LogPrintf("CopyCharacterSave : %s could not be written, the previous file is kept\n", dest.c_str());
+        return false;
+    }
+    LogPrintf("CopyCharacterSave : %s copied to %s\n", sourceLogical.c_str(), destLogical.c_str());
+    return true;
 }
 
 void CSaveXMLManagerPC::DeleteSave(int32_t n)

@@ -199,6 +199,11 @@ public:
     void DeleteSave(int32_t n) override;
     void ScanCharacterSlots() override;
     void CheckBaseExists() override;
+    // Copies the character of slot nSourceSlot kept under the source base name into slot nDestSlot under the
+    // destination base name (both plain ".sav" names), enciphered for its new file; a destination file is
+    // replaced whole. Nothing is written (false, logged) for a name that is not a plain save name, a slot
+    // outside 0-3, a copy onto itself, or a source that is missing or does not parse.
+    bool CopyCharacterSave(const char* pDestName, const char* pSourceName, int32_t nDestSlot, int32_t nSourceSlot);
 
     // Reads the current slot's file into the document: true when it parsed. A file that does not parse is
     // copied deciphered under "Logs"; with bAllowBackup it is then replaced by its backup, which is read.
@@ -228,6 +233,7 @@ private:
     double Now() const;
     std::string StoredPath(const char* pLogicalName) const;
     std::string SlotLogicalName(int32_t nSlot) const;
+    std::string SlotLogicalName(const char* pBaseName, int32_t nSlot) const;
     bool EnsureSaveFolder() const;
     bool SaveOwnerFile(ISaveXmlOwner* pOwner, const char* pFileName, const char* pWhat);
     bool LoadOwnerFile(ISaveXmlOwner* pOwner, const char* pFileName, const char* pWhat);

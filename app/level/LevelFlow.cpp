@@ -634,9 +634,12 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     // quest. A peer alone (no session) holds both roles.
     const CRaidInfo& raids = CRaidInfo::Get();
     const int32_t current = raids.GetCurrentRaidId();
+    const bool bHost = HoldsSessionRole(0);
+    // A direct start has no menu level to set the session's raid: the host plays its level's raid.
+    if (bHost && m_bDirectStart && nLevelKind == IMainGameValues::e_LevelKind_Editor)
+        Network::CNetworkSessions::Get().SetRaid(current);
     const bool bRaidMatches =
         current == Network::CNetworkSessions::Get().GetRaid() || current == static_cast<int32_t>(GetDefaultQuestId());
-    const bool bHost = HoldsSessionRole(0);
     const bool bDispatch = HoldsSessionRole(1);
     CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
     saves.LevelStep();

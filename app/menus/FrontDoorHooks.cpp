@@ -3,10 +3,15 @@
 #include "app/MainGame.h"
 #include "app/session/PlayerControls.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/PaddleManager.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/levels/level/ClickableList.h"
 #include "game/levels/level/RaidInfo.h"
+#include "net/NetworkSessions.h"
+#include "online/AccountManager.h"
+#include "online/StatsSteam.h"
 #include "game/player/character/Personnage.h"
 #include "online/SaveXMLManager.h"
 #include "platform/ProcessPC.h"
@@ -17,6 +22,7 @@ namespace
 constexpr uint32_t kFrontDoorBusyFlag = 8u; // the screens wait for the save layer
 constexpr float kLocalGameFadeSeconds = 0.5f;
 constexpr int32_t kLocalSessionKind = 4;
+constexpr int kStartGoal = 16; // the press-start screen's start press
 
 void Quit()
 {
@@ -118,5 +124,41 @@ void InstallFrontDoorHooks()
             pSession->SetJoiningMenu(bOpen);
     };
     shell.pfnGetPlayerController = [](int32_t nPlayer) { return GetControls().GetPlayerController(nPlayer); };
+    shell.pfnCheckStats = [] { CStatsSteam::Get().StartSession(); };
+    shell.pfnIsStartPressed = [](int32_t* pController) {
+        const CPaddleManager* pPads = CPaddleManager::Get();
+        int nPlayer = -1;
+        if (!pPads || !pPads->IsJustPressedByAnyPlayer(kStartGoal, &nPlayer))
+            return false;
+        if (pController)
+            *pController = nPlayer;
+        return true;
+    };
+    shell.pfnTakeFirstPlayer = [](int32_t nController) {
+        CAccountManager::Get().MoveToFirst(nController);
+        Network::CNetworkSessions::Get().ResetLocalPlayer();
+        CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+        saves.LoadLastUsed();
+        saves.LoadOptions();
+        saves.LoadMenus();
+    };
+    shell.pfnFadeFromBlack = [](float fSeconds) {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->FadeFromColor(fSeconds, 0x000000u);
+    };
+    shell.pfnGetMainState = [] { return MainGameGetState(); };
+    shell.pfnSteadySeconds = [] { return GetSystemTimeSeconds(); };
+    shell.pfnSetSaveNames = [](int32_t nCamp) {
+        CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+        if (nCamp < 0)
+            saves.SetSaveFileNames(0, true); // the public characters
+        else
+            saves.SetSaveFileNames(uint32_t(nCamp), false);
+    };
+    shell.pfnGetCharacterSaveName = [] { return CSaveXMLManagerPC::Get().GetCharacterBaseName(); };
+    shell.pfnGetCharacterLevel = [](int32_t nSlot) { return CSaveXMLManagerPC::Get().GetCharacterLevel(nSlot); };
+    shell.pfnCopyCharacterSave = [](const char* pDest, const char* pSource, int32_t nDestSlot, int32_t nSourceSlot) {
+        return CSaveXMLManagerPC::Get().CopyCharacterSave(pDest, pSource, nDestSlot, nSourceSlot);
+    };
     SetFrontDoorShell(shell);
 }

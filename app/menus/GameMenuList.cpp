@@ -41,6 +41,10 @@
 #include "ui/frontend/MenuChooseControls.h"
 #include "ui/frontend/MenuConnectSession.h"
 #include "ui/frontend/MenuCoopChoosePlayer.h"
+#include "ui/frontend/MenuCopyOldSave.h"
+#include "ui/frontend/MenuCredits.h"
+#include "ui/frontend/MenuPressStart.h"
+#include "ui/frontend/MenuWarningEarlyAccess.h"
 #include "ui/frontend/MenuLocal.h"
 #include "ui/frontend/MenuStartGame.h"
 #include "ui/frontend/MenuError.h"
@@ -108,6 +112,10 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuStartGame::kMenuIndex: return CMenuStartGame::CreateScreen();
     case CMenuLocal::kMenuIndex: return CMenuLocal::CreateScreen();
     case CMenuCoopChoosePlayer::kMenuIndex: return CMenuCoopChoosePlayer::CreateScreen();
+    case CMenuCopyOldSave::kMenuIndex: return CMenuCopyOldSave::CreateScreen();
+    case CMenuPressStart::kMenuIndex: return CMenuPressStart::CreateScreen();
+    case CMenuWarningEarlyAccess::kMenuIndex: return CMenuWarningEarlyAccess::CreateScreen();
+    case CMenuCredits::kMenuIndex: return CMenuCredits::CreateScreen();
     case CMenuUpgrade::kMenuIndex: return CMenuUpgrade::CreateScreen();
     case CMenuCategory::kMenuIndex: return CMenuCategory::CreateScreen();
     case CMenuCharacterSlots::kMenuIndex: return CMenuCharacterSlots::CreateScreen();

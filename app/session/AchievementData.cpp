@@ -107,6 +107,11 @@ public:
         const SSkillRecord* pSkill = Skill(nSkill);
         return pSkill && pSkill->filters.Contains(nCategory);
     }
+    bool IsSkillExcluded(int32_t nSkill) const override
+    {
+        const SSkillRecord* pSkill = Skill(nSkill);
+        return pSkill && pSkill->IsExcluded();
+    }
     int32_t GetSkillLevelCount(int32_t nSkill) const override
     {
         const SSkillRecord* pSkill = Skill(nSkill);

@@ -28,6 +28,7 @@
 #include "net/NetworkObject.h"
 #include "net/NetworkSessions.h"
 #include "net/NetworkRights.h"
+#include "online/CloudRightsService.h"
 
 namespace
 {
@@ -37,6 +38,8 @@ CMenuJoinRaid::SShellHooks s_PreviousJoinRaidHooks;     // main thread
 CMenuManageAllMember::SShellHooks s_PreviousMemberHooks; // main thread
 QuestMenus::SHooks s_QuestHooksBefore;                  // main thread
 bool s_bQuestRaidsInstalled = false;
+// The players' rights of a hosted cloud camp come from the cloud-save service while the game lasts.
+CCloudRightsService s_CloudRights; // main thread
 
 // Where a player present in the game is heading, from the session tables' future record.
 bool FindFuture(uint8_t nOwner, CMenuJoinRaid::SFuturePlayer* pOut)
@@ -135,7 +138,12 @@ void InstallGamesListShell()
         return true;
     };
     hooks.pfnStartSignIn = [] { Network::CLobbyController::Get().StartOnline(); };
-    hooks.pfnGetLobbyState = [] { return Network::CLobbyController::Get().GetOnlineState(); };
+    // Until the controller has stepped once after the sign-in began, its state is the one before it: the
+    // sign-in is going on (1).
+    hooks.pfnGetLobbyState = [] {
+        const Network::CLobbyController& controller = Network::CLobbyController::Get();
+        return controller.IsStarting() ? int32_t(1) : controller.GetOnlineState();
+    };
     hooks.pfnJoinLobby = [](uint64_t nLobbyId) {
         return Network::CLobbyController::Get().JoinLobby(&Network::Game::Get(), nLobbyId);
     };
@@ -161,6 +169,9 @@ void InstallGamesListShell()
     };
     hooks.pfnRestartLobbies = [] { Network::CLobbyController::Get().Restart(); };
     hooks.pfnHost = [](int32_t nWebId) {
+        // The host admits the joining players with their rights on this camp.
+        Network::CNetworkRights::Get().SetRightsService(&s_CloudRights);
+        LogPrintf("Games list: the cloud-save service gives the players' rights\n");
         Network::CWDM2Connection* pConnection = GamesListConnection();
         pConnection->InitForHosting(nWebId, SteamLocalUserId());
         if (!pConnection->IsListening())
@@ -225,7 +236,6 @@ void InstallGamesListShell()
         std::snprintf(pName, nCapacity, "%s", pFriend);
         return true;
     };
-    join.pfnOpenProfile = FriendHelper::OpenSteamProfile;
     join.pfnInviteFriends = [] { Network::CLobbyController::Get().OpenInviteDialog(); };
     join.pfnHasRight = [](int32_t nRight) {
         return Network::CNetworkRights::Get().HasRight(::GetLocalPeerId(), nRight);
@@ -296,8 +306,18 @@ void InstallGamesListShell()
     s_bQuestRaidsInstalled = true;
 }
 
+void EndCloudRights()
+{
+    Network::CNetworkRights& rights = Network::CNetworkRights::Get();
+    if (rights.HasRightsService())
+        LogPrintf("Games list: the cloud-save service no longer gives the players' rights\n");
+    s_CloudRights.Release();
+    rights.SetRightsService(nullptr);
+}
+
 void UninstallGamesListShell()
 {
+    EndCloudRights();
     CMenuGamesList::SetShellHooks(s_PreviousGamesListHooks);
     s_PreviousGamesListHooks = {};
     CMenuManageCamp::SetShellHooks(s_PreviousManageCampHooks);

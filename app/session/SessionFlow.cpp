@@ -160,6 +160,7 @@ void CMainGame::LeaveGame(bool bResetCloudSave)
     if (bResetCloudSave)
         SaveHTTP::Reset();
     Network::CNetworkRights::Get().Reset();
+    EndCloudRights();
     if (m_pSessions)
         m_pSessions->LeaveNetworkGame();
     CreateSession(static_cast<int32_t>(GetDefaultQuestId()), -1, 4);

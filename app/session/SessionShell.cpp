@@ -125,6 +125,12 @@ public:
     void TriggerTrophy(int32_t nTrophy) override { CTrophy::Trigger(nTrophy, CTrophy::kUnlock); }
     void RequestSaveCamp() override { CSaveXMLManagerPC::Get().RequestSaveBase(); }
     void CheckCampLevelAchievement(int32_t nCampLevel) override { CAchievementProgress::Get().CheckCampLevel(nCampLevel); }
+    // A new game's camp has no save: its stock needs no download.
+    bool IsNewCamp() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame && pGame->IsNewGame();
+    }
     void AddObtainedItem(uint32_t nItemId) override { CAchievementProgress::Get().AddObtainedItem(nItemId, true); }
     void FailSaveInProgress() override { CSaveXMLManagerPC::Get().SetSaveSucceeded(false); }
     void RequestSaveCharacter(int32_t nProfile) override

@@ -61,6 +61,7 @@
 #include "net/NetworkRights.h"
 #include "online/HttpHelper.h"
 #include "online/SaveHttp.h"
+#include "online/SaveXMLManager.h"
 #include "game/data/items/MeshPass.h"
 #include "game/levels/items/ItemMeshLoader.h"
 #include "game/entities/entity/ObjectList.h"
@@ -72,6 +73,7 @@
 #include "game/fx/FxLevelEffects.h"
 #include "game/levels/instances/GameObjectFactory.h"
 #include "game/levels/level/RaidList.h"
+#include "net/MatchMaking.h"
 #include "net/MatchMakingEvents.h"
 #include "net/NetworkLayer.h"
 #include "game/entities/session/MainGameValues.h"
@@ -466,6 +468,8 @@ bool CMainGame::Init(const SDisplaySettings& display)
     // 19: network objects.
     LogLoadingTime("avant ObjetsReseau");
     m_pTitleStorage.reset(CTitleSmallStoragePC::Create(nullptr));
+    // The match-making service signs in now: the online screens only take it online.
+    MatchMaking::GetMatchMaking().SignIn();
     LogLoadingTime("apres ObjetsReseau");
 
     // 20: the debug overlay.
@@ -557,6 +561,16 @@ bool CMainGame::Init(const SDisplaySettings& display)
     {
         CProgressTable::Create().ApplyDevelopmentStart(m_pGameConfig->m_nDevelopmentDoneSteps,
                                                        m_pGameConfig->m_nDevelopmentStartedStep);
+        // The host's camp, as the front door's local game finds it: the local camp save when there is
+        // one, else a new camp.
+        if (m_pGameConfig->m_nDirectRole == 0)
+        {
+            CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+            saves.ResetSaveFileNames();
+            saves.CheckBaseExists();
+            SetNewGame(!saves.BaseExists());
+            LogPrintf("Direct start: %s\n", saves.BaseExists() ? "the saved camp" : "no camp save, a new camp");
+        }
         if (!LoadLevelWithLoadingScreen(3))
             return false; // logged by the load
         SetState(IMainGameValues::e_StatePlay);

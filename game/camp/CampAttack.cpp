@@ -486,7 +486,7 @@ void CGameComponent_Camp_AttackBuilding::CGameplayClass::Load(void* pPayload, in
     if (!pParent)
         return;
     int32_t nUnlock = 0, nLevel = 1;
-    if (const tinyxml2::XMLElement* pElement = pParent->FirstChildElement("globalLevel"))
+    if (const tinyxml2::XMLElement* pElement = CampSaveXml::Find(pParent, "globalLevel"))
     {
         pElement->QueryIntAttribute("unlock", &nUnlock);
         pElement->QueryIntAttribute("level", &nLevel);

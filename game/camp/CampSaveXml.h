@@ -3,6 +3,8 @@
 // names, else under the document's root element, else at the document's top. Main thread only.
 #include <tinyxml2.h>
 
+#include <cstring>
+
 #include "game/entities/items/InventoryComponent.h"
 
 namespace CampSaveXml
@@ -22,10 +24,20 @@ inline tinyxml2::XMLNode* Parent(const void* pPayload, int32_t nLength)
     return pMessage->pDocument;
 }
 
-// The named child of the parent, made and appended when there is none.
+// The named element: the parent itself when it is that element (a camp save's first element, "globalLevel",
+// is its document's root, and the others are written under it), else the parent's first child of that
+// name; null when there is none.
+inline tinyxml2::XMLElement* Find(tinyxml2::XMLNode* pParent, const char* pName)
+{
+    if (tinyxml2::XMLElement* pSelf = pParent->ToElement(); pSelf && pSelf->Name() && std::strcmp(pSelf->Name(), pName) == 0)
+        return pSelf;
+    return pParent->FirstChildElement(pName);
+}
+
+// The named element as Find gives it, made and appended to the parent when there is none.
 inline tinyxml2::XMLElement* FindOrAppend(tinyxml2::XMLNode* pParent, const char* pName)
 {
-    if (tinyxml2::XMLElement* pFound = pParent->FirstChildElement(pName))
+    if (tinyxml2::XMLElement* pFound = Find(pParent, pName))
         return pFound;
     tinyxml2::XMLElement* pElement = pParent->GetDocument()->NewElement(pName);
     pParent->InsertEndChild(pElement);

@@ -237,7 +237,7 @@ void CGameComponent_GlobalLevel::CGameplayClass::Load(void* pPayload, int32_t nL
         LogPrintf("Global Level load load : not owner, entityId %d\n", m_pEntity->GetNetworkId());
     int32_t nLevel = GetLevel();
     int32_t nProgression = GetProgression();
-    if (const tinyxml2::XMLElement* pElement = pParent->FirstChildElement("globalLevel"))
+    if (const tinyxml2::XMLElement* pElement = CampSaveXml::Find(pParent, "globalLevel"))
     {
         // A value that is not a number keeps the current one.
         int32_t nLoadedLevel = nLevel;

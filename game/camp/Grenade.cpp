@@ -27,6 +27,9 @@
 #include "game/fx/FxSpitDrops.h"
 #include "game/fx/FxWaterSplash.h"
 #include "game/fx/WaterLevels.h"
+#include "game/entities/network/NetworkInstance.h"
+#include "game/entities/network/PackList.h"
+#include "game/levels/instances/InstanceGameVisibleInterface.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/levels/objects/DynamicPhysicInstances.h"
 
@@ -438,10 +441,28 @@ void CGameComponent_Grenade::CGameplayClass::Explode(const SObjectRecord& item)
     params.fNoise = a.fNoise;
     params.fDamageMultiplier = m_State.fDamageMultiplier;
     params.nAttacker = m_State.nThrower;
-    params.nCampEvent = kBlastCampEvent;
+    // A fire bottle shows its own fire, not the explosion's.
+    const bool bFireBottle = a.nDamageType == kDamageTypeIncendiary;
+    params.nCampEvent = bFireBottle ? -1 : kBlastCampEvent;
     params.nSoundId = a.nExplosionSound;
     params.nHitKind = kBlastHitKind;
     TriggerBlast(params);
+    if (bFireBottle)
+    {
+        // Every peer's copy of the thrower's visible object lights the fire where the bottle broke.
+        const CGameEntityManager* pEntities = CGameEntityManager::Get();
+        CGameEntity* pEntity = pEntities ? pEntities->FindByNetworkId(m_State.nThrower) : nullptr;
+        const CInstance_Game* pGame = dynamic_cast<CInstance_Game*>(pEntity);
+        const CNetworkInstance* pThrower = pGame ? pGame->GetVisibleInterface() : nullptr;
+        float afPoint[3] = {t[9], t[10], t[11]};
+        Network::PackList list;
+        Network::SPackField node;
+        Network::PackList::Begin(&list);
+        Network::PackList::AddField(&list, afPoint, sizeof(afPoint), &node);
+        if (!pThrower || !CNetworkInstance::SendEvent(pThrower->GetNetworkInstanceId(), kFireBottleEvent, &list))
+            LogPrintf("CGameComponent_Grenade: the fire bottle of thrower %d broke unseen (no visible object)\n",
+                      m_State.nThrower);
+    }
     if (CGameEntityManager* pManager = CGameEntityManager::Get())
         pManager->RequestRecycle(pEntity->GetNetworkId());
 }

@@ -160,8 +160,11 @@ void InstallWorldEntityKindsInSession()
                                       new (std::nothrow) CGameComponent_Craft(true)});
     });
     CGameSession::SetEntityFactory(kPrivateChestEntityType, []() -> CGameEntity* {
+        // The building component holds the chest's building information (message 91 places it, 171 answers
+        // it): the character save writes the chest only for a building the game data knows.
         return CGameEntity::Assemble(new (std::nothrow) CGameEntity_PrivateChest,
-                                     {new (std::nothrow) CGameComponent_Life(kSpecialBuildingLife, false),
+                                     {new (std::nothrow) CGameComponent_Building,
+                                      new (std::nothrow) CGameComponent_Life(kSpecialBuildingLife, false),
                                       new (std::nothrow) CGameComponent_Inventory(kChestInventorySlots, false)});
     });
 }

@@ -44,11 +44,18 @@ SFxParticle* SpawnBleeding(CMorvaInstance* pOwner, int32_t nBone, float fTime, i
                            int32_t nKind)
 {
     CFxParticles* pPool = CFxParticles::GetCurrent();
-    SFxParticle* p = pOwner && pPool ? pPool->AllocParticle() : nullptr;
+    return pPool ? SpawnBleedingIn(*pPool, pOwner, nBone, fTime, nDecals, nStain, nKind, 1.0f) : nullptr;
+}
+
+SFxParticle* SpawnBleedingIn(CFxParticles& pool, CMorvaInstance* pOwner, int32_t nBone, float fTime, int32_t nDecals,
+                             uint8_t nStain, int32_t nKind, float fSize)
+{
+    SFxParticle* p = pOwner ? pool.AllocParticle() : nullptr;
     if (!p)
         return nullptr;
     p->m_fLife = std::isfinite(fTime) ? fTime : 0.0f;
     p->m_pfnUpdate = &BleedingUpdate;
+    p->m_pfnDeath = nullptr;
     SBleedingEmitter* e = FxPayload<SBleedingEmitter>(p);
     e->m_pOwner = pOwner;
     e->m_nBone = nBone;
@@ -59,7 +66,14 @@ SFxParticle* SpawnBleeding(CMorvaInstance* pOwner, int32_t nBone, float fTime, i
     e->m_fLastDecal = -1.0f;
     e->m_nStain = nStain;
     e->m_nKind = nKind;
+    e->m_fSize = std::isfinite(fSize) && fSize > 0.0f ? fSize : 1.0f;
     return p;
+}
+
+SFxParticle* CFxParticles::AttachBoneBlood(CMorvaInstance* pInstance, int32_t nBone, float fSize, int32_t nDecals,
+                                           float fSeconds, int32_t nBloodType)
+{
+    return SpawnBleedingIn(*this, pInstance, nBone, fSeconds, nDecals, 0, nBloodType, fSize);
 }
 
 void BleedingUpdate(SFxParticle* p)
@@ -93,7 +107,7 @@ void BleedingUpdate(SFxParticle* p)
         d->m_vVelocity[i] = D[i] * e->m_fDropSpeed;
     pDrop->m_fLife = s_BleedingTuning.m_fDropLifeFactor * std::min(1.0f, p->m_fLife - p->m_fAge);
     pDrop->m_pfnUpdate = &BloodDropUpdate;
-    SFxDripTrail::Init(&d->m_Trail, d->m_vPos, s_BleedingTuning.m_fDropSize, s_BleedingTuning.m_fDropSpacing,
+    SFxDripTrail::Init(&d->m_Trail, d->m_vPos, s_BleedingTuning.m_fDropSize * e->m_fSize, s_BleedingTuning.m_fDropSpacing,
                        s_BleedingTuning.m_fDropChance, 255, e->m_nStain, e->m_nKind);
 
     const float fNow = EngineNow();

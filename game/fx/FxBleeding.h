@@ -6,6 +6,7 @@
 // share their first-texture rule here. Main thread only.
 #include <cstdint>
 
+class CFxParticles;
 class CMorvaInstance;
 struct SFxParticle;
 struct SFxSprite;
@@ -35,6 +36,7 @@ struct SBleedingEmitter
     float m_fLastDecal;   // engine timer's time of the last decal, -1 at start
     uint8_t m_nStain;
     int32_t m_nKind;      // 0 red blood, other: the second blood
+    float m_fSize;        // factor of the drops' size, 1 for plain bleeding
 };
 
 constexpr float kBleedingPeriod = 0.1f;      // seconds between drops
@@ -44,6 +46,10 @@ constexpr float kBleedingDecalGap = 0.25f;   // seconds between decals at least
 // the owner is null.
 SFxParticle* SpawnBleeding(CMorvaInstance* pOwner, int32_t nBone, float fTime, int32_t nDecals, uint8_t nStain,
                            int32_t nKind);
+// The emitter in a record of that pool (CFxParticles::AttachBoneBlood and SpawnBleeding); null when the pool
+// is full or the owner is null.
+SFxParticle* SpawnBleedingIn(CFxParticles& pool, CMorvaInstance* pOwner, int32_t nBone, float fTime, int32_t nDecals,
+                             uint8_t nStain, int32_t nKind, float fSize);
 void BleedingUpdate(SFxParticle* pEmitter);
 void BloodDropUpdate(SFxParticle* pDrop);
 

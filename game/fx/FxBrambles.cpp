@@ -8,6 +8,7 @@
 #include "game/fx/FxMeteo.h"
 #include "game/fx/FxParticles.h"
 #include "game/fx/FxShared_local.h"
+#include "game/levels/objects/Brambles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,4 +182,14 @@ void BrambleFlameUpdate(SFxParticle* p)
     SBrambleFlame* f = FxPayload<SBrambleFlame>(p);
     f->m_Flame.m_pPos = f->m_vPosition; // records move inside the pool
     f->m_Flame.Update(1.0f, true);
+}
+
+void InstallBrambleEffects()
+{
+    SBrambleEffects effects;
+    effects.pfnHitBurst = &SpawnBrambleHitBurst;
+    effects.pfnFlames = &SpawnBrambleFlames;
+    effects.pfnAsh = &SpawnBrambleAsh;
+    effects.pfnSmoke = &SpawnBrambleSmoke;
+    SetBrambleEffects(effects);
 }

@@ -31,6 +31,9 @@ void SpawnBrambleAsh(const float* P);
 // Three smoke puffs of the strength (0-1).
 void SpawnBrambleSmoke(const float* P, float fStrength);
 
+// The bramble patches' effects become these (the main game's start).
+void InstallBrambleEffects();
+
 void BrambleHitUpdate(SFxSprite* pSprite);
 void BrambleAshUpdate(SFxSprite* pSprite);
 void BrambleSmokeUpdate(SFxSprite* pSprite);

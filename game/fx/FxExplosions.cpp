@@ -22,6 +22,7 @@
 #include "game/fx/FxWaterSplash.h"
 #include "game/fx/WaterLevels.h"
 #include "game/levels/objects/ExplosionBlast.h"
+#include "game/levels/objects/SwitchDestructible.h"
 #include "game/entities/presentation/GameDrawLayers.h"
 
 #include <algorithm>
@@ -51,6 +52,33 @@ constexpr float kBlastShockwaveGlowRise = 150.0f;
 constexpr float kBlastShockwaveGlowSize = 30.0f;  // the glow's edge in the menus' design units
 constexpr float kBlastDesignWidth = 1920.0f;      // the menus' design space
 constexpr float kBlastDesignHeight = 1080.0f;
+
+constexpr int32_t kGasJetSparkTexture = 0x10000;
+constexpr int32_t kGasJetSmokeTexture = 0x1001e;
+constexpr float kGasJetLife = 1000000.0f;   // seconds: the jet runs until its flag stops it
+constexpr float kGasJetSparkPeriod = 0.05f; // seconds
+constexpr float kGasJetSmokePeriod = 0.15f;
+constexpr float kGasJetSpeed = 500.0f;      // units a second
+
+struct SGasJet
+{
+    float vPos[3];
+    float vDirection[3];
+    const int32_t* pStop; // the caller's: non-zero ends the jet
+    float fSparkTimer;
+    float fSmokeTimer;
+};
+struct SGasJetSpark
+{
+    float vVelocity[3];
+    float fSpin; // 512ths of a turn
+};
+struct SGasJetSmoke
+{
+    float vVelocity[3];
+    float vAcceleration[3];
+    float fSpin;
+};
 
 struct SShakeTimer
 {
@@ -768,6 +796,110 @@ void ExplosionShockwaveUpdate(SFxParticle* p)
         pGlow->m_fX = P[0], pGlow->m_fY = P[1], pGlow->m_fZ = P[2];
 }
 
+void SpawnGasJetFire(const float* P, const float* D, const int32_t* pStop)
+{
+    CFxParticles* pPool = BlastPool();
+    SFxParticle* p = pPool && P && D ? pPool->AllocParticle() : nullptr;
+    if (!p)
+        return;
+    SGasJet* j = FxPayload<SGasJet>(p);
+    std::memcpy(j->vPos, P, sizeof(j->vPos));
+    std::memcpy(j->vDirection, D, sizeof(j->vDirection));
+    j->pStop = pStop;
+    j->fSparkTimer = 0.0f;
+    j->fSmokeTimer = 0.0f;
+    p->m_fLife = kGasJetLife;
+    p->m_pfnUpdate = &GasJetUpdate;
+    p->m_pfnDeath = nullptr;
+}
+
+void GasJetUpdate(SFxParticle* p)
+{
+    SGasJet* j = FxPayload<SGasJet>(p);
+    const float dt = BlastDeltaTime();
+    CFxParticles* pPool = BlastPool();
+    const float* D = j->vDirection;
+    j->fSparkTimer -= dt;
+    if (j->fSparkTimer <= 0.0f)
+    {
+        j->fSparkTimer += kGasJetSparkPeriod;
+        if (SFxSprite* s = pPool ? pPool->AllocSprite() : nullptr)
+        {
+            s->m_fLife = 0.17f;
+            s->m_nTexture = kGasJetSparkTexture;
+            s->m_nAngle = RandomInt(512);
+            s->m_nTransparency = 5;
+            s->m_nUVMode = 0;
+            s->m_Color[3] = 120;
+            std::memcpy(s->m_vPos, j->vPos, sizeof(s->m_vPos));
+            s->m_fSize = 20.0f;
+            SGasJetSpark* k = FxPayload<SGasJetSpark>(s);
+            for (int i = 0; i < 3; ++i)
+                k->vVelocity[i] = D[i] * kGasJetSpeed;
+            k->fSpin = RandomFloat() * 512.0f;
+            s->m_pfnUpdate = &GasJetSparkUpdate;
+            s->m_pfnDeath = nullptr;
+        }
+    }
+    j->fSmokeTimer -= dt;
+    if (j->fSmokeTimer <= 0.0f)
+    {
+        j->fSmokeTimer += kGasJetSmokePeriod;
+        if (SFxSprite* s = pPool ? pPool->AllocSprite() : nullptr)
+        {
+            s->m_fLife = 1.5f;
+            s->m_nTexture = kGasJetSmokeTexture;
+            s->m_nAngle = RandomInt(512);
+            s->m_nTransparency = 4;
+            s->m_nUVMode = 0;
+            BlastGrey(s, RandomRange(10, 60), 120);
+            std::memcpy(s->m_vPos, j->vPos, sizeof(s->m_vPos));
+            s->m_fSize = 40.0f;
+            SGasJetSmoke* k = FxPayload<SGasJetSmoke>(s);
+            const float fSpeed = (RandomFloat() * 0.6f + 0.7f) * kGasJetSpeed;
+            for (int i = 0; i < 3; ++i)
+                k->vVelocity[i] = D[i] * fSpeed;
+            k->vAcceleration[0] = D[0] * -400.0f;
+            k->vAcceleration[1] = RandomFloat() * 100.0f + 150.0f;
+            k->vAcceleration[2] = D[2] * -400.0f;
+            k->fSpin = RandomFloat() * 512.0f;
+            s->m_pfnUpdate = &GasJetSmokeUpdate;
+            s->m_pfnDeath = nullptr;
+        }
+    }
+    if (j->pStop && *j->pStop != 0)
+        p->m_fLife = 0.0f;
+}
+
+void GasJetSparkUpdate(SFxSprite* s)
+{
+    SGasJetSpark* k = FxPayload<SGasJetSpark>(s);
+    const float dt = BlastDeltaTime();
+    for (int i = 0; i < 3; ++i)
+        s->m_vPos[i] += k->vVelocity[i] * dt;
+    s->m_fSize += 150.0f * dt;
+    const int32_t g = int32_t((1.0f - s->m_fAgeRatio) * 200.0f);
+    s->m_Color[0] = s->m_Color[1] = s->m_Color[2] = uint8_t(std::clamp(g, 0, 255));
+    k->fSpin += 512.0f * dt;
+    s->m_nAngle = int32_t(k->fSpin);
+}
+
+void GasJetSmokeUpdate(SFxSprite* s)
+{
+    SGasJetSmoke* k = FxPayload<SGasJetSmoke>(s);
+    const float dt = BlastDeltaTime();
+    for (int i = 0; i < 3; ++i)
+    {
+        k->vVelocity[i] += k->vAcceleration[i] * dt;
+        s->m_vPos[i] += k->vVelocity[i] * dt;
+    }
+    s->m_fSize += 100.0f * dt;
+    const float r = s->m_fAgeRatio;
+    s->m_Color[3] = uint8_t(r < 0.5f ? 160 : std::clamp(int32_t((1.0f - r) * 320.0f), 0, 255));
+    k->fSpin += 512.0f * dt;
+    s->m_nAngle = int32_t(k->fSpin);
+}
+
 void InstallBlastEffects()
 {
     SBlastEffects effects;
@@ -775,4 +907,10 @@ void InstallBlastEffects()
     effects.pfnExplosion = &BlastExplosion;
     effects.pfnWaterSplash = &BlastWaterSplash;
     SetBlastEffects(effects);
+    // The gas containers: a jet for each blast one survives, and its own explosion (the large one, which
+    // under water becomes the water's impact).
+    SGasEffects gas;
+    gas.pfnGasJet = &SpawnGasJetFire;
+    gas.pfnExplosion = &SpawnLargeExplosionFx;
+    SetGasEffects(gas);
 }

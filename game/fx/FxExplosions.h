@@ -43,6 +43,15 @@ void HeatHazeDebrisUpdate(SFxSprite* pSprite);
 // thrown upward or level.
 void SpawnExplosionWithDebris(const float* P);
 
+// A gas jet at P blowing along the direction D: sparks every 0.05 s and smoke every 0.15 s until the
+// caller's stop flag turns non-zero (then the jet ends within a frame; its last sparks and smoke fade out
+// as usual). The caller keeps the flag alive while the jet may run: a level object for the level's life,
+// whose close clears the pool.
+void SpawnGasJetFire(const float* P, const float* D, const int32_t* pStop);
+void GasJetUpdate(SFxParticle* pParticle);
+void GasJetSparkUpdate(SFxSprite* pSprite);
+void GasJetSmokeUpdate(SFxSprite* pSprite);
+
 // The explosion light's timer: the borrowed light flares over the first fifth of its life and fades over
 // the last 35 %; at its end the light goes back to the pool.
 void FxLightParticleUpdate(SFxParticle* pParticle);
@@ -60,5 +69,6 @@ void FireStreakUpdate(SFxParticle* pParticle);
 void ExplosionShockwaveUpdate(SFxParticle* pParticle);
 
 // The effects' answers to the levels' blasts (game/levels/objects/ExplosionBlast.h): the water level, the
-// medium and large explosions and the water splash. Start-up.
+// medium and large explosions and the water splash; and to the gas containers (their jets and their
+// explosion). Start-up.
 void InstallBlastEffects();

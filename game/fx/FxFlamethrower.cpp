@@ -38,7 +38,6 @@ constexpr float kFlameGlareSpread = 0.3925f;     // 22.5 degrees
 constexpr float kFlameBurnLowering = 50.0f;      // the sweep runs this far below the sprite
 constexpr float kFlameBurnFirstBack = 100.0f;    // a first sweep starts this far back along the flight
 constexpr float kFlameSourceProbe = 120.0f;      // fire sources are looked for this far below
-constexpr uint8_t kFlameFireHitFlag = 1; // the hit's third flag byte
 
 // A tongue keeps its position in its state (a plain particle has none of its own).
 struct SFlameTongue

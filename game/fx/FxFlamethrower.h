@@ -38,6 +38,7 @@ inline constexpr uint32_t kFlameTypeIgnites = 42;       // world object type cod
 inline constexpr uint32_t kFlameTypeBurns = 56;
 inline constexpr uint16_t kFlameEventIgnite = 51;       // network event of a type-42 object
 inline constexpr uint16_t kFlameEventLightSource = 141; // network event of a dry fire source
+inline constexpr uint8_t kFlameFireHitFlag = 1;         // a fire hit's third flag byte (effect hits, kind 28)
 
 // The emitter of one player's stream (owned by the player's visible interface).
 struct SFxFlamethrower

@@ -16,6 +16,7 @@
 #include "game/fx/FxRain.h"
 #include "game/fx/FxRainSplash.h"
 #include "game/fx/FxStuckItems.h"
+#include "game/fx/FxWorldItemEffects.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxMeteo.h"
 #include "game/fx/FxFire.h"
@@ -91,6 +92,7 @@ void CFxManager::Init(void* pContext)
     LoadExplosionRadiusSphere();
     SFogLayer::Create(); // the raid description sets it after
     StuckItems::Clear();
+    ClearWorldItemEffects();
 }
 
 void CFxManager::CreateRain()

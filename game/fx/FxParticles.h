@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <type_traits>
 
+class CMorvaInstance;
 struct DynamicDraw;
 namespace MorvaEngine
 {
@@ -154,6 +155,11 @@ public:
     // offset scale with x, and so does their growth; type 1 picks the second texture set
     // (FxSparkBursts.cpp). A full point list drops single streaks.
     void SpawnBurst(const float* P, float fScale, int32_t nType);
+    // A blood emitter following the bone of the instance (FxBleeding.cpp): drops of fSize times the bleeding's
+    // size, for fSeconds, painting at most nDecals ground decals; blood type 1 is the second blood. Null when
+    // the particle list is full or the instance is null.
+    SFxParticle* AttachBoneBlood(CMorvaInstance* pInstance, int32_t nBone, float fSize, int32_t nDecals, float fSeconds,
+                                 int32_t nBloodType);
     // The list's last live record moves over the one at nIndex. Only the update pass calls it.
     void Remove(EList eList, int32_t nIndex);
     // Every list empty; no death callback runs.

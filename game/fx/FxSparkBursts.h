@@ -1,5 +1,5 @@
 #pragma once
-// Spark bursts, delayed ground fires and mine beacons. A flash-streak burst is fifteen short streaks that
+// Spark bursts, armour sparks, delayed ground fires and mine beacons. A flash-streak burst is fifteen short streaks that
 // shoot out of a point and fade (CFxParticles::SpawnBurst: creature hits and deaths; SpawnSparkBurst: the
 // camp's impact bursts, with 200 falling sparks). A delayed ground fire waits for its delay in a point
 // particle, then sets a ground puddle (pooled entity 2008) burning with the incendiary item's values. A
@@ -28,6 +28,11 @@ void SpawnSparkBurst(const float* P, int32_t nType);
 // One point particle that lives the delay and then lights the ground fire of the item (a game-database
 // index); nothing when the pool is full. An item outside the game database starts no fire.
 SFxParticle* SpawnDelayedGroundFire(const float* P, int32_t nItem, float fDelay);
+// Sparks off struck armour: up to kArmorSparks bright streaks at P, living 0.2 to 0.4 s, 10 to 20 units across,
+// thrown at 150 to 300 units a second around the direction (unit length expected). A full list drops some.
+inline constexpr int32_t kArmorSparks = 15;
+void SpawnArmorSparks(const float* P, const float* pDirection3);
+void ArmorSparkUpdate(SFxParticle* pSpark);
 void FlashStreakUpdate(SFxParticle* pStreak);
 void SparkDebrisUpdate(SFxParticle* pSpark);
 void DelayedGroundFireDeath(SFxParticle* pFire);

@@ -18,7 +18,6 @@ namespace
 SStuckItem s_aStuckItems[StuckItems::kMaxEntries]; // main thread
 int32_t s_nStuckItems = 0;
 bool s_bBadItemLogged = false;
-FFirstListedItem s_pfnFirstListed = nullptr;
 
 constexpr float kHoldLife = 0.2f;
 constexpr int32_t kProjectileKindJavelin = 3;
@@ -94,11 +93,6 @@ void RemoveAt(int32_t j)
 }
 } // namespace
 
-void SetFirstListedItemSource(FFirstListedItem pfnSource)
-{
-    s_pfnFirstListed = pfnSource;
-}
-
 void FxAffineMultiply(const float* A, const float* B, float* pOut)
 {
     float r[12];
@@ -111,7 +105,7 @@ void FxAffineMultiply(const float* A, const float* B, float* pOut)
 
 bool GetOwnerBoneWorld(const CCharacterMessage* pOwner, int32_t nBone, float* pOut12)
 {
-    const CMorvaInstance* pInstance = pOwner ? pOwner->GetEngineInstance() : nullptr;
+    const CMorvaInstance* pInstance = pOwner ? pOwner->GetBodyInstance() : nullptr;
     if (!DrawnThisFrame(pInstance))
         return false;
     static constexpr float kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
@@ -162,13 +156,15 @@ bool StuckItems::AddAtMatrix(const float* pMatrix12, int32_t nItem, CCharacterMe
 
 void StuckItems::RemoveOwner(const CCharacterMessage* pOwner, int32_t nItem)
 {
-    // A list record (kind 16) stands for its first listed item.
-    if (nItem != -1 && s_pfnFirstListed)
+    // A list record (kind 16) stands for its first listed item. A list whose names all failed to resolve
+    // keeps the record's own id: it never turns into -1, which would take every entry of the owner.
+    if (nItem >= 0)
     {
         const CGameDataXML* pData = CGameDataXML::Get();
-        const SObjectRecord* p = pData && nItem >= 0 && nItem < pData->GetObjectCount() ? pData->GetObjectRecord(nItem) : nullptr;
-        if (p && p->nKind == kItemKindList)
-            nItem = s_pfnFirstListed(nItem, nItem);
+        const SObjectRecord* p = pData && nItem < pData->GetObjectCount() ? pData->GetObjectRecord(nItem) : nullptr;
+        const int32_t nListed = p && p->nKind == kItemKindList ? p->GetFirstListedItem() : -1;
+        if (nListed >= 0)
+            nItem = nListed;
     }
     for (int32_t j = 0; j < s_nStuckItems;)
     {

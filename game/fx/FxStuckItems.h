@@ -62,10 +62,5 @@ void ItemModelPoseAlong(const float* p, const float* d, int32_t nProjectileKind,
 SFxParticle* SpawnItemModelHold(int32_t nItem, const float* pMatrix12);
 void ItemModelHoldUpdate(SFxParticle* pHold);
 
-// The first item a list record (kind 16) names, or the fallback when it names none; installed by whoever
-// reads the lists (none yet: a list record removes its own id).
-using FFirstListedItem = int32_t (*)(int32_t nListItem, int32_t nFallback);
-void SetFirstListedItemSource(FFirstListedItem pfnSource);
-
 // Row-vector affine product: a then b.
 void FxAffineMultiply(const float* pA12, const float* pB12, float* pOut12);

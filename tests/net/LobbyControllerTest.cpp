@@ -46,7 +46,9 @@ TEST_F(LobbyControllerTest, GoesOnlineToReadyAndBackOfflineOnlyOutsideARoom)
     CLobbyController& controller = CLobbyController::Get();
     controller.Reset();
     controller.StartOnline();
+    EXPECT_TRUE(controller.IsStarting()) << "no step yet: the state says nothing of this sign-in";
     EXPECT_EQ(Frames(controller, 5), std::vector<int32_t>{0}) << "without the Steam client nothing moves";
+    EXPECT_FALSE(controller.IsStarting());
 
     const testsupport::CTempRunFolder folder;
     const nettest::CHubProcess hub(folder);
@@ -83,5 +85,10 @@ TEST_F(LobbyControllerTest, GoesOnlineToReadyAndBackOfflineOnlyOutsideARoom)
     EXPECT_EQ(Frames(controller, 6), (std::vector<int32_t>{6, 3, 2, 0}));
     EXPECT_EQ(MatchMaking::GetMatchMaking().GetServiceState(), MatchMaking::CMatchMaking::e_SignedIn);
     EXPECT_EQ(controller.GetRequestStatus(), 0);
+
+    // Signing in again after a ready spell starts over from state 0, not from the old ready state.
+    controller.StartOnline();
+    EXPECT_EQ(controller.GetOnlineState(), 0);
+    EXPECT_EQ(Frames(controller, 8), (std::vector<int32_t>{1, 3, 4, 5, 7}));
 }
 } // namespace

@@ -533,3 +533,54 @@ TEST_F(SaveXMLManagerTest, MenusAndFavoritesRoundTripAndABadFileKeepsTheValues)
     saves.SetFavoritesOwner(pFavorites);
 }
 } // namespace
+
+// A character kept under a camp's number is copied into a public slot, enciphered for its new file; bad
+// names, slots and sources copy nothing and leave the destination as it was.
+TEST_F(SaveXMLManagerTest, ACampCharacterIsCopiedIntoAPublicSlotAndBadCopiesWriteNothing)
+{
+    CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+    saves.SetSaveFileNames(12, false);
+    SaveCharacterAt(1, 7); // slot 0 of camp 12
+    const std::string source = m_sFolder + "/SaveCharF_12_slot1.ynm";
+    const std::string dest = m_sFolder + "/SaveCharF_Public_slot3.ynm";
+    ASSERT_TRUE(fs::exists(source));
+    WriteStoredText(m_sFolder + "/SaveCharF_12_slot4.ynm", "not xml <"); // slot 3 of the camp: corrupted
+    WriteStoredText(m_sFolder + "/SaveCharF_Public_slot4.ynm", "<character><globalLevel level=\"3\"/></character>");
+
+    struct SCase
+    {
+        const char* pDest;
+        const char* pSource;
+        int32_t nDestSlot, nSourceSlot;
+        const char* pWhy;
+    };
+    const SCase bad[] = {
+        {"../SaveCharF_Public.sav", "SaveCharF_12.sav", 2, 0, "a folder in the destination name"},
+        {"SaveCharF_Public.sav", "/tmp/SaveCharF_12.sav", 2, 0, "a folder in the source name"},
+        {"SaveCharF_Public", "SaveCharF_12.sav", 2, 0, "not a .sav name"},
+        {nullptr, "SaveCharF_12.sav", 2, 0, "no destination name"},
+        {"SaveCharF_Public.sav", "SaveCharF_12.sav", 4, 0, "destination slot past the last"},
+        {"SaveCharF_Public.sav", "SaveCharF_12.sav", 2, -1, "negative source slot"},
+        {"SaveCharF_Public.sav", "SaveCharF_12.sav", 2, 1, "an empty source slot"},
+        {"SaveCharF_Public.sav", "SaveCharF_12.sav", 3, 3, "a corrupted source (onto a filled slot)"},
+        {"SaveCharF_12.sav", "SaveCharF_12.sav", 0, 0, "the same file"},
+    };
+    const std::string keptSource = ReadStoredText(source);
+    const std::string keptFilled = ReadStoredText(m_sFolder + "/SaveCharF_Public_slot4.ynm");
+    for (const SCase& c : bad)
+    {
+        EXPECT_FALSE(saves.CopyCharacterSave(c.pDest, c.pSource, c.nDestSlot, c.nSourceSlot)) << c.pWhy;
+        EXPECT_FALSE(fs::exists(dest)) << c.pWhy;
+        EXPECT_EQ(ReadStoredText(m_sFolder + "/SaveCharF_Public_slot4.ynm"), keptFilled) << c.pWhy;
+        EXPECT_EQ(ReadStoredText(source), keptSource) << c.pWhy;
+    }
+
+    ASSERT_TRUE(saves.CopyCharacterSave("SaveCharF_Public.sav", "SaveCharF_12.sav", 2, 0));
+    EXPECT_EQ(ReadStoredText(dest), keptSource) << "the same document";
+    std::string raw, rawSource;
+    ASSERT_TRUE(PlatformReadWholeFile(dest.c_str(), 1u << 20, raw));
+    ASSERT_TRUE(PlatformReadWholeFile(source.c_str(), 1u << 20, rawSource));
+    EXPECT_NE(raw, rawSource) << "enciphered for its new name";
+    saves.SetSaveFileNames(0, true);
+    EXPECT_EQ(saves.GetCharacterLevel(2), 7) << "the public slot reads back through the manager";
+}

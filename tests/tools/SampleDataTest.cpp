@@ -37,6 +37,7 @@ extern "C" {
 #include "game/data/database/DataChecksum.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/TextTable.h"
+#include "game/data/items/ItemRecords.h"
 #include "engine/foundation/text/GlyphText.h"
 #include "engine/foundation/text/InlineTagTable.h"
 #include "engine/foundation/text/ZorvFont.h"
@@ -143,8 +144,17 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetFilters().entries.size(), 2u);
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
-        // The starting kit, the projectile weapons and the camp's wood: every reference resolves.
-        EXPECT_EQ(data.GetObjectCount(), 35);
+        // The starting kit, the projectile weapons, the fire weapons, the camp's wood, the pet crow, the debug
+        // item and the debug bundle: every reference resolves, the bundle's list too.
+        EXPECT_EQ(data.GetObjectCount(), 41);
+        // The debug item that every emptied inventory holds.
+        const int32_t nDebugItem = data.FindObjectIndexById(HashStringId("ID_QUEST_OBJECT_DEBUG_ITEM"));
+        ASSERT_GE(nDebugItem, 0);
+        EXPECT_EQ(data.GetObjectRecord(nDebugItem)->nKind, e_ItemDebug);
+        const int32_t nBundle = data.FindObjectIndexByName("ID_DEBUG_BULLET_BUNDLE");
+        ASSERT_GE(nBundle, 0);
+        EXPECT_EQ(data.GetObjectRecord(nBundle)->nKind, e_ItemDebug);
+        EXPECT_EQ(data.GetObjectRecord(nBundle)->GetFirstListedItem(), data.FindObjectIndexByName("ID_BULLETS"));
         for (const char* pId : CPersonnage::kStartingKit)
             EXPECT_GE(data.FindObjectIndexByName(pId), 0) << pId;
         const SObjectRecord* pGrenade = data.GetObjectRecord(data.FindObjectIndexByName("ID_GRENADE"));
@@ -153,6 +163,14 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         const SObjectRecord* pCharge = data.GetObjectRecord(pGrenade->weapon.compatibleAmmunition.front().nIndex);
         ASSERT_NE(pCharge, nullptr) << "the grenade's charge resolves";
         EXPECT_FLOAT_EQ(pCharge->ammunition.fDelayTime, 3.0f);
+        // The fire bottle's charge is incendiary; the flamethrower streams its melee damage.
+        const SObjectRecord* pBottle = data.GetObjectRecord(data.FindObjectIndexByName("ID_MOLOTOV_CHARGE"));
+        ASSERT_NE(pBottle, nullptr);
+        EXPECT_EQ(pBottle->ammunition.nDamageType, 1) << "DAMAGE_TYPE_INCENDIARY";
+        const SObjectRecord* pFlamer = data.GetObjectRecord(data.FindObjectIndexByName("ID_FLAMETHROWER"));
+        ASSERT_NE(pFlamer, nullptr);
+        EXPECT_EQ(pFlamer->weapon.nWeaponType, 12) << "WEAPON_TYPE_FLAMETHROWER";
+        EXPECT_FLOAT_EQ(pFlamer->weapon.fMeleeDamage, 30.0f);
         // The quick-use consumables carry their use time and effects.
         const SObjectRecord* pMedkit = data.GetObjectRecord(data.FindObjectIndexByName("ID_MEDKIT"));
         ASSERT_NE(pMedkit, nullptr);
@@ -178,7 +196,9 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(achievements.GetAchievementInfo(43)->nValue, 10);
         EXPECT_EQ(achievements.GetAchievementInfo(42)->requirements.size(), 1u);
         EXPECT_TRUE(achievements.CheckRequirements());
-        EXPECT_EQ(data.GetSkillCount(), 3);
+        ASSERT_EQ(data.GetSkillCount(), 4);
+        EXPECT_FALSE(data.GetSkill(0)->IsExcluded());
+        EXPECT_TRUE(data.GetSkill(3)->bHidden && data.GetSkill(3)->bRemoved) << "the retired skill's flags";
         ASSERT_EQ(data.GetSkill(1)->parents.size(), 1u);
         EXPECT_EQ(data.GetSkill(1)->parents[0].nParent, 0) << "the rifle master waits for the rifle expert";
         EXPECT_EQ(data.GetSkill(2)->nSkillType, e_SkillTypeCamp);
@@ -192,7 +212,8 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         // The NPC kind's elements are all read against the database: every family attaches its component,
         // the armour finds its loot item and the loot list reaches the character's loot component.
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 2) << "the walker and the camp's talker";
+        ASSERT_EQ(npcs.GetDescriptionCount(), 6)
+            << "the walker, the camp's talker, the armoured walker, the gunner, the crow's bird and the spitter";
         // The camp's attack wave names NPC kinds the descriptions define.
         ASSERT_EQ(data.GetAttackWaveCount(), 1);
         ASSERT_FALSE(data.GetAttackWave(0)->npcs.empty());
@@ -208,7 +229,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
             pArmor = pArmor ? pArmor : dynamic_cast<const CGameComponent_Armor*>(pWalker->GetComponent(i));
             pLoot = pLoot ? pLoot : dynamic_cast<const CGameComponent_NpcLoot*>(pWalker->GetComponent(i));
         }
-        EXPECT_EQ(nDescribed, 27) << "every element with a component, the scaler of the life, the finishing test";
+        EXPECT_EQ(nDescribed, 29) << "every element with a component, the scaler of the life, the finishing test";
         EXPECT_GT(pWalker->FindComponentIndex(kComponentKindLife), 0) << "the life is the entities' own";
         ASSERT_NE(pArmor, nullptr);
         EXPECT_EQ(pArmor->GetParams().List("loot").size(), 1u);
@@ -220,7 +241,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     EXPECT_EQ(animSets.GetCount(), 6) << "the hands and the five projectile weapon sets";
     {
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 2);
+        ASSERT_EQ(npcs.GetDescriptionCount(), 4);
         EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 6)
             << "the raid's two walkers, the camp group's and three for a group or a wave";
         // The talker: a talking kind that stays where he stands.
@@ -321,6 +342,9 @@ TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
         ExpectText(common[i].second, kSampleCommonTexts[i].pText);
     for (size_t i = 0; i < local.size(); ++i)
         ExpectText(local[i].second, kSampleLocalTexts[i].pText);
+    // The screens' texts at their own ids (the error screen's refused save among them).
+    for (const SSampleTextAt& t : kSampleScreenTexts)
+        ExpectText(int32_t(t.nId), t.pText);
     EXPECT_TRUE(LoadLogoResources(sRoot.c_str()));
     EXPECT_NE(GetResourceTextureRecord(PackResourceId(kLogoBank, e_ResourceTexture, 0)), nullptr);
     EXPECT_TRUE(LoadDebugResources(sRoot.c_str()));

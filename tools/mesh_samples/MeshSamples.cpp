@@ -258,7 +258,7 @@ CMeshFileWriter::SSubMesh BoxSubMesh(const float vCentre[3], const float vHalf[3
 
 CMeshFileWriter SkinnedMesh(const std::vector<SSampleBone>& bones, const float vCentre[3], const float vHalf[3],
                             const std::string& sMaterial, const std::string& sMaterialFolder, bool bSwapped,
-                            const std::vector<uint32_t>& litPalette)
+                            const std::vector<uint32_t>& litPalette, const std::vector<SPhysicsBox>& physicsBoxes)
 {
     CMeshFileWriter w;
     const float fRadius = std::sqrt(vHalf[0] * vHalf[0] + vHalf[1] * vHalf[1] + vHalf[2] * vHalf[2]);
@@ -294,6 +294,20 @@ CMeshFileWriter SkinnedMesh(const std::vector<SSampleBone>& bones, const float v
             heights.push_back(nBone < bones.size() ? bones[nBone].vPosition[1] : 0.0f);
         w.SubMesh(LitBoxSubMesh(vCentre, vHalf, litPalette, heights, bSwapped));
     }
+    for (const SPhysicsBox& box : physicsBoxes)
+    {
+        if (box.nBone >= bones.size())
+            continue;
+        SCpuMeshNodeRecord r{};
+        r.m_nInfluences = 1;
+        std::memcpy(r.m_vPosition, box.vCentre.data(), sizeof(r.m_vPosition));
+        r.m_afBoneWeights[0] = 1.0f;
+        r.m_anBones[0] = box.nBone;
+        const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::memcpy(r.m_mBoxAxes, aAxes, sizeof(aAxes));
+        std::memcpy(r.m_vBoxHalfExtents, box.vHalf.data(), sizeof(r.m_vBoxHalfExtents));
+        w.CpuNode(r, "box_phy_" + bones[box.nBone].sName);
+    }
     w.End();
     return w;
 }
@@ -322,6 +336,11 @@ std::vector<SSampleBone> BatBones()
     for (int k = 0; k < 4; ++k)
         b.push_back({"sphere_hit_" + std::to_string(k), 1, {0, 40.0f + 12.0f * float(k), 0}, 6.0f});
     return b;
+}
+
+std::vector<SSampleBone> FlamethrowerBones()
+{
+    return {{"SK_RightHandProps", -1, {0, 0, 0}}, {"SK_Fire", 0, {0, -60, 50}}};
 }
 
 CMeshFileWriter CollisionBox()

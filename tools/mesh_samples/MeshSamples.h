@@ -72,13 +72,24 @@ CMeshFileWriter::SSubMesh LitBoxSubMesh(const float vCentre[3], const float vHal
 // A skinned mesh of one box sub-mesh with that material (named with its folder under the data folder when
 // one is given), whose skeleton has the bones given: on bone 0 alone, or, with a palette of bones given, as
 // LitBoxSubMesh builds it, each corner following the highest of those bones at or below it.
+// Physics boxes given ({bone, model-space centre, half sides}) become "box_phy_<bone name>" nodes: the bodies
+// of a ragdoll.
+struct SPhysicsBox
+{
+    uint32_t nBone = 0;
+    std::array<float, 3> vCentre{0, 0, 0};
+    std::array<float, 3> vHalf{1, 1, 1};
+};
 CMeshFileWriter SkinnedMesh(const std::vector<SSampleBone>& bones, const float vCentre[3], const float vHalf[3],
                             const std::string& sMaterial, const std::string& sMaterialFolder, bool bSwapped,
-                            const std::vector<uint32_t>& litPalette = {});
+                            const std::vector<uint32_t>& litPalette = {},
+                            const std::vector<SPhysicsBox>& physicsBoxes = {});
 // The player character: a body 180 high standing on its origin, with the bones the player's code looks for
 // (head, shoulders, arms and forearms, spine and legs, the hand helpers, the eight weapon attach bones).
 std::vector<SSampleBone> CharacterBones();
 // The baseball bat: its handle bone (named like the character's right-hand helper, which it follows in the
 // hands), a blade bone, the fire bone and four "sphere_hit_" helpers along the blade.
 std::vector<SSampleBone> BatBones();
+// The flamethrower: its fire bone before and below the hand, so that the stream meets the ground ahead.
+std::vector<SSampleBone> FlamethrowerBones();
 } // namespace MeshSamples

@@ -1,4 +1,5 @@
-// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|question|well|chest] [material folder]
+// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|barricade|barrel|question|
+//   well|chest] [material folder]
 //   [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
@@ -20,17 +21,25 @@
 //     "_normal", as ".tga" and ".dds");
 //   bat: "BaseballBat.p3m" and "BaseballBat.cmh", the bat with its fire bone and "sphere_hit_" helpers, and
 //     its lit material "BaseballBat.mat" (with its textures as the character's);
+//   flamethrower: "Flamethrower.p3m" and "Flamethrower.cmh", a tank and nozzle held low, its fire bone ahead
+//     of and below the hand, and its lit material "Flamethrower.mat";
 //   barricade: "Barriere.p3m" and "Barriere.cmh", a barrier of three materials (wood "Bois", grate
 //     "Grille", iron "Fer") in four stages (25, 50, 75, 100): one piece node per material and stage carrying
 //     one drawn board and a physics box ("box_phy_"), a post, three "capsule_line" capsules along the
 //     footprint's sides and a "sphere_collision" sphere; each piece's material file ("Barriere_<piece>.mat")
 //     gives the piece's material id (1 to 12) and the post's "Barriere.mat" none.
+//   barrel: "Barrel.p3m" and "Barrel.cmh", a breakable barrel: a core and four staves on the bones "SK_75",
+//     "SK_50", "SK_25" and "SK_0", each stave with a physics box ("box_phy_"), and "Barrel.mat";
 //   question: "Question.p3m" and "Question.cmh", the question mark that stands for a random element in the
 //     level editor (a metre high, standing on its origin, facing -z; no collision), and "Question.mat";
 //   walker: "Walker.p3m" and "Walker.cmh", the NPC walker's skinned body on the character's skeleton drawn
 //     with its own lit material "Walker.mat" (as the player body's, its diffuse texture a rust-red checker
 //     "Walker_diffuse" and its normal map "Walker_normal", both forms), and its
-//     mover "WalkerMover.p3m" and "WalkerMover.cmh" (one bone, "SK_Mover", its root);
+//     mover "WalkerMover.p3m" and "WalkerMover.cmh" (one bone, "SK_Mover", its root), the armoured walker's
+//     chest plate "WalkerArmour.p3m" and "WalkerArmour.cmh" (on "SK_Spine", with its collision hull) and its
+//     head's pieces "WalkerHeadPieces.p3m" and "WalkerHeadPieces.cmh" (on "SK_Head"), and the spitter's body
+//     "Spitter.p3m" and "Spitter.cmh" (the walker's in green, "Spitter.mat", with physics boxes on its hips,
+//     spine and head: its ragdoll);
 //   chest: "chest.p3m" and "chest.cmh", the crate's box on the node "chest" with the item-slot node "slot_01"
 //     and the light node "light_01" (the crate's material);
 //   well: "EauPuit.p3m" and "EauPuit.cmh", a box of 80 units on the node "EauPuit" that its level animation
@@ -74,6 +83,28 @@ CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, cons
     // The collision hull: eight corners, six quads with their outward planes.
     if (bHull)
         MeshSamples::AddBoxHullNode(w, 0, "col_" + sNode, fHalf);
+    w.End();
+    return w;
+}
+
+// The walker's armour: a chest plate on the spine (the node of the body's skeleton it follows), its drawn
+// box and its collision hull about the chest, 115 units up.
+CMeshFileWriter WalkerArmour(const std::string& sMaterialFolder, bool bSwapped)
+{
+    constexpr float kHalf = 30.0f;
+    const float c[3] = {0, 115, 0}, e[3] = {kHalf, kHalf, kHalf};
+    CMeshFileWriter w;
+    w.Header(c, 1.7320508f * kHalf, e, 1);
+    w.NodeNames({"SK_Spine"}, {-1});
+    w.BoneNames({"SK_Spine"});
+    // The spine's bind as the body's: 100 units up (its inverse takes model space to the bone's).
+    w.BindBlock({{1, 0, 0, 0, 0, 1, 0, -100, 0, 0, 1, 0}}, {{0, 100, 0}});
+    if (sMaterialFolder.empty())
+        w.Materials({"Default"});
+    else
+        w.MaterialPaths({{"Default", sMaterialFolder}});
+    w.SubMesh(MeshSamples::BoxSubMesh(c, e, bSwapped));
+    MeshSamples::AddBoxHullNode(w, 0, "col_armour", kHalf, {c[0], c[1], c[2]});
     w.End();
     return w;
 }
@@ -330,6 +361,53 @@ CMeshFileWriter Barricade(const std::string& sMaterialFolder, bool bSwapped)
     return w;
 }
 
+// The breakable barrel: node 0 its core (bone "Barrel"), nodes 1-4 its staves on bones "SK_75", "SK_50",
+// "SK_25" and "SK_0", named for the life percent at which each breaks off. The staves stand around the core,
+// one on each side; each carries a physics box, so a broken stave falls as debris.
+const char* const kBarrelStaves[4] = {"SK_75", "SK_50", "SK_25", "SK_0"};
+constexpr float kBarrelHalfHeight = 45.0f, kBarrelRadius = 30.0f;
+
+CMeshFileWriter Barrel(const std::string& sMaterialFolder, bool bSwapped)
+{
+    CMeshFileWriter w;
+    const float c[3] = {0, kBarrelHalfHeight, 0}, e[3] = {kBarrelRadius, kBarrelHalfHeight, kBarrelRadius};
+    w.Header(c, std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]), e, 5);
+    std::vector<std::string> names = {"Barrel"};
+    for (const char* szStave : kBarrelStaves)
+        names.push_back(szStave);
+    std::vector<int32_t> parents(names.size(), 0);
+    parents[0] = -1;
+    w.NodeNames(names, parents);
+    w.BoneNames(names);
+    w.BindBlock(std::vector<std::array<float, 12>>(names.size(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}),
+                std::vector<std::array<float, 3>>(names.size(), {0, 0, 0}));
+    w.MaterialPaths({{"Barrel", sMaterialFolder}});
+
+    const float h = kBarrelHalfHeight, r = kBarrelRadius - 4.0f;
+    const std::array<float, 6> boxes[5] = {{0, h, 0, r - 4, h - 2, r - 4}, // centre, half sides
+                                           {r, h, 0, 4, h, r - 6},
+                                           {-r, h, 0, 4, h, r - 6},
+                                           {0, h, r, r - 6, h, 4},
+                                           {0, h, -r, r - 6, h, 4}};
+    for (uint32_t s = 0; s < 5; ++s)
+    {
+        CMeshFileWriter::SSubMesh sub = MeshSamples::BoxSubMesh(boxes[s].data(), boxes[s].data() + 3, bSwapped);
+        sub.m_aPalette = {s};
+        sub.m_nMaterial = 0;
+        w.SubMesh(sub);
+    }
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+        SCpuMeshNodeRecord rec = BarricadeShape(k + 1, {boxes[k + 1][0], boxes[k + 1][1], boxes[k + 1][2]});
+        const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::memcpy(rec.m_mBoxAxes, aAxes, sizeof(aAxes));
+        std::memcpy(rec.m_vBoxHalfExtents, &boxes[k + 1][3], sizeof(rec.m_vBoxHalfExtents));
+        w.CpuNode(rec, std::string("box_phy_") + kBarrelStaves[k]);
+    }
+    w.End();
+    return w;
+}
+
 bool WriteText(const std::string& sPath, const char* szText)
 {
     std::ofstream f(sPath, std::ios::binary);
@@ -488,6 +566,7 @@ CMeshFileWriter SkyDome(const std::string& sMaterialFolder, bool bSwapped)
 const SRgb kShirtColours[2] = {{40, 80, 170}, {55, 95, 190}};
 const SRgb kHairColours[2] = {{60, 40, 25}, {75, 50, 30}};
 const SRgb kBatColours[2] = {{170, 130, 80}, {185, 145, 90}};
+const SRgb kFlamethrowerColours[2] = {{150, 40, 30}, {170, 60, 40}};
 const SRgb kNormalColours[2] = {{118, 128, 250}, {138, 128, 250}};
 bool WriteLitMaterial(const std::string& sFolder, const std::string& sName, const SRgb (&colours)[2])
 {
@@ -513,6 +592,8 @@ const SRgb kCubeColours[2] = {{150, 150, 150}, {175, 175, 175}};
 const SRgb kQuestionColours[2] = {{220, 180, 40}, {235, 200, 60}};
 const SRgb kBarrierColours[2] = {{120, 100, 80}, {140, 115, 90}};
 const SRgb kWellColours[2] = {{110, 110, 120}, {130, 130, 140}};
+const SRgb kSpitterColours[2] = {{90, 140, 60}, {110, 160, 70}};
+const SRgb kBarrelColours[2] = {{150, 70, 30}, {175, 90, 40}};
 bool WritePlainMaterial(const std::string& sFolder, const std::string& sName, const std::string& sTexture,
                         const std::string& sParameters = "")
 {
@@ -535,10 +616,10 @@ int main(int argc, char** argv)
     const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
         (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" && sKind != "walker" &&
-         sKind != "bat" && sKind != "barricade" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky"))
+         sKind != "bat" && sKind != "flamethrower" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky"))
     {
         std::fprintf(stderr,
-                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|question|well|chest|sky] "
+                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|barrel|question|well|chest|sky] "
                      "[material folder] [crate folder]\n",
                      argv[0]);
         return 2;
@@ -566,6 +647,15 @@ int main(int argc, char** argv)
         // No drawn sub-mesh: the same bytes serve both forms.
         for (const char* szExtension : {".p3m", ".cmh"})
             bOk &= MeshSamples::CollisionBox().Save((sFolder + MeshSamples::kCollisionBoxName + szExtension).c_str());
+    }
+    else if (sKind == "flamethrower")
+    {
+        const float aCentre[3] = {0, -30, 25}, aHalf[3] = {5, 30, 25};
+        for (const bool bSwapped : {true, false})
+            bOk &= MeshSamples::SkinnedMesh(MeshSamples::FlamethrowerBones(), aCentre, aHalf, "Flamethrower",
+                                            sMaterialFolder, bSwapped, {1, 0}) // the palette by rising height
+                       .Save((sFolder + "Flamethrower" + (bSwapped ? ".p3m" : ".cmh")).c_str());
+        bOk &= WriteLitMaterial(sFolder, "Flamethrower", kFlamethrowerColours);
     }
     else if (sKind == "character" || sKind == "bat")
     {
@@ -608,8 +698,28 @@ int main(int argc, char** argv)
                        .Save((sFolder + "WalkerMover" + szExtension).c_str());
         }
         bOk &= WriteText(sFolder + "Default.mat", "<material type=\"default\"/>\n");
+        // The armoured walker's chest plate, and the pieces its head bursts into (their root the head bone).
+        const float aHeadCentre[3] = {0, 175, 0}, aHeadHalf[3] = {12, 12, 12};
+        for (const bool bSwapped : {true, false})
+        {
+            const char* szExtension = bSwapped ? ".p3m" : ".cmh";
+            bOk &= WalkerArmour(sMaterialFolder, bSwapped).Save((sFolder + "WalkerArmour" + szExtension).c_str());
+            bOk &= MeshSamples::SkinnedMesh({{"SK_Head", -1, {0, 165, 0}}}, aHeadCentre, aHeadHalf, "Default",
+                                            sMaterialFolder, bSwapped)
+                       .Save((sFolder + "WalkerHeadPieces" + szExtension).c_str());
+        }
         // Lit and normal-mapped as the player's body, in the walker's own colour.
         bOk &= WriteLitMaterial(sFolder, "Walker", kWalkerColours);
+        // The spitter: the walker's body in its own colour, whose hips, spine and head carry physics boxes
+        // (the ragdoll its death launches).
+        const std::vector<MeshSamples::SPhysicsBox> ragdoll = {{0, {0, 50, 0}, {20, 45, 12}},
+                                                               {1, {0, 125, 0}, {22, 25, 12}},
+                                                               {2, {0, 170, 0}, {10, 12, 10}}};
+        for (const bool bSwapped : {true, false})
+            bOk &= MeshSamples::SkinnedMesh(MeshSamples::CharacterBones(), aBodyCentre, aBodyHalf, "Spitter",
+                                            sMaterialFolder, bSwapped, {0, 1}, ragdoll)
+                       .Save((sFolder + (bSwapped ? "Spitter.p3m" : "Spitter.cmh")).c_str());
+        bOk &= WriteLitMaterial(sFolder, "Spitter", kSpitterColours);
     }
     else if (sKind == "barricade")
     {
@@ -621,6 +731,12 @@ int main(int argc, char** argv)
                                       "  <parameter semantic=\"ENGINE_MAT_ID_FROM_MAT_FILE\"><float>" +
                                           std::to_string(k + 1) + "</float></parameter>\n");
         bOk &= WriteTextures(sFolder, "Barriere", kBarrierColours);
+    }
+    else if (sKind == "barrel")
+    {
+        bOk &= Barrel(sMaterialFolder, true).Save((sFolder + "Barrel.p3m").c_str());
+        bOk &= Barrel(sMaterialFolder, false).Save((sFolder + "Barrel.cmh").c_str());
+        bOk &= WritePlainMaterial(sFolder, "Barrel", "Barrel") && WriteTextures(sFolder, "Barrel", kBarrelColours);
     }
     else if (sKind == "question")
     {

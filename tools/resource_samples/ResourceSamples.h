@@ -25,6 +25,20 @@ inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x103BAu, 64, 36, 0xFF28503Cu},
     {0x1042Fu, 32, 32, 0xF0201810u},
     {0x10430u, 32, 32, 0xFF3A4A5Au},
+    // The character slot icons, the lit and dim slot panels, the HUD's portraits (single and split, up and
+    // down, and the down overlay) and the credits' background.
+    {0x10390u, 32, 32, 0xFFB03020u},
+    {0x103E2u, 32, 32, 0xFF4080C0u},
+    {0x103E3u, 32, 32, 0xFF40C080u},
+    {0x103E4u, 32, 32, 0xFFC08040u},
+    {0x103E5u, 32, 32, 0xFFC040A0u},
+    {0x103EEu, 96, 96, 0xFFE0B060u},
+    {0x103F1u, 32, 32, 0xFFB03020u},
+    {0x103F2u, 32, 32, 0x80FF2020u},
+    {0x103F3u, 32, 32, 0x80FF2020u},
+    {0x10433u, 32, 32, 0xF0403020u},
+    {0x10434u, 32, 32, 0xF0E0C070u},
+    {0x104D1u, 128, 72, 0xFFD8C8A0u},
 };
 // The menu atlas's texels (kAtlasSize squared, row by row): each sprite-table entry with a picture painted
 // in its own cell, transparent elsewhere. Frame pieces are a gold edge on the side facing out of the
@@ -45,7 +59,8 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,
-// rows and buttons, the pop-ups' buttons, the feed's arrivals and departures, the tracker's title.
+// rows and buttons, the pop-ups' buttons, the feed's arrivals and departures, the tracker's title, the error
+// screen's refused save.
 struct SSampleTextAt
 {
     uint32_t nId;
@@ -67,13 +82,36 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x10231F5, "Slot 4"}, {0x10231F6, "Empty slot"}, {0x10231F7, " (playing)"},
     {0x10232FA, "Choose a slot to play with"}, {0x1023896, "Controls"}, {0x102389F, "Delete this character?"},
     {0x1023E55, "Stream"}, {0x1023E8D, "Combos"}, {0x1024307, "Credits"},
-    {0x10245E5, "Pad: B to go back"}, {0x1024DE0, "Camera shake"}, {0x10259F9, "Rookfield sample data"},
+    {0x10245E0, "The save was refused: invalid data"}, {0x10245E5, "Pad: B to go back"}, {0x1024DE0, "Camera shake"}, {0x10259F9, "Rookfield sample data"},
     {0x10259FA, "A cooperative survival game"}, {0x10259FB, "Made with its own engine"},
     // The skills, object management and weapon modules screens.
     {0x102003D, "Weapon"},          {0x102009B, "Now:"},             {0x102009C, "Next:"},
     {0x10200C1, "Skills"},          {0x10200C3, "Modules"},          {0x1023731, "Modules"},
     {0x1023735, "Remove"},          {0x1023739, "No one to give to"}, {0x102372D, "Use"},
     {0x1023741, "Give"},            {0x1023E96, "Points"},           {0x1024D42, "Complete"},
+    // The finishing move's prompt above a staggered NPC.
+    {0x1023831, "Finish!"},
+    // The press-start line, the early-access notice (ended by "---"), the first credit lines, the character
+    // import's texts and the games list's two maintenance texts.
+    {0x1024F41, "Press start"},
+    {0x1025131, "Rookfield is in early access."},
+    {0x1025132, "Things will change and some will break."},
+    {0x1025133, "---"},
+    {0x10258E6, "Rookfield"},
+    {0x10258E7, "A cooperative survival game"},
+    {0x10258E8, "Thank you for playing"},
+    {0x1020079, "Close"},
+    {0x1023218, "Level"},
+    {0x1024670, "Import a character"},
+    {0x1024671, "Camp characters"},
+    {0x1024672, "Your characters"},
+    {0x1024673, "Slot"},
+    {0x1024674, "Empty slot"},
+    {0x1024675, "Replace this character?"},
+    {0x102468C, "Drag a camp character onto one of your slots"},
+    {0x102468D, "to play it in every camp."},
+    {0x10245DB, "Maintenance: the servers are back in %d s"},
+    {0x10245DC, "The servers are under maintenance"},
 };
 // The names and packed ids of the common (bank 1) or local (bank 0) sample texts, in the order above.
 std::vector<std::pair<std::string, int32_t>> SampleTextIds(bool bCommon);

@@ -30,7 +30,8 @@ void SendEvent(CScriptAssembler& a, std::initializer_list<uint32_t> words)
 }
 
 // One object whose initialisation, during the level load's script pass, sends event 1200 for the well (the
-// water source's game type) and for the steam vent (the particle generator's), then configures the vent: a
+// water source's game type), the steam vent (the particle generator's) and the bramble patch, then
+// configures the vent: a
 // stream of soft grey puffs, six a second, rising 120 units a second and growing from 40 to 140 over 1.6 s.
 bool CampScript(CScriptProgramData& out)
 {
@@ -38,6 +39,7 @@ bool CampScript(CScriptProgramData& out)
     a.BeginObject();
     SendEvent(a, {kSetGameTypeEvent, kCampWellId, static_cast<uint32_t>(kWellGameType)});
     SendEvent(a, {kSetGameTypeEvent, kCampSteamId, static_cast<uint32_t>(kSteamGameType)});
+    SendEvent(a, {kSetGameTypeEvent, kCampBramblesId, static_cast<uint32_t>(kBramblesGameType)});
     SendEvent(a, {kGeneratorConfigureEvent, kCampSteamId, kSteamTexture, 1, 6, 160, 150, 40, 140, 15});
     SendEvent(a, {kGeneratorFadesEvent, kCampSteamId, 70, 15, 50});
     SendEvent(a, {kGeneratorColourEvent, kCampSteamId, 235, 235, 240});
@@ -50,8 +52,9 @@ bool CampScript(CScriptProgramData& out)
 bool WriteCampWell(const std::filesystem::path& root)
 {
     bool bOk = true;
-    // A dim blue light on the well's spot, and a faint warm one on the steam vent's.
-    SLightFileRecord aLights[2];
+    // A dim blue light on the well's spot, a faint warm one on the steam vent's and a fainter one on the
+    // bramble patch's.
+    SLightFileRecord aLights[3];
     SLightFileRecord& light = aLights[0];
     light.m_nInstanceId = kCampWellId;
     for (int i = 0; i < 3; ++i)
@@ -68,8 +71,14 @@ bool WriteCampWell(const std::filesystem::path& root)
     vent.m_aColour[1] = 0.15f;
     vent.m_aColour[2] = 0.1f;
     vent.m_fRange = 100.0f;
+    SLightFileRecord& brambles = aLights[2];
+    brambles.m_nInstanceId = kCampBramblesId;
+    for (int i = 0; i < 3; ++i)
+        brambles.m_aPosition[i] = kCampBramblesPosition[i];
+    brambles.m_aColour[0] = brambles.m_aColour[1] = brambles.m_aColour[2] = 0.05f;
+    brambles.m_fRange = 50.0f;
     const std::string sLights = (root / kCampLights).string();
-    if (!WriteLightFile(sLights.c_str(), aLights, 2))
+    if (!WriteLightFile(sLights.c_str(), aLights, 3))
     {
         std::fprintf(stderr, "sample data: cannot write the light file (%s)\n", sLights.c_str());
         bOk = false;

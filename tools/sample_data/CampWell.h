@@ -5,7 +5,7 @@
 // types that light's slot as a water source (game type 1652): the source takes the light's place, and the
 // light goes on lighting the well. A second light's slot becomes the steam vent, a particle generator
 // that the script configures (events 1550-1552). The well's mesh and level animation come from the mesh sample writer
-// and the animation writer.
+// and the animation writer. A third light's slot becomes a bramble patch.
 #include <cstdint>
 #include <filesystem>
 
@@ -22,6 +22,11 @@ inline constexpr float kCampWellPosition[3] = {-1450.0f, 0.0f, -1300.0f};
 inline constexpr uint32_t kCampSteamId = 4001;
 inline constexpr int64_t kSteamGameType = 1702;
 inline constexpr float kCampSteamPosition[3] = {-1250.0f, 0.0f, -650.0f}; // world units
+// A bramble patch (game type 1220) typed on a third light's slot, in view between the player's spawn and the
+// vent: characters pushing through tear it, a burning torch lying near sets it alight.
+inline constexpr uint32_t kCampBramblesId = 4002;
+inline constexpr int64_t kBramblesGameType = 1220;
+inline constexpr float kCampBramblesPosition[3] = {-1100.0f, 0.0f, -750.0f};
 
 // Writes the camp's light file and script program under root; false (with a line on the standard error
 // stream) when a file cannot be written.

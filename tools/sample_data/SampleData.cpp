@@ -56,6 +56,7 @@
 #include "platform/render/ShaderBlob.h"
 #include "tools/resource_samples/ResourceSamples.h"
 #include "tools/sample_data/CampMeshItems.h"
+#include "tools/sample_data/CampObjectSamples.h"
 #include "tools/sample_data/CampWell.h"
 #include "tools/sample_data/ReferenceSaves.h"
 #include "game/levels/objects/FireWaterGenerator.h"
@@ -172,6 +173,8 @@ SRaidContentData CampRaidContent()
     group.fNextInterestMaxDist = 2.0f * kCampGroupWanderRange;
     group.interestPoints = {{kCampWoodSurfaceId, 0.0f, 24.0f, 1.0f, 2.0f}, {kCampWorkshopSpotId, 0.0f, 24.0f, 1.0f, 2.0f}};
     content.groups.push_back(group);
+    // A breakable barrel on another resource spot.
+    content.spawns.push_back(BarrelSpawn());
     // The designer's workshop, standing on its spot from the start.
     content.buildings = {{"ID_WORKSHOP", kCampWorkshopSpotId}};
     return content;
@@ -256,6 +259,10 @@ void AddStartingKit(SWorldDescriptionData& world)
     bat.sAnimSet = "ANIMSET_HANDS";
     bat.nLevelMin = 0;
     bat.nLevelMax = 0;
+    // The debug item every emptied inventory holds (SInventory::Clear): no camp stock or chest is ever
+    // empty, which the camp save would refuse as invalid data.
+    SItemData debugItem{"ID_QUEST_OBJECT_DEBUG_ITEM"};
+    debugItem.bDebug = true;
     world.items = {rifle,
                    bat,
                    bullets,
@@ -275,7 +282,8 @@ void AddStartingKit(SWorldDescriptionData& world)
                    SItemData{"ID_DOG", "", "Pet"},
                    SItemData{"ID_PLANK", ""},
                    SItemData{"ID_KIT_WORKSHOP", "ID_WORKSHOP", "Building"},
-                   SItemData{"ID_KIT_SPIKES", "ID_SPIKES", "Trap"}};
+                   SItemData{"ID_KIT_SPIKES", "ID_SPIKES", "Trap"},
+                   debugItem};
     SBuildingData workshop{"ID_WORKSHOP", crate, {crate}};
     SBuildingData spikes{"ID_SPIKES", crate, {crate}};
     spikes.trapLevels = {{1, 5}};
@@ -302,9 +310,15 @@ void AddStartingKit(SWorldDescriptionData& world)
     // The spikes are made once the camp stands a workshop.
     world.recipes[1].conditions = {{"BuildingExists", {{"ID", "ID_WORKSHOP"}}}};
     // The rifle expert's first step opens the rifle master; the camp's walls are the camp's own skill.
+    // A retired rifle skill, hidden and removed, counts for no skill category; without a type, no screen
+    // lists it.
     world.skills = {SSkillData{"ID_SKILL_RIFLE_EXPERT", "SKILL_TYPE_CHARACTER"},
                     SSkillData{"ID_SKILL_RIFLE_MASTER", "SKILL_TYPE_CHARACTER"},
-                    SSkillData{"ID_SKILL_CAMP_WALLS", "SKILL_TYPE_CAMP"}};
+                    SSkillData{"ID_SKILL_CAMP_WALLS", "SKILL_TYPE_CAMP"},
+                    SSkillData{"ID_SKILL_RIFLE_RETIRED"}};
+    world.skills[3].bHidden = true;
+    world.skills[3].bRemoved = true;
+    world.skills[3].stepCosts = {1};
     world.skills[0].stepCosts = {1, 2};
     world.skills[1].parents = {{"ID_SKILL_RIFLE_EXPERT", 1}};
     world.skills[1].stepCosts = {8};
@@ -327,7 +341,7 @@ void AddStartingKit(SWorldDescriptionData& world)
     world.searchObjects[0].sAlarmStop = kChestAlarmSounds[2];
     world.searchObjects[0].sAlarmLightBone = "light_01";
     world.moveObjects = {SWorldObjectData{"MOVE_CART"}};
-    world.destructibles = {SWorldObjectData{"DESTRUCTIBLE_BARREL", crate, "", "LOOT_CRATE"}};
+    AddCampObjects(world);
 }
 
 // The game data sets of the documents folder: the world description with its curves, one difficulty,
@@ -355,6 +369,11 @@ bool WriteGameDataSamples(const fs::path& root)
     SItemData wood{kCampWoodId, "", ""};
     wood.meshes = {std::string("/") + kCampSurfaceMesh};
     world.items.push_back(wood);
+    // A developer's bundle of rounds: a debug item standing for the bullets it lists.
+    SItemData bundle{"ID_DEBUG_BULLET_BUNDLE"};
+    bundle.bDebug = true;
+    bundle.listedItems = {"ID_BULLETS"};
+    world.items.push_back(bundle);
     // The camp plays its ambient music: track 3 by day, track 1 by night (kMusicTracks).
     world.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "", "", 1.0f, 3, 1, {}},
                                {"SOUND_ENVIRONMENT_TOWN", "", "", 1.0f, -1, -1, {}},
@@ -440,9 +459,64 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
         {"Talk", A{{"lookAt", "true"}}, {{"Text", A{{"ID", kCampTalkerGreeting}}, {}}}},
         {"DoNotDisappear", {}, {}}};
+    AddWalkerBoneEffects(walker);
+    // The armoured walker: the walker's elements, its armour a chest plate mesh of 60 life (bullets and bats
+    // under 3 of penetration do no harm through it) and its head bursting on a critical kill; two ready.
+    SNpcDescriptionData armoured(kArmouredWalkerNpc, 2);
+    armoured.sCategory = walker.sCategory;
+    armoured.components = walker.components;
+    for (SNpcComponentData& component : armoured.components)
+        if (component.sElement == "Armor")
+            component.attributes = A{{"file", kWalkerArmourMesh}, {"life", "60"}, {"penetrationMin", "1"}, {"penetrationMax", "3"}};
+    armoured.components.push_back({"Explode_Head", A{{"mesh", kWalkerHeadPiecesMesh}, {"bone", "SK_Head"}}, {}});
+    // The gunner: the walker's body on two ready entities (the alarm's wave takes one), which charges, shoots
+    // bursts of three rifle bullets from its right hand at 600 units, stands behind a shield of 60 units
+    // that bullets do not pass and calls the walkers' second wave once a life.
+    SNpcDescriptionData gunner(kGunnerNpc, 2);
+    gunner.sCategory = "NPC_CATEGORY_ZOMBIE_STALKER";
+    gunner.components = {
+        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
+                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
+        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
+        {"Aggro_Cone", A{{"angle", "90"}, {"radius", "1200"}, {"radius360", "700"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
+        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
+                              {"Run", A{{"animRun", "2"}, {"speedRun", "300"}, {"turnSpeedRun", "5"}}, {}}}},
+        {"Behavior_Attack_Rush", A{{"speed", "400"}, {"animWaitBeforeRush2", Anim(e_GunnerWindUp)}, {"timeWaitBeforeRush", "0.5"},
+                                   {"animRush_start_loop_attack_end4", Anim(e_GunnerRushStart)}, {"damage", "15"},
+                                   {"stoppingPower", "1"}, {"cooldownTime", "8"}}, {}},
+        {"Behavior_Attack_Call_Teammates", A{{"anim", Anim(e_GunnerCall)}, {"nbCalls", "1"}, {"timeInAnimToCall", "0.5"},
+                                             {"wave", "WAVE_CALLED"}, {"idleTimeAfterAttack", "0.5"}}, {}},
+        {"Behavior_Attack_Range", A{{"distShoot", "600"}, {"nbShoots", "3"}, {"timeBetweenShoot", "0.3"},
+                                    {"startAimAnimFrontUpDown3", Anim(e_GunnerAimStart)}, {"loopAimAnimFrontUpDown3", Anim(e_GunnerAimLoop)},
+                                    {"shootAnimFrontUpDown3", Anim(e_GunnerShoot)}, {"reloadAnim", Anim(e_GunnerReload)},
+                                    {"reloadTime", "1.5"}, {"ammo", "ID_BULLETS"}, {"shootBone", kGunnerShootBone}}, {}},
+        {"Attack_Choice_Random", {}, {{"Behavior_Attack_Range", A{{"weight", "4"}}, {}}, {"Behavior_Attack_Rush", A{{"weight", "1"}}, {}},
+                                      {"Behavior_Attack_Call_Teammates", A{{"weight", "1"}}, {}}}},
+        {"Behavior_HitStoppingPower", A{{"minPenetrationPower", "0"}, {"penetrationPower", "1"}, {"stoppingPower", "0.5"},
+                                        {"upperBodyBoneName", "SK_Spine"}},
+         {{"UpperBodyAnimFront", A{{"anim", "4"}}, {}}, {"UpperBodyAnimBack", A{{"anim", "4"}}, {}},
+          {"SlowAnimRun", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
+          {"SlowAnimWalk", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
+          {"StoppingAnimFront", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
+          {"StoppingAnimBack", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}}}},
+        {"Behavior_DeadWithAnimMover", A{{"anim", "5"}, {"animMover", "5"}, {"animSpeed", "1"}}, {}},
+        {"Component_Life", A{{"startLife", "150"}}, {}},
+        {"Component_HealthBar", {}, {}},
+        {"Behavior_Obstacle", A{{"animStartLoopWall", Anim(e_WalkerWallStart)}, {"animStartLoopBarriere", Anim(e_WalkerBarrierStart)},
+                                {"minTime", "1"}, {"maxTime", "3"}}, {}},
+        {"Behavior_Falling", A{{"animFall", Anim(e_WalkerFall)}, {"animFallBarriere", Anim(e_WalkerFall)},
+                               {"animReceptionSoft", Anim(e_WalkerLandSoft)}, {"animReceptionHard", Anim(e_WalkerLandHard)}}, {}},
+        {"Component_XP", A{{"value", "40"}}, {}},
+        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
+        {"RangeShield", A{{"radius", std::to_string(int(kGunnerShieldRadius))}}, {}}};
+    std::vector<SNpcDescriptionData> npcs = {walker, talker, armoured, gunner};
+    std::vector<SNpcGroupData> groups = {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}},
+                                         {"GROUP_GUNNERS", {{kGunnerNpc, 1, 1, 0}}}};
+    AddCampObjectNpcs(npcs, groups);
     const std::string sNpcs = (documents / "NpcDescription.xml").string();
-    if (!WriteNpcDescriptions(sNpcs.c_str(), {walker, talker}, {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}}},
-                              {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {20.0f, "GROUP_WALKERS", true}}}}))
+    if (!WriteNpcDescriptions(sNpcs.c_str(), npcs, groups,
+                              {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {0.0f, "GROUP_GUNNERS"}, {20.0f, "GROUP_WALKERS", true}}},
+                               {"WAVE_CALLED", {{0.0f, "GROUP_WALKERS"}}}}))
         bOk = Fail("NPC descriptions", sNpcs);
     if (!WriteSampleInteractions(documents))
         bOk = false;
@@ -1100,7 +1174,9 @@ bool Write(const std::string& sFolder, const SOptions& options)
                                            std::pair{kCollisionBoxFolder, "collision"},
                                            std::pair{kCharacterFolder, "character"}, std::pair{kWalkerFolder, "walker"},
                                            std::pair{kBatFolder, "bat"},
+                                           std::pair{kFlamethrowerFolder, "flamethrower"},
                                            std::pair{kBarricadeFolder, "barricade"},
+                                           std::pair{kBarrelFolder, "barrel"},
                                            std::pair{kQuestionFolder, "question"},
                                            std::pair{kWellFolder, "well"}, std::pair{kSkyFolder, "sky"}})
     {

@@ -93,6 +93,8 @@ inline constexpr const char* kCharacterAnimation = "ObjetCommun/Characters/MaleW
 inline constexpr const char* kCharacterHairMesh = "/ObjetCommun/Characters/MaleWhite/CharacterHair.cmh";
 inline constexpr const char* kBatFolder = "ObjetCommun/Objects/Weapons/BaseballBat/";
 inline constexpr const char* kBatMesh = "/ObjetCommun/Objects/Weapons/BaseballBat/BaseballBat.cmh";
+inline constexpr const char* kFlamethrowerFolder = "ObjetCommun/Objects/Weapons/Flamethrower/";
+inline constexpr const char* kFlamethrowerMesh = "/ObjetCommun/Objects/Weapons/Flamethrower/Flamethrower.cmh";
 // The barrier mesh that every barricade loads (its pieces, footprint and physics boxes).
 inline constexpr const char* kBarricadeFolder = "ObjetCommun/Objects/Obstacles/Barriere/Compiled/";
 inline constexpr const char* kBarricadeMesh = "/ObjetCommun/Objects/Obstacles/Barriere/Compiled/Barriere.cmh";

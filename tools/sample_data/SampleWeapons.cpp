@@ -1,5 +1,7 @@
 #include "tools/sample_data/SampleWeapons.h"
 
+#include "tools/sample_data/SampleData.h"
+
 namespace SampleData
 {
 namespace
@@ -73,11 +75,24 @@ void AddProjectileWeapons(SWorldDescriptionData& world)
     SItemData grenade = Weapon("ID_GRENADE", "WEAPON_TYPE_GRENADE", "ANIMSET_THROWN", "SLOT_WEAPON_GRENADE");
     grenade.compatibleAmmunition = {"ID_GRENADE_CHARGE"};
     grenade.weaponValues = {{"NeedAmmo", 0.0f}, {"TimeBetweenBullets", 1.0f}, {"MaxAimDist", 1200.0f}};
+    // The flamethrower streams fire while its trigger is held (no ammunition); each fire hit takes a
+    // fifteenth of its damage. Its mesh carries the fire bone the stream leaves from.
+    SItemData flamethrower = Weapon("ID_FLAMETHROWER", "WEAPON_TYPE_FLAMETHROWER", "ANIMSET_PISTOL", "SLOT_WEAPON_01");
+    flamethrower.meshes = {kFlamethrowerMesh};
+    flamethrower.weaponValues = {{"NeedAmmo", 0.0f}, {"MeleeDamage", 30.0f}, {"MaxAimDist", 600.0f}};
+    // A fire bottle: thrown like the grenade, its incendiary charge breaks into the bottle's fire.
+    SItemData molotov = Weapon("ID_MOLOTOV", "WEAPON_TYPE_GRENADE", "ANIMSET_THROWN", "SLOT_WEAPON_GRENADE");
+    molotov.compatibleAmmunition = {"ID_MOLOTOV_CHARGE"};
+    molotov.weaponValues = {{"NeedAmmo", 0.0f}, {"TimeBetweenBullets", 1.0f}, {"MaxAimDist", 1200.0f}};
+    SItemData molotovCharge = Ammunition("ID_MOLOTOV_CHARGE", "AMMO_TYPE_GRENADE", 20.0f,
+                                         {{"ProjectileSpeed", 900.0f}, {"DelayTime", 1.5f}, {"ExplosiveRadius", 250.0f},
+                                          {"ExplosiveDamage", 40.0f}, {"Noise", 1.0f}});
+    molotovCharge.sDamageType = "DAMAGE_TYPE_INCENDIARY";
     SItemData mine = Weapon("ID_LANDMINE", "WEAPON_TYPE_LANDMINE", "ANIMSET_THROWN", "SLOT_WEAPON_GRENADE");
     mine.weaponValues = {{"NeedAmmo", 0.0f}, {"MineDetectRadius", 80.0f}, {"MineExplodeRadius", 250.0f}};
     world.items.insert(
         world.items.end(),
-        {pistol, longbow, crossbow, javelin, grenade, mine,
+        {pistol, longbow, crossbow, javelin, grenade, mine, flamethrower, molotov, molotovCharge,
          Ammunition("ID_PISTOL_ROUNDS", "AMMO_TYPE_BULLET", 18.0f, {{"ProjectileSpeed", 6000.0f}, {"Noise", 900.0f}}),
          // Rounds that explode where they stop.
          Ammunition("ID_EXPLOSIVE_ROUNDS", "AMMO_TYPE_BULLET", 18.0f,

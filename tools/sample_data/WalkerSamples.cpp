@@ -1,9 +1,12 @@
 #include "tools/sample_data/WalkerSamples.h"
 
+#include "tools/sample_data/CampObjectSamples.h"
+
 #include "engine/scene/anim/AnimStore.h"
 #include "engine/scene/anim/AnimStoreWriter.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,7 +29,27 @@ SAnimStoreAnim WalkerTrack(const char* szNode)
     return anim;
 }
 
-// The body: a sway about the forward axis, wider the faster the gait.
+// An animation key of that kind whose data is the integer, then the float, then the further integers.
+SAnimStoreCustomKey KeyOf(float fTime, uint16_t nType, std::vector<int32_t> first, std::vector<float> floats,
+                          std::vector<int32_t> last = {})
+{
+    SAnimStoreCustomKey key;
+    key.m_fTime = fTime;
+    key.m_nType = nType;
+    const auto put = [&key](const void* p) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        key.m_aData.insert(key.m_aData.end(), b, b + 4);
+    };
+    for (const int32_t& n : first)
+        put(&n);
+    for (const float& f : floats)
+        put(&f);
+    for (const int32_t& n : last)
+        put(&n);
+    return key;
+}
+
+// The body: a sway about the forward axis, wider the faster the gait (the gunner's a slight one).
 std::vector<SAnimStoreAnim> WalkerBodyAnimations()
 {
     std::vector<SAnimStoreAnim> anims;
@@ -35,7 +58,7 @@ std::vector<SAnimStoreAnim> WalkerBodyAnimations()
         SAnimStoreAnim anim = WalkerTrack("SK_Root");
         SAnimStoreTrack track;
         track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
-        const float fSway = 0.03f * float(a + 1);
+        const float fSway = a < e_GunnerWindUp ? 0.03f * float(a + 1) : 0.1f;
         for (int32_t k = 0; k < kWalkerKeys; ++k)
         {
             const float fHalf = 0.5f * fSway * std::sin(6.2831853f * float(k) / float(kWalkerKeys - 1));
@@ -45,6 +68,10 @@ std::vector<SAnimStoreAnim> WalkerBodyAnimations()
             track.m_aKeys.push_back(t);
         }
         anim.m_aTracks.push_back(track);
+        if (a == e_WalkerStrike)
+            anim.m_aCustomKeys.push_back(KeyOf(kWalkerTrailKeyTime, 12, {kWalkerTrailEffect}, {kWalkerTrailSeconds}));
+        else if (a == e_WalkerDeath)
+            anim.m_aCustomKeys.push_back(KeyOf(kWalkerBleedKeyTime, 13, {kWalkerBleedEffect}, {kWalkerBleedSeconds}, {0}));
         anims.push_back(anim);
     }
     return anims;

@@ -11,6 +11,11 @@ inline constexpr const char* kWalkerMesh = "/ObjetCommun/Characters/Walker/Walke
 inline constexpr const char* kWalkerAnimation = "/ObjetCommun/Characters/Walker/Walker.anim";
 inline constexpr const char* kWalkerMoverMesh = "/ObjetCommun/Characters/Walker/WalkerMover.cmh";
 inline constexpr const char* kWalkerMoverAnimation = "/ObjetCommun/Characters/Walker/WalkerMover.anim";
+// The armoured walker: the walker with a chest plate (its own collision hull, so hits strike it) and a head
+// that bursts into pieces on a critical kill.
+inline constexpr const char* kArmouredWalkerNpc = "NPC_ARMOURED_WALKER";
+inline constexpr const char* kWalkerArmourMesh = "/ObjetCommun/Characters/Walker/WalkerArmour.cmh";
+inline constexpr const char* kWalkerHeadPiecesMesh = "/ObjetCommun/Characters/Walker/WalkerHeadPieces.cmh";
 // The walker's animations, in both stores: the body sways, the mover bone carries it forward.
 enum EWalkerAnim : int
 {
@@ -30,13 +35,36 @@ enum EWalkerAnim : int
     e_WalkerWallLoop = 13,
     e_WalkerBarrierStart = 14, // then its loop
     e_WalkerBarrierLoop = 15,
-    e_WalkerAnimCount = 16,
+    // The gunner's, on the same body: the rush's wind-up and its loop; the rush's start, run, hit while
+    // running and end; the aim's start, loop and shot, each front, up and down; the reload and the call.
+    e_GunnerWindUp = 16,
+    e_GunnerWindUpLoop = 17,
+    e_GunnerRushStart = 18,
+    e_GunnerRushLoop = 19,
+    e_GunnerRushHit = 20,
+    e_GunnerRushEnd = 21,
+    e_GunnerAimStart = 22, // front, up (23), down (24)
+    e_GunnerAimLoop = 25,  // front, up (26), down (27)
+    e_GunnerShoot = 28,    // front, up (29), down (30)
+    e_GunnerReload = 31,
+    e_GunnerCall = 32,
+    e_WalkerAnimCount = 33,
 };
-// Units a second the mover bone moves forward in each animation (idle in place).
+// The body's animation keys: the strike starts the forearm's trail (key 12) for that many seconds, the death
+// starts the head's bleeding (key 13) for that long (CampObjectSamples.h names the effects).
+inline constexpr float kWalkerTrailKeyTime = 0.2f, kWalkerTrailSeconds = 0.6f;
+inline constexpr float kWalkerBleedKeyTime = 0.3f, kWalkerBleedSeconds = 5.0f;
+// Units a second the mover bone moves forward in each animation (idle in place; the gunner's rush runs at
+// its description's speed, not by its mover).
 inline constexpr float kWalkerMoverSpeeds[e_WalkerAnimCount] = {0.0f, 90.0f, 300.0f, 30.0f, 20.0f, 40.0f, 0.0f, 0.0f,
                                                                0.0f, 60.0f, 150.0f, 120.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 // The camp's gameplay surface of the NPC entry: the walkers stand on it, in the camera's view.
 inline constexpr const char* kCampNpcSurfaceId = "SPAWN_CAMP_NPC";
+// The camp's second fighting kind, the gunner: the walker's body that charges, shoots bursts from its
+// right hand behind a shield and calls a wave of walkers once a life.
+inline constexpr const char* kGunnerNpc = "NPC_GUNNER";
+inline constexpr const char* kGunnerShootBone = "SK_RightHandProps";
+inline constexpr float kGunnerShieldRadius = 60.0f;
 // The camp's talking NPC kind (the walker's body, standing still, on the walkers' team) and its greeting.
 inline constexpr const char* kCampTalkerNpc = "NPC_CAMP_TALKER";
 inline constexpr const char* kCampTalkerGreeting = "TXT_TALK_GREETING";

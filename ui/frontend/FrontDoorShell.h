@@ -54,6 +54,28 @@ struct SFrontDoorShell
     void (*pfnSetJoiningMenu)(bool bOpen) = nullptr;
     // The controller of a local player (4: the keyboard).
     int32_t (*pfnGetPlayerController)(int32_t nPlayer) = nullptr;
+
+    // The title screens: the platform statistics asked for; a start press (goal 16) of any player this
+    // frame, its controller written; that controller made the first player's (the controls saved and
+    // applied), the local player reset and the last used slot, the options and the menu preferences read;
+    // a fade from black over the time.
+    void (*pfnCheckStats)() = nullptr;
+    bool (*pfnIsStartPressed)(int32_t* pController) = nullptr;
+    void (*pfnTakeFirstPlayer)(int32_t nController) = nullptr;
+    void (*pfnFadeFromBlack)(float fSeconds) = nullptr;
+    // The main game's state (3: a video plays over the game) and the steady clock, in seconds.
+    int32_t (*pfnGetMainState)() = nullptr;
+    double (*pfnSteadySeconds)() = nullptr;
+
+    // The character import: the save names set to a camp's naming (character and camp save names from its
+    // number) or, for -1, to the public naming; the current character save base name; a slot's character
+    // level (-1 without one); and the copy of a slot's character save from one base name to another (false:
+    // nothing was copied).
+    void (*pfnSetSaveNames)(int32_t nCamp) = nullptr;
+    const char* (*pfnGetCharacterSaveName)() = nullptr;
+    int32_t (*pfnGetCharacterLevel)(int32_t nSlot) = nullptr;
+    bool (*pfnCopyCharacterSave)(const char* pDestName, const char* pSourceName, int32_t nDestSlot,
+                                 int32_t nSourceSlot) = nullptr;
 };
 
 // Installs the hooks; returns the previous ones.

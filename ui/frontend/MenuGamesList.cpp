@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
 #include "net/NetworkCampParams.h"
 #include "net/RightsPresets.h"
@@ -16,12 +18,16 @@
 #include "online/SaveHttp.h"
 #include "online/SaveXMLManager.h"
 #include "platform/CallTrace.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/MenuChoiceList.h"
 #include "ui/frontend/MenuConnectSession.h"
 #include "ui/frontend/MenuManageCamp.h"
+#include "ui/frontend/PopUpRights.h"
+#include "ui/framework/buttons/GameButtons.h"
 
 namespace
 {
@@ -37,8 +43,6 @@ struct SGamesListShared
 };
 SGamesListShared s_Shared;
 
-constexpr int32_t kStatusTexts[13] = {0x1022FEA, 0x1022FEB, 0x1022FEC, 0x1022FEC, 0x1022FEC, 0x1022FED, 0x1022FED,
-                                      0x1022FED, 0x1022FEE, 0x1022FF1, 0x1022FEF, 0x1022FEF, 0x1022FF0};
 constexpr const char* kBetaBranches[] = {"vareravevu", "beta_branch", "master_test"};
 constexpr int32_t kBetaVersion = 21;
 constexpr int32_t kRightCanDeleteCamp = 0;
@@ -69,20 +73,33 @@ void LogServerText(const char* pFormat, const char* pText)
 
 void CMenuGamesList::BuildMaintenanceText(GlyphCode* pDest, size_t nCapacity, const GlyphCode* pFormat, int32_t nSeconds)
 {
-    // The text's first "%d" takes the seconds; the text itself is never used as a format.
+    // The text's first "%d" takes the seconds; the text itself is never used as a format. The mark and the
+    // number are glyphs of the current code page (their bytes without one).
     std::fill(pDest, pDest + nCapacity, GlyphCode{0});
     if (!pFormat || nCapacity == 0)
         return;
+    const auto ToCodePage = [](const char* pText, GlyphCode* pOut, size_t nOut) {
+        if (CZorvFont::ToGlyphs(pText, pOut, nOut) > 0)
+            return;
+        size_t n = 0;
+        for (; pText[n] && n + 1 < nOut; ++n)
+            pOut[n] = static_cast<GlyphCode>(static_cast<unsigned char>(pText[n]));
+        pOut[n] = 0;
+    };
     char number[16];
     std::snprintf(number, sizeof(number), "%d", static_cast<int>(nSeconds));
+    GlyphCode aNumber[16] = {};
+    GlyphCode aMark[4] = {};
+    ToCodePage(number, aNumber, std::size(aNumber));
+    ToCodePage("%d", aMark, std::size(aMark));
     size_t n = 0;
     bool bPlaced = false;
     for (size_t i = 0; pFormat[i] != 0 && n + 1 < nCapacity; ++i)
     {
-        if (!bPlaced && pFormat[i] == '%' && pFormat[i + 1] == 'd')
+        if (!bPlaced && pFormat[i] == aMark[0] && pFormat[i + 1] == aMark[1])
         {
-            for (const char* p = number; *p && n + 1 < nCapacity; ++p)
-                pDest[n++] = static_cast<GlyphCode>(*p);
+            for (const GlyphCode* p = aNumber; *p && n + 1 < nCapacity; ++p)
+                pDest[n++] = *p;
             bPlaced = true;
             ++i;
             continue;
@@ -181,6 +198,7 @@ CMenuGamesList::CMenuGamesList()
     ToggleSort(5);
     ToggleSort(5);
     m_Filter.other = true;
+    BuildWidgets();
 }
 
 CMenuGamesList::~CMenuGamesList()
@@ -242,6 +260,7 @@ void CMenuGamesList::Open()
     CSaveXMLManagerPC::Get().LoadFavorites();
     CGameMenu::Open();
     LogOpen("CMenuGamesList");
+    LoadCaptions();
 
     const SGamesListFilters saved = GetSaveMenus().GetFilters();
     m_abFilterBoxes[0] = saved.m_bFilterEmpty != 0;
@@ -724,6 +743,7 @@ void CMenuGamesList::FillList()
         ++nLines;
     m_fNextRowY = kListY + static_cast<float>(nLines) * kRowPitch;
     m_bNextShown = nCount == kPageSize;
+    PlaceRows();
 }
 
 void CMenuGamesList::FillRow(int32_t nRow, const SCloudSaveMeta& meta, const SPlayerRights& rights)
@@ -744,6 +764,9 @@ void CMenuGamesList::FillRow(int32_t nRow, const SCloudSaveMeta& meta, const SPl
         case 4: std::snprintf(text, sizeof(text), "%d", static_cast<int>(meta.ClientVersion)); break;
         case 5:
         {
+            if (CGameButton* pRank = m_apCells[nRow][5])
+                if (auto* pRights = dynamic_cast<CPopUpRights*>(pRank->GetPartner()))
+                    pRights->SetRank(GetRank(rights));
             const int32_t nText = RankText(rights);
             const GlyphCode* pName = nText >= 0 ? CTextTable::GetText(nText) : nullptr;
             for (int32_t k = 0; pName && pName[k] != 0 && k < kCellGlyphs - 1; ++k)
@@ -907,6 +930,10 @@ void CMenuGamesList::SelectMenu(int32_t nId)
 {
     const int32_t nAction = nId & 0xFFFF;
     const int32_t nIndex = nId >> 16;
+    LogPrintf("MenuGamesList: menu id 0x%08X in state %d\n", static_cast<unsigned>(nId), m_nState);
+    if (nId != kIdBack && nAction < GetMatrixCount())
+        if (CEIHM_ButtonMatrix* pMatrix = GetMatrix(nAction))
+            pMatrix->ResetButtons();
     if (m_bBusy)
     {
         if (nId != kIdBack)
@@ -1016,9 +1043,23 @@ void CMenuGamesList::SelectMenu(int32_t nId)
         }
         return;
     case e_Action_Tab:
-        if (m_pMenuList)
-            m_pMenuList->PushMenu(kMenuChoiceList, 1, 0);
+    {
+        // The choice list under the tab button with the four tabs' captions.
+        if (!m_pMenuList)
+            return;
+        m_pMenuList->PushMenu(kMenuChoiceList, 1, 0);
+        CMenuChoiceList* pChoices = CMenuChoiceList::Get();
+        if (!pChoices)
+            return;
+        pChoices->ClearChoices();
+        for (int32_t t = 0; t < kTabs; ++t)
+            pChoices->AddChoice(CTextTable::GetText(kTabTexts[t]), nullptr);
+        pChoices->ShowAt(1084.0f, 849.0f, 300.0f, [](int32_t nAnswer) {
+            if (CMenuGamesList* pScreen = Get())
+                pScreen->OnTabChosen(nAnswer);
+        });
         return;
+    }
     case e_Action_Filter:
         if (nIndex >= 0 && nIndex < 3)
             m_abFilterBoxes[nIndex] = !m_abFilterBoxes[nIndex];
@@ -1045,73 +1086,4 @@ void CMenuGamesList::OnClosed()
     if (GamesListHooks().pfnRestartLobbies)
         GamesListHooks().pfnRestartLobbies();
     s_Shared.bInvite = false;
-}
-
-void CMenuGamesList::DrawMain()
-{
-    const float fAlpha = GetTransitionRatio();
-    CEIHM_DrawInterface& draw = GetDrawInterface();
-    DrawSprite(100.0f, 150.0f, kPanelOuterTexture, 1300.0f, 840.0f, 163, 5.0f, fAlpha, 178, false, 0xFF000000u);
-    DrawSprite(120.0f, 234.0f, kPanelInnerTexture, 1260.0f, 588.0f, 171, 5.0f, fAlpha, 255, false, 0xFF000000u);
-    DrawButtonPrompt(100.0f, 150.0f, 0x10245DE, false, -1);
-
-    // Status box.
-    static const float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    draw.DrawQuad(880.0f, 170.0f, 500.0f, 50.0f, kWhole, kBlankTexture, ApplyFade(0xFF000000u, fAlpha));
-    if (const GlyphCode* pStatus = CTextTable::GetText(kStatusTexts[std::clamp(m_nState, 0, 12)]))
-        draw.DrawTextCentred(1130.0f, 195.0f, pStatus, kTitleFont, 25.0f, ApplyFade(kTitleColour, fAlpha), 0.0f,
-                             0xFF000000u);
-
-    // Command buttons.
-    static constexpr float kCommandXY[4][2] = {{120.0f, 170.0f}, {120.0f, 850.0f}, {450.0f, 850.0f}, {120.0f, 920.0f}};
-    for (int32_t n = 0; n < 4; ++n)
-    {
-        if ((n == e_Command_Join && !m_bJoinShown) || (n == e_Command_Delete && !m_bDeleteShown))
-            continue;
-        DrawMenuButton(kCommandXY[n][0], kCommandXY[n][1], 300.0f, 50.0f, CTextTable::GetText(kCommandTexts[n]),
-                       kButtonMenuFont, false, fAlpha);
-    }
-    DrawMenuButton(1084.0f, 849.0f, 300.0f, 50.0f, CTextTable::GetText(kTabTexts[m_nTab]), kTitleFont, false, fAlpha);
-
-    // Headings with the sort arrows.
-    for (int32_t c = 0; c < kColumns; ++c)
-    {
-        if (!kColumnShown[c] || kColumnHeading[c] < 0)
-            continue;
-        const float x = ColumnX(c);
-        draw.DrawQuad(x, kHeadingY, kColumnWidths[c], kCellHeight, kWhole, kBlankTexture, ApplyFade(0xFF000000u, fAlpha));
-        if (const GlyphCode* pHeading = CTextTable::GetText(kColumnHeading[c]))
-            draw.DrawTextCentred(x + kColumnWidths[c] * 0.5f, kHeadingY + 25.0f, pHeading, kTitleFont, 25.0f,
-                                 ApplyFade(0xFF664B00u, fAlpha), 0.0f, 0xFF000000u);
-        if (kColumnSortKey[c] == kSortNone)
-            continue;
-        bool bDescending = false;
-        for (int32_t k = 0; k < kSortKeys; ++k)
-            if (m_Sort.orderBy[k] == kColumnSortKey[c])
-            {
-                bDescending = m_Sort.directions[k] == 1;
-                break;
-            }
-        draw.DrawMenuSprite(bDescending ? 0x103CA : 0x103C9, false, x + kColumnWidths[c] - 45.0f, kHeadingY, 0.75f, 0.75f,
-                            ApplyFade(0xFF808080u, fAlpha), false);
-    }
-
-    // Rows (the visible nine of the clip zone).
-    const float fTop = kListY + (m_bPreviousShown ? kRowPitch : 0.0f);
-    for (int32_t r = 0; r < m_nRows && r < 9; ++r)
-    {
-        const bool bSelected = m_bSelected && m_apRowMeta[r]->Id == m_Selected.Id;
-        const float y = fTop + static_cast<float>(r + 1) * kRowPitch;
-        for (int32_t c = 0; c < 6; ++c)
-        {
-            if (!kColumnShown[c])
-                continue;
-            const float x = ColumnX(c);
-            draw.DrawQuad(x, y, kColumnWidths[c], kCellHeight, kWhole, kBlankTexture,
-                          ApplyFade(bSelected ? 0xFF7F4A05u : 0xFF000000u, fAlpha));
-            draw.DrawTextCentred(x + kColumnWidths[c] * 0.5f, y + 25.0f, m_aCells[r][c], kTitleFont, 25.0f,
-                                 ApplyFade(bSelected ? 0xFF000000u : 0xFFF2CF39u, fAlpha), 0.0f, 0xFF000000u);
-        }
-    }
-    CGameMenu::DrawMain();
 }

@@ -17,6 +17,8 @@
 #include "ui/framework/menus/GameMenu.h"
 
 class CGameMenu;
+class CGameButton;
+class CButtonCheckBox;
 
 struct SGamesListLobby
 {
@@ -324,6 +326,12 @@ private:
     void PostNewSave();
     void StoreMenuPrefs();
     void SendDelete();
+    // The widgets: five matrices (the list, the commands, the headings, the tab, the filters).
+    void BuildWidgets();
+    void LoadCaptions();
+    void PlaceRows();
+    void ShowWidgets();
+    void ColourRows();
     float NetTime() const;
     static void OnDeleteAnswer(int32_t nAnswer);
     static void OnOwnerJoinDismissed();
@@ -365,4 +373,14 @@ private:
     bool m_bJoinShown = false;
     bool m_bDeleteShown = false;
     bool m_bTicketRequested = false;
+    // The widgets (owned by their matrices).
+    CGameButton* m_apCells[kPageSize][kColumns] = {};
+    CButtonCheckBox* m_apFavorites[kPageSize] = {};
+    CGameButton* m_pPrevious = nullptr;
+    CGameButton* m_pNext = nullptr;
+    CGameButton* m_apCommands[4] = {};
+    CGameButton* m_apHeadings[kColumns] = {};
+    CGameButton* m_pTab = nullptr;
+    CButtonCheckBox* m_apFilters[3] = {};
+    float m_fRowsOffset = -1.0f; // the rows' placement: 55 lower after the previous-page row
 };

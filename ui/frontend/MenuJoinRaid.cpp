@@ -15,16 +15,6 @@ namespace
 {
 constexpr int32_t kJrHttpOk = 200;
 constexpr int32_t kJrStatePlay = 1;
-constexpr float kJrPanelX = 192.0f;
-constexpr float kJrPanelY = 108.0f;
-constexpr float kJrPanelW = 1536.0f;
-constexpr float kJrPanelH = 864.0f;
-constexpr float kJrListX = 232.0f;
-constexpr float kJrListY = 308.0f;
-constexpr float kJrRowPitch = 65.0f;
-constexpr float kJrColumnX[6] = {0.0f, 315.0f, 620.0f, 925.0f, 1100.0f, 1235.0f};
-constexpr float kJrColumnW[6] = {310.0f, 300.0f, 300.0f, 170.0f, 130.0f, 200.0f};
-constexpr int32_t kJrHeadingTexts[6] = {0x102323A, 0x10200B0, 0x10200B1, 0x10200B2, 0x10200B3, 0x10200B4};
 
 // What the shell installs (main thread).
 struct SJoinRaidShared
@@ -66,6 +56,11 @@ CMenuJoinRaid::SShellHooks CMenuJoinRaid::SetShellHooks(const SShellHooks& hooks
     return previous;
 }
 
+CMenuJoinRaid::CMenuJoinRaid()
+{
+    BuildWidgets();
+}
+
 CMenuJoinRaid::~CMenuJoinRaid()
 {
     if (m_pRequest)
@@ -93,6 +88,7 @@ void CMenuJoinRaid::Open()
     m_nPresent = 0;
     for (SRowView& row : m_aRows)
         row = SRowView();
+    ShowRows();
 }
 
 void CMenuJoinRaid::SendQuery()
@@ -203,6 +199,7 @@ void CMenuJoinRaid::RefreshRows()
     }
     for (int32_t r = nShown; r < kMaxRows; ++r)
         m_aRows[r] = SRowView();
+    ShowRows();
 }
 
 void CMenuJoinRaid::UpdateRightHints()
@@ -318,9 +315,7 @@ void CMenuJoinRaid::SelectMenu(int32_t nId)
     }
     if ((nId >= e_Id_FirstName && nId < e_Id_FirstName + kMaxRows) || nId == e_Id_Headings)
     {
-        const int32_t nRow = nId - e_Id_FirstName;
-        if (nId != e_Id_Headings && nRow < GetRowCount() && s_Join.hooks.pfnOpenProfile)
-            s_Join.hooks.pfnOpenProfile(m_aRows[nRow].rights.PlatformId);
+        ResetMatrices(); // a name button opens the player's profile itself
         return;
     }
     if (nId == e_Id_MemberRights)
@@ -366,42 +361,4 @@ void CMenuJoinRaid::OnClosed()
         m_pMenuList->PushMenu(kMenuCampSettings, 1, 0);
     if (s_Join.hooks.pfnSetMainGameState)
         s_Join.hooks.pfnSetMainGameState(kJrStatePlay);
-}
-
-void CMenuJoinRaid::DrawMain()
-{
-    const float fAlpha = GetTransitionRatio();
-    CEIHM_DrawInterface& draw = GetDrawInterface();
-    static const float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    DrawSprite(kJrPanelX, kJrPanelY, kPanelOuterTexture, kJrPanelW, kJrPanelH, 163, 5.0f, fAlpha, 178, false, 0xFF000000u);
-    DrawSprite(kJrPanelX + 20.0f, kJrPanelY + 100.0f, kPanelInnerTexture, kJrPanelW - 40.0f, kJrPanelH - 120.0f, 171, 5.0f, fAlpha,
-               255, false, 0xFF000000u);
-    DrawButtonPrompt(kJrPanelX, kJrPanelY, 0x1023237, true, -1);
-    DrawMenuButton(1408.0f, 128.0f, 300.0f, 60.0f, CTextTable::GetText(0x10200B6), kButtonMenuFont, false, fAlpha);
-    DrawMenuButton(1088.0f, 128.0f, 300.0f, 60.0f, CTextTable::GetText(0x1023232), kButtonMenuFont, false, fAlpha);
-    DrawMenuButton(212.0f, 128.0f, 300.0f, 60.0f, CTextTable::GetText(0x10238A8), kButtonMenuFont, false, fAlpha);
-    for (int32_t c = 0; c < 6; ++c)
-    {
-        draw.DrawQuad(kJrListX + kJrColumnX[c], 228.0f, kJrColumnW[c], 60.0f, kWhole, kBlankTexture, ApplyFade(0xFF000000u, fAlpha));
-        if (const GlyphCode* pHeading = CTextTable::GetText(kJrHeadingTexts[c]))
-            draw.DrawTextCentred(kJrListX + kJrColumnX[c] + kJrColumnW[c] * 0.5f, 258.0f, pHeading, kTitleFont, 30.0f,
-                                 ApplyFade(0xFF664B00u, fAlpha), 0.0f, 0xFF000000u);
-    }
-    // The rows inside the clip zone (nine and a half rows of 65).
-    for (int32_t r = 0; r < GetRowCount() && r < 9; ++r)
-    {
-        const SRowView& row = m_aRows[r];
-        const float y = kJrListY + static_cast<float>(r) * kJrRowPitch;
-        const GlyphCode* apCells[6] = {row.aName, row.aRaid, row.aQuest, row.aLevel, row.aPlayers,
-                                       row.bJoinShown ? CTextTable::GetText(row.nStatusText) : nullptr};
-        for (int32_t c = 0; c < 6; ++c)
-        {
-            if (!apCells[c])
-                continue;
-            const uint32_t nColour = c == 5 && !row.bJoinEnabled ? 0xFFF2CF39u : 0xFFFF940Au;
-            draw.DrawTextCentred(kJrListX + kJrColumnX[c] + kJrColumnW[c] * 0.5f, y + 30.0f, apCells[c], kTitleFont, 30.0f,
-                                 ApplyFade(nColour, fAlpha), 0.0f, 0xFF000000u);
-        }
-    }
-    CGameMenu::DrawMain();
 }

@@ -11,6 +11,7 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "online/HttpHelper.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "ui/frontend/ButtonJoinRaid.h"
 
 class CMenuJoinRaid final : public CGameMenu
 {
@@ -79,9 +80,9 @@ public:
         int32_t (*pfnGetWebId)(uint8_t nOwner) = nullptr;
         bool (*pfnFindFuturePlayer)(uint8_t nOwner, SFuturePlayer* pOut) = nullptr;
         bool (*pfnDescribeQuest)(uint32_t nQuestId, SQuestView* pOut) = nullptr;
-        // Steam: a user's persona name, the profile overlay, the invitation dialog of the current lobby.
+        // Steam: a user's persona name, the invitation dialog of the current lobby (the name buttons open
+        // the profiles themselves).
         bool (*pfnGetFriendName)(uint64_t nSteamId, char* pName, size_t nCapacity) = nullptr;
-        void (*pfnOpenProfile)(uint64_t nSteamId) = nullptr;
         void (*pfnInviteFriends)() = nullptr;
         // The local player's right (CNetworkRights); none: every right.
         bool (*pfnHasRight)(int32_t nRight) = nullptr;
@@ -93,7 +94,7 @@ public:
     static SShellHooks SetShellHooks(const SShellHooks& hooks);
 
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuJoinRaid>(); }
-    CMenuJoinRaid() = default;
+    CMenuJoinRaid();
     ~CMenuJoinRaid() override;
 
     void Open() override;
@@ -132,6 +133,9 @@ private:
     void UpdateRightHints();
     void JoinRow(int32_t nRow);
     bool HasRight(int32_t nRight) const;
+    // The widgets: the headings, the rows (a name button and five join buttons each), the commands.
+    void BuildWidgets();
+    void ShowRows();
 
     int32_t m_nState = e_State_Idle;
     IHttpClient::IHandle* m_pRequest = nullptr;
@@ -146,4 +150,6 @@ private:
     SRowView m_aRows[kMaxRows];
     bool m_bHint32 = false;
     bool m_bHint33 = false;
+    CButtonPlayerNameProfile* m_apNames[kMaxRows] = {};
+    CButtonJoinRaid* m_apCells[kMaxRows][5] = {};
 };

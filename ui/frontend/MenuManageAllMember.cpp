@@ -10,6 +10,8 @@
 #include "online/SaveHttp.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/MenuChoiceList.h"
+#include "ui/frontend/PopUpRights.h"
 
 namespace
 {
@@ -62,6 +64,18 @@ CMenuManageAllMember* CMenuManageAllMember::Get()
     return pMenus ? dynamic_cast<CMenuManageAllMember*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
 }
 
+CMenuManageAllMember::CMenuManageAllMember()
+{
+    for (int32_t r = 0; r < 5; ++r)
+        m_apRankPopUps[r] = std::make_unique<CPopUpRights>(r);
+    BuildWidgets();
+}
+
+CPopUpRights* CMenuManageAllMember::GetRankPopUp(int32_t nRank) const
+{
+    return nRank >= 0 && nRank < 5 ? m_apRankPopUps[nRank].get() : nullptr;
+}
+
 CMenuManageAllMember::~CMenuManageAllMember()
 {
     if (m_pRequest)
@@ -98,6 +112,7 @@ void CMenuManageAllMember::Open()
     m_nRowsShown = 0;
     m_fMessageTimer = 0.0f;
     RequestList(0);
+    ShowRows();
 }
 
 void CMenuManageAllMember::SetRequestState(int32_t nState)
@@ -256,6 +271,7 @@ void CMenuManageAllMember::FillButtons()
         row.bPlus = !m_bCampPublic;
         row.bEditable = !m_bCampPublic || nMine < row.nRank;
     }
+    ShowRows();
 }
 
 void CMenuManageAllMember::OnRankChosen(int32_t nEntry)
@@ -400,8 +416,22 @@ void CMenuManageAllMember::SelectMenu(int32_t nId)
     if (nId >= e_Id_FirstRank && nId < e_Id_FirstMinus)
     {
         m_nSelected = nId % 100;
-        if (m_pMenuList)
-            m_pMenuList->PushMenu(kMenuChoiceList, 1, 0);
+        if (!m_pMenuList)
+            return;
+        // The choice of ranks 1 to 4, each with what the rank may do, under the row's rank column.
+        m_pMenuList->PushMenu(kMenuChoiceList, 1, 0);
+        if (CMenuChoiceList* pChoices = CMenuChoiceList::Get())
+        {
+            pChoices->ClearChoices();
+            for (int32_t r = 1; r <= kBannedRank; ++r)
+                pChoices->AddChoice(CTextTable::GetText(static_cast<int32_t>(Network::PresetNameText(r))),
+                                    m_apRankPopUps[r].get());
+            const float y = 333.0f + static_cast<float>(m_nSelected) * 45.0f; // the row's rank button
+            pChoices->ShowAt(1075.0f, y, 310.0f, [](int32_t nAnswer) {
+                if (CMenuManageAllMember* pScreen = Get())
+                    pScreen->OnRankChosen(nAnswer);
+            });
+        }
         return;
     }
     if (nId >= e_Id_FirstMinus && nId < e_Id_FirstMinus + kMaxRows)
@@ -468,18 +498,6 @@ void CMenuManageAllMember::DrawMain()
     draw.DrawQuad(440.0f, 128.0f, 1040.0f, 50.0f, kWhole, kBlankTexture, ApplyFade(0xFF000000u, fAlpha));
     if (const GlyphCode* pTitle = CTextTable::GetText(kModeTitles[std::clamp(m_nMode, 0, kModes - 1)]))
         draw.DrawTextCentred(960.0f, 153.0f, pTitle, kTitleFont, 35.0f, ApplyFade(0xFFFF940Au, fAlpha), 0.0f, 0xFF000000u);
-    for (int32_t i = 0; i < m_nRowCount && i < 13; ++i)
-    {
-        const SRow& row = m_aRows[i];
-        if (!row.bNamed)
-            continue;
-        const float y = 333.0f + static_cast<float>(i) * 45.0f;
-        draw.DrawText(470.0f, y + 5.0f, row.aName, kTitleFont, 30.0f, ApplyFade(0xFF7F4A05u, fAlpha), 0.0f, 0xFF000000u);
-        const GlyphCode* pRank = CTextTable::GetText(static_cast<int32_t>(Network::PresetNameText(row.nRank)));
-        if (pRank && !row.bPlus)
-            draw.DrawTextCentred(1230.0f, y + 20.0f, pRank, kTitleFont, 30.0f,
-                                 ApplyFade(row.bEditable ? 0xFFFF940Au : 0xFFF2CF39u, fAlpha), 0.0f, 0xFF000000u);
-    }
     if (GetMessageText() >= 0)
         if (const GlyphCode* pMessage = CTextTable::GetText(m_nMessageText))
             draw.DrawText(440.0f, 238.0f, pMessage, kTitleFont, 25.0f,

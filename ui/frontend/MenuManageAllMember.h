@@ -11,6 +11,10 @@
 #include "online/HttpHelper.h"
 #include "ui/framework/menus/GameMenu.h"
 
+class CPopUpRights;
+class CButtonJoinRaid;
+class CButtonPlayerNameProfile;
+
 class CMenuManageAllMember final : public CGameMenu
 {
 public:
@@ -89,7 +93,7 @@ public:
 
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuManageAllMember>(); }
     static CMenuManageAllMember* Get();
-    CMenuManageAllMember() = default;
+    CMenuManageAllMember();
     ~CMenuManageAllMember() override;
 
     void Open() override;
@@ -125,6 +129,8 @@ public:
     int32_t GetPublicRank() const;
     bool HasMore() const { return m_bMore; }
     int32_t GetPageStart() const { return m_nPageStart; }
+    // The pop-up of a rank (0..4) that the rank choice shows beside each rank.
+    CPopUpRights* GetRankPopUp(int32_t nRank) const;
 
 private:
     void RequestList(int32_t nStart);
@@ -135,6 +141,10 @@ private:
     void FillButtons();
     void ApplyEdit(int32_t nState);
     int32_t OwnRank() const;
+    // The widgets: rows of a profile name button, a rank button with its pop-up and a minus button; the
+    // mode and page arrows; the two headings.
+    void BuildWidgets();
+    void ShowRows();
 
     int32_t m_nState = e_State_Idle;
     IHttpClient::IHandle* m_pRequest = nullptr;
@@ -157,4 +167,8 @@ private:
     SCloudError m_Error;
     int32_t m_nRowCount = 0;
     SRow m_aRows[kMaxRows];
+    std::unique_ptr<CPopUpRights> m_apRankPopUps[5];
+    CButtonPlayerNameProfile* m_apNames[kMaxRows] = {};
+    CButtonJoinRaid* m_apRanks[kMaxRows] = {};
+    CButtonJoinRaid* m_apMinus[kMaxRows] = {};
 };

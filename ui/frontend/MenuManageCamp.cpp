@@ -10,6 +10,8 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/MenuChoiceList.h"
+#include "ui/frontend/PopUpRights.h"
 
 namespace
 {
@@ -21,13 +23,6 @@ struct SManageCampShared
     CMenuManageCamp::SShellHooks hooks;
 };
 SManageCampShared s_Camp;
-
-void FormatNumber(GlyphCode* pOut, size_t nCapacity, const char* pFormat, int32_t nValue)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), pFormat, static_cast<int>(nValue));
-    TextToGlyphs(pOut, text, nCapacity);
-}
 } // namespace
 
 CMenuManageCamp::SShellHooks CMenuManageCamp::SetShellHooks(const SShellHooks& hooks)
@@ -68,6 +63,18 @@ SRights CMenuManageCamp::PublicRightFromRank(int32_t nRank)
     return right;
 }
 
+CMenuManageCamp::CMenuManageCamp()
+{
+    for (int32_t r = 0; r < 5; ++r)
+        m_apRankPopUps[r] = std::make_unique<CPopUpRights>(r);
+    BuildWidgets();
+}
+
+CPopUpRights* CMenuManageCamp::GetRankPopUp(int32_t nRank) const
+{
+    return nRank >= 0 && nRank < 5 ? m_apRankPopUps[nRank].get() : nullptr;
+}
+
 CMenuManageCamp::~CMenuManageCamp()
 {
     if (m_pRequest)
@@ -99,28 +106,33 @@ void CMenuManageCamp::LoadParams()
     m_nFriendlyFire = std::clamp(params.nFriendlyFirePercent, kMinFriendlyFire, kMaxFriendlyFire);
     m_bPublic = (params.nPublic & 0xFF) != 0;
     SetDefaultRank(params.nDefaultRights);
+    ShowValues();
 }
 
 void CMenuManageCamp::SetDefaultRank(int32_t nRank)
 {
     m_nDefaultRank = nRank;
+    ShowValues();
 }
 
 void CMenuManageCamp::SetPlayers(int32_t nPlayers)
 {
     m_nPlayers = std::clamp(nPlayers, kMinPlayers, kMaxPlayers);
+    ShowValues();
     SelectMenu(e_Id_Players);
 }
 
 void CMenuManageCamp::SetFriendlyFire(int32_t nPercent)
 {
     m_nFriendlyFire = std::clamp(nPercent, kMinFriendlyFire, kMaxFriendlyFire);
+    ShowValues();
     SelectMenu(e_Id_FriendlyFire);
 }
 
 void CMenuManageCamp::SetPublic(bool bPublic)
 {
     m_bPublic = bPublic;
+    ShowValues();
     SelectMenu(e_Id_Public);
 }
 
@@ -149,8 +161,22 @@ void CMenuManageCamp::SelectMenu(int32_t nId)
     if (nId >= e_Id_Players && nId <= e_Id_DefaultRights)
     {
         m_bModified = true;
-        if (nId == e_Id_DefaultRights && m_pMenuList)
-            m_pMenuList->PushMenu(kMenuChoiceList, 1, 0);
+        PullValues();
+        if (nId != e_Id_DefaultRights || !m_pMenuList)
+            return;
+        // The ranks the public may get, each with what it may do, under the default-rights value.
+        m_pMenuList->PushMenu(kMenuChoiceList, 1, 0);
+        if (CMenuChoiceList* pChoices = CMenuChoiceList::Get())
+        {
+            pChoices->ClearChoices();
+            for (const int32_t nRank : kRankChoices)
+                pChoices->AddChoice(CTextTable::GetText(static_cast<int32_t>(Network::PresetNameText(nRank))),
+                                    m_apRankPopUps[nRank].get());
+            pChoices->ShowAt(1124.0f, 590.0f, 248.0f, [](int32_t nAnswer) {
+                if (CMenuManageCamp* pScreen = Get())
+                    pScreen->OnRankChosen(nAnswer);
+            });
+        }
         return;
     }
     if (nId == e_Id_Default)
@@ -278,42 +304,4 @@ void CMenuManageCamp::OnClosed()
     const int32_t nNext = GetNextMenu();
     if ((nNext == kMenuCodeBack || nNext == e_Id_Validate || nNext == e_Id_Cancel) && !m_bCreating && m_pMenuList)
         m_pMenuList->PushMenu(kMenuRaidJoining, 1, 0);
-}
-
-void CMenuManageCamp::DrawMain()
-{
-    const float fAlpha = GetTransitionRatio();
-    CEIHM_DrawInterface& draw = GetDrawInterface();
-    static const float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    draw.DrawQuad(0.0f, 0.0f, kDesignWidth * 3.0f, kDesignHeight * 3.0f, kWhole, kBlankTexture,
-                  ApplyFade(0xFF000000u, fAlpha * 178.0f / 255.0f));
-    DrawSprite(480.0f, 270.0f, kPanelOuterTexture, 960.0f, 540.0f, 163, 5.0f, fAlpha, 178, false, 0xFF000000u);
-    DrawSprite(500.0f, 290.0f, kPanelInnerTexture, 920.0f, 432.0f, 171, 5.0f, fAlpha, 255, false, 0xFF000000u);
-    DrawButtonPrompt(480.0f, 270.0f, m_bCreating ? kTitleCreate : kTitleRunning, false, -1);
-    const int32_t nRows = m_bPublic ? 4 : 3;
-    for (int32_t i = 0; i < nRows; ++i)
-    {
-        const float y = 380.0f + static_cast<float>(i) * 70.0f;
-        draw.DrawQuad(520.0f, y, 584.0f, 60.0f, kWhole, kBlankTexture, ApplyFade(0xFF000000u, fAlpha));
-        if (const GlyphCode* pLabel = CTextTable::GetText(kLabelTexts[i]))
-            draw.DrawText(540.0f, y + 15.0f, pLabel, kTitleFont, 30.0f, ApplyFade(kTitleColour, fAlpha), 0.0f, 0xFF000000u);
-        GlyphCode value[64] = {};
-        const GlyphCode* pValue = value;
-        switch (i)
-        {
-        case 0: FormatNumber(value, 64, "%d", m_nPlayers); break;
-        case 1: FormatNumber(value, 64, "%d %%", m_nFriendlyFire); break;
-        case 2: TextToGlyphs(value, m_bPublic ? "X" : "", 64); break;
-        default: pValue = CTextTable::GetText(static_cast<int32_t>(Network::PresetNameText(m_nDefaultRank))); break;
-        }
-        draw.DrawQuad(1124.0f, y, 248.0f, 60.0f, kWhole, kBlankTexture, ApplyFade(0xFF000000u, fAlpha));
-        if (pValue)
-            draw.DrawTextCentred(1248.0f, y + 30.0f, pValue, kTitleFont, 30.0f, ApplyFade(0xFF7F4A05u, fAlpha), 0.0f,
-                                 0xFF000000u);
-    }
-    if (m_bCreating)
-        DrawMenuButton(500.0f, 730.0f, 200.0f, 60.0f, CTextTable::GetText(0x1023144), kButtonMenuFont, false, fAlpha);
-    DrawMenuButton(1000.0f, 730.0f, 200.0f, 60.0f, CTextTable::GetText(0x1023143), kButtonMenuFont, false, fAlpha);
-    DrawMenuButton(1220.0f, 730.0f, 200.0f, 60.0f, CTextTable::GetText(0x1023142), kButtonMenuFont, false, fAlpha);
-    CGameMenu::DrawMain();
 }

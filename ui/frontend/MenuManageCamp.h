@@ -10,6 +10,11 @@
 #include "online/HttpHelper.h"
 #include "ui/framework/menus/GameMenu.h"
 
+class CPopUpRights;
+class CButtonQuantitySelection;
+class CButtonCheckBox;
+class CGameButton;
+
 class CMenuManageCamp final : public CGameMenu
 {
 public:
@@ -66,7 +71,7 @@ public:
 
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuManageCamp>(); }
     static CMenuManageCamp* Get();
-    CMenuManageCamp() = default;
+    CMenuManageCamp();
     ~CMenuManageCamp() override;
     // 0 closed validated, 1 closed cancelled, 2 still open (or never opened).
     static int32_t GetResult();
@@ -95,6 +100,8 @@ public:
     int32_t GetRequestKind() const { return m_nRequestKind; }
     // The public right a rank gives (read and write unless banned, the rank's rights and category).
     static SRights PublicRightFromRank(int32_t nRank);
+    // The pop-up of a rank (0..4): beside the default-rights value, and in its choice of ranks.
+    CPopUpRights* GetRankPopUp(int32_t nRank) const;
 
 private:
     void LoadParams();
@@ -102,6 +109,12 @@ private:
     void Validate();
     void CloseWith(int32_t nId);
     static void OnLeaveAnswer(int32_t nAnswer);
+    // The widgets: four labels, the players and friendly-fire selectors, the public box, the default-rights
+    // button with its rank pop-up, and the three commands. ShowValues puts the values on them; PullValues
+    // takes back what the player changed on them.
+    void BuildWidgets();
+    void ShowValues();
+    void PullValues();
 
     bool m_bModified = false;
     int32_t m_nPlayers = 1;
@@ -112,4 +125,11 @@ private:
     bool m_bCreating = true;
     int32_t m_nRequestKind = e_Request_None;
     IHttpClient::IHandle* m_pRequest = nullptr;
+    std::unique_ptr<CPopUpRights> m_apRankPopUps[5];
+    CGameButton* m_apLabels[4] = {};
+    CButtonQuantitySelection* m_pPlayersSelector = nullptr;
+    CButtonQuantitySelection* m_pFireSelector = nullptr;
+    CButtonCheckBox* m_pPublicBox = nullptr;
+    CGameButton* m_pDefaultRights = nullptr;
+    CGameButton* m_apCommands[3] = {};
 };

@@ -144,6 +144,7 @@ void CMenu_HUD::DrawMain(const CEIHM_MenuList& menus, float fFrameTime)
     {
         DrawLifeBar(fFrameTime);
         DrawStaminaBar();
+        DrawQuickInventory();
     }
     DrawReturnCountdown();
 }

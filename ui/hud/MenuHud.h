@@ -92,6 +92,7 @@ public:
         bool bKeyboardMouse = true;
         int32_t nPad = 0;
         bool bCanUseItems = true;    // free, or down in its first sub-states
+        int32_t nPortrait = 0;       // the split layout's portrait: texture 0x103E2 + this
     };
     static constexpr int32_t kQuickCapacity = 2048;
     static constexpr int32_t kGoalQuickNext = 31;
@@ -106,6 +107,25 @@ public:
     static constexpr uint32_t kLifeDamageColour = 0xFF800000u;
     static constexpr uint32_t kStaminaColour = 0xFF2D7400u;
     static constexpr float kDamageFlashSeconds = 0.2f;
+    // The portrait at the life bar's start: single layout 0x103EE (0x10390 while down) at half size, split
+    // 0x103E2 + the portrait index (0x103F1 while down) at 0.375; while down the red overlay 0x103F2
+    // (0x103F3 split) pulses over it.
+    static constexpr int32_t kPortraitSingle = 0x103EE, kPortraitSingleDown = 0x10390;
+    static constexpr int32_t kPortraitSplitFirst = 0x103E2, kPortraitSplitDown = 0x103F1;
+    static constexpr int32_t kPortraitOverlaySingle = 0x103F2, kPortraitOverlaySplit = 0x103F3;
+    static constexpr float kPortraitScaleSingle = 0.5f, kPortraitScaleSplit = 0.375f;
+    // The quick-inventory strip: single layout at (500 x local index + 236, 961), bottom-aligned, the
+    // previous, current and next entries 90 apart, 80 wide; split layout only the current entry, beside the
+    // corner. A change slides the strip for 0.25 s.
+    static constexpr float kQuickX = 236.0f, kQuickY = 961.0f, kQuickStep = 90.0f, kQuickIconWidth = 80.0f;
+    static constexpr float kQuickSlideSeconds = 0.25f;
+    static constexpr int32_t kTextQuickKey = 0x1020045;
+    struct SQuickPlace
+    {
+        float x = 0.0f, y = 0.0f;
+        int32_t nAlignment = 1; // 1 top, 2 bottom
+    };
+    static SQuickPlace PlaceQuickInventory(const SPlayerView& view);
     // Per channel (alpha, red, green, blue) a + (b - a) x t, truncated.
     static uint32_t LerpColour(uint32_t a, uint32_t b, float t);
     // The screen corner of a local index (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right).
@@ -133,6 +153,8 @@ public:
         void (*pfnSetQuickType)(CPersonnage* pPlayer, int32_t nType) = nullptr;
         bool (*pfnIsGoalJustPressed)(int32_t nPad, int32_t nGoal) = nullptr;
         bool (*pfnIsGameplayBlocked)() = nullptr;
+        // The icon of an item type: a packed texture id (the plain texture for an item without one).
+        int32_t (*pfnGetItemIcon)(int32_t nType) = nullptr;
     };
     static SPlayerSources SetPlayerSources(const SPlayerSources& sources);
     static SPlayerSources GameSources();
@@ -148,12 +170,17 @@ public:
     int32_t GetQuickType(int32_t n) const { return n >= 0 && n < m_nQuickCount ? m_aQuickTypes[n] : -1; }
     float GetItemNameTime() const { return m_fItemNameTime; }
     float GetDamageFlash() const { return m_fDamageFlash; }
+    // The selected quick entry's position in the list (-1 none) and the strip's slide offset (entries).
+    int32_t GetQuickSelection() const { return m_nQuickAt; }
+    float GetQuickSlide() const;
     const SPlayerView& GetView() const { return m_View; }
 
 private:
     void CycleQuickItem();
     void DrawLifeBar(float fFrameTime);
     void DrawStaminaBar() const;
+    void DrawPortrait(const SBarPlace& place, bool bDown) const;
+    void DrawQuickInventory() const;
     void ReturnCountdownTick(float fFrameTime);
     void DrawReturnCountdown() const;
 
@@ -163,6 +190,10 @@ private:
     int32_t m_aQuickTypes[kQuickCapacity] = {};
     int32_t m_nQuickCount = 0;
     float m_fItemNameTime = 0.0f;
+    int32_t m_nQuickAt = -1;           // the selected entry's position in the list
+    float m_fQuickChangeAge = 1.0f;    // seconds since the last change
+    float m_fQuickChangeDirection = 0.0f; // +1 after a change to the next entry, -1 to the previous
+    float m_fClock = 0.0f;             // seconds of game time the HUD has drawn, for its pulses
     float m_fLastLife = -1.0f;
     float m_fDamageFlash = 1.0f;
     float m_fReturnTime = 0.0f; // seconds left of the return countdown

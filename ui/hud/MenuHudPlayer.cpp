@@ -1,5 +1,5 @@
-// CMenu_HUD's elements of its own player: the life and stamina bars and the quick inventory's list and
-// cycling.
+// CMenu_HUD's elements of its own player: the life and stamina bars, the portrait, and the quick
+// inventory's list, cycling and strip.
 #include "ui/hud/MenuHud.h"
 
 #include <algorithm>
@@ -13,6 +13,10 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/player/character/Personnage.h"
+#include "game/data/database/TextTable.h"
+#include "game/data/items/ItemRecords.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/MenuList.h"
 
 namespace
@@ -36,6 +40,19 @@ void FillBar(float x, float y, float fWidth, float fHeight, float fDirection, ui
         return;
     const float fLeft = fDirection < 0.0f ? x - fWidth : x;
     CGameMenu::DrawSprite(fLeft, y, CGameMenu::kBlankTexture, fWidth, fHeight, -1, 0.0f, fAlpha, 255, false, nColour);
+}
+
+// A whole texture centred on (x, y) at the scale, in the colour, with the vertical alignment of the HUD's
+// row (1 top, 2 bottom).
+void DrawTextureCentred(int32_t nTexture, float x, float y, float fScale, uint32_t nColour, int32_t nAlignment)
+{
+    const SSpriteRecord record{nTexture, 0.0f, 0.0f, 1.0f, 1.0f};
+    GetDrawInterface().DrawSpriteCentred(x, y, record, fScale, fScale, nColour, nAlignment);
+}
+
+int32_t RowAlignment(const CMenu_HUD::SPlayerView& view)
+{
+    return IsSplit(view) && view.nLocalIndex >= 2 ? 2 : 1;
 }
 } // namespace
 
@@ -118,6 +135,12 @@ CMenu_HUD::SPlayerSources CMenu_HUD::GameSources()
         const CPaddleManager* pPads = CPaddleManager::Get();
         return pPads && pPads->IsJustPressed(nPad, nGoal);
     };
+    sources.pfnGetItemIcon = [](int32_t nType) {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        const SObjectRecord* pRecord =
+            pData && nType >= 0 && nType < pData->GetObjectCount() ? pData->GetObjectRecord(nType) : nullptr;
+        return pRecord ? pRecord->GetFirstIcon() : int32_t(CGameMenu::kBlankTexture);
+    };
     sources.pfnIsGameplayBlocked = [] {
         const CEIHM_MenuList* pMenus = ::GetMenuList();
         return MainGameGetState() != IMainGameValues::e_StatePlay || (pMenus && pMenus->IsAnyOpenMenuBlocking());
@@ -158,6 +181,8 @@ void CMenu_HUD::StepPlayer(float dt)
     const SPlayerSources& sources = s_PlayerSources;
     m_bHasView = sources.pfnReadView && sources.pfnReadView(m_pPlayer, m_View);
     m_nQuickCount = sources.pfnReadQuickTypes ? sources.pfnReadQuickTypes(m_pPlayer, m_aQuickTypes, kQuickCapacity) : 0;
+    m_fClock += dt;
+    m_fQuickChangeAge += dt;
     CycleQuickItem();
     if (m_fItemNameTime > 0.0f)
         m_fItemNameTime = std::max(0.0f, m_fItemNameTime - dt);
@@ -176,6 +201,7 @@ void CMenu_HUD::CycleQuickItem()
     for (int32_t n = 0; n < m_nQuickCount && nAt < 0; ++n)
         if (m_aQuickTypes[n] == nType)
             nAt = n;
+    m_nQuickAt = nAt;
     if (nAt < 0)
     {
         sources.pfnSetQuickType(m_pPlayer, -1);
@@ -191,7 +217,10 @@ void CMenu_HUD::CycleQuickItem()
         if (nStep != 0 && m_nQuickCount > 0)
         {
             nAt = (nAt + nStep + m_nQuickCount) % m_nQuickCount;
+            m_nQuickAt = nAt;
             m_fItemNameTime = kItemNameSeconds;
+            m_fQuickChangeAge = 0.0f;
+            m_fQuickChangeDirection = float(nStep);
             PlayMenuSound(kSoundQuickChange);
         }
     }
@@ -216,7 +245,90 @@ void CMenu_HUD::DrawLifeBar(float fFrameTime)
         FillBar(place.x + 4.0f * place.fDirection, place.y + 4.0f, kLifeFillWidth * r, kLifeFillHeight,
                 place.fDirection, nColour, fAlpha);
     }
+    DrawPortrait(place, r <= 0.0f);
     m_fLastLife = m_View.fLife;
+}
+
+void CMenu_HUD::DrawPortrait(const SBarPlace& place, bool bDown) const
+{
+    const bool bSplit = IsSplit(m_View);
+    const float fScale = bSplit ? kPortraitScaleSplit : kPortraitScaleSingle;
+    const int32_t nAlignment = RowAlignment(m_View);
+    const float y = place.y + kLifeBarHeight * 0.5f;
+    if (!bDown)
+    {
+        const int32_t nTexture = bSplit ? kPortraitSplitFirst + std::clamp(m_View.nPortrait, 0, kHudCount - 1)
+                                        : kPortraitSingle;
+        DrawTextureCentred(nTexture, place.x, y, fScale, kUntinted | 0xFF000000u, nAlignment);
+        return;
+    }
+    // Down: the down portrait pulses between red and untinted, its red overlay fading against it.
+    const float fPulse = std::fabs(std::cos(2.0f * m_fClock));
+    const uint32_t nColour = LerpColour(kLifeDamageColour, kUntinted | 0xFF000000u, fPulse);
+    DrawTextureCentred(bSplit ? kPortraitSplitDown : kPortraitSingleDown, place.x, y, fScale, nColour, nAlignment);
+    const uint32_t nOverlay = (uint32_t((1.0f - fPulse) * 255.0f) << 24) | 0x800000u;
+    DrawTextureCentred(bSplit ? kPortraitOverlaySplit : kPortraitOverlaySingle, place.x, y, fScale, nOverlay,
+                       nAlignment);
+}
+
+CMenu_HUD::SQuickPlace CMenu_HUD::PlaceQuickInventory(const SPlayerView& view)
+{
+    SQuickPlace place;
+    if (!IsSplit(view))
+    {
+        place.x = kSingleStepX * float(view.nLocalIndex) + kQuickX;
+        place.y = kQuickY;
+        place.nAlignment = 2;
+        return place;
+    }
+    float cx = 0.0f, cy = 0.0f;
+    GetCorner(view.nLocalIndex, cx, cy);
+    const bool bRight = (view.nLocalIndex & 1) != 0;
+    const bool bBottom = view.nLocalIndex >= 2;
+    place.x = cx + (bRight ? -38.0f : 38.0f);
+    place.y = cy + (bBottom ? -160.0f : 180.0f);
+    place.nAlignment = bBottom ? 2 : 1;
+    return place;
+}
+
+float CMenu_HUD::GetQuickSlide() const
+{
+    return m_fQuickChangeAge < kQuickSlideSeconds ? (1.0f - m_fQuickChangeAge / kQuickSlideSeconds) * m_fQuickChangeDirection
+                                                  : 0.0f;
+}
+
+void CMenu_HUD::DrawQuickInventory() const
+{
+    if (m_nQuickAt < 0 || m_nQuickAt >= m_nQuickCount || m_nQuickCount <= 0)
+        return;
+    const SPlayerSources& sources = s_PlayerSources;
+    const SQuickPlace place = PlaceQuickInventory(m_View);
+    const bool bSplit = IsSplit(m_View);
+    const float e = GetQuickSlide();
+    for (int32_t j = bSplit ? 0 : -1; j <= (bSplit ? 0 : 1); ++j)
+    {
+        const int32_t nEntry = (m_nQuickAt + j + m_nQuickCount) % m_nQuickCount;
+        const int32_t nIcon = sources.pfnGetItemIcon ? sources.pfnGetItemIcon(m_aQuickTypes[nEntry])
+                                                     : int32_t(kBlankTexture);
+        float w = 0.0f, h = 0.0f;
+        if (!CEIHM_DrawInterface::GetSpriteSize(SSpriteRecord{nIcon, 0.0f, 0.0f, 1.0f, 1.0f}, &w, &h) || w <= 0.0f)
+            continue;
+        const float fOffset = bSplit ? 0.0f : float(j) + e;
+        const float fAlpha = bSplit ? 0.7f : std::clamp(1.0f - std::fabs(fOffset) * 0.5f, 0.0f, 1.0f);
+        DrawTextureCentred(nIcon, place.x + kQuickStep * fOffset, place.y, kQuickIconWidth / w,
+                           (uint32_t(fAlpha * 255.0f) << 24) | kUntinted, place.nAlignment);
+    }
+    if (bSplit)
+        return;
+    // The key that cycles, centred 73 above the strip (pads).
+    if (!m_View.bKeyboardMouse)
+        if (const GlyphCode* pKey = CTextTable::GetText(kTextQuickKey))
+        {
+            float w = 0.0f, h = 0.0f;
+            CEIHM_DrawInterface::MeasureText(pKey, kFont, 20.0f, &w, &h);
+            GetDrawInterface().DrawText(place.x - w * 0.5f, place.y - 73.0f - h * 0.5f, pKey, kFont, 20.0f,
+                                        kTextColour, 0.0f, kShadowColour);
+        }
 }
 
 void CMenu_HUD::DrawStaminaBar() const

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -68,6 +69,11 @@ bool ReadSkillRecord(SSkillRecord& r, const XMLElement* e)
     if (const XMLElement* p = e->FirstChildElement("ExpFactor"))
         if (p->GetText())
             r.fExpFactor = static_cast<float>(std::atof(p->GetText()));
+    // The exclusion flags: a child whose text reads as true ("1", "true").
+    for (const auto& [pName, pFlag] : {std::pair<const char*, bool*>{"Hidden", &r.bHidden}, {"Removed", &r.bRemoved}})
+        if (const XMLElement* p = e->FirstChildElement(pName))
+            if (p->QueryBoolText(pFlag) != tinyxml2::XML_SUCCESS)
+                *pFlag = false;
     for (const XMLElement* p = e->FirstChildElement("Step"); p; p = p->NextSiblingElement("Step"))
     {
         SSkillStep& step = r.steps.emplace_back();

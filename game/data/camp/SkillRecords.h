@@ -56,10 +56,15 @@ struct SSkillRecord
     int32_t nStepValue = 0;
     int32_t nStepOffset = 0;
     float fExpFactor = 1.0f;
+    // The two exclusion flags: a hidden skill ("Hidden") and a removed one ("Removed") are left out of what
+    // counts every skill of a category (the skill-category achievements).
+    bool bHidden = false;
+    bool bRemoved = false;
     CCondition aConditions[kMaxConditions];
     uint16_t nConditionCount = 0;
 
     bool AllConditionsHold() const { return ::AllConditionsHold(aConditions, nConditionCount); }
+    bool IsExcluded() const { return bHidden || bRemoved; }
 };
 
 // "SKILL_TYPE_CHARACTER" 0, "SKILL_TYPE_CAMP" 1, "SKILL_TYPE_WORKSHOP" 2; 3 with a message otherwise.

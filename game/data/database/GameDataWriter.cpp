@@ -96,12 +96,18 @@ void WriteItem(XMLElement* p, const SItemData& item)
         Child(p, "Volume")->SetText(item.fVolume);
     if (item.bRaidOnly)
         p->SetAttribute("IsRaidOnlyItem", true);
+    if (item.bDebug)
+        p->SetAttribute("IsDebug", true);
+    for (const std::string& name : item.listedItems)
+        Child(p, "ItemList")->SetAttribute("ObjectList", name.c_str());
     const std::string kind = !item.sKind.empty() ? item.sKind : !item.sBuilding.empty() ? "Building" : "";
     if (kind.empty())
         return;
     XMLElement* pKind = Child(p, kind.c_str());
     if (!item.sBuilding.empty())
         pKind->SetAttribute("IdRef", item.sBuilding.c_str());
+    if (kind == "Pet" && !item.sPetName.empty())
+        pKind->SetAttribute("name", item.sPetName.c_str());
     if (kind == "Weapon")
     {
         if (!item.sWeaponType.empty())
@@ -134,6 +140,8 @@ void WriteItem(XMLElement* p, const SItemData& item)
             if (!item.sAmmoCategory.empty())
                 pType->SetAttribute("Category", item.sAmmoCategory.c_str());
         }
+        if (!item.sDamageType.empty())
+            Child(Child(pKind, "DamageTypeList"), "DamageType")->SetText(item.sDamageType.c_str());
         XMLElement* pValues = Child(pKind, "AmmunitionValues");
         pValues->SetAttribute("Damage", item.fDamage);
         WriteValues(pValues, item.ammunitionValues);
@@ -293,6 +301,10 @@ void WriteSkills(XMLElement* pSkills, const std::vector<SSkillData>& skills)
         p->SetAttribute("ID", skill.sId.c_str());
         if (!skill.sType.empty())
             Child(p, "SkillType")->SetText(skill.sType.c_str());
+        if (skill.bHidden)
+            Child(p, "Hidden")->SetText(1);
+        if (skill.bRemoved)
+            Child(p, "Removed")->SetText(1);
         for (const auto& [name, nStep] : skill.parents)
         {
             XMLElement* pParent = Child(p, "ParentSkills");
@@ -473,6 +485,22 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
         }
         if (!o.sLootList.empty())
             Child(p, "LootList")->SetAttribute("name", o.sLootList.c_str());
+        if (o.fBaseHealth > 0.0f || o.fArmor > 0.0f)
+        {
+            XMLElement* pHealth = Child(p, "Health");
+            if (o.fBaseHealth > 0.0f)
+                pHealth->SetAttribute("BaseValue", o.fBaseHealth);
+            pHealth->SetAttribute("Armor", o.fArmor);
+            pHealth->SetAttribute("ReducedDamage", o.fReducedDamage);
+        }
+        if (o.fBlastDamage > 0.0f)
+        {
+            XMLElement* pBlast = Child(p, "Explosion");
+            pBlast->SetAttribute("Damage", o.fBlastDamage);
+            pBlast->SetAttribute("RadiusDamageMax", o.fBlastRadiusMax);
+            pBlast->SetAttribute("RadiusDamage0", o.fBlastRadius0);
+            pBlast->SetAttribute("StoppingPower", o.fBlastStoppingPower);
+        }
     }
     XMLElement* pWaves = Child(pRoot, "CampAttackWaves");
     for (const SWaveData& w : data.waves)

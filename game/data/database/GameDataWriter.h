@@ -55,6 +55,7 @@ struct SItemData
     std::string sAmmoType;   // ammunition: "AmmoType" "Type"
     std::string sAmmoCategory; // ammunition: "AmmoType" "Category", left out when empty
     float fDamage = 0.0f;    // ammunition: "AmmunitionValues" "Damage"
+    std::string sDamageType; // ammunition: "DamageTypeList" "DamageType", left out when empty
     std::vector<std::pair<std::string, float>> ammunitionValues; // further "AmmunitionValues" attributes
     std::string sModuleType; // modules: "ModuleType"
     std::string sRewardObject; // "QuickUse" "RewardObjectAfterUse"
@@ -62,6 +63,9 @@ struct SItemData
     float fTimeToUse = -1.0f;  // "TimeToUse" (hundredths of a second) when not negative
     float fVolume = -1.0f;     // "Volume" (the unit weight) when not negative
     bool bRaidOnly = false;    // "IsRaidOnlyItem"
+    bool bDebug = false;       // "IsDebug": the debug item (kind 16)
+    std::string sPetName;      // pets: the companion's NPC description ("Pet" "name"), empty for none
+    std::vector<std::string> listedItems; // "ItemList" entries: the items a debug item stands for
     // Weapons: further "WeaponValues" attributes (the "AccurateShootValues" ones on that child) and the
     // names of the "Weapon3DBone" entries (identity offsets).
     std::vector<std::pair<std::string, float>> weaponValues;
@@ -103,6 +107,8 @@ struct SSkillData
     SSkillData(std::string id, std::string type = "") : sId(std::move(id)), sType(std::move(type)) {}
     std::string sId;
     std::string sType; // "SkillType" text, empty for none
+    bool bHidden = false;  // written as "Hidden" 1 when set
+    bool bRemoved = false; // written as "Removed" 1 when set
     std::vector<std::pair<std::string, int32_t>> parents; // skill name, step needed
     std::vector<int32_t> stepCosts; // one "Step" per cost
     // Per step (by position), the "GameplayModifier" stat bonuses and "WeaponModifierValues" attributes.
@@ -194,6 +200,13 @@ struct SWorldObjectData
     // Search objects' alarm ("Alarm"): its loop, end and stop sounds' text names, none when the loop's is
     // empty, and the bone of the light it switches off.
     std::string sAlarmLoop, sAlarmEnd, sAlarmStop, sAlarmLightBone;
+    // Destructibles' blast ("Explosion"), written when its damage is above 0: damage, the radius of full
+    // damage, the radius where it falls to nothing, and the stopping power.
+    float fBlastDamage = 0.0f, fBlastRadiusMax = 0.0f, fBlastRadius0 = 0.0f, fBlastStoppingPower = 0.0f;
+    // Destructibles' "Health", written when the base life or the armour is above 0: the base life
+    // ("BaseValue", which the raid scales by the level's curve) and the armour ("Armor" and "ReducedDamage":
+    // hits whose penetration is below it keep that fraction of their damage).
+    float fBaseHealth = 0.0f, fArmor = 0.0f, fReducedDamage = 0.0f;
 };
 
 struct SWorldDescriptionData

@@ -323,7 +323,7 @@ void ReadKind(SObjectRecord& r, const XMLElement* e)
         }
 }
 
-void ResolveList(std::vector<SCompatibleEntry>& list)
+void ResolveList(std::vector<SCompatibleEntry>& list, bool bListedItems = false)
 {
     const CGameDataXML* pData = CGameDataXML::Get();
     for (SCompatibleEntry& entry : list)
@@ -332,7 +332,12 @@ void ResolveList(std::vector<SCompatibleEntry>& list)
             continue;
         entry.nIndex = pData ? pData->FindObjectIndexByName(entry.sName.c_str()) : -1;
         if (entry.nIndex < 0)
-            DataMessage("XML : name of module or ammo compatible not found : %s", entry.sName.c_str());
+        {
+            if (bListedItems)
+                DataMessage("XML : name of listed item not found : %s", entry.sName.c_str());
+            else
+                DataMessage("XML : name of module or ammo compatible not found : %s", entry.sName.c_str());
+        }
     }
 }
 
@@ -376,6 +381,14 @@ int32_t SObjectRecord::GetFirstIcon() const
 int32_t SObjectRecord::GetFirstTextId() const
 {
     return textIds.empty() ? -1 : textIds[0];
+}
+
+int32_t SObjectRecord::GetFirstListedItem() const
+{
+    for (const SCompatibleEntry& entry : listedItems)
+        if (entry.nIndex >= 0)
+            return entry.nIndex;
+    return -1;
 }
 
 bool ReadObjectRecord(SObjectRecord& r, const XMLElement* e)
@@ -496,6 +509,7 @@ bool ReadObjectRecord(SObjectRecord& r, const XMLElement* e)
     }
     for (const XMLElement* p = e->FirstChildElement("SoundUse"); p; p = p->NextSiblingElement("SoundUse"))
         r.useSounds.push_back(CTextTable::GetTextId(p->GetText()));
+    ReadCompatibleList(r.listedItems, e, "ItemList", pRecord);
     ReadKind(r, e);
     BuildItemFilterList(r.filters, e, DatabaseFilters());
     if (r.meshes.empty())
@@ -507,6 +521,7 @@ void ResolveObjectReferences(SObjectRecord& r)
 {
     ResolveList(r.weapon.compatibleAmmunition);
     ResolveList(r.weapon.compatibleModules);
+    ResolveList(r.listedItems, true);
     if (!r.sRewardObject.empty())
     {
         const CGameDataXML* pData = CGameDataXML::Get();

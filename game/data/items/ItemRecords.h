@@ -217,6 +217,9 @@ struct SObjectRecord
     bool bEventItem = false;
     bool bRaidOnly = false;
     std::string sPetName;
+    // A debug item (kind 16) may stand for a bundle of other items: its "ItemList" entries in file order,
+    // resolved by the reference pass (-1 for an unknown name).
+    std::vector<SCompatibleEntry> listedItems;
     bool bReferencesResolved = false; // set by the reference pass
 
     // "NumberOfPhysicObjects" of the ammunition values.
@@ -224,13 +227,15 @@ struct SObjectRecord
     // The first icon (65536 without one) and the first text id (-1 without one).
     int32_t GetFirstIcon() const;
     int32_t GetFirstTextId() const;
+    // The index of the first listed item that resolved, -1 when the list names none.
+    int32_t GetFirstListedItem() const;
 };
 
 // Fills a default record from one "Object" element; false (with a message) when a required value is
 // missing or unreadable, which ends the world description.
 bool ReadObjectRecord(SObjectRecord& record, const tinyxml2::XMLElement* pElement);
-// Resolves the compatible ammunition and modules and the quick-use reward object through the game
-// database; unknown names keep -1 and are reported.
+// Resolves the compatible ammunition and modules, the listed items and the quick-use reward object
+// through the game database; unknown names keep -1 and are reported.
 void ResolveObjectReferences(SObjectRecord& record);
 // True when an entry of the list resolves to an object whose id is the given one.
 bool HasCompatibleAmmunition(const SWeaponValues& weapon, uint32_t nObjectId);

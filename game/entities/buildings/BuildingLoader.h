@@ -70,6 +70,7 @@ public:
 
 private:
     friend class CGameEntity_Building;
-    CBuildingLoader() = default;
+    // The loader outlives the levels: it stays in the saved-object table through every level close.
+    CBuildingLoader() : CSavedObjectXML(e_KeptAcrossLevels) {}
     CGameEntity_Building* m_pHead = nullptr;
 };

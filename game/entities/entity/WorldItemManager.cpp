@@ -25,6 +25,7 @@ namespace
 {
 std::unique_ptr<CWorldItemManager> s_pManager; // main thread
 bool s_bListingWritten = false;                 // once per process; main thread
+CWorldItemManager::FObjectEffects s_pfnObjectEffects = nullptr; // main thread
 
 // The objects a junk object may take the place of, tried in this order when the table is full.
 constexpr const char* kJunkPriority[] = {"BOTTLE_EMPTY", "RACINE_02", "RACINE_01", "ARMOR_PART_SOLDIER_HELMET",
@@ -298,7 +299,11 @@ int32_t CWorldItemManager::Draw()
             const SWorldItemSlot& slot = m_aSlots[static_cast<size_t>(i)];
             if (slot.IsFree() || !slot.nShown || (slot.nPartyOnly && !bParty))
                 continue;
-            nDrawn += DrawObject(slot) ? 1 : 0;
+            if (!DrawObject(slot))
+                continue;
+            ++nDrawn;
+            if (s_pfnObjectEffects)
+                s_pfnObjectEffects(i, slot);
         }
     }
     return nDrawn;
@@ -336,6 +341,34 @@ bool CWorldItemManager::DrawObject(const SWorldItemSlot& slot)
         for (int32_t nMaterial = 1; nMaterial <= 6; ++nMaterial)
             pInstance->SetSubMeshFlag(static_cast<float>(nMaterial), 0, false);
     return true;
+}
+
+int32_t CWorldItemManager::GetBurningItem()
+{
+    return CObjectList::Get().FindByCodeName(kBurningItemName);
+}
+
+bool CWorldItemManager::IsBurningItemNear(const float* p, float fRadius) const
+{
+    const int32_t nBurning = GetBurningItem();
+    if (nBurning < 0)
+        return false;
+    for (const SWorldItemSlot& slot : m_aSlots)
+    {
+        if (slot.nDefinition != nBurning || slot.nCount <= 0 || !slot.nShown)
+            continue;
+        const float d[3] = {slot.aPosition[0] - p[0], slot.aPosition[1] - p[1], slot.aPosition[2] - p[2]};
+        if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] <= fRadius * fRadius)
+            return true;
+    }
+    return false;
+}
+
+CWorldItemManager::FObjectEffects CWorldItemManager::SetObjectEffects(FObjectEffects pfnEffects)
+{
+    const FObjectEffects pfnPrevious = s_pfnObjectEffects;
+    s_pfnObjectEffects = pfnEffects;
+    return pfnPrevious;
 }
 
 bool CWorldItemManager::RequestAdd(const SWorldItemEvent& event, bool bOther)

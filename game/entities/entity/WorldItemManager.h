@@ -169,6 +169,19 @@ public:
     // when the definition has no engine instance to draw.
     bool DrawObject(const SWorldItemSlot& slot);
 
+    // The burning item: ground copies of this object burn at their tip, their count being the fuel left in
+    // percent. Its definition index in the object list, -1 when the list has none of that name.
+    static constexpr const char* kBurningItemName = "ID_TORCH";
+    static int32_t GetBurningItem();
+    // Objects of this definition kind smoulder at their tip (when their own effect byte allows it).
+    static constexpr int32_t kSmoulderingKind = 18;
+    // Whether a burning item with fuel lies within the radius of the point (a test for fire catching).
+    bool IsBurningItemNear(const float* pPoint3, float fRadius) const;
+    // What the effects do for each object drawn (its slot index and slot), after its draw; null: nothing.
+    // Returns the previous one.
+    using FObjectEffects = void (*)(int32_t nSlot, const SWorldItemSlot& slot);
+    static FObjectEffects SetObjectEffects(FObjectEffects pfnEffects);
+
     // The cells: as many as the world's floor zones at construction; each lists the slots of the objects
     // lying in it, newest first. The first slot of a cell's list (-1 when empty or out of range).
     int32_t GetCellCount() const { return static_cast<int32_t>(m_aCellHeads.size()); }

@@ -11,7 +11,7 @@ CSavedObjectXML* s_apSaved[CSavedObjectXML::kMaxObjects] = {};
 int32_t s_nSavedCount = 0;
 } // namespace
 
-CSavedObjectXML::CSavedObjectXML()
+CSavedObjectXML::CSavedObjectXML(ELifetime eLifetime) : m_eLifetime(eLifetime)
 {
     if (s_nSavedCount >= kMaxObjects)
     {
@@ -48,8 +48,20 @@ int32_t CSavedObjectXML::GetSavedObjectCount()
 
 void ResetSavedObjects()
 {
-    std::fill(s_apSaved, s_apSaved + CSavedObjectXML::kMaxObjects, nullptr);
-    s_nSavedCount = 0;
+    int32_t nKept = 0;
+    for (int32_t i = 0; i < s_nSavedCount; ++i)
+    {
+        CSavedObjectXML* pObject = s_apSaved[i];
+        if (pObject->m_eLifetime == CSavedObjectXML::e_KeptAcrossLevels)
+        {
+            pObject->m_nSavedIndex = nKept;
+            s_apSaved[nKept++] = pObject;
+        }
+        else
+            pObject->m_nSavedIndex = -1;
+    }
+    std::fill(s_apSaved + nKept, s_apSaved + CSavedObjectXML::kMaxObjects, nullptr);
+    s_nSavedCount = nKept;
 }
 
 void InitLevelEvents()

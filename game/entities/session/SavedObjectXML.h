@@ -3,8 +3,9 @@
 // level's table of 4096 (the 4097th is not registered and not saved). The save manager asks each one, in
 // registration order, whether the camp may be saved now, then lets each write its camp elements or its
 // character elements into the document being saved, and read them back from a loaded one.
-// ResetSavedObjects empties the table at a level close, before the level's objects are destroyed. Main
-// thread only.
+// ResetSavedObjects empties the table at a level close, before the level's objects are destroyed; an object
+// that outlives the levels (made with e_KeptAcrossLevels, such as the camp's building loader) keeps its
+// place. Main thread only.
 #include <cstdint>
 
 #include "net/ProgressTable.h"
@@ -18,8 +19,13 @@ class CSavedObjectXML
 {
 public:
     static constexpr int32_t kMaxObjects = 4096;
+    enum ELifetime
+    {
+        e_LevelLived,      // leaves the table at the level close
+        e_KeptAcrossLevels // stays registered until destroyed
+    };
 
-    CSavedObjectXML();
+    explicit CSavedObjectXML(ELifetime eLifetime = e_LevelLived);
     // Leaves the table: the last object moves into this one's place.
     virtual ~CSavedObjectXML();
     CSavedObjectXML(const CSavedObjectXML&) = delete;
@@ -38,9 +44,13 @@ public:
     static int32_t GetSavedObjectCount();
 
 private:
+    friend void ResetSavedObjects();
     int32_t m_nSavedIndex = -1;
+    ELifetime m_eLifetime = e_LevelLived;
 };
 
+// The level close: every level-lived object leaves the table (its index becomes -1); the objects kept
+// across levels stay, in their registration order, at the front.
 void ResetSavedObjects();
 
 // The level events are the steps of the process's progress table (net/ProgressTable.h): a level object

@@ -41,6 +41,9 @@ public:
     virtual void GetPosition(float* pOut3);
     virtual float* GetPositionRef() { return &m_vPosition.x; }
     virtual void GetBodyPosition(float* pOut3) { GetPosition(pOut3); }
+    // The render instance that shows the body (and holds its skeleton): the engine instance unless a
+    // character type draws through another one.
+    virtual CMorvaInstance* GetBodyInstance() const { return GetEngineInstance(); }
     virtual void SetPosition(const float* pPosition3, bool bFlag) = 0;
     virtual void GetDirection(float* pOut3) = 0;
     virtual void SetDirection(const float* pDirection3) = 0;

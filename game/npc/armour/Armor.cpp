@@ -15,6 +15,7 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/network/EventRecord.h"
+#include "game/fx/FxSparkBursts.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/levels/objects/BreakablePieces.h"
@@ -203,7 +204,14 @@ public:
         WorldQueryResult.m_nHitState = e_WorldHit_None;
         WorldQueryResult.m_fHitDistance = 1.0f;
         p->CollideSegment(s, t, 0);
-        return WorldQueryResult.m_nHitState == e_WorldHit_Instance;
+        if (WorldQueryResult.m_nHitState != e_WorldHit_Instance)
+            return false;
+        // Sparks where the segment met the armour, thrown back toward the attacker.
+        const float f = WorldQueryResult.m_fHitDistance;
+        const float aAt[3] = {s.x + (t.x - s.x) * f, s.y + (t.y - s.y) * f, s.z + (t.z - s.z) * f};
+        const float aBack[3] = {-d[0], -d[1], -d[2]};
+        SpawnArmorSparks(aAt, aBack);
+        return true;
     }
 
     uint8_t m_aBlock[2] = {kLifeMask, kLootPendingBit};

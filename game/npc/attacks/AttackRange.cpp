@@ -6,15 +6,16 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
-#include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/fx/FxBlasts.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/fx/FxBlasts.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -95,7 +96,8 @@ FNpcShotSink SetNpcShotSink(FNpcShotSink pfnSink)
 SRangeAttackDesc SRangeAttackDesc::FromParams(const SNpcParams& p)
 {
     SRangeAttackDesc d;
-    d.nShootBoneName = p.Int("shootBone", -1);
+    if (const char* pBone = p.Text("shootBone"))
+        d.sShootBone = pBone;
     d.nAmmo = p.Int("ammo", -1);
     d.nShots = p.Int("nbShoots", 1) & 0xFF;
     d.fTimeBetweenShots = p.Float("timeBetweenShoot", 0.5f);
@@ -340,13 +342,18 @@ private:
             npc.SendFloatEvent(m_Desc.nAimSound, 1.0f, true);
     }
 
+    // The shoot bone's index in the shown body, looked up by its name; -1 when the body lacks it. Without a
+    // loaded body the look-up waits for the next update.
     void ResolveShootBone(CGameEntity_Character& npc)
     {
-        const char* pName = m_Desc.nShootBoneName >= 0 ? NameFromId(m_Desc.nShootBoneName) : nullptr;
         const CGameComponent_MeshInterface* pMesh = npc.GetMesh();
-        m_nShootBone = pMesh && pName ? pMesh->FindBoneIndex(pName) : -1;
+        if (!m_Desc.sShootBone.empty() && pMesh && !pMesh->GetInstance())
+            return;
+        m_nShootBone = pMesh && !m_Desc.sShootBone.empty() ? pMesh->FindBoneIndex(m_Desc.sShootBone.c_str()) : -1;
         if (m_nShootBone < -1)
             m_nShootBone = -1;
+        if (m_nShootBone < 0 && !m_Desc.sShootBone.empty())
+            LogPrintf("Npc %d: no shoot bone %s in its body, no shot\n", npc.GetNetworkId(), m_Desc.sShootBone.c_str());
     }
 
     void ShootAtTarget(CGameEntity_Character& npc, const float* t)
@@ -366,10 +373,18 @@ private:
             }
             return;
         }
+        // The shot leaves from the bone of this frame's pose: the gameplay update runs before the
+        // presentation's, so the body is posed first.
         float m[12];
-        const CGameComponent_MeshInterface* pMesh = npc.GetMesh();
-        if (m_nShootBone < 0 || !pMesh || !pMesh->GetBoneMatrix(m_nShootBone, m))
+        CGameComponent_MeshInterface* pMesh = npc.GetMesh();
+        if (m_nShootBone < 0 || !pMesh)
             return;
+        pMesh->PoseNow();
+        if (!pMesh->GetBoneMatrix(m_nShootBone, m))
+        {
+            LogPrintf("Npc %d: shoot bone not posed, no shot\n", npc.GetNetworkId());
+            return;
+        }
         const float* b = m + 9;
         const float T[3] = {t[0], t[1] + kTargetHeight, t[2]};
         float u[3] = {T[0] - b[0], T[1] - b[1], T[2] - b[2]};
@@ -552,6 +567,7 @@ public:
                 return;
             }
         ++m_nImpacts;
+        SpawnShieldHitFx(a + 3, a, m_fRadius);
         LogPrintf("Shield impact at %.0f %.0f %.0f, radius %.0f\n", double(a[3]), double(a[4]), double(a[5]), double(m_fRadius));
     }
 

@@ -8,9 +8,10 @@
 //   attack whose ammunition is unknown fires nothing (logged once per NPC kind); its animations still play.
 // - CGameComponent_RangeShield ("RangeShield", kind 43): a sphere around the NPC that stops bullets: the
 //   bullet's precise test (presentation message 61) meets the sphere, the hit (kind 45) deals nothing and
-//   every peer shows the impact (event 116).
+//   every peer shows the impact (event 116) with the shield-hit effect.
 // Bullets go to the session's bullet manager through the shot sink its subsystem installs. Main thread only.
 #include <cstdint>
+#include <string>
 
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentRecord.h"
@@ -47,7 +48,9 @@ static_assert(sizeof(SNpcBulletSegmentQuery) == 48, "message 61's record");
 
 struct SRangeAttackDesc
 {
-    int32_t nShootBoneName = -1; // name id
+    // The bone the bullets leave from, by its name: the name is looked up in the body's skeleton once the
+    // body is loaded (a name id taken when the description is read would miss a bone no mesh named yet).
+    std::string sShootBone;      // empty: no shot
     int32_t nAmmo = -1;          // item index
     int32_t nShots = 1;
     float fTimeBetweenShots = 0.5f;

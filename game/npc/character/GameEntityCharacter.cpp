@@ -9,6 +9,7 @@
 #include "game/levels/level/ClickableList.h"
 #include "game/npc/character/NpcComponents.h"
 #include "game/npc/description/NpcDescribedComponents.h"
+#include "game/npc/meshes/NpcMeshes.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "net/NetworkLayer.h"
 
@@ -76,6 +77,11 @@ void CGameEntity_Character::InstanceReset()
 {
     CCharacterMessage::InstanceReset();
     FindComponents();
+}
+
+CMorvaInstance* CGameEntity_Character::GetBodyInstance() const
+{
+    return m_pMesh ? m_pMesh->GetInstance() : nullptr;
 }
 
 void CGameEntity_Character::FindComponents()

@@ -78,6 +78,8 @@ public:
     void EchoStateLocally();
     CGameComponent_IA_Manager* GetBrain() const { return m_pBrain; }
     CGameComponent_MeshInterface* GetMesh() const { return m_pMesh; }
+    // The shown mesh's instance (null without a mesh component).
+    CMorvaInstance* GetBodyInstance() const override;
 
     // The overlay's output; null draws nothing.
     static void SetOverlayPrinter(CharacterOverlayPrinter pfnPrinter);

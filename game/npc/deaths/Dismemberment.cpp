@@ -16,6 +16,7 @@
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/fx/FxDecal.h"
+#include "game/fx/FxParticles.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -36,6 +37,8 @@ constexpr int32_t kWoundSoundFirst = 379; // five from here
 constexpr int32_t kHeadSoundFirst = 375;  // four from here
 constexpr float kPieceSoundMinDistance = 600.0f;
 constexpr float kPieceSoundAttenuation = 1.5f;
+constexpr float kWoundBloodSize = 3.0f;
+constexpr float kWoundBloodTime = 1.0f; // seconds
 constexpr int32_t kNormalBloodTextures[6] = {0x10016, 0x10017, 0x10009, 0x1000A, 0x1000B, 0x1000C};
 
 const SObjectRecord* WeaponOf(const HitInfo& hit)
@@ -97,8 +100,9 @@ bool CNpcComponent_CutBodyPart::Cuts(const HitInfo& hit)
 class CDismemberPiece : public CGC_DrawInterface
 {
 public:
-    CDismemberPiece(bool bHead, int32_t nPart, std::string sMesh, std::string sBone)
-        : m_bHead(bHead), m_nPart(nPart), m_sMesh(std::move(sMesh)), m_nBoneName(sBone.empty() ? -1 : NameToId(sBone.c_str()))
+    CDismemberPiece(bool bHead, int32_t nPart, std::string sMesh, std::string sBone, int32_t nBloodType)
+        : m_bHead(bHead), m_nPart(nPart), m_sMesh(std::move(sMesh)), m_nBoneName(sBone.empty() ? -1 : NameToId(sBone.c_str())),
+          m_nBloodType(nBloodType == 1 ? 1 : 0)
     {
     }
     ~CDismemberPiece() override { ReleaseBodies(); }
@@ -202,6 +206,7 @@ private:
         npc.GetPosition(p);
         if (pPiece)
             pPiece->m_vPosition = SVec3(p[0], p[1], p[2]);
+        Wound(pBody);
         if (m_bHead)
         {
             PlayPieceSound(kHeadSoundFirst + RandomInt(4), p);
@@ -213,6 +218,25 @@ private:
             LaunchPhysicsBodies(m_Launch, *m_pBodies);
         m_fTimer = kPieceStopTime;
         m_nState = 2;
+    }
+
+    // The wound bleeds on the body: a burst head on the head bone's parent; a cut part on its fxBone, else on
+    // the body's bone named as the piece's first bone.
+    void Wound(CMorvaInstance* pBody)
+    {
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        const int32_t nBody = pBody ? MeshGetHierarchy(pBody->m_nMesh) : -1;
+        if (!pPool || nBody < 0)
+            return;
+        int32_t nBone = -1;
+        if (m_bHead)
+            nBone = m_nBoneName >= 0 ? HierarchyGetParent(nBody, HierarchyFindNode(nBody, m_nBoneName)) : -1;
+        else if (m_nBoneName >= 0)
+            nBone = HierarchyFindNode(nBody, m_nBoneName);
+        else if (const int32_t nPiece = m_pPiece && m_pPiece->m_nMesh >= 0 ? MeshGetHierarchy(m_pPiece->m_nMesh) : -1; nPiece >= 0)
+            nBone = HierarchyFindNode(nBody, HierarchyGetNodeNameId(nPiece, 0));
+        if (nBone >= 0)
+            pPool->AttachBoneBlood(pBody, nBone, kWoundBloodSize, 0, kWoundBloodTime, m_nBloodType);
     }
 
     void FollowBodies()
@@ -274,6 +298,7 @@ private:
     const int32_t m_nPart;
     const std::string m_sMesh;
     const int32_t m_nBoneName;
+    const int32_t m_nBloodType;
     std::unique_ptr<CMorvaInstance> m_pPiece;
     SPhysicsMeshDesc* m_pDesc = nullptr;
     MorvaEngine::CPhysicsMeshData* m_pBodies = nullptr;
@@ -320,8 +345,8 @@ public:
 class CCutPartDraw : public CDismemberPiece
 {
 public:
-    CCutPartDraw(int32_t nPart, std::string sMesh, std::string sBone)
-        : CDismemberPiece(false, nPart, std::move(sMesh), std::move(sBone)), m_nCutPart(nPart)
+    CCutPartDraw(int32_t nPart, std::string sMesh, std::string sBone, int32_t nBloodType)
+        : CDismemberPiece(false, nPart, std::move(sMesh), std::move(sBone), nBloodType), m_nCutPart(nPart)
     {
     }
     void ProcessNetworkEvent(uint16_t nEventId, const void*, int32_t) override
@@ -388,7 +413,7 @@ CNpcComponent_ExplodeHead::CNpcComponent_ExplodeHead(SNpcParams params)
     const char* pMesh = GetParams().Text("mesh");
     const char* pBone = GetParams().Text("bone");
     m_pGameplay = new CGameplayClass;
-    m_pDraw = new CExplodeHeadDraw(true, e_BodyPartHead, pMesh ? pMesh : "", pBone ? pBone : "");
+    m_pDraw = new CExplodeHeadDraw(true, e_BodyPartHead, pMesh ? pMesh : "", pBone ? pBone : "", GetParams().Int("bloodType", 0));
 }
 
 CNpcComponent_ExplodeHead::~CNpcComponent_ExplodeHead() = default;
@@ -421,7 +446,7 @@ CNpcComponent_CutBodyPart::CNpcComponent_CutBodyPart(SNpcParams params)
     const char* pMesh = GetParams().Text("mesh");
     const char* pBone = GetParams().Text("fxBone");
     m_pGameplay = new CGameplayClass;
-    m_pDraw = new CCutPartDraw(m_nPart, pMesh ? pMesh : "", pBone ? pBone : "");
+    m_pDraw = new CCutPartDraw(m_nPart, pMesh ? pMesh : "", pBone ? pBone : "", GetParams().Int("bloodType", 0));
 }
 
 CNpcComponent_CutBodyPart::~CNpcComponent_CutBodyPart() = default;

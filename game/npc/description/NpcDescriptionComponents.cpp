@@ -10,7 +10,6 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
-#include "engine/foundation/text/NameDictionary.h"
 #include "game/data/database/DataMessage.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/NameTables.h"
@@ -42,7 +41,6 @@ enum EAttr : uint8_t
     a_Blood,    // ParseBloodType
     a_Attack,   // ParseAttackType
     a_WaveId,   // HashName of an NPC wave's name, -1 when absent
-    a_BoneId,   // the bone name's id in the name dictionary, -1 when absent
 };
 
 struct SAttr
@@ -121,9 +119,6 @@ bool ReadAttribute(const tinyxml2::XMLElement* e, const SAttr& a, SNpcParams& ou
         return true;
     case a_WaveId:
         out.SetInt(a.pName, pText ? NpcNameId(pText) : -1);
-        return true;
-    case a_BoneId:
-        out.SetInt(a.pName, pText ? NameToId(pText) : -1);
         return true;
     }
     return false;
@@ -453,7 +448,7 @@ constexpr SAttr kRange[] = {Req("distShoot", a_Float),           Req("nbShoots",
                             Req("timeBetweenShoot", a_Float),    Req("startAimAnimFrontUpDown3", a_Int),
                             Req("loopAimAnimFrontUpDown3", a_Int), Req("shootAnimFrontUpDown3", a_Int),
                             Req("reloadAnim", a_Int),            Req("reloadTime", a_Float),
-                            Opt("soundAim", a_TextId),           Opt("shootBone", a_BoneId)};
+                            Opt("soundAim", a_TextId),           Opt("shootBone", a_Text)};
 
 // "SpitBone" names where the spit leaves the mouth: without it the attack cannot be launched and is
 // skipped with a message; a longer name keeps its first 39 characters.

@@ -19,6 +19,7 @@
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/instances/GameObject.h"
+#include "game/npc/meshes/NpcBodyInstance.h"
 #include "game/npc/meshes/NpcRagdoll.h"
 #include "game/npc/movement/MovementSteps.h"
 #include "engine/render/frame/LevelRenderList.h"
@@ -162,6 +163,10 @@ public:
         if (CMorvaInstance* p = Mover())
             if (CAnimPlayer* pPlayer = p->GetAnimPlayer())
                 pPlayer->Reset();
+        // Bodies may load before the component joins its character: each reset binds them to it.
+        for (auto& pBody : m_Bodies)
+            if (auto* pInstance = dynamic_cast<CNpcBodyInstance*>(pBody->pInstance.get()))
+                pInstance->SetCharacter(dynamic_cast<CInstance_Game*>(GetEntity()));
         m_bStarted = false;
         m_bVisible = false;
         m_bRefresh = false;
@@ -299,6 +304,20 @@ public:
     }
 
     // The bone's matrix of this frame's pose as axes and position.
+    // This frame's pose of the shown body, built now when the presentation's update has not built it yet.
+    bool Pose()
+    {
+        CMorvaInstance* pInstance = ShownInstance();
+        if (!pInstance)
+            return false;
+        if (pInstance->m_nBuildFrame != MeshRenderFrame())
+        {
+            PlaceBody(*pInstance);
+            pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
+        }
+        return pInstance->m_pBoneMatrices && pInstance->m_nBuildFrame == MeshRenderFrame();
+    }
+
     bool BoneMatrix(int32_t nBone, float* pOut12) const
     {
         const CMorvaInstance* p = ShownInstance();
@@ -316,7 +335,10 @@ public:
 private:
     void LoadBody(SNpcBody& body)
     {
-        body.pInstance = std::make_unique<CMorvaInstance>();
+        // The body's animation keys are the character's animation events.
+        auto pInstance = std::make_unique<CNpcBodyInstance>();
+        pInstance->SetCharacter(dynamic_cast<CInstance_Game*>(GetEntity()));
+        body.pInstance = std::move(pInstance);
         if (body.sFile.empty())
         {
             LogPrintf("NPC mesh: a body without a mesh file is not shown\n");
@@ -753,6 +775,11 @@ int32_t CNpcMeshComponent::FindBoneIndex(const char* pBone) const
 bool CNpcMeshComponent::GetBoneMatrix(int32_t nBone, float* pOut12) const
 {
     return Draw()->BoneMatrix(nBone, pOut12);
+}
+
+bool CNpcMeshComponent::PoseNow()
+{
+    return Draw()->Pose();
 }
 
 float CNpcMeshComponent::GetRayCollide() const

@@ -46,6 +46,10 @@ public:
     // The bone's transform of this frame's pose (X, Y, Z axes, position); false, the output unchanged,
     // when the pose was not computed in this frame.
     virtual bool GetBoneMatrix(int32_t nBone, float* pOut12) const = 0;
+    // Poses the shown body for this frame (placed where the character is shown) unless its presentation
+    // did already, so that gameplay code reads bones before the presentation's update; false without a
+    // posed body. Bodies that keep no pose answer false.
+    virtual bool PoseNow() { return false; }
     virtual float GetRayCollide() const = 0;
     virtual float GetHeightCollide() const = 0;
     virtual bool HasRagdoll() const = 0;
@@ -83,6 +87,7 @@ public:
     CAnimPlayer* GetAnimPlayer() const override;
     int32_t FindBoneIndex(const char* pBone) const override;
     bool GetBoneMatrix(int32_t nBone, float* pOut12) const override;
+    bool PoseNow() override;
     float GetRayCollide() const override;
     float GetHeightCollide() const override;
     // A multiple mesh: its first body's ragdoll; a physics mesh: its body's. False for the other kinds.

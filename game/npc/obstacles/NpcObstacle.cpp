@@ -23,6 +23,8 @@ namespace
 constexpr int32_t kObstacleIdleKind = 1;
 constexpr int32_t kObstacleAttackKind = 10;
 
+FObstacleCoin s_pfnCoin = &RandomInt; // main thread
+
 int32_t ObstacleActiveIndex(CGameEntity& entity)
 {
     int32_t nActive = -1;
@@ -53,6 +55,13 @@ bool QueryAhead(const float* p, const float* d, float fLift, float fLength, SNpc
     return QueryNpcSegment(from, to, pHit);
 }
 } // namespace
+
+FObstacleCoin SetObstacleCoin(FObstacleCoin pfnCoin)
+{
+    const FObstacleCoin pPrevious = s_pfnCoin;
+    s_pfnCoin = pfnCoin ? pfnCoin : &RandomInt;
+    return pPrevious;
+}
 
 SNpcObstacleDesc SNpcObstacleDesc::FromParams(const SNpcParams& p)
 {
@@ -121,7 +130,7 @@ public:
         pNpc->SendGameplayMessage(CGameComponent_Npc_PassObstacle::kMessageCanPass, &bCanPass, 1);
         int32_t nKind;
         if (IsFacingObstacleEntity(*pNpc))
-            nKind = bCanPass && RandomInt(2) != 0 ? CGameComponent_Npc_PassObstacle::kKind : kObstacleAttackKind;
+            nKind = bCanPass && s_pfnCoin(2) != 0 ? CGameComponent_Npc_PassObstacle::kKind : kObstacleAttackKind;
         else if (bCanPass)
             nKind = CGameComponent_Npc_PassObstacle::kKind;
         else

@@ -14,6 +14,11 @@
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
+// The draw that settles a blocked NPC's choice before a door, building or trap it could also pass: a value
+// in [0, n), RandomInt by default (passing on non-zero). Returns the previous one; null restores the default.
+using FObstacleCoin = int (*)(int n);
+FObstacleCoin SetObstacleCoin(FObstacleCoin pfnCoin);
+
 struct SNpcObstacleDesc
 {
     int32_t nAnimStartLoopWall = 0;     // the start, then the loop at + 1

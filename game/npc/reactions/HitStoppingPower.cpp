@@ -14,6 +14,8 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/data/config/TuningFile.h"
 #include "game/fx/FxDecal.h"
+#include "game/fx/FxParticles.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -88,6 +90,8 @@ SHitStoppingPowerDesc SHitStoppingPowerDesc::FromParams(const SNpcParams& p)
     d.fMinPenetration = p.Float("minPenetrationPower", 0.0f);
     d.fPenetration = p.Float("penetrationPower", 1.0f);
     d.fStoppingPower = p.Float("stoppingPower", 1.0f);
+    if (const char* pBone = p.Text("upperBodyBoneName"))
+        std::strncpy(d.szUpperBodyBone, pBone, sizeof(d.szUpperBodyBone) - 1);
     d.nBloodType = p.Int("bloodType", 0) == 1 ? 1 : 0;
     return d;
 }
@@ -347,6 +351,9 @@ public:
     {
         m_Block = SBlock();
         m_nPlayed = 0;
+        m_nUpperBone = kBoneNotLooked;
+        if (auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity()))
+            UpperBone(*pCharacter);
     }
     void Update() override
     {
@@ -364,7 +371,7 @@ public:
         pCharacter->SendDrawMessage(e_DrawMeshIdleAnim, &nIdle, 4);
         pPlayer->QueueAnimLoop(nIdle, 1.0f, 0, 0, 1.0f);
         if (m_Block.bBlood)
-            SpawnNpcBloodBurst(*pCharacter, kHitBloodBurstSize, m_Desc.nBloodType);
+            Bleed(*pCharacter);
     }
     void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override
     {
@@ -380,12 +387,15 @@ public:
             auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
             if (CAnimPlayer* pPlayer = pCharacter ? pCharacter->GetAnimationBank() : nullptr)
             {
-                pPlayer->SetFadeTimes(1, 0.2f, 0.2f);
-                pPlayer->Play(event.nAnim, 1.0f, 1, 0, 0.75f);
+                // The upper body only: the row masked at the bone's subtree (a body without the bone, or not
+                // loaded yet, flinches whole).
+                const int32_t nMask = std::max(UpperBone(*pCharacter), 0);
+                pPlayer->SetFadeTimes(1, kFlinchFade, kFlinchFade);
+                pPlayer->Play(event.nAnim, 1.0f, 1, nMask, kFlinchWeight);
                 pPlayer->SetProgress(0.0f, 1);
             }
             if (pCharacter && event.nHitKind != e_HitKind_GroundPuddle && event.fDamage > 0.0f)
-                SpawnNpcBloodBurst(*pCharacter, kHitBloodBurstSize, m_Desc.nBloodType);
+                Bleed(*pCharacter);
         }
         else if (nEventId == kEventDeathDecal)
         {
@@ -424,10 +434,36 @@ public:
             *static_cast<uint8_t*>(pPayload) = 1;
     }
 
+    // The body's node of the upper-body bone, looked up once the body's mesh is there; -1 without one.
+    int32_t UpperBone(CGameEntity_Character& npc)
+    {
+        if (m_nUpperBone != kBoneNotLooked)
+            return m_nUpperBone;
+        const CGameComponent_MeshInterface* pMesh = npc.GetMesh();
+        if (!pMesh || !pMesh->GetInstance() || pMesh->GetInstance()->m_nMesh < 0)
+            return -1; // not loaded yet: looked up again next time
+        m_nUpperBone = m_Desc.szUpperBodyBone[0] ? pMesh->FindBoneIndex(m_Desc.szUpperBodyBone) : -1;
+        return m_nUpperBone;
+    }
+
     SBlock m_Block;
     int32_t m_nFlinches = 0;
+    int32_t m_nUpperBone = kBoneNotLooked;
 
 private:
+    static constexpr int32_t kBoneNotLooked = -2;
+
+    // A hit with blood: the burst at the chest and the bleeding on the upper-body bone.
+    void Bleed(CGameEntity_Character& npc)
+    {
+        SpawnNpcBloodBurst(npc, kHitBloodBurstSize, m_Desc.nBloodType);
+        const int32_t nBone = UpperBone(npc);
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        const CGameComponent_MeshInterface* pMesh = npc.GetMesh();
+        if (pPool && pMesh && nBone >= 0)
+            pPool->AttachBoneBlood(pMesh->GetInstance(), nBone, kBloodEmitterSize, 0, kBloodEmitterTime, m_Desc.nBloodType);
+    }
+
     const SHitStoppingPowerDesc m_Desc;
     uint8_t m_nPlayed = 0;
 };
@@ -458,4 +494,10 @@ float CNpcComponent_HitStoppingPower::GetRemaining() const
 int32_t CNpcComponent_HitStoppingPower::GetFlinchesPlayed() const
 {
     return static_cast<const CDrawClass*>(m_pDraw)->m_nFlinches;
+}
+
+int32_t CNpcComponent_HitStoppingPower::GetUpperBodyNode() const
+{
+    const int32_t n = static_cast<const CDrawClass*>(m_pDraw)->m_nUpperBone;
+    return n >= 0 ? n : -1;
 }

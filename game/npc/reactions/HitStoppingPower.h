@@ -4,7 +4,9 @@
 // event 272 to every peer), a slowed run or walk (class 1; a standing NPC stops instead) or a full stop
 // played from the front or from behind (class 2). Hits that penetrate less than its minimum do no damage;
 // a hit raises aggro toward the attacker; the killing hit plays the impact sounds and drops a blood decal
-// (event 108). The 12-byte block (counter, kind, entry, blood) lets every peer play the same reaction.
+// (event 108). The 12-byte block (counter, kind, entry, blood) lets every peer play the same reaction. A flinch
+// plays on the animation's second row masked at the upper-body bone, so the legs go on with what they did;
+// a hit with blood also bleeds from that bone.
 // Main thread only.
 #include <cstdint>
 
@@ -39,6 +41,7 @@ struct SHitStoppingPowerDesc
     float fMinPenetration = 0.0f;
     float fPenetration = 1.0f;
     float fStoppingPower = 1.0f;
+    char szUpperBodyBone[50] = {}; // "upperBodyBoneName": the flinch plays on this bone and its children
     int32_t nBloodType = 0;
     static SHitStoppingPowerDesc FromParams(const SNpcParams& params);
 };
@@ -66,6 +69,10 @@ public:
     static constexpr float kBusyReaction = 0.3f;      // a reaction with more left takes no new one (but melee)
     static constexpr float kAggroOnHit = 100.0f;
     static constexpr float kLiftCap = 40.0f;
+    static constexpr float kFlinchWeight = 0.75f;
+    static constexpr float kFlinchFade = 0.2f;         // seconds in and out
+    static constexpr float kBloodEmitterSize = 0.5f;   // the bleeding on the upper-body bone
+    static constexpr float kBloodEmitterTime = 1.0f;   // seconds
     static constexpr float kMaxAboveGround = 30.0f;
     static constexpr const char* kDebugName = "HIT STOPPING POWER";
 
@@ -89,6 +96,8 @@ public:
     float GetRemaining() const;
     // Upper-body flinches the presentation half played.
     int32_t GetFlinchesPlayed() const;
+    // The body's node of the upper-body bone as the presentation half found it; -1 when none (yet).
+    int32_t GetUpperBodyNode() const;
 
 private:
     SHitStoppingPowerDesc m_Desc;

@@ -12,9 +12,12 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/network/EventRecord.h"
+#include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/fx/FxBlasts.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -24,6 +27,7 @@
 #include "game/npc/movement/WalkRun.h"
 #include "game/npc/perception/NpcPerception.h"
 #include "game/npc/rewards/NpcXP.h"
+#include "net/NetworkObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,10 +176,7 @@ public:
     {
         if (nEventId == kEventBlast)
         {
-            SBlastEventAlien blast;
-            if (NetworkRecord::ReadExact(pData, nLength, blast, "CNpcComponent_AlienTransform") &&
-                std::isfinite(blast.fStrength))
-                m_Owner.m_fLastBlast = blast.fStrength;
+            ShowBlast(pData, nLength);
             return;
         }
         auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
@@ -216,6 +217,31 @@ public:
     SBlock m_Block;
 
 private:
+    // Event 113 from the peer that simulates the NPC: the blast shows where it says, on every peer. A
+    // payload of another length, a non-finite point, a strength outside 0 to kMaxBlastStrength or
+    // another sender is dropped with a log line.
+    void ShowBlast(const void* pData, int32_t nLength)
+    {
+        const CGameEntity* pEntity = GetEntity();
+        SBlastEventAlien blast;
+        if (!pEntity || !NetworkRecord::ReadExact(pData, nLength, blast, "CNpcComponent_AlienTransform"))
+            return;
+        const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
+        const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
+        const uint8_t nOwner = pDispatcher ? pDispatcher->GetOwnerPeer(pEntity->GetNetworkId()) : uint8_t(255);
+        if (nSender != 255 && (nOwner != 255 ? nSender != nOwner : nSender != GetLocalPeerId()))
+            return LogPrintf("CNpcComponent_AlienTransform: blast on NPC %d from peer %d (owner %d) dropped\n",
+                             pEntity->GetNetworkId(), int32_t(nSender), int32_t(nOwner));
+        const bool bFinite = std::isfinite(blast.aPosition[0]) && std::isfinite(blast.aPosition[1]) &&
+                             std::isfinite(blast.aPosition[2]);
+        if (!bFinite || !(blast.fStrength >= 0.0f && blast.fStrength <= kMaxBlastStrength))
+            return LogPrintf("CNpcComponent_AlienTransform: blast on NPC %d of strength %g at %g %g %g dropped\n",
+                             pEntity->GetNetworkId(), double(blast.fStrength), double(blast.aPosition[0]),
+                             double(blast.aPosition[1]), double(blast.aPosition[2]));
+        m_Owner.m_fLastBlast = blast.fStrength;
+        SpawnBlastFx(blast.aPosition, blast.fStrength);
+    }
+
     void Roll(HitInfo& hit)
     {
         m_bPending = 0;
@@ -424,7 +450,12 @@ public:
             m_bEffectOnce = 0;
             m_fScale = 0.0f;
             if (auto* pCharacter = dynamic_cast<CGameEntity_Character*>(pEntity))
+            {
+                float p[3];
+                pCharacter->GetPosition(p);
+                SpawnTransformBurst(p);
                 pCharacter->ClearSelectable();
+            }
         }
     }
 

@@ -42,6 +42,7 @@ public:
     static constexpr int32_t kMessageAppear = 62;
     static constexpr int32_t kMessageImmune = 63;
     static constexpr float kSmallBlast = 0.3f;
+    static constexpr float kMaxBlastStrength = 10.0f; // a blast lasts its strength in seconds
     static constexpr int32_t kAnimalCount = 11;
     static const char* const kAnimalNames[kAnimalCount];
     class CGameplay;

@@ -14,16 +14,21 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/network/EventRecord.h"
+#include "game/entities/network/NetworkEntityEvent.h"
+#include "game/fx/FxStuckItems.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/finishing/NpcFinishServices.h"
 #include "game/npc/meshes/CriticInfos.h"
 #include "game/npc/meshes/NpcMeshes.h"
+#include "net/NetworkObject.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -141,6 +146,69 @@ struct SThrownEventLoot
         Put(out, nAmmo), Put(out, nJavelin), Put(out, nThrower);
     }
 };
+
+// A stuck projectile names a projectile of the database (the weapon -1 or one too), its flag is 0 or 1 and
+// its rotation and impulse are finite, the rotation of a usable length.
+bool IsStuckEventSound(const SStuckProjectileEventLoot& e)
+{
+    if (e.bCritical > 1 || !ObjectRecordLoot(e.nAmmo) || (e.nWeapon != -1 && !ObjectRecordLoot(e.nWeapon)))
+        return false;
+    float fNorm = 0.0f;
+    for (float f : e.aRotation)
+        fNorm += f * f;
+    for (float f : e.aImpulse)
+        if (!std::isfinite(f))
+            return false;
+    return std::isfinite(fNorm) && fNorm > 0.25f && fNorm < 4.0f;
+}
+
+// Events about the body come from the peer that simulates the NPC (or from this peer itself).
+bool IsFromSimulatingPeerLoot(const CGameEntity& npc, uint16_t nEvent)
+{
+    const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
+    if (nSender == 255)
+        return true; // not delivered from the network: this peer's own event
+    const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
+    const uint8_t nOwner = pDispatcher ? pDispatcher->GetOwnerPeer(npc.GetNetworkId()) : uint8_t(255);
+    if (nOwner != 255 ? nSender == nOwner : nSender == GetLocalPeerId())
+        return true;
+    LogPrintf("CGameComponent_NpcLoot: event %d on NPC %d from peer %d (owner %d) dropped\n", int32_t(nEvent),
+              npc.GetNetworkId(), int32_t(nSender), int32_t(nOwner));
+    return false;
+}
+
+void NormaliseQuaternionLoot(float* q)
+{
+    const float l = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (int32_t i = 0; i < 4; ++i)
+        q[i] /= l;
+}
+
+// The rows of the rotation of a unit quaternion (x, y, z, w), for row vectors.
+void QuaternionRowsLoot(const float* q, float* m)
+{
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
+    m[0] = 1 - 2 * (y * y + z * z), m[1] = 2 * (x * y + z * w), m[2] = 2 * (x * z - y * w);
+    m[3] = 2 * (x * y - z * w), m[4] = 1 - 2 * (x * x + z * z), m[5] = 2 * (y * z + x * w);
+    m[6] = 2 * (x * z + y * w), m[7] = 2 * (y * z - x * w), m[8] = 1 - 2 * (x * x + y * y);
+}
+
+// The rows of the rotation by a about x, then b about y, then c about z (row vectors).
+void EulerRowsLoot(float a, float b, float c, float* m)
+{
+    const float ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b), cc = std::cos(c),
+                sc = std::sin(c);
+    const float X[9] = {1, 0, 0, 0, ca, sa, 0, -sa, ca};
+    const float Y[9] = {cb, 0, -sb, 0, 1, 0, sb, 0, cb};
+    const float Z[9] = {cc, sc, 0, -sc, cc, 0, 0, 0, 1};
+    float XY[9];
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t k = 0; k < 3; ++k)
+            XY[3 * r + k] = X[3 * r] * Y[k] + X[3 * r + 1] * Y[3 + k] + X[3 * r + 2] * Y[6 + k];
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t k = 0; k < 3; ++k)
+            m[3 * r + k] = XY[3 * r] * Z[k] + XY[3 * r + 1] * Z[3 + k] + XY[3 * r + 2] * Z[6 + k];
+}
 
 template <class TRecord> void SendToBullets(const TRecord& record)
 {
@@ -526,11 +594,7 @@ class CGameComponent_NpcLoot::CDrawClass : public CGC_DrawInterface
 public:
     CDrawClass() { SetNetworkData(m_Slots.m_aBlock, 1); }
 
-    void Reset() override
-    {
-        m_Slots.Clear();
-        m_nStuck = 0;
-    }
+    void Reset() override { m_Slots.Clear(); }
     int32_t ReceiveTimedState(const void* pSrc, float) override
     {
         return BlockBytes(static_cast<const uint8_t*>(pSrc), std::numeric_limits<int32_t>::max());
@@ -561,45 +625,121 @@ public:
 
     void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override
     {
+        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
+        if (!pCharacter || (nEventId != kEventStuck && nEventId != kEventTaken))
+            return;
+        if (!IsFromSimulatingPeerLoot(*pCharacter, nEventId))
+            return;
         if (nEventId == kEventStuck)
         {
             SStuckProjectileEventLoot stuck;
             if (!NetworkRecord::ReadExact(pData, nLength, stuck, "CGameComponent_NpcLoot"))
                 return LogPrintf("Network Event Unpack: error reading data.\n");
-            if (m_nStuck >= kMaxStuck || !ObjectRecordLoot(stuck.nAmmo))
-                return;
-            int32_t nBone = -1;
-            if (stuck.bCritical && GetEntity())
-            {
-                SBoneQuery q;
-                q.fRedDotFactor = 0.8f;
-                GetEntity()->SendDrawMessage(e_DrawCriticBone, &q, int32_t(sizeof(q)));
-                nBone = q.bFound ? q.nBone : -1;
-            }
-            m_aStuck[m_nStuck++] = SStuck{stuck.nAmmo, stuck.nWeapon, nBone};
+            if (!IsStuckEventSound(stuck))
+                return LogPrintf("CGameComponent_NpcLoot: stuck projectile event on NPC %d dropped (critical %d, "
+                                 "ammo %d, weapon %d or a non-finite rotation or impulse)\n",
+                                 pCharacter->GetNetworkId(), int32_t(stuck.bCritical), int32_t(stuck.nAmmo),
+                                 int32_t(stuck.nWeapon));
+            ShowStuckProjectile(*pCharacter, stuck);
         }
-        else if (nEventId == kEventTaken)
+        else
         {
             SObjectEventLoot taken;
             if (!NetworkRecord::ReadExact(pData, nLength, taken, "CGameComponent_NpcLoot"))
                 return LogPrintf("Network Event Unpack: error reading data.\n");
-            int32_t nKept = 0;
-            for (int32_t i = 0; i < m_nStuck; ++i)
-                if (m_aStuck[i].nAmmo != taken.nObject && m_aStuck[i].nWeapon != taken.nObject)
-                    m_aStuck[nKept++] = m_aStuck[i];
-            m_nStuck = nKept;
+            if (taken.nObject < 0)
+                return LogPrintf("CGameComponent_NpcLoot: taken object %d on NPC %d dropped\n",
+                                 int32_t(taken.nObject), pCharacter->GetNetworkId());
+            StuckItems::RemoveOwner(pCharacter, taken.nObject);
         }
     }
 
-    struct SStuck
+    // The projectile shown stuck at the critical bone (a critical hit whose bone is known) or at a random
+    // point along a bone of the body; nothing while the body has no pose of this frame.
+    void ShowStuckProjectile(CGameEntity_Character& npc, const SStuckProjectileEventLoot& stuck)
     {
-        int16_t nAmmo;
-        int16_t nWeapon;
-        int32_t nBone; // -1: no bone found
-    };
+        int32_t nBone = -1;
+        float aPoint[3] = {0, 0, 0};
+        if (stuck.bCritical)
+        {
+            RefreshPoseLoot(npc);
+            SBoneQuery q;
+            q.fRedDotFactor = 0.8f;
+            npc.SendDrawMessage(e_DrawCriticBone, &q, int32_t(sizeof(q)));
+            if (q.bFound && q.nBone >= 0)
+                nBone = q.nBone, std::copy(q.aPosition, q.aPosition + 3, aPoint);
+        }
+        if (nBone < 0 && !PickAnchorPoint(npc, nBone, aPoint))
+            return;
+        float q[4];
+        std::copy(stuck.aRotation, stuck.aRotation + 4, q);
+        NormaliseQuaternionLoot(q);
+        float H[9], E[9], O[12];
+        QuaternionRowsLoot(q, H);
+        EulerRowsLoot(RandomFloat() * 2.0f - 1.0f, RandomFloat() * 2.0f - 1.0f, RandomFloat() * 2.0f - 1.0f, E);
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 3; ++c)
+                O[3 * r + c] = H[3 * r] * E[c] + H[3 * r + 1] * E[3 + c] + H[3 * r + 2] * E[6 + c];
+        const SObjectRecord* pAmmo = ObjectRecordLoot(stuck.nAmmo);
+        const float fLength = pAmmo ? pAmmo->ammunition.fProjectileLength : 0.0f;
+        for (int32_t i = 0; i < 3; ++i)
+            O[9 + i] = aPoint[i] - fLength * O[i];
+        StuckItems::AddAtMatrix(O, stuck.nAmmo, &npc, nBone);
+    }
+
+    // A random point between a bone and its parent, the two more than 15 units apart in this frame's pose
+    // (the bones of the body's skeleton in node order); the bone is the child.
+    static bool PickAnchorPoint(CGameEntity_Character& npc, int32_t& nBone, float* pPoint3)
+    {
+        CGameComponent_MeshInterface* pMesh = npc.GetMesh();
+        CMorvaInstance* pBody = pMesh ? pMesh->GetInstance() : nullptr;
+        if (!pBody)
+            return false;
+        float m[12];
+        if (!pMesh->GetBoneMatrix(0, m))
+        {
+            RefreshPoseLoot(npc);
+            if (!pMesh->GetBoneMatrix(0, m))
+                return false; // still no pose of this frame
+        }
+        const int32_t nHierarchy = MeshGetHierarchy(pBody->m_nMesh);
+        const int32_t nNodes = nHierarchy >= 0 ? HierarchyGetNodeCount(nHierarchy) : 0;
+        struct SAnchor
+        {
+            int32_t nChild;
+            float aParent[3];
+            float aChild[3];
+        };
+        std::vector<SAnchor> anchors;
+        for (int32_t n = 0; n < nNodes && anchors.size() < size_t(kMaxAnchors); ++n)
+        {
+            const int32_t nParent = HierarchyGetParent(nHierarchy, n);
+            float a[12], b[12];
+            if (nParent < 0 || !pMesh->GetBoneMatrix(nParent, a) || !pMesh->GetBoneMatrix(n, b))
+                continue;
+            const float d[3] = {b[9] - a[9], b[10] - a[10], b[11] - a[11]};
+            if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > kAnchorMinSquared)
+                anchors.push_back(SAnchor{n, {a[9], a[10], a[11]}, {b[9], b[10], b[11]}});
+        }
+        if (anchors.empty())
+            return false;
+        const SAnchor& anchor = anchors[size_t(RandomInt(int(anchors.size())))];
+        const float t = RandomFloat();
+        for (int32_t i = 0; i < 3; ++i)
+            pPoint3[i] = anchor.aParent[i] + t * (anchor.aChild[i] - anchor.aParent[i]);
+        nBone = anchor.nChild;
+        return true;
+    }
+
+    static void RefreshPoseLoot(CGameEntity_Character& npc)
+    {
+        if (CMorvaInstance* pBody = npc.GetMesh() ? npc.GetMesh()->GetInstance() : nullptr)
+            pBody->Update(CMorvaInstance::e_UpdateBuildItem);
+    }
+
+    static constexpr int32_t kMaxAnchors = 512;
+    static constexpr float kAnchorMinSquared = 225.0f;
     CLootSlots m_Slots;
-    SStuck m_aStuck[kMaxStuck] = {};
-    int32_t m_nStuck = 0;
 };
 
 CGameComponent_NpcLoot::CGameComponent_NpcLoot() : CGameComponent(e_ComponentKind_Generic, nullptr, nullptr)
@@ -628,12 +768,18 @@ void CGameComponent_NpcLoot::AddLootItem(int32_t nObject, int32_t nCount)
     static_cast<CGameplayClass*>(m_pGameplay)->AddLootItem(nObject, nCount);
 }
 
+int32_t CGameComponent_NpcLoot::GetStuckCount() const
+{
+    const CGameEntity* pEntity = m_pDraw ? m_pDraw->GetEntity() : nullptr;
+    int32_t n = 0;
+    for (int32_t i = 0; pEntity && i < StuckItems::GetCount(); ++i)
+        n += StuckItems::GetEntry(i)->m_pOwner == pEntity ? 1 : 0;
+    return n;
+}
+
 int32_t CGameComponent_NpcLoot::GetShownSlotCount() const
 {
     return static_cast<const CDrawClass*>(m_pDraw)->m_Slots.Count();
 }
 
-int32_t CGameComponent_NpcLoot::GetStuckCount() const
-{
-    return static_cast<const CDrawClass*>(m_pDraw)->m_nStuck;
-}
+

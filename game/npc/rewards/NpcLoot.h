@@ -40,7 +40,7 @@ class CGameComponent_NpcLoot : public CGameComponent
 public:
     static constexpr int32_t kMaxSlots = 20;
     static constexpr int32_t kMaxBlock = 1 + 4 * kMaxSlots;
-    static constexpr int32_t kMaxStuck = 64;
+    static constexpr int32_t kMaxStuck = 64; // the stuck-item table's size, for every body together
     static constexpr uint16_t kEventTake = 276;     // int16 object index, int32 taker's network id
     static constexpr uint16_t kEventStuck = 277;    // SStuckProjectileEvent, to all
     static constexpr uint16_t kEventTaken = 278;    // int16 object index, to all
@@ -63,7 +63,8 @@ public:
     int32_t GetSlotCount() const;
     SLootSlot GetSlot(int32_t n) const;
     void AddLootItem(int32_t nObject, int32_t nCount);
-    // The presentation half's replicated copy and its stuck projectiles.
+    // The presentation half's replicated copy, and the projectiles shown stuck in this NPC's body (entries
+    // of the process's stuck-item table).
     int32_t GetShownSlotCount() const;
     int32_t GetStuckCount() const;
     // The bytes a received block takes: 1 + 4 x its count; -1 when the count is above 20 or the block is

@@ -188,8 +188,8 @@ void CPersonnage::UpdatePet()
         return;
     recycle();
     m_nPetItem = nItem;
-    const CGameDataXML* pData = CGameDataXML::Get();
-    const SObjectRecord* pRecord = pData ? pData->GetObjectRecord(nItem) : nullptr;
+    // The slot holds an inventory handle: the companion comes from the definition of its stack.
+    const SObjectRecord* pRecord = m_Equipment.GetSlotRecord(e_Slot_Pet);
     const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
     if (!pRecord || pRecord->sPetName.empty() || !pTable)
         return;

@@ -58,7 +58,7 @@ public:
     {
         e_Event_Hit = 1,
         e_Event_Flashlight = 14,
-        e_Event_Blast = 113,
+        e_Event_Blast = 113, // a 12-byte point and the strength (float), from the player's owner
         e_Event_OpenPlacement = 251,
         e_Event_PlacementRequest = 252,
         e_Event_PlacementAnswer = 253,
@@ -103,6 +103,7 @@ public:
         e_Message_LeaveBusyStates = 170,
     };
     static constexpr int32_t kTrackerEntityType = 2007;
+    static constexpr float kMaxBlastStrength = 10.0f; // a blast lasts its strength in seconds
 
     class CGameplayClass : public CGC_GameplayInterface
     {

@@ -12,11 +12,13 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/PackList.h"
+#include "game/fx/FxFlamethrower.h"
 #include "game/npc/movement/MoverAnim.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/weapons/AimCodes.h"
 #include "game/player/character/PersoShell.h"
+#include "game/player/network/PersoVisibleInterface.h"
 #include "net/NetworkCampParams.h"
 
 #include <cmath>
@@ -151,6 +153,10 @@ void CPersonnage::TakeHit(const HitInfo& hitIn)
     if (m_fHitImmunity > 0.0f || m_nActionState == e_PersoState_Dying || m_nActionState == e_PersoState_Dead)
         return;
     m_nLastHitKind = nKind;
+    // A fire hit sets the body burning on every peer for a while.
+    if (nKind == e_HitKind_Effect && hit.m_bDestroysObject == kFlameFireHitFlag)
+        if (CPersoVisibleInterface* pVisible = GetPersoVisible())
+            pVisible->TakeFireHit();
     if (m_nActionState == e_PersoState_FinishMove)
         return;
     // a: the player's own reductions.

@@ -14,6 +14,7 @@
 #include "game/player/weapons/AimCodes.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/PadGoals.h"
+#include "game/player/network/PersoVisibleInterface.h"
 #include "net/NetworkLayer.h"
 #include "platform/CallTrace.h"
 
@@ -427,6 +428,10 @@ void CPersonnage::LateUpdate()
     // 8: the ranged targets and the mouse cursor.
     UpdateRangedTargets();
     DrawMouseCursor();
+    // 9: the network-visible object's frame on every peer, once the weapon's bones are placed (the players
+    // are not in the world's active list, whose lights pass runs the level objects' visible objects).
+    if (CPersoVisibleInterface* pVisible = GetPersoVisible())
+        pVisible->OnFrame();
 }
 
 void CPersonnage::CheckStart()

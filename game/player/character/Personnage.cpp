@@ -404,7 +404,21 @@ void CPersonnage::UpdateEquipmentMeshes()
     const int32_t nItem = m_pAttachments->GetInHandsItem();
     CMorvaInstance* pWeapon = m_pAttachments->GetInHandsMesh();
     if (nItem != m_WeaponTracker.GetItem())
+    {
         m_WeaponTracker.SetWeapon(nItem, pWeapon ? pWeapon->m_nMesh : -1);
+        // The visible object shows the weapon's continuous effect at its fire bone, and the peers learn the
+        // object in the hands (the flamethrower's damage is that object's).
+        if (CPersoVisibleInterface* pVisible = GetPersoVisible())
+        {
+            const SObjectRecord* pRecord = m_Equipment.GetInHandsRecord();
+            const bool bFlame = pRecord && pRecord->weapon.nWeaponType == e_WeaponType_Flamethrower;
+            pVisible->SetWeaponEffect(bFlame ? CPersoVisibleInterface::e_WeaponEffectFlamethrower
+                                             : CPersoVisibleInterface::e_WeaponEffectNone,
+                                      m_WeaponTracker.GetFireBone());
+            pVisible->SetHeldObject(int16_t(nItem));
+            pVisible->SetTriggerHeld(false);
+        }
+    }
     int32_t nBones = 0;
     const float* pBones = m_pAttachments->GetInHandsBones(&nBones);
     if (pBones)

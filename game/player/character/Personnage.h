@@ -685,6 +685,11 @@ public:
     // Every frame: the proposals move one slot back, slot 0 is emptied.
     void ShiftFinishProposals();
     const SFinishProposal& GetFinishProposal(int32_t nSlot) const { return m_Finish.aProposals[nSlot]; }
+    // The finish prompt above an NPC that offers itself to this player: the text (kTextFinishPrompt) on a
+    // prompt line anchored at the NPC's position raised by its height + kPromptLift, opaque when the finish
+    // would be perfect, else at a third (kPromptDimAlpha); nothing while the anchor is behind the camera.
+    static constexpr int32_t kTextFinishPrompt = 0x1023831;
+    void DrawFinishPrompt(CCharacterMessage* pNpc, bool bPerfect) const;
     // Asks the NPC's owner for a finish (event 76); the finish starts when the NPC answers.
     void RequestFinishMove(CCharacterMessage* pNpc, bool bPerfect);
     // The NPC's answer: the finish of that record toward the point.

@@ -15,6 +15,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/PackList.h"
+#include "game/fx/FxBlasts.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/player/presentation/MorvaPerso.h"
@@ -171,6 +172,39 @@ void PlacementAnswer(const SEvent& e)
 void EndTalk(const SEvent& e)
 {
     e.player.EndTalk();
+}
+
+// A blast at a point (explosive ammunition striking this player): the point (3 floats) and the strength, the
+// blast's length in seconds. Only the peer that owns the player sends it; any other length, a non-finite
+// value, a strength outside 0 to kMaxBlastStrength or another sender is dropped with a log line.
+void Blast(const SEvent& e)
+{
+    constexpr int32_t kBytes = 16;
+    if (!e.pData || e.nLength != kBytes)
+    {
+        LogPrintf("%s: blast of %d bytes on player %d dropped\n", kEventComponentName, e.nLength,
+                  e.player.GetNetworkId());
+        return;
+    }
+    const uint8_t nDelivering = CNetworkEntityEvent::GetDeliverySender();
+    if (nDelivering != kNoDeliverySender && nDelivering != e.player.GetOwner())
+    {
+        LogPrintf("%s: blast on player %d delivered by peer %d (owner %d) dropped\n", kEventComponentName,
+                  e.player.GetNetworkId(), int32_t(nDelivering), int32_t(e.player.GetOwner()));
+        return;
+    }
+    float aPoint[3], fStrength = 0.0f;
+    std::memcpy(aPoint, e.pData, sizeof(aPoint));
+    std::memcpy(&fStrength, e.Bytes() + sizeof(aPoint), sizeof(fStrength));
+    if (!std::isfinite(aPoint[0]) || !std::isfinite(aPoint[1]) || !std::isfinite(aPoint[2]) ||
+        !(fStrength >= 0.0f && fStrength <= CPersoComponent_NetworkEvent::kMaxBlastStrength))
+    {
+        LogPrintf("%s: blast on player %d of strength %g at %g %g %g dropped\n", kEventComponentName,
+                  e.player.GetNetworkId(), double(fStrength), double(aPoint[0]), double(aPoint[1]),
+                  double(aPoint[2]));
+        return;
+    }
+    SpawnBlastFx(aPoint, fStrength);
 }
 
 void Revived(const SEvent& e)
@@ -423,6 +457,7 @@ constexpr SHandler kHandlers[] = {
     {Event::e_Event_PlacementRequest, &PlacementRequest},
     {Event::e_Event_PlacementAnswer, &PlacementAnswer},
     {Event::e_Event_EndTalk, &EndTalk},
+    {Event::e_Event_Blast, &Blast},
     {Event::e_Event_Revived, &Revived},
     {Event::e_Event_CampBuildingNews, &CampBuildingNews},
     {Event::e_Event_PlayerNews, &PlayerNews},

@@ -9,6 +9,8 @@
 #include "game/entities/presentation/HudProgressGauge.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/EventRecord.h"
+#include "game/entities/network/NetworkInstance.h"
+#include "game/fx/FxMolotov.h"
 #include "game/entities/network/PackList.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/GameSounds.h"
@@ -68,6 +70,12 @@ CPersoVisibleInterface::CPersoVisibleInterface(CPersonnage* pPlayer, int32_t nIn
         SetFieldValue(kFieldFourIds, nNone, i);
     m_Blower.Init();
     m_Blower.m_bReleased = 1;
+    // The body's flames: darkening to half colour and recovering once put out; the flames themselves are
+    // placed once the character's mesh is there.
+    m_FlameSet.Init();
+    m_FlameSet.m_pOwner = pPlayer;
+    m_FlameSet.m_fRestTint = kFlameRestTint;
+    m_FlameSet.m_bRecover = 1;
 }
 
 CPersoVisibleInterface::~CPersoVisibleInterface()
@@ -106,6 +114,11 @@ int16_t CPersoVisibleInterface::GetState() const
 int16_t CPersoVisibleInterface::GetHeldObject() const
 {
     return GetFieldValue<int16_t>(kFieldHeldObject);
+}
+
+void CPersoVisibleInterface::SetHeldObject(int16_t nObject)
+{
+    SetFieldValue(kFieldHeldObject, nObject < 0 ? int16_t(-1) : nObject);
 }
 
 uint8_t CPersoVisibleInterface::GetPresenceStatus() const
@@ -281,6 +294,51 @@ void CPersoVisibleInterface::OnFrame()
     UpdateGauge(dt);
     // 3: the weapon's flame or gusts; without a fire bone they stay idle. 4: the light rig keeps its byte.
     UpdateWeaponEffects();
+    // The body's flames follow their helpers on every peer; the owner's peer says when they go out.
+    UpdateBurning(dt);
+    m_FlameSet.Update(true);
+}
+
+void CPersoVisibleInterface::AddBodyFlames()
+{
+    if (m_FlameSet.m_nCount > 0 || !m_pPlayer)
+        return;
+    const SPlayerInfo& info = m_pPlayer->GetPlayerInfo();
+    for (int32_t nBone : {SPlayerInfo::e_Bone_Spine, SPlayerInfo::e_Bone_RightShoulder, SPlayerInfo::e_Bone_LeftLeg,
+                          SPlayerInfo::e_Bone_RightLeg})
+        m_FlameSet.AddFlame(info.m_asBones[nBone], kFlameScale);
+    if (m_FlameSet.m_nCount == 0)
+        LogPrintf("CPersoVisibleInterface: player %d has none of the body helpers its flames burn on\n",
+                  m_pPlayer->GetNetworkId());
+}
+
+void CPersoVisibleInterface::TakeFireHit()
+{
+    // Each fire hit keeps the body burning for the full time; only the start and the end travel.
+    if (!(m_fBurnTimer > 0.0f))
+        SendEvent(GetNetworkInstanceId(), e_EventCatchFire, nullptr);
+    m_fBurnTimer = kBurnTime;
+}
+
+void CPersoVisibleInterface::UpdateBurning(float fDt)
+{
+    if (!(m_fBurnTimer > 0.0f))
+        return;
+    m_fBurnTimer -= fDt;
+    if (m_fBurnTimer <= 0.0f)
+    {
+        m_fBurnTimer = 0.0f;
+        SendEvent(GetNetworkInstanceId(), e_EventPutOutFire, nullptr);
+    }
+}
+
+bool CPersoVisibleInterface::FromOwner(int32_t nEventId, int32_t nLength) const
+{
+    const uint8_t nSender = CNetworkInstanceEvent::GetDeliveringPeer();
+    if (m_nOwner >= Network::kPeerUnassigned || nSender == m_nOwner)
+        return true;
+    Dropped(nEventId, nLength, "not from the player's owner");
+    return false;
 }
 
 void CPersoVisibleInterface::SetWeaponEffect(int32_t nEffect, int32_t nFireBone)
@@ -288,6 +346,14 @@ void CPersoVisibleInterface::SetWeaponEffect(int32_t nEffect, int32_t nFireBone)
     const bool bKnown = nEffect == e_WeaponEffectFlamethrower || nEffect == e_WeaponEffectBlower;
     m_nWeaponEffect = bKnown ? nEffect : e_WeaponEffectNone;
     m_nFireBone = nFireBone < 0 ? -1 : nFireBone;
+}
+
+void CPersoVisibleInterface::SetTriggerHeld(bool bHeld)
+{
+    if ((m_bTriggerHeld != 0) == bHeld)
+        return;
+    m_bTriggerHeld = bHeld ? 1 : 0;
+    SendEvent(GetNetworkInstanceId(), uint16_t(bHeld ? e_EventEmittersOn : e_EventEmittersOff), nullptr);
 }
 
 void CPersoVisibleInterface::UpdateWeaponEffects()
@@ -408,8 +474,12 @@ void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* p
         return;
     }
     case e_EventTeammateSearch: m_bTeammateSearch = 1; return;
-    case e_EventEmittersOn: m_bEmittersRun = 1; return;
-    case e_EventEmittersOff: m_bEmittersRun = 0; return;
+    case e_EventEmittersOn:
+    case e_EventEmittersOff:
+        // The owner's trigger.
+        if (FromOwner(nEventId, nLength))
+            m_bEmittersRun = nEventId == e_EventEmittersOn ? 1 : 0;
+        return;
     case e_EventTable:
     {
         uint8_t nValue = 0, nIndex = 0;
@@ -453,6 +523,7 @@ void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* p
         return;
     case e_EventEffectAt:
     {
+        // A fire bottle of this player broke there: its fire shows on every peer.
         float a[3];
         NetworkRecord::Get(in, a);
         if (in.Short())
@@ -461,6 +532,7 @@ void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* p
             return Dropped(nEventId, nLength, "not finite");
         m_vEffectPoint = SVec3(a[0], a[1], a[2]);
         ++m_nEffects;
+        SpawnMolotovFire(a);
         return;
     }
     case e_EventGaugeStart:
@@ -482,6 +554,26 @@ void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* p
             pGauge->SetFree(true);
         m_nGauge = -1;
         return;
+    case e_EventCatchFire:
+        if (!FromOwner(nEventId, nLength))
+            return;
+        AddBodyFlames();
+        m_FlameSet.Ignite();
+        return;
+    case e_EventPutOutFire:
+        if (FromOwner(nEventId, nLength) && m_FlameSet.m_bBurning)
+            m_FlameSet.PutOut();
+        return;
+    case e_EventSprayBurst:
+    {
+        if (!m_pPlayer)
+            return;
+        const SVec3& f = m_pPlayer->GetMover().GetFacing();
+        const SVec3 vAt = m_pPlayer->GetLogicalPosition() + Flat(f) * kSprayAhead + SVec3(0.0f, kSprayHeight, 0.0f);
+        const SVec3 vAhead = Flat(f);
+        SpawnSprayBurst(&vAt.x, &vAhead.x);
+        return;
+    }
     default: CInstance_Game_VisibleInterface::ProcessNetworkEvent(nEventId, pData, nLength); return;
     }
 }

@@ -15,6 +15,7 @@
 #include "game/levels/instances/InstanceGameVisibleInterface.h"
 #include "engine/scene/world/SceneVector.h"
 #include "game/fx/FxBlower.h"
+#include "game/fx/FxFlameSet.h"
 #include "game/fx/FxFlamethrower.h"
 
 class CPersonnage;
@@ -53,6 +54,11 @@ public:
     static constexpr float kShakeStrength = 80.0f;
     static constexpr float kThrowTime = 0.5f;     // the player's throw timer after event 44
     static constexpr float kGaugeSpeed = 0.5f;
+    static constexpr float kBurnTime = 3.0f;      // seconds a fire hit sets the body burning
+    static constexpr float kFlameRestTint = 0.5f; // the colour level a burning player darkens to
+    static constexpr float kFlameScale = 1.0f;
+    static constexpr float kSprayAhead = 60.0f;   // the spray burst's point before the player...
+    static constexpr float kSprayHeight = 150.0f; // ...and above his feet
     static constexpr int32_t kGaugeMode = 1;
 
     enum EEvent : int32_t
@@ -82,6 +88,9 @@ public:
         e_EventEffectAt = 125,
         e_EventGaugeStart = 146,
         e_EventGaugeStop = 147,
+        e_EventCatchFire = 148,
+        e_EventPutOutFire = 149,
+        e_EventSprayBurst = 150,
     };
 
     // The continuous effect of the weapon in hand, run while its emitters run (events 21 and 22).
@@ -107,7 +116,8 @@ public:
     const char* GetClassName() const override { return "CPersoVisibleInterface"; }
     // The character's record is not sent on movement as a level object's placement is.
     bool WantsWrite() const override { return CNetworkVisibleInterface::WantsWrite(); }
-    // The per-frame update on every peer: body effect, timed gauge, light rig.
+    // The per-frame update on every peer: body effect, timed gauge, the weapon's effects, the body's flames,
+    // light rig. The player's own pass runs it (players are not in the world's active list).
     void OnFrame() override;
     void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override;
 
@@ -116,6 +126,8 @@ public:
     const uint8_t* GetField(int32_t nField) const;
     int16_t GetState() const;
     int16_t GetHeldObject() const;
+    // The owner's player code writes the object definition in the hands (-1 none) for the peers.
+    void SetHeldObject(int16_t nObject);
     uint8_t GetPresenceStatus() const;
     void SetPresenceStatus(uint8_t nStatus);
     // The record in wire order (the last field first, each value little-endian): kRecordBytes.
@@ -156,9 +168,20 @@ public:
     // Handed over by the player's information set-up with the weapon-in-hand's fire bone (-1: none, and
     // the effects stay idle). The nozzle is the weapon tracker's fire matrix.
     void SetWeaponEffect(int32_t nEffect, int32_t nFireBone);
+    // The owner's trigger of a continuous weapon: a press sends event 21 and a release event 22 to every
+    // peer (this one too), whose emitters then run or stop.
+    void SetTriggerHeld(bool bHeld);
+    bool IsTriggerHeld() const { return m_bTriggerHeld != 0; }
     int32_t GetWeaponEffect() const { return m_nWeaponEffect; }
     const SFxFlamethrower& GetFlamethrower() const { return m_Flamethrower; }
     const SFxBlower& GetBlower() const { return m_Blower; }
+
+    // ---- the body's flames ----
+    // A fire hit taken on the owner's peer: the body burns on every peer (event 148 when it was not
+    // burning) until kBurnTime passes without a further fire hit (then event 149).
+    void TakeFireHit();
+    const SFxFlameSet& GetFlameSet() const { return m_FlameSet; }
+    float GetBurnTimer() const { return m_fBurnTimer; }
 
 private:
     // One value of a field (nElement-th of its width), in memory; out of the field does nothing.
@@ -169,6 +192,12 @@ private:
     void UpdateGauge(float fDt);
     // Step 3 of the frame: the flamethrower's stream or the blower's gusts while the emitters run.
     void UpdateWeaponEffects();
+    // The flames on the player's body helpers, once his character is built (four, as the info names them).
+    void AddBodyFlames();
+    // The owner's burn timer: event 149 once it runs out.
+    void UpdateBurning(float fDt);
+    // An event that only the player's owner sends; false (logged) from any other peer.
+    bool FromOwner(int32_t nEventId, int32_t nLength) const;
     // Logs the dropped event.
     void Dropped(int32_t nEventId, int32_t nLength, const char* pWhy) const;
 
@@ -202,4 +231,7 @@ private:
     int32_t m_nWeaponEffect = e_WeaponEffectNone;
     int32_t m_nFireBone = -1;
     uint8_t m_bStreamRunning = 0;
+    uint8_t m_bTriggerHeld = 0; // the owner's peer: the last trigger state sent
+    SFxFlameSet m_FlameSet;
+    float m_fBurnTimer = 0.0f; // seconds, the owner's peer only: above 0 while a fire hit keeps the body burning
 };

@@ -18,6 +18,7 @@
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/network/PersoVisibleInterface.h"
 
 #include <cmath>
 
@@ -552,6 +553,18 @@ void CAimCode_FireArms::UpdateAim()
             StartReload();
         else
             PlayDryClick();
+    }
+    // The flamethrower fires no shots: its stream runs on every peer while the trigger is held in the full
+    // aim pose.
+    if (pWeapon && pWeapon->nWeaponType == e_WeaponType_Flamethrower)
+    {
+        const bool bHeld = bInHands && m_fPoseWeight >= 1.0f && PadGoalHeld(player.GetPadIndex(), e_PadGoal_Fire);
+        if (CPersoVisibleInterface* pVisible = player.GetPersoVisible())
+            pVisible->SetTriggerHeld(bHeld);
+        if (!bHeld)
+            PlayIdlePose();
+        UpdatePoseRows(m_fPoseWeight);
+        return;
     }
     // 3-4: with the pose on, firing.
     if (m_fPoseWeight > 0.0f || m_nState == e_Reloading)

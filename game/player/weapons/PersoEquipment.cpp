@@ -82,6 +82,11 @@ int32_t CPersoEquipment::GetSlotItem(int32_t nSlot) const
     return IsSlot(nSlot) ? m_aSlots[nSlot].nHandle : -1;
 }
 
+const SObjectRecord* CPersoEquipment::GetSlotRecord(int32_t nSlot) const
+{
+    return IsSlot(nSlot) ? GetRecord(m_aSlots[nSlot].nHandle) : nullptr;
+}
+
 const SObjectRecord* CPersoEquipment::GetRecord(int32_t nHandle) const
 {
     const SItemStack* pStack = m_pInventory ? m_pInventory->GetItem(nHandle) : nullptr;

@@ -82,6 +82,8 @@ public:
 
     // -1 outside 0..31.
     int32_t GetSlotItem(int32_t nSlot) const;
+    // The definition record of the stack the slot holds; null for an empty slot or a stale handle.
+    const SObjectRecord* GetSlotRecord(int32_t nSlot) const;
     // Ignored outside 0..31. Resets the attach point to 8; for slots 9..11 an item makes the slot the
     // in-hands slot and chooses its attach point, and -1 in the in-hands slot leaves nothing in hands.
     void SetSlotItem(int32_t nSlot, int32_t nHandle);

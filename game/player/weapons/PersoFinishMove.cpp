@@ -17,6 +17,7 @@
 #include "game/entities/network/PackList.h"
 #include "game/npc/finishing/NpcFinishServices.h"
 #include "game/npc/movement/MoverAnim.h"
+#include "game/player/character/PersoShell.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "engine/scene/instance/MorvaInstance.h"
 
@@ -78,6 +79,20 @@ bool CPersonnage::ProposeFinishTarget(CCharacterMessage* pNpc, bool bPerfect)
     if (GetEngineClockTime() - m_fLastUsePress < kPerfectUseWindow)
         slot.bPerfect = 0;
     return true;
+}
+
+void CPersonnage::DrawFinishPrompt(CCharacterMessage* pNpc, bool bPerfect) const
+{
+    if (!pNpc)
+        return;
+    const SVec3 v = PositionOf(pNpc);
+    const float a[3] = {v.x, v.y + pNpc->GetHeight() + kPromptLift, v.z};
+    float xy[2] = {0.0f, 0.0f};
+    IPersoShell& shell = GetPersoShell();
+    if (!shell.ProjectToScreen(a, xy))
+        return;
+    const uint8_t nAlpha = bPerfect ? kPromptBrightAlpha : kPromptDimAlpha;
+    shell.DrawPromptLine(xy[0], xy[1], 0, kTextFinishPrompt, -1, nullptr, nAlpha, uint8_t(nAlpha / 3));
 }
 
 void CPersonnage::ShiftFinishProposals()
@@ -398,6 +413,12 @@ public:
     {
         if (auto* pPerso = dynamic_cast<CPersonnage*>(pPlayer))
             pPerso->StartStunFinish(pNpc, nAnim, nMoverAnim, fDistance, fBlend);
+    }
+    // Only over the NPC the player took the offer of: the one his use key would finish.
+    void DrawFinishPrompt(CGameEntity* pPlayer, CCharacterMessage* pNpc, bool bPerfect, bool bTaken) override
+    {
+        if (const auto* pPerso = dynamic_cast<const CPersonnage*>(pPlayer); pPerso && bTaken)
+            pPerso->DrawFinishPrompt(pNpc, bPerfect);
     }
     void Vibrate(CGameEntity* pPlayer, float fFirst, float fSecond, float fHold, float fFade) override
     {

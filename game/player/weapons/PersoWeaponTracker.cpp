@@ -99,7 +99,10 @@ bool CPersoWeaponTracker::UpdateHitSpheres(const float* pBoneMatrices, int32_t n
 
 void CPersoWeaponTracker::GetFireMatrix(float* pOut12) const
 {
-    std::memcpy(pOut12, m_afFire, sizeof(m_afFire));
+    // The bone matrix keeps its axes in columns and its translation last in each row.
+    const float* m = m_afFire;
+    const float aMuzzle[12] = {m[2], m[6], m[10], m[0], m[4], m[8], m[1], m[5], m[9], m[3], m[7], m[11]};
+    std::memcpy(pOut12, aMuzzle, sizeof(aMuzzle));
 }
 
 bool CPersoWeaponTracker::GetPointAlong(float fAlong, SVec3* pOut) const

@@ -33,7 +33,10 @@ public:
     int32_t GetSphereCount() const { return m_nSphereCount; }
     const SHitSphere& GetSphere(int32_t n) const { return m_aSpheres[n]; }
     int32_t GetFireBone() const { return m_nFireBone; }
-    // The muzzle transform: the fire bone's matrix from the last update; the identity without one.
+    // The muzzle transform of the fire bone from the last update, in the muzzle layout the effects and the
+    // aim read: R0 the barrel's direction (the bone's Z axis: weapon meshes point forward along +Z, as the
+    // characters face), R1 and R2 across it (the bone's X and Y axes), then the bone's position T. Without
+    // a fire bone: barrel along +Z at the origin.
     void GetFireMatrix(float* pOut12) const;
     // The point at fAlong (0 grip .. 1 tip) from the first to the last sphere in world space; false while
     // the weapon has fewer than two spheres placed.
@@ -45,6 +48,6 @@ private:
     SHitSphere m_aSpheres[kMaxSpheres];
     int32_t m_nSphereCount = 0;
     int32_t m_nFireBone = -1;
-    float m_afFire[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    float m_afFire[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}; // the bone's matrix: rows of 3 axes and a translation
     bool m_bPlaced = false;
 };

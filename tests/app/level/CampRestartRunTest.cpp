@@ -23,10 +23,8 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
-#include "game/levels/level/RaidInfo.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoStates.h"
-#include "net/NetworkSessions.h"
 #include "online/SaveXMLManager.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessPC.h"
@@ -191,11 +189,10 @@ void RequestCampLevelStep()
     pEntity->ProcessNetworkEvent(CampRecords::SLevelUpRequest::kId, bytes.data(), int32_t(bytes.size()));
 }
 
-// The session flow's way into the camp: the session plays the level's raid (the direct start leaves the
-// session's raid unset, as only the menu level sets it), then the level closes into a camp level.
+// The session flow's way into the camp: the level closes into a camp level (the direct start's host plays
+// the level's raid, which the camp's is).
 void EnterTheCamp(CMainGame& game)
 {
-    Network::CNetworkSessions::Get().SetRaid(CRaidInfo::Get().GetCurrentRaidId());
     game.RequestLevelClose(0.0f, true, IMainGameValues::e_LevelKind_Camp, IMainGameValues::e_StatePlay, 0, false);
 }
 
@@ -207,10 +204,7 @@ std::string ReadText(const fs::path& path)
 }
 } // namespace
 
-// Not run yet: in the sample camp every camp save is refused. The camp's own stock (the camp entity's
-// shared inventory) is empty, and an empty inventory cancels the save as invalid data and opens the
-// start-menu error, which ends play; the placement's own save request (event 268) meets it first.
-TEST(CampRestartRun, DISABLED_ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharactersBread)
+TEST(CampRestartRun, ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharactersBread)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)

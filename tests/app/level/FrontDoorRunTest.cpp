@@ -2,7 +2,8 @@
 // normal start opens the start screen (0) over the menu level; its first entry opens the local game screen
 // (4), which without a camp save starts a new camp at once; the camp loads and, no character slot being
 // chosen, the session asks the first player for one (54); slot 0 taken, he spawns in the camp. Each
-// screen's frame is saved as a picture, and the log tells the steps in order.
+// screen's frame is saved as a picture, and the log tells the steps in order. In the camp the HUD shows the
+// portrait and the quick-inventory strip.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "app/session/PlayerOptions.h"
@@ -23,6 +24,10 @@
 #include "ui/frontend/MenuCoopChoosePlayer.h"
 #include "ui/frontend/MenuLocal.h"
 #include "ui/frontend/MenuStartGame.h"
+#include "ui/hud/MenuHud.h"
+#include "ui/hud/MenuTutorial.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/StringId.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +63,35 @@ double DoorBrightness(const std::vector<uint32_t>& texels, float x, float y, flo
     return n ? fSum / n : -1.0;
 }
 
+// The mean red, green and blue (0..255) of the frame's pixels under a design rectangle.
+struct SDoorColour
+{
+    double r = -1.0, g = -1.0, b = -1.0;
+};
+SDoorColour DoorColour(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+{
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+    SDoorColour c{0.0, 0.0, 0.0};
+    int32_t n = 0;
+    for (int32_t py = int32_t(v0 * kDoorHeight) + 1; py < int32_t(v1 * kDoorHeight) - 1; ++py)
+        for (int32_t px = int32_t(u0 * kDoorWidth) + 1; px < int32_t(u1 * kDoorWidth) - 1; ++px)
+        {
+            const uint32_t t = texels[size_t(py) * kDoorWidth + size_t(px)];
+            c.r += double(t & 0xFF);
+            c.g += double((t >> 8) & 0xFF);
+            c.b += double((t >> 16) & 0xFF);
+            ++n;
+        }
+    if (n == 0)
+        return SDoorColour{};
+    c.r /= n;
+    c.g /= n;
+    c.b /= n;
+    return c;
+}
+
 bool IsDoorOnTop(const CEIHM_MenuList& menus, int32_t nMenu)
 {
     const CEIHM_Menu* pMenu = menus.GetMenu(nMenu);
@@ -87,8 +121,21 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     int64_t nNextPressAt = -1; // no press before this frame (a key is taken again 0.1 s after its release)
     std::vector<std::string> pictures;
     std::vector<uint32_t> startFrame;
+    std::vector<uint32_t> campFrame;
+    // In the camp the first player's quick inventory lists three of the kit's consumables (items without an
+    // icon of their own: the plain texture).
+    CMenu_HUD::SPlayerSources sources = CMenu_HUD::GameSources();
+    sources.pfnReadQuickTypes = [](const CPersonnage*, int32_t* pTypes, int32_t nCapacity) {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        int32_t n = 0;
+        for (const char* pId : {"ID_MEDKIT", "ID_STEW", "ID_WATER_BOTTLE"})
+            if (pData && n < nCapacity)
+                pTypes[n++] = pData->FindObjectIndexById(HashStringId(pId));
+        return n;
+    };
+    const CMenu_HUD::SPlayerSources previousSources = CMenu_HUD::SetPlayerSources(sources);
     bool bSpawned = false;
-    int64_t nSpawnFrame = -1;
+    int32_t nFramesAfterFade = 0;
     int32_t nLevelKindAtSlots = -1;
     int32_t nPlayersAtSlots = -1;
     const auto Picture = [&](const char* szName, std::vector<uint32_t>* pImage) {
@@ -155,13 +202,17 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
             break;
         default:
             if (!bSpawned && CGameSession::Get() && CGameSession::Get()->GetPlayer(0))
-            {
                 bSpawned = true;
-                nSpawnFrame = nFrame;
-            }
-            if (bSpawned && nFrame == nSpawnFrame + 90) // the start's black hold and fade from black
+            // The first visit's tutorial page is acknowledged: the HUD shows under no screen.
+            if (pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex && CMenuTutorial::Get())
             {
-                    Picture("Camp.png", nullptr);
+                CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+                nFramesAfterFade = 0;
+            }
+            // The start's black hold and fade from black over, the player a second in the camp.
+            if (bSpawned && game.IsLevelStartFadeDone() && ++nFramesAfterFade == 30)
+            {
+                Picture("Camp.png", &campFrame);
                 game.RequestQuit();
             }
             break;
@@ -169,6 +220,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     };
     const int nResult = run.Play();
     run.Restore();
+    CMenu_HUD::SetPlayerSources(previousSources);
     WindowActive().store(bWasActive);
     CGameMenu::SetActiveController(nController);
     ASSERT_EQ(nResult, 0);
@@ -186,6 +238,15 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     const double fEntry = DoorBrightness(startFrame, 300.0f, 350.0f, 200.0f, 60.0f);
     const double fBeside = DoorBrightness(startFrame, 800.0f, 350.0f, 200.0f, 60.0f);
     EXPECT_GT(fEntry, fBeside + 2.0) << "entry " << fEntry << ", beside " << fBeside;
+    // The HUD in the camp: the portrait (the sample's warm yellow) at the life bar's start (130, 66), the
+    // quick-inventory strip's current entry (the plain white texture) at (236, 961).
+    ASSERT_EQ(campFrame.size(), size_t(kDoorWidth) * kDoorHeight);
+    const SDoorColour portrait = DoorColour(campFrame, 115.0f, 58.0f, 30.0f, 30.0f);
+    EXPECT_GT(portrait.r, portrait.b + 60.0) << "portrait " << portrait.r << " " << portrait.g << " " << portrait.b;
+    const double fStrip = DoorBrightness(campFrame, 206.0f, 931.0f, 60.0f, 60.0f);
+    const double fBelowStrip = DoorBrightness(campFrame, 600.0f, 931.0f, 60.0f, 60.0f);
+    EXPECT_GT(fStrip, 200.0) << "strip " << fStrip;
+    EXPECT_GT(fStrip, fBelowStrip + 50.0) << "strip " << fStrip << ", beside " << fBelowStrip;
     // The log tells the steps in order.
     const std::string log = ReadFileText((root / "Bin" / "Log.txt").string());
     size_t at = 0;

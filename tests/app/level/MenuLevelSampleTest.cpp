@@ -41,14 +41,22 @@
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/player/character/PersoJaugesComponent.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/attacks/AttackRange.h"
 #include "game/npc/behaviours/DoActivity.h"
+#include "game/npc/obstacles/NpcFalling.h"
+#include "game/fx/FxBlasts.h"
 #include "game/npc/brain/NpcBrain.h"
+#include "game/npc/armour/Armor.h"
+#include "game/npc/deaths/Dismemberment.h"
+#include "game/entities/entity/EntityPool.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/finishing/NpcFinishServices.h"
 #include "game/npc/rewards/NpcLoot.h"
 #include "online/StatsSteam.h"
 #include "game/npc/reactions/HitReactions.h"
 #include "game/npc/reactions/HitStoppingPower.h"
+#include "game/fx/FxBleeding.h"
 #include "game/fx/FxParticles.h"
 #include "game/fx/FxSparkBursts.h"
 #include "game/entities/hits/GameEventRing.h"
@@ -90,6 +98,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -462,7 +472,7 @@ TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
         bMobile |= GetMobileInstance(i) == pMesh;
     EXPECT_TRUE(bMobile) << "its collision hull takes part in the world queries";
     ASSERT_NE(CKelvarLightSystem::GetCurrent(), nullptr);
-    ASSERT_EQ(CKelvarLightSystem::GetCurrent()->GetLightCount(), 2u) << "the well's and the steam vent's";
+    ASSERT_EQ(CKelvarLightSystem::GetCurrent()->GetLightCount(), 3u) << "the well's, the steam vent's and the bramble patch's";
     EXPECT_EQ(CKelvarLightSystem::GetCurrent()->GetLight(0)->m_vPosition, vWell) << "the light stays the light system's";
 
     // Alone and thirsty (below half), the player asks the well at its feet for two units (as its drink does):
@@ -1005,9 +1015,10 @@ TEST_F(SampleDataRun, TheChestsAlarmRingsAndCallsTheWalkersWaveOnThePlayerWhoStr
     const std::vector<CGameEntity_Character*> called = waveWalkers();
     const std::string log = ReadFileText("Log.txt");
     ASSERT_FALSE(called.empty()) << log.substr(std::min(log.size(), log.find("Wave Spawner")), 2000);
-    // Both of the wave's entries (at 0 and 20 s), aimed at the striking player; the first spawns at once.
+    // The wave's three entries (the walkers and the gunner at 0 s, walkers again at 20 s), aimed at the striking
+    // player; the first spawns at once.
     const std::string sPlayer = std::to_string(pPlayer->GetNetworkId());
-    EXPECT_NE(log.find("Wave Spawner: wave WAVE_WALKERS adds 2 groups aimed at entity " + sPlayer), std::string::npos);
+    EXPECT_NE(log.find("Wave Spawner: wave WAVE_WALKERS adds 3 groups aimed at entity " + sPlayer), std::string::npos);
     EXPECT_NE(log.find("Wave Spawner: group GROUP_WALKERS spawns NPC " + std::to_string(called[0]->GetNetworkId())),
               std::string::npos);
     float p[3];
@@ -1585,4 +1596,489 @@ TEST_F(SampleDataRun, AWaveSendsItsWalkersAtTheWorkshopWhoseLifeFallsUnderHits)
             game.Frame();
     }
     EXPECT_LT(BuildingLife(pWorkshop), fLife) << "the workshop's life falls";
+}
+
+namespace
+{
+// Asks the level's wave spawner for that wave against the entity, as the alarm and the gunner's call do.
+void RequestWave(const char* pWave, int32_t nTargetId)
+{
+    const CGameEntity_WaveSpawner* pSpawner = CGameEntity_WaveSpawner::Get();
+    ASSERT_NE(pSpawner, nullptr) << "the level's wave spawner";
+    NetEvent329Info request;
+    request.m_nWave = CNpcDescriptionTable::Get()->FindWaveIndexByName(pWave);
+    ASSERT_GE(request.m_nWave, 0) << pWave;
+    request.m_nValue = nTargetId;
+    request.m_bFlag = 1;
+    ASSERT_TRUE(CGameEntity::SendNetworkEvent(pSpawner->GetNetworkId(), NetEvent329Info::kId, &request.m_PackList, true, false));
+}
+
+// The shield-hit effects alive in the effect pool.
+int32_t ShieldHitEffects()
+{
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    int32_t n = 0;
+    for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+        n += pPool->GetParticle(i)->m_pfnUpdate == &UpdateShieldHit ? 1 : 0;
+    return n;
+}
+
+// The first gunner the alarm's wave brings against the player, within a second of the request.
+CGameEntity_Character* CallTheGunner(CMainGame& game, CPersonnage& player)
+{
+    RequestWave("WAVE_WALKERS", player.GetNetworkId());
+    std::vector<CGameEntity_Character*> gunners;
+    for (int i = 0; i < 60 && gunners.empty(); ++i)
+    {
+        game.Frame();
+        gunners = ActiveNpcsOfKind(SampleData::kGunnerNpc);
+    }
+    return gunners.empty() ? nullptr : gunners[0];
+}
+} // namespace
+
+// The alarm's wave brings the gunner with the walkers. The player's rifle bullets meet its shield: the hits
+// (kind 45) take nothing off its life, and the shield shows each impact with its effect.
+TEST_F(SampleDataRun, TheGunnersShieldStopsThePlayersBullets)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    CGameEntity_Character* pGunner = CallTheGunner(game, *pPlayer);
+    ASSERT_NE(pGunner, nullptr) << "the wave's gunner";
+    const CGameComponent_RangeShield* pShield = nullptr;
+    for (int32_t i = 0; i < pGunner->GetComponentCount() && !pShield; ++i)
+        pShield = dynamic_cast<const CGameComponent_RangeShield*>(pGunner->GetComponent(i));
+    ASSERT_NE(pShield, nullptr);
+    EXPECT_FLOAT_EQ(pShield->GetRadius(), SampleData::kGunnerShieldRadius);
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const int32_t nRifle = pData->FindObjectIndexByName("ID_RIFLE");
+    const int32_t nBullets = pData->FindObjectIndexByName("ID_BULLETS");
+    ASSERT_GE(nBullets, 0);
+    // Bullets meet the NPCs seen in the last drawn frame: the gunner is brought beside the camp's first
+    // walker, in the camera's view; its life is scaled for the players once it is in play.
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
+    ASSERT_FALSE(walkers.empty());
+    float aBeside[3];
+    walkers[0]->GetGameplayPosition(aBeside);
+    aBeside[0] += 150.0f;
+    pGunner->SetPosition(aBeside, true);
+    for (int i = 0; i < 60 || (i < 600 && !pGunner->IsHittable()); ++i)
+        game.Frame();
+    ASSERT_TRUE(pGunner->IsHittable() && !pGunner->IsOutOfPlay()) << "the gunner in view";
+    const float fFullLife = pGunner->GetLife();
+    ASSERT_GT(fFullLife, 0.0f);
+    int32_t nImpactsSeen = 0;
+    for (int32_t nShot = 0; nShot < 5; ++nShot)
+    {
+        // A shot of the player's from 250 units above the gunner's chest, straight down (no one else in its
+        // way), while the gunner is in view.
+        for (int i = 0; i < 600 && !pGunner->IsHittable(); ++i)
+            game.Frame();
+        float aAt[3];
+        pGunner->GetGameplayPosition(aAt);
+        aAt[1] += 90.0f;
+        const float aFrom[3] = {aAt[0], aAt[1] + 250.0f, aAt[2]};
+        SBulletShot shot;
+        shot.Init();
+        for (int k = 0; k < 3; ++k)
+        {
+            shot.afSimStart[k] = shot.afVisualStart[k] = aFrom[k];
+            shot.afSimVelocity[k] = shot.afVisualVelocity[k] = k == 1 ? -20000.0f : 0.0f;
+        }
+        shot.nShooterId = pPlayer->GetNetworkId();
+        shot.fFixed = 2.0f;
+        shot.nWeaponItem = nRifle;
+        shot.nProjectileItem = nBullets;
+        ASSERT_TRUE(CBulletNetworkManager::QueueShot(shot));
+        bool bImpact = false;
+        for (int i = 0; i < 20 && !bImpact; ++i)
+        {
+            game.Frame();
+            bImpact = ShieldHitEffects() > 0;
+        }
+        nImpactsSeen += bImpact ? 1 : 0;
+        for (int i = 0; i < 20; ++i)
+            game.Frame();
+    }
+    const std::string log = ReadFileText("Log.txt");
+    const std::string sHits = "Bullets: a shot of " + std::to_string(pPlayer->GetNetworkId()) + " hits " +
+                              std::to_string(pGunner->GetNetworkId()) + " for ";
+    std::string sBulletLines;
+    for (size_t at = log.find("Bullets: "); at != std::string::npos && sBulletLines.size() < 4000;
+         at = log.find("Bullets: ", at + 1))
+        sBulletLines += log.substr(at, log.find('\n', at) - at + 1);
+    EXPECT_EQ(CountOccurrences(log, sHits), 5u) << "every bullet meets the shield\n" << sBulletLines;
+    EXPECT_EQ(nImpactsSeen, 5) << "each impact shows";
+    EXPECT_GE(CountOccurrences(log, "Shield impact at "), 5u);
+    EXPECT_FLOAT_EQ(pGunner->GetLife(), fFullLife) << "the shield takes the bullets' damage";
+    EXPECT_FALSE(pGunner->IsDead());
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("GunnerShield.png"));
+}
+
+// The gunner takes the player as its target, walks to its firing position, aims and fires bursts of rifle
+// bullets from its right hand (the bone its description names, found in its body once loaded, posed in
+// the frame of the shot): the bullets hit the player, whose life drops.
+TEST_F(SampleDataRun, TheGunnersBurstsHitThePlayer)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    CGameEntity_Character* pGunner = CallTheGunner(game, *pPlayer);
+    ASSERT_NE(pGunner, nullptr) << "the wave's gunner";
+    const std::string sHits = "Bullets: a shot of " + std::to_string(pGunner->GetNetworkId()) + " hits " +
+                              std::to_string(pPlayer->GetNetworkId()) + " for ";
+    // The player's life before and after each 0.25 s in which a gunner's bullet reached him (the log read
+    // on from where it was last read).
+    std::string log;
+    std::streamoff nRead = 0;
+    const auto readOn = [&] {
+        std::ifstream file("Log.txt", std::ios::binary);
+        file.seekg(nRead);
+        std::string more((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        nRead += std::streamoff(more.size());
+        for (size_t at = 0, end; (end = more.find('\n', at)) != std::string::npos; at = end + 1)
+            if (more.compare(at, 4, "Npc ") == 0 || more.compare(at, 9, "Bullets: ") == 0)
+                log += more.substr(at, end - at + 1);
+    };
+    // The walkers are struck down as they come: the gunner alone fights the player.
+    const auto strikeDownWalkers = [&] {
+        for (CGameEntity_Character* p : ActiveNpcsOfKind("NPC_WALKER"))
+            if (!p->IsDead())
+            {
+                HitInfo hit;
+                hit.m_nHitKind = e_HitKind_Melee;
+                hit.m_nAttackerId = pPlayer->GetNetworkId();
+                hit.m_fDamage = 100000.0f;
+                hit.m_nHitId = NextHitId();
+                QueueOrSendHit(p, hit);
+            }
+    };
+    size_t nHits = 0;
+    float fLife = pPlayer->GetLife();
+    bool bDropped = false;
+    std::string sTrace; // what the gunner does, every 0.25 s
+    for (int i = 0; i < 60 * 30 && !bDropped; i += 15)
+    {
+        strikeDownWalkers();
+        for (int f = 0; f < 15; ++f)
+            game.Frame();
+        readOn();
+        char aName[32] = {};
+        pGunner->SendGameplayMessage(e_MsgDebugName, aName, int32_t(sizeof(aName)));
+        float g[3], pl[3];
+        pGunner->GetGameplayPosition(g);
+        pPlayer->GetPosition(pl);
+        sTrace += std::string(aName) + " " + std::to_string(int(std::hypot(g[0] - pl[0], g[2] - pl[2]))) + "; ";
+        const size_t n = CountOccurrences(log, sHits);
+        const float fNow = pPlayer->GetLife();
+        bDropped = n > nHits && fNow < fLife;
+        nHits = n;
+        fLife = fNow;
+    }
+    ASSERT_TRUE(bDropped) << "gunner's hits " << nHits << "\n" << sTrace << "\n" << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    EXPECT_EQ(log.find("no shoot bone"), std::string::npos);
+    EXPECT_EQ(log.find("shoot bone not posed"), std::string::npos);
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("GunnerBursts.png"));
+}
+
+// The camp's far block lies a ledge (100 units) lower. A walker on the high ground chasing the player who
+// stands below walks off the ledge: it falls on (its falling behaviour), lands softly (the soft landing
+// plays) and goes on from its idle behaviour.
+TEST_F(SampleDataRun, AWalkerChasingThePlayerOffTheLedgeFallsAndLandsSoftly)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
+    ASSERT_EQ(walkers.size(), 2u);
+    CGameEntity_Character& walker = *walkers[0];
+    // The low block: where the floor lies 100 lower, found on a grid of 250 units.
+    ASSERT_NE(g_pKelvarWorld, nullptr);
+    float fMinX = 1e30f, fMinZ = 1e30f, fMaxZ = -1e30f;
+    for (float x = -6000.0f; x <= 6000.0f; x += 250.0f)
+        for (float z = -6000.0f; z <= 6000.0f; z += 250.0f)
+        {
+            g_pKelvarWorld->DropToFloor(SVec3(x, 50.0f, z));
+            if (WorldQueryResult.m_nHitState == e_WorldHit_Polygon && std::fabs(WorldQueryResult.m_fGroundHeight + 100.0f) < 1.0f)
+                fMinX = std::min(fMinX, x), fMinZ = std::min(fMinZ, z), fMaxZ = std::max(fMaxZ, z);
+        }
+    ASSERT_LT(fMinX, 1e29f) << "the camp's low block";
+    // The ledge runs along x = fMinX - 125 at most; the walker 150 short of the ledge, the player 350 past it,
+    // away from the low block's crates (both by its middle).
+    const float fLedge = fMinX - 125.0f;
+    const float z = 0.5f * (fMinZ + fMaxZ) - 400.0f;
+    float aWalker[3] = {fLedge - 150.0f, 0.0f, z};
+    float aPlayer[3] = {fLedge + 350.0f, -100.0f, z};
+    const float aEast[3] = {1.0f, 0.0f, 0.0f};
+    // The exact ledge: the last point of the high floor along the walker's way.
+    for (float x = aWalker[0]; x < aPlayer[0]; x += 5.0f)
+    {
+        g_pKelvarWorld->DropToFloor(SVec3(x, 50.0f, z));
+        if (WorldQueryResult.m_nHitState == e_WorldHit_Polygon && WorldQueryResult.m_fGroundHeight < -50.0f)
+        {
+            aWalker[0] = x - 150.0f;
+            aPlayer[0] = x + 350.0f;
+            break;
+        }
+    }
+    pPlayer->SetPosition(aPlayer, true);
+    walker.SetPosition(aWalker, true);
+    walker.SetDirection(aEast);
+    const int32_t nFalling = walker.FindComponentIndex(CGameComponent_Npc_Falling::kKind);
+    ASSERT_GE(nFalling, 0);
+    bool bFell = false, bSoft = false, bHard = false;
+    float fLowest = aWalker[1];
+    int32_t nFrames = 0, nLandedAt = -1;
+    for (; nFrames < 60 * 20 && !(bSoft && walker.GetBrain()->GetActiveBehaviour() != nFalling); ++nFrames)
+    {
+        game.Frame();
+        bFell = bFell || walker.GetBrain()->GetActiveBehaviour() == nFalling;
+        if (const CAnimPlayer* pAnims = walker.GetAnimationBank())
+        {
+            const int32_t nAnim = pAnims->GetCurrentAnim(0);
+            if (!bSoft && nAnim == SampleData::e_WalkerLandSoft)
+                nLandedAt = nFrames;
+            bSoft = bSoft || nAnim == SampleData::e_WalkerLandSoft;
+            bHard = bHard || nAnim == SampleData::e_WalkerLandHard;
+        }
+        float p[3];
+        walker.GetGameplayPosition(p);
+        fLowest = std::min(fLowest, p[1]);
+        if (nFrames == nLandedAt)
+        {
+            EXPECT_TRUE(game.GetDisplay() && game.GetDisplay()->SaveLastFramePng("WalkerLedgeLanding.png"));
+        }
+    }
+    const std::string log = ReadFileText("Log.txt");
+    ASSERT_TRUE(bFell) << "after " << nFrames << " frames\n" << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_TRUE(bSoft) << "a drop of 100 lands softly";
+    EXPECT_FALSE(bHard);
+    EXPECT_NEAR(fLowest, -100.0f, 2.0f) << "on the low floor";
+    EXPECT_NE(walker.GetBrain()->GetActiveBehaviour(), nFalling) << "the fall is over";
+    EXPECT_TRUE(fs::is_regular_file("WalkerLedgeLanding.png"));
+}
+
+// A hit as strong as the walker's stopping power flinches its upper body only: the flinch plays on the
+// animation's second row masked at the walker's "SK_Spine" (its legs' row goes on with what it did and its
+// behaviour stays), and the hit's blood bleeds from the spine: an emitter on that bone of the walker's body
+// that throws drops while the body is drawn. The frame is kept for the eye.
+TEST_F(SampleDataRun, AnEqualHitFlinchesAWalkersUpperBodyAndBleedsOnItsSpine)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
+    ASSERT_EQ(walkers.size(), 2u);
+    CGameEntity_Character& walker = *walkers[0];
+    CNpcComponent_HitStoppingPower* pReaction = nullptr;
+    for (int32_t i = 0; i < walker.GetComponentCount() && !pReaction; ++i)
+        pReaction = dynamic_cast<CNpcComponent_HitStoppingPower*>(walker.GetComponent(i));
+    ASSERT_NE(pReaction, nullptr);
+    ASSERT_NE(walker.GetMesh(), nullptr);
+    ASSERT_NE(walker.GetAnimationBank(), nullptr);
+    const int32_t nSpine = walker.GetMesh()->FindBoneIndex("SK_Spine");
+    ASSERT_GT(nSpine, 0) << "the walker's body has its spine below the root";
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    int32_t nReaction = -1;
+    for (int32_t i = 0; i < walker.GetComponentCount(); ++i)
+        nReaction = walker.GetComponent(i) == pReaction ? i : nReaction;
+
+    HitInfo hit;
+    hit.m_nHitKind = e_HitKind_Melee;
+    hit.m_nAttackerId = pPlayer->GetNetworkId();
+    hit.m_fDamage = 5.0f;
+    hit.m_vImpulse[0] = 500.0f;
+    hit.m_fStoppingPower = pReaction->GetDesc().fStoppingPower; // equal: class 0
+    hit.m_nHitId = NextHitId();
+    QueueOrSendHit(&walker, hit);
+    CAnimPlayer& anims = *walker.GetAnimationBank();
+    const CMorvaInstance* pBody = walker.GetMesh()->GetInstance();
+    const auto spineEmitters = [&]() {
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        int32_t n = 0;
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            if (SFxParticle* p = pPool->GetParticle(i); p->m_pfnUpdate == &BleedingUpdate)
+            {
+                const SBleedingEmitter* e = FxPayload<SBleedingEmitter>(p);
+                n += e->m_pOwner == pBody && e->m_nBone == nSpine ? 1 : 0;
+            }
+        return n;
+    };
+    const auto bloodDrops = []() {
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        int32_t n = 0;
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            n += pPool->GetParticle(i)->m_pfnUpdate == &BloodDropUpdate ? 1 : 0;
+        return n;
+    };
+    bool bUpperFlinch = false, bWholeBody = false, bEmitter = false, bDrops = false, bReactionActive = false;
+    int32_t nFrames = 0;
+    for (; nFrames < 60 && !(bUpperFlinch && bEmitter && bDrops); ++nFrames)
+    {
+        game.Frame();
+        const AnimSlot* pSlot = anims.GetCurrentSlot(1);
+        if (anims.GetCurrentAnim(1) == SampleData::e_WalkerFlinch && pSlot)
+        {
+            bUpperFlinch = bUpperFlinch || pSlot->m_nMaskNode == nSpine;
+            bWholeBody = bWholeBody || pSlot->m_nMaskNode <= 0;
+        }
+        bEmitter = bEmitter || spineEmitters() > 0;
+        bDrops = bDrops || bloodDrops() > 0;
+        bReactionActive = bReactionActive || walker.GetBrain()->GetActiveBehaviour() == nReaction;
+    }
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("WalkerFlinch.png"));
+    EXPECT_TRUE(bUpperFlinch) << "the flinch on the upper body's row, masked at the spine, after " << nFrames << " frames";
+    EXPECT_FALSE(bWholeBody) << "never on the whole body";
+    EXPECT_EQ(pReaction->GetUpperBodyNode(), nSpine);
+    EXPECT_NE(anims.GetCurrentAnim(0), SampleData::e_WalkerFlinch) << "the legs' row keeps its own animation";
+    EXPECT_FALSE(bReactionActive) << "a flinch leaves the running behaviour alone";
+    EXPECT_TRUE(bEmitter) << "the hit's blood bleeds from the spine";
+    EXPECT_TRUE(bDrops) << "the spine's emitter throws drops";
+    EXPECT_TRUE(fs::is_regular_file("WalkerFlinch.png"));
+    EXPECT_TRUE(fs::is_regular_file("Log.txt"));
+}
+
+// A finishing animation's key cuts the walker's head part off (draw message 50 on every peer): the piece
+// comes off at the next update and the wound bleeds on the walker's body at the part's "fxBone", "SK_Head":
+// a large emitter there throws drops while the body is drawn.
+TEST_F(SampleDataRun, AWalkersHeadComingOffBleedsFromTheWound)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    ASSERT_NE(camp.FramesUntilPlayer(), nullptr);
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
+    ASSERT_EQ(walkers.size(), 2u);
+    CGameEntity_Character& walker = *walkers[0];
+    CNpcComponent_CutBodyPart* pHead = nullptr;
+    for (int32_t i = 0; i < walker.GetComponentCount() && !pHead; ++i)
+        if (auto* p = dynamic_cast<CNpcComponent_CutBodyPart*>(walker.GetComponent(i)); p && p->GetPart() == e_BodyPartHead)
+            pHead = p;
+    ASSERT_NE(pHead, nullptr) << "the walker's head part";
+    ASSERT_NE(walker.GetMesh(), nullptr);
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    const int32_t nHeadBone = walker.GetMesh()->FindBoneIndex("SK_Head");
+    ASSERT_GT(nHeadBone, 0);
+    const CMorvaInstance* pBody = walker.GetMesh()->GetInstance();
+    const auto woundEmitters = [&]() {
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        int32_t n = 0;
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            if (SFxParticle* p = pPool->GetParticle(i); p->m_pfnUpdate == &BleedingUpdate)
+            {
+                const SBleedingEmitter* e = FxPayload<SBleedingEmitter>(p);
+                n += e->m_pOwner == pBody && e->m_nBone == nHeadBone && e->m_fSize > 1.0f ? 1 : 0;
+            }
+        return n;
+    };
+    ASSERT_EQ(woundEmitters(), 0);
+    walker.SendDrawMessage(e_DrawCutHead, nullptr, 0);
+    game.Frame();
+    EXPECT_EQ(pHead->GetState(), 2) << "the head part came off";
+    EXPECT_EQ(woundEmitters(), 1) << "the wound bleeds at the head bone";
+    int32_t nDrops = 0;
+    for (int i = 0; i < 20 && nDrops == 0; ++i)
+    {
+        game.Frame();
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        for (int32_t k = 0; pPool && k < pPool->GetCount(CFxParticles::e_ListParticles); ++k)
+            nDrops += pPool->GetParticle(k)->m_pfnUpdate == &BloodDropUpdate ? 1 : 0;
+    }
+    EXPECT_GT(nDrops, 0) << "the wound throws drops";
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("HeadOff.png"));
+}
+
+// The armoured walker in play: taken from its pool beside the player, it wears its chest plate. A critical
+// kill without a weapon (penetrating past the plate's maximum) bursts its head, and the wound bleeds on the
+// head bone's parent, its spine, throwing drops while the body is drawn. The frame is kept for the eye.
+TEST_F(SampleDataRun, AnArmouredWalkersHeadBurstsOnACriticalKillAndItsNeckBleeds)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    ASSERT_NE(pTable, nullptr);
+    const int32_t nKind = pTable->FindNpcDescriptionIndex(NpcNameId(SampleData::kArmouredWalkerNpc));
+    ASSERT_GE(nKind, 0) << "the sample's armoured walker";
+    auto* pNpc = dynamic_cast<CGameEntity_Character*>(CEntityPool::Get()->TakeEntity(kNpcEntityTypeBase + nKind));
+    ASSERT_NE(pNpc, nullptr);
+    float p[3];
+    pPlayer->GetPosition(p);
+    const float aAt[3] = {p[0] + 150.0f, p[1], p[2]};
+    pNpc->SetPosition(aAt, true);
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    CGameComponent_Armor* pArmour = nullptr;
+    CNpcComponent_ExplodeHead* pHead = nullptr;
+    for (int32_t i = 0; i < pNpc->GetComponentCount(); ++i)
+    {
+        pArmour = pArmour ? pArmour : dynamic_cast<CGameComponent_Armor*>(pNpc->GetComponent(i));
+        pHead = pHead ? pHead : dynamic_cast<CNpcComponent_ExplodeHead*>(pNpc->GetComponent(i));
+    }
+    ASSERT_NE(pArmour, nullptr);
+    EXPECT_EQ(pArmour->GetDesc().sMesh, SampleData::kWalkerArmourMesh);
+    ASSERT_NE(pHead, nullptr);
+    ASSERT_NE(pNpc->GetMesh(), nullptr);
+    const int32_t nSpine = pNpc->GetMesh()->FindBoneIndex("SK_Spine");
+    ASSERT_GT(nSpine, 0);
+    const CMorvaInstance* pBody = pNpc->GetMesh()->GetInstance();
+
+    float n[3];
+    pNpc->GetGameplayPosition(n);
+    HitInfo hit;
+    hit.m_nHitKind = e_HitKind_Melee;
+    hit.m_nAttackerId = pPlayer->GetNetworkId();
+    hit.m_fDamage = 10.0f * pNpc->GetLife();
+    hit.m_bAttackerFlag = 1; // critical
+    hit.m_fPenetration = 10.0f;
+    hit.m_vImpulse[0] = n[0] - p[0];
+    hit.m_vImpulse[2] = n[2] - p[2];
+    hit.m_nHitId = NextHitId();
+    QueueOrSendHit(pNpc, hit);
+    for (int i = 0; i < 10 && pHead->GetState() != 2; ++i)
+        game.Frame();
+    EXPECT_EQ(pHead->GetState(), 2) << "the critical kill without a weapon bursts the head";
+    const auto neckEmitters = [&]() {
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        int32_t nFound = 0;
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            if (SFxParticle* q = pPool->GetParticle(i); q->m_pfnUpdate == &BleedingUpdate)
+            {
+                const SBleedingEmitter* e = FxPayload<SBleedingEmitter>(q);
+                nFound += e->m_pOwner == pBody && e->m_nBone == nSpine && e->m_fSize > 1.0f ? 1 : 0;
+            }
+        return nFound;
+    };
+    EXPECT_EQ(neckEmitters(), 1) << "the wound bleeds on the head bone's parent";
+    int32_t nDrops = 0;
+    for (int i = 0; i < 20 && nDrops == 0; ++i)
+    {
+        game.Frame();
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        for (int32_t k = 0; pPool && k < pPool->GetCount(CFxParticles::e_ListParticles); ++k)
+            nDrops += pPool->GetParticle(k)->m_pfnUpdate == &BloodDropUpdate ? 1 : 0;
+    }
+    EXPECT_GT(nDrops, 0) << "the neck throws drops";
+    for (int i = 0; i < 10 && !pNpc->IsDead(); ++i)
+        game.Frame();
+    EXPECT_TRUE(pNpc->IsDead());
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("HeadBurst.png"));
 }

@@ -1,6 +1,7 @@
 // The character save's achievement lists as the application connects them: the achievement progress,
 // reading the game database's quests and achievement infos, fills "achievementStats" and reads it back
 // with the player's completed quests.
+#include "app/session/AchievementData.h"
 #include "app/session/CharacterSaveBridge.h"
 
 #include "game/data/quests/AchievementsInfo.h"
@@ -67,6 +68,35 @@ TEST(AchievementData, TheSavedListsNameTheGameDatasQuestsAndComeBackWithTheCompl
 
     progress.Reset();
     SetCharacterSaveServices(pPrevious);
+    CAchievementProgress::SetGameData(nullptr);
+}
+} // namespace
+
+namespace
+{
+// The skill-category achievements leave out a skill with either exclusion flag: the application's game
+// data answers from the database's skill records.
+TEST(AchievementData, ASkillWithAnExclusionFlagIsExcluded)
+{
+    testsupport::CTempRunFolder folder;
+    SWorldDescriptionData world;
+    world.skills = {SSkillData{"ID_SKILL_KEPT", "SKILL_TYPE_CHARACTER"}, SSkillData{"ID_SKILL_HIDDEN", "SKILL_TYPE_CHARACTER"},
+                    SSkillData{"ID_SKILL_REMOVED", "SKILL_TYPE_CHARACTER"}};
+    world.skills[1].bHidden = true;
+    world.skills[2].bRemoved = true;
+    const std::string path = folder.File("World.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    auto pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(pData->LoadWorldDescription(path.c_str()));
+    ASSERT_EQ(pData->GetSkillCount(), 3);
+
+    InstallAchievementData();
+    const IAchievementGameData* pGameData = CAchievementProgress::GetGameData();
+    ASSERT_NE(pGameData, nullptr);
+    EXPECT_FALSE(pGameData->IsSkillExcluded(0));
+    EXPECT_TRUE(pGameData->IsSkillExcluded(1));
+    EXPECT_TRUE(pGameData->IsSkillExcluded(2));
+    EXPECT_FALSE(pGameData->IsSkillExcluded(3)) << "past the list";
     CAchievementProgress::SetGameData(nullptr);
 }
 } // namespace

@@ -10,6 +10,8 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/player/character/Personnage.h"
 #include "game/data/database/XmlDataSets.h"
+#include "net/LobbyController.h"
+#include "net/MatchMaking.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkRights.h"
@@ -472,12 +474,29 @@ TEST_F(SessionServicesTest, StartQuestSessionMovesThePlayerAndTheRetryJoinsOnce)
     EXPECT_FALSE(GetGameDataQuests().IsOneTimeQuest(Quest("QUEST_ID_ABSENT")));
 }
 
+// A rights service that answers nothing: it stands for the cloud-save service of a hosted camp.
+class CSilentRightsService final : public Network::IRightsService
+{
+public:
+    uint32_t GetSaveId() const override { return 7; }
+    bool RequestPlayerRights(int32_t) override { return false; }
+    bool IsCompleted() const override { return false; }
+    int32_t GetStatus() const override { return 0; }
+    bool ReadAnswer(Network::SRightsAnswer&) const override { return false; }
+    std::string GetBody() const override { return std::string(); }
+    void Release() override {}
+};
+
 TEST_F(SessionServicesTest, LeaveGameClosesPeersResetsOwnersRestartsTheLobbyAndOpensAFreshSession)
 {
     CMainGame& game = *m_pGame;
     const int creates = Sessions().m_nCreateCalls;
     const int rights = Network::CNetworkRights::Get().m_nResetCalls;
+    CSilentRightsService service;
+    Network::CNetworkRights::Get().SetRightsService(&service);
     game.LeaveGame(false);
+    EXPECT_FALSE(Network::CNetworkRights::Get().HasRightsService()) << "the hosted camp's rights go with it";
+    EXPECT_TRUE(Network::CNetworkRights::Get().HasRight(3, 5)) << "a local game's player holds every right";
     const Network::CWDM2Connection& connection = Network::GetLocalConnection();
     EXPECT_EQ(connection.GetActiveCount(), 0u);
     EXPECT_EQ(connection.GetOwnerCount(), 0u);
@@ -487,6 +506,28 @@ TEST_F(SessionServicesTest, LeaveGameClosesPeersResetsOwnersRestartsTheLobbyAndO
     EXPECT_EQ(Sessions().m_nCreateCalls, 1) << "the tables were reset, then the default session made";
     EXPECT_GE(creates, 1);
     EXPECT_EQ(static_cast<uint32_t>(Sessions().m_LastRequest.nQuestId), GetDefaultQuestId());
+}
+
+// The match-making service is signed in while the game lives, so the games list can take it online; the
+// sign-in's first frames read as going on, never as the controller's state before it; the game's end
+// signs the service out and leaves no rights service behind.
+TEST_F(SessionServicesTest, TheGameSignsTheMatchMakingServiceInAndEverythingOnlineLeavesWithIt)
+{
+    EXPECT_EQ(MatchMaking::GetMatchMaking().GetServiceState(), MatchMaking::CMatchMaking::e_SignedIn);
+    const CMenuGamesList::SShellHooks hooks = CMenuGamesList::SetShellHooks({});
+    CMenuGamesList::SetShellHooks(hooks);
+    ASSERT_TRUE(hooks.pfnStartSignIn && hooks.pfnGetLobbyState);
+    hooks.pfnStartSignIn();
+    EXPECT_EQ(hooks.pfnGetLobbyState(), 1) << "before the controller's first step";
+    Network::CLobbyController::Get().Update();
+    EXPECT_EQ(hooks.pfnGetLobbyState(), 0) << "no Steam client here: the sign-in goes no further";
+
+    CSilentRightsService service;
+    Network::CNetworkRights::Get().SetRightsService(&service);
+    m_pGame.reset();
+    EXPECT_EQ(MatchMaking::GetMatchMaking().GetServiceState(), MatchMaking::CMatchMaking::e_None);
+    EXPECT_FALSE(Network::CNetworkRights::Get().HasRightsService());
+    EXPECT_EQ(Network::CLobbyController::Get().GetMode(), Network::CLobbyController::e_ModeGoingOffline);
 }
 
 TEST_F(SessionServicesTest, AStoredInviteOpensTheConnectionScreenOnceUnlessTheRoomIsThere)

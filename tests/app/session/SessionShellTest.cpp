@@ -3,6 +3,7 @@
 #include "ui/TestMenuList.h"
 #include "app/MainGame.h"
 #include "app/StartedGameFixture.h"
+#include "game/camp/CampManager.h"
 #include "game/data/database/DataChecksum.h"
 #include "game/data/DataTestSupport.h"
 #include "game/data/database/GameDataWriter.h"
@@ -10,6 +11,7 @@
 #include "game/data/quests/QuestRecords.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/quests/QuestTracker.h"
@@ -320,6 +322,31 @@ private:
     IMainGameValues* m_pPreviousValues = nullptr;
     ISessionShell* m_pPreviousShell = nullptr;
 };
+
+// A new game's camp (the main game's new-game flag) has no save to take its stock from: the camp made with
+// the camp level's session counts its stock as synchronised (message 83), so its saves are not refused;
+// any other camp level waits for the stock's download.
+TEST_F(SessionScreensTest, ANewGamesCampStockNeedsNoDownload)
+{
+    m_Values.nKind = IMainGameValues::e_LevelKind_Camp;
+    for (const bool bNew : {true, false})
+    {
+        SCOPED_TRACE(bNew);
+        m_pGame->SetNewGame(bNew);
+        CGameSession::Destroy();
+        m_pSession = CGameSession::Create();
+        const CCampManager* pCamp = CCampManager::Get();
+        ASSERT_NE(pCamp, nullptr);
+        CGameEntity* pEntity = pCamp->GetCampEntity();
+        ASSERT_NE(pEntity, nullptr);
+        const int32_t nStock = pEntity->FindComponentIndex(e_ComponentKind_Inventory);
+        const auto* pStock = nStock >= 0 ? dynamic_cast<CGameComponent_Inventory*>(pEntity->GetComponent(nStock)) : nullptr;
+        ASSERT_NE(pStock, nullptr);
+        EXPECT_EQ(pStock->GetInventory().IsSynchronised(), bNew);
+    }
+    m_pGame->SetNewGame(false);
+    m_Values.nKind = 0;
+}
 
 // Before its players start, a level of play is hidden under an opaque black screen each frame, unless the
 // press-start screen (menu 1) is on top; the menu level is not: the front-end screens show its world from

@@ -11,6 +11,9 @@
 #include "game/camp/WorldEntityKinds.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/data/database/StringId.h"
+#include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/EntityPool.h"
 #include "game/entities/session/GameSession.h"
 
 #include <tinyxml2.h>
@@ -134,6 +137,38 @@ TEST_F(CampSaveTest, TheCampsLevelSkillsAndOrdersSurviveASaveAndALoad)
     EXPECT_EQ(pLevel->Gameplay()->GetLevel(), 3);
 }
 
+// The save manager's camp document has no root of its own: the first element written, "globalLevel",
+// becomes the root and the camp's other elements go under it. Read back from its text, the camp finds its
+// level there.
+TEST_F(CampSaveTest, ACampSavedIntoAnEmptyDocumentComesBackWithItsLevel)
+{
+    CCampManager::Create();
+    CGameEntity* pEntity = CCampManager::Get()->GetCampEntity();
+    ASSERT_NE(pEntity, nullptr);
+    static_cast<CGameComponent_GlobalLevel*>(pEntity->GetComponent(1))->Gameplay()->Set(3, 2);
+    static_cast<CGameComponent_Skills*>(pEntity->GetComponent(2))->Gameplay()->SetEntry(1, {4, 1});
+    tinyxml2::XMLDocument document;
+    CCampManager::Get()->SaveXML(document);
+    ASSERT_NE(document.RootElement(), nullptr);
+    EXPECT_STREQ(document.RootElement()->Name(), "globalLevel");
+    EXPECT_EQ(document.RootElement()->FirstChildElement("globalLevel"), nullptr) << "one level element";
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+
+    CCampManager::Destroy();
+    CCampManager::Create();
+    pEntity = CCampManager::Get()->GetCampEntity();
+    auto* pLevel = static_cast<CGameComponent_GlobalLevel*>(pEntity->GetComponent(1));
+    auto* pSkills = static_cast<CGameComponent_Skills*>(pEntity->GetComponent(2));
+    tinyxml2::XMLDocument loaded;
+    ASSERT_EQ(loaded.Parse(printer.CStr()), tinyxml2::XML_SUCCESS);
+    CCampManager::Get()->LoadXML(loaded);
+    EXPECT_EQ(pLevel->Gameplay()->GetLevel(), 3);
+    EXPECT_EQ(pLevel->Gameplay()->GetProgression(), 2);
+    EXPECT_EQ(pSkills->Gameplay()->GetEntry(1).nStep, 4);
+    EXPECT_EQ(pSkills->Gameplay()->GetEntry(1).nProgress, 1);
+}
+
 // The camp entity sends its state only in a frame that changed it, and then through the owner table's
 // reliable channel, so no peer misses a camp level.
 TEST_F(CampSaveTest, AChangedCampGoesReliablyToEveryPeerOnlyInTheFrameOfTheChange)
@@ -196,6 +231,44 @@ TEST_F(CampSaveTest, TheSaveIdWrapsAfterItsLastValue)
 
 namespace
 {
+// The session's private chest is a building: placed with its building information (message 91, as the
+// player binds it), it answers that information (171), which the character save checks before writing it.
+TEST(WorldEntityKinds, APrivateChestAnswersTheBuildingInformationItIsPlacedWith)
+{
+    datatest::CTempFolder folder("privatechest");
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    world.workshops.push_back(SBuildingData{"ID_BUILDING_PRIVATE_CHEST"});
+    world.workshops.back().nLevelMin = 1;
+    world.workshops.back().nLevelMax = 1;
+    const std::string path = folder.File("WDM2_Chest.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    auto pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(pData->LoadWorldDescription(path.c_str()));
+    InstallWorldEntityKindsInSession();
+    CGameSession::Create()->CreateEntityPools(false);
+    CEntityPool* pPool = CEntityPool::Get();
+    ASSERT_NE(pPool, nullptr);
+    CGameEntity* pChest = pPool->TakeEntity(kPrivateChestEntityType);
+    ASSERT_NE(pChest, nullptr);
+    SBuildingInfo placed;
+    placed.aPosition[0] = 200.0f;
+    placed.aPosition[2] = 250.0f;
+    placed.fRotation = 0.5f;
+    placed.nLevel = 1;
+    placed.nBuildingId = int32_t(HashStringId("ID_BUILDING_PRIVATE_CHEST"));
+    pChest->SendGameplayMessage(e_MsgBuildingSetInfo, &placed, sizeof(placed));
+    SBuildingInfo answer;
+    pChest->SendGameplayMessage(e_MsgBuildingInfo, &answer, sizeof(answer));
+    EXPECT_EQ(answer.nBuildingId, placed.nBuildingId);
+    EXPECT_EQ(answer.nLevel, 1);
+    EXPECT_FLOAT_EQ(answer.aPosition[2], 250.0f);
+    EXPECT_GE(pChest->FindComponentIndex(e_ComponentKind_Inventory), 0);
+    CGameSession::Destroy();
+    UninstallWorldEntityKindsFromSession();
+    pData.reset();
+    CDataChecksum::Reset();
+}
+
 TEST(WorldEntityKinds, SpecialBuildingsRegisterWhileInUseAndLeaveEveryEntry)
 {
     std::vector<std::unique_ptr<CGameEntity_SpecialBuilding>> buildings;

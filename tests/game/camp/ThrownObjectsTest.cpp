@@ -14,6 +14,7 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/fx/FxDelayedPuddles.h"
+#include "game/levels/instances/InstanceGameVisibleInterface.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/perception/NpcPerception.h"
 #include "net/ScriptedPeer.h"
@@ -23,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -42,6 +45,21 @@ public:
     float GetRadius() override { return 30.0f; }
     float GetHeight() override { return 180.0f; }
     bool IsOwnedByWorld() const override { return false; }
+};
+
+// A thrower's visible object that keeps the events it receives and the last point of a fire bottle.
+class CThrowerVisible : public CInstance_Game_VisibleInterface
+{
+public:
+    using CInstance_Game_VisibleInterface::CInstance_Game_VisibleInterface;
+    void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override
+    {
+        events.push_back(nEventId);
+        if (nEventId == CGameComponent_Grenade::kFireBottleEvent && pData && nLength == 12)
+            std::memcpy(point, pData, sizeof(point));
+    }
+    std::vector<int32_t> events;
+    float point[3] = {};
 };
 
 class ThrownObjectsTest : public EntityLayerTest
@@ -66,9 +84,13 @@ protected:
         bait.ammunitionValues = {{"DelayTime", 2.0f},       {"BaitRange", 1500.0f},       {"Health", 100.0f},
                                  {"LifeTime", 5.0f},        {"ExplosiveRadius", 300.0f}, {"ExplosiveDamage", 100.0f},
                                  {"Noise", 0.5f}};
+        SItemData fire{"ID_FIRE_BOTTLE", "", "Ammunition"};
+        fire.sAmmoType = "AMMO_TYPE_GRENADE";
+        fire.sDamageType = "DAMAGE_TYPE_INCENDIARY";
+        fire.ammunitionValues = {{"DelayTime", 1.0f}, {"ExplosiveRadius", 200.0f}, {"ExplosiveDamage", 10.0f}};
         SItemData thrower{"ID_BAIT_THROWER", "", "Weapon"};
         thrower.sWeaponType = "WEAPON_TYPE_GRENADE";
-        world.items = {frag, bait, thrower};
+        world.items = {frag, bait, thrower, fire};
         world.aCurves[e_CurveBreakableObjectsLifeFactor] = GlobalCurve{1.0f, 0.0f, 1.0f};
         world.aCurves[e_CurveNpcDamageFactor] = GlobalCurve{1.0f, 0.0f, 1.0f};
         const std::string path = m_Folder.File("WDM2_Thrown.xml");
@@ -96,7 +118,8 @@ protected:
         return m_pData->GetObjectRecord(m_pData->FindObjectIndexByName(pName))->nId;
     }
     // A thrown entity with that id, simulated here, launched from the origin.
-    CGameEntity* Throw(int32_t nId, bool bBait, const char* pItem, float fElapsed, const char* pWeapon = nullptr)
+    CGameEntity* Throw(int32_t nId, bool bBait, const char* pItem, float fElapsed, const char* pWeapon = nullptr,
+                       int32_t nThrower = kThrower)
     {
         const int32_t nType = bBait ? CBulletNetworkManager::kBaitEntityType : CBulletNetworkManager::kGrenadeEntityType;
         m_Thrown.emplace_back(bBait ? MakeBaitEntity() : MakeGrenadeEntity());
@@ -108,7 +131,7 @@ protected:
         float frame[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
         pEntity->SendGameplayMessage(CGameEntity_Grenade::kMessageSetTransform, frame, int32_t(sizeof(frame)));
         CBulletNetworkManager::SThrowLaunch launch{int32_t(IdOf(pItem)), pWeapon ? int32_t(IdOf(pWeapon)) : 0,
-                                                   {0.0f, 0.0f, 0.0f}, kThrower, fElapsed, 1.0f};
+                                                   {0.0f, 0.0f, 0.0f}, nThrower, fElapsed, 1.0f};
         pEntity->SendGameplayMessage(CBulletNetworkManager::kMessageThrowLaunch, &launch, int32_t(sizeof(launch)));
         return pEntity;
     }
@@ -162,6 +185,39 @@ TEST_F(ThrownObjectsTest, AGrenadeExplodesWhenTheFuseLeftInTheHandRunsOut)
     EXPECT_EQ(m_pQueue->GetEntry(0)->m_nAttackerId, kThrower);
     Step();
     EXPECT_FALSE(pGrenade->IsActive()) << "released after its blast";
+}
+
+TEST_F(ThrownObjectsTest, AFireBottleBreaksIntoItsFireAtTheThrowersVisibleObjectOnEveryPeer)
+{
+    // The thrower: a character of the entity table with its visible object.
+    constexpr int32_t kFireThrower = 960;
+    m_Characters.push_back(std::make_unique<CThrowWitness>(kFireThrower, 0.0f, 0.0f, 0));
+    CThrowWitness* pThrower = m_Characters.back().get();
+    auto pOwned = std::make_unique<CThrowerVisible>(pThrower);
+    CThrowerVisible* pVisible = pOwned.get();
+    pThrower->SetVisibleInterface(std::move(pOwned));
+    m_pPool->AddEntity(pThrower);
+    m_pPool->SetLoadTimeIds(0);
+    m_pDispatcher->RegisterOwner(0, kFireThrower, 0);
+    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(0, kFireThrower), pThrower);
+
+    CGameEntity* pBottle = Throw(601, false, "ID_FIRE_BOTTLE", 0.0f, nullptr, kFireThrower);
+    auto* pGrenade = dynamic_cast<CGameEntity_Grenade*>(pBottle);
+    ASSERT_NE(pGrenade, nullptr);
+    m_pPeer->Receive();
+    float aLay[12] = {};
+    for (int32_t nFrame = 0; nFrame < 12 && pVisible->events.empty(); ++nFrame)
+    {
+        pGrenade->ReadTransform(aLay);
+        Frame();
+    }
+    ASSERT_EQ(pVisible->events, std::vector<int32_t>{CGameComponent_Grenade::kFireBottleEvent}) << "nothing else";
+    EXPECT_FLOAT_EQ(pVisible->point[0], aLay[9]) << "where the bottle lay";
+    EXPECT_FLOAT_EQ(pVisible->point[2], aLay[11]);
+    bool bToPeer = false;
+    for (const Network::SChannelMessage& m : m_pPeer->Receive())
+        bToPeer = bToPeer || m.sObject == "CNetworkInstanceEvent";
+    EXPECT_TRUE(bToPeer) << "the other peers' copies light it too";
 }
 
 TEST_F(ThrownObjectsTest, AGrenadeOfAnUnknownItemNeverExplodesAndMalformedLaunchesAreRefused)

@@ -22,6 +22,7 @@
 #include "game/fx/FxScreenEffects.h"
 #include "game/fx/FxWaterSplash.h"
 #include "game/levels/objects/ExplosionBlast.h"
+#include "game/levels/objects/SwitchDestructible.h"
 #include "tests/game/fx/FxPoolFixture.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ protected:
         FxPoolFixture::SetUp();
         ClearWaterSplashFx();
         SetBlastEffects(SBlastEffects());
+        SetGasEffects(SGasEffects());
         RandomSeed(3);
         m_pCamera = CKelvarCamera::GetTargetCamera(0);
         ASSERT_NE(m_pCamera, nullptr);
@@ -60,6 +62,7 @@ protected:
         CKelvarCamera_Target::StartShake(m_pCamera, 0.0f, 0.0f);
         m_pCamera->m_fShakeStep = 0.0f;
         SetBlastEffects(SBlastEffects());
+        SetGasEffects(SGasEffects());
         SetLevelEffects(nullptr);
         ClearWaterSplashFx();
         FxPoolFixture::TearDown();
@@ -488,3 +491,45 @@ TEST_F(FxExplosionsTest, ALevelsBlastShowsItsExplosionThroughTheInstalledEffects
     EXPECT_EQ(Count(CFxParticles::e_ListSprites), 11 + 5) << "a medium explosion's flames, flash and hot air";
 }
 } // namespace
+
+TEST_F(FxExplosionsTest, AGasJetBlowsSparksAndSmokeUntilItsFlagTurnsThenItsLastOnesFade)
+{
+    const float P[3] = {100.0f, 40.0f, 0.0f};
+    const float D[3] = {1.0f, 0.0f, 0.0f};
+    int32_t nStop = 0;
+    SpawnGasJetFire(P, D, &nStop);
+    ASSERT_EQ(Count(CFxParticles::e_ListParticles), 1) << "the jet";
+    const auto Sprites = [this](void (*pfn)(SFxSprite*)) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < m_pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+            n += m_pPool->GetSprite(i)->m_pfnUpdate == pfn ? 1 : 0;
+        return n;
+    };
+    // 0.3 s of 0.05 s frames: a spark every frame, smoke every third, all blown along the jet.
+    CFxManager::Get().SetFrameTime(0.05f, false);
+    for (int i = 0; i < 6; ++i)
+        m_pPool->Update(0.05f);
+    EXPECT_GE(Sprites(&GasJetSparkUpdate), 3) << "sparks live 0.17 s";
+    EXPECT_GE(Sprites(&GasJetSmokeUpdate), 2) << "smoke every 0.15 s";
+    EXPECT_LE(Sprites(&GasJetSmokeUpdate), 3);
+    for (int32_t i = 0; i < m_pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+    {
+        const SFxSprite* s = m_pPool->GetSprite(i);
+        EXPECT_GE(s->m_vPos[0], P[0]) << "downwind of the jet";
+        if (s->m_pfnUpdate == &GasJetSmokeUpdate)
+        {
+            EXPECT_GT(s->m_vPos[1], P[1]) << "smoke rises";
+        }
+    }
+
+    // The flag turns: the jet ends in that frame and blows nothing more; its smoke fades out as usual.
+    nStop = 1;
+    m_pPool->Update(0.05f);
+    m_pPool->Update(0.05f);
+    EXPECT_EQ(Count(CFxParticles::e_ListParticles), 0) << "the jet stopped";
+    const int32_t nSmoke = Sprites(&GasJetSmokeUpdate);
+    EXPECT_GE(nSmoke, 2) << "the last smoke keeps going";
+    for (int i = 0; i < 40; ++i)
+        m_pPool->Update(0.05f);
+    EXPECT_EQ(Count(CFxParticles::e_ListSprites), 0) << "and fades within its 1.5 s";
+}

@@ -21,6 +21,8 @@
 #include "game/levels/objects/ExplosionBlast.h"
 #include "tests/engine/render/FrameFixture.h"
 
+#include "game/levels/objects/SwitchDestructible.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -225,6 +227,7 @@ protected:
     {
         SetLevelEffects(nullptr);
         SetBlastEffects(SBlastEffects());
+        SetGasEffects(SGasEffects());
         m_pEntity.reset();
         m_pData.reset();
         CDataChecksum::Reset();

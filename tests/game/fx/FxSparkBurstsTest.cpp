@@ -158,3 +158,43 @@ TEST_F(FxSparkBurstsTest, ABeaconBlinksOnceEveryThreeSecondsAndAThirdAndALongFra
     EXPECT_LE(beacon.fTime, 3.0f);
 }
 } // namespace
+
+// Sparks off struck armour: fifteen records that live 0.2 to 0.4 s, fly away along the given direction at 150
+// to 300 units a second, and are gone once their life is over; a pool with room for three takes three.
+TEST_F(FxSparkBurstsTest, ArmourSparksFlyAlongTheirDirectionAndDieYoung)
+{
+    RandomSeed(5);
+    const float P[3] = {100.0f, 50.0f, 0.0f};
+    const float D[3] = {0.0f, 0.0f, -1.0f};
+    SpawnArmorSparks(P, D);
+    ASSERT_EQ(Count(&ArmorSparkUpdate), kArmorSparks);
+    for (int32_t i = 0; i < m_pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+    {
+        const SFxParticle* p = m_pPool->GetParticle(i);
+        EXPECT_GE(p->m_fLife, 0.2f);
+        EXPECT_LE(p->m_fLife, 0.4f);
+    }
+    CFxManager::Get().SetFrameTime(0.1f, false);
+    m_pPool->Update(0.1f);
+    int32_t nAlong = 0;
+    for (int32_t i = 0; i < m_pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+    {
+        // payload: velocity (3), texture, size, colour, position (3)
+        const auto* f = reinterpret_cast<const float*>(m_pPool->GetParticle(i)->m_aPayload);
+        const float v = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        EXPECT_GE(v, 149.0f);
+        EXPECT_LE(v, 301.0f);
+        nAlong += f[8] < P[2] - 1.0f ? 1 : 0; // moved out along -z
+    }
+    EXPECT_EQ(nAlong, kArmorSparks);
+    m_pPool->Update(0.4f);
+    m_pPool->Update(0.0f); // records past their life leave at the next pass
+    EXPECT_EQ(Count(&ArmorSparkUpdate), 0) << "none outlives 0.4 s";
+    CFxManager::Get().SetFrameTime(0.0f, false);
+
+    m_pPool->Clear();
+    for (int32_t i = 0; i < CFxParticles::kMaxParticles - 3; ++i)
+        m_pPool->AllocParticle()->m_pfnUpdate = nullptr;
+    SpawnArmorSparks(P, D);
+    EXPECT_EQ(Count(&ArmorSparkUpdate), 3) << "a full list drops the rest";
+}

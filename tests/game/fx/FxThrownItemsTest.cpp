@@ -7,6 +7,7 @@
 #include "engine/foundation/math/Random.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/data/items/ItemRecords.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "support/RunFolder.h"
 #include "tests/game/fx/FxPoolFixture.h"
@@ -68,14 +69,25 @@ protected:
         javelin.sAmmoType = "AMMO_TYPE_JAVELIN";
         SItemData stone{"ID_TEST_STONE", "", "Ammunition"};
         stone.sAmmoType = "AMMO_TYPE_BULLET";
-        world.items = {javelin, stone};
+        // Debug items standing for their list: one for the stone, one whose list names nothing known.
+        SItemData bundle{"ID_TEST_BUNDLE"};
+        bundle.bDebug = true;
+        bundle.listedItems = {"ID_TEST_NOWHERE", "ID_TEST_STONE"};
+        SItemData broken{"ID_TEST_BROKEN_BUNDLE"};
+        broken.bDebug = true;
+        broken.listedItems = {"ID_TEST_NOWHERE"};
+        world.items = {javelin, stone, bundle, broken};
         const std::string path = m_Folder.File("WDM2_Thrown.xml");
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
         ASSERT_TRUE(m_Data.LoadWorldDescription(path.c_str()));
         m_nJavelin = m_Data.FindObjectIndexByName("ID_TEST_JAVELIN");
         m_nStone = m_Data.FindObjectIndexByName("ID_TEST_STONE");
+        m_nBundle = m_Data.FindObjectIndexByName("ID_TEST_BUNDLE");
+        m_nBroken = m_Data.FindObjectIndexByName("ID_TEST_BROKEN_BUNDLE");
         ASSERT_GE(m_nJavelin, 0);
         ASSERT_GE(m_nStone, 0);
+        ASSERT_GE(m_nBundle, 0);
+        ASSERT_GE(m_nBroken, 0);
     }
     void TearDown() override
     {
@@ -100,7 +112,7 @@ protected:
 
     testsupport::CTempRunFolder m_Folder;
     CGameDataXML m_Data;
-    int32_t m_nJavelin = -1, m_nStone = -1;
+    int32_t m_nJavelin = -1, m_nStone = -1, m_nBundle = -1, m_nBroken = -1;
 };
 
 TEST_F(FxThrownItemsTest, TheTableKeepsSixtyFourEntriesAndRemovesByOwnerAndItem)
@@ -126,6 +138,22 @@ TEST_F(FxThrownItemsTest, TheTableKeepsSixtyFourEntriesAndRemovesByOwnerAndItem)
     StuckItems::RemoveOwner(&a, -1);
     ASSERT_EQ(StuckItems::GetCount(), 1);
     EXPECT_EQ(StuckItems::GetEntry(0)->m_pOwner, &b);
+
+    // A debug item's list stands for its first known item; a list of unknown names stands for itself only.
+    StuckItems::Clear();
+    ASSERT_TRUE(StuckItems::AddAlongLine(p, v, m_nStone, &a, 0));
+    ASSERT_TRUE(StuckItems::AddAlongLine(p, v, m_nJavelin, &a, 0));
+    ASSERT_TRUE(StuckItems::AddAlongLine(p, v, m_nBroken, &a, 0));
+    const SObjectRecord* pBundle = m_Data.GetObjectRecord(m_nBundle);
+    ASSERT_NE(pBundle, nullptr);
+    EXPECT_EQ(pBundle->nKind, e_ItemDebug);
+    EXPECT_EQ(pBundle->GetFirstListedItem(), m_nStone);
+    EXPECT_EQ(m_Data.GetObjectRecord(m_nBroken)->GetFirstListedItem(), -1);
+    StuckItems::RemoveOwner(&a, m_nBroken);
+    ASSERT_EQ(StuckItems::GetCount(), 2) << "an unresolved list removes its own entries, not all of the owner's";
+    StuckItems::RemoveOwner(&a, m_nBundle);
+    ASSERT_EQ(StuckItems::GetCount(), 1);
+    EXPECT_EQ(StuckItems::GetEntry(0)->m_nItem, m_nJavelin);
 
     // Free-standing entries: the line from p to p + v; the 65th is dropped.
     StuckItems::Clear();

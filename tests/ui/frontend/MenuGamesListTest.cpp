@@ -5,6 +5,7 @@
 #include "online/CloudSaveServer.h"
 #include "ui/TestMenuList.h"
 #include "ui/frontend/MenuGamesList.h"
+#include "ui/RecordingDraw.h"
 
 #include "net/NetworkCampParams.h"
 #include "net/SteamAuthenticate.h"
@@ -282,6 +283,17 @@ TEST_F(MenuGamesListTest, SignInListsThePageWithTheTabFiltersAndSortInTheQuery)
     ASSERT_TRUE(Settle());
     EXPECT_NE(LastQuery("saves/?").find("orderBy[]=id&orderBy[]=rights&orderBy[]=name&orderBy[]=lvl"), std::string::npos);
     EXPECT_NE(LastQuery("saves/?").find("directions[]=asc&directions[]=asc"), std::string::npos);
+    // The rows' cells are boxes 55 apart under the list's top, from the first column on; none below the last.
+    {
+        menutest::CRecordingDraw draw;
+        menutest::CRecordingDrawScope scope(draw);
+        List().DrawMain();
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c : {0, 1, 5})
+                EXPECT_NE(draw.QuadAt(Screen::ColumnX(c), 311.0f + 55.0f * float(r + 1)), nullptr) << r << ", " << c;
+        EXPECT_EQ(draw.QuadAt(Screen::ColumnX(0), 311.0f + 55.0f * 4.0f), nullptr) << "no fourth row";
+        EXPECT_NE(draw.QuadAt(Screen::ColumnX(0), 251.0f), nullptr) << "the headings";
+    }
     // The favourites column's heading does not sort; the tab of bans asks for bans only.
     const size_t nBefore = Requests("saves/?").size();
     List().SelectMenu(Screen::MakeId(6, Screen::e_Action_Heading));
@@ -501,6 +513,25 @@ TEST(MenuGamesListMaintenance, TheSecondsReplaceTheFirstNumberMarkOnly)
     EXPECT_EQ(Glyphs(out), "Back ");
     CMenuGamesList::BuildMaintenanceText(out, 128, nullptr, 90);
     EXPECT_EQ(out[0], 0);
+    FontTestBank::UnloadAll();
+
+    // Under a code page whose glyphs are not the bytes, the mark and the seconds are that page's glyphs.
+    InitResourceBanks();
+    RegisterStandardResourceHandlers(1);
+    CResourceFileWriter w(1);
+    w.AddDataBlock("A", 2);
+    std::vector<uint16_t> page(256);
+    for (int b = 0; b < 256; ++b)
+        page[size_t(b)] = uint16_t(b + 1);
+    w.AddGlyphTable(page);
+    const std::vector<uint8_t> bytes = w.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    ASSERT_TRUE(LoadResourceStream(&stream, -1, -1));
+    TextToGlyphs(format, "Back in %d s (%s)", 32);
+    GlyphCode expected[32] = {};
+    TextToGlyphs(expected, "Back in 75 s (%s)", 32);
+    CMenuGamesList::BuildMaintenanceText(out, 128, format, 75);
+    EXPECT_EQ(std::vector<GlyphCode>(out, out + 18), std::vector<GlyphCode>(expected, expected + 18));
     FontTestBank::UnloadAll();
 }
 } // namespace gameslist_test

@@ -4,6 +4,7 @@
 #include "online/CloudSaveServer.h"
 #include "ui/TestMenuList.h"
 #include "ui/frontend/MenuJoinRaid.h"
+#include "ui/RecordingDraw.h"
 
 #include "online/HttpHelper.h"
 #include "online/SaveHttp.h"
@@ -140,6 +141,20 @@ TEST_F(MenuJoinRaidTest, RowsMergeThePresentPlayersAndTheMembersAndJoinOnlyWhere
     EXPECT_TRUE(Join().GetRow(1).bJoinEnabled);
     EXPECT_EQ(Join().GetRow(1).nStatusText, Screen::kTextJoin);
     EXPECT_FALSE(Join().GetRow(2).bJoinShown);
+    // The rows' name buttons show the names, 65 apart; no row below the third.
+    {
+        menutest::CRecordingDraw draw;
+        menutest::CRecordingDrawScope scope(draw);
+        Join().DrawMain();
+        std::vector<float> nameTops;
+        for (const menutest::CRecordingDraw::SText& t : draw.texts)
+            for (int32_t r = 0; r < 3; ++r)
+                if (t.pText == Join().GetRow(r).aName)
+                    nameTops.push_back(t.y);
+        ASSERT_EQ(nameTops.size(), 3u);
+        EXPECT_NEAR(nameTops[1] - nameTops[0], 65.0f, 0.01f);
+        EXPECT_NEAR(nameTops[2] - nameTops[1], 65.0f, 0.01f);
+    }
 
     // A full raid disables the button; a freed place enables it on the next update.
     m_shell.peer.nPlayers = 4;

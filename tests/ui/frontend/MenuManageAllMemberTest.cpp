@@ -4,6 +4,9 @@
 #include "online/CloudSaveServer.h"
 #include "ui/TestMenuList.h"
 #include "ui/frontend/MenuManageAllMember.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/popups/MenuChoiceList.h"
+#include "ui/frontend/PopUpRights.h"
 
 #include "net/NetworkCampParams.h"
 #include "online/HttpHelper.h"
@@ -78,6 +81,7 @@ protected:
         };
         m_previous = Screen::SetShellHooks(hooks);
         ASSERT_TRUE(m_menus.Register(Screen::kMenuIndex, Screen::CreateScreen()));
+        ASSERT_TRUE(m_menus.Register(Screen::kMenuChoiceList, CMenuChoiceList::CreateScreen()));
         ASSERT_EQ(m_pServer->Control("/control/state", "{\"rightsList\": [" + Member(11, kSelf, 300) + "," +
                                                            Member(12, kOfficer, 400) + "," +
                                                            Member(13, kOwner, 200, true) + "]}"),
@@ -86,6 +90,7 @@ protected:
     void TearDown() override
     {
         m_menus.Empty(Screen::kMenuIndex);
+        m_menus.Empty(Screen::kMenuChoiceList);
         Screen::SetShellHooks(m_previous);
         Network::CNetworkCampParams::Get().Reset();
         SaveHTTP::Reset();
@@ -129,6 +134,16 @@ protected:
         ASSERT_GE(nRow, 0);
         Members().SelectMenu(Screen::e_Id_FirstRank + nRow);
         EXPECT_TRUE(m_menus.IsMenuInStack(Screen::kMenuChoiceList)) << "the rank choice opens";
+        // Ranks 1 to 4, each with the pop-up of what it may do.
+        const CMenuChoiceList* pChoices = CMenuChoiceList::Get();
+        ASSERT_NE(pChoices, nullptr);
+        ASSERT_EQ(pChoices->GetChoiceCount(), 4);
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            const auto* pRights = dynamic_cast<const CPopUpRights*>(pChoices->GetPartner(k));
+            ASSERT_NE(pRights, nullptr) << k;
+            EXPECT_EQ(pRights->GetRank(), k + 1);
+        }
         m_menus.RemoveFromStack(Screen::kMenuChoiceList);
         Members().OnRankChosen(nRank - 1);
         ASSERT_TRUE(WaitIdle());
@@ -173,6 +188,17 @@ TEST_F(MenuManageAllMemberTest, OnlyRanksBelowOnesOwnAreEditable)
         EXPECT_EQ(Members().GetRow(RowOf(kSelf)).bEditable, c.bSelf) << "own rank " << c.nOwnRank;
         EXPECT_EQ(Members().GetRow(RowOf(kOfficer)).bEditable, c.bOfficer) << "own rank " << c.nOwnRank;
         EXPECT_EQ(Members().GetRow(RowOf(kOwner)).bEditable, c.bOwner) << "own rank " << c.nOwnRank;
+        // The rank buttons: usable only on the editable rows.
+        const CEIHM_ButtonMatrix* pRows = Members().GetMatrix(0);
+        ASSERT_NE(pRows, nullptr);
+        for (const auto& [nSteam, bEditable] : {std::pair{kSelf, c.bSelf}, std::pair{kOfficer, c.bOfficer},
+                                                std::pair{kOwner, c.bOwner}})
+        {
+            const CEIHM_Button* pRank = pRows->GetButton(RowOf(nSteam), 1);
+            ASSERT_NE(pRank, nullptr);
+            EXPECT_TRUE(pRank->IsVisible());
+            EXPECT_EQ(pRank->GetState() != e_ButtonState_Disabled, bEditable) << "own rank " << c.nOwnRank;
+        }
         m_menus.ClearStack();
     }
 }

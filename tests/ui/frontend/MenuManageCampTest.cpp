@@ -4,6 +4,11 @@
 #include "online/CloudSaveServer.h"
 #include "ui/TestMenuList.h"
 #include "ui/frontend/MenuManageCamp.h"
+#include "ui/framework/buttons/ButtonCheckBox.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/buttons/ButtonQuantitySelection.h"
+#include "ui/framework/popups/MenuChoiceList.h"
+#include "ui/frontend/PopUpRights.h"
 
 #include "net/NetworkCampParams.h"
 #include "online/HttpHelper.h"
@@ -99,6 +104,35 @@ TEST_F(MenuManageCampTest, ANewCampsValuesAreClampedAndValidatedIntoTheCampParam
     EXPECT_EQ(Camp().GetFriendlyFire(), 200);
     Camp().SetPublic(true);
     EXPECT_TRUE(Camp().IsDefaultRowShown());
+    // The widgets show the values; the player's press on the public box comes back into them.
+    const CEIHM_ButtonMatrix* pValues = Camp().GetMatrix(1);
+    ASSERT_NE(pValues, nullptr);
+    const auto* pPlayers = dynamic_cast<const CButtonQuantitySelection*>(pValues->GetButton(0, 0));
+    ASSERT_NE(pPlayers, nullptr);
+    EXPECT_EQ(pPlayers->GetValue(), 1);
+    EXPECT_EQ(pPlayers->GetMaximum(), 4);
+    auto* pPublic = dynamic_cast<CButtonCheckBox*>(pValues->GetButton(0, 2));
+    ASSERT_NE(pPublic, nullptr);
+    EXPECT_TRUE(pPublic->IsTicked());
+    EXPECT_TRUE(pValues->GetButton(0, 3)->IsVisible()) << "the default rank shows in a public camp";
+    pPublic->SetState(e_ButtonState_Pressed); // the box ticks off, then the screen hears it
+    Camp().SelectMenu(Screen::e_Id_Public);
+    EXPECT_FALSE(Camp().IsPublic());
+    EXPECT_FALSE(pValues->GetButton(0, 3)->IsVisible());
+    Camp().SetPublic(true);
+    // The default rank's choice: ranks 2 and 3, each with the pop-up of what it may do.
+    ASSERT_TRUE(m_menus.Register(CMenuChoiceList::kMenuIndex, CMenuChoiceList::CreateScreen()));
+    Camp().SelectMenu(Screen::e_Id_DefaultRights);
+    const CMenuChoiceList* pChoices = CMenuChoiceList::Get();
+    ASSERT_NE(pChoices, nullptr);
+    ASSERT_EQ(pChoices->GetChoiceCount(), 2);
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        const auto* pRights = dynamic_cast<const CPopUpRights*>(pChoices->GetPartner(k));
+        ASSERT_NE(pRights, nullptr) << k;
+        EXPECT_EQ(pRights->GetRank(), k + 2);
+    }
+    m_menus.Empty(CMenuChoiceList::kMenuIndex);
     Camp().OnRankChosen(0);
     EXPECT_EQ(Camp().GetDefaultRank(), 2);
     Camp().OnRankChosen(5);

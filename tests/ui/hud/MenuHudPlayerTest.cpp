@@ -73,6 +73,7 @@ protected:
         sources.pfnSetQuickType = [](CPersonnage*, int32_t nType) { s_pHudPlayer->nSelected = nType; };
         sources.pfnIsGoalJustPressed = [](int32_t, int32_t nGoal) { return nGoal == s_pHudPlayer->nPressed; };
         sources.pfnIsGameplayBlocked = [] { return s_pHudPlayer->bBlocked; };
+        sources.pfnGetItemIcon = [](int32_t) { return int32_t(CGameMenu::kBlankTexture); };
         m_previousSources = CMenu_HUD::SetPlayerSources(sources);
         m_previousSound = CGameMenu::SetSoundPlayer([](int32_t n) { s_pHudPlayer->sounds.push_back(n); });
     }
@@ -215,5 +216,49 @@ TEST_F(MenuHudPlayerTest, TheQuickItemCyclesByActions31And32WrappingWithSound509
     Frame();
     EXPECT_EQ(m_record.nSelected, -1) << "5 left the list";
     EXPECT_EQ(Hud(0).GetQuickCount(), 2);
+}
+
+// The strip: the previous, current and next entries 90 apart around (236, 961), 80 wide, the neighbours at
+// half alpha; after a change to the next entry the strip starts one entry to the right and slides back in
+// 0.25 s.
+// With two local players only the current entry shows, beside the second player's corner.
+TEST_F(MenuHudPlayerTest, TheQuickStripShowsThreeEntriesAroundTheSelectionAndSlidesAfterAChange)
+{
+    m_draw.bSprites = true;
+    Frame();
+    EXPECT_EQ(Hud(0).GetQuickSelection(), -1);
+    m_record.quickTypes = {5, 7, 9};
+    Show(0);
+    Frame();
+    const auto IconAlpha = [this](float x) -> int {
+        const auto* q = m_draw.QuadAt(x - 40.0f, 961.0f - 40.0f);
+        return q && q->w == 80.0f && q->h == 80.0f ? int(q->nColour >> 24) : -1;
+    };
+    EXPECT_EQ(IconAlpha(236.0f), 255);
+    EXPECT_EQ(IconAlpha(146.0f), 127);
+    EXPECT_EQ(IconAlpha(326.0f), 127);
+
+    m_record.nPressed = CMenu_HUD::kGoalQuickNext;
+    Frame();
+    m_record.nPressed = -1;
+    EXPECT_FLOAT_EQ(Hud(0).GetQuickSlide(), 1.0f);
+    EXPECT_EQ(IconAlpha(326.0f), 127) << "the new entry starts where the next one stood";
+    EXPECT_EQ(IconAlpha(236.0f), 255) << "the old one, still in the middle";
+    Frame(0.1f);
+    EXPECT_NEAR(Hud(0).GetQuickSlide(), 0.6f, 1e-4f);
+    Frame(0.2f);
+    EXPECT_FLOAT_EQ(Hud(0).GetQuickSlide(), 0.0f);
+    EXPECT_EQ(IconAlpha(236.0f), 255);
+
+    for (int32_t n = 0; n < 2; ++n)
+        m_record.views[n].nLocalPlayers = 2;
+    m_record.views[1].fLife = 100.0f;
+    Show(1);
+    Frame();
+    // The second player's corner (1870, 50): the entry 38 in from it, 180 below.
+    const auto* pSplit = m_draw.QuadAt(1832.0f - 40.0f, 230.0f - 40.0f);
+    ASSERT_NE(pSplit, nullptr);
+    EXPECT_EQ(pSplit->nColour >> 24, uint32_t(0.7f * 255.0f));
+    EXPECT_EQ(m_draw.QuadAt(1832.0f + 90.0f - 40.0f, 230.0f - 40.0f), nullptr) << "only the current entry";
 }
 } // namespace

@@ -78,7 +78,10 @@ void CEIHM_Button::SetCaption(int32_t nState, const SCaption& caption)
 
 void CEIHM_Button::AddIcon(int32_t nState, const SIcon& icon)
 {
-    if (nState >= 0 && nState < kStates)
+    if (nState == e_ButtonState_All)
+        for (std::vector<SIcon>& icons : m_aIcons)
+            icons.push_back(icon);
+    else if (nState >= 0 && nState < kStates)
         m_aIcons[nState].push_back(icon);
 }
 

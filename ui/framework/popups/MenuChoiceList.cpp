@@ -57,7 +57,7 @@ void CMenuChoiceList::ClearChoices()
     m_nHighlight = kCodeCancel;
 }
 
-bool CMenuChoiceList::AddChoice(const GlyphCode* pText, CGamePopUp* pPopUp)
+bool CMenuChoiceList::AddChoice(const GlyphCode* pText, CEIHM_ButtonPopUp* pPopUp)
 {
     if (m_nCount >= kMaxChoices)
     {
@@ -105,7 +105,7 @@ const GlyphCode* CMenuChoiceList::GetCaption(int32_t nChoice) const
     return nChoice >= 0 && nChoice < m_nCount ? m_aButtons[nChoice].pCaption : nullptr;
 }
 
-CGamePopUp* CMenuChoiceList::GetPartner(int32_t nChoice) const
+CEIHM_ButtonPopUp* CMenuChoiceList::GetPartner(int32_t nChoice) const
 {
     return nChoice >= 0 && nChoice < m_nCount ? m_aButtons[nChoice].pPartner : nullptr;
 }

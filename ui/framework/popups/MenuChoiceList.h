@@ -14,7 +14,7 @@
 #include "ui/framework/menus/GameMenu.h"
 
 class CEIHM_MenuList;
-class CGamePopUp;
+class CEIHM_ButtonPopUp;
 
 class CMenuChoiceList final : public CGameMenu
 {
@@ -57,7 +57,7 @@ public:
     void ClearChoices();
     // The next choice button shown with the caption (a glyph text, kept by the caller) and the pop-up that
     // explains it (null: none). An eleventh choice is ignored (false).
-    bool AddChoice(const GlyphCode* pText, CGamePopUp* pPopUp);
+    bool AddChoice(const GlyphCode* pText, CEIHM_ButtonPopUp* pPopUp);
     // Places the list at (x, y) with the width of the button that opened it, its bottom kept on the screen,
     // and keeps the completion function until the next placement.
     void ShowAt(float x, float y, float fWidth, Callback pfnCallback);
@@ -67,7 +67,7 @@ public:
     // A button's box (choices 0..9, cancel 10); the cancel button's for any other number.
     SRect GetButton(int32_t nCode) const;
     const GlyphCode* GetCaption(int32_t nChoice) const;
-    CGamePopUp* GetPartner(int32_t nChoice) const;
+    CEIHM_ButtonPopUp* GetPartner(int32_t nChoice) const;
     bool IsButtonShown(int32_t nCode) const;
     int32_t GetHighlight() const { return m_nHighlight; }
     // The shown button whose box holds the design point; -1 when none.
@@ -89,7 +89,7 @@ private:
     {
         SRect box;
         const GlyphCode* pCaption = nullptr;
-        CGamePopUp* pPartner = nullptr;
+        CEIHM_ButtonPopUp* pPartner = nullptr;
         bool bShown = false;
     };
     // The shown buttons top to bottom: the choices, then cancel.

@@ -102,6 +102,11 @@ int32_t CCommandWarning::Update(float fDt)
     return CFadeCommandStateMachine::Update(fDt) == e_Idle ? 1 : 0;
 }
 
+CWarningSaveInProgress::CWarningSaveInProgress()
+{
+    SSwayIcon::Init(&m_Icon, kIconX, kIconY, kIconScale, kIconScale, kIconTexture, kIconBlend);
+}
+
 bool CWarningSaveInProgress::Show()
 {
     SetBusy(true);
@@ -117,23 +122,14 @@ void CWarningSaveInProgress::Hide()
 int32_t CWarningSaveInProgress::Update(float fDt)
 {
     Draw();
-    m_fSpinnerAngle += kSpinnerSpeed * fDt;
+    SSwayIcon::Update(&m_Icon, fDt);
     return CFadeCommandStateMachine::Update(fDt) == e_Idle ? 1 : 0;
 }
 
 void CWarningSaveInProgress::Draw()
 {
     const float fOpacity = GetOpacity();
-    if (fOpacity <= 0.0f || IsMenuMode())
-        return;
-    CSpriteBatch* pBatch = GetSpriteBatch();
-    if (!pBatch)
-        return;
-    SSpriteRecord spinner;
-    spinner.m_nResourceId = int32_t(kBlankTexture);
-    spinner.m_fRight = spinner.m_fBottom = 1.0f;
-    pBatch->DrawSprite(kSpinnerX, kSpinnerY, spinner, kSpinnerScale, kSpinnerScale,
-                       AlphaByte(fOpacity * 0.55f) | 0x808080u, m_fSpinnerAngle, true, 0);
+    SSwayIcon::Draw(&m_Icon, fOpacity > 0.0f && !IsMenuMode(), fOpacity);
 }
 
 bool CWarningHomeButtonDisabled::Show()

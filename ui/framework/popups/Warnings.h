@@ -3,9 +3,10 @@
 // machine, and the factory that makes one of each at start-up. Kinds by index: 0 storage full, 1 save in
 // progress, 2 home button disabled, 3 a text of the caller's, 4 auto power-down, 5-6 pad disconnection,
 // 7-8 pad battery, 9 corrupted save, 10 deleted save, 11 load in progress, 12 voice chat. Only the text
-// (3), the load (11) and, on the loading screen, the save spinner (1) draw; the others are complete
-// objects that show and fade without a picture.
+// (3), the load (11) and, on the loading screen, the save warning's swaying icon (1) draw; the others are
+// complete objects that show and fade without a picture.
 #include "engine/foundation/text/GlyphText.h"
+#include "game/fx/FxScreenEffects.h"
 #include "ui/framework/popups/FadeCommandStateMachine.h"
 
 #include <cstdint>
@@ -93,18 +94,23 @@ class CWarningDeleteSave final : public CCommandWarning {};
 class CWarningSaveInProgress final : public CCommandWarning
 {
 public:
-    static constexpr float kSpinnerX = 860.0f, kSpinnerY = 450.0f;
-    static constexpr float kSpinnerScale = 0.5f;
-    static constexpr float kSpinnerSpeed = 3.0f; // radians a second
+    // The swaying icon: the plain texture at (860, 450), half size, alpha blended.
+    static constexpr float kIconX = 860.0f, kIconY = 450.0f;
+    static constexpr float kIconScale = 0.5f;
+    static constexpr int32_t kIconTexture = 0x10000;
+    static constexpr int32_t kIconBlend = 5;
+    CWarningSaveInProgress();
     bool Show() override;
     void Hide() override;
     void Retrigger() override { CFadeCommandStateMachine::Retrigger(); }
+    // Draw, the icon's sway, then the fade machine.
     int32_t Update(float fDt) override;
+    // The icon, in loader mode only, while the warning's opacity is above 0.
     void Draw() override;
-    float GetSpinnerAngle() const { return m_fSpinnerAngle; }
+    const SSwayIcon& GetIcon() const { return m_Icon; }
 
 private:
-    float m_fSpinnerAngle = 0.0f; // radians, the spinner's turn
+    SSwayIcon m_Icon;
 };
 
 class CWarningHomeButtonDisabled final : public CBaseWarning, public CFadeAutoStateMachine

@@ -275,6 +275,32 @@ TEST_F(GameDataRecordsTest, SkillsReadStepsAndResolveLaterParents)
     EXPECT_FALSE(ReadSkillRecord(refused, SXml(R"(<Skill ID="S"><StepValue Step="1"/></Skill>)").Root()));
 }
 
+// The two exclusion flags: either one set leaves the skill out of the category counts; a text that does
+// not read as a truth value leaves the flag clear.
+TEST_F(GameDataRecordsTest, SkillExclusionFlagsReadAsTruthValues)
+{
+    const struct
+    {
+        const char* pXml;
+        bool bHidden, bRemoved;
+    } cases[] = {
+        {R"(<Skill ID="S"/>)", false, false},
+        {R"(<Skill ID="S"><Hidden>1</Hidden></Skill>)", true, false},
+        {R"(<Skill ID="S"><Removed>true</Removed></Skill>)", false, true},
+        {R"(<Skill ID="S"><Hidden>true</Hidden><Removed>1</Removed></Skill>)", true, true},
+        {R"(<Skill ID="S"><Hidden>0</Hidden><Removed>maybe</Removed></Skill>)", false, false},
+        {R"(<Skill ID="S"><Hidden/></Skill>)", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SSkillRecord skill;
+        ASSERT_TRUE(ReadSkillRecord(skill, SXml(c.pXml).Root())) << c.pXml;
+        EXPECT_EQ(skill.bHidden, c.bHidden) << c.pXml;
+        EXPECT_EQ(skill.bRemoved, c.bRemoved) << c.pXml;
+        EXPECT_EQ(skill.IsExcluded(), c.bHidden || c.bRemoved) << c.pXml;
+    }
+}
+
 TEST_F(GameDataRecordsTest, BuildingTrapLevelsLevelUpsAndMeshes)
 {
     CGameDataXML data;

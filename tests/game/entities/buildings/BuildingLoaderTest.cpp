@@ -12,6 +12,7 @@
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/session/SavedObjectXML.h"
 #include "game/player/character/ConditionWorld.h"
 #include "support/LogCapture.h"
 
@@ -175,6 +176,25 @@ TEST_F(BuildingLoaderTest, TheLoadAppliesToStandingBuildingsAndTakesNewOnes)
     ASSERT_EQ(empty.Parse("<buildings/>"), tinyxml2::XML_SUCCESS);
     const std::string log = testsupport::CaptureLog([&] { EXPECT_EQ(CBuildingLoader::Get()->LoadBuildings(empty), 0); });
     EXPECT_NE(log.find("no buildings tag found"), std::string::npos);
+}
+
+// The loader is made by the first building and lives on through the level closes: a camp entered after
+// another level still writes its buildings through the saved-object table.
+TEST_F(BuildingLoaderTest, ALevelCloseLeavesTheLoaderInTheSaveTable)
+{
+    Pool(kBuildingEntityType, 1);
+    Place(kBuildingEntityType, "ID_WORKSHOP", 100.0f, 2);
+    ResetSavedObjects(); // the close of the level before the camp
+    tinyxml2::XMLDocument doc;
+    for (int32_t i = 0; i < CSavedObjectXML::GetSavedObjectCount(); ++i)
+        CSavedObjectXML::GetSavedObject(i)->SaveBase(doc);
+    const tinyxml2::XMLElement* pBuildings = doc.FirstChildElement("buildings");
+    ASSERT_NE(pBuildings, nullptr) << "the loader left the table";
+    const tinyxml2::XMLElement* pB = pBuildings->FirstChildElement("b");
+    ASSERT_NE(pB, nullptr);
+    EXPECT_EQ(Attribute(pB, "type"), "ID_WORKSHOP");
+    EXPECT_EQ(Attribute(pB, "lvl"), "2");
+    EXPECT_EQ(pB->NextSiblingElement("b"), nullptr);
 }
 
 // The game's building conditions read the loader's list: a building counts from its placement until it

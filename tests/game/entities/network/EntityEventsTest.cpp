@@ -227,17 +227,44 @@ TEST_F(EntityLayerTest, BadEntityEventsAreDropped)
 TEST(SavedObjects, TheLastObjectTakesTheRemovedPlace)
 {
     ResetSavedObjects();
+    const int32_t nKept = CSavedObjectXML::GetSavedObjectCount(); // objects that outlive the levels
     std::vector<std::unique_ptr<CSavedObjectXML>> objects;
     for (int i = 0; i < 5; ++i)
         objects.push_back(std::make_unique<CSavedObjectXML>());
     CSavedObjectXML* pLast = objects[4].get();
     objects[2].reset();
-    EXPECT_EQ(CSavedObjectXML::GetSavedObjectCount(), 4);
-    EXPECT_EQ(CSavedObjectXML::GetSavedObject(2), pLast);
-    EXPECT_EQ(pLast->GetSavedIndex(), 2);
+    EXPECT_EQ(CSavedObjectXML::GetSavedObjectCount(), nKept + 4);
+    EXPECT_EQ(CSavedObjectXML::GetSavedObject(nKept + 2), pLast);
+    EXPECT_EQ(pLast->GetSavedIndex(), nKept + 2);
     ResetSavedObjects();
     objects.clear(); // after the reset the destructors change nothing
-    EXPECT_EQ(CSavedObjectXML::GetSavedObjectCount(), 0);
+    EXPECT_EQ(CSavedObjectXML::GetSavedObjectCount(), nKept);
+}
+
+// A level close empties the table of the level's objects; an object that outlives the levels keeps its
+// registration (moved to the front, in order) and still leaves the table when it is destroyed.
+TEST(SavedObjects, AnObjectKeptAcrossLevelsSurvivesTheLevelClose)
+{
+    ResetSavedObjects();
+    const int32_t nKept = CSavedObjectXML::GetSavedObjectCount();
+    auto pLevelObject = std::make_unique<CSavedObjectXML>();
+    auto pKept = std::make_unique<CSavedObjectXML>(CSavedObjectXML::e_KeptAcrossLevels);
+    auto pLaterLevelObject = std::make_unique<CSavedObjectXML>();
+    ResetSavedObjects();
+    ASSERT_EQ(CSavedObjectXML::GetSavedObjectCount(), nKept + 1);
+    EXPECT_EQ(CSavedObjectXML::GetSavedObject(nKept), pKept.get());
+    EXPECT_EQ(pKept->GetSavedIndex(), nKept);
+    EXPECT_EQ(pLevelObject->GetSavedIndex(), -1);
+    // The next level's objects register after it; the dropped ones change nothing when they go.
+    auto pNextLevelObject = std::make_unique<CSavedObjectXML>();
+    pLevelObject.reset();
+    pLaterLevelObject.reset();
+    EXPECT_EQ(CSavedObjectXML::GetSavedObject(nKept + 1), pNextLevelObject.get());
+    pKept.reset();
+    EXPECT_EQ(CSavedObjectXML::GetSavedObjectCount(), nKept + 1);
+    EXPECT_EQ(CSavedObjectXML::GetSavedObject(nKept), pNextLevelObject.get());
+    pNextLevelObject.reset();
+    EXPECT_EQ(CSavedObjectXML::GetSavedObjectCount(), nKept);
 }
 
 TEST(LevelEvents, ProgressMarksFiredAndCurrentEventsInTheProgressTable)

@@ -2,16 +2,29 @@
 // idle; an attack without its ammunition hands no shot to the bullets. The firing position lies at the
 // shoot distance on the NPC's side, or at the first clear step of 30 degrees. The aim pitch saturates at
 // 45 degrees. The shield: a bullet passing 30 units from the centre of a radius-50 shield reports kind 45
-// at the entry point; such a hit deals nothing and the impact shows.
+// at the entry point; such a hit deals nothing and the shield-hit effect shows the impact.
 #include "game/npc/attacks/AttackRange.h"
 
 #include "game/entities/entity/LifeComponent.h"
+#include "game/fx/FxBlasts.h"
+#include "game/fx/FxParticles.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/data/DataTestSupport.h"
+#include "game/data/GameDataFixture.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/npc/meshes/NpcMeshes.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "game/fx/FxBlasts.h"
+#include "game/fx/FxParticles.h"
 #include "tests/game/npc/obstacles/ObstacleFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
 
 using namespace obstacletest;
 
@@ -34,6 +47,53 @@ SNpcParams BurstParams(int32_t nShots)
     p.SetInt("ammo", -1);
     return p;
 }
+
+SNpcShot s_lastShot; // main thread
+bool KeepShot(const SNpcShot& shot)
+{
+    s_lastShot = shot;
+    ++s_nSunkShots;
+    return true;
+}
+
+// A body whose bones are read only once it is posed in the frame (as a body's pose is built when the
+// frame is drawn): its hand "SK_GunHand_Test" stands 20 ahead and 150 up of the character.
+class CPosedBody : public CGameComponent_MeshInterface
+{
+public:
+    static constexpr int32_t kHand = 3;
+    CPosedBody() : CGameComponent_MeshInterface(nullptr) {}
+    CMorvaInstance* GetInstance() const override { return &m_Body; }
+    CAnimPlayer* GetAnimPlayer() const override { return nullptr; }
+    int32_t FindBoneIndex(const char* pBone) const override
+    {
+        return pBone && std::strcmp(pBone, "SK_GunHand_Test") == 0 ? kHand : -1;
+    }
+    bool GetBoneMatrix(int32_t nBone, float* pOut12) const override
+    {
+        if (nBone != kHand || !m_bPosed)
+            return false;
+        std::fill(pOut12, pOut12 + 12, 0.0f);
+        pOut12[0] = pOut12[4] = pOut12[8] = 1.0f;
+        pOut12[9] = m_afAt[0] + 20.0f, pOut12[10] = m_afAt[1] + 150.0f, pOut12[11] = m_afAt[2];
+        return true;
+    }
+    bool PoseNow() override
+    {
+        if (auto* pNpc = dynamic_cast<CGameEntity_Character*>(GetEntity()))
+            pNpc->GetGameplayPosition(m_afAt);
+        m_bPosed = true;
+        return true;
+    }
+    float GetRayCollide() const override { return 40.0f; }
+    float GetHeightCollide() const override { return 180.0f; }
+    bool HasRagdoll() const override { return false; }
+
+private:
+    mutable CMorvaInstance m_Body;
+    bool m_bPosed = false;
+    float m_afAt[3] = {0, 0, 0};
+};
 
 class AttackRangeTest : public ObstacleTest
 {
@@ -134,17 +194,84 @@ TEST_F(AttackRangeTest, TheShieldStopsABulletWithoutDamageAndShowsTheImpact)
     m_pNpc->SendDrawMessage(CGameComponent_RangeShield::kMessageSegmentHit, &miss, int32_t(sizeof(miss)));
     EXPECT_EQ(miss.bHit, 0) << "60 units away";
 
+    // The impact shows on the presentation (event 116): the shield-hit effect at the shield's centre.
     HitInfo hit;
     hit.m_nHitKind = uint8_t(CGameComponent_RangeShield::kShieldHitKind);
     hit.m_fDamage = 40.0f;
     hit.m_fStoppingPower = 5.0f;
     hit.m_vImpulse[0] = 1.0f;
+    CFxParticles* pKept = CFxParticles::GetCurrent();
+    CFxParticles* pPool = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pPool);
+    pPool->Clear();
     m_pNpc->SendGameplayMessage(e_MsgLifeBeforeDamage, &hit, int32_t(sizeof(hit)));
     EXPECT_EQ(hit.m_fDamage, 0.0f);
     EXPECT_EQ(hit.m_fStoppingPower, 0.0f);
-    Step(30);
+    for (int32_t i = 0; i < 30 && pShield->GetImpactsShown() == 0; ++i)
+        Step(); // the frame that delivers event 116, its sphere patches still live (0.25 s)
     EXPECT_EQ(pShield->GetImpactsShown(), 1) << "the impact shows (event 116)";
+    int32_t nPatches = 0;
+    for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+        if (const SFxParticle* p = pPool->GetParticle(i); p->m_pfnUpdate == &UpdateShieldHit)
+        {
+            ++nPatches;
+            // The shield hit's state: its orientation, radius and point.
+            struct SShieldHitView
+            {
+                float m_aOrientation[4];
+                float m_fRadius;
+                float m_vPos[3];
+            };
+            const auto* pHit = FxPayload<SShieldHitView>(const_cast<SFxParticle*>(p));
+            EXPECT_NEAR(pHit->m_vPos[0], 0.0f, 0.01f) << "on the shield's centre";
+            EXPECT_FLOAT_EQ(pHit->m_fRadius, pShield->GetRadius());
+        }
+    EXPECT_EQ(nPatches, 1) << "the shield hit's sphere patches";
+    Step(30);
+    pPool->Clear();
+    CFxParticles::SetCurrent(pKept);
     const float aShort[2] = {1.0f, 2.0f};
     pShield->GetDraw()->ProcessNetworkEvent(CGameComponent_RangeShield::kEventImpact, aShort, 8);
     EXPECT_EQ(pShield->GetImpactsShown(), 1) << "a short impact event is dropped";
+}
+
+// A shot leaves from the bone its description names, found in the body by that name, in the pose of the
+// shot's frame (the body is posed before its bone is read), towards the target's chest at the
+// ammunition's speed.
+TEST_F(AttackRangeTest, AShotLeavesFromTheNamedBoneOfTheFramesPose)
+{
+    datatest::CTempFolder folder("attack_range");
+    const std::string path = folder.File("WDM2_Range.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), datatest::FixtureWorld()));
+    auto pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(pData->LoadWorldDescription(path.c_str()));
+    const int32_t nAmmo = pData->FindObjectIndexByName("ID_SHELLS");
+    ASSERT_GE(nAmmo, 0);
+    SetNpcShotSink(&KeepShot);
+    CWorldBuilder b({-1000, -200, -1000}, {2000, 600, 1000}, 1, 1, 1);
+    b.AddFloor(0.0f, -1000.0f, 2000.0f, -1000.0f, 1000.0f);
+    LoadWorld(b);
+    SNpcParams params = BurstParams(1);
+    params.SetInt("ammo", nAmmo);
+    params.SetText("shootBone", "SK_GunHand_Test");
+    auto* pRange = new CGameComponent_AttackRange(params);
+    auto* pAggro = new CTargetStandIn;
+    pAggro->nTarget = 650;
+    pAggro->aTarget[0] = 500.0f;
+    MakeNpc({new CPosedBody, pRange, pAggro});
+    Place(0.0f, 0.0f, 0.0f);
+    SwitchToKind(CGameComponent_AttackRange::kKind);
+    for (int32_t i = 0; i < 40 && s_nSunkShots == 0; ++i)
+        Step();
+    ASSERT_EQ(s_nSunkShots, 1) << "the shot left";
+    EXPECT_FLOAT_EQ(s_lastShot.afVisualOrigin[0], 20.0f) << "from the hand";
+    EXPECT_FLOAT_EQ(s_lastShot.afVisualOrigin[1], 150.0f);
+    const float u[3] = {480.0f, -90.0f, 0.0f}; // hand to the target's chest (60 up)
+    const float l = std::hypot(u[0], u[1]);
+    EXPECT_NEAR(s_lastShot.afOrigin[0], 20.0f + 50.0f * u[0] / l, 1e-3f) << "50 units out along the aim";
+    const float fSpeed = pData->GetObjectRecord(nAmmo)->ammunition.fProjectileSpeed;
+    EXPECT_NEAR(s_lastShot.afVelocity[0], fSpeed * u[0] / l, 1e-2f);
+    EXPECT_NEAR(s_lastShot.afVelocity[1], fSpeed * u[1] / l, 1e-2f);
+    EXPECT_EQ(s_lastShot.nAmmoItem, nAmmo);
+    EXPECT_EQ(s_lastShot.nShooterId, m_pNpc->GetNetworkId());
 }

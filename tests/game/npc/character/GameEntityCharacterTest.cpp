@@ -11,6 +11,8 @@
 #include "game/levels/level/ClickableList.h"
 #include "game/npc/character/NpcComponents.h"
 #include "game/npc/description/NpcDescribedComponents.h"
+#include "game/npc/meshes/NpcBodyInstance.h"
+#include "game/npc/presentation/NpcFx.h"
 #include "net/ScriptedPeer.h"
 #include "tests/game/entities/EntityFixture.h"
 
@@ -203,6 +205,35 @@ TEST_F(GameEntityCharacterTest, ComponentKeysCarryTheirDataUnchanged)
     EXPECT_EQ(m_pDraw->received[0].second, data);
     EXPECT_EQ(m_pDraw->received[1].first, 192);
     EXPECT_EQ(m_pDraw->received[1].second, std::vector<uint8_t>(data.begin(), data.begin() + 4));
+}
+
+TEST_F(GameEntityCharacterTest, TheBodysAnimationKeysDriveTheCharactersBoneEffects)
+{
+    CGameEntity_Character npc;
+    Equip(npc);
+    SNpcParams params;
+    params.SetInt("num", 2);
+    params.SetText("name", "SK_Head");
+    auto* pFx = new CNpcComponent_FxBone(params);
+    npc.AddComponent(pFx);
+    pFx->Reset();
+    CNpcBodyInstance body;
+    const struct
+    {
+        int32_t nNumber;
+        float fSeconds;
+    } trail = {2, 0.75f};
+    const SAnimCustomKey key12 = {3, 0.5f, 12, reinterpret_cast<const uint8_t*>(&trail), 8};
+    body.OnCustomKey(key12, 0);
+    EXPECT_EQ(pFx->GetTrailTime(), 0.0f) << "a body no character shows drops its keys";
+    body.SetCharacter(&npc);
+    body.OnCustomKey(key12, 0);
+    EXPECT_EQ(pFx->GetTrailTime(), 0.75f) << "key 12 of the body's strike starts the trail";
+    const uint8_t aBlood[12] = {2, 0, 0, 0};
+    const SAnimCustomKey key13 = {5, 0.2f, 13, aBlood, 12};
+    body.OnCustomKey(key13, 0);
+    ASSERT_FALSE(m_pDraw->received.empty());
+    EXPECT_EQ(m_pDraw->received.back().first, 189) << "key 13 reaches the components as the bleeding message";
 }
 
 TEST_F(GameEntityCharacterTest, OverlayOnlyBehindTheSwitch)

@@ -1,9 +1,11 @@
 // The component elements of an NPC description: each kind's defaults and required attributes, the limits
 // of its lists with their messages, the elements that act on the character instead of adding a component,
-// and the attack choosers' capacity.
+// the attack choosers' capacity, and the ranged attack's shoot bone kept by name.
 #include "game/data/DataTestSupport.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/TextTable.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "game/npc/attacks/AttackRange.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/description/NpcDescriptionTable.h"
@@ -260,6 +262,24 @@ TEST_F(NpcComponentsTest, ElementsThatActOnTheCharacter)
     pNpc = Load(std::string(kMesh) + R"(<loot_list name="LOOT_ZOMBIE"/><Behavior_AttackObstacle/><PetBird/>)");
     EXPECT_EQ(Names(pNpc), (std::vector<std::string>{"CGameComponent_MeshSimple"}));
     EXPECT_TRUE(Shown("Npc loot_list name incorrect : LOOT_ZOMBIE"));
+}
+
+// The ranged attack's shoot bone keeps its name's text: descriptions are read before any body registers
+// its bone names, and the attack finds the bone in its body by that text.
+TEST_F(NpcComponentsTest, TheShootBoneKeepsItsNameForTheBodyToResolve)
+{
+    const char* pBone = "SK_GunHand_NamedByNoMesh";
+    ASSERT_LT(NameToId(pBone), 0) << "no mesh has this bone";
+    const CGameEntity_Character* pNpc = Load(std::string(kMesh) + R"(<Behavior_Attack_Range distShoot="600" nbShoots="3"
+ timeBetweenShoot="0.3" startAimAnimFrontUpDown3="1" loopAimAnimFrontUpDown3="4" shootAnimFrontUpDown3="7"
+ reloadAnim="10" reloadTime="1" shootBone=")" + pBone + R"("/>)");
+    ASSERT_NE(pNpc, nullptr);
+    const CGameComponent_AttackRange* pRange = nullptr;
+    for (int32_t i = 0; i < pNpc->GetComponentCount() && !pRange; ++i)
+        pRange = dynamic_cast<const CGameComponent_AttackRange*>(pNpc->GetComponent(i));
+    ASSERT_NE(pRange, nullptr);
+    EXPECT_EQ(pRange->GetDesc().sShootBone, pBone);
+    EXPECT_EQ(pRange->GetDesc().nAmmo, -1) << "no game database: no ammunition";
 }
 
 TEST_F(NpcComponentsTest, TalkTextsAreGroupedByQuest)

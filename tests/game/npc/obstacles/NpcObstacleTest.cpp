@@ -2,9 +2,13 @@
 // 0.3 s, 0.5 s) blocks it, a surface sloping like a floor never does; the blocked NPC stops, turns square
 // to the wall, waits between its min and max time, then passes what it can pass or goes idle. A behaviour
 // may veto the path test (message 58), which reaches the blocked behaviour as its check-path flag (59).
+// Before a door it could also pass, a coin chooses between passing and battering the door.
 #include "game/npc/obstacles/NpcObstacle.h"
 
 #include "engine/foundation/math/Angles.h"
+#include "engine/scene/contact/WorldQuery.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "game/npc/attacks/AttackObstacle.h"
 #include "game/npc/obstacles/PassObstacle.h"
 #include "tests/game/npc/obstacles/ObstacleFixture.h"
 
@@ -50,6 +54,50 @@ public:
     };
     CVetoBehaviour() : CGameComponent(3, new CHalf, nullptr) {}
 };
+
+// A closed door standing in the level: a panel at x = 99.5 facing -x, 100 high, met by segment queries as the
+// instance of a door entity.
+class CDoorPanel : public CMorvaInstance, public CGameEntity
+{
+public:
+    static constexpr float kX = 99.5f;
+    static constexpr float kTop = 100.0f;
+    CDoorPanel() { SetEntityType(CGameComponent_Npc_AttackObstacle::kDoorType); }
+    void GetPosition(SEntityPosition* pOut) override { *pOut = SEntityPosition{kX, 0.0f, 0.0f}; }
+    void CollideSegment(const SVec3& s, const SVec3& e, uint32_t nIdArg) override
+    {
+        if (!(s.x < kX && e.x >= kX))
+            return;
+        const float t = (kX - s.x) / (e.x - s.x);
+        const float y = s.y + (e.y - s.y) * t, z = s.z + (e.z - s.z) * t;
+        SWorldQueryResult& r = WorldQueryResult;
+        if (y < 0.0f || y > kTop || std::fabs(z) > 400.0f || (r.m_nHitState != e_WorldHit_None && t >= r.m_fHitDistance))
+            return;
+        r.m_nHitState = e_WorldHit_Instance;
+        r.m_fHitDistance = t;
+        r.m_nHitInstance = int32_t(nIdArg & 0xFFFFu);
+        r.m_vHitPlane[0] = -1.0f, r.m_vHitPlane[1] = 0.0f, r.m_vHitPlane[2] = 0.0f, r.m_vHitPlane[3] = kX;
+    }
+};
+
+// The obstacle attack's place in the brain (kind 10).
+class CBatterStandIn : public CGameComponent
+{
+public:
+    class CHalf : public CGC_GameplayInterface
+    {
+    };
+    CBatterStandIn() : CGameComponent(10, new CHalf, nullptr) {}
+};
+
+// The coin the test gives the blocked behaviour.
+int s_nCoinFace = 0;   // main thread
+int s_nCoinSides = 0;
+int TestCoin(int n)
+{
+    s_nCoinSides = n;
+    return s_nCoinFace;
+}
 
 class NpcObstacleTest : public ObstacleTest
 {
@@ -176,6 +224,35 @@ TEST_F(NpcObstacleTest, AVetoOfTheActiveBehaviourClearsThePathTest)
     ASSERT_EQ(ActiveKind(), 3);
     ASSERT_GE(FramesUntil(CGameComponent_NpcObstacle::kKind, 20), 10);
     EXPECT_FALSE(m_pObstacle->GetCheckPath());
+}
+
+// Before a closed door it could vault, the blocked NPC leaves the choice to a coin: one face passes, the
+// other batters the door.
+TEST_F(NpcObstacleTest, AtADoorItCouldPassTheCoinChoosesPassingOrBattering)
+{
+    struct SCoinGuard
+    {
+        FObstacleCoin pfnKept = SetObstacleCoin(&TestCoin);
+        ~SCoinGuard() { SetObstacleCoin(pfnKept); }
+    } coin;
+    for (const int nFace : {1, 0})
+    {
+        const int32_t nExpected = nFace ? CGameComponent_Npc_PassObstacle::kKind : 10;
+        SurfaceWorld(0.0f, CDoorPanel::kTop); // the door's frame: a barrier it can vault
+        m_pWorld->InitInstanceTable(4);
+        m_pWorld->SetInstanceCount(0);
+        ASSERT_TRUE(m_pWorld->PlaceInstance(1, new CDoorPanel));
+        m_pWorld->GetCell(0).AddInstanceReference(1);
+        MovingNpc({new CGameComponent_Npc_PassObstacle(BlockedPassParams()), new CTargetStandIn, new CBatterStandIn});
+        Place(60.0f, 0.0f, 0.0f);
+        s_nCoinFace = nFace;
+        s_nCoinSides = 0;
+        ASSERT_GE(FramesUntil(CGameComponent_NpcObstacle::kKind, 20), 10) << "face " << nFace;
+        EXPECT_GT(FramesUntil(nExpected, 80), 0) << "face " << nFace;
+        EXPECT_EQ(s_nCoinSides, 2) << "half and half";
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST(NpcObstacleRules, BlockDistanceGrowsWithTheBody)

@@ -4,17 +4,34 @@
 #include "game/npc/rewards/AlienTransform.h"
 
 #include "game/entities/entity/LifeComponent.h"
+#include "game/fx/FxBlasts.h"
+#include "game/fx/FxParticles.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/rewards/NpcXP.h"
 #include "tests/game/entities/EntityFixture.h"
+#include "tests/support/LogCapture.h"
+#include "net/NetworkObject.h"
+#include "net/ScriptedPeer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
+
+// The blast particle's state as the effect keeps it: four timers, its light and the point.
+struct SBlastView
+{
+    float m_afTimers[4];
+    void* m_pLight;
+    uint32_t m_nLightGeneration;
+    float m_vPos[3];
+};
 
 TEST(AlienTransformDeck, ExactlyAQuarterOfTheHundredDrawsAfterAReshuffleFallAtOrUnder25)
 {
@@ -137,4 +154,67 @@ TEST_F(AlienTransformTest, WithoutTheAnimalsDescriptionTheNpcIsStillRecycled)
     for (int i = 0; i < 40 && m_pNpc->IsActive(); ++i)
         Step();
     EXPECT_FALSE(m_pNpc->IsActive()) << "recycled without an animal";
+}
+
+// Event 113 shows the blast where it says on every peer: its particle joins the effect pool. A payload of
+// another length, a non-finite point, a strength out of range or a sender that does not simulate the NPC
+// shows nothing and is logged.
+TEST_F(AlienTransformTest, TheBlastEventShowsTheBlastAndMalformedOnesAreDropped)
+{
+    CFxParticles* pKept = CFxParticles::GetCurrent();
+    CFxParticles* pPool = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pPool);
+    pPool->Clear();
+    const auto blasts = [pPool] {
+        int32_t n = 0;
+        for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            n += pPool->GetParticle(i)->m_pfnUpdate == &UpdateBlast ? 1 : 0;
+        return n;
+    };
+    const auto payload = [](float fStrength, float x) {
+        std::vector<uint8_t> p(16);
+        const float a[4] = {fStrength, x, 50.0f, 0.0f};
+        std::memcpy(p.data(), a, sizeof(a));
+        return p;
+    };
+    const auto deliver = [this](const std::vector<uint8_t>& p) {
+        m_pNpc->ProcessNetworkEvent(CNpcComponent_AlienTransform::kEventBlast, p.data(), int32_t(p.size()));
+    };
+    deliver(payload(0.3f, 100.0f));
+    EXPECT_EQ(blasts(), 1);
+    EXPECT_FLOAT_EQ(FxPayload<SBlastView>(pPool->GetParticle(0))->m_vPos[0], 100.0f) << "where the event says";
+    EXPECT_FLOAT_EQ(m_pTransform->GetLastBlast(), 0.3f);
+
+    std::vector<uint8_t> shortOne = payload(0.3f, 0.0f);
+    shortOne.pop_back();
+    const std::string sLog = testsupport::CaptureLog([&] {
+        deliver(shortOne);
+        deliver(payload(0.3f, std::nanf("")));
+        deliver(payload(50.0f, 0.0f));
+        deliver(payload(-1.0f, 0.0f));
+    });
+    EXPECT_EQ(blasts(), 1) << "none of them shows";
+    EXPECT_FLOAT_EQ(m_pTransform->GetLastBlast(), 0.3f);
+    EXPECT_NE(sLog.find("event 113 of 15 bytes"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("strength 50"), std::string::npos) << sLog;
+
+    constexpr uint8_t kOtherPeer = 2;
+    Network::CScriptedPeer peer(kOtherPeer);
+    const std::vector<uint8_t> p = payload(1.0f, 0.0f);
+    Network::CNetworkStream stream(256);
+    Network::WritePackedInt(stream, m_pNpc->GetNetworkId());
+    const uint16_t nEvent = CNpcComponent_AlienTransform::kEventBlast;
+    stream.Write(&nEvent, 2);
+    Network::WritePackedInt(stream, int32_t(p.size()));
+    const float fNoStamp = -1.0f;
+    stream.Write(&fNoStamp, 4);
+    stream.Write(p.data(), uint32_t(p.size()));
+    const std::string sForged = testsupport::CaptureLog([&] {
+        ASSERT_TRUE(peer.Send("ReliableEvent", stream.GetBytes()));
+        Step(2);
+    });
+    EXPECT_EQ(blasts(), 1) << "another peer does not speak for this NPC";
+    EXPECT_NE(sForged.find("from peer 2"), std::string::npos) << sForged;
+    pPool->Clear();
+    CFxParticles::SetCurrent(pKept);
 }

@@ -8,9 +8,11 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/fx/FxStuckItems.h"
 #include "game/npc/meshes/CriticInfos.h"
 #include "tests/game/data/GameDataFixture.h"
 #include "tests/game/entities/EntityFixture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/RunFolder.h"
 #include "net/NetworkObject.h"
 #include "net/ScriptedPeer.h"
@@ -18,8 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -98,6 +102,7 @@ protected:
         ASSERT_NE(m_pLoot, nullptr);
         m_pLoot->Reset();
         m_pPrevious = SetNpcLootServices(&kRecordingServices);
+        StuckItems::Clear();
         s_BulletEvents.clear();
         m_nProfileLevel = GetGameLevels().m_nProfileLevel;
         GetGameLevels().m_nProfileLevel = 5;
@@ -106,6 +111,7 @@ protected:
     {
         GetGameLevels().m_nProfileLevel = m_nProfileLevel;
         SetNpcLootServices(m_pPrevious);
+        StuckItems::Clear();
         m_pNpc.reset();
         m_pData.reset();
         EntityLayerTest::TearDown();
@@ -125,6 +131,7 @@ protected:
         hit.m_fDamage = fDamage;
         hit.m_nAmmoItemId = nAmmo;
         hit.m_fPenetration = 0.5f;
+        hit.m_bAttackerFlag = 1; // critical: it sticks at the critical bone
         return hit;
     }
     void Take(int16_t nObject, int32_t nTaker)
@@ -158,7 +165,13 @@ TEST_F(NpcLootTest, AnArrowIsKeptByItsPercentAndShowsStuck)
     EXPECT_EQ(m_pLoot->GetSlot(0).nObject, m_nKeep);
     EXPECT_EQ(m_pLoot->GetSlot(0).nCount, 1);
     Step(2);
-    EXPECT_EQ(m_pLoot->GetStuckCount(), 1) << "every peer shows it stuck (event 277)";
+    ASSERT_EQ(m_pLoot->GetStuckCount(), 1) << "every peer shows it stuck (event 277)";
+    const SStuckItem* pStuck = StuckItems::GetEntry(0);
+    EXPECT_EQ(pStuck->m_nItem, m_nKeep);
+    EXPECT_EQ(pStuck->m_nBone, 7) << "at the critical bone";
+    EXPECT_EQ(pStuck->m_bMatrix, 1);
+    EXPECT_FLOAT_EQ(pStuck->m_aMatrix[9], 1.0f) << "at the bone's point (no projectile length)";
+    EXPECT_FLOAT_EQ(pStuck->m_aMatrix[11], 3.0f);
 
     HitInfo bounced = Arrow(m_nKeep, 0.0f);
     m_pNpc->SendGameplayMessage(e_MsgLifeDamaged, &bounced, int32_t(sizeof(bounced)));
@@ -215,6 +228,73 @@ TEST_F(NpcLootTest, APeerTakesForItsOwnPlayerOnly)
     EXPECT_EQ(m_pLoot->GetSlotCount(), 1) << "for this peer's player: dropped";
     sendFromOther(602);
     EXPECT_EQ(m_pLoot->GetSlotCount(), 0) << "for its own player: taken";
+}
+
+// A taken object leaves the body on every peer; stuck-projectile events that are short, name no projectile,
+// carry a broken rotation or come from a peer that does not simulate the NPC show nothing and are logged.
+TEST_F(NpcLootTest, TakenObjectsLeaveTheBodyAndMalformedStuckEventsShowNothing)
+{
+    const auto stuckPayload = [&](uint8_t nCritical, int16_t nAmmo, float fRotationW) {
+        std::vector<uint8_t> p;
+        p.push_back(nCritical);
+        const float aRotation[4] = {0.0f, 0.0f, 0.0f, fRotationW}, aImpulse[3] = {0.0f, 0.0f, 1.0f};
+        const auto put = [&p](const void* v, size_t n) {
+            p.insert(p.end(), static_cast<const uint8_t*>(v), static_cast<const uint8_t*>(v) + n);
+        };
+        put(aRotation, sizeof(aRotation));
+        put(aImpulse, sizeof(aImpulse));
+        put(&nAmmo, 2);
+        const int16_t nWeapon = -1;
+        put(&nWeapon, 2);
+        return p;
+    };
+    const auto deliver = [&](uint16_t nEvent, const std::vector<uint8_t>& payload) {
+        m_pNpc->ProcessNetworkEvent(nEvent, payload.data(), int32_t(payload.size()));
+    };
+    deliver(CGameComponent_NpcLoot::kEventStuck, stuckPayload(1, int16_t(m_nKeep), 1.0f));
+    deliver(CGameComponent_NpcLoot::kEventStuck, stuckPayload(1, int16_t(m_nJavelin), 1.0f));
+    ASSERT_EQ(m_pLoot->GetStuckCount(), 2);
+
+    const int16_t nTaken = int16_t(m_nKeep);
+    const std::vector<uint8_t> taken(reinterpret_cast<const uint8_t*>(&nTaken), reinterpret_cast<const uint8_t*>(&nTaken) + 2);
+    deliver(CGameComponent_NpcLoot::kEventTaken, taken);
+    ASSERT_EQ(m_pLoot->GetStuckCount(), 1);
+    EXPECT_EQ(StuckItems::GetEntry(0)->m_nItem, m_nJavelin);
+
+    const float nan = std::nanf("");
+    std::vector<uint8_t> shortPayload = stuckPayload(1, int16_t(m_nKeep), 1.0f);
+    shortPayload.pop_back();
+    const std::string sLog = testsupport::CaptureLog([&] {
+        deliver(CGameComponent_NpcLoot::kEventStuck, shortPayload);
+        deliver(CGameComponent_NpcLoot::kEventStuck, stuckPayload(1, 9999, 1.0f));
+        deliver(CGameComponent_NpcLoot::kEventStuck, stuckPayload(1, -1, 1.0f));
+        deliver(CGameComponent_NpcLoot::kEventStuck, stuckPayload(1, int16_t(m_nKeep), nan));
+        deliver(CGameComponent_NpcLoot::kEventStuck, stuckPayload(1, int16_t(m_nKeep), 0.0f));
+        deliver(CGameComponent_NpcLoot::kEventStuck, stuckPayload(7, int16_t(m_nKeep), 1.0f));
+    });
+    EXPECT_EQ(m_pLoot->GetStuckCount(), 1) << "none of them shows";
+    EXPECT_NE(sLog.find("event 277 of 32 bytes"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("ammo 9999"), std::string::npos) << sLog;
+    EXPECT_NE(sLog.find("critical 7"), std::string::npos) << sLog;
+
+    // From a peer that does not simulate the NPC.
+    constexpr uint8_t kOtherPeer = 2;
+    Network::CScriptedPeer peer(kOtherPeer);
+    const std::vector<uint8_t> payload = stuckPayload(1, int16_t(m_nKeep), 1.0f);
+    Network::CNetworkStream stream(256);
+    Network::WritePackedInt(stream, m_pNpc->GetNetworkId());
+    const uint16_t nEvent = CGameComponent_NpcLoot::kEventStuck;
+    stream.Write(&nEvent, 2);
+    Network::WritePackedInt(stream, int32_t(payload.size()));
+    const float fNoStamp = -1.0f;
+    stream.Write(&fNoStamp, 4);
+    stream.Write(payload.data(), uint32_t(payload.size()));
+    const std::string sForged = testsupport::CaptureLog([&] {
+        ASSERT_TRUE(peer.Send("ReliableEvent", stream.GetBytes()));
+        Step(2);
+    });
+    EXPECT_EQ(m_pLoot->GetStuckCount(), 1) << "another peer does not speak for this NPC";
+    EXPECT_NE(sForged.find("from peer 2"), std::string::npos) << sForged;
 }
 
 TEST_F(NpcLootTest, TwoJavelinsFlyOffWithTheCutPart)

@@ -3,15 +3,26 @@
 // peers outside the session change nothing.
 #include "../PlayerEntityFixture.h"
 #include "game/entities/hits/GameEventRing.h"
+#include "game/fx/FxBlasts.h"
+#include "game/fx/FxParticles.h"
 #include "game/player/character/PersoComponents.h"
 #include "support/LogCapture.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace
 {
+// The blast particle's state as the effect keeps it: four timers, its light and the point.
+struct SBlastView
+{
+    float m_afTimers[4];
+    void* m_pLight;
+    uint32_t m_nLightGeneration;
+    float m_vPos[3];
+};
 template <class T> void Append(std::vector<uint8_t>& bytes, T value)
 {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
@@ -212,4 +223,64 @@ TEST_F(PersoNetworkEvents, AKillIsCreditedOnlyForAHitThisPlayerMade)
         EXPECT_EQ(ring.FindByHitId(42)->m_nKills, c.nKills42) << "hit " << c.nHitId;
     }
     ring.Clear();
+}
+
+// A blast on a player (a 12-byte point, then the strength) shows in the effect pool when the player's own
+// peer sends it; any other length, a non-finite point, a strength out of range or another sender shows
+// nothing and is logged.
+TEST_F(PersoNetworkEvents, ABlastShowsOnlyFromThePlayersOwnPeerAndWhenWellFormed)
+{
+    Player(20000, kPeer);
+    Player(20001, 0);
+    CFxParticles* pKept = CFxParticles::GetCurrent();
+    CFxParticles* pPool = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pPool);
+    pPool->Clear();
+    const auto blasts = [pPool] {
+        int32_t n = 0;
+        for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            n += pPool->GetParticle(i)->m_pfnUpdate == &UpdateBlast ? 1 : 0;
+        return n;
+    };
+    const auto blast = [](float x, float fStrength, size_t nBytes = 16) {
+        std::vector<uint8_t> payload;
+        Append<float>(payload, x);
+        Append<float>(payload, 90.0f);
+        Append<float>(payload, 0.0f);
+        Append<float>(payload, fStrength);
+        payload.resize(nBytes, 0);
+        return payload;
+    };
+    const struct
+    {
+        int32_t nTarget;
+        std::vector<uint8_t> payload;
+        int32_t nBlasts;
+        const char* pLog;
+    } cases[] = {
+        {20000, blast(40.0f, 0.3f), 1, nullptr},
+        {20001, blast(40.0f, 0.3f), 0, "delivered by peer 2"}, // another peer's player
+        {20000, blast(40.0f, 0.3f, 15), 0, "blast of 15 bytes"},
+        {20000, blast(40.0f, 0.3f, 17), 0, "blast of 17 bytes"},
+        {20000, blast(std::nanf(""), 0.3f), 0, "dropped"},
+        {20000, blast(40.0f, 11.0f), 0, "strength 11"},
+        {20000, blast(40.0f, -0.5f), 0, "dropped"},
+    };
+    for (const auto& c : cases)
+    {
+        pPool->Clear();
+        const std::string log = testsupport::CaptureLog(
+            [&] { EXPECT_TRUE(Send(c.nTarget, CPersoComponent_NetworkEvent::e_Event_Blast, c.payload)); });
+        EXPECT_EQ(blasts(), c.nBlasts) << c.nTarget << ", " << c.payload.size() << " bytes";
+        if (c.pLog)
+        {
+            EXPECT_NE(log.find(c.pLog), std::string::npos) << log;
+        }
+        else if (blasts() == 1)
+        {
+            EXPECT_FLOAT_EQ(FxPayload<SBlastView>(pPool->GetParticle(0))->m_vPos[0], 40.0f) << "at the event's point";
+        }
+    }
+    pPool->Clear();
+    CFxParticles::SetCurrent(pKept);
 }

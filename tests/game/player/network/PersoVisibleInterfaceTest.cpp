@@ -6,8 +6,12 @@
 #include "../PlayerEntityFixture.h"
 #include "game/camp/CampManager.h"
 #include "game/entities/presentation/HudProgressGauge.h"
+#include "game/entities/hits/HitInfo.h"
 #include "game/entities/network/NetworkInstance.h"
+#include "game/fx/FxFlameSet.h"
+#include "game/fx/FxFlamethrower.h"
 #include "game/fx/FxManager.h"
+#include "game/fx/FxMolotov.h"
 #include "game/fx/FxParticles.h"
 #include "game/levels/objects/Barricade.h"
 #include "game/levels/objects/FireWaterGenerator.h"
@@ -48,6 +52,16 @@ std::vector<uint8_t> InstanceEventBytes(int32_t nTarget, uint16_t nEvent, const 
     return stream.GetBytes();
 }
 
+// The fire hit of a flamethrower's burn sprite.
+HitInfo FireHit()
+{
+    HitInfo hit;
+    hit.m_nHitKind = e_HitKind_Effect;
+    hit.m_bDestroysObject = kFlameFireHitFlag;
+    hit.m_fDamage = 1.0f;
+    return hit;
+}
+
 class PersoVisible : public playertest::CPlayerEntityTest<CVisibleShell>
 {
 protected:
@@ -76,6 +90,14 @@ protected:
     {
         for (int32_t i = 0; i < n; ++i)
             pVisible->OnFrame();
+    }
+    // How many of the instance events the peer received since the last call were that event of the player's.
+    int32_t SentToPeer(CPersonnage* pPlayer, uint16_t nEvent)
+    {
+        int32_t n = 0;
+        for (const Network::SChannelMessage& m : m_pPeer->Receive())
+            n += m.sObject == "CNetworkInstanceEvent" && m.Bytes == InstanceEventBytes(IdOf(pPlayer), nEvent, {}) ? 1 : 0;
+        return n;
     }
 
     std::unique_ptr<CKelvarWorld> m_pWorld;
@@ -196,20 +218,23 @@ TEST_F(PersoVisible, ItsOwnEventsChangeItsPresentationAndRefuseWhatTheyCannotRea
     EXPECT_FLOAT_EQ(pVisible->GetGaugeDuration(), 2.0f);
     EXPECT_EQ(pVisible->GetGaugeColour(), 0x44332211u);
 
-    // The switches.
+    // The switches; the trigger's only from the player's owner.
     for (uint16_t nEvent : {CPersoVisibleInterface::e_EventLightOn, CPersoVisibleInterface::e_EventTeammateSearch,
                             CPersoVisibleInterface::e_EventEmittersOn})
         EXPECT_TRUE(SendToVisible(m_pPlayer, nEvent, {}));
     EXPECT_TRUE(pVisible->IsLightOn());
     EXPECT_TRUE(pVisible->IsTeammateSearchSet());
-    EXPECT_TRUE(pVisible->AreEmittersRunning());
+    EXPECT_FALSE(pVisible->AreEmittersRunning()) << "peer 2 does not own the player";
+    pVisible->SetTriggerHeld(true);
+    EXPECT_TRUE(pVisible->AreEmittersRunning()) << "the owner's press reaches its own copy too";
     EXPECT_TRUE(SendToVisible(m_pPlayer, CPersoVisibleInterface::e_EventLightOff, {}));
     EXPECT_FALSE(pVisible->IsLightOn());
 }
 
 TEST_F(PersoVisible, TheEmittersRunTheWeaponsStreamOrGustsAndTheReleaseStopsThem)
 {
-    CPersoVisibleInterface* pVisible = Visible(m_pPlayer);
+    CPersonnage* pRemote = Player(20001, kPeer);
+    CPersoVisibleInterface* pVisible = Visible(pRemote);
     CFxParticles* pKept = CFxParticles::GetCurrent();
     CFxParticles* pPool = CFxParticles::GetStatic();
     CFxParticles::SetCurrent(pPool);
@@ -224,7 +249,7 @@ TEST_F(PersoVisible, TheEmittersRunTheWeaponsStreamOrGustsAndTheReleaseStopsThem
 
     // Without a fire bone the effects stay idle, emitters or not.
     pVisible->SetWeaponEffect(CPersoVisibleInterface::e_WeaponEffectFlamethrower, -1);
-    EXPECT_TRUE(SendToVisible(m_pPlayer, CPersoVisibleInterface::e_EventEmittersOn, {}));
+    EXPECT_TRUE(SendToVisible(pRemote, CPersoVisibleInterface::e_EventEmittersOn, {}));
     Frames(2, pVisible);
     EXPECT_EQ(pPool->GetCount(CFxParticles::e_ListSprites), 0);
 
@@ -233,7 +258,7 @@ TEST_F(PersoVisible, TheEmittersRunTheWeaponsStreamOrGustsAndTheReleaseStopsThem
     Frames(1, pVisible);
     EXPECT_EQ(Count(&UpdateFlameBurn), 1);
     EXPECT_GT(pVisible->GetFlamethrower().m_fBurnTimer, 0.0f);
-    EXPECT_TRUE(SendToVisible(m_pPlayer, CPersoVisibleInterface::e_EventEmittersOff, {}));
+    EXPECT_TRUE(SendToVisible(pRemote, CPersoVisibleInterface::e_EventEmittersOff, {}));
     Frames(1, pVisible);
     EXPECT_EQ(Count(&UpdateFlameBurn), 1) << "no stream once released";
     EXPECT_FLOAT_EQ(pVisible->GetFlamethrower().m_fBurnTimer, 0.0f);
@@ -241,11 +266,11 @@ TEST_F(PersoVisible, TheEmittersRunTheWeaponsStreamOrGustsAndTheReleaseStopsThem
     // The blower: gusts while the emitters run, released with them.
     pPool->Clear();
     pVisible->SetWeaponEffect(CPersoVisibleInterface::e_WeaponEffectBlower, 0);
-    EXPECT_TRUE(SendToVisible(m_pPlayer, CPersoVisibleInterface::e_EventEmittersOn, {}));
+    EXPECT_TRUE(SendToVisible(pRemote, CPersoVisibleInterface::e_EventEmittersOn, {}));
     Frames(1, pVisible);
     EXPECT_EQ(Count(&UpdateBlowerCarrier), 1);
     EXPECT_EQ(pVisible->GetBlower().m_bReleased, 0);
-    EXPECT_TRUE(SendToVisible(m_pPlayer, CPersoVisibleInterface::e_EventEmittersOff, {}));
+    EXPECT_TRUE(SendToVisible(pRemote, CPersoVisibleInterface::e_EventEmittersOff, {}));
     Frames(1, pVisible);
     EXPECT_EQ(pVisible->GetBlower().m_bReleased, 1);
     EXPECT_EQ(Count(&UpdateBlowerCarrier), 1) << "no new gusts";
@@ -442,3 +467,77 @@ TEST_F(PersoVisible, APlacementRequestMovesTheCampsAnchorOnlyWhenThereIsOne)
     CCampManager::Destroy();
 }
 } // namespace
+
+TEST_F(PersoVisible, ThePlayersOwnPassRunsItsFrameOnEveryPeer)
+{
+    // Players are not in the world's active list: their late pass runs the visible object's frame.
+    CPersonnage* pRemote = Player(20001, kPeer);
+    std::vector<uint8_t> gauge = {0, 0, 0, 0};
+    const std::vector<uint8_t> duration = Floats({10.0f});
+    gauge.insert(gauge.end(), duration.begin(), duration.end());
+    SetGameFrameTime(0.25f);
+    for (CPersonnage* pPlayer : {m_pPlayer, pRemote})
+    {
+        ASSERT_TRUE(SendToVisible(pPlayer, CPersoVisibleInterface::e_EventGaugeStart, gauge));
+        for (int32_t i = 0; i < 4; ++i)
+            pPlayer->LateUpdate();
+        EXPECT_FLOAT_EQ(Visible(pPlayer)->GetGaugeElapsed(), 1.0f) << pPlayer->GetNetworkId();
+    }
+}
+
+TEST_F(PersoVisible, AFireHitSetsTheBodyBurningOnEveryPeerUntilThreeSecondsPassWithoutOne)
+{
+    CPersoVisibleInterface* pVisible = Visible(m_pPlayer);
+    SetGameFrameTime(0.5f);
+    m_pPlayer->TakeHit(FireHit());
+    EXPECT_EQ(SentToPeer(m_pPlayer, CPersoVisibleInterface::e_EventCatchFire), 1);
+    EXPECT_TRUE(pVisible->GetFlameSet().m_bBurning) << "the owner's copy too";
+    // A second fire hit a second later keeps it burning: nothing more travels, the time starts again.
+    Frames(2, pVisible);
+    m_pPlayer->TakeHit(FireHit());
+    EXPECT_EQ(SentToPeer(m_pPlayer, CPersoVisibleInterface::e_EventCatchFire), 0);
+    Frames(5, pVisible);
+    EXPECT_EQ(SentToPeer(m_pPlayer, CPersoVisibleInterface::e_EventPutOutFire), 0) << "2.5 s since the last hit";
+    EXPECT_LT(pVisible->GetFlameSet().m_fPutOutTimer, 0.0f);
+    Frames(1, pVisible);
+    EXPECT_EQ(SentToPeer(m_pPlayer, CPersoVisibleInterface::e_EventPutOutFire), 1) << "3 s since the last hit";
+    EXPECT_FLOAT_EQ(pVisible->GetFlameSet().m_fPutOutTimer, SFxFlameSet::kPutOutTime) << "the flames die down";
+    // A hit of another kind sets nothing burning.
+    HitInfo plain = FireHit();
+    plain.m_bDestroysObject = 0;
+    m_pPlayer->TakeHit(plain);
+    EXPECT_EQ(SentToPeer(m_pPlayer, CPersoVisibleInterface::e_EventCatchFire), 0);
+
+    // Another peer's copy burns on the owner's events only.
+    CPersonnage* pRemote = Player(20001, kPeer);
+    const std::string log = testsupport::CaptureLog(
+        [&] { EXPECT_TRUE(SendToVisible(m_pPlayer, CPersoVisibleInterface::e_EventCatchFire, {})); });
+    EXPECT_NE(log.find("not from the player's owner"), std::string::npos) << log;
+    EXPECT_TRUE(SendToVisible(pRemote, CPersoVisibleInterface::e_EventCatchFire, {}));
+    EXPECT_TRUE(Visible(pRemote)->GetFlameSet().m_bBurning);
+    EXPECT_TRUE(SendToVisible(pRemote, CPersoVisibleInterface::e_EventPutOutFire, {}));
+    EXPECT_FLOAT_EQ(Visible(pRemote)->GetFlameSet().m_fPutOutTimer, SFxFlameSet::kPutOutTime);
+}
+
+TEST_F(PersoVisible, AFireBottlesImpactAndASprayBurstShowTheirEffectsAtThePlayersCopy)
+{
+    CFxParticles* pKept = CFxParticles::GetCurrent();
+    CFxParticles* pPool = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pPool);
+    pPool->Clear();
+    CFX_Molotov::Create();
+    int32_t nFlames = 0;
+    EXPECT_TRUE(SendToVisible(m_pPlayer, CPersoVisibleInterface::e_EventEffectAt, Floats({300.0f, 0.0f, 200.0f})));
+    for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+        nFlames += pPool->GetParticle(i)->m_pfnUpdate == &UpdateMolotovFlame ? 1 : 0;
+    EXPECT_EQ(nFlames, CFX_Molotov::GetPatternCount()) << "the bottle's fire";
+    EXPECT_EQ(pPool->GetCount(CFxParticles::e_ListSprites), 0);
+    EXPECT_TRUE(SendToVisible(m_pPlayer, CPersoVisibleInterface::e_EventSprayBurst, {}));
+    int32_t nBlobs = 0;
+    for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+        nBlobs += pPool->GetSprite(i)->m_pfnUpdate == &UpdateSprayBlob ? 1 : 0;
+    EXPECT_EQ(nBlobs, 14);
+    CFX_Molotov::Destroy();
+    pPool->Clear();
+    CFxParticles::SetCurrent(pKept);
+}

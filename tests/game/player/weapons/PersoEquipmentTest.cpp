@@ -100,6 +100,21 @@ TEST_F(PersoEquipment, SlotRulesHoldInEachCase)
              e.Update(0.1f);
              EXPECT_EQ(e.GetSlotItem(e_Slot_Helmet), -1);
          }},
+        {"a slot's record is the definition of the stack it holds, never the record its handle would index",
+         [](PersoEquipment& t, CPersoEquipment& e) {
+             t.Add("ID_BAT");
+             t.Add("ID_GUN");
+             const int32_t nBag = t.Add("ID_BAG");
+             e.SetSlotItem(e_Slot_Backpack, nBag);
+             ASSERT_NE(nBag, t.m_data.Def("ID_BAG")) << "the handle is no definition index";
+             const SObjectRecord* pRecord = e.GetSlotRecord(e_Slot_Backpack);
+             ASSERT_NE(pRecord, nullptr);
+             EXPECT_EQ(pRecord->sId, "ID_BAG");
+             EXPECT_EQ(e.GetSlotRecord(e_Slot_Helmet), nullptr) << "an empty slot";
+             t.m_bag.Remove(nBag, -1);
+             EXPECT_EQ(e.GetSlotRecord(e_Slot_Backpack), nullptr) << "a stale handle";
+             EXPECT_EQ(e.GetSlotRecord(32), nullptr);
+         }},
         {"slots outside 0..31 are ignored by the setters and answer -1",
          [](PersoEquipment& t, CPersoEquipment& e) {
              e.SetSlotItem(32, t.Add("ID_HELMET"));

@@ -15,6 +15,7 @@
 #include "game/levels/level/ClickableList.h"
 #include "game/player/weapons/AimCodes.h"
 #include "game/player/character/PadGoals.h"
+#include "game/player/network/PersoVisibleInterface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +96,13 @@ protected:
         smg.weaponValues = {{"AutoFire", 1.0f}, {"MagazineCapacity", 3.0f}, {"ReloadingTime", 1.0f},
                             {"TimeBetweenBullets", 0.1f}};
         world.items.push_back(smg);
+        SItemData flamer{"ID_FLAMER", "", "Weapon"};
+        flamer.sAnimSet = "ANIMSET_GUN";
+        flamer.slots = {"SLOT_WEAPON_01"};
+        flamer.sWeaponType = "WEAPON_TYPE_FLAMETHROWER";
+        flamer.compatibleAmmunition = {"ID_SHELLS"};
+        flamer.weaponValues = {{"NeedAmmo", 0.0f}, {"TimeBetweenBullets", 0.1f}};
+        world.items.push_back(flamer);
         const std::string path = m_run.File("WDM2_Test.xml");
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world) && m_data.LoadWorldDescription(path.c_str()));
         m_pPlayer = Player(20000);
@@ -175,6 +183,30 @@ TEST_F(PersoFireArms, HeldFireShootsUntilTheMagazineIsEmptyThenReloadsWithWhatIs
     m_input.m_backend.Key(kFireKey, false);
     Frames(22);
     EXPECT_EQ(Loaded(), 2) << "the reload ends with what is held, below the capacity of 3";
+}
+
+TEST_F(PersoFireArms, AFlamethrowersHeldTriggerRunsTheStreamOnEveryPeerUntilReleasedAndShootsNothing)
+{
+    Equip("ID_FLAMER", 0, 1);
+    const CPersoVisibleInterface* pVisible = m_pPlayer->GetPersoVisible();
+    ASSERT_NE(pVisible, nullptr);
+    m_pPlayer->SetKeyboardMouseMode(true);
+    m_input.m_backend.Key(kAimKey, true);
+    m_input.m_backend.Key(kFireKey, true);
+    Frames(2);
+    EXPECT_FALSE(pVisible->AreEmittersRunning()) << "not before the aim pose is up";
+    Frames(8);
+    EXPECT_TRUE(pVisible->AreEmittersRunning()) << "event 21, delivered here too";
+    EXPECT_EQ(CBulletNetworkManager::GetQueuedCount(), 0) << "a stream, no bullets";
+    m_input.m_backend.Key(kFireKey, false);
+    Frames(1);
+    EXPECT_FALSE(pVisible->AreEmittersRunning()) << "event 22 on release";
+    m_input.m_backend.Key(kFireKey, true);
+    Frames(8);
+    EXPECT_TRUE(pVisible->AreEmittersRunning()) << "pressed again";
+    m_input.m_backend.Key(kAimKey, false);
+    Frames(10);
+    EXPECT_FALSE(pVisible->AreEmittersRunning()) << "lowering the weapon releases the trigger";
 }
 
 TEST_F(PersoFireArms, TheReloadInputIsRefusedOnAFullMagazine)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,10 +102,20 @@ TEST_F(PersoWeaponTracker, HelpersBecomeSpheresOnTheirBoneAndFollowIt)
     EXPECT_FLOAT_EQ(tracker.GetSphere(1).vWorld.y, 100.0f);
     ASSERT_TRUE(tracker.GetPointAlong(0.5f, &vPoint));
     EXPECT_FLOAT_EQ(vPoint.x, 20.5f);
+    // The muzzle: the fire bone's position last, its Z axis (the barrel) first, whatever way the bone turns.
     float afFire[12];
     tracker.GetFireMatrix(afFire);
-    EXPECT_FLOAT_EQ(afFire[3], 30.0f);
-    EXPECT_FLOAT_EQ(afFire[7], 100.0f);
+    EXPECT_FLOAT_EQ(afFire[9], 30.0f);
+    EXPECT_FLOAT_EQ(afFire[10], 100.0f);
+    EXPECT_FLOAT_EQ(afFire[11], 0.0f);
+    float* pFire = aPose.data() + 24;
+    const float aTurned[12] = {0, 0, 1, 30, 0, 1, 0, 50, -1, 0, 0, 7}; // the bone's Z axis along world +X
+    std::copy(aTurned, aTurned + 12, pFire);
+    ASSERT_TRUE(tracker.UpdateHitSpheres(aPose.data(), int32_t(aPose.size() / 12)));
+    tracker.GetFireMatrix(afFire);
+    const float aMuzzle[12] = {1, 0, 0, 0, 0, -1, 0, 1, 0, 30, 50, 7};
+    for (int32_t i = 0; i < 12; ++i)
+        EXPECT_FLOAT_EQ(afFire[i], aMuzzle[i]) << "muzzle float " << i;
     EXPECT_FALSE(tracker.UpdateHitSpheres(aPose.data(), 1)) << "bones beyond the matrices";
 }
 

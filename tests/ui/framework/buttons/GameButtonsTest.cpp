@@ -3,6 +3,7 @@
 #include "ui/framework/buttons/GameButtons.h"
 
 #include "ui/framework/menus/GameMenu.h"
+#include "ui/RecordingDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -103,5 +104,26 @@ TEST_F(GameButtonsTest, TextButtonsKeepABoundedCopyOfTheirCaption)
     EXPECT_EQ(CopyCaption(aSmall, 4, sLong.data()), 3);
     EXPECT_EQ(aSmall[3], 0);
     EXPECT_EQ(CopyCaption(aSmall, 0, sLong.data()), 0);
+}
+// A sprite button's picture is given for every state: it shows whether the button is normal, lit, pressed
+// or disabled, centred over the button.
+TEST_F(GameButtonsTest, SpriteButtonsDrawTheirSpriteInEveryState)
+{
+    menutest::CRecordingDraw draw;
+    draw.bSprites = true;
+    menutest::CRecordingDrawScope scope(draw);
+    CEIHM_Button::SetBackgroundSwitch(false);
+    CButtonSprite button(440.0f, 128.0f, 50.0f, 50.0f, 0); // the blank entry: one design unit a side
+    for (int32_t nState : {e_ButtonState_Normal, e_ButtonState_Highlighted, e_ButtonState_Pressed,
+                           e_ButtonState_Disabled})
+    {
+        draw.quads.clear();
+        button.SetState(nState);
+        button.Draw();
+        ASSERT_EQ(draw.quads.size(), 1u) << "state " << nState;
+        EXPECT_FLOAT_EQ(draw.quads[0].x + draw.quads[0].w * 0.5f, 465.0f) << "state " << nState;
+        EXPECT_FLOAT_EQ(draw.quads[0].y + draw.quads[0].h * 0.5f, 153.0f) << "state " << nState;
+    }
+    CEIHM_Button::SetBackgroundSwitch(true);
 }
 } // namespace

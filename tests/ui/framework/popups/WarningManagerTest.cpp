@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -151,6 +152,33 @@ TEST_F(WarningManagerTest, SaveAndLoadWarningsHoldTheBusyFlagWhileShown)
     EXPECT_EQ(m_warnings.IsShown(e_WarningSaveInProgress), nullptr);
     EXPECT_EQ(nBusy.load(), 0u);
     CBaseWarning::SetBusyHook(nullptr);
+}
+
+// The save warning's icon is the swaying icon at (860, 450), half size: while the warning shows, it swings
+// from one side to the other and stays within its swing and shake.
+TEST_F(WarningManagerTest, TheSaveWarningsIconSwaysFromSideToSide)
+{
+    auto* pSave = dynamic_cast<CWarningSaveInProgress*>(m_warnings.Show(e_WarningSaveInProgress));
+    ASSERT_NE(pSave, nullptr);
+    const SSwayIcon& icon = pSave->GetIcon();
+    EXPECT_FLOAT_EQ(icon.m_fX, 860.0f);
+    EXPECT_FLOAT_EQ(icon.m_fY, 450.0f);
+    EXPECT_FLOAT_EQ(icon.m_fScaleX, 0.5f);
+    EXPECT_EQ(icon.m_nBlend, 5);
+    float fLow = 0.0f, fHigh = 0.0f;
+    for (int i = 0; i < 400; ++i) // 10 s in the loader's mode, never released
+    {
+        m_warnings.UpdateOne(0.025f, false, e_WarningSaveInProgress);
+        fLow = std::min(fLow, icon.m_fCurrentAngle);
+        fHigh = std::max(fHigh, icon.m_fCurrentAngle);
+    }
+    EXPECT_NE(m_warnings.IsShown(e_WarningSaveInProgress), nullptr);
+    EXPECT_LT(fLow, -0.3f);
+    EXPECT_GT(fHigh, 0.3f);
+    EXPECT_GE(fLow, -0.7f - 0.125f);
+    EXPECT_LE(fHigh, 0.7f + 0.125f);
+    m_warnings.Cancel(e_WarningSaveInProgress);
+    m_warnings.UpdateOne(0.025f, false, e_WarningSaveInProgress);
 }
 
 // The loading-screen thread updates kinds 1 and 2 while the main thread shows and updates the others.

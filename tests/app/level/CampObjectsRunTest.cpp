@@ -1,0 +1,525 @@
+// The camp's objects in the built game on the sample camp, in stepped game time, each run saving a frame
+// beside the test binary: the raid's barrel loses a stave to each blow, drops its loot when the last goes and
+// is recycled once its staves have faded; the crow of the pet slot perches by its owner's arm, follows him
+// when he runs off and is recycled when the crow is taken off; the spitter's acid lands by the player and
+// its death launches its ragdoll; a walker's strike starts its forearm's trail.
+#include "app/AppTestSupport.h"
+
+#include "app/MainGame.h"
+#include "engine/render/device/Display.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "game/camp/Destructible.h"
+#include "game/camp/GroundPuddle.h"
+#include "game/camp/WorldItem.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/entity/LifeComponent.h"
+#include "game/entities/hits/GameEventRing.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/entities/hits/HitQueue.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/session/GameSession.h"
+#include "game/fx/FxDripTrails.h"
+#include "game/npc/attacks/AttackSpit.h"
+#include "game/npc/behaviours/PetBird.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/description/NpcDescriptionTable.h"
+#include "game/npc/groups/NpcGroupSpawn.h"
+#include "game/npc/meshes/NpcMeshes.h"
+#include "game/npc/presentation/NpcFx.h"
+#include "game/player/character/Personnage.h"
+#include "platform/render/GpuDevice.h"
+#include "tools/sample_data/CampObjectSamples.h"
+#include "tools/sample_data/WalkerSamples.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/hud/MenuTutorial.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+using namespace apptest;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int32_t kObjectsFrameWidth = 320, kObjectsFrameHeight = 180;
+constexpr int32_t kObjectsMaxFrames = 3000; // 100 s of game time
+
+float ObjectsHorizontal(const float* a, const float* b)
+{
+    return std::hypot(a[0] - b[0], a[2] - b[2]);
+}
+
+// Every frame once the camp is in play (its tutorial pages confirmed), with the first player: the step runs
+// until it asks to stop, then the game quits. The frame is saved under the run's name when the step asks
+// (SaveNow), else at the stop.
+struct SCampObjectsRun
+{
+    explicit SCampObjectsRun(const char* szPng) : sPng(szPng) {}
+
+    // False when the run could not start or never came into play.
+    bool Play(const char* szData, const std::function<bool(CMainGame&, CPersonnage&, int32_t)>& step)
+    {
+        const fs::path keep = fs::current_path() / sPng; // beside the test binary
+        CSampleCampRun run(szData, kObjectsFrameWidth, kObjectsFrameHeight);
+        if (!run.IsReady())
+            return false;
+        CSteppedTimeSource clock(1.0 / 30.0);
+        int32_t nInPlay = 0;
+        run.Startup().onFrame = [&](CMainGame& game) {
+            if (game.GetFrameCount() == 1)
+                game.SetFrameTimeSource(&clock);
+            if (game.GetFrameCount() >= kObjectsMaxFrames)
+                game.RequestQuit();
+            if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+                CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+            CGameSession* pSession = CGameSession::Get();
+            if (bDone || !(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+                           pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))
+                return;
+            CPersonnage* pPlayer = pSession->GetPlayer(0);
+            if (!pPlayer || !step(game, *pPlayer, nInPlay++))
+                return;
+            bDone = true;
+            if (!bSaved)
+                SaveNow();
+            game.RequestQuit();
+        };
+        const int nResult = run.Play();
+        if (bSaved)
+            fs::copy_file(run.Root() / "Bin" / sPng, keep, fs::copy_options::overwrite_existing);
+        run.Restore();
+        return nResult == 0 && nInPlay > 0;
+    }
+
+    // The frame last presented, into the run's folder.
+    void SaveNow()
+    {
+        if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+            bSaved = pDisplay->m_pSwapChain->SaveFramePng(sPng.c_str());
+    }
+
+    std::string sPng;
+    bool bDone = false;
+    bool bSaved = false;
+};
+
+// The entities in play: the entity manager's.
+int32_t EntityCount()
+{
+    return CGameEntityManager::Get() ? CGameEntityManager::Get()->GetCount() : 0;
+}
+CGameEntity* EntityAt(int32_t n)
+{
+    return CGameEntityManager::Get() ? CGameEntityManager::Get()->GetByIndex(n) : nullptr;
+}
+
+// The first active entity the predicate accepts, null when none.
+CGameEntity* FindObjectEntity(const std::function<bool(CGameEntity&)>& accept)
+{
+    for (int32_t i = 0; i < EntityCount(); ++i)
+        if (CGameEntity* p = EntityAt(i); p && p->IsActive() && accept(*p))
+            return p;
+    return nullptr;
+}
+
+int32_t CountObjectEntities(const std::function<bool(CGameEntity&)>& accept)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < EntityCount(); ++i)
+        if (CGameEntity* p = EntityAt(i); p && p->IsActive() && accept(*p))
+            ++n;
+    return n;
+}
+
+template <class T>
+T* ObjectComponentOf(CGameEntity& entity)
+{
+    for (int32_t i = 0; i < entity.GetComponentCount(); ++i)
+        if (auto* p = dynamic_cast<T*>(entity.GetComponent(i)))
+            return p;
+    return nullptr;
+}
+
+// A blow of a melee weapon from the player: no penetration.
+void MeleeBlow(CPersonnage& player, CGameEntity& target, float fDamage)
+{
+    HitInfo hit;
+    hit.m_nHitKind = e_HitKind_Melee;
+    hit.m_nAttackerId = player.GetNetworkId();
+    hit.m_fDamage = fDamage;
+    hit.m_fPenetration = 0.0f;
+    hit.m_nHitId = NextHitId();
+    QueueOrSendHit(&target, hit);
+}
+
+int32_t BrokenStaves(const CBreakablePieces& pieces)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < pieces.GetPieceCount(); ++i)
+        n += pieces.GetPiece(i).bBroken ? 1 : 0;
+    return n;
+}
+
+const char* ObjectsTestData()
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    return szData && *szData ? szData : nullptr;
+}
+
+TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
+{
+    const char* szData = ObjectsTestData();
+    if (!szData)
+        GTEST_SKIP() << "no data folder given";
+    constexpr int32_t kBlowGap = 20; // frames between two blows
+    CGameEntity* pBarrel = nullptr;
+    int32_t nBlows = 0, nLastBlow = 0, nLootBefore = -1, nLootAfter = -1, nHiddenAt = -1;
+    int32_t anBroken[4] = {-1, -1, -1, -1};
+    std::string sSeen; // life and stave thresholds after each blow
+    bool bRecycled = false;
+    float aBarrel[3] = {0, 0, 0};
+    const auto loot = [&]() {
+        return CountObjectEntities([&](CGameEntity& e) {
+            if (e.GetEntityType() != CGameComponent_DestructibleObject::kWorldItemEntityType)
+                return false;
+            const CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(&e);
+            return pItem && ObjectsHorizontal(pItem->GetPosition(), aBarrel) <= CGameComponent_DestructibleObject::kLootSpread + 1.0f;
+        });
+    };
+    SCampObjectsRun run("Barrel.png");
+    const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
+        PutNpcsOnThePlayersTeam(); // only the test's blows land
+        if (!pBarrel)
+        {
+            pBarrel = FindObjectEntity([](CGameEntity& e) {
+                const auto* p = e.GetEntityType() == CGameEntity_InstanceGameObject::kEntityType
+                                    ? CGameComponent_DestructibleObject::Of(&e)
+                                    : nullptr;
+                return p && p->GetInstance() && p->GetPieces().GetPieceCount() == 4;
+            });
+            if (!pBarrel)
+                return nFrame > 300; // the raid stands it on a resource spot: it must have come by now
+            const auto& state = CGameComponent_DestructibleObject::Of(pBarrel)->GetState();
+            std::copy(state.afPosition, state.afPosition + 3, aBarrel);
+            // The player watches from 300 units, out of the blast's full-damage radius.
+            player.TeleportTo(SVec3(aBarrel[0] + 300.0f, aBarrel[1], aBarrel[2]));
+            nLootBefore = loot();
+            nLastBlow = nFrame;
+            return false;
+        }
+        CGameComponent_DestructibleObject* pObject = CGameComponent_DestructibleObject::Of(pBarrel);
+        if (nBlows > 0 && nBlows <= 4 && nFrame - nLastBlow == kBlowGap - 1)
+        {
+            anBroken[nBlows - 1] = BrokenStaves(pObject->GetPieces());
+            struct
+            {
+                float fLife;
+                uint8_t nFlag;
+            } life = {-1.0f, 0};
+            pBarrel->SendGameplayMessage(e_MsgLifeGet, &life, 8);
+            sSeen += "life " + std::to_string(life.fLife) + ", thresholds";
+            for (int32_t i = 0; i < pObject->GetPieces().GetPieceCount(); ++i)
+                sSeen += " " + std::to_string(pObject->GetPieces().GetPiece(i).nThreshold);
+            sSeen += "; ";
+        }
+        if (nBlows == 2 && nFrame - nLastBlow == kBlowGap - 1)
+            run.SaveNow(); // two staves off, two standing
+        if (nBlows < 4 && nFrame - nLastBlow >= kBlowGap)
+        {
+            MeleeBlow(player, *pBarrel, 10.0f);
+            ++nBlows;
+            nLastBlow = nFrame;
+            return false;
+        }
+        if (nBlows == 4 && nHiddenAt < 0 && pObject->IsHidden())
+            nHiddenAt = nFrame;
+        if (nHiddenAt >= 0 && nLootAfter < 0 && nFrame - nHiddenAt >= 10)
+            nLootAfter = loot();
+        if (nLootAfter >= 0 && !pBarrel->IsActive())
+            bRecycled = true;
+        return bRecycled || nFrame > nLastBlow + 600;
+    });
+    ASSERT_TRUE(bPlayed) << "the camp never came into play";
+    ASSERT_NE(pBarrel, nullptr) << "no barrel of four staves stands in the camp";
+    EXPECT_TRUE(run.bSaved);
+    // Half of 10 points a blow (the armour halves a melee blow) of its life of 20: 75, 50, 25 and 0 % of its
+    // life left, one stave each.
+    EXPECT_EQ(anBroken[0], 1) << sSeen;
+    EXPECT_EQ(anBroken[1], 2);
+    EXPECT_EQ(anBroken[2], 3);
+    EXPECT_EQ(anBroken[3], 4);
+    ASSERT_GE(nHiddenAt, 0) << "the last blow did not destroy it";
+    EXPECT_GT(nLootAfter, nLootBefore) << "its loot lies around it";
+    EXPECT_TRUE(bRecycled) << "its entity went back to the pool once its staves had faded";
+}
+
+TEST(CampObjectsRun, TheCrowPerchesByItsOwnersArmFollowsHimAndGoesWhenTakenOff)
+{
+    const char* szData = ObjectsTestData();
+    if (!szData)
+        GTEST_SKIP() << "no data folder given";
+    enum EStep
+    {
+        e_Equip,
+        e_Perch,
+        e_Run,
+        e_Back,
+        e_TakeOff,
+        e_Gone,
+    };
+    int32_t nStep = e_Equip, nStepStart = 0;
+    CGameEntity* pBird = nullptr;
+    bool bPerched = false, bTookOff = false, bFollowed = false, bBack = false, bRecycled = false;
+    float aRunStart[3] = {0, 0, 0};
+    std::string sWhere;
+    const auto next = [&](int32_t nFrame) {
+        ++nStep;
+        nStepStart = nFrame;
+    };
+    // Perched within reach of the owner's right arm (shoulder height, beside him).
+    const auto perchedByArm = [&](CPersonnage& player) {
+        if (!pBird)
+            return false;
+        const CNpcComponent_PetBird* pPet = ObjectComponentOf<CNpcComponent_PetBird>(*pBird);
+        SEntityPosition bird;
+        pBird->GetPosition(&bird);
+        float aPlayer[3];
+        player.GetPosition(aPlayer);
+        const float aBird[3] = {bird.x, bird.y, bird.z};
+        sWhere = "state " + std::to_string(pPet ? pPet->GetFlight().nState : -1) + ", " +
+                 std::to_string(ObjectsHorizontal(aBird, aPlayer)) + " units away, " + std::to_string(bird.y - aPlayer[1]) + " up";
+        return pPet && pPet->GetFlight().nState == CNpcComponent_PetBird::e_StatePerched &&
+               ObjectsHorizontal(aBird, aPlayer) < 80.0f && bird.y - aPlayer[1] > 100.0f && bird.y - aPlayer[1] < 220.0f;
+    };
+    SCampObjectsRun run("Crow.png");
+    const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
+        PutNpcsOnThePlayersTeam();
+        const int32_t nSince = nFrame - nStepStart;
+        switch (nStep)
+        {
+        case e_Equip:
+        {
+            const CGameDataXML* pData = CGameDataXML::Get();
+            CGameComponent_Inventory* pBag = player.GetInventory();
+            const int32_t nCrow = pData ? pData->FindObjectIndexByName(SampleData::kPetCrowItem) : -1;
+            if (!pBag || nCrow < 0)
+                return true;
+            // The bag's first stacks first: the crow's handle is no definition index.
+            const int32_t nHandle = pBag->GetInventory().Add(MakeItemStack(nCrow, 1), true);
+            player.GetEquipment().SetSlotItem(e_Slot_Pet, nHandle);
+            next(nFrame);
+            return false;
+        }
+        case e_Perch:
+            pBird = player.GetPet();
+            bPerched = bPerched || (nSince > 60 && perchedByArm(player));
+            if (bPerched)
+            {
+                player.GetPosition(aRunStart);
+                next(nFrame);
+            }
+            return nSince > 300;
+        case e_Run:
+        {
+            // He runs off along x at 450 units a second for 2 s.
+            const float fRun = 450.0f * float(nSince + 1) / 30.0f;
+            player.TeleportTo(SVec3(aRunStart[0] + fRun, aRunStart[1], aRunStart[2]));
+            const CNpcComponent_PetBird* pPet = ObjectComponentOf<CNpcComponent_PetBird>(*pBird);
+            bTookOff = bTookOff || (pPet && pPet->GetFlight().nState != CNpcComponent_PetBird::e_StatePerched);
+            if (nSince == 60)
+                next(nFrame);
+            return false;
+        }
+        case e_Back:
+        {
+            // It catches up with him and settles by him again (on his arm, or beside him on the ground).
+            SEntityPosition bird;
+            pBird->GetPosition(&bird);
+            const float aBird[3] = {bird.x, bird.y, bird.z};
+            bFollowed = bFollowed || ObjectsHorizontal(aBird, aRunStart) > 600.0f;
+            float aPlayer[3];
+            player.GetPosition(aPlayer);
+            const CNpcComponent_PetBird* pPet = ObjectComponentOf<CNpcComponent_PetBird>(*pBird);
+            const int32_t nState = pPet ? pPet->GetFlight().nState : -1;
+            bBack = bTookOff && ObjectsHorizontal(aBird, aPlayer) < 150.0f &&
+                    (nState == CNpcComponent_PetBird::e_StatePerched || nState == CNpcComponent_PetBird::e_StateGround);
+            perchedByArm(player); // the state and place for the message
+            if (bBack)
+            {
+                next(nFrame);
+                return true; // the saved frame: the crow back on the arm after the run
+            }
+            return nSince > 600;
+        }
+        default:
+            return true;
+        }
+    });
+    ASSERT_TRUE(bPlayed) << "the camp never came into play";
+    ASSERT_NE(pBird, nullptr) << "the crow summoned no bird";
+    EXPECT_TRUE(bPerched) << "not perched by the arm: " << sWhere;
+    EXPECT_TRUE(bTookOff) << "it did not take off when its owner ran";
+    EXPECT_TRUE(bFollowed) << "it did not follow him";
+    EXPECT_TRUE(bBack) << "not settled by him again: " << sWhere;
+    EXPECT_TRUE(run.bSaved);
+
+    // Taking the crow off recycles the bird: a second run of the same steps, stopped at the perch.
+    nStep = e_Equip;
+    pBird = nullptr;
+    bPerched = false;
+    SCampObjectsRun gone("CrowGone.png");
+    int32_t nGoneAt = -1;
+    const bool bPlayedAgain = gone.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
+        PutNpcsOnThePlayersTeam();
+        if (nStep == e_Equip)
+        {
+            const int32_t nCrow = CGameDataXML::Get() ? CGameDataXML::Get()->FindObjectIndexByName(SampleData::kPetCrowItem) : -1;
+            if (nCrow < 0 || !player.GetInventory())
+                return true;
+            player.GetEquipment().SetSlotItem(e_Slot_Pet, player.GetInventory()->GetInventory().Add(MakeItemStack(nCrow, 1), true));
+            nStep = e_Perch;
+            nStepStart = nFrame;
+            return false;
+        }
+        if (nStep == e_Perch)
+        {
+            pBird = player.GetPet();
+            if (nFrame - nStepStart > 60 && perchedByArm(player))
+            {
+                player.GetEquipment().SetSlotItem(e_Slot_Pet, -1);
+                nStep = e_TakeOff;
+                nStepStart = nFrame;
+            }
+            return nFrame - nStepStart > 300;
+        }
+        if (nStep == e_TakeOff && !pBird->IsActive() && !player.GetPet())
+        {
+            bRecycled = true;
+            nGoneAt = nFrame - nStepStart;
+            nStep = e_Gone;
+            return true;
+        }
+        return nFrame - nStepStart > 90;
+    });
+    ASSERT_TRUE(bPlayedAgain);
+    ASSERT_NE(pBird, nullptr);
+    EXPECT_TRUE(bRecycled) << "the bird stayed after the crow was taken off (" << nGoneAt << ")";
+}
+
+TEST(CampObjectsRun, TheSpittersAcidLandsByThePlayerAndItsDeathLaunchesItsRagdoll)
+{
+    const char* szData = ObjectsTestData();
+    if (!szData)
+        GTEST_SKIP() << "no data folder given";
+    CGameEntity_Character* pSpitter = nullptr;
+    int32_t nSpawned = -1, nKilledAt = -1;
+    bool bDead = false;
+    std::string sInactive;
+    bool bAcidByPlayer = false, bLaunched = false;
+    float fNearest = 1.0e9f;
+    SCampObjectsRun run("Spitter.png");
+    const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
+        float aPlayer[3];
+        player.GetPosition(aPlayer);
+        // The walkers leave him alone; the spitter does not.
+        for (int32_t i = 0; i < EntityCount(); ++i)
+            if (auto* p = dynamic_cast<CGameEntity_Character*>(EntityAt(i));
+                p && p->IsActive() && p->GetEntityType() >= kNpcEntityTypeBase && !ObjectComponentOf<CGameComponent_AttackSpit>(*p))
+                p->SetTeam(0);
+        if (!pSpitter)
+        {
+            // Its group lets it loose 400 units from the player.
+            const float aAt[3] = {aPlayer[0] + 400.0f, aPlayer[1], aPlayer[2]};
+            if (nFrame == 30 && (nSpawned = SpawnGroupAt(aAt, NpcNameId(SampleData::kSpitterGroup))) != 1)
+                return true;
+            pSpitter = dynamic_cast<CGameEntity_Character*>(FindObjectEntity(
+                [](CGameEntity& e) { return ObjectComponentOf<CGameComponent_AttackSpit>(e) != nullptr; }));
+            if (nFrame > 300)
+                for (int32_t i = 0; i < EntityCount(); ++i)
+                    if (CGameEntity* p = EntityAt(i); p && ObjectComponentOf<CGameComponent_AttackSpit>(*p))
+                        sInactive += std::to_string(p->GetEntityType()) + (p->IsActive() ? " active; " : " inactive; ");
+            return nFrame > 300;
+        }
+        if (nKilledAt < 0)
+        {
+            // Its acid: a puddle on the ground within reach of the player.
+            for (int32_t i = 0; i < EntityCount(); ++i)
+                if (CGameEntity* p = EntityAt(i); p && p->IsActive())
+                    if (const CGameComponent_GroundPuddle* pPuddle = CGameComponent_GroundPuddle::Of(p); pPuddle && pPuddle->IsStarted())
+                        fNearest = std::min(fNearest, ObjectsHorizontal(pPuddle->GetData().afPosition, aPlayer));
+            bAcidByPlayer = fNearest < 200.0f;
+            if (bAcidByPlayer)
+            {
+                MeleeBlow(player, *pSpitter, 1.0e6f);
+                nKilledAt = nFrame;
+            }
+            return nFrame > 1800;
+        }
+        const CNpcMeshComponent* pMesh = ObjectComponentOf<CNpcMeshComponent>(*pSpitter);
+        bLaunched = bLaunched || (pMesh && pMesh->IsRagdollRunning());
+        bDead = pSpitter->IsDead();
+        return (bLaunched && nFrame - nKilledAt > 15) || nFrame - nKilledAt > 300;
+    });
+    ASSERT_TRUE(bPlayed) << "the camp never came into play";
+    ASSERT_NE(pSpitter, nullptr) << "the spitters' group let " << nSpawned << " spitters loose: " << sInactive;
+    EXPECT_TRUE(bAcidByPlayer) << "the nearest acid fell " << fNearest << " units from the player";
+    ASSERT_GE(nKilledAt, 0);
+    EXPECT_TRUE(bDead);
+    EXPECT_TRUE(bLaunched) << "its death did not launch its ragdoll";
+    EXPECT_TRUE(run.bSaved);
+}
+
+TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrail)
+{
+    const char* szData = ObjectsTestData();
+    if (!szData)
+        GTEST_SKIP() << "no data folder given";
+    const CNpcComponent_FxBone* pTrail = nullptr; // the first walker trail a strike's key started
+    CGameEntity_Character* pStriker = nullptr;
+    float aTrail[3] = {0, 0, 0}, aWalker[3] = {0, 0, 0};
+    bool bStruck = false, bDrawn = false; // a walker's body played its strike; the trail left the parking spot
+    int32_t nKeyedAt = -1;
+    SCampObjectsRun run("WalkerTrail.png");
+    const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage&, int32_t nFrame) {
+        for (int32_t i = 0; i < EntityCount() && !pTrail; ++i)
+        {
+            auto* p = dynamic_cast<CGameEntity_Character*>(EntityAt(i));
+            if (!p || !p->IsActive() || p->GetEntityType() != kNpcEntityTypeBase)
+                continue;
+            bStruck = bStruck || (p->GetAnimationBank() && p->GetAnimationBank()->GetCurrentAnim(0) == SampleData::e_WalkerStrike);
+            for (int32_t c = 0; c < p->GetComponentCount() && !pTrail; ++c)
+                if (const auto* pFx = dynamic_cast<const CNpcComponent_FxBone*>(p->GetComponent(c));
+                    pFx && pFx->GetNumber() == SampleData::kWalkerTrailEffect && pFx->GetTrailTime() > 0.0f)
+                {
+                    pTrail = pFx;
+                    pStriker = p;
+                    nKeyedAt = nFrame;
+                }
+        }
+        if (pTrail && pTrail->GetTrail().m_vEmission[1] > -1000.0f)
+        {
+            // The trail runs at the forearm: its last drop by the walker, at arm height.
+            bDrawn = true;
+            std::copy(pTrail->GetTrail().m_vEmission, pTrail->GetTrail().m_vEmission + 3, aTrail);
+            pStriker->GetGameplayPosition(aWalker);
+            return true;
+        }
+        return nFrame > 900 || (pTrail && nFrame - nKeyedAt > 30);
+    });
+    ASSERT_TRUE(bPlayed) << "the camp never came into play";
+    ASSERT_NE(pStriker, nullptr) << "no walker's strike started its trail (a strike was " << (bStruck ? "" : "not ") << "played)";
+    ASSERT_TRUE(bDrawn) << "the trail never left its parking spot";
+    EXPECT_LT(ObjectsHorizontal(aTrail, aWalker), 120.0f);
+    EXPECT_GT(aTrail[1] - aWalker[1], 40.0f);
+    EXPECT_LT(aTrail[1] - aWalker[1], 200.0f);
+    EXPECT_TRUE(run.bSaved);
+}
+} // namespace

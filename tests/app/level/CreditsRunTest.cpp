@@ -1,0 +1,181 @@
+// The credits in the built game on the sample data: the start screen's credits entry opens them over their
+// background; the lines scroll up; back returns to the start screen. The frame two seconds in is saved as a
+// picture.
+#include "app/AppTestSupport.h"
+#include "app/MainGame.h"
+#include "app/startup/GameMain.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/render/device/Display.h"
+#include "platform/render/GpuDevice.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/frontend/MenuCredits.h"
+#include "ui/frontend/MenuStartGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace apptest;
+
+namespace creditsrun
+{
+namespace fs = std::filesystem;
+
+constexpr int32_t kCreditsWidth = 320, kCreditsHeight = 180;
+constexpr int kCreditsConfirmScan = 0x1C;
+
+// The mean red, green and blue (0..255) of the frame's pixels under a design rectangle.
+struct SCreditsColour
+{
+    double r = -1.0, g = -1.0, b = -1.0;
+};
+SCreditsColour CreditsColour(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+{
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+    SCreditsColour c{0.0, 0.0, 0.0};
+    int32_t n = 0;
+    for (int32_t py = int32_t(v0 * kCreditsHeight) + 1; py < int32_t(v1 * kCreditsHeight) - 1; ++py)
+        for (int32_t px = int32_t(u0 * kCreditsWidth) + 1; px < int32_t(u1 * kCreditsWidth) - 1; ++px)
+        {
+            const uint32_t t = texels[size_t(py) * kCreditsWidth + size_t(px)];
+            c.r += double(t & 0xFF);
+            c.g += double((t >> 8) & 0xFF);
+            c.b += double((t >> 16) & 0xFF);
+            ++n;
+        }
+    if (n == 0)
+        return SCreditsColour{};
+    c.r /= n;
+    c.g /= n;
+    c.b /= n;
+    return c;
+}
+
+bool IsOnTop(const CEIHM_MenuList& menus, int32_t nMenu)
+{
+    const CEIHM_Menu* pMenu = menus.GetMenu(nMenu);
+    return menus.GetTopMenu() == nMenu && pMenu && pMenu->GetState() == e_MenuState_Open;
+}
+} // namespace creditsrun
+
+using namespace creditsrun;
+
+TEST(CreditsRun, TheCreditsScrollOverTheirBackgroundAndBackReturnsToTheStartScreen)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    CSampleCampRun run(szData, kCreditsWidth, kCreditsHeight);
+    ASSERT_TRUE(run.IsReady());
+    const fs::path& root = run.Root();
+    inputtest::CFakeInputScope input;
+    const bool bWasActive = WindowActive().load();
+    const int32_t nController = CGameMenu::GetActiveController();
+    SGameStartup& startup = run.Startup();
+    startup.args = {"-device", "memory", "-framepng", "LastFrame.png"};
+    CSteppedTimeSource clock(1.0 / 30.0);
+    constexpr int kBackScan = 0x01;
+    int32_t nStep = 0;
+    int64_t nCreditsAt = -1;
+    int64_t nReleaseAt = -1;
+    int kHeldScan = 0;
+    float fScrollAtPicture = 0.0f;
+    std::vector<uint32_t> creditsFrame;
+    startup.onFrame = [&](CMainGame& game) {
+        const int64_t nFrame = int64_t(game.GetFrameCount());
+        if (nFrame == 1)
+        {
+            game.SetFrameTimeSource(&clock);
+            if (CPaddleManager* pPads = CPaddleManager::Get())
+            {
+                pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(kCreditsConfirmScan));
+                pPads->SetLinkKeyboard(0, CGameMenu::kGoalCancel, KeyOfScanCode(kBackScan));
+                pPads->SetPlayerPaddle(0, 0, 0);
+            }
+        }
+        WindowActive().store(true);
+        if (nFrame >= 2000)
+            game.RequestQuit();
+        if (nFrame == nReleaseAt)
+            input.m_backend.Key(kHeldScan, false);
+        CEIHM_MenuList* pMenus = GetMenuList();
+        if (!pMenus || nFrame < 10 || nFrame <= nReleaseAt + 6)
+            return;
+        const auto Press = [&](int nScan) {
+            input.m_backend.Key(nScan, true);
+            kHeldScan = nScan;
+            nReleaseAt = nFrame + 1;
+            ++nStep;
+        };
+        CMenuStartGame* pStart = CMenuStartGame::Get();
+        switch (nStep)
+        {
+        case 0:
+            if (IsOnTop(*pMenus, CMenuStartGame::kMenuIndex) && pStart && pStart->GetTimeSinceOpen() > 0.3f)
+            {
+                pStart->Entries().SetHighlight(CMenuStartGame::e_Entry_Credits);
+                Press(kCreditsConfirmScan);
+            }
+            break;
+        case 1:
+            if (IsOnTop(*pMenus, CMenuCredits::kMenuIndex))
+            {
+                if (nCreditsAt < 0)
+                    nCreditsAt = nFrame;
+                if (nFrame == nCreditsAt + 60) // 2 s of credits
+                {
+                    const CDisplay* pDisplay = GetDisplay();
+                    if (pDisplay && pDisplay->m_pSwapChain)
+                        creditsFrame = pDisplay->m_pSwapChain->GetFrameImage();
+                    if (pDisplay)
+                        pDisplay->SaveLastFramePng((root / "Bin" / "Credits.png").string().c_str());
+                    const auto* pCredits = dynamic_cast<const CMenuCredits*>(pMenus->GetMenu(CMenuCredits::kMenuIndex));
+                    fScrollAtPicture = pCredits ? pCredits->GetScroll() : 0.0f;
+                    Press(kBackScan);
+                }
+            }
+            break;
+        default:
+            if (IsOnTop(*pMenus, CMenuStartGame::kMenuIndex))
+            {
+                nStep = 3;
+                game.RequestQuit();
+            }
+            break;
+        }
+    };
+    const int nResult = run.Play();
+    run.Restore();
+    WindowActive().store(bWasActive);
+    CGameMenu::SetActiveController(nController);
+    ASSERT_EQ(nResult, 0);
+    EXPECT_EQ(nStep, 3) << "stopped at step " << nStep;
+    EXPECT_GT(fs::file_size(root / "Bin" / "Credits.png"), 0u);
+    // 2 s at 100 units a second (the frame the credits were first on top had already scrolled).
+    EXPECT_LT(fScrollAtPicture, -190.0f);
+    EXPECT_GT(fScrollAtPicture, -230.0f);
+    // The background (the sample's parchment, 128 x 72 texels at scale 1.51) fills the top-left corner.
+    ASSERT_EQ(creditsFrame.size(), size_t(kCreditsWidth) * kCreditsHeight);
+    const SCreditsColour background = CreditsColour(creditsFrame, 10.0f, 10.0f, 150.0f, 80.0f);
+    EXPECT_GT(background.r, 150.0) << background.r << " " << background.g << " " << background.b;
+    EXPECT_GT(background.r, background.b + 30.0);
+    const std::string log = ReadFileText((root / "Bin" / "Log.txt").string());
+    size_t at = 0;
+    for (const char* pStep : {"open CMenuStartGame", "Start game screen: entry 5", "open CMenuCredits", "open CMenuStartGame"})
+    {
+        const size_t next = log.find(pStep, at);
+        EXPECT_NE(next, std::string::npos) << pStep;
+        if (next != std::string::npos)
+            at = next + 1;
+    }
+}

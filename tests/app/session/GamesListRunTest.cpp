@@ -1,0 +1,318 @@
+// The online games list in the built game, as a player goes through it with the keyboard: the normal start
+// opens the start screen over the menu level; its "Online games" entry opens the games list (65), which
+// signs in through the Steam stand-in on the project's hub and the cloud-save test service (HTTPS with a
+// throw-away CA in the data folder, the service named by accesspoint.txt) and lists the service's three
+// camps. With the pad's pointer over the first row, a double confirm joins the player's own camp: the
+// service gives him its lock, so this machine hosts it (the players' rights come from the service from then on), the session connection
+// screen (52) shows and the camp loads. The list's frame is saved as a picture; the log tells the steps in
+// order and never holds the token.
+#include "app/AppTestSupport.h"
+#include "app/MainGame.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/text/GlyphText.h"
+#include "engine/render/device/Display.h"
+#include "net/HubProcess.h"
+#include "net/NetworkRights.h"
+#include "online/CloudSaveServer.h"
+#include "platform/render/GpuDevice.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/frontend/MenuConnectSession.h"
+#include "ui/frontend/MenuGamesList.h"
+#include "ui/frontend/MenuStartGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace apptest;
+
+namespace gameslistrun
+{
+namespace fs = std::filesystem;
+
+constexpr uint64_t kRunUser = 76561198000000321ull;
+constexpr uint64_t kOtherUser = 76561198000000322ull;
+constexpr int32_t kListWidth = 320, kListHeight = 180;
+constexpr int kConfirmScan = 0x1C;
+constexpr int kDownScan = 0x50;
+constexpr uint32_t kOwnCamp = 501;
+
+// One games-list entry of the service: the camp, its metadata and the player's rights on it.
+std::string Entry(uint32_t nId, uint64_t nHolder, const std::string& name, int nLevel, bool bAuthor)
+{
+    const char* pAuthor = bAuthor ? "true" : "false";
+    const char* pAll = bAuthor ? "true" : "false";
+    char text[2048];
+    std::snprintf(text, sizeof(text),
+                  R"({"Id": %u, "PlatformId": "%llu", "Meta": {"Name": "%s", "CampLVL": %d, "NbPlayers": 0,)"
+                  R"( "NbMaxPlayers": 4, "Public": false, "TimeSinceUpdate": 5, "ClientVersion": 21, "FriendlyFire": 10},)"
+                  R"( "Rights": {"Author": %s, "Read": true, "Write": true, "Category": %d, "CanDeleteCamp": %s,)"
+                  R"( "CanAccessParamsScreen": %s, "CanAccessCommunityManagementScreen": %s,)"
+                  R"( "CanBanishSubHierarchy": %s, "CanDestroyBuildings": %s, "CanLevelUpCamp": %s,)"
+                  R"( "CanLayDownBuildings": %s, "CanTakeItemsFromChest": true, "CanTriggerBarskChallenges": true,)"
+                  R"( "CanLevelUpBuildings": true, "CanCraftFromBuildings": true, "CanCraftBuildings": true}})",
+                  nId, static_cast<unsigned long long>(nHolder), name.c_str(), nLevel, pAuthor, bAuthor ? 100 : 300,
+                  pAll, pAll, pAll, pAll, pAll, pAll, pAll);
+    return text;
+}
+
+bool IsOnTop(const CEIHM_MenuList& menus, int32_t nMenu)
+{
+    const CEIHM_Menu* pMenu = menus.GetMenu(nMenu);
+    return menus.GetTopMenu() == nMenu && pMenu && pMenu->GetState() == e_MenuState_Open;
+}
+
+// The mean brightness (0..255) of the frame's pixels under a design rectangle.
+double Brightness(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+{
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+    double fSum = 0.0;
+    int32_t n = 0;
+    for (int32_t py = int32_t(v0 * kListHeight); py < int32_t(v1 * kListHeight); ++py)
+        for (int32_t px = int32_t(u0 * kListWidth); px < int32_t(u1 * kListWidth); ++px)
+        {
+            if (px < 0 || py < 0 || px >= kListWidth || py >= kListHeight)
+                continue;
+            const uint32_t t = texels[size_t(py) * kListWidth + size_t(px)];
+            fSum += double((t & 0xFF) + ((t >> 8) & 0xFF) + ((t >> 16) & 0xFF)) / 3.0;
+            ++n;
+        }
+    return n ? fSum / n : -1.0;
+}
+
+// A run of 48 hexadecimal digits or more: what the service's tokens look like.
+bool HoldsTokenLikeText(const std::string& text)
+{
+    size_t nRun = 0;
+    for (const char c : text)
+    {
+        nRun = std::isxdigit(static_cast<unsigned char>(c)) ? nRun + 1 : 0;
+        if (nRun >= 48)
+            return true;
+    }
+    return false;
+}
+} // namespace gameslistrun
+
+namespace glr = gameslistrun;
+
+TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    testsupport::CTempRunFolder hubFolder;
+    nettest::CHubProcess hub(hubFolder);
+    ASSERT_NE(hub.GetPort(), 0);
+    CSampleCampRun run(szData, glr::kListWidth, glr::kListHeight);
+    ASSERT_TRUE(run.IsReady());
+    const std::filesystem::path& root = run.Root();
+
+    // The service, its CA in the data folder and its address beside the program.
+    CCloudSaveServer server((root / "Cloud").string(), true);
+    ASSERT_TRUE(server.IsRunning());
+    std::filesystem::copy_file(server.CaFile(), root / "Data" / "root.crt", std::filesystem::copy_options::overwrite_existing);
+    {
+        std::ofstream access(root / "Bin" / "accesspoint.txt");
+        access << "127.0.0.1\n" << server.Port() << "\n";
+    }
+    const std::string longName(70, 'W');
+    const std::string state = "{\"list\": [" + glr::Entry(glr::kOwnCamp, glr::kRunUser, "Home Camp", 3, true) + "," +
+                              glr::Entry(502, glr::kOtherUser, longName, 5, false) + "," +
+                              glr::Entry(503, glr::kOtherUser, "Far Camp", 1, false) + "], \"webIds\": {\"" +
+                              std::to_string(glr::kRunUser) + "\": 1000}, \"rights\": {\"1000\": " +
+                              R"({"PlatformId": ")" + std::to_string(glr::kRunUser) +
+                              R"(", "Rights": {"Author": true, "Read": true, "Write": true, "Category": 100}}}})";
+    ASSERT_EQ(server.Control("/control/state", state), 200);
+
+    inputtest::CFakeInputScope input;
+    const bool bWasActive = WindowActive().load();
+    const int32_t nController = CGameMenu::GetActiveController();
+    SGameStartup& startup = run.Startup();
+    startup.args = {"-device", "memory", "-framepng", "LastFrame.png", "-steamhub",
+                    "127.0.0.1:" + std::to_string(hub.GetPort()), "-steamuser", std::to_string(glr::kRunUser)};
+    CSteppedTimeSource clock(1.0 / 30.0);
+
+    // The steps: 0 the start screen's second entry, 1 the list shows its camps, 2 the double confirm on the
+    // first row, 3 the connection screen, 4 the camp.
+    int32_t nStep = 0;
+    int64_t nReleaseAt = -1, nNextPressAt = -1, nCampFrame = -1;
+    int nPressedKey = 0;
+    std::vector<int> pendingKeys;
+    std::vector<uint32_t> listFrame;
+    std::vector<std::string> pictures;
+    int32_t nRows = -1;
+    std::vector<std::u16string> cells, expected;
+    bool bConnectionSeen = false, bRightsServiceWhileHosting = false;
+    int32_t nLevelKind = -1;
+    const auto Picture = [&](const char* szName, std::vector<uint32_t>* pImage) {
+        const CDisplay* pDisplay = GetDisplay();
+        if (pDisplay && pDisplay->SaveLastFramePng((root / "Bin" / szName).string().c_str()))
+            pictures.push_back(szName);
+        if (pImage && pDisplay && pDisplay->m_pSwapChain)
+            *pImage = pDisplay->m_pSwapChain->GetFrameImage();
+    };
+    startup.onFrame = [&](CMainGame& game) {
+        const int64_t nFrame = int64_t(game.GetFrameCount());
+        if (nFrame == 1)
+        {
+            game.SetFrameTimeSource(&clock);
+            if (CPaddleManager* pPads = CPaddleManager::Get())
+            {
+                pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(glr::kConfirmScan));
+                pPads->SetLinkKeyboard(0, CGameMenu::kGoalDown, KeyOfScanCode(glr::kDownScan));
+                pPads->SetPlayerPaddle(0, 0, 0);
+            }
+            nNextPressAt = 10; // a freshly linked key is inhibited for 0.1 s
+        }
+        WindowActive().store(true);
+        if (nFrame >= 8000)
+            game.RequestQuit();
+        if (nFrame == nReleaseAt)
+        {
+            input.m_backend.Key(nPressedKey, false);
+            nNextPressAt = nFrame + 5; // a key is taken again 0.1 s after its release
+        }
+        if (nReleaseAt >= nFrame || nFrame < nNextPressAt)
+            return;
+        if (!pendingKeys.empty())
+        {
+            nPressedKey = pendingKeys.front();
+            pendingKeys.erase(pendingKeys.begin());
+            input.m_backend.Key(nPressedKey, true);
+            nReleaseAt = nFrame + 1;
+            return;
+        }
+        CEIHM_MenuList* pMenus = GetMenuList();
+        if (!pMenus)
+            return;
+        const CMenuStartGame* pStart = CMenuStartGame::Get();
+        const CMenuGamesList* pList = CMenuGamesList::Get();
+        switch (nStep)
+        {
+        case 0:
+            if (glr::IsOnTop(*pMenus, CMenuStartGame::kMenuIndex) && pStart && pStart->GetTimeSinceOpen() > 0.3f)
+            {
+                pendingKeys = {glr::kDownScan, glr::kConfirmScan}; // the second entry: online games
+                nStep = 1;
+            }
+            break;
+        case 1:
+            if (glr::IsOnTop(*pMenus, CMenuGamesList::kMenuIndex) && pList &&
+                pList->GetGamesListState() == CMenuGamesList::e_GamesList_List && !pList->IsBusy() &&
+                pList->GetRowCount() == 3)
+            {
+                nRows = pList->GetRowCount();
+                // The texts the cells should show, through the game's code page.
+                const std::string longCut(63, 'W');
+                for (const char* pText : {"501", "Home Camp", "502", longCut.c_str()})
+                {
+                    GlyphCode glyphs[CMenuGamesList::kCellGlyphs] = {};
+                    TextToGlyphs(glyphs, pText, CMenuGamesList::kCellGlyphs);
+                    std::u16string text;
+                    for (int32_t k = 0; glyphs[k] != 0; ++k)
+                        text.push_back(char16_t(glyphs[k]));
+                    expected.push_back(text);
+                }
+                for (int32_t r = 0; r < nRows; ++r)
+                    for (int32_t c : {0, 1})
+                    {
+                        const GlyphCode* pCell = pList->GetCell(r, c);
+                        std::u16string text;
+                        for (int32_t k = 0; pCell && pCell[k] != 0; ++k)
+                            text.push_back(char16_t(pCell[k]));
+                        cells.push_back(text);
+                    }
+                nStep = 2; // the picture once the rows have been drawn
+            }
+            break;
+        case 2:
+            Picture("GamesList.png", &listFrame);
+            // The pad's pointer over the first row's name, then two confirms: select it, then join it.
+            CGameMenu::SetCursorPosition(CMenuGamesList::ColumnX(1) + 100.0f, CMenuGamesList::kListY + 80.0f);
+            pendingKeys = {glr::kConfirmScan, glr::kConfirmScan};
+            nStep = 3;
+            break;
+        case 3:
+            bRightsServiceWhileHosting =
+                bRightsServiceWhileHosting || Network::CNetworkRights::Get().HasRightsService();
+            if (pMenus->IsMenuInStack(CMenuConnectSession::kMenuIndex))
+            {
+                bConnectionSeen = true;
+                nStep = 4;
+            }
+            break;
+        default:
+            if (nCampFrame < 0 && game.IsLevelLoaded() && game.GetLevelKind() == 1)
+            {
+                nCampFrame = nFrame;
+                nLevelKind = game.GetLevelKind();
+            }
+            if (nCampFrame >= 0 && nFrame == nCampFrame + 60)
+            {
+                Picture("OnlineCamp.png", nullptr);
+                game.RequestQuit();
+            }
+            break;
+        }
+    };
+    const int nResult = run.Play();
+    run.Restore();
+    WindowActive().store(bWasActive);
+    CGameMenu::SetActiveController(nController);
+    ASSERT_EQ(nResult, 0);
+    EXPECT_GE(nStep, 4) << "stopped at step " << nStep;
+    ASSERT_EQ(nRows, 3) << "the service's three camps";
+    ASSERT_EQ(cells.size(), 6u);
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(cells[0], expected[0]);
+    EXPECT_EQ(cells[1], expected[1]);
+    EXPECT_EQ(cells[2], expected[2]);
+    EXPECT_EQ(cells[3], expected[3]) << "a long name shows its first 63 glyphs";
+    EXPECT_TRUE(bRightsServiceWhileHosting) << "the host takes the players' rights from the service";
+    EXPECT_FALSE(Network::CNetworkRights::Get().HasRightsService()) << "and they go with the game";
+    EXPECT_TRUE(bConnectionSeen) << "the session connection screen";
+    EXPECT_EQ(nLevelKind, 1) << "the hosted camp loads";
+    EXPECT_EQ(pictures.size(), 2u);
+    for (const std::string& name : pictures)
+        EXPECT_GT(std::filesystem::file_size(root / "Bin" / name), 0u) << name;
+
+    // The rows: the first row's cells are lit boxes over the darker panel below the three rows.
+    ASSERT_EQ(listFrame.size(), size_t(glr::kListWidth) * glr::kListHeight);
+    const double fRow = glr::Brightness(listFrame, 144.0f, 366.0f, 1200.0f, 50.0f);
+    const double fEmpty = glr::Brightness(listFrame, 144.0f, 366.0f + 4.0f * 55.0f, 1200.0f, 50.0f);
+    EXPECT_NE(fRow, fEmpty) << "row " << fRow << ", below the rows " << fEmpty;
+
+    // The log: the steps in order, and never the token.
+    const std::string log = ReadFileText((root / "Bin" / "Log.txt").string());
+    size_t at = 0;
+    for (const char* pStep : {"open CMenuStartGame", "Start game screen: entry 1", "open CMenuGamesList",
+                              "MenuGamesList state 0 -> 2", "MenuGamesList state 2 -> 3", "MenuGamesList state 3 -> 4",
+                              "MenuGamesList: signed in", "MenuGamesList state 4 -> 5", "Start Join",
+                              "MenuGamesList: hosting camp 501", "the cloud-save service gives the players' rights",
+                              "MenuGamesList state 12 -> 11", "CMenuConnectSession Reset"})
+    {
+        const size_t next = log.find(pStep, at);
+        EXPECT_NE(next, std::string::npos) << pStep;
+        if (next != std::string::npos)
+            at = next;
+    }
+    EXPECT_EQ(log.find("Bearer"), std::string::npos);
+    EXPECT_FALSE(glr::HoldsTokenLikeText(log)) << "a token-like text in the log";
+    std::string answer;
+    ASSERT_EQ(server.Control("/control/state", "", &answer), 200);
+    EXPECT_NE(answer.find("/saves/501/lock"), std::string::npos) << "the camp's lock was asked for";
+}

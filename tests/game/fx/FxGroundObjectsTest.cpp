@@ -1,0 +1,212 @@
+// Objects on the ground and the bramble patches they set alight: the torch lying in the world burns at its
+// tip (weak when low on fuel) while a smouldering object smokes only when allowed and dry; a bramble patch
+// throws bits while a character stands in it, catches fire from a torch lying near, burns and is burnt
+// away, each effect seen in the particle pool under stepped game and effect time.
+#include "game/fx/FxBrambles.h"
+#include "game/fx/FxItemFire.h"
+#include "game/fx/FxMeteo.h"
+#include "game/fx/FxWorldItemEffects.h"
+
+#include "engine/foundation/math/Random.h"
+#include "game/entities/entity/ObjectList.h"
+#include "game/entities/entity/WorldItemManager.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/levels/objects/Brambles.h"
+#include "tests/game/fx/FxPoolFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+class CWalker : public CCharacterMessage
+{
+public:
+    void SetPosition(const float* p, bool) override { m_vPosition = {p[0], p[1], p[2]}; }
+    float GetRadius() override { return 30.0f; }
+    float GetHeight() override { return 180.0f; }
+    void GetDirection(float* pOut) override { pOut[0] = 1, pOut[1] = 0, pOut[2] = 0; }
+    void SetDirection(const float*) override {}
+    void EntityGetPosition(SEntityPosition*) override {}
+};
+
+class FxGroundObjectsTest : public FxPoolFixture
+{
+protected:
+    void SetUp() override
+    {
+        FxPoolFixture::SetUp();
+        RandomSeed(3);
+        m_KeptList = CObjectList::Get();
+        CObjectList& list = CObjectList::Get();
+        list.Clear();
+        m_nRock = list.Add("ROCK_PILE", 30);
+        m_nTorch = list.Add(CWorldItemManager::kBurningItemName, 8);
+        m_nEmber = list.Add("EMBER_LOG", CWorldItemManager::kSmoulderingKind);
+        m_fKeptGameFrame = GetGameFrameTime();
+        ClearWorldItemEffects();
+    }
+    void TearDown() override
+    {
+        CWorldItemManager::Destroy();
+        ClearWorldItemEffects();
+        SetBrambleEffects(SBrambleEffects());
+        CFX_Meteo::Destroy();
+        SetGameFrameTime(m_fKeptGameFrame);
+        CObjectList::Get() = m_KeptList;
+        FxPoolFixture::TearDown();
+    }
+    static SWorldItemEvent Lying(int32_t nDefinition, int32_t nWorldId, int32_t nCount, float x, float z)
+    {
+        SWorldItemEvent e;
+        e.nDefinition = nDefinition;
+        e.nWorldId = nWorldId;
+        e.nCount = nCount;
+        e.aPosition[0] = x, e.aPosition[2] = z;
+        e.nEffect = 1;
+        return e;
+    }
+    int32_t Sprites(void (*pfn)(SFxSprite*))
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < m_pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+            n += m_pPool->GetSprite(i)->m_pfnUpdate == pfn ? 1 : 0;
+        return n;
+    }
+    int32_t Particles(void (*pfn)(SFxParticle*))
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < m_pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            n += m_pPool->GetParticle(i)->m_pfnUpdate == pfn ? 1 : 0;
+        return n;
+    }
+    // One frame of game and effect time: the patch's step, then the pool's.
+    void Frame(CRonces& patch, float dt)
+    {
+        SetGameFrameTime(dt);
+        CFxManager::Get().SetFrameTime(dt, false);
+        patch.Update();
+        m_pPool->Update(dt);
+    }
+
+    CObjectList m_KeptList;
+    float m_fKeptGameFrame = 0.0f;
+    int32_t m_nRock = -1, m_nTorch = -1, m_nEmber = -1;
+};
+
+TEST_F(FxGroundObjectsTest, ATorchOnTheGroundBurnsAtItsTipAndBurnsWeakLowOnFuel)
+{
+    CWorldItemManager* pItems = CWorldItemManager::Create();
+    ASSERT_NE(pItems, nullptr);
+    ASSERT_EQ(CWorldItemManager::GetBurningItem(), m_nTorch);
+    const int32_t nFull = pItems->Add(Lying(m_nTorch, 1, 80, 100.0f, 0.0f), 0.0f);
+    const int32_t nLow = pItems->Add(Lying(m_nTorch, 2, 10, 900.0f, 0.0f), 0.0f);
+    const int32_t nRock = pItems->Add(Lying(m_nRock, 3, 1, 0.0f, 0.0f), 0.0f);
+    ASSERT_GE(nFull, 0);
+    ASSERT_GE(nLow, 0);
+    ASSERT_GE(nRock, 0);
+    CFxManager::Get().SetFrameTime(1.0f / 60.0f, false);
+
+    DriveWorldItemEffects(nRock, *pItems->GetSlot(nRock));
+    EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListSprites), 0) << "an ordinary object neither burns nor smokes";
+
+    DriveWorldItemEffects(nFull, *pItems->GetSlot(nFull));
+    EXPECT_EQ(Sprites(&FadingFlameUpdate), 2);
+    EXPECT_EQ(Sprites(&FireSmokeUpdate), 2);
+    EXPECT_EQ(Sprites(&DriftUpdate), 1) << "one ember";
+    float tip[3];
+    WorldItemTipPoint(*pItems->GetSlot(nFull), tip);
+    for (int32_t i = 0; i < m_pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+    {
+        const float* c = m_pPool->GetSprite(i)->m_vPos;
+        EXPECT_LT(std::fabs(c[0] - tip[0]), 25.0f) << "the sprites rise from the torch's tip";
+        EXPECT_GT(c[1], tip[1]);
+    }
+
+    m_pPool->Clear();
+    DriveWorldItemEffects(nLow, *pItems->GetSlot(nLow));
+    EXPECT_EQ(Sprites(&FadingFlameUpdate), 4) << "weak: more, shorter flames at once";
+    EXPECT_EQ(Sprites(&FireSmokeUpdate), 1) << "weak: less smoke";
+
+    // Each slot keeps its own timers: the full torch's next flames come after its 0.05 s.
+    m_pPool->Clear();
+    DriveWorldItemEffects(nFull, *pItems->GetSlot(nFull));
+    EXPECT_EQ(Sprites(&FadingFlameUpdate), 0);
+}
+
+TEST_F(FxGroundObjectsTest, ASmoulderingObjectNeedsItsFlagAndDryWeather)
+{
+    CWorldItemManager* pItems = CWorldItemManager::Create();
+    SWorldItemEvent unflagged = Lying(m_nEmber, 1, 1, 0.0f, 0.0f);
+    unflagged.nEffect = 0;
+    const int32_t nUnflagged = pItems->Add(unflagged, 0.0f);
+    const int32_t nEmber = pItems->Add(Lying(m_nEmber, 2, 1, 50.0f, 0.0f), 0.0f);
+    CFX_Meteo::Create();
+    ASSERT_NE(CFX_Meteo::Get(), nullptr);
+    CFX_Meteo::Get()->m_fRainLevelReturnValue = 0.8f;
+    CFxManager::Get().SetFrameTime(0.1f, false);
+    DriveWorldItemEffects(nEmber, *pItems->GetSlot(nEmber));
+    DriveWorldItemEffects(nUnflagged, *pItems->GetSlot(nUnflagged));
+    EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListSprites), 0) << "wet or not allowed: no smoke";
+    EXPECT_EQ(Sprites(&FadingFlameUpdate), 0);
+}
+
+TEST_F(FxGroundObjectsTest, ABramblePatchTearsUnderACharacterAndATorchNearBurnsItAway)
+{
+    InstallBrambleEffects();
+    CRonces patch;
+    patch.m_vPosition = {0.0f, 0.0f, 0.0f};
+    patch.Reset();
+    ASSERT_EQ(patch.GetState(), CRonces::e_Standing);
+
+    // Nobody inside: nothing.
+    CWalker walker;
+    const float away[3] = {500.0f, 0.0f, 0.0f};
+    walker.SetPosition(away, true);
+    Frame(patch, 0.1f);
+    EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListSprites), 0);
+
+    // Walking through: a burst at once, the next after the hit period, each lower with less health.
+    const float inside[3] = {40.0f, 0.0f, 10.0f};
+    walker.SetPosition(inside, true);
+    Frame(patch, 0.1f);
+    EXPECT_EQ(Sprites(&BrambleHitUpdate), kBrambleHitBits);
+    EXPECT_EQ(patch.GetHealth(), CRonces::kHealth - 1);
+    Frame(patch, 0.1f);
+    EXPECT_EQ(patch.GetHealth(), CRonces::kHealth - 1) << "not before the hit period";
+    for (int32_t i = 0; i < 5; ++i)
+        Frame(patch, 0.1f);
+    EXPECT_EQ(patch.GetHealth(), CRonces::kHealth - 2);
+    walker.SetPosition(away, true);
+
+    // A torch with fuel lying near sets it on fire: flames up its height, then ash and smoke.
+    CWorldItemManager* pItems = CWorldItemManager::Create();
+    SWorldItemEvent spent = Lying(m_nTorch, 1, 0, 60.0f, 0.0f);
+    ASSERT_GE(pItems->Add(spent, 0.0f), 0);
+    Frame(patch, 0.1f);
+    EXPECT_EQ(patch.GetState(), CRonces::e_Standing) << "a torch without fuel lights nothing";
+    ASSERT_GE(pItems->Add(Lying(m_nTorch, 2, 60, 0.0f, 120.0f), 0.0f), 0);
+    m_pPool->Clear();
+    Frame(patch, 0.1f);
+    ASSERT_EQ(patch.GetState(), CRonces::e_Burning);
+    EXPECT_EQ(Particles(&BrambleFlameUpdate), 2 * CRonces::kFlamePoints);
+    Frame(patch, 0.1f);
+    EXPECT_EQ(Sprites(&BrambleAshUpdate), 3 * kBrambleAshBits);
+    EXPECT_EQ(Sprites(&BrambleSmokeUpdate), kBrambleSmokePuffs);
+    walker.SetPosition(inside, true);
+    const int32_t nHealth = patch.GetHealth();
+    Frame(patch, 0.1f);
+    EXPECT_EQ(patch.GetHealth(), nHealth) << "a burning patch is not torn";
+
+    for (int32_t i = 0; i < 90 && patch.GetState() == CRonces::e_Burning; ++i)
+        Frame(patch, 0.1f);
+    EXPECT_EQ(patch.GetState(), CRonces::e_BurntAway);
+    EXPECT_TRUE(patch.IsHidden());
+    EXPECT_GE(patch.GetBurnTime(), CRonces::kBurnTime);
+    m_pPool->Clear();
+    Frame(patch, 0.1f);
+    EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListSprites), 0) << "nothing is left to burn";
+}
+} // namespace

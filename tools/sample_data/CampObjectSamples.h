@@ -1,0 +1,45 @@
+#pragma once
+// The camp's objects met in play: the breakable barrel the camp raid stands on a resource spot (its mesh
+// from the mesh sample writer: a core and four staves that break off at 75, 50, 25 and 0 % of its life), its
+// loot and small blast; the pet crow item and the bird it summons; the walker's two bone effects; and the
+// spitter, an NPC kind that spits acid from its head and dies as a ragdoll.
+#include <string>
+#include <vector>
+
+#include "game/data/database/GameDataWriter.h"
+#include "game/levels/level/RaidLoader.h"
+#include "game/npc/description/NpcDescriptionWriter.h"
+
+namespace SampleData
+{
+inline constexpr const char* kBarrelFolder = "ObjetCommun/Objects/Props/Barrel/";
+inline constexpr const char* kBarrelMesh = "/ObjetCommun/Objects/Props/Barrel/Barrel.cmh";
+inline constexpr const char* kBarrelId = "DESTRUCTIBLE_BARREL";
+// The barrel's blast: damage, full-damage radius, the radius where it fades out, stopping power.
+inline constexpr float kBarrelBlast[4] = {20.0f, 100.0f, 250.0f, 1.0f};
+// Its base life and armour: blows of less penetration keep half their damage.
+inline constexpr float kBarrelBaseHealth = 10.0f;
+inline constexpr float kBarrelArmor = 50.0f;
+inline constexpr float kBarrelReducedDamage = 0.5f;
+inline constexpr const char* kPetCrowItem = "ID_PET_CROW";
+inline constexpr const char* kPetCrowNpc = "NPC_PET_CROW";
+inline constexpr const char* kSpitterNpc = "NPC_SPITTER";
+inline constexpr const char* kSpitterMesh = "/ObjetCommun/Characters/Walker/Spitter.cmh";
+// A band of one spitter, let loose where a test or a broken object asks for it.
+inline constexpr const char* kSpitterGroup = "GROUP_SPITTER";
+// The walker's bone effects: a trail on its right forearm (number 1, started by key 12 of its strike) and the
+// bleeding of its head (number 2, key 13 of its death).
+inline constexpr int kWalkerTrailEffect = 1;
+inline constexpr int kWalkerBleedEffect = 2;
+inline constexpr const char* kWalkerTrailBone = "SK_RightForeArm";
+inline constexpr const char* kWalkerBleedBone = "SK_Head";
+
+// The barrel's definition and the crow item, added to the world description.
+void AddCampObjects(SWorldDescriptionData& world);
+// The camp raid's entry standing one barrel on a resource spot.
+SRaidSpawnData BarrelSpawn();
+// The walker's "fxBone" elements.
+void AddWalkerBoneEffects(SNpcDescriptionData& walker);
+// The crow's bird and the spitter.
+void AddCampObjectNpcs(std::vector<SNpcDescriptionData>& npcs, std::vector<SNpcGroupData>& groups);
+} // namespace SampleData

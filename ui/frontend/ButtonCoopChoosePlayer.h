@@ -1,0 +1,38 @@
+#pragma once
+// A wide character slot button: a panel window (lit while highlighted), the slot's icon at its left and a
+// caption of its own. While a pointer drags it, its panel follows the pointer under the dragged icon and
+// caption. Main thread only.
+#include <cstdint>
+
+#include "engine/foundation/text/GlyphText.h"
+#include "ui/framework/buttons/GameButtons.h"
+
+class CButtonCoopChoosePlayer final : public CGameButton
+{
+public:
+    static constexpr int32_t kLabelCapacity = 128;
+    static constexpr uint32_t kPanelLit = 0x10434u;     // highlighted
+    static constexpr uint32_t kPanelNormal = 0x1042Fu;  // state 1
+    static constexpr uint32_t kPanelOther = 0x10433u;   // any other state
+    static constexpr uint32_t kLabelFont = 0x1030000u;
+    static constexpr float kLabelSize = 30.0f;
+    static constexpr uint32_t kLabelColour = 0xFF000000u;
+    static constexpr float kIconScale = 0.546875f;
+    static constexpr uint32_t kDraggedPanelAlpha = 190;
+
+    // nIcon: a packed texture id drawn at (x + 50, y + height / 2).
+    CButtonCoopChoosePlayer(float x, float y, float fWidth, float fHeight, int32_t nIcon);
+
+    // The label copied (cut to the capacity) and laid out in every state at (x + 115, y + height / 2 - 15),
+    // at most width - 165 wide.
+    void SetLabel(const GlyphCode* pText);
+    const GlyphCode* GetLabel() const { return m_aLabel; }
+    // The panel texture of the current state.
+    uint32_t GetPanelTexture() const;
+
+    void Draw() override;
+    void DrawDragged() override;
+
+private:
+    GlyphCode m_aLabel[kLabelCapacity] = {};
+};
