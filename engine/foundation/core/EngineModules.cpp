@@ -103,6 +103,8 @@ bool InitEngineModules(const SEngineSizeTable* pTable)
 
 void ShutdownEngineModules()
 {
+    if (s_hooks.pfnFreeCpuMeshTable)
+        s_hooks.pfnFreeCpuMeshTable();
     DestroyMaterialTable();
     MorvaEngine::DestroyGlobalArenas();
 }

@@ -37,6 +37,8 @@ struct SEngineModuleHooks
     bool (*pfnInitXmlParser)() = nullptr;
     bool (*pfnInitMeshTable)(int nMaxMeshes, int nTableSize) = nullptr;
     bool (*pfnInitCpuMeshTable)(int nMaxMeshes, int nTableSize) = nullptr;
+    // The engine's shutdown: the CPU mesh table's records live in the arenas about to go.
+    void (*pfnFreeCpuMeshTable)() = nullptr;
     bool (*pfnInitBitmapTable)(int nCount) = nullptr;
     bool (*pfnInitTextureHandleTable)(int nCount) = nullptr;
     bool (*pfnInitAnimationComposerPools)(int nComposers, int nPoolBytes) = nullptr;

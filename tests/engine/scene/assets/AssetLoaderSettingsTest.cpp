@@ -7,6 +7,7 @@
 #include "engine/scene/assets/AssetLoaderSettings.h"
 #include "engine/scene/assets/LoadedFileTracker.h"
 #include "engine/scene/assets/SceneEngineModules.h"
+#include "engine/scene/mesh/CpuMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,33 @@ TEST(AssetLoaderSettings, SceneStepsRunFromEngineModuleInitialisation)
     EXPECT_EQ(GetAnimationComposerCapacity(), 500);
     EXPECT_EQ(GetAnimationComposerPoolBytes(), 2000000);
     EXPECT_TRUE(IsXmlParserReady());
+    GetEngineModuleHooks() = saved;
+}
+
+// A game run after another in the same process starts with an empty CPU mesh table as large as its mesh
+// table: the handles of the earlier run, whose records went with its arenas, are not carried over.
+TEST(AssetLoaderSettings, EachEngineStartHasItsOwnCpuMeshTable)
+{
+    const SEngineModuleHooks saved = GetEngineModuleHooks();
+    GetEngineModuleHooks() = SEngineModuleHooks{};
+    InstallSceneEngineModules();
+    ASSERT_TRUE(InitEngineModules(nullptr));
+    for (int i = 0; i < 3; ++i)
+    {
+        const CpuMeshHandle h = CpuMeshAllocHandle();
+        ASSERT_GE(h, 0);
+        ASSERT_NE(CpuMeshGet(h), nullptr);
+    }
+    EXPECT_EQ(CpuMeshGetUsedCount(), 3);
+    ShutdownEngineModules();
+    EXPECT_EQ(CpuMeshGetUsedCount(), 0) << "records left pointing into the freed arenas";
+
+    SEngineSizeTable sizes;
+    sizes.m_nMaxMeshes = 1000;
+    ASSERT_TRUE(InitEngineModules(&sizes));
+    EXPECT_EQ(CpuMeshGetCapacity(), 1000);
+    EXPECT_EQ(CpuMeshGetUsedCount(), 0);
+    ASSERT_TRUE(InitEngineModules(nullptr));
     GetEngineModuleHooks() = saved;
 }
 
