@@ -349,8 +349,12 @@ TEST(CampObjectsRun, TheCrowPerchesByItsOwnersArmFollowsHimAndGoesWhenTakenOff)
             player.GetPosition(aPlayer);
             const CNpcComponent_PetBird* pPet = ObjectComponentOf<CNpcComponent_PetBird>(*pBird);
             const int32_t nState = pPet ? pPet->GetFlight().nState : -1;
-            bBack = bTookOff && ObjectsHorizontal(aBird, aPlayer) < 150.0f &&
-                    (nState == CNpcComponent_PetBird::e_StatePerched || nState == CNpcComponent_PetBird::e_StateGround);
+            // On the arm by him; on the ground it stays put while his arm is within its leaving distance
+            // (it lands there when he is busy as it comes in).
+            const float fApart = ObjectsHorizontal(aBird, aPlayer);
+            bBack = bTookOff && ((nState == CNpcComponent_PetBird::e_StatePerched && fApart < 150.0f) ||
+                                 (nState == CNpcComponent_PetBird::e_StateGround &&
+                                  fApart < CNpcComponent_PetBird::kLeaveGround + 80.0f));
             perchedByArm(player); // the state and place for the message
             if (bBack)
             {

@@ -35,6 +35,7 @@ namespace
 {
 namespace fs = std::filesystem;
 constexpr int32_t kPromptWidth = 640, kPromptHeight = 360;
+constexpr int32_t kPerfectFramesShown = 3;
 
 // Light grey to white pixels (the text's colour) of the PNG in a window about the virtual 640 x 480 screen point; -1 when unreadable.
 int32_t WhitesAround(const fs::path& path, const float (&aScreen)[2])
@@ -139,9 +140,11 @@ TEST(FinishPromptRun, AWalkerOfferingAPerfectFinishShowsTheOpaquePromptAboveIt)
             eStep = e_Hit;
             return;
         case e_Hit:
-            // Two frames in a row with the perfect offer taken: the last presented frame drew the prompt.
+            // The prompt asked for in a frame's update is drawn in that frame or, when the player's screen
+            // was built before the walker's update, in the next; each hand-off presents the frame before it.
+            // Three frames in a row with the perfect offer taken: the last presented frame drew the prompt.
             nPerfectFrames = pTest->WasOffered() && pTest->IsPerfect() ? nPerfectFrames + 1 : 0;
-            if (nPerfectFrames < 2 || !anchor(aPrompt))
+            if (nPerfectFrames < kPerfectFramesShown || !anchor(aPrompt))
                 return;
             game.GetDisplay()->SaveLastFramePng("FinishPrompt.png");
             eStep = e_Done;
@@ -157,7 +160,7 @@ TEST(FinishPromptRun, AWalkerOfferingAPerfectFinishShowsTheOpaquePromptAboveIt)
     ASSERT_NE(pTest, nullptr) << "the camp's walker with its finishing test";
     EXPECT_TRUE(bText) << "the prompt's text in the banks";
     ASSERT_EQ(eStep, e_Done);
-    ASSERT_EQ(nPerfectFrames, 2) << "the stopped walker offered a perfect finish";
+    ASSERT_EQ(nPerfectFrames, kPerfectFramesShown) << "the stopped walker offered a perfect finish";
     const int32_t nBefore = WhitesAround(run.Root() / "Bin/BeforeFinish.png", aBefore);
     const int32_t nPrompt = WhitesAround(run.Root() / "Bin/FinishPrompt.png", aPrompt);
     ASSERT_GE(nBefore, 0);
