@@ -26,6 +26,7 @@
 #include "ui/camp/MenuSkills2.h"
 #include "ui/camp/MenuUpgradeLevelPerso.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 
 #include <iterator>
@@ -54,13 +55,24 @@ constexpr int32_t kCharacterChosenTab = 3;
 constexpr int32_t kInfoTabText = 0x1023c82;
 constexpr int32_t kCraftTabText = 0x1023c8c;
 constexpr int32_t kInventoryTabText = 0x1023c87;
-constexpr int32_t kTrapType = 2011;
+
 constexpr STab kCampTabs[] = {
     {212, {36}, 1, 0x1023c82},
     {213, {30, 16}, 2, 0x1023c91},
     {214, {8, 16}, 2, 0x1023c8c},
     {218, {14, 16}, 2, 0x1023c87},
 };
+
+// The building whose bar is open and what its tabs were made from (kept to give the tabs back).
+struct SBuildingBar
+{
+    CGameEntity* pBuilding = nullptr;
+    CGameEntity* pPlayer = nullptr;
+    CGameComponent_Inventory* pBag = nullptr;
+    CGameComponent_Inventory* pChest = nullptr;
+    CharacterScreens::SBuildingTabs tabs;
+};
+SBuildingBar s_BuildingBar; // main thread
 
 // The camp's chest buildings, at most nMax.
 int32_t CampChests(CGameEntity** ppOut, int32_t nMax)
@@ -74,6 +86,7 @@ CMenuCategory* PushBar(CEIHM_MenuList& menus, float x, float y)
     auto* pBar = dynamic_cast<CMenuCategory*>(menus.GetMenu(CMenuCategory::kMenuIndex));
     if (!pBar || menus.PushMenu(CMenuCategory::kMenuIndex, 1, 1) != CEIHM_MenuList::kDone)
         return nullptr;
+    s_BuildingBar = SBuildingBar{}; // the bar is no building's until a building fills it
     pBar->Layout(x, y);
     return pBar;
 }
@@ -90,6 +103,34 @@ int32_t AddTabs(CMenuCategory& bar, const STab* pTabs, int32_t nTabs, int32_t nC
             nChosenSlot = nSlot;
     }
     return nChosenSlot;
+}
+// The tabs a building has only while it stands: its crafts and its stock.
+void AddStandingTabs(CEIHM_MenuList& menus, CMenuCategory& bar, CGameEntity& player, CGameComponent_Inventory* pBag,
+                     CGameEntity& building, CGameComponent_Inventory* pChest, const CharacterScreens::SBuildingTabs& tabs)
+{
+    CMenuCategory* pBar = &bar;
+    auto* pFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(CMenuFilter::kPlayerScreen));
+    if (tabs.bCraft)
+    {
+        const int32_t nSlot = pBar->SetEntry(tabs.nCraftIcon, CMenuCraft::kMenuIndex, false, kCraftTabText);
+        pBar->AddSubEntry(nSlot, CMenuFilter::kPlayerScreen);
+        if (auto* pCraft = dynamic_cast<CMenuCraft*>(menus.GetMenu(CMenuCraft::kMenuIndex)))
+            pCraft->SetData(&building, tabs.ppCraftStock, tabs.nCraftStock, pFilter, tabs.nCraftKey);
+    }
+    if (tabs.bInventory && pBag && pChest)
+    {
+        const int32_t nSlot =
+            pBar->SetEntry(CharacterScreens::kInventoryTabSprite, CMenuInventory::kPlayerScreen, true, kInventoryTabText);
+        pBar->AddSubEntry(nSlot, CMenuFilter::kPlayerScreen);
+        pBar->AddSubEntry(nSlot, CMenuInventory::kContainerScreen);
+        pBar->AddSubEntry(nSlot, CMenuFilter::kContainerScreen);
+        const uint32_t nHash = HashStringId("ID_PLAYER");
+        if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)))
+            pList->SetData(player.GetNetworkId(), pBag, &player, pFilter, tabs.nPlayerFlags, nHash);
+        auto* pChestFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(CMenuFilter::kContainerScreen));
+        if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kContainerScreen)))
+            pList->SetData(building.GetNetworkId(), pChest, &building, pChestFilter, tabs.nChestFlags, nHash);
+    }
 }
 } // namespace
 
@@ -194,28 +235,8 @@ bool OpenBuildingTabs(CEIHM_MenuList& menus, CGameEntity& player, CGameComponent
     if (nPad >= 0)
         CGameMenu::SetActiveController(nPad);
     const int32_t nInfo = pBar->SetEntry(tabs.nBuildingIcon, CMenuBuildingInfo::kMenuIndex, false, kInfoTabText);
-    auto* pFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(CMenuFilter::kPlayerScreen));
-    if (tabs.bCraft)
-    {
-        const int32_t nSlot = pBar->SetEntry(tabs.nCraftIcon, CMenuCraft::kMenuIndex, false, kCraftTabText);
-        pBar->AddSubEntry(nSlot, CMenuFilter::kPlayerScreen);
-        if (auto* pCraft = dynamic_cast<CMenuCraft*>(menus.GetMenu(CMenuCraft::kMenuIndex)))
-            pCraft->SetData(&building, tabs.ppCraftStock, tabs.nCraftStock, pFilter, tabs.nCraftKey);
-    }
-    if (tabs.bInventory && pBag && pChest)
-    {
-        const int32_t nSlot =
-            pBar->SetEntry(kInventoryTabSprite, CMenuInventory::kPlayerScreen, true, kInventoryTabText);
-        pBar->AddSubEntry(nSlot, CMenuFilter::kPlayerScreen);
-        pBar->AddSubEntry(nSlot, CMenuInventory::kContainerScreen);
-        pBar->AddSubEntry(nSlot, CMenuFilter::kContainerScreen);
-        const uint32_t nHash = HashStringId("ID_PLAYER");
-        if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)))
-            pList->SetData(player.GetNetworkId(), pBag, &player, pFilter, tabs.nPlayerFlags, nHash);
-        auto* pChestFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(CMenuFilter::kContainerScreen));
-        if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kContainerScreen)))
-            pList->SetData(building.GetNetworkId(), pChest, &building, pChestFilter, tabs.nChestFlags, nHash);
-    }
+    AddStandingTabs(menus, *pBar, player, pBag, building, pChest, tabs);
+    s_BuildingBar = {&building, &player, pBag, pChest, tabs};
     pBar->Clear(nInfo, false);
     LogPrintf("CharacterScreens: building %d's screens opened for player %d (%d tabs)\n", building.GetNetworkId(),
               player.GetNetworkId(), pBar->GetEntryCount());
@@ -284,6 +305,39 @@ bool OpenBuildingScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer, CGameEntit
     return OpenBuildingTabs(menus, *pPlayer, pPlayer->GetInventory(), pPlayer->GetPadIndex(), building, pOwn, tabs);
 }
 
+bool IsBuildingBarOpen(const CEIHM_MenuList& menus)
+{
+    return s_BuildingBar.pBuilding && menus.IsMenuInStack(CMenuCategory::kMenuIndex);
+}
+
+bool RefreshBuildingScreens(CEIHM_MenuList& menus, CGameEntity& building, float fLife, float fLastLife)
+{
+    auto* pBar = dynamic_cast<CMenuCategory*>(menus.GetMenu(CMenuCategory::kMenuIndex));
+    if (!pBar || s_BuildingBar.pBuilding != &building || !menus.IsMenuInStack(CMenuCategory::kMenuIndex))
+        return false;
+    const SBuildingTabs& tabs = s_BuildingBar.tabs;
+    if (fLastLife > 0.0f && fLife <= 0.0f)
+    {
+        if (building.GetEntityType() == kTrapType)
+        {
+            pBar->SelectMenu(kMenuCodeBack);
+            pBar->RemoveEntry(tabs.nBuildingIcon);
+            LogPrintf("CharacterScreens: trap %d destroyed, its screens closed\n", building.GetNetworkId());
+            return true;
+        }
+        if (tabs.bCraft)
+            pBar->RemoveEntry(tabs.nCraftIcon);
+        if (tabs.bInventory)
+            pBar->RemoveEntry(kInventoryTabSprite);
+    }
+    else if (fLastLife <= 0.0f && fLife > 0.0f && s_BuildingBar.pPlayer)
+    {
+        // Standing again: its crafts and stock come back.
+        AddStandingTabs(menus, *pBar, *s_BuildingBar.pPlayer, s_BuildingBar.pBag, building, s_BuildingBar.pChest, tabs);
+    }
+    return true;
+}
+
 void RefreshEquipmentSlot(CEIHM_MenuList& menus, const CPersoEquipment* pEquipment, int32_t nSlot)
 {
     auto* pSlots = dynamic_cast<CMenuCharacterSlots*>(menus.GetMenu(CMenuCharacterSlots::kMenuIndex));
@@ -315,5 +369,6 @@ void ClearMenuPlayers()
 {
     s_pMenuPlayer = nullptr;
     s_pCampMenuPlayer = nullptr;
+    s_BuildingBar = SBuildingBar{};
 }
 } // namespace CharacterScreens

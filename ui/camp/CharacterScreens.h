@@ -29,6 +29,7 @@ constexpr int32_t kPrivateChestType = 2012;
 constexpr int32_t kTakeFromChestRight = 7;      // the chest side's rows may be taken
 constexpr int32_t kChestListFlags = 5;          // draggable, items above the level too
 constexpr int32_t kMaxChestBuildings = 128;
+constexpr int32_t kTrapType = 2011;
 
 // What a building's bar offers, read from the building by OpenBuildingScreens.
 struct SBuildingTabs
@@ -48,6 +49,12 @@ struct SBuildingTabs
 // (nothing opened) when the bar is already open or cannot be pushed.
 bool OpenBuildingTabs(CEIHM_MenuList& menus, CGameEntity& player, CGameComponent_Inventory* pBag, int32_t nPad,
                       CGameEntity& building, CGameComponent_Inventory* pChest, const SBuildingTabs& tabs);
+// Each frame while a building's bar is open, its life (and the life of the frame before): once the building
+// falls to 0, a trap closes the bar and any other building loses its crafting and stock tabs; a building
+// standing again gets them back. False when no bar of that building is open (nothing done).
+bool RefreshBuildingScreens(CEIHM_MenuList& menus, CGameEntity& building, float fLife, float fLastLife);
+// Whether a building's bar is open.
+bool IsBuildingBarOpen(const CEIHM_MenuList& menus);
 // A camp building's screens for the player who used it: its information (screen 10), paid from the
 // building's own stock, the camp's chests and the player's bag, its crafts while it stands and knows
 // recipes, and its stock beside the player's bag when it is one of the camp's chests or a private chest.

@@ -1,6 +1,6 @@
 // A building's bar: at (700, 60) with its information tab chosen, a crafting tab only while the station
 // stands and knows recipes, and a chest's inventory tab whose four screens (the player's bag, its filter,
-// the chest, its filter) open together with both lists filled.
+// the chest, its filter) open together with both lists filled; the bar follows the building's life.
 #include "game/entities/EntityFixture.h"
 
 #include "game/entities/items/InventoryComponent.h"
@@ -47,6 +47,7 @@ protected:
     }
     void TearDown() override
     {
+        CharacterScreens::ClearMenuPlayers();
         CGameMenu::SetActiveController(m_nController);
         EntityLayerTest::TearDown();
     }
@@ -140,5 +141,41 @@ TEST_F(BuildingScreensTest, ABuildingWithoutRecipesOrStockShowsOnlyItsInformatio
     EXPECT_EQ(List(15).GetInventory(), nullptr) << "the chest's list is not filled";
     m_menus.Settle();
     EXPECT_EQ(Stacked(), (std::vector<int32_t>{CMenuCategory::kMenuIndex, kBuildingInfoScreen}));
+}
+
+TEST_F(BuildingScreensTest, ABuildingFallingLosesItsCraftAndStockTabsAndGetsThemBackStanding)
+{
+    ASSERT_TRUE(CharacterScreens::OpenBuildingTabs(m_menus, *m_pPlayer, m_pBag, 0, *m_pChestEntity, m_pChest,
+                                                   Tabs(true, true)));
+    m_menus.Settle();
+    ASSERT_TRUE(CharacterScreens::IsBuildingBarOpen(m_menus));
+    CTestEntity* pOther = Active(kBuildingChestId + 1, 0, CMenuInventory::kBuildingType);
+    EXPECT_FALSE(CharacterScreens::RefreshBuildingScreens(m_menus, *pOther, 0.0f, 1.0f)) << "not that building's bar";
+    EXPECT_EQ(Bar().GetEntryCount(), 3);
+
+    EXPECT_TRUE(CharacterScreens::RefreshBuildingScreens(m_menus, *m_pChestEntity, 50.0f, 60.0f));
+    EXPECT_EQ(Bar().GetEntryCount(), 3) << "hit, still standing";
+    EXPECT_TRUE(CharacterScreens::RefreshBuildingScreens(m_menus, *m_pChestEntity, 0.0f, 50.0f));
+    ASSERT_EQ(Bar().GetEntryCount(), 1) << "only the information is left";
+    EXPECT_EQ(Screens(0), (std::vector<int32_t>{kBuildingInfoScreen}));
+    EXPECT_FALSE(Bar().AreArrowsShown());
+    EXPECT_TRUE(CharacterScreens::RefreshBuildingScreens(m_menus, *m_pChestEntity, 25.0f, 0.0f));
+    ASSERT_EQ(Bar().GetEntryCount(), 3) << "repaired: crafts and stock again";
+    EXPECT_EQ(Screens(2), (std::vector<int32_t>{14, 16, 15, 17}));
+    EXPECT_EQ(List(15).GetInventory(), m_pChest);
+    EXPECT_EQ(Bar().GetCurrentSlot(), 0);
+}
+
+TEST_F(BuildingScreensTest, ATrapFallingClosesItsBar)
+{
+    CTestEntity* pTrap = Active(kBuildingChestId + 2, 0, CharacterScreens::kTrapType);
+    ASSERT_TRUE(CharacterScreens::OpenBuildingTabs(m_menus, *m_pPlayer, m_pBag, 0, *pTrap, nullptr, Tabs(false, false)));
+    m_menus.Settle();
+    EXPECT_TRUE(CharacterScreens::RefreshBuildingScreens(m_menus, *pTrap, 0.0f, 10.0f));
+    m_menus.Settle();
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuCategory::kMenuIndex));
+    EXPECT_FALSE(m_menus.IsMenuInStack(kBuildingInfoScreen));
+    EXPECT_FALSE(CharacterScreens::RefreshBuildingScreens(m_menus, *pTrap, 0.0f, 0.0f)) << "closed";
 }
 } // namespace
