@@ -574,6 +574,11 @@ void InstallPlayerShell()
         if (CEIHM_MenuList* pMenus = GetMenuList())
             CharacterScreens::OpenBuildingScreens(*pMenus, CPersonnage::GetFirstLocalPlayer(), building);
     });
+    // While they are open, they follow the building's life.
+    CCampManager::SetBuildingScreensRefreshHook([](CGameEntity& building, float fLife, float fLastLife) {
+        CEIHM_MenuList* pMenus = GetMenuList();
+        return pMenus && CharacterScreens::RefreshBuildingScreens(*pMenus, building, fLife, fLastLife);
+    });
     s_pPreviousShell = SetPersoShell(&s_PlayerShell);
     CMenuTutorial::SShellHooks tutorial;
     tutorial.pfnSetMainGameState = [](int32_t nState) {
@@ -669,6 +674,7 @@ void InstallPlayerShell()
 void UninstallPlayerShell()
 {
     CCampManager::SetBuildingScreensHook(nullptr);
+    CCampManager::SetBuildingScreensRefreshHook(nullptr);
     UninstallGamesListShell();
     UninstallQuestMenusShell();
     CMenuTutorial::SetShellHooks(s_PreviousTutorialHooks);

@@ -82,17 +82,26 @@ CCampManager::~CCampManager()
 
 namespace
 {
-CCampManager::BuildingScreensHook s_pfnBuildingScreens = nullptr; // main thread
+CCampManager::BuildingScreensHook s_pfnBuildingScreens = nullptr;               // main thread
+CCampManager::BuildingScreensRefreshHook s_pfnBuildingScreensRefresh = nullptr; // main thread
+bool s_bBuildingScreensOpen = false; // main thread: the answer of the last opening or refresh
 
 // The buildings' unique list is the camp's; a building's use opens the screens the shell installed.
 class CCampBuildingPresentationServices : public IBuildingPresentationServices
 {
 public:
-    void OpenInteractionMenu(CGameEntity& building, bool bFirst, float, float) override
+    void OpenInteractionMenu(CGameEntity& building, bool bFirst, float fLife, float fLastLife) override
     {
-        if (bFirst && s_pfnBuildingScreens)
-            s_pfnBuildingScreens(building);
+        if (bFirst)
+        {
+            s_bBuildingScreensOpen = s_pfnBuildingScreens != nullptr;
+            if (s_pfnBuildingScreens)
+                s_pfnBuildingScreens(building);
+            return;
+        }
+        s_bBuildingScreensOpen = s_pfnBuildingScreensRefresh && s_pfnBuildingScreensRefresh(building, fLife, fLastLife);
     }
+    bool IsInteractionMenuOpen() const override { return s_bBuildingScreensOpen; }
     void AddUniqueBuilding(uint32_t nBuildingId) override
     {
         if (CCampManager* pCamp = CCampManager::Get())
@@ -133,6 +142,13 @@ CCampManager::BuildingScreensHook CCampManager::SetBuildingScreensHook(BuildingS
 {
     const BuildingScreensHook previous = s_pfnBuildingScreens;
     s_pfnBuildingScreens = pfnHook;
+    return previous;
+}
+
+CCampManager::BuildingScreensRefreshHook CCampManager::SetBuildingScreensRefreshHook(BuildingScreensRefreshHook pfnHook)
+{
+    const BuildingScreensRefreshHook previous = s_pfnBuildingScreensRefresh;
+    s_pfnBuildingScreensRefresh = pfnHook;
     return previous;
 }
 

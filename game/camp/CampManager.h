@@ -50,6 +50,10 @@ public:
     // The screens a building shows when a player uses it (installed by the shell); returns the previous.
     using BuildingScreensHook = void (*)(CGameEntity& building);
     static BuildingScreensHook SetBuildingScreensHook(BuildingScreensHook pfnHook);
+    // Each frame while a building's screens are open: its life now and the frame before; false once they
+    // are closed. Installed by the shell; returns the previous.
+    using BuildingScreensRefreshHook = bool (*)(CGameEntity& building, float fLife, float fLastLife);
+    static BuildingScreensRefreshHook SetBuildingScreensRefreshHook(BuildingScreensRefreshHook pfnHook);
 
     CGameEntity_CampManager* GetCampManagerEntity() const { return m_pCampEntity; }
     // The network id of the camp's entity: negative until the entity has one. A test without an entity

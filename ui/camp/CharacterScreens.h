@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class CEIHM_MenuList;
+class CGameComponent_Inventory;
 class CGameEntity;
 class CPersonnage;
 class CPersoEquipment;
@@ -22,8 +23,41 @@ bool OpenCharacterScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer);
 // stock), the camp's stock in 14.
 bool OpenCampScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer);
 
-// A camp building's screens for the player who used it: the bar at (1605, 60) with the building's
-// information (screen 10), paid from the building's own stock, the camp's chests and the player's bag.
+constexpr float kBuildingBarX = 700.0f, kBuildingBarY = 60.0f;
+constexpr int32_t kInventoryTabSprite = 218;    // sprite-table entry of a chest's inventory tab
+constexpr int32_t kPrivateChestType = 2012;
+constexpr int32_t kTakeFromChestRight = 7;      // the chest side's rows may be taken
+constexpr int32_t kChestListFlags = 5;          // draggable, items above the level too
+constexpr int32_t kMaxChestBuildings = 128;
+constexpr int32_t kTrapType = 2011;
+
+// What a building's bar offers, read from the building by OpenBuildingScreens.
+struct SBuildingTabs
+{
+    int32_t nBuildingIcon = -1;  // packed sprite id of the information tab (screen 10)
+    int32_t nCraftIcon = -1;     // packed sprite id of the crafting tab (screens 8 and 16)
+    bool bCraft = false;         // standing, with at least one known recipe
+    bool bInventory = false;     // a chest of the camp's chest list, or a private chest (14, 16, 15, 17)
+    int32_t nPlayerFlags = 0;    // the player's list (14): -1 private chest, 5 a chest that receives objects
+    int32_t nChestFlags = 0;     // the chest's list (15): -1 private chest, 5 with the right to take
+    uint32_t nCraftKey = 0;      // the key of the station's filters
+    CGameEntity* const* ppCraftStock = nullptr; // extra stock of the station's crafts
+    int32_t nCraftStock = 0;
+};
+// The building's bar at (700, 60) for the player, the information tab chosen: its entries as the tabs
+// say, the crafting screen filled for the station, the player's bag in 14 and the chest in 15. False
+// (nothing opened) when the bar is already open or cannot be pushed.
+bool OpenBuildingTabs(CEIHM_MenuList& menus, CGameEntity& player, CGameComponent_Inventory* pBag, int32_t nPad,
+                      CGameEntity& building, CGameComponent_Inventory* pChest, const SBuildingTabs& tabs);
+// Each frame while a building's bar is open, its life (and the life of the frame before): once the building
+// falls to 0, a trap closes the bar and any other building loses its crafting and stock tabs; a building
+// standing again gets them back. False when no bar of that building is open (nothing done).
+bool RefreshBuildingScreens(CEIHM_MenuList& menus, CGameEntity& building, float fLife, float fLastLife);
+// Whether a building's bar is open.
+bool IsBuildingBarOpen(const CEIHM_MenuList& menus);
+// A camp building's screens for the player who used it: its information (screen 10), paid from the
+// building's own stock, the camp's chests and the player's bag, its crafts while it stands and knows
+// recipes, and its stock beside the player's bag when it is one of the camp's chests or a private chest.
 bool OpenBuildingScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer, CGameEntity& building);
 
 // A slot of that equipment changed outside the screens (an item equipped by a message): the equipment

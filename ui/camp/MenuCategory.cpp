@@ -257,6 +257,18 @@ bool CMenuCategory::IsTabShown(int32_t nSlot) const
     return nSlot >= 0 && nSlot < kSlots && m_apTabs[nSlot]->IsVisible();
 }
 
+int32_t CMenuCategory::GetEntrySprite(int32_t nSlot) const
+{
+    return nSlot >= 0 && nSlot < kSlots && m_aEntries[nSlot].nCount > 0 ? m_aEntries[nSlot].nSprite : -1;
+}
+
+int32_t CMenuCategory::GetEntryScreen(int32_t nSlot, int32_t i) const
+{
+    if (nSlot < 0 || nSlot >= kSlots || i < 0 || i >= m_aEntries[nSlot].nCount || !m_aEntries[nSlot].apScreens[i])
+        return -1;
+    return m_aEntries[nSlot].apScreens[i]->GetMenuIndex();
+}
+
 void CMenuCategory::SelectMenu(int32_t nCode)
 {
     if (nCode == kMenuCodeBack)

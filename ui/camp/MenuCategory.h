@@ -55,6 +55,13 @@ public:
     int32_t GetCurrentSlot() const;
     bool AreArrowsShown() const;
     bool IsTabShown(int32_t nSlot) const;
+    // The sprite key of the slot's entry (-1 for a free slot), and the menu index of its i-th screen (-1
+    // past its screens).
+    int32_t GetEntrySprite(int32_t nSlot) const;
+    int32_t GetEntryScreen(int32_t nSlot, int32_t i) const;
+    // The bar's position (the first tab's corner).
+    float GetX() const { return m_fX; }
+    float GetY() const { return m_fY; }
 
 private:
     struct SEntry

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -69,6 +70,24 @@ int64_t CraftStock(const CGameComponent_Inventory* pInventory, int32_t nObject)
         if (const SItemStack* pStack = inventory.GetItem(anHandles[i]); pStack && pStack->nKind != e_StackCraft)
             nTotal += pStack->GetCount();
     return nTotal;
+}
+
+// CraftStock for every object below nObjects in one pass over the slots: at most kCraftStackScan stacks of
+// one object are read, craft-in-progress stacks among them but not counted.
+void CraftAddStock(const CGameComponent_Inventory* pInventory, int64_t* pCounts, int32_t nObjects)
+{
+    static std::vector<uint8_t> s_Seen; // main thread: stacks of each object read in this inventory
+    s_Seen.assign(size_t(std::max(nObjects, 0)), 0);
+    const SInventory& inventory = pInventory->GetInventory();
+    for (int32_t i = 0; i < inventory.GetHighWater(); ++i)
+    {
+        const SItemStack& stack = inventory.Slot(i);
+        if (stack.nDefinition < 0 || stack.nDefinition >= nObjects || s_Seen[size_t(stack.nDefinition)] >= kCraftStackScan)
+            continue;
+        ++s_Seen[size_t(stack.nDefinition)];
+        if (stack.nKind != e_StackCraft)
+            pCounts[stack.nDefinition] += stack.GetCount();
+    }
 }
 
 CGameComponent_Inventory* CraftInventoryOf(CGameEntity* pEntity)
@@ -182,6 +201,7 @@ CMenuCraft::SSources CMenuCraft::GameSources()
     s.pfnKnownRecipes = &CraftKnownRecipes;
     s.pfnRecipe = &CraftRecipe;
     s.pfnStock = &CraftStock;
+    s.pfnAddStock = &CraftAddStock;
     s.pfnOwnerOf = [](const CGameComponent_Inventory* p) { return const_cast<CGameEntity*>(p->GetEntity()); };
     s.pfnEntityType = [](const CGameEntity* p) { return p->GetEntityType(); };
     s.pfnInventoryOf = &CraftInventoryOf;
@@ -345,15 +365,59 @@ void CMenuCraft::ClearData()
     PlaceNoRightPopUp();
 }
 
+void CMenuCraft::BuildStockTables(const int32_t* pKnown, int32_t nKnown)
+{
+    m_StockTotal.clear();
+    m_StockChest.clear();
+    for (int32_t i = 0; i < m_nInventoryCount; ++i)
+    {
+        const CGameEntity* pHolder = s_CraftSources.pfnOwnerOf ? s_CraftSources.pfnOwnerOf(m_apInventories[i]) : nullptr;
+        m_abChestInventory[i] = EntityType(pHolder) != kPlayerEntityType;
+    }
+    if (!s_CraftSources.pfnAddStock)
+        return;
+    int32_t nObjects = 0;
+    for (int32_t n = 0; n < nKnown; ++n)
+        if (const SRecipeRecord* pRecipe = s_CraftSources.pfnRecipe(pKnown[n]))
+        {
+            for (const SRecipeIngredient& ingredient : pRecipe->ingredients)
+                nObjects = std::max(nObjects, ingredient.nObjectIndex + 1);
+            for (const SRecipeResult& product : pRecipe->results)
+                nObjects = std::max(nObjects, product.nObjectIndex + 1);
+        }
+    m_StockTotal.assign(size_t(nObjects), 0);
+    m_StockChest.assign(size_t(nObjects), 0);
+    static std::vector<int64_t> s_One; // main thread
+    for (int32_t i = 0; i < m_nInventoryCount; ++i)
+    {
+        s_One.assign(size_t(nObjects), 0);
+        s_CraftSources.pfnAddStock(m_apInventories[i], s_One.data(), nObjects);
+        for (int32_t k = 0; k < nObjects; ++k)
+        {
+            m_StockTotal[size_t(k)] += s_One[size_t(k)];
+            if (m_abChestInventory[i])
+                m_StockChest[size_t(k)] += s_One[size_t(k)];
+        }
+    }
+}
+
 void CMenuCraft::CountStock(int32_t nObject, int64_t& nTotal, int64_t& nChest) const
 {
     nTotal = nChest = 0;
+    if (!m_StockTotal.empty())
+    {
+        if (nObject >= 0 && nObject < int32_t(m_StockTotal.size()))
+        {
+            nTotal = m_StockTotal[size_t(nObject)];
+            nChest = m_StockChest[size_t(nObject)];
+        }
+        return;
+    }
     for (int32_t i = 0; i < m_nInventoryCount && s_CraftSources.pfnStock; ++i)
     {
         const int64_t n = s_CraftSources.pfnStock(m_apInventories[i], nObject);
         nTotal += n;
-        const CGameEntity* pHolder = s_CraftSources.pfnOwnerOf ? s_CraftSources.pfnOwnerOf(m_apInventories[i]) : nullptr;
-        if (EntityType(pHolder) != kPlayerEntityType)
+        if (m_abChestInventory[i])
             nChest += n;
     }
 }
@@ -366,6 +430,7 @@ void CMenuCraft::Refresh()
     const int32_t nLevel = s_CraftSources.pfnLevel ? s_CraftSources.pfnLevel(m_pOwner) : 1;
     static int32_t s_anKnown[kMaxRows]; // main thread
     const int32_t nKnown = s_CraftSources.pfnKnownRecipes ? s_CraftSources.pfnKnownRecipes(m_pOwner, s_anKnown, kMaxRows) : 0;
+    BuildStockTables(s_anKnown, nKnown);
     const int64_t nFilter = m_pFilterMenu ? m_pFilterMenu->GetCurrentFilterId() : -1;
     const bool bChestRight = s_CraftSources.pfnHasRight && s_CraftSources.pfnHasRight(kRightTakeFromChests);
     m_bChestItemsExcluded = !bChestRight;

@@ -6,6 +6,7 @@
 // bar pushes it; it is paired with filter screen 16. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ui/framework/menus/GameMenu.h"
 
@@ -92,6 +93,9 @@ public:
         const SRecipeRecord* (*pfnRecipe)(int32_t nIndex) = nullptr;
         // The sum of the object's stacks in the inventory (craft-in-progress stacks left out).
         int64_t (*pfnStock)(const CGameComponent_Inventory* pInventory, int32_t nObject) = nullptr;
+        // The same for every object below nObjects at once, added into pCounts (one pass over the inventory);
+        // optional: without it the refresh asks pfnStock for each object.
+        void (*pfnAddStock)(const CGameComponent_Inventory* pInventory, int64_t* pCounts, int32_t nObjects) = nullptr;
         CGameEntity* (*pfnOwnerOf)(const CGameComponent_Inventory* pInventory) = nullptr;
         int32_t (*pfnEntityType)(const CGameEntity* pEntity) = nullptr;
         CGameComponent_Inventory* (*pfnInventoryOf)(CGameEntity* pEntity) = nullptr;
@@ -170,6 +174,8 @@ public:
 private:
     int32_t EntityType(const CGameEntity* pEntity) const;
     void CountStock(int32_t nObject, int64_t& nTotal, int64_t& nChest) const;
+    // The stock of every object the known recipes name, counted once per refresh (with pfnAddStock).
+    void BuildStockTables(const int32_t* pKnown, int32_t nKnown);
     void ReadWaitingCrafts();
     // The craft buttons follow the rows (shown, normal, disabled or hidden by group) and the list's scroll.
     void SyncCraftButtons();
@@ -179,6 +185,9 @@ private:
     CGameEntity* m_pOwner = nullptr;
     CGameComponent_Inventory* m_apInventories[kMaxInventories] = {};
     int32_t m_nInventoryCount = 0;
+    bool m_abChestInventory[kMaxInventories] = {}; // held by an entity other than a player, this refresh
+    std::vector<int64_t> m_StockTotal;             // by object index, this refresh
+    std::vector<int64_t> m_StockChest;
     CMenuFilter* m_pFilterMenu = nullptr;
     int64_t m_nLastFilter = -1;
     const SFilter* m_apFilters[kMaxFilters] = {};

@@ -158,6 +158,7 @@ void CMenuInventory::SetData(int32_t nOwnerId, CGameComponent_Inventory* pInvent
     m_pFilterMenu = pFilterMenu;
     m_nFlags = nFlags;
     m_nMenuNameHash = nMenuNameHash;
+    m_bReportedBadItem = false;
     if (m_pFilterMenu)
     {
         m_pFilterMenu->MoveTo(m_fPanelX, kPanelY - m_pFilterMenu->GetTabWidth());
@@ -375,7 +376,6 @@ void CMenuInventory::RefreshList()
     const int64_t nFilter = m_pFilterMenu ? m_pFilterMenu->GetCurrentFilterId() : -1;
     const SInventory& bag = m_pInventory->GetInventory();
     const bool bEquipmentOpen = m_pMenuList && m_pMenuList->IsMenuInStack(kEquipmentScreen);
-    bool bReportedBad = false;
     GlyphCode aName[CButtonListInventory::kNameCapacity];
     GlyphCode aWeight[CButtonListInventory::kSecondLineCapacity];
     for (int32_t i = 0; i < bag.GetHighWater() && m_nShownCount < kRows; ++i)
@@ -387,9 +387,9 @@ void CMenuInventory::RefreshList()
         if (!pRecord)
         {
             // Contents from a peer may name a definition this game data does not hold.
-            if (!bReportedBad)
+            if (!m_bReportedBadItem)
                 LogPrintf("CMenuInventory: slot %d names no item (definition %d), not listed\n", i, stack.nDefinition);
-            bReportedBad = true;
+            m_bReportedBadItem = true;
             continue;
         }
         if (pRecord->nKind == e_ItemDebug || (nFilter >= 0 && !pRecord->filters.Contains(uint32_t(nFilter))))

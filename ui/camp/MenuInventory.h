@@ -148,6 +148,7 @@ private:
     uint32_t m_nMenuNameHash = 0;
     int32_t m_nFilterIndex = -1;
     int32_t m_nShownCount = 0;
+    bool m_bReportedBadItem = false; // a stack naming no item was logged since the screen was filled
     float m_fContentBottom = kListTop;
     double m_dNextRefresh = 0.0;
     CMenuInventory* m_pSourceMenu = nullptr;

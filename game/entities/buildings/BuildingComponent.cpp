@@ -205,7 +205,10 @@ int32_t CGameComponent_Building::CDrawClass::ReceiveTimedState(const void* pSrc,
 void CGameComponent_Building::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)
 {
     if (nId == kMessageUse && m_pEntity)
+    {
+        m_Presentation.OnInteractionMenuOpened();
         return GetBuildingPresentationServices().OpenInteractionMenu(*m_pEntity, true, 0.0f, 0.0f);
+    }
     if (nId == kMessageHighlight)
         return m_Presentation.RequestHighlight();
     if (nId == kMessageSlotInstance)

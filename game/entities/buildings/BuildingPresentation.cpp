@@ -108,6 +108,15 @@ void CBuildingPresentation::Update(CGameEntity& entity, const SBuildingState& st
         m_bInGrid = m_bVisible || m_bInGrid;
     }
     m_bFirstUpdateDone = true;
+    if (m_bMenuOpen)
+    {
+        if (m_fMenuLastLife >= 0.0f)
+        {
+            services.OpenInteractionMenu(entity, false, fLife, m_fMenuLastLife);
+            m_bMenuOpen = services.IsInteractionMenuOpen();
+        }
+        m_fMenuLastLife = std::max(fLife, 0.0f);
+    }
 
     const bool bDefence = entity.GetEntityType() == kDefenceEntityType;
     const bool bHasBroken = m_nSlot > 0 && pDefinition->meshes[size_t(m_nSlot)].bHasBroken;

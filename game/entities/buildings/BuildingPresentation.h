@@ -66,6 +66,14 @@ public:
     // Back to its state at construction; the engine instances stay (hidden) for the next building.
     void Reset();
     void RequestHighlight() { m_bHighlight = 1; }
+    // A player used the building: its interaction screens are kept in step with its life each frame
+    // until they close.
+    void OnInteractionMenuOpened()
+    {
+        m_bMenuOpen = true;
+        m_fMenuLastLife = -1.0f;
+    }
+    bool IsInteractionMenuFollowed() const { return m_bMenuOpen; }
     bool TakeHighlight();
 
     int32_t GetCurrentSlot() const { return m_nSlot; }
@@ -117,6 +125,8 @@ private:
     float m_afShownAt[4] = {}; // the shown instance's position and angle
     float m_fZeroLifeSeconds = 0.0f;
     float m_fLastLife = 0.0f;
+    bool m_bMenuOpen = false;
+    float m_fMenuLastLife = -1.0f; // the life of the frame before; negative until the first frame
     bool m_bLoaded = false;
     bool m_bVisible = false;
     bool m_bBrokenShown = false;

@@ -79,6 +79,7 @@
 #include "ui/hud/MenuQuestSpeech.h"
 #include "ui/camp/MenuBuildingInfo.h"
 #include "ui/camp/MenuCategory.h"
+#include "ui/camp/MenuCraft.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "game/camp/WorldEntityKinds.h"
 #include "game/entities/buildings/BuildingComponent.h"
@@ -1341,8 +1342,9 @@ TEST_F(SampleDataRun, TheDesignersWorkshopStandsInTheCamp)
         << "in the cell of its spot";
 }
 
-// A player's use of the workshop opens its information screen (10) under the category bar, with the
-// costs of its next level counted from the player's bag and the camp's chests.
+// A player's use of the workshop opens its information screen (10) under the category bar at (700, 60),
+// with the costs of its next level counted from the player's bag and the camp's chests, and a crafting tab
+// for the workshop's recipes.
 TEST_F(SampleDataRun, UsingTheWorkshopOpensItsInformationWithItsCosts)
 {
     SCampStart camp;
@@ -1361,6 +1363,20 @@ TEST_F(SampleDataRun, UsingTheWorkshopOpensItsInformationWithItsCosts)
     ASSERT_NE(pMenus, nullptr);
     EXPECT_TRUE(pMenus->IsMenuInStack(CMenuCategory::kMenuIndex));
     EXPECT_TRUE(pMenus->IsMenuInStack(CMenuBuildingInfo::kMenuIndex));
+    // The building's bar: at (700, 60), its information first; the workshop is no chest, so no stock tab.
+    const auto* pBar = dynamic_cast<const CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex));
+    ASSERT_NE(pBar, nullptr);
+    EXPECT_EQ(pBar->GetX(), 700.0f);
+    EXPECT_EQ(pBar->GetY(), 60.0f);
+    EXPECT_EQ(pBar->GetEntryScreen(0, 0), CMenuBuildingInfo::kMenuIndex);
+    EXPECT_EQ(pBar->GetCurrentSlot(), 0);
+    // It stands and knows its recipes: the crafting tab with the filter row, the crafts its own.
+    ASSERT_EQ(pBar->GetEntryCount(), 2);
+    EXPECT_EQ(pBar->GetEntryScreen(1, 0), CMenuCraft::kMenuIndex);
+    EXPECT_EQ(pBar->GetEntryScreen(1, 1), 16);
+    const auto* pCraft = dynamic_cast<const CMenuCraft*>(pMenus->GetMenu(CMenuCraft::kMenuIndex));
+    ASSERT_NE(pCraft, nullptr);
+    EXPECT_EQ(pCraft->GetOwner(), apBuildings[0]);
     const CMenuBuildingInfo* pInfo = CMenuBuildingInfo::Get();
     ASSERT_NE(pInfo, nullptr);
     EXPECT_TRUE(pInfo->HasBuilding());

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -31,6 +32,14 @@ public:
     }
     int32_t TakeBoneNpc(uint32_t) override { return nNextNpc++; }
     bool IsNpcAlive(int32_t nId) const override { return std::find(dead.begin(), dead.end(), nId) == dead.end(); }
+    void OpenInteractionMenu(CGameEntity&, bool bFirst, float fLife, float fLastLife) override
+    {
+        if (!bFirst)
+            lives.push_back({fLife, fLastLife});
+    }
+    bool IsInteractionMenuOpen() const override { return bMenuOpen; }
+    std::vector<std::pair<float, float>> lives; // (life, life the frame before) of each frame's refresh
+    bool bMenuOpen = true;
     std::vector<uint32_t> unique;
     std::vector<int32_t> dead;
     int32_t nStartedQuest = -5;
@@ -197,3 +206,22 @@ TEST_F(BuildingPresentationTest, AnUnstartedQuestHidesTheBuildingAndAUniqueOneIs
     EXPECT_TRUE(m_Services.unique.empty());
 }
 } // namespace
+
+// After a use, the building's screens get its life and the frame before's each frame until they close.
+TEST_F(BuildingPresentationTest, UsedBuildingsKeepTheirScreensInStepWithTheirLifeUntilTheyClose)
+{
+    CBuildingPresentation p;
+    Frame(p, 100.0f);
+    EXPECT_TRUE(m_Services.lives.empty()) << "not used yet";
+    p.OnInteractionMenuOpened();
+    Frame(p, 100.0f);
+    Frame(p, 0.0f);
+    Frame(p, 30.0f);
+    const std::vector<std::pair<float, float>> expected = {{0.0f, 100.0f}, {30.0f, 0.0f}};
+    EXPECT_EQ(m_Services.lives, expected);
+    m_Services.bMenuOpen = false;
+    Frame(p, 30.0f);
+    Frame(p, 30.0f);
+    EXPECT_EQ(m_Services.lives.size(), 3u) << "closed: followed no more";
+    EXPECT_FALSE(p.IsInteractionMenuFollowed());
+}

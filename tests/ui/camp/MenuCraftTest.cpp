@@ -378,3 +378,28 @@ TEST_F(MenuCraftTest, CraftButtonsFollowTheGroupsAndTheNoRightPopUpTheLitButton)
     EXPECT_EQ(Menu().GetNoRightRow(), -1);
 }
 } // namespace craft_test
+
+// The refresh's one-pass count of an inventory reads what the per-object count reads: at most ten stacks
+// of an object, crafts in progress left out, objects past the table ignored.
+TEST(MenuCraftStockTest, TheOnePassCountMatchesThePerObjectCount)
+{
+    CGameComponent_Inventory bag(CGameComponent_Inventory::kCapacity, false);
+    SInventory& inventory = bag.GetInventory();
+    inventory.Reset();
+    for (int i = 0; i < 12; ++i)
+        inventory.Add(MakeItemStack(2, 1), true);
+    inventory.Add(MakeItemStack(3, 5, e_StackCraft), true);
+    inventory.Add(MakeItemStack(3, 4), true);
+    inventory.Add(MakeItemStack(0, 1000), true);
+    inventory.Add(MakeItemStack(7, 9), true);
+    const CMenuCraft::SSources game = CMenuCraft::GameSources();
+    ASSERT_NE(game.pfnAddStock, nullptr);
+    constexpr int32_t kObjects = 5;
+    std::vector<int64_t> counts(kObjects, 0);
+    game.pfnAddStock(&bag, counts.data(), kObjects);
+    for (int32_t n = 0; n < kObjects; ++n)
+        EXPECT_EQ(counts[size_t(n)], game.pfnStock(&bag, n)) << "object " << n;
+    EXPECT_EQ(counts[2], 10) << "ten stacks read";
+    EXPECT_EQ(counts[3], 4) << "the craft in progress left out";
+    EXPECT_EQ(counts[0], 1000);
+}
