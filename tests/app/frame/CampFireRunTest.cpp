@@ -1,13 +1,15 @@
 // The sample camp's fire barrel and steam vent in the built game on the OpenGL device (EGL surfaceless,
 // llvmpipe without a GPU; ROOKFIELD_SKIP_GL_TESTS=1 skips it): where the barrel's effect source projects,
 // the frame shows flame and glow pixels warmer and brighter than the ground around; the vent's generator,
-// configured by the camp's script (events 1550-1552), keeps its stream of sprites in the particle pool.
+// configured by the camp's script (events 1550-1552), keeps its stream of sprites in the particle pool, and
+// its settings stand in the debug menu while the camp runs (event 1553).
 // The frame is saved beside the test binary as "CampFire.png".
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
+#include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/render/device/Display.h"
@@ -27,7 +29,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 using namespace apptest;
@@ -39,6 +43,22 @@ namespace fs = std::filesystem;
 constexpr int32_t kFrameWidth = 320, kFrameHeight = 180;
 constexpr int32_t kRingPoints = 16;
 constexpr float kRingRadius = 150.0f; // units
+
+// The debug menu's lines (its menu mode) that begin with the prefix; the menu's mode is left as it was.
+std::vector<std::string> DebugMenuLinesStartingWith(const char* szPrefix)
+{
+    CDebugMenu& menu = GetDebugMenu();
+    const int32_t nMode = menu.GetMode();
+    menu.SetMode(CDebugMenu::e_ModeMenu);
+    std::vector<CDebugMenu::SLine> lines(2 * CDebugMenu::kMaxEntries);
+    const int nLines = menu.BuildLines(lines.data(), int(lines.size()));
+    menu.SetMode(nMode);
+    std::vector<std::string> found;
+    for (int i = 0; i < nLines; ++i)
+        if (std::strncmp(lines[i].m_sText, szPrefix, std::strlen(szPrefix)) == 0)
+            found.emplace_back(lines[i].m_sText);
+    return found;
+}
 
 TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
 {
@@ -57,6 +77,7 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
     int32_t nFrames = 0, nSteam = 0;
     float aProjected[2] = {-1.0f, -1.0f}; // pixels of the frame
     bool bOpenGL = false, bSaved = false, bBarrel = false;
+    std::vector<std::string> ventEntries; // the vent's settings in the debug menu during the camp
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -67,6 +88,7 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
         if (game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
             pSession->GetPlayerCount() > 0 && ++nFrames == 45)
         {
+            ventEntries = DebugMenuLinesStartingWith("FXPART : ");
             // The barrel: where its heat haze rises from (the haze sprites start at the fire's base).
             CFxParticles* pPool = CFxParticles::GetCurrent();
             for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
@@ -99,6 +121,18 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
     if (bSaved) // kept beside the test binary for a look
         fs::copy_file(root / "Bin/CampFire.png", keep, fs::copy_options::overwrite_existing);
     EXPECT_GE(nSteam, 3) << "the vent's generator, configured by the camp's script, streams sprites";
+    // The script's event 1553 put the vent's twelve settings in the debug menu; they left with the level.
+    EXPECT_EQ(ventEntries.size(), 12u);
+    const auto shows = [&](const char* szLabel, const char* szValue) {
+        for (const std::string& e : ventEntries)
+            if (e.rfind(szLabel, 0) == 0)
+                return e.find(szValue, std::strlen(szLabel)) != std::string::npos;
+        return false;
+    };
+    EXPECT_TRUE(shows("FXPART : Frequence :", " 6.0")) << "the script's six puffs a second";
+    EXPECT_TRUE(shows("FXPART : Composante rouge :", " 235")) << "the script's colour";
+    EXPECT_TRUE(shows("FXPART : Fade out :", " 50.0"));
+    EXPECT_TRUE(DebugMenuLinesStartingWith("FXPART : ").empty()) << "the generator's entries outlived it";
     ASSERT_TRUE(bBarrel) << "the barrel fire released no heat haze: it is not burning in view";
 
     // The barrel's flame where its source projects: warm (red well above blue) and brighter than the
