@@ -21,7 +21,9 @@
 #include "game/fx/FxFire.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxManager.h"
+#include "game/levels/level/GameLevel.h"
 #include "game/levels/level/GameSounds.h"
+#include "game/levels/level/HeatMaps.h"
 #include "tests/game/fx/FxPoolFixture.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +154,43 @@ TEST_F(FxBarrelFireTest, ByDayAVisibleFireDrawsItsFlameAndReleasesSparksHazeAndG
     EXPECT_TRUE(static_cast<CFX_BarrelFire*>(pClone.get())->IsFirstUpdatePending());
 }
 } // namespace
+
+TEST_F(FxBarrelFireTest, UndergroundAFireHoldsItsLightAtNoonAndALongFrameOwesItsGlows)
+{
+    // A level of 4 x 4 sectors, all underground; noon on the clock.
+    CGameLevel level;
+    ASSERT_TRUE(level.InitGrid(4));
+    auto pMaps = std::make_unique<CHeatMaps>(4);
+    for (int32_t c = 0; c < 4; ++c)
+        for (int32_t r = 0; r < 4; ++r)
+            ASSERT_TRUE(pMaps->SetValue(CHeatMaps::kUndergroundMap, c, r, 7));
+    level.AdoptHeatMaps(std::move(pMaps));
+    CDayNightCycle::Create()->SetStartHourHHMM(1200);
+    ASSERT_EQ(CDayNightCycle::GetNightFactorInside(CDayNightCycle::Get(), 2.0f), 0.0f);
+    CFxLightPool::Init(2, 1);
+    CFX_BarrelFire* pFire = AcquireFireBarrel(0);
+    pFire->SetPosition(SVec3(0, 0, 0));
+    SeeAround(0, 0, 0);
+
+    // One frame of a whole second: one spark and one haze (one a frame at most), but every glow owed
+    // (timer 0 - 1 s, one each 0.3 s until it is above 0: four).
+    CFxManager::Get().SetFrameTime(1.0f, false);
+    pFire->Update(0.0f);
+    EXPECT_EQ(CountSprites(CFX_BarrelFire::kGlowTexture), 4);
+    EXPECT_EQ(CountSprites(CFX_BarrelFire::kSparkTexture), 1);
+    EXPECT_EQ(CountSprites(CFX_BarrelFire::kHazeTexture), 1);
+    ASSERT_NE(pFire->GetLight(), nullptr) << "underground the fire is lit at noon";
+    EXPECT_EQ(pFire->GetLight()->m_nKind, 1);
+
+    // The flicker at full factor: its level lies in the flicker's own range.
+    CFxManager::Get().SetFrameTime(0.1f, false);
+    pFire->Update(0.0f);
+    EXPECT_GE(pFire->GetLightLevel(), 0.7f);
+    EXPECT_LE(pFire->GetLightLevel(), 1.8f);
+    EXPECT_FLOAT_EQ(pFire->GetLight()->m_pLight->GetIntensity(), pFire->GetLightLevel());
+    ReleaseFireBarrel(pFire);
+    EXPECT_EQ(CFxLightPool::Get()->CountFree(), 2);
+}
 
 // The camera the crackle is heard from is the session's; the bank holds short sounds up to the crackle's.
 class CBarrelListener : public IGameSessionCamera
