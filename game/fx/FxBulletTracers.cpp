@@ -53,7 +53,9 @@ void TracerDesc(CFxParticleDesc& d, const float* pCentre)
     d.m_nAngle = 0;
 }
 
-void RegisterFxTuning()
+} // namespace
+
+void RegisterFxTuningValues()
 {
     if (s_bTuningRegistered)
         return;
@@ -68,7 +70,6 @@ void RegisterFxTuning()
     menu.AddValue(&s_Tuning.fFlowSizeMin, "FX flow size min", 20.0f);
     menu.AddValue(&s_Tuning.fFlowSizeMax, "FX flow size max", 20.0f);
 }
-} // namespace
 
 SFxTuning& GetFxTuning()
 {
@@ -201,7 +202,7 @@ void SArcBolt::Draw(const float* pOrigin3) const
 
 void SElectricArc::Init()
 {
-    RegisterFxTuning();
+    RegisterFxTuningValues();
     for (SArcBolt& b : aBolts)
         b.Reset();
     fTrailPhase = 0.0f;

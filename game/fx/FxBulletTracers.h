@@ -107,7 +107,10 @@ struct SFxTuning
     float fFlowSizeMax = 500.0f;
 };
 SFxTuning& GetFxTuning();
-// Whether the tuning values are in the debug menu (the first SElectricArc::Init puts them there).
+// Puts the tuning values in the debug menu, once a run: the start-up does it before the first frame
+// (InstallLevelEffects); the first SElectricArc::Init does it otherwise.
+void RegisterFxTuningValues();
+// Whether the tuning values are in the debug menu.
 bool AreFxTuningValuesRegistered();
 
 void ArcFlowGlowUpdate(SFxSprite* pSprite);

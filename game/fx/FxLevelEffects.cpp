@@ -3,6 +3,7 @@
 #include "engine/render/lights/LightsManager.h"
 #include "engine/scene/world/EngineLight.h"
 #include "game/fx/DayNightCycle.h"
+#include "game/fx/FxBulletTracers.h"
 #include "game/fx/FxExplosions.h"
 #include "game/fx/FxHeatHazeTrails.h"
 #include "game/fx/FxLightPool.h"
@@ -108,4 +109,6 @@ void InstallLevelEffects()
 {
     SetLevelEffects(&s_Effects);
     InstallBlastEffects();
+    // The bullets' tuning values are in the debug menu from the first frame on.
+    RegisterFxTuningValues();
 }

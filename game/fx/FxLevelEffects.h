@@ -4,5 +4,6 @@
 #include "game/fx/FxBarrelFire.h"
 #include "game/levels/level/LevelEffects.h"
 
-// Makes the effects' answers the levels' (SetLevelEffects), the blasts' effects among them.
+// Makes the effects' answers the levels' (SetLevelEffects), the blasts' effects among them, and puts the
+// bullets' FX tuning values in the debug menu.
 void InstallLevelEffects();

@@ -241,7 +241,8 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     EXPECT_EQ(animSets.GetCount(), 6) << "the hands and the five projectile weapon sets";
     {
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 6);
+        ASSERT_EQ(npcs.GetDescriptionCount(), 6)
+            << "the walker, the camp's talker, the armoured walker, the gunner, the crow's bird and the spitter";
         EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 6)
             << "the raid's two walkers, the camp group's and three for a group or a wave";
         // The talker: a talking kind that stays where he stands.

@@ -20,6 +20,7 @@ constexpr uint32_t kSetGameTypeEvent = 1200;
 constexpr uint32_t kGeneratorConfigureEvent = 1550; // texture, alpha mode, rate, life, speed, sizes, spread
 constexpr uint32_t kGeneratorFadesEvent = 1551;     // alpha, fade in, fade out
 constexpr uint32_t kGeneratorColourEvent = 1552;    // red, green, blue
+constexpr uint32_t kGeneratorDebugMenuEvent = 1553; // its settings in the debug menu for live tuning
 constexpr uint32_t kSteamTexture = 0x10025;         // a soft grey puff of the effect textures
 
 void SendEvent(CScriptAssembler& a, std::initializer_list<uint32_t> words)
@@ -32,7 +33,8 @@ void SendEvent(CScriptAssembler& a, std::initializer_list<uint32_t> words)
 // One object whose initialisation, during the level load's script pass, sends event 1200 for the well (the
 // water source's game type), the steam vent (the particle generator's) and the bramble patch, then
 // configures the vent: a
-// stream of soft grey puffs, six a second, rising 120 units a second and growing from 40 to 140 over 1.6 s.
+// stream of soft grey puffs, six a second, rising 120 units a second and growing from 40 to 140 over 1.6 s;
+// the vent's settings then join the debug menu for tuning.
 bool CampScript(CScriptProgramData& out)
 {
     CScriptAssembler a;
@@ -43,6 +45,7 @@ bool CampScript(CScriptProgramData& out)
     SendEvent(a, {kGeneratorConfigureEvent, kCampSteamId, kSteamTexture, 1, 6, 160, 150, 40, 140, 15});
     SendEvent(a, {kGeneratorFadesEvent, kCampSteamId, 70, 15, 50});
     SendEvent(a, {kGeneratorColourEvent, kCampSteamId, 235, 235, 240});
+    SendEvent(a, {kGeneratorDebugMenuEvent, kCampSteamId});
     a.BeginReaction();
     a.EndObject();
     return a.Finish(out) && out.Validate();

@@ -4,7 +4,7 @@
 // the light file. The camp's light file holds one light at the well's spot, and the camp's script program
 // types that light's slot as a water source (game type 1652): the source takes the light's place, and the
 // light goes on lighting the well. A second light's slot becomes the steam vent, a particle generator
-// that the script configures (events 1550-1552). The well's mesh and level animation come from the mesh sample writer
+// that the script configures (events 1550-1552) and puts in the debug menu (event 1553). The well's mesh and level animation come from the mesh sample writer
 // and the animation writer. A third light's slot becomes a bramble patch.
 #include <cstdint>
 #include <filesystem>

@@ -1,29 +1,37 @@
 // The sample camp's fire barrel and steam vent in the built game on the OpenGL device (EGL surfaceless,
 // llvmpipe without a GPU; ROOKFIELD_SKIP_GL_TESTS=1 skips it): where the barrel's effect source projects,
 // the frame shows flame and glow pixels warmer and brighter than the ground around; the vent's generator,
-// configured by the camp's script (events 1550-1552), keeps its stream of sprites in the particle pool.
+// configured by the camp's script (events 1550-1552), keeps its stream of sprites in the particle pool, and
+// its settings stand in the debug menu while the camp runs (event 1553).
 // The frame is saved beside the test binary as "CampFire.png".
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
+#include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/DayNightCycle.h"
 #include "game/fx/FxBarrelFire.h"
+#include "game/fx/FxLightPool.h"
 #include "game/fx/FxParticles.h"
 #include "game/fx/FxPartGenerator.h"
 #include "net/NetworkLayer.h"
+#include "engine/scene/world/EngineLight.h"
 #include "platform/render/GpuDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 using namespace apptest;
@@ -33,6 +41,24 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr int32_t kFrameWidth = 320, kFrameHeight = 180;
+constexpr int32_t kRingPoints = 16;
+constexpr float kRingRadius = 150.0f; // units
+
+// The debug menu's lines (its menu mode) that begin with the prefix; the menu's mode is left as it was.
+std::vector<std::string> DebugMenuLinesStartingWith(const char* szPrefix)
+{
+    CDebugMenu& menu = GetDebugMenu();
+    const int32_t nMode = menu.GetMode();
+    menu.SetMode(CDebugMenu::e_ModeMenu);
+    std::vector<CDebugMenu::SLine> lines(2 * CDebugMenu::kMaxEntries);
+    const int nLines = menu.BuildLines(lines.data(), int(lines.size()));
+    menu.SetMode(nMode);
+    std::vector<std::string> found;
+    for (int i = 0; i < nLines; ++i)
+        if (std::strncmp(lines[i].m_sText, szPrefix, std::strlen(szPrefix)) == 0)
+            found.emplace_back(lines[i].m_sText);
+    return found;
+}
 
 TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
 {
@@ -51,6 +77,7 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
     int32_t nFrames = 0, nSteam = 0;
     float aProjected[2] = {-1.0f, -1.0f}; // pixels of the frame
     bool bOpenGL = false, bSaved = false, bBarrel = false;
+    std::vector<std::string> ventEntries; // the vent's settings in the debug menu during the camp
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -61,6 +88,7 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
         if (game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
             pSession->GetPlayerCount() > 0 && ++nFrames == 45)
         {
+            ventEntries = DebugMenuLinesStartingWith("FXPART : ");
             // The barrel: where its heat haze rises from (the haze sprites start at the fire's base).
             CFxParticles* pPool = CFxParticles::GetCurrent();
             for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
@@ -93,6 +121,18 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
     if (bSaved) // kept beside the test binary for a look
         fs::copy_file(root / "Bin/CampFire.png", keep, fs::copy_options::overwrite_existing);
     EXPECT_GE(nSteam, 3) << "the vent's generator, configured by the camp's script, streams sprites";
+    // The script's event 1553 put the vent's twelve settings in the debug menu; they left with the level.
+    EXPECT_EQ(ventEntries.size(), 12u);
+    const auto shows = [&](const char* szLabel, const char* szValue) {
+        for (const std::string& e : ventEntries)
+            if (e.rfind(szLabel, 0) == 0)
+                return e.find(szValue, std::strlen(szLabel)) != std::string::npos;
+        return false;
+    };
+    EXPECT_TRUE(shows("FXPART : Frequence :", " 6.0")) << "the script's six puffs a second";
+    EXPECT_TRUE(shows("FXPART : Composante rouge :", " 235")) << "the script's colour";
+    EXPECT_TRUE(shows("FXPART : Fade out :", " 50.0"));
+    EXPECT_TRUE(DebugMenuLinesStartingWith("FXPART : ").empty()) << "the generator's entries outlived it";
     ASSERT_TRUE(bBarrel) << "the barrel fire released no heat haze: it is not burning in view";
 
     // The barrel's flame where its source projects: warm (red well above blue) and brighter than the
@@ -123,5 +163,147 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
             nWarm += (r > b + 40 && r + g + b > nUsual + 30) ? 1 : 0;
         }
     EXPECT_GE(nWarm, 6) << "no flame at the barrel (" << cx << ", " << cy << "), usual brightness " << nUsual;
+}
+
+// The light the barrel holds: a taken light of the pool, not one the test holds, 200 units above the fire
+// at x, z of pBase3 (whose height it fills in).
+const SFxLightEntry* FindBarrelLight(const std::vector<SFxLightEntry*>& held, float* pBase3)
+{
+    const CFxLightPool* pPool = CFxLightPool::Get();
+    for (int32_t i = 0; pPool && i < pPool->GetCount(); ++i)
+    {
+        const SFxLightEntry* e = pPool->GetEntry(i);
+        if (e->m_bFree || !e->m_pLight || std::find(held.begin(), held.end(), e) != held.end())
+            continue;
+        float P[4];
+        e->m_pLight->GetPosition(P);
+        if (std::fabs(P[0] - pBase3[0]) < 1.0f && std::fabs(P[2] - pBase3[2]) < 1.0f)
+        {
+            pBase3[0] = P[0], pBase3[1] = P[1] - CFX_BarrelFire::kLightRaise, pBase3[2] = P[2];
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+// At night the barrel lights the ground around it: with every pooled light taken it burns without one;
+// once one light is given back it takes it, and the ground in a ring around it turns warmer and brighter in
+// the OpenGL frame while the far side of the frame stays as it was. The two frames are saved beside the test binary as "CampFireNight*.png".
+TEST(CampFireRun, AtNightTheBarrelTakesAFreedLightAndLightsTheGroundAroundIt)
+{
+    if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+        GTEST_SKIP() << "OpenGL tests skipped";
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    const fs::path keep = fs::current_path(); // beside the test binary
+    CSampleCampRun run(szData, kFrameWidth, kFrameHeight, "gl");
+    ASSERT_TRUE(run.IsReady());
+    const fs::path& root = run.Root();
+    SGameStartup& startup = run.Startup();
+    CSteppedTimeSource clock(1.0 / 30.0);
+    std::vector<uint32_t> dark, lit;
+    std::vector<SFxLightEntry*> held; // the lights the test keeps from the barrel
+    int32_t nFrames = 0;
+    bool bDarkWithoutLight = false, bLitWithLight = false, bBarrel = false;
+    float aBase[3] = {}; // the fire's base
+    float aRing[kRingPoints][2] = {}; // the ring's pixels
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        apptest::PutNpcsOnThePlayersTeam();
+        const CGameSession* pSession = CGameSession::Get();
+        CDayNightCycle* pCycle = CDayNightCycle::Get();
+        CFxLightPool* pPool = CFxLightPool::Get();
+        const CDisplay* pDisplay = GetDisplay();
+        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+              pSession->GetPlayerCount() > 0 && pCycle && pPool && pDisplay && pDisplay->m_pSwapChain))
+        {
+            if (game.GetFrameCount() >= 900)
+                game.RequestQuit();
+            return;
+        }
+        ++nFrames;
+        if (nFrames == 1)
+        {
+            // The fire: where its heat haze rises from.
+            CFxParticles* pParticles = CFxParticles::GetCurrent();
+            for (int32_t i = 0; pParticles && i < pParticles->GetCount(CFxParticles::e_ListSprites) && !bBarrel; ++i)
+                if (const SFxSprite* p = pParticles->GetSprite(i); p->m_nTexture == CFX_BarrelFire::kHazeTexture)
+                    aBase[0] = p->m_vPos[0], aBase[2] = p->m_vPos[2], bBarrel = true;
+            // 22:00 and held there; every free light taken.
+            pCycle->m_bRunning = false;
+            pCycle->m_fHourOffset += 22.0f - pCycle->GetHour();
+            while (SFxLightEntry* e = pPool->Acquire(1))
+                held.push_back(e);
+        }
+        else if (nFrames == 60)
+        {
+            bDarkWithoutLight = FindBarrelLight(held, aBase) == nullptr;
+            dark = pDisplay->m_pSwapChain->GetFrameImage();
+            pDisplay->m_pSwapChain->SaveFramePng("CampFireNightDark.png");
+            // One light back: the fire asks again each frame.
+            for (SFxLightEntry* e : held)
+                if (e->m_nKind == CFX_BarrelFire::kLightKind)
+                {
+                    CFxLightPool::Release(e);
+                    held.erase(std::find(held.begin(), held.end(), e));
+                    break;
+                }
+        }
+        else if (nFrames == 80)
+        {
+            const SFxLightEntry* e = FindBarrelLight(held, aBase);
+            bLitWithLight = e && e->m_pLight->GetIntensity() > 0.0f;
+            lit = pDisplay->m_pSwapChain->GetFrameImage();
+            pDisplay->m_pSwapChain->SaveFramePng("CampFireNightLit.png");
+            for (int32_t i = 0; i < kRingPoints; ++i)
+            {
+                const float a = 6.2831853f * float(i) / float(kRingPoints);
+                const float P[3] = {aBase[0] + kRingRadius * std::cos(a), aBase[1], aBase[2] + kRingRadius * std::sin(a)};
+                CKelvarCamera::ProjectToScreen(0, P, aRing[i]);
+            }
+            for (SFxLightEntry* h : held)
+                CFxLightPool::Release(h);
+            held.clear();
+            game.RequestQuit();
+        }
+    };
+    const int nResult = run.Play();
+    run.Restore();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_TRUE(bBarrel) << "the barrel fire released no heat haze: it is not burning in view";
+    for (const char* szName : {"CampFireNightDark.png", "CampFireNightLit.png"})
+        if (fs::exists(root / "Bin" / szName))
+            fs::copy_file(root / "Bin" / szName, keep / szName, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(bDarkWithoutLight) << "with every light taken the fire holds none";
+    EXPECT_TRUE(bLitWithLight) << "the fire took the freed light the next frames";
+    ASSERT_EQ(dark.size(), size_t(kFrameWidth) * kFrameHeight);
+    ASSERT_EQ(lit.size(), dark.size());
+
+    // The ring on the ground around the fire, under its light but clear of its flame and glows.
+    int32_t nPoints = 0, nWarmer = 0;
+    for (const auto& q : aRing)
+    {
+        const int32_t cx = int32_t(q[0] * kFrameWidth / 640.0f), cy = int32_t(q[1] * kFrameHeight / 480.0f);
+        if (cx < 0 || cx >= kFrameWidth || cy < 0 || cy >= kFrameHeight)
+            continue;
+        ++nPoints;
+        const uint32_t a = dark[size_t(cy) * kFrameWidth + cx], b = lit[size_t(cy) * kFrameWidth + cx];
+        const int ra = int(a & 0xFF), ga = int((a >> 8) & 0xFF), ba = int((a >> 16) & 0xFF);
+        const int rb = int(b & 0xFF), gb = int((b >> 8) & 0xFF), bb = int((b >> 16) & 0xFF);
+        nWarmer += (rb + gb + bb >= ra + ga + ba + 10 && rb - ra > bb - ba) ? 1 : 0;
+    }
+    ASSERT_GE(nPoints, kRingPoints / 2) << "the ring around the fire is not in the frame";
+    EXPECT_GE(nWarmer, nPoints * 3 / 4) << nWarmer << " of " << nPoints << " ground points lit warmer";
+    // The far side of the frame, out of the light's reach, keeps its brightness.
+    for (int32_t y : {40, 90, 150})
+        for (int32_t x : {20, 60, 100})
+        {
+            const uint32_t a = dark[size_t(y) * kFrameWidth + x], b = lit[size_t(y) * kFrameWidth + x];
+            const int nDark = int(a & 0xFF) + int((a >> 8) & 0xFF) + int((a >> 16) & 0xFF);
+            const int nLit = int(b & 0xFF) + int((b >> 8) & 0xFF) + int((b >> 16) & 0xFF);
+            EXPECT_LE(std::abs(nLit - nDark), 6) << "far pixel " << x << ", " << y;
+        }
 }
 } // namespace

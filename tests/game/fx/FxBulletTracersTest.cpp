@@ -1,7 +1,7 @@
 // Tracers and electric arcs over stepped frames: puffs at their pace and at most three alive, the streak
 // dark without a puff, the thirteen bolts renewing, the arc's light taken and given back, flow pairs every
 // 135 units (skipped when the sprite list is full), a zero direction left unnormalised, and the tuning
-// values in the debug menu once.
+// values in the debug menu once, in order at their defaults.
 #include "game/fx/FxBulletTracers.h"
 
 #include "engine/foundation/debug/DebugMenu.h"
@@ -17,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -144,3 +148,29 @@ TEST_F(FxBulletTracersTest, BoltsRenewWithinTheirTimeAndAZeroDirectionStaysZero)
     EXPECT_FALSE(std::isnan(arc.afDirection[1])) << "never divided by its zero length";
 }
 } // namespace
+
+// The start-up registers the tuning values (before any arc exists): the debug menu lists the eight labels in
+// order, each at its default.
+TEST_F(FxBulletTracersTest, TheTuningValuesShowInTheDebugMenuInOrderAtTheirDefaults)
+{
+    RegisterFxTuningValues();
+    ASSERT_TRUE(AreFxTuningValuesRegistered());
+    const int32_t nFloats = GetDebugMenu().GetFloatCount();
+    RegisterFxTuningValues();
+    EXPECT_EQ(GetDebugMenu().GetFloatCount(), nFloats) << "once a run";
+
+    CDebugMenu& menu = GetDebugMenu();
+    const int32_t nMode = menu.GetMode();
+    menu.SetMode(CDebugMenu::e_ModeMenu);
+    std::vector<CDebugMenu::SLine> lines(2 * CDebugMenu::kMaxEntries);
+    const int nLines = menu.BuildLines(lines.data(), int(lines.size()));
+    menu.SetMode(nMode);
+    const char* const aExpected[] = {"FX max radius : 31.", "FX part size : 65.", "FX part speed : 6.",
+                                     "FX part color : 33.", "FX lightning size : 70.", "FX trail size : 440.",
+                                     "FX flow size min : 50.", "FX flow size max : 500."};
+    int nNext = 0;
+    for (int i = 0; i < nLines && nNext < int(std::size(aExpected)); ++i)
+        if (std::strncmp(lines[i].m_sText, aExpected[nNext], std::strlen(aExpected[nNext])) == 0)
+            ++nNext;
+    EXPECT_EQ(nNext, int(std::size(aExpected))) << "missing or out of order from " << aExpected[std::min(nNext, 7)];
+}

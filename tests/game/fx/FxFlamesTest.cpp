@@ -1,11 +1,13 @@
 // Flames: the strength through lighting, burning and fading with a fixed effect time, the values their two
 // strips and glow are drawn with, fading out early, the burst, updates without drawing, and the pair that
-// burns at once.
+// burns at once; the frame's layers a burning flame fills.
 #include "game/fx/FxFlames.h"
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/math/Random.h"
+#include "engine/render/frame/DrawList.h"
 #include "engine/render/frame/DynamicGeometry.h"
+#include "game/entities/presentation/GameDrawLayers.h"
 #include "game/fx/FxManager.h"
 #include "tests/game/fx/FxPoolFixture.h"
 
@@ -176,5 +178,29 @@ TEST_F(FxFlamesTest, APairBurnsAtFullStrengthAtOnceWithItsOwnersWordCleared)
         f.Update(1.0f, true);
         EXPECT_FLOAT_EQ(f.GetLastStrength(), 1.0f);
     }
+}
+
+// A frame's draw list after one update of a burning flame: its two strips in the fire-strip layer, its glow
+// (blend mode 1) in layer 7, nothing in the distortion layers; drawn off, or out, it fills no layer.
+TEST_F(FxFlamesTest, ABurningFlameFillsTheFireStripAndGlowLayersOfItsFrame)
+{
+    const auto frameLayers = [](CFxEmitter& flame, bool bDraw) {
+        DynamicGeometry::EndFrame();
+        DrawList::Get()->NextFrame();
+        DynamicGeometry::BeginFrame();
+        flame.Update(1.0f, bDraw);
+        uint32_t nLayers = 0;
+        for (int32_t nLayer : {int32_t(e_GameLayer_FireStrips), 7, 25, 26})
+            nLayers |= DrawList::Get()->HasCommands(e_DrawLayers, DrawLayerBit(nLayer)) ? DrawLayerBit(nLayer) : 0u;
+        return nLayers;
+    };
+    CFxEmitter flame;
+    flame.Start(m_aPoint, 1.0f, 0.5f, 0.25f, 40, 50, 10, 1.0f, 1.0f);
+    EXPECT_EQ(frameLayers(flame, true), DrawLayerBit(e_GameLayer_FireStrips) | DrawLayerBit(7)) << "igniting";
+    EXPECT_EQ(frameLayers(flame, false), 0u) << "not drawn";
+    for (int i = 0; i < 5; ++i) // t = 0.875: burnt, faded and out
+        flame.Update(1.0f, false);
+    EXPECT_EQ(frameLayers(flame, true), 0u) << "out";
+    EXPECT_EQ(flame.m_nState, CFxEmitter::e_Flame_Off);
 }
 } // namespace
