@@ -6,6 +6,8 @@
 // Main thread only.
 #include <cstdint>
 
+class CGameEntity;
+
 #include "game/entities/entity/GameComponent.h"
 
 #pragma pack(push, 1)
@@ -41,6 +43,24 @@ struct SDoorState
 };
 #pragma pack(pop)
 static_assert(sizeof(SDoorState) == 121);
+
+// The tool check's payload (draw message 183): the entity whose inventory is checked; the answer.
+struct SDoorToolCheck
+{
+    CGameEntity* pEntity = nullptr;
+    int32_t nObject = -1; // the missing key, or the first missing tool; -1 none
+    uint8_t bHasTool = 0;
+    uint8_t bHasKey = 0;
+};
+
+// The lock bones' answer (draw message 143): {node, world position x, y, z} each.
+struct SDoorLockBones
+{
+    const void* pBones = nullptr;
+    int16_t nCount = 0;
+};
+
+class CNavMeshManager;
 
 class CGameComponent_Door : public CGameComponent
 {
@@ -82,12 +102,15 @@ public:
     static constexpr int32_t kMessageLockCount = 116;
     static constexpr int32_t kMessageSave = 130;
     static constexpr int32_t kMessageLoad = 131;
+    static constexpr int32_t kDrawMessageInstance = 135;
     static constexpr int32_t kDrawMessageLocked = 136;
     static constexpr int32_t kDrawMessageOpen = 137;
     static constexpr int32_t kDrawMessageParameter = 142;
+    static constexpr int32_t kDrawMessageLockBones = 143;
     static constexpr int32_t kDrawMessageState = 176;
     static constexpr int32_t kDrawMessageToolCheck = 183;
-    // Seconds of the timed states while the door's animations are not loaded.
+    // Seconds of the timed states while the door's animations are not loaded (a door without meshes still
+    // finishes its swing).
     static constexpr float kDefaultSwingSeconds = 1.0f;
     static constexpr float kDefaultShakeSeconds = 0.5f;
 
@@ -98,6 +121,16 @@ public:
     const SDoorState& GetDrawState() const;
     int32_t GetLockConfig() const;
     int32_t GetMeshCount() const;
+    // The presentation: the step slot shown (-1 while no mesh is loaded), the loaded meshes, the last swing
+    // animation asked for and whether it runs backwards, the obstacle references (0 none), the displayed state.
+    int32_t GetShownSlot() const;
+    int32_t GetLoadedMeshCount() const;
+    int32_t GetLastAnimation(bool* pBackwards) const;
+    uint32_t GetClosedObstacle() const;
+    uint32_t GetOpenObstacle() const;
+    int32_t GetLockBoneCount() const;
+    // Where the doors' obstacles go: the level's navigation when null (the default).
+    static void SetNavigation(CNavMeshManager* pNavigation);
 
     // The step mesh shown for that life of that maximum with n meshes loaded.
     static int32_t StepSlot(float fLife, float fMaximum, int32_t nMeshes);
