@@ -44,22 +44,6 @@ struct SDoorState
 #pragma pack(pop)
 static_assert(sizeof(SDoorState) == 121);
 
-// The tool check's payload (draw message 183): the entity whose inventory is checked; the answer.
-struct SDoorToolCheck
-{
-    CGameEntity* pEntity = nullptr;
-    int32_t nObject = -1; // the missing key, or the first missing tool; -1 none
-    uint8_t bHasTool = 0;
-    uint8_t bHasKey = 0;
-};
-
-// The lock bones' answer (draw message 143): {node, world position x, y, z} each.
-struct SDoorLockBones
-{
-    const void* pBones = nullptr;
-    int16_t nCount = 0;
-};
-
 class CNavMeshManager;
 
 class CGameComponent_Door : public CGameComponent
@@ -106,9 +90,9 @@ public:
     static constexpr int32_t kDrawMessageLocked = 136;
     static constexpr int32_t kDrawMessageOpen = 137;
     static constexpr int32_t kDrawMessageParameter = 142;
-    static constexpr int32_t kDrawMessageLockBones = 143;
+    static constexpr int32_t kDrawMessageLockBones = 143; // SInteractionPoints: the lock bones, position first
     static constexpr int32_t kDrawMessageState = 176;
-    static constexpr int32_t kDrawMessageToolCheck = 183;
+    static constexpr int32_t kDrawMessageToolCheck = 183; // SLockQuery: the asking player's tools
     // Seconds of the timed states while the door's animations are not loaded (a door without meshes still
     // finishes its swing).
     static constexpr float kDefaultSwingSeconds = 1.0f;

@@ -522,21 +522,28 @@ void CGameComponent_Door::CDrawClass::UpdateLockBones()
         else
             for (int32_t j = 0; j < 3; ++j)
                 bone.afPosition[j] = m[4 * j + 3];
+        std::copy(bone.afPosition, bone.afPosition + 3, m_afLockPoints + 4 * i);
     }
 }
 
 // ---- tools ----
 
-void CGameComponent_Door::CDrawClass::ToolCheck(SDoorToolCheck& check) const
+void CGameComponent_Door::CDrawClass::ToolCheck(SLockQuery& query) const
 {
-    check.nObject = -1;
+    // The missing key (or the first missing tool), whether a tool is held (the lock can be picked) and
+    // whether a key is (it opens by itself).
+    query.nItem = -1;
+    query.bPickable = 0;
+    query.bBlocked = 0;
     if (m_State.nToolCount <= 0)
     {
-        check.bHasTool = 1;
+        query.bPickable = 1;
         return;
     }
-    const int32_t n = check.pEntity ? check.pEntity->FindComponentIndex(e_ComponentKind_Inventory) : -1;
-    auto* pInventory = n >= 0 ? dynamic_cast<CGameComponent_Inventory*>(check.pEntity->GetComponent(n)) : nullptr;
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    CGameEntity* pPlayer = pManager && query.nPlayer >= 0 ? pManager->FindByNetworkId(query.nPlayer) : nullptr;
+    const int32_t n = pPlayer ? pPlayer->FindComponentIndex(e_ComponentKind_Inventory) : -1;
+    auto* pInventory = n >= 0 ? dynamic_cast<CGameComponent_Inventory*>(pPlayer->GetComponent(n)) : nullptr;
     const int32_t nTools = m_State.nToolCount;
     for (int32_t i = 0; i < nTools && i < SDoorState::kMaxTools; ++i)
     {
@@ -547,13 +554,13 @@ void CGameComponent_Door::CDrawClass::ToolCheck(SDoorToolCheck& check) const
         {
             if (tool.bKey)
             {
-                check.bHasKey = 1;
+                query.bBlocked = 1;
                 return;
             }
-            check.bHasTool = 1;
+            query.bPickable = 1;
         }
-        else if (tool.bKey || check.nObject < 0)
-            check.nObject = tool.nObject;
+        else if (tool.bKey || query.nItem < 0)
+            query.nItem = tool.nObject;
     }
 }
 
@@ -578,6 +585,10 @@ void CGameComponent_Door::CDrawClass::Update()
             return;
         PlaceCurrent();
         Hide(*pInstance, false);
+        // Its cached frame data is dropped so the leaf and the padlocks follow this frame, then it is drawn.
+        pInstance->m_nBuildFrame = -1;
+        pInstance->m_nBoundsFrame = -2;
+        pInstance->Update(CMorvaInstance::e_UpdateBuildItem | CMorvaInstance::e_UpdateSubmit);
     }
     RunStates();
     if (m_nPhase == e_PhaseSwitching)
@@ -622,12 +633,9 @@ void CGameComponent_Door::CDrawClass::HandleMessage(int32_t nId, void* pPayload,
             std::memcpy(pPayload, &m_State.fParameter, 4);
         break;
     case kDrawMessageLockBones:
-        if (nLength >= int32_t(sizeof(SDoorLockBones)))
-        {
-            auto* pOut = static_cast<SDoorLockBones*>(pPayload);
-            pOut->pBones = m_aLockBones;
-            pOut->nCount = m_nLockBones;
-        }
+        if (nLength >= int32_t(sizeof(SInteractionPoints)))
+            *static_cast<SInteractionPoints*>(pPayload) =
+                SInteractionPoints{m_afLockPoints, int32_t(m_nLockBones)};
         break;
     case kDrawMessageState:
         if (nLength >= 4)
@@ -637,8 +645,8 @@ void CGameComponent_Door::CDrawClass::HandleMessage(int32_t nId, void* pPayload,
         }
         break;
     case kDrawMessageToolCheck:
-        if (nLength >= int32_t(sizeof(SDoorToolCheck)))
-            ToolCheck(*static_cast<SDoorToolCheck*>(pPayload));
+        if (nLength >= int32_t(sizeof(SLockQuery)))
+            ToolCheck(*static_cast<SLockQuery*>(pPayload));
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "game/camp/Door.h"
+#include "game/entities/entity/InteractionMessages.h"
 
 class CMorvaInstance;
 class CNavMeshManager;
@@ -59,10 +60,11 @@ public:
     uint32_t m_nClosedObstacle = 0;
     SLockBone m_aLockBones[kMaxLockBones];
     int16_t m_nLockBones = 0;
+    float m_afLockPoints[kMaxLockBones * 4] = {}; // the players' interaction points: x, y, z, unused
     int32_t m_nGridKey = -1;
 
 private:
-    void ToolCheck(SDoorToolCheck& check) const;
+    void ToolCheck(SLockQuery& query) const;
     void LoadMeshes();
     void LoadDoorMesh(int32_t nType, int32_t nSlot, bool bFindLockBones);
     void FindLockBones(const CMorvaInstance& instance);

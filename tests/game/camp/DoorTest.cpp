@@ -10,6 +10,7 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/buildings/BuildingPresentation.h"
 #include "game/entities/entity/EntityTypeTable.h"
+#include "game/entities/entity/InteractionMessages.h"
 #include "game/levels/level/RaidLoader.h"
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavTestSupport.h"
@@ -21,6 +22,8 @@
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
+
+#include <cmath>
 
 namespace
 {
@@ -155,6 +158,26 @@ TEST_F(DoorTest, OpenCountsOnlyWhenItIsOneAndAShortUseIsDropped)
     CGameEntity::SendNetworkEvent(6000, CGameComponent_Door::kEventUse, &list, true, false);
     Step(1);
     EXPECT_EQ(State(), CGameComponent_Door::e_Open);
+}
+
+TEST_F(DoorTest, APlayerIsToldTheKeyHeLacksAndADoorWithoutToolsCanBePicked)
+{
+    Active(7000, 0, 0); // a player without inventory
+    const auto Ask = [&]() {
+        m_pDoor->GetDraw()->CopyStateFrom(m_pDoor->GetGameplay());
+        SLockQuery query;
+        query.nPlayer = 7000;
+        m_pEntity->SendDrawMessage(e_InteractionMsg_LockQuery, &query, int32_t(sizeof(query)));
+        return query;
+    };
+    SLockQuery query = Ask();
+    EXPECT_EQ(query.nItem, -1);
+    EXPECT_EQ(int32_t(query.bPickable), 1) << "no tools listed";
+    Load(R"(<list health="10"><toolID key="1">ID_PLANK</toolID></list>)");
+    query = Ask();
+    EXPECT_EQ(query.nItem, m_pData->FindObjectIndexByName("ID_PLANK"));
+    EXPECT_EQ(int32_t(query.bPickable), 0);
+    EXPECT_EQ(int32_t(query.bBlocked), 0);
 }
 
 TEST_F(DoorTest, ANegativeHealthTakesNoDamageAndCountsAsAHundred)
@@ -361,9 +384,15 @@ TEST_F(DoorMeshTest, TheLeafBlocksWhileClosedAndARefusedObstacleIsBuiltAgain)
     EXPECT_NE(m_pDoor->GetClosedObstacle(), 0u) << "built again while the door stays closed";
 }
 
-TEST_F(DoorMeshTest, ItsPadlockBonesSetHowManyLocksItTakes)
+TEST_F(DoorMeshTest, ItsPadlockBonesSetHowManyLocksItTakesAndAreWhereThePlayerUsesIt)
 {
     EXPECT_EQ(m_pDoor->GetLockBoneCount(), 2);
+    SInteractionPoints points;
+    m_pEntity->SendDrawMessage(e_InteractionMsg_InteractionPoints, &points, int32_t(sizeof(points)));
+    ASSERT_EQ(points.nCount, 2);
+    ASSERT_NE(points.pPoints, nullptr);
+    for (int32_t p = 0; p < points.nCount; ++p)
+        EXPECT_LT(std::hypot(points.pPoints[4 * p] - kDoorX, points.pPoints[4 * p + 2] - kDoorZ), 200.0f) << p;
     for (int i = 0; i < 3; ++i)
         m_pEntity->SendGameplayMessage(CGameComponent_Door::kMessageLock, nullptr, 0);
     EXPECT_EQ(m_pDoor->GetState().GetLockCount(), 2) << "no more padlocks than bones";
