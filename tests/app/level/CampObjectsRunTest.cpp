@@ -2,13 +2,16 @@
 // beside the test binary: the raid's barrel loses a stave to each blow, drops its loot when the last goes and
 // is recycled once its staves have faded; the crow of the pet slot perches by its owner's arm, follows him
 // when he runs off and is recycled when the crow is taken off; the spitter's acid lands by the player and
-// its death launches its ragdoll; a walker's strike starts its forearm's trail.
+// its death launches its ragdoll; a walker's strike starts its forearm's trail; the camp's door, used by the
+// player, swings open away from him.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "engine/foundation/math/EngineMatrix.h"
 #include "game/camp/Destructible.h"
+#include "game/camp/Door.h"
 #include "game/camp/GroundPuddle.h"
 #include "game/camp/WorldItem.h"
 #include "game/data/database/GameDataXML.h"
@@ -20,6 +23,7 @@
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
+#include "game/levels/level/RaidLoader.h"
 #include "game/fx/FxDripTrails.h"
 #include "game/npc/attacks/AttackSpit.h"
 #include "game/npc/behaviours/PetBird.h"
@@ -521,5 +525,68 @@ TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrail)
     EXPECT_GT(aTrail[1] - aWalker[1], 40.0f);
     EXPECT_LT(aTrail[1] - aWalker[1], 200.0f);
     EXPECT_TRUE(run.bSaved);
+}
+
+TEST(CampObjectsRun, TheCampDoorShowsItsWholeStepAndOpensAwayFromThePlayerWhoUsesIt)
+{
+    const char* szData = ObjectsTestData();
+    if (!szData)
+        GTEST_SKIP() << "no data folder given";
+    CGameEntity* pDoorEntity = nullptr;
+    float aDoor[3] = {}, aUser[3] = {}, aAxisZ[3] = {};
+    int32_t nUsedAt = -1, nAnimation = -1, nLoaded = 0, nSlot = -1;
+    uint32_t nClosedObstacle = 0;
+    bool bOpened = false;
+    SCampObjectsRun run("Door.png");
+    const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
+        PutNpcsOnThePlayersTeam();
+        if (!pDoorEntity)
+        {
+            pDoorEntity = FindObjectEntity([](CGameEntity& e) {
+                const auto* p = e.GetEntityType() == CGameComponent_Door::kEntityType ? ObjectComponentOf<CGameComponent_Door>(e)
+                                                                                      : nullptr;
+                return p && p->GetShownSlot() >= 0;
+            });
+            if (!pDoorEntity)
+                return nFrame > 300; // the camp's blocks place it as the level loads
+            const SDoorState& state = ObjectComponentOf<CGameComponent_Door>(*pDoorEntity)->GetDrawState();
+            std::copy(state.afPosition, state.afPosition + 3, aDoor);
+            float m[9];
+            RotationRowsOfQuaternion(state.afRotation, m);
+            std::copy(m + 6, m + 9, aAxisZ);
+            // The player steps up to the door on the side its z axis points away from.
+            player.TeleportTo(SVec3(aDoor[0] + 50.0f - 120.0f * aAxisZ[0], aDoor[1], aDoor[2] - 120.0f * aAxisZ[2]));
+            return false;
+        }
+        CGameComponent_Door* pDoor = ObjectComponentOf<CGameComponent_Door>(*pDoorEntity);
+        if (nUsedAt < 0 && nFrame > 30)
+        {
+            nLoaded = pDoor->GetLoadedMeshCount();
+            nSlot = pDoor->GetShownSlot();
+            nClosedObstacle = pDoor->GetClosedObstacle();
+            SEntityPosition at;
+            player.EntityGetPosition(&at);
+            aUser[0] = at.x, aUser[1] = at.y, aUser[2] = at.z;
+            STwoIntTwoFlagEvent use; // as the player's use sends it
+            use.nValue = player.GetNetworkId();
+            CGameEntity::SendNetworkEvent(pDoorEntity->GetNetworkId(), CGameComponent_Door::kEventUse, &use.list, true,
+                                          false);
+            nUsedAt = nFrame;
+            return false;
+        }
+        if (nUsedAt >= 0 && nAnimation < 0)
+            if (const int32_t n = pDoor->GetLastAnimation(nullptr); n == 1 || n == 2)
+                nAnimation = n;
+        bOpened = bOpened || pDoor->GetDrawState().nState == CGameComponent_Door::e_Open;
+        return bOpened || (nUsedAt >= 0 && nFrame > nUsedAt + 300);
+    });
+    ASSERT_TRUE(bPlayed) << "the camp never came into play";
+    ASSERT_NE(pDoorEntity, nullptr) << "no door shows in the camp";
+    EXPECT_EQ(nLoaded, 3) << "its three health steps";
+    EXPECT_EQ(nSlot, 0) << "whole";
+    EXPECT_NE(nClosedObstacle, 0u) << "the closed leaf stands in the navigation";
+    EXPECT_TRUE(bOpened);
+    EXPECT_EQ(nAnimation, CGameComponent_Door::OpeningAnimation(aDoor, aAxisZ, aUser));
+    EXPECT_EQ(nAnimation, 2) << "away from the player standing on the side its z axis points away from";
 }
 } // namespace
