@@ -205,6 +205,10 @@ public:
                 std::memcpy(&n, pPayload, 4);
                 if (n != -1)
                 {
+                    // More padlocks than the 3-bit count holds would wrap it negative: a door takes three.
+                    if (n < 0 || n > kMaxLocks)
+                        LogPrintf("Door: %d padlocks asked, %d kept\n", n, std::clamp(n, 0, kMaxLocks));
+                    n = std::clamp(n, 0, kMaxLocks);
                     m_State.SetLockCount(n);
                     m_nMaxLocks = int16_t(n);
                     Changed();

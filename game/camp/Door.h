@@ -53,6 +53,8 @@ public:
     static constexpr int32_t kEntityType = 2003;
     static constexpr int32_t kPoolCount = 75;
     static constexpr float kMaximumLife = 3.0f;
+    // The padlocks a door honours: the lock count is a signed 3-bit field.
+    static constexpr int32_t kMaxLocks = 3;
     enum EState : int16_t
     {
         e_Open = 1,

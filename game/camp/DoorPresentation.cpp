@@ -238,9 +238,9 @@ void CGameComponent_Door::CDrawClass::FindLockBones(const CMorvaInstance& instan
         const int32_t nNode = nName >= 0 ? HierarchyFindNode(nHierarchy, nName) : -1;
         if (nNode < 0)
             continue;
-        if (m_nLockBones >= kMaxLockBones)
+        if (m_nLockBones >= kMaxLocks)
         {
-            LogPrintf("Door: lock bone %s beyond the %d a door keeps, ignored\n", sName, kMaxLockBones);
+            LogPrintf("Door: lock bone %s beyond the %d padlocks a door takes, ignored\n", sName, kMaxLocks);
             continue;
         }
         m_aLockBones[m_nLockBones++].nNode = nNode;

@@ -126,6 +126,20 @@ TEST_F(DoorTest, OnePadlockUnlocksAndOpensTwoOpenAndStayLocked)
     EXPECT_EQ(m_pDoor->GetState().GetLockCount(), 1);
 }
 
+TEST_F(DoorTest, ADoorTakesNoMoreThanThreePadlocks)
+{
+    Send(CGameComponent_Door::kMessageLockCount, 5);
+    for (int i = 0; i < 6; ++i)
+        m_pEntity->SendGameplayMessage(CGameComponent_Door::kMessageLock, nullptr, 0);
+    EXPECT_EQ(m_pDoor->GetState().GetLockCount(), CGameComponent_Door::kMaxLocks) << "the count does not wrap negative";
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(m_pDoor->GetState().IsLocked()) << i;
+        m_pEntity->SendGameplayMessage(CGameComponent_Door::kMessageUnlock, nullptr, 0);
+    }
+    EXPECT_FALSE(m_pDoor->GetState().IsLocked()) << "three unlocks open the three padlocks";
+}
+
 TEST_F(DoorTest, AHitShakesOnlyAClosedDoor)
 {
     HitInfo hit;
