@@ -11,6 +11,7 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/GameEntity.h"
@@ -28,6 +29,7 @@
 #include "game/levels/level/LevelPathBlock.h"
 #include "game/levels/level/RaidInfo.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/character/PersoShell.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/entities/entity/ObjectList.h"
@@ -55,6 +57,7 @@
 #include "game/npc/rewards/NpcLoot.h"
 #include "online/StatsSteam.h"
 #include "game/npc/reactions/HitReactions.h"
+#include "game/npc/rewards/NpcXP.h"
 #include "game/npc/reactions/HitStoppingPower.h"
 #include "game/fx/FxBleeding.h"
 #include "game/fx/FxParticles.h"
@@ -766,6 +769,41 @@ TEST_F(SampleDataRun, RifleShotsKillAWalker)
     ASSERT_NE(game.GetDisplay(), nullptr);
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("RifleKill.png"));
     EXPECT_TRUE(fs::is_regular_file("RifleKill.png"));
+}
+
+// Killing a walker pays the player its experience: the walker's "value" of 20 times the game curve
+// "NpcXPFactor" at the profile level, all of it to the player, the only one near the body.
+TEST_F(SampleDataRun, KillingAWalkerPaysThePlayerItsExperience)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
+    ASSERT_FALSE(walkers.empty());
+    CGameEntity_Character& walker = *walkers[0];
+    const CGameComponent_Npc_XP* pXP = nullptr;
+    for (int32_t i = 0; i < walker.GetComponentCount() && !pXP; ++i)
+        pXP = dynamic_cast<const CGameComponent_Npc_XP*>(walker.GetComponent(i));
+    ASSERT_NE(pXP, nullptr);
+    ASSERT_EQ(pXP->GetValue(), 20) << "the sample walker's experience";
+    const int32_t nBefore = pPlayer->GetPoints();
+    HitInfo hit;
+    hit.m_nHitKind = e_HitKind_Melee;
+    hit.m_nAttackerId = pPlayer->GetNetworkId();
+    hit.m_fDamage = 10.0f * walker.GetLife();
+    hit.m_nHitId = NextHitId();
+    QueueOrSendHit(&walker, hit);
+    for (int i = 0; i < 60; ++i)
+        game.Frame();
+    ASSERT_TRUE(walker.IsDead());
+    const float fFactor =
+        CGameDataXML::Get()->GetCurve(e_CurveNpcXPFactor).Evaluate(GetGameLevels().m_nProfileLevel);
+    const int32_t nAmount = int32_t(fFactor * 20.0f);
+    EXPECT_EQ(pPlayer->GetPoints() - nBefore, int32_t(double(nAmount) * double(GetPersoShell().GetPointsScale())))
+        << "factor " << fFactor;
+    EXPECT_GT(pPlayer->GetPoints(), nBefore);
 }
 
 // The player finishes a walker: a strong hit stops it under half its life and it offers its finish to her;
