@@ -57,7 +57,6 @@
 #include "game/npc/rewards/NpcLoot.h"
 #include "online/StatsSteam.h"
 #include "game/npc/reactions/HitReactions.h"
-#include "game/npc/rewards/NpcXP.h"
 #include "game/npc/reactions/HitStoppingPower.h"
 #include "game/fx/FxBleeding.h"
 #include "game/fx/FxParticles.h"
@@ -710,7 +709,8 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
 }
 
 // The player's rifle kills a walker: his shots (as his aim queues them, with the rifle and its bullets) go
-// out through the bullet manager, whose bullets fly the camp's world and hit the walker until it dies.
+// out through the bullet manager, whose bullets fly the camp's world and hit the walker until it dies; the
+// kill pays him the walker's experience.
 TEST_F(SampleDataRun, RifleShotsKillAWalker)
 {
     SCampStart camp;
@@ -728,6 +728,7 @@ TEST_F(SampleDataRun, RifleShotsKillAWalker)
     ASSERT_GE(nBullets, 0);
     const float fFullLife = walker.GetLife();
     ASSERT_GT(fFullLife, 0.0f);
+    const int32_t nPointsBefore = pPlayer->GetPoints();
     int32_t nShots = 0;
     for (; nShots < 20 && !walker.IsDead(); ++nShots)
     {
@@ -763,47 +764,18 @@ TEST_F(SampleDataRun, RifleShotsKillAWalker)
               std::string::npos)
         << "the bullets hit the walker";
     EXPECT_FALSE(walkers[1]->IsDead()) << "the other walker was not in the line of fire";
+    // The kill's experience: the sample walker's "value" of 20 times the curve "NpcXPFactor" at the profile
+    // level, all of it to the player, the only one near the body.
+    const float fFactor = pData->GetCurve(e_CurveNpcXPFactor).Evaluate(GetGameLevels().m_nProfileLevel);
+    EXPECT_EQ(pPlayer->GetPoints() - nPointsBefore,
+              int32_t(double(int32_t(fFactor * 20.0f)) * double(GetPersoShell().GetPointsScale())))
+        << "factor " << fFactor;
     // The frame of the dead walker, for the eye.
     for (int i = 0; i < 30; ++i)
         game.Frame();
     ASSERT_NE(game.GetDisplay(), nullptr);
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("RifleKill.png"));
     EXPECT_TRUE(fs::is_regular_file("RifleKill.png"));
-}
-
-// Killing a walker pays the player its experience: the walker's "value" of 20 times the game curve
-// "NpcXPFactor" at the profile level, all of it to the player, the only one near the body.
-TEST_F(SampleDataRun, KillingAWalkerPaysThePlayerItsExperience)
-{
-    SCampStart camp;
-    ASSERT_NO_FATAL_FAILURE(camp.Start());
-    CMainGame& game = *camp.pGame;
-    CPersonnage* pPlayer = camp.FramesUntilPlayer();
-    ASSERT_NE(pPlayer, nullptr);
-    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
-    ASSERT_FALSE(walkers.empty());
-    CGameEntity_Character& walker = *walkers[0];
-    const CGameComponent_Npc_XP* pXP = nullptr;
-    for (int32_t i = 0; i < walker.GetComponentCount() && !pXP; ++i)
-        pXP = dynamic_cast<const CGameComponent_Npc_XP*>(walker.GetComponent(i));
-    ASSERT_NE(pXP, nullptr);
-    ASSERT_EQ(pXP->GetValue(), 20) << "the sample walker's experience";
-    const int32_t nBefore = pPlayer->GetPoints();
-    HitInfo hit;
-    hit.m_nHitKind = e_HitKind_Melee;
-    hit.m_nAttackerId = pPlayer->GetNetworkId();
-    hit.m_fDamage = 10.0f * walker.GetLife();
-    hit.m_nHitId = NextHitId();
-    QueueOrSendHit(&walker, hit);
-    for (int i = 0; i < 60; ++i)
-        game.Frame();
-    ASSERT_TRUE(walker.IsDead());
-    const float fFactor =
-        CGameDataXML::Get()->GetCurve(e_CurveNpcXPFactor).Evaluate(GetGameLevels().m_nProfileLevel);
-    const int32_t nAmount = int32_t(fFactor * 20.0f);
-    EXPECT_EQ(pPlayer->GetPoints() - nBefore, int32_t(double(nAmount) * double(GetPersoShell().GetPointsScale())))
-        << "factor " << fFactor;
-    EXPECT_GT(pPlayer->GetPoints(), nBefore);
 }
 
 // The player finishes a walker: a strong hit stops it under half its life and it offers its finish to her;
