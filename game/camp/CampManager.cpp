@@ -21,6 +21,14 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/mesh/CpuMesh.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "game/levels/level/BlockGrid.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/navigation/NavAreas.h"
+#include "game/levels/navigation/NavMeshManager.h"
+#include <recastnavigation/DetourStatus.h>
 #include <cstring>
 #include <vector>
 
@@ -86,6 +94,13 @@ CCampManager::BuildingScreensHook s_pfnBuildingScreens = nullptr;               
 CCampManager::BuildingScreensRefreshHook s_pfnBuildingScreensRefresh = nullptr; // main thread
 bool s_bBuildingScreensOpen = false; // main thread: the answer of the last opening or refresh
 
+// The level's navigation, null outside a level or before it has one.
+CNavMeshManager* LevelNavigation()
+{
+    CBlockGrid* pGrid = g_pGameLevel ? g_pGameLevel->GetBlockGrid() : nullptr;
+    return pGrid && pGrid->GetNavMeshManager().HasNavigation() ? &pGrid->GetNavMeshManager() : nullptr;
+}
+
 // The buildings' unique list is the camp's; a building's use opens the screens the shell installed.
 class CCampBuildingPresentationServices : public IBuildingPresentationServices
 {
@@ -128,6 +143,46 @@ public:
     {
         if (auto* pEntityInstance = dynamic_cast<CMorvaInstanceEntity*>(&instance))
             pEntityInstance->SetEntityNetworkId(nNetworkId);
+    }
+    // The shown mesh's obstacle nodes, placed as the instance stands, as obstacles closed to the default
+    // filter (area 5) standing on the building's spot.
+    int32_t AddMeshObstacles(const CMorvaInstance* pInstance, const float* pGround3, uint32_t* pRefs, int32_t nMax) override
+    {
+        CNavMeshManager* pNavigation = LevelNavigation();
+        const int32_t hCpu = pInstance && pInstance->m_nMesh >= 0 ? MeshGetCpuMesh(pInstance->m_nMesh) : -1;
+        if (!pNavigation || hCpu < 0 || !pGround3)
+            return 0;
+        int32_t nCount = 0;
+        bool bAny = false;
+        for (int32_t i = 0; i < int32_t(CpuMeshGetNodeCount(hCpu)) && nCount < nMax; ++i)
+        {
+            const uint32_t nFlags = CpuMeshGetNodeFlags(hCpu, i);
+            if (!(nFlags & e_CpuNodeObstacle) || (nFlags & (e_CpuNodeSphere | e_CpuNodeCapsule | e_CpuNodeBox)))
+                continue;
+            bAny = true;
+            SConvexObstacle record;
+            if (dtStatusFailed(pNavigation->ComputeConvexHull(record, CpuMeshGetNodeVertices(hCpu, i),
+                                                              int32_t(CpuMeshGetNodeVertexCount(hCpu, i)),
+                                                              pInstance->m_aOrientation, pInstance->m_aPosition,
+                                                              pInstance->m_aScale)))
+                continue;
+            dtObstacleRef nRef = 0;
+            if (dtStatusSucceed(pNavigation->AddConvexObstacle(pGround3, record.pHull.get(), record.nHullCount,
+                                                               record.fHighestY - record.fLowestY,
+                                                               e_NavAreaCampBuilding, &nRef)) &&
+                nRef != 0)
+                pRefs[nCount++] = nRef;
+        }
+        if (bAny)
+            if (const CGameSession* pSession = CGameSession::Get())
+                LogPrintf("%0.3f -- Building is adding navmesh data. Frames : %d\n", double(pSession->GetLevelTime()),
+                          pSession->GetFrameCount());
+        return nCount;
+    }
+    void RemoveObstacle(uint32_t nRef) override
+    {
+        if (CNavMeshManager* pNavigation = LevelNavigation())
+            pNavigation->RemoveObstacle(nRef);
     }
 
 private:

@@ -51,16 +51,6 @@ struct SDestroyedEvent
     }
 };
 
-// The rotation rows of a quaternion (x, y, z, w), as QuaternionOfRotationRows reads them.
-void RotationRowsOfQuaternion(const float* q, float* m)
-{
-    const float x = q[0], y = q[1], z = q[2], w = q[3];
-    const float r[9] = {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - w * z),        2.0f * (x * z + w * y),
-                        2.0f * (x * y + w * z),        1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - w * x),
-                        2.0f * (x * z - w * y),        2.0f * (y * z + w * x),        1.0f - 2.0f * (x * x + y * y)};
-    std::copy(r, r + 9, m);
-}
-
 // Smoke and fire thrown up from the broken object, one per smoking piece.
 void SpawnPieceSmoke(const CMorvaInstance* pInstance)
 {

@@ -1,4 +1,5 @@
 #include "game/camp/Door.h"
+#include "game/camp/Door_local.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +10,13 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/EngineMatrix.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "game/camp/CampSaveXml.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypeTable.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
@@ -24,6 +28,7 @@
 namespace
 {
 constexpr int32_t kDoorLogBytes = 10; // event 264's length
+constexpr int32_t kMeshTypeFlag = 12;  // the entity type flag of a mesh with its animation file
 
 void DoorLifeMessage(CGameEntity* pEntity, int32_t nMessage, float fValue)
 {
@@ -45,14 +50,6 @@ float DoorAsk(CGameEntity* pEntity, int32_t nMessage, bool bDraw)
     return f;
 }
 
-// The tool check's payload (draw message 183).
-struct SDoorToolCheck
-{
-    CGameEntity* pEntity = nullptr;
-    int32_t nObject = -1;
-    uint8_t bHasTool = 0;
-    uint8_t bHasKey = 0;
-};
 } // namespace
 
 int32_t SDoorState::GetLockCount() const
@@ -87,6 +84,7 @@ public:
         m_nMeshes = 0;
         m_nPreviousState = 0;
         m_fHealth = 100.0f;
+        m_pInstance = nullptr;
     }
 
     void Update() override
@@ -98,7 +96,7 @@ public:
         if (m_State.nState == e_Opening || m_State.nState == e_Closing || m_State.nState == e_Shaken)
         {
             if (bFirst)
-                m_State.fTimer = m_State.nState == e_Shaken ? kDefaultShakeSeconds : kDefaultSwingSeconds;
+                m_State.fTimer = TimedStateSeconds(m_State.nState);
             else
                 m_State.fTimer -= dt;
             if (m_State.fTimer <= 0.0f)
@@ -207,6 +205,10 @@ public:
                 std::memcpy(&n, pPayload, 4);
                 if (n != -1)
                 {
+                    // More padlocks than the 3-bit count holds would wrap it negative: a door takes three.
+                    if (n < 0 || n > kMaxLocks)
+                        LogPrintf("Door: %d padlocks asked, %d kept\n", n, std::clamp(n, 0, kMaxLocks));
+                    n = std::clamp(n, 0, kMaxLocks);
                     m_State.SetLockCount(n);
                     m_nMaxLocks = int16_t(n);
                     Changed();
@@ -230,6 +232,21 @@ public:
     int16_t m_nMeshes = 0;
 
 private:
+    // The length of the state's animation on the shown mesh (the longer swing for 3 and 4), or the default
+    // while the door shows no animated mesh.
+    float TimedStateSeconds(int16_t nState)
+    {
+        if (!m_pInstance && m_pEntity)
+            m_pEntity->SendDrawMessage(kDrawMessageInstance, &m_pInstance, int32_t(sizeof(m_pInstance)));
+        CAnimPlayer* pPlayer = m_pInstance && m_pInstance->m_nMesh >= 0 ? m_pInstance->GetAnimPlayer() : nullptr;
+        const float fLength = !pPlayer                ? 0.0f
+                              : nState == e_Shaken ? pPlayer->GetAnimLength(5)
+                                                   : std::max(pPlayer->GetAnimLength(1), pPlayer->GetAnimLength(2));
+        if (fLength > 0.0f)
+            return fLength;
+        return nState == e_Shaken ? kDefaultShakeSeconds : kDefaultSwingSeconds;
+    }
+
     void Changed()
     {
         if (m_pEntity)
@@ -338,7 +355,12 @@ private:
         for (const tinyxml2::XMLElement* p = list.FirstChildElement("mesh"); p && m_nMeshes < SDoorState::kMaxMeshes;
              p = p->NextSiblingElement("mesh"))
         {
-            const int16_t nType = m_nMeshes; // the mesh's slot stands for its type here
+            // The mesh and its animations as a level entity type; -1 (nothing shown) outside a level.
+            CEntityTypeTable* pTypes = CEntityTypeTable::Get();
+            const char* pFile = p->Attribute("file");
+            const char* pAnim = p->Attribute("anim");
+            const int16_t nType = pTypes ? int16_t(pTypes->Register(pFile ? pFile : "", kMeshTypeFlag, pAnim ? pAnim : ""))
+                                         : int16_t(-1);
             std::memcpy(&m_State.anMeshTypes[m_nMeshes], &nType, 2);
             ++m_nMeshes;
         }
@@ -397,86 +419,7 @@ private:
     int16_t m_nMaxLocks = 0;
     int16_t m_nPreviousState = 0;
     float m_fHealth = 100.0f;
-};
-
-// ---- presentation ----
-
-class CGameComponent_Door::CDrawClass : public CGC_DrawInterface
-{
-public:
-    CDrawClass() { SetNetworkData(&m_State, int32_t(sizeof(m_State))); }
-    void Reset() override { m_nDisplayed = e_Closed; }
-    void Update() override { m_nDisplayed = m_State.nState; }
-    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
-    {
-        if (!pPayload)
-            return;
-        switch (nId)
-        {
-        case CGameEntity_Item::kMessagePosition:
-            if (nLength >= 12)
-                std::memcpy(pPayload, m_State.afPosition, 12);
-            break;
-        case kDrawMessageLocked:
-            if (nLength >= 1)
-                *static_cast<uint8_t*>(pPayload) = m_State.IsLocked() ? 1 : 0;
-            break;
-        case kDrawMessageOpen:
-            if (nLength >= 1)
-                *static_cast<uint8_t*>(pPayload) = m_nDisplayed == e_Open ? 1 : 0;
-            break;
-        case kDrawMessageParameter:
-            if (nLength >= 4)
-                std::memcpy(pPayload, &m_State.fParameter, 4);
-            break;
-        case kDrawMessageState:
-            if (nLength >= 4)
-            {
-                const int32_t n = m_nDisplayed;
-                std::memcpy(pPayload, &n, 4);
-            }
-            break;
-        case kDrawMessageToolCheck:
-            if (nLength >= int32_t(sizeof(SDoorToolCheck)))
-                ToolCheck(*static_cast<SDoorToolCheck*>(pPayload));
-            break;
-        default:
-            break;
-        }
-    }
-    SDoorState m_State;
-    int16_t m_nDisplayed = e_Closed;
-
-private:
-    void ToolCheck(SDoorToolCheck& check) const
-    {
-        check.nObject = -1;
-        if (m_State.nToolCount <= 0)
-        {
-            check.bHasTool = 1;
-            return;
-        }
-        const int32_t n = check.pEntity ? check.pEntity->FindComponentIndex(e_ComponentKind_Inventory) : -1;
-        auto* pInventory = n >= 0 ? dynamic_cast<CGameComponent_Inventory*>(check.pEntity->GetComponent(n)) : nullptr;
-        const int32_t nTools = m_State.nToolCount;
-        for (int32_t i = 0; i < nTools && i < SDoorState::kMaxTools; ++i)
-        {
-            const SDoorState::STool& tool = m_State.aTools[i];
-            int32_t nHandle = -1;
-            const bool bHeld = pInventory && pInventory->GetInventory().GetItems(tool.nObject, &nHandle, 1) > 0;
-            if (bHeld)
-            {
-                if (tool.bKey)
-                {
-                    check.bHasKey = 1;
-                    return;
-                }
-                check.bHasTool = 1;
-            }
-            else if (tool.bKey || check.nObject < 0)
-                check.nObject = tool.nObject;
-        }
-    }
+    CMorvaInstance* m_pInstance = nullptr; // the shown mesh, looked up once (draw message 135)
 };
 
 CGameComponent_Door::CGameComponent_Door() : CGameComponent(kComponentKind, nullptr, nullptr)

@@ -6,6 +6,8 @@
 // Main thread only.
 #include <cstdint>
 
+class CGameEntity;
+
 #include "game/entities/entity/GameComponent.h"
 
 #pragma pack(push, 1)
@@ -42,6 +44,8 @@ struct SDoorState
 #pragma pack(pop)
 static_assert(sizeof(SDoorState) == 121);
 
+class CNavMeshManager;
+
 class CGameComponent_Door : public CGameComponent
 {
 public:
@@ -49,6 +53,8 @@ public:
     static constexpr int32_t kEntityType = 2003;
     static constexpr int32_t kPoolCount = 75;
     static constexpr float kMaximumLife = 3.0f;
+    // The padlocks a door honours: the lock count is a signed 3-bit field.
+    static constexpr int32_t kMaxLocks = 3;
     enum EState : int16_t
     {
         e_Open = 1,
@@ -82,12 +88,15 @@ public:
     static constexpr int32_t kMessageLockCount = 116;
     static constexpr int32_t kMessageSave = 130;
     static constexpr int32_t kMessageLoad = 131;
+    static constexpr int32_t kDrawMessageInstance = 135;
     static constexpr int32_t kDrawMessageLocked = 136;
     static constexpr int32_t kDrawMessageOpen = 137;
     static constexpr int32_t kDrawMessageParameter = 142;
+    static constexpr int32_t kDrawMessageLockBones = 143; // SInteractionPoints: the lock bones, position first
     static constexpr int32_t kDrawMessageState = 176;
-    static constexpr int32_t kDrawMessageToolCheck = 183;
-    // Seconds of the timed states while the door's animations are not loaded.
+    static constexpr int32_t kDrawMessageToolCheck = 183; // SLockQuery: the asking player's tools
+    // Seconds of the timed states while the door's animations are not loaded (a door without meshes still
+    // finishes its swing).
     static constexpr float kDefaultSwingSeconds = 1.0f;
     static constexpr float kDefaultShakeSeconds = 0.5f;
 
@@ -98,6 +107,16 @@ public:
     const SDoorState& GetDrawState() const;
     int32_t GetLockConfig() const;
     int32_t GetMeshCount() const;
+    // The presentation: the step slot shown (-1 while no mesh is loaded), the loaded meshes, the last swing
+    // animation asked for and whether it runs backwards, the obstacle references (0 none), the displayed state.
+    int32_t GetShownSlot() const;
+    int32_t GetLoadedMeshCount() const;
+    int32_t GetLastAnimation(bool* pBackwards) const;
+    uint32_t GetClosedObstacle() const;
+    uint32_t GetOpenObstacle() const;
+    int32_t GetLockBoneCount() const;
+    // Where the doors' obstacles go: the level's navigation when null (the default).
+    static void SetNavigation(CNavMeshManager* pNavigation);
 
     // The step mesh shown for that life of that maximum with n meshes loaded.
     static int32_t StepSlot(float fLife, float fMaximum, int32_t nMeshes);

@@ -30,6 +30,7 @@ extern "C" {
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/material/MaterialFile.h"
 #include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/mesh/MeshFile.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "tests/engine/scene/mesh/MeshTestFixture.h"
@@ -774,6 +775,53 @@ TEST_F(SampleDataTest, TheBarricadeMeshGivesEveryPieceItsMaterialIdBodyAndTheFoo
         EXPECT_EQ(CTowerDefense_Obstacle::GetCorner(3), SVec3(-100, 0, 20));
         CTowerDefense_Obstacle::ForgetPartTable();
     }
+}
+
+// The camp's door: its description is the element the door reads, naming its three step meshes and their
+// swings; each step has the hinge bone, the padlock bone and the leaf's obstacle node, and the swings are the
+// door's six animations.
+TEST_F(SampleDataTest, TheCampDoorsDescriptionStepMeshesAndSwingsLoad)
+{
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(LoadCipheredXML(In(SampleData::kCampDoorGroup).c_str(), doc), e_CipheredXmlLoaded);
+    const tinyxml2::XMLElement* pList = doc.FirstChildElement();
+    ASSERT_NE(pList, nullptr);
+    EXPECT_STREQ(pList->Name(), "list");
+    EXPECT_STREQ(pList->Attribute("type"), "door");
+    std::vector<std::string> meshes;
+    for (const tinyxml2::XMLElement* p = pList->FirstChildElement("mesh"); p; p = p->NextSiblingElement("mesh"))
+    {
+        meshes.push_back(p->Attribute("file"));
+        EXPECT_EQ(std::string(p->Attribute("anim")), std::string("/") + SampleData::kDoorAnimation);
+    }
+    EXPECT_EQ(meshes, (std::vector<std::string>(std::begin(SampleData::kDoorMeshes), std::end(SampleData::kDoorMeshes))));
+
+    const std::string sRoot = m_out.string() + "/";
+    SetMeshFolder(0, sRoot.c_str());
+    SetMaterialFolder(0, sRoot.c_str());
+    SetTextureFolder(0, sRoot.c_str());
+    for (int nMode : {1, 0})
+        for (const std::string& sMesh : meshes)
+        {
+            SCOPED_TRACE(sMesh + (nMode == 1 ? " p3m" : " cmh"));
+            SetMeshFormatMode(nMode);
+            const MeshHandle h = LoadMesh(sMesh.substr(1).c_str());
+            ASSERT_GE(h, 0);
+            const int32_t nHierarchy = MeshGetHierarchy(h);
+            for (const char* pBone : {"SK_DoorAnim", "SK_BoneLock_00"})
+                EXPECT_GE(HierarchyFindNode(nHierarchy, NameToId(pBone)), 0) << pBone;
+            const int32_t hCpu = MeshGetCpuMesh(h);
+            ASSERT_GE(hCpu, 0);
+            int32_t nObstacles = 0;
+            for (int32_t i = 0; i < int32_t(CpuMeshGetNodeCount(hCpu)); ++i)
+                nObstacles += (CpuMeshGetNodeFlags(hCpu, i) & e_CpuNodeObstacle) ? 1 : 0;
+            EXPECT_EQ(nObstacles, 1) << "the leaf";
+        }
+    AnimSet set{};
+    LoadAnimStore(&set, In(SampleData::kDoorAnimation).c_str());
+    ASSERT_EQ(set.m_nAnimCount, 6);
+    EXPECT_FLOAT_EQ(set.m_pAnims[1].m_fLength, 1.0f) << "a swing takes a second";
+    EXPECT_FLOAT_EQ(set.m_pAnims[2].m_fLength, 1.0f);
 }
 
 TEST_F(SampleDataTest, StubShadersParseWithTheirStage)

@@ -1,5 +1,5 @@
 // rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|barricade|barrel|question|
-//   well|chest] [material folder]
+//   well|chest|sky|door] [material folder]
 //   [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
@@ -40,6 +40,9 @@
 //     head's pieces "WalkerHeadPieces.p3m" and "WalkerHeadPieces.cmh" (on "SK_Head"), and the spitter's body
 //     "Spitter.p3m" and "Spitter.cmh" (the walker's in green, "Spitter.mat", with physics boxes on its hips,
 //     spine and head: its ragdoll);
+//   door: "Door", "DoorCracked" and "DoorBroken" as "p3m" and "cmh", the camp door's three health steps: a
+//     leaf on the hinge bone "SK_DoorAnim" with its obstacle node "obs_leaf" and the padlock bone
+//     "SK_BoneLock_00", and "Door.mat";
 //   chest: "chest.p3m" and "chest.cmh", the crate's box on the node "chest" with the item-slot node "slot_01"
 //     and the light node "light_01" (the crate's material);
 //   well: "EauPuit.p3m" and "EauPuit.cmh", a box of 80 units on the node "EauPuit" that its level animation
@@ -128,6 +131,43 @@ CMeshFileWriter Chest(const std::string& sMaterialFolder, bool bSwapped)
     const float aHalf[3] = {1, 1, 1}, aCentre[3] = {0, 0, 0};
     w.SubMesh(MeshSamples::BoxSubMesh(aCentre, aHalf, bSwapped));
     MeshSamples::AddBoxHullNode(w, 0, "col_chest", 1.0f);
+    w.End();
+    return w;
+}
+
+// The camp's door: the frame's root "Door", the leaf on its hinge bone "SK_DoorAnim" (the bone its swing
+// animations turn) and one padlock bone "SK_BoneLock_00" on the leaf. The leaf is 100 wide (from the hinge
+// along +x), 200 high and 10 thick; its obstacle node "obs_leaf" is the leaf's box, so the navigation
+// obstacle follows the leaf. The three health steps: whole, cracked (the leaf's top gone) and broken (a stub).
+const char* const kDoorSteps[3] = {"Door", "DoorCracked", "DoorBroken"};
+constexpr float kDoorLeafHeights[3] = {200.0f, 140.0f, 40.0f};
+constexpr float kDoorLeafWidth = 100.0f, kDoorLeafThickness = 10.0f;
+
+CMeshFileWriter Door(const std::string& sMaterialFolder, bool bSwapped, int nStep)
+{
+    CMeshFileWriter w;
+    const float h = kDoorLeafHeights[nStep] * 0.5f;
+    const float c[3] = {kDoorLeafWidth * 0.5f, h, 0}, e[3] = {kDoorLeafWidth * 0.5f, h, kDoorLeafThickness * 0.5f};
+    const std::vector<std::string> names = {"Door", "SK_DoorAnim", "SK_BoneLock_00"};
+    w.Header(c, std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]), e, 1);
+    w.NodeNames(names, {-1, 0, 1});
+    w.BoneNames(names);
+    w.BindBlock(std::vector<std::array<float, 12>>(names.size(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}),
+                {{0, 0, 0}, {0, 0, 0}, {kDoorLeafWidth * 0.8f, std::min(100.0f, h), 0}});
+    if (sMaterialFolder.empty())
+        w.Materials({"Door"});
+    else
+        w.MaterialPaths({{"Door", sMaterialFolder}});
+    CMeshFileWriter::SSubMesh leaf = MeshSamples::BoxSubMesh(c, e, bSwapped);
+    leaf.m_aPalette = {1};
+    w.SubMesh(leaf);
+    std::vector<MeshSamples::SVertex> corners;
+    for (const float* k : MeshSamples::kBoxCorners)
+        corners.push_back({c[0] + k[0] * e[0], c[1] + k[1] * e[1], c[2] + k[2] * e[2]});
+    std::vector<MeshSamples::SQuad> quads;
+    for (const uint16_t* f : MeshSamples::kBoxFaces)
+        quads.push_back({f[0], f[1], f[2], f[3]});
+    MeshSamples::AddQuadNode(w, 0, "obs_leaf", corners, quads);
     w.End();
     return w;
 }
@@ -592,6 +632,7 @@ const SRgb kCubeColours[2] = {{150, 150, 150}, {175, 175, 175}};
 const SRgb kQuestionColours[2] = {{220, 180, 40}, {235, 200, 60}};
 const SRgb kBarrierColours[2] = {{120, 100, 80}, {140, 115, 90}};
 const SRgb kWellColours[2] = {{110, 110, 120}, {130, 130, 140}};
+const SRgb kDoorColours[2] = {{120, 80, 45}, {140, 95, 55}};
 const SRgb kSpitterColours[2] = {{90, 140, 60}, {110, 160, 70}};
 const SRgb kBarrelColours[2] = {{150, 70, 30}, {175, 90, 40}};
 bool WritePlainMaterial(const std::string& sFolder, const std::string& sName, const std::string& sTexture,
@@ -616,10 +657,10 @@ int main(int argc, char** argv)
     const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
         (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" && sKind != "walker" &&
-         sKind != "bat" && sKind != "flamethrower" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky"))
+         sKind != "bat" && sKind != "flamethrower" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky" && sKind != "door"))
     {
         std::fprintf(stderr,
-                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|barrel|question|well|chest|sky] "
+                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|barrel|question|well|chest|sky|door] "
                      "[material folder] [crate folder]\n",
                      argv[0]);
         return 2;
@@ -751,6 +792,14 @@ int main(int argc, char** argv)
         bOk &= Box("EauPuit", "EauPuit", sMaterialFolder, true, kWellHalf).Save((sFolder + "EauPuit.p3m").c_str());
         bOk &= Box("EauPuit", "EauPuit", sMaterialFolder, false, kWellHalf).Save((sFolder + "EauPuit.cmh").c_str());
         bOk &= WritePlainMaterial(sFolder, "EauPuit", "EauPuit") && WriteTextures(sFolder, "EauPuit", kWellColours);
+    }
+    else if (sKind == "door")
+    {
+        for (int nStep = 0; nStep < 3; ++nStep)
+            for (bool bSwapped : {true, false})
+                bOk &= Door(sMaterialFolder, bSwapped, nStep)
+                           .Save((sFolder + kDoorSteps[nStep] + (bSwapped ? ".p3m" : ".cmh")).c_str());
+        bOk &= WritePlainMaterial(sFolder, "Door", "Door") && WriteTextures(sFolder, "Door", kDoorColours);
     }
     else if (sKind == "chest")
     {

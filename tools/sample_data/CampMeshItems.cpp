@@ -36,6 +36,30 @@ bool WriteGroup(const std::filesystem::path& root, const char* pPath, const char
     std::fprintf(stderr, "sample data: cannot write the group file (%s)\n", sPath.c_str());
     return false;
 }
+
+// The door's description: the element the door reads ("list"), the group's type on it, one "mesh" per
+// health step with the swing animations.
+bool WriteDoorGroup(const std::filesystem::path& root)
+{
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* pRoot = doc.NewElement("list");
+    doc.InsertEndChild(pRoot);
+    pRoot->SetAttribute("type", "door");
+    pRoot->SetAttribute("random", false);
+    pRoot->SetAttribute("health", 100);
+    const std::string sAnimation = std::string("/") + kDoorAnimation;
+    for (const char* pMesh : kDoorMeshes)
+    {
+        tinyxml2::XMLElement* pItem = pRoot->InsertNewChildElement("mesh");
+        pItem->SetAttribute("file", pMesh);
+        pItem->SetAttribute("anim", sAnimation.c_str());
+    }
+    const std::string sPath = (root / kCampDoorGroup).string();
+    if (SaveCipheredXML(sPath.c_str(), doc))
+        return true;
+    std::fprintf(stderr, "sample data: cannot write the door's group file (%s)\n", sPath.c_str());
+    return false;
+}
 } // namespace
 
 void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroupPlacement>* pPlacements, bool* pOk)
@@ -46,6 +70,7 @@ void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroup
     bOk = WriteGroup(root, kCampWorkshopGroup, "surface", {{"id", kCampWorkshopSpotId}}, {{"file", kCampSurfaceMesh}}) && bOk;
     bOk = WriteGroup(root, kCampActivityGroup, "surface", {{"id", kCampActivitySpotId}}, {{"file", kCampSurfaceMesh}}) && bOk;
     bOk = WriteGroup(root, kCampAnimatedGroup, "mesh", {}, {{"file", kCampAnimatedMesh}, {"animCount", "1"}}) && bOk;
+    bOk = WriteDoorGroup(root) && bOk;
     const std::string sLod = (root / kCampAnimatedMesh).string();
     if (!WriteLodFile(sLod.c_str(), {}))
     {

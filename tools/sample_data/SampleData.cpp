@@ -892,6 +892,19 @@ template <class F> SAnimStoreAnim TurningNode(const char* szNode, int nAxis, int
     return anim;
 }
 
+// The door's swings, by the door's animation numbers: 0 closed, 1 and 2 a quarter turn of the leaf's hinge
+// to either side in a second, 3 closed (not played), 4 standing open, 5 a shake of half a second.
+std::vector<SAnimStoreAnim> DoorAnimations()
+{
+    constexpr float kQuarterHalf = 0.25f * float(M_PI); // half of a quarter turn
+    return {TurningNode("SK_DoorAnim", 1, 2, [](float) { return 0.0f; }),
+            TurningNode("SK_DoorAnim", 1, 11, [](float t) { return -kQuarterHalf * t; }),
+            TurningNode("SK_DoorAnim", 1, 11, [](float t) { return kQuarterHalf * t; }),
+            TurningNode("SK_DoorAnim", 1, 2, [](float) { return 0.0f; }),
+            TurningNode("SK_DoorAnim", 1, 2, [](float) { return kQuarterHalf; }),
+            TurningNode("SK_DoorAnim", 1, 6, [](float t) { return 0.04f * std::sin(4.0f * float(M_PI) * t); })};
+}
+
 // One animation "idle" of the crate's node: a full turn about the vertical axis in two seconds.
 std::vector<SAnimStoreAnim> CrateAnimations()
 {
@@ -1178,7 +1191,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
                                            std::pair{kBarricadeFolder, "barricade"},
                                            std::pair{kBarrelFolder, "barrel"},
                                            std::pair{kQuestionFolder, "question"},
-                                           std::pair{kWellFolder, "well"}, std::pair{kSkyFolder, "sky"}})
+                                           std::pair{kWellFolder, "well"}, std::pair{kSkyFolder, "sky"},
+                                           std::pair{kDoorFolder, "door"}})
     {
         if (!MakeFolder(root / szFolder))
             bOk = Fail("mesh folder", (root / szFolder).string());
@@ -1235,6 +1249,9 @@ bool Write(const std::string& sFolder, const SOptions& options)
         bOk = Fail("character animation", sCharacterAnimation);
     if (!WriteWalkerAnimations(root))
         bOk = false;
+    const std::string sDoorAnimation = (root / kDoorAnimation).string();
+    if (!WriteAnimStoreFile(sDoorAnimation.c_str(), DoorAnimations()))
+        bOk = Fail("door animation", sDoorAnimation);
     const std::string sAnimation = (root / kCrateAnimation).string();
     if (!WriteAnimStoreFile(sAnimation.c_str(), CrateAnimations()))
         bOk = Fail("animation", sAnimation);

@@ -174,3 +174,13 @@ void QuaternionOfRotationRows(const float* m, float* q)
         q[3] = (m[3] - m[1]) / s, q[0] = (m[2] + m[6]) / s, q[1] = (m[5] + m[7]) / s, q[2] = 0.25f * s;
     }
 }
+
+void RotationRowsOfQuaternion(const float* q, float* m)
+{
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
+    const float r[9] = {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - w * z),        2.0f * (x * z + w * y),
+                        2.0f * (x * y + w * z),        1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - w * x),
+                        2.0f * (x * z - w * y),        2.0f * (y * z + w * x),        1.0f - 2.0f * (x * x + y * y)};
+    for (int i = 0; i < 9; ++i)
+        m[i] = r[i];
+}

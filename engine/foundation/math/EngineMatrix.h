@@ -21,3 +21,5 @@ void Matrix44FromMatrix34Inverse(float* pOut, const float* m);
 void Matrix44LookAt(float* pOut, const float* pEye, const float* pTarget, const float* pUp);
 // The quaternion (x, y, z, w) of the rotation whose three rows are m[0..2], m[3..5], m[6..8].
 void QuaternionOfRotationRows(const float* m, float* q);
+// The three rotation rows of the quaternion (x, y, z, w), as QuaternionOfRotationRows reads them.
+void RotationRowsOfQuaternion(const float* q, float* m);

@@ -57,6 +57,7 @@ IBuildingPresentationServices& GetBuildingPresentationServices()
 
 void CBuildingPresentation::Reset()
 {
+    RemoveNavMeshObstacles();
     std::unique_ptr<CBuildingMeshes> pMeshes = std::move(m_pMeshes);
     if (pMeshes)
         pMeshes->Hide();
@@ -197,6 +198,7 @@ void CBuildingPresentation::Show(CGameEntity& entity, const SBuildingState& stat
         m_pMeshes->Show(nSlot, m_bBrokenMesh, state.afPosition, state.fAngle, entity.GetNetworkId());
         m_pMeshes->SetTint(m_afTint);
     }
+    CreateNavMeshObstacles(state);
     m_bMeshesReady = true;
     if (entity.IsSimulatedHere())
         SpawnBoneNpcs(entity, definition);
@@ -288,8 +290,26 @@ void CBuildingPresentation::ReleaseAttachments(CGameEntity* pEntity)
         }
     m_nLights = 0;
     m_bVisible = false;
+    RemoveNavMeshObstacles();
     if (m_pMeshes)
         m_pMeshes->Hide();
+}
+
+void CBuildingPresentation::CreateNavMeshObstacles(const SBuildingState& state)
+{
+    RemoveNavMeshObstacles();
+    m_nObstacles = std::clamp(GetBuildingPresentationServices().AddMeshObstacles(GetShownInstance(), state.afPosition,
+                                                                                 m_anObstacles, kMaxObstacles),
+                              0, kMaxObstacles);
+}
+
+void CBuildingPresentation::RemoveNavMeshObstacles()
+{
+    IBuildingPresentationServices& services = GetBuildingPresentationServices();
+    for (int32_t i = 0; i < m_nObstacles; ++i)
+        if (m_anObstacles[i] != 0)
+            services.RemoveObstacle(m_anObstacles[i]);
+    m_nObstacles = 0;
 }
 
 void CBuildingPresentation::Deactivate(CGameEntity* pEntity)

@@ -44,6 +44,15 @@ public:
         return false;
     }
     virtual void LinkMeshInstance(CMorvaInstance& /*instance*/, int32_t /*nNetworkId*/) {}
+    // The navigation obstacles of the shown instance's obstacle nodes ("obs_", none of sphere, capsule or
+    // box), standing on pGround3: at most nMax references written, their count returned (0 without an
+    // instance, a level or its navigation); and the removal of one.
+    virtual int32_t AddMeshObstacles(const CMorvaInstance* /*pInstance*/, const float* /*pGround3*/,
+                                     uint32_t* /*pRefs*/, int32_t /*nMax*/)
+    {
+        return 0;
+    }
+    virtual void RemoveObstacle(uint32_t /*nRef*/) {}
 };
 void SetBuildingPresentationServices(IBuildingPresentationServices* pServices);
 IBuildingPresentationServices& GetBuildingPresentationServices();
@@ -55,6 +64,7 @@ public:
     static constexpr int32_t kMaxLights = 5;
     static constexpr int32_t kMaxEffects = 5;
     static constexpr int32_t kMaxNpcs = 5;
+    static constexpr int32_t kMaxObstacles = 35;
     static constexpr float kDefenceRecycleSeconds = 8.0f;
     static constexpr float kBrokenTint[3] = {0.2f, 0.1f, 0.1f};
 
@@ -87,6 +97,7 @@ public:
     int32_t GetEffectCount() const { return m_nEffects; }
     int32_t GetEffect(int32_t i) const { return i >= 0 && i < m_nEffects ? m_aEffects[i] : -1; }
     int32_t GetNpcCount() const { return m_nNpcs; }
+    int32_t GetObstacleCount() const { return m_nObstacles; }
     int32_t GetNpc(int32_t i) const { return i >= 0 && i < m_nNpcs ? m_aNpcs[i].nNetworkId : -1; }
     // The engine instance shown (null while nothing is), and a slot's normal instance once the meshes are
     // ready (null before, or for a slot outside 0..9).
@@ -101,6 +112,8 @@ private:
     void AttachEffects(CGameEntity& entity, const SBuildingRecord& definition);
     void SpawnBoneNpcs(CGameEntity& entity, const SBuildingRecord& definition);
     void ReleaseAttachments(CGameEntity* pEntity);
+    void CreateNavMeshObstacles(const SBuildingState& state);
+    void RemoveNavMeshObstacles();
     bool IsPlacedAt(const SBuildingState& state) const;
 
     struct SNpcSlot
@@ -121,6 +134,8 @@ private:
     int32_t m_nEffects = 0;
     SNpcSlot m_aNpcs[kMaxNpcs];
     int32_t m_nNpcs = 0;
+    uint32_t m_anObstacles[kMaxObstacles] = {};
+    int32_t m_nObstacles = 0;
     float m_afTint[3] = {1.0f, 1.0f, 1.0f};
     float m_afShownAt[4] = {}; // the shown instance's position and angle
     float m_fZeroLifeSeconds = 0.0f;

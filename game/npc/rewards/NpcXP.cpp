@@ -43,7 +43,7 @@ struct SKillEvent
 
 bool IsXPRecipient(const CGameEntity* pEntity)
 {
-    return pEntity && pEntity->GetEntityType() == kXPPlayerEntityType;
+    return pEntity && pEntity->IsActive() && pEntity->GetEntityType() == kXPPlayerEntityType;
 }
 } // namespace
 
@@ -110,7 +110,8 @@ private:
             for (int32_t i = 0; i < pPlayers->GetPlayerCount() && nRecipients < kMaxRecipients; ++i)
             {
                 CGameEntity* pPlayer = pPlayers->GetPlayer(i);
-                if (!pPlayer || pPlayer == pKiller)
+                // The list keeps the session's pooled characters too: only those in the game share.
+                if (!pPlayer || pPlayer == pKiller || !pPlayer->IsActive())
                     continue;
                 SEntityPosition at;
                 pPlayer->GetPosition(&at);

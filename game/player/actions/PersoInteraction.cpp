@@ -17,6 +17,7 @@
 #include "game/entities/network/PackList.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/GameSounds.h"
+#include "game/levels/level/RaidLoader.h"
 #include "game/levels/objects/MovableObject.h"
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/player/character/PadGoals.h"
@@ -600,7 +601,15 @@ void CPersonnage::UseInteraction()
             StartPicklock(t.nTarget);
             return;
         }
-        SendIdEvent(t.nTarget, t.nKind == e_Interaction_Door ? kEventOpenDoor : kEventOpen, GetNetworkId());
+        if (t.nKind == e_Interaction_Door)
+        {
+            // The door's use record: not forced, this player the opener.
+            STwoIntTwoFlagEvent use;
+            use.nValue = GetNetworkId();
+            CGameEntity::SendNetworkEvent(t.nTarget, kEventOpenDoor, &use.list, true, false);
+        }
+        else
+            SendIdEvent(t.nTarget, kEventOpen, GetNetworkId());
         return;
     case e_Interaction_Push: StartPush(t.nTarget, t.nHandle); return;
     case e_Interaction_CampObject:

@@ -11,6 +11,7 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/GameEntity.h"
@@ -28,6 +29,7 @@
 #include "game/levels/level/LevelPathBlock.h"
 #include "game/levels/level/RaidInfo.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/character/PersoShell.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/entities/entity/ObjectList.h"
@@ -708,7 +710,8 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
 }
 
 // The player's rifle kills a walker: his shots (as his aim queues them, with the rifle and its bullets) go
-// out through the bullet manager, whose bullets fly the camp's world and hit the walker until it dies.
+// out through the bullet manager, whose bullets fly the camp's world and hit the walker until it dies; the
+// kill pays him the walker's experience.
 TEST_F(SampleDataRun, RifleShotsKillAWalker)
 {
     SCampStart camp;
@@ -726,6 +729,7 @@ TEST_F(SampleDataRun, RifleShotsKillAWalker)
     ASSERT_GE(nBullets, 0);
     const float fFullLife = walker.GetLife();
     ASSERT_GT(fFullLife, 0.0f);
+    const int32_t nPointsBefore = pPlayer->GetPoints();
     int32_t nShots = 0;
     for (; nShots < 20 && !walker.IsDead(); ++nShots)
     {
@@ -761,6 +765,12 @@ TEST_F(SampleDataRun, RifleShotsKillAWalker)
               std::string::npos)
         << "the bullets hit the walker";
     EXPECT_FALSE(walkers[1]->IsDead()) << "the other walker was not in the line of fire";
+    // The kill's experience: the sample walker's "value" of 20 times the curve "NpcXPFactor" at the profile
+    // level, all of it to the player, the only one near the body.
+    const float fFactor = pData->GetCurve(e_CurveNpcXPFactor).Evaluate(GetGameLevels().m_nProfileLevel);
+    EXPECT_EQ(pPlayer->GetPoints() - nPointsBefore,
+              int32_t(double(int32_t(fFactor * 20.0f)) * double(GetPersoShell().GetPointsScale())))
+        << "factor " << fFactor;
     // The frame of the dead walker, for the eye.
     for (int i = 0; i < 30; ++i)
         game.Frame();

@@ -1,7 +1,8 @@
 // What a camp building shows: the mesh slot of its level (never slot 0), the broken mesh or the dark tint
 // at zero life and back on repair, a destroyed defence hidden and recycled by its owner after 8 s, its
 // fires from the shared pool of 50 (the 51st shows the message once), its bone NPCs in at most 5 slots,
-// and nothing while its required quest is not started.
+// its navigation obstacles (at most 35, kept by a dead defence until it is deactivated), and nothing while its
+// required quest is not started.
 #include "game/entities/buildings/BuildingPresentation.h"
 
 #include "game/data/camp/BuildingRecords.h"
@@ -40,6 +41,18 @@ public:
     bool IsInteractionMenuOpen() const override { return bMenuOpen; }
     std::vector<std::pair<float, float>> lives; // (life, life the frame before) of each frame's refresh
     bool bMenuOpen = true;
+    // A navigation holding the obstacles: each shown mesh asks for nMeshObstacles of them.
+    int32_t AddMeshObstacles(const CMorvaInstance*, const float*, uint32_t* pRefs, int32_t nMax) override
+    {
+        int32_t n = 0;
+        for (; n < nMeshObstacles && n < nMax; ++n)
+            obstacles.push_back(pRefs[n] = nNextObstacle++);
+        return n;
+    }
+    void RemoveObstacle(uint32_t nRef) override { std::erase(obstacles, nRef); }
+    std::vector<uint32_t> obstacles;
+    uint32_t nNextObstacle = 1;
+    int32_t nMeshObstacles = 3;
     std::vector<uint32_t> unique;
     std::vector<int32_t> dead;
     int32_t nStartedQuest = -5;
@@ -133,9 +146,11 @@ TEST_F(BuildingPresentationTest, ADeadDefenceHidesAndIsRecycledAfterEightSeconds
     CBuildingPresentation p;
     Frame(p, 10.0f, true, pDefence);
     ASSERT_TRUE(p.IsVisible());
+    EXPECT_EQ(m_Services.obstacles.size(), 3u);
     Frame(p, 0.0f, false, pDefence);
     EXPECT_FALSE(p.IsVisible());
     EXPECT_FALSE(p.IsInGrid());
+    EXPECT_EQ(m_Services.obstacles.size(), 3u) << "its obstacles stay while it waits for the recycling";
     for (int i = 0; i < 16; ++i) // 8 s at zero life by the last of these frames
         Frame(p, 0.0f, false, pDefence);
     Step(2);
@@ -143,6 +158,8 @@ TEST_F(BuildingPresentationTest, ADeadDefenceHidesAndIsRecycledAfterEightSeconds
     Frame(p, 0.0f, false, pDefence);
     Step(2);
     EXPECT_FALSE(pDefence->IsActive()) << "recycled by its owner";
+    p.Deactivate(pDefence);
+    EXPECT_TRUE(m_Services.obstacles.empty()) << "gone with the entity";
 }
 
 TEST_F(BuildingPresentationTest, TheFiftyFirstFireShowsTheMessageOnceAndHasNoFire)
@@ -204,6 +221,22 @@ TEST_F(BuildingPresentationTest, AnUnstartedQuestHidesTheBuildingAndAUniqueOneIs
     EXPECT_EQ(m_Services.unique, (std::vector<uint32_t>{77}));
     p.Deactivate(m_pEntity);
     EXPECT_TRUE(m_Services.unique.empty());
+}
+
+TEST_F(BuildingPresentationTest, AShownMeshKeepsAtMostThirtyFiveObstaclesAndAnotherSlotReplacesThem)
+{
+    m_Services.nMeshObstacles = 40;
+    CBuildingPresentation p;
+    Frame(p, 100.0f);
+    EXPECT_EQ(p.GetObstacleCount(), CBuildingPresentation::kMaxObstacles);
+    EXPECT_EQ(m_Services.obstacles.size(), size_t(CBuildingPresentation::kMaxObstacles));
+    m_Services.nMeshObstacles = 2;
+    m_State.SetLevel(4);
+    Frame(p, 100.0f);
+    EXPECT_EQ(p.GetCurrentSlot(), 2);
+    EXPECT_EQ(m_Services.obstacles.size(), 2u) << "the old mesh's obstacles are removed first";
+    p.Reset();
+    EXPECT_TRUE(m_Services.obstacles.empty()) << "none left behind for the next building";
 }
 } // namespace
 

@@ -8,10 +8,22 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/buildings/BuildingPresentation.h"
+#include "game/entities/entity/EntityTypeTable.h"
+#include "game/entities/entity/InteractionMessages.h"
 #include "game/levels/level/RaidLoader.h"
+#include "game/levels/navigation/NavAreas.h"
+#include "game/levels/navigation/NavTestSupport.h"
+#include "game/levels/navigation/NavTileCache.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/mesh/MeshFile.h"
+#include "tests/engine/scene/mesh/MeshTestFixture.h"
+#include "tools/mesh_samples/MeshSamples.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
+
+#include <cmath>
 
 namespace
 {
@@ -48,6 +60,14 @@ protected:
         Step(2);
     }
     int16_t State() const { return m_pDoor->GetState().nState; }
+    float Life(int32_t nMessage) const
+    {
+        uint8_t aLife[5] = {};
+        m_pEntity->SendGameplayMessage(nMessage, aLife, 5);
+        float f = 0.0f;
+        std::memcpy(&f, aLife, 4);
+        return f;
+    }
 
     CTestEntity* m_pEntity = nullptr;
     CGameComponent_Door* m_pDoor = nullptr;
@@ -106,6 +126,20 @@ TEST_F(DoorTest, OnePadlockUnlocksAndOpensTwoOpenAndStayLocked)
     EXPECT_EQ(m_pDoor->GetState().GetLockCount(), 1);
 }
 
+TEST_F(DoorTest, ADoorTakesNoMoreThanThreePadlocks)
+{
+    Send(CGameComponent_Door::kMessageLockCount, 5);
+    for (int i = 0; i < 6; ++i)
+        m_pEntity->SendGameplayMessage(CGameComponent_Door::kMessageLock, nullptr, 0);
+    EXPECT_EQ(m_pDoor->GetState().GetLockCount(), CGameComponent_Door::kMaxLocks) << "the count does not wrap negative";
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(m_pDoor->GetState().IsLocked()) << i;
+        m_pEntity->SendGameplayMessage(CGameComponent_Door::kMessageUnlock, nullptr, 0);
+    }
+    EXPECT_FALSE(m_pDoor->GetState().IsLocked()) << "three unlocks open the three padlocks";
+}
+
 TEST_F(DoorTest, AHitShakesOnlyAClosedDoor)
 {
     HitInfo hit;
@@ -140,6 +174,26 @@ TEST_F(DoorTest, OpenCountsOnlyWhenItIsOneAndAShortUseIsDropped)
     EXPECT_EQ(State(), CGameComponent_Door::e_Open);
 }
 
+TEST_F(DoorTest, APlayerIsToldTheKeyHeLacksAndADoorWithoutToolsCanBePicked)
+{
+    Active(7000, 0, 0); // a player without inventory
+    const auto Ask = [&]() {
+        m_pDoor->GetDraw()->CopyStateFrom(m_pDoor->GetGameplay());
+        SLockQuery query;
+        query.nPlayer = 7000;
+        m_pEntity->SendDrawMessage(e_InteractionMsg_LockQuery, &query, int32_t(sizeof(query)));
+        return query;
+    };
+    SLockQuery query = Ask();
+    EXPECT_EQ(query.nItem, -1);
+    EXPECT_EQ(int32_t(query.bPickable), 1) << "no tools listed";
+    Load(R"(<list health="10"><toolID key="1">ID_PLANK</toolID></list>)");
+    query = Ask();
+    EXPECT_EQ(query.nItem, m_pData->FindObjectIndexByName("ID_PLANK"));
+    EXPECT_EQ(int32_t(query.bPickable), 0);
+    EXPECT_EQ(int32_t(query.bBlocked), 0);
+}
+
 TEST_F(DoorTest, ANegativeHealthTakesNoDamageAndCountsAsAHundred)
 {
     Load(R"(<list health="-5"><mesh file="a"/><mesh file="b"/><toolID>ID_NO_SUCH_TOOL</toolID><toolID>ID_PLANK</toolID></list>)");
@@ -159,5 +213,206 @@ TEST_F(DoorTest, ANegativeHealthTakesNoDamageAndCountsAsAHundred)
     float fLife = 0.0f;
     std::memcpy(&fLife, aLife, 4);
     EXPECT_FLOAT_EQ(fLife, fMax);
+}
+
+// The mesh and navigation tables a level holds, for the door's presentation.
+class CDoorAssets : public AssetTablesTest
+{
+public:
+    using AssetTablesTest::Path;
+    using AssetTablesTest::SetUp;
+    using AssetTablesTest::TearDown;
+    using AssetTablesTest::WriteText;
+    using AssetTablesTest::m_sFolder;
+    void TestBody() override {}
+};
+
+// The door's meshes come straight from the mesh table.
+class CDoorMeshServices : public IBuildingPresentationServices
+{
+public:
+    bool LoadMeshInstance(CMorvaInstance& instance, const char* szPath, const char*) override
+    {
+        instance.m_nMesh = LoadMesh(sFolder.empty() ? szPath : (sFolder + szPath).c_str());
+        instance.Init();
+        return instance.m_nMesh >= 0;
+    }
+    std::string sFolder;
+};
+
+// A door of three step meshes (each with its leaf's obstacle hull and two padlock bones) placed at
+// (300, 0, 300) facing +z, in a level with navigation.
+class DoorMeshTest : public DoorTest
+{
+protected:
+    static constexpr float kDoorX = 300.0f, kDoorZ = 300.0f;
+
+    void SetUp() override
+    {
+        DoorTest::SetUp();
+        m_Assets.SetUp();
+        m_Assets.WriteText("Default.mat", "<material type=\"default\"/>\n");
+        for (const char* pStem : {"door_0", "door_1", "door_2"})
+            for (const bool bSwapped : {true, false})
+        {
+            const std::vector<std::string> nodes = {"door", "SK_DoorAnim", "SK_BoneLock_00", "SK_BoneLock_01"};
+            CMeshFileWriter w;
+            const float c[3] = {0, 100, 0}, e[3] = {50, 100, 5};
+            w.Header(c, 120.0f, e, 1);
+            w.NodeNames(nodes, {-1, 0, 1, 1});
+            w.BoneNames(nodes);
+            w.BindBlock(std::vector<std::array<float, 12>>(nodes.size(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}),
+                        std::vector<std::array<float, 3>>(nodes.size(), {0, 0, 0}));
+            w.Materials({"Default"});
+            w.SubMesh(MeshSamples::BoxSubMesh(c, e, bSwapped));
+            MeshSamples::AddBoxHullNode(w, 0, "obs_leaf", 50.0f, {0, 50, 0});
+            w.End();
+            ASSERT_TRUE(w.Save(m_Assets.Path(std::string(pStem) + (bSwapped ? ".p3m" : ".cmh")).c_str()));
+        }
+        m_Services.sFolder = m_Assets.m_sFolder;
+        SetBuildingPresentationServices(&m_Services);
+        MakeNavParams(1, m_NavParams, m_TileParams);
+        ASSERT_EQ(m_Navigation.CreateNavigation(m_NavParams, m_TileParams), CNavMeshManager::e_CreateOk);
+        CGameComponent_Door::SetNavigation(&m_Navigation);
+        Load(R"(<list health="100"><mesh file="door_0.cmh"/><mesh file="door_1.cmh"/><mesh file="door_2.cmh"/></list>)");
+        const float afAt[3] = {kDoorX, 0.0f, kDoorZ};
+        m_pEntity->SendGameplayMessage(CGameComponent_Door::kMessagePosition, const_cast<float*>(afAt), 12);
+        const float afRows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        m_pEntity->SendGameplayMessage(CGameComponent_Door::kMessageRotation, const_cast<float*>(afRows), 36);
+        Frames(3);
+    }
+    void TearDown() override
+    {
+        m_pEntity->Deactivate();
+        CGameComponent_Door::SetNavigation(nullptr);
+        SetBuildingPresentationServices(nullptr);
+        m_Assets.TearDown();
+        DoorTest::TearDown();
+    }
+    // Frames of the level: the door's state echoed to its presentation (as the replication does on every
+    // peer), the entities, then the navigation's queued obstacle requests.
+    void Frames(int nFrames)
+    {
+        for (int i = 0; i < nFrames; ++i)
+        {
+            for (CGameComponent* p : {static_cast<CGameComponent*>(m_pDoor), static_cast<CGameComponent*>(m_pLife)})
+                p->GetDraw()->CopyStateFrom(p->GetGameplay());
+            Step(1);
+            m_Navigation.FlushObstacleRequests();
+        }
+    }
+    CMorvaInstance* Shown()
+    {
+        CMorvaInstance* pInstance = nullptr;
+        m_pEntity->SendDrawMessage(CGameComponent_Door::kDrawMessageInstance, &pInstance, int32_t(sizeof(pInstance)));
+        return pInstance;
+    }
+    uint8_t ObstacleArea(uint32_t nRef)
+    {
+        const SNavObstacle* p = m_Navigation.GetTileCache()->GetObstacleByRef(nRef);
+        return p ? p->nArea : 255;
+    }
+
+    CDoorAssets m_Assets;
+    CDoorMeshServices m_Services;
+    CEntityTypeTable m_Types;
+    CNavMeshManager m_Navigation;
+    dtNavMeshParams m_NavParams{};
+    dtTileCacheParams m_TileParams{};
+};
+
+TEST_F(DoorMeshTest, TheShownStepMeshFollowsTheLife)
+{
+    ASSERT_EQ(m_pDoor->GetLoadedMeshCount(), 3);
+    const float fMax = Life(e_MsgLifeGetMaximum);
+    ASSERT_GT(fMax, 0.0f);
+    struct Case
+    {
+        float fFraction;
+        int32_t nSlot;
+    };
+    for (const Case& c : {Case{1.0f, 0}, Case{0.5f, 1}, Case{0.01f, 1}, Case{0.0f, 2}})
+    {
+        uint8_t aSet[5] = {};
+        const float fLife = c.fFraction * fMax;
+        std::memcpy(aSet, &fLife, 4);
+        m_pEntity->SendGameplayMessage(e_MsgLifeSet, aSet, 5);
+        Frames(3); // the life's block, then its presentation, then the door's
+
+        EXPECT_EQ(m_pDoor->GetShownSlot(), c.nSlot) << c.fFraction;
+        CMorvaInstance* pShown = Shown();
+        ASSERT_NE(pShown, nullptr);
+        EXPECT_EQ(pShown->m_nFlags & CMorvaInstance::kDisabledFlag, 0u) << "shown";
+        EXPECT_FLOAT_EQ(pShown->m_vPosition.x, kDoorX);
+        EXPECT_FLOAT_EQ(pShown->m_vPosition.z, kDoorZ);
+    }
+}
+
+TEST_F(DoorMeshTest, TheDoorSwingsAwayFromItsUserAndClosesBackTheSameWay)
+{
+    CTestEntity* pUser = Active(7000, 0, 0);
+    struct Case
+    {
+        float fUserZ;
+        int32_t nAnimation;
+    };
+    for (const Case& c : {Case{kDoorZ - 80.0f, 2}, Case{kDoorZ + 80.0f, 1}})
+    {
+        pUser->position = SEntityPosition{kDoorX, 0.0f, c.fUserZ};
+        Use(7000);
+        Frames(2);
+        bool bBackwards = true;
+        EXPECT_EQ(m_pDoor->GetLastAnimation(&bBackwards), c.nAnimation) << c.fUserZ;
+        EXPECT_FALSE(bBackwards);
+        Frames(90);
+        ASSERT_EQ(State(), CGameComponent_Door::e_Open);
+        Use(7000);
+        Frames(2);
+        EXPECT_EQ(m_pDoor->GetLastAnimation(&bBackwards), c.nAnimation) << "the same swing, backwards";
+        EXPECT_TRUE(bBackwards);
+        Frames(90);
+        ASSERT_EQ(State(), CGameComponent_Door::e_Closed);
+    }
+}
+
+TEST_F(DoorMeshTest, TheLeafBlocksWhileClosedAndARefusedObstacleIsBuiltAgain)
+{
+    const uint32_t nClosed = m_pDoor->GetClosedObstacle();
+    ASSERT_NE(nClosed, 0u);
+    EXPECT_EQ(ObstacleArea(nClosed), uint8_t(e_NavAreaCampDoor));
+
+    Use(-1);
+    Frames(90);
+    ASSERT_EQ(State(), CGameComponent_Door::e_Open);
+    EXPECT_EQ(ObstacleArea(nClosed), uint8_t(e_NavAreaGround)) << "the doorway is free";
+    EXPECT_NE(m_pDoor->GetOpenObstacle(), 0u) << "the open leaf blocks where it stands";
+
+    // The navigation goes (a level without a tile cache refuses every obstacle), then comes back.
+    m_Navigation.FreeNavigation();
+    Use(-1);
+    Frames(90);
+    ASSERT_EQ(State(), CGameComponent_Door::e_Closed);
+    EXPECT_EQ(m_pDoor->GetClosedObstacle(), 0u);
+    ASSERT_EQ(m_Navigation.CreateNavigation(m_NavParams, m_TileParams), CNavMeshManager::e_CreateOk);
+    Frames(1);
+    EXPECT_NE(m_pDoor->GetClosedObstacle(), 0u) << "built again while the door stays closed";
+}
+
+TEST_F(DoorMeshTest, ItsPadlockBonesSetHowManyLocksItTakesAndAreWhereThePlayerUsesIt)
+{
+    EXPECT_EQ(m_pDoor->GetLockBoneCount(), 2);
+    SInteractionPoints points;
+    m_pEntity->SendDrawMessage(e_InteractionMsg_InteractionPoints, &points, int32_t(sizeof(points)));
+    ASSERT_EQ(points.nCount, 2);
+    ASSERT_NE(points.pPoints, nullptr);
+    for (int32_t p = 0; p < points.nCount; ++p)
+        EXPECT_LT(std::hypot(points.pPoints[4 * p] - kDoorX, points.pPoints[4 * p + 2] - kDoorZ), 200.0f) << p;
+    for (int i = 0; i < 3; ++i)
+        m_pEntity->SendGameplayMessage(CGameComponent_Door::kMessageLock, nullptr, 0);
+    EXPECT_EQ(m_pDoor->GetState().GetLockCount(), 2) << "no more padlocks than bones";
+    Use(-1);
+    EXPECT_EQ(State(), CGameComponent_Door::e_Opening);
+    EXPECT_TRUE(m_pDoor->GetState().IsLocked());
+    EXPECT_EQ(m_pDoor->GetState().GetLockCount(), 1);
 }
 } // namespace

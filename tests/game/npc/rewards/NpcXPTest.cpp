@@ -119,6 +119,18 @@ TEST_F(NpcXPTest, AFarKillerStillGetsHisShare)
     EXPECT_EQ(Received(pNear), 11);
 }
 
+TEST_F(NpcXPTest, APooledCharacterOfThePlayerListSharesNothing)
+{
+    CTestComponent* pKiller = Player(7000, 100.0f);
+    CTestEntity* pPooled = Pooled(0); // a player character the session keeps for a later peer, not in the game
+    auto* pPooledLog = new CTestComponent(43, 0, true, false);
+    pPooled->AddComponent(pPooledLog);
+    m_Players.players.emplace_back(pPooled, uint8_t(0));
+    Kill(7000);
+    EXPECT_EQ(Received(pKiller), 20) << "the killer alone: no share for the pooled character";
+    EXPECT_EQ(Received(pPooledLog), -1);
+}
+
 TEST_F(NpcXPTest, TheLastChanceBonusDoublesWhenTheNpcWasStrikingItsKiller)
 {
     CTestComponent* pKiller = Player(7000, 100.0f);
