@@ -29,8 +29,8 @@ protected:
     }
     void TearDown() override
     {
+        GetWarningManager().Create(); // every warning hidden again, a held busy flag given back
         UninstallWarningViewer();
-        GetWarningManager().Create(); // every warning hidden again
     }
     static CWarningManager& Warnings() { return GetWarningManager(); }
     static const CWarningCustom* Custom() { return static_cast<const CWarningCustom*>(Warnings().IsShown(e_WarningCustom)); }
