@@ -5,6 +5,7 @@
 #include "game/camp/Craft.h"
 #include "game/data/quests/QuestRecords.h"
 #include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/presentation/CameraRig.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/FxScreenEffects.h"
@@ -92,7 +93,11 @@ void ReturnPlayers()
         player.ReviveAt(vAt);
     });
     if (CMainGame* pGame = GetMainGame())
+    {
+        if (CRookfieldCameraKillzone* pRig = pGame->GetCameraRig())
+            pRig->Recentre(0, 0, 0); // on the players at once, no smoothed swing from the place of death
         pGame->FadeFromColor(CMenuGameOver::kTransitionTime, 0x000000u);
+    }
 }
 
 bool ReturnToCamp()

@@ -8,6 +8,7 @@
 #include "app/MainGame.h"
 #include "app/startup/GameMain.h"
 #include "engine/scene/texture/ImageDecode.h"
+#include "game/entities/presentation/CameraRig.h"
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/Personnage.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -98,7 +99,7 @@ TEST(GameOverRun, TheDeadPlayerSeesThePenaltiesThenComesBackStandingNearABuildin
     EOverStep eStep = e_OverReady;
     bool bCamp = false, bStandingAfter = false;
     int32_t nStateAfter = -1;
-    SVec3 vDeath{}, vAfter{};
+    SVec3 vDeath{}, vAfter{}, vFocusAfter{};
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -136,6 +137,8 @@ TEST(GameOverRun, TheDeadPlayerSeesThePenaltiesThenComesBackStandingNearABuildin
             if (pPlayer)
             {
                 vAfter = pPlayer->GetLogicalPosition();
+                if (const CRookfieldCameraKillzone* pRig = game.GetCameraRig())
+                    pRig->GetFocus(&vFocusAfter);
                 nStateAfter = pPlayer->GetActionState();
                 bStandingAfter = !pPlayer->IsDownOrDead();
             }
@@ -158,6 +161,9 @@ TEST(GameOverRun, TheDeadPlayerSeesThePenaltiesThenComesBackStandingNearABuildin
         const float dx = vAfter.x - vDeath.x, dz = vAfter.z - vDeath.z;
         EXPECT_GT(dx * dx + dz * dz, 1.0f) << "moved to the return point";
     }
+    // The camera looks at the returned player at once, without swinging over from the place of death.
+    const float fx = vFocusAfter.x - vAfter.x, fz = vFocusAfter.z - vAfter.z;
+    EXPECT_LT(fx * fx + fz * fz, 1.0f) << "focus " << vFocusAfter.x << ", " << vFocusAfter.z;
 }
 
 TEST(GameOverRun, TheGameOverPictureIsDarkWithItsLinesAndAWarningFadesInOverIt)

@@ -91,6 +91,7 @@ protected:
         CGameMenu::SetActiveController(0);
         ASSERT_TRUE(m_pads.SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(kOverConfirmScan)));
         m_pads.SetPlayerPaddle(0, 0, 0);
+        m_pads.CreatePeripheral(CDevice::e_Type_Mouse, 1);
         m_input.m_backend.m_bHasWindow = true;
         for (int i = 0; i < 6; ++i)
             m_pads.Update(kOverFrame);
@@ -117,6 +118,17 @@ protected:
         m_input.m_backend.Key(kOverConfirmScan, true);
         Frame();
         m_input.m_backend.Key(kOverConfirmScan, false);
+        Frame();
+    }
+    // A click of the mouse's first button at a design position (the window's client area is 1280 x 960).
+    void ClickAt(float fX, float fY)
+    {
+        m_input.m_backend.m_nCursorX = static_cast<int>(fX / 1920.0f * 1280.0f);
+        m_input.m_backend.m_nCursorY = static_cast<int>(fY / 1080.0f * 960.0f);
+        Frame();
+        m_input.m_backend.m_Mouse.aButtons[0] = 0x80;
+        Frame();
+        m_input.m_backend.m_Mouse.aButtons[0] = 0;
         Frame();
     }
     bool Shown() const { return m_menus.IsMenuInStack(CMenuGameOver::kMenuIndex); }
@@ -223,6 +235,20 @@ TEST_F(MenuGameOverTest, WhereTheReturnGoesByLevelAndQuest)
         EXPECT_EQ(m_world.nReturnsToCamp, c.nReturnsToCamp) << c.bCamp << c.bElite;
         EXPECT_EQ(m_world.nBlackScreens, 1);
     }
+}
+
+// A click anywhere confirms too, once the screen is open: here in a corner, far from every line.
+TEST_F(MenuGameOverTest, AClickAnywhereConfirmsOnceOpen)
+{
+    ASSERT_EQ(m_menus.PushMenu(CMenuGameOver::kMenuIndex, 1, 1), CEIHM_MenuList::kPushDone);
+    RunSeconds(0.5f);
+    ClickAt(60.0f, 1020.0f); // still opening: not taken
+    RunSeconds(1.2f);
+    ASSERT_EQ(CMenuGameOver::Get()->GetState(), e_MenuState_Open);
+    ClickAt(60.0f, 1020.0f);
+    RunSeconds(1.6f);
+    EXPECT_FALSE(Shown());
+    EXPECT_EQ(m_world.nPlayerReturns, 1);
 }
 
 } // namespace

@@ -46,13 +46,22 @@ void DrawWarningBox(float fTextWidth, float fTextHeight, float fOpacity)
                        fTextHeight + 8.0f, nColour, 0.0f, true, 0);
 }
 
-// The text centred on the line of the box (menu mode only: the loading screen shows the box).
-void DrawWarningText(float x, const GlyphCode* pText, float fOpacity)
+// Which of the box and the text a warning draws in each mode.
+enum class EWarningLayout
+{
+    e_TextOnBox,    // the box in both modes, the text over it in menu mode only (the text warning)
+    e_LoaderBoxed,  // the text in both modes, on a box in loader mode only (the load warning)
+};
+
+// The text centred on the line of the box.
+void DrawWarningText(float x, const GlyphCode* pText, float fOpacity, EWarningLayout eLayout)
 {
     float w = 0.0f, h = 0.0f;
     CEIHM_DrawInterface::MeasureText(pText, kWarningFont, kWarningFontSize, &w, &h);
-    DrawWarningBox(w, h, fOpacity);
-    if (CBaseWarning::IsMenuMode())
+    const bool bMenuMode = CBaseWarning::IsMenuMode();
+    if (eLayout == EWarningLayout::e_TextOnBox || !bMenuMode)
+        DrawWarningBox(w, h, fOpacity);
+    if (eLayout == EWarningLayout::e_LoaderBoxed || bMenuMode)
         GetDrawInterface().DrawText(x - w * 0.5f, kWarningTop - (h * 0.5f + 4.0f), pText, kWarningFont,
                                     kWarningFontSize, WarningTextColour(fOpacity), 0.0f, 0xFF000000u);
 }
@@ -153,7 +162,7 @@ void CWarningCustom::SetText(const GlyphCode* pText)
 void CWarningCustom::Draw()
 {
     if (m_pText && m_pText[0] != kGlyphEnd)
-        DrawWarningText(CEIHM_DrawInterface::kDesignWidth * 0.5f, m_pText, GetOpacity());
+        DrawWarningText(CEIHM_DrawInterface::kDesignWidth * 0.5f, m_pText, GetOpacity(), EWarningLayout::e_TextOnBox);
 }
 
 bool CWarningLoadInProgress::Show()
@@ -172,7 +181,7 @@ void CWarningLoadInProgress::Draw()
 {
     const GlyphCode* pText = CTextTable::GetText(int32_t(kLoadInProgressText));
     if (pText && pText[0] != kGlyphEnd)
-        DrawWarningText(kLoaderCentreX, pText, GetOpacity());
+        DrawWarningText(kLoaderCentreX, pText, GetOpacity(), EWarningLayout::e_LoaderBoxed);
 }
 
 void CWarningAudioChat::SetText(const GlyphCode* pText) { CopyGlyphs(m_aText, pText); }

@@ -4,7 +4,9 @@
 // progress, 2 home button disabled, 3 a text of the caller's, 4 auto power-down, 5-6 pad disconnection,
 // 7-8 pad battery, 9 corrupted save, 10 deleted save, 11 load in progress, 12 voice chat. Only the text
 // (3), the load (11) and, on the loading screen, the save warning's swaying icon (1) draw; the others are
-// complete objects that show and fade without a picture.
+// complete objects that show and fade without a picture. The text warning's line sits on a dark box, the
+// box alone on the loading screen; the load warning's line stands alone over the frame and on a box on
+// the loading screen.
 #include "engine/foundation/text/GlyphText.h"
 #include "game/fx/FxScreenEffects.h"
 #include "ui/framework/popups/FadeCommandStateMachine.h"

@@ -2,7 +2,10 @@
 // retriggers, cancels and hides them, and the text warning draws its box and text at its opacity.
 #include "ui/framework/popups/WarningManager.h"
 
+#include "game/data/database/TextTable.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
 #include "ui/RecordingDraw.h"
+#include "ui/framework/drawing/DrawInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,43 @@ TEST_F(WarningManagerTest, TheTextWarningDrawsAHalfAlphaBoxAtTheTopCentreHalfWay
     EXPECT_EQ(box.nColour >> 24, uint32_t(int(0.5f * 0.65f * 255.0f)));
     ASSERT_EQ(draw.texts.size(), 1u);
     EXPECT_EQ(draw.texts[0].nColour, (uint32_t(int(0.5f * 255.0f)) << 24) | kWarningTextColour);
+}
+
+// The load warning's line (text 0x1020000) is centred on the loading screen's centre line in both modes;
+// over the frame it stands without a box. The text warning on the loading screen shows no line.
+TEST_F(WarningManagerTest, TheLoadWarningShowsItsLineInBothModes)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    ASSERT_NE(CTextTable::GetText(int32_t(kLoadInProgressText)), nullptr);
+    menutest::CRecordingDraw draw;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        ASSERT_NE(m_warnings.Show(e_WarningLoadInProgress), nullptr);
+        GlyphCode aText[] = {110, 111, 0};
+        ASSERT_TRUE(m_warnings.ShowCustomText(aText, false));
+        for (bool bMenuMode : {true, false})
+        {
+            draw.quads.clear();
+            draw.texts.clear();
+            m_warnings.UpdateOne(0.5f, bMenuMode, e_WarningLoadInProgress);
+            m_warnings.UpdateOne(0.0f, bMenuMode, e_WarningCustom);
+            ASSERT_EQ(draw.texts.size(), bMenuMode ? 2u : 1u) << bMenuMode;
+            const auto& line = draw.texts[0];
+            EXPECT_EQ(line.pText, CTextTable::GetText(int32_t(kLoadInProgressText)));
+            float w = 0.0f, h = 0.0f;
+            CEIHM_DrawInterface::MeasureText(line.pText, kWarningFont, kWarningFontSize, &w, &h);
+            EXPECT_NEAR(line.x + w * 0.5f, kLoaderCentreX, 0.01f);
+            EXPECT_NEAR(line.y, kWarningTop - (h * 0.5f + 4.0f), 0.01f);
+            // Drawn before its update: at the start of its fade-in, then half-way.
+            EXPECT_EQ(line.nColour >> 24, bMenuMode ? 0u : uint32_t(int(0.5f * 255.0f))) << bMenuMode;
+            // Over the frame only the text warning's box; the loading screen's boxes go through the
+            // sprite batch.
+            EXPECT_EQ(draw.quads.size(), bMenuMode ? 1u : 0u) << bMenuMode;
+        }
+    }
+    CBaseWarning::SetMenuMode(true);
+    m_warnings.Create();
+    FontTestBank::UnloadAll();
 }
 
 TEST_F(WarningManagerTest, TextOverTheCapacityIsCut)
