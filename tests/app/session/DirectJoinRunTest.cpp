@@ -1,8 +1,9 @@
 // Two built games on the sample camp over loopback: this test runs the host as "+direct_start" starts it,
 // and starts this test binary again as a second game that joins it with "+direct_join <the host's address>".
 // Both reach the connected state with owner ids 0 (the host) and 1 (the joiner), the keep-alives measure
-// round trips both ways, each game plays the camp with its own player standing in it, and both games'
-// session tables put the two players in the same session. Both games step their frames by a fixed time;
+// round trips both ways, each game plays the camp with its own player standing in it (the host keeps the
+// player it spawned before the joiner linked), and both games' session tables put the two players in the
+// same session. Both games step their frames by a fixed time;
 // the waits end on what they wait for, the clock limit only ends a hung peer.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
@@ -61,6 +62,7 @@ struct SDirectRunView
     bool bRoundTrip = false;   // a keep-alive answer came back from the other game
     int32_t nFramesTogether = 0; // frames in a row connected with both owners in the session
     int32_t nMostTogether = 0;   // the longest such run
+    int32_t nLeastPlayersTogether = -1; // the fewest player characters in the game session meanwhile
 };
 
 // Samples the session after a frame in play.
@@ -79,6 +81,10 @@ void Sample(SDirectRunView& view)
     const bool bTogether = view.nState == CWDM2Connection::e_Ok && view.nTogether == 3u && view.bRoundTrip;
     view.nFramesTogether = bTogether ? view.nFramesTogether + 1 : 0;
     view.nMostTogether = std::max(view.nMostTogether, view.nFramesTogether);
+    const CGameSession* pSession = CGameSession::Get();
+    const int32_t nPlayers = pSession ? pSession->GetPlayerCount() : 0;
+    if (bTogether)
+        view.nLeastPlayersTogether = view.nLeastPlayersTogether < 0 ? nPlayers : std::min(view.nLeastPlayersTogether, nPlayers);
 }
 
 bool InPlay(CMainGame& game)
@@ -151,6 +157,8 @@ TEST_F(DirectJoinRun, AJoiningGameReachesTheHostsSessionWithOwnerIdsZeroAndOne)
     EXPECT_EQ(view.nOwner, 0);
     // Connected, both owners in the host's session and the joiner answering the host's keep-alives.
     EXPECT_GE(view.nMostTogether, 1) << "owners in the session " << view.nTogether << ", round trip " << view.bRoundTrip;
+    // The player it spawned offline stays its own once a peer has linked.
+    EXPECT_GE(view.nLeastPlayersTogether, 1);
     ExpectSharedLogLines(log);
     for (const char* pLine : {"InitForHosting GetNewOwnerID()", "ReadConnect GetNewOwnerID()", "WriteInit", "ReadReady",
                               "CNetworkSessions :: Player 1 Join session"})
@@ -195,6 +203,7 @@ TEST_F(DirectJoinRun, DISABLED_JoiningGame)
     EXPECT_EQ(atConnect.nOwner, 1);
     EXPECT_GE(view.nFramesTogether, kFramesTogether) << "owners in the session " << view.nTogether << ", round trip "
                                                      << view.bRoundTrip;
+    EXPECT_GE(view.nLeastPlayersTogether, 1);
     ExpectSharedLogLines(log);
     for (const char* pLine : {"ReadInit", "ReadInit ReserveOwnerID(owner: 1)", "WriteReady", "ended e_Ok",
                               "joining the host at "})
