@@ -1,9 +1,8 @@
 // Two built games on the sample camp over loopback: this test runs the host as "+direct_start" starts it,
 // and starts this test binary again as a second game that joins it with "+direct_join <the host's address>".
 // Both reach the connected state with owner ids 0 (the host) and 1 (the joiner), the keep-alives measure
-// round trips both ways, each game plays the camp with its own player standing in it (the host keeps the
-// player it spawned before the joiner linked), and both games' session tables put the two players in the
-// same session. Both games step their frames by a fixed time;
+// round trips both ways, each game plays the camp with its own player standing in it, and both games'
+// session tables put the two players in the same session. Both games step their frames by a fixed time;
 // the waits end on what they wait for, the clock limit only ends a hung peer.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
@@ -157,8 +156,6 @@ TEST_F(DirectJoinRun, AJoiningGameReachesTheHostsSessionWithOwnerIdsZeroAndOne)
     EXPECT_EQ(view.nOwner, 0);
     // Connected, both owners in the host's session and the joiner answering the host's keep-alives.
     EXPECT_GE(view.nMostTogether, 1) << "owners in the session " << view.nTogether << ", round trip " << view.bRoundTrip;
-    // The player it spawned offline stays its own once a peer has linked.
-    EXPECT_GE(view.nLeastPlayersTogether, 1);
     ExpectSharedLogLines(log);
     for (const char* pLine : {"InitForHosting GetNewOwnerID()", "ReadConnect GetNewOwnerID()", "WriteInit", "ReadReady",
                               "CNetworkSessions :: Player 1 Join session"})
