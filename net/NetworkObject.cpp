@@ -5,6 +5,7 @@
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "net/NetworkBuffer.h"
 #include "net/NetworkObjectManager.h"
+#include "net/WDM2Connection.h"
 
 #include <algorithm>
 #include <cstring>
@@ -102,7 +103,8 @@ CStreamFromBuffer::CStreamFromBuffer(INetworkBufferIn& in, uint8_t nPeer) : m_pS
     m_pStream->Reset(nBytes);
     if (nBytes && in.Read(s_aBridgeBytes, nBytes) == nBytes)
         m_pStream->Assign(s_aBridgeBytes, nBytes);
-    m_pStream->SetSender(nPeer);
+    // The buffers are the peer slots' channels; the records speak of players (owner ids).
+    m_pStream->SetSender(OwnerOfChannel(nPeer));
 }
 
 CStreamFromBuffer::~CStreamFromBuffer()

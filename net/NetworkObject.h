@@ -170,7 +170,8 @@ constexpr uint32_t kAllPeers = 0xFFFFFFFFu;
 
 // Records kept as a CNetworkStream on their way to or from a network buffer. The streams are reused (one
 // per nesting level, main thread): nothing is allocated once they have grown to the largest message.
-// The current message's unread bytes, with the peer as the stream's sender (consumed from the buffer).
+// The current message's unread bytes (consumed from the buffer), with the player of the peer's channel (its
+// owner id; the channel itself while the channel has no player) as the stream's sender.
 class CStreamFromBuffer
 {
 public:

@@ -142,6 +142,12 @@ int CSampleCampRun::Play()
     return GameMain(m_Startup);
 }
 
+std::string OwnLoopbackAddress()
+{
+    const unsigned nPid = unsigned(getpid());
+    return "127." + std::to_string(1 + (nPid >> 8) % 250) + "." + std::to_string(nPid % 250) + ".7";
+}
+
 } // namespace apptest
 
 namespace
@@ -153,10 +159,7 @@ class CLoopbackBindEnvironment final : public ::testing::Environment
 public:
     void SetUp() override
     {
-        const unsigned nPid = unsigned(getpid());
-        const std::string sAddress = "127." + std::to_string(1 + (nPid >> 8) % 250) + "." +
-                                     std::to_string(nPid % 250) + ".7";
-        Network::GetSocketManagerPCImpl().SetBindAddressText(sAddress.c_str());
+        Network::GetSocketManagerPCImpl().SetBindAddressText(apptest::OwnLoopbackAddress().c_str());
     }
     void TearDown() override { Network::GetSocketManagerPCImpl().SetBindAddress(0); }
 };

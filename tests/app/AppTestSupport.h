@@ -60,6 +60,10 @@ private:
     bool m_bRestored = false;
 };
 
+// The loopback address this test process binds its sockets to ("127.<a>.<b>.7", from the process id): a game
+// it starts that hosts a direct connection listens there on the fixed ports.
+std::string OwnLoopbackAddress();
+
 // Puts every active NPC of the level on the players' team (0), so the camp's walkers leave the player
 // alone: for tests of what a quiet camp shows or costs, not of the fight.
 void PutNpcsOnThePlayersTeam();

@@ -294,6 +294,32 @@ TEST_F(WDM2ConnectionTest, OwnerIdsAreTheLowestFreeUntilNoneIsLeft)
     EXPECT_EQ(CWDM2Connection::GetPlayerInfo(17), nullptr) << "nobody holds it";
 }
 
+// An object reading its records as the game's objects do, remembering who sent the last one.
+class CSenderProbe : public nettest::CTestObject
+{
+public:
+    const char* GetName() const override { return "CSenderProbe"; }
+    void ReadPayload(Network::INetworkBufferIn& in, uint8_t nPeer, float, bool) override
+    {
+        Network::CStreamFromBuffer record(in, nPeer);
+        m_nSender = record.Get().GetSender();
+    }
+    uint8_t m_nSender = Network::kPeerNone;
+};
+
+TEST_F(WDM2ConnectionTest, ARecordFromAPeersChannelNamesThatPeersPlayer)
+{
+    CSenderProbe probe;
+    const uint8_t aByte[] = {1};
+    // Before the peer has a player, its channel stands for itself.
+    ASSERT_TRUE(Network::DeliverChannelMessage(1, "CSenderProbe", aByte, 1));
+    EXPECT_EQ(probe.m_nSender, 1);
+    // The joiner admitted on channel 0 is player 1; the host's own records would name 0.
+    HostWithOneJoiner();
+    ASSERT_TRUE(Network::DeliverChannelMessage(0, "CSenderProbe", aByte, 1));
+    EXPECT_EQ(probe.m_nSender, 1);
+}
+
 TEST(RoundTripFilterTest, TheReferenceIsTheMiddleAndOutliersLeaveTheFilteredAverage)
 {
     Network::SPeerLink link;

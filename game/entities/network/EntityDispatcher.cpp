@@ -238,10 +238,12 @@ void CGameEntity_Dispatcher::Update(bool bForced)
             for (int32_t p = 0; p < nPlayers; ++p)
             {
                 // The characters of a peer that left go; this peer's own never leave it, recorded or not
-                // (offline it has no player record).
+                // (offline it has no player record, and those it made offline keep the offline owner after
+                // a first peer has linked to it).
                 const CGameEntity* pPlayer = pPlayers->GetPlayer(p);
                 const uint8_t nOwner = pPlayers->GetPlayerOwner(p);
-                if (pPlayer && pPlayer->GetNetworkId() >= 0 && nOwner != GetLocalPeerId() && !IsPlayerRecorded(nOwner))
+                const bool bOwn = nOwner == GetLocalPeerId() || nOwner == Network::kPeerNone;
+                if (pPlayer && pPlayer->GetNetworkId() >= 0 && !bOwn && !IsPlayerRecorded(nOwner))
                     pManager->RequestRecycle(pPlayer->GetNetworkId());
             }
         if (bForced || nPlayers > 0)

@@ -162,6 +162,11 @@ TEST_F(EntityLayerTest, CharactersOfDepartedPeersAreFreedButNeverThisPeersOwn)
     Step(3);
     EXPECT_TRUE(pMine->IsActive()) << "the offline player stays in the game";
     EXPECT_FALSE(pTheirs->IsActive()) << "peer 3 left";
+    // A first peer links and this peer becomes player 0 (the session's dispatcher): what it made offline
+    // keeps the offline owner and stays all the same.
+    JoinSession(0);
+    Step(3);
+    EXPECT_TRUE(pMine->IsActive()) << "the player made offline stays once the peer is online";
 }
 
 TEST_F(EntityLayerTest, PinnedEntitiesStayAndRoleEntitiesGoToTheRoleHolder)
