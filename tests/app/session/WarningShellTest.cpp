@@ -7,6 +7,7 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "net/SaveSync.h"
 #include "online/Trophy.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
 #include "ui/framework/popups/WarningManager.h"
 
 #include <gtest/gtest.h>
