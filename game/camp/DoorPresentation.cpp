@@ -54,6 +54,19 @@ int32_t DoorRenderFrame()
     return g_pRasterizer ? g_pRasterizer->m_nFrameCounter : 0;
 }
 
+// The state block is packed, so its vectors may sit at any address: they are copied out before being
+// handed on as float arrays.
+void StatePosition(const SDoorState& state, float* pOut3)
+{
+    std::memcpy(pOut3, state.afPosition, sizeof(state.afPosition));
+}
+void StateRotationRows(const SDoorState& state, float* pOut9)
+{
+    float q[4];
+    std::memcpy(q, state.afRotation, sizeof(q));
+    RotationRowsOfQuaternion(q, pOut9);
+}
+
 CAnimPlayer* PlayerOf(CMorvaInstance* pInstance)
 {
     return pInstance && pInstance->m_nMesh >= 0 ? pInstance->GetAnimPlayer() : nullptr;
@@ -299,8 +312,8 @@ void CGameComponent_Door::CDrawClass::PlaceCurrent()
     CMorvaInstance* pInstance = GetCurrentInstance();
     if (!pInstance)
         return;
-    RotationRowsOfQuaternion(m_State.afRotation, pInstance->m_aOrientation);
-    std::copy(m_State.afPosition, m_State.afPosition + 3, pInstance->m_aPosition);
+    StateRotationRows(m_State, pInstance->m_aOrientation);
+    StatePosition(m_State, pInstance->m_aPosition);
     const SVec3 vAt(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
     const SVec3 vLookup(vAt.x, vAt.y + kCellLookupLift, vAt.z);
     pInstance->UnlinkFromCell();
@@ -324,7 +337,7 @@ void CGameComponent_Door::CDrawClass::PlayAnimation(int32_t nAnimation, bool bBa
 void CGameComponent_Door::CDrawClass::ChooseOpening()
 {
     float m[9];
-    RotationRowsOfQuaternion(m_State.afRotation, m);
+    StateRotationRows(m_State, m);
     const float* z = m + 6; // the door's local z axis
     float afOpener[3];
     CGameEntity* pOpener = nullptr;
@@ -343,7 +356,9 @@ void CGameComponent_Door::CDrawClass::ChooseOpening()
         for (int i = 0; i < 3; ++i)
             afOpener[i] = m_State.afPosition[i] + z[i] * fReach;
     }
-    PlayAnimation(OpeningAnimation(m_State.afPosition, z, afOpener), false);
+    float afAt[3];
+    StatePosition(m_State, afAt);
+    PlayAnimation(OpeningAnimation(afAt, z, afOpener), false);
 }
 
 void CGameComponent_Door::CDrawClass::RunStates()
@@ -430,8 +445,8 @@ void CGameComponent_Door::CDrawClass::BuildDoorObstacle(uint32_t* pRef)
         return;
     // The leaf's world matrix: its node's posed matrix this frame, else the door's own placement.
     float afRotation[9], afTranslation[3];
-    RotationRowsOfQuaternion(m_State.afRotation, afRotation);
-    std::copy(m_State.afPosition, m_State.afPosition + 3, afTranslation);
+    StateRotationRows(m_State, afRotation);
+    StatePosition(m_State, afTranslation);
     const int32_t nHierarchy = MeshGetHierarchy(pInstance->m_nMesh);
     const int32_t nName = NameToId(kLeafNode);
     const int32_t nLeaf = nHierarchy >= 0 && nName >= 0 ? HierarchyFindNode(nHierarchy, nName) : -1;
@@ -498,7 +513,7 @@ void CGameComponent_Door::CDrawClass::UpdateGridCell()
     if (m_nGridKey != -1)
         pGrid->Remove(m_pEntity, m_nGridKey);
     m_nGridKey = pGrid->Add(m_pEntity, vAt);
-    std::copy(m_State.afPosition, m_State.afPosition + 3, m_afGridAt);
+    StatePosition(m_State, m_afGridAt);
     if (m_nLoaded > 0)
         ShowDoorSlot(m_nSlot);
 }
