@@ -84,8 +84,7 @@ void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroup
                                           {kCampWoodGroup, kCampWoodPosition[0], kCampWoodPosition[2]},
                                           {kCampWorkshopGroup, kCampWorkshopPosition[0], kCampWorkshopPosition[2]},
                                           {kCampActivityGroup, kCampActivityPosition[0], kCampActivityPosition[2]},
-                                          {kCampAnimatedGroup, 300.0f, -200.0f},
-                                          {kCampDoorGroup, kCampDoorPosition[0], kCampDoorPosition[2]}})
+                                          {kCampAnimatedGroup, 300.0f, -200.0f}})
     {
         SLodGroupPlacement& placement = pPlacements->emplace_back();
         placement.sGroupFile = pGroup;

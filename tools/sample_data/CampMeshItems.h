@@ -39,8 +39,9 @@ inline constexpr const char* kCampActivitySpotId = "ACTIVITY_WANDER";
 inline constexpr float kCampActivityPosition[3] = {300.0f, 0.0f, -150.0f};
 inline constexpr const char* kCampAnimatedGroup = "ObjetCommun/Blocks/Ground/CampAnimated.xml";
 inline constexpr const char* kCampAnimatedMesh = "ObjetCommun/Characters/MaleWhite/Character.cmh";
-// The camp's door: its description (the group file, read by the door it places: three health-step meshes
-// with their swing animations, the leaf's obstacle and one padlock bone), beside the activity spot.
+// The camp's door: its description (a group file of type "door", read by the door it places: three
+// health-step meshes with their swing animations, the leaf's obstacle and one padlock bone) and where a door
+// stands by the activity spot. The camp's blocks do not place it: a whole run places it from the pools.
 inline constexpr const char* kCampDoorGroup = "ObjetCommun/Blocks/Ground/CampDoor.xml";
 inline constexpr const char* kDoorFolder = "ObjetCommun/Objects/Props/Door/";
 inline constexpr const char* kDoorMeshes[3] = {"/ObjetCommun/Objects/Props/Door/Door.cmh",

@@ -678,8 +678,7 @@ SWorldFileData MenuWorld()
 }
 
 // The camp level's file: 2 x 2 ground blocks, the far one (column 1, row 1) a ledge lower. The flat block's
-// definition places the player spawn group at its centre and the camp's door (as its LOD file does); only
-// the first cell shows them.
+// definition places the player spawn group at its centre (as its LOD file does); only the first cell shows it.
 SLevelDescription CampLevel()
 {
     SLevelDescription level;
@@ -689,12 +688,7 @@ SLevelDescription CampLevel()
     SLevelInfo spawn;
     spawn.sFile = kPlayerSpawnGroup;
     spawn.bHasPos = spawn.bHasRot = true;
-    // The camp's door, placed by the LOD file too: the first cell takes it from the pools.
-    SLevelInfo door;
-    door.sFile = kCampDoorGroup;
-    std::copy(kCampDoorPosition, kCampDoorPosition + 3, door.aPos);
-    door.bHasPos = door.bHasRot = true;
-    ground.infos = {spawn, door};
+    ground.infos = {spawn};
     SLevelBlockDef low;
     low.sMeshFile = kGroundLowBlock;
     low.sName = "GroundLow";
@@ -710,7 +704,7 @@ SLevelDescription CampLevel()
         place.nY = nCell / 2;
         place.nDef = nCell == 3 ? 1 : 0;
         if (nCell == 0)
-            place.sel = {0, 0};
+            place.sel = {0};
         level.placements.push_back(place);
     }
     return level;

@@ -2,8 +2,8 @@
 // beside the test binary: the raid's barrel loses a stave to each blow, drops its loot when the last goes and
 // is recycled once its staves have faded; the crow of the pet slot perches by its owner's arm, follows him
 // when he runs off and is recycled when the crow is taken off; the spitter's acid lands by the player and
-// its death launches its ragdoll; a walker's strike starts its forearm's trail; the camp's door, used by the
-// player, swings open away from him.
+// its death launches its ragdoll; a walker's strike starts its forearm's trail; a door placed from the
+// pools with the camp's door description, used by the player, swings open away from him.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -12,6 +12,9 @@
 #include "engine/foundation/math/EngineMatrix.h"
 #include "game/camp/Destructible.h"
 #include "game/camp/Door.h"
+#include "game/data/database/EncipheredFiles.h"
+#include "game/entities/entity/EntityPool.h"
+#include "game/levels/level/DataFolders.h"
 #include "game/camp/GroundPuddle.h"
 #include "game/camp/WorldItem.h"
 #include "game/data/database/GameDataXML.h"
@@ -34,12 +37,14 @@
 #include "game/npc/presentation/NpcFx.h"
 #include "game/player/character/Personnage.h"
 #include "platform/render/GpuDevice.h"
+#include "tools/sample_data/CampMeshItems.h"
 #include "tools/sample_data/CampObjectSamples.h"
 #include "tools/sample_data/WalkerSamples.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -531,39 +536,58 @@ TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrail)
     EXPECT_TRUE(run.bSaved);
 }
 
-TEST(CampObjectsRun, TheCampDoorShowsItsWholeStepAndOpensAwayFromThePlayerWhoUsesIt)
+TEST(CampObjectsRun, APlacedDoorShowsItsWholeStepAndOpensAwayFromThePlayerWhoUsesIt)
 {
     const char* szData = ObjectsTestData();
     if (!szData)
         GTEST_SKIP() << "no data folder given";
     CGameEntity* pDoorEntity = nullptr;
     float aDoor[3] = {}, aUser[3] = {}, aAxisZ[3] = {};
-    int32_t nUsedAt = -1, nAnimation = -1, nLoaded = 0, nSlot = -1;
+    int32_t nUsedAt = -1, nAnimation = -1, nLoaded = 0, nSlot = -1, nPlacedAt = -1;
     uint32_t nClosedObstacle = 0;
-    bool bOpened = false;
+    bool bOpened = false, bPlaced = false;
+    tinyxml2::XMLDocument doorDoc;
     SCampObjectsRun run("Door.png");
     const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
         PutNpcsOnThePlayersTeam();
         if (!pDoorEntity)
         {
-            pDoorEntity = FindObjectEntity([](CGameEntity& e) {
-                const auto* p = e.GetEntityType() == CGameComponent_Door::kEntityType ? ObjectComponentOf<CGameComponent_Door>(e)
-                                                                                      : nullptr;
-                return p && p->GetShownSlot() >= 0;
-            });
+            // A door from the pools, placed by the activity spot and handed the sample description, as a
+            // level's door item places it.
+            CEntityPool* pPool = CEntityPool::Get();
+            pDoorEntity = pPool ? pPool->TakeEntity(CGameComponent_Door::kEntityType) : nullptr;
             if (!pDoorEntity)
-                return nFrame > 300; // the camp's blocks place it as the level loads
-            const SDoorState& state = ObjectComponentOf<CGameComponent_Door>(*pDoorEntity)->GetDrawState();
+                return true;
+            float aAt[3];
+            std::copy(SampleData::kCampDoorPosition, SampleData::kCampDoorPosition + 3, aAt);
+            pDoorEntity->SendGameplayMessage(CGameComponent_Door::kMessagePosition, aAt, int32_t(sizeof(aAt)));
+            float aRows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+            pDoorEntity->SendGameplayMessage(CGameComponent_Door::kMessageRotation, aRows, int32_t(sizeof(aRows)));
+            char sPath[512];
+            MakeDataPath(sPath, sizeof(sPath), SampleData::kCampDoorGroup);
+            if (LoadCipheredXML(sPath, doorDoc) != e_CipheredXmlLoaded)
+                return true;
+            const void* aRead[2] = {&doorDoc, doorDoc.FirstChildElement()};
+            pDoorEntity->SendGameplayMessage(CGameComponent_Door::kMessageLoad, const_cast<void**>(aRead), int32_t(sizeof(aRead)));
+            return false;
+        }
+        CGameComponent_Door* pDoor = ObjectComponentOf<CGameComponent_Door>(*pDoorEntity);
+        if (!bPlaced)
+        {
+            if (pDoor->GetShownSlot() < 0)
+                return nFrame > 300; // shown once its placement has come back to every peer's presentation
+            bPlaced = true;
+            const SDoorState& state = pDoor->GetDrawState();
             std::copy(state.afPosition, state.afPosition + 3, aDoor);
             float m[9];
             RotationRowsOfQuaternion(state.afRotation, m);
             std::copy(m + 6, m + 9, aAxisZ);
             // The player steps up to the door on the side its z axis points away from.
             player.TeleportTo(SVec3(aDoor[0] + 50.0f - 120.0f * aAxisZ[0], aDoor[1], aDoor[2] - 120.0f * aAxisZ[2]));
+            nPlacedAt = nFrame;
             return false;
         }
-        CGameComponent_Door* pDoor = ObjectComponentOf<CGameComponent_Door>(*pDoorEntity);
-        if (nUsedAt < 0 && nFrame > 30)
+        if (nUsedAt < 0 && nFrame > nPlacedAt + 30)
         {
             nLoaded = pDoor->GetLoadedMeshCount();
             nSlot = pDoor->GetShownSlot();
@@ -585,7 +609,8 @@ TEST(CampObjectsRun, TheCampDoorShowsItsWholeStepAndOpensAwayFromThePlayerWhoUse
         return bOpened || (nUsedAt >= 0 && nFrame > nUsedAt + 300);
     });
     ASSERT_TRUE(bPlayed) << "the camp never came into play";
-    ASSERT_NE(pDoorEntity, nullptr) << "no door shows in the camp";
+    ASSERT_NE(pDoorEntity, nullptr) << "no door in the pools";
+    ASSERT_TRUE(bPlaced) << "the door never showed";
     EXPECT_EQ(nLoaded, 3) << "its three health steps";
     EXPECT_EQ(nSlot, 0) << "whole";
     EXPECT_NE(nClosedObstacle, 0u) << "the closed leaf stands in the navigation";
