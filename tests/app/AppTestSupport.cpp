@@ -19,8 +19,12 @@
 #include "net/SocketManagerPC.h"
 #include "platform/CallTrace.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/Menu.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <unistd.h>
@@ -146,6 +150,39 @@ std::string OwnLoopbackAddress()
 {
     const unsigned nPid = unsigned(getpid());
     return "127." + std::to_string(1 + (nPid >> 8) % 250) + "." + std::to_string(nPid % 250) + ".7";
+}
+
+SMeanColour MeanColourUnder(const std::vector<uint32_t>& texels, int32_t nWidth, int32_t nHeight, float x, float y,
+                            float w, float h)
+{
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+    SMeanColour c{0.0, 0.0, 0.0};
+    int32_t n = 0;
+    const int32_t nTop = std::max(0, int32_t(v0 * float(nHeight)) + 1), nBottom = std::min(nHeight, int32_t(v1 * float(nHeight)) - 1);
+    const int32_t nLeft = std::max(0, int32_t(u0 * float(nWidth)) + 1), nRight = std::min(nWidth, int32_t(u1 * float(nWidth)) - 1);
+    for (int32_t py = nTop; py < nBottom; ++py)
+        for (int32_t px = nLeft; px < nRight; ++px)
+        {
+            const uint32_t t = texels[size_t(py) * size_t(nWidth) + size_t(px)];
+            c.r += double(t & 0xFF);
+            c.g += double((t >> 8) & 0xFF);
+            c.b += double((t >> 16) & 0xFF);
+            ++n;
+        }
+    if (n == 0)
+        return SMeanColour{};
+    c.r /= n;
+    c.g /= n;
+    c.b /= n;
+    return c;
+}
+
+bool IsMenuOpenOnTop(const CEIHM_MenuList& menus, int32_t nMenu)
+{
+    const CEIHM_Menu* pMenu = menus.GetMenu(nMenu);
+    return menus.GetTopMenu() == nMenu && pMenu && pMenu->GetState() == e_MenuState_Open;
 }
 
 } // namespace apptest

@@ -12,6 +12,8 @@
 #include "game/levels/LevelFileFixture.h"
 #include "support/RunFolder.h"
 
+class CEIHM_MenuList;
+
 namespace apptest
 {
 using namespace testsupport;
@@ -100,5 +102,17 @@ private:
     IFontDrawTarget* m_pPrevious = nullptr;
     bool m_bReady = false;
 };
+
+// The mean red, green and blue (0..255) of a width x height RGBA8 frame's pixels under a design rectangle,
+// its border pixels left out; all -1 when the rectangle covers no pixel.
+struct SMeanColour
+{
+    double r = -1.0, g = -1.0, b = -1.0;
+    double Brightness() const { return (r + g + b) / 3.0; }
+};
+SMeanColour MeanColourUnder(const std::vector<uint32_t>& texels, int32_t nWidth, int32_t nHeight, float x, float y,
+                            float w, float h);
+// The menu is the list's top menu and fully open.
+bool IsMenuOpenOnTop(const CEIHM_MenuList& menus, int32_t nMenu);
 
 } // namespace apptest

@@ -32,39 +32,9 @@ namespace fs = std::filesystem;
 constexpr int32_t kCreditsWidth = 320, kCreditsHeight = 180;
 constexpr int kCreditsConfirmScan = 0x1C;
 
-// The mean red, green and blue (0..255) of the frame's pixels under a design rectangle.
-struct SCreditsColour
+SMeanColour CreditsColour(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
 {
-    double r = -1.0, g = -1.0, b = -1.0;
-};
-SCreditsColour CreditsColour(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
-{
-    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
-    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
-    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
-    SCreditsColour c{0.0, 0.0, 0.0};
-    int32_t n = 0;
-    for (int32_t py = int32_t(v0 * kCreditsHeight) + 1; py < int32_t(v1 * kCreditsHeight) - 1; ++py)
-        for (int32_t px = int32_t(u0 * kCreditsWidth) + 1; px < int32_t(u1 * kCreditsWidth) - 1; ++px)
-        {
-            const uint32_t t = texels[size_t(py) * kCreditsWidth + size_t(px)];
-            c.r += double(t & 0xFF);
-            c.g += double((t >> 8) & 0xFF);
-            c.b += double((t >> 16) & 0xFF);
-            ++n;
-        }
-    if (n == 0)
-        return SCreditsColour{};
-    c.r /= n;
-    c.g /= n;
-    c.b /= n;
-    return c;
-}
-
-bool IsOnTop(const CEIHM_MenuList& menus, int32_t nMenu)
-{
-    const CEIHM_Menu* pMenu = menus.GetMenu(nMenu);
-    return menus.GetTopMenu() == nMenu && pMenu && pMenu->GetState() == e_MenuState_Open;
+    return MeanColourUnder(texels, kCreditsWidth, kCreditsHeight, x, y, w, h);
 }
 } // namespace creditsrun
 
@@ -121,14 +91,14 @@ TEST(CreditsRun, TheCreditsScrollOverTheirBackgroundAndBackReturnsToTheStartScre
         switch (nStep)
         {
         case 0:
-            if (IsOnTop(*pMenus, CMenuStartGame::kMenuIndex) && pStart && pStart->GetTimeSinceOpen() > 0.3f)
+            if (IsMenuOpenOnTop(*pMenus, CMenuStartGame::kMenuIndex) && pStart && pStart->GetTimeSinceOpen() > 0.3f)
             {
                 pStart->Entries().SetHighlight(CMenuStartGame::e_Entry_Credits);
                 Press(kCreditsConfirmScan);
             }
             break;
         case 1:
-            if (IsOnTop(*pMenus, CMenuCredits::kMenuIndex))
+            if (IsMenuOpenOnTop(*pMenus, CMenuCredits::kMenuIndex))
             {
                 if (nCreditsAt < 0)
                     nCreditsAt = nFrame;
@@ -146,7 +116,7 @@ TEST(CreditsRun, TheCreditsScrollOverTheirBackgroundAndBackReturnsToTheStartScre
             }
             break;
         default:
-            if (IsOnTop(*pMenus, CMenuStartGame::kMenuIndex))
+            if (IsMenuOpenOnTop(*pMenus, CMenuStartGame::kMenuIndex))
             {
                 nStep = 3;
                 game.RequestQuit();
@@ -166,7 +136,7 @@ TEST(CreditsRun, TheCreditsScrollOverTheirBackgroundAndBackReturnsToTheStartScre
     EXPECT_GT(fScrollAtPicture, -230.0f);
     // The background (the sample's parchment, 128 x 72 texels at scale 1.51) fills the top-left corner.
     ASSERT_EQ(creditsFrame.size(), size_t(kCreditsWidth) * kCreditsHeight);
-    const SCreditsColour background = CreditsColour(creditsFrame, 10.0f, 10.0f, 150.0f, 80.0f);
+    const SMeanColour background = CreditsColour(creditsFrame, 10.0f, 10.0f, 150.0f, 80.0f);
     EXPECT_GT(background.r, 150.0) << background.r << " " << background.g << " " << background.b;
     EXPECT_GT(background.r, background.b + 30.0);
     const std::string log = ReadFileText((root / "Bin" / "Log.txt").string());

@@ -45,57 +45,13 @@ namespace fs = std::filesystem;
 constexpr int32_t kDoorWidth = 320, kDoorHeight = 180; // small: the memory device draws every frame
 constexpr int kConfirmScan = 0x1C;
 
-// The mean brightness (0..255) of the frame's pixels under a design rectangle.
 double DoorBrightness(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
 {
-    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
-    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
-    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
-    double fSum = 0.0;
-    int32_t n = 0;
-    for (int32_t py = int32_t(v0 * kDoorHeight) + 1; py < int32_t(v1 * kDoorHeight) - 1; ++py)
-        for (int32_t px = int32_t(u0 * kDoorWidth) + 1; px < int32_t(u1 * kDoorWidth) - 1; ++px)
-        {
-            const uint32_t t = texels[size_t(py) * kDoorWidth + size_t(px)];
-            fSum += double((t & 0xFF) + ((t >> 8) & 0xFF) + ((t >> 16) & 0xFF)) / 3.0;
-            ++n;
-        }
-    return n ? fSum / n : -1.0;
+    return MeanColourUnder(texels, kDoorWidth, kDoorHeight, x, y, w, h).Brightness();
 }
-
-// The mean red, green and blue (0..255) of the frame's pixels under a design rectangle.
-struct SDoorColour
+SMeanColour DoorColour(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
 {
-    double r = -1.0, g = -1.0, b = -1.0;
-};
-SDoorColour DoorColour(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
-{
-    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
-    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
-    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
-    SDoorColour c{0.0, 0.0, 0.0};
-    int32_t n = 0;
-    for (int32_t py = int32_t(v0 * kDoorHeight) + 1; py < int32_t(v1 * kDoorHeight) - 1; ++py)
-        for (int32_t px = int32_t(u0 * kDoorWidth) + 1; px < int32_t(u1 * kDoorWidth) - 1; ++px)
-        {
-            const uint32_t t = texels[size_t(py) * kDoorWidth + size_t(px)];
-            c.r += double(t & 0xFF);
-            c.g += double((t >> 8) & 0xFF);
-            c.b += double((t >> 16) & 0xFF);
-            ++n;
-        }
-    if (n == 0)
-        return SDoorColour{};
-    c.r /= n;
-    c.g /= n;
-    c.b /= n;
-    return c;
-}
-
-bool IsDoorOnTop(const CEIHM_MenuList& menus, int32_t nMenu)
-{
-    const CEIHM_Menu* pMenu = menus.GetMenu(nMenu);
-    return menus.GetTopMenu() == nMenu && pMenu && pMenu->GetState() == e_MenuState_Open;
+    return MeanColourUnder(texels, kDoorWidth, kDoorHeight, x, y, w, h);
 }
 } // namespace frontdoorrun
 
@@ -178,21 +134,21 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
         switch (nStep)
         {
         case 0:
-            if (IsDoorOnTop(*pMenus, CMenuStartGame::kMenuIndex) && pStart && pStart->GetTimeSinceOpen() > 0.3f)
+            if (IsMenuOpenOnTop(*pMenus, CMenuStartGame::kMenuIndex) && pStart && pStart->GetTimeSinceOpen() > 0.3f)
             {
                 Picture("StartScreen.png", &startFrame);
                 Press(); // the first entry: the local game
             }
             break;
         case 1:
-            if (IsDoorOnTop(*pMenus, CMenuLocal::kMenuIndex))
+            if (IsMenuOpenOnTop(*pMenus, CMenuLocal::kMenuIndex))
             {
                 Picture("LocalScreen.png", nullptr);
                 Press(); // no camp save: the new game, without a question
             }
             break;
         case 2:
-            if (IsDoorOnTop(*pMenus, CMenuCoopChoosePlayer::kMenuIndex))
+            if (IsMenuOpenOnTop(*pMenus, CMenuCoopChoosePlayer::kMenuIndex))
             {
                 nLevelKindAtSlots = game.GetLevelKind();
                 nPlayersAtSlots = CGameSession::Get() ? CGameSession::Get()->GetPlayerCount() : -1;
@@ -241,7 +197,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     // The HUD in the camp: the portrait (the sample's warm yellow) at the life bar's start (130, 66), the
     // quick-inventory strip's current entry (the plain white texture) at (236, 961).
     ASSERT_EQ(campFrame.size(), size_t(kDoorWidth) * kDoorHeight);
-    const SDoorColour portrait = DoorColour(campFrame, 115.0f, 58.0f, 30.0f, 30.0f);
+    const SMeanColour portrait = DoorColour(campFrame, 115.0f, 58.0f, 30.0f, 30.0f);
     EXPECT_GT(portrait.r, portrait.b + 60.0) << "portrait " << portrait.r << " " << portrait.g << " " << portrait.b;
     const double fStrip = DoorBrightness(campFrame, 206.0f, 931.0f, 60.0f, 60.0f);
     const double fBelowStrip = DoorBrightness(campFrame, 600.0f, 931.0f, 60.0f, 60.0f);
