@@ -48,6 +48,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -578,9 +579,11 @@ TEST(CampObjectsRun, APlacedDoorShowsItsWholeStepAndOpensAwayFromThePlayerWhoUse
                 return nFrame > 300; // shown once its placement has come back to every peer's presentation
             bPlaced = true;
             const SDoorState& state = pDoor->GetDrawState();
-            std::copy(state.afPosition, state.afPosition + 3, aDoor);
-            float m[9];
-            RotationRowsOfQuaternion(state.afRotation, m);
+            // The state block is packed: its vectors are copied out before use as float arrays.
+            float q[4], m[9];
+            std::memcpy(aDoor, state.afPosition, sizeof(aDoor));
+            std::memcpy(q, state.afRotation, sizeof(q));
+            RotationRowsOfQuaternion(q, m);
             std::copy(m + 6, m + 9, aAxisZ);
             // The player steps up to the door on the side its z axis points away from.
             player.TeleportTo(SVec3(aDoor[0] + 50.0f - 120.0f * aAxisZ[0], aDoor[1], aDoor[2] - 120.0f * aAxisZ[2]));
