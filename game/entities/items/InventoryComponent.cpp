@@ -22,12 +22,23 @@ namespace
 int32_t s_nMostItemsSaved = 0; // main thread
 constexpr const char* kInventoryReceiver = "CGameComponent_Inventory";
 constexpr int32_t kBuildingEntityType = 2010; // the camp's storage buildings
+constexpr int32_t kPlayerEntityType = 0;      // the players' characters
 constexpr int kTakeFromBuildingsRight = 7;
 
-// Whether the peer delivering the event may take items out of this inventory: a building's items need
-// the take right; the screens hide the rows without it, the owner checks it again.
+// Whether the peer delivering the event may take items out of this inventory: a player's bag answers only
+// the peer that owns the player (it gives and removes its own items); a building's items need the take
+// right, which the screens check too.
 bool SenderMayTake(const CGameEntity* pEntity, int32_t nNetworkId, uint16_t nEventId)
 {
+    if (pEntity && pEntity->GetEntityType() == kPlayerEntityType)
+    {
+        if (CNetworkEntityEvent::IsDeliveredByOwnerOf(nNetworkId))
+            return true;
+        LogPrintf("CGameComponent_Inventory::ProcessNetworkEvent -- event %d from peer %d refused: player %d is not "
+                  "its own\n",
+                  nEventId, CNetworkEntityEvent::GetDeliverySender(), nNetworkId);
+        return false;
+    }
     if (!pEntity || pEntity->GetEntityType() != kBuildingEntityType)
         return true;
     const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();

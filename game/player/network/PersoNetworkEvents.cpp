@@ -153,8 +153,16 @@ void Hit(const SEvent& e)
     e.player.TakeHit(hit);
 }
 
+// The placement opens on the player's own peer, asked by that peer (its inventory or its developer screen):
+// another peer would start placing buildings on someone else's character.
 void OpenPlacement(const SEvent& e)
 {
+    if (!CNetworkEntityEvent::IsDeliveredByOwnerOf(e.player.GetNetworkId()))
+    {
+        LogPrintf("%s: placement opening for player %d from peer %d, which does not own it, refused\n",
+                  kEventComponentName, e.player.GetNetworkId(), int32_t(CNetworkEntityEvent::GetDeliverySender()));
+        return;
+    }
     e.player.StartPlaceBuilding(e.Bytes(), e.nLength);
 }
 

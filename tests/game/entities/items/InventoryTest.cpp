@@ -226,6 +226,44 @@ TEST_F(InventoryTest, ABuildingGivesItemsOnlyToPeersWithTheTakeRight)
     Network::CNetworkRights::Get().SetPeerRights(2, Network::CNetworkRights::kAllRights);
 }
 
+TEST_F(InventoryTest, APlayersBagGivesAndRemovesOnlyForThePeerThatOwnsThePlayer)
+{
+    JoinSession(0);
+    Network::CScriptedPeer peer(2);
+    CTestEntity* pPlayer = Active(10000, 0, 0); // this peer's player
+    auto* pBag = new CGameComponent_Inventory(CGameComponent_Inventory::kCapacity, false);
+    ASSERT_GE(pPlayer->AddComponent(pBag), 0);
+    pBag->Init();
+    Active(10001, 2); // peer 2's requester
+    const int32_t nPlanks = pBag->GetInventory().Add(Stack("ID_PLANK", 5), false);
+    peer.Receive();
+
+    const auto Ask = [&](uint16_t nEvent) {
+        SInventoryEvent ask;
+        ask.nHandle = nPlanks;
+        ask.nDefinition = Def("ID_PLANK");
+        ask.nCount = 2;
+        ask.nRequester = 10001;
+        std::vector<uint8_t> payload(17);
+        EXPECT_EQ(ask.m_PackList.Pack(payload.data(), 17), 17);
+        return payload;
+    };
+    // Peer 2 asks this peer's player to give it planks, then to drop them: both refused.
+    for (const uint16_t nEvent : {e_InventoryEventTryTake, e_InventoryEventTryRemove})
+    {
+        EXPECT_TRUE(peer.Send("ReliableEvent", playertest::EntityEventBytes(10000, nEvent, Ask(nEvent))));
+        Step(2);
+        EXPECT_EQ(pBag->GetInventory().GetItem(nPlanks)->GetCount(), 5u) << nEvent;
+    }
+    // The same requests made on this peer, as its own screens make them, are carried out.
+    for (const uint16_t nEvent : {e_InventoryEventTryTake, e_InventoryEventTryRemove})
+    {
+        const std::vector<uint8_t> payload = Ask(nEvent);
+        pBag->HandleNetworkEvent(nEvent, payload.data(), int32_t(payload.size()));
+    }
+    EXPECT_EQ(pBag->GetInventory().GetItem(nPlanks)->GetCount(), 1u);
+}
+
 TEST_F(InventoryTest, ASharedInventoryIsSentInPagesAndRebuiltOnTheOtherPeer)
 {
     JoinSession(0);
