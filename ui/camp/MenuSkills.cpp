@@ -7,6 +7,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,16 @@ void CMenuSkills::Open()
     if (nCount > kMaxSkills)
         LogPrintf("CMenuSkills: %d skills in the game data, the first %d shown\n", nCount, kMaxSkills);
     m_nCells = std::min(nCount, kMaxSkills);
+}
+
+void CMenuSkills::OnClosed()
+{
+    ResetMatrices();
+    CGameMenu::OnClosed();
+    const int32_t nReturn = m_nReturnMenu;
+    m_nReturnMenu = -1;
+    if (CEIHM_MenuList* pMenus = nReturn >= 0 ? GetMenuList() : nullptr)
+        pMenus->PushMenu(nReturn, 1, 1);
 }
 
 void CMenuSkills::Update(float dt)
