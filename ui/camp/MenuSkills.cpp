@@ -76,6 +76,16 @@ void CMenuSkills::DrawMain()
         if (!pSkill || y + h < kClipTop || y > kClipBottom)
             continue;
         DrawSprite(x, y, kBlankTexture, w, h, -1, 0.0f, fAlpha, 255, false, 0xE5000000u);
+        // The icon, scaled to 0.45 h wide.
+        if (!pSkill->icons.empty())
+        {
+            float fIconWidth = 0.0f, fIconHeight = 0.0f;
+            CEIHM_DrawInterface::GetMenuSpriteSize(pSkill->icons.front(), false, &fIconWidth, &fIconHeight);
+            const float fScale = fIconWidth > 0.0f ? 0.45f * h / fIconWidth : 0.0f;
+            if (fScale > 0.0f)
+                draw.DrawMenuSprite(pSkill->icons.front(), false, x + 0.085f * w, y + 0.4f * h, fScale, fScale,
+                                    FadeColour(kUntinted, 1.0f), false);
+        }
         const float fNameSize = std::min(100.0f, 0.17f * h);
         if (const GlyphCode* pName = pSkill->textIds.empty() ? nullptr : CTextTable::GetText(pSkill->textIds.front()))
             draw.DrawTextAligned(x + 0.07f * w, y + 0.11f * h, 1, pName, kTitleFont, fNameSize, FadeColour(0x808080u, 1.0f));

@@ -45,3 +45,15 @@ bool CPlayerTooltipOwner::GetTooltipWeaponValues(const STooltipQuery& query, STo
     out.fMeleeEstimate = -1.0f; // the combo's animation lengths are not known to the screens
     return true;
 }
+
+bool CPlayerTooltipOwner::GetStatInfo(int32_t nStat, CPopUpObject::SStatInfo& info)
+{
+    const char* pName = CPersoStats::GetStatName(nStat);
+    if (!pName)
+        return false;
+    info.nTextId = STooltipLine::kPlainLabel;
+    info.pName = pName;
+    info.fDefault = CPersoStats::GetStatDefault(nStat);
+    info.nDisplay = CPersoStats::GetStatDisplayKind(nStat);
+    return true;
+}
