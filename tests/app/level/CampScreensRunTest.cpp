@@ -2,7 +2,8 @@
 // injected input: the camp objectives stand over the game in play; the pause goal opens the pause menu, whose
 // second column offers the camp's tab bar and, with the developer cheat mode unlocked, the character bar, the
 // repair list and the skills list. Each opens in the pause menu's place, draws over the camp, and brings the
-// pause menu back when it closes. The camp's tab bar is saved as a PNG beside the test binary.
+// pause menu back when it closes. The camp's tab bar is saved as a PNG beside the test binary. Last, the weapon
+// modules screen over the player's rifle lists a firearm's statistics.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -11,6 +12,7 @@
 #include "game/camp/CampManager.h"
 #include "game/data/camp/SkillRecords.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
@@ -18,6 +20,7 @@
 #include "ui/camp/MenuCampLevelUp.h"
 #include "ui/camp/MenuCampObjectives.h"
 #include "ui/camp/MenuCharacterSlots.h"
+#include "ui/camp/MenuModules.h"
 #include "ui/camp/MenuRepair.h"
 #include "ui/camp/MenuSkills.h"
 #include "ui/camp/MenuSkills2.h"
@@ -76,6 +79,7 @@ enum EStep
     e_Step_Pause,
     e_Step_Screen,
     e_Step_Back,
+    e_Step_Modules,
     e_Step_Done,
 };
 
@@ -106,6 +110,8 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
     std::vector<int32_t> campSkillTypes;
     int32_t nRepairRows = -1, nRepairable = -1, nSkillCells = -1, nSkills = -1;
     bool bSaved = false;
+    int32_t nWeaponKind = -1;
+    std::vector<CMenuModules::SStatRow> statRows;
 
     run.Startup().onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
@@ -232,12 +238,41 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
                 // Back to play.
                 if (CMenuUpgrade* pPause = CMenuUpgrade::Get())
                     pPause->SelectMenu(kMenuCodeBack);
-                eStep = e_Step_Done;
-                game.RequestQuit();
+                eStep = e_Step_Modules;
+                nStepFrame = nFrame;
                 return;
             }
             eStep = e_Step_Pause;
             nStepFrame = nFrame - 20;
+            return;
+        }
+        case e_Step_Modules:
+        {
+            // The weapon modules screen over the player's rifle: the statistics of its kind.
+            CPersonnage* pPlayer = pSession->GetPlayer(0);
+            CMenuModules* pModules = CMenuModules::Get();
+            if (nFrame == nStepFrame + 30 && pPlayer && pModules && pPlayer->GetInventory() && CGameDataXML::Get())
+            {
+                const int32_t nRifle = CGameDataXML::Get()->FindObjectIndexByName("ID_RIFLE");
+                int32_t nHandle = -1;
+                if (nRifle >= 0 && pPlayer->GetInventory()->GetInventory().GetItems(nRifle, &nHandle, 1) == 1)
+                {
+                    pModules->SetOwner(pPlayer);
+                    pModules->SetWeapon(pPlayer->GetInventory(), nHandle);
+                    pMenus->PushMenu(CMenuModules::kMenuIndex, 1, 1);
+                }
+            }
+            if (nFrame < nStepFrame + 60)
+                return;
+            if (pModules && pMenus->IsMenuInStack(CMenuModules::kMenuIndex))
+            {
+                nWeaponKind = pModules->GetWeaponKind();
+                for (int32_t r = 0; r < pModules->GetStatRowsBuilt(); ++r)
+                    statRows.push_back(pModules->GetStatRow(r));
+                pModules->SelectMenu(kMenuCodeBack);
+            }
+            eStep = e_Step_Done;
+            game.RequestQuit();
             return;
         }
         case e_Step_Done: return;
@@ -299,5 +334,15 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
     const double fCell = Brightness(seen[3].frame, fCellX + 0.75f * w, fCellY + 0.3f * h, 0.2f * w, 0.3f * h);
     EXPECT_LT(fCell, fCellBefore * 0.3 + 1.0) << "before " << fCellBefore << ", skills list " << fCell;
     EXPECT_TRUE(bSaved);
+
+    // The rifle's statistics: the rows of a firearm, its damage estimate known from its bullets, and no
+    // module fitted: both columns alike.
+    ASSERT_GE(nWeaponKind, 1) << "the player's rifle in the modules screen";
+    ASSERT_EQ(int32_t(statRows.size()), CMenuModules::StatRowCount(nWeaponKind));
+    EXPECT_EQ(statRows[0].nTextId, 0x1020058);
+    EXPECT_TRUE(statRows[0].bKnown);
+    EXPECT_GT(statRows[0].fWith, 0.0f) << "the bullets' damage over a magazine and its reload";
+    for (const CMenuModules::SStatRow& row : statRows)
+        EXPECT_EQ(row.fWith, row.fWithout) << std::hex << row.nTextId;
 }
 } // namespace camp_screens_run_test

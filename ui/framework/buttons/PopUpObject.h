@@ -22,6 +22,7 @@ struct STooltipQuery
     int32_t nHandle = -1;                   // -1: the record alone
     int32_t nRecord = -1;
     bool bIncludeEquipment = false;
+    bool bIncludeModules = true; // the weapon's fitted modules count
 };
 
 // A weapon's values as the character's stats give them (its modules and skills counted).
@@ -45,6 +46,7 @@ struct STooltipWeaponValues
     float fDeployment = 0.0f;         // modifier 44, a multiplier
     float fExplosiveBoost = 1.0f;     // the character's explosive damage stat (34)
     float fMeleeEstimate = -1.0f;     // damage a second over the melee combo; negative when unknown
+    float fMagazineEstimate = -1.0f;  // damage a second over a magazine and its reload; negative when unknown
 };
 
 // The character whose values a tooltip shows.
