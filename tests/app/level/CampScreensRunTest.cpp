@@ -316,16 +316,17 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
     EXPECT_GT(nSkills, 0);
     EXPECT_EQ(nSkillCells, nSkills);
 
-    // Pixels: each screen draws over the camp. The level-up's level line (a black box), the repair list's
+    // Pixels: each screen draws over the camp. The level-up's progress track (dark quarters), the repair list's
     // light grey panel, the skills list's first cell (black, nearly opaque).
     ASSERT_EQ(before.size(), size_t(kFrameWidth) * kFrameHeight);
     for (const SScreenSeen& s : seen)
         ASSERT_EQ(s.frame.size(), before.size());
-    const double fLineBefore = Brightness(before, 1000.0f, 175.0f, 700.0f, 30.0f);
-    const double fLine = Brightness(seen[0].frame, 1000.0f, 175.0f, 700.0f, 30.0f);
-    EXPECT_LT(fLine, fLineBefore * 0.5 + 1.0) << "before " << fLineBefore << ", camp bar " << fLine;
-    const double fPanelBefore = Brightness(before, 100.0f, 185.0f, 1700.0f, 5.0f);
-    const double fPanel = Brightness(seen[2].frame, 100.0f, 185.0f, 1700.0f, 5.0f);
+    const double fTrackBefore = Brightness(before, 995.0f, 255.0f, 700.0f, 15.0f);
+    const double fTrack = Brightness(seen[0].frame, 995.0f, 255.0f, 700.0f, 15.0f);
+    EXPECT_LT(fTrack, fTrackBefore * 0.5 + 1.0) << "before " << fTrackBefore << ", camp bar " << fTrack;
+    // (The panel's left margin, beside the rows.)
+    const double fPanelBefore = Brightness(before, 42.0f, 200.0f, 26.0f, 800.0f);
+    const double fPanel = Brightness(seen[2].frame, 42.0f, 200.0f, 26.0f, 800.0f);
     EXPECT_NEAR(fPanel, 0.8 * 192.0 + 0.2 * fPanelBefore, 25.0) << "before " << fPanelBefore;
     float fCellX = 0.0f, fCellY = 0.0f;
     CMenuSkills::CellPosition(0, &fCellX, &fCellY);
