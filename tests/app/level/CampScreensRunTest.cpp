@@ -88,6 +88,7 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
+    const fs::path keep = fs::current_path() / kPng; // beside the test binary (the game moves into its run folder)
     CSampleCampRun run(szData, kFrameWidth, kFrameHeight);
     ASSERT_TRUE(run.IsReady());
     CSteppedTimeSource clock(1.0 / 30.0);
@@ -280,8 +281,7 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
     };
     const int nResult = run.Play();
     if (bSaved)
-        fs::copy_file(run.Root() / "Bin" / kPng, fs::current_path() / kPng, fs::copy_options::overwrite_existing);
-    const fs::path png = run.Root() / "Bin" / kPng;
+        fs::copy_file(run.Root() / "Bin" / kPng, keep, fs::copy_options::overwrite_existing);
     run.Restore();
     ASSERT_EQ(nResult, 0);
     ASSERT_NE(eStep, e_Step_Ready) << "the camp never came into play";

@@ -5,6 +5,7 @@
 #include "game/data/camp/SkillRecords.h"
 #include "ui/camp/MenuSkills.h"
 #include "ui/TestMenuList.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,7 @@ TEST_F(MenuSkillsTest, ParentStepOwnerLevelPointsAndCompletionGateARow)
 // 0x102009C (none once complete); a stat bonus is labelled by the stat's key and shown by its display kind.
 TEST_F(MenuSkillsTest, TheTooltipListsTheFinishedAndNextStepsBonuses)
 {
+    ASSERT_TRUE(FontTestBank::LoadCommon());
     m_script.skills[0].steps[0].modifier.fHeal = 5.0f;
     m_script.skills[0].steps[1].modifier.statBonuses = {SStatBonus{6, 1.25f}, SStatBonus{36, 2.0f}};
     const auto previous = CPopUpObject::SetStatInfoSource([](int32_t nStat, CPopUpObject::SStatInfo& info) {
@@ -226,7 +228,7 @@ TEST_F(MenuSkillsTest, TheTooltipListsTheFinishedAndNextStepsBonuses)
             const STooltipLine& line = tooltip.GetLine(n);
             std::string value;
             for (int32_t i = 0; i < STooltipLine::kValueCapacity && line.aValue[i]; ++i)
-                value += char(line.aValue[i]);
+                value += char(line.aValue[i] - FontTestBank::kCodeOffset);
             lines.push_back({line.nTextId, line.pLabel ? line.pLabel : "", value});
         }
         return lines;
@@ -248,11 +250,16 @@ TEST_F(MenuSkillsTest, TheTooltipListsTheFinishedAndNextStepsBonuses)
     for (const SCase& c : cases)
     {
         m_script.states[0].nLevel = c.nLevel;
-        EXPECT_TRUE(Lines() == c.expected) << "level " << int(c.nLevel);
+        const std::vector<SLine> lines = Lines();
+        std::string seen;
+        for (const SLine& l : lines)
+            seen += std::to_string(l.nTextId) + "/" + l.label + "/" + l.value + " ";
+        EXPECT_TRUE(lines == c.expected) << "level " << int(c.nLevel) << ": " << seen;
     }
     EXPECT_EQ(Menu().BuildTooltip(5).GetLineCount(), 0) << "no row, no lines";
     CPopUpObject::SetStatInfoSource(previous);
     m_script.states[0] = {};
+    FontTestBank::UnloadAll();
 }
 
 TEST_F(MenuSkillsTest, TheStaticGridPlacesFourColumns)

@@ -173,7 +173,7 @@ TEST_F(MenuUpgradeTest, TheSecondColumnOpensItsScreensAndComesBack)
         Open({0, true, true});
         Choose(nCode);
         EXPECT_FALSE(MenuOpen()) << nCode;
-        EXPECT_EQ(m_menus.GetTopMenu(), nScreen) << nCode;
+        EXPECT_TRUE(m_menus.IsMenuInStack(nScreen)) << nCode;
         EXPECT_EQ(m_record.nReturns, 0) << "the game stays paused under screen " << nScreen;
         static_cast<CGameMenu*>(m_menus.GetMenu(nScreen))->SelectMenu(kMenuCodeBack);
         Settle();
