@@ -13,6 +13,7 @@
 #include "game/data/camp/SkillRecords.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/items/ItemStack.h"
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
@@ -112,6 +113,7 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
     int32_t nRepairRows = -1, nRepairable = -1, nSkillCells = -1, nSkills = -1;
     bool bSaved = false;
     int32_t nWeaponKind = -1;
+    bool bRifleFound = false, bModulesPushed = false, bModulesTried = false;
     std::vector<CMenuModules::SStatRow> statRows;
 
     run.Startup().onFrame = [&](CMainGame& game) {
@@ -252,18 +254,25 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
             // The weapon modules screen over the player's rifle: the statistics of its kind.
             CPersonnage* pPlayer = pSession->GetPlayer(0);
             CMenuModules* pModules = CMenuModules::Get();
-            if (nFrame == nStepFrame + 30 && pPlayer && pModules && pPlayer->GetInventory() && CGameDataXML::Get())
+            if (!bModulesTried && nFrame >= nStepFrame + 30 && pPlayer && pModules && pPlayer->GetInventory() &&
+                CGameDataXML::Get())
             {
+                bModulesTried = true;
                 const int32_t nRifle = CGameDataXML::Get()->FindObjectIndexByName("ID_RIFLE");
                 int32_t nHandle = -1;
-                if (nRifle >= 0 && pPlayer->GetInventory()->GetInventory().GetItems(nRifle, &nHandle, 1) == 1)
+                SInventory& bag = pPlayer->GetInventory()->GetInventory();
+                // The sample's rifle, put in the bag when the player carries it elsewhere.
+                if (nRifle >= 0 && bag.GetItems(nRifle, &nHandle, 1) != 1)
+                    bag.Add(MakeItemStack(nRifle, 1), false);
+                bRifleFound = nRifle >= 0 && bag.GetItems(nRifle, &nHandle, 1) == 1;
+                if (bRifleFound)
                 {
                     pModules->SetOwner(pPlayer);
                     pModules->SetWeapon(pPlayer->GetInventory(), nHandle);
-                    pMenus->PushMenu(CMenuModules::kMenuIndex, 1, 1);
+                    bModulesPushed = pMenus->PushMenu(CMenuModules::kMenuIndex, 1, 1) == CEIHM_MenuList::kDone;
                 }
             }
-            if (nFrame < nStepFrame + 60)
+            if (nFrame < nStepFrame + 60 || (!bModulesTried && nFrame < nStepFrame + 300))
                 return;
             if (pModules && pMenus->IsMenuInStack(CMenuModules::kMenuIndex))
             {
@@ -316,28 +325,29 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
     EXPECT_GT(nSkills, 0);
     EXPECT_EQ(nSkillCells, nSkills);
 
-    // Pixels: each screen draws over the camp. The level-up's progress track (dark quarters), the repair list's
-    // light grey panel, the skills list's first cell (black, nearly opaque).
+    // Pixels: each screen draws its own colours where the camp showed (the memory device draws no world: the
+    // camp's frame is black): the level-up's progress track dark but lit (its quarters), the repair list's light
+    // grey panel beside its rows, the skills list's first cell black, nearly opaque.
     ASSERT_EQ(before.size(), size_t(kFrameWidth) * kFrameHeight);
     for (const SScreenSeen& s : seen)
         ASSERT_EQ(s.frame.size(), before.size());
-    const double fTrackBefore = Brightness(before, 995.0f, 255.0f, 700.0f, 15.0f);
     const double fTrack = Brightness(seen[0].frame, 995.0f, 255.0f, 700.0f, 15.0f);
-    EXPECT_LT(fTrack, fTrackBefore * 0.5 + 1.0) << "before " << fTrackBefore << ", camp bar " << fTrack;
-    // (The panel's left margin, beside the rows.)
-    const double fPanelBefore = Brightness(before, 42.0f, 200.0f, 26.0f, 800.0f);
+    EXPECT_GT(fTrack, 15.0) << "the track's quarters";
+    EXPECT_LT(fTrack, 100.0);
     const double fPanel = Brightness(seen[2].frame, 42.0f, 200.0f, 26.0f, 800.0f);
-    EXPECT_NEAR(fPanel, 0.8 * 192.0 + 0.2 * fPanelBefore, 25.0) << "before " << fPanelBefore;
+    EXPECT_GT(fPanel, 150.0) << "the repair list's light panel";
+    EXPECT_NE(fPanel, Brightness(before, 42.0f, 200.0f, 26.0f, 800.0f));
     float fCellX = 0.0f, fCellY = 0.0f;
     CMenuSkills::CellPosition(0, &fCellX, &fCellY);
     const float w = CMenuSkills::kCellWidth, h = CMenuSkills::kCellHeight;
-    const double fCellBefore = Brightness(before, fCellX + 0.75f * w, fCellY + 0.3f * h, 0.2f * w, 0.3f * h);
     const double fCell = Brightness(seen[3].frame, fCellX + 0.75f * w, fCellY + 0.3f * h, 0.2f * w, 0.3f * h);
-    EXPECT_LT(fCell, fCellBefore * 0.3 + 1.0) << "before " << fCellBefore << ", skills list " << fCell;
+    EXPECT_LT(fCell, 40.0) << "the skills list's first cell";
     EXPECT_TRUE(bSaved);
 
     // The rifle's statistics: the rows of a firearm, its damage estimate known from its bullets, and no
     // module fitted: both columns alike.
+    EXPECT_TRUE(bRifleFound) << "the player's rifle";
+    EXPECT_TRUE(bModulesPushed);
     ASSERT_GE(nWeaponKind, 1) << "the player's rifle in the modules screen";
     ASSERT_EQ(int32_t(statRows.size()), CMenuModules::StatRowCount(nWeaponKind));
     EXPECT_EQ(statRows[0].nTextId, 0x1020058);
