@@ -1,5 +1,6 @@
 // The main game object: construction, small state operations, the suspend handshake.
 #include "app/MainGame.h"
+#include "app/menus/CampScreensShell.h"
 
 #include "engine/scene/contact/WorldQuery.h"
 #include "app/session/OptionsScreenShell.h"
@@ -370,6 +371,7 @@ void CMainGame::OpenPauseMenu()
     context.nPlayer = CGameMenu::GetActiveController();
     context.bDeveloperCheats = m_CheatSequence.IsUnlocked();
     context.bLevelKind1 = IsLevelKind1();
+    context.bCampStands = IsCampStanding(*this);
     context.bOnlineGuest = !Network::CNetworkSessions::Get().LocalPlayerHasRole(0);
     if (CMenuUpgrade* pMenu = CMenuUpgrade::Get())
         pMenu->SetOpenContext(context);

@@ -5,6 +5,7 @@
 
 #include "app/debug/CheatKeys.h"
 #include "app/MainGame.h"
+#include "ui/camp/PlayerTooltipOwner.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/RaidInfo.h"
 #include "engine/foundation/debug/Log.h"
@@ -172,6 +173,8 @@ void InstallMainGameValues()
             LogPrintf("Pause menu: local player %d cannot leave\n", nPlayer);
     };
     CMenuUpgrade::SetShellHooks(pause);
+    // The item and skill tooltips show stat bonuses from the character stats' table.
+    CPopUpObject::SetStatInfoSource(&CPlayerTooltipOwner::GetStatInfo);
     // The pause menu's developer screens.
     CMenuBuilding::SShellHooks building = CMenuBuilding::GameHooks();
     building.pfnReturnToPlay = pause.pfnReturnToPlay;

@@ -55,6 +55,7 @@
 #include "net/NetworkLayer.h"
 #include "online/SaveXMLManager.h"
 #include "ui/framework/menus/MenuList.h"
+#include "app/menus/CampScreensShell.h"
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
 #include "net/NetworkChannels.h"
 
@@ -262,7 +263,7 @@ void CMainGame::UpdateGame()
         pHits->SendAll();
     RetryJoin(unpausedDt);
     ScreenPrintf("Seed: %d", static_cast<int>(m_nRandSeed));
-    // 13: effects, ambient sounds, the camp.
+    // 13: effects, ambient sounds, the camp and its objectives over the game.
     CFxManager::Get().Update();
     if (m_pAmbientSounds)
         m_pAmbientSounds->Update(dt);
@@ -271,6 +272,8 @@ void CMainGame::UpdateGame()
         {
             pCamp->Update(dt);
         }
+    if (CEIHM_MenuList* pMenus = GetMenuList())
+        KeepCampObjectivesShown(*this, *pMenus);
     // 14: the session's world record, then the next physics step, twice the unpaused frame time.
     if (m_pPhysics)
     {

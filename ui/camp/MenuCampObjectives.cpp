@@ -65,8 +65,10 @@ void CMenuCampObjectives::DrawMain()
     const CEIHM_MenuList* pMenus = GetMenuList();
     const IMainGameValues* pValues = GetMainGameValues();
     constexpr int32_t kStatePlay = 1;
+    // Gameplay blocked (not in play, or a blocking screen stacked) hides the list, unless a tutorial shows.
     const bool bTutorial = pMenus && pMenus->IsMenuInStack(kTutorialScreen);
-    if (!bTutorial && pValues && pValues->GetState() != kStatePlay)
+    const bool bBlocked = (pValues && pValues->GetState() != kStatePlay) || (pMenus && pMenus->IsAnyOpenMenuBlocking());
+    if (!bTutorial && bBlocked)
         return;
     const CPersonnage* pPlayer = CPersonnage::GetFirstLocalPlayer();
     if (!pPlayer || !pPlayer->IsActive())

@@ -332,7 +332,19 @@ void CMenuManageObject::DrawMain()
         const bool bDim = a == e_Action_Give && m_nTarget < 0;
         DrawSprite(m_afButtonX[a], m_afButtonY[a], kBlankTexture, kButtonSize, kButtonSize, -1, 0.0f, fAlpha, 255, false,
                    bDim ? 0x90808080u : (bLit ? 0xFF79671Cu : 0xE5000000u));
-        (void)kActionSprites[a];
+        // The action's sprite fitted into its button; the give sprite dimmed without a receiver.
+        float fSpriteWidth = 0.0f, fSpriteHeight = 0.0f;
+        CEIHM_DrawInterface::GetMenuSpriteSize(kActionSprites[a], false, &fSpriteWidth, &fSpriteHeight);
+        const float fLargest = std::max(fSpriteWidth, fSpriteHeight);
+        if (fLargest > 0.0f)
+        {
+            const float fScale = kButtonSize / fLargest;
+            const uint32_t nTint = FadeColour(kUntinted, bDim ? float(0x90) / 255.0f : 1.0f);
+            GetDrawInterface().DrawMenuSprite(kActionSprites[a], false,
+                                              m_afButtonX[a] + (kButtonSize - fSpriteWidth * fScale) / 2.0f,
+                                              m_afButtonY[a] + (kButtonSize - fSpriteHeight * fScale) / 2.0f, fScale,
+                                              fScale, nTint, false);
+        }
         (void)kActionTexts[a];
     }
     DrawMenuButton(m_fX + m_fWidth / 2.0f - 75.0f, m_fY + 100.0f, 150.0f, 60.0f, nullptr, kButtonMenuFont, false, fAlpha);

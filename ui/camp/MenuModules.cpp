@@ -158,6 +158,7 @@ void CMenuModules::Open()
     const SObjectRecord* pRecord = pWeapon ? Record(pWeapon->nDefinition) : nullptr;
     m_nWeaponKind = pRecord ? pRecord->weapon.nWeaponType : kMeleeKind;
     RebuildList();
+    BuildStats();
     m_nChanges = 0;
 }
 
@@ -165,6 +166,7 @@ void CMenuModules::Fit(int32_t nSlot, int32_t nModule)
 {
     if (s_ModuleSources.pfnInstall)
         s_ModuleSources.pfnInstall(m_pInventory, m_nWeaponHandle, nSlot, nModule);
+    BuildStats();
 }
 
 void CMenuModules::Wrap()
@@ -252,6 +254,7 @@ void CMenuModules::Update(float dt)
         m_bAutoRotate = true;
     }
     Wrap();
+    BuildStats();
     if (!IsInTopLayer())
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
@@ -312,7 +315,7 @@ void CMenuModules::DrawMain()
     if (pWeaponRecord)
         if (const GlyphCode* pName = CTextTable::GetText(pWeaponRecord->GetFirstTextId()))
             draw.DrawTextAligned(105.0f, 172.0f, 1, pName, kTitleFont, 30.0f, FadeColour(0xF2CF39u, 1.0f));
-    DrawSprite(85.0f, 575.0f, kBlankTexture, 840.0f, 405.0f, -1, 0.0f, fAlpha, 255, false, 0xE5000000u);
+    DrawStats(fAlpha);
     // The weapon's turning mark stands in for its model.
     const float fCx = 505.0f, fCy = 400.0f, fR = 120.0f;
     DrawSprite(fCx - 4.0f + fR * std::cos(m_fRotation), fCy - 4.0f + 0.3f * fR * std::sin(m_fRotation), kBlankTexture,

@@ -88,6 +88,24 @@ public:
     // The statistic rows the weapon's kind shows.
     static int32_t StatRowCount(int32_t nKind);
 
+    // One statistic row: its label and the weapon's value without and with its fitted modules, as the
+    // owner's stats give them (its equipment and skills counted both times).
+    struct SStatRow
+    {
+        int32_t nTextId = -1;
+        float fWithout = 0.0f;
+        float fWith = 0.0f;
+        bool bHigherIsBetter = true;
+        bool bKnown = true;          // false: no value can be given (a dash shows)
+        const char* pFormat = "%.1f";
+    };
+    static constexpr int32_t kMaxStatRows = 16;
+    static constexpr float kStatTop = 605.0f, kStatStep = 37.0f, kStatBottom = 965.0f;
+    // The rows built from the weapon now (at opening, after each fitting, and each frame while open).
+    void BuildStats();
+    int32_t GetStatRowsBuilt() const { return m_nStatRows; }
+    const SStatRow& GetStatRow(int32_t n) const { return m_aStatRows[n >= 0 && n < kMaxStatRows ? n : 0]; }
+
 private:
     const struct SItemStack* Weapon() const;
     const SObjectRecord* Record(int32_t nDefinition) const;
@@ -111,4 +129,8 @@ private:
     float m_fAutoRotateDelay = 0.0f;
     bool m_bMouseDragging = false;
     float m_fLastMouseX = 0.0f;
+    SStatRow m_aStatRows[kMaxStatRows];
+    int32_t m_nStatRows = 0;
+    // The statistics table under the weapon: the box, the column titles and the rows of its kind.
+    void DrawStats(float fAlpha) const;
 };

@@ -13,8 +13,17 @@
 
 CMenuRepair::CMenuRepair()
 {
+    BuildRows();
+}
+
+void CMenuRepair::BuildRows()
+{
     const CGameDataXML* pData = CGameDataXML::Get();
-    for (int32_t i = 0; pData && i < pData->GetObjectCount(); ++i)
+    if (m_bBuilt || !pData || pData->GetObjectCount() <= 0)
+        return;
+    m_bBuilt = true;
+    m_nRows = 0;
+    for (int32_t i = 0; i < pData->GetObjectCount(); ++i)
     {
         const SObjectRecord* pRecord = pData->GetObjectRecord(i);
         if (!pRecord || pRecord->repairs.empty())
@@ -26,6 +35,14 @@ CMenuRepair::CMenuRepair()
         }
         m_anDefinitions[m_nRows++] = i;
     }
+}
+
+void CMenuRepair::Open()
+{
+    CGameMenu::Open();
+    LogOpen("CMenuRepair");
+    BuildRows();
+    m_fScroll = 0.0f;
 }
 
 void CMenuRepair::Update(float dt)
@@ -48,6 +65,10 @@ void CMenuRepair::OnClosed()
 {
     ResetMatrices();
     CGameMenu::OnClosed();
+    const int32_t nReturn = m_nReturnMenu;
+    m_nReturnMenu = -1;
+    if (CEIHM_MenuList* pMenus = nReturn >= 0 ? GetMenuList() : nullptr)
+        pMenus->PushMenu(nReturn, 1, 1);
 }
 
 void CMenuRepair::DrawMain()

@@ -7,6 +7,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "ui/framework/menus/MenuList.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,16 @@ void CMenuSkills::Open()
     if (nCount > kMaxSkills)
         LogPrintf("CMenuSkills: %d skills in the game data, the first %d shown\n", nCount, kMaxSkills);
     m_nCells = std::min(nCount, kMaxSkills);
+}
+
+void CMenuSkills::OnClosed()
+{
+    ResetMatrices();
+    CGameMenu::OnClosed();
+    const int32_t nReturn = m_nReturnMenu;
+    m_nReturnMenu = -1;
+    if (CEIHM_MenuList* pMenus = nReturn >= 0 ? GetMenuList() : nullptr)
+        pMenus->PushMenu(nReturn, 1, 1);
 }
 
 void CMenuSkills::Update(float dt)
@@ -65,6 +76,16 @@ void CMenuSkills::DrawMain()
         if (!pSkill || y + h < kClipTop || y > kClipBottom)
             continue;
         DrawSprite(x, y, kBlankTexture, w, h, -1, 0.0f, fAlpha, 255, false, 0xE5000000u);
+        // The icon, scaled to 0.45 h wide.
+        if (!pSkill->icons.empty())
+        {
+            float fIconWidth = 0.0f, fIconHeight = 0.0f;
+            CEIHM_DrawInterface::GetMenuSpriteSize(pSkill->icons.front(), false, &fIconWidth, &fIconHeight);
+            const float fScale = fIconWidth > 0.0f ? 0.45f * h / fIconWidth : 0.0f;
+            if (fScale > 0.0f)
+                draw.DrawMenuSprite(pSkill->icons.front(), false, x + 0.085f * w, y + 0.4f * h, fScale, fScale,
+                                    FadeColour(kUntinted, 1.0f), false);
+        }
         const float fNameSize = std::min(100.0f, 0.17f * h);
         if (const GlyphCode* pName = pSkill->textIds.empty() ? nullptr : CTextTable::GetText(pSkill->textIds.front()))
             draw.DrawTextAligned(x + 0.07f * w, y + 0.11f * h, 1, pName, kTitleFont, fNameSize, FadeColour(0x808080u, 1.0f));

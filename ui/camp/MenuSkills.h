@@ -23,6 +23,10 @@ public:
     void Open() override;
     void Update(float dt) override;
     void DrawMain() override;
+    // Off the stack; the screen that opened it (when it asked) comes back.
+    void OnClosed() override;
+    // The screen pushed again once this one has closed, -1 none; it holds for one closing.
+    void SetReturnMenu(int32_t nMenu) { m_nReturnMenu = nMenu; }
 
     // The cells shown: one per skill of the game data, at most 256.
     int32_t GetCellCount() const { return m_nCells; }
@@ -32,4 +36,5 @@ public:
 private:
     int32_t m_nCells = 0;
     float m_fScroll = 0.0f;
+    int32_t m_nReturnMenu = -1;
 };

@@ -394,6 +394,9 @@ void CMenuSkills2::DrawMain()
         const bool bSelected = r == m_nSelected;
         DrawSprite(kRowX, y, kBlankTexture, kRowWidth, kRowHeight, -1, 0.0f, fAlpha, 255, false,
                    bSelected ? 0xFF79671Cu : 0xE5000000u);
+        if (!pSkill->icons.empty())
+            draw.DrawMenuSprite(pSkill->icons.front(), false, kRowX + 5.0f, y + 5.0f, 0.75f, 0.75f,
+                                FadeColour(kUntinted, 1.0f), false);
         // Name and level.
         const GlyphCode* pName = pSkill->textIds.empty() ? nullptr : CTextTable::GetText(pSkill->textIds.front());
         if (pName)
@@ -447,4 +450,40 @@ void CMenuSkills2::DrawMain()
                             FadeColour(kPriceColour, bEnabled ? 1.0f : 0.5f));
         }
     }
+    // The selected row's tooltip, left of the list, within the screen.
+    if (m_nSelected >= 0 && m_nSelected < m_nRows)
+    {
+        const float yRow = kRowY + kRowStep * float(m_nSelected) - m_fScroll;
+        const CPopUpObject& tooltip = BuildTooltip(m_nSelected);
+        if (tooltip.GetLineCount() > 0 && yRow + kRowHeight >= kListTop && yRow <= kListBottom)
+        {
+            const float x = std::max(kRowX - tooltip.GetWidth() - 30.0f, 20.0f);
+            const float yTop = std::clamp(yRow, 20.0f, std::max(1060.0f - tooltip.GetHeight(), 20.0f));
+            tooltip.DrawLinesAt(x, yTop, fAlpha);
+        }
+    }
+}
+
+const CPopUpObject& CMenuSkills2::BuildTooltip(int32_t nRow)
+{
+    m_Tooltip.ClearTooltipLines();
+    const int32_t nSkill = GetRowSkill(nRow);
+    const SSkillRecord* pSkill = nSkill >= 0 && s_SkillSources.pfnGetSkill ? s_SkillSources.pfnGetSkill(nSkill) : nullptr;
+    if (pSkill)
+    {
+        const int32_t nLevel = std::max(int32_t(m_aStates[nSkill].nLevel), 0);
+        const int32_t nSteps = int32_t(pSkill->steps.size());
+        if (nLevel > 0 && nLevel <= nSteps)
+        {
+            m_Tooltip.AddLabelLine(kTextCurrentStep, true);
+            m_Tooltip.AddBonusBlockLines(pSkill->steps[size_t(nLevel - 1)].modifier);
+        }
+        if (nLevel < nSteps)
+        {
+            m_Tooltip.AddLabelLine(kTextNextStep, true);
+            m_Tooltip.AddBonusBlockLines(pSkill->steps[size_t(nLevel)].modifier);
+        }
+    }
+    m_Tooltip.MeasureLines();
+    return m_Tooltip;
 }

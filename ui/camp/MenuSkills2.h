@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ui/framework/buttons/PopUpObject.h"
 #include "ui/framework/menus/GameMenu.h"
 
 class CGameEntity;
@@ -95,6 +96,10 @@ public:
     int32_t GetPendingRow() const { return m_nPendingButton; }
     SSkillState GetSkillState(int32_t nSkill) const;
     int32_t GetSelectedRow() const { return m_nSelected; }
+    // A row's tooltip lines: the bonuses of the last finished step (when there is one) under text 0x102009B,
+    // then those of the next step (unless the skill is complete) under text 0x102009C. The selected row's
+    // tooltip is drawn left of the list.
+    const CPopUpObject& BuildTooltip(int32_t nRow);
 
 private:
     void ReadStates();
@@ -117,4 +122,5 @@ private:
     int32_t m_nLastTab = -1;
     int32_t m_nSelected = 0;
     float m_fScroll = 0.0f;
+    CPopUpObject m_Tooltip{nullptr}; // its lines only: drawn by the screen beside the selected row
 };

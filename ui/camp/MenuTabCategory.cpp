@@ -6,6 +6,7 @@
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
 #include "ui/camp/CharacterScreens.h"
+#include "ui/camp/MenuCampLevelUp.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuFilter.h"
 #include "ui/camp/MenuInventory.h"
@@ -189,7 +190,12 @@ void CMenuPersoCategory::Update(float dt)
 
 void CMenuPersoCategory::AfterClose()
 {
-    GetPersoShell().SetMainGameState(kStatePlay);
+    const int32_t nReturn = m_nReturnMenu;
+    m_nReturnMenu = -1;
+    if (CEIHM_MenuList* pMenus = nReturn >= 0 ? GetMenuList() : nullptr)
+        pMenus->PushMenu(nReturn, 1, 1);
+    else
+        GetPersoShell().SetMainGameState(kStatePlay);
 }
 
 CMenuCampCategory::CMenuCampCategory() : CMenuTabCategory(kCampTabs, 2, 0, 1440.5f)
@@ -201,8 +207,12 @@ void CMenuCampCategory::FillScreens()
     GetPersoShell().SetMainGameState(kStateMenu);
     CCampManager* pCamp = CCampManager::Get();
     CEIHM_MenuList* pMenus = GetMenuList();
+    // The first local player pays (a player kept from an earlier opening may have left with its level).
+    CPersonnage* pPlayer = CPersonnage::GetFirstLocalPlayer();
     if (auto* pSkills = dynamic_cast<CMenuSkills2*>(pMenus ? pMenus->GetMenu(CMenuSkills2::kMenuIndex) : nullptr))
-        pSkills->SetData(nullptr, pCamp ? pCamp->GetCampEntity() : nullptr, CMenuSkills2::kSkillTypeCamp);
+        pSkills->SetData(pPlayer, pCamp ? pCamp->GetCampEntity() : nullptr, CMenuSkills2::kSkillTypeCamp);
+    if (auto* pLevelUp = dynamic_cast<CMenuCampLevelUp*>(pMenus ? pMenus->GetMenu(CMenuCampLevelUp::kMenuIndex) : nullptr))
+        pLevelUp->SetPlayer(pPlayer);
 }
 
 void CMenuCampCategory::AfterClose()

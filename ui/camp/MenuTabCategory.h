@@ -65,12 +65,18 @@ public:
     CMenuPersoCategory();
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuPersoCategory>(); }
     void Update(float dt) override;
+    // The screen pushed again once the bar has closed, instead of play resuming; -1 none. It holds for
+    // one closing.
+    void SetReturnMenu(int32_t nMenu) { m_nReturnMenu = nMenu; }
 
 protected:
     // The first local player's level-up, skills (type 0), inventory and equipment; play stops.
     void FillScreens() override;
-    // Play resumes.
+    // Play resumes, or the screen that opened the bar comes back.
     void AfterClose() override;
+
+private:
+    int32_t m_nReturnMenu = -1;
 };
 
 class CMenuCampCategory final : public CMenuTabCategory

@@ -3,13 +3,16 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
+#include "ui/camp/MenuRepair.h"
+#include "ui/camp/MenuSkills.h"
+#include "ui/camp/MenuTabCategory.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 
 namespace
 {
-constexpr CMenuUpgrade::SButton kButtons[CMenuUpgrade::e_Button_Count] = {
+constexpr CMenuUpgrade::SButton kButtons[CMenuUpgrade::e_Button_AllCount] = {
     {CMenuUpgrade::e_Button_Build, -1, "Build"},
     {CMenuUpgrade::e_Button_SpawnNpc, -1, "Spawn Npc"},
     {CMenuUpgrade::e_Button_LeaveCoop, 0x10231eb, nullptr},
@@ -19,13 +22,22 @@ constexpr CMenuUpgrade::SButton kButtons[CMenuUpgrade::e_Button_Count] = {
     {CMenuUpgrade::e_Button_Twitch, 0x1023e55, nullptr},
     {CMenuUpgrade::e_Button_ReturnToCamp, 0x10200cf, nullptr},
     {CMenuUpgrade::e_Button_QuitGame, 0x10200bb, nullptr},
+    {CMenuUpgrade::e_Button_Camp, -1, "Camp"},
+    {CMenuUpgrade::e_Button_Character, -1, "Character"},
+    {CMenuUpgrade::e_Button_RepairList, -1, "Repair list"},
+    {CMenuUpgrade::e_Button_SkillsList, -1, "Skills list"},
 };
+// The screen each second-column button opens.
+constexpr int32_t kSecondColumnScreens[] = {CMenuUpgrade::kMenuCampCategory, CMenuUpgrade::kMenuPersoCategory,
+                                            CMenuUpgrade::kMenuRepair, CMenuUpgrade::kMenuSkills};
+static_assert(sizeof(kSecondColumnScreens) / sizeof(kSecondColumnScreens[0]) ==
+              CMenuUpgrade::e_Button_AllCount - CMenuUpgrade::e_Button_Count);
 // The hooks the shell installs (main thread).
 CMenuUpgrade::SShellHooks s_PauseHooks;
 
 bool IsValidCode(int32_t nCode)
 {
-    return nCode >= 0 && nCode < CMenuUpgrade::e_Button_Count;
+    return nCode >= 0 && nCode < CMenuUpgrade::e_Button_AllCount;
 }
 
 void RunHook(void (*pfn)(), const char* pName)
@@ -39,6 +51,24 @@ void RunHook(void (*pfn)(), const char* pName)
 void PushScreen(CEIHM_MenuList& menus, int32_t nMenu)
 {
     menus.PushMenu(nMenu, 1, 1);
+}
+
+// A screen of the second column: it comes back to the pause menu when it closes, so the game stays paused
+// under it (the camp's tab bar does so itself).
+void PushSecondColumnScreen(CEIHM_MenuList& menus, int32_t nMenu)
+{
+    CEIHM_Menu* pScreen = menus.GetMenu(nMenu);
+    if (auto* pRepair = dynamic_cast<CMenuRepair*>(pScreen))
+        pRepair->SetReturnMenu(CMenuUpgrade::kMenuIndex);
+    else if (auto* pSkills = dynamic_cast<CMenuSkills*>(pScreen))
+        pSkills->SetReturnMenu(CMenuUpgrade::kMenuIndex);
+    else if (auto* pCharacter = dynamic_cast<CMenuPersoCategory*>(pScreen))
+        pCharacter->SetReturnMenu(CMenuUpgrade::kMenuIndex);
+    if (menus.PushMenu(nMenu, 1, 1) != CEIHM_MenuList::kPushDone)
+    {
+        LogPrintf("Pause menu: screen %d not opened\n", nMenu);
+        menus.PushMenu(CMenuUpgrade::kMenuIndex, 1, 1);
+    }
 }
 } // namespace
 
@@ -63,8 +93,12 @@ CMenuUpgrade* CMenuUpgrade::Get()
 void CMenuUpgrade::SetOpenContext(const SOpenContext& context)
 {
     m_Context = context;
-    for (int32_t n = 0; n < e_Button_Count; ++n)
+    for (int32_t n = 0; n < e_Button_AllCount; ++n)
         m_abShown[n] = true;
+    m_abShown[e_Button_Camp] = context.bCampStands;
+    m_abShown[e_Button_Character] = context.bDeveloperCheats;
+    m_abShown[e_Button_RepairList] = context.bDeveloperCheats;
+    m_abShown[e_Button_SkillsList] = context.bDeveloperCheats;
     m_abShown[e_Button_Build] = context.bDeveloperCheats && !context.bOnlineGuest;
     m_abShown[e_Button_SpawnNpc] = context.bDeveloperCheats && !context.bOnlineGuest;
     m_abShown[e_Button_LeaveCoop] = context.nPlayer != 0;
@@ -101,23 +135,30 @@ bool CMenuUpgrade::IsShown(int32_t nCode) const
 // highlight itself when no other button shows.
 int32_t CMenuUpgrade::NextShown(int32_t nFrom, int32_t nStep) const
 {
-    for (int32_t i = 1; i <= e_Button_Count; ++i)
+    for (int32_t i = 1; i <= e_Button_AllCount; ++i)
     {
-        const int32_t n = ((nFrom + nStep * i) % e_Button_Count + e_Button_Count) % e_Button_Count;
+        const int32_t n = ((nFrom + nStep * i) % e_Button_AllCount + e_Button_AllCount) % e_Button_AllCount;
         if (m_abShown[n])
             return n;
     }
     return nFrom;
 }
 
+void CMenuUpgrade::ButtonBox(int32_t nCode, float* pX, float* pY)
+{
+    const bool bSecond = nCode >= e_Button_Count;
+    const int32_t nRow = bSecond ? nCode - e_Button_Count : nCode;
+    *pX = bSecond ? kSecondColumnX : kButtonX;
+    *pY = kButtonY + kButtonStep * static_cast<float>(nRow);
+}
+
 int32_t CMenuUpgrade::ShownButtonAt(float fX, float fY) const
 {
-    if (fX < kButtonX || fX >= kButtonX + kButtonWidth)
-        return -1;
-    for (int32_t n = 0; n < e_Button_Count; ++n)
+    for (int32_t n = 0; n < e_Button_AllCount; ++n)
     {
-        const float fTop = kButtonY + kButtonStep * static_cast<float>(n);
-        if (m_abShown[n] && fY >= fTop && fY < fTop + kButtonHeight)
+        float fLeft = 0.0f, fTop = 0.0f;
+        ButtonBox(n, &fLeft, &fTop);
+        if (m_abShown[n] && fX >= fLeft && fX < fLeft + kButtonWidth && fY >= fTop && fY < fTop + kButtonHeight)
             return n;
     }
     return -1;
@@ -270,6 +311,10 @@ void CMenuUpgrade::OnClosed()
     case e_Button_Options: PushScreen(*pMenus, kMenuOptions); break;
     case e_Button_Twitch: PushScreen(*pMenus, kMenuTwitch); break;
     case e_Button_QuitGame: break; // the connection screen takes over
+    case e_Button_Camp:
+    case e_Button_Character:
+    case e_Button_RepairList:
+    case e_Button_SkillsList: PushSecondColumnScreen(*pMenus, kSecondColumnScreens[nCode - e_Button_Count]); break;
     default: RunHook(hooks.pfnReturnToPlay, "return-to-play"); break;
     }
 }
@@ -278,7 +323,7 @@ void CMenuUpgrade::DrawMain()
 {
     CGameMenu::DrawMain();
     const float fAlpha = GetTransitionRatio();
-    for (int32_t n = 0; n < e_Button_Count; ++n)
+    for (int32_t n = 0; n < e_Button_AllCount; ++n)
     {
         if (!m_abShown[n])
             continue;
@@ -289,7 +334,8 @@ void CMenuUpgrade::DrawMain()
             CZorvFont::ToGlyphs(kButtons[n].pText, aCaption, kCaptionCapacity);
         else
             pCaption = CTextTable::GetText(kButtons[n].nTextId);
-        DrawMenuButton(kButtonX, kButtonY + kButtonStep * static_cast<float>(n), kButtonWidth, kButtonHeight, pCaption,
-                       kButtonFont, m_nHighlight == n, fAlpha);
+        float fX = 0.0f, fY = 0.0f;
+        ButtonBox(n, &fX, &fY);
+        DrawMenuButton(fX, fY, kButtonWidth, kButtonHeight, pCaption, kButtonFont, m_nHighlight == n, fAlpha);
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The in-game pause menu (menu index 7): a column of nine captioned buttons over a paused game. The
-// menus' controller moves its highlight up and down (hidden buttons are skipped) and confirms it; the
+// The in-game pause menu (menu index 7): a column of nine captioned buttons over a paused game, and beside
+// it a second column with the camp's tab bar (where the camp stands) and the developer views of the
+// character, repair and skills screens. The menus' controller moves its highlight up and down through the
+// shown buttons of both columns (hidden buttons are skipped) and confirms it; the
 // mouse highlights the button under the pointer and clicks it; backing out closes the menu back to play.
 // Choosing a button starts the menu's closing transition, and the button's action runs once the menu has
 // left the stack: the game stays paused until then. The two leave buttons first ask the player to confirm.
@@ -40,6 +42,12 @@ public:
         e_Button_ReturnToCamp = 7, // hidden in the camp (level kind 1)
         e_Button_QuitGame = 8,
         e_Button_Count = 9,
+        // The second column: the camp's screens where the camp stands, then three developer views.
+        e_Button_Camp = 9,        // the camp's tab bar; only where the camp stands
+        e_Button_Character = 10,  // developer cheat mode only
+        e_Button_RepairList = 11, // developer cheat mode only
+        e_Button_SkillsList = 12, // developer cheat mode only
+        e_Button_AllCount = 13,
     };
     // The screens the buttons open.
     static constexpr int32_t kMenuBuilding = 64;
@@ -48,6 +56,10 @@ public:
     static constexpr int32_t kMenuControls = 39;
     static constexpr int32_t kMenuOptions = 37;
     static constexpr int32_t kMenuTwitch = 58;
+    static constexpr int32_t kMenuCampCategory = 35;
+    static constexpr int32_t kMenuPersoCategory = 31;
+    static constexpr int32_t kMenuRepair = 11;
+    static constexpr int32_t kMenuSkills = 12;
     // The confirmation texts of the two leave buttons.
     static constexpr int32_t kTextConfirmReturnToCamp = 0x10231a2;
     static constexpr int32_t kTextConfirmQuit = 0x10231a5;
@@ -60,6 +72,8 @@ public:
     static constexpr float kButtonStep = 75.0f;
     static constexpr float kButtonWidth = 300.0f;
     static constexpr float kButtonHeight = 50.0f;
+    // The second column's boxes: the same size, 40 to the right of the first, rows from the same top.
+    static constexpr float kSecondColumnX = kButtonX + kButtonWidth + 40.0f;
 
     struct SButton
     {
@@ -96,6 +110,8 @@ public:
         // An online game on a peer that does not host it: the developer screens would place buildings and
         // spawn NPCs for everyone, so they show on the host's peer only.
         bool bOnlineGuest = false;
+        // The camp stands in the running level: its tab bar can be opened.
+        bool bCampStands = false;
     };
     // The context of the next opening (set before the menu is pushed); shown at once when it is stacked.
     void SetOpenContext(const SOpenContext& context);
@@ -117,7 +133,10 @@ public:
     // The transitions; while the menu is open and on top, the controller's moves, confirm and back (the
     // pause goal backs out too), then the mouse's pointer and click, read through the menus' input status.
     void Update(float dt) override;
-    // A button chosen (code 0..8) or back: the leave buttons ask their confirmation and keep the menu
+    // A button's box in the design space (either column).
+    static void ButtonBox(int32_t nCode, float* pX, float* pY);
+
+    // A button chosen (code 0..12) or back: the leave buttons ask their confirmation and keep the menu
     // open; any other code starts the closing with it. Hidden buttons cannot be chosen; a code while the
     // menu closes or waits for an answer is ignored.
     void SelectMenu(int32_t nCode) override;
@@ -140,7 +159,7 @@ private:
     int32_t ShownButtonAt(float fX, float fY) const;
 
     SOpenContext m_Context;
-    bool m_abShown[e_Button_Count] = {};
+    bool m_abShown[e_Button_AllCount] = {};
     int32_t m_nHighlight = -1;
     int32_t m_nPendingCode = -1; // a leave button waiting for its confirmation
     int32_t m_nChoice = kNoChoice; // the code the menu closes with

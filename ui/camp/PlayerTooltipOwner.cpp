@@ -23,7 +23,7 @@ bool CPlayerTooltipOwner::GetTooltipWeaponValues(const STooltipQuery& query, STo
     q.pInventory = query.pInventory;
     q.nDatabaseItem = query.nRecord;
     q.bIncludeEquipment = query.bIncludeEquipment;
-    q.bIncludeModules = true;
+    q.bIncludeModules = query.bIncludeModules;
     q.bIncludeSkills = true;
     out.fMeleeDamage = pStats->GetItemValue2(&q);
     out.fFireDamage = pStats->GetItemValue3(&q);
@@ -43,5 +43,18 @@ bool CPlayerTooltipOwner::GetTooltipWeaponValues(const STooltipQuery& query, STo
     out.fDeployment = pStats->GetModifier44(&q);
     out.fExplosiveBoost = pStats->GetStat(kExplosiveDamageStat, &q);
     out.fMeleeEstimate = -1.0f; // the combo's animation lengths are not known to the screens
+    out.fMagazineEstimate = query.nHandle >= 0 ? pStats->GetSustainedDamage(&q) : -1.0f;
+    return true;
+}
+
+bool CPlayerTooltipOwner::GetStatInfo(int32_t nStat, CPopUpObject::SStatInfo& info)
+{
+    const char* pName = CPersoStats::GetStatName(nStat);
+    if (!pName)
+        return false;
+    info.nTextId = STooltipLine::kPlainLabel;
+    info.pName = pName;
+    info.fDefault = CPersoStats::GetStatDefault(nStat);
+    info.nDisplay = CPersoStats::GetStatDisplayKind(nStat);
     return true;
 }

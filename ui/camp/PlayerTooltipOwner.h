@@ -20,6 +20,10 @@ public:
     void SetLevel(int32_t nLevel) { m_nLevel = nLevel; }
     // Asks the character's entity for its level now.
     static int32_t QueryLevel(CGameEntity* pPlayer);
+    // A character stat as the tooltips' bonus lines show it: its key as the label, its default and display
+    // kind from the character stats' table; false outside the table. The game installs it as the tooltips'
+    // stat source (CPopUpObject::SetStatInfoSource).
+    static bool GetStatInfo(int32_t nStat, CPopUpObject::SStatInfo& info);
 
     int32_t GetTooltipLevel() const override { return m_nLevel; }
     bool GetTooltipWeaponValues(const STooltipQuery& query, STooltipWeaponValues& out) const override;

@@ -69,7 +69,16 @@ void WriteItem(XMLElement* p, const SItemData& item)
     for (const std::string& slot : item.slots)
         Child(p, "SlotList")->SetText(slot.c_str());
     if (item.nStartDurability >= 0)
-        Child(p, "Durability")->SetAttribute("StartValue", item.nStartDurability);
+    {
+        XMLElement* pDurability = Child(p, "Durability");
+        pDurability->SetAttribute("StartValue", item.nStartDurability);
+        for (const SItemData::SRepair& repair : item.repairs)
+        {
+            XMLElement* pRepair = Child(pDurability, "Repair");
+            pRepair->SetAttribute("Durability", repair.nDurability);
+            pRepair->SetAttribute("Object", repair.sObject.c_str());
+        }
+    }
     if (item.nLevelMin >= 0)
     {
         XMLElement* pLevel = Child(p, "LevelInfo");

@@ -48,6 +48,14 @@ struct SItemData
     int32_t nLevelMin = -1; // "LevelInfo" when not negative
     int32_t nLevelMax = -1;
     int32_t nStartDurability = -1; // "Durability" when not negative
+    // "Repair" entries of the "Durability" element (written only with it): the object and the durability
+    // one of it gives back.
+    struct SRepair
+    {
+        std::string sObject;
+        int32_t nDurability = 1;
+    };
+    std::vector<SRepair> repairs;
     std::string sWeaponType;  // weapons: "WeaponType"; "WeaponValues" with "AnimSet" when sAnimSet is set
     std::string sAnimSet;
     std::vector<std::string> compatibleAmmunition;

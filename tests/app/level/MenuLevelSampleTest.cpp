@@ -1203,8 +1203,8 @@ TEST_F(SampleDataRun, TheCampsGroupSpawnsItsWalkerWhoWandersBetweenItsSpots)
     EXPECT_EQ(pGroup->Gameplay()->GetMember(0).nState, SNpcGroupMember::e_Alive);
 }
 
-// In play in the sample camp, the first player's HUD and the notification feed stay stacked; the pause goal
-// of the player's pad opens the pause menu on top of them, which is open 0.5 s later and blocks the game.
+// In play in the sample camp, the first player's HUD, the camp's objectives and the notification feed stay
+// stacked; the pause goal of the player's pad opens the pause menu on top of them, which is open 0.5 s later and blocks the game.
 TEST_F(SampleDataRun, ThePauseGoalOpensThePauseMenuOverTheHudAndTheFeed)
 {
     SCampStart camp;
@@ -1238,7 +1238,8 @@ TEST_F(SampleDataRun, ThePauseGoalOpensThePauseMenuOverTheHudAndTheFeed)
     for (int32_t i = 0; i + 1 < pMenus->GetStackDepth(); ++i)
         below.push_back(pMenus->GetStackEntry(i));
     std::sort(below.begin(), below.end());
-    EXPECT_EQ(below, (std::vector<int32_t>{19, 27, 45})) << "the pause menu tops the HUD, the quest tracker and the feed";
+    EXPECT_EQ(below, (std::vector<int32_t>{19, 27, 28, 45}))
+        << "the pause menu tops the HUD, the quest tracker, the camp's objectives and the feed";
     EXPECT_EQ(pMenus->GetMenu(CMenuUpgrade::kMenuIndex)->GetState(), e_MenuState_Open);
     EXPECT_TRUE(pMenus->IsAnyOpenMenuBlocking());
     const bool bCamp = game.IsLevelKind1();

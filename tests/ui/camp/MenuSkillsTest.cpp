@@ -5,9 +5,11 @@
 #include "game/data/camp/SkillRecords.h"
 #include "ui/camp/MenuSkills.h"
 #include "ui/TestMenuList.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace skills_test
@@ -194,6 +196,70 @@ TEST_F(MenuSkillsTest, ParentStepOwnerLevelPointsAndCompletionGateARow)
         m_script.sent.clear();
     }
     EXPECT_EQ(CMenuSkills2::QuarterPrice(m_script.skills[1], 1), -1) << "a complete skill has no price";
+}
+
+// The tooltip of a row: the finished step's bonuses under 0x102009B (none at level 0), the next step's under
+// 0x102009C (none once complete); a stat bonus is labelled by the stat's key and shown by its display kind.
+TEST_F(MenuSkillsTest, TheTooltipListsTheFinishedAndNextStepsBonuses)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    m_script.skills[0].steps[0].modifier.fHeal = 5.0f;
+    m_script.skills[0].steps[1].modifier.statBonuses = {SStatBonus{6, 1.25f}, SStatBonus{36, 2.0f}};
+    const auto previous = CPopUpObject::SetStatInfoSource([](int32_t nStat, CPopUpObject::SStatInfo& info) {
+        if (nStat != 6 && nStat != 36)
+            return false;
+        info.pName = nStat == 6 ? "SprintSpeed" : "MaxCrafts";
+        info.fDefault = 1.0f;
+        info.nDisplay = nStat == 6 ? 0 : 3;
+        return true;
+    });
+    struct SLine
+    {
+        int32_t nTextId;
+        std::string label, value;
+        bool operator==(const SLine& o) const { return nTextId == o.nTextId && label == o.label && value == o.value; }
+    };
+    const auto Lines = [&] {
+        Frames(1);
+        const CPopUpObject& tooltip = Menu().BuildTooltip(0);
+        std::vector<SLine> lines;
+        for (int32_t n = 0; n < tooltip.GetLineCount(); ++n)
+        {
+            const STooltipLine& line = tooltip.GetLine(n);
+            std::string value;
+            for (int32_t i = 0; i < STooltipLine::kValueCapacity && line.aValue[i]; ++i)
+                value += char(line.aValue[i] - FontTestBank::kCodeOffset);
+            lines.push_back({line.nTextId, line.pLabel ? line.pLabel : "", value});
+        }
+        return lines;
+    };
+    const SLine heal{0x1020074, "", "5"};
+    const SLine sprint{STooltipLine::kPlainLabel, "SprintSpeed", "+25%"};
+    const SLine crafts{STooltipLine::kPlainLabel, "MaxCrafts", "3"};
+    const SLine current{CMenuSkills2::kTextCurrentStep, "", ""}, next{CMenuSkills2::kTextNextStep, "", ""};
+    struct SCase
+    {
+        int8_t nLevel;
+        std::vector<SLine> expected;
+    };
+    const SCase cases[] = {
+        {0, {next, heal}},
+        {1, {current, heal, next, sprint, crafts}},
+        {2, {current, sprint, crafts}},
+    };
+    for (const SCase& c : cases)
+    {
+        m_script.states[0].nLevel = c.nLevel;
+        const std::vector<SLine> lines = Lines();
+        std::string seen;
+        for (const SLine& l : lines)
+            seen += std::to_string(l.nTextId) + "/" + l.label + "/" + l.value + " ";
+        EXPECT_TRUE(lines == c.expected) << "level " << int(c.nLevel) << ": " << seen;
+    }
+    EXPECT_EQ(Menu().BuildTooltip(5).GetLineCount(), 0) << "no row, no lines";
+    CPopUpObject::SetStatInfoSource(previous);
+    m_script.states[0] = {};
+    FontTestBank::UnloadAll();
 }
 
 TEST_F(MenuSkillsTest, TheStaticGridPlacesFourColumns)

@@ -2,6 +2,10 @@
 // choice does to the menu stack and the game.
 #include "ui/camp/MenuUpgrade.h"
 
+#include "ui/camp/MenuRepair.h"
+#include "ui/camp/MenuSkills.h"
+#include "ui/camp/MenuTabCategory.h"
+
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
 #include "ui/framework/menus/MenuCodes.h"
@@ -102,32 +106,94 @@ TEST_F(MenuUpgradeTest, ButtonsShowByPlayerCheatModeAndLevelKind)
                             B::e_Button_QuitGame}},
         {{0, false, false}, {3, 4, 5, 6, 7, 8}},
         {{1, false, true}, {2, 3, 4, 5, 6, 8}},
-        {{0, true, true}, {0, 1, 3, 4, 5, 6, 8}},
-        {{1, true, false}, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
-        // An online game's guest never sees the developer screens, unlocked or not.
-        {{0, true, true, true}, {3, 4, 5, 6, 8}},
-        {{1, true, false, true}, {2, 3, 4, 5, 6, 7, 8}},
+        {{0, true, true}, {0, 1, 3, 4, 5, 6, 8, 10, 11, 12}},
+        {{1, true, false}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12}},
+        // An online game's guest never sees the developer screens that change the world, unlocked or not;
+        // the developer views show.
+        {{0, true, true, true}, {3, 4, 5, 6, 8, 10, 11, 12}},
+        {{1, true, false, true}, {2, 3, 4, 5, 6, 7, 8, 10, 11, 12}},
+        // Where the camp stands its tab bar heads the second column.
+        {{0, false, true, false, true}, {3, 4, 5, 6, 8, 9}},
+        {{0, true, true, true, true}, {3, 4, 5, 6, 8, 9, 10, 11, 12}},
     };
     for (const SCase& c : cases)
     {
         Menu().SetOpenContext(c.context);
         std::vector<int32_t> shown;
-        for (int32_t n = 0; n < CMenuUpgrade::e_Button_Count; ++n)
+        for (int32_t n = 0; n < CMenuUpgrade::e_Button_AllCount; ++n)
             if (CMenuUpgrade::IsButtonShown(n))
                 shown.push_back(n);
         EXPECT_EQ(shown, c.shown) << "player " << c.context.nPlayer;
         EXPECT_EQ(CMenuUpgrade::GetHighlight(), c.shown.front()) << "the first shown button is highlighted";
         // Each shown button owns its 300 x 50 box; a hidden one answers nothing.
-        for (int32_t n = 0; n < CMenuUpgrade::e_Button_Count; ++n)
+        for (int32_t n = 0; n < CMenuUpgrade::e_Button_AllCount; ++n)
         {
             const bool bShown = CMenuUpgrade::IsButtonShown(n);
-            EXPECT_EQ(CMenuUpgrade::ButtonAt(811.0f, RowY(n)), bShown ? n : -1) << n;
-            EXPECT_EQ(CMenuUpgrade::ButtonAt(1109.0f, RowY(n) + 24.0f), bShown ? n : -1) << n;
+            float fX = 0.0f, fY = 0.0f;
+            CMenuUpgrade::ButtonBox(n, &fX, &fY);
+            EXPECT_EQ(CMenuUpgrade::ButtonAt(fX + 1.0f, fY + 25.0f), bShown ? n : -1) << n;
+            EXPECT_EQ(CMenuUpgrade::ButtonAt(fX + 299.0f, fY + 49.0f), bShown ? n : -1) << n;
         }
     }
     EXPECT_EQ(CMenuUpgrade::ButtonAt(809.0f, RowY(8)), -1);
     EXPECT_EQ(CMenuUpgrade::ButtonAt(1110.0f, RowY(8)), -1);
     EXPECT_EQ(CMenuUpgrade::ButtonAt(900.0f, RowY(8) + 26.0f), -1) << "between two buttons";
+    EXPECT_EQ(CMenuUpgrade::ButtonAt(1130.0f, RowY(0)), -1) << "between the two columns";
+    float fX = 0.0f, fY = 0.0f;
+    CMenuUpgrade::ButtonBox(CMenuUpgrade::e_Button_Camp, &fX, &fY);
+    EXPECT_FLOAT_EQ(fX, 1150.0f);
+    EXPECT_FLOAT_EQ(fY, 150.0f) << "the second column starts on the first row";
+}
+
+// The second column's screens open in the menu's place once it has closed; the developer views and the
+// character bar bring the pause menu back when they close, so the game stays paused; the pad reaches the
+// second column after the first.
+TEST_F(MenuUpgradeTest, TheSecondColumnOpensItsScreensAndComesBack)
+{
+    ASSERT_TRUE(m_menus.Register(CMenuUpgrade::kMenuRepair, CMenuRepair::CreateScreen()));
+    ASSERT_TRUE(m_menus.Register(CMenuUpgrade::kMenuSkills, CMenuSkills::CreateScreen()));
+    ASSERT_TRUE(m_menus.Register(CMenuUpgrade::kMenuPersoCategory, CMenuPersoCategory::CreateScreen()));
+    Open({0, true, true, false, true}); // 0, 1, 3, 4, 5, 6, 8, then 9 to 12
+    Press(kUpScan);
+    EXPECT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_SkillsList) << "up from the first wraps to the last";
+    Press(kUpScan);
+    Press(kUpScan);
+    Press(kUpScan);
+    EXPECT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_Camp);
+    Press(kUpScan);
+    EXPECT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_QuitGame);
+
+    for (const int32_t nCode : {CMenuUpgrade::e_Button_RepairList, CMenuUpgrade::e_Button_SkillsList,
+                                CMenuUpgrade::e_Button_Character})
+    {
+        const int32_t nScreen = nCode == CMenuUpgrade::e_Button_RepairList   ? CMenuUpgrade::kMenuRepair
+                                : nCode == CMenuUpgrade::e_Button_SkillsList ? CMenuUpgrade::kMenuSkills
+                                                                             : CMenuUpgrade::kMenuPersoCategory;
+        m_menus.ClearStack();
+        Open({0, true, true});
+        Choose(nCode);
+        EXPECT_FALSE(MenuOpen()) << nCode;
+        EXPECT_TRUE(m_menus.IsMenuInStack(nScreen)) << nCode;
+        EXPECT_EQ(m_record.nReturns, 0) << "the game stays paused under screen " << nScreen;
+        static_cast<CGameMenu*>(m_menus.GetMenu(nScreen))->SelectMenu(kMenuCodeBack);
+        Settle();
+        EXPECT_FALSE(m_menus.IsMenuInStack(nScreen)) << nScreen;
+        EXPECT_TRUE(MenuOpen()) << "the pause menu comes back after screen " << nScreen;
+        EXPECT_EQ(m_record.nReturns, 0);
+    }
+    // Opened by anything else, the views close without bringing the pause menu back.
+    m_menus.ClearStack();
+    m_menus.PushMenu(CMenuUpgrade::kMenuRepair, 1, 1);
+    Settle();
+    static_cast<CGameMenu*>(m_menus.GetMenu(CMenuUpgrade::kMenuRepair))->SelectMenu(kMenuCodeBack);
+    Settle();
+    EXPECT_EQ(m_menus.GetStackDepth(), 0);
+
+    // Hidden, the camp's button chooses nothing.
+    m_menus.ClearStack();
+    Open({0, true, true});
+    Choose(CMenuUpgrade::e_Button_Camp);
+    EXPECT_TRUE(MenuOpen());
 }
 
 TEST_F(MenuUpgradeTest, ThePadMovesOverShownButtonsAndConfirmsOrBacksOut)

@@ -30,6 +30,9 @@ struct SBonusValue
     float fDefault;
     const char* pFormat;
 };
+CPopUpObject::StatInfoSource s_pfnStatInfo = nullptr; // main thread
+constexpr int32_t kPlainCapacity = 64; // glyphs of a plain-text label, the terminator included
+
 const SBonusValue kBonusValues[] = {
     {0x102006E, &SGameplayModifier::fEffectTime, 0.0f, "%.0f"},
     {0x102006F, &SGameplayModifier::fCooldownTime, 0.0f, "%.0f"},
@@ -385,7 +388,41 @@ void CPopUpObject::AddBonusBlockLines(const SGameplayModifier& block)
 {
     for (const SBonusValue& v : kBonusValues)
         AddStatLine(v.nTextId, block.*v.pValue, v.fDefault, v.pFormat, false);
+    AddStatBonusLines(block);
     AddModifierBlockLines(block.weaponModifiers);
+}
+
+CPopUpObject::StatInfoSource CPopUpObject::SetStatInfoSource(StatInfoSource pfnSource)
+{
+    const StatInfoSource previous = s_pfnStatInfo;
+    s_pfnStatInfo = pfnSource;
+    return previous;
+}
+
+void CPopUpObject::AddStatBonusLines(const SGameplayModifier& block)
+{
+    if (!s_pfnStatInfo)
+        return;
+    for (const SStatBonus& bonus : block.statBonuses)
+    {
+        SStatInfo info;
+        if (!s_pfnStatInfo(bonus.nStat, info))
+            continue;
+        const int32_t nBefore = m_nLineCount;
+        const float fValue = bonus.fValue;
+        switch (info.nDisplay)
+        {
+        case 0: AddStatLine(info.nTextId, fValue, info.fDefault, nullptr, true); break;
+        case 1: AddLabelLine(info.nTextId, fValue != info.fDefault); break;
+        case 2: AddStatLine(info.nTextId, fValue, info.fDefault, "+%.1fm", false); break;
+        // A count shows the default with the bonus, an amount the bonus: both always.
+        case 3: AddStatLine(info.nTextId, info.fDefault + fValue, info.fDefault + fValue + 1.0f, "%.0f", false); break;
+        case 4: AddStatLine(info.nTextId, fValue, fValue + 1.0f, "%.0f", false); break;
+        default: break;
+        }
+        if (m_nLineCount > nBefore)
+            m_aLines[nBefore].pLabel = info.pName;
+    }
 }
 
 void CPopUpObject::AddModifierBlockLines(const SWeaponModifierValues& block)
@@ -450,7 +487,25 @@ void CPopUpObject::Rebuild()
     LayoutLines();
 }
 
+// The label a line shows: its text, else its plain label as glyphs in the buffer; null for none.
+static const GlyphCode* LineLabel(const STooltipLine& line, GlyphCode* pBuffer, int32_t nCapacity)
+{
+    if (const GlyphCode* pText = line.nTextId >= 0 ? CTextTable::GetText(line.nTextId) : nullptr)
+        return pText;
+    if (!line.pLabel)
+        return nullptr;
+    TextToGlyphs(pBuffer, line.pLabel, nCapacity);
+    return pBuffer;
+}
+
 void CPopUpObject::LayoutLines()
+{
+    MeasureLines();
+    m_bLaidOut = true;
+    Place();
+}
+
+void CPopUpObject::MeasureLines()
 {
     float fWidth = 0.0f, fHeight = 0.0f;
     for (int32_t n = 0; n < m_nLineCount; ++n)
@@ -461,7 +516,8 @@ void CPopUpObject::LayoutLines()
             fHeight += m_fTextSize;
             continue;
         }
-        const GlyphCode* pLabel = CTextTable::GetText(line.nTextId);
+        GlyphCode aPlain[kPlainCapacity];
+        const GlyphCode* pLabel = LineLabel(line, aPlain, kPlainCapacity);
         const GlyphCode* pMeasured = (!pLabel || !pLabel[0]) && line.aValue[0] ? line.aValue : pLabel;
         float w = 0.0f, h = 0.0f;
         CEIHM_DrawInterface::MeasureText(pMeasured, kFont, m_fTextSize, &w, &h);
@@ -470,8 +526,6 @@ void CPopUpObject::LayoutLines()
     }
     m_fWidth = fWidth;
     m_fHeight = fHeight + 10.0f;
-    m_bLaidOut = true;
-    Place();
 }
 
 void CPopUpObject::Draw()
@@ -491,11 +545,17 @@ void CPopUpObject::Draw()
     draw.SetClipZone(-1);
     const CEIHM_Menu* pMenu = m_pOwner->GetMenu();
     const float fRatio = pMenu ? pMenu->GetTransitionRatio() : 1.0f;
-    const float fFade = GetFadeAlpha();
-    const uint32_t nAlpha = uint32_t(std::clamp(int(fRatio * float(int(fFade * 255.0f))), 0, 255)) << 24;
-    CGameMenu::DrawSprite(m_fX - 10.0f, m_fY - 10.0f, MenuSprites::kBlankTexture, m_fWidth + 20.0f, m_fHeight + 20.0f,
+    DrawLinesAt(m_fX, m_fY, fRatio * GetFadeAlpha());
+    draw.SetClipZone(nClip);
+}
+
+void CPopUpObject::DrawLinesAt(float x, float yTop, float fFade) const
+{
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const uint32_t nAlpha = uint32_t(std::clamp(int(fFade * 255.0f), 0, 255)) << 24;
+    CGameMenu::DrawSprite(x - 10.0f, yTop - 10.0f, MenuSprites::kBlankTexture, m_fWidth + 20.0f, m_fHeight + 20.0f,
                           kPanelFrame, 5.0f, fFade, 178, false, kPanelColour);
-    float y = m_fY;
+    float y = yTop;
     for (int32_t n = 0; n < m_nLineCount; ++n)
     {
         const STooltipLine& line = m_aLines[n];
@@ -508,17 +568,16 @@ void CPopUpObject::Draw()
         const uint32_t nColour = (line.nColour & 0xFFFFFFu) | nAlpha;
         float w = 0.0f, h = 0.0f;
         // GetText's buffer lasts until the next call: measure and draw the label before the value.
-        const GlyphCode* pLabel = CTextTable::GetText(line.nTextId);
-        if (pLabel)
+        GlyphCode aPlain[kPlainCapacity];
+        if (const GlyphCode* pLabel = LineLabel(line, aPlain, kPlainCapacity))
         {
             CEIHM_DrawInterface::MeasureText(pLabel, kFont, fSize, &w, &h);
-            draw.DrawText(m_fX, y, pLabel, kFont, fSize, nColour, 0.0f, 0xFF000000u);
+            draw.DrawText(x, y, pLabel, kFont, fSize, nColour, 0.0f, 0xFF000000u);
         }
         float wValue = 0.0f, hValue = 0.0f;
         if (CEIHM_DrawInterface::MeasureText(line.aValue, kFont, fSize, &wValue, &hValue) && wValue > 0.0f)
-            draw.DrawTextCentred(m_fX + kValueColumn, y + hValue * 0.5f, line.aValue, kFont, fSize, nColour, 0.0f,
+            draw.DrawTextCentred(x + kValueColumn, y + hValue * 0.5f, line.aValue, kFont, fSize, nColour, 0.0f,
                                  0xFF000000u);
         y += n == 0 ? h + 10.0f : h;
     }
-    draw.SetClipZone(nClip);
 }

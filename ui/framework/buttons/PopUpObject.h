@@ -22,6 +22,7 @@ struct STooltipQuery
     int32_t nHandle = -1;                   // -1: the record alone
     int32_t nRecord = -1;
     bool bIncludeEquipment = false;
+    bool bIncludeModules = true; // the weapon's fitted modules count
 };
 
 // A weapon's values as the character's stats give them (its modules and skills counted).
@@ -45,6 +46,7 @@ struct STooltipWeaponValues
     float fDeployment = 0.0f;         // modifier 44, a multiplier
     float fExplosiveBoost = 1.0f;     // the character's explosive damage stat (34)
     float fMeleeEstimate = -1.0f;     // damage a second over the melee combo; negative when unknown
+    float fMagazineEstimate = -1.0f;  // damage a second over a magazine and its reload; negative when unknown
 };
 
 // The character whose values a tooltip shows.
@@ -62,9 +64,11 @@ public:
 struct STooltipLine
 {
     static constexpr int32_t kValueCapacity = 32; // glyphs, the terminator included
+    static constexpr int32_t kPlainLabel = -2;    // the text id of a line labelled by pLabel
     int32_t nTextId = -1;                         // -1: an empty spacer line of one text height
     GlyphCode aValue[kValueCapacity] = {};
     uint32_t nColour = 0xF2CF39u; // RGB; the alpha is set at draw time
+    const char* pLabel = nullptr; // plain-text label (static storage) for a text id that names no text
 };
 
 class CPopUpObject : public CEIHM_ButtonPopUp
@@ -97,6 +101,19 @@ public:
 
     explicit CPopUpObject(CEIHM_Button* pOwner);
 
+    // How a character stat shows in the bonus lines: its label (a text id, or its key when the id names no
+    // text), its default and its display kind (0 factor, 1 ability, 2 distance, 3 count, 4 amount). The
+    // source is the character stats' table, installed by the game; without it no stat line shows.
+    struct SStatInfo
+    {
+        int32_t nTextId = STooltipLine::kPlainLabel;
+        const char* pName = nullptr;
+        float fDefault = 0.0f;
+        int32_t nDisplay = 0;
+    };
+    using StatInfoSource = bool (*)(int32_t nStat, SStatInfo& info);
+    static StatInfoSource SetStatInfoSource(StatInfoSource pfnSource);
+
     // The item of that handle in the inventory, for the owner; a stale handle or a missing owner or
     // inventory shows nothing.
     void SetItem(const IItemTooltipOwner* pOwner, const SInventory* pInventory, int32_t nHandle);
@@ -118,6 +135,13 @@ public:
     void AddWeightLine(float fWeight);
     void ClearTooltipLines();
     void LayoutLines();
+    // A bonus block's lines: its consumable values, its stat bonuses by their display kind, then its
+    // modifier block.
+    void AddBonusBlockLines(const SGameplayModifier& block);
+    // The lines' size, without placing the pop-up.
+    void MeasureLines();
+    // The panel and the lines with their top-left corner at (x, y), faded by the alpha (0..1).
+    void DrawLinesAt(float x, float y, float fAlpha) const;
 
     int32_t GetLineCount() const { return m_nLineCount; }
     const STooltipLine& GetLine(int32_t n) const { return m_aLines[n >= 0 && n < kMaxLines ? n : 0]; }
@@ -134,7 +158,7 @@ private:
     void AddRangedLines(const STooltipWeaponValues& v, bool bBow, const SObjectRecord* pAmmo, float fExplosive);
     // The ammunition the weapon shows: the stack's loaded one, else the first of its list; null none.
     const SObjectRecord* TooltipAmmunition(const SObjectRecord& record) const;
-    void AddBonusBlockLines(const SGameplayModifier& block);
+    void AddStatBonusLines(const SGameplayModifier& block);
     void AddModifierBlockLines(const SWeaponModifierValues& block);
     void AddSpacer();
 
