@@ -4,6 +4,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
+#include "engine/render/frame/SpriteBatch.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
