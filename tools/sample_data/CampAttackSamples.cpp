@@ -12,4 +12,12 @@ SNpcWaveData CampAttackNpcWave()
 {
     return SNpcWaveData{kCampAttackNpcWave, {{0.0f, "GROUP_WALKERS"}}};
 }
+
+SBuildingData CampAttackEmitter(const SBuildingData& workshop)
+{
+    SBuildingData emitter = workshop;
+    emitter.sId = kCampEmitterId;
+    emitter.brokenMeshes.clear();
+    return emitter;
+}
 } // namespace SampleData

@@ -14,4 +14,8 @@ inline constexpr float kCampAttackDuration = 60.0f; // seconds the camp must hol
 SWaveData CampAttack();
 // The wave of the attack: one group of walkers.
 SNpcWaveData CampAttackNpcWave();
+// The camp's emitter, the building an attack is lost with: the workshop's meshes, levels and life under the
+// emitter's id, without a broken mesh. No recipe makes it; a placement stands it.
+inline constexpr const char* kCampEmitterId = "ID_BUILDING_EMITTER";
+SBuildingData CampAttackEmitter(const SBuildingData& workshop);
 } // namespace SampleData

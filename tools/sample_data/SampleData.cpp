@@ -302,7 +302,7 @@ void AddStartingKit(SWorldDescriptionData& world)
     workshop.nBaseDurability = 500;
     workshop.upgrades = {{1, 2, 100, {{kCampWoodId, 2}, {"ID_PLANK", 1}}, {{kCampWoodId, 1, true, 50}}},
                          {3, 5, 50, {{"ID_PLANK", 2}}, {{"ID_PLANK", 1, true, 25}}}};
-    world.workshops = {workshop};
+    world.workshops = {workshop, CampAttackEmitter(workshop)};
     world.defenses = {spikes};
     world.recipes = {SRecipeData{"RECIPE_WORKSHOP", 10.0f, {"ID_WORKSHOP"}, {{"ID_KIT_WORKSHOP", 1}}, {{"ID_PLANK", 4}}, 0},
                      SRecipeData{"RECIPE_SPIKES", 5.0f, {"ID_WORKSHOP"}, {{"ID_KIT_SPIKES", 1}}, {{"ID_PLANK", 2}}, 1},
