@@ -207,8 +207,11 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
         return CountObjectEntities([&](CGameEntity& e) {
             if (e.GetEntityType() != CGameComponent_DestructibleObject::kWorldItemEntityType)
                 return false;
+            // Each piece is dropped at a free spot of the square of the loot's spread about the barrel.
             const CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(&e);
-            return pItem && ObjectsHorizontal(pItem->GetPosition(), aBarrel) <= CGameComponent_DestructibleObject::kLootSpread + 1.0f;
+            constexpr float kReach = CGameComponent_DestructibleObject::kLootSpread + 1.0f;
+            return pItem && std::fabs(pItem->GetPosition()[0] - aBarrel[0]) <= kReach &&
+                   std::fabs(pItem->GetPosition()[2] - aBarrel[2]) <= kReach;
         });
     };
     SCampObjectsRun run("Barrel.png");
