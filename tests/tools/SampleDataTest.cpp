@@ -215,11 +215,12 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
         ASSERT_EQ(npcs.GetDescriptionCount(), 6)
             << "the walker, the camp's talker, the armoured walker, the gunner, the crow's bird and the spitter";
-        // The camp's attack wave names NPC kinds the descriptions define.
+        // The camp's attack sends a wave the descriptions define at every building, the workshop named too.
         ASSERT_EQ(data.GetAttackWaveCount(), 1);
         ASSERT_FALSE(data.GetAttackWave(0)->npcs.empty());
         for (const SWaveNpc& npc : data.GetAttackWave(0)->npcs)
-            EXPECT_EQ(npcs.FindNpcDescriptionIndex(int32_t(npc.nNpcId)), 0) << "the walker";
+            EXPECT_GE(npcs.FindWaveIndex(int32_t(npc.nNpcId)), 0) << "a wave of the NPC descriptions";
+        EXPECT_EQ(data.GetAttackWave(0)->npcs[1].nBuildingIndex, 0) << "the workshop";
         const CGameEntity_Character* pWalker = npcs.GetDescription(0)->instances.at(1);
         int32_t nDescribed = 0;
         const CGameComponent_Armor* pArmor = nullptr;

@@ -1,5 +1,6 @@
 #include "tools/sample_data/CampMeshItems.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -92,5 +93,22 @@ void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroup
         placement.instances[0].aPosition[0] = x;
         placement.instances[0].aPosition[2] = z;
     }
+}
+
+void AddCampDoorPlacement(std::vector<SLodGroupPlacement>* pPlacements)
+{
+    SLodGroupPlacement& placement = pPlacements->emplace_back();
+    placement.sGroupFile = kCampDoorGroup;
+    placement.instances.resize(1);
+    std::copy(kCampDoorPosition, kCampDoorPosition + 3, placement.instances[0].aPosition);
+}
+
+SLevelInfo CampDoorInfo()
+{
+    SLevelInfo door;
+    door.sFile = kCampDoorGroup;
+    std::copy(kCampDoorPosition, kCampDoorPosition + 3, door.aPos);
+    door.bHasPos = door.bHasRot = true;
+    return door;
 }
 } // namespace SampleData

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/levels/items/ItemsGroup.h"
+#include "game/levels/level/LevelContent.h"
 
 namespace SampleData
 {
@@ -40,17 +41,22 @@ inline constexpr float kCampActivityPosition[3] = {300.0f, 0.0f, -150.0f};
 inline constexpr const char* kCampAnimatedGroup = "ObjetCommun/Blocks/Ground/CampAnimated.xml";
 inline constexpr const char* kCampAnimatedMesh = "ObjetCommun/Characters/MaleWhite/Character.cmh";
 // The camp's door: its description (a group file of type "door", read by the door it places: three
-// health-step meshes with their swing animations, the leaf's obstacle and one padlock bone) and where a door
-// stands by the activity spot. The camp's blocks do not place it: a whole run places it from the pools.
+// health-step meshes with their swing animations, the leaf's obstacle and one padlock bone) and where it
+// stands on the flat block, in the corner beyond the light, clear of the crates and of the spots the camp's
+// walkers go between. The flat block's LOD file holds it; only the first cell's placement shows it.
 inline constexpr const char* kCampDoorGroup = "ObjetCommun/Blocks/Ground/CampDoor.xml";
 inline constexpr const char* kDoorFolder = "ObjetCommun/Objects/Props/Door/";
 inline constexpr const char* kDoorMeshes[3] = {"/ObjetCommun/Objects/Props/Door/Door.cmh",
                                                "/ObjetCommun/Objects/Props/Door/DoorCracked.cmh",
                                                "/ObjetCommun/Objects/Props/Door/DoorBroken.cmh"};
 inline constexpr const char* kDoorAnimation = "ObjetCommun/Objects/Props/Door/Door.anim";
-inline constexpr float kCampDoorPosition[3] = {500.0f, 0.0f, -150.0f};
+inline constexpr float kCampDoorPosition[3] = {650.0f, 0.0f, 450.0f};
 
 // Writes the group files and the animated mesh's LOD file under root and adds their placements on the
 // flat block. *pOk becomes false (with a line on the standard error stream) when a file cannot be written.
 void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroupPlacement>* pPlacements, bool* pOk);
+// The door's placement on the flat block (after the LOD file's other items) and the block definition's info
+// that stands for it (a placement's selection shows it: 0 its one variant, -2 none).
+void AddCampDoorPlacement(std::vector<SLodGroupPlacement>* pPlacements);
+SLevelInfo CampDoorInfo();
 } // namespace SampleData

@@ -55,6 +55,7 @@
 #include "platform/ProcessPC.h"
 #include "platform/render/ShaderBlob.h"
 #include "tools/resource_samples/ResourceSamples.h"
+#include "tools/sample_data/CampAttackSamples.h"
 #include "tools/sample_data/CampMeshItems.h"
 #include "tools/sample_data/CampObjectSamples.h"
 #include "tools/sample_data/CampWell.h"
@@ -301,7 +302,7 @@ void AddStartingKit(SWorldDescriptionData& world)
     workshop.nBaseDurability = 500;
     workshop.upgrades = {{1, 2, 100, {{kCampWoodId, 2}, {"ID_PLANK", 1}}, {{kCampWoodId, 1, true, 50}}},
                          {3, 5, 50, {{"ID_PLANK", 2}}, {{"ID_PLANK", 1, true, 25}}}};
-    world.workshops = {workshop};
+    world.workshops = {workshop, CampAttackEmitter(workshop)};
     world.defenses = {spikes};
     world.recipes = {SRecipeData{"RECIPE_WORKSHOP", 10.0f, {"ID_WORKSHOP"}, {{"ID_KIT_WORKSHOP", 1}}, {{"ID_PLANK", 4}}, 0},
                      SRecipeData{"RECIPE_SPIKES", 5.0f, {"ID_WORKSHOP"}, {{"ID_KIT_SPIKES", 1}}, {{"ID_PLANK", 2}}, 1},
@@ -329,7 +330,7 @@ void AddStartingKit(SWorldDescriptionData& world)
     loot.levels.push_back(level);
     world.lootLists = {loot};
     world.campSteps = {{3, "WAVE_FIRST"}, {5, "WAVE_FIRST"}};
-    world.waves = {SWaveData{"WAVE_FIRST", 10.0f, 60.0f, {{"NPC_WALKER", ""}, {"NPC_WALKER", "ID_WORKSHOP"}}}};
+    world.waves = {CampAttack()};
     world.searchObjects = {SWorldObjectData{"SEARCH_CHEST", std::string("/") + kCrateFolder + "chest.cmh"}};
     // The chest's mesh has one item-slot node ("slot_01"): a locked chest opens after one search step. Its
     // light node ("light_01") carries the light setting.
@@ -516,7 +517,8 @@ bool WriteGameDataSamples(const fs::path& root)
     const std::string sNpcs = (documents / "NpcDescription.xml").string();
     if (!WriteNpcDescriptions(sNpcs.c_str(), npcs, groups,
                               {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {0.0f, "GROUP_GUNNERS"}, {20.0f, "GROUP_WALKERS", true}}},
-                               {"WAVE_CALLED", {{0.0f, "GROUP_WALKERS"}}}}))
+                               {"WAVE_CALLED", {{0.0f, "GROUP_WALKERS"}}},
+                               CampAttackNpcWave()}))
         bOk = Fail("NPC descriptions", sNpcs);
     if (!WriteSampleInteractions(documents))
         bOk = false;
@@ -678,7 +680,8 @@ SWorldFileData MenuWorld()
 }
 
 // The camp level's file: 2 x 2 ground blocks, the far one (column 1, row 1) a ledge lower. The flat block's
-// definition places the player spawn group at its centre (as its LOD file does); only the first cell shows it.
+// definition places the player spawn group at its centre and the camp's door (as its LOD file does); only
+// the first cell shows them.
 SLevelDescription CampLevel()
 {
     SLevelDescription level;
@@ -688,7 +691,7 @@ SLevelDescription CampLevel()
     SLevelInfo spawn;
     spawn.sFile = kPlayerSpawnGroup;
     spawn.bHasPos = spawn.bHasRot = true;
-    ground.infos = {spawn};
+    ground.infos = {spawn, CampDoorInfo()};
     SLevelBlockDef low;
     low.sMeshFile = kGroundLowBlock;
     low.sName = "GroundLow";
@@ -704,7 +707,7 @@ SLevelDescription CampLevel()
         place.nY = nCell / 2;
         place.nDef = nCell == 3 ? 1 : 0;
         if (nCell == 0)
-            place.sel = {0};
+            place.sel = {0, 0};
         level.placements.push_back(place);
     }
     return level;
@@ -757,6 +760,7 @@ bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
         placement.instances[0].aPosition[2] = z;
     }
     WriteCampMeshItems(root, &placements, &bOk);
+    AddCampDoorPlacement(&placements);
     bOk = AddTravelLocators(root, placements) && bOk;
     const std::string sGround = (root / kGroundBlock).string();
     if (!WriteLodFile(sGround.c_str(), placements))

@@ -2,8 +2,8 @@
 // beside the test binary: the raid's barrel loses a stave to each blow, drops its loot when the last goes and
 // is recycled once its staves have faded; the crow of the pet slot perches by its owner's arm, follows him
 // when he runs off and is recycled when the crow is taken off; the spitter's acid lands by the player and
-// its death launches its ragdoll; a walker's strike starts its forearm's trail; a door placed from the
-// pools with the camp's door description, used by the player, swings open away from him.
+// its death launches its ragdoll; a walker's strike starts its forearm's trail; the camp's door, used by the
+// player, swings open away from him and closes on his next use.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -12,9 +12,8 @@
 #include "engine/foundation/math/EngineMatrix.h"
 #include "game/camp/Destructible.h"
 #include "game/camp/Door.h"
-#include "game/data/database/EncipheredFiles.h"
-#include "game/entities/entity/EntityPool.h"
-#include "game/levels/level/DataFolders.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "game/entities/entity/InteractionMessages.h"
 #include "game/camp/GroundPuddle.h"
 #include "game/camp/WorldItem.h"
 #include "game/data/database/GameDataXML.h"
@@ -35,6 +34,7 @@
 #include "game/npc/groups/NpcGroupSpawn.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "game/npc/presentation/NpcFx.h"
+#include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
 #include "platform/render/GpuDevice.h"
 #include "tools/sample_data/CampMeshItems.h"
@@ -44,7 +44,6 @@
 #include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml2.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -120,6 +119,14 @@ struct SCampObjectsRun
     bool bDone = false;
     bool bSaved = false;
 };
+
+// The first player's use input held in that forced state (e_ButtonNoForcedState gives it back to the pad).
+void ForceUseGoal(int32_t eState)
+{
+    if (CPaddleManager* pPads = CPaddleManager::Get())
+        if (CPaddleManager::SPlayerGoal* pGoal = pPads->FindPlayerGoal(0, e_PadGoal_Use))
+            pGoal->m_eForcedState = eState;
+}
 
 // The entities in play: the entity manager's.
 int32_t EntityCount()
@@ -200,8 +207,11 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
         return CountObjectEntities([&](CGameEntity& e) {
             if (e.GetEntityType() != CGameComponent_DestructibleObject::kWorldItemEntityType)
                 return false;
+            // Each piece is dropped at a free spot of the square of the loot's spread about the barrel.
             const CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(&e);
-            return pItem && ObjectsHorizontal(pItem->GetPosition(), aBarrel) <= CGameComponent_DestructibleObject::kLootSpread + 1.0f;
+            constexpr float kReach = CGameComponent_DestructibleObject::kLootSpread + 1.0f;
+            return pItem && std::fabs(pItem->GetPosition()[0] - aBarrel[0]) <= kReach &&
+                   std::fabs(pItem->GetPosition()[2] - aBarrel[2]) <= kReach;
         });
     };
     SCampObjectsRun run("Barrel.png");
@@ -537,47 +547,43 @@ TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrail)
     EXPECT_TRUE(run.bSaved);
 }
 
-TEST(CampObjectsRun, APlacedDoorShowsItsWholeStepAndOpensAwayFromThePlayerWhoUsesIt)
+// The camp's door, placed by the camp's first cell as the level loads: the player steps up to its padlock
+// on the side its z axis points away from and presses the use input; the door swings open away from him (the
+// frame is kept open), and the next use closes it again, its leaf back in the navigation.
+TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
 {
     const char* szData = ObjectsTestData();
     if (!szData)
         GTEST_SKIP() << "no data folder given";
     CGameEntity* pDoorEntity = nullptr;
     float aDoor[3] = {}, aUser[3] = {}, aAxisZ[3] = {};
-    int32_t nUsedAt = -1, nAnimation = -1, nLoaded = 0, nSlot = -1, nPlacedAt = -1;
-    uint32_t nClosedObstacle = 0;
-    bool bOpened = false, bPlaced = false;
-    tinyxml2::XMLDocument doorDoc;
+    int32_t nAnimation = -1, nLoaded = 0, nSlot = -1, nLockBones = 0;
+    uint32_t nClosedObstacle = 0, nReclosedObstacle = 0;
+    enum EStep
+    {
+        e_Find,
+        e_Approach,
+        e_Open,
+        e_Close,
+    };
+    EStep eStep = e_Find;
+    int32_t nStepAt = 0, nOpenedAt = -1, nClosedAt = -1;
     SCampObjectsRun run("Door.png");
     const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
         PutNpcsOnThePlayersTeam();
-        if (!pDoorEntity)
+        ForceUseGoal(e_ButtonNoForcedState);
+        switch (eStep)
         {
-            // A door from the pools, placed by the activity spot and handed the sample description, as a
-            // level's door item places it.
-            CEntityPool* pPool = CEntityPool::Get();
-            pDoorEntity = pPool ? pPool->TakeEntity(CGameComponent_Door::kEntityType) : nullptr;
+        case e_Find:
+        {
+            pDoorEntity = FindObjectEntity([](CGameEntity& e) {
+                const auto* p = e.GetEntityType() == CGameComponent_Door::kEntityType ? ObjectComponentOf<CGameComponent_Door>(e)
+                                                                                      : nullptr;
+                return p && p->GetShownSlot() >= 0;
+            });
             if (!pDoorEntity)
-                return true;
-            float aAt[3];
-            std::copy(SampleData::kCampDoorPosition, SampleData::kCampDoorPosition + 3, aAt);
-            pDoorEntity->SendGameplayMessage(CGameComponent_Door::kMessagePosition, aAt, int32_t(sizeof(aAt)));
-            float aRows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-            pDoorEntity->SendGameplayMessage(CGameComponent_Door::kMessageRotation, aRows, int32_t(sizeof(aRows)));
-            char sPath[512];
-            MakeDataPath(sPath, sizeof(sPath), SampleData::kCampDoorGroup);
-            if (LoadCipheredXML(sPath, doorDoc) != e_CipheredXmlLoaded)
-                return true;
-            const void* aRead[2] = {&doorDoc, doorDoc.FirstChildElement()};
-            pDoorEntity->SendGameplayMessage(CGameComponent_Door::kMessageLoad, const_cast<void**>(aRead), int32_t(sizeof(aRead)));
-            return false;
-        }
-        CGameComponent_Door* pDoor = ObjectComponentOf<CGameComponent_Door>(*pDoorEntity);
-        if (!bPlaced)
-        {
-            if (pDoor->GetShownSlot() < 0)
-                return nFrame > 300; // shown once its placement has come back to every peer's presentation
-            bPlaced = true;
+                return nFrame > 300; // the camp's first cell places it as the level loads
+            CGameComponent_Door* pDoor = ObjectComponentOf<CGameComponent_Door>(*pDoorEntity);
             const SDoorState& state = pDoor->GetDrawState();
             // The state block is packed: its vectors are copied out before use as float arrays.
             float q[4], m[9];
@@ -585,40 +591,80 @@ TEST(CampObjectsRun, APlacedDoorShowsItsWholeStepAndOpensAwayFromThePlayerWhoUse
             std::memcpy(q, state.afRotation, sizeof(q));
             RotationRowsOfQuaternion(q, m);
             std::copy(m + 6, m + 9, aAxisZ);
-            // The player steps up to the door on the side its z axis points away from.
-            player.TeleportTo(SVec3(aDoor[0] + 50.0f - 120.0f * aAxisZ[0], aDoor[1], aDoor[2] - 120.0f * aAxisZ[2]));
-            nPlacedAt = nFrame;
+            // The padlock: the door's one interaction point; the player stands 70 units before it on the
+            // side the door's z axis points away from, facing it.
+            SInteractionPoints points;
+            pDoorEntity->SendDrawMessage(CGameComponent_Door::kDrawMessageLockBones, &points, int32_t(sizeof(points)));
+            nLockBones = points.nCount;
+            if (points.nCount < 1 || !points.pPoints)
+                return true;
+            const float aLock[3] = {points.pPoints[0], points.pPoints[1], points.pPoints[2]};
+            player.TeleportTo(SVec3(aLock[0] - 70.0f * aAxisZ[0], aDoor[1], aLock[2] - 70.0f * aAxisZ[2]));
+            eStep = e_Approach;
+            nStepAt = nFrame;
             return false;
         }
-        if (nUsedAt < 0 && nFrame > nPlacedAt + 30)
+        case e_Approach:
         {
+            if (nFrame < nStepAt + 30)
+                return false;
+            CGameComponent_Door* pDoor = ObjectComponentOf<CGameComponent_Door>(*pDoorEntity);
             nLoaded = pDoor->GetLoadedMeshCount();
             nSlot = pDoor->GetShownSlot();
             nClosedObstacle = pDoor->GetClosedObstacle();
             SEntityPosition at;
             player.EntityGetPosition(&at);
             aUser[0] = at.x, aUser[1] = at.y, aUser[2] = at.z;
-            STwoIntTwoFlagEvent use; // as the player's use sends it
-            use.nValue = player.GetNetworkId();
-            CGameEntity::SendNetworkEvent(pDoorEntity->GetNetworkId(), CGameComponent_Door::kEventUse, &use.list, true,
-                                          false);
-            nUsedAt = nFrame;
+            ForceUseGoal(e_ButtonJustPressed); // the player presses the use input
+            eStep = e_Open;
+            nStepAt = nFrame;
             return false;
         }
-        if (nUsedAt >= 0 && nAnimation < 0)
-            if (const int32_t n = pDoor->GetLastAnimation(nullptr); n == 1 || n == 2)
-                nAnimation = n;
-        bOpened = bOpened || pDoor->GetDrawState().nState == CGameComponent_Door::e_Open;
-        return bOpened || (nUsedAt >= 0 && nFrame > nUsedAt + 300);
+        case e_Open:
+        {
+            CGameComponent_Door* pDoor = ObjectComponentOf<CGameComponent_Door>(*pDoorEntity);
+            if (nAnimation < 0)
+                if (const int32_t n = pDoor->GetLastAnimation(nullptr); n == 1 || n == 2)
+                    nAnimation = n;
+            if (pDoor->GetDrawState().nState != CGameComponent_Door::e_Open)
+                return nFrame > nStepAt + 300;
+            if (nOpenedAt < 0)
+                nOpenedAt = nFrame;
+            if (nFrame < nOpenedAt + 30) // the swing's second over, the leaf at rest
+                return false;
+            run.SaveNow();
+            ForceUseGoal(e_ButtonJustPressed); // and presses it again
+            eStep = e_Close;
+            nStepAt = nFrame;
+            return false;
+        }
+        case e_Close:
+        {
+            CGameComponent_Door* pDoor = ObjectComponentOf<CGameComponent_Door>(*pDoorEntity);
+            if (pDoor->GetDrawState().nState != CGameComponent_Door::e_Closed)
+                return nFrame > nStepAt + 300;
+            nClosedAt = nFrame;
+            nReclosedObstacle = pDoor->GetClosedObstacle();
+            return true;
+        }
+        }
+        return true;
     });
+    ForceUseGoal(e_ButtonNoForcedState);
     ASSERT_TRUE(bPlayed) << "the camp never came into play";
-    ASSERT_NE(pDoorEntity, nullptr) << "no door in the pools";
-    ASSERT_TRUE(bPlaced) << "the door never showed";
+    ASSERT_NE(pDoorEntity, nullptr) << "no door shows in the camp";
+    // At its spot on a flat block (2000 units, centred on odd thousands).
+    EXPECT_NEAR(std::remainder(aDoor[0] - SampleData::kCampDoorPosition[0] - 1000.0f, 2000.0f), 0.0f, 1.0f) << aDoor[0];
+    EXPECT_NEAR(std::remainder(aDoor[2] - SampleData::kCampDoorPosition[2] - 1000.0f, 2000.0f), 0.0f, 1.0f) << aDoor[2];
+    EXPECT_EQ(nLockBones, 1) << "its padlock";
     EXPECT_EQ(nLoaded, 3) << "its three health steps";
     EXPECT_EQ(nSlot, 0) << "whole";
     EXPECT_NE(nClosedObstacle, 0u) << "the closed leaf stands in the navigation";
-    EXPECT_TRUE(bOpened);
+    EXPECT_GE(nOpenedAt, 0) << "the player's use opened it";
     EXPECT_EQ(nAnimation, CGameComponent_Door::OpeningAnimation(aDoor, aAxisZ, aUser));
     EXPECT_EQ(nAnimation, 2) << "away from the player standing on the side its z axis points away from";
+    EXPECT_TRUE(run.bSaved) << "the open door's frame";
+    EXPECT_GE(nClosedAt, 0) << "the next use closed it";
+    EXPECT_NE(nReclosedObstacle, 0u) << "the closed leaf back in the navigation";
 }
 } // namespace

@@ -106,6 +106,50 @@ TEST_F(DoorTest, AUseOpensAndTheNextClosesTheDoor)
     EXPECT_EQ(nShown, CGameComponent_Door::e_Closed) << "every peer's presentation follows";
 }
 
+// Two sessions: the host owns the door; the other session's player uses it (event 264 on that session's
+// channel), the host opens it away from him, and the state the host writes makes the other session's copy
+// of the door show it open too.
+TEST_F(DoorTest, AnotherSessionsUseOpensTheHostsDoorAndItsCopyThereShowsItOpen)
+{
+    CTestEntity* pUser = Active(7002, kOtherPeer, 0); // the other session's player, on the door's -z side
+    pUser->position = SEntityPosition{0.0f, 0.0f, -80.0f};
+    std::vector<uint8_t> use(10, 0); // opener, second value, flag, forced flag
+    const int32_t nOpener = 7002;
+    std::memcpy(use.data(), &nOpener, 4);
+    ASSERT_TRUE(SendFromOtherPeer(6000, CGameComponent_Door::kEventUse, use));
+    Step(1);
+    EXPECT_EQ(State(), CGameComponent_Door::e_Opening);
+    EXPECT_EQ(int32_t(m_pDoor->GetState().nOpener), 7002);
+    Step(90);
+    ASSERT_EQ(State(), CGameComponent_Door::e_Open);
+
+    // The other session's copy of the door, fed the host's state as its reliable update.
+    CTestEntity* pCopy = Active(6001, kOtherPeer, CGameComponent_Door::kEntityType);
+    auto* pCopyDoor = new CGameComponent_Door;
+    pCopy->AddComponent(pCopyDoor);
+    pCopy->AddComponent(new CGameComponent_Life(CGameComponent_Door::kMaximumLife, true));
+    pCopy->Reset();
+    EXPECT_EQ(pCopyDoor->GetDrawState().nState, CGameComponent_Door::e_Closed);
+    uint8_t aPacket[512];
+    int32_t nLength = 0;
+    ASSERT_TRUE(m_pEntity->BuildStatePacket(aPacket, int32_t(sizeof(aPacket)), &nLength));
+    Network::CNetworkStream stream(1024);
+    Network::WritePackedInt(stream, 1);
+    Network::WritePackedInt(stream, 6001);
+    Network::WriteValue(stream, uint8_t(1));
+    Network::WriteValue(stream, int16_t(CGameComponent_Door::kEntityType));
+    Network::WriteValue(stream, -1.0f);
+    Network::WriteValue(stream, uint16_t(nLength));
+    stream.Write(aPacket, uint32_t(nLength));
+    ASSERT_TRUE(m_pPeer->Send("CEntity_NetworkReliable", stream.GetBytes()));
+    Step(2);
+    EXPECT_EQ(pCopyDoor->GetDrawState().nState, CGameComponent_Door::e_Open);
+    EXPECT_EQ(int32_t(pCopyDoor->GetDrawState().nOpener), 7002);
+    int32_t nShown = 0;
+    pCopy->SendDrawMessage(CGameComponent_Door::kDrawMessageState, &nShown, 4);
+    EXPECT_EQ(nShown, CGameComponent_Door::e_Open) << "the copy's presentation";
+}
+
 TEST_F(DoorTest, OnePadlockUnlocksAndOpensTwoOpenAndStayLocked)
 {
     Send(CGameComponent_Door::kMessageLockCount, 1);
