@@ -131,18 +131,24 @@ CButtonMaterial::CButtonMaterial(float x, float y, bool bProduct) : m_bProduct(b
 
 void CButtonMaterial::SetOwnCount(int64_t nCount)
 {
+    if (MaterialClamped(nCount) == m_nOwn)
+        return;
     m_nOwn = MaterialClamped(nCount);
     std::snprintf(m_szOwn, sizeof(m_szOwn), "%d", m_nOwn);
 }
 
 void CButtonMaterial::SetChestCount(int64_t nCount)
 {
+    if (MaterialClamped(nCount) == m_nChest)
+        return;
     m_nChest = MaterialClamped(nCount);
     std::snprintf(m_szChest, sizeof(m_szChest), "%d", m_nChest);
 }
 
 void CButtonMaterial::SetQuantity(int32_t nQuantity)
 {
+    if (nQuantity == m_nQuantity)
+        return;
     m_nQuantity = nQuantity;
     std::snprintf(m_szQuantity, sizeof(m_szQuantity), " / %d", nQuantity);
     std::snprintf(m_szProduct, sizeof(m_szProduct), "x%i", nQuantity);
@@ -150,6 +156,8 @@ void CButtonMaterial::SetQuantity(int32_t nQuantity)
 
 void CButtonMaterial::SetIcon(int32_t nSprite)
 {
+    if (nSprite == m_nSprite)
+        return;
     m_nSprite = nSprite;
     float w = 0.0f, h = 0.0f;
     CEIHM_DrawInterface::GetMenuSpriteSize(nSprite, false, &w, &h);
@@ -161,7 +169,8 @@ void CButtonMaterial::SetNameText(int32_t nTextId)
     if (auto* pPopUp = dynamic_cast<CPopUpMaterial*>(GetPartner()))
     {
         pPopUp->SetNameText(nTextId);
-        pPopUp->Layout();
+        if (!pPopUp->IsLaidOut())
+            pPopUp->Layout();
     }
 }
 

@@ -20,10 +20,20 @@ public:
 
     explicit CPopUpMaterial(CEIHM_Button* pOwner);
 
-    void SetNameText(int32_t nTextId) { m_nNameText = nTextId; }
+    // The setters ask for a new layout when the value changes.
+    void SetNameText(int32_t nTextId)
+    {
+        m_bLaidOut = m_bLaidOut && nTextId == m_nNameText;
+        m_nNameText = nTextId;
+    }
     int32_t GetNameText() const { return m_nNameText; }
     // The quest the item was found in (-1 none): a second line names it.
-    void SetSourceQuest(int32_t nQuestId) { m_nSourceQuest = nQuestId; }
+    void SetSourceQuest(int32_t nQuestId)
+    {
+        m_bLaidOut = m_bLaidOut && nQuestId == m_nSourceQuest;
+        m_nSourceQuest = nQuestId;
+    }
+    bool IsLaidOut() const { return m_bLaidOut; }
     int32_t GetSourceQuest() const { return m_nSourceQuest; }
 
     void Layout() override;
@@ -53,7 +63,7 @@ public:
     // slot the name pop-up. Starts hidden.
     CButtonMaterial(float x, float y, bool bProduct);
 
-    // Counts shown with "%d", clamped to 0..999.
+    // Counts shown with "%d", clamped to 0..999. Each setter formats only a changed value.
     void SetOwnCount(int64_t nCount);
     void SetChestCount(int64_t nCount);
     // The quantity needed (" / %d") or made ("x%i").
