@@ -55,6 +55,7 @@
 #include "platform/ProcessPC.h"
 #include "platform/render/ShaderBlob.h"
 #include "tools/resource_samples/ResourceSamples.h"
+#include "tools/sample_data/CampChestSamples.h"
 #include "tools/sample_data/CampMeshItems.h"
 #include "tools/sample_data/CampObjectSamples.h"
 #include "tools/sample_data/CampWell.h"
@@ -365,6 +366,7 @@ bool WriteGameDataSamples(const fs::path& root)
     AddStartingKit(world);
     AddProjectileWeapons(world);
     AddCharacterItems(world);
+    AddCampStorageChest(world);
     // The camp's resource: drawn as the grey cube where it lies.
     SItemData wood{kCampWoodId, "", ""};
     wood.meshes = {std::string("/") + kCampSurfaceMesh};
