@@ -1,4 +1,6 @@
-// The camp's storage chest in the built game on the sample camp, in stepped game time: the player places the
+// The camp's buildings' screens in the built game on the sample camp, in stepped game time. The designer's
+// workshop, used, opens its bar with its crafting tab: the crafting screen lists the workshop's recipes
+// with their ingredient and product slots ("CampWorkshopCraft.png"). The camp's storage chest: the player places the
 // chest from its kit's building, planks go into it, the player's use opens the chest's bar with the pair of
 // lists (the player's bag 14 beside the chest's stock 15), and the planks' row dragged from the chest onto
 // the bag's list, its quantity confirmed, moves the planks into the player's bag. The frame with the pair
@@ -20,7 +22,9 @@
 #include "game/player/character/PersoStates.h"
 #include "platform/render/GpuDevice.h"
 #include "tools/sample_data/CampChestSamples.h"
+#include "ui/camp/ButtonMaterial.h"
 #include "ui/camp/MenuCategory.h"
+#include "ui/camp/MenuCraft.h"
 #include "ui/camp/MenuInventory.h"
 #include "ui/camp/MenuStacksSelection.h"
 #include "ui/framework/input/InputStatus.h"
@@ -32,6 +36,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 using namespace apptest;
@@ -97,7 +102,7 @@ int32_t ChestRowOf(const CMenuInventory& list, int32_t nDefinition)
 }
 } // namespace
 
-TEST(CampChestRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBag)
+TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBag)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
@@ -315,4 +320,109 @@ TEST(CampChestRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBag)
     EXPECT_EQ(nChestAfter, 0) << "and leave the chest";
     EXPECT_TRUE(bSaved);
     EXPECT_TRUE(fs::exists(keep));
+}
+
+TEST(CampBuildingScreensRun, TheDesignersWorkshopOpensItsCraftingTabWithItsRecipes)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    const fs::path keep = fs::current_path() / "CampWorkshopCraft.png";
+    CSampleCampRun run(szData, 640, 360);
+    ASSERT_TRUE(run.IsReady());
+    CSteppedTimeSource clock(1.0 / 30.0);
+    CGameEntity* pWorkshop = nullptr;
+    int32_t nUsedAt = -1, nTabAt = -1, nTabs = -1;
+    bool bCraftStacked = false, bCraftOwned = false, bSaved = false, bDone = false;
+    std::vector<std::string> recipes;
+    int32_t nSlotsShown = 0, nProductsShown = 0;
+    run.Startup().onFrame = [&](CMainGame& game) {
+        const int32_t nFrame = game.GetFrameCount();
+        if (nFrame == 1)
+            game.SetFrameTimeSource(&clock);
+        if (nFrame >= kChestFrameLimit)
+            game.RequestQuit();
+        CEIHM_MenuList* pMenus = GetMenuList();
+        if (pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+        PutNpcsOnThePlayersTeam();
+        if (bDone || !pMenus || !ChestPlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
+            return;
+        if (!pWorkshop)
+        {
+            // The designer's workshop: the special building standing on its spot.
+            const CGameEntityManager* pManager = CGameEntityManager::Get();
+            for (int32_t i = 0; pManager && i < pManager->GetCount() && !pWorkshop; ++i)
+                if (CGameEntity* p = pManager->GetByIndex(i);
+                    p && p->IsActive() && p->GetEntityType() == CGameComponent_Building::kSpecialBuildingType)
+                {
+                    SBuildingInfo info;
+                    p->SendGameplayMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
+                    if (info.nBuildingId == int32_t(HashStringId("ID_WORKSHOP")))
+                        pWorkshop = p;
+                }
+            if (!pWorkshop && nFrame > 900)
+            {
+                bDone = true;
+                game.RequestQuit();
+            }
+            return;
+        }
+        if (nUsedAt < 0)
+        {
+            // The player's use at the building, as his interaction sends it.
+            pWorkshop->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageUse, nullptr, 0);
+            nUsedAt = nFrame;
+            return;
+        }
+        auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex));
+        if (nTabAt < 0 && nFrame >= nUsedAt + 20)
+        {
+            nTabs = pBar && pMenus->IsMenuInStack(CMenuCategory::kMenuIndex) ? pBar->GetEntryCount() : -1;
+            // The information tab is chosen; the next is the crafting tab.
+            if (pBar)
+                pBar->SelectMenu(CMenuCategory::kNextCode);
+            nTabAt = nFrame;
+            return;
+        }
+        if (nTabAt >= 0 && nFrame == nTabAt + 40)
+        {
+            bCraftStacked = pMenus->IsMenuInStack(CMenuCraft::kMenuIndex);
+            if (const auto* pCraft = dynamic_cast<const CMenuCraft*>(pMenus->GetMenu(CMenuCraft::kMenuIndex)))
+            {
+                bCraftOwned = pCraft->GetOwner() == pWorkshop;
+                const CGameDataXML* pData = CGameDataXML::Get();
+                for (int32_t r = 0; r < pCraft->GetRowCount(); ++r)
+                {
+                    const SRecipeRecord* pRecipe = pData ? pData->GetRecipe(pCraft->GetRow(r)->nRecipe) : nullptr;
+                    recipes.push_back(pRecipe ? pRecipe->sId : "?");
+                    for (int32_t c = 0; c < CMenuCraft::kColumns; ++c)
+                        if (const CButtonMaterial* pSlot = pCraft->GetMaterialButton(r, c); pSlot && pSlot->IsVisible())
+                            ++(pSlot->IsProduct() ? nProductsShown : nSlotsShown);
+                }
+            }
+            if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                bSaved = pDisplay->m_pSwapChain->SaveFramePng("CampWorkshopCraft.png");
+            bDone = true;
+            game.RequestQuit();
+        }
+    };
+    const int nResult = run.Play();
+    if (bSaved)
+        fs::copy_file(run.Root() / "Bin" / "CampWorkshopCraft.png", keep, fs::copy_options::overwrite_existing);
+    run.Restore();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_NE(pWorkshop, nullptr) << "no designer's workshop in the camp";
+    EXPECT_GE(nTabs, 2) << "the information tab and the crafting tab";
+    EXPECT_TRUE(bCraftStacked) << "the crafting tab opens the crafting screen";
+    EXPECT_TRUE(bCraftOwned) << "filled for the workshop";
+    // The workshop's recipes (the spikes' only while their condition holds), each with one ingredient (planks)
+    // and one product (a kit).
+    const auto Lists = [&](const char* sz) { return std::find(recipes.begin(), recipes.end(), sz) != recipes.end(); };
+    EXPECT_TRUE(Lists("RECIPE_WORKSHOP"));
+    EXPECT_TRUE(Lists("RECIPE_CHEST"));
+    EXPECT_FALSE(Lists("RECIPE_CAMP_BANDAGE")) << "the camp's own";
+    EXPECT_EQ(nSlotsShown, int32_t(recipes.size()));
+    EXPECT_EQ(nProductsShown, int32_t(recipes.size()));
+    EXPECT_TRUE(bSaved);
 }
