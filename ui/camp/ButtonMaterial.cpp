@@ -193,10 +193,14 @@ void CButtonMaterial::Draw()
     CEIHM_DrawInterface& draw = GetDrawInterface();
     // The slot's box, lit while the button is; the icon over it, tinted orange while the player is short
     // (the tint at half intensity: 0x80 a channel leaves the sprite as it is).
-    const uint32_t nBox = m_eState == e_ButtonState_Highlighted ? 0x79671Cu : 0x303030u;
+    // An item without an icon of its own (the blank texture) shows the box alone, orange while short.
+    const bool bIcon = m_nSprite != -1 && uint32_t(m_nSprite) != kMaterialBlank;
+    const uint32_t nBox = m_eState == e_ButtonState_Highlighted ? 0x79671Cu
+                          : !bIcon && IsShort()                  ? kShortTint
+                                                                 : 0x303030u;
     draw.DrawQuad(x, y, kIconSize, kIconSize, kMaterialWhole, kMaterialBlank, MaterialAlpha(nBox, fAlpha));
     const uint32_t nTint = IsShort() ? ((kShortTint >> 1) & 0x7F7F7Fu) : 0x808080u;
-    if (m_nSprite != -1)
+    if (bIcon)
         draw.DrawMenuSprite(m_nSprite, false, x + kIconSize * 0.5f, y + kIconSize * 0.5f, m_fIconScale, m_fIconScale,
                             MaterialAlpha(nTint, fAlpha), true);
     const float Y = y + kIconSize;
