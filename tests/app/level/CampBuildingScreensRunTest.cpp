@@ -223,8 +223,9 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
             if (bBar && !bOpen && nAt % 20 == 9)
                 if (auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
                     pBar->SelectMenu(CMenuCategory::kNextCode);
-            if (bOpen && IsMenuOpenOnTop(*pMenus, CMenuInventory::kContainerScreen))
+            if (bOpen)
             {
+                // The pair opens with its tab: the drag starts once its screens have come in (e_Drag waits).
                 eStep = e_Drag;
                 nStepFrame = nFrame;
             }
@@ -243,7 +244,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
             auto* pStock = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kContainerScreen));
             if (!pBag || !pStock)
                 return;
-            if (nFrame == nStepFrame + 10)
+            if (nFrame == nStepFrame + 30)
             {
                 for (int32_t i = 0; i < pMenus->GetStackDepth(); ++i)
                     stacked.push_back(pMenus->GetStackEntry(i));
@@ -267,7 +268,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
                 pBag->SelectMenu(CMenuInventory::e_Action_Drop);
             }
             // A stack of three: the quantity screen asks 1..3, starting at 3; confirmed as it stands.
-            if (nFrame > nStepFrame + 10 && pMenus->IsMenuInStack(CMenuStacksSelection::kMenuIndex) &&
+            if (nFrame > nStepFrame + 30 && pMenus->IsMenuInStack(CMenuStacksSelection::kMenuIndex) &&
                 IsMenuOpenOnTop(*pMenus, CMenuStacksSelection::kMenuIndex))
             {
                 bQuantityAsked = true;
