@@ -349,8 +349,9 @@ void CMenuCraft::SyncMaterialButtons()
                 }
                 pSlot->SetNameText(pData->nTextId);
             }
+            // A hidden slot's tooltip was cleared: a slot shown again takes its item again.
             if (auto* pTip = dynamic_cast<CPopUpObject*>(pSlot->GetPartner());
-                pTip && pTip->GetRecordIndex() != pData->nObject)
+                pTip && (!pSlot->IsVisible() || pTip->GetRecordIndex() != pData->nObject))
                 pTip->SetRecord(m_pTooltipOwner.get(), pData->nObject);
             pSlot->SetOwnCount(pData->nOwn);
             pSlot->SetChestCount(pData->nChest);
