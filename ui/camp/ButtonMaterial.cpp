@@ -123,8 +123,9 @@ CButtonMaterial::CButtonMaterial(float x, float y, bool bProduct) : m_bProduct(b
     m_Rect = {x, y, kIconSize, kIconSize};
     m_nPlacement = 0;
     m_bVisible = false;
+    // The item tooltip links itself to its button; the name pop-up is linked here.
     if (bProduct)
-        LinkPartner(new CPopUpObject(this));
+        new CPopUpObject(this);
     else
         LinkPartner(new CPopUpMaterial(this));
 }
