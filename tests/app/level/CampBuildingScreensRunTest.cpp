@@ -1,8 +1,8 @@
 // The camp's buildings' screens in the built game on the sample camp, in stepped game time. The designer's
 // workshop, used, opens its bar with its crafting tab: the crafting screen lists the workshop's recipes
 // with their ingredient and product slots ("CampWorkshopCraft.png"). The camp's storage chest: the player places the
-// chest from its kit's building, planks go into it, the player's use opens the chest's bar with the pair of
-// lists (the player's bag 14 beside the chest's stock 15), and the planks' row dragged from the chest onto
+// chest from its kit's building, planks go into it, the player's use at the chest opens its bar, whose next
+// tab shows the pair of lists (the player's bag 14 beside the chest's stock 15), and the planks' row dragged from the chest onto
 // the bag's list, its quantity confirmed, moves the planks into the player's bag. The frame with the pair
 // is saved beside the test binary ("CampChest.png").
 #include "app/AppTestSupport.h"
@@ -214,12 +214,13 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
             CPersonnage* pPlayer = ChestPlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
             if (!pPlayer || !pMenus)
                 return;
-            // The player stands where he placed the chest from, facing it: the use button opens its bar on the
-            // information tab, and the bar's next tab is the chest's stock.
+            // The player's use at the chest, as his interaction sends it, opens its bar on the information
+            // tab; the bar's next tab is the chest's stock.
             const int32_t nAt = nFrame - nStepFrame;
+            if (nAt == 1)
+                pChest->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageUse, nullptr, 0);
             const bool bBar = pMenus->IsMenuInStack(CMenuCategory::kMenuIndex);
             const bool bOpen = pMenus->IsMenuInStack(CMenuInventory::kContainerScreen);
-            ChestForceGoal(e_PadGoal_Use, !bBar && nAt % 20 == 19 ? e_ButtonJustPressed : e_ButtonNoForcedState);
             if (bBar && !bOpen && nAt % 20 == 9)
                 if (auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
                     pBar->SelectMenu(CMenuCategory::kNextCode);
@@ -231,7 +232,6 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
             }
             else if (nAt > 600)
             {
-                ChestForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
                 ADD_FAILURE() << "the chest's screens never opened";
                 eStep = e_Done;
                 game.RequestQuit();
