@@ -125,9 +125,12 @@ CButtonMaterial::CButtonMaterial(float x, float y, bool bProduct) : m_bProduct(b
     m_bVisible = false;
     // The item tooltip links itself to its button; the name pop-up is linked here.
     if (bProduct)
-        new CPopUpObject(this);
+        m_pTooltip = new CPopUpObject(this);
     else
-        LinkPartner(new CPopUpMaterial(this));
+    {
+        m_pNamePopUp = new CPopUpMaterial(this);
+        LinkPartner(m_pNamePopUp);
+    }
 }
 
 void CButtonMaterial::SetOwnCount(int64_t nCount)
@@ -167,7 +170,7 @@ void CButtonMaterial::SetIcon(int32_t nSprite)
 
 void CButtonMaterial::SetNameText(int32_t nTextId)
 {
-    if (auto* pPopUp = dynamic_cast<CPopUpMaterial*>(GetPartner()))
+    if (CPopUpMaterial* pPopUp = m_pNamePopUp)
     {
         pPopUp->SetNameText(nTextId);
         if (!pPopUp->IsLaidOut())

@@ -8,6 +8,8 @@
 
 #include "ui/framework/buttons/GameButtons.h"
 
+class CPopUpObject;
+
 class CPopUpMaterial : public CEIHM_ButtonPopUp
 {
 public:
@@ -75,6 +77,9 @@ public:
     void SetShowChestCount(bool b) { m_bShowChestCount = b; }
     void SetActive(bool b) { m_bActive = b; }
 
+    // The partner: an ingredient's name pop-up, a product's item tooltip (null for the other kind).
+    CPopUpMaterial* GetNamePopUp() const { return m_pNamePopUp; }
+    CPopUpObject* GetTooltip() const { return m_pTooltip; }
     bool IsProduct() const { return m_bProduct; }
     bool IsActive() const { return m_bActive; }
     bool IsShort() const { return m_bActive && int64_t(m_nOwn) + m_nChest < m_nQuantity; }
@@ -93,6 +98,8 @@ public:
 
 private:
     bool m_bProduct;
+    CPopUpMaterial* m_pNamePopUp = nullptr; // owned as the partner
+    CPopUpObject* m_pTooltip = nullptr;     // owned as the partner
     bool m_bActive = false;
     bool m_bShowChestCount = true;
     int32_t m_nOwn = 0;

@@ -330,7 +330,7 @@ void CMenuCraft::SyncMaterialButtons()
                 {
                     pSlot->SetVisible(false);
                     pSlot->SetActive(false);
-                    if (auto* pTip = dynamic_cast<CPopUpObject*>(pSlot->GetPartner()))
+                    if (CPopUpObject* pTip = pSlot->GetTooltip())
                         pTip->Clear();
                 }
                 continue;
@@ -340,7 +340,7 @@ void CMenuCraft::SyncMaterialButtons()
             pSlot->SetIcon(pData->nSprite);
             if (pData->nTextId != -1)
             {
-                if (auto* pName = dynamic_cast<CPopUpMaterial*>(pSlot->GetPartner()))
+                if (CPopUpMaterial* pName = pSlot->GetNamePopUp())
                 {
                     const int32_t nObject = pData->nObject;
                     pName->SetSourceQuest(nObject >= 0 && nObject < int32_t(m_SourceQuests.size())
@@ -350,7 +350,7 @@ void CMenuCraft::SyncMaterialButtons()
                 pSlot->SetNameText(pData->nTextId);
             }
             // A hidden slot's tooltip was cleared: a slot shown again takes its item again.
-            if (auto* pTip = dynamic_cast<CPopUpObject*>(pSlot->GetPartner());
+            if (CPopUpObject* pTip = pSlot->GetTooltip();
                 pTip && (!pSlot->IsVisible() || pTip->GetRecordIndex() != pData->nObject))
                 pTip->SetRecord(m_pTooltipOwner.get(), pData->nObject);
             pSlot->SetOwnCount(pData->nOwn);
