@@ -1,6 +1,7 @@
 #pragma once
 // The chat bot: one IRC session in the channel named after the account. It relays every channel message
 // to its running actions (polls, commands) and drops an action once it reports it has finished.
+#include <cstddef>
 #include <cstdint>
 
 #include "online/IRCAction.h"

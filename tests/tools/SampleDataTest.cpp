@@ -145,9 +145,9 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetFilters().entries.size(), 2u);
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
-        // The starting kit, the projectile weapons, the fire weapons, the camp's wood, the pet crow, the debug
-        // item and the debug bundle: every reference resolves, the bundle's list too.
-        EXPECT_EQ(data.GetObjectCount(), 41);
+        // The starting kit, the projectile weapons, the fire weapons, the storage chest's kit, the camp's wood,
+        // the pet crow, the debug item and the debug bundle: every reference resolves, the bundle's list too.
+        EXPECT_EQ(data.GetObjectCount(), 42);
         // The debug item that every emptied inventory holds.
         const int32_t nDebugItem = data.FindObjectIndexById(HashStringId("ID_QUEST_OBJECT_DEBUG_ITEM"));
         ASSERT_GE(nDebugItem, 0);
@@ -184,7 +184,13 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(pRifle->weapon.compatibleAmmunition[0].nIndex, data.FindObjectIndexByName("ID_BULLETS"));
         EXPECT_GE(data.GetObjectRecord(data.FindObjectIndexByName("ID_POTION"))->nRewardObjectIndex, 0);
         EXPECT_EQ(data.GetBuilding(0)->nBuildingRecipe, 0);
-        EXPECT_EQ(data.GetBuilding(0)->recipes, (std::vector<int32_t>{0, 1}));
+        // The workshop's recipes by level: its own and the chest's kit (level 0), then the spikes (level 1).
+        EXPECT_EQ(data.GetBuilding(0)->recipes, (std::vector<int32_t>{0, 3, 1}));
+        // The storage chest is one of the camp's chest buildings, placed from its kit.
+        const int32_t nChest = data.FindObjectIndexById(HashStringId("ID_BUILDING_CHEST"));
+        ASSERT_NE(data.GetBuilding(nChest), nullptr);
+        const SObjectRecord* pChestKit = data.GetObjectRecord(data.FindObjectIndexByName("ID_KIT_CHEST"));
+        ASSERT_NE(pChestKit, nullptr);
         EXPECT_EQ(data.GetBuilding(0)->nBaseDurability, 500) << "the workshop's upgrade data";
         EXPECT_EQ(data.GetBuilding(0)->upgrades.size(), 2u);
         EXPECT_TRUE(data.GetBuilding(data.FindObjectIndexById(HashStringId("ID_SPIKES")))->AreTrapLevelsComplete());

@@ -112,6 +112,23 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x102468D, "to play it in every camp."},
     {0x10245DB, "Maintenance: the servers are back in %d s"},
     {0x10245DC, "The servers are under maintenance"},
+    // The category bars' tabs and the crafting and chest screens: headers, prompts, labels.
+    {0x1023C82, "Information"},
+    {0x1023C87, "Inventory"},
+    {0x1023C8C, "Crafting"},
+    {0x1023E69, "Ingredients"},
+    {0x1023E6A, "Products"},
+    {0x10200C4, "Craft"},
+    {0x10200C2, "Crafting"},
+    {0x102015F, "Chest"},
+    {0x10245DD, "Chest items are not counted"},
+    {0x1022FF7, "Waiting:"},
+    {0x1022FE5, "Camp level"},
+    {0x1022FE3, "Building level"},
+    {0x10200E7, "Level"},
+    {0x1023815, "You may not craft here"},
+    {0x1023C7B, "Found in: "},
+    {0x10200DE, "the camp"},
 };
 // The names and packed ids of the common (bank 1) or local (bank 0) sample texts, in the order above.
 std::vector<std::pair<std::string, int32_t>> SampleTextIds(bool bCommon);

@@ -56,6 +56,7 @@
 #include "platform/render/ShaderBlob.h"
 #include "tools/resource_samples/ResourceSamples.h"
 #include "tools/sample_data/CampAttackSamples.h"
+#include "tools/sample_data/CampChestSamples.h"
 #include "tools/sample_data/CampMeshItems.h"
 #include "tools/sample_data/CampObjectSamples.h"
 #include "tools/sample_data/CampWell.h"
@@ -366,6 +367,7 @@ bool WriteGameDataSamples(const fs::path& root)
     AddStartingKit(world);
     AddProjectileWeapons(world);
     AddCharacterItems(world);
+    AddCampStorageChest(world);
     // The camp's resource: drawn as the grey cube where it lies.
     SItemData wood{kCampWoodId, "", ""};
     wood.meshes = {std::string("/") + kCampSurfaceMesh};

@@ -15,8 +15,13 @@
 #include "net/NetworkObject.h"
 #include "net/NetworkRights.h"
 #include "online/AchievementProgress.h"
+#include "game/player/save/PersoItemsLog.h"
 #include "online/Trophy.h"
+#include "game/player/character/Personnage.h"
+#include "ui/camp/ButtonMaterial.h"
+#include "ui/camp/CharacterScreens.h"
 #include "ui/camp/MenuFilter.h"
+#include "ui/camp/PlayerTooltipOwner.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -188,6 +193,15 @@ SPendingCraft& TakePendingCraft()
 CMenuCraft::SSources s_CraftSources = CMenuCraft::GameSources(); // main thread
 CMenuCraft* s_pCraftScreen = nullptr;                             // main thread: the one registered screen
 
+int32_t CraftItemsLog(CGameEntity* pPlayer, const SItemsLogRow** ppRows, int32_t nCapacity)
+{
+    SItemsLogList list;
+    list.ppRows = ppRows;
+    list.nCapacity = nCapacity;
+    pPlayer->SendGameplayMessage(CPersoComponent_ItemsLog::kMessageList, &list, int32_t(sizeof(list)));
+    return std::clamp(list.nCount, 0, nCapacity);
+}
+
 int32_t CraftClamped(int64_t n)
 {
     return int32_t(std::clamp<int64_t>(n, 0, CMenuCraft::kMaxShownCount));
@@ -214,6 +228,8 @@ CMenuCraft::SSources CMenuCraft::GameSources()
     s.pfnNetworkId = [](const CGameEntity* p) { return p->GetNetworkId(); };
     s.pfnSendEvent = &CraftSendEvent;
     s.pfnCraftAchievements = &CraftAchievements;
+    s.pfnItemsLog = &CraftItemsLog;
+    s.pfnPlayerLevel = &CPlayerTooltipOwner::QueryLevel;
     return s;
 }
 
@@ -224,17 +240,30 @@ CMenuCraft::SSources CMenuCraft::SetSources(const SSources& sources)
     return previous;
 }
 
-CMenuCraft::CMenuCraft()
+CMenuCraft::CMenuCraft() : m_pTooltipOwner(std::make_unique<CPlayerTooltipOwner>())
 {
     m_fOpenTime = 0.1f;
     m_fCloseTime = 0.1f;
     if (!s_pCraftScreen)
         s_pCraftScreen = this;
-    // One craft button a row, hidden until a refresh shows its row; pressing it selects the row's code.
+    // Each row: seven ingredient slots, six product slots and the craft button, hidden until a refresh
+    // shows the row; pressing one selects its code (row x 15 + column).
     SetMatrixCount(1);
     SetMatrix(new CGameButtonMatrix(kMaxRows, kColumns), 0, true);
     for (int32_t r = 0; r < kMaxRows; ++r)
     {
+        const float fSlotY = kSlotTop + kRowStep * float(r);
+        for (int32_t k = 0; k < kMaxIngredients + kMaxProducts; ++k)
+        {
+            const bool bProduct = k >= kMaxIngredients;
+            const int32_t nColumn = bProduct ? kFirstProductColumn + (k - kMaxIngredients) : k;
+            const float x = bProduct ? kProductX + kSlotStep * float(k - kMaxIngredients) : kIngredientX + kSlotStep * float(k);
+            auto* pSlot = new CButtonMaterial(x, fSlotY, bProduct);
+            pSlot->ResetWithDelay(0.05f);
+            pSlot->SetVisible(false);
+            m_apMaterials[r][k] = pSlot;
+            AddButton(pSlot, 0, r * kColumns + nColumn, r, nColumn);
+        }
         auto* pCraft = new CButtonSprite(kCraftX, kCraftTop + kRowStep * float(r), kCraftSize, kCraftSize, kCraftButtonSprite);
         pCraft->m_nClickSound = kCraftClickSound;
         pCraft->SetVisible(false);
@@ -243,6 +272,93 @@ CMenuCraft::CMenuCraft()
     }
     m_pNoRightPopUp = std::make_unique<CGamePopUp>(kTextNoRight, kNoRightColour, 0x1030000, 22.0f, nullptr, 0xFF000000u,
                                                    CEIHM_ButtonPopUp::e_PopUpSide_Below);
+}
+
+CButtonMaterial* CMenuCraft::GetMaterialButton(int32_t nRow, int32_t nColumn) const
+{
+    if (nRow < 0 || nRow >= kMaxRows)
+        return nullptr;
+    if (nColumn >= 0 && nColumn < kMaxIngredients)
+        return m_apMaterials[nRow][nColumn];
+    if (nColumn >= kFirstProductColumn && nColumn < kFirstProductColumn + kMaxProducts)
+        return m_apMaterials[nRow][kMaxIngredients + nColumn - kFirstProductColumn];
+    return nullptr;
+}
+
+CGameEntity* CMenuCraft::FirstPlayer() const
+{
+    if (EntityType(m_pOwner) == kPlayerEntityType)
+        return m_pOwner;
+    for (int32_t i = 0; i < m_nInventoryCount && s_CraftSources.pfnOwnerOf; ++i)
+        if (CGameEntity* pHolder = s_CraftSources.pfnOwnerOf(m_apInventories[i]); EntityType(pHolder) == kPlayerEntityType)
+            return pHolder;
+    return nullptr;
+}
+
+void CMenuCraft::ReadSourceQuests(CGameEntity* pPlayer)
+{
+    m_SourceQuests.clear();
+    if (!pPlayer || !s_CraftSources.pfnItemsLog)
+        return;
+    static const SItemsLogRow* s_apRows[CPersoComponent_ItemsLog::kMaxRows]; // main thread
+    const int32_t nRows = s_CraftSources.pfnItemsLog(pPlayer, s_apRows, CPersoComponent_ItemsLog::kMaxRows);
+    for (int32_t n = 0; n < nRows; ++n)
+    {
+        const SItemsLogRow* pRow = s_apRows[n];
+        if (!pRow || pRow->nIndex < 0 || pRow->nIndex >= 0x10000 || pRow->nPairs <= 0 || pRow->aPairs[0].nCount <= 0)
+            continue;
+        if (size_t(pRow->nIndex) >= m_SourceQuests.size())
+            m_SourceQuests.resize(size_t(pRow->nIndex) + 1, -1);
+        m_SourceQuests[size_t(pRow->nIndex)] = pRow->aPairs[0].nQuestId;
+    }
+}
+
+void CMenuCraft::SyncMaterialButtons()
+{
+    const int32_t nRows = std::max(m_nRowCount, m_nMaterialRows);
+    for (int32_t r = 0; r < nRows; ++r)
+        for (int32_t k = 0; k < kMaxIngredients + kMaxProducts; ++k)
+        {
+            CButtonMaterial* pSlot = m_apMaterials[r][k];
+            const bool bProduct = k >= kMaxIngredients;
+            const SSlot* pData = r >= m_nRowCount ? nullptr
+                                 : bProduct       ? &m_aRows[r].aProducts[k - kMaxIngredients]
+                                                  : &m_aRows[r].aIngredients[k];
+            if (!pData || !pData->bShown)
+            {
+                if (pSlot->IsVisible())
+                {
+                    pSlot->SetVisible(false);
+                    pSlot->SetActive(false);
+                    if (CPopUpObject* pTip = pSlot->GetTooltip())
+                        pTip->Clear();
+                }
+                continue;
+            }
+            pSlot->SetShowChestCount(!m_bChestItemsExcluded);
+            pSlot->SetQuantity(pData->nQuantity);
+            pSlot->SetIcon(pData->nSprite);
+            if (pData->nTextId != -1)
+            {
+                if (CPopUpMaterial* pName = pSlot->GetNamePopUp())
+                {
+                    const int32_t nObject = pData->nObject;
+                    pName->SetSourceQuest(nObject >= 0 && nObject < int32_t(m_SourceQuests.size())
+                                              ? m_SourceQuests[size_t(nObject)]
+                                              : -1);
+                }
+                pSlot->SetNameText(pData->nTextId);
+            }
+            // A hidden slot's tooltip was cleared: a slot shown again takes its item again.
+            if (CPopUpObject* pTip = pSlot->GetTooltip();
+                pTip && (!pSlot->IsVisible() || pTip->GetRecordIndex() != pData->nObject))
+                pTip->SetRecord(m_pTooltipOwner.get(), pData->nObject);
+            pSlot->SetOwnCount(pData->nOwn);
+            pSlot->SetChestCount(pData->nChest);
+            pSlot->SetActive(true);
+            pSlot->SetVisible(true);
+        }
+    m_nMaterialRows = m_nRowCount;
 }
 
 CEIHM_Button* CMenuCraft::GetCraftButton(int32_t nRow) const
@@ -362,6 +478,8 @@ void CMenuCraft::ClearData()
     m_nRowCount = 0;
     m_pFilterMenu = nullptr;
     SyncCraftButtons();
+    SyncMaterialButtons();
+    m_pTooltipOwner->SetPlayer(nullptr);
     PlaceNoRightPopUp();
 }
 
@@ -496,6 +614,11 @@ void CMenuCraft::Refresh()
         for (int32_t i = 0; i < anGroupCount[g] && m_nRowCount < kMaxRows; ++i)
             m_aRows[m_nRowCount++] = s_aGroups[g][i];
     m_nLockedLevel = int32_t(nLockedLevel);
+    CGameEntity* pPlayer = FirstPlayer();
+    m_pTooltipOwner->SetPlayer(pPlayer);
+    m_pTooltipOwner->SetLevel(pPlayer && s_CraftSources.pfnPlayerLevel ? s_CraftSources.pfnPlayerLevel(pPlayer) : 0);
+    ReadSourceQuests(pPlayer);
+    SyncMaterialButtons();
     ReadWaitingCrafts();
     m_fContentHeight = kRowStep * float(m_nRowCount) + 255.0f;
     const float fMaxScroll = std::max(0.0f, m_fContentHeight - (kClipBottom - kClipTop) - kClipTop);
@@ -591,11 +714,7 @@ bool CMenuCraft::RequestCraft(int32_t nRow)
         if (ingredient.bConsumed && request.nIngredients < kMaxConsumed)
             request.aIngredients[request.nIngredients++] = {ingredient.nObjectIndex, ingredient.nCount};
     // The requesting player: the owner when it is a character, else the first character among the stock.
-    if (EntityType(m_pOwner) == kPlayerEntityType)
-        request.pPlayer = m_pOwner;
-    for (int32_t i = 0; !request.pPlayer && i < m_nInventoryCount && s_CraftSources.pfnOwnerOf; ++i)
-        if (CGameEntity* pHolder = s_CraftSources.pfnOwnerOf(m_apInventories[i]); EntityType(pHolder) == kPlayerEntityType)
-            request.pPlayer = pHolder;
+    request.pPlayer = FirstPlayer();
     request.pfnDone = &CMenuCraft::OnCraftDone;
     request.pContext = nullptr;
     if (!request.pPlayer)
@@ -674,15 +793,29 @@ void CMenuCraft::DrawMain()
     const float fAlpha = GetTransitionRatio();
     CEIHM_DrawInterface& draw = GetDrawInterface();
     DrawSprite(kPanelX, kPanelY, kPanelSprite, kPanelWidth, kPanelHeight, -1, 0.0f, fAlpha, 255, false, 0xFF808080u);
+    // The header bar over the ingredients, the products and the craft buttons.
     DrawSprite(78.0f, 210.0f, kBlankTexture, 1743.0f, 35.0f, -1, 0.0f, fAlpha, 229, false, 0xFF000000u);
+    const uint32_t nHeaderColour = FadeColour(0xF2CF39u, 1.0f);
+    if (const GlyphCode* pText = CTextTable::GetText(kTextIngredientsHeader))
+        draw.DrawTextAligned(88.0f, 210.0f, e_TextAlignLeft, pText, kTitleFont, 25.0f, nHeaderColour);
+    if (const GlyphCode* pText = CTextTable::GetText(kTextProductsHeader))
+        draw.DrawTextAligned(978.0f, 210.0f, e_TextAlignLeft, pText, kTitleFont, 25.0f, nHeaderColour);
+    if (const GlyphCode* pText = CTextTable::GetText(kTextCraftHeader))
+        draw.DrawTextAligned(1775.0f, 210.0f, e_TextAlignRight, pText, kTitleFont, 25.0f, nHeaderColour);
+    DrawButtonPrompt(kPanelX, kPanelY, kTextPrompt, false, -1);
     char szLine[48];
     if (m_bChestItemsExcluded)
     {
         if (const GlyphCode* pText = CTextTable::GetText(kChestsExcludedTextId))
-            draw.DrawTextAligned(kPanelX + kPanelWidth - 35.0f, 165.0f, 2, pText, kTitleFont, 25.0f,
+            draw.DrawTextAligned(kPanelX + kPanelWidth - 35.0f, 165.0f, e_TextAlignRight, pText, kTitleFont, 25.0f,
                                  FadeColour(0x6F1300u, 1.0f));
     }
     ReadWaitingCrafts();
+    // A locked row's level label by the owner: the camp's, a building's or the character's.
+    const int32_t nOwnerType = EntityType(m_pOwner);
+    const int32_t nLevelLabel = nOwnerType == kCampEntityType                                ? kTextLevelCamp
+                                : nOwnerType == kBuildingEntityType || nOwnerType == 2013 ? kTextLevelBuilding
+                                                                                          : kTextLevelPlayer;
     for (int32_t i = 0; i < m_nRowCount; ++i)
     {
         const float y = kRowTop + kRowStep * float(i) - m_fScroll;
@@ -702,45 +835,46 @@ void CMenuCraft::DrawMain()
                               0xFF000000u);
             }
             std::snprintf(szLine, sizeof(szLine), " %d", int(nWaiting));
-            draw.DrawString(1383.0f + fLabelWidth, y + 60.0f, 1, szLine, kTitleFont, 20.0f, FadeColour(kWaitingColour, 1.0f));
+            draw.DrawString(1383.0f + fLabelWidth, y + 60.0f, e_TextAlignLeft, szLine, kTitleFont, 20.0f,
+                            FadeColour(kWaitingColour, 1.0f));
         }
         const float fRowY = std::max(y, kClipTop);
         const float fRowHeight = std::min(y + kRowHeight, kClipBottom) - fRowY;
         DrawSprite(kRowX, fRowY, kRowSprite, kRowWidth, fRowHeight, -1, 0.0f, fAlpha, 255, false,
                    row.nGroup == e_GroupLocked ? 0xFF604040u : 0xFF808080u);
         const SRecipeRecord* pRecipe = s_CraftSources.pfnRecipe ? s_CraftSources.pfnRecipe(row.nRecipe) : nullptr;
-        std::snprintf(szLine, sizeof(szLine), "%s", pRecipe && !pRecipe->sId.empty() ? pRecipe->sId.c_str() : "Error Name");
+        const uint32_t nNameColour = FadeColour(row.nGroup == e_GroupLocked ? kLockedNameColour : 0x000000u, 1.0f);
         if (y + 12.0f >= kClipTop)
-            draw.DrawString(kIngredientX, y + 12.0f, 1, szLine, kTitleFont, 20.0f,
-                            FadeColour(row.nGroup == e_GroupLocked ? kLockedNameColour : 0x000000u, 1.0f));
-        const auto DrawSlot = [&](const SSlot& slot, float x, bool bProduct) {
-            const float fTop = y + (kSlotTop - kRowTop);
-            if (!slot.bShown || fTop < kClipTop || fTop + kIconSize > kClipBottom)
-                return;
-            const bool bShort = !bProduct && slot.nOwn + slot.nChest < slot.nQuantity;
-            DrawSprite(x, fTop, kBlankTexture, kIconSize, kIconSize, -1, 0.0f, fAlpha, 255, false,
-                       bShort ? 0xFF000000u | kMissingTint : 0xFF303030u);
-            draw.DrawMenuSprite(slot.nSprite, false, x + kIconSize / 2, fTop + kIconSize / 2, 1.0f, 1.0f,
-                                FadeColour(0x808080u, 1.0f), true);
-            if (bProduct)
-                std::snprintf(szLine, sizeof(szLine), "x%i", slot.nQuantity);
-            else if (m_bChestItemsExcluded || slot.nChest == 0)
-                std::snprintf(szLine, sizeof(szLine), "%d / %d", slot.nOwn, slot.nQuantity);
-            else
-                std::snprintf(szLine, sizeof(szLine), "%d+%d / %d", slot.nOwn, slot.nChest, slot.nQuantity);
-            if (fTop + kIconSize + 24.0f <= kClipBottom)
-                draw.DrawString(x, fTop + kIconSize, 1, szLine, kTitleFont, 20.0f, FadeColour(0x000000u, 1.0f));
-        };
-        for (int32_t k = 0; k < kMaxIngredients; ++k)
-            DrawSlot(row.aIngredients[k], kIngredientX + kSlotStep * float(k), false);
-        for (int32_t k = 0; k < kMaxProducts; ++k)
-            DrawSlot(row.aProducts[k], kProductX + kSlotStep * float(k), true);
-        // The craft button is the matrix's; a locked row shows its level instead.
-        if (row.nGroup == e_GroupLocked && y + 85.0f >= kClipTop)
         {
-            std::snprintf(szLine, sizeof(szLine), "Lv %d", int32_t(pRecipe ? pRecipe->nWorkshopLevelNeeded : 0));
-            draw.DrawString(1563.0f, y + 80.0f, 1, szLine, kTitleFont, 20.0f, FadeColour(kLockedNameColour, 1.0f));
+            const GlyphCode* pName = pRecipe && pRecipe->nTextId != -1 ? CTextTable::GetText(pRecipe->nTextId) : nullptr;
+            if (pName)
+                draw.DrawTextAligned(kIngredientX, y + 12.0f, e_TextAlignLeft, pName, kTitleFont, 20.0f, nNameColour);
+            else
+            {
+                std::snprintf(szLine, sizeof(szLine), "%s", pRecipe && !pRecipe->sId.empty() ? pRecipe->sId.c_str() : "Error Name");
+                draw.DrawString(kIngredientX, y + 12.0f, e_TextAlignLeft, szLine, kTitleFont, 20.0f, nNameColour);
+            }
+        }
+        // The slots and the craft button are the matrix's; a locked row shows its level instead.
+        if (row.nGroup == e_GroupLocked && y + 80.0f >= kClipTop && y + 104.0f <= kClipBottom)
+        {
+            const GlyphCode* pLabel = CTextTable::GetText(nLevelLabel);
+            float fLabelWidth = 0.0f, fLabelHeight = 0.0f;
+            if (pLabel)
+                CEIHM_DrawInterface::MeasureText(pLabel, kTitleFont, 20.0f, &fLabelWidth, &fLabelHeight);
+            std::snprintf(szLine, sizeof(szLine), " %d", int32_t(pRecipe ? pRecipe->nWorkshopLevelNeeded : 0));
+            for (const auto& [fOffset, nColour] : {std::pair{1.0f, FadeColour(0x000000u, 1.0f)}, std::pair{0.0f, nNameColour}})
+            {
+                if (pLabel)
+                    draw.DrawText(1563.0f + fOffset, y + 80.0f + fOffset, pLabel, kTitleFont, 20.0f, nColour, 0.0f,
+                                  0xFF000000u);
+                draw.DrawString(1563.0f + fLabelWidth + fOffset, y + 80.0f + fOffset, e_TextAlignLeft, szLine,
+                                kTitleFont, 20.0f, nColour);
+            }
         }
     }
     CGameMenu::DrawMain();
+    // The pad hint under the panel, for a player on a pad.
+    if (const CPersonnage* pCharacter = CharacterScreens::GetMenuPlayer(); pCharacter && !pCharacter->IsKeyboardMouseMode())
+        DrawTitle(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kTextPadHint, 2);
 }

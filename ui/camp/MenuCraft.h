@@ -13,12 +13,15 @@
 class CGameEntity;
 class CGameComponent_Inventory;
 class CEIHM_Button;
+class CButtonMaterial;
+class CPlayerTooltipOwner;
 class CEIHM_ButtonPopUp;
 class CMenuFilter;
 struct SCraftMultiChestRequest;
 struct SFilter;
 struct SRecipeRecord;
 struct SItemTransferEvent;
+struct SItemsLogRow;
 
 class CMenuCraft : public CGameMenu
 {
@@ -27,6 +30,7 @@ public:
     static constexpr int32_t kMaxRows = 350;
     static constexpr int32_t kColumns = 15;
     static constexpr int32_t kCraftColumn = 14;
+    static constexpr int32_t kFirstProductColumn = 8;
     static constexpr int32_t kMaxInventories = 60;
     static constexpr int32_t kMaxIngredients = 7;
     static constexpr int32_t kMaxProducts = 6;
@@ -113,6 +117,10 @@ public:
                              bool bToOwnerOnly) = nullptr;
         // The achievements of a finished craft of the recipe (trophy 41, the crafting progress lists).
         void (*pfnCraftAchievements)(const SRecipeRecord& recipe) = nullptr;
+        // The player's items log rows (message 100): at most nCapacity, their number.
+        int32_t (*pfnItemsLog)(CGameEntity* pPlayer, const SItemsLogRow** ppRows, int32_t nCapacity) = nullptr;
+        // The player's own level, against the products' requirements in their tooltips.
+        int32_t (*pfnPlayerLevel)(CGameEntity* pPlayer) = nullptr;
     };
     static SSources GameSources();
     // Installs the sources; returns the previous ones.
@@ -152,6 +160,10 @@ public:
     int32_t GetWaitingCrafts(int32_t nRow) const;
     // The craft button of a row (column 14 of the screen's matrix; null outside the table).
     CEIHM_Button* GetCraftButton(int32_t nRow) const;
+    // An ingredient (columns 0..6) or product (columns 8..13) slot of a row; null elsewhere.
+    CButtonMaterial* GetMaterialButton(int32_t nRow, int32_t nColumn) const;
+    // The character whose level and values the products' tooltips show (the first player among the stock).
+    const CPlayerTooltipOwner& GetTooltipOwner() const { return *m_pTooltipOwner; }
     // The row whose craft button carries the no-right pop-up; -1 none.
     int32_t GetNoRightRow() const { return m_nNoRightRow; }
     static constexpr int32_t kCraftButtonSprite = 221; // sprite table entry
@@ -159,6 +171,14 @@ public:
     static constexpr int32_t kTextNoRight = 0x1023815;
     static constexpr uint32_t kNoRightColour = 0xFF801010u;
     static constexpr int32_t kTextWaitingCrafts = 0x1022FF7;
+    static constexpr int32_t kTextIngredientsHeader = 0x1023E69;
+    static constexpr int32_t kTextProductsHeader = 0x1023E6A;
+    static constexpr int32_t kTextCraftHeader = 0x10200C4;
+    static constexpr int32_t kTextPrompt = 0x10200C2;
+    static constexpr int32_t kTextLevelCamp = 0x1022FE5;
+    static constexpr int32_t kTextLevelBuilding = 0x1022FE3;
+    static constexpr int32_t kTextLevelPlayer = 0x10200E7;
+    static constexpr int32_t kTextPadHint = 0x10245E5;
     static constexpr uint32_t kWaitingColour = 0x725604u;
     static constexpr uint16_t kEventItemReceived = 295;
     static constexpr uint16_t kEventSaveRequest = 268;
@@ -181,6 +201,12 @@ private:
     void SyncCraftButtons();
     // Without the right to craft here, the no-right pop-up moves to the lit craft button.
     void PlaceNoRightPopUp();
+    // The ingredient and product slots follow the rows (filled, shown; the unused ones hidden).
+    void SyncMaterialButtons();
+    // The quest each object was found in most, from the player's items log (-1 none), by object index.
+    void ReadSourceQuests(CGameEntity* pPlayer);
+    // The first character among the stock's owners (null none).
+    CGameEntity* FirstPlayer() const;
 
     CGameEntity* m_pOwner = nullptr;
     CGameComponent_Inventory* m_apInventories[kMaxInventories] = {};
@@ -201,6 +227,10 @@ private:
     float m_fScroll = 0.0f;
     int32_t m_anWaiting[kMaxRows] = {}; // by list position
     CEIHM_Button* m_apCraftButtons[kMaxRows] = {}; // owned by the matrix
+    CButtonMaterial* m_apMaterials[kMaxRows][kMaxIngredients + kMaxProducts] = {}; // owned by the matrix
+    int32_t m_nMaterialRows = 0;                   // rows whose slots may show
+    std::unique_ptr<CPlayerTooltipOwner> m_pTooltipOwner;
+    std::vector<int32_t> m_SourceQuests;           // by object index, this refresh
     std::unique_ptr<CEIHM_ButtonPopUp> m_pNoRightPopUp; // while no craft button carries it
     int32_t m_nNoRightRow = -1;
     int32_t m_nClipZone = -1;

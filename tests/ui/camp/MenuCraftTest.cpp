@@ -3,6 +3,10 @@
 // counts clamped for display, and the craft requests it queues or refuses.
 #include "ui/camp/MenuCraft.h"
 
+#include "game/player/save/PersoItemsLog.h"
+#include "ui/camp/ButtonMaterial.h"
+#include "ui/framework/buttons/PopUpObject.h"
+
 #include "game/camp/CraftMultiChest.h"
 #include "game/data/camp/RecipeRecords.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -216,6 +220,143 @@ TEST_F(MenuCraftTest, ChestStockCountsOnlyWithTheRightAndCountsAreClamped)
         EXPECT_FALSE(row.aIngredients[2].bShown);
         EXPECT_TRUE(row.aProducts[0].bShown);
         EXPECT_EQ(row.aProducts[0].nChest, 2);
+    }
+}
+
+// The rows' slots are buttons of the matrix: an ingredient's needed quantity and what the player holds on
+// themself and in the chests (chest counts shown only with the right to take from chests), orange while
+// short; a product's quantity made and its tooltip's item; the columns past the recipe's, and the rows
+// past the list, hidden.
+TEST_F(MenuCraftTest, TheSlotButtonsShowTheRowsCountsAndHideThePastColumnsAndRows)
+{
+    m_s.recipes = {Recipe("plank", 1, {{7, 5}, {8, 1}}, 50), Recipe("nail", 1, {{8, 2}}, 51)};
+    m_s.recipes[0].ingredients[0].nSpriteId = 0x10000;
+    m_s.recipes[0].results[0].nCount = 3;
+    m_s.known = {0, 1};
+    m_s.stock[0] = {{7, 1}, {8, 5000}};
+    m_s.stock[1] = {{7, 3}};
+    struct SCase
+    {
+        bool bRight;
+        bool bShowChest;
+    };
+    for (const SCase& c : {SCase{true, true}, SCase{false, false}})
+    {
+        SCOPED_TRACE(c.bRight);
+        m_s.rights.clear();
+        if (c.bRight)
+            m_s.rights.insert(CMenuCraft::kRightTakeFromChests);
+        Fill(0);
+        ASSERT_EQ(Menu().GetRowCount(), 2);
+        const int32_t nPlank = Menu().GetRow(0)->nRecipe == 0 ? 0 : 1;
+        const CButtonMaterial* pWood = Menu().GetMaterialButton(nPlank, 0);
+        ASSERT_NE(pWood, nullptr);
+        EXPECT_TRUE(pWood->IsVisible());
+        EXPECT_TRUE(pWood->IsActive());
+        EXPECT_FALSE(pWood->IsProduct());
+        EXPECT_EQ(pWood->ShowsChestCount(), c.bShowChest);
+        EXPECT_STREQ(pWood->GetOwnText(), "1");
+        EXPECT_STREQ(pWood->GetChestText(), "3");
+        EXPECT_STREQ(pWood->GetQuantityText(), " / 5");
+        EXPECT_TRUE(pWood->IsShort()) << "1 + 3 of 5";
+        EXPECT_EQ(pWood->GetIcon(), 0x10000);
+        const CButtonMaterial* pNails = Menu().GetMaterialButton(nPlank, 1);
+        EXPECT_STREQ(pNails->GetOwnText(), "999") << "5000 shows as 999";
+        EXPECT_FALSE(pNails->IsShort());
+        EXPECT_FALSE(Menu().GetMaterialButton(nPlank, 2)->IsVisible());
+        const CButtonMaterial* pProduct = Menu().GetMaterialButton(nPlank, CMenuCraft::kFirstProductColumn);
+        ASSERT_NE(pProduct, nullptr);
+        EXPECT_TRUE(pProduct->IsProduct());
+        EXPECT_TRUE(pProduct->IsVisible());
+        EXPECT_STREQ(pProduct->GetProductText(), "x3");
+        const auto* pTip = dynamic_cast<const CPopUpObject*>(pProduct->GetPartner());
+        ASSERT_NE(pTip, nullptr);
+        EXPECT_EQ(pTip->GetRecordIndex(), 50);
+        EXPECT_FALSE(Menu().GetMaterialButton(nPlank, CMenuCraft::kFirstProductColumn + 1)->IsVisible());
+        EXPECT_EQ(Menu().GetMaterialButton(nPlank, 7), nullptr) << "no slot in the gap column";
+        EXPECT_EQ(Menu().GetMaterialButton(nPlank, CMenuCraft::kCraftColumn), nullptr);
+    }
+    // One recipe known: the second row's slots go.
+    m_s.known = {1};
+    Menu().Refresh();
+    ASSERT_EQ(Menu().GetRowCount(), 1);
+    EXPECT_TRUE(Menu().GetMaterialButton(0, 0)->IsVisible());
+    EXPECT_FALSE(Menu().GetMaterialButton(1, 0)->IsVisible());
+    EXPECT_FALSE(Menu().GetMaterialButton(1, CMenuCraft::kFirstProductColumn)->IsVisible());
+    EXPECT_FALSE(Menu().GetMaterialButton(0, 1)->IsVisible());
+}
+
+// A slot's counts clamp to 0..999 and format at once; a reset forgets the chest count and the fill.
+TEST(ButtonMaterialTest, CountsClampAndAResetForgetsTheChestCount)
+{
+    CButtonMaterial slot(113.0f, 305.0f, false);
+    EXPECT_FALSE(slot.IsVisible());
+    struct SCase
+    {
+        int64_t nSet;
+        const char* szShown;
+    };
+    for (const SCase& c : {SCase{-4, "0"}, SCase{0, "0"}, SCase{42, "42"}, SCase{999, "999"}, SCase{1000, "999"},
+                           SCase{int64_t(1) << 40, "999"}})
+    {
+        slot.SetOwnCount(c.nSet);
+        slot.SetChestCount(c.nSet);
+        EXPECT_STREQ(slot.GetOwnText(), c.szShown) << c.nSet;
+        EXPECT_STREQ(slot.GetChestText(), c.szShown) << c.nSet;
+    }
+    slot.SetQuantity(12);
+    EXPECT_STREQ(slot.GetQuantityText(), " / 12");
+    EXPECT_STREQ(slot.GetProductText(), "x12");
+    slot.SetActive(true);
+    slot.SetOwnCount(2);
+    slot.SetChestCount(10);
+    EXPECT_FALSE(slot.IsShort());
+    slot.Reset();
+    EXPECT_FALSE(slot.IsActive());
+    EXPECT_EQ(slot.GetChestCount(), 0);
+    EXPECT_STREQ(slot.GetChestText(), "0");
+    EXPECT_EQ(slot.GetOwnCount(), 2);
+    EXPECT_FALSE(slot.IsShort()) << "an inactive slot is never tinted";
+    // The name pop-up takes the text.
+    slot.SetNameText(0x1020042);
+    const auto* pName = dynamic_cast<const CPopUpMaterial*>(slot.GetPartner());
+    ASSERT_NE(pName, nullptr);
+    EXPECT_EQ(pName->GetNameText(), 0x1020042);
+}
+
+// An ingredient's name pop-up names the quest the player found most of it in (the items log's first
+// quest, when it counts any), and no quest otherwise.
+TEST_F(MenuCraftTest, AnIngredientsNamePopUpNamesTheQuestItWasFoundIn)
+{
+    m_s.recipes = {Recipe("plank", 1, {{7, 1}, {8, 1}, {9, 1}})};
+    for (SRecipeIngredient& in : m_s.recipes[0].ingredients)
+        in.nTextId = 0x1020100 + in.nObjectIndex;
+    m_s.known = {0};
+    static SItemsLogRow s_aRows[2];
+    s_aRows[0].nIndex = 7;
+    s_aRows[0].aPairs[0] = {0x4455, 3};
+    s_aRows[0].nPairs = 1;
+    s_aRows[1].nIndex = 8;
+    s_aRows[1].aPairs[0] = {0x6677, 0};
+    s_aRows[1].nPairs = 1;
+    CMenuCraft::SSources sources = Sources();
+    sources.pfnItemsLog = [](CGameEntity*, const SItemsLogRow** pp, int32_t n) {
+        int32_t c = 0;
+        for (const SItemsLogRow& row : s_aRows)
+            if (c < n)
+                pp[c++] = &row;
+        return c;
+    };
+    CMenuCraft::SetSources(sources);
+    Fill(0);
+    ASSERT_EQ(Menu().GetRowCount(), 1);
+    const int32_t aExpected[] = {0x4455, -1, -1};
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        const auto* pName = dynamic_cast<const CPopUpMaterial*>(Menu().GetMaterialButton(0, k)->GetPartner());
+        ASSERT_NE(pName, nullptr);
+        EXPECT_EQ(pName->GetNameText(), 0x1020107 + k);
+        EXPECT_EQ(pName->GetSourceQuest(), aExpected[k]) << k;
     }
 }
 

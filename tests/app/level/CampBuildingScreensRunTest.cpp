@@ -1,0 +1,429 @@
+// The camp's buildings' screens in the built game on the sample camp, in stepped game time. The designer's
+// workshop, used, opens its bar with its crafting tab: the crafting screen lists the workshop's recipes
+// with their ingredient and product slots ("CampWorkshopCraft.png"). The camp's storage chest: the player places the
+// chest from its kit's building, planks go into it, the player's use at the chest opens its bar, whose next
+// tab shows the pair of lists (the player's bag 14 beside the chest's stock 15), and the planks' row dragged from the chest onto
+// the bag's list, its quantity confirmed, moves the planks into the player's bag. The frame with the pair
+// is saved beside the test binary ("CampChest.png").
+#include "app/AppTestSupport.h"
+#include "app/MainGame.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/render/device/Display.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/StringId.h"
+#include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/session/GameSession.h"
+#include "game/player/character/PadGoals.h"
+#include "game/player/character/Personnage.h"
+#include "game/player/character/PersoStates.h"
+#include "platform/render/GpuDevice.h"
+#include "tools/sample_data/CampChestSamples.h"
+#include "ui/camp/ButtonMaterial.h"
+#include "ui/camp/MenuCategory.h"
+#include "ui/camp/MenuCraft.h"
+#include "ui/camp/MenuInventory.h"
+#include "ui/camp/MenuStacksSelection.h"
+#include "ui/framework/input/InputStatus.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/hud/MenuTutorial.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace apptest;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int32_t kChestFrameLimit = 6000; // 200 s of game time
+constexpr int32_t kChestPlanks = 3;
+
+void ChestForceGoal(int32_t nGoal, int32_t eState)
+{
+    if (CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, nGoal))
+        pGoal->m_eForcedState = eState;
+}
+
+CPersonnage* ChestPlayerInLevel(CMainGame& game, int32_t nKind)
+{
+    CGameSession* pSession = CGameSession::Get();
+    if (!(game.IsLevelLoaded() && game.GetLevelKind() == nKind && game.IsLevelStartFadeDone() && pSession &&
+          pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))
+        return nullptr;
+    return pSession->GetPlayer(0);
+}
+
+// The camp's chest buildings (the chest list the screens read).
+std::vector<CGameEntity*> ChestBuildings()
+{
+    std::vector<CGameEntity*> chests(16, nullptr);
+    const CBuildingLoader* pLoader = CBuildingLoader::Get();
+    chests.resize(size_t(pLoader ? pLoader->GetChestBuildings(chests.data(), int32_t(chests.size())) : 0));
+    return chests;
+}
+
+CGameComponent_Inventory* ChestInventoryOf(CGameEntity* pEntity)
+{
+    const int32_t n = pEntity ? pEntity->FindComponentIndex(e_ComponentKind_Inventory) : -1;
+    return n >= 0 ? dynamic_cast<CGameComponent_Inventory*>(pEntity->GetComponent(n)) : nullptr;
+}
+
+int32_t ChestCount(const CGameComponent_Inventory* pInventory, int32_t nDefinition)
+{
+    if (!pInventory || nDefinition < 0)
+        return -1;
+    int32_t aHandles[8];
+    const SInventory& inventory = pInventory->GetInventory();
+    int32_t n = 0;
+    for (int32_t i = 0, k = inventory.GetItems(nDefinition, aHandles, 8); i < k; ++i)
+        if (const SItemStack* pStack = inventory.GetItem(aHandles[i]))
+            n += int32_t(pStack->GetCount());
+    return n;
+}
+
+// The list position of the definition's row on the screen; -1 when it does not show.
+int32_t ChestRowOf(const CMenuInventory& list, int32_t nDefinition)
+{
+    for (int32_t p = 0; p < list.GetShownCount() && list.GetInventory(); ++p)
+        if (const SItemStack* pStack = list.GetInventory()->GetInventory().GetItem(list.GetRowHandle(p));
+            pStack && pStack->nDefinition == nDefinition)
+            return p;
+    return -1;
+}
+} // namespace
+
+TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBag)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    const fs::path keep = fs::current_path() / "CampChest.png";
+    CSampleCampRun run(szData, 640, 360);
+    ASSERT_TRUE(run.IsReady());
+    CSteppedTimeSource clock(1.0 / 30.0);
+    enum EStep
+    {
+        e_EnterCamp,
+        e_Place,
+        e_Confirm,
+        e_Fill,
+        e_Use,
+        e_Drag,
+        e_Moved,
+        e_Done
+    };
+    EStep eStep = e_EnterCamp;
+    int32_t nStepFrame = 0;
+    CGameEntity* pChest = nullptr;
+    int32_t nPlank = -1;
+    int32_t nChestBefore = -1, nBagBefore = -1, nChestAfter = -1, nBagAfter = -1;
+    std::vector<int32_t> stacked;
+    int32_t nChestListOwner = -1, nBagListOwner = -1, nPlankRow = -1;
+    bool bQuantityAsked = false, bSaved = false;
+    run.Startup().onFrame = [&](CMainGame& game) {
+        const int32_t nFrame = game.GetFrameCount();
+        if (nFrame == 1)
+            game.SetFrameTimeSource(&clock);
+        if (nFrame >= kChestFrameLimit)
+            game.RequestQuit();
+        CEIHM_MenuList* pMenus = GetMenuList();
+        if (pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+        PutNpcsOnThePlayersTeam();
+        switch (eStep)
+        {
+        case e_EnterCamp:
+            // The direct start's level is not a camp level: the camp is entered as the session flow enters it.
+            if (ChestPlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
+            {
+                game.RequestLevelClose(0.0f, true, IMainGameValues::e_LevelKind_Camp, IMainGameValues::e_StatePlay, 0,
+                                       false);
+                eStep = e_Place;
+                nStepFrame = nFrame;
+            }
+            return;
+        case e_Place:
+        {
+            CPersonnage* pPlayer = ChestPlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            if (!pPlayer || nFrame < nStepFrame + 30)
+                return;
+            if (const CGameDataXML* pData = CGameDataXML::Get())
+                nPlank = pData->FindObjectIndexByName("ID_PLANK");
+            pPlayer->OpenPlacement(HashStringId(SampleData::kCampChestBuilding), 1, -1, 0, -1);
+            eStep = e_Confirm;
+            nStepFrame = nFrame;
+            return;
+        }
+        case e_Confirm:
+        {
+            CPersonnage* pPlayer = ChestPlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            if (!pPlayer)
+                return;
+            // The use button confirms the ghost ahead of the player; a screen that opens ends the placement
+            // mode, which opens again.
+            const int32_t nAt = nFrame - nStepFrame;
+            if (pPlayer->GetActionState() != e_PersoState_PlaceBuilding && nAt % 20 == 10)
+                pPlayer->OpenPlacement(HashStringId(SampleData::kCampChestBuilding), 1, -1, 0, -1);
+            ChestForceGoal(e_PadGoal_Use, nAt % 20 == 19 ? e_ButtonJustPressed : e_ButtonNoForcedState);
+            if (const std::vector<CGameEntity*> chests = ChestBuildings(); !chests.empty())
+            {
+                ChestForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+                pChest = chests.front();
+                eStep = e_Fill;
+                nStepFrame = nFrame;
+            }
+            else if (nAt > 900)
+            {
+                ChestForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+                ADD_FAILURE() << "no chest placed (player state " << int32_t(pPlayer->GetActionState()) << ")";
+                eStep = e_Done;
+                game.RequestQuit();
+            }
+            return;
+        }
+        case e_Fill:
+        {
+            // Planks into the chest, as an item event to its owner.
+            if (nFrame == nStepFrame + 30)
+            {
+                SItemTransferEvent transfer;
+                transfer.nId = int32_t(HashStringId("ID_PLANK"));
+                transfer.nCount = kChestPlanks;
+                CGameEntity::SendNetworkEvent(pChest->GetNetworkId(), e_InventoryEventTryAdd, &transfer.m_PackList,
+                                              true, false);
+            }
+            if (ChestCount(ChestInventoryOf(pChest), nPlank) >= kChestPlanks || nFrame > nStepFrame + 300)
+            {
+                eStep = e_Use;
+                nStepFrame = nFrame;
+            }
+            return;
+        }
+        case e_Use:
+        {
+            CPersonnage* pPlayer = ChestPlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            if (!pPlayer || !pMenus)
+                return;
+            // The player's use at the chest, as his interaction sends it, opens its bar on the information
+            // tab; the bar's next tab is the chest's stock.
+            const int32_t nAt = nFrame - nStepFrame;
+            if (nAt == 1)
+                pChest->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageUse, nullptr, 0);
+            const bool bBar = pMenus->IsMenuInStack(CMenuCategory::kMenuIndex);
+            const bool bOpen = pMenus->IsMenuInStack(CMenuInventory::kContainerScreen);
+            if (bBar && !bOpen && nAt % 20 == 9)
+                if (auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
+                    pBar->SelectMenu(CMenuCategory::kNextCode);
+            if (bOpen)
+            {
+                // The pair opens with its tab: the drag starts once its screens have come in (e_Drag waits).
+                eStep = e_Drag;
+                nStepFrame = nFrame;
+            }
+            else if (nAt > 600)
+            {
+                ADD_FAILURE() << "the chest's screens never opened";
+                eStep = e_Done;
+                game.RequestQuit();
+            }
+            return;
+        }
+        case e_Drag:
+        {
+            auto* pBag = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kPlayerScreen));
+            auto* pStock = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kContainerScreen));
+            if (!pBag || !pStock)
+                return;
+            if (nFrame == nStepFrame + 30)
+            {
+                for (int32_t i = 0; i < pMenus->GetStackDepth(); ++i)
+                    stacked.push_back(pMenus->GetStackEntry(i));
+                nChestListOwner = pStock->GetOwnerId();
+                nBagListOwner = pBag->GetOwnerId();
+                nChestBefore = ChestCount(pStock->GetInventory(), nPlank);
+                nBagBefore = ChestCount(pBag->GetInventory(), nPlank);
+                nPlankRow = ChestRowOf(*pStock, nPlank);
+                if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                    bSaved = pDisplay->m_pSwapChain->SaveFramePng("CampChest.png");
+                if (nPlankRow < 0)
+                {
+                    eStep = e_Done;
+                    game.RequestQuit();
+                    return;
+                }
+                // The mouse drags the planks' row of the chest's list and lets go over the bag's drop zone.
+                *CEIHM_InputStatus::GetDragEntry(CEIHM_InputStatus::kMouseDevice) = {
+                    4 * nPlankRow, CMenuInventory::kContainerScreen, true};
+                pBag->m_nLastPointer = CEIHM_InputStatus::kMouseDevice;
+                pBag->SelectMenu(CMenuInventory::e_Action_Drop);
+            }
+            // A stack of three: the quantity screen asks 1..3, starting at 3; confirmed as it stands.
+            if (nFrame > nStepFrame + 30 && pMenus->IsMenuInStack(CMenuStacksSelection::kMenuIndex) &&
+                IsMenuOpenOnTop(*pMenus, CMenuStacksSelection::kMenuIndex))
+            {
+                bQuantityAsked = true;
+                pMenus->GetMenu(CMenuStacksSelection::kMenuIndex)->SelectMenu(CMenuStacksSelection::e_Code_Confirm);
+                eStep = e_Moved;
+                nStepFrame = nFrame;
+            }
+            else if (nFrame > nStepFrame + 300)
+            {
+                eStep = e_Moved;
+                nStepFrame = nFrame;
+            }
+            return;
+        }
+        case e_Moved:
+        {
+            auto* pBag = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kPlayerScreen));
+            auto* pStock = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kContainerScreen));
+            nChestAfter = pStock ? ChestCount(pStock->GetInventory(), nPlank) : -1;
+            nBagAfter = pBag ? ChestCount(pBag->GetInventory(), nPlank) : -1;
+            if (nBagAfter >= nBagBefore + kChestPlanks || nFrame > nStepFrame + 300)
+            {
+                eStep = e_Done;
+                game.RequestQuit();
+            }
+            return;
+        }
+        case e_Done:
+            return;
+        }
+    };
+    const int nResult = run.Play();
+    if (bSaved)
+        fs::copy_file(run.Root() / "Bin" / "CampChest.png", keep, fs::copy_options::overwrite_existing);
+    run.Restore();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_NE(pChest, nullptr) << "no chest in the camp's chest list";
+    ASSERT_GE(nPlank, 0);
+    const auto Has = [&](int32_t n) { return std::find(stacked.begin(), stacked.end(), n) != stacked.end(); };
+    EXPECT_TRUE(Has(CMenuCategory::kMenuIndex));
+    EXPECT_TRUE(Has(CMenuInventory::kPlayerScreen));
+    EXPECT_TRUE(Has(CMenuInventory::kContainerScreen));
+    EXPECT_EQ(nChestListOwner, pChest->GetNetworkId()) << "the chest's stock in 15";
+    EXPECT_NE(nBagListOwner, -1);
+    EXPECT_NE(nBagListOwner, nChestListOwner) << "the player's bag in 14";
+    EXPECT_EQ(nChestBefore, kChestPlanks);
+    EXPECT_GE(nPlankRow, 0) << "the planks show in the chest's list";
+    EXPECT_TRUE(bQuantityAsked) << "a stack of three asks its quantity";
+    EXPECT_EQ(nBagAfter, nBagBefore + kChestPlanks) << "the planks reach the player's bag";
+    EXPECT_EQ(nChestAfter, 0) << "and leave the chest";
+    EXPECT_TRUE(bSaved);
+    EXPECT_TRUE(fs::exists(keep));
+}
+
+TEST(CampBuildingScreensRun, TheDesignersWorkshopOpensItsCraftingTabWithItsRecipes)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    const fs::path keep = fs::current_path() / "CampWorkshopCraft.png";
+    CSampleCampRun run(szData, 640, 360);
+    ASSERT_TRUE(run.IsReady());
+    CSteppedTimeSource clock(1.0 / 30.0);
+    CGameEntity* pWorkshop = nullptr;
+    int32_t nUsedAt = -1, nTabAt = -1, nTabs = -1;
+    bool bCraftStacked = false, bCraftOwned = false, bSaved = false, bDone = false;
+    std::vector<std::string> recipes;
+    int32_t nSlotsShown = 0, nProductsShown = 0;
+    run.Startup().onFrame = [&](CMainGame& game) {
+        const int32_t nFrame = game.GetFrameCount();
+        if (nFrame == 1)
+            game.SetFrameTimeSource(&clock);
+        if (nFrame >= kChestFrameLimit)
+            game.RequestQuit();
+        CEIHM_MenuList* pMenus = GetMenuList();
+        if (pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+        PutNpcsOnThePlayersTeam();
+        if (bDone || !pMenus || !ChestPlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
+            return;
+        if (!pWorkshop)
+        {
+            // The designer's workshop: the special building standing on its spot.
+            const CGameEntityManager* pManager = CGameEntityManager::Get();
+            for (int32_t i = 0; pManager && i < pManager->GetCount() && !pWorkshop; ++i)
+                if (CGameEntity* p = pManager->GetByIndex(i);
+                    p && p->IsActive() && p->GetEntityType() == CGameComponent_Building::kSpecialBuildingType)
+                {
+                    SBuildingInfo info;
+                    p->SendGameplayMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
+                    if (info.nBuildingId == int32_t(HashStringId("ID_WORKSHOP")))
+                        pWorkshop = p;
+                }
+            if (!pWorkshop && nFrame > 900)
+            {
+                bDone = true;
+                game.RequestQuit();
+            }
+            return;
+        }
+        if (nUsedAt < 0)
+        {
+            // The player's use at the building, as his interaction sends it.
+            pWorkshop->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageUse, nullptr, 0);
+            nUsedAt = nFrame;
+            return;
+        }
+        auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex));
+        if (nTabAt < 0 && nFrame >= nUsedAt + 20)
+        {
+            nTabs = pBar && pMenus->IsMenuInStack(CMenuCategory::kMenuIndex) ? pBar->GetEntryCount() : -1;
+            // The information tab is chosen; the next is the crafting tab.
+            if (pBar)
+                pBar->SelectMenu(CMenuCategory::kNextCode);
+            nTabAt = nFrame;
+            return;
+        }
+        if (nTabAt >= 0 && nFrame == nTabAt + 40)
+        {
+            bCraftStacked = pMenus->IsMenuInStack(CMenuCraft::kMenuIndex);
+            if (const auto* pCraft = dynamic_cast<const CMenuCraft*>(pMenus->GetMenu(CMenuCraft::kMenuIndex)))
+            {
+                bCraftOwned = pCraft->GetOwner() == pWorkshop;
+                const CGameDataXML* pData = CGameDataXML::Get();
+                for (int32_t r = 0; r < pCraft->GetRowCount(); ++r)
+                {
+                    const SRecipeRecord* pRecipe = pData ? pData->GetRecipe(pCraft->GetRow(r)->nRecipe) : nullptr;
+                    recipes.push_back(pRecipe ? pRecipe->sId : "?");
+                    for (int32_t c = 0; c < CMenuCraft::kColumns; ++c)
+                        if (const CButtonMaterial* pSlot = pCraft->GetMaterialButton(r, c); pSlot && pSlot->IsVisible())
+                            ++(pSlot->IsProduct() ? nProductsShown : nSlotsShown);
+                }
+            }
+            if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                bSaved = pDisplay->m_pSwapChain->SaveFramePng("CampWorkshopCraft.png");
+            bDone = true;
+            game.RequestQuit();
+        }
+    };
+    const int nResult = run.Play();
+    if (bSaved)
+        fs::copy_file(run.Root() / "Bin" / "CampWorkshopCraft.png", keep, fs::copy_options::overwrite_existing);
+    run.Restore();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_NE(pWorkshop, nullptr) << "no designer's workshop in the camp";
+    EXPECT_GE(nTabs, 2) << "the information tab and the crafting tab";
+    EXPECT_TRUE(bCraftStacked) << "the crafting tab opens the crafting screen";
+    EXPECT_TRUE(bCraftOwned) << "filled for the workshop";
+    // The workshop's recipes (the spikes' only while their condition holds), each with one ingredient (planks)
+    // and one product (a kit).
+    const auto Lists = [&](const char* sz) { return std::find(recipes.begin(), recipes.end(), sz) != recipes.end(); };
+    EXPECT_TRUE(Lists("RECIPE_WORKSHOP"));
+    EXPECT_TRUE(Lists("RECIPE_CHEST"));
+    EXPECT_FALSE(Lists("RECIPE_CAMP_BANDAGE")) << "the camp's own";
+    EXPECT_EQ(nSlotsShown, int32_t(recipes.size()));
+    EXPECT_EQ(nProductsShown, int32_t(recipes.size()));
+    EXPECT_TRUE(bSaved);
+}
