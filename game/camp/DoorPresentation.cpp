@@ -25,6 +25,7 @@
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
+#include "game/camp/ItemsContainer.h"
 #include "game/entities/buildings/BuildingPresentation.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityTypeTable.h"
