@@ -312,6 +312,18 @@ TEST(TwitchChatRun, ViewersVoteAWalkerIntoTheCampNearThePlayer)
     EXPECT_NE(sLog.find("Chat poll POLL_WALKERS: choice #walker applied with 1 voters"), std::string::npos) << sLog;
     EXPECT_NE(sLog.find("CSpawnEffect:: spawn:"), std::string::npos) << sLog;
     EXPECT_EQ(sLog.find(tcr::kToken), std::string::npos) << "the token never reaches the game's log";
-    EXPECT_EQ(sIrcLog.find(tcr::kToken), std::string::npos) << "nor the chat's";
-    EXPECT_NE(sIrcLog.find("CSession :: Connect: 127.0.0.1:"), std::string::npos) << sIrcLog;
+    // Nor any other file the game wrote beside the program: its other logs and the chat's log (the chat's
+    // session keeps the log it opened in the process's first game, so a run after other games finds none).
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / "Bin"))
+    {
+        if (entry.is_regular_file() && entry.path().extension() != ".png" && entry.path().filename() != "rookfield")
+        {
+            EXPECT_EQ(testsupport::ReadFileText(entry.path().string()).find(tcr::kToken), std::string::npos)
+                << entry.path();
+        }
+    }
+    if (!sIrcLog.empty())
+    {
+        EXPECT_NE(sIrcLog.find("CSession :: Connect: 127.0.0.1:"), std::string::npos) << sIrcLog;
+    }
 }
