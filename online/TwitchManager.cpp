@@ -56,7 +56,7 @@ CTwitchManager& CTwitchManager::Get()
 void CTwitchManager::SetChatServer(const char* pHost, uint16_t nPort)
 {
     m_sChatHost = pHost && *pHost ? pHost : kDefaultChatHost;
-    m_nChatPort = nPort ? nPort : 6667;
+    m_nChatPort = nPort ? nPort : kDefaultChatPort;
 }
 
 bool CTwitchManager::LoadPolls()

@@ -40,6 +40,7 @@ public:
     static constexpr float kMinPollWait = 5.0f;
     static constexpr int32_t kCountdownTextId = 0x1024BB6;
     static constexpr const char* kDefaultChatHost = "irc.chat.twitch.tv";
+    static constexpr uint16_t kDefaultChatPort = 6667;
 
     CTwitchManager();
     ~CTwitchManager();
@@ -92,5 +93,5 @@ private:
     STwitchUser m_User;
     float m_fLastNotice = 0.0f;
     std::string m_sChatHost = kDefaultChatHost;
-    uint16_t m_nChatPort = 6667;
+    uint16_t m_nChatPort = kDefaultChatPort;
 };

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <iterator>
 #include <type_traits>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -30,6 +31,24 @@ bool IsXmlName(const char* p)
         if (!rest(static_cast<unsigned char>(*p)))
             return false;
     return true;
+}
+
+// A host the servers' element may name: letters, digits, '-' and '.', 1 to 253 characters, then, when
+// bPort, an optional ":" and a port of 1 to 65535. It goes into a URL or a connection: nothing else passes.
+bool IsServerHost(const char* p, bool bPort)
+{
+    size_t n = 0;
+    while (p[n] && (std::isalnum(static_cast<unsigned char>(p[n])) || p[n] == '-' || p[n] == '.'))
+        ++n;
+    if (n == 0 || n > STwitchServers::kHostCapacity)
+        return false;
+    if (p[n] == '\0')
+        return true;
+    if (!bPort || p[n] != ':')
+        return false;
+    char* pEnd = nullptr;
+    const long nPort = std::strtol(p + n + 1, &pEnd, 10);
+    return std::isdigit(static_cast<unsigned char>(p[n + 1])) && *pEnd == '\0' && nPort >= 1 && nPort <= 65535;
 }
 } // namespace
 
@@ -82,6 +101,7 @@ CPlayerOptions::CPlayerOptions(const CPlayerOptions& other) : SPlayerOptions(oth
 {
     std::copy(std::begin(other.m_aInteractions), std::end(other.m_aInteractions), m_aInteractions);
     m_Saved = other.m_Saved;
+    m_TwitchServers = other.m_TwitchServers;
     BindFields(m_LiveBinding, *this);
     BindFields(m_SavedBinding, m_Saved);
 }
@@ -93,6 +113,7 @@ CPlayerOptions& CPlayerOptions::operator=(const CPlayerOptions& other)
         SPlayerOptions::operator=(other);
         std::copy(std::begin(other.m_aInteractions), std::end(other.m_aInteractions), m_aInteractions);
         m_Saved = other.m_Saved;
+        m_TwitchServers = other.m_TwitchServers;
     }
     return *this;
 }
@@ -127,6 +148,7 @@ void CPlayerOptions::SetDefaults(bool bSaveCopy)
     SPlayerOptions::operator=(SPlayerOptions{});
     for (SInteraction& i : m_aInteractions)
         i = SInteraction{};
+    m_TwitchServers = STwitchServers{};
     // Each block keeps its own binding: only the values are copied.
     if (bSaveCopy)
         m_Saved = static_cast<const SPlayerOptions&>(*this);
@@ -224,10 +246,49 @@ int CPlayerOptions::GetInteractionLevel(const char* pName) const
 
 bool CPlayerOptions::Load(const tinyxml2::XMLElement* pElement)
 {
-    return LoadElements(pElement, pElement ? pElement->FirstChildElement("Interactions") : nullptr);
+    return LoadElements(pElement, pElement ? pElement->FirstChildElement("Interactions") : nullptr,
+                        pElement ? pElement->FirstChildElement("TwitchServers") : nullptr);
 }
 
-bool CPlayerOptions::LoadElements(const tinyxml2::XMLElement* pOptions, const tinyxml2::XMLElement* pList)
+void CPlayerOptions::LoadTwitchServers(const tinyxml2::XMLElement* pServers)
+{
+    const STwitchServers d;
+    m_TwitchServers = d;
+    if (!pServers)
+        return;
+    const auto Host = [&](const char* pName, bool bPort, std::string* pValue) {
+        const char* pText = pServers->Attribute(pName);
+        if (!pText)
+            return;
+        if (IsServerHost(pText, bPort))
+            *pValue = pText;
+        else
+            LogPrintf("Player options: the Twitch setting %s is not a host name, the default %s stays\n", pName,
+                      pValue->c_str());
+    };
+    Host("ChatHost", false, &m_TwitchServers.sChatHost);
+    Host("ApiHost", true, &m_TwitchServers.sApiHost);
+    Host("NewsHost", true, &m_TwitchServers.sNewsHost);
+    if (pServers->Attribute("ChatPort"))
+    {
+        int nPort = 0;
+        if (pServers->QueryIntAttribute("ChatPort", &nPort) == tinyxml2::XML_SUCCESS && nPort >= 1 && nPort <= 65535)
+            m_TwitchServers.nChatPort = nPort;
+        else
+            LogPrintf("Player options: the Twitch setting ChatPort is not a port, the default %d stays\n",
+                      int(d.nChatPort));
+    }
+    if (const char* pPath = pServers->Attribute("ApiCertificate"))
+    {
+        if (std::strlen(pPath) <= STwitchServers::kPathCapacity)
+            m_TwitchServers.sApiCertificate = pPath;
+        else
+            LogPrintf("Player options: the Twitch setting ApiCertificate is too long, the system's CAs stay\n");
+    }
+}
+
+bool CPlayerOptions::LoadElements(const tinyxml2::XMLElement* pOptions, const tinyxml2::XMLElement* pList,
+                                  const tinyxml2::XMLElement* pServers)
 {
     if (!pOptions || !m_LiveBinding.Load(pOptions))
     {
@@ -235,6 +296,7 @@ bool CPlayerOptions::LoadElements(const tinyxml2::XMLElement* pOptions, const ti
         return false;
     }
     KeepValuesInRange();
+    LoadTwitchServers(pServers);
     if (pList)
     {
         for (const tinyxml2::XMLElement* p = pList->FirstChildElement(); p; p = p->NextSiblingElement())
@@ -290,7 +352,8 @@ void CPlayerOptions::SaveXml(tinyxml2::XMLDocument& document) const
 
 bool CPlayerOptions::LoadXml(const tinyxml2::XMLDocument& document)
 {
-    return LoadElements(document.FirstChildElement("options"), document.FirstChildElement("Interactions"));
+    return LoadElements(document.FirstChildElement("options"), document.FirstChildElement("Interactions"),
+                        document.FirstChildElement("TwitchServers"));
 }
 
 void CPlayerOptions::Save(tinyxml2::XMLDocument& document, tinyxml2::XMLElement* pElement) const
@@ -311,10 +374,22 @@ void CPlayerOptions::Save(tinyxml2::XMLDocument& document, tinyxml2::XMLElement*
         pEntry->SetText(i.m_nLevel);
         pList->InsertEndChild(pEntry);
     }
+    tinyxml2::XMLElement* pServers = document.NewElement("TwitchServers");
+    pServers->SetAttribute("ChatHost", m_TwitchServers.sChatHost.c_str());
+    pServers->SetAttribute("ChatPort", m_TwitchServers.nChatPort);
+    pServers->SetAttribute("ApiHost", m_TwitchServers.sApiHost.c_str());
+    pServers->SetAttribute("NewsHost", m_TwitchServers.sNewsHost.c_str());
+    pServers->SetAttribute("ApiCertificate", m_TwitchServers.sApiCertificate.c_str());
     if (pElement)
+    {
         pElement->InsertEndChild(pList);
+        pElement->InsertEndChild(pServers);
+    }
     else
+    {
         document.InsertEndChild(pList);
+        document.InsertEndChild(pServers);
+    }
 }
 
 bool CPlayerOptions::LoadFromText(const char* pText)

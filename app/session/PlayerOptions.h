@@ -8,9 +8,13 @@
 // never to a log, the screen or a message. The file that holds it is written readable by its owner only
 // (HoldsSecret tells the save system's writer).
 #include "engine/foundation/io/XmlFieldBinding.h"
+#include "online/NewsApi.h"
 #include "online/SaveXMLManager.h"
+#include "online/TwitchApi.h"
+#include "online/TwitchManager.h"
 
 #include <cstdint>
+#include <string>
 
 namespace tinyxml2
 {
@@ -48,6 +52,22 @@ struct SPlayerOptions
     uint8_t m_bPollTestMode = 0;      // "Interacrions_Fake"
     int32_t m_nPollTimeInterval = 300; // seconds "Interacrions_TimeInterval"
     int32_t m_nPollTime = 90;          // seconds "Interacrions_TimePoll"
+};
+
+// The servers of the Twitch chat feature: element "TwitchServers" of the options file, beside "options", for
+// whoever runs their own chat or API server. A host is a plain name or address (letters, digits, '-', '.';
+// 1 to 253 characters), the API and news hosts with an optional ":port"; the chat port is 1 to 65535. A value
+// outside that keeps its default, with a log line. The certificate names the CA file the API's HTTPS is
+// checked with (empty: the system's).
+struct STwitchServers
+{
+    static constexpr size_t kHostCapacity = 253;
+    static constexpr size_t kPathCapacity = 1023;
+    std::string sChatHost = CTwitchManager::kDefaultChatHost; // "ChatHost"
+    int32_t nChatPort = CTwitchManager::kDefaultChatPort;     // "ChatPort"
+    std::string sApiHost = CTwitchApi::kDefaultHost;          // "ApiHost"
+    std::string sNewsHost = CNewsApi::kDefaultHost;           // "NewsHost"
+    std::string sApiCertificate;                              // "ApiCertificate"
 };
 
 // Where Apply sends the options. The shell installs one that reaches the user-interface manager, the
@@ -109,16 +129,19 @@ public:
     void SetInteraction(const char* pName, int nLevel);
     // 0..3; 4 when no entry has the name.
     int GetInteractionLevel(const char* pName) const;
+
+    const STwitchServers& GetTwitchServers() const { return m_TwitchServers; }
+    void SetTwitchServers(const STwitchServers& servers) { m_TwitchServers = servers; }
     const SInteraction& GetInteraction(int n) const { return m_aInteractions[n]; }
 
-    // Reads the "options" element (the element itself or its child) and the "Interactions" child of the
-    // element; false when there is no "options" element.
+    // Reads the "options" element (the element itself or its child) and the "Interactions" and
+    // "TwitchServers" children of the element; false when there is no "options" element.
     bool Load(const tinyxml2::XMLElement* pElement);
-    // Appends an "options" element and an "Interactions" element to the element.
+    // Appends an "options", an "Interactions" and a "TwitchServers" element to the element.
     void Save(tinyxml2::XMLDocument& document, tinyxml2::XMLElement* pElement) const;
     // Parses a whole document and loads from its root; malformed text changes nothing and returns false.
     bool LoadFromText(const char* pText);
-    // The options file's document: "options" and "Interactions" at its top. Values the file holds out of
+    // The options file's document: "options", "Interactions" and "TwitchServers" at its top. Values the file holds out of
     // their ranges (or not numbers) are brought back into them, with a log line.
     void SaveXml(tinyxml2::XMLDocument& document) const override;
     bool LoadXml(const tinyxml2::XMLDocument& document) override;
@@ -133,10 +156,13 @@ public:
     static void SetTarget(IPlayerOptionsTarget* pTarget);
 
 private:
-    bool LoadElements(const tinyxml2::XMLElement* pOptions, const tinyxml2::XMLElement* pInteractions);
+    bool LoadElements(const tinyxml2::XMLElement* pOptions, const tinyxml2::XMLElement* pInteractions,
+                      const tinyxml2::XMLElement* pServers);
+    void LoadTwitchServers(const tinyxml2::XMLElement* pServers);
     void KeepValuesInRange();
 
     SInteraction m_aInteractions[kMaxInteractions];
+    STwitchServers m_TwitchServers;
     CXMLBinding m_LiveBinding;
     CXMLBinding m_SavedBinding;
     SPlayerOptions m_Saved;

@@ -14,7 +14,9 @@
 #include "game/player/network/PollEffects.h"
 #include "online/HttpHelper.h"
 #include "online/IRCActionPool.h"
+#include "online/NewsApi.h"
 #include "online/RequestTimings.h"
+#include "online/TwitchApi.h"
 #include "online/TwitchManager.h"
 #include "online/TwitchShell.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -203,9 +205,21 @@ private:
 CTwitchShell s_TwitchShell; // main thread
 } // namespace
 
+void ApplyTwitchServers(const STwitchServers& servers)
+{
+    CTwitchManager::Get().SetChatServer(servers.sChatHost.c_str(), static_cast<uint16_t>(servers.nChatPort));
+    CTwitchApi::SetHost(servers.sApiHost.c_str());
+    if (g_pTwitchHttpClient)
+        g_pTwitchHttpClient->SetCertificateFile(servers.sApiCertificate.c_str());
+    // The news feed keeps the choice the cloud-save host made.
+    CNewsApi::SetHost(servers.sNewsHost.c_str());
+    CNewsApi::SelectServer(HTTPHelper::GetHost());
+}
+
 void InstallTwitchShell()
 {
     SetTwitchShell(&s_TwitchShell);
+    ApplyTwitchServers(GetPlayerOptions().GetTwitchServers());
     InstallPollEffects();
     HTTPHelper::SetTimingSink(
         [](const char* pName, float fElapsed, const char* const* ppNames, const float* pTimes, int nCount) {

@@ -119,6 +119,7 @@ CSampleCampRun::CSampleCampRun(const char* szData, int32_t nWidth, int32_t nHeig
     SetDatedLogging(false);
     ResetNetworkLayerRecord();
     GetPlayerOptions() = SPlayerOptions{};
+    GetPlayerOptions().SetTwitchServers(STwitchServers{});
     m_nSavedDeviceChoice = Gpu::GetDeviceChoice();
     m_Startup.sWorkingFolder = (m_Folder.Path() / "Bin").string();
     m_Startup.nShowCommand = 0;
@@ -138,6 +139,9 @@ void CSampleCampRun::Restore()
     m_bRestored = true;
     Gpu::SetDeviceChoice(m_nSavedDeviceChoice);
     SetDatedLogging(true);
+    // The options a run's file gave (the account token, the chat's servers) stay with the run.
+    GetPlayerOptions() = SPlayerOptions{};
+    GetPlayerOptions().SetTwitchServers(STwitchServers{});
     GetGeneralSettings().SetStartValues();
 }
 

@@ -35,8 +35,8 @@ bool LayOutSampleRun(const std::filesystem::path& root, const char* szData, int3
 // A run of the built game on the sample camp ("+direct_start" into the camp's level) on the given device
 // (the memory device unless told), in a fresh run folder laid out as the run script makes it (shaders beside
 // the program). While it exists, dated logging is off and the network layer's record and the player options
-// start afresh; Restore(), or its end, gives back the device choice, dated logging and the general
-// settings' start values. The test adds its frame hook and clock to Startup() and calls Play().
+// (the chat's servers with them) start afresh; Restore(), or its end, gives back the device choice, dated
+// logging, the general settings' and the player options' start values. The test adds its frame hook and clock to Startup() and calls Play().
 class CSampleCampRun
 {
 public:

@@ -60,7 +60,16 @@ public:
         notices.push_back(nSeconds);
         return true;
     }
+    bool ReadPollFile(std::string* pText) const override
+    {
+        if (!bFileReadable)
+            return false;
+        *pText = fileText;
+        return true;
+    }
     STwitchSettings settings;
+    bool bFileReadable = false;
+    std::string fileText;
     std::map<std::string, int32_t> interactions;
     std::vector<int32_t> notices;
 };
@@ -326,4 +335,43 @@ TEST(TwitchCountdown, NoticesComeEveryMinuteThenAtThirdsThenEverySecond)
     for (size_t i = 0; i < times.size(); ++i)
         EXPECT_NEAR(times[i], expected[i], 0.1f) << i;
     EXPECT_FALSE(CTwitchManager::IsCountdownDue(300.0f, 0.0f, 300.0f));
+}
+
+TEST_F(TwitchPollTest, AMissingOrBrokenPollFileGivesNoPollsAndTheBotIdles)
+{
+    struct SCase
+    {
+        bool bReadable;
+        const char* pText;
+        bool bLoaded;
+    };
+    const SCase cases[] = {
+        {false, "", false},                                          // missing or unreadable
+        {true, "<Interactions><Poll name=\"p\">", false},            // cut short
+        {true, "<Other/>", false},                                   // not the polls' root
+        {true, "<Interactions/>", true},                             // read, but no poll
+    };
+    for (const SCase& c : cases)
+    {
+        m_Shell.bFileReadable = c.bReadable;
+        m_Shell.fileText = c.pText;
+        m_Shell.settings.nPollInterval = 5;
+        CTwitchManager manager;
+        EXPECT_EQ(manager.LoadPolls(), c.bLoaded) << c.pText;
+        EXPECT_EQ(manager.GetPool().Count(), 0) << c.pText;
+        // Nothing to pick: no poll ever runs, however long the bot waits.
+        EXPECT_EQ(manager.GetPool().PickByCategory(CIRCAction::ECategory::Schedule), nullptr);
+    }
+}
+
+TEST_F(TwitchPollTest, NicksAndTextsAreKeptAsTheyCameNeverUsedAsFormats)
+{
+    CIRCPoll& poll = LoadOne(kThreeChoices);
+    poll.Start();
+    poll.OnMessage("%s%n%x", "#c");
+    poll.OnMessage("../../etc", "#%s%n");
+    EXPECT_TRUE(poll.Update(10.1f));
+    ASSERT_EQ(g_Applied.size(), 1u);
+    EXPECT_EQ(g_Applied[0].first, "C");
+    EXPECT_EQ(g_Applied[0].second, std::vector<std::string>{"%s%n%x"});
 }

@@ -324,3 +324,60 @@ TEST_F(OptionsFileTest, AFailedWriteKeepsThePreviousFile)
     ASSERT_TRUE(CSaveXMLManagerPC::Get().LoadOptions());
     EXPECT_EQ(m_options.m_nMusicVolume, 12);
 }
+
+TEST_F(PlayerOptionsTest, TwitchServersRoundTripAndRefuseWhatIsNoHost)
+{
+    const STwitchServers d;
+    EXPECT_EQ(d.sChatHost, CTwitchManager::kDefaultChatHost);
+    EXPECT_EQ(d.nChatPort, 6667);
+    EXPECT_EQ(d.sApiHost, CTwitchApi::kDefaultHost);
+    EXPECT_EQ(d.sNewsHost, CNewsApi::kDefaultHost);
+
+    STwitchServers own;
+    own.sChatHost = "chat.example.org";
+    own.nChatPort = 7000;
+    own.sApiHost = "127.0.0.1:8443";
+    own.sNewsHost = "news.example.org";
+    own.sApiCertificate = "/home/me/ca.crt";
+    m_options.SetTwitchServers(own);
+    CPlayerOptions loaded;
+    ASSERT_TRUE(loaded.LoadFromText(SaveText(m_options).c_str()));
+    EXPECT_EQ(loaded.GetTwitchServers().sChatHost, "chat.example.org");
+    EXPECT_EQ(loaded.GetTwitchServers().nChatPort, 7000);
+    EXPECT_EQ(loaded.GetTwitchServers().sApiHost, "127.0.0.1:8443");
+    EXPECT_EQ(loaded.GetTwitchServers().sNewsHost, "news.example.org");
+    EXPECT_EQ(loaded.GetTwitchServers().sApiCertificate, "/home/me/ca.crt");
+    // A file without the element has the defaults back.
+    ASSERT_TRUE(loaded.LoadFromText("<p><options volMusic=\"3\"/></p>"));
+    EXPECT_EQ(loaded.GetTwitchServers().sChatHost, d.sChatHost);
+    EXPECT_EQ(loaded.GetTwitchServers().sApiCertificate, "");
+
+    struct SCase
+    {
+        const char* pAttributes;
+        const char* pChatHost;
+        int nChatPort;
+        const char* pApiHost;
+    };
+    const std::string sLong(254, 'a');
+    const SCase cases[] = {
+        {"ChatHost=\"irc.local\" ChatPort=\"6697\" ApiHost=\"api.local:443\"", "irc.local", 6697, "api.local:443"},
+        {"ChatHost=\"irc.local:6667\"", d.sChatHost.c_str(), 6667, d.sApiHost.c_str()}, // the port is its own
+        {"ChatHost=\"evil host\" ApiHost=\"a/../b\"", d.sChatHost.c_str(), 6667, d.sApiHost.c_str()},
+        {"ChatHost=\"%s%n\" ApiHost=\"api.local:0\"", d.sChatHost.c_str(), 6667, d.sApiHost.c_str()},
+        {"ChatPort=\"0\" ApiHost=\"api.local:65536\"", d.sChatHost.c_str(), 6667, d.sApiHost.c_str()},
+        {"ChatPort=\"70000\" ApiHost=\"api.local:\"", d.sChatHost.c_str(), 6667, d.sApiHost.c_str()},
+        {"ChatPort=\"x\" ChatHost=\"\"", d.sChatHost.c_str(), 6667, d.sApiHost.c_str()},
+    };
+    for (const SCase& c : cases)
+    {
+        const std::string text = std::string("<p><options/><TwitchServers ") + c.pAttributes + "/></p>";
+        ASSERT_TRUE(loaded.LoadFromText(text.c_str())) << text;
+        EXPECT_EQ(loaded.GetTwitchServers().sChatHost, c.pChatHost) << text;
+        EXPECT_EQ(loaded.GetTwitchServers().nChatPort, c.nChatPort) << text;
+        EXPECT_EQ(loaded.GetTwitchServers().sApiHost, c.pApiHost) << text;
+    }
+    const std::string sLongHost = "<p><options/><TwitchServers ChatHost=\"" + sLong + "\"/></p>";
+    ASSERT_TRUE(loaded.LoadFromText(sLongHost.c_str()));
+    EXPECT_EQ(loaded.GetTwitchServers().sChatHost, d.sChatHost) << "over 253 characters";
+}
