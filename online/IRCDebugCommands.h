@@ -1,6 +1,7 @@
 #pragma once
 // Chat commands for development: ":vote <poll>" starts the named poll. Only the channel's owner may use
 // them, and only when the bot attaches this action (a setting, off by default).
+#include <cstddef>
 #include <cstdint>
 
 #include "online/IRCAction.h"

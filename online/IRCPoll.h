@@ -2,6 +2,7 @@
 // A chat poll: viewers choose among up to ten choices by typing a choice's key in the channel; when the
 // time is up (or a choice reaches the score limit) one or more choices are applied and run their effects
 // with the names of the viewers who voted for them. Drawing, showing and ending belong to the display.
+#include <cstddef>
 #include <cstdint>
 
 #include "online/IRCAction.h"

@@ -2,6 +2,7 @@
 // What an applied poll choice runs: spawning NPCs near the player, making players use potions. The
 // effects themselves belong to the game; it installs the reader that builds one from a child element of a
 // "Choice" of "Interactions.xml".
+#include <cstddef>
 #include <cstdint>
 
 namespace tinyxml2
