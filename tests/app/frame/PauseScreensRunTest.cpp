@@ -1,0 +1,407 @@
+// The pause menu's screens in the sample camp, drawn by the memory device in stepped game time, the first
+// player's pad driving them: the options show their slider rows, each filled up to its value with the
+// value's label below; the combo list shows the bat's combos, the two-jab one as two presses; the keyboard
+// bindings list their 23 rows (the first lines on the first page, the last ones once the highlight has
+// moved down to them), and the key button pressed listens, its prompt blinking in its box.
+#include "app/AppTestSupport.h"
+
+#include "app/MainGame.h"
+#include "app/startup/GameMain.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/text/GlyphText.h"
+#include "engine/render/device/Display.h"
+#include "game/entities/session/GameSession.h"
+#include "platform/render/GpuDevice.h"
+#include "ui/camp/MenuCombos.h"
+#include "ui/camp/MenuUpgrade.h"
+#include "ui/frontend/ButtonKeyboardConfig.h"
+#include "ui/frontend/MenuChooseControls.h"
+#include "ui/frontend/MenuControlsKeyboardConfig.h"
+#include "ui/frontend/MenuOptions.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/hud/MenuTutorial.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace apptest;
+
+namespace
+{
+namespace fs = std::filesystem;
+constexpr int32_t kScreensWidth = 640, kScreensHeight = 360;
+
+struct SScreensRgb
+{
+    int r = 0, g = 0, b = 0;
+};
+
+// One presented frame's pixels, read through the menus' design transform.
+struct SScreensFrame
+{
+    std::vector<uint32_t> texels;
+    bool IsEmpty() const { return texels.size() != size_t(kScreensWidth) * kScreensHeight; }
+    SScreensRgb AtDesign(float x, float y) const
+    {
+        float fx = 0.0f, fy = 0.0f;
+        CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &fx, &fy);
+        const int32_t px = std::clamp(int32_t(fx * float(kScreensWidth)), 0, kScreensWidth - 1);
+        const int32_t py = std::clamp(int32_t(fy * float(kScreensHeight)), 0, kScreensHeight - 1);
+        const uint32_t t = texels[size_t(py) * kScreensWidth + size_t(px)];
+        return {int(t & 0xFF), int((t >> 8) & 0xFF), int((t >> 16) & 0xFF)};
+    }
+    // The pixels of a design rectangle that pass the test.
+    int32_t Count(float x, float y, float w, float h, const std::function<bool(SScreensRgb)>& test) const
+    {
+        float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+        CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+        CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+        int32_t n = 0;
+        for (int32_t py = std::max(0, int32_t(v0 * kScreensHeight)); py < std::min(kScreensHeight, int32_t(v1 * kScreensHeight)); ++py)
+            for (int32_t px = std::max(0, int32_t(u0 * kScreensWidth)); px < std::min(kScreensWidth, int32_t(u1 * kScreensWidth)); ++px)
+            {
+                const uint32_t t = texels[size_t(py) * kScreensWidth + size_t(px)];
+                n += test({int(t & 0xFF), int((t >> 8) & 0xFF), int((t >> 16) & 0xFF)});
+            }
+        return n;
+    }
+};
+
+int ScreensDistance(SScreensRgb a, SScreensRgb b)
+{
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// A warm, bright pixel: the sliders' value labels and the keyboard prompt's orange.
+bool IsWarmText(SScreensRgb c)
+{
+    return c.r > 120 && c.r > c.b + 60;
+}
+
+// The first player's menu pad goal held for one frame from now.
+class CScreensPad
+{
+public:
+    void Press(int32_t nGoal)
+    {
+        Release();
+        if (CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, nGoal))
+        {
+            pGoal->m_eForcedState = e_ButtonJustPressed;
+            m_nHeld = nGoal;
+        }
+    }
+    void Release()
+    {
+        if (m_nHeld < 0)
+            return;
+        if (CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, m_nHeld))
+            pGoal->m_eForcedState = e_ButtonNoForcedState;
+        m_nHeld = -1;
+    }
+
+private:
+    int32_t m_nHeld = -1;
+};
+
+// The run's steps.
+enum EScreensStep
+{
+    e_ScreensReady,
+    e_ScreensPaused,
+    e_ScreensOptions,
+    e_ScreensOptionsShown,
+    e_ScreensOptionsClosed,
+    e_ScreensCombos,
+    e_ScreensCombosClosed,
+    e_ScreensHub,
+    e_ScreensKeyboard,
+    e_ScreensKeyboardDown,
+    e_ScreensListen,
+    e_ScreensBlink,
+    e_ScreensDone
+};
+
+constexpr float kSliderFractions[3] = {0.2f, 0.5f, 0.8f}; // music, sound, voice
+} // namespace
+
+TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    CSampleCampRun run(szData, kScreensWidth, kScreensHeight);
+    ASSERT_TRUE(run.IsReady());
+    const fs::path& root = run.Root();
+    SGameStartup& startup = run.Startup();
+    startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    CSteppedTimeSource clock(1.0 / 30.0);
+    CScreensPad pad;
+    EScreensStep eStep = e_ScreensReady;
+    int32_t nReadyFrames = 0, nStepFrame = 0, nDownPresses = 0;
+    std::vector<int32_t> tops;
+    SScreensFrame options, combos, keyboardTop, keyboardEnd;
+    std::vector<SScreensFrame> listening;
+    float afShownFractions[3] = {-1.0f, -1.0f, -1.0f};
+    std::vector<std::vector<int32_t>> comboPresses;
+    std::vector<std::string> rowNames;
+    float fEndScroll = -1.0f;
+    bool bListening = false;
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        apptest::PutNpcsOnThePlayersTeam();
+        CEIHM_MenuList* pMenus = GetMenuList();
+        const CGameSession* pSession = CGameSession::Get();
+        if (game.GetFrameCount() >= 4000)
+            game.RequestQuit();
+        pad.Release();
+        if (eStep == e_ScreensDone)
+            return;
+        if (!pMenus || !game.IsLevelLoaded() || game.GetLevelKind() != 3 || !game.IsLevelStartFadeDone() || !pSession ||
+            pSession->GetPlayerCount() == 0 || ++nReadyFrames < 30)
+            return;
+        if (eStep == e_ScreensReady && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+        {
+            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+            nReadyFrames = 0;
+            return;
+        }
+        const auto grab = [&](SScreensFrame& frame, const char* szPng) {
+            if (const CDisplay* pDisplay = game.GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+            {
+                frame.texels = pDisplay->m_pSwapChain->GetFrameImage();
+                if (szPng)
+                    pDisplay->SaveLastFramePng((root / "Bin" / szPng).string().c_str());
+            }
+        };
+        const auto next = [&](EScreensStep eNext) {
+            eStep = eNext;
+            nStepFrame = game.GetFrameCount();
+        };
+        const int32_t nSince = game.GetFrameCount() - nStepFrame;
+        const auto settled = [&](int32_t nMenu) { return nSince >= 12 && IsMenuOpenOnTop(*pMenus, nMenu); };
+        switch (eStep)
+        {
+        case e_ScreensReady:
+            pad.Press(CGameMenu::kGoalPause);
+            next(e_ScreensPaused);
+            return;
+        case e_ScreensPaused:
+            if (!settled(CMenuUpgrade::kMenuIndex))
+                return;
+            tops.push_back(pMenus->GetTopMenu());
+            CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_Options);
+            next(e_ScreensOptions);
+            return;
+        case e_ScreensOptions:
+            if (!settled(CMenuOptions::kMenuIndex))
+                return;
+            tops.push_back(pMenus->GetTopMenu());
+            for (int32_t nRow = 0; nRow < 3; ++nRow)
+                CMenuOptions::Get()->SetSliderFraction(nRow, kSliderFractions[nRow]);
+            next(e_ScreensOptionsShown);
+            return;
+        case e_ScreensOptionsShown:
+            if (nSince < 3) // drawn, then presented
+                return;
+            for (int32_t nRow = 0; nRow < 3; ++nRow)
+                afShownFractions[nRow] = CMenuOptions::Get()->GetSliderFraction(nRow);
+            grab(options, "Options.png");
+            CMenuOptions::Get()->SelectMenu(CMenuOptions::kCodeCancel);
+            next(e_ScreensOptionsClosed);
+            return;
+        case e_ScreensOptionsClosed:
+            if (!settled(CMenuUpgrade::kMenuIndex))
+                return;
+            CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_ComboList);
+            next(e_ScreensCombos);
+            return;
+        case e_ScreensCombos:
+            if (!settled(CMenuCombos::kMenuIndex))
+                return;
+            tops.push_back(pMenus->GetTopMenu());
+            for (int32_t k = 0; k < CMenuCombos::Get()->GetCombos().GetCount(); ++k)
+            {
+                const SComboEntry& combo = CMenuCombos::Get()->GetCombos().GetCombo(k);
+                comboPresses.emplace_back(combo.aPresses, combo.aPresses + combo.nPressCount);
+            }
+            grab(combos, "Combos.png");
+            CMenuCombos::Get()->SelectMenu(CMenuCombos::kCodeClose);
+            next(e_ScreensCombosClosed);
+            return;
+        case e_ScreensCombosClosed:
+            if (!settled(CMenuUpgrade::kMenuIndex))
+                return;
+            CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_Controls);
+            next(e_ScreensHub);
+            return;
+        case e_ScreensHub:
+            if (!settled(CMenuChooseControls::kMenuIndex))
+                return;
+            tops.push_back(pMenus->GetTopMenu());
+            CMenuChooseControls::Get()->SelectMenu(CMenuChooseControls::e_Row_Keyboard);
+            next(e_ScreensKeyboard);
+            return;
+        case e_ScreensKeyboard:
+            if (!settled(CMenuControls_KeyboardConfig::kMenuIndex))
+                return;
+            tops.push_back(pMenus->GetTopMenu());
+            for (int32_t nRow = 0; nRow < CMenuControls_KeyboardConfig::kRowCount; ++nRow)
+            {
+                std::string sName;
+                for (const GlyphCode* p = CMenuControls_KeyboardConfig::Get()->GetRowCaption(nRow); p && *p; ++p)
+                    sName += char(*p < 128 ? *p : '?');
+                rowNames.push_back(sName);
+            }
+            grab(keyboardTop, "KeyboardTop.png");
+            next(e_ScreensKeyboardDown);
+            return;
+        case e_ScreensKeyboardDown:
+            // Down, a press every other frame, until the last row is lit; then its page is drawn.
+            if (CMenuControls_KeyboardConfig::Get()->GetHighlight() != CMenuControls_KeyboardConfig::kRowCount - 1)
+            {
+                if (nDownPresses < 40 && nSince % 2 == 0)
+                {
+                    pad.Press(CGameMenu::kGoalDown);
+                    ++nDownPresses;
+                }
+                if (nDownPresses >= 40)
+                    next(e_ScreensDone);
+                return;
+            }
+            if (fEndScroll < 0.0f)
+            {
+                fEndScroll = CMenuControls_KeyboardConfig::Get()->GetScroll();
+                nStepFrame = game.GetFrameCount();
+                return;
+            }
+            if (nSince < 3)
+                return;
+            grab(keyboardEnd, "KeyboardEnd.png");
+            pad.Press(CGameMenu::kGoalConfirm);
+            next(e_ScreensListen);
+            return;
+        case e_ScreensListen:
+            // The press is left alone 0.2 s, then the button listens.
+            if (!CMenuControls_KeyboardConfig::Get()->IsListening())
+            {
+                if (nSince > 30)
+                    next(e_ScreensDone);
+                return;
+            }
+            bListening = true;
+            next(e_ScreensBlink);
+            return;
+        case e_ScreensBlink:
+            // Two blinks' worth of frames (the prompt shows for 0.25 s, hides for 0.25 s).
+            if (nSince < 3)
+                return;
+            listening.emplace_back();
+            grab(listening.back(), listening.size() == 1 ? "KeyboardListening.png" : nullptr);
+            if (listening.size() >= 30)
+            {
+                next(e_ScreensDone);
+                game.RequestQuit();
+            }
+            return;
+        default:
+            return;
+        }
+    };
+    const int nResult = run.Play();
+    pad.Release();
+    run.Restore();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_EQ(eStep, e_ScreensDone);
+    ASSERT_EQ(tops, (std::vector<int32_t>{CMenuUpgrade::kMenuIndex, CMenuOptions::kMenuIndex, CMenuCombos::kMenuIndex,
+                                          CMenuChooseControls::kMenuIndex, CMenuControls_KeyboardConfig::kMenuIndex}));
+
+    // The options: each slider filled up to its value (the filled part's texels before it, the track's
+    // after it), the value's label under the bar's middle and nothing of it under the bar's start.
+    ASSERT_FALSE(options.IsEmpty());
+    for (int32_t nRow = 0; nRow < 3; ++nRow)
+    {
+        EXPECT_NEAR(afShownFractions[nRow], kSliderFractions[nRow], 0.011f);
+        const float y = CMenuOptions::kRowY + CMenuOptions::kRowStep * float(nRow);
+        const float fBarX = CMenuOptions::kControlX + 4.0f, fBarW = CMenuOptions::kSliderWidth - 8.0f;
+        const float fBarMid = y + CMenuOptions::kRowHeight * 0.5f;
+        const SScreensRgb filled = options.AtDesign(fBarX + fBarW * (kSliderFractions[nRow] - 0.1f), fBarMid);
+        const SScreensRgb track = options.AtDesign(fBarX + fBarW * (kSliderFractions[nRow] + 0.1f), fBarMid);
+        EXPECT_GT(ScreensDistance(filled, track), 40) << "row " << nRow << ": filled " << filled.r << ", " << filled.g
+                                                      << ", " << filled.b << " against " << track.r << ", " << track.g
+                                                      << ", " << track.b;
+        const float fLabelY = y + CMenuOptions::kRowHeight * 0.5f + 10.0f;
+        const int32_t nLabel = options.Count(fBarX + fBarW * 0.5f - 30.0f, fLabelY, 60.0f, 26.0f, IsWarmText);
+        const int32_t nStart = options.Count(fBarX + 10.0f, fLabelY, 60.0f, 26.0f, IsWarmText);
+        EXPECT_GT(nLabel, 4) << "row " << nRow << "'s value label";
+        EXPECT_EQ(nStart, 0) << "row " << nRow << ": no label under the bar's start";
+    }
+
+    // The combos of the bat: the jab alone and the two jabs, each drawn as its presses.
+    ASSERT_FALSE(combos.IsEmpty());
+    int32_t nTwoJabs = -1;
+    for (size_t k = 0; k < comboPresses.size(); ++k)
+        if (comboPresses[k] == std::vector<int32_t>{0, 0})
+            nTwoJabs = int32_t(k);
+    ASSERT_GE(nTwoJabs, 0) << comboPresses.size() << " combos";
+    const float fComboY = CMenuCombos::kListTop + CMenuCombos::kListStep * float(nTwoJabs);
+    const SScreensRgb empty = combos.AtDesign(260.0f + 50.0f * 4.0f, fComboY);
+    for (int32_t j = 0; j < 2; ++j)
+    {
+        const int32_t nPress = combos.Count(260.0f + 50.0f * float(j) - 15.0f, fComboY - 15.0f, 30.0f, 30.0f,
+                                            [&](SScreensRgb c) { return ScreensDistance(c, empty) > 60; });
+        EXPECT_GT(nPress, 3) << "press " << j << " of the two jabs";
+    }
+    const int32_t nThird = combos.Count(260.0f + 100.0f - 15.0f, fComboY - 15.0f, 30.0f, 30.0f,
+                                        [&](SScreensRgb c) { return ScreensDistance(c, empty) > 60; });
+    EXPECT_EQ(nThird, 0) << "no third press";
+
+    // The keyboard bindings: every shown row names its key; the first page shows rows 0 to 8 whole, the
+    // last page (scrolled) the last rows, each key box with its name.
+    ASSERT_EQ(rowNames.size(), size_t(CMenuControls_KeyboardConfig::kRowCount));
+    for (int32_t nRow = 0; nRow < CMenuControls_KeyboardConfig::kRowCount; ++nRow)
+        if (nRow != CMenuControls_KeyboardConfig::kHiddenRow)
+            EXPECT_FALSE(rowNames[size_t(nRow)].empty()) << "row " << nRow;
+    ASSERT_FALSE(keyboardTop.IsEmpty());
+    ASSERT_FALSE(keyboardEnd.IsEmpty());
+    EXPECT_GT(fEndScroll, 0.0f);
+    const auto keyText = [](const SScreensFrame& frame, float fTop) {
+        const SScreensRgb box = frame.AtDesign(CMenuControls_KeyboardConfig::kKeyX + 8.0f, fTop + 8.0f);
+        return frame.Count(CMenuControls_KeyboardConfig::kKeyX + 20.0f, fTop + 10.0f,
+                           CMenuControls_KeyboardConfig::kKeyWidth - 40.0f, CMenuControls_KeyboardConfig::kRowHeight - 20.0f,
+                           [&](SScreensRgb c) { return ScreensDistance(c, box) > 90; });
+    };
+    for (int32_t nRow = 0; nRow <= 8; ++nRow)
+        EXPECT_GT(keyText(keyboardTop, CMenuControls_KeyboardConfig::RowTop(nRow)), 3) << "row " << nRow << "'s key";
+    for (int32_t nRow = CMenuControls_KeyboardConfig::kRowCount - 5; nRow < CMenuControls_KeyboardConfig::kRowCount; ++nRow)
+        EXPECT_GT(keyText(keyboardEnd, CMenuControls_KeyboardConfig::RowTop(nRow) - fEndScroll), 3)
+            << "row " << nRow << "'s key on the last page";
+
+    // The listening button (the last row): its prompt's orange shows in some frames and not in others.
+    ASSERT_TRUE(bListening);
+    const float fListenTop = CMenuControls_KeyboardConfig::RowTop(CMenuControls_KeyboardConfig::kRowCount - 1) - fEndScroll;
+    int32_t nShown = 0, nHidden = 0;
+    for (const SScreensFrame& frame : listening)
+    {
+        const int32_t nOrange = frame.Count(CMenuControls_KeyboardConfig::kKeyX, fListenTop,
+                                            CMenuControls_KeyboardConfig::kKeyWidth,
+                                            CMenuControls_KeyboardConfig::kRowHeight, [](SScreensRgb c) {
+                                                return c.r > 180 && c.g > 90 && c.g < 190 && c.b < 60;
+                                            });
+        nShown += nOrange > 4;
+        nHidden += nOrange == 0;
+    }
+    EXPECT_GT(nShown, 3) << "the prompt shows";
+    EXPECT_GT(nHidden, 3) << "and blinks off";
+    const std::string log = ReadFileText((root / "Bin/Log.txt").string());
+    EXPECT_NE(log.find(" open CMenuControls_KeyboardConfig"), std::string::npos);
+}
