@@ -65,6 +65,8 @@ void DrawCustomisationPreview(CGameEntity* pCharacter, float fRotation)
     }
     // Placed anew: built for this frame with the menus' render flag, then drawn.
     pInstance->m_nBuildFrame = -1;
+    pInstance->m_nDrawFrame = -2;
+    pInstance->m_nBoundsFrame = -2;
     pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
     if (RenderRecord* pItem = pInstance->GetRenderItem())
     {

@@ -73,17 +73,33 @@ struct SScreensFrame
             }
         return n;
     }
+    // The pixels of a design rectangle that differ (by more than the threshold, summed over the channels)
+    // from the pixel on their own line at the reference x.
+    int32_t CountAgainstLine(float x, float y, float w, float h, float fReferenceX, int nThreshold) const
+    {
+        float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f, ur = 0.0f;
+        CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+        CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+        CEIHM_DrawInterface::DesignToScreen(fReferenceX, y, 0, -1.0f, &ur, nullptr);
+        const int32_t pr = std::clamp(int32_t(ur * kScreensWidth), 0, kScreensWidth - 1);
+        const auto rgb = [this](int32_t px, int32_t py) {
+            const uint32_t t = texels[size_t(py) * kScreensWidth + size_t(px)];
+            return SScreensRgb{int(t & 0xFF), int((t >> 8) & 0xFF), int((t >> 16) & 0xFF)};
+        };
+        int32_t n = 0;
+        for (int32_t py = std::max(0, int32_t(v0 * kScreensHeight)); py < std::min(kScreensHeight, int32_t(v1 * kScreensHeight)); ++py)
+            for (int32_t px = std::max(0, int32_t(u0 * kScreensWidth)); px < std::min(kScreensWidth, int32_t(u1 * kScreensWidth)); ++px)
+            {
+                const SScreensRgb a = rgb(px, py), b = rgb(pr, py);
+                n += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > nThreshold;
+            }
+        return n;
+    }
 };
 
 int ScreensDistance(SScreensRgb a, SScreensRgb b)
 {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
-
-// A warm, bright pixel: the sliders' value labels and the keyboard prompt's orange.
-bool IsWarmText(SScreensRgb c)
-{
-    return c.r > 120 && c.r > c.b + 60;
 }
 
 // The first player's menu pad goal held for one frame from now.
@@ -339,11 +355,12 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
         EXPECT_GT(ScreensDistance(filled, track), 40) << "row " << nRow << ": filled " << filled.r << ", " << filled.g
                                                       << ", " << filled.b << " against " << track.r << ", " << track.g
                                                       << ", " << track.b;
-        const float fLabelY = y + CMenuOptions::kRowHeight * 0.5f + 10.0f;
-        const int32_t nLabel = options.Count(fBarX + fBarW * 0.5f - 30.0f, fLabelY, 60.0f, 26.0f, IsWarmText);
-        const int32_t nStart = options.Count(fBarX + 10.0f, fLabelY, 60.0f, 26.0f, IsWarmText);
+        // The label's band under the bar: its middle differs from the band's start, its last quarter not.
+        const float fLabelY = y + CMenuOptions::kRowHeight * 0.5f + 12.0f;
+        const int32_t nLabel = options.CountAgainstLine(fBarX + fBarW * 0.5f - 30.0f, fLabelY, 60.0f, 22.0f, fBarX + 10.0f, 60);
+        const int32_t nBeside = options.CountAgainstLine(fBarX + fBarW * 0.75f, fLabelY, 60.0f, 22.0f, fBarX + 10.0f, 60);
         EXPECT_GT(nLabel, 4) << "row " << nRow << "'s value label";
-        EXPECT_EQ(nStart, 0) << "row " << nRow << ": no label under the bar's start";
+        EXPECT_EQ(nBeside, 0) << "row " << nRow << ": nothing beside the label";
     }
 
     // The combos of the bat: the jab alone and the two jabs, each drawn as its presses.
@@ -392,11 +409,11 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
     int32_t nShown = 0, nHidden = 0;
     for (const SScreensFrame& frame : listening)
     {
-        const int32_t nOrange = frame.Count(CMenuControls_KeyboardConfig::kKeyX, fListenTop,
-                                            CMenuControls_KeyboardConfig::kKeyWidth,
-                                            CMenuControls_KeyboardConfig::kRowHeight, [](SScreensRgb c) {
-                                                return c.r > 180 && c.g > 90 && c.g < 190 && c.b < 60;
-                                            });
+        // Against the box's own colour at its left end, where the prompt never reaches.
+        const int32_t nOrange = frame.CountAgainstLine(CMenuControls_KeyboardConfig::kKeyX + 20.0f, fListenTop + 8.0f,
+                                                       CMenuControls_KeyboardConfig::kKeyWidth - 40.0f,
+                                                       CMenuControls_KeyboardConfig::kRowHeight - 16.0f,
+                                                       CMenuControls_KeyboardConfig::kKeyX + 6.0f, 90);
         nShown += nOrange > 4;
         nHidden += nOrange == 0;
     }
