@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "game/data/database/TextTable.h"
+#include "online/MenuPreferences.h"
 #include "online/SaveXMLManager.h"
 #include "ui/framework/buttons/ButtonCheckBox.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
