@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/render/frame/SpriteBatch.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuCodes.h"

@@ -21,6 +21,8 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/popups/WarningManager.h"
+#include "ui/framework/popups/Warnings.h"
 #include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +134,7 @@ private:
 enum EScreensStep
 {
     e_ScreensReady,
+    e_ScreensWarning,
     e_ScreensPaused,
     e_ScreensOptions,
     e_ScreensOptionsShown,
@@ -164,7 +167,9 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
     EScreensStep eStep = e_ScreensReady;
     int32_t nReadyFrames = 0, nStepFrame = 0, nDownPresses = 0;
     std::vector<int32_t> tops;
-    SScreensFrame options, combos, keyboardTop, keyboardEnd;
+    SScreensFrame beforeWarning, warning, options, combos, keyboardTop, keyboardEnd;
+    GlyphCode aWarning[64] = {};
+    float fWarningOpacity = -1.0f;
     std::vector<SScreensFrame> listening;
     float afShownFractions[3] = {-1.0f, -1.0f, -1.0f};
     std::vector<std::vector<int32_t>> comboPresses;
@@ -208,6 +213,17 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
         switch (eStep)
         {
         case e_ScreensReady:
+            // A text warning shown and released over the camp.
+            grab(beforeWarning, nullptr);
+            TextToGlyphs(aWarning, "A warning over the camp", 64);
+            ErrorViewer::GetWarningManager().ShowCustomText(aWarning, true);
+            next(e_ScreensWarning);
+            return;
+        case e_ScreensWarning:
+            if (nSince < 16) // half of its 1 s fade-in, and the frame presented
+                return;
+            fWarningOpacity = ErrorViewer::GetWarningManager().GetOpacity(ErrorViewer::e_WarningCustom);
+            grab(warning, "Warning.png");
             pad.Press(CGameMenu::kGoalPause);
             next(e_ScreensPaused);
             return;
@@ -340,6 +356,22 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
     ASSERT_EQ(eStep, e_ScreensDone);
     ASSERT_EQ(tops, (std::vector<int32_t>{CMenuUpgrade::kMenuIndex, CMenuOptions::kMenuIndex, CMenuCombos::kMenuIndex,
                                           CMenuChooseControls::kMenuIndex, CMenuControls_KeyboardConfig::kMenuIndex}));
+
+    // The warning half-way into its fade-in: its box, centred on (960, 30), darkens the camp beside the
+    // text by its alpha (0.65 of the opacity, black), and leaves the camp below it as it was.
+    ASSERT_FALSE(beforeWarning.IsEmpty());
+    ASSERT_FALSE(warning.IsEmpty());
+    EXPECT_NEAR(fWarningOpacity, 0.5f, 0.05f);
+    float fTextW = 0.0f, fTextH = 0.0f;
+    CEIHM_DrawInterface::MeasureText(aWarning, ErrorViewer::kWarningFont, ErrorViewer::kWarningFontSize, &fTextW, &fTextH);
+    const float fMarginX = 960.0f - fTextW * 0.5f - 22.0f; // inside the box's 25-unit margin left of the text
+    const SMeanColour boxBefore = MeanColourUnder(beforeWarning.texels, kScreensWidth, kScreensHeight, fMarginX, 24.0f, 18.0f, 12.0f);
+    const SMeanColour boxAfter = MeanColourUnder(warning.texels, kScreensWidth, kScreensHeight, fMarginX, 24.0f, 18.0f, 12.0f);
+    ASSERT_GT(boxBefore.Brightness(), 20.0) << "the camp shows at the top of the frame";
+    EXPECT_NEAR(boxAfter.Brightness() / boxBefore.Brightness(), 1.0 - 0.65 * 0.5, 0.06);
+    const SMeanColour belowBefore = MeanColourUnder(beforeWarning.texels, kScreensWidth, kScreensHeight, fMarginX, 70.0f, 18.0f, 12.0f);
+    const SMeanColour belowAfter = MeanColourUnder(warning.texels, kScreensWidth, kScreensHeight, fMarginX, 70.0f, 18.0f, 12.0f);
+    EXPECT_NEAR(belowAfter.Brightness(), belowBefore.Brightness(), 6.0) << "nothing of the box below it";
 
     // The options: each slider filled up to its value (the filled part's texels before it, the track's
     // after it), the value's label under the bar's middle and nothing of it under the bar's start.
