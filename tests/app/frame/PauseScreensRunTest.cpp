@@ -418,8 +418,12 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
     // last page (scrolled) the last rows, each key box with its name.
     ASSERT_EQ(rowNames.size(), size_t(CMenuControls_KeyboardConfig::kRowCount));
     for (int32_t nRow = 0; nRow < CMenuControls_KeyboardConfig::kRowCount; ++nRow)
+    {
         if (nRow != CMenuControls_KeyboardConfig::kHiddenRow)
+        {
             EXPECT_FALSE(rowNames[size_t(nRow)].empty()) << "row " << nRow;
+        }
+    }
     ASSERT_FALSE(keyboardTop.IsEmpty());
     ASSERT_FALSE(keyboardEnd.IsEmpty());
     EXPECT_GT(fEndScroll, 0.0f);
