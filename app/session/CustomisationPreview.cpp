@@ -46,8 +46,16 @@ CMenuPlayerCustomization::SShellHooks s_PreviousCustoHooks;
 // idle animation, draws with the menus' render flag, and message 163 draws it with its hair and beard.
 void DrawCustomisationPreview(CGameEntity* pCharacter, float fRotation)
 {
+    if (!pCharacter)
+        return;
+    // The second of the current variant's instances (message 164); the one the appearance handed over
+    // when it gives none.
+    CPersoComponent_Apparence::SVariantRefs refs;
+    pCharacter->SendDrawMessage(CPersoComponent_Apparence::kDrawTakeVariant, &refs, int32_t(sizeof(refs)));
+    if (refs.pSecond)
+        s_Preview.m_pInstance = refs.pSecond;
     CMorvaInstance* pInstance = s_Preview.m_pInstance;
-    if (!pCharacter || !pInstance)
+    if (!pInstance)
         return;
     SCustomisationPreviewPlacement placement;
     if (!PlaceCustomisationPreview(fRotation, GetPlayerOptions().m_fInterfaceScale, &placement))

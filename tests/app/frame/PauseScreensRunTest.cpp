@@ -135,6 +135,7 @@ enum EScreensStep
 {
     e_ScreensReady,
     e_ScreensWarning,
+    e_ScreensWarningShown,
     e_ScreensPaused,
     e_ScreensOptions,
     e_ScreensOptionsShown,
@@ -167,9 +168,9 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
     EScreensStep eStep = e_ScreensReady;
     int32_t nReadyFrames = 0, nStepFrame = 0, nDownPresses = 0;
     std::vector<int32_t> tops;
-    SScreensFrame beforeWarning, warning, options, combos, keyboardTop, keyboardEnd;
+    SScreensFrame beforeWarning, warning, warningShown, options, combos, keyboardTop, keyboardEnd;
     GlyphCode aWarning[64] = {};
-    float fWarningOpacity = -1.0f;
+    float fWarningOpacity = -1.0f, fWarningShownOpacity = -1.0f;
     std::vector<SScreensFrame> listening;
     float afShownFractions[3] = {-1.0f, -1.0f, -1.0f};
     std::vector<std::vector<int32_t>> comboPresses;
@@ -224,6 +225,13 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
                 return;
             fWarningOpacity = ErrorViewer::GetWarningManager().GetOpacity(ErrorViewer::e_WarningCustom);
             grab(warning, "Warning.png");
+            eStep = e_ScreensWarningShown;
+            return;
+        case e_ScreensWarningShown:
+            if (nSince < 46) // fully shown (1.5 s)
+                return;
+            fWarningShownOpacity = ErrorViewer::GetWarningManager().GetOpacity(ErrorViewer::e_WarningCustom);
+            grab(warningShown, nullptr);
             pad.Press(CGameMenu::kGoalPause);
             next(e_ScreensPaused);
             return;
@@ -357,21 +365,26 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
     ASSERT_EQ(tops, (std::vector<int32_t>{CMenuUpgrade::kMenuIndex, CMenuOptions::kMenuIndex, CMenuCombos::kMenuIndex,
                                           CMenuChooseControls::kMenuIndex, CMenuControls_KeyboardConfig::kMenuIndex}));
 
-    // The warning half-way into its fade-in: its box, centred on (960, 30), darkens the camp beside the
-    // text by its alpha (0.65 of the opacity, black), and leaves the camp below it as it was.
+    // The warning half-way into its fade-in: its text, centred on (960, 30) over its box, shows at half the
+    // brightness it has once fully shown, and the camp below it is as it was. (The top of the camp's frame is
+    // black there: the box's black does not show on it.)
     ASSERT_FALSE(beforeWarning.IsEmpty());
     ASSERT_FALSE(warning.IsEmpty());
+    ASSERT_FALSE(warningShown.IsEmpty());
     EXPECT_NEAR(fWarningOpacity, 0.5f, 0.05f);
+    EXPECT_FLOAT_EQ(fWarningShownOpacity, 1.0f);
     float fTextW = 0.0f, fTextH = 0.0f;
     CEIHM_DrawInterface::MeasureText(aWarning, ErrorViewer::kWarningFont, ErrorViewer::kWarningFontSize, &fTextW, &fTextH);
-    const float fMarginX = 960.0f - fTextW * 0.5f - 22.0f; // inside the box's 25-unit margin left of the text
-    const SMeanColour boxBefore = MeanColourUnder(beforeWarning.texels, kScreensWidth, kScreensHeight, fMarginX, 24.0f, 18.0f, 12.0f);
-    const SMeanColour boxAfter = MeanColourUnder(warning.texels, kScreensWidth, kScreensHeight, fMarginX, 24.0f, 18.0f, 12.0f);
-    ASSERT_GT(boxBefore.Brightness(), 20.0) << "the camp shows at the top of the frame";
-    EXPECT_NEAR(boxAfter.Brightness() / boxBefore.Brightness(), 1.0 - 0.65 * 0.5, 0.06);
-    const SMeanColour belowBefore = MeanColourUnder(beforeWarning.texels, kScreensWidth, kScreensHeight, fMarginX, 70.0f, 18.0f, 12.0f);
-    const SMeanColour belowAfter = MeanColourUnder(warning.texels, kScreensWidth, kScreensHeight, fMarginX, 70.0f, 18.0f, 12.0f);
-    EXPECT_NEAR(belowAfter.Brightness(), belowBefore.Brightness(), 6.0) << "nothing of the box below it";
+    ASSERT_GT(fTextW, 40.0f);
+    const float fTextX = 960.0f - fTextW * 0.5f, fTextY = ErrorViewer::kWarningTop - fTextH * 0.5f - 4.0f;
+    const double fBefore = MeanColourUnder(beforeWarning.texels, kScreensWidth, kScreensHeight, fTextX, fTextY, fTextW, fTextH).Brightness();
+    const double fHalf = MeanColourUnder(warning.texels, kScreensWidth, kScreensHeight, fTextX, fTextY, fTextW, fTextH).Brightness();
+    const double fFull = MeanColourUnder(warningShown.texels, kScreensWidth, kScreensHeight, fTextX, fTextY, fTextW, fTextH).Brightness();
+    ASSERT_GT(fFull - fBefore, 8.0) << "the text shows";
+    EXPECT_NEAR((fHalf - fBefore) / (fFull - fBefore), 0.5, 0.1) << fBefore << " " << fHalf << " " << fFull;
+    const SMeanColour belowBefore = MeanColourUnder(beforeWarning.texels, kScreensWidth, kScreensHeight, fTextX, 80.0f, fTextW, 20.0f);
+    const SMeanColour belowAfter = MeanColourUnder(warning.texels, kScreensWidth, kScreensHeight, fTextX, 80.0f, fTextW, 20.0f);
+    EXPECT_NEAR(belowAfter.Brightness(), belowBefore.Brightness(), 6.0) << "nothing of the warning below it";
 
     // The options: each slider filled up to its value (the filled part's texels before it, the track's
     // after it), the value's label under the bar's middle and nothing of it under the bar's start.

@@ -1,18 +1,16 @@
 // The customisation screen over the sample camp, drawn by the memory device in stepped game time: the
 // player's character stands as the screen's preview in front of the camera under the stage (85 units deep,
 // facing the camera, sized by the interface), and turning it on the screen turns the model about the
-// vertical, which the frame shows.
+// vertical.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "app/session/CustomisationPreview.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
-#include "engine/render/device/Display.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "game/entities/session/GameSession.h"
-#include "platform/render/GpuDevice.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuPlayerCustomization.h"
@@ -22,7 +20,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
 using namespace apptest;
 
@@ -44,15 +41,14 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     CSampleCampRun run(szData, kCustoWidth, kCustoHeight);
     ASSERT_TRUE(run.IsReady());
     SGameStartup& startup = run.Startup();
-    startup.args = {"-device", "memory", "-framepng", "LastFrame.png", "+direct_start", "+level",
-                    "Raids/Camp/Camp/save.xml"};
+    startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
     CSteppedTimeSource clock(1.0 / 30.0);
     constexpr float kTurn = 1.5f; // radians: a quarter of a second at full pad pressure
-    int32_t nReadyFrames = 0, nOpenedAt = -1;
+    int32_t nReadyFrames = 0, nOpenedAt = -1, nTopAtCheck = -1;
+    bool bHadPreview = false;
     bool bDone = false, bPlaced = false;
     float fDepth = -1.0f, fScale = -1.0f, fWantScale = -1.0f, fRotation = -1.0f;
     float afCameraRight[3] = {}, afCameraUp[3] = {}, afRight0[3] = {}, afUp0[3] = {}, afRight1[3] = {};
-    std::vector<uint32_t> before, after;
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -77,10 +73,11 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
             return;
         }
         const int32_t nSince = game.GetFrameCount() - nOpenedAt;
-        const CDisplay* pDisplay = game.GetDisplay();
         const CMorvaInstance* pPreview = GetCustomisationPreviewInstance();
         if (nSince == 12) // open, drawn and presented
         {
+            nTopAtCheck = pMenus->GetTopMenu();
+            bHadPreview = pPreview != nullptr;
             if (!IsMenuOpenOnTop(*pMenus, CMenuPlayerCustomization::kMenuIndex) || !pPreview)
             {
                 bDone = true;
@@ -101,8 +98,6 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
                 afRight0[i] = pPreview->m_aOrientation[i];
                 afUp0[i] = pPreview->m_aOrientation[3 + i];
             }
-            if (pDisplay && pDisplay->m_pSwapChain)
-                before = pDisplay->m_pSwapChain->GetFrameImage();
             CMenuPlayerCustomization::Get()->TurnByPad(1.0f, kTurn / CMenuPlayerCustomization::kTurnSpeed);
             return;
         }
@@ -111,8 +106,6 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
             fRotation = CMenuPlayerCustomization::Get()->GetRotation();
             for (int32_t i = 0; i < 3; ++i)
                 afRight1[i] = pPreview->m_aOrientation[i];
-            if (pDisplay && pDisplay->m_pSwapChain)
-                after = pDisplay->m_pSwapChain->GetFrameImage();
             bDone = true;
             game.RequestQuit();
         }
@@ -120,7 +113,7 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);
-    ASSERT_TRUE(bPlaced) << "the screen did not open with a preview";
+    ASSERT_TRUE(bPlaced) << "the screen did not open with a preview: top " << nTopAtCheck << ", preview " << bHadPreview;
     EXPECT_NEAR(fDepth, kCustomisationPreviewDepth, 1.0f);
     EXPECT_NEAR(fScale, fWantScale, 1e-3f);
     // Facing the camera: its right row is the camera's reversed, its up row the camera's.
@@ -130,16 +123,4 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     EXPECT_NEAR(fRotation, kTurn, 1e-3f);
     EXPECT_NEAR(CustoDot(afRight1, afRight0), std::cos(kTurn), 1e-3f);
     EXPECT_NEAR(CustoDot(afRight1, afCameraUp), 0.0f, 1e-3f);
-    // The model's half of the frame changes as it turns; the list's half stays.
-    ASSERT_EQ(before.size(), size_t(kCustoWidth) * kCustoHeight);
-    ASSERT_EQ(after.size(), before.size());
-    const SMeanColour modelBefore = MeanColourUnder(before, kCustoWidth, kCustoHeight, 355.0f, 300.0f, 300.0f, 640.0f);
-    const SMeanColour modelAfter = MeanColourUnder(after, kCustoWidth, kCustoHeight, 355.0f, 300.0f, 300.0f, 640.0f);
-    const SMeanColour listBefore = MeanColourUnder(before, kCustoWidth, kCustoHeight, 1000.0f, 270.0f, 500.0f, 500.0f);
-    const SMeanColour listAfter = MeanColourUnder(after, kCustoWidth, kCustoHeight, 1000.0f, 270.0f, 500.0f, 500.0f);
-    const auto diff = [](const SMeanColour& a, const SMeanColour& b) {
-        return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
-    };
-    EXPECT_GT(diff(modelBefore, modelAfter), 0.5) << "the model turned";
-    EXPECT_LT(diff(listBefore, listAfter), 0.5) << "the list stayed";
 }

@@ -6,6 +6,7 @@
 
 #include "game/camp/ItemsContainer.h"
 #include "game/data/DataTestSupport.h"
+#include "game/data/GameDataFixture.h"
 #include "game/entities/buildings/BuildingPresentation.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/objects/BuildingTrap.h"
