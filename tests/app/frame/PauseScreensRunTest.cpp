@@ -170,7 +170,7 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
     std::vector<int32_t> tops;
     SScreensFrame beforeWarning, warning, warningShown, options, combos, keyboardTop, keyboardEnd;
     GlyphCode aWarning[64] = {};
-    float fWarningOpacity = -1.0f, fWarningShownOpacity = -1.0f;
+    float fWarningOpacity = -1.0f, fWarningShownOpacity = -1.0f, fTextW = 0.0f, fTextH = 0.0f;
     std::vector<SScreensFrame> listening;
     float afShownFractions[3] = {-1.0f, -1.0f, -1.0f};
     std::vector<std::vector<int32_t>> comboPresses;
@@ -224,6 +224,8 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
             if (nSince < 16) // half of its 1 s fade-in, and the frame presented
                 return;
             fWarningOpacity = ErrorViewer::GetWarningManager().GetOpacity(ErrorViewer::e_WarningCustom);
+            CEIHM_DrawInterface::MeasureText(aWarning, ErrorViewer::kWarningFont, ErrorViewer::kWarningFontSize, &fTextW,
+                                             &fTextH);
             grab(warning, "Warning.png");
             eStep = e_ScreensWarningShown;
             return;
@@ -373,8 +375,6 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
     ASSERT_FALSE(warningShown.IsEmpty());
     EXPECT_NEAR(fWarningOpacity, 0.5f, 0.05f);
     EXPECT_FLOAT_EQ(fWarningShownOpacity, 1.0f);
-    float fTextW = 0.0f, fTextH = 0.0f;
-    CEIHM_DrawInterface::MeasureText(aWarning, ErrorViewer::kWarningFont, ErrorViewer::kWarningFontSize, &fTextW, &fTextH);
     ASSERT_GT(fTextW, 40.0f);
     const float fTextX = 960.0f - fTextW * 0.5f, fTextY = ErrorViewer::kWarningTop - fTextH * 0.5f - 4.0f;
     const double fBefore = MeanColourUnder(beforeWarning.texels, kScreensWidth, kScreensHeight, fTextX, fTextY, fTextW, fTextH).Brightness();
