@@ -44,6 +44,7 @@ TEST_F(TwitchScreenShellTest, ThePollsOfTheChatBotAreListedWithTheirDefaultLevel
         <Poll name="horde" frequency="low"><Time count="1" action="best"/><Choice key="#a" factor="1"/></Poll>
         <Poll name="rain" frequency="high"><Time count="1" action="best"/><Choice key="#b" factor="1"/></Poll>
         </Interactions>)";
+    pool.Clear(); // a game run earlier in the process leaves its polls
     ASSERT_TRUE(pool.Load(text.data(), text.size()));
     ITwitchScreenServices* pServices = TwitchScreens::GetServices();
     ASSERT_NE(pServices, nullptr);
