@@ -1,17 +1,31 @@
 #include "app/session/CustomisationPreview.h"
 
 #include "app/MainGame.h"
+#include "app/session/PlayerOptions.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/camera/CameraMath.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/presentation/PersoApparenceComponent.h"
 #include "online/Trophy.h"
 #include "ui/frontend/MenuPlayerCustomization.h"
+#include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace
 {
 constexpr int32_t kCustomisationMenu = 38;
+constexpr int32_t kCustomisationPreviewAnim = 119;
+constexpr int32_t kCustomisationPreviewFlagSemantic = 9; // the engine list's render-flag value
+constexpr int32_t kCustomisationPreviewRenderFlags = 32;
 
 class CShellCustomisationPreview : public ICustomisationPreview
 {
@@ -27,13 +41,49 @@ public:
 CShellCustomisationPreview s_Preview; // main thread
 CMenuPlayerCustomization::SShellHooks s_PreviousCustoHooks;
 
-// The character's preview instance drawn with its hair and beard (the appearance's message 163).
-void DrawCustomisationPreview(CGameEntity* pCharacter, float)
+// The character's preview: the instance stands in front of the camera under the stage's foot, as large as
+// the interface, facing the camera and turned about the vertical by the screen's rotation; it loops its
+// idle animation, draws with the menus' render flag, and message 163 draws it with its hair and beard.
+void DrawCustomisationPreview(CGameEntity* pCharacter, float fRotation)
 {
+    if (!pCharacter)
+        return;
+    // The second of the current variant's instances (message 164); the one the appearance handed over
+    // when it gives none.
+    CPersoComponent_Apparence::SVariantRefs refs;
+    pCharacter->SendDrawMessage(CPersoComponent_Apparence::kDrawTakeVariant, &refs, int32_t(sizeof(refs)));
+    if (refs.pSecond)
+        s_Preview.m_pInstance = refs.pSecond;
     CMorvaInstance* pInstance = s_Preview.m_pInstance;
-    if (pCharacter && pInstance)
-        pCharacter->SendDrawMessage(CPersoComponent_Apparence::kDrawPreviewAccessories, &pInstance,
-                                    int32_t(sizeof(pInstance)));
+    if (!pInstance)
+        return;
+    SCustomisationPreviewPlacement placement;
+    if (!PlaceCustomisationPreview(fRotation, GetPlayerOptions().m_fInterfaceScale, &placement))
+        return;
+    pInstance->m_vPosition = SVec3(placement.afPosition[0], placement.afPosition[1], placement.afPosition[2]);
+    std::memcpy(pInstance->m_aPosition, placement.afPosition, sizeof(placement.afPosition));
+    std::memcpy(pInstance->m_aOrientation, placement.afOrientation, sizeof(placement.afOrientation));
+    pInstance->m_aScale[0] = pInstance->m_aScale[1] = pInstance->m_aScale[2] = placement.fScale;
+    if (CAnimPlayer* pPlayer = pInstance->GetAnimPlayer(); pPlayer && pPlayer->GetRowCount() > 0)
+    {
+        int32_t nBase = 0;
+        if (pPlayer->GetCurrentAnim(0) != kCustomisationPreviewAnim &&
+            pPlayer->FindAnimSet(kCustomisationPreviewAnim, &nBase))
+            pPlayer->PlayLoop(kCustomisationPreviewAnim, 1.0f, 0, -1, 1.0f);
+    }
+    // Placed anew: built for this frame with the menus' render flag, then drawn.
+    pInstance->m_nBuildFrame = -1;
+    pInstance->m_nDrawFrame = -2;
+    pInstance->m_nBoundsFrame = -2;
+    pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
+    if (RenderRecord* pItem = pInstance->GetRenderItem())
+    {
+        const int32_t nFlags = kCustomisationPreviewRenderFlags;
+        SetSemanticValue(EngineSemantic(kCustomisationPreviewFlagSemantic), pItem, &nFlags);
+    }
+    pInstance->SubmitDraw();
+    pCharacter->SendDrawMessage(CPersoComponent_Apparence::kDrawPreviewAccessories, &pInstance,
+                                int32_t(sizeof(pInstance)));
 }
 
 // The first local player's controller pressure of a goal.
@@ -78,4 +128,28 @@ void UninstallCustomisationPreview()
 CMorvaInstance* GetCustomisationPreviewInstance()
 {
     return s_Preview.m_pInstance;
+}
+
+bool PlaceCustomisationPreview(float fRotation, float fInterfaceScale, SCustomisationPreviewPlacement* pOut)
+{
+    if (!CEIHM_DrawInterface::ScreenToWorld(kCustomisationPreviewX, kCustomisationPreviewY, pOut->afPosition,
+                                            kCustomisationPreviewDepth))
+        return false;
+    const float fDesignHeight = CEIHM_DrawInterface::GetDisplayDesignHeight();
+    if (!(fDesignHeight > 0.0f) || !std::isfinite(fRotation))
+        return false;
+    pOut->fScale = 1080.0f / fDesignHeight * kCustomisationPreviewScale * (0.7f + 0.3f * fInterfaceScale);
+    // The camera's rows, right and forward turned round so that the model faces the camera.
+    float afCamera[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    CKelvarCamera::GetCameraMatrix(0, afCamera);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        afCamera[i] = -afCamera[i];
+        afCamera[6 + i] = -afCamera[6 + i];
+    }
+    const float* pUp = afCamera + 3;
+    CameraMath::RotateAroundAxis(pUp, fRotation, afCamera, pOut->afOrientation);
+    std::memcpy(pOut->afOrientation + 3, pUp, 3 * sizeof(float));
+    CameraMath::RotateAroundAxis(pUp, fRotation, afCamera + 6, pOut->afOrientation + 6);
+    return true;
 }

@@ -2,9 +2,27 @@
 // The customisation screen's side of the player's appearance: the appearance asks whether the screen
 // (menu 38) is on top of the menu stack, where hair always shows, and hands it the instance its preview
 // shows when the local player's character variant changes. Installed by the main game object. Main thread.
+#include <cstdint>
+
 class CMorvaInstance;
 
 void InstallCustomisationPreview();
 void UninstallCustomisationPreview();
 // The instance the screen's preview shows, null until a variant was handed over.
 CMorvaInstance* GetCustomisationPreviewInstance();
+
+// Where the preview stands: the stage's foot (design point 505, 936.25) at depth 85 in front of camera 0,
+// its uniform scale 0.215 of the design height's share of 1080 times the menus' size (0.7 + 0.3 x the
+// interface size), its rows the camera's with right and forward reversed, turned by the rotation (radians)
+// about the vertical row. False when the camera gives no finite point.
+constexpr float kCustomisationPreviewX = 505.0f;
+constexpr float kCustomisationPreviewY = 936.25f;
+constexpr float kCustomisationPreviewDepth = 85.0f;
+constexpr float kCustomisationPreviewScale = 0.215f;
+struct SCustomisationPreviewPlacement
+{
+    float afPosition[3] = {};
+    float afOrientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // right, up, forward rows
+    float fScale = 1.0f;
+};
+bool PlaceCustomisationPreview(float fRotation, float fInterfaceScale, SCustomisationPreviewPlacement* pOut);

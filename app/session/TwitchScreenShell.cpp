@@ -5,11 +5,15 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/player/character/Personnage.h"
 #include "online/HttpHelper.h"
+#include "online/IRCAction.h"
+#include "online/IRCActionPool.h"
 #include "online/SaveXMLManager.h"
+#include "online/TwitchApi.h"
 #include "online/TwitchManager.h"
 #include "platform/BrowserPC.h"
 #include "ui/frontend/TwitchScreenServices.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -52,13 +56,48 @@ public:
     int32_t GetChatState() const override { return CTwitchManager::Get().IsConnected() ? e_ChatConnected : e_ChatIdle; }
     void Connect(const char* pToken) override { CTwitchManager::Get().Connect(pToken); }
     void Disconnect() override { CTwitchManager::Get().Disconnect(); }
-    // The chat's poll list comes with the chat bot; none until then.
-    int32_t GetPollCount() const override { return 0; }
-    bool GetPoll(int32_t, STwitchPollInfo*) const override { return false; }
-    // The account request comes with the Twitch API client; none until then (the placeholder shows).
-    bool StartUserRequest(const char*) override { return false; }
-    bool PollUserRequest(int32_t*, std::string*) override { return false; }
-    void CancelUserRequest() override {}
+    // The chat bot's polls (read from "Interactions.xml" at start-up), its debug commands left out.
+    int32_t GetPollCount() const override { return CTwitchManager::Get().GetPool().Count(); }
+    bool GetPoll(int32_t n, STwitchPollInfo* pOut) const override
+    {
+        const CIRCAction* pAction = CTwitchManager::Get().GetPool().Get(n);
+        if (!pAction || !pOut)
+            return false;
+        pOut->sName = pAction->GetName() ? pAction->GetName() : "";
+        pOut->nTitleTextId = pAction->GetTitle();
+        pOut->nDescriptionTextId = pAction->GetDescription();
+        pOut->nDefaultLevel = std::clamp(pAction->GetFrequency(), 0, 3);
+        return true;
+    }
+    // The account request of the settings screen: one at a time, released once answered or cancelled.
+    bool StartUserRequest(const char* pToken) override
+    {
+        CancelUserRequest();
+        m_pUserRequest = CTwitchApi::GetUser(pToken);
+        if (!m_pUserRequest)
+            LogPrintf("Twitch settings: the account request cannot be sent\n");
+        return m_pUserRequest != nullptr;
+    }
+    bool PollUserRequest(int32_t* pStatus, std::string* pBody) override
+    {
+        if (!m_pUserRequest || !m_pUserRequest->IsCompleted())
+            return false;
+        *pStatus = m_pUserRequest->GetResponseCode();
+        const char* pData = m_pUserRequest->GetResponseData();
+        const uint64_t nSize = m_pUserRequest->GetResponseSize();
+        pBody->assign(pData && nSize <= kUserAnswerCapacity ? pData : "", pData && nSize <= kUserAnswerCapacity ? size_t(nSize) : 0);
+        m_pUserRequest->Release();
+        m_pUserRequest = nullptr;
+        return true;
+    }
+    void CancelUserRequest() override
+    {
+        if (!m_pUserRequest)
+            return;
+        m_pUserRequest->Cancel();
+        m_pUserRequest->Release();
+        m_pUserRequest = nullptr;
+    }
     std::string GetWebServiceHost() const override
     {
         const char* pHost = HTTPHelper::GetHost();
@@ -73,6 +112,10 @@ public:
         default: LogPrintf("Twitch login: the browser could not be started\n"); break;
         }
     }
+
+private:
+    static constexpr uint64_t kUserAnswerCapacity = 64 * 1024; // a larger answer is read as none
+    IHttpClient::IHandle* m_pUserRequest = nullptr;            // main thread
 };
 CTwitchScreenServices s_TwitchServices; // main thread
 } // namespace
@@ -81,6 +124,7 @@ void InstallTwitchScreens() { TwitchScreens::SetServices(&s_TwitchServices); }
 
 void UninstallTwitchScreens()
 {
+    s_TwitchServices.CancelUserRequest();
     if (TwitchScreens::GetServices() == &s_TwitchServices)
         TwitchScreens::SetServices(nullptr);
 }

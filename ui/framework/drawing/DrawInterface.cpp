@@ -9,6 +9,7 @@
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/render/EngineExtensions/2DViewport/InterfaceEffects.h"
 #include "engine/render/effects/EffectUploads.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/render/frame/SpriteBatch.h"
 #include "game/entities/presentation/GameDrawLayers.h"
@@ -204,6 +205,15 @@ void CEIHM_DrawInterface::DesignToScreen(float x, float y, int32_t nAlignment, f
         *pOutX = (s * x + (W - W * s) * 0.5f) / W;
     if (pOutY)
         *pOutY = (s * y + (H - H * s) * 0.5f + t) / H * (H / E);
+}
+
+bool CEIHM_DrawInterface::ScreenToWorld(float x, float y, float* pOut3, float fDepth)
+{
+    float fx = 0.0f, fy = 0.0f;
+    DesignToScreen(x, y, 0, -1.0f, &fx, &fy);
+    pOut3[0] = pOut3[1] = pOut3[2] = 0.0f;
+    CKelvarCamera::UnprojectFromScreen(0, fx * 640.0f, fy * 480.0f, pOut3, fDepth);
+    return std::isfinite(pOut3[0]) && std::isfinite(pOut3[1]) && std::isfinite(pOut3[2]);
 }
 
 bool CEIHM_DrawInterface::IsTextOutsideClip(float y, float fSize)

@@ -81,6 +81,10 @@ public:
     // s the scale (the GUI scale when negative), E the design height the display's aspect gives; the
     // interface is scaled by s around the screen centre, the design width fills the display's width.
     static void DesignToScreen(float x, float y, int32_t nAlignment, float fScale, float* pOutX, float* pOutY);
+    // The world point at the depth in front of camera 0 under a design point (centred alignment, the GUI
+    // scale), as the 3D previews of the menus place their models; false when the camera gives no finite
+    // point.
+    static bool ScreenToWorld(float x, float y, float* pOut3, float fDepth);
     // The GUI scale of the menus' input status (1 without one).
     static float GetGuiScale();
     // The display's height in design units (the design width across the display).
