@@ -37,11 +37,11 @@ public:
             pGame->ShowStartMenuPopup(nTextId);
     }
 };
-CMaintenanceShell s_Shell; // main thread
+CMaintenanceShell s_MaintenanceShell; // main thread
 } // namespace
 
 void InstallMaintenanceShell()
 {
-    CMaintenance::SetShell(&s_Shell);
+    CMaintenance::SetShell(&s_MaintenanceShell);
     CMaintenance::Get();
 }
