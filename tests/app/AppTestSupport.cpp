@@ -3,11 +3,16 @@
 #include "app/level/LoadingScreenThread.h"
 #include "game/entities/network/NetworkInstance.h"
 
+#include "app/MainGame.h"
 #include "app/session/PlayerOptions.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/PaddleManager.h"
 #include "net/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 
+#include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/session/GameSession.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/level/LevelContent.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -18,6 +23,7 @@
 #include "engine/foundation/text/ZorvFont.h"
 #include "net/SocketManagerPC.h"
 #include "platform/CallTrace.h"
+#include "platform/FileSystem.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/Menu.h"
 #include "ui/framework/menus/MenuList.h"
@@ -25,12 +31,53 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include <string>
 #include <unistd.h>
 
 namespace apptest
 {
+
+void ForceGoal(int32_t nGoal, int32_t eState)
+{
+    if (CPaddleManager* pPads = CPaddleManager::Get())
+        if (CPaddleManager::SPlayerGoal* pGoal = pPads->FindPlayerGoal(0, nGoal))
+            pGoal->m_eForcedState = eState;
+}
+
+CPersonnage* PlayerInLevel(CMainGame& game, int32_t nKind)
+{
+    CGameSession* pSession = CGameSession::Get();
+    if (!(game.IsLevelLoaded() && game.GetLevelKind() == nKind && game.IsLevelStartFadeDone() && pSession &&
+          pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))
+        return nullptr;
+    return pSession->GetPlayer(0);
+}
+
+std::vector<CGameEntity*> Buildings()
+{
+    std::vector<CGameEntity*> buildings(64, nullptr);
+    const CBuildingLoader* pLoader = CBuildingLoader::Get();
+    buildings.resize(size_t(pLoader ? pLoader->GetBuildings(buildings.data(), int32_t(buildings.size())) : 0));
+    return buildings;
+}
+
+float Life(CGameEntity* pEntity, int32_t nMessage)
+{
+    uint8_t aValue[8] = {};
+    pEntity->SendGameplayMessage(nMessage, aValue, 8);
+    float f = 0.0f;
+    std::memcpy(&f, aValue, 4);
+    return f;
+}
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::string text;
+    PlatformReadWholeFile(path.string().c_str(), 1u << 24, text);
+    return text;
+}
 
 void PutNpcsOnThePlayersTeam()
 {

@@ -13,6 +13,9 @@
 #include "support/RunFolder.h"
 
 class CEIHM_MenuList;
+class CGameEntity;
+class CMainGame;
+class CPersonnage;
 
 namespace apptest
 {
@@ -69,6 +72,22 @@ std::string OwnLoopbackAddress();
 // Puts every active NPC of the level on the players' team (0), so the camp's walkers leave the player
 // alone: for tests of what a quiet camp shows or costs, not of the fight.
 void PutNpcsOnThePlayersTeam();
+
+// Holds the first player's pad goal (an e_PadGoal_* value) in a forced button state, as if the pad pressed
+// it; e_ButtonNoForcedState gives the goal back to the pad.
+void ForceGoal(int32_t nGoal, int32_t eState);
+
+// The first player while the game plays a level of that kind with its start's fade over; null before.
+CPersonnage* PlayerInLevel(CMainGame& game, int32_t nKind);
+
+// The buildings the building loader knows (at most 64).
+std::vector<CGameEntity*> Buildings();
+
+// The float an entity answers to a life message (its first four bytes).
+float Life(CGameEntity* pEntity, int32_t nMessage);
+
+// A text file's whole content, empty when it cannot be read (at most 16 MiB).
+std::string ReadText(const std::filesystem::path& path);
 
 // A frame clock that moves by a fixed step at each read: a frame loop reading it once a frame sees frames
 // of exactly that step, however long they took to run.

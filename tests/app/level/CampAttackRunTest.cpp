@@ -48,39 +48,6 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kAttackFrameLimit = 6000; // 200 s of game time
 
-void ForceUseGoal(int32_t eState)
-{
-    if (CPaddleManager* pPads = CPaddleManager::Get())
-        if (CPaddleManager::SPlayerGoal* pGoal = pPads->FindPlayerGoal(0, e_PadGoal_Use))
-            pGoal->m_eForcedState = eState;
-}
-
-CPersonnage* PlayerInLevel(CMainGame& game, int32_t nKind)
-{
-    CGameSession* pSession = CGameSession::Get();
-    if (!(game.IsLevelLoaded() && game.GetLevelKind() == nKind && game.IsLevelStartFadeDone() && pSession &&
-          pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))
-        return nullptr;
-    return pSession->GetPlayer(0);
-}
-
-std::vector<CGameEntity*> Buildings()
-{
-    std::vector<CGameEntity*> buildings(64, nullptr);
-    const CBuildingLoader* pLoader = CBuildingLoader::Get();
-    buildings.resize(size_t(pLoader ? pLoader->GetBuildings(buildings.data(), int32_t(buildings.size())) : 0));
-    return buildings;
-}
-
-float Life(CGameEntity* pEntity, int32_t nMessage)
-{
-    uint8_t aValue[8] = {};
-    pEntity->SendGameplayMessage(nMessage, aValue, 8);
-    float f = 0.0f;
-    std::memcpy(&f, aValue, 4);
-    return f;
-}
-
 CGameEntity* CampEntity()
 {
     CCampManager* pCamp = CCampManager::Get();
@@ -111,13 +78,6 @@ std::vector<CGameEntity_Character*> WalkersNear(const SEntityPosition& at, float
             walkers.push_back(p);
     }
     return walkers;
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::string text;
-    PlatformReadWholeFile(path.string().c_str(), 1u << 24, text);
-    return text;
 }
 
 TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefenceIsLogged)
@@ -195,11 +155,11 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
             const int32_t nAt = nFrame - nStepFrame;
             if (pPlayer->GetActionState() != e_PersoState_PlaceBuilding && nAt % 20 == 10)
                 pPlayer->OpenPlacement(HashStringId(aszPlaced[nPlaced]), 1, -1, 0, -1);
-            ForceUseGoal(nAt % 20 == 19 ? e_ButtonJustPressed : e_ButtonNoForcedState);
+            apptest::ForceGoal(e_PadGoal_Use, nAt % 20 == 19 ? e_ButtonJustPressed : e_ButtonNoForcedState);
             const std::vector<CGameEntity*> buildings = Buildings();
             if (buildings.size() > nBuildingsBefore)
             {
-                ForceUseGoal(e_ButtonNoForcedState);
+                apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
                 for (CGameEntity* pBuilding : buildings)
                     nWorkshopId = std::max(nWorkshopId, pBuilding->GetNetworkId());
                 eStep = ++nPlaced < 2 ? e_Place : e_Schedule;
@@ -207,7 +167,7 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
             }
             else if (nAt > 600)
             {
-                ForceUseGoal(e_ButtonNoForcedState);
+                apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
                 ADD_FAILURE() << "no building placed";
                 eStep = e_Done;
                 game.RequestQuit();
@@ -269,7 +229,7 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
         }
     };
     const int nResult = run.Play();
-    ForceUseGoal(e_ButtonNoForcedState);
+    apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
     const std::string log = ReadText(run.Root() / "Bin" / "Log.txt");
     if (bSaved)
         fs::copy_file(run.Root() / "Bin" / "CampAttack.png", keep, fs::copy_options::overwrite_existing);

@@ -48,21 +48,6 @@ namespace fs = std::filesystem;
 constexpr int32_t kChestFrameLimit = 6000; // 200 s of game time
 constexpr int32_t kChestPlanks = 3;
 
-void ChestForceGoal(int32_t nGoal, int32_t eState)
-{
-    if (CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, nGoal))
-        pGoal->m_eForcedState = eState;
-}
-
-CPersonnage* ChestPlayerInLevel(CMainGame& game, int32_t nKind)
-{
-    CGameSession* pSession = CGameSession::Get();
-    if (!(game.IsLevelLoaded() && game.GetLevelKind() == nKind && game.IsLevelStartFadeDone() && pSession &&
-          pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))
-        return nullptr;
-    return pSession->GetPlayer(0);
-}
-
 // The camp's chest buildings (the chest list the screens read).
 std::vector<CGameEntity*> ChestBuildings()
 {
@@ -144,7 +129,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
         {
         case e_EnterCamp:
             // The direct start's level is not a camp level: the camp is entered as the session flow enters it.
-            if (ChestPlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
+            if (PlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
             {
                 game.RequestLevelClose(0.0f, true, IMainGameValues::e_LevelKind_Camp, IMainGameValues::e_StatePlay, 0,
                                        false);
@@ -154,7 +139,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
             return;
         case e_Place:
         {
-            CPersonnage* pPlayer = ChestPlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
             if (!pPlayer || nFrame < nStepFrame + 30)
                 return;
             if (const CGameDataXML* pData = CGameDataXML::Get())
@@ -166,7 +151,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
         }
         case e_Confirm:
         {
-            CPersonnage* pPlayer = ChestPlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
             if (!pPlayer)
                 return;
             // The use button confirms the ghost ahead of the player; a screen that opens ends the placement
@@ -174,17 +159,17 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
             const int32_t nAt = nFrame - nStepFrame;
             if (pPlayer->GetActionState() != e_PersoState_PlaceBuilding && nAt % 20 == 10)
                 pPlayer->OpenPlacement(HashStringId(SampleData::kCampChestBuilding), 1, -1, 0, -1);
-            ChestForceGoal(e_PadGoal_Use, nAt % 20 == 19 ? e_ButtonJustPressed : e_ButtonNoForcedState);
+            apptest::ForceGoal(e_PadGoal_Use, nAt % 20 == 19 ? e_ButtonJustPressed : e_ButtonNoForcedState);
             if (const std::vector<CGameEntity*> chests = ChestBuildings(); !chests.empty())
             {
-                ChestForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+                apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
                 pChest = chests.front();
                 eStep = e_Fill;
                 nStepFrame = nFrame;
             }
             else if (nAt > 900)
             {
-                ChestForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+                apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
                 ADD_FAILURE() << "no chest placed (player state " << int32_t(pPlayer->GetActionState()) << ")";
                 eStep = e_Done;
                 game.RequestQuit();
@@ -211,7 +196,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
         }
         case e_Use:
         {
-            CPersonnage* pPlayer = ChestPlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
             if (!pPlayer || !pMenus)
                 return;
             // The player's use at the chest, as his interaction sends it, opens its bar on the information
@@ -347,7 +332,7 @@ TEST(CampBuildingScreensRun, TheDesignersWorkshopOpensItsCraftingTabWithItsRecip
         if (pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
             CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
         PutNpcsOnThePlayersTeam();
-        if (bDone || !pMenus || !ChestPlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
+        if (bDone || !pMenus || !PlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
             return;
         if (!pWorkshop)
         {

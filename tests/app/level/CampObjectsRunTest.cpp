@@ -120,14 +120,6 @@ struct SCampObjectsRun
     bool bSaved = false;
 };
 
-// The first player's use input held in that forced state (e_ButtonNoForcedState gives it back to the pad).
-void ForceUseGoal(int32_t eState)
-{
-    if (CPaddleManager* pPads = CPaddleManager::Get())
-        if (CPaddleManager::SPlayerGoal* pGoal = pPads->FindPlayerGoal(0, e_PadGoal_Use))
-            pGoal->m_eForcedState = eState;
-}
-
 // The entities in play: the entity manager's.
 int32_t EntityCount()
 {
@@ -571,7 +563,7 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
     SCampObjectsRun run("Door.png");
     const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
         PutNpcsOnThePlayersTeam();
-        ForceUseGoal(e_ButtonNoForcedState);
+        apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
         switch (eStep)
         {
         case e_Find:
@@ -615,7 +607,7 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
             SEntityPosition at;
             player.EntityGetPosition(&at);
             aUser[0] = at.x, aUser[1] = at.y, aUser[2] = at.z;
-            ForceUseGoal(e_ButtonJustPressed); // the player presses the use input
+            apptest::ForceGoal(e_PadGoal_Use, e_ButtonJustPressed); // the player presses the use input
             eStep = e_Open;
             nStepAt = nFrame;
             return false;
@@ -633,7 +625,7 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
             if (nFrame < nOpenedAt + 30) // the swing's second over, the leaf at rest
                 return false;
             run.SaveNow();
-            ForceUseGoal(e_ButtonJustPressed); // and presses it again
+            apptest::ForceGoal(e_PadGoal_Use, e_ButtonJustPressed); // and presses it again
             eStep = e_Close;
             nStepAt = nFrame;
             return false;
@@ -650,7 +642,7 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
         }
         return true;
     });
-    ForceUseGoal(e_ButtonNoForcedState);
+    apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
     ASSERT_TRUE(bPlayed) << "the camp never came into play";
     ASSERT_NE(pDoorEntity, nullptr) << "no door shows in the camp";
     // At its spot on a flat block (2000 units, centred on odd thousands).

@@ -88,34 +88,10 @@ bool RestartArgument(SRestartRecord* pRecord)
     return false;
 }
 
-void ForceGoal(int32_t nGoal, int32_t eState)
-{
-    if (CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, nGoal))
-        pGoal->m_eForcedState = eState;
-}
-
 void CloseTutorial()
 {
     if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
         CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
-}
-
-// In play in a level of that kind, the start's fade over, the first player there.
-CPersonnage* PlayerInLevel(CMainGame& game, int32_t nKind)
-{
-    CGameSession* pSession = CGameSession::Get();
-    if (!(game.IsLevelLoaded() && game.GetLevelKind() == nKind && game.IsLevelStartFadeDone() && pSession &&
-          pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))
-        return nullptr;
-    return pSession->GetPlayer(0);
-}
-
-std::vector<CGameEntity*> Buildings()
-{
-    std::vector<CGameEntity*> buildings(64, nullptr);
-    const CBuildingLoader* pLoader = CBuildingLoader::Get();
-    buildings.resize(size_t(pLoader ? pLoader->GetBuildings(buildings.data(), int32_t(buildings.size())) : 0));
-    return buildings;
 }
 
 SBuildingInfo Info(CGameEntity* pBuilding)
@@ -123,15 +99,6 @@ SBuildingInfo Info(CGameEntity* pBuilding)
     SBuildingInfo info;
     pBuilding->SendGameplayMessage(e_MsgBuildingInfo, &info, sizeof(info));
     return info;
-}
-
-float Life(CGameEntity* pEntity, int32_t nMessage)
-{
-    uint8_t aValue[8] = {};
-    pEntity->SendGameplayMessage(nMessage, aValue, 8);
-    float f = 0.0f;
-    std::memcpy(&f, aValue, 4);
-    return f;
 }
 
 // The count of that item in an entity's inventory (0 without one).
@@ -196,12 +163,6 @@ void EnterTheCamp(CMainGame& game)
     game.RequestLevelClose(0.0f, true, IMainGameValues::e_LevelKind_Camp, IMainGameValues::e_StatePlay, 0, false);
 }
 
-std::string ReadText(const fs::path& path)
-{
-    std::string text;
-    PlatformReadWholeFile(path.string().c_str(), 1u << 24, text);
-    return text;
-}
 } // namespace
 
 TEST(CampRestartRun, ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharactersBread)
@@ -273,11 +234,11 @@ TEST(CampRestartRun, ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharact
             // A screen that opens (the camp's tutorial pages) ends the placement mode: the player opens it again.
             if (pPlayer->GetActionState() != e_PersoState_PlaceBuilding && nAt % 20 == 10)
                 pPlayer->OpenPlacement(HashStringId("ID_WORKSHOP"), 1, -1, 0, -1);
-            ForceGoal(e_PadGoal_Use, nAt % 20 == 19 ? e_ButtonJustPressed : e_ButtonNoForcedState);
+            apptest::ForceGoal(e_PadGoal_Use, nAt % 20 == 19 ? e_ButtonJustPressed : e_ButtonNoForcedState);
             const std::vector<CGameEntity*> buildings = Buildings();
             if (buildings.size() > nBuildingsBefore)
             {
-                ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+                apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
                 for (CGameEntity* pBuilding : buildings)
                     if (pBuilding->GetNetworkId() > nWorkshopId)
                         nWorkshopId = pBuilding->GetNetworkId();
@@ -286,7 +247,7 @@ TEST(CampRestartRun, ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharact
             }
             else if (nAt > 600)
             {
-                ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+                apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
                 ADD_FAILURE() << "no building placed (player state " << int32_t(pPlayer->GetActionState()) << ")";
                 eStep = e_Done;
                 game.RequestQuit();

@@ -47,12 +47,6 @@ constexpr int32_t kFrameWidth = 640, kFrameHeight = 360;
 constexpr int32_t kUnlockKey = 0x2E; // any key: the test's one-key cheat sequence
 constexpr const char* kPng = "CampScreensRun.png";
 
-void ForceGoal(int32_t nGoal, int32_t eState)
-{
-    if (CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, nGoal))
-        pGoal->m_eForcedState = eState;
-}
-
 std::vector<uint32_t> FrameImage()
 {
     const CDisplay* pDisplay = GetDisplay();
@@ -152,13 +146,13 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
             }
             before = FrameImage();
             // The player's pause goal, pressed for one frame.
-            ForceGoal(e_PadGoal_Pause, e_ButtonJustPressed);
+            apptest::ForceGoal(e_PadGoal_Pause, e_ButtonJustPressed);
             eStep = e_Step_Pause;
             nStepFrame = nFrame;
             return;
         case e_Step_Pause:
             if (nFrame == nStepFrame + 1)
-                ForceGoal(e_PadGoal_Pause, e_ButtonNoForcedState);
+                apptest::ForceGoal(e_PadGoal_Pause, e_ButtonNoForcedState);
             if (nFrame < nStepFrame + 20 || !IsMenuOpenOnTop(*pMenus, CMenuUpgrade::kMenuIndex))
                 return;
             if (nScreen == 0)

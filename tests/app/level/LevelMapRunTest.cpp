@@ -55,12 +55,6 @@ enum EStep
     e_Step_Done,
 };
 
-void ForceGoal(int32_t nGoal, int32_t eState)
-{
-    if (CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, nGoal))
-        pGoal->m_eForcedState = eState;
-}
-
 // The frame's pixel at a design point, as (r, g, b).
 struct SShot
 {
@@ -196,9 +190,9 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
         case e_Step_Map:
             // A short map press.
             if (nFrame == nStepFrame + 10)
-                ForceGoal(e_PadGoal_Chat, e_ButtonJustPressed);
+                apptest::ForceGoal(e_PadGoal_Chat, e_ButtonJustPressed);
             else if (nFrame == nStepFrame + 11)
-                ForceGoal(e_PadGoal_Chat, e_ButtonNoForcedState);
+                apptest::ForceGoal(e_PadGoal_Chat, e_ButtonNoForcedState);
             if (nFrame < nStepFrame + 20)
                 return;
             bMapOpen = pMenus->IsMenuInStack(CMenuLevelMap::kMenuIndex);
@@ -212,9 +206,9 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
             for (const int32_t nAt : {2, 6})
             {
                 if (nFrame == nStepFrame + nAt)
-                    ForceGoal(kZoomGoal, e_ButtonJustPressed);
+                    apptest::ForceGoal(kZoomGoal, e_ButtonJustPressed);
                 else if (nFrame == nStepFrame + nAt + 1)
-                    ForceGoal(kZoomGoal, e_ButtonNoForcedState);
+                    apptest::ForceGoal(kZoomGoal, e_ButtonNoForcedState);
             }
             if (nFrame < nStepFrame + 60)
                 return;
