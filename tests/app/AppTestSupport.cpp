@@ -10,6 +10,7 @@
 #include "net/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 
+#include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/GameSession.h"
@@ -17,6 +18,9 @@
 #include "game/levels/level/LevelContent.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "game/player/character/PadGoals.h"
+#include "game/player/character/Personnage.h"
+#include "game/player/character/PersoStates.h"
 
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
 #include "engine/foundation/settings/GeneralConfig.h"
@@ -53,6 +57,13 @@ CPersonnage* PlayerInLevel(CMainGame& game, int32_t nKind)
           pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))
         return nullptr;
     return pSession->GetPlayer(0);
+}
+
+void StepBuildingPlacement(CPersonnage& player, const char* szBuilding, int32_t nAt)
+{
+    if (player.GetActionState() != e_PersoState_PlaceBuilding && nAt % 20 == 10)
+        player.OpenPlacement(HashStringId(szBuilding), 1, -1, 0, -1);
+    ForceGoal(e_PadGoal_Use, nAt % 20 == 19 ? e_ButtonJustPressed : e_ButtonNoForcedState);
 }
 
 std::vector<CGameEntity*> Buildings()

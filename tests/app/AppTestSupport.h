@@ -80,6 +80,11 @@ void ForceGoal(int32_t nGoal, int32_t eState);
 // The first player while the game plays a level of that kind with its start's fade over; null before.
 CPersonnage* PlayerInLevel(CMainGame& game, int32_t nKind);
 
+// One frame of the player placing a building, nAt frames into the placement: the placement mode reopened
+// when a screen that opened (a tutorial page) ended it, and the use input pressed every 20 frames to confirm
+// the ghost ahead of him.
+void StepBuildingPlacement(CPersonnage& player, const char* szBuilding, int32_t nAt);
+
 // The buildings the building loader knows (at most 64).
 std::vector<CGameEntity*> Buildings();
 

@@ -153,9 +153,7 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
             if (!pPlayer)
                 return;
             const int32_t nAt = nFrame - nStepFrame;
-            if (pPlayer->GetActionState() != e_PersoState_PlaceBuilding && nAt % 20 == 10)
-                pPlayer->OpenPlacement(HashStringId(aszPlaced[nPlaced]), 1, -1, 0, -1);
-            apptest::ForceGoal(e_PadGoal_Use, nAt % 20 == 19 ? e_ButtonJustPressed : e_ButtonNoForcedState);
+            StepBuildingPlacement(*pPlayer, aszPlaced[nPlaced], nAt);
             const std::vector<CGameEntity*> buildings = Buildings();
             if (buildings.size() > nBuildingsBefore)
             {

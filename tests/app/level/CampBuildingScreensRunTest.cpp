@@ -154,12 +154,9 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
             CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
             if (!pPlayer)
                 return;
-            // The use button confirms the ghost ahead of the player; a screen that opens ends the placement
-            // mode, which opens again.
+            // The use button confirms the ghost ahead of the player.
             const int32_t nAt = nFrame - nStepFrame;
-            if (pPlayer->GetActionState() != e_PersoState_PlaceBuilding && nAt % 20 == 10)
-                pPlayer->OpenPlacement(HashStringId(SampleData::kCampChestBuilding), 1, -1, 0, -1);
-            apptest::ForceGoal(e_PadGoal_Use, nAt % 20 == 19 ? e_ButtonJustPressed : e_ButtonNoForcedState);
+            StepBuildingPlacement(*pPlayer, SampleData::kCampChestBuilding, nAt);
             if (const std::vector<CGameEntity*> chests = ChestBuildings(); !chests.empty())
             {
                 apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);

@@ -231,10 +231,7 @@ TEST(CampRestartRun, ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharact
                 return;
             // The use button confirms once the pending opening is over.
             const int32_t nAt = nFrame - nStepFrame;
-            // A screen that opens (the camp's tutorial pages) ends the placement mode: the player opens it again.
-            if (pPlayer->GetActionState() != e_PersoState_PlaceBuilding && nAt % 20 == 10)
-                pPlayer->OpenPlacement(HashStringId("ID_WORKSHOP"), 1, -1, 0, -1);
-            apptest::ForceGoal(e_PadGoal_Use, nAt % 20 == 19 ? e_ButtonJustPressed : e_ButtonNoForcedState);
+            StepBuildingPlacement(*pPlayer, "ID_WORKSHOP", nAt);
             const std::vector<CGameEntity*> buildings = Buildings();
             if (buildings.size() > nBuildingsBefore)
             {
