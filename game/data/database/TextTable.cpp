@@ -170,12 +170,18 @@ int32_t CTextTable::GetTextId(const char* pName)
 const GlyphCode* CTextTable::GetText(int32_t nTextId)
 {
     static GlyphCode s_aText[1024]; // main thread
+    // The resource's bytes need not end in a terminator; a byte makes at most one glyph, so the bytes that
+    // fit the glyph buffer are all the conversion reads. Copied here, not to a string: screens ask for their
+    // texts every frame.
+    static char s_sBytes[sizeof(s_aText) / sizeof(s_aText[0])]; // main thread
     uint32_t nSize = 0;
     const char* pData = static_cast<const char*>(GetResourceData(static_cast<uint32_t>(nTextId), &nSize));
     if (!pData || nSize == 0)
         return nullptr;
-    const std::string text(pData, strnlen(pData, nSize));
-    if (CodePageToGlyphs(GetCurrentCodePage(), text.c_str(), s_aText, sizeof(s_aText) / sizeof(s_aText[0])) < 0)
+    const size_t nBytes = strnlen(pData, std::min<size_t>(nSize, sizeof(s_sBytes) - 1));
+    std::memcpy(s_sBytes, pData, nBytes);
+    s_sBytes[nBytes] = '\0';
+    if (CodePageToGlyphs(GetCurrentCodePage(), s_sBytes, s_aText, sizeof(s_aText) / sizeof(s_aText[0])) < 0)
         return nullptr;
     return s_aText;
 }

@@ -129,7 +129,7 @@ TEST_F(DoorTest, AnotherSessionsUseOpensTheHostsDoorAndItsCopyThereShowsItOpen)
     pCopy->AddComponent(pCopyDoor);
     pCopy->AddComponent(new CGameComponent_Life(CGameComponent_Door::kMaximumLife, true));
     pCopy->Reset();
-    EXPECT_EQ(pCopyDoor->GetDrawState().nState, CGameComponent_Door::e_Closed);
+    EXPECT_EQ(int32_t(pCopyDoor->GetDrawState().nState), CGameComponent_Door::e_Closed);
     uint8_t aPacket[512];
     int32_t nLength = 0;
     ASSERT_TRUE(m_pEntity->BuildStatePacket(aPacket, int32_t(sizeof(aPacket)), &nLength));
@@ -143,7 +143,7 @@ TEST_F(DoorTest, AnotherSessionsUseOpensTheHostsDoorAndItsCopyThereShowsItOpen)
     stream.Write(aPacket, uint32_t(nLength));
     ASSERT_TRUE(m_pPeer->Send("CEntity_NetworkReliable", stream.GetBytes()));
     Step(2);
-    EXPECT_EQ(pCopyDoor->GetDrawState().nState, CGameComponent_Door::e_Open);
+    EXPECT_EQ(int32_t(pCopyDoor->GetDrawState().nState), CGameComponent_Door::e_Open);
     EXPECT_EQ(int32_t(pCopyDoor->GetDrawState().nOpener), 7002);
     int32_t nShown = 0;
     pCopy->SendDrawMessage(CGameComponent_Door::kDrawMessageState, &nShown, 4);
