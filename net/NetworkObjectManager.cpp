@@ -165,6 +165,7 @@ void NetworkShutdown()
         return;
     ScriptNetSetLink(nullptr);
     SNetworkTable& table = Table();
+    GetDebugMenu().RemoveToggle(&table.nMaxBytesPerSecond);
     GetDebugMenu().RemoveValue(&table.fDeltaBetweenUpdates);
     for (auto& channel : table.aChannels)
         for (SChannelEntry& entry : channel)

@@ -1,4 +1,5 @@
 // The script machine's synchronised objects in the network object table, through the layer's link.
+#include "engine/foundation/debug/DebugMenu.h"
 #include "engine/media/script/ScriptMessageStack.h"
 #include "engine/media/script/ScriptTriggers.h"
 #include "net/MemoryNetworkBuffer.h"
@@ -107,4 +108,22 @@ TEST_F(ScriptNetLinkTest, StackWrittenThroughItsProxyIsReadByTheReplica)
     EXPECT_EQ(e->m_nTick, 7);
     EXPECT_EQ(got[0], 4);
     EXPECT_EQ(got[1], 5);
+}
+
+// Each start of the layer puts its two tuning entries in the debug menu and each shutdown takes both back,
+// so a process that starts the layer game after game keeps one of each.
+TEST(NetworkLayerDebugEntries, AShutdownTakesBackBothEntriesItsStartPut)
+{
+    CDebugMenu& menu = GetDebugMenu();
+    const int32_t nIntegers = menu.GetIntegerCount();
+    const int32_t nFloats = menu.GetFloatCount();
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(NetworkInit(2));
+        EXPECT_EQ(menu.GetIntegerCount(), nIntegers + 1);
+        EXPECT_EQ(menu.GetFloatCount(), nFloats + 1);
+        NetworkShutdown();
+        EXPECT_EQ(menu.GetIntegerCount(), nIntegers);
+        EXPECT_EQ(menu.GetFloatCount(), nFloats);
+    }
 }
