@@ -318,6 +318,9 @@ void EndCloudRights()
 void UninstallGamesListShell()
 {
     EndCloudRights();
+    // An invitation belongs to the game that accepted it: a game started later in this process must not join
+    // that lobby when its player opens the online list.
+    CMenuGamesList::ClearInviteLobby();
     CMenuGamesList::SetShellHooks(s_PreviousGamesListHooks);
     s_PreviousGamesListHooks = {};
     CMenuManageCamp::SetShellHooks(s_PreviousManageCampHooks);

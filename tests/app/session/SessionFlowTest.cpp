@@ -548,5 +548,10 @@ TEST_F(SessionServicesTest, AStoredInviteOpensTheConnectionScreenOnceUnlessTheRo
     GetMenuList()->ClearStack();
     game.OnInviteAccepted();
     EXPECT_NE(GetMenuList()->GetTopMenu(), 65);
+
+    // The games list was given lobby 78; a game started later in this process must not join it.
+    ASSERT_TRUE(CMenuGamesList::HasInvite());
+    m_pGame.reset();
+    EXPECT_FALSE(CMenuGamesList::HasInvite()) << "an invitation ends with the game that accepted it";
 }
 } // namespace
