@@ -31,6 +31,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/Menu.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,17 @@ CPersonnage* PlayerInLevel(CMainGame& game, int32_t nKind)
           pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))
         return nullptr;
     return pSession->GetPlayer(0);
+}
+
+void CloseTutorial()
+{
+    if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+        CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+}
+
+void EnterTheCamp(CMainGame& game)
+{
+    game.RequestLevelClose(0.0f, true, IMainGameValues::e_LevelKind_Camp, IMainGameValues::e_StatePlay, 0, false);
 }
 
 void StepBuildingPlacement(CPersonnage& player, const char* szBuilding, int32_t nAt)

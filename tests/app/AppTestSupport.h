@@ -80,6 +80,14 @@ void ForceGoal(int32_t nGoal, int32_t eState);
 // The first player while the game plays a level of that kind with its start's fade over; null before.
 CPersonnage* PlayerInLevel(CMainGame& game, int32_t nKind);
 
+// Closes the tutorial page when it is the top screen, as its OK button does: for runs whose steps do not
+// wait on the tutorials.
+void CloseTutorial();
+
+// The session flow's way into the camp: the level closes into a camp level (the direct start's level is not
+// a camp level, and its host plays the level's raid, which the camp's is).
+void EnterTheCamp(CMainGame& game);
+
 // One frame of the player placing a building, nAt frames into the placement: the placement mode reopened
 // when a screen that opened (a tutorial page) ended it, and the use input pressed every 20 frames to confirm
 // the ghost ahead of him.

@@ -25,7 +25,6 @@
 #include "game/player/weapons/PersoEquipment.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/framework/menus/MenuList.h"
-#include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
 
@@ -113,8 +112,7 @@ TEST(FlamethrowerRun, TheHeldTriggerStreamsFireThatScorchesTheGroundAndStopsOnRe
         const CDisplay* pDisplay = GetDisplay();
         bOpenGL = bOpenGL || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL);
         PutNpcsOnThePlayersTeam();
-        if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
-            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+        CloseTutorial();
         CGameSession* pSession = CGameSession::Get();
         if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
               pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))

@@ -26,7 +26,6 @@
 #include "platform/render/GpuDevice.h"
 #include "tools/sample_data/CampAttackSamples.h"
 #include "ui/framework/menus/MenuList.h"
-#include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
 
@@ -114,16 +113,13 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
             game.SetFrameTimeSource(&clock);
         if (nFrame >= kAttackFrameLimit)
             game.RequestQuit();
-        if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
-            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+        CloseTutorial();
         switch (eStep)
         {
         case e_EnterCamp:
-            // The direct start's level is no camp level: the camp is entered as the session flow enters it.
             if (PlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
             {
-                game.RequestLevelClose(0.0f, true, IMainGameValues::e_LevelKind_Camp, IMainGameValues::e_StatePlay, 0,
-                                       false);
+                EnterTheCamp(game);
                 eStep = e_Place;
                 nStepFrame = nFrame;
             }

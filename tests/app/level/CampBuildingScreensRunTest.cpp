@@ -29,7 +29,6 @@
 #include "ui/camp/MenuStacksSelection.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
-#include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
 
@@ -121,18 +120,15 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
             game.SetFrameTimeSource(&clock);
         if (nFrame >= kChestFrameLimit)
             game.RequestQuit();
+        CloseTutorial();
         CEIHM_MenuList* pMenus = GetMenuList();
-        if (pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
-            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
         PutNpcsOnThePlayersTeam();
         switch (eStep)
         {
         case e_EnterCamp:
-            // The direct start's level is not a camp level: the camp is entered as the session flow enters it.
             if (PlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
             {
-                game.RequestLevelClose(0.0f, true, IMainGameValues::e_LevelKind_Camp, IMainGameValues::e_StatePlay, 0,
-                                       false);
+                EnterTheCamp(game);
                 eStep = e_Place;
                 nStepFrame = nFrame;
             }
@@ -325,9 +321,8 @@ TEST(CampBuildingScreensRun, TheDesignersWorkshopOpensItsCraftingTabWithItsRecip
             game.SetFrameTimeSource(&clock);
         if (nFrame >= kChestFrameLimit)
             game.RequestQuit();
+        CloseTutorial();
         CEIHM_MenuList* pMenus = GetMenuList();
-        if (pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
-            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
         PutNpcsOnThePlayersTeam();
         if (bDone || !pMenus || !PlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
             return;

@@ -41,7 +41,6 @@
 #include "tools/sample_data/CampObjectSamples.h"
 #include "tools/sample_data/WalkerSamples.h"
 #include "ui/framework/menus/MenuList.h"
-#include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +86,7 @@ struct SCampObjectsRun
                 game.SetFrameTimeSource(&clock);
             if (game.GetFrameCount() >= kObjectsMaxFrames)
                 game.RequestQuit();
-            if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
-                CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+            CloseTutorial();
             CGameSession* pSession = CGameSession::Get();
             if (bDone || !(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
                            pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))

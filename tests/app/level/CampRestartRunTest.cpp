@@ -29,7 +29,6 @@
 #include "platform/FileSystem.h"
 #include "platform/ProcessPC.h"
 #include "ui/framework/menus/MenuList.h"
-#include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
 
@@ -88,11 +87,6 @@ bool RestartArgument(SRestartRecord* pRecord)
     return false;
 }
 
-void CloseTutorial()
-{
-    if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
-        CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
-}
 
 SBuildingInfo Info(CGameEntity* pBuilding)
 {
@@ -156,12 +150,6 @@ void RequestCampLevelStep()
     pEntity->ProcessNetworkEvent(CampRecords::SLevelUpRequest::kId, bytes.data(), int32_t(bytes.size()));
 }
 
-// The session flow's way into the camp: the level closes into a camp level (the direct start's host plays
-// the level's raid, which the camp's is).
-void EnterTheCamp(CMainGame& game)
-{
-    game.RequestLevelClose(0.0f, true, IMainGameValues::e_LevelKind_Camp, IMainGameValues::e_StatePlay, 0, false);
-}
 
 } // namespace
 

@@ -19,7 +19,6 @@
 #include "game/npc/finishing/FinishMove.h"
 #include "game/player/character/Personnage.h"
 #include "ui/framework/menus/MenuList.h"
-#include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
 
@@ -96,8 +95,7 @@ TEST(FinishPromptRun, AWalkerOfferingAPerfectFinishShowsTheOpaquePromptAboveIt)
             game.SetFrameTimeSource(&clock);
         if (game.GetFrameCount() >= 3000)
             game.RequestQuit();
-        if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
-            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+        CloseTutorial();
         CGameSession* pSession = CGameSession::Get();
         CPersonnage* pPlayer = pSession && pSession->GetPlayerCount() > 0 ? pSession->GetPlayer(0) : nullptr;
         if (eStep == e_Done || !game.IsLevelLoaded() || !game.IsLevelStartFadeDone() || !pPlayer || ++nReady < 30)

@@ -19,7 +19,6 @@
 #include "net/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/framework/menus/MenuList.h"
-#include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +84,7 @@ TEST(PlayerHitReactionsRun, HitsAndTheLastStandPlayTheirRowsOnTheSamplePlayer)
             game.RequestQuit();
         PutNpcsOnThePlayersTeam(); // only the test's hits reach him
         // The camp's tutorial pages close as the player confirms them.
-        if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
-            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+        CloseTutorial();
         CGameSession* pSession = CGameSession::Get();
         if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
               pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))

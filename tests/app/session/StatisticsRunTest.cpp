@@ -20,7 +20,6 @@
 #include "platform/SteamUserStats.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/HudNotifications.h"
-#include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +73,7 @@ TEST(StatisticsRun, AKillEarnsTheSampleAchievementOnceAndMaintenanceShowsOnTheHu
             game.SetFrameTimeSource(&clock);
         if (game.GetFrameCount() >= 3000)
             game.RequestQuit();
-        if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
-            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+        CloseTutorial();
         CGameSession* pSession = CGameSession::Get();
         if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
               pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))

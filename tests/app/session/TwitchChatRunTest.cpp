@@ -28,7 +28,6 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/HudNotifications.h"
-#include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
 
@@ -183,8 +182,7 @@ TEST(TwitchChatRun, ViewersVoteAWalkerIntoTheCampNearThePlayer)
         // The servers are real sockets: a bounded wall-clock wait only ends a run whose servers never answer.
         if (game.GetFrameCount() >= 20000 || std::chrono::steady_clock::now() > deadline)
             game.RequestQuit();
-        if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
-            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+        CloseTutorial();
         if (nStep <= 2)
             PutNpcsOnThePlayersTeam(); // the camp's own walkers leave the player alone until the chat's comes
         CGameSession* pSession = CGameSession::Get();
