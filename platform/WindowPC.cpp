@@ -115,6 +115,22 @@ void Queue(CWindowPC* pWindow, uint32_t message, uint64_t wParam, int64_t lParam
     s_pending.push_back(msg);
 }
 
+// The window an event is for; 0 when it names none.
+uint32_t WindowOfEvent(const SDL_Event& e)
+{
+    switch (e.type)
+    {
+    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.windowID;
+    case SDL_TEXTINPUT: return e.text.windowID;
+    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.windowID;
+    default: return 0;
+    }
+}
+
 // Turns one SDL event into zero or more queued messages. False for the quit message.
 bool Translate(const SDL_Event& e)
 {
@@ -130,6 +146,10 @@ bool Translate(const SDL_Event& e)
         return true;
     }
     if (!pWindow)
+        return true;
+    // Another window's events (a developer dialog's) are that window's own.
+    const uint32_t nEventWindow = WindowOfEvent(e);
+    if (nEventWindow != 0 && nEventWindow != pWindow->GetWindowId())
         return true;
     switch (e.type)
     {
