@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -47,6 +48,9 @@ constexpr uint32_t kColourText = 0x000000;
 constexpr uint32_t kColourField = 0xFFFFFF;
 constexpr uint32_t kColourFrame = 0x404040;
 constexpr uint32_t kColourFocus = 0x0050C0;
+
+// The open dialog's window: set and cleared by the dialog's thread, read by event watches on any thread.
+std::atomic<uint32_t> s_nOpenDialogWindow{0};
 } // namespace
 
 struct CWindowDialogBackendPC::SShown
@@ -291,25 +295,11 @@ void Draw(SShownDialog& shown)
 }
 
 // [SECTION] events
-uint32_t WindowOfEvent(const SDL_Event& e)
-{
-    switch (e.type)
-    {
-    case SDL_WINDOWEVENT: return e.window.windowID;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: return e.key.windowID;
-    case SDL_TEXTINPUT: return e.text.windowID;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return e.button.windowID;
-    default: return 0;
-    }
-}
-
 // The event watch: runs on the thread that pumps or pushes the event.
 int SDLCALL CollectDialogEvent(void* pUser, SDL_Event* pEvent)
 {
     SShownDialog* pShown = static_cast<SShownDialog*>(pUser);
-    if (pEvent->type != SDL_QUIT && WindowOfEvent(*pEvent) != pShown->nWindowId)
+    if (pEvent->type != SDL_QUIT && PlatformEventWindowId(*pEvent) != pShown->nWindowId)
         return 1;
     {
         std::lock_guard<std::mutex> guard(pShown->lock);
@@ -488,6 +478,7 @@ void CWindowDialogBackendPC::Run(CModalDialog& dialog, const FDialogProcedure& p
     if (bStartedTextInput)
         SDL_StartTextInput();
     m_pShown = &shown;
+    s_nOpenDialogWindow.store(shown.nWindowId);
     SDL_AddEventWatch(CollectDialogEvent, &shown);
 
     // The game's window thread pumps SDL's events while its window exists (the watch sees them there);
@@ -528,6 +519,7 @@ void CWindowDialogBackendPC::Run(CModalDialog& dialog, const FDialogProcedure& p
     }
 
     SDL_DelEventWatch(CollectDialogEvent, &shown);
+    s_nOpenDialogWindow.store(0);
     m_pShown = nullptr;
     if (bStartedTextInput)
         SDL_StopTextInput();
@@ -574,6 +566,11 @@ uint32_t CWindowDialogBackendPC::ReadPixel(int32_t x, int32_t y) const
     uint32_t pixel = 0;
     std::memcpy(&pixel, pRow + static_cast<ptrdiff_t>(x) * 4, sizeof(pixel));
     return pixel & 0xFFFFFF;
+}
+
+uint32_t GetOpenDialogWindowId()
+{
+    return s_nOpenDialogWindow.load();
 }
 
 CWindowDialogBackendPC& CWindowDialogBackendPC::Get()

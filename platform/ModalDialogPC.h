@@ -55,6 +55,9 @@ private:
     FFrameHook m_FrameHook;
 };
 
+// Any thread: the SDL id of the dialog window open now, 0 for none (the game's input leaves its events).
+uint32_t GetOpenDialogWindowId();
+
 // Makes the window back-end the one dialogs run on when a display can show it; headless runs (no display,
 // or SDL's dummy/offscreen driver) keep answering Cancel.
 void InstallWindowDialogs();
