@@ -268,7 +268,11 @@ void Draw(SShownDialog& shown)
             FrameRect(pRenderer, control.field, kColourFrame);
             const std::string& value = dialog.GetText(control.nId);
             const int32_t x = control.field.x + kNumberBoxPadding;
+            // A longer text than typing allows (the procedure's own) stays inside the field.
+            const SDL_Rect clip{control.field.x, control.field.y, control.field.w, control.field.h};
+            SDL_RenderSetClipRect(pRenderer, &clip);
             DrawText(pRenderer, value, x, TextTop(control.field), kColourText);
+            SDL_RenderSetClipRect(pRenderer, nullptr);
             if (shown.nFocus == static_cast<int>(i))
             {
                 const int32_t nCaretX = x + static_cast<int32_t>(value.size()) * kDialogGlyphAdvance;

@@ -45,14 +45,16 @@ struct SHeard
     int32_t nRate = 0;
 };
 
-// Starts the rate at 7; OK reads the boxes and ends with OK, "Stop" ends with kTestStopped. Cancel is left
+// Starts the rate at 7 (or the text given); OK reads the boxes and ends with OK, "Stop" ends with kTestStopped. Cancel is left
 // to the back-end.
-FDialogProcedure MakeProcedure(SHeard& heard)
+FDialogProcedure MakeProcedure(SHeard& heard, const char* pRate = nullptr)
 {
-    return [&heard](CModalDialog& dialog, int32_t nMessage, int32_t nControl) {
+    return [&heard, pRate](CModalDialog& dialog, int32_t nMessage, int32_t nControl) {
         if (nMessage == e_DialogInit)
         {
             dialog.SetNumber(e_TestRate, 7);
+            if (pRate)
+                dialog.SetText(e_TestRate, pRate);
             return true;
         }
         heard.commands.push_back(nControl);
@@ -150,7 +152,7 @@ protected:
         else
             unsetenv("SDL_VIDEODRIVER");
     }
-    int32_t Run(SHeard& heard, std::vector<FStep> steps)
+    int32_t Run(SHeard& heard, std::vector<FStep> steps, const char* pRate = nullptr)
     {
         size_t nNext = 0;
         m_Backend.SetFrameHook([&](CWindowDialogBackendPC& backend) {
@@ -159,7 +161,7 @@ protected:
             else
                 PushQuit(backend);
         });
-        const int32_t nResult = RunModalDialog(MakeTestDialog(), MakeProcedure(heard));
+        const int32_t nResult = RunModalDialog(MakeTestDialog(), MakeProcedure(heard, pRate));
         m_Backend.SetFrameHook(nullptr);
         EXPECT_EQ(nNext, steps.size()) << "every step ran";
         return nResult;
@@ -293,6 +295,24 @@ TEST_F(ModalDialogPCTest, FocusFollowsTabAndClicks)
     EXPECT_EQ(focus, (std::vector<int32_t>{e_TestLoud, e_TestRate, e_TestLoud}));
     EXPECT_EQ(heard.nRate, 75);
     EXPECT_TRUE(heard.bLoud);
+}
+
+TEST_F(ModalDialogPCTest, ALongTextStaysInsideItsNumberBox)
+{
+    SHeard heard;
+    bool bOutside = false;
+    Run(heard,
+        {[&](CWindowDialogBackendPC& b) {
+            SDialogRect rect;
+            ASSERT_TRUE(b.GetControlRect(e_TestRate, &rect));
+            const uint32_t nFace = b.ReadPixel(0, 0);
+            for (int32_t y = rect.y; y < rect.y + rect.h; ++y)
+                for (int32_t x = rect.x + rect.w + 1; x < rect.x + rect.w + 40; ++x)
+                    bOutside = bOutside || b.ReadPixel(x, y) != nFace;
+            PushKey(b, SDLK_ESCAPE);
+        }},
+        "1234567890123456789012345678901234567890");
+    EXPECT_FALSE(bOutside);
 }
 
 TEST_F(ModalDialogPCTest, WithoutVideoTheDialogAnswersCancel)
