@@ -485,12 +485,12 @@ void CWindowDialogBackendPC::Run(CModalDialog& dialog, const FDialogProcedure& p
     s_nOpenDialogWindow.store(shown.nWindowId);
     SDL_AddEventWatch(CollectDialogEvent, &shown);
 
-    // The game's window thread pumps SDL's events while its window exists (the watch sees them there);
-    // otherwise the dialog pumps them itself, and no one else wants them.
-    const bool bPump = PlatformCurrentNativeWindow() == nullptr;
     bool bDraw = true;
     while (!dialog.HasEnded())
     {
+        // The game's window thread pumps SDL's events while its window exists (the watch sees them there);
+        // otherwise (or once that window is gone) the dialog pumps them itself, and no one else wants them.
+        const bool bPump = PlatformCurrentNativeWindow() == nullptr;
         if (bDraw)
         {
             Draw(shown);
@@ -528,7 +528,7 @@ void CWindowDialogBackendPC::Run(CModalDialog& dialog, const FDialogProcedure& p
     if (bStartedTextInput)
         SDL_StopTextInput();
     Release(shown);
-    if (bPump)
+    if (PlatformCurrentNativeWindow() == nullptr)
     {
         // The closed window's last events: no one is left to read them.
         SDL_PumpEvents();
