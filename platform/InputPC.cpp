@@ -6,6 +6,9 @@
 // [SECTION] input system and backend selection
 #include "platform/InputPC.h"
 
+#include "platform/ModalDialogPC.h"
+#include "platform/WindowPC.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -208,6 +211,9 @@ void NoteWindow(uint32_t nWindowId)
 
 int SDLCALL WatchEvent(void*, SDL_Event* e)
 {
+    // A developer dialog's window has its own keys and mouse: the game's input is not moved by them.
+    if (const uint32_t nDialog = GetOpenDialogWindowId(); nDialog != 0 && PlatformEventWindowId(*e) == nDialog)
+        return 1;
     switch (e->type)
     {
     case SDL_KEYDOWN:

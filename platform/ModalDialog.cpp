@@ -14,10 +14,7 @@ class CHeadlessDialogBackend final : public IDialogBackend
 public:
     void Run(CModalDialog& dialog, const FDialogProcedure& procedure) override
     {
-        std::fprintf(stderr, "The dialog \"%s\" cannot be shown without a display: answered Cancel\n",
-                     dialog.GetTemplate().sCaption.c_str());
-        if (!procedure(dialog, e_DialogCommand, kDialogCancel) || !dialog.HasEnded())
-            dialog.End(kDialogCancel);
+        CancelDialogWithoutDisplay(dialog, procedure, "without a display");
     }
 };
 
@@ -123,6 +120,14 @@ void CScriptedDialogBackend::Run(CModalDialog& dialog, const FDialogProcedure& p
     if (!dialog.HasEnded())
         dialog.End(kDialogCancel);
     m_pLast = std::make_unique<CModalDialog>(dialog);
+}
+
+void CancelDialogWithoutDisplay(CModalDialog& dialog, const FDialogProcedure& procedure, const char* pWhy)
+{
+    std::fprintf(stderr, "The dialog \"%s\" cannot be shown %s: answered Cancel\n",
+                 dialog.GetTemplate().sCaption.c_str(), pWhy);
+    if (!procedure(dialog, e_DialogCommand, kDialogCancel) || !dialog.HasEnded())
+        dialog.End(kDialogCancel);
 }
 
 IDialogBackend* SetDialogBackend(IDialogBackend* pBackend)

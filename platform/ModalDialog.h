@@ -1,8 +1,9 @@
 #pragma once
 // Small modal dialogs of the developer tools: a caption and a few controls (buttons, check boxes, number
 // boxes, labels) handled by a procedure, as the dialog's owner writes it. The back-end shows the dialog
-// and feeds the procedure: without a display the dialog answers Cancel at once (logged); tests install a
-// scripted back-end that clicks and types as they say.
+// and feeds the procedure: without a display the dialog answers Cancel at once (logged); the windowed game
+// installs the SDL window back-end (platform/ModalDialogPC.h); tests install a scripted back-end that
+// clicks and types as they say.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -114,6 +115,10 @@ private:
     std::vector<SDialogStep> m_Steps;
     std::unique_ptr<CModalDialog> m_pLast;
 };
+
+// What a back-end does when it cannot show the dialog: says why on standard error, gives the procedure
+// Cancel and ends the dialog with Cancel if the procedure left it open.
+void CancelDialogWithoutDisplay(CModalDialog& dialog, const FDialogProcedure& procedure, const char* pWhy);
 
 // Installs a back-end (not owned); null goes back to the one without display. Returns the previous.
 IDialogBackend* SetDialogBackend(IDialogBackend* pBackend);

@@ -131,6 +131,10 @@ bool Translate(const SDL_Event& e)
     }
     if (!pWindow)
         return true;
+    // Another window's events (a developer dialog's) are that window's own.
+    const uint32_t nEventWindow = PlatformEventWindowId(e);
+    if (nEventWindow != 0 && nEventWindow != pWindow->GetWindowId())
+        return true;
     switch (e.type)
     {
     case SDL_QUIT:
@@ -390,6 +394,23 @@ bool PlatformPostMessage(CWindowPC* pWindow, uint32_t nMessage, uint64_t nWParam
     e.user.data1 = reinterpret_cast<void*>(static_cast<uintptr_t>(nWParam));
     e.user.data2 = reinterpret_cast<void*>(static_cast<intptr_t>(nLParam));
     return SDL_PushEvent(&e) == 1;
+}
+
+uint32_t PlatformEventWindowId(const SDL_Event& e)
+{
+    switch (e.type)
+    {
+    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.windowID;
+    case SDL_TEXTEDITING: return e.edit.windowID;
+    case SDL_TEXTINPUT: return e.text.windowID;
+    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.windowID;
+    case SDL_MOUSEWHEEL: return e.wheel.windowID;
+    default: return 0;
+    }
 }
 
 void* PlatformCurrentNativeWindow()

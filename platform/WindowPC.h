@@ -141,6 +141,10 @@ bool PlatformPostQuitMessage();
 // Any thread: the current window's native handle (SDL_Window*), null when there is none.
 void* PlatformCurrentNativeWindow();
 
+// The SDL id of the window an SDL event is for; 0 when the event names none.
+union SDL_Event;
+uint32_t PlatformEventWindowId(const SDL_Event& e);
+
 // Any thread: while it lives, the window whose native handle was given cannot be destroyed; IsLive() is
 // false when that window is already gone (or was never made), and the handle must then not be used.
 class CLiveWindowLock

@@ -28,6 +28,7 @@
 #include "platform/CrashHandlerPC.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxPC.h"
+#include "platform/ModalDialogPC.h"
 #include "platform/ProcessPC.h"
 #include "platform/SteamPC.h"
 #include "platform/WindowPC.h"
@@ -137,6 +138,7 @@ int GameMain(const SGameStartup& startup)
         DebugPrintf("The crash filter could not be installed\n");
     InstallCloseSignals();
     InstallSdlMessageBoxes();
+    InstallWindowDialogs();
     ReportMemory();
 
     // 4: Steam selects its peer-to-peer sockets; without it plain sockets stay (the command line may bind

@@ -1,7 +1,12 @@
 #include "online/CheatModes.h"
 #include "platform/ModalDialog.h"
+#include "platform/ModalDialogPC.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -57,6 +62,67 @@ TEST_F(CheatModesTest, WithoutADisplayTheDialogAnswersCancel)
     GetCheatModes().bIgnoreHit = 0;
     EXPECT_EQ(RunCheatModesDialog(), 2);
     EXPECT_EQ(GetCheatModes().bIgnoreHit, 0);
+}
+
+// The dialog in its window (SDL's dummy video driver), used with the mouse and the keyboard.
+TEST_F(CheatModesTest, TheDialogWindowSetsTheCheats)
+{
+    const char* pDriver = std::getenv("SDL_VIDEODRIVER");
+    const std::string sDriver = pDriver ? pDriver : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    GetCheatModes() = SCheatModes{};
+    CWindowDialogBackendPC backend;
+    int nFrame = 0;
+    backend.SetFrameHook([&nFrame](CWindowDialogBackendPC& b) {
+        SDL_Event e{};
+        SDialogRect rect;
+        const int32_t nClick = nFrame == 0 ? e_CheatSetAll : nFrame == 1 ? e_CheatFrameRate : e_CheatOk;
+        if (nFrame++ > 2 || !b.GetControlRect(nClick, &rect))
+        {
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+            return;
+        }
+        for (uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
+        {
+            e = SDL_Event{};
+            e.type = type;
+            e.button.windowID = b.GetWindowId();
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = rect.x + rect.w / 2;
+            e.button.y = rect.y + rect.h / 2;
+            SDL_PushEvent(&e);
+        }
+        if (nClick != e_CheatFrameRate)
+            return;
+        for (int i = 0; i < 3; ++i) // "200"
+        {
+            e = SDL_Event{};
+            e.type = SDL_KEYDOWN;
+            e.key.windowID = b.GetWindowId();
+            e.key.keysym.sym = SDLK_BACKSPACE;
+            SDL_PushEvent(&e);
+        }
+        e = SDL_Event{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = b.GetWindowId();
+        SDL_strlcpy(e.text.text, "60", sizeof(e.text.text));
+        SDL_PushEvent(&e);
+    });
+    SetDialogBackend(&backend);
+    EXPECT_EQ(RunCheatModesDialog(), 1);
+    SetDialogBackend(nullptr);
+    if (pDriver)
+        setenv("SDL_VIDEODRIVER", sDriver.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(nFrame, 3);
+    const SCheatModes& cheats = GetCheatModes();
+    EXPECT_EQ(cheats.bInfiniteLife, 1);
+    EXPECT_EQ(cheats.bIgnoreHit, 1);
+    EXPECT_EQ(cheats.bNoDeathWhenEnergyOver, 1);
+    EXPECT_EQ(cheats.bConstantFrameRate, 0);
+    EXPECT_EQ(cheats.nFrameRate, 60);
 }
 
 TEST(ModalDialog, ADialogLeftOpenByTheScriptIsCancelledAndNumbersAreChecked)

@@ -1,9 +1,12 @@
 #include "platform/InputPC.h"
+#include "platform/ModalDialogPC.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -133,6 +136,50 @@ TEST_F(InputPCTest, MouseMotionAddsUpAndIsReadOnce)
     EXPECT_EQ(state.nMoveX, 0);
     EXPECT_EQ(state.nWheel, 0);
     EXPECT_EQ(state.aButtons[1], 0x80); // still held
+}
+
+// While a developer dialog is open, its window's keys and mouse are its own; the game's window still counts.
+TEST_F(InputPCTest, AnOpenDialogsEventsLeaveTheGameInputAlone)
+{
+    const char* pDriver = std::getenv("SDL_VIDEODRIVER");
+    const std::string sDriver = pDriver ? pDriver : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDialogTemplate dialogTemplate;
+    dialogTemplate.sCaption = "Input test";
+    dialogTemplate.controls = {{kDialogOk, e_DialogButton, "OK"}};
+    CModalDialog dialog(dialogTemplate);
+    CWindowDialogBackendPC backend;
+    backend.SetFrameHook([](CWindowDialogBackendPC& b) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = b.GetWindowId();
+        e.motion.xrel = 30;
+        SDL_PushEvent(&e);
+        Motion(0, 0, 5, 0); // the game's
+        for (SDL_Scancode sc : {SDL_SCANCODE_SPACE, SDL_SCANCODE_ESCAPE})
+        {
+            e = SDL_Event{};
+            e.type = SDL_KEYDOWN;
+            e.key.windowID = b.GetWindowId();
+            e.key.keysym.scancode = sc;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+            SDL_PushEvent(&e);
+        }
+    });
+    backend.Run(dialog, [](CModalDialog&, int32_t, int32_t) { return false; });
+    if (pDriver)
+        setenv("SDL_VIDEODRIVER", sDriver.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(dialog.GetResult(), kDialogCancel) << "Escape";
+
+    SMouseStatePC mouse;
+    ASSERT_EQ(Backend().ReadMouse(mouse), e_InputOk);
+    EXPECT_EQ(mouse.nMoveX, 5);
+    uint8_t keys[256];
+    ASSERT_EQ(Backend().ReadKeyboard(keys), e_InputOk);
+    EXPECT_EQ(keys[0x39], 0);
+    EXPECT_EQ(keys[0x01], 0);
 }
 
 TEST_F(InputPCTest, FocusLossClearsInputAndReportsTheMouseLostOnce)

@@ -126,6 +126,32 @@ TEST_F(WindowPCTest, CloseSignalsAndPostedMessagesReachTheWindow)
     EXPECT_EQ(CharsSeen(), (std::vector<uint64_t>{'z'}));
 }
 
+// A developer dialog has a window of its own: its keys, text and close box are not the game window's.
+TEST_F(WindowPCTest, AnotherWindowsEventsAreLeftToIt)
+{
+    const uint32_t nOther = m_pWindow->GetWindowId() + 100;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = nOther;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = nOther;
+    e.key.keysym.sym = SDLK_RETURN;
+    SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = nOther;
+    SDL_strlcpy(e.text.text, "x", sizeof(e.text.text));
+    SDL_PushEvent(&e);
+    PushText("k");
+    Pump();
+    for (const SSeen& s : s_seen)
+        EXPECT_NE(s.nMessage, e_WmClose);
+    EXPECT_EQ(CharsSeen(), (std::vector<uint64_t>{'k'}));
+}
+
 // Another thread may post to the window while the window thread destroys it: a window that is gone is
 // not read, and the post fails.
 TEST_F(WindowPCTest, PostingToAWindowThatIsGoneFailsWithoutReadingIt)
