@@ -1,8 +1,9 @@
 // A camp attack in the built game on the sample data, in stepped game time: in the camp proper the player
 // places the camp's emitter and a workshop through the placement mode, and the attack is scheduled as the
 // camp's challenge screen asks for it (334 to the camp entity); it is announced, launched after its delay
-// with a wave of walkers at each standing building, the walkers come to the workshop, the camp holds to the
-// deadline, the defence is logged, and the attack is over five seconds later. The frame of the walkers by the workshop is kept beside the test binary.
+// with a wave of walkers at each standing building, the walkers come to the workshop and batter it (its life
+// falls), the camp holds to the deadline, the defence is logged, and the attack is over five seconds later.
+// The frame of the walkers battering the workshop is kept beside the test binary.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -210,8 +211,8 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
                 for (CGameEntity_Character* p : WalkersNear(at, 600.0f))
                     if (!walkersBefore.count(p->GetNetworkId()))
                         attackers.insert(p->GetNetworkId());
-                // The frame of the walkers by the workshop.
-                if (!bSaved && !attackers.empty() && nState == SCampAttackState::e_Running)
+                // The frame of the walkers battering the workshop.
+                if (!bSaved && !attackers.empty() && fLowestLife < fWorkshopLife && nState == SCampAttackState::e_Running)
                     if (const CDisplay* pDisplay = game.GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
                         bSaved = pDisplay->m_pSwapChain->SaveFramePng("CampAttack.png");
             }
@@ -257,6 +258,9 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
             sAttackLines += sLine + "\n";
     }
     EXPECT_FALSE(attackers.empty()) << "the wave's walkers came to the workshop\n" << sAttackLines;
+    // Their strikes land on the workshop: its life falls while it stands.
+    EXPECT_GT(fWorkshopLife, 0.0f);
+    EXPECT_LT(fLowestLife, fWorkshopLife) << "the walkers' strikes took the workshop's life down\n" << sAttackLines;
     EXPECT_EQ(nOutcome, int32_t(SCampAttackState::e_Defended)) << "both buildings stood to the deadline (the workshop's life at its lowest "
                                                                << fLowestLife << " of " << fWorkshopLife << ")\n"
                                                                << sAttackLines;
