@@ -432,11 +432,12 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Behavior_Obstacle", A{{"animStartLoopWall", Anim(e_WalkerWallStart)}, {"animStartLoopBarriere", Anim(e_WalkerBarrierStart)},
                                 {"minTime", "1"}, {"maxTime", "3"}}, {}},
         // A building or trap in the way, or a building it is sent at, is battered with the strike: two blows
-        // from above at the height of a wall, one low blow at knee height.
+        // from above at the height of a wall, one low blow at knee height. Light blows, a strike a second: a
+        // wave of three walkers takes a quarter of a workshop's life in the camp attack's minute.
         {"Behavior_AttackObstacle", {},
-         {{"high", A{{"anim", Anim(e_WalkerStrike)}, {"hitTime", "0.5"}, {"damage", "25"}}, {}},
-          {"high", A{{"anim", Anim(e_WalkerStrike)}, {"hitTime", "0.4"}, {"damage", "20"}}, {}},
-          {"low", A{{"anim", Anim(e_WalkerStrike)}, {"hitTime", "0.6"}, {"damage", "15"}}, {}}}},
+         {{"high", A{{"anim", Anim(e_WalkerStrike)}, {"hitTime", "0.5"}, {"damage", "1.5"}}, {}},
+          {"high", A{{"anim", Anim(e_WalkerStrike)}, {"hitTime", "0.4"}, {"damage", "1.2"}}, {}},
+          {"low", A{{"anim", Anim(e_WalkerStrike)}, {"hitTime", "0.6"}, {"damage", "1"}}, {}}}},
         {"Behavior_PassObstacle", A{{"animClimb", Anim(e_WalkerClimb)}, {"animClimbMover", Anim(e_WalkerClimb)},
                                     {"animBarriere", Anim(e_WalkerVault)}, {"animBarriereMover", Anim(e_WalkerVault)},
                                     {"animBarriereFall", Anim(e_WalkerVaultFall)}, {"animBarriereFallMover", Anim(e_WalkerVaultFall)},
