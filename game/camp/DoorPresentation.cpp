@@ -73,6 +73,21 @@ CAnimPlayer* PlayerOf(CMorvaInstance* pInstance)
     return pInstance && pInstance->m_nMesh >= 0 ? pInstance->GetAnimPlayer() : nullptr;
 }
 
+// A door placed after the level's start is in no list the world's queries walk but the moving instances':
+// its shown mesh joins that list while it stands in its cell (so a walker's look ahead meets the door) and
+// leaves it with the cell.
+void JoinQueries(CMorvaInstance& instance)
+{
+    if (g_pKelvarWorld)
+        g_pKelvarWorld->AddMobileInstance(&instance, true);
+}
+
+void LeaveQueries(CMorvaInstance& instance)
+{
+    if (g_pKelvarWorld)
+        g_pKelvarWorld->RemoveMobileInstance(&instance);
+}
+
 void Hide(CMorvaInstance& instance, bool bHidden)
 {
     if (bHidden)
@@ -97,6 +112,7 @@ CGameComponent_Door::CDrawClass::~CDrawClass()
     for (int32_t i = 0; i < SDoorState::kMaxMeshes; ++i)
         if (m_apSlots[i])
         {
+            LeaveQueries(*m_apSlots[i]);
             m_apSlots[i]->UnlinkFromCell();
             if (m_abInWorld[i] && g_pKelvarWorld)
                 g_pKelvarWorld->ReleaseInstance(m_apSlots[i].get());
@@ -134,6 +150,7 @@ void CGameComponent_Door::CDrawClass::Deactivate()
     for (int32_t i = 0; i < SDoorState::kMaxMeshes; ++i)
         if (m_apSlots[i])
         {
+            LeaveQueries(*m_apSlots[i]);
             m_apSlots[i]->UnlinkFromCell();
             if (m_abInWorld[i] && g_pKelvarWorld)
                 g_pKelvarWorld->ReleaseInstance(m_apSlots[i].get());
@@ -284,6 +301,7 @@ void CGameComponent_Door::CDrawClass::ShowDoorSlot(int32_t nSlot)
     float fProgress = 0.0f, fSpeed = 1.0f;
     if (CMorvaInstance* pOld = GetCurrentInstance())
     {
+        LeaveQueries(*pOld);
         pOld->UnlinkFromCell();
         Hide(*pOld, true);
         if (CAnimPlayer* pPlayer = PlayerOf(pOld))
@@ -317,9 +335,13 @@ void CGameComponent_Door::CDrawClass::PlaceCurrent()
     StatePosition(m_State, pInstance->m_aPosition);
     const SVec3 vAt(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
     const SVec3 vLookup(vAt.x, vAt.y + kCellLookupLift, vAt.z);
+    LeaveQueries(*pInstance);
     pInstance->UnlinkFromCell();
     if (g_pKelvarWorld)
+    {
         pInstance->LinkToCell(&vLookup);
+        JoinQueries(*pInstance);
+    }
     pInstance->m_vPosition = vAt;
 }
 

@@ -67,6 +67,8 @@ namespace
 {
 // A unit box of one sub-mesh on the node of that name, with its material (its file's folder under the data
 // folder, if any) and, unless told otherwise, a collision hull.
+constexpr float kWorkshopHalf = 50.0f;
+
 CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, const std::string& sMaterialFolder,
                     bool bSwapped, float fHalf = 1.0f, bool bHull = true)
 {
@@ -827,6 +829,9 @@ int main(int argc, char** argv)
     {
         bOk &= Box("crate", "crate", sMaterialFolder, true).Save((sFolder + "crate.p3m").c_str());
         bOk &= Box("crate", "crate", sMaterialFolder, false).Save((sFolder + "crate.cmh").c_str());
+        // The camp workshop: a big crate, a metre across each way, that characters bump into and strike.
+        bOk &= Box("workshop", "crate", sMaterialFolder, true, kWorkshopHalf).Save((sFolder + "workshop.p3m").c_str());
+        bOk &= Box("workshop", "crate", sMaterialFolder, false, kWorkshopHalf).Save((sFolder + "workshop.cmh").c_str());
         bOk &= WriteText(sFolder + "Default.mat", "<material type=\"default\"/>\n");
         bOk &= WriteText(sFolder + "crate.mat", "<material type=\"Diffuse\">\n"
                                                 "  <parameter semantic=\"TRANSPARENCY_TYPE\"><float>0</float></parameter>\n"

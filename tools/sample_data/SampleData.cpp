@@ -286,7 +286,9 @@ void AddStartingKit(SWorldDescriptionData& world)
                    SItemData{"ID_KIT_WORKSHOP", "ID_WORKSHOP", "Building"},
                    SItemData{"ID_KIT_SPIKES", "ID_SPIKES", "Trap"},
                    debugItem};
-    SBuildingData workshop{"ID_WORKSHOP", crate, {crate}};
+    // The workshop stands as a big crate that walkers bump into and batter.
+    const std::string workshopMesh = "/ObjetCommun/Objects/Props/Crate/workshop.cmh";
+    SBuildingData workshop{"ID_WORKSHOP", workshopMesh, {workshopMesh}};
     SBuildingData spikes{"ID_SPIKES", crate, {crate}};
     spikes.trapLevels = {{1, 5}};
     for (SBuildingData* pBuilding : {&workshop, &spikes})
@@ -429,6 +431,13 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Behavior_DoActivity", A{{"activityName", "ACTIVITY_WANDER"}}, {{"singleAnim", A{{"anim", "0"}, {"speed", "1"}}, {}}}},
         {"Behavior_Obstacle", A{{"animStartLoopWall", Anim(e_WalkerWallStart)}, {"animStartLoopBarriere", Anim(e_WalkerBarrierStart)},
                                 {"minTime", "1"}, {"maxTime", "3"}}, {}},
+        // A building or trap in the way, or a building it is sent at, is battered with the strike: two blows
+        // from above at the height of a wall, one low blow at knee height. Light blows, a strike a second: a
+        // wave of three walkers takes a quarter of a workshop's life in the camp attack's minute.
+        {"Behavior_AttackObstacle", {},
+         {{"high", A{{"anim", Anim(e_WalkerStrike)}, {"hitTime", "0.5"}, {"damage", "1.5"}}, {}},
+          {"high", A{{"anim", Anim(e_WalkerStrike)}, {"hitTime", "0.4"}, {"damage", "1.2"}}, {}},
+          {"low", A{{"anim", Anim(e_WalkerStrike)}, {"hitTime", "0.6"}, {"damage", "1"}}, {}}}},
         {"Behavior_PassObstacle", A{{"animClimb", Anim(e_WalkerClimb)}, {"animClimbMover", Anim(e_WalkerClimb)},
                                     {"animBarriere", Anim(e_WalkerVault)}, {"animBarriereMover", Anim(e_WalkerVault)},
                                     {"animBarriereFall", Anim(e_WalkerVaultFall)}, {"animBarriereFallMover", Anim(e_WalkerVaultFall)},

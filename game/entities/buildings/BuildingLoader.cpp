@@ -57,7 +57,11 @@ CGameComponent_Inventory* FindInventory(CGameEntity* pEntity)
 CGameEntity_Building::CGameEntity_Building(int32_t nType)
 {
     SetEntityType(nType);
-    SetReplicationEnabled(false); // the components use entity events instead
+    // Never sent periodically: the state goes out (to the peers and back to this peer's presentation) only in
+    // a frame whose components flagged it changed, such as a hit that took life or a new level; everything
+    // else travels by entity events. Without any send the building's presentation and the camp's life
+    // figures would never see the damage it takes.
+    SetPeriodicSync(false);
     CBuildingLoader::GetOrCreate();
 }
 

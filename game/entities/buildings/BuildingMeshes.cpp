@@ -11,6 +11,15 @@
 
 namespace
 {
+// A building's instance comes and goes after the level's start, so it joins and leaves the world queries'
+// list of moving instances itself: segment queries (a walker looking for what stands in its way, a line of
+// sight) meet only the instances of that list besides the level's own.
+void LeaveQueries(CMorvaInstance* pInstance)
+{
+    if (pInstance && g_pKelvarWorld)
+        g_pKelvarWorld->RemoveMobileInstance(pInstance);
+}
+
 struct SInstanceHolder
 {
     std::unique_ptr<CMorvaInstance> pInstance; // made with its first mesh
@@ -21,6 +30,7 @@ struct SInstanceHolder
     {
         if (!pInstance)
             return;
+        LeaveQueries(pInstance.get());
         pInstance->UnlinkFromCell();
         if (pWorld && pWorld == g_pKelvarWorld)
             pWorld->ReleaseInstance(pInstance.get());
@@ -31,6 +41,7 @@ struct SInstanceHolder
     {
         if (!pInstance)
             return;
+        LeaveQueries(pInstance.get());
         pInstance->UnlinkFromCell();
         pInstance->m_nFlags |= CMorvaInstance::kDisabledFlag;
     }
@@ -127,7 +138,10 @@ bool CBuildingMeshes::Show(int32_t nSlot, bool bBroken, const float* pPosition3,
     const SVec3 vLookup(vAt.x, vAt.y + kCellLookupLift, vAt.z);
     instance.m_vPosition = vLookup;
     if (g_pKelvarWorld)
+    {
         instance.LinkToCell(&vLookup);
+        g_pKelvarWorld->AddMobileInstance(&instance, true);
+    }
     instance.m_vPosition = vAt;
     instance.m_nBuildFrame = -1;
     instance.m_nBoundsFrame = -2;
@@ -139,6 +153,7 @@ void CBuildingMeshes::Hide()
 {
     if (!m_pShown)
         return;
+    LeaveQueries(m_pShown);
     m_pShown->UnlinkFromCell();
     m_pShown->m_nFlags |= CMorvaInstance::kDisabledFlag;
     m_pShown = nullptr;

@@ -2,8 +2,8 @@
 // The engine instances that show a camp building: for each of its 10 mesh slots a normal and a broken
 // instance, loaded (hidden) through the level's instance table from the definition's meshes and kept for
 // the life of the building's presentation (made and loaded through the presentation's services). One instance at most is shown: placed at the building's spot,
-// turned by its angle, linked into the world cell under it (so it takes part in collisions) and submitted
-// for drawing every frame. Main thread only.
+// turned by its angle, linked into the world cell under it, listed among the world queries' moving
+// instances (so segment queries and collisions meet it) and submitted for drawing every frame. Main thread only.
 #include <cstdint>
 #include <memory>
 
@@ -29,7 +29,7 @@ public:
     // the vertical axis by fAngle; the instance shown before is hidden first. False for a slot without a
     // loaded mesh (nothing is shown then).
     bool Show(int32_t nSlot, bool bBroken, const float* pPosition3, float fAngle, int32_t nNetworkId);
-    // Hides the instance shown (out of its world cell, disabled).
+    // Hides the instance shown (out of its world cell and the queries' list, disabled).
     void Hide();
     // The shown instance's tint (red, green, blue).
     void SetTint(const float* pRgb);

@@ -24,3 +24,9 @@ public:
 private:
     int32_t m_nEntityNetworkId = -1;
 };
+
+class CGameEntity;
+class CKelvarInstance;
+// The entity a world instance stands for: the instance itself when it is an entity (a character), the
+// entity an entity instance shows (a building, a door, a chest) while that entity is in play, else null.
+CGameEntity* GetEntityOfInstance(CKelvarInstance* pInstance);

@@ -14,6 +14,7 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -33,7 +34,7 @@ SObstacleSegmentHit WorldSegmentQuery(const float* pFrom3, const float* pTo3)
     const int32_t nState = WorldQueryResult.m_nHitState;
     hit.bHit = nState == e_WorldHit_Polygon || nState == e_WorldHit_Instance;
     if (nState == e_WorldHit_Instance)
-        hit.pEntity = dynamic_cast<CGameEntity*>(g_pKelvarWorld->GetInstance(WorldQueryResult.m_nHitInstance));
+        hit.pEntity = GetEntityOfInstance(g_pKelvarWorld->GetInstance(WorldQueryResult.m_nHitInstance));
     return hit;
 }
 

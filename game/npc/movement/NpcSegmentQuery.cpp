@@ -3,6 +3,7 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
 
 bool QueryNpcSegment(const float* pFrom3, const float* pTo3, SNpcSegmentHit* pOut)
 {
@@ -29,7 +30,7 @@ bool QueryNpcSegment(const float* pFrom3, const float* pTo3, SNpcSegmentHit* pOu
     if (r.m_nHitState == e_WorldHit_Instance)
     {
         pOut->bInstance = true;
-        pOut->pEntity = dynamic_cast<CGameEntity*>(g_pKelvarWorld->GetInstance(r.m_nHitInstance));
+        pOut->pEntity = GetEntityOfInstance(g_pKelvarWorld->GetInstance(r.m_nHitInstance));
     }
     return true;
 }

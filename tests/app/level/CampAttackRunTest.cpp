@@ -1,8 +1,10 @@
 // A camp attack in the built game on the sample data, in stepped game time: in the camp proper the player
 // places the camp's emitter and a workshop through the placement mode, and the attack is scheduled as the
 // camp's challenge screen asks for it (334 to the camp entity); it is announced, launched after its delay
-// with a wave of walkers at each standing building, the walkers come to the workshop, the camp holds to the
-// deadline, the defence is logged, and the attack is over five seconds later. The frame of the walkers by the workshop is kept beside the test binary.
+// with a wave of walkers at each standing building, the walkers come to the workshop and batter it (its life
+// falls), the camp holds to the deadline, the defence is logged, and the attack is over five seconds later.
+// The frame of the walkers battering the workshop is kept beside the test binary. A workshop the attack finds
+// nearly spent is battered to zero life, breaks, and the attack is lost.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -13,6 +15,8 @@
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/buildings/BuildingPresentation.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -79,12 +83,37 @@ std::vector<CGameEntity_Character*> WalkersNear(const SEntityPosition& at, float
     return walkers;
 }
 
-TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefenceIsLogged)
+// The mesh the building shows now (null: none).
+CMorvaInstance* ShownMesh(CGameEntity* pBuilding)
 {
-    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
-    if (!szData || !*szData)
-        GTEST_SKIP() << "no data folder given";
-    const fs::path keep = fs::current_path() / "CampAttack.png"; // beside the test binary
+    for (int32_t i = 0; pBuilding && i < pBuilding->GetComponentCount(); ++i)
+        if (const auto* p = dynamic_cast<const CGameComponent_Building*>(pBuilding->GetComponent(i)))
+            return p->Draw()->GetPresentation().GetShownInstance();
+    return nullptr;
+}
+
+// What a camp attack run saw.
+struct SAttackRun
+{
+    int nResult = -1;
+    bool bDone = false;
+    int32_t nWorkshopId = -1;
+    std::vector<int32_t> states; // the attack's states in turn
+    int32_t nOutcome = -1;
+    std::string log;
+    std::string sAttackLines; // the attack's and the spawner's lines, for a failure's message
+    std::set<int32_t> attackers; // the wave's walkers that came to the workshop
+    float fWorkshopLife = 0.0f;  // at the schedule
+    float fLowestLife = 0.0f;
+    bool bBroken = false; // the workshop showed another mesh than its intact one at zero life
+    bool bSaved = false;  // the frame of the walkers battering it
+};
+
+// The emitter and the workshop placed, the workshop's life set to fStartLife when above 0, the attack
+// scheduled and watched until it is over; szPng (null: none) keeps the frame of the walkers battering it.
+void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAttackRun& out)
+{
+    const fs::path keep = szPng ? fs::current_path() / szPng : fs::path(); // beside the test binary
     CSampleCampRun run(szData, 320, 180);
     ASSERT_TRUE(run.IsReady());
     CSteppedTimeSource clock(1.0 / 30.0);
@@ -104,6 +133,8 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
     const char* const aszPlaced[2] = {SampleData::kCampEmitterId, "ID_WORKSHOP"};
     size_t nBuildingsBefore = 0;
     float fWorkshopLife = 0.0f, fLowestLife = 0.0f;
+    CMorvaInstance* pIntact = nullptr;
+    bool bBroken = false;
     std::vector<int32_t> states;
     std::set<int32_t> walkersBefore, attackers;
     bool bSaved = false;
@@ -176,6 +207,15 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
             if (!pWorkshop || !pCamp || nFrame < nStepFrame + 30)
                 return;
             fWorkshopLife = fLowestLife = Life(pWorkshop, e_MsgLifeGet);
+            if (fStartLife > 0.0f)
+            {
+                uint8_t aLife[5] = {};
+                std::memcpy(aLife, &fStartLife, 4);
+                pWorkshop->SendGameplayMessage(e_MsgLifeSet, aLife, 5);
+                pWorkshop->SetStateChanged();
+                fWorkshopLife = fLowestLife = fStartLife;
+            }
+            pIntact = ShownMesh(pWorkshop);
             SEntityPosition at;
             pWorkshop->GetPosition(&at);
             for (CGameEntity_Character* p : WalkersNear(at, 1e9f))
@@ -201,15 +241,18 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
             if (pWorkshop && pWorkshop->IsActive())
             {
                 fLowestLife = std::min(fLowestLife, Life(pWorkshop, e_MsgLifeGet));
+                if (fLowestLife <= 0.0f && pIntact && ShownMesh(pWorkshop) && ShownMesh(pWorkshop) != pIntact)
+                    bBroken = true;
                 SEntityPosition at;
                 pWorkshop->GetPosition(&at);
                 for (CGameEntity_Character* p : WalkersNear(at, 600.0f))
                     if (!walkersBefore.count(p->GetNetworkId()))
                         attackers.insert(p->GetNetworkId());
-                // The frame of the walkers by the workshop.
-                if (!bSaved && !attackers.empty() && nState == SCampAttackState::e_Running)
+                // The frame of the walkers battering the workshop.
+                if (szPng && !bSaved && !attackers.empty() && fLowestLife < fWorkshopLife &&
+                    nState == SCampAttackState::e_Running)
                     if (const CDisplay* pDisplay = game.GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
-                        bSaved = pDisplay->m_pSwapChain->SaveFramePng("CampAttack.png");
+                        bSaved = pDisplay->m_pSwapChain->SaveFramePng(szPng);
             }
             // Over: the outcome decided, then the idle state five seconds later.
             if ((nOutcome >= 0 && nState == SCampAttackState::e_Idle) || nFrame > nStepFrame + 30 * 120)
@@ -226,36 +269,90 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
     apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
     const std::string log = ReadText(run.Root() / "Bin" / "Log.txt");
     if (bSaved)
-        fs::copy_file(run.Root() / "Bin" / "CampAttack.png", keep, fs::copy_options::overwrite_existing);
+        fs::copy_file(run.Root() / "Bin" / szPng, keep, fs::copy_options::overwrite_existing);
     run.Restore();
-    EXPECT_EQ(nResult, 0);
-    ASSERT_GE(nWorkshopId, 0) << "no workshop placed";
-    ASSERT_EQ(eStep, e_Done);
+    out.nResult = nResult;
+    out.bDone = eStep == e_Done;
+    out.nWorkshopId = nWorkshopId;
+    out.states = states;
+    out.nOutcome = nOutcome;
+    out.log = log;
+    for (size_t nAt = 0, nEnd = 0; nAt < log.size(); nAt = nEnd + 1)
+    {
+        nEnd = std::min(log.find('\n', nAt), log.size());
+        const std::string sLine = log.substr(nAt, nEnd - nAt);
+        if (sLine.find("Camp attack") != std::string::npos || sLine.find("Wave Spawner") != std::string::npos)
+            out.sAttackLines += sLine + "\n";
+    }
+    out.attackers = attackers;
+    out.fWorkshopLife = fWorkshopLife;
+    out.fLowestLife = fLowestLife;
+    out.bBroken = bBroken;
+    out.bSaved = bSaved;
+}
+
+// The attack's log lines of that kind ("announced", ": 2 waves sent", " defended", " lost").
+bool AttackLogged(const std::string& log, const char* szWhat)
+{
+    char sAttack[16];
+    std::snprintf(sAttack, sizeof(sAttack), "%08X", unsigned(HashStringId(SampleData::kCampAttackId)));
+    return log.find("Camp attack " + std::string(sAttack) + szWhat) != std::string::npos;
+}
+
+TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefenceIsLogged)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    SAttackRun r;
+    ASSERT_NO_FATAL_FAILURE(RunCampAttack(szData, 0.0f, "CampAttack.png", r));
+    EXPECT_EQ(r.nResult, 0);
+    ASSERT_GE(r.nWorkshopId, 0) << "no workshop placed";
+    ASSERT_TRUE(r.bDone);
+    const std::vector<int32_t>& states = r.states;
+    const int32_t nOutcome = r.nOutcome;
+    const std::string& log = r.log;
+    const std::string& sAttackLines = r.sAttackLines;
+    const float fWorkshopLife = r.fWorkshopLife, fLowestLife = r.fLowestLife;
     // Announced, running, decided, idle again.
     ASSERT_GE(states.size(), 4u);
     EXPECT_EQ(states[1], SCampAttackState::e_Announced);
     EXPECT_EQ(states[2], SCampAttackState::e_Running);
     EXPECT_GE(nOutcome, int32_t(SCampAttackState::e_LostEmitter)) << "an outcome";
     EXPECT_EQ(states.back(), SCampAttackState::e_Idle);
-    char sAttack[16];
-    std::snprintf(sAttack, sizeof(sAttack), "%08X", unsigned(HashStringId(SampleData::kCampAttackId)));
-    EXPECT_NE(log.find("Camp attack " + std::string(sAttack) + " announced"), std::string::npos);
-    EXPECT_NE(log.find("Camp attack " + std::string(sAttack) + ": 2 waves sent"), std::string::npos);
-    const bool bOutcomeLogged = log.find("Camp attack " + std::string(sAttack) + " defended") != std::string::npos ||
-                                log.find("Camp attack " + std::string(sAttack) + " lost") != std::string::npos;
-    EXPECT_TRUE(bOutcomeLogged);
-    std::string sAttackLines; // the attack's and the spawner's lines, for a failure's message
-    for (size_t nAt = 0, nEnd = 0; nAt < log.size(); nAt = nEnd + 1)
-    {
-        nEnd = std::min(log.find('\n', nAt), log.size());
-        const std::string sLine = log.substr(nAt, nEnd - nAt);
-        if (sLine.find("Camp attack") != std::string::npos || sLine.find("Wave Spawner") != std::string::npos)
-            sAttackLines += sLine + "\n";
-    }
-    EXPECT_FALSE(attackers.empty()) << "the wave's walkers came to the workshop\n" << sAttackLines;
+    EXPECT_TRUE(AttackLogged(log, " announced"));
+    EXPECT_TRUE(AttackLogged(log, ": 2 waves sent"));
+    EXPECT_TRUE(AttackLogged(log, " defended") || AttackLogged(log, " lost"));
+    EXPECT_FALSE(r.attackers.empty()) << "the wave's walkers came to the workshop\n" << sAttackLines;
+    // Their strikes land on the workshop: its life falls while it stands.
+    EXPECT_GT(fWorkshopLife, 0.0f);
+    EXPECT_LT(fLowestLife, fWorkshopLife) << "the walkers' strikes took the workshop's life down\n" << sAttackLines;
     EXPECT_EQ(nOutcome, int32_t(SCampAttackState::e_Defended)) << "both buildings stood to the deadline (the workshop's life at its lowest "
                                                                << fLowestLife << " of " << fWorkshopLife << ")\n"
                                                                << sAttackLines;
-    EXPECT_TRUE(bSaved);
+    EXPECT_TRUE(r.bSaved);
+}
+
+// A workshop the attack finds at a tenth of its life: the walkers' strikes bring it to zero, it falls to
+// its broken mesh (the barrier's planks), its fall is logged, and with half the camp's life gone the attack
+// is lost.
+TEST(CampAttackRun, AWorkshopBatteredToZeroLifeBreaksAndTheAttackIsLost)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    SAttackRun r;
+    ASSERT_NO_FATAL_FAILURE(RunCampAttack(szData, 60.0f, nullptr, r));
+    EXPECT_EQ(r.nResult, 0);
+    ASSERT_GE(r.nWorkshopId, 0) << "no workshop placed";
+    ASSERT_TRUE(r.bDone);
+    EXPECT_FLOAT_EQ(r.fWorkshopLife, 60.0f);
+    EXPECT_LE(r.fLowestLife, 0.0f) << "battered to zero\n" << r.sAttackLines;
+    EXPECT_TRUE(r.bBroken) << "its broken mesh shown";
+    EXPECT_NE(r.log.find("componentBuilding life at 0, entity " + std::to_string(r.nWorkshopId) + "\n"), std::string::npos);
+    EXPECT_EQ(r.nOutcome, int32_t(SCampAttackState::e_LostCamp)) << r.sAttackLines;
+    EXPECT_TRUE(AttackLogged(r.log, " lost"));
+    ASSERT_FALSE(r.states.empty());
+    EXPECT_EQ(r.states.back(), SCampAttackState::e_Idle);
 }
 } // namespace

@@ -4,6 +4,7 @@
 // from taking damage.
 #include "CampFixture.h"
 
+#include "game/camp/CampManager.h"
 #include "game/camp/Door.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
@@ -11,13 +12,17 @@
 #include "game/entities/buildings/BuildingPresentation.h"
 #include "game/entities/entity/EntityTypeTable.h"
 #include "game/entities/entity/InteractionMessages.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
+#include "game/levels/level/DataFolders.h"
 #include "game/levels/level/RaidLoader.h"
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavTestSupport.h"
 #include "game/levels/navigation/NavTileCache.h"
+#include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshFile.h"
 #include "tests/engine/scene/mesh/MeshTestFixture.h"
+#include "tests/game/player/FlatLevelWorld.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
 #include <gtest/gtest.h>
@@ -310,11 +315,13 @@ protected:
             w.Materials({"Default"});
             w.SubMesh(MeshSamples::BoxSubMesh(c, e, bSwapped));
             MeshSamples::AddBoxHullNode(w, 0, "obs_leaf", 50.0f, {0, 50, 0});
+            MeshSamples::AddBoxHullNode(w, 1, "col_leaf", 50.0f, {0, 50, 0});
             w.End();
             ASSERT_TRUE(w.Save(m_Assets.Path(std::string(pStem) + (bSwapped ? ".p3m" : ".cmh")).c_str()));
         }
         m_Services.sFolder = m_Assets.m_sFolder;
         SetBuildingPresentationServices(&m_Services);
+        BeforeLoad();
         MakeNavParams(1, m_NavParams, m_TileParams);
         ASSERT_EQ(m_Navigation.CreateNavigation(m_NavParams, m_TileParams), CNavMeshManager::e_CreateOk);
         CGameComponent_Door::SetNavigation(&m_Navigation);
@@ -325,6 +332,8 @@ protected:
         m_pEntity->SendGameplayMessage(CGameComponent_Door::kMessageRotation, const_cast<float*>(afRows), 36);
         Frames(3);
     }
+    // What a level holds before the door is loaded in it.
+    virtual void BeforeLoad() {}
     void TearDown() override
     {
         m_pEntity->Deactivate();
@@ -458,5 +467,71 @@ TEST_F(DoorMeshTest, ItsPadlockBonesSetHowManyLocksItTakesAndAreWhereThePlayerUs
     EXPECT_EQ(State(), CGameComponent_Door::e_Opening);
     EXPECT_TRUE(m_pDoor->GetState().IsLocked());
     EXPECT_EQ(m_pDoor->GetState().GetLockCount(), 1);
+}
+
+// The door in a level world: its shown step mesh stands in the world's segment queries (a walker looking
+// ahead meets the closed leaf) until the door leaves play.
+class DoorInWorldTest : public DoorMeshTest
+{
+protected:
+    // The level's world, instance table and moving-instance list, and the camp's presentation services
+    // loading the door's meshes from the level's data.
+    void BeforeLoad() override
+    {
+        ClearDataFolders();
+        AddDataFolder(m_Assets.m_sFolder.c_str());
+        m_pRasterizer = std::make_unique<CRasterizer>(16);
+        m_pRasterizer->m_nFrameCounter = 1000;
+        m_pWorld = MakeFlatLevelWorld();
+        CMorvaInstanceTable::Create().Init();
+        InitMobileInstances(64, nullptr, 0);
+        CCampManager::InstallInSession();
+    }
+    void TearDown() override
+    {
+        CCampManager::UninstallFromSession();
+        DoorMeshTest::TearDown();
+        FreeMobileInstances();
+        CMorvaInstanceTable::Destroy();
+        m_pWorld.reset();
+        m_pRasterizer.reset();
+        ClearDataFolders();
+    }
+    // What a segment 25 above the floor, across the doorway along z, meets first (null: no instance).
+    CKelvarInstance* Across()
+    {
+        ++m_pRasterizer->m_nFrameCounter;
+        if (CMorvaInstance* pShown = Shown())
+            pShown->UpdateBounds();
+        WorldQueryResult = SWorldQueryResult();
+        WorldQueryResult.m_fHitDistance = 1e30f;
+        m_pWorld->QuerySegment(SVec3(kDoorX, 25.0f, kDoorZ - 150.0f), SVec3(kDoorX, 25.0f, kDoorZ + 150.0f));
+        return WorldQueryResult.m_nHitState == e_WorldHit_Instance ? m_pWorld->GetInstance(WorldQueryResult.m_nHitInstance)
+                                                                   : nullptr;
+    }
+
+    std::unique_ptr<CRasterizer> m_pRasterizer;
+    std::unique_ptr<CKelvarWorld> m_pWorld;
+};
+
+TEST_F(DoorInWorldTest, TheShownLeafStandsInTheWorldsQueriesUntilTheDoorLeavesPlay)
+{
+    CMorvaInstance* pShown = Shown();
+    ASSERT_NE(pShown, nullptr);
+    EXPECT_EQ(Across(), pShown) << "the closed door stands in the way";
+
+    // A lower step mesh takes the place of the first in the queries.
+    uint8_t aSet[5] = {};
+    const float fLife = 0.5f * Life(e_MsgLifeGetMaximum);
+    std::memcpy(aSet, &fLife, 4);
+    m_pEntity->SendGameplayMessage(e_MsgLifeSet, aSet, 5);
+    Frames(3);
+    ASSERT_NE(Shown(), pShown);
+    EXPECT_EQ(Across(), Shown());
+    EXPECT_EQ(GetMobileInstanceCount(), 1);
+
+    m_pEntity->Deactivate();
+    EXPECT_EQ(Across(), nullptr) << "out of play";
+    EXPECT_EQ(GetMobileInstanceCount(), 0) << "nothing left behind for the queries";
 }
 } // namespace

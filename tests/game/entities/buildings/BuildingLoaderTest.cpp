@@ -11,6 +11,8 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/entity/LifeComponent.h"
+#include "game/entities/hits/HitInfo.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/SavedObjectXML.h"
 #include "game/player/character/ConditionWorld.h"
@@ -232,5 +234,41 @@ TEST_F(BuildingLoaderTest, BuildingConditionsCountTheListedBuildings)
     pForge->Deactivate();
     EXPECT_FALSE(Holds(pTwoForges)) << "a building that left the camp no longer counts";
     EXPECT_TRUE(Holds(pAnyTwo));
+}
+
+// A building's state goes out only in a frame whose components flagged it changed: a hit that takes its
+// life sends it, so its presentation here (the broken mesh, the camp's life figures) and on the peers shows
+// the lowered life; nothing goes out by the clock.
+TEST_F(BuildingLoaderTest, AHitBuildingsLowerLifeReachesItsPresentation)
+{
+    JoinSession(0);
+    m_Buildings.push_back(std::make_unique<CGameEntity_Building>(kBuildingEntityType));
+    CGameEntity_Building* pBuilding = m_Buildings.back().get();
+    auto* pLife = new CGameComponent_Life(600.0f, false);
+    ASSERT_GE(pBuilding->AddComponent(pLife), 0);
+    m_pPool->AddEntity(pBuilding);
+    m_pPool->SetLoadTimeIds(0);
+    m_pDispatcher->RegisterOwner(0, 8200, kBuildingEntityType); // this peer owns it
+    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kBuildingEntityType, 8200), pBuilding);
+    ASSERT_TRUE(pBuilding->IsSimulatedHere());
+    const auto Shown = [pBuilding] {
+        float afLife[2] = {-1.0f, 0.0f};
+        pBuilding->SendDrawMessage(e_MsgLifeGet, afLife, 5);
+        return afLife[0];
+    };
+    Step(30);
+    EXPECT_FLOAT_EQ(Shown(), 600.0f);
+
+    HitInfo hit;
+    hit.m_nAttackerId = -1;
+    hit.m_fDamage = 150.0f;
+    hit.m_nHitKind = 2;
+    uint8_t aWire[kHitInfoPayloadBytes];
+    ASSERT_EQ(hit.Pack(aWire, sizeof(aWire)), int32_t(kHitInfoPayloadBytes));
+    pBuilding->ProcessNetworkEvent(kNetEventHit, aWire, sizeof(aWire)); // as the owner receives it
+    ASSERT_FLOAT_EQ(pLife->Gameplay()->GetLife(), 450.0f);
+    Step(30);
+    EXPECT_FLOAT_EQ(Shown(), 450.0f) << "the hit's frame sent the lowered life";
+    EXPECT_FALSE(pBuilding->HasPeriodicSync()) << "nothing goes out by the clock";
 }
 } // namespace

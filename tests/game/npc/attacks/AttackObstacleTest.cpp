@@ -1,9 +1,11 @@
 // The obstacle attack: a closed door ahead gets high strikes, one hit a strike at its hit time, until the
 // door opens; a knee-high trap with nothing tall behind gets low strikes; an empty set falls back to the
-// other one, and with no strikes at all the NPC goes idle.
+// other one, and with no strikes at all the NPC goes idle. A segment that meets the mesh a building or a
+// door shows meets that entity.
 #include "game/npc/attacks/AttackObstacle.h"
 
 #include "game/entities/hits/HitInfo.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/perception/NpcAggroInterface.h"
@@ -203,5 +205,31 @@ TEST_F(AttackObstacleTest, AnEmptySetFallsBackToTheOtherAndNoStrikesAtAllGoIdle)
     EXPECT_EQ(m_pAttack->GetStrikeAnim(), -1);
     Run(1);
     EXPECT_EQ(m_pBrain->nSwitches, 1);
+}
+
+// The world's queries hand back the instance they met; a building's, a door's or a trap's mesh is an entity
+// instance, which leads to the entity it shows while that entity is in play.
+TEST_F(AttackObstacleTest, TheMeshAnObstacleShowsLeadsToTheObstacle)
+{
+    CTestEntity* pBuilding = Active(8100, 0, CGameComponent_Npc_AttackObstacle::kBuildingType);
+    CMorvaInstanceEntity shown;
+    CMorvaInstance plain;
+    const struct
+    {
+        CKelvarInstance* pInstance;
+        int32_t nLinkedId;
+        CGameEntity* pExpected;
+    } aCases[] = {
+        {&shown, 8100, pBuilding},  // the building's mesh
+        {&shown, -1, nullptr},      // an entity instance linked to nothing
+        {&shown, 8177, nullptr},    // linked to an entity not in play
+        {&plain, -1, nullptr},      // a level's mesh
+        {nullptr, -1, nullptr},
+    };
+    for (const auto& c : aCases)
+    {
+        shown.SetEntityNetworkId(c.nLinkedId);
+        EXPECT_EQ(GetEntityOfInstance(c.pInstance), c.pExpected) << "linked to " << c.nLinkedId;
+    }
 }
 } // namespace
