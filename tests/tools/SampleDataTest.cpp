@@ -237,7 +237,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
             pArmor = pArmor ? pArmor : dynamic_cast<const CGameComponent_Armor*>(pWalker->GetComponent(i));
             pLoot = pLoot ? pLoot : dynamic_cast<const CGameComponent_NpcLoot*>(pWalker->GetComponent(i));
         }
-        EXPECT_EQ(nDescribed, 29) << "every element with a component, the scaler of the life, the finishing test";
+        EXPECT_EQ(nDescribed, 30) << "every element with a component, the scaler of the life, the finishing test";
         EXPECT_GT(pWalker->FindComponentIndex(kComponentKindLife), 0) << "the life is the entities' own";
         ASSERT_NE(pArmor, nullptr);
         EXPECT_EQ(pArmor->GetParams().List("loot").size(), 1u);
