@@ -65,8 +65,10 @@ bool CLogoSequence::IsSkipHeld()
     const CPaddleManager* pPads = CPaddleManager::Get();
     if (!pPads)
         return false;
+    // A player whose paddle has no skip goal (no bindings read yet, or none for it) is not holding it: asking
+    // the paddle for an unknown goal would pop a message box from the loading thread.
     for (int32_t n = 0; n < pPads->GetNumberOfPlayers(); ++n)
-        if (pPads->IsPressed(n, kSkipAction) || pPads->IsJustPressed(n, kSkipAction))
+        if (pPads->HasGoal(n, kSkipAction) && (pPads->IsPressed(n, kSkipAction) || pPads->IsJustPressed(n, kSkipAction)))
             return true;
     return false;
 }

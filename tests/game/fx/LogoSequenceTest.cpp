@@ -2,6 +2,8 @@
 // both logos however early the load ends, the loading animation waiting for the load and its frames; and
 // the loading overlay's fade in, shown, fade out, a load ending during the fade-in, its black fade and the
 // sheets' frame rectangles.
+#include "engine/foundation/input/KeyboardFakeInput.h"
+#include "engine/foundation/input/PaddleManager.h"
 #include "game/fx/LoadingOverlay.h"
 #include "game/fx/LogoSequence.h"
 
@@ -55,6 +57,30 @@ TEST_F(LogoSequenceTest, BothLogosAndTheAnimationRunInOrderEvenWhenTheLoadIsDone
     EXPECT_LE(fTime, 9.1f) << "each phase ends within a step of its time";
     EXPECT_FALSE(logos.Update(dt, true));
     EXPECT_EQ(logos.m_nState, CLogoSequence::e_FadeOut);
+}
+
+TEST_F(LogoSequenceTest, TheSkipIsHeldOnlyThroughABoundGoalAndAnUnboundOnePopsNoBox)
+{
+    inputtest::CFakeInputScope input;
+    inputtest::CMessageRecorder messages;
+    CPaddleManager pads;
+    constexpr int kScanA = 0x1E, kKeyA = 29;
+    // Player 0's paddle knows another goal only (the bindings of a game without its data).
+    ASSERT_TRUE(pads.SetLinkKeyboard(0, CLogoSequence::kSkipAction + 1, kKeyA));
+    pads.SetPlayerPaddle(0, 0, 0);
+    CLogoSequence logos;
+    logos.Update(0.05f, false);
+    EXPECT_FALSE(CLogoSequence::IsSkipHeld());
+    EXPECT_TRUE(messages.m_texts.empty()) << "the loading thread pops no message box for an unbound goal";
+
+    // Bound and held (after a freshly linked key's 0.1 s): the skip is seen.
+    ASSERT_TRUE(pads.SetLinkKeyboard(0, CLogoSequence::kSkipAction, kKeyA));
+    pads.SetPlayerPaddle(0, 0, 0);
+    input.m_backend.Key(kScanA, true);
+    for (int i = 0; i < 8; ++i)
+        pads.Update(0.02f);
+    EXPECT_TRUE(CLogoSequence::IsSkipHeld());
+    EXPECT_TRUE(messages.m_texts.empty());
 }
 
 TEST_F(LogoSequenceTest, TheAnimationWaitsForTheLoadAndTheOverlayColoursFollowThePhases)
