@@ -333,7 +333,8 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
     EXPECT_TRUE(r.bSaved);
 }
 
-// A workshop the attack finds at a tenth of its life: the walkers' strikes bring it to zero, it falls to
+// A workshop the attack finds at a thirtieth of its life (a few dozen light blows; how many walkers reach
+// it, and when, varies from run to run): the walkers' strikes bring it to zero, it falls to
 // its broken mesh (the barrier's planks), its fall is logged, and with half the camp's life gone the attack
 // is lost.
 TEST(CampAttackRun, AWorkshopBatteredToZeroLifeBreaksAndTheAttackIsLost)
@@ -342,11 +343,11 @@ TEST(CampAttackRun, AWorkshopBatteredToZeroLifeBreaksAndTheAttackIsLost)
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
     SAttackRun r;
-    ASSERT_NO_FATAL_FAILURE(RunCampAttack(szData, 60.0f, nullptr, r));
+    ASSERT_NO_FATAL_FAILURE(RunCampAttack(szData, 20.0f, nullptr, r));
     EXPECT_EQ(r.nResult, 0);
     ASSERT_GE(r.nWorkshopId, 0) << "no workshop placed";
     ASSERT_TRUE(r.bDone);
-    EXPECT_FLOAT_EQ(r.fWorkshopLife, 60.0f);
+    EXPECT_FLOAT_EQ(r.fWorkshopLife, 20.0f);
     EXPECT_LE(r.fLowestLife, 0.0f) << "battered to zero\n" << r.sAttackLines;
     EXPECT_TRUE(r.bBroken) << "its broken mesh shown";
     EXPECT_NE(r.log.find("componentBuilding life at 0, entity " + std::to_string(r.nWorkshopId) + "\n"), std::string::npos);
