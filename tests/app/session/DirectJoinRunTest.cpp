@@ -362,7 +362,7 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
     std::optional<std::thread> joiner;
     SOthersView others;
     SVec3 vAnchor;
-    int32_t nFramesInPlay = 0;
+    int32_t nFramesInPlay = 0, nSatisfiedAt = -1;
     bool bSaved = false, bSignalled = false;
     float aProjected[2] = {-1.0f, -1.0f}; // the joiner's player on the 640 x 480 design screen
     uint8_t nOwnOwner = Network::kPeerNone;
@@ -401,14 +401,18 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
                 others.Sample(*pOthers);
             nOwnOwner = pOwn->GetOwner();
             bOwnLocal = pOwn->IsLocallyOwned();
-            if (others.Satisfied() && !bSaved)
+            if (others.Satisfied() && nSatisfiedAt < 0)
             {
+                nSatisfiedAt = nFramesInPlay;
                 const float aPoint[3] = {others.vLast.x, others.vLast.y + 90.0f, others.vLast.z};
                 CKelvarCamera::ProjectToScreen(0, aPoint, aProjected);
                 if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
                     bSaved = pDisplay->m_pSwapChain->SaveFramePng("DirectJoinMeet.png");
-                bSignalled = true;
             }
+            // One more walk there and back before the signal: the joiner, which came later and runs at
+            // its own pace, sees a whole swing of this player too.
+            if (nSatisfiedAt >= 0 && nFramesInPlay >= nSatisfiedAt + kSwingFrames)
+                bSignalled = true;
             return;
         }
         // The joining game has ended: its player leaves this game.
