@@ -67,7 +67,7 @@ void CNetworkStream::Reset(uint32_t nCapacity)
     m_Bytes.clear();
     m_nCapacity = nCapacity;
     m_nReadPos = 0;
-    m_nSender = m_nChannel = kPeerNone;
+    m_nSender = m_nReceiver = kPeerNone;
 }
 
 void CNetworkStream::Assign(const uint8_t* pBytes, uint32_t nBytes)
@@ -117,7 +117,8 @@ CStreamToBuffer::CStreamToBuffer(INetworkBufferOut& out, uint8_t nPeer) : m_Out(
     const uint32_t nFree = out.GetFreeSpace();
     const uint32_t nHeader = out.GetMessageSize();
     m_pStream->Reset(nFree > nHeader ? nFree - nHeader : 0);
-    m_pStream->SetChannel(nPeer);
+    // The buffers are the peer slots' channels; the records speak of players (owner ids).
+    m_pStream->SetReceiver(OwnerOfChannel(nPeer));
 }
 
 CStreamToBuffer::~CStreamToBuffer()

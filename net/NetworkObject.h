@@ -44,9 +44,9 @@ public:
     // Peer the message came from (set by the receiving side), kPeerNone when unknown.
     uint8_t GetSender() const { return m_nSender; }
     void SetSender(uint8_t nPeer) { m_nSender = nPeer; }
-    // Channel an outgoing message is written for (set by the writing side), kPeerNone when none.
-    uint8_t GetChannel() const { return m_nChannel; }
-    void SetChannel(uint8_t nChannel) { m_nChannel = nChannel; }
+    // Player (owner id) an outgoing message is written for (set by the writing side), kPeerNone when none.
+    uint8_t GetReceiver() const { return m_nReceiver; }
+    void SetReceiver(uint8_t nPeer) { m_nReceiver = nPeer; }
 
     // Starts reading again from the first byte.
     void Rewind() { m_nReadPos = 0; }
@@ -62,7 +62,7 @@ private:
     uint32_t m_nCapacity;
     uint32_t m_nReadPos = 0;
     uint8_t m_nSender = kPeerNone;
-    uint8_t m_nChannel = kPeerNone;
+    uint8_t m_nReceiver = kPeerNone;
 };
 
 // Typed reads and writes: the value's bytes as they lie in memory (little-endian), nothing else. A short
@@ -128,7 +128,7 @@ public:
     // Written again in the same pass while true.
     virtual bool WriteAgain() const { return false; }
     virtual bool IsFullUpdate(uint32_t) const { return false; }
-    // Peers the write pass writes the object to (bit i: peer i).
+    // Players the write pass writes the object to (bit i: player i, whichever peer slot it stands on).
     virtual uint32_t GetPeerMask() const { return 0xFFFFFFFFu; }
     // The class's name, for logs.
     virtual const char* GetName() const { return "NetworkObject"; }

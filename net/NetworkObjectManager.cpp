@@ -25,6 +25,7 @@
 #include "net/ReliableEvent.h"
 #include "net/ScriptNetLink.h"
 #include "net/SocketManager.h"
+#include "net/WDM2Connection.h"
 #include "platform/CallTrace.h"
 #include "platform/KelvarThread.h"
 
@@ -510,7 +511,10 @@ void WritePass(float fDelta, bool bBudget, bool bExchangedOnly)
             for (int32_t i = 0; i < nPeers; ++i)
             {
                 const SChannelEntry& entry = table.aChannels[nChannel][i];
-                if (!entry.bEnabled || !((nMask >> i) & 1u) || !entry.pOut)
+                // The mask names players; the channels are peer slots (a host's first peer, player 1,
+                // stands on slot 0).
+                const uint8_t nPlayer = Network::OwnerOfChannel(uint8_t(i));
+                if (!entry.bEnabled || nPlayer >= 32 || !((nMask >> nPlayer) & 1u) || !entry.pOut)
                     continue;
                 nTargets |= 1u << i;
                 bFull = bFull || !entry.pOut->CanWrite();

@@ -800,7 +800,15 @@ void CNetworkSessions::ApplySessionChanges()
             LogPrintf("#(%0.3f) CNetworkSessions :: Player %d Join session %d\n", GetNetworkTime(), present.nOwner,
                       present.info.nSession);
             if (present.nOwner == LocalOwner() && present.info.nSession > 0)
+            {
+                // Network objects and the entities' states both carry this number: the local session
+                // is the one the tables place the local player in, named by its HOST.
                 SetCurrentSessionNumber(static_cast<uint8_t>(present.info.nSession));
+                m_LocalSession.nNumber = present.info.nSession;
+                const uint8_t nHost = GetTableRoleOwner(e_RoleHost);
+                if (nHost != kEmptyOwner)
+                    m_LocalSession.nOwner = nHost;
+            }
         }
         applied.nOwner = present.nOwner;
         applied.info = present.info;

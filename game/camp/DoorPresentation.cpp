@@ -32,6 +32,7 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
+#include "game/camp/ItemsContainer.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/GameLevel.h"

@@ -167,6 +167,9 @@ TEST_F(NetworkSessionsTest, TheHostHoldsEveryRoleAndEveryPlayerSeesTheSameCamp)
         EXPECT_EQ(pFirst->info.params.nQuestId, kCamp);
         EXPECT_EQ(pFirst->info.params.nMaxPlayers, -1) << "the camp has no limit";
         EXPECT_EQ(world.As(viewer).GetLocalConnectNumber(), uint32_t(viewer + 1)) << "the order of arrival";
+        // The entities' states are named by the session the tables place this player in, the HOST's.
+        EXPECT_EQ(world.As(viewer).GetLocalSession().nNumber, 1) << "viewer " << viewer;
+        EXPECT_EQ(world.As(viewer).GetLocalSession().nOwner, 0) << "viewer " << viewer;
     }
 }
 

@@ -10,6 +10,10 @@ CKelvarInstance::~CKelvarInstance()
 
 int CKelvarInstance::Init()
 {
+    // A linked instance leaves its sector's list first: cleared while still in it, the list would keep
+    // it, cut off the instances after it, and the next link would put it in a second time (a loop).
+    if (m_nSector != -1)
+        UnlinkFromCell();
     m_nFloorZone = -1;
     m_nSector = -1;
     m_nQueryStamp = ~0u;

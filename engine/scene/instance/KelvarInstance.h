@@ -73,8 +73,8 @@ public:
     // A linked instance takes itself out of its sector's list first.
     virtual ~CKelvarInstance();
 
-    // Puts the instance in the unlinked state: floor zone, sector and query stamp -1, sector
-    // link and reserved field 0. Returns 0.
+    // Puts the instance in the unlinked state (a linked one leaves its sector's list first): floor zone,
+    // sector and query stamp -1, sector link and reserved field 0. Returns 0.
     virtual int Init();
 
     // Query hooks, called by the world with the query's arguments and an id argument (slot in the

@@ -215,6 +215,7 @@ void CGameComponent_NetworkPos::CGameplayClass::Reset()
     m_aFacing[1] = m_aFacing[2] = 0.0f;
     m_fSpeed = 0.0f;
     m_bFreshReset = true;
+    m_bReceived = false;
 }
 
 void CGameComponent_NetworkPos::CGameplayClass::Update()
@@ -237,6 +238,7 @@ void CGameComponent_NetworkPos::CGameplayClass::SetPosition(const float* p)
         return;
     }
     std::memcpy(m_aPosition, p, sizeof(m_aPosition));
+    m_bReceived = false;
     const float fFrame = GetGameFrameTime();
     if (m_bFreshReset || fFrame == 0.0f)
     {
@@ -259,7 +261,7 @@ void CGameComponent_NetworkPos::CGameplayClass::HandleMessage(int32_t nId, void*
     switch (nId)
     {
     case e_MsgPosGet:
-        std::memcpy(p, m_aPosition, 12);
+        std::memcpy(p, GetPosition(), 12);
         break;
     case e_MsgPosGetFacing:
         std::memcpy(p, m_aFacing, 12);
@@ -296,6 +298,7 @@ void CGameComponent_NetworkPos::CGameplayClass::ProcessNetworkEvent(uint16_t nEv
         return;
     }
     std::memcpy(m_aPosition, a, 12);
+    m_bReceived = false;
     m_fSpeed = 0.0f;
 }
 
@@ -307,10 +310,25 @@ void CGameComponent_NetworkPos::CGameplayClass::OnNetworkDataReceived()
     m_State = state;
     NetPosFacingFromHeading(state.GetHeading(), m_aFacing);
     m_fSpeed = state.GetSpeed();
+    m_bReceived = true;
+    PlaceReceived();
+}
+
+void CGameComponent_NetworkPos::CGameplayClass::PlaceReceived()
+{
     float a[3];
-    state.GetPosition(a);
+    m_State.GetPosition(a);
     for (int i = 0; i < 3; ++i)
         m_aPosition[i] = a[i] + m_aFacing[i] * m_fSpeed * kPosDisplayDelay;
+    m_fReceivedOrigin = s_fSectorOrigin;
+}
+
+const float* CGameComponent_NetworkPos::CGameplayClass::GetPosition()
+{
+    // The level may have made its grid since the state came.
+    if (m_bReceived && m_fReceivedOrigin != s_fSectorOrigin)
+        PlaceReceived();
+    return m_aPosition;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -350,9 +368,7 @@ int32_t CGameComponent_NetworkPos::CDrawClass::ReceiveTimedState(const void* pSr
     }
     SSample sample;
     sample.fTime = fTimeStamp;
-    state.GetPosition(sample.aPosition);
-    sample.fHeading = state.GetHeading();
-    sample.fSpeed = state.GetSpeed();
+    sample.state = state;
     AddSample(sample);
     return SNetworkPosState::kBytes;
 }
@@ -364,32 +380,37 @@ bool CGameComponent_NetworkPos::CDrawClass::SampleAt(float t, float* pPosition3,
     BracketSamples(m_aSamples, m_nSamples, t, b, a);
     if (!a && !b)
         return false;
+    // The states are placed on the grid the level has now.
+    float aAfter[3] = {0, 0, 0}, aBefore[3] = {0, 0, 0};
+    if (a)
+        a->state.GetPosition(aAfter);
+    if (b)
+        b->state.GetPosition(aBefore);
     if (!b)
     {
-        std::memcpy(pPosition3, a->aPosition, 12);
-        *pHeading = a->fHeading;
+        std::memcpy(pPosition3, aAfter, 12);
+        *pHeading = a->state.GetHeading();
         return true;
     }
     if (!a)
     {
         float f[3];
-        NetPosFacingFromHeading(b->fHeading, f);
+        NetPosFacingFromHeading(b->state.GetHeading(), f);
         const float dt = t - b->fTime;
         for (int i = 0; i < 3; ++i)
-            pPosition3[i] = b->aPosition[i] + f[i] * b->fSpeed * dt;
-        *pHeading = b->fHeading;
+            pPosition3[i] = aBefore[i] + f[i] * b->state.GetSpeed() * dt;
+        *pHeading = b->state.GetHeading();
         return true;
     }
     const float fSpan = a->fTime - b->fTime;
     const float f = fSpan > 0.0f ? (t - b->fTime) / fSpan : 1.0f;
-    const float dx = a->aPosition[0] - b->aPosition[0], dy = a->aPosition[1] - b->aPosition[1],
-                dz = a->aPosition[2] - b->aPosition[2];
+    const float dx = aAfter[0] - aBefore[0], dy = aAfter[1] - aBefore[1], dz = aAfter[2] - aBefore[2];
     if (dx * dx + dy * dy + dz * dz > kSnapDistance * kSnapDistance)
-        std::memcpy(pPosition3, a->aPosition, 12);
+        std::memcpy(pPosition3, aAfter, 12);
     else
         for (int i = 0; i < 3; ++i)
-            pPosition3[i] = b->aPosition[i] + (a->aPosition[i] - b->aPosition[i]) * f;
-    *pHeading = AngleApproach(b->fHeading, a->fHeading, f);
+            pPosition3[i] = aBefore[i] + (aAfter[i] - aBefore[i]) * f;
+    *pHeading = AngleApproach(b->state.GetHeading(), a->state.GetHeading(), f);
     return true;
 }
 
@@ -466,7 +487,7 @@ void CGameComponent_NetworkPos::CDrawClass::HandleMessage(int32_t nId, void* pPa
             float f[3];
             NetPosFacingFromHeading(fHeading, f);
             for (int i = 0; i < 3; ++i)
-                a[i] = f[i] * pBest->fSpeed;
+                a[i] = f[i] * pBest->state.GetSpeed();
         }
         std::memcpy(p, a, 12);
         break;

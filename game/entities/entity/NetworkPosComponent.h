@@ -5,7 +5,9 @@
 // and shows the character 0.02 s in the past (the entity interpolation time), smoothed, extrapolated past
 // the last state and snapped over jumps above 200 units. Positions travel as a sector of the level's grid
 // (squares of 2000 units) and tenths of a unit from its centre; values that do not fit saturate (logged
-// once), never wrap. Main thread only.
+// once), never wrap. A received state is kept as received and placed on the grid when it is used: a state
+// that arrives before the level has made its grid stands where its sender put it once the grid is made.
+// Main thread only.
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
@@ -86,13 +88,16 @@ public:
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
     void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
     void OnNetworkDataReceived() override;
-    const float* GetPosition() const { return m_aPosition; }
+    // The position: the simulated one, or the last received state's on the level's present grid.
+    const float* GetPosition();
     const float* GetFacing() const { return m_aFacing; }
     float GetSpeed() const { return m_fSpeed; }
     const SNetworkPosState& GetState() const { return m_State; }
 
 private:
     void SetPosition(const float* p);
+    // A received state's position on the present grid, carried forward by the display delay.
+    void PlaceReceived();
     uint8_t m_aBlock[SNetworkPosState::kBytes] = {};
     SNetworkPosState m_State;
     float m_aPrevious[3] = {0, 0, 0};
@@ -100,17 +105,18 @@ private:
     float m_aFacing[3] = {1, 0, 0};
     float m_fSpeed = 0.0f;
     bool m_bFreshReset = true;
+    bool m_bReceived = false;         // m_aPosition comes from m_State (not simulated here)
+    float m_fReceivedOrigin = 0.0f;   // the grid origin m_aPosition was placed with
 };
 
 class CGameComponent_NetworkPos::CDrawClass : public CGC_DrawInterface
 {
 public:
+    // A received state as it came, with its time: its position is placed on the grid when sampled.
     struct SSample
     {
         float fTime;
-        float aPosition[3];
-        float fHeading;
-        float fSpeed;
+        SNetworkPosState state;
     };
     CDrawClass();
     void Reset() override;

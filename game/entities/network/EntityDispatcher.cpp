@@ -346,6 +346,13 @@ void CGameEntity_Dispatcher::ProcessNetworkEvent(int32_t nEventId, const void* p
             return Malformed();
         if (!IsDispatching())
             return;
+        // A peer asks for itself: an id asked in another's name would be recorded as that peer's.
+        if (nPeer != nSender)
+        {
+            LogPrintf("CGameEntity_Dispatcher: id request in the name of peer %d from peer %d dropped\n", nPeer,
+                      nSender);
+            return;
+        }
         CWireWriter reply;
         reply << nType << m_nNextEntityNumber << nRequest << nPeer;
         LogPrintf("t=%.3f e_NetworkEvent_Dispatcher_RequestID : Id %d, type %d, Owner %d, Me %d\n", Now(),

@@ -27,6 +27,9 @@ CGameEntity_Owner::CGameEntity_Owner()
     s_pOwner = this;
     // The peers already in the session when the level is made are its players from the start: the
     // session tells the table only of later arrivals, and a peer missing here would lose its characters.
+    // This peer, once it plays under an owner id, is one of them: the ownership checks weigh its players.
+    if (GetLocalPeerId() < Network::kMaxOwners)
+        AddPlayer(GetLocalPeerId());
     const uint32_t nPresent = Network::CNetworkSessions::Get().GetPresentPeersMask();
     for (uint8_t nPeer = 0; nPeer < Network::CNetworkSessions::kPeerSlots; ++nPeer)
         if ((nPresent >> nPeer) & 1u)

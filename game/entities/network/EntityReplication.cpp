@@ -401,10 +401,12 @@ void CEntityPacketQueue::ReadPayload(Network::INetworkBufferIn& in, uint8_t nPee
 
 bool CEntityPacketQueue::WriteRecord(Network::CNetworkStream& stream)
 {
-    const uint8_t nChannel = stream.GetChannel();
-    if (nChannel >= 32)
+    // The packets are queued for players: the stream's receiver, not the slot its buffer belongs to (a
+    // host's first peer, player 1, stands on slot 0).
+    const uint8_t nReceiver = stream.GetReceiver();
+    if (nReceiver >= 32)
         return false;
-    const uint32_t nBit = 1u << nChannel;
+    const uint32_t nBit = 1u << nReceiver;
     const int32_t nSpace = stream.GetRoom();
     int32_t nSize = 4;
     int32_t n = 0;

@@ -34,7 +34,7 @@ public:
     void WritePayload(Network::INetworkBufferOut& out, uint8_t nPeer) override;
     void ReadPayload(Network::INetworkBufferIn& in, uint8_t nPeer, float fTime, bool bFull) override;
     void AfterWrite() override;
-    // The record forms of the payload: the packets queued for the stream's channel (its peer); the
+    // The record forms of the payload: the packets queued for the stream's receiver (a player); the
     // packets of a received message (its sender). False (logged) when the message is dropped.
     bool WriteRecord(Network::CNetworkStream& stream);
     bool ReadRecord(Network::CNetworkStream& stream);

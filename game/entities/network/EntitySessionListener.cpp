@@ -1,16 +1,56 @@
 #include "game/entities/network/EntitySessionListener.h"
 
+#include "engine/foundation/debug/Log.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/network/EntityOwner.h"
 #include "net/NetworkLayer.h"
+#include "net/NetworkObject.h"
+#include "net/WDM2Connection.h"
 
 namespace
 {
+// A peer that played before it had an owner id (a direct-start host until its first peer links) recorded
+// what it simulates under no owner (255). Once it plays under an id, those entities are recorded under it,
+// the network objects of its players say so, and it is a player of the owner table: the other peers then
+// take it as the owner of what it sends, and the ownership checks weigh its players.
+void AdoptOfflineEntities()
+{
+    const uint8_t nLocal = GetLocalPeerId();
+    if (nLocal >= Network::kMaxOwners)
+        return;
+    if (CGameEntity_Owner* pOwner = CGameEntity_Owner::Get())
+        if (!pOwner->HasPlayer(nLocal))
+            pOwner->AddPlayer(nLocal);
+    CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    if (!pDispatcher || !pManager)
+        return;
+    int32_t nAdopted = 0;
+    for (int32_t i = 0; i < pDispatcher->GetOwnerCount(); ++i)
+    {
+        const CGameEntity_Dispatcher::SOwnerEntry* pEntry = pDispatcher->GetOwnerEntry(i);
+        if (!pEntry || pEntry->nOwner != Network::kPeerNone)
+            continue;
+        CGameEntity* pEntity = pManager->FindByNetworkId(pEntry->nNetworkId);
+        if (!pEntity || !pEntity->IsSimulatedHere())
+            continue;
+        pDispatcher->RegisterOwner(nLocal, pEntry->nNetworkId, pEntry->nType);
+        if (auto* pObject = dynamic_cast<Network::NetworkObject*>(pEntity))
+            pObject->SetOwner(nLocal);
+        ++nAdopted;
+    }
+    if (nAdopted)
+        LogPrintf("CGameEntity_Dispatcher: %d entities made offline now owned by peer %d\n", nAdopted, nLocal);
+}
+
 class CEntitySessionListener : public Network::ISessionListener
 {
 public:
     void OnPeerJoined(uint8_t nPeer) override
     {
+        AdoptOfflineEntities();
         if (CGameEntity_Owner* pOwner = CGameEntity_Owner::Get())
             if (!pOwner->HasPlayer(nPeer))
                 pOwner->AddPlayer(nPeer);

@@ -2,6 +2,8 @@
 // LateUpdate, the action-state change and the root-motion step. Nothing here allocates.
 #include "game/player/character/Personnage.h"
 
+#include "game/entities/entity/NetworkPosComponent.h"
+
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/contact/WorldQuery.h"
@@ -207,6 +209,19 @@ void CPersonnage::Update(bool bSimulate)
         UpdateQuickUse();
     }
 
+    // 19: a remote copy takes its facing and position from the replicated components: it stands where
+    // its owner's states show it.
+    if (!bOwned)
+    {
+        float aFacing[3] = {1.0f, 0.0f, 0.0f};
+        SendDrawMessage(e_DrawPosFacing, aFacing, sizeof(aFacing));
+        if (std::isfinite(aFacing[0]) && std::isfinite(aFacing[2]) && aFacing[0] * aFacing[0] + aFacing[2] * aFacing[2] > 1e-6f)
+            SetDirection(aFacing);
+        float aShown[3] = {m_vLogical.x, m_vLogical.y, m_vLogical.z};
+        SendDrawMessage(e_DrawPosDisplayed, aShown, sizeof(aShown));
+        if (std::isfinite(aShown[0]) && std::isfinite(aShown[1]) && std::isfinite(aShown[2]))
+            m_vPosition = m_vLogical = SVec3(aShown[0], aShown[1], aShown[2]);
+    }
     // 20: one handler by action state, then the resolution.
     if (bOwned && m_nActionState >= 0 && m_nActionState < e_PersoState_Count)
         DispatchActionState();

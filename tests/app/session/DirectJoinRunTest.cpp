@@ -7,14 +7,24 @@
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "app/startup/GameMain.h"
+#include "engine/render/device/Display.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "engine/foundation/settings/GeneralConfig.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/session/GameSession.h"
+#include "game/player/character/Personnage.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkSessions.h"
 #include "net/WDM2Connection.h"
 #include "platform/FileSystem.h"
 #include "platform/ProcessPC.h"
+#include "platform/render/GpuDevice.h"
+#include "ui/frontend/MenuError.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/hud/MenuTutorial.h"
+#include "game/entities/entity/NetworkPosComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +33,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -207,3 +220,386 @@ TEST_F(DirectJoinRun, DISABLED_JoiningGame)
         EXPECT_NE(log.find(pLine), std::string::npos) << pLine;
 }
 } // namespace directjoin
+
+// Two built games that meet in the camp: each game's world holds the other's player, active under the
+// other's owner id, and its replicated position follows the other game's moves. Each game walks its own
+// player back and forth; the joiner walks beside where it first saw the host's player, so that the host's
+// camera has it in view, and the host saves its frame ("DirectJoinMeet.png", beside the test binary). The
+// host tells the joiner it has seen enough by sending its own player far off; the joiner then ends its
+// process at once, as a killed game does, and the host drops its player: the character leaves the game
+// session and the entity table while the host's own player plays on.
+namespace directmeet
+{
+using Network::CWDM2Connection;
+namespace fs = std::filesystem;
+
+constexpr const char* kMeetFlag = "--rookfield_direct_meet=";
+constexpr auto kHungGame = std::chrono::seconds(300);
+constexpr int32_t kWidth = 320, kHeight = 180;
+constexpr float kSwing = 200.0f;       // units each player walks either side of its anchor
+constexpr int32_t kSwingFrames = 120;  // frames of one walk there and back
+constexpr float kMoved = 150.0f;       // units the other's replicated player must travel
+constexpr int32_t kFramesSeen = 60;    // frames the other's player is seen before a game is satisfied
+constexpr float kSignal = 1500.0f;     // how far the host sends its player to tell the joiner it is done
+constexpr int32_t kLeaveFrames = 1800; // host frames (60 s of stepped time) for the ended game's player to go
+constexpr int32_t kJoinerFrames = 2700;
+
+std::string MeetAddressFlag()
+{
+    const size_t nFlag = std::strlen(kMeetFlag);
+    for (const std::string& arg : ::testing::internal::GetArgvs())
+        if (arg.compare(0, nFlag, kMeetFlag) == 0)
+            return arg.substr(nFlag);
+    return std::string();
+}
+
+bool InPlay(CMainGame& game)
+{
+    const CGameSession* pSession = CGameSession::Get();
+    return game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+           pSession->GetPlayerCount() > 0;
+}
+
+// This game's own first player.
+CPersonnage* OwnPlayer()
+{
+    CGameSession* pSession = CGameSession::Get();
+    for (int32_t i = 0; pSession && i < pSession->GetPlayerCount(); ++i)
+        if (CPersonnage* pPlayer = pSession->GetPlayer(i); pPlayer && pPlayer->IsLocallyOwned())
+            return pPlayer;
+    return nullptr;
+}
+
+// The player of the peer with that owner id in this game: in the game session, not driven here, active in
+// the entity table under its network id and recorded by the dispatcher as that peer's.
+CPersonnage* OthersPlayer(uint8_t nOwner)
+{
+    CGameSession* pSession = CGameSession::Get();
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
+    if (!pSession || !pManager || !pDispatcher)
+        return nullptr;
+    for (int32_t i = 0; i < pSession->GetPlayerCount(); ++i)
+    {
+        CPersonnage* pPlayer = pSession->GetPlayer(i);
+        if (pPlayer && !pPlayer->IsLocallyOwned() && pPlayer->GetOwner() == nOwner && pPlayer->GetNetworkId() >= 0 &&
+            pManager->FindByNetworkId(pPlayer->GetNetworkId()) == pPlayer &&
+            pDispatcher->GetOwnerPeer(pPlayer->GetNetworkId()) == nOwner)
+            return pPlayer;
+    }
+    return nullptr;
+}
+
+float Horizontal(const SVec3& a, const SVec3& b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// What a game saw of the other's player.
+struct SOthersView
+{
+    int32_t nId = -1;
+    int32_t nFramesSeen = 0;
+    SVec3 vFirst;
+    SVec3 vLast;
+    float fMoved = 0.0f; // the farthest it was seen from where it was first seen
+
+    void Sample(const CPersonnage& player)
+    {
+        vLast = player.GetLogicalPosition();
+        if (nFramesSeen++ == 0)
+        {
+            nId = player.GetNetworkId();
+            vFirst = vLast;
+        }
+        fMoved = std::max(fMoved, Horizontal(vFirst, vLast));
+    }
+    bool Satisfied() const { return nFramesSeen >= kFramesSeen && fMoved >= kMoved; }
+};
+
+// The camp's tutorial pages are confirmed as they open: the players stay in play.
+void CloseTutorialPage()
+{
+    if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+        CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+}
+
+// Walks the player back and forth along x about the anchor.
+void Walk(CPersonnage& player, const SVec3& vAnchor, int32_t nFrame)
+{
+    const float fPhase = float(nFrame % kSwingFrames) / float(kSwingFrames);
+    const float fOffset = kSwing * (fPhase < 0.5f ? 4.0f * fPhase - 1.0f : 3.0f - 4.0f * fPhase);
+    player.TeleportTo(SVec3{vAnchor.x + fOffset, vAnchor.y, vAnchor.z});
+}
+
+class DirectJoinMeetRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+        if (!szData || !*szData)
+            GTEST_SKIP() << "no data folder given";
+        // The host draws through OpenGL for its picture; the joiner draws nothing anybody looks at.
+        m_run.emplace(szData, kWidth, kHeight, MeetAddressFlag().empty() ? "gl" : "memory");
+        ASSERT_TRUE(m_run->IsReady());
+    }
+    void TearDown() override { m_run.reset(); }
+
+    std::optional<CSampleCampRun> m_run;
+    CSteppedTimeSource m_clock{1.0 / 30.0};
+};
+
+TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOtherGameEnds)
+{
+    SGameStartup& startup = m_run->Startup();
+    char sFolder[4096];
+    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
+    const std::string sProgram = std::string(sFolder) + "test_app";
+    const std::string sHost = std::string(kMeetFlag) + OwnLoopbackAddress();
+    const fs::path keep = fs::current_path() / "DirectJoinMeet.png";
+    std::atomic<int> nJoinerExit{-2};
+    std::optional<std::thread> joiner;
+    SOthersView others;
+    SVec3 vAnchor;
+    int32_t nFramesInPlay = 0, nSatisfiedAt = -1;
+    bool bSaved = false, bSignalled = false;
+    float aProjected[2] = {-1.0f, -1.0f}; // the joiner's player on the 640 x 480 design screen
+    uint8_t nOwnOwner = Network::kPeerNone;
+    bool bOwnLocal = false;
+    int32_t nFramesAfterExit = -1, nDroppedAfter = -1;
+    bool bOwnAfterDrop = false;
+    const auto start = std::chrono::steady_clock::now();
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&m_clock);
+        PutNpcsOnThePlayersTeam();
+        CloseTutorialPage();
+        if (std::chrono::steady_clock::now() - start > kHungGame)
+            game.RequestQuit();
+        if (!InPlay(game))
+            return;
+        CPersonnage* pOwn = OwnPlayer();
+        if (!pOwn)
+            return;
+        if (nFramesInPlay++ == 0)
+            vAnchor = pOwn->GetLogicalPosition();
+        if (!joiner)
+            joiner.emplace([&] {
+                const char* aArgs[] = {"--gtest_filter=DirectJoinMeetRun.DISABLED_JoiningGameMeetsTheHost",
+                                       "--gtest_also_run_disabled_tests", sHost.c_str()};
+                nJoinerExit = RunProgramAndWait(sProgram.c_str(), aArgs, 3);
+            });
+        // Until the joiner is told to go, the host walks about its anchor; then it stands far off.
+        if (!bSignalled)
+            Walk(*pOwn, vAnchor, nFramesInPlay);
+        else
+            pOwn->TeleportTo(SVec3{vAnchor.x + kSignal, vAnchor.y, vAnchor.z});
+        if (nJoinerExit == -2)
+        {
+            if (CPersonnage* pOthers = OthersPlayer(1))
+                others.Sample(*pOthers);
+            nOwnOwner = pOwn->GetOwner();
+            bOwnLocal = pOwn->IsLocallyOwned();
+            if (others.Satisfied() && nSatisfiedAt < 0)
+            {
+                nSatisfiedAt = nFramesInPlay;
+                const float aPoint[3] = {others.vLast.x, others.vLast.y + 90.0f, others.vLast.z};
+                CKelvarCamera::ProjectToScreen(0, aPoint, aProjected);
+                if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                    bSaved = pDisplay->m_pSwapChain->SaveFramePng("DirectJoinMeet.png");
+            }
+            // One more walk there and back before the signal: the joiner, which came later and runs at
+            // its own pace, sees a whole swing of this player too.
+            if (nSatisfiedAt >= 0 && nFramesInPlay >= nSatisfiedAt + kSwingFrames)
+                bSignalled = true;
+            return;
+        }
+        // The joining game has ended: its player leaves this game.
+        ++nFramesAfterExit;
+        if (nDroppedAfter < 0 && !OthersPlayer(1))
+        {
+            const CGameEntityManager* pManager = CGameEntityManager::Get();
+            if (!pManager || !pManager->FindByNetworkId(others.nId))
+                nDroppedAfter = nFramesAfterExit;
+        }
+        if (nDroppedAfter >= 0 && nFramesAfterExit >= nDroppedAfter + 30)
+        {
+            CPersonnage* pStill = OwnPlayer();
+            bOwnAfterDrop = pStill == pOwn && pStill->GetNetworkId() >= 0 && CGameSession::Get()->GetPlayerCount() == 1;
+            game.RequestQuit();
+        }
+        if (nFramesAfterExit >= kLeaveFrames)
+            game.RequestQuit();
+    };
+    const int nResult = m_run->Play();
+    if (joiner)
+        joiner->join();
+    const std::string log = ReadFileText((m_run->Root() / "Bin" / "Log.txt").string());
+    if (bSaved)
+        fs::copy_file(m_run->Root() / "Bin" / "DirectJoinMeet.png", keep, fs::copy_options::overwrite_existing);
+    std::error_code error;
+    fs::copy_file(m_run->Root() / "Bin" / "Log.txt", fs::path(sFolder) / "DirectJoinMeetHost.log",
+                  fs::copy_options::overwrite_existing, error);
+    m_run->Restore();
+    ASSERT_EQ(nResult, 0);
+    EXPECT_EQ(nJoinerExit, 0) << "the joining game's view of the host's player (see its output)";
+    EXPECT_EQ(nOwnOwner, 0) << "the host's player, made before the joiner linked, is owner 0's";
+    EXPECT_TRUE(bOwnLocal);
+    EXPECT_GE(others.nId, CGameEntity_Dispatcher::kFirstDispatchedId) << "the joiner's player, given an id by the host";
+    EXPECT_GE(others.nFramesSeen, kFramesSeen) << "the joiner's player in the host's game";
+    EXPECT_GE(others.fMoved, kMoved) << "its replicated position follows the joiner's walk";
+    EXPECT_TRUE(bSaved);
+    std::cout << "The joiner's player projects to (" << aProjected[0] << ", " << aProjected[1]
+              << ") of the 640 x 480 screen in DirectJoinMeet.png\n";
+    EXPECT_GE(nDroppedAfter, 0) << "the ended game's player stayed in the host's game";
+    EXPECT_TRUE(bOwnAfterDrop) << "the host's own player plays on alone";
+    for (const char* pLine : {"CGameEntity_Owner addPlayer 1", "entities made offline now owned by peer 0"})
+        EXPECT_NE(log.find(pLine), std::string::npos) << pLine;
+}
+
+// The joining game: run by the host's test. It reports through its exit code, ending at once (no goodbye
+// to the host) once the host has sent its player off: 0 when it saw the host's player moving.
+TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
+{
+    const std::string sHost = MeetAddressFlag();
+    ASSERT_FALSE(sHost.empty()) << "run by the host's test";
+    SGameStartup& startup = m_run->Startup();
+    startup.args = {"-device", "memory", "+direct_join", sHost, "+level", "Raids/Camp/Camp/save.xml"};
+    SOthersView others;
+    SVec3 vAnchor;
+    int32_t nFramesInPlay = 0, nWalked = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto report = [&](int nCode, const char* szWhat) {
+        float aShown[3] = {0.0f, 0.0f, 0.0f};
+        if (CPersonnage* pOthers = OthersPlayer(0))
+            pOthers->SendDrawMessage(e_DrawPosDisplayed, aShown, sizeof(aShown));
+        std::fprintf(stderr,
+                     "joining game: %s (host's player %d seen %d frames, moved %.0f units, first at %.0f %.0f, "
+                     "shown at %.0f %.0f)\n",
+                     szWhat, others.nId, others.nFramesSeen, double(others.fMoved), double(others.vFirst.x),
+                     double(others.vFirst.z), double(aShown[0]), double(aShown[2]));
+        std::fflush(stderr);
+        // Its log is kept beside the test binary; the run folder goes with the process.
+        std::error_code error;
+        char sFolder[4096];
+        if (PlatformGetExecutableFolder(sFolder, sizeof(sFolder)))
+            fs::copy_file(m_run->Root() / "Bin" / "Log.txt", fs::path(sFolder) / "DirectJoinMeetJoiner.log",
+                          fs::copy_options::overwrite_existing, error);
+        fs::remove_all(m_run->Root(), error);
+        PlatformExitNow(nCode);
+    };
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&m_clock);
+        PutNpcsOnThePlayersTeam();
+        CloseTutorialPage();
+        if (std::chrono::steady_clock::now() - start > kHungGame)
+            report(5, "hung");
+        if (!InPlay(game))
+            return;
+        CPersonnage* pOwn = OwnPlayer();
+        if (!pOwn)
+            return;
+        if (++nFramesInPlay > kJoinerFrames)
+            report(others.nFramesSeen ? 4 : 3, "the host never sent its player off");
+        CPersonnage* pOthers = OthersPlayer(0);
+        if (!pOthers)
+            return;
+        if (others.nFramesSeen > 0 && Horizontal(pOthers->GetLogicalPosition(), others.vFirst) > kSignal - 3.0f * kSwing)
+            report(others.Satisfied() ? 0 : 4, others.Satisfied() ? "the host is done" : "the host's player did not move");
+        others.Sample(*pOthers);
+        // Beside where the host's player stood first, in its camera's view.
+        if (nWalked++ == 0)
+            vAnchor = SVec3{others.vFirst.x, others.vFirst.y, others.vFirst.z + 250.0f};
+        Walk(*pOwn, vAnchor, nWalked);
+    };
+    m_run->Play();
+    report(6, "the game ended by itself");
+}
+// A joining game of another "Network Version" is refused by the host: the host kicks it with the version
+// reason, and the joiner's connection ends in e_Version with the start menu's error screen showing the
+// version message (text 0x1023170). The host's session goes on without a peer.
+constexpr const char* kOtherVersionFlag = "--rookfield_direct_other_version=";
+constexpr int32_t kRefusedFrames = 60;
+
+std::string OtherVersionFlag()
+{
+    const size_t nFlag = std::strlen(kOtherVersionFlag);
+    for (const std::string& arg : ::testing::internal::GetArgvs())
+        if (arg.compare(0, nFlag, kOtherVersionFlag) == 0)
+            return arg.substr(nFlag);
+    return std::string();
+}
+
+TEST_F(DirectJoinMeetRun, AGameOfAnotherNetworkVersionIsRefusedWithTheVersionMessage)
+{
+    SGameStartup& startup = m_run->Startup();
+    startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    char sFolder[4096];
+    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
+    const std::string sProgram = std::string(sFolder) + "test_app";
+    const std::string sHost = std::string(kOtherVersionFlag) + OwnLoopbackAddress();
+    std::atomic<int> nJoinerExit{-2};
+    std::optional<std::thread> joiner;
+    uint32_t nPeersAfter = ~0u;
+    const auto start = std::chrono::steady_clock::now();
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&m_clock);
+        PutNpcsOnThePlayersTeam();
+        if (std::chrono::steady_clock::now() - start > kHungGame)
+            game.RequestQuit();
+        if (!joiner && InPlay(game))
+            joiner.emplace([&] {
+                const char* aArgs[] = {"--gtest_filter=DirectJoinMeetRun.DISABLED_JoiningGameOfAnotherVersion",
+                                       "--gtest_also_run_disabled_tests", sHost.c_str()};
+                nJoinerExit = RunProgramAndWait(sProgram.c_str(), aArgs, 3);
+            });
+        if (nJoinerExit != -2)
+        {
+            nPeersAfter = Network::CNetworkSessions::Get().GetPresentPeersMask();
+            game.RequestQuit();
+        }
+    };
+    const int nResult = m_run->Play();
+    if (joiner)
+        joiner->join();
+    const std::string log = ReadFileText((m_run->Root() / "Bin" / "Log.txt").string());
+    m_run->Restore();
+    ASSERT_EQ(nResult, 0);
+    EXPECT_EQ(nJoinerExit, 0) << "the refused game's own checks";
+    EXPECT_NE(log.find("WriteKick e_Version"), std::string::npos);
+    EXPECT_EQ(nPeersAfter, 0u) << "no peer stays in the host's session";
+}
+
+TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameOfAnotherVersion)
+{
+    const std::string sHost = OtherVersionFlag();
+    ASSERT_FALSE(sHost.empty()) << "run by the host's test";
+    SGameStartup& startup = m_run->Startup();
+    startup.args = {"-device", "memory", "+direct_join", sHost, "+level", "Raids/Camp/Camp/save.xml"};
+    int32_t& nVersion = CWDM2Connection::NetworkVersion();
+    const int32_t nSavedVersion = nVersion;
+    nVersion = Network::kProtocolVersion - 1;
+    uint32_t nState = CWDM2Connection::e_None;
+    int32_t nShownText = -1;
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&m_clock);
+        nState = Network::GetLocalConnection().GetState();
+        if (const CMenuError* pError = CMenuError::Get(); pError && pError->GetState() != e_MenuState_Closed)
+            nShownText = pError->GetTextId();
+        if (game.GetFrameCount() >= uint32_t(kRefusedFrames))
+            game.RequestQuit();
+    };
+    const int nResult = m_run->Play();
+    nVersion = nSavedVersion;
+    const std::string log = ReadFileText((m_run->Root() / "Bin" / "Log.txt").string());
+    m_run->Restore();
+    ASSERT_EQ(nResult, 0);
+    EXPECT_EQ(nState, uint32_t(CWDM2Connection::e_Version));
+    EXPECT_EQ(nShownText, int32_t(CWDM2Connection::kTextKickVersion)) << "the start menu's error screen";
+    EXPECT_NE(log.find("Start Menu Error, textId 1023170"), std::string::npos);
+}
+} // namespace directmeet

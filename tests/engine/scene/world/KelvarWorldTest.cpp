@@ -165,6 +165,46 @@ TEST(KelvarWorldLinks, UnlinkOfMissingInstanceLeavesListUnchanged)
     a.UnlinkFromCell();
 }
 
+TEST(KelvarWorldLinks, InitOfALinkedInstanceTakesItOutOfItsSector)
+{
+    CKelvarWorld world(nullptr);
+    ASSERT_TRUE(world.LoadFromData(TwoCellWorld(), "two"));
+    // Initialised again at the head, in the middle and at the end of its sector's list, then linked again
+    // (a character reset where it stands): every instance is in the list once, and the list ends.
+    for (int nReset = 0; nReset < 3; ++nReset)
+    {
+        CRecordingInstance aInstances[3] = {CRecordingInstance({50, 30, 50}), CRecordingInstance({60, 30, 50}),
+                                            CRecordingInstance({70, 30, 50})};
+        for (CRecordingInstance& instance : aInstances)
+            instance.LinkToCell();
+        CRecordingInstance& reset = aInstances[nReset];
+        reset.Init();
+        EXPECT_EQ(reset.m_nSector, -1);
+        EXPECT_EQ(reset.m_pNextInSector, nullptr);
+        reset.LinkToCell();
+        int32_t anSeen[3] = {0, 0, 0};
+        int32_t nWalked = 0;
+        for (CKelvarInstance* p = world.GetSector(0).m_pInstances; p && nWalked <= 3; p = p->m_pNextInSector, ++nWalked)
+            for (int i = 0; i < 3; ++i)
+                anSeen[i] += p == &aInstances[i] ? 1 : 0;
+        if (nWalked != 3)
+        {
+            // a looped or cut list: taken apart here so that the instances' destructors end
+            world.GetSector(0).m_pInstances = nullptr;
+            for (CRecordingInstance& instance : aInstances)
+                instance.m_nSector = -1;
+            FAIL() << "the sector list walked " << nWalked << " instances after resetting instance " << nReset;
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(anSeen[i], 1) << "instance " << i << " after resetting " << nReset;
+        EXPECT_EQ(world.GetSector(0).m_pInstances, &reset);
+        // leaving the world one by one empties the list
+        for (CRecordingInstance& instance : aInstances)
+            EXPECT_EQ(instance.UnlinkFromCell(), 0);
+        EXPECT_EQ(world.GetSector(0).m_pInstances, nullptr);
+    }
+}
+
 TEST(KelvarWorldLinks, DestroyedInstanceLeavesItsSector)
 {
     CKelvarWorld world(nullptr);

@@ -183,6 +183,40 @@ TEST_F(NetworkPosTest, TheDisplayInterpolatesSnapsAndExtrapolates)
     EXPECT_EQ(shown[2], 5.0f);
 }
 
+TEST_F(NetworkPosTest, AStateThatArrivesBeforeTheLevelsGridStandsWhereItsSenderPutItOnceTheGridIsMade)
+{
+    // The sender's level has a grid of 2 x 2 sectors (its corner at -2000); this game receives the state
+    // while it still loads its level (no grid yet), then makes the same grid.
+    const float sent[3] = {-1000.0f, 12.5f, -1234.5f};
+    SNetworkPosState state;
+    state.SetPosition(sent);
+    state.SetSpeed(0.0f);
+    uint8_t a[SNetworkPosState::kBytes];
+    state.Write(a);
+    CGameComponent_NetworkPos::ResetSectorOrigin();
+    ASSERT_EQ(m_pPos->Draw()->ReceiveTimedState(a, 10.0f), SNetworkPosState::kBytes);
+    auto* pGameplay = m_pPos->GetGameplay();
+    ASSERT_EQ(pGameplay->GetNetworkDataLength(), SNetworkPosState::kBytes);
+    std::memcpy(pGameplay->GetNetworkData(), a, sizeof(a));
+    pGameplay->OnNetworkDataReceived();
+    CGameComponent_NetworkPos::SetSectorOrigin(-2000.0f);
+
+    float p[3], h = 0.0f;
+    ASSERT_TRUE(m_pPos->Draw()->SampleAt(10.5f, p, &h));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(p[i], sent[i], 0.11f) << "sampled, axis " << i;
+    SetEngineClockTime(10.5f);
+    m_pPos->Draw()->Update();
+    float shown[3];
+    m_Entity.SendDrawMessage(e_DrawPosDisplayed, shown, 12);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(shown[i], sent[i], 0.11f) << "shown, axis " << i;
+    float held[3];
+    m_Entity.SendGameplayMessage(e_MsgPosGet, held, 12);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(held[i], sent[i], 0.11f) << "gameplay position, axis " << i;
+}
+
 namespace
 {
 class NetworkPosSessionTest : public EntityLayerTest

@@ -109,6 +109,19 @@ TEST_F(EntityLayerTest, OnlyTheDispatcherChangesIdsAndOwners)
     EXPECT_EQ(m_pDispatcher->GetNextEntityNumber(), 20000);
 }
 
+TEST_F(EntityLayerTest, ThePeerAskingForAnIdIsTheOneNamedInTheRequest)
+{
+    JoinSession(0); // this peer dispatches
+    Network::CScriptedPeer asking(2);
+    const int32_t nBefore = m_pDispatcher->GetNextEntityNumber();
+    // Peer 2 asks in peer 3's name: no id is handed out.
+    ASSERT_TRUE(asking.Send("CNetworkInstanceEvent", DispatcherEvent(*m_pDispatcher, 247, Wire({0, 7}, 3))));
+    EXPECT_EQ(m_pDispatcher->GetNextEntityNumber(), nBefore);
+    // In its own name it is answered: the answer, delivered here too, raises the next number.
+    ASSERT_TRUE(asking.Send("CNetworkInstanceEvent", DispatcherEvent(*m_pDispatcher, 247, Wire({0, 7}, 2))));
+    EXPECT_EQ(m_pDispatcher->GetNextEntityNumber(), nBefore + 1);
+}
+
 TEST_F(EntityLayerTest, OwnershipFollowsTheNearestPlayer)
 {
     JoinSession(0);

@@ -60,8 +60,10 @@ TEST_F(EntityLayerTest, ANewLevelsTableKeepsThePlayersAlreadyInTheSession)
     m_Players.players = {{pCharacter, 2}};
     Step(3);
     EXPECT_EQ(m_pManager->FindByNetworkId(10500), pCharacter);
+    EXPECT_TRUE(m_pOwner->HasPlayer(0)) << "the local peer, playing under an id, is one of its players";
+    const int32_t nRecorded = m_pOwner->GetPlayerCount();
     m_pOwner->AddPlayer(2);
-    EXPECT_EQ(m_pOwner->GetPlayerCount(), 1) << "a peer already recorded is not added twice";
+    EXPECT_EQ(m_pOwner->GetPlayerCount(), nRecorded) << "a peer already recorded is not added twice";
 }
 
 TEST_F(EntityLayerTest, PlayersBitsAreFreedAndALocalPlayerLoopsBack)

@@ -133,6 +133,40 @@ TEST_F(ReplicationTest, BothChannelsWriteTheirOwnFieldOrder)
     EXPECT_EQ(unreliable[0], expected);
 }
 
+// A state queued for a player goes into the messages written for that player, whichever peer slot its
+// connection stands on: a host's first peer (player 1) is on slot 0, and the host itself is player 0.
+TEST_F(ReplicationTest, AQueuedStateIsWrittenForThePlayerItIsDueTo)
+{
+    CEntity_NetworkUnreliable& queue = CEntity_NetworkUnreliable::Get();
+    queue.ClearQueue();
+    const uint8_t aPayload[4] = {5, 6, 7, 8};
+    queue.Queue(aPayload, 4, m_pEntity, 1u << 1);
+    const struct
+    {
+        uint8_t nReceiver;
+        int32_t nPackets;
+    } cases[] = {{0, 0}, {2, 0}, {1, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.nReceiver));
+        Network::CNetworkStream stream(2048);
+        stream.SetReceiver(c.nReceiver);
+        ASSERT_TRUE(queue.WriteRecord(stream));
+        int32_t nPackets = -1;
+        ASSERT_TRUE(Network::ReadPackedInt(stream, &nPackets));
+        EXPECT_EQ(nPackets, c.nPackets);
+        if (c.nPackets)
+        {
+            int32_t nId = 0;
+            uint8_t nSession = 0;
+            ASSERT_TRUE(Network::ReadValue(stream, nSession));
+            ASSERT_TRUE(Network::ReadPackedInt(stream, &nId));
+            EXPECT_EQ(nId, m_pEntity->GetNetworkId());
+        }
+    }
+    queue.ClearQueue();
+}
+
 // One state packet as a peer writes it on each channel.
 std::vector<uint8_t> Packet(bool bReliable, int32_t nId, int16_t nType, float fStamp,
                             const std::vector<uint8_t>& payload, uint8_t nSession = 1)
