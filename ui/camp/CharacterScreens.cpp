@@ -371,4 +371,14 @@ void ClearMenuPlayers()
     s_pCampMenuPlayer = nullptr;
     s_BuildingBar = SBuildingBar{};
 }
+
+bool PushReturnMenu(int32_t& nReturnMenu)
+{
+    const int32_t nReturn = nReturnMenu;
+    nReturnMenu = -1;
+    CEIHM_MenuList* pMenus = nReturn >= 0 ? GetMenuList() : nullptr;
+    if (pMenus)
+        pMenus->PushMenu(nReturn, 1, 1);
+    return pMenus != nullptr;
+}
 } // namespace CharacterScreens

@@ -72,4 +72,7 @@ CPersonnage* GetMenuPlayer();
 CPersonnage* GetCampMenuPlayer();
 // Forgets both (a level closes, the players go).
 void ClearMenuPlayers();
+// The screen a menu opened from elsewhere (the pause menu's second column) goes back to when it closes:
+// pushes nReturnMenu when one is set, then clears it. False when there was none.
+bool PushReturnMenu(int32_t& nReturnMenu);
 } // namespace CharacterScreens

@@ -4,6 +4,7 @@
 #include "game/data/camp/SkillRecords.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
+#include "ui/camp/CharacterScreens.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
@@ -34,10 +35,7 @@ void CMenuSkills::OnClosed()
 {
     ResetMatrices();
     CGameMenu::OnClosed();
-    const int32_t nReturn = m_nReturnMenu;
-    m_nReturnMenu = -1;
-    if (CEIHM_MenuList* pMenus = nReturn >= 0 ? GetMenuList() : nullptr)
-        pMenus->PushMenu(nReturn, 1, 1);
+    CharacterScreens::PushReturnMenu(m_nReturnMenu);
 }
 
 void CMenuSkills::Update(float dt)

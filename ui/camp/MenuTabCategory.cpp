@@ -190,11 +190,7 @@ void CMenuPersoCategory::Update(float dt)
 
 void CMenuPersoCategory::AfterClose()
 {
-    const int32_t nReturn = m_nReturnMenu;
-    m_nReturnMenu = -1;
-    if (CEIHM_MenuList* pMenus = nReturn >= 0 ? GetMenuList() : nullptr)
-        pMenus->PushMenu(nReturn, 1, 1);
-    else
+    if (!CharacterScreens::PushReturnMenu(m_nReturnMenu))
         GetPersoShell().SetMainGameState(kStatePlay);
 }
 
