@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/io/File.h"
 #include "engine/scene/assets/AssetLoaderSettings.h"
 #include "engine/scene/assets/AssetLog.h"
 #include "engine/scene/assets/LoadedFileTracker.h"
@@ -16,12 +17,16 @@ bool s_bPixelStarted;
 bool s_bVertexStarted;
 
 // The shader finder of both kinds: the full path in szPath, or false after the two "cannot find" lines.
+// A single shader folder names its candidate without testing it, so the file is tested here: a slot whose
+// file is missing asks again at every bind, and a path that cannot be opened would otherwise take a new
+// record from the main arena (pixel shaders) and write an open failure to the game's log at every frame.
 bool FindShaderFile(const char* szName, bool bPixel, char* szPath, size_t nCapacity)
 {
     const char* szKind = bPixel ? "pixel" : "vertex";
     char szFile[600];
     std::snprintf(szFile, sizeof(szFile), "%s%s", szName ? szName : "", bPixel ? "_p.bin" : "_v.bin");
-    if (!szName || !FindAssetFile(e_AssetFolderShader, szFile, szPath, nCapacity))
+    if (!szName || !FindAssetFile(e_AssetFolderShader, szFile, szPath, nCapacity) ||
+        !MorvaEngine::CFile::Exists(szPath, nullptr))
     {
         AssetLog(e_AssetLogSection1, "Cannot find %s shader file : %s\n", szKind, szFile);
         DebugPrintf("Cannot find %s shader file %s", szKind, szFile);

@@ -132,6 +132,23 @@ TEST_F(ShaderRegistryTest, MissingFileIsReportedAndTheWalkGoesOn)
     EXPECT_NE(nullptr, s_psMissing.m_pHandle);
 }
 
+// With one shader folder its candidate path is not tested by the folder search: a slot whose file is missing
+// is still reported missing at every bind and takes nothing from the main arena, however often it asks.
+TEST_F(ShaderRegistryTest, AMissingFileInASingleFolderTakesNoArenaMemoryAtEachBind)
+{
+    SetShaderFolder(0, (m_Dir.string() + "/").c_str());
+    SetShaderFolder(1, nullptr);
+    MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetMainArena();
+    ASSERT_NE(nullptr, pArena);
+    const uint64_t nFree = pArena->GetFreeBytes();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(kShaderFileMissing, s_psMissing.Bind());
+    EXPECT_EQ(nFree, pArena->GetFreeBytes());
+    EXPECT_EQ(nullptr, s_psMissing.m_pHandle);
+    EXPECT_GE(LineOf("Cannot find pixel shader file RegTestMissing_p.bin"), 0);
+    EXPECT_EQ(-1, LineOf("Loading pixel shader file")) << "no path is opened for a file that is not there";
+}
+
 TEST_F(ShaderRegistryTest, ReleaseEmptiesEveryHandle)
 {
     LoadAllVertexShaders();
