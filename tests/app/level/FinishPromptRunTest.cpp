@@ -17,6 +17,7 @@
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/finishing/FinishMove.h"
+#include "game/entities/presentation/CameraRig.h"
 #include "game/player/character/Personnage.h"
 #include "ui/framework/menus/MenuList.h"
 
@@ -35,6 +36,9 @@ namespace
 namespace fs = std::filesystem;
 constexpr int32_t kPromptWidth = 640, kPromptHeight = 360;
 constexpr int32_t kPerfectFramesShown = 3;
+// The prompt's anchor at least this far below the virtual 480-line screen's top, so its text lies in the frame.
+constexpr float kPromptTopMargin = 60.0f;
+constexpr float kWideFov = 64.0f;       // degrees, the game camera's 36 widened
 
 // Light grey to white pixels (the text's colour) of the PNG in a window about the virtual 640 x 480 screen point; -1 when unreadable.
 int32_t WhitesAround(const fs::path& path, const float (&aScreen)[2])
@@ -76,7 +80,7 @@ TEST(FinishPromptRun, AWalkerOfferingAPerfectFinishShowsTheOpaquePromptAboveIt)
     };
     EStep eStep = e_Coming;
     int32_t nReady = 0, nPerfectFrames = 0;
-    bool bText = false;
+    bool bText = false, bWidened = false;
     float aBefore[2] = {0, 0}, aPrompt[2] = {0, 0};
     CGameEntity_Character* pWalker = nullptr;
     CNpcComponent_FinishMove_TestActivation* pTest = nullptr;
@@ -124,6 +128,19 @@ TEST(FinishPromptRun, AWalkerOfferingAPerfectFinishShowsTheOpaquePromptAboveIt)
         case e_Coming:
             if (std::hypot(n[0] - p[0], n[2] - p[2]) > 150.0f || !anchor(aBefore))
                 return;
+            if (aBefore[1] < kPromptTopMargin)
+            {
+                // The game camera looks down on the player closely: a walker within his reach has its prompt
+                // by the frame's top edge, where part of the text lies above the frame. Once, the camera's view
+                // is widened; the hit comes when the prompt stands well inside the frame.
+                if (!bWidened)
+                {
+                    if (CRookfieldCameraKillzone* pRig = CGameSession::GetShell().GetCameraRig())
+                        pRig->MoveFov(kWideFov, 0.0f);
+                    bWidened = true;
+                }
+                return;
+            }
             game.GetDisplay()->SaveLastFramePng("BeforeFinish.png");
             {
                 HitInfo hit;
@@ -163,7 +180,6 @@ TEST(FinishPromptRun, AWalkerOfferingAPerfectFinishShowsTheOpaquePromptAboveIt)
     const int32_t nPrompt = WhitesAround(run.Root() / "Bin/FinishPrompt.png", aPrompt);
     ASSERT_GE(nBefore, 0);
     EXPECT_EQ(nBefore, 0) << "no white text over the walker before";
-    // A walker within reach stands close to the camera: its prompt sits by the frame's top edge, and part of
-    // the text may lie above the frame. A few white pixels where there were none show it drawn.
-    EXPECT_GE(nPrompt, 4) << "the prompt's white text over the walker";
+    EXPECT_GE(aPrompt[1], kPromptTopMargin) << "the prompt's anchor inside the frame";
+    EXPECT_GE(nPrompt, 15) << "the prompt's white text over the walker";
 }
