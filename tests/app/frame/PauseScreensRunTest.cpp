@@ -1,7 +1,8 @@
 // The pause menu's screens in the sample camp, drawn by the memory device in stepped game time, the first
 // player's pause goal opening them: a text warning fades in over the camp; the options show their slider
-// rows with each value's label below; the combo list holds the bat's jab; the keyboard bindings list their
-// 23 rows, the first page showing each key's name in its box.
+// rows with each value's label below and each bar filled up to its value; the combo list holds the bat's
+// jab; the pad walks the controls hub's menu buttons down to the keyboard bindings, which list their 23
+// rows, the first page showing each key's name in its box.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -18,6 +19,7 @@
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
 #include "ui/frontend/MenuOptions.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/WarningManager.h"
@@ -142,6 +144,8 @@ enum EScreensStep
     e_ScreensCombos,
     e_ScreensCombosClosed,
     e_ScreensHub,
+    e_ScreensHubDown,
+    e_ScreensHubShown,
     e_ScreensKeyboard,
     e_ScreensDone
 };
@@ -164,7 +168,8 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
     EScreensStep eStep = e_ScreensReady;
     int32_t nReadyFrames = 0, nStepFrame = 0;
     std::vector<int32_t> tops;
-    SScreensFrame beforeWarning, warning, warningShown, options, combos, keyboardTop;
+    SScreensFrame beforeWarning, warning, warningShown, options, combos, hub, keyboardTop;
+    int32_t nHubHighlight = -1;
     GlyphCode aWarning[64] = {};
     float fWarningOpacity = -1.0f, fWarningShownOpacity = -1.0f, fTextW = 0.0f, fTextH = 0.0f;
     float afShownFractions[3] = {-1.0f, -1.0f, -1.0f};
@@ -283,7 +288,26 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
             if (!settled(CMenuChooseControls::kMenuIndex))
                 return;
             tops.push_back(pMenus->GetTopMenu());
-            CMenuChooseControls::Get()->SelectMenu(CMenuChooseControls::e_Row_Keyboard);
+            next(e_ScreensHubDown);
+            return;
+        case e_ScreensHubDown:
+            // The pad moves the highlight down to the keyboard bindings' row, one press every third frame.
+            if (nSince % 3 != 0)
+                return;
+            if (CMenuChooseControls::Get()->GetHighlight() != CMenuChooseControls::e_Row_Keyboard)
+            {
+                if (nSince < 60)
+                    pad.Press(CGameMenu::kGoalDown);
+                return;
+            }
+            next(e_ScreensHubShown);
+            return;
+        case e_ScreensHubShown:
+            if (nSince < 3) // drawn, then presented
+                return;
+            nHubHighlight = CMenuChooseControls::Get()->GetHighlight();
+            grab(hub, "ControlsHub.png");
+            pad.Press(CGameMenu::kGoalConfirm);
             next(e_ScreensKeyboard);
             return;
         case e_ScreensKeyboard:
@@ -348,12 +372,41 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
         const int32_t nBeside = options.CountAgainstLine(fBarX + fBarW * 0.75f, fLabelY, 60.0f, 22.0f, fBarX + 10.0f, 60);
         EXPECT_GT(nLabel, 4) << "row " << nRow << "'s value label";
         EXPECT_EQ(nBeside, 0) << "row " << nRow << ": nothing beside the label";
+        // The bar is gold from its start to the value, and not beyond.
+        const float fBarTop = y + (CMenuOptions::kRowHeight - MenuSprites::kSliderFillHeight) * 0.5f;
+        const float fFillEnd = fBarX + fBarW * kSliderFractions[nRow];
+        const auto gold = [](SScreensRgb c) { return c.r > 120 && c.g > 90 && c.b * 2 < c.r; };
+        const float fInner = float(MenuSprites::kSliderFillHeight) - 8.0f;
+        const int32_t nFilled = options.Count(fBarX + 6.0f, fBarTop + 4.0f, fFillEnd - fBarX - 12.0f, fInner, gold);
+        const int32_t nFilledAll = options.Count(fBarX + 6.0f, fBarTop + 4.0f, fFillEnd - fBarX - 12.0f, fInner,
+                                                 [](SScreensRgb) { return true; });
+        const int32_t nRest = options.Count(fFillEnd + 6.0f, fBarTop + 4.0f, fBarX + fBarW - fFillEnd - 12.0f, fInner, gold);
+        EXPECT_GT(nFilled, nFilledAll * 9 / 10) << "row " << nRow << "'s filled part";
+        EXPECT_EQ(nRest, 0) << "row " << nRow << ": the bar after the value";
     }
 
     // The combos of the bat: the list holds its jab, a single short press.
     ASSERT_FALSE(combos.IsEmpty());
     ASSERT_FALSE(comboPresses.empty());
     EXPECT_EQ(comboPresses[0], std::vector<int32_t>{0});
+
+    // The controls hub: seven menu buttons, the pad's highlight on the keyboard bindings' row, lit in gold
+    // among dark rows.
+    ASSERT_FALSE(hub.IsEmpty());
+    EXPECT_EQ(nHubHighlight, int32_t(CMenuChooseControls::e_Row_Keyboard));
+    const auto hubRow = [&](int32_t nRow) {
+        const float fTop = CMenuChooseControls::kButtonY + CMenuChooseControls::kButtonStep * float(nRow);
+        return MeanColourUnder(hub.texels, kScreensWidth, kScreensHeight, CMenuChooseControls::kButtonX + 10.0f,
+                               fTop + 10.0f, CMenuChooseControls::kButtonWidth - 20.0f,
+                               CMenuChooseControls::kButtonHeight - 20.0f);
+    };
+    const SMeanColour lit = hubRow(CMenuChooseControls::e_Row_Keyboard);
+    EXPECT_GT(lit.r, 1.5 * lit.b) << "the lit row is gold";
+    for (int32_t nRow = 0; nRow < CMenuChooseControls::e_Row_Count; ++nRow)
+        if (nRow != CMenuChooseControls::e_Row_Keyboard)
+        {
+            EXPECT_GT(lit.Brightness(), hubRow(nRow).Brightness() + 30.0) << "row " << nRow << " is dark";
+        }
 
     // The keyboard bindings: 23 rows; the first page shows rows 0 to 8 whole, each key box with its key's
     // name.
