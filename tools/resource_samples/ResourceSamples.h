@@ -130,6 +130,25 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x1023815, "You may not craft here"},
     {0x1023C7B, "Found in: "},
     {0x10200DE, "the camp"},
+    // The controls: the hub's rows and the controller choice's question, and the key names the game gives
+    // itself (the key left of 1; the mouse's wheel and first three buttons, 0x1023159 + the mouse's code).
+    {0x102324A, "Player 1"},
+    {0x102324B, "Player 2"},
+    {0x102324C, "Player 3"},
+    {0x102324D, "Player 4"},
+    {0x102324E, "Keyboard keys"},
+    {0x102324F, "Keyboard"},
+    {0x1023250, "Pad"},
+    {0x1023251, "None"},
+    {0x1023252, "Press a key or a pad button"},
+    {0x1023253, "Pad layout"},
+    {0x1023112, "Press a key"},
+    {0x1023148, "~"},
+    {0x1023161, "Wheel up"},
+    {0x1023162, "Wheel down"},
+    {0x1023163, "Left button"},
+    {0x1023164, "Right button"},
+    {0x1023165, "Middle button"},
 };
 // The names and packed ids of the common (bank 1) or local (bank 0) sample texts, in the order above.
 std::vector<std::pair<std::string, int32_t>> SampleTextIds(bool bCommon);
