@@ -2,7 +2,8 @@
 // player's pause goal opening them: a text warning fades in over the camp; the options show their slider
 // rows with each value's label below and each bar filled up to its value; the combo list holds the bat's
 // jab; the pad walks the controls hub's menu buttons down to the keyboard bindings, which list their 23
-// rows, the first page showing each key's name in its box.
+// rows, the first page showing each key's name in its box; the pad scrolls them to the last page and a
+// pressed row listens for its new key.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -147,6 +148,9 @@ enum EScreensStep
     e_ScreensHubDown,
     e_ScreensHubShown,
     e_ScreensKeyboard,
+    e_ScreensKeyboardDown,
+    e_ScreensKeyboardBottom,
+    e_ScreensKeyboardListen,
     e_ScreensDone
 };
 
@@ -168,13 +172,18 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
     EScreensStep eStep = e_ScreensReady;
     int32_t nReadyFrames = 0, nStepFrame = 0;
     std::vector<int32_t> tops;
-    SScreensFrame beforeWarning, warning, warningShown, options, combos, hub, keyboardTop;
+    SScreensFrame beforeWarning, warning, warningShown, options, combos, hub, keyboardTop, keyboardBottom;
+    std::vector<SScreensFrame> keyboardListening;
+    float fKeyboardScroll = -1.0f;
+    int32_t nListenRow = -1, nListenFrame = -1;
+    bool bListening = false;
     int32_t nHubHighlight = -1;
     GlyphCode aWarning[64] = {};
     float fWarningOpacity = -1.0f, fWarningShownOpacity = -1.0f, fTextW = 0.0f, fTextH = 0.0f;
     float afShownFractions[3] = {-1.0f, -1.0f, -1.0f};
     std::vector<std::vector<int32_t>> comboPresses;
     std::vector<std::string> rowNames;
+    std::vector<std::u16string> rowGlyphs;
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -320,8 +329,61 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
                 for (const GlyphCode* p = CMenuControls_KeyboardConfig::Get()->GetRowCaption(nRow); p && *p; ++p)
                     sName += char(*p < 128 ? *p : '?');
                 rowNames.push_back(sName);
+                std::u16string glyphs;
+                for (const GlyphCode* p = CMenuControls_KeyboardConfig::Get()->GetRowCaption(nRow); p && *p; ++p)
+                    glyphs.push_back(char16_t(*p));
+                rowGlyphs.push_back(glyphs);
             }
             grab(keyboardTop, "KeyboardTop.png");
+            next(e_ScreensKeyboardDown);
+            return;
+        case e_ScreensKeyboardDown:
+            // The pad walks the highlight down to the last row, the rows scrolling with it.
+            if (nSince % 3 != 0)
+                return;
+            if (CMenuControls_KeyboardConfig::Get()->GetHighlight() != CMenuControls_KeyboardConfig::kRowCount - 1)
+            {
+                if (nSince < 150)
+                    pad.Press(CGameMenu::kGoalDown);
+                return;
+            }
+            next(e_ScreensKeyboardBottom);
+            return;
+        case e_ScreensKeyboardBottom:
+            if (nSince < 3)
+                return;
+            fKeyboardScroll = CMenuControls_KeyboardConfig::Get()->GetScroll();
+            grab(keyboardBottom, "KeyboardBottom.png");
+            pad.Press(CGameMenu::kGoalUp); // to the row before the last, then pressed
+            next(e_ScreensKeyboardListen);
+            return;
+        case e_ScreensKeyboardListen:
+            if (nSince == 3)
+            {
+                nListenRow = CMenuControls_KeyboardConfig::Get()->GetHighlight();
+                pad.Press(CGameMenu::kGoalConfirm);
+            }
+            // Listening from 0.2 s after the press; the frame drawn then presented.
+            if (nSince < 3 || !CMenuControls_KeyboardConfig::Get()->IsListening())
+            {
+                if (nSince > 90)
+                {
+                    next(e_ScreensDone);
+                    game.RequestQuit();
+                }
+                return;
+            }
+            if (nListenFrame < 0)
+                nListenFrame = nSince;
+            // Four frames 4 apart (0.13 s): the prompt's blink (0.25 s shown, 0.25 s not) shows in one of them
+            // at least and is off in another.
+            if (nSince < nListenFrame + 3 || (nSince - nListenFrame - 3) % 4 != 0)
+                return;
+            bListening = CMenuControls_KeyboardConfig::Get()->IsListening();
+            keyboardListening.emplace_back();
+            grab(keyboardListening.back(), ("KeyboardListening" + std::to_string(keyboardListening.size()) + ".png").c_str());
+            if (keyboardListening.size() < 4)
+                return;
             next(e_ScreensDone);
             game.RequestQuit();
             return;
@@ -423,6 +485,52 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
         {
             EXPECT_GT(keyText(keyboardTop, CMenuControls_KeyboardConfig::RowTop(nRow)), 1) << "row " << nRow << "'s key";
         }
+    // Walked down to the last row, the rows have scrolled up: the last page shows rows 14 to 22 (row 15 hidden
+    // and row 16 in its place), each key box with its key's name, the mouse's and the key left of 1 among them.
+    ASSERT_FALSE(keyboardBottom.IsEmpty());
+    const float fLastTop = CMenuControls_KeyboardConfig::RowTop(CMenuControls_KeyboardConfig::kRowCount - 1);
+    EXPECT_GT(fKeyboardScroll, 0.0f);
+    EXPECT_LE(fLastTop - fKeyboardScroll + CMenuControls_KeyboardConfig::kRowHeight, 837.5f + 1.0f) << "the last row whole";
+    for (int32_t nRow = 14; nRow < CMenuControls_KeyboardConfig::kRowCount; ++nRow)
+        if (nRow != 15)
+        {
+            EXPECT_FALSE(rowNames[size_t(nRow)].empty()) << "row " << nRow << " has a key name";
+            EXPECT_GT(keyText(keyboardBottom, CMenuControls_KeyboardConfig::RowTop(nRow) - fKeyboardScroll), 1)
+                << "row " << nRow << "'s key";
+        }
+    const auto asGlyphs = [](const char* szText) {
+        GlyphCode aGlyphs[32] = {};
+        TextToGlyphs(aGlyphs, szText, 32);
+        std::u16string glyphs;
+        for (const GlyphCode* p = aGlyphs; *p; ++p)
+            glyphs.push_back(char16_t(*p));
+        return glyphs;
+    };
+    for (const int32_t nMouseRow : {4, 5, 11, 12})
+    {
+        const std::u16string& name = rowGlyphs[size_t(nMouseRow)];
+        EXPECT_TRUE(name.find(asGlyphs("button")) != std::u16string::npos || name.find(asGlyphs("Wheel")) != std::u16string::npos)
+            << "row " << nMouseRow << " names a mouse button: " << rowNames[size_t(nMouseRow)];
+    }
+
+    // The pressed row listens: its key's name gives way to the press-a-key prompt, longer, which blinks.
+    ASSERT_EQ(nListenRow, CMenuControls_KeyboardConfig::kRowCount - 2);
+    ASSERT_TRUE(bListening);
+    ASSERT_EQ(keyboardListening.size(), 4u);
+    const float fListenTop = CMenuControls_KeyboardConfig::RowTop(nListenRow) - fKeyboardScroll;
+    const int32_t nNameText = keyText(keyboardBottom, fListenTop);
+    int32_t nPromptMost = 0, nPromptLeast = 1 << 30;
+    for (const SScreensFrame& frame : keyboardListening)
+    {
+        ASSERT_FALSE(frame.IsEmpty());
+        const int32_t n = keyText(frame, fListenTop);
+        nPromptMost = std::max(nPromptMost, n);
+        nPromptLeast = std::min(nPromptLeast, n);
+    }
+    EXPECT_GT(nNameText, 1) << "the row's key name before";
+    EXPECT_GT(nPromptMost, 2 * nNameText + 4) << "the prompt " << nPromptMost << ", the name " << nNameText;
+    EXPECT_LE(nPromptLeast, 1) << "the prompt blinks off";
+
     const std::string log = ReadFileText((root / "Bin/Log.txt").string());
     EXPECT_NE(log.find(" open CMenuControls_KeyboardConfig"), std::string::npos);
 }
