@@ -1,5 +1,6 @@
 // The customisation screen over the sample camp, drawn by the OpenGL device in stepped game time (the memory
-// device draws no meshes): the player's character stands as the screen's preview in front of the camera
+// device, used when OpenGL tests are skipped, draws no meshes and its frame is not checked): the player's
+// character stands as the screen's preview in front of the camera
 // under the stage (85 units deep, facing the camera, sized by the interface) and shows through the screen's
 // panel, and turning it on the screen turns the model about the vertical.
 #include "app/AppTestSupport.h"
@@ -41,12 +42,12 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
-    if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
-        GTEST_SKIP() << "OpenGL tests skipped";
+    // Without OpenGL the memory device draws the screen and no mesh: the placement is checked, not the pixels.
+    const bool bWantOpenGL = std::getenv("ROOKFIELD_SKIP_GL_TESTS") == nullptr;
     CSampleCampRun run(szData, kCustoWidth, kCustoHeight);
     ASSERT_TRUE(run.IsReady());
     SGameStartup& startup = run.Startup();
-    startup.args = {"-device", "gl", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    startup.args = {"-device", bWantOpenGL ? "gl" : "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
     CSteppedTimeSource clock(1.0 / 30.0);
     constexpr float kTurn = 1.5f; // radians: a quarter of a second at full pad pressure
     int32_t nReadyFrames = 0, nOpenedAt = -1, nTopAtCheck = -1;
@@ -126,6 +127,17 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     run.Restore();
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bPlaced) << "the screen did not open with a preview: top " << nTopAtCheck << ", preview " << bHadPreview;
+    EXPECT_NEAR(fDepth, kCustomisationPreviewDepth, 1.0f);
+    EXPECT_NEAR(fScale, fWantScale, 1e-3f);
+    // Facing the camera: its right row is the camera's reversed, its up row the camera's.
+    EXPECT_NEAR(CustoDot(afRight0, afCameraRight), -1.0f, 1e-3f);
+    EXPECT_NEAR(CustoDot(afUp0, afCameraUp), 1.0f, 1e-3f);
+    // Turned about the vertical by the screen's rotation.
+    EXPECT_NEAR(fRotation, kTurn, 1e-3f);
+    EXPECT_NEAR(CustoDot(afRight1, afRight0), std::cos(kTurn), 1e-3f);
+    EXPECT_NEAR(CustoDot(afRight1, afCameraUp), 0.0f, 1e-3f);
+    if (!bWantOpenGL)
+        return;
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     // The sample character is a blue box: above the stage's foot, in the left half, its blue shows through
     // the panel; further right on the panel, over the camp's ground, none does.
@@ -146,13 +158,4 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     const float fAside = blueShare(700.0f, 700.0f, 200.0f, 200.0f);
     EXPECT_GT(fModel, 0.8f) << "the preview's share of blue over the stage's foot";
     EXPECT_LT(fAside, 0.1f) << "blue beside the preview";
-    EXPECT_NEAR(fDepth, kCustomisationPreviewDepth, 1.0f);
-    EXPECT_NEAR(fScale, fWantScale, 1e-3f);
-    // Facing the camera: its right row is the camera's reversed, its up row the camera's.
-    EXPECT_NEAR(CustoDot(afRight0, afCameraRight), -1.0f, 1e-3f);
-    EXPECT_NEAR(CustoDot(afUp0, afCameraUp), 1.0f, 1e-3f);
-    // Turned about the vertical by the screen's rotation.
-    EXPECT_NEAR(fRotation, kTurn, 1e-3f);
-    EXPECT_NEAR(CustoDot(afRight1, afRight0), std::cos(kTurn), 1e-3f);
-    EXPECT_NEAR(CustoDot(afRight1, afCameraUp), 0.0f, 1e-3f);
 }
