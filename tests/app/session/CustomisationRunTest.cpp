@@ -1,8 +1,8 @@
 // The customisation screen over the sample camp, drawn by the OpenGL device in stepped game time (the memory
 // device, used when OpenGL tests are skipped, draws no meshes and its frame is not checked): the player's
-// character stands as the screen's preview in front of the camera
-// under the stage (85 units deep, facing the camera, sized by the interface) and shows through the screen's
-// panel, and turning it on the screen turns the model about the vertical.
+// character stands as the screen's preview in front of the camera under the stage (85 units deep, facing the
+// camera, sized by the interface) and shows through the screen's panel, and turning it on the screen turns
+// the model about the vertical.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
