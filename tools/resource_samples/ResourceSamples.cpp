@@ -213,6 +213,8 @@ uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
     }
     const int32_t dx = 2 * x + 1 - w, dy = 2 * y + 1 - h; // twice the offset from the centre
     const int32_t r2 = dx * dx + dy * dy;
+    if (n == kSliderFill) // a plain gold bar
+        return kAtlasGold;
     if (n == kWaitPointer) // a ring
         return r2 <= 28 * 28 && r2 >= 18 * 18 ? kAtlasWhite : 0u;
     if (n >= kKeyCapFirst && n < kKeyCapFirst + 4) // a grey cap with a light rim
@@ -365,6 +367,12 @@ std::vector<uint32_t> MakeMenuAtlasTexels()
         for (int32_t y = 0; y < c.nHeight; ++y)
             for (int32_t x = 0; x < c.nWidth; ++x)
                 texels[size_t(c.nY + y) * size_t(nSize) + size_t(c.nX + x)] = AtlasTexel(n, x, y, c.nWidth, c.nHeight);
+        // The slider's fill is stretched from one texel: its colour also goes round it, so that the filtered
+        // edges stay that colour.
+        if (n == MenuSprites::kSliderFill)
+            for (int32_t y = c.nY - 1; y <= c.nY + c.nHeight; ++y)
+                for (int32_t x = c.nX - 1; x <= c.nX + c.nWidth; ++x)
+                    texels[size_t(y) * size_t(nSize) + size_t(x)] = AtlasTexel(n, 0, 0, c.nWidth, c.nHeight);
     }
     return texels;
 }

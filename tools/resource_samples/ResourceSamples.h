@@ -13,7 +13,8 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
 bool IsLanguageSuffix(const std::string& s);
 
 // The menus' textures of the language banks besides the atlas, each a plain colour: the controls pictures
-// (0x10001, 0x103BA) and the framed panels' inner and outer fills (0x1042F, 0x10430).
+// (0x10001, 0x103BA) and the framed panels' inner and outer fills (0x1042F, 0x10430). The outer fill lets
+// a quarter of the scene through: the screens' 3D previews of a character stand behind it.
 struct SSampleTexture
 {
     uint32_t nId;
@@ -24,7 +25,7 @@ inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x10001u, 64, 36, 0xFF503C28u},
     {0x103BAu, 64, 36, 0xFF28503Cu},
     {0x1042Fu, 32, 32, 0xF0201810u},
-    {0x10430u, 32, 32, 0xFF3A4A5Au},
+    {0x10430u, 32, 32, 0xC03A4A5Au},
     // The character slot icons, the lit and dim slot panels, the HUD's portraits (single and split, up and
     // down, and the down overlay) and the credits' background.
     {0x10390u, 32, 32, 0xFFB03020u},
@@ -129,6 +130,25 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x1023815, "You may not craft here"},
     {0x1023C7B, "Found in: "},
     {0x10200DE, "the camp"},
+    // The controls: the hub's rows and the controller choice's question, and the key names the game gives
+    // itself (the key left of 1; the mouse's wheel and first three buttons, 0x1023159 + the mouse's code).
+    {0x102324A, "Player 1"},
+    {0x102324B, "Player 2"},
+    {0x102324C, "Player 3"},
+    {0x102324D, "Player 4"},
+    {0x102324E, "Keyboard keys"},
+    {0x102324F, "Keyboard"},
+    {0x1023250, "Pad"},
+    {0x1023251, "None"},
+    {0x1023252, "Press a key or a pad button"},
+    {0x1023253, "Pad layout"},
+    {0x1023112, "Press a key"},
+    {0x1023148, "~"},
+    {0x1023161, "Wheel up"},
+    {0x1023162, "Wheel down"},
+    {0x1023163, "Left button"},
+    {0x1023164, "Right button"},
+    {0x1023165, "Middle button"},
 };
 // The names and packed ids of the common (bank 1) or local (bank 0) sample texts, in the order above.
 std::vector<std::pair<std::string, int32_t>> SampleTextIds(bool bCommon);

@@ -3,6 +3,8 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
@@ -79,6 +81,40 @@ IControlsScreenRecord* CMenuChooseControls::GetRecord()
     return s_Hub.pRecord;
 }
 
+CMenuChooseControls::CMenuChooseControls()
+{
+    SetMatrixCount(1);
+    SetMatrix(new CEIHM_ButtonMatrix(e_Row_Count, 1), 0, true);
+    for (int32_t nRow = 0; nRow < e_Row_Count; ++nRow)
+    {
+        m_apRows[nRow] = new CButtonMenu(kButtonX, kButtonY + kButtonStep * static_cast<float>(nRow), int32_t(kButtonFont),
+                                         m_aRowTexts[nRow], kButtonWidth, kButtonHeight);
+        AddButton(m_apRows[nRow], 0, nRow, nRow, 0);
+    }
+    // The screen leads the widgets: its matrix takes no input of its own.
+    if (CEIHM_ButtonMatrix* pMatrix = GetMatrix(0))
+        pMatrix->SetDeviceMask(0);
+}
+
+CMenuChooseControls::~CMenuChooseControls() = default;
+
+const CButtonMenu* CMenuChooseControls::GetRowButton(int32_t nRow) const
+{
+    return IsHubRow(nRow) ? m_apRows[nRow] : nullptr;
+}
+
+void CMenuChooseControls::SyncWidgets()
+{
+    for (int32_t nRow = 0; nRow < e_Row_Count; ++nRow)
+    {
+        ComposeCaption(nRow, m_aRowTexts[nRow], kCaptionCapacity);
+        CButtonMenu* pButton = m_apRows[nRow];
+        const int32_t eWant = m_nHighlight == nRow ? e_ButtonState_Highlighted : e_ButtonState_Normal;
+        if (pButton->GetState() != eWant)
+            pButton->SetState(eWant);
+    }
+}
+
 CMenuChooseControls* CMenuChooseControls::Get()
 {
     const CEIHM_MenuList* pMenus = ::GetMenuList();
@@ -116,6 +152,9 @@ void CMenuChooseControls::Open()
     RefreshCaptions();
     m_nHighlight = 0;
     m_nChoice = kNoChoice;
+    if (CEIHM_ButtonMatrix* pMatrix = GetMatrix(0))
+        pMatrix->SetDeviceMask(0);
+    SyncWidgets();
 }
 
 const CMenuChooseControls::SCaption& CMenuChooseControls::GetCaption(int32_t nRow) const
@@ -137,6 +176,12 @@ int32_t CMenuChooseControls::RowAt(float fX, float fY)
 }
 
 void CMenuChooseControls::Update(float dt)
+{
+    UpdateScreen(dt);
+    SyncWidgets();
+}
+
+void CMenuChooseControls::UpdateScreen(float dt)
 {
     CGameMenu::Update(dt);
     if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
@@ -177,6 +222,7 @@ void CMenuChooseControls::SelectMenu(int32_t nCode)
         for (int32_t p = 0; p < kPlayers; ++p)
             s_Hub.pRecord->SetPlayerController(p, kDefaultControllers[p]);
         RefreshCaptions();
+        SyncWidgets();
         s_Hub.pRecord->Apply();
         if (!s_Hub.pRecord->Save())
             LogPrintf("Controls: the default controllers could not be saved\n");
@@ -245,13 +291,6 @@ int32_t CMenuChooseControls::ComposeCaption(int32_t nRow, GlyphCode* pOut, int32
 
 void CMenuChooseControls::DrawMain()
 {
+    // The letterbox, then the seven menu buttons of the matrix.
     CGameMenu::DrawMain();
-    const float fAlpha = GetTransitionRatio();
-    GlyphCode aCaption[kCaptionCapacity];
-    for (int32_t nRow = 0; nRow < e_Row_Count; ++nRow)
-    {
-        ComposeCaption(nRow, aCaption, kCaptionCapacity);
-        DrawMenuButton(kButtonX, kButtonY + kButtonStep * static_cast<float>(nRow), kButtonWidth, kButtonHeight, aCaption,
-                       kButtonFont, m_nHighlight == nRow, fAlpha);
-    }
 }

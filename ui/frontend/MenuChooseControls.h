@@ -11,6 +11,7 @@
 
 #include "ui/framework/menus/GameMenu.h"
 
+class CButtonMenu;
 class CEIHM_MenuList;
 
 // A keyboard binding: a key index of the keyboard device (type 0) or a button index of the mouse device
@@ -52,6 +53,8 @@ public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuChooseControls>(); }
     // The registered screen, null without a registry or while the slot holds another screen.
     static CMenuChooseControls* Get();
+    CMenuChooseControls();
+    ~CMenuChooseControls() override;
     static constexpr int32_t kMenuIndex = 39;
     static constexpr int32_t kMenuChooseController = 42;
     static constexpr int32_t kMenuPadLayout = 40;
@@ -119,8 +122,10 @@ public:
     // after the pad's text); the text is cut to the capacity. Returns the number of glyph codes.
     static constexpr int32_t kCaptionCapacity = 256;
     int32_t ComposeCaption(int32_t nRow, GlyphCode* pOut, int32_t nCapacity) const;
-    // Its seven menu buttons, the highlighted one lit, faded with the transitions.
+    // Its seven menu buttons (a matrix of seven rows), the highlighted one lit, faded with the transitions.
     void DrawMain() override;
+    // The menu button of a row (null outside the rows).
+    const CButtonMenu* GetRowButton(int32_t nRow) const;
     static constexpr uint32_t kButtonFont = 0x1030002u;
 
     // Row 6 sets the default controllers (applied, saved) and keeps the hub open; a row whose screen is
@@ -131,8 +136,13 @@ public:
 
 private:
     void RefreshCaptions();
+    void UpdateScreen(float dt);
+    // The buttons' captions composed again, the highlighted row's button lit.
+    void SyncWidgets();
 
     SCaption m_aCaptions[e_Row_Count];
+    CButtonMenu* m_apRows[e_Row_Count] = {};
+    GlyphCode m_aRowTexts[e_Row_Count][kCaptionCapacity] = {};
     int32_t m_nHighlight = 0;
     int32_t m_nChoice = kNoChoice;
     static constexpr int32_t kNoChoice = -100;

@@ -1,7 +1,9 @@
 // The pause menu's screens in the sample camp, drawn by the memory device in stepped game time, the first
 // player's pause goal opening them: a text warning fades in over the camp; the options show their slider
-// rows with each value's label below; the combo list holds the bat's jab; the keyboard bindings list their
-// 23 rows, the first page showing each key's name in its box.
+// rows with each value's label below and each bar filled up to its value; the combo list holds the bat's
+// jab; the pad walks the controls hub's menu buttons down to the keyboard bindings, which list their 23
+// rows, the first page showing each key's name in its box; the pad scrolls them to the last page and a
+// pressed row listens for its new key.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -18,6 +20,7 @@
 #include "ui/frontend/MenuControlsKeyboardConfig.h"
 #include "ui/frontend/MenuOptions.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/WarningManager.h"
@@ -142,7 +145,12 @@ enum EScreensStep
     e_ScreensCombos,
     e_ScreensCombosClosed,
     e_ScreensHub,
+    e_ScreensHubDown,
+    e_ScreensHubShown,
     e_ScreensKeyboard,
+    e_ScreensKeyboardDown,
+    e_ScreensKeyboardBottom,
+    e_ScreensKeyboardListen,
     e_ScreensDone
 };
 
@@ -164,12 +172,18 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
     EScreensStep eStep = e_ScreensReady;
     int32_t nReadyFrames = 0, nStepFrame = 0;
     std::vector<int32_t> tops;
-    SScreensFrame beforeWarning, warning, warningShown, options, combos, keyboardTop;
+    SScreensFrame beforeWarning, warning, warningShown, options, combos, hub, keyboardTop, keyboardBottom;
+    std::vector<SScreensFrame> keyboardListening;
+    float fKeyboardScroll = -1.0f;
+    int32_t nListenRow = -1, nListenFrame = -1;
+    bool bListening = false;
+    int32_t nHubHighlight = -1;
     GlyphCode aWarning[64] = {};
     float fWarningOpacity = -1.0f, fWarningShownOpacity = -1.0f, fTextW = 0.0f, fTextH = 0.0f;
     float afShownFractions[3] = {-1.0f, -1.0f, -1.0f};
     std::vector<std::vector<int32_t>> comboPresses;
     std::vector<std::string> rowNames;
+    std::vector<std::u16string> rowGlyphs;
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -283,7 +297,26 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
             if (!settled(CMenuChooseControls::kMenuIndex))
                 return;
             tops.push_back(pMenus->GetTopMenu());
-            CMenuChooseControls::Get()->SelectMenu(CMenuChooseControls::e_Row_Keyboard);
+            next(e_ScreensHubDown);
+            return;
+        case e_ScreensHubDown:
+            // The pad moves the highlight down to the keyboard bindings' row, one press every third frame.
+            if (nSince % 3 != 0)
+                return;
+            if (CMenuChooseControls::Get()->GetHighlight() != CMenuChooseControls::e_Row_Keyboard)
+            {
+                if (nSince < 60)
+                    pad.Press(CGameMenu::kGoalDown);
+                return;
+            }
+            next(e_ScreensHubShown);
+            return;
+        case e_ScreensHubShown:
+            if (nSince < 3) // drawn, then presented
+                return;
+            nHubHighlight = CMenuChooseControls::Get()->GetHighlight();
+            grab(hub, "ControlsHub.png");
+            pad.Press(CGameMenu::kGoalConfirm);
             next(e_ScreensKeyboard);
             return;
         case e_ScreensKeyboard:
@@ -296,8 +329,61 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
                 for (const GlyphCode* p = CMenuControls_KeyboardConfig::Get()->GetRowCaption(nRow); p && *p; ++p)
                     sName += char(*p < 128 ? *p : '?');
                 rowNames.push_back(sName);
+                std::u16string glyphs;
+                for (const GlyphCode* p = CMenuControls_KeyboardConfig::Get()->GetRowCaption(nRow); p && *p; ++p)
+                    glyphs.push_back(char16_t(*p));
+                rowGlyphs.push_back(glyphs);
             }
             grab(keyboardTop, "KeyboardTop.png");
+            next(e_ScreensKeyboardDown);
+            return;
+        case e_ScreensKeyboardDown:
+            // The pad walks the highlight down to the last row, the rows scrolling with it.
+            if (nSince % 3 != 0)
+                return;
+            if (CMenuControls_KeyboardConfig::Get()->GetHighlight() != CMenuControls_KeyboardConfig::kRowCount - 1)
+            {
+                if (nSince < 150)
+                    pad.Press(CGameMenu::kGoalDown);
+                return;
+            }
+            next(e_ScreensKeyboardBottom);
+            return;
+        case e_ScreensKeyboardBottom:
+            if (nSince < 3)
+                return;
+            fKeyboardScroll = CMenuControls_KeyboardConfig::Get()->GetScroll();
+            grab(keyboardBottom, "KeyboardBottom.png");
+            pad.Press(CGameMenu::kGoalUp); // to the row before the last, then pressed
+            next(e_ScreensKeyboardListen);
+            return;
+        case e_ScreensKeyboardListen:
+            if (nSince == 3)
+            {
+                nListenRow = CMenuControls_KeyboardConfig::Get()->GetHighlight();
+                pad.Press(CGameMenu::kGoalConfirm);
+            }
+            // Listening from 0.2 s after the press; the frame drawn then presented.
+            if (nSince < 3 || !CMenuControls_KeyboardConfig::Get()->IsListening())
+            {
+                if (nSince > 90)
+                {
+                    next(e_ScreensDone);
+                    game.RequestQuit();
+                }
+                return;
+            }
+            if (nListenFrame < 0)
+                nListenFrame = nSince;
+            // Four frames 4 apart (0.13 s): the prompt's blink (0.25 s shown, 0.25 s not) shows in one of them
+            // at least and is off in another.
+            if (nSince < nListenFrame + 3 || (nSince - nListenFrame - 3) % 4 != 0)
+                return;
+            bListening = CMenuControls_KeyboardConfig::Get()->IsListening();
+            keyboardListening.emplace_back();
+            grab(keyboardListening.back(), ("KeyboardListening" + std::to_string(keyboardListening.size()) + ".png").c_str());
+            if (keyboardListening.size() < 4)
+                return;
             next(e_ScreensDone);
             game.RequestQuit();
             return;
@@ -348,12 +434,41 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
         const int32_t nBeside = options.CountAgainstLine(fBarX + fBarW * 0.75f, fLabelY, 60.0f, 22.0f, fBarX + 10.0f, 60);
         EXPECT_GT(nLabel, 4) << "row " << nRow << "'s value label";
         EXPECT_EQ(nBeside, 0) << "row " << nRow << ": nothing beside the label";
+        // The bar is gold from its start to the value, and not beyond.
+        const float fBarTop = y + (CMenuOptions::kRowHeight - MenuSprites::kSliderFillHeight) * 0.5f;
+        const float fFillEnd = fBarX + fBarW * kSliderFractions[nRow];
+        const auto gold = [](SScreensRgb c) { return c.r > 120 && c.g > 90 && c.b * 2 < c.r; };
+        const float fInner = float(MenuSprites::kSliderFillHeight) - 8.0f;
+        const int32_t nFilled = options.Count(fBarX + 6.0f, fBarTop + 4.0f, fFillEnd - fBarX - 12.0f, fInner, gold);
+        const int32_t nFilledAll = options.Count(fBarX + 6.0f, fBarTop + 4.0f, fFillEnd - fBarX - 12.0f, fInner,
+                                                 [](SScreensRgb) { return true; });
+        const int32_t nRest = options.Count(fFillEnd + 6.0f, fBarTop + 4.0f, fBarX + fBarW - fFillEnd - 12.0f, fInner, gold);
+        EXPECT_GT(nFilled, nFilledAll * 9 / 10) << "row " << nRow << "'s filled part";
+        EXPECT_EQ(nRest, 0) << "row " << nRow << ": the bar after the value";
     }
 
     // The combos of the bat: the list holds its jab, a single short press.
     ASSERT_FALSE(combos.IsEmpty());
     ASSERT_FALSE(comboPresses.empty());
     EXPECT_EQ(comboPresses[0], std::vector<int32_t>{0});
+
+    // The controls hub: seven menu buttons, the pad's highlight on the keyboard bindings' row, lit in gold
+    // among dark rows.
+    ASSERT_FALSE(hub.IsEmpty());
+    EXPECT_EQ(nHubHighlight, int32_t(CMenuChooseControls::e_Row_Keyboard));
+    const auto hubRow = [&](int32_t nRow) {
+        const float fTop = CMenuChooseControls::kButtonY + CMenuChooseControls::kButtonStep * float(nRow);
+        return MeanColourUnder(hub.texels, kScreensWidth, kScreensHeight, CMenuChooseControls::kButtonX + 10.0f,
+                               fTop + 10.0f, CMenuChooseControls::kButtonWidth - 20.0f,
+                               CMenuChooseControls::kButtonHeight - 20.0f);
+    };
+    const SMeanColour lit = hubRow(CMenuChooseControls::e_Row_Keyboard);
+    EXPECT_GT(lit.r, 1.5 * lit.b) << "the lit row is gold";
+    for (int32_t nRow = 0; nRow < CMenuChooseControls::e_Row_Count; ++nRow)
+        if (nRow != CMenuChooseControls::e_Row_Keyboard)
+        {
+            EXPECT_GT(lit.Brightness(), hubRow(nRow).Brightness() + 30.0) << "row " << nRow << " is dark";
+        }
 
     // The keyboard bindings: 23 rows; the first page shows rows 0 to 8 whole, each key box with its key's
     // name.
@@ -370,6 +485,52 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
         {
             EXPECT_GT(keyText(keyboardTop, CMenuControls_KeyboardConfig::RowTop(nRow)), 1) << "row " << nRow << "'s key";
         }
+    // Walked down to the last row, the rows have scrolled up: the last page shows rows 14 to 22 (row 15 hidden
+    // and row 16 in its place), each key box with its key's name, the mouse's and the key left of 1 among them.
+    ASSERT_FALSE(keyboardBottom.IsEmpty());
+    const float fLastTop = CMenuControls_KeyboardConfig::RowTop(CMenuControls_KeyboardConfig::kRowCount - 1);
+    EXPECT_GT(fKeyboardScroll, 0.0f);
+    EXPECT_LE(fLastTop - fKeyboardScroll + CMenuControls_KeyboardConfig::kRowHeight, 837.5f + 1.0f) << "the last row whole";
+    for (int32_t nRow = 14; nRow < CMenuControls_KeyboardConfig::kRowCount; ++nRow)
+        if (nRow != 15)
+        {
+            EXPECT_FALSE(rowNames[size_t(nRow)].empty()) << "row " << nRow << " has a key name";
+            EXPECT_GT(keyText(keyboardBottom, CMenuControls_KeyboardConfig::RowTop(nRow) - fKeyboardScroll), 1)
+                << "row " << nRow << "'s key";
+        }
+    const auto asGlyphs = [](const char* szText) {
+        GlyphCode aGlyphs[32] = {};
+        TextToGlyphs(aGlyphs, szText, 32);
+        std::u16string glyphs;
+        for (const GlyphCode* p = aGlyphs; *p; ++p)
+            glyphs.push_back(char16_t(*p));
+        return glyphs;
+    };
+    for (const int32_t nMouseRow : {4, 5, 11, 12})
+    {
+        const std::u16string& name = rowGlyphs[size_t(nMouseRow)];
+        EXPECT_TRUE(name.find(asGlyphs("button")) != std::u16string::npos || name.find(asGlyphs("Wheel")) != std::u16string::npos)
+            << "row " << nMouseRow << " names a mouse button: " << rowNames[size_t(nMouseRow)];
+    }
+
+    // The pressed row listens: its key's name gives way to the press-a-key prompt, longer, which blinks.
+    ASSERT_EQ(nListenRow, CMenuControls_KeyboardConfig::kRowCount - 2);
+    ASSERT_TRUE(bListening);
+    ASSERT_EQ(keyboardListening.size(), 4u);
+    const float fListenTop = CMenuControls_KeyboardConfig::RowTop(nListenRow) - fKeyboardScroll;
+    const int32_t nNameText = keyText(keyboardBottom, fListenTop);
+    int32_t nPromptMost = 0, nPromptLeast = 1 << 30;
+    for (const SScreensFrame& frame : keyboardListening)
+    {
+        ASSERT_FALSE(frame.IsEmpty());
+        const int32_t n = keyText(frame, fListenTop);
+        nPromptMost = std::max(nPromptMost, n);
+        nPromptLeast = std::min(nPromptLeast, n);
+    }
+    EXPECT_GT(nNameText, 1) << "the row's key name before";
+    EXPECT_GT(nPromptMost, 2 * nNameText + 4) << "the prompt " << nPromptMost << ", the name " << nNameText;
+    EXPECT_LE(nPromptLeast, 1) << "the prompt blinks off";
+
     const std::string log = ReadFileText((root / "Bin/Log.txt").string());
     EXPECT_NE(log.find(" open CMenuControls_KeyboardConfig"), std::string::npos);
 }

@@ -1,13 +1,16 @@
-// The customisation screen over the sample camp, drawn by the memory device in stepped game time: the
-// player's character stands as the screen's preview in front of the camera under the stage (85 units deep,
-// facing the camera, sized by the interface), and turning it on the screen turns the model about the
-// vertical.
+// The customisation screen over the sample camp, drawn by the OpenGL device in stepped game time (the memory
+// device, used when OpenGL tests are skipped, draws no meshes and its frame is not checked): the player's
+// character stands as the screen's preview in front of the camera under the stage (85 units deep, facing the
+// camera, sized by the interface) and shows through the screen's panel, and turning it on the screen turns
+// the model about the vertical.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "app/session/CustomisationPreview.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
+#include "engine/render/device/Display.h"
+#include "platform/render/GpuDevice.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "game/entities/session/GameSession.h"
@@ -20,6 +23,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace apptest;
 
@@ -38,14 +42,17 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
+    // Without OpenGL the memory device draws the screen and no mesh: the placement is checked, not the pixels.
+    const bool bWantOpenGL = std::getenv("ROOKFIELD_SKIP_GL_TESTS") == nullptr;
     CSampleCampRun run(szData, kCustoWidth, kCustoHeight);
     ASSERT_TRUE(run.IsReady());
     SGameStartup& startup = run.Startup();
-    startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
+    startup.args = {"-device", bWantOpenGL ? "gl" : "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
     CSteppedTimeSource clock(1.0 / 30.0);
     constexpr float kTurn = 1.5f; // radians: a quarter of a second at full pad pressure
     int32_t nReadyFrames = 0, nOpenedAt = -1, nTopAtCheck = -1;
-    bool bHadPreview = false;
+    bool bHadPreview = false, bOpenGL = false;
+    std::vector<uint32_t> frame;
     bool bDone = false, bPlaced = false;
     float fDepth = -1.0f, fScale = -1.0f, fWantScale = -1.0f, fRotation = -1.0f;
     float afCameraRight[3] = {}, afCameraUp[3] = {}, afRight0[3] = {}, afUp0[3] = {}, afRight1[3] = {};
@@ -85,6 +92,12 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
                 return;
             }
             bPlaced = true;
+            if (const CDisplay* pDisplay = game.GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+            {
+                bOpenGL = Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL;
+                frame = pDisplay->m_pSwapChain->GetFrameImage();
+                pDisplay->SaveLastFramePng((run.Root() / "Bin" / "Customisation.png").string().c_str());
+            }
             fDepth = CKelvarCamera::GetDepthInFront(0, pPreview->m_aPosition);
             fScale = pPreview->m_aScale[0];
             fWantScale = 1080.0f / CEIHM_DrawInterface::GetDisplayDesignHeight() * 0.215f *
@@ -123,4 +136,26 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     EXPECT_NEAR(fRotation, kTurn, 1e-3f);
     EXPECT_NEAR(CustoDot(afRight1, afRight0), std::cos(kTurn), 1e-3f);
     EXPECT_NEAR(CustoDot(afRight1, afCameraUp), 0.0f, 1e-3f);
+    if (!bWantOpenGL)
+        return;
+    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    // The sample character is a blue box: above the stage's foot, in the left half, its blue shows through
+    // the panel; further right on the panel, over the camp's ground, none does.
+    ASSERT_EQ(frame.size(), size_t(kCustoWidth) * kCustoHeight);
+    const auto blueShare = [&](float x, float y, float w, float h) {
+        int32_t nBlue = 0, nAll = 0;
+        for (int32_t py = int32_t(y / 1080.0f * kCustoHeight); py < int32_t((y + h) / 1080.0f * kCustoHeight); ++py)
+            for (int32_t px = int32_t(x / 1920.0f * kCustoWidth); px < int32_t((x + w) / 1920.0f * kCustoWidth); ++px)
+            {
+                const uint32_t t = frame[size_t(py) * kCustoWidth + size_t(px)];
+                const int r = int(t & 0xFF), g = int((t >> 8) & 0xFF), b = int((t >> 16) & 0xFF);
+                nBlue += b > r + 40 && b > g + 15;
+                ++nAll;
+            }
+        return nAll ? float(nBlue) / float(nAll) : 0.0f;
+    };
+    const float fModel = blueShare(kCustomisationPreviewX - 40.0f, 700.0f, 80.0f, 200.0f);
+    const float fAside = blueShare(700.0f, 700.0f, 200.0f, 200.0f);
+    EXPECT_GT(fModel, 0.8f) << "the preview's share of blue over the stage's foot";
+    EXPECT_LT(fAside, 0.1f) << "blue beside the preview";
 }

@@ -4,6 +4,7 @@
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
 #include "ui/frontend/FakeControlsRecord.h"
+#include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuChooseController.h"
 
@@ -190,19 +191,21 @@ TEST_F(MenuChooseControlsTest, DrawsItsRowsAndNamesEachPlayersPad)
     Settle();
     Press(kHubDownScan);
     menutest::CRecordingDraw draw;
+    draw.bSprites = true; // the rows are menu buttons, their panels drawn as sprites
     {
         menutest::CRecordingDrawScope scope(draw);
         Hub().DrawMain();
     }
-    ASSERT_EQ(draw.quads.size(), size_t(CMenuChooseControls::e_Row_Count));
     for (int32_t nRow = 0; nRow < CMenuChooseControls::e_Row_Count; ++nRow)
     {
-        const menutest::CRecordingDraw::SQuad& q = draw.quads[size_t(nRow)];
-        EXPECT_FLOAT_EQ(q.x, 810.0f);
-        EXPECT_FLOAT_EQ(q.y, 300.0f + 75.0f * float(nRow));
-        EXPECT_FLOAT_EQ(q.w, 300.0f);
-        EXPECT_FLOAT_EQ(q.h, 50.0f);
-        EXPECT_EQ(q.nColour, nRow == 1 ? 0xFF79671Cu : 0xE5000000u) << nRow;
+        const menutest::CRecordingDraw::SQuad* pQuad = draw.QuadAt(810.0f, 300.0f + 75.0f * float(nRow));
+        ASSERT_NE(pQuad, nullptr) << nRow;
+        EXPECT_FLOAT_EQ(pQuad->w, 300.0f);
+        EXPECT_FLOAT_EQ(pQuad->h, 50.0f);
+        EXPECT_EQ(pQuad->nColour, nRow == 1 ? 0xFF79671Cu : 0xE5000000u) << nRow;
+        const CButtonMenu* pButton = Hub().GetRowButton(nRow);
+        ASSERT_NE(pButton, nullptr);
+        EXPECT_EQ(pButton->GetState(), nRow == 1 ? int32_t(e_ButtonState_Highlighted) : int32_t(e_ButtonState_Normal));
     }
 
     // The names come from the banks' texts (none here); the blank and the pad's number through the code page.

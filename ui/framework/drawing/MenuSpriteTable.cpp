@@ -32,6 +32,9 @@ constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
         return {0, 128, 32, 32};
     if (n == kWaitPointer)
         return {32, 128, 32, 32};
+    // One texel wide, clear of its neighbours by a texel on each side so that filtering keeps its colour.
+    if (n == kSliderFill)
+        return {432, 2, 1, kSliderFillHeight};
     // The three key caps grow in width (small, medium, large), one height; their glows match them. The
     // mouse cap and its glow are square.
     if (n >= kKeyCapFirst && n < kKeyCapFirst + 3)

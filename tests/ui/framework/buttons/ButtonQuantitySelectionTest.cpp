@@ -99,4 +99,24 @@ TEST_F(ButtonQuantitySelectionTest, ThePanelAndTheTrackLieOverTheBar)
     EXPECT_EQ(pTrack->w, 442.0f);
     EXPECT_EQ(pTrack->nColour, (0x615017u >> 1 & 0x7F7F7Fu) | (102u << 24)) << "the track colour, halved";
 }
+
+// The filled part is a picture of the menu atlas one texel wide, stretched along the bar, as high as the
+// sliders' bar, and clear of the atlas's other pictures.
+TEST_F(ButtonQuantitySelectionTest, TheFillIsAOneTexelAtlasPictureAsHighAsTheBar)
+{
+    const MenuSprites::SAtlasCell cell = MenuSprites::GetAtlasCell(CButtonQuantitySelection::kFillSprite);
+    ASSERT_EQ(cell.nWidth, 1) << "one texel, stretched";
+    EXPECT_EQ(cell.nHeight, MenuSprites::kSliderFillHeight);
+    EXPECT_EQ(GetMenuSprite(CButtonQuantitySelection::kFillSprite).m_nResourceId, int32_t(MenuSprites::kAtlasTexture));
+    // Clear of every other picture by a texel all round, so that filtering keeps its colour.
+    for (int32_t n = 1; n < MenuSprites::kCount; ++n)
+    {
+        const MenuSprites::SAtlasCell other = MenuSprites::GetAtlasCell(n);
+        if (n == CButtonQuantitySelection::kFillSprite || other.nWidth <= 0)
+            continue;
+        const bool bApart = other.nX >= cell.nX + cell.nWidth + 1 || other.nX + other.nWidth <= cell.nX - 1 ||
+                            other.nY >= cell.nY + cell.nHeight + 1 || other.nY + other.nHeight <= cell.nY - 1;
+        EXPECT_TRUE(bApart) << "entry " << n;
+    }
+}
 } // namespace
