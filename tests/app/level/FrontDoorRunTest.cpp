@@ -97,7 +97,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     // In the camp the first player's quick inventory lists three of the kit's consumables (items without an
     // icon of their own: the plain texture).
     CMenu_HUD::SPlayerSources sources = CMenu_HUD::GameSources();
-    sources.pfnReadQuickTypes = [](const CPersonnage*, int32_t* pTypes, int32_t nCapacity) {
+    sources.pfnReadQuickTypes = [](const CPersonnage*, int32_t* pTypes, int32_t*, int32_t nCapacity) {
         const CGameDataXML* pData = CGameDataXML::Get();
         int32_t n = 0;
         for (const char* pId : {"ID_MEDKIT", "ID_STEW", "ID_WATER_BOTTLE"})
@@ -105,6 +105,8 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                 pTypes[n++] = pData->FindObjectIndexById(HashStringId(pId));
         return n;
     };
+    // The injected entries have no stack in the inventory: shown as usable.
+    sources.pfnIsQuickUsable = [](const CPersonnage*, int32_t) { return true; };
     const CMenu_HUD::SPlayerSources previousSources = CMenu_HUD::SetPlayerSources(sources);
     bool bSpawned = false;
     int32_t nFramesAfterFade = 0;
