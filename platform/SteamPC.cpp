@@ -557,6 +557,11 @@ bool SteamIsLoggedOn()
     return s_Steam.bRunning;
 }
 
+int64_t SteamEarliestPurchaseTime()
+{
+    return 0;
+}
+
 int64_t SteamGetServerRealTime()
 {
     return SteamSystemSeconds() + (s_Steam.bClockKnown ? s_Steam.nClockOffset.load() : 0);

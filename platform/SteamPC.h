@@ -44,6 +44,9 @@ const char* SteamPersonaName();
 uint64_t SteamLocalUserId();
 // True when the client runs and its user is signed in to the servers (the loopback user always is).
 bool SteamIsLoggedOn();
+// When the user first bought the game, seconds since 1970. The loopback back-end keeps no purchase
+// records: its user bought the game at 0, before any date; 0 as well without the client.
+int64_t SteamEarliestPurchaseTime();
 // The servers' clock, seconds since 1970 (the hub's clock over the loopback back-end; the system clock
 // until the hub has told it).
 int64_t SteamGetServerRealTime();

@@ -10,11 +10,13 @@
 #include "game/levels/level/ClickableList.h"
 #include "game/levels/level/RaidInfo.h"
 #include "net/NetworkSessions.h"
+#include "net/NetworkTime.h"
 #include "online/AccountManager.h"
 #include "online/StatsSteam.h"
 #include "game/player/character/Personnage.h"
 #include "online/SaveXMLManager.h"
 #include "platform/ProcessPC.h"
+#include "platform/SteamPC.h"
 #include "ui/frontend/FrontDoorShell.h"
 
 namespace
@@ -23,6 +25,11 @@ constexpr uint32_t kFrontDoorBusyFlag = 8u; // the screens wait for the save lay
 constexpr float kLocalGameFadeSeconds = 0.5f;
 constexpr int32_t kLocalSessionKind = 4;
 constexpr int kStartGoal = 16; // the press-start screen's start press
+constexpr int32_t kMenuStartGame = 0;
+constexpr int32_t kMenuPressStart = 1;
+constexpr int32_t kMenuEarlyAccess = 2;
+
+SFrontDoorStart s_Start; // main thread
 
 void Quit()
 {
@@ -47,6 +54,40 @@ bool StartLocalGame()
     return true;
 }
 } // namespace
+
+SFrontDoorStart SetFrontDoorStart(const SFrontDoorStart& start)
+{
+    const SFrontDoorStart previous = s_Start;
+    s_Start = start;
+    return previous;
+}
+
+const SFrontDoorStart& GetFrontDoorStart()
+{
+    return s_Start;
+}
+
+bool IsEarlyAccessNoticeDue(const SFrontDoorStart& start, int64_t nFirstPurchase, int64_t nServerTime)
+{
+    return start.nNoticeBoughtBefore > 0 && start.nNoticeUntil > 0 && nFirstPurchase < start.nNoticeBoughtBefore &&
+           nServerTime < start.nNoticeUntil;
+}
+
+int32_t ChooseTitleMenu()
+{
+    const int64_t nPurchase = SteamEarliestPurchaseTime();
+    const int64_t nNow = GetServerTime();
+    const bool bDue = IsEarlyAccessNoticeDue(s_Start, nPurchase, nNow);
+    if (bDue)
+        LogPrintf("Early-access notice: first purchase %lld, server time %lld\n", static_cast<long long>(nPurchase),
+                  static_cast<long long>(nNow));
+    return bDue ? kMenuEarlyAccess : kMenuStartGame;
+}
+
+int32_t ChooseFirstFrontDoorMenu()
+{
+    return s_Start.bPressStart ? kMenuPressStart : ChooseTitleMenu();
+}
 
 void InstallFrontDoorHooks()
 {
@@ -148,6 +189,7 @@ void InstallFrontDoorHooks()
     };
     shell.pfnGetMainState = [] { return MainGameGetState(); };
     shell.pfnSteadySeconds = [] { return GetSystemTimeSeconds(); };
+    shell.pfnTitleMenu = &ChooseTitleMenu;
     shell.pfnSetSaveNames = [](int32_t nCamp) {
         CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
         if (nCamp < 0)

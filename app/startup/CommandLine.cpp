@@ -2,6 +2,7 @@
 
 #include "app/frame/GameDisplay.h"
 #include "app/MainGame.h"
+#include "app/menus/FrontDoorHooks.h"
 #include "engine/foundation/debug/Log.h"
 #include "net/NetworkLayer.h"
 #include "net/SocketManagerPC.h"
@@ -213,4 +214,13 @@ void ApplyRenderCommandLine(const std::vector<std::string>& args)
         Gpu::SetDeviceChoice(choice);
     }
     SetLastFramePngPath(FindCommandLineValue(args, "-framepng"));
+}
+
+void ApplyFrontDoorCommandLine(const std::vector<std::string>& args)
+{
+    if (std::find(args.begin(), args.end(), std::string("-pressstart")) == args.end())
+        return;
+    SFrontDoorStart start = GetFrontDoorStart();
+    start.bPressStart = true;
+    SetFrontDoorStart(start);
 }

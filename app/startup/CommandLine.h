@@ -6,7 +6,8 @@
 // peers on one machine: 127.0.0.2, 127.0.0.3 ...); "-steamhub <address>:<port>" with "-steamuser <id>"
 // runs the Steam client's loopback stand-in through that hub as that user; "-device gl|memory|auto" chooses the render device (auto: OpenGL where a
 // context can be made); "-framepng <file>" saves the last presented frame as a PNG when the game closes
-// (scripts/run gives it on headless runs).
+// (scripts/run gives it on headless runs); "-pressstart" opens the press-start screen before the title screen
+// on the normal start.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,3 +51,7 @@ bool FindDirectJoinAddress(const std::vector<std::string>& args, std::string* pA
 // Applies "-bind", "-steamhub" and "-steamuser" (each bad value logged and left out). Call before the
 // Steam client is started and before any socket is made.
 void ApplyNetworkCommandLine(const std::vector<std::string>& args);
+
+// Applies "-pressstart": the normal start's first screen is the press-start screen (left as it is when
+// absent). Call before the main game's Init.
+void ApplyFrontDoorCommandLine(const std::vector<std::string>& args);

@@ -206,6 +206,7 @@ int GameMain(const SGameStartup& startup)
     game.SetRequireDefaultFont(startup.bRequireDefaultFont);
     game.SetLevelLoadingQuiz(startup.bLoadingQuiz);
     ApplyDirectStartCommandLine(startup.args, game);
+    ApplyFrontDoorCommandLine(startup.args);
     int exitCode = 0;
     bool running = true;
     if (!game.Init(display))

@@ -81,6 +81,7 @@
 #include "platform/SteamPC.h"
 #include "net/NetworkObject.h"
 #include "online/HttpClient.h"
+#include "app/menus/FrontDoorHooks.h"
 #include "app/menus/GameMenuList.h"
 #include "net/ProgressTable.h"
 #include "ui/framework/menus/MenuList.h"
@@ -578,12 +579,14 @@ bool CMainGame::Init(const SDisplaySettings& display)
         ReleaseVideoPlayer();
         return true;
     }
-    // The normal start: the menu level, state 0, screen 0 and the title-screen video.
+    // The normal start: the menu level, state 0, the first screen of the front door (the start-game
+    // screen, the early-access notice when it is due, or the press-start screen when asked for) and the
+    // title-screen video.
     if (!LoadLevelWithLoadingScreen(0))
         return false; // logged by the load
     SetState(IMainGameValues::e_StateMenu);
     m_pMenuList->ClearStack();
-    m_pMenuList->PushMenu(0, 1, 0);
+    m_pMenuList->PushMenu(ChooseFirstFrontDoorMenu(), 1, 0);
     StartTransition(1);
     return true;
 }

@@ -242,6 +242,17 @@ uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
         return r2 <= 24 * 24 ? (std::abs(dx) <= 4 && dy < 12 ? kAtlasBlack : kAtlasGold) : 0u;
     if (n == kMapLit) // a gold ring
         return r2 <= 30 * 30 && r2 >= 24 * 24 ? kAtlasGold : 0u;
+    if (n == kUnavailable) // a red cross over a dark veil
+        return std::abs(dx - dy) <= 8 || std::abs(dx + dy) <= 8 ? 0xFFE02020u : 0xA0000000u;
+    if (n == kArrowPrevious || n == kArrowNext)
+    {
+        // A white triangle pointing left (previous) or right (next) inside a black edge.
+        const int32_t nDepth = n == kArrowPrevious ? x - 4 : w - 5 - x; // from the tip
+        const int32_t py = std::abs(2 * y + 1 - h) / 2;
+        const bool bInside = nDepth >= 0 && x >= 4 && x < w - 4 && py <= nDepth / 2;
+        const bool bCore = nDepth >= 3 && py + 2 <= nDepth / 2 && x >= 5 && x < w - 5;
+        return bInside ? (bCore ? kAtlasWhite : kAtlasBlack) : 0u;
+    }
     // The prompt bar and its parts: a dark bar between gold lines.
     return y < 2 || y >= h - 2 ? kAtlasGold : kAtlasBar;
 }

@@ -66,6 +66,9 @@ struct SFrontDoorShell
     // The main game's state (3: a video plays over the game) and the steady clock, in seconds.
     int32_t (*pfnGetMainState)() = nullptr;
     double (*pfnSteadySeconds)() = nullptr;
+    // The screen the press-start screen leads to: the early-access notice (2) when it is due, else the
+    // start-game screen (0, also without the hook).
+    int32_t (*pfnTitleMenu)() = nullptr;
 
     // The character import: the save names set to a camp's naming (character and camp save names from its
     // number) or, for -1, to the public naming; the current character save base name; a slot's character

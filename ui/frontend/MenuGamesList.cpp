@@ -25,6 +25,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuChoiceList.h"
 #include "ui/frontend/MenuConnectSession.h"
+#include "ui/frontend/MenuCopyOldSave.h"
 #include "ui/frontend/MenuManageCamp.h"
 #include "ui/frontend/PopUpRights.h"
 #include "ui/framework/buttons/GameButtons.h"
@@ -786,6 +787,20 @@ void CMenuGamesList::UpdateSelectionButtons()
     m_bDeleteShown = m_bSelected && RightsHasFlag(m_SelectedRights.flags, kRightCanDeleteCamp);
 }
 
+void CMenuGamesList::OpenCharacterImport()
+{
+    // The characters kept under the selected camp's number go to the public slots; the list stays beneath.
+    auto* pImport = m_pMenuList ? dynamic_cast<CMenuCopyOldSave*>(m_pMenuList->GetMenu(kMenuCharacterImport)) : nullptr;
+    if (!m_bSelected || !pImport || m_Selected.Id > uint32_t(INT32_MAX))
+    {
+        ResetMatrices();
+        return;
+    }
+    LogPrintf("Games list: the characters of camp %u to import\n", m_Selected.Id);
+    pImport->SetCampNumber(int32_t(m_Selected.Id));
+    m_pMenuList->PushMenu(kMenuCharacterImport, 1, 0);
+}
+
 void CMenuGamesList::SelectJoinCurrentGame()
 {
     if (GamesListHooks().pfnSetNewGame)
@@ -1032,6 +1047,7 @@ void CMenuGamesList::SelectMenu(int32_t nId)
             if (m_bDeleteShown && GamesListHooks().pfnShowConfirm)
                 GamesListHooks().pfnShowConfirm(kTextDeleteConfirm, &CMenuGamesList::OnDeleteAnswer);
             return;
+        case e_Command_ImportCharacters: OpenCharacterImport(); return;
         default: return;
         }
     case e_Action_Heading:

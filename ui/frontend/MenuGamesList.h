@@ -58,6 +58,7 @@ class CMenuGamesList final : public CGameMenu
 public:
     static constexpr int32_t kMenuIndex = 65;
     static constexpr int32_t kMenuCampSettings = 48;
+    static constexpr int32_t kMenuCharacterImport = 18;
     static constexpr int32_t kMenuChoiceList = 55;
     static constexpr int32_t kPageSize = 100;
     static constexpr int32_t kColumns = 8;
@@ -102,7 +103,10 @@ public:
     static constexpr int32_t kTextPrevious = 0x1022FC7;
     static constexpr int32_t kTextNext = 0x1022FC8;
     static constexpr int32_t kTabTexts[kTabs] = {0x1023210, 0x1023213, 0x1023214, 0x1023215};
-    static constexpr int32_t kCommandTexts[4] = {0x1022FC9, 0x1022FCA, 0x1022FCC, 0x1022FCB};
+    static constexpr int32_t kCommands = 5;
+    // Refresh, new camp, join, delete, and the import of the selected camp's characters (captioned with the
+    // import screen's title).
+    static constexpr int32_t kCommandTexts[kCommands] = {0x1022FC9, 0x1022FCA, 0x1022FCC, 0x1022FCB, 0x1024670};
     // The service's custom error codes the screen answers.
     static constexpr int32_t kServiceCodeGeneric = 0x10001;
     static constexpr int32_t kServiceCodeVersion = 0x100005;
@@ -150,6 +154,7 @@ public:
         e_Command_NewCamp = 1,
         e_Command_Join = 2,
         e_Command_Delete = 3,
+        e_Command_ImportCharacters = 4,
     };
     static constexpr int32_t MakeId(int32_t nIndex, int32_t nAction)
     {
@@ -318,6 +323,8 @@ private:
     void FillRow(int32_t nRow, const SCloudSaveMeta& meta, const SPlayerRights& rights);
     void UpdateSelectionButtons();
     void SelectJoinCurrentGame();
+    // Opens the character import (18) over the list for the selected camp.
+    void OpenCharacterImport();
     void JoinChecks();
     void StartJoin();
     void HostCamp();
@@ -378,7 +385,7 @@ private:
     CButtonCheckBox* m_apFavorites[kPageSize] = {};
     CGameButton* m_pPrevious = nullptr;
     CGameButton* m_pNext = nullptr;
-    CGameButton* m_apCommands[4] = {};
+    CGameButton* m_apCommands[kCommands] = {};
     CGameButton* m_apHeadings[kColumns] = {};
     CGameButton* m_pTab = nullptr;
     CButtonCheckBox* m_apFilters[3] = {};

@@ -39,7 +39,8 @@ constexpr int32_t kFavoriteBox = 39, kFavoriteTick = 40;
 constexpr int32_t kTextInformation = 0x1023304;
 constexpr int32_t kFilterTexts[3] = {0x102320E, 0x102320F, 0x1023303};
 constexpr float kFilterXY[3][2] = {{774.0f, 849.0f}, {774.0f, 919.0f}, {1084.0f, 919.0f}};
-constexpr float kCommandXY[4][2] = {{120.0f, 170.0f}, {120.0f, 850.0f}, {450.0f, 850.0f}, {120.0f, 920.0f}};
+constexpr float kCommandXY[CMenuGamesList::kCommands][2] = {
+    {120.0f, 170.0f}, {120.0f, 850.0f}, {450.0f, 850.0f}, {120.0f, 920.0f}, {450.0f, 920.0f}};
 constexpr uint32_t kHeadingColour = 0xFF664B00u;
 constexpr uint32_t kFilterColour = 0xFF79671Cu;
 constexpr uint32_t kRowText = 0xFFF2CF39u;
@@ -73,7 +74,7 @@ void CMenuGamesList::BuildWidgets()
 {
     SetMatrixCount(kMatrices);
     SetMatrix(new CGameButtonMatrix(kListRows, kColumns), kMatrixList, true);
-    SetMatrix(new CGameButtonMatrix(4, 1), kMatrixCommands, false);
+    SetMatrix(new CGameButtonMatrix(kCommands, 1), kMatrixCommands, false);
     SetMatrix(new CGameButtonMatrix(1, kColumns), kMatrixHeadings, false);
     SetMatrix(new CGameButtonMatrix(1, 1), kMatrixTab, false);
     SetMatrix(new CGameButtonMatrix(3, 1), kMatrixFilters, false);
@@ -135,7 +136,7 @@ void CMenuGamesList::BuildWidgets()
         pList->SetScrollView(view);
     }
 
-    for (int32_t n = 0; n < 4; ++n)
+    for (int32_t n = 0; n < kCommands; ++n)
     {
         auto* pCommand = new CButtonMenu(kCommandXY[n][0], kCommandXY[n][1], kCommandFont, nullptr, 300.0f, 50.0f);
         if (AddButton(pCommand, kMatrixCommands, MakeId(n, e_Action_Command), n, 0) == 0)
@@ -180,7 +181,7 @@ void CMenuGamesList::BuildWidgets()
 
 void CMenuGamesList::LoadCaptions()
 {
-    for (int32_t n = 0; n < 4; ++n)
+    for (int32_t n = 0; n < kCommands; ++n)
         if (m_apCommands[n])
             PointCaption(*m_apCommands[n], CTextTable::GetText(kCommandTexts[n]));
     for (int32_t c = 0; c < kColumns; ++c)
@@ -250,6 +251,8 @@ void CMenuGamesList::ShowWidgets()
         m_apCommands[e_Command_Join]->SetVisible(m_bJoinShown);
     if (m_apCommands[e_Command_Delete])
         m_apCommands[e_Command_Delete]->SetVisible(m_bDeleteShown);
+    if (m_apCommands[e_Command_ImportCharacters])
+        m_apCommands[e_Command_ImportCharacters]->SetVisible(m_bJoinShown);
     for (int32_t n = 0; n < 3; ++n)
         if (m_apFilters[n])
             m_apFilters[n]->SetTicked(m_abFilterBoxes[n]);

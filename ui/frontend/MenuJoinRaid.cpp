@@ -205,12 +205,25 @@ void CMenuJoinRaid::RefreshRows()
 void CMenuJoinRaid::UpdateRightHints()
 {
     if (!HasRight(kRightCommunity))
+        m_bHint32 = true; // the settings' hint stays as it was
+    else
     {
-        m_bHint32 = true;
-        return;
+        m_bHint32 = false;
+        m_bHint33 = !HasRight(kRightParams);
     }
-    m_bHint32 = false;
-    m_bHint33 = !HasRight(kRightParams);
+    LinkHint(0, m_bHint32);
+    LinkHint(1, m_bHint33);
+}
+
+void CMenuJoinRaid::LinkHint(int32_t nCommand, bool bShown)
+{
+    CEIHM_Button* pOwner = m_apHintOwners[nCommand];
+    if (!pOwner)
+        return;
+    if (bShown && m_apHints[nCommand])
+        pOwner->LinkPartner(m_apHints[nCommand].release());
+    else if (!bShown && pOwner->GetPartner())
+        m_apHints[nCommand] = pOwner->ReleasePartner();
 }
 
 void CMenuJoinRaid::Update(float dt)

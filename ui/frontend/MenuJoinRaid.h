@@ -123,6 +123,10 @@ public:
     const SRowView& GetRow(int32_t nRow) const { return m_aRows[nRow < 0 || nRow >= kMaxRows ? 0 : nRow]; }
     int32_t GetQueryState() const { return m_nState; }
     bool IsHintShown(int32_t nCommand) const { return nCommand == e_Id_MemberRights ? m_bHint32 : m_bHint33; }
+    static constexpr int32_t kTextHint = 0x1023815;
+    static constexpr uint32_t kHintColour = 0xFF801010u;
+    static constexpr float kHintTextSize = 22.0f;
+    static constexpr int32_t kHintFont = 0x1030000;
     int32_t GetLastQuestIndex() const { return m_nLastQuestIndex; }
 
 private:
@@ -131,6 +135,7 @@ private:
     void MergeRights(const IHttpClient::IHandle* pHandle);
     void RefreshRows();
     void UpdateRightHints();
+    void LinkHint(int32_t nCommand, bool bShown);
     void JoinRow(int32_t nRow);
     bool HasRight(int32_t nRight) const;
     // The widgets: the headings, the rows (a name button and five join buttons each), the commands.
@@ -150,6 +155,10 @@ private:
     SRowView m_aRows[kMaxRows];
     bool m_bHint32 = false;
     bool m_bHint33 = false;
+    // The hint pop-ups of the member rights (32) and camp settings (33) commands: a command shows its hint
+    // while highlighted when the pop-up is linked to it; unlinked, the screen keeps it.
+    CEIHM_Button* m_apHintOwners[2] = {};
+    std::unique_ptr<CEIHM_ButtonPopUp> m_apHints[2];
     CButtonPlayerNameProfile* m_apNames[kMaxRows] = {};
     CButtonJoinRaid* m_apCells[kMaxRows][5] = {};
 };

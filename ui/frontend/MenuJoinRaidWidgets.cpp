@@ -57,7 +57,13 @@ void CMenuJoinRaid::BuildWidgets()
     for (int32_t n = 0; n < 3; ++n)
     {
         auto* pCommand = new CButtonMenu(kJwCommandX[n], 128.0f, kJwCommandFont, nullptr, 300.0f, 60.0f);
-        AddButton(pCommand, kJwMatrixCommands, kJwCommandIds[n], 0, n);
+        if (AddButton(pCommand, kJwMatrixCommands, kJwCommandIds[n], 0, n) == 0 && n < 2)
+        {
+            m_apHintOwners[n] = pCommand;
+            m_apHints[n] = std::make_unique<CEIHM_ButtonPopUp>(kTextHint, kHintColour, kHintFont,
+                                                               kHintTextSize, pCommand, 0xFF000000u,
+                                                               CEIHM_ButtonPopUp::e_PopUpSide_Below);
+        }
     }
     if (CEIHM_ButtonMatrix* pRows = GetMatrix(kJwMatrixRows))
     {

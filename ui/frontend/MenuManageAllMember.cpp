@@ -4,10 +4,12 @@
 #include <cstdio>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
 #include "net/NetworkCampParams.h"
 #include "net/RightsPresets.h"
 #include "online/SaveHttp.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuChoiceList.h"
@@ -49,6 +51,10 @@ void SetRightsFromRank(SPlayerRights& rights, int32_t nRank)
     rights.Category = fields.nCategory;
     rights.flags = fields.nRights;
 }
+constexpr int32_t kPageArrowMatrix = 1;             // the arrows' matrix: modes in columns 0-1, pages 2-3
+constexpr int32_t kPageArrowColumns[2] = {2, 3};
+constexpr int32_t kTextPage = 0x102323F;
+constexpr float kPageBarX = 440.0f, kPageBarY = 954.0f, kPageBarWidth = 1040.0f, kPageBarHeight = 50.0f;
 } // namespace
 
 CMenuManageAllMember::SShellHooks CMenuManageAllMember::SetShellHooks(const SShellHooks& hooks)
@@ -502,5 +508,42 @@ void CMenuManageAllMember::DrawMain()
         if (const GlyphCode* pMessage = CTextTable::GetText(m_nMessageText))
             draw.DrawText(440.0f, 238.0f, pMessage, kTitleFont, 25.0f,
                           ApplyFade(0xFF800000u, std::clamp(m_fMessageTimer / 2.5f, 0.0f, 1.0f)), 0.0f, 0xFF000000u);
+    DrawPageBar(fAlpha);
     CGameMenu::DrawMain();
+}
+
+bool CMenuManageAllMember::ArePageArrowsShown() const
+{
+    return m_nTotal >= kMaxRows;
+}
+
+void CMenuManageAllMember::DrawPageBar(float fAlpha)
+{
+    const bool bShown = ArePageArrowsShown();
+    if (CEIHM_ButtonMatrix* pArrows = GetMatrix(kPageArrowMatrix))
+        for (const int32_t nColumn : kPageArrowColumns)
+            if (CEIHM_Button* pArrow = pArrows->GetButton(0, nColumn))
+                pArrow->SetVisible(bShown);
+    m_aPageLabel[0] = 0;
+    if (!bShown)
+        return;
+    // "Page n/m": any remainder of the total counts as a further page.
+    const int32_t nPages = m_nTotal / kMaxRows + (m_nTotal % kMaxRows != 0 ? 1 : 0);
+    int32_t nLength = 0;
+    const int32_t nCapacity = int32_t(sizeof(m_aPageLabel) / sizeof(m_aPageLabel[0]));
+    for (const GlyphCode* p = CTextTable::GetText(kTextPage); p && *p && nLength + 1 < nCapacity; ++p)
+        m_aPageLabel[nLength++] = *p;
+    char sPages[32];
+    std::snprintf(sPages, sizeof(sPages), " %i/%i", static_cast<int>(m_nPageStart / kMaxRows + 1), static_cast<int>(nPages));
+    GlyphCode aPages[32] = {};
+    if (CZorvFont::ToGlyphs(sPages, aPages, 32) > 0)
+        for (const GlyphCode* p = aPages; *p && nLength + 1 < nCapacity; ++p)
+            m_aPageLabel[nLength++] = *p;
+    m_aPageLabel[nLength] = 0;
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    static const float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    draw.DrawQuad(kPageBarX, kPageBarY, kPageBarWidth, kPageBarHeight, kWhole, kBlankTexture,
+                  ApplyFade(0xFF000000u, fAlpha));
+    draw.DrawTextCentred(kPageBarX + kPageBarWidth * 0.5f, kPageBarY + kPageBarHeight * 0.5f, m_aPageLabel, kTitleFont,
+                         35.0f, ApplyFade(0xFFFF940Au, fAlpha), 0.0f, 0xFF000000u);
 }

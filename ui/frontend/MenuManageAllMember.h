@@ -129,6 +129,9 @@ public:
     int32_t GetPublicRank() const;
     bool HasMore() const { return m_bMore; }
     int32_t GetPageStart() const { return m_nPageStart; }
+    // The page bar's label (page n of m) and whether the page arrows show: only from 100 listed entries.
+    const GlyphCode* GetPageLabel() const { return m_aPageLabel; }
+    bool ArePageArrowsShown() const;
     // The pop-up of a rank (0..4) that the rank choice shows beside each rank.
     CPopUpRights* GetRankPopUp(int32_t nRank) const;
 
@@ -145,6 +148,7 @@ private:
     // mode and page arrows; the two headings.
     void BuildWidgets();
     void ShowRows();
+    void DrawPageBar(float fAlpha);
 
     int32_t m_nState = e_State_Idle;
     IHttpClient::IHandle* m_pRequest = nullptr;
@@ -162,6 +166,7 @@ private:
     float m_fRequestTimeout = 0.0f;
     float m_fMessageTimer = 0.0f;
     int32_t m_nMessageText = -1;
+    GlyphCode m_aPageLabel[96] = {};
     SPlatformIdList m_Filter;
     SPlayerRights m_NewRights;
     SCloudError m_Error;

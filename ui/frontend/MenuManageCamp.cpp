@@ -7,7 +7,9 @@
 #include "net/NetworkCampParams.h"
 #include "net/RightsPresets.h"
 #include "online/SaveHttp.h"
+#include "ui/framework/buttons/ButtonQuantitySelection.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuChoiceList.h"
@@ -236,9 +238,30 @@ void CMenuManageCamp::Validate()
         CloseWith(e_Id_Validate);
 }
 
+int32_t CMenuManageCamp::PadStepTarget() const
+{
+    if (GetState() != e_MenuState_Open || m_nRequestKind != e_Request_None || !m_pMenuList ||
+        m_pMenuList->GetTopMenu() != kMenuIndex)
+        return -1;
+    if (m_pPlayersSelector && m_pPlayersSelector->GetState() == e_ButtonState_Highlighted)
+        return e_Id_Players;
+    if (m_pFireSelector && m_pFireSelector->GetState() == e_ButtonState_Highlighted)
+        return e_Id_FriendlyFire;
+    return -1;
+}
+
 void CMenuManageCamp::Update(float dt)
 {
+    // The selector highlighted as the frame's presses came: a pad steps it with left and right.
+    const int32_t nTarget = PadStepTarget();
+    const int32_t nStep = nTarget < 0 ? 0
+                                      : (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Right) ? 1 : 0) -
+                                            (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Left) ? 1 : 0);
     CGameMenu::Update(dt);
+    if (nStep != 0 && nTarget == e_Id_Players)
+        SetPlayers(m_nPlayers + nStep);
+    else if (nStep != 0 && nTarget == e_Id_FriendlyFire)
+        SetFriendlyFire(m_nFriendlyFire + nStep * kPadFriendlyFireStep);
     if (m_nRequestKind == e_Request_None)
         return;
     if (!m_pRequest)

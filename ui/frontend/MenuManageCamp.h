@@ -25,6 +25,8 @@ public:
     static constexpr int32_t kMaxPlayers = 4;
     static constexpr int32_t kMinFriendlyFire = 0;
     static constexpr int32_t kMaxFriendlyFire = 200;
+    // A pad's left or right press on a highlighted selector steps its value by one player or by 10 %.
+    static constexpr int32_t kPadFriendlyFireStep = 10;
     static constexpr int32_t kRankChoices[2] = {2, 3}; // the ranks the public may get
     static constexpr int32_t kSoundBack = 694;
     static constexpr int32_t kTextConfirmLeave = 0x1023199;
@@ -105,6 +107,9 @@ public:
 
 private:
     void LoadParams();
+    // The step of the selector under the pointer from the active pad's left and right presses (0 none), and
+    // its id (-1 none).
+    int32_t PadStepTarget() const;
     void SetDefaultRank(int32_t nRank);
     void Validate();
     void CloseWith(int32_t nId);

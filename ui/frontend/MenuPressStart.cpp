@@ -21,6 +21,12 @@ void SetEveryDeviceMode(EEIHM_DeviceMode eMode)
 }
 } // namespace
 
+CMenuPressStart* CMenuPressStart::Get()
+{
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuPressStart*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
 void CMenuPressStart::Open()
 {
     CGameMenu::Open();
@@ -73,6 +79,8 @@ void CMenuPressStart::OnClosed()
 {
     SetEveryDeviceMode(e_DeviceMode_Pointer);
     CGameMenu::OnClosed();
+    const SFrontDoorShell& shell = GetFrontDoorShell();
+    const int32_t nNext = shell.pfnTitleMenu ? shell.pfnTitleMenu() : kMenuStartGame;
     if (CEIHM_MenuList* pMenus = GetMenuList())
-        pMenus->PushMenu(kMenuStartGame, 1, 1);
+        pMenus->PushMenu(nNext, 1, 1);
 }

@@ -13,6 +13,8 @@ class CMenuPressStart final : public CGameMenu
 public:
     static constexpr int32_t kMenuIndex = 1;
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuPressStart>(); }
+    // The registered screen (null before the registry is made).
+    static CMenuPressStart* Get();
 
     static constexpr int32_t kTextPressStart = 0x1024F41;
     static constexpr float kTextX = 925.0f, kTextY = 603.0f, kTextSize = 50.0f;

@@ -27,6 +27,12 @@ bool SameText(const GlyphCode* a, const GlyphCode* b)
 }
 } // namespace
 
+CMenuWarningEarlyAccess* CMenuWarningEarlyAccess::Get()
+{
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuWarningEarlyAccess*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
 CMenuWarningEarlyAccess::CMenuWarningEarlyAccess()
 {
     SetMatrixCount(1);

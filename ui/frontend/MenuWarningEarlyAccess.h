@@ -16,6 +16,8 @@ class CMenuWarningEarlyAccess final : public CGameMenu
 public:
     static constexpr int32_t kMenuIndex = 2;
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuWarningEarlyAccess>(); }
+    // The registered screen (null before the registry is made).
+    static CMenuWarningEarlyAccess* Get();
 
     static constexpr int32_t kFirstTextId = 0x1025131;
     static constexpr int32_t kMaxLines = 128; // a text bank without its "---" end stops here

@@ -120,6 +120,13 @@ public:
     static constexpr float kQuickX = 236.0f, kQuickY = 961.0f, kQuickStep = 90.0f, kQuickIconWidth = 80.0f;
     static constexpr float kQuickSlideSeconds = 0.25f;
     static constexpr int32_t kTextQuickKey = 0x1020045;
+    // Around the strip: the arrows 48 to each side at 0.75 (the right one turned by pi); an entry the player
+    // cannot use now under the unavailable mark; the current entry's stack count (above 1) right of its
+    // icon and its name 47 under the strip (at least 20 from the left edge) for the name's time, fading
+    // over its last 1.5 s; texts at size 25.
+    static constexpr float kQuickArrowOffset = 48.0f, kQuickArrowScale = 0.75f;
+    static constexpr float kQuickTextSize = 25.0f, kItemNameBelow = 47.0f, kItemNameMinX = 20.0f;
+    static constexpr float kItemNameFadeSeconds = 1.5f;
     struct SQuickPlace
     {
         float x = 0.0f, y = 0.0f;
@@ -147,20 +154,28 @@ public:
     struct SPlayerSources
     {
         bool (*pfnReadView)(const CPersonnage* pPlayer, SPlayerView& out) = nullptr;
-        // The quick-inventory entries: item types (database indices) in slot order, at most nCapacity.
-        int32_t (*pfnReadQuickTypes)(const CPersonnage* pPlayer, int32_t* pTypes, int32_t nCapacity) = nullptr;
+        // The quick-inventory entries: item types (database indices) and inventory handles (pHandles may be
+        // null) in slot order, at most nCapacity.
+        int32_t (*pfnReadQuickTypes)(const CPersonnage* pPlayer, int32_t* pTypes, int32_t* pHandles,
+                                     int32_t nCapacity) = nullptr;
         int32_t (*pfnGetQuickType)(const CPersonnage* pPlayer) = nullptr;
         void (*pfnSetQuickType)(CPersonnage* pPlayer, int32_t nType) = nullptr;
         bool (*pfnIsGoalJustPressed)(int32_t nPad, int32_t nGoal) = nullptr;
         bool (*pfnIsGameplayBlocked)() = nullptr;
         // The icon of an item type: a packed texture id (the plain texture for an item without one).
         int32_t (*pfnGetItemIcon)(int32_t nType) = nullptr;
+        // The player may use the entry's stack now (without the hook every entry is usable).
+        bool (*pfnIsQuickUsable)(const CPersonnage* pPlayer, int32_t nHandle) = nullptr;
+        // The entry's stack count (-1 unknown).
+        int32_t (*pfnGetStackCount)(const CPersonnage* pPlayer, int32_t nHandle) = nullptr;
+        // The name of an item type; null when its record names none.
+        const GlyphCode* (*pfnGetItemName)(int32_t nType) = nullptr;
     };
     static SPlayerSources SetPlayerSources(const SPlayerSources& sources);
     static SPlayerSources GameSources();
     // The quick list's scan of a player's inventory: every slot in use, in slot order, whose item is known,
     // not above the player's level, not in state 3 and filed under "FAST_INVENTORY".
-    static int32_t ReadQuickTypes(const CPersonnage* pPlayer, int32_t* pTypes, int32_t nCapacity);
+    static int32_t ReadQuickTypes(const CPersonnage* pPlayer, int32_t* pTypes, int32_t* pHandles, int32_t nCapacity);
 
     // Once a frame, at the start of the HUD's drawing (the HUDs lie under the feed, so the registry does
     // not update them): the player's view and quick list read, the quick item cycled by the player's
@@ -168,6 +183,7 @@ public:
     void StepPlayer(float fFrameTime);
     int32_t GetQuickCount() const { return m_nQuickCount; }
     int32_t GetQuickType(int32_t n) const { return n >= 0 && n < m_nQuickCount ? m_aQuickTypes[n] : -1; }
+    int32_t GetQuickHandle(int32_t n) const { return n >= 0 && n < m_nQuickCount ? m_aQuickHandles[n] : -1; }
     float GetItemNameTime() const { return m_fItemNameTime; }
     float GetDamageFlash() const { return m_fDamageFlash; }
     // The selected quick entry's position in the list (-1 none) and the strip's slide offset (entries).
@@ -181,6 +197,7 @@ private:
     void DrawStaminaBar() const;
     void DrawPortrait(const SBarPlace& place, bool bDown) const;
     void DrawQuickInventory() const;
+    void DrawQuickCountAndName(const SQuickPlace& place, bool bSplit) const;
     void ReturnCountdownTick(float fFrameTime);
     void DrawReturnCountdown() const;
 
@@ -188,6 +205,7 @@ private:
     SPlayerView m_View;
     bool m_bHasView = false;
     int32_t m_aQuickTypes[kQuickCapacity] = {};
+    int32_t m_aQuickHandles[kQuickCapacity] = {};
     int32_t m_nQuickCount = 0;
     float m_fItemNameTime = 0.0f;
     int32_t m_nQuickAt = -1;           // the selected entry's position in the list

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/PaddleManager.h"
@@ -141,6 +142,21 @@ CMenu_HUD::SPlayerSources CMenu_HUD::GameSources()
             pData && nType >= 0 && nType < pData->GetObjectCount() ? pData->GetObjectRecord(nType) : nullptr;
         return pRecord ? pRecord->GetFirstIcon() : int32_t(CGameMenu::kBlankTexture);
     };
+    sources.pfnIsQuickUsable = [](const CPersonnage* pPlayer, int32_t nHandle) {
+        return pPlayer && pPlayer->CanQuickUse(nHandle);
+    };
+    sources.pfnGetStackCount = [](const CPersonnage* pPlayer, int32_t nHandle) {
+        const CGameComponent_Inventory* pComponent = pPlayer ? pPlayer->GetInventory() : nullptr;
+        const SItemStack* pStack = pComponent ? pComponent->GetInventory().GetItem(nHandle) : nullptr;
+        return pStack ? int32_t(pStack->GetCount()) : -1;
+    };
+    sources.pfnGetItemName = [](int32_t nType) -> const GlyphCode* {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        const SObjectRecord* pRecord =
+            pData && nType >= 0 && nType < pData->GetObjectCount() ? pData->GetObjectRecord(nType) : nullptr;
+        const int32_t nText = pRecord ? pRecord->GetFirstTextId() : -1;
+        return nText != -1 ? CTextTable::GetText(nText) : nullptr;
+    };
     sources.pfnIsGameplayBlocked = [] {
         const CEIHM_MenuList* pMenus = ::GetMenuList();
         return MainGameGetState() != IMainGameValues::e_StatePlay || (pMenus && pMenus->IsAnyOpenMenuBlocking());
@@ -148,7 +164,7 @@ CMenu_HUD::SPlayerSources CMenu_HUD::GameSources()
     return sources;
 }
 
-int32_t CMenu_HUD::ReadQuickTypes(const CPersonnage* pPlayer, int32_t* pTypes, int32_t nCapacity)
+int32_t CMenu_HUD::ReadQuickTypes(const CPersonnage* pPlayer, int32_t* pTypes, int32_t* pHandles, int32_t nCapacity)
 {
     const CGameComponent_Inventory* pComponent = pPlayer ? pPlayer->GetInventory() : nullptr;
     const CGameDataXML* pData = CGameDataXML::Get();
@@ -168,6 +184,8 @@ int32_t CMenu_HUD::ReadQuickTypes(const CPersonnage* pPlayer, int32_t* pTypes, i
         const SObjectRecord* pRecord = pData->GetObjectRecord(stack.nDefinition);
         if (!pRecord || pRecord->levels.min.Get() > aLevel[0] || !pRecord->filters.Contains(s_nFastId))
             continue;
+        if (pHandles)
+            pHandles[n] = inventory.MakeHandle(nSlot);
         pTypes[n++] = stack.nDefinition;
     }
     return n;
@@ -180,7 +198,9 @@ void CMenu_HUD::StepPlayer(float dt)
         return;
     const SPlayerSources& sources = s_PlayerSources;
     m_bHasView = sources.pfnReadView && sources.pfnReadView(m_pPlayer, m_View);
-    m_nQuickCount = sources.pfnReadQuickTypes ? sources.pfnReadQuickTypes(m_pPlayer, m_aQuickTypes, kQuickCapacity) : 0;
+    m_nQuickCount = sources.pfnReadQuickTypes
+                        ? sources.pfnReadQuickTypes(m_pPlayer, m_aQuickTypes, m_aQuickHandles, kQuickCapacity)
+                        : 0;
     m_fClock += dt;
     m_fQuickChangeAge += dt;
     CycleQuickItem();
@@ -315,11 +335,28 @@ void CMenu_HUD::DrawQuickInventory() const
             continue;
         const float fOffset = bSplit ? 0.0f : float(j) + e;
         const float fAlpha = bSplit ? 0.7f : std::clamp(1.0f - std::fabs(fOffset) * 0.5f, 0.0f, 1.0f);
-        DrawTextureCentred(nIcon, place.x + kQuickStep * fOffset, place.y, kQuickIconWidth / w,
-                           (uint32_t(fAlpha * 255.0f) << 24) | kUntinted, place.nAlignment);
+        const uint32_t nColour = (uint32_t(fAlpha * 255.0f) << 24) | kUntinted;
+        const float fX = place.x + kQuickStep * fOffset;
+        DrawTextureCentred(nIcon, fX, place.y, kQuickIconWidth / w, nColour, place.nAlignment);
+        if (bSplit || !sources.pfnIsQuickUsable || sources.pfnIsQuickUsable(m_pPlayer, m_aQuickHandles[nEntry]))
+            continue;
+        // The unavailable mark over the icon, at its size.
+        const SSpriteRecord& mark = GetMenuSprite(MenuSprites::kUnavailable);
+        float mw = 0.0f, mh = 0.0f;
+        if (CEIHM_DrawInterface::GetSpriteSize(mark, &mw, &mh) && mw > 0.0f && mh > 0.0f)
+            GetDrawInterface().DrawSpriteCentred(fX, place.y, mark, kQuickIconWidth / mw, h * (kQuickIconWidth / w) / mh,
+                                                 nColour, place.nAlignment);
     }
+    DrawQuickCountAndName(place, bSplit);
     if (bSplit)
         return;
+    // The arrows either side of the current entry: the previous arrow, and the same turned by pi.
+    const SSpriteRecord& arrow = GetMenuSprite(MenuSprites::kArrowPrevious);
+    const SSpriteRecord turned{arrow.m_nResourceId, arrow.m_fRight, arrow.m_fBottom, arrow.m_fLeft, arrow.m_fTop};
+    GetDrawInterface().DrawSpriteCentred(place.x - kQuickArrowOffset, place.y, arrow, kQuickArrowScale,
+                                         kQuickArrowScale, 0xFF000000u | kUntinted, place.nAlignment);
+    GetDrawInterface().DrawSpriteCentred(place.x + kQuickArrowOffset, place.y, turned, kQuickArrowScale,
+                                         kQuickArrowScale, 0xFF000000u | kUntinted, place.nAlignment);
     // The key that cycles, centred 73 above the strip (pads).
     if (!m_View.bKeyboardMouse)
         if (const GlyphCode* pKey = CTextTable::GetText(kTextQuickKey))
@@ -340,4 +377,43 @@ void CMenu_HUD::DrawStaminaBar() const
     FillBar(place.x, place.y, kStaminaBarWidth, kStaminaBarHeight, place.fDirection, kPanelColour, 1.0f);
     FillBar(place.x + 4.0f * place.fDirection, place.y + 4.0f, kStaminaFillWidth * s, kStaminaFillHeight,
             place.fDirection, kStaminaColour, 1.0f);
+}
+
+void CMenu_HUD::DrawQuickCountAndName(const SQuickPlace& place, bool bSplit) const
+{
+    const SPlayerSources& sources = s_PlayerSources;
+    const int32_t nType = m_aQuickTypes[m_nQuickAt];
+    const GlyphCode* pName = sources.pfnGetItemName ? sources.pfnGetItemName(nType) : nullptr;
+    if (!pName)
+        return; // the record names no item
+    const float fHalf = kQuickIconWidth * 0.5f;
+    const int32_t nCount = sources.pfnGetStackCount ? sources.pfnGetStackCount(m_pPlayer, m_aQuickHandles[m_nQuickAt]) : -1;
+    if (nCount > 1)
+    {
+        char sCount[16];
+        std::snprintf(sCount, sizeof(sCount), "%i", static_cast<int>(nCount));
+        GetDrawInterface().DrawString(place.x + fHalf + 4.0f, place.y - kQuickTextSize, e_TextAlignLeft, sCount, kFont, kQuickTextSize,
+                                      kTextColour);
+    }
+    if (m_fItemNameTime <= 0.0f)
+        return;
+    const float fAlpha = std::min(1.0f, m_fItemNameTime / kItemNameFadeSeconds);
+    const uint32_t nColour = (uint32_t(fAlpha * 255.0f) << 24) | (kTextColour & 0xFFFFFFu);
+    const uint32_t nShadow = (uint32_t(fAlpha * 255.0f) << 24) | (kShadowColour & 0xFFFFFFu);
+    float w = 0.0f, h = 0.0f;
+    CEIHM_DrawInterface::MeasureText(pName, kFont, kQuickTextSize, &w, &h);
+    float x = 0.0f, y = 0.0f;
+    if (bSplit)
+    {
+        // Beside the icon, 40 to the side away from the screen's edge.
+        const bool bRight = place.x > kDesignWidth * 0.5f;
+        x = bRight ? place.x - fHalf - 40.0f - w : place.x + fHalf + 40.0f;
+        y = place.y - h * 0.5f;
+    }
+    else
+    {
+        x = std::max(kItemNameMinX, place.x - w * 0.5f);
+        y = place.y + kItemNameBelow - h * 0.5f;
+    }
+    GetDrawInterface().DrawText(x, y, pName, kFont, kQuickTextSize, nColour, 0.0f, nShadow);
 }

@@ -3,9 +3,11 @@
 // (4), which without a camp save starts a new camp at once; the camp loads and, no character slot being
 // chosen, the session asks the first player for one (54); slot 0 taken, he spawns in the camp. Each
 // screen's frame is saved as a picture, and the log tells the steps in order. In the camp the HUD shows the
-// portrait and the quick-inventory strip.
+// portrait and the quick-inventory strip. Asked for on the command line, the press-start screen (1) comes
+// first, and an account due for the early-access notice (2) reads it before the start screen.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
+#include "app/menus/FrontDoorHooks.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
 #include "app/startup/WindowThread.h"
@@ -16,6 +18,7 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/render/device/Display.h"
 #include "game/entities/session/GameSession.h"
+#include "game/levels/level/ClickableList.h"
 #include "net/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -23,7 +26,9 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuCoopChoosePlayer.h"
 #include "ui/frontend/MenuLocal.h"
+#include "ui/frontend/MenuPressStart.h"
 #include "ui/frontend/MenuStartGame.h"
+#include "ui/frontend/MenuWarningEarlyAccess.h"
 #include "ui/hud/MenuHud.h"
 #include "ui/hud/MenuTutorial.h"
 #include "game/data/database/GameDataXML.h"
@@ -32,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +50,16 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kDoorWidth = 320, kDoorHeight = 180; // small: the memory device draws every frame
 constexpr int kConfirmScan = 0x1C;
+constexpr int kStartScan = 0x39;    // the start press (goal 16)
+constexpr int kNoticeScan = 0x2E;   // the notice button's shortcut (goal 34)
+constexpr double kFrameSeconds = 1.0 / 30.0;
+
+// The steady clock the early-access notice reads, stepped by the run's frames.
+double s_fSteadySeconds = 0.0;
+double SteppedSteadySeconds()
+{
+    return s_fSteadySeconds;
+}
 
 double DoorBrightness(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
 {
@@ -81,7 +97,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     // In the camp the first player's quick inventory lists three of the kit's consumables (items without an
     // icon of their own: the plain texture).
     CMenu_HUD::SPlayerSources sources = CMenu_HUD::GameSources();
-    sources.pfnReadQuickTypes = [](const CPersonnage*, int32_t* pTypes, int32_t nCapacity) {
+    sources.pfnReadQuickTypes = [](const CPersonnage*, int32_t* pTypes, int32_t*, int32_t nCapacity) {
         const CGameDataXML* pData = CGameDataXML::Get();
         int32_t n = 0;
         for (const char* pId : {"ID_MEDKIT", "ID_STEW", "ID_WATER_BOTTLE"})
@@ -89,6 +105,8 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                 pTypes[n++] = pData->FindObjectIndexById(HashStringId(pId));
         return n;
     };
+    // The injected entries have no stack in the inventory: shown as usable.
+    sources.pfnIsQuickUsable = [](const CPersonnage*, int32_t) { return true; };
     const CMenu_HUD::SPlayerSources previousSources = CMenu_HUD::SetPlayerSources(sources);
     bool bSpawned = false;
     int32_t nFramesAfterFade = 0;
@@ -209,6 +227,166 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     for (const char* pStep : {"open CMenuStartGame", "Start game screen: entry 0", "open CMenuLocal",
                               "Local game screen: entry 1", "Creating session", "open CMenuCoopChoosePlayer",
                               "Slot choice: player 0 takes slot 0"})
+    {
+        const size_t next = log.find(pStep, at);
+        EXPECT_NE(next, std::string::npos) << pStep;
+        if (next != std::string::npos)
+            at = next;
+    }
+}
+
+TEST(FrontDoorRun, PressStartThenTheEarlyAccessNoticeLeadToTheStartScreen)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    CSampleCampRun run(szData, kDoorWidth, kDoorHeight);
+    ASSERT_TRUE(run.IsReady());
+    const fs::path& root = run.Root();
+    inputtest::CFakeInputScope input;
+    const bool bWasActive = WindowActive().load();
+    const int32_t nController = CGameMenu::GetActiveController();
+    // An account of the early-access period: bought before the first date, the server's clock before the
+    // second.
+    const int64_t nNow = int64_t(std::time(nullptr));
+    SFrontDoorStart start;
+    start.nNoticeBoughtBefore = nNow + 86400;
+    start.nNoticeUntil = nNow + 86400;
+    const SFrontDoorStart previousStart = SetFrontDoorStart(start);
+    s_fSteadySeconds = 1000.0;
+    const FSystemTimeSource previousClock = SetSystemTimeSource(&SteppedSteadySeconds);
+    SGameStartup& startup = run.Startup();
+    startup.args = {"-device", "memory", "-framepng", "LastFrame.png", "-pressstart"};
+    CSteppedTimeSource clock(kFrameSeconds);
+    // The steps: 0 the press-start screen, 1 the notice, 2 the start screen.
+    int32_t nStep = 0;
+    int64_t nReleaseAt = -1, nNextPressAt = -1;
+    int nHeldScan = 0;
+    int32_t nFirstTop = -1;            // the top screen on the first frame
+    bool bNoticeButtonAtOpen = true;   // the notice's button before 1.5 s
+    bool bPressedEarly = false;        // a press before the button came
+    bool bNoticeStayedAfterEarly = false;
+    bool bPressStartLeftStack = false, bNoticeLeftStack = false;
+    int32_t nFirstController = -2;
+    std::vector<std::string> pictures;
+    std::vector<uint32_t> pressFrame, noticeFrame;
+    const auto Picture = [&](const char* szName, std::vector<uint32_t>* pImage) {
+        const CDisplay* pDisplay = GetDisplay();
+        if (pDisplay && pDisplay->SaveLastFramePng((root / "Bin" / szName).string().c_str()))
+            pictures.push_back(szName);
+        if (pImage && pDisplay && pDisplay->m_pSwapChain)
+            *pImage = pDisplay->m_pSwapChain->GetFrameImage();
+    };
+    startup.onFrame = [&](CMainGame& game) {
+        const int64_t nFrame = int64_t(game.GetFrameCount());
+        s_fSteadySeconds += kFrameSeconds;
+        CEIHM_MenuList* pMenus = GetMenuList();
+        if (nFrame == 1)
+        {
+            game.SetFrameTimeSource(&clock);
+            if (pMenus)
+                nFirstTop = pMenus->GetTopMenu();
+            if (CPaddleManager* pPads = CPaddleManager::Get())
+            {
+                pPads->SetLinkKeyboard(0, CGameMenu::kGoalPause, KeyOfScanCode(kStartScan));
+                pPads->SetLinkKeyboard(0, CMenuWarningEarlyAccess::kButtonShortcut, KeyOfScanCode(kNoticeScan));
+                pPads->SetPlayerPaddle(0, 0, 0);
+            }
+            nNextPressAt = 10; // a freshly linked key is inhibited for 0.1 s
+        }
+        WindowActive().store(true);
+        if (nFrame >= 2000)
+            game.RequestQuit();
+        if (nFrame == nReleaseAt)
+        {
+            input.m_backend.Key(nHeldScan, false);
+            nNextPressAt = nFrame + 6;
+        }
+        if (!pMenus || nFrame < nNextPressAt || nReleaseAt >= nFrame)
+            return;
+        const auto Press = [&](int nScan) {
+            input.m_backend.Key(nScan, true);
+            nHeldScan = nScan;
+            nReleaseAt = nFrame + 1;
+        };
+        CMenuWarningEarlyAccess* pNotice = CMenuWarningEarlyAccess::Get();
+        switch (nStep)
+        {
+        case 0:
+            if (IsMenuOpenOnTop(*pMenus, CMenuPressStart::kMenuIndex))
+            {
+                Picture("PressStart.png", &pressFrame);
+                Press(kStartScan);
+                nStep = 1;
+            }
+            break;
+        case 1:
+            if (IsMenuOpenOnTop(*pMenus, CMenuWarningEarlyAccess::kMenuIndex) && pNotice)
+            {
+                if (!bPressedEarly)
+                {
+                    bPressStartLeftStack = !pMenus->IsMenuInStack(CMenuPressStart::kMenuIndex);
+                    if (const CMenuPressStart* pPress = CMenuPressStart::Get())
+                        nFirstController = pPress->GetStartController();
+                    bNoticeButtonAtOpen = pNotice->IsButtonShown();
+                    bPressedEarly = true;
+                    Press(kNoticeScan); // too early: no button yet
+                }
+                else if (pNotice->IsButtonShown())
+                {
+                    bNoticeStayedAfterEarly = true;
+                    Picture("EarlyAccessNotice.png", &noticeFrame);
+                    Press(kNoticeScan);
+                    nStep = 2;
+                }
+            }
+            break;
+        case 2:
+            if (IsMenuOpenOnTop(*pMenus, CMenuStartGame::kMenuIndex))
+            {
+                bNoticeLeftStack = !pMenus->IsMenuInStack(CMenuWarningEarlyAccess::kMenuIndex);
+                Picture("StartScreen.png", nullptr);
+                nStep = 3;
+                game.RequestQuit();
+            }
+            break;
+        default: break;
+        }
+    };
+    const int nResult = run.Play();
+    run.Restore();
+    SetSystemTimeSource(previousClock);
+    SetFrontDoorStart(previousStart);
+    WindowActive().store(bWasActive);
+    CGameMenu::SetActiveController(nController);
+    ASSERT_EQ(nResult, 0);
+    EXPECT_EQ(nFirstTop, CMenuPressStart::kMenuIndex) << "the start opens the press-start screen";
+    EXPECT_EQ(nStep, 3) << "stopped at step " << nStep;
+    EXPECT_EQ(nFirstController, 0) << "the first player's controller pressed start";
+    EXPECT_TRUE(bPressStartLeftStack);
+    EXPECT_FALSE(bNoticeButtonAtOpen) << "the notice's button waits 1.5 s";
+    EXPECT_TRUE(bNoticeStayedAfterEarly) << "a press before the button leaves the notice open";
+    EXPECT_TRUE(bNoticeLeftStack);
+    EXPECT_EQ(pictures.size(), 3u) << "a picture of each screen";
+    for (const std::string& name : pictures)
+    {
+        EXPECT_GT(fs::file_size(root / "Bin" / name), 0u) << name;
+    }
+    // The press-start line, centred on (925, 603), over the dark title view; the notice's background (the
+    // credits' sprite from the top left corner), which the title screens do not draw.
+    ASSERT_EQ(pressFrame.size(), size_t(kDoorWidth) * kDoorHeight);
+    ASSERT_EQ(noticeFrame.size(), pressFrame.size());
+    const double fPressText = DoorBrightness(pressFrame, 725.0f, 578.0f, 400.0f, 50.0f);
+    const double fPressBeside = DoorBrightness(pressFrame, 100.0f, 578.0f, 400.0f, 50.0f);
+    EXPECT_GT(fPressText, fPressBeside + 8.0) << "press-start line " << fPressText << ", beside " << fPressBeside;
+    const double fNoticeCorner = DoorBrightness(noticeFrame, 0.0f, 0.0f, 150.0f, 90.0f);
+    const double fPressCorner = DoorBrightness(pressFrame, 0.0f, 0.0f, 150.0f, 90.0f);
+    EXPECT_GT(fNoticeCorner, fPressCorner + 50.0) << "notice " << fNoticeCorner << ", title " << fPressCorner;
+    // The log tells the steps in order.
+    const std::string log = ReadFileText((root / "Bin" / "Log.txt").string());
+    size_t at = 0;
+    for (const char* pStep : {"open CMenuPressStart", "Press start: controller 0", "Early-access notice",
+                              "open CMenuWarningEarlyAccess", "open CMenuStartGame"})
     {
         const size_t next = log.find(pStep, at);
         EXPECT_NE(next, std::string::npos) << pStep;

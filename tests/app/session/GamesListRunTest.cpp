@@ -22,6 +22,7 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuConnectSession.h"
+#include "ui/frontend/MenuCopyOldSave.h"
 #include "ui/frontend/MenuGamesList.h"
 #include "ui/frontend/MenuStartGame.h"
 
@@ -46,6 +47,7 @@ constexpr uint64_t kOtherUser = 76561198000000322ull;
 constexpr int32_t kListWidth = 320, kListHeight = 180;
 constexpr int kConfirmScan = 0x1C;
 constexpr int kDownScan = 0x50;
+constexpr int kCancelScan = 0x01;
 constexpr uint32_t kOwnCamp = 501;
 
 // One games-list entry of the service: the camp, its metadata and the player's rights on it.
@@ -146,17 +148,20 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
                     "127.0.0.1:" + std::to_string(hub.GetPort()), "-steamuser", std::to_string(glr::kRunUser)};
     CSteppedTimeSource clock(1.0 / 30.0);
 
-    // The steps: 0 the start screen's second entry, 1 the list shows its camps, 2 the double confirm on the
+    // The steps: 0 the start screen's second entry, 1 the list shows its camps, 2 the first row selected,
+    // 20 its characters' import opened over the list, 21 back to the list, 22 the double confirm on the
     // first row, 3 the connection screen, 4 the camp.
     int32_t nStep = 0;
     int64_t nReleaseAt = -1, nNextPressAt = -1, nCampFrame = -1;
     int nPressedKey = 0;
     std::vector<int> pendingKeys;
-    std::vector<uint32_t> listFrame;
+    std::vector<uint32_t> listFrame, importFrame;
     std::vector<std::string> pictures;
     int32_t nRows = -1;
     std::vector<std::u16string> cells, expected;
     bool bConnectionSeen = false, bRightsServiceWhileHosting = false;
+    int32_t nImportCamp = -1;
+    bool bListUnderImport = false, bImportClosed = false;
     int32_t nLevelKind = -1;
     const auto Picture = [&](const char* szName, std::vector<uint32_t>* pImage) {
         const CDisplay* pDisplay = GetDisplay();
@@ -174,6 +179,7 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
             {
                 pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(glr::kConfirmScan));
                 pPads->SetLinkKeyboard(0, CGameMenu::kGoalDown, KeyOfScanCode(glr::kDownScan));
+                pPads->SetLinkKeyboard(0, CGameMenu::kGoalCancel, KeyOfScanCode(glr::kCancelScan));
                 pPads->SetPlayerPaddle(0, 0, 0);
             }
             nNextPressAt = 10; // a freshly linked key is inhibited for 0.1 s
@@ -241,10 +247,40 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
             break;
         case 2:
             Picture("GamesList.png", &listFrame);
-            // The pad's pointer over the first row's name, then two confirms: select it, then join it.
+            // The pad's pointer over the first row's name, and a confirm selects it.
             CGameMenu::SetCursorPosition(CMenuGamesList::ColumnX(1) + 100.0f, CMenuGamesList::kListY + 80.0f);
-            pendingKeys = {glr::kConfirmScan, glr::kConfirmScan};
-            nStep = 3;
+            pendingKeys = {glr::kConfirmScan};
+            nStep = 20;
+            break;
+        case 20:
+            if (pList && pList->GetSelectedId() != 0 && glr::IsOnTop(*pMenus, CMenuGamesList::kMenuIndex))
+            {
+                // The import command (450, 920), 300 x 50.
+                CGameMenu::SetCursorPosition(600.0f, 945.0f);
+                pendingKeys = {glr::kConfirmScan};
+                nStep = 21;
+            }
+            break;
+        case 21:
+            if (glr::IsOnTop(*pMenus, CMenuCopyOldSave::kMenuIndex) && CMenuCopyOldSave::Get() &&
+                CMenuCopyOldSave::Get()->GetRefreshPhase() == CMenuCopyOldSave::e_Refresh_Idle)
+            {
+                nImportCamp = CMenuCopyOldSave::Get()->GetCampNumber();
+                bListUnderImport = pMenus->IsMenuInStack(CMenuGamesList::kMenuIndex);
+                Picture("CharacterImport.png", &importFrame);
+                pendingKeys = {glr::kCancelScan};
+                nStep = 22;
+            }
+            break;
+        case 22:
+            if (glr::IsOnTop(*pMenus, CMenuGamesList::kMenuIndex))
+            {
+                bImportClosed = !pMenus->IsMenuInStack(CMenuCopyOldSave::kMenuIndex);
+                // Two confirms on the first row: the first selects it again, the second joins it.
+                CGameMenu::SetCursorPosition(CMenuGamesList::ColumnX(1) + 100.0f, CMenuGamesList::kListY + 80.0f);
+                pendingKeys = {glr::kConfirmScan, glr::kConfirmScan};
+                nStep = 3;
+            }
             break;
         case 3:
             bRightsServiceWhileHosting =
@@ -286,7 +322,10 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     EXPECT_FALSE(Network::CNetworkRights::Get().HasRightsService()) << "and they go with the game";
     EXPECT_TRUE(bConnectionSeen) << "the session connection screen";
     EXPECT_EQ(nLevelKind, 1) << "the hosted camp loads";
-    EXPECT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(nImportCamp, 501) << "the import lists the selected camp's characters";
+    EXPECT_TRUE(bListUnderImport) << "over the games list";
+    EXPECT_TRUE(bImportClosed) << "back returns to the list";
+    EXPECT_EQ(pictures.size(), 3u);
     for (const std::string& name : pictures)
         EXPECT_GT(std::filesystem::file_size(root / "Bin" / name), 0u) << name;
 
@@ -296,12 +335,22 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     const double fEmpty = glr::Brightness(listFrame, 144.0f, 366.0f + 4.0f * 55.0f, 1200.0f, 50.0f);
     EXPECT_NE(fRow, fEmpty) << "row " << fRow << ", below the rows " << fEmpty;
 
+    // The import's slot buttons: the camp's characters on the left, the public slots on the right, lit
+    // boxes where the list beneath showed its darker rows.
+    ASSERT_EQ(importFrame.size(), listFrame.size());
+    const double fSources = glr::Brightness(importFrame, 232.0f, 452.0f, 500.0f, 100.0f);
+    const double fListThere = glr::Brightness(listFrame, 232.0f, 452.0f, 500.0f, 100.0f);
+    const double fDestinations = glr::Brightness(importFrame, 1188.0f, 452.0f, 500.0f, 100.0f);
+    EXPECT_GT(fSources, fListThere + 15.0) << "sources " << fSources << ", list " << fListThere;
+    EXPECT_GT(fDestinations, fListThere + 10.0) << "destinations " << fDestinations << ", list " << fListThere;
+
     // The log: the steps in order, and never the token.
     const std::string log = ReadFileText((root / "Bin" / "Log.txt").string());
     size_t at = 0;
     for (const char* pStep : {"open CMenuStartGame", "Start game screen: entry 1", "open CMenuGamesList",
                               "MenuGamesList state 0 -> 2", "MenuGamesList state 2 -> 3", "MenuGamesList state 3 -> 4",
-                              "MenuGamesList: signed in", "MenuGamesList state 4 -> 5", "Start Join",
+                              "MenuGamesList: signed in", "MenuGamesList state 4 -> 5", "Games list: the characters of camp 501",
+                              "open CMenuCopyOldSave", "Start Join",
                               "MenuGamesList: hosting camp 501", "the cloud-save service gives the players' rights",
                               "MenuGamesList state 12 -> 11", "CMenuConnectSession Reset"})
     {

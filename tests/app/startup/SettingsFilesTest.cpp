@@ -2,6 +2,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/startup/AccessPoint.h"
+#include "app/menus/FrontDoorHooks.h"
 #include "app/startup/CommandLine.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "game/data/database/EncipheredFiles.h"
@@ -212,3 +213,38 @@ TEST(CommandLine, ParsedLobbyIsStoredAsTheInvitation)
     EXPECT_EQ(GetNetworkLayerRecord().nInviteFlag, 0);
 }
 } // namespace
+
+// The early-access notice is due only inside both dates, and never while either date is unset.
+TEST(FrontDoorStart, TheEarlyAccessNoticeIsDueInsideBothDates)
+{
+    struct SCase
+    {
+        int64_t nBoughtBefore, nUntil, nPurchase, nNow;
+        bool bDue;
+    };
+    const SCase cases[] = {
+        {1000, 2000, 999, 1999, true},  {1000, 2000, 1000, 1500, false}, {1000, 2000, 500, 2000, false},
+        {0, 2000, 500, 1500, false},    {1000, 0, 500, 1500, false},     {1000, 2000, 0, 1500, true},
+    };
+    for (const SCase& c : cases)
+    {
+        SFrontDoorStart start;
+        start.nNoticeBoughtBefore = c.nBoughtBefore;
+        start.nNoticeUntil = c.nUntil;
+        EXPECT_EQ(IsEarlyAccessNoticeDue(start, c.nPurchase, c.nNow), c.bDue)
+            << c.nBoughtBefore << " " << c.nUntil << " " << c.nPurchase << " " << c.nNow;
+    }
+}
+
+// "-pressstart" puts the press-start screen first; without it the normal start opens the title screen (the
+// notice left out by default).
+TEST(CommandLine, PressStartOptionOpensThePressStartScreenFirst)
+{
+    const SFrontDoorStart previous = SetFrontDoorStart(SFrontDoorStart());
+    ApplyFrontDoorCommandLine({"-device", "memory"});
+    EXPECT_EQ(ChooseFirstFrontDoorMenu(), 0);
+    ApplyFrontDoorCommandLine({"-device", "memory", "-pressstart"});
+    EXPECT_TRUE(GetFrontDoorStart().bPressStart);
+    EXPECT_EQ(ChooseFirstFrontDoorMenu(), 1);
+    SetFrontDoorStart(previous);
+}

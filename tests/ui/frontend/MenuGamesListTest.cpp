@@ -4,6 +4,7 @@
 // holder, four attempts at most), bans, service errors and delete with its confirmation.
 #include "online/CloudSaveServer.h"
 #include "ui/TestMenuList.h"
+#include "ui/frontend/MenuCopyOldSave.h"
 #include "ui/frontend/MenuGamesList.h"
 #include "ui/RecordingDraw.h"
 
@@ -446,6 +447,28 @@ TEST_F(MenuGamesListTest, DeleteAsksFirstThenDropsTheCampAndItsFavourite)
     EXPECT_FALSE(GetFavoriteCamps().Contains(11));
     ASSERT_EQ(List().GetRowCount(), 1) << "the page is asked for again";
     EXPECT_EQ(List().GetRowMeta(0)->Id, 15u);
+}
+
+// The import command opens the character import over the list for the selected camp only.
+TEST_F(MenuGamesListTest, TheImportCommandOpensTheCharacterImportOfTheSelectedCamp)
+{
+    ASSERT_TRUE(m_menus.Register(CMenuCopyOldSave::kMenuIndex, CMenuCopyOldSave::CreateScreen()));
+    SetList({Entry(11, "Home", 3, true, true, true), Entry(15, "Other", 3, true, true, true)});
+    OpenListed();
+    m_menus.Settle(); // the opening transition over
+    const int32_t nImport = Screen::MakeId(Screen::e_Command_ImportCharacters, Screen::e_Action_Command);
+    List().SelectMenu(nImport);
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuCopyOldSave::kMenuIndex)) << "no camp selected";
+    ASSERT_EQ(List().GetRowCount(), 2);
+    Click(1);
+    const uint32_t nCamp = List().GetRowMeta(1)->Id;
+    List().SelectMenu(nImport);
+    EXPECT_EQ(m_menus.GetTopMenu(), CMenuCopyOldSave::kMenuIndex);
+    EXPECT_TRUE(m_menus.IsMenuInStack(Screen::kMenuIndex)) << "the list stays beneath";
+    const auto* pImport = dynamic_cast<const CMenuCopyOldSave*>(m_menus.GetMenu(CMenuCopyOldSave::kMenuIndex));
+    ASSERT_NE(pImport, nullptr);
+    EXPECT_EQ(pImport->GetCampNumber(), int32_t(nCamp));
+    m_menus.Empty(CMenuCopyOldSave::kMenuIndex);
 }
 
 TEST_F(MenuGamesListTest, ANewPublicCampIsCreatedWithItsPublicRightThenHosted)

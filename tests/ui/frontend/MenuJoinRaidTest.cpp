@@ -3,6 +3,7 @@
 // rights that open the member rights and camp settings screens.
 #include "online/CloudSaveServer.h"
 #include "ui/TestMenuList.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/frontend/MenuJoinRaid.h"
 #include "ui/RecordingDraw.h"
 
@@ -189,6 +190,14 @@ TEST_F(MenuJoinRaidTest, TheMemberAndSettingsScreensNeedTheirRights)
     EXPECT_EQ(Join().GetMemberCount(), 42) << "the two present players the service does not list, then the members";
     EXPECT_EQ(Join().GetRowCount(), 32) << "32 rows at most";
     EXPECT_TRUE(Join().IsHintShown(Screen::e_Id_MemberRights));
+    // A command with its hint has the hint pop-up as its partner (shown while it is highlighted).
+    const auto HintLinked = [this](int32_t nColumn) {
+        const CEIHM_ButtonMatrix* pCommands = Join().GetMatrix(2);
+        const CEIHM_Button* pCommand = pCommands ? pCommands->GetButton(0, nColumn) : nullptr;
+        return pCommand && pCommand->GetPartner() != nullptr;
+    };
+    EXPECT_TRUE(HintLinked(0));
+    EXPECT_FALSE(HintLinked(1)) << "the settings' hint waits for the member rights";
     Join().SelectMenu(Screen::e_Id_MemberRights);
     Join().SelectMenu(Screen::e_Id_CampSettings);
     m_menus.Settle();
@@ -198,11 +207,16 @@ TEST_F(MenuJoinRaidTest, TheMemberAndSettingsScreensNeedTheirRights)
     m_menus.Update(0.02f);
     EXPECT_FALSE(Join().IsHintShown(Screen::e_Id_MemberRights));
     EXPECT_TRUE(Join().IsHintShown(Screen::e_Id_CampSettings));
+    EXPECT_FALSE(HintLinked(0));
+    EXPECT_TRUE(HintLinked(1));
     Join().SelectMenu(Screen::e_Id_CampSettings);
     m_menus.Settle();
     EXPECT_TRUE(m_menus.IsMenuInStack(Screen::kMenuIndex));
 
     m_shell.nRights = 0xFFF;
+    m_menus.Update(0.02f);
+    EXPECT_FALSE(HintLinked(0));
+    EXPECT_FALSE(HintLinked(1)) << "with both rights no hint";
     Join().SelectMenu(Screen::e_Id_CampSettings);
     m_menus.Settle();
     EXPECT_FALSE(m_menus.IsMenuInStack(Screen::kMenuIndex));

@@ -2,6 +2,7 @@
 // rank, the edits each rank choice sends (put, delete, post, nothing) and what reaches the live rights,
 // in a private and a public camp, and a refused edit's message.
 #include "online/CloudSaveServer.h"
+#include "ui/RecordingDraw.h"
 #include "ui/TestMenuList.h"
 #include "ui/frontend/MenuManageAllMember.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
@@ -12,6 +13,7 @@
 #include "online/HttpHelper.h"
 #include "online/SaveHttp.h"
 #include "support/RunFolder.h"
+#include "tests/engine/foundation/text/FontTestBank.h" // the 8-bit code page
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,7 @@ constexpr uint64_t kGuest = 76561198000000004ull; // present, no rights of its o
 struct SMemberShell
 {
     int32_t nOwnRank = 0;
+    int32_t nFriends = 0;
     struct SLive
     {
         uint64_t nSteamId;
@@ -76,6 +79,8 @@ protected:
             return std::snprintf(pName, n, "player %llu", static_cast<unsigned long long>(nSteam % 100)) > 0;
         };
         hooks.pfnGetOwnRank = [] { return s_pMembers->nOwnRank; };
+        hooks.pfnGetFriendCount = [] { return s_pMembers->nFriends; };
+        hooks.pfnGetFriend = [](int32_t nIndex) { return uint64_t(76561198000001000ull + uint64_t(nIndex)); };
         hooks.pfnApplyLiveRights = [](uint64_t nSteam, int32_t nEdit, const SPlayerRights& rights) {
             s_pMembers->live.push_back({nSteam, nEdit, rights.Category});
         };
@@ -201,6 +206,55 @@ TEST_F(MenuManageAllMemberTest, OnlyRanksBelowOnesOwnAreEditable)
         }
         m_menus.ClearStack();
     }
+}
+
+// The friends list pages by 100: with 150 friends the page bar shows its arrows and counts page 1 of 2, then
+// 2 of 2; with 50 there is one page and no arrows.
+TEST_F(MenuManageAllMemberTest, ThePageBarCountsTheFriendsPages)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    struct SUnload
+    {
+        ~SUnload() { FontTestBank::UnloadAll(); }
+    } unload;
+    const auto Draw = [this] {
+        menutest::CRecordingDraw draw;
+        menutest::CRecordingDrawScope scope(draw);
+        m_menus.Draw();
+    };
+    const auto Label = [this] {
+        std::string text;
+        for (const GlyphCode* p = Members().GetPageLabel(); p && *p; ++p)
+            text += static_cast<char>(*p - FontTestBank::kCodeOffset);
+        return text;
+    };
+    const auto PageArrowsVisible = [this] {
+        const CEIHM_ButtonMatrix* pArrows = Members().GetMatrix(1);
+        const CEIHM_Button* pPrevious = pArrows ? pArrows->GetButton(0, 2) : nullptr;
+        const CEIHM_Button* pNext = pArrows ? pArrows->GetButton(0, 3) : nullptr;
+        return pPrevious && pNext && pPrevious->IsVisible() && pNext->IsVisible();
+    };
+    m_shell.nFriends = 150;
+    OpenInMode(Screen::e_Mode_Friends, false);
+    Draw();
+    EXPECT_TRUE(PageArrowsVisible());
+    EXPECT_NE(Label().find(" 1/2"), std::string::npos) << Label();
+    Members().SelectMenu(Screen::e_Id_NextPage);
+    ASSERT_TRUE(WaitIdle());
+    Draw();
+    EXPECT_EQ(Members().GetPageStart(), 100);
+    EXPECT_NE(Label().find(" 2/2"), std::string::npos) << Label();
+    Members().SelectMenu(Screen::e_Id_NextPage);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Members().GetPageStart(), 100) << "no third page";
+    m_menus.ClearStack();
+
+    m_shell.nFriends = 50;
+    OpenInMode(Screen::e_Mode_Friends, false);
+    Draw();
+    EXPECT_FALSE(PageArrowsVisible());
+    EXPECT_EQ(Label(), "");
+    m_menus.ClearStack();
 }
 
 TEST_F(MenuManageAllMemberTest, EditsInAPrivateCampPutDeleteAndPostAndReachTheLiveRights)

@@ -3,6 +3,7 @@
 // the local cloud-save service before closing back to the raid joining screen.
 #include "online/CloudSaveServer.h"
 #include "ui/TestMenuList.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/frontend/MenuManageCamp.h"
 #include "ui/framework/buttons/ButtonCheckBox.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
@@ -146,6 +147,48 @@ TEST_F(MenuManageCampTest, ANewCampsValuesAreClampedAndValidatedIntoTheCampParam
     EXPECT_EQ(params.nPublic, 1);
     EXPECT_EQ(params.nDefaultRights, 2);
     EXPECT_FALSE(m_menus.IsMenuInStack(Screen::kMenuRaidJoining)) << "a new camp goes back to the games list";
+}
+
+// A pad's left and right presses step the selector under the pointer: one player, or 10 % of friendly fire,
+// within their bounds; with no selector highlighted they change nothing.
+TEST_F(MenuManageCampTest, APadStepsTheHighlightedSelector)
+{
+    const int32_t nController = CGameMenu::GetActiveController();
+    CGameMenu::SetActiveController(0);
+    OpenCamp();
+    CEIHM_InputStatus& input = *m_menus.GetInputStatus();
+    CEIHM_ButtonMatrix* pValues = Camp().GetMatrix(1);
+    ASSERT_NE(pValues, nullptr);
+    const auto Press = [&](int32_t nColumn, int32_t nButton) {
+        if (nColumn >= 0)
+            pValues->GetButton(0, nColumn)->SetState(e_ButtonState_Highlighted);
+        input.GetPad(0)->aeState[nButton] = e_Edge_Pressed;
+        m_menus.Update(0.02f);
+        input.GetPad(0)->aeState[nButton] = e_Edge_None;
+        if (nColumn >= 0)
+            pValues->GetButton(0, nColumn)->SetState(e_ButtonState_Default);
+    };
+    EXPECT_EQ(Camp().GetPlayers(), 4);
+    Press(0, CEIHM_InputStatus::e_MenuButton_Left);
+    EXPECT_EQ(Camp().GetPlayers(), 3);
+    EXPECT_TRUE(Camp().IsModified());
+    Press(0, CEIHM_InputStatus::e_MenuButton_Right);
+    Press(0, CEIHM_InputStatus::e_MenuButton_Right);
+    EXPECT_EQ(Camp().GetPlayers(), 4) << "not above 4";
+    Press(1, CEIHM_InputStatus::e_MenuButton_Right);
+    EXPECT_EQ(Camp().GetFriendlyFire(), 20);
+    Press(1, CEIHM_InputStatus::e_MenuButton_Left);
+    Press(1, CEIHM_InputStatus::e_MenuButton_Left);
+    Press(1, CEIHM_InputStatus::e_MenuButton_Left);
+    EXPECT_EQ(Camp().GetFriendlyFire(), 0) << "not below 0";
+    Press(-1, CEIHM_InputStatus::e_MenuButton_Right);
+    EXPECT_EQ(Camp().GetPlayers(), 4);
+    EXPECT_EQ(Camp().GetFriendlyFire(), 0) << "nothing highlighted";
+    const auto* pFire = dynamic_cast<const CButtonQuantitySelection*>(pValues->GetButton(0, 1));
+    ASSERT_NE(pFire, nullptr);
+    EXPECT_EQ(pFire->GetValue(), 0) << "the selector shows the stepped value";
+    m_menus.ClearStack();
+    CGameMenu::SetActiveController(nController);
 }
 
 TEST_F(MenuManageCampTest, BackClosesAtOnceUnlessAValueChangedThenItAsks)

@@ -82,6 +82,22 @@ TEST_F(TitleScreensTest, TheStartPressMakesItsControllerTheFirstPlayersAndOpensT
     EXPECT_TRUE(m_menus.IsMenuInStack(CMenuPressStart::kMenuStartGame));
 }
 
+// When the shell says the early-access notice is due, the press leads to it rather than to the start screen.
+TEST_F(TitleScreensTest, TheStartPressLeadsToTheScreenTheShellChooses)
+{
+    SFrontDoorShell shell = GetFrontDoorShell();
+    shell.pfnTitleMenu = [] { return CMenuWarningEarlyAccess::kMenuIndex; };
+    SetFrontDoorShell(shell);
+    Push(CMenuPressStart::kMenuIndex);
+    m_menus.Settle();
+    m_record.nPressedBy = 0;
+    m_menus.Update(0.02f);
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuPressStart::kMenuIndex));
+    EXPECT_TRUE(m_menus.IsMenuInStack(CMenuWarningEarlyAccess::kMenuIndex));
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuPressStart::kMenuStartGame));
+}
+
 // Presses before the notice was ever seen (a video over the game) and in its first 1.5 s do nothing; then
 // the button shows and a press opens the start screen.
 TEST_F(TitleScreensTest, TheEarlyAccessNoticeTakesNoPressBeforeItWasShownAndItsButtonCame)

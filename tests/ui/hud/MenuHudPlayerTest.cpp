@@ -5,11 +5,17 @@
 #include "ui/TestMenuList.h"
 #include "ui/hud/MenuHud.h"
 
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/resources/ResourceBankWriter.h"
 #include "game/entities/session/MainGameValues.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "tests/game/entities/EntityFixture.h" // the test values
 #include "ui/framework/menus/MenuList.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <vector>
 
@@ -63,10 +69,14 @@ protected:
                 }
             return false;
         };
-        sources.pfnReadQuickTypes = [](const CPersonnage*, int32_t* pTypes, int32_t nCapacity) {
+        sources.pfnReadQuickTypes = [](const CPersonnage*, int32_t* pTypes, int32_t* pHandles, int32_t nCapacity) {
             int32_t n = 0;
             for (; n < nCapacity && n < int32_t(s_pHudPlayer->quickTypes.size()); ++n)
+            {
                 pTypes[n] = s_pHudPlayer->quickTypes[size_t(n)];
+                if (pHandles)
+                    pHandles[n] = 100 + n; // the entry's handle: 100 + its position
+            }
             return n;
         };
         sources.pfnGetQuickType = [](const CPersonnage*) { return s_pHudPlayer->nSelected; };
@@ -260,5 +270,85 @@ TEST_F(MenuHudPlayerTest, TheQuickStripShowsThreeEntriesAroundTheSelectionAndSli
     ASSERT_NE(pSplit, nullptr);
     EXPECT_EQ(pSplit->nColour >> 24, uint32_t(0.7f * 255.0f));
     EXPECT_EQ(m_draw.QuadAt(1832.0f + 90.0f - 40.0f, 230.0f - 40.0f), nullptr) << "only the current entry";
+}
+
+// Around the strip: the arrows 48 to each side (the right one turned by pi), the unavailable mark over an
+// entry the player cannot use now, the current entry's count (above 1) right of its icon, and its name under
+// the strip for 3 s after a change, fading over the last 1.5 s.
+TEST_F(MenuHudPlayerTest, TheQuickStripShowsItsArrowsTheUnavailableMarkTheCountAndTheName)
+{
+    // The menu atlas (and the plain texture) as the sprites' textures.
+    CResourceFileWriter w(0);
+    w.AddTexture(16, 16, 0, std::vector<uint32_t>(256, 0xFFFFFFFFu));
+    ASSERT_TRUE(w.AddTextureAt(0x440, int16_t(MenuSprites::kAtlasSize), int16_t(MenuSprites::kAtlasSize), 0,
+                               std::vector<uint32_t>(size_t(MenuSprites::kAtlasSize) * MenuSprites::kAtlasSize, 0xFFFFFFFFu)));
+    RegisterStandardResourceHandlers(0);
+    const std::vector<uint8_t> bytes = w.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    ASSERT_TRUE(LoadResourceStream(&stream, -1, -1));
+    struct SUnload
+    {
+        ~SUnload() { UnloadResourceTypes(0, 0xF); }
+    } unload;
+
+    CMenu_HUD::SPlayerSources sources = CMenu_HUD::SetPlayerSources({});
+    sources.pfnIsQuickUsable = [](const CPersonnage*, int32_t nHandle) { return nHandle != 101; };
+    sources.pfnGetStackCount = [](const CPersonnage*, int32_t nHandle) { return nHandle == 100 ? 4 : 1; };
+    sources.pfnGetItemName = [](int32_t nType) -> const GlyphCode* {
+        static const GlyphCode s_aName[] = {'K', 'i', 't', 0};
+        return nType == 9 ? nullptr : s_aName;
+    };
+    CMenu_HUD::SetPlayerSources(sources);
+    m_draw.bSprites = true;
+    m_record.quickTypes = {7, 5, 9}; // handles 100, 101, 102
+    Show(0);
+    Frame();
+    const auto Atlas = [this](float x, float y) -> const menutest::CRecordingDraw::SQuad* {
+        for (const auto& q : m_draw.quads)
+            if (q.nTexture == MenuSprites::kAtlasTexture && std::fabs(q.x - x) < 0.01f && std::fabs(q.y - y) < 0.01f)
+                return &q;
+        return nullptr;
+    };
+    // The arrows: 32 texels at 0.75, centred on (236 -+ 48, 961).
+    const auto* pLeft = Atlas(188.0f - 12.0f, 961.0f - 12.0f);
+    const auto* pRight = Atlas(284.0f - 12.0f, 961.0f - 12.0f);
+    ASSERT_NE(pLeft, nullptr);
+    ASSERT_NE(pRight, nullptr);
+    EXPECT_FLOAT_EQ(pLeft->w, 24.0f);
+    EXPECT_LT(pLeft->aUv[0], pLeft->aUv[2]);
+    EXPECT_GT(pRight->aUv[0], pRight->aUv[2]) << "turned by pi";
+    EXPECT_GT(pRight->aUv[1], pRight->aUv[3]);
+    // The mark over the next entry (handle 101) only, at the icon's size.
+    const auto* pMark = Atlas(326.0f - 40.0f, 961.0f - 40.0f);
+    ASSERT_NE(pMark, nullptr);
+    EXPECT_FLOAT_EQ(pMark->w, 80.0f);
+    EXPECT_FLOAT_EQ(pMark->h, 80.0f);
+    EXPECT_EQ(Atlas(236.0f - 40.0f, 961.0f - 40.0f), nullptr);
+    EXPECT_EQ(Atlas(146.0f - 40.0f, 961.0f - 40.0f), nullptr);
+    // The count of 4 right of the current icon; no name before a change.
+    const auto TextsNear = [this](float x, float y) {
+        int32_t n = 0;
+        for (const auto& t : m_draw.texts)
+            n += std::fabs(t.x - x) < 1.0f && std::fabs(t.y - y) < 30.0f ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(TextsNear(280.0f, 961.0f - 25.0f), 1) << "the count";
+    const auto NameAlpha = [this]() -> int {
+        for (const auto& t : m_draw.texts)
+            if (t.pText && t.pText[0] == 'K' && t.y > 961.0f)
+                return int(t.nColour >> 24);
+        return -1;
+    };
+    EXPECT_EQ(NameAlpha(), -1);
+    // The next entry: one of its kind (no count), its name at full alpha, then fading, then gone.
+    m_record.nPressed = CMenu_HUD::kGoalQuickNext;
+    Frame();
+    m_record.nPressed = -1;
+    EXPECT_EQ(TextsNear(280.0f, 961.0f - 25.0f), 0) << "a single item shows no count";
+    EXPECT_EQ(NameAlpha(), 255);
+    Frame(2.0f);
+    EXPECT_NEAR(NameAlpha(), int(255.0f * (3.0f - 2.02f) / 1.5f), 2);
+    Frame(1.5f);
+    EXPECT_EQ(NameAlpha(), -1);
 }
 } // namespace

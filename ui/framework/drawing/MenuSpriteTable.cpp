@@ -51,6 +51,10 @@ constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
         return {0, 192, 32, 32};
     if (n == kMapLit)
         return {32, 192, 32, 32};
+    if (n == kUnavailable)
+        return {0, 256, 64, 64};
+    if (n == kArrowPrevious || n == kArrowNext)
+        return {64 + (n - kArrowPrevious) * 32, 256, 32, 32};
     return {};
 }
 

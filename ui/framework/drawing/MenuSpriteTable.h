@@ -36,6 +36,11 @@ constexpr int32_t kMapPlayerDown = 56;
 constexpr int32_t kMapPlayerDownOrDead = 57;
 constexpr int32_t kMapQuestAvailable = 59;
 constexpr int32_t kMapLit = 61;
+// The mark laid over an item the player cannot use now (the HUD's quick inventory).
+constexpr int32_t kUnavailable = 66;
+// The previous and next arrows (pointing left and right).
+constexpr int32_t kArrowPrevious = 134;
+constexpr int32_t kArrowNext = 135;
 
 // Where an entry lies in the atlas, in texels; width 0 for entries without a picture.
 struct SAtlasCell
