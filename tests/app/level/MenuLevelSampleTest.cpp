@@ -2109,3 +2109,117 @@ TEST_F(SampleDataRun, AnArmouredWalkersHeadBurstsOnACriticalKillAndItsNeckBleeds
     ASSERT_NE(game.GetDisplay(), nullptr);
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("HeadBurst.png"));
 }
+
+// The armoured walker's chest plate lives in the world with its wearer: a blow at the walker from the
+// player's side strikes the plate (sparks where it meets it, thrown back at the player), the plate takes
+// the blow's damage in place of the walker, and blows past the plate's life break it, after which they reach
+// the walker. The frame of the last strike is kept for the eye.
+TEST_F(SampleDataRun, BlowsAtAnArmouredWalkersChestPlateStrikeSparksOffItAndBreakIt)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    ASSERT_NE(pTable, nullptr);
+    const int32_t nKind = pTable->FindNpcDescriptionIndex(NpcNameId(SampleData::kArmouredWalkerNpc));
+    ASSERT_GE(nKind, 0) << "the sample's armoured walker";
+    auto* pNpc = dynamic_cast<CGameEntity_Character*>(CEntityPool::Get()->TakeEntity(kNpcEntityTypeBase + nKind));
+    ASSERT_NE(pNpc, nullptr);
+    float p[3];
+    pPlayer->GetPosition(p);
+    const float aAt[3] = {p[0] + 150.0f, p[1], p[2]};
+    pNpc->SetPosition(aAt, true);
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    CGameComponent_Armor* pArmour = nullptr;
+    for (int32_t i = 0; i < pNpc->GetComponentCount() && !pArmour; ++i)
+        pArmour = dynamic_cast<CGameComponent_Armor*>(pNpc->GetComponent(i));
+    ASSERT_NE(pArmour, nullptr);
+    const float fPlate = pArmour->GetMaximum();
+    ASSERT_GT(fPlate, 0.0f);
+    ASSERT_FLOAT_EQ(pArmour->GetLife(), fPlate) << "a whole plate";
+    const auto sparks = [&](float* pAt) {
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        int32_t n = 0;
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            if (SFxParticle* q = pPool->GetParticle(i); q->m_pfnUpdate == &ArmorSparkUpdate)
+            {
+                // payload: velocity (3), texture, size, colour, position (3)
+                const auto* f = reinterpret_cast<const float*>(q->m_aPayload);
+                if (pAt && n == 0)
+                    std::memcpy(pAt, f + 6, 12);
+                ++n;
+            }
+        return n;
+    };
+    ASSERT_EQ(sparks(nullptr), 0);
+    // One blow of a third of the plate's life, its penetration between the plate's minimum and maximum.
+    const auto blow = [&]() {
+        float n[3];
+        pNpc->GetGameplayPosition(n);
+        pPlayer->GetPosition(p);
+        HitInfo hit;
+        hit.m_nHitKind = e_HitKind_Melee;
+        hit.m_nAttackerId = pPlayer->GetNetworkId();
+        hit.m_fDamage = fPlate / 3.0f + 1.0f;
+        hit.m_fPenetration = 2.0f;
+        hit.m_vImpulse[0] = n[0] - p[0];
+        hit.m_vImpulse[2] = n[2] - p[2];
+        hit.m_nHitId = NextHitId();
+        QueueOrSendHit(pNpc, hit);
+    };
+    const float fWalker = pNpc->GetLife();
+    // A blow, then frames until its sparks show; where the first spark flies from (zero when none showed).
+    const auto strike = [&](float* pSpark) {
+        blow();
+        std::fill(pSpark, pSpark + 3, 0.0f);
+        int32_t nSparks = 0;
+        for (int i = 0; i < 10 && nSparks == 0; ++i)
+        {
+            game.Frame();
+            nSparks = sparks(pSpark);
+        }
+        return nSparks;
+    };
+    float aSpark[3];
+    EXPECT_GT(strike(aSpark), 0) << "the blow struck the plate";
+    float n[3];
+    pNpc->GetPosition(n);
+    EXPECT_LT(std::hypot(aSpark[0] - n[0], aSpark[2] - n[2]), 80.0f) << "sparks at the walker, not at the player";
+    EXPECT_GT(aSpark[1], n[1] + 40.0f) << "sparks at the chest, not at the feet";
+    EXPECT_LT(pArmour->GetLife(), fPlate) << "the plate took the blow";
+    EXPECT_GT(pArmour->GetLife(), 0.0f);
+    EXPECT_FLOAT_EQ(pNpc->GetLife(), fWalker) << "and the walker none of it";
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("ArmourSparks.png"));
+    // The plate goes where its wearer goes.
+    const float aThere[3] = {p[0] + 100.0f, p[1], p[2] + 120.0f};
+    pNpc->SetPosition(aThere, true);
+    for (int i = 0; i < 10 || (i < 300 && sparks(nullptr) > 0); ++i)
+        game.Frame(); // the first blow's sparks die out
+    ASSERT_EQ(sparks(nullptr), 0);
+    const float fBefore = pArmour->GetLife();
+    EXPECT_GT(strike(aSpark), 0) << "the moved walker's plate is struck";
+    pNpc->GetPosition(n);
+    EXPECT_LT(std::hypot(aSpark[0] - n[0], aSpark[2] - n[2]), 80.0f) << "sparks where the walker stands now";
+    EXPECT_LT(pArmour->GetLife(), fBefore);
+    EXPECT_FLOAT_EQ(pNpc->GetLife(), fWalker);
+    for (int k = 0; k < 4 && pArmour->GetLife() > 0.0f; ++k)
+    {
+        blow();
+        for (int i = 0; i < 5; ++i)
+            game.Frame();
+    }
+    EXPECT_EQ(pArmour->GetLife(), 0.0f) << "blows past its life break the plate";
+    for (int i = 0; i < 5; ++i)
+        game.Frame();
+    EXPECT_EQ(pArmour->GetBlock()[0] & CGameComponent_Armor::kLifeMask, 0) << "broken on every peer";
+    EXPECT_EQ(pArmour->GetShownLife(), 0.0f);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("ArmourBroken.png"));
+    blow();
+    for (int i = 0; i < 10 && pNpc->GetLife() == fWalker; ++i)
+        game.Frame();
+    EXPECT_LT(pNpc->GetLife(), fWalker) << "with the plate broken the blow reaches the walker";
+}
