@@ -37,7 +37,8 @@
 //     "Walker_diffuse" and its normal map "Walker_normal", both forms), and its
 //     mover "WalkerMover.p3m" and "WalkerMover.cmh" (one bone, "SK_Mover", its root), the armoured walker's
 //     chest plate "WalkerArmour.p3m" and "WalkerArmour.cmh" (on "SK_Spine", with its collision hull) and its
-//     head's pieces "WalkerHeadPieces.p3m" and "WalkerHeadPieces.cmh" (on "SK_Head"), and the spitter's body
+//     head's pieces "WalkerHeadPieces.p3m" and "WalkerHeadPieces.cmh" (on "SK_Head", with a physics box: the
+//     body they fly as), and the spitter's body
 //     "Spitter.p3m" and "Spitter.cmh" (the walker's in green, "Spitter.mat", with physics boxes on its hips,
 //     spine and head: its ragdoll);
 //   door: "Door", "DoorCracked" and "DoorBroken" as "p3m" and "cmh", the camp door's three health steps: a
@@ -747,8 +748,9 @@ int main(int argc, char** argv)
         {
             const char* szExtension = bSwapped ? ".p3m" : ".cmh";
             bOk &= WalkerArmour(sMaterialFolder, bSwapped).Save((sFolder + "WalkerArmour" + szExtension).c_str());
+            // The head's pieces fly as one body: a physics box about the drawn one.
             bOk &= MeshSamples::SkinnedMesh({{"SK_Head", -1, {0, 165, 0}}}, aHeadCentre, aHeadHalf, "Default",
-                                            sMaterialFolder, bSwapped)
+                                            sMaterialFolder, bSwapped, {}, {{0, {0, 175, 0}, {12, 12, 12}}})
                        .Save((sFolder + "WalkerHeadPieces" + szExtension).c_str());
         }
         // Lit and normal-mapped as the player's body, in the walker's own colour.

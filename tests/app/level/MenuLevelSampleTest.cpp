@@ -4,6 +4,7 @@
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "engine/render/device/Display.h"
+#include "engine/render/frame/RenderViews.h"
 #include "app/startup/CommandLine.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/media/script/ScriptMachine.h"
@@ -2079,9 +2080,45 @@ TEST_F(SampleDataRun, AnArmouredWalkersHeadBurstsOnACriticalKillAndItsNeckBleeds
     hit.m_vImpulse[2] = n[2] - p[2];
     hit.m_nHitId = NextHitId();
     QueueOrSendHit(pNpc, hit);
+    const int32_t nHeadBone = pNpc->GetMesh()->FindBoneIndex("SK_Head");
+    ASSERT_GT(nHeadBone, 0);
+    float aHead[3] = {0, 0, 0};
     for (int i = 0; i < 10 && pHead->GetState() != 2; ++i)
+    {
+        float m[12];
+        if (pNpc->GetMesh()->GetBoneMatrix(nHeadBone, m))
+            std::copy(m + 9, m + 12, aHead); // where the head was last seen whole
         game.Frame();
+    }
     EXPECT_EQ(pHead->GetState(), 2) << "the critical kill without a weapon bursts the head";
+    // The head's pieces come off where the head was, are drawn every frame and fly off.
+    const CMorvaInstance* pPieces = pHead->GetPieceInstance();
+    ASSERT_NE(pPieces, nullptr);
+    ASSERT_GE(pPieces->m_nMesh, 0);
+    ASSERT_TRUE(pPieces->m_pBoneMatrices != nullptr);
+    const auto piecesAt = [&](float* pOut) { pOut[0] = pPieces->m_pBoneMatrices[3], pOut[1] = pPieces->m_pBoneMatrices[7], pOut[2] = pPieces->m_pBoneMatrices[11]; };
+    float aOff[3];
+    piecesAt(aOff);
+    EXPECT_LT(std::hypot(aOff[0] - aHead[0], aOff[1] - aHead[1], aOff[2] - aHead[2]), 40.0f) << "off at the head";
+    EXPECT_GT(aOff[1], n[1] + 120.0f) << "high on the body";
+    EXPECT_GE(pPieces->m_nDrawFrame, 0) << "drawn as they come off";
+    // Thrown at random, they may fly out of the main view: drawn in every frame their sphere is in it.
+    int32_t nDrawnFrames = 0, nSeenFrames = 0;
+    float fFarthest = 0.0f;
+    for (int i = 0; i < 20; ++i)
+    {
+        const int32_t nDrawn = pPieces->m_nDrawFrame;
+        game.Frame();
+        float at[3];
+        piecesAt(at);
+        const bool bSeen = ViewTestSphere(at, 400.0f, 0) != 0;
+        nSeenFrames += bSeen ? 1 : 0;
+        nDrawnFrames += bSeen && pPieces->m_nDrawFrame > nDrawn ? 1 : 0;
+        fFarthest = std::max(fFarthest, std::hypot(at[0] - aOff[0], at[1] - aOff[1], at[2] - aOff[2]));
+    }
+    EXPECT_GT(nSeenFrames, 0);
+    EXPECT_EQ(nDrawnFrames, nSeenFrames) << "the pieces are drawn while they are in view";
+    EXPECT_GT(fFarthest, 15.0f) << "the burst throws them";
     const auto neckEmitters = [&]() {
         CFxParticles* pPool = CFxParticles::GetCurrent();
         int32_t nFound = 0;
