@@ -303,6 +303,8 @@ private:
         p->Update(CMorvaInstance::e_UpdateSubmit);
         if (RenderRecord* pItem = p->GetRenderItem())
             SetSemanticValue(EngineSemantic(kRenderFlagsSemanticArmor), pItem, &kRenderFlagsArmor);
+        m_Pieces.SetMaxLife(m_fShownMaximum);
+        m_Pieces.SetThrowAngle(float(m_aBlock[1] >> 1) / 100.0f * 6.28f);
         const int32_t nBefore = BrokenCount();
         m_Pieces.Update(m_fShownLife);
         if (BrokenCount() > nBefore && m_Desc.nBreakSoundFirst >= 0 && m_Desc.nBreakSoundLast >= 0)
@@ -310,6 +312,8 @@ private:
                         kSoundMinDistanceArmor, kSoundAttenuationArmor);
     }
 
+public:
+    int32_t PieceCount() const { return m_Pieces.GetPieceCount(); }
     int32_t BrokenCount() const
     {
         int32_t n = 0;
@@ -318,6 +322,7 @@ private:
         return n;
     }
 
+private:
     // Every armour bone takes the matrix of the body's bone of the same name, from this frame's pose only.
     void PoseArmorOnCharacter(CGameEntity_Character& character, CMorvaInstance& armour)
     {
@@ -600,6 +605,16 @@ const uint8_t* CGameComponent_Armor::GetBlock() const
 float CGameComponent_Armor::GetShownLife() const
 {
     return static_cast<const CDrawClass*>(m_pDraw)->m_fShownLife;
+}
+
+int32_t CGameComponent_Armor::GetPieceCount() const
+{
+    return static_cast<const CDrawClass*>(m_pDraw)->PieceCount();
+}
+
+int32_t CGameComponent_Armor::GetBrokenPieceCount() const
+{
+    return static_cast<const CDrawClass*>(m_pDraw)->BrokenCount();
 }
 
 bool CGameComponent_Armor::IsShownTaken() const

@@ -68,6 +68,9 @@ public:
     const uint8_t* GetBlock() const;
     float GetShownLife() const;
     bool IsShownTaken() const;
+    // The armour's breakable pieces ("SK_n" bones with a physics body) and how many of them broke off.
+    int32_t GetPieceCount() const;
+    int32_t GetBrokenPieceCount() const;
 
     // The armour's share of a hit that struck it: below the minimum penetration nothing happens; otherwise
     // the armour loses the damage (down to 0), and the damage stays for the NPC only above the maximum.

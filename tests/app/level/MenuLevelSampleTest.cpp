@@ -2177,6 +2177,7 @@ TEST_F(SampleDataRun, BlowsAtAnArmouredWalkersChestPlateStrikeSparksOffItAndBrea
     const float fPlate = pArmour->GetMaximum();
     ASSERT_GT(fPlate, 0.0f);
     ASSERT_FLOAT_EQ(pArmour->GetLife(), fPlate) << "a whole plate";
+    ASSERT_EQ(pArmour->GetPieceCount(), 2) << "its two halves";
     const auto sparks = [&](float* pAt) {
         CFxParticles* pPool = CFxParticles::GetCurrent();
         int32_t n = 0;
@@ -2229,6 +2230,7 @@ TEST_F(SampleDataRun, BlowsAtAnArmouredWalkersChestPlateStrikeSparksOffItAndBrea
     EXPECT_LT(pArmour->GetLife(), fPlate) << "the plate took the blow";
     EXPECT_GT(pArmour->GetLife(), 0.0f);
     EXPECT_FLOAT_EQ(pNpc->GetLife(), fWalker) << "and the walker none of it";
+    EXPECT_EQ(pArmour->GetBrokenPieceCount(), 0) << "above half its life the plate holds together";
     ASSERT_NE(game.GetDisplay(), nullptr);
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("ArmourSparks.png"));
     // The plate goes where its wearer goes.
@@ -2254,6 +2256,7 @@ TEST_F(SampleDataRun, BlowsAtAnArmouredWalkersChestPlateStrikeSparksOffItAndBrea
         game.Frame();
     EXPECT_EQ(pArmour->GetBlock()[0] & CGameComponent_Armor::kLifeMask, 0) << "broken on every peer";
     EXPECT_EQ(pArmour->GetShownLife(), 0.0f);
+    EXPECT_EQ(pArmour->GetBrokenPieceCount(), 2) << "both halves broke off";
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("ArmourBroken.png"));
     blow();
     for (int i = 0; i < 10 && pNpc->GetLife() == fWalker; ++i)
