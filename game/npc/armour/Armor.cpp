@@ -7,9 +7,9 @@
 #include "engine/scene/anim/MeshSkeleton.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/instance/MorvaInstance.h"
-#include "engine/scene/mesh/MeshTable.h"
-#include "engine/scene/material/Semantic.h"
 #include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/material/Semantic.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "game/data/characters/GameLevels.h"
@@ -376,10 +376,8 @@ private:
         CKelvarWorld* pWorld = g_pKelvarWorld;
         if (!pWorld)
             return;
-        if (m_pWorld != pWorld || armour.m_nId < 0)
+        if (m_pWorld != pWorld || armour.m_nId < 0) // first shown, or the world went (which released it)
         {
-            if (m_pWorld == pWorld && armour.m_nId >= 0)
-                pWorld->ReleaseInstance(&armour);
             if (!pWorld->AddInstance(&armour))
                 return;
             m_pWorld = pWorld;

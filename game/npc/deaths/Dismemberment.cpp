@@ -298,8 +298,8 @@ private:
     }
 
     // Once the piece is off, every frame: its pose of this frame (its bodies' while it has them), drawn while
-    // its sphere of 400 about it is in the main view.
-    // In the frame it comes off the piece keeps the pose it was placed with (its bodies' moves are queued).
+    // its sphere of 400 about it is in the main view. In the frame it comes off it keeps the pose it was placed
+    // with (its bodies' moves are still queued).
     void ShowPiece(bool bFollowBodies)
     {
         CMorvaInstance* pPiece = m_pPiece.get();
