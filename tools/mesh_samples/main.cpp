@@ -36,8 +36,10 @@
 //     with its own lit material "Walker.mat" (as the player body's, its diffuse texture a rust-red checker
 //     "Walker_diffuse" and its normal map "Walker_normal", both forms), and its
 //     mover "WalkerMover.p3m" and "WalkerMover.cmh" (one bone, "SK_Mover", its root), the armoured walker's
-//     chest plate "WalkerArmour.p3m" and "WalkerArmour.cmh" (on "SK_Spine", with its collision hull) and its
-//     head's pieces "WalkerHeadPieces.p3m" and "WalkerHeadPieces.cmh" (on "SK_Head"), and the spitter's body
+//     chest plate "WalkerArmour.p3m" and "WalkerArmour.cmh" (on "SK_Spine", with its collision hull, its halves
+//     on "SK_50" and "SK_0" with a physics box each: they break off as the plate wears down) and its
+//     head's pieces "WalkerHeadPieces.p3m" and "WalkerHeadPieces.cmh" (on "SK_Head", with a physics box: the
+//     body they fly as), and the spitter's body
 //     "Spitter.p3m" and "Spitter.cmh" (the walker's in green, "Spitter.mat", with physics boxes on its hips,
 //     spine and head: its ragdoll);
 //   door: "Door", "DoorCracked" and "DoorBroken" as "p3m" and "cmh", the camp door's three health steps: a
@@ -92,24 +94,57 @@ CMeshFileWriter Box(const std::string& sNode, const std::string& sMaterial, cons
     return w;
 }
 
-// The walker's armour: a chest plate on the spine (the node of the body's skeleton it follows), its drawn
-// box and its collision hull about the chest, 115 units up.
+// A shape node (capsule, sphere or box) on bone nBone (of the barricade, the barrel, the armour): the
+// record's primitive fields.
+SCpuMeshNodeRecord BarricadeShape(uint32_t nBone, const MeshSamples::SVertex& centre)
+{
+    SCpuMeshNodeRecord r{};
+    r.m_nInfluences = 1;
+    std::memcpy(r.m_vPosition, centre.data(), sizeof(r.m_vPosition));
+    r.m_afBoneWeights[0] = 1.0f;
+    r.m_anBones[0] = nBone;
+    return r;
+}
+
+// The walker's armour: a chest plate on the spine (the node of the body's skeleton it follows), its collision
+// hull about the chest, 115 units up, and its two halves, drawn boxes on the bones "SK_50" (the upper half)
+// and "SK_0" (the lower), named for the life percent at which each breaks off; each half carries a physics
+// box, so that a broken half falls as debris.
+const char* const kArmourHalves[2] = {"SK_50", "SK_0"};
+
 CMeshFileWriter WalkerArmour(const std::string& sMaterialFolder, bool bSwapped)
 {
     constexpr float kHalf = 30.0f;
     const float c[3] = {0, 115, 0}, e[3] = {kHalf, kHalf, kHalf};
     CMeshFileWriter w;
-    w.Header(c, 1.7320508f * kHalf, e, 1);
-    w.NodeNames({"SK_Spine"}, {-1});
-    w.BoneNames({"SK_Spine"});
-    // The spine's bind as the body's: 100 units up (its inverse takes model space to the bone's).
-    w.BindBlock({{1, 0, 0, 0, 0, 1, 0, -100, 0, 0, 1, 0}}, {{0, 100, 0}});
+    w.Header(c, 1.7320508f * kHalf, e, 2);
+    w.NodeNames({"SK_Spine", kArmourHalves[0], kArmourHalves[1]}, {-1, 0, 0});
+    w.BoneNames({"SK_Spine", kArmourHalves[0], kArmourHalves[1]});
+    // Every bone's bind as the body's spine: 100 units up (its inverse takes model space to the bone's).
+    const std::array<float, 12> bind = {1, 0, 0, 0, 0, 1, 0, -100, 0, 0, 1, 0};
+    w.BindBlock({bind, bind, bind}, {{0, 100, 0}, {0, 100, 0}, {0, 100, 0}});
     if (sMaterialFolder.empty())
         w.Materials({"Default"});
     else
         w.MaterialPaths({{"Default", sMaterialFolder}});
-    w.SubMesh(MeshSamples::BoxSubMesh(c, e, bSwapped));
+    const float aHalves[2][6] = {{0, c[1] + kHalf / 2, 0, kHalf, kHalf / 2, kHalf},  // centre, half sides
+                                 {0, c[1] - kHalf / 2, 0, kHalf, kHalf / 2, kHalf}};
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        CMeshFileWriter::SSubMesh sub = MeshSamples::BoxSubMesh(aHalves[k], aHalves[k] + 3, bSwapped);
+        sub.m_aPalette = {k + 1};
+        w.SubMesh(sub);
+    }
     MeshSamples::AddBoxHullNode(w, 0, "col_armour", kHalf, {c[0], c[1], c[2]});
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        SCpuMeshNodeRecord rec = BarricadeShape(k + 1, {aHalves[k][0], aHalves[k][1], aHalves[k][2]});
+        const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::memcpy(rec.m_mBoxAxes, aAxes, sizeof(aAxes));
+        const float aBox[3] = {aHalves[k][3] - 2, aHalves[k][4] - 2, aHalves[k][5] - 2};
+        std::memcpy(rec.m_vBoxHalfExtents, aBox, sizeof(rec.m_vBoxHalfExtents));
+        w.CpuNode(rec, std::string("box_phy_") + kArmourHalves[k]);
+    }
     w.End();
     return w;
 }
@@ -325,16 +360,6 @@ const char* const kBarricadePieces[12] = {"Bois25",   "Bois50",   "Bois75",   "B
 // Its footprint: 200 wide along x, 40 deep along z, standing on its origin.
 constexpr float kBarricadeHalfWidth = 100.0f, kBarricadeHalfDepth = 20.0f;
 
-// A shape node (capsule, sphere or box) on bone nBone of the barricade: the record's primitive fields.
-SCpuMeshNodeRecord BarricadeShape(uint32_t nBone, const MeshSamples::SVertex& centre)
-{
-    SCpuMeshNodeRecord r{};
-    r.m_nInfluences = 1;
-    std::memcpy(r.m_vPosition, centre.data(), sizeof(r.m_vPosition));
-    r.m_afBoneWeights[0] = 1.0f;
-    r.m_anBones[0] = nBone;
-    return r;
-}
 
 // The barricade: node 0 its root, nodes 1-12 the pieces, node 13 the post; each piece and the post carry one
 // drawn box on their own bone (the sub-mesh's palette names its node). The stages of a material stack up,
@@ -747,8 +772,9 @@ int main(int argc, char** argv)
         {
             const char* szExtension = bSwapped ? ".p3m" : ".cmh";
             bOk &= WalkerArmour(sMaterialFolder, bSwapped).Save((sFolder + "WalkerArmour" + szExtension).c_str());
+            // The head's pieces fly as one body: a physics box about the drawn one.
             bOk &= MeshSamples::SkinnedMesh({{"SK_Head", -1, {0, 165, 0}}}, aHeadCentre, aHeadHalf, "Default",
-                                            sMaterialFolder, bSwapped)
+                                            sMaterialFolder, bSwapped, {}, {{0, {0, 175, 0}, {12, 12, 12}}})
                        .Save((sFolder + "WalkerHeadPieces" + szExtension).c_str());
         }
         // Lit and normal-mapped as the player's body, in the walker's own colour.

@@ -62,6 +62,10 @@ public:
     // Kept for bones 0-47 only.
     void SetBoneAlpha(int32_t nBone, float fAlpha);
     void SetImpulse(float fStrength, float fAngularRange);
+    // The life the thresholds are percents of (an owner whose maximum follows the difficulty sets it each frame).
+    void SetMaxLife(float fMaxLife) { m_fMaxLife = fMaxLife; }
+    // The heading pieces are thrown along (radians, about the vertical); negative: a random one.
+    void SetThrowAngle(float fRadians) { m_fThrowAngle = fRadians; }
 
     int32_t GetPieceCount() const { return m_nPieces; }
     const SPiece& GetPiece(int32_t n) const { return m_aPieces[n]; }

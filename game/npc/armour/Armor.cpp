@@ -4,9 +4,13 @@
 #include "engine/foundation/math/Angles.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/anim/MeshSkeleton.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/instance/RenderRecord.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
@@ -16,6 +20,7 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/fx/FxSparkBursts.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/levels/objects/BreakablePieces.h"
@@ -39,6 +44,8 @@ constexpr int32_t kDefaultImpactSoundArmor = 138; // six from here
 constexpr float kSoundMinDistanceArmor = 600.0f;
 constexpr float kSoundAttenuationArmor = 1.5f;
 constexpr float kSegmentBackArmor = 500.0f;
+constexpr int32_t kRenderFlagsSemanticArmor = 9; // the engine list's render-flag value
+constexpr int32_t kRenderFlagsArmor = 0x12;      // as the body it is worn on
 
 float LifeFactorAtProfileLevelArmor()
 {
@@ -152,7 +159,11 @@ class CGameComponent_Armor::CDrawClass : public CGC_DrawInterface
 {
 public:
     explicit CDrawClass(const SArmorDesc& desc) : m_Desc(desc) { SetNetworkData(m_aBlock, 2); }
-    ~CDrawClass() override { m_Pieces.Release(); }
+    ~CDrawClass() override
+    {
+        m_Pieces.Release();
+        LeaveWorld();
+    }
 
     void Reset() override
     {
@@ -163,6 +174,13 @@ public:
         EnsureInstance();
         m_Pieces.Reset();
         m_bGone = m_bTaken = 0;
+    }
+
+    // Back in the pool: out of the sector lists until the wearer shows again.
+    void Deactivate() override
+    {
+        if (m_pInstance)
+            m_pInstance->UnlinkFromCell();
     }
 
     void Update() override
@@ -188,8 +206,15 @@ public:
     {
         CMorvaInstance* p = m_pInstance.get();
         auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (!p || p->m_nMesh < 0 || !pCharacter || m_nPosedFrame != RenderFrameArmor())
-            return false; // a stale pose lets the hit through
+        if (!p || p->m_nMesh < 0 || !pCharacter)
+            return false;
+        // A hit taken before this frame's presentation poses the armour on the body's pose of this frame,
+        // built now; when the body keeps none, the stale pose lets the hit through.
+        if (m_nPosedFrame != RenderFrameArmor() && !m_bGone && !m_bTaken && pCharacter->GetMesh() &&
+            pCharacter->GetMesh()->PoseNow())
+            PlaceOnCharacter(*pCharacter, *p);
+        if (m_nPosedFrame != RenderFrameArmor())
+            return false;
         float d[3] = {hit.m_vImpulse[0], hit.m_vImpulse[1], hit.m_vImpulse[2]};
         const float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         if (l > 0.0f)
@@ -203,7 +228,10 @@ public:
         const SVec3 s(base.x - kSegmentBackArmor * d[0], base.y - kSegmentBackArmor * d[1], base.z - kSegmentBackArmor * d[2]);
         WorldQueryResult.m_nHitState = e_WorldHit_None;
         WorldQueryResult.m_fHitDistance = 1.0f;
-        p->CollideSegment(s, t, 0);
+        // The armour stays out of the world's own queries; only this test sees it.
+        p->m_nFlags &= ~uint32_t(e_InstanceFlag_NoCollision);
+        p->CollideSegment(s, t, p->m_nId >= 0 ? uint32_t(p->m_nId) : 0u);
+        p->m_nFlags |= e_InstanceFlag_NoCollision;
         if (WorldQueryResult.m_nHitState != e_WorldHit_Instance)
             return false;
         // Sparks where the segment met the armour, thrown back toward the attacker.
@@ -226,10 +254,17 @@ private:
         if (m_bLoaded || m_Desc.sMesh.empty())
             return;
         m_bLoaded = 1;
-        m_pInstance = std::make_unique<CMorvaInstance>();
-        if (!CMorvaInstanceTable::LoadOwnedInstance(m_pInstance.get(), m_Desc.sMesh.c_str(), 0, 0) ||
+        m_pInstance = std::make_unique<CMorvaInstanceEntity>();
+        // One animation row: the armour keeps a skeleton of its own, which the body's bones then pose.
+        if (!CMorvaInstanceTable::LoadOwnedInstance(m_pInstance.get(), m_Desc.sMesh.c_str(), 1, 1) ||
             m_pInstance->m_nMesh < 0)
             return;
+        m_pSkeleton = std::make_unique<CMeshAnimSkeleton>();
+        if (m_pSkeleton->Build(m_pInstance->m_nMesh))
+            m_pInstance->m_pSkeleton = m_pSkeleton->Get();
+        m_pInstance->m_nFlags |= e_InstanceFlag_NoCollision;
+        if (GetEntity())
+            m_pInstance->SetEntityNetworkId(GetEntity()->GetNetworkId());
         const int32_t nHierarchy = MeshGetHierarchy(m_pInstance->m_nMesh);
         if (!m_Desc.sLootBone.empty())
         {
@@ -263,8 +298,13 @@ private:
             return;
         float at[3];
         pCharacter->GetPosition(at);
-        p->m_vPosition = SVec3(at[0], at[1], at[2]);
-        PoseArmorOnCharacter(*pCharacter, *p);
+        if (m_nPosedFrame != RenderFrameArmor())
+            PlaceOnCharacter(*pCharacter, *p);
+        p->Update(CMorvaInstance::e_UpdateSubmit);
+        if (RenderRecord* pItem = p->GetRenderItem())
+            SetSemanticValue(EngineSemantic(kRenderFlagsSemanticArmor), pItem, &kRenderFlagsArmor);
+        m_Pieces.SetMaxLife(m_fShownMaximum);
+        m_Pieces.SetThrowAngle(float(m_aBlock[1] >> 1) / 100.0f * 6.28f);
         const int32_t nBefore = BrokenCount();
         m_Pieces.Update(m_fShownLife);
         if (BrokenCount() > nBefore && m_Desc.nBreakSoundFirst >= 0 && m_Desc.nBreakSoundLast >= 0)
@@ -272,6 +312,8 @@ private:
                         kSoundMinDistanceArmor, kSoundAttenuationArmor);
     }
 
+public:
+    int32_t PieceCount() const { return m_Pieces.GetPieceCount(); }
     int32_t BrokenCount() const
     {
         int32_t n = 0;
@@ -280,6 +322,7 @@ private:
         return n;
     }
 
+private:
     // Every armour bone takes the matrix of the body's bone of the same name, from this frame's pose only.
     void PoseArmorOnCharacter(CGameEntity_Character& character, CMorvaInstance& armour)
     {
@@ -307,10 +350,62 @@ private:
             m_nPosedFrame = RenderFrameArmor();
     }
 
+    // At the character, in the world with it, built for this frame and posed on the body's bones.
+    void PlaceOnCharacter(CGameEntity_Character& character, CMorvaInstance& armour)
+    {
+        float at[3];
+        character.GetPosition(at);
+        armour.m_vPosition = SVec3(at[0], at[1], at[2]);
+        // Placed as the body is (its turn and scale), so that bones without a namesake stay with it.
+        if (const CMorvaInstance* pBody = character.GetMesh() ? character.GetMesh()->GetInstance() : nullptr)
+        {
+            std::copy(pBody->m_aOrientation, pBody->m_aOrientation + 9, armour.m_aOrientation);
+            std::copy(pBody->m_aScale, pBody->m_aScale + 3, armour.m_aScale);
+            armour.m_vPosition = pBody->m_vPosition;
+        }
+        FollowInWorld(character, armour);
+        armour.Update(CMorvaInstance::e_UpdateBuildItem);
+        PoseArmorOnCharacter(character, armour);
+    }
+
+    // The armour lives in the world with its wearer: in the world's instance table and linked into the
+    // sector under the wearer's chest, moved there every frame. Its no-collision flag keeps it out of the
+    // world's own queries (a shot meets the wearer's body, then the armour's own segment test decides).
+    void FollowInWorld(CGameEntity_Character& character, CMorvaInstance& armour)
+    {
+        CKelvarWorld* pWorld = g_pKelvarWorld;
+        if (!pWorld)
+            return;
+        if (m_pWorld != pWorld || armour.m_nId < 0) // first shown, or the world went (which released it)
+        {
+            if (!pWorld->AddInstance(&armour))
+                return;
+            m_pWorld = pWorld;
+        }
+        const float fHalf = character.GetMesh() ? 0.5f * character.GetMesh()->GetHeightCollide() : 0.0f;
+        const SVec3 vLookup(armour.m_vPosition.x, armour.m_vPosition.y + fHalf, armour.m_vPosition.z);
+        const SVec3 vAt = armour.m_vPosition;
+        armour.m_vPosition = vLookup; // the sector is looked up at the chest, the instance stands at the feet
+        armour.Relink(&vLookup);
+        armour.m_vPosition = vAt;
+    }
+
+    void LeaveWorld()
+    {
+        if (!m_pInstance)
+            return;
+        m_pInstance->UnlinkFromCell();
+        if (m_pWorld && m_pWorld == g_pKelvarWorld && m_pInstance->m_nId >= 0)
+            m_pWorld->ReleaseInstance(m_pInstance.get());
+        m_pWorld = nullptr;
+    }
+
     void DropBrokenArmorLoot();
 
     const SArmorDesc& m_Desc;
-    std::unique_ptr<CMorvaInstance> m_pInstance;
+    std::unique_ptr<CMeshAnimSkeleton> m_pSkeleton; // the armour's own skeleton, at rest until posed
+    std::unique_ptr<CMorvaInstanceEntity> m_pInstance;
+    CKelvarWorld* m_pWorld = nullptr; // the world the instance was added to
     CBreakablePieces m_Pieces;
     int32_t m_nLootBone = 0;
     int32_t m_nPosedFrame = -1;
@@ -508,6 +603,16 @@ const uint8_t* CGameComponent_Armor::GetBlock() const
 float CGameComponent_Armor::GetShownLife() const
 {
     return static_cast<const CDrawClass*>(m_pDraw)->m_fShownLife;
+}
+
+int32_t CGameComponent_Armor::GetPieceCount() const
+{
+    return static_cast<const CDrawClass*>(m_pDraw)->PieceCount();
+}
+
+int32_t CGameComponent_Armor::GetBrokenPieceCount() const
+{
+    return static_cast<const CDrawClass*>(m_pDraw)->BrokenCount();
 }
 
 bool CGameComponent_Armor::IsShownTaken() const

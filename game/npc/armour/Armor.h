@@ -1,13 +1,14 @@
 #pragma once
 // CGameComponent_Armor ("Armor", kind 41, both halves; an NPC may wear several): a piece of armour worn by
-// an NPC, a skinned mesh of its own that follows the NPC's skeleton, with its own life. A hit that strikes
-// the armour mesh (a segment test against the armour alone, from a pose of this frame) and penetrates less
-// than the minimum does nothing; up to the maximum the armour takes the damage; beyond it the damage goes
-// through to the NPC as well. The armour breaks apart piece by piece ("SK_n" bones, CBreakablePieces) as
-// its life falls. A kill while it holds puts its loot ("Armor_loot" by life range) into the corpse; a
-// broken armour drops its [0, 0] loot as a world item once the loot bone's piece has faded halfway. While
-// it holds it may forbid running ("allowRun") and finishing ("allowFinish"). The 2-byte block replicates
-// the life in 127ths, the taken bit, the loot-pending bit and the last hit's heading. Main thread.
+// an NPC, a skinned mesh of its own that follows the NPC's skeleton and stands in the world with it (out of
+// the world's own queries), with its own life. A hit that strikes the armour mesh (a segment test against
+// the armour alone, from a pose of this frame) and penetrates less than the minimum does nothing; up to the
+// maximum the armour takes the damage; beyond it the damage goes through to the NPC as well. The armour
+// breaks apart piece by piece ("SK_n" bones, CBreakablePieces) as its life falls. A kill while it holds puts
+// its loot ("Armor_loot" by life range) into the corpse; a broken armour drops its [0, 0] loot as a world
+// item once the loot bone's piece has faded halfway. While it holds it may forbid running ("allowRun") and
+// finishing ("allowFinish"). The 2-byte block replicates the life in 127ths, the taken bit, the loot-pending
+// bit and the last hit's heading. Main thread.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ public:
     const uint8_t* GetBlock() const;
     float GetShownLife() const;
     bool IsShownTaken() const;
+    // The armour's breakable pieces ("SK_n" bones with a physics body) and how many of them broke off.
+    int32_t GetPieceCount() const;
+    int32_t GetBrokenPieceCount() const;
 
     // The armour's share of a hit that struck it: below the minimum penetration nothing happens; otherwise
     // the armour loses the damage (down to 0), and the damage stays for the NPC only above the maximum.

@@ -6,6 +6,8 @@
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
+#include "engine/render/frame/RenderViews.h"
+#include "engine/scene/anim/MeshSkeleton.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "game/data/database/GameDataXML.h"
@@ -39,6 +41,7 @@ constexpr float kPieceSoundMinDistance = 600.0f;
 constexpr float kPieceSoundAttenuation = 1.5f;
 constexpr float kWoundBloodSize = 3.0f;
 constexpr float kWoundBloodTime = 1.0f; // seconds
+constexpr float kPieceViewRadius = 400.0f;
 constexpr int32_t kNormalBloodTextures[6] = {0x10016, 0x10017, 0x10009, 0x1000A, 0x1000B, 0x1000C};
 
 const SObjectRecord* WeaponOf(const HitInfo& hit)
@@ -138,10 +141,10 @@ public:
         auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
         if (!pCharacter || m_nState == 0)
             return;
-        if (m_nState == 1)
+        const bool bComingOff = m_nState == 1;
+        if (bComingOff)
             ComeOff(*pCharacter);
-        if (!m_bFrozen && m_pBodies)
-            FollowBodies();
+        ShowPiece(!bComingOff);
         if (m_fTimer > 0.0f)
         {
             m_fTimer -= GetGameFrameTime();
@@ -155,6 +158,8 @@ public:
             }
         }
     }
+
+    const CMorvaInstance* GetPiece() const { return m_pPiece.get(); }
 
     int32_t m_nState = 0; // 0 intact, 1 triggered, 2 off
     uint8_t m_bFrozen = 0;
@@ -174,8 +179,12 @@ private:
         if (m_pPiece || m_sMesh.empty())
             return;
         m_pPiece = std::make_unique<CMorvaInstance>();
-        if (!CMorvaInstanceTable::LoadOwnedInstance(m_pPiece.get(), m_sMesh.c_str(), 0, 0) || m_pPiece->m_nMesh < 0)
+        // One animation row: the piece keeps a skeleton of its own, posed on the body, then by its bodies.
+        if (!CMorvaInstanceTable::LoadOwnedInstance(m_pPiece.get(), m_sMesh.c_str(), 1, 1) || m_pPiece->m_nMesh < 0)
             return;
+        m_pSkeleton = std::make_unique<CMeshAnimSkeleton>();
+        if (m_pSkeleton->Build(m_pPiece->m_nMesh))
+            m_pPiece->m_pSkeleton = m_pSkeleton->Get();
         MorvaEngine::CPhysicsEngine* pEngine = MorvaEngine::CPhysicsEngine::GetInstance();
         m_pDesc = pEngine && pEngine->GetRegistry() ? SetPhysicsJointLimits(pEngine->GetRegistry(), m_pPiece.get(), kPieceJointLimit)
                                                     : nullptr;
@@ -205,7 +214,10 @@ private:
         float p[3];
         npc.GetPosition(p);
         if (pPiece)
+        {
             pPiece->m_vPosition = SVec3(p[0], p[1], p[2]);
+            PlacePiece(pMesh, pBody, *pPiece);
+        }
         Wound(pBody);
         if (m_bHead)
         {
@@ -239,6 +251,69 @@ private:
             pPool->AttachBoneBlood(pBody, nBone, kWoundBloodSize, 0, kWoundBloodTime, m_nBloodType);
     }
 
+    // The piece where it came off: in the body's frame, each of its bones on the body's bone of the same name
+    // (a head's pieces hang from their root, named as the head bone), and each physics body on its bone.
+    void PlacePiece(CGameComponent_MeshInterface* pMesh, const CMorvaInstance* pBody, CMorvaInstance& piece)
+    {
+        if (pBody)
+        {
+            std::copy(pBody->m_aOrientation, pBody->m_aOrientation + 9, piece.m_aOrientation);
+            std::copy(pBody->m_aScale, pBody->m_aScale + 3, piece.m_aScale);
+            piece.m_vPosition = pBody->m_vPosition;
+        }
+        piece.Update(CMorvaInstance::e_UpdateBuildItem);
+        const int32_t nPiece = MeshGetHierarchy(piece.m_nMesh);
+        const int32_t nBody = pBody ? MeshGetHierarchy(pBody->m_nMesh) : -1;
+        if (nPiece >= 0 && nBody >= 0 && pMesh && pMesh->PoseNow())
+            for (int32_t i = 0; i < HierarchyGetNodeCount(nPiece); ++i)
+            {
+                const int32_t nBone = HierarchyFindNode(nBody, HierarchyGetNodeNameId(nPiece, i));
+                float m[12];
+                if (nBone < 0 || !pMesh->GetBoneMatrix(nBone, m))
+                    continue;
+                float rows[12];
+                for (int32_t c = 0; c < 4; ++c)
+                    for (int32_t r = 0; r < 3; ++r)
+                        rows[4 * r + c] = m[3 * c + r];
+                piece.SetBoneMatrix(i, rows);
+            }
+        if (!m_pBodies || !m_pDesc || !piece.m_pBoneMatrices)
+            return;
+        for (int32_t i = 0; i < std::min(m_pBodies->GetBodyCount(), m_pDesc->GetBodyCount()); ++i)
+        {
+            const int32_t nBone = m_pDesc->m_aBodies[size_t(i)].m_nNode;
+            if (nBone < 0 || nBone >= piece.m_nMatrixCount)
+                continue;
+            const float* m = &piece.m_pBoneMatrices[12 * nBone];
+            float r[9], at[3];
+            for (int a = 0; a < 3; ++a)
+            {
+                for (int b = 0; b < 3; ++b)
+                    r[b * 3 + a] = m[a * 4 + b];
+                at[a] = m[a * 4 + 3];
+            }
+            m_pBodies->SetRotation(i, r);
+            m_pBodies->SetPosition(i, at);
+        }
+    }
+
+    // Once the piece is off, every frame: its pose of this frame (its bodies' while it has them), drawn while
+    // its sphere of 400 about it is in the main view. In the frame it comes off it keeps the pose it was placed
+    // with (its bodies' moves are still queued).
+    void ShowPiece(bool bFollowBodies)
+    {
+        CMorvaInstance* pPiece = m_pPiece.get();
+        if (m_nState != 2 || !pPiece || pPiece->m_nMesh < 0)
+            return;
+        pPiece->Update(CMorvaInstance::e_UpdateBuildItem);
+        if (m_pBodies && bFollowBodies)
+            FollowBodies();
+        if (!m_pBodies || !bFollowBodies)
+            m_afAt[0] = pPiece->m_vPosition.x, m_afAt[1] = pPiece->m_vPosition.y, m_afAt[2] = pPiece->m_vPosition.z;
+        if (ViewTestSphere(m_afAt, kPieceViewRadius, 0) != 0)
+            pPiece->SubmitDraw();
+    }
+
     void FollowBodies()
     {
         const int32_t nBodies = std::min(m_pBodies->GetBodyCount(), kMaxBodies);
@@ -261,6 +336,10 @@ private:
                 }
                 m_pPiece->SetBoneMatrix(nBone, m);
             }
+            if (i == 0)
+                std::copy(p, p + 3, m_afAt); // the view test follows the flying piece
+            if (m_bFrozen)
+                continue;
             UpdatePieceLanding(m_aBodies[i], p, v[1]);
             bAnyActive = bAnyActive || m_aBodies[i].bActive;
         }
@@ -299,11 +378,13 @@ private:
     const std::string m_sMesh;
     const int32_t m_nBoneName;
     const int32_t m_nBloodType;
+    std::unique_ptr<CMeshAnimSkeleton> m_pSkeleton; // the piece's own skeleton
     std::unique_ptr<CMorvaInstance> m_pPiece;
     SPhysicsMeshDesc* m_pDesc = nullptr;
     MorvaEngine::CPhysicsMeshData* m_pBodies = nullptr;
     SBodyPieceState m_aBodies[kMaxBodies];
     SLaunchRecord m_Launch;
+    float m_afAt[3] = {0.0f, 0.0f, 0.0f}; // where the piece is seen from: its first body, else its placement
 };
 
 // ---- the head explosion ----
@@ -421,6 +502,11 @@ CNpcComponent_ExplodeHead::~CNpcComponent_ExplodeHead() = default;
 int32_t CNpcComponent_ExplodeHead::GetState() const
 {
     return static_cast<const CDismemberPiece*>(m_pDraw)->m_nState;
+}
+
+const CMorvaInstance* CNpcComponent_ExplodeHead::GetPieceInstance() const
+{
+    return static_cast<const CDismemberPiece*>(m_pDraw)->GetPiece();
 }
 
 // ---- the cut part ----

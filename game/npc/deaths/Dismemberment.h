@@ -40,6 +40,7 @@ int32_t BodyPartOfMessage(int32_t nMessage);
 // The material ids of the body's sub-meshes hidden when the part comes off (head explosion: part -1).
 int32_t HiddenMaterials(int32_t nPart, float* pOut4);
 
+class CMorvaInstance;
 class CDismemberPiece; // the draw side shared by both components
 
 class CNpcComponent_ExplodeHead : public CGameComponent, public CNpcComponentRecord
@@ -52,6 +53,8 @@ public:
     ~CNpcComponent_ExplodeHead() override;
     // 0 intact, 1 triggered, 2 exploded.
     int32_t GetState() const;
+    // The pieces' instance (null before the head first burst or when its mesh did not load).
+    const CMorvaInstance* GetPieceInstance() const;
     // Whether a critical kill by that weapon (object index, -1 none) bursts the head.
     static bool BurstsHead(const HitInfo& hit);
 };

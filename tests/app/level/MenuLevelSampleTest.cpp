@@ -4,6 +4,7 @@
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "engine/render/device/Display.h"
+#include "engine/render/frame/RenderViews.h"
 #include "app/startup/CommandLine.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/media/script/ScriptMachine.h"
@@ -2079,9 +2080,45 @@ TEST_F(SampleDataRun, AnArmouredWalkersHeadBurstsOnACriticalKillAndItsNeckBleeds
     hit.m_vImpulse[2] = n[2] - p[2];
     hit.m_nHitId = NextHitId();
     QueueOrSendHit(pNpc, hit);
+    const int32_t nHeadBone = pNpc->GetMesh()->FindBoneIndex("SK_Head");
+    ASSERT_GT(nHeadBone, 0);
+    float aHead[3] = {0, 0, 0};
     for (int i = 0; i < 10 && pHead->GetState() != 2; ++i)
+    {
+        float m[12];
+        if (pNpc->GetMesh()->GetBoneMatrix(nHeadBone, m))
+            std::copy(m + 9, m + 12, aHead); // where the head was last seen whole
         game.Frame();
+    }
     EXPECT_EQ(pHead->GetState(), 2) << "the critical kill without a weapon bursts the head";
+    // The head's pieces come off where the head was, are drawn every frame and fly off.
+    const CMorvaInstance* pPieces = pHead->GetPieceInstance();
+    ASSERT_NE(pPieces, nullptr);
+    ASSERT_GE(pPieces->m_nMesh, 0);
+    ASSERT_TRUE(pPieces->m_pBoneMatrices != nullptr);
+    const auto piecesAt = [&](float* pOut) { pOut[0] = pPieces->m_pBoneMatrices[3], pOut[1] = pPieces->m_pBoneMatrices[7], pOut[2] = pPieces->m_pBoneMatrices[11]; };
+    float aOff[3];
+    piecesAt(aOff);
+    EXPECT_LT(std::hypot(aOff[0] - aHead[0], aOff[1] - aHead[1], aOff[2] - aHead[2]), 40.0f) << "off at the head";
+    EXPECT_GT(aOff[1], n[1] + 120.0f) << "high on the body";
+    EXPECT_GE(pPieces->m_nDrawFrame, 0) << "drawn as they come off";
+    // Thrown at random, they may fly out of the main view: drawn in every frame their sphere is in it.
+    int32_t nDrawnFrames = 0, nSeenFrames = 0;
+    float fFarthest = 0.0f;
+    for (int i = 0; i < 20; ++i)
+    {
+        const int32_t nDrawn = pPieces->m_nDrawFrame;
+        game.Frame();
+        float at[3];
+        piecesAt(at);
+        const bool bSeen = ViewTestSphere(at, 400.0f, 0) != 0;
+        nSeenFrames += bSeen ? 1 : 0;
+        nDrawnFrames += bSeen && pPieces->m_nDrawFrame > nDrawn ? 1 : 0;
+        fFarthest = std::max(fFarthest, std::hypot(at[0] - aOff[0], at[1] - aOff[1], at[2] - aOff[2]));
+    }
+    EXPECT_GT(nSeenFrames, 0);
+    EXPECT_EQ(nDrawnFrames, nSeenFrames) << "the pieces are drawn while they are in view";
+    EXPECT_GT(fFarthest, 15.0f) << "the burst throws them";
     const auto neckEmitters = [&]() {
         CFxParticles* pPool = CFxParticles::GetCurrent();
         int32_t nFound = 0;
@@ -2108,4 +2145,121 @@ TEST_F(SampleDataRun, AnArmouredWalkersHeadBurstsOnACriticalKillAndItsNeckBleeds
     EXPECT_TRUE(pNpc->IsDead());
     ASSERT_NE(game.GetDisplay(), nullptr);
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("HeadBurst.png"));
+}
+
+// The armoured walker's chest plate lives in the world with its wearer: a blow at the walker from the
+// player's side strikes the plate (sparks where it meets it, thrown back at the player), the plate takes
+// the blow's damage in place of the walker, and blows past the plate's life break it, after which they reach
+// the walker. The frame of the last strike is kept for the eye.
+TEST_F(SampleDataRun, BlowsAtAnArmouredWalkersChestPlateStrikeSparksOffItAndBreakIt)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    ASSERT_NE(pTable, nullptr);
+    const int32_t nKind = pTable->FindNpcDescriptionIndex(NpcNameId(SampleData::kArmouredWalkerNpc));
+    ASSERT_GE(nKind, 0) << "the sample's armoured walker";
+    auto* pNpc = dynamic_cast<CGameEntity_Character*>(CEntityPool::Get()->TakeEntity(kNpcEntityTypeBase + nKind));
+    ASSERT_NE(pNpc, nullptr);
+    float p[3];
+    pPlayer->GetPosition(p);
+    const float aAt[3] = {p[0] + 150.0f, p[1], p[2]};
+    pNpc->SetPosition(aAt, true);
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    CGameComponent_Armor* pArmour = nullptr;
+    for (int32_t i = 0; i < pNpc->GetComponentCount() && !pArmour; ++i)
+        pArmour = dynamic_cast<CGameComponent_Armor*>(pNpc->GetComponent(i));
+    ASSERT_NE(pArmour, nullptr);
+    const float fPlate = pArmour->GetMaximum();
+    ASSERT_GT(fPlate, 0.0f);
+    ASSERT_FLOAT_EQ(pArmour->GetLife(), fPlate) << "a whole plate";
+    ASSERT_EQ(pArmour->GetPieceCount(), 2) << "its two halves";
+    const auto sparks = [&](float* pAt) {
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        int32_t n = 0;
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            if (SFxParticle* q = pPool->GetParticle(i); q->m_pfnUpdate == &ArmorSparkUpdate)
+            {
+                // payload: velocity (3), texture, size, colour, position (3)
+                const auto* f = reinterpret_cast<const float*>(q->m_aPayload);
+                if (pAt && n == 0)
+                    std::memcpy(pAt, f + 6, 12);
+                ++n;
+            }
+        return n;
+    };
+    ASSERT_EQ(sparks(nullptr), 0);
+    // One blow of a third of the plate's life, its penetration between the plate's minimum and maximum.
+    const auto blow = [&]() {
+        float n[3];
+        pNpc->GetGameplayPosition(n);
+        pPlayer->GetPosition(p);
+        HitInfo hit;
+        hit.m_nHitKind = e_HitKind_Melee;
+        hit.m_nAttackerId = pPlayer->GetNetworkId();
+        hit.m_fDamage = fPlate / 3.0f + 1.0f;
+        hit.m_fPenetration = 2.0f;
+        hit.m_vImpulse[0] = n[0] - p[0];
+        hit.m_vImpulse[2] = n[2] - p[2];
+        hit.m_nHitId = NextHitId();
+        QueueOrSendHit(pNpc, hit);
+    };
+    const float fWalker = pNpc->GetLife();
+    // A blow, then frames until its sparks show; where the first spark flies from (zero when none showed).
+    const auto strike = [&](float* pSpark) {
+        blow();
+        std::fill(pSpark, pSpark + 3, 0.0f);
+        int32_t nSparks = 0;
+        for (int i = 0; i < 10 && nSparks == 0; ++i)
+        {
+            game.Frame();
+            nSparks = sparks(pSpark);
+        }
+        return nSparks;
+    };
+    float aSpark[3];
+    EXPECT_GT(strike(aSpark), 0) << "the blow struck the plate";
+    float n[3];
+    pNpc->GetPosition(n);
+    EXPECT_LT(std::hypot(aSpark[0] - n[0], aSpark[2] - n[2]), 80.0f) << "sparks at the walker, not at the player";
+    EXPECT_GT(aSpark[1], n[1] + 40.0f) << "sparks at the chest, not at the feet";
+    EXPECT_LT(pArmour->GetLife(), fPlate) << "the plate took the blow";
+    EXPECT_GT(pArmour->GetLife(), 0.0f);
+    EXPECT_FLOAT_EQ(pNpc->GetLife(), fWalker) << "and the walker none of it";
+    EXPECT_EQ(pArmour->GetBrokenPieceCount(), 0) << "above half its life the plate holds together";
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("ArmourSparks.png"));
+    // The plate goes where its wearer goes.
+    const float aThere[3] = {p[0] + 100.0f, p[1], p[2] + 120.0f};
+    pNpc->SetPosition(aThere, true);
+    for (int i = 0; i < 10 || (i < 300 && sparks(nullptr) > 0); ++i)
+        game.Frame(); // the first blow's sparks die out
+    ASSERT_EQ(sparks(nullptr), 0);
+    const float fBefore = pArmour->GetLife();
+    EXPECT_GT(strike(aSpark), 0) << "the moved walker's plate is struck";
+    pNpc->GetPosition(n);
+    EXPECT_LT(std::hypot(aSpark[0] - n[0], aSpark[2] - n[2]), 80.0f) << "sparks where the walker stands now";
+    EXPECT_LT(pArmour->GetLife(), fBefore);
+    EXPECT_FLOAT_EQ(pNpc->GetLife(), fWalker);
+    for (int k = 0; k < 4 && pArmour->GetLife() > 0.0f; ++k)
+    {
+        blow();
+        for (int i = 0; i < 5; ++i)
+            game.Frame();
+    }
+    EXPECT_EQ(pArmour->GetLife(), 0.0f) << "blows past its life break the plate";
+    for (int i = 0; i < 5; ++i)
+        game.Frame();
+    EXPECT_EQ(pArmour->GetBlock()[0] & CGameComponent_Armor::kLifeMask, 0) << "broken on every peer";
+    EXPECT_EQ(pArmour->GetShownLife(), 0.0f);
+    EXPECT_EQ(pArmour->GetBrokenPieceCount(), 2) << "both halves broke off";
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("ArmourBroken.png"));
+    blow();
+    for (int i = 0; i < 10 && pNpc->GetLife() == fWalker; ++i)
+        game.Frame();
+    EXPECT_LT(pNpc->GetLife(), fWalker) << "with the plate broken the blow reaches the walker";
 }
