@@ -117,6 +117,9 @@ struct SAttackRun
     bool bFramed = false; // the workshop and a walker of the wave stood inside that frame
     int32_t nPointsGained = -1; // the player's experience from the schedule to the attack's end
     int32_t nReward = -2;       // the attack quest's experience as the game data and the player's scale make it
+    float fFloor = 0.0f;        // the camp's floor: the lower of the player's and the workshop's heights
+    float fLowestWalker = 1e30f; // the lowest height a walker of the waves was seen at
+    int32_t nLowestWalker = -1;  // and that walker
 };
 
 // The sample's camp-attack quest as the game data holds it (null: none).
@@ -161,6 +164,8 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     bool bSaved = false, bFramed = false;
     int32_t nPointsBefore = -1, nPointsGained = -1, nFramedAt = -1, nReward = -2;
     SVec3 vWorkshop; // where the camera looks while the walkers batter the workshop
+    float fFloor = 0.0f, fLowestWalker = 1e30f;
+    int32_t nLowestWalker = -1;
     CRookfieldCameraKillzone* pRig = nullptr;
     run.Startup().onFrame = [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
@@ -244,8 +249,14 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
             pWorkshop->GetPosition(&at);
             for (CGameEntity_Character* p : WalkersNear(at, 1e9f))
                 walkersBefore.insert(p->GetNetworkId());
+            fFloor = at.y;
             if (CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp))
+            {
                 nPointsBefore = pPlayer->GetPoints();
+                float aAt[3];
+                pPlayer->GetPosition(aAt);
+                fFloor = std::min(fFloor, aAt[1]);
+            }
             // What the camp's challenge screen sends for the sample's attack quest: the quest and its attack.
             const SQuestRecord* pQuest = AttackQuest();
             if (!pQuest)
@@ -276,6 +287,18 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
                 states.push_back(nState);
             if (nState >= SCampAttackState::e_LostEmitter)
                 nOutcome = nState;
+            // The waves' walkers, wherever they are: none sinks below the camp's floor.
+            for (CGameEntity_Character* p : WalkersNear(SEntityPosition{}, 1e9f))
+                if (!walkersBefore.count(p->GetNetworkId()))
+                {
+                    float v[3];
+                    p->GetGameplayPosition(v);
+                    if (v[1] < fLowestWalker)
+                    {
+                        fLowestWalker = v[1];
+                        nLowestWalker = p->GetNetworkId();
+                    }
+                }
             if (pWorkshop && pWorkshop->IsActive())
             {
                 fLowestLife = std::min(fLowestLife, Life(pWorkshop, e_MsgLifeGet));
@@ -367,6 +390,9 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     out.bFramed = bFramed;
     out.nPointsGained = nPointsGained;
     out.nReward = nReward;
+    out.fFloor = fFloor;
+    out.fLowestWalker = fLowestWalker;
+    out.nLowestWalker = nLowestWalker;
 }
 
 // The attack's log lines of that kind ("announced", ": 2 waves sent", " defended", " lost").
@@ -411,6 +437,8 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
     // The defence pays the attack quest's experience, 150 times the curve "RaidRewardFactorXP" at the profile
     // level, to the player (the walkers were not killed: nothing else paid him).
     EXPECT_GT(r.nPointsGained, 0);
+    // Each walker of the waves is set down on the floor and stays on it (the camp is flat).
+    EXPECT_GT(r.fLowestWalker, r.fFloor - 50.0f) << "walker " << r.nLowestWalker << "\n" << sAttackLines;
     EXPECT_EQ(r.nPointsGained, r.nReward) << "\n" << sAttackLines;
 }
 
@@ -452,6 +480,7 @@ TEST(CampAttackRun, AWorkshopBatteredToZeroLifeBreaksAndTheAttackIsLost)
     EXPECT_TRUE(r.bBroken) << "its broken mesh shown";
     EXPECT_NE(r.log.find("componentBuilding life at 0, entity " + std::to_string(r.nWorkshopId) + "\n"), std::string::npos);
     EXPECT_EQ(r.nOutcome, int32_t(SCampAttackState::e_LostCamp)) << r.sAttackLines;
+    EXPECT_GT(r.fLowestWalker, r.fFloor - 50.0f) << "walker " << r.nLowestWalker << "\n" << r.sAttackLines;
     EXPECT_TRUE(AttackLogged(r.log, " lost"));
     ASSERT_FALSE(r.states.empty());
     EXPECT_EQ(r.states.back(), SCampAttackState::e_Idle);
