@@ -116,6 +116,7 @@ struct SAttackRun
     bool bSaved = false;  // the frame of the walkers battering it
     bool bFramed = false; // the workshop and a walker of the wave stood inside that frame
     int32_t nPointsGained = -1; // the player's experience from the schedule to the attack's end
+    int32_t nLargestRaise = 0;  // the largest raise of it from one frame to the next
     int32_t nReward = -2;       // the attack quest's experience as the game data and the player's scale make it
     float fFloor = 0.0f;        // the camp's floor: the lower of the player's and the workshop's heights
     float fLowestWalker = 1e30f; // the lowest height a walker of the waves was seen at
@@ -162,7 +163,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     std::vector<int32_t> states;
     std::set<int32_t> walkersBefore, attackers;
     bool bSaved = false, bFramed = false;
-    int32_t nPointsBefore = -1, nPointsGained = -1, nFramedAt = -1, nReward = -2;
+    int32_t nPointsBefore = -1, nPointsGained = -1, nFramedAt = -1, nReward = -2, nLastPoints = -1, nLargestRaise = 0;
     SVec3 vWorkshop; // where the camera looks while the walkers batter the workshop
     float fFloor = 0.0f, fLowestWalker = 1e30f;
     int32_t nLowestWalker = -1;
@@ -287,6 +288,13 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
                 states.push_back(nState);
             if (nState >= SCampAttackState::e_LostEmitter)
                 nOutcome = nState;
+            if (CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp))
+            {
+                const int32_t nPoints = pPlayer->GetPoints();
+                if (nLastPoints >= 0)
+                    nLargestRaise = std::max(nLargestRaise, nPoints - nLastPoints);
+                nLastPoints = nPoints;
+            }
             // The waves' walkers, wherever they are: none sinks below the camp's floor.
             for (CGameEntity_Character* p : WalkersNear(SEntityPosition{}, 1e9f))
                 if (!walkersBefore.count(p->GetNetworkId()))
@@ -389,6 +397,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     out.bSaved = bSaved;
     out.bFramed = bFramed;
     out.nPointsGained = nPointsGained;
+    out.nLargestRaise = nLargestRaise;
     out.nReward = nReward;
     out.fFloor = fFloor;
     out.fLowestWalker = fLowestWalker;
@@ -435,11 +444,14 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
                                                                << fLowestLife << " of " << fWorkshopLife << ")\n"
                                                                << sAttackLines;
     // The defence pays the attack quest's experience, 150 times the curve "RaidRewardFactorXP" at the profile
-    // level, to the player (the walkers were not killed: nothing else paid him).
-    EXPECT_GT(r.nPointsGained, 0);
+    // level, to the player, at once and once (a walker that dies near him, of whatever, pays him its own much
+    // smaller share).
+    EXPECT_GT(r.nReward, 0);
+    EXPECT_GE(r.nLargestRaise, r.nReward) << "\n" << sAttackLines;
+    EXPECT_LT(r.nLargestRaise, 2 * r.nReward) << "the reward paid once";
+    EXPECT_GE(r.nPointsGained, r.nReward);
     // Each walker of the waves is set down on the floor and stays on it (the camp is flat).
     EXPECT_GT(r.fLowestWalker, r.fFloor - 50.0f) << "walker " << r.nLowestWalker << "\n" << sAttackLines;
-    EXPECT_EQ(r.nPointsGained, r.nReward) << "\n" << sAttackLines;
 }
 
 // The frame of the walkers battering the workshop, on the OpenGL device (EGL surfaceless, llvmpipe without a
