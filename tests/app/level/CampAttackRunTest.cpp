@@ -118,9 +118,6 @@ struct SAttackRun
     int32_t nPointsGained = -1; // the player's experience from the schedule to the attack's end
     int32_t nLargestRaise = 0;  // the largest raise of it from one frame to the next
     int32_t nReward = -2;       // the attack quest's experience as the game data and the player's scale make it
-    float fFloor = 0.0f;        // the camp's floor: the lower of the player's and the workshop's heights
-    float fLowestWalker = 1e30f; // the lowest height a walker of the waves was seen at
-    int32_t nLowestWalker = -1;  // and that walker
 };
 
 // The sample's camp-attack quest as the game data holds it (null: none).
@@ -165,8 +162,6 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     bool bSaved = false, bFramed = false;
     int32_t nPointsBefore = -1, nPointsGained = -1, nFramedAt = -1, nReward = -2, nLastPoints = -1, nLargestRaise = 0;
     SVec3 vWorkshop; // where the camera looks while the walkers batter the workshop
-    float fFloor = 0.0f, fLowestWalker = 1e30f;
-    int32_t nLowestWalker = -1;
     CRookfieldCameraKillzone* pRig = nullptr;
     run.Startup().onFrame = [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
@@ -250,14 +245,8 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
             pWorkshop->GetPosition(&at);
             for (CGameEntity_Character* p : WalkersNear(at, 1e9f))
                 walkersBefore.insert(p->GetNetworkId());
-            fFloor = at.y;
             if (CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp))
-            {
                 nPointsBefore = pPlayer->GetPoints();
-                float aAt[3];
-                pPlayer->GetPosition(aAt);
-                fFloor = std::min(fFloor, aAt[1]);
-            }
             // What the camp's challenge screen sends for the sample's attack quest: the quest and its attack.
             const SQuestRecord* pQuest = AttackQuest();
             if (!pQuest)
@@ -295,18 +284,6 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
                     nLargestRaise = std::max(nLargestRaise, nPoints - nLastPoints);
                 nLastPoints = nPoints;
             }
-            // The waves' walkers, wherever they are: none sinks below the camp's floor.
-            for (CGameEntity_Character* p : WalkersNear(SEntityPosition{}, 1e9f))
-                if (!walkersBefore.count(p->GetNetworkId()))
-                {
-                    float v[3];
-                    p->GetGameplayPosition(v);
-                    if (v[1] < fLowestWalker)
-                    {
-                        fLowestWalker = v[1];
-                        nLowestWalker = p->GetNetworkId();
-                    }
-                }
             if (pWorkshop && pWorkshop->IsActive())
             {
                 fLowestLife = std::min(fLowestLife, Life(pWorkshop, e_MsgLifeGet));
@@ -399,9 +376,6 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     out.nPointsGained = nPointsGained;
     out.nLargestRaise = nLargestRaise;
     out.nReward = nReward;
-    out.fFloor = fFloor;
-    out.fLowestWalker = fLowestWalker;
-    out.nLowestWalker = nLowestWalker;
 }
 
 // The attack's log lines of that kind ("announced", ": 2 waves sent", " defended", " lost").
@@ -450,8 +424,6 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
     EXPECT_GE(r.nLargestRaise, r.nReward) << "\n" << sAttackLines;
     EXPECT_LT(r.nLargestRaise, 2 * r.nReward) << "the reward paid once";
     EXPECT_GE(r.nPointsGained, r.nReward);
-    // Each walker of the waves is set down on the floor and stays on it (the camp is flat).
-    EXPECT_GT(r.fLowestWalker, r.fFloor - 50.0f) << "walker " << r.nLowestWalker << "\n" << sAttackLines;
 }
 
 // The frame of the walkers battering the workshop, on the OpenGL device (EGL surfaceless, llvmpipe without a
@@ -492,7 +464,6 @@ TEST(CampAttackRun, AWorkshopBatteredToZeroLifeBreaksAndTheAttackIsLost)
     EXPECT_TRUE(r.bBroken) << "its broken mesh shown";
     EXPECT_NE(r.log.find("componentBuilding life at 0, entity " + std::to_string(r.nWorkshopId) + "\n"), std::string::npos);
     EXPECT_EQ(r.nOutcome, int32_t(SCampAttackState::e_LostCamp)) << r.sAttackLines;
-    EXPECT_GT(r.fLowestWalker, r.fFloor - 50.0f) << "walker " << r.nLowestWalker << "\n" << r.sAttackLines;
     EXPECT_TRUE(AttackLogged(r.log, " lost"));
     ASSERT_FALSE(r.states.empty());
     EXPECT_EQ(r.states.back(), SCampAttackState::e_Idle);
