@@ -67,6 +67,14 @@ const SDestructibleRecord* DestructibleAt(int32_t nIndex)
     return pData ? pData->GetDestructible(nIndex) : nullptr;
 }
 
+// The object's mesh is placed after the level's load: the world links it where it stands (a walker's look
+// ahead and a shot meet it) and takes it out when it breaks or goes back to the pool.
+void LeaveWorldQueries(CMorvaInstance* pInstance)
+{
+    if (g_pKelvarWorld)
+        g_pKelvarWorld->UnlinkPlacedInstance(pInstance);
+}
+
 bool AllFinite(const float* p, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -323,7 +331,7 @@ void CGameComponent_DestructibleObject::CDrawClass::ReleaseMesh()
     m_Pieces.Release();
     if (m_pInstance)
     {
-        m_pInstance->UnlinkFromCell();
+        LeaveWorldQueries(m_pInstance.get());
         if (m_pWorld && m_pWorld == g_pKelvarWorld)
             m_pWorld->ReleaseInstance(m_pInstance.get());
         m_pInstance->m_nFlags |= CMorvaInstance::kDisabledFlag;
@@ -383,10 +391,9 @@ void CGameComponent_DestructibleObject::CDrawClass::Place(const SDestructibleSta
     std::copy(state.afPosition, state.afPosition + 3, instance.m_aPosition);
     const SVec3 vAt(state.afPosition[0], state.afPosition[1], state.afPosition[2]);
     const SVec3 vLookup(vAt.x, vAt.y + kCellLookupLift, vAt.z);
-    instance.UnlinkFromCell();
     instance.m_vPosition = vLookup;
     if (g_pKelvarWorld)
-        instance.LinkToCell(&vLookup);
+        g_pKelvarWorld->LinkPlacedInstance(&instance, &vLookup);
     instance.m_vPosition = vAt;
     std::copy(state.afPosition, state.afPosition + 3, m_afPlaced);
     m_bPlaced = 1;
@@ -538,7 +545,7 @@ void CGameComponent_DestructibleObject::CDrawClass::Update()
                     pGrid->Remove(pEntity, m_nGridKey);
             m_nGridKey = -1;
             if (m_pInstance && m_bMeshLoaded)
-                m_pInstance->UnlinkFromCell();
+                LeaveWorldQueries(m_pInstance.get());
         }
         if (pEntity->IsSimulatedHere() && m_Pieces.GetPieceCount() > 0 && m_Pieces.IsFinished())
         {

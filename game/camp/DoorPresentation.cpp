@@ -74,19 +74,12 @@ CAnimPlayer* PlayerOf(CMorvaInstance* pInstance)
     return pInstance && pInstance->m_nMesh >= 0 ? pInstance->GetAnimPlayer() : nullptr;
 }
 
-// A door placed after the level's start is in no list the world's queries walk but the moving instances':
-// its shown mesh joins that list while it stands in its cell (so a walker's look ahead meets the door) and
-// leaves it with the cell.
-void JoinQueries(CMorvaInstance& instance)
+// A door placed after the level's start is in none of the cells' lists the world's queries walk: the world
+// links its shown mesh where it stands (so a walker's look ahead meets the door) and takes it out with it.
+void LeaveWorldQueries(CMorvaInstance& instance)
 {
     if (g_pKelvarWorld)
-        g_pKelvarWorld->AddMobileInstance(&instance, true);
-}
-
-void LeaveQueries(CMorvaInstance& instance)
-{
-    if (g_pKelvarWorld)
-        g_pKelvarWorld->RemoveMobileInstance(&instance);
+        g_pKelvarWorld->UnlinkPlacedInstance(&instance);
 }
 
 void Hide(CMorvaInstance& instance, bool bHidden)
@@ -113,8 +106,7 @@ CGameComponent_Door::CDrawClass::~CDrawClass()
     for (int32_t i = 0; i < SDoorState::kMaxMeshes; ++i)
         if (m_apSlots[i])
         {
-            LeaveQueries(*m_apSlots[i]);
-            m_apSlots[i]->UnlinkFromCell();
+            LeaveWorldQueries(*m_apSlots[i]);
             if (m_abInWorld[i] && g_pKelvarWorld)
                 g_pKelvarWorld->ReleaseInstance(m_apSlots[i].get());
         }
@@ -151,8 +143,7 @@ void CGameComponent_Door::CDrawClass::Deactivate()
     for (int32_t i = 0; i < SDoorState::kMaxMeshes; ++i)
         if (m_apSlots[i])
         {
-            LeaveQueries(*m_apSlots[i]);
-            m_apSlots[i]->UnlinkFromCell();
+            LeaveWorldQueries(*m_apSlots[i]);
             if (m_abInWorld[i] && g_pKelvarWorld)
                 g_pKelvarWorld->ReleaseInstance(m_apSlots[i].get());
             m_abInWorld[i] = false;
@@ -302,8 +293,7 @@ void CGameComponent_Door::CDrawClass::ShowDoorSlot(int32_t nSlot)
     float fProgress = 0.0f, fSpeed = 1.0f;
     if (CMorvaInstance* pOld = GetCurrentInstance())
     {
-        LeaveQueries(*pOld);
-        pOld->UnlinkFromCell();
+        LeaveWorldQueries(*pOld);
         Hide(*pOld, true);
         if (CAnimPlayer* pPlayer = PlayerOf(pOld))
         {
@@ -336,13 +326,8 @@ void CGameComponent_Door::CDrawClass::PlaceCurrent()
     StatePosition(m_State, pInstance->m_aPosition);
     const SVec3 vAt(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
     const SVec3 vLookup(vAt.x, vAt.y + kCellLookupLift, vAt.z);
-    LeaveQueries(*pInstance);
-    pInstance->UnlinkFromCell();
     if (g_pKelvarWorld)
-    {
-        pInstance->LinkToCell(&vLookup);
-        JoinQueries(*pInstance);
-    }
+        g_pKelvarWorld->LinkPlacedInstance(pInstance, &vLookup);
     pInstance->m_vPosition = vAt;
 }
 

@@ -256,13 +256,12 @@ void CGameComponent_ItemsContainer::PlaceInstance()
     std::memcpy(m_pInstance->m_aPosition, m_State.afPosition, sizeof(m_State.afPosition));
     std::memcpy(m_pInstance->m_aOrientation, m_State.afRotation, sizeof(m_State.afRotation));
     m_pInstance->m_vPosition = SVec3(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2]);
+    // Placed after the level's load: the world links it where it now stands, for its queries (a walker's look
+    // ahead, a shot) to meet it. Its cell and floor are looked up a little above its place (on the floor itself
+    // no floor lies under it).
+    const SVec3 vLookup(m_State.afPosition[0], m_State.afPosition[1] + kCellLookupLift, m_State.afPosition[2]);
     if (g_pKelvarWorld)
-    {
-        if (m_pInstance->m_nSector >= 0)
-            m_pInstance->Relink();
-        else
-            m_pInstance->LinkToCell();
-    }
+        g_pKelvarWorld->LinkPlacedInstance(m_pInstance, &vLookup);
 }
 
 SVec3 CGameComponent_ItemsContainer::GetSlotPosition(int32_t n) const
@@ -281,7 +280,10 @@ void CGameComponent_ItemsContainer::DestroyInstance()
     if (!m_pInstance)
         return;
     if (g_pKelvarWorld)
+    {
+        g_pKelvarWorld->UnlinkPlacedInstance(m_pInstance);
         g_pKelvarWorld->ReleaseInstance(m_pInstance);
+    }
     delete m_pInstance;
     m_pInstance = nullptr;
 }

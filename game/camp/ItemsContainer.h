@@ -76,6 +76,7 @@ public:
     static int32_t FindSearchObject(int32_t nId);
     static constexpr float kBodyHalfExtent = 40.0f; // the fixed box standing on the container's place
     static constexpr float kUnlockReach = 400.0f;   // an unlocking player stands this near (horizontally)
+    static constexpr float kCellLookupLift = 20.0f; // its cell and floor are looked up this far above its place
     static constexpr int32_t kMaxSlots = 15;         // item slots of one container
 
     CGameComponent_ItemsContainer();

@@ -1,5 +1,9 @@
 #include "tools/sample_data/CampAttackSamples.h"
 
+#include <string>
+
+#include "tools/sample_data/SampleData.h"
+
 namespace SampleData
 {
 SWaveData CampAttack()
@@ -11,6 +15,17 @@ SWaveData CampAttack()
 SNpcWaveData CampAttackNpcWave()
 {
     return SNpcWaveData{kCampAttackNpcWave, {{0.0f, "GROUP_WALKERS"}}};
+}
+
+SQuestElementData CampAttackQuest()
+{
+    return SQuestElementData{"Quests",
+                             {{"QuestID", kCampAttackQuestId}, {"RaidID", kCampRaidId}},
+                             "",
+                             {{"AttackCamp",
+                               {{"ID", "1"}, {"WaveID", kCampAttackId}},
+                               "",
+                               {{"Exp", {}, std::to_string(kCampAttackExperience), {}}}}}};
 }
 
 SBuildingData CampAttackEmitter(const SBuildingData& workshop)

@@ -387,11 +387,12 @@ bool WriteGameDataSamples(const fs::path& root)
     if (!WriteWorldDescription(sWorld.c_str(), world))
         bOk = Fail("world description", sWorld);
     const std::string sQuests = (documents / "QuestsList.xml").string();
-    // The camp's quest, given by the sample's NPC kind.
+    // The camp's quests, given by the sample's NPC kind: the camp's own, the base's door and the camp's attack.
     std::vector<SQuestGiverData> givers = {
         {"NPC_WALKER", {{"Quests", {{"QuestID", "QUEST_ID_CAMP"}, {"RaidID", kCampRaidId}, {"AutoStart", "true"}}, "",
                          {{"Talk", {{"ID", "1"}}, "", {{"NPC", {{"NPCID", "NPC_WALKER"}}, "", {}}}}}}}}};
     AddCharacterQuests(givers);
+    givers.front().quests.push_back(CampAttackQuest());
     // The camp's objective while no workshop quest is done.
     const std::vector<SQuestElementData> campObjectives = {
         {"Quest", {{"NotFinishedQuestID", "QUEST_ID_WORKSHOP"}, {"TextId", "TXT_OBJECTIVE_WORKSHOP"}}, "", {}}};

@@ -171,6 +171,28 @@ bool CKelvarWorld::RemoveMobileInstance(CMorvaInstance* pInstance)
     return true;
 }
 
+bool CKelvarWorld::LinkPlacedInstance(CMorvaInstance* pInstance, const SVec3* pPoint)
+{
+    if (!pInstance)
+        return false;
+    UnlinkPlacedInstance(pInstance);
+    LinkInstance(pInstance, pPoint);
+    return AddMobileInstance(pInstance, true);
+}
+
+void CKelvarWorld::UnlinkPlacedInstance(CMorvaInstance* pInstance)
+{
+    if (!pInstance)
+        return;
+    RemoveMobileInstance(pInstance);
+    if (pInstance->m_nSector == -1)
+        return;
+    UnlinkInstance(pInstance);
+    pInstance->m_pNextInSector = nullptr;
+    pInstance->m_nFloorZone = -1;
+    pInstance->m_nSector = -1;
+}
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] ground
 // ---------------------------------------------------------------------------------------------

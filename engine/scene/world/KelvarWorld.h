@@ -110,6 +110,16 @@ public:
     void TraceSegmentCells(const SVec3& start, const SVec3& end, int32_t nStartCell = -1);
     bool AddMobileInstance(CMorvaInstance* pInstance, bool bRefuseDuplicates);
     bool RemoveMobileInstance(CMorvaInstance* pInstance);
+    // An instance placed or shown after the level's load (a building, a door, a chest, a destructible) is in
+    // none of the cells' reference lists the queries walk: this links it into the sector under the point (its
+    // own position when null) and, when its mesh has collision nodes, into the moving instances, so segment
+    // queries (a walker's look ahead, a shot) and volume collisions meet it as they meet the level's own. A
+    // linked instance is first taken out, so placing it again links it where it now stands. The instance
+    // must hold its slot of the instance table (AddInstance). False when it has no collision node or the
+    // moving list is full (it is then linked into its sector only).
+    bool LinkPlacedInstance(CMorvaInstance* pInstance, const SVec3* pPoint = nullptr);
+    // Takes such an instance out of its sector and out of the moving instances; harmless for one in neither.
+    void UnlinkPlacedInstance(CMorvaInstance* pInstance);
 
     // ---- volume collisions (WorldCollision.cpp) ----
     // Volume collisions: true on any contact; WorldQueryResult holds m_nHitState (2 for a polygon,

@@ -11,13 +11,12 @@
 
 namespace
 {
-// A building's instance comes and goes after the level's start, so it joins and leaves the world queries'
-// list of moving instances itself: segment queries (a walker looking for what stands in its way, a line of
-// sight) meet only the instances of that list besides the level's own.
-void LeaveQueries(CMorvaInstance* pInstance)
+// A building's instance comes and goes after the level's start: the world links it where it is shown, for
+// its queries to meet it (a walker looking for what stands in its way, a line of sight), and takes it out.
+void LeaveWorldQueries(CMorvaInstance* pInstance)
 {
     if (pInstance && g_pKelvarWorld)
-        g_pKelvarWorld->RemoveMobileInstance(pInstance);
+        g_pKelvarWorld->UnlinkPlacedInstance(pInstance);
 }
 
 struct SInstanceHolder
@@ -30,8 +29,7 @@ struct SInstanceHolder
     {
         if (!pInstance)
             return;
-        LeaveQueries(pInstance.get());
-        pInstance->UnlinkFromCell();
+        LeaveWorldQueries(pInstance.get());
         if (pWorld && pWorld == g_pKelvarWorld)
             pWorld->ReleaseInstance(pInstance.get());
         pWorld = nullptr;
@@ -41,8 +39,7 @@ struct SInstanceHolder
     {
         if (!pInstance)
             return;
-        LeaveQueries(pInstance.get());
-        pInstance->UnlinkFromCell();
+        LeaveWorldQueries(pInstance.get());
         pInstance->m_nFlags |= CMorvaInstance::kDisabledFlag;
     }
 
@@ -138,10 +135,7 @@ bool CBuildingMeshes::Show(int32_t nSlot, bool bBroken, const float* pPosition3,
     const SVec3 vLookup(vAt.x, vAt.y + kCellLookupLift, vAt.z);
     instance.m_vPosition = vLookup;
     if (g_pKelvarWorld)
-    {
-        instance.LinkToCell(&vLookup);
-        g_pKelvarWorld->AddMobileInstance(&instance, true);
-    }
+        g_pKelvarWorld->LinkPlacedInstance(&instance, &vLookup);
     instance.m_vPosition = vAt;
     instance.m_nBuildFrame = -1;
     instance.m_nBoundsFrame = -2;
@@ -153,8 +147,7 @@ void CBuildingMeshes::Hide()
 {
     if (!m_pShown)
         return;
-    LeaveQueries(m_pShown);
-    m_pShown->UnlinkFromCell();
+    LeaveWorldQueries(m_pShown);
     m_pShown->m_nFlags |= CMorvaInstance::kDisabledFlag;
     m_pShown = nullptr;
 }

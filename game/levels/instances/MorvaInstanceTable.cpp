@@ -241,9 +241,8 @@ CMorvaInstance* CMorvaInstanceTable::LoadInstanceAt(uint32_t nHandle, const char
     if (bCreated)
     {
         const int32_t nIndex = static_cast<int32_t>(nHandle & kHandleSlotMask);
-        CKelvarInstance* pWorld = g_pKelvarWorld && nIndex < g_pKelvarWorld->GetInstanceCount()
-                                      ? g_pKelvarWorld->GetInstance(nIndex)
-                                      : nullptr;
+        // Any slot of the table: a script's fixed ids (a typed light's) lie beyond the slots given out in turn.
+        CKelvarInstance* pWorld = g_pKelvarWorld ? g_pKelvarWorld->GetInstance(nIndex) : nullptr;
         static_cast<CMorvaInstanceGame*>(p)->SetGameInstance(GetGamePartOf(pWorld));
         CopyTransformFromWorld(nHandle);
     }
@@ -292,7 +291,7 @@ void CMorvaInstanceTable::CopyTransformFromWorld(uint32_t nHandle)
 {
     CMorvaInstance* p = Get(nHandle);
     const int32_t nIndex = static_cast<int32_t>(nHandle & kHandleSlotMask);
-    if (!p || !g_pKelvarWorld || nIndex >= g_pKelvarWorld->GetInstanceCount())
+    if (!p || !g_pKelvarWorld)
         return;
     CKelvarInstance* pWorld = g_pKelvarWorld->GetInstance(nIndex);
     if (!pWorld || pWorld == p)

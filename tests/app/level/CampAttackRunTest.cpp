@@ -2,16 +2,21 @@
 // places the camp's emitter and a workshop through the placement mode, and the attack is scheduled as the
 // camp's challenge screen asks for it (334 to the camp entity); it is announced, launched after its delay
 // with a wave of walkers at each standing building, the walkers come to the workshop and batter it (its life
-// falls), the camp holds to the deadline, the defence is logged, and the attack is over five seconds later.
-// The frame of the walkers battering the workshop is kept beside the test binary. A workshop the attack finds
-// nearly spent is battered to zero life, breaks, and the attack is lost.
+// falls), the camp holds to the deadline, the defence is logged and pays the attack quest's experience, and
+// the attack is over five seconds later. The frame of the walkers battering the workshop, the camera on the
+// workshop, is kept beside the test binary. A workshop the attack finds nearly spent is battered to zero life,
+// breaks, and the attack is lost.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/render/device/Display.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "game/camp/CampAttack.h"
 #include "game/camp/CampManager.h"
+#include "game/data/characters/GameLevels.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/quests/QuestRecords.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
@@ -21,9 +26,11 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/network/EventRecord.h"
+#include "game/entities/presentation/CameraRig.h"
 #include "game/entities/session/GameSession.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/player/character/PadGoals.h"
+#include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoStates.h"
 #include "platform/FileSystem.h"
@@ -107,14 +114,29 @@ struct SAttackRun
     float fLowestLife = 0.0f;
     bool bBroken = false; // the workshop showed another mesh than its intact one at zero life
     bool bSaved = false;  // the frame of the walkers battering it
+    bool bFramed = false; // the workshop and a walker of the wave stood inside that frame
+    int32_t nPointsGained = -1; // the player's experience from the schedule to the attack's end
+    int32_t nLargestRaise = 0;  // the largest raise of it from one frame to the next
+    int32_t nReward = -2;       // the attack quest's experience as the game data and the player's scale make it
 };
 
+// The sample's camp-attack quest as the game data holds it (null: none).
+const SQuestRecord* AttackQuest()
+{
+    const CGameDataXML* pData = CGameDataXML::Get();
+    for (int32_t i = 0; pData && i < pData->GetQuestCount(); ++i)
+        if (const SQuestRecord* p = pData->GetQuestRecord(i); p && p->nId == HashStringId(SampleData::kCampAttackQuestId))
+            return p;
+    return nullptr;
+}
+
 // The emitter and the workshop placed, the workshop's life set to fStartLife when above 0, the attack
-// scheduled and watched until it is over; szPng (null: none) keeps the frame of the walkers battering it.
+// scheduled and watched until it is over. With szPng the run is drawn on the OpenGL device (the memory device
+// draws no meshes) and ends once it kept the frame of the walkers battering the workshop.
 void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAttackRun& out)
 {
     const fs::path keep = szPng ? fs::current_path() / szPng : fs::path(); // beside the test binary
-    CSampleCampRun run(szData, 320, 180);
+    CSampleCampRun run(szData, 320, 180, szPng ? "gl" : "memory");
     ASSERT_TRUE(run.IsReady());
     CSteppedTimeSource clock(1.0 / 30.0);
     enum EStep
@@ -137,7 +159,10 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     bool bBroken = false;
     std::vector<int32_t> states;
     std::set<int32_t> walkersBefore, attackers;
-    bool bSaved = false;
+    bool bSaved = false, bFramed = false;
+    int32_t nPointsBefore = -1, nPointsGained = -1, nFramedAt = -1, nReward = -2, nLastPoints = -1, nLargestRaise = 0;
+    SVec3 vWorkshop; // where the camera looks while the walkers batter the workshop
+    CRookfieldCameraKillzone* pRig = nullptr;
     run.Startup().onFrame = [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
         if (nFrame == 1)
@@ -220,10 +245,24 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
             pWorkshop->GetPosition(&at);
             for (CGameEntity_Character* p : WalkersNear(at, 1e9f))
                 walkersBefore.insert(p->GetNetworkId());
-            // What the camp's challenge screen sends: the attack's quest and the attack.
+            if (CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp))
+                nPointsBefore = pPlayer->GetPoints();
+            // What the camp's challenge screen sends for the sample's attack quest: the quest and its attack.
+            const SQuestRecord* pQuest = AttackQuest();
+            if (!pQuest)
+            {
+                ADD_FAILURE() << "no camp-attack quest in the sample data";
+                eStep = e_Done;
+                game.RequestQuit();
+                return;
+            }
+            const float fFactor =
+                CGameDataXML::Get()->GetCurve(e_CurveRaidRewardFactorXP).Evaluate(GetGameLevels().m_nProfileLevel);
+            nReward = int32_t(double(int32_t(double(SampleData::kCampAttackExperience) * double(fFactor))) *
+                              double(GetPersoShell().GetPointsScale()));
             SCampAttackSchedule schedule;
-            schedule.nQuestId = int32_t(HashStringId("QUEST_ID_CAMP"));
-            schedule.nAttackId = int32_t(HashStringId(SampleData::kCampAttackId));
+            schedule.nQuestId = int32_t(pQuest->nId);
+            schedule.nAttackId = pQuest->nAttackWaveId;
             const NetworkRecord::COutgoing out(schedule);
             CGameEntity::SendNetworkEvent(pCamp->GetNetworkId(), SCampAttackSchedule::kId, out.List(), true, false);
             eStep = e_Watch;
@@ -238,6 +277,13 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
                 states.push_back(nState);
             if (nState >= SCampAttackState::e_LostEmitter)
                 nOutcome = nState;
+            if (CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp))
+            {
+                const int32_t nPoints = pPlayer->GetPoints();
+                if (nLastPoints >= 0)
+                    nLargestRaise = std::max(nLargestRaise, nPoints - nLastPoints);
+                nLastPoints = nPoints;
+            }
             if (pWorkshop && pWorkshop->IsActive())
             {
                 fLowestLife = std::min(fLowestLife, Life(pWorkshop, e_MsgLifeGet));
@@ -248,15 +294,52 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
                 for (CGameEntity_Character* p : WalkersNear(at, 600.0f))
                     if (!walkersBefore.count(p->GetNetworkId()))
                         attackers.insert(p->GetNetworkId());
-                // The frame of the walkers battering the workshop.
-                if (szPng && !bSaved && !attackers.empty() && fLowestLife < fWorkshopLife &&
-                    nState == SCampAttackState::e_Running)
-                    if (const CDisplay* pDisplay = game.GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
-                        bSaved = pDisplay->m_pSwapChain->SaveFramePng(szPng);
+                // The frame of the walkers battering the workshop: the camera looks at the workshop from its
+                // usual height and distance (the player stands some 600 units away, by the emitter); once the
+                // frame is kept, the run ends.
+                if (szPng && !bSaved && !attackers.empty() && nState == SCampAttackState::e_Running &&
+                    (pRig = game.GetCameraRig()) != nullptr)
+                {
+                    if (nFramedAt < 0)
+                    {
+                        vWorkshop = SVec3(at.x, at.y, at.z);
+                        pRig->SetFocusOverride(&vWorkshop);
+                        nFramedAt = nFrame;
+                    }
+                    else if (nFrame >= nFramedAt + 5 && fLowestLife < fWorkshopLife)
+                    {
+                        // On the 640 x 480 design screen, well inside its edges.
+                        const auto inFrame = [](float x, float y, float z) {
+                            const float aAt[3] = {x, y, z};
+                            float aScreen[2] = {-1.0f, -1.0f};
+                            CKelvarCamera::ProjectToScreen(0, aAt, aScreen);
+                            return aScreen[0] > 64.0f && aScreen[0] < 576.0f && aScreen[1] > 48.0f && aScreen[1] < 432.0f;
+                        };
+                        bool bWalker = false;
+                        for (CGameEntity_Character* p : WalkersNear(at, 600.0f))
+                        {
+                            float v[3];
+                            p->GetGameplayPosition(v);
+                            bWalker = bWalker || (attackers.count(p->GetNetworkId()) && inFrame(v[0], v[1] + 90.0f, v[2]));
+                        }
+                        bFramed = bWalker && inFrame(at.x, at.y + 50.0f, at.z);
+                        if (const CDisplay* pDisplay = game.GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                            bSaved = pDisplay->m_pSwapChain->SaveFramePng(szPng);
+                        pRig->SetFocusOverride(nullptr);
+                        eStep = e_Done;
+                        game.RequestQuit();
+                        return;
+                    }
+                }
             }
             // Over: the outcome decided, then the idle state five seconds later.
             if ((nOutcome >= 0 && nState == SCampAttackState::e_Idle) || nFrame > nStepFrame + 30 * 120)
             {
+                if (pRig)
+                    pRig->SetFocusOverride(nullptr);
+                if (CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+                    pPlayer && nPointsBefore >= 0)
+                    nPointsGained = pPlayer->GetPoints() - nPointsBefore;
                 eStep = e_Done;
                 game.RequestQuit();
             }
@@ -289,6 +372,10 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     out.fLowestLife = fLowestLife;
     out.bBroken = bBroken;
     out.bSaved = bSaved;
+    out.bFramed = bFramed;
+    out.nPointsGained = nPointsGained;
+    out.nLargestRaise = nLargestRaise;
+    out.nReward = nReward;
 }
 
 // The attack's log lines of that kind ("announced", ": 2 waves sent", " defended", " lost").
@@ -305,7 +392,7 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
     SAttackRun r;
-    ASSERT_NO_FATAL_FAILURE(RunCampAttack(szData, 0.0f, "CampAttack.png", r));
+    ASSERT_NO_FATAL_FAILURE(RunCampAttack(szData, 0.0f, nullptr, r));
     EXPECT_EQ(r.nResult, 0);
     ASSERT_GE(r.nWorkshopId, 0) << "no workshop placed";
     ASSERT_TRUE(r.bDone);
@@ -330,7 +417,32 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
     EXPECT_EQ(nOutcome, int32_t(SCampAttackState::e_Defended)) << "both buildings stood to the deadline (the workshop's life at its lowest "
                                                                << fLowestLife << " of " << fWorkshopLife << ")\n"
                                                                << sAttackLines;
+    // The defence pays the attack quest's experience, 150 times the curve "RaidRewardFactorXP" at the profile
+    // level, to the player, at once and once (a walker that dies near him, of whatever, pays him its own much
+    // smaller share).
+    EXPECT_GT(r.nReward, 0);
+    EXPECT_GE(r.nLargestRaise, r.nReward) << "\n" << sAttackLines;
+    EXPECT_LT(r.nLargestRaise, 2 * r.nReward) << "the reward paid once";
+    EXPECT_GE(r.nPointsGained, r.nReward);
+}
+
+// The frame of the walkers battering the workshop, on the OpenGL device (EGL surfaceless, llvmpipe without a
+// GPU; ROOKFIELD_SKIP_GL_TESTS=1 skips it): the camera looks at the workshop, which stands well inside the
+// frame with a walker of the wave beside it. Kept beside the test binary as CampAttack.png.
+TEST(CampAttackRun, TheFrameOfTheWalkersBatteringTheWorkshopHoldsThemBoth)
+{
+    if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+        GTEST_SKIP() << "OpenGL tests skipped";
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    SAttackRun r;
+    ASSERT_NO_FATAL_FAILURE(RunCampAttack(szData, 0.0f, "CampAttack.png", r));
+    EXPECT_EQ(r.nResult, 0);
+    ASSERT_GE(r.nWorkshopId, 0) << "no workshop placed";
+    EXPECT_TRUE(r.bDone) << "no frame of the walkers battering the workshop\n" << r.sAttackLines;
     EXPECT_TRUE(r.bSaved);
+    EXPECT_TRUE(r.bFramed) << "the workshop and a walker of the wave inside the kept frame";
 }
 
 // A workshop the attack finds at a thirtieth of its life (a few dozen light blows; how many walkers reach

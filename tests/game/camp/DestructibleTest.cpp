@@ -12,6 +12,9 @@
 #include "game/levels/objects/BuildingTrap.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshFile.h"
+#include "engine/scene/contact/WorldQuery.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "tests/game/player/FlatLevelWorld.h"
 #include "tests/engine/scene/mesh/MeshTestFixture.h"
 #include "tools/mesh_samples/MeshSamples.h"
 #include "game/camp/WorldItem.h"
@@ -202,9 +205,12 @@ protected:
             w.End();
             ASSERT_TRUE(w.Save(Path(bSwapped ? "crate.p3m" : "crate.cmh").c_str()));
         }
+        for (const char* szExtension : {".p3m", ".cmh"})
+            ASSERT_TRUE(MeshSamples::CollisionBox().Save(Path(std::string("wall") + szExtension).c_str()));
         datatest::CTempFolder folder("destructible_mesh");
         SWorldDescriptionData world = datatest::FixtureWorld();
-        world.destructibles = {SWorldObjectData{"DESTRUCTIBLE_CRATE", "crate.cmh"}, SWorldObjectData{"DESTRUCTIBLE_GHOST"}};
+        world.destructibles = {SWorldObjectData{"DESTRUCTIBLE_CRATE", "crate.cmh"}, SWorldObjectData{"DESTRUCTIBLE_GHOST"},
+                               SWorldObjectData{"DESTRUCTIBLE_WALL", "wall.cmh"}};
         const std::string path = folder.File("WDM2_Test.xml");
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
         m_pData = std::make_unique<CGameDataXML>();
@@ -282,5 +288,38 @@ TEST_F(DestructibleMeshTest, ADefinitionWithoutAMeshIsSaidOncePerLoadAndStaysWit
     EXPECT_EQ(log.find("No mesh loaded", nFirst + 1), std::string::npos) << "once per load";
     EXPECT_EQ(Answer135(), nullptr);
     EXPECT_EQ(m_Services.nLoads, 0);
+}
+// Placed in play, the object's mesh stands in the level's queries: a segment across its spot (a walker's look
+// ahead, a shot) meets it, and once it goes back to the pool the same segment passes.
+TEST_F(DestructibleMeshTest, APlacedObjectIsMetByTheWorldsSegmentQueriesUntilItGoes)
+{
+    CRasterizer rasterizer(16);
+    rasterizer.m_nFrameCounter = 1000;
+    std::unique_ptr<CKelvarWorld> pWorld = MakeFlatLevelWorld();
+    InitMobileInstances(64, nullptr, 0);
+    // A presentation frame when the object is in play, then the segment across its spot.
+    const auto across = [&](bool bInPlay) -> CKelvarInstance* {
+        ++rasterizer.m_nFrameCounter;
+        if (bInPlay)
+            Frame();
+        WorldQueryResult = SWorldQueryResult();
+        WorldQueryResult.m_fHitDistance = 1e30f;
+        pWorld->QuerySegment(SVec3(100.0f, 25.0f, -400.0f), SVec3(100.0f, 25.0f, 800.0f));
+        return WorldQueryResult.m_nHitState == e_WorldHit_Instance ? pWorld->GetInstance(WorldQueryResult.m_nHitInstance)
+                                                                   : nullptr;
+    };
+    EXPECT_EQ(across(true), nullptr) << "nothing placed";
+
+    Place("DESTRUCTIBLE_WALL"); // the 100-unit box at (100, 0, 200), scaled by 2
+    CKelvarInstance* pHit = across(true);
+    CMorvaInstance* pInstance = CGameComponent_DestructibleObject::Of(&m_Object)->GetInstance();
+    ASSERT_NE(pInstance, nullptr);
+    EXPECT_EQ(pHit, pInstance) << "the placed object stands in the way";
+    EXPECT_NEAR(WorldQueryResult.m_fHitDistance * 1200.0f, 500.0f, 5.0f) << "at its near face, z = 100";
+
+    m_Object.Deactivate();
+    EXPECT_EQ(across(false), nullptr) << "given back to the pool";
+    EXPECT_EQ(GetMobileInstanceCount(), 0) << "nothing left behind for the queries";
+    FreeMobileInstances();
 }
 } // namespace

@@ -21,7 +21,14 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/data/database/StringId.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
+#include "game/levels/level/DataFolders.h"
 #include "game/levels/level/RaidLoader.h"
+#include "engine/scene/contact/WorldQuery.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "tests/engine/scene/mesh/MeshTestFixture.h"
+#include "tests/game/player/FlatLevelWorld.h"
+#include "tools/mesh_samples/MeshSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -558,4 +565,66 @@ TEST_F(ItemsContainerTest, AContainerTheQuestAsksToOpenIsMarkedForANearLocalPlay
     m_Players.players.clear();
     pData.reset();
     CDataChecksum::Reset();
+}
+
+namespace
+{
+// The mesh tables a level holds, with a data folder for the chest's mesh.
+class CContainerAssets : public AssetTablesTest
+{
+public:
+    using AssetTablesTest::Path;
+    using AssetTablesTest::SetUp;
+    using AssetTablesTest::TearDown;
+    using AssetTablesTest::m_sFolder;
+    void TestBody() override {}
+};
+} // namespace
+
+// Placed in play, the container's mesh (the game data's chest, a 100-unit collision box here) stands in the
+// level's queries: a segment across its spot (a walker's look ahead, a shot) meets it; once the container goes
+// back to the pool the same segment passes.
+TEST_F(ItemsContainerTest, APlacedContainerIsMetByTheWorldsSegmentQueriesUntilItGoes)
+{
+    CContainerAssets assets;
+    assets.SetUp();
+    for (const char* szExtension : {".p3m", ".cmh"})
+        ASSERT_TRUE(MeshSamples::CollisionBox().Save(assets.Path(std::string("chest") + szExtension).c_str()));
+    ClearDataFolders();
+    AddDataFolder(assets.m_sFolder.c_str());
+    datatest::CTempFolder folder("container_queries");
+    const std::string path = folder.File("WDM2_Test.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), datatest::FixtureWorld()));
+    auto pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(pData->LoadWorldDescription(path.c_str()));
+    std::unique_ptr<CKelvarWorld> pWorld = MakeFlatLevelWorld();
+    InitMobileInstances(64, nullptr, 0);
+    const auto across = [&]() -> CKelvarInstance* {
+        WorldQueryResult = SWorldQueryResult();
+        WorldQueryResult.m_fHitDistance = 1e30f;
+        pWorld->QuerySegment(SVec3(300.0f, 25.0f, -600.0f), SVec3(300.0f, 25.0f, 200.0f));
+        return WorldQueryResult.m_nHitState == e_WorldHit_Instance ? pWorld->GetInstance(WorldQueryResult.m_nHitInstance)
+                                                                   : nullptr;
+    };
+    EXPECT_EQ(across(), nullptr) << "nothing placed";
+
+    const float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    m_pContainer->Place(SVec3(300, 0, -200), aRotation, 0);
+    m_Item.Update();
+    CMorvaInstance* pInstance = m_pContainer->GetInstance();
+    ASSERT_NE(pInstance, nullptr) << "the chest's mesh is loaded";
+    pInstance->UpdateBounds();
+    EXPECT_EQ(across(), static_cast<CKelvarInstance*>(pInstance)) << "the placed container stands in the way";
+    EXPECT_NEAR(WorldQueryResult.m_fHitDistance * 800.0f, 350.0f, 5.0f) << "at its near face, z = -250";
+
+    m_Item.Deactivate();
+    EXPECT_EQ(across(), nullptr) << "given back to the pool";
+    EXPECT_EQ(GetMobileInstanceCount(), 0) << "nothing left behind for the queries";
+
+    FreeMobileInstances();
+    pWorld.reset();
+    pData.reset();
+    CDataChecksum::Reset();
+    ClearDataFolders();
+    assets.TearDown();
 }

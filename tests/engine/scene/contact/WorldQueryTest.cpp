@@ -335,3 +335,69 @@ TEST_F(WorldQueryTest, MobileListAddAndRemove)
     EXPECT_EQ(GetMobileInstanceCount(), 2);
     EXPECT_FALSE(m_world.RemoveMobileInstance(&a));
 }
+
+// An instance placed after the level's load: linked where it stands into its sector and the moving instances
+// (segment queries offer it the test), placed again elsewhere it is there once, and unlinked it is in neither.
+TEST_F(WorldQueryTest, APlacedInstanceIsLinkedWhereItStandsAndLeavesOnUnlink)
+{
+    CWorldBuilder builder({0, 0, 0}, {400, 100, 100}, 2, 1, 1);
+    builder.AddFloor(10, 0, 400, 0, 100);
+    Load(builder.Build());
+    m_world.InitInstanceTable(8);
+    m_world.SetInstanceCount(0);
+    InitMobileInstances(4, nullptr, 0);
+    auto* pPlaced = new CRecordingMorvaInstance({100, 50, 50});
+    pPlaced->m_nMesh = MeshWithCollisionNode();
+    pPlaced->m_vBoundsCentre = pPlaced->m_vPosition;
+    pPlaced->m_fBoundsRadius = 20;
+    m_world.AddInstance(pPlaced);
+    const auto sectorHolds = [&](int32_t nSector) {
+        int32_t n = 0;
+        for (CKelvarInstance* p = m_world.GetSector(nSector).m_pInstances; p && n < 8; p = p->m_pNextInSector)
+            n += p == pPlaced;
+        return n;
+    };
+    const auto offered = [&](const SVec3& a, const SVec3& b) {
+        const int32_t nBefore = pPlaced->CountCalls(0);
+        m_world.QuerySegment(a, b);
+        return pPlaced->CountCalls(0) - nBefore;
+    };
+
+    ASSERT_TRUE(m_world.LinkPlacedInstance(pPlaced));
+    const int32_t nFirst = pPlaced->m_nSector;
+    ASSERT_GE(nFirst, 0);
+    EXPECT_NE(pPlaced->m_nFloorZone, -1);
+    EXPECT_EQ(sectorHolds(nFirst), 1);
+    EXPECT_EQ(GetMobileInstanceCount(), 1);
+    EXPECT_EQ(offered({0, 50, 50}, {200, 50, 50}), 1);
+
+    // Placed again at the far end, looked up there: still listed once, in the sector it now stands in.
+    const SVec3 far(300, 50, 50);
+    pPlaced->m_vBoundsCentre = far;
+    ASSERT_TRUE(m_world.LinkPlacedInstance(pPlaced, &far));
+    EXPECT_EQ(pPlaced->m_nSector, m_world.FindSector(far));
+    EXPECT_EQ(sectorHolds(pPlaced->m_nSector), 1);
+    if (nFirst != pPlaced->m_nSector)
+    {
+        EXPECT_EQ(sectorHolds(nFirst), 0);
+    }
+    EXPECT_EQ(GetMobileInstanceCount(), 1);
+    EXPECT_EQ(offered({0, 50, 50}, {200, 50, 50}), 0);
+    EXPECT_EQ(offered({200, 50, 50}, {400, 50, 50}), 1);
+
+    m_world.UnlinkPlacedInstance(pPlaced);
+    EXPECT_EQ(pPlaced->m_nSector, -1);
+    EXPECT_EQ(pPlaced->m_nFloorZone, -1);
+    EXPECT_EQ(sectorHolds(m_world.FindSector(far)), 0);
+    EXPECT_EQ(GetMobileInstanceCount(), 0);
+    EXPECT_EQ(offered({200, 50, 50}, {400, 50, 50}), 0);
+    m_world.UnlinkPlacedInstance(pPlaced); // in neither: nothing happens
+    EXPECT_EQ(GetMobileInstanceCount(), 0);
+
+    // Without collision nodes it stands in its sector only.
+    pPlaced->m_nMesh = -1;
+    EXPECT_FALSE(m_world.LinkPlacedInstance(pPlaced, &far));
+    EXPECT_EQ(sectorHolds(pPlaced->m_nSector), 1);
+    EXPECT_EQ(GetMobileInstanceCount(), 0);
+    m_world.UnlinkPlacedInstance(pPlaced);
+}

@@ -123,7 +123,20 @@ TEST_F(MorvaInstanceTableTest, LoadAtStoresLinksAndCopiesTheWorldInstance)
     EXPECT_FLOAT_EQ(pEngine->m_aPosition[2], 30.0f);
     EXPECT_FLOAT_EQ(pEngine->m_aScale[0], 2.0f);
 
-    // Index past the world's count: a new instance without game instance.
+    // A game object at a fixed id past the slots given out in turn (a script's typed light): its engine
+    // instance stands where it does, not at the world's origin.
+    auto* pFixed = new CInstance_Game(); // the world destroys it
+    pFixed->m_vPosition = {-1450.0f, 5.0f, -1300.0f};
+    ASSERT_TRUE(world.PlaceInstance(5, pFixed));
+    ASSERT_LT(world.GetInstanceCount(), 6) << "past the count";
+    Table().LoadInstanceAt(5, "Objects/crate.p3m", 0, 0, nullptr, false);
+    auto* pFixedEngine = dynamic_cast<CMorvaInstanceGame*>(Table().Get(5));
+    ASSERT_NE(pFixedEngine, nullptr);
+    EXPECT_EQ(pFixedEngine->GetGameInstance(), pFixed);
+    EXPECT_FLOAT_EQ(pFixedEngine->m_vPosition.x, -1450.0f);
+    EXPECT_FLOAT_EQ(pFixedEngine->m_aPosition[2], -1300.0f);
+
+    // An empty index past the world's count: a new instance without game instance.
     Table().LoadInstanceAt(7, "Objects/crate.p3m", 0, 0, nullptr, false);
     auto* pLone = dynamic_cast<CMorvaInstanceGame*>(Table().Get(7));
     ASSERT_NE(pLone, nullptr);
