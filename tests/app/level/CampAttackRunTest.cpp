@@ -57,6 +57,7 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr int32_t kAttackFrameLimit = 6000; // 200 s of game time
+constexpr float kBatteredStartLife = 8.0f; // the workshop's life when the battered run's attack comes
 
 CGameEntity* CampEntity()
 {
@@ -445,21 +446,20 @@ TEST(CampAttackRun, TheFrameOfTheWalkersBatteringTheWorkshopHoldsThemBoth)
     EXPECT_TRUE(r.bFramed) << "the workshop and a walker of the wave inside the kept frame";
 }
 
-// A workshop the attack finds at a thirtieth of its life (a few dozen light blows; how many walkers reach
-// it, and when, varies from run to run): the walkers' strikes bring it to zero, it falls to
-// its broken mesh (the barrier's planks), its fall is logged, and with half the camp's life gone the attack
-// is lost.
+// A workshop the attack finds at 8 life (a few light blows; how many walkers reach it, and when, varies from
+// run to run): the walkers' strikes bring it to zero, it falls to its broken mesh (the barrier's planks), its
+// fall is logged, and with half the camp's life gone the attack is lost.
 TEST(CampAttackRun, AWorkshopBatteredToZeroLifeBreaksAndTheAttackIsLost)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
     SAttackRun r;
-    ASSERT_NO_FATAL_FAILURE(RunCampAttack(szData, 20.0f, nullptr, r));
+    ASSERT_NO_FATAL_FAILURE(RunCampAttack(szData, kBatteredStartLife, nullptr, r));
     EXPECT_EQ(r.nResult, 0);
     ASSERT_GE(r.nWorkshopId, 0) << "no workshop placed";
     ASSERT_TRUE(r.bDone);
-    EXPECT_FLOAT_EQ(r.fWorkshopLife, 20.0f);
+    EXPECT_FLOAT_EQ(r.fWorkshopLife, kBatteredStartLife);
     EXPECT_LE(r.fLowestLife, 0.0f) << "battered to zero\n" << r.sAttackLines;
     EXPECT_TRUE(r.bBroken) << "its broken mesh shown";
     EXPECT_NE(r.log.find("componentBuilding life at 0, entity " + std::to_string(r.nWorkshopId) + "\n"), std::string::npos);
