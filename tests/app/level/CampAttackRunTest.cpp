@@ -28,6 +28,9 @@
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/session/GameSession.h"
+#include "game/entities/hits/GameEventRing.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/entities/hits/HitQueue.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/PersoShell.h"
@@ -58,6 +61,7 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kAttackFrameLimit = 6000; // 200 s of game time
 constexpr float kBatteredStartLife = 8.0f; // the workshop's life when the battered run's attack comes
+constexpr float kEmitterGuardRange = 250.0f; // a walker this near the emitter is about to strike it
 
 CGameEntity* CampEntity()
 {
@@ -150,7 +154,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
         e_Done
     };
     EStep eStep = e_EnterCamp;
-    int32_t nStepFrame = 0, nWorkshopId = -1, nOutcome = -1, nPlaced = 0;
+    int32_t nStepFrame = 0, nWorkshopId = -1, nEmitterId = -1, nOutcome = -1, nPlaced = 0;
     // The emitter first (the building whose fall loses the attack), then the workshop the wave is sent at,
     // each ahead of the player, who steps aside between them.
     const char* const aszPlaced[2] = {SampleData::kCampEmitterId, "ID_WORKSHOP"};
@@ -213,6 +217,8 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
                 apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
                 for (CGameEntity* pBuilding : buildings)
                     nWorkshopId = std::max(nWorkshopId, pBuilding->GetNetworkId());
+                if (nPlaced == 0)
+                    nEmitterId = nWorkshopId;
                 eStep = ++nPlaced < 2 ? e_Place : e_Schedule;
                 nStepFrame = nFrame;
             }
@@ -273,6 +279,23 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
         case e_Watch:
         {
             CGameEntity* pWorkshop = CGameEntityManager::Get()->FindByNetworkId(nWorkshopId);
+            // A workshop started low leaves the camp at about half its life, where any blow at the emitter would
+            // lose the attack before the workshop falls: the emitter's defenders strike down the walkers that
+            // come at it, so the camp falls to half only with the workshop.
+            if (CGameEntity* pEmitter = CGameEntityManager::Get()->FindByNetworkId(nEmitterId); fStartLife > 0.0f && pEmitter)
+            {
+                SEntityPosition at;
+                pEmitter->GetPosition(&at);
+                for (CGameEntity_Character* p : WalkersNear(at, kEmitterGuardRange))
+                    if (!walkersBefore.count(p->GetNetworkId()))
+                    {
+                        HitInfo hit;
+                        hit.m_nHitKind = uint8_t(e_HitKind_Melee);
+                        hit.m_fDamage = 1.0e6f;
+                        hit.m_nHitId = NextHitId();
+                        QueueOrSendHit(p, hit);
+                    }
+            }
             const int32_t nState = AttackState();
             if (states.empty() || states.back() != nState)
                 states.push_back(nState);
