@@ -217,6 +217,13 @@ TEST_F(NetworkPosTest, ACopyWhoseStatesStopGoesOnAlongItsHeadingForHalfASecondAn
     float p[3], h = 0.0f;
     ASSERT_TRUE(pDraw->SampleAt(81.0f, p, &h));
     EXPECT_NEAR(p[2], 400.0f, 0.5f);
+    // A state sent after a jump carries the jump's speed: the display goes on 200 units at most.
+    Receive(90.0f, b, fHalfPi, 3000.0f);
+    for (const float fTime : {90.1f, 90.5f, 200.0f})
+    {
+        ASSERT_TRUE(pDraw->SampleAt(fTime, p, &h));
+        EXPECT_NEAR(p[2], 600.0f, 0.5f) << fTime;
+    }
 }
 
 TEST_F(NetworkPosTest, AStateThatArrivesBeforeTheLevelsGridStandsWhereItsSenderPutItOnceTheGridIsMade)
