@@ -29,9 +29,12 @@ constexpr float kDefaultDeltaBetweenUpdates = 0.05f;
 constexpr uint8_t kSequenceWindow = 127;       // a datagram update at most this far behind is stale
 constexpr uint32_t kTrafficSamples = 10;
 
-// The process-wide network objects (the connection's protocol and the singletons it registers) have fixed
-// slots at the top of the table, so that every peer numbers them alike whichever of them its own history
-// happened to make first. The other objects take the free slots below e_FirstFixedSlot.
+// The process-wide network objects (the connection's protocol and the singletons it registers, the entity
+// layer's shared events and queues, the level's instance event) have fixed slots at the top of the table,
+// so that every peer numbers them alike whichever of them its own history happened to make first: a
+// level's instance event made while a peer's table holds a transient object elsewhere would otherwise
+// land in another slot there, and its events would reach another object. The other objects take the free
+// slots below e_FirstFixedSlot.
 enum ENetworkFixedSlot : int32_t
 {
     e_FixedSlotProtocol = kNetworkSlots - 1,
@@ -40,7 +43,11 @@ enum ENetworkFixedSlot : int32_t
     e_FixedSlotRights = kNetworkSlots - 4,
     e_FixedSlotSessions = kNetworkSlots - 5,
     e_FixedSlotInstanceOwnerEvent = kNetworkSlots - 6,
-    e_FirstFixedSlot = kNetworkSlots - 8, // two spare
+    e_FixedSlotInstanceEvent = kNetworkSlots - 7,
+    e_FixedSlotEntityEvent = kNetworkSlots - 8,
+    e_FixedSlotEntityReliable = kNetworkSlots - 9,
+    e_FixedSlotEntityUnreliable = kNetworkSlots - 10,
+    e_FirstFixedSlot = kNetworkSlots - 12, // two spare
 };
 constexpr int32_t kWriteLimitLine = 497;       // line numbers the budget and full-buffer notices name
 constexpr int32_t kWriteBreakLine = 521;

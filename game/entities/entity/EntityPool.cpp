@@ -130,6 +130,10 @@ CGameEntity* CEntityPool::GetOrCreateForNetworkId(int32_t nType, int32_t nNetwor
 void CEntityPool::ActivateAwaitingEntities()
 {
     TraceCall("CEntityPool::ActivateAwaitingEntities");
+    // A joining peer made the same load-time entities as the dispatcher, which owns and simulates them:
+    // taking them as its own here would simulate them twice and send states the owner drops.
+    if (!CGameEntity_Dispatcher::IsDispatching())
+        return;
     CGameEntityManager* pManager = CGameEntityManager::Get();
     CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
     for (int32_t i = 0; i < m_nAwaiting; ++i)

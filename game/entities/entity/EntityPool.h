@@ -30,7 +30,8 @@ public:
     // The entity a peer shows for an id that another peer created: the awaiting one with that id, else a
     // free one of the type (recycling when needed); null for a recently freed id or when none can be had.
     CGameEntity* GetOrCreateForNetworkId(int32_t nType, int32_t nNetworkId);
-    // The dispatching peer's activation of the awaiting entities with their load-time ids.
+    // The dispatching peer's activation of the awaiting entities with their load-time ids, as its own.
+    // Another peer leaves them awaiting: each one is shown when its owner's first state names it.
     void ActivateAwaitingEntities();
     CGameEntity* FindInactiveByType(int32_t nType) const;
     CGameEntity* FindAwaitingByNetworkId(int32_t nNetworkId) const;

@@ -396,9 +396,12 @@ bool CGameComponent_NetworkPos::CDrawClass::SampleAt(float t, float* pPosition3,
     {
         float f[3];
         NetPosFacingFromHeading(b->state.GetHeading(), f);
-        const float dt = t - b->fTime;
+        // A copy whose sender has gone quiet (stopped, lost packets, a peer gone) stops after a while
+        // instead of running off along its heading.
+        const float dt = std::min(t - b->fTime, kMaxExtrapolation);
+        const float fReach = std::clamp(b->state.GetSpeed() * dt, -kMaxExtrapolationDistance, kMaxExtrapolationDistance);
         for (int i = 0; i < 3; ++i)
-            pPosition3[i] = aBefore[i] + f[i] * b->state.GetSpeed() * dt;
+            pPosition3[i] = aBefore[i] + f[i] * fReach;
         *pHeading = b->state.GetHeading();
         return true;
     }

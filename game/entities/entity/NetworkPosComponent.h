@@ -3,7 +3,8 @@
 // 11 bytes. The gameplay half holds the authoritative values on the simulating peer and answers the
 // position and facing messages; the presentation half, on every peer, keeps the last 10 received states
 // and shows the character 0.02 s in the past (the entity interpolation time), smoothed, extrapolated past
-// the last state and snapped over jumps above 200 units. Positions travel as a sector of the level's grid
+// the last state (for at most half a second and 200 units: a copy whose states stop stands still there)
+// and snapped over jumps above 200 units. Positions travel as a sector of the level's grid
 // (squares of 2000 units) and tenths of a unit from its centre; values that do not fit saturate (logged
 // once), never wrap. A received state is kept as received and placed on the grid when it is used: a state
 // that arrives before the level has made its grid stands where its sender put it once the grid is made.
@@ -62,6 +63,10 @@ public:
     static constexpr float kDisplayRate = 12.0f;
     static constexpr float kTurnRate = 6.0f;
     static constexpr float kMaxStep = 1.0f / 60.0f;
+    // Seconds past the last state the display goes on along its heading, and units at most (a state sent
+    // after a jump carries the jump's speed); then it stands there.
+    static constexpr float kMaxExtrapolation = 0.5f;
+    static constexpr float kMaxExtrapolationDistance = kSnapDistance;
 
     class CGameplayClass;
     class CDrawClass;
@@ -125,7 +130,8 @@ public:
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
     // Adds a decoded sample (with 10 held, the oldest is replaced).
     void AddSample(const SSample& sample);
-    // The sampled position and heading at time t; false when there is no sample.
+    // The sampled position and heading at time t (past the last state, carried along its heading for at
+    // most kMaxExtrapolation seconds and kMaxExtrapolationDistance units); false when there is no sample.
     bool SampleAt(float t, float* pPosition3, float* pHeading) const;
     const float* GetDisplayed() const { return m_aDisplayed; }
     const float* GetDisplayedFacing() const { return m_aFacing; }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "net/NetworkObject.h"
+#include "net/NetworkObjectManager.h"
 
 class CGameEntity;
 
@@ -69,8 +70,12 @@ public:
     static CEntity_NetworkReliable& Get();
     // Refused beyond 1024 bytes or 5000 queued; loops back locally when asked; sent when the mask is set.
     void Queue(const void* pPayload, int32_t nLength, const CGameEntity* pEntity, uint32_t nMask, bool bLoopBack);
-    // Registers the object with owner 254 (start-up).
-    void RegisterShared() { Register(Network::kPeerUnassigned); }
+    // Registers the object with owner 254 in its fixed slot (start-up).
+    void RegisterShared()
+    {
+        SetFixedSlot(Network::e_FixedSlotEntityReliable);
+        Register(Network::kPeerUnassigned);
+    }
     const char* GetName() const override { return "CEntity_NetworkReliable"; }
     uint32_t GetChannel() const override { return 0; }
 
@@ -85,7 +90,11 @@ public:
     // A packet over 1024 bytes is refused (logged); with 5000 queued the queue is emptied. Every packet
     // loops back locally; it is sent when the mask is set.
     void Queue(const void* pPayload, int32_t nLength, const CGameEntity* pEntity, uint32_t nMask);
-    void RegisterShared() { Register(Network::kPeerUnassigned); }
+    void RegisterShared()
+    {
+        SetFixedSlot(Network::e_FixedSlotEntityUnreliable);
+        Register(Network::kPeerUnassigned);
+    }
     const char* GetName() const override { return "CEntity_NetworkUnreliable"; }
     uint32_t GetChannel() const override { return 1; }
     // The network debug display line (when the main game's switch is on).

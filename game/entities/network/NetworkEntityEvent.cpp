@@ -12,6 +12,7 @@
 #include "net/NetworkBuffer.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
+#include "net/NetworkObjectManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -45,6 +46,7 @@ CNetworkEntityEvent& CNetworkEntityEvent::Get()
 
 void CNetworkEntityEvent::RegisterEntityEvent()
 {
+    SetFixedSlot(Network::e_FixedSlotEntityEvent);
     Register(Network::kPeerUnassigned);
 }
 

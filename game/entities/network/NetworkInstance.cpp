@@ -5,6 +5,7 @@
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "net/NetworkBuffer.h"
 #include "net/NetworkLayer.h"
+#include "net/NetworkObjectManager.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,9 @@ bool CNetworkInstance::IsHostPeerOrOffline()
 
 CNetworkInstanceEvent::CNetworkInstanceEvent() : Network::ReliableEvent(0)
 {
+    // Made with a level's first instance, whenever that comes: its slot must not follow what else the
+    // table holds at that moment.
+    SetFixedSlot(Network::e_FixedSlotInstanceEvent);
     Register(Network::kPeerUnassigned);
 }
 

@@ -25,6 +25,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuTutorial.h"
 #include "game/entities/entity/NetworkPosComponent.h"
+#include "game/entities/items/InventoryComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -242,7 +244,7 @@ constexpr float kMoved = 150.0f;       // units the other's replicated player mu
 constexpr int32_t kFramesSeen = 60;    // frames the other's player is seen before a game is satisfied
 constexpr float kSignal = 1500.0f;     // how far the host sends its player to tell the joiner it is done
 constexpr int32_t kLeaveFrames = 1800; // host frames (60 s of stepped time) for the ended game's player to go
-constexpr int32_t kJoinerFrames = 2700;
+constexpr int32_t kJoinerFrames = 2700; // the joiner's frames with news from the host before it gives up
 
 std::string MeetAddressFlag()
 {
@@ -290,6 +292,31 @@ CPersonnage* OthersPlayer(uint8_t nOwner)
     return nullptr;
 }
 
+// Where the newest state received of a remote player puts it; false before the first has come (it then
+// stands at its reset position, which says nothing of where the other game has it). The display shows
+// the states on this game's clock, which the other game, stepping its own time at its own pace, may be
+// well ahead of: the newest state is what the other game last said.
+bool NewestReplicatedPosition(const CPersonnage& player, SVec3* pOut)
+{
+    const int32_t nIndex = player.FindComponentIndex(e_ComponentKind_NetworkPos);
+    const auto* pPos = static_cast<const CGameComponent_NetworkPos*>(nIndex >= 0 ? player.GetComponent(nIndex) : nullptr);
+    float aAt[3], fHeading = 0.0f;
+    if (!pPos || !pPos->Draw() || !pPos->Draw()->SampleAt(std::numeric_limits<float>::max(), aAt, &fHeading))
+        return false;
+    *pOut = SVec3{aAt[0], aAt[1], aAt[2]};
+    return true;
+}
+
+// The network time of the last message from any linked peer.
+float LastHeardFromPeers()
+{
+    const CWDM2Connection& connection = Network::GetLocalConnection();
+    float fLast = -1.0f;
+    for (uint32_t nSlot = 0; nSlot < connection.GetSlotCount(); ++nSlot)
+        fLast = std::max(fLast, connection.GetPeerLink(nSlot).fLastUpdate);
+    return fLast;
+}
+
 float Horizontal(const SVec3& a, const SVec3& b)
 {
     return std::hypot(a.x - b.x, a.z - b.z);
@@ -306,7 +333,8 @@ struct SOthersView
 
     void Sample(const CPersonnage& player)
     {
-        vLast = player.GetLogicalPosition();
+        if (!NewestReplicatedPosition(player, &vLast))
+            return;
         if (nFramesSeen++ == 0)
         {
             nId = player.GetNetworkId();
@@ -343,19 +371,28 @@ protected:
         // The host draws through OpenGL for its picture; the joiner draws nothing anybody looks at.
         m_run.emplace(szData, kWidth, kHeight, MeetAddressFlag().empty() ? "gl" : "memory");
         ASSERT_TRUE(m_run->IsReady());
+        // Each game steps its own time: one drawing its picture on a busy machine falls far behind the
+        // other, which must not drop it for silence meanwhile. A game that ends is noticed by its closed
+        // link.
+        CWDM2Connection::KeepAliveSwitch() = false;
     }
-    void TearDown() override { m_run.reset(); }
+    void TearDown() override
+    {
+        m_run.reset();
+        CWDM2Connection::KeepAliveSwitch() = m_bKeepAlive;
+    }
 
     std::optional<CSampleCampRun> m_run;
     CSteppedTimeSource m_clock{1.0 / 30.0};
+    bool m_bKeepAlive = CWDM2Connection::KeepAliveSwitch();
 };
 
 TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOtherGameEnds)
 {
-    // Runs only when asked (ROOKFIELD_INTERMITTENT_RUNS=1): now and then the joiner's id request goes
-    // unanswered, its player is never made and the host's player never moves on the joiner.
+    // Runs only when asked (ROOKFIELD_INTERMITTENT_RUNS=1): the joiner does not see the host's player
+    // sent off to end the meeting, and plays on until its limit.
     if (const char* szAsk = std::getenv("ROOKFIELD_INTERMITTENT_RUNS"); !szAsk || std::string(szAsk) != "1")
-        GTEST_SKIP() << "intermittent: a joiner's id request sometimes goes unanswered";
+        GTEST_SKIP() << "the joiner does not see the host's player sent off";
     SGameStartup& startup = m_run->Startup();
     char sFolder[4096];
     ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
@@ -473,6 +510,7 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
     SOthersView others;
     SVec3 vAnchor;
     int32_t nFramesInPlay = 0, nWalked = 0;
+    float fLastHeard = -1.0f;
     const auto start = std::chrono::steady_clock::now();
     const auto report = [&](int nCode, const char* szWhat) {
         float aShown[3] = {0.0f, 0.0f, 0.0f};
@@ -505,14 +543,22 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
         CPersonnage* pOwn = OwnPlayer();
         if (!pOwn)
             return;
-        if (++nFramesInPlay > kJoinerFrames)
+        // Only frames with news from the host count toward the limit: a host drawing its picture on a busy
+        // machine plays far fewer frames than this game meanwhile.
+        const float fHeard = LastHeardFromPeers();
+        if (fHeard != fLastHeard && ++nFramesInPlay > kJoinerFrames)
             report(others.nFramesSeen ? 4 : 3, "the host never sent its player off");
+        fLastHeard = fHeard;
         CPersonnage* pOthers = OthersPlayer(0);
         if (!pOthers)
             return;
-        if (others.nFramesSeen > 0 && Horizontal(pOthers->GetLogicalPosition(), others.vFirst) > kSignal - 3.0f * kSwing)
+        SVec3 vNewest;
+        if (others.nFramesSeen > 0 && NewestReplicatedPosition(*pOthers, &vNewest) &&
+            Horizontal(vNewest, others.vFirst) > kSignal - 3.0f * kSwing)
             report(others.Satisfied() ? 0 : 4, others.Satisfied() ? "the host is done" : "the host's player did not move");
         others.Sample(*pOthers);
+        if (others.nFramesSeen == 0)
+            return;
         // Beside where the host's player stood first, in its camera's view.
         if (nWalked++ == 0)
             vAnchor = SVec3{others.vFirst.x, others.vFirst.y, others.vFirst.z + 250.0f};

@@ -32,6 +32,32 @@ TEST_F(EntityLayerTest, LoadTimeIdsCountFromZeroAndTheDispatcherActivatesThem)
     EXPECT_NE(m_pOwner->FindOwned(1), nullptr) << "simulated here: the owner table sends it";
 }
 
+// A joining peer loads the same level: its load-time entities are the dispatcher's, never its own. They
+// wait until the owner's state names them, and are then shown as the owner's, not simulated here.
+TEST_F(EntityLayerTest, APeerThatDoesNotDispatchLeavesTheLoadTimeEntitiesToTheirOwner)
+{
+    SetLocalPeerId(1);
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    sessions.SetLocalSessionNumber(1);
+    for (int32_t role = 0; role < Network::CNetworkSessions::kRoles; ++role)
+        sessions.SetRoleOwner(role, 0);
+    CTestEntity* pA = Pooled();
+    ASSERT_EQ(m_pPool->TakeEntity(2001), pA);
+    ASSERT_EQ(pA->GetNetworkId(), 0);
+
+    m_pPool->ActivateAwaitingEntities();
+    EXPECT_EQ(m_pManager->GetCount(), 0);
+    EXPECT_EQ(m_pPool->FindAwaitingByNetworkId(0), pA);
+    EXPECT_EQ(m_pOwner->FindOwned(0), nullptr);
+    EXPECT_NE(m_pDispatcher->GetOwnerPeer(0), 1);
+    // The dispatcher's state names it: it is shown as peer 0's.
+    m_pDispatcher->RegisterOwner(0, 0, 2001);
+    EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(2001, 0), pA);
+    EXPECT_EQ(ActiveIds(*m_pManager), (std::vector<int32_t>{0}));
+    EXPECT_FALSE(pA->IsSimulatedHere());
+    EXPECT_EQ(m_pOwner->FindOwned(0), nullptr);
+}
+
 TEST_F(EntityLayerTest, TheActiveTableStaysSortedById)
 {
     for (int32_t id : {5, 3, 9})

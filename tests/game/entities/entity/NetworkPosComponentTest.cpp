@@ -1,6 +1,6 @@
 // The network position: the 11-byte state (offsets, height, speed and heading, saturating), the gameplay
 // half's speed, and the presentation half's history: interpolation 0.02 s back, the snap over 200 units,
-// extrapolation past the last state, an old state used only before the others; two sessions over the
+// extrapolation past the last state (for half a second at most), an old state used only before the others; two sessions over the
 // entity layer replicate a character's position.
 #include "game/entities/entity/NetworkPosComponent.h"
 
@@ -143,8 +143,8 @@ TEST_F(NetworkPosTest, TheDisplayInterpolatesSnapsAndExtrapolates)
     ASSERT_TRUE(pDraw->SampleAt(10.5f, p, &h));
     EXPECT_NEAR(p[0], 50.0f, 0.01f);
     // Past the last state: along its heading at its speed.
-    ASSERT_TRUE(pDraw->SampleAt(12.0f, p, &h));
-    EXPECT_NEAR(p[0], 200.0f, 0.01f);
+    ASSERT_TRUE(pDraw->SampleAt(11.4f, p, &h));
+    EXPECT_NEAR(p[0], 140.0f, 0.01f);
     // 300 units between two states: the newer one, no slide.
     Receive(12.0f, far, 0.0f, 0.0f);
     ASSERT_TRUE(pDraw->SampleAt(11.5f, p, &h));
@@ -181,6 +181,49 @@ TEST_F(NetworkPosTest, TheDisplayInterpolatesSnapsAndExtrapolates)
     float shown[3];
     m_Entity.SendDrawMessage(e_DrawPosDisplayed, shown, 12);
     EXPECT_EQ(shown[2], 5.0f);
+}
+
+TEST_F(NetworkPosTest, ACopyWhoseStatesStopGoesOnAlongItsHeadingForHalfASecondAndThenStands)
+{
+    CGameComponent_NetworkPos::CDrawClass* pDraw = m_pPos->Draw();
+    const float a[3] = {100.0f, 0.0f, 200.0f};
+    const float fHalfPi = 1.5707964f;
+    Receive(10.0f, a, fHalfPi, 300.0f); // heading +z at 300 units a second
+    struct SCase
+    {
+        float fTime;
+        float fZ;
+    };
+    for (const SCase& c : {SCase{10.25f, 275.0f}, SCase{10.5f, 350.0f}, SCase{11.0f, 350.0f}, SCase{70.0f, 350.0f},
+                           SCase{5000.0f, 350.0f}})
+    {
+        float p[3], h = 0.0f;
+        ASSERT_TRUE(pDraw->SampleAt(c.fTime, p, &h));
+        EXPECT_NEAR(p[0], 100.0f, 0.5f) << c.fTime;
+        EXPECT_NEAR(p[2], c.fZ, 0.5f) << c.fTime;
+    }
+    // The display, stepped a minute on, stands where the extrapolation stopped.
+    SetGameFrameTime(1.0f / 30.0f);
+    for (int32_t nFrame = 0; nFrame < 1800; ++nFrame)
+    {
+        SetEngineClockTime(10.0f + float(nFrame) / 30.0f);
+        pDraw->Update();
+    }
+    EXPECT_NEAR(pDraw->GetDisplayed()[0], 100.0f, 0.5f);
+    EXPECT_NEAR(pDraw->GetDisplayed()[2], 350.0f, 0.5f);
+    // A newer state moves it on again.
+    const float b[3] = {100.0f, 0.0f, 400.0f};
+    Receive(80.0f, b, fHalfPi, 0.0f);
+    float p[3], h = 0.0f;
+    ASSERT_TRUE(pDraw->SampleAt(81.0f, p, &h));
+    EXPECT_NEAR(p[2], 400.0f, 0.5f);
+    // A state sent after a jump carries the jump's speed: the display goes on 200 units at most.
+    Receive(90.0f, b, fHalfPi, 3000.0f);
+    for (const float fTime : {90.1f, 90.5f, 200.0f})
+    {
+        ASSERT_TRUE(pDraw->SampleAt(fTime, p, &h));
+        EXPECT_NEAR(p[2], 600.0f, 0.5f) << fTime;
+    }
 }
 
 TEST_F(NetworkPosTest, AStateThatArrivesBeforeTheLevelsGridStandsWhereItsSenderPutItOnceTheGridIsMade)

@@ -4,6 +4,7 @@
 #include "game/entities/network/NetworkInstance.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/SavedObjectXML.h"
+#include "net/NetworkObjectManager.h"
 #include "net/ScriptedPeer.h"
 
 namespace
@@ -48,6 +49,32 @@ TEST_F(EntityLayerTest, NetworkInstancesTakeEqualIdsEveryLevel)
     }
 }
 
+// A level's instance event is made with its first instance, whenever that comes on a peer; the peers'
+// tables may hold other objects then (what each one's history left or made meanwhile). Every peer must
+// still number it, and the entity layer's shared objects, alike: else one peer's instance events reach
+// another object on the other (a joiner's id requests were lost that way).
+TEST_F(EntityLayerTest, TheSharedEventsTakeTheSameSlotsWhateverElseTheTableHolds)
+{
+    for (const int32_t nOthers : {0, 1, 3})
+    {
+        m_pDispatcher.reset(); // the level closes
+        DestroyInstanceEvent();
+        std::vector<std::unique_ptr<Network::NetworkObject>> others;
+        for (int32_t i = 0; i < nOthers; ++i)
+            others.push_back(std::make_unique<Network::NetworkObject>(1, Network::kPeerNone));
+        CNetworkEntityEvent::Get().RegisterEntityEvent();
+        CEntity_NetworkReliable::Get().RegisterShared();
+        CEntity_NetworkUnreliable::Get().RegisterShared();
+        m_pDispatcher = std::make_unique<CGameEntity_Dispatcher>(); // the next level's first instance
+        ASSERT_NE(CNetworkInstanceEvent::Get(), nullptr);
+        EXPECT_EQ(CNetworkInstanceEvent::Get()->GetSlot(), Network::e_FixedSlotInstanceEvent) << nOthers;
+        EXPECT_EQ(CNetworkEntityEvent::Get().GetSlot(), Network::e_FixedSlotEntityEvent) << nOthers;
+        EXPECT_EQ(CEntity_NetworkReliable::Get().GetSlot(), Network::e_FixedSlotEntityReliable) << nOthers;
+        EXPECT_EQ(CEntity_NetworkUnreliable::Get().GetSlot(), Network::e_FixedSlotEntityUnreliable) << nOthers;
+        for (const auto& pOther : others)
+            EXPECT_LT(pOther->GetSlot(), Network::e_FirstFixedSlot);
+    }
+}
 
 TEST_F(EntityLayerTest, AnInstanceThatGoesTakesOnlyItselfOutOfTheTable)
 {
