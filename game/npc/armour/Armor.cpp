@@ -327,26 +327,7 @@ private:
     void PoseArmorOnCharacter(CGameEntity_Character& character, CMorvaInstance& armour)
     {
         const CGameComponent_MeshInterface* pMesh = character.GetMesh();
-        const CMorvaInstance* pBody = pMesh ? pMesh->GetInstance() : nullptr;
-        const int32_t nArmour = MeshGetHierarchy(armour.m_nMesh);
-        const int32_t nBody = pBody ? MeshGetHierarchy(pBody->m_nMesh) : -1;
-        if (nArmour < 0 || nBody < 0)
-            return;
-        float m[12];
-        bool bCurrent = false;
-        for (int32_t i = 0; i < HierarchyGetNodeCount(nArmour); ++i)
-        {
-            const int32_t nBone = HierarchyFindNode(nBody, HierarchyGetNodeNameId(nArmour, i));
-            if (nBone < 0 || !pMesh->GetBoneMatrix(nBone, m))
-                continue;
-            float rows[12];
-            for (int32_t c = 0; c < 4; ++c)
-                for (int32_t r = 0; r < 3; ++r)
-                    rows[4 * r + c] = m[3 * c + r];
-            armour.SetBoneMatrix(i, rows);
-            bCurrent = true;
-        }
-        if (bCurrent)
+        if (pMesh && PoseOnBodyBones(*pMesh, armour) > 0)
             m_nPosedFrame = RenderFrameArmor();
     }
 

@@ -262,21 +262,8 @@ private:
             piece.m_vPosition = pBody->m_vPosition;
         }
         piece.Update(CMorvaInstance::e_UpdateBuildItem);
-        const int32_t nPiece = MeshGetHierarchy(piece.m_nMesh);
-        const int32_t nBody = pBody ? MeshGetHierarchy(pBody->m_nMesh) : -1;
-        if (nPiece >= 0 && nBody >= 0 && pMesh && pMesh->PoseNow())
-            for (int32_t i = 0; i < HierarchyGetNodeCount(nPiece); ++i)
-            {
-                const int32_t nBone = HierarchyFindNode(nBody, HierarchyGetNodeNameId(nPiece, i));
-                float m[12];
-                if (nBone < 0 || !pMesh->GetBoneMatrix(nBone, m))
-                    continue;
-                float rows[12];
-                for (int32_t c = 0; c < 4; ++c)
-                    for (int32_t r = 0; r < 3; ++r)
-                        rows[4 * r + c] = m[3 * c + r];
-                piece.SetBoneMatrix(i, rows);
-            }
+        if (pMesh && pMesh->PoseNow())
+            PoseOnBodyBones(*pMesh, piece);
         if (!m_pBodies || !m_pDesc || !piece.m_pBoneMatrices)
             return;
         for (int32_t i = 0; i < std::min(m_pBodies->GetBodyCount(), m_pDesc->GetBodyCount()); ++i)

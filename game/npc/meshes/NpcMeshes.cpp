@@ -888,3 +888,28 @@ void ApplyDiffuseChoices(const CMorvaInstance& instance, const int32_t* anChoice
             SetDiffuseOverride(s, anChoices[e], instance.m_nId);
     }
 }
+
+int32_t PoseOnBodyBones(const CGameComponent_MeshInterface& mesh, CMorvaInstance& worn)
+{
+    const CMorvaInstance* pBody = mesh.GetInstance();
+    const int32_t nWorn = MeshGetHierarchy(worn.m_nMesh);
+    const int32_t nBody = pBody ? MeshGetHierarchy(pBody->m_nMesh) : -1;
+    if (nWorn < 0 || nBody < 0)
+        return 0;
+    int32_t nPosed = 0;
+    for (int32_t i = 0; i < HierarchyGetNodeCount(nWorn); ++i)
+    {
+        const int32_t nBone = HierarchyFindNode(nBody, HierarchyGetNodeNameId(nWorn, i));
+        float m[12];
+        if (nBone < 0 || !mesh.GetBoneMatrix(nBone, m))
+            continue;
+        // The pose's columns (X, Y, Z axes, position) become the instance's rows.
+        float rows[12];
+        for (int32_t col = 0; col < 4; ++col)
+            for (int32_t row = 0; row < 3; ++row)
+                rows[4 * row + col] = m[3 * col + row];
+        worn.SetBoneMatrix(i, rows);
+        ++nPosed;
+    }
+    return nPosed;
+}

@@ -58,6 +58,11 @@ protected:
     explicit CGameComponent_MeshInterface(CGC_DrawInterface* pDraw) : CGameComponent(kComponentKindMesh, nullptr, pDraw) {}
 };
 
+// Poses an instance worn on the shown body (armour, pieces that come off it): each of its bones takes this
+// frame's matrix of the body's bone of the same name. The number of bones posed; 0 without a body, a
+// skeleton on either side or a pose of this frame.
+int32_t PoseOnBodyBones(const CGameComponent_MeshInterface& mesh, CMorvaInstance& worn);
+
 // What every NPC mesh component is built on: the presentation half with its bodies.
 class CNpcMeshDraw;
 
