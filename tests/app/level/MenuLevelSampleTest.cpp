@@ -172,6 +172,23 @@ std::vector<CGameEntity_Character*> ActiveWalkers(bool bGroupMembers)
     return walkers;
 }
 
+// The sample's armoured walker taken from its pool 150 units beside the player, half a second into play.
+void TakeArmouredWalkerBeside(CMainGame& game, CPersonnage& player, CGameEntity_Character*& pOut)
+{
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    ASSERT_NE(pTable, nullptr);
+    const int32_t nKind = pTable->FindNpcDescriptionIndex(NpcNameId(SampleData::kArmouredWalkerNpc));
+    ASSERT_GE(nKind, 0) << "the sample's armoured walker";
+    pOut = dynamic_cast<CGameEntity_Character*>(CEntityPool::Get()->TakeEntity(kNpcEntityTypeBase + nKind));
+    ASSERT_NE(pOut, nullptr);
+    float p[3];
+    player.GetPosition(p);
+    const float aAt[3] = {p[0] + 150.0f, p[1], p[2]};
+    pOut->SetPosition(aAt, true);
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+}
+
 // The game run in a temporary <run>/Bin folder on a copy of the bundled sample data; the level path block
 // and the raid information it fills are put back afterwards.
 class SampleDataRun : public ::testing::Test
@@ -2041,18 +2058,10 @@ TEST_F(SampleDataRun, AnArmouredWalkersHeadBurstsOnACriticalKillAndItsNeckBleeds
     CMainGame& game = *camp.pGame;
     CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr);
-    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
-    ASSERT_NE(pTable, nullptr);
-    const int32_t nKind = pTable->FindNpcDescriptionIndex(NpcNameId(SampleData::kArmouredWalkerNpc));
-    ASSERT_GE(nKind, 0) << "the sample's armoured walker";
-    auto* pNpc = dynamic_cast<CGameEntity_Character*>(CEntityPool::Get()->TakeEntity(kNpcEntityTypeBase + nKind));
-    ASSERT_NE(pNpc, nullptr);
+    CGameEntity_Character* pNpc = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TakeArmouredWalkerBeside(game, *pPlayer, pNpc));
     float p[3];
     pPlayer->GetPosition(p);
-    const float aAt[3] = {p[0] + 150.0f, p[1], p[2]};
-    pNpc->SetPosition(aAt, true);
-    for (int i = 0; i < 30; ++i)
-        game.Frame();
     CGameComponent_Armor* pArmour = nullptr;
     CNpcComponent_ExplodeHead* pHead = nullptr;
     for (int32_t i = 0; i < pNpc->GetComponentCount(); ++i)
@@ -2163,18 +2172,10 @@ TEST_F(SampleDataRun, BlowsAtAnArmouredWalkersChestPlateStrikeSparksOffItAndBrea
     CMainGame& game = *camp.pGame;
     CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr);
-    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
-    ASSERT_NE(pTable, nullptr);
-    const int32_t nKind = pTable->FindNpcDescriptionIndex(NpcNameId(SampleData::kArmouredWalkerNpc));
-    ASSERT_GE(nKind, 0) << "the sample's armoured walker";
-    auto* pNpc = dynamic_cast<CGameEntity_Character*>(CEntityPool::Get()->TakeEntity(kNpcEntityTypeBase + nKind));
-    ASSERT_NE(pNpc, nullptr);
+    CGameEntity_Character* pNpc = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TakeArmouredWalkerBeside(game, *pPlayer, pNpc));
     float p[3];
     pPlayer->GetPosition(p);
-    const float aAt[3] = {p[0] + 150.0f, p[1], p[2]};
-    pNpc->SetPosition(aAt, true);
-    for (int i = 0; i < 30; ++i)
-        game.Frame();
     CGameComponent_Armor* pArmour = nullptr;
     for (int32_t i = 0; i < pNpc->GetComponentCount() && !pArmour; ++i)
         pArmour = dynamic_cast<CGameComponent_Armor*>(pNpc->GetComponent(i));
