@@ -49,6 +49,20 @@ bool Recording()
 // ---- interface defaults ----------------------------------------------------------------------------------
 
 void CPhysicsMeshData::GetPosition(int, float* pOut3) { Zero(pOut3, 3); }
+
+void CPhysicsMeshData::SetFrameFromBoneMatrix(int nIndex, const float* pBone12)
+{
+    // The bone's rows hold the axis components; the body takes the axes as rows.
+    float afRotation[9], afPosition[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            afRotation[j * 3 + i] = pBone12[i * 4 + j];
+        afPosition[i] = pBone12[i * 4 + 3];
+    }
+    SetRotation(nIndex, afRotation);
+    SetPosition(nIndex, afPosition);
+}
 void CPhysicsMeshData::GetRotation(int, float* pOut9) { Zero(pOut9, 9); }
 void CPhysicsMeshData::GetSimPosition(int, float* pOut3) { Zero(pOut3, 3); }
 void CPhysicsMeshData::GetSimRotation(int, float* pOut9) { Zero(pOut9, 9); }

@@ -49,6 +49,9 @@ public:
     virtual void GetSimRotation(int nIndex, float* pOut9);
     virtual void SetPosition(int nIndex, const float* pVector) {}       // [queued]
     virtual void SetRotation(int nIndex, const float* pMatrix) {}       // [queued]
+    // Places the body on a bone matrix (three rows of axis components, the translation last): rotation then
+    // position, both queued.
+    void SetFrameFromBoneMatrix(int nIndex, const float* pBone12);
     // Only kForceModeCentral does anything: a force through the centre of mass for the next sub-step.
     virtual void ApplyForce(int nIndex, const float* pVector, int nMode) {}
     virtual void SetLinearVelocity(int nIndex, const float* pVector) {}  // [queued] 0.4 x the vector

@@ -186,18 +186,7 @@ void CBreakablePieces::PlaceAtBone(int32_t nPiece, int32_t nBone)
     const CMorvaInstance* pInstance = m_pInstance;
     if (!pInstance || !pInstance->m_pBoneMatrices || nBone < 0 || nBone >= pInstance->m_nMatrixCount)
         return;
-    // Bone matrices: three rows of the axis components with the translation last; bodies take axis rows.
-    const float* m = pInstance->m_pBoneMatrices + size_t(nBone) * 12;
-    float afRotation[9];
-    float afPosition[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        for (int j = 0; j < 3; ++j)
-            afRotation[j * 3 + i] = m[i * 4 + j];
-        afPosition[i] = m[i * 4 + 3];
-    }
-    m_pBodySet->SetPosition(nPiece, afPosition);
-    m_pBodySet->SetRotation(nPiece, afRotation);
+    m_pBodySet->SetFrameFromBoneMatrix(nPiece, pInstance->m_pBoneMatrices + size_t(nBone) * 12);
 }
 
 void CBreakablePieces::FollowBody(int32_t nPiece, int32_t nBone)

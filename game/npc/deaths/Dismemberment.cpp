@@ -271,16 +271,7 @@ private:
             const int32_t nBone = m_pDesc->m_aBodies[size_t(i)].m_nNode;
             if (nBone < 0 || nBone >= piece.m_nMatrixCount)
                 continue;
-            const float* m = &piece.m_pBoneMatrices[12 * nBone];
-            float r[9], at[3];
-            for (int a = 0; a < 3; ++a)
-            {
-                for (int b = 0; b < 3; ++b)
-                    r[b * 3 + a] = m[a * 4 + b];
-                at[a] = m[a * 4 + 3];
-            }
-            m_pBodies->SetRotation(i, r);
-            m_pBodies->SetPosition(i, at);
+            m_pBodies->SetFrameFromBoneMatrix(i, &piece.m_pBoneMatrices[12 * nBone]);
         }
     }
 

@@ -71,16 +71,7 @@ void CNpcRagdoll::PlaceAtBones(const CMorvaInstance& instance)
         const int32_t nBone = BoneOf(i);
         if (nBone < 0 || nBone >= instance.m_nMatrixCount)
             continue;
-        const float* m = &instance.m_pBoneMatrices[12 * nBone];
-        float r[9], p[3];
-        for (int a = 0; a < 3; ++a)
-        {
-            for (int b = 0; b < 3; ++b)
-                r[b * 3 + a] = m[a * 4 + b];
-            p[a] = m[a * 4 + 3];
-        }
-        m_pObject->SetRotation(i, r);
-        m_pObject->SetPosition(i, p);
+        m_pObject->SetFrameFromBoneMatrix(i, &instance.m_pBoneMatrices[12 * nBone]);
     }
 }
 
