@@ -19,6 +19,7 @@
 #include "engine/render/frame/DrawList.h"
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/render/frame/KelvarRasterizer.h"
+#include "bench/fx/FxBenchRender.h"
 #include "engine/scene/contact/InstanceCollision.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/entity/ObjectList.h"
@@ -40,20 +41,7 @@ struct SFlameScene
 {
     SFlameScene()
     {
-        MorvaEngine::CreateMainArena(8u << 20);
-        MorvaEngine::CreateFrameArena(16u << 20, 1);
-        m_pDisplay = std::make_unique<CDisplay>();
-        SDisplayCreateParams p;
-        p.m_Desc.m_nWidth = 64;
-        p.m_Desc.m_nHeight = 48;
-        m_pDisplay->Create(p);
-        m_pDisplay->m_pDevice->SetTraceEnabled(false);
-        if (GetGameSemanticBase() < 0)
-            GetGameSemanticList()->RegisterAll();
-        CKelvarRasterizer::Create(512, 51200);
-        DynamicGeometry::Create(16 << 20, 1);
-        ResetBillboardViewBases();
-        DynamicGeometry::BeginFrame();
+        FxBenchRender();
         RandomSeed(1);
         CFxManager::Get().SetFrameTime(0.0f, false); // flames that burn on without ageing
         m_aPoints.resize(kFlames);
@@ -69,20 +57,7 @@ struct SFlameScene
         m_aUv.resize(size_t(kFlames) * 2 * kStripCorners * 2);
         m_Arc.Init();
     }
-    ~SFlameScene()
-    {
-        DynamicGeometry::EndFrame();
-        DynamicGeometry::Release();
-        CKelvarRasterizer::Destroy();
-    }
-    void NextFrame()
-    {
-        DynamicGeometry::EndFrame();
-        DrawList::Get()->NextFrame();
-        MorvaEngine::GetFrameArena()->Reset();
-        DynamicGeometry::BeginFrame();
-    }
-    std::unique_ptr<CDisplay> m_pDisplay;
+    void NextFrame() { FxBenchRender().NextFrame(); }
     std::vector<std::array<float, 3>> m_aPoints;
     std::vector<CFxEmitter> m_aFlames;
     SElectricArc m_Arc;
@@ -269,8 +244,9 @@ struct SStreamScene
             n += pPool->GetSprite(i)->m_pfnUpdate == &UpdateFlameBurn ? 1 : 0;
         return n;
     }
-    CKelvarWorld m_World{nullptr};
+    // The characters outlive the world that lists them (members go in reverse order).
     std::vector<std::unique_ptr<CStreamCharacter>> m_apCharacters;
+    CKelvarWorld m_World{nullptr};
     SFxFlamethrower m_Stream;
 };
 

@@ -17,6 +17,7 @@
 #include "engine/render/frame/DrawList.h"
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/render/frame/KelvarRasterizer.h"
+#include "bench/fx/FxBenchRender.h"
 #include "game/fx/FxHoleRenderState.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxRainSplash.h"
@@ -30,22 +31,9 @@ struct SSplashScene
 {
     SSplashScene()
     {
-        MorvaEngine::CreateMainArena(8u << 20);
-        MorvaEngine::CreateFrameArena(16u << 20, 1);
+        FxBenchRender();
+        // The splashes run on job workers: the frame arena locks too (for the benchmarks after these as well).
         MorvaEngine::GetFrameArena()->AttachLock();
-        m_pDisplay = std::make_unique<CDisplay>();
-        SDisplayCreateParams p;
-        p.m_Desc.m_nWidth = 64;
-        p.m_Desc.m_nHeight = 48;
-        m_pDisplay->Create(p);
-        m_pDisplay->m_pDevice->SetTraceEnabled(false);
-        if (GetGameSemanticBase() < 0)
-            GetGameSemanticList()->RegisterAll();
-        CKelvarRasterizer::Create(512, 51200);
-        DynamicGeometry::Create(16 << 20, 1);
-        DrawList::EnableLock();
-        ResetBillboardViewBases();
-        DynamicGeometry::BeginFrame();
         RandomSeed(1);
         for (SCharacterRainSplash& r : m_aRecords)
         {
@@ -63,18 +51,8 @@ struct SSplashScene
         m_pJobs.reset();
         for (SCharacterRainSplash& r : m_aRecords)
             SCharacterRainSplash::Free(&r);
-        DynamicGeometry::EndFrame();
-        DynamicGeometry::Release();
-        CKelvarRasterizer::Destroy();
     }
-    void NextFrame()
-    {
-        DynamicGeometry::EndFrame();
-        DrawList::Get()->NextFrame();
-        MorvaEngine::GetFrameArena()->Reset();
-        DynamicGeometry::BeginFrame();
-    }
-    std::unique_ptr<CDisplay> m_pDisplay;
+    void NextFrame() { FxBenchRender().NextFrame(); }
     std::array<SCharacterRainSplash, kCharacters> m_aRecords;
     std::unique_ptr<CJobManager> m_pJobs;
     SHoleFrameInputs m_Inputs;

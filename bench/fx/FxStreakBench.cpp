@@ -15,6 +15,7 @@
 #include "engine/render/frame/DrawList.h"
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/render/frame/KelvarRasterizer.h"
+#include "bench/fx/FxBenchRender.h"
 #include "game/fx/FxScreenEffects.h"
 #include "game/fx/FxStreakQuads.h"
 #include "platform/render/GpuDevice.h"
@@ -27,20 +28,7 @@ struct SStreakScene
 {
     SStreakScene()
     {
-        MorvaEngine::CreateMainArena(8u << 20);
-        MorvaEngine::CreateFrameArena(8u << 20, 1);
-        m_pDisplay = std::make_unique<CDisplay>();
-        SDisplayCreateParams p;
-        p.m_Desc.m_nWidth = 64;
-        p.m_Desc.m_nHeight = 48;
-        m_pDisplay->Create(p);
-        m_pDisplay->m_pDevice->SetTraceEnabled(false);
-        if (GetGameSemanticBase() < 0)
-            GetGameSemanticList()->RegisterAll();
-        CKelvarRasterizer::Create(512, 51200);
-        DynamicGeometry::Create(16 << 20, 1);
-        ResetBillboardViewBases();
-        DynamicGeometry::BeginFrame();
+        FxBenchRender();
         for (int i = 0; i < kStreaks; ++i)
         {
             const float a = 0.01f * float(i);
@@ -51,20 +39,7 @@ struct SStreakScene
         m_aColours.resize(kStreaks * 4);
         m_aUv.resize(kStreaks * 4 * 2);
     }
-    ~SStreakScene()
-    {
-        DynamicGeometry::EndFrame();
-        DynamicGeometry::Release();
-        CKelvarRasterizer::Destroy();
-    }
-    void NextFrame()
-    {
-        DynamicGeometry::EndFrame();
-        DrawList::Get()->NextFrame();
-        MorvaEngine::GetFrameArena()->Reset();
-        DynamicGeometry::BeginFrame();
-    }
-    std::unique_ptr<CDisplay> m_pDisplay;
+    void NextFrame() { FxBenchRender().NextFrame(); }
     std::vector<std::array<float, 3>> m_aCentres, m_aDirections;
     std::vector<float> m_aPositions;
     std::vector<uint32_t> m_aColours;

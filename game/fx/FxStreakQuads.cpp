@@ -64,7 +64,10 @@ void StreakNormalise(float (&v)[3])
 {
     const float f = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (f > 0.0f)
-        v[0] /= f, v[1] /= f, v[2] /= f;
+    {
+        const float fInverse = 1.0f / f;
+        v[0] *= fInverse, v[1] *= fInverse, v[2] *= fInverse;
+    }
 }
 
 // The four corners front-left, front-right, back-left, back-right with their texture coordinates.
@@ -78,11 +81,13 @@ SStreakCorners MakeStreakCorners(const float (&C)[3], const float (&vDirection)[
                                  bool bMirrorV)
 {
     float D[3] = {vDirection[0], vDirection[1], vDirection[2]};
-    StreakNormalise(D);
-    // The current camera's forward axis: the third row of view 0's basis.
+    // The current camera's forward axis: the third row of view 0's basis. The side axis is taken across the
+    // direction as given (its length drops out when it is normalised), so the two normalisations do not wait
+    // on each other.
     const float* pBasis = GetBillboardViewBasis(0);
     const float F[3] = {pBasis[6], pBasis[7], pBasis[8]};
     float S[3] = {F[1] * D[2] - F[2] * D[1], F[2] * D[0] - F[0] * D[2], F[0] * D[1] - F[1] * D[0]};
+    StreakNormalise(D);
     StreakNormalise(S);
     SStreakCorners c{};
     for (int32_t i = 0; i < 3; ++i)

@@ -101,9 +101,13 @@ bool AddCore(int32_t nId, const void* pValue, SemanticValue** ppHead, CMixedAllo
             AssetLog(e_AssetLogProgram, "Semantic : no arena for a value of semantic %d\n", nId);
             return false;
         }
-        pNode = static_cast<SemanticValue*>(pArena->AllocRaw(sizeof(SemanticValue), alignof(SemanticValue), 0, nullptr));
-        void* pStorage = nBytes ? pArena->AllocRaw(nBytes, nBytes >= 16 ? 16 : 4, 0, nullptr) : nullptr;
-        if (!pNode || (nBytes && !pStorage))
+        // The node and its value in one piece: the value follows the node at its own alignment.
+        const uint64_t nAlign = nBytes >= 16 ? 16 : alignof(SemanticValue);
+        const uint64_t nNodeBytes = (sizeof(SemanticValue) + nAlign - 1) & ~(nAlign - 1);
+        auto* pPiece = static_cast<uint8_t*>(pArena->AllocRaw(nNodeBytes + nBytes, nAlign, 0, nullptr));
+        pNode = reinterpret_cast<SemanticValue*>(pPiece);
+        void* pStorage = pPiece && nBytes ? pPiece + nNodeBytes : nullptr;
+        if (!pNode)
         {
             AssetLog(e_AssetLogProgram, "Semantic : the arena cannot hold a value of semantic %d\n", nId);
             return false;
