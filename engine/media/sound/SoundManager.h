@@ -393,7 +393,8 @@ void SoundSetPan(SoundInstance* pSound, int nListener, float fPan);
 void SoundSetPanAll(SoundInstance* pSound, float fPan);
 void SoundSetSpeed(SoundInstance* pSound, float fSpeed);
 
-// Resource-bank handlers of resource type 0 (sounds), registered per bank.
+// Resource-bank handlers of resource type 0 (sounds), registered per bank. An empty element (an index a
+// bank leaves unused) loads as absent: no resource, nothing logged.
 void* LoadSoundResource(CResourceStream* pStream, void* pContext);
 void ReleaseSoundResource(void* pResource, void* pContext);
 void StopAllDeviceVoices(void* pContext);
