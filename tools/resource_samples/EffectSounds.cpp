@@ -16,10 +16,11 @@ void PutLE32(std::vector<uint8_t>& out, int32_t v)
         out.push_back(uint8_t(uint32_t(v) >> (8 * i)));
 }
 
-// A sound record of 16-bit mono samples.
+// A sound element's payload of 16-bit mono samples: the record after its first 8 bytes, which the element
+// header stands in for.
 std::vector<uint8_t> SoundRecord(const std::vector<int16_t>& samples)
 {
-    std::vector<uint8_t> out(8, 0);
+    std::vector<uint8_t> out;
     PutLE32(out, int32_t(samples.size() * 2));
     PutLE32(out, kRate);
     PutLE32(out, 16);

@@ -493,9 +493,12 @@ TEST_F(SoundManagerTest, UnplayableResourceCannotBeValidated)
 // sample bytes), the sound at its index plays.
 TEST_F(SoundManagerTest, SoundAtAnIndexLoadsAndTheEmptyIndexesBeforeItAreAbsent)
 {
+    // The element's payload is the record after the 8 bytes the element header stands in for.
+    const std::vector<uint8_t> record = MakeSoundRecord(0.5f);
+    const std::vector<uint8_t> payload(record.begin() + 8, record.end());
     CResourceFileWriter writer(1);
-    ASSERT_TRUE(writer.AddSoundAt(3, MakeSoundRecord(0.5f)));
-    EXPECT_FALSE(writer.AddSoundAt(2, MakeSoundRecord(0.5f))) << "an index taken already";
+    ASSERT_TRUE(writer.AddSoundAt(3, payload));
+    EXPECT_FALSE(writer.AddSoundAt(2, payload)) << "an index taken already";
     const std::vector<uint8_t> file = writer.Build();
     RegisterResourceType(1, 0, LoadSoundResource, nullptr, ReleaseSoundResource, nullptr, StopAllDeviceVoices, nullptr);
     CMemoryResourceStream stream(file.data(), file.size());
