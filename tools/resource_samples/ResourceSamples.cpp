@@ -1,5 +1,5 @@
 // The sample resource files: box-glyph font, code pages, screen texts, language banks with the menus'
-// textures and atlas, logo and debug banks.
+// textures, atlas and effect sounds, logo and debug banks.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/resource_samples/ResourceSamples.h"
+#include "tools/resource_samples/EffectSounds.h"
 #include "tools/resource_samples/EffectTextures.h"
 
 #include "engine/foundation/text/GlyphText.h"
@@ -350,6 +351,9 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
                   [](const SLaterTexture& a, const SLaterTexture& b) { return a.nIndex < b.nIndex; });
         for (const SLaterTexture& t : later)
             bOk = local.AddTextureAt(t.nIndex, t.nWidth, t.nHeight, 0, t.texels) && bOk;
+        // The effect sounds at the indexes the effects play (the indexes between are empty).
+        for (const SEffectSound& e : MakeEffectSounds())
+            bOk = local.AddSoundAt(e.nIndex, e.record) && bOk;
         bOk = Write(local, folder / ("Local_PC" + s)) && bOk;
     }
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 // One "Local_PC" file per language suffix (".eng" when none is given): interface textures 0-31, the menus'
-// textures at their ids (kSampleMenuTextures) and the menu atlas painted from the menus' sprite table.
+// textures at their ids (kSampleMenuTextures), the menu atlas painted from the menus' sprite table and the
+// effect sounds (EffectSounds.h).
 bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std::string>& suffixes);
 // A language suffix is a dot and three characters: ".eng".
 bool IsLanguageSuffix(const std::string& s);

@@ -53,6 +53,14 @@ bool CResourceFileWriter::AddTextureAt(uint32_t nIndex, int16_t nWidth, int16_t 
     return true;
 }
 
+bool CResourceFileWriter::AddSoundAt(uint32_t nIndex, const std::vector<uint8_t>& payload)
+{
+    if (!PadElementsTo(e_ResourceSound, "SND ", nIndex))
+        return false;
+    AddSound(payload);
+    return true;
+}
+
 bool CResourceFileWriter::AddDataBlockAt(uint32_t nIndex, const void* pData, uint32_t nBytes)
 {
     if (!PadDataBlocksTo(nIndex))

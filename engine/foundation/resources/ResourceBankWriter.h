@@ -58,6 +58,10 @@ public:
     void AddFont(const SFontElementDesc& font);
     // A sound element: the payload is the sound record after the element header.
     void AddSound(const std::vector<uint8_t>& payload) { AddElement(e_ResourceSound, "SND ", payload.data(), uint32_t(payload.size())); }
+    // A sound element at a chosen index: the indexes between are filled with empty sound elements (an
+    // element header of 8 bytes each, read as absent). False, with nothing added, when the index is taken
+    // already or does not fit in 16 bits.
+    bool AddSoundAt(uint32_t nIndex, const std::vector<uint8_t>& payload);
 
     std::vector<uint8_t> Build() const;
     // Writes Build() to the path; false when the file cannot be written.

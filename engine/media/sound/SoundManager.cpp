@@ -218,7 +218,7 @@ void CSoundManager::ReleaseResource(SSoundResource* pResource)
 
 void* LoadSoundResource(CResourceStream* pStream, void* /*pContext*/)
 {
-    if (!g_pSoundManager)
+    if (!g_pSoundManager || pStream->Remaining() <= kResourceElementHeaderSize)
         return nullptr;
     SSoundResource* pResource = new SSoundResource();
     // A sound that fails to load keeps its record; it cannot be validated.

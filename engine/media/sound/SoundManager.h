@@ -393,7 +393,9 @@ void SoundSetPan(SoundInstance* pSound, int nListener, float fPan);
 void SoundSetPanAll(SoundInstance* pSound, float fPan);
 void SoundSetSpeed(SoundInstance* pSound, float fSpeed);
 
-// Resource-bank handlers of resource type 0 (sounds), registered per bank.
+// Resource-bank handlers of resource type 0 (sounds), registered per bank. The record a handler reads
+// begins with the 8-byte element header. An element that is its header alone (an index a bank leaves
+// unused) loads as absent: no resource, nothing logged.
 void* LoadSoundResource(CResourceStream* pStream, void* pContext);
 void ReleaseSoundResource(void* pResource, void* pContext);
 void StopAllDeviceVoices(void* pContext);

@@ -14,6 +14,7 @@
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/PackList.h"
+#include "game/fx/FxExplosionRadius.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/PadGoals.h"
@@ -838,6 +839,14 @@ void CAimCode_Mine::Update()
         m_bLayRequested = 0;
         Fire();
     }
+    // While the mine is raised, the ground ring of its detection radius around the player.
+    if (m_fPoseWeight > kRingPoseWeight)
+        if (const SWeaponValues* pWeapon = m_pOwner->GetEquipment().GetInHandsProperties())
+        {
+            const SVec3 P = m_pOwner->GetLogicalPosition();
+            const float aPosition[3] = {P.x, P.y, P.z};
+            ShowExplosionRadius(aPosition, pWeapon->fMineDetectRadius, kRingColour);
+        }
 }
 
 void CAimCode_Mine::Fire()

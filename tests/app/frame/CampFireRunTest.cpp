@@ -11,7 +11,9 @@
 #include "app/startup/GameMain.h"
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/resources/ResourceBank.h"
 #include "engine/foundation/settings/GeneralConfig.h"
+#include "engine/media/sound/SoundManager.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/session/GameSession.h"
@@ -305,5 +307,89 @@ TEST(CampFireRun, AtNightTheBarrelTakesAFreedLightAndLightsTheGroundAroundIt)
             const int nLit = int(b & 0xFF) + int((b >> 8) & 0xFF) + int((b >> 16) & 0xFF);
             EXPECT_LE(std::abs(nLit - nDark), 6) << "far pixel " << x << ", " << y;
         }
+}
+
+// The sound records playing the bank's sound of the given packed id that a voice of listener 0 plays.
+std::vector<const SoundInstance*> HeardSounds(uint32_t nPackedId)
+{
+    std::vector<const SoundInstance*> heard;
+    const void* pResource = CResourceBank::Find(nPackedId);
+    const CSoundManager* m = g_pSoundManager;
+    for (int32_t i = 0; pResource && m && i < m->m_nCapacity; ++i)
+    {
+        const SoundInstance& s = m->m_pSounds[size_t(i)];
+        if (!s.m_bFree && s.m_bActive && s.m_pResource == pResource && s.m_pVoices[0])
+            heard.push_back(&s);
+    }
+    return heard;
+}
+
+// At night in the sample camp the barrel's crackle (the language bank's generated sound at the fire's
+// sound id) plays from the fire while the camera is within its audible distance: one voice of the game's
+// sound manager, positioned at the fire, nowhere else.
+TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    CSampleCampRun run(szData, kFrameWidth, kFrameHeight);
+    ASSERT_TRUE(run.IsReady());
+    SGameStartup& startup = run.Startup();
+    CSteppedTimeSource clock(1.0 / 30.0);
+    int32_t nFrames = 0;
+    bool bBarrel = false, bLoaded = false;
+    float aBase[3] = {}, aCamera[3] = {};
+    std::vector<SVec3> heard; // where the crackle plays
+    float fAudible = 0.0f;
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        apptest::PutNpcsOnThePlayersTeam();
+        const CGameSession* pSession = CGameSession::Get();
+        CDayNightCycle* pCycle = CDayNightCycle::Get();
+        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+              pSession->GetPlayerCount() > 0 && pCycle))
+        {
+            if (game.GetFrameCount() >= 900)
+                game.RequestQuit();
+            return;
+        }
+        ++nFrames;
+        if (nFrames == 1)
+        {
+            pCycle->m_bRunning = false;
+            pCycle->m_fHourOffset += 22.0f - pCycle->GetHour();
+            bLoaded = CResourceBank::Find(uint32_t(CFX_BarrelFire::kSound)) != nullptr;
+        }
+        CFxParticles* pParticles = CFxParticles::GetCurrent();
+        for (int32_t i = 0; pParticles && i < pParticles->GetCount(CFxParticles::e_ListSprites) && !bBarrel; ++i)
+            if (const SFxSprite* p = pParticles->GetSprite(i); p->m_nTexture == CFX_BarrelFire::kHazeTexture)
+                aBase[0] = p->m_vPos[0], aBase[2] = p->m_vPos[2], bBarrel = true;
+        if (nFrames == 10)
+        {
+            for (const SoundInstance* s : HeardSounds(uint32_t(CFX_BarrelFire::kSound)))
+            {
+                heard.emplace_back(s->m_vPosition[0], s->m_vPosition[1], s->m_vPosition[2]);
+                fAudible = s->m_fAudibleRadius;
+            }
+            if (const IGameSessionCamera* pCamera = pSession->GetCamera())
+                pCamera->GetFocusPosition(aCamera);
+            else
+                CKelvarCamera::GetPosition(0, aCamera);
+            game.RequestQuit();
+        }
+    };
+    const int nResult = run.Play();
+    run.Restore();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_TRUE(bLoaded) << "the language bank holds no sound at the barrel's id";
+    ASSERT_TRUE(bBarrel) << "the barrel fire released no heat haze: it is not burning in view";
+    ASSERT_EQ(heard.size(), 1u) << "one crackle, the barrel's";
+    // Where the fire stands (its base; the haze gives x and z) and nowhere else.
+    EXPECT_NEAR(heard[0].x, aBase[0], 1.0f);
+    EXPECT_NEAR(heard[0].z, aBase[2], 1.0f);
+    EXPECT_FLOAT_EQ(fAudible, 20.0f * CFX_BarrelFire::kSoundMinDistance);
+    const float dx = aCamera[0] - aBase[0], dz = aCamera[2] - aBase[2];
+    EXPECT_LT(std::sqrt(dx * dx + dz * dz), fAudible) << "the camera stands within the crackle's distance";
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "SoundTestUtil.h"
 
 #include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBankWriter.h"
 #include "engine/media/script/ScriptPostMessage.h"
 #include "engine/media/sound/Matrix33Inverse.h"
 #include "engine/media/sound/SoundController.h"
@@ -486,6 +487,32 @@ TEST_F(SoundManagerTest, UnplayableResourceCannotBeValidated)
     SoundInstance* s = m_pManager->AllocSound();
     EXPECT_EQ(ValidateSound(s, pResource), nullptr); // ...but does not play
     EXPECT_EQ(m_pManager->m_nTotalSampleBytes, 0);
+}
+
+// A bank written with a sound at a chosen index: the empty elements before it load as absent (no record, no
+// sample bytes), the sound at its index plays.
+TEST_F(SoundManagerTest, SoundAtAnIndexLoadsAndTheEmptyIndexesBeforeItAreAbsent)
+{
+    // The element's payload is the record after the 8 bytes the element header stands in for.
+    const std::vector<uint8_t> record = MakeSoundRecord(0.5f);
+    const std::vector<uint8_t> payload(record.begin() + 8, record.end());
+    CResourceFileWriter writer(1);
+    ASSERT_TRUE(writer.AddSoundAt(3, payload));
+    EXPECT_FALSE(writer.AddSoundAt(2, payload)) << "an index taken already";
+    const std::vector<uint8_t> file = writer.Build();
+    RegisterResourceType(1, 0, LoadSoundResource, nullptr, ReleaseSoundResource, nullptr, StopAllDeviceVoices, nullptr);
+    CMemoryResourceStream stream(file.data(), file.size());
+    ASSERT_TRUE(LoadResourceStream(&stream, -1, -1));
+    EXPECT_EQ(GetResourceCount(1, 0), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Resource(1, i), nullptr) << i;
+    SSoundResource* pResource = Resource(1, 3);
+    ASSERT_NE(pResource, nullptr);
+    EXPECT_EQ(m_pManager->m_nTotalSampleBytes, pResource->m_nByteCount);
+    SoundInstance* s = StartPlain(pResource);
+    ASSERT_NE(s, nullptr);
+    Frames(2);
+    EXPECT_NE(s->m_pVoices[0], nullptr) << "the sound at its index plays";
 }
 
 TEST_F(SoundManagerTest, NothingHappensUntilStarted)

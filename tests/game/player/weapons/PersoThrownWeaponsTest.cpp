@@ -2,19 +2,25 @@
 // fuse time, a quick press and release primes then throws; the javelin's and the grenade's range reach
 // 150 beyond MaxAimDist; the bow's loaded count never reaches 0; the arrow is gone for 0.38 s after a
 // release; a mine is taken back only with right 11 or the developer flag, and a laid mine taken back
-// returns its item to the inventory; the ballistic arc.
+// returns its item to the inventory; a raised mine shows the ring of its detection radius; the ballistic arc.
 #include "../PlayerEntityFixture.h"
 #include "../PlayerItemsFixture.h"
 #include "../PlayerPadKeys.h"
 #include "../FlatLevelWorld.h"
+#include "engine/scene/mesh/MeshTestFixture.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "game/camp/Ballistics.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/camp/Mine.h"
 #include "game/data/config/GameConfig.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/fx/FxExplosionRadius.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
+#include "game/levels/level/DataFolders.h"
 #include "game/player/weapons/AimCodesProjectile.h"
 #include "game/player/character/PersoComponents.h"
 #include "net/NetworkRights.h"
+#include "tools/mesh_samples/MeshSamples.h"
 
 #include <cmath>
 
@@ -62,6 +68,7 @@ protected:
         SItemData landmine{"ID_LANDMINE", "", "Weapon"};
         landmine.slots = {"SLOT_GRENADE"};
         landmine.sWeaponType = "WEAPON_TYPE_LANDMINE";
+        landmine.weaponValues = {{"MineDetectRadius", 80.0f}};
         world.items.insert(world.items.end(), {frag, grenade, spear, javelin, arrows, bow, bolts, crossbow, landmine});
         const std::string path = m_run.File("WDM2_Test.xml");
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world) && m_data.LoadWorldDescription(path.c_str()));
@@ -219,6 +226,81 @@ TEST_F(PersoThrownWeapons, ARemoteCopyShowsTheBoltAgainOnlyOnceItsLoadStateSaysS
     // A shot seen from afar hides the bolt for a second.
     pRemote->PlayFireFeedback();
     EXPECT_EQ(Replicate(), e_Load_Gone);
+}
+
+// The engine's asset tables and a level instance table whose data folder holds the blast-radius sphere's
+// mesh (a box stands in for it), for the effect's own loading; all put back when it goes.
+class CSphereMeshTables : public AssetTablesTest
+{
+public:
+    CSphereMeshTables()
+    {
+        AssetTablesTest::SetUp();
+        const std::filesystem::path mesh = m_dir / kExplosionRadiusSpherePath;
+        std::filesystem::create_directories(mesh.parent_path());
+        for (const char* szExtension : {".p3m", ".cmh"})
+            EXPECT_TRUE(MeshSamples::CollisionBox().Save(std::filesystem::path(mesh).replace_extension(szExtension).string().c_str()));
+        ClearDataFolders();
+        AddDataFolder(m_sFolder.c_str());
+        m_pRasterizer = std::make_unique<CRasterizer>(64);
+        CMorvaInstanceTable::Create().Init();
+    }
+    ~CSphereMeshTables() override
+    {
+        ReleaseExplosionRadiusSphere();
+        CMorvaInstanceTable::Destroy();
+        m_pRasterizer.reset();
+        ClearDataFolders();
+        AssetTablesTest::TearDown();
+        for (int i = 0; i < kAssetFolderSlots; ++i)
+        {
+            SetMeshFolder(i, nullptr);
+            SetMaterialFolder(i, nullptr);
+            SetTextureFolder(i, nullptr);
+            SetShaderFolder(i, nullptr);
+        }
+    }
+    void TestBody() override {}
+
+private:
+    std::unique_ptr<CRasterizer> m_pRasterizer;
+};
+
+// While the mine in hands is raised (pose weight above 0.5) the blast-radius sphere stands at the player's
+// feet, scaled to the mine's detection radius (80: (80 + 100) / 100) in dark red; lowered, it is no longer
+// placed.
+TEST_F(PersoThrownWeapons, ARaisedMineShowsTheRingOfItsDetectionRadiusAroundThePlayer)
+{
+    CSphereMeshTables tables;
+    LoadExplosionRadiusSphere(); // the effect setup of a level
+    Hold("ID_LANDMINE", e_Slot_Grenade, 2);
+    ASSERT_EQ(m_pPlayer->GetAimCodeIndex(), e_AimCode_Mine);
+    Frames(2);
+    EXPECT_EQ(GetExplosionRadiusSphere(), nullptr) << "nothing shown before the mine is raised";
+
+    m_keys.Down(kKeyAim);
+    Frames(1);
+    EXPECT_EQ(GetExplosionRadiusSphere(), nullptr) << "pose weight 0.25: not yet";
+    m_keys.Hold();
+    Frames(2);
+    CMorvaInstance* pSphere = GetExplosionRadiusSphere();
+    ASSERT_NE(pSphere, nullptr) << "pose weight 0.75: the ring shows";
+    const SVec3& at = m_pPlayer->GetLogicalPosition();
+    EXPECT_FLOAT_EQ(pSphere->m_vPosition.x, at.x);
+    EXPECT_FLOAT_EQ(pSphere->m_vPosition.y, at.y);
+    EXPECT_FLOAT_EQ(pSphere->m_vPosition.z, at.z);
+    for (float fScale : pSphere->m_aScale)
+        EXPECT_FLOAT_EQ(fScale, 1.8f);
+    EXPECT_FLOAT_EQ(pSphere->m_vSecondColour[0], float(0x30) / 255.0f);
+    EXPECT_FLOAT_EQ(pSphere->m_vSecondColour[1], 0.0f);
+    EXPECT_FLOAT_EQ(pSphere->m_vSecondColour[2], 0.0f);
+
+    m_keys.Up(kKeyAim);
+    Frames(2); // the pose falls to 0.25
+    pSphere->m_vPosition = SVec3(-1.0f, -1.0f, -1.0f);
+    m_keys.Hold();
+    Frames(2);
+    EXPECT_FLOAT_EQ(pSphere->m_vPosition.x, -1.0f) << "lowered, the ring is no longer shown";
 }
 
 TEST_F(PersoThrownWeapons, AMineIsTakenBackOnlyWithRightElevenOrTheDeveloperFlag)

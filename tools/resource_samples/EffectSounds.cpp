@@ -1,0 +1,68 @@
+// The generated effect sounds: a fire's crackle from a fixed random sequence, so every run writes the
+// same bytes.
+#include "tools/resource_samples/EffectSounds.h"
+
+#include "game/fx/FxBarrelFire.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int32_t kRate = 8000; // samples a second
+
+void PutLE32(std::vector<uint8_t>& out, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+}
+
+// A sound element's payload of 16-bit mono samples: the record after its first 8 bytes, which the element
+// header stands in for.
+std::vector<uint8_t> SoundRecord(const std::vector<int16_t>& samples)
+{
+    std::vector<uint8_t> out;
+    PutLE32(out, int32_t(samples.size() * 2));
+    PutLE32(out, kRate);
+    PutLE32(out, 16);
+    PutLE32(out, 1);
+    for (int16_t s : samples)
+    {
+        out.push_back(uint8_t(uint16_t(s)));
+        out.push_back(uint8_t(uint16_t(s) >> 8));
+    }
+    return out;
+}
+
+// The crackle: filtered noise as the fire's rumble, with short decaying pops at random moments (about
+// twelve a second); it fades in and out over 50 ms so it starts and ends without a click.
+std::vector<int16_t> FireCrackle()
+{
+    uint32_t nSeed = 0x2F6E2B1u;
+    const auto next = [&nSeed]() {
+        nSeed = nSeed * 1664525u + 1013904223u;
+        return float(nSeed >> 8) / float(1u << 24); // [0, 1)
+    };
+    const int32_t n = int32_t(kFireCrackleSeconds * float(kRate));
+    std::vector<int16_t> samples(size_t(n), 0);
+    float fRumble = 0.0f, fPop = 0.0f, fPopLevel = 0.0f;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const float fNoise = next() * 2.0f - 1.0f;
+        fRumble += 0.05f * (fNoise - fRumble); // low-passed
+        if (next() < 12.0f / float(kRate))
+            fPopLevel = 0.5f + 0.5f * next();
+        fPop = fPopLevel * fNoise;
+        fPopLevel *= 0.992f; // a pop dies in about 20 ms
+        const float t = float(i) / float(kRate), fEnd = kFireCrackleSeconds - t;
+        const float fEdge = std::fmin(1.0f, std::fmin(t, fEnd) / 0.05f);
+        const float v = (0.6f * fRumble * 4.0f + 0.5f * fPop) * fEdge;
+        samples[size_t(i)] = int16_t(std::lround(std::fmax(-1.0f, std::fmin(1.0f, v)) * 12000.0f));
+    }
+    return samples;
+}
+} // namespace
+
+std::vector<SEffectSound> MakeEffectSounds()
+{
+    return {{uint32_t(CFX_BarrelFire::kSound) & 0xFFFFu, SoundRecord(FireCrackle())}};
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The effect sounds of the language banks, generated: sound elements at the indexes the effects play. A
+// sound record is 8 bytes (the element header), then byte count, rate, bits and channels as 32-bit
+// little-endian values, then 16-bit mono samples; the payload given here starts at the byte count.
+#include <cstdint>
+#include <vector>
+
+struct SEffectSound
+{
+    uint32_t nIndex;               // in the language bank
+    std::vector<uint8_t> record;   // the element's payload (after the element header)
+};
+// Every effect sound, by increasing index: the barrel fire's crackle (a low rumble under random pops).
+std::vector<SEffectSound> MakeEffectSounds();
+// The crackle's length in seconds.
+inline constexpr float kFireCrackleSeconds = 6.0f;
