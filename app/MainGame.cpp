@@ -18,6 +18,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/fx/BuildingFxPool.h"
 #include "game/fx/FxBrambles.h"
+#include "game/player/actions/PersoDroppedItems.h"
 #include "game/fx/FxFireServices.h"
 #include "game/fx/FxWorldItemEffects.h"
 #include "game/entities/hits/HitQueue.h"
@@ -132,6 +133,7 @@ CMainGame::CMainGame()
     InstallFireServices();
     InstallWorldItemEffects();
     InstallBrambleEffects();
+    InstallPlayerDroppedItems();
     InstallSessionShell();
     InstallPlayerShell();
     InstallOptionsScreens();

@@ -26,6 +26,7 @@ namespace
 std::unique_ptr<CWorldItemManager> s_pManager; // main thread
 bool s_bListingWritten = false;                 // once per process; main thread
 CWorldItemManager::FObjectEffects s_pfnObjectEffects = nullptr; // main thread
+CWorldItemManager::FDrawDone s_pfnDrawDone = nullptr;           // main thread
 
 // The objects a junk object may take the place of, tried in this order when the table is full.
 constexpr const char* kJunkPriority[] = {"BOTTLE_EMPTY", "RACINE_02", "RACINE_01", "ARMOR_PART_SOLDIER_HELMET",
@@ -306,6 +307,8 @@ int32_t CWorldItemManager::Draw()
                 s_pfnObjectEffects(i, slot);
         }
     }
+    if (s_pfnDrawDone)
+        s_pfnDrawDone();
     return nDrawn;
 }
 
@@ -368,6 +371,13 @@ CWorldItemManager::FObjectEffects CWorldItemManager::SetObjectEffects(FObjectEff
 {
     const FObjectEffects pfnPrevious = s_pfnObjectEffects;
     s_pfnObjectEffects = pfnEffects;
+    return pfnPrevious;
+}
+
+CWorldItemManager::FDrawDone CWorldItemManager::SetDrawDone(FDrawDone pfnDone)
+{
+    const FDrawDone pfnPrevious = s_pfnDrawDone;
+    s_pfnDrawDone = pfnDone;
     return pfnPrevious;
 }
 

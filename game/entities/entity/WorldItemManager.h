@@ -181,6 +181,10 @@ public:
     // Returns the previous one.
     using FObjectEffects = void (*)(int32_t nSlot, const SWorldItemSlot& slot);
     static FObjectEffects SetObjectEffects(FObjectEffects pfnEffects);
+    // What the effects do once a draw has shown every object (after the last one's effects); null: nothing.
+    // Returns the previous one.
+    using FDrawDone = void (*)();
+    static FDrawDone SetDrawDone(FDrawDone pfnDone);
 
     // The cells: as many as the world's floor zones at construction; each lists the slots of the objects
     // lying in it, newest first. The first slot of a cell's list (-1 when empty or out of range).

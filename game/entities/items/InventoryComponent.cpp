@@ -62,7 +62,15 @@ int32_t DefinitionKind(int32_t nIndex)
     return p ? p->nKind : -1;
 }
 
+CGameComponent_Inventory::FItemsRemoved s_pfnItemsRemoved = nullptr; // main thread
 } // namespace
+
+CGameComponent_Inventory::FItemsRemoved CGameComponent_Inventory::SetItemsRemoved(FItemsRemoved pfnRemoved)
+{
+    const FItemsRemoved pfnPrevious = s_pfnItemsRemoved;
+    s_pfnItemsRemoved = pfnRemoved;
+    return pfnPrevious;
+}
 
 // ---- Event records -------------------------------------------------------------------------------------
 
@@ -690,7 +698,13 @@ void CGameComponent_Inventory::HandleNetworkEvent(uint16_t nEventId, const void*
             CGameEntity::SendNetworkEvent(ask.nRequester, e_InventoryEventRemoveFailed, &ask.m_PackList, true, false);
             break;
         }
+        const SItemStack* pStack = m_Inventory.GetItem(ask.nHandle);
+        const int32_t nDefinition = pStack ? pStack->nDefinition : -1;
+        const int32_t nTaken =
+            pStack && ask.nCount > 0 ? int32_t(std::min<uint32_t>(pStack->GetCount(), uint32_t(ask.nCount))) : 0;
         const bool bRemoved = ask.nCount > 0 && RemoveItem(ask.nHandle, ask.nCount);
+        if (bRemoved && IsSimulatedHere() && s_pfnItemsRemoved)
+            s_pfnItemsRemoved(GetEntity(), nDefinition, nTaken);
         LogPrintf("CGameComponent_Inventory::ProcessNetworkEvent -- Try remove item success = %d, entity %d\n", bRemoved ? 1 : 0,
                   NetworkId());
         CGameEntity::SendNetworkEvent(ask.nRequester, bRemoved ? e_InventoryEventRemoveSucceeded : e_InventoryEventRemoveFailed,

@@ -169,6 +169,12 @@ public:
 
     CGameComponent_Inventory(int32_t nCapacity, bool bShared);
 
+    // What becomes of items a removal request (294) took out of an inventory, on the peer that simulates
+    // it: the entity, the definition and the number removed. Installed by the layers above (a player's
+    // burning torch goes to the ground); null: they are gone. Returns the previous one.
+    using FItemsRemoved = void (*)(CGameEntity* pEntity, int32_t nDefinition, int32_t nCount);
+    static FItemsRemoved SetItemsRemoved(FItemsRemoved pfnRemoved);
+
     SInventory& GetInventory() { return m_Inventory; }
     const SInventory& GetInventory() const { return m_Inventory; }
     int32_t GetCapacity() const { return m_Inventory.GetCapacity(); }

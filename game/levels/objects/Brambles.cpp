@@ -188,6 +188,11 @@ void CRonces::ShowAll()
     }
 }
 
+CRonces* CRonces::GetFirst()
+{
+    return s_pFirst;
+}
+
 int32_t CRonces::GetCount()
 {
     return levellists::Count(s_pFirst, &CRonces::m_pNext);

@@ -72,6 +72,9 @@ public:
     // Every patch of the list becomes visible, its engine instance too.
     static void ShowAll();
     static int32_t GetCount();
+    // The level's patches, newest first: the first one (null when none) and the one after this.
+    static CRonces* GetFirst();
+    CRonces* GetNext() const { return m_pNext; }
 
 private:
     void Burn(float dt);

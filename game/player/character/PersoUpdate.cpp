@@ -426,6 +426,8 @@ void CPersonnage::LateUpdate()
     }
     if (IsSimulatedHere())
         UpdateEquipmentMeshes();
+    else
+        FollowWeaponInHands(); // a remote copy's meshes follow the replicated look
     if (pCharacter)
         UpdateSkeleton(4);
     // 4: the aim target.

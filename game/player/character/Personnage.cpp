@@ -400,6 +400,13 @@ void CPersonnage::UpdateEquipmentMeshes()
     if (!m_pCharacter || !m_pAttachments)
         return;
     m_pAttachments->AttachFromEquipment(m_pCharacter, false);
+    FollowWeaponInHands();
+}
+
+void CPersonnage::FollowWeaponInHands()
+{
+    if (!m_pAttachments)
+        return;
     // The tracker follows the weapon in the hands.
     const int32_t nItem = m_pAttachments->GetInHandsItem();
     CMorvaInstance* pWeapon = m_pAttachments->GetInHandsMesh();
@@ -407,10 +414,12 @@ void CPersonnage::UpdateEquipmentMeshes()
     {
         m_WeaponTracker.SetWeapon(nItem, pWeapon ? pWeapon->m_nMesh : -1);
         // The visible object shows the weapon's continuous effect at its fire bone, and the peers learn the
-        // object in the hands (the flamethrower's damage is that object's).
+        // object in the hands (the flamethrower's damage is that object's). The record is the shown item's,
+        // which a remote copy knows from the replicated look without the owner's bag.
         if (CPersoVisibleInterface* pVisible = GetPersoVisible())
         {
-            const SObjectRecord* pRecord = m_Equipment.GetInHandsRecord();
+            const CGameDataXML* pData = CGameDataXML::Get();
+            const SObjectRecord* pRecord = pData && nItem >= 0 ? pData->GetObjectRecord(nItem) : nullptr;
             const bool bFlame = pRecord && pRecord->weapon.nWeaponType == e_WeaponType_Flamethrower;
             pVisible->SetWeaponEffect(bFlame ? CPersoVisibleInterface::e_WeaponEffectFlamethrower
                                              : CPersoVisibleInterface::e_WeaponEffectNone,

@@ -468,6 +468,10 @@ public:
     // The equipment placed on the character instance and the hit spheres of the weapon in the hands, once per
     // frame of the local player.
     void UpdateEquipmentMeshes();
+    // The weapon tracker follows the weapon the attachments show in the hands (its hit spheres and fire
+    // bone), and a new weapon sets the visible object's continuous effect: the owner's after its meshes are
+    // placed, a remote copy's from the replicated look, so that its flamethrower streams from the fire bone.
+    void FollowWeaponInHands();
     CMorvaInstance* GetCompanionInstance(int32_t n) const { return n == 0 || n == 1 ? m_apCompanions[n] : nullptr; }
     CMoverAnim* GetMoverAnim() const { return m_pMoverAnim; }
     // True while the mover animation runs (its state 1).

@@ -173,6 +173,7 @@ public:
     void SetTriggerHeld(bool bHeld);
     bool IsTriggerHeld() const { return m_bTriggerHeld != 0; }
     int32_t GetWeaponEffect() const { return m_nWeaponEffect; }
+    int32_t GetFireBone() const { return m_nFireBone; }
     const SFxFlamethrower& GetFlamethrower() const { return m_Flamethrower; }
     const SFxBlower& GetBlower() const { return m_Blower; }
 

@@ -8,6 +8,13 @@
 #include "game/fx/FxWorldItemEffects.h"
 
 #include "engine/foundation/math/Random.h"
+#include "engine/foundation/memory/LightInstanceList.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/render/lights/LightsManager.h"
+#include "engine/scene/world/EngineLight.h"
+#include "game/fx/DayNightCycle.h"
+#include "game/fx/FxLightPool.h"
+#include "game/fx/FxManager.h"
 #include "game/entities/entity/ObjectList.h"
 #include "game/entities/entity/WorldItemManager.h"
 #include "game/entities/session/MainGameValues.h"
@@ -17,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -134,6 +143,80 @@ TEST_F(FxGroundObjectsTest, ATorchOnTheGroundBurnsAtItsTipAndBurnsWeakLowOnFuel)
     m_pPool->Clear();
     DriveWorldItemEffects(nFull, *pItems->GetSlot(nFull));
     EXPECT_EQ(Sprites(&FadingFlameUpdate), 0);
+}
+
+TEST_F(FxGroundObjectsTest, AtNightABurningTorchHoldsAFlickeringPooledLightThatGoesBackWhenNotDrawn)
+{
+    ASSERT_TRUE(MorvaEngine::CreateLevelArena(1u << 20));
+    ObjectListClear();
+    LightsManager::GetInstance();
+    CFxLightPool::Init(1, 0); // one light: two torches share it in turn
+    CWorldItemManager* pItems = CWorldItemManager::Create();
+    ASSERT_NE(pItems, nullptr);
+    const int32_t nFirst = pItems->Add(Lying(m_nTorch, 1, 80, 100.0f, 0.0f), 0.0f);
+    const int32_t nSecond = pItems->Add(Lying(m_nTorch, 2, 80, 900.0f, 0.0f), 0.0f);
+    const int32_t nEmber = pItems->Add(Lying(m_nEmber, 3, 1, 500.0f, 0.0f), 0.0f);
+    ASSERT_GE(nFirst, 0);
+    ASSERT_GE(nSecond, 0);
+    ASSERT_GE(nEmber, 0);
+    CFxManager::Get().SetFrameTime(1.0f / 30.0f, false);
+    // One draw of the manager showing the given slots.
+    const auto draw = [&](std::initializer_list<int32_t> slots) {
+        for (int32_t n : slots)
+            DriveWorldItemEffects(n, *pItems->GetSlot(n));
+        EndWorldItemEffectsDraw();
+    };
+
+    struct SCase
+    {
+        int32_t nHour;
+        bool bLight;
+    };
+    for (const SCase& c : {SCase{1200, false}, SCase{2300, true}})
+    {
+        CDayNightCycle::Destroy();
+        CDayNightCycle::Create()->SetStartHourHHMM(c.nHour);
+        draw({nFirst, nEmber});
+        EXPECT_EQ(GetWorldItemLight(nFirst) != nullptr, c.bLight) << c.nHour;
+        EXPECT_EQ(GetWorldItemLight(nEmber), nullptr) << "a smouldering object holds no light";
+    }
+    const SFxLightEntry* pEntry = GetWorldItemLight(nFirst);
+    ASSERT_NE(pEntry, nullptr);
+    ASSERT_NE(pEntry->m_pLight, nullptr);
+    float aTip[3], aAt[4];
+    WorldItemTipPoint(*pItems->GetSlot(nFirst), aTip);
+    std::vector<float> levels;
+    for (int32_t i = 0; i < 30; ++i) // a second of draws
+    {
+        draw({nFirst});
+        levels.push_back(pEntry->m_pLight->GetIntensity());
+    }
+    pEntry->m_pLight->GetPosition(aAt);
+    EXPECT_NEAR(aAt[0], aTip[0], 1.0f);
+    EXPECT_NEAR(aAt[1], aTip[1] + kBurningLightRaise, 1.0f) << "just above the burning tip";
+    EXPECT_NEAR(aAt[2], aTip[2], 1.0f);
+    EXPECT_GT(pEntry->m_pLight->m_fRange, 0.0f);
+    const auto [pLow, pHigh] = std::minmax_element(levels.begin(), levels.end());
+    EXPECT_GT(*pLow, 0.0f);
+    EXPECT_GT(*pHigh - *pLow, 0.05f) << "it flickers";
+    EXPECT_LE(*pHigh, kBurningLightFlickerMax + 1e-4f);
+
+    draw({nSecond});
+    EXPECT_EQ(GetWorldItemLight(nSecond), nullptr) << "the pool's one light was held by the first torch";
+    EXPECT_EQ(GetWorldItemLight(nFirst), nullptr) << "not drawn: its light went back to the pool";
+    draw({nSecond});
+    EXPECT_NE(GetWorldItemLight(nSecond), nullptr) << "the second torch asks again and gets it";
+
+    ASSERT_TRUE(pItems->Remove(2));
+    draw({});
+    EXPECT_EQ(CFxLightPool::Get()->CountFree(), 1) << "the removed torch's light is back";
+
+    ClearWorldItemEffects();
+    CWorldItemManager::Destroy();
+    CDayNightCycle::Destroy();
+    CFxLightPool::Free();
+    ObjectListClear();
+    LightsManager::DestroyInstance();
 }
 
 TEST_F(FxGroundObjectsTest, ASmoulderingObjectNeedsItsFlagAndDryWeather)

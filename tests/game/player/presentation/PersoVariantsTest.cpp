@@ -18,6 +18,10 @@
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/MeshPass.h"
+#include "game/player/network/PersoVisibleInterface.h"
+#include "game/fx/FxParticles.h"
+#include "game/fx/FxManager.h"
+#include "game/fx/FxFlamethrower.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/items/ItemMeshLoader.h"
 #include "game/data/characters/PersoApparence.h"
@@ -68,6 +72,7 @@ protected:
         const std::vector<MeshSamples::SSampleBone> chest = {{"SK_Spine", -1, {0, 100, 0}}, {"SK_LeftShoulder", 0, {20, 145, 0}}};
         const std::vector<MeshSamples::SSampleBone> bow = {{"SK_RightHandProps", -1, {0, 0, 0}}, {"SK_LongBowArrow", 0, {0, 12, 4}}};
         const std::vector<MeshSamples::SSampleBone> arrow = {{"SK_Arrow", -1, {0, 0, 0}}};
+        const std::vector<MeshSamples::SSampleBone> flamer = {{"SK_RightHandProps", -1, {0, 0, 0}}, {"SK_Fire", 0, {0, 10, 60}}};
         for (const char* szExtension : {".p3m", ".cmh"})
         {
             const bool bSwapped = std::strcmp(szExtension, ".p3m") == 0;
@@ -79,6 +84,7 @@ protected:
             ASSERT_TRUE(MeshSamples::SkinnedMesh(chest, c, h, "Default", "", bSwapped).Save((m_dir / ("Chest" + s)).string().c_str()));
             ASSERT_TRUE(MeshSamples::SkinnedMesh(bow, c, h, "Default", "", bSwapped).Save((m_dir / ("Bow" + s)).string().c_str()));
             ASSERT_TRUE(MeshSamples::SkinnedMesh(arrow, c, h, "Default", "", bSwapped).Save((m_dir / ("Arrow" + s)).string().c_str()));
+            ASSERT_TRUE(MeshSamples::SkinnedMesh(flamer, c, h, "Default", "", bSwapped).Save((m_dir / ("Flamer" + s)).string().c_str()));
         }
         {
             std::ofstream material(m_dir / "Default.mat");
@@ -172,7 +178,13 @@ protected:
         crossbow.slots = {"SLOT_WEAPON_01"};
         crossbow.sWeaponType = "WEAPON_TYPE_CROSBOW";
         crossbow.compatibleAmmunition = {"ID_ARROW"};
-        world.items = {bat, jacket, coat, arrow, longbow, crossbow};
+        SItemData flamer{"ID_FLAMER", "", "Weapon"};
+        flamer.meshes = {"/Flamer.cmh"};
+        flamer.slots = {"SLOT_WEAPON_01"};
+        flamer.sWeaponType = "WEAPON_TYPE_FLAMETHROWER";
+        flamer.sAnimSet = "ANIMSET_PISTOL";
+        flamer.weaponValues = {{"NeedAmmo", 0.0f}, {"MeleeDamage", 30.0f}};
+        world.items = {bat, jacket, coat, arrow, longbow, crossbow, flamer};
         const std::string path = (m_dir / "WDM2_Test.xml").string();
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
         m_pGear = std::make_unique<CGameDataXML>();
@@ -592,6 +604,85 @@ TEST_F(PersoVariants, TheLongbowShowsItsArrowOnTheBowOrInTheHand)
                 << "in the right hand";
         }
     }
+}
+// A remote copy holding the flamethrower: the replicated look puts the weapon in its hands, and the copy
+// finds the weapon's fire bone as the owner does, so that the owner's trigger (event 21) streams fire from
+// the nozzle on this peer too; another weapon in the hands leaves the stream idle.
+TEST_F(PersoVariants, ARemoteCopyHoldingTheFlamethrowerStreamsFromItsFireBone)
+{
+    LoadGear();
+    CPersonnage& player = Player();
+    CPersoEquipment& equipment = player.GetEquipment();
+    equipment.SetSlotItem(e_Slot_Weapon_01, Give("ID_FLAMER"));
+    ASSERT_EQ(equipment.GetInHands(), int32_t(e_Slot_Weapon_01));
+    const int32_t nSettings = player.FindComponentIndex(e_ComponentKind_ArmorAndWeaponSettings);
+    auto* pSettings = static_cast<CPersoComponent_ArmorAndWeaponSettings*>(player.GetComponent(nSettings));
+    pSettings->Gameplay()->Update(); // the owner's look, as it sends it
+    const SArmorWeaponBlock sent = pSettings->Gameplay()->GetBlock();
+    const int32_t nFlamer = m_pGear->FindObjectIndexByName("ID_FLAMER");
+    ASSERT_EQ(sent.anItems[e_Slot_Weapon_01], nFlamer);
+
+    // The copy of the player on another peer: only the received block tells it what it holds.
+    player.SetSimulatedHere(false);
+    pSettings->Draw()->GetBlock() = sent;
+    CPersoVisibleInterface* pVisible = player.GetPersoVisible();
+    ASSERT_NE(pVisible, nullptr);
+    CFxParticles* pKept = CFxParticles::GetCurrent();
+    CFxParticles* pPool = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pPool);
+    pPool->Clear();
+    CFxManager::Get().SetFrameTime(kFrame, false);
+    const auto burns = [pPool]() {
+        int32_t n = 0;
+        for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+            n += pPool->GetSprite(i)->m_pfnUpdate == &UpdateFlameBurn ? 1 : 0;
+        return n;
+    };
+    const auto remoteFrame = [&]() {
+        ++m_pRasterizer->m_nFrameCounter;
+        player.GetCharacterInstance()->Update(CMorvaInstance::e_UpdateBuildItem);
+        player.EntityUpdate(); // the replicated look on the character
+        player.LateUpdate();   // the copy's meshes and weapon follow it
+        pVisible->OnFrame();
+    };
+    remoteFrame();
+    const CPersoAttachments& attachments = *player.GetAttachments();
+    ASSERT_NE(attachments.GetInHandsMesh(), nullptr) << "the copy shows the weapon in its hands";
+    const int32_t nFire = attachments.GetInHandsMesh()->FindBone("SK_Fire");
+    ASSERT_GE(nFire, 0);
+    EXPECT_EQ(player.GetWeaponTracker().GetItem(), nFlamer);
+    EXPECT_EQ(player.GetWeaponTracker().GetFireBone(), nFire) << "the copy knows the weapon's fire bone";
+    EXPECT_EQ(pVisible->GetWeaponEffect(), int32_t(CPersoVisibleInterface::e_WeaponEffectFlamethrower));
+    EXPECT_EQ(pVisible->GetFireBone(), nFire);
+    EXPECT_EQ(burns(), 0) << "nothing before the owner's trigger";
+
+    // The owner's trigger reaches the copy: the stream leaves the nozzle at the fire bone.
+    pVisible->ProcessNetworkEvent(CPersoVisibleInterface::e_EventEmittersOn, nullptr, 0);
+    remoteFrame();
+    EXPECT_EQ(burns(), 1);
+    int32_t nBones = 0;
+    const float* pBones = attachments.GetInHandsBones(&nBones);
+    ASSERT_TRUE(pBones && nFire < nBones);
+    const float* pFire = pBones + nFire * 12;
+    const SFxFlamethrower& stream = pVisible->GetFlamethrower();
+    EXPECT_NEAR(stream.m_vNozzle[0], pFire[3], 1.0f) << "from the copy's own fire bone";
+    EXPECT_NEAR(stream.m_vNozzle[1], pFire[7], 1.0f);
+    EXPECT_NEAR(stream.m_vNozzle[2], pFire[11], 1.0f);
+
+    // The bat in the hands instead: no fire bone, no stream.
+    pPool->Clear();
+    const int32_t nBat = m_pGear->FindObjectIndexByName("ID_BAT");
+    pSettings->Draw()->GetBlock().anItems[e_Slot_Weapon_01] = int16_t(nBat);
+    remoteFrame();
+    remoteFrame();
+    EXPECT_EQ(player.GetWeaponTracker().GetItem(), nBat);
+    EXPECT_EQ(pVisible->GetWeaponEffect(), int32_t(CPersoVisibleInterface::e_WeaponEffectNone));
+    EXPECT_EQ(burns(), 0);
+
+    pVisible->ProcessNetworkEvent(CPersoVisibleInterface::e_EventEmittersOff, nullptr, 0);
+    pPool->Clear();
+    CFxManager::Get().SetFrameTime(0.0f, false);
+    CFxParticles::SetCurrent(pKept);
 }
 } // namespace
 

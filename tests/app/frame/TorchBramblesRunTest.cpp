@@ -1,0 +1,187 @@
+// A torch laid down in the built game on the sample camp, on the OpenGL device (EGL surfaceless, llvmpipe
+// without a GPU; ROOKFIELD_SKIP_GL_TESTS=1 skips it), in stepped game time: the player stands beside the
+// camp's bramble patch with a torch in his bag and removes it as the inventory's remove action does (event
+// 294 to his own inventory); the torch lies burning on the ground in front of him, the patch catches fire
+// from it, throws flames and smoke, and is burnt away. The frame of the burning patch is saved beside the
+// test binary as "TorchBrambles.png".
+#include "app/AppTestSupport.h"
+
+#include "app/MainGame.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/render/device/Display.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/WorldItemManager.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/session/GameSession.h"
+#include "game/fx/FxBrambles.h"
+#include "game/fx/FxParticles.h"
+#include "game/levels/objects/Brambles.h"
+#include "game/player/actions/PersoDroppedItems.h"
+#include "game/player/character/Personnage.h"
+#include "platform/render/GpuDevice.h"
+#include "ui/camp/MenuManageObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace apptest;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int32_t kTorchFrameWidth = 320, kTorchFrameHeight = 180;
+// The steps, in frames of play (30 a second); the run gives up at kTorchGiveUpAt.
+constexpr int32_t kTorchPlaceAt = 10, kTorchRemoveAt = 40, kTorchGiveUpAt = 1500;
+constexpr float kTorchStandOff = 95.0f; // the player's distance from the patch's centre
+
+int32_t TorchBrambleParticles()
+{
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    int32_t n = 0;
+    for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+        n += pPool->GetParticle(i)->m_pfnUpdate == &BrambleFlameUpdate ? 1 : 0;
+    for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+        n += pPool->GetSprite(i)->m_pfnUpdate == &BrambleSmokeUpdate ? 1 : 0;
+    return n;
+}
+
+TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatchAway)
+{
+    if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+        GTEST_SKIP() << "OpenGL tests skipped";
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    const fs::path keep = fs::current_path() / "TorchBrambles.png"; // beside the test binary
+    CSampleCampRun run(szData, kTorchFrameWidth, kTorchFrameHeight, "gl");
+    ASSERT_TRUE(run.IsReady());
+    const fs::path& root = run.Root();
+    SGameStartup& startup = run.Startup();
+    const bool bWasActive = WindowActive().load();
+    CSteppedTimeSource clock(1.0 / 30.0);
+    int32_t nInPlay = 0, nTorch = -1, nHandle = -1, nBagBefore = -1, nBagAfter = -1;
+    int32_t nLaidAt = -1, nFireAt = -1, nGoneAt = -1, nMaxEffects = 0, nFuel = -1;
+    float fTorchDistance = -1.0f, fBurnt = -1.0f, aPatch[3] = {0, 0, 0};
+    bool bSaved = false, bHiddenAfter = false, bOpenGL = false;
+    CRonces* pPatch = nullptr;
+    const auto bagCount = [&](CPersonnage& player) {
+        CGameComponent_Inventory* pInventory = player.GetInventory();
+        const SItemStack* pStack = pInventory ? pInventory->GetInventory().GetItem(nHandle) : nullptr;
+        return pStack && pStack->nDefinition == nTorch ? int32_t(pStack->GetCount()) : 0;
+    };
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        WindowActive().store(true);
+        if (game.GetFrameCount() >= 4000)
+            game.RequestQuit();
+        const CDisplay* pDisplay = GetDisplay();
+        bOpenGL = bOpenGL || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL);
+        PutNpcsOnThePlayersTeam();
+        CloseTutorial();
+        CGameSession* pSession = CGameSession::Get();
+        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+              pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay))
+            return;
+        ++nInPlay;
+        CPersonnage* pPlayer = pSession->GetPlayer(0);
+        if (!pPlayer)
+            return;
+        if (nInPlay == kTorchPlaceAt)
+        {
+            pPatch = CRonces::GetFirst();
+            const CGameDataXML* pData = CGameDataXML::Get();
+            nTorch = pData ? pData->FindObjectIndexByName(CWorldItemManager::kBurningItemName) : -1;
+            CGameComponent_Inventory* pInventory = pPlayer->GetInventory();
+            if (!pPatch || nTorch < 0 || !pInventory)
+            {
+                game.RequestQuit();
+                return;
+            }
+            aPatch[0] = pPatch->m_vPosition.x, aPatch[1] = pPatch->m_vPosition.y, aPatch[2] = pPatch->m_vPosition.z;
+            nHandle = pInventory->GetInventory().Add(MakeItemStack(nTorch, 2), true);
+            nBagBefore = bagCount(*pPlayer);
+            // Beside the patch, facing it.
+            pPlayer->TeleportTo(SVec3(aPatch[0] + kTorchStandOff, aPatch[1], aPatch[2]));
+            const float aToPatch[3] = {-1.0f, 0.0f, 0.0f};
+            pPlayer->SetDirection(aToPatch);
+        }
+        if (nInPlay == kTorchRemoveAt && nHandle >= 0)
+        {
+            const float aToPatch[3] = {-1.0f, 0.0f, 0.0f};
+            pPlayer->SetDirection(aToPatch);
+            // The remove action of the inventory's item panel: one torch out of the bag.
+            SInventoryEvent remove;
+            remove.nHandle = nHandle;
+            remove.nDefinition = nTorch;
+            remove.nCount = 1;
+            remove.nRequester = pPlayer->GetNetworkId();
+            CMenuManageObject::GameSources().pfnSend(pPlayer->GetNetworkId(), e_InventoryEventTryRemove, &remove);
+        }
+        if (nInPlay <= kTorchRemoveAt || !pPatch)
+            return;
+        if (nLaidAt < 0)
+            if (const CWorldItemManager* pItems = CWorldItemManager::Get())
+                for (int32_t i = 0; i < pItems->GetCapacity(); ++i)
+                    if (const SWorldItemSlot* pSlot = pItems->GetSlot(i); pSlot && pSlot->nDefinition == nTorch)
+                    {
+                        nLaidAt = nInPlay;
+                        nFuel = pSlot->nCount;
+                        nBagAfter = bagCount(*pPlayer);
+                        fTorchDistance = std::hypot(pSlot->aPosition[0] - aPatch[0], pSlot->aPosition[2] - aPatch[2]);
+                    }
+        if (nFireAt < 0 && pPatch->GetState() != CRonces::e_Standing)
+            nFireAt = nInPlay;
+        nMaxEffects = std::max(nMaxEffects, TorchBrambleParticles());
+        if (nFireAt >= 0 && nInPlay == nFireAt + 60 && pDisplay && pDisplay->m_pSwapChain)
+            bSaved = pDisplay->m_pSwapChain->SaveFramePng("TorchBrambles.png");
+        if (nGoneAt < 0 && pPatch->GetState() == CRonces::e_BurntAway)
+        {
+            nGoneAt = nInPlay;
+            fBurnt = pPatch->GetBurnTime();
+            bHiddenAfter = pPatch->IsHidden();
+        }
+        if ((nGoneAt >= 0 && bSaved) || nInPlay >= kTorchGiveUpAt)
+            game.RequestQuit();
+    };
+    const int nResult = run.Play();
+    run.Restore();
+    WindowActive().store(bWasActive);
+    LogPrintf("TorchBramblesRun: patch at (%.0f, %.0f, %.0f), torch laid at frame %d (fuel %d, %.0f from the patch), "
+              "fire at %d, burnt away at %d after %.2f s, at most %d flames and puffs\n",
+              double(aPatch[0]), double(aPatch[1]), double(aPatch[2]), nLaidAt, nFuel, double(fTorchDistance),
+              nFireAt, nGoneAt, double(fBurnt), nMaxEffects);
+    ASSERT_EQ(nResult, 0);
+    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    ASSERT_NE(pPatch, nullptr) << "the sample camp has no bramble patch";
+    ASSERT_GE(nTorch, 0) << "the sample data has no torch";
+    EXPECT_EQ(nBagBefore, 2);
+    ASSERT_GT(nLaidAt, 0) << "the removed torch never lay on the ground";
+    EXPECT_EQ(nBagAfter, 1) << "one torch left the bag";
+    EXPECT_EQ(nFuel, kDroppedTorchFuel) << "a torch from the bag is full";
+    EXPECT_LT(fTorchDistance, CRonces::kCatchRadius) << "laid in front of the player, by the patch";
+    ASSERT_GE(nFireAt, nLaidAt) << "the patch never caught fire";
+    EXPECT_LE(nFireAt - nLaidAt, 3) << "it catches at once";
+    EXPECT_GT(nMaxEffects, 5) << "flames and smoke while it burns";
+    ASSERT_GT(nGoneAt, nFireAt) << "it never burnt away";
+    // Burnt for its whole burning time of game time, a frame more at most.
+    EXPECT_GE(fBurnt, CRonces::kBurnTime);
+    EXPECT_LT(fBurnt, CRonces::kBurnTime + 0.2f);
+    EXPECT_GT(nGoneAt - nFireAt, 30 * 5) << "many frames of burning";
+    EXPECT_TRUE(bHiddenAfter);
+    EXPECT_TRUE(bSaved);
+    if (bSaved)
+        fs::copy_file(root / "Bin/TorchBrambles.png", keep, fs::copy_options::overwrite_existing);
+    // The game's own log tells the story.
+    const std::string sLog = ReadText(root / "Bin/Log.txt");
+    EXPECT_NE(sLog.find("burning torch(es) down"), std::string::npos);
+    EXPECT_NE(sLog.find("catch fire"), std::string::npos);
+    EXPECT_NE(sLog.find("burnt away"), std::string::npos);
+}
+} // namespace
