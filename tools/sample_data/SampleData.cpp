@@ -211,6 +211,7 @@ bool RunMeshTool(const std::string& sMeshTool, const fs::path& root, const char*
 }
 
 constexpr int kMenuMapSide = 4;
+constexpr const char* kQuickInventoryFilter = "FAST_INVENTORY";
 
 // The starting kit of the world description: one item of each kind (one showing the crate, one with an
 // empty mesh path), the quick-use consumables (a potion, food, a drink, a medkit, the flashlight), a
@@ -251,8 +252,10 @@ void AddStartingKit(SWorldDescriptionData& world)
     SItemData medkit{"ID_MEDKIT", "", "Potion"};
     medkit.statBonuses = {{"Heal", 40.0f}};
     medkit.fTimeToUse = 150.0f;
+    medkit.sTextId = "TXT_ITEM_MEDKIT";
     SItemData flashlight{"ID_TOOL_FLASHLIGHT", "", "Light"};
     flashlight.fTimeToUse = 5.0f;
+    flashlight.sTextId = "TXT_ITEM_FLASHLIGHT";
     // The bat of the starting kit: a melee weapon of the first weapon slot, level 0.
     SItemData bat{"ID_WEAPON_BASEBALL_BAT", "", "Weapon"};
     bat.meshes = {kBatMesh};
@@ -261,6 +264,10 @@ void AddStartingKit(SWorldDescriptionData& world)
     bat.sAnimSet = "ANIMSET_HANDS";
     bat.nLevelMin = 0;
     bat.nLevelMax = 0;
+    // The quick-use items are filed under the HUD's quick inventory: the starting kit's flashlight shows
+    // in its strip from the first spawn on, the consumables once carried.
+    for (SItemData* pItem : {&potion, &stew, &water, &medkit, &flashlight})
+        pItem->filters = {kQuickInventoryFilter};
     // The debug item every emptied inventory holds (SInventory::Clear): no camp stock or chest is ever
     // empty, which the camp save would refuse as invalid data.
     SItemData debugItem{"ID_QUEST_OBJECT_DEBUG_ITEM"};
