@@ -509,6 +509,11 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
     {
         EXPECT_GT(captionText(keyboardTop, CMenuControls_KeyboardConfig::RowTop(nRow)), 4) << "row " << nRow << "'s caption";
     }
+    // Each row its own caption: the sample's short aiming caption (row 4) takes far less of its row than
+    // the walking back one (row 1).
+    const int32_t nWalkCaption = captionText(keyboardTop, CMenuControls_KeyboardConfig::RowTop(1));
+    const int32_t nAimCaption = captionText(keyboardTop, CMenuControls_KeyboardConfig::RowTop(4));
+    EXPECT_LT(nAimCaption * 10, nWalkCaption * 7) << "aim " << nAimCaption << ", walk back " << nWalkCaption;
     // Walked down to the last row, the rows have scrolled up: the last page shows rows 14 to 22 (row 15 hidden
     // and row 16 in its place), each key box with its key's name, the mouse's and the key left of 1 among them.
     ASSERT_FALSE(keyboardBottom.IsEmpty());
