@@ -1,11 +1,12 @@
 // The front door of the built game on the sample data, as a player goes through it with the keyboard: the
 // normal start opens the start screen (0) over the menu level; its first entry opens the local game screen
-// (4), which without a camp save starts a new camp at once; the camp loads and, no character slot being
-// chosen, the session asks the first player for one (54); slot 0 taken, he spawns in the camp. Each
-// screen's frame is saved as a picture, and the log tells the steps in order. In the camp the HUD shows the
-// portrait and the quick-inventory strip with the starting kit's flashlight; a medkit put in the player's
-// bag, the next-item key selects it and its name shows under the strip. Asked for on the command line, the press-start screen (1) comes
-// first, and an account due for the early-access notice (2) reads it before the start screen.
+// (4), under which the closed start screen no longer shows; without a camp save it starts a new camp at
+// once; the camp loads and, no character slot being chosen, the session asks the first player for one
+// (54); slot 0 taken, he spawns in the camp. Each screen's frame is saved as a picture, and the log tells
+// the steps in order. In the camp the HUD shows the portrait and the quick-inventory strip with the
+// starting kit's flashlight; a medkit put in the player's bag, the next-item key selects it and its name
+// shows under the strip. Asked for on the command line, the press-start screen (1) comes first, and an
+// account due for the early-access notice (2) reads it before the start screen.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "app/menus/FrontDoorHooks.h"
@@ -98,6 +99,8 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     std::vector<std::string> pictures;
     std::vector<uint32_t> startFrame;
     std::vector<uint32_t> campFrame;
+    std::vector<uint32_t> localFrame;
+    int32_t nLocalFrames = 0;
     // The quick-inventory strip shows the game's own list: the starting kit's flashlight, then a medkit
     // put into the player's bag once he stands in the camp; the next-item key moves the strip to it.
     int32_t nQuickBefore = -2, nQuickAfter = -2, nMedkit = -1, nFlashlight = -1;
@@ -155,9 +158,10 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
             }
             break;
         case 1:
-            if (IsMenuOpenOnTop(*pMenus, CMenuLocal::kMenuIndex))
+            // A few frames into the local screen: the start screen has left the stack some frames before.
+            if (IsMenuOpenOnTop(*pMenus, CMenuLocal::kMenuIndex) && ++nLocalFrames >= 6)
             {
-                Picture("LocalScreen.png", nullptr);
+                Picture("LocalScreen.png", &localFrame);
                 Press(); // no camp save: the new game, without a question
             }
             break;
@@ -233,6 +237,12 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     const double fEntry = DoorBrightness(startFrame, 300.0f, 350.0f, 200.0f, 60.0f);
     const double fBeside = DoorBrightness(startFrame, 800.0f, 350.0f, 200.0f, 60.0f);
     EXPECT_GT(fEntry, fBeside + 2.0) << "entry " << fEntry << ", beside " << fBeside;
+    // The closed start screen is gone from the local screen's frame: where its last two entries stood
+    // (the local screen has none there) the frame is as dark as the world beside them.
+    ASSERT_EQ(localFrame.size(), size_t(kDoorWidth) * kDoorHeight);
+    const double fClosedEntries = DoorBrightness(localFrame, 185.0f, 760.0f, 355.0f, 160.0f);
+    const double fBesideEntries = DoorBrightness(localFrame, 800.0f, 760.0f, 355.0f, 160.0f);
+    EXPECT_LT(fClosedEntries, fBesideEntries + 8.0) << "closed entries " << fClosedEntries << ", beside " << fBesideEntries;
     // The HUD in the camp: the portrait (the sample's warm yellow) at the life bar's start (130, 66), the
     // quick-inventory strip's current entry (the plain white texture) at (236, 961).
     ASSERT_EQ(campFrame.size(), size_t(kDoorWidth) * kDoorHeight);
