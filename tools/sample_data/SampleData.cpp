@@ -212,6 +212,7 @@ bool RunMeshTool(const std::string& sMeshTool, const fs::path& root, const char*
 
 constexpr int kMenuMapSide = 4;
 constexpr const char* kQuickInventoryFilter = "FAST_INVENTORY";
+constexpr int32_t kSecondJabAnim = 5; // a still animation of the character's store, as long as the first jab's
 
 // The starting kit of the world description: one item of each kind (one showing the crate, one with an
 // empty mesh path), the quick-use consumables (a potion, food, a drink, a medkit, the flashlight), a
@@ -558,7 +559,8 @@ bool WriteGameDataSamples(const fs::path& root)
     SComboSet fists;
     fists.sName = "COMBO_FISTS";
     // Every weapon without a combo set of its own (the bat among them) strikes with these: a jab that
-    // starts from the standing animation, and a second jab that follows it.
+    // starts from the standing animation, and a second jab that follows it with an animation of its own
+    // (the combo list tells combos apart by their last animation).
     SComboAttack jab;
     jab.sType = "JAB";
     jab.nAnim = 0;
@@ -573,6 +575,8 @@ bool WriteGameDataSamples(const fs::path& root)
     jab.fHitEndTime = 0.35f;
     SComboAttack second = jab;
     second.sType = "JAB_2";
+    second.nAnim = kSecondJabAnim;
+    second.nAnimMover = kSecondJabAnim;
     second.nFollowKind = e_FollowAttackType;
     second.followAnims.clear();
     second.sFollowType = "JAB";

@@ -1,10 +1,10 @@
 // The pause menu's screens in the sample camp, drawn by the memory device in stepped game time, the first
 // player's pause goal opening them: a text warning fades in over the camp; the pad walks the pause menu's
 // buttons to the options, which show their slider rows with each value's label below and each bar filled up
-// to its value; the combo list holds the bat's jab; the pad walks the controls hub's menu buttons down to
-// the keyboard bindings, which list their 23 rows, the first page showing each action's caption and each
-// key's name in its box; the pad scrolls them to the last page and a
-// pressed row listens for its new key.
+// to its value; the combo list holds the bat's jab and its two-jab combo; the pad walks the controls hub's
+// menu buttons down to the keyboard bindings, which list their 23 rows, the first page showing each
+// action's caption and each key's name in its box; the pad scrolls them to the last page and a pressed row
+// listens for its new key.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -460,10 +460,11 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
         EXPECT_EQ(nRest, 0) << "row " << nRow << ": the bar after the value";
     }
 
-    // The combos of the bat: the list holds its jab, a single short press.
+    // The combos of the bat: the list holds its jab, a single short press, and the two-jab combo.
     ASSERT_FALSE(combos.IsEmpty());
-    ASSERT_FALSE(comboPresses.empty());
+    ASSERT_EQ(comboPresses.size(), 2u);
     EXPECT_EQ(comboPresses[0], std::vector<int32_t>{0});
+    EXPECT_EQ(comboPresses[1], (std::vector<int32_t>{0, 0}));
 
     // The controls hub: seven menu buttons, the pad's highlight on the keyboard bindings' row, lit in gold
     // among dark rows.
