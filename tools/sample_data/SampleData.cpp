@@ -211,6 +211,8 @@ bool RunMeshTool(const std::string& sMeshTool, const fs::path& root, const char*
 }
 
 constexpr int kMenuMapSide = 4;
+constexpr const char* kQuickInventoryFilter = "FAST_INVENTORY";
+constexpr int32_t kSecondJabAnim = 5; // a still animation of the character's store, as long as the first jab's
 
 // The starting kit of the world description: one item of each kind (one showing the crate, one with an
 // empty mesh path), the quick-use consumables (a potion, food, a drink, a medkit, the flashlight), a
@@ -251,8 +253,10 @@ void AddStartingKit(SWorldDescriptionData& world)
     SItemData medkit{"ID_MEDKIT", "", "Potion"};
     medkit.statBonuses = {{"Heal", 40.0f}};
     medkit.fTimeToUse = 150.0f;
+    medkit.sTextId = "TXT_ITEM_MEDKIT";
     SItemData flashlight{"ID_TOOL_FLASHLIGHT", "", "Light"};
     flashlight.fTimeToUse = 5.0f;
+    flashlight.sTextId = "TXT_ITEM_FLASHLIGHT";
     // The bat of the starting kit: a melee weapon of the first weapon slot, level 0.
     SItemData bat{"ID_WEAPON_BASEBALL_BAT", "", "Weapon"};
     bat.meshes = {kBatMesh};
@@ -261,6 +265,10 @@ void AddStartingKit(SWorldDescriptionData& world)
     bat.sAnimSet = "ANIMSET_HANDS";
     bat.nLevelMin = 0;
     bat.nLevelMax = 0;
+    // The quick-use items are filed under the HUD's quick inventory: the starting kit's flashlight shows
+    // in its strip from the first spawn on, the consumables once carried.
+    for (SItemData* pItem : {&potion, &stew, &water, &medkit, &flashlight})
+        pItem->filters = {kQuickInventoryFilter};
     // The debug item every emptied inventory holds (SInventory::Clear): no camp stock or chest is ever
     // empty, which the camp save would refuse as invalid data.
     SItemData debugItem{"ID_QUEST_OBJECT_DEBUG_ITEM"};
@@ -551,7 +559,8 @@ bool WriteGameDataSamples(const fs::path& root)
     SComboSet fists;
     fists.sName = "COMBO_FISTS";
     // Every weapon without a combo set of its own (the bat among them) strikes with these: a jab that
-    // starts from the standing animation, and a second jab that follows it.
+    // starts from the standing animation, and a second jab that follows it with an animation of its own
+    // (the combo list tells combos apart by their last animation).
     SComboAttack jab;
     jab.sType = "JAB";
     jab.nAnim = 0;
@@ -566,6 +575,8 @@ bool WriteGameDataSamples(const fs::path& root)
     jab.fHitEndTime = 0.35f;
     SComboAttack second = jab;
     second.sType = "JAB_2";
+    second.nAnim = kSecondJabAnim;
+    second.nAnimMover = kSecondJabAnim;
     second.nFollowKind = e_FollowAttackType;
     second.followAnims.clear();
     second.sFollowType = "JAB";

@@ -442,6 +442,15 @@ void DrawDeferredComposition(const SRenderSnapshot& f)
         FlushLayer(f, 27, e_DrawOrderBackToFront);
     }
     SetBlendState(GetBlendRow(e_BlendOpaque));
+    if (p->m_nSceneTarget >= 0)
+    {
+        // The scene target starts black: it held the last frame's picture, the screens drawn over it
+        // included, and the bloom's merge below may leave pixels of it unwritten (a device without that
+        // program writes none), which would keep a closed screen showing under the next one.
+        CPassLabel label("SceneClear");
+        BindRenderTarget(p->m_nSceneTarget, 0);
+        ClearTargets(1);
+    }
     {
         CPassLabel label("NVBloom");
         DrawBloomPass(nComposite, p->m_nSceneTarget);

@@ -109,6 +109,8 @@ void WriteItem(XMLElement* p, const SItemData& item)
         p->SetAttribute("IsDebug", true);
     for (const std::string& name : item.listedItems)
         Child(p, "ItemList")->SetAttribute("ObjectList", name.c_str());
+    for (const std::string& name : item.filters)
+        Child(p, "filter")->SetAttribute("name", name.c_str());
     const std::string kind = !item.sKind.empty() ? item.sKind : !item.sBuilding.empty() ? "Building" : "";
     if (kind.empty())
         return;

@@ -74,6 +74,7 @@ struct SItemData
     bool bDebug = false;       // "IsDebug": the debug item (kind 16)
     std::string sPetName;      // pets: the companion's NPC description ("Pet" "name"), empty for none
     std::vector<std::string> listedItems; // "ItemList" entries: the items a debug item stands for
+    std::vector<std::string> filters;     // the item's own "filter" children by name
     // Weapons: further "WeaponValues" attributes (the "AccurateShootValues" ones on that child) and the
     // names of the "Weapon3DBone" entries (identity offsets).
     std::vector<std::pair<std::string, float>> weaponValues;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 CTextTable* CTextTable::ms_pTextHeaderParser = nullptr;
 
@@ -169,6 +170,12 @@ int32_t CTextTable::GetTextId(const char* pName)
 
 const GlyphCode* CTextTable::GetText(int32_t nTextId)
 {
+    // Each id keeps its own glyph buffer for the life of the process (main thread): screens hand a text to
+    // a button, which keeps the pointer and draws it every frame while other texts are asked for. Each call
+    // converts the text again into its buffer; a text grown past it (another language's) moves to a new one
+    // and the old stays allocated, so no pointer handed out dangles.
+    static std::unordered_map<int32_t, std::vector<GlyphCode>> s_Texts; // main thread
+    static std::vector<std::vector<GlyphCode>> s_Outgrown;               // main thread
     static GlyphCode s_aText[1024]; // main thread
     // The resource's bytes need not end in a terminator; a byte makes at most one glyph, so the bytes that
     // fit the glyph buffer are all the conversion reads. Copied here, not to a string: screens ask for their
@@ -181,7 +188,19 @@ const GlyphCode* CTextTable::GetText(int32_t nTextId)
     const size_t nBytes = strnlen(pData, std::min<size_t>(nSize, sizeof(s_sBytes) - 1));
     std::memcpy(s_sBytes, pData, nBytes);
     s_sBytes[nBytes] = '\0';
-    if (CodePageToGlyphs(GetCurrentCodePage(), s_sBytes, s_aText, sizeof(s_aText) / sizeof(s_aText[0])) < 0)
+    const int nGlyphs = CodePageToGlyphs(GetCurrentCodePage(), s_sBytes, s_aText, sizeof(s_aText) / sizeof(s_aText[0]));
+    if (nGlyphs < 0)
         return nullptr;
-    return s_aText;
+    const size_t nLength = std::min(size_t(nGlyphs), sizeof(s_aText) / sizeof(s_aText[0]) - 1);
+    s_aText[nLength] = 0;
+    std::vector<GlyphCode>& text = s_Texts[nTextId];
+    if (text.size() < nLength + 1)
+    {
+        if (!text.empty())
+            s_Outgrown.push_back(std::move(text));
+        text = std::vector<GlyphCode>(s_aText, s_aText + nLength + 1);
+    }
+    else
+        std::copy(s_aText, s_aText + nLength + 1, text.begin());
+    return text.data();
 }

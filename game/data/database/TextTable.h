@@ -38,8 +38,8 @@ public:
     // The id of the name in the process's table, -1 when absent or without a table.
     static int32_t GetTextId(const char* pName);
     // The glyph text (0-terminated) of a packed text id, read from the loaded resource banks in the
-    // current code page; null when the banks hold no text of that id. The text stays valid until the
-    // next call.
+    // current code page; null when the banks hold no text of that id. Each id has its own buffer, valid
+    // for the life of the process (main thread only): a later call for the id rewrites it in place.
     static const GlyphCode* GetText(int32_t nTextId);
 
 private:

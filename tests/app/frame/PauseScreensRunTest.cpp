@@ -1,9 +1,10 @@
 // The pause menu's screens in the sample camp, drawn by the memory device in stepped game time, the first
-// player's pause goal opening them: a text warning fades in over the camp; the options show their slider
-// rows with each value's label below and each bar filled up to its value; the combo list holds the bat's
-// jab; the pad walks the controls hub's menu buttons down to the keyboard bindings, which list their 23
-// rows, the first page showing each key's name in its box; the pad scrolls them to the last page and a
-// pressed row listens for its new key.
+// player's pause goal opening them: a text warning fades in over the camp; the pad walks the pause menu's
+// buttons to the options, which show their slider rows with each value's label below and each bar filled up
+// to its value; the combo list holds the bat's jab and its two-jab combo; the pad walks the controls hub's
+// menu buttons down to the keyboard bindings, which list their 23 rows, the first page showing each
+// action's caption and each key's name in its box; the pad scrolls them to the last page and a pressed row
+// listens for its new key.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -218,6 +219,20 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
         };
         const int32_t nSince = game.GetFrameCount() - nStepFrame;
         const auto settled = [&](int32_t nMenu) { return nSince >= 12 && IsMenuOpenOnTop(*pMenus, nMenu); };
+        // On the settled pause menu, the pad walks the highlight down to the button, one press every third
+        // frame, and confirms it there; true once confirmed.
+        const auto choosePaused = [&](int32_t nButton) {
+            if (!settled(CMenuUpgrade::kMenuIndex) || nSince % 3 != 0)
+                return false;
+            if (CMenuUpgrade::GetHighlight() != nButton)
+            {
+                if (nSince < 90)
+                    pad.Press(CGameMenu::kGoalDown);
+                return false;
+            }
+            pad.Press(CGameMenu::kGoalConfirm);
+            return true;
+        };
         switch (eStep)
         {
         case e_ScreensReady:
@@ -245,10 +260,10 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
             next(e_ScreensPaused);
             return;
         case e_ScreensPaused:
-            if (!settled(CMenuUpgrade::kMenuIndex))
+            if (tops.empty() && settled(CMenuUpgrade::kMenuIndex))
+                tops.push_back(pMenus->GetTopMenu());
+            if (!choosePaused(CMenuUpgrade::e_Button_Options))
                 return;
-            tops.push_back(pMenus->GetTopMenu());
-            CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_Options);
             next(e_ScreensOptions);
             return;
         case e_ScreensOptions:
@@ -269,9 +284,8 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
             next(e_ScreensOptionsClosed);
             return;
         case e_ScreensOptionsClosed:
-            if (!settled(CMenuUpgrade::kMenuIndex))
+            if (!choosePaused(CMenuUpgrade::e_Button_ComboList))
                 return;
-            CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_ComboList);
             next(e_ScreensCombos);
             return;
         case e_ScreensCombos:
@@ -288,9 +302,8 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
             next(e_ScreensCombosClosed);
             return;
         case e_ScreensCombosClosed:
-            if (!settled(CMenuUpgrade::kMenuIndex))
+            if (!choosePaused(CMenuUpgrade::e_Button_Controls))
                 return;
-            CMenuUpgrade::Get()->SelectMenu(CMenuUpgrade::e_Button_Controls);
             next(e_ScreensHub);
             return;
         case e_ScreensHub:
@@ -447,10 +460,11 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
         EXPECT_EQ(nRest, 0) << "row " << nRow << ": the bar after the value";
     }
 
-    // The combos of the bat: the list holds its jab, a single short press.
+    // The combos of the bat: the list holds its jab, a single short press, and the two-jab combo.
     ASSERT_FALSE(combos.IsEmpty());
-    ASSERT_FALSE(comboPresses.empty());
+    ASSERT_EQ(comboPresses.size(), 2u);
     EXPECT_EQ(comboPresses[0], std::vector<int32_t>{0});
+    EXPECT_EQ(comboPresses[1], (std::vector<int32_t>{0, 0}));
 
     // The controls hub: seven menu buttons, the pad's highlight on the keyboard bindings' row, lit in gold
     // among dark rows.
@@ -485,6 +499,22 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
         {
             EXPECT_GT(keyText(keyboardTop, CMenuControls_KeyboardConfig::RowTop(nRow)), 1) << "row " << nRow << "'s key";
         }
+    // Each row of the first page shows its action's caption left of its key box.
+    const auto captionText = [](const SScreensFrame& frame, float fTop) {
+        const float fRight = CMenuControls_KeyboardConfig::kCaptionX + CMenuControls_KeyboardConfig::kCaptionWidth;
+        return frame.CountAgainstLine(CMenuControls_KeyboardConfig::kCaptionX + 10.0f, fTop + 10.0f,
+                                      CMenuControls_KeyboardConfig::kCaptionWidth - 60.0f,
+                                      CMenuControls_KeyboardConfig::kRowHeight - 20.0f, fRight - 20.0f, 60);
+    };
+    for (int32_t nRow = 0; nRow <= 8; ++nRow)
+    {
+        EXPECT_GT(captionText(keyboardTop, CMenuControls_KeyboardConfig::RowTop(nRow)), 4) << "row " << nRow << "'s caption";
+    }
+    // Each row its own caption: the sample's short aiming caption (row 4) takes far less of its row than
+    // the walking back one (row 1).
+    const int32_t nWalkCaption = captionText(keyboardTop, CMenuControls_KeyboardConfig::RowTop(1));
+    const int32_t nAimCaption = captionText(keyboardTop, CMenuControls_KeyboardConfig::RowTop(4));
+    EXPECT_LT(nAimCaption * 10, nWalkCaption * 7) << "aim " << nAimCaption << ", walk back " << nWalkCaption;
     // Walked down to the last row, the rows have scrolled up: the last page shows rows 14 to 22 (row 15 hidden
     // and row 16 in its place), each key box with its key's name, the mouse's and the key left of 1 among them.
     ASSERT_FALSE(keyboardBottom.IsEmpty());

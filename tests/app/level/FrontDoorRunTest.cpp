@@ -1,10 +1,12 @@
 // The front door of the built game on the sample data, as a player goes through it with the keyboard: the
 // normal start opens the start screen (0) over the menu level; its first entry opens the local game screen
-// (4), which without a camp save starts a new camp at once; the camp loads and, no character slot being
-// chosen, the session asks the first player for one (54); slot 0 taken, he spawns in the camp. Each
-// screen's frame is saved as a picture, and the log tells the steps in order. In the camp the HUD shows the
-// portrait and the quick-inventory strip. Asked for on the command line, the press-start screen (1) comes
-// first, and an account due for the early-access notice (2) reads it before the start screen.
+// (4), under which the closed start screen no longer shows; without a camp save it starts a new camp at
+// once; the camp loads and, no character slot being chosen, the session asks the first player for one
+// (54); slot 0 taken, he spawns in the camp. Each screen's frame is saved as a picture, and the log tells
+// the steps in order. In the camp the HUD shows the portrait and the quick-inventory strip with the
+// starting kit's flashlight; a medkit put in the player's bag, the next-item key selects it and its name
+// shows under the strip. Asked for on the command line, the press-start screen (1) comes first, and an
+// account due for the early-access notice (2) reads it before the start screen.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "app/menus/FrontDoorHooks.h"
@@ -17,8 +19,11 @@
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/render/device/Display.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/items/ItemStack.h"
 #include "game/entities/session/GameSession.h"
 #include "game/levels/level/ClickableList.h"
+#include "game/player/character/Personnage.h"
 #include "net/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -32,7 +37,6 @@
 #include "ui/hud/MenuHud.h"
 #include "ui/hud/MenuTutorial.h"
 #include "game/data/database/GameDataXML.h"
-#include "game/data/database/StringId.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +56,7 @@ constexpr int32_t kDoorWidth = 320, kDoorHeight = 180; // small: the memory devi
 constexpr int kConfirmScan = 0x1C;
 constexpr int kStartScan = 0x39;    // the start press (goal 16)
 constexpr int kNoticeScan = 0x2E;   // the notice button's shortcut (goal 34)
+constexpr int kQuickNextScan = 0x10; // Q: the next quick item (goal 31)
 constexpr double kFrameSeconds = 1.0 / 30.0;
 
 // The steady clock the early-access notice reads, stepped by the run's frames.
@@ -94,20 +99,13 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     std::vector<std::string> pictures;
     std::vector<uint32_t> startFrame;
     std::vector<uint32_t> campFrame;
-    // In the camp the first player's quick inventory lists three of the kit's consumables (items without an
-    // icon of their own: the plain texture).
-    CMenu_HUD::SPlayerSources sources = CMenu_HUD::GameSources();
-    sources.pfnReadQuickTypes = [](const CPersonnage*, int32_t* pTypes, int32_t*, int32_t nCapacity) {
-        const CGameDataXML* pData = CGameDataXML::Get();
-        int32_t n = 0;
-        for (const char* pId : {"ID_MEDKIT", "ID_STEW", "ID_WATER_BOTTLE"})
-            if (pData && n < nCapacity)
-                pTypes[n++] = pData->FindObjectIndexById(HashStringId(pId));
-        return n;
-    };
-    // The injected entries have no stack in the inventory: shown as usable.
-    sources.pfnIsQuickUsable = [](const CPersonnage*, int32_t) { return true; };
-    const CMenu_HUD::SPlayerSources previousSources = CMenu_HUD::SetPlayerSources(sources);
+    std::vector<uint32_t> localFrame;
+    int32_t nLocalFrames = 0;
+    // The quick-inventory strip shows the game's own list: the starting kit's flashlight, then a medkit
+    // put into the player's bag once he stands in the camp; the next-item key moves the strip to it.
+    int32_t nQuickBefore = -2, nQuickAfter = -2, nMedkit = -1, nFlashlight = -1;
+    int64_t nMedkitAt = -1, nQuickPressAt = -1;
+    std::vector<uint32_t> quickFrame;
     bool bSpawned = false;
     int32_t nFramesAfterFade = 0;
     int32_t nLevelKindAtSlots = -1;
@@ -128,6 +126,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
             if (pPads)
             {
                 pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(kConfirmScan));
+                pPads->SetLinkKeyboard(0, CMenu_HUD::kGoalQuickNext, KeyOfScanCode(kQuickNextScan));
                 pPads->SetPlayerPaddle(0, 0, 0);
             }
             nNextPressAt = 10; // a freshly linked key is inhibited for 0.1 s
@@ -159,9 +158,10 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
             }
             break;
         case 1:
-            if (IsMenuOpenOnTop(*pMenus, CMenuLocal::kMenuIndex))
+            // A few frames into the local screen: the start screen has left the stack some frames before.
+            if (IsMenuOpenOnTop(*pMenus, CMenuLocal::kMenuIndex) && ++nLocalFrames >= 6)
             {
-                Picture("LocalScreen.png", nullptr);
+                Picture("LocalScreen.png", &localFrame);
                 Press(); // no camp save: the new game, without a question
             }
             break;
@@ -184,17 +184,42 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                 nFramesAfterFade = 0;
             }
             // The start's black hold and fade from black over, the player a second in the camp.
-            if (bSpawned && game.IsLevelStartFadeDone() && ++nFramesAfterFade == 30)
+            if (!bSpawned || !game.IsLevelStartFadeDone())
+                break;
+            ++nFramesAfterFade;
+            if (CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0); pPlayer && nFramesAfterFade == 30)
             {
                 Picture("Camp.png", &campFrame);
+                nQuickBefore = pPlayer->GetQuickItem();
+                const CGameDataXML* pData = CGameDataXML::Get();
+                nMedkit = pData ? pData->FindObjectIndexByName("ID_MEDKIT") : -1;
+                nFlashlight = pData ? pData->FindObjectIndexByName("ID_TOOL_FLASHLIGHT") : -1;
+                if (nMedkit >= 0 && pPlayer->GetInventory() &&
+                    pPlayer->GetInventory()->GetInventory().Add(MakeItemStack(nMedkit, 2), false) >= 0)
+                    nMedkitAt = nFrame;
+            }
+            // The medkit listed, the next-item key is pressed for a frame; its name shows under the strip.
+            if (nMedkitAt >= 0 && nQuickPressAt < 0 && nFrame == nMedkitAt + 5)
+            {
+                input.m_backend.Key(kQuickNextScan, true);
+                nQuickPressAt = nFrame;
+            }
+            if (nQuickPressAt >= 0 && nFrame == nQuickPressAt + 1)
+                input.m_backend.Key(kQuickNextScan, false);
+            if (nQuickPressAt >= 0 && nFrame == nQuickPressAt + 15)
+            {
+                if (CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0))
+                    nQuickAfter = pPlayer->GetQuickItem();
+                Picture("CampQuickItem.png", &quickFrame);
                 game.RequestQuit();
             }
+            if (nFramesAfterFade > 120)
+                game.RequestQuit();
             break;
         }
     };
     const int nResult = run.Play();
     run.Restore();
-    CMenu_HUD::SetPlayerSources(previousSources);
     WindowActive().store(bWasActive);
     CGameMenu::SetActiveController(nController);
     ASSERT_EQ(nResult, 0);
@@ -202,7 +227,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     EXPECT_EQ(nLevelKindAtSlots, 1) << "the slot choice asks in the camp";
     EXPECT_EQ(nPlayersAtSlots, 0) << "no player before the choice";
     EXPECT_TRUE(bSpawned) << "the first player spawns with slot 0";
-    EXPECT_EQ(pictures.size(), 4u) << "a picture of each screen";
+    EXPECT_EQ(pictures.size(), 5u) << "a picture of each screen";
     for (const std::string& name : pictures)
     {
         EXPECT_GT(fs::file_size(root / "Bin" / name), 0u) << name;
@@ -212,6 +237,12 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     const double fEntry = DoorBrightness(startFrame, 300.0f, 350.0f, 200.0f, 60.0f);
     const double fBeside = DoorBrightness(startFrame, 800.0f, 350.0f, 200.0f, 60.0f);
     EXPECT_GT(fEntry, fBeside + 2.0) << "entry " << fEntry << ", beside " << fBeside;
+    // The closed start screen is gone from the local screen's frame: where its last two entries stood
+    // (the local screen has none there) the frame is as dark as the world beside them.
+    ASSERT_EQ(localFrame.size(), size_t(kDoorWidth) * kDoorHeight);
+    const double fClosedEntries = DoorBrightness(localFrame, 185.0f, 760.0f, 355.0f, 160.0f);
+    const double fBesideEntries = DoorBrightness(localFrame, 800.0f, 760.0f, 355.0f, 160.0f);
+    EXPECT_LT(fClosedEntries, fBesideEntries + 8.0) << "closed entries " << fClosedEntries << ", beside " << fBesideEntries;
     // The HUD in the camp: the portrait (the sample's warm yellow) at the life bar's start (130, 66), the
     // quick-inventory strip's current entry (the plain white texture) at (236, 961).
     ASSERT_EQ(campFrame.size(), size_t(kDoorWidth) * kDoorHeight);
@@ -221,6 +252,18 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     const double fBelowStrip = DoorBrightness(campFrame, 600.0f, 931.0f, 60.0f, 60.0f);
     EXPECT_GT(fStrip, 200.0) << "strip " << fStrip;
     EXPECT_GT(fStrip, fBelowStrip + 50.0) << "strip " << fStrip << ", beside " << fBelowStrip;
+    // The next-item key moved the selection from the flashlight to the medkit, whose name now shows under
+    // the strip (47 below its middle), where the camp's frame had none.
+    ASSERT_GE(nFlashlight, 0);
+    ASSERT_GE(nMedkit, 0);
+    EXPECT_EQ(nQuickBefore, nFlashlight) << "the starting kit's flashlight is the first quick item";
+    EXPECT_EQ(nQuickAfter, nMedkit) << "the next-item key selects the medkit";
+    ASSERT_EQ(quickFrame.size(), size_t(kDoorWidth) * kDoorHeight);
+    const double fNameBefore = DoorBrightness(campFrame, 176.0f, 990.0f, 120.0f, 40.0f);
+    const double fNameAfter = DoorBrightness(quickFrame, 176.0f, 990.0f, 120.0f, 40.0f);
+    EXPECT_GT(fNameAfter, fNameBefore + 10.0) << "the item's name: before " << fNameBefore << ", after " << fNameAfter;
+    const double fQuickStrip = DoorBrightness(quickFrame, 206.0f, 931.0f, 60.0f, 60.0f);
+    EXPECT_GT(fQuickStrip, 200.0) << "strip " << fQuickStrip;
     // The log tells the steps in order.
     const std::string log = ReadFileText((root / "Bin" / "Log.txt").string());
     size_t at = 0;

@@ -3,6 +3,9 @@
 #include "game/data/database/TextTable.h"
 #include "game/data/config/TuningFile.h"
 #include "game/data/database/GameDataWriter.h"
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/resources/ResourceBankWriter.h"
 #include "support/Mutation.h"
 
 #include <gtest/gtest.h>
@@ -185,3 +188,49 @@ TEST_F(TextTableTest, MutatedHeadersKeepTheIdsOfTheirWholeLines)
 }
 
 } // namespace
+
+namespace
+{
+// A bank whose texts 0x1020002 and 0x1020003 are "ABAB" and "AB" (0x1020001 is the code page).
+bool LoadTwoTexts()
+{
+    InitResourceBanks();
+    RegisterStandardResourceHandlers(1);
+    CResourceFileWriter w(1);
+    w.AddDataBlock("A", 2);
+    std::vector<uint16_t> page(256);
+    for (int b = 0; b < 256; ++b)
+        page[size_t(b)] = uint16_t(b + 100);
+    w.AddGlyphTable(page);
+    w.AddDataBlock("ABAB", 5);
+    w.AddDataBlock("AB", 3);
+    const std::vector<uint8_t> bytes = w.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    return LoadResourceStream(&stream, -1, -1);
+}
+
+std::vector<GlyphCode> Glyphs(const GlyphCode* p)
+{
+    std::vector<GlyphCode> glyphs;
+    for (; p && *p; ++p)
+        glyphs.push_back(*p);
+    return glyphs;
+}
+} // namespace
+
+// Screens keep the text a button was given and draw it every frame: a text read later must not change it.
+TEST(TextTableTexts, EachTextKeepsItsOwnGlyphsWhileOthersAreRead)
+{
+    ASSERT_TRUE(LoadTwoTexts());
+    const GlyphCode* pLong = CTextTable::GetText(0x1020002);
+    const GlyphCode* pShort = CTextTable::GetText(0x1020003);
+    ASSERT_NE(pLong, nullptr);
+    ASSERT_NE(pShort, nullptr);
+    const std::vector<GlyphCode> longGlyphs = {165, 166, 165, 166}, shortGlyphs = {165, 166};
+    EXPECT_EQ(Glyphs(pLong), longGlyphs) << "the first text after the second was read";
+    EXPECT_EQ(Glyphs(pShort), shortGlyphs);
+    EXPECT_EQ(CTextTable::GetText(0x1020002), pLong) << "read again into its own glyphs";
+    EXPECT_EQ(Glyphs(pShort), shortGlyphs);
+    EXPECT_EQ(CTextTable::GetText(0x1020009), nullptr);
+    InitResourceBanks();
+}

@@ -189,6 +189,29 @@ TEST_F(GameDataRecordsTest, TheWorldDescriptionResolvesItemReferences)
     EXPECT_TRUE(ContainsText(m_messages.Texts(), "XML : name of RewardObjectAfterUse not found : ID_NO_SUCH_FLASK"));
 }
 
+TEST_F(GameDataRecordsTest, AnItemsOwnFiltersFollowTheSharedOnes)
+{
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    world.filters = {{"FILTER_ALL", "TXT_FILTER_ALL", true}, {"FILTER_WEAPONS", "TXT_FILTER_WEAPONS", false}};
+    for (SItemData& item : world.items)
+        if (item.sId == "ID_POTION")
+            item.filters = {"FAST_INVENTORY", "FILTER_CONSUMABLE"};
+    CGameDataXML data;
+    Load(data, world);
+    const SObjectRecord* pPotion = data.GetObjectRecord(data.FindObjectIndexByName("ID_POTION"));
+    const SObjectRecord* pGun = data.GetObjectRecord(data.FindObjectIndexByName("ID_GUN"));
+    ASSERT_NE(pPotion, nullptr);
+    ASSERT_NE(pGun, nullptr);
+    ASSERT_EQ(pPotion->filters.entries.size(), 3u);
+    EXPECT_EQ(pPotion->filters.entries[0].sName, "FILTER_ALL");
+    EXPECT_EQ(pPotion->filters.entries[1].sName, "FAST_INVENTORY");
+    EXPECT_EQ(pPotion->filters.entries[2].sName, "FILTER_CONSUMABLE");
+    EXPECT_TRUE(pPotion->filters.Contains(HashStringId("FAST_INVENTORY")));
+    EXPECT_FALSE(pPotion->filters.Contains(HashStringId("FILTER_WEAPONS")));
+    EXPECT_FALSE(pGun->filters.Contains(HashStringId("FAST_INVENTORY")));
+    EXPECT_TRUE(pGun->filters.Contains(HashStringId("FILTER_ALL")));
+}
+
 TEST_F(GameDataRecordsTest, RecipesJoinTheirWorkshopsSortedAndBuildingsFindTheirRecipe)
 {
     CGameDataXML data;
