@@ -79,6 +79,8 @@
 #include "game/data/database/TextTable.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "tools/sample_data/WalkerSamples.h"
+#include "ui/framework/menus/MenuCodes.h"
+#include "ui/hud/MenuQuestSelection.h"
 #include "ui/hud/MenuQuestSpeech.h"
 #include "ui/camp/MenuBuildingInfo.h"
 #include "ui/camp/MenuCategory.h"
@@ -1520,8 +1522,8 @@ float BuildingLife(CGameEntity* pBuilding)
 
 // The camp's raid places its talker, a talking NPC kind that stays: the player beside him finds him to talk
 // to; the talk starts as the player's use starts it, hands the menus to the player's controller, and the
-// talker's greeting goes to the dialogue screen (24); once it has closed the quest selection (23) opens and
-// closes (the talker gives no quest), and the talk ends, giving the player his control back.
+// talker's greeting goes to the dialogue screen (24); once it has closed the quest selection (23) opens on
+// the camp's quest he gives; backing out of it ends the talk, giving the player his control back.
 TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
 {
     SCampStart camp;
@@ -1567,10 +1569,17 @@ TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
     for (int i = 0; i < 60 && GetMenuList()->IsMenuInStack(CMenuQuestSpeech::kMenuIndex); ++i)
         game.Frame();
     EXPECT_FALSE(GetMenuList()->IsMenuInStack(CMenuQuestSpeech::kMenuIndex));
-    // Then the quest selection (23), which closes at once: the talker gives no quest.
+    // Then the quest selection (23) with the talker's one quest; back leaves it and ends the talk.
+    for (int i = 0; i < 60 && !GetMenuList()->IsMenuInStack(CMenuQuestSelection::kMenuIndex); ++i)
+        game.Frame();
+    ASSERT_TRUE(GetMenuList()->IsMenuInStack(CMenuQuestSelection::kMenuIndex));
+    EXPECT_EQ(pTalk->GetState(), CGameComponent_Talk::e_TalkSelection);
+    EXPECT_NE(ReadFileText("Log.txt").find("Quest selection: NPC "), std::string::npos);
+    EXPECT_NE(ReadFileText("Log.txt").find(" gives 1 quests"), std::string::npos);
+    CMenuQuestSelection::Get()->SelectMenu(kMenuCodeBack);
     for (int i = 0; i < 60 && pTalk->GetState() != CGameComponent_Talk::e_TalkIdle; ++i)
         game.Frame();
-    EXPECT_NE(ReadFileText("Log.txt").find("open CMenuQuestSelection"), std::string::npos);
+    EXPECT_FALSE(GetMenuList()->IsMenuInStack(CMenuQuestSelection::kMenuIndex));
     EXPECT_EQ(pTalk->GetState(), CGameComponent_Talk::e_TalkIdle) << "the talk is over";
     EXPECT_EQ(pTalk->GetTalkingPlayer(), -1);
 }
