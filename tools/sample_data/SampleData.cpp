@@ -388,8 +388,8 @@ bool WriteGameDataSamples(const fs::path& root)
         bOk = Fail("world description", sWorld);
     const std::string sQuests = (documents / "QuestsList.xml").string();
     // The camp's quests. The camp's own is the talker's: told by its start text, shown by its briefing, one
-    // talk with the talker worth 100 experience and two bandages; it ends by itself once done. The walker
-    // kind gives the base's door and the camp's attack.
+    // talk with the talker worth 100 experience and two medkits. The walker kind gives the base's door and
+    // the camp's attack.
     using QA = std::vector<std::pair<std::string, std::string>>;
     const SQuestElementData talkObjective{
         "Talk", QA{{"ID", "1"}}, "",
@@ -400,7 +400,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {kCampTalkerNpc,
          {{"Quests",
            QA{{"QuestID", "QUEST_ID_CAMP"}, {"RaidID", kCampRaidId}, {"QuestTextTitleID", kCampQuestTitle},
-              {"QuestTextStartID", kCampQuestStart}, {"QuestTextSummaryID", kCampQuestSummary}, {"AutoEnd", "true"}},
+              {"QuestTextStartID", kCampQuestStart}, {"QuestTextSummaryID", kCampQuestSummary}},
            "",
            {talkObjective}}}}};
     std::vector<SQuestGiverData> walkerGivers = {{"NPC_WALKER", {}}};
