@@ -39,6 +39,9 @@ inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x103F2u, 32, 32, 0x80FF2020u},
     {0x103F3u, 32, 32, 0x80FF2020u},
     {0x10433u, 32, 32, 0xF0403020u},
+    // The games list's sort arrows (up, down) beside its headings: bright squares.
+    {0x103C9u, 32, 32, 0xFFF0F0F0u},
+    {0x103CAu, 32, 32, 0xFFF0F0F0u},
     {0x10434u, 32, 32, 0xF0E0C070u},
     {0x104D1u, 128, 72, 0xFFD8C8A0u},
 };
@@ -59,7 +62,15 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_TALK_GREETING", "Welcome to the camp."},
                                                      {"TXT_OBJECTIVE_WORKSHOP", "Build a workshop for the camp"},
                                                      {"TXT_ITEM_FLASHLIGHT", "Flashlight"},
-                                                     {"TXT_ITEM_MEDKIT", "Medkit"}};
+                                                     {"TXT_ITEM_MEDKIT", "Medkit"},
+                                                     {"TXT_TALK_END", "---"},
+                                                     {"TXT_NPC_CAMP_TALKER", "the camp's keeper"},
+                                                     {"TXT_QUEST_CAMP_TITLE", "A word with the keeper"},
+                                                     {"TXT_QUEST_CAMP_START", "The walkers came in the night."},
+                                                     {"TXT_QUEST_CAMP_START_2", "We held the fence, barely."},
+                                                     {"TXT_QUEST_CAMP_START_3", "Come back and talk when you are ready."},
+                                                     {"TXT_QUEST_CAMP_START_4", "---"},
+                                                     {"TXT_QUEST_CAMP_SUMMARY", "Talk to the keeper of the camp"}};
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,
@@ -105,6 +116,18 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x10258E7, "A cooperative survival game"},
     {0x10258E8, "Thank you for playing"},
     {0x1020079, "Close"},
+    // The quest screens: the briefing's buttons, levels and experience lines, the talk objective.
+    {0x10200BD, "Launch"},
+    {0x10200BC, "Close"},
+    {0x1020045, "Back"},
+    {0x10231B0, "Continue"},
+    {0x102004B, "Raid level"},
+    {0x10200E9, "Player level"},
+    {0x10200EA, "Experience"},
+    {0x10200EB, "Level factor"},
+    {0x10200EC, "Total"},
+    {0x10200EE, "Penalty"},
+    {0x1020054, "Talk to"},
     {0x1023218, "Level"},
     {0x1024670, "Import a character"},
     {0x1024671, "Camp characters"},

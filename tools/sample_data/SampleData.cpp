@@ -395,12 +395,26 @@ bool WriteGameDataSamples(const fs::path& root)
     if (!WriteWorldDescription(sWorld.c_str(), world))
         bOk = Fail("world description", sWorld);
     const std::string sQuests = (documents / "QuestsList.xml").string();
-    // The camp's quests, given by the sample's NPC kind: the camp's own, the base's door and the camp's attack.
+    // The camp's quests. The camp's own is the talker's: told by its start text, shown by its briefing, one
+    // talk with the talker worth 100 experience and two medkits. The walker kind gives the base's door and
+    // the camp's attack.
+    using QA = std::vector<std::pair<std::string, std::string>>;
+    const SQuestElementData talkObjective{
+        "Talk", QA{{"ID", "1"}}, "",
+        {{"NPC", QA{{"NPCID", kCampTalkerNpc}, {"NPCNameID", kCampTalkerName}}, "", {}},
+         {"Exp", {}, std::to_string(kCampQuestExperience), {}},
+         {"Reward", QA{{"ResourceID", kCampQuestReward}, {"Number", "2"}}, "", {}}}};
     std::vector<SQuestGiverData> givers = {
-        {"NPC_WALKER", {{"Quests", {{"QuestID", "QUEST_ID_CAMP"}, {"RaidID", kCampRaidId}, {"AutoStart", "true"}}, "",
-                         {{"Talk", {{"ID", "1"}}, "", {{"NPC", {{"NPCID", "NPC_WALKER"}}, "", {}}}}}}}}};
-    AddCharacterQuests(givers);
-    givers.front().quests.push_back(CampAttackQuest());
+        {kCampTalkerNpc,
+         {{"Quests",
+           QA{{"QuestID", "QUEST_ID_CAMP"}, {"RaidID", kCampRaidId}, {"QuestTextTitleID", kCampQuestTitle},
+              {"QuestTextStartID", kCampQuestStart}, {"QuestTextSummaryID", kCampQuestSummary}},
+           "",
+           {talkObjective}}}}};
+    std::vector<SQuestGiverData> walkerGivers = {{"NPC_WALKER", {}}};
+    AddCharacterQuests(walkerGivers);
+    walkerGivers.front().quests.push_back(CampAttackQuest());
+    givers.push_back(walkerGivers.front());
     // The camp's objective while no workshop quest is done.
     const std::vector<SQuestElementData> campObjectives = {
         {"Quest", {{"NotFinishedQuestID", "QUEST_ID_WORKSHOP"}, {"TextId", "TXT_OBJECTIVE_WORKSHOP"}}, "", {}}};

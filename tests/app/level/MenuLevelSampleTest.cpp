@@ -79,6 +79,13 @@
 #include "game/data/database/TextTable.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "tools/sample_data/WalkerSamples.h"
+#include "ui/framework/menus/MenuCodes.h"
+#include "ui/hud/MenuQuestResults.h"
+#include "ui/hud/MenuQuestSelection.h"
+#include "ui/hud/QuestMenuShell.h"
+#include "ui/hud/QuestScreens.h"
+#include "game/entities/quests/QuestTracker.h"
+#include "game/player/actions/PersoTutorials.h"
 #include "ui/hud/MenuQuestSpeech.h"
 #include "ui/camp/MenuBuildingInfo.h"
 #include "ui/camp/MenuCategory.h"
@@ -1520,8 +1527,8 @@ float BuildingLife(CGameEntity* pBuilding)
 
 // The camp's raid places its talker, a talking NPC kind that stays: the player beside him finds him to talk
 // to; the talk starts as the player's use starts it, hands the menus to the player's controller, and the
-// talker's greeting goes to the dialogue screen (24); once it has closed the quest selection (23) opens and
-// closes (the talker gives no quest), and the talk ends, giving the player his control back.
+// talker's greeting goes to the dialogue screen (24); once it has closed the quest selection (23) opens on
+// the camp's quest he gives; backing out of it ends the talk, giving the player his control back.
 TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
 {
     SCampStart camp;
@@ -1567,12 +1574,118 @@ TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
     for (int i = 0; i < 60 && GetMenuList()->IsMenuInStack(CMenuQuestSpeech::kMenuIndex); ++i)
         game.Frame();
     EXPECT_FALSE(GetMenuList()->IsMenuInStack(CMenuQuestSpeech::kMenuIndex));
-    // Then the quest selection (23), which closes at once: the talker gives no quest.
+    // Then the quest selection (23) with the talker's one quest; back leaves it and ends the talk.
+    for (int i = 0; i < 60 && !GetMenuList()->IsMenuInStack(CMenuQuestSelection::kMenuIndex); ++i)
+        game.Frame();
+    ASSERT_TRUE(GetMenuList()->IsMenuInStack(CMenuQuestSelection::kMenuIndex));
+    EXPECT_EQ(pTalk->GetState(), CGameComponent_Talk::e_TalkSelection);
+    EXPECT_NE(ReadFileText("Log.txt").find("Quest selection: NPC "), std::string::npos);
+    EXPECT_NE(ReadFileText("Log.txt").find(" gives 1 quests"), std::string::npos);
+    CMenuQuestSelection::Get()->SelectMenu(kMenuCodeBack);
     for (int i = 0; i < 60 && pTalk->GetState() != CGameComponent_Talk::e_TalkIdle; ++i)
         game.Frame();
-    EXPECT_NE(ReadFileText("Log.txt").find("open CMenuQuestSelection"), std::string::npos);
+    EXPECT_FALSE(GetMenuList()->IsMenuInStack(CMenuQuestSelection::kMenuIndex));
     EXPECT_EQ(pTalk->GetState(), CGameComponent_Talk::e_TalkIdle) << "the talk is over";
     EXPECT_EQ(pTalk->GetTalkingPlayer(), -1);
+}
+
+// The camp's quest done: its results (26) over the camp show the experience its talk earned; once the
+// session change is accepted (the connection screen runs the grant) the local player gets the experience,
+// the two medkits of its reward (whose pick-up asks its tutorials) and then the finished-quest tutorial
+// (21), queued after the pick-up's. A failed quest grants nothing. The results are saved as a PNG.
+TEST_F(SampleDataRun, TheQuestResultsGrantTheExperienceTheRewardAndTheQuestInOrder)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    for (int i = 0; i < 60; ++i)
+        game.Frame();
+    const CGameDataXML* pData = CGameDataXML::Get();
+    ASSERT_NE(pData, nullptr);
+    const uint32_t nQuestId = HashStringId("QUEST_ID_CAMP");
+    const int32_t nQuest = pData->FindObjectIndexById(nQuestId);
+    ASSERT_GE(nQuest, 0);
+    const int32_t nMedkit = pData->FindObjectIndexByName(SampleData::kCampQuestReward);
+    ASSERT_GE(nMedkit, 0);
+    CPersoComponent_Tutorials::CGameplayClass* pTutorials = nullptr;
+    for (int32_t i = 0; i < pPlayer->GetComponentCount() && !pTutorials; ++i)
+        if (auto* p = dynamic_cast<CPersoComponent_Tutorials*>(pPlayer->GetComponent(i)))
+            pTutorials = p->GetTutorials();
+    ASSERT_NE(pTutorials, nullptr);
+    const auto Held = [&]() {
+        int32_t anHandles[8];
+        const SInventory& inventory = pPlayer->GetInventory()->GetInventory();
+        const int32_t n = inventory.GetItems(nMedkit, anHandles, 8);
+        uint32_t nTotal = 0;
+        for (int32_t k = 0; k < n; ++k)
+            nTotal += inventory.GetItem(anHandles[k])->GetCount();
+        return nTotal;
+    };
+    const auto Queue = [&] {
+        std::vector<int32_t> queue;
+        for (int32_t i = 0; i < pTutorials->GetQueueCount(); ++i)
+            queue.push_back(pTutorials->GetQueued(i));
+        return queue;
+    };
+    CMenuQuestResults* pResults = CMenuQuestResults::Get();
+    ASSERT_NE(pResults, nullptr);
+
+    struct SCase
+    {
+        const char* pName;
+        int32_t nQuestState;
+        bool bGranted;
+    };
+    for (const SCase& c : {SCase{"failed", 1, false}, SCase{"succeeded", CMenuQuestResults::kStateSucceeded, true}})
+    {
+        SCOPED_TRACE(c.pName);
+        SQuestTrackerState state{};
+        state.nQuestId = int32_t(nQuestId);
+        state.nQuestState = c.nQuestState;
+        state.aObjectives[0].nState = 2; // the talk done
+        CQuestScreens::Get().OpenQuestSummary(e_QuestScreenSummary, pPlayer->GetNetworkId(), state, nQuest);
+        for (int i = 0; i < 120 && !IsMenuOpenOnTop(*GetMenuList(), CMenuQuestResults::kMenuIndex); ++i)
+            game.Frame();
+        ASSERT_TRUE(IsMenuOpenOnTop(*GetMenuList(), CMenuQuestResults::kMenuIndex));
+        const int32_t nExperience = pResults->GetFinalExperience();
+        if (c.bGranted)
+        {
+            EXPECT_GT(nExperience, 0) << "the talk's experience";
+            for (int i = 0; i < 20; ++i)
+                game.Frame();
+            EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("QuestResults.png"));
+        }
+        else
+            EXPECT_EQ(nExperience, 0);
+        const int32_t nPoints = pPlayer->GetPoints();
+        const uint32_t nHeld = Held();
+        const int32_t nQueued = pTutorials->GetQueueCount();
+        // The session change accepted: the connection screen's grant.
+        CMenuQuestResults::GrantRewards();
+        for (int i = 0; i < 10; ++i)
+            game.Frame();
+        if (c.bGranted)
+        {
+            EXPECT_EQ(pPlayer->GetPoints(), nPoints + nExperience);
+            EXPECT_EQ(Held(), nHeld + 2u) << "the reward's two medkits";
+            const std::vector<int32_t> queue = Queue();
+            ASSERT_FALSE(queue.empty());
+            EXPECT_EQ(queue.back(), QuestMenus::kTutorialQuestDone) << "the finished quest's tutorial comes last";
+            EXPECT_GT(int32_t(queue.size()), nQueued);
+        }
+        else
+        {
+            EXPECT_EQ(pPlayer->GetPoints(), nPoints) << "nothing granted";
+            EXPECT_EQ(Held(), nHeld);
+            EXPECT_EQ(pTutorials->GetQueueCount(), nQueued);
+        }
+        pResults->SelectMenu(CMenuQuestResults::kCodeClose);
+        for (int i = 0; i < 60 && GetMenuList()->IsMenuInStack(CMenuQuestResults::kMenuIndex); ++i)
+            game.Frame();
+        EXPECT_FALSE(GetMenuList()->IsMenuInStack(CMenuQuestResults::kMenuIndex));
+    }
 }
 
 // A wave request (329) to the wave spawner aimed at the camp's workshop: the wave's walkers come from the

@@ -335,6 +335,18 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     const double fEmpty = glr::Brightness(listFrame, 144.0f, 366.0f + 4.0f * 55.0f, 1200.0f, 50.0f);
     EXPECT_NE(fRow, fEmpty) << "row " << fRow << ", below the rows " << fEmpty;
 
+    // The sort arrow beside each sortable heading: a bright mark at the heading's right end, brighter than
+    // the heading's middle.
+    for (int32_t c = 0; c < CMenuGamesList::kColumns; ++c)
+    {
+        if (!CMenuGamesList::kColumnShown[c] || CMenuGamesList::kColumnSortKey[c] == CMenuGamesList::kSortNone)
+            continue;
+        const float fRight = CMenuGamesList::ColumnX(c) + CMenuGamesList::kColumnWidths[c];
+        const double fArrow = glr::Brightness(listFrame, fRight - 45.0f, CMenuGamesList::kHeadingY, 24.0f, 24.0f);
+        const double fMiddle = glr::Brightness(listFrame, fRight - 45.0f - 60.0f, CMenuGamesList::kHeadingY, 24.0f, 24.0f);
+        EXPECT_GT(fArrow, fMiddle + 40.0) << "column " << c << ": arrow " << fArrow << ", heading " << fMiddle;
+    }
+
     // The import's slot buttons: the camp's characters on the left, the public slots on the right, lit
     // boxes where the list beneath showed its darker rows.
     ASSERT_EQ(importFrame.size(), listFrame.size());

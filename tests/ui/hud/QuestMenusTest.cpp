@@ -69,6 +69,7 @@ struct SHookLog
     bool bSessionOk = true;
     int32_t nPenalty = 0;
     int32_t nLevelKind = 2;
+    std::vector<int32_t> completed; // the quests recorded as completed, in order
     std::vector<QuestMenus::SRaidOnQuest> raids;
 };
 SHookLog* s_pLog = nullptr;
@@ -89,6 +90,7 @@ QuestMenus::SHooks TestHooks()
     };
     h.pfnShowConnection = [](int32_t, void (*pfnDone)()) { s_pLog->calls.push_back(pfnDone ? "connect+grant" : "connect"); };
     h.pfnSetRaidLevel = [](int32_t n) { s_pLog->calls.push_back("raid level " + std::to_string(n)); };
+    h.pfnAddCompletedQuest = [](int32_t nQuestIndex) { s_pLog->completed.push_back(nQuestIndex); };
     h.pfnGetLevelKind = [] { return s_pLog->nLevelKind; };
     h.pfnGetPenaltyPercent = [] { return s_pLog->nPenalty; };
     h.pfnGetRaidsOnQuest = [](uint32_t, QuestMenus::SRaidOnQuest* pOut, int32_t nMax) {
@@ -557,5 +559,45 @@ TEST_F(QuestMenusTest, ContinueHeadsForTheCampAndGrantsOnceTheChangeIsAccepted)
     m_menus.Settle();
     m_menus.Settle();
     EXPECT_FALSE(m_menus.IsMenuInStack(CMenuQuestResults::kMenuIndex));
+}
+// Continuing heads for the camp and records the quest as completed whether it succeeded or failed; in the
+// camp continuing does nothing and records nothing.
+TEST_F(QuestMenusTest, ContinuingRecordsTheQuestCompletedEvenAfterAFailure)
+{
+    const int32_t nQuest = AddQuest("QUEST_ID_RECORDED", 0);
+    CMenuQuestResults& results = *CMenuQuestResults::Get();
+    struct SCase
+    {
+        const char* pName;
+        int32_t nState;
+        int32_t nLevelKind;
+        std::vector<std::string> calls;
+        std::vector<int32_t> completed;
+    };
+    const SCase cases[] = {
+        {"succeeded", CMenuQuestResults::kStateSucceeded, 2, {"start 255 -1", "connect+grant"}, {nQuest}},
+        {"failed", 1, 2, {"start 255 -1", "connect+grant"}, {nQuest}},
+        {"failed in the camp", 1, QuestMenus::kLevelKindCamp, {}, {}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pName);
+        m_log.calls.clear();
+        m_log.completed.clear();
+        m_log.nLevelKind = c.nLevelKind;
+        SQuestTrackerState state{};
+        state.nQuestState = c.nState;
+        Push(CMenuQuestResults::kMenuIndex);
+        results.SetResult(7, nQuest, 0, state);
+        EXPECT_TRUE(results.IsContinueShown());
+        results.SelectMenu(CMenuQuestResults::kCodeContinue);
+        EXPECT_EQ(m_log.calls, c.calls);
+        EXPECT_EQ(m_log.completed, c.completed);
+        if (m_menus.IsMenuInStack(CMenuQuestResults::kMenuIndex))
+            results.SelectMenu(CMenuQuestResults::kCodeClose);
+        m_menus.Settle();
+        m_menus.Settle();
+        EXPECT_FALSE(m_menus.IsMenuInStack(CMenuQuestResults::kMenuIndex));
+    }
 }
 } // namespace

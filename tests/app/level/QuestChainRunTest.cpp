@@ -1,0 +1,332 @@
+// The camp's quest chain in the built game on the sample camp, run on the memory device with stepped time:
+// the player talks to the camp's talker; his greeting shows on the dialogue screen (24), then the quest
+// selection (23) lists the camp's quest; choosing it plays its start text (24) and opens its briefing (25)
+// with its objective, rewards and level between the arrows; launching it shows the connection screen and
+// its raid, the camp, loads again. Each screen is saved as a PNG beside the test binary.
+#include "app/AppTestSupport.h"
+#include "support/RunFolder.h"
+
+#include "app/MainGame.h"
+#include "engine/render/device/Display.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/StringId.h"
+#include "game/data/database/TextTable.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/quests/QuestTracker.h"
+#include "game/entities/session/GameSession.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/description/NpcDescribedComponents.h"
+#include "game/npc/description/NpcDescriptionTable.h"
+#include "game/player/character/Personnage.h"
+#include "platform/render/GpuDevice.h"
+#include "tools/sample_data/WalkerSamples.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/MenuCodes.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/hud/MenuQuestResults.h"
+#include "ui/hud/MenuQuestSelection.h"
+#include "ui/hud/MenuQuestSpeech.h"
+#include "ui/hud/MenuQuestSummary.h"
+#include "ui/hud/MenuTutorial.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace apptest;
+
+namespace quest_chain_run_test
+{
+namespace fs = std::filesystem;
+constexpr int32_t kFrameWidth = 640, kFrameHeight = 360;
+constexpr int32_t kTalkComponent = 22;
+constexpr const char* kPngs[] = {"QuestDialogue.png", "QuestSelection.png", "QuestBriefing.png"};
+
+std::vector<uint32_t> FrameImage()
+{
+    const CDisplay* pDisplay = GetDisplay();
+    return pDisplay && pDisplay->m_pSwapChain ? pDisplay->m_pSwapChain->GetFrameImage() : std::vector<uint32_t>{};
+}
+
+bool SavePng(const char* pName)
+{
+    const CDisplay* pDisplay = GetDisplay();
+    return pDisplay && pDisplay->m_pSwapChain && pDisplay->m_pSwapChain->SaveFramePng(pName);
+}
+
+// The regions of the screens the run reads (menu coordinates): the dialogue's lines and the bare right half
+// of its box, the selection's first row, the briefing's level between its arrows, objective and rewards box.
+enum ERegion
+{
+    e_Region_Lines,
+    e_Region_Bare,
+    e_Region_Row,
+    e_Region_Level,
+    e_Region_Objective,
+    e_Region_Rewards,
+    e_Region_Count,
+};
+struct SRegion
+{
+    const char* pName;
+    float x, y, w, h;
+};
+constexpr SRegion kRegions[e_Region_Count] = {{"the dialogue's lines", 170.0f, 875.0f, 700.0f, 90.0f},
+                                              {"the box's bare half", 1100.0f, 875.0f, 600.0f, 90.0f},
+                                              {"the quest's row", 165.0f, 175.0f, 450.0f, 90.0f},
+                                              {"the level between its arrows", 70.0f, 255.0f, 377.0f, 50.0f},
+                                              {"the objective", 520.0f, 420.0f, 880.0f, 190.0f},
+                                              {"the rewards box", 975.0f, 655.0f, 425.0f, 90.0f}};
+
+// The mean colours of the regions in the frame shown now.
+std::vector<SMeanColour> ReadRegions()
+{
+    const std::vector<uint32_t> texels = FrameImage();
+    std::vector<SMeanColour> colours;
+    if (texels.size() != size_t(kFrameWidth) * size_t(kFrameHeight))
+        return colours;
+    for (const SRegion& r : kRegions)
+        colours.push_back(MeanColourUnder(texels, kFrameWidth, kFrameHeight, r.x, r.y, r.w, r.h));
+    return colours;
+}
+
+// How many pixels of the region in the frame shown now stand 40 or more (summed over red, green and blue)
+// from the colour given: the ink of the text drawn on a plain background.
+int32_t InkPixels(const SRegion& r, const SMeanColour& background)
+{
+    const std::vector<uint32_t> texels = FrameImage();
+    if (texels.size() != size_t(kFrameWidth) * size_t(kFrameHeight))
+        return -1;
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(r.x, r.y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(r.x + r.w, r.y + r.h, 0, -1.0f, &u1, &v1);
+    int32_t n = 0;
+    for (int32_t y = std::max(0, int32_t(v0 * kFrameHeight)); y < std::min(kFrameHeight, int32_t(v1 * kFrameHeight)); ++y)
+        for (int32_t x = std::max(0, int32_t(u0 * kFrameWidth)); x < std::min(kFrameWidth, int32_t(u1 * kFrameWidth)); ++x)
+        {
+            const uint32_t t = texels[size_t(y) * size_t(kFrameWidth) + size_t(x)];
+            const double d = std::abs(double(t & 0xFF) - background.r) + std::abs(double((t >> 8) & 0xFF) - background.g) +
+                             std::abs(double((t >> 16) & 0xFF) - background.b);
+            n += d >= 40.0 ? 1 : 0;
+        }
+    return n;
+}
+
+double Difference(const SMeanColour& a, const SMeanColour& b)
+{
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+CGameEntity_Character* CampTalker()
+{
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    const int32_t nIndex = pTable ? pTable->FindNpcDescriptionIndex(NpcNameId(SampleData::kCampTalkerNpc)) : -1;
+    for (int32_t i = 0; nIndex >= 0 && i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+            p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase + nIndex)
+            return p;
+    return nullptr;
+}
+
+CGameComponent_Talk* TalkOf(CGameEntity_Character& talker)
+{
+    const int32_t n = talker.FindComponentIndex(kTalkComponent);
+    return n >= 0 ? dynamic_cast<CGameComponent_Talk*>(talker.GetComponent(n)) : nullptr;
+}
+
+enum EStep
+{
+    e_Step_Ready,
+    e_Step_Greeting,
+    e_Step_Selection,
+    e_Step_StartText,
+    e_Step_Briefing,
+    e_Step_Raid,
+    e_Step_Done,
+};
+
+// What the run saw on each screen.
+struct SSeen
+{
+    std::vector<SMeanColour> greeting, selection, briefing; // ReadRegions on each screen
+    int32_t nLineInk = -1, nBareInk = -1;     // the dialogue's ink pixels in its lines and in its bare half
+    int32_t nSelectionRows = -1;
+    int32_t nChosenQuest = -1;
+    bool bBackInPlay = false;
+    bool abSaved[3] = {};
+};
+} // namespace quest_chain_run_test
+
+using namespace quest_chain_run_test;
+
+TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    const fs::path keep = fs::current_path(); // the PNGs go beside the test binary
+    CSampleCampRun run(szData, kFrameWidth, kFrameHeight);
+    ASSERT_TRUE(run.IsReady());
+    CSteppedTimeSource clock(1.0 / 30.0);
+    EStep eStep = e_Step_Ready;
+    SSeen seen;
+    int32_t nReadyFrames = 0, nOnTopFrames = 0;
+    bool bLeftCamp = false;
+
+    run.Startup().onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&clock);
+        if (game.GetFrameCount() >= 4000)
+            game.RequestQuit();
+        PutNpcsOnThePlayersTeam();
+        if (eStep == e_Step_Raid && (!game.IsLevelLoaded() || game.GetState() != IMainGameValues::e_StatePlay))
+            bLeftCamp = true;
+        CEIHM_MenuList* pMenus = GetMenuList();
+        const CGameSession* pSession = CGameSession::Get();
+        if (eStep == e_Step_Done || !pMenus || !game.IsLevelLoaded() || !game.IsLevelStartFadeDone() || !pSession ||
+            pSession->GetPlayerCount() == 0)
+            return;
+        if (pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+        {
+            CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+            nReadyFrames = 0;
+            return;
+        }
+        CPersonnage* pPlayer = pSession->GetPlayer(0);
+        CGameEntity_Character* pTalker = CampTalker();
+        CGameComponent_Talk* pTalk = pTalker ? TalkOf(*pTalker) : nullptr;
+        if (!pPlayer || !pTalk)
+            return;
+        // True once the screen has stood open on top for 20 frames (its opening fade done).
+        const auto Settled = [&](int32_t nMenu) {
+            nOnTopFrames = IsMenuOpenOnTop(*pMenus, nMenu) ? nOnTopFrames + 1 : 0;
+            if (nOnTopFrames < 20)
+                return false;
+            nOnTopFrames = 0;
+            return true;
+        };
+        const auto TalkBeside = [&] {
+            const float aBeside[3] = {pTalker->m_vPosition.x + 80.0f, pTalker->m_vPosition.y, pTalker->m_vPosition.z};
+            pPlayer->SetPosition(aBeside, true);
+        };
+        switch (eStep)
+        {
+        case e_Step_Ready:
+            if (++nReadyFrames == 20)
+                TalkBeside();
+            if (nReadyFrames < 40 || pMenus->IsAnyOpenMenuBlocking() || game.GetState() != IMainGameValues::e_StatePlay)
+                return;
+            if (pPlayer->FindTalkPartner() != pTalker)
+                return;
+            pPlayer->StartTalk(pTalker->GetNetworkId());
+            eStep = e_Step_Greeting;
+            return;
+        case e_Step_Greeting:
+            if (!Settled(CMenuQuestSpeech::kMenuIndex))
+                return;
+            seen.greeting = ReadRegions();
+            if (seen.greeting.size() == size_t(e_Region_Count))
+            {
+                seen.nLineInk = InkPixels(kRegions[e_Region_Lines], seen.greeting[e_Region_Bare]);
+                seen.nBareInk = InkPixels(kRegions[e_Region_Bare], seen.greeting[e_Region_Bare]);
+            }
+            seen.abSaved[0] = SavePng(kPngs[0]);
+            CMenuQuestSpeech::Get()->SelectMenu(CMenuQuestSpeech::kCodeSkip);
+            eStep = e_Step_Selection;
+            return;
+        case e_Step_Selection:
+            if (!Settled(CMenuQuestSelection::kMenuIndex))
+                return;
+            seen.selection = ReadRegions();
+            seen.abSaved[1] = SavePng(kPngs[1]);
+            seen.nSelectionRows = CMenuQuestSelection::Get()->GetRowCount();
+            CMenuQuestSelection::Get()->SelectMenu(0);
+            seen.nChosenQuest = CMenuQuestSelection::Get()->GetSelectedQuest();
+            eStep = e_Step_StartText;
+            return;
+        case e_Step_StartText:
+            if (!Settled(CMenuQuestSpeech::kMenuIndex))
+                return;
+            CMenuQuestSpeech::Get()->SelectMenu(CMenuQuestSpeech::kCodeSkip);
+            eStep = e_Step_Briefing;
+            return;
+        case e_Step_Briefing:
+            if (!Settled(CMenuQuestSummary::kMenuIndex))
+                return;
+            seen.briefing = ReadRegions();
+            seen.abSaved[2] = SavePng(kPngs[2]);
+            CMenuQuestSummary::Get()->SelectMenu(CMenuQuestSummary::kCodeLaunch);
+            eStep = e_Step_Raid;
+            nReadyFrames = 0;
+            return;
+        case e_Step_Raid:
+            // The quest's raid loads (the camp again) and the party comes into play there.
+            if (!bLeftCamp || ++nReadyFrames < 40 || pMenus->IsAnyOpenMenuBlocking() ||
+                game.GetState() != IMainGameValues::e_StatePlay)
+                return;
+            seen.bBackInPlay = true;
+            eStep = e_Step_Done;
+            game.RequestQuit();
+            return;
+        case e_Step_Done: return;
+        }
+    };
+    const int nResult = run.Play();
+    const std::string log = ReadFileText((run.Root() / "Bin" / "Log.txt").string());
+    for (int32_t i = 0; i < 3; ++i)
+        if (seen.abSaved[i])
+            fs::copy_file(run.Root() / "Bin" / kPngs[i], keep / kPngs[i], fs::copy_options::overwrite_existing);
+    run.Restore();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_EQ(eStep, e_Step_Done) << "the chain stopped at step " << int(eStep) << "\n" << log;
+    const auto Logged = [&](const std::string& line) { return log.find(line) != std::string::npos; };
+    const auto TextLine = [](const char* pName, int nLines) {
+        char sz[96];
+        std::snprintf(sz, sizeof(sz), "Quest dialogue: text 0x%x, %d lines in 1 pages",
+                      unsigned(CTextTable::GetTextId(pName)), nLines);
+        return std::string(sz);
+    };
+    for (bool bSaved : seen.abSaved)
+        EXPECT_TRUE(bSaved);
+
+    ASSERT_EQ(seen.greeting.size(), size_t(e_Region_Count));
+    ASSERT_EQ(seen.selection.size(), size_t(e_Region_Count));
+    ASSERT_EQ(seen.briefing.size(), size_t(e_Region_Count));
+    // A region drawn over what the screen before showed there: its mean colour moved by 20 or more.
+    const auto Shown = [](const SMeanColour& now, const SMeanColour& before, ERegion e) {
+        EXPECT_GT(Difference(now, before), 20.0) << kRegions[e].pName;
+    };
+
+    // The greeting (and the camp's objective after it, up to the bank's "---") on the dialogue screen: its two
+    // lines stand out of the box's background on their left, the box's right half is bare.
+    EXPECT_TRUE(Logged(TextLine(SampleData::kCampTalkerGreeting, 2))) << log;
+    EXPECT_GT(seen.nLineInk, 150) << "the dialogue's lines drawn";
+    EXPECT_LT(seen.nBareInk, 20) << "nothing in the box's right half";
+
+    // The selection lists the talker's one quest, the camp's; its row is drawn where the dialogue had none.
+    const CGameDataXML* pData = CGameDataXML::Get();
+    ASSERT_NE(pData, nullptr);
+    const int32_t nCampQuest = pData->FindObjectIndexById(HashStringId("QUEST_ID_CAMP"));
+    EXPECT_TRUE(Logged("Quest selection: NPC ")) << log;
+    EXPECT_EQ(seen.nSelectionRows, 1);
+    EXPECT_EQ(seen.nChosenQuest, nCampQuest);
+    Shown(seen.selection[e_Region_Row], seen.greeting[e_Region_Row], e_Region_Row);
+
+    // Its start text, three lines ending at "---", then its briefing at the raid's level 1: the level between
+    // the lower and raise arrows, the objective and the rewards box drawn over the selection.
+    EXPECT_TRUE(Logged(TextLine(SampleData::kCampQuestStart, 3))) << log;
+    EXPECT_TRUE(Logged("Quest briefing: quest " + std::to_string(nCampQuest) + ", mode 0, player level 1, raid level 1")) << log;
+    for (ERegion e : {e_Region_Level, e_Region_Objective, e_Region_Rewards})
+        Shown(seen.briefing[e], seen.selection[e], e);
+
+    // Launching the quest creates its session and shows the connection screen; its raid, the camp, loads.
+    EXPECT_TRUE(Logged("Quest briefing: raid of quest QUEST_ID_CAMP launched at level 1")) << log;
+    EXPECT_TRUE(Logged("open CMenuConnectSession")) << log;
+    EXPECT_TRUE(seen.bBackInPlay);
+}
