@@ -689,6 +689,26 @@ TEST_F(SampleDataTest, CrateAndCubeMeshesMaterialTextureAndAnimationLoad)
     EXPECT_EQ(shared.m_nAnimCount, 1) << "the shared animation bank";
 }
 
+// A climb starts the walker 100 below the top of the wall and 45 before it (the pass's aligned start) and
+// leaves it where its mover ends: the mover rises onto the top and ends beyond the wall's face, so the walker
+// stands on the ledge, not inside the wall below it (from where it would fall out of the world).
+TEST_F(SampleDataTest, TheWalkersClimbMoverEndsOnTheTopBeyondTheWall)
+{
+    AnimSet set{};
+    LoadAnimStore(&set, In(SampleData::kWalkerMoverAnimation + 1).c_str());
+    ASSERT_GT(set.m_nAnimCount, int32_t(SampleData::e_WalkerClimb));
+    const AnimData& climb = set.m_pAnims[SampleData::e_WalkerClimb];
+    float aStart[3] = {}, aEnd[3] = {};
+    climb.SamplePosition(aStart, 0, 0.0f);
+    climb.SamplePosition(aEnd, 0, climb.m_fLength);
+    EXPECT_NEAR(aEnd[1] - aStart[1], 100.0f, 0.01f) << "risen the height the pass aligns the start to";
+    EXPECT_GT(aEnd[2] - aStart[2], 45.0f + 30.0f) << "beyond the wall's face, with room for the walker";
+    // The walk stays on the ground.
+    const AnimData& walk = set.m_pAnims[SampleData::e_WalkerWalk];
+    walk.SamplePosition(aEnd, 0, walk.m_fLength);
+    EXPECT_FLOAT_EQ(aEnd[1], 0.0f);
+}
+
 // The level editor's question mark, which stands for a random element, where the editor looks for it: six
 // boxes in one sub-mesh with its material, in both forms.
 TEST_F(SampleDataTest, TheEditorsQuestionMarkLoadsWhereTheEditorLooksForIt)

@@ -5,6 +5,7 @@
 #include "engine/scene/anim/AnimStore.h"
 #include "engine/scene/anim/AnimStoreWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -94,6 +95,8 @@ std::vector<SAnimStoreAnim> WalkerMoverAnimations()
             t.m_aRotation[0] = -fHalfRoot;
             t.m_aRotation[3] = fHalfRoot;
             t.m_aPosition[2] = kWalkerMoverSpeeds[a] * float(k) / kWalkerKeyRate;
+            if (a == e_WalkerClimb)
+                t.m_aPosition[1] = kWalkerClimbRise * std::min(1.0f, 2.0f * float(k) / float(kWalkerKeys - 1));
             track.m_aKeys.push_back(t);
         }
         anim.m_aTracks.push_back(track);

@@ -57,7 +57,10 @@ inline constexpr float kWalkerBleedKeyTime = 0.3f, kWalkerBleedSeconds = 5.0f;
 // Units a second the mover bone moves forward in each animation (idle in place; the gunner's rush runs at
 // its description's speed, not by its mover).
 inline constexpr float kWalkerMoverSpeeds[e_WalkerAnimCount] = {0.0f, 90.0f, 300.0f, 30.0f, 20.0f, 40.0f, 0.0f, 0.0f,
-                                                               0.0f, 60.0f, 150.0f, 120.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+                                                               0.0f, 90.0f, 150.0f, 120.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+// The climb's mover also rises onto the top: a pass starts it 100 below the top of the wall, 45 before it, so
+// it rises the whole height in the first half of the climb and ends 45 beyond the wall, on the ledge.
+inline constexpr float kWalkerClimbRise = 100.0f;
 // The camp's gameplay surface of the NPC entry: the walkers stand on it, in the camera's view.
 inline constexpr const char* kCampNpcSurfaceId = "SPAWN_CAMP_NPC";
 // The camp's second fighting kind, the gunner: the walker's body that charges, shoots bursts from its

@@ -149,6 +149,16 @@ CMorvaInstance* GetMobileInstance(int32_t n)
     return n >= 0 && n < GetMobileInstanceCount() ? g_worldQueries.m_apMobile[static_cast<size_t>(n)] : nullptr;
 }
 
+void ForgetMobileInstance(const CKelvarInstance* pInstance)
+{
+    std::vector<CMorvaInstance*>& aList = g_worldQueries.m_apMobile;
+    aList.erase(std::remove_if(aList.begin(), aList.end(),
+                               [pInstance](const CMorvaInstance* p) {
+                                   return static_cast<const CKelvarInstance*>(p) == pInstance;
+                               }),
+                aList.end());
+}
+
 bool CKelvarWorld::AddMobileInstance(CMorvaInstance* pInstance, bool bRefuseDuplicates)
 {
     std::vector<CMorvaInstance*>& aList = g_worldQueries.m_apMobile;

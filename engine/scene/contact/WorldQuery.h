@@ -68,6 +68,9 @@ void FreeMobileInstances();
 int32_t GetMobileInstanceCount();
 CMorvaInstance* GetMobileInstance(int32_t n);
 bool HasCollisionNodes(const CMorvaInstance* pInstance);
+// Takes the instance out of the mobile instances wherever it stands in them (the world's release of an
+// instance calls it, so the list never keeps one that is gone); harmless for one not in them.
+void ForgetMobileInstance(const CKelvarInstance* pInstance);
 
 // Visited cells of the last query, in visit order.
 int32_t GetVisitedCellCount();

@@ -13,6 +13,7 @@
 
 #include "engine/foundation/io/ZorvFile.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/WorldFile.h"
 
 CKelvarWorld* g_pKelvarWorld = nullptr;
@@ -218,6 +219,8 @@ void CKelvarWorld::ReleaseInstance(CKelvarInstance* pInstance)
 {
     if (!pInstance)
         return;
+    // Out of the moving instances too: the caller may destroy it next.
+    ForgetMobileInstance(pInstance);
     if (pInstance->m_nSector != -1)
         UnlinkInstance(pInstance);
     pInstance->m_pNextInSector = nullptr;

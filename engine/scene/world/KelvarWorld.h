@@ -43,7 +43,8 @@ public:
     // destroys it); null, with a log line, for a negative id, a slot outside the table or a null instance.
     CKelvarInstance* ReplaceInstance(int32_t nId, CKelvarInstance* pInstance);
     // Takes the instance out of the world: its slot (when it still holds it) and the active list are
-    // cleared and it leaves its sector; its id becomes -1. The instance itself is not destroyed.
+    // cleared and it leaves its sector and the mobile instances; its id becomes -1. The instance itself is
+    // not destroyed.
     void ReleaseInstance(CKelvarInstance* pInstance);
     // Puts the instance at the head of the active list (the instances the frame steps one by one) unless it
     // is on it already.

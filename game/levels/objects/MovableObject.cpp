@@ -129,6 +129,30 @@ bool LoadInstanceMesh(CMorvaInstanceEntity* pInstance, int32_t nMeshType)
     return true;
 }
 
+// Placed after the level's load, the object is in none of the lists the world's queries walk: the world links
+// it where it stands (its sector, and the moving instances when its mesh has a hull), so a walker's look
+// ahead, a shot or a character's collision meets it. Its cell and floor are looked up a little above its
+// place (on the floor itself no floor lies under it).
+void LinkIntoWorld(CMorvaInstanceEntity* pInstance)
+{
+    if (!g_pKelvarWorld)
+        return;
+    const SVec3 vAt = pInstance->m_vPosition;
+    const SVec3 vLookup(vAt.x, vAt.y + CGameComponent_MovableObject::kCellLookupLift, vAt.z);
+    pInstance->m_vPosition = vLookup;
+    g_pKelvarWorld->LinkPlacedInstance(pInstance, &vLookup);
+    pInstance->m_vPosition = vAt;
+}
+
+// Out of the world's queries and its instance table.
+void LeaveWorld(CMorvaInstanceEntity* pInstance)
+{
+    if (!pInstance || !g_pKelvarWorld)
+        return;
+    g_pKelvarWorld->UnlinkPlacedInstance(pInstance);
+    g_pKelvarWorld->ReleaseInstance(pInstance);
+}
+
 // The instance in the world at the state's place, showing the entity with that network id.
 void PlaceInstance(CMorvaInstanceEntity* pInstance, const SMovableObjectState& state, int32_t nNetworkId)
 {
@@ -139,8 +163,7 @@ void PlaceInstance(CMorvaInstanceEntity* pInstance, const SMovableObjectState& s
     CameraMath::QuaternionToMatrix(state.aOrientation, pInstance->m_aOrientation);
     for (float& f : pInstance->m_aScale)
         f = 1.0f;
-    if (g_pKelvarWorld)
-        pInstance->LinkToCell();
+    LinkIntoWorld(pInstance);
 }
 
 void SetInstanceTransform(CMorvaInstanceEntity* pInstance, const float* pRotation9, const float* pPosition3)
@@ -148,8 +171,9 @@ void SetInstanceTransform(CMorvaInstanceEntity* pInstance, const float* pRotatio
     std::memcpy(pInstance->m_aOrientation, pRotation9, 9 * sizeof(float));
     std::memcpy(pInstance->m_aPosition, pPosition3, 3 * sizeof(float));
     pInstance->m_vPosition = {pPosition3[0], pPosition3[1], pPosition3[2]};
-    if (g_pKelvarWorld && pInstance->m_nSector >= 0)
-        pInstance->Relink();
+    // An instance holding its slot of the world's table is in play: linked where it now stands.
+    if (pInstance->m_nId >= 0)
+        LinkIntoWorld(pInstance);
 }
 
 // The bone's current matrix (3 rows of 4); false without matrices or for a bone outside them.
@@ -165,8 +189,7 @@ void DeleteInstance(CMorvaInstanceEntity*& pInstance)
 {
     if (!pInstance)
         return;
-    if (g_pKelvarWorld)
-        g_pKelvarWorld->ReleaseInstance(pInstance);
+    LeaveWorld(pInstance);
     delete pInstance;
     pInstance = nullptr;
 }
@@ -331,8 +354,7 @@ void CGameComponent_MovableObject::CGameplayClass::Reset()
 void CGameComponent_MovableObject::CGameplayClass::Deactivate()
 {
     LeaveActiveList(m_pComponent);
-    if (m_pInstance && g_pKelvarWorld)
-        g_pKelvarWorld->ReleaseInstance(m_pInstance);
+    LeaveWorld(m_pInstance);
     if (m_pBody)
     {
         m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagDynamic, false);
@@ -872,8 +894,7 @@ void CGameComponent_MovableObject::CDrawClass::Deactivate()
 {
     StopSound();
     LeaveGrid();
-    if (m_pInstance && g_pKelvarWorld)
-        g_pKelvarWorld->ReleaseInstance(m_pInstance);
+    LeaveWorld(m_pInstance);
     m_bLoaded = false;
 }
 

@@ -72,6 +72,7 @@ public:
     static constexpr float kRollingSpeed = 5.0f;   // units per second above which the sound plays
     static constexpr float kUprightLimit = 0.9365f; // vertical component of the up axis
     static constexpr float kDefaultPushDistance = 50.0f;
+    static constexpr float kCellLookupLift = 20.0f; // its cell and floor are looked up this far above its place
 
     class CGameplayClass;
     class CDrawClass;

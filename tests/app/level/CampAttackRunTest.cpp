@@ -62,6 +62,9 @@ namespace fs = std::filesystem;
 constexpr int32_t kAttackFrameLimit = 6000; // 200 s of game time
 constexpr float kBatteredStartLife = 8.0f; // the workshop's life when the battered run's attack comes
 constexpr float kEmitterGuardRange = 250.0f; // a walker this near the emitter is about to strike it
+// The camp's far ground block is a ledge 100 below the others (walkers drop onto it and climb out of it): a
+// walker of the waves stands no lower than that, with margin.
+constexpr float kLowestGround = -100.0f - 50.0f;
 
 CGameEntity* CampEntity()
 {
@@ -123,6 +126,9 @@ struct SAttackRun
     int32_t nPointsGained = -1; // the player's experience from the schedule to the attack's end
     int32_t nLargestRaise = 0;  // the largest raise of it from one frame to the next
     int32_t nReward = -2;       // the attack quest's experience as the game data and the player's scale make it
+    float fFloor = 0.0f;        // the camp's floor: the lower of the player's and the workshop's heights
+    float fLowestWalker = 1e30f; // the lowest height a walker of the waves was seen at
+    int32_t nLowestWalker = -1;  // and that walker
 };
 
 // The sample's camp-attack quest as the game data holds it (null: none).
@@ -167,6 +173,8 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     bool bSaved = false, bFramed = false;
     int32_t nPointsBefore = -1, nPointsGained = -1, nFramedAt = -1, nReward = -2, nLastPoints = -1, nLargestRaise = 0;
     SVec3 vWorkshop; // where the camera looks while the walkers batter the workshop
+    float fFloor = 0.0f, fLowestWalker = 1e30f;
+    int32_t nLowestWalker = -1;
     CRookfieldCameraKillzone* pRig = nullptr;
     run.Startup().onFrame = [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
@@ -252,8 +260,14 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
             pWorkshop->GetPosition(&at);
             for (CGameEntity_Character* p : WalkersNear(at, 1e9f))
                 walkersBefore.insert(p->GetNetworkId());
+            fFloor = at.y;
             if (CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp))
+            {
                 nPointsBefore = pPlayer->GetPoints();
+                float aAt[3];
+                pPlayer->GetPosition(aAt);
+                fFloor = std::min(fFloor, aAt[1]);
+            }
             // What the camp's challenge screen sends for the sample's attack quest: the quest and its attack.
             const SQuestRecord* pQuest = AttackQuest();
             if (!pQuest)
@@ -308,6 +322,18 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
                     nLargestRaise = std::max(nLargestRaise, nPoints - nLastPoints);
                 nLastPoints = nPoints;
             }
+            // The waves' walkers, wherever they are: none sinks below the camp's ground.
+            for (CGameEntity_Character* p : WalkersNear(SEntityPosition{}, 1e9f))
+                if (!walkersBefore.count(p->GetNetworkId()))
+                {
+                    float v[3];
+                    p->GetGameplayPosition(v);
+                    if (v[1] < fLowestWalker)
+                    {
+                        fLowestWalker = v[1];
+                        nLowestWalker = p->GetNetworkId();
+                    }
+                }
             if (pWorkshop && pWorkshop->IsActive())
             {
                 fLowestLife = std::min(fLowestLife, Life(pWorkshop, e_MsgLifeGet));
@@ -400,6 +426,9 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     out.nPointsGained = nPointsGained;
     out.nLargestRaise = nLargestRaise;
     out.nReward = nReward;
+    out.fFloor = fFloor;
+    out.fLowestWalker = fLowestWalker;
+    out.nLowestWalker = nLowestWalker;
 }
 
 // The attack's log lines of that kind ("announced", ": 2 waves sent", " defended", " lost").
@@ -448,6 +477,8 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
     EXPECT_GE(r.nLargestRaise, r.nReward) << "\n" << sAttackLines;
     EXPECT_LT(r.nLargestRaise, 2 * r.nReward) << "the reward paid once";
     EXPECT_GE(r.nPointsGained, r.nReward);
+    // Each walker of the waves is set down on the ground and stays on it, on the ledge's low block at worst.
+    EXPECT_GT(r.fLowestWalker, r.fFloor + kLowestGround) << "walker " << r.nLowestWalker << "\n" << sAttackLines;
 }
 
 // The frame of the walkers battering the workshop, on the OpenGL device (EGL surfaceless, llvmpipe without a
@@ -487,6 +518,7 @@ TEST(CampAttackRun, AWorkshopBatteredToZeroLifeBreaksAndTheAttackIsLost)
     EXPECT_TRUE(r.bBroken) << "its broken mesh shown";
     EXPECT_NE(r.log.find("componentBuilding life at 0, entity " + std::to_string(r.nWorkshopId) + "\n"), std::string::npos);
     EXPECT_EQ(r.nOutcome, int32_t(SCampAttackState::e_LostCamp)) << r.sAttackLines;
+    EXPECT_GT(r.fLowestWalker, r.fFloor + kLowestGround) << "walker " << r.nLowestWalker << "\n" << r.sAttackLines;
     EXPECT_TRUE(AttackLogged(r.log, " lost"));
     ASSERT_FALSE(r.states.empty());
     EXPECT_EQ(r.states.back(), SCampAttackState::e_Idle);

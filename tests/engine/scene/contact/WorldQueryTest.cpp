@@ -401,3 +401,44 @@ TEST_F(WorldQueryTest, APlacedInstanceIsLinkedWhereItStandsAndLeavesOnUnlink)
     EXPECT_EQ(GetMobileInstanceCount(), 0);
     m_world.UnlinkPlacedInstance(pPlaced);
 }
+
+// An instance taken out of the world leaves the mobile instances with it, whether it was placed or listed at
+// the level's start: no later query reads it (its owner may destroy it at once).
+TEST_F(WorldQueryTest, AReleasedInstanceLeavesTheMobileInstances)
+{
+    CWorldBuilder builder({0, 0, 0}, {400, 100, 100}, 2, 1, 1);
+    builder.AddFloor(10, 0, 400, 0, 100);
+    Load(builder.Build());
+    m_world.InitInstanceTable(8);
+    m_world.SetInstanceCount(0);
+    const int32_t nMesh = MeshWithCollisionNode();
+    auto* pPlaced = new CRecordingMorvaInstance({100, 50, 50});
+    auto* pListed = new CRecordingMorvaInstance({100, 50, 50});
+    for (CRecordingMorvaInstance* p : {pPlaced, pListed})
+    {
+        p->m_nMesh = nMesh;
+        p->m_vBoundsCentre = p->m_vPosition;
+        p->m_fBoundsRadius = 20;
+        m_world.AddInstance(p);
+    }
+    CMorvaInstance* const apListed[1] = {pListed};
+    InitMobileInstances(4, apListed, 1);
+    ASSERT_TRUE(m_world.LinkPlacedInstance(pPlaced));
+    pListed->LinkToCell();
+    ASSERT_EQ(GetMobileInstanceCount(), 2);
+
+    for (CRecordingMorvaInstance* p : {pPlaced, pListed})
+    {
+        m_world.ReleaseInstance(p);
+        const int32_t nCalls = p->CountCalls(0);
+        const uint32_t nBoundsUpdates = p->m_nBoundsUpdates;
+        m_world.QuerySegment({0, 50, 50}, {200, 50, 50});
+        EXPECT_EQ(p->CountCalls(0), nCalls);
+        EXPECT_EQ(p->m_nBoundsUpdates, nBoundsUpdates) << "the query does not even read it";
+    }
+    EXPECT_EQ(GetMobileInstanceCount(), 0);
+    m_world.ReleaseInstance(pPlaced); // released again: nothing happens
+    EXPECT_EQ(GetMobileInstanceCount(), 0);
+    delete pPlaced; // out of the world's table, they are their owner's to destroy
+    delete pListed;
+}

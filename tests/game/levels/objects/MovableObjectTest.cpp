@@ -1,10 +1,12 @@
 // Movable objects: the speed the agreeing pushers give, opposite pushes cancelling, a wall or a character in
 // the way stopping the push, the object pulled upright, the push events' range checks, the presentation's
-// pusher ids and queries, the active list, and the containers the object runs into.
+// pusher ids and queries, the active list, the world's queries meeting the placed object, and the containers
+// the object runs into.
 #include "game/levels/objects/MovableObject.h"
 
 #include "engine/media/physics/PhysicsMeshData.h"
 #include "../TestRigidBody.h"
+#include "../CpuMeshFixture.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/WorldFixture.h"
@@ -43,6 +45,21 @@ using CTestBody = levelstest::CTestRigidBody;
 class CSolidInstance : public CMorvaInstanceEntity
 {
 public:
+    void UpdateBounds() override
+    {
+        m_vBoundsCentre = m_vPosition;
+        m_fBoundsRadius = 100.0f;
+    }
+    // A segment passing within 100 of its position hits it.
+    void CollideSegment(const SVec3& a, const SVec3& b, uint32_t) override
+    {
+        const SVec3 d = b - a;
+        const float fLengthSq = d.x * d.x + d.z * d.z;
+        const float t = fLengthSq > 0.0f ? std::clamp(((m_vPosition.x - a.x) * d.x + (m_vPosition.z - a.z) * d.z) / fLengthSq, 0.0f, 1.0f) : 0.0f;
+        const float dx = a.x + d.x * t - m_vPosition.x, dz = a.z + d.z * t - m_vPosition.z;
+        if (dx * dx + dz * dz < 100.0f * 100.0f)
+            WorldQueryResult.m_nHitState = e_WorldHit_Instance;
+    }
     bool CollideEllipsoid(const SVec3& c, float fRadius, float, float, SVec3*, SVec3*, uint32_t, const float*) override
     {
         const float dx = c.x - m_vPosition.x, dz = c.z - m_vPosition.z;
@@ -218,6 +235,57 @@ TEST_F(MovableObjectTest, WallAtAPushersPlaceStopsThePushAndReleasesTheHolds)
     Push(0, -1, 0);
     Gameplay()->Update();
     EXPECT_FLOAT_EQ(m_Body.aVelocity[0], -kSpeed);
+}
+
+// Placed in play, the object stands in the world's queries where it stands: a segment through its place meets
+// it (its mesh has a hull), one through where it stood before does not; deactivated, no segment meets it.
+TEST_F(MovableObjectTest, APlacedObjectIsMetByTheWorldsSegmentQueriesWhereItStands)
+{
+    MorvaEngine::CreateMainArena(4 << 20);
+    ASSERT_TRUE(InitCpuMeshTable(8, 32));
+    ASSERT_TRUE(InitMeshTable(16, 4));
+    const CpuMeshHandle hCpu = CpuMeshAllocHandle();
+    CpuMeshAddNode(hCpu, "col_hull", levelstest::NodeRecord(3, 1, 3));
+    SMeshRecordDesc desc;
+    desc.m_nCpuMesh = hCpu;
+    m_pInstance->m_nMesh = MeshAddRecord(desc);
+    ASSERT_GE(m_pInstance->m_nMesh, 0);
+
+    CWorldBuilder builder({-1000, -200, -1000}, {1000, 800, 1000}, 2, 1, 2);
+    builder.AddFloor(0, -900, 900, -900, 900);
+    m_world = std::make_unique<CKelvarWorld>(nullptr);
+    ASSERT_TRUE(m_world->LoadFromData(builder.Build(), "test"));
+    m_world->InitInstanceTable(8);
+    m_world->SetInstanceCount(0);
+    InitMobileInstances(4, nullptr, 0);
+    m_world->AddInstance(m_pInstance);
+    // A segment across the world at x: whether it met the object (its hull reports the hit).
+    const auto met = [&](float x) {
+        WorldQueryResult = SWorldQueryResult();
+        m_world->QuerySegment(SVec3(x, 50, -800), SVec3(x, 50, 800));
+        return WorldQueryResult.m_nHitState == e_WorldHit_Instance;
+    };
+
+    // What placing it in play sends the object: its place.
+    const auto place = [&](float x) {
+        float aAt[3] = {x, 0, 0};
+        Gameplay()->HandleMessage(e_MsgMovablePlace, aAt, int32_t(sizeof(aAt)), nullptr);
+    };
+    place(-500);
+    EXPECT_TRUE(met(-500));
+    EXPECT_FALSE(met(500));
+    place(500);
+    EXPECT_FALSE(met(-500)) << "not left where it stood";
+    EXPECT_TRUE(met(500));
+    EXPECT_EQ(GetMobileInstanceCount(), 1);
+
+    m_pEntity->Deactivate();
+    EXPECT_FALSE(met(500));
+    EXPECT_EQ(GetMobileInstanceCount(), 0);
+    FreeMobileInstances();
+    m_pInstance->m_nMesh = -1;
+    MeshReleaseTable();
+    FreeCpuMeshTable();
 }
 
 TEST_F(MovableObjectTest, CharacterInFrontBlocksAndOneBehindDoesNot)
