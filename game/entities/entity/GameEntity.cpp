@@ -30,18 +30,44 @@ constexpr SAnimationEventRoute kAnimationEventRoutes[] = {
 };
 constexpr int32_t kLargestAnimationPayload = 48;
 
-// The entity registry (main thread).
+// The entity registry (main thread): the entries below s_nRegistryCount; an entry given back by a destroyed
+// entity (or one that left) is null until the next entity takes it, lowest first.
 CGameEntity* s_apRegistry[CGameEntity::kRegistrySize] = {};
 int16_t s_nRegistryCount = 0;
+int16_t s_nRegistryFirstFree = 0; // no entry below it is free
+
+// A free entry (the lowest), or -1 when all 7000 are taken.
+int16_t TakeRegistryEntry()
+{
+    for (int16_t i = s_nRegistryFirstFree; i < s_nRegistryCount; ++i)
+        if (!s_apRegistry[i])
+        {
+            s_nRegistryFirstFree = int16_t(i + 1);
+            return i;
+        }
+    s_nRegistryFirstFree = s_nRegistryCount;
+    if (s_nRegistryCount >= CGameEntity::kRegistrySize)
+        return -1;
+    s_nRegistryFirstFree = int16_t(s_nRegistryCount + 1);
+    return s_nRegistryCount++;
+}
+
+// Gives the entry back for the next entity; the count drops past the free entries at its end.
+void GiveBackRegistryEntry(int16_t nIndex)
+{
+    s_apRegistry[nIndex] = nullptr;
+    if (nIndex < s_nRegistryFirstFree)
+        s_nRegistryFirstFree = nIndex;
+    while (s_nRegistryCount > 0 && !s_apRegistry[s_nRegistryCount - 1])
+        --s_nRegistryCount;
+}
 } // namespace
 
 CGameEntity::CGameEntity() : m_apComponents(new CGameComponent*[kMaxComponents]()), m_DataManager(this)
 {
-    if (s_nRegistryCount < kRegistrySize)
-    {
-        m_nRegistryIndex = s_nRegistryCount++;
+    m_nRegistryIndex = TakeRegistryEntry();
+    if (m_nRegistryIndex >= 0)
         s_apRegistry[m_nRegistryIndex] = this;
-    }
     else
         LogPrintf("CGameEntity: the registry's %d entries are taken, entity not registered\n", kRegistrySize);
     AddComponent(new CGameComponent_Sounds);
@@ -53,13 +79,13 @@ CGameEntity::~CGameEntity()
         delete m_apComponents[i];
     delete[] m_apComponents;
     if (m_nRegistryIndex >= 0 && s_apRegistry[m_nRegistryIndex] == this)
-        s_apRegistry[m_nRegistryIndex] = nullptr;
+        GiveBackRegistryEntry(m_nRegistryIndex);
 }
 
 void CGameEntity::LeaveRegistry()
 {
     if (m_nRegistryIndex >= 0 && s_apRegistry[m_nRegistryIndex] == this)
-        s_apRegistry[m_nRegistryIndex] = nullptr;
+        GiveBackRegistryEntry(m_nRegistryIndex);
     m_nRegistryIndex = -1;
 }
 
@@ -82,6 +108,7 @@ void CGameEntity::DestroyRegistry()
         delete pEntity;
     }
     s_nRegistryCount = 0;
+    s_nRegistryFirstFree = 0;
 }
 
 void CGameEntity::Reset()

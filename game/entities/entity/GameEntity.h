@@ -139,10 +139,12 @@ public:
     // kind, which the instance handles itself.
     static bool DeliverAnimationEvent(int32_t nNetworkId, int32_t nKind, const void* pData, int32_t nDataBytes);
 
-    // The entity registry.
+    // The entity registry: a new entity takes its lowest free entry, a destroyed one (or one that leaves)
+    // gives its entry back. Entries below the count may be null (given back).
     static CGameEntity* GetRegistered(int32_t nIndex);
     static int32_t GetRegistryCount();
-    // Takes the entity out of the registry (its owner destroys it, not DestroyRegistry).
+    // Takes the entity out of the registry, giving its entry back (its owner destroys it, not
+    // DestroyRegistry).
     void LeaveRegistry();
     // Destroys every registered entity; the count goes back to 0.
     static void DestroyRegistry();

@@ -734,6 +734,88 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath) << "the dead stay dead";
 }
 
+// The player's attack button swings his bat: tapped with a walker at his side, it starts the combo set's jab,
+// whose hit spheres on the bat (the sample's jab plays the standing pose, the bat held upright 55 units to
+// his side) meet the walker's body in the hit window. The walker stands a little behind his facing, so it
+// is no melee target and he does not turn away from it. The hit goes the real way, through the session's
+// hit queue to the walker's owner (this peer): the walker loses life and bleeds.
+TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    PutNpcsOnThePlayersTeam(); // the walkers stand by: only the player strikes
+    // The game's frames in play: the tutorial pages closed as their OK button does.
+    const auto frame = [&]() {
+        CloseTutorial();
+        game.Frame();
+    };
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
+    ASSERT_EQ(walkers.size(), 2u);
+    CGameEntity_Character& walker = *walkers[0];
+    const float fFullLife = walker.GetLife();
+    ASSERT_GT(fFullLife, 0.0f);
+    const auto bloodStreaks = []() {
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        int32_t n = 0;
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            n += pPool->GetParticle(i)->m_pfnUpdate == &FlashStreakUpdate ? 1 : 0;
+        return n;
+    };
+    // The attack button goes back to the pad however the test ends.
+    struct SReleaseAttack
+    {
+        ~SReleaseAttack() { ForceGoal(e_PadGoal_Attack, e_ButtonNoForcedState); }
+    } release;
+    constexpr float kBatSide = 55.0f; // the bat's distance from the player's axis, to his side
+    constexpr float kBehind = 20.0f;  // the walker's place behind the player's facing
+    bool bAttackStarted = false, bBled = false;
+    int32_t nSwings = 0;
+    for (; nSwings < 8 && walker.GetLife() >= fFullLife; ++nSwings)
+    {
+        // The player beside the walker for the facing he keeps (his view's), his bat on the walker, then a
+        // tap of the attack button.
+        float w[3];
+        walker.GetGameplayPosition(w);
+        for (int32_t nTry = 0; nTry < 4; ++nTry)
+        {
+            const SVec3 f = pPlayer->GetMover().GetFacing();
+            const float fLength = std::hypot(f.x, f.z);
+            ASSERT_GT(fLength, 0.0f);
+            const SVec3 vFacing(f.x / fLength, 0.0f, f.z / fLength);
+            const SVec3 vSide(-vFacing.z, 0.0f, vFacing.x);
+            const SVec3 vPlace(w[0] - kBatSide * vSide.x + kBehind * vFacing.x, w[1],
+                               w[2] - kBatSide * vSide.z + kBehind * vFacing.z);
+            pPlayer->TeleportTo(vPlace);
+            pPlayer->SetAimPoint(SVec3(vPlace.x + 200.0f * vFacing.x, vPlace.y + 100.0f, vPlace.z + 200.0f * vFacing.z));
+            frame();
+        }
+        ForceGoal(e_PadGoal_Attack, e_ButtonJustPressed);
+        frame();
+        bAttackStarted = bAttackStarted || pPlayer->GetMelee().nPhase == e_MeleePhase_Attacking;
+        ForceGoal(e_PadGoal_Attack, e_ButtonJustReleased);
+        frame();
+        ForceGoal(e_PadGoal_Attack, e_ButtonNoForcedState);
+        for (int i = 0; i < 60 && !(walker.GetLife() < fFullLife && bBled); ++i)
+        {
+            frame();
+            bAttackStarted = bAttackStarted || pPlayer->GetMelee().nPhase == e_MeleePhase_Attacking;
+            bBled = bBled || bloodStreaks() > 0;
+        }
+    }
+    ASSERT_TRUE(bAttackStarted) << "the button started no attack (in hands " << pPlayer->GetEquipment().GetInHands()
+                                << ", action state " << pPlayer->GetActionState() << ")";
+    EXPECT_LT(walker.GetLife(), fFullLife) << "after " << nSwings << " swings";
+    for (int i = 0; i < 60 && !bBled; ++i)
+    {
+        frame();
+        bBled = bloodStreaks() > 0;
+    }
+    EXPECT_TRUE(bBled) << "the struck walker bleeds";
+}
+
 // The player's rifle kills a walker: his shots (as his aim queues them, with the rifle and its bullets) go
 // out through the bullet manager, whose bullets fly the camp's world and hit the walker until it dies; the
 // kill pays him the walker's experience.

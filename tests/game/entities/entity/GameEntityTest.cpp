@@ -19,6 +19,59 @@ TEST_F(EntityLayerTest, ANewEntityHoldsOnlyTheSoundComponent)
     EXPECT_EQ(CGameEntity::GetRegistered(entity.GetRegistryIndex()), &entity);
 }
 
+// Entities made and destroyed (or taken out of the registry by their owner, as characters are) all through
+// a long level give their entries back: far more than the registry's 7000 come and go, and an entity made
+// afterwards, even with the registry nearly full of living entities, is still registered and found.
+TEST_F(EntityLayerTest, DestroyedEntitiesGiveTheirRegistryEntriesBack)
+{
+    const struct
+    {
+        const char* sWay;
+        bool bLeaveFirst;
+    } ways[] = {{"destroyed", false}, {"left the registry, then destroyed", true}};
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.sWay);
+        const int32_t nBefore = CGameEntity::GetRegistryCount();
+        // Living entities that fill the registry but for 10 entries.
+        std::vector<std::unique_ptr<CTestEntity>> living;
+        do
+            living.push_back(std::make_unique<CTestEntity>());
+        while (living.back()->GetRegistryIndex() >= 0 && living.size() <= size_t(CGameEntity::kRegistrySize));
+        ASSERT_EQ(living.back()->GetRegistryIndex(), -1);
+        living.resize(living.size() - 11);
+        for (int32_t i = 0; i < 2 * CGameEntity::kRegistrySize; ++i)
+        {
+            auto pPassing = std::make_unique<CTestEntity>();
+            ASSERT_GE(pPassing->GetRegistryIndex(), 0) << "entity " << i << " made and destroyed";
+            if (way.bLeaveFirst)
+            {
+                pPassing->LeaveRegistry();
+                EXPECT_EQ(pPassing->GetRegistryIndex(), -1);
+            }
+        }
+        // One in the middle goes: the next entity takes its entry.
+        const int16_t nFreed = living[living.size() / 2]->GetRegistryIndex();
+        living[living.size() / 2].reset();
+        EXPECT_EQ(CGameEntity::GetRegistered(nFreed), nullptr);
+        auto pLate = std::make_unique<CTestEntity>();
+        EXPECT_EQ(pLate->GetRegistryIndex(), nFreed);
+        EXPECT_EQ(CGameEntity::GetRegistered(pLate->GetRegistryIndex()), pLate.get());
+        // The full registry still refuses the 7001st living entity.
+        std::vector<std::unique_ptr<CTestEntity>> rest;
+        do
+            rest.push_back(std::make_unique<CTestEntity>());
+        while (rest.back()->GetRegistryIndex() >= 0 && rest.size() <= size_t(CGameEntity::kRegistrySize));
+        EXPECT_EQ(rest.size(), 11u) << "the ten free entries, then a refusal";
+        EXPECT_EQ(rest.back()->GetRegistryIndex(), -1);
+        EXPECT_EQ(CGameEntity::GetRegistryCount(), CGameEntity::kRegistrySize);
+        rest.clear();
+        living.clear();
+        pLate.reset();
+        EXPECT_EQ(CGameEntity::GetRegistryCount(), nBefore) << "every entry given back";
+    }
+}
+
 TEST_F(EntityLayerTest, AttachRulesRefuseMismatchedBlocksAndThe129thComponent)
 {
     CTestEntity entity;
