@@ -396,10 +396,6 @@ protected:
 
 TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOtherGameEnds)
 {
-    // Runs only when asked (ROOKFIELD_INTERMITTENT_RUNS=1): played again in the same process after a first
-    // meeting, the joiner's player gets no network id and neither game sees the other's player.
-    if (const char* szAsk = std::getenv("ROOKFIELD_INTERMITTENT_RUNS"); !szAsk || std::string(szAsk) != "1")
-        GTEST_SKIP() << "a second meeting in the same process does not meet";
     SGameStartup& startup = m_run->Startup();
     char sFolder[4096];
     ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
