@@ -14,6 +14,7 @@
 #include "game/camp/Grenade.h"
 #include "game/camp/Destructible.h"
 #include "game/camp/BulletNetworkManager.h"
+#include "game/entities/network/NetworkInstance.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/BuildingFxPool.h"
@@ -241,6 +242,11 @@ CMainGame::~CMainGame()
     m_pWorld.reset();
     // The world queries' mobile instances were the table's: a later game must not find them.
     FreeMobileInstances();
+    // The open level's network instances and their event go as at a level close: a later game in this
+    // process numbers its level's objects from 0, as a peer that starts afresh does, whatever this one
+    // left behind.
+    CNetworkInstance::ResetIds();
+    DestroyInstanceEvent();
     // The running level's meshes, bitmaps and texture handles go with it, as at a level close.
     ReleaseLevelAssetTables();
     m_pCameraRig.reset();

@@ -5,6 +5,7 @@
 #include "game/data/config/GameConfig.h"
 #include "app/frame/GameDisplay.h"
 #include "app/startup/GameMain.h"
+#include "game/entities/network/NetworkInstance.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/level/LoadingScreenThread.h"
 #include "app/MainGame.h"
@@ -85,6 +86,32 @@ TEST(MainGameStart, InitMakesTheArenasAndTheMenuLevelAndTheGameLeavesNothingBehi
     pGame.reset();
     EXPECT_EQ(MorvaEngine::CPhysicsEngine::GetInstance(), nullptr);
     EXPECT_EQ(g_pKelvarWorld, nullptr);
+}
+
+// Network instances a game's level left behind go with the game: the next game's level numbers its objects
+// from 0, as the fresh process of a peer joining it does, and their event is gone with them.
+TEST(MainGameStart, AGameTakesItsLevelsNetworkInstanceIdsWithIt)
+{
+    struct CLeftover final : CNetworkInstance
+    {
+    };
+    auto pGame = std::make_unique<CMainGame>();
+    auto pFirst = std::make_unique<CLeftover>();
+    auto pSecond = std::make_unique<CLeftover>();
+    ASSERT_GE(pSecond->GetNetworkInstanceId().nIndex, 1);
+    pGame.reset();
+    EXPECT_EQ(CNetworkInstance::GetCount(), 0);
+    EXPECT_EQ(CNetworkInstanceEvent::Get(), nullptr);
+    {
+        const CLeftover next;
+        EXPECT_EQ(next.GetNetworkInstanceId().nIndex, 0);
+        EXPECT_EQ(CNetworkInstance::GetByIndex(0), &next);
+    }
+    // The leftovers leave the table alone as they go.
+    pFirst.reset();
+    pSecond.reset();
+    EXPECT_EQ(CNetworkInstance::GetCount(), 0);
+    DestroyInstanceEvent();
 }
 
 TEST(MainGameStart, MissingDefaultFontEndsWithExitCodeOne)

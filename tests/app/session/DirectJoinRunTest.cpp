@@ -16,6 +16,7 @@
 #include "game/player/character/Personnage.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
+#include "net/NetworkObjectManager.h"
 #include "net/NetworkSessions.h"
 #include "net/WDM2Connection.h"
 #include "platform/FileSystem.h"
@@ -245,6 +246,7 @@ constexpr int32_t kFramesSeen = 60;    // frames the other's player is seen befo
 constexpr float kSignal = 1500.0f;     // how far the host sends its player to tell the joiner it is done
 constexpr int32_t kLeaveFrames = 1800; // host frames (60 s of stepped time) for the ended game's player to go
 constexpr int32_t kJoinerFrames = 2700; // the joiner's frames with news from the host before it gives up
+constexpr double kFrameSeconds = 1.0 / 30.0; // the stepped frame of both games
 
 std::string MeetAddressFlag()
 {
@@ -375,24 +377,25 @@ protected:
         // other, which must not drop it for silence meanwhile. A game that ends is noticed by its closed
         // link.
         CWDM2Connection::KeepAliveSwitch() = false;
+        // The network clock steps with the game's frames: measured on the wall clock, a slow frame would
+        // pull the engine clock and the game's time seconds ahead of the stepped frames.
+        SetNetworkFrameDeltaSource(&SteppedFrameSeconds);
     }
     void TearDown() override
     {
         m_run.reset();
+        SetNetworkFrameDeltaSource(nullptr);
         CWDM2Connection::KeepAliveSwitch() = m_bKeepAlive;
     }
+    static double SteppedFrameSeconds() { return kFrameSeconds; }
 
     std::optional<CSampleCampRun> m_run;
-    CSteppedTimeSource m_clock{1.0 / 30.0};
+    CSteppedTimeSource m_clock{kFrameSeconds};
     bool m_bKeepAlive = CWDM2Connection::KeepAliveSwitch();
 };
 
 TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOtherGameEnds)
 {
-    // Runs only when asked (ROOKFIELD_INTERMITTENT_RUNS=1): the joiner does not see the host's player
-    // sent off to end the meeting, and plays on until its limit.
-    if (const char* szAsk = std::getenv("ROOKFIELD_INTERMITTENT_RUNS"); !szAsk || std::string(szAsk) != "1")
-        GTEST_SKIP() << "the joiner does not see the host's player sent off";
     SGameStartup& startup = m_run->Startup();
     char sFolder[4096];
     ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
