@@ -56,7 +56,10 @@ struct SSampleText
 inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_FILTER_WEAPONS", "Weapons"},
                                                      {"TXT_TALK_GREETING", "Welcome to the camp."},
-                                                     {"TXT_OBJECTIVE_WORKSHOP", "Build a workshop for the camp"}};
+                                                     {"TXT_OBJECTIVE_WORKSHOP", "Build a workshop for the camp"},
+                                                     {"TXT_HINT_WORKSHOP", "Planks build a workshop"},
+                                                     {"TXT_HINT_SKILLS", "Experience buys skills"},
+                                                     {"TXT_HINT_FIRST_STEP", "The first step is done"}};
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,
