@@ -84,8 +84,11 @@ const char* StepAndDrawHint(float dt)
     const GlyphCode* pText = CTextTable::GetText(CTextTable::GetTextId(hint.sTextId.c_str()));
     if (!pText)
         return nullptr;
-    GetDrawInterface().DrawTextAligned(kHintX, kHintY, e_TextAlignCentre, pText, kHintFont, kHintTextSize, kHintColour,
-                                       2.0f, 0xFF000000u);
+    // A black shadow one unit down and right, then the text.
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    draw.DrawTextAligned(kHintX + 1.0f, kHintY + 1.0f, e_TextAlignCentre, pText, kHintFont, kHintTextSize,
+                         kHintColour & 0xFF000000u);
+    draw.DrawTextAligned(kHintX, kHintY, e_TextAlignCentre, pText, kHintFont, kHintTextSize, kHintColour);
     s_LastDrawn = hint.sTextId;
     return hint.sTextId.c_str();
 }

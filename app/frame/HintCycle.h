@@ -34,7 +34,7 @@ CHintCycle& GetHintCycle();
 void LoadHintTexts(const char* pPath);
 
 // The hint area: its text centred on x, its top at y, in the 1920 x 1080 design.
-constexpr float kHintX = 960.0f, kHintY = 200.0f;
+constexpr float kHintX = 960.0f, kHintY = 900.0f;
 constexpr float kHintTextSize = 28.0f;
 constexpr uint32_t kHintColour = 0xFFFFE070u;
 constexpr uint32_t kHintFont = 0x1030000u;
