@@ -145,8 +145,9 @@ void CMainGame::Update()
             pMenus->Update(m_pClock->m_fFrameTime);
         // The texts' inline key prompts name the keys as the controls now hold them.
         CMenuControls_KeyboardConfig::RefreshKeyPrompts();
-        // The hint texts of the current stage over a level in play, under the screens.
-        if (m_nState.load() == IMainGameValues::e_StatePlay && IsLevelLoaded() && m_nLevelKind != 0)
+        // The hint texts of the current stage over a level in play that no blocking screen covers.
+        if (m_nState.load() == IMainGameValues::e_StatePlay && IsLevelLoaded() && m_nLevelKind != 0 &&
+            !IsSessionReady())
             StepAndDrawHint(m_pClock->m_fFrameTime);
         else
             ClearLastDrawnHint();

@@ -1,7 +1,8 @@
 #pragma once
 // The shell's on-screen hint texts. The hints of the progress table's current stage show one at a time,
 // each for kShowSeconds, in the order of the hint file, round and round; when the current stage changes
-// the cycle starts again at that stage's first hint. They are drawn over the game while a level plays.
+// the cycle starts again at that stage's first hint. They are drawn over the game while a level plays
+// and no blocking screen covers it.
 // Main thread only.
 #include <cstdint>
 #include <string>
