@@ -1,6 +1,7 @@
 // The game update of the main game object: CMainGame::Update once a frame in states 0, 1 and 3, and the
 // passes of the level's update in their fixed order.
 #include "app/MainGame.h"
+#include "app/frame/HintCycle.h"
 
 #include "game/data/config/GameConfig.h"
 #include "app/level/AmbientSounds.h"
@@ -144,6 +145,12 @@ void CMainGame::Update()
             pMenus->Update(m_pClock->m_fFrameTime);
         // The texts' inline key prompts name the keys as the controls now hold them.
         CMenuControls_KeyboardConfig::RefreshKeyPrompts();
+        // The hint texts of the current stage over a level in play that no blocking screen covers.
+        if (m_nState.load() == IMainGameValues::e_StatePlay && IsLevelLoaded() && m_nLevelKind != 0 &&
+            !IsSessionReady())
+            StepAndDrawHint(m_pClock->m_fFrameTime);
+        else
+            ClearLastDrawnHint();
         pMenus->Draw();
         if (CScreenOverlay* pOverlay = CScreenOverlay::Get())
             pOverlay->DrawPointer();

@@ -84,6 +84,7 @@
 #include "app/menus/FrontDoorHooks.h"
 #include "app/menus/GameMenuList.h"
 #include "net/ProgressTable.h"
+#include "app/frame/HintCycle.h"
 #include "ui/framework/menus/MenuList.h"
 #include "platform/CallTrace.h"
 #include "platform/FileSystem.h"
@@ -530,6 +531,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
     LogLoadingTime("avant CAchievementsInfoXML");
     s_startupData.pAchievementsInfo =
         std::make_unique<CAchievementsInfoXML>((documentsFolder + CAchievementsInfoXML::kFileName).c_str());
+    LoadHintTexts((documentsFolder + CHintTextsXML::kFileName).c_str());
 
     // 24-25: Twitch interaction, menus.
     LogLoadingTime("avant CIRCInteraction:Init");

@@ -70,7 +70,10 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_QUEST_CAMP_START_2", "We held the fence, barely."},
                                                      {"TXT_QUEST_CAMP_START_3", "Come back and talk when you are ready."},
                                                      {"TXT_QUEST_CAMP_START_4", "---"},
-                                                     {"TXT_QUEST_CAMP_SUMMARY", "Talk to the keeper of the camp"}};
+                                                     {"TXT_QUEST_CAMP_SUMMARY", "Talk to the keeper of the camp"},
+                                                     {"TXT_HINT_WORKSHOP", "Planks build a workshop"},
+                                                     {"TXT_HINT_SKILLS", "Experience buys skills"},
+                                                     {"TXT_HINT_FIRST_STEP", "The first step is done"}};
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,

@@ -24,6 +24,7 @@
 #include "engine/scene/assets/AssetLoaderSettings.h"
 #include "engine/scene/mesh/MeshFile.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/data/quests/HintTexts.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/level/HeatMaps.h"
@@ -335,6 +336,9 @@ void AddStartingKit(SWorldDescriptionData& world)
     world.skills[1].parents = {{"ID_SKILL_RIFLE_EXPERT", 1}};
     world.skills[1].stepCosts = {8};
     world.skills[2].stepCosts = {12};
+    // The rifle skills are the weapon skills of the weapon-skills achievement: the retired one never counts.
+    for (int i : {0, 1, 3})
+        world.skills[size_t(i)].filters = {"FILTER_WEAPONS"};
     CLootList loot{"LOOT_CRATE", 0, {}};
     SLootLevel level{1, 100, {{1, 1.0f}}, {}};
     level.objects.push_back(SLootObject{"ID_BULLETS", -1, 1.0f, 5, 10});
@@ -628,8 +632,14 @@ bool WriteGameDataSamples(const fs::path& root)
                                                        {"ACHIEV_ID_FINISH_ALL_NPC_QUESTS", -1, {"QUEST_ID_CAMP"}},
                                                        {"ACHIEV_ID_KILL_X_ENEMIES", 100, {}},
                                                        // The camp's walker earns it with one kill.
-                                                       {"ACHIEV_ID_KILL_X_HUMANOID_ZOMBIES", 1, {"NPC_CATEGORY_ZOMBIE_STALKER"}}}))
+                                                       {"ACHIEV_ID_KILL_X_HUMANOID_ZOMBIES", 1, {"NPC_CATEGORY_ZOMBIE_STALKER"}},
+                                                       // Every weapon skill at its last level.
+                                                       {"ACHIEV_ID_MAX_ALL_WEAPON_PERKS", -1, {"FILTER_WEAPONS"}}}))
         bOk = Fail("achievements", sAchievements);
+    // The hint texts: two of the stage the game starts in, one of a later stage.
+    const std::string sHints = (documents / CHintTextsXML::kFileName).string();
+    if (!WriteHintTexts(sHints.c_str(), {{-1, "TXT_HINT_WORKSHOP"}, {0, "TXT_HINT_FIRST_STEP"}, {-1, "TXT_HINT_SKILLS"}}))
+        bOk = Fail("hint texts", sHints);
 
     // The tuning values at their defaults but the day and night's, every name present.
     float afValues[CFileVar::kCount];

@@ -322,6 +322,8 @@ void WriteSkills(XMLElement* pSkills, const std::vector<SSkillData>& skills)
             pParent->SetAttribute("SkillList", name.c_str());
             pParent->SetAttribute("StepNeeded", nStep);
         }
+        for (const std::string& filter : skill.filters)
+            Child(p, "filter")->SetAttribute("name", filter.c_str());
         for (size_t i = 0; i < skill.stepCosts.size(); ++i)
         {
             XMLElement* pStep = Child(p, "Step");

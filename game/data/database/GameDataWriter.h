@@ -119,6 +119,7 @@ struct SSkillData
     bool bHidden = false;  // written as "Hidden" 1 when set
     bool bRemoved = false; // written as "Removed" 1 when set
     std::vector<std::pair<std::string, int32_t>> parents; // skill name, step needed
+    std::vector<std::string> filters; // the skill's own "filter" names (its categories)
     std::vector<int32_t> stepCosts; // one "Step" per cost
     // Per step (by position), the "GameplayModifier" stat bonuses and "WeaponModifierValues" attributes.
     std::vector<std::vector<std::pair<std::string, float>>> stepStatBonuses;

@@ -11,11 +11,16 @@
 #include "game/player/save/PersoSaveServices.h"
 #include "game/player/character/Personnage.h"
 #include "online/AchievementProgress.h"
+#include "online/Trophy.h"
+#include "game/camp/Skills.h"
+#include "game/entities/entity/GameEntity.h"
 #include "tests/support/RunFolder.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -97,6 +102,78 @@ TEST(AchievementData, ASkillWithAnExclusionFlagIsExcluded)
     EXPECT_TRUE(pGameData->IsSkillExcluded(1));
     EXPECT_TRUE(pGameData->IsSkillExcluded(2));
     EXPECT_FALSE(pGameData->IsSkillExcluded(3)) << "past the list";
+    CAchievementProgress::SetGameData(nullptr);
+}
+} // namespace
+
+namespace
+{
+// An entity with nothing but its skills.
+class CSkillOwner final : public CGameEntity
+{
+public:
+    void GetPosition(SEntityPosition* pOut) override { *pOut = {}; }
+};
+
+int32_t FindSkill(const CGameDataXML& data, const char* pName)
+{
+    for (int32_t i = 0; i < data.GetSkillCount(); ++i)
+        if (data.GetSkill(i)->sId == pName)
+            return i;
+    return -1;
+}
+
+// The sample's weapon-skills achievement counts the rifle skills at their last levels: the retired rifle
+// skill, hidden and removed, is of the category but never counts.
+TEST(AchievementData, TheSampleWeaponSkillsEarnTheirAchievementWithoutTheRetiredOne)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    const std::string documents = std::string(szData) + "/XML/WDM2/Documents/";
+    auto pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(pData->LoadWorldDescription((documents + "WDM2_Test.xml").c_str()));
+    CAchievementsInfoXML infos((documents + CAchievementsInfoXML::kFileName).c_str());
+    const int32_t nExpert = FindSkill(*pData, "ID_SKILL_RIFLE_EXPERT");
+    const int32_t nMaster = FindSkill(*pData, "ID_SKILL_RIFLE_MASTER");
+    const int32_t nRetired = FindSkill(*pData, "ID_SKILL_RIFLE_RETIRED");
+    ASSERT_GE(std::min({nExpert, nMaster, nRetired}), 0);
+    const uint32_t nWeapons = HashStringId("FILTER_WEAPONS");
+    ASSERT_TRUE(pData->GetSkill(nRetired)->filters.Contains(nWeapons)) << "the retired skill is of the category";
+    ASSERT_TRUE(pData->GetSkill(nRetired)->IsExcluded());
+    ASSERT_EQ(pData->GetSkill(nExpert)->steps.size(), 2u);
+    ASSERT_EQ(pData->GetSkill(nMaster)->steps.size(), 1u);
+    constexpr int32_t kWeaponSkillsAchievement = 19;
+
+    InstallAchievementData();
+    CAchievementProgress& progress = CAchievementProgress::Get();
+    auto* pOwner = new CSkillOwner;
+    auto* pSkills = new CGameComponent_Skills;
+    ASSERT_GE(pOwner->AddComponent(pSkills), 0);
+    const struct
+    {
+        uint8_t nExpert, nMaster, nRetired;
+        bool bAwarded;
+    } cases[] = {
+        {2, 1, 0, true},  // every counted skill at its last level; the retired one untouched
+        {2, 0, 1, false}, // the master below its last level
+        {1, 1, 1, false}, // the expert below its last level
+        {2, 1, 1, true},
+    };
+    for (const auto& c : cases)
+    {
+        CTrophy::Clear();
+        progress.Reset();
+        pSkills->Gameplay()->SetEntry(nExpert, {c.nExpert, 0});
+        pSkills->Gameplay()->SetEntry(nMaster, {c.nMaster, 0});
+        pSkills->Gameplay()->SetEntry(nRetired, {c.nRetired, 0});
+        progress.CheckSkillCategories(nMaster, pOwner);
+        EXPECT_EQ(CTrophy::IsUnlocked(kWeaponSkillsAchievement), c.bAwarded)
+            << int(c.nExpert) << " " << int(c.nMaster) << " " << int(c.nRetired);
+    }
+    delete pOwner;
+    CTrophy::Clear();
+    progress.Reset();
     CAchievementProgress::SetGameData(nullptr);
 }
 } // namespace
