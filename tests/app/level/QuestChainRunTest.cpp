@@ -44,7 +44,7 @@ using namespace apptest;
 namespace quest_chain_run_test
 {
 namespace fs = std::filesystem;
-constexpr int32_t kFrameWidth = 640, kFrameHeight = 360;
+constexpr int32_t kQuestFrameWidth = 640, kQuestFrameHeight = 360;
 constexpr int32_t kTalkComponent = 22;
 constexpr const char* kPngs[] = {"QuestDialogue.png", "QuestSelection.png", "QuestBriefing.png"};
 
@@ -89,10 +89,10 @@ std::vector<SMeanColour> ReadRegions()
 {
     const std::vector<uint32_t> texels = FrameImage();
     std::vector<SMeanColour> colours;
-    if (texels.size() != size_t(kFrameWidth) * size_t(kFrameHeight))
+    if (texels.size() != size_t(kQuestFrameWidth) * size_t(kQuestFrameHeight))
         return colours;
     for (const SRegion& r : kRegions)
-        colours.push_back(MeanColourUnder(texels, kFrameWidth, kFrameHeight, r.x, r.y, r.w, r.h));
+        colours.push_back(MeanColourUnder(texels, kQuestFrameWidth, kQuestFrameHeight, r.x, r.y, r.w, r.h));
     return colours;
 }
 
@@ -101,16 +101,16 @@ std::vector<SMeanColour> ReadRegions()
 int32_t InkPixels(const SRegion& r, const SMeanColour& background)
 {
     const std::vector<uint32_t> texels = FrameImage();
-    if (texels.size() != size_t(kFrameWidth) * size_t(kFrameHeight))
+    if (texels.size() != size_t(kQuestFrameWidth) * size_t(kQuestFrameHeight))
         return -1;
     float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
     CEIHM_DrawInterface::DesignToScreen(r.x, r.y, 0, -1.0f, &u0, &v0);
     CEIHM_DrawInterface::DesignToScreen(r.x + r.w, r.y + r.h, 0, -1.0f, &u1, &v1);
     int32_t n = 0;
-    for (int32_t y = std::max(0, int32_t(v0 * kFrameHeight)); y < std::min(kFrameHeight, int32_t(v1 * kFrameHeight)); ++y)
-        for (int32_t x = std::max(0, int32_t(u0 * kFrameWidth)); x < std::min(kFrameWidth, int32_t(u1 * kFrameWidth)); ++x)
+    for (int32_t y = std::max(0, int32_t(v0 * kQuestFrameHeight)); y < std::min(kQuestFrameHeight, int32_t(v1 * kQuestFrameHeight)); ++y)
+        for (int32_t x = std::max(0, int32_t(u0 * kQuestFrameWidth)); x < std::min(kQuestFrameWidth, int32_t(u1 * kQuestFrameWidth)); ++x)
         {
-            const uint32_t t = texels[size_t(y) * size_t(kFrameWidth) + size_t(x)];
+            const uint32_t t = texels[size_t(y) * size_t(kQuestFrameWidth) + size_t(x)];
             const double d = std::abs(double(t & 0xFF) - background.r) + std::abs(double((t >> 8) & 0xFF) - background.g) +
                              std::abs(double((t >> 16) & 0xFF) - background.b);
             n += d >= 40.0 ? 1 : 0;
@@ -171,7 +171,7 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
     const fs::path keep = fs::current_path(); // the PNGs go beside the test binary
-    CSampleCampRun run(szData, kFrameWidth, kFrameHeight);
+    CSampleCampRun run(szData, kQuestFrameWidth, kQuestFrameHeight);
     ASSERT_TRUE(run.IsReady());
     CSteppedTimeSource clock(1.0 / 30.0);
     EStep eStep = e_Step_Ready;

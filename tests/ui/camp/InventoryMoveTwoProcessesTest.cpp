@@ -45,10 +45,10 @@ constexpr uint8_t kHostPeer = 0;
 constexpr uint8_t kGuestPeer = 2;
 constexpr int32_t kHostPlayer = 20000;
 constexpr int32_t kGuestPlayer = 20001;
-constexpr int32_t kChestId = 20002;
+constexpr int32_t kMoveChestId = 20002;
 constexpr uint32_t kChestPlanks = 7;
 constexpr uint32_t kBagPlanks = 5;
-constexpr int32_t kListMouse = CEIHM_InputStatus::kMouseDevice;
+constexpr int32_t kMoveListMouse = CEIHM_InputStatus::kMouseDevice;
 using twoprocesses::CTwoProcessesLink;
 using twoprocesses::Expired;
 using twoprocesses::kTwoProcessesHungPeer;
@@ -151,8 +151,8 @@ protected:
                 pStack && pStack->nDefinition == m_nPlank)
                 nRow = p;
         ASSERT_GE(nRow, 0) << "screen " << nFrom << " shows the planks";
-        *CEIHM_InputStatus::GetDragEntry(kListMouse) = {4 * nRow, nFrom, true};
-        Screen(nTarget).m_nLastPointer = kListMouse;
+        *CEIHM_InputStatus::GetDragEntry(kMoveListMouse) = {4 * nRow, nFrom, true};
+        Screen(nTarget).m_nLastPointer = kMoveListMouse;
         Screen(nTarget).SelectMenu(CMenuInventory::e_Action_Drop);
         Step(1);
         ASSERT_TRUE(m_menus.IsMenuInStack(CMenuStacksSelection::kMenuIndex)) << "a stack asks its quantity";
@@ -177,7 +177,7 @@ TEST_F(InventoryMoveTwoProcesses, AGuestsDragsMoveStacksOfTheHostsChestWithinIts
 {
     JoinAs(kHostPeer, kGuestPeer);
     Network::CNetworkRights::Get().SetPeerRights(kGuestPeer, Network::CNetworkRights::kAllRights);
-    CGameComponent_Inventory* pChest = Bag(kChestId, kHostPeer, CMenuInventory::kBuildingType, true, kChestPlanks, true);
+    CGameComponent_Inventory* pChest = Bag(kMoveChestId, kHostPeer, CMenuInventory::kBuildingType, true, kChestPlanks, true);
     CGameComponent_Inventory* pHostBag = Bag(kHostPlayer, kHostPeer, CMenuInventory::kPlayerType, false, kBagPlanks);
     Active(kGuestPlayer, kGuestPeer, CMenuInventory::kPlayerType);
     Step(1);
@@ -259,10 +259,10 @@ TEST_F(InventoryMoveTwoProcesses, DISABLED_GuestProcess)
     JoinAs(kGuestPeer, kHostPeer);
     m_pDispatcher->RegisterOwner(kHostPeer, kHostPlayer, CMenuInventory::kPlayerType);
     CGameComponent_Inventory* pBag = Bag(kGuestPlayer, kGuestPeer, CMenuInventory::kPlayerType, false, 0);
-    CGameComponent_Inventory* pChest = Bag(kChestId, kHostPeer, CMenuInventory::kBuildingType, true, kChestPlanks);
+    CGameComponent_Inventory* pChest = Bag(kMoveChestId, kHostPeer, CMenuInventory::kBuildingType, true, kChestPlanks);
     const uint32_t nHash = HashStringId("ID_PLAYER");
     Screen(14).SetData(kGuestPlayer, pBag, pBag->GetEntity(), nullptr, CMenuInventory::e_Flag_Draggable, nHash);
-    Screen(15).SetData(kChestId, pChest, pChest->GetEntity(), nullptr,
+    Screen(15).SetData(kMoveChestId, pChest, pChest->GetEntity(), nullptr,
                        CMenuInventory::e_Flag_Draggable | CMenuInventory::e_Flag_AboveLevel, nHash);
     ASSERT_EQ(m_menus.PushMenu(14, 0, 1), CEIHM_MenuList::kDone);
     ASSERT_EQ(m_menus.PushMenu(15, 0, 1), CEIHM_MenuList::kDone);
@@ -305,7 +305,7 @@ TEST_F(InventoryMoveTwoProcesses, DISABLED_GuestProcess)
     Network::SPackField field;
     Network::PackList::Begin(&list);
     Network::PackList::AddField(&list, oversized.data(), uint32_t(oversized.size()), &field);
-    CGameEntity::SendNetworkEvent(kChestId, e_InventoryEventTryTake, &list, true, false);
+    CGameEntity::SendNetworkEvent(kMoveChestId, e_InventoryEventTryTake, &list, true, false);
     CGameEntity::SendNetworkEvent(kHostPlayer, e_InventoryEventTryTake, &ask.m_PackList, true, false);
     DragPlanks(15, 14, 4);
     WaitFor(3, kChestPlanks - 3, 0);
