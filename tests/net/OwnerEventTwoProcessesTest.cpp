@@ -73,35 +73,17 @@ TEST_F(OwnerEventTwoProcesses, EachPeersEventReachesTheOtherPeersListenersOnce)
 {
     JoinAs(kFirstPeer, kSecondPeer);
     CTwoProcessesLink link;
-    Network::Socket listener;
-    ASSERT_TRUE(listener.Create(0));
-    ASSERT_TRUE(listener.Listen("127.0.0.1"));
-    char sFolder[4096];
-    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
-    const std::string sProgram = std::string(sFolder) + "test_net";
-    const std::string sPort = kTwoProcessesPortFlag + std::to_string(listener.GetLocalPort());
-    const char* aArgs[] = {"--gtest_filter=OwnerEventTwoProcesses.DISABLED_SecondPeerProcess",
-                           "--gtest_also_run_disabled_tests", sPort.c_str()};
-    std::atomic<int> nExitCode{-2}; // written by the waiting thread
-    std::thread peerProcess([&] { nExitCode = RunProgramAndWait(sProgram.c_str(), aArgs, 3); });
-
-    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
-    while (!link.m_Socket.IsOpen() && !Expired(end) && nExitCode == -2)
-        if (listener.Poll(100))
-            listener.Accept(link.m_Socket);
-    bool bConnected = link.m_Socket.IsOpen();
+    CTwoProcessesPeer peer;
+    bool bConnected = peer.Start(link, "test_net", "OwnerEventTwoProcesses.DISABLED_SecondPeerProcess");
     if (bConnected)
     {
-        link.Start();
         SendValue(11);
         bConnected = link.Flush(kSecondPeer);
     }
     // The second peer reports what its listener heard, then sends its own event.
-    while (bConnected && !Expired(end) && (link.m_Reports.empty() || m_Listener.m_Values.size() < 2))
+    while (bConnected && !Expired(peer.m_End) && (link.m_Reports.empty() || m_Listener.m_Values.size() < 2))
         bConnected = link.Pump(kSecondPeer, 100);
-    link.m_Socket.Shutdown();
-    peerProcess.join();
-    EXPECT_EQ(nExitCode.load(), 0) << "the other peer's own checks";
+    EXPECT_EQ(peer.Finish(link), 0) << "the other peer's own checks";
     ASSERT_EQ(link.m_Reports.size(), 1u);
     EXPECT_EQ(link.m_Reports[0], (std::vector<uint8_t>{1, 11})) << "heard once, with its payload";
     EXPECT_EQ(m_Listener.m_Values, (std::vector<int32_t>{11, 22})) << "its own at once, the other's once";

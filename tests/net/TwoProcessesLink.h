@@ -7,13 +7,17 @@
 #include "net/NetworkBuffer.h"
 #include "net/NetworkChannels.h"
 #include "net/Socket.h"
+#include "platform/FileSystem.h"
+#include "platform/ProcessPC.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace twoprocesses
@@ -126,4 +130,61 @@ inline bool Expired(std::chrono::steady_clock::time_point end)
 {
     return std::chrono::steady_clock::now() > end;
 }
+
+// The other peer's process: this test binary started again to run one of its disabled tests, given the port
+// of a loopback listener whose first connection becomes the link. The process is waited for by a thread of
+// its own, joined by Finish or at the latest by the destructor.
+class CTwoProcessesPeer
+{
+public:
+    const std::chrono::steady_clock::time_point m_End = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
+
+    ~CTwoProcessesPeer()
+    {
+        if (m_Thread.joinable())
+            m_Thread.join();
+    }
+
+    // Starts "<this binary's folder>/<szBinary> --gtest_filter=<szTest> --gtest_also_run_disabled_tests" with
+    // the port and accepts its connection into the link, started. False when the listener or the binary's
+    // folder is missing, or when the process ended or m_End passed before it connected.
+    bool Start(CTwoProcessesLink& link, const char* szBinary, const char* szTest)
+    {
+        Network::Socket listener;
+        char sFolder[4096];
+        if (!listener.Create(0) || !listener.Listen("127.0.0.1") ||
+            !PlatformGetExecutableFolder(sFolder, sizeof(sFolder)))
+            return false;
+        m_sProgram = std::string(sFolder) + szBinary;
+        m_sFilter = std::string("--gtest_filter=") + szTest;
+        m_sPort = kTwoProcessesPortFlag + std::to_string(listener.GetLocalPort());
+        m_Thread = std::thread([this] {
+            const char* aArgs[] = {m_sFilter.c_str(), "--gtest_also_run_disabled_tests", m_sPort.c_str()};
+            m_nExitCode = RunProgramAndWait(m_sProgram.c_str(), aArgs, 3);
+        });
+        while (!link.m_Socket.IsOpen() && !Expired(m_End) && m_nExitCode == kRunning)
+            if (listener.Poll(100))
+                listener.Accept(link.m_Socket);
+        if (!link.m_Socket.IsOpen())
+            return false;
+        link.Start();
+        return true;
+    }
+
+    // Ends the link's connection (the other peer ends with it) and waits for the process: its exit code,
+    // 0 when its own checks passed.
+    int Finish(CTwoProcessesLink& link)
+    {
+        link.m_Socket.Shutdown();
+        if (m_Thread.joinable())
+            m_Thread.join();
+        return m_nExitCode;
+    }
+
+private:
+    static constexpr int kRunning = -2;
+    std::string m_sProgram, m_sFilter, m_sPort;
+    std::atomic<int> m_nExitCode{kRunning}; // written by the waiting thread
+    std::thread m_Thread;
+};
 } // namespace twoprocesses

@@ -50,9 +50,9 @@ constexpr uint32_t kChestPlanks = 7;
 constexpr uint32_t kBagPlanks = 5;
 constexpr int32_t kMoveListMouse = CEIHM_InputStatus::kMouseDevice;
 using twoprocesses::CTwoProcessesLink;
+using twoprocesses::CTwoProcessesPeer;
 using twoprocesses::Expired;
 using twoprocesses::kTwoProcessesHungPeer;
-using twoprocesses::kTwoProcessesPortFlag;
 using twoprocesses::TwoProcessesPortArgument;
 
 // The camp saves the session was asked for.
@@ -184,29 +184,11 @@ TEST_F(InventoryMoveTwoProcesses, AGuestsDragsMoveStacksOfTheHostsChestWithinIts
     Network::TakeChannelMessages(kGuestPeer);
 
     CTwoProcessesLink link;
-    Network::Socket listener;
-    ASSERT_TRUE(listener.Create(0));
-    ASSERT_TRUE(listener.Listen("127.0.0.1"));
-    char sFolder[4096];
-    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
-    const std::string sProgram = std::string(sFolder) + "test_ui_camp";
-    const std::string sPort = kTwoProcessesPortFlag + std::to_string(listener.GetLocalPort());
-    const char* aArgs[] = {"--gtest_filter=InventoryMoveTwoProcesses.DISABLED_GuestProcess",
-                           "--gtest_also_run_disabled_tests", sPort.c_str()};
-    std::atomic<int> nExitCode{-2}; // written by the waiting thread
-    // Waits for the other process to end; joined below (no early return between here and the join).
-    std::thread guestProcess([&] { nExitCode = RunProgramAndWait(sProgram.c_str(), aArgs, 3); });
-
-    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
-    while (!link.m_Socket.IsOpen() && !Expired(end) && nExitCode == -2)
-        if (listener.Poll(100))
-            listener.Accept(link.m_Socket);
-    bool bConnected = link.m_Socket.IsOpen();
-    if (bConnected)
-        link.Start();
+    CTwoProcessesPeer peer;
+    bool bConnected = peer.Start(link, "test_ui_camp", "InventoryMoveTwoProcesses.DISABLED_GuestProcess");
     // The host's frames while it waits: the guest's events are handled as they arrive, the answers go back.
     const auto WaitReports = [&](size_t nReports) {
-        while (bConnected && !Expired(end) && link.m_Reports.size() < nReports)
+        while (bConnected && !Expired(peer.m_End) && link.m_Reports.size() < nReports)
         {
             bConnected = link.Pump(kGuestPeer, 100);
             Step(1);
@@ -228,9 +210,7 @@ TEST_F(InventoryMoveTwoProcesses, AGuestsDragsMoveStacksOfTheHostsChestWithinIts
     if (bConnected)
         bConnected = link.Flush(kGuestPeer) && link.SendReport({2});
     WaitReports(3);
-    link.m_Socket.Shutdown(); // the guest ends when the connection does
-    guestProcess.join();
-    EXPECT_EQ(nExitCode.load(), 0) << "the guest's own checks";
+    EXPECT_EQ(peer.Finish(link), 0) << "the guest's own checks";
     ASSERT_EQ(link.m_Reports.size(), 3u) << "both batches arrived";
 
     // The first batch: the oversized request and the take from the host's player move nothing; the drag

@@ -45,9 +45,9 @@ constexpr int32_t kChestId = 10002;
 constexpr uint32_t kPlanks = 5;
 constexpr int32_t kRightDestroy = CGameComponent_Building::kRightDestroyBuildings;
 using twoprocesses::CTwoProcessesLink;
+using twoprocesses::CTwoProcessesPeer;
 using twoprocesses::Expired;
 using twoprocesses::kTwoProcessesHungPeer;
-using twoprocesses::kTwoProcessesPortFlag;
 using twoprocesses::TwoProcessesPortArgument;
 
 // The refunds a torn-down wall lays down.
@@ -208,29 +208,11 @@ TEST_F(CampRequestsTwoProcesses, TheHostChecksTheGuestsRequestsAcrossLoopbackSoc
     Network::TakeChannelMessages(kGuestPeer);
 
     CTwoProcessesLink link;
-    Network::Socket listener;
-    ASSERT_TRUE(listener.Create(0));
-    ASSERT_TRUE(listener.Listen("127.0.0.1"));
-    char sFolder[4096];
-    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
-    const std::string sProgram = std::string(sFolder) + "test_player";
-    const std::string sPort = kTwoProcessesPortFlag + std::to_string(listener.GetLocalPort());
-    const char* aArgs[] = {"--gtest_filter=CampRequestsTwoProcesses.DISABLED_GuestProcess",
-                           "--gtest_also_run_disabled_tests", sPort.c_str()};
-    std::atomic<int> nExitCode{-2}; // written by the waiting thread
-    // Waits for the other process to end; joined below (no early return between here and the join).
-    std::thread guestProcess([&] { nExitCode = RunProgramAndWait(sProgram.c_str(), aArgs, 3); });
-
-    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
-    while (!link.m_Socket.IsOpen() && !Expired(end) && nExitCode == -2)
-        if (listener.Poll(100))
-            listener.Accept(link.m_Socket);
-    bool bConnected = link.m_Socket.IsOpen();
-    if (bConnected)
-        link.Start();
+    CTwoProcessesPeer peer;
+    bool bConnected = peer.Start(link, "test_player", "CampRequestsTwoProcesses.DISABLED_GuestProcess");
     // The first batch, then the destroy right, then the second batch; the answers go back to the guest.
     const auto WaitReports = [&](size_t nReports) {
-        while (bConnected && !Expired(end) && link.m_Reports.size() < nReports)
+        while (bConnected && !Expired(peer.m_End) && link.m_Reports.size() < nReports)
         {
             bConnected = link.Pump(kGuestPeer, 100);
             Network::WriteNetworkObjects();
@@ -246,9 +228,7 @@ TEST_F(CampRequestsTwoProcesses, TheHostChecksTheGuestsRequestsAcrossLoopbackSoc
         bConnected = link.SendReport({1});
     }
     WaitReports(2);
-    link.m_Socket.Shutdown(); // the guest ends when the connection does
-    guestProcess.join();
-    EXPECT_EQ(nExitCode.load(), 0) << "the guest's own checks";
+    EXPECT_EQ(peer.Finish(link), 0) << "the guest's own checks";
     ASSERT_EQ(link.m_Reports.size(), 2u) << "both batches arrived";
 
     // 251: the guest cannot open the placement on the host's player; the host's own screen can.

@@ -32,9 +32,9 @@ constexpr uint8_t kTwoProcessesOtherPeer = 2;
 constexpr int32_t kTwoProcessesOwnerPlayer = 20000;
 constexpr int32_t kTwoProcessesOtherPlayer = 20001;
 using twoprocesses::CTwoProcessesLink;
+using twoprocesses::CTwoProcessesPeer;
 using twoprocesses::Expired;
 using twoprocesses::kTwoProcessesHungPeer;
-using twoprocesses::kTwoProcessesPortFlag;
 using twoprocesses::TwoProcessesPortArgument;
 
 class PlayerTwoProcesses : public playertest::CPlayerEntityTest<IPersoShell>
@@ -143,40 +143,21 @@ TEST_F(PlayerTwoProcesses, EachPeersCopyShowsTheOwnersStateAcrossLoopbackSockets
     ASSERT_NE(pCopySettings, nullptr);
 
     CTwoProcessesLink link;
-    Network::Socket listener;
-    ASSERT_TRUE(listener.Create(0));
-    ASSERT_TRUE(listener.Listen("127.0.0.1"));
-    char sFolder[4096];
-    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
-    const std::string sProgram = std::string(sFolder) + "test_player";
-    const std::string sPort = kTwoProcessesPortFlag + std::to_string(listener.GetLocalPort());
-    const char* aArgs[] = {"--gtest_filter=PlayerTwoProcesses.DISABLED_RemotePeerProcess",
-                           "--gtest_also_run_disabled_tests", sPort.c_str()};
-    std::atomic<int> nExitCode{-2}; // written by the waiting thread
-    // Waits for the other process to end; joined below (no early return between here and the join).
-    std::thread peerProcess([&] { nExitCode = RunProgramAndWait(sProgram.c_str(), aArgs, 3); });
-
-    const auto end = std::chrono::steady_clock::now() + kTwoProcessesHungPeer;
-    while (!link.m_Socket.IsOpen() && !Expired(end) && nExitCode == -2)
-        if (listener.Poll(100))
-            listener.Accept(link.m_Socket);
-    bool bConnected = link.m_Socket.IsOpen();
+    CTwoProcessesPeer peer;
+    bool bConnected = peer.Start(link, "test_player", "PlayerTwoProcesses.DISABLED_RemotePeerProcess");
     if (bConnected)
     {
-        link.Start();
         QueueFullState(pOwner, kTwoProcessesOtherPeer);
         bConnected = link.Flush(kTwoProcessesOtherPeer);
     }
     // Waits for the other peer's report on its copy and for its own player's state on our copy.
-    while (bConnected && !Expired(end) &&
+    while (bConnected && !Expired(peer.m_End) &&
            (link.m_Reports.empty() || pCopySettings->Draw()->GetBlock().anItems[e_Slot_Weapon_01] == -1))
     {
         bConnected = link.Pump(kTwoProcessesOtherPeer, 100);
         CopyFrame(pCopy);
     }
-    link.m_Socket.Shutdown(); // the other peer ends when the connection does
-    peerProcess.join();
-    EXPECT_EQ(nExitCode.load(), 0) << "the other peer's own checks";
+    EXPECT_EQ(peer.Finish(link), 0) << "the other peer's own checks";
     ASSERT_EQ(link.m_Reports.size(), 1u);
 
     // Peer 2's copy of our player shows exactly the owner's block, hands and record.
