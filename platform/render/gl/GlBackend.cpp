@@ -268,16 +268,14 @@ GLuint CGlBackend::Texture(CTextureMem* t)
     return name;
 }
 
-// Textures of one level are read through the sampler's twin without anisotropy. Render and depth targets
-// (the G-buffer, light targets, shadow maps and their masks) are pictures of the screen or of a light's
-// view, never a surface seen at a slant: an anisotropic footprint over one averages depths across the
-// edges of what it shows (where a shadow lookup's screen derivatives are largest). Over any texture
-// without smaller levels the footprint has no level to fall back on: a surface seen edge-on or stretched
-// very close to the camera takes a probe for every texel along it, which costs a software rasteriser
-// seconds, then minutes, a draw.
+// Render and depth targets of one level (the G-buffer, light targets, shadow maps and their masks) are
+// read as pictures of the screen or of a light's view, never as a surface seen at a slant: they are read
+// through the sampler's twin without anisotropy. Anisotropic footprints over such a target average depths
+// across the edges of what it shows (where a shadow lookup's screen derivatives are largest), and software
+// rasterisers spend seconds a frame on them.
 bool ReadAsPicture(const CTextureMem* t)
 {
-    return t && t->m_Desc.m_nMipLevels == 1;
+    return t && t->m_Desc.m_nMipLevels == 1 && (t->m_Desc.m_nBindFlags & (e_BindRenderTarget | e_BindDepthStencil));
 }
 
 GLuint CGlBackend::Sampler(CSamplerMem* s, const CTextureMem* pTexture)

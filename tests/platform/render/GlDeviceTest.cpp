@@ -1008,12 +1008,10 @@ TEST(GlDevice, DrawsColouredTrianglesAsTheMemoryDeviceDoes)
     }
 }
 
-// Textures of one level are read as pictures, even through the renderer's anisotropic samplers: a read
-// stretched eight texels a pixel along x takes the 2 x 2 texels around its point, never an average along
-// the stretch. Render and depth targets are pictures of the screen or of a light's view (an average mixes
-// the depths on either side of an edge in a shadow lookup); over any texture without smaller levels the
-// stretch has no level to fall back on, and a surface seen edge-on costs a software rasteriser a probe for
-// every texel along it, seconds or minutes a draw.
+// Render and depth targets are read as pictures of the screen or of a light's view, even through the
+// renderer's anisotropic samplers: a read stretched eight texels a pixel along x takes the 2 x 2 texels
+// around its point, never an average along the stretch (which mixes the depths on either side of an edge
+// in a shadow lookup, and costs a software rasteriser seconds a frame).
 TEST(GlDevice, ReadsTargetsAsPicturesThroughAnisotropicSamplers)
 {
     SDeviceUnderTest gl;
@@ -1027,48 +1025,37 @@ TEST(GlDevice, ReadsTargetsAsPicturesThroughAnisotropicSamplers)
                                        "void main() { outColour = texture(g_tSource, vec2(gl_FragCoord.x / 8.0, 0.5)); }\n";
     SFlatScene scene;
     ASSERT_NO_FATAL_FAILURE(scene.Make(dev, kStretchedRead, "StretchedRead"));
+    // The source: in each run of eight texels, texels 2-5 white (those around the read point), the rest black.
+    STexture2DDesc sd;
+    sd.m_nWidth = 64;
+    sd.m_nHeight = 4;
+    sd.m_nFormat = e_FormatR8G8B8A8Unorm;
+    sd.m_nBindFlags = e_BindRenderTarget | e_BindShaderResource;
+    ITexture2D* source = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateTexture2D(sd, nullptr, &source));
+    std::vector<uint32_t> texels(64 * 4);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = (i % 8 >= 2 && i % 8 <= 5) ? 0xFFFFFFFFu : 0xFF000000u;
+    ctx->UpdateSubresource(source, 0, texels.data(), 64 * 4);
+    IShaderResourceView* view = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateShaderResourceView(source, nullptr, &view));
     SSamplerDesc anisotropic;
     anisotropic.m_nFilter = e_FilterAnisotropic;
     anisotropic.m_nMaxAnisotropy = 8;
     ISamplerState* sampler = nullptr;
     ASSERT_EQ(e_Ok, dev->CreateSamplerState(anisotropic, &sampler));
-    // The source: in each run of eight texels, texels 2-5 white (those around the read point), the rest black.
-    std::vector<uint32_t> texels(64 * 4);
-    for (size_t i = 0; i < texels.size(); ++i)
-        texels[i] = (i % 8 >= 2 && i % 8 <= 5) ? 0xFFFFFFFFu : 0xFF000000u;
-    const struct
-    {
-        const char* sKind;
-        uint32_t nBindFlags;
-    } kSources[] = {{"render target", e_BindRenderTarget | e_BindShaderResource},
-                    {"texture of one level", e_BindShaderResource}};
-    for (const auto& source : kSources)
-    {
-        SCOPED_TRACE(source.sKind);
-        STexture2DDesc sd;
-        sd.m_nWidth = 64;
-        sd.m_nHeight = 4;
-        sd.m_nMipLevels = 1;
-        sd.m_nFormat = e_FormatR8G8B8A8Unorm;
-        sd.m_nBindFlags = source.nBindFlags;
-        ITexture2D* texture = nullptr;
-        ASSERT_EQ(e_Ok, dev->CreateTexture2D(sd, nullptr, &texture));
-        ctx->UpdateSubresource(texture, 0, texels.data(), 64 * 4);
-        IShaderResourceView* view = nullptr;
-        ASSERT_EQ(e_Ok, dev->CreateShaderResourceView(texture, nullptr, &view));
 
-        const float black[4] = {0, 0, 0, 1}, unused[4] = {0, 0, 0, 0};
-        ctx->ClearRenderTargetView(scene.m_pView, black);
-        ctx->PSSetShaderResources(0, 1, &view);
-        ctx->PSSetSamplers(0, 1, &sampler);
-        scene.Draw(ctx, unused);
-        ctx->ClearState();
-        const std::vector<uint32_t> row = ReadFirstRow(dev, ctx, scene.m_pTarget);
-        EXPECT_EQ(std::vector<uint32_t>(8, 0xFFFFFFFFu), row);
-        view->Release();
-        texture->Release();
-    }
+    const float black[4] = {0, 0, 0, 1}, unused[4] = {0, 0, 0, 0};
+    ctx->ClearRenderTargetView(scene.m_pView, black);
+    ctx->PSSetShaderResources(0, 1, &view);
+    ctx->PSSetSamplers(0, 1, &sampler);
+    scene.Draw(ctx, unused);
+    ctx->ClearState();
+    const std::vector<uint32_t> row = ReadFirstRow(dev, ctx, scene.m_pTarget);
+    EXPECT_EQ(std::vector<uint32_t>(8, 0xFFFFFFFFu), row);
     sampler->Release();
+    view->Release();
+    source->Release();
 }
 
 // Copies an 8 x 4 block-compressed texture (two blocks side by side) into a render target of its size with
