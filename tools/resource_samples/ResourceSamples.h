@@ -57,12 +57,12 @@ struct SSampleText
     const char* pName;
     const char* pText;
 };
+// A dialogue reads from its first text to the next "---": the greeting's run and the quest's start run stay
+// together, and texts of other uses go after them.
 inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_FILTER_WEAPONS", "Weapons"},
                                                      {"TXT_TALK_GREETING", "Welcome to the camp."},
                                                      {"TXT_OBJECTIVE_WORKSHOP", "Build a workshop for the camp"},
-                                                     {"TXT_ITEM_FLASHLIGHT", "Flashlight"},
-                                                     {"TXT_ITEM_MEDKIT", "Medkit"},
                                                      {"TXT_TALK_END", "---"},
                                                      {"TXT_NPC_CAMP_TALKER", "the camp's keeper"},
                                                      {"TXT_QUEST_CAMP_TITLE", "A word with the keeper"},
@@ -71,6 +71,8 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_QUEST_CAMP_START_3", "Come back and talk when you are ready."},
                                                      {"TXT_QUEST_CAMP_START_4", "---"},
                                                      {"TXT_QUEST_CAMP_SUMMARY", "Talk to the keeper of the camp"},
+                                                     {"TXT_ITEM_FLASHLIGHT", "Flashlight"},
+                                                     {"TXT_ITEM_MEDKIT", "Medkit"},
                                                      {"TXT_HINT_WORKSHOP", "Planks build a workshop"},
                                                      {"TXT_HINT_SKILLS", "Experience buys skills"},
                                                      {"TXT_HINT_FIRST_STEP", "The first step is done"}};
