@@ -6,6 +6,7 @@
 #include "engine/render/device/Display.h"
 #include "engine/render/frame/RenderViews.h"
 #include "app/startup/CommandLine.h"
+#include "engine/foundation/math/Random.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/scene/contact/WorldQuery.h"
@@ -1222,6 +1223,9 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
 // id; the group then sends it from one of its interest spots to the next, and the member walks there.
 TEST_F(SampleDataRun, TheCampsGroupSpawnsItsWalkerWhoWandersBetweenItsSpots)
 {
+    // The group's spawn and its wandering draw from the process's one random sequence: started from a seed of
+    // its own, the run does not depend on what the games before it drew.
+    RandomSeed(20261216);
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
