@@ -360,8 +360,14 @@ TEST_P(CampFrameAllocationTest, SteadyCampFramesAllocateNothingOnTheGameThreads)
     ASSERT_EQ(nExit, 0);
     ASSERT_TRUE(bCounted) << "the camp was not in play for " << kSteadyAfter + kCounted << " frames";
     EXPECT_EQ(nMainThread, 0u) << "heap allocations on the main thread in " << kCounted << " camp frames";
-    EXPECT_EQ(nAllAtEnd - nAllAtStart - nMainThread, 0u)
-        << "heap allocations on the rendering thread in " << kCounted << " camp frames";
+    // The rendering thread's own work is counted on the memory device. On OpenGL the count would take in the
+    // driver's as well: a software driver compiles a state's program the first time it is drawn (a walker or
+    // a smoke puff coming into view), on this thread and through the same heap.
+    if (sDevice != "gl")
+    {
+        EXPECT_EQ(nAllAtEnd - nAllAtStart - nMainThread, 0u)
+            << "heap allocations on the rendering thread in " << kCounted << " camp frames";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, CampFrameAllocationTest, ::testing::Values("memory", "gl"));
