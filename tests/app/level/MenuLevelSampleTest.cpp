@@ -197,6 +197,18 @@ void TakeArmouredWalkerBeside(CMainGame& game, CPersonnage& player, CGameEntity_
         game.Frame();
 }
 
+// How many of the definition the player's bag holds, over all its stacks.
+uint32_t HeldCount(CPersonnage& player, int32_t nDefinition)
+{
+    int32_t anHandles[8];
+    const SInventory& inventory = player.GetInventory()->GetInventory();
+    const int32_t n = inventory.GetItems(nDefinition, anHandles, 8);
+    uint32_t nTotal = 0;
+    for (int32_t k = 0; k < n; ++k)
+        nTotal += inventory.GetItem(anHandles[k])->GetCount();
+    return nTotal;
+}
+
 // The game run in a temporary <run>/Bin folder on a copy of the bundled sample data; the level path block
 // and the raid information it fills are put back afterwards.
 class SampleDataRun : public ::testing::Test
@@ -1412,15 +1424,7 @@ TEST_F(SampleDataRun, ThePlayerPicksUpTheCampsWood)
     game.Frame();
     EXPECT_GT(pModel->m_nDrawFrame, nDrawn) << "submitted in the frame";
 
-    const auto Held = [&]() {
-        int32_t anHandles[8];
-        const SInventory& inventory = pPlayer->GetInventory()->GetInventory();
-        const int32_t n = inventory.GetItems(nDefinition, anHandles, 8);
-        uint32_t nTotal = 0;
-        for (int32_t k = 0; k < n; ++k)
-            nTotal += inventory.GetItem(anHandles[k])->GetCount();
-        return nTotal;
-    };
+    const auto Held = [&] { return HeldCount(*pPlayer, nDefinition); };
     ASSERT_EQ(Held(), 0u);
     // The player's pick-up request, as his use of a ground item sends it.
     int32_t nPicker = pPlayer->GetNetworkId();
@@ -1700,15 +1704,7 @@ TEST_F(SampleDataRun, TheQuestResultsGrantTheExperienceTheRewardAndTheQuestInOrd
         if (auto* p = dynamic_cast<CPersoComponent_Tutorials*>(pPlayer->GetComponent(i)))
             pTutorials = p->GetTutorials();
     ASSERT_NE(pTutorials, nullptr);
-    const auto Held = [&]() {
-        int32_t anHandles[8];
-        const SInventory& inventory = pPlayer->GetInventory()->GetInventory();
-        const int32_t n = inventory.GetItems(nMedkit, anHandles, 8);
-        uint32_t nTotal = 0;
-        for (int32_t k = 0; k < n; ++k)
-            nTotal += inventory.GetItem(anHandles[k])->GetCount();
-        return nTotal;
-    };
+    const auto Held = [&] { return HeldCount(*pPlayer, nMedkit); };
     const auto Queue = [&] {
         std::vector<int32_t> queue;
         for (int32_t i = 0; i < pTutorials->GetQueueCount(); ++i)
