@@ -46,13 +46,7 @@ protected:
         m_dir = std::filesystem::temp_directory_path() / ("assets_" + std::to_string(::getpid()) + "_" +
                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_dir);
-        for (int i = 0; i < kAssetFolderSlots; ++i)
-        {
-            SetMeshFolder(i, nullptr);
-            SetMaterialFolder(i, nullptr);
-            SetTextureFolder(i, nullptr);
-            SetShaderFolder(i, nullptr);
-        }
+        ClearAssetFolders();
         m_sFolder = m_dir.string() + "/";
         SetMeshFolder(0, m_sFolder.c_str());
         SetMaterialFolder(0, m_sFolder.c_str());
@@ -66,6 +60,18 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
         MeshClearRecords();
         FreeCpuMeshTable();
+        ClearAssetFolders(); // the folders point into this fixture's own path
+    }
+
+    static void ClearAssetFolders()
+    {
+        for (int i = 0; i < kAssetFolderSlots; ++i)
+        {
+            SetMeshFolder(i, nullptr);
+            SetMaterialFolder(i, nullptr);
+            SetTextureFolder(i, nullptr);
+            SetShaderFolder(i, nullptr);
+        }
     }
 
     void WriteText(const std::string& sName, const std::string& sText) const

@@ -49,13 +49,6 @@ protected:
         m_pRasterizer.reset();
         ClearDataFolders();
         AssetTablesTest::TearDown();
-        for (int i = 0; i < kAssetFolderSlots; ++i)
-        {
-            SetMeshFolder(i, nullptr);
-            SetMaterialFolder(i, nullptr);
-            SetTextureFolder(i, nullptr);
-            SetShaderFolder(i, nullptr);
-        }
     }
     CMorvaInstanceTable& Table() { return *CMorvaInstanceTable::GetTable(); }
     int32_t Granted() const { return m_pRasterizer->GetStatistic(RASTERIZER_STAT_DRAW_REQUESTS); }

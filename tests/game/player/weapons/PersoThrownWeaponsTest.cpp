@@ -252,13 +252,6 @@ public:
         m_pRasterizer.reset();
         ClearDataFolders();
         AssetTablesTest::TearDown();
-        for (int i = 0; i < kAssetFolderSlots; ++i)
-        {
-            SetMeshFolder(i, nullptr);
-            SetMaterialFolder(i, nullptr);
-            SetTextureFolder(i, nullptr);
-            SetShaderFolder(i, nullptr);
-        }
     }
     void TestBody() override {}
 
