@@ -56,6 +56,15 @@ void GLAPIENTRY OnGlDebugMessage(GLenum, GLenum type, GLuint, GLenum severity, G
     core->Message(e_MessageWarning, "OpenGL %s: %s", type == GL_DEBUG_TYPE_ERROR ? "error" : "report", sMessage);
 }
 
+// Mesa's rasterisers that draw on the processor, by the names their renderer strings carry.
+bool IsSoftwareRasteriser(const std::string& sRenderer)
+{
+    for (const char* sName : {"llvmpipe", "softpipe", "swrast"})
+        if (sRenderer.find(sName) != std::string::npos)
+            return true;
+    return false;
+}
+
 void SetSamplerParameters(GLuint sampler, const SSamplerDesc& d, bool bAnisotropy)
 {
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(GlAddress(d.m_nAddressU)));
@@ -190,6 +199,7 @@ private:
     GLuint Buffer(CBufferMem* pBuffer);
     GLuint Texture(CTextureMem* pTexture);
     GLuint Sampler(CSamplerMem* pSampler, const CTextureMem* pTexture);
+    bool ReadsWithoutAnisotropy(const CTextureMem* pTexture) const;
     template <class T> GLuint Shader(T* pShader, bool bVertex);
     GLuint Program(GLuint vs, GLuint ps, const char* sVs, const char* sPs);
     GLuint Framebuffer(const FramebufferKey& key);
@@ -204,6 +214,7 @@ private:
     GLuint m_nZeroBuffer = 0; // bound to the constant-buffer slots a draw leaves empty
     uint32_t m_nEnabledAttributes = 0; // bit per attribute location enabled on the vertex array
     bool m_bAnisotropy = false;
+    bool m_bSoftwareRasteriser = false; // the driver draws on the processor (no GPU)
     bool m_bS3tc = false; // S3TC blocks (BC1-BC3) can be made
     bool m_bOnWindow = false; // the context is on the swap chain's window; set at the start
     uint64_t m_nPreviousShow = 0; // presenting thread: the ticket of the frame last handed to the window
@@ -271,11 +282,15 @@ GLuint CGlBackend::Texture(CTextureMem* t)
 // Render and depth targets of one level (the G-buffer, light targets, shadow maps and their masks) are
 // read as pictures of the screen or of a light's view, never as a surface seen at a slant: they are read
 // through the sampler's twin without anisotropy. Anisotropic footprints over such a target average depths
-// across the edges of what it shows (where a shadow lookup's screen derivatives are largest), and software
-// rasterisers spend seconds a frame on them.
-bool ReadAsPicture(const CTextureMem* t)
+// across the edges of what it shows (where a shadow lookup's screen derivatives are largest).
+// A software rasteriser also reads every other texture of one level without anisotropy: with no smaller
+// level to step down to, it walks a stretched footprint texel by texel, and a light's projected picture
+// over the screen or a box seen at a slant near the camera takes it seconds a draw. A GPU keeps them.
+bool CGlBackend::ReadsWithoutAnisotropy(const CTextureMem* t) const
 {
-    return t && t->m_Desc.m_nMipLevels == 1 && (t->m_Desc.m_nBindFlags & (e_BindRenderTarget | e_BindDepthStencil));
+    if (!t || t->m_Desc.m_nMipLevels != 1)
+        return false;
+    return m_bSoftwareRasteriser || (t->m_Desc.m_nBindFlags & (e_BindRenderTarget | e_BindDepthStencil));
 }
 
 GLuint CGlBackend::Sampler(CSamplerMem* s, const CTextureMem* pTexture)
@@ -294,7 +309,7 @@ GLuint CGlBackend::Sampler(CSamplerMem* s, const CTextureMem* pTexture)
         }
         n.m_nKind = e_GlSampler;
     }
-    return n.m_aNames[1] && ReadAsPicture(pTexture) ? n.m_aNames[1] : n.m_aNames[0];
+    return n.m_aNames[1] && ReadsWithoutAnisotropy(pTexture) ? n.m_aNames[1] : n.m_aNames[0];
 }
 
 template <class T> GLuint CGlBackend::Shader(T* s, bool bVertex)
@@ -858,12 +873,13 @@ bool CGlBackend::Start(void* pWindow, std::string* pReason, std::string* pRender
         return false;
     m_bOnWindow = m_Thread.WindowContext() != nullptr;
     m_Thread.Call([&] {
+        const GLubyte* renderer = glGetString(GL_RENDERER);
+        const std::string sRenderer = renderer ? reinterpret_cast<const char*>(renderer) : "?";
+        m_bSoftwareRasteriser = IsSoftwareRasteriser(sRenderer);
         if (pRenderer)
         {
-            const GLubyte* renderer = glGetString(GL_RENDERER);
             const GLubyte* version = glGetString(GL_VERSION);
-            *pRenderer = std::string(renderer ? reinterpret_cast<const char*>(renderer) : "?") + ", OpenGL " +
-                         (version ? reinterpret_cast<const char*>(version) : "?");
+            *pRenderer = sRenderer + ", OpenGL " + (version ? reinterpret_cast<const char*>(version) : "?");
         }
         if (debug && epoxy_has_gl_extension("GL_KHR_debug"))
         {
