@@ -84,7 +84,7 @@ TEST(NetworkStatisticsKey, TheTrafficLinesStandInTheOverlayWhileTheDisplayIsOn)
     // The run's layout, as the run script makes it.
     CTempRunFolder folder;
     const fs::path root = folder.Path();
-    ASSERT_TRUE(LayOutSampleRun(root, szData, 320, 180, false));
+    ASSERT_TRUE(LayOutSampleRun(root, szData, 320, 180, true));
     SetDatedLogging(false);
     ResetNetworkLayerRecord();
     GetDebugKeyState() = SDebugKeyState{};
