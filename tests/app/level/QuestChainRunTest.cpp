@@ -20,6 +20,7 @@
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
 #include "platform/render/GpuDevice.h"
 #include "tools/sample_data/WalkerSamples.h"
@@ -148,13 +149,6 @@ const SQuestTrackerState* TrackerState()
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     const auto* pEntity = dynamic_cast<const CGameEntity_QuestTracker*>(pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr);
     return pEntity && pEntity->GetTracker() ? &pEntity->GetTracker()->GetShownState() : nullptr;
-}
-
-CGameComponent_QuestTracker* Tracker()
-{
-    const CGameEntityManager* pManager = CGameEntityManager::Get();
-    const auto* pEntity = dynamic_cast<const CGameEntity_QuestTracker*>(pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr);
-    return pEntity ? pEntity->GetTracker() : nullptr;
 }
 
 CGameComponent_Talk* TalkOf(CGameEntity_Character& talker)
@@ -327,9 +321,8 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
             if (const SQuestTrackerState* pState = TrackerState(); pState && pState->nQuestState == e_QuestStateCompleted)
             {
                 seen.completed = *pState;
-                // The player asks for the quest's screen: the results of the completed quest.
-                if (CGameComponent_QuestTracker* pTracker = Tracker())
-                    pTracker->ShowQuestSummary(pPlayer->GetNetworkId());
+                // The player asks for the quest's screen (his quest goal): the results of the completed quest.
+                GetPersoShell().ShowPlayerOnQuestTracker(pPlayer->GetNetworkId());
                 eStep = e_Step_Results;
             }
             return;
