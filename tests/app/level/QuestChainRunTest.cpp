@@ -9,6 +9,8 @@
 #include "support/RunFolder.h"
 
 #include "app/MainGame.h"
+#include "engine/media/sound/SoundManager.h"
+#include "engine/media/sound/SoundStreamSlot.h"
 #include "engine/render/device/Display.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
@@ -143,6 +145,14 @@ CGameEntity_Character* CampTalker()
     return nullptr;
 }
 
+// The file that music slot 0 (the spoken lines') plays; empty when it plays nothing.
+std::string SpokenFile()
+{
+    constexpr int kSpokenStreamSlot = 2; // music slot 0's stream
+    SStreamSlot* pSlot = g_pSoundManager ? g_pSoundManager->GetStreamSlot(kSpokenStreamSlot) : nullptr;
+    return pSlot && pSlot->m_bActive ? std::string(g_pSoundManager->m_szPendingFile) : std::string();
+}
+
 // The quest tracker's state as this peer shows it; null without the level's tracker.
 const SQuestTrackerState* TrackerState()
 {
@@ -182,6 +192,7 @@ struct SSeen
     SQuestTrackerState camp{}, tracked{}, completed{}; // the tracker in the camp, back in play after the launch,
                                                      // and once the talk was done
     int32_t nExperience = -1, nExperienceInk = -1; // the results' final experience and its lines' ink
+    std::string sGreetingVoice; // what music slot 0 played under the greeting
     bool abSaved[kPngCount] = {};
 };
 } // namespace quest_chain_run_test
@@ -262,6 +273,7 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
                 seen.nBareInk = InkPixels(kRegions[e_Region_Bare], seen.greeting[e_Region_Bare]);
             }
             seen.abSaved[0] = SavePng(kPngs[0]);
+            seen.sGreetingVoice = SpokenFile();
             CMenuQuestSpeech::Get()->SelectMenu(CMenuQuestSpeech::kCodeSkip);
             eStep = e_Step_Selection;
             return;
@@ -371,6 +383,10 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     EXPECT_TRUE(Logged(TextLine(SampleData::kCampTalkerGreeting, 2))) << log;
     EXPECT_GT(seen.nLineInk, 150) << "the dialogue's lines drawn";
     EXPECT_LT(seen.nBareInk, 20) << "nothing in the box's right half";
+    const std::string sVoice = std::string("Voices/") + SampleData::kCampTalkerGreeting + ".ogg";
+    EXPECT_TRUE(seen.sGreetingVoice.size() >= sVoice.size() &&
+                seen.sGreetingVoice.compare(seen.sGreetingVoice.size() - sVoice.size(), sVoice.size(), sVoice) == 0)
+        << "the greeting's voice plays: " << seen.sGreetingVoice;
 
     // The selection lists the talker's one quest, the camp's; its row is drawn where the dialogue had none.
     const CGameDataXML* pData = CGameDataXML::Get();
