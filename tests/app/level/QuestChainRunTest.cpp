@@ -1,5 +1,6 @@
 // The camp's quest chain in the built game on the sample camp, run on the memory device with stepped time:
-// the player talks to the camp's talker; his greeting shows on the dialogue screen (24), then the quest
+// the player talks to the camp's talker; his greeting shows on the dialogue screen (24) and its voice plays in
+// music slot 0, then the quest
 // selection (23) lists the camp's quest; choosing it plays its start text (24) and opens its briefing (25)
 // with its objective, rewards and level between the arrows; launching it shows the connection screen and
 // its raid, the camp, loads again, where the quest tracker follows the launched quest. Talking to the
