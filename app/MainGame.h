@@ -269,6 +269,12 @@ public:
     }
     bool CreateSession(int32_t nQuestId, int32_t nRaidLevel, int32_t nKind);
     bool StartQuestSession(int32_t nPlayer, int32_t nQuestId, int32_t nRaidLevel, int32_t nKind);
+    // A quest launched from its briefing: its session as CreateSession makes it, and the quest kept for
+    // the quest tracker of the level it loads. The camp's own quest id otherwise stands for the camp alone
+    // (a new game, a return to the camp), which starts no quest.
+    bool LaunchQuest(int32_t nQuestId, int32_t nRaidLevel, int32_t nKind);
+    // Whether that quest is the one launched last; the answer is given once (the level's spawn asks).
+    bool TakeLaunchedQuest(int32_t nQuestId);
     void LeaveGame(bool bResetCloudSave);
     // Requests the close of the level: player -1 close mode 3, -2 mode 0 (the menu level), the current
     // raid id mode 1, others mode 2. With bSave, outside the menu level, every local character is saved.
@@ -507,6 +513,8 @@ private:
     ISessionTables* m_pSessions = nullptr;
     IQuestDatabase* m_pQuests = nullptr;
     SLeftSessions m_LeftSessions;
+    bool m_bQuestLaunched = false;                 // LaunchQuest's quest awaits its level's spawn
+    int32_t m_nLaunchedQuest = 0;
     char m_sSessionRaidInfos[512] = {};            // the "raidinfos.xml" of the last session's level
     bool m_bRetryActive = false;
     int32_t m_nRetryOwner = -1;

@@ -25,6 +25,8 @@
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/quests/QuestTracker.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/GameSession.h"
 #include "game/levels/level/GameSounds.h"
@@ -473,6 +475,15 @@ public:
     {
         if (CEIHM_MenuList* pMenus = GetMenuList())
             CharacterScreens::OpenCampScreens(*pMenus, pPlayer);
+    }
+    // The player asks for the level's quest: the quest tracker opens its briefing for him, or its results
+    // once the quest is over.
+    void ShowPlayerOnQuestTracker(int32_t nNetworkId) override
+    {
+        const CGameEntityManager* pManager = CGameEntityManager::Get();
+        if (auto* pEntity = dynamic_cast<CGameEntity_QuestTracker*>(pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr))
+            if (CGameComponent_QuestTracker* pTracker = pEntity->GetTracker())
+                pTracker->ShowQuestSummary(nNetworkId);
     }
     // An item equipped by a message: the character menus show the player's equipment and list again.
     void RefreshEquipmentSlot(CPersonnage* pPlayer, int32_t nSlot) override

@@ -22,7 +22,7 @@ void InstallQuestMenusShell()
     QuestMenus::SHooks hooks;
     hooks.pfnCreateSession = [](uint32_t nQuestId, int32_t nLevel, int32_t nPlayers) {
         CMainGame* pGame = GetMainGame();
-        return pGame && pGame->CreateSession(int32_t(nQuestId), nLevel, nPlayers);
+        return pGame && pGame->LaunchQuest(int32_t(nQuestId), nLevel, nPlayers);
     };
     hooks.pfnStartQuestSession = [](int32_t nOwner, uint32_t nQuestId, int32_t nLevel, int32_t nSession) {
         CMainGame* pGame = GetMainGame();

@@ -92,6 +92,7 @@ void CMainGame::RememberLeftSession()
 bool CMainGame::CreateSession(int32_t nQuestId, int32_t nRaidLevel, int32_t nKind)
 {
     LogPrintf("Creating session NextQuest(%d) RaidLevel(%d)\n", nQuestId, nRaidLevel);
+    m_bQuestLaunched = false;
     char path[kLevelPathSize];
     if (!m_pQuests || !m_pQuests->ResolveLevelPath(nQuestId, path, kLevelPathSize))
         return false;
@@ -115,8 +116,25 @@ bool CMainGame::CreateSession(int32_t nQuestId, int32_t nRaidLevel, int32_t nKin
     return true;
 }
 
+bool CMainGame::LaunchQuest(int32_t nQuestId, int32_t nRaidLevel, int32_t nKind)
+{
+    if (!CreateSession(nQuestId, nRaidLevel, nKind))
+        return false;
+    m_bQuestLaunched = true;
+    m_nLaunchedQuest = nQuestId;
+    return true;
+}
+
+bool CMainGame::TakeLaunchedQuest(int32_t nQuestId)
+{
+    const bool bLaunched = m_bQuestLaunched && m_nLaunchedQuest == nQuestId;
+    m_bQuestLaunched = false;
+    return bLaunched;
+}
+
 bool CMainGame::StartQuestSession(int32_t nPlayer, int32_t nQuestId, int32_t nRaidLevel, int32_t nKind)
 {
+    m_bQuestLaunched = false;
     if (!m_pQuests)
         return false;
     const bool bKnown = m_pQuests->IsKnownQuest(nQuestId);

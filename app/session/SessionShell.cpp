@@ -17,6 +17,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/levels/level/GameLevel.h"
+#include "game/levels/level/RaidInfo.h"
 #include "game/npc/character/SpawnPosition.h"
 #include "game/player/character/Personnage.h"
 #include "online/AchievementProgress.h"
@@ -37,6 +38,7 @@ namespace
 constexpr int32_t kLocalSlots = 4;
 constexpr const char* kUndergroundSoundEnvironment = "SOUND_ENVIRONMENT_BASE";
 constexpr uint32_t kFadeColour = 0x000000; // the spawn's fade comes from black
+constexpr int32_t kNoQuest = -1;
 
 class CSessionShell : public ISessionShell
 {
@@ -151,8 +153,24 @@ public:
         }
         g_pGameLevel->SetDefaultSoundEnvironment(nBase);
     }
+    // The raid state's quests: the one before the level's and the level's own.
+    void GetSpawnQuests(int32_t* pFirst, int32_t* pSecond) const override
+    {
+        const SQuestHistory& history = CRaidInfo::Get().GetQuestHistory();
+        *pFirst = history.nPrevious;
+        *pSecond = history.nBefore;
+    }
+    int32_t GetCampQuestId() const override { return CRaidInfo::GetCampQuestId(); }
+    // The level's quest to the tracker. The camp's own quest id stands for the camp alone unless a briefing
+    // launched it: the tracker then hears an id no quest has, and starts nothing.
     void SendQuestToTracker(int32_t nQuestId) override
     {
+        CMainGame* pGame = GetMainGame();
+        const bool bLaunched = pGame && pGame->TakeLaunchedQuest(nQuestId);
+        if (nQuestId == CRaidInfo::GetCampQuestId() && !bLaunched)
+            nQuestId = kNoQuest;
+        else if (bLaunched)
+            LogPrintf("Player spawn: the launched quest %08x goes to the quest tracker\n", unsigned(nQuestId));
         const CGameEntityManager* pManager = CGameEntityManager::Get();
         if (CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr)
             pTracker->SendGameplayMessage(e_MsgQuestStart, &nQuestId, sizeof(nQuestId));

@@ -1365,6 +1365,20 @@ bool Write(const std::string& sFolder, const SOptions& options)
         if (!WriteTrack(sPath, kMusicFrames))
             bOk = Fail("music track", sPath);
     }
+
+    // The spoken lines.
+    if (!MakeFolder(root / kVoiceFolder))
+        bOk = Fail("voice folder", (root / kVoiceFolder).string());
+    std::vector<std::string> voices = {kCampTalkerGreeting, kCampQuestStart, kTutorialVoice};
+    for (const char* szLine : kNarratorLines)
+        for (int nTake = 1; nTake <= kNarratorTakes; ++nTake)
+            voices.push_back(std::string(kNarratorVoicePrefix) + szLine + std::to_string(nTake));
+    for (const std::string& sKey : voices)
+    {
+        const std::string sPath = (root / kVoiceFolder / (sKey + ".ogg")).string();
+        if (!WriteTrack(sPath, kVoiceFrames))
+            bOk = Fail("voice", sPath);
+    }
     return bOk;
 }
 } // namespace SampleData

@@ -48,6 +48,10 @@
 //   Video/Title_screen.ogg, Video/Intro.ogg                        their spoken tracks (Ogg Vorbis)
 //   Musics/menu.ogg, Musics/Ambient_Night.ogg, Musics/ambient_01.ogg  the menu theme and the camp's night
 //                                                                  and day themes (Ogg Vorbis)
+//   Voices/<key>.ogg                                               spoken lines (Ogg Vorbis): the talker's
+//                                                                  greeting, the camp quest's start, the
+//                                                                  hunger tutorial and the camp attack's
+//                                                                  narrator
 #include <string>
 #include <vector>
 
@@ -111,6 +115,21 @@ inline constexpr const char* kIntroTrack = "Video/Intro.ogg";
 inline constexpr const char* kMusicFolder = "Musics/";
 inline constexpr const char* kMusicTracks[] = {"Musics/menu.ogg", "Musics/Ambient_Night.ogg", "Musics/ambient_01.ogg"};
 inline constexpr int kMusicFrames = 20; // seconds x 10
+// The spoken lines, "Voices/<key>.ogg": the camp talker's dialogues (their first texts' names), the hunger
+// tutorial, and the camp attack's narrator, each of its eight lines in three takes (a digit 1-3 ends its key).
+inline constexpr const char* kVoiceFolder = "Voices/";
+inline constexpr const char* kTutorialVoice = "TEXT_WDM2_ID_TUTORIAL_HUNGER_01_01";
+inline constexpr const char* kNarratorVoicePrefix = "TEXT_WDM2_CAMP_ATTACK_BARSK_";
+inline constexpr const char* kNarratorLines[] = {"START_0",
+                                                 "FIRST_QUARTER_0",
+                                                 "LAST_QUARTER_0",
+                                                 "END_VICTORY_GOOD_STATE_0",
+                                                 "END_VICTORY_MEDIUM_STATE_0",
+                                                 "END_VICTORY_LOW_STATE_0",
+                                                 "END_DEFEAT_PV_0",
+                                                 "END_DEFEAT_EMITTER_0"};
+inline constexpr int kNarratorTakes = 3;
+inline constexpr int kVoiceFrames = 10; // seconds x 10
 inline constexpr const char* kDocumentsFolder = "XML/WDM2/Documents/";
 inline constexpr const char* kTuningFile = "GeneralVars2.dat";
 

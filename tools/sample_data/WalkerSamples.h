@@ -69,13 +69,14 @@ inline constexpr const char* kGunnerNpc = "NPC_GUNNER";
 inline constexpr const char* kGunnerShootBone = "SK_RightHandProps";
 inline constexpr float kGunnerShieldRadius = 60.0f;
 // The camp's talking NPC kind (the walker's body, standing still, on the walkers' team) and its greeting.
+// A dialogue's first text names its voice: "Voices/<name>.ogg" speaks its first page.
 inline constexpr const char* kCampTalkerNpc = "NPC_CAMP_TALKER";
-inline constexpr const char* kCampTalkerGreeting = "TXT_TALK_GREETING";
+inline constexpr const char* kCampTalkerGreeting = "TXT_TALK_GREETING_01_01";
 // The talker's name in the quest screens, and the camp's quest he gives: its title, start text (a dialogue
 // run ending at "---"), briefing text, the experience of its talk objective and its reward item.
 inline constexpr const char* kCampTalkerName = "TXT_NPC_CAMP_TALKER";
 inline constexpr const char* kCampQuestTitle = "TXT_QUEST_CAMP_TITLE";
-inline constexpr const char* kCampQuestStart = "TXT_QUEST_CAMP_START";
+inline constexpr const char* kCampQuestStart = "TXT_QUEST_CAMP_START_01_01";
 inline constexpr const char* kCampQuestSummary = "TXT_QUEST_CAMP_SUMMARY";
 inline constexpr int32_t kCampQuestExperience = 100;
 inline constexpr const char* kCampQuestReward = "ID_MEDKIT";

@@ -1,12 +1,17 @@
 // The camp's quest chain in the built game on the sample camp, run on the memory device with stepped time:
-// the player talks to the camp's talker; his greeting shows on the dialogue screen (24), then the quest
+// the player talks to the camp's talker; his greeting shows on the dialogue screen (24) and its voice plays in
+// music slot 0, then the quest
 // selection (23) lists the camp's quest; choosing it plays its start text (24) and opens its briefing (25)
 // with its objective, rewards and level between the arrows; launching it shows the connection screen and
-// its raid, the camp, loads again. Each screen is saved as a PNG beside the test binary.
+// its raid, the camp, loads again, where the quest tracker follows the launched quest. Talking to the
+// talker there does its talk objective: the quest is completed, and its results (26) show the experience the
+// talk earned. Each screen is saved as a PNG beside the test binary.
 #include "app/AppTestSupport.h"
 #include "support/RunFolder.h"
 
 #include "app/MainGame.h"
+#include "engine/media/sound/SoundManager.h"
+#include "engine/media/sound/SoundStreamSlot.h"
 #include "engine/render/device/Display.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
@@ -18,6 +23,7 @@
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
 #include "platform/render/GpuDevice.h"
 #include "tools/sample_data/WalkerSamples.h"
@@ -46,7 +52,8 @@ namespace quest_chain_run_test
 namespace fs = std::filesystem;
 constexpr int32_t kQuestFrameWidth = 640, kQuestFrameHeight = 360;
 constexpr int32_t kTalkComponent = 22;
-constexpr const char* kPngs[] = {"QuestDialogue.png", "QuestSelection.png", "QuestBriefing.png"};
+constexpr const char* kPngs[] = {"QuestDialogue.png", "QuestSelection.png", "QuestBriefing.png", "QuestResults.png"};
+constexpr int32_t kPngCount = 4;
 
 std::vector<uint32_t> FrameImage()
 {
@@ -61,7 +68,8 @@ bool SavePng(const char* pName)
 }
 
 // The regions of the screens the run reads (menu coordinates): the dialogue's lines and the bare right half
-// of its box, the selection's first row, the briefing's level between its arrows, objective and rewards box.
+// of its box, the selection's first row, the briefing's level between its arrows, objective and rewards box,
+// the results' experience lines and the bare foot of their box.
 enum ERegion
 {
     e_Region_Lines,
@@ -70,6 +78,8 @@ enum ERegion
     e_Region_Level,
     e_Region_Objective,
     e_Region_Rewards,
+    e_Region_Experience,
+    e_Region_ExperienceBare,
     e_Region_Count,
 };
 struct SRegion
@@ -82,7 +92,9 @@ constexpr SRegion kRegions[e_Region_Count] = {{"the dialogue's lines", 170.0f, 8
                                               {"the quest's row", 165.0f, 175.0f, 450.0f, 90.0f},
                                               {"the level between its arrows", 70.0f, 255.0f, 377.0f, 50.0f},
                                               {"the objective", 520.0f, 420.0f, 880.0f, 190.0f},
-                                              {"the rewards box", 975.0f, 655.0f, 425.0f, 90.0f}};
+                                              {"the rewards box", 975.0f, 655.0f, 425.0f, 90.0f},
+                                              {"the experience lines", 540.0f, 680.0f, 400.0f, 135.0f},
+                                              {"the experience box's foot", 530.0f, 860.0f, 400.0f, 45.0f}};
 
 // The mean colours of the regions in the frame shown now.
 std::vector<SMeanColour> ReadRegions()
@@ -134,6 +146,22 @@ CGameEntity_Character* CampTalker()
     return nullptr;
 }
 
+// The file that music slot 0 (the spoken lines') plays; empty when it plays nothing.
+std::string SpokenFile()
+{
+    constexpr int kSpokenStreamSlot = 2; // music slot 0's stream
+    SStreamSlot* pSlot = g_pSoundManager ? g_pSoundManager->GetStreamSlot(kSpokenStreamSlot) : nullptr;
+    return pSlot && pSlot->m_bActive ? std::string(g_pSoundManager->m_szPendingFile) : std::string();
+}
+
+// The quest tracker's state as this peer shows it; null without the level's tracker.
+const SQuestTrackerState* TrackerState()
+{
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    const auto* pEntity = dynamic_cast<const CGameEntity_QuestTracker*>(pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr);
+    return pEntity && pEntity->GetTracker() ? &pEntity->GetTracker()->GetShownState() : nullptr;
+}
+
 CGameComponent_Talk* TalkOf(CGameEntity_Character& talker)
 {
     const int32_t n = talker.FindComponentIndex(kTalkComponent);
@@ -148,6 +176,9 @@ enum EStep
     e_Step_StartText,
     e_Step_Briefing,
     e_Step_Raid,
+    e_Step_Tracked,
+    e_Step_Talk,
+    e_Step_Results,
     e_Step_Done,
 };
 
@@ -159,7 +190,11 @@ struct SSeen
     int32_t nSelectionRows = -1;
     int32_t nChosenQuest = -1;
     bool bBackInPlay = false;
-    bool abSaved[3] = {};
+    SQuestTrackerState camp{}, tracked{}, completed{}; // the tracker in the camp, back in play after the launch,
+                                                     // and once the talk was done
+    int32_t nExperience = -1, nExperienceInk = -1; // the results' final experience and its lines' ink
+    std::string sGreetingVoice; // what music slot 0 played under the greeting
+    bool abSaved[kPngCount] = {};
 };
 } // namespace quest_chain_run_test
 
@@ -218,6 +253,8 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
         switch (eStep)
         {
         case e_Step_Ready:
+            if (const SQuestTrackerState* pState = TrackerState())
+                seen.camp = *pState;
             if (++nReadyFrames == 20)
                 TalkBeside();
             if (nReadyFrames < 40 || pMenus->IsAnyOpenMenuBlocking() || game.GetState() != IMainGameValues::e_StatePlay)
@@ -237,6 +274,7 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
                 seen.nBareInk = InkPixels(kRegions[e_Region_Bare], seen.greeting[e_Region_Bare]);
             }
             seen.abSaved[0] = SavePng(kPngs[0]);
+            seen.sGreetingVoice = SpokenFile();
             CMenuQuestSpeech::Get()->SelectMenu(CMenuQuestSpeech::kCodeSkip);
             eStep = e_Step_Selection;
             return;
@@ -271,6 +309,44 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
                 game.GetState() != IMainGameValues::e_StatePlay)
                 return;
             seen.bBackInPlay = true;
+            eStep = e_Step_Tracked;
+            nReadyFrames = 0;
+            return;
+        case e_Step_Tracked:
+            // The launched quest runs in the tracker; the player talks to the talker again.
+            if (const SQuestTrackerState* pState = TrackerState())
+                seen.tracked = *pState;
+            if (++nReadyFrames == 2)
+                TalkBeside();
+            if (nReadyFrames < 20 || pMenus->IsAnyOpenMenuBlocking() || pPlayer->FindTalkPartner() != pTalker)
+                return;
+            pPlayer->StartTalk(pTalker->GetNetworkId());
+            eStep = e_Step_Talk;
+            return;
+        case e_Step_Talk:
+            // Past his lines and out of his quests: the talk is done once the tracker shows the quest completed.
+            if (IsMenuOpenOnTop(*pMenus, CMenuQuestSpeech::kMenuIndex) && Settled(CMenuQuestSpeech::kMenuIndex))
+                CMenuQuestSpeech::Get()->SelectMenu(CMenuQuestSpeech::kCodeSkip);
+            else if (IsMenuOpenOnTop(*pMenus, CMenuQuestSelection::kMenuIndex) && Settled(CMenuQuestSelection::kMenuIndex))
+                CMenuQuestSelection::Get()->SelectMenu(kMenuCodeBack);
+            if (pTalk->GetState() != CGameComponent_Talk::e_TalkIdle || pMenus->IsAnyOpenMenuBlocking())
+                return;
+            if (const SQuestTrackerState* pState = TrackerState(); pState && pState->nQuestState == e_QuestStateCompleted)
+            {
+                seen.completed = *pState;
+                // The player asks for the quest's screen (his quest goal): the results of the completed quest.
+                GetPersoShell().ShowPlayerOnQuestTracker(pPlayer->GetNetworkId());
+                eStep = e_Step_Results;
+            }
+            return;
+        case e_Step_Results:
+            if (!Settled(CMenuQuestResults::kMenuIndex))
+                return;
+            if (const std::vector<SMeanColour> results = ReadRegions(); results.size() == size_t(e_Region_Count))
+                seen.nExperienceInk = InkPixels(kRegions[e_Region_Experience], results[e_Region_ExperienceBare]);
+            seen.nExperience = CMenuQuestResults::Get()->GetFinalExperience();
+            seen.abSaved[3] = SavePng(kPngs[3]);
+            CMenuQuestResults::Get()->SelectMenu(CMenuQuestResults::kCodeClose);
             eStep = e_Step_Done;
             game.RequestQuit();
             return;
@@ -279,7 +355,7 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     };
     const int nResult = run.Play();
     const std::string log = ReadFileText((run.Root() / "Bin" / "Log.txt").string());
-    for (int32_t i = 0; i < 3; ++i)
+    for (int32_t i = 0; i < kPngCount; ++i)
         if (seen.abSaved[i])
             fs::copy_file(run.Root() / "Bin" / kPngs[i], keep / kPngs[i], fs::copy_options::overwrite_existing);
     run.Restore();
@@ -308,6 +384,10 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     EXPECT_TRUE(Logged(TextLine(SampleData::kCampTalkerGreeting, 2))) << log;
     EXPECT_GT(seen.nLineInk, 150) << "the dialogue's lines drawn";
     EXPECT_LT(seen.nBareInk, 20) << "nothing in the box's right half";
+    const std::string sVoice = std::string("Voices/") + SampleData::kCampTalkerGreeting + ".ogg";
+    EXPECT_TRUE(seen.sGreetingVoice.size() >= sVoice.size() &&
+                seen.sGreetingVoice.compare(seen.sGreetingVoice.size() - sVoice.size(), sVoice.size(), sVoice) == 0)
+        << "the greeting's voice plays: " << seen.sGreetingVoice;
 
     // The selection lists the talker's one quest, the camp's; its row is drawn where the dialogue had none.
     const CGameDataXML* pData = CGameDataXML::Get();
@@ -329,4 +409,23 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     EXPECT_TRUE(Logged("Quest briefing: raid of quest QUEST_ID_CAMP launched at level 1")) << log;
     EXPECT_TRUE(Logged("open CMenuConnectSession")) << log;
     EXPECT_TRUE(seen.bBackInPlay);
+
+    // The camp loaded without a launch tracks no quest of its own; after the launch the tracker runs the
+    // launched quest, its talk objective active; the talk to the talker does it and
+    // completes the quest; the results show the experience it earned.
+    const int32_t nCampQuestId = int32_t(HashStringId("QUEST_ID_CAMP"));
+    EXPECT_TRUE(Logged("Quest tracker : quest " + [&] {
+        char sz[16];
+        std::snprintf(sz, sizeof(sz), "%08x", unsigned(nCampQuestId));
+        return std::string(sz);
+    }() + " started with 1 objectives")) << log;
+    EXPECT_NE(seen.camp.nQuestState, e_QuestStateRunning) << "no quest before the launch";
+    EXPECT_EQ(seen.camp.bRunning, 0);
+    EXPECT_EQ(seen.tracked.nQuestId, nCampQuestId);
+    EXPECT_EQ(seen.tracked.nQuestState, e_QuestStateRunning);
+    EXPECT_EQ(seen.tracked.aObjectives[0].nState, e_ObjectiveActive);
+    EXPECT_EQ(seen.completed.nQuestId, nCampQuestId);
+    EXPECT_EQ(seen.completed.aObjectives[0].nState, e_ObjectiveDone);
+    EXPECT_GE(seen.nExperience, SampleData::kCampQuestExperience) << "the talk's experience, times the level's factor";
+    EXPECT_GT(seen.nExperienceInk, 150) << "the experience lines drawn";
 }

@@ -190,6 +190,39 @@ TEST_F(SessionFlowTest, CreateSessionKeepsTheRaidLevelForZeroAndRefusesUnknownPa
     EXPECT_EQ(game.GetLeftSessions().nCount, left + 3);
 }
 
+// A quest launched from its briefing is kept for its level's spawn, which asks once; any other session
+// request forgets it (a return to the camp, a join), as does a refused launch.
+TEST_F(SessionFlowTest, ALaunchedQuestIsKeptForItsLevelUntilAnotherSessionIsAsked)
+{
+    CMainGame& game = *m_pGame;
+    const int32_t nCamp = static_cast<int32_t>(GetDefaultQuestId());
+    struct SCase
+    {
+        const char* pName;
+        int32_t nLaunched;             // the quest launched (999: a quest without a level)
+        void (*pfnThen)(CMainGame&);   // what the player does before the spawn asks
+        int32_t nAsked;
+        bool bKept;
+    };
+    const SCase cases[] = {
+        {"the camp's quest launched", nCamp, nullptr, nCamp, true},
+        {"another quest launched", 3, nullptr, 3, true},
+        {"asked for another quest", 3, nullptr, nCamp, false},
+        {"the camp asked again", nCamp, [](CMainGame& g) { g.CreateSession(static_cast<int32_t>(GetDefaultQuestId()), -1, 4); }, nCamp, false},
+        {"a raid joined", nCamp, [](CMainGame& g) { g.StartQuestSession(1, 3, -1, -1); }, nCamp, false},
+        {"a refused launch", 999, nullptr, 999, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pName);
+        EXPECT_EQ(game.LaunchQuest(c.nLaunched, 1, 4), c.nLaunched != 999);
+        if (c.pfnThen)
+            c.pfnThen(game);
+        EXPECT_EQ(game.TakeLaunchedQuest(c.nAsked), c.bKept);
+        EXPECT_FALSE(game.TakeLaunchedQuest(c.nAsked)) << "the spawn's answer is given once";
+    }
+}
+
 TEST_F(SessionFlowTest, StartQuestSessionKindsAndTheOneTimeQuest)
 {
     CMainGame& game = *m_pGame;

@@ -17,6 +17,7 @@
 #include "game/entities/quests/QuestTracker.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/level/HeatMaps.h"
+#include "game/levels/level/RaidInfo.h"
 #include "game/player/character/Personnage.h"
 #include "tests/game/entities/EntityFixture.h"
 #include "online/AchievementProgress.h"
@@ -220,6 +221,30 @@ TEST_F(SessionShellQuestTest, TheSpawnsQuestStartsOnTheActiveQuestTracker)
     CGameSession::GetShell().SendQuestToTracker(nQuest);
     EXPECT_EQ(state.nQuestId, nQuest);
     EXPECT_EQ(state.nQuestState, e_QuestStateRunning);
+}
+
+// The spawn asks for the raid state's quests, the level's own second; the camp's own quest id, even one the
+// game data holds as a quest, starts nothing when no briefing launched it (a plain camp load).
+TEST_F(SessionShellQuestTest, TheCampsOwnQuestIdStartsNoQuestUnlessABriefingLaunchedIt)
+{
+    const int32_t nCamp = CRaidInfo::GetCampQuestId();
+    SQuestRecord camp(uint32_t(nCamp), false, -1);
+    camp.nObjectiveCount = 1;
+    camp.aObjectives[0].nKind = e_QuestTalk;
+    ASSERT_GE(m_pData->AddQuest(camp), 0);
+    AddTracker();
+    ISessionShell& shell = CGameSession::GetShell();
+    const SQuestHistory& history = CRaidInfo::Get().GetQuestHistory();
+    int32_t nFirst = 0, nSecond = 0;
+    shell.GetSpawnQuests(&nFirst, &nSecond);
+    EXPECT_EQ(nFirst, history.nPrevious);
+    EXPECT_EQ(nSecond, history.nBefore);
+    EXPECT_EQ(shell.GetCampQuestId(), nCamp);
+
+    shell.SendQuestToTracker(nCamp);
+    const SQuestTrackerState& state = m_pTracker->GetTracker()->GetState();
+    EXPECT_NE(state.nQuestState, e_QuestStateRunning);
+    EXPECT_EQ(state.bRunning, 0);
 }
 
 // A spawn in a sector whose underground map holds more than 6 makes the base's sound environment the

@@ -21,11 +21,16 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/description/NpcDescriptionWriter.h"
+#include "game/entities/entity/EntityPool.h"
+#include "game/entities/session/GameSession.h"
+#include "game/entities/session/MainGameValues.h"
+#include "game/player/character/Personnage.h"
 #include "tests/engine/foundation/text/FontTestBank.h"
 #include "tests/game/data/DataTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -601,3 +606,96 @@ TEST_F(QuestMenusTest, ContinuingRecordsTheQuestCompletedEvenAfterAFailure)
     }
 }
 } // namespace
+
+// ---- the grant over a session of four local players ----------------------------------------------------
+
+namespace
+{
+// What one player's entity heard, in order: its network events and its tutorial messages ("tutorial").
+class CHeardEvents : public CGC_GameplayInterface
+{
+public:
+    explicit CHeardEvents(std::vector<std::string>* pHeard) : m_pHeard(pHeard) {}
+    void ProcessNetworkEvent(uint16_t nEventId, const void*, int32_t) override { m_pHeard->push_back(std::to_string(nEventId)); }
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        int32_t nTutorial = 0;
+        if (nId == QuestMenus::kMessageTutorial && nLength == 4)
+        {
+            std::memcpy(&nTutorial, pPayload, 4);
+            m_pHeard->push_back("tutorial " + std::to_string(nTutorial));
+        }
+    }
+
+private:
+    std::vector<std::string>* m_pHeard;
+};
+
+// The four pads' slots in use, every start position ready.
+class CFourPadsShell : public ISessionShell
+{
+public:
+    bool IsPlayerSlotUsed(int32_t nPad) const override { return nPad >= 0 && nPad < 4; }
+    int32_t GetPlayerSlotProfile(int32_t nPad) const override { return nPad; }
+};
+
+class CPlayLevel : public IMainGameValues
+{
+public:
+    bool IsLevelRunning() const override { return true; }
+    bool IsLoading() const override { return false; }
+    int32_t GetLevelKind() const override { return 2; }
+    bool IsClosing() const override { return false; }
+    bool IsMenuInStack(int32_t) const override { return false; }
+    void ShowStartMenuError(uint32_t) override {}
+    bool IsNetworkDebugDisplay() const override { return false; }
+};
+} // namespace
+
+// Once the session change is accepted, each of four local players hears the experience (309), each earned
+// reward (295, once per reward), the quest's result (310) and then the finished quest's tutorial, in that
+// order; a reward whose objective was not done is not granted.
+TEST_F(QuestMenusTest, FourLocalPlayersEachGetExperienceRewardsResultAndTutorialInOrder)
+{
+    const int32_t nQuest = AddQuest("QUEST_ID_FOUR", 0);
+    // The session of the four players, with its shell and level; all taken back at the end.
+    struct SFourPlayerSession
+    {
+        CFourPadsShell shell;
+        CPlayLevel values;
+        ISessionShell* pPreviousShell = CGameSession::SetShell(&shell);
+        IMainGameValues* pPreviousValues = SetMainGameValues(&values);
+        CGameSession* pSession = CGameSession::Create();
+        ~SFourPlayerSession()
+        {
+            CGameSession::Destroy();
+            SetMainGameValues(pPreviousValues);
+            CGameSession::SetShell(pPreviousShell);
+        }
+    } session;
+    CGameSession* pSession = session.pSession;
+    std::vector<std::string> aHeard[4];
+    for (std::vector<std::string>& heard : aHeard)
+    {
+        auto* pPlayer = new CPersonnage; // owned by the entity registry
+        pPlayer->AddComponent(new CGameComponent(1, new CHeardEvents(&heard), nullptr));
+        CEntityPool::Get()->AddEntity(pPlayer);
+    }
+    pSession->RequestStart();
+    for (int32_t i = 0; i < 100 && pSession->GetStartState() != CGameSession::e_StartStarted; ++i)
+        pSession->Update(0.02f);
+    ASSERT_EQ(pSession->GetStartState(), CGameSession::e_StartStarted);
+    ASSERT_EQ(pSession->GetPlayerCount(), 4);
+
+    CMenuQuestResults& results = *CMenuQuestResults::Get();
+    SQuestTrackerState state{};
+    state.nQuestState = CMenuQuestResults::kStateSucceeded;
+    state.aObjectives[0].nState = 2; // the first reward's objective done, the second's not
+    Push(CMenuQuestResults::kMenuIndex);
+    results.SetResult(7, nQuest, 0, state);
+    CMenuQuestResults::GrantRewards();
+    for (int32_t i = 0; i < 4; ++i)
+        pSession->Update(0.02f);
+    for (const std::vector<std::string>& heard : aHeard)
+        EXPECT_EQ(heard, (std::vector<std::string>{"309", "295", "310", "tutorial 21"}));
+}
