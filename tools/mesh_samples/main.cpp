@@ -26,8 +26,9 @@
 //   barricade: "Barriere.p3m" and "Barriere.cmh", a barrier of three materials (wood "Bois", grate
 //     "Grille", iron "Fer") in four stages (25, 50, 75, 100): one piece node per material and stage carrying
 //     one drawn board and a physics box ("box_phy_"), a post, three "capsule_line" capsules along the
-//     footprint's sides and a "sphere_collision" sphere; each piece's material file ("Barriere_<piece>.mat")
-//     gives the piece's material id (1 to 12) and the post's "Barriere.mat" none.
+//     footprint's sides, a "sphere_collision" sphere and the collision hull "col_barrier"; each piece's
+//     material file ("Barriere_<piece>.mat") gives the piece's material id (1 to 12) and the post's
+//     "Barriere.mat" none.
 //   barrel: "Barrel.p3m" and "Barrel.cmh", a breakable barrel: a core and four staves on the bones "SK_75",
 //     "SK_50", "SK_25" and "SK_0", each stave with a physics box ("box_phy_"), and "Barrel.mat";
 //   question: "Question.p3m" and "Question.cmh", the question mark that stands for a random element in the
@@ -424,6 +425,15 @@ CMeshFileWriter Barricade(const std::string& sMaterialFolder, bool bSwapped)
     SCpuMeshNodeRecord sphere = BarricadeShape(0, {0, 50, 0});
     sphere.m_fSphereRadius = 60.0f;
     w.CpuNode(sphere, "sphere_collision");
+    // The collision hull over the whole footprint, 120 high: characters walking into a standing barricade
+    // meet it, and the blocked ones vault it.
+    std::vector<MeshSamples::SVertex> hull;
+    for (const float* k : MeshSamples::kBoxCorners)
+        hull.push_back({k[0] * x, 60.0f + k[1] * 60.0f, k[2] * z});
+    std::vector<MeshSamples::SQuad> faces;
+    for (const uint16_t* f : MeshSamples::kBoxFaces)
+        faces.push_back({f[0], f[1], f[2], f[3]});
+    MeshSamples::AddQuadNode(w, 16, "col_barrier", hull, faces); // after the 12 boxes, 3 capsules and the sphere
     w.End();
     return w;
 }

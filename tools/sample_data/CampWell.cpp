@@ -31,7 +31,8 @@ void SendEvent(CScriptAssembler& a, std::initializer_list<uint32_t> words)
 }
 
 // One object whose initialisation, during the level load's script pass, sends event 1200 for the well (the
-// water source's game type), the steam vent (the particle generator's) and the bramble patch, then
+// water source's game type), the steam vent (the particle generator's), the bramble patch and the barricade,
+// then
 // configures the vent: a
 // stream of soft grey puffs, six a second, rising 120 units a second and growing from 40 to 140 over 1.6 s;
 // the vent's settings then join the debug menu for tuning.
@@ -42,6 +43,7 @@ bool CampScript(CScriptProgramData& out)
     SendEvent(a, {kSetGameTypeEvent, kCampWellId, static_cast<uint32_t>(kWellGameType)});
     SendEvent(a, {kSetGameTypeEvent, kCampSteamId, static_cast<uint32_t>(kSteamGameType)});
     SendEvent(a, {kSetGameTypeEvent, kCampBramblesId, static_cast<uint32_t>(kBramblesGameType)});
+    SendEvent(a, {kSetGameTypeEvent, kCampBarricadeId, static_cast<uint32_t>(kBarricadeGameType)});
     SendEvent(a, {kGeneratorConfigureEvent, kCampSteamId, kSteamTexture, 1, 6, 160, 150, 40, 140, 15});
     SendEvent(a, {kGeneratorFadesEvent, kCampSteamId, 70, 15, 50});
     SendEvent(a, {kGeneratorColourEvent, kCampSteamId, 235, 235, 240});
@@ -55,9 +57,9 @@ bool CampScript(CScriptProgramData& out)
 bool WriteCampWell(const std::filesystem::path& root)
 {
     bool bOk = true;
-    // A dim blue light on the well's spot, a faint warm one on the steam vent's and a fainter one on the
-    // bramble patch's.
-    SLightFileRecord aLights[3];
+    // A dim blue light on the well's spot, a faint warm one on the steam vent's and fainter ones on the
+    // bramble patch's and the barricade's.
+    SLightFileRecord aLights[4];
     SLightFileRecord& light = aLights[0];
     light.m_nInstanceId = kCampWellId;
     for (int i = 0; i < 3; ++i)
@@ -80,8 +82,14 @@ bool WriteCampWell(const std::filesystem::path& root)
         brambles.m_aPosition[i] = kCampBramblesPosition[i];
     brambles.m_aColour[0] = brambles.m_aColour[1] = brambles.m_aColour[2] = 0.05f;
     brambles.m_fRange = 50.0f;
+    SLightFileRecord& barricade = aLights[3];
+    barricade.m_nInstanceId = kCampBarricadeId;
+    for (int i = 0; i < 3; ++i)
+        barricade.m_aPosition[i] = kCampBarricadePosition[i];
+    barricade.m_aColour[0] = barricade.m_aColour[1] = barricade.m_aColour[2] = 0.05f;
+    barricade.m_fRange = 50.0f;
     const std::string sLights = (root / kCampLights).string();
-    if (!WriteLightFile(sLights.c_str(), aLights, 3))
+    if (!WriteLightFile(sLights.c_str(), aLights, 4))
     {
         std::fprintf(stderr, "sample data: cannot write the light file (%s)\n", sLights.c_str());
         bOk = false;

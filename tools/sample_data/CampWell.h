@@ -5,7 +5,7 @@
 // types that light's slot as a water source (game type 1652): the source takes the light's place, and the
 // light goes on lighting the well. A second light's slot becomes the steam vent, a particle generator
 // that the script configures (events 1550-1552) and puts in the debug menu (event 1553). The well's mesh and level animation come from the mesh sample writer
-// and the animation writer. A third light's slot becomes a bramble patch.
+// and the animation writer. A third light's slot becomes a bramble patch, a fourth a barricade.
 #include <cstdint>
 #include <filesystem>
 
@@ -27,6 +27,13 @@ inline constexpr float kCampSteamPosition[3] = {-1250.0f, 0.0f, -650.0f}; // wor
 inline constexpr uint32_t kCampBramblesId = 4002;
 inline constexpr int64_t kBramblesGameType = 1220;
 inline constexpr float kCampBramblesPosition[3] = {-1100.0f, 0.0f, -750.0f};
+// A barricade (game type 1665, the barrier's mesh: 200 units wide along x, 40 deep, 120 high, a stage of grate
+// built) typed on a fourth light's slot, on the flat block's open ground right of the spawn, clear of the
+// crates, the walkers' spots and their way to the spawn: a walker whose way to its target crosses it is
+// blocked and vaults it.
+inline constexpr uint32_t kCampBarricadeId = 4003;
+inline constexpr int64_t kBarricadeGameType = 1665;
+inline constexpr float kCampBarricadePosition[3] = {-500.0f, 0.0f, -1300.0f};
 
 // Writes the camp's light file and script program under root; false (with a line on the standard error
 // stream) when a file cannot be written.

@@ -24,6 +24,8 @@
 
 namespace
 {
+constexpr float kGameObjectLookupLift = 20.0f;
+
 template <class T> CInstance_Game* NewLevelObject(int64_t)
 {
     return new (std::nothrow) T();
@@ -210,5 +212,13 @@ void CreateGameObjectForInstance(const SWorldEvent* pEvent)
         pNew->SetEngineHandle(static_cast<uint32_t>(pNew->m_nId));
     pNew->Reset();
     pNew->StopAnimation();
-    pNew->LinkToCell();
+    // Its sector and floor are looked up a little above its place: on the floor itself no floor lies under
+    // it, and an object left without a floor would be skipped by the collision of the moving instances.
+    const SVec3 vLookup(pNew->m_vPosition.x, pNew->m_vPosition.y + kGameObjectLookupLift, pNew->m_vPosition.z);
+    pNew->Relink(&vLookup);
+    // A barricade stands in the characters' way: its engine instance, whose hull the world's collision
+    // meets, is linked where it stands too.
+    if (nType == e_GameType_Barricade)
+        if (CMorvaInstance* pEngine = pNew->GetEngineInstance())
+            pWorld->LinkPlacedInstance(pEngine, &vLookup);
 }

@@ -1,5 +1,7 @@
 #include "game/npc/movement/NpcSegmentQuery.h"
 
+#include <algorithm>
+
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/entity/GameEntity.h"
@@ -32,5 +34,16 @@ bool QueryNpcSegment(const float* pFrom3, const float* pTo3, SNpcSegmentHit* pOu
         pOut->bInstance = true;
         pOut->pEntity = GetEntityOfInstance(g_pKelvarWorld->GetInstance(r.m_nHitInstance));
     }
+    return true;
+}
+
+bool GetNpcWorldBottom(float* pOutY)
+{
+    if (!g_pKelvarWorld || g_pKelvarWorld->GetSectorCount() <= 0)
+        return false;
+    float fBottom = g_pKelvarWorld->GetSector(0).m_afBox[2];
+    for (int32_t i = 1; i < g_pKelvarWorld->GetSectorCount(); ++i)
+        fBottom = std::min(fBottom, g_pKelvarWorld->GetSector(i).m_afBox[2]);
+    *pOutY = fBottom;
     return true;
 }

@@ -18,3 +18,5 @@ struct SNpcSegmentHit
 
 // Queries the level's world from pFrom3 to pTo3; false (and an empty hit) without a world.
 bool QueryNpcSegment(const float* pFrom3, const float* pTo3, SNpcSegmentHit* pOut);
+// The lowest point of the level's world (the bottom of its lowest sector); false without a world.
+bool GetNpcWorldBottom(float* pOutY);

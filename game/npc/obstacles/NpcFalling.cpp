@@ -1,5 +1,6 @@
 #include "game/npc/obstacles/NpcFalling.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -7,6 +8,9 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/entities/entity/EntityDataManager.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/LifeComponent.h"
+#include "game/entities/hits/HitInfo.h"
+#include "game/entities/hits/HitQueue.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/attacks/AttackChoice.h"
@@ -134,6 +138,11 @@ private:
             if (bLanded)
                 std::memcpy(to, hit.aPoint, sizeof(to));
             pNpc->SetPosition(to, true);
+            if (!bLanded && IsLost(to[1]))
+            {
+                Lose(*pNpc, to);
+                return;
+            }
             if (bLanded)
             {
                 m_Block.nState = e_FallLanding;
@@ -159,6 +168,32 @@ private:
             m_Block.nState = e_FallNone;
             FallSwitchToIdle(*pNpc);
         }
+        CopyIntoBlock();
+    }
+
+    // Below the world's bottom by kLostDepth (below the fall's start without a world).
+    bool IsLost(float fHeight) const
+    {
+        float fBottom = m_fStartHeight;
+        GetNpcWorldBottom(&fBottom);
+        return fHeight < std::min(fBottom, m_fStartHeight) - kLostDepth;
+    }
+
+    // The NPC fell out of the world: a hit of its whole life that credits nobody (its death, loot and group
+    // follow as for any other death), and the fall ends where it is.
+    void Lose(CGameEntity_Character& npc, const float* pAt)
+    {
+        LogPrintf("Npc %d fell out of the world at %.0f %.0f %.0f\n", npc.GetNetworkId(), double(pAt[0]),
+                  double(pAt[1]), double(pAt[2]));
+        float aLife[2] = {0.0f, 0.0f};
+        npc.SendGameplayMessage(e_MsgLifeGet, aLife, int32_t(sizeof(aLife)));
+        HitInfo hit;
+        hit.m_nAttackerId = -1;
+        hit.m_fDamage = std::max(aLife[0], 1.0f);
+        hit.m_nHitKind = e_HitKind_None;
+        SendHitNow(&npc, hit);
+        m_afVelocity[0] = m_afVelocity[1] = m_afVelocity[2] = 0.0f;
+        m_Block.nState = e_FallNone;
         CopyIntoBlock();
     }
 

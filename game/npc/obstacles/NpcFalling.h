@@ -4,7 +4,9 @@
 // the world, lands softly or hard (events 274 and 275, to every peer) and goes back to its idle behaviour.
 // Off a ledge it keeps going forward at 200 units per second; after a vault it drops straight down, its drop
 // counted from 50 units above where it started. The gameplay half runs on the simulating peer; the draw half
-// plays the fall loop and the landings on every peer. Main thread only.
+// plays the fall loop and the landings on every peer. An NPC with nothing under it would fall for ever: once
+// it is 1,000 units below the bottom of the level's world (below its start without a world) it is lost, takes
+// a hit of its whole life crediting nobody and stops falling. Main thread only.
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
@@ -45,6 +47,7 @@ public:
     static constexpr float kQueryLift = 50.0f;      // the fall's segment starts this far above the feet
     static constexpr float kBarrierLift = 50.0f;    // a vault's drop counts from this far above the feet
     static constexpr float kHardDrop = 205.0f;      // a drop above this lands hard
+    static constexpr float kLostDepth = 1000.0f;    // this far below the world's bottom nothing can be met
     static constexpr const char* kDebugName = "FALLING";
     enum EFallState : int32_t
     {

@@ -49,6 +49,9 @@
 #include "game/npc/attacks/AttackRange.h"
 #include "game/npc/behaviours/DoActivity.h"
 #include "game/npc/obstacles/NpcFalling.h"
+#include "game/npc/obstacles/NpcObstacle.h"
+#include "game/npc/obstacles/PassObstacle.h"
+#include "game/levels/objects/Barricade.h"
 #include "game/fx/FxBlasts.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/armour/Armor.h"
@@ -513,7 +516,7 @@ TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
         bMobile |= GetMobileInstance(i) == pMesh;
     EXPECT_TRUE(bMobile) << "its collision hull takes part in the world queries";
     ASSERT_NE(CKelvarLightSystem::GetCurrent(), nullptr);
-    ASSERT_EQ(CKelvarLightSystem::GetCurrent()->GetLightCount(), 3u) << "the well's, the steam vent's and the bramble patch's";
+    ASSERT_EQ(CKelvarLightSystem::GetCurrent()->GetLightCount(), 4u) << "the well's, the steam vent's, the bramble patch's and the barricade's";
     EXPECT_EQ(CKelvarLightSystem::GetCurrent()->GetLight(0)->m_vPosition, vWell) << "the light stays the light system's";
 
     // Alone and thirsty (below half), the player asks the well at its feet for two units (as its drink does):
@@ -2105,6 +2108,82 @@ TEST_F(SampleDataRun, AWalkerChasingThePlayerOffTheLedgeFallsAndLandsSoftly)
     EXPECT_NEAR(fLowest, -100.0f, 2.0f) << "on the low floor";
     EXPECT_NE(walker.GetBrain()->GetActiveBehaviour(), nFalling) << "the fall is over";
     EXPECT_TRUE(fs::is_regular_file("WalkerLedgeLanding.png"));
+}
+
+// The camp's barricade stands on its spot, a stage of grate built. A walker chasing the player who stands
+// beyond it walks into it: blocked (its obstacle behaviour, the barrier's waits), it vaults it (its passing
+// behaviour, the vault) and comes down on the player's side.
+TEST_F(SampleDataRun, AWalkerBlockedByTheCampsBarricadeVaultsIt)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    ASSERT_NE(g_pKelvarWorld, nullptr);
+    auto* pBarricade =
+        dynamic_cast<CTowerDefense_Obstacle*>(GetGamePartOf(g_pKelvarWorld->GetInstance(SampleData::kCampBarricadeId)));
+    ASSERT_NE(pBarricade, nullptr) << "the barricade's slot holds a barricade";
+    const SVec3 vAt = pBarricade->m_vPosition;
+    EXPECT_NEAR(vAt.x, SampleData::kCampBarricadePosition[0], 0.5f);
+    EXPECT_NEAR(vAt.z, SampleData::kCampBarricadePosition[2], 0.5f);
+    EXPECT_GT(pBarricade->GetHealth(), 0.0f) << "built";
+    ASSERT_NE(CMorvaInstanceTable::GetTable(), nullptr);
+    const CMorvaInstance* pMesh = CMorvaInstanceTable::GetTable()->Get(SampleData::kCampBarricadeId);
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_GE(pMesh->m_nMesh, 0) << "the barrier's mesh";
+    bool bMobile = false;
+    for (int32_t i = 0; i < GetMobileInstanceCount(); ++i)
+        bMobile |= GetMobileInstance(i) == pMesh;
+    EXPECT_TRUE(bMobile) << "its collision hull takes part in the world queries";
+    // A segment across it at knee height meets its hull.
+    g_pKelvarWorld->QuerySegment(vAt + SVec3(0.0f, 60.0f, -100.0f), vAt + SVec3(0.0f, 60.0f, 100.0f));
+    EXPECT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Instance);
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
+    ASSERT_EQ(walkers.size(), 2u);
+    CGameEntity_Character& walker = *walkers[0];
+    // The barricade runs along x: the walker 250 units before it, the player 300 beyond it.
+    const float aWalker[3] = {vAt.x, vAt.y, vAt.z - 250.0f}, aPlayer[3] = {vAt.x, vAt.y, vAt.z + 300.0f};
+    const float aNorth[3] = {0.0f, 0.0f, 1.0f};
+    pPlayer->SetPosition(aPlayer, true);
+    walker.SetPosition(aWalker, true);
+    walker.SetDirection(aNorth);
+    const int32_t nBlocked = walker.FindComponentIndex(CGameComponent_NpcObstacle::kKind);
+    const int32_t nPass = walker.FindComponentIndex(CGameComponent_Npc_PassObstacle::kKind);
+    ASSERT_GE(nBlocked, 0);
+    ASSERT_GE(nPass, 0);
+    bool bBlocked = false, bBarrierWait = false, bVault = false, bSaved = false;
+    float fFarthest = aWalker[2];
+    int32_t nFrames = 0, nVaultAt = -1;
+    std::string sTrace;
+    for (; nFrames < 60 * 20 && !(bVault && fFarthest > vAt.z + 60.0f && walker.GetBrain()->GetActiveBehaviour() != nPass);
+         ++nFrames)
+    {
+        CloseTutorial(); // the tutorial pages closed as their OK button does: the camp in view
+        game.Frame();
+        const int32_t nActive = walker.GetBrain()->GetActiveBehaviour();
+        bBlocked = bBlocked || nActive == nBlocked;
+        const CAnimPlayer* pAnims = walker.GetAnimationBank();
+        const int32_t nAnim = pAnims ? pAnims->GetCurrentAnim(0) : -1;
+        bBarrierWait = bBarrierWait || nAnim == SampleData::e_WalkerBarrierStart || nAnim == SampleData::e_WalkerBarrierLoop;
+        if (nActive == nPass && nAnim == SampleData::e_WalkerVault && nVaultAt < 0)
+            nVaultAt = nFrames;
+        bVault = nVaultAt >= 0;
+        if (nFrames == nVaultAt + 10) // on top of it
+            bSaved = game.GetDisplay() && game.GetDisplay()->SaveLastFramePng("WalkerBarricadeVault.png");
+        float p[3];
+        walker.GetGameplayPosition(p);
+        fFarthest = std::max(fFarthest, p[2]);
+        if (nFrames % 30 == 0)
+            sTrace += std::to_string(nActive) + "/" + std::to_string(nAnim) + "@" + std::to_string(int(p[2] - vAt.z)) + " ";
+    }
+    const std::string log = ReadFileText("Log.txt");
+    ASSERT_TRUE(bBlocked) << "after " << nFrames << " frames: " << sTrace << "\n" << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_TRUE(bBarrierWait) << "the barrier's waits, not the wall's: " << sTrace;
+    EXPECT_TRUE(bVault) << sTrace;
+    EXPECT_GT(fFarthest, vAt.z + 60.0f) << "over it, on the player's side: " << sTrace;
+    EXPECT_TRUE(bSaved);
+    EXPECT_TRUE(fs::is_regular_file("WalkerBarricadeVault.png"));
 }
 
 // A hit as strong as the walker's stopping power flinches its upper body only: the flinch plays on the

@@ -13,6 +13,7 @@
 #include "game/levels/objects/FireWaterGenerator.h"
 #include "game/levels/objects/Obstacle.h"
 #include "game/levels/objects/VirtualIsItInOptimizer.h"
+#include "tests/engine/scene/world/WorldFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -248,4 +249,28 @@ TEST_F(FactoryTest, ATypedStaticLightStaysTheLightSystemsAndItsPlaceBecomesTheWe
     EXPECT_EQ(light.m_fRange, 250.0f);
     EXPECT_EQ(light.m_aColour[0], 0.5f);
     EXPECT_EQ(light.GetKind(), int32_t(e_InstanceKind_Light));
+}
+
+// An object typed where it stands on the floor is linked with that floor: the collision of the moving
+// instances skips those without one, so a hull standing on the floor would be walked through.
+TEST_F(FactoryTest, AnObjectTypedOnTheFloorIsLinkedWithItsFloor)
+{
+    CWorldBuilder builder({-1000, -100, -1000}, {1000, 500, 1000}, 1, 1, 1);
+    builder.AddFloor(0.0f, -1000.0f, 1000.0f, -1000.0f, 1000.0f);
+    ASSERT_TRUE(m_pWorld->LoadFromData(builder.Build(), "floor"));
+    m_pWorld->InitInstanceTable(16);
+    m_pWorld->SetInstanceCount(0);
+    CKelvarInstanceLight light;
+    light.m_vPosition = SVec3(300, 0, -200);
+    ASSERT_TRUE(m_pWorld->PlaceInstance(6, &light));
+    light.LinkToCell();
+    ASSERT_EQ(light.m_nFloorZone, -1) << "looked up on the floor itself, no floor lies under it";
+
+    const SWorldEvent event = MakeEvent(1200, 6, 1652);
+    CreateGameObjectForInstance(&event);
+    CInstance_Game* pGame = GetGamePartOf(m_pWorld->GetInstance(6));
+    ASSERT_NE(pGame, nullptr);
+    EXPECT_EQ(pGame->m_vPosition, SVec3(300, 0, -200)) << "it stays where it stands";
+    EXPECT_EQ(CountLinked(*m_pWorld, pGame), 1);
+    EXPECT_EQ(pGame->m_nFloorZone, 0);
 }

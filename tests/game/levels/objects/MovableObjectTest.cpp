@@ -537,3 +537,30 @@ TEST_F(MovableContactsTest, ContainersItRunsIntoTakeAHitAndAnAlarmedOneAwardsThe
     m_pComponent->Gameplay()->Update();
     EXPECT_EQ(Hits(pAlarmed), 1) << "nothing touched, nothing hit";
 }
+
+// The owner's transform is what every peer shows: the object carried along by its body (turned a quarter
+// about y and moved 2 units a frame for a second, as its pushers' physics would), its state sent in the
+// frames' packets and received back through the loopback as another session receives it; the shown state
+// and transform match the owner's once the last packet is due.
+TEST_F(MovableContactsTest, TheOwnersTransformIsWhatEveryPeerShows)
+{
+    const float aQuarter[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
+    std::memcpy(m_Body.aRotation, aQuarter, sizeof(aQuarter));
+    m_Body.aPosition[2] = 50.0f;
+    for (int i = 0; i < 60; ++i)
+    {
+        m_Body.aPosition[0] += 2.0f;
+        Step();
+    }
+    const SMovableObjectState& owner = m_pComponent->Gameplay()->GetState();
+    const SMovableObjectState& shown = m_pComponent->Draw()->GetState();
+    EXPECT_LT(shown.aPosition[0], owner.aPosition[0] - 2.0f) << "shown a few packets behind";
+    Step(30); // the last state shows 0.125 s after its stamp
+    EXPECT_NEAR(owner.aPosition[0], 120.0f, 0.01f) << "the owner follows its body";
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(shown.aPosition[k], owner.aPosition[k]) << k;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(shown.aOrientation[k], owner.aOrientation[k]) << k;
+    EXPECT_NEAR(std::fabs(owner.aOrientation[1]), std::sqrt(0.5f), 1e-4f) << "a quarter turn about y";
+    EXPECT_NEAR(m_pComponent->GetDrawPosition()[0], 120.0f, 0.01f);
+}

@@ -1,14 +1,24 @@
 // The underwater attack: from rest at 300 units/s² the hunt reaches 600 units/s after 2 s and is capped at
 // 1000 after 4 s; a sprinting player is bitten from 150 units, a walking one from 200; a hit during the dive
 // carries a stopping power of 0.1; a target out of the water stops the hunt at once and the NPC waits,
-// hidden from melee.
+// hidden from melee; when the target goes back into the water the NPC lies in ambush 400 to 700 units from
+// it, under water and with an underwater path to it.
 #include "game/npc/attacks/AttackUnderwater.h"
 
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/fx/WaterLevels.h"
+#include "game/levels/level/BlockGrid.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/level/HeatMaps.h"
+#include "game/npc/navigation/NpcNavPath.h"
+#include "tests/game/levels/navigation/NavFixture.h"
 #include "tests/game/npc/obstacles/ObstacleFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
 
 using namespace obstacletest;
 
@@ -61,4 +71,62 @@ TEST_F(AttackUnderwaterTest, TheDiveShrugsOffHitsAndADryTargetMakesItWaitHidden)
     pAggro->nTarget = -1;
     Step(2);
     EXPECT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind) << "no target: idle";
+}
+
+// A level of 2 x 2 sectors from -2000 to 2000: a pond (water class 7, its surface at 30) in the sector of
+// negative x and positive z, dry land elsewhere, and navigation over the pond's floor and the dry sector
+// beside it. The target dives back in 300 units from the pond's edge: every ambush point lies in the pond
+// (none on the dry side, though half the circle reaches it), 400 to 700 units away, with a path to it.
+TEST_F(AttackUnderwaterTest, ATargetBackInTheWaterIsAmbushedFromUnderWaterWithAPath)
+{
+    ResetWaterLevels();
+    auto pLevel = std::make_unique<CGameLevel>();
+    ASSERT_TRUE(pLevel->InitGrid(2));
+    auto pMaps = std::make_unique<CHeatMaps>(2);
+    pMaps->SetValue(CHeatMaps::kWaterMap, 0, 0, 0);
+    pMaps->SetValue(CHeatMaps::kWaterMap, 1, 0, 0);
+    pMaps->SetValue(CHeatMaps::kWaterMap, 0, 1, 7); // the pond
+    pMaps->SetValue(CHeatMaps::kWaterMap, 1, 1, 0);
+    pLevel->AdoptHeatMaps(std::move(pMaps));
+    pLevel->SetBlockGrid(std::make_unique<CBlockGrid>(1));
+    {
+        CNavMeshBuilder builder(pLevel->GetBlockGrid()->GetNavMeshManager());
+        navtest::AddGround(builder, -2000.0f, 0.0f, 2000.0f, 2000.0f, 0.0f);
+        ASSERT_TRUE(builder.BuildTiledNavigation());
+    }
+    ASSERT_NE(GetLevelNavigation(), nullptr);
+
+    auto* pWater = new CNpcComponentAttackUnderwater(SNpcParams{});
+    auto* pAggro = new CTargetStandIn;
+    pAggro->nTarget = 650;
+    MakeNpc({pWater, pAggro});
+    Place(-1000.0f, 0.0f, 1000.0f);
+    const float aWet[3] = {-300.0f, 0.0f, 1000.0f}, aDry[3] = {500.0f, 0.0f, 1000.0f};
+    ASSERT_TRUE(IsUnderWaterAt(SVec3(aWet[0], aWet[1], aWet[2])));
+    ASSERT_FALSE(IsUnderWaterAt(SVec3(aDry[0], aDry[1], aDry[2])));
+    SwitchToKind(CNpcComponentAttackUnderwater::kKind);
+    const auto stepUntil = [&](int32_t nState) {
+        for (int32_t i = 0; i < 400 && pWater->GetBlock().nState != nState; ++i)
+            Step();
+        return pWater->GetBlock().nState == nState;
+    };
+    dtQueryFilter filter;
+    SetUnderwaterNavFilter(filter);
+    for (int32_t nRound = 0; nRound < 20; ++nRound)
+    {
+        std::copy(aDry, aDry + 3, pAggro->aTarget); // out of the water: it waits
+        ASSERT_TRUE(stepUntil(CNpcComponentAttackUnderwater::e_UnderwaterWait)) << "round " << nRound;
+        std::copy(aWet, aWet + 3, pAggro->aTarget); // back in: the ambush
+        ASSERT_TRUE(stepUntil(CNpcComponentAttackUnderwater::e_UnderwaterLurk)) << "round " << nRound;
+        float q[3];
+        Position(q);
+        const float fAway = std::hypot(q[0] - aWet[0], q[2] - aWet[2]);
+        EXPECT_GE(fAway, 400.0f) << "round " << nRound;
+        EXPECT_LE(fAway, 700.0f) << "round " << nRound;
+        EXPECT_TRUE(IsUnderWaterAt(SVec3(q[0], q[1], q[2]))) << "round " << nRound << " at " << q[0] << " " << q[2];
+        EXPECT_TRUE(FindNavPath(q, aWet, nullptr, nullptr, nullptr, 0, &filter)) << "round " << nRound;
+    }
+    m_pNpc.reset();
+    pLevel.reset();
+    ResetWaterLevels();
 }

@@ -1,8 +1,10 @@
 // Falling: off a ledge the NPC keeps going forward at 200 units per second, after a vault it drops straight
 // down with its drop counted from 50 above its start; a drop above 205 lands hard (275), else soft (274);
-// the landing shows on the NPC and it goes back to idle. Landing events of the wrong length are dropped.
+// the landing shows on the NPC and it goes back to idle. Landing events of the wrong length are dropped. An
+// NPC with nothing under it is lost 1,000 units below the world's bottom: it dies and stops falling.
 #include "game/npc/obstacles/NpcFalling.h"
 
+#include "game/entities/entity/LifeComponent.h"
 #include "tests/game/npc/obstacles/ObstacleFixture.h"
 
 #include <gtest/gtest.h>
@@ -115,3 +117,27 @@ TEST_F(NpcFallingTest, ALandingEventOfTheWrongLengthIsDropped)
     EXPECT_EQ(m_pFalling->GetShownLanding(), 1);
 }
 
+
+TEST_F(NpcFallingTest, AnNpcWithNothingUnderItDiesBelowTheWorldAndStopsFalling)
+{
+    LedgeWorld(300.0f); // the world's bottom at -200
+    m_pFalling = new CGameComponent_Npc_Falling(LedgeFallingParams());
+    auto* pLife = new CGameComponent_Life(100.0f, false);
+    MakeNpc({m_pFalling, pLife});
+    // Off the far end of the ground, heading out of the world.
+    Place(1550.0f, 0.0f, 0.0f);
+    m_pNpc->SendGameplayMessage(CGameComponent_Npc_Falling::kMessageFall, nullptr, 0);
+    ASSERT_EQ(ActiveKind(), CGameComponent_Npc_Falling::kKind);
+    float p[3];
+    for (int32_t i = 0; i < 250 && pLife->Gameplay()->GetLife() > 0.0f; ++i)
+        Step();
+    EXPECT_EQ(pLife->Gameplay()->GetLife(), 0.0f) << "killed, crediting nobody";
+    Position(p);
+    EXPECT_LT(p[1], -1200.0f);
+    EXPECT_GT(p[1], -1300.0f) << "lost as it passed 1,000 below the world's bottom";
+    EXPECT_EQ(m_pFalling->GetBlock().nState, CGameComponent_Npc_Falling::e_FallNone);
+    const float fLost = p[1];
+    Step(50);
+    Position(p);
+    EXPECT_EQ(p[1], fLost) << "the fall ended";
+}
