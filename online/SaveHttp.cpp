@@ -404,7 +404,7 @@ void StepIdle(double dt)
     }
     else if (Compress())
         SetState(SaveHTTP::e_State_Compressing);
-    else if (s.infoTimer < 0.0 && bLevel)
+    else if (s.infoTimer <= 0.0 && bLevel)
     {
         s.infoTimer = SaveHTTP::kInfoPeriod;
         s.pHandle = HTTPHelper::GetMetaData(s.token, s.meta.Id);
