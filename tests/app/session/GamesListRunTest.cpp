@@ -4,7 +4,8 @@
 // throw-away CA in the data folder, the service named by accesspoint.txt) and lists the service's three
 // camps. With the pad's pointer over the first row, a double confirm joins the player's own camp: the
 // service gives him its lock, so this machine hosts it (the players' rights come from the service from then on), the session connection
-// screen (52) shows and the camp loads. The list's frame is saved as a picture; the log tells the steps in
+// screen (52) shows and the camp loads. The hosted camp then takes the camp's metadata from the service and
+// sends its own (with the camp's level). The list's frame is saved as a picture; the log tells the steps in
 // order and never holds the token.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
@@ -17,6 +18,7 @@
 #include "net/HubProcess.h"
 #include "net/NetworkRights.h"
 #include "online/CloudSaveServer.h"
+#include "online/SaveHttp.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/GameMenu.h"
@@ -163,6 +165,11 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     int32_t nImportCamp = -1;
     bool bListUnderImport = false, bImportClosed = false;
     int32_t nLevelKind = -1;
+    // The cloud cycle of the hosted camp: how many metadata uploads and downloads began, the camp's level and
+    // the service's state at the end.
+    int32_t nMetaUps = 0, nInfoDowns = 0;
+    int32_t nCloudState = -1, nCampLevel = -1;
+    std::string serviceState;
     const auto Picture = [&](const char* szName, std::vector<uint32_t>* pImage) {
         const CDisplay* pDisplay = GetDisplay();
         if (pDisplay && pDisplay->SaveLastFramePng((root / "Bin" / szName).string().c_str()))
@@ -185,6 +192,10 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
             nNextPressAt = 10; // a freshly linked key is inhibited for 0.1 s
         }
         WindowActive().store(true);
+        const int32_t nState = SaveHTTP::GetState();
+        nMetaUps += nState != nCloudState && nState == SaveHTTP::e_State_UploadingInfo ? 1 : 0;
+        nInfoDowns += nState != nCloudState && nState == SaveHTTP::e_State_DownloadingInfo ? 1 : 0;
+        nCloudState = nState;
         if (nFrame >= 8000)
             game.RequestQuit();
         if (nFrame == nReleaseAt)
@@ -300,6 +311,13 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
             if (nCampFrame >= 0 && nFrame == nCampFrame + 60)
             {
                 Picture("OnlineCamp.png", nullptr);
+            }
+            // Once the camp's metadata has come down and gone up.
+            if (nCampFrame >= 0 && nFrame >= nCampFrame + 60 && nMetaUps >= 1 && nInfoDowns >= 1 &&
+                !SaveHTTP::IsRequestPending())
+            {
+                nCampLevel = game.GetCampLevel();
+                server.Control("/control/state", "", &serviceState);
                 game.RequestQuit();
             }
             break;
@@ -356,6 +374,16 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     EXPECT_GT(fSources, fListThere + 15.0) << "sources " << fSources << ", list " << fListThere;
     EXPECT_GT(fDestinations, fListThere + 10.0) << "destinations " << fDestinations << ", list " << fListThere;
 
+    // The metadata on the service: the hosted camp's level and the client's version.
+    ASSERT_GE(nMetaUps, 1);
+    ASSERT_GE(nInfoDowns, 1);
+    const size_t nMeta = serviceState.find("\"meta\": {\"" + std::to_string(glr::kOwnCamp) + "\": {");
+    ASSERT_NE(nMeta, std::string::npos) << serviceState;
+    const std::string meta = serviceState.substr(nMeta, serviceState.find('}', nMeta) - nMeta);
+    ASSERT_GE(nCampLevel, 1);
+    EXPECT_NE(meta.find("\"CampLVL\": " + std::to_string(nCampLevel) + ","), std::string::npos) << meta;
+    EXPECT_NE(meta.find("\"ClientVersion\": 21"), std::string::npos) << meta;
+
     // The log: the steps in order, and never the token.
     const std::string log = ReadFileText((root / "Bin" / "Log.txt").string());
     size_t at = 0;
@@ -370,6 +398,18 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
         EXPECT_NE(next, std::string::npos) << pStep;
         if (next != std::string::npos)
             at = next;
+    }
+    // The cloud-save states in their order: hosting, the download, the metadata's download and upload.
+    size_t nCloudAt = 0;
+    for (const char* pStep : {"e_State_None -> e_State_IdleShort", "e_State_IdleShort -> e_State_Idle",
+                              "e_State_Idle -> e_State_Downloading", "e_State_Downloading -> e_State_Uncompressing",
+                              "e_State_Uncompressing -> e_State_Idle", "e_State_Idle -> e_State_DownloadingInfo",
+                              "e_State_Idle -> e_State_UploadingInfo"})
+    {
+        const size_t next = log.find(pStep, nCloudAt);
+        EXPECT_NE(next, std::string::npos) << pStep;
+        if (next != std::string::npos)
+            nCloudAt = next + 1;
     }
     EXPECT_EQ(log.find("Bearer"), std::string::npos);
     EXPECT_FALSE(glr::HoldsTokenLikeText(log)) << "a token-like text in the log";
