@@ -265,6 +265,7 @@ TEST_F(SaveHttpTest, EmptyAndReferenceZeroSavesDownload)
     BeginAndHost();
     ASSERT_TRUE(RunUntil([&] { return !m_loaded.empty(); }));
     EXPECT_EQ(m_loaded.back(), "") << "no stored save: an empty camp";
+    EXPECT_TRUE(SaveHTTP::IsHostedCampNew()) << "the camp starts new";
     const std::string stored = "<camp><reference number=\"0\"/></camp>";
     // Stored without a version: decoded against reference 0.
     ASSERT_EQ(m_pServer->Control("/control/state", R"({"saves": {"5": {"version": 0, "hex": ")" +
@@ -273,6 +274,7 @@ TEST_F(SaveHttpTest, EmptyAndReferenceZeroSavesDownload)
     SaveHTTP::Download();
     ASSERT_TRUE(RunUntil([&] { return m_loaded.size() == 2; }));
     EXPECT_EQ(m_loaded.back(), stored);
+    EXPECT_FALSE(SaveHTTP::IsHostedCampNew()) << "a stored camp is not new";
     EXPECT_TRUE(m_errors.empty());
 }
 
