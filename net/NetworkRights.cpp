@@ -319,6 +319,20 @@ void CNetworkRights::PickNextFetch()
     }
 }
 
+bool CNetworkRights::RefuseWaitingPlayer()
+{
+    // A joining player waits for its admission until the service's answer is handled: an answer that
+    // cannot be used refuses it rather than leaving it waiting.
+    const int i = FindIndex(m_nFetchOwner);
+    if (i < 0 || (!m_aRecords[i].bCheckSlot && !m_aRecords[i].bFull))
+        return false;
+    m_aRecords[i].bCheckSlot = 0;
+    m_aRecords[i].bFull = 0;
+    LogPrintf("NetworkRights : no usable rights for joining playerId(%d), refused\n", m_nFetchOwner);
+    Connection().ContinueConnection(m_nFetchOwner, false, kKickRights);
+    return true;
+}
+
 void CNetworkRights::HandleAnswer()
 {
     IRightsConnection& connection = Connection();
@@ -331,13 +345,9 @@ void CNetworkRights::HandleAnswer()
         IRightsConnection::SPlayer player;
         if (!connection.GetPlayer(m_nFetchOwner, player) || player.nChannel >= 128)
             return;
-        const int i = FindIndex(m_nFetchOwner);
-        if (i >= 0 && m_aRecords[i].bCheckSlot)
-        {
-            m_aRecords[i].bCheckSlot = 0;
-            connection.ContinueConnection(m_nFetchOwner, false, kKickRights);
-        }
-        else if (nStatus == 404)
+        if (RefuseWaitingPlayer())
+            return;
+        if (nStatus == 404)
         {
             LogPrintf("KickClient after failed server request playerId(%d)\n", m_nFetchOwner);
             connection.Kick(m_nFetchOwner, kKickKick);
@@ -348,6 +358,7 @@ void CNetworkRights::HandleAnswer()
     if (!m_pService->ReadAnswer(answer))
     {
         LogPrintf("NetworkRights : Fail parse Right::Get\n");
+        RefuseWaitingPlayer();
         return;
     }
     // The answer must be about the player being fetched: another player's rights are not taken.
@@ -355,6 +366,7 @@ void CNetworkRights::HandleAnswer()
     if (!connection.FindBySteamId(answer.nPlatformId, player) || player.nOwner != m_nFetchOwner)
     {
         LogPrintf("NetworkRights : rights answer for another player (owner %d) ignored\n", m_nFetchOwner);
+        RefuseWaitingPlayer();
         return;
     }
     int i = FindIndex(m_nFetchOwner);

@@ -157,6 +157,8 @@ private:
     int FindFree() const;
     void PickNextFetch();
     void HandleAnswer();
+    // Refuses the player being fetched when it waits for its admission (e_Rights); false when it does not.
+    bool RefuseWaitingPlayer();
     void Send(int32_t nMessage, uint32_t nMask);
     void SendToHost(int32_t nMessage);
     uint32_t MaskOf(uint8_t nOwner) const;

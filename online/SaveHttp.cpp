@@ -62,6 +62,7 @@ struct SSaveHttpState
     double metaTimer = 0.0;
     double infoTimer = 0.0;
     std::string uploadCopy; // the text handed over by Upload, kept until it is compressed
+    bool emptyDownload = false; // the last download held no camp
 };
 
 SSaveHttpState& S()
@@ -404,7 +405,7 @@ void StepIdle(double dt)
     }
     else if (Compress())
         SetState(SaveHTTP::e_State_Compressing);
-    else if (s.infoTimer < 0.0 && bLevel)
+    else if (s.infoTimer <= 0.0 && bLevel)
     {
         s.infoTimer = SaveHTTP::kInfoPeriod;
         s.pHandle = HTTPHelper::GetMetaData(s.token, s.meta.Id);
@@ -551,6 +552,7 @@ void SaveHTTP::StartHosting(const SCloudLock& lock)
     SSaveHttpState& s = S();
     s.lock = lock;
     s.saveData.length = 0;
+    s.emptyDownload = false;
     s.pendingJob = e_JobNone;
     SetState(e_State_Idle);
     s.timeWithoutLock = 0.0;
@@ -627,6 +629,13 @@ void SaveHTTP::WaitIdle()
     }
 }
 
+bool SaveHTTP::IsHostedCampNew()
+{
+    const SSaveHttpState& s = S();
+    return s.emptyDownload && s.campText.length == 0 && !s.stopped && !IsShortState(s.state) &&
+           s.state != e_State_None;
+}
+
 std::string SaveHTTP::GetCloudSaveData()
 {
     const SCloudSaveInfo& text = S().campText;
@@ -658,6 +667,7 @@ void SaveHTTP::Reset()
     s.reference[0].length = s.reference[1].length = 0;
     s.delta.length = 0;
     s.campText.length = 0;
+    s.emptyDownload = false;
     s.pUploadSource = nullptr;
     s.uploadLength = 0;
     s.uploadCopy.clear();
@@ -754,9 +764,11 @@ void SaveHTTP::Step(float fSeconds)
         if (!ok)
         {
             s.campText.length = 0;
+            s.emptyDownload = false;
             ShowError(kTextDownloadFailed);
             break;
         }
+        s.emptyDownload = s.campText.length == 0;
         LogThreeWays("%.3f - SaveHTTP: camp downloaded (%llu bytes)", NetTime(),
                      static_cast<unsigned long long>(s.campText.length));
         if (IsCampLevel() && !IsLevelChanging())

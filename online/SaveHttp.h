@@ -115,6 +115,9 @@ public:
     static void WaitIdle();
     // The last camp text uploaded or decoded (empty: none).
     static std::string GetCloudSaveData();
+    // The hosted camp came down from the service without a save (a camp nobody has saved yet), and nothing
+    // was uploaded since: the camp starts new.
+    static bool IsHostedCampNew();
     static void Update();
     static void Step(float fSeconds);
     static void Reset();

@@ -21,6 +21,7 @@
 #include "game/npc/character/SpawnPosition.h"
 #include "game/player/character/Personnage.h"
 #include "online/AchievementProgress.h"
+#include "online/SaveHttp.h"
 #include "online/SaveXMLManager.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
@@ -127,11 +128,12 @@ public:
     void TriggerTrophy(int32_t nTrophy) override { CTrophy::Trigger(nTrophy, CTrophy::kUnlock); }
     void RequestSaveCamp() override { CSaveXMLManagerPC::Get().RequestSaveBase(); }
     void CheckCampLevelAchievement(int32_t nCampLevel) override { CAchievementProgress::Get().CheckCampLevel(nCampLevel); }
-    // A new game's camp has no save: its stock needs no download.
+    // A new game's camp has no save: its stock needs no download. Nor has a hosted cloud camp that came down
+    // from the service without a save.
     bool IsNewCamp() const override
     {
         const CMainGame* pGame = GetMainGame();
-        return pGame && pGame->IsNewGame();
+        return (pGame && pGame->IsNewGame()) || SaveHTTP::IsHostedCampNew();
     }
     void AddObtainedItem(uint32_t nItemId) override { CAchievementProgress::Get().AddObtainedItem(nItemId, true); }
     void FailSaveInProgress() override { CSaveXMLManagerPC::Get().SetSaveSucceeded(false); }

@@ -91,6 +91,7 @@ void Shutdown()
 {
     CTwitchManager::Get().Disconnect();
     SaveHTTP::Reset();
+    SaveHTTP::SetHooks({}); // the game's answers go with it
     CHttpClient::Free(&g_pTwitchHttpClient);
     CHttpClient::Free(&g_pStatsHttpClient);
     CHttpClient::Free(&g_pSaveHttpClient);

@@ -345,6 +345,15 @@ bool CMainGame::Init(const SDisplaySettings& display)
         char dataFolder[260];
         CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
         SaveHTTP::SetReferenceFolder(dataFolder);
+        // The camp's metadata carries the camp's level (the games list shows it and starts the camp's
+        // quests from it); the other questions keep their answers from the live connection and the saves.
+        SaveHTTP::SHooks cloudHooks;
+        cloudHooks.getCampLevel = [] {
+            const CMainGame* pGame = GetMainGame();
+            const int32_t nLevel = pGame ? pGame->GetCampLevel() : 0;
+            return static_cast<uint32_t>(nLevel > 0 ? nLevel : 0);
+        };
+        SaveHTTP::SetHooks(cloudHooks);
         HTTPHelper::ProbeService();
         // Socket errors show as notices on screen.
         InstallNetworkNoticeShell();

@@ -200,6 +200,29 @@ TEST_F(NetworkRightsTest, AdmissionFollowsTheServiceAnswer)
     EXPECT_EQ(m_connection.m_kicks[0], (D{1, false, CNetworkRights::kKickKick}));
 }
 
+TEST_F(NetworkRightsTest, AnAnswerThatCannotBeUsedRefusesTheJoiningPlayer)
+{
+    using D = CFakeConnection::SDecision;
+    // Owner 6: a 200 whose body does not read; 7: the rights of another player; 8: a 500 into a full camp.
+    m_service.m_answers[107] = Answer(1, false, 500, 0xE00);
+    m_service.m_status[108] = 500;
+    const struct
+    {
+        uint8_t nOwner;
+        bool bNotFull, bFull;
+    } cases[] = {{6, true, false}, {7, true, false}, {8, false, true}};
+    for (const auto& c : cases)
+    {
+        m_rights.NewPlayerConnected(c.nOwner, c.bNotFull, c.bFull);
+        Fetch();
+        ASSERT_FALSE(m_connection.m_decisions.empty()) << int(c.nOwner) << " is left waiting";
+        EXPECT_EQ(m_connection.m_decisions.back(), (D{c.nOwner, false, CNetworkRights::kKickRights})) << int(c.nOwner);
+        EXPECT_FALSE(m_rights.HasRight(c.nOwner, 9)) << int(c.nOwner);
+    }
+    EXPECT_EQ(m_connection.m_decisions.size(), 3u);
+    EXPECT_FALSE(m_rights.HasRight(1, 9)) << "the other player's answer gave owner 1 nothing";
+}
+
 TEST_F(NetworkRightsTest, RightsMessagesOnlyFromTheHost)
 {
     // A PlayerRightsList granting owner 3 every right, with owner 254 in entry 3.

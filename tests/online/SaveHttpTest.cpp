@@ -201,11 +201,71 @@ TEST_F(SaveHttpTest, HostCycleDownloadsUploadsDeltasAndKeepsMetadata)
     EXPECT_EQ(log.find(SaveHTTP::GetToken().Token), std::string::npos) << "nor the token";
 }
 
+// The log's requests of one method whose path holds that text.
+size_t CountRequests(const std::string& state, const std::string& method, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = state.find("\"" + method + " "); at != std::string::npos;
+         at = state.find("\"" + method + " ", at + 1))
+    {
+        const size_t end = state.find('"', at + 1);
+        if (end != std::string::npos && state.substr(at, end - at).find(part) != std::string::npos)
+            ++n;
+    }
+    return n;
+}
+
+TEST_F(SaveHttpTest, MetadataGoesUpEveryTwentySecondsAndComesDownEveryThirty)
+{
+    BeginAndHost();
+    ASSERT_TRUE(RunUntil([&] { return !m_loaded.empty(); }));
+    // The game time at which each metadata upload and download began, over 75 s of unchanged camp.
+    std::vector<double> ups, downs;
+    int32_t nPrevious = SaveHTTP::GetState();
+    for (double t = 0.0; t < 75.0;)
+    {
+        const bool bWaiting = SaveHTTP::IsRequestPending();
+        const float dt = bWaiting ? 0.0f : 0.1f;
+        HTTPHelper::Update(dt);
+        SaveHTTP::Step(dt);
+        const int32_t nState = SaveHTTP::GetState();
+        if (nState != nPrevious && nState == SaveHTTP::e_State_UploadingInfo)
+            ups.push_back(t);
+        if (nState != nPrevious && nState == SaveHTTP::e_State_DownloadingInfo)
+            downs.push_back(t);
+        nPrevious = nState;
+        if (bWaiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        t += dt;
+    }
+    ASSERT_GE(ups.size(), 3u);
+    ASSERT_GE(downs.size(), 2u);
+    // Each period, plus at most the pauses of the requests that were due first.
+    for (size_t i = 1; i < ups.size(); ++i)
+    {
+        EXPECT_GE(ups[i] - ups[i - 1], SaveHTTP::kMetaDataPeriod - 0.05) << i;
+        EXPECT_LE(ups[i] - ups[i - 1], SaveHTTP::kMetaDataPeriod + 3.5) << i;
+    }
+    for (size_t i = 1; i < downs.size(); ++i)
+    {
+        EXPECT_GE(downs[i] - downs[i - 1], SaveHTTP::kInfoPeriod - 0.05) << i;
+        EXPECT_LE(downs[i] - downs[i - 1], SaveHTTP::kInfoPeriod + 3.5) << i;
+    }
+    ASSERT_TRUE(RunUntil([] { return !SaveHTTP::IsRequestPending(); }));
+    std::string state;
+    ASSERT_EQ(m_pServer->Control("/control/state", "", &state), 200);
+    EXPECT_EQ(CountRequests(state, "PUT", "/saves/5/info"), ups.size()) << "each upload reached the service";
+    EXPECT_EQ(CountRequests(state, "GET", "/saves/5/info"), downs.size());
+    EXPECT_NE(state.find("\"NbPlayers\": 1"), std::string::npos) << "the camp's player count";
+    EXPECT_TRUE(m_errors.empty());
+}
+
 TEST_F(SaveHttpTest, EmptyAndReferenceZeroSavesDownload)
 {
     BeginAndHost();
     ASSERT_TRUE(RunUntil([&] { return !m_loaded.empty(); }));
     EXPECT_EQ(m_loaded.back(), "") << "no stored save: an empty camp";
+    EXPECT_TRUE(SaveHTTP::IsHostedCampNew()) << "the camp starts new";
     const std::string stored = "<camp><reference number=\"0\"/></camp>";
     // Stored without a version: decoded against reference 0.
     ASSERT_EQ(m_pServer->Control("/control/state", R"({"saves": {"5": {"version": 0, "hex": ")" +
@@ -214,6 +274,7 @@ TEST_F(SaveHttpTest, EmptyAndReferenceZeroSavesDownload)
     SaveHTTP::Download();
     ASSERT_TRUE(RunUntil([&] { return m_loaded.size() == 2; }));
     EXPECT_EQ(m_loaded.back(), stored);
+    EXPECT_FALSE(SaveHTTP::IsHostedCampNew()) << "a stored camp is not new";
     EXPECT_TRUE(m_errors.empty());
 }
 

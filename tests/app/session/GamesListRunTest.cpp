@@ -4,8 +4,10 @@
 // throw-away CA in the data folder, the service named by accesspoint.txt) and lists the service's three
 // camps. With the pad's pointer over the first row, a double confirm joins the player's own camp: the
 // service gives him its lock, so this machine hosts it (the players' rights come from the service from then on), the session connection
-// screen (52) shows and the camp loads. The list's frame is saved as a picture; the log tells the steps in
-// order and never holds the token.
+// screen (52) shows and the camp, new on the service, loads. The hosted camp then takes the camp's metadata
+// from the service and sends its own (with the camp's level), and a camp save (asked for through the session
+// as the camp's own events ask) goes up as a delta against the second reference save. The list's frame is
+// saved as a picture; the log tells the steps in order and never holds the token.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "app/startup/WindowThread.h"
@@ -14,9 +16,13 @@
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/text/GlyphText.h"
 #include "engine/render/device/Display.h"
+#include "game/data/database/EncipheredFiles.h"
+#include "game/entities/session/GameSession.h"
 #include "net/HubProcess.h"
 #include "net/NetworkRights.h"
 #include "online/CloudSaveServer.h"
+#include "online/SaveHttp.h"
+#include "online/Vcdiff.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/GameMenu.h"
@@ -95,6 +101,26 @@ double Brightness(const std::vector<uint32_t>& texels, float x, float y, float w
     return n ? fSum / n : -1.0;
 }
 
+// The text of the JSON string member szKey (its name with its quotes) at or past nFrom, as the service's
+// control answer writes it; empty when there is none.
+std::string StringAfter(const std::string& text, const std::string& key, size_t nFrom)
+{
+    const size_t at = nFrom == std::string::npos ? nFrom : text.find(key + ": \"", nFrom);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t begin = at + key.size() + 3;
+    const size_t end = text.find('"', begin);
+    return end == std::string::npos ? std::string() : text.substr(begin, end - begin);
+}
+
+std::vector<uint8_t> FromHex(const std::string& hex)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
 // A run of 48 hexadecimal digits or more: what the service's tokens look like.
 bool HoldsTokenLikeText(const std::string& text)
 {
@@ -163,6 +189,11 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     int32_t nImportCamp = -1;
     bool bListUnderImport = false, bImportClosed = false;
     int32_t nLevelKind = -1;
+    // The cloud cycle of the hosted camp: how many metadata uploads and downloads began, the camp's level and
+    // the service's state at the end.
+    int32_t nMetaUps = 0, nInfoDowns = 0;
+    int32_t nCloudState = -1, nCampLevel = -1;
+    std::string serviceState, storedSave, uploadedText;
     const auto Picture = [&](const char* szName, std::vector<uint32_t>* pImage) {
         const CDisplay* pDisplay = GetDisplay();
         if (pDisplay && pDisplay->SaveLastFramePng((root / "Bin" / szName).string().c_str()))
@@ -185,6 +216,10 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
             nNextPressAt = 10; // a freshly linked key is inhibited for 0.1 s
         }
         WindowActive().store(true);
+        const int32_t nState = SaveHTTP::GetState();
+        nMetaUps += nState != nCloudState && nState == SaveHTTP::e_State_UploadingInfo ? 1 : 0;
+        nInfoDowns += nState != nCloudState && nState == SaveHTTP::e_State_DownloadingInfo ? 1 : 0;
+        nCloudState = nState;
         if (nFrame >= 8000)
             game.RequestQuit();
         if (nFrame == nReleaseAt)
@@ -300,6 +335,27 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
             if (nCampFrame >= 0 && nFrame == nCampFrame + 60)
             {
                 Picture("OnlineCamp.png", nullptr);
+                // A camp save, asked for as the camp's own events ask (a level step, a changed building).
+                CGameSession::GetShell().RequestSaveCamp();
+            }
+            // Once the cycle rests after the save, the service's copy of it beside the text handed over.
+            if (nCampFrame >= 0 && storedSave.empty() && nFrame % 10 == 0 && !SaveHTTP::GetLastUpload().empty() &&
+                SaveHTTP::IsIdle() && SaveHTTP::GetState() == SaveHTTP::e_State_Idle && !SaveHTTP::IsRequestPending())
+            {
+                std::string answer;
+                const std::string key = "\"" + std::to_string(glr::kOwnCamp) + "\": {\"version\": 1,";
+                if (server.Control("/control/state", "", &answer) == 200)
+                {
+                    storedSave = glr::StringAfter(answer, "\"hex\"", answer.find(key));
+                    uploadedText = SaveHTTP::GetLastUpload();
+                }
+            }
+            // Once the camp's metadata has come down and gone up.
+            if (nCampFrame >= 0 && nFrame >= nCampFrame + 60 && nMetaUps >= 1 && nInfoDowns >= 1 &&
+                !storedSave.empty() && !SaveHTTP::IsRequestPending())
+            {
+                nCampLevel = game.GetCampLevel();
+                server.Control("/control/state", "", &serviceState);
                 game.RequestQuit();
             }
             break;
@@ -356,6 +412,32 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     EXPECT_GT(fSources, fListThere + 15.0) << "sources " << fSources << ", list " << fListThere;
     EXPECT_GT(fDestinations, fListThere + 10.0) << "destinations " << fDestinations << ", list " << fListThere;
 
+    // The camp save on the service: a delta against the second reference save (deciphered as the game reads
+    // it) that gives back the text the save manager handed over.
+    ASSERT_FALSE(storedSave.empty()) << "no camp save reached the service";
+    const std::string referenceText = ReadFileText((root / "Data" / "SaveReference2.ynm").string());
+    std::vector<uint8_t> reference(referenceText.begin(), referenceText.end());
+    ASSERT_FALSE(reference.empty());
+    RC4Transform(reference.data(), reference.data(), reference.size(), "SaveReference2.ynm");
+    const std::vector<uint8_t> delta = glr::FromHex(storedSave);
+    std::vector<uint8_t> decoded(102400);
+    SVcdiffOutput decodedOut{decoded.data(), decoded.size(), 0};
+    ASSERT_TRUE(VcdiffDecode({reference.data(), reference.size()}, {delta.data(), delta.size()}, decodedOut));
+    EXPECT_EQ(std::string(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(decodedOut.nLength)),
+              uploadedText);
+    EXPECT_NE(uploadedText.find("<"), std::string::npos) << "a camp text";
+    EXPECT_LT(delta.size(), uploadedText.size()) << "the delta takes from the reference";
+
+    // The metadata on the service: the hosted camp's level and the client's version.
+    ASSERT_GE(nMetaUps, 1);
+    ASSERT_GE(nInfoDowns, 1);
+    const size_t nMeta = serviceState.find("\"meta\": {\"" + std::to_string(glr::kOwnCamp) + "\": {");
+    ASSERT_NE(nMeta, std::string::npos) << serviceState;
+    const std::string meta = serviceState.substr(nMeta, serviceState.find('}', nMeta) - nMeta);
+    ASSERT_GE(nCampLevel, 1);
+    EXPECT_NE(meta.find("\"CampLVL\": " + std::to_string(nCampLevel) + ","), std::string::npos) << meta;
+    EXPECT_NE(meta.find("\"ClientVersion\": 21"), std::string::npos) << meta;
+
     // The log: the steps in order, and never the token.
     const std::string log = ReadFileText((root / "Bin" / "Log.txt").string());
     size_t at = 0;
@@ -370,6 +452,28 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
         EXPECT_NE(next, std::string::npos) << pStep;
         if (next != std::string::npos)
             at = next;
+    }
+    // The cloud-save states in their order: hosting, the download, the metadata's download and upload; after
+    // the download, the camp save's upload.
+    const size_t nDownloaded = log.find("e_State_Uncompressing -> e_State_Idle");
+    size_t nSaveAt = nDownloaded;
+    for (const char* pStep : {"SaveHTTP::Upload.", "e_State_Idle -> e_State_Compressing",
+                              "e_State_Compressing -> e_State_Uploading", "e_State_Uploading -> e_State_Idle"})
+    {
+        const size_t next = nSaveAt == std::string::npos ? nSaveAt : log.find(pStep, nSaveAt);
+        EXPECT_NE(next, std::string::npos) << pStep;
+        nSaveAt = next;
+    }
+    size_t nCloudAt = 0;
+    for (const char* pStep : {"e_State_None -> e_State_IdleShort", "e_State_IdleShort -> e_State_Idle",
+                              "e_State_Idle -> e_State_Downloading", "e_State_Downloading -> e_State_Uncompressing",
+                              "e_State_Uncompressing -> e_State_Idle", "e_State_Idle -> e_State_DownloadingInfo",
+                              "e_State_Idle -> e_State_UploadingInfo"})
+    {
+        const size_t next = log.find(pStep, nCloudAt);
+        EXPECT_NE(next, std::string::npos) << pStep;
+        if (next != std::string::npos)
+            nCloudAt = next + 1;
     }
     EXPECT_EQ(log.find("Bearer"), std::string::npos);
     EXPECT_FALSE(glr::HoldsTokenLikeText(log)) << "a token-like text in the log";
