@@ -2,6 +2,7 @@
 #include "game/camp/Alarm.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/anim/AnimPlayer.h"
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
@@ -9,6 +10,8 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/database/StringId.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
+#include "game/levels/items/LightSource.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/data/items/Attachments.h"
 #include "game/data/world/CampRecords.h"
@@ -38,21 +41,7 @@ namespace
 {
 constexpr int32_t kPlayerEntityType = 0;
 constexpr int32_t kUnlockEventBytes = 10; // two ints, two flags
-
-// The container's box: one body of one box, its base on the container's place.
-const SPhysicsMeshDesc& ContainerBox()
-{
-    static const SPhysicsMeshDesc s_Desc = [] {
-        constexpr float h = CGameComponent_ItemsContainer::kBodyHalfExtent;
-        SPhysicsBoxDesc box{{0.0f, h, 0.0f}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {h, h, h}};
-        SPhysicsBodyDesc body;
-        body.m_aBoxes.push_back(box);
-        SPhysicsMeshDesc desc;
-        desc.m_aBodies.push_back(body);
-        return desc;
-    }();
-    return s_Desc;
-}
+constexpr float kOpeningDone = 0.99f;     // the part of the opening after which its loop may follow
 } // namespace
 
 CGameComponent_ItemsContainer::CGameComponent_ItemsContainer()
@@ -104,20 +93,6 @@ void CGameComponent_ItemsContainer::Place(const SVec3& vAt, const float* pRotati
     if (CEntityGrid* pGrid = CEntityGrid::Get(); pGrid && m_pEntity)
         m_nGridKey = pGrid->Add(m_pEntity, vAt);
     m_vGridPosition = vAt;
-    CPhysicsEngine* pEngine = CPhysicsEngine::GetInstance();
-    if (!pEngine)
-        return;
-    const float aPosition[3] = {vAt.x, vAt.y, vAt.z};
-    if (!m_pBody)
-        m_pBody = pEngine->CreateMeshData(&ContainerBox(), aPosition, m_State.afRotation, nullptr, nullptr);
-    if (!m_pBody)
-        return;
-    m_pBody->SetPosition(0, aPosition);
-    m_pBody->SetRotation(0, m_State.afRotation);
-    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagGravity, false);
-    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagDynamic, false);
-    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagCollides, true);
-    m_pBody->SetUserId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
 }
 
 void CGameComponent_ItemsContainer::Changed()
@@ -204,6 +179,14 @@ bool CGameComponent_ItemsContainer::Build(int32_t nSearchObject)
     m_pInstance->SetEntityNetworkId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
     for (float& f : m_pInstance->m_aScale)
         f = 1.0f;
+    // The variant's animations: closed, opening and (when there) open.
+    CAnimPlayer* pPlayer = m_pInstance->GetAnimPlayer();
+    if (pPlayer && !variant.sAnimFile.empty())
+    {
+        if (pPlayer->GetRowCount() == 0)
+            pPlayer->Create(1, 4);
+        CMorvaInstanceTable::AddAnimationFile(m_pInstance, variant.sAnimFile.c_str(), 0);
+    }
 
     // The sub-objects' numbered nodes: item slots, then lights that a light setting names.
     m_nSlots = 0;
@@ -238,12 +221,29 @@ bool CGameComponent_ItemsContainer::Build(int32_t nSearchObject)
             for (int32_t l = 0; l < lights.nCount && l < SLightList::kCapacity; ++l)
                 if (lights.aEntries[l].nBoneId == nNameId)
                 {
-                    m_aLights[m_nLights++] = SLight{nNode, lights.aEntries[l], true};
+                    const SLightAttachment& setting = lights.aEntries[l];
+                    CLightSource* pSource = new CLightSource();
+                    pSource->m_fFar = setting.fFar;
+                    pSource->m_fNear = setting.fNear;
+                    pSource->m_fIntensity = setting.fIntensity;
+                    pSource->m_bShadow = setting.bShadow;
+                    pSource->m_bDay = setting.bNightOnly;
+                    pSource->m_bFlicker = setting.bFlameSimulation;
+                    pSource->m_fBlinkOn = setting.fBlinkOn;
+                    pSource->m_fBlinkOff = setting.fBlinkOff;
+                    pSource->m_fBlinkFade = setting.fBlinkFade;
+                    pSource->m_fBlinkAppear = setting.fBlinkAppear;
+                    std::copy(setting.afColour, setting.afColour + 3, pSource->m_aColour);
+                    m_aLights[m_nLights++] = SLight{nNode, setting, true, pSource};
                     break;
                 }
         }
     }
     PlaceInstance();
+    CreateBodies();
+    m_bOpened = m_State.IsOpen() || m_Shown.IsOpen();
+    if (pPlayer)
+        pPlayer->Play(m_bOpened ? kAnimOpening : kAnimClosed, 1.0f, 0, -1, 1.0f);
     LogPrintf("Items container: %s built with %d item slots and %d lights\n", pRecord->sId.c_str(), m_nSlots,
               m_nLights);
     return true;
@@ -266,7 +266,41 @@ void CGameComponent_ItemsContainer::PlaceInstance()
 
 SVec3 CGameComponent_ItemsContainer::GetSlotPosition(int32_t n) const
 {
-    const int32_t nNode = GetSlotNode(n);
+    return GetNodePosition(GetSlotNode(n));
+}
+
+void CGameComponent_ItemsContainer::DestroyLights()
+{
+    for (int32_t i = 0; i < m_nLights; ++i)
+    {
+        delete m_aLights[i].pSource; // gives its pool light back
+        m_aLights[i] = SLight();
+    }
+    m_nLights = 0;
+}
+
+void CGameComponent_ItemsContainer::CreateBodies()
+{
+    DestroyBody();
+    CPhysicsEngine* pEngine = CPhysicsEngine::GetInstance();
+    if (!pEngine || !pEngine->GetRegistry() || !m_pInstance)
+        return;
+    const SPhysicsMeshDesc* pDesc = SetPhysicsJointLimits(pEngine->GetRegistry(), m_pInstance, kPhysicsDefaultJointLimit);
+    if (!pDesc || pDesc->GetBodyCount() == 0)
+        return;
+    m_pBody = pEngine->CreateMeshData(pDesc, m_State.afPosition, m_State.afRotation, nullptr, nullptr);
+    if (!m_pBody)
+        return;
+    m_pBodyDesc = pDesc;
+    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagDynamic, false);
+    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagCollides, true);
+    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagGravity, false);
+    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagStatic, false);
+    m_pBody->SetUserId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
+}
+
+SVec3 CGameComponent_ItemsContainer::GetNodePosition(int32_t nNode) const
+{
     if (m_pInstance && nNode >= 0 && m_pInstance->m_pBoneMatrices && nNode < m_pInstance->m_nMatrixCount)
     {
         const float* m = m_pInstance->m_pBoneMatrices + nNode * 12;
@@ -275,8 +309,46 @@ SVec3 CGameComponent_ItemsContainer::GetSlotPosition(int32_t n) const
     return m_vPosition;
 }
 
+void CGameComponent_ItemsContainer::Animate()
+{
+    CAnimPlayer* pPlayer = m_pInstance ? m_pInstance->GetAnimPlayer() : nullptr;
+    if (!pPlayer)
+        return;
+    if (m_Shown.IsOpen() && !m_bOpened)
+    {
+        m_bOpened = true;
+        pPlayer->Play(kAnimOpening, 1.0f, 0, -1, 1.0f);
+        LogPrintf("Items container: %d plays its opening\n", m_pEntity ? m_pEntity->GetNetworkId() : -1);
+    }
+    else if (m_bOpened && pPlayer->GetCurrentAnim(0) == kAnimOpening && pPlayer->GetProgress(0) >= kOpeningDone &&
+             pPlayer->GetAnimLength(kAnimOpenLoop) > 0.0f)
+        pPlayer->PlayLoop(kAnimOpenLoop, 1.0f, 0, -1, 1.0f);
+}
+
+void CGameComponent_ItemsContainer::FollowNodes()
+{
+    // The bodies stand on their nodes' current matrices (the animated lid carries its body).
+    if (m_pBody && m_pBodyDesc && m_pInstance && m_pInstance->m_pBoneMatrices)
+    {
+        const int32_t nBodies = std::min<int32_t>(m_pBody->GetBodyCount(), m_pBodyDesc->GetBodyCount());
+        for (int32_t i = 0; i < nBodies; ++i)
+        {
+            const int32_t nNode = m_pBodyDesc->m_aBodies[size_t(i)].m_nNode;
+            if (nNode >= 0 && nNode < m_pInstance->m_nMatrixCount)
+                m_pBody->SetFrameFromBoneMatrix(i, m_pInstance->m_pBoneMatrices + size_t(nNode) * 12);
+        }
+    }
+    for (int32_t i = 0; i < m_nLights; ++i)
+        if (CLightSource* pSource = m_aLights[i].pSource; pSource && m_aLights[i].bOn)
+        {
+            pSource->SetPosition(GetNodePosition(m_aLights[i].nNode));
+            pSource->Update();
+        }
+}
+
 void CGameComponent_ItemsContainer::DestroyInstance()
 {
+    DestroyLights();
     if (!m_pInstance)
         return;
     if (g_pKelvarWorld)
@@ -386,6 +458,7 @@ void CGameComponent_ItemsContainer::DestroyBody()
         if (CPhysicsEngine* pEngine = CPhysicsEngine::GetInstance())
             pEngine->DestroyMeshData(m_pBody);
     m_pBody = nullptr;
+    m_pBodyDesc = nullptr;
 }
 
 // ---- the halves ----
@@ -440,6 +513,7 @@ void CGameComponent_ItemsContainer::CDrawClass::Reset()
     m_pOwner->m_nAlarmWave = -1;
     m_pOwner->m_bQuestLookup = true;
     m_pOwner->m_nQuestObjective = -1;
+    m_pOwner->m_bOpened = false;
     if (m_pOwner->m_pBody && m_pEntity)
         m_pOwner->m_pBody->SetUserId(m_pEntity->GetNetworkId());
 }
@@ -452,7 +526,9 @@ void CGameComponent_ItemsContainer::CDrawClass::Update()
     {
         // The instance follows the entity's id (which may arrive after the build) and shows this frame.
         m_pOwner->m_pInstance->SetEntityNetworkId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
+        m_pOwner->Animate();
         m_pOwner->m_pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
+        m_pOwner->FollowNodes();
     }
     if (m_pEntity)
     {
@@ -566,7 +642,11 @@ void CGameComponent_ItemsContainer::CDrawClass::HandleMessage(int32_t nId, void*
             std::memcpy(&nLightId, pPayload, sizeof(nLightId));
             for (int32_t i = 0; i < m_pOwner->m_nLights; ++i)
                 if (m_pOwner->m_aLights[i].setting.nBoneId == nLightId)
+                {
                     m_pOwner->m_aLights[i].bOn = false;
+                    if (m_pOwner->m_aLights[i].pSource)
+                        m_pOwner->m_aLights[i].pSource->SwitchOff(); // its pool light goes back
+                }
         }
         return;
 
