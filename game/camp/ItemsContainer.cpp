@@ -6,13 +6,18 @@
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
+#include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/mesh/MeshFile.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/database/StringId.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/items/LightSource.h"
 #include "game/levels/level/DataFolders.h"
+#include "game/levels/navigation/NavAreas.h"
+#include "game/levels/navigation/NavMeshManager.h"
+#include "game/npc/navigation/NpcNavPath.h"
 #include "game/data/items/Attachments.h"
 #include "game/data/world/CampRecords.h"
 #include "game/data/database/GameDataXML.h"
@@ -42,7 +47,18 @@ namespace
 constexpr int32_t kPlayerEntityType = 0;
 constexpr int32_t kUnlockEventBytes = 10; // two ints, two flags
 constexpr float kOpeningDone = 0.99f;     // the part of the opening after which its loop may follow
+CNavMeshManager* s_pNavigation = nullptr; // main thread; null: the level's
+
+CNavMeshManager* ContainerNavigation()
+{
+    return s_pNavigation ? s_pNavigation : GetLevelNavigation();
+}
 } // namespace
+
+void CGameComponent_ItemsContainer::SetNavigation(CNavMeshManager* pNavigation)
+{
+    s_pNavigation = pNavigation;
+}
 
 CGameComponent_ItemsContainer::CGameComponent_ItemsContainer()
     : CGameComponent(kComponentKindItemsContainer, nullptr, nullptr)
@@ -188,25 +204,35 @@ bool CGameComponent_ItemsContainer::Build(int32_t nSearchObject)
         CMorvaInstanceTable::AddAnimationFile(m_pInstance, variant.sAnimFile.c_str(), 0);
     }
 
-    // The sub-objects' numbered nodes: item slots, then lights that a light setting names.
+    // The sub-objects' numbered nodes: item slots, named nodes and lights that a light setting names.
     m_nSlots = 0;
     m_nLights = 0;
+    m_nNamedNodes = 0;
     const SBoneAttachmentList& subObjects = pRecord->bones;
     for (int32_t i = 0; i < subObjects.nCount && i < SBoneAttachmentList::kCapacity; ++i)
     {
         const SBoneAttachment& sub = subObjects.aEntries[i];
         const bool bSlot = sub.nKind == e_AttachLock, bLight = sub.nKind == e_AttachLight;
-        if (!bSlot && !bLight)
+        const bool bNamed = sub.nKind == e_AttachOther;
+        if (!bSlot && !bLight && !bNamed)
             continue;
-        for (int32_t n = 1; n <= (bSlot ? kMaxSlots : kMaxLights); ++n)
+        for (int32_t n = 1; n <= (bLight ? kMaxLights : kMaxSlots); ++n)
         {
-            if ((bSlot && m_nSlots >= kMaxSlots) || (bLight && m_nLights >= kMaxLights))
+            if ((bSlot && m_nSlots >= kMaxSlots) || (bLight && m_nLights >= kMaxLights) ||
+                (bNamed && m_nNamedNodes >= kMaxNamedNodes))
                 break;
             char name[64];
             std::snprintf(name, sizeof(name), "%s_%02d", sub.sBone, int(n));
             const int32_t nNode = m_pInstance->FindBone(name);
             if (nNode < 0)
                 continue;
+            if (bNamed)
+            {
+                SNamedNode& named = m_aNamedNodes[m_nNamedNodes++];
+                named.nNode = nNode;
+                std::snprintf(named.szName, sizeof(named.szName), "%.31s", name);
+                continue;
+            }
             if (bSlot)
             {
                 SContainerSlot& slot = m_aSlots[m_nSlots];
@@ -346,9 +372,59 @@ void CGameComponent_ItemsContainer::FollowNodes()
         }
 }
 
+void CGameComponent_ItemsContainer::BuildObstacles()
+{
+    if (m_bObstaclesBuilt || !m_pInstance || m_pInstance->m_nMesh < 0)
+        return;
+    CNavMeshManager* pNavigation = ContainerNavigation();
+    if (!pNavigation)
+        return; // tried again next frame
+    m_bObstaclesBuilt = true;
+    const int32_t hCpu = MeshGetCpuMesh(m_pInstance->m_nMesh);
+    for (int32_t i = 0; hCpu >= 0 && i < int32_t(CpuMeshGetNodeCount(hCpu)) && m_nObstacles < kMaxObstacles; ++i)
+    {
+        const uint32_t nFlags = CpuMeshGetNodeFlags(hCpu, i);
+        if (!(nFlags & e_CpuNodeCollision) || (nFlags & (e_CpuNodeSphere | e_CpuNodeCapsule | e_CpuNodeBox)))
+            continue;
+        SConvexObstacle record;
+        if (dtStatusFailed(pNavigation->ComputeConvexHull(record, CpuMeshGetNodeVertices(hCpu, i),
+                                                          int32_t(CpuMeshGetNodeVertexCount(hCpu, i)),
+                                                          m_State.afRotation, m_State.afPosition,
+                                                          m_pInstance->m_aScale)) ||
+            record.nHullCount <= 0)
+            continue;
+        // Standing on the hull's lowest point, below its middle.
+        float afAt[3] = {0.0f, record.fLowestY, 0.0f};
+        for (int32_t k = 0; k < record.nHullCount; ++k)
+        {
+            afAt[0] += record.pHull[size_t(k) * 3] / float(record.nHullCount);
+            afAt[2] += record.pHull[size_t(k) * 3 + 2] / float(record.nHullCount);
+        }
+        dtObstacleRef nRef = 0;
+        if (dtStatusSucceed(pNavigation->AddConvexObstacle(afAt, record.pHull.get(), record.nHullCount,
+                                                           record.fHighestY - record.fLowestY, e_NavAreaNone, &nRef)) &&
+            nRef != 0)
+            m_anObstacles[m_nObstacles++] = nRef;
+        else
+            LogPrintf("Items container: the navigation refused an obstacle of %d\n",
+                      m_pEntity ? m_pEntity->GetNetworkId() : -1);
+    }
+}
+
+void CGameComponent_ItemsContainer::RemoveObstacles()
+{
+    CNavMeshManager* pNavigation = m_nObstacles > 0 ? ContainerNavigation() : nullptr;
+    for (int32_t i = 0; pNavigation && i < m_nObstacles; ++i)
+        pNavigation->RemoveObstacle(m_anObstacles[i]);
+    m_nObstacles = 0;
+    m_bObstaclesBuilt = false;
+}
+
 void CGameComponent_ItemsContainer::DestroyInstance()
 {
     DestroyLights();
+    RemoveObstacles();
+    m_nNamedNodes = 0;
     if (!m_pInstance)
         return;
     if (g_pKelvarWorld)
@@ -529,6 +605,7 @@ void CGameComponent_ItemsContainer::CDrawClass::Update()
         m_pOwner->Animate();
         m_pOwner->m_pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
         m_pOwner->FollowNodes();
+        m_pOwner->BuildObstacles();
     }
     if (m_pEntity)
     {

@@ -24,6 +24,7 @@ class CPhysicsMeshData;
 }
 struct SPhysicsMeshDesc;
 class CLightSource;
+class CNavMeshManager;
 class CMorvaInstanceEntity;
 
 constexpr int32_t kItemsContainerEntityType = 2001;
@@ -122,6 +123,26 @@ public:
     // its length, animation 2 loops when the mesh has one); animation 0 stands while it is closed.
     static constexpr int32_t kAnimClosed = 0, kAnimOpening = 1, kAnimOpenLoop = 2;
     bool HasStartedOpening() const { return m_bOpened; }
+    // The named nodes (sub-objects of kind 1): "<name>_01" ... found on the mesh, up to 15.
+    static constexpr int32_t kMaxNamedNodes = 15;
+    struct SNamedNode
+    {
+        int32_t nNode = -1;
+        char szName[32] = {};
+    };
+    int32_t GetNamedNodeCount() const { return m_nNamedNodes; }
+    const SNamedNode* GetNamedNode(int32_t n) const
+    {
+        return n >= 0 && n < m_nNamedNodes ? &m_aNamedNodes[n] : nullptr;
+    }
+    // Navigation obstacles: once per instance, the first frame the level has a navigation mesh, every
+    // collision node ("col_") of the mesh becomes a convex obstacle (its hull as the container stands, its
+    // height) that NPCs walk around; they go with the instance.
+    static constexpr int32_t kMaxObstacles = 8;
+    int32_t GetObstacleCount() const { return m_nObstacles; }
+    uint32_t GetObstacle(int32_t n) const { return n >= 0 && n < m_nObstacles ? m_anObstacles[n] : 0u; }
+    // The navigation the containers use instead of the level's (null: the level's again).
+    static void SetNavigation(CNavMeshManager* pNavigation);
     // The item slots and their spawn records.
     int32_t GetSlotCount() const { return m_nSlots; }
     SContainerSlot* GetSlot(int32_t n) { return n >= 0 && n < m_nSlots ? &m_aSlots[n] : nullptr; }
@@ -199,6 +220,8 @@ private:
     // Per frame: the opening animation, then the bodies and lights follow their nodes.
     void Animate();
     void FollowNodes();
+    void BuildObstacles();
+    void RemoveObstacles();
     // A node's world position, the container's place while the node is not posed.
     SVec3 GetNodePosition(int32_t nNode) const;
 
@@ -213,6 +236,11 @@ private:
     MorvaEngine::CPhysicsMeshData* m_pBody = nullptr; // owned through the physics engine
     const SPhysicsMeshDesc* m_pBodyDesc = nullptr;    // the registry's description of the mesh's bodies
     bool m_bOpened = false;                           // the opening animation was started
+    SNamedNode m_aNamedNodes[kMaxNamedNodes];
+    int32_t m_nNamedNodes = 0;
+    uint32_t m_anObstacles[kMaxObstacles] = {};
+    int32_t m_nObstacles = 0;
+    bool m_bObstaclesBuilt = false;                   // once per instance
     SContainerSlot m_aSlots[kMaxSlots];
     int32_t m_nSlots = 0;
     int32_t m_anSlotNodes[kMaxSlots] = {};

@@ -12,6 +12,9 @@
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/items/LightSource.h"
 #include "game/levels/level/LevelEffects.h"
+#include "game/levels/navigation/NavAreas.h"
+#include "game/levels/navigation/NavTestSupport.h"
+#include "game/levels/navigation/NavTileCache.h"
 
 #include "game/data/DataTestSupport.h"
 #include "game/data/GameDataFixture.h"
@@ -103,7 +106,7 @@ protected:
     // A box on the node "chest" with the child nodes given, in both mesh forms; with a physics box of
     // half side 30 on the node "chest" when asked.
     void WriteChest(const std::vector<std::string>& children, bool bPhysicsBox = false,
-                    const std::string& sName = "chest")
+                    const std::string& sName = "chest", bool bCollisionHull = false)
     {
         std::vector<std::string> names = {"chest"};
         names.insert(names.end(), children.begin(), children.end());
@@ -120,6 +123,8 @@ protected:
                         std::vector<std::array<float, 3>>(names.size(), {0, 0, 0}));
             w.Materials({"Default"});
             w.SubMesh(MeshSamples::BoxSubMesh(c, e, bSwapped));
+            if (bCollisionHull) // a box of half side 30 standing on the node
+                MeshSamples::AddBoxHullNode(w, 0, "col_chest", 30.0f, {0, 30, 0});
             if (bPhysicsBox)
             {
                 SCpuMeshNodeRecord r{};
@@ -339,5 +344,49 @@ TEST_F(ContainerBuildTest, LightsAreLitFromThePoolUntilPutOut)
     EXPECT_EQ(pool.CountUsed(), 1) << "and not taken again";
     m_Item.Deactivate();
     EXPECT_EQ(pool.CountUsed(), 0) << "gone with the container";
+}
+
+// The mesh's collision node becomes a navigation obstacle once, where the container stands, and goes with
+// it; the named nodes (sub-objects of kind 1) are listed with their names.
+TEST_F(ContainerBuildTest, TheCollisionNodeIsANavigationObstacleAndTheNamedNodesAreListed)
+{
+    CNavMeshManager navigation;
+    dtNavMeshParams mesh{};
+    dtTileCacheParams tiles{};
+    MakeNavParams(1, mesh, tiles);
+    ASSERT_EQ(navigation.CreateNavigation(mesh, tiles), CNavMeshManager::e_CreateOk);
+    CGameComponent_ItemsContainer::SetNavigation(&navigation);
+    WriteChest({"slot_01", "lid_01", "lid_02"}, false, "chest", true);
+    SWorldObjectData chest{"SEARCH_CHEST", "chest.cmh"};
+    chest.bones = {{"Lock", "slot"}, {"Node", "lid"}};
+    LoadData(chest);
+    CGameComponent_ItemsContainer* pContainer = Place();
+    ASSERT_NE(pContainer, nullptr);
+    ASSERT_EQ(pContainer->GetNamedNodeCount(), 2);
+    EXPECT_STREQ(pContainer->GetNamedNode(0)->szName, "lid_01");
+    EXPECT_STREQ(pContainer->GetNamedNode(1)->szName, "lid_02");
+    EXPECT_GE(pContainer->GetNamedNode(1)->nNode, 0);
+
+    m_Item.Update();
+    navigation.FlushObstacleRequests();
+    ASSERT_EQ(pContainer->GetObstacleCount(), 1);
+    const uint32_t nRef = pContainer->GetObstacle(0);
+    const SNavObstacle* pObstacle = navigation.GetTileCache()->GetObstacleByRef(nRef);
+    ASSERT_NE(pObstacle, nullptr);
+    EXPECT_EQ(pObstacle->nArea, uint8_t(e_NavAreaNone)) << "not walkable";
+    EXPECT_NEAR(pObstacle->afPosition[0], 100.0f, 1.0f) << "where the container stands";
+    EXPECT_NEAR(pObstacle->afPosition[2], 200.0f, 1.0f);
+    EXPECT_NEAR(pObstacle->fHeight, 60.0f, 1.0f) << "the node's height";
+    m_Item.Update();
+    EXPECT_EQ(pContainer->GetObstacleCount(), 1) << "once per instance";
+    EXPECT_EQ(pContainer->GetObstacle(0), nRef);
+
+    m_Item.Deactivate();
+    EXPECT_EQ(pContainer->GetObstacleCount(), 0);
+    navigation.FlushObstacleRequests();
+    const SNavObstacle* pGone = navigation.GetTileCache()->GetObstacleByRef(nRef);
+    EXPECT_TRUE(pGone == nullptr || pGone->nState == e_NavObstacleEmpty || pGone->nState == e_NavObstacleRemoving)
+        << "removed with the container";
+    CGameComponent_ItemsContainer::SetNavigation(nullptr);
 }
 } // namespace
