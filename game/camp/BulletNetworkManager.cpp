@@ -1,4 +1,5 @@
 #include "game/camp/BulletNetworkManager.h"
+#include "game/camp/Ballistics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -573,12 +574,7 @@ void CBulletNetworkManager::Start(SBulletNetwork& bullet)
     const SObjectRecord* pAmmo = ItemRecord(s.nProjectileItem);
     const SObjectRecord* pWeapon = ItemRecord(s.nWeaponItem);
     if (pAmmo && pWeapon && pAmmo->ammunition.nAmmoType == e_AmmoJavelin)
-    {
-        const float fSpeed = pAmmo->ammunition.fProjectileSpeed;
-        const float t = fSpeed > 0.0f ? pWeapon->weapon.fMaxAimDist / fSpeed : 0.0f;
-        if (t > 0.0f)
-            bullet.fGravity = 2.0f * (-80.0f - std::tan(15.0f * 3.14159265f / 180.0f) * fSpeed * t) / (t * t);
-    }
+        bullet.fGravity = Ballistics::ComputeJavelinGravity(pWeapon->weapon.fMaxAimDist, pAmmo->ammunition.fProjectileSpeed);
     bullet.nAmmoType = pAmmo ? pAmmo->ammunition.nAmmoType : e_AmmoBullet;
     bullet.bExplosive = pAmmo && pAmmo->ammunition.fExplosiveDamage > 0.0f;
     bullet.bStayingArrow = pAmmo && (bullet.nAmmoType == e_AmmoArrow || bullet.nAmmoType == e_AmmoBolt) &&
