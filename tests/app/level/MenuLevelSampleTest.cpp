@@ -34,6 +34,7 @@
 #include "game/player/character/PersoShell.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
+#include "game/levels/items/LightSource.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/entities/entity/ObjectList.h"
 #include "game/entities/entity/WorldItemManager.h"
@@ -1215,6 +1216,11 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     pPlayer->SetPosition(aBeside, true);
     for (int i = 0; i < 5; ++i)
         game.Frame();
+    // Its lamp on "light_01" holds a light of the effects' pool while the chest is in view.
+    ASSERT_EQ(pContainer->GetLightCount(), 1);
+    const CLightSource* pLamp = pContainer->GetLight(0)->pSource;
+    ASSERT_NE(pLamp, nullptr);
+    EXPECT_NE(pLamp->GetPoolLight(), nullptr) << "the chest's lamp is lit";
     int32_t nSteps = 0;
     for (; nSteps < 8 && !pContainer->IsOpen(); ++nSteps)
         step();
