@@ -5,7 +5,7 @@
 
 namespace Ballistics
 {
-float GravityForRange(float fRange, float fSpeed)
+float ComputeJavelinGravity(float fRange, float fSpeed)
 {
     if (!(fRange > 0.0f) || !(fSpeed > 0.0f))
         return 0.0f;
@@ -14,7 +14,7 @@ float GravityForRange(float fRange, float fSpeed)
     return 2.0f * (-kDropOverRange - fTan * fSpeed * t) / (t * t);
 }
 
-float VerticalSpeedToReach(const SVec3& vStart, const SVec3& vTarget, float fSpeed, float fGravity)
+float ComputeLaunchVerticalSpeed(const SVec3& vTarget, const SVec3& vStart, float fSpeed, float fGravity)
 {
     const float dx = vTarget.x - vStart.x;
     const float dz = vTarget.z - vStart.z;
@@ -25,9 +25,10 @@ float VerticalSpeedToReach(const SVec3& vStart, const SVec3& vTarget, float fSpe
     return (vTarget.y - vStart.y - fGravity * 0.5f * t * t) / t;
 }
 
-float ElevationAngle(float fVertical, float fHorizontal)
+float ComputeLaunchAngle(const SVec3& vTarget, const SVec3& vOrigin, float fSpeed, float fGravity)
 {
-    const float l = std::sqrt(fVertical * fVertical + fHorizontal * fHorizontal);
-    return l > 0.0f ? std::asin(fVertical / l) : 0.0f;
+    const float v = ComputeLaunchVerticalSpeed(vTarget, vOrigin, fSpeed, fGravity);
+    const float l = std::sqrt(v * v + fSpeed * fSpeed);
+    return l > 0.0f ? std::asin(v / l) : v;
 }
 } // namespace Ballistics

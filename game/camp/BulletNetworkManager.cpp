@@ -1,4 +1,5 @@
 #include "game/camp/BulletNetworkManager.h"
+#include "game/camp/Ballistics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -573,15 +574,17 @@ void CBulletNetworkManager::Start(SBulletNetwork& bullet)
     const SObjectRecord* pAmmo = ItemRecord(s.nProjectileItem);
     const SObjectRecord* pWeapon = ItemRecord(s.nWeaponItem);
     if (pAmmo && pWeapon && pAmmo->ammunition.nAmmoType == e_AmmoJavelin)
-    {
-        const float fSpeed = pAmmo->ammunition.fProjectileSpeed;
-        const float t = fSpeed > 0.0f ? pWeapon->weapon.fMaxAimDist / fSpeed : 0.0f;
-        if (t > 0.0f)
-            bullet.fGravity = 2.0f * (-80.0f - std::tan(15.0f * 3.14159265f / 180.0f) * fSpeed * t) / (t * t);
-    }
+        bullet.fGravity = Ballistics::ComputeJavelinGravity(pWeapon->weapon.fMaxAimDist, pAmmo->ammunition.fProjectileSpeed);
+    bullet.nAmmoType = pAmmo ? pAmmo->ammunition.nAmmoType : e_AmmoBullet;
+    bullet.bExplosive = pAmmo && pAmmo->ammunition.fExplosiveDamage > 0.0f;
+    bullet.bStayingArrow = pAmmo && (bullet.nAmmoType == e_AmmoArrow || bullet.nAmmoType == e_AmmoBolt) &&
+                           !pAmmo->meshes.empty();
+    bullet.bShowsModel = pAmmo && bullet.nAmmoType != e_AmmoBullet && !pAmmo->meshes.empty();
     bullet.nHitId = m_nNextHitId++;
     bullet.tracer.Reset();
-    bullet.arc.Init();
+    // Only an electric projectile draws its arc: the others leave its bolts unmade.
+    if (bullet.nAmmoType == kElectricAmmoType)
+        bullet.arc.Init();
     bullet.flames.Init(kBulletFlameDuration);
     // A late peer's bullet starts about where the shooter's is.
     float t = CEntityDataManager::GetInterpolationTime();
@@ -654,8 +657,7 @@ void CBulletNetworkManager::StepLogical(SBulletNetwork& bullet, float dt)
         next[i] = bullet.afPosition[i] + dt * bullet.shot.afSimVelocity[i];
     bullet.bHitWorld = 0;
     bool bStopped = false;
-    const SObjectRecord* pAmmo = ItemRecord(bullet.shot.nProjectileItem);
-    const bool bExplosive = pAmmo && pAmmo->ammunition.fExplosiveDamage > 0.0f;
+    const bool bExplosive = bullet.bExplosive != 0;
     if (g_pKelvarWorld)
     {
         WorldQueryResult = SWorldQueryResult();
@@ -734,6 +736,8 @@ bool CBulletNetworkManager::TestCharacters(SBulletNetwork& bullet, const float* 
         c.fDistance2 = Distance2(pStart, c.afPoint);
         ++nCandidates;
     }
+    if (nCandidates == 0)
+        return false;
     // Nearest first; equal distances keep the list's order.
     for (int32_t i = 0; i < nCandidates; ++i)
     {
@@ -749,8 +753,7 @@ bool CBulletNetworkManager::TestCharacters(SBulletNetwork& bullet, const float* 
             aCandidates[i] = moved;
         }
     }
-    const SObjectRecord* pAmmo = ItemRecord(bullet.shot.nProjectileItem);
-    const bool bExplosive = pAmmo && pAmmo->ammunition.fExplosiveDamage > 0.0f;
+    const bool bExplosive = bullet.bExplosive != 0;
     CGameEntity* pShooter = SimulatedShooter(bullet);
     const float fPenetrationBefore = bullet.fPenetrationLeft;
     for (int32_t i = 0; i < nCandidates; ++i)
@@ -791,9 +794,7 @@ bool CBulletNetworkManager::TestCharacters(SBulletNetwork& bullet, const float* 
         }
     }
     // An arrow or a bolt with nothing ahead stays in the farthest character it passed through.
-    const bool bArrow = pAmmo && (pAmmo->ammunition.nAmmoType == e_AmmoArrow || pAmmo->ammunition.nAmmoType == e_AmmoBolt) &&
-                        !pAmmo->meshes.empty();
-    if (nCandidates > 0 && bullet.fPenetrationLeft < fPenetrationBefore && bArrow)
+    if (bullet.fPenetrationLeft < fPenetrationBefore && bullet.bStayingArrow)
     {
         float afDirection[3] = {pEnd[0] - pStart[0], pEnd[1] - pStart[1], pEnd[2] - pStart[2]};
         const float fLength = Length3(afDirection);
@@ -931,8 +932,7 @@ void CBulletNetworkManager::Throw(const SBulletShot& shot, int32_t nEntityType) 
 
 void CBulletNetworkManager::UpdateEffects(SBulletNetwork& bullet) const
 {
-    const SObjectRecord* pAmmo = ItemRecord(bullet.shot.nProjectileItem);
-    if (pAmmo && pAmmo->ammunition.nAmmoType == kElectricAmmoType)
+    if (bullet.nAmmoType == kElectricAmmoType)
         bullet.arc.Update(bullet.afVisualPosition, bullet.afVisualDirection);
     else
         bullet.tracer.Update(bullet.afVisualPosition, bullet.afVisualDirection);
@@ -941,14 +941,12 @@ void CBulletNetworkManager::UpdateEffects(SBulletNetwork& bullet) const
 void CBulletNetworkManager::DrawTracer(const SBulletNetwork& bullet) const
 {
     // The arc for an electric projectile; the tracer for bullets and whatever has no model to show.
-    const SObjectRecord* pAmmo = ItemRecord(bullet.shot.nProjectileItem);
-    const int32_t nType = pAmmo ? pAmmo->ammunition.nAmmoType : e_AmmoBullet;
-    if (nType == kElectricAmmoType)
+    if (bullet.nAmmoType == kElectricAmmoType)
     {
         bullet.arc.Draw();
         return;
     }
-    if (nType != e_AmmoBullet && pAmmo && !pAmmo->meshes.empty())
+    if (bullet.bShowsModel)
         return;
     bullet.tracer.Draw();
 }

@@ -55,6 +55,12 @@ struct SBulletNetwork
     uint8_t bStuck;
     float afStuckPoint[3];
     float fGravity;            // units per second squared
+    // Its ammunition's kind, read once as it starts: the ammunition type (bullet without a record),
+    // whether it explodes, and whether it is an arrow or a bolt with a model (it may stay in a character).
+    int32_t nAmmoType;
+    uint8_t bExplosive;
+    uint8_t bStayingArrow;
+    uint8_t bShowsModel;       // not a bullet, with a model of its own: no tracer
     // Its effects: the tracer of an ordinary bullet, the arc of an electric projectile (ammunition kind 4),
     // and a flame pair that nothing updates (it draws nothing).
     SBulletTracer tracer;

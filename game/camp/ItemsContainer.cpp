@@ -2,14 +2,22 @@
 #include "game/camp/Alarm.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/anim/AnimPlayer.h"
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
+#include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/mesh/MeshFile.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/database/StringId.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
+#include "game/levels/items/LightSource.h"
 #include "game/levels/level/DataFolders.h"
+#include "game/levels/navigation/NavAreas.h"
+#include "game/levels/navigation/NavMeshManager.h"
+#include "game/npc/navigation/NpcNavPath.h"
 #include "game/data/items/Attachments.h"
 #include "game/data/world/CampRecords.h"
 #include "game/data/database/GameDataXML.h"
@@ -38,22 +46,19 @@ namespace
 {
 constexpr int32_t kPlayerEntityType = 0;
 constexpr int32_t kUnlockEventBytes = 10; // two ints, two flags
+constexpr float kOpeningDone = 0.99f;     // the part of the opening after which its loop may follow
+CNavMeshManager* s_pNavigation = nullptr; // main thread; null: the level's
 
-// The container's box: one body of one box, its base on the container's place.
-const SPhysicsMeshDesc& ContainerBox()
+CNavMeshManager* ContainerNavigation()
 {
-    static const SPhysicsMeshDesc s_Desc = [] {
-        constexpr float h = CGameComponent_ItemsContainer::kBodyHalfExtent;
-        SPhysicsBoxDesc box{{0.0f, h, 0.0f}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {h, h, h}};
-        SPhysicsBodyDesc body;
-        body.m_aBoxes.push_back(box);
-        SPhysicsMeshDesc desc;
-        desc.m_aBodies.push_back(body);
-        return desc;
-    }();
-    return s_Desc;
+    return s_pNavigation ? s_pNavigation : GetLevelNavigation();
 }
 } // namespace
+
+void CGameComponent_ItemsContainer::SetNavigation(CNavMeshManager* pNavigation)
+{
+    s_pNavigation = pNavigation;
+}
 
 CGameComponent_ItemsContainer::CGameComponent_ItemsContainer()
     : CGameComponent(kComponentKindItemsContainer, nullptr, nullptr)
@@ -104,20 +109,6 @@ void CGameComponent_ItemsContainer::Place(const SVec3& vAt, const float* pRotati
     if (CEntityGrid* pGrid = CEntityGrid::Get(); pGrid && m_pEntity)
         m_nGridKey = pGrid->Add(m_pEntity, vAt);
     m_vGridPosition = vAt;
-    CPhysicsEngine* pEngine = CPhysicsEngine::GetInstance();
-    if (!pEngine)
-        return;
-    const float aPosition[3] = {vAt.x, vAt.y, vAt.z};
-    if (!m_pBody)
-        m_pBody = pEngine->CreateMeshData(&ContainerBox(), aPosition, m_State.afRotation, nullptr, nullptr);
-    if (!m_pBody)
-        return;
-    m_pBody->SetPosition(0, aPosition);
-    m_pBody->SetRotation(0, m_State.afRotation);
-    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagGravity, false);
-    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagDynamic, false);
-    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagCollides, true);
-    m_pBody->SetUserId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
 }
 
 void CGameComponent_ItemsContainer::Changed()
@@ -204,26 +195,44 @@ bool CGameComponent_ItemsContainer::Build(int32_t nSearchObject)
     m_pInstance->SetEntityNetworkId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
     for (float& f : m_pInstance->m_aScale)
         f = 1.0f;
+    // The variant's animations: closed, opening and (when there) open.
+    CAnimPlayer* pPlayer = m_pInstance->GetAnimPlayer();
+    if (pPlayer && !variant.sAnimFile.empty())
+    {
+        if (pPlayer->GetRowCount() == 0)
+            pPlayer->Create(1, 4);
+        CMorvaInstanceTable::AddAnimationFile(m_pInstance, variant.sAnimFile.c_str(), 0);
+    }
 
-    // The sub-objects' numbered nodes: item slots, then lights that a light setting names.
+    // The sub-objects' numbered nodes: item slots, named nodes and lights that a light setting names.
     m_nSlots = 0;
     m_nLights = 0;
+    m_nNamedNodes = 0;
     const SBoneAttachmentList& subObjects = pRecord->bones;
     for (int32_t i = 0; i < subObjects.nCount && i < SBoneAttachmentList::kCapacity; ++i)
     {
         const SBoneAttachment& sub = subObjects.aEntries[i];
         const bool bSlot = sub.nKind == e_AttachLock, bLight = sub.nKind == e_AttachLight;
-        if (!bSlot && !bLight)
+        const bool bNamed = sub.nKind == e_AttachOther;
+        if (!bSlot && !bLight && !bNamed)
             continue;
-        for (int32_t n = 1; n <= (bSlot ? kMaxSlots : kMaxLights); ++n)
+        for (int32_t n = 1; n <= (bLight ? kMaxLights : kMaxSlots); ++n)
         {
-            if ((bSlot && m_nSlots >= kMaxSlots) || (bLight && m_nLights >= kMaxLights))
+            if ((bSlot && m_nSlots >= kMaxSlots) || (bLight && m_nLights >= kMaxLights) ||
+                (bNamed && m_nNamedNodes >= kMaxNamedNodes))
                 break;
             char name[64];
             std::snprintf(name, sizeof(name), "%s_%02d", sub.sBone, int(n));
             const int32_t nNode = m_pInstance->FindBone(name);
             if (nNode < 0)
                 continue;
+            if (bNamed)
+            {
+                SNamedNode& named = m_aNamedNodes[m_nNamedNodes++];
+                named.nNode = nNode;
+                std::snprintf(named.szName, sizeof(named.szName), "%.31s", name);
+                continue;
+            }
             if (bSlot)
             {
                 SContainerSlot& slot = m_aSlots[m_nSlots];
@@ -238,12 +247,29 @@ bool CGameComponent_ItemsContainer::Build(int32_t nSearchObject)
             for (int32_t l = 0; l < lights.nCount && l < SLightList::kCapacity; ++l)
                 if (lights.aEntries[l].nBoneId == nNameId)
                 {
-                    m_aLights[m_nLights++] = SLight{nNode, lights.aEntries[l], true};
+                    const SLightAttachment& setting = lights.aEntries[l];
+                    CLightSource* pSource = new CLightSource();
+                    pSource->m_fFar = setting.fFar;
+                    pSource->m_fNear = setting.fNear;
+                    pSource->m_fIntensity = setting.fIntensity;
+                    pSource->m_bShadow = setting.bShadow;
+                    pSource->m_bDay = setting.bNightOnly;
+                    pSource->m_bFlicker = setting.bFlameSimulation;
+                    pSource->m_fBlinkOn = setting.fBlinkOn;
+                    pSource->m_fBlinkOff = setting.fBlinkOff;
+                    pSource->m_fBlinkFade = setting.fBlinkFade;
+                    pSource->m_fBlinkAppear = setting.fBlinkAppear;
+                    std::copy(setting.afColour, setting.afColour + 3, pSource->m_aColour);
+                    m_aLights[m_nLights++] = SLight{nNode, setting, true, pSource};
                     break;
                 }
         }
     }
     PlaceInstance();
+    CreateBodies();
+    m_bOpened = m_State.IsOpen() || m_Shown.IsOpen();
+    if (pPlayer)
+        pPlayer->Play(m_bOpened ? kAnimOpening : kAnimClosed, 1.0f, 0, -1, 1.0f);
     LogPrintf("Items container: %s built with %d item slots and %d lights\n", pRecord->sId.c_str(), m_nSlots,
               m_nLights);
     return true;
@@ -266,7 +292,41 @@ void CGameComponent_ItemsContainer::PlaceInstance()
 
 SVec3 CGameComponent_ItemsContainer::GetSlotPosition(int32_t n) const
 {
-    const int32_t nNode = GetSlotNode(n);
+    return GetNodePosition(GetSlotNode(n));
+}
+
+void CGameComponent_ItemsContainer::DestroyLights()
+{
+    for (int32_t i = 0; i < m_nLights; ++i)
+    {
+        delete m_aLights[i].pSource; // gives its pool light back
+        m_aLights[i] = SLight();
+    }
+    m_nLights = 0;
+}
+
+void CGameComponent_ItemsContainer::CreateBodies()
+{
+    DestroyBody();
+    CPhysicsEngine* pEngine = CPhysicsEngine::GetInstance();
+    if (!pEngine || !pEngine->GetRegistry() || !m_pInstance)
+        return;
+    const SPhysicsMeshDesc* pDesc = SetPhysicsJointLimits(pEngine->GetRegistry(), m_pInstance, kPhysicsDefaultJointLimit);
+    if (!pDesc || pDesc->GetBodyCount() == 0)
+        return;
+    m_pBody = pEngine->CreateMeshData(pDesc, m_State.afPosition, m_State.afRotation, nullptr, nullptr);
+    if (!m_pBody)
+        return;
+    m_pBodyDesc = pDesc;
+    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagDynamic, false);
+    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagCollides, true);
+    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagGravity, false);
+    m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagStatic, false);
+    m_pBody->SetUserId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
+}
+
+SVec3 CGameComponent_ItemsContainer::GetNodePosition(int32_t nNode) const
+{
     if (m_pInstance && nNode >= 0 && m_pInstance->m_pBoneMatrices && nNode < m_pInstance->m_nMatrixCount)
     {
         const float* m = m_pInstance->m_pBoneMatrices + nNode * 12;
@@ -275,8 +335,96 @@ SVec3 CGameComponent_ItemsContainer::GetSlotPosition(int32_t n) const
     return m_vPosition;
 }
 
+void CGameComponent_ItemsContainer::Animate()
+{
+    CAnimPlayer* pPlayer = m_pInstance ? m_pInstance->GetAnimPlayer() : nullptr;
+    if (!pPlayer)
+        return;
+    if (m_Shown.IsOpen() && !m_bOpened)
+    {
+        m_bOpened = true;
+        pPlayer->Play(kAnimOpening, 1.0f, 0, -1, 1.0f);
+        LogPrintf("Items container: %d plays its opening\n", m_pEntity ? m_pEntity->GetNetworkId() : -1);
+    }
+    else if (m_bOpened && pPlayer->GetCurrentAnim(0) == kAnimOpening && pPlayer->GetProgress(0) >= kOpeningDone &&
+             pPlayer->GetAnimLength(kAnimOpenLoop) > 0.0f)
+        pPlayer->PlayLoop(kAnimOpenLoop, 1.0f, 0, -1, 1.0f);
+}
+
+void CGameComponent_ItemsContainer::FollowNodes()
+{
+    // The bodies stand on their nodes' current matrices (the animated lid carries its body).
+    if (m_pBody && m_pBodyDesc && m_pInstance && m_pInstance->m_pBoneMatrices)
+    {
+        const int32_t nBodies = std::min<int32_t>(m_pBody->GetBodyCount(), m_pBodyDesc->GetBodyCount());
+        for (int32_t i = 0; i < nBodies; ++i)
+        {
+            const int32_t nNode = m_pBodyDesc->m_aBodies[size_t(i)].m_nNode;
+            if (nNode >= 0 && nNode < m_pInstance->m_nMatrixCount)
+                m_pBody->SetFrameFromBoneMatrix(i, m_pInstance->m_pBoneMatrices + size_t(nNode) * 12);
+        }
+    }
+    for (int32_t i = 0; i < m_nLights; ++i)
+        if (CLightSource* pSource = m_aLights[i].pSource; pSource && m_aLights[i].bOn)
+        {
+            pSource->SetPosition(GetNodePosition(m_aLights[i].nNode));
+            pSource->Update();
+        }
+}
+
+void CGameComponent_ItemsContainer::BuildObstacles()
+{
+    if (m_bObstaclesBuilt || !m_pInstance || m_pInstance->m_nMesh < 0)
+        return;
+    CNavMeshManager* pNavigation = ContainerNavigation();
+    if (!pNavigation)
+        return; // tried again next frame
+    m_bObstaclesBuilt = true;
+    const int32_t hCpu = MeshGetCpuMesh(m_pInstance->m_nMesh);
+    for (int32_t i = 0; hCpu >= 0 && i < int32_t(CpuMeshGetNodeCount(hCpu)) && m_nObstacles < kMaxObstacles; ++i)
+    {
+        const uint32_t nFlags = CpuMeshGetNodeFlags(hCpu, i);
+        if (!(nFlags & e_CpuNodeCollision) || (nFlags & (e_CpuNodeSphere | e_CpuNodeCapsule | e_CpuNodeBox)))
+            continue;
+        SConvexObstacle record;
+        if (dtStatusFailed(pNavigation->ComputeConvexHull(record, CpuMeshGetNodeVertices(hCpu, i),
+                                                          int32_t(CpuMeshGetNodeVertexCount(hCpu, i)),
+                                                          m_State.afRotation, m_State.afPosition,
+                                                          m_pInstance->m_aScale)) ||
+            record.nHullCount <= 0)
+            continue;
+        // Standing on the hull's lowest point, below its middle.
+        float afAt[3] = {0.0f, record.fLowestY, 0.0f};
+        for (int32_t k = 0; k < record.nHullCount; ++k)
+        {
+            afAt[0] += record.pHull[size_t(k) * 3] / float(record.nHullCount);
+            afAt[2] += record.pHull[size_t(k) * 3 + 2] / float(record.nHullCount);
+        }
+        dtObstacleRef nRef = 0;
+        if (dtStatusSucceed(pNavigation->AddConvexObstacle(afAt, record.pHull.get(), record.nHullCount,
+                                                           record.fHighestY - record.fLowestY, e_NavAreaNone, &nRef)) &&
+            nRef != 0)
+            m_anObstacles[m_nObstacles++] = nRef;
+        else
+            LogPrintf("Items container: the navigation refused an obstacle of %d\n",
+                      m_pEntity ? m_pEntity->GetNetworkId() : -1);
+    }
+}
+
+void CGameComponent_ItemsContainer::RemoveObstacles()
+{
+    CNavMeshManager* pNavigation = m_nObstacles > 0 ? ContainerNavigation() : nullptr;
+    for (int32_t i = 0; pNavigation && i < m_nObstacles; ++i)
+        pNavigation->RemoveObstacle(m_anObstacles[i]);
+    m_nObstacles = 0;
+    m_bObstaclesBuilt = false;
+}
+
 void CGameComponent_ItemsContainer::DestroyInstance()
 {
+    DestroyLights();
+    RemoveObstacles();
+    m_nNamedNodes = 0;
     if (!m_pInstance)
         return;
     if (g_pKelvarWorld)
@@ -386,6 +534,7 @@ void CGameComponent_ItemsContainer::DestroyBody()
         if (CPhysicsEngine* pEngine = CPhysicsEngine::GetInstance())
             pEngine->DestroyMeshData(m_pBody);
     m_pBody = nullptr;
+    m_pBodyDesc = nullptr;
 }
 
 // ---- the halves ----
@@ -440,6 +589,7 @@ void CGameComponent_ItemsContainer::CDrawClass::Reset()
     m_pOwner->m_nAlarmWave = -1;
     m_pOwner->m_bQuestLookup = true;
     m_pOwner->m_nQuestObjective = -1;
+    m_pOwner->m_bOpened = false;
     if (m_pOwner->m_pBody && m_pEntity)
         m_pOwner->m_pBody->SetUserId(m_pEntity->GetNetworkId());
 }
@@ -452,7 +602,10 @@ void CGameComponent_ItemsContainer::CDrawClass::Update()
     {
         // The instance follows the entity's id (which may arrive after the build) and shows this frame.
         m_pOwner->m_pInstance->SetEntityNetworkId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
+        m_pOwner->Animate();
         m_pOwner->m_pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
+        m_pOwner->FollowNodes();
+        m_pOwner->BuildObstacles();
     }
     if (m_pEntity)
     {
@@ -566,7 +719,11 @@ void CGameComponent_ItemsContainer::CDrawClass::HandleMessage(int32_t nId, void*
             std::memcpy(&nLightId, pPayload, sizeof(nLightId));
             for (int32_t i = 0; i < m_pOwner->m_nLights; ++i)
                 if (m_pOwner->m_aLights[i].setting.nBoneId == nLightId)
+                {
                     m_pOwner->m_aLights[i].bOn = false;
+                    if (m_pOwner->m_aLights[i].pSource)
+                        m_pOwner->m_aLights[i].pSource->SwitchOff(); // its pool light goes back
+                }
         }
         return;
 

@@ -4,10 +4,11 @@
 // replicated state is the 60-byte SItemsContainerState (open and locked flags, search steps left, search
 // object id, lock value, position and rotation): the owner's gameplay half changes it, every peer's
 // presentation half shows it. The container stands in the entity grid at its position, where players find
-// it, and carries a fixed physics box there whose user id is its entity's network id, so that a movable
-// object pushed into it finds it among its body's contacts. Players open it by searching it step by step
-// (event 263) or at once (event 262); the tool check (message 183) tells them which tool of the search
-// object's list they hold. Main thread only.
+// it, and carries the physics bodies of its mesh there (kinematic, on their nodes), whose user id is its
+// entity's network id, so that a movable object pushed into it finds it among its body's contacts. Players
+// open it by searching it step by step (event 263) or at once (event 262); it then plays its opening
+// animation. The tool check (message 183) tells them which tool of the search object's list they hold. Its
+// light nodes carry light sources that borrow lights of the effects' pool. Main thread only.
 #include "game/camp/Alarm.h"
 #include <cstdint>
 
@@ -21,6 +22,9 @@ namespace MorvaEngine
 {
 class CPhysicsMeshData;
 }
+struct SPhysicsMeshDesc;
+class CLightSource;
+class CNavMeshManager;
 class CMorvaInstanceEntity;
 
 constexpr int32_t kItemsContainerEntityType = 2001;
@@ -74,7 +78,6 @@ class CGameComponent_ItemsContainer : public CGameComponent
 public:
     // The search object's index in the game database for a hashed id, -1 when none has it.
     static int32_t FindSearchObject(int32_t nId);
-    static constexpr float kBodyHalfExtent = 40.0f; // the fixed box standing on the container's place
     static constexpr float kUnlockReach = 400.0f;   // an unlocking player stands this near (horizontally)
     static constexpr float kCellLookupLift = 20.0f; // its cell and floor are looked up this far above its place
     static constexpr int32_t kMaxSlots = 15;         // item slots of one container
@@ -86,30 +89,60 @@ public:
     static CGameComponent_ItemsContainer* Of(CGameEntity* pEntity);
 
     // Puts the container at the point with the rotation (nine floats, rows) and gives it its search object
-    // (an index in the game database): it joins the entity grid there and its physics box stands there
-    // when the level has a physics engine. The container's item slots are the search object's item-slot
+    // (an index in the game database): it joins the entity grid there and is built there (below). The
+    // container's item slots are the search object's item-slot
     // attachments (kind 0), in their order, each offering the attachment's name as its spawn point type;
     // every slot starts free.
     void Place(const SVec3& vAt, const float* pRotation9, int32_t nSearchObject);
     // Builds the container's look from its search object (an index in the game database): one of its mesh
-    // variants, picked at random, on an engine instance at the container's place. The nodes "<name>_01",
+    // variants, picked at random, on an engine instance at the container's place, with the variant's
+    // animation file. When the level has a physics engine, the mesh's physics bodies (its "box_phy_" and
+    // like nodes) stand there, kinematic and colliding, without gravity. The nodes "<name>_01",
     // "<name>_02", ... of its item-slot sub-objects become the item slots (up to 15), those of its light
-    // sub-objects that a light setting of the search object names become its lights (up to 5). False, with a
-    // log line, when no variant's mesh loads: the slots are then the item-slot sub-objects themselves.
+    // sub-objects that a light setting of the search object names become its lights (up to 5). It plays its
+    // open animation (1) when already open, else its closed one (0). False, with a log line, when no
+    // variant's mesh loads: the slots are then the item-slot sub-objects themselves, with no body.
     bool Build(int32_t nSearchObject);
     CMorvaInstanceEntity* GetInstance() const { return m_pInstance; }
     // An item slot's mesh node (-1 none) and where it stands (the container's place without a node).
     int32_t GetSlotNode(int32_t n) const { return n >= 0 && n < m_nSlots ? m_anSlotNodes[n] : -1; }
     SVec3 GetSlotPosition(int32_t n) const;
     static constexpr int32_t kMaxLights = 5;
+    // A light on a node: a light source with the setting's values, moved to its node each frame, where it
+    // borrows a pool light while its sphere is in view.
     struct SLight
     {
         int32_t nNode = -1;
         SLightAttachment setting;
-        bool bOn = true; // draw message 141 switches it off
+        bool bOn = true;                    // draw message 141 switches it off
+        CLightSource* pSource = nullptr;    // owned
     };
     int32_t GetLightCount() const { return m_nLights; }
     const SLight* GetLight(int32_t n) const { return n >= 0 && n < m_nLights ? &m_aLights[n] : nullptr; }
+    // The opening: animation 1 is started once the container shows open (and, once it has run to 0.99 of
+    // its length, animation 2 loops when the mesh has one); animation 0 stands while it is closed.
+    static constexpr int32_t kAnimClosed = 0, kAnimOpening = 1, kAnimOpenLoop = 2;
+    bool HasStartedOpening() const { return m_bOpened; }
+    // The named nodes (sub-objects of kind 1): "<name>_01" ... found on the mesh, up to 15.
+    static constexpr int32_t kMaxNamedNodes = 15;
+    struct SNamedNode
+    {
+        int32_t nNode = -1;
+        char szName[32] = {};
+    };
+    int32_t GetNamedNodeCount() const { return m_nNamedNodes; }
+    const SNamedNode* GetNamedNode(int32_t n) const
+    {
+        return n >= 0 && n < m_nNamedNodes ? &m_aNamedNodes[n] : nullptr;
+    }
+    // Navigation obstacles: once per instance, the first frame the level has a navigation mesh, every
+    // collision node ("col_") of the mesh becomes a convex obstacle (its hull as the container stands, its
+    // height) that NPCs walk around; they go with the instance.
+    static constexpr int32_t kMaxObstacles = 8;
+    int32_t GetObstacleCount() const { return m_nObstacles; }
+    uint32_t GetObstacle(int32_t n) const { return n >= 0 && n < m_nObstacles ? m_anObstacles[n] : 0u; }
+    // The navigation the containers use instead of the level's (null: the level's again).
+    static void SetNavigation(CNavMeshManager* pNavigation);
     // The item slots and their spawn records.
     int32_t GetSlotCount() const { return m_nSlots; }
     SContainerSlot* GetSlot(int32_t n) { return n >= 0 && n < m_nSlots ? &m_aSlots[n] : nullptr; }
@@ -179,8 +212,18 @@ private:
     // The item slots of the search object, all free.
     void FillSlots();
     void DestroyInstance();
+    void DestroyLights();
     // The instance at the container's place, its slots and lights at their nodes.
     void PlaceInstance();
+    // The mesh's physics bodies, when the level has a physics engine and the mesh has bodies.
+    void CreateBodies();
+    // Per frame: the opening animation, then the bodies and lights follow their nodes.
+    void Animate();
+    void FollowNodes();
+    void BuildObstacles();
+    void RemoveObstacles();
+    // A node's world position, the container's place while the node is not posed.
+    SVec3 GetNodePosition(int32_t nNode) const;
 
     SItemsContainerState m_State; // the gameplay half's block (the owner's truth)
     SItemsContainerState m_Shown; // the presentation half's block
@@ -191,6 +234,13 @@ private:
     SVec3 m_vGridPosition;
     int32_t m_nGridKey = -1;
     MorvaEngine::CPhysicsMeshData* m_pBody = nullptr; // owned through the physics engine
+    const SPhysicsMeshDesc* m_pBodyDesc = nullptr;    // the registry's description of the mesh's bodies
+    bool m_bOpened = false;                           // the opening animation was started
+    SNamedNode m_aNamedNodes[kMaxNamedNodes];
+    int32_t m_nNamedNodes = 0;
+    uint32_t m_anObstacles[kMaxObstacles] = {};
+    int32_t m_nObstacles = 0;
+    bool m_bObstaclesBuilt = false;                   // once per instance
     SContainerSlot m_aSlots[kMaxSlots];
     int32_t m_nSlots = 0;
     int32_t m_anSlotNodes[kMaxSlots] = {};

@@ -47,7 +47,7 @@
 //     leaf on the hinge bone "SK_DoorAnim" with its obstacle node "obs_leaf" and the padlock bone
 //     "SK_BoneLock_00", and "Door.mat";
 //   chest: "chest.p3m" and "chest.cmh", the crate's box on the node "chest" with the item-slot node "slot_01"
-//     and the light node "light_01" (the crate's material);
+//     and the light node "light_01" (the crate's material), and its physics box "box_phy_chest";
 //   well: "EauPuit.p3m" and "EauPuit.cmh", a box of 80 units on the node "EauPuit" that its level animation
 //     turns, and "EauPuit.mat";
 //   sky: "Sky.p3m" and "Sky.cmh", the sky dome: a half sphere of 30,000 units about its origin (reaching a
@@ -151,7 +151,7 @@ CMeshFileWriter WalkerArmour(const std::string& sMaterialFolder, bool bSwapped)
 }
 
 // The searchable chest: the crate's box on the node "chest", with its item-slot node "slot_01" and its light
-// node "light_01" below it.
+// node "light_01" below it, and the box as its physics body.
 CMeshFileWriter Chest(const std::string& sMaterialFolder, bool bSwapped)
 {
     CMeshFileWriter w;
@@ -169,6 +169,15 @@ CMeshFileWriter Chest(const std::string& sMaterialFolder, bool bSwapped)
     const float aHalf[3] = {1, 1, 1}, aCentre[3] = {0, 0, 0};
     w.SubMesh(MeshSamples::BoxSubMesh(aCentre, aHalf, bSwapped));
     MeshSamples::AddBoxHullNode(w, 0, "col_chest", 1.0f);
+    // Its physics box, the drawn box on the node "chest": the body the chest stands in the world as.
+    SCpuMeshNodeRecord body{};
+    body.m_nInfluences = 1;
+    body.m_afBoneWeights[0] = 1.0f;
+    body.m_anBones[0] = 0;
+    const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(body.m_mBoxAxes, aAxes, sizeof(aAxes));
+    std::memcpy(body.m_vBoxHalfExtents, aHalf, sizeof(aHalf));
+    w.CpuNode(body, "box_phy_chest");
     w.End();
     return w;
 }

@@ -346,7 +346,8 @@ void AddStartingKit(SWorldDescriptionData& world)
     world.lootLists = {loot};
     world.campSteps = {{3, "WAVE_FIRST"}, {5, "WAVE_FIRST"}};
     world.waves = {CampAttack()};
-    world.searchObjects = {SWorldObjectData{"SEARCH_CHEST", std::string("/") + kCrateFolder + "chest.cmh"}};
+    world.searchObjects = {SWorldObjectData{"SEARCH_CHEST", std::string("/") + kCrateFolder + "chest.cmh",
+                                            std::string("/") + kChestAnimation}};
     // The chest's mesh has one item-slot node ("slot_01"): a locked chest opens after one search step. Its
     // light node ("light_01") carries the light setting.
     world.searchObjects[0].bones = {{"Lock", "slot"}, {"Light", "light"}};
@@ -962,6 +963,16 @@ std::vector<SAnimStoreAnim> CrateAnimations()
     return {TurningNode("crate", 1, 21, [](float t) { return float(M_PI) * t; })};
 }
 
+// The searchable chest's animations: 0 closed, 1 its opening (its item-slot node "slot_01", the lid's,
+// turns a quarter about the forward axis in a second), 2 standing open.
+std::vector<SAnimStoreAnim> ChestAnimations()
+{
+    constexpr float kQuarterHalf = 0.25f * float(M_PI); // half of a quarter turn
+    return {TurningNode("slot_01", 2, 2, [](float) { return 0.0f; }),
+            TurningNode("slot_01", 2, 11, [](float t) { return kQuarterHalf * t; }),
+            TurningNode("slot_01", 2, 2, [](float) { return kQuarterHalf; })};
+}
+
 // The player's animations: idle (0), walk (1), run (2), sprint (3), then rest poses up to the fall (16),
 // the landing (17), the hard landing (18) and the roll (19). The body sways about its root, a wider sway
 // the faster the gait. Then the hits' reactions and the last stand, each a second long: the upper body's
@@ -1306,6 +1317,9 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::string sAnimation = (root / kCrateAnimation).string();
     if (!WriteAnimStoreFile(sAnimation.c_str(), CrateAnimations()))
         bOk = Fail("animation", sAnimation);
+    const std::string sChestAnimation = (root / kChestAnimation).string();
+    if (!WriteAnimStoreFile(sChestAnimation.c_str(), ChestAnimations()))
+        bOk = Fail("chest animation", sChestAnimation);
 
     // The well's level animation: its node turns a quarter as the well goes from full (0) to empty.
     const std::string sWellAnimation = (root / CWaterDynamicGenerator::kAnimationPath).string();

@@ -103,6 +103,7 @@ inline constexpr const char* kFlamethrowerMesh = "/ObjetCommun/Objects/Weapons/F
 inline constexpr const char* kBarricadeFolder = "ObjetCommun/Objects/Obstacles/Barriere/Compiled/";
 inline constexpr const char* kBarricadeMesh = "/ObjetCommun/Objects/Obstacles/Barriere/Compiled/Barriere.cmh";
 inline constexpr const char* kCrateAnimation = "ObjetCommun/Objects/Props/Crate/crate.anim";
+inline constexpr const char* kChestAnimation = "ObjetCommun/Objects/Props/Crate/chest.anim";
 inline constexpr const char* kSharedAnimationBank = "ObjetCommun/Characters/MaleWhite/Mocap.big";
 inline constexpr const char* kPlayerInfo = "ObjetCommun/Characters/MaleWhite/Info.xml";
 inline constexpr const char* kShaderFolder = "Shaders/";

@@ -181,9 +181,8 @@ void CAimCode_Launcher::UpdateSmoothedPitch()
         m_pOwner->GetAimRay(&vOrigin, &vDirection);
         const SVec3 vAim = m_pOwner->GetAimPoint();
         const float fSpeed = std::max(RecordOf(GetProjectileItem()) ? RecordOf(GetProjectileItem())->ammunition.fProjectileSpeed : 1.0f, 1.0f);
-        const float g = Ballistics::GravityForRange(RangeOf(*m_pOwner), fSpeed);
-        const float fVertical = Ballistics::VerticalSpeedToReach(vOrigin, vAim, fSpeed, g);
-        fWanted = std::clamp(Ballistics::ElevationAngle(fVertical, fSpeed) / (kPi / 4.0f), -1.0f, 1.0f);
+        const float g = Ballistics::ComputeJavelinGravity(RangeOf(*m_pOwner), fSpeed);
+        fWanted = std::clamp(Ballistics::ComputeLaunchAngle(vAim, vOrigin, fSpeed, g) / (kPi / 4.0f), -1.0f, 1.0f);
     }
     const float fGap = std::fabs(fWanted - m_fSmoothedPitch);
     const float fRate = kPitchRate * (1.0f - std::pow(1.0f - fGap / 2.0f, 1.5f));
@@ -640,9 +639,9 @@ void CAimCode_Javelin::Fire()
     const float fSpeed = std::max(pProjectile->ammunition.fProjectileSpeed, 1.0f);
     const SVec3 vSimStart = vOrigin + vDirection * kThrowAhead;
     const SVec3 vVisualStart = vOrigin + vDirection * pProjectile->ammunition.fProjectileLength;
-    const float g = Ballistics::GravityForRange(RangeOf(player), fSpeed);
-    const float fSimUp = Ballistics::VerticalSpeedToReach(vOrigin, m_vTarget, fSpeed, g);
-    const float fVisualUp = Ballistics::VerticalSpeedToReach(vVisualStart, m_vTarget, fSpeed, g);
+    const float g = Ballistics::ComputeJavelinGravity(RangeOf(player), fSpeed);
+    const float fSimUp = Ballistics::ComputeLaunchVerticalSpeed(m_vTarget, vOrigin, fSpeed, g);
+    const float fVisualUp = Ballistics::ComputeLaunchVerticalSpeed(m_vTarget, vVisualStart, fSpeed, g);
     const SVec3 vSim = h * fSpeed + SVec3(0.0f, fSimUp, 0.0f);
     const SVec3 vVisual = h * fSpeed + SVec3(0.0f, fVisualUp, 0.0f);
     for (int32_t i = 0; i < 3; ++i)

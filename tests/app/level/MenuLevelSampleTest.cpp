@@ -33,6 +33,8 @@
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoShell.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
+#include "game/levels/items/LightSource.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/entities/entity/ObjectList.h"
 #include "game/entities/entity/WorldItemManager.h"
@@ -1217,6 +1219,11 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     pPlayer->SetPosition(aBeside, true);
     for (int i = 0; i < 5; ++i)
         game.Frame();
+    // Its lamp on "light_01" holds a light of the effects' pool while the chest is in view.
+    ASSERT_EQ(pContainer->GetLightCount(), 1);
+    const CLightSource* pLamp = pContainer->GetLight(0)->pSource;
+    ASSERT_NE(pLamp, nullptr);
+    EXPECT_NE(pLamp->GetPoolLight(), nullptr) << "the chest's lamp is lit";
     int32_t nSteps = 0;
     for (; nSteps < 8 && !pContainer->IsOpen(); ++nSteps)
         step();
@@ -1228,6 +1235,21 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     EXPECT_NE(ReadFileText("Log.txt").find("Items container: " + std::to_string(pChest->GetNetworkId()) +
                                           " opens after its last search step"),
               std::string::npos);
+    // The opened chest plays its opening (the lid's turn), then stands open.
+    EXPECT_TRUE(pContainer->HasStartedOpening());
+    EXPECT_NE(ReadFileText("Log.txt").find("Items container: " + std::to_string(pChest->GetNetworkId()) +
+                                          " plays its opening"),
+              std::string::npos);
+    ASSERT_NE(pContainer->GetInstance(), nullptr);
+    CAnimPlayer* pChestAnims = pContainer->GetInstance()->GetAnimPlayer();
+    ASSERT_NE(pChestAnims, nullptr);
+    const int32_t nChestAnim = pChestAnims->GetCurrentAnim(0);
+    EXPECT_TRUE(nChestAnim == CGameComponent_ItemsContainer::kAnimOpening ||
+                nChestAnim == CGameComponent_ItemsContainer::kAnimOpenLoop)
+        << nChestAnim;
+    for (int i = 0; i < 90 && pChestAnims->GetCurrentAnim(0) != CGameComponent_ItemsContainer::kAnimOpenLoop; ++i)
+        game.Frame();
+    EXPECT_EQ(pChestAnims->GetCurrentAnim(0), CGameComponent_ItemsContainer::kAnimOpenLoop) << "standing open";
     ASSERT_NE(game.GetDisplay(), nullptr);
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("ChestOpen.png"));
     EXPECT_TRUE(fs::is_regular_file("ChestOpen.png"));

@@ -1,7 +1,5 @@
 // Searchable containers: the level's pools hold thirty of them; a placed container stands in the entity
-// grid and carries a fixed physics box whose user id is its entity, so that a body driven into it finds it
-// among its contacts; it is locked by the raid loader's message and unlocked only by a player picking it
-// from near by.
+// grid; it is locked by the raid loader's message and unlocked only by a player picking it from near by.
 #include "game/camp/ItemsContainer.h"
 
 #include "game/data/database/DataChecksum.h"
@@ -133,7 +131,7 @@ protected:
     CGameComponent_ItemsContainer* m_pContainer = nullptr;
 };
 
-TEST_F(ItemsContainerTest, APlacedContainerStandsInTheGridAndABodyDrivenIntoItFindsItsEntity)
+TEST_F(ItemsContainerTest, APlacedContainerStandsInTheGridAndLeavesItWithTheLevel)
 {
     const float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     m_pContainer->Place(SVec3(300, 0, -200), aRotation, 3);
@@ -144,38 +142,11 @@ TEST_F(ItemsContainerTest, APlacedContainerStandsInTheGridAndABodyDrivenIntoItFi
     CGameEntity* apNear[8] = {};
     ASSERT_EQ(m_pGrid->FindNearOfType(SVec3(310, 0, -190), false, kItemsContainerEntityType, apNear, 8), 1);
     EXPECT_EQ(apNear[0], &m_Item);
-
-    CPhysicsMeshData* pBox = m_pContainer->GetBody();
-    ASSERT_NE(pBox, nullptr);
+    // Its bodies are its mesh's (ContainerBuildTest): without a search object's mesh it has none.
+    EXPECT_EQ(m_pContainer->GetBody(), nullptr);
     m_Item.Update();
-    EXPECT_EQ(pBox->GetUserId(), kContainerId) << "the body names its entity";
 
-    // A dynamic crate 200 units away is driven into the container.
-    SPhysicsMeshDesc crate;
-    crate.m_aBodies.emplace_back();
-    crate.m_aBodies[0].m_aBoxes.push_back(SPhysicsBoxDesc{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {20, 20, 20}});
-    const float aFrom[3] = {100, 40, -200};
-    CPhysicsMeshData* pCrate = m_pEngine->CreateMeshData(&crate, aFrom, aRotation, nullptr, nullptr);
-    ASSERT_NE(pCrate, nullptr);
-    pCrate->SetFlagAll(CPhysicsMeshData::e_FlagDynamic, true);
-    pCrate->SetFlagAll(CPhysicsMeshData::e_FlagCollides, true);
-    const float aVelocity[3] = {1500, 0, 0};
-    bool bTouched = false;
-    for (int nStep = 0; nStep < 60 && !bTouched; ++nStep)
-    {
-        pCrate->SetLinearVelocity(0, aVelocity);
-        StepPhysics(1);
-        CPhysicsMeshData* apTouched[4] = {};
-        const int32_t n = pCrate->GetContacts(-1, apTouched, 4);
-        bTouched = std::find(apTouched, apTouched + n, pBox) != apTouched + n;
-    }
-    ASSERT_TRUE(bTouched) << "the crate ran into the container's box";
-    EXPECT_EQ(m_pManager->FindByNetworkId(pBox->GetUserId()), &m_Item);
-    float aBox[3];
-    pBox->GetPosition(0, aBox);
-    EXPECT_NEAR(aBox[0], 300.0f, 0.01f) << "the container's box does not move";
-
-    // Gone from the level, it leaves the grid and its box goes.
+    // Gone from the level, it leaves the grid.
     m_Item.Deactivate();
     EXPECT_EQ(m_pGrid->FindNearOfType(SVec3(310, 0, -190), false, kItemsContainerEntityType, apNear, 8), 0);
     EXPECT_EQ(m_pContainer->GetBody(), nullptr);

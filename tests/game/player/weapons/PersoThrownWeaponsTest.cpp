@@ -361,17 +361,18 @@ TEST_F(PersoThrownWeapons, ALaidMineTakenBackGoesBackIntoTheInventory)
 TEST(Ballistics, AShotAtFifteenDegreesDropsEightyUnitsOverTheRange)
 {
     const float fRange = 1200.0f, v = 600.0f;
-    const float g = Ballistics::GravityForRange(fRange, v);
+    const float g = Ballistics::ComputeJavelinGravity(fRange, v);
     const float t = fRange / v;
     const float fUp = std::tan(15.0f * 3.14159265f / 180.0f) * v;
     EXPECT_NEAR(fUp * t + 0.5f * g * t * t, -80.0f, 0.01f);
     // The vertical speed found reaches the target under that gravity.
     const SVec3 a(0, 100, 0), b(300, 250, 400);
-    const float fVertical = Ballistics::VerticalSpeedToReach(a, b, v, g);
+    const float fVertical = Ballistics::ComputeLaunchVerticalSpeed(b, a, v, g);
     const float tb = 500.0f / v;
     EXPECT_NEAR(a.y + fVertical * tb + 0.5f * g * tb * tb, b.y, 0.01f);
-    EXPECT_NEAR(Ballistics::ElevationAngle(1.0f, 1.0f), 3.14159265f / 4.0f, 1e-5f);
-    EXPECT_EQ(Ballistics::GravityForRange(0.0f, v), 0.0f);
-    EXPECT_EQ(Ballistics::VerticalSpeedToReach(a, SVec3(0, 500, 0), v, g), 0.0f) << "straight above";
+    // A target as high above as it is far, without gravity: 45 degrees.
+    EXPECT_NEAR(Ballistics::ComputeLaunchAngle(SVec3(300, 600, 400), a, v, 0.0f), 3.14159265f / 4.0f, 1e-5f);
+    EXPECT_EQ(Ballistics::ComputeJavelinGravity(0.0f, v), 0.0f);
+    EXPECT_EQ(Ballistics::ComputeLaunchVerticalSpeed(SVec3(0, 500, 0), a, v, g), 0.0f) << "straight above";
 }
 } // namespace
