@@ -141,8 +141,9 @@ CMeshFileWriter WalkerArmour(const std::string& sMaterialFolder, bool bSwapped)
         SCpuMeshNodeRecord rec = BarricadeShape(k + 1, {aHalves[k][0], aHalves[k][1], aHalves[k][2]});
         const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         std::memcpy(rec.m_mBoxAxes, aAxes, sizeof(aAxes));
-        const float aBox[3] = {aHalves[k][3] - 2, aHalves[k][4] - 2, aHalves[k][5] - 2};
-        std::memcpy(rec.m_vBoxHalfExtents, aBox, sizeof(rec.m_vBoxHalfExtents));
+        // The half sides 2 units inside the drawn half's, in the file's hundredths.
+        for (int i = 0; i < 3; ++i)
+            rec.m_vBoxHalfExtents[i] = (aHalves[k][3 + i] - 2) * MeshSamples::kPhysicsBoxFileScale;
         w.CpuNode(rec, std::string("box_phy_") + kArmourHalves[k]);
     }
     w.End();
