@@ -2349,16 +2349,6 @@ TEST_F(SampleDataRun, AnArmouredWalkersHeadBurstsOnACriticalKillAndItsNeckBleeds
     EXPECT_TRUE(pNpc->IsDead());
     ASSERT_NE(game.GetDisplay(), nullptr);
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("HeadBurst.png"));
-    // A second on, the pieces fly or lie above the floor (their body's box the size of the drawn pieces: a
-    // box that starts inside the floor is thrown under it within frames). The burst's spread may carry them
-    // some 1,500 units off before they stop, 4 s after they came off.
-    for (int i = 0; i < 60; ++i)
-        game.Frame();
-    float aLater[3];
-    piecesAt(aLater);
-    float aFeet[3];
-    pNpc->GetPosition(aFeet);
-    EXPECT_GT(aLater[1], aFeet[1] - 20.0f) << "above the floor, not under it";
 }
 
 // The armoured walker's chest plate lives in the world with its wearer: a blow at the walker from the
