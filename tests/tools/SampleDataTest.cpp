@@ -812,10 +812,10 @@ TEST_F(SampleDataTest, TheBarricadeMeshGivesEveryPieceItsMaterialIdBodyAndTheFoo
     }
 }
 
-// The physics boxes of the walkers' worn and flying meshes are the size of what they stand for: the file
+// The physics boxes of the sample's breaking and flying meshes are the size of what they stand for: the file
 // keeps a box's half sides in hundredths of a unit (the physics layer multiplies them by 100), so a box
 // written in units would be a hundred times too big, start inside the floor and throw its piece away.
-TEST_F(SampleDataTest, TheWalkersPiecesAndRagdollBoxesAreTheSizeOfWhatTheyStandFor)
+TEST_F(SampleDataTest, PiecesAndRagdollBoxesAreTheSizeOfWhatTheyStandFor)
 {
     const std::string sRoot = m_out.string() + "/";
     SetMeshFolder(0, sRoot.c_str());
@@ -828,7 +828,9 @@ TEST_F(SampleDataTest, TheWalkersPiecesAndRagdollBoxesAreTheSizeOfWhatTheyStandF
         float aFirstHalf[3]; // the first body's box, in units
     } const kCases[] = {{SampleData::kWalkerArmourMesh, 2, {28, 13, 28}},
                         {SampleData::kWalkerHeadPiecesMesh, 1, {12, 12, 12}},
-                        {SampleData::kSpitterMesh, 3, {20, 45, 12}}};
+                        {SampleData::kSpitterMesh, 3, {20, 45, 12}},
+                        {SampleData::kBarricadeMesh, 12, {95, 12, 4}},
+                        {SampleData::kBarrelMesh, 4, {4, 45, 20}}};
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.szMesh);
