@@ -43,6 +43,7 @@ extern "C" {
 #include "engine/foundation/text/InlineTagTable.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "tools/resource_samples/ResourceSamples.h"
+#include "tools/sample_data/CampObjectSamples.h"
 #include "tools/sample_data/WalkerSamples.h"
 #include "game/data/config/TuningFile.h"
 #include "game/data/database/XmlDataSets.h"
@@ -808,6 +809,40 @@ TEST_F(SampleDataTest, TheBarricadeMeshGivesEveryPieceItsMaterialIdBodyAndTheFoo
         EXPECT_EQ(CTowerDefense_Obstacle::GetCorner(2), SVec3(100, 0, 20));
         EXPECT_EQ(CTowerDefense_Obstacle::GetCorner(3), SVec3(-100, 0, 20));
         CTowerDefense_Obstacle::ForgetPartTable();
+    }
+}
+
+// The physics boxes of the sample's breaking and flying meshes are the size of what they stand for: the file
+// keeps a box's half sides in hundredths of a unit (the physics layer multiplies them by 100), so a box
+// written in units would be a hundred times too big, start inside the floor and throw its piece away.
+TEST_F(SampleDataTest, PiecesAndRagdollBoxesAreTheSizeOfWhatTheyStandFor)
+{
+    const std::string sRoot = m_out.string() + "/";
+    SetMeshFolder(0, sRoot.c_str());
+    SetMaterialFolder(0, sRoot.c_str());
+    SetTextureFolder(0, sRoot.c_str());
+    struct
+    {
+        const char* szMesh;
+        int32_t nBodies;
+        float aFirstHalf[3]; // the first body's box, in units
+    } const kCases[] = {{SampleData::kWalkerArmourMesh, 2, {28, 13, 28}},
+                        {SampleData::kWalkerHeadPiecesMesh, 1, {12, 12, 12}},
+                        {SampleData::kSpitterMesh, 3, {20, 45, 12}},
+                        {SampleData::kBarricadeMesh, 12, {95, 12, 4}},
+                        {SampleData::kBarrelMesh, 4, {4, 45, 20}}};
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.szMesh);
+        SetMeshFormatMode(0);
+        const MeshHandle h = LoadMesh(c.szMesh + 1);
+        ASSERT_GE(h, 0);
+        SPhysicsMeshDesc bodies;
+        BuildPhysicsFromMeshNodes(&bodies, h, 0);
+        ASSERT_EQ(bodies.GetBodyCount(), c.nBodies);
+        ASSERT_EQ(bodies.m_aBodies[0].m_aBoxes.size(), 1u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(bodies.m_aBodies[0].m_aBoxes[0].m_vHalfExtents[i], c.aFirstHalf[i], 0.01f) << i;
     }
 }
 

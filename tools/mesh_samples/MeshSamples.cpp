@@ -305,7 +305,8 @@ CMeshFileWriter SkinnedMesh(const std::vector<SSampleBone>& bones, const float v
         r.m_anBones[0] = box.nBone;
         const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         std::memcpy(r.m_mBoxAxes, aAxes, sizeof(aAxes));
-        std::memcpy(r.m_vBoxHalfExtents, box.vHalf.data(), sizeof(r.m_vBoxHalfExtents));
+        for (int i = 0; i < 3; ++i)
+            r.m_vBoxHalfExtents[i] = box.vHalf[size_t(i)] * kPhysicsBoxFileScale;
         w.CpuNode(r, "box_phy_" + bones[box.nBone].sName);
     }
     w.End();

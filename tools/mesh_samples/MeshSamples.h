@@ -73,7 +73,9 @@ CMeshFileWriter::SSubMesh LitBoxSubMesh(const float vCentre[3], const float vHal
 // one is given), whose skeleton has the bones given: on bone 0 alone, or, with a palette of bones given, as
 // LitBoxSubMesh builds it, each corner following the highest of those bones at or below it.
 // Physics boxes given ({bone, model-space centre, half sides}) become "box_phy_<bone name>" nodes: the bodies
-// of a ragdoll.
+// of a ragdoll. The half sides are given in world units; the file holds them in hundredths of that (the
+// physics layer takes a box node's half extents times 100).
+inline constexpr float kPhysicsBoxFileScale = 0.01f;
 struct SPhysicsBox
 {
     uint32_t nBone = 0;

@@ -142,8 +142,9 @@ CMeshFileWriter WalkerArmour(const std::string& sMaterialFolder, bool bSwapped)
         SCpuMeshNodeRecord rec = BarricadeShape(k + 1, {aHalves[k][0], aHalves[k][1], aHalves[k][2]});
         const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         std::memcpy(rec.m_mBoxAxes, aAxes, sizeof(aAxes));
-        const float aBox[3] = {aHalves[k][3] - 2, aHalves[k][4] - 2, aHalves[k][5] - 2};
-        std::memcpy(rec.m_vBoxHalfExtents, aBox, sizeof(rec.m_vBoxHalfExtents));
+        // The half sides 2 units inside the drawn half's, in the file's hundredths.
+        for (int i = 0; i < 3; ++i)
+            rec.m_vBoxHalfExtents[i] = (aHalves[k][3 + i] - 2) * MeshSamples::kPhysicsBoxFileScale;
         w.CpuNode(rec, std::string("box_phy_") + kArmourHalves[k]);
     }
     w.End();
@@ -415,7 +416,8 @@ CMeshFileWriter Barricade(const std::string& sMaterialFolder, bool bSwapped)
         SCpuMeshNodeRecord r = BarricadeShape(k + 1, {boxes[k][0], boxes[k][1], boxes[k][2]});
         const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         std::memcpy(r.m_mBoxAxes, aAxes, sizeof(aAxes));
-        std::memcpy(r.m_vBoxHalfExtents, &boxes[k][3], sizeof(r.m_vBoxHalfExtents));
+        for (int i = 0; i < 3; ++i)
+            r.m_vBoxHalfExtents[i] = boxes[k][3 + size_t(i)] * MeshSamples::kPhysicsBoxFileScale;
         w.CpuNode(r, std::string("box_phy_") + kBarricadePieces[k]);
     }
     // The footprint: three capsule lines along its sides (touching ends make one corner) and the sphere.
@@ -487,7 +489,8 @@ CMeshFileWriter Barrel(const std::string& sMaterialFolder, bool bSwapped)
         SCpuMeshNodeRecord rec = BarricadeShape(k + 1, {boxes[k + 1][0], boxes[k + 1][1], boxes[k + 1][2]});
         const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         std::memcpy(rec.m_mBoxAxes, aAxes, sizeof(aAxes));
-        std::memcpy(rec.m_vBoxHalfExtents, &boxes[k + 1][3], sizeof(rec.m_vBoxHalfExtents));
+        for (int i = 0; i < 3; ++i)
+            rec.m_vBoxHalfExtents[i] = boxes[k + 1][3 + size_t(i)] * MeshSamples::kPhysicsBoxFileScale;
         w.CpuNode(rec, std::string("box_phy_") + kBarrelStaves[k]);
     }
     w.End();

@@ -501,13 +501,19 @@ bool WriteGameDataSamples(const fs::path& root)
         {"DoNotDisappear", {}, {}}};
     AddWalkerBoneEffects(walker);
     // The armoured walker: the walker's elements, its armour a chest plate mesh of 60 life (bullets and bats
-    // under 3 of penetration do no harm through it) and its head bursting on a critical kill; two ready.
+    // under 3 of penetration do no harm through it) and its head bursting on a critical kill; two ready. The
+    // plate's loot, one or two bullets, goes to the corpse of a walker killed while it holds; once it has
+    // broken, the bullets fall where its lower half "SK_0" (the last to break off) lies, as that half fades.
     SNpcDescriptionData armoured(kArmouredWalkerNpc, 2);
     armoured.sCategory = walker.sCategory;
     armoured.components = walker.components;
     for (SNpcComponentData& component : armoured.components)
         if (component.sElement == "Armor")
+        {
             component.attributes = A{{"file", kWalkerArmourMesh}, {"life", "60"}, {"penetrationMin", "1"}, {"penetrationMax", "3"}};
+            for (SNpcComponentData& loot : component.children)
+                loot.attributes.push_back({"BonePhysicNameAt0Life", kWalkerArmourLootBone});
+        }
     armoured.components.push_back({"Explode_Head", A{{"mesh", kWalkerHeadPiecesMesh}, {"bone", "SK_Head"}}, {}});
     // The gunner: the walker's body on two ready entities (the alarm's wave takes one), which charges, shoots
     // bursts of three rifle bullets from its right hand at 600 units, stands behind a shield of 60 units

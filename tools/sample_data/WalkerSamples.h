@@ -15,6 +15,8 @@ inline constexpr const char* kWalkerMoverAnimation = "/ObjetCommun/Characters/Wa
 // that bursts into pieces on a critical kill.
 inline constexpr const char* kArmouredWalkerNpc = "NPC_ARMOURED_WALKER";
 inline constexpr const char* kWalkerArmourMesh = "/ObjetCommun/Characters/Walker/WalkerArmour.cmh";
+// The plate's lower half, the bone its broken loot falls from.
+inline constexpr const char* kWalkerArmourLootBone = "SK_0";
 inline constexpr const char* kWalkerHeadPiecesMesh = "/ObjetCommun/Characters/Walker/WalkerHeadPieces.cmh";
 // The walker's animations, in both stores: the body sways, the mover bone carries it forward.
 enum EWalkerAnim : int

@@ -250,15 +250,20 @@ void CAnimPlayer::BuildPose()
 
     if (!m_pMainSet)
     {
-        // Rest pose placed by the world matrix.
+        // Rest pose placed by the world matrix. Each rest transform is relative to the node's parent, so a
+        // child stands where its parent's rest puts it (parents come first; anything else is a root).
+        static thread_local float s_aRestAffine[kAnimMaxNodes * 12]; // model-to-world affine of each node
         float aWorld[12];
         m_pOwner->GetWorldAffine(aWorld);
         for (int32_t i = 0; i < nNodes; ++i)
         {
-            float aRest[12], aBone[12];
+            float aRest[12];
             BoneTransformToMatrix(aRest, skeleton.m_pRest ? skeleton.m_pRest[i] : kBoneIdentity);
-            MultiplyAffineMatrix(aBone, aRest, aWorld);
-            StoreTransposed(&m_pOwner->m_pBoneMatrices[12 * i], aBone);
+            const int32_t p = skeleton.m_pParents ? skeleton.m_pParents[i] : -1;
+            const float* pParent = (p >= 0 && p < i) ? &s_aRestAffine[12 * p] : aWorld;
+            float* pBone = &s_aRestAffine[12 * i];
+            MultiplyAffineMatrix(pBone, aRest, pParent);
+            StoreTransposed(&m_pOwner->m_pBoneMatrices[12 * i], pBone);
             StoreTransposed(&m_pOwner->m_pSkinMatrices[12 * i], aWorld);
         }
         return;

@@ -2559,4 +2559,36 @@ TEST_F(SampleDataRun, BlowsAtAnArmouredWalkersChestPlateStrikeSparksOffItAndBrea
     for (int i = 0; i < 10 && pNpc->GetLife() == fWalker; ++i)
         game.Frame();
     EXPECT_LT(pNpc->GetLife(), fWalker) << "with the plate broken the blow reaches the walker";
+
+    // The broken plate's loot, its entry for no life left (one or two bullets), falls to the ground where its
+    // lower half lies once that half has faded halfway (4 s after it broke off), beside the walker.
+    const SObjectRecord* pBullets = CGameDataXML::Get()->GetObjectRecord(CGameDataXML::Get()->FindObjectIndexByName("ID_BULLETS"));
+    ASSERT_NE(pBullets, nullptr);
+    const auto droppedBullets = [&]() -> const CGameComponent_WorldItem* {
+        for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
+            if (CGameEntity* q = CGameEntity::GetRegistered(i); q && q->IsActive() && q->GetEntityType() == kWorldItemEntityType)
+                if (const CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(q);
+                    pItem && pItem->Draw()->GetState().nItemId == int32_t(pBullets->nId))
+                    return pItem;
+        return nullptr;
+    };
+    ASSERT_EQ(droppedBullets(), nullptr) << "the camp has no bullets lying about";
+    int nFrames = 0;
+    for (; nFrames < 600 && !droppedBullets(); ++nFrames)
+        game.Frame();
+    const CGameComponent_WorldItem* pDropped = droppedBullets();
+    ASSERT_NE(pDropped, nullptr) << "the broken plate's loot fell";
+    EXPECT_GT(nFrames, 150) << "not before the lower half fades (about 4 s, frames of 1/60 s)";
+    for (int i = 0; i < 5; ++i)
+        game.Frame(); // the item's state reaches its presentation
+    const auto& dropped = pDropped->Draw()->GetState();
+    EXPECT_GE(dropped.nCount, 1);
+    EXPECT_LE(dropped.nCount, 2);
+    pNpc->GetPosition(n);
+    // The half is thrown at under 600 units a second and tumbles on the floor (thousands of units off, or
+    // under the floor, when its body starts inside the floor or the other half).
+    EXPECT_LT(std::hypot(dropped.afPosition[0] - n[0], dropped.afPosition[2] - n[2]), 1500.0f) << "beside the walker";
+    EXPECT_LT(dropped.afPosition[1], n[1] + 60.0f) << "fallen, not at the chest";
+    EXPECT_GT(dropped.afPosition[1], n[1] - 20.0f) << "on the floor, not under it";
+    EXPECT_EQ(pArmour->GetBlock()[1] & CGameComponent_Armor::kLootPendingBit, 0) << "dropped once";
 }

@@ -272,6 +272,11 @@ TEST_F(AnimPlayerFixture, WithoutSetsTheRestPoseIsPlacedAndRootPointComesFromBou
     ASSERT_NE(owner.m_pBoneMatrices, nullptr);
     EXPECT_FLOAT_EQ(owner.m_pBoneMatrices[3], 3.0f - 1.0f);  // rest x = -1, placed at x = 3
     EXPECT_FLOAT_EQ(owner.m_pSkinMatrices[3], 3.0f);
+    // The spine's rest is relative to its parent, the hip: (-1, -2, -3) twice, placed at x = 3.
+    EXPECT_FLOAT_EQ(owner.m_pBoneMatrices[12 + 3], 3.0f - 2.0f);
+    EXPECT_FLOAT_EQ(owner.m_pBoneMatrices[12 + 7], -4.0f);
+    EXPECT_FLOAT_EQ(owner.m_pBoneMatrices[12 + 11], -6.0f);
+    EXPECT_FLOAT_EQ(owner.m_pSkinMatrices[12 + 3], 3.0f) << "the mesh stands at rest where it is placed";
     float point[4], value = 0.0f;
     ASSERT_TRUE(player.GetRootKey(point, &value));
     EXPECT_FLOAT_EQ(point[0], 3.0f);

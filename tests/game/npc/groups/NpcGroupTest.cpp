@@ -14,6 +14,7 @@
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/character/GroupId.h"
+#include "game/entities/network/EntitySessionListener.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/entity/NetworkPosComponent.h"
@@ -403,18 +404,18 @@ TEST_F(NpcGroupTest, TheGroupWalksToItsPointThenLeadsItsMembersThere)
 
 namespace
 {
-// The member's full state as the other peer's entity layer writes it on the reliable channel, for its NPC
-// of that id.
-std::vector<uint8_t> StateFromPeer(const CGameEntity_Character& npc, int32_t nId, float fStamp)
+// An entity's full state as the other peer's entity layer writes it on the reliable channel, for its entity
+// of that id and type (an NPC unless told).
+std::vector<uint8_t> StateFromPeer(const CGameEntity& entity, int32_t nId, float fStamp, int16_t nType = kNpcType)
 {
     uint8_t aState[CEntityPacketQueue::kMaxPacket];
     int32_t nLength = 0;
-    EXPECT_TRUE(npc.BuildStatePacket(aState, int32_t(sizeof(aState)), &nLength));
+    EXPECT_TRUE(entity.BuildStatePacket(aState, int32_t(sizeof(aState)), &nLength));
     Network::CNetworkStream s(2048);
     Network::WritePackedInt(s, 1);
     Network::WritePackedInt(s, nId);
     Network::WriteValue(s, uint8_t(1)); // the session
-    Network::WriteValue(s, int16_t(kNpcType));
+    Network::WriteValue(s, nType);
     Network::WriteValue(s, fStamp);
     Network::WriteValue(s, uint16_t(nLength));
     s.Write(aState, uint32_t(nLength));
@@ -503,4 +504,168 @@ TEST_F(NpcGroupTest, AMemberSpawnedHereShowsOnTheOtherSessionAndAHitThereLowersI
     Step(3);
     EXPECT_NEAR(ShownLife(pCopy), 0.6f, 0.01f);
     EXPECT_EQ(CountState(SNpcGroupMember::e_Alive), 1) << "a wounded member stays the group's";
+}
+
+namespace
+{
+// An entity event as a peer sends it on the reliable event channel: target, number, length, no stamp, payload.
+std::vector<uint8_t> EntityEventFromPeer(int32_t nTarget, uint16_t nEvent, const std::vector<uint8_t>& payload)
+{
+    Network::CNetworkStream stream(256);
+    Network::WritePackedInt(stream, nTarget);
+    stream.Write(&nEvent, 2);
+    Network::WritePackedInt(stream, int32_t(payload.size()));
+    const float fNoStamp = -1.0f;
+    stream.Write(&fNoStamp, 4);
+    stream.Write(payload.data(), uint32_t(payload.size()));
+    return stream.GetBytes();
+}
+
+// The dispatcher's owner change (event 250) as every peer receives it: the entity and its new owner.
+std::vector<uint8_t> OwnerChangeBytes(const CGameEntity_Dispatcher& dispatcher, int32_t nId, uint8_t nOwner)
+{
+    Network::CNetworkStream stream(64);
+    Network::WriteValue(stream, dispatcher.GetNetworkInstanceId());
+    Network::WriteValue(stream, uint16_t(e_NetworkEvent_Dispatcher_SetOwner));
+    Network::WritePackedInt(stream, 5);
+    Network::WriteValue(stream, nId);
+    Network::WriteValue(stream, nOwner);
+    return stream.GetBytes();
+}
+
+// The session's changes reach the entity layer for the test's span.
+struct SSessionListenerScope
+{
+    SSessionListenerScope() : pPrevious(Network::CNetworkSessions::SetListener(nullptr)) { InstallEntitySessionListener(); }
+    ~SSessionListenerScope() { Network::CNetworkSessions::SetListener(pPrevious); }
+    Network::ISessionListener* pPrevious;
+};
+} // namespace
+
+// Three sessions of one process. Peer 0 holds the session's roles and simulates the group with its three
+// members near its player; this peer (1) and peer 2 show copies. Peer 0 leaves: the roles come here, the
+// dispatcher hands the group and its members to the nearest remaining player's peer (this one, peer 2's
+// player is far), and every remaining peer hears it. The group rebuilds its members from the slots it last
+// received: the same NPCs, a wounded one still wounded, nobody new taken from the pool; from then on this
+// peer runs the group, and when the players leave its living members go back.
+TEST_F(NpcGroupTest, AGroupSimulatedByALeavingSessionIsTakenOverWithItsMembers)
+{
+    constexpr uint8_t kLeaving = 0, kHere = 1, kThird = 2;
+    constexpr int32_t kFirstMember = 20001;
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    JoinSession(kHere);
+    for (int32_t role = 0; role < Network::CNetworkSessions::kRoles; ++role)
+        sessions.SetRoleOwner(role, kLeaving);
+    // The group is peer 0's here, as the level's load recorded it.
+    MakeGroup(3, 10.0f);
+    m_pGroupEntity->SetSimulatedHere(false);
+    m_pOwner->RemoveOwned(kGroupId);
+
+    SSessionListenerScope listener;
+    auto pLeaving = std::make_unique<Network::CScriptedPeer>(kLeaving);
+    Network::CScriptedPeer third(kThird);
+    ASSERT_TRUE(m_pOwner->HasPlayer(kHere));
+    CTestEntity playerLeaving(0), playerHere(0), playerThird(0);
+    playerLeaving.position = SEntityPosition{300.0f, 0.0f, 0.0f};
+    playerHere.position = SEntityPosition{700.0f, 0.0f, 0.0f};
+    playerThird.position = SEntityPosition{6000.0f, 0.0f, 0.0f};
+    m_Players.players = {{&playerLeaving, kLeaving}, {&playerHere, kHere}, {&playerThird, kThird}};
+    m_Services.players = {SVec3(300, 0, 0), SVec3(700, 0, 0), SVec3(6000, 0, 0)};
+
+    // Peer 0's game: its members (the second wounded) and its group's slots, sent to this peer with each
+    // member's group id.
+    std::vector<std::unique_ptr<CGameEntity_Character>> theirs;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        theirs.push_back(std::make_unique<CGameEntity_Character>());
+        theirs.back()->AddComponent(new CGameComponent_Static(SNpcParams{}));
+        theirs.back()->AddComponent(new CGameComponent_Life(100.0f, false));
+        const float aAt[3] = {150.0f * float(i), 0.0f, 0.0f};
+        theirs.back()->SetPosition(aAt, false);
+    }
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        float aLife[2] = {i == 1 ? 60.0f : 100.0f, 0.0f};
+        CGameEntity_Character& npc = *theirs[size_t(i)];
+        npc.SendGameplayMessage(e_MsgLifeSet, aLife, 8);
+        npc.GetComponent(npc.FindComponentIndex(kComponentKindLife))->GetGameplay()->Update(); // its frame
+    }
+    CGameEntity_Group theirGroup;
+    CGameComponent_NpcGroup::CGameplayClass& theirSlots = *theirGroup.GetGroup()->Gameplay();
+    ASSERT_TRUE(theirSlots.Initialise(SVec3(0, 0, 0), 3, 0));
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        uint8_t* p = static_cast<uint8_t*>(theirSlots.GetNetworkData()) + i * CGameComponent_NpcGroup::kSlotBytes;
+        const int32_t nId = kFirstMember + i;
+        const int8_t nAlive = SNpcGroupMember::e_Alive;
+        std::memcpy(p, &nId, 4);
+        std::memcpy(p + 4, &nAlive, 1);
+    }
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(pLeaving->Send("CEntity_NetworkReliable",
+                                   StateFromPeer(*theirs[size_t(i)], kFirstMember + i, GetEngineClockTime())));
+        std::vector<uint8_t> groupId(4);
+        std::memcpy(groupId.data(), &kGroupId, 4);
+        ASSERT_TRUE(pLeaving->Send("ReliableEvent", EntityEventFromPeer(kFirstMember + i, kNpcEventGroupId, groupId)));
+    }
+    ASSERT_TRUE(pLeaving->Send("CEntity_NetworkReliable",
+                               StateFromPeer(theirGroup, kGroupId, GetEngineClockTime(), int16_t(kNpcGroupEntityType))));
+    theirGroup.LeaveRegistry();
+    Run(11.0f); // every player joined more than 10 s ago
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        CGameEntity* pCopy = m_pManager->FindByNetworkId(kFirstMember + i);
+        ASSERT_NE(pCopy, nullptr) << "peer 0's member " << i << " shows here";
+        EXPECT_FALSE(pCopy->IsSimulatedHere());
+        int32_t nGroup = -1;
+        pCopy->SendGameplayMessage(e_MsgGroupIdGet, &nGroup, 4);
+        EXPECT_EQ(nGroup, kGroupId);
+    }
+    EXPECT_EQ(Group().GetMember(0).nNetworkId, -1) << "this peer has never run the group";
+    third.Receive();
+
+    // Peer 0 leaves; the session's roles pass to this peer.
+    pLeaving.reset();
+    m_Players.players.erase(m_Players.players.begin());
+    m_Services.players.erase(m_Services.players.begin());
+    for (int32_t role = 0; role < Network::CNetworkSessions::kRoles; ++role)
+        sessions.SetRoleOwner(role, kHere);
+    EXPECT_TRUE(m_pGroupEntity->IsSimulatedHere()) << "the group is taken over at once";
+    EXPECT_EQ(m_pDispatcher->GetOwnerPeer(kGroupId), kHere);
+
+    Run(4.0f);
+    const std::vector<Network::SChannelMessage> toThird = third.Receive();
+    const auto toldThird = [&](int32_t nId) {
+        for (const Network::SChannelMessage& m : toThird)
+            if (m.sObject == "CNetworkInstanceEvent" && m.Bytes == OwnerChangeBytes(*m_pDispatcher, nId, kHere))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(toldThird(kGroupId)) << "the third session hears who runs the group now";
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const SNpcGroupMember& member = Group().GetMember(i);
+        EXPECT_EQ(member.nState, SNpcGroupMember::e_Alive);
+        EXPECT_EQ(member.nNetworkId, kFirstMember + i) << "the same NPC, not a new one";
+        CGameEntity* pMember = m_pManager->FindByNetworkId(kFirstMember + i);
+        ASSERT_NE(pMember, nullptr);
+        EXPECT_TRUE(pMember->IsSimulatedHere());
+        EXPECT_TRUE(toldThird(kFirstMember + i));
+        float aLife[2] = {-1.0f, 0.0f};
+        pMember->SendGameplayMessage(e_MsgLifeGet, aLife, 8);
+        EXPECT_FLOAT_EQ(aLife[0], i == 1 ? 60.0f : 100.0f) << "a member keeps its wounds";
+    }
+    int32_t nActive = 0;
+    for (auto& pNpc : m_Npcs)
+        nActive += pNpc->IsActive() ? 1 : 0;
+    EXPECT_EQ(nActive, 3) << "nobody was taken from the pool for the group";
+
+    // This peer runs the group now: with every player gone beyond 3200 its living members go back.
+    m_Services.players = {SVec3(9000, 0, 0)};
+    Run(5.0f);
+    EXPECT_EQ(CountState(SNpcGroupMember::e_Escaped), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(m_pManager->FindByNetworkId(kFirstMember + i), nullptr) << i;
 }
