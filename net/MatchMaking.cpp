@@ -305,6 +305,39 @@ void UInt64ToString(char* pOut, uint32_t nSize, uint64_t nValue)
     std::snprintf(pOut, nSize, "%llu", static_cast<unsigned long long>(nValue));
 }
 
+void AddPlayedWith(const uint64_t* pIds, int32_t nCount)
+{
+    const uint64_t nLocal = SteamLocalUserId();
+    for (int32_t i = 0; pIds && i < nCount; ++i)
+        if (pIds[i] != 0 && pIds[i] != nLocal)
+            SteamSetPlayedWith(pIds[i]);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// [SECTION] Room presence
+
+void RoomPresence::Start(uint64_t nRoomId, const int32_t (&aValues)[4])
+{
+    m_nRoomId = nRoomId;
+    std::copy(std::begin(aValues), std::end(aValues), m_aValues);
+    m_nState = e_Started;
+}
+
+void RoomPresence::Reset()
+{
+    m_nState = e_Off;
+    m_nPlatformState = 0;
+}
+
+void RoomPresence::Update()
+{
+    // The platform keeps no presence state of its own for a lobby: a started presence is shown.
+    constexpr int32_t kPlatformPresenceState = 0;
+    m_nPlatformState = kPlatformPresenceState;
+    if (m_nState == e_Started && m_nPlatformState == 0)
+        m_nState = e_Shown;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] Rooms and results
 

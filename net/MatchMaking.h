@@ -39,6 +39,8 @@ void FormatLobbyKey(char* pOut, uint32_t nSize, const char* pPrefix, int32_t nIn
 // A decimal Steam id of at most 1,023 characters: digits only, no overflow; false otherwise.
 bool Int64FromText(const char* pText, uint32_t nLength, uint64_t* pOut);
 void UInt64ToString(char* pOut, uint32_t nSize, uint64_t nValue);
+// Records each user as played with in the platform's recent players (user 0 and the local user skipped).
+void AddPlayedWith(const uint64_t* pIds, int32_t nCount);
 
 namespace User
 {
@@ -185,6 +187,35 @@ public:
     static void ResetRequests();
     // Clears a slot's busy flag (the lobby controller's way back offline).
     static void ClearSlotBusy(int32_t nSlot);
+};
+
+// The presence of the local player in a lobby: started with the lobby's id and four values, it reaches
+// state 2 at its next update unless the platform reports a presence state of its own (this platform
+// reports none); reset when the lobby is left.
+class RoomPresence
+{
+public:
+    enum EState : int32_t
+    {
+        e_Off = 0,
+        e_Started = 1,
+        e_Shown = 2,
+    };
+    void Start(uint64_t nRoomId, const int32_t (&aValues)[4]);
+    void Reset();
+    void Update();
+    int32_t GetState() const { return m_nState; }
+    uint64_t GetRoomId() const { return m_nRoomId; }
+    int32_t GetValue(int32_t nIndex) const { return nIndex >= 0 && nIndex < 4 ? m_aValues[nIndex] : 0; }
+    int32_t GetPlatformState() const { return m_nPlatformState; }
+    float GetScale() const { return m_fScale; }
+
+private:
+    int32_t m_nState = e_Off;
+    uint64_t m_nRoomId = 0;
+    int32_t m_aValues[4] = {};
+    int32_t m_nPlatformState = 0;
+    float m_fScale = 100.0f;
 };
 
 // The platform matchmaking service: 0 none, 2 signed in, 4 online.

@@ -93,6 +93,7 @@ std::vector<SChannelMessage> TakeChannelMessages(uint8_t nPeer)
                 message.Bytes.assign(pMessage + kObjectHeaderBytes, pMessage + nLength);
                 message.nChannel = c;
                 message.nSlot = nSlot;
+                message.nSession = pMessage[kObjectHeaderBytes - 1]; // the header's last byte
                 out.push_back(std::move(message));
             }
             pPeer->aOut[c].PopMessage();
@@ -156,6 +157,13 @@ void DeliverRawBytes(uint8_t nSender, uint32_t nChannel, const uint8_t* pBytes, 
 
 bool DeliverChannelMessage(uint8_t nSender, const char* pObject, const uint8_t* pBytes, uint32_t nBytes)
 {
+    const NetworkObject* pTarget = FindNetworkObject(pObject);
+    return DeliverChannelMessageOfSession(nSender, pObject, pTarget ? pTarget->GetSessionNumber() : 0, pBytes, nBytes);
+}
+
+bool DeliverChannelMessageOfSession(uint8_t nSender, const char* pObject, uint8_t nSession, const uint8_t* pBytes,
+                                    uint32_t nBytes)
+{
     NetworkObject* pTarget = FindNetworkObject(pObject);
     if (!pTarget)
     {
@@ -165,7 +173,7 @@ bool DeliverChannelMessage(uint8_t nSender, const char* pObject, const uint8_t* 
     // The next datagram sequence after the last one taken from this peer is never stale.
     const uint8_t nSequence = uint8_t(GetSlotReceivedSequence(pTarget->GetSlot(), nSender) + 1);
     return DeliverSlotUpdate(nSender, pTarget->GetChannel() ? 1u : 0u, pTarget->GetSlot(),
-                             GetSlotOwner(pTarget->GetSlot()), nSequence, pTarget->GetSessionNumber(), pBytes, nBytes);
+                             GetSlotOwner(pTarget->GetSlot()), nSequence, nSession, pBytes, nBytes);
 }
 
 void WriteNetworkObjects()

@@ -18,6 +18,7 @@ struct SChannelMessage
     std::vector<uint8_t> Bytes;
     uint32_t nChannel = 0;
     int16_t nSlot = -1;
+    uint8_t nSession = 0; // the session number its header carries
 };
 
 // Registers (and removes) the loopback channels of a peer (0..30).
@@ -32,6 +33,10 @@ void ClearChannelMessages();
 // object of that name, and runs the read pass; false (logged) when no object has the name, or the update
 // was dropped or refused.
 bool DeliverChannelMessage(uint8_t nSender, const char* pObject, const uint8_t* pBytes, uint32_t nBytes);
+// The same with the sender's session number in the header, as it wrote it (the receiver's object drops an
+// update of another session).
+bool DeliverChannelMessageOfSession(uint8_t nSender, const char* pObject, uint8_t nSession, const uint8_t* pBytes,
+                                    uint32_t nBytes);
 // The same for a slot, with a header of the caller's (owner, session, sequence) and the channel given; true
 // when the update was read and not refused.
 bool DeliverSlotUpdate(uint8_t nSender, uint32_t nChannel, int16_t nSlot, uint8_t nOwner, uint8_t nSequence,

@@ -29,14 +29,14 @@ void Game::SetRoom(MatchMaking::Room::InternalInfoRoom* pRoom)
     m_nMembers = 0;
     if (m_pCloseConnection)
         m_pCloseConnection();
-    m_bPresenceStarted = false;
+    m_Presence.Reset();
 }
 
 void Game::OnEnter(MatchMaking::Room::InternalInfoRoom& room)
 {
     SetRoom(&room);
     if (m_bPresenceOn)
-        m_bPresenceStarted = true;
+        m_Presence.Start(room.GetId(), {0, room.GetMemberLimit(), 100, 2});
 }
 
 void Game::OnLeft(MatchMaking::Room::InternalInfoRoom&)
@@ -71,6 +71,7 @@ void Game::LeaveRoom()
 
 void Game::Update()
 {
+    m_Presence.Update();
 }
 
 const SInviteState& GetInviteState()

@@ -1,6 +1,7 @@
 #pragma once
-// Network::Game: the game's receiver of lobby events. It remembers the lobby the local player is in and
-// drops every peer link when the lobby is left. The invitation state (the lobby to join, the pending join,
+// Network::Game: the game's receiver of lobby events. It remembers the lobby the local player is in, keeps
+// the lobby's presence (started on entering, updated each frame, reset on leaving) and drops every peer
+// link when the lobby is left. The invitation state (the lobby to join, the pending join,
 // the platform's presence and invitation counter) sits beside it. Main thread only (lobby callbacks run
 // from the callback pump of the main loop).
 #include <cstdint>
@@ -32,8 +33,9 @@ public:
     const MatchMaking::Room::InternalInfoRoom* GetRoom() const { return m_pRoom; }
     int32_t GetMemberCount() const { return m_nMembers; }
     bool IsRemoved() const { return m_bRemoved; }
-    // Presence in the platform's rich presence is kept while in a room (on by default).
+    // The lobby's presence starts when a lobby is entered while presence is on (on by default).
     void SetPresenceOn(bool bOn) { m_bPresenceOn = bOn; }
+    const MatchMaking::RoomPresence& GetPresence() const { return m_Presence; }
 
     // The connection's drop of every link and its close (the shell installs them; none: nothing).
     void (*m_pDisconnectAll)() = nullptr;
@@ -48,7 +50,7 @@ private:
     int32_t m_nLeaveStatus = 0;
     int32_t m_nMembers = 0;
     bool m_bPresenceOn = true;
-    bool m_bPresenceStarted = false;
+    MatchMaking::RoomPresence m_Presence;
 };
 
 // The invitation state the application shell reads.

@@ -10,6 +10,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "platform/CallTrace.h"
 #include "net/FriendHelper.h"
+#include "net/MatchMaking.h"
 #include "net/NetworkBuffer.h"
 #include "net/NetworkCampParams.h"
 #include "net/NetworkOwnerEvent.h"
@@ -784,6 +785,7 @@ void CWDM2Connection::ReadConnect(INetworkBufferIn& in, uint32_t nSlot)
         ClearStalenessOfOwner(received.nOwner);
         m_nReadyMask |= 1u << nSlot;
         SetLinkReady(nSlot);
+        MatchMaking::AddPlayedWith(&received.nSteamId, 1);
     }
     else if (LocalIsHost())
     {
@@ -898,6 +900,8 @@ void CWDM2Connection::ReadReady(INetworkBufferIn&, uint32_t nSlot)
     m_nLastReadySlot = int32_t(nSlot);
     BroadcastToReady(e_MsgNewClient);
     SetLinkReady(nSlot);
+    // The host has played with every admitted player, also the first, whose NewClient nobody is told.
+    MatchMaking::AddPlayedWith(&m_aIdentities[nSlot].nSteamId, 1);
 }
 
 void CWDM2Connection::WriteNewClient(INetworkBufferOut& out, uint32_t)
@@ -906,6 +910,7 @@ void CWDM2Connection::WriteNewClient(INetworkBufferOut& out, uint32_t)
     const SPeerIdentity& identity = m_aIdentities[nReady];
     LogPrintf("WriteNewClient %s %d\n", SteamIdText(identity.nSteamId), identity.nOwner);
     WriteIdentity(out, identity);
+    MatchMaking::AddPlayedWith(&identity.nSteamId, 1);
 }
 
 void CWDM2Connection::ReadNewClient(INetworkBufferIn& in, uint32_t nSlot)
@@ -927,6 +932,7 @@ void CWDM2Connection::ReadNewClient(INetworkBufferIn& in, uint32_t nSlot)
     m_aLinks[nSlot].fLastUpdate = Now();
     LogPrintf("ReadNewClient ReserveOwnerID(owner: %d)\n", received.nOwner);
     ReserveOwnerID(received.nOwner);
+    MatchMaking::AddPlayedWith(&received.nSteamId, 1);
     const int32_t nLinked = SlotOfSteamId(received.nSteamId);
     if (nLinked < 0)
     {

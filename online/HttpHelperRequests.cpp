@@ -292,6 +292,8 @@ bool ProbeService()
     request.SetUrl(url);
     request.SetName("Probe");
     request.SetCallback([](IHttpClient::IHandle* pHandle) {
+        // Like every answer of the service, the probe's may announce a maintenance.
+        OnRequestDone(pHandle);
         if (pHandle->GetResponseCode() == 0)
             LogPrintf("The cloud-save service at %s cannot be reached: cloud camps are unavailable, the game plays on\n",
                       GetBaseUrl());

@@ -77,6 +77,8 @@ struct SSteamLoopback
     std::atomic<uint32_t> nCallSerial{0};
     std::map<uint64_t, std::string> personas; // other users' names as the hub told them
     std::string sPersona;                     // the loopback user's own, once set
+    std::vector<uint64_t> playedWith;         // the recent players of the last request
+    bool bPlayedWithKnown = false;            // its answer arrived
     FSteamLobbyCallback pfnLobby = nullptr;
     void* pLobbyContext = nullptr;
 };
@@ -296,6 +298,23 @@ void SteamReaderMain()
             SteamUserStatsPersonaArrived(nUser);
             continue;
         }
+        if (frame[0] == e_HubPlayedWithList)
+        {
+            const uint32_t nCount = nLength >= 3 ? uint32_t(frame[1]) | (uint32_t(frame[2]) << 8) : 0;
+            if (nLength < 3 || nCount > kSteamPlayedWithMax || nLength != 3 + 8 * nCount)
+            {
+                if (!bBadLogged)
+                    SteamLog("Steam loopback: a malformed recent-players frame dropped\n");
+                bBadLogged = true;
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+            s_Steam.playedWith.clear();
+            for (uint32_t i = 0; i < nCount; ++i)
+                s_Steam.playedWith.push_back(SteamLoadU64(frame.data() + 3 + 8 * i));
+            s_Steam.bPlayedWithKnown = true;
+            continue;
+        }
         if (frame[0] == e_HubStatsValues || frame[0] == e_HubStatsStored || frame[0] == e_HubBoardResult)
         {
             if (!SteamUserStatsReadFrame(frame) && !bBadLogged)
@@ -494,6 +513,8 @@ void SteamApiShutdown()
     s_Steam.lobbies.clear();
     s_Steam.personas.clear();
     s_Steam.sPersona.clear();
+    s_Steam.playedWith.clear();
+    s_Steam.bPlayedWithKnown = false;
     s_Steam.callKinds.clear();
     s_Steam.listResults.clear();
     s_Steam.lobbyEvents.clear();
@@ -876,4 +897,33 @@ bool SteamSetPersonaName(const char* pName)
         return false;
     s_Steam.sPersona.assign(pName, n);
     return SteamSendFrame(e_HubPersonaSet, nullptr, 0, s_Steam.sPersona.c_str(), uint32_t(n + 1));
+}
+
+bool SteamSetPlayedWith(uint64_t nUser)
+{
+    if (!s_Steam.bRunning || nUser == 0 || nUser == s_Steam.nUser)
+        return false;
+    uint8_t aUser[8];
+    SteamStoreU64(aUser, nUser);
+    return SteamSendFrame(e_HubPlayedWith, aUser, 8, nullptr, 0);
+}
+
+bool SteamRequestPlayedWith()
+{
+    if (!s_Steam.bRunning)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+        s_Steam.bPlayedWithKnown = false;
+        s_Steam.playedWith.clear();
+    }
+    return SteamSendFrame(e_HubPlayedWithRequest, nullptr, 0, nullptr, 0);
+}
+
+bool SteamGetPlayedWith(std::vector<uint64_t>* pOut)
+{
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    if (pOut)
+        *pOut = s_Steam.playedWith;
+    return s_Steam.bPlayedWithKnown;
 }

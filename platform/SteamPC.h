@@ -9,6 +9,7 @@
 // Threads: a "SteamHubReader" thread reads the hub's frames into locked queues; every other operation
 // runs on the caller's thread. Sends may come from the network buffers' threads (under the send lock).
 #include <cstdint>
+#include <vector>
 
 // Peer-to-peer send kinds.
 enum ESteamP2PSend : int32_t
@@ -89,6 +90,13 @@ bool SteamGetFriendPersonaName(uint64_t nUser, char* pOut, uint32_t nSize);
 bool SteamRequestUserInformation(uint64_t nUser);
 // The loopback user's persona name from now on, told to every user of the hub (64 characters at most).
 bool SteamSetPersonaName(const char* pName);
+// Records the user in the loopback user's recent players (SetPlayedWith); false when no client runs or for
+// user 0 or the loopback user itself.
+bool SteamSetPlayedWith(uint64_t nUser);
+// Asks the hub for the loopback user's recent players; SteamGetPlayedWith answers once they arrived.
+bool SteamRequestPlayedWith();
+// The recent players of the last request, the most recent last; false while the answer is still awaited.
+bool SteamGetPlayedWith(std::vector<uint64_t>* pOut);
 
 // ---- Matchmaking (lobbies) ----
 // A lobby's members, limit, visibility and key/value data are copied to every member whenever they change
@@ -193,5 +201,9 @@ enum ESteamHubFrame : uint8_t
     e_HubBoardResult = 29,     // hub: u32 call, u32 result (1 OK), u64 board, i32 entries of the board,
                                //      u8 changed, u32 n, each u64 user, i32 rank, i32 score, u8 m, m x i32
     e_HubAchievementProgress = 30, // client: u32 current, u32 target, achievement name, 0
+    e_HubPlayedWith = 31,          // client: u64 user it played with (kept by the hub in its recent players)
+    e_HubPlayedWithRequest = 32,   // client: its recent players asked for
+    e_HubPlayedWithList = 33,      // hub: u16 n, n x u64 users, the most recent last
 };
+constexpr uint32_t kSteamPlayedWithMax = 100; // recent players the hub keeps per user
 constexpr uint32_t kSteamHubFrameMax = kSteamP2PMaxPacket + 32; // longer frames end the connection

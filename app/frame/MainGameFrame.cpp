@@ -19,6 +19,7 @@
 #include "engine/render/frame/TextDrawList.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "net/NetworkLayer.h"
+#include "net/RoomEvents.h"
 #include "online/AccountManager.h"
 #include "online/Maintenance.h"
 #include "online/RankBoard.h"
@@ -194,6 +195,7 @@ int CMainGame::Frame()
         if (pClient)
             pClient->Update(dt);
     Network::UpdateNetworkNotices(dt);
+    Network::Game::Get().Update();
     ErrorViewer::GetWarningManager().UpdateAll(dt, true);
     CTwitchManager::Get().Update(dt);
     if (MainGameIsNetworkDebugDisplay())

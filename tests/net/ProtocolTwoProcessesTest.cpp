@@ -190,6 +190,16 @@ protected:
         NetworkTick(true);
         PlatformSleep(2);
     }
+    // This user's recent players as the hub keeps them (what was recorded before the request included).
+    static std::vector<uint64_t> RecentPlayers(CWDM2Connection& connection, std::chrono::steady_clock::time_point start)
+    {
+        std::vector<uint64_t> recent;
+        if (!SteamRequestPlayedWith())
+            return recent;
+        while (!HungSince(start) && !SteamGetPlayedWith(&recent))
+            Frame(connection);
+        return recent;
+    }
     // Chooses the transport of this process: Steam over the hub as that user, or sockets on that address.
     static bool UseTransport(const std::string& sMode, const std::string& sAddress, uint16_t nHubPort, uint64_t nUser)
     {
@@ -342,6 +352,9 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
             while (!HungSince(start) && second.Running())
                 Frame(connection);
             EXPECT_EQ(second.Wait(), 0) << "the second joiner linked with the first by itself";
+            // The players admitted are the host's recent players, in the order they came; the refused and
+            // the forged ones are not.
+            EXPECT_EQ(RecentPlayers(connection, start), (std::vector<uint64_t>{kFirstSteamId, kSecondSteamId}));
         }
         // The first joiner kills itself: the host drops it and frees its owner id.
         while (!HungSince(start) && first.Running())
@@ -506,6 +519,12 @@ void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
     EXPECT_EQ(camp.GetReceivedParams().nFriendlyFirePercent, kHostCamp.nFriendlyFirePercent);
     EXPECT_EQ(camp.GetReceivedParams().nMaxPlayers, kHostCamp.nMaxPlayers);
     EXPECT_EQ(Network::CNetworkCampParams::GetParams().nDefaultRights, kHostCamp.nDefaultRights);
+    if (peer.sMode == "steam")
+    {
+        const std::vector<uint64_t> recent = RecentPlayers(connection, start);
+        EXPECT_NE(std::find(recent.begin(), recent.end(), kHostSteamId), recent.end()) << "played with the host";
+        EXPECT_EQ(std::find(recent.begin(), recent.end(), kFirstSteamId), recent.end()) << "never with itself";
+    }
     // Over the hub, stay until the second joiner has come (three owners) and either our link with it is up
     // (three ready players) or it has gone again (it ends as soon as it sees us ready, which may come first):
     // our link dropped, or, when it went before our link knew it, the HOST's tables no longer list it. Then die

@@ -33,6 +33,36 @@ TEST(RoomEvents, LeavingDropsEveryLinkBeforeTheRoomIsForgotten)
     s_calls.clear();
 }
 
+TEST(RoomEvents, EnteringALobbyShowsThePresenceUntilItIsLeft)
+{
+    using MatchMaking::RoomPresence;
+    Network::Game& game = Network::Game::Get();
+    MatchMaking::Room::InternalInfoRoom room;
+    game.OnEnter(room);
+    const RoomPresence& presence = game.GetPresence();
+    EXPECT_EQ(presence.GetState(), RoomPresence::e_Started);
+    EXPECT_EQ(presence.GetRoomId(), room.GetId());
+    const int32_t aExpected[4] = {0, room.GetMemberLimit(), 100, 2};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(presence.GetValue(i), aExpected[i]) << "value " << i;
+    // The platform keeps no state of its own: the next frame shows it, and it stays shown.
+    game.Update();
+    EXPECT_EQ(presence.GetState(), RoomPresence::e_Shown);
+    game.Update();
+    EXPECT_EQ(presence.GetState(), RoomPresence::e_Shown);
+    game.OnLeft(room);
+    EXPECT_EQ(presence.GetState(), RoomPresence::e_Off);
+    EXPECT_EQ(presence.GetPlatformState(), 0);
+    // With presence off, entering shows nothing.
+    game.SetPresenceOn(false);
+    game.OnEnter(room);
+    game.Update();
+    EXPECT_EQ(presence.GetState(), RoomPresence::e_Off);
+    game.OnRemoved(room);
+    game.SetPresenceOn(true);
+    EXPECT_FALSE(game.IsInRoom());
+}
+
 TEST(RoomEvents, JoinRequestsBecomeTheInvitation)
 {
     Network::OnJoinRequest(false, 55);

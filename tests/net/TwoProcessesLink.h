@@ -27,11 +27,14 @@ constexpr std::chrono::seconds kTwoProcessesHungPeer{120};
 
 // The messages on the connection, each one message of the connection's network buffers: u8 kind, then for
 // a channel message u8 name length, the name and the message's bytes; a report (an empty name) carries
-// what the other peer's copy shows.
+// what the other peer's copy shows. A channel message with its session puts the session number its
+// header carried before the bytes (the receiver's object judges it); a plain one is read as of the
+// receiver's session.
 enum ETwoProcessesMessage : uint8_t
 {
     e_MessageChannel = 0,
     e_MessageReport = 1,
+    e_MessageChannelInSession = 2,
 };
 constexpr int32_t kTwoProcessesSlot = 1;
 
@@ -68,12 +71,19 @@ public:
         m_Out.Flush();
         return bSent;
     }
-    // Sends every message the local peer queued for the peer's channel.
-    bool Flush(uint8_t nChannel)
+    // Sends every message the local peer queued for the peer's channel (with the session number of each
+    // message's header when bWithSessions).
+    bool Flush(uint8_t nChannel, bool bWithSessions = false)
     {
         for (const Network::SChannelMessage& m : Network::TakeChannelMessages(nChannel))
-            if (!Send(e_MessageChannel, m.sObject, m.Bytes))
+        {
+            std::vector<uint8_t> bytes;
+            if (bWithSessions)
+                bytes.push_back(m.nSession);
+            bytes.insert(bytes.end(), m.Bytes.begin(), m.Bytes.end());
+            if (!Send(bWithSessions ? e_MessageChannelInSession : e_MessageChannel, m.sObject, bytes))
                 return false;
+        }
         m_Out.Flush();
         return m_Socket.IsOpen();
     }
@@ -106,6 +116,9 @@ public:
             else if (nKind == e_MessageChannel)
                 Network::DeliverChannelMessage(nSender, std::string(sName, nName).c_str(), body.data(),
                                                uint32_t(body.size()));
+            else if (nKind == e_MessageChannelInSession && !body.empty())
+                Network::DeliverChannelMessageOfSession(nSender, std::string(sName, nName).c_str(), body[0],
+                                                        body.data() + 1, uint32_t(body.size() - 1));
         }
         return m_Socket.IsOpen();
     }

@@ -147,6 +147,21 @@ TEST_F(HttpHelperTest, TokenLockAndRightsAnswersAreRead)
     EXPECT_NE(HTTPHelper::WritePublicRightJson(SRights()).find("\"Category\":4294967295"), std::string::npos);
 }
 
+TEST_F(HttpHelperTest, TheServicesProbeHearsAnAnnouncedMaintenance)
+{
+    std::vector<std::pair<float, float>> windows;
+    HTTPHelper::SetMaintenanceSink([&](float a, float b) { windows.emplace_back(a, b); });
+    ASSERT_EQ(m_pServer->Control("/control/inject", R"([{"match": "/token", "maintenance": [3600, 7200]}])"), 200);
+    ASSERT_TRUE(HTTPHelper::ProbeService());
+    // The probe's handle is released by its own answer: wait for the answer's effect.
+    for (int n = 0; n < 20000 && windows.empty(); ++n)
+    {
+        HTTPHelper::Update(0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(windows, (std::vector<std::pair<float, float>>{{3600.0f, 7200.0f}}));
+}
+
 TEST(HttpHelperReaders, BadAnswersLeaveRecordsAndAnswerFalse)
 {
     SCloudToken token;

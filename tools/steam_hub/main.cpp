@@ -15,7 +15,8 @@
 // member enters or leaves; a member whose connection ends leaves its lobbies, and when the owner leaves
 // the oldest member left owns the lobby.
 //
-// Statistics, achievements and leaderboards are kept per user (HubStats.h).
+// Statistics, achievements and leaderboards are kept per user (HubStats.h), and so are the recent players
+// (played-with list) a user records, answered to that user on request.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -63,6 +64,7 @@ struct SHubLobby
 struct SHub
 {
     std::map<uint64_t, std::string> personas; // the users' persona names
+    std::map<uint64_t, std::vector<uint64_t>> playedWith; // each user's recent players, the most recent last
     std::map<uint64_t, SHubLobby> lobbies;
     uint64_t nNextLobby = kHubFirstLobby;
     std::vector<SHubClient> clients;
@@ -465,6 +467,35 @@ void HubHandleFrame(SHub& hub, SHubClient& client, const uint8_t* pFrame, uint32
         for (SHubClient& other : hub.clients)
             if (other.nSocket >= 0 && other.nUser != 0)
                 HubSendAll(other.nSocket, frame);
+        return;
+    }
+    case e_HubPlayedWith:
+    {
+        uint64_t nOther = 0;
+        if (client.nUser == 0 || !reader.ReadU64(nOther) || reader.Left() != 0 || nOther == 0 ||
+            nOther == client.nUser)
+            break;
+        // Once per user: a repeated one becomes the most recent; the oldest goes beyond the limit.
+        std::vector<uint64_t>& recent = hub.playedWith[client.nUser];
+        recent.erase(std::remove(recent.begin(), recent.end(), nOther), recent.end());
+        recent.push_back(nOther);
+        if (recent.size() > kSteamPlayedWithMax)
+            recent.erase(recent.begin());
+        return;
+    }
+    case e_HubPlayedWithRequest:
+    {
+        if (client.nUser == 0 || reader.Left() != 0)
+            break;
+        const std::vector<uint64_t>& recent = hub.playedWith[client.nUser];
+        std::vector<uint8_t> body;
+        LittleEndian::PutU16(body, uint16_t(recent.size()));
+        for (uint64_t nOther : recent)
+        {
+            LittleEndian::PutU32(body, uint32_t(nOther));
+            LittleEndian::PutU32(body, uint32_t(nOther >> 32));
+        }
+        HubSendAll(client.nSocket, HubFrame(e_HubPlayedWithList, body));
         return;
     }
     case e_HubLobbyCreate:
