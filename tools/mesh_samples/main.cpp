@@ -177,7 +177,8 @@ CMeshFileWriter Chest(const std::string& sMaterialFolder, bool bSwapped)
     body.m_anBones[0] = 0;
     const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     std::memcpy(body.m_mBoxAxes, aAxes, sizeof(aAxes));
-    std::memcpy(body.m_vBoxHalfExtents, aHalf, sizeof(aHalf));
+    for (int i = 0; i < 3; ++i)
+        body.m_vBoxHalfExtents[i] = aHalf[i] * MeshSamples::kPhysicsBoxFileScale;
     w.CpuNode(body, "box_phy_chest");
     w.End();
     return w;

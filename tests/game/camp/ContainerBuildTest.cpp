@@ -135,7 +135,8 @@ protected:
                 r.m_afBoneWeights[0] = 1.0f;
                 r.m_anBones[0] = 0;
                 std::memcpy(r.m_mBoxAxes, aAxes, sizeof(aAxes));
-                std::memcpy(r.m_vBoxHalfExtents, aHalf, sizeof(aHalf));
+                for (int i = 0; i < 3; ++i)
+                    r.m_vBoxHalfExtents[i] = aHalf[i] * MeshSamples::kPhysicsBoxFileScale;
                 w.CpuNode(r, "box_phy_chest");
             }
             w.End();
@@ -255,6 +256,7 @@ TEST_F(ContainerBuildTest, TheBodiesAreTheMeshsPhysicsNodesInTheWorld)
     float aAt[3];
     pCrate->GetPosition(0, aAt);
     EXPECT_LT(aAt[0], 100.0f - 30.0f) << "stopped at the box's side, 30 units from its centre";
+    EXPECT_GT(aAt[0], 100.0f - 30.0f - 40.0f) << "and not further: the box is no larger than its mesh says";
     pBody->GetPosition(0, aAt);
     EXPECT_NEAR(aAt[0], 100.0f, 0.5f) << "the container's body does not move";
     EXPECT_NEAR(aAt[2], 200.0f, 0.5f);
