@@ -153,6 +153,18 @@ void CFX_Meteo::ApplyCloudRule()
         m_fCloudsLevel = 1.5f - m_fLuminosityLevel;
 }
 
+bool CFX_Meteo::LevelKey(int32_t nKey, bool bDown)
+{
+    float* const apLevels[e_LevelKeyCount] = {&m_fLuminosityLevel, &m_fCloudsLevel, &m_fRainLevel,
+                                              &m_fSkinDiffuseLevel, &m_fWaterLevel};
+    if (nKey < 0 || nKey >= e_LevelKeyCount)
+        return false;
+    MeteoApproachLevel(*apLevels[nKey], bDown, kLevelKeyRate, CFxManager::Get().GetUnpausedFrameTime());
+    if (nKey == e_KeyLuminosity || nKey == e_KeyClouds)
+        ApplyCloudRule();
+    return true;
+}
+
 void CFX_Meteo::SetRaining(int32_t nRainType)
 {
     m_fRainLevel = m_fLuminosityLevel = m_fCloudsLevel = m_fSkinDiffuseLevel = m_fWaterLevel = 1.0f;
