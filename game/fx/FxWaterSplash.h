@@ -21,8 +21,18 @@ struct SFxOrientedSprite;
 // 0.5 s growing 400), of size 15 x fScale.
 void SpawnWaterRippleRings(const SVec3& P, float fScale, int32_t nTexture);
 void WaterRingUpdate(SFxOrientedSprite* pRing);
-// A big impact on the water: at four spots around P rings and three splashes, and a camera shake. (Its
-// spray jets come with the spray effect.)
+// Spray at P (a point on the water surface): nJets jets, each of nDrops drops leaving along one direction
+// tilted at random by up to fSpread, at evenly spaced speeds up to 400 x fSize units a second (the slowest
+// drops the largest). Drops rise, fall back under gravity scaled with fTimeScale, fade while they fall
+// and die under the surface; they spin at fSpin 512ths of a turn a second. nTexture -1 is the default
+// drop. A full sprite list drops what does not fit.
+struct SFxSprite;
+constexpr int32_t kDefaultSprayTexture = 0x1001b;
+void SpawnWaterSpray(const SVec3& P, float fSize, int32_t nDrops, int32_t nJets, float fTimeScale, float fSpread,
+                     float fSpin, int32_t nTexture);
+void WaterSprayUpdate(SFxSprite* pDrop);
+// A big impact on the water: at four spots around P rings, six jets of spray and three splashes, and a
+// camera shake.
 void SpawnLargeWaterImpact(const SVec3& P);
 // The bubbles a swimmer leaves: a small splash at its place every kBubbleInterval seconds while the trail
 // runs (UpdateBubbleTrail once a frame).
