@@ -206,17 +206,18 @@ TEST_F(FxMeteoTest, ASavedRecordComesBackAndDamagedValuesAreKeptInRange)
 
 namespace
 {
-// Event 194's payload: state, time in it, change time, maximum time, rain type, lightning start.
+// Event 194's payload as it travels: its fields are declared state, time in it, change time, maximum time,
+// rain type, lightning start, and the last declared goes first.
 std::vector<uint8_t> StatusPayload(uint8_t nStatus, float fTime, float fChange, float fMax, uint8_t nRainType,
                                    float fLightning)
 {
     std::vector<uint8_t> bytes(CFX_Meteo::kStatusPayloadBytes);
-    bytes[0] = nStatus;
-    std::memcpy(&bytes[1], &fTime, 4);
-    std::memcpy(&bytes[5], &fChange, 4);
-    std::memcpy(&bytes[9], &fMax, 4);
-    bytes[13] = nRainType;
-    std::memcpy(&bytes[14], &fLightning, 4);
+    std::memcpy(&bytes[0], &fLightning, 4);
+    bytes[4] = nRainType;
+    std::memcpy(&bytes[5], &fMax, 4);
+    std::memcpy(&bytes[9], &fChange, 4);
+    std::memcpy(&bytes[13], &fTime, 4);
+    bytes[17] = nStatus;
     return bytes;
 }
 
