@@ -216,6 +216,8 @@ void CFX_Meteo::SetInitialWeather(int32_t nType, bool bDynamic)
     default:
         return;
     }
+    LogPrintf("Meteo: initial weather %d, %s (rain type %d)%s\n", nType, StatusName(m_eStatus), m_nRainType,
+              m_bDynamic ? ", cycling" : "");
     UpdateOutputs();
     Publish();
 }
