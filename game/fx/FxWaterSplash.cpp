@@ -40,6 +40,8 @@ constexpr float kSprayLife = 4.0f;          // seconds; the drops die at the sur
 constexpr float kSprayGravity = 1020.0f;    // units a second squared
 constexpr float kSprayFadeSpeed = -380.0f;  // falling speed at which a drop has faded out
 constexpr float kSprayLift = 0.4f;          // a drop's centre stays this share of its size above the surface
+constexpr int32_t kWaterRippleBlendMode = 3; // the deferred scene's water layer
+constexpr float kRippleFadeIn = 0.3f;        // share of a ripple's life
 } // namespace
 
 void SpawnWaterSplashFx(const SVec3& vAt, uint32_t nColour, float fSize, float fStrength)
@@ -166,6 +168,57 @@ void WaterSprayUpdate(SFxSprite* p)
         p->m_fLife = 0.0f;
     pDrop->fSpin += dt * pDrop->fSpinSpeed;
     p->m_nAngle = int32_t(pDrop->fSpin);
+}
+
+void SpawnSmallWaterSplash(const SVec3& P, int32_t nRingTexture)
+{
+    SpawnWaterRippleRings(P, 2.0f, nRingTexture);
+    SpawnWaterSpray(P, 1.5f, 5, 1, 1.0f, 0.5f, 0.0f, -1);
+}
+
+void SpawnWaterRipple(const SVec3& P, float fSize, float fLife)
+{
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    SFxOrientedSprite* p = pPool ? pPool->AllocOrientedSprite() : nullptr;
+    if (!p)
+        return;
+    p->m_fLife = fLife;
+    p->m_vPos[0] = P.x, p->m_vPos[1] = P.y, p->m_vPos[2] = P.z;
+    p->m_fSize = fSize;
+    p->m_Color[0] = p->m_Color[1] = p->m_Color[2] = 128;
+    p->m_Color[3] = 255;
+    p->m_nAngle = 0;
+    p->m_nTexture = kWaterRippleTexture;
+    p->m_nUVMode = 0;
+    p->m_nBlendMode = kWaterRippleBlendMode;
+    p->m_vNormal[0] = 0.0f, p->m_vNormal[1] = 1.0f, p->m_vNormal[2] = 0.0f;
+    p->m_nTransparency = 4;
+    *FxPayload<float>(p) = fSize;
+    p->m_pfnUpdate = &WaterRippleUpdate;
+}
+
+void WaterRippleUpdate(SFxOrientedSprite* p)
+{
+    const float r = p->m_fAgeRatio;
+    p->m_Color[3] = uint8_t(r < kRippleFadeIn ? 255.0f * r / kRippleFadeIn : 255.0f * (1.0f - r) / (1.0f - kRippleFadeIn));
+    p->m_fSize = *FxPayload<float>(p) * (1.0f + r);
+}
+
+DynamicDraw* DrawWaterRippleNow(const SVec3& P, float fSize)
+{
+    CFxOrientedDesc d;
+    CFxOrientedDesc::Init(&d);
+    d.m_vPos[0] = P.x, d.m_vPos[1] = P.y, d.m_vPos[2] = P.z;
+    d.m_Color[0] = d.m_Color[1] = d.m_Color[2] = 128;
+    d.m_Color[3] = 255;
+    d.m_nAngle = 0;
+    d.m_fSize = fSize;
+    d.m_nTexture = kWaterRippleTexture;
+    d.m_nUVMode = 0;
+    d.m_nTransparency = 4;
+    d.m_nBlendMode = kWaterRippleBlendMode;
+    d.m_vNormal[0] = 0.0f, d.m_vNormal[1] = 1.0f, d.m_vNormal[2] = 0.0f;
+    return CFxOrientedDesc::Draw(&d);
 }
 
 void SpawnLargeWaterImpact(const SVec3& P)

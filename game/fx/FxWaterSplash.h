@@ -27,10 +27,21 @@ void WaterRingUpdate(SFxOrientedSprite* pRing);
 // and die under the surface; they spin at fSpin 512ths of a turn a second. nTexture -1 is the default
 // drop. A full sprite list drops what does not fit.
 struct SFxSprite;
+struct DynamicDraw;
 constexpr int32_t kDefaultSprayTexture = 0x1001b;
 void SpawnWaterSpray(const SVec3& P, float fSize, int32_t nDrops, int32_t nJets, float fTimeScale, float fSpread,
                      float fSpin, int32_t nTexture);
 void WaterSprayUpdate(SFxSprite* pDrop);
+// A small splash: rings of scale 2 (nRingTexture -1: the default ring), then one jet of 5 spray drops.
+void SpawnSmallWaterSplash(const SVec3& P, int32_t nRingTexture);
+// A ripple lying on the water at P: size fSize growing to twice that over its fLife seconds, fading in over
+// its first 30 % and out over the rest (drawn in the deferred scene's water layer).
+constexpr int32_t kWaterRippleTexture = 0x10018;
+void SpawnWaterRipple(const SVec3& P, float fSize, float fLife);
+void WaterRippleUpdate(SFxOrientedSprite* pRipple);
+// One ripple quad of that size at P for this frame only (the wake where a character wades); null when the
+// frame has no draw lists or no room.
+DynamicDraw* DrawWaterRippleNow(const SVec3& P, float fSize);
 // A big impact on the water: at four spots around P rings, six jets of spray and three splashes, and a
 // camera shake.
 void SpawnLargeWaterImpact(const SVec3& P);
