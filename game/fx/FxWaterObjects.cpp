@@ -112,6 +112,7 @@ bool CFX_WaterLevelInstance::HandleMessage(const SWorldEvent* pEvent)
     if (pShown)
         pShown->UnlinkFromCell();
     else
-        LogPrintf("Water level object %d: event %u names no instance (slot %d), ignored\n", m_nId, pEvent->m_nId, nSlot);
+        LogPrintf("Water level object %d: event %u names no instance (slot %d), ignored\n", m_nId, pEvent->m_nId,
+                  nSlot);
     return false;
 }

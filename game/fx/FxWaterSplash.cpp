@@ -200,7 +200,8 @@ void SpawnWaterRipple(const SVec3& P, float fSize, float fLife)
 void WaterRippleUpdate(SFxOrientedSprite* p)
 {
     const float r = p->m_fAgeRatio;
-    p->m_Color[3] = uint8_t(r < kRippleFadeIn ? 255.0f * r / kRippleFadeIn : 255.0f * (1.0f - r) / (1.0f - kRippleFadeIn));
+    const float fAlpha = r < kRippleFadeIn ? 255.0f * r / kRippleFadeIn : 255.0f * (1.0f - r) / (1.0f - kRippleFadeIn);
+    p->m_Color[3] = uint8_t(fAlpha);
     p->m_fSize = *FxPayload<float>(p) * (1.0f + r);
 }
 
