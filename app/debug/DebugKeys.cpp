@@ -20,6 +20,7 @@
 #include "game/fx/FxBunkerDust.h"
 #include "game/fx/FxExplosions.h"
 #include "game/fx/FxManager.h"
+#include "game/fx/FxMeteo.h"
 #include "game/entities/session/LevelStartState.h"
 #include "game/player/character/Personnage.h"
 #include "game/levels/objects/Obstacle.h"
@@ -44,9 +45,9 @@ enum EDebugKey : int32_t
     e_KeyPad7 = 70, e_KeyPad8 = 71, e_KeyPad9 = 72, e_KeyPad4 = 74, e_KeyPad5 = 75, e_KeyPad6 = 76,
     e_KeyP = 24, e_KeyG = 33,
 };
-// The held keys of the five day-and-weather adjusters, adjuster 0 first.
-constexpr int32_t kDayWeatherKeys[CFxRecord::kDayWeatherAdjusters] = {e_KeyEquals, e_KeyMinus, e_KeyBracketOpen,
-                                                                       e_KeyBracketClose, e_KeyApostrophe};
+// The weather's level keys in their order: storm darkness, clouds, rain, wet skin, wet ground.
+constexpr int32_t kWeatherLevelKeys[CFX_Meteo::e_LevelKeyCount] = {e_KeyEquals, e_KeyMinus, e_KeyBracketOpen,
+                                                                   e_KeyBracketClose, e_KeyApostrophe};
 constexpr int kScanLeftShift = 0x2A;
 constexpr int kScanRightShift = 0x36;
 constexpr float kHelpHintSeconds = 30.0f;
@@ -408,10 +409,12 @@ void CMainGame::HandleDebugKeys()
         dbg.bNpcGroups = !dbg.bNpcGroups;
         CGameComponent_NpcGroup::SetDrawEnabled(dbg.bNpcGroups);
     }
-    const bool bFast = DebugKeyHeld(KeyOfScanCode(kScanLeftShift)) || DebugKeyHeld(KeyOfScanCode(kScanRightShift));
-    for (int32_t n = 0; n < CFxRecord::kDayWeatherAdjusters; ++n)
-        if (DebugKeyHeld(kDayWeatherKeys[n]))
-            CFxRecord::Get().AdjustDayWeather(n, bFast);
+    // A held level key raises its weather level; with either Shift held it lowers it.
+    const bool bDown = DebugKeyHeld(KeyOfScanCode(kScanLeftShift)) || DebugKeyHeld(KeyOfScanCode(kScanRightShift));
+    if (CFX_Meteo* pMeteo = CFX_Meteo::Get())
+        for (int32_t n = 0; n < CFX_Meteo::e_LevelKeyCount; ++n)
+            if (DebugKeyHeld(kWeatherLevelKeys[n]))
+                pMeteo->LevelKey(n, bDown);
     toggle(e_KeyPeriod, dbg.bRenderItemFlag);
     if (DebugKeyPressed(e_KeyM))
         CGameSession::ForEachPlayer([](CPersonnage& player) { player.TakeHit(kDebugHitKind, player.GetLife() * kDebugHitShare); });

@@ -265,8 +265,9 @@ void SpawnImpactBurst(const float* P)
     const SVec3 vAt(P[0], P[1], P[2]);
     if (IsUnderWaterAt(vAt))
     {
-        // Rings, two splashes and the splash's sound; the spray jets come with the spray effect.
+        // Rings, four jets of spray, two splashes and the splash's sound.
         SpawnWaterRippleRings(vAt, 1.0f, kBurstWaterRingTexture);
+        SpawnWaterSpray(vAt, 1.7f, 10, 4, 0.7f, 1.5f, 300.0f, -1);
         SpawnWaterSplashFx(vAt, kBurstWaterSplashGrey, 6.0f, 0.7f);
         SpawnWaterSplashFx(vAt, kBurstWaterSplashGrey, 3.0f, 0.7f);
         PlaySound3D(kBurstWaterSound, nullptr, 1.0f, 1.0f, P, 1000.0f, 1.5f);

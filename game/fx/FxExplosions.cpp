@@ -483,7 +483,7 @@ void StartCameraShakeAt(int32_t nSlot, float fDuration, float fIntensity, const 
 
 void CameraShakeTick(SFxParticle* p)
 {
-    CKelvarCamera::SetShakeStep(FxPayload<SShakeTimer>(p)->nSlot, BlastDeltaTime());
+    CKelvarCamera::SetShakeTimeStep(FxPayload<SShakeTimer>(p)->nSlot, BlastDeltaTime());
 }
 
 void SpawnLargeExplosionFx(const float* P)

@@ -47,6 +47,23 @@ struct SStrike
     uint8_t bThunderPending;
 };
 
+// Event 197's fields: the strike point, the bolt flag (always 0), a 16-bit value (always -1).
+struct SStrikeRecord
+{
+    float aPoint[3];
+    uint8_t bBolt;
+    int16_t nUnused;
+};
+// Declared in this order (the list prepends each, so the last declared travels first).
+void DeclareStrikeFields(SStrikeRecord& r, Network::PackList& list, Network::SPackField (&aNodes)[5])
+{
+    Network::PackList::Begin(&list);
+    for (int i = 0; i < 3; ++i)
+        Network::PackList::AddField(&list, &r.aPoint[i], 4, &aNodes[i]);
+    Network::PackList::AddField(&list, &r.bBolt, 1, &aNodes[3]);
+    Network::PackList::AddField(&list, &r.nUnused, 2, &aNodes[4]);
+}
+
 struct SFlash
 {
     SFxLightEntry* pLight; // borrowed from the pool, null without one
@@ -164,15 +181,10 @@ void CFX_Meteo_Lightning::Tick(float fDt)
     DirectionFromAngle(d, 6.28f * RandomFloat());
     const float u = kStrikeDistanceMin + kStrikeDistanceSpread * RandomFloat();
     float P[3] = {T[0] + d.x * u, T[1] + d.y * u + kStrikeHeight, T[2] + d.z * u};
-    uint8_t bBolt = 0;
-    int16_t nUnused = -1;
+    SStrikeRecord strike{{P[0], P[1], P[2]}, 0, -1};
     Network::PackList list;
     Network::SPackField aNodes[5];
-    Network::PackList::Begin(&list);
-    for (int i = 0; i < 3; ++i)
-        Network::PackList::AddField(&list, &P[i], 4, &aNodes[i]);
-    Network::PackList::AddField(&list, &bBolt, 1, &aNodes[3]);
-    Network::PackList::AddField(&list, &nUnused, 2, &aNodes[4]);
+    DeclareStrikeFields(strike, list, aNodes);
     SendEvent(GetNetworkInstanceId(), kStrikeEvent, &list);
 }
 
@@ -180,15 +192,25 @@ void CFX_Meteo_Lightning::ProcessNetworkEvent(int32_t nEventId, const void* pDat
 {
     if (nEventId != kStrikeEvent)
         return;
-    if (!pData || nLength < kStrikePayloadBytes)
+    // Only the gameplay validator strikes (a direct call, from no peer, is the local game's own).
+    const uint8_t nSender = CNetworkInstanceEvent::GetDeliveringPeer();
+    if (nSender != Network::kPeerNone && nSender != Network::CNetworkSessions::Get().GetRolePeer(kValidatorRole))
+    {
+        LogPrintf("Lightning: strike from peer %d, which does not validate gameplay, ignored\n", int(nSender));
+        return;
+    }
+    if (!pData || nLength != kStrikePayloadBytes)
     {
         LogPrintf("Lightning: strike event of %d bytes ignored\n", nLength);
         return;
     }
-    float P[3];
-    std::memcpy(P, pData, sizeof(P));
-    uint8_t bBolt = 0;
-    std::memcpy(&bBolt, static_cast<const uint8_t*>(pData) + sizeof(P), 1);
+    SStrikeRecord strike{};
+    Network::PackList list;
+    Network::SPackField aNodes[5];
+    DeclareStrikeFields(strike, list, aNodes);
+    list.Unpack(static_cast<const uint8_t*>(pData), uint32_t(nLength));
+    const float* P = strike.aPoint;
+    const uint8_t bBolt = strike.bBolt;
     if (!std::isfinite(P[0]) || !std::isfinite(P[1]) || !std::isfinite(P[2]))
     {
         LogPrintf("Lightning: strike at a point that is not finite ignored\n");

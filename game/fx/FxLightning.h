@@ -26,7 +26,8 @@ public:
     void Update();
     // One countdown step of fDt seconds; a strike sent when the timer runs out.
     void Tick(float fDt);
-    // Event 197: a strike point of finite values (else ignored, logged) is played here.
+    // Event 197 from the gameplay validator: a strike point of finite values is played here (a strike from
+    // another peer, a short payload or a point that is not finite is ignored, logged).
     void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override;
     // Plays a strike at P: the strike's particle, null when the camera's target is underground or the pool
     // is full.

@@ -265,16 +265,6 @@ float ApproachValue(float fValue, float fTarget, float fSpeed)
     return fValue;
 }
 
-bool CFxRecord::AdjustDayWeather(int32_t nAdjuster, bool bFast)
-{
-    if (nAdjuster < 0 || nAdjuster >= kDayWeatherAdjusters)
-        return false;
-    ++m_anDayWeatherSteps[nAdjuster];
-    if (bFast)
-        ++m_nFastDayWeatherSteps;
-    return true;
-}
-
 void CFxRecord::WeatherStep()
 {
     TraceCall("CFxRecord::WeatherStep");

@@ -86,8 +86,7 @@ private:
 // time), never past it.
 float ApproachValue(float fValue, float fTarget, float fSpeed);
 
-// The developer keys' weather stand-ins, until the weather's level keys are built: they count what was
-// asked.
+// The developer key's weather step stand-in: it counts what was asked.
 class CFxRecord
 {
 public:
@@ -95,10 +94,5 @@ public:
 
     // One step of the weather.
     void WeatherStep();
-    // One step of adjuster n (0..4) of the day-and-weather record, faster with bFast; other n are refused.
-    static constexpr int32_t kDayWeatherAdjusters = 5;
-    bool AdjustDayWeather(int32_t nAdjuster, bool bFast);
-    int32_t m_anDayWeatherSteps[kDayWeatherAdjusters] = {};
-    int32_t m_nFastDayWeatherSteps = 0;
     int32_t m_nWeatherSteps = 0;
 };

@@ -153,6 +153,18 @@ void CFX_Meteo::ApplyCloudRule()
         m_fCloudsLevel = 1.5f - m_fLuminosityLevel;
 }
 
+bool CFX_Meteo::LevelKey(int32_t nKey, bool bDown)
+{
+    float* const apLevels[e_LevelKeyCount] = {&m_fLuminosityLevel, &m_fCloudsLevel, &m_fRainLevel,
+                                              &m_fSkinDiffuseLevel, &m_fWaterLevel};
+    if (nKey < 0 || nKey >= e_LevelKeyCount)
+        return false;
+    MeteoApproachLevel(*apLevels[nKey], bDown, kLevelKeyRate, CFxManager::Get().GetUnpausedFrameTime());
+    if (nKey == e_KeyLuminosity || nKey == e_KeyClouds)
+        ApplyCloudRule();
+    return true;
+}
+
 void CFX_Meteo::SetRaining(int32_t nRainType)
 {
     m_fRainLevel = m_fLuminosityLevel = m_fCloudsLevel = m_fSkinDiffuseLevel = m_fWaterLevel = 1.0f;
@@ -204,6 +216,8 @@ void CFX_Meteo::SetInitialWeather(int32_t nType, bool bDynamic)
     default:
         return;
     }
+    LogPrintf("Meteo: initial weather %d, %s (rain type %d)%s\n", nType, StatusName(m_eStatus), m_nRainType,
+              m_bDynamic ? ", cycling" : "");
     UpdateOutputs();
     Publish();
 }
@@ -461,6 +475,17 @@ struct SMeteoStatus
     uint8_t nRainType;
     float fLastLightning;
 };
+// Event 194's fields, declared in this order (the list prepends each, so the last declared travels first).
+void DeclareStatusFields(SMeteoStatus& r, Network::PackList& list, Network::SPackField (&aNodes)[6])
+{
+    Network::PackList::Begin(&list);
+    Network::PackList::AddField(&list, &r.nStatus, 1, &aNodes[0]);
+    Network::PackList::AddField(&list, &r.fStatusTime, 4, &aNodes[1]);
+    Network::PackList::AddField(&list, &r.fChangeTime, 4, &aNodes[2]);
+    Network::PackList::AddField(&list, &r.fMaxTime, 4, &aNodes[3]);
+    Network::PackList::AddField(&list, &r.nRainType, 1, &aNodes[4]);
+    Network::PackList::AddField(&list, &r.fLastLightning, 4, &aNodes[5]);
+}
 } // namespace
 
 void CFX_Meteo::SendStatus()
@@ -471,13 +496,7 @@ void CFX_Meteo::SendStatus()
                    m_fLastGameTime_Lightning};
     Network::PackList list;
     Network::SPackField aNodes[6];
-    Network::PackList::Begin(&list);
-    Network::PackList::AddField(&list, &r.nStatus, 1, &aNodes[0]);
-    Network::PackList::AddField(&list, &r.fStatusTime, 4, &aNodes[1]);
-    Network::PackList::AddField(&list, &r.fChangeTime, 4, &aNodes[2]);
-    Network::PackList::AddField(&list, &r.fMaxTime, 4, &aNodes[3]);
-    Network::PackList::AddField(&list, &r.nRainType, 1, &aNodes[4]);
-    Network::PackList::AddField(&list, &r.fLastLightning, 4, &aNodes[5]);
+    DeclareStatusFields(r, list, aNodes);
     SendEvent(GetNetworkInstanceId(), kStatusEvent, &list);
 }
 
@@ -485,19 +504,23 @@ void CFX_Meteo::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t
 {
     if (nEventId != kStatusEvent || IsMeteoDispatchPeer())
         return; // the dispatch peer keeps its own state (its own event comes back to it)
-    if (!pData || nLength < kStatusPayloadBytes)
+    // Only the dispatch peer moves the weather on (a direct call, from no peer, is the local game's own).
+    const uint8_t nSender = CNetworkInstanceEvent::GetDeliveringPeer();
+    if (nSender != Network::kPeerNone && nSender != Network::CNetworkSessions::Get().GetRolePeer(kDispatchRole))
+    {
+        LogPrintf("Meteo: status event from peer %d, which does not dispatch, ignored\n", int(nSender));
+        return;
+    }
+    if (!pData || nLength != kStatusPayloadBytes)
     {
         LogPrintf("Meteo: status event of %d bytes ignored\n", nLength);
         return;
     }
-    const auto* p = static_cast<const uint8_t*>(pData);
     SMeteoStatus r{};
-    r.nStatus = p[0];
-    std::memcpy(&r.fStatusTime, p + 1, 4);
-    std::memcpy(&r.fChangeTime, p + 5, 4);
-    std::memcpy(&r.fMaxTime, p + 9, 4);
-    r.nRainType = p[13];
-    std::memcpy(&r.fLastLightning, p + 14, 4);
+    Network::PackList list;
+    Network::SPackField aNodes[6];
+    DeclareStatusFields(r, list, aNodes);
+    list.Unpack(static_cast<const uint8_t*>(pData), uint32_t(nLength));
     if (r.nStatus >= e_StatusCount || r.nRainType > 2 || !std::isfinite(r.fStatusTime) || !std::isfinite(r.fChangeTime) ||
         !std::isfinite(r.fMaxTime) || !std::isfinite(r.fLastLightning))
     {

@@ -59,9 +59,25 @@ public:
     // The dispatch-role peer sends its state to every peer (event 194); nothing on the other peers.
     void SendStatus();
     // Event 194 on a peer without the dispatch role: the state taken whole and the weather synchronised (a
-    // later camp save's weather is then not loaded); a state outside 0-5, a rain type outside 0-2, a time
-    // that is not finite or a short payload is ignored (logged).
+    // later camp save's weather is then not loaded); an event from a peer without the dispatch role, a state
+    // outside 0-5, a rain type outside 0-2, a time that is not finite or a payload of
+    // another length is ignored (logged).
     void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override;
+
+    // The developer's level keys: each moves one level at 0.5 per second of the effect delta time, up or down
+    // (storm darkness and clouds then keep the cloud rule: darkness above 0.5 thins the clouds). Other keys
+    // are refused (false).
+    enum ELevelKey : int32_t
+    {
+        e_KeyLuminosity = 0, // storm darkness
+        e_KeyClouds = 1,
+        e_KeyRain = 2,
+        e_KeySkin = 3,       // wet skin
+        e_KeyWater = 4,      // wet ground
+        e_LevelKeyCount = 5,
+    };
+    static constexpr float kLevelKeyRate = 0.5f; // per second
+    bool LevelKey(int32_t nKey, bool bDown);
 
     float m_fRainLevel = 0.0f;        // 0..1
     float m_fLuminosityLevel = 0.0f;  // 0..1, storm darkness

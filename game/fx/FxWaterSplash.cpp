@@ -5,6 +5,8 @@
 #include "game/fx/FxManager.h"
 #include "game/fx/FxParticles.h"
 
+#include <cmath>
+
 namespace
 {
 SWaterSplashFx s_LastWaterSplash; // main thread
@@ -18,6 +20,28 @@ struct SWaterRing
     float fGrowth; // units a second
     float fScale;
 };
+
+// A spray or column drop.
+struct SWaterDrop
+{
+    float vVelocity[3];  // units a second at time scale 1
+    float fSurface;      // the water surface's height, where the drop was made
+    float fStartSize, fEndSize;
+    float fTimeScale;    // scales motion and gravity
+    float fSpin;         // accumulator, 512ths of a turn
+    float fSpinSpeed;    // 512ths of a turn a second
+    uint8_t aBase[3];    // red, green, blue
+};
+constexpr float kSpraySpeedUnit = 400.0f;
+constexpr float kSpraySizeUnit = 30.0f;
+constexpr float kSprayBaseSize = 30.0f;
+constexpr float kSprayDropSizeFactor = 0.7f;
+constexpr float kSprayLife = 4.0f;          // seconds; the drops die at the surface long before
+constexpr float kSprayGravity = 1020.0f;    // units a second squared
+constexpr float kSprayFadeSpeed = -380.0f;  // falling speed at which a drop has faded out
+constexpr float kSprayLift = 0.4f;          // a drop's centre stays this share of its size above the surface
+constexpr int32_t kWaterRippleBlendMode = 3; // the deferred scene's water layer
+constexpr float kRippleFadeIn = 0.3f;        // share of a ripple's life
 } // namespace
 
 void SpawnWaterSplashFx(const SVec3& vAt, uint32_t nColour, float fSize, float fStrength)
@@ -76,6 +100,128 @@ void WaterRingUpdate(SFxOrientedSprite* p)
     p->m_fSize += CFxManager::Get().GetUnpausedFrameTime() * pRing->fGrowth * pRing->fScale;
 }
 
+void SpawnWaterSpray(const SVec3& P, float fSize, int32_t nDrops, int32_t nJets, float fTimeScale, float fSpread,
+                     float fSpin, int32_t nTexture)
+{
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    if (!pPool || nDrops <= 0)
+        return;
+    const int32_t nDropTexture = nTexture == -1 ? kDefaultSprayTexture : nTexture;
+    for (int32_t nJet = 0; nJet < nJets; ++nJet)
+    {
+        // Three draws in this order: x, y (around straight up), z.
+        float D[3];
+        D[0] = RandomFloat() * 2.0f * fSpread - fSpread;
+        D[1] = RandomFloat() * 2.0f * fSpread - fSpread + 1.0f;
+        D[2] = RandomFloat() * 2.0f * fSpread - fSpread;
+        const float fLength = std::sqrt(D[0] * D[0] + D[1] * D[1] + D[2] * D[2]);
+        for (float& f : D)
+            f = fLength > 0.0f ? f / fLength : 0.0f;
+        for (int32_t j = 0; j < nDrops; ++j)
+        {
+            SFxSprite* p = pPool->AllocSprite();
+            if (!p)
+                continue;
+            const float u = float(j) / float(nDrops);
+            p->m_fLife = kSprayLife;
+            p->m_nTexture = nDropTexture;
+            p->m_Color[0] = p->m_Color[1] = p->m_Color[2] = p->m_Color[3] = 128;
+            p->m_nTransparency = 5;
+            p->m_nUVMode = RandomInt(2) ? 2 : 0;
+            p->m_vPos[0] = P.x, p->m_vPos[1] = P.y, p->m_vPos[2] = P.z;
+            SWaterDrop* pDrop = FxPayload<SWaterDrop>(p);
+            for (int32_t k = 0; k < 3; ++k)
+                pDrop->vVelocity[k] = u * kSpraySpeedUnit * fSize * D[k];
+            pDrop->fSurface = P.y;
+            pDrop->fTimeScale = fTimeScale;
+            pDrop->fStartSize = pDrop->fEndSize =
+                ((1.0f - u) * kSpraySizeUnit * fSize + kSprayBaseSize + fSize) * kSprayDropSizeFactor;
+            p->m_fSize = pDrop->fStartSize;
+            pDrop->fSpin = float(RandomInt(513));
+            pDrop->fSpinSpeed = fSpin;
+            pDrop->aBase[0] = pDrop->aBase[1] = pDrop->aBase[2] = 128;
+            p->m_pfnUpdate = &WaterSprayUpdate;
+        }
+    }
+}
+
+void WaterSprayUpdate(SFxSprite* p)
+{
+    SWaterDrop* pDrop = FxPayload<SWaterDrop>(p);
+    const float dt = CFxManager::Get().GetUnpausedFrameTime();
+    p->m_fSize = pDrop->fStartSize + (pDrop->fEndSize - pDrop->fStartSize) * p->m_fAgeRatio;
+    const float fLowest = pDrop->fSurface + kSprayLift * p->m_fSize;
+    if (p->m_vPos[1] < fLowest)
+        p->m_vPos[1] = fLowest;
+    int32_t nAlpha = 128;
+    const float fVy = pDrop->vVelocity[1];
+    if (fVy < 0.0f)
+        nAlpha = fVy < kSprayFadeSpeed ? 0 : int32_t((1.0f - fVy / kSprayFadeSpeed) * 128.0f);
+    p->m_Color[3] = uint8_t(nAlpha);
+    for (int32_t k = 0; k < 3; ++k)
+        p->m_Color[k] = uint8_t(int32_t(pDrop->aBase[k]) * nAlpha / 128);
+    const float fStep = dt * pDrop->fTimeScale;
+    pDrop->vVelocity[1] -= kSprayGravity * fStep;
+    for (int32_t k = 0; k < 3; ++k)
+        p->m_vPos[k] += pDrop->vVelocity[k] * fStep;
+    if (p->m_vPos[1] < pDrop->fSurface || nAlpha == 0)
+        p->m_fLife = 0.0f;
+    pDrop->fSpin += dt * pDrop->fSpinSpeed;
+    p->m_nAngle = int32_t(pDrop->fSpin);
+}
+
+void SpawnSmallWaterSplash(const SVec3& P, int32_t nRingTexture)
+{
+    SpawnWaterRippleRings(P, 2.0f, nRingTexture);
+    SpawnWaterSpray(P, 1.5f, 5, 1, 1.0f, 0.5f, 0.0f, -1);
+}
+
+void SpawnWaterRipple(const SVec3& P, float fSize, float fLife)
+{
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    SFxOrientedSprite* p = pPool ? pPool->AllocOrientedSprite() : nullptr;
+    if (!p)
+        return;
+    p->m_fLife = fLife;
+    p->m_vPos[0] = P.x, p->m_vPos[1] = P.y, p->m_vPos[2] = P.z;
+    p->m_fSize = fSize;
+    p->m_Color[0] = p->m_Color[1] = p->m_Color[2] = 128;
+    p->m_Color[3] = 255;
+    p->m_nAngle = 0;
+    p->m_nTexture = kWaterRippleTexture;
+    p->m_nUVMode = 0;
+    p->m_nBlendMode = kWaterRippleBlendMode;
+    p->m_vNormal[0] = 0.0f, p->m_vNormal[1] = 1.0f, p->m_vNormal[2] = 0.0f;
+    p->m_nTransparency = 4;
+    *FxPayload<float>(p) = fSize;
+    p->m_pfnUpdate = &WaterRippleUpdate;
+}
+
+void WaterRippleUpdate(SFxOrientedSprite* p)
+{
+    const float r = p->m_fAgeRatio;
+    const float fAlpha = r < kRippleFadeIn ? 255.0f * r / kRippleFadeIn : 255.0f * (1.0f - r) / (1.0f - kRippleFadeIn);
+    p->m_Color[3] = uint8_t(fAlpha);
+    p->m_fSize = *FxPayload<float>(p) * (1.0f + r);
+}
+
+DynamicDraw* DrawWaterRippleNow(const SVec3& P, float fSize)
+{
+    CFxOrientedDesc d;
+    CFxOrientedDesc::Init(&d);
+    d.m_vPos[0] = P.x, d.m_vPos[1] = P.y, d.m_vPos[2] = P.z;
+    d.m_Color[0] = d.m_Color[1] = d.m_Color[2] = 128;
+    d.m_Color[3] = 255;
+    d.m_nAngle = 0;
+    d.m_fSize = fSize;
+    d.m_nTexture = kWaterRippleTexture;
+    d.m_nUVMode = 0;
+    d.m_nTransparency = 4;
+    d.m_nBlendMode = kWaterRippleBlendMode;
+    d.m_vNormal[0] = 0.0f, d.m_vNormal[1] = 1.0f, d.m_vNormal[2] = 0.0f;
+    return CFxOrientedDesc::Draw(&d);
+}
+
 void SpawnLargeWaterImpact(const SVec3& P)
 {
     const float aOffsets[4][3] = {{70.0f, 0.0f, -35.0f}, {-70.0f, 0.0f, -35.0f}, {0.0f, 0.0f, 70.0f}, {0.0f, 0.0f, 0.0f}};
@@ -83,6 +229,7 @@ void SpawnLargeWaterImpact(const SVec3& P)
     {
         const SVec3 Q(P.x + aOffsets[i][0], P.y + aOffsets[i][1], P.z + aOffsets[i][2]);
         SpawnWaterRippleRings(Q, 1.0f, kWaterRingTexture);
+        SpawnWaterSpray(Q, 2.5f, 14, 6, 0.7f, 1.5f, 300.0f, -1);
         const float d = i < 3 ? 0.6f : 1.0f;
         const float aSizes[3] = {6.0f, 3.0f, 10.0f};
         for (const float fSize : aSizes)

@@ -21,8 +21,29 @@ struct SFxOrientedSprite;
 // 0.5 s growing 400), of size 15 x fScale.
 void SpawnWaterRippleRings(const SVec3& P, float fScale, int32_t nTexture);
 void WaterRingUpdate(SFxOrientedSprite* pRing);
-// A big impact on the water: at four spots around P rings and three splashes, and a camera shake. (Its
-// spray jets come with the spray effect.)
+// Spray at P (a point on the water surface): nJets jets, each of nDrops drops leaving along one direction
+// tilted at random by up to fSpread, at evenly spaced speeds up to 400 x fSize units a second (the slowest
+// drops the largest). Drops rise, fall back under gravity scaled with fTimeScale, fade while they fall
+// and die under the surface; they spin at fSpin 512ths of a turn a second. nTexture -1 is the default
+// drop. A full sprite list drops what does not fit.
+struct SFxSprite;
+struct DynamicDraw;
+constexpr int32_t kDefaultSprayTexture = 0x1001b;
+void SpawnWaterSpray(const SVec3& P, float fSize, int32_t nDrops, int32_t nJets, float fTimeScale, float fSpread,
+                     float fSpin, int32_t nTexture);
+void WaterSprayUpdate(SFxSprite* pDrop);
+// A small splash: rings of scale 2 (nRingTexture -1: the default ring), then one jet of 5 spray drops.
+void SpawnSmallWaterSplash(const SVec3& P, int32_t nRingTexture);
+// A ripple lying on the water at P: size fSize growing to twice that over its fLife seconds, fading in over
+// its first 30 % and out over the rest (drawn in the deferred scene's water layer).
+constexpr int32_t kWaterRippleTexture = 0x10018;
+void SpawnWaterRipple(const SVec3& P, float fSize, float fLife);
+void WaterRippleUpdate(SFxOrientedSprite* pRipple);
+// One ripple quad of that size at P for this frame only (the wake where a character wades); null when the
+// frame has no draw lists or no room.
+DynamicDraw* DrawWaterRippleNow(const SVec3& P, float fSize);
+// A big impact on the water: at four spots around P rings, six jets of spray and three splashes, and a
+// camera shake.
 void SpawnLargeWaterImpact(const SVec3& P);
 // The bubbles a swimmer leaves: a small splash at its place every kBubbleInterval seconds while the trail
 // runs (UpdateBubbleTrail once a frame).

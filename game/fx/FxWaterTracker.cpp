@@ -10,12 +10,14 @@
 
 namespace
 {
-constexpr uint32_t kSmallSplashColour = 0x80FFFFFFu;
 constexpr uint32_t kColumnColour = 0x80808080u; // grey water
 constexpr float kColumnSize = 2.0f;
 constexpr float kBigRingScale = 3.0f;
-constexpr float kBigSprayColourSize = 2.0f;
-constexpr float kBigSprayStrength = 3.0f;
+constexpr float kBigSpraySize = 2.0f;
+constexpr int32_t kBigSprayDrops = 20, kBigSprayJets = 3;
+constexpr float kBigSpraySpread = 0.5f, kBigSpraySpin = 300.0f;
+constexpr float kWakeSize = 275.0f;  // the ripple drawn each frame where the character wades
+constexpr float kRippleLife = 2.0f;  // seconds
 } // namespace
 
 void CWaterFxTracker::Init(CWaterFxTracker* pTracker)
@@ -54,24 +56,26 @@ void CWaterFxTracker::Update(CWaterFxTracker* pTracker)
     if (pTracker->m_nType == e_TypeLevelOnly || P[1] >= fLevel)
         return;
     P[1] += kRaise;
+    const SVec3 vRaised(P[0], P[1], P[2]);
+    if (!pTracker->m_pOwner->IsOutOfPlay())
+        DrawWaterRippleNow(vRaised, kWakeSize);
     const float dx = P[0] - pTracker->m_vLast[0], dy = P[1] - pTracker->m_vLast[1], dz = P[2] - pTracker->m_vLast[2];
     if (dx * dx + dy * dy + dz * dz <= kSplashDistance * kSplashDistance)
         return;
     std::memcpy(pTracker->m_vLast, P, sizeof(P));
-    SpawnWaterRippleRings(SVec3(P[0], fLevel, P[2]), kRippleSize / 100.0f, -1);
+    SpawnWaterRipple(vRaised, kRippleSize, kRippleLife);
     const SVec3 Q(P[0], fLevel, P[2]);
     switch (pTracker->m_nType)
     {
     case e_TypeSmallSplash:
-        SpawnWaterRippleRings(Q, 1.0f, pTracker->m_nRingTexture);
-        SpawnWaterSplashFx(Q, kSmallSplashColour, 1.0f, 1.0f);
+        SpawnSmallWaterSplash(Q, pTracker->m_nRingTexture);
         break;
     case e_TypeWaterColumn:
         SpawnWaterSplashFx(Q, kColumnColour, kColumnSize, 1.0f);
         break;
     case e_TypeBigSplash:
         SpawnWaterRippleRings(Q, kBigRingScale, -1);
-        SpawnWaterSplashFx(Q, kSmallSplashColour, kBigSprayColourSize, kBigSprayStrength);
+        SpawnWaterSpray(Q, kBigSpraySize, kBigSprayDrops, kBigSprayJets, 1.0f, kBigSpraySpread, kBigSpraySpin, -1);
         break;
     default:
         break;

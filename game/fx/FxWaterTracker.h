@@ -1,9 +1,9 @@
 #pragma once
 // The water effects a character leaves while it wades: a plain record each such character embeds and
-// updates once a frame. In water it marks the surface where the character stands and, every 100 units it
-// moves, leaves a ripple and a splash of its type (and a splash sound when asked); a suspended tracker
-// (a diver under water) makes nothing and, when it comes back, starts counting from where the character
-// surfaced. Main thread only.
+// updates once a frame. In water it draws a ripple where the character stands (unless it is out of play)
+// and, every 100 units it moves, leaves a ripple and a splash of its type (and a splash sound when asked);
+// a suspended tracker (a diver under water) makes nothing and, when it comes back, starts counting from
+// where the character surfaced. Main thread only.
 #include <cstdint>
 
 class CCharacterMessage;

@@ -37,6 +37,7 @@ extern "C" {
 #include "engine/scene/world/WorldFile.h"
 #include "game/data/database/DataChecksum.h"
 #include "game/data/database/EncipheredFiles.h"
+#include "game/levels/level/RaidLoader.h"
 #include "game/data/database/TextTable.h"
 #include "game/data/items/ItemRecords.h"
 #include "engine/foundation/text/GlyphText.h"
@@ -471,6 +472,65 @@ TEST_F(SampleDataTest, RaidListNamesTheCampAsTheBaseRaidAndTheMenuLevel)
     }
     raids.Reset();
     ClearDataFolders();
+}
+
+// What the camp's raid descriptions set, read as the game reads them.
+class CRecordedRaidSettings : public IRaidLoaderServices
+{
+public:
+    void SetDayTime(int32_t nHoursMinutes, bool bCycling, float) override
+    {
+        nDayTime = nHoursMinutes;
+        bDayCycling = bCycling;
+    }
+    void SetWeather(int32_t nType, bool bDynamic) override
+    {
+        nWeather = nType;
+        bDynamicWeather = bDynamic;
+    }
+    bool SetWaterLevel(int32_t nIndex, float fHeight) override
+    {
+        water.push_back({nIndex, fHeight});
+        return true;
+    }
+    int32_t nDayTime = -1, nWeather = -1;
+    bool bDayCycling = false, bDynamicWeather = false;
+    std::vector<std::pair<int32_t, float>> water;
+};
+
+// The camp's raid (a morning in soft sun), its night at 22:00 and its wet storm whose weather cycles on;
+// each gives the class of the low block's water a height between the low block's floor and the others'.
+TEST_F(SampleDataTest, TheCampRaidsSetTheirHourTheirWeatherAndTheLowBlocksWater)
+{
+    const struct
+    {
+        std::string sFile;
+        int32_t nDayTime, nWeather;
+        bool bDynamic;
+    } cases[] = {
+        {std::string(SampleData::kCampRaidFolder) + "raidinfos.xml", 1000, e_RaidWeatherSoftSun, false},
+        {SampleData::kCampNightRaidFile, 2200, e_RaidWeatherSoftSun, false},
+        {SampleData::kCampStormRaidFile, 1000, e_RaidWeatherWetStorm, true},
+    };
+    for (const auto& c : cases)
+    {
+        tinyxml2::XMLDocument doc;
+        ASSERT_EQ(LoadCipheredXML(In(c.sFile.c_str()).c_str(), doc), e_CipheredXmlLoaded) << c.sFile;
+        CRecordedRaidSettings settings;
+        SetRaidLoaderServices(&settings);
+        {
+            CRaidLoader loader(nullptr, nullptr, nullptr, 1);
+            for (const tinyxml2::XMLElement* p = doc.RootElement()->FirstChildElement(); p; p = p->NextSiblingElement())
+                loader.ReadElement(p);
+        }
+        SetRaidLoaderServices(nullptr);
+        EXPECT_EQ(settings.nDayTime, c.nDayTime) << c.sFile;
+        EXPECT_TRUE(settings.bDayCycling) << c.sFile;
+        EXPECT_EQ(settings.nWeather, c.nWeather) << c.sFile;
+        EXPECT_EQ(settings.bDynamicWeather, c.bDynamic) << c.sFile;
+        EXPECT_EQ(settings.water, (std::vector<std::pair<int32_t, float>>{{SampleData::kCampWaterClass, -50.0f}}))
+            << c.sFile;
+    }
 }
 
 TEST_F(SampleDataTest, MenuWorldLoadsAsAWalledFloor)

@@ -12,6 +12,7 @@ enum class EShape
     Round,  // a soft disc
     Streak, // bright along the vertical centre line, fading across and toward the ends
     Flame,  // a tongue: wide and hot at the bottom, narrow at the top
+    Ring,   // a soft circle line near the edge, clear inside
 };
 
 struct SKind
@@ -24,8 +25,8 @@ struct SKind
 
 // The effects' textures: fire barrel (flame frames, glow, haze, spark), dust, tracers, bolts, arc glow,
 // trail and flow, bursts' streaks and sparks, the mine beacon; the fog's height ramp, impact shards, the
-// see-through hole masks and the drips; the rain's streak. (The splashes' 0x1A-0x1C lie among the bank's
-// interface textures: MakeInterfaceEffectTextures paints them.)
+// see-through hole masks and the drips; the rain's streak. (The water's ripple and rings and the splashes'
+// 0x18-0x1C lie among the bank's interface textures: MakeInterfaceEffectTextures paints them.)
 constexpr SKind kKinds[] = {
     {0x20, 1, 0xFFF0C0, EShape::Streak},  // tracer streak
     {0x44, 2, 0x908880, EShape::Round},   // gun smoke puffs
@@ -78,6 +79,9 @@ std::vector<uint32_t> Paint(const SKind& k, uint32_t nFrame)
                 break;
             case EShape::Streak:
                 a = (1.0f - std::fabs(u)) * (1.0f - std::fabs(v) * 0.5f);
+                break;
+            case EShape::Ring:
+                a = 1.0f - std::fabs(std::sqrt(u * u + v * v) - 0.8f) * 6.0f;
                 break;
             case EShape::Flame:
             {
@@ -155,7 +159,11 @@ std::vector<SEffectTexture> MakeInterfaceEffectTextures()
     for (uint32_t i = 0; i < 3; ++i)
         all.push_back({4 + i, kEffectTextureSize, Paint({4 + i, 1, 0xFFD870, EShape::Flame}, i)});
     all.push_back({7, kEffectTextureSize, Paint({7, 1, 0xFFE090, EShape::Round}, 0)});
-    // Rain splashes on the ground (the first) and on characters (all three).
+    // The water's ripple and its splashes' default ring.
+    all.push_back({0x18, kEffectTextureSize, Paint({0x18, 1, 0xC8DCF0, EShape::Ring}, 0)});
+    all.push_back({0x19, kEffectTextureSize, Paint({0x19, 1, 0xE0F0FF, EShape::Ring}, 0)});
+    // Rain splashes on the ground (the first) and on characters (all three); also the water splashes'
+    // column and spray drops and their impact ring.
     for (uint32_t i = 0; i < 3; ++i)
         all.push_back({0x1A + i, kEffectTextureSize, Paint({0x1A + i, 1, 0xD8E8FF, EShape::Round}, i)});
     return all;

@@ -139,6 +139,8 @@ SRaidContentData CampRaidContent()
     chest.fPickLockMultiplier = 1.5f;
     chest.sAlarmWave = "WAVE_WALKERS";
     content.spawns.push_back(chest);
+    // The low block's water stands half way down the ledge.
+    content.waterLevels = {{kCampWaterClass, kCampWaterHeight}};
     // Both walkers on the NPC surface in front of the player's spawn (every flat block has one; the walkers'
     // heat map makes the first cell's the hottest): the first on it, the second on the first ring around it.
     SRaidSpawnData walkers;
@@ -1276,13 +1278,32 @@ bool Write(const std::string& sFolder, const SOptions& options)
         bOk = Fail("raid folder", campRaid.string());
     if (!WriteSampleRaid(campRaid, kCampRaidId, CampRaidContent()))
         bOk = false;
+    // The same raid at 22:00, and in a wet storm (rain with lightning) whose weather then cycles on.
+    SRaidRecord campRecord;
+    campRecord.sRaidId = kCampRaidId;
+    campRecord.nLevelMin = 1;
+    campRecord.nLevelMax = 100;
+    SRaidContentData night = CampRaidContent();
+    night.sInitialTime = "22:00";
+    SRaidContentData storm = CampRaidContent();
+    storm.sWeather = "WEATHER_TYPE_WET_STORM";
+    storm.bDynamicWeather = true;
+    const std::pair<const char*, const SRaidContentData*> aVariants[] = {{kCampNightRaidFile, &night},
+                                                                         {kCampStormRaidFile, &storm}};
+    for (const auto& [szFile, pContent] : aVariants)
+    {
+        const std::string sPath = (root / szFile).string();
+        if (!WriteRaidInfos(sPath.c_str(), campRecord, *pContent))
+            bOk = Fail("raid file", sPath);
+    }
     if (!WriteCampWell(root))
         bOk = false;
     const SLevelDescription campLevel = CampLevel();
     const std::string sCampLevel = (root / kCampLevel).string();
-    // Its heat maps: 4 everywhere but the water map, which marks the low block (row 1, column 1).
+    // Its heat maps: 4 everywhere but the water map, which marks the low block (row 1, column 1) with the
+    // camp's water class.
     CHeatMaps campHeat(campLevel.nGridSide);
-    campHeat.SetValue(CHeatMaps::kWaterMap, 1, 1, 7);
+    campHeat.SetValue(CHeatMaps::kWaterMap, 1, 1, kCampWaterClass);
     // The walkers' heat map puts the first cell first: both walkers spawn there, before the player.
     campHeat.SetValue(kCampNpcHeatMap, 0, 0, 7);
     // The camp group's heat map warms only its cell.

@@ -14,6 +14,7 @@
 //                                                                  grid), map picture and raid header
 //   Raids/RaidsList.ynm, Raids/Camp/Camp/raidinfos.ynm           the raid list with the camp raid and the
 //                                                                  menu raid
+//   Raids/Camp/Camp/raidinfos_night.ynm, raidinfos_storm.ynm     the camp raid at 22:00 and in a wet storm
 //   Raids/Camp/Camp/save.ynm, gamemap.bmp                        the camp level's file (2 x 2 ground
 //                                                                  blocks, the player spawn on the first,
 //                                                                  its heat maps) and its map picture
@@ -70,6 +71,14 @@ inline constexpr const char* kRaidsList = "Raids/RaidsList.xml";
 inline constexpr const char* kCampLevel = "Raids/Camp/Camp/save.xml";
 inline constexpr const char* kCampRaidFolder = "Raids/Camp/Camp/";
 inline constexpr const char* kCampRaidId = "RAID_CAMP";
+// The camp raid at 22:00, and in a wet storm with the weather cycling: each put in place of the camp's
+// "raidinfos.xml" by the runs that show the night and the storm (enciphered, as ".ynm").
+inline constexpr const char* kCampNightRaidFile = "Raids/Camp/Camp/raidinfos_night.xml";
+inline constexpr const char* kCampStormRaidFile = "Raids/Camp/Camp/raidinfos_storm.xml";
+// The water class the camp's water map gives its low block, and its height from the camp's raid: between
+// the low block's floor (-100) and the flat blocks' (0).
+inline constexpr int32_t kCampWaterClass = 7;
+inline constexpr float kCampWaterHeight = -50.0f;
 // The resource the camp's raid lays on the floor (a stack of three).
 inline constexpr const char* kCampWoodId = "ID_WOOD";
 inline constexpr const char* kCampWorld = "Raids/Camp/Camp/save"; // + ".gel"

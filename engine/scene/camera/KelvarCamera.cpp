@@ -579,7 +579,7 @@ void CKelvarCamera::StartFovTransition(int32_t nSlot, float x, int32_t nType)
     StartByType(c->m_FovInterp, x, nType, aStart, c->m_aFovGoal);
 }
 
-void CKelvarCamera::SetShakeStep(int32_t nSlot, float fDt)
+void CKelvarCamera::SetShakeTimeStep(int32_t nSlot, float fDt)
 {
     if (CKelvarCamera_Target* t = GetTargetCamera(nSlot))
         t->m_fShakeStep = fDt;

@@ -103,7 +103,7 @@ public:
     static void StartTransition(int32_t nSlot, float x, int32_t nType);
     static void StartTargetTransition(int32_t nSlot, float x, int32_t nType);
     static void StartFovTransition(int32_t nSlot, float x, int32_t nType);
-    static void SetShakeStep(int32_t nSlot, float fDt);
+    static void SetShakeTimeStep(int32_t nSlot, float fDt);
     static void SetDebugCamera(int32_t nSlot);
     static void ClearDebugCamera();
     static void SetDebugCameraPosition(const float* p3);

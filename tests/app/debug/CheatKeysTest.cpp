@@ -22,6 +22,8 @@
 #include "game/entities/session/GameSession.h"
 #include "game/fx/FxBunkerDust.h"
 #include "game/fx/FxManager.h"
+#include "game/fx/FxMeteo.h"
+#include "engine/render/effects/EffectEnvironment.h"
 #include "game/fx/FxParticles.h"
 #include "game/entities/session/LevelStartState.h"
 #include "game/player/character/Personnage.h"
@@ -316,21 +318,29 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     EXPECT_EQ(GetTuningState().anRestartRecord[0], 1);
     EXPECT_EQ(GetTuningState().anRestartRecord[1], 0);
 
-    // the five weather adjusters follow their held keys, fast with a shift held
-    CFxRecord& fx = CFxRecord::Get();
-    int32_t anSteps[CFxRecord::kDayWeatherAdjusters];
-    std::copy(std::begin(fx.m_anDayWeatherSteps), std::end(fx.m_anDayWeatherSteps), anSteps);
-    const int32_t nFast = fx.m_nFastDayWeatherSteps;
-    m_pKeyboard->m_aCurrent[12] = 1; // =
-    m_pKeyboard->m_aCurrent[39] = 1; // '
+    // the weather's level keys follow their held keys, each at 0.5 a second, down with a shift held
+    const SEffectEnvironment keptEnvironment = GetEffectEnvironment();
+    const bool bOwnWeather = CFX_Meteo::Get() == nullptr;
+    CFX_Meteo* pMeteo = bOwnWeather ? CFX_Meteo::Create() : CFX_Meteo::Get();
+    pMeteo->Reset();
+    CFxManager::Get().SetFrameTime(1.0f, false);
+    m_pKeyboard->m_aCurrent[12] = 1; // = storm darkness
+    m_pKeyboard->m_aCurrent[39] = 1; // ' wet ground
     Press(-1);
+    EXPECT_FLOAT_EQ(pMeteo->m_fLuminosityLevel, 0.5f);
+    EXPECT_FLOAT_EQ(pMeteo->m_fWaterLevel, 0.5f);
+    EXPECT_EQ(pMeteo->m_fCloudsLevel, 0.0f);
+    EXPECT_EQ(pMeteo->m_fRainLevel, 0.0f);
+    m_pKeyboard->m_aCurrent[12] = 0;
     m_pKeyboard->m_aCurrent[KeyOfScanCode(0x2A)] = 1; // left shift
     Press(-1);
-    EXPECT_EQ(fx.m_anDayWeatherSteps[0], anSteps[0] + 2);
-    EXPECT_EQ(fx.m_anDayWeatherSteps[4], anSteps[4] + 2);
-    EXPECT_EQ(fx.m_anDayWeatherSteps[1], anSteps[1]);
-    EXPECT_EQ(fx.m_nFastDayWeatherSteps, nFast + 2);
+    EXPECT_FLOAT_EQ(pMeteo->m_fLuminosityLevel, 0.5f);
+    EXPECT_EQ(pMeteo->m_fWaterLevel, 0.0f);
     std::fill(std::begin(m_pKeyboard->m_aCurrent), std::end(m_pKeyboard->m_aCurrent), 0);
+    CFxManager::Get().SetFrameTime(0.0f, false);
+    if (bOwnWeather)
+        CFX_Meteo::Destroy();
+    SetEffectEnvironment(keptEnvironment);
 
     // the keypad drives the debug menu: 9 next mode, 5 next entry, 6 and 4 the value
     CDebugMenu& menu = GetDebugMenu();

@@ -6,6 +6,9 @@
 #include "app/MainGame.h"
 #include "engine/render/device/Display.h"
 #include "game/entities/session/GameSession.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "game/fx/DayNightCycle.h"
+#include "game/fx/FxLightning.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxMeteo.h"
 #include "game/fx/FxRain.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -115,10 +119,12 @@ TEST(RainRun, AWetStormInTheCampFallsAndSplashesOnTheGroundAndThePlayer)
     EXPECT_EQ(nDropsAfterSun, 0) << "dry again, no rain is drawn";
 }
 
-// The same storm on the OpenGL device (EGL surfaceless, llvmpipe without a GPU; ROOKFIELD_SKIP_GL_TESTS=1
-// skips it): the streaks and splashes light pixels of the frame that the same storm without its rain leaves
-// darker. The frames are saved beside the test binary as "RainOn.png" and "RainOff.png".
-TEST(RainRun, TheStormsRainShowsInTheFrame)
+// The same camp on the OpenGL device (EGL surfaceless, llvmpipe without a GPU; ROOKFIELD_SKIP_GL_TESTS=1
+// skips it), held at noon, then at 22:00, then at noon in a wet storm: the night darkens the frame; the
+// storm's streaks and splashes light pixels of the frame that the same storm without its rain
+// leaves darker; a lightning strike brightens the stormy frame. The frames are saved beside the test binary
+// as "WeatherNoon.png", "WeatherNight.png", "RainOn.png", "RainOff.png" and "Lightning.png".
+TEST(RainRun, TheNightTheStormItsRainAndALightningStrikeShowInTheFrame)
 {
     if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
         GTEST_SKIP() << "OpenGL tests skipped";
@@ -127,14 +133,31 @@ TEST(RainRun, TheStormsRainShowsInTheFrame)
         GTEST_SKIP() << "no data folder given";
     namespace fs = std::filesystem;
     constexpr int32_t kWidth = 320, kHeight = 180;
+    // Frames in play: noon held from the first; its frame once the level's fade-in has cleared, then 22:00;
+    // then noon in the storm, whose rain runs 33 frames before its frames.
+    constexpr int32_t kNoonFrame = 30, kNightFrame = 36, kRainFrame = 69, kDryFrame = 73;
+    constexpr int32_t kFlashFrames = 4; // frames watched after the strike
     const fs::path keep = fs::current_path();
     CSampleCampRun run(szData, kWidth, kHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
     SGameStartup& startup = run.Startup();
     CSteppedTimeSource clock(1.0 / 30.0);
-    std::vector<uint32_t> rainOn, rainOff;
+    std::vector<uint32_t> noon, night, rainOn, rainOff, flash;
     int32_t nInPlay = 0;
+    bool bStruck = false;
+    const auto holdHour = [](float fHour) {
+        CDayNightCycle* pCycle = CDayNightCycle::Get();
+        pCycle->m_bRunning = false;
+        pCycle->m_fHourOffset += fHour - pCycle->GetHour();
+    };
+    auto sum = [](uint32_t t) { return int(t & 0xFF) + int((t >> 8) & 0xFF) + int((t >> 16) & 0xFF); };
+    auto mean = [&sum](const std::vector<uint32_t>& image) {
+        double d = 0.0;
+        for (uint32_t t : image)
+            d += sum(t);
+        return image.empty() ? 0.0 : d / double(image.size());
+    };
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -145,40 +168,76 @@ TEST(RainRun, TheStormsRainShowsInTheFrame)
         if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
               pSession->GetPlayerCount() > 0))
             return;
-        ++nInPlay;
         CFX_Meteo* pMeteo = CFX_Meteo::Get();
         CFxRain* pRain = CFxRain::Get();
         const CDisplay* pDisplay = GetDisplay();
-        if (!pMeteo || !pRain || !pDisplay || !pDisplay->m_pSwapChain)
+        if (!pMeteo || !pRain || !CDayNightCycle::Get() || !pDisplay || !pDisplay->m_pSwapChain)
             return;
-        if (nInPlay == 10)
-            pMeteo->SetInitialWeather(4, false);
-        else if (nInPlay == 40)
+        ++nInPlay;
+        if (nInPlay == 1)
+            holdHour(12.0f);
+        else if (nInPlay == kNoonFrame)
+        {
+            noon = pDisplay->m_pSwapChain->GetFrameImage();
+            pDisplay->m_pSwapChain->SaveFramePng("WeatherNoon.png");
+            holdHour(22.0f);
+        }
+        else if (nInPlay == kNightFrame)
+        {
+            night = pDisplay->m_pSwapChain->GetFrameImage();
+            pDisplay->m_pSwapChain->SaveFramePng("WeatherNight.png");
+            holdHour(12.0f);
+            pMeteo->SetInitialWeather(4, false); // a wet storm that stays
+        }
+        else if (nInPlay == kRainFrame)
         {
             rainOn = pDisplay->m_pSwapChain->GetFrameImage();
             pDisplay->m_pSwapChain->SaveFramePng("RainOn.png");
             pRain->m_bSplash = 0; // the same storm without its rain
         }
-        else if (nInPlay == 44)
+        else if (nInPlay == kDryFrame)
         {
             rainOff = pDisplay->m_pSwapChain->GetFrameImage();
             pDisplay->m_pSwapChain->SaveFramePng("RainOff.png");
             pRain->m_bSplash = 1;
-            game.RequestQuit();
+            // A strike in the sky ahead of the camera's target.
+            float T[3] = {};
+            CKelvarCamera::GetTargetPoint(0, T);
+            const float P[3] = {T[0] + 1500.0f, T[1] + 2000.0f, T[2] + 1500.0f};
+            bStruck = CFX_Meteo_Lightning::PlayStrike(P, 0) != nullptr;
+        }
+        else if (nInPlay > kDryFrame && nInPlay <= kDryFrame + kFlashFrames)
+        {
+            // The brightest of the frames after the strike.
+            std::vector<uint32_t> image = pDisplay->m_pSwapChain->GetFrameImage();
+            if (mean(image) > mean(flash))
+            {
+                flash = std::move(image);
+                pDisplay->m_pSwapChain->SaveFramePng("Lightning.png");
+            }
+            if (nInPlay == kDryFrame + kFlashFrames)
+                game.RequestQuit();
         }
     };
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);
     ASSERT_EQ(rainOn.size(), size_t(kWidth) * kHeight) << "the stormy camp's frame was not presented";
-    ASSERT_EQ(rainOff.size(), rainOn.size());
-    for (const char* sName : {"RainOn.png", "RainOff.png"})
+    for (const std::vector<uint32_t>* p : {&noon, &night, &rainOff, &flash})
+        ASSERT_EQ(p->size(), rainOn.size());
+    for (const char* sName : {"WeatherNoon.png", "WeatherNight.png", "RainOn.png", "RainOff.png", "Lightning.png"})
         if (fs::exists(root / "Bin" / sName))
             fs::copy_file(root / "Bin" / sName, keep / sName, fs::copy_options::overwrite_existing);
-    auto sum = [](uint32_t t) { return int(t & 0xFF) + int((t >> 8) & 0xFF) + int((t >> 16) & 0xFF); };
+    const double fNoon = mean(noon), fNight = mean(night), fStorm = mean(rainOff), fRain = mean(rainOn),
+                 fFlash = mean(flash);
+    std::printf("mean brightness: noon %.1f, night %.1f, storm %.1f, rain %.1f, lightning %.1f\n", fNoon, fNight,
+                fStorm, fRain, fFlash);
+    EXPECT_LT(fNight, fNoon * 0.6) << "the night darkens the frame";
     int32_t nLit = 0;
     for (size_t i = 0; i < rainOn.size(); ++i)
         nLit += sum(rainOn[i]) > sum(rainOff[i]) + 20 ? 1 : 0;
     EXPECT_GT(nLit, 200) << "the rain lit " << nLit << " pixels";
+    EXPECT_TRUE(bStruck);
+    EXPECT_GT(fFlash, fRain + 12.0) << "the lightning brightens the stormy frame";
 }
 } // namespace

@@ -242,7 +242,9 @@ TEST_F(FxBurstsTest, UnderWaterAnImpactOrAMediumExplosionOnlyShakesAndSplashes)
         EXPECT_GT(m_pCamera->m_fShakeAmplitude, 0.0f);
         EXPECT_EQ(GetWaterSplashFxCount(), 2);
         EXPECT_EQ(Count(CFxParticles::e_ListOriented), 2) << "the rings";
-        EXPECT_EQ(Count(CFxParticles::e_ListSprites), 0) << "no flash, no sparks";
+        EXPECT_EQ(Count(CFxParticles::e_ListSprites), 4 * 10) << "four jets of ten spray drops";
+        for (int32_t n = 0; n < Count(CFxParticles::e_ListSprites); ++n)
+            EXPECT_EQ(m_pPool->GetSprite(n)->m_nTexture, kDefaultSprayTexture) << "no flash, no sparks";
         EXPECT_EQ(Count(CFxParticles::e_ListParticles), 1) << "only the shake's timer: no light";
         EXPECT_EQ(CFX_Decal::GetCount(), 0) << "no scorch";
         EXPECT_TRUE(m_Players.rumbles.empty()) << "no rumble of the explosion's own";

@@ -223,6 +223,7 @@ TEST_F(FxExplosionsTest, ABigImpactOnTheWaterRingsAndSplashesAtFourSpots)
     FocusAt(0.0f);
     SpawnLargeWaterImpact(SVec3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(Count(CFxParticles::e_ListOriented), 8) << "two rings at each of four spots";
+    EXPECT_EQ(Count(CFxParticles::e_ListSprites), 4 * 6 * 14) << "six jets of 14 drops at each spot";
     EXPECT_EQ(GetWaterSplashFxCount(), 12) << "three splashes at each spot";
     EXPECT_FLOAT_EQ(GetLastWaterSplashFx().fSize, 10.0f) << "the centre's largest";
     EXPECT_NEAR(m_pCamera->m_fShakeAmplitude, 30.0f * 0.0005f, 1e-6f);

@@ -18,12 +18,16 @@
 
 namespace
 {
+// Event 197's payload as it travels: its fields are declared x, y, z, bolt flag, a 16-bit -1, and the last
+// declared goes first.
 std::vector<uint8_t> StrikePayload(float x, float y, float z)
 {
     std::vector<uint8_t> bytes(CFX_Meteo_Lightning::kStrikePayloadBytes, 0);
-    const float P[3] = {x, y, z};
-    std::memcpy(bytes.data(), P, sizeof(P));
-    bytes[13] = bytes[14] = 0xFF; // the 16-bit -1
+    bytes[0] = bytes[1] = 0xFF; // the 16-bit -1
+    bytes[2] = 0;               // no bolt
+    std::memcpy(&bytes[3], &z, 4);
+    std::memcpy(&bytes[7], &y, 4);
+    std::memcpy(&bytes[11], &x, 4);
     return bytes;
 }
 

@@ -138,6 +138,42 @@ TEST_F(FxMeteoTest, AFixedWeatherKeepsItsStateAndLevels)
     EXPECT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_Rain);
 }
 
+TEST_F(FxMeteoTest, TheLevelKeysMoveOneLevelHalfAUnitASecondWithinZeroToOne)
+{
+    CFxManager::Get().SetFrameTime(1.0f, false);
+    struct SCase
+    {
+        int32_t nKey;
+        bool bDown;
+        float fDark, fClouds, fRain, fSkin, fWater; // the levels after the key
+    } cases[] = {
+        {CFX_Meteo::e_KeyRain, false, 0, 0, 0.5f, 0, 0},
+        {CFX_Meteo::e_KeySkin, false, 0, 0, 0.5f, 0.5f, 0},
+        {CFX_Meteo::e_KeyWater, true, 0, 0, 0.5f, 0.5f, 0},        // already dry: stays at 0
+        {CFX_Meteo::e_KeyClouds, false, 0, 0.5f, 0.5f, 0.5f, 0},
+        {CFX_Meteo::e_KeyLuminosity, false, 0.5f, 0.5f, 0.5f, 0.5f, 0},
+        {CFX_Meteo::e_KeyLuminosity, false, 1, 0.5f, 0.5f, 0.5f, 0}, // darkness 1 thins the clouds to 0.5
+        {CFX_Meteo::e_KeyClouds, false, 1, 0.5f, 0.5f, 0.5f, 0},     // the cloud rule holds them there
+        {CFX_Meteo::e_KeyLuminosity, false, 1, 0.5f, 0.5f, 0.5f, 0}, // kept at 1
+        {CFX_Meteo::e_KeyRain, true, 1, 0.5f, 0, 0.5f, 0},
+        {-1, false, 1, 0.5f, 0, 0.5f, 0},                            // no such key: nothing moves
+        {CFX_Meteo::e_LevelKeyCount, true, 1, 0.5f, 0, 0.5f, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        EXPECT_EQ(m_Meteo.LevelKey(c.nKey, c.bDown), c.nKey >= 0 && c.nKey < CFX_Meteo::e_LevelKeyCount) << c.nKey;
+        EXPECT_FLOAT_EQ(m_Meteo.m_fLuminosityLevel, c.fDark) << c.nKey;
+        EXPECT_FLOAT_EQ(m_Meteo.m_fCloudsLevel, c.fClouds) << c.nKey;
+        EXPECT_FLOAT_EQ(m_Meteo.m_fRainLevel, c.fRain) << c.nKey;
+        EXPECT_FLOAT_EQ(m_Meteo.m_fSkinDiffuseLevel, c.fSkin) << c.nKey;
+        EXPECT_FLOAT_EQ(m_Meteo.m_fWaterLevel, c.fWater) << c.nKey;
+    }
+    m_Meteo.m_bDynamic = false;
+    Frames(kStep);
+    EXPECT_FLOAT_EQ(m_Meteo.m_fLuminosityLevelReturnValue, 1.0f) << "the outputs take the keyed levels";
+    EXPECT_FLOAT_EQ(m_Meteo.m_fSkinDiffuseLevelReturnValue, 0.5f * 0.55f);
+}
+
 TEST_F(FxMeteoTest, ASavedRecordComesBackAndDamagedValuesAreKeptInRange)
 {
     m_Meteo.SetInitialWeather(4, true);
@@ -170,17 +206,18 @@ TEST_F(FxMeteoTest, ASavedRecordComesBackAndDamagedValuesAreKeptInRange)
 
 namespace
 {
-// Event 194's payload: state, time in it, change time, maximum time, rain type, lightning start.
+// Event 194's payload as it travels: its fields are declared state, time in it, change time, maximum time,
+// rain type, lightning start, and the last declared goes first.
 std::vector<uint8_t> StatusPayload(uint8_t nStatus, float fTime, float fChange, float fMax, uint8_t nRainType,
                                    float fLightning)
 {
     std::vector<uint8_t> bytes(CFX_Meteo::kStatusPayloadBytes);
-    bytes[0] = nStatus;
-    std::memcpy(&bytes[1], &fTime, 4);
-    std::memcpy(&bytes[5], &fChange, 4);
-    std::memcpy(&bytes[9], &fMax, 4);
-    bytes[13] = nRainType;
-    std::memcpy(&bytes[14], &fLightning, 4);
+    std::memcpy(&bytes[0], &fLightning, 4);
+    bytes[4] = nRainType;
+    std::memcpy(&bytes[5], &fMax, 4);
+    std::memcpy(&bytes[9], &fChange, 4);
+    std::memcpy(&bytes[13], &fTime, 4);
+    bytes[17] = nStatus;
     return bytes;
 }
 

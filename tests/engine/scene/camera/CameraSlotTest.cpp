@@ -148,14 +148,14 @@ TEST_F(CameraSlots, VerticalShakeVanishesAtItsStartAndEnd)
     CKelvarCamera_Target::StartShake(t, 1.0f, 0.1f);
     float o[3];
     t->m_fShakeElapsed = -0.0f;
-    CKelvarCamera::SetShakeStep(0, 1e-9f);
+    CKelvarCamera::SetShakeTimeStep(0, 1e-9f);
     t->GetShakeOffset(o);
     EXPECT_NEAR(o[1], 0.0f, 1e-5f);
-    CKelvarCamera::SetShakeStep(0, 0.25f);
+    CKelvarCamera::SetShakeTimeStep(0, 0.25f);
     t->GetShakeOffset(o);
     EXPECT_GT(std::fabs(o[1]), 0.1f);
     t->m_fShakeElapsed = 0.0f;
-    CKelvarCamera::SetShakeStep(0, 1.0f);
+    CKelvarCamera::SetShakeTimeStep(0, 1.0f);
     t->GetShakeOffset(o);
     EXPECT_NEAR(o[1], 0.0f, 1e-4f);
     // Without a pending step there is no offset; past the duration neither.
@@ -163,7 +163,7 @@ TEST_F(CameraSlots, VerticalShakeVanishesAtItsStartAndEnd)
     EXPECT_EQ(o[1], 0.0f);
     // A shake of no duration gives no offset rather than a division by zero.
     CKelvarCamera_Target::StartShake(t, 0.0f, 1.0f);
-    CKelvarCamera::SetShakeStep(0, 0.0f);
+    CKelvarCamera::SetShakeTimeStep(0, 0.0f);
     t->m_fShakeStep = 1e-9f;
     t->GetShakeOffset(o);
     EXPECT_EQ(o[1], 0.0f);
