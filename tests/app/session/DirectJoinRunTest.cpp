@@ -396,11 +396,6 @@ protected:
 
 TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOtherGameEnds)
 {
-    // Runs only when asked (ROOKFIELD_INTERMITTENT_RUNS=1): on a software OpenGL driver the host's frames can
-    // stall for minutes on a box with one-level textures read through an anisotropic sampler close to the
-    // camera, and its player's states stop reaching the joiner meanwhile.
-    if (const char* szAsk = std::getenv("ROOKFIELD_INTERMITTENT_RUNS"); !szAsk || std::string(szAsk) != "1")
-        GTEST_SKIP() << "the host's OpenGL frames may stall on a software driver";
     SGameStartup& startup = m_run->Startup();
     char sFolder[4096];
     ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
