@@ -6,7 +6,8 @@
 // peers on one machine: 127.0.0.2, 127.0.0.3 ...); "-steamhub <address>:<port>" with "-steamuser <id>"
 // runs the Steam client's loopback stand-in through that hub as that user; "-device gl|memory|auto" chooses the render device (auto: OpenGL where a
 // context can be made); "-framepng <file>" saves the last presented frame as a PNG when the game closes
-// (scripts/run gives it on headless runs); "-pressstart" opens the press-start screen before the title screen
+// (scripts/run gives it on headless runs); "-closeinplay <seconds>" closes the game after that much game time
+// in play (CloseInPlay.h); "-pressstart" opens the press-start screen before the title screen
 // on the normal start.
 #include <cstdint>
 #include <string>

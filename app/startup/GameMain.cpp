@@ -6,11 +6,13 @@
 #include "net/SteamAuthenticate.h"
 
 #include "app/startup/AccessPoint.h"
+#include "app/startup/CloseInPlay.h"
 #include "app/startup/CommandLine.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/MainGame.h"
 #include "app/session/PlayerOptions.h"
 #include "engine/render/frame/FrameRenderer.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/debug/Log.h"
@@ -208,6 +210,7 @@ int GameMain(const SGameStartup& startup)
     game.SetLevelLoadingQuiz(startup.bLoadingQuiz);
     ApplyDirectStartCommandLine(startup.args, game);
     ApplyFrontDoorCommandLine(startup.args);
+    ApplyCloseInPlayCommandLine(startup.args);
     int exitCode = 0;
     bool running = true;
     if (!game.Init(display))
@@ -248,6 +251,7 @@ int GameMain(const SGameStartup& startup)
         int quit = game.Frame();
         if (startup.onFrame)
             startup.onFrame(game);
+        StepCloseInPlay(IsGameInPlayForPicture(game), game.GetClock().m_fFrameTime);
         if (quit == 1)
         {
             WaitForRenderedFrame();
@@ -273,6 +277,7 @@ int GameMain(const SGameStartup& startup)
     if (game.GetExitCode() != 0)
         exitCode = game.GetExitCode();
     Shutdown();
+    ResetCloseInPlay();
     // The process ends next: the main game goes with it (its rendering thread, idle between frames, ends
     // first), so nothing runs on behind a later run in the same process.
     SetMainGame(nullptr);

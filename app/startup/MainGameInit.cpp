@@ -52,6 +52,7 @@
 #include "engine/media/sound/GameSoundPlayer.h"
 #include "engine/media/sound/SoundController.h"
 #include "engine/media/sound/SoundManager.h"
+#include "engine/foundation/math/Random.h"
 #include "game/entities/network/EntityReplication.h"
 #include "game/entities/network/EntitySessionListener.h"
 #include "game/entities/network/NetworkEntityEvent.h"
@@ -365,7 +366,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
     // 5: the random seed from the clock.
     m_nRandSeed = static_cast<uint32_t>(std::time(nullptr));
     LogPrintf("Rand Init Value : %d\n\n", static_cast<int>(m_nRandSeed));
-    std::srand(m_nRandSeed);
+    RandomSeed(m_nRandSeed);
 
     // 6: input devices with the paddle manager, and the controls (loaded or defaulted).
     char dataFolder[1024];

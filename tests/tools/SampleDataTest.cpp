@@ -10,6 +10,8 @@ extern "C" {
 #include <SFML/Audio/InputSoundFile.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +42,9 @@ extern "C" {
 #include "game/levels/level/RaidLoader.h"
 #include "game/data/database/TextTable.h"
 #include "game/data/items/ItemRecords.h"
+#include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/foundation/text/GlyphText.h"
+#include "engine/foundation/resources/ResourceTexture.h"
 #include "engine/foundation/text/InlineTagTable.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "tools/resource_samples/ResourceSamples.h"
@@ -380,6 +384,73 @@ TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
         EXPECT_EQ(std::string(static_cast<const char*>(pData)), sSuffix);
     }
     UnloadResourceTypes(0, 0xF);
+}
+
+// The fonts' glyphs drawn upright: a glyph's quad reads its page rows from the bottom of the page up (as
+// every font page is stored), so down the quad the box of a capital or a digit starts on its cell's third
+// row and a small letter's on its sixth, both closing on the thirteenth, in the interface and debug fonts.
+TEST_F(SampleDataTest, TheFontsGlyphsAreDrawnUprightFromTheirCells)
+{
+    InitResourceBanks();
+    RegisterCommonResourceHandlers();
+    const std::string sRoot = m_out.string();
+    ASSERT_TRUE(LoadLanguageResourceFiles(sRoot.c_str(), ".eng"));
+    ASSERT_TRUE(LoadDebugResources(sRoot.c_str()));
+    CFontDrawRecorder recorder;
+    recorder.SetDisplaySize(1280, 720);
+    SetFontDrawTarget(&recorder);
+    struct SCase
+    {
+        char c;
+        int nTop; // first row of the box in its 16-row cell
+    };
+    constexpr SCase kCases[] = {{'R', 2}, {'7', 2}, {'o', 5}, {'x', 5}};
+    for (const auto& [nFontId, nCodePage] : {std::pair{kDefaultFontId, kCodePage8Bit}, std::pair{kDebugFontId, kDebugCodePage}})
+    {
+        CZorvFont* pFont = GetResourceFont(nFontId);
+        ASSERT_NE(pFont, nullptr) << std::hex << nFontId;
+        for (const SCase& t : kCases)
+        {
+            const char text[2] = {t.c, 0};
+            GlyphCode aGlyphs[2];
+            ASSERT_EQ(CodePageToGlyphs(nCodePage, text, aGlyphs, 2), 1);
+            const SGlyphRecord* pGlyph = pFont->GetGlyph(aGlyphs[0]);
+            ASSERT_NE(pGlyph, nullptr);
+            recorder.Clear();
+            float x = 100.0f, y = 100.0f;
+            pFont->DrawText(&x, &y, aGlyphs, false, 1, 0, false, true, false);
+            ASSERT_EQ(recorder.Commands().size(), 1u) << t.c;
+            const SFontVertex* v = recorder.Vertices(recorder.Commands()[0]);
+            SResourceTexture* pPage = pFont->GetPage(pGlyph->m_nPage);
+            ASSERT_NE(pPage, nullptr);
+            uint32_t nPitch = 0;
+            const uint8_t* pTexels = reinterpret_cast<const uint8_t*>(LockResourceTexture(pPage, &nPitch));
+            ASSERT_NE(pTexels, nullptr);
+            // Down the quad's left edge (the box's left side is the cell's third column), one sample a row,
+            // the page repeating as the renderer's sampler does.
+            const float P = float(pPage->m_nHeight);
+            const int nColumn = int(v[0].m_fU * float(pPage->m_nWidth)) + 2;
+            const int nRows = pGlyph->m_nTexelHeight;
+            std::vector<int> opaque;
+            for (int i = 0; i < nRows; ++i)
+            {
+                const float fV = v[0].m_fV + (v[1].m_fV - v[0].m_fV) * (float(i) + 0.5f) / float(nRows);
+                const int nRow = std::clamp(int((fV - std::floor(fV)) * P), 0, int(P) - 1);
+                uint32_t nTexel = 0;
+                std::memcpy(&nTexel, pTexels + size_t(nRow) * nPitch + size_t(nColumn) * 4, 4);
+                if (nTexel >> 24)
+                    opaque.push_back(i);
+            }
+            UnlockResourceTexture(pPage);
+            ASSERT_FALSE(opaque.empty()) << std::hex << nFontId << " " << t.c;
+            EXPECT_EQ(opaque.front(), t.nTop) << std::hex << nFontId << " " << t.c;
+            EXPECT_EQ(opaque.back(), 12) << std::hex << nFontId << " " << t.c;
+            EXPECT_EQ(int(opaque.size()), 13 - t.nTop) << std::hex << nFontId << " " << t.c;
+        }
+    }
+    SetFontDrawTarget(nullptr);
+    for (int nBank : {0, 1, kDebugBank})
+        UnloadResourceTypes(nBank, 0xF);
 }
 
 // The common bank names the keyboard-bindings screen's 25 key prompts where the screen looks them up (its

@@ -60,12 +60,13 @@ SFontElementDesc MakeBoxFont()
         font.m_aGlyphs.push_back(g);
         if (bBlank)
             continue;
-        // A box outline inside the cell, one texel thick, taller for capitals and digits.
+        // A box outline inside the cell, one texel thick, taller for capitals and digits. Pages are stored
+        // from their bottom row up (the glyphs' texel rows count from the top of the picture).
         const unsigned top = (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ? 2 : 5;
         for (unsigned y = top; y < 13; ++y)
             for (unsigned x = 2; x < 11; ++x)
                 if (y == top || y == 12 || x == 2 || x == 10)
-                    page[(g.m_nTexelY + y) * kPage + g.m_nTexelX + x] = 0xFFFFFFFFu;
+                    page[(kPage - 1 - (g.m_nTexelY + y)) * kPage + g.m_nTexelX + x] = 0xFFFFFFFFu;
     }
     font.m_aPages.push_back(page);
     return font;

@@ -4,6 +4,7 @@
 #include "engine/foundation/input/InputDevice.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/text/GlyphText.h"
 #include "engine/foundation/text/InlineTagTable.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
@@ -678,7 +679,10 @@ void CMenuControls_KeyboardConfig::InstallKeyPrompts()
         aRows[i].pContext = reinterpret_cast<void*>(static_cast<intptr_t>(i));
     }
     for (SKeyPrompt& prompt : s_aKeyPrompts)
+    {
         prompt.bMade = false;
+        prompt.aName[0] = kGlyphEnd;
+    }
     RefreshKeyPrompts();
     SetInlineTagCallbackRows(aRows, kKeyPromptCount);
 }
@@ -690,6 +694,10 @@ void CMenuControls_KeyboardConfig::RemoveKeyPrompts()
 
 void CMenuControls_KeyboardConfig::RefreshKeyPrompts()
 {
+    // The names are glyph strings of the banks' texts and code page: before the language resources are
+    // loaded none can be made, and none is marked made, so the first refresh after loading makes them all.
+    if (!GetResourceData(GetCurrentCodePage(), nullptr))
+        return;
     const IControlsScreenRecord* pRecord = CMenuChooseControls::GetRecord();
     // A new fill follows loaded language resources: every name is made again.
     const bool bNewTexts = s_nKeyPromptsFill != GetInlineTagFillCount();

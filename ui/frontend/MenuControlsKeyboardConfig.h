@@ -169,6 +169,7 @@ public:
     static void RemoveKeyPrompts();
     // The prompts' names from the keyboard table as it stands; run every frame before the drawing (the
     // texts they are made of share one buffer with the texts being drawn, so the drawing only reads them).
+    // Nothing is made while the current code page is not loaded (the screens are built before the banks).
     static void RefreshKeyPrompts();
     // The prompt's name: a key's name, or a mouse button's between its frames; empty when none.
     static const GlyphCode* GetKeyPromptName(int32_t nPrompt);

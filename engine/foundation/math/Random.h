@@ -1,7 +1,8 @@
 #pragma once
 // Random numbers: one shared sequence per process, from the classic C library generator
 // (state = state * 214013 + 2531011, value = bits 16-30 of the state, so values run 0 to 32767). The game
-// seeds it and logs the seed at start-up; the same seed gives the same sequence on every platform.
+// seeds it from the clock at start-up (logged) and again with the level's seed at each level load; the same
+// seed gives the same sequence on every platform.
 // Safe to call from several threads (the state is one atomic word), though the order of draws between
 // threads is then not fixed.
 

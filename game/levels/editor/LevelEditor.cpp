@@ -6,6 +6,7 @@
 #include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "engine/foundation/math/Random.h"
 #include "game/data/config/GameConfig.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/level/GameLevel.h"
@@ -122,7 +123,7 @@ void CLevelEditor::Load(int32_t nLevelKind)
     }
     LogPrintf("---\nRandom Seed %u\n---\n", nSeed);
     SeedLevelRandom(nSeed);
-    std::srand(nSeed);
+    RandomSeed(nSeed);
     // 2: the keyboard and mouse.
     SetDevices(CKeyboardZozUre::Get(0), CMouseZozUre::Get(0));
     // 3: the level path: the current raid's, else the level selection when no block names one.

@@ -13,6 +13,7 @@
 #include "engine/foundation/io/ZorvFile.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/instance/RenderInstanceTable.h"
+#include "engine/foundation/math/Random.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/XmlDataSets.h"
 #include "game/entities/session/GameSession.h"
@@ -839,7 +840,7 @@ bool CGameLevel::Load(CLevelContent& content, const SLevelLoadRequest& request)
     LogPrintf("---\nRandom Seed %u\n---\n", m_nSeed);
     SeedLevelRandom(m_nSeed);
     m_nLevelKind = request.nLevelKind;
-    std::srand(m_nSeed);
+    RandomSeed(m_nSeed);
     // 2-3: the level path and the world.
     char levelFile[SLevelPathBlock::kPathBytes];
     ChooseLevelPath(request.pLevelPath, levelFile, sizeof(levelFile));

@@ -3,6 +3,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
+#include "game/npc/behaviours/GotoActivity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,19 @@ float WanderDistance2(const SVec3& a, const SVec3& b)
 {
     const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
     return x * x + y * y + z * z;
+}
+
+// An idle member is near the group's target within 500 units, or where its own walk to the target ended: a
+// member takes itself for arrived with its x alone within 200 units of the target's and within 700 units of
+// it, and each repeated order then ends at once where it stands. Without the second rule a member that
+// stopped between 500 and 700 units from the target would hold the group at that target for ever.
+bool IsMemberNearTarget(const SVec3& vMember, const SVec3& vTarget)
+{
+    const float d2 = WanderDistance2(vMember, vTarget);
+    if (d2 < CNpcGroupWander::kNearTargetDistance * CNpcGroupWander::kNearTargetDistance)
+        return true;
+    return std::fabs(vMember.x - vTarget.x) < CGameComponent_GotoActivity::kNearX &&
+           d2 < CGameComponent_GotoActivity::kNearDistance * CGameComponent_GotoActivity::kNearDistance;
 }
 } // namespace
 
@@ -201,7 +215,7 @@ void CNpcGroupWander::Update(IOwner& owner, float fNow)
         if (SVec3 vIdle; owner.GetIdleMemberPosition(&vIdle))
         {
             m_vPosition = vIdle;
-            if (WanderDistance2(m_vPosition, m_vTarget) < kNearTargetDistance * kNearTargetDistance)
+            if (IsMemberNearTarget(m_vPosition, m_vTarget))
             {
                 m_fNearTarget += t;
                 if (m_fNearTarget > m_fWait)

@@ -1,4 +1,5 @@
 #include "game/player/actions/PersoTutorials.h"
+#include "engine/foundation/math/Random.h"
 
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
@@ -28,7 +29,7 @@ constexpr float kHungerMargin = 0.25f;
 
 float RandomEscortDelay()
 {
-    return 1.0f + float(std::rand()) / float(RAND_MAX);
+    return 1.0f + RandomFloat();
 }
 
 int32_t FindTutorial(const char* pName)

@@ -7,6 +7,7 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "engine/foundation/math/Random.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/config/TuningFile.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -96,8 +97,8 @@ void CPersonnage::SendBlast(float fHeightFactor)
 
 void CPersonnage::PlayHurtSounds()
 {
-    SendFloatEvent(138 + std::rand() % 6, 1.0f, false);
-    SendFloatEvent(RemapVoiceSound(kPainVoiceFirst + std::rand() % 5), 1.0f, false);
+    SendFloatEvent(138 + RandomInt(6), 1.0f, false);
+    SendFloatEvent(RemapVoiceSound(kPainVoiceFirst + RandomInt(5)), 1.0f, false);
 }
 
 int32_t CPersonnage::RemapVoiceSound(int32_t nSound) const
@@ -303,7 +304,7 @@ void CPersonnage::ChooseHitReaction(const HitInfo& hit)
 
 void CPersonnage::PlayHitFlinch(bool bFromFront)
 {
-    m_nFlinchKey = (bFromFront ? kFlinchFrontFirst : kFlinchBackFirst) + std::rand() % 3;
+    m_nFlinchKey = (bFromFront ? kFlinchFrontFirst : kFlinchBackFirst) + RandomInt(3);
     m_fFlinchWeight = m_nActionState == e_PersoState_MeleeAttack ? kFlinchWeightMelee : kFlinchWeight;
     // The upper body flinches over whatever the legs do; the action state stays.
     CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr;

@@ -7,6 +7,7 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "engine/foundation/math/Random.h"
 #include "game/camp/Ballistics.h"
 #include "game/camp/BulletNetworkManager.h"
 #include "game/data/database/GameDataXML.h"
@@ -58,7 +59,7 @@ const SObjectRecord* RecordOf(int32_t nIndex)
 // One of three sounds from the first, at the player, to every peer.
 void PlayerSound(CPersonnage& player, int32_t nFirst, int32_t nChoices, bool bTimeStamped)
 {
-    player.SendFloatEvent(nFirst + (nChoices > 1 ? std::rand() % nChoices : 0), 1.0f, bTimeStamped);
+    player.SendFloatEvent(nFirst + (nChoices > 1 ? RandomInt(nChoices) : 0), 1.0f, bTimeStamped);
 }
 
 // The first built-in projectile of the weapon in the hands, -1 without weapon or entry.

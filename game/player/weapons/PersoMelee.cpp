@@ -11,6 +11,7 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
+#include "engine/foundation/math/Random.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/data/combat/MeleeCombos.h"
 #include "game/data/config/TuningFile.h"
@@ -78,7 +79,7 @@ SVec3 Flat(const SVec3& v)
 
 float Random01()
 {
-    return float(std::rand()) / float(RAND_MAX);
+    return RandomFloat();
 }
 
 SVec3 PositionOf(CCharacterMessage* p)

@@ -5,6 +5,7 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/mesh/MeshTable.h"
+#include "engine/foundation/math/Random.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/data/combat/WeaponAnimSets.h"
 #include "game/levels/level/ClickableList.h"
@@ -144,7 +145,7 @@ void CPersonnage::UpdateWeaponSelection()
             m_Equipment.SetInHands(e_Slot_LastStandWeapon);
             m_Equipment.SetSlotItem(e_Slot_LastStandWeapon, -1);
             m_Equipment.SetSlotItem(e_Slot_LastStandAmmo, -1);
-            SendFloatEvent(kDrawSounds[std::rand() % 3], 1.0f, false);
+            SendFloatEvent(kDrawSounds[RandomInt(3)], 1.0f, false);
         }
     }
     // 4: the aim code and the weapon tracker follow the item in hand.

@@ -1260,14 +1260,15 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
 // id; the group then sends it from one of its interest spots to the next, and the member walks there.
 TEST_F(SampleDataRun, TheCampsGroupSpawnsItsWalkerWhoWandersBetweenItsSpots)
 {
-    // The group's spawn and its wandering draw from the process's one random sequence: started from a seed of
-    // its own, the run does not depend on what the games before it drew.
-    RandomSeed(20261216);
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
     CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr);
+    // The member's spawn and its wandering draw from the process's one random sequence, which the game's start
+    // seeds from the clock and the level load from the level's seed: restarted here from a seed of its own,
+    // the run does not depend on when it runs.
+    RandomSeed(20261216);
     PutNpcsOnThePlayersTeam(); // a quiet camp: the raid's walkers leave the player be
     CGameEntity* apGroups[8];
     ASSERT_EQ(CGameEntityManager::Get()->FindAllByType(kNpcGroupEntityType, apGroups, 8), 1) << "the camp's group";

@@ -441,6 +441,26 @@ TEST_F(MenuControlsKeyboardConfigTest, KeyPromptsNameTheTablesKeysAndAdvanceTheT
     FontTestBank::UnloadAll();
 }
 
+// The prompts are installed when the game starts, before its banks are loaded: nothing is made from the
+// missing code page, and the first refresh after loading names the keys even without a new tag fill.
+TEST_F(MenuControlsKeyboardConfigTest, KeyPromptsInstalledBeforeTheBanksAreNamedOnceTheyAreLoaded)
+{
+    FontTestBank::UnloadAll();
+    KeyboardConfig::InstallKeyPrompts();
+    KeyboardConfig::RefreshKeyPrompts(); // the frames before loading
+    EXPECT_EQ(KeyboardConfig::GetKeyPromptName(0)[0], kGlyphEnd);
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    KeyboardConfig::RefreshKeyPrompts();
+    const GlyphCode* pRow0 = KeyboardConfig::GetKeyPromptName(0);
+    EXPECT_EQ(pRow0[0], FontTestBank::Glyph('W'));
+    EXPECT_EQ(pRow0[1], kGlyphEnd);
+    EXPECT_EQ(KeyboardConfig::GetKeyPromptName(KeyboardConfig::kPromptEscape)[0], FontTestBank::Glyph('E'));
+    KeyboardConfig::RemoveKeyPrompts();
+    SetInlineTagTable(nullptr);
+    SetInlineTagEscape(-1);
+    FontTestBank::UnloadAll();
+}
+
 // A key's cap is the smallest of the three that holds its name with a fifth to spare, so a longer name
 // takes a wider cap and advances the text further; the font's own size is left as it was.
 TEST_F(MenuControlsKeyboardConfigTest, TheKeyCapGrowsWithTheNamesWidth)

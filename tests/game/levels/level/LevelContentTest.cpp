@@ -4,6 +4,7 @@
 #include "support/RunFolder.h"
 #include "game/levels/level/LevelContent.h"
 #include "game/levels/level/GameLevel.h"
+#include "engine/foundation/math/Random.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/session/GameSession.h"
 #include "net/NetworkLayer.h"
@@ -420,11 +421,15 @@ TEST(LevelContent, LoadRunsItsStepsInOrderAndLaterLoadsReloadTheWorld)
     request.nSeed = 1234;
     std::unique_ptr<CKelvarWorld> pWorld;
     CMorvaInstanceTable::Create(); // as the level load's start makes it
+    // Each load restarts the process's random sequence from the level's seed, whatever was drawn before.
+    RandomSeed(1);
+    int nDrawnAfterLoad = -1;
     {
         CGameLevel sectors;
         EXPECT_EQ(g_pGameLevel, &sectors);
         CLevelContent content;
         ASSERT_TRUE(sectors.Load(content, request));
+        nDrawnAfterLoad = RandomNext();
         EXPECT_EQ(sectors.GetSeed(), 1234u) << "no session host: the load's own seed";
         pWorld = sectors.TakeWorld();
         ASSERT_NE(pWorld, nullptr);
@@ -453,10 +458,12 @@ TEST(LevelContent, LoadRunsItsStepsInOrderAndLaterLoadsReloadTheWorld)
     // the level's own tables are made again.
     const int32_t pools = recorder.Count("CGameSession::CreateEntityPools");
     pWorld->SetInstanceCount(7);
+    RandomSeed(999);
     {
         CGameLevel sectors;
         CLevelContent content;
         ASSERT_TRUE(sectors.Load(content, request));
+        EXPECT_EQ(RandomNext(), nDrawnAfterLoad) << "the same level seed, the same sequence";
         EXPECT_EQ(sectors.TakeWorld(), nullptr);
         EXPECT_EQ(g_pKelvarWorld, pWorld.get());
         EXPECT_EQ(pWorld->GetInstanceCapacity(), 5000);

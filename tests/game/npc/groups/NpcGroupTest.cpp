@@ -358,6 +358,60 @@ TEST(NpcGroupWander, ClosedPointsLeaveTheActivityListAndTheTargetPrefersOpenOnes
     EXPECT_EQ(far.GetTarget().x, 1000.0f);
 }
 
+// Following its spawned member, the group moves on to its next target once the idle member has stayed near
+// the target for the leg's wait: within 500 units, or where the member's own walk ended (its x within 200 units
+// of the target's, within 700 units), so a member stopped there does not hold the group for ever.
+TEST(NpcGroupWander, AnIdleMemberWhereItsWalkEndedLetsTheGroupMoveOn)
+{
+    class COwner : public CNpcGroupWander::IOwner
+    {
+    public:
+        bool HasSpawnedMember() const override { return true; }
+        bool GetIdleMemberPosition(SVec3* pOut) const override
+        {
+            *pOut = vMember;
+            return true;
+        }
+        void SendGroupTarget(const SVec3&) override {}
+        float GetHour() const override { return 12.0f; }
+        SVec3 NextPathPoint(const SVec3&, const SVec3& vTarget) override { return vTarget; }
+        SVec3 vMember;
+    };
+    struct SCase
+    {
+        SVec3 vMember;
+        bool bMovesOn;
+    };
+    const SCase kCases[] = {
+        {SVec3(2000, 0, 450), true},  // within 500 units
+        {SVec3(2100, 0, 600), true},  // its x within 200 units, 608 units away: its walk ended there
+        {SVec3(2300, 0, 300), true},  // within 500 units, its x 300 units off
+        {SVec3(2300, 0, 500), false}, // 583 units away, its x 300 units off: still walking
+        {SVec3(2000, 0, 750), false}, // its x on the target's, 750 units away: still walking
+    };
+    for (const SCase& c : kCases)
+    {
+        CNpcGroupWander wander;
+        // The next target lies 700 to 1400 units away: from the start only the first point, from the member
+        // only the second.
+        wander.SetParameters(2, 5000.0f, 700.0f, 1400.0f);
+        wander.AddInterestPoint(11, 0.0f, 24.0f, 1.0f, 2.0f);
+        wander.AddInterestPoint(22, 0.0f, 24.0f, 1.0f, 2.0f);
+        const SVec3 aFirst[] = {SVec3(2000, 0, 0)};
+        const SVec3 aSecond[] = {SVec3(2000, 0, 1500)};
+        wander.SetInterestPositions(0, SVec3(), aFirst, 1);
+        wander.SetInterestPositions(1, SVec3(), aSecond, 1);
+        wander.Start(SVec3(1000, 0, 0), 12.0f);
+        ASSERT_EQ(wander.GetTarget().z, 0.0f);
+        COwner owner;
+        owner.vMember = c.vMember;
+        for (float fNow = 0.0f; fNow < 30.0f; fNow += 0.5f)
+            wander.Update(owner, fNow);
+        EXPECT_EQ(wander.GetState(), CNpcGroupWander::e_Following);
+        EXPECT_EQ(wander.GetTarget().z, c.bMovesOn ? 1500.0f : 0.0f) << c.vMember.x << " " << c.vMember.z;
+    }
+}
+
 TEST_F(NpcGroupTest, TheGroupWalksToItsPointThenLeadsItsMembersThere)
 {
     // No interest point: the group stays on its spawn point.
