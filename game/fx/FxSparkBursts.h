@@ -26,7 +26,9 @@ SSparkBurstSettings& GetSparkBurstSettings();
 // Fifteen streaks of SpawnSparkBurst's sizes, then the falling sparks; type 1 picks the second texture.
 void SpawnSparkBurst(const float* P, int32_t nType);
 // One point particle that lives the delay and then lights the ground fire of the item (a game-database
-// index); nothing when the pool is full. An item outside the game database starts no fire.
+// index): a pooled puddle entity started with message 129 (the acid and glue grenades' scattered puddles).
+// Nothing when the pool is full or a coordinate is not a number (logged); an item outside the game
+// database starts no fire and takes no entity.
 SFxParticle* SpawnDelayedGroundFire(const float* P, int32_t nItem, float fDelay);
 // Sparks off struck armour: up to kArmorSparks bright streaks at P, living 0.2 to 0.4 s, 10 to 20 units across,
 // thrown at 150 to 300 units a second around the direction (unit length expected). A full list drops some.
