@@ -2,7 +2,8 @@
 // Spark bursts, armour sparks, delayed ground fires and mine beacons. A flash-streak burst is fifteen short streaks that
 // shoot out of a point and fade (CFxParticles::SpawnBurst: creature hits and deaths; SpawnSparkBurst: the
 // camp's impact bursts, with 200 falling sparks). A delayed ground fire waits for its delay in a point
-// particle, then sets a ground puddle (pooled entity 2008) burning with the incendiary item's values. A
+// particle, then starts a ground puddle (pooled entity 2008) with the item's values: the puddles that acid
+// and glue grenades scatter over a disc, the nearest first. A
 // mine beacon is the blinking red light of a mine: one blink of 0.3 s every 3.3 s. Main thread only.
 #include <cstdint>
 
