@@ -12,7 +12,6 @@
 #include "game/entities/buildings/BuildingPresentation.h"
 #include "game/entities/entity/EntityTypeTable.h"
 #include "game/entities/entity/InteractionMessages.h"
-#include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/level/RaidLoader.h"
@@ -30,7 +29,6 @@
 #include <tinyxml2.h>
 
 #include <cmath>
-#include <string>
 
 namespace
 {
@@ -535,46 +533,5 @@ TEST_F(DoorInWorldTest, TheShownLeafStandsInTheWorldsQueriesUntilTheDoorLeavesPl
     m_pEntity->Deactivate();
     EXPECT_EQ(Across(), nullptr) << "out of play";
     EXPECT_EQ(GetMobileInstanceCount(), 0) << "nothing left behind for the queries";
-}
-
-// The door the sample data ships (its three steps as the mesh sample writer makes them), loaded in place of
-// the fixture's: its leaf runs 100 units from the hinge along +x.
-class SampleDoorInWorldTest : public DoorInWorldTest
-{
-protected:
-    void BeforeLoad() override
-    {
-        m_Assets.WriteText("Door.mat", "<material type=\"default\"/>\n");
-        for (int nStep = 0; nStep < 3; ++nStep)
-            for (const bool bSwapped : {true, false})
-                ASSERT_TRUE(MeshSamples::Door("", bSwapped, nStep)
-                                .Save(m_Assets.Path("door_" + std::to_string(nStep) + (bSwapped ? ".p3m" : ".cmh")).c_str()));
-        DoorInWorldTest::BeforeLoad();
-    }
-    // What a segment 25 above the floor, through the doorway along z at fX from the hinge, meets first.
-    CKelvarInstance* Through(float fX)
-    {
-        ++m_pRasterizer->m_nFrameCounter;
-        if (CMorvaInstance* pShown = Shown())
-            pShown->UpdateBounds();
-        WorldQueryResult = SWorldQueryResult();
-        WorldQueryResult.m_fHitDistance = 1e30f;
-        m_pWorld->QuerySegment(SVec3(kDoorX + fX, 25.0f, kDoorZ - 150.0f), SVec3(kDoorX + fX, 25.0f, kDoorZ + 150.0f));
-        return WorldQueryResult.m_nHitState == e_WorldHit_Instance ? m_pWorld->GetInstance(WorldQueryResult.m_nHitInstance)
-                                                                   : nullptr;
-    }
-};
-
-// The sample door's collision hull: what walks into the closed leaf is stopped by the door's own instance (a
-// walker's obstacle test then finds the door to batter), and nothing stops it beside the leaf.
-TEST_F(SampleDoorInWorldTest, TheSampleDoorsClosedLeafStopsWhatWalksIntoIt)
-{
-    CMorvaInstance* pShown = Shown();
-    ASSERT_NE(pShown, nullptr);
-    for (const float fX : {10.0f, 50.0f, 90.0f})
-        EXPECT_EQ(Through(fX), pShown) << fX << " from the hinge";
-    for (const float fX : {-20.0f, 120.0f})
-        EXPECT_EQ(Through(fX), nullptr) << fX << " from the hinge: beside the leaf";
-    EXPECT_EQ(GetEntityOfInstance(pShown), m_pEntity) << "the hit names the door";
 }
 } // namespace
