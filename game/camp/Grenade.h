@@ -6,7 +6,8 @@
 // its transform replicates through its CGameComponent_NetworkMat, and every other peer places its own body
 // at the replicated transform. The thrown-body helpers below serve both kinds; the grenade's own component,
 // CGameComponent_Grenade (kind 34), explodes when its fuse runs out, or scatters delayed ground fires (each
-// a puddle when its delay runs out) for acid and glue. The bait's component is in game/camp/Bait.h. Main thread only.
+// a puddle when its delay runs out) for acid and glue. The bait's component is in game/camp/Bait.h. Main
+// thread only.
 #include <cstdint>
 
 #include "game/camp/BulletNetworkManager.h"
