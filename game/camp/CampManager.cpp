@@ -1,5 +1,4 @@
 #include "game/camp/CampManager.h"
-#include "game/fx/FxDelayedPuddles.h"
 #include "game/fx/FxSpitDrops.h"
 #include "game/camp/CraftMultiChest.h"
 #include "game/entities/buildings/BuildingPresentation.h"
@@ -321,7 +320,6 @@ void CCampManager::Update(float fFrameTime)
 {
     ++m_nUpdates;
     m_fLastFrameTime = fFrameTime;
-    UpdateDelayedPuddles(fFrameTime);
     UpdateSpitDrops(fFrameTime);
     if (CCraftMultiChestManager* pMultiChest = CCraftMultiChestManager::Get())
         pMultiChest->Update();

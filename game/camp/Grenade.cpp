@@ -16,14 +16,13 @@
 #include "game/camp/CampManager.h"
 #include "game/camp/Explosions.h"
 #include "game/camp/GroundPuddle.h"
-#include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/CommonComponents.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
-#include "game/fx/FxDelayedPuddles.h"
+#include "game/fx/FxSparkBursts.h"
 #include "game/fx/FxSpitDrops.h"
 #include "game/fx/FxWaterSplash.h"
 #include "game/fx/WaterLevels.h"
@@ -38,7 +37,6 @@ namespace
 constexpr float kSpiralPi = 3.14f;                 // the spiral's own value of pi
 constexpr int32_t kThrownAmmoTypeBait = 6;         // "AMMO_TYPE_BAIT"
 constexpr float kThrownBaitLife = 1.0f;
-constexpr int32_t kThrownPuddleTypeAcid = 0;
 constexpr int32_t kPlayersTeam = 0;
 
 bool ThrownFinite(const float* p, int n)
@@ -504,7 +502,7 @@ void CGameComponent_Grenade::CGameplayClass::Scatter(const SObjectRecord& item, 
             continue;
         float fLo = 0.0f, fHi = 0.0f;
         ScatterDelayWindow(i, kScatterPoints, &fLo, &fHi);
-        SpawnDelayedPuddle(p, nItemIndex, fLo + RandomFloat() * (fHi - fLo));
+        SpawnDelayedGroundFire(p, nItemIndex, fLo + RandomFloat() * (fHi - fLo));
     }
     if (CGameEntityManager* pManager = CGameEntityManager::Get())
         pManager->RequestRecycle(pEntity->GetNetworkId());
@@ -573,26 +571,6 @@ void CGameComponent_Grenade::CDrawClass::Update()
 
 namespace
 {
-// A due puddle of an acid or glue grenade: lifetime 2 x random + "DOTTime", damage "DOT" at the NPCs' life
-// factor and, for players, at the NPCs' damage factor; acid type for glue too.
-void SpawnGrenadePuddle(const float* pPosition3, int32_t nItemIndex)
-{
-    const SObjectRecord* pItem = ThrownItemAt(nItemIndex);
-    if (!pItem)
-        return;
-    const CGameDataXML* pData = CGameDataXML::Get();
-    const int32_t nLevel = GetGameLevels().m_nProfileLevel;
-    SPuddleStart start;
-    std::memcpy(start.afPosition, pPosition3, sizeof(start.afPosition));
-    start.afNormal[0] = 0.0f, start.afNormal[1] = -1.0f, start.afNormal[2] = 0.0f;
-    start.fLifetime = 2.0f * RandomFloat() + pItem->ammunition.fDOTTime;
-    start.fDamage = pItem->ammunition.fDOT * (pData ? pData->GetCurve(e_CurveNpcLifeFactor).Evaluate(nLevel) : 1.0f);
-    start.fPlayerDamage =
-        pItem->ammunition.fDOT * (pData ? pData->GetCurve(e_CurveNpcDamageFactor).Evaluate(nLevel) : 1.0f);
-    start.fStoppingPower = pItem->ammunition.fStoppingPower;
-    start.nType = kThrownPuddleTypeAcid;
-    SpawnGroundPuddle(start);
-}
 // A landed spit drop's puddle.
 void SpawnSpitPuddle(const SSpitLanding& landing)
 {
@@ -631,8 +609,6 @@ CGameEntity* MakeBaitEntity()
 
 void InstallThrownObjectsInSession()
 {
-    ClearDelayedPuddles();
-    SetDelayedPuddleSpawner(&SpawnGrenadePuddle);
     ClearSpitDrops();
     SetSpitPuddleSpawner(&SpawnSpitPuddle);
     SetSpitAttackerTest(&IsSpitterHere);
@@ -642,8 +618,6 @@ void InstallThrownObjectsInSession()
 
 void UninstallThrownObjectsFromSession()
 {
-    SetDelayedPuddleSpawner(nullptr);
-    ClearDelayedPuddles();
     SetSpitPuddleSpawner(nullptr);
     SetSpitAttackerTest(nullptr);
     ClearSpitDrops();

@@ -5,8 +5,9 @@
 // body of the item's pool flies it (bouncing by hand off instances, which are not in the physics world),
 // its transform replicates through its CGameComponent_NetworkMat, and every other peer places its own body
 // at the replicated transform. The thrown-body helpers below serve both kinds; the grenade's own component,
-// CGameComponent_Grenade (kind 34), explodes when its fuse runs out, or scatters delayed ground puddles for
-// acid and glue. The bait's component is in game/camp/Bait.h. Main thread only.
+// CGameComponent_Grenade (kind 34), explodes when its fuse runs out, or scatters delayed ground fires (each
+// a puddle when its delay runs out) for acid and glue. The bait's component is in game/camp/Bait.h. Main
+// thread only.
 #include <cstdint>
 
 #include "game/camp/BulletNetworkManager.h"
@@ -186,7 +187,7 @@ private:
 // The pooled thrown entities: a grenade (NetworkMat, Grenade) and a bait (Life 1.0, NetworkMat, Attractor).
 CGameEntity* MakeGrenadeEntity();
 CGameEntity* MakeBaitEntity();
-// Installs the makers of the session's pooled grenades and baits (types 2016 and 2017) and the spawners of
-// the delayed puddles and of the landed spit drops' puddles; Uninstall takes them away.
+// Installs the makers of the session's pooled grenades and baits (types 2016 and 2017) and the spawner of
+// the landed spit drops' puddles; Uninstall takes them away.
 void InstallThrownObjectsInSession();
 void UninstallThrownObjectsFromSession();

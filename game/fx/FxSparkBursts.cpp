@@ -1,6 +1,7 @@
 // Flash-streak bursts, falling sparks, delayed ground fires and mine beacons.
 #include "game/fx/FxSparkBursts.h"
 
+#include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/data/characters/GameLevels.h"
@@ -207,6 +208,11 @@ void ArmorSparkUpdate(SFxParticle* p)
 
 SFxParticle* SpawnDelayedGroundFire(const float* P, int32_t nItem, float fDelay)
 {
+    if (P && !(std::isfinite(P[0]) && std::isfinite(P[1]) && std::isfinite(P[2])))
+    {
+        LogPrintf("Delayed ground fire: a point that is not a number, no fire\n");
+        return nullptr;
+    }
     CFxParticles* pPool = CFxParticles::GetCurrent();
     SFxParticle* p = pPool && P ? pPool->AllocParticle() : nullptr;
     if (!p)
@@ -248,12 +254,14 @@ bool BuildGroundFirePayload(const float* P, int32_t nItem, uint8_t (&aOut)[kGrou
 void DelayedGroundFireDeath(SFxParticle* p)
 {
     const SGroundFire* f = FxPayload<SGroundFire>(p);
+    // The item is looked up before an entity is taken: an item outside the game database must not leave a
+    // taken puddle entity that nothing ever starts or gives back.
+    uint8_t aPayload[kGroundFirePayloadBytes];
+    if (!BuildGroundFirePayload(f->vPos, f->nItem, aPayload))
+        return;
     CEntityPool* pEntities = CEntityPool::Get();
     CGameEntity* pPuddle = pEntities ? pEntities->TakeEntity(kGroundFireEntityType) : nullptr;
     if (!pPuddle)
-        return;
-    uint8_t aPayload[kGroundFirePayloadBytes];
-    if (!BuildGroundFirePayload(f->vPos, f->nItem, aPayload))
         return;
     pPuddle->SendGameplayMessage(kGroundFireMessage, aPayload, kGroundFirePayloadBytes);
 }

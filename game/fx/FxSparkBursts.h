@@ -2,7 +2,8 @@
 // Spark bursts, armour sparks, delayed ground fires and mine beacons. A flash-streak burst is fifteen short streaks that
 // shoot out of a point and fade (CFxParticles::SpawnBurst: creature hits and deaths; SpawnSparkBurst: the
 // camp's impact bursts, with 200 falling sparks). A delayed ground fire waits for its delay in a point
-// particle, then sets a ground puddle (pooled entity 2008) burning with the incendiary item's values. A
+// particle, then starts a ground puddle (pooled entity 2008) with the item's values: the puddles that acid
+// and glue grenades scatter over a disc, the nearest first. A
 // mine beacon is the blinking red light of a mine: one blink of 0.3 s every 3.3 s. Main thread only.
 #include <cstdint>
 
@@ -26,7 +27,9 @@ SSparkBurstSettings& GetSparkBurstSettings();
 // Fifteen streaks of SpawnSparkBurst's sizes, then the falling sparks; type 1 picks the second texture.
 void SpawnSparkBurst(const float* P, int32_t nType);
 // One point particle that lives the delay and then lights the ground fire of the item (a game-database
-// index); nothing when the pool is full. An item outside the game database starts no fire.
+// index): a pooled puddle entity started with message 129 (the acid and glue grenades' scattered puddles).
+// Nothing when the pool is full or a coordinate is not a number (logged); an item outside the game
+// database starts no fire and takes no entity.
 SFxParticle* SpawnDelayedGroundFire(const float* P, int32_t nItem, float fDelay);
 // Sparks off struck armour: up to kArmorSparks bright streaks at P, living 0.2 to 0.4 s, 10 to 20 units across,
 // thrown at 150 to 300 units a second around the direction (unit length expected). A full list drops some.

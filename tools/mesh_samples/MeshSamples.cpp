@@ -354,4 +354,48 @@ CMeshFileWriter CollisionBox()
     w.End();
     return w;
 }
+
+CMeshFileWriter BlastRadiusSphere(const std::string& sMaterialFolder, bool bSwapped)
+{
+    constexpr int kSlices = 16, kRings = 8;
+    constexpr float kPi = 3.14159265f;
+    const float r = kBlastSphereRadius;
+    CMeshFileWriter w;
+    const float c[3] = {0, 0, 0}, e[3] = {r, r, r};
+    w.Header(c, r * 1.01f, e, 1);
+    w.NodeNames({kBlastSphereName}, {-1});
+    w.BoneNames({kBlastSphereName});
+    w.BindBlock({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}, {{0, 0, 0}});
+    if (sMaterialFolder.empty())
+        w.Materials({kBlastSphereName});
+    else
+        w.MaterialPaths({{kBlastSphereName, sMaterialFolder}});
+    auto point = [r](int slice, int ring) {
+        const float fElevation = -0.5f * kPi + kPi * float(ring) / float(kRings);
+        const float fAzimuth = 2.0f * kPi * float(slice) / float(kSlices);
+        const float fHorizontal = std::cos(fElevation);
+        return SVertex{r * fHorizontal * std::cos(fAzimuth), r * std::sin(fElevation), r * fHorizontal * std::sin(fAzimuth)};
+    };
+    std::vector<SDrawnQuad> quads;
+    for (int ring = 0; ring < kRings; ++ring)
+        for (int slice = 0; slice < kSlices; ++slice)
+        {
+            const float u0 = float(slice) / float(kSlices), u1 = float(slice + 1) / float(kSlices);
+            const float v0 = float(ring) / float(kRings), v1 = float(ring + 1) / float(kRings);
+            SDrawnQuad q;
+            q.m_aCorners = {point(slice, ring), point(slice, ring + 1), point(slice + 1, ring + 1), point(slice + 1, ring)};
+            q.m_aUv = {{{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}}};
+            // The normal comes from the first three corners: at the top pole two of them meet, so the top
+            // ring's quads start one corner later (the same winding).
+            if (ring == kRings - 1)
+            {
+                std::rotate(q.m_aCorners.rbegin(), q.m_aCorners.rbegin() + 1, q.m_aCorners.rend());
+                std::rotate(q.m_aUv.rbegin(), q.m_aUv.rbegin() + 1, q.m_aUv.rend());
+            }
+            quads.push_back(q);
+        }
+    w.SubMesh(QuadSubMesh(quads, 0, r * 1.1f, 1.0f, bSwapped));
+    w.End();
+    return w;
+}
 } // namespace MeshSamples

@@ -94,4 +94,14 @@ std::vector<SSampleBone> CharacterBones();
 std::vector<SSampleBone> BatBones();
 // The flamethrower: its fire bone before and below the hand, so that the stream meets the ground ahead.
 std::vector<SSampleBone> FlamethrowerBones();
+
+// The blast-radius sphere: a sphere of kBlastSphereRadius units about its origin on the node (and bone)
+// "Sphere_Decal", one drawn sub-mesh of the material "Sphere_Decal" (named with its folder under the data
+// folder when one is given), its faces running clockwise seen from outside, no collision. The explosive's
+// radius display scales it by (radius + 100) / 100.
+inline constexpr float kBlastSphereRadius = 100.0f;
+inline constexpr const char* kBlastSphereName = "Sphere_Decal";
+CMeshFileWriter BlastRadiusSphere(const std::string& sMaterialFolder, bool bSwapped);
+// Its material file's text: the "ExplodeRadius" effect, which draws the sphere where it meets the scene.
+inline constexpr const char* kBlastSphereMaterial = "<material type=\"ExplodeRadius\"/>\n";
 } // namespace MeshSamples

@@ -1,5 +1,5 @@
 // rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|barricade|barrel|question|
-//   well|chest|sky|door] [material folder]
+//   well|chest|sky|door|sphere] [material folder]
 //   [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
@@ -52,7 +52,9 @@
 //     turns, and "EauPuit.mat";
 //   sky: "Sky.p3m" and "Sky.cmh", the sky dome: a half sphere of 30,000 units about its origin (reaching a
 //     little below the horizon), its faces turned inward, drawn with "Sky.mat", whose texture "Sky_diffuse"
-//     runs from a deep blue at the top to a pale blue at the horizon.
+//     runs from a deep blue at the top to a pale blue at the horizon;
+//   sphere: "Sphere_Decal.p3m" and "Sphere_Decal.cmh", the sphere of 100 units that shows an explosive's
+//     reach where it meets the ground, and "Sphere_Decal.mat" (the "ExplodeRadius" effect); no collision.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -707,10 +709,12 @@ int main(int argc, char** argv)
     const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
         (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" && sKind != "walker" &&
-         sKind != "bat" && sKind != "flamethrower" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky" && sKind != "door"))
+         sKind != "bat" && sKind != "flamethrower" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky" && sKind != "door" &&
+         sKind != "sphere"))
     {
         std::fprintf(stderr,
-                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|barrel|question|well|chest|sky|door] "
+                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|barrel|question|well|chest|sky|door|"
+                     "sphere] "
                      "[material folder] [crate folder]\n",
                      argv[0]);
         return 2;
@@ -864,6 +868,13 @@ int main(int argc, char** argv)
         const std::vector<uint8_t> gradient = GradientPixels({40, 80, 170}, {170, 200, 235});
         bOk &= WritePlainMaterial(sFolder, "Sky", "Sky") && WriteTga(sFolder + "Sky_diffuse.tga", gradient) &&
                WriteDds(sFolder + "Sky_diffuse.dds", gradient);
+    }
+    else if (sKind == "sphere")
+    {
+        for (const bool bSwapped : {true, false})
+            bOk &= MeshSamples::BlastRadiusSphere(sMaterialFolder, bSwapped)
+                       .Save((sFolder + MeshSamples::kBlastSphereName + (bSwapped ? ".p3m" : ".cmh")).c_str());
+        bOk &= WriteText(sFolder + MeshSamples::kBlastSphereName + ".mat", MeshSamples::kBlastSphereMaterial);
     }
     else if (sKind == "cube")
     {

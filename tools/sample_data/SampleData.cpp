@@ -1249,9 +1249,9 @@ bool Write(const std::string& sFolder, const SOptions& options)
 
     const std::string sMeshTool = options.m_sMeshTool.empty() ? DefaultMeshTool() : options.m_sMeshTool;
     // The crate and the cube that items without a mesh show (meshes, materials and texture), the unit
-    // collision box of the screen-border walls, the player's body, the bat, the barricades' barrier and the
-    // editor's question mark, from the mesh sample writer (before the camp's blocks, whose crates take the
-    // crate's material).
+    // collision box of the screen-border walls, the player's body, the bat, the barricades' barrier, the
+    // editor's question mark and the explosives' blast-radius sphere, from the mesh sample writer (before the
+    // camp's blocks, whose crates take the crate's material).
     for (const auto& [szFolder, szKind] : {std::pair{kCrateFolder, "crate"}, std::pair{kCrateFolder, "chest"},
                                            std::pair{kCubeFolder, "cube"},
                                            std::pair{kCollisionBoxFolder, "collision"},
@@ -1262,7 +1262,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
                                            std::pair{kBarrelFolder, "barrel"},
                                            std::pair{kQuestionFolder, "question"},
                                            std::pair{kWellFolder, "well"}, std::pair{kSkyFolder, "sky"},
-                                           std::pair{kDoorFolder, "door"}})
+                                           std::pair{kDoorFolder, "door"},
+                                           std::pair{kBlastSphereFolder, "sphere"}})
     {
         if (!MakeFolder(root / szFolder))
             bOk = Fail("mesh folder", (root / szFolder).string());

@@ -96,6 +96,8 @@ inline constexpr const char* kCubeFolder = "ObjetCommun/Objects/Props/Cube/";
 // The question mark that the level editor shows for a random element (CRandomMesh::kPlaceholderMesh).
 // The sky dome the effects load with each level (its mesh, material and gradient texture).
 inline constexpr const char* kSkyFolder = "ObjetCommun/Objects/Props/Sky/";
+// The blast-radius sphere that the effects load by its path in this folder.
+inline constexpr const char* kBlastSphereFolder = "ObjetCommun/Objects/Props/Sphere_Decal/";
 inline constexpr const char* kQuestionFolder = "Environment/Town/Assets/Question/";
 // The unit collision box of the players' screen-border walls.
 inline constexpr const char* kCollisionBoxFolder = "Objects/Collisions/Collision1x1/";

@@ -1,14 +1,21 @@
 // Ground puddles: message 129 starts a puddle that hurts what stands in it every 0.2 s for its lifetime,
 // fades during its last 3 s (event 328) and is released 1.5 s after its damage ends; its data (event 327)
 // reaches every peer at its activation; a splat plays once per 0.1 s whatever the number of puddles; glue
-// never bubbles; malformed starts and events change nothing.
+// never bubbles; malformed starts and events change nothing; a delayed ground fire (the acid and glue
+// grenades' scattered drops) starts its puddle when its delay runs out, in the order the delays end.
 #include "game/camp/GroundPuddle.h"
 
 #include "game/camp/WorldEntityKinds.h"
+#include "game/data/characters/GameLevels.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/fx/FxParticles.h"
+#include "game/fx/FxSparkBursts.h"
 #include "game/entities/EntityFixture.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "support/LogCapture.h"
+#include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -209,5 +216,70 @@ TEST(GroundPuddle, TheSpriteDarkensAtNight)
 {
     EXPECT_EQ(CGameComponent_GroundPuddle::GreyLevel(0.0f), 127);
     EXPECT_EQ(CGameComponent_GroundPuddle::GreyLevel(1.0f), 63);
+}
+TEST_F(GroundPuddleTest, DelayedGroundFiresStartTheirPuddlesInTheOrderTheirDelaysEnd)
+{
+    testsupport::CTempRunFolder folder;
+    SWorldDescriptionData world;
+    SItemData acid{"ID_ACID_GRENADE", "", "Ammunition"};
+    acid.ammunitionValues = {{"DOTTime", 5.0f}, {"DOT", 10.0f}, {"StoppingPower", 2.0f}};
+    world.items = {acid};
+    world.aCurves[e_CurveNpcLifeFactor] = GlobalCurve{0.0f, 1.0f, 2.0f};   // 2 x level
+    world.aCurves[e_CurveNpcDamageFactor] = GlobalCurve{1.0f, 1.0f, 1.0f}; // 1 + level
+    const std::string path = folder.File("WDM2_Acid.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    CGameDataXML data;
+    ASSERT_TRUE(data.LoadWorldDescription(path.c_str()));
+    const int32_t nItem = data.FindObjectIndexByName("ID_ACID_GRENADE");
+    ASSERT_GE(nItem, 0);
+    const int32_t nKeptLevel = GetGameLevels().m_nProfileLevel;
+    GetGameLevels().SetProfileLevel(3);
+    CFxParticles* pKeptFx = CFxParticles::GetCurrent();
+    CFxParticles* pFx = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pFx);
+    pFx->Clear();
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        m_Puddles.emplace_back(MakeGroundPuddleEntity());
+        m_pPool->AddEntity(m_Puddles.back().get());
+    }
+    auto started = [&](const float* p) {
+        for (const auto& pEntity : m_Puddles)
+        {
+            const CGameComponent_GroundPuddle* pPuddle = CGameComponent_GroundPuddle::Of(pEntity.get());
+            if (pPuddle && pPuddle->GetTimeLeft() > 0.0f && pPuddle->GetData().afPosition[0] == p[0])
+                return pPuddle;
+        }
+        return static_cast<const CGameComponent_GroundPuddle*>(nullptr);
+    };
+
+    const float late[3] = {100.0f, 0.0f, 0.0f}, early[3] = {200.0f, 0.0f, 0.0f}, unknown[3] = {300.0f, 0.0f, 0.0f};
+    const float bad[3] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f};
+    ASSERT_NE(SpawnDelayedGroundFire(late, nItem, 0.3f), nullptr);
+    ASSERT_NE(SpawnDelayedGroundFire(early, nItem, 0.1f), nullptr);
+    ASSERT_NE(SpawnDelayedGroundFire(unknown, data.GetObjectCount(), 0.1f), nullptr);
+    EXPECT_EQ(SpawnDelayedGroundFire(bad, nItem, 0.1f), nullptr);
+    pFx->Update(0.2f); // ages every fire past 0.1 s...
+    pFx->Update(0.0f); // ...and the next pass ends those whose delay ran out
+    const CGameComponent_GroundPuddle* pEarly = started(early);
+    ASSERT_NE(pEarly, nullptr);
+    EXPECT_EQ(started(late), nullptr) << "still waiting";
+    EXPECT_EQ(started(unknown), nullptr) << "an item outside the game database starts nothing";
+    EXPECT_FLOAT_EQ(pEarly->GetData().afNormal[1], -1.0f);
+    EXPECT_FLOAT_EQ(pEarly->GetData().fDamage, 60.0f) << "DOT x the life curve at the profile level";
+    EXPECT_FLOAT_EQ(pEarly->GetData().fPlayerDamage, 40.0f) << "DOT x the damage curve";
+    EXPECT_FLOAT_EQ(pEarly->GetData().fStoppingPower, 2.0f);
+    EXPECT_EQ(pEarly->GetData().nType, CGameComponent_GroundPuddle::kTypeAcid);
+    EXPECT_GE(pEarly->GetTimeLeft(), 5.0f + CGameComponent_GroundPuddle::kTrailingSeconds);
+    EXPECT_LE(pEarly->GetTimeLeft(), 7.0f + CGameComponent_GroundPuddle::kTrailingSeconds);
+    EXPECT_EQ(m_pPool->GetInactiveCount(), 2) << "the unknown item's fire took no entity";
+    pFx->Update(0.2f);
+    pFx->Update(0.0f);
+    EXPECT_NE(started(late), nullptr);
+    EXPECT_EQ(pFx->GetCount(CFxParticles::e_ListParticles), 0);
+
+    pFx->Clear();
+    CFxParticles::SetCurrent(pKeptFx);
+    GetGameLevels().SetProfileLevel(nKeptLevel);
 }
 } // namespace

@@ -13,7 +13,6 @@
 #include "game/entities/EntityFixture.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitQueue.h"
-#include "game/fx/FxDelayedPuddles.h"
 #include "game/levels/instances/InstanceGameVisibleInterface.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/perception/NpcPerception.h"
@@ -290,26 +289,6 @@ TEST(ThrownBodies, AcidPuddlesLieOnASunflowerSpiralTheCentreFirst)
         EXPECT_GE(fLo, 0.0f);
         EXPECT_NEAR(fHi - std::max(fLo, 0.0f), std::min(0.42f, fHi), 1e-5f);
     }
-}
-
-TEST(DelayedPuddles, DuePuddlesGoToTheSpawnerInOrder)
-{
-    static std::vector<int32_t> s_Spawned;
-    s_Spawned.clear();
-    ClearDelayedPuddles();
-    SetDelayedPuddleSpawner([](const float*, int32_t nItem) { s_Spawned.push_back(nItem); });
-    const float p[3] = {0.0f, 0.0f, 0.0f};
-    ASSERT_TRUE(SpawnDelayedPuddle(p, 1, 0.3f));
-    ASSERT_TRUE(SpawnDelayedPuddle(p, 2, 0.1f));
-    const float bad[3] = {NAN, 0.0f, 0.0f};
-    EXPECT_FALSE(SpawnDelayedPuddle(bad, 3, 0.1f));
-    UpdateDelayedPuddles(0.2f);
-    EXPECT_EQ(s_Spawned, std::vector<int32_t>{2});
-    EXPECT_EQ(GetDelayedPuddleCount(), 1);
-    UpdateDelayedPuddles(0.2f);
-    EXPECT_EQ(s_Spawned, (std::vector<int32_t>{2, 1}));
-    SetDelayedPuddleSpawner(nullptr);
-    ClearDelayedPuddles();
 }
 
 TEST_F(ThrownObjectsTest, ABaitCallsTheNpcsWithinItsRangeEveryDelay)

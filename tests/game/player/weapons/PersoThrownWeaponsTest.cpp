@@ -8,6 +8,10 @@
 #include "../PlayerPadKeys.h"
 #include "../FlatLevelWorld.h"
 #include "engine/scene/mesh/MeshTestFixture.h"
+#include "engine/foundation/resources/MaterialTable.h"
+#include "engine/render/effects/EffectFramework.h"
+#include "engine/render/effects/MaterialLibrary.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "game/camp/Ballistics.h"
 #include "game/camp/BulletNetworkManager.h"
@@ -23,6 +27,9 @@
 #include "tools/mesh_samples/MeshSamples.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace
 {
@@ -229,7 +236,7 @@ TEST_F(PersoThrownWeapons, ARemoteCopyShowsTheBoltAgainOnlyOnceItsLoadStateSaysS
 }
 
 // The engine's asset tables and a level instance table whose data folder holds the blast-radius sphere's
-// mesh (a box stands in for it), for the effect's own loading; all put back when it goes.
+// mesh and material as the sample data writes them, for the effect's own loading; all put back when it goes.
 class CSphereMeshTables : public AssetTablesTest
 {
 public:
@@ -238,10 +245,15 @@ public:
         AssetTablesTest::SetUp();
         const std::filesystem::path mesh = m_dir / kExplosionRadiusSpherePath;
         std::filesystem::create_directories(mesh.parent_path());
-        for (const char* szExtension : {".p3m", ".cmh"})
-            EXPECT_TRUE(MeshSamples::CollisionBox().Save(std::filesystem::path(mesh).replace_extension(szExtension).string().c_str()));
+        const std::string sMaterialFolder = std::filesystem::path(kExplosionRadiusSpherePath).parent_path().string() + "/";
+        for (const bool bSwapped : {true, false})
+            EXPECT_TRUE(MeshSamples::BlastRadiusSphere(sMaterialFolder, bSwapped)
+                            .Save(std::filesystem::path(mesh).replace_extension(bSwapped ? ".p3m" : ".cmh").string().c_str()));
+        std::ofstream(mesh.parent_path() / (std::string(MeshSamples::kBlastSphereName) + ".mat"))
+            << MeshSamples::kBlastSphereMaterial;
         ClearDataFolders();
         AddDataFolder(m_sFolder.c_str());
+        InstallMaterialLibrary(); // the shell's start-up: materials bind their effect by type name
         m_pRasterizer = std::make_unique<CRasterizer>(64);
         CMorvaInstanceTable::Create().Init();
     }
@@ -249,6 +261,7 @@ public:
     {
         ReleaseExplosionRadiusSphere();
         CMorvaInstanceTable::Destroy();
+        SetMaterialLibraryLookup(nullptr);
         m_pRasterizer.reset();
         ClearDataFolders();
         AssetTablesTest::TearDown();
@@ -278,6 +291,11 @@ TEST_F(PersoThrownWeapons, ARaisedMineShowsTheRingOfItsDetectionRadiusAroundTheP
     Frames(2);
     CMorvaInstance* pSphere = GetExplosionRadiusSphere();
     ASSERT_NE(pSphere, nullptr) << "pose weight 0.75: the ring shows";
+    ASSERT_EQ(MeshGetSubMeshCount(pSphere->m_nMesh), 1u) << "a drawn sphere";
+    EXPECT_GT(MeshGetSubMeshIndexCount(pSphere->m_nMesh, 0), 0u);
+    const int32_t nMaterial = MeshGetSubMeshMaterial(pSphere->m_nMesh, 0);
+    EXPECT_STREQ(GetMaterialName(nMaterial), MeshSamples::kBlastSphereName);
+    EXPECT_EQ(GetMaterialDrawFunction(nMaterial), &DrawChainExplodeRadius) << "drawn by the blast-radius effect";
     const SVec3& at = m_pPlayer->GetLogicalPosition();
     EXPECT_FLOAT_EQ(pSphere->m_vPosition.x, at.x);
     EXPECT_FLOAT_EQ(pSphere->m_vPosition.y, at.y);
