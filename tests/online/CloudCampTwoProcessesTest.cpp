@@ -5,6 +5,7 @@
 // player, whose process then takes the lock and downloads the host's camp. The waits end on what they wait
 // for; their limit only ends a hung peer.
 #include "CloudSaveServer.h"
+#include "FixedTicket.h"
 #include "net/MemoryNetworkBuffer.h"
 #include "net/NetworkRights.h"
 #include "net/SteamAuthenticate.h"
@@ -50,27 +51,6 @@ std::vector<uint8_t> Report(ECampReport nKind, const std::string& text)
     bytes.insert(bytes.end(), text.begin(), text.end());
     return bytes;
 }
-
-// A ticket provider answering at once with a fixed ticket (the service takes the platform id beside it).
-class CTwoProcessTicket final : public Network::INetworkAuthentication
-{
-public:
-    bool RequestTicket() override
-    {
-        m_bReceived = true;
-        return true;
-    }
-    bool IsReceived() const override { return m_bReceived; }
-    uint32_t GetTicketTextLength() const override { return 8; }
-    const char* GetTicketText() const override { return "1A2B3C4D"; }
-    const uint8_t* GetTicketBytes() const override { return m_aBytes; }
-    uint32_t GetTicketSize() const override { return 4; }
-    void Clear() override { m_bReceived = false; }
-
-private:
-    bool m_bReceived = false;
-    uint8_t m_aBytes[4] = {0x1A, 0x2B, 0x3C, 0x4D};
-};
 
 // The two players as both processes see them: owner 0 the host, owner 1 the joining player.
 class CTwoPlayers final : public Network::IRightsConnection
@@ -122,18 +102,6 @@ const std::vector<uint8_t>& Reference(int nIndex)
         Bytes("<camp><reference number=\"0\" text=\"the first reference of the camps\"/></camp>"),
         Bytes("<camp><reference number=\"1\" text=\"the second reference of the camps\"/><buildings/></camp>")};
     return s_aRefs[nIndex];
-}
-
-std::string HexOf(const std::vector<uint8_t>& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : bytes)
-    {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
 }
 
 // The service's twelve right flags of a rights record, in their bit order.
@@ -227,7 +195,7 @@ protected:
         return nullptr;
     }
 
-    CTwoProcessTicket m_Ticket;
+    onlinetest::CFixedTicket m_Ticket{{0x1A, 0x2B, 0x3C, 0x4D}};
     std::vector<int32_t> m_Errors;
     std::vector<std::string> m_Loaded;
     bool m_bHost = false, m_bJoined = false;
@@ -268,7 +236,7 @@ TEST_F(CloudCampTwoProcesses, TheJoinerIsAdmittedWithItsRightsAndTakesTheLockWhe
     ASSERT_TRUE(StepUntil(link, kJoinerOwner, nullptr, [&] {
         std::string stored;
         server.Control("/control/state", "", &stored);
-        return SaveHTTP::IsIdle() && stored.find("\"hex\": \"" + HexOf(delta) + "\"") != std::string::npos;
+        return SaveHTTP::IsIdle() && stored.find("\"hex\": \"" + onlinetest::LowerHex(delta) + "\"") != std::string::npos;
     })) << "the camp's delta against the second reference is on the service";
 
     // The joining player signs in; the host asks the service for its rights before admitting it.

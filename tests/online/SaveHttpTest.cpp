@@ -1,6 +1,7 @@
 // The cloud-save state machine against the local test server: the host's cycle (token, lock, download,
 // delta upload, metadata), retries, bad deltas and the lock hand-over.
 #include "CloudSaveServer.h"
+#include "FixedTicket.h"
 
 #include "net/NetworkCampParams.h"
 #include "net/SteamAuthenticate.h"
@@ -20,39 +21,6 @@ namespace
 {
 constexpr uint64_t kOwnSteamId = 76561198000000001ull;
 constexpr uint32_t kSaveId = 5;
-
-// A ticket provider that answers at once with a fixed ticket.
-class CFakeTicket final : public Network::INetworkAuthentication
-{
-public:
-    bool RequestTicket() override
-    {
-        m_bReceived = true;
-        return true;
-    }
-    bool IsReceived() const override { return m_bReceived; }
-    uint32_t GetTicketTextLength() const override { return 8; }
-    const char* GetTicketText() const override { return "0A0B0C0D"; }
-    const uint8_t* GetTicketBytes() const override { return m_aBytes; }
-    uint32_t GetTicketSize() const override { return 4; }
-    void Clear() override { m_bReceived = false; }
-
-private:
-    bool m_bReceived = false;
-    uint8_t m_aBytes[4] = {0x0A, 0x0B, 0x0C, 0x0D};
-};
-
-std::string Hex(const std::vector<uint8_t>& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : bytes)
-    {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 std::vector<uint8_t> TextBytes(const std::string& text)
 {
@@ -130,7 +98,7 @@ protected:
 
     testsupport::CTempRunFolder m_folder;
     std::unique_ptr<CCloudSaveServer> m_pServer;
-    CFakeTicket m_ticket;
+    onlinetest::CFixedTicket m_ticket;
     std::vector<int32_t> m_errors;
     std::vector<std::string> m_loaded;
     uint32_t m_nMaxPlayers = 0;
@@ -154,7 +122,7 @@ TEST_F(SaveHttpTest, HostCycleDownloadsUploadsDeltasAndKeepsMetadata)
 {
     const std::string stored = "<camp><reference number=\"1\" text=\"the stored camp\"/></camp>";
     ASSERT_EQ(m_pServer->Control("/control/state", R"({"saves": {"5": {"version": 1, "hex": ")" +
-                                                       Hex(Delta(m_ref1, stored)) + R"("}}, "meta": {"5": {"NbMaxPlayers": 6}}})"),
+                                                       onlinetest::LowerHex(Delta(m_ref1, stored)) + R"("}}, "meta": {"5": {"NbMaxPlayers": 6}}})"),
               200);
     std::string log = testsupport::CaptureLog([&] {
         BeginAndHost();
@@ -172,7 +140,7 @@ TEST_F(SaveHttpTest, HostCycleDownloadsUploadsDeltasAndKeepsMetadata)
             std::string state;
             m_pServer->Control("/control/state", "", &state);
             return state.find("\"ClientVersion\": 21") != std::string::npos &&
-                   state.find("\"hex\": \"" + Hex(Delta(m_ref1, edited)) + "\"") != std::string::npos;
+                   state.find("\"hex\": \"" + onlinetest::LowerHex(Delta(m_ref1, edited)) + "\"") != std::string::npos;
         })) << "the delta and the metadata are on the server";
         // The same text again is not uploaded (once the metadata's answer is in and the machine rests).
         ASSERT_TRUE(RunUntil([] { return SaveHTTP::IsIdle() && SaveHTTP::GetState() == SaveHTTP::e_State_Idle; }));
@@ -269,7 +237,7 @@ TEST_F(SaveHttpTest, EmptyAndReferenceZeroSavesDownload)
     const std::string stored = "<camp><reference number=\"0\"/></camp>";
     // Stored without a version: decoded against reference 0.
     ASSERT_EQ(m_pServer->Control("/control/state", R"({"saves": {"5": {"version": 0, "hex": ")" +
-                                                       Hex(Delta(m_ref0, stored)) + R"("}}})"),
+                                                       onlinetest::LowerHex(Delta(m_ref0, stored)) + R"("}}})"),
               200);
     SaveHTTP::Download();
     ASSERT_TRUE(RunUntil([&] { return m_loaded.size() == 2; }));
