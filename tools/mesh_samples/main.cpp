@@ -1,4 +1,4 @@
-// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|barricade|barrel|question|
+// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|torch|barricade|barrel|question|
 //   well|chest|sky|door|sphere] [material folder]
 //   [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
@@ -23,6 +23,8 @@
 //     its lit material "BaseballBat.mat" (with its textures as the character's);
 //   flamethrower: "Flamethrower.p3m" and "Flamethrower.cmh", a tank and nozzle held low, its fire bone ahead
 //     of and below the hand, and its lit material "Flamethrower.mat";
+//   torch: "Torch.p3m" and "Torch.cmh", a wooden stick of 70 units along +x from its origin (its burning tip
+//     at the far end) on its one bone "SK_Root", and its lit material "Torch.mat";
 //   barricade: "Barriere.p3m" and "Barriere.cmh", a barrier of three materials (wood "Bois", grate
 //     "Grille", iron "Fer") in four stages (25, 50, 75, 100): one piece node per material and stage carrying
 //     one drawn board and a physics box ("box_phy_"), a post, three "capsule_line" capsules along the
@@ -659,6 +661,7 @@ const SRgb kShirtColours[2] = {{40, 80, 170}, {55, 95, 190}};
 const SRgb kHairColours[2] = {{60, 40, 25}, {75, 50, 30}};
 const SRgb kBatColours[2] = {{170, 130, 80}, {185, 145, 90}};
 const SRgb kFlamethrowerColours[2] = {{150, 40, 30}, {170, 60, 40}};
+const SRgb kTorchColours[2] = {{105, 65, 30}, {125, 80, 40}};
 const SRgb kNormalColours[2] = {{118, 128, 250}, {138, 128, 250}};
 bool WriteLitMaterial(const std::string& sFolder, const std::string& sName, const SRgb (&colours)[2])
 {
@@ -709,12 +712,12 @@ int main(int argc, char** argv)
     const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
         (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" && sKind != "walker" &&
-         sKind != "bat" && sKind != "flamethrower" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky" && sKind != "door" &&
+         sKind != "bat" && sKind != "flamethrower" && sKind != "torch" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky" && sKind != "door" &&
          sKind != "sphere"))
     {
         std::fprintf(stderr,
-                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|barricade|barrel|question|well|chest|sky|door|"
-                     "sphere] "
+                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|torch|barricade|barrel|question|well|chest|sky|"
+                     "door|sphere] "
                      "[material folder] [crate folder]\n",
                      argv[0]);
         return 2;
@@ -751,6 +754,16 @@ int main(int argc, char** argv)
                                             sMaterialFolder, bSwapped, {1, 0}) // the palette by rising height
                        .Save((sFolder + "Flamethrower" + (bSwapped ? ".p3m" : ".cmh")).c_str());
         bOk &= WriteLitMaterial(sFolder, "Flamethrower", kFlamethrowerColours);
+    }
+    else if (sKind == "torch")
+    {
+        // Lying on the ground it is turned and placed as a whole: its stick about its one bone.
+        const float aCentre[3] = {35, 0, 0}, aHalf[3] = {35, 3, 3};
+        for (const bool bSwapped : {true, false})
+            bOk &= MeshSamples::SkinnedMesh({{"SK_Root", -1, {0, 0, 0}}}, aCentre, aHalf, "Torch", sMaterialFolder,
+                                            bSwapped, {0})
+                       .Save((sFolder + "Torch" + (bSwapped ? ".p3m" : ".cmh")).c_str());
+        bOk &= WriteLitMaterial(sFolder, "Torch", kTorchColours);
     }
     else if (sKind == "character" || sKind == "bat")
     {

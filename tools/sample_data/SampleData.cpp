@@ -257,6 +257,9 @@ void AddStartingKit(SWorldDescriptionData& world)
     medkit.statBonuses = {{"Heal", 40.0f}};
     medkit.fTimeToUse = 150.0f;
     medkit.sTextId = "TXT_ITEM_MEDKIT";
+    // The torch: a stick that lies burning on the ground once laid down.
+    SItemData torch{"ID_TORCH", "", "Light"};
+    torch.meshes = {kTorchMesh};
     SItemData flashlight{"ID_TOOL_FLASHLIGHT", "", "Light"};
     flashlight.fTimeToUse = 5.0f;
     flashlight.sTextId = "TXT_ITEM_FLASHLIGHT";
@@ -288,7 +291,7 @@ void AddStartingKit(SWorldDescriptionData& world)
                    flashlight,
                    SItemData{"ID_FLASK", "", "Container"},
                    SItemData{"ID_HAMMER", "", "Tool"},
-                   SItemData{"ID_TORCH", "", "Light"},
+                   torch,
                    SItemData{"ID_BAG", "", "Backpack"},
                    SItemData{"ID_BREAD", "", "Food"},
                    SItemData{"ID_BANDAGE", "", "Heal"},
@@ -1258,6 +1261,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
                                            std::pair{kCharacterFolder, "character"}, std::pair{kWalkerFolder, "walker"},
                                            std::pair{kBatFolder, "bat"},
                                            std::pair{kFlamethrowerFolder, "flamethrower"},
+                                           std::pair{kTorchFolder, "torch"},
                                            std::pair{kBarricadeFolder, "barricade"},
                                            std::pair{kBarrelFolder, "barrel"},
                                            std::pair{kQuestionFolder, "question"},

@@ -108,6 +108,9 @@ inline constexpr const char* kCharacterAnimation = "ObjetCommun/Characters/MaleW
 inline constexpr const char* kCharacterHairMesh = "/ObjetCommun/Characters/MaleWhite/CharacterHair.cmh";
 inline constexpr const char* kBatFolder = "ObjetCommun/Objects/Weapons/BaseballBat/";
 inline constexpr const char* kBatMesh = "/ObjetCommun/Objects/Weapons/BaseballBat/BaseballBat.cmh";
+// The torch that lies burning on the ground once laid down.
+inline constexpr const char* kTorchFolder = "ObjetCommun/Objects/Weapons/Torch/";
+inline constexpr const char* kTorchMesh = "/ObjetCommun/Objects/Weapons/Torch/Torch.cmh";
 inline constexpr const char* kFlamethrowerFolder = "ObjetCommun/Objects/Weapons/Flamethrower/";
 inline constexpr const char* kFlamethrowerMesh = "/ObjetCommun/Objects/Weapons/Flamethrower/Flamethrower.cmh";
 // The barrier mesh that every barricade loads (its pieces, footprint and physics boxes).

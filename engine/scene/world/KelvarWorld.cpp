@@ -321,6 +321,7 @@ void CKelvarWorld::FreeGeometry()
     m_aCellNodeBlock.clear();
     m_aZones.clear();
     m_aZoneLinks.clear();
+    m_aZoneBounds.clear();
 }
 
 void CKelvarWorld::MakeEmpty()
@@ -464,6 +465,21 @@ bool CKelvarWorld::LoadFromData(const SWorldFileData& data, const char* pNameFor
         }
         if (data.m_aPolygons[i].m_aVertices.empty())
             std::swap(bounds.m_vMin, bounds.m_vMax);
+    }
+
+    // each floor zone's box: the union of its polygons' boxes (its polygon run was checked by the validation)
+    m_aZoneBounds.assign(nZones, SPolygonBounds{SVec3(kInfinity, kInfinity, kInfinity),
+                                                SVec3(-kInfinity, -kInfinity, -kInfinity)});
+    for (size_t j = 0; j < nZones; ++j)
+    {
+        SPolygonBounds& zone = m_aZoneBounds[j];
+        const int32_t nEnd = std::min(m_aZones[j].m_nLastPolygon + 1, static_cast<int32_t>(aBounds.size()));
+        for (int32_t i = std::max(m_aZones[j].m_nFirstPolygon, 0); i < nEnd; ++i)
+            for (int a = 0; a < 3; ++a)
+            {
+                zone.m_vMin[a] = std::min(zone.m_vMin[a], aBounds[static_cast<size_t>(i)].m_vMin[a]);
+                zone.m_vMax[a] = std::max(zone.m_vMax[a], aBounds[static_cast<size_t>(i)].m_vMax[a]);
+            }
     }
 
     // cells and sectors: their polygon lists (with the bounds beside them) and local trees share blocks
@@ -623,6 +639,17 @@ int32_t CKelvarWorld::FindFloorZone(const SVec3& point, int32_t nStartCell) cons
         if (zone.m_nLastPolygon >= nFound)
             return zone.m_nIndex;
     return -1;
+}
+
+bool CKelvarWorld::GetFloorZoneBounds(int32_t n, SVec3* pMin, SVec3* pMax) const
+{
+    if (n < 0 || static_cast<size_t>(n) >= m_aZoneBounds.size())
+        return false;
+    if (pMin)
+        *pMin = m_aZoneBounds[static_cast<size_t>(n)].m_vMin;
+    if (pMax)
+        *pMax = m_aZoneBounds[static_cast<size_t>(n)].m_vMax;
+    return true;
 }
 
 uint8_t CKelvarWorld::GetZoneLink(int32_t nZoneA, int32_t nZoneB) const

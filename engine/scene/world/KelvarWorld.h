@@ -99,6 +99,9 @@ public:
     const CKelvarCell& GetCell(int32_t n) const { return m_aCells[static_cast<size_t>(n)]; }
     CKelvarCell& GetSector(int32_t n) { return m_aSectors[static_cast<size_t>(n)]; }
     const FloorZone& GetFloorZone(int32_t n) const { return m_aZones[static_cast<size_t>(n)]; }
+    // The box that holds floor zone n's polygons (minimum above maximum for a zone without a bounded
+    // polygon); false outside the zones.
+    bool GetFloorZoneBounds(int32_t n, SVec3* pMin, SVec3* pMax) const;
     bool IsCellDataInLevelArena() const { return m_bCellDataInLevelArena; }
 
     // ---- world queries (WorldQuery.cpp) ----
@@ -183,6 +186,7 @@ private:
     std::vector<WorldNode> m_aCellNodeBlock;   // local trees of cells and sectors
     std::vector<FloorZone> m_aZones;
     std::vector<uint8_t> m_aZoneLinks;         // Z x Z, row j held by zone j
+    std::vector<SPolygonBounds> m_aZoneBounds; // one box per floor zone
 };
 
 // The world of the running level; set by the constructor, cleared by the destructor of that world.

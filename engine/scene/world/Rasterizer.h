@@ -171,8 +171,13 @@ extern CRasterizer* g_pRasterizer;
 void SetupRasterizerViews();
 // Once a frame, after the cameras have moved for it and before anything is culled against its views: the
 // registered views build the frame's views (ISceneViews::BuildFrameViews); without a frame context or
-// registered views, the camera slots' views only.
+// registered views, the camera slots' views only. Then the floor zones' visibility pass (UpdateZoneViews).
 void BuildSceneViews();
+// The scene's visibility pass over the floor zones of the running world, once a frame after the frame's
+// views are built (BuildSceneViews runs it): a new zone stamp, and each zone's view mask becomes the views
+// that see the sphere about its polygons' box (0 for a zone without polygons). The objects lying on the
+// floor (their instances' floor zone, the world items' cells) are drawn only in the views of their zone.
+void UpdateZoneViews();
 // Once a frame, after the game's own draws: the registered views submit the level's requested draws
 // (ISceneViews::SubmitRequestedDraws); nothing without a frame context or registered views.
 void SubmitSceneDraws();

@@ -1,8 +1,11 @@
-// Hand-over of the four camera slots to the renderer's views.
+// Hand-over of the four camera slots to the renderer's views, and the floor zones' visibility pass.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/foundation/math/MathConstants.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
 
 void SetupRasterizerViews()
@@ -48,6 +51,33 @@ void BuildSceneViews()
         pViews->BuildFrameViews();
     else
         CKelvarCamera::UpdateViews();
+    UpdateZoneViews();
+}
+
+void UpdateZoneViews()
+{
+    if (!g_pRasterizer)
+        return;
+    const uint32_t nStamp = ++g_pRasterizer->m_nZoneStamp;
+    const int32_t nZones = g_pKelvarWorld ? g_pKelvarWorld->GetFloorZoneCount() : 0;
+    for (int32_t nZone = 0; nZone < nZones; ++nZone)
+    {
+        SVec3 vMin, vMax;
+        uint32_t nMask = 0;
+        if (g_pKelvarWorld->GetFloorZoneBounds(nZone, &vMin, &vMax) && vMin.x <= vMax.x && vMin.y <= vMax.y &&
+            vMin.z <= vMax.z)
+        {
+            const SVec3 vCentre((vMin.x + vMax.x) * 0.5f, (vMin.y + vMax.y) * 0.5f, (vMin.z + vMax.z) * 0.5f);
+            const SVec3 vHalf((vMax.x - vMin.x) * 0.5f, (vMax.y - vMin.y) * 0.5f, (vMax.z - vMin.z) * 0.5f);
+            const float fRadius = std::sqrt(vHalf.x * vHalf.x + vHalf.y * vHalf.y + vHalf.z * vHalf.z);
+            // A zone holding a polygon without vertices has no bounds: every view sees it.
+            nMask = std::isfinite(fRadius) && std::isfinite(vCentre.x) && std::isfinite(vCentre.y) &&
+                            std::isfinite(vCentre.z)
+                        ? g_pRasterizer->GetSphereViewMask(vCentre, fRadius)
+                        : g_pRasterizer->GetSphereViewMask(SVec3(0.0f, 0.0f, 0.0f), std::numeric_limits<float>::max());
+        }
+        g_pRasterizer->SetZoneViews(nZone, nMask, nStamp);
+    }
 }
 
 void SubmitSceneDraws()

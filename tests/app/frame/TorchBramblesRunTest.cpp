@@ -3,12 +3,14 @@
 // camp's bramble patch with a torch in his bag and removes it as the inventory's remove action does (event
 // 294 to his own inventory); the torch lies burning on the ground in front of him, the patch catches fire
 // from it, throws flames and smoke, and is burnt away. The frame of the burning patch is saved beside the
-// test binary as "TorchBrambles.png".
+// test binary as "TorchBrambles.png". Then the torch is seen lying there: its dark stick's pixels go when its
+// ground object is hidden for a few frames and come back once it is shown again ("TorchOnTheGround.png").
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "engine/render/device/Display.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/WorldItemManager.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +42,36 @@ constexpr int32_t kTorchFrameWidth = 320, kTorchFrameHeight = 180;
 // The steps, in frames of play (30 a second); the run gives up at kTorchGiveUpAt.
 constexpr int32_t kTorchPlaceAt = 10, kTorchRemoveAt = 40, kTorchGiveUpAt = 1500;
 constexpr float kTorchStandOff = 95.0f; // the player's distance from the patch's centre
+// Once the patch is gone: the frame of the torch drawn, its object hidden, then the frame without it, and
+// shown again, the frame with it again (frames after the burning ends; the rendering may lag a frame behind).
+constexpr int32_t kTorchLookAt = 10, kTorchHiddenFor = 4;
+// Points along the torch's stick (from its laid end towards its burning tip at 70), clear of its flame.
+constexpr float kTorchStickPoints[] = {8.0f, 20.0f, 32.0f};
+
+// The torch's dark stick on the lit ground: the pixels about the projections of the stick's points (3 pixels
+// about each) that both frames with the torch show darker, by more than 40 in red + green + blue, than the
+// frame without it (its flame's flicker brightens pixels, never darkens both).
+int32_t TorchStickPixels(const std::vector<uint32_t>& shown, const std::vector<uint32_t>& hidden,
+                         const std::vector<uint32_t>& back, const std::vector<std::pair<int32_t, int32_t>>& points)
+{
+    const size_t nSize = size_t(kTorchFrameWidth) * kTorchFrameHeight;
+    if (shown.size() != nSize || hidden.size() != nSize || back.size() != nSize)
+        return -1;
+    const auto sum = [](uint32_t t) { return int32_t(t & 0xFF) + int32_t((t >> 8) & 0xFF) + int32_t((t >> 16) & 0xFF); };
+    int32_t n = 0;
+    std::vector<bool> counted(nSize, false);
+    for (const auto& [cx, cy] : points)
+        for (int32_t y = std::max(0, cy - 3); y <= std::min(kTorchFrameHeight - 1, cy + 3); ++y)
+            for (int32_t x = std::max(0, cx - 3); x <= std::min(kTorchFrameWidth - 1, cx + 3); ++x)
+            {
+                const size_t i = size_t(y) * kTorchFrameWidth + x;
+                if (counted[i])
+                    continue;
+                counted[i] = true;
+                n += sum(hidden[i]) - sum(shown[i]) > 40 && sum(hidden[i]) - sum(back[i]) > 40 ? 1 : 0;
+            }
+    return n;
+}
 
 int32_t TorchBrambleParticles()
 {
@@ -59,6 +92,7 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
     const fs::path keep = fs::current_path() / "TorchBrambles.png"; // beside the test binary
+    const fs::path keepTorch = fs::current_path() / "TorchOnTheGround.png";
     CSampleCampRun run(szData, kTorchFrameWidth, kTorchFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
@@ -68,7 +102,10 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
     int32_t nInPlay = 0, nTorch = -1, nHandle = -1, nBagBefore = -1, nBagAfter = -1;
     int32_t nLaidAt = -1, nFireAt = -1, nGoneAt = -1, nMaxEffects = 0, nFuel = -1;
     float fTorchDistance = -1.0f, fBurnt = -1.0f, aPatch[3] = {0, 0, 0};
-    bool bSaved = false, bHiddenAfter = false, bOpenGL = false;
+    bool bSaved = false, bHiddenAfter = false, bOpenGL = false, bTorchSaved = false;
+    int32_t nTorchSlot = -1, nTorchWorldId = -1, nLookedAt = -1;
+    std::vector<uint32_t> torchShown, torchHidden, torchBack;
+    std::vector<std::pair<int32_t, int32_t>> stick; // the stick's points on the frame, in pixels
     CRonces* pPatch = nullptr;
     const auto bagCount = [&](CPersonnage& player) {
         CGameComponent_Inventory* pInventory = player.GetInventory();
@@ -132,6 +169,8 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
                     if (const SWorldItemSlot* pSlot = pItems->GetSlot(i); pSlot && pSlot->nDefinition == nTorch)
                     {
                         nLaidAt = nInPlay;
+                        nTorchSlot = i;
+                        nTorchWorldId = pSlot->nWorldId;
                         nFuel = pSlot->nCount;
                         nBagAfter = bagCount(*pPlayer);
                         fTorchDistance = std::hypot(pSlot->aPosition[0] - aPatch[0], pSlot->aPosition[2] - aPatch[2]);
@@ -147,7 +186,41 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
             fBurnt = pPatch->GetBurnTime();
             bHiddenAfter = pPatch->IsHidden();
         }
-        if ((nGoneAt >= 0 && bSaved) || nInPlay >= kTorchGiveUpAt)
+        // The torch on the ground, once the burning patch's flames have gone: seen, hidden, seen again.
+        CWorldItemManager* pItems = CWorldItemManager::Get();
+        const SWorldItemSlot* pTorch = pItems && nTorchSlot >= 0 ? pItems->GetSlot(nTorchSlot) : nullptr;
+        const bool bTorchThere = pTorch && pTorch->nWorldId == nTorchWorldId && pTorch->nDefinition == nTorch;
+        if (nGoneAt >= 0 && nLookedAt < 0 && bTorchThere && pDisplay && pDisplay->m_pSwapChain)
+        {
+            const int32_t k = nInPlay - nGoneAt;
+            if (k == kTorchLookAt)
+            {
+                for (float t : kTorchStickPoints)
+                {
+                    float aAt[3], aScreen[2] = {-1.0f, -1.0f};
+                    for (int32_t c = 0; c < 3; ++c)
+                        aAt[c] = pTorch->aDisplayPosition[c] + t * pTorch->aOrientation[c];
+                    CKelvarCamera::ProjectToScreen(0, aAt, aScreen); // the 640 x 480 design screen
+                    stick.emplace_back(int32_t(aScreen[0] * kTorchFrameWidth / 640.0f),
+                                       int32_t(aScreen[1] * kTorchFrameHeight / 480.0f));
+                }
+                torchShown = pDisplay->m_pSwapChain->GetFrameImage();
+                bTorchSaved = pDisplay->m_pSwapChain->SaveFramePng("TorchOnTheGround.png");
+                pItems->UpdateObject(nTorchWorldId, 0, pTorch->fLifetime);
+            }
+            else if (k == kTorchLookAt + kTorchHiddenFor)
+            {
+                torchHidden = pDisplay->m_pSwapChain->GetFrameImage();
+                pItems->UpdateObject(nTorchWorldId, 1, pTorch->fLifetime);
+            }
+            else if (k == kTorchLookAt + 2 * kTorchHiddenFor)
+            {
+                torchBack = pDisplay->m_pSwapChain->GetFrameImage();
+                nLookedAt = nInPlay;
+            }
+        }
+        const bool bLookDone = nLookedAt >= 0 || (nGoneAt >= 0 && !bTorchThere);
+        if ((nGoneAt >= 0 && bSaved && bLookDone) || nInPlay >= kTorchGiveUpAt)
             game.RequestQuit();
     };
     const int nResult = run.Play();
@@ -183,5 +256,19 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
     EXPECT_NE(sLog.find("burning torch(es) down"), std::string::npos);
     EXPECT_NE(sLog.find("catch fire"), std::string::npos);
     EXPECT_NE(sLog.find("burnt away"), std::string::npos);
+
+    // The laid torch is drawn: its stick's pixels go when its object is hidden and come back when shown.
+    ASSERT_GT(nLookedAt, 0) << "the torch no longer lay on the ground once the patch was gone";
+    ASSERT_EQ(stick.size(), std::size(kTorchStickPoints));
+    for (const auto& [x, y] : stick)
+        EXPECT_TRUE(x >= 0 && x < kTorchFrameWidth && y >= 0 && y < kTorchFrameHeight)
+            << "the torch projects off the frame at " << x << ", " << y;
+    const int32_t nStick = TorchStickPixels(torchShown, torchHidden, torchBack, stick);
+    LogPrintf("TorchBramblesRun: the torch's stick at (%d, %d) to (%d, %d): %d pixels darker where it lies\n",
+              stick.front().first, stick.front().second, stick.back().first, stick.back().second, nStick);
+    EXPECT_GE(nStick, 3) << "the laid torch is not drawn (" << nStick << " pixels of its stick)";
+    EXPECT_TRUE(bTorchSaved);
+    if (bTorchSaved)
+        fs::copy_file(root / "Bin/TorchOnTheGround.png", keepTorch, fs::copy_options::overwrite_existing);
 }
 } // namespace

@@ -1,12 +1,16 @@
 // Frame context and the skinned instances' per-frame visibility.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "engine/scene/world/SceneSettings.h"
 #include "tests/engine/scene/instance/InstanceSkinFixture.h"
+#include "tests/engine/scene/world/WorldFixture.h"
 
 namespace
 {
@@ -241,5 +245,63 @@ TEST(RasterizerViews, SlotsGoToViewsFromThreeDownAndTheDebugCameraTakesItsSlot)
     CKelvarCamera::ClearDebugCamera();
     pDebug->m_fFov = CKelvarCamera::kDefaultFov;
     pDebug->m_aOrientation[1] = 0.0f;
+    CKelvarCamera::ResetAll();
+}
+
+namespace
+{
+// View 0 sees what reaches below x = 100, view 1 everything; the spheres asked are kept.
+class CHalfViews : public ISceneViews
+{
+public:
+    uint32_t GetSphereViewMask(const SVec3& vCentre, float fRadius) override
+    {
+        m_aSpheres.push_back({vCentre, fRadius});
+        return 0x2u | (vCentre.x - fRadius < 100.0f ? 0x1u : 0x0u);
+    }
+    bool GetCurrentCameraPosition(SVec3*) override { return false; }
+    std::vector<std::pair<SVec3, float>> m_aSpheres;
+};
+} // namespace
+
+TEST(RasterizerViews, EachFloorZoneIsSeenByTheViewsThatSeeItsPolygonsAfterTheFrameViews)
+{
+    CRasterizer raster(16);
+    CHalfViews views;
+    raster.SetViews(&views);
+    // Zone 0: a floor from x 0 to 100; zone 1: none; zone 2: a floor from x 150 to 250 at height 20.
+    CWorldBuilder builder({0, 0, 0}, {300, 100, 100}, 3, 1, 1);
+    builder.AddFloor(10, 0, 100, 0, 100);
+    builder.AddFloor(20, 150, 250, 0, 100);
+    SWorldFileData data = builder.Build();
+    data.m_aZoneEnds = {1, 1, 2};
+    {
+        CKelvarWorld world(nullptr);
+        ASSERT_TRUE(world.LoadFromData(data, "zones"));
+        const uint32_t nStamp = raster.m_nZoneStamp;
+        BuildSceneViews();
+        EXPECT_EQ(raster.m_nZoneStamp, nStamp + 1);
+        struct SCase
+        {
+            int32_t nZone;
+            uint32_t nMask;
+        };
+        for (const SCase& c : {SCase{0, 0x3u}, SCase{1, 0x0u}, SCase{2, 0x2u}})
+        {
+            EXPECT_EQ(raster.GetZoneViewMask(c.nZone), c.nMask) << "zone " << c.nZone;
+            EXPECT_EQ(raster.GetZoneStamp(c.nZone), raster.m_nZoneStamp) << "zone " << c.nZone;
+        }
+        // Zone 2's sphere holds its floor: about (200, 20, 50), reaching its corners.
+        ASSERT_EQ(views.m_aSpheres.size(), 2u);
+        EXPECT_NEAR(views.m_aSpheres[1].first.x, 200.0f, 1e-3f);
+        EXPECT_NEAR(views.m_aSpheres[1].first.y, 20.0f, 1e-3f);
+        EXPECT_NEAR(views.m_aSpheres[1].first.z, 50.0f, 1e-3f);
+        EXPECT_NEAR(views.m_aSpheres[1].second, std::sqrt(50.0f * 50.0f * 2.0f), 1e-2f);
+    }
+    // Without a world the pass writes nothing but its stamp.
+    const uint32_t nMaskBefore = raster.GetZoneViewMask(0);
+    UpdateZoneViews();
+    EXPECT_EQ(raster.GetZoneViewMask(0), nMaskBefore);
+    raster.SetViews(nullptr);
     CKelvarCamera::ResetAll();
 }
