@@ -13,6 +13,7 @@
 #include "game/player/character/Personnage.h"
 #include "game/player/presentation/PersoApparenceComponent.h"
 #include "online/Trophy.h"
+#include "ui/camp/MenuCharacterSlots.h"
 #include "ui/frontend/MenuPlayerCustomization.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
@@ -26,6 +27,7 @@ constexpr int32_t kCustomisationMenu = 38;
 constexpr int32_t kCustomisationPreviewAnim = 119;
 constexpr int32_t kCustomisationPreviewFlagSemantic = 9; // the engine list's render-flag value
 constexpr int32_t kCustomisationPreviewRenderFlags = 32;
+constexpr int32_t kEquipmentPreviewRenderFlags = 36;
 
 class CShellCustomisationPreview : public ICustomisationPreview
 {
@@ -40,11 +42,14 @@ public:
 };
 CShellCustomisationPreview s_Preview; // main thread
 CMenuPlayerCustomization::SShellHooks s_PreviousCustoHooks;
+CMenuCharacterSlots::SPreviewHooks s_PreviousEquipmentHooks;
 
-// The character's preview: the instance stands in front of the camera under the stage's foot, as large as
-// the interface, facing the camera and turned about the vertical by the screen's rotation; it loops its
-// idle animation, draws with the menus' render flag, and message 163 draws it with its hair and beard.
-void DrawCustomisationPreview(CGameEntity* pCharacter, float fRotation)
+// A character's preview on a menu stage: the instance stands in front of the camera under the stage's
+// foot, as large as the interface, facing the camera and turned about the vertical by the screen's
+// rotation; it draws with the screen's render flag, and message 163 draws it with its hair and beard.
+// The customisation screen loops the idle animation on it.
+void DrawCharacterPreview(CGameEntity* pCharacter, const SMenuPreviewStage& stage, float fRotation,
+                          int32_t nRenderFlags, bool bIdle)
 {
     if (!pCharacter)
         return;
@@ -58,32 +63,40 @@ void DrawCustomisationPreview(CGameEntity* pCharacter, float fRotation)
     if (!pInstance)
         return;
     SCustomisationPreviewPlacement placement;
-    if (!PlaceCustomisationPreview(fRotation, GetPlayerOptions().m_fInterfaceScale, &placement))
+    if (!PlaceMenuPreview(stage, fRotation, GetPlayerOptions().m_fInterfaceScale, &placement))
         return;
     pInstance->m_vPosition = SVec3(placement.afPosition[0], placement.afPosition[1], placement.afPosition[2]);
     std::memcpy(pInstance->m_aPosition, placement.afPosition, sizeof(placement.afPosition));
     std::memcpy(pInstance->m_aOrientation, placement.afOrientation, sizeof(placement.afOrientation));
     pInstance->m_aScale[0] = pInstance->m_aScale[1] = pInstance->m_aScale[2] = placement.fScale;
-    if (CAnimPlayer* pPlayer = pInstance->GetAnimPlayer(); pPlayer && pPlayer->GetRowCount() > 0)
+    if (CAnimPlayer* pPlayer = pInstance->GetAnimPlayer(); bIdle && pPlayer && pPlayer->GetRowCount() > 0)
     {
         int32_t nBase = 0;
         if (pPlayer->GetCurrentAnim(0) != kCustomisationPreviewAnim &&
             pPlayer->FindAnimSet(kCustomisationPreviewAnim, &nBase))
             pPlayer->PlayLoop(kCustomisationPreviewAnim, 1.0f, 0, -1, 1.0f);
     }
-    // Placed anew: built for this frame with the menus' render flag, then drawn.
+    // Placed anew: built for this frame with the screen's render flag, then drawn.
     pInstance->m_nBuildFrame = -1;
     pInstance->m_nDrawFrame = -2;
     pInstance->m_nBoundsFrame = -2;
     pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
     if (RenderRecord* pItem = pInstance->GetRenderItem())
-    {
-        const int32_t nFlags = kCustomisationPreviewRenderFlags;
-        SetSemanticValue(EngineSemantic(kCustomisationPreviewFlagSemantic), pItem, &nFlags);
-    }
+        SetSemanticValue(EngineSemantic(kCustomisationPreviewFlagSemantic), pItem, &nRenderFlags);
     pInstance->SubmitDraw();
     pCharacter->SendDrawMessage(CPersoComponent_Apparence::kDrawPreviewAccessories, &pInstance,
                                 int32_t(sizeof(pInstance)));
+}
+
+void DrawCustomisationPreview(CGameEntity* pCharacter, float fRotation)
+{
+    DrawCharacterPreview(pCharacter, kCustomisationStage, fRotation, kCustomisationPreviewRenderFlags, true);
+}
+
+// The equipment screen's preview of its player, drawn with render flag 36.
+void DrawEquipmentPreview(CPersonnage* pPlayer, float fAngle)
+{
+    DrawCharacterPreview(pPlayer, kEquipmentStage, fAngle, kEquipmentPreviewRenderFlags, false);
 }
 
 // The first local player's controller pressure of a goal.
@@ -115,6 +128,14 @@ void InstallCustomisationPreview()
     };
     hooks.pfnGetPressure = CustomisationPressure;
     s_PreviousCustoHooks = CMenuPlayerCustomization::SetShellHooks(hooks);
+    CMenuCharacterSlots::SPreviewHooks equipment;
+    equipment.pfnDrawPreview = DrawEquipmentPreview;
+    equipment.pfnGetPressure = [](const CPersonnage* pPlayer, int32_t nGoal) {
+        const CPaddleManager* pPads = CPaddleManager::Get();
+        return pPlayer && pPads && pPlayer->GetPadIndex() >= 0 ? pPads->GetPressure(pPlayer->GetPadIndex(), nGoal)
+                                                               : 0.0f;
+    };
+    s_PreviousEquipmentHooks = CMenuCharacterSlots::SetPreviewHooks(equipment);
 }
 
 void UninstallCustomisationPreview()
@@ -123,6 +144,7 @@ void UninstallCustomisationPreview()
         CPersoComponent_Apparence::SetCustomisationPreview(nullptr);
     s_Preview.m_pInstance = nullptr;
     CMenuPlayerCustomization::SetShellHooks(s_PreviousCustoHooks);
+    CMenuCharacterSlots::SetPreviewHooks(s_PreviousEquipmentHooks);
 }
 
 CMorvaInstance* GetCustomisationPreviewInstance()
@@ -132,13 +154,18 @@ CMorvaInstance* GetCustomisationPreviewInstance()
 
 bool PlaceCustomisationPreview(float fRotation, float fInterfaceScale, SCustomisationPreviewPlacement* pOut)
 {
-    if (!CEIHM_DrawInterface::ScreenToWorld(kCustomisationPreviewX, kCustomisationPreviewY, pOut->afPosition,
-                                            kCustomisationPreviewDepth))
+    return PlaceMenuPreview(kCustomisationStage, fRotation, fInterfaceScale, pOut);
+}
+
+bool PlaceMenuPreview(const SMenuPreviewStage& stage, float fRotation, float fInterfaceScale,
+                      SCustomisationPreviewPlacement* pOut)
+{
+    if (!CEIHM_DrawInterface::ScreenToWorld(stage.fX, stage.fY, pOut->afPosition, stage.fDepth))
         return false;
     const float fDesignHeight = CEIHM_DrawInterface::GetDisplayDesignHeight();
     if (!(fDesignHeight > 0.0f) || !std::isfinite(fRotation))
         return false;
-    pOut->fScale = 1080.0f / fDesignHeight * kCustomisationPreviewScale * (0.7f + 0.3f * fInterfaceScale);
+    pOut->fScale = 1080.0f / fDesignHeight * stage.fScale * (0.7f + 0.3f * fInterfaceScale);
     // The camera's rows, right and forward turned round so that the model faces the camera.
     float afCamera[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     CKelvarCamera::GetCameraMatrix(0, afCamera);
