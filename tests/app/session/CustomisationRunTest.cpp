@@ -2,19 +2,24 @@
 // device, used when OpenGL tests are skipped, draws no meshes and its frame is not checked): the player's
 // character stands as the screen's preview in front of the camera under the stage (85 units deep, facing the
 // camera, sized by the interface) and shows through the screen's panel, and turning it on the screen turns
-// the model about the vertical.
+// the model about the vertical. Back in play, the character-screens goal opens the equipment screen, whose
+// preview shows the same character on its own stage (under (520, 950), 85 deep, scale share 0.19).
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "app/session/CustomisationPreview.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
+#include "engine/foundation/input/PaddleManager.h"
 #include "engine/render/device/Display.h"
 #include "platform/render/GpuDevice.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "game/entities/session/GameSession.h"
+#include "game/player/character/PadGoals.h"
+#include "ui/camp/MenuCharacterSlots.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuPlayerCustomization.h"
 #include "ui/hud/MenuTutorial.h"
@@ -56,6 +61,11 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     bool bDone = false, bPlaced = false;
     float fDepth = -1.0f, fScale = -1.0f, fWantScale = -1.0f, fRotation = -1.0f;
     float afCameraRight[3] = {}, afCameraUp[3] = {}, afRight0[3] = {}, afUp0[3] = {}, afRight1[3] = {};
+    // The equipment screen's turn: the goal pressed at nGoalAt, the screen looked at 40 frames later.
+    int32_t nGoalAt = -1;
+    bool bEquipmentOpen = false;
+    float fEquipmentDepth = -1.0f, fEquipmentScale = -1.0f, afEquipmentUp[3] = {};
+    std::vector<uint32_t> equipmentFrame;
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -119,6 +129,48 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
             fRotation = CMenuPlayerCustomization::Get()->GetRotation();
             for (int32_t i = 0; i < 3; ++i)
                 afRight1[i] = pPreview->m_aOrientation[i];
+            CMenuPlayerCustomization::Get()->SelectMenu(kMenuCodeBack); // unchanged: it closes at once
+            return;
+        }
+        CPaddleManager* pPads = CPaddleManager::Get();
+        CPaddleManager::SPlayerGoal* pGoal = pPads ? pPads->FindPlayerGoal(0, e_PadGoal_CharacterScreens) : nullptr;
+        if (nSince > 16 && nGoalAt < 0)
+        {
+            if (nSince > 400)
+            {
+                bDone = true;
+                game.RequestQuit();
+                return;
+            }
+            if (pMenus->IsMenuInStack(CMenuPlayerCustomization::kMenuIndex) || pMenus->IsAnyOpenMenuBlocking())
+                return;
+            if (pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+            {
+                CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+                return;
+            }
+            if (pGoal)
+                pGoal->m_eForcedState = e_ButtonJustPressed;
+            nGoalAt = int32_t(game.GetFrameCount());
+            return;
+        }
+        if (nGoalAt >= 0 && int32_t(game.GetFrameCount()) == nGoalAt + 1 && pGoal)
+            pGoal->m_eForcedState = e_ButtonNoForcedState;
+        if (nGoalAt >= 0 && int32_t(game.GetFrameCount()) == nGoalAt + 40)
+        {
+            bEquipmentOpen = pMenus->IsMenuInStack(CMenuCharacterSlots::kMenuIndex);
+            if (pPreview)
+            {
+                fEquipmentDepth = CKelvarCamera::GetDepthInFront(0, pPreview->m_aPosition);
+                fEquipmentScale = pPreview->m_aScale[0];
+                for (int32_t i = 0; i < 3; ++i)
+                    afEquipmentUp[i] = pPreview->m_aOrientation[3 + i];
+            }
+            if (const CDisplay* pDisplay = game.GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+            {
+                equipmentFrame = pDisplay->m_pSwapChain->GetFrameImage();
+                pDisplay->SaveLastFramePng((run.Root() / "Bin" / "Equipment.png").string().c_str());
+            }
             bDone = true;
             game.RequestQuit();
         }
@@ -136,6 +188,11 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     EXPECT_NEAR(fRotation, kTurn, 1e-3f);
     EXPECT_NEAR(CustoDot(afRight1, afRight0), std::cos(kTurn), 1e-3f);
     EXPECT_NEAR(CustoDot(afRight1, afCameraUp), 0.0f, 1e-3f);
+    // The equipment screen's preview: the same character on the screen's stage.
+    ASSERT_TRUE(bEquipmentOpen) << "the goal did not open the equipment screen";
+    EXPECT_NEAR(fEquipmentDepth, 85.0f, 1.0f);
+    EXPECT_NEAR(fEquipmentScale, fWantScale * 0.19f / kCustomisationPreviewScale, 1e-3f);
+    EXPECT_NEAR(CustoDot(afEquipmentUp, afCameraUp), 1.0f, 1e-3f);
     if (!bWantOpenGL)
         return;
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
@@ -158,4 +215,12 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     const float fAside = blueShare(700.0f, 700.0f, 200.0f, 200.0f);
     EXPECT_GT(fModel, 0.8f) << "the preview's share of blue over the stage's foot";
     EXPECT_LT(fAside, 0.1f) << "blue beside the preview";
+    // On the equipment screen the character's blue stands above the stage's foot at x 520, between the
+    // slot columns; none shows left of it, between the slot boxes and the box.
+    ASSERT_EQ(equipmentFrame.size(), frame.size());
+    frame = equipmentFrame;
+    const float fEquipmentModel = blueShare(520.0f - 30.0f, 780.0f, 60.0f, 130.0f);
+    const float fEquipmentAside = blueShare(250.0f, 650.0f, 80.0f, 150.0f);
+    EXPECT_GT(fEquipmentModel, 0.8f) << "the equipment preview's share of blue over its stage's foot";
+    EXPECT_LT(fEquipmentAside, 0.1f) << "blue beside the equipment preview";
 }
