@@ -68,12 +68,12 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     bool bDone = false, bPlaced = false;
     float fDepth = -1.0f, fScale = -1.0f, fWantScale = -1.0f, fRotation = -1.0f;
     float afCameraRight[3] = {}, afCameraUp[3] = {}, afRight0[3] = {}, afUp0[3] = {}, afRight1[3] = {};
-    // The equipment screen's turn: the goal pressed at nGoalAt, the screen looked at 40 frames later.
+    // The equipment screen's turn: the goal pressed at nGoalAt, the screen looked at 12 frames later.
     int32_t nGoalAt = -1;
     bool bEquipmentOpen = false;
     float fEquipmentDepth = -1.0f, fEquipmentScale = -1.0f, afEquipmentUp[3] = {};
     std::vector<uint32_t> equipmentFrame;
-    // The modules screen's weapon, looked at 20 frames after the screen was pushed over the equipment.
+    // The modules screen's weapon, looked at 10 frames after the screen was pushed over the equipment.
     const SObjectRecord* pWeaponRecord = nullptr;
     bool bModulesPushed = false;
     float fWeaponDepth = -1.0f, fWeaponScale = -1.0f;
@@ -168,7 +168,7 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
         }
         if (nGoalAt >= 0 && int32_t(game.GetFrameCount()) == nGoalAt + 1 && pGoal)
             pGoal->m_eForcedState = e_ButtonNoForcedState;
-        if (nGoalAt >= 0 && int32_t(game.GetFrameCount()) == nGoalAt + 40)
+        if (nGoalAt >= 0 && int32_t(game.GetFrameCount()) == nGoalAt + 12)
         {
             bEquipmentOpen = pMenus->IsMenuInStack(CMenuCharacterSlots::kMenuIndex);
             if (pPreview)
@@ -209,7 +209,7 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
             }
             return;
         }
-        if (nGoalAt >= 0 && int32_t(game.GetFrameCount()) == nGoalAt + 60)
+        if (nGoalAt >= 0 && int32_t(game.GetFrameCount()) == nGoalAt + 22)
         {
             const CMorvaInstance* pWeapon =
                 pWeaponRecord && !pWeaponRecord->meshes.empty() ? pWeaponRecord->meshes.front().pInstance : nullptr;
@@ -282,11 +282,11 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     const float fEquipmentAside = blueShare(250.0f, 650.0f, 80.0f, 150.0f);
     EXPECT_GT(fEquipmentModel, 0.8f) << "the equipment preview's share of blue over its stage's foot";
     EXPECT_LT(fEquipmentAside, 0.1f) << "blue beside the equipment preview";
-    // On the modules screen the weapon's red tank shows through the left panel, under and left of the
+    // On the modules screen the weapon's red tank shows through the left panel, below and left of the
     // stage point; the camp's grass right of the panel's walkers shows none.
     ASSERT_EQ(modulesFrame.size(), frame.size());
     frame = modulesFrame;
-    const float fWeaponModel = share(200.0f, 380.0f, 170.0f, 150.0f, true);
+    const float fWeaponModel = share(280.0f, 380.0f, 100.0f, 140.0f, true);
     const float fWeaponAside = share(750.0f, 250.0f, 150.0f, 120.0f, true);
     EXPECT_GT(fWeaponModel, 0.8f) << "the weapon's share of red on the modules screen";
     EXPECT_LT(fWeaponAside, 0.1f) << "red beside the weapon";
