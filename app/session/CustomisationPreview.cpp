@@ -29,7 +29,7 @@ constexpr int32_t kCustomisationMenu = 38;
 constexpr int32_t kCustomisationPreviewAnim = 119;
 constexpr int32_t kCustomisationPreviewFlagSemantic = 9; // the engine list's render-flag value
 constexpr int32_t kCustomisationPreviewRenderFlags = 32;
-constexpr int32_t kEquipmentPreviewRenderFlags = 36;
+constexpr int32_t kScreenPreviewRenderFlags = 36; // the equipment and modules screens' models
 
 class CShellCustomisationPreview : public ICustomisationPreview
 {
@@ -107,7 +107,7 @@ void DrawCustomisationPreview(CGameEntity* pCharacter, float fRotation)
 // The equipment screen's preview of its player, drawn with render flag 36.
 void DrawEquipmentPreview(CPersonnage* pPlayer, float fAngle)
 {
-    DrawCharacterPreview(pPlayer, kEquipmentStage, fAngle, kEquipmentPreviewRenderFlags, false);
+    DrawCharacterPreview(pPlayer, kEquipmentStage, fAngle, kScreenPreviewRenderFlags, false);
 }
 
 // The modules screen's weapon: the record's first model on the screen's stage, sized by the weapon's kind,
@@ -127,7 +127,7 @@ void DrawWeaponPreview(const SObjectRecord* pWeapon, float fRotation)
     float* pSkin = pInstance->m_pSkinMatrices;
     pInstance->m_pBoneMatrices = nullptr;
     pInstance->m_pSkinMatrices = nullptr;
-    SubmitMenuPreview(pInstance, stage, fRotation, kEquipmentPreviewRenderFlags);
+    SubmitMenuPreview(pInstance, stage, fRotation, kScreenPreviewRenderFlags);
     pInstance->m_pBoneMatrices = pBones;
     pInstance->m_pSkinMatrices = pSkin;
 }

@@ -2,7 +2,8 @@
 // The customisation screen's side of the player's appearance: the appearance asks whether the screen
 // (menu 38) is on top of the menu stack, where hair always shows, and hands it the instance its preview
 // shows when the local player's character variant changes. The equipment screen (menu 13) shows the same
-// instance on its own stage, and the modules screen (menu 34) its weapon's model. Installed by the main game object. Main thread.
+// instance on its own stage, and the modules screen (menu 34) its weapon's model. Installed by the main game
+// object. Main thread.
 #include <cstdint>
 
 class CMorvaInstance;

@@ -264,8 +264,9 @@ TEST_F(MenuCharacterSlotsTest, ThePadTurnsThePreviewAndReopeningFacesItFront)
 {
     CMenuCharacterSlots::SPreviewHooks hooks;
     hooks.pfnGetPressure = [](const CPersonnage*, int32_t nGoal) {
-        return nGoal == CMenuCharacterSlots::kGoalTurnLeft ? s_afPressure[0]
-                                                           : nGoal == CMenuCharacterSlots::kGoalTurnRight ? s_afPressure[1] : 0.0f;
+        if (nGoal == CMenuCharacterSlots::kGoalTurnLeft)
+            return s_afPressure[0];
+        return nGoal == CMenuCharacterSlots::kGoalTurnRight ? s_afPressure[1] : 0.0f;
     };
     const CMenuCharacterSlots::SPreviewHooks previous = CMenuCharacterSlots::SetPreviewHooks(hooks);
     s_afPressure[0] = s_afPressure[1] = 0.0f;

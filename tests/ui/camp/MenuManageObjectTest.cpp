@@ -293,7 +293,8 @@ TEST_F(MenuManageObjectTest, TheWeaponModelIsDrawnWithItsRecordAndTurn)
     EXPECT_GT(s_fDrawnTurn, 0.0f) << "the weapon turns by itself";
     EXPECT_EQ(s_fDrawnTurn, Modules().GetRotation());
     CMenuModules::SetPreviewHooks(previous);
-    const std::pair<int32_t, float> scales[] = {{4, 0.275f}, {6, 0.24f}, {9, 0.315f}, {16, 0.18f}, {0, 0.365f}, {2, 0.365f}};
+    const std::pair<int32_t, float> scales[] = {{4, 0.275f}, {6, 0.24f},  {9, 0.315f},
+                                                {16, 0.18f}, {0, 0.365f}, {2, 0.365f}};
     for (const auto& [nKind, fScale] : scales)
         EXPECT_EQ(CMenuModules::WeaponPreviewScale(nKind), fScale) << "kind " << nKind;
 }
