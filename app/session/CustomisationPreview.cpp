@@ -9,10 +9,13 @@
 #include "engine/scene/instance/RenderRecord.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "game/data/items/ItemRecords.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/presentation/PersoApparenceComponent.h"
 #include "online/Trophy.h"
+#include "ui/camp/MenuCharacterSlots.h"
+#include "ui/camp/MenuModules.h"
 #include "ui/frontend/MenuPlayerCustomization.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
@@ -26,6 +29,7 @@ constexpr int32_t kCustomisationMenu = 38;
 constexpr int32_t kCustomisationPreviewAnim = 119;
 constexpr int32_t kCustomisationPreviewFlagSemantic = 9; // the engine list's render-flag value
 constexpr int32_t kCustomisationPreviewRenderFlags = 32;
+constexpr int32_t kScreenPreviewRenderFlags = 36; // the equipment and modules screens' models
 
 class CShellCustomisationPreview : public ICustomisationPreview
 {
@@ -40,11 +44,36 @@ public:
 };
 CShellCustomisationPreview s_Preview; // main thread
 CMenuPlayerCustomization::SShellHooks s_PreviousCustoHooks;
+CMenuCharacterSlots::SPreviewHooks s_PreviousEquipmentHooks;
+CMenuModules::SPreviewHooks s_PreviousModuleHooks;
 
-// The character's preview: the instance stands in front of the camera under the stage's foot, as large as
-// the interface, facing the camera and turned about the vertical by the screen's rotation; it loops its
-// idle animation, draws with the menus' render flag, and message 163 draws it with its hair and beard.
-void DrawCustomisationPreview(CGameEntity* pCharacter, float fRotation)
+// An instance on a menu stage: placed there, built for this frame with the screen's render flag (the engine
+// list's semantic 9), then drawn. False when the stage gives no place.
+bool SubmitMenuPreview(CMorvaInstance* pInstance, const SMenuPreviewStage& stage, float fRotation, int32_t nRenderFlags)
+{
+    SCustomisationPreviewPlacement placement;
+    if (!PlaceMenuPreview(stage, fRotation, GetPlayerOptions().m_fInterfaceScale, &placement))
+        return false;
+    pInstance->m_vPosition = SVec3(placement.afPosition[0], placement.afPosition[1], placement.afPosition[2]);
+    std::memcpy(pInstance->m_aPosition, placement.afPosition, sizeof(placement.afPosition));
+    std::memcpy(pInstance->m_aOrientation, placement.afOrientation, sizeof(placement.afOrientation));
+    pInstance->m_aScale[0] = pInstance->m_aScale[1] = pInstance->m_aScale[2] = placement.fScale;
+    pInstance->m_nBuildFrame = -1;
+    pInstance->m_nDrawFrame = -2;
+    pInstance->m_nBoundsFrame = -2;
+    pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
+    if (RenderRecord* pItem = pInstance->GetRenderItem())
+        SetSemanticValue(EngineSemantic(kCustomisationPreviewFlagSemantic), pItem, &nRenderFlags);
+    pInstance->SubmitDraw();
+    return true;
+}
+
+// A character's preview on a menu stage: the instance stands in front of the camera under the stage's
+// foot, as large as the interface, facing the camera and turned about the vertical by the screen's
+// rotation; it draws with the screen's render flag, and message 163 draws it with its hair and beard.
+// The customisation screen loops the idle animation on it.
+void DrawCharacterPreview(CGameEntity* pCharacter, const SMenuPreviewStage& stage, float fRotation,
+                          int32_t nRenderFlags, bool bIdle)
 {
     if (!pCharacter)
         return;
@@ -57,33 +86,50 @@ void DrawCustomisationPreview(CGameEntity* pCharacter, float fRotation)
     CMorvaInstance* pInstance = s_Preview.m_pInstance;
     if (!pInstance)
         return;
-    SCustomisationPreviewPlacement placement;
-    if (!PlaceCustomisationPreview(fRotation, GetPlayerOptions().m_fInterfaceScale, &placement))
-        return;
-    pInstance->m_vPosition = SVec3(placement.afPosition[0], placement.afPosition[1], placement.afPosition[2]);
-    std::memcpy(pInstance->m_aPosition, placement.afPosition, sizeof(placement.afPosition));
-    std::memcpy(pInstance->m_aOrientation, placement.afOrientation, sizeof(placement.afOrientation));
-    pInstance->m_aScale[0] = pInstance->m_aScale[1] = pInstance->m_aScale[2] = placement.fScale;
-    if (CAnimPlayer* pPlayer = pInstance->GetAnimPlayer(); pPlayer && pPlayer->GetRowCount() > 0)
+    if (CAnimPlayer* pPlayer = pInstance->GetAnimPlayer(); bIdle && pPlayer && pPlayer->GetRowCount() > 0)
     {
         int32_t nBase = 0;
         if (pPlayer->GetCurrentAnim(0) != kCustomisationPreviewAnim &&
             pPlayer->FindAnimSet(kCustomisationPreviewAnim, &nBase))
             pPlayer->PlayLoop(kCustomisationPreviewAnim, 1.0f, 0, -1, 1.0f);
     }
-    // Placed anew: built for this frame with the menus' render flag, then drawn.
-    pInstance->m_nBuildFrame = -1;
-    pInstance->m_nDrawFrame = -2;
-    pInstance->m_nBoundsFrame = -2;
-    pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
-    if (RenderRecord* pItem = pInstance->GetRenderItem())
-    {
-        const int32_t nFlags = kCustomisationPreviewRenderFlags;
-        SetSemanticValue(EngineSemantic(kCustomisationPreviewFlagSemantic), pItem, &nFlags);
-    }
-    pInstance->SubmitDraw();
+    if (!SubmitMenuPreview(pInstance, stage, fRotation, nRenderFlags))
+        return;
     pCharacter->SendDrawMessage(CPersoComponent_Apparence::kDrawPreviewAccessories, &pInstance,
                                 int32_t(sizeof(pInstance)));
+}
+
+void DrawCustomisationPreview(CGameEntity* pCharacter, float fRotation)
+{
+    DrawCharacterPreview(pCharacter, kCustomisationStage, fRotation, kCustomisationPreviewRenderFlags, true);
+}
+
+// The equipment screen's preview of its player, drawn with render flag 36.
+void DrawEquipmentPreview(CPersonnage* pPlayer, float fAngle)
+{
+    DrawCharacterPreview(pPlayer, kEquipmentStage, fAngle, kScreenPreviewRenderFlags, false);
+}
+
+// The modules screen's weapon: the record's first model on the screen's stage, sized by the weapon's kind,
+// drawn with render flag 36. A record without a model draws nothing.
+void DrawWeaponPreview(const SObjectRecord* pWeapon, float fRotation)
+{
+    if (!pWeapon || pWeapon->meshes.empty())
+        return;
+    CMorvaInstance* pInstance = pWeapon->meshes.front().pInstance;
+    if (!pInstance || pInstance->m_nMesh < 0)
+        return;
+    const SMenuPreviewStage stage{CMenuModules::kWeaponX, CMenuModules::kWeaponY, CMenuModules::kWeaponDepth,
+                                  CMenuModules::WeaponPreviewScale(pWeapon->weapon.nWeaponType)};
+    // The model is shared with the weapon worn in the world, whose skinning follows its carrier: the
+    // preview is built rigid at its own place, and the worn skinning comes back for the world's draw.
+    float* pBones = pInstance->m_pBoneMatrices;
+    float* pSkin = pInstance->m_pSkinMatrices;
+    pInstance->m_pBoneMatrices = nullptr;
+    pInstance->m_pSkinMatrices = nullptr;
+    SubmitMenuPreview(pInstance, stage, fRotation, kScreenPreviewRenderFlags);
+    pInstance->m_pBoneMatrices = pBones;
+    pInstance->m_pSkinMatrices = pSkin;
 }
 
 // The first local player's controller pressure of a goal.
@@ -115,6 +161,17 @@ void InstallCustomisationPreview()
     };
     hooks.pfnGetPressure = CustomisationPressure;
     s_PreviousCustoHooks = CMenuPlayerCustomization::SetShellHooks(hooks);
+    CMenuCharacterSlots::SPreviewHooks equipment;
+    equipment.pfnDrawPreview = DrawEquipmentPreview;
+    equipment.pfnGetPressure = [](const CPersonnage* pPlayer, int32_t nGoal) {
+        const CPaddleManager* pPads = CPaddleManager::Get();
+        return pPlayer && pPads && pPlayer->GetPadIndex() >= 0 ? pPads->GetPressure(pPlayer->GetPadIndex(), nGoal)
+                                                               : 0.0f;
+    };
+    s_PreviousEquipmentHooks = CMenuCharacterSlots::SetPreviewHooks(equipment);
+    CMenuModules::SPreviewHooks modules;
+    modules.pfnDrawWeapon = DrawWeaponPreview;
+    s_PreviousModuleHooks = CMenuModules::SetPreviewHooks(modules);
 }
 
 void UninstallCustomisationPreview()
@@ -123,6 +180,8 @@ void UninstallCustomisationPreview()
         CPersoComponent_Apparence::SetCustomisationPreview(nullptr);
     s_Preview.m_pInstance = nullptr;
     CMenuPlayerCustomization::SetShellHooks(s_PreviousCustoHooks);
+    CMenuCharacterSlots::SetPreviewHooks(s_PreviousEquipmentHooks);
+    CMenuModules::SetPreviewHooks(s_PreviousModuleHooks);
 }
 
 CMorvaInstance* GetCustomisationPreviewInstance()
@@ -132,13 +191,18 @@ CMorvaInstance* GetCustomisationPreviewInstance()
 
 bool PlaceCustomisationPreview(float fRotation, float fInterfaceScale, SCustomisationPreviewPlacement* pOut)
 {
-    if (!CEIHM_DrawInterface::ScreenToWorld(kCustomisationPreviewX, kCustomisationPreviewY, pOut->afPosition,
-                                            kCustomisationPreviewDepth))
+    return PlaceMenuPreview(kCustomisationStage, fRotation, fInterfaceScale, pOut);
+}
+
+bool PlaceMenuPreview(const SMenuPreviewStage& stage, float fRotation, float fInterfaceScale,
+                      SCustomisationPreviewPlacement* pOut)
+{
+    if (!CEIHM_DrawInterface::ScreenToWorld(stage.fX, stage.fY, pOut->afPosition, stage.fDepth))
         return false;
     const float fDesignHeight = CEIHM_DrawInterface::GetDisplayDesignHeight();
     if (!(fDesignHeight > 0.0f) || !std::isfinite(fRotation))
         return false;
-    pOut->fScale = 1080.0f / fDesignHeight * kCustomisationPreviewScale * (0.7f + 0.3f * fInterfaceScale);
+    pOut->fScale = 1080.0f / fDesignHeight * stage.fScale * (0.7f + 0.3f * fInterfaceScale);
     // The camera's rows, right and forward turned round so that the model faces the camera.
     float afCamera[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     CKelvarCamera::GetCameraMatrix(0, afCamera);

@@ -1,7 +1,9 @@
 #pragma once
 // The customisation screen's side of the player's appearance: the appearance asks whether the screen
 // (menu 38) is on top of the menu stack, where hair always shows, and hands it the instance its preview
-// shows when the local player's character variant changes. Installed by the main game object. Main thread.
+// shows when the local player's character variant changes. The equipment screen (menu 13) shows the same
+// instance on its own stage, and the modules screen (menu 34) its weapon's model. Installed by the main game
+// object. Main thread.
 #include <cstdint>
 
 class CMorvaInstance;
@@ -26,3 +28,16 @@ struct SCustomisationPreviewPlacement
     float fScale = 1.0f;
 };
 bool PlaceCustomisationPreview(float fRotation, float fInterfaceScale, SCustomisationPreviewPlacement* pOut);
+
+// A menu's 3D stage: the design point under the model's foot, its depth in front of camera 0 and the
+// model's scale share; placed as above.
+struct SMenuPreviewStage
+{
+    float fX = 0.0f, fY = 0.0f, fDepth = 0.0f, fScale = 0.0f;
+};
+constexpr SMenuPreviewStage kCustomisationStage{kCustomisationPreviewX, kCustomisationPreviewY,
+                                                kCustomisationPreviewDepth, kCustomisationPreviewScale};
+// The equipment screen's character: under design point (520, 950), 85 deep, scale share 0.19.
+constexpr SMenuPreviewStage kEquipmentStage{520.0f, 950.0f, 85.0f, 0.19f};
+bool PlaceMenuPreview(const SMenuPreviewStage& stage, float fRotation, float fInterfaceScale,
+                      SCustomisationPreviewPlacement* pOut);

@@ -18,11 +18,15 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
 {
 int32_t s_nReleases = 0; // main thread
+CMenuCharacterSlots::SPreviewHooks s_PreviewHooks; // main thread
+constexpr float kTwoPi = 6.28318530718f;
 
 const SObjectRecord* SlotsRecord(int32_t nDefinition)
 {
@@ -191,6 +195,34 @@ int32_t CMenuCharacterSlots::GetLevelReleases()
     return s_nReleases;
 }
 
+CMenuCharacterSlots::SPreviewHooks CMenuCharacterSlots::SetPreviewHooks(const SPreviewHooks& hooks)
+{
+    const SPreviewHooks previous = s_PreviewHooks;
+    s_PreviewHooks = hooks;
+    return previous;
+}
+
+void CMenuCharacterSlots::TurnPreviewByPad(float d, float dt)
+{
+    const float fMagnitude = std::fabs(d);
+    if (fMagnitude < kPadDeadZone)
+        return;
+    const float fAmount = std::min(1.0f, (fMagnitude - kPadDeadZone) / (1.0f - kPadDeadZone));
+    m_fPreviewAngle = std::fmod(m_fPreviewAngle + dt * kPreviewTurnSpeed * (d < 0.0f ? -fAmount : fAmount), kTwoPi);
+    if (m_fPreviewAngle < 0.0f)
+        m_fPreviewAngle += kTwoPi;
+}
+
+void CMenuCharacterSlots::Update(float dt)
+{
+    CGameMenu::Update(dt);
+    if (GetState() != e_MenuState_Open || !s_PreviewHooks.pfnGetPressure)
+        return;
+    TurnPreviewByPad(s_PreviewHooks.pfnGetPressure(m_pPlayer, kGoalTurnLeft) -
+                         s_PreviewHooks.pfnGetPressure(m_pPlayer, kGoalTurnRight),
+                     dt);
+}
+
 CMenuCharacterSlots::CMenuCharacterSlots() : m_pTooltipOwner(std::make_unique<CTooltipLevel>())
 {
     m_fOpenTime = 0.1f;
@@ -241,6 +273,7 @@ void CMenuCharacterSlots::Open()
 {
     CGameMenu::Open();
     LogOpen("CMenuCharacterSlots");
+    m_fPreviewAngle = 0.0f;
     for (CPopUpObject* pTip : m_apTooltips)
         pTip->Clear();
     Refresh();
@@ -541,4 +574,6 @@ void CMenuCharacterSlots::DrawMain()
                true, 0xFF000000u);
     DrawButtonPrompt(kPanelX, kPanelY, 0x1020019, false, -1);
     CGameMenu::DrawMain();
+    if (s_PreviewHooks.pfnDrawPreview && m_pPlayer)
+        s_PreviewHooks.pfnDrawPreview(m_pPlayer, m_fPreviewAngle);
 }

@@ -36,6 +36,21 @@ public:
     static constexpr int32_t kMessageSetAmmo = 76;
     // The main slot each check box shows or hides.
     static constexpr int32_t kCheckBoxSlots[kCheckBoxes] = {1, 3, 4, 5, 6, 7, 8};
+    // The preview turns with the pad's goals 6 (left) and 7 (right), up to 6 radians a second.
+    static constexpr float kPreviewTurnSpeed = 6.0f;
+    static constexpr float kPadDeadZone = 0.3f;
+    static constexpr int32_t kGoalTurnLeft = 6;
+    static constexpr int32_t kGoalTurnRight = 7;
+
+    struct SPreviewHooks
+    {
+        // The player's turning preview, its angle in radians about the vertical.
+        void (*pfnDrawPreview)(CPersonnage* pPlayer, float fAngle) = nullptr;
+        // The pad pressure of a goal for the player's controller, 0..1.
+        float (*pfnGetPressure)(const CPersonnage* pPlayer, int32_t nGoal) = nullptr;
+    };
+    // Installs the hooks; returns the ones they replace.
+    static SPreviewHooks SetPreviewHooks(const SPreviewHooks& hooks);
 
     CMenuCharacterSlots();
     ~CMenuCharacterSlots() override;
@@ -51,8 +66,13 @@ public:
     const CPersoEquipment* GetEquipment() const { return m_pEquipment; }
     void ClearData() override;
     void Open() override;
+    void Update(float dt) override;
     void SelectMenu(int32_t nCode) override;
     void DrawMain() override;
+
+    // Turns the preview as the pad's d (left minus right pressure) asks for dt seconds.
+    void TurnPreviewByPad(float fLeftMinusRight, float dt);
+    float GetPreviewAngle() const { return m_fPreviewAngle; }
 
     // The buttons from the equipment: item icons, ignored presses of empty slots, check boxes and the
     // ammunition buttons shown or hidden.
@@ -81,6 +101,7 @@ private:
 
     CPersonnage* m_pPlayer = nullptr;
     CPersoEquipment* m_pEquipment = nullptr;
+    float m_fPreviewAngle = 0.0f; // radians, 0..2 pi
     CEIHM_Button* m_apButtons[kButtons] = {}; // owned by matrix 0
     CPopUpObject* m_apTooltips[kVanityOffset] = {};
     class CTooltipLevel;

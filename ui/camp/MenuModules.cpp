@@ -42,7 +42,27 @@ void GameRefreshEquipment()
 }
 
 CMenuModules::SSources s_ModuleSources = CMenuModules::GameSources(); // main thread
+CMenuModules::SPreviewHooks s_ModulePreview;                         // main thread
 } // namespace
+
+CMenuModules::SPreviewHooks CMenuModules::SetPreviewHooks(const SPreviewHooks& hooks)
+{
+    const SPreviewHooks previous = s_ModulePreview;
+    s_ModulePreview = hooks;
+    return previous;
+}
+
+float CMenuModules::WeaponPreviewScale(int32_t nKind)
+{
+    switch (nKind)
+    {
+    case 4: return 0.275f;
+    case 6: return 0.24f;
+    case 9: return 0.315f;
+    case 16: return 0.18f;
+    default: return 0.365f;
+    }
+}
 
 CMenuModules::SSources CMenuModules::GameSources()
 {
@@ -316,10 +336,9 @@ void CMenuModules::DrawMain()
         if (const GlyphCode* pName = CTextTable::GetText(pWeaponRecord->GetFirstTextId()))
             draw.DrawTextAligned(105.0f, 172.0f, 1, pName, kTitleFont, 30.0f, FadeColour(0xF2CF39u, 1.0f));
     DrawStats(fAlpha);
-    // The weapon's turning mark stands in for its model.
-    const float fCx = 505.0f, fCy = 400.0f, fR = 120.0f;
-    DrawSprite(fCx - 4.0f + fR * std::cos(m_fRotation), fCy - 4.0f + 0.3f * fR * std::sin(m_fRotation), kBlankTexture,
-               8.0f, 8.0f, -1, 0.0f, fAlpha, 255, false, 0xFFF2CF39u);
+    // The weapon's turning model (none for a record without a model).
+    if (pWeaponRecord && s_ModulePreview.pfnDrawWeapon)
+        s_ModulePreview.pfnDrawWeapon(pWeaponRecord, m_fRotation);
     if (AreSlotsShown())
         for (int32_t k = 0; k < kSlots; ++k)
         {

@@ -53,6 +53,18 @@ public:
     static SSources GameSources();
     static SSources SetSources(const SSources& sources);
 
+    struct SPreviewHooks
+    {
+        // The weapon's turning 3D model over the left panel, its angle in radians about the vertical.
+        void (*pfnDrawWeapon)(const SObjectRecord* pWeapon, float fRotation) = nullptr;
+    };
+    // Installs the hooks; returns the ones they replace.
+    static SPreviewHooks SetPreviewHooks(const SPreviewHooks& hooks);
+    // Where the weapon's model stands: the design point (525, 400), 85 deep.
+    static constexpr float kWeaponX = 525.0f, kWeaponY = 400.0f, kWeaponDepth = 85.0f;
+    // The model's scale share by weapon kind: 4 gives 0.275, 6 0.24, 9 0.315, 16 0.18, others 0.365.
+    static float WeaponPreviewScale(int32_t nKind);
+
     CMenuModules() { m_fOpenTime = m_fCloseTime = 0.2f; }
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuModules>(); }
     static CMenuModules* Get();

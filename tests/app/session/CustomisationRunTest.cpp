@@ -2,19 +2,31 @@
 // device, used when OpenGL tests are skipped, draws no meshes and its frame is not checked): the player's
 // character stands as the screen's preview in front of the camera under the stage (85 units deep, facing the
 // camera, sized by the interface) and shows through the screen's panel, and turning it on the screen turns
-// the model about the vertical.
+// the model about the vertical. Back in play, the character-screens goal opens the equipment screen, whose
+// preview shows the same character on its own stage (under (520, 950), 85 deep, scale share 0.19); the
+// modules screen pushed over it shows its weapon's model turning on the left panel.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "app/session/CustomisationPreview.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
+#include "engine/foundation/input/PaddleManager.h"
 #include "engine/render/device/Display.h"
 #include "platform/render/GpuDevice.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/items/ItemRecords.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/items/ItemStack.h"
 #include "game/entities/session/GameSession.h"
+#include "game/player/character/Personnage.h"
+#include "game/player/character/PadGoals.h"
+#include "ui/camp/MenuCharacterSlots.h"
+#include "ui/camp/MenuModules.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuPlayerCustomization.h"
 #include "ui/hud/MenuTutorial.h"
@@ -56,6 +68,16 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     bool bDone = false, bPlaced = false;
     float fDepth = -1.0f, fScale = -1.0f, fWantScale = -1.0f, fRotation = -1.0f;
     float afCameraRight[3] = {}, afCameraUp[3] = {}, afRight0[3] = {}, afUp0[3] = {}, afRight1[3] = {};
+    // The equipment screen's turn: the goal pressed at nGoalAt, the screen looked at 12 frames later.
+    int32_t nGoalAt = -1;
+    bool bEquipmentOpen = false;
+    float fEquipmentDepth = -1.0f, fEquipmentScale = -1.0f, afEquipmentUp[3] = {};
+    std::vector<uint32_t> equipmentFrame;
+    // The modules screen's weapon, looked at 10 frames after the screen was pushed over the equipment.
+    const SObjectRecord* pWeaponRecord = nullptr;
+    bool bModulesPushed = false;
+    float fWeaponDepth = -1.0f, fWeaponScale = -1.0f;
+    std::vector<uint32_t> modulesFrame;
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -119,6 +141,88 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
             fRotation = CMenuPlayerCustomization::Get()->GetRotation();
             for (int32_t i = 0; i < 3; ++i)
                 afRight1[i] = pPreview->m_aOrientation[i];
+            CMenuPlayerCustomization::Get()->SelectMenu(kMenuCodeBack); // unchanged: it closes at once
+            return;
+        }
+        CPaddleManager* pPads = CPaddleManager::Get();
+        CPaddleManager::SPlayerGoal* pGoal = pPads ? pPads->FindPlayerGoal(0, e_PadGoal_CharacterScreens) : nullptr;
+        if (nSince > 16 && nGoalAt < 0)
+        {
+            if (nSince > 400)
+            {
+                bDone = true;
+                game.RequestQuit();
+                return;
+            }
+            if (pMenus->IsMenuInStack(CMenuPlayerCustomization::kMenuIndex) || pMenus->IsAnyOpenMenuBlocking())
+                return;
+            if (pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
+            {
+                CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
+                return;
+            }
+            if (pGoal)
+                pGoal->m_eForcedState = e_ButtonJustPressed;
+            nGoalAt = int32_t(game.GetFrameCount());
+            return;
+        }
+        if (nGoalAt >= 0 && int32_t(game.GetFrameCount()) == nGoalAt + 1 && pGoal)
+            pGoal->m_eForcedState = e_ButtonNoForcedState;
+        if (nGoalAt >= 0 && int32_t(game.GetFrameCount()) == nGoalAt + 12)
+        {
+            bEquipmentOpen = pMenus->IsMenuInStack(CMenuCharacterSlots::kMenuIndex);
+            if (pPreview)
+            {
+                fEquipmentDepth = CKelvarCamera::GetDepthInFront(0, pPreview->m_aPosition);
+                fEquipmentScale = pPreview->m_aScale[0];
+                for (int32_t i = 0; i < 3; ++i)
+                    afEquipmentUp[i] = pPreview->m_aOrientation[3 + i];
+            }
+            if (const CDisplay* pDisplay = game.GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+            {
+                equipmentFrame = pDisplay->m_pSwapChain->GetFrameImage();
+                pDisplay->SaveLastFramePng((run.Root() / "Bin" / "Equipment.png").string().c_str());
+            }
+            // The modules screen over the sample flamethrower (put in the player's bag), a model of the
+            // game's size with its tank in red.
+            CPersonnage* pPlayer = pSession->GetPlayer(0);
+            const CGameDataXML* pData = CGameDataXML::Get();
+            const int32_t nWeapon = pData ? pData->FindObjectIndexByName("ID_FLAMETHROWER") : -1;
+            if (pPlayer && pPlayer->GetInventory() && nWeapon >= 0 && CMenuModules::Get())
+            {
+                pWeaponRecord = pData->GetObjectRecord(nWeapon);
+                SInventory& bag = pPlayer->GetInventory()->GetInventory();
+                int32_t nHandle = -1;
+                if (bag.GetItems(nWeapon, &nHandle, 1) != 1)
+                    bag.Add(MakeItemStack(nWeapon, 1), false);
+                if (bag.GetItems(nWeapon, &nHandle, 1) == 1)
+                {
+                    CMenuModules::Get()->SetOwner(pPlayer);
+                    CMenuModules::Get()->SetWeapon(pPlayer->GetInventory(), nHandle);
+                    bModulesPushed = pMenus->PushMenu(CMenuModules::kMenuIndex, 1, 1) == CEIHM_MenuList::kDone;
+                }
+            }
+            if (!bModulesPushed)
+            {
+                bDone = true;
+                game.RequestQuit();
+            }
+            return;
+        }
+        if (nGoalAt >= 0 && int32_t(game.GetFrameCount()) == nGoalAt + 22)
+        {
+            const CMorvaInstance* pWeapon =
+                pWeaponRecord && !pWeaponRecord->meshes.empty() ? pWeaponRecord->meshes.front().pInstance : nullptr;
+            if (pWeapon && pMenus->IsMenuInStack(CMenuModules::kMenuIndex))
+            {
+                fWeaponDepth = CKelvarCamera::GetDepthInFront(0, pWeapon->m_aPosition);
+                fWeaponScale = pWeapon->m_aScale[0];
+            }
+            if (const CDisplay* pDisplay = game.GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+            {
+                modulesFrame = pDisplay->m_pSwapChain->GetFrameImage();
+                pDisplay->SaveLastFramePng((run.Root() / "Bin" / "Modules.png").string().c_str());
+            }
             bDone = true;
             game.RequestQuit();
         }
@@ -136,26 +240,54 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     EXPECT_NEAR(fRotation, kTurn, 1e-3f);
     EXPECT_NEAR(CustoDot(afRight1, afRight0), std::cos(kTurn), 1e-3f);
     EXPECT_NEAR(CustoDot(afRight1, afCameraUp), 0.0f, 1e-3f);
+    // The equipment screen's preview: the same character on the screen's stage.
+    ASSERT_TRUE(bEquipmentOpen) << "the goal did not open the equipment screen";
+    EXPECT_NEAR(fEquipmentDepth, 85.0f, 1.0f);
+    EXPECT_NEAR(fEquipmentScale, fWantScale * 0.19f / kCustomisationPreviewScale, 1e-3f);
+    EXPECT_NEAR(CustoDot(afEquipmentUp, afCameraUp), 1.0f, 1e-3f);
+    // The modules screen's weapon: its model 85 deep, sized by the weapon's kind.
+    ASSERT_TRUE(bModulesPushed) << "the modules screen did not open over the weapon";
+    ASSERT_NE(pWeaponRecord, nullptr);
+    EXPECT_NEAR(fWeaponDepth, CMenuModules::kWeaponDepth, 1.0f);
+    EXPECT_NEAR(fWeaponScale, fWantScale * CMenuModules::WeaponPreviewScale(pWeaponRecord->weapon.nWeaponType) /
+                                  kCustomisationPreviewScale, 1e-3f);
     if (!bWantOpenGL)
         return;
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     // The sample character is a blue box: above the stage's foot, in the left half, its blue shows through
     // the panel; further right on the panel, over the camp's ground, none does.
     ASSERT_EQ(frame.size(), size_t(kCustoWidth) * kCustoHeight);
-    const auto blueShare = [&](float x, float y, float w, float h) {
-        int32_t nBlue = 0, nAll = 0;
+    const auto share = [&](float x, float y, float w, float h, bool bRed) {
+        int32_t nHits = 0, nAll = 0;
         for (int32_t py = int32_t(y / 1080.0f * kCustoHeight); py < int32_t((y + h) / 1080.0f * kCustoHeight); ++py)
             for (int32_t px = int32_t(x / 1920.0f * kCustoWidth); px < int32_t((x + w) / 1920.0f * kCustoWidth); ++px)
             {
                 const uint32_t t = frame[size_t(py) * kCustoWidth + size_t(px)];
                 const int r = int(t & 0xFF), g = int((t >> 8) & 0xFF), b = int((t >> 16) & 0xFF);
-                nBlue += b > r + 40 && b > g + 15;
+                nHits += bRed ? r > g + 25 && r > b + 25 : b > r + 40 && b > g + 15;
                 ++nAll;
             }
-        return nAll ? float(nBlue) / float(nAll) : 0.0f;
+        return nAll ? float(nHits) / float(nAll) : 0.0f;
     };
+    const auto blueShare = [&](float x, float y, float w, float h) { return share(x, y, w, h, false); };
     const float fModel = blueShare(kCustomisationPreviewX - 40.0f, 700.0f, 80.0f, 200.0f);
     const float fAside = blueShare(700.0f, 700.0f, 200.0f, 200.0f);
     EXPECT_GT(fModel, 0.8f) << "the preview's share of blue over the stage's foot";
     EXPECT_LT(fAside, 0.1f) << "blue beside the preview";
+    // On the equipment screen the character's blue stands above the stage's foot at x 520, between the
+    // slot columns; none shows left of it, between the slot boxes and the box.
+    ASSERT_EQ(equipmentFrame.size(), frame.size());
+    frame = equipmentFrame;
+    const float fEquipmentModel = blueShare(520.0f - 30.0f, 780.0f, 60.0f, 130.0f);
+    const float fEquipmentAside = blueShare(250.0f, 650.0f, 80.0f, 150.0f);
+    EXPECT_GT(fEquipmentModel, 0.8f) << "the equipment preview's share of blue over its stage's foot";
+    EXPECT_LT(fEquipmentAside, 0.1f) << "blue beside the equipment preview";
+    // On the modules screen the weapon's red tank shows through the left panel, below and left of the
+    // stage point; the camp's grass right of the panel's walkers shows none.
+    ASSERT_EQ(modulesFrame.size(), frame.size());
+    frame = modulesFrame;
+    const float fWeaponModel = share(280.0f, 380.0f, 100.0f, 140.0f, true);
+    const float fWeaponAside = share(750.0f, 250.0f, 150.0f, 120.0f, true);
+    EXPECT_GT(fWeaponModel, 0.8f) << "the weapon's share of red on the modules screen";
+    EXPECT_LT(fWeaponAside, 0.1f) << "red beside the weapon";
 }

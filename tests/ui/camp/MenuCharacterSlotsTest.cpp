@@ -256,4 +256,47 @@ TEST_F(MenuCharacterSlotsTest, EquipmentChangedElsewhereShowsAfterTheShellsRefre
     EXPECT_TRUE(Screen().IsButtonShown(CMenuCharacterSlots::kFirstCheckBox)) << "the head's box";
     EXPECT_GT(List().GetShownCount(), nShown) << "the list rebuilt with the new items";
 }
+// The pad's goals 6 and 7 turn the open screen's preview (dead zone 0.3, 6 rad/s at full pressure, wrapped
+// into 0..2 pi), and reopening faces it front again.
+float s_afPressure[2] = {}; // goals 6 and 7
+
+TEST_F(MenuCharacterSlotsTest, ThePadTurnsThePreviewAndReopeningFacesItFront)
+{
+    CMenuCharacterSlots::SPreviewHooks hooks;
+    hooks.pfnGetPressure = [](const CPersonnage*, int32_t nGoal) {
+        if (nGoal == CMenuCharacterSlots::kGoalTurnLeft)
+            return s_afPressure[0];
+        return nGoal == CMenuCharacterSlots::kGoalTurnRight ? s_afPressure[1] : 0.0f;
+    };
+    const CMenuCharacterSlots::SPreviewHooks previous = CMenuCharacterSlots::SetPreviewHooks(hooks);
+    s_afPressure[0] = s_afPressure[1] = 0.0f;
+    m_menus.PushMenu(CMenuCharacterSlots::kMenuIndex, 1, 1);
+    m_menus.Settle();
+    ASSERT_EQ(Screen().GetState(), e_MenuState_Open);
+    ASSERT_EQ(Screen().GetPreviewAngle(), 0.0f);
+    struct SCase
+    {
+        float fLeft, fRight, dt, fAngle;
+    };
+    const SCase cases[] = {
+        {0.29f, 0.0f, 1.0f, 0.0f},               // inside the dead zone
+        {1.0f, 0.0f, 0.25f, 1.5f},               // full pressure
+        {0.2f, 0.85f, 1.0f / 6.0f, 1.0f},        // half way through the live range, the other way
+        {0.0f, 1.0f, 0.25f, 6.2831855f - 0.5f},  // wrapped into 0..2 pi
+    };
+    for (const SCase& c : cases)
+    {
+        s_afPressure[0] = c.fLeft;
+        s_afPressure[1] = c.fRight;
+        Screen().Update(c.dt);
+        EXPECT_NEAR(Screen().GetPreviewAngle(), c.fAngle, 1e-4f) << c.fLeft << " - " << c.fRight << " for " << c.dt;
+    }
+    s_afPressure[0] = s_afPressure[1] = 0.0f;
+    m_menus.ClearStack();
+    m_menus.Settle();
+    m_menus.PushMenu(CMenuCharacterSlots::kMenuIndex, 1, 1);
+    m_menus.Settle();
+    EXPECT_EQ(Screen().GetPreviewAngle(), 0.0f);
+    CMenuCharacterSlots::SetPreviewHooks(previous);
+}
 } // namespace

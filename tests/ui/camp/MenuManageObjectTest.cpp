@@ -17,6 +17,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 
 #include <memory>
+#include <utility>
 #include <string>
 
 namespace manage_object_test
@@ -268,5 +269,33 @@ TEST_F(MenuManageObjectTest, MeleeWeaponsHaveNoSlotsAndTheWeaponTurnsBack)
     EXPECT_TRUE(Modules().IsAutoRotating());
     EXPECT_GE(Modules().GetRotation(), 0.0f);
     EXPECT_LT(Modules().GetRotation(), CMenuModules::kTwoPi);
+}
+
+// The drawn screen hands its weapon's record and its turn to the model's drawing, sized by kind.
+const SObjectRecord* s_pDrawnWeapon = nullptr;
+float s_fDrawnTurn = -1.0f;
+
+TEST_F(MenuManageObjectTest, TheWeaponModelIsDrawnWithItsRecordAndTurn)
+{
+    CMenuModules::SPreviewHooks hooks;
+    hooks.pfnDrawWeapon = [](const SObjectRecord* pWeapon, float fTurn) {
+        s_pDrawnWeapon = pWeapon;
+        s_fDrawnTurn = fTurn;
+    };
+    const CMenuModules::SPreviewHooks previous = CMenuModules::SetPreviewHooks(hooks);
+    s_pDrawnWeapon = nullptr;
+    const int32_t nGun = m_pBag->GetInventory().Add(MakeItemStack(Def("ID_GUN"), 1), false);
+    Modules().SetWeapon(m_pBag, nGun);
+    ASSERT_EQ(m_menus.PushMenu(34, 1, 1), CEIHM_MenuList::kDone);
+    m_menus.Settle();
+    m_menus.Draw();
+    EXPECT_EQ(s_pDrawnWeapon, m_pData->GetObjectRecord(Def("ID_GUN")));
+    EXPECT_GT(s_fDrawnTurn, 0.0f) << "the weapon turns by itself";
+    EXPECT_EQ(s_fDrawnTurn, Modules().GetRotation());
+    CMenuModules::SetPreviewHooks(previous);
+    const std::pair<int32_t, float> scales[] = {{4, 0.275f}, {6, 0.24f},  {9, 0.315f},
+                                                {16, 0.18f}, {0, 0.365f}, {2, 0.365f}};
+    for (const auto& [nKind, fScale] : scales)
+        EXPECT_EQ(CMenuModules::WeaponPreviewScale(nKind), fScale) << "kind " << nKind;
 }
 } // namespace manage_object_test
