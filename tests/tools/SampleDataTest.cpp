@@ -87,6 +87,7 @@ extern "C" {
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "game/npc/rewards/AlienTransform.h"
 
 namespace
 {
@@ -232,8 +233,8 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         // The NPC kind's elements are all read against the database: every family attaches its component,
         // the armour finds its loot item and the loot list reaches the character's loot component.
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 6)
-            << "the walker, the camp's talker, the armoured walker, the gunner, the crow's bird and the spitter";
+        ASSERT_EQ(npcs.GetDescriptionCount(), 7) << "the walker, the camp's talker, the armoured walker, the gunner, "
+                                                    "the crow's bird, the spitter and the transform's animal";
         // The camp's attack sends a wave the descriptions define at every building, the workshop named too.
         ASSERT_EQ(data.GetAttackWaveCount(), 1);
         ASSERT_FALSE(data.GetAttackWave(0)->npcs.empty());
@@ -262,8 +263,8 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     EXPECT_EQ(animSets.GetCount(), 6) << "the hands and the five projectile weapon sets";
     {
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 6)
-            << "the walker, the camp's talker, the armoured walker, the gunner, the crow's bird and the spitter";
+        ASSERT_EQ(npcs.GetDescriptionCount(), 7) << "the walker, the camp's talker, the armoured walker, the gunner, "
+                                                    "the crow's bird, the spitter and the transform's animal";
         EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 6)
             << "the raid's two walkers, the camp group's and three for a group or a wave";
         // The talker: a talking kind that stays where he stands.
@@ -273,6 +274,19 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_TRUE(pTalker->bDoNotDisappear);
         ASSERT_FALSE(pTalker->instances.empty());
         EXPECT_GE(pTalker->instances[0]->FindComponentIndex(22), 0) << "his talk";
+        // The animal an alien transformation turns an NPC into: a name the transform draws, found by that name,
+        // with its ready entities.
+        const char* const* pAnimalsEnd = CNpcComponent_AlienTransform::kAnimalNames + CNpcComponent_AlienTransform::kAnimalCount;
+        EXPECT_NE(std::find_if(CNpcComponent_AlienTransform::kAnimalNames, pAnimalsEnd,
+                               [](const char* p) { return std::string(p) == SampleData::kAnimalNpc; }),
+                  pAnimalsEnd);
+        const int32_t nAnimal = npcs.FindNpcDescriptionIndex(NpcNameId(SampleData::kAnimalNpc));
+        ASSERT_GE(nAnimal, 0);
+        const SNpcDescription* pAnimal = npcs.GetDescription(nAnimal);
+        ASSERT_EQ(pAnimal->instances.size(), 2u);
+        EXPECT_GE(pAnimal->instances[0]->FindComponentIndex(kComponentKindLife), 0);
+        EXPECT_GE(pAnimal->instances[0]->FindComponentIndex(CNpcComponent_AlienTransform::kComponentKind), 0)
+            << "it grows in when it appears";
         const SNpcGroup* pGroup = npcs.GetGroup(npcs.FindGroupIndexByName("GROUP_WALKERS"));
         ASSERT_NE(pGroup, nullptr);
         EXPECT_EQ(pGroup->entries[0].nDescriptionIndex, 0);

@@ -564,6 +564,26 @@ bool WriteGameDataSamples(const fs::path& root)
     std::vector<SNpcGroupData> groups = {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}},
                                          {"GROUP_GUNNERS", {{kGunnerNpc, 1, 1, 0}}}};
     AddCampObjectNpcs(npcs, groups);
+    // The animal an alien-transformed NPC may become: the walker's body wandering, biting and dying as the
+    // walker does, with less life; two ready. No raid, group or wave places it.
+    SNpcDescriptionData animal(kAnimalNpc, 2);
+    animal.sCategory = walker.sCategory;
+    animal.components = {
+        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
+                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "35"}, {"heightCollide", "90"}}, {}},
+        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
+        {"Aggro_Cone", A{{"angle", "120"}, {"radius", "700"}, {"radius360", "300"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
+        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
+                              {"Run", A{{"animRun", "2"}, {"speedRun", "320"}, {"turnSpeedRun", "5"}}, {}}}},
+        {"Behavior_Attack_Melee", A{{"distAttack", "100"}, {"anim", "3"}, {"animMover", "3"}, {"damage", "5"}, {"hitTime", "0.5"},
+                                    {"hitDistFront", "60"}, {"hitdistUp", "60"}, {"hitRadius", "40"}, {"cooldownTime", "0.8"}}, {}},
+        {"Attack_Choice_Random", {}, {{"Behavior_Attack_Melee", A{{"weight", "1"}}, {}}}},
+        {"Behavior_DeadWithAnimMover", A{{"anim", "5"}, {"animMover", "5"}, {"animSpeed", "1"}}, {}},
+        {"Component_Life", A{{"startLife", "40"}}, {}},
+        {"Component_HealthBar", {}, {}},
+        {"Component_XP", A{{"value", "10"}}, {}},
+        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}};
+    npcs.push_back(animal);
     const std::string sNpcs = (documents / "NpcDescription.xml").string();
     if (!WriteNpcDescriptions(sNpcs.c_str(), npcs, groups,
                               {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {0.0f, "GROUP_GUNNERS"}, {20.0f, "GROUP_WALKERS", true}}},

@@ -11,6 +11,9 @@ inline constexpr const char* kWalkerMesh = "/ObjetCommun/Characters/Walker/Walke
 inline constexpr const char* kWalkerAnimation = "/ObjetCommun/Characters/Walker/Walker.anim";
 inline constexpr const char* kWalkerMoverMesh = "/ObjetCommun/Characters/Walker/WalkerMover.cmh";
 inline constexpr const char* kWalkerMoverAnimation = "/ObjetCommun/Characters/Walker/WalkerMover.anim";
+// The animal an alien-transformed NPC may turn into (one of the transform's animal names): the walker's
+// body, small and weak.
+inline constexpr const char* kAnimalNpc = "NPC_ZOMBIE_ANIMAL_PIG";
 // The armoured walker: the walker with a chest plate (its own collision hull, so hits strike it) and a head
 // that bursts into pieces on a critical kill.
 inline constexpr const char* kArmouredWalkerNpc = "NPC_ARMOURED_WALKER";

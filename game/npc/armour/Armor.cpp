@@ -58,17 +58,23 @@ int32_t RenderFrameArmor()
     return g_pRasterizer ? g_pRasterizer->m_nFrameCounter : 0;
 }
 
-// A loot bone the armour's skeleton lacks never drops its loot: said once per NPC type.
-void LogMissingLootBoneArmor(const CGameEntity* pEntity, const std::string& sBone)
-{
-    static std::set<int32_t> s_Logged; // main thread; NPC entity types already said
-    const int32_t nType = pEntity ? pEntity->GetEntityType() : -1;
-    if (!s_Logged.insert(nType).second)
-        return;
-    LogPrintf("Armor: loot bone %s is not in the armour's skeleton (NPC type %d), its loot never drops\n",
-              sBone.c_str(), nType);
-}
 } // namespace
+
+std::set<int32_t>& CGameComponent_Armor::MissingLootBoneTypesLogged()
+{
+    static std::set<int32_t> s_Logged;
+    return s_Logged;
+}
+
+int32_t CGameComponent_Armor::FindLootBone(int32_t nHierarchy, const std::string& sBone, int32_t nNpcType)
+{
+    const int32_t nName = sBone.empty() ? -1 : NameToId(sBone.c_str());
+    const int32_t nNode = nHierarchy >= 0 && nName >= 0 ? HierarchyFindNode(nHierarchy, nName) : -1;
+    if (nNode < 0 && MissingLootBoneTypesLogged().insert(nNpcType).second)
+        LogPrintf("Armor: loot bone %s is not in the armour's skeleton (NPC type %d), its loot never drops\n",
+                  sBone.c_str(), nNpcType);
+    return nNode;
+}
 
 int32_t SArmorLootEntry::RollCount() const
 {
@@ -268,10 +274,7 @@ private:
         const int32_t nHierarchy = MeshGetHierarchy(m_pInstance->m_nMesh);
         if (!m_Desc.sLootBone.empty())
         {
-            const int32_t nName = NameToId(m_Desc.sLootBone.c_str());
-            m_nLootBone = nHierarchy >= 0 && nName >= 0 ? HierarchyFindNode(nHierarchy, nName) : -1;
-            if (m_nLootBone < 0)
-                LogMissingLootBoneArmor(GetEntity(), m_Desc.sLootBone);
+            m_nLootBone = FindLootBone(nHierarchy, m_Desc.sLootBone, GetEntity() ? GetEntity()->GetEntityType() : -1);
         }
         m_Pieces.Setup(m_pInstance.get(), m_Desc.fLife);
         m_Pieces.SetImpulse(450.0f, 10.0f);

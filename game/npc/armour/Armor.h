@@ -10,6 +10,7 @@
 // finishing ("allowFinish"). The 2-byte block replicates the life in 127ths, the taken bit, the loot-pending
 // bit and the last hit's heading. Main thread.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,11 @@ public:
     static uint8_t LifeBits(float fCurrent, float fMaximum);
     // Byte 1's heading bits: trunc(heading / 6.29 x 100) of the horizontal push, shifted to bits 1-7.
     static uint8_t HeadingBits(const float* pImpulse3);
+    // The loot bone's node in the armour's skeleton, -1 when it lacks it: the broken armour then never drops
+    // its loot on the ground, which is logged once per NPC type.
+    static int32_t FindLootBone(int32_t nHierarchy, const std::string& sBone, int32_t nNpcType);
+    // The NPC types whose missing loot bone was already logged (main thread).
+    static std::set<int32_t>& MissingLootBoneTypesLogged();
 
 private:
     SArmorDesc m_Desc;

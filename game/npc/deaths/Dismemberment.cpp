@@ -487,6 +487,11 @@ const CMorvaInstance* CNpcComponent_ExplodeHead::GetPieceInstance() const
     return static_cast<const CDismemberPiece*>(m_pDraw)->GetPiece();
 }
 
+bool CNpcComponent_ExplodeHead::IsPieceAtRest() const
+{
+    return static_cast<const CDismemberPiece*>(m_pDraw)->m_bFrozen != 0;
+}
+
 // ---- the cut part ----
 
 class CNpcComponent_CutBodyPart::CGameplayClass : public CGC_GameplayInterface
@@ -518,4 +523,9 @@ CNpcComponent_CutBodyPart::~CNpcComponent_CutBodyPart() = default;
 int32_t CNpcComponent_CutBodyPart::GetState() const
 {
     return static_cast<const CDismemberPiece*>(m_pDraw)->m_nState;
+}
+
+bool CNpcComponent_CutBodyPart::IsPieceAtRest() const
+{
+    return static_cast<const CDismemberPiece*>(m_pDraw)->m_bFrozen != 0;
 }

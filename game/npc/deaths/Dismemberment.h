@@ -55,6 +55,8 @@ public:
     int32_t GetState() const;
     // The pieces' instance (null before the head first burst or when its mesh did not load).
     const CMorvaInstance* GetPieceInstance() const;
+    // Whether the burst pieces have stopped simulating (4 seconds after they flew off, or once all landed).
+    bool IsPieceAtRest() const;
     // Whether a critical kill by that weapon (object index, -1 none) bursts the head.
     static bool BurstsHead(const HitInfo& hit);
 };
@@ -68,6 +70,8 @@ public:
     ~CNpcComponent_CutBodyPart() override;
     int32_t GetPart() const { return m_nPart; }
     int32_t GetState() const;
+    // Whether the cut piece has stopped simulating (4 seconds after it flew off, or once it landed).
+    bool IsPieceAtRest() const;
     // Whether a critical kill by that weapon cuts.
     static bool Cuts(const HitInfo& hit);
 

@@ -107,6 +107,12 @@ const char* const CNpcComponent_AlienTransform::kAnimalNames[kAnimalCount] = {
     "NPC_ZOMBIE_ANIMAL_COYOTE",     "NPC_ZOMBIE_ANIMAL_TURTLE_01", "NPC_ZOMBIE_ANIMAL_DEER_01",
     "NPC_ZOMBIE_ANIMAL_PELICAN",    "NPC_ZOMBIE_ANIMAL_TURKEY"};
 
+uint32_t& CNpcComponent_AlienTransform::MissingAnimalsLogged()
+{
+    static uint32_t s_nLogged = 0;
+    return s_nLogged;
+}
+
 int32_t AlienTransformDeck::Draw()
 {
     SDeckAlien& deck = DeckAlien();
@@ -360,11 +366,11 @@ private:
     // An animal without a description spawns nothing; said once per name.
     static void LogMissingAnimal(const char* pName)
     {
-        static uint32_t s_nLogged = 0; // main thread; one bit per animal name
+        uint32_t& nLogged = MissingAnimalsLogged();
         for (int32_t i = 0; i < kAnimalCount; ++i)
-            if (kAnimalNames[i] == pName && !(s_nLogged & (1u << i)))
+            if (kAnimalNames[i] == pName && !(nLogged & (1u << i)))
             {
-                s_nLogged |= 1u << i;
+                nLogged |= 1u << i;
                 LogPrintf("Alien transform: no NPC description %s, the NPC is recycled without an animal\n", pName);
             }
     }

@@ -45,6 +45,9 @@ public:
     static constexpr float kMaxBlastStrength = 10.0f; // a blast lasts its strength in seconds
     static constexpr int32_t kAnimalCount = 11;
     static const char* const kAnimalNames[kAnimalCount];
+    // The animal names whose missing description was already logged, one bit per kAnimalNames entry (main
+    // thread; the log says each once per run).
+    static uint32_t& MissingAnimalsLogged();
     class CGameplay;
     class CDraw;
 

@@ -3,11 +3,16 @@
 // taken bit, and what it forbids while it holds.
 #include "game/npc/armour/Armor.h"
 
+#include "engine/foundation/core/LoaderModes.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/text/NameDictionary.h"
+
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/npc/finishing/FinishMove.h"
 #include "game/npc/movement/WalkRun.h"
 #include "tests/game/entities/EntityFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +83,43 @@ TEST(ArmorAbsorb, ASurvivingArmourNeverReplicatesZero)
     EXPECT_EQ(CGameComponent_Armor::LifeBits(50.0f, 100.0f), 63);
     const float aPush[3] = {0.0f, 5.0f, 0.0f};
     EXPECT_EQ(CGameComponent_Armor::HeadingBits(aPush) & 1, 0) << "bit 0 stays the loot-pending bit";
+}
+
+// The loot bone is looked up in the armour's skeleton; a bone it lacks gives -1 (the broken armour's loot
+// then never drops) and is logged once per NPC type, whichever bone is missing.
+TEST(ArmorLootBone, AMissingBoneIsNotFoundAndIsLoggedOncePerType)
+{
+    if (RegisterName("armour_root") < 0)
+    {
+        MorvaEngine::CreateMainArena(4 << 20);
+        ASSERT_TRUE(InitNameDictionary(8, 256));
+    }
+    const char* const apNames[] = {"armour_root", "armour_chest"};
+    const int32_t aNodes[][2] = {{0, -1}, {1, 0}};
+    const bool bLevelMode = IsLevelResourceMode();
+    SetLevelResourceFlag(false); // the skeleton outlives any level: from the main arena
+    const int32_t nHierarchy = RegisterHierarchy(SHierarchyDescription{2, apNames, 2, aNodes});
+    SetLevelResourceFlag(bLevelMode);
+    ASSERT_GE(nHierarchy, 0);
+    std::set<int32_t>& logged = CGameComponent_Armor::MissingLootBoneTypesLogged();
+    const std::set<int32_t> saved = logged;
+    logged.clear();
+    struct
+    {
+        const char* pBone;
+        int32_t nType;
+        int32_t nNode;
+        bool bLogged;
+    } const kCases[] = {{"armour_chest", 1000, 1, false}, {"armour_belt", 1000, -1, true}, {"armour_belt", 1000, -1, false},
+                        {"armour_strap", 1000, -1, false}, {"armour_belt", 1001, -1, true}, {"armour_chest", 1001, 1, false}};
+    for (const auto& c : kCases)
+    {
+        int32_t nNode = -2;
+        const std::string sLog = testsupport::CaptureLog([&] { nNode = CGameComponent_Armor::FindLootBone(nHierarchy, c.pBone, c.nType); });
+        EXPECT_EQ(nNode, c.nNode) << c.pBone << " " << c.nType;
+        EXPECT_EQ(sLog.find(std::string("loot bone ") + c.pBone) != std::string::npos, c.bLogged) << c.pBone << " " << c.nType << sLog;
+    }
+    logged = saved;
 }
 
 class ArmorTest : public EntityLayerTest

@@ -6,6 +6,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/entities/session/MainGameValues.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "tests/game/data/GameDataFixture.h"
 #include "tests/game/entities/EntityFixture.h"
@@ -128,6 +129,43 @@ TEST_F(DismembermentTest, ACriticalCutKillTakesTheHeadPartOffOnEveryPeer)
     pNpc->SendDrawMessage(e_DrawHeadExploded, &bExploded, 1);
     EXPECT_EQ(bExploded, 1);
     pNpc.reset();
+}
+
+TEST_F(DismembermentTest, APieceStopsSimulatingFourSecondsAfterItComesOff)
+{
+    struct
+    {
+        const char* pName;
+        bool bBurst;
+        int32_t nMessage;
+    } const kCases[] = {{"burst head", true, e_DrawExplodeHead}, {"cut left arm", false, e_DrawCutLeftArm}};
+    SetGameFrameTime(0.5f);
+    for (const auto& c : kCases)
+    {
+        CGameEntity_Character npc;
+        SNpcParams arm;
+        arm.SetInt("type", e_BodyPartLeftArm);
+        CGameComponent* pPart = c.bBurst ? static_cast<CGameComponent*>(new CNpcComponent_ExplodeHead(SNpcParams()))
+                                         : static_cast<CGameComponent*>(new CNpcComponent_CutBodyPart(arm));
+        npc.AddComponent(pPart);
+        pPart->Reset();
+        const auto AtRest = [&] {
+            return c.bBurst ? static_cast<CNpcComponent_ExplodeHead*>(pPart)->IsPieceAtRest()
+                            : static_cast<CNpcComponent_CutBodyPart*>(pPart)->IsPieceAtRest();
+        };
+        for (int i = 0; i < 3; ++i)
+            pPart->GetDraw()->Update();
+        EXPECT_FALSE(AtRest()) << c.pName << ": nothing came off, no clock runs";
+        npc.SendDrawMessage(c.nMessage, nullptr, 0);
+        pPart->GetDraw()->Update(); // comes off: the first 0.5 s
+        for (int i = 0; i < 6; ++i)
+            pPart->GetDraw()->Update();
+        EXPECT_FALSE(AtRest()) << c.pName << ": 3.5 s";
+        pPart->GetDraw()->Update();
+        EXPECT_TRUE(AtRest()) << c.pName << ": 4.0 s";
+        pPart->Reset();
+        EXPECT_FALSE(AtRest()) << c.pName << ": a reset puts the part back";
+    }
 }
 
 TEST(Dismemberment, CuttingTheTorsoHidesTheFourGroups)

@@ -2,6 +2,7 @@
 // of its lists with their messages, the elements that act on the character instead of adding a component,
 // the attack choosers' capacity, and the ranged attack's shoot bone kept by name.
 #include "game/data/DataTestSupport.h"
+#include "game/data/database/GameDataXML.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/TextTable.h"
 #include "engine/foundation/text/NameDictionary.h"
@@ -9,6 +10,8 @@
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+
+#include "tests/game/data/GameDataFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -358,3 +361,65 @@ TEST_F(NpcComponentsTest, ChoosersBindThroughTheRegistryUpToTheirCapacity)
     EXPECT_EQ(Names(pNpc), (std::vector<std::string>{"CGameComponent_MeshSimple", "CGameComponent_Flee"}));
 }
 } // namespace
+
+// Armour and immunity: the three armour values are required (a missing or unreadable one ends the reading, so
+// a later "Bleeding" is not read), a loot child naming no known object is left out with its message while the
+// others count, and an unknown attack type counts as glue with its message.
+TEST_F(NpcComponentsTest, ArmourValuesLootObjectsAndImmuneAttackTypes)
+{
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    const std::string worldPath = m_folder.File("WDM2_Camp.xml");
+    ASSERT_TRUE(WriteWorldDescription(worldPath.c_str(), world));
+    CGameDataXML data;
+    ASSERT_TRUE(data.LoadWorldDescription(worldPath.c_str()));
+    const int32_t nPotion = data.FindObjectIndexByName("ID_POTION");
+    ASSERT_GE(nPotion, 0);
+
+    struct
+    {
+        const char* pValues;
+        bool bRead;
+    } const kArmour[] = {
+        {R"(life="50" penetrationMin="1" penetrationMax="10")", true},
+        {R"(penetrationMin="1" penetrationMax="10")", false},
+        {R"(life="50" penetrationMax="10")", false},
+        {R"(life="50" penetrationMin="1")", false},
+        {R"(life="much" penetrationMin="1" penetrationMax="10")", false},
+    };
+    for (const auto& c : kArmour)
+    {
+        const CGameEntity_Character* pNpc = Load(std::string(kMesh) + "<Armor " + c.pValues + R"(>
+<Armor_loot objectID="ID_NO_SUCH_PLATE" lifeMin="0" lifeMax="100" minNb="1" maxNb="1" BonePhysicNameAt0Life="chest"/>
+<Armor_loot objectID="ID_POTION" lifeMin="0" lifeMax="40" minNb="2" maxNb="3"/>
+</Armor><Bleeding/>)");
+        ASSERT_NE(pNpc, nullptr) << c.pValues;
+        const SNpcParams* pArmour = Find(pNpc, "CGameComponent_Armor");
+        EXPECT_EQ(pArmour != nullptr, c.bRead) << c.pValues;
+        EXPECT_EQ(Find(pNpc, "CGameComponent_Bleeding") != nullptr, c.bRead) << c.pValues << ": read only after an armour";
+        EXPECT_NE(Find(pNpc, "CGameComponent_MeshSimple"), nullptr) << c.pValues << ": the mesh before it stays";
+        if (!pArmour)
+            continue;
+        const std::vector<SNpcParams>& loot = pArmour->List("loot");
+        ASSERT_EQ(loot.size(), 1u) << "the unknown object is left out";
+        EXPECT_EQ(loot[0].Int("item"), nPotion);
+        EXPECT_EQ(loot[0].Int("lifeMax"), 40);
+        EXPECT_EQ(loot[0].Int("maxNb"), 3);
+        EXPECT_STREQ(pArmour->Text("physicBone"), "chest") << "the bone is read from the left-out child too";
+        EXPECT_TRUE(Shown("Armor loot, item not found : ID_NO_SUCH_PLATE"));
+    }
+
+    struct
+    {
+        const char* pType;
+        int32_t nKind;
+        const char* pMessage;
+    } const kImmune[] = {{"ACID", 32, nullptr}, {"GLUE", 33, nullptr}, {"FIRE", 33, "XML AttackType unknown : FIRE"}};
+    for (const auto& c : kImmune)
+    {
+        const CGameEntity_Character* pNpc = Load(std::string(kMesh) + "<Immune hitType=\"" + c.pType + "\"/>");
+        const SNpcParams* pImmune = Find(pNpc, "CNpcCOmponent_ImmuneHit");
+        ASSERT_NE(pImmune, nullptr) << c.pType;
+        EXPECT_EQ(pImmune->Int("hitKind"), c.nKind) << c.pType;
+        EXPECT_EQ(Shown(std::string("XML AttackType unknown : ") + c.pType), c.pMessage != nullptr) << c.pType;
+    }
+}

@@ -156,6 +156,36 @@ TEST_F(AlienTransformTest, WithoutTheAnimalsDescriptionTheNpcIsStillRecycled)
     EXPECT_FALSE(m_pNpc->IsActive()) << "recycled without an animal";
 }
 
+// An animal drawn without an NPC description is logged once per name however often it is drawn, and no
+// entity is taken for it.
+TEST_F(AlienTransformTest, AnAnimalWithoutADescriptionIsLoggedOnceAndNothingIsMade)
+{
+    uint32_t& nLogged = CNpcComponent_AlienTransform::MissingAnimalsLogged();
+    const uint32_t nSaved = nLogged;
+    nLogged = 0;
+    const int32_t nInactive = m_pPool->GetInactiveCount(), nAwaiting = m_pPool->GetAwaitingCount();
+    constexpr int kDraws = 40;
+    const std::string sLog = testsupport::CaptureLog([&] {
+        for (int i = 0; i < kDraws; ++i)
+            m_pNpc->ProcessNetworkEvent(CNpcComponent_AlienTransform::kEventSpawnAnimal, nullptr, 0);
+    });
+    nLogged = nSaved;
+    EXPECT_GE(m_pPool->GetInactiveCount(), nInactive) << "no animal taken from the pool";
+    EXPECT_EQ(m_pPool->GetAwaitingCount(), nAwaiting);
+    int nLines = 0;
+    for (const char* pName : CNpcComponent_AlienTransform::kAnimalNames)
+    {
+        const std::string sLine = std::string("no NPC description ") + pName + ",";
+        int n = 0;
+        for (size_t at = sLog.find(sLine); at != std::string::npos; at = sLog.find(sLine, at + 1))
+            ++n;
+        EXPECT_LE(n, 1) << pName;
+        nLines += n;
+    }
+    EXPECT_GE(nLines, 1) << sLog;
+    EXPECT_LT(nLines, kDraws) << "each name once, not once per draw";
+}
+
 // Event 113 shows the blast where it says on every peer: its particle joins the effect pool. A payload of
 // another length, a non-finite point, a strength out of range or a sender that does not simulate the NPC
 // shows nothing and is logged.
