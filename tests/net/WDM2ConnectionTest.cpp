@@ -5,12 +5,18 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "net/NetworkChannels.h"
 #include "net/NetworkLayer.h"
+#include "net/Socket.h"
+#include "net/SocketManager.h"
+#include "net/SocketManagerPC.h"
 #include "net/WDM2Connection.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -318,6 +324,155 @@ TEST_F(WDM2ConnectionTest, ARecordFromAPeersChannelNamesThatPeersPlayer)
     HostWithOneJoiner();
     ASSERT_TRUE(Network::DeliverChannelMessage(0, "CSenderProbe", aByte, 1));
     EXPECT_EQ(probe.m_nSender, 1);
+}
+
+// Players linked over real sockets (the slots must be active), their messages fed through the loopback
+// channels: how late the host sees each owner, what the others report, and which links the keep-alive drops.
+class StalenessTest : public WDM2ConnectionTest
+{
+protected:
+    void SetUp() override
+    {
+        WDM2ConnectionTest::SetUp();
+        m_nPreviousBind = Network::GetSocketManagerPCImpl().GetBindAddress();
+        ASSERT_TRUE(Network::GetSocketManagerPCImpl().SetBindAddressText("127.0.0.1"));
+        m_bPreviousSwitch = CWDM2Connection::KeepAliveSwitch();
+        m_fPreviousTime = GetNetworkTime();
+    }
+    void TearDown() override
+    {
+        m_pConnection.reset();
+        m_aClients.clear();
+        CWDM2Connection::KeepAliveSwitch() = m_bPreviousSwitch;
+        SetNetworkTime(m_fPreviousTime);
+        Network::GetSocketManagerPCImpl().SetBindAddress(m_nPreviousBind);
+        WDM2ConnectionTest::TearDown();
+    }
+    // The host (owner 0) at time 100 with owners 1 and 2 admitted on slots 0 and 1.
+    void HostWithTwoJoiners()
+    {
+        SetNetworkTime(100.0f);
+        m_pConnection->InitForHosting(0, 100);
+        ASSERT_TRUE(m_pConnection->Listen(0, 0));
+        for (uint8_t nSlot = 0; nSlot < 2; ++nSlot)
+        {
+            auto pClient = std::make_unique<Network::Socket>();
+            ASSERT_TRUE(pClient->Create(0));
+            ASSERT_TRUE(pClient->Connect("127.0.0.1", m_pConnection->GetListenPort()));
+            m_aClients.push_back(std::move(pClient));
+            // The accept waits on the system's queue: generous, never reached on a working link.
+            for (int i = 0; i < 5000 && !m_pConnection->IsPeerActive(nSlot); ++i)
+            {
+                SocketPoll();
+                m_pConnection->Update();
+                if (!m_pConnection->IsPeerActive(nSlot))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(m_pConnection->IsPeerActive(nSlot));
+            OpenPeer(nSlot); // the test speaks for the peer through its loopback channels
+            Deliver(nSlot, CMessage(CWDM2Connection::e_MsgConnect).Identity(0, 200 + nSlot, 255).Put(Network::kProtocolVersion));
+            ASSERT_EQ(m_pConnection->GetPeerIdentity(nSlot).nOwner, nSlot + 1);
+        }
+    }
+    // A KeepAlive from the slot carrying its owner's row of the matrix (one entry per owner id).
+    void KeepAlive(uint8_t nSlot, const std::vector<float>& row)
+    {
+        CMessage message(CWDM2Connection::e_MsgKeepAlive);
+        message.Put(GetNetworkTime());
+        for (uint32_t j = 0; j < 5; ++j) // the owner capacity: 4 slots + 1
+            message.Put(j < row.size() ? row[j] : -1.0f);
+        Deliver(nSlot, message);
+    }
+    std::vector<std::unique_ptr<Network::Socket>> m_aClients;
+    uint32_t m_nPreviousBind = 0;
+    bool m_bPreviousSwitch = true;
+    float m_fPreviousTime = 0.0f;
+};
+
+TEST_F(StalenessTest, ASilentOwnerIsKeptWhileAnotherStillHearsIt)
+{
+    // Owner 1 stays silent for 15 s while owner 2 keeps talking and reports how it sees owner 1.
+    struct SCase
+    {
+        const char* pName;
+        bool bSwitch;       // "TEST Keep Alive"
+        float fTwoSeesOne;  // owner 2's entry for owner 1
+        float fLocalSeesOne; // the host's own entry for owner 1 after the step
+        bool bOneKept;
+    } cases[] = {
+        {"owner 2 hears it", true, 0.0f, 5.0f, true},
+        {"owner 2 finds it late", true, 3.0f, 5.0f, false},
+        {"owner 2 has no link to it", true, -1.0f, 5.0f, false},
+        {"the keep-alive switched off", false, -1.0f, 0.0f, true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pName);
+        m_pConnection = std::make_unique<CWDM2Connection>(4);
+        m_aClients.clear();
+        CWDM2Connection::KeepAliveSwitch() = c.bSwitch;
+        HostWithTwoJoiners();
+        if (HasFatalFailure())
+            return;
+        // Admitted owners start fresh both ways; owners nobody holds stay unlinked.
+        EXPECT_EQ(m_pConnection->GetStaleness(1, 2), 0.0f);
+        EXPECT_EQ(m_pConnection->GetStaleness(2, 0), 0.0f);
+        EXPECT_EQ(m_pConnection->GetStaleness(3, 3), -1.0f);
+
+        SetNetworkTime(115.0f);
+        KeepAlive(1, {0.0f, c.fTwoSeesOne, -1.0f});
+        EXPECT_EQ(m_pConnection->GetStaleness(2, 1), c.fTwoSeesOne) << "the sender's row is taken";
+        EXPECT_EQ(m_pConnection->GetStaleness(2, 2), -1.0f);
+
+        m_pConnection->UpdateStalenessRow();
+        EXPECT_NEAR(m_pConnection->GetStaleness(0, 1), c.fLocalSeesOne, 1e-3f);
+        EXPECT_EQ(m_pConnection->GetStaleness(0, 2), 0.0f) << "heard just now";
+        if (c.bSwitch)
+        {
+            EXPECT_EQ(m_pConnection->GetStaleness(0, 0), -1.0f) << "no link to itself";
+            EXPECT_EQ(m_pConnection->GetStaleness(0, 3), -1.0f);
+        }
+
+        m_pConnection->CheckKeepAlive();
+        EXPECT_EQ(m_pConnection->IsPeerActive(0), c.bOneKept);
+        EXPECT_TRUE(m_pConnection->IsPeerActive(1)) << "the host hears owner 2 itself";
+        if (!c.bOneKept)
+        {
+            EXPECT_FALSE(m_pConnection->IsOwnerUsed(1));
+            for (uint32_t j = 0; j < 5; ++j)
+                EXPECT_EQ(m_pConnection->GetStaleness(1, j), -1.0f) << "the leaver's row is unlinked, entry " << j;
+        }
+    }
+}
+
+TEST_F(StalenessTest, ARowAndColumnAreClearedForAnAdmittedOwnerAndARowUnlinkedForALeaver)
+{
+    HostWithTwoJoiners();
+    SetNetworkTime(112.5f);
+    KeepAlive(1, {4.0f, 1.5f, -1.0f});
+    m_pConnection->UpdateStalenessRow();
+    EXPECT_NEAR(m_pConnection->GetStaleness(0, 1), 2.5f, 1e-3f);
+    EXPECT_EQ(m_pConnection->GetStaleness(2, 0), 4.0f);
+
+    // Readmitting owner 2 makes its row and column fresh; the other entries stay.
+    m_pConnection->ClearStalenessOfOwner(2);
+    for (uint32_t j = 0; j < 5; ++j)
+    {
+        EXPECT_EQ(m_pConnection->GetStaleness(2, j), 0.0f) << j;
+        EXPECT_EQ(m_pConnection->GetStaleness(j, 2), 0.0f) << j;
+    }
+    EXPECT_NEAR(m_pConnection->GetStaleness(0, 1), 2.5f, 1e-3f);
+
+    m_pConnection->ClearStalenessRow(1);
+    for (uint32_t j = 0; j < 5; ++j)
+        EXPECT_EQ(m_pConnection->GetStaleness(1, j), -1.0f) << j;
+    EXPECT_NEAR(m_pConnection->GetStaleness(0, 1), 2.5f, 1e-3f) << "only the row";
+
+    // Owner ids outside the table change nothing and read as unlinked.
+    m_pConnection->ClearStalenessOfOwner(40);
+    m_pConnection->ClearStalenessRow(255);
+    EXPECT_EQ(m_pConnection->GetStaleness(40, 0), -1.0f);
+    EXPECT_EQ(m_pConnection->GetStaleness(0, 32), -1.0f);
 }
 
 TEST(RoundTripFilterTest, TheReferenceIsTheMiddleAndOutliersLeaveTheFilteredAverage)
