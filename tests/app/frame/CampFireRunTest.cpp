@@ -365,7 +365,8 @@ TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
         for (int32_t i = 0; pParticles && i < pParticles->GetCount(CFxParticles::e_ListSprites) && !bBarrel; ++i)
             if (const SFxSprite* p = pParticles->GetSprite(i); p->m_nTexture == CFX_BarrelFire::kHazeTexture)
                 aBase[0] = p->m_vPos[0], aBase[2] = p->m_vPos[2], bBarrel = true;
-        if (nFrames == 10)
+        // The sound manager starts a voice on its own update: wait for it (a busy machine takes longer).
+        if (nFrames >= 10 && (!HeardSounds(uint32_t(CFX_BarrelFire::kSound)).empty() || nFrames >= 300))
         {
             for (const SoundInstance* s : HeardSounds(uint32_t(CFX_BarrelFire::kSound)))
             {
