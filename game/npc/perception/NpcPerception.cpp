@@ -18,6 +18,7 @@
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "game/npc/perception/ListedCharacterCells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,10 +168,12 @@ void AlertTeammates(CGameEntity_Character& npc, int32_t nAttackerId)
     event.nEntityId = nAttackerId;
     float c[3];
     PerceptionPosition(&npc, c);
-    const int32_t nCount = CCharacterMessage::GetListedCount();
-    for (int32_t i = 0; i < nCount; ++i)
+    // Only the listed characters around the NPC, in the list's order.
+    int32_t anNear[CCharacterMessage::kLivingCapacity];
+    const int32_t nNear = CListedCharacterCells::FindNear(c, kTeammateAlertRadius, anNear, CCharacterMessage::kLivingCapacity);
+    for (int32_t k = 0; k < nNear; ++k)
     {
-        auto* pMate = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetListedCharacter(i));
+        auto* pMate = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetListedCharacter(anNear[k]));
         if (!pMate || pMate == &npc || pMate->IsDead() || pMate->GetNetworkId() < 0 || pMate->GetTeam() != npc.GetTeam())
             continue;
         float p[3];
