@@ -11,9 +11,10 @@
 class CListedCharacterCells
 {
 public:
-    static constexpr float kCellSize = 400.0f;
-    // How far a listed character may have moved since the cells were built and still be found.
-    static constexpr float kMoveMargin = 400.0f;
+    static constexpr float kCellSize = 200.0f;
+    // How far a listed character may have moved since the cells were built and still be found: more than
+    // a character's move in one frame.
+    static constexpr float kMoveMargin = 150.0f;
 
     // The list indexes, in ascending order, of the listed characters whose cell lies within the radius plus
     // the margin of the centre on the ground plane (x, z); at most nMax; the count written. Every listed

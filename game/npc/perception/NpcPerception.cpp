@@ -173,14 +173,19 @@ void AlertTeammates(CGameEntity_Character& npc, int32_t nAttackerId)
     const int32_t nNear = CListedCharacterCells::FindNear(c, kTeammateAlertRadius, anNear, CCharacterMessage::kLivingCapacity);
     for (int32_t k = 0; k < nNear; ++k)
     {
-        auto* pMate = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetListedCharacter(anNear[k]));
-        if (!pMate || pMate == &npc || pMate->IsDead() || pMate->GetNetworkId() < 0 || pMate->GetTeam() != npc.GetTeam())
+        // The distance first: most candidates stand outside the radius.
+        CCharacterMessage* pListed = CCharacterMessage::GetListedCharacter(anNear[k]);
+        if (!pListed)
             continue;
         float p[3];
-        PerceptionPosition(pMate, p);
+        PerceptionPosition(pListed, p);
         const float dx = p[0] - c[0], dy = p[1] - c[1], dz = p[2] - c[2];
-        if (dx * dx + dy * dy + dz * dz < kTeammateAlertRadius * kTeammateAlertRadius)
-            event.SendTo(pMate->GetNetworkId());
+        if (!(dx * dx + dy * dy + dz * dz < kTeammateAlertRadius * kTeammateAlertRadius))
+            continue;
+        auto* pMate = dynamic_cast<CGameEntity_Character*>(pListed);
+        if (!pMate || pMate == &npc || pMate->IsDead() || pMate->GetNetworkId() < 0 || pMate->GetTeam() != npc.GetTeam())
+            continue;
+        event.SendTo(pMate->GetNetworkId());
     }
 }
 

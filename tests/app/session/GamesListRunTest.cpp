@@ -190,9 +190,10 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     SVcdiffOutput storedOut{storedDelta.data(), storedDelta.size(), 0};
     ASSERT_TRUE(VcdiffEncode({reference.data(), reference.size()},
                              {reinterpret_cast<const uint8_t*>(storedCamp.data()), storedCamp.size() + 1}, storedOut));
+    const std::string storedHex = glr::ToHex(storedDelta.data(), storedOut.nLength);
     const std::string longName(70, 'W');
     const std::string state = "{\"saves\": {\"" + std::to_string(glr::kOwnCamp) + "\": {\"version\": 1, \"hex\": \"" +
-                              glr::ToHex(storedDelta.data(), storedOut.nLength) + "\"}}, \"list\": [" + glr::Entry(glr::kOwnCamp, glr::kRunUser, "Home Camp", 3, true) + "," +
+                              storedHex + "\"}}, \"list\": [" + glr::Entry(glr::kOwnCamp, glr::kRunUser, "Home Camp", 3, true) + "," +
                               glr::Entry(502, glr::kOtherUser, longName, 5, false) + "," +
                               glr::Entry(503, glr::kOtherUser, "Far Camp", 1, false) + "], \"webIds\": {\"" +
                               std::to_string(glr::kRunUser) + "\": 1000}, \"rights\": {\"1000\": " +
@@ -372,7 +373,8 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
                 // A camp save, asked for as the camp's own events ask (a level step, a changed building).
                 CGameSession::GetShell().RequestSaveCamp();
             }
-            // Once the cycle rests after the save, the service's copy of it beside the text handed over.
+            // Once the cycle rests after the save, the service's copy of it (no longer the camp it held)
+            // beside the text handed over.
             if (nCampFrame >= 0 && storedSave.empty() && nFrame % 10 == 0 && !SaveHTTP::GetLastUpload().empty() &&
                 SaveHTTP::IsIdle() && SaveHTTP::GetState() == SaveHTTP::e_State_Idle && !SaveHTTP::IsRequestPending())
             {
@@ -380,8 +382,12 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
                 const std::string key = "\"" + std::to_string(glr::kOwnCamp) + "\": {\"version\": 1,";
                 if (server.Control("/control/state", "", &answer) == 200)
                 {
-                    storedSave = glr::StringAfter(answer, "\"hex\"", answer.find(key));
-                    uploadedText = SaveHTTP::GetLastUpload();
+                    const std::string hex = glr::StringAfter(answer, "\"hex\"", answer.find(key));
+                    if (hex != storedHex)
+                    {
+                        storedSave = hex;
+                        uploadedText = SaveHTTP::GetLastUpload();
+                    }
                 }
             }
             // Once the camp's metadata has come down and gone up.
