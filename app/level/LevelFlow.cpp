@@ -6,6 +6,7 @@
 // released here in the sequence's order; the renderer's level objects are RendererSetup's.
 #include "app/MainGame.h"
 #include "app/level/SpawnAnchorHooks.h"
+#include "app/session/SessionFlow.h"
 #include "game/data/config/LoadingTime.h"
 
 #include "game/data/config/GameConfig.h"
@@ -630,16 +631,16 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
         pPool->SetLoadTimeIds(0);
     // 22: a level entered through the intro saves the camp in its first update; otherwise the save
     // manager loads what the level starts with.
-    // The raid matches when the raid information's current raid is the session's raid or the default
-    // quest. A peer alone (no session) holds both roles.
+    // The raid matches when the level is the session's own (LevelIsSessionRaid). A peer alone (no session)
+    // holds both roles.
     const CRaidInfo& raids = CRaidInfo::Get();
     const int32_t current = raids.GetCurrentRaidId();
     const bool bHost = HoldsSessionRole(0);
     // A direct start has no menu level to set the session's raid: the host plays its level's raid.
     if (bHost && m_bDirectStart && nLevelKind == IMainGameValues::e_LevelKind_Editor)
         Network::CNetworkSessions::Get().SetRaid(current);
-    const bool bRaidMatches =
-        current == Network::CNetworkSessions::Get().GetRaid() || current == static_cast<int32_t>(GetDefaultQuestId());
+    const bool bRaidMatches = LevelIsSessionRaid(raids.GetQuestHistory(), Network::CNetworkSessions::Get().GetRaid(),
+                                                 static_cast<int32_t>(GetDefaultQuestId()));
     const bool bDispatch = HoldsSessionRole(1);
     CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
     saves.LevelStep();

@@ -79,6 +79,13 @@ void CMainGame::SetNextQuestLevel(int32_t nQuestId, const char* pLevelPath)
     CDataChecksum::AddFileToTotal(m_sSessionRaidInfos, false);
 }
 
+bool LevelIsSessionRaid(const SQuestHistory& history, int32_t nSessionRaid, int32_t nDefaultQuest)
+{
+    const int32_t nLevelQuest = history.nBefore;
+    return history.nCurrent == nSessionRaid || history.nCurrent == nDefaultQuest || nLevelQuest == history.nCurrent ||
+           nLevelQuest == nDefaultQuest;
+}
+
 void CMainGame::RememberLeftSession()
 {
     if (!m_pSessions)

@@ -103,12 +103,61 @@ bool CGameEntity_Dispatcher::IsDispatching()
     return Network::CNetworkSessions::Get().LocalPlayerHasRole(1);
 }
 
+uint32_t CGameEntity_Dispatcher::OwnerSlotOf(int32_t nNetworkId)
+{
+    static_assert((kOwnerSlots & (kOwnerSlots - 1)) == 0 && kOwnerSlots > 2 * kMaxOwners);
+    return (static_cast<uint32_t>(nNetworkId) * 2654435761u >> 7) & uint32_t(kOwnerSlots - 1);
+}
+
 int32_t CGameEntity_Dispatcher::FindOwnerIndex(int32_t nNetworkId) const
 {
-    for (int32_t i = 0; i < m_nOwners; ++i)
-        if (m_aOwners[i].nNetworkId == nNetworkId)
-            return i;
-    return -1;
+    for (uint32_t s = OwnerSlotOf(nNetworkId);; s = (s + 1) & uint32_t(kOwnerSlots - 1))
+    {
+        const int32_t n = m_anOwnerSlots[s];
+        if (n == 0)
+            return -1;
+        if (m_aOwners[n - 1].nNetworkId == nNetworkId)
+            return n - 1;
+    }
+}
+
+void CGameEntity_Dispatcher::IndexOwner(int32_t nIndex)
+{
+    uint32_t s = OwnerSlotOf(m_aOwners[nIndex].nNetworkId);
+    while (m_anOwnerSlots[s] != 0)
+        s = (s + 1) & uint32_t(kOwnerSlots - 1);
+    m_anOwnerSlots[s] = nIndex + 1;
+}
+
+void CGameEntity_Dispatcher::RemoveOwner(int32_t nIndex)
+{
+    constexpr uint32_t kMask = uint32_t(kOwnerSlots - 1);
+    const auto SlotHolding = [this](int32_t nEntry) {
+        uint32_t s = OwnerSlotOf(m_aOwners[nEntry].nNetworkId);
+        while (m_anOwnerSlots[s] != nEntry + 1)
+            s = (s + 1) & uint32_t(kOwnerSlots - 1);
+        return s;
+    };
+    // Empty the entry's slot, then pull back the slots after it that probing would no longer reach.
+    uint32_t nHole = SlotHolding(nIndex);
+    m_anOwnerSlots[nHole] = 0;
+    for (uint32_t s = (nHole + 1) & kMask; m_anOwnerSlots[s] != 0; s = (s + 1) & kMask)
+    {
+        const uint32_t nHome = OwnerSlotOf(m_aOwners[m_anOwnerSlots[s] - 1].nNetworkId);
+        // The slot stays when its home lies cyclically in (hole, s].
+        if (((s - nHome) & kMask) < ((s - nHole) & kMask))
+            continue;
+        m_anOwnerSlots[nHole] = m_anOwnerSlots[s];
+        m_anOwnerSlots[s] = 0;
+        nHole = s;
+    }
+    const int32_t nLast = m_nOwners - 1;
+    if (nIndex != nLast)
+    {
+        m_anOwnerSlots[SlotHolding(nLast)] = nIndex + 1;
+        m_aOwners[nIndex] = m_aOwners[nLast];
+    }
+    --m_nOwners;
 }
 
 void CGameEntity_Dispatcher::RegisterOwner(uint8_t nOwner, int32_t nNetworkId, int32_t nType)
@@ -128,7 +177,8 @@ void CGameEntity_Dispatcher::RegisterOwner(uint8_t nOwner, int32_t nNetworkId, i
         LogPrintf("CGameEntity_Dispatcher: %d owner entries, id %d not recorded\n", kMaxOwners, nNetworkId);
         return;
     }
-    m_aOwners[m_nOwners++] = SOwnerEntry{nNetworkId, nType, nOwner, RandomUnit() * 4.5f};
+    m_aOwners[m_nOwners] = SOwnerEntry{nNetworkId, nType, nOwner, RandomUnit() * 4.5f};
+    IndexOwner(m_nOwners++);
     if (nNetworkId >= m_nNextEntityNumber)
         m_nNextEntityNumber = nNetworkId + 1;
 }
@@ -400,7 +450,7 @@ void CGameEntity_Dispatcher::ProcessNetworkEvent(int32_t nEventId, const void* p
             return Malformed();
         const int32_t i = FindOwnerIndex(nId);
         if (i >= 0)
-            m_aOwners[i] = m_aOwners[--m_nOwners];
+            RemoveOwner(i);
         if (CGameEntityManager* pManager = CGameEntityManager::Get())
             pManager->Free(nId);
         return;

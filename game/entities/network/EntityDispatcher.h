@@ -82,6 +82,13 @@ private:
         float fTimer; // seconds since the request was sent
     };
     int32_t FindOwnerIndex(int32_t nNetworkId) const;
+    // The owner entries' index by network id: open addressing with linear probing over a power of two of
+    // slots, more than twice the entries; a slot holds an entry's index + 1, 0 when empty.
+    static constexpr int32_t kOwnerSlots = 8192;
+    static uint32_t OwnerSlotOf(int32_t nNetworkId);
+    void IndexOwner(int32_t nIndex);
+    // Takes the entry out of the index, then moves the last entry into its place.
+    void RemoveOwner(int32_t nIndex);
     void SendRequest(const SRequest& request);
     void SendEvent(uint16_t nEventId, const void* pWire, uint32_t nBytes);
     bool CheckOwner(SOwnerEntry& entry, bool bForced);
@@ -89,6 +96,7 @@ private:
 
     SOwnerEntry m_aOwners[kMaxOwners];
     int32_t m_nOwners = 0;
+    int32_t m_anOwnerSlots[kOwnerSlots] = {};
     SRequest m_aRequests[kMaxRequests];
     int32_t m_nRequests = 0;
     int32_t m_nNextEntityNumber = kFirstDispatchedId;

@@ -30,6 +30,7 @@ struct SCharacterLists
 };
 SCharacterLists s_Lists;
 int32_t s_nSwaps = 0;
+uint32_t s_nListGeneration = 0;
 
 // The angle of a horizontal direction: acos(x) (x clamped), 2 pi minus it for a negative z.
 float AngleOf(float x, float z)
@@ -72,6 +73,7 @@ CCharacterMessage::~CCharacterMessage()
     };
     drop(s_Lists.aLivingBack, s_Lists.nLivingBack);
     drop(s_Lists.aLivingFront, s_Lists.nLivingFront);
+    ++s_nListGeneration;
     drop(s_Lists.aLootBack, s_Lists.nLootBack);
     drop(s_Lists.aLootFront, s_Lists.nLootFront);
 }
@@ -96,7 +98,10 @@ void CCharacterMessage::AddToLivingList()
 void CCharacterMessage::AddToFrontLivingList()
 {
     if (s_Lists.nLivingFront < kLivingCapacity)
+    {
         s_Lists.aLivingFront[s_Lists.nLivingFront++] = this;
+        ++s_nListGeneration;
+    }
 }
 
 void CCharacterMessage::GetPosition(float* pOut3)
@@ -254,6 +259,7 @@ void CCharacterMessage::SwapFrameLists()
 {
     TraceCall("CCharacterMessage::SwapFrameLists");
     ++s_nSwaps;
+    ++s_nListGeneration;
     std::copy(s_Lists.aLivingBack, s_Lists.aLivingBack + s_Lists.nLivingBack, s_Lists.aLivingFront);
     s_Lists.nLivingFront = s_Lists.nLivingBack;
     s_Lists.nLivingBack = 0;
@@ -270,6 +276,7 @@ void CCharacterMessage::ResetCharacterLists()
         s_Lists.aRegistry[i]->m_nCharacterIndex = -1;
     s_Lists.nRegistry = 0;
     s_Lists.nLivingBack = s_Lists.nLivingFront = 0;
+    ++s_nListGeneration;
     s_Lists.nLootBack = s_Lists.nLootFront = 0;
 }
 
@@ -309,6 +316,11 @@ void CCharacterMessage::NotifyLevelLoaded()
 int32_t CCharacterMessage::GetSwapCount()
 {
     return s_nSwaps;
+}
+
+uint32_t CCharacterMessage::GetListGeneration()
+{
+    return s_nListGeneration;
 }
 
 int32_t TeamOfFaction(const char* pFaction)

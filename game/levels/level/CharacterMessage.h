@@ -117,6 +117,9 @@ public:
     static void NotifyLevelLoaded();
     // Swaps taken since the process started (tests compare before and after).
     static int32_t GetSwapCount();
+    // Changes whenever the living list's front buffer may hold other characters: a swap, a reset, a character
+    // listed during the frame.
+    static uint32_t GetListGeneration();
 
 protected:
     // Appends to the living list's front buffer while it has room (a character reset during a frame is

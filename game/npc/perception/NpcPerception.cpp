@@ -18,6 +18,7 @@
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "game/npc/perception/ListedCharacterCells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,17 +168,24 @@ void AlertTeammates(CGameEntity_Character& npc, int32_t nAttackerId)
     event.nEntityId = nAttackerId;
     float c[3];
     PerceptionPosition(&npc, c);
-    const int32_t nCount = CCharacterMessage::GetListedCount();
-    for (int32_t i = 0; i < nCount; ++i)
+    // Only the listed characters around the NPC, in the list's order.
+    int32_t anNear[CCharacterMessage::kLivingCapacity];
+    const int32_t nNear = CListedCharacterCells::FindNear(c, kTeammateAlertRadius, anNear, CCharacterMessage::kLivingCapacity);
+    for (int32_t k = 0; k < nNear; ++k)
     {
-        auto* pMate = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetListedCharacter(i));
-        if (!pMate || pMate == &npc || pMate->IsDead() || pMate->GetNetworkId() < 0 || pMate->GetTeam() != npc.GetTeam())
+        // The distance first: most candidates stand outside the radius.
+        CCharacterMessage* pListed = CCharacterMessage::GetListedCharacter(anNear[k]);
+        if (!pListed)
             continue;
         float p[3];
-        PerceptionPosition(pMate, p);
+        PerceptionPosition(pListed, p);
         const float dx = p[0] - c[0], dy = p[1] - c[1], dz = p[2] - c[2];
-        if (dx * dx + dy * dy + dz * dz < kTeammateAlertRadius * kTeammateAlertRadius)
-            event.SendTo(pMate->GetNetworkId());
+        if (!(dx * dx + dy * dy + dz * dz < kTeammateAlertRadius * kTeammateAlertRadius))
+            continue;
+        auto* pMate = dynamic_cast<CGameEntity_Character*>(pListed);
+        if (!pMate || pMate == &npc || pMate->IsDead() || pMate->GetNetworkId() < 0 || pMate->GetTeam() != npc.GetTeam())
+            continue;
+        event.SendTo(pMate->GetNetworkId());
     }
 }
 

@@ -4,9 +4,10 @@
 // throw-away CA in the data folder, the service named by accesspoint.txt) and lists the service's three
 // camps. With the pad's pointer over the first row, a double confirm joins the player's own camp: the
 // service gives him its lock, so this machine hosts it (the players' rights come from the service from then on), the session connection
-// screen (52) shows and the camp, new on the service, loads. The hosted camp then takes the camp's metadata
-// from the service and sends its own (with the camp's level), and a camp save (asked for through the session
-// as the camp's own events ask) goes up as a delta against the second reference save. The list's frame is
+// screen (52) shows and the camp the service holds (a delta against the second reference save) comes down and
+// loads into the camp level. The hosted camp then takes the camp's metadata from the service and sends its
+// own (with the camp's level), and a camp save (asked for through the session as the camp's own events ask)
+// goes up as a delta against the second reference save, holding what the stored camp brought. The list's frame is
 // saved as a picture; the log tells the steps in order and never holds the token.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
@@ -113,6 +114,27 @@ std::string StringAfter(const std::string& text, const std::string& key, size_t 
     return end == std::string::npos ? std::string() : text.substr(begin, end - begin);
 }
 
+std::string ToHex(const uint8_t* pData, size_t nLength)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (size_t i = 0; i < nLength; ++i)
+    {
+        hex.push_back(kDigits[pData[i] >> 4]);
+        hex.push_back(kDigits[pData[i] & 15]);
+    }
+    return hex;
+}
+
+// The second reference save as the game reads it (deciphered).
+std::vector<uint8_t> SecondReference(const fs::path& root)
+{
+    const std::string text = ReadFileText((root / "Data" / "SaveReference2.ynm").string());
+    std::vector<uint8_t> reference(text.begin(), text.end());
+    RC4Transform(reference.data(), reference.data(), reference.size(), "SaveReference2.ynm");
+    return reference;
+}
+
 std::vector<uint8_t> FromHex(const std::string& hex)
 {
     std::vector<uint8_t> bytes;
@@ -157,8 +179,21 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
         std::ofstream access(root / "Bin" / "accesspoint.txt");
         access << "127.0.0.1\n" << server.Port() << "\n";
     }
+    // The service already holds the player's camp, as a delta against the second reference: a camp of level 2
+    // with seven planks in its chest.
+    const std::string storedCamp = "<globalLevel level=\"2\" nextLevelProgression=\"1\">\n    <Skills_Info/>\n"
+                                   "    <saveId id=\"1\"/>\n    <inventory>\n        <item id=\"ID_PLANK\" c=\"7\" t=\"1\"/>\n"
+                                   "    </inventory>\n    <craft/>\n</globalLevel>\n";
+    const std::vector<uint8_t> reference = glr::SecondReference(root);
+    ASSERT_FALSE(reference.empty());
+    std::vector<uint8_t> storedDelta(4096);
+    SVcdiffOutput storedOut{storedDelta.data(), storedDelta.size(), 0};
+    ASSERT_TRUE(VcdiffEncode({reference.data(), reference.size()},
+                             {reinterpret_cast<const uint8_t*>(storedCamp.data()), storedCamp.size() + 1}, storedOut));
+    const std::string storedHex = glr::ToHex(storedDelta.data(), storedOut.nLength);
     const std::string longName(70, 'W');
-    const std::string state = "{\"list\": [" + glr::Entry(glr::kOwnCamp, glr::kRunUser, "Home Camp", 3, true) + "," +
+    const std::string state = "{\"saves\": {\"" + std::to_string(glr::kOwnCamp) + "\": {\"version\": 1, \"hex\": \"" +
+                              storedHex + "\"}}, \"list\": [" + glr::Entry(glr::kOwnCamp, glr::kRunUser, "Home Camp", 3, true) + "," +
                               glr::Entry(502, glr::kOtherUser, longName, 5, false) + "," +
                               glr::Entry(503, glr::kOtherUser, "Far Camp", 1, false) + "], \"webIds\": {\"" +
                               std::to_string(glr::kRunUser) + "\": 1000}, \"rights\": {\"1000\": " +
@@ -338,7 +373,8 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
                 // A camp save, asked for as the camp's own events ask (a level step, a changed building).
                 CGameSession::GetShell().RequestSaveCamp();
             }
-            // Once the cycle rests after the save, the service's copy of it beside the text handed over.
+            // Once the cycle rests after the save, the service's copy of it (no longer the camp it held)
+            // beside the text handed over.
             if (nCampFrame >= 0 && storedSave.empty() && nFrame % 10 == 0 && !SaveHTTP::GetLastUpload().empty() &&
                 SaveHTTP::IsIdle() && SaveHTTP::GetState() == SaveHTTP::e_State_Idle && !SaveHTTP::IsRequestPending())
             {
@@ -346,8 +382,12 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
                 const std::string key = "\"" + std::to_string(glr::kOwnCamp) + "\": {\"version\": 1,";
                 if (server.Control("/control/state", "", &answer) == 200)
                 {
-                    storedSave = glr::StringAfter(answer, "\"hex\"", answer.find(key));
-                    uploadedText = SaveHTTP::GetLastUpload();
+                    const std::string hex = glr::StringAfter(answer, "\"hex\"", answer.find(key));
+                    if (hex != storedHex)
+                    {
+                        storedSave = hex;
+                        uploadedText = SaveHTTP::GetLastUpload();
+                    }
                 }
             }
             // Once the camp's metadata has come down and gone up.
@@ -415,10 +455,6 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     // The camp save on the service: a delta against the second reference save (deciphered as the game reads
     // it) that gives back the text the save manager handed over.
     ASSERT_FALSE(storedSave.empty()) << "no camp save reached the service";
-    const std::string referenceText = ReadFileText((root / "Data" / "SaveReference2.ynm").string());
-    std::vector<uint8_t> reference(referenceText.begin(), referenceText.end());
-    ASSERT_FALSE(reference.empty());
-    RC4Transform(reference.data(), reference.data(), reference.size(), "SaveReference2.ynm");
     const std::vector<uint8_t> delta = glr::FromHex(storedSave);
     std::vector<uint8_t> decoded(102400);
     SVcdiffOutput decodedOut{decoded.data(), decoded.size(), 0};
@@ -427,6 +463,9 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
               uploadedText);
     EXPECT_NE(uploadedText.find("<"), std::string::npos) << "a camp text";
     EXPECT_LT(delta.size(), uploadedText.size()) << "the delta takes from the reference";
+    // The stored camp came down into the camp level: the save made there holds its level and its planks.
+    EXPECT_NE(uploadedText.find("<globalLevel level=\"2\""), std::string::npos) << uploadedText;
+    EXPECT_NE(uploadedText.find("<item id=\"ID_PLANK\" c=\"7\""), std::string::npos) << uploadedText;
 
     // The metadata on the service: the hosted camp's level and the client's version.
     ASSERT_GE(nMetaUps, 1);

@@ -161,6 +161,38 @@ TEST_F(SessionFlowTest, LeaveLevelCloseModesAndQuestHistory)
         CGameSession::Destroy();
 }
 
+// The level load's question before the host starts a level from the camp save: is this the session's own
+// raid? A session asked for the camp gets its camp, also when hosting the online game reset the session
+// tables (their raid -1); a session asked for a raid quest never does.
+TEST_F(SessionFlowTest, TheCampASessionWasAskedForIsItsRaidAfterTheTablesWereReset)
+{
+    CMainGame& game = *m_pGame;
+    const int32_t nCamp = static_cast<int32_t>(GetDefaultQuestId());
+    constexpr int32_t kMenuRaid = 531004727, kRaid = 4321, kRaidQuest = 8765, kResetRaid = -1;
+    struct SCase
+    {
+        int32_t nQuest;       // asked for by the session flow
+        int32_t nTarget;      // the raid the connection screen leaves the level for
+        int32_t nSessionRaid; // the session tables' raid at the load
+        bool bMatches;
+    } cases[] = {
+        {nCamp, kMenuRaid, kMenuRaid, true},    // a local game from the start screen
+        {nCamp, kMenuRaid, kResetRaid, true},   // an online camp hosted from the games list
+        {nCamp, kRaid, kResetRaid, true},       // back to the camp from a raid
+        {kRaidQuest, kRaid, kMenuRaid, false},  // a raid
+        {kRaidQuest, kRaid, kResetRaid, false}, // a raid of an online game
+        {kRaid, kRaid, kResetRaid, true},       // a quest whose id is its raid's
+    };
+    for (const SCase& c : cases)
+    {
+        CRaidInfo::Get().Reset();
+        ASSERT_TRUE(game.CreateSession(c.nQuest, 3, 4));
+        game.LeaveLevel(0.5f, c.nTarget, false);
+        EXPECT_EQ(LevelIsSessionRaid(game.GetQuestHistory(), c.nSessionRaid, nCamp), c.bMatches)
+            << "quest " << c.nQuest << ", target " << c.nTarget << ", session raid " << c.nSessionRaid;
+    }
+}
+
 TEST_F(SessionFlowTest, CreateSessionKeepsTheRaidLevelForZeroAndRefusesUnknownPaths)
 {
     CMainGame& game = *m_pGame;

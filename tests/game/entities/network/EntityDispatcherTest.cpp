@@ -216,3 +216,34 @@ TEST_F(EntityLayerTest, TheNewDispatcherAnnouncesItsNumberAndABackwardNumberIsRe
     EXPECT_EQ(sent[0].Bytes, DispatcherEvent(*m_pDispatcher, 343, Wire({10501}, -1)));
 }
 } // namespace
+
+// The owner table under many ids: ids recorded, freed in any order and recorded again each answer their own
+// owner, and freed ones none.
+TEST_F(EntityLayerTest, ManyOwnerEntriesRecordedAndFreedKeepTheirOwners)
+{
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < 1500; ++i)
+        ids.push_back(10000 + i);
+    for (int32_t i = 0; i < 1000; ++i)
+        ids.push_back(-5 - i * 8192); // ids far apart
+    const int32_t nBefore = m_pDispatcher->GetOwnerCount();
+    const auto OwnerOf = [](size_t i) { return uint8_t(1 + i % 5); };
+    for (size_t i = 0; i < ids.size(); ++i)
+        m_pDispatcher->RegisterOwner(OwnerOf(i), ids[i], 2005);
+    ASSERT_EQ(m_pDispatcher->GetOwnerCount(), nBefore + int32_t(ids.size()));
+    // Every third id freed, from the last one back.
+    for (size_t i = ids.size(); i-- > 0;)
+        if (i % 3 == 0)
+        {
+            const std::vector<uint8_t> wire = Wire({ids[i]}, -1);
+            m_pDispatcher->ProcessNetworkEvent(e_NetworkEvent_Dispatcher_FreeID, wire.data(), int32_t(wire.size()));
+        }
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(m_pDispatcher->GetOwnerPeer(ids[i]), i % 3 == 0 ? Network::kPeerNone : OwnerOf(i)) << ids[i];
+    // The freed ids come back with other owners.
+    for (size_t i = 0; i < ids.size(); i += 3)
+        m_pDispatcher->RegisterOwner(7, ids[i], 2005);
+    EXPECT_EQ(m_pDispatcher->GetOwnerCount(), nBefore + int32_t(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(m_pDispatcher->GetOwnerPeer(ids[i]), i % 3 == 0 ? 7 : OwnerOf(i)) << ids[i];
+}

@@ -8,12 +8,15 @@
 #include "game/data/config/GameConfig.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/perception/ListedCharacterCells.h"
 #include "tests/game/entities/BuildingPartFixture.h"
 #include "tests/game/entities/EntityFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -334,4 +337,59 @@ TEST_F(NpcPerceptionTest, CampBuildingsAreSeenAndADestroyedOneHandsItsAggroToThe
     EXPECT_EQ(m_pCone->GetEntryCount(), 0);
     buildings.clear();
     CBuildingLoader::Destroy();
+}
+
+// The neighbour search over the frame's living list: every listed character within the radius is a
+// candidate, in the list's order, far ones are not, and a new frame's list is searched as it stands.
+TEST_F(NpcPerceptionTest, TheCellsOfTheListedCharactersGiveEveryOneNearAPointInListOrder)
+{
+    // A 9 x 9 block of characters 350 units apart around the origin (the NPC of the fixture among them).
+    for (int32_t r = -4; r <= 4; ++r)
+        for (int32_t c = -4; c <= 4; ++c)
+            if (r != 0 || c != 0)
+                Character(1000, 600 + (r + 4) * 9 + (c + 4), {float(c) * 350.0f, 0.0f, float(r) * 350.0f});
+    for (auto& p : m_Characters)
+        p->AddToLivingList();
+    CCharacterMessage::SwapFrameLists();
+    const int32_t nListed = CCharacterMessage::GetListedCount();
+    ASSERT_EQ(nListed, 81);
+    struct
+    {
+        float x, z, fRadius;
+    } const kSearches[] = {{0.0f, 0.0f, 400.0f}, {-1225.0f, 1225.0f, 400.0f}, {175.0f, -175.0f, 700.0f},
+                           {5000.0f, 5000.0f, 400.0f}, {-0.5f, -399.5f, 0.0f}};
+    for (const auto& q : kSearches)
+    {
+        const float aCentre[3] = {q.x, 0.0f, q.z};
+        int32_t anFound[CCharacterMessage::kLivingCapacity];
+        const int32_t nFound = CListedCharacterCells::FindNear(aCentre, q.fRadius, anFound, CCharacterMessage::kLivingCapacity);
+        EXPECT_TRUE(std::is_sorted(anFound, anFound + nFound)) << q.x << ", " << q.z;
+        for (int32_t i = 0; i < nListed; ++i)
+        {
+            SEntityPosition p;
+            static_cast<CGameEntity*>(CCharacterMessage::GetListedCharacter(i))->GetPosition(&p);
+            const float dx = p.x - q.x, dz = p.z - q.z;
+            const float d = std::sqrt(dx * dx + dz * dz);
+            const bool bFound = std::find(anFound, anFound + nFound, i) != anFound + nFound;
+            if (d < q.fRadius + CListedCharacterCells::kMoveMargin)
+            {
+                EXPECT_TRUE(bFound) << "at " << p.x << ", " << p.z << " from " << q.x << ", " << q.z;
+            }
+            else if (d > q.fRadius + CListedCharacterCells::kMoveMargin + 2.0f * CListedCharacterCells::kCellSize)
+            {
+                EXPECT_FALSE(bFound) << "at " << p.x << ", " << p.z << " from " << q.x << ", " << q.z;
+            }
+        }
+    }
+    // The next frame lists only the NPC, moved far away: the search follows the new list.
+    const float aFar[3] = {9000.0f, 0.0f, 0.0f};
+    m_pNpc->SetPosition(aFar, true);
+    m_pNpc->EntityUpdate();
+    m_pNpc->AddToLivingList();
+    CCharacterMessage::SwapFrameLists();
+    const float aOrigin[3] = {0.0f, 0.0f, 0.0f};
+    int32_t anFound[CCharacterMessage::kLivingCapacity];
+    EXPECT_EQ(CListedCharacterCells::FindNear(aOrigin, 400.0f, anFound, CCharacterMessage::kLivingCapacity), 0);
+    ASSERT_EQ(CListedCharacterCells::FindNear(aFar, 400.0f, anFound, CCharacterMessage::kLivingCapacity), 1);
+    EXPECT_EQ(CCharacterMessage::GetListedCharacter(anFound[0]), m_pNpc);
 }

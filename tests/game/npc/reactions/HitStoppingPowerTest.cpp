@@ -158,11 +158,14 @@ TEST_F(HitStoppingPowerTest, AHitAlertsTheTeammatesNearbyTowardTheAttacker)
     {
         int32_t nId;
         int32_t nTeam;
-        float x;
+        float x, z;
         bool bAlerted;
-    } const kAround[] = {{801, 2, 300.0f, true},   // a teammate within 400
-                         {802, 2, 450.0f, false},  // a teammate too far
-                         {803, 1, 100.0f, false}}; // near, but of another team
+    } const kAround[] = {{801, 2, 300.0f, 0.0f, true},      // a teammate within 400
+                         {802, 2, 450.0f, 0.0f, false},     // a teammate too far
+                         {803, 1, 100.0f, 0.0f, false},     // near, but of another team
+                         {804, 2, -250.0f, -300.0f, true},  // within 400 on the far side of both axes
+                         {805, 2, -290.0f, 290.0f, false},  // 410 away across the diagonal
+                         {806, 2, 0.0f, 1500.0f, false}};   // far along the other axis
     std::vector<std::unique_ptr<CGameEntity_Character>> around;
     for (const auto& c : kAround)
     {
@@ -171,7 +174,7 @@ TEST_F(HitStoppingPowerTest, AHitAlertsTheTeammatesNearbyTowardTheAttacker)
         p->SetEntityType(1001);
         p->SetNetworkId(c.nId);
         p->SetTeam(c.nTeam);
-        const float a[3] = {c.x, 0.0f, 0.0f};
+        const float a[3] = {c.x, 0.0f, c.z};
         p->SetPosition(a, true);
         m_pDispatcher->RegisterOwner(kOtherPeer, c.nId, 1001);
     }
@@ -189,19 +192,34 @@ TEST_F(HitStoppingPowerTest, AHitAlertsTheTeammatesNearbyTowardTheAttacker)
     hit.m_fDamage = 5.0f;
     hit.m_fStoppingPower = 10.0f;
     hit.m_nHitKind = 2;
-    m_pNpc->SendGameplayMessage(e_MsgLifeDamaged, &hit, int32_t(sizeof(hit)));
-    Step();
-    std::vector<int32_t> alerted;
-    for (const SReceivedEntityEvent& e : ReliableEntityEvents(peer.Receive()))
-    {
-        if (e.nEvent != kNpcEventAggro)
-            continue;
-        SAggroEvent aggro;
-        ASSERT_TRUE(aggro.Read(e.payload.data(), int32_t(e.payload.size())));
-        EXPECT_EQ(aggro.nEntityId, kAttackerId) << "the teammates turn on the attacker";
-        alerted.push_back(e.nTarget);
-    }
+    const auto HitAndListAlerted = [&] {
+        m_pNpc->SendGameplayMessage(e_MsgLifeDamaged, &hit, int32_t(sizeof(hit)));
+        Step();
+        std::vector<int32_t> alerted;
+        for (const SReceivedEntityEvent& e : ReliableEntityEvents(peer.Receive()))
+        {
+            if (e.nEvent != kNpcEventAggro)
+                continue;
+            SAggroEvent aggro;
+            EXPECT_TRUE(aggro.Read(e.payload.data(), int32_t(e.payload.size())));
+            EXPECT_EQ(aggro.nEntityId, kAttackerId) << "the teammates turn on the attacker";
+            alerted.push_back(e.nTarget);
+        }
+        return alerted;
+    };
+    const std::vector<int32_t> alerted = HitAndListAlerted();
     for (const auto& c : kAround)
         EXPECT_EQ(std::count(alerted.begin(), alerted.end(), c.nId), c.bAlerted ? 1 : 0) << c.nId;
+    // Within the same frame the too-far teammate walks up to 350 units and the near one walks off to 700:
+    // a second hit alerts where they stand now.
+    const float aCloser[3] = {350.0f, 0.0f, 0.0f}, aFurther[3] = {700.0f, 0.0f, 0.0f};
+    around[1]->SetPosition(aCloser, true);
+    around[0]->SetPosition(aFurther, true);
+    around[1]->EntityUpdate();
+    around[0]->EntityUpdate();
+    const std::vector<int32_t> again = HitAndListAlerted();
+    EXPECT_EQ(std::count(again.begin(), again.end(), 802), 1);
+    EXPECT_EQ(std::count(again.begin(), again.end(), 801), 0);
+    EXPECT_EQ(std::count(again.begin(), again.end(), 804), 1);
     CCharacterMessage::ResetCharacterLists();
 }
