@@ -115,20 +115,46 @@ bool ReadBool(const rapidjson::Value& object, const char* pName)
     return member != object.MemberEnd() && member->value.IsTrue();
 }
 
+// A platform id is a decimal string of at most 20 digits that fits 64 bits; anything else reads as 0
+// (no holder), never as a wrapped or partly read id.
 uint64_t ReadPlatformId(const rapidjson::Value& v)
 {
-    uint64_t id = 0;
     const char* p = v.GetString();
-    for (rapidjson::SizeType i = 0; i < v.GetStringLength() && std::isdigit(static_cast<unsigned char>(p[i])); ++i)
-        id = id * 10 + static_cast<uint64_t>(p[i] - '0');
-    return id;
+    const rapidjson::SizeType n = v.GetStringLength();
+    uint64_t id = 0;
+    bool bValid = n > 0 && n <= 20;
+    for (rapidjson::SizeType i = 0; bValid && i < n; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        bValid = std::isdigit(c) && id <= (UINT64_MAX - digit) / 10;
+        id = id * 10 + digit;
+    }
+    if (bValid)
+        return id;
+    DebugPrintf("[HTTPHelper] Platform id of %u characters is not a number\n", static_cast<unsigned>(n));
+    return 0;
 }
 
+// Copies a string into a fixed field, cut to the field at a UTF-8 character boundary.
 void CopyString(char* pDest, size_t nCapacity, const rapidjson::Value& v)
 {
-    const size_t n = std::min<size_t>(v.GetStringLength(), nCapacity - 1);
+    size_t n = std::min<size_t>(v.GetStringLength(), nCapacity - 1);
+    if (n < v.GetStringLength())
+        while (n > 0 && (static_cast<unsigned char>(v.GetString()[n]) & 0xC0) == 0x80)
+            --n;
     std::memcpy(pDest, v.GetString(), n);
     pDest[n] = '\0';
+}
+
+// A camp name must fit its field whole: a cut name would show and be saved as another camp's name.
+bool NameFits(const rapidjson::Value& meta)
+{
+    const rapidjson::SizeType n = meta["Name"].GetStringLength();
+    if (n < sizeof(SCloudSaveMeta::Name))
+        return true;
+    DebugPrintf("[HTTPHelper] Camp name of %u bytes refused\n", static_cast<unsigned>(n));
+    return false;
 }
 
 int32_t ReadCategory(const rapidjson::Value& object)
@@ -294,7 +320,7 @@ bool ReadCreatedSave(const IHttpClient::IHandle* pHandle, int32_t& nSaveId, floa
 bool ReadMetaData(const IHttpClient::IHandle* pHandle, SCloudSaveMeta& meta)
 {
     rapidjson::Document document;
-    if (!ParseBody(pHandle, document, kMetaSchema))
+    if (!ParseBody(pHandle, document, kMetaSchema) || !NameFits(document["Meta"]))
         return false;
     ReadSaveMetaJson(document["Meta"], meta);
     return true;
@@ -306,6 +332,9 @@ bool ReadSaves(const IHttpClient::IHandle* pHandle, SCloudSaveList& list)
     if (!ParseBody(pHandle, document, kSaveListSchema))
         return false;
     const rapidjson::SizeType n = std::min<rapidjson::SizeType>(document.Size(), 100);
+    for (rapidjson::SizeType i = 0; i < n; ++i)
+        if (!NameFits(document[i]["Meta"]))
+            return false;
     for (rapidjson::SizeType i = 0; i < n; ++i)
     {
         const rapidjson::Value& entry = document[i];
@@ -392,6 +421,9 @@ bool ReadError(const IHttpClient::IHandle* pHandle, SCloudError& error)
         return false;
     CopyString(error.Error, sizeof(error.Error), document["Error"]);
     CopyString(error.Detail, sizeof(error.Detail), document["Detail"]);
+    if (document["Error"].GetStringLength() >= sizeof(error.Error) ||
+        document["Detail"].GetStringLength() >= sizeof(error.Detail))
+        DebugPrintf("[HTTPHelper] Error text cut to %zu bytes\n", sizeof(error.Error) - 1);
     error.CustomErrorCode = static_cast<int32_t>(ReadU32(document["CustomErrorCode"]));
     if (error.CustomErrorCode == CustomErrorCodes::Server::eUnauthorizedLockGet)
         DebugPrintf("[HTTPHelper] CustomErrorCodes::Server::eUnauthorizedLockGet\n");

@@ -97,8 +97,9 @@ SJsonValidation ValidateJson(const JsonSchema& schema, const rapidjson::Value& r
 
 bool ParseJson(rapidjson::Document& document, const char* pText, size_t nLength)
 {
-    // Iterative parsing: a deeply nested answer cannot exhaust the stack.
-    document.Parse<rapidjson::kParseIterativeFlag>(pText ? pText : "", pText ? nLength : 0);
+    // Iterative parsing: a deeply nested answer cannot exhaust the stack. Strings must be UTF-8: a name in
+    // another encoding would reach the glyph conversion as broken sequences.
+    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(pText ? pText : "", pText ? nLength : 0);
     if (!document.HasParseError())
         return true;
     DebugPrintf("JSON Error[%s(%d)] : %s\n", GetJsonParseErrorName(document.GetParseError()),

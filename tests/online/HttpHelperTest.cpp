@@ -10,6 +10,8 @@
 
 #include <rapidjson/document.h>
 
+#include <cstring>
+#include <functional>
 #include <thread>
 
 namespace
@@ -225,6 +227,145 @@ TEST(HttpHelperReaders, BadAnswersLeaveRecordsAndAnswerFalse)
     EXPECT_FALSE(HTTPHelper::ReadSave(&two, s_Save));
     CFakeHandle junk("abc", {{"save-meta", "junk"}});
     EXPECT_FALSE(HTTPHelper::ReadSave(&junk, s_Save));
+}
+
+// A service answer and how it is spoilt: the good body with one member replaced.
+std::string Replace(std::string body, const std::string& from, const std::string& to)
+{
+    const size_t at = body.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? body : body.replace(at, from.size(), to);
+}
+
+TEST(HttpHelperReaders, BadServiceAnswersAreRefusedAndLeaveTheRecord)
+{
+    const std::string meta = R"({"Name": "Camp", "CampLVL": 3, "NbPlayers": 1, "NbMaxPlayers": 4, "Public": true,
+        "TimeSinceUpdate": 5, "FriendlyFire": 50})";
+    std::string flags;
+    for (const char* pFlag : kRightsFlagNames)
+        flags += std::string(", \"") + pFlag + "\": false";
+    const std::string rights = R"({"Author": false, "Read": true, "Write": true)" + flags + "}";
+    const std::string page = R"([{"Id": 1, "PlatformId": "76561198000000009", "Meta": )" + meta +
+                             R"(, "Rights": )" + rights + "}]";
+    const std::string metaBody = R"({"Meta": )" + meta + "}";
+    const std::string lockBody = R"({"PlatformId": "76561198000000009", "LockExpiration": 60})";
+    const std::string publicBody = R"({"Id": 2, "Rights": {"Read": true, "Write": false, "Category": 3)" + flags + "}}";
+    const std::string errorBody = R"({"Error": "Forbidden", "Detail": "No rights", "CustomErrorCode": 5})";
+    const std::string longName = "\"" + std::string(1024, 'n') + "\"";
+
+    static SCloudSaveList s_List;
+    SCloudSaveMeta metaRecord;
+    SCloudLock lockRecord;
+    SRights publicRecord;
+    SCloudError errorRecord;
+    struct SReader
+    {
+        const char* pName;
+        std::string good;
+        std::function<void()> reset;       // marks the record
+        std::function<bool(CFakeHandle&)> read;
+        std::function<bool()> kept;        // the marks are still there
+        std::vector<std::pair<const char*, std::string>> bad;
+    } readers[] = {
+        {"saves page", page, [&] { s_List.count = 7; std::snprintf(s_List.entries[0].Name, 8, "kept"); },
+         [&](CFakeHandle& h) { return HTTPHelper::ReadSaves(&h, s_List); },
+         [&] { return s_List.count == 7 && std::strcmp(s_List.entries[0].Name, "kept") == 0; },
+         {{"object root", "{" + page.substr(2, page.size() - 3)},
+          {"id as text", Replace(page, R"("Id": 1)", R"("Id": "1")")},
+          {"meta as text", Replace(page, "\"Meta\": {", "\"Meta\": \"x\", \"Other\": {")},
+          {"flag as number", Replace(page, R"("Read": true)", R"("Read": 1)")},
+          {"rights missing", Replace(page, R"("Rights")", R"("Other")")},
+          {"name missing", Replace(page, R"("Name")", R"("Label")")},
+          {"name too long", Replace(page, R"("Camp")", longName)},
+          {"name not UTF-8", Replace(page, R"("Camp")", "\"Caf\xE9\"")},
+          {"second entry bad", Replace(page, "}]", "}, {\"Id\": 2}]")}}},
+        {"SSaveMeta", metaBody, [&] { metaRecord.CampLVL = 99; std::snprintf(metaRecord.Name, 8, "kept"); },
+         [&](CFakeHandle& h) { return HTTPHelper::ReadMetaData(&h, metaRecord); },
+         [&] { return metaRecord.CampLVL == 99 && std::strcmp(metaRecord.Name, "kept") == 0; },
+         {{"meta as array", R"({"Meta": [1]})"},
+          {"level as text", Replace(metaBody, R"("CampLVL": 3)", R"("CampLVL": "3")")},
+          {"public as text", Replace(metaBody, R"("Public": true)", R"("Public": "yes")")},
+          {"friendly fire missing", Replace(metaBody, R"("FriendlyFire")", R"("Friendly")")},
+          {"name too long", Replace(metaBody, R"("Camp")", longName)},
+          {"name not UTF-8", Replace(metaBody, R"("Camp")", "\"\xC3\x28\"")}}},
+        {"SSaveLock", lockBody, [&] { lockRecord.PlatformId = 42; lockRecord.LockExpiration = 9.0f; },
+         [&](CFakeHandle& h) { return HTTPHelper::ReadLock(&h, lockRecord); },
+         [&] {
+             const uint64_t nHolder = lockRecord.PlatformId;
+             const float fExpiration = lockRecord.LockExpiration;
+             return nHolder == 42 && fExpiration == 9.0f;
+         },
+         {{"holder as number", Replace(lockBody, R"("76561198000000009")", "76561198000000009")},
+          {"expiration as text", Replace(lockBody, "60", "\"60\"")},
+          {"expiration missing", Replace(lockBody, "LockExpiration", "Expiration")},
+          {"holder not UTF-8", Replace(lockBody, R"("76561198000000009")", "\"7656\xFF\"")}}},
+        {"SPublicRight", publicBody, [&] { publicRecord.Category = 9; publicRecord.Read = false; },
+         [&](CFakeHandle& h) { return HTTPHelper::ReadPublicRight(&h, publicRecord); },
+         [&] { return publicRecord.Category == 9 && !publicRecord.Read; },
+         {{"rights as array", R"({"Id": 2, "Rights": []})"},
+          {"read as text", Replace(publicBody, R"("Read": true)", R"("Read": "true")")},
+          {"write missing", Replace(publicBody, R"("Write")", R"("Wrote")")},
+          {"id missing", Replace(publicBody, R"("Id")", R"("Ident")")},
+          {"key not UTF-8", Replace(publicBody, R"("Id")", "\"\xFE\": 0, \"Id\"")}}},
+        {"error body", errorBody, [&] { std::snprintf(errorRecord.Error, 8, "kept"); errorRecord.CustomErrorCode = 1; },
+         [&](CFakeHandle& h) { return HTTPHelper::ReadError(&h, errorRecord); },
+         [&] { return errorRecord.CustomErrorCode == 1 && std::strcmp(errorRecord.Error, "kept") == 0; },
+         {{"code as text", Replace(errorBody, "5}", "\"5\"}")},
+          {"error as null", Replace(errorBody, R"("Forbidden")", "null")},
+          {"detail missing", Replace(errorBody, R"("Detail")", R"("Details")")},
+          {"detail not UTF-8", Replace(errorBody, R"("No rights")", "\"\xED\xA0\x80\"")}}},
+    };
+    for (SReader& reader : readers)
+    {
+        CFakeHandle good(reader.good);
+        reader.reset();
+        ASSERT_TRUE(reader.read(good)) << reader.pName;
+        ASSERT_FALSE(reader.kept()) << reader.pName << ": the good answer is read";
+        // Every cut of the answer is refused, as is every spoilt form.
+        for (size_t n = 0; n < reader.good.size(); ++n)
+            reader.bad.emplace_back("truncated", reader.good.substr(0, n));
+        reader.bad.emplace_back("empty", std::string());
+        reader.bad.emplace_back("not JSON", "<html>503</html>");
+        for (const auto& [pCase, body] : reader.bad)
+        {
+            reader.reset();
+            CFakeHandle handle(body);
+            EXPECT_FALSE(reader.read(handle)) << reader.pName << ": " << pCase << ": " << body.substr(0, 80);
+            EXPECT_TRUE(reader.kept()) << reader.pName << ": " << pCase;
+        }
+    }
+}
+
+TEST(HttpHelperReaders, HoldersThatAreNoNumberReadAsNoHolderAndLongErrorsAreCutWhole)
+{
+    const struct
+    {
+        const char* pHolder;
+        uint64_t nExpected;
+    } holders[] = {{"18446744073709551615", UINT64_MAX},
+                   {"18446744073709551616", 0},
+                   {"123456789012345678901", 0},
+                   {"7656x", 0},
+                   {"-1", 0},
+                   {"", 0}};
+    for (const auto& h : holders)
+    {
+        CFakeHandle handle(std::string(R"({"PlatformId": ")") + h.pHolder + R"(", "LockExpiration": 60})");
+        SCloudLock lock;
+        lock.PlatformId = 42;
+        ASSERT_TRUE(HTTPHelper::ReadLock(&handle, lock)) << h.pHolder;
+        const uint64_t nHolder = lock.PlatformId;
+        EXPECT_EQ(nHolder, h.nExpected) << h.pHolder;
+    }
+    // An error text longer than its field keeps its first 1023 bytes, never half a character.
+    const std::string text = std::string(1022, 'e') + "\xC3\xA9" + std::string(500, 'f');
+    CFakeHandle handle(R"({"Error": ")" + text + R"(", "Detail": ")" + std::string(3000, 'd') +
+                       R"(", "CustomErrorCode": 1048578})");
+    SCloudError error;
+    ASSERT_TRUE(HTTPHelper::ReadError(&handle, error));
+    EXPECT_EQ(std::string(error.Error), std::string(1022, 'e'));
+    EXPECT_EQ(std::strlen(error.Detail), 1023u);
+    EXPECT_EQ(error.CustomErrorCode, 0x100002);
 }
 
 TEST(HttpHelperMaintenance, WindowsReachTheSinkOnlyFromJsonAnswers)

@@ -618,6 +618,8 @@ void CMenuGamesList::HandleServerError(const IHttpClient::IHandle* pHandle, int3
         {
             LogPrintf("HandleServerError(), CustomErrorCodes::Server::eUnauthorizedLockGet, Start Menu Error\n");
             nText = kTextBanned;
+            // An invitation does not lift a ban: a refused invitation is spent, not followed again.
+            s_Shared.bInvite = false;
         }
         else if (m_Error.CustomErrorCode == kServiceCodeVersion)
             nText = kTextVersion;

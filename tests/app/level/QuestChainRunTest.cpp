@@ -5,11 +5,16 @@
 // with its objective, rewards and level between the arrows; launching it shows the connection screen and
 // its raid, the camp, loads again, where the quest tracker follows the launched quest. Talking to the
 // talker there does its talk objective: the quest is completed, and its results (26) show the experience the
-// talk earned. Each screen is saved as a PNG beside the test binary.
+// talk earned. The player pages through the dialogues with the confirm key through the platform input.
+// Each screen is saved as a PNG beside the test binary.
 #include "app/AppTestSupport.h"
 #include "support/RunFolder.h"
 
 #include "app/MainGame.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
+#include "engine/foundation/input/PaddleManager.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/media/sound/SoundStreamSlot.h"
 #include "engine/render/device/Display.h"
@@ -28,6 +33,7 @@
 #include "platform/render/GpuDevice.h"
 #include "tools/sample_data/WalkerSamples.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuQuestResults.h"
@@ -54,6 +60,7 @@ constexpr int32_t kQuestFrameWidth = 640, kQuestFrameHeight = 360;
 constexpr int32_t kTalkComponent = 22;
 constexpr const char* kPngs[] = {"QuestDialogue.png", "QuestSelection.png", "QuestBriefing.png", "QuestResults.png"};
 constexpr int32_t kPngCount = 4;
+constexpr int kConfirmScan = 0x1C; // the menus' confirm (goal 12): the dialogue's next page
 
 std::vector<uint32_t> FrameImage()
 {
@@ -208,6 +215,10 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     const fs::path keep = fs::current_path(); // the PNGs go beside the test binary
     CSampleCampRun run(szData, kQuestFrameWidth, kQuestFrameHeight);
     ASSERT_TRUE(run.IsReady());
+    inputtest::CFakeInputScope input;
+    const bool bWasActive = WindowActive().load();
+    const int32_t nController = CGameMenu::GetActiveController();
+    int64_t nReleaseAt = -1, nNextPressAt = -1;
     CSteppedTimeSource clock(1.0 / 30.0);
     EStep eStep = e_Step_Ready;
     SSeen seen;
@@ -215,8 +226,28 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     bool bLeftCamp = false;
 
     run.Startup().onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
+        const int64_t nFrame = int64_t(game.GetFrameCount());
+        if (nFrame == 1)
+        {
             game.SetFrameTimeSource(&clock);
+            if (CPaddleManager* pPads = CPaddleManager::Get())
+            {
+                pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(kConfirmScan));
+                pPads->SetPlayerPaddle(0, 0, 0);
+            }
+        }
+        WindowActive().store(true);
+        // The confirm key is down for one frame, and taken again 0.2 s after its release.
+        if (nFrame == nReleaseAt)
+        {
+            input.m_backend.Key(kConfirmScan, false);
+            nNextPressAt = nFrame + 6;
+        }
+        const bool bKeyFree = nFrame > nReleaseAt && nFrame >= nNextPressAt;
+        const auto PressConfirm = [&] {
+            input.m_backend.Key(kConfirmScan, true);
+            nReleaseAt = nFrame + 1;
+        };
         if (game.GetFrameCount() >= 4000)
             game.RequestQuit();
         PutNpcsOnThePlayersTeam();
@@ -265,7 +296,7 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
             eStep = e_Step_Greeting;
             return;
         case e_Step_Greeting:
-            if (!Settled(CMenuQuestSpeech::kMenuIndex))
+            if (!bKeyFree || !Settled(CMenuQuestSpeech::kMenuIndex))
                 return;
             seen.greeting = ReadRegions();
             if (seen.greeting.size() == size_t(e_Region_Count))
@@ -275,7 +306,7 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
             }
             seen.abSaved[0] = SavePng(kPngs[0]);
             seen.sGreetingVoice = SpokenFile();
-            CMenuQuestSpeech::Get()->SelectMenu(CMenuQuestSpeech::kCodeSkip);
+            PressConfirm(); // past the greeting's one page: the dialogue is over
             eStep = e_Step_Selection;
             return;
         case e_Step_Selection:
@@ -289,9 +320,9 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
             eStep = e_Step_StartText;
             return;
         case e_Step_StartText:
-            if (!Settled(CMenuQuestSpeech::kMenuIndex))
+            if (!bKeyFree || !Settled(CMenuQuestSpeech::kMenuIndex))
                 return;
-            CMenuQuestSpeech::Get()->SelectMenu(CMenuQuestSpeech::kCodeSkip);
+            PressConfirm();
             eStep = e_Step_Briefing;
             return;
         case e_Step_Briefing:
@@ -325,8 +356,8 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
             return;
         case e_Step_Talk:
             // Past his lines and out of his quests: the talk is done once the tracker shows the quest completed.
-            if (IsMenuOpenOnTop(*pMenus, CMenuQuestSpeech::kMenuIndex) && Settled(CMenuQuestSpeech::kMenuIndex))
-                CMenuQuestSpeech::Get()->SelectMenu(CMenuQuestSpeech::kCodeSkip);
+            if (IsMenuOpenOnTop(*pMenus, CMenuQuestSpeech::kMenuIndex) && bKeyFree && Settled(CMenuQuestSpeech::kMenuIndex))
+                PressConfirm();
             else if (IsMenuOpenOnTop(*pMenus, CMenuQuestSelection::kMenuIndex) && Settled(CMenuQuestSelection::kMenuIndex))
                 CMenuQuestSelection::Get()->SelectMenu(kMenuCodeBack);
             if (pTalk->GetState() != CGameComponent_Talk::e_TalkIdle || pMenus->IsAnyOpenMenuBlocking())
@@ -359,6 +390,8 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
         if (seen.abSaved[i])
             fs::copy_file(run.Root() / "Bin" / kPngs[i], keep / kPngs[i], fs::copy_options::overwrite_existing);
     run.Restore();
+    WindowActive().store(bWasActive);
+    CGameMenu::SetActiveController(nController);
     ASSERT_EQ(nResult, 0);
     ASSERT_EQ(eStep, e_Step_Done) << "the chain stopped at step " << int(eStep) << "\n" << log;
     const auto Logged = [&](const std::string& line) { return log.find(line) != std::string::npos; };

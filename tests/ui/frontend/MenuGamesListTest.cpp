@@ -426,6 +426,79 @@ TEST_F(MenuGamesListTest, BansVersionsAndServiceErrorsEndOnTheirMessages)
     EXPECT_EQ(m_shell.nErrorTexts, 1);
 }
 
+// A lock answer that names no holder (platform id 0, a holder that is no number) or does not read ends the
+// join on the service error: nobody is joined or hosted.
+TEST_F(MenuGamesListTest, ALockNamingNoHolderEndsOnTheServiceError)
+{
+    SetList({Entry(14, "Open", 3, false, true, false)});
+    OpenListed();
+    const char* const bodies[] = {
+        R"({\"PlatformId\": \"0\", \"LockExpiration\": 60})",
+        R"({\"PlatformId\": \"123456789012345678901234\", \"LockExpiration\": 60})",
+        R"({\"PlatformId\": \"7656119800000000x\", \"LockExpiration\": 60})",
+        R"({\"PlatformId\": \"76561198000000002\", \"LockExp)",
+        R"({\"PlatformId\": 76561198000000002, \"LockExpiration\": 60})",
+    };
+    for (const char* pBody : bodies)
+    {
+        m_shell.errors.clear();
+        const std::string inject = std::string(R"([{"match": "/lock", "status": 200, "body": ")") + pBody + "\"}]";
+        ASSERT_EQ(m_pServer->Control("/control/inject", inject), 200) << pBody;
+        const size_t nLocks = Requests("/lock").size();
+        m_menus.Update(1.0f); // past the double-click time
+        Click(0);
+        List().SelectMenu(Screen::MakeId(Screen::e_Command_Join, Screen::e_Action_Command));
+        ASSERT_TRUE(Settle()) << pBody;
+        EXPECT_EQ(Requests("/lock").size(), nLocks + 1) << pBody;
+        ASSERT_EQ(m_shell.errors.size(), 1u) << pBody;
+        EXPECT_EQ(m_shell.errors[0].first, Screen::kTextServiceError) << pBody;
+        EXPECT_EQ(List().GetGamesListState(), Screen::e_GamesList_List) << pBody;
+        EXPECT_TRUE(Requests("/info").empty()) << pBody;
+        EXPECT_TRUE(m_shell.hosts.empty() && m_shell.joins.empty()) << pBody;
+        EXPECT_TRUE(m_shell.lobbies.empty()) << pBody;
+    }
+}
+
+// An invitation does not lift a ban: a banned row stays refused while an invitation waits, and a camp
+// reached through an invitation whose lock the service refuses as banned is not joined.
+TEST_F(MenuGamesListTest, ABannedPlayersInvitationIsRefused)
+{
+    SetList({Entry(12, "Banned", 3, false, false, false)});
+    OpenListed();
+    Screen::SetInviteLobby(77);
+    m_menus.Update(1.0f);
+    Click(0);
+    List().SelectMenu(Screen::MakeId(Screen::e_Command_Join, Screen::e_Action_Command));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(m_shell.errors.size(), 1u);
+    EXPECT_EQ(m_shell.errors[0].first, Screen::kTextBanned);
+    EXPECT_TRUE(Requests("/lock").empty()) << "the lock is not even asked for";
+    m_menus.ClearStack();
+    Screen::ClearInviteLobby();
+
+    // Through the lobby: the service refuses the banned player's lock.
+    Screen::SShellHooks hooks = Screen::SetShellHooks({});
+    hooks.pfnJoinLobby = [](uint64_t nLobby) { return nLobby == 77u; };
+    hooks.pfnGetLobbyJoinResult = [](uint32_t* pSave) { return *pSave = 12, int32_t(Screen::e_LobbyJoin_Joined); };
+    Screen::SetShellHooks(hooks);
+    ASSERT_EQ(m_pServer->Control("/control/inject",
+                                 R"([{"match": "/saves/12/lock", "status": 403, "body": "{\"Error\": \"Forbidden\", )"
+                                 R"(\"Detail\": \"banned\", \"CustomErrorCode\": 1048578}"}])"),
+              200);
+    m_shell.errors.clear();
+    m_shell.nConnectionState = Screen::e_Connection_Connected;
+    Screen::SetInviteLobby(77);
+    m_menus.PushMenu(Screen::kMenuIndex, 1, 1);
+    ASSERT_TRUE(RunUntil([this] { return !m_shell.errors.empty(); }));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(m_shell.errors[0].first, Screen::kTextBanned);
+    EXPECT_EQ(Requests("/saves/12/lock").size(), 1u);
+    EXPECT_TRUE(Requests("/saves/12/info").empty());
+    EXPECT_TRUE(m_shell.joins.empty() && m_shell.hosts.empty() && m_shell.lobbies.empty());
+    EXPECT_EQ(m_shell.nSessions, 0);
+    EXPECT_FALSE(Screen::HasInvite()) << "the invitation is spent";
+}
+
 TEST_F(MenuGamesListTest, DeleteAsksFirstThenDropsTheCampAndItsFavourite)
 {
     SetList({Entry(11, "Home", 3, true, true, true), Entry(15, "Other", 3, true, true, true)});
