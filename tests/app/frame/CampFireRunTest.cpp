@@ -337,7 +337,7 @@ TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
     SGameStartup& startup = run.Startup();
     CSteppedTimeSource clock(1.0 / 30.0);
     int32_t nFrames = 0;
-    bool bBarrel = false, bLoaded = false;
+    bool bBarrel = false, bLoaded = false, bTaken = false;
     float aBase[3] = {}, aCamera[3] = {};
     std::vector<SVec3> heard; // where the crackle plays
     float fAudible = 0.0f;
@@ -366,8 +366,9 @@ TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
             if (const SFxSprite* p = pParticles->GetSprite(i); p->m_nTexture == CFX_BarrelFire::kHazeTexture)
                 aBase[0] = p->m_vPos[0], aBase[2] = p->m_vPos[2], bBarrel = true;
         // The sound manager starts a voice on its own update: wait for it (a busy machine takes longer).
-        if (nFrames >= 10 && (!HeardSounds(uint32_t(CFX_BarrelFire::kSound)).empty() || nFrames >= 300))
+        if (!bTaken && nFrames >= 10 && (!HeardSounds(uint32_t(CFX_BarrelFire::kSound)).empty() || nFrames >= 300))
         {
+            bTaken = true;
             for (const SoundInstance* s : HeardSounds(uint32_t(CFX_BarrelFire::kSound)))
             {
                 heard.emplace_back(s->m_vPosition[0], s->m_vPosition[1], s->m_vPosition[2]);
