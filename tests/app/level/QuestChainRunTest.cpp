@@ -60,7 +60,7 @@ constexpr int32_t kQuestFrameWidth = 640, kQuestFrameHeight = 360;
 constexpr int32_t kTalkComponent = 22;
 constexpr const char* kPngs[] = {"QuestDialogue.png", "QuestSelection.png", "QuestBriefing.png", "QuestResults.png"};
 constexpr int32_t kPngCount = 4;
-constexpr int kConfirmScan = 0x1C; // the menus' confirm (goal 12): the dialogue's next page
+constexpr int kNextPageScan = 0x1C; // the menus' confirm (goal 12): the dialogue's next page
 
 std::vector<uint32_t> FrameImage()
 {
@@ -232,7 +232,7 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
             game.SetFrameTimeSource(&clock);
             if (CPaddleManager* pPads = CPaddleManager::Get())
             {
-                pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(kConfirmScan));
+                pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(kNextPageScan));
                 pPads->SetPlayerPaddle(0, 0, 0);
             }
         }
@@ -240,12 +240,12 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
         // The confirm key is down for one frame, and taken again 0.2 s after its release.
         if (nFrame == nReleaseAt)
         {
-            input.m_backend.Key(kConfirmScan, false);
+            input.m_backend.Key(kNextPageScan, false);
             nNextPressAt = nFrame + 6;
         }
         const bool bKeyFree = nFrame > nReleaseAt && nFrame >= nNextPressAt;
         const auto PressConfirm = [&] {
-            input.m_backend.Key(kConfirmScan, true);
+            input.m_backend.Key(kNextPageScan, true);
             nReleaseAt = nFrame + 1;
         };
         if (game.GetFrameCount() >= 4000)
