@@ -127,8 +127,16 @@ CWDM2Connection::CWDM2Connection(uint32_t nPeerSlots)
 CWDM2Connection::~CWDM2Connection()
 {
     CNetworkOwnerEvent::Get().RemoveListener(&m_OwnerEvents);
+    // Connections may end in any order: this one leaves the chain of live connections wherever it stands,
+    // so that no later one goes back to it.
     if (s_pLive == this)
         s_pLive = m_pPreviousLive;
+    for (CWDM2Connection* p = s_pLive; p; p = p->m_pPreviousLive)
+        if (p->m_pPreviousLive == this)
+        {
+            p->m_pPreviousLive = m_pPreviousLive;
+            break;
+        }
 }
 
 CWDM2Connection* CWDM2Connection::GetLive()

@@ -111,6 +111,24 @@ protected:
     std::unique_ptr<CWDM2Connection> m_pConnection;
 };
 
+// The lookups read the connection built last; connections that end out of that order (a fixture's connection
+// replaced by a new one) leave none of them pointing back to a freed one.
+TEST_F(WDM2ConnectionTest, ConnectionsEndingInAnyOrderLeaveTheLookupsOnALiveOne)
+{
+    CWDM2Connection* pBefore = CWDM2Connection::GetLive();
+    ASSERT_EQ(pBefore, m_pConnection.get());
+    auto pFirst = std::make_unique<CWDM2Connection>(2);
+    auto pSecond = std::make_unique<CWDM2Connection>(2);
+    EXPECT_EQ(CWDM2Connection::GetLive(), pSecond.get());
+    pFirst.reset(); // the one in the middle ends first
+    EXPECT_EQ(CWDM2Connection::GetLive(), pSecond.get());
+    pSecond.reset();
+    EXPECT_EQ(CWDM2Connection::GetLive(), pBefore) << "back to the fixture's, not to the freed first one";
+    m_pConnection = std::make_unique<CWDM2Connection>(4); // replaced: built before the old one ends
+    m_pConnection.reset();
+    EXPECT_NE(CWDM2Connection::GetLive(), pBefore) << "the replaced and the replacing both gone";
+}
+
 TEST_F(WDM2ConnectionTest, TheHostAdmitsAJoinerTellsTheOthersAndKicksAnotherVersion)
 {
     HostWithOneJoiner();
