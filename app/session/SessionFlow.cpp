@@ -81,9 +81,11 @@ void CMainGame::SetNextQuestLevel(int32_t nQuestId, const char* pLevelPath)
 
 bool LevelIsSessionRaid(const SQuestHistory& history, int32_t nSessionRaid, int32_t nDefaultQuest)
 {
+    if (history.nCurrent == nSessionRaid || history.nCurrent == nDefaultQuest)
+        return true;
+    // Tables reset by hosting or joining an online game hold no raid: the level's quest tells.
     const int32_t nLevelQuest = history.nBefore;
-    return history.nCurrent == nSessionRaid || history.nCurrent == nDefaultQuest || nLevelQuest == history.nCurrent ||
-           nLevelQuest == nDefaultQuest;
+    return nSessionRaid == kNoSessionRaid && (nLevelQuest == history.nCurrent || nLevelQuest == nDefaultQuest);
 }
 
 void CMainGame::RememberLeftSession()

@@ -68,10 +68,11 @@ struct SLeftSessions
 };
 
 // Whether the level being entered is the session's own raid, so that its host starts it from the camp save:
-// the raid state's current raid is the session tables' raid or the default quest, or the level's quest (the
-// one the session was asked for, the second quest id once the level change has moved them up) is the
-// current raid or the default quest. Hosting or joining an online game resets the session tables, their raid
-// with them; the level's quest still names the camp then.
+// the raid state's current raid is the session tables' raid or the default quest, or, with the tables holding
+// no raid, the level's quest (the one the session was asked for, the second quest id once the level change has
+// moved them up) is the current raid or the default quest. Hosting or joining an online game resets the
+// session tables, their raid with them; the level's quest still names the camp then.
+constexpr int32_t kNoSessionRaid = -1;
 bool LevelIsSessionRaid(const SQuestHistory& history, int32_t nSessionRaid, int32_t nDefaultQuest);
 
 // Installs the game's session services (the network session tables, the quests of that game database) on
