@@ -8,7 +8,9 @@
 namespace Gpu
 {
 
-// Writes RGBA8 texels (row after row) as an 8-bit RGBA PNG. False when the file cannot be written.
+// Writes RGBA8 texels (row after row) as an 8-bit RGB PNG: a presented frame is opaque, whatever its
+// alpha channel holds (additive effects leave their own alpha there, which no display shows). False when
+// the file cannot be written.
 bool SaveRgba8Png(const char* sPath, const uint32_t* pTexels, uint32_t width, uint32_t height)
 {
     if (!sPath || !pTexels || width == 0 || height == 0)
@@ -31,9 +33,10 @@ bool SaveRgba8Png(const char* sPath, const uint32_t* pTexels, uint32_t width, ui
     if (setjmp(png_jmpbuf(png)) == 0)
     {
         png_init_io(png, f);
-        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
+        png_set_filler(png, 0, PNG_FILLER_AFTER); // each texel's fourth byte is left out
         png_write_image(png, rows.data());
         png_write_end(png, nullptr);
         ok = true;

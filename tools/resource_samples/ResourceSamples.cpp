@@ -1,4 +1,4 @@
-// The sample resource files: box-glyph font, code pages, screen texts, language banks with the menus'
+// The sample resource files: bitmap font, code pages, screen texts, language banks with the menus'
 // textures, atlas and effect sounds, logo and debug banks.
 #include <algorithm>
 #include <cstdio>
@@ -16,12 +16,14 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "engine/foundation/resources/ResourceBankWriter.h"
 #include "engine/foundation/text/InlineTagTable.h"
+#include "platform/DialogFontPC.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 
 namespace
 {
 constexpr uint32_t kPage = 256;   // texels
 constexpr uint32_t kCell = 16;    // texels per glyph cell
+constexpr unsigned kLetterWidth = 8, kLetterHeight = 14; // texels a bitmap letter covers in its cell
 constexpr uint16_t kEscapeCode = 3500;
 
 // Glyph code of a Latin-1 byte: glyph b of the font, code b + 1.
@@ -60,13 +62,26 @@ SFontElementDesc MakeBoxFont()
         font.m_aGlyphs.push_back(g);
         if (bBlank)
             continue;
-        // A box outline inside the cell, one texel thick, taller for capitals and digits. Pages are stored
-        // from their bottom row up (the glyphs' texel rows count from the top of the picture).
-        const unsigned top = (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ? 2 : 5;
-        for (unsigned y = top; y < 13; ++y)
+        // Pages are stored from their bottom row up (the glyphs' texel rows count from the top of the picture).
+        const auto set = [&](unsigned x, unsigned y) {
+            page[(kPage - 1 - (g.m_nTexelY + y)) * kPage + g.m_nTexelX + x] = 0xFFFFFFFFu;
+        };
+        if (b < 127)
+        {
+            // Printable ASCII: the 5 x 7 bitmap letter, 8 texels wide and 14 high, standing on the baseline.
+            const uint8_t* pRows = GetDialogGlyph(char(b));
+            for (unsigned y = 0; y < kLetterHeight; ++y)
+                for (unsigned x = 0; x < kLetterWidth; ++x)
+                    if (pRows[y * kDialogGlyphHeight / kLetterHeight] &
+                        (0x10u >> (x * kDialogGlyphWidth / kLetterWidth)))
+                        set(x + 1, y);
+            continue;
+        }
+        // Other Latin-1 letters: a box outline inside the cell, one texel thick.
+        for (unsigned y = 5; y < 13; ++y)
             for (unsigned x = 2; x < 11; ++x)
-                if (y == top || y == 12 || x == 2 || x == 10)
-                    page[(kPage - 1 - (g.m_nTexelY + y)) * kPage + g.m_nTexelX + x] = 0xFFFFFFFFu;
+                if (y == 5 || y == 12 || x == 2 || x == 10)
+                    set(x, y);
     }
     font.m_aPages.push_back(page);
     return font;
@@ -290,7 +305,7 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
     }
     AddSampleTexts(common, kSampleCommonTexts);
     // Fonts 0x1030000 (the interface font), 0x1030001 and 0x1030002 (the title and button font): the
-    // same box glyphs each.
+    // same bitmap glyphs each.
     for (int32_t nFont = 0; nFont < kCommonFonts; ++nFont)
         common.AddFont(MakeBoxFont());
     bool bOk = Write(common, folder / "Common_PC.rck");

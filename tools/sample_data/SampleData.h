@@ -3,7 +3,7 @@
 // read. Every file is made by the project's own writers:
 //
 //   Layer1/Common_PC.rck, Local_PC.<suffix>, Logo_PC.rck,
-//     DebugRes.rck                                                 resource banks with a box-glyph font
+//     DebugRes.rck                                                 resource banks with a bitmap font
 //   Layer1/Common.h, Local.h                                       the text-id headers
 //   XML/WDM2/Documents/WDM2_Test.ynm, QuestsList.ynm,
 //     WeaponAnimSets.ynm, MeleeCombos.ynm, NpcDescription.ynm      the game data sets (enciphered)

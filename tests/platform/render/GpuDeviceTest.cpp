@@ -377,11 +377,12 @@ TEST_F(GpuDeviceTest, ClearPresentAndPngScreenshot)
     ASSERT_EQ(e_Ok, chain->GetBuffer(0, &back));
     IRenderTargetView* rtv = nullptr;
     ASSERT_EQ(e_Ok, dev->CreateRenderTargetView(back, nullptr, &rtv));
-    const float colour[4] = {0.0f, 0.125f, 0.3f, 1.0f};
+    // Effects may leave an alpha below one in the frame: the saved picture is opaque all the same.
+    const float colour[4] = {0.0f, 0.125f, 0.3f, 0.25f};
     ctx->ClearRenderTargetView(rtv, colour);
     ASSERT_EQ(e_Ok, chain->Present(1, 0));
     EXPECT_EQ(1u, chain->GetPresentCount());
-    const uint32_t expected = 0u | 32u << 8 | 77u << 16 | 255u << 24;
+    const uint32_t expected = 0u | 32u << 8 | 77u << 16 | 64u << 24;
     EXPECT_EQ(expected, chain->GetFrameImage()[0]);
 
     const testsupport::CTempRunFolder folder;
