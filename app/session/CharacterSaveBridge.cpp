@@ -88,11 +88,9 @@ public:
     }
     void SaveBase(tinyxml2::XMLDocument& document) override
     {
+        // The camp entity writes the level's time of day with the camp ("nightDayInfo" under its level element).
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->SaveXML(document);
-        // The level's time of day goes with the camp.
-        if (const CDayNightCycle* pCycle = CDayNightCycle::Get())
-            pCycle->SaveXml(document, document.RootElement());
         for (int32_t i = 0; i < CSavedObjectXML::GetSavedObjectCount(); ++i)
             if (CSavedObjectXML* pObject = CSavedObjectXML::GetSavedObject(i))
                 pObject->SaveBase(document);
@@ -101,6 +99,8 @@ public:
     {
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->LoadXML(document);
+        // The level's time of day, once a level (the camp's own load takes it first in the camp): the first
+        // "nightDayInfo", which older saves wrote twice.
         if (CDayNightCycle* pCycle = CDayNightCycle::Get())
             pCycle->LoadXml(document.RootElement(), nullptr);
         for (int32_t i = 0; i < CSavedObjectXML::GetSavedObjectCount(); ++i)
