@@ -7,7 +7,6 @@
 #include "app/session/CharacterSaveBridge.h"
 
 #include "app/session/AchievementData.h"
-#include "game/fx/DayNightCycle.h"
 #include "game/camp/CampManager.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/SaveSlots.h"
@@ -97,12 +96,9 @@ public:
     }
     void LoadBase(tinyxml2::XMLDocument& document) override
     {
+        // The camp entity reads the level's time of day in the camp level only (a raid keeps its own).
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->LoadXML(document);
-        // The level's time of day, once a level (the camp's own load takes it first in the camp): the first
-        // "nightDayInfo", which older saves wrote twice.
-        if (CDayNightCycle* pCycle = CDayNightCycle::Get())
-            pCycle->LoadXml(document.RootElement(), nullptr);
         for (int32_t i = 0; i < CSavedObjectXML::GetSavedObjectCount(); ++i)
             if (CSavedObjectXML* pObject = CSavedObjectXML::GetSavedObject(i))
                 pObject->LoadBase(document);

@@ -1,6 +1,7 @@
 // The camp document as the save manager writes and reads it through the application's content: the camp
 // entity's elements with the level's time of day, written once under the camp's level element; read back,
-// the camp's level and the clock return. An older document holding the time of day twice still loads.
+// the camp's level and, in the camp level, the clock return. An older document holding the time of day twice
+// still loads.
 #include "app/session/CharacterSaveBridge.h"
 #include "tests/game/camp/CampFixture.h"
 
@@ -113,5 +114,12 @@ TEST_F(CampSaveDocumentTest, TheTimeOfDayIsWrittenOnceWithTheCampAndComesBack)
     pContent->LoadBase(older);
     EXPECT_EQ(CampLevel(), 2);
     EXPECT_FLOAT_EQ(pCycle->GetHour(), 20.0f);
+
+    // A raid takes the camp but keeps its own time of day.
+    m_Values.nKind = IMainGameValues::e_LevelKind_Raid;
+    pCycle = NewLevel();
+    pContent->LoadBase(loaded);
+    EXPECT_EQ(CampLevel(), 3);
+    EXPECT_FLOAT_EQ(pCycle->GetHour(), 8.0f);
 }
 } // namespace
