@@ -7,7 +7,6 @@
 #include "app/session/CharacterSaveBridge.h"
 
 #include "app/session/AchievementData.h"
-#include "game/fx/DayNightCycle.h"
 #include "game/camp/CampManager.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/SaveSlots.h"
@@ -88,21 +87,18 @@ public:
     }
     void SaveBase(tinyxml2::XMLDocument& document) override
     {
+        // The camp entity writes the level's time of day with the camp ("nightDayInfo" under its level element).
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->SaveXML(document);
-        // The level's time of day goes with the camp.
-        if (const CDayNightCycle* pCycle = CDayNightCycle::Get())
-            pCycle->SaveXml(document, document.RootElement());
         for (int32_t i = 0; i < CSavedObjectXML::GetSavedObjectCount(); ++i)
             if (CSavedObjectXML* pObject = CSavedObjectXML::GetSavedObject(i))
                 pObject->SaveBase(document);
     }
     void LoadBase(tinyxml2::XMLDocument& document) override
     {
+        // The camp entity reads the level's time of day in the camp level only (a raid keeps its own).
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->LoadXML(document);
-        if (CDayNightCycle* pCycle = CDayNightCycle::Get())
-            pCycle->LoadXml(document.RootElement(), nullptr);
         for (int32_t i = 0; i < CSavedObjectXML::GetSavedObjectCount(); ++i)
             if (CSavedObjectXML* pObject = CSavedObjectXML::GetSavedObject(i))
                 pObject->LoadBase(document);

@@ -15,6 +15,7 @@
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/items/LightSource.h"
 #include "game/levels/level/DataFolders.h"
+#include "game/levels/level/GameLevel.h"
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavMeshManager.h"
 #include "game/npc/navigation/NpcNavPath.h"
@@ -195,6 +196,8 @@ bool CGameComponent_ItemsContainer::Build(int32_t nSearchObject)
     m_pInstance->SetEntityNetworkId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
     for (float& f : m_pInstance->m_aScale)
         f = 1.0f;
+    // Kept in view (its lights and its opening) a little beyond its mesh's own sphere.
+    m_pInstance->m_fBoundsMargin = kBoundsMargin;
     // The variant's animations: closed, opening and (when there) open.
     CAnimPlayer* pPlayer = m_pInstance->GetAnimPlayer();
     if (pPlayer && !variant.sAnimFile.empty())
@@ -598,22 +601,33 @@ void CGameComponent_ItemsContainer::CDrawClass::Update()
 {
     if (m_pOwner->m_pBody && m_pEntity)
         m_pOwner->m_pBody->SetUserId(m_pEntity->GetNetworkId());
+    if (m_pEntity && !m_pEntity->IsSimulatedHere() && m_pEntity->IsStateChanged())
+        ShowReplicated();
     if (m_pOwner->m_pInstance)
     {
-        // The instance follows the entity's id (which may arrive after the build) and shows this frame.
+        // The instance follows the entity's id (which may arrive after the build).
         m_pOwner->m_pInstance->SetEntityNetworkId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
         m_pOwner->Animate();
+        m_pOwner->BuildObstacles();
+    }
+    // Nothing more is done where the level's sector is not loaded.
+    if (!IsLevelSectorLoaded(m_pOwner->m_vPosition))
+        return;
+    if (m_pOwner->m_pInstance)
+    {
+        // Shown this frame, its bodies, slots and lights on their nodes.
         m_pOwner->m_pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
         m_pOwner->FollowNodes();
-        m_pOwner->BuildObstacles();
     }
     if (m_pEntity)
     {
         m_pOwner->FindQuestObjective();
         m_pOwner->PlaceQuestMarker(*m_pEntity);
     }
-    if (!m_pEntity || m_pEntity->IsSimulatedHere() || !m_pEntity->IsStateChanged())
-        return;
+}
+
+void CGameComponent_ItemsContainer::CDrawClass::ShowReplicated()
+{
     // The owner's state arrived: show the container where it stands, with its search object's slots.
     const SItemsContainerState& shown = m_pOwner->m_Shown;
     if (m_pOwner->m_nSearchObject < 0 && shown.nDefinition != 0)

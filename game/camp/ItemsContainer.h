@@ -80,6 +80,7 @@ public:
     static int32_t FindSearchObject(int32_t nId);
     static constexpr float kUnlockReach = 400.0f;   // an unlocking player stands this near (horizontally)
     static constexpr float kCellLookupLift = 20.0f; // its cell and floor are looked up this far above its place
+    static constexpr float kBoundsMargin = 200.0f;  // added to its instance's bounds radius
     static constexpr int32_t kMaxSlots = 15;         // item slots of one container
 
     CGameComponent_ItemsContainer();
@@ -190,13 +191,17 @@ private:
         explicit CDrawClass(CGameComponent_ItemsContainer* pOwner) : m_pOwner(pOwner) {}
         void Reset() override;
         void Deactivate() override;
-        // The body follows the entity's network id, which may arrive after the placement.
-        // A replicated state applied this frame moves the container (grid beyond 100 units) and finds
-        // its search object's slots.
+        // The body follows the entity's network id, which may arrive after the placement. A replicated
+        // state applied this frame moves the container (ShowReplicated); the opening plays. Where the
+        // level's sector is not loaded nothing more is done; elsewhere the instance is updated, its bodies,
+        // slots and lights follow their nodes, and the quest marker is looked after.
         void Update() override;
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
 
     private:
+        // The owner's state arrived: the container moves (grid beyond 100 units) and finds its search
+        // object's slots.
+        void ShowReplicated();
         CGameComponent_ItemsContainer* m_pOwner;
     };
 

@@ -260,6 +260,20 @@ bool CGameLevel::FindPlayerSpawnPosition(SVec3* pOut, int32_t nSpawnObjectId, in
     return true;
 }
 
+bool CGameLevel::IsSectorLoaded(const SVec3& vPosition) const
+{
+    if (m_nSide <= 0)
+        return true;
+    int8_t nColumn = 0, nRow = 0;
+    GetSector(vPosition, &nColumn, &nRow);
+    return GetBlock(nColumn, nRow) != nullptr;
+}
+
+bool IsLevelSectorLoaded(const SVec3& vPosition)
+{
+    return !g_pGameLevel || g_pGameLevel->IsSectorLoaded(vPosition);
+}
+
 bool CGameLevel::FindZoneAt(const SVec3& vPosition, int32_t* pZone, int8_t* pColumn, int8_t* pRow) const
 {
     int8_t nColumn = 0, nRow = 0;

@@ -96,6 +96,10 @@ public:
     // -128 / 127 and a NaN coordinate gives -1, so a far position never lands back inside the grid.
     void GetSector(const SVec3& vPosition, int8_t* pColumn, int8_t* pRow) const;
     void GetSectorCentre(int32_t nColumn, int32_t nRow, SVec3* pOut) const;
+    // Whether the sector of the position is loaded: it lies in the grid and the level file placed a block
+    // there. Work in a sector that is not loaded is skipped. A level without a grid (side 0, a load without
+    // a level file) is one piece: loaded everywhere.
+    bool IsSectorLoaded(const SVec3& vPosition) const;
 
     CHeatMaps* GetMap() const { return m_pHeatMaps; }
     void SetMap(CHeatMaps* pMaps) { m_pHeatMaps = pMaps; }
@@ -176,6 +180,10 @@ private:
 
 // The level object while one exists (main thread); null otherwise.
 extern CGameLevel* g_pGameLevel;
+
+// Whether the sector of the position is loaded in the current level (CGameLevel::IsSectorLoaded); true
+// without a level object.
+bool IsLevelSectorLoaded(const SVec3& vPosition);
 
 // True when the underground heat map (19) of the level's heat maps holds a value above 6 in the sector of
 // the position (null: the target point of camera 0). False without a level or heat maps.

@@ -6,6 +6,7 @@
 #include "engine/render/device/Display.h"
 #include "engine/render/frame/RenderViews.h"
 #include "app/startup/CommandLine.h"
+#include "app/startup/WindowThread.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/media/script/ScriptMachine.h"
@@ -102,7 +103,12 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/player/actions/PersoActionRecords.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "engine/scene/camera/CameraMath.h"
+#include "game/player/character/PadGoals.h"
+#include "game/player/weapons/PersoEquipment.h"
 #include "ui/camp/MenuUpgrade.h"
 #include "ui/hud/MenuTutorial.h"
 #include "ui/framework/menus/Menu.h"
@@ -834,11 +840,23 @@ TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
     EXPECT_TRUE(bBled) << "the struck walker bleeds";
 }
 
-// The player's rifle kills a walker: his shots (as his aim queues them, with the rifle and its bullets) go
-// out through the bullet manager, whose bullets fly the camp's world and hit the walker until it dies; the
-// kill pays him the walker's experience.
+// The player's rifle kills a walker: with the rifle loaded in his hands and its bullets beside it, in
+// keyboard-and-mouse play, he holds the aim key with the cursor on the walker and taps the fire key (the
+// walkers stand by); his aim queues each shot through the bullet manager, whose bullets fly the camp's world
+// and hit the walker until it dies; the kill pays him the walker's experience.
 TEST_F(SampleDataRun, RifleShotsKillAWalker)
 {
+    inputtest::CFakeInputScope input; // the cursor, over a 640 x 480 window
+    input.m_backend.m_bHasWindow = true;
+    input.m_backend.m_nClientWidth = int(CameraMath::kVirtualScreenW);
+    input.m_backend.m_nClientHeight = int(CameraMath::kVirtualScreenH);
+    // The game's window has the keyboard, whatever it had before.
+    struct SKeepWindowActive
+    {
+        bool bWas = WindowActive().load();
+        ~SKeepWindowActive() { WindowActive().store(bWas); }
+    } active;
+    WindowActive().store(true);
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
@@ -855,36 +873,64 @@ TEST_F(SampleDataRun, RifleShotsKillAWalker)
     const float fFullLife = walker.GetLife();
     ASSERT_GT(fFullLife, 0.0f);
     const int32_t nPointsBefore = pPlayer->GetPoints();
+    // Each frame the cursor is put on the walker's body as the screen shows it.
+    int32_t nOnScreen = 0;
+    const auto frame = [&]() {
+        CloseTutorial();
+        PutNpcsOnThePlayersTeam(); // the walkers stand by: only the player fights
+        float w[3], afScreen[2];
+        walker.GetGameplayPosition(w);
+        w[1] += 90.0f;
+        if (GetPersoShell().ProjectToScreen(w, afScreen))
+        {
+            input.m_backend.m_nCursorX = int(std::lround(afScreen[0]));
+            input.m_backend.m_nCursorY = int(std::lround(afScreen[1]));
+            ++nOnScreen;
+        }
+        game.Frame();
+    };
+    for (int i = 0; i < 30; ++i) // the level's controls are set up
+        frame();
+    // The rifle loaded in his hands, its bullets in the ammunition slot beside it; the aim and fire keys of
+    // keyboard-and-mouse play.
+    ASSERT_NE(pPlayer->GetInventory(), nullptr);
+    SInventory& inventory = pPlayer->GetInventory()->GetInventory();
+    constexpr int16_t kLoaded = 20;
+    const int32_t nWeapon = inventory.Add(MakeItemStack(nRifle, 1, e_StackWeapon), true);
+    const int32_t nAmmo = inventory.Add(MakeItemStack(nBullets, 60, e_StackPlain), true);
+    ASSERT_GE(nWeapon, 0);
+    ASSERT_GE(nAmmo, 0);
+    inventory.GetItem(nWeapon)->state.weapon.nBullets = kLoaded;
+    pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_01, nWeapon);
+    pPlayer->GetEquipment().SetSlotItem(e_Slot_Ammo_01, nAmmo);
+    pPlayer->GetEquipment().SetInHands(e_Slot_Weapon_01);
+    pPlayer->SetKeyboardMouseMode(true);
+    constexpr int kFireScan = 0x39; // space
+    constexpr int kAimScan = 0x2A;  // left shift
+    CPaddleManager* pPads = CPaddleManager::Get();
+    ASSERT_NE(pPads, nullptr);
+    pPads->SetLinkKeyboard(0, e_PadGoal_Fire, KeyOfScanCode(kFireScan));
+    pPads->SetLinkKeyboard(0, e_PadGoal_AimKey, KeyOfScanCode(kAimScan));
+    pPads->SetPlayerPaddle(0, 0, 0);
+    input.m_backend.Key(kAimScan, true);
+    for (int i = 0; i < 30; ++i) // the aim pose rises
+        frame();
+    EXPECT_TRUE(pPlayer->IsAiming()) << "the aim key held (keyboard-and-mouse play "
+                                     << pPlayer->IsKeyboardMouseMode() << ")";
     int32_t nShots = 0;
     for (; nShots < 20 && !walker.IsDead(); ++nShots)
     {
-        float aFrom[3], aTo[3];
-        pPlayer->GetPosition(aFrom);
-        walker.GetGameplayPosition(aTo);
-        aFrom[1] += 120.0f;
-        aTo[1] += 90.0f;
-        float aDir[3] = {aTo[0] - aFrom[0], aTo[1] - aFrom[1], aTo[2] - aFrom[2]};
-        const float fLength = std::sqrt(aDir[0] * aDir[0] + aDir[1] * aDir[1] + aDir[2] * aDir[2]);
-        ASSERT_GT(fLength, 1.0f);
-        SBulletShot shot;
-        shot.Init();
-        for (int k = 0; k < 3; ++k)
-        {
-            // Start a little way out of the player's own body, towards the walker.
-            shot.afSimStart[k] = shot.afVisualStart[k] = aFrom[k] + aDir[k] / fLength * 30.0f;
-            shot.afSimVelocity[k] = shot.afVisualVelocity[k] = aDir[k] / fLength * 20000.0f;
-        }
-        shot.nShooterId = pPlayer->GetNetworkId();
-        shot.fFixed = 2.0f;
-        shot.nWeaponItem = nRifle;
-        shot.nProjectileItem = nBullets;
-        ASSERT_TRUE(CBulletNetworkManager::QueueShot(shot));
+        input.m_backend.Key(kFireScan, true);
+        frame();
+        input.m_backend.Key(kFireScan, false);
         for (int i = 0; i < 30 && !walker.IsDead(); ++i)
-            game.Frame();
+            frame();
     }
+    input.m_backend.Key(kAimScan, false);
+    EXPECT_GT(nOnScreen, 0) << "the walker was on the screen to aim at";
     const std::string log = ReadFileText("Log.txt");
-    ASSERT_TRUE(walker.IsDead()) << "after " << nShots << " shots, life " << walker.GetLife() << " of " << fFullLife
-                                 << "\n" << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    ASSERT_TRUE(walker.IsDead()) << "after " << nShots << " shots, life " << walker.GetLife() << " of " << fFullLife;
+    EXPECT_LT(pPlayer->GetEquipment().GetLoadedAmmoCount(e_Slot_Ammo_01), kLoaded) << "the rifle's magazine fired them";
     EXPECT_NE(log.find("Bullets: a shot of " + std::to_string(pPlayer->GetNetworkId()) + " hits " +
                        std::to_string(walker.GetNetworkId()) + " for "),
               std::string::npos)

@@ -11,6 +11,8 @@
 #include "engine/scene/anim/AnimTestData.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/items/LightSource.h"
+#include "game/levels/items/LevelItems.h"
+#include "game/levels/level/GameLevel.h"
 #include "game/levels/level/LevelEffects.h"
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavTestSupport.h"
@@ -346,6 +348,39 @@ TEST_F(ContainerBuildTest, LightsAreLitFromThePoolUntilPutOut)
     EXPECT_EQ(pool.CountUsed(), 1) << "and not taken again";
     m_Item.Deactivate();
     EXPECT_EQ(pool.CountUsed(), 0) << "gone with the container";
+}
+
+// Where the level's sector under the container holds no block (not loaded), the container is not updated:
+// its lights stay dark and its slots stay where they were; once the sector is loaded they follow. Its
+// instance's sphere reaches 200 units beyond the mesh's.
+TEST_F(ContainerBuildTest, NothingFollowsWhereTheLevelsSectorIsNotLoaded)
+{
+    CLightPool pool;
+    SetLevelEffects(&pool);
+    ClearViews();
+    const float aCentre[3] = {100.0f, 0.0f, 200.0f};
+    SetViewSphere(0, aCentre, 2000.0f);
+    WriteChest({"slot_01", "light_01"});
+    SWorldObjectData chest{"SEARCH_CHEST", "chest.cmh"};
+    chest.bones = {{"Lock", "slot"}, {"Light", "light"}};
+    chest.lightBones = {"light_01"};
+    LoadData(chest);
+    CGameLevel level; // 2 x 2 sectors from -2,000: the container at (100, 200) stands in sector (1, 1)
+    ASSERT_TRUE(level.InitGrid(2));
+    CBlock block;
+    ASSERT_TRUE(level.SetBlock(0, 0, &block));
+    CGameComponent_ItemsContainer* pContainer = Place();
+    ASSERT_NE(pContainer, nullptr);
+    ASSERT_NE(pContainer->GetInstance(), nullptr);
+    m_Item.Update();
+    EXPECT_EQ(pool.CountUsed(), 0) << "its sector is not loaded";
+    EXPECT_LT(pContainer->GetInstance()->m_fBoundsRadius, 1.0f) << "never shown";
+
+    ASSERT_TRUE(level.SetBlock(1, 1, &block));
+    m_Item.Update();
+    EXPECT_EQ(pool.CountUsed(), 1);
+    EXPECT_NEAR(pContainer->GetInstance()->m_fBoundsRadius, 1.7320508f + 200.0f, 1.0f);
+    m_Item.Deactivate();
 }
 
 // The mesh's collision node becomes a navigation obstacle once, where the container stands, and goes with
