@@ -1,9 +1,9 @@
 // Interaction prompts and the use action: each frame a locally owned, free player looks around for the
 // one thing it could interact with, in order of priority (a teammate in last stand, an item on the
-// ground or an NPC's loot, a held ground item, a container or door, a movable object, a use offered by
-// the player's own components, a mine to take back, a water source to drink at, a camp building or trap),
-// keeps the prompt to show for it, and the use input starts that interaction. The chat input opens the
-// chat menu instead.
+// ground (an item entity or an object of the world item manager, the nearer) or an NPC's loot, a held
+// ground item, a container or door, a movable object, a use offered by the player's own components, a mine
+// to take back, a water source to drink at, a camp building or trap), keeps the prompt to show for it, and
+// the use input starts that interaction. The chat input opens the chat menu instead.
 #include "game/player/character/Personnage.h"
 
 #include "engine/foundation/core/PerfTime.h"
