@@ -5,7 +5,8 @@
 // types that light's slot as a water source (game type 1652): the source takes the light's place, and the
 // light goes on lighting the well. A second light's slot becomes the steam vent, a particle generator
 // that the script configures (events 1550-1552) and puts in the debug menu (event 1553). The well's mesh and level animation come from the mesh sample writer
-// and the animation writer. A third light's slot becomes a bramble patch, a fourth a barricade.
+// and the animation writer. A third light's slot becomes a bramble patch, a fourth a barricade, a fifth and a
+// sixth gas tanks.
 #include <cstdint>
 #include <filesystem>
 
@@ -34,6 +35,16 @@ inline constexpr float kCampBramblesPosition[3] = {-1100.0f, 0.0f, -750.0f};
 inline constexpr uint32_t kCampBarricadeId = 4003;
 inline constexpr int64_t kBarricadeGameType = 1665;
 inline constexpr float kCampBarricadePosition[3] = {-500.0f, 0.0f, -1300.0f};
+// Two gas tanks (game type 456) typed on a fifth and a sixth light's slot, at the flat block's far side, away
+// from the spawn and the walkers' ways: the first has no life of its own and blows up at the first blow; the
+// second, 200 units from it, is given a life by the script (engine message 476), so the first one's blast
+// leaves it standing and it leaks a gas jet, fire and smoke, until it blows up in its turn.
+inline constexpr uint32_t kCampGasTankId = 4004;
+inline constexpr uint32_t kCampLeakingTankId = 4005;
+inline constexpr int64_t kGasTankGameType = 456;
+inline constexpr uint32_t kLeakingTankLife = 400;
+inline constexpr float kCampGasTankPosition[3] = {-1700.0f, 0.0f, -500.0f};
+inline constexpr float kCampLeakingTankPosition[3] = {-1700.0f, 0.0f, -300.0f};
 
 // Writes the camp's light file and script program under root; false (with a line on the standard error
 // stream) when a file cannot be written.

@@ -735,6 +735,30 @@ int32_t CWorldItemManager::FindTakeable(int32_t nWorldId) const
     return -1;
 }
 
+int32_t CWorldItemManager::FindNearestTakeable(const float* pFeet3, float fRadius, float fBelow, float fAbove,
+                                               float* pDistance) const
+{
+    int32_t nBest = -1;
+    float fBest = fRadius * fRadius;
+    for (int32_t i = 0; pFeet3 && i < GetCapacity(); ++i)
+    {
+        const SWorldItemSlot& slot = m_aSlots[static_cast<size_t>(i)];
+        if (slot.IsFree() || slot.nCount < 1 || !slot.nShown)
+            continue;
+        const float dx = slot.aPosition[0] - pFeet3[0], dz = slot.aPosition[2] - pFeet3[2];
+        const float fRise = slot.aPosition[1] - pFeet3[1];
+        const float d2 = dx * dx + dz * dz;
+        if (d2 < fBest && fRise >= -fBelow && fRise <= fAbove)
+        {
+            fBest = d2;
+            nBest = i;
+        }
+    }
+    if (pDistance && nBest >= 0)
+        *pDistance = std::sqrt(fBest);
+    return nBest;
+}
+
 std::vector<int32_t> CWorldItemManager::Expire(float fSeconds, const std::function<bool(const float* pPoint)>& pfnInView)
 {
     std::vector<int32_t> removed;

@@ -229,6 +229,12 @@ public:
     // A take request: the first slot of that world id holding at least one object (its index), -1 when none.
     int32_t FindTakeable(int32_t nWorldId) const;
 
+    // The player's search for something to take: the shown object holding at least one item nearest to the
+    // feet horizontally, within fRadius, lying from fBelow under the feet to fAbove over them (its slot, -1
+    // when none); its horizontal distance in pDistance.
+    int32_t FindNearestTakeable(const float* pFeet3, float fRadius, float fBelow, float fAbove,
+                                float* pDistance = nullptr) const;
+
     // The host's countdown: each object's lifetime falls by the frame time; an expired object goes when its
     // count is below 1, it is hidden or its display point is out of view (pfnInView, null: nothing is in
     // view). The world ids removed, in slot order.

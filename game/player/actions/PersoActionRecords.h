@@ -74,6 +74,7 @@ enum EPersoInteraction : int32_t
     e_Interaction_Talk,
     e_Interaction_PrivateChest,
     e_Interaction_WaterSource, // a water source covering the player's position: the timed drink
+    e_Interaction_GroundObject, // an object of the world item manager: its world id is the target
 };
 enum EPersoPrompt : int32_t
 {
@@ -100,7 +101,7 @@ struct SPersoInteraction
 {
     int32_t nKind = e_Interaction_None;
     int32_t nPrompt = e_Prompt_None;
-    int32_t nTarget = -1;    // network id
+    int32_t nTarget = -1;    // network id (a ground object's world id)
     SVec3 vTarget;           // the downed teammate's or the water source's position
     int32_t nItem = -1;      // a ground item's or NPC loot's item id
     int32_t nPoint = -1;     // the interaction point of a container or door

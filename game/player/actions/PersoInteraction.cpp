@@ -1,9 +1,9 @@
 // Interaction prompts and the use action: each frame a locally owned, free player looks around for the
 // one thing it could interact with, in order of priority (a teammate in last stand, an item on the
-// ground or an NPC's loot, a held ground item, a container or door, a movable object, a use offered by
-// the player's own components, a mine to take back, a water source to drink at, a camp building or trap),
-// keeps the prompt to show for it, and the use input starts that interaction. The chat input opens the
-// chat menu instead.
+// ground (an item entity or an object of the world item manager, the nearer) or an NPC's loot, a held
+// ground item, a container or door, a movable object, a use offered by the player's own components, a mine
+// to take back, a water source to drink at, a camp building or trap), keeps the prompt to show for it, and
+// the use input starts that interaction. The chat input opens the chat menu instead.
 #include "game/player/character/Personnage.h"
 
 #include "engine/foundation/core/PerfTime.h"
@@ -12,6 +12,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/WorldItemManager.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/PackList.h"
@@ -317,7 +318,25 @@ void CPersonnage::FindInteraction()
     CGameEntity* pItem = FindNearestInteractable(kEntityTypeGroundItem, &fRadius, e_Search_Near);
     if (pItem)
         take(e_Interaction_GroundItem, pItem, kMessageItemId);
-    float fBestLoot = pItem ? fRadius * fRadius : kItemRadius * kItemRadius;
+    // The world item manager's objects on the ground are items on the ground too: a nearer one replaces it.
+    if (const CWorldItemManager* pObjects = CWorldItemManager::Get())
+    {
+        float fObject = kItemRadius;
+        const int32_t nSlot = pObjects->FindNearestTakeable(&m_vLogical.x, pItem ? fRadius : kItemRadius, kItemBelow,
+                                                            GetHeight() + kItemBelow, &fObject);
+        if (const SWorldItemSlot* pSlot = pObjects->GetSlot(nSlot))
+        {
+            const CGameDataXML* pData = CGameDataXML::Get();
+            const SObjectRecord* pRecord = pData ? pData->GetObjectRecord(pSlot->nDefinition) : nullptr;
+            t.nKind = e_Interaction_GroundObject;
+            t.nTarget = pSlot->nWorldId;
+            t.nItem = pRecord ? int32_t(pRecord->nId) : -1;
+            t.nPrompt = e_Prompt_Take;
+            fRadius = fObject;
+        }
+    }
+    const bool bOnGround = t.nKind != e_Interaction_None;
+    float fBestLoot = bOnGround ? fRadius * fRadius : kItemRadius * kItemRadius;
     CCharacterMessage* pLoot = nullptr;
     for (int32_t i = 0; i < CCharacterMessage::GetLootListCount(); ++i)
     {
@@ -488,7 +507,9 @@ void CPersonnage::UpdateInteraction()
     int32_t nSuffix = -1;
     if (t.nPrompt == e_Prompt_NeedsItem)
         nSuffix = ItemNameTextId(t.nLockItem);
-    if ((t.nKind == e_Interaction_GroundItem || t.nKind == e_Interaction_NpcLoot) && t.nItem >= 0)
+    if ((t.nKind == e_Interaction_GroundItem || t.nKind == e_Interaction_GroundObject ||
+         t.nKind == e_Interaction_NpcLoot) &&
+        t.nItem >= 0)
         DrawItemLabel(t.nItem);
     DrawPrompt(GetPromptTextId(t.nPrompt), this, true, true, nSuffix);
 }
@@ -571,6 +592,22 @@ void CPersonnage::UseInteraction()
         if (pInventory && pInventory->GetInventory().IsFull())
             return;
         SendIdEvent(t.nTarget, kEventPickUp, GetNetworkId());
+        PlaySound3D(kSoundPickUp, this, 1.0f, 1.0f, &m_vLogical.x, kSoundMinDistance, kSoundAttenuation);
+        return;
+    }
+    case e_Interaction_GroundObject:
+    {
+        // The host gives the object to the player's network-visible object (57) and takes it off the ground
+        // on every peer (58).
+        const CGameComponent_Inventory* pInventory = GetInventory();
+        if (pInventory && pInventory->GetInventory().IsFull())
+            return;
+        CWorldItemManager* pObjects = CWorldItemManager::Get();
+        const CPersoVisibleInterface* pVisible = GetPersoVisible();
+        if (!pObjects || !pVisible)
+            return;
+        if (!pObjects->RequestTake(t.nTarget, pVisible->GetNetworkInstanceId().nIndex))
+            LogPrintf("Player %d: the take of ground object %d could not be sent\n", GetNetworkId(), t.nTarget);
         PlaySound3D(kSoundPickUp, this, 1.0f, 1.0f, &m_vLogical.x, kSoundMinDistance, kSoundAttenuation);
         return;
     }

@@ -724,7 +724,7 @@ public:
         e_Receive_PlaceBarricadeRequest = 217,
         e_Receive_PlaceBarricade = 218,
         e_Receive_Notice = 37,          // notification 0x1020000
-        e_Receive_ItemStack = 57,       // an item stack: no effect on the player
+        e_Receive_ItemStack = 57,       // an object given from the ground (SWorldItemGivenEvent)
         e_Receive_PingRequest = 127,    // answered with e_Send_Ping
         e_Receive_DrinkAnswer = 182,    // a source's answer to a draw request (SSourceDrawAnswer)
         e_Receive_UseAnswer = 187,      // a source's answer to a use request (SSourceUseAnswer)
@@ -1263,6 +1263,9 @@ private:
     void ReceiveBarricadePlacement(const void* pData, int32_t nLength);
     void ReceiveBarricadeRequest(const void* pData, int32_t nLength);
     void ReceiveDrySource();
+    // 57: the object the host took off the ground for this player goes into the bag (295 to itself).
+    void ReceiveGroundObject(const void* pData, int32_t nLength);
+    static constexpr uint8_t kGroundObjectsHost = 0;
     float m_fStunTimer = 0.0f;
     uint8_t m_bOwnerChanged = 0;
     // the mine states: action and release timers, the walk target, the mine taken back

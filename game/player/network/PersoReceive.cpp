@@ -12,6 +12,8 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/entity/WorldItemManager.h"
+#include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/network/PackList.h"
 #include "game/levels/instances/InstanceGameVisibleInterface.h"
@@ -103,6 +105,33 @@ void CPersonnage::ReceiveNetworkEvent(uint16_t nEventId, const void* pData, int3
         OnCharacterEvent(nEventId, pData, nLength);
 }
 
+void CPersonnage::ReceiveGroundObject(const void* pData, int32_t nLength)
+{
+    // Only the host hands out the objects lying on the ground (or the game without a network session).
+    const uint8_t nSender = CNetworkInstanceEvent::GetDeliveringPeer();
+    if (nSender != kGroundObjectsHost && nSender != Network::kPeerNone && GetLocalPeerId() != Network::kPeerNone)
+    {
+        Dropped(*this, e_Receive_ItemStack, nLength, "not from the host");
+        return;
+    }
+    SWorldItemGivenEvent given;
+    if (!NetworkRecord::ReadExact(pData, nLength, given, kReceiveName, e_Receive_ItemStack))
+        return;
+    const CGameDataXML* pGameData = CGameDataXML::Get();
+    const SObjectRecord* pRecord = pGameData ? pGameData->GetObjectRecord(given.nDefinition) : nullptr;
+    if (!pRecord || given.nCount < 1)
+    {
+        Dropped(*this, e_Receive_ItemStack, nLength, "no such object");
+        return;
+    }
+    // A burning torch counts its fuel on the ground: it goes back into the bag as one torch.
+    SItemTransferEvent transfer;
+    transfer.nId = int32_t(pRecord->nId);
+    transfer.nCount = given.nDefinition == CWorldItemManager::GetBurningItem() ? 1 : given.nCount;
+    CGameEntity::SendNetworkEvent(GetNetworkId(), e_InventoryEventAdd, &transfer.m_PackList, true, false);
+    LogPrintf("Player %d takes %d x %s from the ground\n", GetNetworkId(), transfer.nCount, pRecord->sId.c_str());
+}
+
 bool CPersonnage::ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32_t nLength)
 {
     if (Lists(kNoEffectOnEveryPeer, nEventId))
@@ -160,7 +189,7 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
             TakeHit(hit);
         return true;
     }
-    case e_Receive_ItemStack: return true;
+    case e_Receive_ItemStack: ReceiveGroundObject(pData, nLength); return true;
     case e_Receive_Notice: shell.PostNotification(kNotificationIcon, kNotificationText, nullptr); return true;
     case e_Receive_Stun:
         if (m_fStunTimer <= 0.0f)

@@ -5,6 +5,7 @@
 // from it, throws flames and smoke, and is burnt away. The frame of the burning patch is saved beside the
 // test binary as "TorchBrambles.png". Then the torch is seen lying there: its dark stick's pixels go when its
 // ground object is hidden for a few frames and come back once it is shown again ("TorchOnTheGround.png").
+// Last the player, standing by it, presses the use input: the torch leaves the ground and is back in his bag.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -20,6 +21,7 @@
 #include "game/fx/FxParticles.h"
 #include "game/levels/objects/Brambles.h"
 #include "game/player/actions/PersoDroppedItems.h"
+#include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/camp/MenuManageObject.h"
@@ -104,6 +106,10 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
     float fTorchDistance = -1.0f, fBurnt = -1.0f, aPatch[3] = {0, 0, 0};
     bool bSaved = false, bHiddenAfter = false, bOpenGL = false, bTorchSaved = false;
     int32_t nTorchSlot = -1, nTorchWorldId = -1, nLookedAt = -1;
+    // The pick-up: the frame the use input is pressed (the torch being the player's target then), the frame
+    // the torch has left the ground, and the torches in the bag then.
+    int32_t nUsedAt = -1, nTakenAt = -1, nBagTaken = -1;
+    bool bTargeted = false;
     std::vector<uint32_t> torchShown, torchHidden, torchBack;
     std::vector<std::pair<int32_t, int32_t>> stick; // the stick's points on the frame, in pixels
     CRonces* pPatch = nullptr;
@@ -219,11 +225,33 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
                 nLookedAt = nInPlay;
             }
         }
+        // The torch seen: the player takes it back with the use input, pressed for one frame.
+        if (nLookedAt >= 0 && nUsedAt < 0 && nInPlay >= nLookedAt + 2)
+        {
+            const SPersoInteraction& target = pPlayer->GetInteraction();
+            bTargeted = target.nKind == e_Interaction_GroundObject && target.nTarget == nTorchWorldId;
+            ForceGoal(e_PadGoal_Use, e_ButtonJustPressed);
+            nUsedAt = nInPlay;
+        }
+        else if (nUsedAt >= 0 && nInPlay == nUsedAt + 1)
+            ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+        if (nUsedAt >= 0 && nTakenAt < 0 && pItems && pItems->FindSlotByWorldId(nTorchWorldId) < 0)
+        {
+            nTakenAt = nInPlay;
+            CGameComponent_Inventory* pInventory = pPlayer->GetInventory();
+            int32_t aHandles[8];
+            const int32_t n = pInventory ? pInventory->GetInventory().GetItems(nTorch, aHandles, 8) : 0;
+            nBagTaken = 0;
+            for (int32_t i = 0; i < n; ++i)
+                nBagTaken += int32_t(pInventory->GetInventory().GetItem(aHandles[i])->GetCount());
+        }
         const bool bLookDone = nLookedAt >= 0 || (nGoneAt >= 0 && !bTorchThere);
-        if ((nGoneAt >= 0 && bSaved && bLookDone) || nInPlay >= kTorchGiveUpAt)
+        const bool bTakeDone = nLookedAt < 0 || nTakenAt >= 0 || (nUsedAt >= 0 && nInPlay > nUsedAt + 60);
+        if ((nGoneAt >= 0 && bSaved && bLookDone && bTakeDone) || nInPlay >= kTorchGiveUpAt)
             game.RequestQuit();
     };
     const int nResult = run.Play();
+    ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
     run.Restore();
     WindowActive().store(bWasActive);
     LogPrintf("TorchBramblesRun: patch at (%.0f, %.0f, %.0f), torch laid at frame %d (fuel %d, %.0f from the patch), "
@@ -270,5 +298,14 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
     EXPECT_TRUE(bTorchSaved);
     if (bTorchSaved)
         fs::copy_file(root / "Bin/TorchOnTheGround.png", keepTorch, fs::copy_options::overwrite_existing);
+
+    // The use input takes the torch back: off the ground, into the bag (burning it lay with its fuel as its
+    // count; it comes back as one torch).
+    EXPECT_TRUE(bTargeted) << "the torch at the player's feet is not his target";
+    ASSERT_GT(nUsedAt, 0);
+    ASSERT_GT(nTakenAt, 0) << "the torch never left the ground";
+    EXPECT_LE(nTakenAt - nUsedAt, 2) << "taken at once";
+    EXPECT_EQ(nBagTaken, 2) << "the torch is back in the bag";
+    EXPECT_NE(sLog.find("takes 1 x ID_TORCH from the ground"), std::string::npos);
 }
 } // namespace

@@ -55,6 +55,9 @@
 #include "game/npc/obstacles/NpcObstacle.h"
 #include "game/npc/obstacles/PassObstacle.h"
 #include "game/levels/objects/Barricade.h"
+#include "game/levels/objects/ExplosionBlast.h"
+#include "game/levels/objects/SwitchDestructible.h"
+#include "game/fx/FxExplosions.h"
 #include "game/fx/FxBlasts.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/armour/Armor.h"
@@ -494,7 +497,8 @@ TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
 
 // The camp's script types the static light at the well's id as a water source: the well stands there on the
 // floor with its mesh and a full level, the light still lights it, and a thirsty player drinking at it
-// draws two units that fill the gauge.
+// draws two units that fill the gauge. The same script makes two gas tanks: a blast at the first blows it
+// up, and its own blast leaves the second standing, leaking a jet of fire and smoke.
 TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
 {
     SCampStart camp;
@@ -524,7 +528,8 @@ TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
         bMobile |= GetMobileInstance(i) == pMesh;
     EXPECT_TRUE(bMobile) << "its collision hull takes part in the world queries";
     ASSERT_NE(CKelvarLightSystem::GetCurrent(), nullptr);
-    ASSERT_EQ(CKelvarLightSystem::GetCurrent()->GetLightCount(), 4u) << "the well's, the steam vent's, the bramble patch's and the barricade's";
+    ASSERT_EQ(CKelvarLightSystem::GetCurrent()->GetLightCount(), 6u)
+        << "the well's, the steam vent's, the bramble patch's, the barricade's and the two gas tanks'";
     EXPECT_EQ(CKelvarLightSystem::GetCurrent()->GetLight(0)->m_vPosition, vWell) << "the light stays the light system's";
 
     // Alone and thirsty (below half), the player asks the well at its feet for two units (as its drink does):
@@ -544,6 +549,33 @@ TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
     pPlayer->SendDrinkRequest(true, pAtPlayer, 2);
     EXPECT_EQ(pWell->GetWaterLevel(), 1.0f);
     EXPECT_GT(pPlayer->GetJaugeValue(e_Jauge_Thirst), 0.9f);
+
+    // The gas tanks: a blast at the first (far from the player) blows it up; the second, given a life by the
+    // script, stands its neighbour's blast and leaks fire and smoke from then on.
+    auto* pTank = dynamic_cast<CGazContainer*>(GetGamePartOf(g_pKelvarWorld->GetInstance(SampleData::kCampGasTankId)));
+    auto* pLeaking =
+        dynamic_cast<CGazContainer*>(GetGamePartOf(g_pKelvarWorld->GetInstance(SampleData::kCampLeakingTankId)));
+    ASSERT_NE(pTank, nullptr);
+    ASSERT_NE(pLeaking, nullptr);
+    EXPECT_FLOAT_EQ(pLeaking->GetLife(), float(SampleData::kLeakingTankLife));
+    const auto gasJets = [] {
+        int32_t nJets = 0, nSmoke = 0;
+        CFxParticles* pPool = CFxParticles::GetCurrent();
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            nJets += pPool->GetParticle(i)->m_pfnUpdate == &GasJetUpdate ? 1 : 0;
+        for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+            nSmoke += pPool->GetSprite(i)->m_pfnUpdate == &GasJetSmokeUpdate ? 1 : 0;
+        return std::pair<int32_t, int32_t>(nJets, nSmoke);
+    };
+    EXPECT_EQ(gasJets(), std::make_pair(0, 0)) << "no leak before the blast";
+    ExplodeAt(SampleData::kCampGasTankPosition, -1, -1.0f, -1.0f, -1.0f, true, nullptr);
+    for (int i = 0; i < 30; ++i)
+        pGame->Frame();
+    EXPECT_TRUE(pTank->HasExploded());
+    EXPECT_FALSE(pLeaking->HasExploded()) << "its neighbour's blast leaves it standing";
+    const auto [nJets, nSmoke] = gasJets();
+    EXPECT_EQ(nJets, 1) << "one jet for the one blast that left it standing";
+    EXPECT_GT(nSmoke, 0) << "the jet's smoke";
 
     // The game goes with its level's engine instances, and the world queries forget them: a later game
     // in the process never meets the freed well.

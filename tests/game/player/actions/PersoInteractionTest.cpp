@@ -2,7 +2,8 @@
 // player's feet, a full inventory shows the item's prompt but takes nothing, a lock without the skill
 // shows the missing-skill prompt and requests the tutorial, traps are not offered while the camp is
 // under attack, an NPC's loot nearer than a ground item replaces it, a held item is offered only while its
-// holder lets it go, the uses the player's own components offer go back to them and to the chat menu, and
+// holder lets it go, an object of the world item manager nearer than a ground item is offered in its place,
+// the uses the player's own components offer go back to them and to the chat menu, and
 // a water source within reach is offered and the use input starts the drink.
 #include "game/player/character/Personnage.h"
 
@@ -11,6 +12,8 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/EntityFixture.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/ObjectList.h"
+#include "game/entities/entity/WorldItemManager.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/actions/PersoPlacement.h"
 #include "game/player/character/PersoShell.h"
@@ -311,6 +314,52 @@ TEST_F(PersoInteraction, AnNpcLootNearerThanTheGroundItemReplacesIt)
     m_pLoot->SetPosition(aHigh, false);
     Frame();
     EXPECT_EQ(m_pPlayer->GetInteraction().nKind, e_Interaction_GroundItem) << "181 units higher is out of reach";
+}
+
+TEST_F(PersoInteraction, AGroundObjectNearerThanTheGroundItemIsOfferedInItsPlace)
+{
+    CWorldItemManager* pObjects = CWorldItemManager::Create();
+    ASSERT_NE(pObjects, nullptr);
+    ASSERT_EQ(CObjectList::Get().Add("ID_ROPE", 7), 0);
+    Object(10307, 2002, SVec3(60, 0, 0));
+    const auto lay = [&](int32_t nWorldId, const SVec3& v) {
+        SWorldItemEvent event;
+        event.nDefinition = 0;
+        event.nWorldId = nWorldId;
+        // Heights from the player's feet, which may drift a little on the test's empty floor.
+        event.aPosition[0] = v.x, event.aPosition[1] = v.y + m_pPlayer->GetLogicalPosition().y, event.aPosition[2] = v.z;
+        return pObjects->Add(event, 0.0f);
+    };
+    const float fTop = m_pPlayer->GetHeight() + 80.0f; // the highest an object may lie above the feet
+    const struct
+    {
+        SVec3 v;
+        bool bShown;
+        int32_t nKind;
+        const char* pWhy;
+    } cases[] = {
+        {SVec3(0, 0, 80), true, e_Interaction_GroundItem, "the ground item is nearer"},
+        {SVec3(0, 0, 30), true, e_Interaction_GroundObject, "the object is nearer"},
+        {SVec3(0, 0, 30), false, e_Interaction_GroundItem, "a hidden object is not offered"},
+        {SVec3(0, -100, 30), true, e_Interaction_GroundItem, "100 units below the feet"},
+        {SVec3(0, fTop + 20.0f, 30), true, e_Interaction_GroundItem, "above the player's reach"},
+        {SVec3(0, 60, 30), true, e_Interaction_GroundObject, "within the player's reach"},
+    };
+    int32_t nWorldId = 40;
+    for (const auto& c : cases)
+    {
+        ASSERT_GE(lay(++nWorldId, c.v), 0);
+        if (!c.bShown)
+            pObjects->UpdateObject(nWorldId, 0, 100.0f);
+        Frame();
+        const SPersoInteraction& t = m_pPlayer->GetInteraction();
+        EXPECT_EQ(t.nKind, c.nKind) << c.pWhy;
+        EXPECT_EQ(t.nPrompt, e_Prompt_Take) << c.pWhy;
+        EXPECT_EQ(t.nTarget, c.nKind == e_Interaction_GroundObject ? nWorldId : 10307) << c.pWhy;
+        pObjects->Remove(nWorldId);
+    }
+    CWorldItemManager::Destroy();
+    CObjectList::Get().Clear();
 }
 
 TEST_F(PersoInteraction, AHeldItemIsOfferedOnlyWhileItsHolderLetsItGo)

@@ -1,13 +1,17 @@
 // The player's receive operation: a hit on a dead player does nothing, 161 and 162 bracket the idle state
 // held by a peer, a placement that is short or not finite is dropped and leaves the player where it was,
 // a barricade placement moves a barricade, gives it the form of its kind and stands it there, one for an
-// instance that is no barricade changes nothing, the stun timer.
+// instance that is no barricade changes nothing, the stun timer, an object the host gives from the ground
+// goes into the bag (a burning torch as one torch) and a forged or unknown one does not.
 #include "../PlayerEntityFixture.h"
 #include "engine/scene/world/WorldFixture.h"
 #include "../FlatLevelWorld.h"
 #include "game/camp/CampManager.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ObjectList.h"
+#include "game/entities/entity/WorldItemManager.h"
+#include "game/entities/items/InventoryComponent.h"
 #include "game/levels/objects/Barricade.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
@@ -263,5 +267,53 @@ TEST_F(PersoReceive, AStunLastsFourSecondsOrOneInTheRain)
     m_Shell.fRain = 0.5f;
     Receive(CPersonnage::e_Receive_Stun, {});
     EXPECT_FLOAT_EQ(m_pPlayer->GetStunTimer(), 1.0f);
+}
+
+TEST_F(PersoReceive, AnObjectGivenFromTheGroundGoesIntoTheBag)
+{
+    testsupport::CTempRunFolder folder;
+    SWorldDescriptionData objects;
+    objects.items = {SItemData{"ID_ROPE", "", "Tool"}, SItemData{CWorldItemManager::kBurningItemName, "", "Light"}};
+    const std::string path = folder.File("WDM2_Ground.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), objects));
+    CGameDataXML data;
+    ASSERT_TRUE(data.LoadWorldDescription(path.c_str()));
+    CObjectList::Get().FillFromGameData(data);
+    const int32_t nRope = data.FindObjectIndexByName("ID_ROPE");
+    const int32_t nTorch = data.FindObjectIndexByName(CWorldItemManager::kBurningItemName);
+    const SInventory& bag = m_pPlayer->GetInventory()->GetInventory();
+    const auto held = [&](int32_t nDefinition) {
+        int32_t aHandles[8];
+        const int32_t n = bag.GetItems(nDefinition, aHandles, 8);
+        uint32_t nCount = 0;
+        for (int32_t i = 0; i < n; ++i)
+            nCount += bag.GetItem(aHandles[i])->GetCount();
+        return int32_t(nCount);
+    };
+    const auto given = [](int32_t nDefinition, int32_t nCount) {
+        SWorldItemGivenEvent event;
+        event.nDefinition = nDefinition;
+        event.nCount = nCount;
+        std::vector<uint8_t> bytes;
+        event.Write(bytes);
+        return bytes;
+    };
+    Receive(CPersonnage::e_Receive_ItemStack, given(nRope, 3));
+    EXPECT_EQ(held(nRope), 3);
+    // A torch lying on the ground counts its fuel: it comes back as one torch.
+    Receive(CPersonnage::e_Receive_ItemStack, given(nTorch, 100));
+    EXPECT_EQ(held(nTorch), 1);
+    // Objects outside the game data, no objects, and records of the wrong length give nothing.
+    std::vector<uint8_t> longer = given(nRope, 1), shorter = given(nRope, 1);
+    longer.push_back(0);
+    shorter.pop_back();
+    for (const std::vector<uint8_t>& bytes : {given(99, 1), given(-1, 1), given(nRope, 0), shorter, longer})
+    {
+        const std::string log = testsupport::CaptureLog([&] { Receive(CPersonnage::e_Receive_ItemStack, bytes); });
+        EXPECT_NE(log.find("dropped"), std::string::npos) << bytes.size() << " bytes";
+    }
+    EXPECT_EQ(held(nRope), 3);
+    EXPECT_EQ(held(nTorch), 1);
+    CObjectList::Get().Clear();
 }
 } // namespace

@@ -1,10 +1,16 @@
 // The player's network-visible object: each player has one in the level's instance table, events that
 // peers send to it reach the player's receive operation, its record starts defined, its own events and
 // its state refuse what they cannot read, the presence status, the timed gauge, the dry source and the
-// placement request relayed to the local players.
+// placement request relayed to the local players, an object taken from the ground by the host's player goes
+// into his bag and off every peer's ground, and the object given by a peer that is not the host does not.
 #include "../FlatLevelWorld.h"
 #include "../PlayerEntityFixture.h"
 #include "game/camp/CampManager.h"
+#include "game/data/database/GameDataWriter.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ObjectList.h"
+#include "game/entities/entity/WorldItemManager.h"
+#include "game/entities/items/InventoryComponent.h"
 #include "game/entities/presentation/HudProgressGauge.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/network/NetworkInstance.h"
@@ -18,6 +24,8 @@
 #include "game/player/character/PersoJaugesComponent.h"
 #include "game/player/network/PersoVisibleInterface.h"
 #include "support/LogCapture.h"
+#include "support/RunFolder.h"
+#include "../PlayerPadKeys.h"
 
 #include <cmath>
 #include <cstring>
@@ -540,4 +548,64 @@ TEST_F(PersoVisible, AFireBottlesImpactAndASprayBurstShowTheirEffectsAtThePlayer
     CFX_Molotov::Destroy();
     pPool->Clear();
     CFxParticles::SetCurrent(pKept);
+}
+
+TEST_F(PersoVisible, AnObjectTakenFromTheGroundGoesIntoTheBagAndOffEveryPeersGround)
+{
+    testsupport::CTempRunFolder folder;
+    SWorldDescriptionData objects;
+    objects.items = {SItemData{"ID_ROPE", "", "Tool"}};
+    const std::string path = folder.File("WDM2_Rope.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), objects));
+    CGameDataXML data;
+    ASSERT_TRUE(data.LoadWorldDescription(path.c_str()));
+    CObjectList::Get().FillFromGameData(data);
+    const int32_t nRope = data.FindObjectIndexByName("ID_ROPE");
+    CWorldItemManager* pObjects = CWorldItemManager::Create();
+    ASSERT_NE(pObjects, nullptr);
+    // Two ropes lying 30 units from the feet of the host's player.
+    SWorldItemEvent rope;
+    rope.nDefinition = nRope;
+    rope.nWorldId = 7;
+    rope.nCount = 2;
+    const SVec3 v = m_pPlayer->GetLogicalPosition();
+    rope.aPosition[0] = v.x + 30.0f, rope.aPosition[1] = v.y, rope.aPosition[2] = v.z;
+    ASSERT_GE(pObjects->Add(rope, 0.0f), 0);
+    const auto ropes = [&] {
+        const SInventory& bag = m_pPlayer->GetInventory()->GetInventory();
+        int32_t aHandles[4];
+        const int32_t n = bag.GetItems(nRope, aHandles, 4);
+        return n > 0 ? int32_t(bag.GetItem(aHandles[0])->GetCount()) : 0;
+    };
+    m_pPeer->Receive();
+    constexpr int kKeyUse = 0x12;
+    playertest::CPadKeys keys{{34, kKeyUse}};
+    m_pPlayer->SetPadIndex(0);
+    m_pPlayer->Update(true);
+    ASSERT_EQ(m_pPlayer->GetInteraction().nKind, e_Interaction_GroundObject);
+    ASSERT_EQ(m_pPlayer->GetInteraction().nTarget, 7);
+    keys.Down(kKeyUse);
+    m_pPlayer->Update(true);
+    EXPECT_EQ(ropes(), 2) << "both ropes in the bag";
+    EXPECT_EQ(pObjects->GetObjectCount(), 0) << "off the host's ground";
+    // The peer hears that world id 7 is gone from the ground (58).
+    const int32_t nManager = pObjects->GetNetworkInstanceId().nIndex;
+    const std::vector<uint8_t> removed = InstanceEventBytes(nManager, CWorldItemManager::e_EventRemove, {7, 0, 0, 0});
+    int32_t nRemovals = 0;
+    for (const Network::SChannelMessage& m : m_pPeer->Receive())
+        nRemovals += m.sObject == "CNetworkInstanceEvent" && m.Bytes == removed ? 1 : 0;
+    EXPECT_EQ(nRemovals, 1);
+
+    // Peer 2 is not the host: the same object given by it gives nothing.
+    SWorldItemGivenEvent given;
+    given.nDefinition = nRope;
+    given.nCount = 5;
+    std::vector<uint8_t> bytes;
+    given.Write(bytes);
+    const std::string log =
+        testsupport::CaptureLog([&] { SendToVisible(m_pPlayer, CWorldItemManager::e_EventGiven, bytes); });
+    EXPECT_NE(log.find("not from the host"), std::string::npos);
+    EXPECT_EQ(ropes(), 2);
+    CWorldItemManager::Destroy();
+    CObjectList::Get().Clear();
 }
