@@ -5,7 +5,8 @@
 // (54); slot 0 taken, he spawns in the camp. Each screen's frame is saved as a picture, and the log tells
 // the steps in order. In the camp the HUD shows the portrait and the quick-inventory strip with the
 // starting kit's flashlight; a medkit put in the player's bag, the next-item key selects it and its name
-// shows under the strip; a potion drunk shows its buff, a hunger drop its gauge, and once the quest system's
+// shows under the strip; a potion drunk shows its buff, a hunger drop its gauge, a rifle in hands its
+// rounds, and once the quest system's
 // tutorial was seen the free pads' join hints beat. Asked for on the command line, the press-start screen (1) comes first, and an
 // account due for the early-access notice (2) reads it before the start screen.
 #include "app/AppTestSupport.h"
@@ -116,6 +117,8 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     bool bPotionStarted = false;
     double fJoinHintBest = 0.0;
     std::vector<uint32_t> statusFrame;
+    CMenu_HUD::SPlayerView statusView;
+    float afGauges[2] = {-1.0f, -1.0f};
     bool bSpawned = false;
     int32_t nFramesAfterFade = 0;
     int32_t nLevelKindAtSlots = -1;
@@ -233,6 +236,17 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                     bPotionStarted = aOffer[4] != 0;
                     SJaugeAdd hunger{e_Jauge_Hunger, -0.4f};
                     pPlayer->SendGameplayMessage(CPersoComponent_Jauges::kMessageAdd, &hunger, int32_t(sizeof(hunger)));
+                    // A rifle in hands with 30 bullets beside it.
+                    const int32_t nRifle = pData->FindObjectIndexByName("ID_RIFLE");
+                    const int32_t nBullets = pData->FindObjectIndexByName("ID_BULLETS");
+                    SInventory* pBag = pPlayer->GetInventory() ? &pPlayer->GetInventory()->GetInventory() : nullptr;
+                    const int32_t nRifleAt = pBag && nRifle >= 0 ? pBag->Add(MakeItemStack(nRifle, 1), false) : -1;
+                    const int32_t nBulletsAt = pBag && nBullets >= 0 ? pBag->Add(MakeItemStack(nBullets, 30), false) : -1;
+                    if (nRifleAt >= 0 && nBulletsAt >= 0)
+                    {
+                        pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_01, nRifleAt);
+                        pPlayer->GetEquipment().SetSlotItem(e_Slot_Ammo_01, nBulletsAt);
+                    }
                     int32_t nTutorial = e_Tutorial_Quests;
                     pPlayer->SendGameplayMessage(CPersoComponent_Tutorials::kMessageSetSeen, &nTutorial,
                                                  int32_t(sizeof(nTutorial)));
@@ -249,6 +263,10 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                 }
             if (nStatusAt >= 0 && nFrame == nStatusAt + 40)
             {
+                if (const CMenu_HUD* pHud = CMenu_HUD::Get(CMenu_HUD::kFirstMenuIndex))
+                    statusView = pHud->GetView();
+                if (CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0))
+                    pPlayer->SendGameplayMessage(CPersoComponent_Jauges::kMessageGet, afGauges, int32_t(sizeof(afGauges)));
                 Picture("CampHudStatus.png", &statusFrame);
                 game.RequestQuit();
             }
@@ -311,6 +329,16 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     const double fBuff = DoorBrightness(statusFrame, 466.0f, 31.0f, 48.0f, 48.0f);
     EXPECT_GT(fBuff, 200.0) << "buff " << fBuff;
     EXPECT_GT(fBuff, fBuffBefore + 50.0) << "buff " << fBuff << ", before " << fBuffBefore;
+    // What the HUD read of the player: the rifle's rounds (none loaded, 30 in reserve), the potion, the
+    // gauges (the hunger 0.4 lower than its drain had left it).
+    EXPECT_GE(statusView.nWeaponIcon, 0);
+    EXPECT_EQ(statusView.nLoaded, 0);
+    EXPECT_EQ(statusView.nReserve, 30);
+    EXPECT_EQ(statusView.nBuffCount, 1);
+    EXPECT_TRUE(statusView.aBuffs[0].bActive);
+    EXPECT_LT(afGauges[e_Jauge_Hunger], 0.65f);
+    EXPECT_NEAR(statusView.afGauges[0], afGauges[e_Jauge_Hunger], 0.01f);
+    EXPECT_NEAR(statusView.afGauges[1], afGauges[e_Jauge_Thirst], 0.01f);
     const double fHintBefore = DoorBrightness(campFrame, 50.0f, 830.0f, 200.0f, 30.0f);
     EXPECT_GT(fJoinHintBest, fHintBefore + 8.0) << "join hint " << fJoinHintBest << ", before " << fHintBefore;
     // The log tells the steps in order.
