@@ -119,6 +119,10 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x102007D, "Experience lost"},
     {0x10231EA, "Press start to join"},
     {0x1023254, "Press enter to join"},
+    {0x102382B, "Experience points to spend:"},
+    {0x102382C, "press Back to open your skills"},
+    {0x102382D, "Experience points to spend:"},
+    {0x102382E, "press K to open your skills"},
     // The press-start line, the early-access notice (ended by "---"), the first credit lines, the character
     // import's texts and the games list's two maintenance texts.
     {0x1024F41, "Press start"},

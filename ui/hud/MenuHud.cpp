@@ -196,6 +196,22 @@ bool CMenu_HUD::DrawDeathOverlay()
     return true;
 }
 
+void CMenu_HUD::DrawXpHint()
+{
+    if (MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Camp || m_View.nLocalPlayers > 1 ||
+        !m_View.bXpTutorialSeen || m_fXpHintTime <= 0.0f)
+        return;
+    const float fAlpha = std::clamp(m_fXpHintTime / kXpHintFadeSeconds, 0.0f, 1.0f);
+    const uint32_t nColour = (uint32_t(fAlpha * 255.0f) << 24) | (kTextColour & 0xFFFFFFu);
+    const GlyphCode* pFirst = CTextTable::GetText(m_View.bKeyboardMouse ? kTextXpKeyboard : kTextXpPad);
+    const GlyphCode* pSecond = CTextTable::GetText(m_View.bKeyboardMouse ? kTextXpKeyboard2 : kTextXpPad2);
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    draw.DrawTextAligned(kXpHintX, kXpHintY, e_TextAlignRight, pFirst, kFont, kTextSize, nColour);
+    float w = 0.0f, h = 0.0f;
+    CEIHM_DrawInterface::MeasureText(pSecond, kFont, kTextSize, &w, &h);
+    draw.DrawTextAligned(kXpHintX, kXpHintY + h + 10.0f, e_TextAlignRight, pSecond, kFont, kTextSize, nColour);
+}
+
 void CMenu_HUD::DrawMain(const CEIHM_MenuList& menus, float fFrameTime)
 {
     ReturnCountdownTick(fFrameTime);
@@ -213,6 +229,7 @@ void CMenu_HUD::DrawMain(const CEIHM_MenuList& menus, float fFrameTime)
             DrawQuickInventory();
             DrawBuffs();
             DrawGauges();
+            DrawXpHint();
         }
         DrawTeammateMarkers();
         DrawJoinHints(fFrameTime);

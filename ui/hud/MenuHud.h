@@ -251,6 +251,11 @@ public:
     static constexpr int32_t kTextJoinPad = 0x10231EA, kTextJoinKeyboard = 0x1023254;
     static constexpr int32_t kKeyboardController = 4;
     static constexpr float kJoinHintSeconds = 30.0f, kXpHintSeconds = 10.0f;
+    // The experience hint in the camp once its tutorial was seen: two lines (pads, or keyboard and mouse)
+    // ending at x 1881.6 from y 918, fading out over the hint's last 2.5 s.
+    static constexpr int32_t kTextXpPad = 0x102382B, kTextXpPad2 = 0x102382C;
+    static constexpr int32_t kTextXpKeyboard = 0x102382D, kTextXpKeyboard2 = 0x102382E;
+    static constexpr float kXpHintX = 1881.6f, kXpHintY = 918.0f, kXpHintFadeSeconds = 2.5f;
     static constexpr uint32_t kJoinHintColour = 0x7F5700u;
     static constexpr int32_t kLineCapacity = 96; // glyphs of a formatted line
     static constexpr int32_t kLinePool = 24;     // formatted lines kept for a frame's drawing
@@ -333,6 +338,7 @@ private:
     void DrawGauges();
     void DrawGaugeIcon(int32_t nSprite, int32_t nOverlay, float x, float y, float fValue, uint32_t nTint, bool bWarning,
                        bool bCritical, float fOverlayPulse, float fTime, int32_t nPercent);
+    void DrawXpHint();
     void DrawTeammateMarkers();
     void DrawJoinHints(float fFrameTime);
     // A line of the frame's pool: the text (may be null) followed by the formatted 8-bit suffix.

@@ -9,6 +9,7 @@
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/resources/ResourceBankWriter.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/data/database/TextTable.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' code page and font
 #include "tests/game/entities/EntityFixture.h" // the test values
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -148,7 +150,23 @@ class CHudResources
 public:
     CHudResources()
     {
-        bLoaded = FontTestBank::LoadCommon();
+        // The font's bank with the HUD's texts at their ids.
+        InitResourceBanks();
+        RegisterStandardResourceHandlers(1);
+        CResourceFileWriter common = FontTestBank::MakeCommonWriter(1);
+        const std::pair<int32_t, const char*> texts[] = {
+            {CMenu_HUD::kTextQuestPenalty, "Quest"},    {CMenu_HUD::kTextCampPenalty, "Camp"},
+            {CMenu_HUD::kTextCampLost, "Lost"},         {CMenu_HUD::kTextJoinPad, "Pad joins"},
+            {CMenu_HUD::kTextDeathCountdown, "Back in"}, {CMenu_HUD::kTextDeathElite, "Elite"},
+            {CMenu_HUD::kTextJoinKeyboard, "Keys join"}, {CMenu_HUD::kTextXpPad, "Xp"},
+            {CMenu_HUD::kTextXpPad2, "Xp pad"},         {CMenu_HUD::kTextXpKeyboard, "Xp"},
+            {CMenu_HUD::kTextXpKeyboard2, "Xp keys"}};
+        bLoaded = true;
+        for (const auto& [nId, pText] : texts)
+            bLoaded = common.AddDataBlockAt(uint32_t(nId) & 0xFFFFu, pText, uint32_t(std::strlen(pText) + 1)) && bLoaded;
+        const std::vector<uint8_t> commonBytes = common.Build();
+        CMemoryResourceStream commonStream(commonBytes.data(), commonBytes.size());
+        bLoaded = LoadResourceStream(&commonStream, -1, -1) && bLoaded;
         CResourceFileWriter w(0);
         w.AddTexture(16, 16, 0, std::vector<uint32_t>(256, 0xFFFFFFFFu));
         bLoaded = w.AddTextureAt(0x440, int16_t(MenuSprites::kAtlasSize), int16_t(MenuSprites::kAtlasSize), 0,
@@ -451,13 +469,13 @@ TEST_F(MenuHudPlayerTest, ADeadPlayerSeesOnlyTheDeathLinesWhileMarkersAndJoinHin
     {
         int32_t nKind;
         bool bElite, bGameOver;
-        std::vector<std::pair<float, std::string>> lines; // y and the line's number part
+        std::vector<std::pair<float, std::string>> lines; // y and the line
     };
     const SCase cases[] = {
-        {IMainGameValues::e_LevelKind_Raid, false, false, {{50.0f, " 07"}, {125.0f, " -20%"}}},
-        {IMainGameValues::e_LevelKind_Camp, false, false, {{50.0f, " 07"}, {85.0f, " -10%"}, {110.0f, " 350"}}},
-        {IMainGameValues::e_LevelKind_Raid, true, false, {{50.0f, ""}}},
-        {IMainGameValues::e_LevelKind_Camp, true, false, {{50.0f, " 07"}, {85.0f, " -10%"}, {110.0f, " 350"}}},
+        {IMainGameValues::e_LevelKind_Raid, false, false, {{50.0f, "Back in 07"}, {125.0f, "Quest -20%"}}},
+        {IMainGameValues::e_LevelKind_Camp, false, false, {{50.0f, "Back in 07"}, {85.0f, "Camp -10%"}, {110.0f, "Lost 350"}}},
+        {IMainGameValues::e_LevelKind_Raid, true, false, {{50.0f, "Elite"}}},
+        {IMainGameValues::e_LevelKind_Camp, true, false, {{50.0f, "Back in 07"}, {85.0f, "Camp -10%"}, {110.0f, "Lost 350"}}},
         {IMainGameValues::e_LevelKind_Raid, false, true, {}},
     };
     for (const SCase& c : cases)
@@ -730,5 +748,99 @@ TEST_F(MenuHudPlayerTest, TheFreePadsJoinHintsShowForThirtySecondsOfALevel)
     m_values.nKind = IMainGameValues::e_LevelKind_Menu;
     Frame();
     EXPECT_TRUE(TextsIn(m_draw, CMenu_HUD::kJoinHintColour, 0xFFFFFFu).empty()) << "not in the menu level";
+}
+// The experience hint in the camp once its tutorial was seen: two lines ending at x 1881.6 from y 918, the
+// keyboard's texts in keyboard-and-mouse mode, fading over the last 2.5 s of its 10 s; none in a raid or
+// with two local players.
+TEST_F(MenuHudPlayerTest, TheExperienceHintShowsInTheCampForTenSecondsAfterItsTutorial)
+{
+    CHudResources resources;
+    ASSERT_TRUE(resources.bLoaded);
+    m_values.nKind = IMainGameValues::e_LevelKind_Camp;
+    m_record.views[0].bXpTutorialSeen = true;
+    Show(0);
+    CMenu_HUD::ResetLevelTimers();
+    const auto Hint = [this]() {
+        std::vector<SDrawnText> out;
+        for (const SDrawnText& t : TextsIn(m_draw, CMenu_HUD::kTextColour, 0xFFFFFFu))
+            if (t.s.rfind("Xp", 0) == 0)
+                out.push_back(t);
+        return out;
+    };
+    Frame();
+    auto hint = Hint();
+    ASSERT_EQ(hint.size(), 2u);
+    EXPECT_EQ(hint[0].s, "Xp");
+    EXPECT_EQ(hint[1].s, "Xp keys");
+    EXPECT_FLOAT_EQ(hint[0].y, 918.0f);
+    float w = 0.0f, h = 0.0f;
+    ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(CTextTable::GetText(CMenu_HUD::kTextXpKeyboard2), CMenu_HUD::kFont,
+                                                 CMenu_HUD::kTextSize, &w, &h));
+    EXPECT_FLOAT_EQ(hint[1].y, 918.0f + h + 10.0f);
+    EXPECT_FLOAT_EQ(hint[1].x, 1881.6f - w);
+    EXPECT_EQ(hint[0].nColour >> 24, 255u);
+    Frame(8.5f);
+    EXPECT_NEAR(int(Hint()[0].nColour >> 24), int((10.0f - 8.52f) / 2.5f * 255.0f), 2);
+    m_record.views[0].bKeyboardMouse = false;
+    Frame();
+    EXPECT_EQ(Hint()[1].s, "Xp pad");
+    Frame(1.5f);
+    EXPECT_TRUE(Hint().empty()) << "10 s are over";
+    CMenu_HUD::ResetLevelTimers();
+    m_values.nKind = IMainGameValues::e_LevelKind_Raid;
+    Frame();
+    EXPECT_TRUE(Hint().empty()) << "the camp's only";
+    m_values.nKind = IMainGameValues::e_LevelKind_Camp;
+    m_record.views[0].nLocalPlayers = 2;
+    Frame();
+    EXPECT_TRUE(Hint().empty()) << "not with two players here";
+}
+
+// With two or more local players the ammunition, buffs and gauges hang from each player's corner, mirrored
+// for the right corners and moved up for the bottom row.
+TEST_F(MenuHudPlayerTest, TheStatusElementsHangFromEachPlayersCornerInTheSplitLayout)
+{
+    CHudResources resources;
+    ASSERT_TRUE(resources.bLoaded);
+    m_draw.bSprites = true;
+    struct SCase
+    {
+        int32_t nLocal;
+        float fAmmoX, fAmmoY, fBoxX; // the icon's top-left and the count boxes' left edge
+        float fBuffX, fBuffStep, fBuffY;
+        float fGaugeX, fGaugeY;
+    };
+    const SCase cases[] = {
+        {1, 1810.0f, 110.0f, 1735.0f, 1495.0f, -70.0f, 59.0f, 1620.0f, 30.0f},
+        {2, 50.0f, 880.0f, 58.0f, 425.0f, 70.0f, 989.0f, 110.0f, 960.0f},
+    };
+    for (const SCase& c : cases)
+    {
+        CMenu_HUD::SPlayerView& view = m_record.views[c.nLocal];
+        view.nLocalPlayers = 2;
+        CMenu_HUD::FillAmmunition({9, 6, int32_t(CGameMenu::kBlankTexture), 1, 30, 5}, view);
+        view.nBuffCount = 2;
+        for (int32_t n = 0; n < 2; ++n)
+            view.aBuffs[n] = {int32_t(CGameMenu::kBlankTexture), 10.0f, true};
+        view.afGauges[0] = 0.1f; // critical: always drawn
+        Show(c.nLocal);
+        Frame();
+        EXPECT_NE(m_draw.QuadAt(c.fAmmoX, c.fAmmoY), nullptr) << c.nLocal << " ammunition icon";
+        const auto* pBox = m_draw.QuadAt(c.fBoxX, c.fAmmoY);
+        ASSERT_NE(pBox, nullptr) << c.nLocal << " loaded box";
+        EXPECT_EQ(pBox->nColour, CMenu_HUD::kLoadedBoxColour);
+        for (int32_t n = 0; n < 2; ++n)
+        {
+            const auto* pBuff = m_draw.QuadAt(c.fBuffX + c.fBuffStep * float(n) - 25.0f, c.fBuffY - 25.0f);
+            ASSERT_NE(pBuff, nullptr) << c.nLocal << " buff " << n;
+            EXPECT_EQ(pBuff->nColour >> 24, uint32_t(0.7f * 255.0f));
+        }
+        bool bGauge = false;
+        for (const auto& q : SpriteQuads(m_draw, CMenu_HUD::kSpriteHunger))
+            bGauge = bGauge || (std::fabs(q.x + q.w * 0.5f - c.fGaugeX) < 0.01f && std::fabs(q.y + q.h * 0.5f - c.fGaugeY) < 0.01f);
+        EXPECT_TRUE(bGauge) << c.nLocal << " hunger gauge";
+        m_menus.RemoveFromStack(CMenu_HUD::kFirstMenuIndex + c.nLocal);
+        Hud(c.nLocal).SetPlayer(nullptr);
+    }
 }
 } // namespace
