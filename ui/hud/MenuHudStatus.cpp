@@ -118,7 +118,7 @@ void CMenu_HUD::DrawBuffs()
         return;
     const bool bSplit = IsSplit(m_View);
     float x = kSingleStepX * float(m_View.nLocalIndex) + kBuffX, y = kBuffY;
-    float fStep = kBuffStep, fWidth = kBuffWidth, fAlpha = 1.0f;
+    float fStep = kBuffStep, fWidth = kBuffWidth, fAlpha = GetTransitionRatio();
     if (bSplit)
     {
         GetCorner(m_View.nLocalIndex, x, y);
@@ -127,7 +127,7 @@ void CMenu_HUD::DrawBuffs()
         y += 9.0f;
         fStep = bRight ? -kBuffSplitStep : kBuffSplitStep;
         fWidth = kBuffSplitWidth;
-        fAlpha = 0.7f;
+        fAlpha *= 0.7f;
     }
     CEIHM_DrawInterface& draw = GetDrawInterface();
     const int32_t nAlignment = RowAlignment(m_View);

@@ -567,7 +567,7 @@ TEST_F(MenuHudPlayerTest, TheAmmunitionShowsTheCountsEachWeaponKindHas)
 }
 
 // The first three buffs from (490, 55), 80 apart, untinted while active and red otherwise, with their
-// time left under them; a "+" tells of more.
+// time left under them; a "+" tells of more. They fade in with the screen's opening.
 TEST_F(MenuHudPlayerTest, TheFirstThreeBuffsShowWithTheirTimeLeftAndAPlusForMore)
 {
     CHudResources resources;
@@ -579,6 +579,7 @@ TEST_F(MenuHudPlayerTest, TheFirstThreeBuffsShowWithTheirTimeLeftAndAPlusForMore
     for (int32_t n = 0; n < 3; ++n)
         view.aBuffs[n] = {int32_t(CGameMenu::kBlankTexture), times[n], n != 1};
     Show(0);
+    Frame(1.0f); // opened: the buffs fade in with the screen
     Frame();
     for (int32_t n = 0; n < 3; ++n)
     {
@@ -824,6 +825,7 @@ TEST_F(MenuHudPlayerTest, TheStatusElementsHangFromEachPlayersCornerInTheSplitLa
             view.aBuffs[n] = {int32_t(CGameMenu::kBlankTexture), 10.0f, true};
         view.afGauges[0] = 0.1f; // critical: always drawn
         Show(c.nLocal);
+        Frame(1.0f); // opened
         Frame();
         EXPECT_NE(m_draw.QuadAt(c.fAmmoX, c.fAmmoY), nullptr) << c.nLocal << " ammunition icon";
         const auto* pBox = m_draw.QuadAt(c.fBoxX, c.fAmmoY);
