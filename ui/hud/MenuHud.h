@@ -324,6 +324,7 @@ public:
     int32_t GetQuickSelection() const { return m_nQuickAt; }
     float GetQuickSlide() const;
     const SPlayerView& GetView() const { return m_View; }
+    const SPartyView& GetParty() const { return m_Party; }
 
 private:
     void CycleQuickItem();
