@@ -106,17 +106,17 @@ void CMenu_HUD::DrawTeammateMarkers()
         const STeammateView& mate = m_Party.aTeammates[n];
         if (!mate.bProjected)
             continue;
-        SSpriteRecord icon = GetMenuSprite(mate.nIcon);
+        const SSpriteRecord& icon = GetMenuSprite(mate.nIcon);
         float w = 0.0f, fHeight = 0.0f;
         CEIHM_DrawInterface::GetSpriteSize(icon, &w, &fHeight);
         const float fMaxX = CEIHM_DrawInterface::kDesignWidth - w, fMinY = -m, fMaxY = h - m - kMarkerBottomMargin;
         const float x = std::clamp(mate.fX, 0.0f, std::max(0.0f, fMaxX));
         const float y = std::clamp(mate.fY, fMinY, std::max(fMinY, fMaxY));
-        // The standing marker points off the screen's edge it is held at; the turn by pi is the marker
-        // mirrored.
-        if (mate.nIcon == kSpriteMateUp && MarkerAngle(x, y, 0.0f, fMaxX, fMinY, fMaxY) > 3.0f)
-            icon = SSpriteRecord{icon.m_nResourceId, icon.m_fRight, icon.m_fBottom, icon.m_fLeft, icon.m_fTop};
-        draw.DrawSpriteAt(x, y, icon, 1.0f, 1.0f, 0xFF000000u | kUntinted, 0);
+        // The standing marker points off the screen's edge it is held at.
+        const float fAngle = mate.nIcon == kSpriteMateUp ? MarkerAngle(x, y, 0.0f, fMaxX, fMinY, fMaxY) : 0.0f;
+        const float aUv[4] = {icon.m_fLeft, icon.m_fTop, icon.m_fRight, icon.m_fBottom};
+        if (w > 0.0f && fHeight > 0.0f)
+            draw.DrawQuadTurned(x, y, w, fHeight, aUv, uint32_t(icon.m_nResourceId), 0xFF000000u | kUntinted, 0, fAngle);
         draw.DrawTextAligned(x + w * 0.5f, y + fHeight + kMarkerNameGap, e_TextAlignCentre,
                              FormatLine(nullptr, mate.szName), kFont, kMarkerNameSize, kTextColour);
     }

@@ -660,7 +660,7 @@ TEST_F(MenuHudPlayerTest, TheGaugesWarnBelowTheirZoneAndTurnCriticalAtTheThresho
     EXPECT_TRUE(SpriteQuads(m_draw, CMenu_HUD::kSpriteThirst).empty());
 }
 
-// The other players' markers, on the first HUD only: held inside the screen, the standing marker mirrored at
+// The other players' markers, on the first HUD only: held inside the screen, the standing marker turned at
 // the left edge to point off it, the down and chatting ones by their sprites, each with its name under it.
 TEST_F(MenuHudPlayerTest, TheOtherPlayersMarkersAreHeldOnScreenWithTheirNames)
 {
@@ -694,14 +694,14 @@ TEST_F(MenuHudPlayerTest, TheOtherPlayersMarkersAreHeldOnScreenWithTheirNames)
     const auto up = SpriteQuads(m_draw, CMenu_HUD::kSpriteMateUp);
     ASSERT_EQ(up.size(), 1u) << "the first HUD's only";
     EXPECT_FLOAT_EQ(up[0].x, 0.0f);
-    EXPECT_GT(up[0].aUv[0], up[0].aUv[2]) << "turned to point off the left edge";
+    EXPECT_NEAR(up[0].fAngle, 3.14159265f, 1e-5f) << "turned to point off the left edge";
     const auto down = SpriteQuads(m_draw, CMenu_HUD::kSpriteMateDown);
     ASSERT_EQ(down.size(), 1u);
     EXPECT_FLOAT_EQ(down[0].y, 1080.0f - 100.0f) << "held 100 above the bottom";
     const auto chat = SpriteQuads(m_draw, CMenu_HUD::kSpriteMateChat);
     ASSERT_EQ(chat.size(), 1u);
     EXPECT_FLOAT_EQ(chat[0].x, 1000.0f);
-    EXPECT_LT(chat[0].aUv[0], chat[0].aUv[2]) << "only the standing marker turns";
+    EXPECT_FLOAT_EQ(chat[0].fAngle, 0.0f) << "only the standing marker turns";
     std::vector<std::string> names;
     for (const SDrawnText& t : TextsIn(m_draw, CMenu_HUD::kTextColour))
         if (t.y == 300.0f + 32.0f + 5.0f || t.y == 1080.0f - 100.0f + 32.0f + 5.0f || t.y == 400.0f + 32.0f + 5.0f)
