@@ -155,6 +155,7 @@ public:
         bool abPadUsed[4] = {true, false, false, false}; // pads a local player uses
         int32_t anPadController[4] = {};                  // the controller configured per pad (4 keyboard)
         float fDisplayHeight = 1080.0f;                   // the display's height in design units
+        float fSessionTime = 0.0f;                        // seconds the game session has run in the level
         int32_t nTeammates = 0;
         STeammateView aTeammates[kMaxTeammates];
     };

@@ -48,6 +48,7 @@ bool CMenu_HUD::ReadParty(const CPersonnage* pPlayer, SPartyView& out)
     out.nSessionPlayers = pSession->GetPlayerCount();
     out.abPadUsed[0] = false;
     out.fDisplayHeight = CEIHM_DrawInterface::GetDisplayDesignHeight();
+    out.fSessionTime = pSession->GetLevelTime();
     const SShellHooks& hooks = GetShellHooks();
     for (int32_t nPad = 0; nPad < 4; ++nPad)
         out.anPadController[nPad] = hooks.pfnGetPadController ? hooks.pfnGetPadController(nPad) : 0;
@@ -128,7 +129,7 @@ void CMenu_HUD::DrawJoinHints(float fFrameTime)
         MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu)
         return;
     m_fJoinHintTime -= fFrameTime;
-    const float fAlpha = 0.5f + 0.5f * std::cos(kJoinHintPulse * m_fClock);
+    const float fAlpha = 0.5f + 0.5f * std::cos(kJoinHintPulse * m_Party.fSessionTime);
     const uint32_t nColour = (uint32_t(std::clamp(fAlpha, 0.0f, 1.0f) * 255.0f) << 24) | kJoinHintColour;
     const uint32_t nShadow = nColour & 0xFF000000u;
     CEIHM_DrawInterface& draw = GetDrawInterface();

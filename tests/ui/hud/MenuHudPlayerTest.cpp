@@ -721,7 +721,8 @@ TEST_F(MenuHudPlayerTest, TheOtherPlayersMarkersAreHeldOnScreenWithTheirNames)
 }
 
 // The join hints of the pads no local player uses, for 30 s of a level once the quest tutorial was seen:
-// pad 1 top right, pad 2 bottom left, pad 3 bottom right; the keyboard's text for a pad set to it.
+// pad 1 top right, pad 2 bottom left, pad 3 bottom right; the keyboard's text for a pad set to it; they beat
+// with the session's time.
 TEST_F(MenuHudPlayerTest, TheFreePadsJoinHintsShowForThirtySecondsOfALevel)
 {
     CHudResources resources;
@@ -737,7 +738,12 @@ TEST_F(MenuHudPlayerTest, TheFreePadsJoinHintsShowForThirtySecondsOfALevel)
     EXPECT_LE(hints[0].x, 1870.0f) << "ends at 1870";
     EXPECT_GT(hints[1].x, 50.0f) << "pad 3's, right-aligned; pad 2 is used";
     EXPECT_FLOAT_EQ(hints[1].y, 830.0f);
-    EXPECT_GE(hints[0].nColour >> 24, 250u) << "the beat starts full";
+    EXPECT_EQ(hints[0].nColour >> 24, 255u) << "the beat starts full";
+    m_record.party.fSessionTime = 3.14159265f / 6.0f;
+    Frame();
+    EXPECT_EQ(TextsIn(m_draw, CMenu_HUD::kJoinHintColour, 0xFFFFFFu)[0].nColour >> 24, 0u)
+        << "half a beat of the session's time later";
+    m_record.party.fSessionTime = 0.0f;
     Frame(29.0f);
     EXPECT_EQ(TextsIn(m_draw, CMenu_HUD::kJoinHintColour, 0xFFFFFFu).size(), 2u);
     Frame(1.0f);
