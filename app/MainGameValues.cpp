@@ -5,6 +5,8 @@
 
 #include "app/debug/CheatKeys.h"
 #include "app/MainGame.h"
+#include "app/session/GameOverShell.h"
+#include "app/session/PlayerControls.h"
 #include "ui/camp/PlayerTooltipOwner.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/RaidInfo.h"
@@ -205,6 +207,8 @@ void InstallMainGameValues()
     hud.pfnStartDefaultQuest = pause.pfnStartDefaultQuest;
     hud.pfnGetCurrentRaidId = pause.pfnGetCurrentRaidId;
     hud.pfnOpenConnection = pause.pfnOpenConnection;
+    hud.pfnIsEliteQuest = IsEliteQuestRunning;
+    hud.pfnGetPadController = [](int32_t nPad) { return int32_t(GetControls().GetPlayerController(nPad)); };
     CMenu_HUD::SetShellHooks(hud);
     // The session connection screen's view of the main game.
     CMenuConnectSession::SShellHooks connect;

@@ -669,11 +669,11 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
             pPool->ActivateAwaitingEntities();
     // 23: the screens' level steps; the feed starts empty at every load.
     CHUDNotifications::ClearFeed();
+    CMenu_HUD::ResetLevelTimers();
     if (nLevelKind == 0)
     {
         SetAllGameLevels(1);
         m_bMenuLevelFlag = true;
-        CMenu_HUD::OnLevelLoaded();
     }
     else
     {

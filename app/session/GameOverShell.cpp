@@ -30,8 +30,9 @@ bool IsCamp()
     const CMainGame* pGame = GetMainGame();
     return pGame && pGame->IsLevelKind1();
 }
+} // namespace
 
-bool IsEliteQuest()
+bool IsEliteQuestRunning()
 {
     CGameEntityManager* pManager = CGameEntityManager::Get();
     CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
@@ -42,6 +43,9 @@ bool IsEliteQuest()
     const SQuestRecord* pQuest = answer.nQuestId != 0 ? FindQuestRecord(static_cast<uint32_t>(answer.nQuestId)) : nullptr;
     return pQuest && pQuest->bElite;
 }
+
+namespace
+{
 
 // The camp's return point: a free spot near the building nearest the first player, raised; with no
 // building the first player's saved position.
@@ -119,7 +123,7 @@ void InstallGameOverScreen()
         return pFirst ? pFirst->GetLostExperience() : 0;
     };
     hooks.pfnIsCampLevel = IsCamp;
-    hooks.pfnIsEliteQuest = IsEliteQuest;
+    hooks.pfnIsEliteQuest = IsEliteQuestRunning;
     hooks.pfnGetCampPenaltyPercent = CPersonnage::GetCampPenaltyPercent;
     hooks.pfnGetQuestPenaltyPercent = CPersonnage::GetRaidXpPenaltyPercent;
     hooks.pfnDrawBlackScreen = [] {

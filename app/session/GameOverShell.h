@@ -6,3 +6,5 @@
 
 void InstallGameOverScreen();
 void UninstallGameOverScreen();
+// The running raid's quest (the quest tracker's) has the Elite flag.
+bool IsEliteQuestRunning();

@@ -17,6 +17,7 @@ public:
         float aUv[4];
         uint32_t nTexture, nColour;
         int32_t nClipZone; // the clip zone it was drawn in, -1 none
+        float fAngle = 0.0f; // the turn of a turned quad (radians, counter-clockwise)
     };
     struct SText
     {
@@ -38,6 +39,14 @@ public:
             quads.push_back({x, y, w, h, {aUv[0], aUv[1], aUv[2], aUv[3]}, nTexture, nColour, GetClipZone()});
         else
             CEIHM_DrawInterface::DrawQuadAligned(x, y, w, h, aUv, nTexture, nColour, nAlignment, fScale);
+    }
+    void DrawQuadTurned(float x, float y, float w, float h, const float (&aUv)[4], uint32_t nTexture, uint32_t nColour,
+                        int32_t nAlignment, float fAngle) override
+    {
+        if (bSprites)
+            quads.push_back({x, y, w, h, {aUv[0], aUv[1], aUv[2], aUv[3]}, nTexture, nColour, GetClipZone(), fAngle});
+        else
+            CEIHM_DrawInterface::DrawQuadTurned(x, y, w, h, aUv, nTexture, nColour, nAlignment, fAngle);
     }
     bool bSprites = false;
     void DrawText(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float, uint32_t,

@@ -261,6 +261,32 @@ uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
         return r2 <= 30 * 30 && r2 >= 24 * 24 ? kAtlasGold : 0u;
     if (n == kUnavailable) // a red cross over a dark veil
         return std::abs(dx - dy) <= 8 || std::abs(dx + dy) <= 8 ? 0xFFE02020u : 0xA0000000u;
+    if (n == kMateUp)
+    {
+        // A green arrow pointing right inside a black edge (the marker turns it towards the player).
+        const int32_t nDepth = w - 3 - x; // from the tip
+        const int32_t py = std::abs(2 * y + 1 - h) / 2;
+        const bool bInside = x >= 3 && nDepth >= 0 && py <= nDepth / 2;
+        const bool bCore = x >= 5 && nDepth >= 3 && py + 2 <= nDepth / 2;
+        return bInside ? (bCore ? 0xFF30D040u : kAtlasBlack) : 0u;
+    }
+    if (n >= kMateDown && n <= kMateChat) // discs: orange down, red dying or dead, a white speech disc
+    {
+        constexpr uint32_t kDisc[3] = {0xFFF09020u, 0xFFE02020u, kAtlasWhite};
+        const bool bTail = n == kMateChat && dy > 16 && std::abs(dx + 12) < (h - 2 * y + 1) + 4;
+        return r2 <= 24 * 24 || bTail ? (r2 >= 20 * 20 && !bTail ? kAtlasBlack : kDisc[n - kMateDown]) : 0u;
+    }
+    if (n == kGaugeHunger) // a white bowl: a half disc under a rim
+        return (dy >= -4 && r2 <= 26 * 26) || (std::abs(dy + 6) <= 2 && std::abs(dx) <= 28) ? kAtlasWhite : 0u;
+    if (n == kGaugeThirst) // a white drop: a disc under a point
+        return (dy >= 0 && r2 <= 20 * 20) || (dy < 0 && dy >= -26 && std::abs(dx) * 26 <= (dy + 26) * 20) ? kAtlasWhite : 0u;
+    if (n == kGaugeEncumbrance) // a white weight: a trapezoid under a handle ring
+        return (dy >= -8 && dy <= 24 && std::abs(dx) <= 16 + (dy + 8) / 4) ||
+                       (dy < -8 && dx * dx + (dy + 16) * (dy + 16) <= 12 * 12 && dx * dx + (dy + 16) * (dy + 16) >= 6 * 6)
+                   ? kAtlasWhite
+                   : 0u;
+    if (n == kGaugeHungerOverlay || n == kGaugeThirstOverlay || n == kGaugeEncumbranceOverlay)
+        return r2 <= 30 * 30 && r2 >= 22 * 22 ? kAtlasWhite : 0u; // a ring round the icon
     if (n == kArrowPrevious || n == kArrowNext)
     {
         // A white triangle pointing left (previous) or right (next) inside a black edge.

@@ -111,6 +111,18 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x1023741, "Give"},            {0x1023E96, "Points"},           {0x1024D42, "Complete"},
     // The finishing move's prompt above a staggered NPC.
     {0x1023831, "Finish!"},
+    // The player HUD's death lines and the join hints of the free pads.
+    {0x1023248, "Back in"},
+    {0x1023249, "You died: the Elite quest goes on without you"},
+    {0x102007B, "Quest experience"},
+    {0x102007C, "Camp death penalty"},
+    {0x102007D, "Experience lost"},
+    {0x10231EA, "Press start to join"},
+    {0x1023254, "Press enter to join"},
+    {0x102382B, "Experience points to spend:"},
+    {0x102382C, "press Back to open your skills"},
+    {0x102382D, "Experience points to spend:"},
+    {0x102382E, "press K to open your skills"},
     // The press-start line, the early-access notice (ended by "---"), the first credit lines, the character
     // import's texts and the games list's two maintenance texts.
     {0x1024F41, "Press start"},

@@ -7,6 +7,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -15,7 +16,6 @@ constexpr int32_t kHudLineCapacity = 256; // glyphs of the countdown's line
 
 // Main thread.
 CMenu_HUD::SShellHooks s_HudHooks;
-int32_t s_nHudLevelSteps = 0;
 
 // The game view is covered: a front-end level, a state other than play, or a screen that blocks the game.
 bool IsHudGameplayCovered(const CEIHM_MenuList& menus)
@@ -42,14 +42,18 @@ CMenu_HUD* CMenu_HUD::Get(int32_t nMenuIndex)
     return dynamic_cast<CMenu_HUD*>(pMenus->GetMenu(nMenuIndex));
 }
 
-void CMenu_HUD::OnLevelLoaded()
+void CMenu_HUD::ResetLevelTimers()
 {
-    ++s_nHudLevelSteps;
+    if (CMenu_HUD* pHud = Get(kFirstMenuIndex))
+    {
+        pHud->m_fJoinHintTime = kJoinHintSeconds;
+        pHud->m_fXpHintTime = kXpHintSeconds;
+    }
 }
 
-int32_t CMenu_HUD::GetLevelSteps()
+const CMenu_HUD::SShellHooks& CMenu_HUD::GetShellHooks()
 {
-    return s_nHudLevelSteps;
+    return s_HudHooks;
 }
 
 CMenu_HUD::SShellHooks CMenu_HUD::SetShellHooks(const SShellHooks& hooks)
@@ -134,17 +138,101 @@ void CMenu_HUD::DrawReturnCountdown() const
     DrawHudTextWithShadow(kReturnX, kReturnLineY, aLine);
 }
 
+const GlyphCode* CMenu_HUD::FormatLine(const GlyphCode* pText, const char* pSuffix)
+{
+    // The last line of the pool is reused once the frame has drawn more lines than it holds.
+    GlyphCode* pLine = m_aLines[m_nLines < kLinePool ? m_nLines++ : kLinePool - 1];
+    int32_t nLength = 0;
+    for (const GlyphCode* p = pText; p && *p && nLength + 1 < kLineCapacity; ++p)
+        pLine[nLength++] = *p;
+    GlyphCode aSuffix[kLineCapacity];
+    if (pSuffix && *pSuffix && CZorvFont::ToGlyphs(pSuffix, aSuffix, kLineCapacity) > 0)
+        for (const GlyphCode* p = aSuffix; *p && nLength + 1 < kLineCapacity; ++p)
+            pLine[nLength++] = *p;
+    pLine[nLength] = 0;
+    return pLine;
+}
+
+bool CMenu_HUD::DrawDeathOverlay()
+{
+    const bool bDead = m_View.nActionState == kStateDead || m_View.nPreviousActionState == kStateDead;
+    if (!bDead)
+        return false;
+    if (m_pMenuList && m_pMenuList->GetTopMenu() == kGameOverMenu)
+        return true; // the game-over screen shows the penalties
+    float x = 0.0f, y = 0.0f;
+    GetCorner(m_View.nLocalIndex, x, y);
+    const bool bSplit = m_View.nLocalPlayers >= 2;
+    if (bSplit && m_View.nLocalIndex >= 2)
+        y -= 50.0f;
+    const int32_t nAlign = (m_View.nLocalIndex & 1) ? e_TextAlignRight : e_TextAlignLeft;
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const auto Line = [&](float fBelow, const GlyphCode* pLine) {
+        draw.DrawTextAligned(x + kShadowOffset, y + fBelow + kShadowOffset, nAlign, pLine, kFont, kTextSize,
+                             kShadowColour);
+        draw.DrawTextAligned(x, y + fBelow, nAlign, pLine, kFont, kTextSize, kTextColour);
+    };
+    const bool bCamp = MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp;
+    if (!bCamp && s_HudHooks.pfnIsEliteQuest && s_HudHooks.pfnIsEliteQuest())
+    {
+        Line(0.0f, FormatLine(CTextTable::GetText(kTextDeathElite), nullptr));
+        return true;
+    }
+    char szSuffix[32];
+    std::snprintf(szSuffix, sizeof(szSuffix), " %02d", static_cast<int>(std::max(0.0f, m_View.fDeathCountdown)));
+    Line(0.0f, FormatLine(CTextTable::GetText(kTextDeathCountdown), szSuffix));
+    if (bCamp)
+    {
+        std::snprintf(szSuffix, sizeof(szSuffix), " -%d%%", static_cast<int>(m_View.nCampPenaltyPercent));
+        Line(35.0f, FormatLine(CTextTable::GetText(kTextCampPenalty), szSuffix));
+        std::snprintf(szSuffix, sizeof(szSuffix), " %d", static_cast<int>(m_View.nLostExperience));
+        Line(60.0f, FormatLine(CTextTable::GetText(kTextCampLost), szSuffix));
+    }
+    else
+    {
+        std::snprintf(szSuffix, sizeof(szSuffix), " -%d%%", static_cast<int>(m_View.nQuestPenaltyPercent));
+        Line(75.0f, FormatLine(CTextTable::GetText(kTextQuestPenalty), szSuffix));
+    }
+    return true;
+}
+
+void CMenu_HUD::DrawXpHint()
+{
+    if (MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Camp || m_View.nLocalPlayers > 1 ||
+        !m_View.bXpTutorialSeen || m_fXpHintTime <= 0.0f)
+        return;
+    const float fAlpha = std::clamp(m_fXpHintTime / kXpHintFadeSeconds, 0.0f, 1.0f);
+    const uint32_t nColour = (uint32_t(fAlpha * 255.0f) << 24) | (kTextColour & 0xFFFFFFu);
+    const GlyphCode* pFirst = CTextTable::GetText(m_View.bKeyboardMouse ? kTextXpKeyboard : kTextXpPad);
+    const GlyphCode* pSecond = CTextTable::GetText(m_View.bKeyboardMouse ? kTextXpKeyboard2 : kTextXpPad2);
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    draw.DrawTextAligned(kXpHintX, kXpHintY, e_TextAlignRight, pFirst, kFont, kTextSize, nColour);
+    float w = 0.0f, h = 0.0f;
+    CEIHM_DrawInterface::MeasureText(pSecond, kFont, kTextSize, &w, &h);
+    draw.DrawTextAligned(kXpHintX, kXpHintY + h + 10.0f, e_TextAlignRight, pSecond, kFont, kTextSize, nColour);
+}
+
 void CMenu_HUD::DrawMain(const CEIHM_MenuList& menus, float fFrameTime)
 {
     ReturnCountdownTick(fFrameTime);
     StepPlayer(fFrameTime);
     if (IsHudGameplayCovered(menus))
         return;
+    m_nLines = 0;
     if (m_pPlayer && m_bHasView)
     {
-        DrawLifeBar(fFrameTime);
-        DrawStaminaBar();
-        DrawQuickInventory();
+        if (!DrawDeathOverlay())
+        {
+            DrawLifeBar(fFrameTime);
+            DrawAmmunition();
+            DrawStaminaBar();
+            DrawQuickInventory();
+            DrawBuffs();
+            DrawGauges();
+            DrawXpHint();
+        }
+        DrawTeammateMarkers();
+        DrawJoinHints(fFrameTime);
     }
     DrawReturnCountdown();
 }

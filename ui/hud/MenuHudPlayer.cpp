@@ -5,14 +5,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/foundation/debug/Log.h"
+#include "game/data/config/TuningFile.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/player/actions/PersoTutorials.h"
+#include "game/player/character/PersoComponents.h"
+#include "game/player/character/PersoJaugesComponent.h"
 #include "game/player/character/Personnage.h"
 #include "game/data/database/TextTable.h"
 #include "game/data/items/ItemRecords.h"
@@ -28,6 +33,66 @@ constexpr float kSingleStepX = 500.0f;     // the single layout's offset per loc
 constexpr float kCorners[4][2] = {{50.0f, 50.0f}, {1870.0f, 50.0f}, {50.0f, 980.0f}, {1870.0f, 980.0f}};
 
 CMenu_HUD::SPlayerSources s_PlayerSources = CMenu_HUD::GameSources(); // main thread
+
+constexpr int32_t kTuningGaugeWarning = 127; // the gauges' warning threshold, in percent
+
+bool IsTutorialSeen(CPersonnage& player, int32_t nTutorial)
+{
+    // {tutorial in, seen byte out}
+    uint8_t aQuery[8] = {};
+    std::memcpy(aQuery, &nTutorial, sizeof(nTutorial));
+    player.SendGameplayMessage(CPersoComponent_Tutorials::kMessageQuery, aQuery, int32_t(sizeof(aQuery)));
+    return aQuery[4] != 0;
+}
+
+int32_t StackCount(const CPersonnage& player, int32_t nHandle)
+{
+    const CGameComponent_Inventory* pComponent = nHandle >= 0 ? player.GetInventory() : nullptr;
+    const SItemStack* pStack = pComponent ? pComponent->GetInventory().GetItem(nHandle) : nullptr;
+    return pStack ? int32_t(pStack->GetCount()) : -1;
+}
+
+// The weapon in hands and its ammunition.
+void ReadEquipmentView(const CPersonnage& player, CMenu_HUD::SPlayerView& out)
+{
+    const CPersoEquipment& equipment = player.GetEquipment();
+    CMenu_HUD::SAmmoSource source;
+    source.nSlot = equipment.GetInHands();
+    const SObjectRecord* pWeapon =
+        source.nSlot >= e_Slot_Weapon_01 && source.nSlot <= e_Slot_Grenade ? equipment.GetSlotRecord(source.nSlot) : nullptr;
+    if (pWeapon && pWeapon->weapon.nWeaponType >= 0)
+    {
+        source.nWeaponKind = pWeapon->weapon.nWeaponType;
+        source.nWeaponIcon = pWeapon->GetFirstIcon();
+        source.nWeaponCount = StackCount(player, equipment.GetSlotItem(source.nSlot));
+        const int32_t nAmmoSlot = source.nSlot == e_Slot_Weapon_02 ? e_Slot_Ammo_02 : e_Slot_Ammo_01;
+        source.nAmmoCount = StackCount(player, equipment.GetSlotItem(nAmmoSlot));
+        source.nLoaded = equipment.GetLoadedAmmoCount(nAmmoSlot);
+    }
+    CMenu_HUD::FillAmmunition(source, out);
+}
+
+// The first potion buffs and how many run.
+void ReadBuffView(const CPersonnage& player, CMenu_HUD::SPlayerView& out)
+{
+    out.nBuffCount = 0;
+    const int32_t nIndex = player.FindComponentIndex(e_ComponentKind_Potion);
+    const auto* pComponent = nIndex >= 0 ? dynamic_cast<const CPersoComponent_Potion*>(player.GetComponent(nIndex)) : nullptr;
+    const CPersoComponent_Potion::CGameplayClass* pBuffs = pComponent ? pComponent->GetBuffs() : nullptr;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    if (!pBuffs)
+        return;
+    out.nBuffCount = pBuffs->GetCount();
+    for (int32_t n = 0; n < out.nBuffCount && n < CMenu_HUD::kShownBuffs; ++n)
+    {
+        const SPotionBuff& buff = pBuffs->GetBuff(n);
+        const SObjectRecord* pRecord =
+            pData && buff.nItem >= 0 && buff.nItem < pData->GetObjectCount() ? pData->GetObjectRecord(buff.nItem) : nullptr;
+        out.aBuffs[n].nIcon = pRecord ? pRecord->GetFirstIcon() : int32_t(CGameMenu::kBlankTexture);
+        out.aBuffs[n].fSecondsLeft = buff.fTime;
+        out.aBuffs[n].bActive = buff.IsRunning();
+    }
+}
 
 bool IsSplit(const CMenu_HUD::SPlayerView& view)
 {
@@ -124,8 +189,26 @@ CMenu_HUD::SPlayerSources CMenu_HUD::GameSources()
         out.bKeyboardMouse = pPlayer->IsKeyboardMouseMode();
         out.nPad = pPlayer->GetPadIndex();
         out.bCanUseItems = pPlayer->CanUseQuickItemNow();
+        out.nActionState = pPlayer->GetActionState();
+        out.nPreviousActionState = pPlayer->GetPreviousActionState();
+        out.fDownProgress = pPlayer->GetLastStandGauge();
+        out.fDeathCountdown = pPlayer->GetRespawnCountdown();
+        out.nLostExperience = pPlayer->GetLostExperience();
+        out.nCampPenaltyPercent = CPersonnage::GetCampPenaltyPercent();
+        out.nQuestPenaltyPercent = CPersonnage::GetRaidXpPenaltyPercent();
+        ReadEquipmentView(player, out);
+        ReadBuffView(player, out);
+        float afGauges[2] = {1.0f, 1.0f};
+        player.SendGameplayMessage(CPersoComponent_Jauges::kMessageGet, afGauges, int32_t(sizeof(afGauges)));
+        out.afGauges[0] = afGauges[e_Jauge_Hunger];
+        out.afGauges[1] = afGauges[e_Jauge_Thirst];
+        out.fGaugeWarning = CFileVar::GetValue(kTuningGaugeWarning) * 0.01f;
+        out.fEncumbrance = pPlayer->GetEncumbrance();
+        out.bQuestTutorialSeen = IsTutorialSeen(player, e_Tutorial_Quests);
+        out.bXpTutorialSeen = IsTutorialSeen(player, e_Tutorial_XP);
         return true;
     };
+    sources.pfnReadParty = &CMenu_HUD::ReadParty;
     sources.pfnReadQuickTypes = &CMenu_HUD::ReadQuickTypes;
     sources.pfnGetQuickType = [](const CPersonnage* pPlayer) { return pPlayer ? pPlayer->GetQuickItem() : -1; };
     sources.pfnSetQuickType = [](CPersonnage* pPlayer, int32_t nType) {
@@ -206,6 +289,24 @@ void CMenu_HUD::StepPlayer(float dt)
     CycleQuickItem();
     if (m_fItemNameTime > 0.0f)
         m_fItemNameTime = std::max(0.0f, m_fItemNameTime - dt);
+    m_bHasParty = m_bHasView && sources.pfnReadParty && sources.pfnReadParty(m_pPlayer, m_Party);
+    if (!m_bHasView)
+        return;
+    if (m_View.bXpTutorialSeen && m_fXpHintTime > 0.0f)
+        m_fXpHintTime -= dt;
+    // The gauge warnings pulse faster as a critical gauge falls (from 1 to 5 turns a second at empty).
+    const float w = m_View.fGaugeWarning;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        if (w > 0.0f && m_View.afGauges[i] <= w)
+            m_fGaugePulse += (5.0f - 4.0f * m_View.afGauges[i] / w) * dt;
+        if (m_aGaugeTime[i] > 0.0f)
+            m_aGaugeTime[i] -= dt;
+    }
+    if (m_fEncumbranceTime > 0.0f)
+        m_fEncumbranceTime -= dt;
+    if (m_View.fEncumbrance > 1.0f)
+        m_fEncumbrancePulse += std::min(std::max(m_View.fEncumbrance, 1.0f), 4.0f) * dt;
 }
 
 void CMenu_HUD::CycleQuickItem()
@@ -264,6 +365,13 @@ void CMenu_HUD::DrawLifeBar(float fFrameTime)
         const uint32_t nColour = LerpColour(kLifeDamageColour, kUntinted | 0xFF000000u, m_fDamageFlash);
         FillBar(place.x + 4.0f * place.fDirection, place.y + 4.0f, kLifeFillWidth * r, kLifeFillHeight,
                 place.fDirection, nColour, fAlpha);
+    }
+    else
+    {
+        // Down: the fill shows the time left to be helped up, in red.
+        FillBar(place.x + 4.0f * place.fDirection, place.y + 4.0f,
+                kLifeFillWidth * std::clamp(m_View.fDownProgress, 0.0f, 1.0f), kLifeFillHeight, place.fDirection,
+                kLifeDamageColour, fAlpha);
     }
     DrawPortrait(place, r <= 0.0f);
     m_fLastLife = m_View.fLife;

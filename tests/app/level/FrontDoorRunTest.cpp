@@ -5,7 +5,9 @@
 // (54); slot 0 taken, he spawns in the camp. Each screen's frame is saved as a picture, and the log tells
 // the steps in order. In the camp the HUD shows the portrait and the quick-inventory strip with the
 // starting kit's flashlight; a medkit put in the player's bag, the next-item key selects it and its name
-// shows under the strip. Asked for on the command line, the press-start screen (1) comes first, and an
+// shows under the strip; a potion drunk shows its buff, a hunger drop its gauge, a rifle in hands its
+// rounds, and once the quest system's
+// tutorial was seen the free pads' join hints beat. Asked for on the command line, the press-start screen (1) comes first, and an
 // account due for the early-access notice (2) reads it before the start screen.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
@@ -23,6 +25,9 @@
 #include "game/entities/items/ItemStack.h"
 #include "game/entities/session/GameSession.h"
 #include "game/levels/level/ClickableList.h"
+#include "game/player/actions/PersoTutorials.h"
+#include "game/player/character/PersoComponents.h"
+#include "game/player/character/PersoJaugesComponent.h"
 #include "game/player/character/Personnage.h"
 #include "net/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
@@ -40,7 +45,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -106,6 +113,12 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     int32_t nQuickBefore = -2, nQuickAfter = -2, nMedkit = -1, nFlashlight = -1;
     int64_t nMedkitAt = -1, nQuickPressAt = -1;
     std::vector<uint32_t> quickFrame;
+    int64_t nStatusAt = -1;
+    bool bPotionStarted = false;
+    double fJoinHintBest = 0.0;
+    std::vector<uint32_t> statusFrame;
+    CMenu_HUD::SPlayerView statusView;
+    float afGauges[2] = {-1.0f, -1.0f};
     bool bSpawned = false;
     int32_t nFramesAfterFade = 0;
     int32_t nLevelKindAtSlots = -1;
@@ -211,6 +224,50 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                 if (CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0))
                     nQuickAfter = pPlayer->GetQuickItem();
                 Picture("CampQuickItem.png", &quickFrame);
+                // The HUD's status elements: a potion drunk (its buff), the hunger down to 60 % (its gauge
+                // shows the change) and the quest system's tutorial seen (the free pads' join hints).
+                const CGameDataXML* pData = CGameDataXML::Get();
+                const int32_t nPotion = pData ? pData->FindObjectIndexByName("ID_POTION") : -1;
+                if (CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0); pPlayer && nPotion >= 0)
+                {
+                    uint8_t aOffer[8] = {}; // {item in, accepted byte out}
+                    std::memcpy(aOffer, &nPotion, sizeof(nPotion));
+                    pPlayer->SendGameplayMessage(CPersoComponent_Potion::kMessageStart, aOffer, int32_t(sizeof(aOffer)));
+                    bPotionStarted = aOffer[4] != 0;
+                    SJaugeAdd hunger{e_Jauge_Hunger, -0.4f};
+                    pPlayer->SendGameplayMessage(CPersoComponent_Jauges::kMessageAdd, &hunger, int32_t(sizeof(hunger)));
+                    // A rifle in hands with 30 bullets beside it.
+                    const int32_t nRifle = pData->FindObjectIndexByName("ID_RIFLE");
+                    const int32_t nBullets = pData->FindObjectIndexByName("ID_BULLETS");
+                    SInventory* pBag = pPlayer->GetInventory() ? &pPlayer->GetInventory()->GetInventory() : nullptr;
+                    const int32_t nRifleAt = pBag && nRifle >= 0 ? pBag->Add(MakeItemStack(nRifle, 1), false) : -1;
+                    const int32_t nBulletsAt = pBag && nBullets >= 0 ? pBag->Add(MakeItemStack(nBullets, 30), false) : -1;
+                    if (nRifleAt >= 0 && nBulletsAt >= 0)
+                    {
+                        pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_01, nRifleAt);
+                        pPlayer->GetEquipment().SetSlotItem(e_Slot_Ammo_01, nBulletsAt);
+                    }
+                    int32_t nTutorial = e_Tutorial_Quests;
+                    pPlayer->SendGameplayMessage(CPersoComponent_Tutorials::kMessageSetSeen, &nTutorial,
+                                                 int32_t(sizeof(nTutorial)));
+                }
+                nStatusAt = nFrame;
+            }
+            // The join hints beat (0.5 + 0.5 cos 6t): the brightest of their frames under pad 2's hint.
+            if (nStatusAt >= 0 && nFrame > nStatusAt && nFrame <= nStatusAt + 40)
+                if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                {
+                    const std::vector<uint32_t> image = pDisplay->m_pSwapChain->GetFrameImage();
+                    if (image.size() == size_t(kDoorWidth) * kDoorHeight)
+                        fJoinHintBest = std::max(fJoinHintBest, DoorBrightness(image, 50.0f, 830.0f, 200.0f, 30.0f));
+                }
+            if (nStatusAt >= 0 && nFrame == nStatusAt + 40)
+            {
+                if (const CMenu_HUD* pHud = CMenu_HUD::Get(CMenu_HUD::kFirstMenuIndex))
+                    statusView = pHud->GetView();
+                if (CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0))
+                    pPlayer->SendGameplayMessage(CPersoComponent_Jauges::kMessageGet, afGauges, int32_t(sizeof(afGauges)));
+                Picture("CampHudStatus.png", &statusFrame);
                 game.RequestQuit();
             }
             if (nFramesAfterFade > 120)
@@ -227,7 +284,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     EXPECT_EQ(nLevelKindAtSlots, 1) << "the slot choice asks in the camp";
     EXPECT_EQ(nPlayersAtSlots, 0) << "no player before the choice";
     EXPECT_TRUE(bSpawned) << "the first player spawns with slot 0";
-    EXPECT_EQ(pictures.size(), 5u) << "a picture of each screen";
+    EXPECT_EQ(pictures.size(), 6u) << "a picture of each screen";
     for (const std::string& name : pictures)
     {
         EXPECT_GT(fs::file_size(root / "Bin" / name), 0u) << name;
@@ -264,6 +321,26 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     EXPECT_GT(fNameAfter, fNameBefore + 10.0) << "the item's name: before " << fNameBefore << ", after " << fNameAfter;
     const double fQuickStrip = DoorBrightness(quickFrame, 206.0f, 931.0f, 60.0f, 60.0f);
     EXPECT_GT(fQuickStrip, 200.0) << "strip " << fQuickStrip;
+    // The HUD's status: the potion's buff (the plain white icon, 60 wide) at (490, 55), where the quick
+    // item's frame had nothing, and the join hint of pad 2 at (50, 830) brighter than the camp's frame there.
+    EXPECT_TRUE(bPotionStarted);
+    ASSERT_EQ(statusFrame.size(), size_t(kDoorWidth) * kDoorHeight);
+    const double fBuffBefore = DoorBrightness(quickFrame, 466.0f, 31.0f, 48.0f, 48.0f);
+    const double fBuff = DoorBrightness(statusFrame, 466.0f, 31.0f, 48.0f, 48.0f);
+    EXPECT_GT(fBuff, 200.0) << "buff " << fBuff;
+    EXPECT_GT(fBuff, fBuffBefore + 50.0) << "buff " << fBuff << ", before " << fBuffBefore;
+    // What the HUD read of the player: the rifle's rounds (none loaded, 30 in reserve), the potion, the
+    // gauges (the hunger 0.4 lower than its drain had left it).
+    EXPECT_GE(statusView.nWeaponIcon, 0);
+    EXPECT_EQ(statusView.nLoaded, 0);
+    EXPECT_EQ(statusView.nReserve, 30);
+    EXPECT_EQ(statusView.nBuffCount, 1);
+    EXPECT_TRUE(statusView.aBuffs[0].bActive);
+    EXPECT_LT(afGauges[e_Jauge_Hunger], 0.65f);
+    EXPECT_NEAR(statusView.afGauges[0], afGauges[e_Jauge_Hunger], 0.01f);
+    EXPECT_NEAR(statusView.afGauges[1], afGauges[e_Jauge_Thirst], 0.01f);
+    const double fHintBefore = DoorBrightness(campFrame, 50.0f, 830.0f, 200.0f, 30.0f);
+    EXPECT_GT(fJoinHintBest, fHintBefore + 8.0) << "join hint " << fJoinHintBest << ", before " << fHintBefore;
     // The log tells the steps in order.
     const std::string log = ReadFileText((root / "Bin" / "Log.txt").string());
     size_t at = 0;

@@ -2,8 +2,9 @@
 // and starts this test binary again as a second game that joins it with "+direct_join <the host's address>".
 // Both reach the connected state with owner ids 0 (the host) and 1 (the joiner), the keep-alives measure
 // round trips both ways, each game plays the camp with its own player standing in it, and both games'
-// session tables put the two players in the same session. Both games step their frames by a fixed time;
-// the waits end on what they wait for, the clock limit only ends a hung peer.
+// session tables put the two players in the same session; the host's HUD marks the joiner's player. Both
+// games step their frames by a fixed time; the waits end on what they wait for, the clock limit only ends a
+// hung peer.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "app/startup/GameMain.h"
@@ -24,6 +25,7 @@
 #include "platform/render/GpuDevice.h"
 #include "ui/frontend/MenuError.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/hud/MenuHud.h"
 #include "ui/hud/MenuTutorial.h"
 #include "game/entities/entity/NetworkPosComponent.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -409,6 +411,7 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
     int32_t nFramesInPlay = 0, nSatisfiedAt = -1;
     bool bSaved = false, bSignalled = false;
     float aProjected[2] = {-1.0f, -1.0f}; // the joiner's player on the 640 x 480 design screen
+    CMenu_HUD::SPartyView hudParty;
     uint8_t nOwnOwner = Network::kPeerNone;
     bool bOwnLocal = false;
     int32_t nFramesAfterExit = -1, nDroppedAfter = -1;
@@ -450,6 +453,9 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
                 nSatisfiedAt = nFramesInPlay;
                 const float aPoint[3] = {others.vLast.x, others.vLast.y + 90.0f, others.vLast.z};
                 CKelvarCamera::ProjectToScreen(0, aPoint, aProjected);
+                // The first HUD marks the joiner's player with its standing marker, under its name.
+                if (const CMenu_HUD* pHud = CMenu_HUD::Get(CMenu_HUD::kFirstMenuIndex))
+                    hudParty = pHud->GetParty();
                 if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
                     bSaved = pDisplay->m_pSwapChain->SaveFramePng("DirectJoinMeet.png");
             }
@@ -494,6 +500,13 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
     EXPECT_GE(others.nFramesSeen, kFramesSeen) << "the joiner's player in the host's game";
     EXPECT_GE(others.fMoved, kMoved) << "its replicated position follows the joiner's walk";
     EXPECT_TRUE(bSaved);
+    EXPECT_EQ(hudParty.nSessionPlayers, 2);
+    ASSERT_EQ(hudParty.nTeammates, 1) << "the HUD's marker of the joiner's player";
+    EXPECT_EQ(hudParty.aTeammates[0].nIcon, CMenu_HUD::kSpriteMateUp);
+    EXPECT_TRUE(hudParty.aTeammates[0].bProjected);
+    EXPECT_TRUE(hudParty.abPadUsed[0]) << "the host's own player is local";
+    std::cout << "The HUD marks it at (" << hudParty.aTeammates[0].fX << ", " << hudParty.aTeammates[0].fY
+              << ") of the design space, named \"" << hudParty.aTeammates[0].szName << "\"\n";
     std::cout << "The joiner's player projects to (" << aProjected[0] << ", " << aProjected[1]
               << ") of the 640 x 480 screen in DirectJoinMeet.png\n";
     EXPECT_GE(nDroppedAfter, 0) << "the ended game's player stayed in the host's game";

@@ -183,6 +183,42 @@ void CEIHM_DrawInterface::DrawQuadAligned(float x, float y, float fWidth, float 
         pDraw->m_pfnCallback = &Draw2DViewport;
 }
 
+void CEIHM_DrawInterface::DrawQuadTurned(float x, float y, float fWidth, float fHeight, const float (&aUv)[4],
+                                         uint32_t nTexture, uint32_t nColour, int32_t nAlignment, float fAngle)
+{
+    if (fAngle == 0.0f || m_nClipZone >= 0)
+    {
+        // Clip zones take axis-aligned quads only.
+        DrawQuadAligned(x, y, fWidth, fHeight, aUv, nTexture, nColour, nAlignment, -1.0f);
+        return;
+    }
+    float aCorners[4][2];
+    TurnQuadCorners(x, y, fWidth, fHeight, fAngle, aCorners);
+    for (float(&corner)[2] : aCorners)
+        DesignToScreen(corner[0], corner[1], nAlignment, -1.0f, &corner[0], &corner[1]);
+    const float aTexels[4][2] = {{aUv[0], aUv[1]}, {aUv[2], aUv[1]}, {aUv[0], aUv[3]}, {aUv[2], aUv[3]}};
+    SubmitQuadToDrawLists(aCorners, aTexels, nColour, ResourceTextureHandle(nTexture), true, e_GameLayer_Screen2D,
+                          kDrawInterfaceWholeDisplay);
+}
+
+void CEIHM_DrawInterface::TurnQuadCorners(float x, float y, float fWidth, float fHeight, float fAngle,
+                                          float (&aOut)[4][2])
+{
+    const float cx = x + fWidth * 0.5f, cy = y + fHeight * 0.5f;
+    const float c = std::cos(fAngle), s = std::sin(fAngle);
+    const float aOffsets[4][2] = {{-fWidth * 0.5f, -fHeight * 0.5f},
+                                  {fWidth * 0.5f, -fHeight * 0.5f},
+                                  {-fWidth * 0.5f, fHeight * 0.5f},
+                                  {fWidth * 0.5f, fHeight * 0.5f}};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        // Counter-clockwise on a screen whose y grows downwards.
+        const float dx = aOffsets[i][0], dy = aOffsets[i][1];
+        aOut[i][0] = cx + dx * c + dy * s;
+        aOut[i][1] = cy - dx * s + dy * c;
+    }
+}
+
 float CEIHM_DrawInterface::GetGuiScale()
 {
     const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();

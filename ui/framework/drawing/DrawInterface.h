@@ -77,6 +77,14 @@ public:
     virtual void DrawQuadAligned(float x, float y, float fWidth, float fHeight, const float (&aUv)[4],
                                  uint32_t nTexture, uint32_t nColour, int32_t nAlignment, float fScale);
 
+    // DrawQuadAligned's quad turned by fAngle radians about its centre, counter-clockwise on the screen (the
+    // turn is made in design units, before the transform).
+    virtual void DrawQuadTurned(float x, float y, float fWidth, float fHeight, const float (&aUv)[4], uint32_t nTexture,
+                                uint32_t nColour, int32_t nAlignment, float fAngle);
+    // Its corners in design units, in the order top-left, top-right, bottom-left, bottom-right of the
+    // texture part.
+    static void TurnQuadCorners(float x, float y, float fWidth, float fHeight, float fAngle, float (&aOut)[4][2]);
+
     // The transform of every menu draw: a design point to 0..1 of the back buffer. W x H the design size,
     // s the scale (the GUI scale when negative), E the design height the display's aspect gives; the
     // interface is scaled by s around the screen centre, the design width fills the display's width.

@@ -36,8 +36,21 @@ constexpr int32_t kMapPlayerDown = 56;
 constexpr int32_t kMapPlayerDownOrDead = 57;
 constexpr int32_t kMapQuestAvailable = 59;
 constexpr int32_t kMapLit = 61;
+// The HUD's markers of the other players: standing (an arrow pointing right), down, dying or dead, and
+// speaking through the chat wheel.
+constexpr int32_t kMateUp = 62;
+constexpr int32_t kMateDown = 63;
+constexpr int32_t kMateDead = 64;
+constexpr int32_t kMateChat = 65;
 // The mark laid over an item the player cannot use now (the HUD's quick inventory).
 constexpr int32_t kUnavailable = 66;
+// The HUD's gauges, each an icon and its critical overlay: hunger, thirst, encumbrance.
+constexpr int32_t kGaugeHunger = 72;
+constexpr int32_t kGaugeHungerOverlay = 73;
+constexpr int32_t kGaugeThirst = 74;
+constexpr int32_t kGaugeThirstOverlay = 75;
+constexpr int32_t kGaugeEncumbrance = 76;
+constexpr int32_t kGaugeEncumbranceOverlay = 77;
 // The previous and next arrows (pointing left and right).
 constexpr int32_t kArrowPrevious = 134;
 constexpr int32_t kArrowNext = 135;

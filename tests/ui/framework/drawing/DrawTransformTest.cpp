@@ -91,6 +91,35 @@ TEST(DrawTransformTest, TheBlankSpriteScaledDrawsABoxOfThatSize)
     EXPECT_FALSE(GetDrawInterface().DrawMenuSprite(1, true, 0, 0, 1, 1, 0xFF808080u, false));
 }
 
+// A turned quad keeps its centre; a quarter turn counter-clockwise takes the texture's top-left corner to
+// the bottom-left (an arrow pointing right then points up), half a turn to the bottom-right.
+TEST(DrawTransformTest, ATurnedQuadTurnsItsCornersCounterClockwiseAboutItsCentre)
+{
+    struct SCase
+    {
+        float fAngle;
+        float aCorners[4][2]; // top-left, top-right, bottom-left, bottom-right of the texture part
+    };
+    constexpr float kPi = 3.14159265f;
+    // A 20 x 10 quad at (100, 50): centre (110, 55).
+    const SCase cases[] = {
+        {0.0f, {{100.0f, 50.0f}, {120.0f, 50.0f}, {100.0f, 60.0f}, {120.0f, 60.0f}}},
+        {kPi * 0.5f, {{105.0f, 65.0f}, {105.0f, 45.0f}, {115.0f, 65.0f}, {115.0f, 45.0f}}},
+        {kPi, {{120.0f, 60.0f}, {100.0f, 60.0f}, {120.0f, 50.0f}, {100.0f, 50.0f}}},
+        {-kPi * 0.5f, {{115.0f, 45.0f}, {115.0f, 65.0f}, {105.0f, 45.0f}, {105.0f, 65.0f}}},
+    };
+    for (const SCase& c : cases)
+    {
+        float aOut[4][2];
+        CEIHM_DrawInterface::TurnQuadCorners(100.0f, 50.0f, 20.0f, 10.0f, c.fAngle, aOut);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(aOut[i][0], c.aCorners[i][0], 1e-3f) << c.fAngle << " corner " << i;
+            EXPECT_NEAR(aOut[i][1], c.aCorners[i][1], 1e-3f) << c.fAngle << " corner " << i;
+        }
+    }
+}
+
 TEST(DrawTransformTest, TextFarOutsideAClipZoneIsSkipped)
 {
     EXPECT_TRUE(CEIHM_DrawInterface::IsTextOutsideClip(1200.0f, 25.0f));
