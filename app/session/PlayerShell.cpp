@@ -9,6 +9,7 @@
 #include "app/level/AmbientSounds.h"
 #include "app/startup/MainStatistics.h"
 #include "engine/foundation/input/Mouse.h"
+#include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/media/sound/SoundManager.h"
@@ -679,6 +680,31 @@ void InstallPlayerShell()
         return true;
     };
     presence.pfnGetLocalPeer = [] { return GetLocalPeerId(); };
+    presence.pfnGetPresentRaids = [](CHUDNotifications::SPresentRaid* pOut, int32_t nCapacity) {
+        const Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+        uint8_t aOwners[CHUDNotifications::kMaxPresent];
+        const int32_t nOwners = sessions.GetPresentOwners(aOwners, std::min(nCapacity, CHUDNotifications::kMaxPresent));
+        int32_t n = 0;
+        for (int32_t i = 0; i < nOwners; ++i)
+            if (const Network::SSessionPlayer* pRecord = sessions.FindPresentRecord(aOwners[i]))
+            {
+                CHUDNotifications::SPresentRaid& raid = pOut[n++];
+                raid.nOwner = aOwners[i];
+                raid.nQuestId = pRecord->info.params.nQuestId;
+                raid.nRaidLevel = pRecord->info.params.nRaidLevel;
+                raid.nPlayers = sessions.CountSessionPlayers(pRecord->info.nSession);
+                raid.nMaxPlayers = pRecord->info.params.nMaxPlayers;
+            }
+        return n;
+    };
+    presence.pfnIsInvitationHeld = [] {
+        const CPaddleManager* pPads = CPaddleManager::Get();
+        return pPads && pPads->GetPressure(0, CHUDNotifications::kInvitationAction) != 0.0f;
+    };
+    presence.pfnIsInvitationReleased = [] {
+        const CPaddleManager* pPads = CPaddleManager::Get();
+        return pPads && pPads->IsJustReleased(0, CHUDNotifications::kInvitationAction);
+    };
     s_PreviousPresenceHooks = CHUDNotifications::SetPresenceHooks(presence);
 }
 

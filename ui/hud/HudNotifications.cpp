@@ -2,10 +2,12 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
+#include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/session/MainGameValues.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/hud/QuestMenuShell.h"
 
 #include <algorithm>
 
@@ -125,6 +127,9 @@ void CHUDNotifications::Open()
     m_nWriteIndex = 0;
     m_nShownCount = 0;
     TrackPresentPlayers(false); // the players present at the opening raise no message
+    m_bInvitation = false;
+    m_fInvitationTime = m_fHoldTime = 0.0f;
+    CheckRaidInvitations(false); // nor do the quests already running
     if (m_pMenuList && m_pMenuList->IsMenuInStack(kFirstHud))
         if (const CEIHM_Menu* pHud = m_pMenuList->GetMenu(kFirstHud))
             m_nLayer = pHud->GetLayer();
@@ -135,6 +140,88 @@ void CHUDNotifications::Update(float dt)
     CGameMenu::Update(dt);
     TrackPresentPlayers();
     UpdateTimers(dt);
+    if (QuestMenus::GetLevelKind() == QuestMenus::kLevelKindCamp)
+    {
+        CheckRaidInvitations();
+        UpdateInvitation(dt);
+    }
+}
+
+void CHUDNotifications::CheckRaidInvitations(bool bOffer)
+{
+    if (!s_PresenceHooks.pfnGetPresentRaids)
+        return;
+    SPresentRaid aRaids[kMaxPresent];
+    const int32_t nCount = std::clamp(s_PresenceHooks.pfnGetPresentRaids(aRaids, kMaxPresent), 0, kMaxPresent);
+    const CGameDataXML* pData = CGameDataXML::Get();
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        const SPresentRaid& raid = aRaids[i];
+        const int32_t nQuest = pData ? pData->FindObjectIndexById(uint32_t(raid.nQuestId)) : -1;
+        if (bOffer && nQuest != m_anLastQuest[i] && nQuest >= 0 && raid.nPlayers < raid.nMaxPlayers)
+        {
+            m_bInvitation = true;
+            m_fInvitationTime = kInvitationSeconds;
+            m_nInviteQuest = nQuest;
+            m_nInviteLevel = raid.nRaidLevel;
+            m_nInvitePosition = i;
+            LogPrintf("Notification: the raid of peer %d (quest %d, level %d) is offered\n", int(raid.nOwner), nQuest,
+                      raid.nRaidLevel);
+        }
+        m_anLastQuest[i] = nQuest;
+    }
+}
+
+void CHUDNotifications::UpdateInvitation(float dt)
+{
+    if (s_PresenceHooks.pfnIsInvitationHeld && s_PresenceHooks.pfnIsInvitationHeld())
+    {
+        m_fHoldTime += dt;
+    }
+    else if (m_fInvitationTime > 0.0f)
+    {
+        // Run out, the offer ends (also when the time lands on 0 exactly, so that no offer stays for ever).
+        m_fInvitationTime -= dt;
+        if (m_fInvitationTime <= 0.0f)
+        {
+            m_fInvitationTime = 0.0f;
+            m_bInvitation = false;
+        }
+    }
+    if (m_fHoldTime >= kInvitationHoldSeconds && MainGameGetState() == IMainGameValues::e_StatePlay && m_bInvitation)
+        LaunchInvitedRaid();
+    if (s_PresenceHooks.pfnIsInvitationReleased && s_PresenceHooks.pfnIsInvitationReleased())
+        m_fHoldTime = 0.0f;
+}
+
+void CHUDNotifications::LaunchInvitedRaid()
+{
+    SPresentRaid aRaids[kMaxPresent];
+    const int32_t nCount = s_PresenceHooks.pfnGetPresentRaids
+                               ? std::clamp(s_PresenceHooks.pfnGetPresentRaids(aRaids, kMaxPresent), 0, kMaxPresent)
+                               : 0;
+    if (m_nInvitePosition < 0 || m_nInvitePosition >= nCount)
+    {
+        MessageBoxPrintf("Cannot launch raid : the player you want to join is not connected anymore. (Player id : %i)",
+                         m_nInvitePosition);
+        return;
+    }
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SQuestRecord* pQuest = pData ? pData->GetQuest(m_nInviteQuest) : nullptr;
+    if (!pQuest)
+    {
+        MessageBoxPrintf("Cannot launch raid with the given quest id! (Id : %i)", m_nInviteQuest);
+        return;
+    }
+    const QuestMenus::SHooks& hooks = QuestMenus::GetHooks();
+    const uint8_t nOwner = aRaids[m_nInvitePosition].nOwner;
+    const bool bStarted =
+        hooks.pfnStartQuestSession && hooks.pfnStartQuestSession(nOwner, pQuest->nId, m_nInviteLevel, -1);
+    m_bInvitation = false;
+    LogPrintf("Notification: joining the raid of peer %d (quest %s, level %d)%s\n", int(nOwner), pQuest->szQuestId,
+              m_nInviteLevel, bStarted ? "" : " refused");
+    if (bStarted && hooks.pfnShowConnection)
+        hooks.pfnShowConnection(pQuest->nLevelId, nullptr);
 }
 
 void CHUDNotifications::TrackPresentPlayers(bool bAnnounce)
@@ -220,8 +307,32 @@ void CHUDNotifications::DrawMain()
 {
     CGameMenu::DrawMain();
     FollowOverlayLayer();
-    if (MainGameGetState() == IMainGameValues::e_StatePlay)
-        DrawFeed(GetGameFrameTime());
+    if (MainGameGetState() != IMainGameValues::e_StatePlay)
+        return;
+    DrawFeed(GetGameFrameTime());
+    if (m_bInvitation && QuestMenus::GetLevelKind() == QuestMenus::kLevelKindCamp)
+        DrawInvitation();
+}
+
+void CHUDNotifications::DrawInvitation()
+{
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    static constexpr float kWholeTexture[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    // The box keeps the pad prompt's height; its width is the prompt's shown.
+    float fPadWidth = 0.0f, fPadHeight = 0.0f;
+    const GlyphCode* pPad = CTextTable::GetText(kTextInvitationPad);
+    CEIHM_DrawInterface::MeasureText(pPad, kFont, kFontSize, &fPadWidth, &fPadHeight);
+    const GlyphCode* pText = QuestMenus::IsKeyboardMouse() ? CTextTable::GetText(kTextInvitationKeyboard) : pPad;
+    float fWidth = 0.0f, fHeight = 0.0f;
+    CEIHM_DrawInterface::MeasureText(pText, kFont, kFontSize, &fWidth, &fHeight);
+    draw.DrawQuad(0.0f, kInvitationY, fWidth + kBoxPadding, fPadHeight + kBoxPadding, kWholeTexture, kBlankTexture,
+                  FadeColour(kBoxColour, kBoxAlpha));
+    if (!pText)
+        return;
+    const uint32_t nText = FadeColour(kTextColour, 1.0f);
+    draw.DrawText(kTextInset + kShadowOffset, kInvitationY + kTextInset + kShadowOffset, pText, kFont, kFontSize,
+                  FadeColour(kShadowColour, 1.0f), 0.0f, 0u);
+    draw.DrawText(kTextInset, kInvitationY + kTextInset, pText, kFont, kFontSize, nText, 0.0f, 0u);
 }
 
 void CHUDNotifications::DrawFeed(float fFrameTime)
