@@ -15,7 +15,6 @@ constexpr int32_t kHudLineCapacity = 256; // glyphs of the countdown's line
 
 // Main thread.
 CMenu_HUD::SShellHooks s_HudHooks;
-int32_t s_nHudLevelSteps = 0;
 
 // The game view is covered: a front-end level, a state other than play, or a screen that blocks the game.
 bool IsHudGameplayCovered(const CEIHM_MenuList& menus)
@@ -42,14 +41,13 @@ CMenu_HUD* CMenu_HUD::Get(int32_t nMenuIndex)
     return dynamic_cast<CMenu_HUD*>(pMenus->GetMenu(nMenuIndex));
 }
 
-void CMenu_HUD::OnLevelLoaded()
+void CMenu_HUD::ResetLevelTimers()
 {
-    ++s_nHudLevelSteps;
-}
-
-int32_t CMenu_HUD::GetLevelSteps()
-{
-    return s_nHudLevelSteps;
+    if (CMenu_HUD* pHud = Get(kFirstMenuIndex))
+    {
+        pHud->m_fJoinHintTime = kJoinHintSeconds;
+        pHud->m_fXpHintTime = kXpHintSeconds;
+    }
 }
 
 CMenu_HUD::SShellHooks CMenu_HUD::SetShellHooks(const SShellHooks& hooks)

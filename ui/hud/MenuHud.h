@@ -44,9 +44,13 @@ public:
     // The screen the registry holds at one of the four indices.
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenu_HUD>(); }
 
-    // The level steps: the main game takes them at each level load; counted until the timers come.
-    static void OnLevelLoaded();
-    static int32_t GetLevelSteps();
+    // At each level load, on the first player's HUD (index 19): the join hints show for 30 s again and the
+    // experience hint for 10 s.
+    static constexpr float kJoinHintSeconds = 30.0f;
+    static constexpr float kXpHintSeconds = 10.0f;
+    static void ResetLevelTimers();
+    float GetJoinHintTime() const { return m_fJoinHintTime; }
+    float GetXpHintTime() const { return m_fXpHintTime; }
 
     // What the HUD asks of the application shell; a null hook is skipped.
     struct SShellHooks
@@ -214,6 +218,8 @@ private:
     float m_fClock = 0.0f;             // seconds of game time the HUD has drawn, for its pulses
     float m_fLastLife = -1.0f;
     float m_fDamageFlash = 1.0f;
+    float m_fJoinHintTime = kJoinHintSeconds; // seconds the join hints still show
+    float m_fXpHintTime = 0.0f;                // seconds the experience hint still shows
     float m_fReturnTime = 0.0f; // seconds left of the return countdown
     int32_t m_nReturnMode = 0;  // 0 none, else the result shown (1 or 2)
 };

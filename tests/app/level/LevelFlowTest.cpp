@@ -139,7 +139,10 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
 
     // Back to the menu level: its next state and screen are 0, the session flag is down; the menu level
     // has its own camp manager.
-    const int huds = CMenu_HUD::GetLevelSteps();
+    // The first player's HUD shows its hints again at each load.
+    CMenu_HUD* pHud = CMenu_HUD::Get(CMenu_HUD::kFirstMenuIndex);
+    ASSERT_NE(pHud, nullptr);
+    EXPECT_EQ(pHud->GetXpHintTime(), CMenu_HUD::kXpHintSeconds) << "the camp's load";
     game.SetSessionFlag(true);
     game.RequestClose(0.0f, 0);
     EXPECT_FALSE(game.GetSessionFlag());
@@ -148,7 +151,8 @@ TEST_F(LevelFlowTest, RequestedCloseFadesOutThenLoadsTheCamp)
     game.Frame();
     EXPECT_EQ(game.GetLevelKind(), 0);
     EXPECT_NE(CCampManager::Get(), nullptr) << "every level kind has its camp manager";
-    EXPECT_EQ(CMenu_HUD::GetLevelSteps(), huds + 1);
+    EXPECT_EQ(pHud->GetXpHintTime(), CMenu_HUD::kXpHintSeconds);
+    EXPECT_EQ(pHud->GetJoinHintTime(), CMenu_HUD::kJoinHintSeconds);
 }
 
 // A level whose light system cannot be made: the load stops there, and the game ends from within with
