@@ -8,8 +8,10 @@
 #include "app/MainGame.h"
 #include "app/level/AmbientSounds.h"
 #include "app/startup/MainStatistics.h"
+#include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/math/Random.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/media/sound/SoundManager.h"
@@ -22,6 +24,7 @@
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxMeteo.h"
 #include "game/fx/FxMuzzleFlash.h"
+#include "game/camp/CampAttack.h"
 #include "game/camp/CampManager.h"
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/database/GameDataXML.h"
@@ -626,6 +629,14 @@ void InstallPlayerShell()
     });
     CHUDCampAttack::SShellHooks campAttack;
     campAttack.pfnPlayVoice = tutorial.pfnPlayVoice;
+    campAttack.pfnNow = [] { return double(GetEngineClockTime()); }; // the attack's clock
+    campAttack.pfnGetCampState = [](CHUDCampAttack::SCampState& state) {
+        const SCampLifeFigures figures = SCampLifeFigures::Compute();
+        state.fCampRatio = figures.fRatio;
+        state.fEmitterRatio = figures.fEmitterRatio;
+        return true;
+    };
+    campAttack.pfnRandomDigit = [] { return RandomRange(1, 4); };
     s_PreviousCampAttackHooks = CHUDCampAttack::SetShellHooks(campAttack);
     CHUDQuestTracker::SShellHooks tracker;
     tracker.pfnIsFirstPlayerKeyboardMouse = tutorial.pfnIsKeyboardMouse;
