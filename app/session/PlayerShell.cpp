@@ -42,6 +42,7 @@
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
 #include "net/FriendHelper.h"
+#include "platform/SteamPC.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
 #include "online/AchievementProgress.h"
@@ -691,6 +692,15 @@ void InstallPlayerShell()
         return true;
     };
     presence.pfnGetLocalPeer = [] { return GetLocalPeerId(); };
+    presence.pfnGetPlayerSession = [](uint8_t nOwner) {
+        const Network::SSessionPlayer* pRecord = Network::CNetworkSessions::Get().FindPresentRecord(nOwner);
+        return pRecord ? int32_t(pRecord->info.nSession) : int32_t(-1);
+    };
+    // A name is awaited only while the platform fetches it: an id that names no user (a player over plain
+    // sockets) never will, and its record shows at once.
+    presence.pfnIsNameKnown = [](uint64_t nSteamId) {
+        return !FriendHelper::IsValidSteamId(nSteamId) || !SteamRequestUserInformation(nSteamId);
+    };
     presence.pfnGetPresentRaids = [](CHUDNotifications::SPresentRaid* pOut, int32_t nCapacity) {
         const Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
         uint8_t aOwners[CHUDNotifications::kMaxPresent];

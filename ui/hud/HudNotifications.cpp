@@ -87,6 +87,7 @@ void CHUDNotifications::AddNotification(const GlyphCode* pText, const uint64_t* 
         r.m_fTargetY -= fHeight + kBoxPadding;
 
     added.m_bActive = true;
+    added.m_bWaitingForName = false;
     added.m_fTimeLeft = kShowSeconds;
     added.m_fX = 0.0f;
     added.m_fY = added.m_fTargetY = kStartY;
@@ -250,6 +251,31 @@ void CHUDNotifications::TrackPresentPlayers(bool bAnnounce)
             break;
         }
     }
+    else if (bAnnounce && nCount > 0 && nCount == m_nPresentCount && s_PresenceHooks.pfnGetPlayerSession)
+    {
+        // Moves into or out of the local player's session: the last such mover of the list is told.
+        const int32_t nLocalSession = s_PresenceHooks.pfnGetPlayerSession(nLocal);
+        int32_t nText = -1;
+        uint8_t nMover = nLocal;
+        for (int32_t i = 0; i < nCount && nLocalSession >= 0; ++i)
+            for (int32_t j = 0; j < m_nPresentCount; ++j)
+            {
+                if (m_aPresent[j].nOwner != aOwners[i])
+                    continue;
+                const int32_t nNow = s_PresenceHooks.pfnGetPlayerSession(aOwners[i]);
+                if (nNow == m_aPresent[j].nSession)
+                    break;
+                if (nNow == nLocalSession)
+                    nText = kTextPlayerJoinedSession, nMover = aOwners[i];
+                else if (m_aPresent[j].nSession == nLocalSession)
+                    nText = kTextPlayerLeftSession, nMover = aOwners[i];
+                break;
+            }
+        uint64_t nSteamId = 0;
+        if (nText != -1 && nMover != nLocal && s_PresenceHooks.pfnGetPlayerSteamId &&
+            s_PresenceHooks.pfnGetPlayerSteamId(nMover, &nSteamId))
+            AddNotification(CTextTable::GetText(nText), &nSteamId, 0);
+    }
     else if (bAnnounce && nCount < m_nPresentCount)
     {
         for (int32_t i = 0; i < m_nPresentCount; ++i)
@@ -266,6 +292,7 @@ void CHUDNotifications::TrackPresentPlayers(bool bAnnounce)
     for (int32_t i = 0; i < nCount; ++i)
     {
         m_aPresent[i].nOwner = aOwners[i];
+        m_aPresent[i].nSession = s_PresenceHooks.pfnGetPlayerSession ? s_PresenceHooks.pfnGetPlayerSession(aOwners[i]) : -1;
         m_aPresent[i].nSteamId = 0;
         if (s_PresenceHooks.pfnGetPlayerSteamId)
             s_PresenceHooks.pfnGetPlayerSteamId(aOwners[i], &m_aPresent[i].nSteamId);
@@ -276,7 +303,7 @@ void CHUDNotifications::UpdateTimers(float dt)
 {
     for (SNotification& r : m_aRecords)
     {
-        if (!r.m_bActive)
+        if (!r.m_bActive || r.m_bWaitingForName)
             continue;
         if (r.m_fTimeLeft > 0.0f)
         {
@@ -343,6 +370,11 @@ void CHUDNotifications::DrawFeed(float fFrameTime)
     for (SNotification& r : m_aRecords)
     {
         if (!r.m_bActive)
+            continue;
+        // A player's record shows once the platform has delivered the player's name; until then it is
+        // neither drawn nor counted down.
+        r.m_bWaitingForName = r.m_bHasPlayer && s_PresenceHooks.pfnIsNameKnown && !s_PresenceHooks.pfnIsNameKnown(r.m_nSteamId);
+        if (r.m_bWaitingForName)
             continue;
         float fWidth = 0.0f, fHeight = 0.0f;
         CEIHM_DrawInterface::MeasureText(r.m_szText, kFont, kFontSize, &fWidth, &fHeight);

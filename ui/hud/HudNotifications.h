@@ -53,6 +53,7 @@ public:
     struct SNotification
     {
         bool m_bActive = false;
+        bool m_bWaitingForName = false; // its player's name is not known yet: neither drawn nor counted down
         bool m_bHasPlayer = false;
         int32_t m_nSlot = 0;
         float m_fX = 0.0f;       // left edge, design units
@@ -82,6 +83,11 @@ public:
         // The owner's Steam id; false when the connection has no record of it (owner id 255).
         bool (*pfnGetPlayerSteamId)(uint8_t nOwner, uint64_t* pSteamId) = nullptr;
         uint8_t (*pfnGetLocalPeer)() = nullptr;
+        // The session a present owner plays in (-1 none); the local player's own session (none: no moves
+        // into or out of it are announced).
+        int32_t (*pfnGetPlayerSession)(uint8_t nOwner) = nullptr;
+        // Whether the platform has delivered that user's name yet (none: every name is known).
+        bool (*pfnIsNameKnown)(uint64_t nSteamId) = nullptr;
         // The present players' records in the tables' order, the local player's among them; at most
         // nCapacity written; their count (none: no invitation is offered).
         int32_t (*pfnGetPresentRaids)(SPresentRaid* pOut, int32_t nCapacity) = nullptr;
@@ -113,10 +119,11 @@ public:
     bool IsBlocking() const override { return false; }
 
     // Arrivals and departures: more owners than last frame announce the first one not seen before, fewer
-    // the first one gone; none for the local peer or an owner without a record; then this frame's owners
-    // are remembered (only remembered without bAnnounce).
+    // the first one gone; with as many, the last of them whose session changed into or out of the local
+    // player's; none for the local peer or an owner without a record; then this frame's owners and their
+    // sessions are remembered (only remembered without bAnnounce).
     void TrackPresentPlayers(bool bAnnounce = true);
-    // The records' countdown by the menus' update time.
+    // The records' countdown by the menus' update time (a record waiting for its player's name waits).
     void UpdateTimers(float dt);
     // The boxes of the active records, moving by the frame time (0 while paused).
     void DrawFeed(float fFrameTime);
@@ -145,6 +152,7 @@ private:
     struct SNotifiedPlayer
     {
         int32_t nOwner = -1;
+        int32_t nSession = -1;
         uint64_t nSteamId = 0;
     };
     // The present owners as they were at the end of the last update.

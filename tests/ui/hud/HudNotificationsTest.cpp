@@ -6,6 +6,7 @@
 #include "ui/hud/QuestMenuShell.h"
 
 #include "game/data/database/GameDataXML.h"
+#include "game/data/database/TextTable.h"
 #include "game/data/database/StringId.h"
 #include "game/data/quests/QuestRecords.h"
 
@@ -244,6 +245,8 @@ struct SPresence
 {
     std::vector<uint8_t> owners;
     uint8_t nLocal = 0;
+    std::vector<int32_t> sessions = std::vector<int32_t>(32, 1); // by owner; all in session 1 at first
+    uint64_t nUnnamed = 0; // a user whose name the platform still fetches
 };
 SPresence* s_pPresence = nullptr;
 
@@ -269,6 +272,8 @@ protected:
             return true;
         };
         hooks.pfnGetLocalPeer = [] { return s_pPresence->nLocal; };
+        hooks.pfnGetPlayerSession = [](uint8_t nOwner) { return nOwner < 32 ? s_pPresence->sessions[nOwner] : -1; };
+        hooks.pfnIsNameKnown = [](uint64_t nSteamId) { return nSteamId != s_pPresence->nUnnamed; };
         m_previousHooks = CHUDNotifications::SetPresenceHooks(hooks);
         m_presence.owners = {0, 1}; // present when the feed opens: no message
         HudNotificationsTest::SetUp();
@@ -310,6 +315,58 @@ TEST_F(HudNotificationsPresenceTest, ArrivalsAndDeparturesAreAnnouncedOnce)
         EXPECT_EQ(newest.m_nSteamId, f.nSteamId);
     }
     EXPECT_EQ(m_sounds, (std::vector<int32_t>{349, 349}));
+}
+
+TEST_F(HudNotificationsPresenceTest, MovesIntoAndOutOfTheLocalSessionAreAnnounced)
+{
+    const uint64_t kNone = 0;
+    const struct
+    {
+        std::vector<int32_t> moves; // owner, session pairs this frame
+        int32_t nText;              // of the newest record when one was added, else -1
+        uint64_t nSteamId;
+    } kFrames[] = {
+        {{1, 2}, CHUDNotifications::kTextPlayerLeftSession, 1001},   // 1 leaves the local session 1
+        {{1, 3}, -1, kNone},                                         // between two other sessions
+        {{1, 1}, CHUDNotifications::kTextPlayerJoinedSession, 1001}, // back to the local one
+        {{0, 2}, -1, kNone},                                         // the local player moves: no message
+    };
+    for (const auto& f : kFrames)
+    {
+        const size_t n = size_t(&f - kFrames);
+        for (size_t i = 0; i + 1 < f.moves.size(); i += 2)
+            m_presence.sessions[size_t(f.moves[i])] = f.moves[i + 1];
+        const int32_t nBefore = Feed().GetWriteIndex();
+        m_menus.Update(0.01f);
+        if (f.nText == -1)
+        {
+            EXPECT_EQ(Feed().GetWriteIndex(), nBefore) << n;
+            continue;
+        }
+        ASSERT_EQ(Feed().GetWriteIndex(), nBefore + 1) << n;
+        const CHUDNotifications::SNotification& newest = Feed().GetRecord(nBefore);
+        EXPECT_EQ(newest.m_nSteamId, f.nSteamId) << n;
+        EXPECT_EQ(newest.m_szText[0], CTextTable::GetText(f.nText) ? CTextTable::GetText(f.nText)[0] : GlyphCode(0)) << n;
+    }
+}
+
+TEST_F(HudNotificationsPresenceTest, ARecordWaitsHiddenAndFrozenUntilItsPlayersNameArrives)
+{
+    m_presence.nUnnamed = 1004;
+    m_presence.owners = {0, 1, 4};
+    m_menus.Update(0.01f);
+    ASSERT_EQ(Feed().GetShownCount(), 1);
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        EXPECT_TRUE(DrawFrame(0.1f).empty()) << "no box while the name is fetched";
+        m_menus.Update(1.0f);
+    }
+    EXPECT_TRUE(Feed().GetRecord(0).m_bActive);
+    EXPECT_FLOAT_EQ(Feed().GetRecord(0).m_fTimeLeft, CHUDNotifications::kShowSeconds - 0.01f) << "its time waits too";
+    m_presence.nUnnamed = 0;
+    EXPECT_FALSE(DrawFrame(0.1f).empty()) << "the name came: the box shows";
+    m_menus.Update(1.0f);
+    EXPECT_LT(Feed().GetRecord(0).m_fTimeLeft, CHUDNotifications::kShowSeconds - 0.5f);
 }
 } // namespace
 
