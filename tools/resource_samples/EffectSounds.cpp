@@ -62,7 +62,7 @@ std::vector<int16_t> FireCrackle()
 }
 // A short tone gliding from fStart to fEnd Hz over fSeconds: a 5 ms rise, then an exponential fall to
 // silence at its end.
-std::vector<int16_t> Tone(float fStart, float fEnd, float fSeconds, float fLevel)
+std::vector<int16_t> InterfaceTone(float fStart, float fEnd, float fSeconds, float fLevel)
 {
     constexpr float kTwoPi = 6.28318531f;
     const int32_t n = int32_t(fSeconds * float(kRate));
@@ -99,7 +99,7 @@ std::vector<SEffectSound> MakeEffectSounds()
 {
     std::vector<SEffectSound> sounds;
     for (const SToneSound& t : kInterfaceSounds)
-        sounds.push_back({t.nIndex, SoundRecord(Tone(t.fStart, t.fEnd, t.fSeconds, t.fLevel))});
+        sounds.push_back({t.nIndex, SoundRecord(InterfaceTone(t.fStart, t.fEnd, t.fSeconds, t.fLevel))});
     sounds.push_back({uint32_t(CFX_BarrelFire::kSound) & 0xFFFFu, SoundRecord(FireCrackle())});
     return sounds;
 }

@@ -139,7 +139,7 @@ struct SAttackRun
 };
 
 // The file music slot 0 (the spoken lines') plays; empty when it plays nothing.
-std::string SpokenFile()
+std::string AttackSpokenFile()
 {
     constexpr int kSpokenStreamSlot = 2; // music slot 0's stream
     SStreamSlot* pSlot = g_pSoundManager ? g_pSoundManager->GetStreamSlot(kSpokenStreamSlot) : nullptr;
@@ -333,7 +333,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
                 pOverlay && GetMenuList() && GetMenuList()->IsMenuInStack(CHUDCampAttack::kMenuIndex) &&
                 (phases.empty() || phases.back() != pOverlay->GetPhase()))
                 phases.push_back(pOverlay->GetPhase());
-            if (const std::string sVoice = SpokenFile(); !sVoice.empty() && (voices.empty() || voices.back() != sVoice))
+            if (const std::string sVoice = AttackSpokenFile(); !sVoice.empty() && (voices.empty() || voices.back() != sVoice))
                 voices.push_back(sVoice);
             if (nState >= SCampAttackState::e_LostEmitter)
                 nOutcome = nState;
