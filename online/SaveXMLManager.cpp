@@ -688,6 +688,25 @@ void CSaveXMLManagerPC::ScanCharacterSlots()
         SetCurrentSaveSlot(i);
         const std::string path = GetSlotStoredPath(i);
         m_abSlotExists[i] = !m_sSaveFolder.empty() && !path.empty() && PlatformFileExists(path.c_str());
+        if (!m_abSlotExists[i])
+            continue;
+        // A slot whose save reads neither whole nor from its backup holds no character to play: shown empty.
+        // Its files stay where they are (nothing here deletes or replaces them).
+        tinyxml2::XMLDocument document;
+        if (ParseStored(path, document) == tinyxml2::XML_SUCCESS)
+            continue;
+        // The backup is a copy of an earlier slot file, enciphered under the slot file's name.
+        std::string backup;
+        if (PlatformReadWholeFile(MakeBackupName(path).c_str(), kMaxSaveFileBytes, backup) && !backup.empty())
+        {
+            if (m_pContent)
+                m_pContent->CipherBytes(backup.data(), backup.size(), path.c_str());
+            document.Clear();
+            if (document.Parse(backup.data(), backup.size()) == tinyxml2::XML_SUCCESS)
+                continue;
+        }
+        m_abSlotExists[i] = false;
+        LogPrintf("Character slot %d: its save does not read (nor a backup), the slot shows empty\n", i);
     }
 }
 

@@ -197,6 +197,8 @@ public:
     void LoadLastUsed() override;
     void WriteLastUsed();
     void DeleteSave(int32_t n) override;
+    // Which slots hold a character: a slot file that reads, or whose backup does; a corrupted one (logged)
+    // counts as empty and stays on disk.
     void ScanCharacterSlots() override;
     void CheckBaseExists() override;
     // Copies the character of slot nSourceSlot kept under the source base name into slot nDestSlot under the

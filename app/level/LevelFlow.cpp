@@ -667,7 +667,7 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     if (bDispatch)
         if (CEntityPool* pPool = CEntityPool::Get())
             pPool->ActivateAwaitingEntities();
-    // 23: the screens' level steps; the feed starts empty at every load.
+    // 23: the screens' level steps; the feed starts empty and the HUD's hints show again at every load.
     CHUDNotifications::ClearFeed();
     CMenu_HUD::ResetLevelTimers();
     if (nLevelKind == 0)

@@ -8,7 +8,10 @@
 #include "app/MainGame.h"
 #include "app/level/AmbientSounds.h"
 #include "app/startup/MainStatistics.h"
+#include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/input/Mouse.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/math/Random.h"
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/media/sound/SoundManager.h"
@@ -21,6 +24,7 @@
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxMeteo.h"
 #include "game/fx/FxMuzzleFlash.h"
+#include "game/camp/CampAttack.h"
 #include "game/camp/CampManager.h"
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/database/GameDataXML.h"
@@ -38,6 +42,7 @@
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
 #include "net/FriendHelper.h"
+#include "platform/SteamPC.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
 #include "online/AchievementProgress.h"
@@ -625,6 +630,14 @@ void InstallPlayerShell()
     });
     CHUDCampAttack::SShellHooks campAttack;
     campAttack.pfnPlayVoice = tutorial.pfnPlayVoice;
+    campAttack.pfnNow = [] { return double(GetEngineClockTime()); }; // the attack's clock
+    campAttack.pfnGetCampState = [](CHUDCampAttack::SCampState& state) {
+        const SCampLifeFigures figures = SCampLifeFigures::Compute();
+        state.fCampRatio = figures.fRatio;
+        state.fEmitterRatio = figures.fEmitterRatio;
+        return true;
+    };
+    campAttack.pfnRandomDigit = [] { return RandomRange(1, 4); };
     s_PreviousCampAttackHooks = CHUDCampAttack::SetShellHooks(campAttack);
     CHUDQuestTracker::SShellHooks tracker;
     tracker.pfnIsFirstPlayerKeyboardMouse = tutorial.pfnIsKeyboardMouse;
@@ -679,6 +692,40 @@ void InstallPlayerShell()
         return true;
     };
     presence.pfnGetLocalPeer = [] { return GetLocalPeerId(); };
+    presence.pfnGetPlayerSession = [](uint8_t nOwner) {
+        const Network::SSessionPlayer* pRecord = Network::CNetworkSessions::Get().FindPresentRecord(nOwner);
+        return pRecord ? int32_t(pRecord->info.nSession) : int32_t(-1);
+    };
+    // A name is awaited only while the platform fetches it: an id that names no user (a player over plain
+    // sockets) never will, and its record shows at once.
+    presence.pfnIsNameKnown = [](uint64_t nSteamId) {
+        return !FriendHelper::IsValidSteamId(nSteamId) || !SteamRequestUserInformation(nSteamId);
+    };
+    presence.pfnGetPresentRaids = [](CHUDNotifications::SPresentRaid* pOut, int32_t nCapacity) {
+        const Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+        uint8_t aOwners[CHUDNotifications::kMaxPresent];
+        const int32_t nOwners = sessions.GetPresentOwners(aOwners, std::min(nCapacity, CHUDNotifications::kMaxPresent));
+        int32_t n = 0;
+        for (int32_t i = 0; i < nOwners; ++i)
+            if (const Network::SSessionPlayer* pRecord = sessions.FindPresentRecord(aOwners[i]))
+            {
+                CHUDNotifications::SPresentRaid& raid = pOut[n++];
+                raid.nOwner = aOwners[i];
+                raid.nQuestId = pRecord->info.params.nQuestId;
+                raid.nRaidLevel = pRecord->info.params.nRaidLevel;
+                raid.nPlayers = sessions.CountSessionPlayers(pRecord->info.nSession);
+                raid.nMaxPlayers = pRecord->info.params.nMaxPlayers;
+            }
+        return n;
+    };
+    presence.pfnIsInvitationHeld = [] {
+        const CPaddleManager* pPads = CPaddleManager::Get();
+        return pPads && pPads->GetPressure(0, CHUDNotifications::kInvitationAction) != 0.0f;
+    };
+    presence.pfnIsInvitationReleased = [] {
+        const CPaddleManager* pPads = CPaddleManager::Get();
+        return pPads && pPads->IsJustReleased(0, CHUDNotifications::kInvitationAction);
+    };
     s_PreviousPresenceHooks = CHUDNotifications::SetPresenceHooks(presence);
 }
 

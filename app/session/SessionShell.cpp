@@ -9,6 +9,7 @@
 #include "app/session/CharacterSaveBridge.h"
 #include "app/session/PlayerControls.h"
 #include "engine/foundation/debug/Log.h"
+#include "game/camp/CampAttack.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -27,6 +28,7 @@
 #include "online/Trophy.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/hud/HudCampAttack.h"
 #include "ui/hud/MenuHud.h"
 #include "ui/hud/MenuLevelMap.h"
 #include "ui/frontend/MenuCoopChoosePlayer.h"
@@ -63,6 +65,32 @@ public:
     {
         const CMainGame* pGame = GetMainGame();
         return !pGame || pGame->IsSessionReady();
+    }
+    // The overlay of a camp attack (56) shows the camp's attack state: the countdown, the attack, then the
+    // result banner (a lost emitter and a lost camp are defeats 1 and 2, a defence the victory).
+    void ShowCampAttack(int32_t nState, double fTime) override
+    {
+        KeepCampAttackOverlay();
+        CHUDCampAttack* pOverlay = CHUDCampAttack::Get();
+        if (!pOverlay)
+            return;
+        switch (nState)
+        {
+        case SCampAttackState::e_Announced: pOverlay->StartCountdown(fTime); break;
+        case SCampAttackState::e_Running: pOverlay->StartAttack(fTime); break;
+        case SCampAttackState::e_LostEmitter: pOverlay->EndAttack(1); break;
+        case SCampAttackState::e_LostCamp: pOverlay->EndAttack(2); break;
+        case SCampAttackState::e_Defended: pOverlay->EndAttack(CHUDCampAttack::kResultVictory); break;
+        default: break;
+        }
+    }
+    void KeepCampAttackOverlay() override
+    {
+        const CMainGame* pGame = GetMainGame();
+        CEIHM_MenuList* pMenus = GetMenuList();
+        if (pGame && pMenus && pGame->GetState() == IMainGameValues::e_StatePlay && CHUDCampAttack::Get() &&
+            !pMenus->IsMenuInStack(CHUDCampAttack::kMenuIndex))
+            pMenus->PushMenu(CHUDCampAttack::kMenuIndex, 0, 1);
     }
     bool IsConnectingOrHudBlocked() const override
     {

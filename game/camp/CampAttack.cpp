@@ -197,6 +197,8 @@ void CGameComponent_Camp_AttackBuilding::CDrawClass::Update()
 {
     ISessionShell& shell = CGameSession::GetShell();
     const int32_t nState = m_State.nState;
+    if (nState != SCampAttackState::e_Idle)
+        shell.KeepCampAttackOverlay();
     if (nState != m_nLastState)
     {
         m_nLastState = nState;

@@ -584,3 +584,48 @@ TEST_F(SaveXMLManagerTest, ACampCharacterIsCopiedIntoAPublicSlotAndBadCopiesWrit
     saves.SetSaveFileNames(0, true);
     EXPECT_EQ(saves.GetCharacterLevel(2), 7) << "the public slot reads back through the manager";
 }
+
+// A slot whose save does not read, nor a backup of it, shows empty: logged, and its file stays on disk; a
+// corrupted slot file with a good backup still holds a character.
+TEST_F(SaveXMLManagerTest, ACorruptedSlotShowsEmptyAndItsFileStays)
+{
+    CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+    const std::string kGood = "<character><globalLevel level=\"3\"/></character>";
+    const struct
+    {
+        const char* pSlot;   // the slot file's text (null: no file)
+        const char* pBackup; // its backup's (null: none)
+        bool bUsed;
+        bool bLogged;
+    } kCases[] = {
+        {nullptr, nullptr, false, false},
+        {kGood.c_str(), nullptr, true, false},
+        {"<character><globalLevel", nullptr, false, true},
+        {"", nullptr, false, true},
+        {"not xml <", kGood.c_str(), true, false},
+        {"not xml <", "<broken", false, true},
+    };
+    for (const auto& c : kCases)
+    {
+        const size_t n = size_t(&c - kCases);
+        const std::string slot = m_sFolder + "/SaveCharF_Public_slot2.ynm"; // slot 1
+        const std::string backup = m_sFolder + "/SaveCharF_Public_slot2_backup.ynm";
+        fs::remove(slot);
+        fs::remove(backup);
+        fs::create_directories(m_sFolder);
+        if (c.pSlot)
+            WriteStoredText(slot, c.pSlot);
+        if (c.pBackup)
+        {
+            // A backup keeps the bytes of the slot file it copies.
+            std::string text = c.pBackup;
+            RC4Transform(text.data(), text.data(), text.size(), slot.c_str());
+            ASSERT_TRUE(PlatformWriteFileDurably(backup.c_str(), text.data(), text.size()));
+        }
+        const std::string log = testsupport::CaptureLog([&] { saves.ScanCharacterSlots(); });
+        EXPECT_EQ(saves.IsSlotUsed(1), c.bUsed) << n;
+        EXPECT_EQ(log.find("Character slot 1: its save does not read") != std::string::npos, c.bLogged) << n << log;
+        EXPECT_EQ(fs::exists(slot), c.pSlot != nullptr) << n << ": the file stays";
+        EXPECT_FALSE(saves.IsSlotUsed(0)) << n;
+    }
+}

@@ -1,5 +1,5 @@
-// The generated effect sounds: a fire's crackle from a fixed random sequence, so every run writes the
-// same bytes.
+// The generated effect sounds: the interface's short tones and a fire's crackle from a fixed random
+// sequence, so every run writes the same bytes.
 #include "tools/resource_samples/EffectSounds.h"
 
 #include "game/fx/FxBarrelFire.h"
@@ -60,9 +60,46 @@ std::vector<int16_t> FireCrackle()
     }
     return samples;
 }
+// A short tone gliding from fStart to fEnd Hz over fSeconds: a 5 ms rise, then an exponential fall to
+// silence at its end.
+std::vector<int16_t> InterfaceTone(float fStart, float fEnd, float fSeconds, float fLevel)
+{
+    constexpr float kTwoPi = 6.28318531f;
+    const int32_t n = int32_t(fSeconds * float(kRate));
+    std::vector<int16_t> samples(size_t(n), 0);
+    float fPhase = 0.0f;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const float t = float(i) / float(n);
+        fPhase += kTwoPi * (fStart + (fEnd - fStart) * t) / float(kRate);
+        const float fRise = std::fmin(1.0f, float(i) / (0.005f * float(kRate)));
+        const float fFall = std::exp(-4.0f * t) * (1.0f - t);
+        samples[size_t(i)] = int16_t(std::lround(std::sin(fPhase) * fRise * fFall * fLevel * 32767.0f));
+    }
+    return samples;
+}
+
+// The interface's sounds: the feed's four kinds (349 a player's move, 350 an item or a notice, 351 a quest,
+// 352 a refusal), the quick item's change (509) and the quest screens' (693 a row's click, 694 a back,
+// 695 to 697 the briefing's and results' buttons).
+struct SToneSound
+{
+    uint32_t nIndex;
+    float fStart, fEnd, fSeconds, fLevel;
+};
+constexpr SToneSound kInterfaceSounds[] = {
+    {349, 660.0f, 880.0f, 0.18f, 0.35f}, {350, 880.0f, 660.0f, 0.18f, 0.35f}, {351, 523.0f, 784.0f, 0.25f, 0.35f},
+    {352, 330.0f, 300.0f, 0.20f, 0.40f}, {509, 1200.0f, 1000.0f, 0.05f, 0.30f}, {693, 700.0f, 900.0f, 0.08f, 0.30f},
+    {694, 600.0f, 400.0f, 0.10f, 0.30f}, {695, 800.0f, 1000.0f, 0.08f, 0.30f}, {696, 500.0f, 750.0f, 0.12f, 0.30f},
+    {697, 450.0f, 350.0f, 0.10f, 0.30f},
+};
 } // namespace
 
 std::vector<SEffectSound> MakeEffectSounds()
 {
-    return {{uint32_t(CFX_BarrelFire::kSound) & 0xFFFFu, SoundRecord(FireCrackle())}};
+    std::vector<SEffectSound> sounds;
+    for (const SToneSound& t : kInterfaceSounds)
+        sounds.push_back({t.nIndex, SoundRecord(InterfaceTone(t.fStart, t.fEnd, t.fSeconds, t.fLevel))});
+    sounds.push_back({uint32_t(CFX_BarrelFire::kSound) & 0xFFFFu, SoundRecord(FireCrackle())});
+    return sounds;
 }

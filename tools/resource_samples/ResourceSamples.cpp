@@ -385,6 +385,7 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
             if ((t.nId & 0xFFFF) >= uint32_t(kLocalTextures))
                 later.push_back({t.nId & 0xFFFF, t.nWidth, t.nHeight,
                                  std::vector<uint32_t>(size_t(t.nWidth) * size_t(t.nHeight), t.nTexel)});
+        later.push_back({kSampleLogoTexture & 0xFFFF, kSampleLogoWidth, kSampleLogoHeight, MakeLogoTexels()});
         for (SEffectTexture& t : MakeEffectTextures())
             later.push_back({t.nIndex, t.nSize, t.nSize, std::move(t.texels)});
         later.push_back({MenuSprites::kAtlasTexture & 0xFFFF, int16_t(MenuSprites::kAtlasSize),
@@ -410,6 +411,29 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
     debug.AddFont(MakeBoxFont());
     bOk = Write(debug, folder / "DebugRes.rck") && bOk;
     return bOk;
+}
+
+std::vector<uint32_t> MakeLogoTexels()
+{
+    const int32_t w = kSampleLogoWidth, h = kSampleLogoHeight;
+    std::vector<uint32_t> texels(size_t(w) * size_t(h), 0u);
+    // One band: its rows [nTop, nTop + nHeight) hold a bar of the colour with nine dark blocks inside.
+    const auto band = [&](int32_t nTop, int32_t nHeight, uint32_t nBar, uint32_t nBlock) {
+        constexpr int32_t kBlocks = 9;
+        const int32_t nLeft = 8, nRight = int32_t(0.7476f * float(w)) - 8;
+        const int32_t nStep = (nRight - nLeft) / kBlocks;
+        for (int32_t y = nTop; y < nTop + nHeight && y < h; ++y)
+            for (int32_t x = nLeft; x < nRight; ++x)
+            {
+                const int32_t nIn = (x - nLeft) % nStep;
+                const bool bBlock = nIn >= nStep / 5 && nIn < nStep - nStep / 5 && y >= nTop + nHeight / 4 &&
+                                    y < nTop + nHeight - nHeight / 4;
+                texels[size_t(y) * size_t(w) + size_t(x)] = bBlock ? nBlock : nBar;
+            }
+    };
+    band(2, int32_t(0.39f * float(h)) - 4, 0xFFE0B040u, 0xFF302010u);
+    band(int32_t(0.41f * float(h)) + 2, int32_t(0.40f * float(h)) - 4, 0xC0202020u, 0xC0101010u);
+    return texels;
 }
 
 std::vector<uint32_t> MakeMenuAtlasTexels()

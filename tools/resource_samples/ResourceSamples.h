@@ -45,6 +45,12 @@ inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x10434u, 32, 32, 0xF0E0C070u},
     {0x104D1u, 128, 72, 0xFFD8C8A0u},
 };
+// The title logo 0x1038F, drawn at its own size from two regions: the title in its upper part (texture
+// rows to 0.39 of its height), its shadow in the lower (0.41 to 0.81). 512 x 128 texels: a gold bar with a
+// row of dark blocks standing for the letters, and the same shape in dark grey below.
+inline constexpr uint32_t kSampleLogoTexture = 0x1038Fu;
+inline constexpr int16_t kSampleLogoWidth = 512, kSampleLogoHeight = 128;
+std::vector<uint32_t> MakeLogoTexels();
 // The menu atlas's texels (kAtlasSize squared, row by row): each sprite-table entry with a picture painted
 // in its own cell, transparent elsewhere. Frame pieces are a gold edge on the side facing out of the
 // panel; pointers an arrow; key caps, glows and the prompt bar filled shapes.
@@ -154,6 +160,11 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x1024675, "Replace this character?"},
     {0x102468C, "Drag a camp character onto one of your slots"},
     {0x102468D, "to play it in every camp."},
+    // The feed's moves into and out of the player's session and its raid invitation (pad, keyboard).
+    {0x10231E7, "A player joined your game"},
+    {0x10231E8, "A player left your game"},
+    {0x10200B7, "Hold the join button to join the raid"},
+    {0x1023191, "Hold the join key to join the raid"},
     {0x10245DB, "Maintenance: the servers are back in %d s"},
     {0x10245DC, "The servers are under maintenance"},
     // The category bars' tabs and the crafting and chest screens: headers, prompts, labels.

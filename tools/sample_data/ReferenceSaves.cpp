@@ -66,4 +66,25 @@ bool WriteReferenceSaves(const std::filesystem::path& root)
     }
     return bOk;
 }
+
+bool WriteSampleCharacterSlot(const std::filesystem::path& root)
+{
+    // What the character loader reads back: experience, level, life, the quick item and the save counter.
+    static constexpr char kCharacter[] = "<character>\n"
+                                         "    <XP value=\"1200\"/>\n"
+                                         "    <globalLevel level=\"3\"/>\n"
+                                         "    <life percent=\"0.8\"/>\n"
+                                         "    <quickInventory name=\"ID_MEDKIT\"/>\n"
+                                         "    <saveId value=\"1\"/>\n"
+                                         "</character>\n";
+    const std::filesystem::path path = root / kSampleCharacterSlotFile;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error || !WriteCipheredFile(path.string().c_str(), kCharacter, sizeof(kCharacter) - 1))
+    {
+        LogPrintf("sample data: the character slot %s cannot be written\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
 } // namespace SampleData

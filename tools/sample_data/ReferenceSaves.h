@@ -12,4 +12,9 @@ namespace SampleData
 std::string ReferenceCampText(int nIndex);
 // Writes both references into the folder; false (logged) when one cannot be written.
 bool WriteReferenceSaves(const std::filesystem::path& root);
+// A character of level 3 kept in the second public character slot of the game's save folder
+// ("Save/SaveCharF_Public_slot2.ynm"), enciphered under its name; false (logged) when it cannot be written.
+inline constexpr const char* kSampleCharacterSlotFile = "Save/SaveCharF_Public_slot2.sav";
+inline constexpr int kSampleCharacterSlot = 1;
+bool WriteSampleCharacterSlot(const std::filesystem::path& root);
 } // namespace SampleData

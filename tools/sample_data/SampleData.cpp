@@ -1347,7 +1347,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
     if (!WriteCampEditorLists(sFolder, campLevel))
         bOk = false;
     // The cloud deltas' reference saves, beside the data it is read with.
-    if (!WriteReferenceSaves(root))
+    if (!WriteReferenceSaves(root) || !WriteSampleCharacterSlot(root))
         bOk = false;
     const SRaidListEntry raids[] = {{kCampLevel, true, false}, {kMenuLevel, false, true}};
     const std::string sRaids = (root / kRaidsList).string();

@@ -1,11 +1,11 @@
 #pragma once
-// The HUD screens' steps at a level change: the player HUD takes its level step when the menu level has
-// loaded, the level map when a level of play has (its bunker entrances collected, the markers of the level
-// before dropped).
+// The HUD screens' steps at a level change: the player HUD shows its hints again at every load, the level
+// map takes its step when a level of play has loaded (its bunker entrances collected, the markers of the
+// level before dropped).
 #include <cstdint>
 
 #include "ui/hud/HudNotifications.h" // the notification feed, cleared at every level load
-#include "ui/hud/MenuHud.h"          // the player HUD's level step
+#include "ui/hud/MenuHud.h"          // the player HUD's hints, shown again at each load
 #include "ui/hud/MenuLevelMap.h"
 
 class CLevelMapSteps

@@ -2,10 +2,12 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
+#include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/session/MainGameValues.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/hud/QuestMenuShell.h"
 
 #include <algorithm>
 
@@ -85,6 +87,7 @@ void CHUDNotifications::AddNotification(const GlyphCode* pText, const uint64_t* 
         r.m_fTargetY -= fHeight + kBoxPadding;
 
     added.m_bActive = true;
+    added.m_bWaitingForName = false;
     added.m_fTimeLeft = kShowSeconds;
     added.m_fX = 0.0f;
     added.m_fY = added.m_fTargetY = kStartY;
@@ -125,6 +128,9 @@ void CHUDNotifications::Open()
     m_nWriteIndex = 0;
     m_nShownCount = 0;
     TrackPresentPlayers(false); // the players present at the opening raise no message
+    m_bInvitation = false;
+    m_fInvitationTime = m_fHoldTime = 0.0f;
+    CheckRaidInvitations(false); // nor do the quests already running
     if (m_pMenuList && m_pMenuList->IsMenuInStack(kFirstHud))
         if (const CEIHM_Menu* pHud = m_pMenuList->GetMenu(kFirstHud))
             m_nLayer = pHud->GetLayer();
@@ -135,6 +141,88 @@ void CHUDNotifications::Update(float dt)
     CGameMenu::Update(dt);
     TrackPresentPlayers();
     UpdateTimers(dt);
+    if (QuestMenus::GetLevelKind() == QuestMenus::kLevelKindCamp)
+    {
+        CheckRaidInvitations();
+        UpdateInvitation(dt);
+    }
+}
+
+void CHUDNotifications::CheckRaidInvitations(bool bOffer)
+{
+    if (!s_PresenceHooks.pfnGetPresentRaids)
+        return;
+    SPresentRaid aRaids[kMaxPresent];
+    const int32_t nCount = std::clamp(s_PresenceHooks.pfnGetPresentRaids(aRaids, kMaxPresent), 0, kMaxPresent);
+    const CGameDataXML* pData = CGameDataXML::Get();
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        const SPresentRaid& raid = aRaids[i];
+        const int32_t nQuest = pData ? pData->FindObjectIndexById(uint32_t(raid.nQuestId)) : -1;
+        if (bOffer && nQuest != m_anLastQuest[i] && nQuest >= 0 && raid.nPlayers < raid.nMaxPlayers)
+        {
+            m_bInvitation = true;
+            m_fInvitationTime = kInvitationSeconds;
+            m_nInviteQuest = nQuest;
+            m_nInviteLevel = raid.nRaidLevel;
+            m_nInvitePosition = i;
+            LogPrintf("Notification: the raid of peer %d (quest %d, level %d) is offered\n", int(raid.nOwner), nQuest,
+                      raid.nRaidLevel);
+        }
+        m_anLastQuest[i] = nQuest;
+    }
+}
+
+void CHUDNotifications::UpdateInvitation(float dt)
+{
+    if (s_PresenceHooks.pfnIsInvitationHeld && s_PresenceHooks.pfnIsInvitationHeld())
+    {
+        m_fHoldTime += dt;
+    }
+    else if (m_fInvitationTime > 0.0f)
+    {
+        // Run out, the offer ends (also when the time lands on 0 exactly, so that no offer stays for ever).
+        m_fInvitationTime -= dt;
+        if (m_fInvitationTime <= 0.0f)
+        {
+            m_fInvitationTime = 0.0f;
+            m_bInvitation = false;
+        }
+    }
+    if (m_fHoldTime >= kInvitationHoldSeconds && MainGameGetState() == IMainGameValues::e_StatePlay && m_bInvitation)
+        LaunchInvitedRaid();
+    if (s_PresenceHooks.pfnIsInvitationReleased && s_PresenceHooks.pfnIsInvitationReleased())
+        m_fHoldTime = 0.0f;
+}
+
+void CHUDNotifications::LaunchInvitedRaid()
+{
+    SPresentRaid aRaids[kMaxPresent];
+    const int32_t nCount = s_PresenceHooks.pfnGetPresentRaids
+                               ? std::clamp(s_PresenceHooks.pfnGetPresentRaids(aRaids, kMaxPresent), 0, kMaxPresent)
+                               : 0;
+    if (m_nInvitePosition < 0 || m_nInvitePosition >= nCount)
+    {
+        MessageBoxPrintf("Cannot launch raid : the player you want to join is not connected anymore. (Player id : %i)",
+                         m_nInvitePosition);
+        return;
+    }
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const SQuestRecord* pQuest = pData ? pData->GetQuest(m_nInviteQuest) : nullptr;
+    if (!pQuest)
+    {
+        MessageBoxPrintf("Cannot launch raid with the given quest id! (Id : %i)", m_nInviteQuest);
+        return;
+    }
+    const QuestMenus::SHooks& hooks = QuestMenus::GetHooks();
+    const uint8_t nOwner = aRaids[m_nInvitePosition].nOwner;
+    const bool bStarted =
+        hooks.pfnStartQuestSession && hooks.pfnStartQuestSession(nOwner, pQuest->nId, m_nInviteLevel, -1);
+    m_bInvitation = false;
+    LogPrintf("Notification: joining the raid of peer %d (quest %s, level %d)%s\n", int(nOwner), pQuest->szQuestId,
+              m_nInviteLevel, bStarted ? "" : " refused");
+    if (bStarted && hooks.pfnShowConnection)
+        hooks.pfnShowConnection(pQuest->nLevelId, nullptr);
 }
 
 void CHUDNotifications::TrackPresentPlayers(bool bAnnounce)
@@ -163,6 +251,31 @@ void CHUDNotifications::TrackPresentPlayers(bool bAnnounce)
             break;
         }
     }
+    else if (bAnnounce && nCount > 0 && nCount == m_nPresentCount && s_PresenceHooks.pfnGetPlayerSession)
+    {
+        // Moves into or out of the local player's session: the last such mover of the list is told.
+        const int32_t nLocalSession = s_PresenceHooks.pfnGetPlayerSession(nLocal);
+        int32_t nText = -1;
+        uint8_t nMover = nLocal;
+        for (int32_t i = 0; i < nCount && nLocalSession >= 0; ++i)
+            for (int32_t j = 0; j < m_nPresentCount; ++j)
+            {
+                if (m_aPresent[j].nOwner != aOwners[i])
+                    continue;
+                const int32_t nNow = s_PresenceHooks.pfnGetPlayerSession(aOwners[i]);
+                if (nNow == m_aPresent[j].nSession)
+                    break;
+                if (nNow == nLocalSession)
+                    nText = kTextPlayerJoinedSession, nMover = aOwners[i];
+                else if (m_aPresent[j].nSession == nLocalSession)
+                    nText = kTextPlayerLeftSession, nMover = aOwners[i];
+                break;
+            }
+        uint64_t nSteamId = 0;
+        if (nText != -1 && nMover != nLocal && s_PresenceHooks.pfnGetPlayerSteamId &&
+            s_PresenceHooks.pfnGetPlayerSteamId(nMover, &nSteamId))
+            AddNotification(CTextTable::GetText(nText), &nSteamId, 0);
+    }
     else if (bAnnounce && nCount < m_nPresentCount)
     {
         for (int32_t i = 0; i < m_nPresentCount; ++i)
@@ -179,6 +292,7 @@ void CHUDNotifications::TrackPresentPlayers(bool bAnnounce)
     for (int32_t i = 0; i < nCount; ++i)
     {
         m_aPresent[i].nOwner = aOwners[i];
+        m_aPresent[i].nSession = s_PresenceHooks.pfnGetPlayerSession ? s_PresenceHooks.pfnGetPlayerSession(aOwners[i]) : -1;
         m_aPresent[i].nSteamId = 0;
         if (s_PresenceHooks.pfnGetPlayerSteamId)
             s_PresenceHooks.pfnGetPlayerSteamId(aOwners[i], &m_aPresent[i].nSteamId);
@@ -189,7 +303,7 @@ void CHUDNotifications::UpdateTimers(float dt)
 {
     for (SNotification& r : m_aRecords)
     {
-        if (!r.m_bActive)
+        if (!r.m_bActive || r.m_bWaitingForName)
             continue;
         if (r.m_fTimeLeft > 0.0f)
         {
@@ -220,8 +334,32 @@ void CHUDNotifications::DrawMain()
 {
     CGameMenu::DrawMain();
     FollowOverlayLayer();
-    if (MainGameGetState() == IMainGameValues::e_StatePlay)
-        DrawFeed(GetGameFrameTime());
+    if (MainGameGetState() != IMainGameValues::e_StatePlay)
+        return;
+    DrawFeed(GetGameFrameTime());
+    if (m_bInvitation && QuestMenus::GetLevelKind() == QuestMenus::kLevelKindCamp)
+        DrawInvitation();
+}
+
+void CHUDNotifications::DrawInvitation()
+{
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    static constexpr float kWholeTexture[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    // The box keeps the pad prompt's height; its width is the prompt's shown.
+    float fPadWidth = 0.0f, fPadHeight = 0.0f;
+    const GlyphCode* pPad = CTextTable::GetText(kTextInvitationPad);
+    CEIHM_DrawInterface::MeasureText(pPad, kFont, kFontSize, &fPadWidth, &fPadHeight);
+    const GlyphCode* pText = QuestMenus::IsKeyboardMouse() ? CTextTable::GetText(kTextInvitationKeyboard) : pPad;
+    float fWidth = 0.0f, fHeight = 0.0f;
+    CEIHM_DrawInterface::MeasureText(pText, kFont, kFontSize, &fWidth, &fHeight);
+    draw.DrawQuad(0.0f, kInvitationY, fWidth + kBoxPadding, fPadHeight + kBoxPadding, kWholeTexture, kBlankTexture,
+                  FadeColour(kBoxColour, kBoxAlpha));
+    if (!pText)
+        return;
+    const uint32_t nText = FadeColour(kTextColour, 1.0f);
+    draw.DrawText(kTextInset + kShadowOffset, kInvitationY + kTextInset + kShadowOffset, pText, kFont, kFontSize,
+                  FadeColour(kShadowColour, 1.0f), 0.0f, 0u);
+    draw.DrawText(kTextInset, kInvitationY + kTextInset, pText, kFont, kFontSize, nText, 0.0f, 0u);
 }
 
 void CHUDNotifications::DrawFeed(float fFrameTime)
@@ -232,6 +370,11 @@ void CHUDNotifications::DrawFeed(float fFrameTime)
     for (SNotification& r : m_aRecords)
     {
         if (!r.m_bActive)
+            continue;
+        // A player's record shows once the platform has delivered the player's name; until then it is
+        // neither drawn nor counted down.
+        r.m_bWaitingForName = r.m_bHasPlayer && s_PresenceHooks.pfnIsNameKnown && !s_PresenceHooks.pfnIsNameKnown(r.m_nSteamId);
+        if (r.m_bWaitingForName)
             continue;
         float fWidth = 0.0f, fHeight = 0.0f;
         CEIHM_DrawInterface::MeasureText(r.m_szText, kFont, kFontSize, &fWidth, &fHeight);

@@ -221,8 +221,10 @@ void CMenuQuestSelection::Open()
     CGameMenu::Open();
     LogOpen("CMenuQuestSelection");
     m_nNextMenu = -1;
+    // A pad's pointer starts on the first row, the one quest a giver of one quest lists (a point one and a
+    // half rows below the panel's top lies on the second row, empty then, where confirm takes nothing).
     if (!QuestMenus::IsKeyboardMouse())
-        SetCursorPosition(350.0f, 292.5f);
+        SetCursorPosition(kSelectPanelX + kSelectPanelWidth * 0.5f, kRowY + kRowHeight * 0.5f);
 }
 
 void CMenuQuestSelection::Update(float dt)

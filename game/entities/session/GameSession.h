@@ -179,6 +179,9 @@ public:
     // while it is not on the menu stack; the ambient music's mode; the best value of a challenge (the
     // emitter's life in percent).
     virtual void ShowCampAttack(int32_t /*nState*/, double /*fTime*/) {}
+    // Every frame of an attack under way: the overlay is pushed again while the game plays and it is not on
+    // the menu stack (a level's screens closed it, say).
+    virtual void KeepCampAttackOverlay() {}
     virtual void SetAmbientMusicMode(int32_t /*nMode*/) {}
     virtual void SetChallengeBestValue(int32_t /*nQuestId*/, float /*fValue*/) {}
     // The main game's new-camp flag: the host starts a camp that has no save yet.

@@ -3,7 +3,8 @@
 // camp's challenge screen asks for it (334 to the camp entity); it is announced, launched after its delay
 // with a wave of walkers at each standing building, the walkers come to the workshop and batter it (its life
 // falls), the camp holds to the deadline, the defence is logged and pays the attack quest's experience, and
-// the attack is over five seconds later. The frame of the walkers battering the workshop, the camera on the
+// the attack is over five seconds later. Its overlay shows the countdown, the attack and the result banner, and
+// the camp's narrator speaks at the start, the half, the last quarter and the end. The frame of the walkers battering the workshop, the camera on the
 // workshop, is kept beside the test binary. A workshop the attack finds nearly spent is battered to zero life,
 // breaks, and the attack is lost.
 #include "app/AppTestSupport.h"
@@ -40,6 +41,9 @@
 #include "platform/render/GpuDevice.h"
 #include "tools/sample_data/CampAttackSamples.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/hud/HudCampAttack.h"
+#include "engine/media/sound/SoundManager.h"
+#include "engine/media/sound/SoundStreamSlot.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +53,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -129,7 +134,17 @@ struct SAttackRun
     float fFloor = 0.0f;        // the camp's floor: the lower of the player's and the workshop's heights
     float fLowestWalker = 1e30f; // the lowest height a walker of the waves was seen at
     int32_t nLowestWalker = -1;  // and that walker
+    std::vector<int32_t> phases; // the overlay's phases in turn while it was stacked
+    std::vector<std::string> voices; // the files music slot 0 (the spoken lines') started, in turn
 };
+
+// The file music slot 0 (the spoken lines') plays; empty when it plays nothing.
+std::string AttackSpokenFile()
+{
+    constexpr int kSpokenStreamSlot = 2; // music slot 0's stream
+    SStreamSlot* pSlot = g_pSoundManager ? g_pSoundManager->GetStreamSlot(kSpokenStreamSlot) : nullptr;
+    return pSlot && pSlot->m_bActive ? std::string(g_pSoundManager->m_szPendingFile) : std::string();
+}
 
 // The sample's camp-attack quest as the game data holds it (null: none).
 const SQuestRecord* AttackQuest()
@@ -168,7 +183,8 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     float fWorkshopLife = 0.0f, fLowestLife = 0.0f;
     CMorvaInstance* pIntact = nullptr;
     bool bBroken = false;
-    std::vector<int32_t> states;
+    std::vector<int32_t> states, phases;
+    std::vector<std::string> voices;
     std::set<int32_t> walkersBefore, attackers;
     bool bSaved = false, bFramed = false;
     int32_t nPointsBefore = -1, nPointsGained = -1, nFramedAt = -1, nReward = -2, nLastPoints = -1, nLargestRaise = 0;
@@ -313,6 +329,12 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
             const int32_t nState = AttackState();
             if (states.empty() || states.back() != nState)
                 states.push_back(nState);
+            if (const CHUDCampAttack* pOverlay = CHUDCampAttack::Get();
+                pOverlay && GetMenuList() && GetMenuList()->IsMenuInStack(CHUDCampAttack::kMenuIndex) &&
+                (phases.empty() || phases.back() != pOverlay->GetPhase()))
+                phases.push_back(pOverlay->GetPhase());
+            if (const std::string sVoice = AttackSpokenFile(); !sVoice.empty() && (voices.empty() || voices.back() != sVoice))
+                voices.push_back(sVoice);
             if (nState >= SCampAttackState::e_LostEmitter)
                 nOutcome = nState;
             if (CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp))
@@ -429,6 +451,8 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     out.fFloor = fFloor;
     out.fLowestWalker = fLowestWalker;
     out.nLowestWalker = nLowestWalker;
+    out.phases = phases;
+    out.voices = voices;
 }
 
 // The attack's log lines of that kind ("announced", ": 2 waves sent", " defended", " lost").
@@ -479,6 +503,22 @@ TEST(CampAttackRun, AScheduledAttackSendsWalkersAtTheCampsBuildingsAndItsDefence
     EXPECT_GE(r.nPointsGained, r.nReward);
     // Each walker of the waves is set down on the ground and stays on it, on the ledge's low block at worst.
     EXPECT_GT(r.fLowestWalker, r.fFloor + kLowestGround) << "walker " << r.nLowestWalker << "\n" << sAttackLines;
+    // The overlay: the countdown, the attack, the banner of the defence (each phase falls back to none at
+    // its end time, a frame or so before the camp's next state comes).
+    std::vector<int32_t> phases;
+    std::copy_if(r.phases.begin(), r.phases.end(), std::back_inserter(phases), [](int32_t n) { return n != 0; });
+    EXPECT_EQ(phases, (std::vector<int32_t>{CHUDCampAttack::e_PhaseCountdown, CHUDCampAttack::e_PhaseAttack,
+                                            CHUDCampAttack::e_PhaseResult}));
+    // The narrator's lines of the start, the half, the last quarter and a defended camp, once each, in turn
+    // (the tutorials' voices play in the same slot before).
+    std::vector<std::string> lines;
+    const std::string sNarrator = std::string("Voices/") + CHUDCampAttack::kLinePrefix;
+    std::copy_if(r.voices.begin(), r.voices.end(), std::back_inserter(lines),
+                 [&](const std::string& v) { return v.find(sNarrator) != std::string::npos; });
+    const char* const aszLines[] = {"START_0", "FIRST_QUARTER_0", "LAST_QUARTER_0", "END_VICTORY_"};
+    ASSERT_EQ(lines.size(), std::size(aszLines)) << ::testing::PrintToString(r.voices);
+    for (size_t i = 0; i < std::size(aszLines); ++i)
+        EXPECT_NE(lines[i].find(sNarrator + aszLines[i]), std::string::npos) << lines[i];
 }
 
 // The frame of the walkers battering the workshop, on the OpenGL device (EGL surfaceless, llvmpipe without a

@@ -42,6 +42,8 @@
 #include "ui/hud/MenuHud.h"
 #include "ui/hud/MenuTutorial.h"
 #include "game/data/database/GameDataXML.h"
+#include "engine/foundation/resources/ResourceBank.h"
+#include "online/SaveXMLManager.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,8 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     int32_t nFramesAfterFade = 0;
     int32_t nLevelKindAtSlots = -1;
     int32_t nPlayersAtSlots = -1;
+    bool abSlotsUsed[2] = {true, false}; // the sample's slots 0 and 1 as the slot choice reads them
+    std::vector<uint32_t> missingSounds; // the interface's sounds the loaded language bank lacks
     const auto Picture = [&](const char* szName, std::vector<uint32_t>* pImage) {
         const CDisplay* pDisplay = GetDisplay();
         if (pDisplay && pDisplay->SaveLastFramePng((root / "Bin" / szName).string().c_str()))
@@ -182,6 +186,8 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
             if (IsMenuOpenOnTop(*pMenus, CMenuCoopChoosePlayer::kMenuIndex))
             {
                 nLevelKindAtSlots = game.GetLevelKind();
+                for (int32_t nSlot = 0; nSlot < 2; ++nSlot)
+                    abSlotsUsed[nSlot] = CSaveXMLManagerPC::Get().IsSlotUsed(nSlot);
                 nPlayersAtSlots = CGameSession::Get() ? CGameSession::Get()->GetPlayerCount() : -1;
                 Picture("SlotChoice.png", nullptr);
                 Press(); // slot 0
@@ -203,6 +209,10 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
             if (CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0); pPlayer && nFramesAfterFade == 30)
             {
                 Picture("Camp.png", &campFrame);
+                // The feed's, the quick item's and the quest screens' sounds are in the language bank.
+                for (const uint32_t nSound : {349u, 350u, 351u, 352u, 509u, 693u, 694u, 695u, 696u, 697u})
+                    if (!CResourceBank::Find(nSound))
+                        missingSounds.push_back(nSound);
                 nQuickBefore = pPlayer->GetQuickItem();
                 const CGameDataXML* pData = CGameDataXML::Get();
                 nMedkit = pData ? pData->FindObjectIndexByName("ID_MEDKIT") : -1;
@@ -294,6 +304,13 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     const double fEntry = DoorBrightness(startFrame, 300.0f, 350.0f, 200.0f, 60.0f);
     const double fBeside = DoorBrightness(startFrame, 800.0f, 350.0f, 200.0f, 60.0f);
     EXPECT_GT(fEntry, fBeside + 2.0) << "entry " << fEntry << ", beside " << fBeside;
+    // The title logo: its gold band (the upper region of 0x1038F) at (572, 80), lettered in dark blocks.
+    const SMeanColour logo = DoorColour(startFrame, 590.0f, 88.0f, 340.0f, 34.0f);
+    EXPECT_GT(logo.r, logo.b + 60.0) << "logo " << logo.r << " " << logo.g << " " << logo.b;
+    // The slot choice finds the sample's character in slot 1 and none in slot 0.
+    EXPECT_FALSE(abSlotsUsed[0]);
+    EXPECT_TRUE(abSlotsUsed[1]) << "the sample's character in slot 1";
+    EXPECT_TRUE(missingSounds.empty()) << ::testing::PrintToString(missingSounds);
     // The closed start screen is gone from the local screen's frame: where its last two entries stood
     // (the local screen has none there) the frame is as dark as the world beside them.
     ASSERT_EQ(localFrame.size(), size_t(kDoorWidth) * kDoorHeight);

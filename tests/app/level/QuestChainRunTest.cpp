@@ -5,7 +5,9 @@
 // with its objective, rewards and level between the arrows; launching it shows the connection screen and
 // its raid, the camp, loads again, where the quest tracker follows the launched quest. Talking to the
 // talker there does its talk objective: the quest is completed, and its results (26) show the experience the
-// talk earned. The player pages through the dialogues with the confirm key through the platform input.
+// talk earned. The player plays on the first pad's controls: the confirm key pages through the dialogues and
+// clicks the pad's pointer where the screens put it (the first quest's row, the briefing's launch), the back
+// key leaves the second selection; then he takes the mouse and clicks the results' close button.
 // Each screen is saved as a PNG beside the test binary.
 #include "app/AppTestSupport.h"
 #include "support/RunFolder.h"
@@ -61,6 +63,9 @@ constexpr int32_t kTalkComponent = 22;
 constexpr const char* kPngs[] = {"QuestDialogue.png", "QuestSelection.png", "QuestBriefing.png", "QuestResults.png"};
 constexpr int32_t kPngCount = 4;
 constexpr int kNextPageScan = 0x1C; // the menus' confirm (goal 12): the dialogue's next page
+constexpr int kBackScan = 0x01;     // the menus' back (goal 13)
+constexpr int32_t kGoalMenuBack = 13;
+constexpr float kResultsCloseX = 650.0f, kResultsCloseY = 955.0f; // the middle of the results' close button
 
 std::vector<uint32_t> FrameImage()
 {
@@ -175,6 +180,16 @@ CGameComponent_Talk* TalkOf(CGameEntity_Character& talker)
     return n >= 0 ? dynamic_cast<CGameComponent_Talk*>(talker.GetComponent(n)) : nullptr;
 }
 
+// Puts the platform's cursor on a point of the menus' design area of the client window.
+void PlaceMouse(inputtest::CFakeInputBackend& backend, float x, float y)
+{
+    float u = 0.0f, v = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u, &v);
+    backend.m_bHasWindow = true;
+    backend.m_nCursorX = int(u * float(backend.m_nClientWidth));
+    backend.m_nCursorY = int(v * float(backend.m_nClientHeight));
+}
+
 enum EStep
 {
     e_Step_Ready,
@@ -185,7 +200,9 @@ enum EStep
     e_Step_Raid,
     e_Step_Tracked,
     e_Step_Talk,
+    e_Step_Mouse,
     e_Step_Results,
+    e_Step_Closing,
     e_Step_Done,
 };
 
@@ -197,6 +214,7 @@ struct SSeen
     int32_t nSelectionRows = -1;
     int32_t nChosenQuest = -1;
     bool bBackInPlay = false;
+    bool bClosedByMouse = false;
     SQuestTrackerState camp{}, tracked{}, completed{}; // the tracker in the camp, back in play after the launch,
                                                      // and once the talk was done
     int32_t nExperience = -1, nExperienceInk = -1; // the results' final experience and its lines' ink
@@ -218,7 +236,8 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     inputtest::CFakeInputScope input;
     const bool bWasActive = WindowActive().load();
     const int32_t nController = CGameMenu::GetActiveController();
-    int64_t nReleaseAt = -1, nNextPressAt = -1;
+    int64_t nReleaseAt = -1, nNextPressAt = -1, nMouseReleaseAt = -1;
+    int nHeldScan = kNextPageScan;
     CSteppedTimeSource clock(1.0 / 30.0);
     EStep eStep = e_Step_Ready;
     SSeen seen;
@@ -233,21 +252,26 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
             if (CPaddleManager* pPads = CPaddleManager::Get())
             {
                 pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(kNextPageScan));
+                pPads->SetLinkKeyboard(0, kGoalMenuBack, KeyOfScanCode(kBackScan));
                 pPads->SetPlayerPaddle(0, 0, 0);
             }
         }
         WindowActive().store(true);
-        // The confirm key is down for one frame, and taken again 0.2 s after its release.
+        // A key is down for one frame, and taken again 0.2 s after its release; so is the mouse's button.
         if (nFrame == nReleaseAt)
         {
-            input.m_backend.Key(kNextPageScan, false);
+            input.m_backend.Key(nHeldScan, false);
             nNextPressAt = nFrame + 6;
         }
+        if (nFrame == nMouseReleaseAt)
+            input.m_backend.m_Mouse.aButtons[0] = 0;
         const bool bKeyFree = nFrame > nReleaseAt && nFrame >= nNextPressAt;
-        const auto PressConfirm = [&] {
-            input.m_backend.Key(kNextPageScan, true);
+        const auto PressKey = [&](int nScan) {
+            input.m_backend.Key(nScan, true);
+            nHeldScan = nScan;
             nReleaseAt = nFrame + 1;
         };
+        const auto PressConfirm = [&] { PressKey(kNextPageScan); };
         if (game.GetFrameCount() >= 4000)
             game.RequestQuit();
         PutNpcsOnThePlayersTeam();
@@ -315,13 +339,13 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
             seen.selection = ReadRegions();
             seen.abSaved[1] = SavePng(kPngs[1]);
             seen.nSelectionRows = CMenuQuestSelection::Get()->GetRowCount();
-            CMenuQuestSelection::Get()->SelectMenu(0);
-            seen.nChosenQuest = CMenuQuestSelection::Get()->GetSelectedQuest();
+            PressConfirm(); // the pad's pointer stands on the first row
             eStep = e_Step_StartText;
             return;
         case e_Step_StartText:
             if (!bKeyFree || !Settled(CMenuQuestSpeech::kMenuIndex))
                 return;
+            seen.nChosenQuest = CMenuQuestSelection::Get()->GetSelectedQuest();
             PressConfirm();
             eStep = e_Step_Briefing;
             return;
@@ -330,7 +354,9 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
                 return;
             seen.briefing = ReadRegions();
             seen.abSaved[2] = SavePng(kPngs[2]);
-            CMenuQuestSummary::Get()->SelectMenu(CMenuQuestSummary::kCodeLaunch);
+            if (!bKeyFree)
+                return;
+            PressConfirm(); // the pad's pointer stands on the launch button
             eStep = e_Step_Raid;
             nReadyFrames = 0;
             return;
@@ -358,17 +384,31 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
             // Past his lines and out of his quests: the talk is done once the tracker shows the quest completed.
             if (IsMenuOpenOnTop(*pMenus, CMenuQuestSpeech::kMenuIndex) && bKeyFree && Settled(CMenuQuestSpeech::kMenuIndex))
                 PressConfirm();
-            else if (IsMenuOpenOnTop(*pMenus, CMenuQuestSelection::kMenuIndex) && Settled(CMenuQuestSelection::kMenuIndex))
-                CMenuQuestSelection::Get()->SelectMenu(kMenuCodeBack);
+            else if (IsMenuOpenOnTop(*pMenus, CMenuQuestSelection::kMenuIndex) && bKeyFree &&
+                     Settled(CMenuQuestSelection::kMenuIndex))
+                PressKey(kBackScan);
             if (pTalk->GetState() != CGameComponent_Talk::e_TalkIdle || pMenus->IsAnyOpenMenuBlocking())
                 return;
             if (const SQuestTrackerState* pState = TrackerState(); pState && pState->nQuestState == e_QuestStateCompleted)
             {
                 seen.completed = *pState;
-                // The player asks for the quest's screen (his quest goal): the results of the completed quest.
-                GetPersoShell().ShowPlayerOnQuestTracker(pPlayer->GetNetworkId());
-                eStep = e_Step_Results;
+                // The player takes the mouse: it moves, and he plays with the keyboard and the mouse.
+                PlaceMouse(input.m_backend, kResultsCloseX, kResultsCloseY);
+                input.m_backend.m_Mouse.nMoveX = 8;
+                nReadyFrames = 0;
+                eStep = e_Step_Mouse;
             }
+            return;
+        case e_Step_Mouse:
+            if (!pPlayer->IsKeyboardMouseMode())
+            {
+                if (++nReadyFrames % 10 == 0)
+                    input.m_backend.m_Mouse.nMoveX = 8;
+                return;
+            }
+            // He asks for the quest's screen (his quest goal): the results of the completed quest.
+            GetPersoShell().ShowPlayerOnQuestTracker(pPlayer->GetNetworkId());
+            eStep = e_Step_Results;
             return;
         case e_Step_Results:
             if (!Settled(CMenuQuestResults::kMenuIndex))
@@ -377,7 +417,15 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
                 seen.nExperienceInk = InkPixels(kRegions[e_Region_Experience], results[e_Region_ExperienceBare]);
             seen.nExperience = CMenuQuestResults::Get()->GetFinalExperience();
             seen.abSaved[3] = SavePng(kPngs[3]);
-            CMenuQuestResults::Get()->SelectMenu(CMenuQuestResults::kCodeClose);
+            // The mouse stands on the close button: its first button clicks it.
+            input.m_backend.m_Mouse.aButtons[0] = 0x80;
+            nMouseReleaseAt = nFrame + 1;
+            eStep = e_Step_Closing;
+            return;
+        case e_Step_Closing:
+            if (pMenus->IsMenuInStack(CMenuQuestResults::kMenuIndex) || nFrame <= nMouseReleaseAt)
+                return;
+            seen.bClosedByMouse = CMenuQuestResults::Get()->GetNextMenu() == CMenuQuestResults::kCodeClose;
             eStep = e_Step_Done;
             game.RequestQuit();
             return;
@@ -461,4 +509,5 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     EXPECT_EQ(seen.completed.aObjectives[0].nState, e_ObjectiveDone);
     EXPECT_GE(seen.nExperience, SampleData::kCampQuestExperience) << "the talk's experience, times the level's factor";
     EXPECT_GT(seen.nExperienceInk, 150) << "the experience lines drawn";
+    EXPECT_TRUE(seen.bClosedByMouse) << "the mouse's click on the close button closes the results";
 }

@@ -3,6 +3,12 @@
 #include "ui/TestMenuList.h"
 #include "ui/RecordingDraw.h"
 #include "ui/hud/HudNotifications.h"
+#include "ui/hud/QuestMenuShell.h"
+
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/TextTable.h"
+#include "game/data/database/StringId.h"
+#include "game/data/quests/QuestRecords.h"
 
 #include "game/entities/session/MainGameValues.h"
 #include "tests/engine/foundation/text/FontTestBank.h"
@@ -10,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -235,6 +245,8 @@ struct SPresence
 {
     std::vector<uint8_t> owners;
     uint8_t nLocal = 0;
+    std::vector<int32_t> sessions = std::vector<int32_t>(32, 1); // by owner; all in session 1 at first
+    uint64_t nUnnamed = 0; // a user whose name the platform still fetches
 };
 SPresence* s_pPresence = nullptr;
 
@@ -260,6 +272,8 @@ protected:
             return true;
         };
         hooks.pfnGetLocalPeer = [] { return s_pPresence->nLocal; };
+        hooks.pfnGetPlayerSession = [](uint8_t nOwner) { return nOwner < 32 ? s_pPresence->sessions[nOwner] : -1; };
+        hooks.pfnIsNameKnown = [](uint64_t nSteamId) { return nSteamId != s_pPresence->nUnnamed; };
         m_previousHooks = CHUDNotifications::SetPresenceHooks(hooks);
         m_presence.owners = {0, 1}; // present when the feed opens: no message
         HudNotificationsTest::SetUp();
@@ -301,5 +315,208 @@ TEST_F(HudNotificationsPresenceTest, ArrivalsAndDeparturesAreAnnouncedOnce)
         EXPECT_EQ(newest.m_nSteamId, f.nSteamId);
     }
     EXPECT_EQ(m_sounds, (std::vector<int32_t>{349, 349}));
+}
+
+TEST_F(HudNotificationsPresenceTest, MovesIntoAndOutOfTheLocalSessionAreAnnounced)
+{
+    const uint64_t kNone = 0;
+    const struct
+    {
+        std::vector<int32_t> moves; // owner, session pairs this frame
+        int32_t nText;              // of the newest record when one was added, else -1
+        uint64_t nSteamId;
+    } kFrames[] = {
+        {{1, 2}, CHUDNotifications::kTextPlayerLeftSession, 1001},   // 1 leaves the local session 1
+        {{1, 3}, -1, kNone},                                         // between two other sessions
+        {{1, 1}, CHUDNotifications::kTextPlayerJoinedSession, 1001}, // back to the local one
+        {{0, 2}, -1, kNone},                                         // the local player moves: no message
+    };
+    for (const auto& f : kFrames)
+    {
+        const size_t n = size_t(&f - kFrames);
+        for (size_t i = 0; i + 1 < f.moves.size(); i += 2)
+            m_presence.sessions[size_t(f.moves[i])] = f.moves[i + 1];
+        const int32_t nBefore = Feed().GetWriteIndex();
+        m_menus.Update(0.01f);
+        if (f.nText == -1)
+        {
+            EXPECT_EQ(Feed().GetWriteIndex(), nBefore) << n;
+            continue;
+        }
+        ASSERT_EQ(Feed().GetWriteIndex(), nBefore + 1) << n;
+        const CHUDNotifications::SNotification& newest = Feed().GetRecord(nBefore);
+        EXPECT_EQ(newest.m_nSteamId, f.nSteamId) << n;
+        EXPECT_EQ(newest.m_szText[0], CTextTable::GetText(f.nText) ? CTextTable::GetText(f.nText)[0] : GlyphCode(0)) << n;
+    }
+}
+
+TEST_F(HudNotificationsPresenceTest, ARecordWaitsHiddenAndFrozenUntilItsPlayersNameArrives)
+{
+    m_presence.nUnnamed = 1004;
+    m_presence.owners = {0, 1, 4};
+    m_menus.Update(0.01f);
+    ASSERT_EQ(Feed().GetShownCount(), 1);
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        EXPECT_TRUE(DrawFrame(0.1f).empty()) << "no box while the name is fetched";
+        m_menus.Update(1.0f);
+    }
+    EXPECT_TRUE(Feed().GetRecord(0).m_bActive);
+    EXPECT_FLOAT_EQ(Feed().GetRecord(0).m_fTimeLeft, CHUDNotifications::kShowSeconds - 0.01f) << "its time waits too";
+    m_presence.nUnnamed = 0;
+    EXPECT_FALSE(DrawFrame(0.1f).empty()) << "the name came: the box shows";
+    m_menus.Update(1.0f);
+    EXPECT_LT(Feed().GetRecord(0).m_fTimeLeft, CHUDNotifications::kShowSeconds - 0.5f);
+}
+} // namespace
+
+namespace
+{
+// The camp's invitation to a raid another present player started.
+struct SInvitation
+{
+    std::vector<CHUDNotifications::SPresentRaid> raids;
+    bool bHeld = false, bReleased = false;
+    int32_t nLevelKind = QuestMenus::kLevelKindCamp;
+    std::vector<std::string> calls;
+};
+SInvitation* s_pInvitation = nullptr;
+
+class HudNotificationsInvitationTest : public HudNotificationsTest
+{
+protected:
+    static constexpr int32_t kRaidId = 4321;
+    void SetUp() override
+    {
+        s_pInvitation = &m_invitation;
+        m_pData = std::make_unique<CGameDataXML>();
+        SQuestRecord quest(HashStringId("QUEST_ID_RAID"), false, kRaidId);
+        std::snprintf(quest.szQuestId, sizeof(quest.szQuestId), "QUEST_ID_RAID");
+        m_nQuest = m_pData->AddQuest(quest);
+        CHUDNotifications::SPresenceHooks hooks;
+        hooks.pfnGetPresentRaids = [](CHUDNotifications::SPresentRaid* pOut, int32_t nCapacity) {
+            int32_t n = 0;
+            for (const auto& r : s_pInvitation->raids)
+                if (n < nCapacity)
+                    pOut[n++] = r;
+            return n;
+        };
+        hooks.pfnIsInvitationHeld = [] { return s_pInvitation->bHeld; };
+        hooks.pfnIsInvitationReleased = [] { return s_pInvitation->bReleased; };
+        m_previousHooks = CHUDNotifications::SetPresenceHooks(hooks);
+        QuestMenus::SHooks quests;
+        quests.pfnGetLevelKind = [] { return s_pInvitation->nLevelKind; };
+        quests.pfnIsKeyboardMouse = [] { return false; };
+        quests.pfnStartQuestSession = [](int32_t nOwner, uint32_t nQuestId, int32_t nLevel, int32_t nSession) {
+            s_pInvitation->calls.push_back("start " + std::to_string(nOwner) + " " +
+                                           std::to_string(nQuestId == HashStringId("QUEST_ID_RAID")) + " " +
+                                           std::to_string(nLevel) + " " + std::to_string(nSession));
+            return true;
+        };
+        quests.pfnShowConnection = [](int32_t nRaid, void (*)()) {
+            s_pInvitation->calls.push_back("connect " + std::to_string(nRaid));
+        };
+        m_previousQuestHooks = QuestMenus::SetHooks(quests);
+        // In the camp when the feed opens: the camp session (no limit) and a raid already running.
+        m_invitation.raids = {Camp(0), Raid(3, 2)};
+        HudNotificationsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        HudNotificationsTest::TearDown();
+        QuestMenus::SetHooks(m_previousQuestHooks);
+        CHUDNotifications::SetPresenceHooks(m_previousHooks);
+        m_pData.reset();
+        s_pInvitation = nullptr;
+    }
+    static CHUDNotifications::SPresentRaid Camp(uint8_t nOwner) { return {nOwner, int32_t(HashStringId("QUEST_ID_CAMP")), 1, 3, -1}; }
+    static CHUDNotifications::SPresentRaid Raid(uint8_t nOwner, int32_t nPlayers)
+    {
+        return {nOwner, int32_t(HashStringId("QUEST_ID_RAID")), 7, nPlayers, 4};
+    }
+    // Frames of 0.1 s of menu time.
+    void Run(int32_t nFrames)
+    {
+        for (int32_t i = 0; i < nFrames; ++i)
+            m_menus.Update(0.1f);
+    }
+    SInvitation m_invitation;
+    std::unique_ptr<CGameDataXML> m_pData;
+    int32_t m_nQuest = -1;
+    CHUDNotifications::SPresenceHooks m_previousHooks;
+    QuestMenus::SHooks m_previousQuestHooks;
+};
+
+TEST_F(HudNotificationsInvitationTest, ARaidStartedInTheCampIsOfferedAndHoldingTheActionJoinsIt)
+{
+    const auto InvitationBox = [this] {
+        const std::vector<menutest::CRecordingDraw::SQuad> quads = DrawFrame(0.0f);
+        return std::any_of(quads.begin(), quads.end(), [](const auto& q) {
+            return q.x == 0.0f && q.y == CHUDNotifications::kInvitationY && q.h >= CHUDNotifications::kBoxPadding;
+        });
+    };
+    Run(1);
+    EXPECT_FALSE(Feed().IsInvitationShown()) << "the raid running when the feed opened";
+    EXPECT_FALSE(InvitationBox());
+    // The camp player starts the raid: offered for 5 s, its prompt drawn in a box at y 324.
+    m_invitation.raids = {Raid(0, 1), Raid(3, 2)};
+    Run(1);
+    ASSERT_TRUE(Feed().IsInvitationShown());
+    EXPECT_EQ(Feed().GetInvitedQuest(), m_nQuest);
+    EXPECT_TRUE(InvitationBox());
+    // Held 2 s, released, held again: nothing joined; the offer waits while the action is held.
+    m_invitation.bHeld = true;
+    Run(20);
+    m_invitation.bHeld = false;
+    m_invitation.bReleased = true;
+    Run(1);
+    m_invitation.bReleased = false;
+    EXPECT_EQ(Feed().GetHoldTime(), 0.0f);
+    EXPECT_TRUE(m_invitation.calls.empty());
+    m_invitation.bHeld = true;
+    Run(26);
+    EXPECT_EQ(m_invitation.calls, (std::vector<std::string>{"start 0 1 7 -1", "connect 4321"}));
+    EXPECT_FALSE(Feed().IsInvitationShown());
+}
+
+TEST_F(HudNotificationsInvitationTest, OnlyANewRaidWithRoomInTheCampIsOffered)
+{
+    const struct
+    {
+        std::vector<CHUDNotifications::SPresentRaid> raids;
+        int32_t nLevelKind;
+        bool bOffered;
+    } kCases[] = {
+        {{Camp(0), Raid(3, 2)}, QuestMenus::kLevelKindCamp, false}, // nothing changed
+        {{Raid(0, 4), Raid(3, 2)}, QuestMenus::kLevelKindCamp, false}, // its session is full
+        {{Camp(0), Camp(3)}, QuestMenus::kLevelKindCamp, false},       // back to the camp
+        {{Raid(0, 1), Camp(3)}, 2, false},                            // in a raid: no offer
+        {{Camp(0), Raid(3, 1)}, QuestMenus::kLevelKindCamp, true},     // a new raid with room
+    };
+    for (const auto& c : kCases)
+    {
+        m_invitation.raids = c.raids;
+        m_invitation.nLevelKind = c.nLevelKind;
+        Run(1);
+        EXPECT_EQ(Feed().IsInvitationShown(), c.bOffered) << &c - kCases;
+    }
+    // Not taken, it runs out after 5 s.
+    Run(49);
+    EXPECT_TRUE(Feed().IsInvitationShown());
+    Run(2);
+    EXPECT_FALSE(Feed().IsInvitationShown());
+    EXPECT_TRUE(m_invitation.calls.empty());
+}
+
+TEST_F(HudNotificationsInvitationTest, ARaidWhosePlayerLeftIsNotJoinedAndStaysOffered)
+{
+    m_invitation.raids = {Raid(0, 1), Raid(3, 2)};
+    Run(1);
+    ASSERT_TRUE(Feed().IsInvitationShown());
+    m_invitation.raids = {};
+    m_invitation.bHeld = true;
+    Run(30);
+    EXPECT_TRUE(m_invitation.calls.empty());
+    EXPECT_TRUE(Feed().IsInvitationShown());
 }
 } // namespace
