@@ -401,8 +401,9 @@ TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
 }
 
 // The fonts' glyphs drawn upright: a glyph's quad reads its page rows from the bottom of the page up (as
-// every font page is stored), so down the quad the box of a capital or a digit starts on its cell's third
-// row and a small letter's on its sixth, both closing on the thirteenth, in the interface and debug fonts.
+// every font page is stored), so down the quad a letter's left column shows where the letter has it: at
+// the top for '7', at the foot for '_', all along for 'L', in the middle for 'o' (each of the letter's
+// seven rows two texels high), in the interface and debug fonts.
 TEST_F(SampleDataTest, TheFontsGlyphsAreDrawnUprightFromTheirCells)
 {
     InitResourceBanks();
@@ -416,9 +417,9 @@ TEST_F(SampleDataTest, TheFontsGlyphsAreDrawnUprightFromTheirCells)
     struct SCase
     {
         char c;
-        int nTop; // first row of the box in its 16-row cell
+        int nFirst, nLast; // rows of the letter's left column in its 16-row cell
     };
-    constexpr SCase kCases[] = {{'R', 2}, {'7', 2}, {'o', 5}, {'x', 5}};
+    constexpr SCase kCases[] = {{'7', 0, 1}, {'_', 12, 13}, {'L', 0, 13}, {'o', 6, 11}};
     for (const auto& [nFontId, nCodePage] : {std::pair{kDefaultFontId, kCodePage8Bit}, std::pair{kDebugFontId, kDebugCodePage}})
     {
         CZorvFont* pFont = GetResourceFont(nFontId);
@@ -440,7 +441,7 @@ TEST_F(SampleDataTest, TheFontsGlyphsAreDrawnUprightFromTheirCells)
             uint32_t nPitch = 0;
             const uint8_t* pTexels = reinterpret_cast<const uint8_t*>(LockResourceTexture(pPage, &nPitch));
             ASSERT_NE(pTexels, nullptr);
-            // Down the quad's left edge (the box's left side is the cell's third column), one sample a row,
+            // Down the letter's left column (the cell's third column), one sample a row,
             // the page repeating as the renderer's sampler does.
             const float P = float(pPage->m_nHeight);
             const int nColumn = int(v[0].m_fU * float(pPage->m_nWidth)) + 2;
@@ -457,9 +458,9 @@ TEST_F(SampleDataTest, TheFontsGlyphsAreDrawnUprightFromTheirCells)
             }
             UnlockResourceTexture(pPage);
             ASSERT_FALSE(opaque.empty()) << std::hex << nFontId << " " << t.c;
-            EXPECT_EQ(opaque.front(), t.nTop) << std::hex << nFontId << " " << t.c;
-            EXPECT_EQ(opaque.back(), 12) << std::hex << nFontId << " " << t.c;
-            EXPECT_EQ(int(opaque.size()), 13 - t.nTop) << std::hex << nFontId << " " << t.c;
+            EXPECT_EQ(opaque.front(), t.nFirst) << std::hex << nFontId << " " << t.c;
+            EXPECT_EQ(opaque.back(), t.nLast) << std::hex << nFontId << " " << t.c;
+            EXPECT_EQ(int(opaque.size()), t.nLast - t.nFirst + 1) << std::hex << nFontId << " " << t.c;
         }
     }
     SetFontDrawTarget(nullptr);
