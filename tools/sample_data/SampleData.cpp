@@ -651,12 +651,23 @@ bool WriteGameDataSamples(const fs::path& root)
     survivor.sCharacterType = "MEDIUM_MAN";
     const std::string sCrateTexture = std::string("/") + kCrateFolder + "crate_diffuse.tga";
     survivor.textureLists = {{"HEAD", "head", {sCrateTexture, sCrateTexture}}, {"SKIN", "skin", {sCrateTexture}}};
-    survivor.accessoryLists = {{"HAIR", {{kCharacterHairMesh, {sCrateTexture}}}}};
+    // Two hair styles, the second with two colours.
+    survivor.accessoryLists = {
+        {"HAIR", {{kCharacterHairMesh, {sCrateTexture}}, {kCharacterHairMesh, {sCrateTexture, sCrateTexture}}}}};
     const std::string sPerso = (root / sPersoFile).string();
     if (!WritePersoApparence(sPerso.c_str(), survivor))
         bOk = Fail("character appearance", sPerso);
+    // A second body on the same model: one head, two skins and one hair style, so that choosing it clamps
+    // the first body's choices.
+    const std::string sSecondFile = std::string(kDocumentsFolder) + "PersoApparence_Survivor2.xml";
+    SPersoApparenceData secondBody = survivor;
+    secondBody.textureLists = {{"HEAD", "head", {sCrateTexture}}, {"SKIN", "skin", {sCrateTexture, sCrateTexture}}};
+    secondBody.accessoryLists = {{"HAIR", {{kCharacterHairMesh, {sCrateTexture}}}}};
+    const std::string sSecond = (root / sSecondFile).string();
+    if (!WritePersoApparence(sSecond.c_str(), secondBody))
+        bOk = Fail("character appearance", sSecond);
     const std::string sCusto = (documents / CPersoApparenceXML::kFileName).string();
-    if (!WriteCharactersCusto(sCusto.c_str(), {sPersoFile}))
+    if (!WriteCharactersCusto(sCusto.c_str(), {sPersoFile, sSecondFile}))
         bOk = Fail("customisation list", sCusto);
     const std::string sAchievements = (documents / CAchievementsInfoXML::kFileName).string();
     if (!WriteAchievementsInfo(sAchievements.c_str(), {{"ACHIEV_ID_COOK_ALL_RECIPES", -1, {"RECIPE_WORKSHOP", "RECIPE_SPIKES"}},
