@@ -45,6 +45,19 @@ inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x10434u, 32, 32, 0xF0E0C070u},
     {0x104D1u, 128, 72, 0xFFD8C8A0u},
 };
+// The chat polls' choice icons, whole textures of the language banks that the polls name through "Local.h":
+// a figure in the icon's colour on a dark disc with a light rim.
+struct SSamplePollIcon
+{
+    const char* pName;
+    uint32_t nId;
+    uint32_t nRgb;
+};
+inline constexpr int16_t kSamplePollIconSize = 64;
+inline constexpr SSamplePollIcon kSamplePollIcons[] = {{"ICON_POLL_WALKER", 0x10435u, 0xE02818u},
+                                                       {"ICON_POLL_CALM", 0x10436u, 0x40A8E8u},
+                                                       {"ICON_POLL_POTION", 0x10437u, 0x40D060u}};
+std::vector<uint32_t> MakePollIconTexels(uint32_t nRgb);
 // The menu atlas's texels (kAtlasSize squared, row by row): each sprite-table entry with a picture painted
 // in its own cell, transparent elsewhere. Frame pieces are a gold edge on the side facing out of the
 // panel; pointers an arrow; key caps, glows and the prompt bar filled shapes.

@@ -704,7 +704,11 @@ bool WriteGameDataSamples(const fs::path& root)
     if (!WriteTextHeader(sCommon.c_str(), commonIds))
         bOk = Fail("text header", sCommon);
     const std::string sLocal = (root / kLayerFolder / "Local.h").string();
-    if (!WriteTextHeader(sLocal.c_str(), SampleTextIds(false)))
+    std::vector<std::pair<std::string, int32_t>> localIds = SampleTextIds(false);
+    // The chat polls' icons, named among the language banks' textures.
+    for (const SSamplePollIcon& icon : kSamplePollIcons)
+        localIds.emplace_back(icon.pName, int32_t(icon.nId));
+    if (!WriteTextHeader(sLocal.c_str(), localIds))
         bOk = Fail("text header", sLocal);
     return bOk;
 }
