@@ -434,6 +434,7 @@ bool WriteGameDataSamples(const fs::path& root)
     // group or a wave), a group of it, the camp's group of one walker and a wave of the first group.
     SNpcDescriptionData walker("NPC_WALKER", 6);
     walker.sCategory = "NPC_CATEGORY_ZOMBIE_STALKER";
+    walker.bRandomSpawn = true; // a chat poll's spawn that names no kind may bring it
     // One element of each component family: mesh, perception, movement, idle, attacks and their chooser,
     // hit reaction (stopped by strong hits), deaths, life, armour, obstacles, presentation and sounds; its critical bone (the head),
     // the finishing window of its flinch, its head as a part that comes off, and bleeding.
