@@ -255,6 +255,25 @@ uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
         const bool bCore = nDepth >= 3 && py + 2 <= nDepth / 2 && x >= 5 && x < w - 5;
         return bInside ? (bCore ? kAtlasWhite : kAtlasBlack) : 0u;
     }
+    if (n == kCornerShade)
+    {
+        // Black, opaque in the corner and clear a cell's width away from it.
+        const int32_t d2 = x * x + y * y;
+        return d2 >= w * w ? 0u : uint32_t(255 - 255 * d2 / (w * w)) << 24;
+    }
+    if (n == kPreviewStage)
+    {
+        // A flat disc seen from the front: an ellipse of dark floor with a gold rim.
+        const int32_t ey = dy * w / h; // the ellipse stretched into a circle
+        const int32_t e2 = dx * dx + ey * ey;
+        return e2 > w * w ? 0u : e2 >= (w - 8) * (w - 8) ? kAtlasGold : 0x90181410u;
+    }
+    if (n == kRunBadge || n == kRushBadge)
+    {
+        // A disc (green for running, orange for the rush) with a white bar across its middle.
+        const uint32_t nDisc = n == kRunBadge ? 0xFF30B040u : 0xFFE07020u;
+        return r2 > 30 * 30 ? 0u : std::abs(dy) <= 5 && std::abs(dx) <= 20 ? kAtlasWhite : nDisc;
+    }
     if (n == kPollColumn)
     {
         // A dark band, nearly opaque at its first texel column and fading out along the width, with a gold

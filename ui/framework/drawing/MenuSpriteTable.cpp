@@ -67,6 +67,12 @@ constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
         return {48, 400, 24, kPollBannerHeight};
     if (n == kPollBannerSpacing)
         return {80, 400, 40, kPollBannerHeight};
+    if (n == kCornerShade)
+        return {384, 288, 128, 128};
+    if (n == kPreviewStage)
+        return {0, 464, 256, 48};
+    if (n == kRunBadge || n == kRushBadge)
+        return {416 + (n - kRunBadge) * 32, 420, 32, 32};
     return {};
 }
 

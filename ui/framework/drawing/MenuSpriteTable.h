@@ -50,6 +50,12 @@ constexpr int32_t kPollBannerMiddle = 224;
 constexpr int32_t kPollBannerRight = 225;
 constexpr int32_t kPollBannerSpacing = 226;
 constexpr int32_t kPollBannerHeight = 56;
+// The game-over screen's corner shade (its dark corner at the cell's top left, mirrored into the other
+// corners), the customisation screen's preview stage and the combo list's run and rush badges.
+constexpr int32_t kCornerShade = 41;
+constexpr int32_t kPreviewStage = 203;
+constexpr int32_t kRunBadge = 227;
+constexpr int32_t kRushBadge = 228;
 
 // Where an entry lies in the atlas, in texels; width 0 for entries without a picture.
 struct SAtlasCell
