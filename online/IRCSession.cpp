@@ -108,11 +108,9 @@ bool Ok(int nResult)
 {
     return nResult == 0;
 }
-} // namespace
 
-// [SECTION] session
-
-CSession::CSession(Event::IListener* pListener) : m_pListener(pListener)
+// A library session whose events all come to this layer.
+irc_session_t* CreateLibrarySession()
 {
     irc_callbacks_t callbacks;
     std::memset(&callbacks, 0, sizeof(callbacks));
@@ -124,9 +122,18 @@ CSession::CSession(Event::IListener* pListener) : m_pListener(pListener)
           &callbacks.event_ctcp_rep, &callbacks.event_ctcp_action, &callbacks.event_unknown})
         *pSlot = OnLibraryEvent;
     callbacks.event_numeric = OnLibraryNumeric;
-    m_pHandle = irc_create_session(&callbacks);
-    if (m_pHandle)
-        irc_option_set(m_pHandle, LIBIRC_OPTION_STRIPNICKS);
+    irc_session_t* pHandle = irc_create_session(&callbacks);
+    if (pHandle)
+        irc_option_set(pHandle, LIBIRC_OPTION_STRIPNICKS);
+    return pHandle;
+}
+} // namespace
+
+// [SECTION] session
+
+CSession::CSession(Event::IListener* pListener) : m_pListener(pListener)
+{
+    m_pHandle = CreateLibrarySession();
     m_pNext = s_pFirstSession;
     if (m_pNext)
         m_pNext->m_pPrev = this;
@@ -196,6 +203,17 @@ bool CSession::Connect(const SServer& server, const SUser& user)
         user.pRealName ? user.pRealName : "(null)");
     if (!m_pHandle || !server.pHost || !user.pNick)
         return false;
+    // A library session keeps what it had not sent when it was disconnected (a channel's part among
+    // them) and would send it ahead of the next login, which the server refuses: each connection after
+    // the first gets a new one.
+    if (m_bUsed && !m_bInEvents)
+    {
+        irc_destroy_session(m_pHandle);
+        m_pHandle = CreateLibrarySession();
+        if (!m_pHandle)
+            return false;
+    }
+    m_bUsed = true;
     m_sSecret = server.pPassword ? server.pPassword : "";
     return Ok(irc_connect(m_pHandle, server.pHost, server.nPort, server.pPassword, user.pNick, user.pUserName,
                           user.pRealName));
@@ -209,9 +227,24 @@ bool CSession::IsConnected()
 bool CSession::Disconnect()
 {
     Log("CSession :: Disconnect");
-    if (m_pHandle)
+    if (m_bInEvents)
+        m_bDisconnectPending = true;
+    else if (m_pHandle)
         irc_disconnect(m_pHandle);
     return true;
+}
+
+int CSession::ProcessDescriptors(fd_set* pRead, fd_set* pWrite)
+{
+    m_bInEvents = true;
+    const int nResult = irc_process_select_descriptors(m_pHandle, pRead, pWrite);
+    m_bInEvents = false;
+    if (m_bDisconnectPending)
+    {
+        m_bDisconnectPending = false;
+        irc_disconnect(m_pHandle);
+    }
+    return nResult;
 }
 
 IChannel* CSession::CreateChannel()
@@ -329,7 +362,7 @@ void CClient::Poll()
     for (CSession* p = CSession::GetFirst(); p;)
     {
         CSession* pNext = p->GetNext(); // a listener may end sessions other than this one's successor
-        if (p->IsConnected() && irc_process_select_descriptors(p->GetHandle(), &readSet, &writeSet) != 0)
+        if (p->IsConnected() && p->ProcessDescriptors(&readSet, &writeSet) != 0)
             p->Disconnect();
         p = pNext;
     }

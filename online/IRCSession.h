@@ -5,6 +5,7 @@
 // live sessions and channels and the log buffer are not guarded.
 #include <cstdint>
 #include <string>
+#include <sys/select.h>
 
 #include "online/IRCListener.h"
 
@@ -86,6 +87,11 @@ public:
     // A numeric reply: logged with its name, then OnNumeric, and OnEvent when that declines it.
     void HandleNumeric(unsigned nCode, const char* pOrigin, const char** ppParams, unsigned nCount);
 
+    // The library's processing of the session's sockets, whose events reach the listener: a disconnect
+    // asked for meanwhile waits for its end (the library still looks at the socket after its events).
+    // Returns the library's answer (non-zero: the connection failed or ended).
+    int ProcessDescriptors(fd_set* pRead, fd_set* pWrite);
+
     irc_session_s* GetHandle() const { return m_pHandle; }
     Event::IListener* GetListener() const { return m_pListener; }
     CSession* GetNext() const { return m_pNext; }
@@ -99,6 +105,9 @@ private:
     irc_session_s* m_pHandle = nullptr;
     CZorvFile* m_pLog = nullptr;
     std::string m_sSecret; // the server password, kept only to mask it in the log
+    bool m_bInEvents = false;
+    bool m_bDisconnectPending = false;
+    bool m_bUsed = false; // the library session has been connected once
 };
 
 class CChannel final : public IChannel

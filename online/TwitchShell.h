@@ -44,7 +44,8 @@ public:
     virtual bool IsInGameLevel() const { return false; }
     // The game plays with no menu holding the screen.
     virtual bool CanDrawPolls() const { return false; }
-    // Where the poll column starts (design units).
+    // Where the poll column starts (design units): under the HUD's quest tracker or the camp's objectives
+    // when they show, else under the first player's HUD (the manager keeps it at 200 at least).
     virtual float GetPollColumnTop() const { return 200.0f; }
     // The countdown notice with the seconds left; false when the notice feed is not on screen.
     virtual bool PostCountdownNotice(int32_t /*nSeconds*/) { return false; }

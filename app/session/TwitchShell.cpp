@@ -20,27 +20,33 @@
 #include "online/TwitchManager.h"
 #include "online/TwitchShell.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/camp/MenuCampObjectives.h"
 #include "ui/hud/HudNotifications.h"
+#include "ui/hud/HudQuestTracker.h"
 
 namespace
 {
 // Names the text banks do not hold (icons of the sample polls) stand for themselves: ids from here on.
 constexpr int32_t kOwnNameIds = 0x7F000000;
 constexpr size_t kGlyphs = 256;
-constexpr float kColumnWidth = 420.0f;
-constexpr float kColumnHeight = 48.0f;
-constexpr float kBannerCap = 24.0f;
-constexpr float kBannerHeight = 56.0f;
-constexpr float kIconSize = 64.0f;
 constexpr float kSinglePlayerTop = 30.0f + 54.0f;
 constexpr float kSplitScreenTop = 30.0f + 324.0f;
+constexpr float kUnderHud = 30.0f;
 
-// A distinct colour per own icon name, so the choices tell apart.
-uint32_t IconColour(int32_t nIndex)
+// The menu atlas entry of a frame piece of the poll display (the blank entry for none).
+int32_t FramePiece(int32_t nSprite)
 {
-    static const uint32_t kColours[] = {0x802020, 0x208020, 0x202080, 0x808020, 0x802080, 0x208080};
-    return kColours[static_cast<size_t>(nIndex) % (sizeof(kColours) / sizeof(kColours[0]))];
+    switch (nSprite)
+    {
+    case ITwitchShell::e_ColumnBackground: return MenuSprites::kPollColumn;
+    case ITwitchShell::e_BannerLeft: return MenuSprites::kPollBannerLeft;
+    case ITwitchShell::e_BannerMiddle: return MenuSprites::kPollBannerMiddle;
+    case ITwitchShell::e_BannerRight: return MenuSprites::kPollBannerRight;
+    case ITwitchShell::e_BannerSpacing: return MenuSprites::kPollBannerSpacing;
+    default: return MenuSprites::kBlank;
+    }
 }
 
 class CTwitchShell final : public ITwitchShell
@@ -87,7 +93,16 @@ public:
     float GetPollColumnTop() const override
     {
         const CGameSession* pSession = CGameSession::Get();
-        return pSession && pSession->GetPlayerCount() >= 2 ? kSplitScreenTop : kSinglePlayerTop;
+        // Under the quest tracker's last line, or under the camp's objectives, when they show.
+        const CEIHM_MenuList* pMenus = GetMenuList();
+        float y = pSession && pSession->GetPlayerCount() >= 2 ? kSplitScreenTop : kSinglePlayerTop;
+        if (pMenus && pMenus->IsMenuInStack(CHUDQuestTracker::kMenuIndex))
+            if (const CHUDQuestTracker* pTracker = CHUDQuestTracker::Get())
+                y = pTracker->GetBottom() + kUnderHud;
+        if (pMenus && pMenus->IsMenuInStack(CMenuCampObjectives::kMenuIndex))
+            if (const CMenuCampObjectives* pObjectives = CMenuCampObjectives::Get())
+                y = pObjectives->GetListBottom() + kUnderHud;
+        return y;
     }
     bool PostCountdownNotice(int32_t nSeconds) override
     {
@@ -157,44 +172,37 @@ public:
         static const float kUv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
         GetDrawInterface().DrawQuad(x, y, fWidth, fHeight, kUv, 0x10000, nColour);
     }
+    // Choice icons are whole textures named by the polls' icon names (an own name names none); the frame
+    // pieces are the menu atlas's poll entries.
     void GetSpriteSize(int32_t nSprite, bool bIcon, float* pWidth, float* pHeight) const override
     {
         *pWidth = *pHeight = 0.0f;
         if (bIcon)
         {
-            if (nSprite != -1)
-                *pWidth = *pHeight = kIconSize;
+            if (nSprite != -1 && nSprite < kOwnNameIds)
+                CEIHM_DrawInterface::GetMenuSpriteSize(nSprite, false, pWidth, pHeight);
             return;
         }
-        switch (nSprite)
-        {
-        case e_ColumnBackground:
-            *pWidth = kColumnWidth;
-            *pHeight = kColumnHeight;
-            break;
-        case e_BannerLeft:
-        case e_BannerRight:
-        case e_BannerSpacing:
-            *pWidth = kBannerCap;
-            *pHeight = kBannerHeight;
-            break;
-        default:
-            break;
-        }
+        if (const int32_t nEntry = FramePiece(nSprite); nEntry != MenuSprites::kBlank)
+            CEIHM_DrawInterface::GetSpriteSize(GetMenuSprite(nEntry), pWidth, pHeight);
     }
-    // The frame pieces are plain quads in the game's dark panel tone; icons a tinted square.
     void DrawSprite(int32_t nSprite, bool bIcon, float x, float y, float fWidth, float fHeight, uint32_t nColour,
-                    bool) override
+                    bool bMirrored) override
     {
-        const uint32_t nAlpha = nColour & 0xFF000000u;
+        SSpriteRecord record;
         if (bIcon)
         {
-            const uint32_t nTint = nSprite >= kOwnNameIds ? IconColour(nSprite - kOwnNameIds) : 0x606060;
-            DrawQuad(x, y, fWidth, fHeight, nAlpha | nTint);
-            return;
+            if (nSprite == -1 || nSprite >= kOwnNameIds)
+                return;
+            record = SSpriteRecord{nSprite, 0.0f, 0.0f, 1.0f, 1.0f};
         }
-        const uint32_t nPanel = nSprite == e_ColumnBackground ? 0x101010u : 0x303030u;
-        DrawQuad(x, y, fWidth, fHeight, ((nAlpha >> 25) << 24) | nPanel);
+        else if (const int32_t nEntry = FramePiece(nSprite); nEntry != MenuSprites::kBlank)
+            record = GetMenuSprite(nEntry);
+        if (record.m_nResourceId < 0)
+            return;
+        const float aUv[4] = {bMirrored ? record.m_fRight : record.m_fLeft, record.m_fTop,
+                              bMirrored ? record.m_fLeft : record.m_fRight, record.m_fBottom};
+        GetDrawInterface().DrawQuad(x, y, fWidth, fHeight, aUv, uint32_t(record.m_nResourceId), nColour);
     }
 
 private:

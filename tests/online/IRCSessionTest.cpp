@@ -239,3 +239,53 @@ TEST_F(IRCSessionTest, AWrongPasswordIsRefusedAndTheSessionEnds)
     const std::string log = Log();
     EXPECT_EQ(log.find("wrong-secret"), std::string::npos);
 }
+
+// A listener that leaves at an error numeric, as the chat bot does: the session disconnects from inside the
+// library's event (the library still looks at the socket afterwards). After parting and disconnecting, a
+// new connection of the same session logs in and joins again (nothing of the last connection is sent
+// ahead of the new login).
+TEST_F(IRCSessionTest, LeavingAtAnErrorNumericAndConnectingAgainAfterAPart)
+{
+    testsupport::CNgircdServer server(m_folder.Path().string(), kPassword);
+    ASSERT_TRUE(server.Start());
+    struct CLeavingListener final : IRC::Event::CBaseListener
+    {
+        bool OnConnect(IRC::ISession*) override
+        {
+            ++nConnects;
+            return true;
+        }
+        bool OnNumeric(const IRC::Event::SEvent& event) override
+        {
+            if (event.nCode >= IRC::kFirstErrorNumeric && pSession)
+            {
+                nErrors++;
+                pSession->Disconnect();
+            }
+            return true;
+        }
+        IRC::ISession* pSession = nullptr;
+        int nConnects = 0, nErrors = 0;
+    } listener;
+    IRC::CClient client;
+    std::unique_ptr<IRC::ISession> pSession(client.CreateSession(&listener));
+    listener.pSession = pSession.get();
+    std::unique_ptr<IRC::IChannel> pChannel(pSession->CreateChannel());
+    const IRC::SServer address{"127.0.0.1", static_cast<uint16_t>(server.Port()), kPassword};
+    const IRC::SUser user{"streamer", nullptr, nullptr};
+    for (int nRound = 1; nRound <= 2; ++nRound)
+    {
+        ASSERT_TRUE(pSession->Connect(address, user)) << "round " << nRound;
+        ASSERT_TRUE(PollUntil(client, [&] { return listener.nConnects == nRound; })) << "round " << nRound;
+        ASSERT_TRUE(pChannel->Join("#streamer", nullptr));
+        ASSERT_TRUE(PollUntil(client, [&] { return pChannel->IsJoined(); })) << "round " << nRound;
+        EXPECT_EQ(listener.nErrors, 0) << "round " << nRound;
+        EXPECT_TRUE(pChannel->Part());
+        EXPECT_TRUE(pSession->Disconnect());
+    }
+    // A message to nobody: 401, and the listener leaves from inside the event.
+    ASSERT_TRUE(pSession->Connect(address, user));
+    ASSERT_TRUE(PollUntil(client, [&] { return listener.nConnects == 3; }));
+    ASSERT_TRUE(pSession->Message("nobody-here", "hello"));
+    ASSERT_TRUE(PollUntil(client, [&] { return listener.nErrors > 0 && !pSession->IsConnected(); }));
+}

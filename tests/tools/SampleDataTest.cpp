@@ -301,9 +301,15 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     const CFinishMovesXML finishMoves((documents + CFinishMovesXML::kFileName).c_str());
     EXPECT_EQ(finishMoves.PickFinishMove(e_FinishSideLeft, 0, -1), 1);
     const CPersoApparenceXML custom((documents + CPersoApparenceXML::kFileName).c_str(), (m_out.string() + "/").c_str());
-    ASSERT_EQ(custom.GetCharacterCount(), 1);
+    // Two bodies: the first with two heads and two hair styles (the second in two colours), the second with
+    // one head, two skins and one hair style.
+    ASSERT_EQ(custom.GetCharacterCount(), 2);
     EXPECT_EQ(custom.GetCount(0, 1, 0, 0), 2);
-    EXPECT_EQ(custom.GetCount(0, 6, 0, 0), 2);
+    EXPECT_EQ(custom.GetCount(0, 6, 0, 0), 3);
+    EXPECT_EQ(custom.GetCount(0, 7, 2, 0), 2);
+    EXPECT_EQ(custom.GetCount(1, 1, 0, 0), 1);
+    EXPECT_EQ(custom.GetCount(1, 0, 0, 0), 2);
+    EXPECT_EQ(custom.GetCount(1, 6, 0, 0), 2);
 
     ASSERT_TRUE(CFileVar::Load(In(SampleData::kTuningFile).c_str()));
     for (int i = 0; i < CFileVar::kCount; ++i)

@@ -296,6 +296,44 @@ uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
         const bool bCore = nDepth >= 3 && py + 2 <= nDepth / 2 && x >= 5 && x < w - 5;
         return bInside ? (bCore ? kAtlasWhite : kAtlasBlack) : 0u;
     }
+    if (n == kCornerShade)
+    {
+        // Black, opaque in the corner and clear a cell's width away from it.
+        const int32_t d2 = x * x + y * y;
+        return d2 >= w * w ? 0u : uint32_t(255 - 255 * d2 / (w * w)) << 24;
+    }
+    if (n == kPreviewStage)
+    {
+        // A flat disc seen from the front: an ellipse of dark floor with a gold rim.
+        const int32_t ey = dy * w / h; // the ellipse stretched into a circle
+        const int32_t e2 = dx * dx + ey * ey;
+        return e2 > w * w ? 0u : e2 >= (w - 8) * (w - 8) ? kAtlasGold : 0x90181410u;
+    }
+    if (n == kRunBadge || n == kRushBadge)
+    {
+        // A disc (green for running, orange for the rush) with a white bar across its middle.
+        const uint32_t nDisc = n == kRunBadge ? 0xFF30B040u : 0xFFE07020u;
+        return r2 > 30 * 30 ? 0u : std::abs(dy) <= 5 && std::abs(dx) <= 20 ? kAtlasWhite : nDisc;
+    }
+    if (n == kPollColumn)
+    {
+        // A dark band, nearly opaque at its first texel column and fading out along the width, with a gold
+        // line along its foot (at half intensity: the display draws it in white, which doubles it).
+        const uint32_t nAlpha = uint32_t(224 - 224 * x / w);
+        return y >= h - 4 ? (nAlpha << 24) | 0x796010u : (nAlpha << 24) | 0x100C08u;
+    }
+    if (n >= kPollBannerLeft && n <= kPollBannerSpacing)
+    {
+        // A dark plate between gold lines; the caps round its ends with a gold edge.
+        const bool bLeft = n == kPollBannerLeft, bRight = n == kPollBannerRight;
+        const int32_t nEdge = bLeft ? x : bRight ? w - 1 - x : w;       // texels from the plate's end
+        const int32_t nCorner = std::min(y, h - 1 - y);                  // texels from the top or foot
+        if (nEdge + nCorner < 8)
+            return 0u; // the cut corners
+        if (y < 3 || y >= h - 3 || nEdge < 3 || nEdge + nCorner < 11)
+            return kAtlasGold;
+        return kAtlasBar;
+    }
     // The prompt bar and its parts: a dark bar between gold lines.
     return y < 2 || y >= h - 2 ? kAtlasGold : kAtlasBar;
 }
@@ -388,6 +426,8 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
         later.push_back({kSampleLogoTexture & 0xFFFF, kSampleLogoWidth, kSampleLogoHeight, MakeLogoTexels()});
         for (SEffectTexture& t : MakeEffectTextures())
             later.push_back({t.nIndex, t.nSize, t.nSize, std::move(t.texels)});
+        for (const SSamplePollIcon& icon : kSamplePollIcons)
+            later.push_back({icon.nId & 0xFFFF, kSamplePollIconSize, kSamplePollIconSize, MakePollIconTexels(icon.nRgb)});
         later.push_back({MenuSprites::kAtlasTexture & 0xFFFF, int16_t(MenuSprites::kAtlasSize),
                          int16_t(MenuSprites::kAtlasSize), MakeMenuAtlasTexels()});
         std::sort(later.begin(), later.end(),
@@ -436,6 +476,27 @@ std::vector<uint32_t> MakeLogoTexels()
     return texels;
 }
 
+std::vector<uint32_t> MakePollIconTexels(uint32_t nRgb)
+{
+    const int32_t n = kSamplePollIconSize;
+    std::vector<uint32_t> texels(size_t(n) * size_t(n), 0u);
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x)
+        {
+            const int32_t dx = 2 * x + 1 - n, dy = 2 * y + 1 - n; // twice the offset from the centre
+            const int32_t r2 = dx * dx + dy * dy;
+            uint32_t t = 0u;
+            if (r2 <= 62 * 62)
+                t = r2 >= 56 * 56 ? 0xFFD8D0C0u : 0xE0181410u;
+            // The figure: a head over a body.
+            const int32_t hx = dx, hy = dy + 22;
+            if (hx * hx + hy * hy <= 14 * 14 || (std::abs(dx) <= 16 && dy >= -6 && dy <= 36))
+                t = 0xFF000000u | (nRgb & 0xFFFFFFu);
+            texels[size_t(y) * size_t(n) + size_t(x)] = t;
+        }
+    return texels;
+}
+
 std::vector<uint32_t> MakeMenuAtlasTexels()
 {
     const int32_t nSize = MenuSprites::kAtlasSize;
@@ -454,6 +515,14 @@ std::vector<uint32_t> MakeMenuAtlasTexels()
             for (int32_t y = c.nY - 1; y <= c.nY + c.nHeight; ++y)
                 for (int32_t x = c.nX - 1; x <= c.nX + c.nWidth; ++x)
                     texels[size_t(y) * size_t(nSize) + size_t(x)] = AtlasTexel(n, 0, 0, c.nWidth, c.nHeight);
+        // The banner's middle is stretched along its text: its rows go on a texel beyond each side.
+        if (n == MenuSprites::kPollBannerMiddle)
+            for (int32_t y = 0; y < c.nHeight; ++y)
+            {
+                texels[size_t(c.nY + y) * size_t(nSize) + size_t(c.nX - 1)] = AtlasTexel(n, 0, y, c.nWidth, c.nHeight);
+                texels[size_t(c.nY + y) * size_t(nSize) + size_t(c.nX + c.nWidth)] =
+                    AtlasTexel(n, c.nWidth - 1, y, c.nWidth, c.nHeight);
+            }
     }
     return texels;
 }

@@ -44,6 +44,8 @@ inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x103CAu, 32, 32, 0xFFF0F0F0u},
     {0x10434u, 32, 32, 0xF0E0C070u},
     {0x104D1u, 128, 72, 0xFFD8C8A0u},
+    // The game-over screen's Elite quest icon.
+    {0x103E7u, 96, 96, 0xFFC8A040u},
 };
 // The title logo 0x1038F, drawn at its own size from two regions: the title in its upper part (texture
 // rows to 0.39 of its height), its shadow in the lower (0.41 to 0.81). 512 x 128 texels: a gold bar with a
@@ -51,6 +53,19 @@ inline constexpr SSampleTexture kSampleMenuTextures[] = {
 inline constexpr uint32_t kSampleLogoTexture = 0x1038Fu;
 inline constexpr int16_t kSampleLogoWidth = 512, kSampleLogoHeight = 128;
 std::vector<uint32_t> MakeLogoTexels();
+// The chat polls' choice icons, whole textures of the language banks that the polls name through "Local.h":
+// a figure in the icon's colour on a dark disc with a light rim.
+struct SSamplePollIcon
+{
+    const char* pName;
+    uint32_t nId;
+    uint32_t nRgb;
+};
+inline constexpr int16_t kSamplePollIconSize = 64;
+inline constexpr SSamplePollIcon kSamplePollIcons[] = {{"ICON_POLL_WALKER", 0x10435u, 0xE02818u},
+                                                       {"ICON_POLL_CALM", 0x10436u, 0x40A8E8u},
+                                                       {"ICON_POLL_POTION", 0x10437u, 0x40D060u}};
+std::vector<uint32_t> MakePollIconTexels(uint32_t nRgb);
 // The menu atlas's texels (kAtlasSize squared, row by row): each sprite-table entry with a picture painted
 // in its own cell, transparent elsewhere. Frame pieces are a gold edge on the side facing out of the
 // panel; pointers an arrow; key caps, glows and the prompt bar filled shapes.
@@ -222,6 +237,55 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x1023128, "Map"},
     {0x1023129, "Camp screens"},
     {0x1023148, "~"},
+    {0x1023141, "Keyboard keys"},
+    // The game-over screen: its title, the Elite quest's lines and the penalty lines' leads.
+    {0x10200D6, "You died"},
+    {0x102007B, "Quest experience"},
+    {0x102007C, "Camp resources"},
+    {0x102007D, "Experience lost"},
+    {0x1024D08, "The Elite quest is lost."},
+    {0x1024D09, "The party goes back to the camp."},
+    // The customisation screen: its title, the random button and the eleven rows' captions.
+    {0x1023175, "Customisation"},
+    {0x1023176, "Random"},
+    {0x1023177, "Body"},
+    {0x1023178, "Skin"},
+    {0x1023179, "Head"},
+    {0x102317A, "Shirt"},
+    {0x102317B, "Shorts"},
+    {0x102317C, "Boots"},
+    {0x102317D, "Accessory"},
+    {0x102317E, "Hair"},
+    {0x102317F, "Hair colour"},
+    {0x1023180, "Beard"},
+    {0x1023181, "Beard colour"},
+    // The Twitch screens: the settings' title and rows, the account line's placeholder, the poll levels,
+    // the level pop-up, connect and disconnect; the account screen's title, label and browser button.
+    {0x1023E56, "Stream settings"},
+    {0x1023E57, "Account"},
+    {0x1023E58, "No account"},
+    {0x1023E5A, "Connect at start"},
+    {0x1023E5C, "Never"},
+    {0x1023E5D, "Rarely"},
+    {0x1023E5E, "Sometimes"},
+    {0x1023E5F, "Often"},
+    {0x1023E60, "How often this poll comes"},
+    {0x1023E62, "Connect"},
+    {0x1023E63, "Disconnect"},
+    {0x1023E64, "Stream account"},
+    {0x1023E65, "Token"},
+    {0x1023E66, "Log in with the browser"},
+    {0x1023E8C, "Minutes between polls"},
+    {0x1024BB7, "Poll notices"},
+    // The combo list: the panels' titles, the legend, the list's heading and the close button.
+    {0x1023E8E, "Weapons"},
+    {0x1023E8F, "Combos"},
+    {0x1023E90, "Short press"},
+    {0x1023E91, "Long press"},
+    {0x1023E92, "While running"},
+    {0x1023E93, "Rush"},
+    {0x1023E94, "Combos of the weapon"},
+    {0x1023E95, "Close"},
     {0x1023161, "Wheel up"},
     {0x1023162, "Wheel down"},
     {0x1023163, "Left button"},

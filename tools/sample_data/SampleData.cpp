@@ -434,6 +434,7 @@ bool WriteGameDataSamples(const fs::path& root)
     // group or a wave), a group of it, the camp's group of one walker and a wave of the first group.
     SNpcDescriptionData walker("NPC_WALKER", 6);
     walker.sCategory = "NPC_CATEGORY_ZOMBIE_STALKER";
+    walker.bRandomSpawn = true; // a chat poll's spawn that names no kind may bring it
     // One element of each component family: mesh, perception, movement, idle, attacks and their chooser,
     // hit reaction (stopped by strong hits), deaths, life, armour, obstacles, presentation and sounds; its critical bone (the head),
     // the finishing window of its flinch, its head as a part that comes off, and bleeding.
@@ -651,12 +652,23 @@ bool WriteGameDataSamples(const fs::path& root)
     survivor.sCharacterType = "MEDIUM_MAN";
     const std::string sCrateTexture = std::string("/") + kCrateFolder + "crate_diffuse.tga";
     survivor.textureLists = {{"HEAD", "head", {sCrateTexture, sCrateTexture}}, {"SKIN", "skin", {sCrateTexture}}};
-    survivor.accessoryLists = {{"HAIR", {{kCharacterHairMesh, {sCrateTexture}}}}};
+    // Two hair styles, the second with two colours.
+    survivor.accessoryLists = {
+        {"HAIR", {{kCharacterHairMesh, {sCrateTexture}}, {kCharacterHairMesh, {sCrateTexture, sCrateTexture}}}}};
     const std::string sPerso = (root / sPersoFile).string();
     if (!WritePersoApparence(sPerso.c_str(), survivor))
         bOk = Fail("character appearance", sPerso);
+    // A second body on the same model: one head, two skins and one hair style, so that choosing it clamps
+    // the first body's choices.
+    const std::string sSecondFile = std::string(kDocumentsFolder) + "PersoApparence_Survivor2.xml";
+    SPersoApparenceData secondBody = survivor;
+    secondBody.textureLists = {{"HEAD", "head", {sCrateTexture}}, {"SKIN", "skin", {sCrateTexture, sCrateTexture}}};
+    secondBody.accessoryLists = {{"HAIR", {{kCharacterHairMesh, {sCrateTexture}}}}};
+    const std::string sSecond = (root / sSecondFile).string();
+    if (!WritePersoApparence(sSecond.c_str(), secondBody))
+        bOk = Fail("character appearance", sSecond);
     const std::string sCusto = (documents / CPersoApparenceXML::kFileName).string();
-    if (!WriteCharactersCusto(sCusto.c_str(), {sPersoFile}))
+    if (!WriteCharactersCusto(sCusto.c_str(), {sPersoFile, sSecondFile}))
         bOk = Fail("customisation list", sCusto);
     const std::string sAchievements = (documents / CAchievementsInfoXML::kFileName).string();
     if (!WriteAchievementsInfo(sAchievements.c_str(), {{"ACHIEV_ID_COOK_ALL_RECIPES", -1, {"RECIPE_WORKSHOP", "RECIPE_SPIKES"}},
@@ -693,7 +705,11 @@ bool WriteGameDataSamples(const fs::path& root)
     if (!WriteTextHeader(sCommon.c_str(), commonIds))
         bOk = Fail("text header", sCommon);
     const std::string sLocal = (root / kLayerFolder / "Local.h").string();
-    if (!WriteTextHeader(sLocal.c_str(), SampleTextIds(false)))
+    std::vector<std::pair<std::string, int32_t>> localIds = SampleTextIds(false);
+    // The chat polls' icons, named among the language banks' textures.
+    for (const SSamplePollIcon& icon : kSamplePollIcons)
+        localIds.emplace_back(icon.pName, int32_t(icon.nId));
+    if (!WriteTextHeader(sLocal.c_str(), localIds))
         bOk = Fail("text header", sLocal);
     return bOk;
 }

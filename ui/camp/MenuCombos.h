@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ui/camp/ComboList.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/GameMenu.h"
 
 class CButtonListInventory;
@@ -34,8 +35,8 @@ public:
     static constexpr uint32_t kSelectedRowTexture = 0x10434u;
     static constexpr int32_t kAttackButtonSprite = 113;   // menu sprite table entries
     static constexpr int32_t kHoldRingSprite = 158;
-    static constexpr int32_t kRunBadgeSprite = 227;
-    static constexpr int32_t kRushBadgeSprite = 228;
+    static constexpr int32_t kRunBadgeSprite = MenuSprites::kRunBadge;
+    static constexpr int32_t kRushBadgeSprite = MenuSprites::kRushBadge;
     static constexpr float kPressScale = 0.3f, kBadgeScale = 0.8f;
     static constexpr uint32_t kSymbolTint = 0x808080u;
     static constexpr uint32_t kWeaponNameColour = 0x6E6222u;

@@ -9,6 +9,7 @@
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
@@ -288,7 +289,7 @@ void CMenuPlayerCustomization::DrawMain()
     DrawButtonPrompt(50.0f, 150.0f, 0x1023175, true, -1);
     DrawSprite(50.0f, 150.0f, kPanelOuterTexture, 1820.0f, 850.0f, -1, 0.0f, a, 255, false, 0xFF000000u);
     DrawSprite(980.0f, 250.0f, kPanelInnerTexture, 815.0f, 610.0f, -1, 0.0f, a, 255, false, 0xFF000000u);
-    GetDrawInterface().DrawMenuSprite(203, true, 505.0f, 575.0f, 1.0f, 1.0f, ApplyFade(0xFF808080u, a), true);
+    GetDrawInterface().DrawMenuSprite(MenuSprites::kPreviewStage, true, 505.0f, 575.0f, 1.0f, 1.0f, ApplyFade(0xFF808080u, a), true);
     for (int32_t r = 0; r < kRowCount; ++r)
         m_apRowButtons[r][2]->SetText(m_aRows[r].aValue, kCaptionSize, true, false, int32_t(kRowFont), 0, 0);
     CGameMenu::DrawMain();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/GameMenu.h"
 
 class CMenuGameOver final : public CGameMenu
@@ -37,7 +38,7 @@ public:
     static constexpr int32_t kEliteText = 0x1024D08;
     static constexpr int32_t kEliteText2 = 0x1024D09;
     static constexpr float kEliteTextY = 648.0f;
-    static constexpr int32_t kCornerShade = 41;              // menu sprite table entry
+    static constexpr int32_t kCornerShade = MenuSprites::kCornerShade;
     static constexpr float kShadeAlpha = 150.0f;             // the dark overlay's alpha at full strength
     static constexpr int32_t kLineCapacity = 256;            // glyphs of a penalty line
 

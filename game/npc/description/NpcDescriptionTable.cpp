@@ -125,7 +125,10 @@ bool CNpcDescriptionTable::LoadFile(const char* pPath)
                 pQuest ? static_cast<int32_t>(HashStringId(pQuest)) : -1, nInstances,
                 ParseNpcCategory(pNpc->Attribute("Category")));
             if (nIndex >= 0)
+            {
+                m_Descriptions[size_t(nIndex)].bRandomSpawn = pNpc->BoolAttribute("RandomSpawn", false) ? 1 : 0;
                 ReadComponents(nIndex, pNpc);
+            }
         }
         ReadGroups(pRoot);
         ReadWaves(pRoot);

@@ -37,6 +37,7 @@ struct SNpcDescription
     uint8_t bTalk = 0;            // a "Talk" element was read (only with instances)
     uint8_t bDoNotDisappear = 0;  // a "DoNotDisappear" element was read (only with instances)
     uint8_t bPlayerName = 0;      // a "PlayerName" element was read (only with instances)
+    uint8_t bRandomSpawn = 0;     // "RandomSpawn": chat polls that name no kind may spawn it
     int32_t nInstanceCount = 0;   // "dynamic_instances"
     // The ready entities, owned by the entity registry (the pool hands them out).
     std::vector<CGameEntity_Character*> instances;

@@ -45,6 +45,8 @@ bool WriteNpcDescriptions(const char* pPath, const std::vector<SNpcDescriptionDa
         SetIfAny(pNpc, "Portrait", npc.sPortrait);
         SetIfAny(pNpc, "RequieredforQuest", npc.sRequiredQuest);
         SetIfAny(pNpc, "Category", npc.sCategory);
+        if (npc.bRandomSpawn)
+            pNpc->SetAttribute("RandomSpawn", true);
         for (const SNpcComponentData& component : npc.components)
             AddComponent(doc, pNpc, component);
     }

@@ -26,6 +26,7 @@ struct SNpcDescriptionData
     std::string sPortrait;
     std::string sRequiredQuest; // quest id text, empty for none
     std::string sCategory;      // NPC category name, empty for none
+    bool bRandomSpawn = false;  // "RandomSpawn", written only when set
     std::vector<SNpcComponentData> components;
 };
 

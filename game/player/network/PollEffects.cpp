@@ -66,9 +66,18 @@ int32_t CSpawnEffect::PickEntityType() const
         const int32_t nIndex = pTable ? pTable->FindNpcDescriptionIndex(nPick) : -1;
         return nIndex >= 0 ? kNpcEntityTypeBase + nIndex : kNoDescriptionType;
     }
-    // No listed type: one of the descriptions marked for random spawns; the descriptions carry no such
-    // mark yet, so none qualifies.
-    return kNoDescriptionType;
+    // No listed type: one of the descriptions marked for random spawns, picked the same way.
+    int32_t nIndex = -1;
+    k = 0;
+    for (int32_t i = 0; pTable && i < pTable->GetDescriptionCount(); ++i)
+    {
+        if (!pTable->GetDescription(i)->bRandomSpawn)
+            continue;
+        ++k;
+        if (RandomNext() % k == k - 1)
+            nIndex = i;
+    }
+    return nIndex >= 0 ? kNpcEntityTypeBase + nIndex : kNoDescriptionType;
 }
 
 void CSpawnEffect::Apply(const SPollVoterRecord* pRecords, int32_t nCount)

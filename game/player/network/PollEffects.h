@@ -20,7 +20,8 @@ public:
     static constexpr float kGroundProbe = 150.0f;
     static constexpr int32_t kMaxCount = 50;        // NPCs one application may bring
 
-    // Reads a "Spawn" element: "count", "distance", "aggro", children "Npc" with "type".
+    // Reads a "Spawn" element: "count", "distance", "aggro", children "Npc" with "type". Without a type
+    // each NPC is of a kind the NPC descriptions mark "RandomSpawn".
     explicit CSpawnEffect(const tinyxml2::XMLElement& element);
     void Apply(const SPollVoterRecord* pRecords, int32_t nCount) override;
     int32_t GetCount() const { return m_nCount; }

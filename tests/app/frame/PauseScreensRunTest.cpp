@@ -465,6 +465,15 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
     ASSERT_EQ(comboPresses.size(), 2u);
     EXPECT_EQ(comboPresses[0], std::vector<int32_t>{0});
     EXPECT_EQ(comboPresses[1], (std::vector<int32_t>{0, 0}));
+    // The legend's run badge (green) and rush badge (orange), centred on (125, 310) and (125, 365).
+    const int32_t nRunBadge = combos.Count(112.0f, 297.0f, 26.0f, 26.0f, [](SScreensRgb c) {
+        return c.g > c.r + 60 && c.g > c.b + 60;
+    });
+    const int32_t nRushBadge = combos.Count(112.0f, 352.0f, 26.0f, 26.0f, [](SScreensRgb c) {
+        return c.r > c.g + 60 && c.g > c.b + 40;
+    });
+    EXPECT_GT(nRunBadge, 8) << "the run badge";
+    EXPECT_GT(nRushBadge, 8) << "the rush badge";
 
     // The controls hub: seven menu buttons, the pad's highlight on the keyboard bindings' row, lit in gold
     // among dark rows.

@@ -2,9 +2,11 @@
 // device, used when OpenGL tests are skipped, draws no meshes and its frame is not checked): the player's
 // character stands as the screen's preview in front of the camera under the stage (85 units deep, facing the
 // camera, sized by the interface) and shows through the screen's panel, and turning it on the screen turns
-// the model about the vertical. Back in play, the character-screens goal opens the equipment screen, whose
-// preview shows the same character on its own stage (under (520, 950), 85 deep, scale share 0.19); the
-// modules screen pushed over it shows its weapon's model turning on the left panel.
+// the model about the vertical. Its arrows choose the second hair style and the second body, which clamps
+// the first body's choices; cancel puts the opening look back. Back in play, the character-screens goal
+// opens the equipment screen, whose preview shows the same character on its own stage (under (520, 950),
+// 85 deep, scale share 0.19); the modules screen pushed over it shows its weapon's model turning on the left
+// panel.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -78,6 +80,12 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     bool bModulesPushed = false;
     float fWeaponDepth = -1.0f, fWeaponScale = -1.0f;
     std::vector<uint32_t> modulesFrame;
+    // The looks chosen on the screen: the opening one, the first body's, the second body's, the character's
+    // after cancel; the counts of the body, head, hair and hair colour rows; the previews shown.
+    SApparenceRecord opening, firstBody, secondBody, cancelled;
+    int32_t anFirstCounts[4] = {}, anSecondCounts[4] = {};
+    const CMorvaInstance *pFirstBodyPreview = nullptr, *pSecondBodyPreview = nullptr;
+    bool bCancelled = false;
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -136,12 +144,47 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
             CMenuPlayerCustomization::Get()->TurnByPad(1.0f, kTurn / CMenuPlayerCustomization::kTurnSpeed);
             return;
         }
+        CMenuPlayerCustomization* pScreen = CMenuPlayerCustomization::Get();
         if (nSince == 16 && pPreview)
         {
-            fRotation = CMenuPlayerCustomization::Get()->GetRotation();
+            fRotation = pScreen->GetRotation();
             for (int32_t i = 0; i < 3; ++i)
                 afRight1[i] = pPreview->m_aOrientation[i];
-            CMenuPlayerCustomization::Get()->SelectMenu(kMenuCodeBack); // unchanged: it closes at once
+            // The next arrows walk to the first body's second hair style in its second colour and its second
+            // head (the opening look is drawn at random).
+            opening = pScreen->GetAppearance();
+            const auto nextUntil = [&](int32_t nRow, int32_t nWant) {
+                for (int32_t n = 0; n < 4 && pScreen->GetAppearance().ab[CMenuPlayerCustomization::RowByte(nRow)] != nWant; ++n)
+                    pScreen->SelectMenu(nRow + CMenuPlayerCustomization::kRowCount);
+            };
+            nextUntil(0, 0);
+            nextUntil(2, 2);
+            nextUntil(3, 1);
+            nextUntil(1, 1);
+            firstBody = pScreen->GetAppearance();
+            for (int32_t r = 0; r < 4; ++r)
+                anFirstCounts[r] = pScreen->GetRow(r).nCount;
+            return;
+        }
+        if (nSince == 17 && pScreen)
+        {
+            pFirstBodyPreview = pPreview;
+            pScreen->SelectMenu(CMenuPlayerCustomization::kRowCount); // the next body
+            secondBody = pScreen->GetAppearance();
+            for (int32_t r = 0; r < 4; ++r)
+                anSecondCounts[r] = pScreen->GetRow(r).nCount;
+            return;
+        }
+        // The character takes the second body's model once its look reaches the draw half: waited for.
+        if (nSince > 17 && !bCancelled && pScreen)
+        {
+            if (pPreview == pFirstBodyPreview && nSince < 90)
+                return;
+            bCancelled = true;
+            pSecondBodyPreview = pPreview;
+            pScreen->SelectMenu(CMenuPlayerCustomization::kCodeCancel); // the opening look back; it closes
+            if (CPersonnage* pPlayer = pSession->GetPlayer(0))
+                pPlayer->SendGameplayMessage(CPersoComponent_Apparence::kMessageGet, &cancelled, sizeof(cancelled));
             return;
         }
         CPaddleManager* pPads = CPaddleManager::Get();
@@ -240,6 +283,17 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     EXPECT_NEAR(fRotation, kTurn, 1e-3f);
     EXPECT_NEAR(CustoDot(afRight1, afRight0), std::cos(kTurn), 1e-3f);
     EXPECT_NEAR(CustoDot(afRight1, afCameraUp), 0.0f, 1e-3f);
+    // Two bodies in the list; the first one's second hair style (of two) in its second colour and its second
+    // head. The second body has one head and one hair style: choosing it clamps both, and its own model shows.
+    EXPECT_EQ((std::vector<int32_t>(anFirstCounts, anFirstCounts + 4)), (std::vector<int32_t>{2, 2, 3, 2}));
+    EXPECT_EQ((std::vector<int32_t>{firstBody.ab[0], firstBody.ab[1], firstBody.ab[7], firstBody.ab[9]}),
+              (std::vector<int32_t>{0, 1, 2, 1}));
+    EXPECT_EQ((std::vector<int32_t>(anSecondCounts, anSecondCounts + 4)), (std::vector<int32_t>{2, 1, 2, 1}));
+    EXPECT_EQ((std::vector<int32_t>{secondBody.ab[0], secondBody.ab[1], secondBody.ab[7], secondBody.ab[9]}),
+              (std::vector<int32_t>{1, 0, 1, 0}));
+    ASSERT_NE(pSecondBodyPreview, nullptr);
+    EXPECT_NE(pSecondBodyPreview, pFirstBodyPreview) << "the second body's own preview model";
+    EXPECT_TRUE(cancelled == opening) << "cancel puts back the opening look";
     // The equipment screen's preview: the same character on the screen's stage.
     ASSERT_TRUE(bEquipmentOpen) << "the goal did not open the equipment screen";
     EXPECT_NEAR(fEquipmentDepth, 85.0f, 1.0f);

@@ -26,8 +26,10 @@
 #include "platform/render/GpuDevice.h"
 #include "support/NgircdServer.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "ui/camp/MenuCampObjectives.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/HudNotifications.h"
+#include "ui/hud/HudQuestTracker.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +82,8 @@ int32_t PixelsWhere(const std::vector<uint32_t>& texels, float x, float y, float
     return n;
 }
 
-// The walker choice's icon tint (the first of the display's own icons) and the gauge's title colour, as the
-// frame shows them: red well over green and blue; orange-gold.
+// The walker choice's icon (a red figure) and the gauge's title colour, as the frame shows them: red well
+// over green and blue; orange-gold.
 bool IsIconRed(int32_t r, int32_t g, int32_t b)
 {
     return r >= 160 && g < r / 2 && b < r / 2;
@@ -166,6 +168,7 @@ TEST(TwitchChatRun, ViewersVoteAWalkerIntoTheCampNearThePlayer)
     std::vector<uint32_t> before, column, banner;
     float aPlayer[3] = {}, aSpawned[3] = {};
     bool bSpawned = false, bViewerIn = false, bDrawGate = false;
+    float fColumnTop = -1.0f, fHudBottom = -1.0f; // the HUD's bottom: -1 when neither 27 nor 28 shows
     std::string sStack;
     std::string sPollName;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
@@ -234,6 +237,15 @@ TEST(TwitchChatRun, ViewersVoteAWalkerIntoTheCampNearThePlayer)
                     sStack += std::to_string(pMenus->GetStackEntry(i)) + (pMenu && pMenu->IsBlocking() ? "b " : " ");
                 }
             Picture("TwitchPoll.png", &column);
+            // Where the column starts: under the camp's objectives or the quest tracker when they show.
+            fColumnTop = GetTwitchShell().GetPollColumnTop();
+            if (const CEIHM_MenuList* pMenus = GetMenuList())
+            {
+                if (pMenus->IsMenuInStack(CHUDQuestTracker::kMenuIndex) && CHUDQuestTracker::Get())
+                    fHudBottom = CHUDQuestTracker::Get()->GetBottom();
+                if (pMenus->IsMenuInStack(CMenuCampObjectives::kMenuIndex) && CMenuCampObjectives::Get())
+                    fHudBottom = CMenuCampObjectives::Get()->GetListBottom();
+            }
             nStep = 3;
             break;
         case 3:
@@ -293,6 +305,21 @@ TEST(TwitchChatRun, ViewersVoteAWalkerIntoTheCampNearThePlayer)
     ASSERT_FALSE(before.empty());
     ASSERT_FALSE(column.empty());
     ASSERT_FALSE(banner.empty());
+    // The column starts 30 under the camp's objectives (or the tracker), 200 at the highest: the gauge's
+    // frame starts 2 above it, and the column's background (the title's band) ends in a gold line.
+    ASSERT_GT(fHudBottom, 0.0f) << "the camp shows its objectives";
+    EXPECT_FLOAT_EQ(fColumnTop, fHudBottom + 30.0f);
+    const float fTop = std::max(200.0f, fColumnTop);
+    int32_t nGaugeTopRow = -1;
+    for (int32_t py = 0; py < tcr::kHeight && nGaugeTopRow < 0; ++py)
+        if (tcr::PixelsWhere(column, 1878.0f, float(py) * 1080.0f / tcr::kHeight, 12.0f, 1080.0f / tcr::kHeight,
+                             tcr::IsGaugeGold) > 0)
+            nGaugeTopRow = py;
+    EXPECT_NEAR(float(nGaugeTopRow) * 1080.0f / tcr::kHeight, fTop - 2.0f, 7.0f) << "the gauge's top";
+    const int32_t nFootBefore = tcr::PixelsWhere(before, 1770.0f, fTop + 54.0f, 90.0f, 14.0f, tcr::IsGaugeGold);
+    const int32_t nFoot = tcr::PixelsWhere(column, 1770.0f, fTop + 54.0f, 90.0f, 14.0f, tcr::IsGaugeGold);
+    EXPECT_GT(nFoot, nFootBefore + 20) << "the column background's foot: " << nFoot << " gold pixels, "
+                                       << nFootBefore << " before";
     const int32_t nGaugeBefore = tcr::PixelsWhere(before, 1870.0f, 60.0f, 30.0f, 400.0f, tcr::IsGaugeGold);
     const int32_t nGauge = tcr::PixelsWhere(column, 1870.0f, 60.0f, 30.0f, 400.0f, tcr::IsGaugeGold);
     EXPECT_GT(nGauge, nGaugeBefore + 20) << nGauge << " gauge pixels, " << nGaugeBefore << " before";

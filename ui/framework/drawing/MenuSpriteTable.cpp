@@ -60,6 +60,24 @@ constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
         return {128 + (n - kGaugeHunger) * 32, 448, 32, 32};
     if (n == kArrowPrevious || n == kArrowNext)
         return {64 + (n - kArrowPrevious) * 32, 256, 32, 32};
+    // The poll display's pieces under the atlas's left half; the banner's middle is stretched, so it keeps
+    // a texel of its own colours on each side.
+    if (n == kPollColumn)
+        return {0, 320, 384, 64};
+    if (n == kPollBannerLeft)
+        return {0, 400, 24, kPollBannerHeight};
+    if (n == kPollBannerMiddle)
+        return {32, 400, 8, kPollBannerHeight};
+    if (n == kPollBannerRight)
+        return {48, 400, 24, kPollBannerHeight};
+    if (n == kPollBannerSpacing)
+        return {80, 400, 40, kPollBannerHeight};
+    if (n == kCornerShade)
+        return {384, 288, 128, 128};
+    if (n == kPreviewStage)
+        return {0, 464, 256, 48};
+    if (n == kRunBadge || n == kRushBadge)
+        return {416 + (n - kRunBadge) * 32, 420, 32, 32};
     return {};
 }
 

@@ -54,6 +54,21 @@ constexpr int32_t kGaugeEncumbranceOverlay = 77;
 // The previous and next arrows (pointing left and right).
 constexpr int32_t kArrowPrevious = 134;
 constexpr int32_t kArrowNext = 135;
+// The chat poll display's pieces: the column's background (its opaque side first, drawn mirrored against
+// the screen's right edge), the result banner's left cap, its middle (stretched along the text), its right
+// cap and the spacing piece whose width places the banner's text.
+constexpr int32_t kPollColumn = 222;
+constexpr int32_t kPollBannerLeft = 223;
+constexpr int32_t kPollBannerMiddle = 224;
+constexpr int32_t kPollBannerRight = 225;
+constexpr int32_t kPollBannerSpacing = 226;
+constexpr int32_t kPollBannerHeight = 56;
+// The game-over screen's corner shade (its dark corner at the cell's top left, mirrored into the other
+// corners), the customisation screen's preview stage and the combo list's run and rush badges.
+constexpr int32_t kCornerShade = 41;
+constexpr int32_t kPreviewStage = 203;
+constexpr int32_t kRunBadge = 227;
+constexpr int32_t kRushBadge = 228;
 
 // Where an entry lies in the atlas, in texels; width 0 for entries without a picture.
 struct SAtlasCell
