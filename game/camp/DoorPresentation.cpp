@@ -20,6 +20,7 @@
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/anim/MeshSkeleton.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/mesh/MeshTable.h"
@@ -229,6 +230,10 @@ void CGameComponent_Door::CDrawClass::LoadDoorMesh(int32_t nType, int32_t nSlot,
         LogPrintf("Door: the mesh %s is not loaded, step %d not shown\n", pFile ? pFile : "", nSlot);
         return;
     }
+    // Without a skeleton the player never poses the mesh: the swings would leave the leaf where it stands.
+    if (!m_apSkeletons[nSlot])
+        m_apSkeletons[nSlot] = std::make_unique<CMeshAnimSkeleton>();
+    pInstance->m_pSkeleton = m_apSkeletons[nSlot]->Build(pInstance->m_nMesh) ? m_apSkeletons[nSlot]->Get() : nullptr;
     if (!m_abInWorld[nSlot] && g_pKelvarWorld)
     {
         g_pKelvarWorld->AddInstance(pInstance);

@@ -8,6 +8,7 @@
 #include "game/camp/Door.h"
 #include "game/entities/entity/InteractionMessages.h"
 
+class CMeshAnimSkeleton;
 class CMorvaInstance;
 class CNavMeshManager;
 
@@ -82,6 +83,8 @@ private:
     bool IsPlaced() const;
     float AskLife(int32_t nMessage) const;
 
+    // Each step mesh's own skeleton: its swings pose the hinge bone, so the leaf, its hull and padlocks turn.
+    std::unique_ptr<CMeshAnimSkeleton> m_apSkeletons[SDoorState::kMaxMeshes];
     std::unique_ptr<CMorvaInstance> m_apSlots[SDoorState::kMaxMeshes];
     bool m_abInWorld[SDoorState::kMaxMeshes] = {};
     std::mt19937 m_Random;

@@ -1,5 +1,7 @@
 #include "tools/mesh_samples/MeshSamples.h"
 
+#include "engine/scene/anim/AnimStore.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,7 +13,7 @@ const float kBoxCorners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, 
 const uint16_t kBoxFaces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
 
 void AddQuadNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, const std::vector<SVertex>& vertices,
-                 const std::vector<SQuad>& quads)
+                 const std::vector<SQuad>& quads, uint16_t nBone)
 {
     SCpuMeshNodeRecord r{};
     r.m_nVertexCount = uint32_t(vertices.size());
@@ -25,7 +27,7 @@ void AddQuadNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, c
     w.CpuData(nNode, 6, aVertices.data(), uint32_t(aVertices.size() * sizeof(float)));
     const std::vector<float> aWeights(vertices.size(), 1.0f);
     w.CpuData(nNode, 32, aWeights.data(), uint32_t(aWeights.size() * sizeof(float)));
-    const std::vector<uint16_t> aBones(vertices.size(), 0);
+    const std::vector<uint16_t> aBones(vertices.size(), nBone);
     w.CpuData(nNode, 33, aBones.data(), uint32_t(aBones.size() * sizeof(uint16_t)));
     std::vector<uint16_t> aIndices, aStarts;
     std::vector<uint8_t> aSizes;
@@ -397,5 +399,75 @@ CMeshFileWriter BlastRadiusSphere(const std::string& sMaterialFolder, bool bSwap
     w.SubMesh(QuadSubMesh(quads, 0, r * 1.1f, 1.0f, bSwapped));
     w.End();
     return w;
+}
+CMeshFileWriter Door(const std::string& sMaterialFolder, bool bSwapped, int nStep)
+{
+    CMeshFileWriter w;
+    const float h = kDoorLeafHeights[nStep] * 0.5f;
+    const float c[3] = {kDoorLeafWidth * 0.5f, h, 0}, e[3] = {kDoorLeafWidth * 0.5f, h, kDoorLeafThickness * 0.5f};
+    const std::vector<std::string> names = {"Door", "SK_DoorAnim", "SK_BoneLock_00"};
+    w.Header(c, std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]), e, 1);
+    w.NodeNames(names, {-1, 0, 1});
+    w.BoneNames(names);
+    w.BindBlock(std::vector<std::array<float, 12>>(names.size(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}),
+                {{0, 0, 0}, {0, 0, 0}, {kDoorLeafWidth * 0.8f, std::min(100.0f, h), 0}});
+    if (sMaterialFolder.empty())
+        w.Materials({"Door"});
+    else
+        w.MaterialPaths({{"Door", sMaterialFolder}});
+    CMeshFileWriter::SSubMesh leaf = BoxSubMesh(c, e, bSwapped);
+    leaf.m_aPalette = {1};
+    w.SubMesh(leaf);
+    std::vector<SVertex> corners;
+    for (const float* k : kBoxCorners)
+        corners.push_back({c[0] + k[0] * e[0], c[1] + k[1] * e[1], c[2] + k[2] * e[2]});
+    std::vector<SQuad> quads;
+    for (const uint16_t* f : kBoxFaces)
+        quads.push_back({f[0], f[1], f[2], f[3]});
+    AddQuadNode(w, 0, "obs_leaf", corners, quads);
+    AddQuadNode(w, 1, "col_leaf", corners, quads, 1);
+    w.End();
+    return w;
+}
+
+
+namespace
+{
+// The hinge turning about the vertical: nKeys keys at 10 a second, the rotation's half angle at key k given
+// by fHalfAngle(t), t running from 0 to 1 over the animation.
+template <class F> SAnimStoreAnim TurningHinge(int32_t nKeys, F fHalfAngle)
+{
+    constexpr float kRate = 10.0f;
+    SAnimStoreAnim anim;
+    anim.m_aNodeNames = {"SK_DoorAnim"};
+    anim.m_fSampleRate = kRate;
+    anim.m_fLastInterval = 1.0f / kRate;
+    anim.m_nKeyCount = nKeys;
+    anim.m_fLength = float(nKeys - 1) / kRate;
+    SAnimStoreTrack track;
+    // A rotation track (stored packed); the position and scale keep the bone's rest.
+    track.m_nFlags = e_AnimTrackRotation | e_AnimTrackPackedRotation;
+    for (int32_t k = 0; k < nKeys; ++k)
+    {
+        const float fHalf = fHalfAngle(nKeys > 1 ? float(k) / float(nKeys - 1) : 0.0f);
+        BoneTransform t = kBoneIdentity;
+        t.m_aRotation[1] = std::sin(fHalf);
+        t.m_aRotation[3] = std::cos(fHalf);
+        track.m_aKeys.push_back(t);
+    }
+    anim.m_aTracks.push_back(track);
+    return anim;
+}
+} // namespace
+
+std::vector<SAnimStoreAnim> DoorSwings()
+{
+    constexpr float kQuarterHalf = 0.25f * float(M_PI); // half of a quarter turn
+    return {TurningHinge(2, [](float) { return 0.0f; }),
+            TurningHinge(11, [](float t) { return -kQuarterHalf * t; }),
+            TurningHinge(11, [](float t) { return kQuarterHalf * t; }),
+            TurningHinge(2, [](float) { return 0.0f; }),
+            TurningHinge(2, [](float) { return kQuarterHalf; }),
+            TurningHinge(6, [](float t) { return 0.04f * std::sin(4.0f * float(M_PI) * t); })};
 }
 } // namespace MeshSamples

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/anim/AnimStoreWriter.h"
 #include "engine/scene/mesh/MeshFileWriter.h"
 
 namespace MeshSamples
@@ -25,9 +26,9 @@ inline constexpr const char* kCollisionBoxName = "Collision1x1";
 inline constexpr float kCollisionBoxHalf = 50.0f;
 
 // A CPU-mesh node of quads (each facing the side from which its corners run clockwise, as the collision
-// build reads them): its vertices, unit weights on bone 0, the faces and their planes.
+// build reads them): its vertices, unit weights on the bone (bone 0 unless told), the faces and their planes.
 void AddQuadNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, const std::vector<SVertex>& vertices,
-                 const std::vector<SQuad>& quads);
+                 const std::vector<SQuad>& quads, uint16_t nBone = 0);
 // The box's hull, scaled by fHalf and moved to the centre, as the node of that name.
 void AddBoxHullNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, float fHalf,
                     const SVertex& centre = {0, 0, 0});
@@ -94,6 +95,21 @@ std::vector<SSampleBone> CharacterBones();
 std::vector<SSampleBone> BatBones();
 // The flamethrower: its fire bone before and below the hand, so that the stream meets the ground ahead.
 std::vector<SSampleBone> FlamethrowerBones();
+
+// The camp's door: the frame's root "Door", the leaf on its hinge bone "SK_DoorAnim" (the bone its swing
+// animations turn) and one padlock bone "SK_BoneLock_00" on the leaf. The leaf is 100 wide (from the hinge
+// along +x), 200 high and 10 thick; its obstacle node "obs_leaf" is the leaf's box, so the navigation
+// obstacle follows the leaf, and so is its collision hull "col_leaf", on the hinge bone: the closed leaf
+// stands in the way and swings out of it as the door opens. The three health steps (nStep 0 to 2): whole,
+// cracked (the leaf's top gone) and broken (a stub), named as kDoorSteps gives.
+inline constexpr const char* kDoorSteps[3] = {"Door", "DoorCracked", "DoorBroken"};
+inline constexpr float kDoorLeafHeights[3] = {200.0f, 140.0f, 40.0f};
+inline constexpr float kDoorLeafWidth = 100.0f, kDoorLeafThickness = 10.0f;
+CMeshFileWriter Door(const std::string& sMaterialFolder, bool bSwapped, int nStep);
+// The door's swings, by the door's animation numbers: 0 closed, 1 and 2 a quarter turn of the hinge bone
+// about the vertical to either side in a second, 3 closed (not played), 4 standing open, 5 a shake of half
+// a second.
+std::vector<SAnimStoreAnim> DoorSwings();
 
 // The blast-radius sphere: a sphere of kBlastSphereRadius units about its origin on the node (and bone)
 // "Sphere_Decal", one drawn sub-mesh of the material "Sphere_Decal" (named with its folder under the data

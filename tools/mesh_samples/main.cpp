@@ -46,8 +46,8 @@
 //     "Spitter.p3m" and "Spitter.cmh" (the walker's in green, "Spitter.mat", with physics boxes on its hips,
 //     spine and head: its ragdoll);
 //   door: "Door", "DoorCracked" and "DoorBroken" as "p3m" and "cmh", the camp door's three health steps: a
-//     leaf on the hinge bone "SK_DoorAnim" with its obstacle node "obs_leaf" and the padlock bone
-//     "SK_BoneLock_00", and "Door.mat";
+//     leaf on the hinge bone "SK_DoorAnim" with its obstacle node "obs_leaf", its collision hull "col_leaf"
+//     (on the hinge bone) and the padlock bone "SK_BoneLock_00", and "Door.mat";
 //   chest: "chest.p3m" and "chest.cmh", the crate's box on the node "chest" with the item-slot node "slot_01"
 //     and the light node "light_01" (the crate's material), and its physics box "box_phy_chest";
 //   well: "EauPuit.p3m" and "EauPuit.cmh", a box of 80 units on the node "EauPuit" that its level animation
@@ -184,43 +184,6 @@ CMeshFileWriter Chest(const std::string& sMaterialFolder, bool bSwapped)
     for (int i = 0; i < 3; ++i)
         body.m_vBoxHalfExtents[i] = aHalf[i] * MeshSamples::kPhysicsBoxFileScale;
     w.CpuNode(body, "box_phy_chest");
-    w.End();
-    return w;
-}
-
-// The camp's door: the frame's root "Door", the leaf on its hinge bone "SK_DoorAnim" (the bone its swing
-// animations turn) and one padlock bone "SK_BoneLock_00" on the leaf. The leaf is 100 wide (from the hinge
-// along +x), 200 high and 10 thick; its obstacle node "obs_leaf" is the leaf's box, so the navigation
-// obstacle follows the leaf. The three health steps: whole, cracked (the leaf's top gone) and broken (a stub).
-const char* const kDoorSteps[3] = {"Door", "DoorCracked", "DoorBroken"};
-constexpr float kDoorLeafHeights[3] = {200.0f, 140.0f, 40.0f};
-constexpr float kDoorLeafWidth = 100.0f, kDoorLeafThickness = 10.0f;
-
-CMeshFileWriter Door(const std::string& sMaterialFolder, bool bSwapped, int nStep)
-{
-    CMeshFileWriter w;
-    const float h = kDoorLeafHeights[nStep] * 0.5f;
-    const float c[3] = {kDoorLeafWidth * 0.5f, h, 0}, e[3] = {kDoorLeafWidth * 0.5f, h, kDoorLeafThickness * 0.5f};
-    const std::vector<std::string> names = {"Door", "SK_DoorAnim", "SK_BoneLock_00"};
-    w.Header(c, std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]), e, 1);
-    w.NodeNames(names, {-1, 0, 1});
-    w.BoneNames(names);
-    w.BindBlock(std::vector<std::array<float, 12>>(names.size(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}),
-                {{0, 0, 0}, {0, 0, 0}, {kDoorLeafWidth * 0.8f, std::min(100.0f, h), 0}});
-    if (sMaterialFolder.empty())
-        w.Materials({"Door"});
-    else
-        w.MaterialPaths({{"Door", sMaterialFolder}});
-    CMeshFileWriter::SSubMesh leaf = MeshSamples::BoxSubMesh(c, e, bSwapped);
-    leaf.m_aPalette = {1};
-    w.SubMesh(leaf);
-    std::vector<MeshSamples::SVertex> corners;
-    for (const float* k : MeshSamples::kBoxCorners)
-        corners.push_back({c[0] + k[0] * e[0], c[1] + k[1] * e[1], c[2] + k[2] * e[2]});
-    std::vector<MeshSamples::SQuad> quads;
-    for (const uint16_t* f : MeshSamples::kBoxFaces)
-        quads.push_back({f[0], f[1], f[2], f[3]});
-    MeshSamples::AddQuadNode(w, 0, "obs_leaf", corners, quads);
     w.End();
     return w;
 }
@@ -865,8 +828,8 @@ int main(int argc, char** argv)
     {
         for (int nStep = 0; nStep < 3; ++nStep)
             for (bool bSwapped : {true, false})
-                bOk &= Door(sMaterialFolder, bSwapped, nStep)
-                           .Save((sFolder + kDoorSteps[nStep] + (bSwapped ? ".p3m" : ".cmh")).c_str());
+                bOk &= MeshSamples::Door(sMaterialFolder, bSwapped, nStep)
+                           .Save((sFolder + MeshSamples::kDoorSteps[nStep] + (bSwapped ? ".p3m" : ".cmh")).c_str());
         bOk &= WritePlainMaterial(sFolder, "Door", "Door") && WriteTextures(sFolder, "Door", kDoorColours);
     }
     else if (sKind == "chest")

@@ -5,6 +5,7 @@
 #include "tools/sample_data/WalkerSamples.h"
 #include "tools/sample_data/CharacterSamples.h"
 #include "tools/sample_data/SampleInteractions.h"
+#include "tools/mesh_samples/MeshSamples.h"
 
 #include "engine/foundation/text/BoundedString.h"
 #include "game/player/character/Personnage.h"
@@ -991,19 +992,6 @@ template <class F> SAnimStoreAnim TurningNode(const char* szNode, int nAxis, int
     return anim;
 }
 
-// The door's swings, by the door's animation numbers: 0 closed, 1 and 2 a quarter turn of the leaf's hinge
-// to either side in a second, 3 closed (not played), 4 standing open, 5 a shake of half a second.
-std::vector<SAnimStoreAnim> DoorAnimations()
-{
-    constexpr float kQuarterHalf = 0.25f * float(M_PI); // half of a quarter turn
-    return {TurningNode("SK_DoorAnim", 1, 2, [](float) { return 0.0f; }),
-            TurningNode("SK_DoorAnim", 1, 11, [](float t) { return -kQuarterHalf * t; }),
-            TurningNode("SK_DoorAnim", 1, 11, [](float t) { return kQuarterHalf * t; }),
-            TurningNode("SK_DoorAnim", 1, 2, [](float) { return 0.0f; }),
-            TurningNode("SK_DoorAnim", 1, 2, [](float) { return kQuarterHalf; }),
-            TurningNode("SK_DoorAnim", 1, 6, [](float t) { return 0.04f * std::sin(4.0f * float(M_PI) * t); })};
-}
-
 // One animation "idle" of the crate's node: a full turn about the vertical axis in two seconds.
 std::vector<SAnimStoreAnim> CrateAnimations()
 {
@@ -1380,7 +1368,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
     if (!WriteWalkerAnimations(root))
         bOk = false;
     const std::string sDoorAnimation = (root / kDoorAnimation).string();
-    if (!WriteAnimStoreFile(sDoorAnimation.c_str(), DoorAnimations()))
+    if (!WriteAnimStoreFile(sDoorAnimation.c_str(), MeshSamples::DoorSwings()))
         bOk = Fail("door animation", sDoorAnimation);
     const std::string sAnimation = (root / kCrateAnimation).string();
     if (!WriteAnimStoreFile(sAnimation.c_str(), CrateAnimations()))

@@ -35,6 +35,9 @@ class CInstance_Game : public CInstance_Polygonal, public CSavedObjectXML
 public:
     static constexpr uint32_t kHiddenFlag = 0x40;
     static constexpr uint32_t kOutOfCellsFlag = 0x20; // kept out of the world's cells: not relinked
+    // How far above its place an object standing on the floor is looked up when linked: on the floor itself
+    // no floor lies under it, and the collision of the moving instances skips one left without a floor.
+    static constexpr float kFloorLookupLift = 20.0f;
 
     CInstance_Game();
     ~CInstance_Game() override;

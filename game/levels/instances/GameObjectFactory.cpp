@@ -24,7 +24,6 @@
 
 namespace
 {
-constexpr float kGameObjectLookupLift = 20.0f;
 
 template <class T> CInstance_Game* NewLevelObject(int64_t)
 {
@@ -214,7 +213,7 @@ void CreateGameObjectForInstance(const SWorldEvent* pEvent)
     pNew->StopAnimation();
     // Its sector and floor are looked up a little above its place: on the floor itself no floor lies under
     // it, and an object left without a floor would be skipped by the collision of the moving instances.
-    const SVec3 vLookup(pNew->m_vPosition.x, pNew->m_vPosition.y + kGameObjectLookupLift, pNew->m_vPosition.z);
+    const SVec3 vLookup(pNew->m_vPosition.x, pNew->m_vPosition.y + CInstance_Game::kFloorLookupLift, pNew->m_vPosition.z);
     pNew->Relink(&vLookup);
     // A barricade stands in the characters' way: its engine instance, whose hull the world's collision
     // meets, is linked where it stands too.

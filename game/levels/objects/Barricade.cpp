@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 
 using MorvaEngine::CPhysicsMeshData;
@@ -729,7 +730,17 @@ bool CTowerDefense_Obstacle::CanPlace()
 
 void CTowerDefense_Obstacle::Place()
 {
-    LinkToCell();
+    // Linked where it now stands, looked up a little above its place as an object typed on the floor is, and
+    // so is its engine instance, whose hull the world's collision meets (characters walk into it).
+    const SVec3 vLookup(m_vPosition.x, m_vPosition.y + kFloorLookupLift, m_vPosition.z);
+    Relink(&vLookup);
+    if (CMorvaInstance* pEngine = GetEngineInstance(); pEngine && g_pKelvarWorld)
+    {
+        pEngine->m_vPosition = m_vPosition;
+        pEngine->m_aPosition[0] = m_vPosition.x, pEngine->m_aPosition[1] = m_vPosition.y, pEngine->m_aPosition[2] = m_vPosition.z;
+        std::copy(std::begin(m_mOrientation), std::end(m_mOrientation), pEngine->m_aOrientation);
+        g_pKelvarWorld->LinkPlacedInstance(pEngine, &vLookup);
+    }
     SetPlainLook();
     ComputeEdges(m_aEdges);
     for (const auto& edge : m_aEdges)

@@ -16,6 +16,9 @@
 #include "game/entities/entity/InteractionMessages.h"
 #include "game/camp/GroundPuddle.h"
 #include "game/camp/WorldItem.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "engine/scene/contact/WorldQuery.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -558,6 +561,20 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
     };
     EStep eStep = e_Find;
     int32_t nStepAt = 0, nOpenedAt = -1, nClosedAt = -1;
+    float aAxisX[3] = {};
+    // What a segment at knee height through the leaf's middle (its leaf runs 100 units from the hinge along
+    // its x axis), across the doorway, meets: the door or not.
+    const auto leafInTheDoorway = [&]() {
+        const float fAlong = 50.0f;
+        const SVec3 vMiddle(aDoor[0] + fAlong * aAxisX[0], aDoor[1] + 60.0f, aDoor[2] + fAlong * aAxisX[2]);
+        const SVec3 vAcross(100.0f * aAxisZ[0], 0.0f, 100.0f * aAxisZ[2]);
+        WorldQueryResult = SWorldQueryResult();
+        WorldQueryResult.m_fHitDistance = 1e30f;
+        g_pKelvarWorld->QuerySegment(vMiddle - vAcross, vMiddle + vAcross);
+        return WorldQueryResult.m_nHitState == e_WorldHit_Instance &&
+               GetEntityOfInstance(g_pKelvarWorld->GetInstance(WorldQueryResult.m_nHitInstance)) == pDoorEntity;
+    };
+    bool bClosedBlocks = false, bOpenBlocks = true, bReclosedBlocks = false;
     SCampObjectsRun run("Door.png");
     const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
         PutNpcsOnThePlayersTeam();
@@ -581,6 +598,7 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
             std::memcpy(q, state.afRotation, sizeof(q));
             RotationRowsOfQuaternion(q, m);
             std::copy(m + 6, m + 9, aAxisZ);
+            std::copy(m, m + 3, aAxisX);
             // The padlock: the door's one interaction point; the player stands 70 units before it on the
             // side the door's z axis points away from, facing it.
             SInteractionPoints points;
@@ -602,6 +620,7 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
             nLoaded = pDoor->GetLoadedMeshCount();
             nSlot = pDoor->GetShownSlot();
             nClosedObstacle = pDoor->GetClosedObstacle();
+            bClosedBlocks = leafInTheDoorway();
             SEntityPosition at;
             player.EntityGetPosition(&at);
             aUser[0] = at.x, aUser[1] = at.y, aUser[2] = at.z;
@@ -623,6 +642,7 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
             if (nFrame < nOpenedAt + 30) // the swing's second over, the leaf at rest
                 return false;
             run.SaveNow();
+            bOpenBlocks = leafInTheDoorway();
             apptest::ForceGoal(e_PadGoal_Use, e_ButtonJustPressed); // and presses it again
             eStep = e_Close;
             nStepAt = nFrame;
@@ -633,8 +653,12 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
             CGameComponent_Door* pDoor = ObjectComponentOf<CGameComponent_Door>(*pDoorEntity);
             if (pDoor->GetDrawState().nState != CGameComponent_Door::e_Closed)
                 return nFrame > nStepAt + 300;
-            nClosedAt = nFrame;
+            if (nClosedAt < 0)
+                nClosedAt = nFrame;
+            if (nFrame < nClosedAt + 2) // the leaf posed where the closing swing ends
+                return false;
             nReclosedObstacle = pDoor->GetClosedObstacle();
+            bReclosedBlocks = leafInTheDoorway();
             return true;
         }
         }
@@ -656,5 +680,9 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
     EXPECT_TRUE(run.bSaved) << "the open door's frame";
     EXPECT_GE(nClosedAt, 0) << "the next use closed it";
     EXPECT_NE(nReclosedObstacle, 0u) << "the closed leaf back in the navigation";
+    // Its hull turns with the leaf on the hinge bone: in the doorway closed, out of it open.
+    EXPECT_TRUE(bClosedBlocks) << "the closed leaf stops what walks into it";
+    EXPECT_FALSE(bOpenBlocks) << "the open doorway is free";
+    EXPECT_TRUE(bReclosedBlocks) << "closed again, in the way again";
 }
 } // namespace

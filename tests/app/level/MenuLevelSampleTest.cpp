@@ -53,6 +53,9 @@
 #include "game/npc/behaviours/DoActivity.h"
 #include "game/npc/obstacles/NpcFalling.h"
 #include "game/npc/obstacles/NpcObstacle.h"
+#include "engine/foundation/math/EngineMatrix.h"
+#include "game/npc/attacks/AttackObstacle.h"
+#include "game/camp/Door.h"
 #include "game/npc/obstacles/PassObstacle.h"
 #include "game/levels/objects/Barricade.h"
 #include "game/levels/objects/ExplosionBlast.h"
@@ -2213,7 +2216,8 @@ TEST_F(SampleDataRun, AWalkerChasingThePlayerOffTheLedgeFallsAndLandsSoftly)
 
 // The camp's barricade stands on its spot, a stage of grate built. A walker chasing the player who stands
 // beyond it walks into it: blocked (its obstacle behaviour, the barrier's waits), it vaults it (its passing
-// behaviour, the vault) and comes down on the player's side.
+// behaviour, the vault) and comes down on the player's side. Then the other walker batters the camp's
+// closed door.
 TEST_F(SampleDataRun, AWalkerBlockedByTheCampsBarricadeVaultsIt)
 {
     SCampStart camp;
@@ -2285,6 +2289,83 @@ TEST_F(SampleDataRun, AWalkerBlockedByTheCampsBarricadeVaultsIt)
     EXPECT_GT(fFarthest, vAt.z + 60.0f) << "over it, on the player's side: " << sTrace;
     EXPECT_TRUE(bSaved);
     EXPECT_TRUE(fs::is_regular_file("WalkerBarricadeVault.png"));
+
+    // The camp's closed door: the other walker, chasing the player behind it, stands blocked before the middle
+    // of its leaf, facing it (its blocked behaviour, entered as its collision test enters it; the sample door
+    // stands free, so the path test that would send it round is left out). The leaf's hull names the door
+    // ahead: at a door it passes or batters it, the coin falling here on battering (its obstacle attack), and
+    // its strikes shake the door and wear it down.
+    CGameEntity* pDoorEntity = nullptr;
+    CGameComponent_Door* pDoor = nullptr;
+    for (int32_t i = 0; i < CGameEntityManager::Get()->GetCount() && !pDoor; ++i)
+        if (CGameEntity* p = CGameEntityManager::Get()->GetByIndex(i);
+            p && p->IsActive() && p->GetEntityType() == CGameComponent_Door::kEntityType)
+            for (int32_t k = 0; k < p->GetComponentCount() && !pDoor; ++k)
+                if ((pDoor = dynamic_cast<CGameComponent_Door*>(p->GetComponent(k))))
+                    pDoorEntity = p;
+    ASSERT_NE(pDoor, nullptr) << "the camp's door";
+    ASSERT_EQ(pDoor->GetDrawState().nState, CGameComponent_Door::e_Closed);
+    const auto doorLife = [&]() {
+        uint8_t aLife[5] = {};
+        pDoorEntity->SendGameplayMessage(e_MsgLifeGet, aLife, 5);
+        float f = 0.0f;
+        std::memcpy(&f, aLife, 4);
+        return f;
+    };
+    const float fDoorLife = doorLife();
+    float aDoor[3], q[4], m[9];
+    std::memcpy(aDoor, pDoor->GetDrawState().afPosition, sizeof(aDoor));
+    std::memcpy(q, pDoor->GetDrawState().afRotation, sizeof(q));
+    RotationRowsOfQuaternion(q, m);
+    // Its leaf runs 100 units from the hinge along its x axis; the walker 100 units before its middle.
+    const float aMiddle[3] = {aDoor[0] + 50.0f * m[0], aDoor[1], aDoor[2] + 50.0f * m[2]};
+    const float aBefore[3] = {aMiddle[0] - 50.0f * m[6], aMiddle[1], aMiddle[2] - 50.0f * m[8]};
+    const float aBehind[3] = {aMiddle[0] + 200.0f * m[6], aMiddle[1], aMiddle[2] + 200.0f * m[8]};
+    const float aTowards[3] = {m[6], 0.0f, m[8]};
+    CGameEntity_Character& batterer = *walkers[1];
+    pPlayer->SetPosition(aBehind, true);
+    batterer.SetPosition(aBefore, true);
+    batterer.SetDirection(aTowards);
+    const FObstacleCoin pfnCoin = SetObstacleCoin([](int) { return 0; });
+    const int32_t nDoorBlocked = batterer.FindComponentIndex(CGameComponent_NpcObstacle::kKind);
+    const int32_t nBatter = batterer.FindComponentIndex(CGameComponent_Npc_AttackObstacle::kComponentKind);
+    ASSERT_GE(nBatter, 0);
+    ASSERT_GE(nDoorBlocked, 0);
+    game.Frame();
+    batterer.SendGameplayMessage(e_MsgBrainSwitch, const_cast<int32_t*>(&nDoorBlocked), 4);
+    if (CGC_GameplayInterface* pBlocked = batterer.GetComponent(nDoorBlocked)->GetGameplay())
+    {
+        uint8_t bCheckPath = 0;
+        bool bGoOn = true;
+        pBlocked->HandleMessage(CGameComponent_NpcObstacle::kMessageCheckPath, &bCheckPath, 1, &bGoOn);
+    }
+    bool bDoorBlocked = false, bBattered = false, bShaken = false, bDoorSaved = false;
+    sTrace.clear();
+    for (nFrames = 0; nFrames < 60 * 15 && !(bShaken && doorLife() < fDoorLife); ++nFrames)
+    {
+        CloseTutorial();
+        game.Frame();
+        const int32_t nActive = batterer.GetBrain()->GetActiveBehaviour();
+        bDoorBlocked = bDoorBlocked || nActive == nDoorBlocked;
+        bBattered = bBattered || nActive == nBatter;
+        if (!bShaken && pDoor->GetDrawState().nState == CGameComponent_Door::e_Shaken)
+        {
+            bShaken = true;
+            bDoorSaved = game.GetDisplay() && game.GetDisplay()->SaveLastFramePng("WalkerBattersTheDoor.png");
+        }
+        float p[3];
+        batterer.GetGameplayPosition(p);
+        if (nFrames % 30 == 0)
+            sTrace += std::to_string(nActive) + "@" + std::to_string(int(p[0] - aMiddle[0])) + "," +
+                      std::to_string(int(p[2] - aMiddle[2])) + " ";
+    }
+    SetObstacleCoin(pfnCoin);
+    EXPECT_TRUE(bDoorBlocked) << "the closed door blocks it: " << sTrace;
+    EXPECT_TRUE(bBattered) << "it batters the door: " << sTrace;
+    EXPECT_TRUE(bShaken) << "its strikes shake the door: " << sTrace;
+    EXPECT_LT(doorLife(), fDoorLife) << "and wear it down: " << sTrace;
+    EXPECT_TRUE(bDoorSaved);
+    EXPECT_TRUE(fs::is_regular_file("WalkerBattersTheDoor.png"));
 }
 
 // A hit as strong as the walker's stopping power flinches its upper body only: the flinch plays on the

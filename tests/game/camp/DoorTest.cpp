@@ -8,16 +8,20 @@
 #include "game/camp/Door.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/entities/session/MainGameValues.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/buildings/BuildingPresentation.h"
 #include "game/entities/entity/EntityTypeTable.h"
 #include "game/entities/entity/InteractionMessages.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/level/RaidLoader.h"
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavTestSupport.h"
 #include "game/levels/navigation/NavTileCache.h"
+#include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/anim/AnimStoreWriter.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshFile.h"
@@ -29,6 +33,7 @@
 #include <tinyxml2.h>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -325,15 +330,20 @@ protected:
         MakeNavParams(1, m_NavParams, m_TileParams);
         ASSERT_EQ(m_Navigation.CreateNavigation(m_NavParams, m_TileParams), CNavMeshManager::e_CreateOk);
         CGameComponent_Door::SetNavigation(&m_Navigation);
-        Load(R"(<list health="100"><mesh file="door_0.cmh"/><mesh file="door_1.cmh"/><mesh file="door_2.cmh"/></list>)");
+        std::string sList = "<list health=\"100\">";
+        for (const char* pStem : {"door_0", "door_1", "door_2"})
+            sList += std::string("<mesh file=\"") + pStem + ".cmh\"" +
+                     (m_sAnimation.empty() ? "" : " anim=\"" + m_sAnimation + "\"") + "/>";
+        Load((sList + "</list>").c_str());
         const float afAt[3] = {kDoorX, 0.0f, kDoorZ};
         m_pEntity->SendGameplayMessage(CGameComponent_Door::kMessagePosition, const_cast<float*>(afAt), 12);
         const float afRows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         m_pEntity->SendGameplayMessage(CGameComponent_Door::kMessageRotation, const_cast<float*>(afRows), 36);
         Frames(3);
     }
-    // What a level holds before the door is loaded in it.
+    // What a level holds before the door is loaded in it (and the swings' file the door names, if any).
     virtual void BeforeLoad() {}
+    std::string m_sAnimation;
     void TearDown() override
     {
         m_pEntity->Deactivate();
@@ -533,5 +543,101 @@ TEST_F(DoorInWorldTest, TheShownLeafStandsInTheWorldsQueriesUntilTheDoorLeavesPl
     m_pEntity->Deactivate();
     EXPECT_EQ(Across(), nullptr) << "out of play";
     EXPECT_EQ(GetMobileInstanceCount(), 0) << "nothing left behind for the queries";
+}
+
+// The door the sample data ships (its three steps as the mesh sample writer makes them), loaded in place of
+// the fixture's: its leaf runs 100 units from the hinge along +x.
+class SampleDoorInWorldTest : public DoorInWorldTest
+{
+protected:
+    void BeforeLoad() override
+    {
+        m_Assets.WriteText("Door.mat", "<material type=\"default\"/>\n");
+        for (int nStep = 0; nStep < 3; ++nStep)
+            for (const bool bSwapped : {true, false})
+                ASSERT_TRUE(MeshSamples::Door("", bSwapped, nStep)
+                                .Save(m_Assets.Path("door_" + std::to_string(nStep) + (bSwapped ? ".p3m" : ".cmh")).c_str()));
+        ASSERT_TRUE(WriteAnimStoreFile(m_Assets.Path("Door.anim").c_str(), MeshSamples::DoorSwings()));
+        m_sAnimation = "Door.anim";
+        m_fAnimTime = GetAnimEngineTime();
+        DoorInWorldTest::BeforeLoad();
+    }
+    void TearDown() override
+    {
+        DoorInWorldTest::TearDown();
+        SetAnimEngineTime(m_fAnimTime);
+    }
+    // Frames of play: the animations' clock and the render frame move on with the game's.
+    void Play(int nFrames)
+    {
+        for (int i = 0; i < nFrames; ++i)
+        {
+            SetAnimEngineTime(GetAnimEngineTime() + GetGameFrameTime());
+            ++m_pRasterizer->m_nFrameCounter;
+            Frames(1);
+        }
+    }
+    // What a segment 25 above the floor, along x at fZ before the doorway, meets first.
+    CKelvarInstance* Along(float fZ)
+    {
+        ++m_pRasterizer->m_nFrameCounter;
+        WorldQueryResult = SWorldQueryResult();
+        WorldQueryResult.m_fHitDistance = 1e30f;
+        m_pWorld->QuerySegment(SVec3(kDoorX - 150.0f, 25.0f, kDoorZ + fZ), SVec3(kDoorX + 150.0f, 25.0f, kDoorZ + fZ));
+        return WorldQueryResult.m_nHitState == e_WorldHit_Instance ? m_pWorld->GetInstance(WorldQueryResult.m_nHitInstance)
+                                                                   : nullptr;
+    }
+
+    float m_fAnimTime = 0.0f;
+    // What a segment 25 above the floor, through the doorway along z at fX from the hinge, meets first.
+    CKelvarInstance* Through(float fX)
+    {
+        ++m_pRasterizer->m_nFrameCounter;
+        if (CMorvaInstance* pShown = Shown())
+            pShown->UpdateBounds();
+        WorldQueryResult = SWorldQueryResult();
+        WorldQueryResult.m_fHitDistance = 1e30f;
+        m_pWorld->QuerySegment(SVec3(kDoorX + fX, 25.0f, kDoorZ - 150.0f), SVec3(kDoorX + fX, 25.0f, kDoorZ + 150.0f));
+        return WorldQueryResult.m_nHitState == e_WorldHit_Instance ? m_pWorld->GetInstance(WorldQueryResult.m_nHitInstance)
+                                                                   : nullptr;
+    }
+};
+
+// The sample door's collision hull: what walks into the closed leaf is stopped by the door's own instance (a
+// walker's obstacle test then finds the door to batter), and nothing stops it beside the leaf.
+TEST_F(SampleDoorInWorldTest, TheSampleDoorsClosedLeafStopsWhatWalksIntoIt)
+{
+    CMorvaInstance* pShown = Shown();
+    ASSERT_NE(pShown, nullptr);
+    for (const float fX : {10.0f, 50.0f, 90.0f})
+        EXPECT_EQ(Through(fX), pShown) << fX << " from the hinge";
+    for (const float fX : {-20.0f, 120.0f})
+        EXPECT_EQ(Through(fX), nullptr) << fX << " from the hinge: beside the leaf";
+    EXPECT_EQ(GetEntityOfInstance(pShown), m_pEntity) << "the hit names the door";
+}
+
+// The sample door's swing turns its hinge bone, and the leaf's hull with it: the open door leaves the
+// doorway free and stands beside it; closed again, it stands in the way.
+TEST_F(SampleDoorInWorldTest, TheOpenDoorsLeafSwingsOutOfTheDoorwayAndBackWhenItCloses)
+{
+    CMorvaInstance* pShown = Shown();
+    ASSERT_NE(pShown, nullptr);
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        Use(-1);
+        Play(90);
+        ASSERT_EQ(State(), CGameComponent_Door::e_Open) << nRound;
+        for (const float fX : {50.0f, 90.0f})
+            EXPECT_EQ(Through(fX), nullptr) << fX << " from the hinge, open, round " << nRound;
+        EXPECT_NE(Along(-50.0f) == pShown, Along(50.0f) == pShown) << "the open leaf stands on one side";
+
+        Use(-1);
+        Play(90);
+        ASSERT_EQ(State(), CGameComponent_Door::e_Closed) << nRound;
+        for (const float fX : {10.0f, 50.0f, 90.0f})
+            EXPECT_EQ(Through(fX), pShown) << fX << " from the hinge, closed again, round " << nRound;
+        EXPECT_EQ(Along(-50.0f), nullptr);
+        EXPECT_EQ(Along(50.0f), nullptr);
+    }
 }
 } // namespace

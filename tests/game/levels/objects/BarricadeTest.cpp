@@ -190,6 +190,7 @@ TEST_F(BarricadeTest, PlacedBarricadesTripleTheCostOfTheEdgesAcrossThem)
     p->Place();
     EXPECT_TRUE(p->IsPlaced());
     EXPECT_GE(p->m_nSector, 0) << "in the world";
+    EXPECT_EQ(p->m_nFloorZone, 0) << "linked with the floor it stands on, as an object typed there is";
     EXPECT_FLOAT_EQ(p->GetPreviewColour()[3], 0.0f) << "plain look";
     const SPathfindingGraph* pGraph = GetPathfindingGraph();
     ASSERT_FALSE(pGraph->edgeFactors.empty());
@@ -357,6 +358,21 @@ private:
     uint32_t m_nSavedSubMeshes = 0;
 };
 } // namespace
+
+// A barricade a player places is linked where it stands, its engine instance (whose hull the characters
+// walk into) with it: both with the floor under them.
+TEST_F(BarricadeTest, APlacedBarricadesEngineInstanceStandsWithItOnItsFloor)
+{
+    CTowerDefense_Obstacle* p = Barricade(-1000.0f, 300.0f);
+    CBarricadeEngineSlot slot;
+    p->SetEngineHandle(CBarricadeEngineSlot::kSlot);
+    p->Place();
+    EXPECT_EQ(p->m_nFloorZone, 0);
+    EXPECT_EQ(slot.m_engine.m_vPosition, p->m_vPosition);
+    EXPECT_GE(slot.m_engine.m_nSector, 0) << "in the world's queries";
+    EXPECT_EQ(slot.m_engine.m_nFloorZone, 0);
+    m_world.UnlinkPlacedInstance(&slot.m_engine);
+}
 
 // The preview's tint reaches the engine instance as game semantic 146 (alpha 0.2 last), the plain look
 // puts transparency type 0 back; every update hands the piece materials' levels to semantic 168, and a
