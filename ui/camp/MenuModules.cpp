@@ -1,6 +1,8 @@
 #include "ui/camp/MenuModules.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/Mouse.h"
+#include "engine/foundation/input/PaddleManager.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/data/items/ItemRecords.h"
@@ -171,7 +173,8 @@ void CMenuModules::Open()
     LogOpen("CMenuModules");
     m_nDragged = -1;
     m_bAutoRotate = true;
-    m_bMouseDragging = false;
+    m_bDragging = false;
+    m_bMouseWasUp = true;
     m_bClosed = false;
     m_fRotation = m_fAutoRotateDelay = 0.0f;
     const SItemStack* pWeapon = Weapon();
@@ -261,6 +264,59 @@ int32_t CMenuModules::HitSlot(float x, float y) const
     return -1;
 }
 
+void CMenuModules::TurnByMouse()
+{
+    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
+    if (!pInput)
+        return;
+    const CEIHM_InputStatus::SPointer& mouse = pInput->GetMouse();
+    const int32_t eButton = mouse.aeButtons[kTurnMouseButton];
+    const bool bHeld = eButton == e_Edge_Pressed || eButton == e_Edge_Held;
+    if (bHeld)
+    {
+        m_fAutoRotateDelay = kAutoRotateDelay;
+        // Over the model (the mouse's 640 x 480 space over the 1920 x 1080 design screen) a press grabs it.
+        const float x = mouse.fX / CEIHM_InputStatus::kVirtualSize * 1920.0f;
+        const float y = mouse.fY / CEIHM_InputStatus::kVirtualSize * 1080.0f;
+        if (m_bMouseWasUp && x >= kTurnAreaLeft && x <= kTurnAreaRight && y >= kTurnAreaTop && y <= kTurnAreaBottom)
+        {
+            m_bDragging = true;
+            m_bAutoRotate = false;
+        }
+    }
+    else
+        m_bDragging = false;
+    m_bMouseWasUp = !bHeld;
+    if (!m_bDragging)
+        return;
+    const CMouseZozUre* pMouse = CMouseZozUre::Get(0);
+    const float fSensitivity = pMouse ? pMouse->m_Cursor.m_fSensibility : 1.0f;
+    m_fRotation += mouse.fMoveX * fSensitivity * kMouseTurnFactor;
+    Wrap();
+}
+
+void CMenuModules::TurnByPad(float dt)
+{
+    const CPaddleManager* pPads = CPaddleManager::Get();
+    if (!pPads)
+        return;
+    int32_t c = GetActiveController();
+    if (c < 1 || c > 4)
+        c = 0;
+    const float d = pPads->GetPressure(c, kGoalTurnLeft) - pPads->GetPressure(c, kGoalTurnRight);
+    const float fMagnitude = std::fabs(d);
+    if (fMagnitude > kPadStopThreshold)
+    {
+        m_bAutoRotate = false;
+        m_fAutoRotateDelay = kAutoRotateDelay;
+    }
+    if (fMagnitude <= kPadDeadZone)
+        return;
+    const float fAmount = (fMagnitude - kPadDeadZone) / (1.0f - kPadDeadZone);
+    m_fRotation += dt * kPadTurnSpeed * (d < 0.0f ? -fAmount : fAmount);
+    Wrap();
+}
+
 void CMenuModules::Update(float dt)
 {
     CGameMenu::Update(dt);
@@ -274,6 +330,8 @@ void CMenuModules::Update(float dt)
         m_bAutoRotate = true;
     }
     Wrap();
+    TurnByMouse();
+    TurnByPad(dt);
     BuildStats();
     if (!IsInTopLayer())
         return;
@@ -282,11 +340,6 @@ void CMenuModules::Update(float dt)
         SelectMenu(kMenuCodeBack);
         return;
     }
-    // A pad turns the weapon with its left and right.
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Left))
-        TurnByHand(-0.3f);
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Right))
-        TurnByHand(0.3f);
     SMouseRead mouse;
     if (!ReadMenuMouse(mouse) || !mouse.bClick)
         return;

@@ -33,6 +33,18 @@ public:
     static constexpr int32_t kNoSlotsKind = 16;
     static constexpr float kAutoRotateDelay = 3.0f;
     static constexpr float kTwoPi = 6.28318530718f;
+    // Turning by hand. The mouse: its second button (pressure number 5) held over the model, which lies
+    // within (65, 150)-(945, 575), drags the weapon round by the mouse's horizontal motion x its
+    // sensitivity / 1000 x 5 radians. The pad: goal 6 less goal 7 of the active controller, beyond 0.25
+    // stopping the turning, its part beyond the dead zone 0.3 turning at up to 3 radians a second.
+    static constexpr int32_t kTurnMouseButton = 1; // the input status's pointer button of pressure 5
+    static constexpr float kTurnAreaLeft = 65.0f, kTurnAreaTop = 150.0f;
+    static constexpr float kTurnAreaRight = 945.0f, kTurnAreaBottom = 575.0f;
+    static constexpr float kMouseTurnFactor = 5.0f / 1000.0f;
+    static constexpr int32_t kGoalTurnLeft = 6, kGoalTurnRight = 7;
+    static constexpr float kPadStopThreshold = 0.25f;
+    static constexpr float kPadDeadZone = 0.3f;
+    static constexpr float kPadTurnSpeed = 3.0f;
     // Layout (design units).
     static constexpr float kListX = 990.0f, kListY = 170.0f, kListWidth = 800.0f, kListHeight = 100.0f;
     static constexpr float kListStep = 110.0f, kListBottom = 900.0f;
@@ -95,6 +107,8 @@ public:
     int32_t GetChanges() const { return m_nChanges; }
     float GetRotation() const { return m_fRotation; }
     bool IsAutoRotating() const { return m_bAutoRotate; }
+    float GetAutoRotateDelay() const { return m_fAutoRotateDelay; }
+    bool IsDragging() const { return m_bDragging; }
     // Turns the weapon by hand (a pad's turn or a drag): auto-rotation stops for three seconds.
     void TurnByHand(float fRadians);
     // The statistic rows the weapon's kind shows.
@@ -124,6 +138,9 @@ private:
     void RebuildList();
     void Fit(int32_t nSlot, int32_t nModule);
     void Wrap();
+    // The mouse's and the pad's turns of this frame.
+    void TurnByMouse();
+    void TurnByPad(float dt);
     int32_t HitSlot(float x, float y) const;
 
     CGameEntity* m_pOwner = nullptr;
@@ -139,8 +156,8 @@ private:
     float m_fRotation = 0.0f;
     bool m_bAutoRotate = true;
     float m_fAutoRotateDelay = 0.0f;
-    bool m_bMouseDragging = false;
-    float m_fLastMouseX = 0.0f;
+    bool m_bMouseWasUp = true;
+    bool m_bDragging = false;
     SStatRow m_aStatRows[kMaxStatRows];
     int32_t m_nStatRows = 0;
     // The statistics table under the weapon: the box, the column titles and the rows of its kind.
