@@ -1,8 +1,14 @@
 #include "ui/camp/MenuModules.h"
 
+#include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/anim/AnimPose.h"
+#include "engine/scene/anim/MatrixCurve.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/data/items/ItemRecords.h"
@@ -45,7 +51,47 @@ void GameRefreshEquipment()
 
 CMenuModules::SSources s_ModuleSources = CMenuModules::GameSources(); // main thread
 CMenuModules::SPreviewHooks s_ModulePreview;                         // main thread
+float s_fWeaponDepth = CMenuModules::kWeaponDepth;                    // main thread; the developer menu's
+bool s_bWeaponDepthAdded = false;                                     // main thread
+
+constexpr const char* kCentreNode = "SK_Center";
+constexpr int32_t kMaxCentreNode = 999;
+constexpr float kIdentityAffine[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+
+// A mesh's bone matrix (three rows of the rotation part, each ending with its translation) as an affine
+// matrix of axis rows and a translation row.
+void BoneToAffine(const float* pBone, float* pOut12)
+{
+    for (int32_t axis = 0; axis < 3; ++axis)
+        for (int32_t c = 0; c < 3; ++c)
+            pOut12[3 * axis + c] = pBone[4 * c + axis];
+    for (int32_t c = 0; c < 3; ++c)
+        pOut12[9 + c] = pBone[4 * c + 3];
+}
 } // namespace
+
+float CMenuModules::GetWeaponDepth()
+{
+    return s_fWeaponDepth;
+}
+
+bool CMenuModules::ComputeCentre(int32_t nMesh, float* pOut12)
+{
+    std::memcpy(pOut12, kIdentityAffine, sizeof(kIdentityAffine));
+    const int32_t nHierarchy = nMesh >= 0 ? MeshGetHierarchy(nMesh) : -1;
+    const int32_t nName = nHierarchy >= 0 ? NameToId(kCentreNode) : -1;
+    const int32_t nNode = nName >= 0 ? HierarchyFindNode(nHierarchy, nName) : -1;
+    const float* pRest = nNode >= 0 ? MeshGetBoneTransforms(nMesh) : nullptr;
+    if (nNode < 0 || nNode > kMaxCentreNode || !pRest || nNode >= MeshGetBoneCount(nMesh))
+        return false;
+    float afNode[12], afRoot[12];
+    BoneToAffine(pRest + size_t(nNode) * 12, afNode);
+    BoneToAffine(pRest, afRoot);
+    Matrix34Inverse(afRoot);
+    MultiplyAffineMatrix(pOut12, afNode, afRoot);
+    Matrix34Inverse(pOut12);
+    return true;
+}
 
 CMenuModules::SPreviewHooks CMenuModules::SetPreviewHooks(const SPreviewHooks& hooks)
 {
@@ -106,6 +152,11 @@ void CMenuModules::SetWeapon(CGameComponent_Inventory* pInventory, int32_t nWeap
 {
     m_pInventory = pInventory;
     m_nWeaponHandle = nWeaponHandle;
+    // The model turns about its "SK_Center" bone.
+    const SItemStack* pWeapon = Weapon();
+    const SObjectRecord* pRecord = pWeapon ? Record(pWeapon->nDefinition) : nullptr;
+    const CMorvaInstance* pModel = pRecord && !pRecord->meshes.empty() ? pRecord->meshes.front().pInstance : nullptr;
+    ComputeCentre(pModel ? pModel->m_nMesh : -1, m_afCentre);
 }
 
 const SItemStack* CMenuModules::Weapon() const
@@ -391,7 +442,16 @@ void CMenuModules::DrawMain()
     DrawStats(fAlpha);
     // The weapon's turning model (none for a record without a model).
     if (pWeaponRecord && s_ModulePreview.pfnDrawWeapon)
-        s_ModulePreview.pfnDrawWeapon(pWeaponRecord, m_fRotation);
+    {
+        if (!s_bWeaponDepthAdded)
+            GetDebugMenu().AddValue(&s_fWeaponDepth, kWeaponDepthLabel, kWeaponDepthStep);
+        s_bWeaponDepthAdded = true;
+        SWeaponView view;
+        view.fRotation = m_fRotation;
+        view.fDepth = s_fWeaponDepth;
+        std::memcpy(view.afCentre, m_afCentre, sizeof(view.afCentre));
+        s_ModulePreview.pfnDrawWeapon(pWeaponRecord, view);
+    }
     if (AreSlotsShown())
         for (int32_t k = 0; k < kSlots; ++k)
         {

@@ -65,15 +65,33 @@ public:
     static SSources GameSources();
     static SSources SetSources(const SSources& sources);
 
+    // Where the weapon's model stands: the design point (525, 400), by default 85 deep; the depth is the
+    // developer menu's value "MENU Modules weapon dist" (step 5), added the first time a model is drawn.
+    static constexpr float kWeaponX = 525.0f, kWeaponY = 400.0f, kWeaponDepth = 85.0f;
+    static constexpr const char* kWeaponDepthLabel = "MENU Modules weapon dist";
+    static constexpr float kWeaponDepthStep = 5.0f;
+    static float GetWeaponDepth();
+    // How the weapon's model is shown this frame.
+    struct SWeaponView
+    {
+        float fRotation = 0.0f;      // radians about the vertical
+        float fDepth = kWeaponDepth; // in front of the camera
+        // Applied to the model first: the affine matrix (x, y, z axis rows, then the translation row) that
+        // brings its "SK_Center" bone to its origin.
+        float afCentre[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    };
     struct SPreviewHooks
     {
-        // The weapon's turning 3D model over the left panel, its angle in radians about the vertical.
-        void (*pfnDrawWeapon)(const SObjectRecord* pWeapon, float fRotation) = nullptr;
+        // The weapon's turning 3D model over the left panel.
+        void (*pfnDrawWeapon)(const SObjectRecord* pWeapon, const SWeaponView& view) = nullptr;
     };
     // Installs the hooks; returns the ones they replace.
     static SPreviewHooks SetPreviewHooks(const SPreviewHooks& hooks);
-    // Where the weapon's model stands: the design point (525, 400), 85 deep.
-    static constexpr float kWeaponX = 525.0f, kWeaponY = 400.0f, kWeaponDepth = 85.0f;
+    // The centring of a weapon mesh: the inverse of its "SK_Center" node's rest transform taken relative to
+    // its root's (affine, as SWeaponView::afCentre). Identity, and false, for a mesh without that node (or
+    // its rest transforms).
+    static bool ComputeCentre(int32_t nMesh, float* pOut12);
+    const float* GetCentre() const { return m_afCentre; }
     // The model's scale share by weapon kind: 4 gives 0.275, 6 0.24, 9 0.315, 16 0.18, others 0.365.
     static float WeaponPreviewScale(int32_t nKind);
 
@@ -146,6 +164,7 @@ private:
     CGameEntity* m_pOwner = nullptr;
     CGameComponent_Inventory* m_pInventory = nullptr;
     int32_t m_nWeaponHandle = -1;
+    float m_afCentre[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     int32_t m_nWeaponKind = kMeleeKind;
     int32_t m_anListHandles[kMaxListed] = {};
     int32_t m_anListDefinitions[kMaxListed] = {};

@@ -4,6 +4,9 @@
 #include "ui/MenuInputTest.h"
 
 #include "engine/foundation/input/Mouse.h"
+#include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "ui/camp/MenuModules.h"
 
 #include <gtest/gtest.h>
@@ -174,5 +177,74 @@ TEST_F(MenuModulesTurnTest, TheRightStickTurnsTheWeaponPastItsDeadZone)
             EXPECT_NEAR(FramesUntilAutoRotation() * kFrame, 3.0f, 2.5f * kFrame);
         }
     }
+}
+
+// The weapon turns about its "SK_Center" bone: the centring brings that bone's place to the model's origin
+// and its axes onto the model's; a mesh without the bone is not moved.
+TEST(MenuModulesCentreTest, TheCentringBringsTheCentreBoneToTheOrigin)
+{
+    const bool bOwnArena = MorvaEngine::GetMainArena() == nullptr && MorvaEngine::GetLevelArena() == nullptr;
+    if (bOwnArena)
+    {
+        ASSERT_TRUE(MorvaEngine::CreateMainArena(4u << 20));
+        ASSERT_TRUE(MorvaEngine::CreateLevelArena(4u << 20));
+    }
+    ASSERT_TRUE(InitNameDictionary(16, 1024));
+    MeshReleaseTable();
+    ASSERT_TRUE(InitMeshTable(16, 4));
+    // The root at the origin, the fire bone ahead, the centre bone at (4, -30, 25) turned a quarter about
+    // the vertical (its x axis along the model's -z). Bone rows: three rows of the rotation, each ending with
+    // its translation.
+    const char* apNames[3] = {"SK_Root", "SK_Fire", "SK_Center"};
+    const int32_t aNodes[3][2] = {{0, -1}, {1, 0}, {2, 0}};
+    const float aBones[36] = {1, 0, 0, 0, 0, 1, 0, 0,   0, 0, 1, 0,  1, 0, 0, 0, 0, 1, 0, -60, 0,  0, 1, 50,
+                              0, 0, 1, 4, 0, 1, 0, -30, -1, 0, 0, 25};
+    SMeshRecordDesc mesh;
+    mesh.m_nHierarchy = RegisterHierarchy(SHierarchyDescription{3, apNames, 3, aNodes});
+    mesh.m_nBoneCount = 3;
+    mesh.m_pBoneTransforms = aBones;
+    const int32_t nCentred = MeshAddRecord(mesh);
+    mesh.m_nHierarchy = RegisterHierarchy(SHierarchyDescription{2, apNames, 2, aNodes});
+    mesh.m_nBoneCount = 2;
+    const int32_t nPlain = MeshAddRecord(mesh);
+    ASSERT_GE(nCentred, 0);
+    ASSERT_GE(nPlain, 0);
+
+    // A point through an affine matrix of axis rows and a translation row.
+    const auto apply = [](const float* m, float x, float y, float z, float* pOut) {
+        for (int32_t c = 0; c < 3; ++c)
+            pOut[c] = x * m[c] + y * m[3 + c] + z * m[6 + c] + m[9 + c];
+    };
+    float afCentre[12], p[3];
+    EXPECT_TRUE(CMenuModules::ComputeCentre(nCentred, afCentre));
+    struct SCase
+    {
+        float afPoint[3], afWant[3];
+    };
+    const SCase cases[] = {
+        {{4, -30, 25}, {0, 0, 0}}, // the bone's place
+        {{4, -30, 24}, {1, 0, 0}}, // a unit along its x axis (the model's -z)
+        {{4, -29, 25}, {0, 1, 0}}, // a unit up
+        {{5, -30, 25}, {0, 0, 1}}, // a unit along its z axis (the model's x)
+    };
+    for (const SCase& c : cases)
+    {
+        apply(afCentre, c.afPoint[0], c.afPoint[1], c.afPoint[2], p);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(p[i], c.afWant[i], 1e-4f) << "point " << c.afPoint[0] << ", " << c.afPoint[1] << ", "
+                                                   << c.afPoint[2] << " coordinate " << i;
+    }
+    for (const int32_t nMesh : {nPlain, -1})
+    {
+        EXPECT_FALSE(CMenuModules::ComputeCentre(nMesh, afCentre));
+        apply(afCentre, 4.0f, -30.0f, 25.0f, p);
+        EXPECT_EQ(p[0], 4.0f);
+        EXPECT_EQ(p[1], -30.0f);
+        EXPECT_EQ(p[2], 25.0f);
+    }
+    MeshClearRecords();
+    MeshReleaseTable();
+    if (bOwnArena)
+        MorvaEngine::DestroyGlobalArenas();
 }
 } // namespace modules_turn_test
