@@ -3,6 +3,7 @@
 #include "app/MainGame.h"
 #include "app/session/PlayerOptions.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/anim/AnimPose.h"
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -47,13 +48,32 @@ CMenuPlayerCustomization::SShellHooks s_PreviousCustoHooks;
 CMenuCharacterSlots::SPreviewHooks s_PreviousEquipmentHooks;
 CMenuModules::SPreviewHooks s_PreviousModuleHooks;
 
-// An instance on a menu stage: placed there, built for this frame with the screen's render flag (the engine
-// list's semantic 9), then drawn. False when the stage gives no place.
-bool SubmitMenuPreview(CMorvaInstance* pInstance, const SMenuPreviewStage& stage, float fRotation, int32_t nRenderFlags)
+// A placement that moves the model by pCentre (an affine matrix of axis rows and a translation row) before
+// it places it: rows and position of the two combined, the scale kept.
+void ApplyPreviewCentre(const float* pCentre, SCustomisationPreviewPlacement* pPlacement)
+{
+    float afPlaced[12], afCombined[12];
+    for (int32_t i = 0; i < 9; ++i)
+        afPlaced[i] = pPlacement->afOrientation[i] * pPlacement->fScale;
+    std::memcpy(afPlaced + 9, pPlacement->afPosition, sizeof(pPlacement->afPosition));
+    MultiplyAffineMatrix(afCombined, pCentre, afPlaced);
+    if (!(pPlacement->fScale != 0.0f))
+        return;
+    for (int32_t i = 0; i < 9; ++i)
+        pPlacement->afOrientation[i] = afCombined[i] / pPlacement->fScale;
+    std::memcpy(pPlacement->afPosition, afCombined + 9, sizeof(pPlacement->afPosition));
+}
+
+// An instance on a menu stage: placed there (moved by pCentre first, when given), built for this frame with
+// the screen's render flag (the engine list's semantic 9), then drawn. False when the stage gives no place.
+bool SubmitMenuPreview(CMorvaInstance* pInstance, const SMenuPreviewStage& stage, float fRotation, int32_t nRenderFlags,
+                       const float* pCentre = nullptr)
 {
     SCustomisationPreviewPlacement placement;
     if (!PlaceMenuPreview(stage, fRotation, GetPlayerOptions().m_fInterfaceScale, &placement))
         return false;
+    if (pCentre)
+        ApplyPreviewCentre(pCentre, &placement);
     pInstance->m_vPosition = SVec3(placement.afPosition[0], placement.afPosition[1], placement.afPosition[2]);
     std::memcpy(pInstance->m_aPosition, placement.afPosition, sizeof(placement.afPosition));
     std::memcpy(pInstance->m_aOrientation, placement.afOrientation, sizeof(placement.afOrientation));
@@ -110,16 +130,17 @@ void DrawEquipmentPreview(CPersonnage* pPlayer, float fAngle)
     DrawCharacterPreview(pPlayer, kEquipmentStage, fAngle, kScreenPreviewRenderFlags, false);
 }
 
-// The modules screen's weapon: the record's first model on the screen's stage, sized by the weapon's kind,
-// drawn with render flag 36. A record without a model draws nothing.
-void DrawWeaponPreview(const SObjectRecord* pWeapon, float fRotation)
+// The modules screen's weapon: the record's first model on the screen's stage at the screen's depth, sized
+// by the weapon's kind and centred on its "SK_Center" bone, drawn with render flag 36. A record without a
+// model draws nothing.
+void DrawWeaponPreview(const SObjectRecord* pWeapon, const CMenuModules::SWeaponView& view)
 {
     if (!pWeapon || pWeapon->meshes.empty())
         return;
     CMorvaInstance* pInstance = pWeapon->meshes.front().pInstance;
     if (!pInstance || pInstance->m_nMesh < 0)
         return;
-    const SMenuPreviewStage stage{CMenuModules::kWeaponX, CMenuModules::kWeaponY, CMenuModules::kWeaponDepth,
+    const SMenuPreviewStage stage{CMenuModules::kWeaponX, CMenuModules::kWeaponY, view.fDepth,
                                   CMenuModules::WeaponPreviewScale(pWeapon->weapon.nWeaponType)};
     // The model is shared with the weapon worn in the world, whose skinning follows its carrier: the
     // preview is built rigid at its own place, and the worn skinning comes back for the world's draw.
@@ -127,7 +148,7 @@ void DrawWeaponPreview(const SObjectRecord* pWeapon, float fRotation)
     float* pSkin = pInstance->m_pSkinMatrices;
     pInstance->m_pBoneMatrices = nullptr;
     pInstance->m_pSkinMatrices = nullptr;
-    SubmitMenuPreview(pInstance, stage, fRotation, kScreenPreviewRenderFlags);
+    SubmitMenuPreview(pInstance, stage, view.fRotation, kScreenPreviewRenderFlags, view.afCentre);
     pInstance->m_pBoneMatrices = pBones;
     pInstance->m_pSkinMatrices = pSkin;
 }

@@ -343,7 +343,7 @@ std::vector<SSampleBone> BatBones()
 
 std::vector<SSampleBone> FlamethrowerBones()
 {
-    return {{"SK_RightHandProps", -1, {0, 0, 0}}, {"SK_Fire", 0, {0, -60, 50}}};
+    return {{"SK_RightHandProps", -1, {0, 0, 0}}, {"SK_Fire", 0, {0, -60, 50}}, {"SK_Center", 0, {0, -30, 25}}};
 }
 
 CMeshFileWriter CollisionBox()

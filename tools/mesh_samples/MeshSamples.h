@@ -93,7 +93,8 @@ std::vector<SSampleBone> CharacterBones();
 // The baseball bat: its handle bone (named like the character's right-hand helper, which it follows in the
 // hands), a blade bone, the fire bone and four "sphere_hit_" helpers along the blade.
 std::vector<SSampleBone> BatBones();
-// The flamethrower: its fire bone before and below the hand, so that the stream meets the ground ahead.
+// The flamethrower: its fire bone before and below the hand, so that the stream meets the ground ahead, and
+// its centre bone in the middle of its box, about which the modules screen turns it.
 std::vector<SSampleBone> FlamethrowerBones();
 
 // The camp's door: the frame's root "Door", the leaf on its hinge bone "SK_DoorAnim" (the bone its swing

@@ -1,6 +1,14 @@
 #include "ui/camp/MenuModules.h"
 
+#include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/Mouse.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/text/NameDictionary.h"
+#include "engine/scene/anim/AnimPose.h"
+#include "engine/scene/anim/MatrixCurve.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/data/items/ItemRecords.h"
@@ -43,7 +51,47 @@ void GameRefreshEquipment()
 
 CMenuModules::SSources s_ModuleSources = CMenuModules::GameSources(); // main thread
 CMenuModules::SPreviewHooks s_ModulePreview;                         // main thread
+float s_fWeaponDepth = CMenuModules::kWeaponDepth;                    // main thread; the developer menu's
+bool s_bWeaponDepthAdded = false;                                     // main thread
+
+constexpr const char* kCentreNode = "SK_Center";
+constexpr int32_t kMaxCentreNode = 999;
+constexpr float kIdentityAffine[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+
+// A mesh's bone matrix (three rows of the rotation part, each ending with its translation) as an affine
+// matrix of axis rows and a translation row.
+void BoneToAffine(const float* pBone, float* pOut12)
+{
+    for (int32_t axis = 0; axis < 3; ++axis)
+        for (int32_t c = 0; c < 3; ++c)
+            pOut12[3 * axis + c] = pBone[4 * c + axis];
+    for (int32_t c = 0; c < 3; ++c)
+        pOut12[9 + c] = pBone[4 * c + 3];
+}
 } // namespace
+
+float CMenuModules::GetWeaponDepth()
+{
+    return s_fWeaponDepth;
+}
+
+bool CMenuModules::ComputeCentre(int32_t nMesh, float* pOut12)
+{
+    std::memcpy(pOut12, kIdentityAffine, sizeof(kIdentityAffine));
+    const int32_t nHierarchy = nMesh >= 0 ? MeshGetHierarchy(nMesh) : -1;
+    const int32_t nName = nHierarchy >= 0 ? NameToId(kCentreNode) : -1;
+    const int32_t nNode = nName >= 0 ? HierarchyFindNode(nHierarchy, nName) : -1;
+    const float* pRest = nNode >= 0 ? MeshGetBoneTransforms(nMesh) : nullptr;
+    if (nNode < 0 || nNode > kMaxCentreNode || !pRest || nNode >= MeshGetBoneCount(nMesh))
+        return false;
+    float afNode[12], afRoot[12];
+    BoneToAffine(pRest + size_t(nNode) * 12, afNode);
+    BoneToAffine(pRest, afRoot);
+    Matrix34Inverse(afRoot);
+    MultiplyAffineMatrix(pOut12, afNode, afRoot);
+    Matrix34Inverse(pOut12);
+    return true;
+}
 
 CMenuModules::SPreviewHooks CMenuModules::SetPreviewHooks(const SPreviewHooks& hooks)
 {
@@ -104,6 +152,11 @@ void CMenuModules::SetWeapon(CGameComponent_Inventory* pInventory, int32_t nWeap
 {
     m_pInventory = pInventory;
     m_nWeaponHandle = nWeaponHandle;
+    // The model turns about its "SK_Center" bone.
+    const SItemStack* pWeapon = Weapon();
+    const SObjectRecord* pRecord = pWeapon ? Record(pWeapon->nDefinition) : nullptr;
+    const CMorvaInstance* pModel = pRecord && !pRecord->meshes.empty() ? pRecord->meshes.front().pInstance : nullptr;
+    ComputeCentre(pModel ? pModel->m_nMesh : -1, m_afCentre);
 }
 
 const SItemStack* CMenuModules::Weapon() const
@@ -171,7 +224,8 @@ void CMenuModules::Open()
     LogOpen("CMenuModules");
     m_nDragged = -1;
     m_bAutoRotate = true;
-    m_bMouseDragging = false;
+    m_bDragging = false;
+    m_bMouseWasUp = true;
     m_bClosed = false;
     m_fRotation = m_fAutoRotateDelay = 0.0f;
     const SItemStack* pWeapon = Weapon();
@@ -261,6 +315,59 @@ int32_t CMenuModules::HitSlot(float x, float y) const
     return -1;
 }
 
+void CMenuModules::TurnByMouse()
+{
+    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
+    if (!pInput)
+        return;
+    const CEIHM_InputStatus::SPointer& mouse = pInput->GetMouse();
+    const int32_t eButton = mouse.aeButtons[kTurnMouseButton];
+    const bool bHeld = eButton == e_Edge_Pressed || eButton == e_Edge_Held;
+    if (bHeld)
+    {
+        m_fAutoRotateDelay = kAutoRotateDelay;
+        // Over the model (the mouse's 640 x 480 space over the 1920 x 1080 design screen) a press grabs it.
+        const float x = mouse.fX / CEIHM_InputStatus::kVirtualSize * 1920.0f;
+        const float y = mouse.fY / CEIHM_InputStatus::kVirtualSize * 1080.0f;
+        if (m_bMouseWasUp && x >= kTurnAreaLeft && x <= kTurnAreaRight && y >= kTurnAreaTop && y <= kTurnAreaBottom)
+        {
+            m_bDragging = true;
+            m_bAutoRotate = false;
+        }
+    }
+    else
+        m_bDragging = false;
+    m_bMouseWasUp = !bHeld;
+    if (!m_bDragging)
+        return;
+    const CMouseZozUre* pMouse = CMouseZozUre::Get(0);
+    const float fSensitivity = pMouse ? pMouse->m_Cursor.m_fSensibility : 1.0f;
+    m_fRotation += mouse.fMoveX * fSensitivity * kMouseTurnFactor;
+    Wrap();
+}
+
+void CMenuModules::TurnByPad(float dt)
+{
+    const CPaddleManager* pPads = CPaddleManager::Get();
+    if (!pPads)
+        return;
+    int32_t c = GetActiveController();
+    if (c < 1 || c > 4)
+        c = 0;
+    const float d = pPads->GetPressure(c, kGoalTurnLeft) - pPads->GetPressure(c, kGoalTurnRight);
+    const float fMagnitude = std::fabs(d);
+    if (fMagnitude > kPadStopThreshold)
+    {
+        m_bAutoRotate = false;
+        m_fAutoRotateDelay = kAutoRotateDelay;
+    }
+    if (fMagnitude <= kPadDeadZone)
+        return;
+    const float fAmount = (fMagnitude - kPadDeadZone) / (1.0f - kPadDeadZone);
+    m_fRotation += dt * kPadTurnSpeed * (d < 0.0f ? -fAmount : fAmount);
+    Wrap();
+}
+
 void CMenuModules::Update(float dt)
 {
     CGameMenu::Update(dt);
@@ -274,6 +381,8 @@ void CMenuModules::Update(float dt)
         m_bAutoRotate = true;
     }
     Wrap();
+    TurnByMouse();
+    TurnByPad(dt);
     BuildStats();
     if (!IsInTopLayer())
         return;
@@ -282,11 +391,6 @@ void CMenuModules::Update(float dt)
         SelectMenu(kMenuCodeBack);
         return;
     }
-    // A pad turns the weapon with its left and right.
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Left))
-        TurnByHand(-0.3f);
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Right))
-        TurnByHand(0.3f);
     SMouseRead mouse;
     if (!ReadMenuMouse(mouse) || !mouse.bClick)
         return;
@@ -338,7 +442,16 @@ void CMenuModules::DrawMain()
     DrawStats(fAlpha);
     // The weapon's turning model (none for a record without a model).
     if (pWeaponRecord && s_ModulePreview.pfnDrawWeapon)
-        s_ModulePreview.pfnDrawWeapon(pWeaponRecord, m_fRotation);
+    {
+        if (!s_bWeaponDepthAdded)
+            GetDebugMenu().AddValue(&s_fWeaponDepth, kWeaponDepthLabel, kWeaponDepthStep);
+        s_bWeaponDepthAdded = true;
+        SWeaponView view;
+        view.fRotation = m_fRotation;
+        view.fDepth = s_fWeaponDepth;
+        std::memcpy(view.afCentre, m_afCentre, sizeof(view.afCentre));
+        s_ModulePreview.pfnDrawWeapon(pWeaponRecord, view);
+    }
     if (AreSlotsShown())
         for (int32_t k = 0; k < kSlots; ++k)
         {

@@ -33,6 +33,18 @@ public:
     static constexpr int32_t kNoSlotsKind = 16;
     static constexpr float kAutoRotateDelay = 3.0f;
     static constexpr float kTwoPi = 6.28318530718f;
+    // Turning by hand. The mouse: its second button (pressure number 5) held over the model, which lies
+    // within (65, 150)-(945, 575), drags the weapon round by the mouse's horizontal motion x its
+    // sensitivity / 1000 x 5 radians. The pad: goal 6 less goal 7 of the active controller, beyond 0.25
+    // stopping the turning, its part beyond the dead zone 0.3 turning at up to 3 radians a second.
+    static constexpr int32_t kTurnMouseButton = 1; // the input status's pointer button of pressure 5
+    static constexpr float kTurnAreaLeft = 65.0f, kTurnAreaTop = 150.0f;
+    static constexpr float kTurnAreaRight = 945.0f, kTurnAreaBottom = 575.0f;
+    static constexpr float kMouseTurnFactor = 5.0f / 1000.0f;
+    static constexpr int32_t kGoalTurnLeft = 6, kGoalTurnRight = 7;
+    static constexpr float kPadStopThreshold = 0.25f;
+    static constexpr float kPadDeadZone = 0.3f;
+    static constexpr float kPadTurnSpeed = 3.0f;
     // Layout (design units).
     static constexpr float kListX = 990.0f, kListY = 170.0f, kListWidth = 800.0f, kListHeight = 100.0f;
     static constexpr float kListStep = 110.0f, kListBottom = 900.0f;
@@ -53,15 +65,33 @@ public:
     static SSources GameSources();
     static SSources SetSources(const SSources& sources);
 
+    // Where the weapon's model stands: the design point (525, 400), by default 85 deep; the depth is the
+    // developer menu's value "MENU Modules weapon dist" (step 5), added the first time a model is drawn.
+    static constexpr float kWeaponX = 525.0f, kWeaponY = 400.0f, kWeaponDepth = 85.0f;
+    static constexpr const char* kWeaponDepthLabel = "MENU Modules weapon dist";
+    static constexpr float kWeaponDepthStep = 5.0f;
+    static float GetWeaponDepth();
+    // How the weapon's model is shown this frame.
+    struct SWeaponView
+    {
+        float fRotation = 0.0f;      // radians about the vertical
+        float fDepth = kWeaponDepth; // in front of the camera
+        // Applied to the model first: the affine matrix (x, y, z axis rows, then the translation row) that
+        // brings its "SK_Center" bone to its origin.
+        float afCentre[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    };
     struct SPreviewHooks
     {
-        // The weapon's turning 3D model over the left panel, its angle in radians about the vertical.
-        void (*pfnDrawWeapon)(const SObjectRecord* pWeapon, float fRotation) = nullptr;
+        // The weapon's turning 3D model over the left panel.
+        void (*pfnDrawWeapon)(const SObjectRecord* pWeapon, const SWeaponView& view) = nullptr;
     };
     // Installs the hooks; returns the ones they replace.
     static SPreviewHooks SetPreviewHooks(const SPreviewHooks& hooks);
-    // Where the weapon's model stands: the design point (525, 400), 85 deep.
-    static constexpr float kWeaponX = 525.0f, kWeaponY = 400.0f, kWeaponDepth = 85.0f;
+    // The centring of a weapon mesh: the inverse of its "SK_Center" node's rest transform taken relative to
+    // its root's (affine, as SWeaponView::afCentre). Identity, and false, for a mesh without that node (or
+    // its rest transforms).
+    static bool ComputeCentre(int32_t nMesh, float* pOut12);
+    const float* GetCentre() const { return m_afCentre; }
     // The model's scale share by weapon kind: 4 gives 0.275, 6 0.24, 9 0.315, 16 0.18, others 0.365.
     static float WeaponPreviewScale(int32_t nKind);
 
@@ -95,6 +125,8 @@ public:
     int32_t GetChanges() const { return m_nChanges; }
     float GetRotation() const { return m_fRotation; }
     bool IsAutoRotating() const { return m_bAutoRotate; }
+    float GetAutoRotateDelay() const { return m_fAutoRotateDelay; }
+    bool IsDragging() const { return m_bDragging; }
     // Turns the weapon by hand (a pad's turn or a drag): auto-rotation stops for three seconds.
     void TurnByHand(float fRadians);
     // The statistic rows the weapon's kind shows.
@@ -124,11 +156,15 @@ private:
     void RebuildList();
     void Fit(int32_t nSlot, int32_t nModule);
     void Wrap();
+    // The mouse's and the pad's turns of this frame.
+    void TurnByMouse();
+    void TurnByPad(float dt);
     int32_t HitSlot(float x, float y) const;
 
     CGameEntity* m_pOwner = nullptr;
     CGameComponent_Inventory* m_pInventory = nullptr;
     int32_t m_nWeaponHandle = -1;
+    float m_afCentre[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     int32_t m_nWeaponKind = kMeleeKind;
     int32_t m_anListHandles[kMaxListed] = {};
     int32_t m_anListDefinitions[kMaxListed] = {};
@@ -139,8 +175,8 @@ private:
     float m_fRotation = 0.0f;
     bool m_bAutoRotate = true;
     float m_fAutoRotateDelay = 0.0f;
-    bool m_bMouseDragging = false;
-    float m_fLastMouseX = 0.0f;
+    bool m_bMouseWasUp = true;
+    bool m_bDragging = false;
     SStatRow m_aStatRows[kMaxStatRows];
     int32_t m_nStatRows = 0;
     // The statistics table under the weapon: the box, the column titles and the rows of its kind.

@@ -17,7 +17,9 @@
 #include "engine/render/device/Display.h"
 #include "platform/render/GpuDevice.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -79,6 +81,8 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     const SObjectRecord* pWeaponRecord = nullptr;
     bool bModulesPushed = false;
     float fWeaponDepth = -1.0f, fWeaponScale = -1.0f;
+    float afWeaponCentre[3] = {}, fCentreOff = -1.0f;
+    bool bWeaponCentre = false;
     std::vector<uint32_t> modulesFrame;
     // The looks chosen on the screen: the opening one, the first body's, the second body's, the character's
     // after cancel; the counts of the body, head, hair and hair colour rows; the previews shown.
@@ -258,7 +262,26 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
                 pWeaponRecord && !pWeaponRecord->meshes.empty() ? pWeaponRecord->meshes.front().pInstance : nullptr;
             if (pWeapon && pMenus->IsMenuInStack(CMenuModules::kMenuIndex))
             {
-                fWeaponDepth = CKelvarCamera::GetDepthInFront(0, pWeapon->m_aPosition);
+                // The model's centre bone where the instance places it.
+                const int32_t nHierarchy = MeshGetHierarchy(pWeapon->m_nMesh);
+                const int32_t nNode = nHierarchy >= 0 ? HierarchyFindNode(nHierarchy, NameToId("SK_Center")) : -1;
+                const float* pRest = MeshGetBoneTransforms(pWeapon->m_nMesh);
+                if (nNode >= 0 && pRest)
+                {
+                    const float* pBone = pRest + size_t(nNode) * 12;
+                    for (int32_t i = 0; i < 3; ++i)
+                        afWeaponCentre[i] = pWeapon->m_aPosition[i] +
+                                            pWeapon->m_aScale[0] * (pBone[3] * pWeapon->m_aOrientation[i] +
+                                                                    pBone[7] * pWeapon->m_aOrientation[3 + i] +
+                                                                    pBone[11] * pWeapon->m_aOrientation[6 + i]);
+                    float afStage[3];
+                    bWeaponCentre = CEIHM_DrawInterface::ScreenToWorld(CMenuModules::kWeaponX, CMenuModules::kWeaponY,
+                                                                       afStage, CMenuModules::kWeaponDepth);
+                    const float afOff[3] = {afWeaponCentre[0] - afStage[0], afWeaponCentre[1] - afStage[1],
+                                            afWeaponCentre[2] - afStage[2]};
+                    fCentreOff = std::sqrt(CustoDot(afOff, afOff));
+                }
+                fWeaponDepth = CKelvarCamera::GetDepthInFront(0, afWeaponCentre);
                 fWeaponScale = pWeapon->m_aScale[0];
             }
             if (const CDisplay* pDisplay = game.GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
@@ -302,7 +325,10 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     // The modules screen's weapon: its model 85 deep, sized by the weapon's kind.
     ASSERT_TRUE(bModulesPushed) << "the modules screen did not open over the weapon";
     ASSERT_NE(pWeaponRecord, nullptr);
+    // Its centre bone stands on the stage point, 85 deep.
+    ASSERT_TRUE(bWeaponCentre) << "the weapon's model has no centre bone";
     EXPECT_NEAR(fWeaponDepth, CMenuModules::kWeaponDepth, 1.0f);
+    EXPECT_NEAR(fCentreOff, 0.0f, 0.1f) << "the centre bone's distance from the stage point";
     EXPECT_NEAR(fWeaponScale, fWantScale * CMenuModules::WeaponPreviewScale(pWeaponRecord->weapon.nWeaponType) /
                                   kCustomisationPreviewScale, 1e-3f);
     if (!bWantOpenGL)
@@ -336,12 +362,14 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     const float fEquipmentAside = blueShare(250.0f, 650.0f, 80.0f, 150.0f);
     EXPECT_GT(fEquipmentModel, 0.8f) << "the equipment preview's share of blue over its stage's foot";
     EXPECT_LT(fEquipmentAside, 0.1f) << "blue beside the equipment preview";
-    // On the modules screen the weapon's red tank shows through the left panel, below and left of the
-    // stage point; the camp's grass right of the panel's walkers shows none.
+    // On the modules screen the weapon's red tank shows through the left panel about the stage point, on
+    // which it is centred; none shows on either side of it, inside the slot columns.
     ASSERT_EQ(modulesFrame.size(), frame.size());
     frame = modulesFrame;
-    const float fWeaponModel = share(280.0f, 380.0f, 100.0f, 140.0f, true);
-    const float fWeaponAside = share(750.0f, 250.0f, 150.0f, 120.0f, true);
-    EXPECT_GT(fWeaponModel, 0.8f) << "the weapon's share of red on the modules screen";
-    EXPECT_LT(fWeaponAside, 0.1f) << "red beside the weapon";
+    const float fWeaponModel = share(430.0f, 300.0f, 190.0f, 200.0f, true);
+    const float fWeaponLeft = share(200.0f, 250.0f, 150.0f, 250.0f, true);
+    const float fWeaponRight = share(740.0f, 250.0f, 90.0f, 250.0f, true);
+    EXPECT_GT(fWeaponModel, 0.5f) << "the weapon's share of red about the stage point";
+    EXPECT_LT(fWeaponLeft, 0.1f) << "red left of the weapon";
+    EXPECT_LT(fWeaponRight, 0.1f) << "red right of the weapon";
 }

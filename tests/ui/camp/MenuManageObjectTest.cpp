@@ -4,6 +4,8 @@
 // taking off through message 78, and the visit's count on closing.
 #include "game/entities/EntityFixture.h"
 
+#include "engine/foundation/debug/DebugMenu.h"
+
 #include "game/data/DataTestSupport.h"
 #include "game/data/GameDataFixture.h"
 #include "game/data/database/DataChecksum.h"
@@ -271,16 +273,19 @@ TEST_F(MenuManageObjectTest, MeleeWeaponsHaveNoSlotsAndTheWeaponTurnsBack)
     EXPECT_LT(Modules().GetRotation(), CMenuModules::kTwoPi);
 }
 
-// The drawn screen hands its weapon's record and its turn to the model's drawing, sized by kind.
+// The drawn screen hands its weapon's record, its turn and its depth to the model's drawing, sized by
+// kind; the developer menu's step moves the weapon 5 units deeper.
 const SObjectRecord* s_pDrawnWeapon = nullptr;
 float s_fDrawnTurn = -1.0f;
+float s_fDrawnDepth = -1.0f;
 
 TEST_F(MenuManageObjectTest, TheWeaponModelIsDrawnWithItsRecordAndTurn)
 {
     CMenuModules::SPreviewHooks hooks;
-    hooks.pfnDrawWeapon = [](const SObjectRecord* pWeapon, float fTurn) {
+    hooks.pfnDrawWeapon = [](const SObjectRecord* pWeapon, const CMenuModules::SWeaponView& view) {
         s_pDrawnWeapon = pWeapon;
-        s_fDrawnTurn = fTurn;
+        s_fDrawnTurn = view.fRotation;
+        s_fDrawnDepth = view.fDepth;
     };
     const CMenuModules::SPreviewHooks previous = CMenuModules::SetPreviewHooks(hooks);
     s_pDrawnWeapon = nullptr;
@@ -292,6 +297,26 @@ TEST_F(MenuManageObjectTest, TheWeaponModelIsDrawnWithItsRecordAndTurn)
     EXPECT_EQ(s_pDrawnWeapon, m_pData->GetObjectRecord(Def("ID_GUN")));
     EXPECT_GT(s_fDrawnTurn, 0.0f) << "the weapon turns by itself";
     EXPECT_EQ(s_fDrawnTurn, Modules().GetRotation());
+    EXPECT_EQ(s_fDrawnDepth, CMenuModules::kWeaponDepth);
+    // One of the developer menu's entries is the weapon's depth.
+    CDebugMenu& debug = GetDebugMenu();
+    const int32_t nMode = debug.GetMode(), nSelected = debug.GetSelected();
+    debug.SetMode(CDebugMenu::e_ModeMenu);
+    bool bDeeper = false;
+    for (int32_t n = 0; n < debug.GetIntegerCount() + debug.GetFloatCount() && !bDeeper; ++n)
+    {
+        debug.Increase();
+        m_menus.Draw();
+        bDeeper = s_fDrawnDepth == CMenuModules::kWeaponDepth + CMenuModules::kWeaponDepthStep;
+        debug.Decrease();
+        debug.SelectNext();
+    }
+    for (int32_t n = 0; n < debug.GetIntegerCount() + debug.GetFloatCount() && debug.GetSelected() != nSelected; ++n)
+        debug.SelectNext();
+    debug.SetMode(nMode);
+    EXPECT_TRUE(bDeeper) << "no developer menu entry moves the weapon";
+    m_menus.Draw();
+    EXPECT_EQ(s_fDrawnDepth, CMenuModules::kWeaponDepth);
     CMenuModules::SetPreviewHooks(previous);
     const std::pair<int32_t, float> scales[] = {{4, 0.275f}, {6, 0.24f},  {9, 0.315f},
                                                 {16, 0.18f}, {0, 0.365f}, {2, 0.365f}};
