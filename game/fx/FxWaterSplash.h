@@ -1,24 +1,20 @@
 #pragma once
-// Water splashes: an effect at a point with its colour, size and strength. The splash particles come with
-// the particle effects; until then the splashes asked for are counted and the last one is kept, for the
-// effects and their tests to read. Main thread only.
+// Water effects on the particle pool: rings, sprays, columns, ripples and impacts. A full sprite list drops
+// what does not fit; the rest of the effect still plays. Main thread only.
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
 
-struct SWaterSplashFx
-{
-    SVec3 vAt;
-    uint32_t nColour = 0; // 0xAARRGGBB
-    float fSize = 0.0f;
-    float fStrength = 0.0f;
-};
-
-void SpawnWaterSplashFx(const SVec3& vAt, uint32_t nColour, float fSize, float fStrength);
+// A water column at P: rings of scale fSize (the default ring), then 20 drops leaving along one direction
+// near straight up at evenly spaced speeds up to 400 x fSize units a second (the slowest the largest), in
+// the colour's red, green and blue (0xAARRGGBB; its alpha is not used), moving with fTimeScale.
+constexpr int32_t kWaterColumnDrops = 20;
+constexpr int32_t kWaterColumnTexture = 0x1001a;
+void SpawnWaterSplashFx(const SVec3& P, uint32_t nColour, float fSize, float fTimeScale);
 
 struct SFxOrientedSprite;
 // Two rings spreading on the water at P (flat pool sprites, the first 1 s growing 200 a second, the second
-// 0.5 s growing 400), of size 15 x fScale.
+// 0.5 s growing 400), of size 15 x fScale; nTexture -1 is the default ring.
 void SpawnWaterRippleRings(const SVec3& P, float fScale, int32_t nTexture);
 void WaterRingUpdate(SFxOrientedSprite* pRing);
 // Spray at P (a point on the water surface): nJets jets, each of nDrops drops leaving along one direction
@@ -57,7 +53,3 @@ struct SBubbleTrail
 void UpdateBubbleTrail(SBubbleTrail& trail, const SVec3& vAt, float fFrameTime);
 // A burst of water where a swimmer breaks the surface.
 void SpawnWaterBurst(const SVec3& vAt);
-// The last splash asked for and the number asked for since the count was cleared.
-const SWaterSplashFx& GetLastWaterSplashFx();
-int32_t GetWaterSplashFxCount();
-void ClearWaterSplashFx();
