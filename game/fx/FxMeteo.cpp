@@ -119,6 +119,7 @@ void CFX_Meteo::Publish()
         e.m_fWetSkin = m_fSkinDiffuseLevelReturnValue;
         e.m_fWaterLevel = m_fWaterLevelReturnValue;
         e.m_fCloud = m_fCloudsReturnValue;
+        e.m_fWeatherLight = m_fCloudsReturnValue; // the directional light pass's weather value
     });
 }
 
