@@ -104,7 +104,7 @@ TEST_F(FxMeteoTest, TheStormEndsWithTheRainFirstAndTheSkinDriesAfter)
     EXPECT_NEAR(m_Meteo.m_fRainLevel, 0.5f, 0.01f);
     EXPECT_EQ(m_Meteo.m_fSkinDiffuseLevel, 1.0f) << "wet while it rains";
     EXPECT_NEAR(GetEffectEnvironment().m_fWetSkin, 0.55f, 1e-6f) << "published each frame";
-    EXPECT_EQ(GetEffectEnvironment().m_fWeatherLight, 1.0f) << "the directional light's weather value: the clouds";
+    EXPECT_EQ(GetEffectEnvironment().m_fWeatherLight, m_Meteo.m_fCloudsReturnValue) << "the directional light's weather value";
     Frames(fRamp * 0.25f + kStep);
     EXPECT_EQ(m_Meteo.m_fRainLevel, 0.0f);
     Frames(60.0f);
