@@ -247,6 +247,23 @@ DynamicDraw* DrawWaterRippleNow(const SVec3& P, float fSize)
     return CFxOrientedDesc::Draw(&d);
 }
 
+void SpawnWaterImpact(const SVec3& P)
+{
+    const float aOffsets[4][3] = {{0.0f, 0.0f, 0.0f}, {40.0f, 0.0f, -20.0f}, {-40.0f, 0.0f, -20.0f}, {0.0f, 0.0f, 40.0f}};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const SVec3 Q(P.x + aOffsets[i][0], P.y + aOffsets[i][1], P.z + aOffsets[i][2]);
+        SpawnWaterRippleRings(Q, 1.0f, kWaterRingTexture);
+        SpawnWaterSpray(Q, 1.0f, 6, 6, 0.7f, 1.5f, 300.0f, -1);
+        const float d = i < 3 ? 0.27f : 0.45f;
+        SpawnWaterSplashFx(Q, kWaterSplashGrey, 6.0f * d, 0.7f);
+        SpawnWaterSplashFx(Q, kWaterSplashGrey, 3.0f * d, 0.7f);
+    }
+    const float aAt[3] = {P.x, P.y, P.z};
+    StartCameraShakeAt(0, 0.9f, 30.0f, aAt, 2000.0f);
+    SpawnWaterRipple(P, 150.0f, 2.0f);
+}
+
 void SpawnLargeWaterImpact(const SVec3& P)
 {
     const float aOffsets[4][3] = {{70.0f, 0.0f, -35.0f}, {-70.0f, 0.0f, -35.0f}, {0.0f, 0.0f, 70.0f}, {0.0f, 0.0f, 0.0f}};
@@ -265,17 +282,3 @@ void SpawnLargeWaterImpact(const SVec3& P)
     PlaySound3D(kLargeImpactSound, nullptr, 1.0f, 1.0f, aAt, kImpactSoundMinDistance, kImpactSoundAttenuation);
 }
 
-void UpdateBubbleTrail(SBubbleTrail& trail, const SVec3& vAt, float fFrameTime)
-{
-    trail.fTimer -= fFrameTime;
-    if (trail.fTimer > 0.0f)
-        return;
-    trail.fTimer = SBubbleTrail::kBubbleInterval;
-    ++trail.nBubbles;
-    SpawnWaterSplashFx(vAt, 0x80FFFFFFu, SBubbleTrail::kBubbleSize, 0.2f);
-}
-
-void SpawnWaterBurst(const SVec3& vAt)
-{
-    SpawnWaterSplashFx(vAt, 0xC0FFFFFFu, 60.0f, 1.0f);
-}

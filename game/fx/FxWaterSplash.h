@@ -38,18 +38,9 @@ void WaterRippleUpdate(SFxOrientedSprite* pRipple);
 // One ripple quad of that size at P for this frame only (the wake where a character wades); null when the
 // frame has no draw lists or no room.
 DynamicDraw* DrawWaterRippleNow(const SVec3& P, float fSize);
-// A big impact on the water: at four spots around P rings, six jets of spray and three splashes, and a
-// camera shake.
+// An impact on the water (a creature bursting out of it): at four spots around P rings, six jets of spray
+// and two small columns; a camera shake and a ripple at P.
+void SpawnWaterImpact(const SVec3& P);
+// A big impact on the water: at four spots around P rings, six jets of spray and three columns; a camera
+// shake and the impact's sound.
 void SpawnLargeWaterImpact(const SVec3& P);
-// The bubbles a swimmer leaves: a small splash at its place every kBubbleInterval seconds while the trail
-// runs (UpdateBubbleTrail once a frame).
-struct SBubbleTrail
-{
-    static constexpr float kBubbleInterval = 0.15f; // seconds
-    static constexpr float kBubbleSize = 6.0f;
-    float fTimer = 0.0f;
-    int32_t nBubbles = 0; // bubbles let out so far
-};
-void UpdateBubbleTrail(SBubbleTrail& trail, const SVec3& vAt, float fFrameTime);
-// A burst of water where a swimmer breaks the surface.
-void SpawnWaterBurst(const SVec3& vAt);

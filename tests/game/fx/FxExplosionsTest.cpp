@@ -242,6 +242,31 @@ TEST_F(FxExplosionsTest, ABigImpactOnTheWaterRingsAndSplashesAtFourSpots)
     EXPECT_FLOAT_EQ(pRing->m_fSize, fSize + 20.0f) << "200 a second";
 }
 
+// A creature bursting out of the water: at four spots rings, six jets of six drops and two small columns,
+// the centre's the largest; a shake and one wide ripple at the point.
+TEST_F(FxExplosionsTest, AnImpactOnTheWaterRingsSpraysAndRipplesAtFourSpots)
+{
+    FocusAt(0.0f);
+    const SVec3 P(100.0f, 30.0f, -100.0f);
+    SpawnWaterImpact(P);
+    EXPECT_EQ(Count(CFxParticles::e_ListOriented), 4 * 2 + 8 * 2 + 1) << "rings at each spot and column, a ripple";
+    EXPECT_EQ(Count(CFxParticles::e_ListSprites), 4 * 6 * 6 + 8 * kWaterColumnDrops);
+    const SFxSprite* pLargest = nullptr;
+    for (int32_t n = 0; n < Count(CFxParticles::e_ListSprites); ++n)
+        if (const SFxSprite* p = m_pPool->GetSprite(n);
+            p->m_nTexture == kWaterColumnTexture && (!pLargest || p->m_fSize > pLargest->m_fSize))
+            pLargest = p;
+    ASSERT_NE(pLargest, nullptr);
+    EXPECT_NEAR(pLargest->m_fSize, 30.0f * 2.7f + 30.0f + 2.7f, 1e-3f) << "the last spot's column of 6 x 0.45";
+    EXPECT_FLOAT_EQ(pLargest->m_vPos[0], P.x);
+    EXPECT_FLOAT_EQ(pLargest->m_vPos[2], P.z + 40.0f);
+    const SFxOrientedSprite* pRipple = m_pPool->GetOrientedSprite(Count(CFxParticles::e_ListOriented) - 1);
+    EXPECT_EQ(pRipple->m_nTexture, kWaterRippleTexture);
+    EXPECT_FLOAT_EQ(pRipple->m_fSize, 150.0f);
+    EXPECT_FLOAT_EQ(pRipple->m_vPos[1], P.y);
+    EXPECT_NEAR(m_pCamera->m_fShakeAmplitude, 30.0f * 0.0005f, 1e-6f);
+}
+
 TEST_F(FxExplosionsTest, EffectEventsShakeTheCameraAndExplodeOrSetFireToAnInstance)
 {
     CFxManager& fx = CFxManager::Get();
