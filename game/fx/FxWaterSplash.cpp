@@ -4,6 +4,7 @@
 #include "game/fx/FxExplosions.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxParticles.h"
+#include "game/fx/WaterLevels.h"
 #include "game/levels/level/GameSounds.h"
 
 #include <cmath>
@@ -245,6 +246,17 @@ DynamicDraw* DrawWaterRippleNow(const SVec3& P, float fSize)
     d.m_nBlendMode = kWaterRippleBlendMode;
     d.m_vNormal[0] = 0.0f, d.m_vNormal[1] = 1.0f, d.m_vNormal[2] = 0.0f;
     return CFxOrientedDesc::Draw(&d);
+}
+
+void SpawnKeyWaterEffects(const float* P)
+{
+    if (!P)
+        return;
+    SVec3 Q(P[0], P[1], P[2]);
+    Q.y = GetWaterLevelAt(Q);
+    SpawnWaterSpray(Q, 2.5f, 10, 6, 1.0f, 0.5f, 0.0f, -1);
+    SpawnWaterRippleRings(Q, 2.5f, -1);
+    SpawnWaterSplashFx(Q, kWaterSplashGrey, 2.0f, 1.0f);
 }
 
 void SpawnWaterImpact(const SVec3& P)

@@ -38,6 +38,9 @@ void WaterRippleUpdate(SFxOrientedSprite* pRipple);
 // One ripple quad of that size at P for this frame only (the wake where a character wades); null when the
 // frame has no draw lists or no room.
 DynamicDraw* DrawWaterRippleNow(const SVec3& P, float fSize);
+// The water effects an animation key asks for at P, moved to the water level there: spray (six jets of ten
+// drops), rings of scale 2.5 and a grey column of size 2.
+void SpawnKeyWaterEffects(const float* P);
 // An impact on the water (a creature bursting out of it): at four spots around P rings, six jets of spray
 // and two small columns; a camera shake and a ripple at P.
 void SpawnWaterImpact(const SVec3& P);
