@@ -154,6 +154,12 @@ void CFX_Meteo::ApplyCloudRule()
         m_fCloudsLevel = 1.5f - m_fLuminosityLevel;
 }
 
+void CFX_Meteo::EndStatus()
+{
+    m_fStatusTime = std::max(m_fStatusTime, m_fStatusMaxTime);
+    LogPrintf("Meteo: %s ends at the developer's step\n", StatusName(m_eStatus));
+}
+
 bool CFX_Meteo::LevelKey(int32_t nKey, bool bDown)
 {
     float* const apLevels[e_LevelKeyCount] = {&m_fLuminosityLevel, &m_fCloudsLevel, &m_fRainLevel,

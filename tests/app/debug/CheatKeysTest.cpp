@@ -438,9 +438,17 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     EXPECT_FLOAT_EQ(second.GetSavedPosition().x, pDebug->m_aPosition[0]);
     EXPECT_FLOAT_EQ(second.GetLogicalPosition().x, pDebug->m_aPosition[0]);
     CPersonnage::SetSavedPositionPath(nullptr);
-    const int32_t weather = CFxRecord::Get().m_nWeatherSteps;
+    // 9: the weather's current state is over.
+    const bool bOwnWeather = CFX_Meteo::Get() == nullptr;
+    CFX_Meteo* pMeteo = bOwnWeather ? CFX_Meteo::Create() : CFX_Meteo::Get();
+    const SEffectEnvironment keptEnvironment = GetEffectEnvironment();
+    pMeteo->Reset();
+    EXPECT_LT(pMeteo->m_fStatusTime, pMeteo->m_fStatusMaxTime);
     Press(9);
-    EXPECT_EQ(CFxRecord::Get().m_nWeatherSteps, weather + 1);
+    EXPECT_EQ(pMeteo->m_fStatusTime, pMeteo->m_fStatusMaxTime);
+    if (bOwnWeather)
+        CFX_Meteo::Destroy();
+    SetEffectEnvironment(keptEnvironment);
     const bool bSky = CFxManager::Get().IsSkyDisplay();
     Press(8);
     EXPECT_NE(CFxManager::Get().IsSkyDisplay(), bSky);

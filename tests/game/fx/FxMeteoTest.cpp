@@ -92,6 +92,21 @@ TEST_F(FxMeteoTest, TheCycleRunsThroughItsSixStatesWithTheLevelsOfEach)
     EXPECT_FLOAT_EQ(m_Meteo.m_fStatusMaxTime, 600.0f);
 }
 
+// The developer's weather step ends the current state: the next frame leaves it, and a fixed weather stays.
+TEST_F(FxMeteoTest, TheDevelopersStepEndsTheStateAtTheNextFrame)
+{
+    m_Meteo.EndStatus();
+    Frames(kStep);
+    EXPECT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_Clouds);
+    m_Meteo.EndStatus();
+    Frames(kStep);
+    EXPECT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_Storm);
+    m_Meteo.m_bDynamic = false;
+    m_Meteo.EndStatus();
+    Frames(kStep);
+    EXPECT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_Storm) << "a fixed weather keeps its state";
+}
+
 TEST_F(FxMeteoTest, TheStormEndsWithTheRainFirstAndTheSkinDriesAfter)
 {
     m_Meteo.SetInitialWeather(3, true); // rain
