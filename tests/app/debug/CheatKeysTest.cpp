@@ -345,6 +345,7 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     // the keypad drives the debug menu: 9 next mode, 5 next entry, 6 and 4 the value
     CDebugMenu& menu = GetDebugMenu();
     static int32_t s_nValue = 10;
+    s_nValue = 10;
     menu.AddToggle(&s_nValue, "debug key test value", 5, false);
     menu.SetMode(CDebugMenu::e_ModeScreenLog);
     Press(72); // keypad 9
@@ -359,6 +360,7 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     Press(70); // keypad 7
     EXPECT_EQ(menu.GetMode(), CDebugMenu::e_ModeScreenLog);
     menu.SetMode(CDebugMenu::e_ModeOff);
+    menu.RemoveToggle(&s_nValue);
 
     pSession->RemovePlayer(&first);
     pFirst.reset();
