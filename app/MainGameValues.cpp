@@ -8,6 +8,8 @@
 #include "app/session/GameOverShell.h"
 #include "app/session/PlayerControls.h"
 #include "ui/camp/PlayerTooltipOwner.h"
+#include "game/fx/FxExplosions.h"
+#include "game/fx/FxWaterSplash.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/RaidInfo.h"
 #include "engine/foundation/debug/Log.h"
@@ -247,8 +249,15 @@ void InstallMainGameValues()
     error.pfnHasHostRecord = [] { return Network::CNetworkSessions::Get().GetHostRecord() != nullptr; };
     CMenuError::SetShellHooks(error);
     InstallFrontDoorHooks();
-    // The animation keys of game objects that set the time scale.
+    // The animation keys of game objects: camera shakes, water effects and the time scale.
     SInstanceKeyEffects effects;
+    effects.pfnCameraShake = [](const float* pPosition, float fStrength, float fDuration, float fRadius) {
+        if (pPosition && fRadius > 0.0f)
+            StartCameraShakeAt(0, fDuration, fStrength, pPosition, fRadius);
+        else
+            StartCameraShake(0, fDuration, fStrength);
+    };
+    effects.pfnWaterEffects = &SpawnKeyWaterEffects;
     effects.pfnSetTimeScale = [](float fScale) {
         if (CMainGame* pGame = GetMainGame())
             pGame->SetTimeScale(fScale);

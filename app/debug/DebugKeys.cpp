@@ -281,7 +281,8 @@ void CMainGame::HandleDebugKeys()
     toggle(e_Key8, dbg.bSky);
     const bool bWeatherStep = DebugKeyPressed(e_Key9);
     if (bWeatherStep)
-        CFxRecord::Get().WeatherStep();
+        if (CFX_Meteo* pMeteo = CFX_Meteo::Get())
+            pMeteo->EndStatus();
     if (DebugKeyPressed(e_Key6))
         m_pGameConfig->m_bDebugDisplaySwitch = m_pGameConfig->m_bDebugDisplaySwitch ? 0 : 1;
     CGameSession* pSession = CGameSession::Get();

@@ -185,12 +185,6 @@ void CFxManager::Update()
         DrawDeveloperBlurOverlay();
 }
 
-CFxRecord& CFxRecord::Get()
-{
-    static CFxRecord s_Record; // main thread
-    return s_Record;
-}
-
 void CFxManager::OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArgs)
 {
     TraceCall("CFxManager::OnEvent");
@@ -263,10 +257,4 @@ float ApproachValue(float fValue, float fTarget, float fSpeed)
     if (fValue > fTarget)
         return std::max(fTarget, fValue - fStep);
     return fValue;
-}
-
-void CFxRecord::WeatherStep()
-{
-    TraceCall("CFxRecord::WeatherStep");
-    ++m_nWeatherSteps;
 }

@@ -86,13 +86,3 @@ private:
 // time), never past it.
 float ApproachValue(float fValue, float fTarget, float fSpeed);
 
-// The developer key's weather step stand-in: it counts what was asked.
-class CFxRecord
-{
-public:
-    static CFxRecord& Get();
-
-    // One step of the weather.
-    void WeatherStep();
-    int32_t m_nWeatherSteps = 0;
-};

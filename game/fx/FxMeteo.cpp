@@ -119,6 +119,7 @@ void CFX_Meteo::Publish()
         e.m_fWetSkin = m_fSkinDiffuseLevelReturnValue;
         e.m_fWaterLevel = m_fWaterLevelReturnValue;
         e.m_fCloud = m_fCloudsReturnValue;
+        e.m_fWeatherLight = m_fCloudsReturnValue; // the directional light pass's weather value
     });
 }
 
@@ -151,6 +152,12 @@ void CFX_Meteo::ApplyCloudRule()
 {
     if (m_fLuminosityLevel > 0.5f)
         m_fCloudsLevel = 1.5f - m_fLuminosityLevel;
+}
+
+void CFX_Meteo::EndStatus()
+{
+    m_fStatusTime = std::max(m_fStatusTime, m_fStatusMaxTime);
+    LogPrintf("Meteo: %s ends at the developer's step\n", StatusName(m_eStatus));
 }
 
 bool CFX_Meteo::LevelKey(int32_t nKey, bool bDown)

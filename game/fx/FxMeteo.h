@@ -78,6 +78,9 @@ public:
     };
     static constexpr float kLevelKeyRate = 0.5f; // per second
     bool LevelKey(int32_t nKey, bool bDown);
+    // The developer's weather step: the current state's time is up, so the next update leaves it (on the
+    // dispatch-role peer, while the cycle runs).
+    void EndStatus();
 
     float m_fRainLevel = 0.0f;        // 0..1
     float m_fLuminosityLevel = 0.0f;  // 0..1, storm darkness

@@ -4,16 +4,22 @@
 #include "game/fx/FxExplosions.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/FxParticles.h"
+#include "game/fx/WaterLevels.h"
+#include "game/levels/level/GameSounds.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
-SWaterSplashFx s_LastWaterSplash; // main thread
-int32_t s_nWaterSplashes = 0;     // main thread
-
 constexpr int32_t kWaterRingTexture = 0x1001c;
+constexpr int32_t kDefaultRingTexture = 0x10019;
 constexpr uint32_t kWaterSplashGrey = 0xFF808080u;
+constexpr float kColumnSpread = 0.1f;
+constexpr float kColumnSpin = 250.0f; // 512ths of a turn, the column's drops do not spin
+constexpr int32_t kLargeImpactSound = 14;
+constexpr float kImpactSoundMinDistance = 1000.0f;
+constexpr float kImpactSoundAttenuation = 1.5f;
 
 struct SWaterRing
 {
@@ -44,26 +50,46 @@ constexpr int32_t kWaterRippleBlendMode = 3; // the deferred scene's water layer
 constexpr float kRippleFadeIn = 0.3f;        // share of a ripple's life
 } // namespace
 
-void SpawnWaterSplashFx(const SVec3& vAt, uint32_t nColour, float fSize, float fStrength)
+void SpawnWaterSplashFx(const SVec3& P, uint32_t nColour, float fSize, float fTimeScale)
 {
-    s_LastWaterSplash = SWaterSplashFx{vAt, nColour, fSize, fStrength};
-    ++s_nWaterSplashes;
-}
-
-const SWaterSplashFx& GetLastWaterSplashFx()
-{
-    return s_LastWaterSplash;
-}
-
-int32_t GetWaterSplashFxCount()
-{
-    return s_nWaterSplashes;
-}
-
-void ClearWaterSplashFx()
-{
-    s_LastWaterSplash = SWaterSplashFx{};
-    s_nWaterSplashes = 0;
+    SpawnWaterRippleRings(P, fSize, -1);
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    if (!pPool)
+        return;
+    const uint8_t aColour[3] = {uint8_t(nColour >> 16), uint8_t(nColour >> 8), uint8_t(nColour)};
+    // One direction for the whole column, three draws in this order: x, y (around straight up), z.
+    float D[3];
+    D[0] = RandomFloat() * 2.0f * kColumnSpread - kColumnSpread;
+    D[1] = RandomFloat() * 2.0f * kColumnSpread - kColumnSpread + 1.0f;
+    D[2] = RandomFloat() * 2.0f * kColumnSpread - kColumnSpread;
+    const float fLength = std::sqrt(D[0] * D[0] + D[1] * D[1] + D[2] * D[2]);
+    for (float& f : D)
+        f /= fLength;
+    for (int32_t i = 0; i < kWaterColumnDrops; ++i)
+    {
+        SFxSprite* p = pPool->AllocSprite();
+        if (!p)
+            continue;
+        const float u = float(i) / float(kWaterColumnDrops);
+        p->m_fLife = kSprayLife;
+        p->m_nTexture = kWaterColumnTexture;
+        p->m_Color[0] = aColour[0], p->m_Color[1] = aColour[1], p->m_Color[2] = aColour[2];
+        p->m_Color[3] = 128;
+        p->m_nTransparency = 5;
+        p->m_nUVMode = RandomInt(2) ? 2 : 0;
+        p->m_vPos[0] = P.x, p->m_vPos[1] = P.y, p->m_vPos[2] = P.z;
+        SWaterDrop* pDrop = FxPayload<SWaterDrop>(p);
+        for (int32_t k = 0; k < 3; ++k)
+            pDrop->vVelocity[k] = u * kSpraySpeedUnit * fSize * D[k];
+        pDrop->fSurface = P.y;
+        pDrop->fTimeScale = fTimeScale;
+        pDrop->fStartSize = pDrop->fEndSize = (1.0f - u) * kSpraySizeUnit * fSize + kSprayBaseSize + fSize;
+        p->m_fSize = pDrop->fStartSize;
+        pDrop->fSpin = kColumnSpin;
+        pDrop->fSpinSpeed = 0.0f;
+        std::memcpy(pDrop->aBase, aColour, sizeof(aColour));
+        p->m_pfnUpdate = &WaterSprayUpdate;
+    }
 }
 
 void SpawnWaterRippleRings(const SVec3& P, float fScale, int32_t nTexture)
@@ -80,7 +106,7 @@ void SpawnWaterRippleRings(const SVec3& P, float fScale, int32_t nTexture)
         p->m_vPos[0] = P.x, p->m_vPos[1] = P.y + 0.5f, p->m_vPos[2] = P.z;
         p->m_vNormal[0] = 0.0f, p->m_vNormal[1] = 1.0f, p->m_vNormal[2] = 0.0f;
         p->m_nAngle = RandomInt(512);
-        p->m_nTexture = nTexture;
+        p->m_nTexture = nTexture == -1 ? kDefaultRingTexture : nTexture;
         p->m_fSize = 15.0f * fScale;
         p->m_Color[0] = p->m_Color[1] = p->m_Color[2] = p->m_Color[3] = 128;
         p->m_nTransparency = 5;
@@ -222,6 +248,34 @@ DynamicDraw* DrawWaterRippleNow(const SVec3& P, float fSize)
     return CFxOrientedDesc::Draw(&d);
 }
 
+void SpawnKeyWaterEffects(const float* P)
+{
+    if (!P)
+        return;
+    SVec3 Q(P[0], P[1], P[2]);
+    Q.y = GetWaterLevelAt(Q);
+    SpawnWaterSpray(Q, 2.5f, 10, 6, 1.0f, 0.5f, 0.0f, -1);
+    SpawnWaterRippleRings(Q, 2.5f, -1);
+    SpawnWaterSplashFx(Q, kWaterSplashGrey, 2.0f, 1.0f);
+}
+
+void SpawnWaterImpact(const SVec3& P)
+{
+    const float aOffsets[4][3] = {{0.0f, 0.0f, 0.0f}, {40.0f, 0.0f, -20.0f}, {-40.0f, 0.0f, -20.0f}, {0.0f, 0.0f, 40.0f}};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const SVec3 Q(P.x + aOffsets[i][0], P.y + aOffsets[i][1], P.z + aOffsets[i][2]);
+        SpawnWaterRippleRings(Q, 1.0f, kWaterRingTexture);
+        SpawnWaterSpray(Q, 1.0f, 6, 6, 0.7f, 1.5f, 300.0f, -1);
+        const float d = i < 3 ? 0.27f : 0.45f;
+        SpawnWaterSplashFx(Q, kWaterSplashGrey, 6.0f * d, 0.7f);
+        SpawnWaterSplashFx(Q, kWaterSplashGrey, 3.0f * d, 0.7f);
+    }
+    const float aAt[3] = {P.x, P.y, P.z};
+    StartCameraShakeAt(0, 0.9f, 30.0f, aAt, 2000.0f);
+    SpawnWaterRipple(P, 150.0f, 2.0f);
+}
+
 void SpawnLargeWaterImpact(const SVec3& P)
 {
     const float aOffsets[4][3] = {{70.0f, 0.0f, -35.0f}, {-70.0f, 0.0f, -35.0f}, {0.0f, 0.0f, 70.0f}, {0.0f, 0.0f, 0.0f}};
@@ -237,19 +291,6 @@ void SpawnLargeWaterImpact(const SVec3& P)
     }
     const float aAt[3] = {P.x, P.y, P.z};
     StartCameraShakeAt(0, 0.9f, 30.0f, aAt, 4000.0f);
+    PlaySound3D(kLargeImpactSound, nullptr, 1.0f, 1.0f, aAt, kImpactSoundMinDistance, kImpactSoundAttenuation);
 }
 
-void UpdateBubbleTrail(SBubbleTrail& trail, const SVec3& vAt, float fFrameTime)
-{
-    trail.fTimer -= fFrameTime;
-    if (trail.fTimer > 0.0f)
-        return;
-    trail.fTimer = SBubbleTrail::kBubbleInterval;
-    ++trail.nBubbles;
-    SpawnWaterSplashFx(vAt, 0x80FFFFFFu, SBubbleTrail::kBubbleSize, 0.2f);
-}
-
-void SpawnWaterBurst(const SVec3& vAt)
-{
-    SpawnWaterSplashFx(vAt, 0xC0FFFFFFu, 60.0f, 1.0f);
-}

@@ -1,24 +1,20 @@
 #pragma once
-// Water splashes: an effect at a point with its colour, size and strength. The splash particles come with
-// the particle effects; until then the splashes asked for are counted and the last one is kept, for the
-// effects and their tests to read. Main thread only.
+// Water effects on the particle pool: rings, sprays, columns, ripples and impacts. A full sprite list drops
+// what does not fit; the rest of the effect still plays. Main thread only.
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
 
-struct SWaterSplashFx
-{
-    SVec3 vAt;
-    uint32_t nColour = 0; // 0xAARRGGBB
-    float fSize = 0.0f;
-    float fStrength = 0.0f;
-};
-
-void SpawnWaterSplashFx(const SVec3& vAt, uint32_t nColour, float fSize, float fStrength);
+// A water column at P: rings of scale fSize (the default ring), then 20 drops leaving along one direction
+// near straight up at evenly spaced speeds up to 400 x fSize units a second (the slowest the largest), in
+// the colour's red, green and blue (0xAARRGGBB; its alpha is not used), moving with fTimeScale.
+constexpr int32_t kWaterColumnDrops = 20;
+constexpr int32_t kWaterColumnTexture = 0x1001a;
+void SpawnWaterSplashFx(const SVec3& P, uint32_t nColour, float fSize, float fTimeScale);
 
 struct SFxOrientedSprite;
 // Two rings spreading on the water at P (flat pool sprites, the first 1 s growing 200 a second, the second
-// 0.5 s growing 400), of size 15 x fScale.
+// 0.5 s growing 400), of size 15 x fScale; nTexture -1 is the default ring.
 void SpawnWaterRippleRings(const SVec3& P, float fScale, int32_t nTexture);
 void WaterRingUpdate(SFxOrientedSprite* pRing);
 // Spray at P (a point on the water surface): nJets jets, each of nDrops drops leaving along one direction
@@ -42,22 +38,12 @@ void WaterRippleUpdate(SFxOrientedSprite* pRipple);
 // One ripple quad of that size at P for this frame only (the wake where a character wades); null when the
 // frame has no draw lists or no room.
 DynamicDraw* DrawWaterRippleNow(const SVec3& P, float fSize);
-// A big impact on the water: at four spots around P rings, six jets of spray and three splashes, and a
-// camera shake.
+// The water effects an animation key asks for at P, moved to the water level there: spray (six jets of ten
+// drops), rings of scale 2.5 and a grey column of size 2.
+void SpawnKeyWaterEffects(const float* P);
+// An impact on the water (a creature bursting out of it): at four spots around P rings, six jets of spray
+// and two small columns; a camera shake and a ripple at P.
+void SpawnWaterImpact(const SVec3& P);
+// A big impact on the water: at four spots around P rings, six jets of spray and three columns; a camera
+// shake and the impact's sound.
 void SpawnLargeWaterImpact(const SVec3& P);
-// The bubbles a swimmer leaves: a small splash at its place every kBubbleInterval seconds while the trail
-// runs (UpdateBubbleTrail once a frame).
-struct SBubbleTrail
-{
-    static constexpr float kBubbleInterval = 0.15f; // seconds
-    static constexpr float kBubbleSize = 6.0f;
-    float fTimer = 0.0f;
-    int32_t nBubbles = 0; // bubbles let out so far
-};
-void UpdateBubbleTrail(SBubbleTrail& trail, const SVec3& vAt, float fFrameTime);
-// A burst of water where a swimmer breaks the surface.
-void SpawnWaterBurst(const SVec3& vAt);
-// The last splash asked for and the number asked for since the count was cleared.
-const SWaterSplashFx& GetLastWaterSplashFx();
-int32_t GetWaterSplashFxCount();
-void ClearWaterSplashFx();

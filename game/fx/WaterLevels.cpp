@@ -11,18 +11,17 @@ float s_afWaterLevels[kWaterClasses] = {kNoWaterHeight,  kLowWaterHeight, kLowWa
 
 float GetWaterLevelAt(const SVec3& vPosition)
 {
-    if (!g_pGameLevel)
+    const CGameLevel* pLevel = g_pGameLevel;
+    int32_t nColumn = 0, nRow = 0;
+    if (!pLevel || !pLevel->GetSectorInGrid(vPosition, &nColumn, &nRow))
         return kNoWaterHeight;
-    int8_t nColumn = 0, nRow = 0;
-    g_pGameLevel->GetSector(vPosition, &nColumn, &nRow);
-    const int32_t nSide = g_pGameLevel->GetSide();
-    const int32_t nUnsignedColumn = static_cast<uint8_t>(nColumn);
-    const int32_t nUnsignedRow = static_cast<uint8_t>(nRow);
-    if (nUnsignedColumn >= nSide || nUnsignedRow >= nSide)
-        return kNoWaterHeight;
-    const CHeatMaps* pMaps = g_pGameLevel->GetMap();
-    const int32_t nClass = pMaps ? pMaps->GetValue(CHeatMaps::kWaterMap, nUnsignedColumn, nUnsignedRow) : -1;
-    return nClass >= 0 && nClass < kWaterClasses ? s_afWaterLevels[nClass] : kLowWaterHeight;
+    const CHeatMaps* pMaps = pLevel->GetMap();
+    const int32_t* pWater = pMaps ? pMaps->GetMap(CHeatMaps::kWaterMap) : nullptr;
+    const int32_t nMapSize = pMaps ? pMaps->GetSize() : 0;
+    if (!pWater || nColumn >= nMapSize || nRow >= nMapSize)
+        return kLowWaterHeight; // no class there
+    const uint32_t nClass = static_cast<uint32_t>(pWater[nRow * nMapSize + nColumn]);
+    return nClass < uint32_t(kWaterClasses) ? s_afWaterLevels[nClass] : kLowWaterHeight;
 }
 
 bool IsUnderWaterAt(const SVec3& vPosition)

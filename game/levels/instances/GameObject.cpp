@@ -478,12 +478,13 @@ void CInstance_Game::OnMocapCustomKey(const SAnimCustomKey& key)
         if (!effect.Read(data))
             return;
         const float aPosition[3] = {m_vPosition.x, m_vPosition.y, m_vPosition.z};
+        // Shakes: 0.7 s at intensity 60, or a / 100 seconds at intensity b.
         if (effect.nSubtype == 0 && s_KeyEffects.pfnCameraShake)
-            s_KeyEffects.pfnCameraShake(aPosition, 0.7f, 60.0f, 4000.0f);
+            s_KeyEffects.pfnCameraShake(aPosition, 60.0f, 0.7f, 4000.0f);
         else if (effect.nSubtype == 1 && s_KeyEffects.pfnWaterEffects)
             s_KeyEffects.pfnWaterEffects(aPosition);
         else if (effect.nSubtype == 7 && s_KeyEffects.pfnCameraShake)
-            s_KeyEffects.pfnCameraShake(aPosition, static_cast<float>(effect.a) * 0.01f, static_cast<float>(effect.b),
+            s_KeyEffects.pfnCameraShake(aPosition, static_cast<float>(effect.b), static_cast<float>(effect.a) * 0.01f,
                                         4000.0f);
         else if (effect.nSubtype == 20 && s_KeyEffects.pfnSetTimeScale)
             s_KeyEffects.pfnSetTimeScale(effect.a == 100 ? 1.0f : static_cast<float>(effect.a) / 100.0f);

@@ -22,7 +22,8 @@ class CInstance_Game_VisibleInterface;
 // them those keys do nothing).
 struct SInstanceKeyEffects
 {
-    // A camera shake of camera 0 from a position (radius 0: not positioned).
+    // A camera shake of camera 0 at that intensity for that many seconds, from a position (radius 0 or no
+    // position: not positioned).
     void (*pfnCameraShake)(const float* pPosition, float fStrength, float fDuration, float fRadius) = nullptr;
     // The water effects at a position (moved to the water level there).
     void (*pfnWaterEffects)(const float* pPosition) = nullptr;

@@ -44,11 +44,11 @@ void CMorvaInstanceCustom::OnCustomKey(const SAnimCustomKey& key, int32_t)
         const SInstanceKeyEffects& effects = CInstance_Game::GetKeyEffects();
         // The camera shakes of a standalone instance are not positioned (radius 0).
         if (effect.nSubtype == 0 && effects.pfnCameraShake)
-            effects.pfnCameraShake(aPosition, 0.7f, 60.0f, 0.0f);
+            effects.pfnCameraShake(aPosition, 60.0f, 0.7f, 0.0f);
         else if (effect.nSubtype == 1 && effects.pfnWaterEffects)
             effects.pfnWaterEffects(aPosition);
         else if (effect.nSubtype == 7 && effects.pfnCameraShake)
-            effects.pfnCameraShake(aPosition, static_cast<float>(effect.a) * 0.01f, static_cast<float>(effect.b), 0.0f);
+            effects.pfnCameraShake(aPosition, static_cast<float>(effect.b), static_cast<float>(effect.a) * 0.01f, 0.0f);
         return;
     }
     case 7:

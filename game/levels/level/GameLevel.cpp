@@ -20,17 +20,6 @@
 namespace
 {
 
-int8_t SectorCoordinate(float fValue, float fOrigin)
-{
-    const float f = (fValue - fOrigin) / kSectorSize;
-    if (std::isnan(f))
-        return -1;
-    if (f <= -128.0f)
-        return -128;
-    if (f >= 127.0f)
-        return 127;
-    return static_cast<int8_t>(static_cast<int32_t>(f)); // truncation toward zero
-}
 
 template <typename T, int32_t N>
 void AddToList(T* (&apList)[N], uint16_t* pCount, T* pItem, const char* pListName)
@@ -163,15 +152,6 @@ CBlock* CGameLevel::GetBlock(int32_t nColumn, int32_t nRow) const
     if (nColumn < 0 || nRow < 0 || nColumn >= m_nSide || nRow >= m_nSide)
         return nullptr;
     return m_apBlocks[static_cast<size_t>(nColumn + nRow * m_nSide)];
-}
-
-void CGameLevel::GetSector(const SVec3& v, int8_t* pColumn, int8_t* pRow) const
-{
-    const float fOrigin = GetOrigin();
-    if (pColumn)
-        *pColumn = SectorCoordinate(v.x, fOrigin);
-    if (pRow)
-        *pRow = SectorCoordinate(v.z, fOrigin);
 }
 
 void CGameLevel::GetSectorCentre(int32_t nColumn, int32_t nRow, SVec3* pOut) const

@@ -94,7 +94,39 @@ public:
 
     // Column and row of the position (truncated toward zero). Values beyond the byte's range saturate at
     // -128 / 127 and a NaN coordinate gives -1, so a far position never lands back inside the grid.
-    void GetSector(const SVec3& vPosition, int8_t* pColumn, int8_t* pRow) const;
+    void GetSector(const SVec3& vPosition, int8_t* pColumn, int8_t* pRow) const
+    {
+        const float fOrigin = GetOrigin();
+        if (pColumn)
+            *pColumn = SectorCoordinate(vPosition.x, fOrigin);
+        if (pRow)
+            *pRow = SectorCoordinate(vPosition.z, fOrigin);
+    }
+    // The sector GetSector gives when it lies in the grid (false, nothing written, when it does not).
+    bool GetSectorInGrid(const SVec3& vPosition, int32_t* pColumn, int32_t* pRow) const
+    {
+        const float fOrigin = GetOrigin();
+        const float fColumn = (vPosition.x - fOrigin) / kSectorSide, fRow = (vPosition.z - fOrigin) / kSectorSide;
+        const float fSide = float(m_nSide);
+        // Truncation toward zero puts (-1, 0) in sector 0; a NaN fails both tests.
+        if (!(fColumn > -1.0f && fColumn < fSide && fRow > -1.0f && fRow < fSide))
+            return false;
+        *pColumn = static_cast<int32_t>(fColumn);
+        *pRow = static_cast<int32_t>(fRow);
+        return true;
+    }
+    static constexpr float kSectorSide = 2000.0f; // world units
+    static int8_t SectorCoordinate(float fValue, float fOrigin)
+    {
+        const float f = (fValue - fOrigin) / kSectorSide;
+        if (f != f)
+            return -1; // NaN
+        if (f <= -128.0f)
+            return -128;
+        if (f >= 127.0f)
+            return 127;
+        return static_cast<int8_t>(static_cast<int32_t>(f));
+    }
     void GetSectorCentre(int32_t nColumn, int32_t nRow, SVec3* pOut) const;
     // Whether the sector of the position is loaded: it lies in the grid and the level file placed a block
     // there. Work in a sector that is not loaded is skipped. A level without a grid (side 0, a load without

@@ -85,16 +85,6 @@ void CHeatMaps::Resize(int32_t nSize)
     }
 }
 
-int32_t* CHeatMaps::GetMap(int32_t nIndex)
-{
-    return nIndex >= 0 && nIndex < kMaps ? m_apMaps[nIndex].get() : nullptr;
-}
-
-const int32_t* CHeatMaps::GetMap(int32_t nIndex) const
-{
-    return nIndex >= 0 && nIndex < kMaps ? m_apMaps[nIndex].get() : nullptr;
-}
-
 const char* CHeatMaps::GetName(int32_t nIndex) const
 {
     return nIndex >= 0 && nIndex < kMaps ? m_aNames[nIndex] : "";

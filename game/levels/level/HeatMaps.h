@@ -34,8 +34,11 @@ public:
 
     // Map n, size rows of size cells (cell [row][column] at row x size + column); null outside 0..19 or
     // without maps.
-    int32_t* GetMap(int32_t nIndex);
-    const int32_t* GetMap(int32_t nIndex) const;
+    int32_t* GetMap(int32_t nIndex) { return nIndex >= 0 && nIndex < kMaps ? m_apMaps[nIndex].get() : nullptr; }
+    const int32_t* GetMap(int32_t nIndex) const
+    {
+        return nIndex >= 0 && nIndex < kMaps ? m_apMaps[nIndex].get() : nullptr;
+    }
     int32_t GetSize() const { return m_nSize; }
     const char* GetName(int32_t nIndex) const;
     // Cell [row][column] of map n; -1 for a map outside 0..19 or a column or row outside 0..size-1.

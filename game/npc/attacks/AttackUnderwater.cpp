@@ -19,6 +19,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/SessionPlayers.h"
 #include "game/entities/sound/LoopSounds.h"
+#include "game/fx/FxDripTrails.h"
 #include "game/fx/FxWaterSplash.h"
 #include "game/fx/WaterLevels.h"
 #include "game/npc/attacks/AttackChoice.h"
@@ -409,7 +410,7 @@ public:
             m_fLurk -= dt;
             if (m_fLurk <= 0.0f)
             {
-                UpdateBubbleTrail(m_Trail, vAt, dt);
+                Bubble(pNpc);
                 uint8_t bDiving = 0;
                 pNpc->SendDrawMessage(kMessageDiving, &bDiving, 1);
             }
@@ -417,7 +418,7 @@ public:
         }
         else if (nState == e_UnderwaterHunt)
         {
-            UpdateBubbleTrail(m_Trail, vAt, dt);
+            Bubble(pNpc);
             LoopSwim(pPlayer, nCurrent);
         }
         else if (nState == e_UnderwaterWait)
@@ -429,7 +430,7 @@ public:
         else if (nState == e_UnderwaterBite)
         {
             if (m_nLastState != nState)
-                SpawnWaterBurst(vAt);
+                SpawnWaterImpact(vAt); // the creature bursts out of the water
             int32_t nIdle = 0;
             pNpc->SendDrawMessage(e_DrawMeshIdleAnim, &nIdle, 4);
             if (pPlayer && nCurrent != m_Desc.nAnimAttack && nCurrent != nIdle)
@@ -442,9 +443,16 @@ public:
     }
 
     SUnderwaterBlock m_Block;
-    SBubbleTrail m_Trail;
 
 private:
+    // Bubbles rise from the swimming creature and ripple the surface above it.
+    void Bubble(const CGameEntity_Character* pNpc)
+    {
+        if (m_Bubbles.m_pOwner != pNpc)
+            SFxBubbleSource::Init(&m_Bubbles, pNpc);
+        SFxBubbleSource::Update(&m_Bubbles);
+    }
+
     void LoopSwim(CAnimPlayer* pPlayer, int32_t nCurrent)
     {
         if (pPlayer && nCurrent != m_Desc.nAnimLoop)
@@ -485,6 +493,7 @@ private:
     float m_fLurk = 0.5f;
     int32_t m_nSoundSlot = -1;
     float m_fVolume = 0.0f;
+    SFxBubbleSource m_Bubbles{};
 };
 
 CNpcComponentAttackUnderwater::CNpcComponentAttackUnderwater(SNpcParams params)
@@ -496,4 +505,3 @@ CNpcComponentAttackUnderwater::CNpcComponentAttackUnderwater(SNpcParams params)
 }
 
 const SUnderwaterBlock& CNpcComponentAttackUnderwater::GetBlock() const { return static_cast<const CGameplayClass*>(GetGameplay())->m_Block; }
-int32_t CNpcComponentAttackUnderwater::GetBubbles() const { return static_cast<const CDrawClass*>(GetDraw())->m_Trail.nBubbles; }

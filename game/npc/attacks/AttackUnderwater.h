@@ -83,8 +83,6 @@ public:
         const float f = fSpeed + dt * desc.fAccel;
         return f < desc.fSpeedMax ? f : desc.fSpeedMax;
     }
-    // Bubbles the draw half let out.
-    int32_t GetBubbles() const;
 
 private:
     SUnderwaterAttackDesc m_Desc;

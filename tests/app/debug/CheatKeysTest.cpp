@@ -345,6 +345,7 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     // the keypad drives the debug menu: 9 next mode, 5 next entry, 6 and 4 the value
     CDebugMenu& menu = GetDebugMenu();
     static int32_t s_nValue = 10;
+    s_nValue = 10;
     menu.AddToggle(&s_nValue, "debug key test value", 5, false);
     menu.SetMode(CDebugMenu::e_ModeScreenLog);
     Press(72); // keypad 9
@@ -359,6 +360,7 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     Press(70); // keypad 7
     EXPECT_EQ(menu.GetMode(), CDebugMenu::e_ModeScreenLog);
     menu.SetMode(CDebugMenu::e_ModeOff);
+    menu.RemoveToggle(&s_nValue);
 
     pSession->RemovePlayer(&first);
     pFirst.reset();
@@ -438,9 +440,17 @@ TEST_F(DebugKeysTest, KeysReachThePlayersAndTheEffects)
     EXPECT_FLOAT_EQ(second.GetSavedPosition().x, pDebug->m_aPosition[0]);
     EXPECT_FLOAT_EQ(second.GetLogicalPosition().x, pDebug->m_aPosition[0]);
     CPersonnage::SetSavedPositionPath(nullptr);
-    const int32_t weather = CFxRecord::Get().m_nWeatherSteps;
+    // 9: the weather's current state is over.
+    const bool bOwnWeather = CFX_Meteo::Get() == nullptr;
+    CFX_Meteo* pMeteo = bOwnWeather ? CFX_Meteo::Create() : CFX_Meteo::Get();
+    const SEffectEnvironment keptEnvironment = GetEffectEnvironment();
+    pMeteo->Reset();
+    EXPECT_LT(pMeteo->m_fStatusTime, pMeteo->m_fStatusMaxTime);
     Press(9);
-    EXPECT_EQ(CFxRecord::Get().m_nWeatherSteps, weather + 1);
+    EXPECT_EQ(pMeteo->m_fStatusTime, pMeteo->m_fStatusMaxTime);
+    if (bOwnWeather)
+        CFX_Meteo::Destroy();
+    SetEffectEnvironment(keptEnvironment);
     const bool bSky = CFxManager::Get().IsSkyDisplay();
     Press(8);
     EXPECT_NE(CFxManager::Get().IsSkyDisplay(), bSky);

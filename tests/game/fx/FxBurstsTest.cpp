@@ -66,7 +66,6 @@ protected:
         FxPoolFixture::SetUp();
         RandomSeed(5);
         ResetWaterLevels();
-        ClearWaterSplashFx();
         CFX_Decal::Clear();
         GetLastScorchPoint(m_aKeptScorch);
         const float aFar[3] = {1.0e6f, 0.0f, 0.0f};
@@ -86,7 +85,6 @@ protected:
         m_pCamera->m_fShakeStep = 0.0f;
         SetLastScorchPoint(m_aKeptScorch);
         CFX_Decal::Clear();
-        ClearWaterSplashFx();
         ResetWaterLevels();
         FxPoolFixture::TearDown();
     }
@@ -233,18 +231,16 @@ TEST_F(FxBurstsTest, UnderWaterAnImpactOrAMediumExplosionOnlyShakesAndSplashes)
     for (void (*pfnSpawn)(const float*) : {&SpawnImpactBurst, &SpawnMediumExplosionFx})
     {
         m_pPool->Clear();
-        ClearWaterSplashFx();
         CKelvarCamera_Target::StartShake(m_pCamera, 0.0f, 0.0f);
         m_Players.points = {SVec3(-500.0f, 0.0f, 500.0f)};
         m_Players.rumbles.clear();
         CGameSession::Get()->AddPlayer(m_Players.Player(0));
         pfnSpawn(P);
         EXPECT_GT(m_pCamera->m_fShakeAmplitude, 0.0f);
-        EXPECT_EQ(GetWaterSplashFxCount(), 2);
-        EXPECT_EQ(Count(CFxParticles::e_ListOriented), 2) << "the rings";
-        EXPECT_EQ(Count(CFxParticles::e_ListSprites), 4 * 10) << "four jets of ten spray drops";
-        for (int32_t n = 0; n < Count(CFxParticles::e_ListSprites); ++n)
-            EXPECT_EQ(m_pPool->GetSprite(n)->m_nTexture, kDefaultSprayTexture) << "no flash, no sparks";
+        EXPECT_EQ(Count(CFxParticles::e_ListOriented), 3 * 2) << "the rings and the two columns' rings";
+        EXPECT_EQ(CountSprites(kDefaultSprayTexture), 4 * 10) << "four jets of ten spray drops";
+        EXPECT_EQ(CountSprites(kWaterColumnTexture), 2 * kWaterColumnDrops) << "two water columns";
+        EXPECT_EQ(Count(CFxParticles::e_ListSprites), 4 * 10 + 2 * kWaterColumnDrops) << "no flash, no sparks";
         EXPECT_EQ(Count(CFxParticles::e_ListParticles), 1) << "only the shake's timer: no light";
         EXPECT_EQ(CFX_Decal::GetCount(), 0) << "no scorch";
         EXPECT_TRUE(m_Players.rumbles.empty()) << "no rumble of the explosion's own";

@@ -46,7 +46,6 @@ protected:
     void SetUp() override
     {
         FxPoolFixture::SetUp();
-        ClearWaterSplashFx();
         SetBlastEffects(SBlastEffects());
         SetGasEffects(SGasEffects());
         RandomSeed(3);
@@ -64,7 +63,6 @@ protected:
         SetBlastEffects(SBlastEffects());
         SetGasEffects(SGasEffects());
         SetLevelEffects(nullptr);
-        ClearWaterSplashFx();
         FxPoolFixture::TearDown();
     }
     // A session whose camera looks at the point.
@@ -222,10 +220,19 @@ TEST_F(FxExplosionsTest, ABigImpactOnTheWaterRingsAndSplashesAtFourSpots)
 {
     FocusAt(0.0f);
     SpawnLargeWaterImpact(SVec3(0.0f, 0.0f, 0.0f));
-    EXPECT_EQ(Count(CFxParticles::e_ListOriented), 8) << "two rings at each of four spots";
-    EXPECT_EQ(Count(CFxParticles::e_ListSprites), 4 * 6 * 14) << "six jets of 14 drops at each spot";
-    EXPECT_EQ(GetWaterSplashFxCount(), 12) << "three splashes at each spot";
-    EXPECT_FLOAT_EQ(GetLastWaterSplashFx().fSize, 10.0f) << "the centre's largest";
+    EXPECT_EQ(Count(CFxParticles::e_ListOriented), 4 * 2 + 12 * 2) << "two rings at each spot and each column";
+    EXPECT_EQ(Count(CFxParticles::e_ListSprites), 4 * 6 * 14 + 12 * kWaterColumnDrops)
+        << "six jets of 14 drops and three columns at each spot";
+    // The centre's largest column (size 10): its slowest drop stays at the spot, 30 x 10 + 30 + 10 wide.
+    const SFxSprite* pLargest = nullptr;
+    for (int32_t n = 0; n < Count(CFxParticles::e_ListSprites); ++n)
+        if (const SFxSprite* p = m_pPool->GetSprite(n);
+            p->m_nTexture == kWaterColumnTexture && (!pLargest || p->m_fSize > pLargest->m_fSize))
+            pLargest = p;
+    ASSERT_NE(pLargest, nullptr);
+    EXPECT_FLOAT_EQ(pLargest->m_fSize, 340.0f);
+    EXPECT_FLOAT_EQ(pLargest->m_vPos[0], 0.0f);
+    EXPECT_FLOAT_EQ(pLargest->m_vPos[2], 0.0f);
     EXPECT_NEAR(m_pCamera->m_fShakeAmplitude, 30.0f * 0.0005f, 1e-6f);
     SFxOrientedSprite* pRing = m_pPool->GetOrientedSprite(0);
     pRing->m_fAgeRatio = 0.5f;
@@ -233,6 +240,31 @@ TEST_F(FxExplosionsTest, ABigImpactOnTheWaterRingsAndSplashesAtFourSpots)
     WaterRingUpdate(pRing);
     EXPECT_EQ(pRing->m_Color[3], 90);
     EXPECT_FLOAT_EQ(pRing->m_fSize, fSize + 20.0f) << "200 a second";
+}
+
+// A creature bursting out of the water: at four spots rings, six jets of six drops and two small columns,
+// the centre's the largest; a shake and one wide ripple at the point.
+TEST_F(FxExplosionsTest, AnImpactOnTheWaterRingsSpraysAndRipplesAtFourSpots)
+{
+    FocusAt(0.0f);
+    const SVec3 P(100.0f, 30.0f, -100.0f);
+    SpawnWaterImpact(P);
+    EXPECT_EQ(Count(CFxParticles::e_ListOriented), 4 * 2 + 8 * 2 + 1) << "rings at each spot and column, a ripple";
+    EXPECT_EQ(Count(CFxParticles::e_ListSprites), 4 * 6 * 6 + 8 * kWaterColumnDrops);
+    const SFxSprite* pLargest = nullptr;
+    for (int32_t n = 0; n < Count(CFxParticles::e_ListSprites); ++n)
+        if (const SFxSprite* p = m_pPool->GetSprite(n);
+            p->m_nTexture == kWaterColumnTexture && (!pLargest || p->m_fSize > pLargest->m_fSize))
+            pLargest = p;
+    ASSERT_NE(pLargest, nullptr);
+    EXPECT_NEAR(pLargest->m_fSize, 30.0f * 2.7f + 30.0f + 2.7f, 1e-3f) << "the last spot's column of 6 x 0.45";
+    EXPECT_FLOAT_EQ(pLargest->m_vPos[0], P.x);
+    EXPECT_FLOAT_EQ(pLargest->m_vPos[2], P.z + 40.0f);
+    const SFxOrientedSprite* pRipple = m_pPool->GetOrientedSprite(Count(CFxParticles::e_ListOriented) - 1);
+    EXPECT_EQ(pRipple->m_nTexture, kWaterRippleTexture);
+    EXPECT_FLOAT_EQ(pRipple->m_fSize, 150.0f);
+    EXPECT_FLOAT_EQ(pRipple->m_vPos[1], P.y);
+    EXPECT_NEAR(m_pCamera->m_fShakeAmplitude, 30.0f * 0.0005f, 1e-6f);
 }
 
 TEST_F(FxExplosionsTest, EffectEventsShakeTheCameraAndExplodeOrSetFireToAnInstance)

@@ -92,6 +92,21 @@ TEST_F(FxMeteoTest, TheCycleRunsThroughItsSixStatesWithTheLevelsOfEach)
     EXPECT_FLOAT_EQ(m_Meteo.m_fStatusMaxTime, 600.0f);
 }
 
+// The developer's weather step ends the current state: the next frame leaves it, and a fixed weather stays.
+TEST_F(FxMeteoTest, TheDevelopersStepEndsTheStateAtTheNextFrame)
+{
+    m_Meteo.EndStatus();
+    Frames(kStep);
+    EXPECT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_Clouds);
+    m_Meteo.EndStatus();
+    Frames(kStep);
+    EXPECT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_Storm);
+    m_Meteo.m_bDynamic = false;
+    m_Meteo.EndStatus();
+    Frames(kStep);
+    EXPECT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_Storm) << "a fixed weather keeps its state";
+}
+
 TEST_F(FxMeteoTest, TheStormEndsWithTheRainFirstAndTheSkinDriesAfter)
 {
     m_Meteo.SetInitialWeather(3, true); // rain
@@ -104,6 +119,7 @@ TEST_F(FxMeteoTest, TheStormEndsWithTheRainFirstAndTheSkinDriesAfter)
     EXPECT_NEAR(m_Meteo.m_fRainLevel, 0.5f, 0.01f);
     EXPECT_EQ(m_Meteo.m_fSkinDiffuseLevel, 1.0f) << "wet while it rains";
     EXPECT_NEAR(GetEffectEnvironment().m_fWetSkin, 0.55f, 1e-6f) << "published each frame";
+    EXPECT_EQ(GetEffectEnvironment().m_fWeatherLight, m_Meteo.m_fCloudsReturnValue) << "the directional light's weather value";
     Frames(fRamp * 0.25f + kStep);
     EXPECT_EQ(m_Meteo.m_fRainLevel, 0.0f);
     Frames(60.0f);

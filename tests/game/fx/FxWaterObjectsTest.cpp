@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,54 @@ TEST_F(FxWaterObjectsTest, SprayDropsRiseFadeWhileFallingAndDieAtTheSurface)
     SpawnWaterSpray(P, 1.0f, 4, 2, 1.0f, 0.5f, 0.0f, 0x10002);
     EXPECT_EQ(Sprites(), CFxParticles::kMaxSprites);
     EXPECT_EQ(m_pPool->GetSprite(CFxParticles::kMaxSprites - 1)->m_nTexture, 0x10002);
+}
+
+// A water column: two default rings on the surface and 20 drops in the asked colour leaving along one line
+// near straight up, the slowest the largest; they rise over the spot and die back at the surface.
+TEST_F(FxWaterObjectsTest, AWaterColumnRingsTheSurfaceAndThrowsItsDropsUpOverTheSpot)
+{
+    const SVec3 P(300.0f, 30.0f, -200.0f);
+    SpawnWaterSplashFx(P, 0xFF406080u, 2.0f, 1.0f);
+    ASSERT_EQ(m_pPool->GetCount(CFxParticles::e_ListOriented), 2);
+    for (int32_t n = 0; n < 2; ++n)
+    {
+        const SFxOrientedSprite* pRing = m_pPool->GetOrientedSprite(n);
+        EXPECT_EQ(pRing->m_nTexture, 0x10019) << "the default ring";
+        EXPECT_FLOAT_EQ(pRing->m_fSize, 30.0f) << "rings of the column's size";
+        EXPECT_FLOAT_EQ(pRing->m_vPos[1], P.y + 0.5f);
+    }
+    ASSERT_EQ(Sprites(), kWaterColumnDrops);
+    for (int32_t n = 0; n < kWaterColumnDrops; ++n)
+    {
+        const SFxSprite* p = m_pPool->GetSprite(n);
+        EXPECT_EQ(p->m_nTexture, kWaterColumnTexture);
+        EXPECT_EQ(p->m_Color[0], 0x40);
+        EXPECT_EQ(p->m_Color[1], 0x60);
+        EXPECT_EQ(p->m_Color[2], 0x80);
+        EXPECT_EQ(p->m_Color[3], 128);
+        EXPECT_FLOAT_EQ(p->m_vPos[0], P.x);
+        EXPECT_FLOAT_EQ(p->m_vPos[1], P.y);
+        EXPECT_FLOAT_EQ(p->m_vPos[2], P.z);
+        const float u = float(n) / float(kWaterColumnDrops);
+        EXPECT_FLOAT_EQ(p->m_fSize, (1.0f - u) * 60.0f + 32.0f);
+    }
+    // The fastest drop leaves at 760 a second within 0.1 of straight up: the column climbs near 280 over the
+    // spot and each drop dies back at the surface.
+    float fHighest = P.y;
+    for (int32_t nStep = 0; nStep < 500 && Sprites() > 0; ++nStep)
+    {
+        m_pPool->Update(kDt);
+        for (int32_t n = 0; n < Sprites(); ++n)
+        {
+            const SFxSprite* p = m_pPool->GetSprite(n);
+            fHighest = std::max(fHighest, p->m_vPos[1]);
+            EXPECT_GE(p->m_vPos[1], P.y);
+            EXPECT_LT(std::hypot(p->m_vPos[0] - P.x, p->m_vPos[2] - P.z), 0.7f * (fHighest - P.y) + 1.0f)
+                << "thrown near straight up, landing back near the spot";
+        }
+    }
+    EXPECT_GT(fHighest - P.y, 250.0f);
+    EXPECT_EQ(Sprites(), 0) << "every drop died back at the surface";
 }
 
 TEST_F(FxWaterObjectsTest, ThePolylineSplashSpraysOneSpotPer96UnitsEveryTenthOfASecondWhereViewZeroSees)

@@ -1,5 +1,6 @@
 // A character wading: in water it leaves a ripple and a splash each time it has moved more than 100 units,
-// none while it stands still or right after it comes back from a dive, and none on dry ground.
+// none while it stands still or right after it comes back from a dive, and none on dry ground; an animation
+// key's water effects come out on the pond's surface.
 #include "game/fx/FxWaterTracker.h"
 
 #include "engine/foundation/math/Random.h"
@@ -133,3 +134,17 @@ TEST_F(FxWaterTrackerTest, ARippleFadesInOverItsFirstThirdAndDoublesItsSize)
     }
 }
 } // namespace
+
+// An animation key's water effects, asked for under the pond's surface, all come out on the surface: six
+// jets of ten spray drops, rings of scale 2.5 and a column of size 2 with its own rings.
+TEST_F(FxWaterTrackerTest, AnAnimationKeysWaterEffectsComeOutOnTheSurface)
+{
+    const float P[3] = {-500.0f, -100.0f, 500.0f};
+    SpawnKeyWaterEffects(P);
+    ASSERT_EQ(Drops(), 6 * 10 + kWaterColumnDrops);
+    ASSERT_EQ(Rings(), 4);
+    for (int32_t n = 0; n < Drops(); ++n)
+        EXPECT_FLOAT_EQ(m_pPool->GetSprite(n)->m_vPos[1], kHighWaterHeight);
+    EXPECT_FLOAT_EQ(m_pPool->GetOrientedSprite(0)->m_fSize, 15.0f * 2.5f);
+    EXPECT_FLOAT_EQ(m_pPool->GetOrientedSprite(0)->m_vPos[1], kHighWaterHeight + 0.5f);
+}

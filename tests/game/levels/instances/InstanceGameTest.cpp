@@ -233,9 +233,9 @@ TEST_F(InstanceGameTest, EffectKeysReachTheInstalledEffects)
     Key(2, Pack(int32_t(1), int32_t(0), int32_t(0))); // no water effects installed
     Key(2, Pack(int32_t(9), int32_t(0), int32_t(0)));
     ASSERT_EQ(s_calls.size(), 4u);
-    EXPECT_EQ(s_calls[0], (std::vector<float>{9.0f, 0.7f, 60.0f, 4000.0f}));
-    EXPECT_FLOAT_EQ(s_calls[1][1], 1.5f);
-    EXPECT_FLOAT_EQ(s_calls[1][2], 30.0f);
+    EXPECT_EQ(s_calls[0], (std::vector<float>{9.0f, 60.0f, 0.7f, 4000.0f})) << "intensity 60 for 0.7 s";
+    EXPECT_FLOAT_EQ(s_calls[1][1], 30.0f) << "intensity b";
+    EXPECT_FLOAT_EQ(s_calls[1][2], 1.5f) << "for a / 100 seconds";
     EXPECT_EQ(s_calls[2][0], 1.0f);
     EXPECT_FLOAT_EQ(s_calls[3][0], 0.25f);
 }

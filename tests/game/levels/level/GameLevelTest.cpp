@@ -20,13 +20,17 @@ TEST(GameLevel, SectorCoordinatesAndCentres)
     {
         SVec3 v;
         int8_t nColumn, nRow;
+        bool bInGrid;
     } cases[] = {
-        {{-8000, 0, 15999}, 0, 11},
-        {{0, 0, 0}, 4, 4},
-        {{-8001, 0, -9000}, 0, 0},       // just below the origin truncates to 0
-        {{-12000, 0, 7999}, -2, 7},
-        {{1.0e9f, 0, -1.0e9f}, 127, -128}, // far away saturates, never wraps into the grid
-        {{fNaN, 0, 524000}, -1, 127},
+        {{-8000, 0, 15999}, 0, 11, false},
+        {{0, 0, 0}, 4, 4, true},
+        {{-8001, 0, -9000}, 0, 0, true},       // just below the origin truncates to 0
+        {{-12000, 0, 7999}, -2, 7, false},
+        {{1.0e9f, 0, -1.0e9f}, 127, -128, false}, // far away saturates, never wraps into the grid
+        {{fNaN, 0, 524000}, -1, 127, false},
+        {{7999, 0, -8000}, 7, 0, true},
+        {{8000, 0, 0}, 8, 4, false},
+        {{0, 0, fNaN}, 4, -1, false},
     };
     for (const auto& c : cases)
     {
@@ -34,6 +38,14 @@ TEST(GameLevel, SectorCoordinatesAndCentres)
         sectors.GetSector(c.v, &nColumn, &nRow);
         EXPECT_EQ(nColumn, c.nColumn) << c.v.x << "," << c.v.z;
         EXPECT_EQ(nRow, c.nRow) << c.v.x << "," << c.v.z;
+        // The in-grid answer: the same sector, or none outside the grid.
+        int32_t nInColumn = 99, nInRow = 99;
+        EXPECT_EQ(sectors.GetSectorInGrid(c.v, &nInColumn, &nInRow), c.bInGrid) << c.v.x << "," << c.v.z;
+        if (c.bInGrid)
+        {
+            EXPECT_EQ(nInColumn, c.nColumn);
+            EXPECT_EQ(nInRow, c.nRow);
+        }
     }
     SVec3 vCentre;
     sectors.GetSectorCentre(4, 4, &vCentre);

@@ -2,11 +2,14 @@
 // 1000 after 4 s; a sprinting player is bitten from 150 units, a walking one from 200; a hit during the dive
 // carries a stopping power of 0.1; a target out of the water stops the hunt at once and the NPC waits,
 // hidden from melee; when the target goes back into the water the NPC lies in ambush 400 to 700 units from
-// it, under water and with an underwater path to it.
+// it, under water and with an underwater path to it, bubbling and rippling the surface above it.
 #include "game/npc/attacks/AttackUnderwater.h"
 
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/fx/FxDripTrails.h"
+#include "game/fx/FxManager.h"
+#include "game/fx/FxParticles.h"
 #include "game/fx/WaterLevels.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/GameLevel.h"
@@ -126,6 +129,31 @@ TEST_F(AttackUnderwaterTest, ATargetBackInTheWaterIsAmbushedFromUnderWaterWithAP
         EXPECT_TRUE(IsUnderWaterAt(SVec3(q[0], q[1], q[2]))) << "round " << nRound << " at " << q[0] << " " << q[2];
         EXPECT_TRUE(FindNavPath(q, aWet, nullptr, nullptr, nullptr, 0, &filter)) << "round " << nRound;
     }
+    // Lying in ambush and then hunting, it lets bubbles rise around it and ripples spread on the surface
+    // above it.
+    CFxParticles* pKept = CFxParticles::GetCurrent();
+    CFxParticles* pFx = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pFx);
+    pFx->Clear();
+    CFxManager::Get().SetFrameTime(0.02f, false);
+    Step(40);
+    float q[3];
+    Position(q);
+    int32_t nBubbles = 0, nRipples = 0;
+    for (int32_t n = 0; n < pFx->GetCount(CFxParticles::e_ListSprites); ++n)
+        nBubbles += pFx->GetSprite(n)->m_nTexture == kBubbleTexture ? 1 : 0;
+    for (int32_t n = 0; n < pFx->GetCount(CFxParticles::e_ListOriented); ++n)
+        if (const SFxOrientedSprite* r = pFx->GetOrientedSprite(n); r->m_nTexture == kRippleTexture)
+        {
+            ++nRipples;
+            EXPECT_FLOAT_EQ(r->m_vPos[1], kHighWaterHeight) << "on the pond's surface";
+            EXPECT_LT(std::hypot(r->m_vPos[0] - q[0], r->m_vPos[2] - q[2]), 1000.0f);
+        }
+    EXPECT_GE(nBubbles, 6);
+    EXPECT_GE(nRipples, 3);
+    pFx->Clear();
+    CFxParticles::SetCurrent(pKept);
+    CFxManager::Get().SetFrameTime(0.0f, false);
     m_pNpc.reset();
     pLevel.reset();
     ResetWaterLevels();

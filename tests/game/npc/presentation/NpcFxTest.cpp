@@ -88,6 +88,20 @@ protected:
         return p;
     }
     static int32_t Particles() { return CFxParticles::GetStatic()->GetCount(CFxParticles::e_ListParticles); }
+    // The water columns' drops in the pool and the height of the last one.
+    static int32_t ColumnDrops(float* pfHeight = nullptr)
+    {
+        CFxParticles* pPool = CFxParticles::GetStatic();
+        int32_t nDrops = 0;
+        for (int32_t n = 0; n < pPool->GetCount(CFxParticles::e_ListSprites); ++n)
+            if (const SFxSprite* p = pPool->GetSprite(n); p->m_nTexture == kWaterColumnTexture)
+            {
+                ++nDrops;
+                if (pfHeight)
+                    *pfHeight = p->m_vPos[1];
+            }
+        return nDrops;
+    }
     void Key(int32_t nMessage, const void* pPayload, int32_t nBytes)
     {
         uint8_t a[16] = {};
@@ -188,7 +202,6 @@ TEST_F(NpcFxTest, AWadingNpcSplashesEveryHundredUnitsButNotWhileItHidesUnderWate
         for (int r = 0; r < 2; ++r)
             pMaps->SetValue(CHeatMaps::kWaterMap, c, r, 7); // water up to 30
     level.AdoptHeatMaps(std::move(pMaps));
-    ClearWaterSplashFx();
 
     auto* pWater = new CGameComponent_FxWater;
     m_Npc.AddComponent(pWater);
@@ -203,28 +216,28 @@ TEST_F(NpcFxTest, AWadingNpcSplashesEveryHundredUnitsButNotWhileItHidesUnderWate
         pWater->GetDraw()->Update();
     };
     walk(60.0f);
-    EXPECT_EQ(GetWaterSplashFxCount(), 0) << "60 units from where it was attached";
+    EXPECT_EQ(ColumnDrops(), 0) << "60 units from where it was attached";
     walk(60.0f);
-    EXPECT_EQ(GetWaterSplashFxCount(), 1);
-    EXPECT_FLOAT_EQ(GetLastWaterSplashFx().vAt.y, 30.0f) << "on the surface";
+    float fHeight = 0.0f;
+    EXPECT_EQ(ColumnDrops(&fHeight), kWaterColumnDrops) << "a water column";
+    EXPECT_FLOAT_EQ(fHeight, 30.0f) << "on the surface";
     EXPECT_FLOAT_EQ(pWater->GetTracker().m_fWaterLevel, 30.0f);
 
     uint8_t bDiving = 1;
     m_Npc.SendDrawMessage(CGameComponent_FxWater::kMessageDiving, &bDiving, 1);
     walk(300.0f);
-    EXPECT_EQ(GetWaterSplashFxCount(), 1) << "under water: nothing";
+    EXPECT_EQ(ColumnDrops(), kWaterColumnDrops) << "under water: nothing";
     bDiving = 0;
     m_Npc.SendDrawMessage(CGameComponent_FxWater::kMessageDiving, &bDiving, 1);
     walk(80.0f);
-    EXPECT_EQ(GetWaterSplashFxCount(), 1) << "counted from where it surfaced";
+    EXPECT_EQ(ColumnDrops(), kWaterColumnDrops) << "counted from where it surfaced";
     walk(20.0f);
-    EXPECT_EQ(GetWaterSplashFxCount(), 2);
+    EXPECT_EQ(ColumnDrops(), 2 * kWaterColumnDrops);
 
     // Out of the water (above the surface): no splash.
     const float dry[3] = {-500.0f, 200.0f, 0.0f};
     m_Npc.SetPosition(dry, true);
     pWater->GetDraw()->Update();
-    EXPECT_EQ(GetWaterSplashFxCount(), 2);
-    ClearWaterSplashFx();
+    EXPECT_EQ(ColumnDrops(), 2 * kWaterColumnDrops);
     ResetWaterLevels();
 }

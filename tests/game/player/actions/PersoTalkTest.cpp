@@ -7,6 +7,7 @@
 #include "../PlayerEntityFixture.h"
 #include "../PlayerPadKeys.h"
 
+#include "game/fx/FxParticles.h"
 #include "game/fx/FxWaterSplash.h"
 #include "game/fx/WaterLevels.h"
 #include "game/levels/level/GameLevel.h"
@@ -230,7 +231,10 @@ TEST_F(PersoTalk, TheSplashKeySplashesInFrontOfThePlayer)
     pPlayer->SetPosition(aAt, false);
     const float aFacing[3] = {1.0f, 0.0f, 0.0f};
     pPlayer->SetDirection(aFacing);
-    ClearWaterSplashFx();
+    CFxParticles* pKept = CFxParticles::GetCurrent();
+    CFxParticles* pPool = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pPool);
+    pPool->Clear();
     const auto keyOf = [](const int32_t (&aData)[3]) {
         SAnimCustomKey key{};
         key.m_nType = 2;
@@ -240,18 +244,23 @@ TEST_F(PersoTalk, TheSplashKeySplashesInFrontOfThePlayer)
     };
     const int32_t aOther[3] = {7, 0, 0};
     pPlayer->OnMocapCustomKey(keyOf(aOther));
-    EXPECT_EQ(GetWaterSplashFxCount(), 0);
+    EXPECT_EQ(pPool->GetCount(CFxParticles::e_ListSprites), 0);
     const int32_t aSplash[3] = {100, 0, 0};
     pPlayer->OnMocapCustomKey(keyOf(aSplash));
-    ASSERT_EQ(GetWaterSplashFxCount(), 1);
-    const SWaterSplashFx& splash = GetLastWaterSplashFx();
-    EXPECT_FLOAT_EQ(splash.vAt.x, 140.0f);
-    EXPECT_FLOAT_EQ(splash.vAt.y, 5.0f);
-    EXPECT_FLOAT_EQ(splash.vAt.z, 190.0f) << "facing +x, his right is -z";
-    EXPECT_EQ(splash.nColour, 0xFF808080u);
-    EXPECT_FLOAT_EQ(splash.fSize, 0.8f);
-    EXPECT_FLOAT_EQ(splash.fStrength, 1.0f);
-    ClearWaterSplashFx();
+    // A grey water column of size 0.8 at the spot: its drops there, the largest 30 x 0.8 + 30 + 0.8 wide.
+    ASSERT_EQ(pPool->GetCount(CFxParticles::e_ListSprites), kWaterColumnDrops);
+    const SFxSprite* pDrop = pPool->GetSprite(0);
+    EXPECT_EQ(pDrop->m_nTexture, kWaterColumnTexture);
+    EXPECT_FLOAT_EQ(pDrop->m_vPos[0], 140.0f);
+    EXPECT_FLOAT_EQ(pDrop->m_vPos[1], 5.0f);
+    EXPECT_FLOAT_EQ(pDrop->m_vPos[2], 190.0f) << "facing +x, his right is -z";
+    EXPECT_EQ(pDrop->m_Color[0], 0x80);
+    EXPECT_EQ(pDrop->m_Color[1], 0x80);
+    EXPECT_EQ(pDrop->m_Color[2], 0x80);
+    EXPECT_FLOAT_EQ(pDrop->m_fSize, 54.8f);
+    EXPECT_EQ(pPool->GetCount(CFxParticles::e_ListOriented), 2) << "its rings";
+    pPool->Clear();
+    CFxParticles::SetCurrent(pKept);
 }
 
 // Wading: where the level's water map puts the surface above the player's feet, the move speed is capped
