@@ -752,11 +752,10 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath) << "the dead stay dead";
 }
 
-// The player's attack button swings his bat: tapped with a walker at his side, it starts the combo set's jab,
-// whose hit spheres on the bat (the sample's jab plays the standing pose, the bat held upright 55 units to
-// his side) meet the walker's body in the hit window. The walker stands a little behind his facing, so it
-// is no melee target and he does not turn away from it. The hit goes the real way, through the session's
-// hit queue to the walker's owner (this peer): the walker loses life and bleeds.
+// The player's attack button swings his bat: tapped with a walker a metre ahead of him, it starts the combo
+// set's jab, which thrusts the bat out level before him (at rest it stands upright in his fist, by his side)
+// so that its hit spheres meet the walker's body in the hit window. The hit goes the real way, through the
+// session's hit queue to the walker's owner (this peer): the walker loses life and bleeds.
 TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
 {
     SCampStart camp;
@@ -782,19 +781,38 @@ TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
             n += pPool->GetParticle(i)->m_pfnUpdate == &FlashStreakUpdate ? 1 : 0;
         return n;
     };
+    // How far ahead of the player (along his facing) the bat's farthest hit sphere is.
+    const auto batReach = [&]() {
+        const SVec3 f = pPlayer->GetMover().GetFacing();
+        const float fLength = std::hypot(f.x, f.z);
+        float p[3];
+        pPlayer->GetPosition(p);
+        float fReach = -1.0e9f;
+        const CPersoWeaponTracker& bat = pPlayer->GetWeaponTracker();
+        for (int32_t s = 0; fLength > 0.0f && s < bat.GetSphereCount(); ++s)
+        {
+            const SVec3& v = bat.GetSphere(s).vWorld;
+            fReach = std::max(fReach, ((v.x - p[0]) * f.x + (v.z - p[2]) * f.z) / fLength);
+        }
+        return fReach;
+    };
     // The attack button goes back to the pad however the test ends.
     struct SReleaseAttack
     {
         ~SReleaseAttack() { ForceGoal(e_PadGoal_Attack, e_ButtonNoForcedState); }
     } release;
-    constexpr float kBatSide = 55.0f; // the bat's distance from the player's axis, to his side
-    constexpr float kBehind = 20.0f;  // the walker's place behind the player's facing
+    constexpr float kAhead = 100.0f; // the walker's place ahead of the player
+    // Attacks start in play, once the level's opening fade is over.
+    for (int i = 0; i < 600 && !game.IsLevelStartFadeDone(); ++i)
+        frame();
+    ASSERT_TRUE(game.IsLevelStartFadeDone());
     bool bAttackStarted = false, bBled = false;
+    float fRestReach = -1.0e9f, fJabReach = -1.0e9f;
     int32_t nSwings = 0;
     for (; nSwings < 8 && walker.GetLife() >= fFullLife; ++nSwings)
     {
-        // The player beside the walker for the facing he keeps (his view's), his bat on the walker, then a
-        // tap of the attack button.
+        // The player a metre before the walker for the facing he keeps (his view's), then a tap of the
+        // attack button.
         float w[3];
         walker.GetGameplayPosition(w);
         for (int32_t nTry = 0; nTry < 4; ++nTry)
@@ -803,13 +821,12 @@ TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
             const float fLength = std::hypot(f.x, f.z);
             ASSERT_GT(fLength, 0.0f);
             const SVec3 vFacing(f.x / fLength, 0.0f, f.z / fLength);
-            const SVec3 vSide(-vFacing.z, 0.0f, vFacing.x);
-            const SVec3 vPlace(w[0] - kBatSide * vSide.x + kBehind * vFacing.x, w[1],
-                               w[2] - kBatSide * vSide.z + kBehind * vFacing.z);
+            const SVec3 vPlace(w[0] - kAhead * vFacing.x, w[1], w[2] - kAhead * vFacing.z);
             pPlayer->TeleportTo(vPlace);
             pPlayer->SetAimPoint(SVec3(vPlace.x + 200.0f * vFacing.x, vPlace.y + 100.0f, vPlace.z + 200.0f * vFacing.z));
             frame();
         }
+        fRestReach = batReach();
         ForceGoal(e_PadGoal_Attack, e_ButtonJustPressed);
         frame();
         bAttackStarted = bAttackStarted || pPlayer->GetMelee().nPhase == e_MeleePhase_Attacking;
@@ -819,12 +836,18 @@ TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
         for (int i = 0; i < 60 && !(walker.GetLife() < fFullLife && bBled); ++i)
         {
             frame();
-            bAttackStarted = bAttackStarted || pPlayer->GetMelee().nPhase == e_MeleePhase_Attacking;
+            const bool bAttacking = pPlayer->GetMelee().nPhase == e_MeleePhase_Attacking;
+            bAttackStarted = bAttackStarted || bAttacking;
             bBled = bBled || bloodStreaks() > 0;
+            if (bAttacking)
+                fJabReach = std::max(fJabReach, batReach());
         }
     }
     ASSERT_TRUE(bAttackStarted) << "the button started no attack (in hands " << pPlayer->GetEquipment().GetInHands()
                                 << ", action state " << pPlayer->GetActionState() << ")";
+    // At rest the bat's spheres stand by his side; the jab thrusts them out a good way ahead of him.
+    EXPECT_LT(fRestReach, 30.0f);
+    EXPECT_GT(fJabReach, 80.0f) << "at rest " << fRestReach;
     EXPECT_LT(walker.GetLife(), fFullLife) << "after " << nSwings << " swings";
     for (int i = 0; i < 60 && !bBled; ++i)
     {
