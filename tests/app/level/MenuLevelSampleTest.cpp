@@ -61,6 +61,8 @@
 #include "game/entities/entity/EntityPool.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/finishing/NpcFinishServices.h"
+#include "game/npc/finishing/FinishMove.h"
+#include "game/data/combat/FinishMoves.h"
 #include "game/npc/rewards/NpcLoot.h"
 #include "online/StatsSteam.h"
 #include "game/npc/reactions/HitReactions.h"
@@ -928,11 +930,12 @@ TEST_F(SampleDataRun, RifleShotsKillAWalker)
 }
 
 // The player finishes a walker: a strong hit stops it under half its life and it offers its finish to her;
-// her request (event 76, a record of the sample's finish moves) makes the
-// walker's finishing move its behaviour on the walker's peer and starts the player's half; the kill key of
-// the walker's animation sends the finishing blow, the walker dies and statistic 97 counts it. The walker
-// still wore its armour: the armour's loot went to the corpse, which the player then loots (event 276,
-// answered with 278 to everyone and the items to her).
+// her use input, with the bat in her hands, asks for it (event 76, the sample's finish from the front, the
+// walker facing her), which makes the walker's finishing move its behaviour on the walker's peer and starts
+// the player's half; the kill key of the walker's finishing animation sends the finishing blow, the walker
+// dies and statistic 97 counts it. The walker still wore its armour: the armour's loot went to the corpse,
+// which the player then loots with her use input beside it (event 276, answered with 278 to everyone and
+// the items to her).
 TEST_F(SampleDataRun, APlayerFinishesAWalkerAndLootsTheArmoursObjectFromTheCorpse)
 {
     SCampStart camp;
@@ -940,11 +943,27 @@ TEST_F(SampleDataRun, APlayerFinishesAWalkerAndLootsTheArmoursObjectFromTheCorps
     CMainGame& game = *camp.pGame;
     CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr);
+    // The game's frames in play: the tutorial pages closed as their OK button does.
+    const auto frame = [&]() {
+        CloseTutorial();
+        game.Frame();
+    };
+    // The use input goes back to the pad however the test ends.
+    struct SReleaseUse
+    {
+        ~SReleaseUse() { ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState); }
+    } release;
+    const auto pressUse = [&]() {
+        ForceGoal(e_PadGoal_Use, e_ButtonJustPressed);
+        frame();
+        ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+    };
     const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
     ASSERT_EQ(walkers.size(), 2u);
     CGameEntity_Character& walker = *walkers[0];
     const int32_t nFinish = walker.FindComponentIndex(e_ComponentKind_FinishMove);
     ASSERT_GE(nFinish, 0) << "the walker's finish_move_available";
+    ASSERT_GE(pPlayer->GetEquipment().GetSlotItem(pPlayer->GetEquipment().GetInHands()), 0) << "the bat in her hands";
 
     // The walker closes in on the player; a strong melee hit stops it under half its life, and the stopped
     // walker offers itself to the player.
@@ -954,8 +973,8 @@ TEST_F(SampleDataRun, APlayerFinishesAWalkerAndLootsTheArmoursObjectFromTheCorps
         pPlayer->GetPosition(p);
         return std::hypot(n[0] - p[0], n[2] - p[2]);
     };
-    for (int i = 0; i < 600 && gap() > 150.0f; ++i)
-        game.Frame();
+    for (int i = 0; i < 600 && (gap() > 150.0f || !game.IsLevelStartFadeDone()); ++i)
+        frame();
     ASSERT_LE(gap(), 150.0f) << "the walker came to the player";
     HitInfo hit;
     hit.m_nHitKind = e_HitKind_Melee;
@@ -971,37 +990,34 @@ TEST_F(SampleDataRun, APlayerFinishesAWalkerAndLootsTheArmoursObjectFromTheCorps
     bool bOffered = false;
     for (int i = 0; i < 60 && !bOffered; ++i)
     {
-        game.Frame();
+        frame();
         bOffered = offered();
     }
     ASSERT_TRUE(bOffered) << "the stopped walker offers its finish";
-    // The player takes it: her request (event 76, as her use key sends it with a weapon in hand) goes to the
-    // walker's peer.
-    SFinishMoveStartEvent start;
-    start.nFinishMove = 0;
-    start.nPlayer = pPlayer->GetNetworkId();
-    start.aDirection[0] = 1.0f;
-    uint8_t aStart[SFinishMoveStartEvent::kBytes];
-    WriteFinishMoveStart(start, aStart);
-    Network::PackList list;
-    Network::SPackField field;
-    Network::PackList::Begin(&list);
-    Network::PackList::AddField(&list, aStart, sizeof(aStart), &field);
-    CGameEntity::SendNetworkEvent(walker.GetNetworkId(), SFinishMoveStartEvent::kId, &list, true, false);
-    for (int i = 0; i < 60 && walker.GetBrain()->GetActiveBehaviour() != nFinish; ++i)
-        game.Frame();
-    ASSERT_EQ(walker.GetBrain()->GetActiveBehaviour(), nFinish) << "the finishing move plays on the walker";
-    for (int i = 0; i < 30 && pPlayer->GetFinish().pTarget != &walker; ++i)
-        game.Frame();
-    EXPECT_EQ(pPlayer->GetFinish().pTarget, &walker) << "the player's half plays";
-
+    // The player takes it with her use input: the request goes to the walker's peer.
     const int32_t nStatBefore = CStatsSteam::Get().GetValue(97);
-    std::vector<uint8_t> flags(48, 0);
-    flags[9 * 4] = 1; // the kill key of the walker's animation
-    const SAnimCustomKey kill = {0, 0.0f, 8, flags.data(), 48};
-    walker.OnMocapCustomKey(kill);
-    for (int i = 0; i < 120 && !walker.IsDead(); ++i)
-        game.Frame();
+    pressUse();
+    for (int i = 0; i < 60 && walker.GetBrain()->GetActiveBehaviour() != nFinish; ++i)
+        frame();
+    ASSERT_EQ(walker.GetBrain()->GetActiveBehaviour(), nFinish) << "the finishing move plays on the walker";
+    const CFinishMovesXML* pMoves = CFinishMovesXML::Get();
+    ASSERT_NE(pMoves, nullptr);
+    const auto* pFinishMove = dynamic_cast<const CNpcComponent_FinishMove*>(walker.GetComponent(nFinish));
+    ASSERT_NE(pFinishMove, nullptr);
+    const SFinishMove* pMove = pMoves->GetFinishMove(pFinishMove->GetBlock().nFinishMove);
+    ASSERT_NE(pMove, nullptr);
+    EXPECT_EQ(pMove->nAnimPerso, SampleData::kFrontFinishAnim) << "the finish from the front";
+    bool bPlayersHalf = pPlayer->GetFinish().pTarget == &walker;
+    for (int i = 0; i < 30 && !bPlayersHalf; ++i)
+    {
+        frame();
+        bPlayersHalf = pPlayer->GetFinish().pTarget == &walker;
+    }
+    EXPECT_TRUE(bPlayersHalf) << "the player's half plays";
+
+    // The walker's finishing animation reaches its kill key: the finishing blow kills it.
+    for (int i = 0; i < 180 && !walker.IsDead(); ++i)
+        frame();
     ASSERT_TRUE(walker.IsDead()) << "the finishing blow killed it";
     EXPECT_EQ(CStatsSteam::Get().GetValue(97), nStatBefore + 1) << "statistic 97 through the shell";
 
@@ -1017,22 +1033,28 @@ TEST_F(SampleDataRun, APlayerFinishesAWalkerAndLootsTheArmoursObjectFromTheCorps
             nSlot = i;
     ASSERT_GE(nSlot, 0) << "the armour's loot went to the corpse";
     for (int i = 0; i < 30 && pLoot->GetShownSlotCount() != pLoot->GetSlotCount(); ++i)
-        game.Frame();
+        frame();
     EXPECT_EQ(pLoot->GetShownSlotCount(), pLoot->GetSlotCount()) << "the corpse's slots replicate";
+    // Beside the corpse, her use input takes its first object.
+    for (int i = 0; i < 120 && pPlayer->GetActionState() != e_PersoState_Free; ++i)
+        frame();
+    ASSERT_EQ(pPlayer->GetActionState(), e_PersoState_Free) << "her finishing move is over";
+    float aCorpse[3];
+    walker.GetPosition(aCorpse);
+    pPlayer->TeleportTo(SVec3(aCorpse[0] + 50.0f, aCorpse[1], aCorpse[2]));
+    for (int i = 0; i < 5; ++i)
+        frame();
+    ASSERT_EQ(pPlayer->GetInteraction().nKind, e_Interaction_NpcLoot) << "the corpse's loot is offered";
     const int32_t nSlots = pLoot->GetSlotCount();
-    uint8_t aTake[6];
-    const int16_t nObject = int16_t(nBullets);
-    const int32_t nTaker = pPlayer->GetNetworkId();
-    std::memcpy(aTake, &nObject, 2);
-    std::memcpy(aTake + 2, &nTaker, 4);
-    Network::PackList take;
-    Network::SPackField takeField;
-    Network::PackList::Begin(&take);
-    Network::PackList::AddField(&take, aTake, sizeof(aTake), &takeField);
-    CGameEntity::SendNetworkEvent(walker.GetNetworkId(), CGameComponent_NpcLoot::kEventTake, &take, true, false);
+    const SLootSlot first = pLoot->GetSlot(0);
+    const uint32_t nHeld = HeldCount(*pPlayer, first.nObject);
+    pressUse();
     for (int i = 0; i < 30 && pLoot->GetSlotCount() == nSlots; ++i)
-        game.Frame();
-    EXPECT_EQ(pLoot->GetSlotCount(), nSlots - 1) << "the player took the armour's object";
+        frame();
+    EXPECT_EQ(pLoot->GetSlotCount(), nSlots - 1) << "the player took the corpse's first object";
+    for (int i = 0; i < 30 && HeldCount(*pPlayer, first.nObject) == nHeld; ++i)
+        frame();
+    EXPECT_EQ(HeldCount(*pPlayer, first.nObject), nHeld + uint32_t(first.nCount)) << "into her bag";
 }
 
 // A group of the camp's walkers, made as the level load makes the raid's groups, stands for its member until
