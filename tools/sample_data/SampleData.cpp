@@ -619,7 +619,8 @@ bool WriteGameDataSamples(const fs::path& root)
     jab.followAnims = {SComboFollowAnim{0, 0.0f, 100000.0f}};
     jab.fAngleDelta = 180.0f;
     jab.fDistMin = 0.0f;
-    jab.fDistMax = 200.0f;
+    // Out to the player's melee target search (340 units): a target he picks never rules the jab out.
+    jab.fDistMax = 340.0f;
     jab.fComboTime = 0.5f;
     jab.fHitStartTime = 0.1f;
     jab.fHitEndTime = 0.35f;
@@ -1071,7 +1072,7 @@ float JabReach(float t)
 // flinches (123-128, a small shake), the medium (129-132) and hard (133-136) reactions by side (the body
 // leans away from the hit), the falls by side (250-253), the last stand's aim (254), the get-up (353),
 // the downed loop (354), the sidearm draws (355, 356) and the death (286), then the bat's strikes: the jab
-// (357), the combo's second jab (358, the arm lower) and the finishing blow from the front (359: the bat
+// (357, at the waist), the combo's second jab (358, at the chest) and the finishing blow from the front (359: the bat
 // swung up behind the head, then down ahead). The ids between stand empty (a rest pose of no length).
 std::vector<SAnimStoreAnim> CharacterAnimations()
 {
@@ -1103,11 +1104,12 @@ std::vector<SAnimStoreAnim> CharacterAnimations()
         else
             anims.push_back(TurningNode("SK_Root", 2, 1, [](float) { return 0.0f; }));
     }
-    // The jabs thrust the bat ahead of the body's middle.
-    anims.push_back(BatStrike([](float t) { return -80.0f * JabReach(t); }, [](float t) { return 30.0f * JabReach(t); },
-                              [](float t) { return 170.0f * JabReach(t); }));
-    anims.push_back(BatStrike([](float t) { return -50.0f * JabReach(t); }, [](float t) { return 30.0f * JabReach(t); },
-                              [](float t) { return 140.0f * JabReach(t); }));
+    // The jabs thrust the bat ahead of the body's middle: the first at the waist, its tip a little down (low
+    // enough for a barrel), the second level at the chest.
+    anims.push_back(BatStrike([](float t) { return -35.0f * JabReach(t); }, [](float t) { return 30.0f * JabReach(t); },
+                              [](float t) { return 145.0f * JabReach(t); }));
+    anims.push_back(BatStrike([](float t) { return -60.0f * JabReach(t); }, [](float t) { return 30.0f * JabReach(t); },
+                              [](float t) { return 150.0f * JabReach(t); }));
     anims.push_back(BatStrike(
         [](float t) { return 150.0f * Ease(t, 0.0f, 0.4f) - 220.0f * Ease(t, 0.4f, 0.6f) + 70.0f * Ease(t, 0.75f, 1.0f); },
         [](float t) { return 25.0f * Ease(t, 0.4f, 0.6f) * (1.0f - Ease(t, 0.75f, 1.0f)); },

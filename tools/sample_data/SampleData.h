@@ -107,7 +107,7 @@ inline constexpr const char* kCharacterFolder = "ObjetCommun/Characters/MaleWhit
 inline constexpr const char* kCharacterMesh = "/ObjetCommun/Characters/MaleWhite/Character.cmh";
 inline constexpr const char* kCharacterAnimation = "ObjetCommun/Characters/MaleWhite/Character.anim";
 // The player's strikes after the character store's other animations: the bat's jab (the arm thrusts the bat
-// out level before him at chest height, then draws it back), the combo's second jab (the arm lower) and
+// out before him at the waist, then draws it back), the combo's second jab (at the chest) and
 // the blow of his finishing move from the front (the bat raised overhead and brought down).
 inline constexpr int32_t kJabAnim = 357;
 inline constexpr int32_t kSecondJabAnim = 358;
