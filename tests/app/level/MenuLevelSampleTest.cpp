@@ -64,6 +64,7 @@
 #include "game/npc/finishing/FinishMove.h"
 #include "game/data/combat/FinishMoves.h"
 #include "game/npc/rewards/NpcLoot.h"
+#include "game/npc/presentation/NpcOverlays.h"
 #include "online/StatsSteam.h"
 #include "game/npc/reactions/HitReactions.h"
 #include "game/npc/reactions/HitStoppingPower.h"
@@ -757,7 +758,8 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
 // The player's attack button swings his bat: tapped with a walker a metre ahead of him, it starts the combo
 // set's jab, which thrusts the bat out level before him (at rest it stands upright in his fist, by his side)
 // so that its hit spheres meet the walker's body in the hit window. The hit goes the real way, through the
-// session's hit queue to the walker's owner (this peer): the walker loses life and bleeds.
+// session's hit queue to the walker's owner (this peer): the walker loses life and bleeds, its health bar
+// drawn over it.
 TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
 {
     SCampStart camp;
@@ -857,6 +859,12 @@ TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
         bBled = bloodStreaks() > 0;
     }
     EXPECT_TRUE(bBled) << "the struck walker bleeds";
+    // Its health bar stands over it: the frame and the bar of its life drawn in the last frame.
+    const CGameComponent_HealthBar* pBar = nullptr;
+    for (int32_t i = 0; i < walker.GetComponentCount() && !pBar; ++i)
+        pBar = dynamic_cast<const CGameComponent_HealthBar*>(walker.GetComponent(i));
+    ASSERT_NE(pBar, nullptr);
+    EXPECT_EQ(pBar->GetDrawnCount(), 2);
 }
 
 // The player's rifle kills a walker: his shots (as his aim queues them, with the rifle and its bullets) go
