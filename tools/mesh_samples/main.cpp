@@ -32,7 +32,8 @@
 //     material file ("Barriere_<piece>.mat") gives the piece's material id (1 to 12) and the post's
 //     "Barriere.mat" none.
 //   barrel: "Barrel.p3m" and "Barrel.cmh", a breakable barrel: a core and four staves on the bones "SK_75",
-//     "SK_50", "SK_25" and "SK_0", each stave with a physics box ("box_phy_"), and "Barrel.mat";
+//     "SK_50", "SK_25" and "SK_0", each stave with a physics box ("box_phy_"), the collision hull "col_barrel"
+//     (80 high) and "Barrel.mat";
 //   question: "Question.p3m" and "Question.cmh", the question mark that stands for a random element in the
 //     level editor (a metre high, standing on its origin, facing -z; no collision), and "Question.mat";
 //   walker: "Walker.p3m" and "Walker.cmh", the NPC walker's skinned body on the character's skeleton drawn
@@ -452,6 +453,8 @@ CMeshFileWriter Barrel(const std::string& sMaterialFolder, bool bSwapped)
         sub.m_nMaterial = 0;
         w.SubMesh(sub);
     }
+    // Its collision hull on the core, 80 high: what shots and blows meet in the world.
+    MeshSamples::AddBoxHullNode(w, 0, "col_barrel", 40.0f, {0.0f, 40.0f, 0.0f});
     for (uint32_t k = 0; k < 4; ++k)
     {
         SCpuMeshNodeRecord rec = BarricadeShape(k + 1, {boxes[k + 1][0], boxes[k + 1][1], boxes[k + 1][2]});

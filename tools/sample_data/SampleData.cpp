@@ -216,7 +216,6 @@ bool RunMeshTool(const std::string& sMeshTool, const fs::path& root, const char*
 
 constexpr int kMenuMapSide = 4;
 constexpr const char* kQuickInventoryFilter = "FAST_INVENTORY";
-constexpr int32_t kSecondJabAnim = 5; // a still animation of the character's store, as long as the first jab's
 
 // The starting kit of the world description: one item of each kind (one showing the crate, one with an
 // empty mesh path), the quick-use consumables (a potion, food, a drink, a medkit, the flashlight), a
@@ -612,23 +611,25 @@ bool WriteGameDataSamples(const fs::path& root)
     fists.sName = "COMBO_FISTS";
     // Every weapon without a combo set of its own (the bat among them) strikes with these: a jab that
     // starts from the standing animation, and a second jab that follows it with an animation of its own
-    // (the combo list tells combos apart by their last animation).
+    // (the combo list tells combos apart by their last animation). Both thrust the bat out in place: their
+    // root motion is the standing animation's, none.
     SComboAttack jab;
     jab.sType = "JAB";
-    jab.nAnim = 0;
+    jab.nAnim = kJabAnim;
     jab.nAnimMover = 0;
     jab.nFollowKind = e_FollowAnimation;
     jab.followAnims = {SComboFollowAnim{0, 0.0f, 100000.0f}};
     jab.fAngleDelta = 180.0f;
     jab.fDistMin = 0.0f;
-    jab.fDistMax = 200.0f;
+    // Out to the player's melee target search (340 units): a target he picks never rules the jab out.
+    jab.fDistMax = 340.0f;
     jab.fComboTime = 0.5f;
     jab.fHitStartTime = 0.1f;
     jab.fHitEndTime = 0.35f;
     SComboAttack second = jab;
     second.sType = "JAB_2";
     second.nAnim = kSecondJabAnim;
-    second.nAnimMover = kSecondJabAnim;
+    second.nAnimMover = 0;
     second.nFollowKind = e_FollowAttackType;
     second.followAnims.clear();
     second.sFollowType = "JAB";
@@ -639,10 +640,14 @@ bool WriteGameDataSamples(const fs::path& root)
     if (!WriteMeleeCombos(sCombos.c_str(), {fists}))
         bOk = Fail("melee combos", sCombos);
 
-    // Finish moves of the fists' combo set, the customisation of one survivor and the achievements.
+    // Finish moves of the fists' combo set, the customisation of one survivor and the achievements. The
+    // finish from the front (any side other than back, left and right) brings the bat down on a walker that
+    // faces the player; the walker's animation kills it at its key.
     const std::string sFinish = (documents / CFinishMovesXML::kFileName).string();
     if (!WriteFinishMoves(sFinish.c_str(), {SFinishMoveData{"back", "COMBO_FISTS", "", 1, 2, 120.0f, 80.0f},
-                                            SFinishMoveData{"left", "COMBO_FISTS", "", 3, 4, 100.0f, 90.0f}}))
+                                            SFinishMoveData{"left", "COMBO_FISTS", "", 3, 4, 100.0f, 90.0f},
+                                            SFinishMoveData{"front", "COMBO_FISTS", "", kFrontFinishAnim, e_WalkerFinish,
+                                                            120.0f, 90.0f}}))
         bOk = Fail("finish moves", sFinish);
     const std::string sPersoFile = std::string(kDocumentsFolder) + "PersoApparence_Survivor.xml";
     SPersoApparenceData survivor;
@@ -1008,13 +1013,71 @@ std::vector<SAnimStoreAnim> ChestAnimations()
             TurningNode("slot_01", 2, 2, [](float) { return kQuarterHalf; })};
 }
 
+// One of the player's bat strikes, a second long at 30 keys a second: the right shoulder turns about the
+// body's right axis by fShoulder(t) degrees (negative brings the arm forward), then about the vertical axis
+// by fInward(t) degrees (toward the body's middle), and the bat's hand turns about its right axis by
+// fHand(t) degrees (the bat, upright in the fist at rest, levels out ahead once the hand's and the
+// shoulder's turns about the right axis add up to 90). Both nodes keep their places on their parents.
+template <class S, class I, class H> SAnimStoreAnim BatStrike(S fShoulder, I fInward, H fHand)
+{
+    constexpr float kRate = 30.0f;
+    constexpr int32_t kKeys = 31;
+    constexpr float kDegree = float(M_PI) / 180.0f;
+    SAnimStoreAnim anim;
+    anim.m_aNodeNames = {"SK_RightShoulder", "SK_RightHandProps"};
+    anim.m_fSampleRate = kRate;
+    anim.m_fLastInterval = 1.0f / kRate;
+    anim.m_nKeyCount = kKeys;
+    anim.m_fLength = float(kKeys - 1) / kRate;
+    anim.m_bConstants = true;
+    // The nodes' offsets from their parents (the spine, the forearm) in the body's rest pose.
+    const float aOffsets[2][3] = {{-20.0f, 45.0f, 0.0f}, {-10.0f, -25.0f, 0.0f}};
+    for (int32_t n = 0; n < 2; ++n)
+    {
+        SAnimStoreTrack track;
+        track.m_nFlags = e_AnimTrackRotation | e_AnimTrackPackedRotation | e_AnimTrackPosition | e_AnimTrackConstPosition |
+                         e_AnimTrackConstScale;
+        std::copy(aOffsets[n], aOffsets[n] + 3, track.m_aConstPosition);
+        for (int32_t k = 0; k < kKeys; ++k)
+        {
+            const float t = float(k) / kRate;
+            const float fHalf = 0.5f * kDegree * (n == 0 ? fShoulder(t) : fHand(t));
+            const float fTurn = n == 0 ? 0.5f * kDegree * fInward(t) : 0.0f;
+            // The turn about the vertical axis after the one about the right axis.
+            const float sx = std::sin(fHalf), cx = std::cos(fHalf), sy = std::sin(fTurn), cy = std::cos(fTurn);
+            BoneTransform b = kBoneIdentity;
+            b.m_aRotation[0] = cy * sx;
+            b.m_aRotation[1] = cx * sy;
+            b.m_aRotation[2] = -sy * sx;
+            b.m_aRotation[3] = cy * cx;
+            track.m_aKeys.push_back(b);
+        }
+        anim.m_aTracks.push_back(track);
+    }
+    return anim;
+}
+
+// 0 before a, 1 after b, eased between.
+float Ease(float t, float a, float b)
+{
+    const float x = std::clamp((t - a) / (b - a), 0.0f, 1.0f);
+    return x * x * (3.0f - 2.0f * x);
+}
+
+// The jab: out by 0.12 s (before the combo's hit window closes), held to 0.4 s, drawn back by 0.8 s.
+float JabReach(float t)
+{
+    return Ease(t, 0.0f, 0.12f) * (1.0f - Ease(t, 0.4f, 0.8f));
+}
+
 // The player's animations: idle (0), walk (1), run (2), sprint (3), then rest poses up to the fall (16),
 // the landing (17), the hard landing (18) and the roll (19). The body sways about its root, a wider sway
 // the faster the gait. Then the hits' reactions and the last stand, each a second long: the upper body's
 // flinches (123-128, a small shake), the medium (129-132) and hard (133-136) reactions by side (the body
 // leans away from the hit), the falls by side (250-253), the last stand's aim (254), the get-up (353),
-// the downed loop (354), the sidearm draws (355, 356) and the death (286). The ids between stand empty
-// (a rest pose of no length).
+// the downed loop (354), the sidearm draws (355, 356) and the death (286), then the bat's strikes: the jab
+// (357, at the waist), the combo's second jab (358, at the chest) and the finishing blow from the front (359: the bat
+// swung up behind the head, then down ahead). The ids between stand empty (a rest pose of no length).
 std::vector<SAnimStoreAnim> CharacterAnimations()
 {
     constexpr int32_t kLastAnim = 356;
@@ -1045,6 +1108,16 @@ std::vector<SAnimStoreAnim> CharacterAnimations()
         else
             anims.push_back(TurningNode("SK_Root", 2, 1, [](float) { return 0.0f; }));
     }
+    // The jabs thrust the bat ahead of the body's middle: the first at the waist, its tip a little down (low
+    // enough for a barrel), the second level at the chest.
+    anims.push_back(BatStrike([](float t) { return -35.0f * JabReach(t); }, [](float t) { return 30.0f * JabReach(t); },
+                              [](float t) { return 145.0f * JabReach(t); }));
+    anims.push_back(BatStrike([](float t) { return -60.0f * JabReach(t); }, [](float t) { return 30.0f * JabReach(t); },
+                              [](float t) { return 150.0f * JabReach(t); }));
+    anims.push_back(BatStrike(
+        [](float t) { return 150.0f * Ease(t, 0.0f, 0.4f) - 220.0f * Ease(t, 0.4f, 0.6f) + 70.0f * Ease(t, 0.75f, 1.0f); },
+        [](float t) { return 25.0f * Ease(t, 0.4f, 0.6f) * (1.0f - Ease(t, 0.75f, 1.0f)); },
+        [](float t) { return 170.0f * Ease(t, 0.4f, 0.6f) * (1.0f - Ease(t, 0.75f, 1.0f)); }));
     return anims;
 }
 

@@ -53,6 +53,7 @@
 //                                                                  greeting, the camp quest's start, the
 //                                                                  hunger tutorial and the camp attack's
 //                                                                  narrator
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,12 @@ inline constexpr const char* kCollisionBoxFolder = "Objects/Collisions/Collision
 inline constexpr const char* kCharacterFolder = "ObjetCommun/Characters/MaleWhite/";
 inline constexpr const char* kCharacterMesh = "/ObjetCommun/Characters/MaleWhite/Character.cmh";
 inline constexpr const char* kCharacterAnimation = "ObjetCommun/Characters/MaleWhite/Character.anim";
+// The player's strikes after the character store's other animations: the bat's jab (the arm thrusts the bat
+// out before him at the waist, then draws it back), the combo's second jab (at the chest) and
+// the blow of his finishing move from the front (the bat raised overhead and brought down).
+inline constexpr int32_t kJabAnim = 357;
+inline constexpr int32_t kSecondJabAnim = 358;
+inline constexpr int32_t kFrontFinishAnim = 359;
 inline constexpr const char* kCharacterHairMesh = "/ObjetCommun/Characters/MaleWhite/CharacterHair.cmh";
 inline constexpr const char* kBatFolder = "ObjetCommun/Objects/Weapons/BaseballBat/";
 inline constexpr const char* kBatMesh = "/ObjetCommun/Objects/Weapons/BaseballBat/BaseballBat.cmh";

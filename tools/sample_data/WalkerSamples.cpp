@@ -73,6 +73,13 @@ std::vector<SAnimStoreAnim> WalkerBodyAnimations()
             anim.m_aCustomKeys.push_back(KeyOf(kWalkerTrailKeyTime, 12, {kWalkerTrailEffect}, {kWalkerTrailSeconds}));
         else if (a == e_WalkerDeath)
             anim.m_aCustomKeys.push_back(KeyOf(kWalkerBleedKeyTime, 13, {kWalkerBleedEffect}, {kWalkerBleedSeconds}, {0}));
+        else if (a == e_WalkerFinish)
+        {
+            // The finishing move's twelve flags: blood (7), a camera shake (8) and the kill (9).
+            std::vector<int32_t> flags(12, 0);
+            flags[7] = flags[8] = flags[9] = 1;
+            anim.m_aCustomKeys.push_back(KeyOf(kWalkerFinishKillTime, 8, flags, {}));
+        }
         anims.push_back(anim);
     }
     return anims;

@@ -53,12 +53,17 @@ enum EWalkerAnim : int
     e_GunnerShoot = 28,    // front, up (29), down (30)
     e_GunnerReload = 31,
     e_GunnerCall = 32,
-    e_WalkerAnimCount = 33,
+    // The walker's half of the player's finishing move from the front: it reels under the blow, which
+    // kills it at the animation's kill key.
+    e_WalkerFinish = 33,
+    e_WalkerAnimCount = 34,
 };
 // The body's animation keys: the strike starts the forearm's trail (key 12) for that many seconds, the death
 // starts the head's bleeding (key 13) for that long (CampObjectSamples.h names the effects).
 inline constexpr float kWalkerTrailKeyTime = 0.2f, kWalkerTrailSeconds = 0.6f;
 inline constexpr float kWalkerBleedKeyTime = 0.3f, kWalkerBleedSeconds = 5.0f;
+// The finishing move's key (kind 8): the blow lands, spills blood and kills, 0.6 s into the animation.
+inline constexpr float kWalkerFinishKillTime = 0.6f;
 // Units a second the mover bone moves forward in each animation (idle in place; the gunner's rush runs at
 // its description's speed, not by its mover).
 inline constexpr float kWalkerMoverSpeeds[e_WalkerAnimCount] = {0.0f, 90.0f, 300.0f, 30.0f, 20.0f, 40.0f, 0.0f, 0.0f,

@@ -71,9 +71,29 @@ int32_t CGameComponent_Armor::FindLootBone(int32_t nHierarchy, const std::string
     const int32_t nName = sBone.empty() ? -1 : NameToId(sBone.c_str());
     const int32_t nNode = nHierarchy >= 0 && nName >= 0 ? HierarchyFindNode(nHierarchy, nName) : -1;
     if (nNode < 0 && MissingLootBoneTypesLogged().insert(nNpcType).second)
-        LogPrintf("Armor: loot bone %s is not in the armour's skeleton (NPC type %d), its loot never drops\n",
+        LogPrintf("Armor: loot bone %s is not in the armour's skeleton (NPC type %d), its loot drops where the "
+                  "armour stands\n",
                   sBone.c_str(), nNpcType);
     return nNode;
+}
+
+bool CGameComponent_Armor::BrokenLootPlace(const CMorvaInstance& armour, int32_t nLootBone, const CBreakablePieces& pieces,
+                                           float* pAt3)
+{
+    int32_t anBones[CBreakablePieces::kMaxPieces];
+    const int32_t nPieces = pieces.GetPieceBones(anBones, CBreakablePieces::kMaxPieces);
+    bool bCarried = false;
+    for (int32_t i = 0; i < nPieces && nLootBone >= 0; ++i)
+        bCarried = bCarried || anBones[i] == nLootBone;
+    if (bCarried && pieces.GetBoneAlpha(nLootBone) >= 0.5f)
+        return false; // wait for the piece to fade halfway
+    pAt3[0] = armour.m_vPosition.x, pAt3[1] = armour.m_vPosition.y, pAt3[2] = armour.m_vPosition.z;
+    if (nLootBone >= 0 && armour.m_pBoneMatrices && nLootBone < armour.m_nMatrixCount)
+    {
+        const float* m = &armour.m_pBoneMatrices[12 * nLootBone];
+        pAt3[0] = m[3], pAt3[1] = m[7], pAt3[2] = m[11];
+    }
+    return true;
 }
 
 int32_t SArmorLootEntry::RollCount() const
@@ -524,17 +544,12 @@ void CGameComponent_Armor::CDrawClass::DropBrokenArmorLoot()
         m_pGameplay->m_aBlock[1] &= uint8_t(~kLootPendingBit);
         return;
     }
-    if (m_nLootBone < 0)
-        return; // never: the bone is not in the skeleton
-    int32_t anBones[CBreakablePieces::kMaxPieces];
-    const int32_t nPieces = m_Pieces.GetPieceBones(anBones, CBreakablePieces::kMaxPieces);
-    bool bDriven = false;
-    for (int32_t i = 0; i < nPieces; ++i)
-        bDriven = bDriven || anBones[i] == m_nLootBone;
-    if (!bDriven)
-        return; // no piece drives the loot bone: the ground drop never happens
-    if (m_Pieces.GetBoneAlpha(m_nLootBone) >= 0.5f)
-        return; // wait for the piece to fade halfway
+    float at[3];
+    if (!m_pInstance || !BrokenLootPlace(*m_pInstance, m_nLootBone, m_Pieces, at))
+        return;
+    // An armour whose mesh never loaded stands nowhere: its loot lands at the wearer.
+    if (auto* pWearer = dynamic_cast<CGameEntity_Character*>(GetEntity()); pWearer && m_pInstance->m_nMesh < 0)
+        pWearer->GetPosition(at);
     m_pGameplay->m_aBlock[1] &= uint8_t(~kLootPendingBit);
     const SArmorLootEntry* pEntry = m_Desc.LootEntryFor(0.0f);
     const int32_t nCount = pEntry ? pEntry->RollCount() : 0;
@@ -547,12 +562,6 @@ void CGameComponent_Armor::CDrawClass::DropBrokenArmorLoot()
     const SNpcLootServices* pServices = GetNpcLootServices();
     if (!pRecord || !pServices || !pServices->pDropWorldItem)
         return;
-    float at[3] = {m_pInstance->m_vPosition.x, m_pInstance->m_vPosition.y, m_pInstance->m_vPosition.z};
-    if (m_pInstance->m_pBoneMatrices && m_nLootBone < m_pInstance->m_nMatrixCount)
-    {
-        const float* m = &m_pInstance->m_pBoneMatrices[12 * m_nLootBone];
-        at[0] = m[3], at[1] = m[7], at[2] = m[11];
-    }
     pServices->pDropWorldItem(int32_t(pRecord->nId), nCount, at, RandomFloat() * 6.28f);
 }
 

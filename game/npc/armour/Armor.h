@@ -6,13 +6,16 @@
 // maximum the armour takes the damage; beyond it the damage goes through to the NPC as well. The armour
 // breaks apart piece by piece ("SK_n" bones, CBreakablePieces) as its life falls. A kill while it holds puts
 // its loot ("Armor_loot" by life range) into the corpse; a broken armour drops its [0, 0] loot as a world
-// item once the loot bone's piece has faded halfway. While it holds it may forbid running ("allowRun") and
+// item once the loot bone's piece has faded halfway (at once without such a piece). While it holds it may forbid running ("allowRun") and
 // finishing ("allowFinish"). The 2-byte block replicates the life in 127ths, the taken bit, the loot-pending
 // bit and the last hit's heading. Main thread.
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
+
+class CBreakablePieces;
+class CMorvaInstance;
 
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentRecord.h"
@@ -81,11 +84,16 @@ public:
     static uint8_t LifeBits(float fCurrent, float fMaximum);
     // Byte 1's heading bits: trunc(heading / 6.29 x 100) of the horizontal push, shifted to bits 1-7.
     static uint8_t HeadingBits(const float* pImpulse3);
-    // The loot bone's node in the armour's skeleton, -1 when it lacks it: the broken armour then never drops
-    // its loot on the ground, which is logged once per NPC type.
+    // The loot bone's node in the armour's skeleton, -1 when it lacks it (logged once per NPC type).
     static int32_t FindLootBone(int32_t nHierarchy, const std::string& sBone, int32_t nNpcType);
     // The NPC types whose missing loot bone was already logged (main thread).
     static std::set<int32_t>& MissingLootBoneTypesLogged();
+    // Where the broken armour's ground loot lands, written to pAt3; false while it must wait. With a piece
+    // carrying the loot bone it waits until that piece has faded halfway, then lands at the bone in the
+    // armour's pose; with no piece on the bone it lands there at once; with no such bone in the skeleton
+    // (nLootBone -1) it lands at once where the armour stands, rather than never.
+    static bool BrokenLootPlace(const CMorvaInstance& armour, int32_t nLootBone, const CBreakablePieces& pieces,
+                                float* pAt3);
 
 private:
     SArmorDesc m_Desc;

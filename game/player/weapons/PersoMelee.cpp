@@ -21,6 +21,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/DebugDraw.h"
 #include "game/levels/instances/GameObject.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/npc/movement/MoverAnim.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/PadGoals.h"
@@ -479,14 +480,19 @@ void CPersonnage::UpdateMeleeHits()
         g_pKelvarWorld->QuerySegment(SVec3(m_vLogical.x, c.y, m_vLogical.z), c);
         if (WorldQueryResult.m_nHitState != e_WorldHit_Instance)
             continue;
-        auto* pObject = dynamic_cast<CGameEntity_InstanceGame*>(g_pKelvarWorld->GetInstance(WorldQueryResult.m_nHitInstance));
+        // An entity object: an instance that is an entity, or one that shows an entity in play (a destructible,
+        // a door, a building).
+        CKelvarInstance* pInstance = g_pKelvarWorld->GetInstance(WorldQueryResult.m_nHitInstance);
+        CGameEntity* pObject = dynamic_cast<CGameEntity_InstanceGame*>(pInstance);
+        if (!pObject && dynamic_cast<CMorvaInstanceEntity*>(pInstance))
+            pObject = GetEntityOfInstance(pInstance);
         const int16_t nId = int16_t(WorldQueryResult.m_nHitInstance);
         if (m_aRings[0].Contains(nId))
             continue;
         if (!pObject || pObject->GetNetworkId() < 0)
             break;
         HitInfo hit;
-        fillHit(hit, pObject->m_vPosition);
+        fillHit(hit, pInstance->m_vPosition);
         CGameEntity::SendNetworkEvent(pObject->GetNetworkId(), kNetEventHit, &hit.m_PackList, true, false);
         m_aRings[0].Push(nId);
         if (pObject->GetEntityType() == kDestructibleEntityType)

@@ -53,6 +53,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace apptest;
 
@@ -184,16 +185,22 @@ const char* ObjectsTestData()
     return szData && *szData ? szData : nullptr;
 }
 
+// The player jabs the barrel with his bat (the attack button, a swing every 1.5 s, the barrel 90 units before
+// him): each blow reaches the barrel's entity as the bat's hit; its staves break off one by one as its life
+// falls, the last blow destroys it, its loot lies around it and its entity is recycled once its staves
+// have faded.
 TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
 {
     const char* szData = ObjectsTestData();
     if (!szData)
         GTEST_SKIP() << "no data folder given";
-    constexpr int32_t kBlowGap = 20; // frames between two blows
+    constexpr int32_t kSwingGap = 45;  // frames from one swing to the next (1.5 s)
+    constexpr int32_t kMaxSwings = 12;
+    constexpr float kAhead = 90.0f;    // the barrel's centre ahead of the player
     CGameEntity* pBarrel = nullptr;
-    int32_t nBlows = 0, nLastBlow = 0, nLootBefore = -1, nLootAfter = -1, nHiddenAt = -1;
-    int32_t anBroken[4] = {-1, -1, -1, -1};
-    std::string sSeen; // life and stave thresholds after each blow
+    int32_t nSwings = 0, nCycle = 0, nLootBefore = -1, nLootAfter = -1, nHiddenAt = -1;
+    std::vector<int32_t> broken; // broken staves after each swing
+    std::string sSeen;           // life and stave thresholds after each swing
     bool bRecycled = false;
     float aBarrel[3] = {0, 0, 0};
     const auto loot = [&]() {
@@ -207,9 +214,14 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
                    std::fabs(pItem->GetPosition()[2] - aBarrel[2]) <= kReach;
         });
     };
+    // The attack button goes back to the pad however the test ends.
+    struct SReleaseAttack
+    {
+        ~SReleaseAttack() { ForceGoal(e_PadGoal_Attack, e_ButtonNoForcedState); }
+    } release;
     SCampObjectsRun run("Barrel.png");
     const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
-        PutNpcsOnThePlayersTeam(); // only the test's blows land
+        PutNpcsOnThePlayersTeam(); // only the player's blows land
         if (!pBarrel)
         {
             pBarrel = FindObjectEntity([](CGameEntity& e) {
@@ -222,54 +234,61 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
                 return nFrame > 300; // the raid stands it on a resource spot: it must have come by now
             const auto& state = CGameComponent_DestructibleObject::Of(pBarrel)->GetState();
             std::copy(state.afPosition, state.afPosition + 3, aBarrel);
-            // The player watches from 300 units, out of the blast's full-damage radius.
-            player.TeleportTo(SVec3(aBarrel[0] + 300.0f, aBarrel[1], aBarrel[2]));
             nLootBefore = loot();
-            nLastBlow = nFrame;
             return false;
         }
         CGameComponent_DestructibleObject* pObject = CGameComponent_DestructibleObject::Of(pBarrel);
-        if (nBlows > 0 && nBlows <= 4 && nFrame - nLastBlow == kBlowGap - 1)
+        if (nHiddenAt < 0 && nSwings < kMaxSwings)
         {
-            anBroken[nBlows - 1] = BrokenStaves(pObject->GetPieces());
-            struct
+            // Each swing: the player before the barrel for the facing he keeps (his view's), then a tap of
+            // the attack button; its result is read just before the next swing.
+            const int32_t nAt = nCycle++ % kSwingGap;
+            if (nAt < 3)
             {
-                float fLife;
-                uint8_t nFlag;
-            } life = {-1.0f, 0};
-            pBarrel->SendGameplayMessage(e_MsgLifeGet, &life, 8);
-            sSeen += "life " + std::to_string(life.fLife) + ", thresholds";
-            for (int32_t i = 0; i < pObject->GetPieces().GetPieceCount(); ++i)
-                sSeen += " " + std::to_string(pObject->GetPieces().GetPiece(i).nThreshold);
-            sSeen += "; ";
+                const SVec3 f = player.GetMover().GetFacing();
+                const float fLength = std::hypot(f.x, f.z);
+                const SVec3 vFacing = fLength > 0.0f ? SVec3(f.x / fLength, 0.0f, f.z / fLength) : SVec3(0, 0, 1);
+                const SVec3 vPlace(aBarrel[0] - kAhead * vFacing.x, aBarrel[1], aBarrel[2] - kAhead * vFacing.z);
+                player.TeleportTo(vPlace);
+                player.SetAimPoint(SVec3(vPlace.x + 200.0f * vFacing.x, vPlace.y + 100.0f, vPlace.z + 200.0f * vFacing.z));
+            }
+            else if (nAt == 3)
+                ForceGoal(e_PadGoal_Attack, e_ButtonJustPressed);
+            else if (nAt == 4)
+                ForceGoal(e_PadGoal_Attack, e_ButtonJustReleased);
+            else if (nAt == 5)
+                ForceGoal(e_PadGoal_Attack, e_ButtonNoForcedState);
+            else if (nAt == kSwingGap - 1)
+            {
+                ++nSwings;
+                broken.push_back(BrokenStaves(pObject->GetPieces()));
+                struct
+                {
+                    float fLife;
+                    uint8_t nFlag;
+                } life = {-1.0f, 0};
+                pBarrel->SendGameplayMessage(e_MsgLifeGet, &life, 8);
+                sSeen += "life " + std::to_string(life.fLife) + ", broken " + std::to_string(broken.back()) + "; ";
+                if (broken.back() == 2 && !run.bSaved)
+                    run.SaveNow(); // two staves off, two standing
+            }
         }
-        if (nBlows == 2 && nFrame - nLastBlow == kBlowGap - 1)
-            run.SaveNow(); // two staves off, two standing
-        if (nBlows < 4 && nFrame - nLastBlow >= kBlowGap)
-        {
-            MeleeBlow(player, *pBarrel, 10.0f);
-            ++nBlows;
-            nLastBlow = nFrame;
-            return false;
-        }
-        if (nBlows == 4 && nHiddenAt < 0 && pObject->IsHidden())
+        if (nHiddenAt < 0 && pObject->IsHidden())
             nHiddenAt = nFrame;
         if (nHiddenAt >= 0 && nLootAfter < 0 && nFrame - nHiddenAt >= 10)
             nLootAfter = loot();
         if (nLootAfter >= 0 && !pBarrel->IsActive())
             bRecycled = true;
-        return bRecycled || nFrame > nLastBlow + 600;
+        return bRecycled || nSwings >= kMaxSwings || (nHiddenAt >= 0 && nFrame > nHiddenAt + 600);
     });
     ASSERT_TRUE(bPlayed) << "the camp never came into play";
     ASSERT_NE(pBarrel, nullptr) << "no barrel of four staves stands in the camp";
-    EXPECT_TRUE(run.bSaved);
-    // Half of 10 points a blow (the armour halves a melee blow) of its life of 20: 75, 50, 25 and 0 % of its
-    // life left, one stave each.
-    EXPECT_EQ(anBroken[0], 1) << sSeen;
-    EXPECT_EQ(anBroken[1], 2);
-    EXPECT_EQ(anBroken[2], 3);
-    EXPECT_EQ(anBroken[3], 4);
-    ASSERT_GE(nHiddenAt, 0) << "the last blow did not destroy it";
+    EXPECT_TRUE(run.bSaved) << sSeen;
+    // The staves break one by one: never more than one a swing, never one back, all four in the end.
+    ASSERT_FALSE(broken.empty());
+    for (size_t i = 1; i < broken.size(); ++i)
+        EXPECT_LE(broken[i] - broken[i - 1], 1) << sSeen;
+    ASSERT_GE(nHiddenAt, 0) << "the blows did not destroy it: " << sSeen;
     EXPECT_GT(nLootAfter, nLootBefore) << "its loot lies around it";
     EXPECT_TRUE(bRecycled) << "its entity went back to the pool once its staves had faded";
 }

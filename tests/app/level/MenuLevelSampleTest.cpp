@@ -68,7 +68,10 @@
 #include "game/entities/entity/EntityPool.h"
 #include "game/npc/deaths/NpcDeaths.h"
 #include "game/npc/finishing/NpcFinishServices.h"
+#include "game/npc/finishing/FinishMove.h"
+#include "game/data/combat/FinishMoves.h"
 #include "game/npc/rewards/NpcLoot.h"
+#include "game/npc/presentation/NpcOverlays.h"
 #include "online/StatsSteam.h"
 #include "game/npc/reactions/HitReactions.h"
 #include "game/npc/reactions/HitStoppingPower.h"
@@ -793,11 +796,11 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
     EXPECT_EQ(walker.GetBrain()->GetActiveBehaviour(), nDeath) << "the dead stay dead";
 }
 
-// The player's attack button swings his bat: tapped with a walker at his side, it starts the combo set's jab,
-// whose hit spheres on the bat (the sample's jab plays the standing pose, the bat held upright 55 units to
-// his side) meet the walker's body in the hit window. The walker stands a little behind his facing, so it
-// is no melee target and he does not turn away from it. The hit goes the real way, through the session's
-// hit queue to the walker's owner (this peer): the walker loses life and bleeds.
+// The player's attack button swings his bat: tapped with a walker a metre ahead of him, it starts the combo
+// set's jab, which thrusts the bat out level before him (at rest it stands upright in his fist, by his side)
+// so that its hit spheres meet the walker's body in the hit window. The hit goes the real way, through the
+// session's hit queue to the walker's owner (this peer): the walker loses life and bleeds, its health bar
+// drawn over it.
 TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
 {
     SCampStart camp;
@@ -823,19 +826,38 @@ TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
             n += pPool->GetParticle(i)->m_pfnUpdate == &FlashStreakUpdate ? 1 : 0;
         return n;
     };
+    // How far ahead of the player (along his facing) the bat's farthest hit sphere is.
+    const auto batReach = [&]() {
+        const SVec3 f = pPlayer->GetMover().GetFacing();
+        const float fLength = std::hypot(f.x, f.z);
+        float p[3];
+        pPlayer->GetPosition(p);
+        float fReach = -1.0e9f;
+        const CPersoWeaponTracker& bat = pPlayer->GetWeaponTracker();
+        for (int32_t s = 0; fLength > 0.0f && s < bat.GetSphereCount(); ++s)
+        {
+            const SVec3& v = bat.GetSphere(s).vWorld;
+            fReach = std::max(fReach, ((v.x - p[0]) * f.x + (v.z - p[2]) * f.z) / fLength);
+        }
+        return fReach;
+    };
     // The attack button goes back to the pad however the test ends.
     struct SReleaseAttack
     {
         ~SReleaseAttack() { ForceGoal(e_PadGoal_Attack, e_ButtonNoForcedState); }
     } release;
-    constexpr float kBatSide = 55.0f; // the bat's distance from the player's axis, to his side
-    constexpr float kBehind = 20.0f;  // the walker's place behind the player's facing
+    constexpr float kAhead = 100.0f; // the walker's place ahead of the player
+    // Attacks start in play, once the level's opening fade is over.
+    for (int i = 0; i < 600 && !game.IsLevelStartFadeDone(); ++i)
+        frame();
+    ASSERT_TRUE(game.IsLevelStartFadeDone());
     bool bAttackStarted = false, bBled = false;
+    float fRestReach = -1.0e9f, fJabReach = -1.0e9f;
     int32_t nSwings = 0;
     for (; nSwings < 8 && walker.GetLife() >= fFullLife; ++nSwings)
     {
-        // The player beside the walker for the facing he keeps (his view's), his bat on the walker, then a
-        // tap of the attack button.
+        // The player a metre before the walker for the facing he keeps (his view's), then a tap of the
+        // attack button.
         float w[3];
         walker.GetGameplayPosition(w);
         for (int32_t nTry = 0; nTry < 4; ++nTry)
@@ -844,13 +866,12 @@ TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
             const float fLength = std::hypot(f.x, f.z);
             ASSERT_GT(fLength, 0.0f);
             const SVec3 vFacing(f.x / fLength, 0.0f, f.z / fLength);
-            const SVec3 vSide(-vFacing.z, 0.0f, vFacing.x);
-            const SVec3 vPlace(w[0] - kBatSide * vSide.x + kBehind * vFacing.x, w[1],
-                               w[2] - kBatSide * vSide.z + kBehind * vFacing.z);
+            const SVec3 vPlace(w[0] - kAhead * vFacing.x, w[1], w[2] - kAhead * vFacing.z);
             pPlayer->TeleportTo(vPlace);
             pPlayer->SetAimPoint(SVec3(vPlace.x + 200.0f * vFacing.x, vPlace.y + 100.0f, vPlace.z + 200.0f * vFacing.z));
             frame();
         }
+        fRestReach = batReach();
         ForceGoal(e_PadGoal_Attack, e_ButtonJustPressed);
         frame();
         bAttackStarted = bAttackStarted || pPlayer->GetMelee().nPhase == e_MeleePhase_Attacking;
@@ -860,12 +881,18 @@ TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
         for (int i = 0; i < 60 && !(walker.GetLife() < fFullLife && bBled); ++i)
         {
             frame();
-            bAttackStarted = bAttackStarted || pPlayer->GetMelee().nPhase == e_MeleePhase_Attacking;
+            const bool bAttacking = pPlayer->GetMelee().nPhase == e_MeleePhase_Attacking;
+            bAttackStarted = bAttackStarted || bAttacking;
             bBled = bBled || bloodStreaks() > 0;
+            if (bAttacking)
+                fJabReach = std::max(fJabReach, batReach());
         }
     }
     ASSERT_TRUE(bAttackStarted) << "the button started no attack (in hands " << pPlayer->GetEquipment().GetInHands()
                                 << ", action state " << pPlayer->GetActionState() << ")";
+    // At rest the bat's spheres stand by his side; the jab thrusts them out a good way ahead of him.
+    EXPECT_LT(fRestReach, 30.0f);
+    EXPECT_GT(fJabReach, 80.0f) << "at rest " << fRestReach;
     EXPECT_LT(walker.GetLife(), fFullLife) << "after " << nSwings << " swings";
     for (int i = 0; i < 60 && !bBled; ++i)
     {
@@ -873,12 +900,19 @@ TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
         bBled = bloodStreaks() > 0;
     }
     EXPECT_TRUE(bBled) << "the struck walker bleeds";
+    // Its health bar stands over it: the frame and the bar of its life drawn in the last frame.
+    const CGameComponent_HealthBar* pBar = nullptr;
+    for (int32_t i = 0; i < walker.GetComponentCount() && !pBar; ++i)
+        pBar = dynamic_cast<const CGameComponent_HealthBar*>(walker.GetComponent(i));
+    ASSERT_NE(pBar, nullptr);
+    EXPECT_EQ(pBar->GetDrawnCount(), 2);
 }
 
 // The player's rifle kills a walker: with the rifle loaded in his hands and its bullets beside it, in
 // keyboard-and-mouse play, he holds the aim key with the cursor on the walker and taps the fire key (the
 // walkers stand by); his aim queues each shot through the bullet manager, whose bullets fly the camp's world
-// and hit the walker until it dies; the kill pays him the walker's experience.
+// and hit the walker until it dies; the kill pays him the walker's experience. Then his grenade, thrown with
+// his aim and fire inputs, kills the other walker by its blast at the end of its fuse.
 TEST_F(SampleDataRun, RifleShotsKillAWalker)
 {
     inputtest::CFakeInputScope input; // the cursor, over a 640 x 480 window
@@ -983,14 +1017,102 @@ TEST_F(SampleDataRun, RifleShotsKillAWalker)
     ASSERT_NE(game.GetDisplay(), nullptr);
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("RifleKill.png"));
     EXPECT_TRUE(fs::is_regular_file("RifleKill.png"));
+
+    // Then his grenade at the other walker, worn down by earlier blows to a tenth of its life: he aims at
+    // its feet and throws (the fire input pressed and let go while the aim input is held); the grenade
+    // flies out through the bullet manager, lands by the walker and its blast kills it when its fuse ends.
+    CGameEntity_Character& other = *walkers[1];
+    // Its seconds in coarser steps of 1/20 s (the fuse's 3 s in 60 frames), the camp's clock back after.
+    class CCoarseSteps final : public IFrameTimeSource
+    {
+    public:
+        explicit CCoarseSteps(double fFrom) : m_fAt(fFrom) {}
+        double Now() override { return m_fAt += 0.05; }
+
+    private:
+        double m_fAt;
+    } coarse(camp.clock.Now());
+    struct SClockBack
+    {
+        CMainGame& game;
+        IFrameTimeSource& clock;
+        ~SClockBack() { game.SetFrameTimeSource(&clock); }
+    } clockBack{game, camp.clock};
+    game.SetFrameTimeSource(&coarse);
+    PutNpcsOnThePlayersTeam(); // the walker stands where it is
+    HitInfo wear;
+    wear.m_nHitKind = e_HitKind_Melee;
+    wear.m_nAttackerId = pPlayer->GetNetworkId();
+    wear.m_fDamage = 0.9f * other.GetLife();
+    wear.m_nHitId = NextHitId();
+    QueueOrSendHit(&other, wear);
+    for (int i = 0; i < 10; ++i)
+        game.Frame();
+    ASSERT_FALSE(other.IsDead());
+    const int32_t nGrenade = pData->FindObjectIndexByName("ID_GRENADE");
+    ASSERT_GE(nGrenade, 0);
+    SInventory& bag = pPlayer->GetInventory()->GetInventory();
+    const int32_t nHandle = bag.Add(MakeItemStack(nGrenade, 1, e_StackWeapon), true);
+    ASSERT_GE(nHandle, 0);
+    pPlayer->GetEquipment().SetSlotItem(e_Slot_Grenade, nHandle);
+    pPlayer->GetEquipment().SetInHands(e_Slot_Grenade);
+    struct SThrowInputs
+    {
+        CPersonnage& player;
+        ~SThrowInputs()
+        {
+            ForceGoal(e_PadGoal_AimKey, e_ButtonNoForcedState);
+            ForceGoal(e_PadGoal_Fire, e_ButtonNoForcedState);
+            player.SetKeyboardMouseMode(false);
+        }
+    } inputs{*pPlayer};
+    pPlayer->SetKeyboardMouseMode(true); // the aim point is where the mouse points
+    float aOther[3], aFrom[3];
+    other.GetGameplayPosition(aOther);
+    pPlayer->GetPosition(aFrom);
+    const float fApart = std::hypot(aOther[0] - aFrom[0], aOther[2] - aFrom[2]);
+    ASSERT_GT(fApart, 1.0f);
+    // The player 400 units from the walker.
+    const SVec3 vPlace(aOther[0] + (aFrom[0] - aOther[0]) * 400.0f / fApart, aOther[1],
+                       aOther[2] + (aFrom[2] - aOther[2]) * 400.0f / fApart);
+    pPlayer->TeleportTo(vPlace);
+    const auto aim = [&]() { pPlayer->SetAimPoint(SVec3(aOther[0], aOther[1] + 60.0f, aOther[2])); };
+    ForceGoal(e_PadGoal_AimKey, e_ButtonHeld);
+    for (int i = 0; i < 5; ++i)
+    {
+        aim();
+        game.Frame();
+    }
+    ASSERT_EQ(HeldCount(*pPlayer, nGrenade), 1u);
+    ForceGoal(e_PadGoal_Fire, e_ButtonJustPressed);
+    aim();
+    game.Frame();
+    ForceGoal(e_PadGoal_Fire, e_ButtonJustReleased);
+    aim();
+    game.Frame();
+    ForceGoal(e_PadGoal_Fire, e_ButtonNoForcedState);
+    for (int i = 0; i < 20 && HeldCount(*pPlayer, nGrenade) > 0; ++i)
+    {
+        aim();
+        game.Frame();
+    }
+    EXPECT_EQ(HeldCount(*pPlayer, nGrenade), 0u) << "the grenade left his hand";
+    ForceGoal(e_PadGoal_AimKey, e_ButtonNoForcedState);
+    // The fuse of 3 s from the press: the walker stands until then.
+    int32_t nFrames = 0;
+    for (; nFrames < 120 && !other.IsDead(); ++nFrames)
+        game.Frame();
+    EXPECT_GT(nFrames, 40) << "not before the fuse's end";
+    EXPECT_TRUE(other.IsDead()) << "the grenade's blast killed the walker (life " << other.GetLife() << ")";
 }
 
 // The player finishes a walker: a strong hit stops it under half its life and it offers its finish to her;
-// her request (event 76, a record of the sample's finish moves) makes the
-// walker's finishing move its behaviour on the walker's peer and starts the player's half; the kill key of
-// the walker's animation sends the finishing blow, the walker dies and statistic 97 counts it. The walker
-// still wore its armour: the armour's loot went to the corpse, which the player then loots (event 276,
-// answered with 278 to everyone and the items to her).
+// her use input, with the bat in her hands, asks for it (event 76, the sample's finish from the front, the
+// walker facing her), which makes the walker's finishing move its behaviour on the walker's peer and starts
+// the player's half; the kill key of the walker's finishing animation sends the finishing blow, the walker
+// dies and statistic 97 counts it. The walker still wore its armour: the armour's loot went to the corpse,
+// which the player then loots with her use input beside it (event 276, answered with 278 to everyone and
+// the items to her).
 TEST_F(SampleDataRun, APlayerFinishesAWalkerAndLootsTheArmoursObjectFromTheCorpse)
 {
     SCampStart camp;
@@ -998,11 +1120,27 @@ TEST_F(SampleDataRun, APlayerFinishesAWalkerAndLootsTheArmoursObjectFromTheCorps
     CMainGame& game = *camp.pGame;
     CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr);
+    // The game's frames in play: the tutorial pages closed as their OK button does.
+    const auto frame = [&]() {
+        CloseTutorial();
+        game.Frame();
+    };
+    // The use input goes back to the pad however the test ends.
+    struct SReleaseUse
+    {
+        ~SReleaseUse() { ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState); }
+    } release;
+    const auto pressUse = [&]() {
+        ForceGoal(e_PadGoal_Use, e_ButtonJustPressed);
+        frame();
+        ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+    };
     const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
     ASSERT_EQ(walkers.size(), 2u);
     CGameEntity_Character& walker = *walkers[0];
     const int32_t nFinish = walker.FindComponentIndex(e_ComponentKind_FinishMove);
     ASSERT_GE(nFinish, 0) << "the walker's finish_move_available";
+    ASSERT_GE(pPlayer->GetEquipment().GetSlotItem(pPlayer->GetEquipment().GetInHands()), 0) << "the bat in her hands";
 
     // The walker closes in on the player; a strong melee hit stops it under half its life, and the stopped
     // walker offers itself to the player.
@@ -1012,8 +1150,8 @@ TEST_F(SampleDataRun, APlayerFinishesAWalkerAndLootsTheArmoursObjectFromTheCorps
         pPlayer->GetPosition(p);
         return std::hypot(n[0] - p[0], n[2] - p[2]);
     };
-    for (int i = 0; i < 600 && gap() > 150.0f; ++i)
-        game.Frame();
+    for (int i = 0; i < 600 && (gap() > 150.0f || !game.IsLevelStartFadeDone()); ++i)
+        frame();
     ASSERT_LE(gap(), 150.0f) << "the walker came to the player";
     HitInfo hit;
     hit.m_nHitKind = e_HitKind_Melee;
@@ -1029,37 +1167,34 @@ TEST_F(SampleDataRun, APlayerFinishesAWalkerAndLootsTheArmoursObjectFromTheCorps
     bool bOffered = false;
     for (int i = 0; i < 60 && !bOffered; ++i)
     {
-        game.Frame();
+        frame();
         bOffered = offered();
     }
     ASSERT_TRUE(bOffered) << "the stopped walker offers its finish";
-    // The player takes it: her request (event 76, as her use key sends it with a weapon in hand) goes to the
-    // walker's peer.
-    SFinishMoveStartEvent start;
-    start.nFinishMove = 0;
-    start.nPlayer = pPlayer->GetNetworkId();
-    start.aDirection[0] = 1.0f;
-    uint8_t aStart[SFinishMoveStartEvent::kBytes];
-    WriteFinishMoveStart(start, aStart);
-    Network::PackList list;
-    Network::SPackField field;
-    Network::PackList::Begin(&list);
-    Network::PackList::AddField(&list, aStart, sizeof(aStart), &field);
-    CGameEntity::SendNetworkEvent(walker.GetNetworkId(), SFinishMoveStartEvent::kId, &list, true, false);
-    for (int i = 0; i < 60 && walker.GetBrain()->GetActiveBehaviour() != nFinish; ++i)
-        game.Frame();
-    ASSERT_EQ(walker.GetBrain()->GetActiveBehaviour(), nFinish) << "the finishing move plays on the walker";
-    for (int i = 0; i < 30 && pPlayer->GetFinish().pTarget != &walker; ++i)
-        game.Frame();
-    EXPECT_EQ(pPlayer->GetFinish().pTarget, &walker) << "the player's half plays";
-
+    // The player takes it with her use input: the request goes to the walker's peer.
     const int32_t nStatBefore = CStatsSteam::Get().GetValue(97);
-    std::vector<uint8_t> flags(48, 0);
-    flags[9 * 4] = 1; // the kill key of the walker's animation
-    const SAnimCustomKey kill = {0, 0.0f, 8, flags.data(), 48};
-    walker.OnMocapCustomKey(kill);
-    for (int i = 0; i < 120 && !walker.IsDead(); ++i)
-        game.Frame();
+    pressUse();
+    for (int i = 0; i < 60 && walker.GetBrain()->GetActiveBehaviour() != nFinish; ++i)
+        frame();
+    ASSERT_EQ(walker.GetBrain()->GetActiveBehaviour(), nFinish) << "the finishing move plays on the walker";
+    const CFinishMovesXML* pMoves = CFinishMovesXML::Get();
+    ASSERT_NE(pMoves, nullptr);
+    const auto* pFinishMove = dynamic_cast<const CNpcComponent_FinishMove*>(walker.GetComponent(nFinish));
+    ASSERT_NE(pFinishMove, nullptr);
+    const SFinishMove* pMove = pMoves->GetFinishMove(pFinishMove->GetBlock().nFinishMove);
+    ASSERT_NE(pMove, nullptr);
+    EXPECT_EQ(pMove->nAnimPerso, SampleData::kFrontFinishAnim) << "the finish from the front";
+    bool bPlayersHalf = pPlayer->GetFinish().pTarget == &walker;
+    for (int i = 0; i < 30 && !bPlayersHalf; ++i)
+    {
+        frame();
+        bPlayersHalf = pPlayer->GetFinish().pTarget == &walker;
+    }
+    EXPECT_TRUE(bPlayersHalf) << "the player's half plays";
+
+    // The walker's finishing animation reaches its kill key: the finishing blow kills it.
+    for (int i = 0; i < 180 && !walker.IsDead(); ++i)
+        frame();
     ASSERT_TRUE(walker.IsDead()) << "the finishing blow killed it";
     EXPECT_EQ(CStatsSteam::Get().GetValue(97), nStatBefore + 1) << "statistic 97 through the shell";
 
@@ -1075,22 +1210,28 @@ TEST_F(SampleDataRun, APlayerFinishesAWalkerAndLootsTheArmoursObjectFromTheCorps
             nSlot = i;
     ASSERT_GE(nSlot, 0) << "the armour's loot went to the corpse";
     for (int i = 0; i < 30 && pLoot->GetShownSlotCount() != pLoot->GetSlotCount(); ++i)
-        game.Frame();
+        frame();
     EXPECT_EQ(pLoot->GetShownSlotCount(), pLoot->GetSlotCount()) << "the corpse's slots replicate";
+    // Beside the corpse, her use input takes its first object.
+    for (int i = 0; i < 120 && pPlayer->GetActionState() != e_PersoState_Free; ++i)
+        frame();
+    ASSERT_EQ(pPlayer->GetActionState(), e_PersoState_Free) << "her finishing move is over";
+    float aCorpse[3];
+    walker.GetPosition(aCorpse);
+    pPlayer->TeleportTo(SVec3(aCorpse[0] + 50.0f, aCorpse[1], aCorpse[2]));
+    for (int i = 0; i < 5; ++i)
+        frame();
+    ASSERT_EQ(pPlayer->GetInteraction().nKind, e_Interaction_NpcLoot) << "the corpse's loot is offered";
     const int32_t nSlots = pLoot->GetSlotCount();
-    uint8_t aTake[6];
-    const int16_t nObject = int16_t(nBullets);
-    const int32_t nTaker = pPlayer->GetNetworkId();
-    std::memcpy(aTake, &nObject, 2);
-    std::memcpy(aTake + 2, &nTaker, 4);
-    Network::PackList take;
-    Network::SPackField takeField;
-    Network::PackList::Begin(&take);
-    Network::PackList::AddField(&take, aTake, sizeof(aTake), &takeField);
-    CGameEntity::SendNetworkEvent(walker.GetNetworkId(), CGameComponent_NpcLoot::kEventTake, &take, true, false);
+    const SLootSlot first = pLoot->GetSlot(0);
+    const uint32_t nHeld = HeldCount(*pPlayer, first.nObject);
+    pressUse();
     for (int i = 0; i < 30 && pLoot->GetSlotCount() == nSlots; ++i)
-        game.Frame();
-    EXPECT_EQ(pLoot->GetSlotCount(), nSlots - 1) << "the player took the armour's object";
+        frame();
+    EXPECT_EQ(pLoot->GetSlotCount(), nSlots - 1) << "the player took the corpse's first object";
+    for (int i = 0; i < 30 && HeldCount(*pPlayer, first.nObject) == nHeld; ++i)
+        frame();
+    EXPECT_EQ(HeldCount(*pPlayer, first.nObject), nHeld + uint32_t(first.nCount)) << "into her bag";
 }
 
 // A group of the camp's walkers, made as the level load makes the raid's groups, stands for its member until

@@ -6,6 +6,10 @@
 #include "engine/foundation/core/LoaderModes.h"
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/foundation/text/NameDictionary.h"
+#include "engine/media/physics/PhysicsBodyRegistry.h"
+#include "engine/media/physics/PhysicsEngine.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "game/levels/objects/BreakablePieces.h"
 
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
@@ -16,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -86,7 +92,7 @@ TEST(ArmorAbsorb, ASurvivingArmourNeverReplicatesZero)
 }
 
 // The loot bone is looked up in the armour's skeleton; a bone it lacks gives -1 (the broken armour's loot
-// then never drops) and is logged once per NPC type, whichever bone is missing.
+// then lands where the armour stands) and is logged once per NPC type, whichever bone is missing.
 TEST(ArmorLootBone, AMissingBoneIsNotFoundAndIsLoggedOncePerType)
 {
     if (RegisterName("armour_root") < 0)
@@ -120,6 +126,68 @@ TEST(ArmorLootBone, AMissingBoneIsNotFoundAndIsLoggedOncePerType)
         EXPECT_EQ(sLog.find(std::string("loot bone ") + c.pBone) != std::string::npos, c.bLogged) << c.pBone << " " << c.nType << sLog;
     }
     logged = saved;
+}
+
+// The broken armour's ground loot. The loot bone carried by a piece (the plate's lower half "SK_0"): the
+// loot waits until that piece, broken off at zero life, has faded halfway (past 4 s), then lands where the
+// bone lies. A bone that no piece carries: it lands there at once. A bone the armour's skeleton lacks: it
+// lands at once where the armour stands.
+TEST(ArmorBrokenLoot, TheLootLandsAtItsBoneOnceItsPieceFadedOrAtOnceWhereTheArmourStands)
+{
+    if (RegisterName("SK_0") < 0)
+    {
+        MorvaEngine::CreateMainArena(4 << 20);
+        ASSERT_TRUE(InitNameDictionary(8, 256));
+    }
+    std::unique_ptr<MorvaEngine::CPhysicsEngine> pEngine(MorvaEngine::CPhysicsEngine::Create());
+    pEngine->SetGravity(0, 0, 0);
+    const float fFrameBefore = GetGameFrameTime();
+    SetGameFrameTime(0.5f);
+    CMorvaInstance armour;
+    armour.m_vPosition = SVec3(300.0f, 10.0f, -200.0f);
+    // Three bones: the root, the upper half "SK_50" and the lower half "SK_0", each at its own place.
+    std::vector<float> matrices(3 * 12, 0.0f);
+    for (int32_t b = 0; b < 3; ++b)
+    {
+        float* m = &matrices[size_t(b) * 12];
+        m[0] = m[5] = m[10] = 1.0f;
+        m[3] = 300.0f + 40.0f * float(b), m[7] = 60.0f - 20.0f * float(b), m[11] = -200.0f + 5.0f * float(b);
+    }
+    armour.m_pBoneMatrices = matrices.data();
+    armour.m_nMatrixCount = 3;
+    SPhysicsMeshDesc desc;
+    for (const auto& [pName, nNode] : {std::pair{"SK_50", 1}, std::pair{"SK_0", 2}})
+    {
+        SPhysicsBodyDesc& body = desc.m_aBodies.emplace_back();
+        body.m_aBoxes.push_back(SPhysicsBoxDesc{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {5, 5, 5}});
+        body.m_nNode = nNode;
+        body.m_nNameId = RegisterName(pName);
+    }
+    CBreakablePieces pieces;
+    pieces.SetupFromDescription(&armour, &desc, 100.0f);
+    const auto bone = [&](int32_t b) {
+        return std::array<float, 3>{matrices[size_t(b) * 12 + 3], matrices[size_t(b) * 12 + 7], matrices[size_t(b) * 12 + 11]};
+    };
+    ASSERT_TRUE(pieces.Update(0.0f)) << "both halves break at zero life";
+    float at[3] = {0, 0, 0};
+    int32_t nWaits = 0;
+    for (; nWaits < 20 && !CGameComponent_Armor::BrokenLootPlace(armour, 2, pieces, at); ++nWaits)
+        pieces.Update(0.0f); // half a second more
+    EXPECT_EQ(nWaits, 9) << "until 4.5 s after the break (alpha 0.25)";
+    EXPECT_EQ((std::array<float, 3>{at[0], at[1], at[2]}), bone(2)) << "where the lower half's bone lies";
+    struct
+    {
+        int32_t nBone;
+        std::array<float, 3> expected;
+    } const kAtOnce[] = {{0, bone(0)}, {-1, {300.0f, 10.0f, -200.0f}}};
+    for (const auto& c : kAtOnce)
+    {
+        ASSERT_TRUE(CGameComponent_Armor::BrokenLootPlace(armour, c.nBone, pieces, at)) << c.nBone;
+        EXPECT_EQ((std::array<float, 3>{at[0], at[1], at[2]}), c.expected) << c.nBone;
+    }
+    pieces.Release();
+    pEngine.reset();
+    SetGameFrameTime(fFrameBefore);
 }
 
 class ArmorTest : public EntityLayerTest
