@@ -238,11 +238,8 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x1023129, "Camp screens"},
     {0x1023148, "~"},
     {0x1023141, "Keyboard keys"},
-    // The game-over screen: its title, the Elite quest's lines and the penalty lines' leads.
+    // The game-over screen: its title and the Elite quest's lines (the penalty lines' leads are the HUD's).
     {0x10200D6, "You died"},
-    {0x102007B, "Quest experience"},
-    {0x102007C, "Camp resources"},
-    {0x102007D, "Experience lost"},
     {0x1024D08, "The Elite quest is lost."},
     {0x1024D09, "The party goes back to the camp."},
     // The customisation screen: its title, the random button and the eleven rows' captions.
