@@ -260,7 +260,7 @@ void CBuildingPresentation::Show(CGameEntity& entity, const SBuildingState& stat
     }
     CreateNavMeshObstacles(state);
     // The level-1 mesh's pieces are set up once it first stands in its place (their bodies start there).
-    if (nSlot == 1 && !m_bPiecesSetUp && m_pMeshes && m_pMeshes->IsLoaded(1, false))
+    if (nSlot == 1 && !m_bPiecesSetUp && m_pMeshes && m_pMeshes->GetNormal(1))
     {
         if (!m_pPieces)
             m_pPieces = GetBuildingPresentationServices().CreatePieces();
