@@ -6,7 +6,7 @@
 // the attack is over five seconds later. The frame of the walkers battering the workshop, the camera on the
 // workshop, is kept beside the test binary. A workshop the attack finds nearly spent is battered to zero life,
 // breaks, and the attack is lost. The workshop carries its brazier's fire and light on its mesh's bones, and
-// its lid ("SK_50") breaks off once its life is down to half.
+// its lid ("SK_50") breaks off once its life is down to half and fades out.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -126,6 +126,7 @@ struct SWorkshopLook
     float afFire[2] = {-1.0f, -1.0f};
     int32_t nLidThreshold = -2;        // of the one piece (-2: no piece)
     bool bLidBroken = false;
+    float fLidAlpha = -1.0f;           // how visible the lid's bone is drawn
     float fLife = -1.0f;
 };
 
@@ -161,6 +162,9 @@ SWorkshopLook LookAt(CGameEntity* pWorkshop)
     {
         look.nLidThreshold = pPieces->Get().GetPiece(0).nThreshold;
         look.bLidBroken = pPieces->Get().GetPiece(0).bBroken != 0;
+        int32_t nBone = -1;
+        if (pPieces->Get().GetPieceBones(&nBone, 1) == 1)
+            look.fLidAlpha = pPieces->Get().GetBoneAlpha(nBone);
     }
     look.fLife = Life(pWorkshop, e_MsgLifeGet);
     return look;
@@ -190,6 +194,7 @@ struct SAttackRun
     int32_t nLowestWalker = -1;  // and that walker
     SWorkshopLook atSchedule;    // the workshop at the schedule, at full life
     SWorkshopLook belowHalf;     // a second later, once at most half its life is left (the battered run)
+    SWorkshopLook later;         // six seconds after that
 };
 
 // The sample's camp-attack quest as the game data holds it (null: none).
@@ -401,6 +406,8 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
                 fLowestLife = std::min(fLowestLife, Life(pWorkshop, e_MsgLifeGet));
                 if (nFrame == nStepFrame + 30 && fStartLife > 0.0f)
                     out.belowHalf = LookAt(pWorkshop);
+                if (nFrame == nStepFrame + 30 + 6 * 30 && fStartLife > 0.0f)
+                    out.later = LookAt(pWorkshop);
                 if (fLowestLife <= 0.0f && pIntact && ShownMesh(pWorkshop) && ShownMesh(pWorkshop) != pIntact)
                     bBroken = true;
                 SEntityPosition at;
@@ -602,6 +609,9 @@ TEST(CampAttackRun, AWorkshopBatteredToZeroLifeBreaksAndTheAttackIsLost)
     EXPECT_GT(low.fLife, 0.0f);
     EXPECT_LE(low.fLife, 0.5f * r.atSchedule.fLife);
     EXPECT_TRUE(low.bLidBroken) << "the SK_50 lid broke off at half life";
+    EXPECT_FLOAT_EQ(low.fLidAlpha, 1.0f) << "drawn for 3 s after breaking";
+    EXPECT_TRUE(r.later.bLidBroken);
+    EXPECT_FLOAT_EQ(r.later.fLidAlpha, 0.0f) << "faded out 5 s after breaking";
     EXPECT_TRUE(low.bFire);
     EXPECT_GT(low.fBurnTime, full.fBurnTime) << "the flame runs on";
     EXPECT_TRUE(low.bLightLit);
