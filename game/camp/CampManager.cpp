@@ -1,4 +1,6 @@
 #include "game/camp/CampManager.h"
+
+#include "game/camp/BuildingAttachments.h"
 #include "game/fx/FxSpitDrops.h"
 #include "game/camp/CraftMultiChest.h"
 #include "game/entities/buildings/BuildingPresentation.h"
@@ -183,6 +185,8 @@ public:
         if (CNavMeshManager* pNavigation = LevelNavigation())
             pNavigation->RemoveObstacle(nRef);
     }
+    std::unique_ptr<IBuildingLight> CreateLight() override { return std::make_unique<CBuildingLight>(); }
+    std::unique_ptr<IBuildingPieces> CreatePieces() override { return std::make_unique<CBuildingPieces>(); }
 
 private:
     // An animated building mesh plays on one row and one channel.

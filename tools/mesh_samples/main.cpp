@@ -2,7 +2,10 @@
 //   well|chest|sky|door|sphere] [material folder]
 //   [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
-//     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds";
+//     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds", and the
+//     camp workshop "workshop.p3m" and "workshop.cmh" (a crate of 100 units with its lid on the bone "SK_50",
+//     a physics box for the lid, and the helper bones "FX_Fire" and "Light_Fire" for its fire and light) with
+//     its collision mesh "WorkshopCollision.p3m" and ".cmh" (the crate alone);
 //   cube: "Cube.p3m" and "Cube.cmh", the same box with its material "Cube.mat" (the "Diffuse" effect and a
 //     grey checker, as the barrier, question mark and well materials with their own colours), and
 //     "Outline.p3m" and "Outline.cmh", the box without a collision hull that outlines an area;
@@ -468,6 +471,46 @@ CMeshFileWriter Barrel(const std::string& sMaterialFolder, bool bSwapped)
     return w;
 }
 
+// The camp workshop: a big crate, a metre across each way, on its root bone "workshop" with its collision
+// hull, a lid plank on its top on the bone "SK_50" (it breaks off once the workshop is down to half its
+// life; its physics box "box_phy_SK_50" is the body it flies as), and two helper bones at a top corner:
+// "FX_Fire", where the workshop's brazier burns, and "Light_Fire" above it, where the fire's light hangs.
+const char* const kWorkshopBones[4] = {"workshop", "SK_50", "FX_Fire", "Light_Fire"};
+const std::array<float, 3> kWorkshopBonePositions[4] = {{0, 0, 0}, {0, 0, 0}, {30, 50, 30}, {30, 90, 30}};
+
+CMeshFileWriter Workshop(const std::string& sMaterialFolder, bool bSwapped)
+{
+    CMeshFileWriter w;
+    const float h = kWorkshopHalf, c[3] = {0, 0, 0}, e[3] = {h, h + 16.0f, h};
+    w.Header(c, 1.7320508f * (h + 16.0f), e, 2);
+    std::vector<std::string> names(std::begin(kWorkshopBones), std::end(kWorkshopBones));
+    w.NodeNames(names, {-1, 0, 0, 0});
+    w.BoneNames(names);
+    // Each bind is the inverse of the bone's rest position (the crate and the lid rest at the origin).
+    std::vector<std::array<float, 12>> binds;
+    for (const std::array<float, 3>& p : kWorkshopBonePositions)
+        binds.push_back({1, 0, 0, -p[0], 0, 1, 0, -p[1], 0, 0, 1, -p[2]});
+    w.BindBlock(binds, std::vector<std::array<float, 3>>(std::begin(kWorkshopBonePositions), std::end(kWorkshopBonePositions)));
+    w.MaterialPaths({{"crate", sMaterialFolder}});
+    const std::array<float, 6> boxes[2] = {{0, 0, 0, h, h, h}, {-15, h + 8.0f, -15, 30, 8, 30}}; // centre, half sides
+    for (uint32_t s = 0; s < 2; ++s)
+    {
+        CMeshFileWriter::SSubMesh sub = MeshSamples::BoxSubMesh(boxes[s].data(), boxes[s].data() + 3, bSwapped);
+        sub.m_aPalette = {s};
+        sub.m_nMaterial = 0;
+        w.SubMesh(sub);
+    }
+    MeshSamples::AddBoxHullNode(w, 0, "col_workshop", h);
+    SCpuMeshNodeRecord lid = BarricadeShape(1, {boxes[1][0], boxes[1][1], boxes[1][2]});
+    const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(lid.m_mBoxAxes, aAxes, sizeof(aAxes));
+    for (int i = 0; i < 3; ++i)
+        lid.m_vBoxHalfExtents[i] = boxes[1][3 + size_t(i)] * MeshSamples::kPhysicsBoxFileScale;
+    w.CpuNode(lid, "box_phy_SK_50");
+    w.End();
+    return w;
+}
+
 bool WriteText(const std::string& sPath, const char* szText)
 {
     std::ofstream f(sPath, std::ios::binary);
@@ -868,9 +911,12 @@ int main(int argc, char** argv)
     {
         bOk &= Box("crate", "crate", sMaterialFolder, true).Save((sFolder + "crate.p3m").c_str());
         bOk &= Box("crate", "crate", sMaterialFolder, false).Save((sFolder + "crate.cmh").c_str());
-        // The camp workshop: a big crate, a metre across each way, that characters bump into and strike.
-        bOk &= Box("workshop", "crate", sMaterialFolder, true, kWorkshopHalf).Save((sFolder + "workshop.p3m").c_str());
-        bOk &= Box("workshop", "crate", sMaterialFolder, false, kWorkshopHalf).Save((sFolder + "workshop.cmh").c_str());
+        // The camp workshop: a big crate that characters bump into and strike, with its lid, fire and light bones.
+        bOk &= Workshop(sMaterialFolder, true).Save((sFolder + "workshop.p3m").c_str());
+        bOk &= Workshop(sMaterialFolder, false).Save((sFolder + "workshop.cmh").c_str());
+        // Its collision mesh (the placement ghost's): the crate alone, with no lid body to place.
+        bOk &= Box("workshop", "crate", sMaterialFolder, true, kWorkshopHalf).Save((sFolder + "WorkshopCollision.p3m").c_str());
+        bOk &= Box("workshop", "crate", sMaterialFolder, false, kWorkshopHalf).Save((sFolder + "WorkshopCollision.cmh").c_str());
         bOk &= WriteText(sFolder + "Default.mat", "<material type=\"default\"/>\n");
         bOk &= WriteText(sFolder + "crate.mat", "<material type=\"Diffuse\">\n"
                                                 "  <parameter semantic=\"TRANSPARENCY_TYPE\"><float>0</float></parameter>\n"

@@ -33,6 +33,10 @@ SBuildingData CampAttackEmitter(const SBuildingData& workshop)
     SBuildingData emitter = workshop;
     emitter.sId = kCampEmitterId;
     emitter.brokenMeshes.clear();
+    // The emitter carries neither the workshop's fire nor its light.
+    emitter.bones.clear();
+    emitter.lights.clear();
+    emitter.effects.clear();
     return emitter;
 }
 } // namespace SampleData

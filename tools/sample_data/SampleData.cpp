@@ -302,7 +302,7 @@ void AddStartingKit(SWorldDescriptionData& world)
                    debugItem};
     // The workshop stands as a big crate that walkers bump into and batter.
     const std::string workshopMesh = "/ObjetCommun/Objects/Props/Crate/workshop.cmh";
-    SBuildingData workshop{"ID_WORKSHOP", workshopMesh, {workshopMesh}};
+    SBuildingData workshop{"ID_WORKSHOP", "/ObjetCommun/Objects/Props/Crate/WorkshopCollision.cmh", {workshopMesh}};
     SBuildingData spikes{"ID_SPIKES", crate, {crate}};
     spikes.trapLevels = {{1, 5}};
     for (SBuildingData* pBuilding : {&workshop, &spikes})
@@ -314,6 +314,19 @@ void AddStartingKit(SWorldDescriptionData& world)
     }
     // At zero life the workshop falls to the barrier's planks until it is repaired.
     workshop.brokenMeshes = {kBarricadeMesh};
+    // A brazier burns on the workshop's top corner under its warm, flickering light (lit by day as well);
+    // the lid ("SK_50" in the mesh) breaks off once the workshop is down to half its life.
+    workshop.bones = {{"FX", "FX_Fire"}, {"Light", "Light_Fire"}};
+    workshop.effects = {{"FX_Fire", "barrel_fire"}};
+    SBuildingData::SLight fireLight;
+    fireLight.sBone = "Light_Fire";
+    fireLight.fFar = 500.0f;
+    fireLight.fNear = 200.0f;
+    fireLight.afColour[1] = 0.6f;
+    fireLight.afColour[2] = 0.3f;
+    fireLight.bFlameSimulation = true;
+    fireLight.bDay = true;
+    workshop.lights = {fireLight};
     // The workshop's life: 500, 100 more a level up to level 2 (each upgrade costs 2 wood and a plank; a repair
     // step takes a wood for 50), then 50 more a level to level 5 (2 planks; a plank repairs 25).
     workshop.nBaseDurability = 500;

@@ -267,6 +267,32 @@ void WriteBuilding(XMLElement* p, const SBuildingData& building)
         for (const auto& [sKind, sSound] : building.sounds)
             Child(pSounds, sKind.c_str())->SetText(sSound.c_str());
     }
+    if (!building.bones.empty())
+    {
+        XMLElement* pBones = Child(p, "Bones");
+        for (const auto& [sKind, sBone] : building.bones)
+            Child(pBones, sKind.c_str())->SetText(sBone.c_str());
+    }
+    for (const SBuildingData::SLight& light : building.lights)
+    {
+        XMLElement* pLight = Child(p, "Light");
+        pLight->SetAttribute("bone", light.sBone.c_str());
+        pLight->SetAttribute("far", light.fFar);
+        pLight->SetAttribute("near", light.fNear);
+        pLight->SetAttribute("r", light.afColour[0]);
+        pLight->SetAttribute("g", light.afColour[1]);
+        pLight->SetAttribute("b", light.afColour[2]);
+        if (light.bFlameSimulation)
+            pLight->SetAttribute("flameSimulation", 1);
+        if (light.bDay)
+            pLight->SetAttribute("day", "on");
+    }
+    for (const auto& [sBone, sType] : building.effects)
+    {
+        XMLElement* pEffect = Child(p, "FX");
+        pEffect->SetAttribute("Bone", sBone.c_str());
+        pEffect->SetAttribute("FXType", sType.c_str());
+    }
 }
 
 void WriteRecipe(XMLElement* p, const SRecipeData& recipe)

@@ -167,6 +167,21 @@ struct SBuildingData
     std::vector<SUpgradeRange> upgrades;
     // "Sounds": kind ("Hit" or "Destroy") and sound name.
     std::vector<std::pair<std::string, std::string>> sounds;
+    // "Bones": kind ("Light", "FX", "NPC" or another name) and the mesh bone's name.
+    std::vector<std::pair<std::string, std::string>> bones;
+    // "Light" entries: the bone they hang on and the light's settings (lit by day as well with bDay).
+    struct SLight
+    {
+        std::string sBone;
+        float fFar = 600.0f;
+        float fNear = 300.0f;
+        float afColour[3] = {1.0f, 1.0f, 1.0f};
+        bool bFlameSimulation = false;
+        bool bDay = false;
+    };
+    std::vector<SLight> lights;
+    // "FX" entries: the bone and the effect type ("barrel_fire").
+    std::vector<std::pair<std::string, std::string>> effects;
 };
 
 struct SCampStepData

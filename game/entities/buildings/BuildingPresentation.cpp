@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "game/data/camp/BuildingRecords.h"
 #include "game/entities/buildings/BuildingComponent.h"
@@ -58,11 +59,64 @@ IBuildingPresentationServices& GetBuildingPresentationServices()
 void CBuildingPresentation::Reset()
 {
     RemoveNavMeshObstacles();
+    SwitchOffLights();
+    if (m_pPieces)
+        m_pPieces->Release();
     std::unique_ptr<CBuildingMeshes> pMeshes = std::move(m_pMeshes);
     if (pMeshes)
         pMeshes->Hide();
+    std::unique_ptr<IBuildingLight> apLights[kMaxLights];
+    for (int32_t i = 0; i < kMaxLights; ++i)
+        apLights[i] = std::move(m_apLights[i]);
+    std::unique_ptr<IBuildingPieces> pPieces = std::move(m_pPieces);
     *this = CBuildingPresentation{};
     m_pMeshes = std::move(pMeshes);
+    for (int32_t i = 0; i < kMaxLights; ++i)
+        m_apLights[i] = std::move(apLights[i]);
+    m_pPieces = std::move(pPieces);
+}
+
+void CBuildingPresentation::SwitchOffLights()
+{
+    for (std::unique_ptr<IBuildingLight>& pLight : m_apLights)
+        if (pLight)
+            pLight->SwitchOff();
+}
+
+bool CBuildingPresentation::FindBonePosition(CGameEntity& entity, const SBoneAttachmentList& bones, uint32_t nBoneId,
+                                             float* pOut3) const
+{
+    const CMorvaInstance* pInstance = GetShownInstance();
+    if (!pInstance || pInstance->m_nMesh < 0)
+        return GetBuildingPresentationServices().FindBonePosition(entity, nBoneId, pOut3);
+    const SBoneAttachment* pBone = nullptr;
+    for (int32_t i = 0; i < bones.nCount && i < SBoneAttachmentList::kCapacity && !pBone; ++i)
+        if (bones.aEntries[i].nNameId == nBoneId)
+            pBone = &bones.aEntries[i];
+    const int32_t nNode = pBone ? pInstance->FindBone(pBone->sBone) : -1;
+    if (nNode < 0)
+        return false;
+    if (pInstance->m_pBoneMatrices && nNode < pInstance->m_nMatrixCount)
+    {
+        // The node's current matrix, in the world.
+        const float* m = pInstance->m_pBoneMatrices + size_t(nNode) * 12;
+        pOut3[0] = m[3], pOut3[1] = m[7], pOut3[2] = m[11];
+        return true;
+    }
+    // An unposed mesh: the bone at rest (the inverse of its inverse bind), placed as the instance stands.
+    float afRest[3] = {0.0f, 0.0f, 0.0f};
+    const float* pInverseBind = MeshGetInverseBindPose(pInstance->m_nMesh);
+    if (pInverseBind && nNode < MeshGetBoneCount(pInstance->m_nMesh))
+    {
+        const float* b = pInverseBind + size_t(nNode) * 12;
+        for (int i = 0; i < 3; ++i)
+            afRest[i] = -(b[0 * 4 + i] * b[3] + b[1 * 4 + i] * b[7] + b[2 * 4 + i] * b[11]);
+    }
+    float w[12];
+    pInstance->GetWorldMatrix(w);
+    for (int i = 0; i < 3; ++i)
+        pOut3[i] = w[i * 4] * afRest[0] + w[i * 4 + 1] * afRest[1] + w[i * 4 + 2] * afRest[2] + w[i * 4 + 3];
+    return true;
 }
 
 CMorvaInstance* CBuildingPresentation::GetSlotInstance(int32_t nSlot) const
@@ -158,11 +212,17 @@ void CBuildingPresentation::Update(CGameEntity& entity, const SBuildingState& st
     m_fLastLife = fLife;
     if (m_nSlot != 0 && m_bVisible && m_pMeshes)
         m_pMeshes->Draw();
+    // The level-1 mesh's pieces follow the life, as a share of the building's current maximum (upgrades raise it).
+    if (m_nSlot == 1 && m_bPiecesSetUp && m_pPieces)
+        m_pPieces->Update(std::max(fLife, 0.0f), float(state.nMaxLife));
     m_fZeroLifeSeconds = fLife <= 0.0f ? m_fZeroLifeSeconds + fFrameTime : 0.0f;
 
     float afAt[3];
+    for (int32_t i = 0; i < m_nLights; ++i)
+        if (m_apLights[i] && FindBonePosition(entity, pDefinition->bones, m_anLightBones[i], afAt))
+            m_apLights[i]->PlaceAndUpdate(afAt);
     for (int32_t i = 0; i < m_nEffects; ++i)
-        if (m_aEffects[i] >= 0 && s_pBuildingFxPool && services.FindBonePosition(entity, m_anEffectBones[i], afAt))
+        if (m_aEffects[i] >= 0 && s_pBuildingFxPool && FindBonePosition(entity, pDefinition->bones, m_anEffectBones[i], afAt))
             s_pBuildingFxPool->PlaceAndUpdate(m_aEffects[i], afAt);
 }
 
@@ -199,6 +259,17 @@ void CBuildingPresentation::Show(CGameEntity& entity, const SBuildingState& stat
         m_pMeshes->SetTint(m_afTint);
     }
     CreateNavMeshObstacles(state);
+    // The level-1 mesh's pieces are set up once it first stands in its place (their bodies start there).
+    if (nSlot == 1 && !m_bPiecesSetUp && m_pMeshes && m_pMeshes->GetNormal(1))
+    {
+        if (!m_pPieces)
+            m_pPieces = GetBuildingPresentationServices().CreatePieces();
+        if (m_pPieces)
+        {
+            m_pPieces->Setup(*m_pMeshes->GetNormal(1), float(state.nMaxLife));
+            m_bPiecesSetUp = true;
+        }
+    }
     m_bMeshesReady = true;
     if (entity.IsSimulatedHere())
         SpawnBoneNpcs(entity, definition);
@@ -206,24 +277,37 @@ void CBuildingPresentation::Show(CGameEntity& entity, const SBuildingState& stat
     AttachEffects(entity, definition);
 }
 
-void CBuildingPresentation::AttachLights(CGameEntity&, const SBuildingRecord& definition)
+void CBuildingPresentation::AttachLights(CGameEntity& entity, const SBuildingRecord& definition)
 {
     // The lights held are switched off before the new set is hung, so a changed definition leaks none.
+    SwitchOffLights();
     m_nLights = 0;
+    float afAt[3];
     for (int32_t i = 0; i < definition.lights.nCount && m_nLights < kMaxLights; ++i)
-        if (definition.lights.aEntries[i].nBoneId != 0)
-            m_anLightBones[m_nLights++] = definition.lights.aEntries[i].nBoneId;
+    {
+        const SLightAttachment& setting = definition.lights.aEntries[i];
+        if (setting.nBoneId == 0 || !FindBonePosition(entity, definition.bones, setting.nBoneId, afAt))
+            continue;
+        if (!m_apLights[m_nLights])
+            m_apLights[m_nLights] = GetBuildingPresentationServices().CreateLight();
+        if (m_apLights[m_nLights])
+            m_apLights[m_nLights]->Set(setting);
+        m_anLightBones[m_nLights++] = setting.nBoneId;
+    }
 }
 
-void CBuildingPresentation::AttachEffects(CGameEntity&, const SBuildingRecord& definition)
+void CBuildingPresentation::AttachEffects(CGameEntity& entity, const SBuildingRecord& definition)
 {
     for (int32_t i = 0; i < m_nEffects; ++i)
         if (m_aEffects[i] >= 0 && s_pBuildingFxPool)
             s_pBuildingFxPool->Release(m_aEffects[i]);
     m_nEffects = 0;
+    float afAt[3];
     for (int32_t i = 0; i < definition.effects.nCount && m_nEffects < kMaxEffects; ++i)
     {
         const SEffectAttachment& effect = definition.effects.aEntries[i];
+        if (!FindBonePosition(entity, definition.bones, effect.nBoneId, afAt))
+            continue; // no such bone in the definition or the mesh
         const int32_t nEmitter = s_pBuildingFxPool ? s_pBuildingFxPool->Take(effect.nKind) : -1;
         if (nEmitter < 0)
         {
@@ -253,7 +337,7 @@ void CBuildingPresentation::SpawnBoneNpcs(CGameEntity& entity, const SBuildingRe
             if (!abMatched[s] && m_aNpcs[s].nNpcId == place.nNpcId)
                 nSlot = s;
         float afAt[3];
-        if (!services.FindBonePosition(entity, place.nBoneId, afAt))
+        if (!FindBonePosition(entity, definition.bones, place.nBoneId, afAt))
             continue;
         if (nSlot >= 0 && !services.IsNpcAlive(m_aNpcs[nSlot].nNetworkId))
             m_aNpcs[nSlot].nNetworkId = -1; // the NPC is gone: its slot takes the new one
@@ -288,6 +372,7 @@ void CBuildingPresentation::ReleaseAttachments(CGameEntity* pEntity)
             s_pBuildingFxPool->Release(m_aEffects[i]);
             m_aEffects[i] = -1;
         }
+    SwitchOffLights();
     m_nLights = 0;
     m_bVisible = false;
     RemoveNavMeshObstacles();
@@ -319,6 +404,9 @@ void CBuildingPresentation::Deactivate(CGameEntity* pEntity)
     m_nUniqueId = 0;
     m_bInGrid = false;
     ReleaseAttachments(pEntity);
+    if (m_pPieces)
+        m_pPieces->Release();
+    m_bPiecesSetUp = false;
     if (m_pMeshes)
         m_pMeshes->Release();
     m_bMeshesReady = false;

@@ -13,8 +13,34 @@
 
 class CGameEntity;
 class CMorvaInstance;
+struct SBoneAttachmentList;
 struct SBuildingRecord;
 struct SBuildingState;
+struct SLightAttachment;
+
+// A light hung on a building's bone: the level's light source, lit from the effects' light pool while in view.
+class IBuildingLight
+{
+public:
+    virtual ~IBuildingLight() = default;
+    // Switched on with the entry's settings.
+    virtual void Set(const SLightAttachment& setting) = 0;
+    // Placed at the world point and run for this frame.
+    virtual void PlaceAndUpdate(const float* pPosition3) = 0;
+    // Off, its pool light given back.
+    virtual void SwitchOff() = 0;
+};
+
+// The pieces of a building's level-1 mesh that break off as its life falls ("SK_n" bones with their bodies).
+class IBuildingPieces
+{
+public:
+    virtual ~IBuildingPieces() = default;
+    virtual void Setup(CMorvaInstance& instance, float fMaxLife) = 0;
+    // fMaxLife: the life the thresholds are percents of.
+    virtual void Update(float fLife, float fMaxLife) = 0;
+    virtual void Release() = 0;
+};
 
 // What the presentation asks of the layers above (the camp's unique list, the local players' quests, the
 // interaction screens); every default answers as a game without camp, quests or screens would.
@@ -53,6 +79,9 @@ public:
         return 0;
     }
     virtual void RemoveObstacle(uint32_t /*nRef*/) {}
+    // A light source and a set of breaking pieces for a building (none: the building shows none).
+    virtual std::unique_ptr<IBuildingLight> CreateLight() { return nullptr; }
+    virtual std::unique_ptr<IBuildingPieces> CreatePieces() { return nullptr; }
 };
 void SetBuildingPresentationServices(IBuildingPresentationServices* pServices);
 IBuildingPresentationServices& GetBuildingPresentationServices();
@@ -103,6 +132,9 @@ public:
     // ready (null before, or for a slot outside 0..9).
     CMorvaInstance* GetShownInstance() const { return m_pMeshes ? m_pMeshes->GetShown() : nullptr; }
     CMorvaInstance* GetSlotInstance(int32_t nSlot) const;
+    // The light hung in slot i (null when none is hung there).
+    IBuildingLight* GetLight(int32_t i) const { return i >= 0 && i < m_nLights ? m_apLights[i].get() : nullptr; }
+    IBuildingPieces* GetPieces() const { return m_pPieces.get(); }
 
 private:
     void Load(CGameEntity& entity, const SBuildingRecord& definition);
@@ -115,6 +147,10 @@ private:
     void CreateNavMeshObstacles(const SBuildingState& state);
     void RemoveNavMeshObstacles();
     bool IsPlacedAt(const SBuildingState& state) const;
+    // The world point of the definition's named bone in the shown mesh: false when the definition names no
+    // such bone or the mesh has none. A shown instance without a mesh asks the services.
+    bool FindBonePosition(CGameEntity& entity, const SBoneAttachmentList& bones, uint32_t nBoneId, float* pOut3) const;
+    void SwitchOffLights();
 
     struct SNpcSlot
     {
@@ -128,6 +164,9 @@ private:
     uint32_t m_nUniqueId = 0;
     int32_t m_nSlot = 0;
     uint32_t m_anLightBones[kMaxLights] = {};
+    std::unique_ptr<IBuildingLight> m_apLights[kMaxLights]; // made on first use, kept across resets
+    std::unique_ptr<IBuildingPieces> m_pPieces;             // of slot 1's normal instance
+    bool m_bPiecesSetUp = false;
     int32_t m_nLights = 0;
     int32_t m_aEffects[kMaxEffects] = {};
     uint32_t m_anEffectBones[kMaxEffects] = {};

@@ -17,6 +17,7 @@
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/BuildingFxPool.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxBarrelFire.h"
 #include "game/fx/FxLightPool.h"
@@ -326,7 +327,8 @@ std::vector<const SoundInstance*> HeardSounds(uint32_t nPackedId)
 
 // At night in the sample camp the barrel's crackle (the language bank's generated sound at the fire's
 // sound id) plays from the fire while the camera is within its audible distance: one voice of the game's
-// sound manager, positioned at the fire, nowhere else.
+// sound manager, positioned at the fire; the only other crackle is the designer's workshop's brazier, at its
+// fire (borrowed from the buildings' pool of fires).
 TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
@@ -340,6 +342,7 @@ TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
     bool bBarrel = false, bLoaded = false, bTaken = false;
     float aBase[3] = {}, aCamera[3] = {};
     std::vector<SVec3> heard; // where the crackle plays
+    std::vector<SVec3> buildingFires; // where the buildings' fires burn
     float fAudible = 0.0f;
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
@@ -361,12 +364,24 @@ TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
             pCycle->m_fHourOffset += 22.0f - pCycle->GetHour();
             bLoaded = CResourceBank::Find(uint32_t(CFX_BarrelFire::kSound)) != nullptr;
         }
+        buildingFires.clear();
+        if (const auto* pPool = dynamic_cast<const CBuildingFxPool*>(GetBuildingFxPool()))
+            for (int32_t i = 0; i < CBuildingFxPool::kCapacity; ++i)
+                if (const CFX_BarrelFire* pFire = pPool->GetFire(i))
+                    buildingFires.push_back(pFire->GetPosition());
+        // The barrel's haze (a building's fire releases its own, at the building).
+        const auto atBuildingFire = [&](float x, float z) {
+            return std::any_of(buildingFires.begin(), buildingFires.end(),
+                               [&](const SVec3& v) { return std::hypot(v.x - x, v.z - z) < 60.0f; });
+        };
         CFxParticles* pParticles = CFxParticles::GetCurrent();
         for (int32_t i = 0; pParticles && i < pParticles->GetCount(CFxParticles::e_ListSprites) && !bBarrel; ++i)
-            if (const SFxSprite* p = pParticles->GetSprite(i); p->m_nTexture == CFX_BarrelFire::kHazeTexture)
+            if (const SFxSprite* p = pParticles->GetSprite(i);
+                p->m_nTexture == CFX_BarrelFire::kHazeTexture && !atBuildingFire(p->m_vPos[0], p->m_vPos[2]))
                 aBase[0] = p->m_vPos[0], aBase[2] = p->m_vPos[2], bBarrel = true;
         // The sound manager starts a voice on its own update: wait for it (a busy machine takes longer).
-        if (!bTaken && nFrames >= 10 && (!HeardSounds(uint32_t(CFX_BarrelFire::kSound)).empty() || nFrames >= 300))
+        if (!bTaken && nFrames >= 10 &&
+            (HeardSounds(uint32_t(CFX_BarrelFire::kSound)).size() > buildingFires.size() || nFrames >= 300))
         {
             bTaken = true;
             for (const SoundInstance* s : HeardSounds(uint32_t(CFX_BarrelFire::kSound)))
@@ -386,10 +401,15 @@ TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bLoaded) << "the language bank holds no sound at the barrel's id";
     ASSERT_TRUE(bBarrel) << "the barrel fire released no heat haze: it is not burning in view";
-    ASSERT_EQ(heard.size(), 1u) << "one crackle, the barrel's";
-    // Where the fire stands (its base; the haze gives x and z) and nowhere else.
-    EXPECT_NEAR(heard[0].x, aBase[0], 1.0f);
-    EXPECT_NEAR(heard[0].z, aBase[2], 1.0f);
+    ASSERT_EQ(buildingFires.size(), 1u) << "the workshop's brazier";
+    ASSERT_EQ(heard.size(), 2u) << "two crackles, the barrel's and the workshop's brazier's";
+    // Each where its fire stands (the barrel's base, as its haze gives x and z; the brazier at its bone).
+    const auto heardAt = [&](float x, float z) {
+        return std::count_if(heard.begin(), heard.end(),
+                             [&](const SVec3& v) { return std::fabs(v.x - x) <= 1.0f && std::fabs(v.z - z) <= 1.0f; });
+    };
+    EXPECT_EQ(heardAt(aBase[0], aBase[2]), 1) << "the barrel's crackle";
+    EXPECT_EQ(heardAt(buildingFires[0].x, buildingFires[0].z), 1) << "the brazier's crackle";
     EXPECT_FLOAT_EQ(fAudible, 20.0f * CFX_BarrelFire::kSoundMinDistance);
     const float dx = aCamera[0] - aBase[0], dz = aCamera[2] - aBase[2];
     EXPECT_LT(std::sqrt(dx * dx + dz * dz), fAudible) << "the camera stands within the crackle's distance";

@@ -3,16 +3,18 @@
 // camp's challenge screen asks for it (334 to the camp entity); it is announced, launched after its delay
 // with a wave of walkers at each standing building, the walkers come to the workshop and batter it (its life
 // falls), the camp holds to the deadline, the defence is logged and pays the attack quest's experience, and
-// the attack is over five seconds later. Its overlay shows the countdown, the attack and the result banner, and
-// the camp's narrator speaks at the start, the half, the last quarter and the end. The frame of the walkers battering the workshop, the camera on the
-// workshop, is kept beside the test binary. A workshop the attack finds nearly spent is battered to zero life,
-// breaks, and the attack is lost.
+// the attack is over five seconds later. Its overlay shows the countdown, the attack and the result banner,
+// and the camp's narrator speaks at the start, the half, the last quarter and the end. The frame of the
+// walkers battering the workshop, the camera on the workshop, is kept beside the test binary. A workshop the attack finds nearly spent is battered to zero life,
+// breaks, and the attack is lost. The workshop carries its brazier's fire and light on its mesh's bones, and
+// its lid ("SK_50") breaks off once its life is down to half and fades out.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "game/camp/BuildingAttachments.h"
 #include "game/camp/CampAttack.h"
 #include "game/camp/CampManager.h"
 #include "game/data/characters/GameLevels.h"
@@ -29,6 +31,8 @@
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/BuildingFxPool.h"
+#include "game/fx/FxBarrelFire.h"
 #include "game/entities/hits/GameEventRing.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/hits/HitQueue.h"
@@ -112,6 +116,65 @@ CMorvaInstance* ShownMesh(CGameEntity* pBuilding)
     return nullptr;
 }
 
+// The sample workshop's fire and light bones: their offsets from its spot, across and up (the mesh's
+// "FX_Fire" at (30, 50, 30) and "Light_Fire" at (30, 90, 30)); positions within this margin of them count.
+constexpr float kBoneAcross = 42.43f, kFireUp = 50.0f, kLightUp = 90.0f, kBoneMargin = 5.0f;
+
+// What the workshop shows on its bones: its light (lit from the light pool) and its fire (from the buildings'
+// pool), where they stand from its spot, and its lid.
+struct SWorkshopLook
+{
+    bool bLightLit = false;
+    float afLight[2] = {-1.0f, -1.0f}; // across, up
+    bool bFire = false;
+    float fBurnTime = -1.0f;           // the fire's flame clock
+    float afFire[2] = {-1.0f, -1.0f};
+    int32_t nLidThreshold = -2;        // of the one piece (-2: no piece)
+    bool bLidBroken = false;
+    float fLidAlpha = -1.0f;           // how visible the lid's bone is drawn
+    float fLife = -1.0f;
+};
+
+SWorkshopLook LookAt(CGameEntity* pWorkshop)
+{
+    SWorkshopLook look;
+    const CGameComponent_Building* pBuilding = nullptr;
+    for (int32_t i = 0; pWorkshop && i < pWorkshop->GetComponentCount() && !pBuilding; ++i)
+        pBuilding = dynamic_cast<const CGameComponent_Building*>(pWorkshop->GetComponent(i));
+    if (!pBuilding)
+        return look;
+    const CBuildingPresentation& shown = pBuilding->Draw()->GetPresentation();
+    SEntityPosition at;
+    pWorkshop->GetPosition(&at);
+    const auto offset = [&](const SVec3& v, float* pOut2) {
+        pOut2[0] = std::hypot(v.x - at.x, v.z - at.z);
+        pOut2[1] = v.y - at.y;
+    };
+    if (const auto* pLight = dynamic_cast<const CBuildingLight*>(shown.GetLight(0)))
+    {
+        look.bLightLit = pLight->IsOn() && pLight->GetSource().GetPoolLight() != nullptr;
+        offset(pLight->GetSource().GetWorldPosition(), look.afLight);
+    }
+    const auto* pPool = dynamic_cast<const CBuildingFxPool*>(GetBuildingFxPool());
+    if (const CFX_BarrelFire* pFire = pPool && shown.GetEffectCount() == 1 ? pPool->GetFire(shown.GetEffect(0)) : nullptr)
+    {
+        look.bFire = !pFire->IsFirstUpdatePending();
+        look.fBurnTime = pFire->GetBurnTime();
+        offset(pFire->GetPosition(), look.afFire);
+    }
+    if (const auto* pPieces = dynamic_cast<const CBuildingPieces*>(shown.GetPieces());
+        pPieces && pPieces->Get().GetPieceCount() == 1)
+    {
+        look.nLidThreshold = pPieces->Get().GetPiece(0).nThreshold;
+        look.bLidBroken = pPieces->Get().GetPiece(0).bBroken != 0;
+        int32_t nBone = -1;
+        if (pPieces->Get().GetPieceBones(&nBone, 1) == 1)
+            look.fLidAlpha = pPieces->Get().GetBoneAlpha(nBone);
+    }
+    look.fLife = Life(pWorkshop, e_MsgLifeGet);
+    return look;
+}
+
 // What a camp attack run saw.
 struct SAttackRun
 {
@@ -136,6 +199,9 @@ struct SAttackRun
     int32_t nLowestWalker = -1;  // and that walker
     std::vector<int32_t> phases; // the overlay's phases in turn while it was stacked
     std::vector<std::string> voices; // the files music slot 0 (the spoken lines') started, in turn
+    SWorkshopLook atSchedule;    // the workshop at the schedule, at full life
+    SWorkshopLook belowHalf;     // a second later, once at most half its life is left (the battered run)
+    SWorkshopLook later;         // six seconds after that
 };
 
 // The file music slot 0 (the spoken lines') plays; empty when it plays nothing.
@@ -263,6 +329,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
             if (!pWorkshop || !pCamp || nFrame < nStepFrame + 30)
                 return;
             fWorkshopLife = fLowestLife = Life(pWorkshop, e_MsgLifeGet);
+            out.atSchedule = LookAt(pWorkshop);
             if (fStartLife > 0.0f)
             {
                 uint8_t aLife[5] = {};
@@ -359,6 +426,10 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
             if (pWorkshop && pWorkshop->IsActive())
             {
                 fLowestLife = std::min(fLowestLife, Life(pWorkshop, e_MsgLifeGet));
+                if (nFrame == nStepFrame + 30 && fStartLife > 0.0f)
+                    out.belowHalf = LookAt(pWorkshop);
+                if (nFrame == nStepFrame + 30 + 6 * 30 && fStartLife > 0.0f)
+                    out.later = LookAt(pWorkshop);
                 if (fLowestLife <= 0.0f && pIntact && ShownMesh(pWorkshop) && ShownMesh(pWorkshop) != pIntact)
                     bBroken = true;
                 SEntityPosition at;
@@ -562,5 +633,27 @@ TEST(CampAttackRun, AWorkshopBatteredToZeroLifeBreaksAndTheAttackIsLost)
     EXPECT_TRUE(AttackLogged(r.log, " lost"));
     ASSERT_FALSE(r.states.empty());
     EXPECT_EQ(r.states.back(), SCampAttackState::e_Idle);
+    // At full life the workshop's brazier burns on its "FX_Fire" bone under the light hung on "Light_Fire",
+    // and its lid stays on.
+    const SWorkshopLook& full = r.atSchedule;
+    EXPECT_TRUE(full.bLightLit) << "a light of the pool on its light bone";
+    EXPECT_NEAR(full.afLight[0], kBoneAcross, kBoneMargin);
+    EXPECT_NEAR(full.afLight[1], kLightUp, kBoneMargin);
+    EXPECT_TRUE(full.bFire) << "a fire of the buildings' pool on its fire bone";
+    EXPECT_NEAR(full.afFire[0], kBoneAcross, kBoneMargin);
+    EXPECT_NEAR(full.afFire[1], kFireUp, kBoneMargin);
+    EXPECT_EQ(full.nLidThreshold, 50) << "the lid is the mesh's SK_50 piece";
+    EXPECT_FALSE(full.bLidBroken);
+    // Left with 8 of its life, the lid is off; the fire burns on and its light stays lit.
+    const SWorkshopLook& low = r.belowHalf;
+    EXPECT_GT(low.fLife, 0.0f);
+    EXPECT_LE(low.fLife, 0.5f * r.atSchedule.fLife);
+    EXPECT_TRUE(low.bLidBroken) << "the SK_50 lid broke off at half life";
+    EXPECT_FLOAT_EQ(low.fLidAlpha, 1.0f) << "drawn for 3 s after breaking";
+    EXPECT_TRUE(r.later.bLidBroken);
+    EXPECT_FLOAT_EQ(r.later.fLidAlpha, 0.0f) << "faded out 5 s after breaking";
+    EXPECT_TRUE(low.bFire);
+    EXPECT_GT(low.fBurnTime, full.fBurnTime) << "the flame runs on";
+    EXPECT_TRUE(low.bLightLit);
 }
 } // namespace

@@ -20,9 +20,52 @@
 
 namespace
 {
+// A light that keeps its settings' reach, whether it is on and where it was last placed.
+class CTestLight : public IBuildingLight
+{
+public:
+    void Set(const SLightAttachment& setting) override
+    {
+        bOn = true;
+        fFar = setting.fFar;
+    }
+    void PlaceAndUpdate(const float* pPosition3) override { fPlacedX = pPosition3[0]; }
+    void SwitchOff() override { bOn = false; }
+    bool bOn = false;
+    float fFar = 0.0f;
+    float fPlacedX = -1.0f;
+};
+
+// Pieces that keep the maximum they were set up with and the last life and maximum they followed.
+class CTestPieces : public IBuildingPieces
+{
+public:
+    void Setup(CMorvaInstance&, float fMaxLife) override { afSetups.push_back(fMaxLife); }
+    void Update(float fLife, float fMaxLife) override { afLast[0] = fLife, afLast[1] = fMaxLife, ++nUpdates; }
+    void Release() override { bReleased = true; }
+    std::vector<float> afSetups;
+    float afLast[2] = {-1.0f, -1.0f};
+    int32_t nUpdates = 0;
+    bool bReleased = false;
+};
+
 class CTestPresentationServices : public IBuildingPresentationServices
 {
 public:
+    std::unique_ptr<IBuildingLight> CreateLight() override
+    {
+        auto p = std::make_unique<CTestLight>();
+        lights.push_back(p.get());
+        return p;
+    }
+    std::vector<CTestLight*> lights; // owned by the presentations
+    std::unique_ptr<IBuildingPieces> CreatePieces() override
+    {
+        auto p = std::make_unique<CTestPieces>();
+        pieces.push_back(p.get());
+        return p;
+    }
+    std::vector<CTestPieces*> pieces; // owned by the presentations
     void AddUniqueBuilding(uint32_t nId) override { unique.push_back(nId); }
     void RemoveUniqueBuilding(uint32_t nId) override { std::erase(unique, nId); }
     bool IsQuestStartedLocally(int32_t nQuest) const override { return nQuest == nStartedQuest; }
@@ -187,6 +230,68 @@ TEST_F(BuildingPresentationTest, TheFiftyFirstFireShowsTheMessageOnceAndHasNoFir
     EXPECT_EQ(nMessages, 1u);
     burning[0]->Deactivate(m_pEntity);
     EXPECT_EQ(m_Pool.GetBusyCount(), 49) << "a deactivated building gives its fire back";
+}
+
+// Lights hang on their bones (an entry without a bone is skipped) and follow them; a changed definition
+// switches every held light off before its own are hung, and the building's deactivation switches them off.
+TEST_F(BuildingPresentationTest, LightsFollowTheirBonesAndAChangedDefinitionSwitchesTheHeldOnesOff)
+{
+    const auto Light = [](uint32_t nBone, float fFar) {
+        SLightAttachment light;
+        light.nBoneId = nBone, light.fFar = fFar;
+        return light;
+    };
+    m_Definition.lights.aEntries[0] = Light(7, 400.0f);
+    m_Definition.lights.aEntries[1] = Light(0, 500.0f);
+    m_Definition.lights.aEntries[2] = Light(9, 600.0f);
+    m_Definition.lights.nCount = 3;
+    CBuildingPresentation p;
+    Frame(p, 100.0f);
+    ASSERT_EQ(p.GetLightCount(), 2);
+    ASSERT_EQ(m_Services.lights.size(), 2u);
+    EXPECT_TRUE(m_Services.lights[0]->bOn && m_Services.lights[1]->bOn);
+    EXPECT_FLOAT_EQ(m_Services.lights[0]->fPlacedX, 7.0f) << "at its bone";
+    EXPECT_FLOAT_EQ(m_Services.lights[1]->fFar, 600.0f);
+    EXPECT_FLOAT_EQ(m_Services.lights[1]->fPlacedX, 9.0f);
+
+    SBuildingRecord other = m_Definition;
+    other.lights.aEntries[0] = Light(5, 300.0f);
+    other.lights.nCount = 1;
+    p.Update(*m_pEntity, m_State, &other, 1, true, 100.0f, 0.5f);
+    EXPECT_EQ(p.GetLightCount(), 1);
+    EXPECT_FALSE(m_Services.lights[1]->bOn) << "the old definition's second light is off, not leaked";
+    EXPECT_TRUE(m_Services.lights[0]->bOn);
+    EXPECT_FLOAT_EQ(m_Services.lights[0]->fFar, 300.0f);
+    EXPECT_FLOAT_EQ(m_Services.lights[0]->fPlacedX, 5.0f);
+    EXPECT_EQ(m_Services.lights.size(), 2u) << "the light sources are kept for the next set";
+    p.Deactivate(m_pEntity);
+    EXPECT_FALSE(m_Services.lights[0]->bOn);
+}
+
+// The level-1 mesh's pieces are set up once it stands, follow the life as a share of the building's current
+// maximum while slot 1 shows, rest while another slot shows, and go with the building.
+TEST_F(BuildingPresentationTest, TheLevelOneMeshsPiecesFollowTheLifeOfTheCurrentMaximum)
+{
+    m_State.nMaxLife = 500;
+    m_Definition.meshes[1].display.sPath = "workshop.cmh"; // its instance made (this test loads no mesh file)
+    CBuildingPresentation p;
+    Frame(p, 400.0f);
+    ASSERT_EQ(m_Services.pieces.size(), 1u);
+    CTestPieces& pieces = *m_Services.pieces[0];
+    EXPECT_EQ(pieces.afSetups, std::vector<float>{500.0f});
+    m_State.nMaxLife = 700; // an upgrade
+    Frame(p, 300.0f);
+    EXPECT_FLOAT_EQ(pieces.afLast[0], 300.0f);
+    EXPECT_FLOAT_EQ(pieces.afLast[1], 700.0f);
+    Frame(p, -20.0f);
+    EXPECT_FLOAT_EQ(pieces.afLast[0], 0.0f) << "no life below zero";
+    const int32_t nUpdates = pieces.nUpdates;
+    m_State.SetLevel(4);
+    Frame(p, 300.0f);
+    EXPECT_EQ(pieces.nUpdates, nUpdates) << "slot 2 shows: the level-1 pieces rest";
+    EXPECT_EQ(pieces.afSetups.size(), 1u);
+    p.Deactivate(m_pEntity);
+    EXPECT_TRUE(pieces.bReleased);
 }
 
 TEST_F(BuildingPresentationTest, BoneNpcsKeepWithinFiveSlotsAndAGoneNpcsSlotIsReused)
