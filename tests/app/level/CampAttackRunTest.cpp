@@ -5,9 +5,10 @@
 // falls), the camp holds to the deadline, the defence is logged and pays the attack quest's experience, and
 // the attack is over five seconds later. Its overlay shows the countdown, the attack and the result banner,
 // and the camp's narrator speaks at the start, the half, the last quarter and the end. The frame of the
-// walkers battering the workshop, the camera on the workshop, is kept beside the test binary. A workshop the attack finds nearly spent is battered to zero life,
-// breaks, and the attack is lost. The workshop carries its brazier's fire and light on its mesh's bones, and
-// its lid ("SK_50") breaks off once its life is down to half and fades out.
+// walkers battering the workshop, the camera on the workshop, is kept beside the test binary. A workshop
+// the attack finds nearly spent is battered to zero life, breaks, and the attack is lost. The workshop
+// carries its brazier's fire and light on its mesh's bones, and its lid ("SK_50") breaks off once its life
+// is down to half and fades out.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
