@@ -53,11 +53,11 @@ constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
         return {32, 192, 32, 32};
     if (n == kUnavailable)
         return {0, 256, 64, 64};
-    // The HUD's markers and gauges along the atlas's bottom rows.
+    // The HUD's teammate markers and its gauges, two rows right of the map's markers.
     if (n >= kMateUp && n <= kMateChat)
-        return {(n - kMateUp) * 32, 448, 32, 32};
+        return {64 + (n - kMateUp) * 32, 192, 32, 32};
     if (n >= kGaugeHunger && n <= kGaugeEncumbranceOverlay)
-        return {128 + (n - kGaugeHunger) * 32, 448, 32, 32};
+        return {64 + (n - kGaugeHunger) * 32, 224, 32, 32};
     if (n == kArrowPrevious || n == kArrowNext)
         return {64 + (n - kArrowPrevious) * 32, 256, 32, 32};
     // The poll display's pieces under the atlas's left half; the banner's middle is stretched, so it keeps
