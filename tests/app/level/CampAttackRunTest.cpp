@@ -376,6 +376,11 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
         }
         case e_Watch:
         {
+            // The player is kept whole: the waves' walkers may turn on him beside the workshop, and his death
+            // would end the camp (the game-over screen) before the attack does.
+            if (CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+                pPlayer && !pPlayer->IsDead() && pPlayer->GetLife() < pPlayer->GetMaxLife())
+                pPlayer->AddLife(pPlayer->GetMaxLife() - pPlayer->GetLife(), false);
             CGameEntity* pWorkshop = CGameEntityManager::Get()->FindByNetworkId(nWorkshopId);
             // A workshop started low leaves the camp at about half its life, where any blow at the emitter would
             // lose the attack before the workshop falls: the emitter's defenders strike down the walkers that

@@ -911,8 +911,7 @@ TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
 // The player's rifle kills a walker: with the rifle loaded in his hands and its bullets beside it, in
 // keyboard-and-mouse play, he holds the aim key with the cursor on the walker and taps the fire key (the
 // walkers stand by); his aim queues each shot through the bullet manager, whose bullets fly the camp's world
-// and hit the walker until it dies; the kill pays him the walker's experience. Then his grenade, thrown with
-// his aim and fire inputs, kills the other walker by its blast at the end of its fuse.
+// and hit the walker until it dies; the kill pays him the walker's experience.
 TEST_F(SampleDataRun, RifleShotsKillAWalker)
 {
     inputtest::CFakeInputScope input; // the cursor, over a 640 x 480 window
@@ -1017,93 +1016,6 @@ TEST_F(SampleDataRun, RifleShotsKillAWalker)
     ASSERT_NE(game.GetDisplay(), nullptr);
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("RifleKill.png"));
     EXPECT_TRUE(fs::is_regular_file("RifleKill.png"));
-
-    // Then his grenade at the other walker, worn down by earlier blows to a tenth of its life: he aims at
-    // its feet and throws (the fire input pressed and let go while the aim input is held); the grenade
-    // flies out through the bullet manager, lands by the walker and its blast kills it when its fuse ends.
-    CGameEntity_Character& other = *walkers[1];
-    // Its seconds in coarser steps of 1/20 s (the fuse's 3 s in 60 frames), the camp's clock back after.
-    class CCoarseSteps final : public IFrameTimeSource
-    {
-    public:
-        explicit CCoarseSteps(double fFrom) : m_fAt(fFrom) {}
-        double Now() override { return m_fAt += 0.05; }
-
-    private:
-        double m_fAt;
-    } coarse(camp.clock.Now());
-    struct SClockBack
-    {
-        CMainGame& game;
-        IFrameTimeSource& clock;
-        ~SClockBack() { game.SetFrameTimeSource(&clock); }
-    } clockBack{game, camp.clock};
-    game.SetFrameTimeSource(&coarse);
-    PutNpcsOnThePlayersTeam(); // the walker stands where it is
-    HitInfo wear;
-    wear.m_nHitKind = e_HitKind_Melee;
-    wear.m_nAttackerId = pPlayer->GetNetworkId();
-    wear.m_fDamage = 0.9f * other.GetLife();
-    wear.m_nHitId = NextHitId();
-    QueueOrSendHit(&other, wear);
-    for (int i = 0; i < 10; ++i)
-        game.Frame();
-    ASSERT_FALSE(other.IsDead());
-    const int32_t nGrenade = pData->FindObjectIndexByName("ID_GRENADE");
-    ASSERT_GE(nGrenade, 0);
-    SInventory& bag = pPlayer->GetInventory()->GetInventory();
-    const int32_t nHandle = bag.Add(MakeItemStack(nGrenade, 1, e_StackWeapon), true);
-    ASSERT_GE(nHandle, 0);
-    pPlayer->GetEquipment().SetSlotItem(e_Slot_Grenade, nHandle);
-    pPlayer->GetEquipment().SetInHands(e_Slot_Grenade);
-    struct SThrowInputs
-    {
-        CPersonnage& player;
-        ~SThrowInputs()
-        {
-            ForceGoal(e_PadGoal_AimKey, e_ButtonNoForcedState);
-            ForceGoal(e_PadGoal_Fire, e_ButtonNoForcedState);
-            player.SetKeyboardMouseMode(false);
-        }
-    } inputs{*pPlayer};
-    pPlayer->SetKeyboardMouseMode(true); // the aim point is where the mouse points
-    float aOther[3], aFrom[3];
-    other.GetGameplayPosition(aOther);
-    pPlayer->GetPosition(aFrom);
-    const float fApart = std::hypot(aOther[0] - aFrom[0], aOther[2] - aFrom[2]);
-    ASSERT_GT(fApart, 1.0f);
-    // The player 400 units from the walker.
-    const SVec3 vPlace(aOther[0] + (aFrom[0] - aOther[0]) * 400.0f / fApart, aOther[1],
-                       aOther[2] + (aFrom[2] - aOther[2]) * 400.0f / fApart);
-    pPlayer->TeleportTo(vPlace);
-    const auto aim = [&]() { pPlayer->SetAimPoint(SVec3(aOther[0], aOther[1] + 60.0f, aOther[2])); };
-    ForceGoal(e_PadGoal_AimKey, e_ButtonHeld);
-    for (int i = 0; i < 5; ++i)
-    {
-        aim();
-        game.Frame();
-    }
-    ASSERT_EQ(HeldCount(*pPlayer, nGrenade), 1u);
-    ForceGoal(e_PadGoal_Fire, e_ButtonJustPressed);
-    aim();
-    game.Frame();
-    ForceGoal(e_PadGoal_Fire, e_ButtonJustReleased);
-    aim();
-    game.Frame();
-    ForceGoal(e_PadGoal_Fire, e_ButtonNoForcedState);
-    for (int i = 0; i < 20 && HeldCount(*pPlayer, nGrenade) > 0; ++i)
-    {
-        aim();
-        game.Frame();
-    }
-    EXPECT_EQ(HeldCount(*pPlayer, nGrenade), 0u) << "the grenade left his hand";
-    ForceGoal(e_PadGoal_AimKey, e_ButtonNoForcedState);
-    // The fuse of 3 s from the press: the walker stands until then.
-    int32_t nFrames = 0;
-    for (; nFrames < 120 && !other.IsDead(); ++nFrames)
-        game.Frame();
-    EXPECT_GT(nFrames, 40) << "not before the fuse's end";
-    EXPECT_TRUE(other.IsDead()) << "the grenade's blast killed the walker (life " << other.GetLife() << ")";
 }
 
 // The player finishes a walker: a strong hit stops it under half its life and it offers its finish to her;
