@@ -94,6 +94,11 @@ public:
     // What the HUD shows of its player, read once a frame.
     struct SPlayerView
     {
+        // The split layout (two local players or more); its rows of the lower players stand at the bottom.
+        bool IsSplit() const { return nLocalPlayers >= 2; }
+        int32_t RowAlignment() const { return IsSplit() && nLocalIndex >= 2 ? 2 : 1; } // 1 top, 2 bottom
+        static constexpr float kSingleStepX = 500.0f; // the single layout's offset per local index
+
         float fLife = 0.0f, fMaxLife = 0.0f;
         float fStamina = 1.0f;       // 0..1
         int32_t nLocalIndex = 0;

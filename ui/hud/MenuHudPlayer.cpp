@@ -29,7 +29,6 @@ namespace
 {
 constexpr int32_t kLevelMessage = 125;     // draw message: the character's level, preset to 1
 constexpr int16_t kStackKindExcluded = 3;  // stacks of this kind never go to the quick inventory
-constexpr float kSingleStepX = 500.0f;     // the single layout's offset per local index
 constexpr float kCorners[4][2] = {{50.0f, 50.0f}, {1870.0f, 50.0f}, {50.0f, 980.0f}, {1870.0f, 980.0f}};
 
 CMenu_HUD::SPlayerSources s_PlayerSources = CMenu_HUD::GameSources(); // main thread
@@ -94,10 +93,6 @@ void ReadBuffView(const CPersonnage& player, CMenu_HUD::SPlayerView& out)
     }
 }
 
-bool IsSplit(const CMenu_HUD::SPlayerView& view)
-{
-    return view.nLocalPlayers >= 2;
-}
 
 // A filled rectangle from (x, y), fWidth wide in the direction (mirrored to the left for -1).
 void FillBar(float x, float y, float fWidth, float fHeight, float fDirection, uint32_t nColour, float fAlpha)
@@ -116,10 +111,6 @@ void DrawTextureCentred(int32_t nTexture, float x, float y, float fScale, uint32
     GetDrawInterface().DrawSpriteCentred(x, y, record, fScale, fScale, nColour, nAlignment);
 }
 
-int32_t RowAlignment(const CMenu_HUD::SPlayerView& view)
-{
-    return IsSplit(view) && view.nLocalIndex >= 2 ? 2 : 1;
-}
 } // namespace
 
 uint32_t CMenu_HUD::LerpColour(uint32_t a, uint32_t b, float t)
@@ -145,9 +136,9 @@ void CMenu_HUD::GetCorner(int32_t nLocalIndex, float& fX, float& fY)
 CMenu_HUD::SBarPlace CMenu_HUD::PlaceLifeBar(const SPlayerView& view)
 {
     SBarPlace place;
-    if (!IsSplit(view))
+    if (!view.IsSplit())
     {
-        place.x = kSingleStepX * float(view.nLocalIndex) + 130.0f;
+        place.x = CMenu_HUD::SPlayerView::kSingleStepX * float(view.nLocalIndex) + 130.0f;
         place.y = 66.0f;
         return place;
     }
@@ -379,9 +370,9 @@ void CMenu_HUD::DrawLifeBar(float fFrameTime)
 
 void CMenu_HUD::DrawPortrait(const SBarPlace& place, bool bDown) const
 {
-    const bool bSplit = IsSplit(m_View);
+    const bool bSplit = m_View.IsSplit();
     const float fScale = bSplit ? kPortraitScaleSplit : kPortraitScaleSingle;
-    const int32_t nAlignment = RowAlignment(m_View);
+    const int32_t nAlignment = m_View.RowAlignment();
     const float y = place.y + kLifeBarHeight * 0.5f;
     if (!bDown)
     {
@@ -402,9 +393,9 @@ void CMenu_HUD::DrawPortrait(const SBarPlace& place, bool bDown) const
 CMenu_HUD::SQuickPlace CMenu_HUD::PlaceQuickInventory(const SPlayerView& view)
 {
     SQuickPlace place;
-    if (!IsSplit(view))
+    if (!view.IsSplit())
     {
-        place.x = kSingleStepX * float(view.nLocalIndex) + kQuickX;
+        place.x = CMenu_HUD::SPlayerView::kSingleStepX * float(view.nLocalIndex) + kQuickX;
         place.y = kQuickY;
         place.nAlignment = 2;
         return place;
@@ -431,7 +422,7 @@ void CMenu_HUD::DrawQuickInventory() const
         return;
     const SPlayerSources& sources = s_PlayerSources;
     const SQuickPlace place = PlaceQuickInventory(m_View);
-    const bool bSplit = IsSplit(m_View);
+    const bool bSplit = m_View.IsSplit();
     const float e = GetQuickSlide();
     for (int32_t j = bSplit ? 0 : -1; j <= (bSplit ? 0 : 1); ++j)
     {

@@ -14,20 +14,11 @@ namespace
 constexpr int32_t kWeaponCrossbow = 8;
 constexpr int32_t kWeaponLongbow = 9;
 constexpr int32_t kWeaponJavelin = 16;
-constexpr float kSingleStepX = 500.0f; // the single layout's offset per local index
 constexpr float kGaugeZone = 0.25f;    // the warning zone above the threshold
 constexpr float kPercentSize = 20.0f;
 constexpr float kEncumbranceSteps[3] = {0.25f, 0.5f, 0.75f};
 
-bool IsSplit(const CMenu_HUD::SPlayerView& view)
-{
-    return view.nLocalPlayers >= 2;
-}
 
-int32_t RowAlignment(const CMenu_HUD::SPlayerView& view)
-{
-    return IsSplit(view) && view.nLocalIndex >= 2 ? 2 : 1;
-}
 
 uint32_t WithAlpha(uint32_t nColour, float fAlpha)
 {
@@ -76,9 +67,9 @@ void CMenu_HUD::DrawAmmunition() const
 {
     if (m_View.nWeaponIcon < 0)
         return;
-    const bool bSplit = IsSplit(m_View);
+    const bool bSplit = m_View.IsSplit();
     const bool bRight = bSplit && (m_View.nLocalIndex & 1) != 0;
-    float x = kSingleStepX * float(m_View.nLocalIndex) + kAmmoX, y = kAmmoY;
+    float x = SPlayerView::kSingleStepX * float(m_View.nLocalIndex) + kAmmoX, y = kAmmoY;
     if (bSplit)
     {
         GetCorner(m_View.nLocalIndex, x, y);
@@ -90,7 +81,7 @@ void CMenu_HUD::DrawAmmunition() const
     if (!CEIHM_DrawInterface::GetSpriteSize(icon, &w, &h) || w <= 0.0f)
         return;
     CEIHM_DrawInterface& draw = GetDrawInterface();
-    const int32_t nAlignment = RowAlignment(m_View);
+    const int32_t nAlignment = m_View.RowAlignment();
     draw.DrawSpriteAt(x, y, icon, 0.5f, 0.5f, kAmmoIconColour, nAlignment);
     if (m_View.nReserve < 0)
         return;
@@ -116,8 +107,8 @@ void CMenu_HUD::DrawBuffs()
 {
     if (m_View.nBuffCount <= 0)
         return;
-    const bool bSplit = IsSplit(m_View);
-    float x = kSingleStepX * float(m_View.nLocalIndex) + kBuffX, y = kBuffY;
+    const bool bSplit = m_View.IsSplit();
+    float x = SPlayerView::kSingleStepX * float(m_View.nLocalIndex) + kBuffX, y = kBuffY;
     float fStep = kBuffStep, fWidth = kBuffWidth, fAlpha = GetTransitionRatio();
     if (bSplit)
     {
@@ -130,7 +121,7 @@ void CMenu_HUD::DrawBuffs()
         fAlpha *= 0.7f;
     }
     CEIHM_DrawInterface& draw = GetDrawInterface();
-    const int32_t nAlignment = RowAlignment(m_View);
+    const int32_t nAlignment = m_View.RowAlignment();
     for (int32_t n = 0; n < m_View.nBuffCount && n < kShownBuffs; ++n)
     {
         const SBuffView& buff = m_View.aBuffs[n];
@@ -159,7 +150,7 @@ void CMenu_HUD::DrawGaugeIcon(int32_t nSprite, int32_t nOverlay, float x, float 
                               bool bWarning, bool bCritical, float fOverlayPulse, float fTime, int32_t nPercent)
 {
     CEIHM_DrawInterface& draw = GetDrawInterface();
-    const int32_t nAlignment = RowAlignment(m_View);
+    const int32_t nAlignment = m_View.RowAlignment();
     char sz[16];
     std::snprintf(sz, sizeof(sz), "%d%%", static_cast<int>(nPercent));
     if (bWarning)
@@ -187,8 +178,8 @@ void CMenu_HUD::DrawGaugeIcon(int32_t nSprite, int32_t nOverlay, float x, float 
 
 void CMenu_HUD::DrawGauges()
 {
-    float x = kSingleStepX * float(m_View.nLocalIndex) + kGaugeX, y = kGaugeY;
-    if (IsSplit(m_View))
+    float x = SPlayerView::kSingleStepX * float(m_View.nLocalIndex) + kGaugeX, y = kGaugeY;
+    if (m_View.IsSplit())
     {
         GetCorner(m_View.nLocalIndex, x, y);
         x += (m_View.nLocalIndex & 1) ? -250.0f : 60.0f;
