@@ -48,6 +48,18 @@ constexpr float kSprayFadeSpeed = -380.0f;  // falling speed at which a drop has
 constexpr float kSprayLift = 0.4f;          // a drop's centre stays this share of its size above the surface
 constexpr int32_t kWaterRippleBlendMode = 3; // the deferred scene's water layer
 constexpr float kRippleFadeIn = 0.3f;        // share of a ripple's life
+
+// A direction about straight up, each axis drawn within the spread (three draws in this order: x, y, z),
+// made unit length.
+void RandomUpDirection(float fSpread, float (&D)[3])
+{
+    D[0] = RandomFloat() * 2.0f * fSpread - fSpread;
+    D[1] = RandomFloat() * 2.0f * fSpread - fSpread + 1.0f;
+    D[2] = RandomFloat() * 2.0f * fSpread - fSpread;
+    const float fLength = std::sqrt(D[0] * D[0] + D[1] * D[1] + D[2] * D[2]);
+    for (float& f : D)
+        f = fLength > 0.0f ? f / fLength : 0.0f;
+}
 } // namespace
 
 void SpawnWaterSplashFx(const SVec3& P, uint32_t nColour, float fSize, float fTimeScale)
@@ -57,14 +69,9 @@ void SpawnWaterSplashFx(const SVec3& P, uint32_t nColour, float fSize, float fTi
     if (!pPool)
         return;
     const uint8_t aColour[3] = {uint8_t(nColour >> 16), uint8_t(nColour >> 8), uint8_t(nColour)};
-    // One direction for the whole column, three draws in this order: x, y (around straight up), z.
+    // One direction for the whole column.
     float D[3];
-    D[0] = RandomFloat() * 2.0f * kColumnSpread - kColumnSpread;
-    D[1] = RandomFloat() * 2.0f * kColumnSpread - kColumnSpread + 1.0f;
-    D[2] = RandomFloat() * 2.0f * kColumnSpread - kColumnSpread;
-    const float fLength = std::sqrt(D[0] * D[0] + D[1] * D[1] + D[2] * D[2]);
-    for (float& f : D)
-        f /= fLength;
+    RandomUpDirection(kColumnSpread, D);
     for (int32_t i = 0; i < kWaterColumnDrops; ++i)
     {
         SFxSprite* p = pPool->AllocSprite();
@@ -135,14 +142,8 @@ void SpawnWaterSpray(const SVec3& P, float fSize, int32_t nDrops, int32_t nJets,
     const int32_t nDropTexture = nTexture == -1 ? kDefaultSprayTexture : nTexture;
     for (int32_t nJet = 0; nJet < nJets; ++nJet)
     {
-        // Three draws in this order: x, y (around straight up), z.
         float D[3];
-        D[0] = RandomFloat() * 2.0f * fSpread - fSpread;
-        D[1] = RandomFloat() * 2.0f * fSpread - fSpread + 1.0f;
-        D[2] = RandomFloat() * 2.0f * fSpread - fSpread;
-        const float fLength = std::sqrt(D[0] * D[0] + D[1] * D[1] + D[2] * D[2]);
-        for (float& f : D)
-            f = fLength > 0.0f ? f / fLength : 0.0f;
+        RandomUpDirection(fSpread, D);
         for (int32_t j = 0; j < nDrops; ++j)
         {
             SFxSprite* p = pPool->AllocSprite();

@@ -73,6 +73,16 @@ protected:
         m_Focus.aAt[0] = x;
     }
     int32_t Count(CFxParticles::EList e) const { return m_pPool->GetCount(e); }
+    // The largest drop of the water columns' texture (null when none).
+    const SFxSprite* LargestColumnDrop() const
+    {
+        const SFxSprite* pLargest = nullptr;
+        for (int32_t n = 0; n < Count(CFxParticles::e_ListSprites); ++n)
+            if (const SFxSprite* p = m_pPool->GetSprite(n);
+                p->m_nTexture == kWaterColumnTexture && (!pLargest || p->m_fSize > pLargest->m_fSize))
+                pLargest = p;
+        return pLargest;
+    }
 
     CKelvarCamera_Target* m_pCamera = nullptr;
     CFocus m_Focus;
@@ -224,11 +234,7 @@ TEST_F(FxExplosionsTest, ABigImpactOnTheWaterRingsAndSplashesAtFourSpots)
     EXPECT_EQ(Count(CFxParticles::e_ListSprites), 4 * 6 * 14 + 12 * kWaterColumnDrops)
         << "six jets of 14 drops and three columns at each spot";
     // The centre's largest column (size 10): its slowest drop stays at the spot, 30 x 10 + 30 + 10 wide.
-    const SFxSprite* pLargest = nullptr;
-    for (int32_t n = 0; n < Count(CFxParticles::e_ListSprites); ++n)
-        if (const SFxSprite* p = m_pPool->GetSprite(n);
-            p->m_nTexture == kWaterColumnTexture && (!pLargest || p->m_fSize > pLargest->m_fSize))
-            pLargest = p;
+    const SFxSprite* pLargest = LargestColumnDrop();
     ASSERT_NE(pLargest, nullptr);
     EXPECT_FLOAT_EQ(pLargest->m_fSize, 340.0f);
     EXPECT_FLOAT_EQ(pLargest->m_vPos[0], 0.0f);
@@ -251,11 +257,7 @@ TEST_F(FxExplosionsTest, AnImpactOnTheWaterRingsSpraysAndRipplesAtFourSpots)
     SpawnWaterImpact(P);
     EXPECT_EQ(Count(CFxParticles::e_ListOriented), 4 * 2 + 8 * 2 + 1) << "rings at each spot and column, a ripple";
     EXPECT_EQ(Count(CFxParticles::e_ListSprites), 4 * 6 * 6 + 8 * kWaterColumnDrops);
-    const SFxSprite* pLargest = nullptr;
-    for (int32_t n = 0; n < Count(CFxParticles::e_ListSprites); ++n)
-        if (const SFxSprite* p = m_pPool->GetSprite(n);
-            p->m_nTexture == kWaterColumnTexture && (!pLargest || p->m_fSize > pLargest->m_fSize))
-            pLargest = p;
+    const SFxSprite* pLargest = LargestColumnDrop();
     ASSERT_NE(pLargest, nullptr);
     EXPECT_NEAR(pLargest->m_fSize, 30.0f * 2.7f + 30.0f + 2.7f, 1e-3f) << "the last spot's column of 6 x 0.45";
     EXPECT_FLOAT_EQ(pLargest->m_vPos[0], P.x);
