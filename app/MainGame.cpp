@@ -18,6 +18,7 @@
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/BuildingFxPool.h"
+#include "game/fx/FxBarrelFire.h"
 #include "game/fx/FxBrambles.h"
 #include "game/player/actions/PersoDroppedItems.h"
 #include "game/fx/FxFireServices.h"
@@ -191,6 +192,9 @@ CMainGame::~CMainGame()
     FreeLevelScript(); // the script machine stops pointing into the level's program
     // The open level's session goes with the game, its entities before the world they stand in.
     CGameSession::Destroy();
+    // The effects' pooled fires stop their crackles while the sound player is still there (a level close
+    // does it too; a game may end with its level open).
+    FreeFireBarrelPool();
     CPersonnage::UninstallFromSession();
     UninstallPlayerShell();
     UninstallOptionsScreens();
