@@ -60,6 +60,34 @@ void RandomUpDirection(float fSpread, float (&D)[3])
     for (float& f : D)
         f = fLength > 0.0f ? f / fLength : 0.0f;
 }
+
+// Drop u (0 the fastest and largest, towards 1 the slowest) of a jet along D from P: its speed and size
+// grow with fSize, its size scaled by fSizeFactor; it carries its colour, half opaque, and falls back to
+// the surface at P. Null when the pool is full. The caller sets its spin.
+SWaterDrop* AddWaterDrop(CFxParticles& pool, const SVec3& P, float u, float fSize, const float (&D)[3],
+                         int32_t nTexture, const uint8_t (&aColour)[3], float fSizeFactor, float fTimeScale)
+{
+    SFxSprite* p = pool.AllocSprite();
+    if (!p)
+        return nullptr;
+    p->m_fLife = kSprayLife;
+    p->m_nTexture = nTexture;
+    p->m_Color[0] = aColour[0], p->m_Color[1] = aColour[1], p->m_Color[2] = aColour[2];
+    p->m_Color[3] = 128;
+    p->m_nTransparency = 5;
+    p->m_nUVMode = RandomInt(2) ? 2 : 0;
+    p->m_vPos[0] = P.x, p->m_vPos[1] = P.y, p->m_vPos[2] = P.z;
+    SWaterDrop* pDrop = FxPayload<SWaterDrop>(p);
+    for (int32_t k = 0; k < 3; ++k)
+        pDrop->vVelocity[k] = u * kSpraySpeedUnit * fSize * D[k];
+    pDrop->fSurface = P.y;
+    pDrop->fTimeScale = fTimeScale;
+    pDrop->fStartSize = pDrop->fEndSize = ((1.0f - u) * kSpraySizeUnit * fSize + kSprayBaseSize + fSize) * fSizeFactor;
+    p->m_fSize = pDrop->fStartSize;
+    std::memcpy(pDrop->aBase, aColour, sizeof(aColour));
+    p->m_pfnUpdate = &WaterSprayUpdate;
+    return pDrop;
+}
 } // namespace
 
 void SpawnWaterSplashFx(const SVec3& P, uint32_t nColour, float fSize, float fTimeScale)
@@ -73,30 +101,12 @@ void SpawnWaterSplashFx(const SVec3& P, uint32_t nColour, float fSize, float fTi
     float D[3];
     RandomUpDirection(kColumnSpread, D);
     for (int32_t i = 0; i < kWaterColumnDrops; ++i)
-    {
-        SFxSprite* p = pPool->AllocSprite();
-        if (!p)
-            continue;
-        const float u = float(i) / float(kWaterColumnDrops);
-        p->m_fLife = kSprayLife;
-        p->m_nTexture = kWaterColumnTexture;
-        p->m_Color[0] = aColour[0], p->m_Color[1] = aColour[1], p->m_Color[2] = aColour[2];
-        p->m_Color[3] = 128;
-        p->m_nTransparency = 5;
-        p->m_nUVMode = RandomInt(2) ? 2 : 0;
-        p->m_vPos[0] = P.x, p->m_vPos[1] = P.y, p->m_vPos[2] = P.z;
-        SWaterDrop* pDrop = FxPayload<SWaterDrop>(p);
-        for (int32_t k = 0; k < 3; ++k)
-            pDrop->vVelocity[k] = u * kSpraySpeedUnit * fSize * D[k];
-        pDrop->fSurface = P.y;
-        pDrop->fTimeScale = fTimeScale;
-        pDrop->fStartSize = pDrop->fEndSize = (1.0f - u) * kSpraySizeUnit * fSize + kSprayBaseSize + fSize;
-        p->m_fSize = pDrop->fStartSize;
-        pDrop->fSpin = kColumnSpin;
-        pDrop->fSpinSpeed = 0.0f;
-        std::memcpy(pDrop->aBase, aColour, sizeof(aColour));
-        p->m_pfnUpdate = &WaterSprayUpdate;
-    }
+        if (SWaterDrop* pDrop = AddWaterDrop(*pPool, P, float(i) / float(kWaterColumnDrops), fSize, D,
+                                             kWaterColumnTexture, aColour, 1.0f, fTimeScale))
+        {
+            pDrop->fSpin = kColumnSpin;
+            pDrop->fSpinSpeed = 0.0f;
+        }
 }
 
 void SpawnWaterRippleRings(const SVec3& P, float fScale, int32_t nTexture)
@@ -140,35 +150,18 @@ void SpawnWaterSpray(const SVec3& P, float fSize, int32_t nDrops, int32_t nJets,
     if (!pPool || nDrops <= 0)
         return;
     const int32_t nDropTexture = nTexture == -1 ? kDefaultSprayTexture : nTexture;
+    constexpr uint8_t kGrey[3] = {128, 128, 128};
     for (int32_t nJet = 0; nJet < nJets; ++nJet)
     {
         float D[3];
         RandomUpDirection(fSpread, D);
         for (int32_t j = 0; j < nDrops; ++j)
-        {
-            SFxSprite* p = pPool->AllocSprite();
-            if (!p)
-                continue;
-            const float u = float(j) / float(nDrops);
-            p->m_fLife = kSprayLife;
-            p->m_nTexture = nDropTexture;
-            p->m_Color[0] = p->m_Color[1] = p->m_Color[2] = p->m_Color[3] = 128;
-            p->m_nTransparency = 5;
-            p->m_nUVMode = RandomInt(2) ? 2 : 0;
-            p->m_vPos[0] = P.x, p->m_vPos[1] = P.y, p->m_vPos[2] = P.z;
-            SWaterDrop* pDrop = FxPayload<SWaterDrop>(p);
-            for (int32_t k = 0; k < 3; ++k)
-                pDrop->vVelocity[k] = u * kSpraySpeedUnit * fSize * D[k];
-            pDrop->fSurface = P.y;
-            pDrop->fTimeScale = fTimeScale;
-            pDrop->fStartSize = pDrop->fEndSize =
-                ((1.0f - u) * kSpraySizeUnit * fSize + kSprayBaseSize + fSize) * kSprayDropSizeFactor;
-            p->m_fSize = pDrop->fStartSize;
-            pDrop->fSpin = float(RandomInt(513));
-            pDrop->fSpinSpeed = fSpin;
-            pDrop->aBase[0] = pDrop->aBase[1] = pDrop->aBase[2] = 128;
-            p->m_pfnUpdate = &WaterSprayUpdate;
-        }
+            if (SWaterDrop* pDrop = AddWaterDrop(*pPool, P, float(j) / float(nDrops), fSize, D, nDropTexture, kGrey,
+                                                 kSprayDropSizeFactor, fTimeScale))
+            {
+                pDrop->fSpin = float(RandomInt(513));
+                pDrop->fSpinSpeed = fSpin;
+            }
     }
 }
 
