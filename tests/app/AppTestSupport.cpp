@@ -18,6 +18,7 @@
 #include "game/levels/level/LevelContent.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "game/player/actions/PersoTutorials.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoStates.h"
@@ -108,6 +109,16 @@ void PutNpcsOnThePlayersTeam()
         if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
             p && p->IsActive() && p->GetEntityType() >= kNpcEntityTypeBase)
             p->SetTeam(0);
+}
+
+void MarkTutorialsSeen()
+{
+    CGameSession* pSession = CGameSession::Get();
+    for (int32_t p = 0; pSession && p < pSession->GetPlayerCount(); ++p)
+        if (CPersonnage* pPlayer = pSession->GetPlayer(p))
+            for (int32_t nTutorial = 0; nTutorial < e_Tutorial_Count; ++nTutorial)
+                pPlayer->SendGameplayMessage(CPersoComponent_Tutorials::kMessageSetSeen, &nTutorial,
+                                             sizeof(nTutorial));
 }
 
 std::vector<std::string> BoxesBesidesMissingData(const CRecorder& recorder)

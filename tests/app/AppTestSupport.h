@@ -73,6 +73,10 @@ std::string OwnLoopbackAddress();
 // alone: for tests of what a quiet camp shows or costs, not of the fight.
 void PutNpcsOnThePlayersTeam();
 
+// Marks every tutorial seen by the session's players, so none opens its screen (and starts its voice) in
+// the middle of a run measuring a quiet camp; one already due only leaves the queue.
+void MarkTutorialsSeen();
+
 // Holds the first player's pad goal (an e_PadGoal_* value) in a forced button state, as if the pad pressed
 // it; e_ButtonNoForcedState gives the goal back to the pad.
 void ForceGoal(int32_t nGoal, int32_t eState);

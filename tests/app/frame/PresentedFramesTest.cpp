@@ -322,8 +322,9 @@ TEST_P(CampFrameAllocationTest, SteadyCampFramesAllocateNothingOnTheGameThreads)
             game.SetFrameTimeSource(&clock);
         if (game.GetFrameCount() >= 900)
             game.RequestQuit();
-        // A quiet camp: the walkers stand rather than fight the player.
+        // A quiet camp: the walkers stand rather than fight the player, and no tutorial opens its screen.
         PutNpcsOnThePlayersTeam();
+        MarkTutorialsSeen();
         const CGameSession* pSession = CGameSession::Get();
         if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
               pSession->GetPlayerCount() > 0))
