@@ -657,9 +657,13 @@ void CGameComponent_ItemsContainer::FindQuestObjective()
     CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
     if (!pTracker)
         return;
-    m_bQuestLookup = false;
     SQuestTrackerAnswer answer;
     pTracker->SendDrawMessage(e_MsgQuestTrackerState, &answer, int32_t(sizeof(answer)));
+    // A level's containers are built before the player's spawn hands the tracker its quest: the lookup
+    // waits for one.
+    if (answer.nQuestId == 0)
+        return;
+    m_bQuestLookup = false;
     const SQuestRecord* pQuest = answer.nQuestId != 0 ? FindQuestRecord(uint32_t(answer.nQuestId)) : nullptr;
     for (int32_t i = 0; pQuest && i < pQuest->nObjectiveCount && i < kMaxQuestObjectives; ++i)
         if (pQuest->aObjectives[i].nKind == e_QuestOpen && pQuest->aObjectives[i].nTargetId == m_Shown.nDefinition)

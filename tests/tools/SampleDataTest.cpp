@@ -210,7 +210,15 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(achievements.GetAchievementInfo(43)->nValue, 10);
         EXPECT_EQ(achievements.GetAchievementInfo(42)->requirements.size(), 1u);
         EXPECT_TRUE(achievements.CheckRequirements());
-        ASSERT_EQ(data.GetSkillCount(), 4);
+        ASSERT_EQ(data.GetSkillCount(), 5);
+        // The character's lockpicking: its one step gives the ability to pick locks.
+        const SSkillRecord* pLockpicking = data.GetSkill(data.FindSkillIndexByName("ID_SKILL_LOCKPICKING"));
+        ASSERT_NE(pLockpicking, nullptr);
+        EXPECT_EQ(pLockpicking->nSkillType, e_SkillTypeCharacter);
+        ASSERT_EQ(pLockpicking->steps.size(), 1u);
+        float fPicklock = 0.0f;
+        EXPECT_TRUE(pLockpicking->steps[0].modifier.FindStatBonus(19, fPicklock)) << "PicklockPossibility";
+        EXPECT_EQ(fPicklock, 1.0f);
         EXPECT_FALSE(data.GetSkill(0)->IsExcluded());
         EXPECT_TRUE(data.GetSkill(3)->bHidden && data.GetSkill(3)->bRemoved) << "the retired skill's flags";
         ASSERT_EQ(data.GetSkill(1)->parents.size(), 1u);
@@ -222,6 +230,11 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetQuest(0)->nId, HashStringId("QUEST_ID_CAMP"));
         EXPECT_EQ(data.GetQuest(1)->nId, HashStringId("QUEST_ID_S01E02")) << "the quest that opens the base";
         EXPECT_EQ(data.GetQuest(0)->aObjectives[0].nKind, e_QuestTalk);
+        // Its secondary objective opens the camp's locked chest (its search object).
+        ASSERT_EQ(data.GetQuest(0)->nObjectiveCount, 2);
+        EXPECT_EQ(data.GetQuest(0)->aObjectives[1].nKind, e_QuestOpen);
+        EXPECT_EQ(uint32_t(data.GetQuest(0)->aObjectives[1].nTargetId), HashStringId("SEARCH_CHEST"));
+        EXPECT_TRUE(data.GetQuest(0)->aObjectives[1].bSecondary);
         // The camp's attack quest: its one objective is the attack "WAVE_FIRST", worth 150 experience.
         const SQuestRecord* pAttack = data.GetQuest(2);
         EXPECT_EQ(pAttack->nId, HashStringId("QUEST_ID_CAMP_ATTACK"));

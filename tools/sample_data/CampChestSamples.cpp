@@ -15,4 +15,17 @@ void AddCampStorageChest(SWorldDescriptionData& world)
     // The workshop makes the chest's kit from two planks.
     world.recipes.push_back(SRecipeData{"RECIPE_CHEST", 5.0f, {"ID_WORKSHOP"}, {{kCampChestKit, 1}}, {{"ID_PLANK", 2}}, 0});
 }
+
+void AddLockpickingSkill(SWorldDescriptionData& world)
+{
+    SSkillData lockpicking{kLockpickingSkill, "SKILL_TYPE_CHARACTER"};
+    lockpicking.stepCosts = {1};
+    lockpicking.stepStatBonuses = {{{"PicklockPossibility", 1.0f}}};
+    world.skills.push_back(lockpicking);
+}
+
+SQuestElementData OpenCampChestObjective()
+{
+    return SQuestElementData{"Open", {{"ID", "2"}, {"Secondary", "true"}}, "", {{"Target", {{"ID", kCampSearchChest}}, "", {}}}};
+}
 } // namespace SampleData

@@ -9,6 +9,16 @@ namespace SampleData
 inline constexpr const char* kCampChestBuilding = "ID_BUILDING_CHEST";
 inline constexpr const char* kCampChestKit = "ID_KIT_CHEST";
 
+inline constexpr const char* kLockpickingSkill = "ID_SKILL_LOCKPICKING";
+inline constexpr const char* kCampSearchChest = "SEARCH_CHEST";
+
 // Adds the chest's building, kit and recipe to the world description (after the starting kit).
 void AddCampStorageChest(SWorldDescriptionData& world);
+
+// Adds the character's lockpicking skill (after the sample's other skills): its one step, as cheap as the
+// rifle expert's first, gives the ability to pick locks ("PicklockPossibility").
+void AddLockpickingSkill(SWorldDescriptionData& world);
+
+// The camp quest's secondary objective: open the camp raid's locked chest (its search object).
+SQuestElementData OpenCampChestObjective();
 } // namespace SampleData

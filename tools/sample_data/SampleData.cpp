@@ -401,6 +401,7 @@ bool WriteGameDataSamples(const fs::path& root)
     AddProjectileWeapons(world);
     AddCharacterItems(world);
     AddCampStorageChest(world);
+    AddLockpickingSkill(world);
     // The camp's resource: drawn as the grey cube where it lies.
     SItemData wood{kCampWoodId, "", ""};
     wood.meshes = {std::string("/") + kCampSurfaceMesh};
@@ -419,7 +420,7 @@ bool WriteGameDataSamples(const fs::path& root)
         bOk = Fail("world description", sWorld);
     const std::string sQuests = (documents / "QuestsList.xml").string();
     // The camp's quests. The camp's own is the talker's: told by its start text, shown by its briefing, one
-    // talk with the talker worth 100 experience and two medkits. The walker kind gives the base's door and
+    // talk with the talker worth 100 experience and two medkits, and, secondary, the locked chest to open. The walker kind gives the base's door and
     // the camp's attack.
     using QA = std::vector<std::pair<std::string, std::string>>;
     const SQuestElementData talkObjective{
@@ -433,7 +434,7 @@ bool WriteGameDataSamples(const fs::path& root)
            QA{{"QuestID", "QUEST_ID_CAMP"}, {"RaidID", kCampRaidId}, {"QuestTextTitleID", kCampQuestTitle},
               {"QuestTextStartID", kCampQuestStart}, {"QuestTextSummaryID", kCampQuestSummary}},
            "",
-           {talkObjective}}}}};
+           {talkObjective, OpenCampChestObjective()}}}}};
     std::vector<SQuestGiverData> walkerGivers = {{"NPC_WALKER", {}}};
     AddCharacterQuests(walkerGivers);
     walkerGivers.front().quests.push_back(CampAttackQuest());

@@ -170,12 +170,18 @@ void CMenuCampLevelUp::SelectMenu(int32_t nCode)
     if (nCode == kCodeLevelUp && !m_bNoRight && !m_bPending)
     {
         const int32_t nCost = QuarterCost(m_nLevel);
-        if (nCost >= 0 && m_bCanLevelUp && s_CampLevelSources.pfnSendLevelUp &&
-            s_CampLevelSources.pfnSendLevelUp(m_pPlayer, m_nLevel, m_nProgress))
+        if (nCost >= 0 && m_bCanLevelUp && s_CampLevelSources.pfnSendLevelUp)
         {
+            // Pending before the send: a camp simulated here answers within it.
             m_nCost = nCost;
             m_bPending = true;
             m_bCanLevelUp = false;
+            if (!s_CampLevelSources.pfnSendLevelUp(m_pPlayer, m_nLevel, m_nProgress))
+            {
+                m_nCost = 0;
+                m_bPending = false;
+                m_bCanLevelUp = true;
+            }
         }
     }
     ResetMatrices();

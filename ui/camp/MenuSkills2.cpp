@@ -342,13 +342,14 @@ void CMenuSkills2::SelectMenu(int32_t nCode)
     const int32_t nPrice = pSkill ? QuarterPrice(*pSkill, state.nLevel) : -1;
     if (nPrice < 0 || !s_SkillSources.pfnSendRequest)
         return;
+    // Pending before the send: an owner simulated here answers within it.
+    m_nPendingPrice = nPrice;
+    m_nPendingButton = nCode;
     if (!s_SkillSources.pfnSendRequest(m_pSkillOwner, m_pPlayer, nSkill, state.nLevel, state.nProgress))
     {
         LogPrintf("CMenuSkills2: the request for skill %d could not be sent\n", nSkill);
-        return;
+        m_nPendingButton = -1;
     }
-    m_nPendingPrice = nPrice;
-    m_nPendingButton = nCode;
 }
 
 void CMenuSkills2::OnUpgradeAnswer(bool bSuccess)

@@ -106,6 +106,7 @@
 #include "ui/camp/MenuBuildingInfo.h"
 #include "ui/camp/MenuCategory.h"
 #include "ui/camp/MenuCraft.h"
+#include "ui/camp/MenuInventory.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "game/camp/WorldEntityKinds.h"
 #include "game/entities/buildings/BuildingComponent.h"
@@ -119,6 +120,10 @@
 #include "game/player/character/PadGoals.h"
 #include "game/player/weapons/PersoEquipment.h"
 #include "ui/camp/MenuUpgrade.h"
+#include "tools/sample_data/CampChestSamples.h"
+#include "game/player/character/PersoStats.h"
+#include "ui/hud/MenuLevelMap.h"
+#include "ui/camp/MenuSkills2.h"
 #include "ui/hud/MenuTutorial.h"
 #include "ui/framework/menus/Menu.h"
 #include "ui/framework/menus/MenuList.h"
@@ -1306,9 +1311,12 @@ TEST_F(SampleDataRun, TheChestsAlarmRingsAndCallsTheWalkersWaveOnThePlayerWhoStr
     EXPECT_EQ(loopSlots(), 0) << "the loop stopped";
 }
 
-// The camp's locked chest opens after picking: the player, beside it, sends the search steps his picking
-// sends (event 263); a step from a player out of reach is refused; the last step unlocks and opens it, which
-// the drawn side shows and the log says.
+// The camp's locked chest opens after picking. A search step (event 263) from a player out of reach is
+// refused. Beside it, the player without the lockpicking skill is shown the missing skill and his use input
+// does nothing; the camp quest's objective to open the chest puts its marker on the level map. He learns the
+// skill's step on the character's skills screen; his use input then starts the picking, and holding it
+// through the lock's time sends his search step: the chest unlocks and opens, which the drawn side shows
+// and the log says.
 TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
 {
     SCampStart camp;
@@ -1321,14 +1329,25 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     ASSERT_NE(pChest, nullptr);
     CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(pChest);
     ASSERT_NE(pContainer, nullptr);
-    for (int i = 0; i < 30; ++i)
-        game.Frame();
+    // The game's frames in play: the tutorial pages closed as their OK button does.
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+        {
+            CloseTutorial();
+            game.Frame();
+        }
+    };
+    frames(30);
     ASSERT_TRUE(pContainer->IsLocked()) << "the raid locks the chest";
     ASSERT_FALSE(pContainer->IsOpen());
     EXPECT_FLOAT_EQ(pContainer->GetPickLockMultiplier(), 1.5f);
     const SVec3 vChest = pContainer->GetPosition();
 
-    const auto step = [&] {
+    // Out of reach: a search step is refused, the chest stays locked.
+    const float aFar[3] = {vChest.x + CGameComponent_ItemsContainer::kUnlockReach + 200.0f, vChest.y + 10.0f, vChest.z};
+    pPlayer->SetPosition(aFar, true);
+    frames(5);
+    {
         uint8_t aStep[10] = {};
         const int32_t nPicker = pPlayer->GetNetworkId();
         std::memcpy(aStep, &nPicker, sizeof(nPicker));
@@ -1337,38 +1356,127 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
         Network::PackList::Begin(&list);
         Network::PackList::AddField(&list, aStep, sizeof(aStep), &node);
         EXPECT_TRUE(CGameEntity::SendNetworkEvent(pChest->GetNetworkId(), e_ContainerEvent_Unlock, &list, true, false));
-        for (int i = 0; i < 10; ++i)
-            game.Frame();
-    };
-    // Out of reach: refused, still locked.
-    const float aFar[3] = {vChest.x + CGameComponent_ItemsContainer::kUnlockReach + 200.0f, vChest.y + 10.0f, vChest.z};
-    pPlayer->SetPosition(aFar, true);
-    for (int i = 0; i < 5; ++i)
-        game.Frame();
-    step();
+        frames(10);
+    }
     EXPECT_TRUE(pContainer->IsLocked());
     EXPECT_NE(ReadFileText("Log.txt").find("no player within 400 units, is refused"), std::string::npos);
 
+    // The use input goes back to the pad however the test ends.
+    struct SReleaseUse
+    {
+        ~SReleaseUse() { ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState); }
+    } release;
+    const auto pressUse = [&]() {
+        ForceGoal(e_PadGoal_Use, e_ButtonJustPressed);
+        frames(1);
+        ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+    };
+    // Beside it, facing it.
     const float aBeside[3] = {vChest.x + 60.0f, vChest.y + 10.0f, vChest.z};
     pPlayer->SetPosition(aBeside, true);
-    for (int i = 0; i < 5; ++i)
-        game.Frame();
+    pPlayer->GetMover().SetFacing(SVec3(-1.0f, 0.0f, 0.0f));
+    frames(5);
     // Its lamp on "light_01" holds a light of the effects' pool while the chest is in view.
     ASSERT_EQ(pContainer->GetLightCount(), 1);
     const CLightSource* pLamp = pContainer->GetLight(0)->pSource;
     ASSERT_NE(pLamp, nullptr);
     EXPECT_NE(pLamp->GetPoolLight(), nullptr) << "the chest's lamp is lit";
-    int32_t nSteps = 0;
-    for (; nSteps < 8 && !pContainer->IsOpen(); ++nSteps)
-        step();
+
+    // The camp's quest names the chest in its "Open" objective (its second): within 750 units of the player
+    // the chest puts its one marker for that objective on the level map.
+    const CMenuLevelMap* pMap = CMenuLevelMap::Get();
+    ASSERT_NE(pMap, nullptr);
+    std::vector<int32_t> markerObjectives;
+    for (int32_t i = 0; i < pMap->GetMarkerCount(); ++i)
+        if (pMap->GetMarker(i).nNetworkId == pChest->GetNetworkId())
+        {
+            markerObjectives.push_back(pMap->GetMarker(i).nObjective);
+            EXPECT_EQ(pMap->GetMarker(i).nSpriteId, CGameComponent_ItemsContainer::kMarkerKind);
+            EXPECT_FLOAT_EQ(pMap->GetMarker(i).afPosition[0], vChest.x);
+            EXPECT_FLOAT_EQ(pMap->GetMarker(i).afPosition[2], vChest.z);
+        }
+    EXPECT_EQ(markerObjectives, std::vector<int32_t>{1});
+
+    // Without the skill: the missing skill is shown, and the use input starts nothing.
+    CPersoStats* pStats = pPlayer->GetStats();
+    ASSERT_NE(pStats, nullptr);
+    EXPECT_EQ(pStats->GetStat(e_PersoStat_PicklockPossibility), 0.0f);
+    EXPECT_EQ(pPlayer->GetInteraction().nPrompt, e_Prompt_MissingSkill);
+    pressUse();
+    frames(10);
+    EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_Free);
+    EXPECT_TRUE(pContainer->IsLocked());
+
+    // The character screens' goal opens the bar at the inventory; two tabs back, the character's skills,
+    // where the lockpicking row is bought a quarter at a time (each waiting for the skill owner's answer).
+    const CGameDataXML* pData = CGameDataXML::Get();
+    ASSERT_NE(pData, nullptr);
+    const int32_t nLockpicking = pData->FindSkillIndexByName(SampleData::kLockpickingSkill);
+    ASSERT_GE(nLockpicking, 0);
+    CEIHM_MenuList* pMenus = GetMenuList();
+    ASSERT_NE(pMenus, nullptr);
+    const auto framesUntil = [&](auto done) {
+        for (int i = 0; i < 120 && !done(); ++i)
+            frames(1);
+        return done();
+    };
+    const auto menuOpen = [&](int32_t nMenu) {
+        return [&, nMenu] { return pMenus->IsMenuInStack(nMenu); };
+    };
+    ASSERT_TRUE(framesUntil([&] { return !pMenus->IsAnyOpenMenuBlocking(); })) << "the tutorial pages closed";
+    ForceGoal(e_PadGoal_CharacterScreens, e_ButtonJustPressed);
+    frames(1);
+    ForceGoal(e_PadGoal_CharacterScreens, e_ButtonNoForcedState);
+    ASSERT_TRUE(framesUntil(menuOpen(CMenuInventory::kPlayerScreen))) << "the bar opens at the inventory";
+    auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex));
+    ASSERT_NE(pBar, nullptr);
+    pBar->SelectMenu(CMenuCategory::kPreviousCode);
+    ASSERT_TRUE(framesUntil(menuOpen(CMenuCraft::kMenuIndex)));
+    pBar->SelectMenu(CMenuCategory::kPreviousCode);
+    ASSERT_TRUE(framesUntil(menuOpen(CMenuSkills2::kMenuIndex)));
+    CMenuSkills2* pSkills = CMenuSkills2::Get();
+    ASSERT_NE(pSkills, nullptr);
+    EXPECT_EQ(pSkills->GetSkillOwner(), pPlayer);
+    int32_t nRow = -1;
+    for (int32_t r = 0; r < pSkills->GetRowCount(); ++r)
+        if (pSkills->GetRowSkill(r) == nLockpicking)
+            nRow = r;
+    ASSERT_GE(nRow, 0) << "the lockpicking row";
+    for (int32_t nQuarter = 0; nQuarter < CMenuSkills2::kQuarters; ++nQuarter)
+    {
+        ASSERT_TRUE(framesUntil([&] { return pSkills->IsRowEnabled(nRow); })) << "quarter " << nQuarter;
+        pSkills->SelectMenu(nRow);
+        frames(1);
+    }
+    EXPECT_TRUE(framesUntil([&] { return pSkills->GetSkillState(nLockpicking).nLevel == 1; }))
+        << "the skill's step learnt";
+    pBar->SelectMenu(kMenuCodeBack);
+    EXPECT_TRUE(framesUntil([&] { return !pMenus->IsAnyOpenMenuBlocking(); }));
+    EXPECT_EQ(pStats->GetStat(e_PersoStat_PicklockPossibility), 1.0f) << "the skill's ability";
+
+    // With the skill the lock can be picked: the use input starts the picking, held until the lock gives.
+    frames(5);
+    EXPECT_EQ(pPlayer->GetInteraction().nPrompt, e_Prompt_Picklock);
+    ForceGoal(e_PadGoal_Use, e_ButtonJustPressed);
+    frames(1);
+    EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_Picklock);
+    ForceGoal(e_PadGoal_Use, e_ButtonHeld);
+    int nHeld = 0;
+    for (; nHeld < 60 * 10 && pContainer->IsLocked(); ++nHeld)
+        frames(1);
+    ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+    // The lock's time: the multiplier 1.5 times the 2.5 s of a lock, after the start's turn to the lock.
+    EXPECT_GE(nHeld, int(60 * 1.5f * 2.5f)) << "held " << nHeld << " frames";
     for (int i = 0; i < 30 && (pContainer->IsLocked() || !pContainer->IsOpen()); ++i)
-        game.Frame();
-    EXPECT_GE(nSteps, 1);
-    EXPECT_FALSE(pContainer->IsLocked()) << "after " << nSteps << " steps";
+        frames(1);
+    EXPECT_FALSE(pContainer->IsLocked());
     EXPECT_TRUE(pContainer->IsOpen());
     EXPECT_NE(ReadFileText("Log.txt").find("Items container: " + std::to_string(pChest->GetNetworkId()) +
                                           " opens after its last search step"),
               std::string::npos);
+    for (int i = 0; i < 120 && pPlayer->GetActionState() != e_PersoState_Free; ++i)
+        frames(1);
+    EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_Free) << "the picking's end played out";
     // The opened chest plays its opening (the lid's turn), then stands open.
     EXPECT_TRUE(pContainer->HasStartedOpening());
     EXPECT_NE(ReadFileText("Log.txt").find("Items container: " + std::to_string(pChest->GetNetworkId()) +
