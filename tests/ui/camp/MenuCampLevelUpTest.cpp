@@ -24,6 +24,8 @@ struct SScriptedCamp
     bool bRight = true;
     std::vector<std::vector<int32_t>> sent;
     int nSaves = 0;
+    // How the camp takes a request: 0 answers later, 1 answers yes within the send, 2 the send fails.
+    int nSendMode = 0;
 };
 SScriptedCamp* s_pCamp = nullptr;
 
@@ -42,7 +44,14 @@ CMenuCampLevelUp::SSources ScriptedSources()
     s.pfnGetPoints = [](CPersonnage*) { return s_pCamp->nPoints; };
     s.pfnAddPoints = [](CPersonnage*, int32_t n) { s_pCamp->nPoints += n; };
     s.pfnSendLevelUp = [](CPersonnage*, int32_t nLevel, int32_t nProgress) {
+        if (s_pCamp->nSendMode == 2)
+            return false;
         s_pCamp->sent.push_back({nLevel, nProgress});
+        if (s_pCamp->nSendMode == 1)
+        {
+            s_pCamp->nProgress += 1;
+            CMenuCampLevelUp::Get()->OnLevelUpAnswer(true);
+        }
         return true;
     };
     s.pfnRequestSave = [](CPersonnage*) { ++s_pCamp->nSaves; };
@@ -104,6 +113,23 @@ TEST_F(MenuCampLevelUpTest, AQuarterIsAskedOnceAndPaidOnlyOnSuccess)
     EXPECT_EQ(m_camp.nSaves, 1);
     Menu().OnLevelUpAnswer(true);
     EXPECT_EQ(m_camp.nPoints, 90) << "an answer nobody waits for pays nothing";
+}
+
+// A camp simulated on this peer answers within the send: the quarter is paid and saved, and the button is
+// free again; a send that fails costs nothing and leaves the button usable.
+TEST_F(MenuCampLevelUpTest, AnAnswerWithinTheSendIsPaidAndAFailedSendLeavesNothingPending)
+{
+    m_camp.nSendMode = 1;
+    Menu().SelectMenu(CMenuCampLevelUp::kCodeLevelUp);
+    EXPECT_EQ(m_camp.nPoints, 90);
+    EXPECT_EQ(m_camp.nSaves, 1);
+    Frames(1);
+    EXPECT_TRUE(Menu().CanLevelUp());
+    m_camp.nSendMode = 2;
+    Menu().SelectMenu(CMenuCampLevelUp::kCodeLevelUp);
+    EXPECT_EQ(m_camp.nPoints, 90);
+    Frames(1);
+    EXPECT_TRUE(Menu().CanLevelUp()) << "nothing pending";
 }
 
 TEST_F(MenuCampLevelUpTest, StepsRightsAndPointsGateTheButton)

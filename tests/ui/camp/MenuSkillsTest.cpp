@@ -26,6 +26,8 @@ struct SScript
     CMenuSkills2::SSkillState states[CMenuSkills2::kMaxSkills] = {};
     int32_t nOwnerLevel = 1, nPoints = 1000;
     std::vector<std::vector<int32_t>> sent; // skill, level, progress
+    // How the owner takes a request: 0 answers later, 1 answers yes within the send, 2 the send fails.
+    int nSendMode = 0;
 };
 SScript* s_pScript = nullptr;
 
@@ -59,7 +61,14 @@ CMenuSkills2::SSources ScriptedSources()
     s.pfnGetPoints = [](CPersonnage*) { return s_pScript->nPoints; };
     s.pfnAddPoints = [](CPersonnage*, int32_t n) { s_pScript->nPoints += n; };
     s.pfnSendRequest = [](CGameEntity*, CPersonnage*, int32_t nSkill, int32_t nLevel, int32_t nProgress) {
+        if (s_pScript->nSendMode == 2)
+            return false;
         s_pScript->sent.push_back({nSkill, nLevel, nProgress});
+        if (s_pScript->nSendMode == 1)
+        {
+            s_pScript->states[nSkill].nProgress += 1;
+            CMenuSkills2::Get()->OnUpgradeAnswer(true);
+        }
         return true;
     };
     s.pfnRequestSave = [](CPersonnage*) {};
@@ -164,6 +173,23 @@ TEST_F(MenuSkillsTest, ARefusedOrMissingAnswerCostsNothing)
     EXPECT_EQ(Menu().GetPendingRow(), 0);
     Menu().SetData(Player(), nullptr, CMenuSkills2::kSkillTypeCharacter);
     EXPECT_EQ(Menu().GetPendingRow(), -1);
+}
+
+// An owner simulated on this peer answers within the send: the quarter is paid and the row is free again;
+// a send that fails leaves nothing pending and costs nothing.
+TEST_F(MenuSkillsTest, AnAnswerWithinTheSendIsPaidAndAFailedSendLeavesNothingPending)
+{
+    m_script.nSendMode = 1;
+    Menu().SelectMenu(0);
+    EXPECT_EQ(m_script.nPoints, 998);
+    EXPECT_EQ(Menu().GetPendingRow(), -1);
+    Frames(1);
+    EXPECT_TRUE(Menu().IsRowEnabled(0));
+    m_script.nSendMode = 2;
+    Menu().SelectMenu(0);
+    EXPECT_EQ(Menu().GetPendingRow(), -1);
+    EXPECT_EQ(m_script.nPoints, 998);
+    EXPECT_TRUE(Menu().IsRowEnabled(0));
 }
 
 TEST_F(MenuSkillsTest, ParentStepOwnerLevelPointsAndCompletionGateARow)
