@@ -532,6 +532,18 @@ TEST_F(ItemsContainerTest, AContainerTheQuestAsksToOpenIsMarkedForANearLocalPlay
     EXPECT_TRUE(shell.markers.empty());
     EXPECT_EQ(m_pContainer->GetQuestObjective(), -1);
 
+    // Built before the tracker knows its quest (a level's containers come before the player's spawn hands
+    // the tracker its quest): the lookup waits for the quest, then marks the container.
+    pTrackerDraw->nQuestId = 0;
+    m_Item.GetComponent(m_Item.FindComponentIndex(kComponentKindItemsContainer))->GetDraw()->Reset();
+    m_pContainer->Place(SVec3(200, 0, -100), aRotation, 0);
+    Step(3);
+    EXPECT_TRUE(shell.markers.empty());
+    pTrackerDraw->nQuestId = int32_t(HashStringId("QUEST_ID_CHEST"));
+    Step(3);
+    ASSERT_EQ(shell.markers.size(), 1u) << "marked once the tracker has its quest";
+    EXPECT_EQ(shell.markers[0].nObjective, 1);
+
     CGameSession::SetShell(pPreviousShell);
     m_Players.players.clear();
     pData.reset();
