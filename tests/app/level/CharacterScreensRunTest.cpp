@@ -233,11 +233,12 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     const double fHeader = MeanBrightness(craft, 300.0f, 212.0f, 600.0f, 30.0f);
     EXPECT_LT(fHeader, fHeaderBefore * 0.3 + 1.0) << "before " << fHeaderBefore << ", crafting " << fHeader;
 
-    // The skills tab: the character's two skills (not the camp's), the second waiting for the first's step;
-    // the rows' boxes darken the camp under the list.
+    // The skills tab: the character's three skills (not the camp's), the second waiting for the first's
+    // step; the rows' boxes darken the camp under the list.
     EXPECT_TRUE(bSkillsOwned);
-    const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 1}, {1, 0}};
-    EXPECT_EQ(skillRows, expected) << "the rifle expert can be bought, the rifle master waits for its parent";
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 1}, {1, 0}, {4, 1}};
+    EXPECT_EQ(skillRows, expected)
+        << "the rifle expert and the lockpicking can be bought, the rifle master waits for its parent";
     ASSERT_EQ(skills.size(), before.size());
     const double fRowBefore = MeanBrightness(before, 1000.0f, 300.0f, 700.0f, 60.0f);
     const double fRow = MeanBrightness(skills, 1000.0f, 300.0f, 700.0f, 60.0f);

@@ -1361,10 +1361,14 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     EXPECT_TRUE(pContainer->IsLocked());
     EXPECT_NE(ReadFileText("Log.txt").find("no player within 400 units, is refused"), std::string::npos);
 
-    // The use input goes back to the pad however the test ends.
-    struct SReleaseUse
+    // The use and character-screens inputs go back to the pad however the test ends.
+    struct SReleaseInputs
     {
-        ~SReleaseUse() { ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState); }
+        ~SReleaseInputs()
+        {
+            ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+            ForceGoal(e_PadGoal_CharacterScreens, e_ButtonNoForcedState);
+        }
     } release;
     const auto pressUse = [&]() {
         ForceGoal(e_PadGoal_Use, e_ButtonJustPressed);
@@ -1420,20 +1424,20 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
             frames(1);
         return done();
     };
-    const auto menuOpen = [&](int32_t nMenu) {
+    const auto menuInStack = [&](int32_t nMenu) {
         return [&, nMenu] { return pMenus->IsMenuInStack(nMenu); };
     };
     ASSERT_TRUE(framesUntil([&] { return !pMenus->IsAnyOpenMenuBlocking(); })) << "the tutorial pages closed";
     ForceGoal(e_PadGoal_CharacterScreens, e_ButtonJustPressed);
     frames(1);
     ForceGoal(e_PadGoal_CharacterScreens, e_ButtonNoForcedState);
-    ASSERT_TRUE(framesUntil(menuOpen(CMenuInventory::kPlayerScreen))) << "the bar opens at the inventory";
+    ASSERT_TRUE(framesUntil(menuInStack(CMenuInventory::kPlayerScreen))) << "the bar opens at the inventory";
     auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex));
     ASSERT_NE(pBar, nullptr);
     pBar->SelectMenu(CMenuCategory::kPreviousCode);
-    ASSERT_TRUE(framesUntil(menuOpen(CMenuCraft::kMenuIndex)));
+    ASSERT_TRUE(framesUntil(menuInStack(CMenuCraft::kMenuIndex)));
     pBar->SelectMenu(CMenuCategory::kPreviousCode);
-    ASSERT_TRUE(framesUntil(menuOpen(CMenuSkills2::kMenuIndex)));
+    ASSERT_TRUE(framesUntil(menuInStack(CMenuSkills2::kMenuIndex)));
     CMenuSkills2* pSkills = CMenuSkills2::Get();
     ASSERT_NE(pSkills, nullptr);
     EXPECT_EQ(pSkills->GetSkillOwner(), pPlayer);

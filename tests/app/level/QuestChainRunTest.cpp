@@ -492,19 +492,22 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     EXPECT_TRUE(seen.bBackInPlay);
 
     // The camp loaded without a launch tracks no quest of its own; after the launch the tracker runs the
-    // launched quest, its talk objective active; the talk to the talker does it and
-    // completes the quest; the results show the experience it earned.
+    // launched quest, its talk objective active and its secondary one on the camp's locked chest (found
+    // among the level's containers); the talk to the talker does the first and completes the quest; the
+    // results show the experience it earned.
     const int32_t nCampQuestId = int32_t(HashStringId("QUEST_ID_CAMP"));
     EXPECT_TRUE(Logged("Quest tracker : quest " + [&] {
         char sz[16];
         std::snprintf(sz, sizeof(sz), "%08x", unsigned(nCampQuestId));
         return std::string(sz);
-    }() + " started with 1 objectives")) << log;
+    }() + " started with 2 objectives")) << log;
+    EXPECT_FALSE(Logged("Invalid searchable object for current quest")) << log;
     EXPECT_NE(seen.camp.nQuestState, e_QuestStateRunning) << "no quest before the launch";
     EXPECT_EQ(seen.camp.bRunning, 0);
     EXPECT_EQ(seen.tracked.nQuestId, nCampQuestId);
     EXPECT_EQ(seen.tracked.nQuestState, e_QuestStateRunning);
     EXPECT_EQ(seen.tracked.aObjectives[0].nState, e_ObjectiveActive);
+    EXPECT_EQ(seen.tracked.aObjectives[1].nState, e_ObjectiveActive) << "the chest to open";
     EXPECT_EQ(seen.completed.nQuestId, nCampQuestId);
     EXPECT_EQ(seen.completed.aObjectives[0].nState, e_ObjectiveDone);
     EXPECT_GE(seen.nExperience, SampleData::kCampQuestExperience) << "the talk's experience, times the level's factor";
