@@ -1458,7 +1458,10 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     EXPECT_TRUE(framesUntil([&] { return !pMenus->IsAnyOpenMenuBlocking(); }));
     EXPECT_EQ(pStats->GetStat(e_PersoStat_PicklockPossibility), 1.0f) << "the skill's ability";
 
-    // With the skill the lock can be picked: the use input starts the picking, held until the lock gives.
+    // With the skill the lock can be picked: the use input starts the picking, held until the lock gives;
+    // statistic 176 counts the picked lock.
+    constexpr int32_t kStatPicklocks = 176;
+    const int32_t nPicksBefore = CStatsSteam::Get().GetValue(kStatPicklocks);
     frames(5);
     EXPECT_EQ(pPlayer->GetInteraction().nPrompt, e_Prompt_Picklock);
     ForceGoal(e_PadGoal_Use, e_ButtonJustPressed);
@@ -1478,6 +1481,7 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     EXPECT_NE(ReadFileText("Log.txt").find("Items container: " + std::to_string(pChest->GetNetworkId()) +
                                           " opens after its last search step"),
               std::string::npos);
+    EXPECT_EQ(CStatsSteam::Get().GetValue(kStatPicklocks), nPicksBefore + 1);
     for (int i = 0; i < 120 && pPlayer->GetActionState() != e_PersoState_Free; ++i)
         frames(1);
     EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_Free) << "the picking's end played out";
