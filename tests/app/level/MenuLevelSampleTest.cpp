@@ -1375,6 +1375,19 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
         frames(1);
         ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
     };
+    // The picking's tutorial, asked (queued or already read).
+    CPersoComponent_Tutorials::CGameplayClass* pTutorials = nullptr;
+    for (int32_t i = 0; i < pPlayer->GetComponentCount() && !pTutorials; ++i)
+        if (auto* p = dynamic_cast<CPersoComponent_Tutorials*>(pPlayer->GetComponent(i)))
+            pTutorials = p->GetTutorials();
+    ASSERT_NE(pTutorials, nullptr);
+    const auto picklockTutorial = [&] {
+        bool bQueued = false;
+        for (int32_t i = 0; i < pTutorials->GetQueueCount(); ++i)
+            bQueued = bQueued || pTutorials->GetQueued(i) == e_Tutorial_Picklock;
+        return bQueued || pTutorials->IsSeen(e_Tutorial_Picklock);
+    };
+    EXPECT_FALSE(picklockTutorial()) << "not before the player comes to the chest";
     // Beside it, facing it.
     const float aBeside[3] = {vChest.x + 60.0f, vChest.y + 10.0f, vChest.z};
     pPlayer->SetPosition(aBeside, true);
@@ -1401,11 +1414,13 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
         }
     EXPECT_EQ(markerObjectives, std::vector<int32_t>{1});
 
-    // Without the skill: the missing skill is shown, and the use input starts nothing.
+    // Without the skill: the missing skill is shown with the picking's tutorial, and the use input starts
+    // nothing.
     CPersoStats* pStats = pPlayer->GetStats();
     ASSERT_NE(pStats, nullptr);
     EXPECT_EQ(pStats->GetStat(e_PersoStat_PicklockPossibility), 0.0f);
     EXPECT_EQ(pPlayer->GetInteraction().nPrompt, e_Prompt_MissingSkill);
+    EXPECT_TRUE(picklockTutorial()) << "the picking's tutorial asked";
     pressUse();
     frames(10);
     EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_Free);
