@@ -664,7 +664,7 @@ void CGameComponent_ItemsContainer::FindQuestObjective()
     if (answer.nQuestId == 0)
         return;
     m_bQuestLookup = false;
-    const SQuestRecord* pQuest = answer.nQuestId != 0 ? FindQuestRecord(uint32_t(answer.nQuestId)) : nullptr;
+    const SQuestRecord* pQuest = FindQuestRecord(uint32_t(answer.nQuestId));
     for (int32_t i = 0; pQuest && i < pQuest->nObjectiveCount && i < kMaxQuestObjectives; ++i)
         if (pQuest->aObjectives[i].nKind == e_QuestOpen && pQuest->aObjectives[i].nTargetId == m_Shown.nDefinition)
         {

@@ -26,6 +26,7 @@ void AddLockpickingSkill(SWorldDescriptionData& world)
 
 SQuestElementData OpenCampChestObjective()
 {
-    return SQuestElementData{"Open", {{"ID", "2"}, {"Secondary", "true"}}, "", {{"Target", {{"ID", kCampSearchChest}}, "", {}}}};
+    return SQuestElementData{
+        "Open", {{"ID", "2"}, {"Secondary", "true"}}, "", {{"Target", {{"ID", kCampSearchChest}}, "", {}}}};
 }
 } // namespace SampleData

@@ -420,8 +420,8 @@ bool WriteGameDataSamples(const fs::path& root)
         bOk = Fail("world description", sWorld);
     const std::string sQuests = (documents / "QuestsList.xml").string();
     // The camp's quests. The camp's own is the talker's: told by its start text, shown by its briefing, one
-    // talk with the talker worth 100 experience and two medkits, and, secondary, the locked chest to open. The walker kind gives the base's door and
-    // the camp's attack.
+    // talk with the talker worth 100 experience and two medkits, and, secondary, the locked chest to open.
+    // The walker kind gives the base's door and the camp's attack.
     using QA = std::vector<std::pair<std::string, std::string>>;
     const SQuestElementData talkObjective{
         "Talk", QA{{"ID", "1"}}, "",
