@@ -1,6 +1,7 @@
 // Stuck and thrown items: the 64-entry table (the 65th dropped, removal by owner and item, expiry), a hit of
 // a javelin bouncing back and of anything else shattering into eight shards, a ballistic item landing as a
-// world item only on the validating peer, and bad item ids or values making nothing.
+// world item only on the validating peer, a physics-driven item becoming one once at rest only where its
+// thrower is simulated, and bad item ids or values making nothing.
 #include "game/fx/FxStuckItems.h"
 #include "game/fx/FxThrownItems.h"
 
@@ -8,7 +9,11 @@
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/level/CharacterMessage.h"
+#include "game/levels/objects/DynamicPhysicInstances.h"
+#include "tests/game/levels/objects/PhysicsTestBodies.h"
+#include "platform/MessageBox.h"
 #include "support/RunFolder.h"
 #include "tests/game/fx/FxPoolFixture.h"
 
@@ -94,6 +99,7 @@ protected:
         StuckItems::Clear();
         SetThrownItemLanding(nullptr);
         SetValidatorRoleTest(nullptr);
+        SetThrowerTest(nullptr);
         FxPoolFixture::TearDown();
     }
     int32_t Count(void (*pfn)(SFxParticle*))
@@ -212,6 +218,80 @@ TEST_F(FxThrownItemsTest, ABallisticItemLandsAfterThreeSecondsAsAWorldItemOnlyOn
     Step(0.1f, 32);
     EXPECT_EQ(g_aLandings.size(), 1u) << "another peer makes the world item";
     EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListParticles), 0);
+}
+
+bool ThrowerSevenHere(int32_t nNetworkId)
+{
+    return nNetworkId == 7;
+}
+
+// The pool's report of a mesh without bodies, kept off the screen.
+class CQuietBoxes : public IMessageBoxHandler
+{
+public:
+    int Show(const char*, const char*, uint32_t) override { return e_AnswerOk; }
+};
+
+TEST_F(FxThrownItemsTest, APhysicsDrivenItemLandsOnceAtRestOnlyWhereItsThrowerIsSimulated)
+{
+    CQuietBoxes boxes;
+    SetMessageBoxHandler(&boxes);
+    CMorvaInstanceTable::Create();
+    {
+        CDynamicPhysicInstances pools;
+        ASSERT_TRUE(pools.AddType(m_nStone, "/Objects/Stone.cmh", 1)); // no mesh: its bodies are ours
+        CMorvaInstancePhysicDynamic* pInstance = pools.Take(m_nStone);
+        ASSERT_NE(pInstance, nullptr);
+        levelstest::CMemoryBodies bodies(1);
+        pInstance->SetBodySet(&bodies, nullptr);
+        CMorvaInstancePhysicDynamic::Release(pInstance);
+        SetThrowerTest(&ThrowerSevenHere);
+
+        const float pose[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30}, v[3] = {300, 0, 0}, w[3] = {0, 1, 0};
+        for (const int32_t nThrower : {7, 8})
+        {
+            g_aLandings.clear();
+            ASSERT_NE(SpawnThrownPhysicsItem(m_nStone, m_nStone, pose, v, w, nThrower), nullptr);
+            EXPECT_FLOAT_EQ(bodies.linear[0][0], 300.0f) << "the body takes the throw's velocity";
+            EXPECT_TRUE(bodies.BodyFlag(0, MorvaEngine::CPhysicsMeshData::e_FlagDynamic));
+            EXPECT_EQ(pools.Take(m_nStone), nullptr) << "the pool's one body flies";
+            Step(0.1f, 10);
+            EXPECT_TRUE(g_aLandings.empty()) << "still faster than 50 units/s";
+            ASSERT_EQ(m_pPool->GetCount(CFxParticles::e_ListParticles), 1);
+            // The body slows below 50 units/s where the physics left it.
+            bodies.linear[0] = {49.0f, 0.0f, 0.0f};
+            bodies.position[0] = {110.0f, 5.0f, 30.0f};
+            Step(0.1f, 1);
+            if (nThrower == 7)
+            {
+                ASSERT_EQ(g_aLandings.size(), 1u);
+                EXPECT_EQ(g_aLandings[0].nItem, m_nStone);
+                EXPECT_FLOAT_EQ(g_aLandings[0].afPose[9], 110.0f) << "a world item where the body rests";
+                EXPECT_FLOAT_EQ(g_aLandings[0].afPose[10], 5.0f);
+                EXPECT_EQ(Count(&ItemModelHoldUpdate), 1) << "its model held while the world item comes";
+            }
+            else
+            {
+                EXPECT_TRUE(g_aLandings.empty()) << "the thrower's own peer makes the world item";
+                EXPECT_EQ(Count(&ItemModelHoldUpdate), 0);
+            }
+            Step(0.1f, 3);
+            EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListParticles), 0) << "the hold lasts 0.2 s";
+            EXPECT_FALSE(bodies.BodyFlag(0, MorvaEngine::CPhysicsMeshData::e_FlagDynamic)) << "the body is parked";
+        }
+        // With the pool's body taken the throw shows nothing and lands nothing.
+        ASSERT_NE(pools.Take(m_nStone), nullptr);
+        g_aLandings.clear();
+        SFxParticle* p = SpawnThrownPhysicsItem(m_nStone, m_nStone, pose, v, w, 7);
+        ASSERT_NE(p, nullptr);
+        EXPECT_FLOAT_EQ(p->m_fLife, 0.0f);
+        Step(0.1f, 10);
+        EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListParticles), 0);
+        EXPECT_TRUE(g_aLandings.empty());
+    }
+    CMorvaInstanceTable::Destroy();
+    CMorvaInstanceTable::ResetMeshFailureReport();
+    SetMessageBoxHandler(nullptr);
 }
 
 TEST_F(FxThrownItemsTest, BadItemIdsAndValuesMakeNothing)
