@@ -131,6 +131,7 @@ public:
         pItem->SetContainerSlot(nContainerId, nContainerSlot);
         pItem->RefreshState();
     }
+    void BeginRaid() override { s_aPendingGroundObjects.clear(); }
     void LayGroundObject(int32_t nDefinition, int32_t nCount, const SVec3& vAt, float fAngle) override
     {
         s_aPendingGroundObjects.push_back({nDefinition, nCount, vAt, fAngle});

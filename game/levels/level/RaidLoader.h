@@ -244,6 +244,8 @@ public:
                                 const float* /*pRotation9*/, int32_t /*nContainerId*/, int32_t /*nContainerSlot*/)
     {
     }
+    // A raid description is about to be read: what an earlier read left to place is forgotten.
+    virtual void BeginRaid() {}
     // An object of the game database (its index) to lie on the level's ground from the level's start: the
     // world item manager of the session host lays it, with its ground effect allowed.
     virtual void LayGroundObject(int32_t /*nDefinition*/, int32_t /*nCount*/, const SVec3& /*vAt*/, float /*fAngle*/) {}
