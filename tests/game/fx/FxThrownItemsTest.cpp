@@ -1,4 +1,5 @@
-// Stuck and thrown items: the 64-entry table (the 65th dropped, removal by owner and item, expiry), a hit of
+// Stuck and thrown items: the 64-entry table (the 65th dropped, removal by owner and item, expiry), an item
+// stuck in an owner following its bone as the owner moves and turns, a hit of
 // a javelin bouncing back and of anything else shattering into eight shards, a ballistic item landing as a
 // world item only on the validating peer, a physics-driven item becoming one once at rest only where its
 // thrower is simulated, and bad item ids or values making nothing.
@@ -6,6 +7,8 @@
 #include "game/fx/FxThrownItems.h"
 
 #include "engine/foundation/math/Random.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
@@ -175,6 +178,84 @@ TEST_F(FxThrownItemsTest, TheTableKeepsSixtyFourEntriesAndRemovesByOwnerAndItem)
     const float bad[3] = {nan, 0, 0};
     EXPECT_FALSE(StuckItems::AddAlongLine(bad, v, m_nStone, nullptr, 0));
     EXPECT_EQ(StuckItems::GetCount(), 0);
+}
+
+// An owner whose body was drawn this frame with two bones; bone 1 stands where the test puts it.
+class CBonedOwner : public COwner
+{
+public:
+    CBonedOwner()
+    {
+        m_Body.m_pBoneMatrices = m_aBones;
+        m_Body.m_nMatrixCount = 2;
+    }
+    CMorvaInstance* GetBodyInstance() const override { return const_cast<CMorvaInstance*>(&m_Body); }
+    // Bone 1 turned a quarter about the vertical (its x axis to -z) or not, standing at t.
+    void PlaceBone(const float* t, bool bTurned)
+    {
+        const float aTurned[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0}, aStraight[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        const float* r = bTurned ? aTurned : aStraight; // axis rows
+        float* m = m_aBones + 12; // the skeleton's layout: axis components by row, the translation fourth
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            for (int32_t c = 0; c < 3; ++c)
+                m[4 * i + c] = r[3 * c + i];
+            m[4 * i + 3] = t[i];
+        }
+        m_Body.m_nDrawFrame = g_pRasterizer->m_nFrameCounter;
+    }
+
+private:
+    CMorvaInstance m_Body;
+    float m_aBones[24] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+};
+
+// The frame context the stuck items read the draw frame from, for one test; the one before comes back.
+struct SFrameContext
+{
+    CRasterizer* pKept = g_pRasterizer;
+    CRasterizer rasterizer{16};
+    ~SFrameContext() { g_pRasterizer = pKept; }
+};
+
+TEST_F(FxThrownItemsTest, AnItemStuckInAnOwnerFollowsItsBone)
+{
+    SFrameContext frame;
+    // The stone's model: one engine instance that every draw places (its mesh unknown to the tables, so it is
+    // placed and then not drawn).
+    CMorvaInstance model;
+    model.m_nMesh = 4000;
+    SObjectRecord* pStone = const_cast<SObjectRecord*>(m_Data.GetObjectRecord(m_nStone));
+    ASSERT_FALSE(pStone->meshes.empty());
+    pStone->meshes.front().pInstance = &model;
+
+    CBonedOwner owner;
+    const float t1[3] = {100, 0, 0};
+    owner.PlaceBone(t1, false);
+    const float hit[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 105, 10, 0};
+    ASSERT_TRUE(StuckItems::AddAtMatrix(hit, m_nStone, &owner, 1));
+    StuckItems::Update();
+    EXPECT_EQ(StuckItems::GetEntry(0)->m_bPendingAttach, 0) << "held in the bone's space once the body is drawn";
+    EXPECT_NEAR(model.m_vPosition.x, 105.0f, 1e-3f);
+    EXPECT_NEAR(model.m_vPosition.y, 10.0f, 1e-3f);
+
+    // The owner moves and turns: the item stays 5 along the bone's x axis and 10 up from it.
+    const float t2[3] = {300, 50, -40};
+    owner.PlaceBone(t2, true);
+    StuckItems::Update();
+    EXPECT_NEAR(model.m_vPosition.x, 300.0f, 1e-3f);
+    EXPECT_NEAR(model.m_vPosition.y, 60.0f, 1e-3f);
+    EXPECT_NEAR(model.m_vPosition.z, -45.0f, 1e-3f);
+    EXPECT_NEAR(model.m_aOrientation[2], -1.0f, 1e-3f) << "turned with the bone";
+
+    // Not drawn this frame: the item is not placed anew.
+    owner.PlaceBone(t1, false);
+    ++g_pRasterizer->m_nFrameCounter;
+    StuckItems::Update();
+    EXPECT_NEAR(model.m_vPosition.x, 300.0f, 1e-3f);
+    --g_pRasterizer->m_nFrameCounter;
+    StuckItems::Clear();
+    pStone->meshes.front().pInstance = nullptr;
 }
 
 TEST_F(FxThrownItemsTest, AJavelinHitBouncesBackAndAnyOtherHitShattersIntoEightShards)
