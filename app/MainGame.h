@@ -554,6 +554,9 @@ CMainGame* GetMainGame();
 void InstallMainGameValues();
 // Installs the raid loader's view of the NPC descriptions and of the world settings it sets.
 void InstallRaidLoaderServices();
+// The objects the raid read names on the level's ground, laid by the session host (or an offline game) once the
+// level's world item manager is made; the number laid. Every other peer forgets them.
+int32_t LayRaidGroundObjects();
 // The main game's services to the game session.
 void InstallSessionShell();
 // The ambient music's view of the game (app/session/AmbientMusicWorld.cpp).

@@ -807,4 +807,5 @@ void CMainGame::InitGame()
     LogLoadingTime("apres PhysicWorld");
     CFxManager::Get().CreateRain();
     CFxLightPool::Init(CFxLightPool::kLevelLights, CFxLightPool::kLevelShadowLights);
+    LayRaidGroundObjects();
 }

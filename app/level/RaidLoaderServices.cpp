@@ -1,15 +1,19 @@
 // What the raid loader (game/levels/level/RaidLoader.h) asks of the subsystems above the levels: the NPC
 // descriptions' types, groups (generated and made) and waves, the default sound environment by the level's assets list, the day
-// clock, the automatic waves, the weather, the water levels, the placing of containers, their item slots and the world items. The fog is logged until its subsystem takes it.
+// clock, the automatic waves, the weather, the fog layer, the water levels, the placing of containers, their item
+// slots and the world items, and the objects lying on the ground, which the level's start lays.
 #include "app/MainGame.h"
 #include "app/level/AmbientSounds.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/MathConstants.h"
 #include "game/camp/ItemsContainer.h"
 #include "game/camp/WaveSpawner.h"
 #include "game/camp/WorldItem.h"
 #include "game/camp/WorldEntityKinds.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/WorldItemManager.h"
+#include "game/entities/network/NetworkInstance.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxFogLayer.h"
 #include "game/fx/FxMeteo.h"
@@ -20,9 +24,21 @@
 #include "game/npc/groups/NpcGroupSpawn.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
+// The objects the raid names on the level's ground, laid at the level's start (the world item manager is made
+// after the raid is read). Main thread.
+struct SPendingGroundObject
+{
+    int32_t nDefinition;
+    int32_t nCount;
+    SVec3 vAt;
+    float fAngle;
+};
+std::vector<SPendingGroundObject> s_aPendingGroundObjects;
+
 class CRaidLoaderServices : public IRaidLoaderServices
 {
 public:
@@ -115,6 +131,11 @@ public:
         pItem->SetContainerSlot(nContainerId, nContainerSlot);
         pItem->RefreshState();
     }
+    void BeginRaid() override { s_aPendingGroundObjects.clear(); }
+    void LayGroundObject(int32_t nDefinition, int32_t nCount, const SVec3& vAt, float fAngle) override
+    {
+        s_aPendingGroundObjects.push_back({nDefinition, nCount, vAt, fAngle});
+    }
     int32_t GetContainerSlots(CGameEntity* pEntity, SContainerSlot** ppSlots) override
     {
         CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(pEntity);
@@ -131,4 +152,42 @@ void InstallRaidLoaderServices()
 {
     static CRaidLoaderServices s_Services;
     SetRaidLoaderServices(&s_Services);
+}
+
+int32_t LayRaidGroundObjects()
+{
+    std::vector<SPendingGroundObject> objects;
+    objects.swap(s_aPendingGroundObjects);
+    CWorldItemManager* pItems = CWorldItemManager::Get();
+    if (objects.empty() || !CNetworkInstance::IsHostPeerOrOffline())
+        return 0; // the host's objects reach every peer
+    if (!pItems)
+    {
+        LogPrintf("Raid: no world items here, %d ground object(s) not laid\n", static_cast<int>(objects.size()));
+        return 0;
+    }
+    int32_t nLaid = 0;
+    for (const SPendingGroundObject& object : objects)
+    {
+        SWorldItemEvent event;
+        event.nDefinition = object.nDefinition;
+        event.nCount = object.nCount;
+        event.aPosition[0] = object.vAt.x, event.aPosition[1] = object.vAt.y, event.aPosition[2] = object.vAt.z;
+        event.nShown = 1;
+        event.nEffect = 1;
+        // Lying flat at its angle about the vertical, drawn a little above the point as every ground object.
+        event.nCustomTransform = 1;
+        const float fHalf = object.fAngle * kDegreesToRadians * 0.5f;
+        event.aOrientation[0] = 0.0f, event.aOrientation[1] = std::sin(fHalf);
+        event.aOrientation[2] = 0.0f, event.aOrientation[3] = std::cos(fHalf);
+        event.aDisplayPosition[0] = object.vAt.x;
+        event.aDisplayPosition[1] = object.vAt.y + CWorldItemManager::kDisplayRaise;
+        event.aDisplayPosition[2] = object.vAt.z;
+        if (pItems->RequestAdd(event))
+            ++nLaid;
+        else
+            LogPrintf("Raid: ground object %d could not be laid\n", object.nDefinition);
+    }
+    LogPrintf("Raid: %d ground object(s) laid\n", nLaid);
+    return nLaid;
 }

@@ -118,7 +118,7 @@ float WorldItemRainLevel()
 void WorldItemTipPoint(const SWorldItemSlot& slot, float* pOut3)
 {
     for (int32_t i = 0; i < 3; ++i)
-        pOut3[i] = slot.aDisplayPosition[i] + kWorldItemTipRaise * slot.aOrientation[3 + i];
+        pOut3[i] = slot.aDisplayPosition[i] + kWorldItemTipReach * slot.aOrientation[i];
 }
 
 void DriveWorldItemEffects(int32_t nSlot, const SWorldItemSlot& slot)
@@ -129,7 +129,8 @@ void DriveWorldItemEffects(int32_t nSlot, const SWorldItemSlot& slot)
     const SObjectDefinition* pDefinition = CObjectList::Get().GetAt(slot.nDefinition);
     const bool bBurning = nBurning >= 0 && slot.nDefinition == nBurning;
     const bool bSmouldering = !bBurning && pDefinition && pDefinition->m_nKind == CWorldItemManager::kSmoulderingKind &&
-                              slot.nEffect && WorldItemRainLevel() <= kWorldItemSmokeRainLimit;
+                              pDefinition->m_nEffectFlag && slot.nEffect &&
+                              WorldItemRainLevel() <= kWorldItemSmokeRainLimit;
     if (!bBurning && !bSmouldering)
         return;
     SWorldItemFx& r = WorldItemFxRecordOf(nSlot, slot);

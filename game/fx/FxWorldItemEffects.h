@@ -1,8 +1,8 @@
 #pragma once
 // The effects of objects lying on the ground, driven by the world item manager as it draws them: the
 // burning item's fire at its burning end (weak while its fuel count lies strictly between 0 and 25) and the
-// smoke of a smouldering object (definition kind 18 whose effect byte is set) while the rain level is at
-// most 0.5. Each slot of the manager keeps its own fire and smoke records; an object taking a slot over
+// smoke of a smouldering object (definition kind 18 with its effect flag, lying with its effect byte set)
+// while the rain level is at most 0.5. Each slot of the manager keeps its own fire and smoke records; an object taking a slot over
 // starts with fresh ones. At night the burning item also holds a flickering light of the FX light pool
 // above its tip; the light goes back to the pool by day, when the item is not drawn in a draw of the
 // manager, and when its slot changes hands. Main thread.
@@ -11,8 +11,9 @@
 struct SFxLightEntry;
 struct SWorldItemSlot;
 
-// The end that burns or smoulders: the display point raised along the object's up axis.
-constexpr float kWorldItemTipRaise = 12.0f;
+// The end that burns or smoulders: the display point moved this far along the object's first axis (a
+// torch or a log lies along it, its burning end at the far end).
+constexpr float kWorldItemTipReach = 70.0f;
 constexpr float kWorldItemSmokeRainLimit = 0.5f;
 // The burning item's light: warm, plain (no shadow), its intensity moving between two random levels.
 constexpr float kBurningLightColour[3] = {1.0f, 0.6f, 0.3f};

@@ -77,6 +77,7 @@ extern "C" {
 #include "game/levels/navigation/NavMeshManager.h"
 #include "game/levels/level/RaidInfo.h"
 #include "platform/render/ShaderBlob.h"
+#include "tools/sample_data/CampGroundObjects.h"
 #include "tools/sample_data/SampleData.h"
 #include "tools/sample_data/ReferenceSaves.h"
 #include "game/camp/CampEntity.h"
@@ -152,9 +153,14 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetFilters().entries.size(), 2u);
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
-        // The starting kit, the projectile weapons, the fire weapons, the storage chest's kit, the camp's wood,
-        // the pet crow, the debug item and the debug bundle: every reference resolves, the bundle's list too.
-        EXPECT_EQ(data.GetObjectCount(), 42);
+        // The starting kit, the projectile weapons, the fire weapons, the storage chest's kit, the smouldering
+        // torch stub, the camp's wood, the pet crow, the debug item and the debug bundle: every reference
+        // resolves, the bundle's list too.
+        EXPECT_EQ(data.GetObjectCount(), 43);
+        const SObjectRecord* pStub = data.GetObjectRecord(data.FindObjectIndexByName(SampleData::kCampTorchStubId));
+        ASSERT_NE(pStub, nullptr);
+        EXPECT_EQ(pStub->nKind, e_ItemSmouldering);
+        EXPECT_TRUE(pStub->bGroundEffect) << "its tip may smoke";
         // The debug item that every emptied inventory holds.
         const int32_t nDebugItem = data.FindObjectIndexById(HashStringId("ID_QUEST_OBJECT_DEBUG_ITEM"));
         ASSERT_GE(nDebugItem, 0);

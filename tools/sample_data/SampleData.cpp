@@ -1,6 +1,7 @@
 // The sample data set: each part made by the writer of its format.
 #include "tools/sample_data/SampleData.h"
 #include "tools/sample_data/CampEditorLists.h"
+#include "tools/sample_data/CampGroundObjects.h"
 #include "tools/sample_data/SampleWeapons.h"
 #include "tools/sample_data/WalkerSamples.h"
 #include "tools/sample_data/CharacterSamples.h"
@@ -183,6 +184,7 @@ SRaidContentData CampRaidContent()
     content.spawns.push_back(BarrelSpawn());
     // The designer's workshop, standing on its spot from the start.
     content.buildings = {{"ID_WORKSHOP", kCampWorkshopSpotId}};
+    LayCampTorchStub(content);
     return content;
 }
 
@@ -402,6 +404,7 @@ bool WriteGameDataSamples(const fs::path& root)
     AddCharacterItems(world);
     AddCampStorageChest(world);
     AddLockpickingSkill(world);
+    AddCampTorchStub(world);
     // The camp's resource: drawn as the grey cube where it lies.
     SItemData wood{kCampWoodId, "", ""};
     wood.meshes = {std::string("/") + kCampSurfaceMesh};

@@ -302,7 +302,8 @@ void ReadKind(SObjectRecord& r, const XMLElement* e)
         {"Tool", e_ItemTool, e_ClassOther},            {"Light", e_ItemLight, e_ClassEquipment},
         {"Backpack", e_ItemBackpack, e_ClassEquipment}, {"Food", e_ItemFood, e_ClassConsumable},
         {"Heal", e_ItemHeal, e_ClassConsumable},       {"Building", e_ItemBuildingPiece, e_ClassBuilding},
-        {"Defense", e_ItemBuildingPiece, e_ClassDefense}, {"Trap", e_ItemBuildingPiece, e_ClassTrap}};
+        {"Defense", e_ItemBuildingPiece, e_ClassDefense}, {"Trap", e_ItemBuildingPiece, e_ClassTrap},
+        {"Smouldering", e_ItemSmouldering, e_ClassOther}};
     for (const SKindElement& k : kKinds)
         if (const XMLElement* p = e->FirstChildElement(k.pName))
         {
@@ -310,6 +311,11 @@ void ReadKind(SObjectRecord& r, const XMLElement* e)
             r.nClass = k.nClass;
             if (k.nKind == e_ItemPotion)
                 ReadGameplayModifier(r.potion, p);
+            if (k.nKind == e_ItemSmouldering)
+            {
+                r.bGroundEffect = true;
+                Bool(p, "Smoke", r.bGroundEffect);
+            }
             if (k.nKind == e_ItemBuildingPiece)
             {
                 // A piece without the building it places keeps no building: the building-item check of

@@ -36,6 +36,7 @@ enum EItemKind : int32_t
     e_ItemBuildingPiece = 13,
     e_ItemPet = 15,
     e_ItemDebug = 16,
+    e_ItemSmouldering = 18, // lies smouldering on the ground: its tip smokes in dry weather
 };
 constexpr int32_t kItemKindBuildingPiece = e_ItemBuildingPiece;
 
@@ -216,6 +217,8 @@ struct SObjectRecord
     uint32_t nBuildingId = 0xFFFFFFFFu; // the building a piece places
     bool bEventItem = false;
     bool bRaidOnly = false;
+    // The ground effect of a smouldering item ("Smouldering" "Smoke", true by default): whether its tip smokes.
+    bool bGroundEffect = false;
     std::string sPetName;
     // A debug item (kind 16) may stand for a bundle of other items: its "ItemList" entries in file order,
     // resolved by the reference pass (-1 for an unknown name).

@@ -40,6 +40,7 @@ int32_t CObjectList::FillFromGameData(const CGameDataXML& data)
         def.m_nKind = pItem->nKind;
         def.m_pInstance = pItem->meshes.empty() ? nullptr : pItem->meshes[0].pInstance;
         def.m_fDamage = pItem->weapon.fMeleeDamage; // a thrown weapon strikes by contact
+        def.m_nEffectFlag = pItem->bGroundEffect ? 1 : 0;
         m_aDefinitions.push_back(std::move(def));
     }
     return GetCount();

@@ -21,7 +21,8 @@ struct SObjectDefinition
     CMorvaInstance* m_pInstance = nullptr;
     int32_t m_nSubMeshMask = -1;
     // What a thrown weapon (the boomerang) reads of its definition: its damage, hit and effect flags, the
-    // sub-mesh it shows (-1 the whole model) and its flight speed (units per second).
+    // sub-mesh it shows (-1 the whole model) and its flight speed (units per second). The effect flag also
+    // lets a smouldering object lying on the ground smoke (the item's ground effect).
     float m_fDamage = 0.0f;
     uint8_t m_nHitFlag = 0;
     uint8_t m_nEffectFlag = 0;

@@ -217,6 +217,7 @@ bool CRaidInfo::Load(const char* pRaidInfosPath, CHeatMaps* pHeatMaps, CGameLeve
     ++m_nLoads;
     m_sLastPath = pRaidInfosPath ? pRaidInfosPath : "";
     LogPrintf("Load raid file : %s\n", m_sLastPath.c_str());
+    GetRaidLoaderServices().BeginRaid();
     tinyxml2::XMLDocument doc;
     if (m_sLastPath.empty() || !LoadXmlFile(m_sLastPath.c_str(), doc))
     {

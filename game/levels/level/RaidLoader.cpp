@@ -160,6 +160,7 @@ bool CRaidLoader::ReadElement(const tinyxml2::XMLElement* pElement)
         {"AutoSpawn", &CRaidLoader::ReadAutoSpawn},
         {"DesignerBuilding", &CRaidLoader::ReadDesignerBuilding},
         {"WaterLevels", &CRaidLoader::ReadWaterLevels},
+        {"GroundObject", &CRaidLoader::ReadGroundObject},
     };
     for (const auto& reader : kReaders)
         if (std::strcmp(pElement->Name(), reader.pName) == 0)
@@ -519,6 +520,35 @@ bool CRaidLoader::ReadWaterLevels(const tinyxml2::XMLElement* pElement)
         }
     }
     return bAll;
+}
+
+bool CRaidLoader::ReadGroundObject(const tinyxml2::XMLElement* pElement)
+{
+    const char* pId = pElement->Attribute("ID");
+    const CGameDataXML* pGameData = CGameDataXML::Get();
+    const int32_t nDefinition = pGameData && pId ? pGameData->FindObjectIndexById(HashStringId(pId)) : -1;
+    if (nDefinition < 0)
+    {
+        LogPrintf("Raid loader: GroundObject %s is not in the game data, skipped\n", pId ? pId : "without ID");
+        return false;
+    }
+    float aAt[3] = {0.0f, 0.0f, 0.0f};
+    float fAngle = 0.0f;
+    const int nCount = pElement->IntAttribute("Count", 1);
+    static const char* const s_apAxes[3] = {"X", "Y", "Z"};
+    bool bValid = nCount >= 1 && pElement->QueryFloatAttribute("Angle", &fAngle) != tinyxml2::XML_WRONG_ATTRIBUTE_TYPE &&
+                  std::isfinite(fAngle);
+    for (int32_t i = 0; i < 3; ++i)
+        bValid = bValid && pElement->QueryFloatAttribute(s_apAxes[i], &aAt[i]) == tinyxml2::XML_SUCCESS &&
+                 std::isfinite(aAt[i]);
+    if (!bValid)
+    {
+        LogPrintf("Raid loader: GroundObject %s needs a count of 1 or more and a finite X, Y, Z and Angle, skipped\n",
+                  pId);
+        return false;
+    }
+    s_pServices->LayGroundObject(nDefinition, nCount, SVec3(aAt[0], aAt[1], aAt[2]), fAngle);
+    return true;
 }
 
 void CRaidLoader::AddEntry(const SRaidSpawnEntry& entry, int32_t nHeatMap)
@@ -1153,6 +1183,18 @@ bool WriteRaidInfos(const char* pPath, const SRaidRecord& header, const SRaidCon
         tinyxml2::XMLElement* p = pRoot->InsertNewChildElement("DesignerBuilding");
         p->SetAttribute("Building", sBuilding.c_str());
         p->SetAttribute("SpawnPoint", sSpot.c_str());
+    }
+    for (const SRaidContentData::SGroundObject& object : content.groundObjects)
+    {
+        tinyxml2::XMLElement* p = pRoot->InsertNewChildElement("GroundObject");
+        p->SetAttribute("ID", object.sId.c_str());
+        if (object.nCount != 1)
+            p->SetAttribute("Count", object.nCount);
+        p->SetAttribute("X", object.aAt[0]);
+        p->SetAttribute("Y", object.aAt[1]);
+        p->SetAttribute("Z", object.aAt[2]);
+        if (object.fAngle != 0.0f)
+            p->SetAttribute("Angle", object.fAngle);
     }
     if (!content.waterLevels.empty())
     {

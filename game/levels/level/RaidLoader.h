@@ -8,7 +8,7 @@
 // block. Entries spawn in turn, one object per entry per turn, until their "TotalNumber" is used up or no
 // type is left. The file also sets the doors' open and lock proportions, hands NPC groups and automatic
 // waves to the NPC side, sets the start time, the weather, the fog and the water levels, gives the level
-// its sound environment zones and places the designer's buildings.
+// its sound environment zones, places the designer's buildings and names the objects lying on its ground.
 //
 // Every random draw comes from the process-wide sequence, so one seed gives one level on every peer.
 // Main thread, during the level load.
@@ -244,6 +244,11 @@ public:
                                 const float* /*pRotation9*/, int32_t /*nContainerId*/, int32_t /*nContainerSlot*/)
     {
     }
+    // A raid description is about to be read: what an earlier read left to place is forgotten.
+    virtual void BeginRaid() {}
+    // An object of the game database (its index) to lie on the level's ground from the level's start: the
+    // world item manager of the session host lays it, with its ground effect allowed.
+    virtual void LayGroundObject(int32_t /*nDefinition*/, int32_t /*nCount*/, const SVec3& /*vAt*/, float /*fAngle*/) {}
     // The item slots of a container entity the loader placed; 0 (and null) when it has none.
     virtual int32_t GetContainerSlots(CGameEntity*, SContainerSlot** ppSlots)
     {
@@ -333,6 +338,9 @@ private:
     bool ReadAutoSpawn(const tinyxml2::XMLElement* pElement);
     bool ReadDesignerBuilding(const tinyxml2::XMLElement* pElement);
     bool ReadWaterLevels(const tinyxml2::XMLElement* pElement);
+    // An object laid on the ground of the level: "ID", "Count" (1), "X", "Y", "Z" and "Angle" (degrees about
+    // the vertical, 0); an unknown ID, a count below 1 or a position that is not a number is logged and skipped.
+    bool ReadGroundObject(const tinyxml2::XMLElement* pElement);
 
     // Up to kMaxDoors door entities of the grid (the limit reported).
     int32_t CollectDoors(CGameEntity** ppOut) const;
@@ -425,6 +433,14 @@ struct SRaidContentData
     std::vector<SAutoSpawn> autoSpawns;
     std::vector<std::pair<std::string, std::string>> buildings; // building ID, spawn point type name
     std::vector<std::pair<int32_t, float>> waterLevels;          // index, height
+    struct SGroundObject
+    {
+        std::string sId;
+        int32_t nCount = 1;
+        float aAt[3] = {0.0f, 0.0f, 0.0f};
+        float fAngle = 0.0f; // degrees about the vertical
+    };
+    std::vector<SGroundObject> groundObjects; // "GroundObject" elements
 };
 
 // Writes the raid file (enciphered, as the game reads it): the header (WriteRaidHeader's) and the content.

@@ -1,6 +1,8 @@
 // The effect manager driven by the built game in the sample camp, on the memory device, in stepped game time:
 // the load makes the level's clock, weather and light pool; an explosion spawned beside the player lives in
-// the particle pool for a while and dies away frame by frame; the clock runs from the raid's hour.
+// the particle pool for a while and dies away frame by frame; the clock runs from the raid's hour. The
+// camp's smouldering torch stub lies on the ground from the start and its tip smokes while the weather is
+// dry; in heavy rain its smoke stops.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -10,10 +12,14 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "game/entities/entity/ObjectList.h"
+#include "game/entities/entity/WorldItemManager.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxBarrelFire.h"
 #include "game/fx/FxFire.h"
+#include "game/fx/FxItemFire.h"
+#include "game/fx/FxWorldItemEffects.h"
 #include "game/fx/FxPartGenerator.h"
 #include "game/fx/FxExplosions.h"
 #include "game/fx/FxLightPool.h"
@@ -26,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -35,7 +43,40 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// The pool's live records but the sprites the camp's steady fire barrel and steam vent keep releasing.
+// The slot of the first ground object of the smouldering kind, -1 when none lies in the level.
+int32_t SmoulderingSlot()
+{
+    const CWorldItemManager* pItems = CWorldItemManager::Get();
+    for (int32_t i = 0; pItems && i < pItems->GetCapacity(); ++i)
+        if (const SWorldItemSlot* pSlot = pItems->GetSlot(i); pSlot && !pSlot->IsFree())
+            if (const SObjectDefinition* pDefinition = CObjectList::Get().GetAt(pSlot->nDefinition);
+                pDefinition && pDefinition->m_nKind == CWorldItemManager::kSmoulderingKind)
+                return i;
+    return -1;
+}
+
+// The smoke sprites rising from that slot's smouldering tip (within 40 units across, 80 above it).
+int32_t SmokeAtTip(int32_t nSlot)
+{
+    const CWorldItemManager* pItems = CWorldItemManager::Get();
+    const SWorldItemSlot* pSlot = pItems ? pItems->GetSlot(nSlot) : nullptr;
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    if (!pSlot || !pPool)
+        return 0;
+    float tip[3];
+    WorldItemTipPoint(*pSlot, tip);
+    int32_t n = 0;
+    for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+        if (const SFxSprite* p = pPool->GetSprite(i); p->m_pfnUpdate == &FadingFlameUpdate)
+            n += std::hypot(p->m_vPos[0] - tip[0], p->m_vPos[2] - tip[2]) < 40.0f && p->m_vPos[1] >= tip[1] - 1.0f &&
+                         p->m_vPos[1] < tip[1] + 80.0f
+                     ? 1
+                     : 0;
+    return n;
+}
+
+// The pool's live records but the sprites the camp's steady fire barrel, steam vent and smouldering stub keep
+// releasing.
 int32_t LiveEffectRecords()
 {
     CFxParticles* pPool = CFxParticles::GetCurrent();
@@ -50,6 +91,8 @@ int32_t LiveEffectRecords()
                        ? 1
                        : 0;
     }
+    const int32_t nStub = SmoulderingSlot();
+    nSteady += nStub >= 0 ? SmokeAtTip(nStub) : 0;
     return pPool->GetCount(CFxParticles::e_ListParticles) + pPool->GetCount(CFxParticles::e_ListSprites) +
            pPool->GetCount(CFxParticles::e_ListOriented) - nSteady;
 }
@@ -66,6 +109,9 @@ TEST(FxLifecycleRun, AnExplosionInTheCampLivesAndDiesOverSteppedFrames)
     CSteppedTimeSource clock(kFrame);
     int32_t nInPlay = 0, nSpawnedAt = -1, nPeak = 0, nGoneAt = -1;
     bool bSystemsInPlay = false;
+    // The smouldering stub: its slot, its smoke in dry weather (most sprites seen at once over 10 frames),
+    // then the smoke left 20 frames into heavy rain.
+    int32_t nStub = -1, nDrySmoke = 0, nWetSmoke = -1, nRainAt = -1;
     float fHourAtSpawn = -1.0f, fHourAtEnd = -1.0f;
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
@@ -79,6 +125,11 @@ TEST(FxLifecycleRun, AnExplosionInTheCampLivesAndDiesOverSteppedFrames)
             return;
         ++nInPlay;
         const CDayNightCycle* pCycle = CDayNightCycle::Get();
+        if (nInPlay >= 20 && nInPlay < 30)
+        {
+            nStub = SmoulderingSlot();
+            nDrySmoke = std::max(nDrySmoke, nStub >= 0 ? SmokeAtTip(nStub) : 0);
+        }
         if (nInPlay == 30)
         {
             bSystemsInPlay = pCycle && CFX_Meteo::Get() && CFxLightPool::Get() && CFxManager::Get().HasRain();
@@ -97,8 +148,21 @@ TEST(FxLifecycleRun, AnExplosionInTheCampLivesAndDiesOverSteppedFrames)
             {
                 nGoneAt = nInPlay;
                 fHourAtEnd = pCycle ? pCycle->GetHour() : -1.0f;
-                game.RequestQuit();
+                // Heavy rain from now on: the weather's state machine held, its rain above the stub's limit.
+                if (CFX_Meteo* pMeteo = CFX_Meteo::Get())
+                {
+                    pMeteo->m_bDynamic = false;
+                    pMeteo->m_fRainLevel = 0.8f;
+                    nRainAt = nInPlay;
+                }
+                else
+                    game.RequestQuit();
             }
+        }
+        else if (nRainAt > 0 && nInPlay == nRainAt + 20)
+        {
+            nWetSmoke = nStub >= 0 ? SmokeAtTip(nStub) : -1;
+            game.RequestQuit();
         }
     };
     const int nResult = run.Play();
@@ -110,6 +174,10 @@ TEST(FxLifecycleRun, AnExplosionInTheCampLivesAndDiesOverSteppedFrames)
     // The camp's hour runs with the game time while the effect plays (the sample's day is 600 s long or more:
     // well under an hour of the day passes in these frames, but some does).
     EXPECT_GT(fHourAtEnd, fHourAtSpawn) << "the level's clock stood still";
+    ASSERT_GE(nStub, 0) << "the camp's smouldering stub lies on the ground";
+    EXPECT_GE(nDrySmoke, 2) << "its tip smokes in dry weather";
+    ASSERT_GT(nRainAt, 0);
+    EXPECT_EQ(nWetSmoke, 0) << "no smoke in heavy rain";
 }
 
 // The sample camp's sky dome: loaded with the level; with the sky switch on it stands on camera 0 each

@@ -12,6 +12,7 @@
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/render/lights/LightsManager.h"
 #include "engine/scene/world/EngineLight.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "game/fx/DayNightCycle.h"
 #include "game/fx/FxLightPool.h"
 #include "game/fx/FxManager.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -54,6 +56,7 @@ protected:
         m_nRock = list.Add("ROCK_PILE", 30);
         m_nTorch = list.Add(CWorldItemManager::kBurningItemName, 8);
         m_nEmber = list.Add("EMBER_LOG", CWorldItemManager::kSmoulderingKind);
+        list.GetAt(m_nEmber)->m_nEffectFlag = 1;
         m_fKeptGameFrame = GetGameFrameTime();
         ClearWorldItemEffects();
     }
@@ -221,19 +224,44 @@ TEST_F(FxGroundObjectsTest, AtNightABurningTorchHoldsAFlickeringPooledLightThatG
 
 TEST_F(FxGroundObjectsTest, ASmoulderingObjectNeedsItsFlagAndDryWeather)
 {
+    // Every view sees everything (no views registered), so only the object and the weather decide.
+    CRasterizer* pKeptRasterizer = g_pRasterizer;
+    auto pRasterizer = std::make_unique<CRasterizer>(16);
     CWorldItemManager* pItems = CWorldItemManager::Create();
-    SWorldItemEvent unflagged = Lying(m_nEmber, 1, 1, 0.0f, 0.0f);
-    unflagged.nEffect = 0;
-    const int32_t nUnflagged = pItems->Add(unflagged, 0.0f);
-    const int32_t nEmber = pItems->Add(Lying(m_nEmber, 2, 1, 50.0f, 0.0f), 0.0f);
     CFX_Meteo::Create();
     ASSERT_NE(CFX_Meteo::Get(), nullptr);
-    CFX_Meteo::Get()->m_fRainLevelReturnValue = 0.8f;
     CFxManager::Get().SetFrameTime(0.1f, false);
-    DriveWorldItemEffects(nEmber, *pItems->GetSlot(nEmber));
-    DriveWorldItemEffects(nUnflagged, *pItems->GetSlot(nUnflagged));
-    EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListSprites), 0) << "wet or not allowed: no smoke";
-    EXPECT_EQ(Sprites(&FadingFlameUpdate), 0);
+    struct SCase
+    {
+        uint8_t nDefinitionFlag, nSlotEffect;
+        float fRain;
+        int32_t nSmoke;
+    };
+    int32_t nWorldId = 0;
+    for (const SCase& c : {SCase{1, 1, 0.0f, 2}, SCase{1, 1, 0.5f, 2}, SCase{1, 1, 0.8f, 0}, SCase{1, 0, 0.0f, 0},
+                           SCase{0, 1, 0.0f, 0}})
+    {
+        m_pPool->Clear();
+        CObjectList::Get().GetAt(m_nEmber)->m_nEffectFlag = c.nDefinitionFlag;
+        CFX_Meteo::Get()->m_fRainLevelReturnValue = c.fRain;
+        ++nWorldId;
+        SWorldItemEvent e = Lying(m_nEmber, nWorldId, 1, 50.0f * float(nWorldId), 0.0f);
+        e.nEffect = c.nSlotEffect;
+        const int32_t nSlot = pItems->Add(e, 0.0f);
+        ASSERT_GE(nSlot, 0);
+        DriveWorldItemEffects(nSlot, *pItems->GetSlot(nSlot));
+        EXPECT_EQ(Sprites(&FadingFlameUpdate), c.nSmoke) << int(c.nDefinitionFlag) << int(c.nSlotEffect) << c.fRain;
+        float tip[3];
+        WorldItemTipPoint(*pItems->GetSlot(nSlot), tip);
+        for (int32_t i = 0; i < m_pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+        {
+            const SFxSprite* pSprite = m_pPool->GetSprite(i);
+            EXPECT_LT(std::hypot(pSprite->m_vPos[0] - tip[0], pSprite->m_vPos[2] - tip[2]), 8.0f) << "at its tip";
+            EXPECT_NEAR(pSprite->m_vPos[1], tip[1], 1.0f);
+        }
+    }
+    pRasterizer.reset();
+    g_pRasterizer = pKeptRasterizer;
 }
 
 TEST_F(FxGroundObjectsTest, ABramblePatchTearsUnderACharacterAndATorchNearBurnsItAway)

@@ -1,14 +1,22 @@
-// Stuck and thrown items: the 64-entry table (the 65th dropped, removal by owner and item, expiry), a hit of
+// Stuck and thrown items: the 64-entry table (the 65th dropped, removal by owner and item, expiry), an item
+// stuck in an owner following its bone as the owner moves and turns, a hit of
 // a javelin bouncing back and of anything else shattering into eight shards, a ballistic item landing as a
-// world item only on the validating peer, and bad item ids or values making nothing.
+// world item only on the validating peer, a physics-driven item becoming one once at rest only where its
+// thrower is simulated, and bad item ids or values making nothing.
 #include "game/fx/FxStuckItems.h"
 #include "game/fx/FxThrownItems.h"
 
 #include "engine/foundation/math/Random.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/level/CharacterMessage.h"
+#include "game/levels/objects/DynamicPhysicInstances.h"
+#include "tests/game/levels/objects/PhysicsTestBodies.h"
+#include "platform/MessageBox.h"
 #include "support/RunFolder.h"
 #include "tests/game/fx/FxPoolFixture.h"
 
@@ -94,6 +102,7 @@ protected:
         StuckItems::Clear();
         SetThrownItemLanding(nullptr);
         SetValidatorRoleTest(nullptr);
+        SetThrowerTest(nullptr);
         FxPoolFixture::TearDown();
     }
     int32_t Count(void (*pfn)(SFxParticle*))
@@ -171,6 +180,84 @@ TEST_F(FxThrownItemsTest, TheTableKeepsSixtyFourEntriesAndRemovesByOwnerAndItem)
     EXPECT_EQ(StuckItems::GetCount(), 0);
 }
 
+// An owner whose body was drawn this frame with two bones; bone 1 stands where the test puts it.
+class CBonedOwner : public COwner
+{
+public:
+    CBonedOwner()
+    {
+        m_Body.m_pBoneMatrices = m_aBones;
+        m_Body.m_nMatrixCount = 2;
+    }
+    CMorvaInstance* GetBodyInstance() const override { return const_cast<CMorvaInstance*>(&m_Body); }
+    // Bone 1 turned a quarter about the vertical (its x axis to -z) or not, standing at t.
+    void PlaceBone(const float* t, bool bTurned)
+    {
+        const float aTurned[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0}, aStraight[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        const float* r = bTurned ? aTurned : aStraight; // axis rows
+        float* m = m_aBones + 12; // the skeleton's layout: axis components by row, the translation fourth
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            for (int32_t c = 0; c < 3; ++c)
+                m[4 * i + c] = r[3 * c + i];
+            m[4 * i + 3] = t[i];
+        }
+        m_Body.m_nDrawFrame = g_pRasterizer->m_nFrameCounter;
+    }
+
+private:
+    CMorvaInstance m_Body;
+    float m_aBones[24] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+};
+
+// The frame context the stuck items read the draw frame from, for one test; the one before comes back.
+struct SFrameContext
+{
+    CRasterizer* pKept = g_pRasterizer;
+    CRasterizer rasterizer{16};
+    ~SFrameContext() { g_pRasterizer = pKept; }
+};
+
+TEST_F(FxThrownItemsTest, AnItemStuckInAnOwnerFollowsItsBone)
+{
+    SFrameContext frame;
+    // The stone's model: one engine instance that every draw places (its mesh unknown to the tables, so it is
+    // placed and then not drawn).
+    CMorvaInstance model;
+    model.m_nMesh = 4000;
+    SObjectRecord* pStone = const_cast<SObjectRecord*>(m_Data.GetObjectRecord(m_nStone));
+    ASSERT_FALSE(pStone->meshes.empty());
+    pStone->meshes.front().pInstance = &model;
+
+    CBonedOwner owner;
+    const float t1[3] = {100, 0, 0};
+    owner.PlaceBone(t1, false);
+    const float hit[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 105, 10, 0};
+    ASSERT_TRUE(StuckItems::AddAtMatrix(hit, m_nStone, &owner, 1));
+    StuckItems::Update();
+    EXPECT_EQ(StuckItems::GetEntry(0)->m_bPendingAttach, 0) << "held in the bone's space once the body is drawn";
+    EXPECT_NEAR(model.m_vPosition.x, 105.0f, 1e-3f);
+    EXPECT_NEAR(model.m_vPosition.y, 10.0f, 1e-3f);
+
+    // The owner moves and turns: the item stays 5 along the bone's x axis and 10 up from it.
+    const float t2[3] = {300, 50, -40};
+    owner.PlaceBone(t2, true);
+    StuckItems::Update();
+    EXPECT_NEAR(model.m_vPosition.x, 300.0f, 1e-3f);
+    EXPECT_NEAR(model.m_vPosition.y, 60.0f, 1e-3f);
+    EXPECT_NEAR(model.m_vPosition.z, -45.0f, 1e-3f);
+    EXPECT_NEAR(model.m_aOrientation[2], -1.0f, 1e-3f) << "turned with the bone";
+
+    // Not drawn this frame: the item is not placed anew.
+    owner.PlaceBone(t1, false);
+    ++g_pRasterizer->m_nFrameCounter;
+    StuckItems::Update();
+    EXPECT_NEAR(model.m_vPosition.x, 300.0f, 1e-3f);
+    --g_pRasterizer->m_nFrameCounter;
+    StuckItems::Clear();
+    pStone->meshes.front().pInstance = nullptr;
+}
+
 TEST_F(FxThrownItemsTest, AJavelinHitBouncesBackAndAnyOtherHitShattersIntoEightShards)
 {
     const float P[3] = {0, 50, 0}, q[4] = {0, 0, 0, 1}, v[3] = {300, -100, 0};
@@ -212,6 +299,80 @@ TEST_F(FxThrownItemsTest, ABallisticItemLandsAfterThreeSecondsAsAWorldItemOnlyOn
     Step(0.1f, 32);
     EXPECT_EQ(g_aLandings.size(), 1u) << "another peer makes the world item";
     EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListParticles), 0);
+}
+
+bool ThrowerSevenHere(int32_t nNetworkId)
+{
+    return nNetworkId == 7;
+}
+
+// The pool's report of a mesh without bodies, kept off the screen.
+class CQuietBoxes : public IMessageBoxHandler
+{
+public:
+    int Show(const char*, const char*, uint32_t) override { return e_AnswerOk; }
+};
+
+TEST_F(FxThrownItemsTest, APhysicsDrivenItemLandsOnceAtRestOnlyWhereItsThrowerIsSimulated)
+{
+    CQuietBoxes boxes;
+    SetMessageBoxHandler(&boxes);
+    CMorvaInstanceTable::Create();
+    {
+        CDynamicPhysicInstances pools;
+        ASSERT_TRUE(pools.AddType(m_nStone, "/Objects/Stone.cmh", 1)); // no mesh: its bodies are ours
+        CMorvaInstancePhysicDynamic* pInstance = pools.Take(m_nStone);
+        ASSERT_NE(pInstance, nullptr);
+        levelstest::CMemoryBodies bodies(1);
+        pInstance->SetBodySet(&bodies, nullptr);
+        CMorvaInstancePhysicDynamic::Release(pInstance);
+        SetThrowerTest(&ThrowerSevenHere);
+
+        const float pose[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30}, v[3] = {300, 0, 0}, w[3] = {0, 1, 0};
+        for (const int32_t nThrower : {7, 8})
+        {
+            g_aLandings.clear();
+            ASSERT_NE(SpawnThrownPhysicsItem(m_nStone, m_nStone, pose, v, w, nThrower), nullptr);
+            EXPECT_FLOAT_EQ(bodies.linear[0][0], 300.0f) << "the body takes the throw's velocity";
+            EXPECT_TRUE(bodies.BodyFlag(0, MorvaEngine::CPhysicsMeshData::e_FlagDynamic));
+            EXPECT_EQ(pools.Take(m_nStone), nullptr) << "the pool's one body flies";
+            Step(0.1f, 10);
+            EXPECT_TRUE(g_aLandings.empty()) << "still faster than 50 units/s";
+            ASSERT_EQ(m_pPool->GetCount(CFxParticles::e_ListParticles), 1);
+            // The body slows below 50 units/s where the physics left it.
+            bodies.linear[0] = {49.0f, 0.0f, 0.0f};
+            bodies.position[0] = {110.0f, 5.0f, 30.0f};
+            Step(0.1f, 1);
+            if (nThrower == 7)
+            {
+                ASSERT_EQ(g_aLandings.size(), 1u);
+                EXPECT_EQ(g_aLandings[0].nItem, m_nStone);
+                EXPECT_FLOAT_EQ(g_aLandings[0].afPose[9], 110.0f) << "a world item where the body rests";
+                EXPECT_FLOAT_EQ(g_aLandings[0].afPose[10], 5.0f);
+                EXPECT_EQ(Count(&ItemModelHoldUpdate), 1) << "its model held while the world item comes";
+            }
+            else
+            {
+                EXPECT_TRUE(g_aLandings.empty()) << "the thrower's own peer makes the world item";
+                EXPECT_EQ(Count(&ItemModelHoldUpdate), 0);
+            }
+            Step(0.1f, 3);
+            EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListParticles), 0) << "the hold lasts 0.2 s";
+            EXPECT_FALSE(bodies.BodyFlag(0, MorvaEngine::CPhysicsMeshData::e_FlagDynamic)) << "the body is parked";
+        }
+        // With the pool's body taken the throw shows nothing and lands nothing.
+        ASSERT_NE(pools.Take(m_nStone), nullptr);
+        g_aLandings.clear();
+        SFxParticle* p = SpawnThrownPhysicsItem(m_nStone, m_nStone, pose, v, w, 7);
+        ASSERT_NE(p, nullptr);
+        EXPECT_FLOAT_EQ(p->m_fLife, 0.0f);
+        Step(0.1f, 10);
+        EXPECT_EQ(m_pPool->GetCount(CFxParticles::e_ListParticles), 0);
+        EXPECT_TRUE(g_aLandings.empty());
+    }
+    CMorvaInstanceTable::Destroy();
+    CMorvaInstanceTable::ResetMeshFailureReport();
+    SetMessageBoxHandler(nullptr);
 }
 
 TEST_F(FxThrownItemsTest, BadItemIdsAndValuesMakeNothing)

@@ -76,6 +76,7 @@ TEST_F(GameDataRecordsTest, KindElementsDecideKindAndClass)
         int32_t nKind;
         int32_t nClass;
         bool bRaidOnly;
+        bool bGroundEffect = false;
     };
     const SCase cases[] = {
         {R"(<Object ID="A"><Pet name="Rex"/><Armor/></Object>)", e_ItemArmor, e_ClassEquipment, false},
@@ -84,6 +85,8 @@ TEST_F(GameDataRecordsTest, KindElementsDecideKindAndClass)
         {R"(<Object ID="A"><Food/><Potion/></Object>)", e_ItemPotion, e_ClassConsumable, false},
         {R"(<Object ID="A"><Trap IdRef="T"/></Object>)", e_ItemBuildingPiece, e_ClassTrap, false},
         {R"(<Object ID="A"><Backpack/></Object>)", e_ItemBackpack, e_ClassEquipment, false},
+        {R"(<Object ID="A"><Smouldering/></Object>)", e_ItemSmouldering, e_ClassOther, false, true},
+        {R"(<Object ID="A"><Smouldering Smoke="false"/></Object>)", e_ItemSmouldering, e_ClassOther, false, false},
     };
     for (const SCase& c : cases)
     {
@@ -92,6 +95,7 @@ TEST_F(GameDataRecordsTest, KindElementsDecideKindAndClass)
         EXPECT_EQ(item.nKind, c.nKind) << c.pXml;
         EXPECT_EQ(item.nClass, c.nClass) << c.pXml;
         EXPECT_EQ(item.bRaidOnly, c.bRaidOnly) << c.pXml;
+        EXPECT_EQ(item.bGroundEffect, c.bGroundEffect) << c.pXml;
     }
     SObjectRecord pet;
     ReadObjectRecord(pet, SXml(R"(<Object ID="A"><Pet name="Rex"/><Armor/></Object>)").Root());

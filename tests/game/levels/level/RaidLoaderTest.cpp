@@ -65,6 +65,10 @@ public:
         water.push_back({nIndex, fHeight});
         return true;
     }
+    void LayGroundObject(int32_t nDefinition, int32_t nCount, const SVec3& vAt, float fAngle) override
+    {
+        ground.push_back({float(nDefinition), float(nCount), vAt.x, vAt.y, vAt.z, fAngle});
+    }
 
     std::vector<SRaidNpcGroup> groups;
     std::vector<std::vector<float>> waves;
@@ -75,6 +79,7 @@ public:
     bool bDynamicWeather = false;
     std::vector<float> fog;
     std::vector<std::pair<int32_t, float>> water;
+    std::vector<std::vector<float>> ground; // definition, count, position, angle
 };
 
 // A 2 x 2 grid whose blocks hold gameplay surfaces, and heat maps of the same size.
@@ -471,6 +476,7 @@ TEST_F(RaidLoaderTest, AWrittenRaidFileFillsTheLevelAndOneSeedGivesOneLevel)
     content.bDoors = true;
     content.nOpen = 50;
     content.waterLevels = {{1, 12.5f}};
+    content.groundObjects = {{"STONE", 2, {10.0f, 0.0f, -20.0f}, 90.0f}, {"PEBBLE", 1, {0.0f, 0.0f, 0.0f}, 0.0f}};
     SRaidContentData::SGroup pack;
     pack.sGroupId = "GROUP_PACK";
     pack.nTotal = 2;
@@ -526,6 +532,22 @@ TEST_F(RaidLoaderTest, AWrittenRaidFileFillsTheLevelAndOneSeedGivesOneLevel)
     EXPECT_EQ(level.GetSoundEnvironmentZones()[0].nHeatMap, -1);
     // Outside a session no pool holds the destructible's entity: the one report of each load.
     EXPECT_EQ(m_boxes.texts, std::vector<std::string>(2, "Not enough destructible objects entities"));
+    // The ground objects go to the world items' side as written, once a load; one the game data lacks does not.
+    const std::vector<float> stone = {float(data.FindObjectIndexByName("STONE")), 2.0f, 10.0f, 0.0f, -20.0f, 90.0f};
+    EXPECT_EQ(m_Services.ground, std::vector<std::vector<float>>(2, stone));
+    // Ground objects without a whole finite position or a finite angle, or with a count below 1, are left out.
+    m_Services.ground.clear();
+    for (const char* pXml : {R"(<GroundObject ID="STONE" X="1" Y="2"/>)", R"(<GroundObject ID="STONE" X="nan" Y="0" Z="0"/>)",
+                             R"(<GroundObject ID="STONE" Count="0" X="0" Y="0" Z="0"/>)",
+                             R"(<GroundObject ID="STONE" X="0" Y="0" Z="0" Angle="inf"/>)",
+                             R"(<GroundObject ID="STONE" X="0" Y="0" Z="0" Angle="north"/>)", R"(<GroundObject X="0" Y="0" Z="0"/>)"})
+    {
+        tinyxml2::XMLDocument doc;
+        ASSERT_EQ(doc.Parse(pXml), tinyxml2::XML_SUCCESS);
+        CRaidLoader loader(&m_Maps, level.GetBlockGrid(), &level, 10);
+        EXPECT_FALSE(loader.ReadElement(doc.RootElement())) << pXml;
+    }
+    EXPECT_TRUE(m_Services.ground.empty());
 
     // A missing file says so and loads nothing.
     m_boxes.texts.clear();
