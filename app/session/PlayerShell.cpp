@@ -697,9 +697,15 @@ void InstallPlayerShell()
         return pRecord ? int32_t(pRecord->info.nSession) : int32_t(-1);
     };
     // A name is awaited only while the platform fetches it: an id that names no user (a player over plain
-    // sockets) never will, and its record shows at once.
-    presence.pfnIsNameKnown = [](uint64_t nSteamId) {
-        return !FriendHelper::IsValidSteamId(nSteamId) || !SteamRequestUserInformation(nSteamId);
+    // sockets) never will, and its record shows at once with an empty name.
+    presence.pfnGetPlayerName = [](uint64_t nSteamId, GlyphCode* pOut, int32_t nCapacity) {
+        if (nCapacity <= 0)
+            return false;
+        pOut[0] = 0;
+        if (!FriendHelper::IsValidSteamId(nSteamId))
+            return true;
+        const int32_t nChars = std::min(nCapacity - 1, int32_t(FriendHelper::kMaxPersonaChars));
+        return nChars <= 0 || FriendHelper::GetFriendName(nSteamId, pOut, nChars, nullptr);
     };
     presence.pfnGetPresentRaids = [](CHUDNotifications::SPresentRaid* pOut, int32_t nCapacity) {
         const Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();

@@ -49,15 +49,22 @@ public:
             CEIHM_DrawInterface::DrawQuadTurned(x, y, w, h, aUv, nTexture, nColour, nAlignment, fAngle);
     }
     bool bSprites = false;
+    // Called with each text as it is drawn (what the text shows may change after its draw, as the font's
+    // inline tags do).
+    void (*pfnOnText)(const GlyphCode* pText) = nullptr;
     void DrawText(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float, uint32_t,
                   const SEIHM_TextParams&) override
     {
         texts.push_back({x, y, pText, nColour, false});
+        if (pfnOnText)
+            pfnOnText(pText);
     }
     void DrawTextCentred(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float,
                          uint32_t, const SEIHM_TextParams&) override
     {
         texts.push_back({x, y, pText, nColour, true});
+        if (pfnOnText)
+            pfnOnText(pText);
     }
     // The first quad with its top-left corner at the point; null when none.
     const SQuad* QuadAt(float x, float y) const

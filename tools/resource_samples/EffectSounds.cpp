@@ -79,15 +79,17 @@ std::vector<int16_t> InterfaceTone(float fStart, float fEnd, float fSeconds, flo
     return samples;
 }
 
-// The interface's sounds: the feed's four kinds (349 a player's move, 350 an item or a notice, 351 a quest,
-// 352 a refusal), the quick item's change (509) and the quest screens' (693 a row's click, 694 a back,
-// 695 to 697 the briefing's and results' buttons).
+// The interface's sounds: the gauges' warning (347, a steady beep) and critical alarm (348, a falling
+// tone), the feed's four kinds (349 a player's move, 350 an item or a notice, 351 a quest, 352 a refusal),
+// the quick item's change (509) and the quest screens' (693 a row's click, 694 a back, 695 to 697 the
+// briefing's and results' buttons).
 struct SToneSound
 {
     uint32_t nIndex;
     float fStart, fEnd, fSeconds, fLevel;
 };
 constexpr SToneSound kInterfaceSounds[] = {
+    {347, 440.0f, 440.0f, 0.20f, 0.35f}, {348, 392.0f, 262.0f, 0.35f, 0.45f},
     {349, 660.0f, 880.0f, 0.18f, 0.35f}, {350, 880.0f, 660.0f, 0.18f, 0.35f}, {351, 523.0f, 784.0f, 0.25f, 0.35f},
     {352, 330.0f, 300.0f, 0.20f, 0.40f}, {509, 1200.0f, 1000.0f, 0.05f, 0.30f}, {693, 700.0f, 900.0f, 0.08f, 0.30f},
     {694, 600.0f, 400.0f, 0.10f, 0.30f}, {695, 800.0f, 1000.0f, 0.08f, 0.30f}, {696, 500.0f, 750.0f, 0.12f, 0.30f},

@@ -10,8 +10,9 @@ struct SEffectSound
     uint32_t nIndex;               // in the language bank
     std::vector<uint8_t> record;   // the element's payload (after the element header)
 };
-// Every effect sound, by increasing index: the interface's tones (the feed's 349-352, the quick item's 509,
-// the quest screens' 693-697) and the barrel fire's crackle (a low rumble under random pops).
+// Every effect sound, by increasing index: the interface's tones (the gauges' 347-348, the feed's 349-352,
+// the quick item's 509, the quest screens' 693-697) and the barrel fire's crackle (a low rumble under
+// random pops).
 std::vector<SEffectSound> MakeEffectSounds();
 // The crackle's length in seconds.
 inline constexpr float kFireCrackleSeconds = 6.0f;

@@ -51,6 +51,7 @@
 #include "game/npc/description/NpcDescriptionWriter.h"
 #include "game/data/config/TuningFile.h"
 #include "game/npc/reactions/HitStoppingPower.h"
+#include "game/player/actions/PersoTutorials.h"
 #include "game/data/database/XmlDataSets.h"
 #include "game/levels/level/RaidInfo.h"
 #include "game/levels/navigation/PathfindingGraph.h"
@@ -76,6 +77,13 @@ namespace SampleData
 namespace
 {
 namespace fs = std::filesystem;
+
+// The hunger and thirst gauges turn critical at a quarter (their warnings start at half), so a fresh
+// player's full gauges are far from both.
+void SetSampleGaugeTuning(float* pValues)
+{
+    pValues[CPersoComponent_Tutorials::kTuningGaugeThreshold] = kSampleGaugeCriticalPercent;
+}
 
 // The chest alarm's sounds' text names: its loop, end and stop.
 constexpr const char* kChestAlarmSounds[] = {"SND_CHEST_ALARM_LOOP", "SND_CHEST_ALARM_END", "SND_CHEST_ALARM_STOP"};
@@ -713,6 +721,7 @@ bool WriteGameDataSamples(const fs::path& root)
     for (int i = 0; i < CFileVar::kCount; ++i)
         afValues[i] = CFileVar::GetValue(i);
     SetSampleDayNightTuning(afValues);
+    SetSampleGaugeTuning(afValues);
     // A walker stopped by a hit under half its life may be finished.
     afValues[CNpcComponent_HitStoppingPower::kFinishLifeVar] = 50.0f;
     const std::string sTuning = (root / kTuningFile).string();

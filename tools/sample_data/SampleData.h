@@ -154,6 +154,8 @@ inline constexpr int kNarratorTakes = 3;
 inline constexpr int kVoiceFrames = 10; // seconds x 10
 inline constexpr const char* kDocumentsFolder = "XML/WDM2/Documents/";
 inline constexpr const char* kTuningFile = "GeneralVars2.dat";
+// The tuning file's percent at which the hunger and thirst gauges turn critical.
+inline constexpr float kSampleGaugeCriticalPercent = 25.0f;
 
 struct SOptions
 {

@@ -1,6 +1,7 @@
 #include "ui/hud/HudNotifications.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/text/InlineTagTable.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
@@ -371,11 +372,17 @@ void CHUDNotifications::DrawFeed(float fFrameTime)
     {
         if (!r.m_bActive)
             continue;
-        // A player's record shows once the platform has delivered the player's name; until then it is
-        // neither drawn nor counted down.
-        r.m_bWaitingForName = r.m_bHasPlayer && s_PresenceHooks.pfnIsNameKnown && !s_PresenceHooks.pfnIsNameKnown(r.m_nSteamId);
-        if (r.m_bWaitingForName)
-            continue;
+        // A player's record shows once the platform has delivered the player's name, written into the
+        // player-name text its text stands for; until then it is neither drawn nor counted down.
+        if (r.m_bHasPlayer && s_PresenceHooks.pfnGetPlayerName)
+        {
+            GlyphCode aName[kPlayerNameChars + 1] = {};
+            r.m_bWaitingForName = !s_PresenceHooks.pfnGetPlayerName(r.m_nSteamId, aName, kPlayerNameChars + 1);
+            if (r.m_bWaitingForName)
+                continue;
+            aName[kPlayerNameChars] = 0;
+            SetInlineTagNestedText(uint32_t(kTextPlayerName), aName);
+        }
         float fWidth = 0.0f, fHeight = 0.0f;
         CEIHM_DrawInterface::MeasureText(r.m_szText, kFont, kFontSize, &fWidth, &fHeight);
         const float w = fWidth + kBoxPadding;

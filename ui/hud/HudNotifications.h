@@ -39,6 +39,10 @@ public:
     static constexpr int32_t kTextPlayerLeft = 0x10231E6;
     static constexpr int32_t kTextPlayerJoinedSession = 0x10231E7;
     static constexpr int32_t kTextPlayerLeftSession = 0x10231E8;
+    // The player-name text: the texts that name a player stand for it through the font's inline tag,
+    // and each record's player name is written into it right before the record is drawn.
+    static constexpr int32_t kTextPlayerName = 0x10258E2;
+    static constexpr int32_t kPlayerNameChars = 64;
     // The sound of each sound kind 0-3; any other kind adds the message silently.
     static constexpr int32_t kKindSounds[4] = {349, 351, 350, 352};
     // The raid invitation: its prompt for a pad and for the keyboard and mouse, its box, how long it is
@@ -86,8 +90,9 @@ public:
         // The session a present owner plays in (-1 none); the local player's own session (none: no moves
         // into or out of it are announced).
         int32_t (*pfnGetPlayerSession)(uint8_t nOwner) = nullptr;
-        // Whether the platform has delivered that user's name yet (none: every name is known).
-        bool (*pfnIsNameKnown)(uint64_t nSteamId) = nullptr;
+        // That user's name into pOut (at most nCapacity glyphs with the terminator); false while the
+        // platform has not delivered it yet (none: no name is waited for nor written).
+        bool (*pfnGetPlayerName)(uint64_t nSteamId, GlyphCode* pOut, int32_t nCapacity) = nullptr;
         // The present players' records in the tables' order, the local player's among them; at most
         // nCapacity written; their count (none: no invitation is offered).
         int32_t (*pfnGetPresentRaids)(SPresentRaid* pOut, int32_t nCapacity) = nullptr;

@@ -67,7 +67,27 @@ void CMenu_HUD::Open()
 {
     CGameMenu::Open();
     LogOpen("CMenu_HUD");
+    m_nOwnLayer = GetLayer();
     ClearReturnCountdown();
+}
+
+void CMenu_HUD::FollowLayer(const CEIHM_MenuList& menus)
+{
+    for (const int32_t nIndex : kFollowedScreens)
+        if (menus.IsMenuInStack(nIndex))
+            if (const CEIHM_Menu* pScreen = menus.GetMenu(nIndex))
+            {
+                m_nLayer = pScreen->GetLayer();
+                return;
+            }
+    for (int32_t n = 0; n < kHudCount; ++n)
+        if (menus.IsMenuInStack(kFirstMenuIndex + n))
+        {
+            const CEIHM_Menu* pHud = menus.GetMenu(kFirstMenuIndex + n);
+            m_nLayer = pHud == this || !pHud ? m_nOwnLayer : pHud->GetLayer();
+            return;
+        }
+    m_nLayer = m_nOwnLayer;
 }
 
 void CMenu_HUD::ClearReturnCountdown()
@@ -218,6 +238,7 @@ void CMenu_HUD::DrawMain(const CEIHM_MenuList& menus, float fFrameTime)
     StepPlayer(fFrameTime);
     if (IsHudGameplayCovered(menus))
         return;
+    FollowLayer(menus);
     m_nLines = 0;
     if (m_pPlayer && m_bHasView)
     {

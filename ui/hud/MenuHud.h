@@ -82,6 +82,11 @@ public:
     void DrawMain(const CEIHM_MenuList& menus, float fFrameTime);
     // The countdown cleared without opening the screen.
     void ClearReturnCountdown();
+    // The screens whose layer the HUD takes, the first one stacked: the quest tracker (27), the camp-attack
+    // overlay (56), the camp objectives (28); else the first stacked HUD's (its own when it is the first),
+    // so that the HUD updates with the overlays drawn over the game.
+    static constexpr int32_t kFollowedScreens[] = {27, 56, 28};
+    int32_t GetOwnLayer() const { return m_nOwnLayer; }
 
     // ---- the player's own elements ----
     static constexpr int32_t kShownBuffs = 3;
@@ -350,6 +355,7 @@ private:
     void DrawJoinHints(float fFrameTime);
     // A line of the frame's pool: the text (may be null) followed by the formatted 8-bit suffix.
     const GlyphCode* FormatLine(const GlyphCode* pText, const char* pSuffix);
+    void FollowLayer(const CEIHM_MenuList& menus);
     void ReturnCountdownTick(float fFrameTime);
     void DrawReturnCountdown() const;
 
@@ -380,4 +386,5 @@ private:
     int32_t m_nLines = 0;
     float m_fReturnTime = 0.0f; // seconds left of the return countdown
     int32_t m_nReturnMode = 0;  // 0 none, else the result shown (1 or 2)
+    int32_t m_nOwnLayer = -1;   // the layer it opened in
 };

@@ -20,6 +20,8 @@ struct SInlineTags
     STextTag aRows[kMaxInlineTags];
     GlyphCode aNames[kMaxInlineTags][kMaxInlineTagNameLength + 1] = {};
     GlyphCode aNested[kMaxInlineTagNestedRows][kMaxInlineTagNestedLength + 1] = {};
+    uint32_t aNestedTextIds[kMaxInlineTagNestedRows] = {}; // the text block each nested text came from
+    int nNested = 0;
     int nRows = 0;
     bool bFilled = false;
 };
@@ -105,9 +107,11 @@ int AddInlineTagNestedRows()
         STextTag& row = s_Tags.aRows[nRow];
         row.m_pName = s_Tags.aNames[nRow];
         row.m_nKind = e_TagNested;
+        s_Tags.aNestedTextIds[nNested] = nTextId;
         row.m_pNested = s_Tags.aNested[nNested++];
         ++s_Tags.nRows;
     }
+    s_Tags.nNested = nNested;
     if (nLeftOut > 0)
         LogPrintf("Inline tags: %d of the %d nested-text rows have no name or no text in the resources\n", nLeftOut,
                   nPairs);
@@ -233,6 +237,23 @@ int SetInlineTagCallbackRows(const SInlineTagCallbackRow* pRows, int nCount)
     if (s_Tags.bFilled)
         FillInlineTagTable();
     return nCount;
+}
+
+bool SetInlineTagNestedText(uint32_t nTextId, const GlyphCode* pText)
+{
+    bool bFound = false;
+    for (int n = 0; n < s_Tags.nNested; ++n)
+    {
+        if (s_Tags.aNestedTextIds[n] != nTextId)
+            continue;
+        GlyphCode* pNested = s_Tags.aNested[n];
+        int i = 0;
+        for (; pText && pText[i] != kGlyphEnd && i < kMaxInlineTagNestedLength; ++i)
+            pNested[i] = pText[i];
+        pNested[i] = kGlyphEnd;
+        bFound = true;
+    }
+    return bFound;
 }
 
 bool ReadInlineTagName(uint32_t nNameId, GlyphCode* pOut)

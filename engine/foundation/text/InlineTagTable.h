@@ -34,6 +34,11 @@ constexpr float kInlineTagCellInset = 0.5f;           // texels kept clear on ea
 constexpr uint32_t kInlineTagNestedList = 0x1020014;
 constexpr int kMaxInlineTagNestedRows = 16;
 constexpr int kMaxInlineTagNestedLength = 127; // glyphs of a nested text; a longer text is cut
+// Rewrites the nested text of every row standing for the text block nTextId (cut to
+// kMaxInlineTagNestedLength; null: empty), so that texts drawn or measured afterwards show the new text
+// (the notification feed writes each record's player name into its player-name text before drawing the
+// record). False, with nothing changed, when no row of the installed table stands for that text.
+bool SetInlineTagNestedText(uint32_t nTextId, const GlyphCode* pText);
 
 // Caller-drawn rows (kind 5): items of the upper layers that texts embed (the key prompts), each named by
 // the glyph string of its name block and drawn and measured by its functions with its context. They follow

@@ -47,6 +47,7 @@
 #include "tools/sample_data/CampAttackSamples.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/HudCampAttack.h"
+#include "engine/foundation/math/Random.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/media/sound/SoundStreamSlot.h"
 
@@ -71,6 +72,9 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kAttackFrameLimit = 6000; // 200 s of game time
 constexpr float kBatteredStartLife = 8.0f; // the workshop's life when the battered run's attack comes
+// The random sequence the battered run's attack starts from: where its walkers spawn and which way they go
+// follow the numbers drawn before it, which the tests run earlier in the process change.
+constexpr unsigned kBatteredSeed = 7;
 constexpr float kEmitterGuardRange = 250.0f; // a walker this near the emitter is about to strike it
 // The camp's far ground block is a ledge 100 below the others (walkers drop onto it and climb out of it): a
 // walker of the waves stands no lower than that, with margin.
@@ -368,6 +372,8 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
             SCampAttackSchedule schedule;
             schedule.nQuestId = int32_t(pQuest->nId);
             schedule.nAttackId = pQuest->nAttackWaveId;
+            if (fStartLife > 0.0f)
+                RandomSeed(kBatteredSeed);
             const NetworkRecord::COutgoing out(schedule);
             CGameEntity::SendNetworkEvent(pCamp->GetNetworkId(), SCampAttackSchedule::kId, out.List(), true, false);
             eStep = e_Watch;
@@ -617,9 +623,10 @@ TEST(CampAttackRun, TheFrameOfTheWalkersBatteringTheWorkshopHoldsThemBoth)
     EXPECT_TRUE(r.bFramed) << "the workshop and a walker of the wave inside the kept frame";
 }
 
-// A workshop the attack finds at 8 life (a few light blows; how many walkers reach it, and when, varies from
-// run to run): the walkers' strikes bring it to zero, it falls to its broken mesh (the barrier's planks), its
-// fall is logged, and with half the camp's life gone the attack is lost.
+// A workshop the attack finds at 8 life (a few light blows; how many walkers reach it, and when, follows the
+// random sequence, restarted from a fixed seed at the schedule): the walkers' strikes bring it to zero, it
+// falls to its broken mesh (the barrier's planks), its fall is logged, and with half the camp's life gone
+// the attack is lost.
 TEST(CampAttackRun, AWorkshopBatteredToZeroLifeBreaksAndTheAttackIsLost)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");

@@ -43,6 +43,7 @@
 #include "ui/hud/MenuTutorial.h"
 #include "game/data/database/GameDataXML.h"
 #include "engine/foundation/resources/ResourceBank.h"
+#include "engine/media/sound/SoundManager.h"
 #include "online/SaveXMLManager.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,20 @@ SMeanColour DoorColour(const std::vector<uint32_t>& texels, float x, float y, fl
 {
     return MeanColourUnder(texels, kDoorWidth, kDoorHeight, x, y, w, h);
 }
+
+// A record of the game's sound manager plays the bank's sound of that id.
+bool IsSoundStarted(int32_t nSound)
+{
+    const void* pResource = CResourceBank::Find(uint32_t(nSound));
+    const CSoundManager* m = g_pSoundManager;
+    for (int32_t i = 0; pResource && m && i < m->m_nCapacity; ++i)
+    {
+        const SoundInstance& s = m->m_pSounds[size_t(i)];
+        if (!s.m_bFree && s.m_pResource && s.m_pResource == pResource)
+            return true;
+    }
+    return false;
+}
 } // namespace frontdoorrun
 
 using namespace frontdoorrun;
@@ -120,6 +135,8 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     double fJoinHintBest = 0.0;
     std::vector<uint32_t> statusFrame;
     CMenu_HUD::SPlayerView statusView;
+    CMenu_HUD::SPlayerView campView; // a fresh player's, in the camp's picture
+    bool abGaugeSounds[2] = {};      // the thirst's warning (347) and critical alarm (348) heard
     float afGauges[2] = {-1.0f, -1.0f};
     bool bSpawned = false;
     int32_t nFramesAfterFade = 0;
@@ -195,22 +212,32 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
             break;
         default:
             if (!bSpawned && CGameSession::Get() && CGameSession::Get()->GetPlayer(0))
+            {
                 bSpawned = true;
+                // No tutorial page covers the HUD's pictures; the quest system's is seen later (it lets
+                // the join hints show).
+                for (int32_t nTutorial = 0; nTutorial < e_Tutorial_Count; ++nTutorial)
+                    if (nTutorial != e_Tutorial_Quests)
+                        CGameSession::Get()->GetPlayer(0)->SendGameplayMessage(
+                            CPersoComponent_Tutorials::kMessageSetSeen, &nTutorial, int32_t(sizeof(nTutorial)));
+            }
             // The first visit's tutorial page is acknowledged: the HUD shows under no screen.
             if (pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex && CMenuTutorial::Get())
             {
                 CMenuTutorial::Get()->Close(CMenuTutorial::kCodeOk);
                 nFramesAfterFade = 0;
             }
-            // The start's black hold and fade from black over, the player a second in the camp.
+            // The start's black hold over, its 2 s fade from black has run out: the player 2.5 s in the camp.
             if (!bSpawned || !game.IsLevelStartFadeDone())
                 break;
             ++nFramesAfterFade;
-            if (CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0); pPlayer && nFramesAfterFade == 30)
+            if (CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0); pPlayer && nFramesAfterFade == 75)
             {
                 Picture("Camp.png", &campFrame);
+                if (const CMenu_HUD* pHud = CMenu_HUD::Get(CMenu_HUD::kFirstMenuIndex))
+                    campView = pHud->GetView();
                 // The feed's, the quick item's and the quest screens' sounds are in the language bank.
-                for (const uint32_t nSound : {349u, 350u, 351u, 352u, 509u, 693u, 694u, 695u, 696u, 697u})
+                for (const uint32_t nSound : {347u, 348u, 349u, 350u, 351u, 352u, 509u, 693u, 694u, 695u, 696u, 697u})
                     if (!CResourceBank::Find(nSound))
                         missingSounds.push_back(nSound);
                 nQuickBefore = pPlayer->GetQuickItem();
@@ -246,6 +273,9 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                     bPotionStarted = aOffer[4] != 0;
                     SJaugeAdd hunger{e_Jauge_Hunger, -0.4f};
                     pPlayer->SendGameplayMessage(CPersoComponent_Jauges::kMessageAdd, &hunger, int32_t(sizeof(hunger)));
+                    // The thirst down to a fifth: past its warning and its critical edge in one step.
+                    SJaugeAdd thirst{e_Jauge_Thirst, -0.8f};
+                    pPlayer->SendGameplayMessage(CPersoComponent_Jauges::kMessageAdd, &thirst, int32_t(sizeof(thirst)));
                     // A rifle in hands with 30 bullets beside it.
                     const int32_t nRifle = pData->FindObjectIndexByName("ID_RIFLE");
                     const int32_t nBullets = pData->FindObjectIndexByName("ID_BULLETS");
@@ -263,6 +293,10 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                 }
                 nStatusAt = nFrame;
             }
+            // The gauges' sounds, played by the game's sound manager from the language bank.
+            if (nStatusAt >= 0 && nFrame > nStatusAt && nFrame <= nStatusAt + 40)
+                for (int32_t n = 0; n < 2; ++n)
+                    abGaugeSounds[n] = abGaugeSounds[n] || IsSoundStarted(CMenu_HUD::kSoundGaugeWarning + n);
             // The join hints beat (0.5 + 0.5 cos 6t): the brightest of their frames under pad 2's hint.
             if (nStatusAt >= 0 && nFrame > nStatusAt && nFrame <= nStatusAt + 40)
                 if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
@@ -280,7 +314,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                 Picture("CampHudStatus.png", &statusFrame);
                 game.RequestQuit();
             }
-            if (nFramesAfterFade > 120)
+            if (nFramesAfterFade > 200)
                 game.RequestQuit();
             break;
         }
@@ -356,6 +390,14 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     EXPECT_LT(afGauges[e_Jauge_Hunger], 0.65f);
     EXPECT_NEAR(statusView.afGauges[0], afGauges[e_Jauge_Hunger], 0.01f);
     EXPECT_NEAR(statusView.afGauges[1], afGauges[e_Jauge_Thirst], 0.01f);
+    // The sample's gauges turn critical at a quarter: a fresh player's stand above the warning zone; the
+    // thirst at a fifth crossed both edges, and both sounds played.
+    EXPECT_FLOAT_EQ(statusView.fGaugeWarning, 0.25f);
+    for (int32_t n = 0; n < 2; ++n)
+        EXPECT_GE(campView.afGauges[n], campView.fGaugeWarning + 0.25f) << n;
+    EXPECT_LE(afGauges[e_Jauge_Thirst], 0.25f);
+    EXPECT_TRUE(abGaugeSounds[0]) << "the warning";
+    EXPECT_TRUE(abGaugeSounds[1]) << "the critical alarm";
     const double fHintBefore = DoorBrightness(campFrame, 50.0f, 830.0f, 200.0f, 30.0f);
     EXPECT_GT(fJoinHintBest, fHintBefore + 8.0) << "join hint " << fJoinHintBest << ", before " << fHintBefore;
     // The log tells the steps in order.

@@ -11,6 +11,7 @@
 #include "game/data/quests/QuestRecords.h"
 
 #include "game/entities/session/MainGameValues.h"
+#include "engine/foundation/text/InlineTagTable.h"
 #include "tests/engine/foundation/text/FontTestBank.h"
 #include "tests/game/entities/EntityFixture.h" // the test values
 
@@ -273,7 +274,17 @@ protected:
         };
         hooks.pfnGetLocalPeer = [] { return s_pPresence->nLocal; };
         hooks.pfnGetPlayerSession = [](uint8_t nOwner) { return nOwner < 32 ? s_pPresence->sessions[nOwner] : -1; };
-        hooks.pfnIsNameKnown = [](uint64_t nSteamId) { return nSteamId != s_pPresence->nUnnamed; };
+        // The platform names user n "P<n>".
+        hooks.pfnGetPlayerName = [](uint64_t nSteamId, GlyphCode* pOut, int32_t nCapacity) {
+            if (nSteamId == s_pPresence->nUnnamed)
+                return false;
+            const std::string name = "P" + std::to_string(nSteamId);
+            int32_t n = 0;
+            for (; n < int32_t(name.size()) && n + 1 < nCapacity; ++n)
+                pOut[n] = FontTestBank::Glyph(name[size_t(n)]);
+            pOut[n] = 0;
+            return true;
+        };
         m_previousHooks = CHUDNotifications::SetPresenceHooks(hooks);
         m_presence.owners = {0, 1}; // present when the feed opens: no message
         HudNotificationsTest::SetUp();
@@ -348,6 +359,92 @@ TEST_F(HudNotificationsPresenceTest, MovesIntoAndOutOfTheLocalSessionAreAnnounce
         EXPECT_EQ(newest.m_nSteamId, f.nSteamId) << n;
         EXPECT_EQ(newest.m_szText[0], CTextTable::GetText(f.nText) ? CTextTable::GetText(f.nText)[0] : GlyphCode(0)) << n;
     }
+}
+
+// The font's bank with the player-name tag "who", standing for the player-name text, installed as the
+// game's inline tags; the tags are off again at the end.
+class CPlayerNameTag
+{
+public:
+    CPlayerNameTag()
+    {
+        InitResourceBanks();
+        RegisterStandardResourceHandlers(1);
+        CResourceFileWriter w = FontTestBank::MakeCommonWriter();
+        constexpr uint32_t kNameBlock = 0x10258E3;
+        std::vector<uint8_t> list;
+        for (const uint32_t nId : {kNameBlock, uint32_t(CHUDNotifications::kTextPlayerName)})
+            for (int b = 0; b < 4; ++b)
+                list.push_back(uint8_t(nId >> (8 * b)));
+        bReady = w.AddDataBlockAt(kInlineTagNestedList & 0xFFFF, list.data(), uint32_t(list.size())) &&
+                 w.AddDataBlockAt(CHUDNotifications::kTextPlayerName & 0xFFFF, "?", 2) &&
+                 w.AddGlyphTableAt(kNameBlock & 0xFFFF, {FontTestBank::Glyph('w'), FontTestBank::Glyph('h'),
+                                                         FontTestBank::Glyph('o'), 0});
+        const std::vector<uint8_t> bytes = w.Build();
+        CMemoryResourceStream stream(bytes.data(), bytes.size());
+        bReady = bReady && LoadResourceStream(&stream, -1, -1) && FillInlineTagTable() > 0;
+    }
+    ~CPlayerNameTag()
+    {
+        SetInlineTagEscape(-1);
+        SetInlineTagTable(nullptr);
+    }
+    bool bReady = false;
+};
+
+// A text as the font shows it: each nested tag replaced by the text it stands for now.
+std::string ShownText(const GlyphCode* pText)
+{
+    std::string shown;
+    const STextTag* pRows = GetInlineTagTable();
+    for (const GlyphCode* p = pText; p && *p; ++p)
+    {
+        if (*p != FontTestBank::kEscape || !pRows)
+        {
+            shown += char(*p - FontTestBank::kCodeOffset);
+            continue;
+        }
+        for (const STextTag* pRow = pRows; pRow->m_nKind != e_TagEnd; ++pRow)
+        {
+            size_t n = 0;
+            while (pRow->m_pName[n] && p[1 + n] == pRow->m_pName[n])
+                ++n;
+            if (pRow->m_nKind != e_TagNested || pRow->m_pName[n])
+                continue;
+            shown += ShownText(pRow->m_pNested);
+            p += n;
+            break;
+        }
+    }
+    return shown;
+}
+std::vector<std::string>* s_pShown = nullptr;
+
+// Each record naming a player shows its own player: the feed writes the player's name into the
+// player-name text right before drawing the record; a record whose name is still fetched writes nothing.
+TEST_F(HudNotificationsPresenceTest, EachRecordShowsItsOwnPlayersNameThroughThePlayerNameText)
+{
+    CPlayerNameTag tag;
+    ASSERT_TRUE(tag.bReady);
+    std::vector<GlyphCode> text = {FontTestBank::kEscape};
+    for (const char c : std::string("who arrived"))
+        text.push_back(FontTestBank::Glyph(c));
+    text.push_back(0);
+    m_presence.nUnnamed = 1006;
+    for (const uint64_t nSteamId : {uint64_t(1004), uint64_t(1005), uint64_t(1006)})
+        Feed().AddNotification(text.data(), &nSteamId, -1);
+    std::vector<std::string> shown;
+    s_pShown = &shown;
+    SetGameFrameTime(0.1f);
+    menutest::CRecordingDraw draw;
+    draw.pfnOnText = [](const GlyphCode* pText) { s_pShown->push_back(ShownText(pText)); };
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        m_menus.Draw();
+    }
+    s_pShown = nullptr;
+    // Each box's shadow and text.
+    EXPECT_EQ(shown, (std::vector<std::string>{"P1004 arrived", "P1004 arrived", "P1005 arrived", "P1005 arrived"}));
 }
 
 TEST_F(HudNotificationsPresenceTest, ARecordWaitsHiddenAndFrozenUntilItsPlayersNameArrives)

@@ -191,6 +191,14 @@ std::string TextOf(const GlyphCode* pText)
         s += char(*p - FontTestBank::kCodeOffset);
     return s;
 }
+std::vector<GlyphCode> Glyphs(const char* p)
+{
+    std::vector<GlyphCode> v;
+    for (; *p; ++p)
+        v.push_back(FontTestBank::Glyph(*p));
+    v.push_back(0);
+    return v;
+}
 
 // The texts drawn in that colour, with their places.
 struct SDrawnText
@@ -506,6 +514,86 @@ TEST_F(MenuHudPlayerTest, ADeadPlayerSeesOnlyTheDeathLinesWhileMarkersAndJoinHin
     Frame();
     EXPECT_NE(m_draw.QuadAt(130.0f, 66.0f), nullptr);
     EXPECT_NE(m_draw.QuadAt(130.0f, 84.0f), nullptr);
+}
+
+// With several local players no game-over screen covers a dead player's HUD (the others play on): its
+// death lines stand at its own corner, right-aligned to a right corner, 50 higher for the bottom row, while
+// the living players keep their bars.
+TEST_F(MenuHudPlayerTest, InASplitGameADeadPlayersLinesStandAtItsCornerWhileTheOthersKeepTheirBars)
+{
+    CHudResources resources;
+    ASSERT_TRUE(resources.bLoaded);
+    m_values.nKind = IMainGameValues::e_LevelKind_Camp;
+    for (int32_t n = 0; n < 3; ++n)
+    {
+        CMenu_HUD::SPlayerView& view = m_record.views[n];
+        view.nLocalPlayers = 3;
+        view.fDeathCountdown = 4.2f;
+        view.nCampPenaltyPercent = 10;
+        view.nLostExperience = 350;
+        Show(n);
+    }
+    const struct
+    {
+        int32_t nDead;
+        float x, y; // the lines' anchor: their right end for a right corner, else their start
+        bool bRight;
+    } cases[] = {{1, 1870.0f, 50.0f, true}, {2, 50.0f, 930.0f, false}};
+    for (const auto& c : cases)
+    {
+        for (int32_t n = 0; n < 3; ++n)
+            m_record.views[n].nActionState = n == c.nDead ? CMenu_HUD::kStateDead : 0;
+        Frame();
+        std::vector<std::pair<float, std::string>> lines;
+        for (const SDrawnText& t : TextsIn(m_draw, CMenu_HUD::kTextColour))
+        {
+            float w = 0.0f, h = 0.0f;
+            const std::vector<GlyphCode> glyphs = Glyphs(t.s.c_str());
+            ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(glyphs.data(), CMenu_HUD::kFont, CMenu_HUD::kTextSize, &w, &h));
+            if (std::fabs((c.bRight ? t.x + w : t.x) - c.x) < 0.01f)
+                lines.emplace_back(t.y, t.s);
+        }
+        const std::vector<std::pair<float, std::string>> expected = {
+            {c.y, "Back in 04"}, {c.y + 35.0f, "Camp -10%"}, {c.y + 60.0f, "Lost 350"}};
+        EXPECT_EQ(lines, expected) << c.nDead;
+        EXPECT_NE(m_draw.QuadAt(80.0f, 70.0f), nullptr) << "the first player's bar";
+        EXPECT_EQ(m_draw.QuadAt(c.bRight ? 1540.0f : 80.0f, c.bRight ? 70.0f : 1000.0f), nullptr) << "no bar for the dead";
+    }
+}
+
+// The HUD takes the layer of the first stacked overlay drawn over the game (the quest tracker, the
+// camp-attack overlay, the camp objectives), so it updates with it on top; without one, the first HUD's
+// layer (its own for the first).
+TEST_F(MenuHudPlayerTest, TheHudTakesTheLayerOfTheOverlaysOverTheGame)
+{
+    for (const int32_t nIndex : {27, 56, 28})
+        ASSERT_TRUE(m_menus.Register(nIndex, CMenu_HUD::CreateScreen()));
+    Show(0);
+    const int32_t nOwn = Hud(0).GetLayer();
+    EXPECT_EQ(Hud(0).GetOwnLayer(), nOwn);
+    const auto Push = [this](int32_t nIndex) {
+        EXPECT_EQ(m_menus.PushMenu(nIndex, 0, 1), CEIHM_MenuList::kPushDone);
+        return m_menus.GetMenu(nIndex)->GetLayer();
+    };
+    const int32_t nObjectives = Push(28);
+    Frame();
+    EXPECT_EQ(Hud(0).GetLayer(), nObjectives);
+    const int32_t nAttack = Push(56);
+    Frame();
+    EXPECT_EQ(Hud(0).GetLayer(), nAttack) << "the camp-attack overlay before the objectives";
+    const int32_t nTracker = Push(27);
+    Frame();
+    EXPECT_EQ(Hud(0).GetLayer(), nTracker) << "the quest tracker first";
+    // In the top layer it updates: its opening runs out.
+    for (int32_t i = 0; i < 100 && Hud(0).IsOpening(); ++i)
+        Frame(0.1f);
+    EXPECT_EQ(Hud(0).GetState(), e_MenuState_Open);
+    for (const int32_t nIndex : {27, 56, 28})
+        m_menus.RemoveFromStack(nIndex);
+    Show(1);
+    Frame();
+    EXPECT_EQ(Hud(0).GetLayer(), nOwn);
+    EXPECT_EQ(Hud(1).GetLayer(), nOwn) << "the second HUD takes the first one's";
 }
 
 // The ammunition's counts by the weapon in hands: loaded and reserve for a gun, the reserve alone for bows

@@ -319,4 +319,47 @@ TEST_F(InlineTagTableTest, TheBanksNestedTextRowsStandForTheirTexts)
         EXPECT_EQ(GetInlineTagTable()[c.nRows].m_nKind, e_TagEnd) << c.nPairs;
     }
 }
+// A nested text rewritten by its text id: the texts that name its tag measure as the new text from then
+// on (each row standing for that text changes, the others keep theirs); an over-long text is cut to 127
+// glyphs, a null one empties it, and a text no row stands for changes nothing.
+TEST_F(InlineTagTableTest, ANestedTextRewrittenByItsTextIdIsWhatItsTagStandsFor)
+{
+    SNestedBank bank;
+    bank.list = {0x1020030, 0x1020040,  // "who" -> "xy"
+                 0x1020031, 0x1020041,  // "n" -> "zz"
+                 0x1020032, 0x1020040}; // "v" -> "xy" as well
+    bank.names = {{0x1020030, {Glyph('w'), Glyph('h'), Glyph('o'), 0}},
+                  {0x1020031, {Glyph('n'), 0}},
+                  {0x1020032, {Glyph('v'), 0}}};
+    bank.texts = {{0x1020040, "xy"}, {0x1020041, "zz"}};
+    ASSERT_TRUE(LoadNestedBank(bank));
+    ASSERT_EQ(FillInlineTagTable(), kInlineTagNameCount + 3);
+    CZorvFont* pFont = GetResourceFont(kDefaultFontId);
+    ASSERT_NE(pFont, nullptr);
+    const auto Width = [pFont](std::vector<GlyphCode> text) {
+        text.push_back(0);
+        float w = 0.0f, h = 0.0f;
+        CZorvFont::GetTextSize(pFont, text.data(), &w, &h, false);
+        return w;
+    };
+    const std::vector<GlyphCode> who = {kEscape, Glyph('w'), Glyph('h'), Glyph('o')};
+    const std::vector<GlyphCode> n = {kEscape, Glyph('n')};
+    const std::vector<GlyphCode> v = {kEscape, Glyph('v')};
+
+    const GlyphCode kBob[] = {Glyph('B'), Glyph('o'), Glyph('b'), 0};
+    EXPECT_TRUE(SetInlineTagNestedText(0x1020040, kBob));
+    const float fBob = Width({Glyph('B'), Glyph('o'), Glyph('b')});
+    EXPECT_FLOAT_EQ(Width(who), fBob);
+    EXPECT_FLOAT_EQ(Width(v), fBob) << "every row of that text";
+    EXPECT_FLOAT_EQ(Width(n), Width({Glyph('z'), Glyph('z')})) << "another text's row keeps its text";
+
+    std::vector<GlyphCode> longName(200, Glyph('m'));
+    longName.push_back(0);
+    EXPECT_TRUE(SetInlineTagNestedText(0x1020040, longName.data()));
+    EXPECT_FLOAT_EQ(Width(who), Width(std::vector<GlyphCode>(kMaxInlineTagNestedLength, Glyph('m'))));
+    EXPECT_TRUE(SetInlineTagNestedText(0x1020040, nullptr));
+    EXPECT_FLOAT_EQ(Width(who), 0.0f);
+    EXPECT_FALSE(SetInlineTagNestedText(0x1020042, kBob));
+    EXPECT_FLOAT_EQ(Width(n), Width({Glyph('z'), Glyph('z')}));
+}
 } // namespace
