@@ -199,11 +199,13 @@ struct SEmitterLook
     int32_t nObstacles = -1;
     int32_t nNpcs = -1;
     bool bKeeperTalks = false; // an active NPC with its talk component
+    int32_t nKeeperGroup = 0;  // its group id
     float afKeeper[2] = {-1.0f, -1.0f}; // across from the spot, up
     float fAroundLength = -1.0f;        // the default filter's path across the spot
     float fAroundClosest = -1.0f;       // its nearest approach to the spot
     float fThroughLength = -1.0f;       // the walkers' filter's
 };
+constexpr int32_t kMessageGroupId = 70; // gameplay: an NPC's group id
 constexpr float kKeeperAcross = 120.0f, kFootprintInner = 50.0f, kPathHalf = 250.0f;
 // A thrown lid (300 units a second, give or take 30 %) is this far from its rest a second later; nowhere near
 // the second bound once it has come down.
@@ -243,6 +245,7 @@ SEmitterLook LookAtEmitter(CGameEntity* pEmitter)
         for (int32_t i = 0; i < pKeeper->GetComponentCount(); ++i)
             bTalk = bTalk || dynamic_cast<const CGameComponent_Talk*>(pKeeper->GetComponent(i)) != nullptr;
         look.bKeeperTalks = bTalk && pKeeper->IsActive() && !pKeeper->IsDead();
+        pKeeper->SendGameplayMessage(kMessageGroupId, &look.nKeeperGroup, int32_t(sizeof(look.nKeeperGroup)));
         float v[3];
         pKeeper->GetGameplayPosition(v);
         look.afKeeper[0] = std::hypot(v[0] - at.x, v[2] - at.z);
@@ -766,6 +769,7 @@ TEST(CampAttackRun, AWorkshopBatteredToZeroLifeBreaksAndTheAttackIsLost)
     const SEmitterLook& e = r.emitter;
     EXPECT_EQ(e.nNpcs, 1);
     EXPECT_TRUE(e.bKeeperTalks) << "an active talker on its bone";
+    EXPECT_EQ(e.nKeeperGroup, -3) << "the group the NPC brain never sends away";
     EXPECT_NEAR(e.afKeeper[0], kKeeperAcross, kBoneMargin);
     EXPECT_NEAR(e.afKeeper[1], 0.0f, kBoneMargin);
     EXPECT_EQ(e.nObstacles, 1) << "the footprint node \"obs_emitter\"";
