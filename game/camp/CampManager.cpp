@@ -22,6 +22,7 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
+#include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/mesh/MeshTable.h"
@@ -29,6 +30,9 @@
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavMeshManager.h"
+#include "game/entities/network/EventRecord.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/npc/description/NpcDescriptionTable.h"
 #include <recastnavigation/DetourStatus.h>
 #include <cstring>
 #include <vector>
@@ -102,6 +106,18 @@ CNavMeshManager* LevelNavigation()
     return pGrid && pGrid->GetNavMeshManager().HasNavigation() ? &pGrid->GetNavMeshManager() : nullptr;
 }
 
+// 279 to a bone NPC's owner: the point its talk component places it at.
+struct SBoneNpcPlace
+{
+    static constexpr int32_t kBytes = 12;
+    float afPoint[3] = {};
+    void Write(std::vector<uint8_t>& out) const
+    {
+        for (float f : afPoint)
+            NetworkRecord::Put(out, f);
+    }
+};
+
 // The buildings' unique list is the camp's; a building's use opens the screens the shell installed.
 class CCampBuildingPresentationServices : public IBuildingPresentationServices
 {
@@ -128,6 +144,36 @@ public:
         if (CCampManager* pCamp = CCampManager::Get())
             pCamp->RemoveUniqueBuilding(nBuildingId);
     }
+    // A bone NPC is a ready NPC of its description, in the group the brain never sends away.
+    int32_t TakeBoneNpc(uint32_t nNpcId) override
+    {
+        const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+        const int32_t nDescription = pTable ? pTable->FindNpcDescriptionIndex(int32_t(nNpcId)) : -1;
+        CEntityPool* pPool = CEntityPool::Get();
+        CGameEntity* pNpc = pPool && nDescription >= 0 ? pPool->TakeEntity(kNpcEntityTypeBase + nDescription) : nullptr;
+        if (!pNpc)
+        {
+            LogPrintf("Building: no free NPC %08X for its bone\n", unsigned(nNpcId));
+            return -1;
+        }
+        int32_t nGroupId = kBoneNpcGroupId;
+        pNpc->SendGameplayMessage(kMessageGroupId, &nGroupId, int32_t(sizeof(nGroupId)));
+        return pNpc->GetNetworkId();
+    }
+    bool IsNpcAlive(int32_t nNetworkId) const override
+    {
+        CGameEntityManager* pManager = CGameEntityManager::Get();
+        CGameEntity* pNpc = pManager && nNetworkId >= 0 ? pManager->FindByNetworkId(nNetworkId) : nullptr;
+        auto* pCharacter = dynamic_cast<CCharacterMessage*>(pNpc);
+        return pNpc && pNpc->IsActive() && (!pCharacter || !pCharacter->IsDead());
+    }
+    void PlaceBoneNpc(int32_t nNetworkId, const float* pPosition3) override
+    {
+        SBoneNpcPlace place;
+        std::copy(pPosition3, pPosition3 + 3, place.afPoint);
+        const NetworkRecord::COutgoing out(place);
+        CGameEntity::SendNetworkEvent(nNetworkId, kBoneNpcPlaceEvent, out.List(), true, false);
+    }
     // The building's meshes come from the level's instance table and show their entity.
     CMorvaInstance* CreateMeshInstance() override { return new CMorvaInstanceEntity(); }
     bool LoadMeshInstance(CMorvaInstance& instance, const char* szPath, const char* szAnim) override
@@ -136,8 +182,13 @@ public:
         if (!CMorvaInstanceTable::LoadOwnedInstance(&instance, szPath, bAnimated ? kMeshAnimRows : 0,
                                                     bAnimated ? kMeshAnimChannels : 0))
             return false;
+        // An animated building mesh plays its first animation over and over: its bones stand where it poses them.
         if (bAnimated)
+        {
             CMorvaInstanceTable::AddAnimationFile(&instance, szAnim, 0);
+            if (CAnimPlayer* pPlayer = instance.GetAnimPlayer())
+                pPlayer->PlayLoop(0, 1.0f, 0, -1, 1.0f);
+        }
         return true;
     }
     void LinkMeshInstance(CMorvaInstance& instance, int32_t nNetworkId) override
@@ -189,6 +240,9 @@ public:
     std::unique_ptr<IBuildingPieces> CreatePieces() override { return std::make_unique<CBuildingPieces>(); }
 
 private:
+    static constexpr int32_t kMessageGroupId = 69;
+    static constexpr int32_t kBoneNpcGroupId = -3;
+    static constexpr uint16_t kBoneNpcPlaceEvent = 279;
     // An animated building mesh plays on one row and one channel.
     static constexpr int32_t kMeshAnimRows = 1;
     static constexpr int32_t kMeshAnimChannels = 1;

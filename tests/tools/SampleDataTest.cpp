@@ -50,6 +50,9 @@ extern "C" {
 #include "tools/resource_samples/ResourceSamples.h"
 #include "tools/sample_data/CampObjectSamples.h"
 #include "tools/sample_data/WalkerSamples.h"
+#include "tools/sample_data/WorkshopSamples.h"
+#include "engine/foundation/io/Crc32.h"
+#include "tools/sample_data/CampAttackSamples.h"
 #include "game/data/config/TuningFile.h"
 #include "game/data/database/XmlDataSets.h"
 #include "game/data/database/StringId.h"
@@ -206,6 +209,15 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         ASSERT_NE(pChestKit, nullptr);
         EXPECT_EQ(data.GetBuilding(0)->nBaseDurability, 500) << "the workshop's upgrade data";
         EXPECT_EQ(data.GetBuilding(0)->upgrades.size(), 2u);
+        // The workshop's display mesh plays its animation; the emitter's keeper is the camp's talker on its bone.
+        ASSERT_GE(data.GetBuilding(0)->meshes.size(), 2u);
+        EXPECT_EQ(data.GetBuilding(0)->meshes[1].display.sAnimFile, SampleData::kWorkshopAnimation);
+        const SBuildingRecord* pEmitter = data.GetBuilding(data.FindObjectIndexById(HashStringId(SampleData::kCampEmitterId)));
+        ASSERT_NE(pEmitter, nullptr);
+        ASSERT_EQ(pEmitter->npcPlaces.nCount, 1);
+        EXPECT_EQ(pEmitter->npcPlaces.aEntries[0].nBoneId, HashStringId(SampleData::kEmitterKeeperBone));
+        EXPECT_EQ(pEmitter->npcPlaces.aEntries[0].nNpcId,
+                  HashName(SampleData::kCampTalkerNpc, int32_t(std::strlen(SampleData::kCampTalkerNpc))));
         EXPECT_TRUE(data.GetBuilding(data.FindObjectIndexById(HashStringId("ID_SPIKES")))->AreTrapLevelsComplete());
         EXPECT_NE(data.GetBuilding(data.FindObjectIndexById(HashStringId(CPersonnage::kPrivateChestBuilding))), nullptr);
         EXPECT_EQ(data.GetLootListCount(), 1);

@@ -77,6 +77,15 @@ CMeshFileWriter::SSubMesh LitBoxSubMesh(const float vCentre[3], const float vHal
 // of a ragdoll. The half sides are given in world units; the file holds them in hundredths of that (the
 // physics layer takes a box node's half extents times 100).
 inline constexpr float kPhysicsBoxFileScale = 0.01f;
+
+// The camp workshop's bones, each the root's child, and their rest positions: the crate's root, its lid
+// "SK_50", the fire's and the light's helpers at a top corner, and (the emitter's crate only, the last) its
+// keeper's spot on the ground in front of it.
+inline constexpr int kWorkshopBoneCount = 5;
+inline constexpr const char* kWorkshopBones[kWorkshopBoneCount] = {"workshop", "SK_50", "FX_Fire", "Light_Fire",
+                                                                   "NPC_Keeper"};
+inline constexpr float kWorkshopBonePositions[kWorkshopBoneCount][3] = {
+    {0, 0, 0}, {0, 0, 0}, {30, 50, 30}, {30, 90, 30}, {0, 0, 120}};
 struct SPhysicsBox
 {
     uint32_t nBone = 0;

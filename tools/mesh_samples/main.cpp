@@ -5,7 +5,9 @@
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds", and the
 //     camp workshop "workshop.p3m" and "workshop.cmh" (a crate of 100 units with its lid on the bone "SK_50",
 //     a physics box for the lid, and the helper bones "FX_Fire" and "Light_Fire" for its fire and light) with
-//     its collision mesh "WorkshopCollision.p3m" and ".cmh" (the crate alone);
+//     its collision mesh "WorkshopCollision.p3m" and ".cmh" (the crate alone), and the camp's emitter
+//     "emitter.p3m" and "emitter.cmh" (the workshop's crate with the keeper's bone "NPC_Keeper" in front of it
+//     and the obstacle node "obs_emitter", its footprint);
 //   cube: "Cube.p3m" and "Cube.cmh", the same box with its material "Cube.mat" (the "Diffuse" effect and a
 //     grey checker, as the barrier, question mark and well materials with their own colours), and
 //     "Outline.p3m" and "Outline.cmh", the box without a collision hull that outlines an area;
@@ -475,22 +477,32 @@ CMeshFileWriter Barrel(const std::string& sMaterialFolder, bool bSwapped)
 // hull, a lid plank on its top on the bone "SK_50" (it breaks off once the workshop is down to half its
 // life; its physics box "box_phy_SK_50" is the body it flies as), and two helper bones at a top corner:
 // "FX_Fire", where the workshop's brazier burns, and "Light_Fire" above it, where the fire's light hangs.
-const char* const kWorkshopBones[4] = {"workshop", "SK_50", "FX_Fire", "Light_Fire"};
-const std::array<float, 3> kWorkshopBonePositions[4] = {{0, 0, 0}, {0, 0, 0}, {30, 50, 30}, {30, 90, 30}};
+// The camp's emitter is the same crate with its keeper's spot "NPC_Keeper" on the ground in front of it and
+// its footprint as the obstacle node "obs_emitter" (the navigation marks the ground it stands on).
+using MeshSamples::kWorkshopBonePositions;
+using MeshSamples::kWorkshopBones;
 
-CMeshFileWriter Workshop(const std::string& sMaterialFolder, bool bSwapped)
+CMeshFileWriter Workshop(const std::string& sMaterialFolder, bool bSwapped, bool bEmitter = false)
 {
     CMeshFileWriter w;
     const float h = kWorkshopHalf, c[3] = {0, 0, 0}, e[3] = {h, h + 16.0f, h};
     w.Header(c, 1.7320508f * (h + 16.0f), e, 2);
-    std::vector<std::string> names(std::begin(kWorkshopBones), std::end(kWorkshopBones));
-    w.NodeNames(names, {-1, 0, 0, 0});
+    const size_t nBones = bEmitter ? std::size(kWorkshopBones) : std::size(kWorkshopBones) - 1;
+    std::vector<std::string> names(std::begin(kWorkshopBones), std::begin(kWorkshopBones) + std::ptrdiff_t(nBones));
+    std::vector<int32_t> parents(nBones, 0);
+    parents[0] = -1;
+    w.NodeNames(names, parents);
     w.BoneNames(names);
     // Each bind is the inverse of the bone's rest position (the crate and the lid rest at the origin).
     std::vector<std::array<float, 12>> binds;
-    for (const std::array<float, 3>& p : kWorkshopBonePositions)
+    std::vector<std::array<float, 3>> rests;
+    for (size_t i = 0; i < nBones; ++i)
+    {
+        const float* p = kWorkshopBonePositions[i];
         binds.push_back({1, 0, 0, -p[0], 0, 1, 0, -p[1], 0, 0, 1, -p[2]});
-    w.BindBlock(binds, std::vector<std::array<float, 3>>(std::begin(kWorkshopBonePositions), std::end(kWorkshopBonePositions)));
+        rests.push_back({p[0], p[1], p[2]});
+    }
+    w.BindBlock(binds, rests);
     w.MaterialPaths({{"crate", sMaterialFolder}});
     const std::array<float, 6> boxes[2] = {{0, 0, 0, h, h, h}, {-15, h + 8.0f, -15, 30, 8, 30}}; // centre, half sides
     for (uint32_t s = 0; s < 2; ++s)
@@ -507,6 +519,17 @@ CMeshFileWriter Workshop(const std::string& sMaterialFolder, bool bSwapped)
     for (int i = 0; i < 3; ++i)
         lid.m_vBoxHalfExtents[i] = boxes[1][3 + size_t(i)] * MeshSamples::kPhysicsBoxFileScale;
     w.CpuNode(lid, "box_phy_SK_50");
+    if (bEmitter)
+    {
+        // The crate's box as the obstacle node: its footprint, as high as the crate.
+        std::vector<MeshSamples::SVertex> corners;
+        for (const float* k : MeshSamples::kBoxCorners)
+            corners.push_back({k[0] * h, k[1] * h, k[2] * h});
+        std::vector<MeshSamples::SQuad> quads;
+        for (const uint16_t* f : MeshSamples::kBoxFaces)
+            quads.push_back({f[0], f[1], f[2], f[3]});
+        MeshSamples::AddQuadNode(w, 2, "obs_emitter", corners, quads); // after the hull and the lid's box
+    }
     w.End();
     return w;
 }
@@ -914,6 +937,9 @@ int main(int argc, char** argv)
         // The camp workshop: a big crate that characters bump into and strike, with its lid, fire and light bones.
         bOk &= Workshop(sMaterialFolder, true).Save((sFolder + "workshop.p3m").c_str());
         bOk &= Workshop(sMaterialFolder, false).Save((sFolder + "workshop.cmh").c_str());
+        // The camp's emitter: the workshop's crate with its keeper's spot and its navigation footprint.
+        bOk &= Workshop(sMaterialFolder, true, true).Save((sFolder + "emitter.p3m").c_str());
+        bOk &= Workshop(sMaterialFolder, false, true).Save((sFolder + "emitter.cmh").c_str());
         // Its collision mesh (the placement ghost's): the crate alone, with no lid body to place.
         bOk &= Box("workshop", "crate", sMaterialFolder, true, kWorkshopHalf).Save((sFolder + "WorkshopCollision.p3m").c_str());
         bOk &= Box("workshop", "crate", sMaterialFolder, false, kWorkshopHalf).Save((sFolder + "WorkshopCollision.cmh").c_str());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/sample_data/SampleData.h"
+#include "tools/sample_data/WorkshopSamples.h"
 
 namespace SampleData
 {
@@ -37,6 +38,8 @@ SBuildingData CampAttackEmitter(const SBuildingData& workshop)
     emitter.bones.clear();
     emitter.lights.clear();
     emitter.effects.clear();
+    // Its keeper, the camp's talker, stands in front of it; its footprint closes the ground it stands on.
+    AddEmitterKeeper(emitter);
     return emitter;
 }
 } // namespace SampleData

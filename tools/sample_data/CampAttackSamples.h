@@ -19,8 +19,9 @@ SNpcWaveData CampAttackNpcWave();
 inline constexpr const char* kCampAttackQuestId = "QUEST_ID_CAMP_ATTACK";
 inline constexpr int kCampAttackExperience = 150;
 SQuestElementData CampAttackQuest();
-// The camp's emitter, the building an attack is lost with: the workshop's meshes, levels and life under the
-// emitter's id, without a broken mesh. No recipe makes it; a placement stands it.
+// The camp's emitter, the building an attack is lost with: the workshop's levels and life under the emitter's
+// id, without a broken mesh, shown as the workshop's crate with its keeper (the camp's talker) on its bone
+// "NPC_Keeper" and its footprint as a navigation obstacle. No recipe makes it; a placement stands it.
 inline constexpr const char* kCampEmitterId = "ID_BUILDING_EMITTER";
 SBuildingData CampAttackEmitter(const SBuildingData& workshop);
 } // namespace SampleData

@@ -1,4 +1,5 @@
 // The sample data set: each part made by the writer of its format.
+#include "tools/sample_data/WorkshopSamples.h"
 #include "tools/sample_data/SampleData.h"
 #include "tools/sample_data/CampEditorLists.h"
 #include "tools/sample_data/CampGroundObjects.h"
@@ -337,6 +338,7 @@ void AddStartingKit(SWorldDescriptionData& world)
     fireLight.bFlameSimulation = true;
     fireLight.bDay = true;
     workshop.lights = {fireLight};
+    AnimateWorkshopMeshes(workshop);
     // The workshop's life: 500, 100 more a level up to level 2 (each upgrade costs 2 wood and a plank; a repair
     // step takes a wood for 50), then 50 more a level to level 5 (2 planks; a plank repairs 25).
     workshop.nBaseDurability = 500;
@@ -521,7 +523,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {"music", A{{"maxNpcForActionMusic", "4"}}, {}}};
     // The camp's talker: the walker's body standing still, on the walkers' team (they leave him alone), who
     // greets the player and stays where he stands.
-    SNpcDescriptionData talker(kCampTalkerNpc, 1);
+    SNpcDescriptionData talker(kCampTalkerNpc, 2); // one on the camp's surface, one keeping the emitter
     talker.components = {
         {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
                           {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
@@ -1472,6 +1474,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::string sAnimation = (root / kCrateAnimation).string();
     if (!WriteAnimStoreFile(sAnimation.c_str(), CrateAnimations()))
         bOk = Fail("animation", sAnimation);
+    if (!WriteWorkshopAnimation(root))
+        bOk = false;
     const std::string sChestAnimation = (root / kChestAnimation).string();
     if (!WriteAnimStoreFile(sChestAnimation.c_str(), ChestAnimations()))
         bOk = Fail("chest animation", sChestAnimation);

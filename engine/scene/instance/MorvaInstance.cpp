@@ -470,23 +470,19 @@ void CMorvaInstance::SetBoneMatrix(int32_t nBone, const float* pMatrix12)
     Compose(aDelta, pMatrix12, aInverse);
     const int32_t nHierarchy = MeshGetHierarchy(m_nMesh);
     const int32_t nNodes = nHierarchy >= 0 ? HierarchyGetNodeCount(nHierarchy) : 0;
-    std::vector<uint8_t> aFlags(size_t(nNodes > 0 ? nNodes : 0), 0);
-    if (nNodes > 0)
-    {
-        // The bone and every node whose parent chain reaches it.
-        for (int32_t n = 0; n < nNodes; ++n)
-        {
-            int32_t k = n;
-            for (int32_t nSteps = 0; k >= 0 && k != nBone && nSteps <= nNodes; ++nSteps)
-                k = HierarchyGetParent(nHierarchy, k);
-            aFlags[size_t(n)] = k == nBone ? 1 : 0;
-        }
-    }
+    // The bone and every node whose parent chain reaches it (walked per node: nothing is allocated, as a
+    // broken piece's bone is set every frame).
+    const auto reachesBone = [&](int32_t n) {
+        int32_t k = n;
+        for (int32_t nSteps = 0; k >= 0 && k != nBone && nSteps <= nNodes; ++nSteps)
+            k = HierarchyGetParent(nHierarchy, k);
+        return k == nBone;
+    };
     const float* pInverseBind = MeshGetInverseBindPose(m_nMesh);
     const int32_t nBindCount = MeshGetBoneCount(m_nMesh);
     for (int32_t n = 0; n < m_nMatrixCount; ++n)
     {
-        if (n != nBone && (n >= nNodes || !aFlags[size_t(n)]))
+        if (n != nBone && (n >= nNodes || !reachesBone(n)))
             continue;
         float* pCurrent = m_pBoneMatrices + size_t(n) * 12;
         float aMoved[12];

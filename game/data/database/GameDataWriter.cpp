@@ -193,7 +193,7 @@ void WriteBuilding(XMLElement* p, const SBuildingData& building)
         {
             XMLElement* pMesh = Child(pList, "Mesh3D");
             pMesh->SetAttribute("Mesh3D", building.meshes[i].c_str());
-            pMesh->SetAttribute("Anim", "");
+            pMesh->SetAttribute("Anim", i < building.meshAnims.size() ? building.meshAnims[i].c_str() : "");
             if (i < building.brokenMeshes.size() && !building.brokenMeshes[i].empty())
                 pMesh->SetAttribute("MeshBroken", building.brokenMeshes[i].c_str());
             if (i < building.meshLevels.size())
@@ -292,6 +292,12 @@ void WriteBuilding(XMLElement* p, const SBuildingData& building)
         XMLElement* pEffect = Child(p, "FX");
         pEffect->SetAttribute("Bone", sBone.c_str());
         pEffect->SetAttribute("FXType", sType.c_str());
+    }
+    for (const auto& [sBone, sNpc] : building.npcs)
+    {
+        XMLElement* pNpc = Child(p, "NPC");
+        pNpc->SetAttribute("Bone", sBone.c_str());
+        pNpc->SetAttribute("NPCID", sNpc.c_str());
     }
 }
 

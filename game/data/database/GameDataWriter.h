@@ -139,6 +139,7 @@ struct SBuildingData
     // broken form ("MeshBroken", empty for none).
     std::vector<std::pair<int32_t, int32_t>> meshLevels;
     std::vector<std::string> brokenMeshes;
+    std::vector<std::string> meshAnims; // "Anim", the display mesh's animation file (empty for none)
     int32_t nLevelMin = -1; // "LevelInfo" when not negative
     int32_t nLevelMax = -1;
     std::vector<std::pair<int32_t, int32_t>> trapLevels; // "Trap" with single-trap levels {min, max}
@@ -182,6 +183,8 @@ struct SBuildingData
     std::vector<SLight> lights;
     // "FX" entries: the bone and the effect type ("barrel_fire").
     std::vector<std::pair<std::string, std::string>> effects;
+    // "NPC" entries: the bone an NPC stands on and its NPC id.
+    std::vector<std::pair<std::string, std::string>> npcs;
 };
 
 struct SCampStepData

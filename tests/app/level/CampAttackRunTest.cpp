@@ -8,7 +8,8 @@
 // walkers battering the workshop, the camera on the workshop, is kept beside the test binary. A workshop
 // the attack finds nearly spent is battered to zero life, breaks, and the attack is lost. The workshop
 // carries its brazier's fire and light on its mesh's bones, and its lid ("SK_50") breaks off once its life
-// is down to half and fades out.
+// is down to half, flies off and fades out. The emitter carries its keeper, an NPC on its mesh's bone, and
+// its footprint as a navigation obstacle.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -37,7 +38,10 @@
 #include "game/entities/hits/GameEventRing.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/hits/HitQueue.h"
+#include "game/levels/navigation/NavMeshManager.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/description/NpcDescribedComponents.h"
+#include "game/npc/navigation/NpcNavPath.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
@@ -137,6 +141,7 @@ struct SWorkshopLook
     int32_t nLidThreshold = -2;        // of the one piece (-2: no piece)
     bool bLidBroken = false;
     float fLidAlpha = -1.0f;           // how visible the lid's bone is drawn
+    float afLid[3] = {1e9f, 1e9f, 1e9f}; // where the lid's bone stands from the workshop's spot (its rest: 0)
     float fLife = -1.0f;
 };
 
@@ -174,9 +179,97 @@ SWorkshopLook LookAt(CGameEntity* pWorkshop)
         look.bLidBroken = pPieces->Get().GetPiece(0).bBroken != 0;
         int32_t nBone = -1;
         if (pPieces->Get().GetPieceBones(&nBone, 1) == 1)
+        {
             look.fLidAlpha = pPieces->Get().GetBoneAlpha(nBone);
+            // The pieces' mesh is slot 1's; its bone matrices are posed in the world each frame.
+            if (const CMorvaInstance* pMesh = shown.GetSlotInstance(1);
+                pMesh && pMesh->m_pBoneMatrices && nBone >= 0 && nBone < pMesh->m_nMatrixCount)
+            {
+                const float* m = pMesh->m_pBoneMatrices + size_t(nBone) * 12;
+                look.afLid[0] = m[3] - at.x, look.afLid[1] = m[7] - at.y, look.afLid[2] = m[11] - at.z;
+            }
+        }
     }
     look.fLife = Life(pWorkshop, e_MsgLifeGet);
+    return look;
+}
+
+// What the emitter shows: its keeper (the NPC on its bone "NPC_Keeper", 120 units in front of its spot) and
+// the navigation obstacle of its footprint (a square of 100 units about its spot, 50 from it at the nearest):
+// a path across its spot as the default filter finds it (the players' searches for free ground) goes round
+// it, while the walkers' own filter crosses it (they batter what stands in their way).
+struct SEmitterLook
+{
+    int32_t nObstacles = -1;
+    int32_t nNpcs = -1;
+    bool bKeeperTalks = false; // an active NPC with its talk component
+    int32_t nKeeperGroup = 0;  // its group id
+    float afKeeper[2] = {-1.0f, -1.0f}; // across from the spot, up
+    float fAroundLength = -1.0f;        // the default filter's path across the spot
+    float fAroundClosest = -1.0f;       // its nearest approach to the spot
+    float fThroughLength = -1.0f;       // the walkers' filter's
+};
+constexpr int32_t kMessageGroupId = 70; // gameplay: an NPC's group id
+constexpr float kKeeperAcross = 120.0f, kFootprintInner = 50.0f, kPathHalf = 250.0f;
+// A thrown lid (300 units a second, give or take 30 %) is this far from its rest a second later; nowhere near
+// the second bound once it has come down.
+constexpr float kLidFlight = 30.0f, kLidFarthest = 2000.0f;
+
+// The nearest approach of a polyline to a point, across.
+float ClosestApproach(const float* pCorners3, int32_t nCount, float x, float z)
+{
+    float fBest = 1e9f;
+    for (int32_t i = 0; i + 1 < nCount; ++i)
+    {
+        const float* a = pCorners3 + 3 * i;
+        const float* b = a + 3;
+        const float dx = b[0] - a[0], dz = b[2] - a[2], fLength2 = dx * dx + dz * dz;
+        const float t = fLength2 > 0.0f ? std::clamp(((x - a[0]) * dx + (z - a[2]) * dz) / fLength2, 0.0f, 1.0f) : 0.0f;
+        fBest = std::min(fBest, std::hypot(a[0] + t * dx - x, a[2] + t * dz - z));
+    }
+    return fBest;
+}
+
+SEmitterLook LookAtEmitter(CGameEntity* pEmitter)
+{
+    SEmitterLook look;
+    const CGameComponent_Building* pBuilding = nullptr;
+    for (int32_t i = 0; pEmitter && i < pEmitter->GetComponentCount() && !pBuilding; ++i)
+        pBuilding = dynamic_cast<const CGameComponent_Building*>(pEmitter->GetComponent(i));
+    if (!pBuilding)
+        return look;
+    const CBuildingPresentation& shown = pBuilding->Draw()->GetPresentation();
+    look.nObstacles = shown.GetObstacleCount();
+    look.nNpcs = shown.GetNpcCount();
+    SEntityPosition at;
+    pEmitter->GetPosition(&at);
+    if (auto* pKeeper = dynamic_cast<CGameEntity_Character*>(CGameEntityManager::Get()->FindByNetworkId(shown.GetNpc(0))))
+    {
+        bool bTalk = false;
+        for (int32_t i = 0; i < pKeeper->GetComponentCount(); ++i)
+            bTalk = bTalk || dynamic_cast<const CGameComponent_Talk*>(pKeeper->GetComponent(i)) != nullptr;
+        look.bKeeperTalks = bTalk && pKeeper->IsActive() && !pKeeper->IsDead();
+        pKeeper->SendGameplayMessage(kMessageGroupId, &look.nKeeperGroup, int32_t(sizeof(look.nKeeperGroup)));
+        float v[3];
+        pKeeper->GetGameplayPosition(v);
+        look.afKeeper[0] = std::hypot(v[0] - at.x, v[2] - at.z);
+        look.afKeeper[1] = v[1] - at.y;
+    }
+    const float afFrom[3] = {at.x - kPathHalf, at.y, at.z}, afTo[3] = {at.x + kPathHalf, at.y, at.z};
+    float afCorners[3 * 32];
+    int32_t nCount = 0;
+    float fLength = 0.0f;
+    dtQueryFilter around;
+    SetQueryFilterDefaultFlags(around);
+    if (FindNavPath(afFrom, afTo, &fLength, afCorners, &nCount, 32, &around))
+    {
+        look.fAroundLength = fLength;
+        look.fAroundClosest = ClosestApproach(afCorners, nCount, at.x, at.z);
+    }
+    dtQueryFilter walkers;
+    SetNpcNavFilter(walkers);
+    if (FindNavPath(afFrom, afTo, &fLength, afCorners, &nCount, 32, &walkers))
+        look.fThroughLength = fLength;
     return look;
 }
 
@@ -207,6 +300,7 @@ struct SAttackRun
     SWorkshopLook atSchedule;    // the workshop at the schedule, at full life
     SWorkshopLook belowHalf;     // a second later, once at most half its life is left (the battered run)
     SWorkshopLook later;         // six seconds after that
+    SEmitterLook emitter;        // at the schedule
 };
 
 // The file music slot 0 (the spoken lines') plays; empty when it plays nothing.
@@ -335,6 +429,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
                 return;
             fWorkshopLife = fLowestLife = Life(pWorkshop, e_MsgLifeGet);
             out.atSchedule = LookAt(pWorkshop);
+            out.emitter = LookAtEmitter(CGameEntityManager::Get()->FindByNetworkId(nEmitterId));
             if (fStartLife > 0.0f)
             {
                 uint8_t aLife[5] = {};
@@ -668,5 +763,27 @@ TEST(CampAttackRun, AWorkshopBatteredToZeroLifeBreaksAndTheAttackIsLost)
     EXPECT_TRUE(low.bFire);
     EXPECT_GT(low.fBurnTime, full.fBurnTime) << "the flame runs on";
     EXPECT_TRUE(low.bLightLit);
+    // The lid's body flies: a second after breaking off its bone stands well away from where it rested on the
+    // crate, and it has come down lower by the time it fades.
+    const auto fromRest = [](const SWorkshopLook& look) { return std::hypot(look.afLid[0], look.afLid[1], look.afLid[2]); };
+    EXPECT_LT(fromRest(full), 1.0f) << "the lid at rest on the crate (its bone's world position)";
+    EXPECT_GT(fromRest(low), kLidFlight) << "the broken lid's bone follows its thrown body";
+    EXPECT_LT(fromRest(r.later), kLidFarthest);
+    EXPECT_LT(r.later.afLid[1], full.afLid[1] - 1.0f) << "the lid came down";
+    // The emitter's keeper, the camp's talker, stands on the emitter's bone "NPC_Keeper", in front of it on the
+    // ground; the emitter's footprint is a navigation obstacle (logged as the building's navigation data), which
+    // a path of the default filter across the emitter's spot goes round while the walkers' own crosses it.
+    const SEmitterLook& e = r.emitter;
+    EXPECT_EQ(e.nNpcs, 1);
+    EXPECT_TRUE(e.bKeeperTalks) << "an active talker on its bone";
+    EXPECT_EQ(e.nKeeperGroup, -3) << "the group the NPC brain never sends away";
+    EXPECT_NEAR(e.afKeeper[0], kKeeperAcross, kBoneMargin);
+    EXPECT_NEAR(e.afKeeper[1], 0.0f, kBoneMargin);
+    EXPECT_EQ(e.nObstacles, 1) << "the footprint node \"obs_emitter\"";
+    EXPECT_NE(r.log.find("Building is adding navmesh data. Frames : "), std::string::npos);
+    ASSERT_GT(e.fAroundLength, 0.0f) << "a path round the emitter";
+    EXPECT_GT(e.fAroundClosest, kFootprintInner) << "the path stays off the footprint";
+    EXPECT_GT(e.fAroundLength, 2.0f * kPathHalf + 10.0f) << "round, not across";
+    EXPECT_NEAR(e.fThroughLength, 2.0f * kPathHalf, 1.0f) << "the walkers' filter crosses the building's ground";
 }
 } // namespace
