@@ -1,6 +1,6 @@
 // The character menus in the sample camp, run as the game runs on the memory device: the character-screens
 // goal opens the category bar with the equipment, inventory and filter screens, the inventory lists the
-// player's bag in rows 85 apart with their counts and names, and with its first row lit the frame
+// player's bag in rows 85 apart with their icons, counts and names, and with its first row lit the frame
 // ("CharacterScreens.png", beside the test binary) shows the row's tooltip beside it and the equipment's
 // slot boxes; the bar's next tab then opens the items log, and three tabs back the character's skills.
 #include "app/AppTestSupport.h"
@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -262,7 +263,7 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     EXPECT_GE(nLogEntries, 0);
 
     // The frame with the inventory ("CharacterScreens.png"): the equipment's slot boxes (dark, nearly opaque)
-    // on its panel; each row of the list with its count and name; the first row lit, with its
+    // on its panel; each row of the list with its icon, its count and its name; the first row lit, with its
     // tooltip's dark box beside it over the equipment's panel, which the frame before the row was lit shows
     // bare.
     const size_t nFrameSize = size_t(kRunWidth) * kRunHeight;
@@ -277,6 +278,9 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     {
         SCOPED_TRACE(p);
         const float fRowTop = fRowTop0 + CMenuInventory::kRowStep * float(p);
+        const double fIcon = MeanBrightness(after, fRowLeft + 20.0f, fRowTop + 20.0f, 40.0f, 40.0f);
+        const double fRowPanel = MeanBrightness(after, fRowLeft + 450.0f, fRowTop + 45.0f, 200.0f, 30.0f);
+        EXPECT_GT(std::abs(fIcon - fRowPanel), 15.0) << "the icon stands out of its row: " << fIcon << " on " << fRowPanel;
         EXPECT_GT(InkPixels(after, fRowLeft + 85.0f, fRowTop + 5.0f, 400.0f, 35.0f), 10) << "the count and the name";
     }
     const double fBare = MeanBrightness(unlit, 450.0f, 190.0f, 250.0f, 70.0f);
