@@ -26,6 +26,13 @@ bool FilterKeyboardMode()
     const CPersonnage* pPlayer = CPersonnage::GetFirstLocalPlayer();
     return pPlayer && pPlayer->IsKeyboardMouseMode();
 }
+// The tab's pop-up shows the text (a new pop-up only when the text changes).
+void NameTab(CButtonFilter& tab, int32_t nTextId)
+{
+    if (const CEIHM_ButtonPopUp* pPopUp = tab.GetPopUp(); pPopUp && pPopUp->GetFirstText() == nTextId)
+        return;
+    tab.LinkPartner(new CGamePopUp(nTextId, 0, kPopUpFont, kPopUpSize, &tab, 0xFF000000u, CEIHM_ButtonPopUp::e_PopUpSide_Below));
+}
 } // namespace
 
 CMenuFilter::KeyboardModeSource CMenuFilter::SetKeyboardModeSource(KeyboardModeSource pfnSource)
@@ -42,8 +49,7 @@ CMenuFilter::CMenuFilter()
     for (int32_t n = 0; n < kMaxTabs; ++n)
     {
         m_apTabs[n] = new CButtonFilter(m_fX + float(n) * kTabWidth, m_fY, 0);
-        m_apTabs[n]->LinkPartner(new CGamePopUp(kTabPopUpText, 0, kPopUpFont, kPopUpSize, m_apTabs[n], 0xFF000000u,
-                                                CEIHM_ButtonPopUp::e_PopUpSide_Below));
+        NameTab(*m_apTabs[n], kTabPopUpText);
         m_apTabs[n]->SetVisible(false);
         AddButton(m_apTabs[n], 0, n, 0, n);
     }
@@ -69,8 +75,7 @@ void CMenuFilter::ClearTabs()
         m_apFilters[n] = nullptr;
         m_apTabs[n]->SetVisible(false);
         m_apTabs[n]->SetIcon(int32_t(CButtonFilter::kDefaultIcon), e_ButtonState_All);
-        m_apTabs[n]->LinkPartner(new CGamePopUp(kTabPopUpText, 0, kPopUpFont, kPopUpSize, m_apTabs[n], 0xFF000000u,
-                                                CEIHM_ButtonPopUp::e_PopUpSide_Below));
+        NameTab(*m_apTabs[n], kTabPopUpText);
     }
     m_nTabCount = 0;
     m_nCurrent = -1;
@@ -89,8 +94,7 @@ bool CMenuFilter::AddTab(const SFilter* pFilter)
     if (pFilter->nAltSpriteId >= 0)
         tab.SetIcon(pFilter->nAltSpriteId, e_ButtonState_Pressed);
     if (pFilter->nTextId >= 0)
-        tab.LinkPartner(new CGamePopUp(pFilter->nTextId, 0, kPopUpFont, kPopUpSize, &tab, 0xFF000000u,
-                                       CEIHM_ButtonPopUp::e_PopUpSide_Below));
+        NameTab(tab, pFilter->nTextId);
     tab.SetVisible(true);
     ++m_nTabCount;
     if (m_nCurrent < 0)
