@@ -42,6 +42,36 @@ public:
     static constexpr int32_t kGoalTurnLeft = 6;
     static constexpr int32_t kGoalTurnRight = 7;
 
+    // The status part of the panel: the two survival gauges (hunger, thirst), the weight gauge and the
+    // health bar.
+    static constexpr int32_t kMessageGauges = 148; // float[2] out: hunger, thirst, 0..1
+    static constexpr int32_t kCaptionText = 0x102331E;
+    static constexpr int32_t kGaugeSprites[2] = {117, 120};
+    static constexpr float kGaugeX[2] = {110.0f, 270.0f};
+    static constexpr float kGaugeY = 230.0f, kGaugeTextOffset = 50.0f, kStatusTextSize = 25.0f;
+    static constexpr float kWeightX = 430.0f, kWeightY = 230.0f, kWeightTextOffset = 30.0f;
+    static constexpr float kHealthFrameX = 80.0f, kHealthFrameY = 170.0f;
+    static constexpr float kHealthFillX = 120.0f, kHealthFillY = 174.0f, kHealthFillWidth = 430.0f;
+    static constexpr float kHealthFillHeight = 22.0f, kHealthFullRatio = 0.99f;
+    static constexpr float kEncumbranceRed = 0.9f;
+    struct SStatus
+    {
+        float afGauges[2] = {1.0f, 1.0f};
+        float fLife = 0.0f, fMaxLife = 0.0f;
+        float fWeight = 0.0f, fWeightLimit = 0.0f; // carried, and the player's WeightBonus stat
+        float fEncumbrance = 0.0f;
+    };
+    // The player's status as its components answer; false without a player.
+    static bool ReadStatus(CPersonnage* pPlayer, SStatus& out);
+    // A gauge's colour at v (0..1): red (1 - v) x 128 + k, green v x 128 + k, k = 128 sin(pi v), blue 0.
+    static uint32_t GaugeColour(float v, float fAlpha);
+    // The weight's colour: green (1 - f) x 128 with f = clamp(e / 4, 0, 1), red 0x80 from e 0.9 (else 0x40).
+    static uint32_t WeightColour(float fEncumbrance, float fAlpha);
+    // The weight icon at (x, y) and "carried/limit" beside it; also drawn by the inventory screen.
+    static void DrawWeightGauge(const SStatus& status, float x, float y, float fScale, float fAlpha);
+    // The gauges, the weight gauge and the health bar at the screen's fade.
+    void DrawStatus(const SStatus& status) const;
+
     struct SPreviewHooks
     {
         // The player's turning preview, its angle in radians about the vertical.

@@ -16,6 +16,7 @@
 #include "game/player/weapons/PersoEquipment.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkRights.h"
+#include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuFilter.h"
 #include "ui/camp/MenuManageObject.h"
 #include "ui/camp/MenuStacksSelection.h"
@@ -688,6 +689,12 @@ void CMenuInventory::DrawMain()
     const bool bChest = m_pOwner && (m_pOwner->GetEntityType() == kBuildingType ||
                                      m_pOwner->GetEntityType() == kPrivateChestType);
     DrawButtonPrompt(m_fPanelX, kPanelY, bChest ? 0x102015F : 0x10200C3, false, -1);
+    // A player's bag beside a chest: what the player carries against the limit.
+    if (m_pOwner && m_pOwner->GetEntityType() == kPlayerType && m_pMenuList &&
+        m_pMenuList->IsMenuInStack(kPlayerScreen) && m_pMenuList->IsMenuInStack(kContainerScreen))
+        if (CMenuCharacterSlots::SStatus status;
+            CMenuCharacterSlots::ReadStatus(dynamic_cast<CPersonnage*>(m_pOwner), status))
+            CMenuCharacterSlots::DrawWeightGauge(status, m_fPanelX + kWeightGaugeX * kPanelWidth, kWeightGaugeY, 1.0f, fRatio);
     if (!ContentsArrived())
     {
         // The waiting box, centred on the panel.

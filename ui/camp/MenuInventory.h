@@ -49,6 +49,7 @@ public:
     static constexpr int32_t kSaveRequestEvent = 268;
     static constexpr int32_t kPlaceBuildingEvent = 251;
     static constexpr int32_t kWaitingQuantity = 2;
+    static constexpr float kWeightGaugeX = 0.8f, kWeightGaugeY = 110.0f; // of the panel's width; design units
 
     // Flags of SetData.
     enum EFlag : int32_t
