@@ -242,8 +242,10 @@ TEST_F(InventoryScreensTest, ListsSkipCraftsAndDebugItemsAndLockItemsAboveTheLev
     bag.Add(MakeItemStack(Def("ID_GUN"), 1), false); // level 2 and up
     SItemStack craft = MakeItemStack(Def("ID_SCOPE"), 1, e_StackCraft);
     bag.Add(craft, true);
+    // A stack a peer sent naming a definition this game data does not hold.
+    ASSERT_GE(bag.Add(MakeItemStack(m_pData->GetObjectCount() + 5, 1), true), 0);
     Screen(14).RefreshList();
-    EXPECT_EQ(Screen(14).GetShownCount(), 2) << "the pending craft does not show";
+    EXPECT_EQ(Screen(14).GetShownCount(), 2) << "the pending craft and the unknown item do not show";
     EXPECT_EQ(RowOf(14, Def("ID_SCOPE")), -1);
     const int32_t nGun = RowOf(14, Def("ID_GUN")), nPlank = RowOf(14, Def("ID_PLANK"));
     ASSERT_NE(nGun, -1);
