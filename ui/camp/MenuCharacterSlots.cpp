@@ -5,6 +5,8 @@
 #include "engine/foundation/math/Random.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
+#include "game/data/quests/AchievementsInfo.h"
+#include "game/entities/session/GameSession.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/character/PersoStats.h"
 #include "game/data/items/ItemRecords.h"
@@ -482,8 +484,15 @@ void CMenuCharacterSlots::DropFromInventory(int32_t nCode, int32_t nHandle)
     ReleasePairedSlot(t, nHandle);
     OnSlotEquipped(t, nHandle);
     Refresh();
+    if (t == kPetSlot)
+        CGameSession::GetShell().TriggerTrophy(kTrophyPet);
     if (!pRecord->useSounds.empty())
         PlayMenuSound(pRecord->useSounds[size_t(RandomInt(int(pRecord->useSounds.size())))]);
+    // The jester's hat achievement names its item first among its requirements.
+    if (const CAchievementsInfoXML* pAchievements = CAchievementsInfoXML::Get())
+        if (const SAchievementInfo* pInfo = pAchievements->GetAchievementInfo(kTrophyWearItem);
+            pInfo && !pInfo->requirements.empty() && pInfo->requirements.front().nId == pRecord->nId)
+            CGameSession::GetShell().TriggerTrophy(kTrophyWearItem);
 }
 
 void CMenuCharacterSlots::TakeOff(int32_t d)

@@ -34,6 +34,9 @@ public:
     static constexpr float kPanelX = 60.0f, kPanelY = 150.0f, kPanelWidth = 880.0f, kPanelHeight = 850.0f;
     static constexpr int32_t kNoAmmunitionKind = 16; // a weapon kind without an ammunition slot
     static constexpr int32_t kMessageSetAmmo = 76;
+    static constexpr int32_t kPetSlot = 14;
+    static constexpr int32_t kTrophyPet = 46;      // a pet worn
+    static constexpr int32_t kTrophyWearItem = 44; // the item its achievement names worn
     // The main slot each check box shows or hides.
     static constexpr int32_t kCheckBoxSlots[kCheckBoxes] = {1, 3, 4, 5, 6, 7, 8};
     // The preview turns with the pad's goals 6 (left) and 7 (right), up to 6 radians a second.

@@ -9,7 +9,9 @@
 #include "game/data/database/DataChecksum.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/data/quests/AchievementsInfo.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/session/GameSession.h"
 #include "engine/foundation/text/GlyphText.h"
 #include "game/player/weapons/PersoEquipment.h"
 #include "ui/RecordingDraw.h"
@@ -52,7 +54,9 @@ protected:
             if (item.sId == "ID_SHELLS")
                 item.slots = {"SLOT_AMMO_01", "SLOT_AMMO_02"};
         }
-        world.items.insert(world.items.end(), {glove, hat, cap, rifle, arrows});
+        SItemData dog{"ID_DOG"};
+        dog.slots = {"SLOT_PET"};
+        world.items.insert(world.items.end(), {glove, hat, cap, rifle, arrows, dog});
         const std::string path = m_folder.File("WDM2_Test.xml");
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
         m_pData = std::make_unique<CGameDataXML>();
@@ -366,5 +370,30 @@ TEST_F(MenuCharacterSlotsTest, TheStatusShowsTheGaugesTheWeightAndTheHealth)
         else
             EXPECT_EQ(pFill, nullptr) << "no life: no fill";
     }
+}
+
+// Wearing a pet, or the item the wear-item achievement names first, awards that achievement; other drops
+// award nothing.
+class CTrophyShell : public ISessionShell
+{
+public:
+    void TriggerTrophy(int32_t nTrophy) override { trophies.push_back(nTrophy); }
+    std::vector<int32_t> trophies;
+};
+
+TEST_F(MenuCharacterSlotsTest, APetAndTheNamedItemWornAwardTheirAchievements)
+{
+    const std::string path = m_folder.File("AchievementsInfo.xml");
+    ASSERT_TRUE(WriteAchievementsInfo(path.c_str(), {{"ACHIEV_ID_WEAR_THE_JESTER_HAT", -1, {"ID_CAP"}}}));
+    CAchievementsInfoXML achievements(path.c_str());
+    CTrophyShell shell;
+    ISessionShell* pPrevious = CGameSession::SetShell(&shell);
+    DropItem(Add("ID_HAT"), 1);
+    EXPECT_TRUE(shell.trophies.empty()) << "a hat the achievement does not name";
+    DropItem(Add("ID_CAP"), 16);
+    DropItem(Add("ID_DOG"), 14);
+    const std::vector<int32_t> expected = {CMenuCharacterSlots::kTrophyWearItem, CMenuCharacterSlots::kTrophyPet};
+    EXPECT_EQ(shell.trophies, expected);
+    CGameSession::SetShell(pPrevious);
 }
 } // namespace
