@@ -2,6 +2,7 @@
 #include "ui/camp/PlayerTooltipOwner.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/math/Random.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
@@ -225,10 +226,41 @@ void CMenuCharacterSlots::TurnPreviewByPad(float d, float dt)
         m_fPreviewAngle += kTwoPi;
 }
 
+void CMenuCharacterSlots::TurnPreviewByMouse()
+{
+    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
+    if (!pInput)
+        return;
+    const CEIHM_InputStatus::SPointer& mouse = pInput->GetMouse();
+    const int32_t eButton = mouse.aeButtons[kTurnMouseButton];
+    const bool bHeld = eButton == e_Edge_Pressed || eButton == e_Edge_Held;
+    if (bHeld)
+    {
+        // A press that begins over the panel (the mouse's 640 x 480 space over the 1920 x 1080 design screen).
+        const float x = mouse.fX / CEIHM_InputStatus::kVirtualSize * CEIHM_DrawInterface::kDesignWidth;
+        const float y = mouse.fY / CEIHM_InputStatus::kVirtualSize * CEIHM_DrawInterface::kDesignHeight;
+        if (m_bPointerWasUp && x >= kPanelX && x <= kPanelX + kPanelWidth && y >= kPanelY && y <= kPanelY + kPanelHeight)
+            m_bTurning = true;
+    }
+    else
+        m_bTurning = false;
+    m_bPointerWasUp = !bHeld;
+    if (!m_bTurning)
+        return;
+    const CMouseZozUre* pMouse = CMouseZozUre::Get(0);
+    const float fSensitivity = pMouse ? pMouse->m_Cursor.m_fSensibility : 1.0f;
+    m_fPreviewAngle = std::fmod(m_fPreviewAngle + mouse.fMoveX * fSensitivity * kMouseTurnFactor, kTwoPi);
+    if (m_fPreviewAngle < 0.0f)
+        m_fPreviewAngle += kTwoPi;
+}
+
 void CMenuCharacterSlots::Update(float dt)
 {
     CGameMenu::Update(dt);
-    if (GetState() != e_MenuState_Open || !s_PreviewHooks.pfnGetPressure)
+    if (GetState() != e_MenuState_Open)
+        return;
+    TurnPreviewByMouse();
+    if (!s_PreviewHooks.pfnGetPressure)
         return;
     TurnPreviewByPad(s_PreviewHooks.pfnGetPressure(m_pPlayer, kGoalTurnLeft) -
                          s_PreviewHooks.pfnGetPressure(m_pPlayer, kGoalTurnRight),
@@ -286,6 +318,8 @@ void CMenuCharacterSlots::Open()
     CGameMenu::Open();
     LogOpen("CMenuCharacterSlots");
     m_fPreviewAngle = 0.0f;
+    m_bPointerWasUp = true;
+    m_bTurning = false;
     for (CPopUpObject* pTip : m_apTooltips)
         pTip->Clear();
     Refresh();

@@ -105,6 +105,12 @@ public:
 
     // Turns the preview as the pad's d (left minus right pressure) asks for dt seconds.
     void TurnPreviewByPad(float fLeftMinusRight, float dt);
+    // The mouse's second button pressed over the panel grabs the preview; while it stays held the mouse's
+    // horizontal motion turns it (sensitivity / 1000 x 5 radians a unit).
+    void TurnPreviewByMouse();
+    bool IsTurningByMouse() const { return m_bTurning; }
+    static constexpr int32_t kTurnMouseButton = 1; // the input status's pointer button of pressure 5
+    static constexpr float kMouseTurnFactor = 5.0f / 1000.0f;
     float GetPreviewAngle() const { return m_fPreviewAngle; }
 
     // The buttons from the equipment: item icons, ignored presses of empty slots, check boxes and the
@@ -135,6 +141,8 @@ private:
     CPersonnage* m_pPlayer = nullptr;
     CPersoEquipment* m_pEquipment = nullptr;
     float m_fPreviewAngle = 0.0f; // radians, 0..2 pi
+    bool m_bPointerWasUp = true;  // the mouse's turning button was up last frame
+    bool m_bTurning = false;      // the mouse holds the preview
     CEIHM_Button* m_apButtons[kButtons] = {}; // owned by matrix 0
     CPopUpObject* m_apTooltips[kVanityOffset] = {};
     class CTooltipLevel;
