@@ -46,6 +46,9 @@ inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x104D1u, 128, 72, 0xFFD8C8A0u},
     // The game-over screen's Elite quest icon.
     {0x103E7u, 96, 96, 0xFFC8A040u},
+    // The filter tabs' default picture and the crafting screen's craft button.
+    {0x1043Fu, 64, 64, 0xFF7A6A48u},
+    {0x10499u, 128, 128, 0xFF48A050u},
 };
 // The title logo 0x1038F, drawn at its own size from two regions: the title in its upper part (texture
 // rows to 0.39 of its height), its shadow in the lower (0.41 to 0.81). 512 x 128 texels: a gold bar with a
