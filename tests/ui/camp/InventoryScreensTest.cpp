@@ -14,6 +14,7 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "net/NetworkRights.h"
 #include "net/ScriptedPeer.h"
+#include "ui/RecordingDraw.h"
 #include "ui/TestMenuList.h"
 #include "ui/camp/MenuFilter.h"
 #include "ui/camp/MenuInventory.h"
@@ -23,6 +24,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -420,6 +422,25 @@ TEST_F(InventoryScreensTest, ContentsNotYetReceivedShowNoRowsAndTakeNoAction)
     Drop(14, 0, 15);
     EXPECT_EQ(Count(m_pChest, Def("ID_SCOPE")), 0u);
     EXPECT_EQ(Count(m_pPlayerBag, Def("ID_SCOPE")), 1u);
+
+    // The waiting box: a dark box centred on the panel; its spinner turns clockwise at 6 rad/s in steps of
+    // 0.5233334 rad.
+    EXPECT_EQ(CMenuInventory::SpinnerAngle(0.08f), 0.0f);
+    EXPECT_NEAR(CMenuInventory::SpinnerAngle(0.09f), -0.5233334f, 1e-5f);
+    EXPECT_NEAR(CMenuInventory::SpinnerAngle(1.0f), -11.0f * 0.5233334f, 1e-4f);
+    m_menus.Settle();
+    menutest::CRecordingDraw draw;
+    draw.bSprites = true;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        Screen(15).DrawMain();
+    }
+    const auto pBox = std::find_if(draw.quads.begin(), draw.quads.end(), [](const menutest::CRecordingDraw::SQuad& q) {
+        return q.nColour == CMenuInventory::kWaitBoxColour && q.w > 0.0f;
+    });
+    ASSERT_NE(pBox, draw.quads.end());
+    EXPECT_NEAR(pBox->x + 0.5f * pBox->w, Screen(15).GetPanelX() + 0.5f * CMenuInventory::kPanelWidth, 0.5f);
+    EXPECT_NEAR(pBox->y + 0.5f * pBox->h, CMenuInventory::kPanelY + 0.5f * CMenuInventory::kPanelHeight, 0.5f);
 }
 
 // The bag's list follows its filter row: a tab shows only the items its filter names, and a change of tab
