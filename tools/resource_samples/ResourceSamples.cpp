@@ -428,6 +428,8 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
             later.push_back({t.nIndex, t.nSize, t.nSize, std::move(t.texels)});
         for (const SSamplePollIcon& icon : kSamplePollIcons)
             later.push_back({icon.nId & 0xFFFF, kSamplePollIconSize, kSamplePollIconSize, MakePollIconTexels(icon.nRgb)});
+        for (const SSamplePollIcon& icon : kSampleItemIcons)
+            later.push_back({icon.nId & 0xFFFF, kSampleItemIconSize, kSampleItemIconSize, MakeItemIconTexels(icon.nRgb)});
         later.push_back({MenuSprites::kAtlasTexture & 0xFFFF, int16_t(MenuSprites::kAtlasSize),
                          int16_t(MenuSprites::kAtlasSize), MakeMenuAtlasTexels()});
         std::sort(later.begin(), later.end(),
@@ -493,6 +495,21 @@ std::vector<uint32_t> MakePollIconTexels(uint32_t nRgb)
             if (hx * hx + hy * hy <= 14 * 14 || (std::abs(dx) <= 16 && dy >= -6 && dy <= 36))
                 t = 0xFF000000u | (nRgb & 0xFFFFFFu);
             texels[size_t(y) * size_t(n) + size_t(x)] = t;
+        }
+    return texels;
+}
+
+std::vector<uint32_t> MakeItemIconTexels(uint32_t nRgb)
+{
+    const int32_t n = kSampleItemIconSize;
+    std::vector<uint32_t> texels(size_t(n) * size_t(n), 0u);
+    const uint32_t nFill = 0xFF000000u | (nRgb & 0xFFFFFFu);
+    for (int32_t y = 6; y < n - 6; ++y)
+        for (int32_t x = 6; x < n - 6; ++x)
+        {
+            const bool bEdge = x < 10 || y < 10 || x >= n - 10 || y >= n - 10;
+            const bool bBand = y >= n / 2 - 5 && y < n / 2 + 5;
+            texels[size_t(y) * size_t(n) + size_t(x)] = bEdge || bBand ? 0xFF302418u : nFill;
         }
     return texels;
 }

@@ -46,6 +46,9 @@ inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x104D1u, 128, 72, 0xFFD8C8A0u},
     // The game-over screen's Elite quest icon.
     {0x103E7u, 96, 96, 0xFFC8A040u},
+    // The filter tabs' default picture and the crafting screen's craft button.
+    {0x1043Fu, 64, 64, 0xFF7A6A48u},
+    {0x10499u, 128, 128, 0xFF48A050u},
 };
 // The title logo 0x1038F, drawn at its own size from two regions: the title in its upper part (texture
 // rows to 0.39 of its height), its shadow in the lower (0.41 to 0.81). 512 x 128 texels: a gold bar with a
@@ -66,6 +69,14 @@ inline constexpr SSamplePollIcon kSamplePollIcons[] = {{"ICON_POLL_WALKER", 0x10
                                                        {"ICON_POLL_CALM", 0x10436u, 0x40A8E8u},
                                                        {"ICON_POLL_POTION", 0x10437u, 0x40D060u}};
 std::vector<uint32_t> MakePollIconTexels(uint32_t nRgb);
+// The starting kit's item icons (the item lists, the equipment's slots and the tooltips draw them), whole
+// textures of the language banks that the items name through "Local.h": a light square in the item's
+// colour with a dark edge and a dark band across, clear around it.
+inline constexpr int16_t kSampleItemIconSize = 64;
+inline constexpr SSamplePollIcon kSampleItemIcons[] = {{"ICON_ITEM_BACKPACK", 0x10438u, 0x9C7440u},
+                                                       {"ICON_ITEM_BASEBALL_BAT", 0x10439u, 0xD8A868u},
+                                                       {"ICON_ITEM_FLASHLIGHT", 0x1043Au, 0xF0D848u}};
+std::vector<uint32_t> MakeItemIconTexels(uint32_t nRgb);
 // The menu atlas's texels (kAtlasSize squared, row by row): each sprite-table entry with a picture painted
 // in its own cell, transparent elsewhere. Frame pieces are a gold edge on the side facing out of the
 // panel; pointers an arrow; key caps, glows and the prompt bar filled shapes.
@@ -96,7 +107,9 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_ITEM_MEDKIT", "Medkit"},
                                                      {"TXT_HINT_WORKSHOP", "Planks build a workshop"},
                                                      {"TXT_HINT_SKILLS", "Experience buys skills"},
-                                                     {"TXT_HINT_FIRST_STEP", "The first step is done"}};
+                                                     {"TXT_HINT_FIRST_STEP", "The first step is done"},
+                                                     {"TXT_ITEM_BASEBALL_BAT", "Baseball bat"},
+                                                     {"TXT_ITEM_BACKPACK", "Backpack"}};
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,

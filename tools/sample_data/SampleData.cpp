@@ -6,6 +6,7 @@
 #include "tools/sample_data/SampleWeapons.h"
 #include "tools/sample_data/WalkerSamples.h"
 #include "tools/sample_data/CharacterSamples.h"
+#include "tools/sample_data/KitItemLooks.h"
 #include "tools/sample_data/SampleInteractions.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
@@ -415,6 +416,7 @@ bool WriteGameDataSamples(const fs::path& root)
     AddCampStorageChest(world);
     AddLockpickingSkill(world);
     AddCampTorchStub(world);
+    NameStartingKitItems(world);
     // The camp's resource: drawn as the grey cube where it lies.
     SItemData wood{kCampWoodId, "", ""};
     wood.meshes = {std::string("/") + kCampSurfaceMesh};
@@ -743,6 +745,7 @@ bool WriteGameDataSamples(const fs::path& root)
     // The chat polls' icons, named among the language banks' textures.
     for (const SSamplePollIcon& icon : kSamplePollIcons)
         localIds.emplace_back(icon.pName, int32_t(icon.nId));
+    AddKitIconIds(localIds);
     if (!WriteTextHeader(sLocal.c_str(), localIds))
         bOk = Fail("text header", sLocal);
     return bOk;

@@ -2,8 +2,14 @@
 #include "ui/camp/PlayerTooltipOwner.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/math/Random.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/data/database/TextTable.h"
+#include "game/data/quests/AchievementsInfo.h"
+#include "game/entities/session/GameSession.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/player/character/PersoStats.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/entities/items/Inventory.h"
 #include "game/player/character/Personnage.h"
@@ -14,19 +20,26 @@
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/buttons/PopUpObject.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
 int32_t s_nReleases = 0; // main thread
 CMenuCharacterSlots::SPreviewHooks s_PreviewHooks; // main thread
 constexpr float kTwoPi = 6.28318530718f;
+constexpr uint32_t kMenuFont = 0x1030000u;
+constexpr float kCaptionX = 840.0f, kCaptionY = 240.0f, kCaptionSize = 17.5f;
+constexpr uint32_t kCaptionColour = 0x6E6222u;
+constexpr int32_t kCustomiseIcon = 99;
 
 const SObjectRecord* SlotsRecord(int32_t nDefinition)
 {
@@ -213,10 +226,41 @@ void CMenuCharacterSlots::TurnPreviewByPad(float d, float dt)
         m_fPreviewAngle += kTwoPi;
 }
 
+void CMenuCharacterSlots::TurnPreviewByMouse()
+{
+    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
+    if (!pInput)
+        return;
+    const CEIHM_InputStatus::SPointer& mouse = pInput->GetMouse();
+    const int32_t eButton = mouse.aeButtons[kTurnMouseButton];
+    const bool bHeld = eButton == e_Edge_Pressed || eButton == e_Edge_Held;
+    if (bHeld)
+    {
+        // A press that begins over the panel (the mouse's 640 x 480 space over the 1920 x 1080 design screen).
+        const float x = mouse.fX / CEIHM_InputStatus::kVirtualSize * CEIHM_DrawInterface::kDesignWidth;
+        const float y = mouse.fY / CEIHM_InputStatus::kVirtualSize * CEIHM_DrawInterface::kDesignHeight;
+        if (m_bPointerWasUp && x >= kPanelX && x <= kPanelX + kPanelWidth && y >= kPanelY && y <= kPanelY + kPanelHeight)
+            m_bTurning = true;
+    }
+    else
+        m_bTurning = false;
+    m_bPointerWasUp = !bHeld;
+    if (!m_bTurning)
+        return;
+    const CMouseZozUre* pMouse = CMouseZozUre::Get(0);
+    const float fSensitivity = pMouse ? pMouse->m_Cursor.m_fSensibility : 1.0f;
+    m_fPreviewAngle = std::fmod(m_fPreviewAngle + mouse.fMoveX * fSensitivity * kMouseTurnFactor, kTwoPi);
+    if (m_fPreviewAngle < 0.0f)
+        m_fPreviewAngle += kTwoPi;
+}
+
 void CMenuCharacterSlots::Update(float dt)
 {
     CGameMenu::Update(dt);
-    if (GetState() != e_MenuState_Open || !s_PreviewHooks.pfnGetPressure)
+    if (GetState() != e_MenuState_Open)
+        return;
+    TurnPreviewByMouse();
+    if (!s_PreviewHooks.pfnGetPressure)
         return;
     TurnPreviewByPad(s_PreviewHooks.pfnGetPressure(m_pPlayer, kGoalTurnLeft) -
                          s_PreviewHooks.pfnGetPressure(m_pPlayer, kGoalTurnRight),
@@ -274,6 +318,8 @@ void CMenuCharacterSlots::Open()
     CGameMenu::Open();
     LogOpen("CMenuCharacterSlots");
     m_fPreviewAngle = 0.0f;
+    m_bPointerWasUp = true;
+    m_bTurning = false;
     for (CPopUpObject* pTip : m_apTooltips)
         pTip->Clear();
     Refresh();
@@ -472,8 +518,15 @@ void CMenuCharacterSlots::DropFromInventory(int32_t nCode, int32_t nHandle)
     ReleasePairedSlot(t, nHandle);
     OnSlotEquipped(t, nHandle);
     Refresh();
+    if (t == kPetSlot)
+        CGameSession::GetShell().TriggerTrophy(kTrophyPet);
     if (!pRecord->useSounds.empty())
         PlayMenuSound(pRecord->useSounds[size_t(RandomInt(int(pRecord->useSounds.size())))]);
+    // The jester's hat achievement names its item first among its requirements.
+    if (const CAchievementsInfoXML* pAchievements = CAchievementsInfoXML::Get())
+        if (const SAchievementInfo* pInfo = pAchievements->GetAchievementInfo(kTrophyWearItem);
+            pInfo && !pInfo->requirements.empty() && pInfo->requirements.front().nId == pRecord->nId)
+            CGameSession::GetShell().TriggerTrophy(kTrophyWearItem);
 }
 
 void CMenuCharacterSlots::TakeOff(int32_t d)
@@ -566,6 +619,85 @@ bool CMenuCharacterSlots::GetCheckBoxValue(int32_t nBox) const
     return nBox >= 0 && nBox < kCheckBoxes && static_cast<const CCheckBoxButton*>(m_apButtons[kFirstCheckBox + nBox])->bValue;
 }
 
+bool CMenuCharacterSlots::ReadStatus(CPersonnage* pPlayer, SStatus& out)
+{
+    if (!pPlayer)
+        return false;
+    out = SStatus{};
+    float afGauges[2] = {1.0f, 1.0f};
+    pPlayer->SendGameplayMessage(kMessageGauges, afGauges, int32_t(sizeof(afGauges)));
+    out.afGauges[0] = std::clamp(afGauges[0], 0.0f, 1.0f);
+    out.afGauges[1] = std::clamp(afGauges[1], 0.0f, 1.0f);
+    out.fLife = pPlayer->GetLife();
+    out.fMaxLife = pPlayer->GetMaxLife();
+    if (const CGameComponent_Inventory* pBag = pPlayer->GetInventory())
+        out.fWeight = pBag->GetCarriedWeight();
+    if (const CPersoStats* pStats = pPlayer->GetStats())
+        out.fWeightLimit = pStats->GetStat(e_PersoStat_WeightBonus);
+    out.fEncumbrance = pPlayer->GetEncumbrance();
+    return true;
+}
+
+uint32_t CMenuCharacterSlots::GaugeColour(float v, float fAlpha)
+{
+    v = std::clamp(v, 0.0f, 1.0f);
+    const float k = 128.0f * std::sin(3.14159265f * v);
+    const uint32_t r = uint32_t(std::lround(std::clamp((1.0f - v) * 128.0f + k, 0.0f, 255.0f)));
+    const uint32_t g = uint32_t(std::lround(std::clamp(v * 128.0f + k, 0.0f, 255.0f)));
+    return ApplyFade((r << 16) | (g << 8), fAlpha);
+}
+
+uint32_t CMenuCharacterSlots::WeightColour(float fEncumbrance, float fAlpha)
+{
+    const float f = std::clamp(fEncumbrance * 0.25f, 0.0f, 1.0f);
+    const uint32_t r = fEncumbrance >= kEncumbranceRed ? 0x80u : 0x40u;
+    const uint32_t g = uint32_t(std::lround((1.0f - f) * 128.0f));
+    return ApplyFade((r << 16) | (g << 8), fAlpha);
+}
+
+void CMenuCharacterSlots::DrawWeightGauge(const SStatus& status, float x, float y, float fScale, float fAlpha)
+{
+    // The text stays readable until the frame is drawn (main thread only).
+    static GlyphCode s_aText[24];
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const uint32_t nColour = WeightColour(status.fEncumbrance, fAlpha);
+    draw.DrawMenuSprite(MenuSprites::kGaugeEncumbrance, true, x, y, fScale, fScale, nColour, true);
+    char sz[24];
+    std::snprintf(sz, sizeof(sz), "%.0f/%.0f", double(status.fWeight), double(status.fWeightLimit));
+    TextToGlyphs(s_aText, sz, std::size(s_aText));
+    float w = 0.0f, h = 0.0f;
+    CEIHM_DrawInterface::MeasureText(s_aText, kMenuFont, kStatusTextSize, &w, &h);
+    draw.DrawText(x + kWeightTextOffset * fScale, y - h * 0.5f, s_aText, kMenuFont, kStatusTextSize, nColour, 0.0f,
+                  0xFF000000u);
+}
+
+void CMenuCharacterSlots::DrawStatus(const SStatus& status) const
+{
+    static GlyphCode s_aPercent[2][8];
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const float fAlpha = GetTransitionRatio();
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const float v = status.afGauges[i];
+        const uint32_t nColour = GaugeColour(v, fAlpha);
+        draw.DrawMenuSprite(kGaugeSprites[i], true, kGaugeX[i], kGaugeY, 1.0f, 1.0f, nColour, true);
+        char sz[8];
+        std::snprintf(sz, sizeof(sz), "%d%%", int(v * 100.0f));
+        TextToGlyphs(s_aPercent[i], sz, std::size(s_aPercent[i]));
+        draw.DrawTextCentred(kGaugeX[i] + kGaugeTextOffset, kGaugeY, s_aPercent[i], kMenuFont, kStatusTextSize, nColour,
+                             0.0f, 0xFF000000u);
+    }
+    DrawWeightGauge(status, kWeightX, kWeightY, 1.0f, fAlpha);
+    // The health bar: a dark frame, the fill as wide as the life left (full from 0.99).
+    const float fRatio = status.fMaxLife > 0.0f ? std::clamp(status.fLife / status.fMaxLife, 0.0f, 1.0f) : 0.0f;
+    const float fFill = fRatio > kHealthFullRatio ? kHealthFillWidth : kHealthFillWidth * fRatio;
+    DrawSprite(kHealthFrameX, kHealthFrameY, kBlankTexture, kHealthFillWidth + 2.0f * (kHealthFillX - kHealthFrameX),
+               kHealthFillHeight + 2.0f * (kHealthFillY - kHealthFrameY), -1, 0.0f, fAlpha, 255, false, 0xE5000000u);
+    if (fFill > 0.0f)
+        DrawSprite(kHealthFillX, kHealthFillY, kBlankTexture, fFill, kHealthFillHeight, -1, 0.0f, fAlpha, 255, false,
+                   0xFF000000u | GaugeColour(fRatio, 1.0f));
+}
+
 void CMenuCharacterSlots::DrawMain()
 {
     if (IsHiddenByModules())
@@ -573,7 +705,17 @@ void CMenuCharacterSlots::DrawMain()
     DrawSprite(kPanelX, kPanelY, kPanelOuterTexture, kPanelWidth, kPanelHeight, 163, 5.0f, GetTransitionRatio(), 178,
                true, 0xFF000000u);
     DrawButtonPrompt(kPanelX, kPanelY, 0x1020019, false, -1);
+    if (const GlyphCode* pCaption = CTextTable::GetText(kCaptionText))
+    {
+        // Centred over the customisation button's icon.
+        float w = 0.0f, h = 0.0f;
+        CEIHM_DrawInterface::GetMenuSpriteSize(kCustomiseIcon, true, &w, &h);
+        GetDrawInterface().DrawTextCentred(kCaptionX + 0.5f * w, kCaptionY, pCaption, kMenuFont, kCaptionSize,
+                                           ApplyFade(kCaptionColour, GetTransitionRatio()), 0.0f, 0xFF000000u);
+    }
     CGameMenu::DrawMain();
+    if (SStatus status; ReadStatus(m_pPlayer, status))
+        DrawStatus(status);
     if (s_PreviewHooks.pfnDrawPreview && m_pPlayer)
         s_PreviewHooks.pfnDrawPreview(m_pPlayer, m_fPreviewAngle);
 }

@@ -34,6 +34,9 @@ public:
     static constexpr float kPanelX = 60.0f, kPanelY = 150.0f, kPanelWidth = 880.0f, kPanelHeight = 850.0f;
     static constexpr int32_t kNoAmmunitionKind = 16; // a weapon kind without an ammunition slot
     static constexpr int32_t kMessageSetAmmo = 76;
+    static constexpr int32_t kPetSlot = 14;
+    static constexpr int32_t kTrophyPet = 46;      // a pet worn
+    static constexpr int32_t kTrophyWearItem = 44; // the item its achievement names worn
     // The main slot each check box shows or hides.
     static constexpr int32_t kCheckBoxSlots[kCheckBoxes] = {1, 3, 4, 5, 6, 7, 8};
     // The preview turns with the pad's goals 6 (left) and 7 (right), up to 6 radians a second.
@@ -41,6 +44,36 @@ public:
     static constexpr float kPadDeadZone = 0.3f;
     static constexpr int32_t kGoalTurnLeft = 6;
     static constexpr int32_t kGoalTurnRight = 7;
+
+    // The status part of the panel: the two survival gauges (hunger, thirst), the weight gauge and the
+    // health bar.
+    static constexpr int32_t kMessageGauges = 148; // float[2] out: hunger, thirst, 0..1
+    static constexpr int32_t kCaptionText = 0x102331E;
+    static constexpr int32_t kGaugeSprites[2] = {117, 120};
+    static constexpr float kGaugeX[2] = {110.0f, 270.0f};
+    static constexpr float kGaugeY = 230.0f, kGaugeTextOffset = 50.0f, kStatusTextSize = 25.0f;
+    static constexpr float kWeightX = 430.0f, kWeightY = 230.0f, kWeightTextOffset = 30.0f;
+    static constexpr float kHealthFrameX = 80.0f, kHealthFrameY = 170.0f;
+    static constexpr float kHealthFillX = 120.0f, kHealthFillY = 174.0f, kHealthFillWidth = 430.0f;
+    static constexpr float kHealthFillHeight = 22.0f, kHealthFullRatio = 0.99f;
+    static constexpr float kEncumbranceRed = 0.9f;
+    struct SStatus
+    {
+        float afGauges[2] = {1.0f, 1.0f};
+        float fLife = 0.0f, fMaxLife = 0.0f;
+        float fWeight = 0.0f, fWeightLimit = 0.0f; // carried, and the player's WeightBonus stat
+        float fEncumbrance = 0.0f;
+    };
+    // The player's status as its components answer; false without a player.
+    static bool ReadStatus(CPersonnage* pPlayer, SStatus& out);
+    // A gauge's colour at v (0..1): red (1 - v) x 128 + k, green v x 128 + k, k = 128 sin(pi v), blue 0.
+    static uint32_t GaugeColour(float v, float fAlpha);
+    // The weight's colour: green (1 - f) x 128 with f = clamp(e / 4, 0, 1), red 0x80 from e 0.9 (else 0x40).
+    static uint32_t WeightColour(float fEncumbrance, float fAlpha);
+    // The weight icon at (x, y) and "carried/limit" beside it; also drawn by the inventory screen.
+    static void DrawWeightGauge(const SStatus& status, float x, float y, float fScale, float fAlpha);
+    // The gauges, the weight gauge and the health bar at the screen's fade.
+    void DrawStatus(const SStatus& status) const;
 
     struct SPreviewHooks
     {
@@ -72,6 +105,12 @@ public:
 
     // Turns the preview as the pad's d (left minus right pressure) asks for dt seconds.
     void TurnPreviewByPad(float fLeftMinusRight, float dt);
+    // The mouse's second button pressed over the panel grabs the preview; while it stays held the mouse's
+    // horizontal motion turns it (sensitivity / 1000 x 5 radians a unit).
+    void TurnPreviewByMouse();
+    bool IsTurningByMouse() const { return m_bTurning; }
+    static constexpr int32_t kTurnMouseButton = 1; // the input status's pointer button of pressure 5
+    static constexpr float kMouseTurnFactor = 5.0f / 1000.0f;
     float GetPreviewAngle() const { return m_fPreviewAngle; }
 
     // The buttons from the equipment: item icons, ignored presses of empty slots, check boxes and the
@@ -102,6 +141,8 @@ private:
     CPersonnage* m_pPlayer = nullptr;
     CPersoEquipment* m_pEquipment = nullptr;
     float m_fPreviewAngle = 0.0f; // radians, 0..2 pi
+    bool m_bPointerWasUp = true;  // the mouse's turning button was up last frame
+    bool m_bTurning = false;      // the mouse holds the preview
     CEIHM_Button* m_apButtons[kButtons] = {}; // owned by matrix 0
     CPopUpObject* m_apTooltips[kVanityOffset] = {};
     class CTooltipLevel;

@@ -16,21 +16,27 @@
 #include "game/player/weapons/PersoEquipment.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkRights.h"
+#include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuFilter.h"
 #include "ui/camp/MenuManageObject.h"
 #include "ui/camp/MenuStacksSelection.h"
 #include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
+#include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuClipZones.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace
 {
+constexpr uint32_t kMenuFont = 0x1030000u;
 CMenuInventory::CampPlayerHook s_pfnCampMenuPlayer = nullptr; // main thread
 int32_t s_anListClip[2] = {-1, -1};                             // each mode's list clip zone; main thread
 void (*s_pfnReturnToPlay)() = nullptr;                         // main thread
@@ -599,9 +605,16 @@ void CMenuInventory::StoreAll()
     pChest->RefreshList();
 }
 
+float CMenuInventory::SpinnerAngle(float fSeconds)
+{
+    // Clockwise on the screen (the draw interface turns counter-clockwise).
+    return -std::floor(kSpinnerSpeed * fSeconds / kSpinnerStep) * kSpinnerStep;
+}
+
 void CMenuInventory::Update(float dt)
 {
     CGameMenu::Update(dt);
+    m_fWaitTime = ContentsArrived() ? 0.0f : m_fWaitTime + dt;
     if (m_nWaitState != kWaitingQuantity)
     {
         const int32_t nTab = m_pFilterMenu ? m_pFilterMenu->GetCurrentTab() : -1;
@@ -688,11 +701,33 @@ void CMenuInventory::DrawMain()
     const bool bChest = m_pOwner && (m_pOwner->GetEntityType() == kBuildingType ||
                                      m_pOwner->GetEntityType() == kPrivateChestType);
     DrawButtonPrompt(m_fPanelX, kPanelY, bChest ? 0x102015F : 0x10200C3, false, -1);
+    // A player's bag beside a chest: what the player carries against the limit.
+    if (m_pOwner && m_pOwner->GetEntityType() == kPlayerType && m_pMenuList &&
+        m_pMenuList->IsMenuInStack(kPlayerScreen) && m_pMenuList->IsMenuInStack(kContainerScreen))
+        if (CMenuCharacterSlots::SStatus status;
+            CMenuCharacterSlots::ReadStatus(dynamic_cast<CPersonnage*>(m_pOwner), status))
+            CMenuCharacterSlots::DrawWeightGauge(status, m_fPanelX + kWeightGaugeX * kPanelWidth, kWeightGaugeY, 1.0f, fRatio);
     if (!ContentsArrived())
     {
-        // The waiting box, centred on the panel.
-        const float w = 400.0f, h = 100.0f;
-        DrawSprite(m_fPanelX + (kPanelWidth - w) * 0.5f, kPanelY + (kPanelHeight - h) * 0.5f, kBlankTexture, w, h, 179,
-                   5.0f, fRatio, 255, false, 0xE5000000u);
+        // The waiting box, centred on the panel: the spinner at its left, then the text.
+        const GlyphCode* pText = CTextTable::GetText(kWaitingTextId);
+        float tw = 0.0f, th = 0.0f;
+        CEIHM_DrawInterface::MeasureText(pText, kMenuFont, kWaitTextSize, &tw, &th);
+        const SSpriteRecord& spinner = GetMenuSprite(MenuSprites::kWaitPointer);
+        float sw = 0.0f, sh = 0.0f;
+        CEIHM_DrawInterface::GetSpriteSize(spinner, &sw, &sh);
+        sw *= kSpinnerScale;
+        sh *= kSpinnerScale;
+        const float w = tw + sw + kWaitMarginX, h = std::max(th, sh) + kWaitMarginY;
+        const float x = m_fPanelX + (kPanelWidth - w) * 0.5f, y = kPanelY + (kPanelHeight - h) * 0.5f;
+        DrawSprite(x, y, kBlankTexture, w, h, 179, 5.0f, fRatio, 255, false, kWaitBoxColour);
+        CEIHM_DrawInterface& draw = GetDrawInterface();
+        const float aUv[4] = {spinner.m_fLeft, spinner.m_fTop, spinner.m_fRight, spinner.m_fBottom};
+        if (sw > 0.0f && sh > 0.0f)
+            draw.DrawQuadTurned(x + kWaitMarginX * 0.25f, y + (h - sh) * 0.5f, sw, sh, aUv, uint32_t(spinner.m_nResourceId),
+                                ApplyFade(0xFF808080u, fRatio), 0, SpinnerAngle(m_fWaitTime));
+        if (pText)
+            draw.DrawText(x + kWaitMarginX * 0.5f + sw, y + (h - th) * 0.5f, pText, kMenuFont, kWaitTextSize,
+                          ApplyFade(0xFFFFFFFFu, fRatio), 0.0f, 0xFF000000u);
     }
 }

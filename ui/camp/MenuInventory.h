@@ -49,6 +49,15 @@ public:
     static constexpr int32_t kSaveRequestEvent = 268;
     static constexpr int32_t kPlaceBuildingEvent = 251;
     static constexpr int32_t kWaitingQuantity = 2;
+    static constexpr float kWeightGaugeX = 0.8f, kWeightGaugeY = 110.0f; // of the panel's width; design units
+    // The waiting box while the contents have not arrived: the spinner (three quarters of its size, turning
+    // at 6 rad/s in steps of 0.5233334 rad) and the text in white, on a dark box centred on the panel.
+    static constexpr int32_t kWaitingTextId = 0x102316F;
+    static constexpr float kSpinnerScale = 0.75f, kSpinnerSpeed = 6.0f, kSpinnerStep = 0.5233334f;
+    static constexpr float kWaitMarginX = 60.0f, kWaitMarginY = 40.0f, kWaitTextSize = 25.0f;
+    static constexpr uint32_t kWaitBoxColour = 0xE5000000u;
+    // The spinner's turn after that many seconds of waiting.
+    static float SpinnerAngle(float fSeconds);
 
     // Flags of SetData.
     enum EFlag : int32_t
@@ -151,6 +160,7 @@ private:
     bool m_bReportedBadItem = false; // a stack naming no item was logged since the screen was filled
     float m_fContentBottom = kListTop;
     double m_dNextRefresh = 0.0;
+    float m_fWaitTime = 0.0f; // seconds the contents have been awaited while the screen is up
     CMenuInventory* m_pSourceMenu = nullptr;
     int32_t m_nSourceHandle = -1;
     int32_t m_nSourceDefinition = -1;

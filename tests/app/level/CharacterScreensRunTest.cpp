@@ -1,7 +1,8 @@
 // The character menus in the sample camp, run as the game runs on the memory device: the character-screens
 // goal opens the category bar with the equipment, inventory and filter screens, the inventory lists the
-// player's bag in rows 85 apart, and the frame shows the equipment's slot boxes over the camp; the bar's
-// next tab then opens the items log, and three tabs back the character's skills.
+// player's bag in rows 85 apart with their icons, counts and names, and with its first row lit the frame
+// ("CharacterScreens.png", beside the test binary) shows the row's tooltip beside it and the equipment's
+// slot boxes; the bar's next tab then opens the items log, and three tabs back the character's skills.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "app/session/PlayerOptions.h"
@@ -23,12 +24,15 @@
 #include "ui/camp/MenuItemsLog.h"
 #include "ui/camp/MenuSkills2.h"
 #include "ui/framework/buttons/ButtonListInventory.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuTutorial.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -58,6 +62,28 @@ double MeanBrightness(const std::vector<uint32_t>& texels, float x, float y, flo
         }
     return n ? fSum / n : -1.0;
 }
+
+// The pixels under a design rectangle whose brightness differs from the rectangle's median by more than
+// 40: the ink of a text or an icon on a plain box.
+int32_t InkPixels(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+{
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+    std::vector<int32_t> values;
+    for (int32_t py = int32_t(v0 * kRunHeight); py < int32_t(v1 * kRunHeight); ++py)
+        for (int32_t px = int32_t(u0 * kRunWidth); px < int32_t(u1 * kRunWidth); ++px)
+        {
+            const uint32_t t = texels[size_t(py) * kRunWidth + size_t(px)];
+            values.push_back(int32_t(((t & 0xFF) + ((t >> 8) & 0xFF) + ((t >> 16) & 0xFF)) / 3));
+        }
+    if (values.empty())
+        return 0;
+    std::vector<int32_t> sorted = values;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const int32_t nMedian = sorted[sorted.size() / 2];
+    return int32_t(std::count_if(values.begin(), values.end(), [&](int32_t v) { return std::abs(v - nMedian) > 40; }));
+}
 } // namespace
 
 TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
@@ -67,7 +93,8 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         GTEST_SKIP() << "no data folder given";
     CTempRunFolder folder;
     const fs::path root = folder.Path();
-    ASSERT_TRUE(LayOutSampleRun(root, szData, kRunWidth, kRunHeight, false));
+    const fs::path keep = fs::current_path() / "CharacterScreens.png";
+    ASSERT_TRUE(LayOutSampleRun(root, szData, kRunWidth, kRunHeight, true));
     SetDatedLogging(false);
     ResetNetworkLayerRecord();
     GetPlayerOptions() = SPlayerOptions{};
@@ -78,10 +105,11 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     startup.bLoadingQuiz = false;
     startup.args = {"-device", "memory", "-framepng", "LastFrame.png", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
     CSteppedTimeSource clock(1.0 / 30.0);
-    std::vector<uint32_t> before, after;
+    std::vector<uint32_t> unlit, after;
     std::vector<int32_t> stacked;
     int32_t nRows = -1;
     float fRowStep = 0.0f;
+    float fRowLeft = 0.0f, fRowTop0 = 0.0f;
     int32_t nBagItems = -1;
     int32_t nFrameAtGoal = -1;
     int32_t nFrameAtLogTab = -1;
@@ -115,8 +143,6 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         }
         if (nFrameAtGoal < 0 && !pMenus->IsAnyOpenMenuBlocking())
         {
-            if (pDisplay && pDisplay->m_pSwapChain)
-                before = pDisplay->m_pSwapChain->GetFrameImage();
             CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, e_PadGoal_CharacterScreens);
             if (pGoal)
                 pGoal->m_eForcedState = e_ButtonJustPressed;
@@ -126,6 +152,19 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         if (nFrameAtGoal >= 0 && int32_t(game.GetFrameCount()) == nFrameAtGoal + 1)
             if (CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, e_PadGoal_CharacterScreens))
                 pGoal->m_eForcedState = e_ButtonNoForcedState;
+        // The inventory's first row lit, as the pad's cursor lights it: its tooltip comes in beside it.
+        if (nFrameAtGoal >= 0 && int32_t(game.GetFrameCount()) == nFrameAtGoal + 20)
+        {
+            if (pDisplay && pDisplay->m_pSwapChain)
+                unlit = pDisplay->m_pSwapChain->GetFrameImage();
+            if (auto* pList = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kPlayerScreen));
+                pList && pList->GetShownCount() > 0 && pList->GetMatrix(0))
+            {
+                pList->FocusMatrix(0);
+                pList->GetMatrix(0)->SetCursor(0, 0);
+                pList->GetRow(0)->SetStateFromMatrix(e_ButtonState_Highlighted);
+            }
+        }
         // (A tutorial the screens call up is closed first: its closing transition may cover that frame.)
         if (nFrameAtGoal >= 0 && !bRecorded && int32_t(game.GetFrameCount()) >= nFrameAtGoal + 40)
         {
@@ -135,13 +174,21 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
             if (const auto* pList = dynamic_cast<const CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kPlayerScreen)))
             {
                 nRows = pList->GetShownCount();
+                if (nRows >= 1)
+                {
+                    fRowLeft = pList->GetRow(0)->GetRect().fX;
+                    fRowTop0 = pList->GetRow(0)->GetRect().fY;
+                }
                 if (nRows >= 2)
                     fRowStep = pList->GetRow(1)->GetRect().fY - pList->GetRow(0)->GetRect().fY;
                 if (pList->GetInventory())
                     nBagItems = pList->GetInventory()->GetInventory().GetCount();
             }
             if (pDisplay && pDisplay->m_pSwapChain)
+            {
                 after = pDisplay->m_pSwapChain->GetFrameImage();
+                pDisplay->m_pSwapChain->SaveFramePng("CharacterScreens.png");
+            }
             // The bar's next tab: the items log with the filter row.
             if (auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
                 pBar->SelectMenu(CMenuCategory::kNextCode);
@@ -190,6 +237,8 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         }
     };
     const int nResult = GameMain(startup);
+    if (fs::exists(root / "Bin" / "CharacterScreens.png"))
+        fs::copy_file(root / "Bin" / "CharacterScreens.png", keep, fs::copy_options::overwrite_existing);
     SetDatedLogging(true);
     GetGeneralSettings().SetStartValues();
     ASSERT_EQ(nResult, 0);
@@ -213,34 +262,52 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     EXPECT_FALSE(LogHas(CMenuInventory::kPlayerScreen));
     EXPECT_GE(nLogEntries, 0);
 
-    // The equipment's slot boxes (dark, nearly opaque) over the camp: the head's box darker than before.
-    ASSERT_EQ(before.size(), size_t(kRunWidth) * kRunHeight);
-    ASSERT_EQ(after.size(), before.size());
-    const double fBefore = MeanBrightness(before, 825.0f, 275.0f, 100.0f, 100.0f);
-    const double fAfter = MeanBrightness(after, 825.0f, 275.0f, 100.0f, 100.0f);
-    EXPECT_LT(fAfter, fBefore * 0.5 + 1.0) << "before " << fBefore << ", after " << fAfter;
+    // The frame with the inventory ("CharacterScreens.png"): the equipment's slot boxes (dark, nearly opaque)
+    // on its panel; each row of the list with its icon, its count and its name; the first row lit, with its
+    // tooltip's dark box beside it over the equipment's panel, which the frame before the row was lit shows
+    // bare.
+    const size_t nFrameSize = size_t(kRunWidth) * kRunHeight;
+    ASSERT_EQ(after.size(), nFrameSize);
+    ASSERT_EQ(unlit.size(), nFrameSize);
+    EXPECT_TRUE(fs::exists(keep));
+    const double fPanel = MeanBrightness(after, 400.0f, 700.0f, 200.0f, 100.0f);
+    const double fHeadBox = MeanBrightness(after, 835.0f, 285.0f, 80.0f, 80.0f);
+    EXPECT_GT(fPanel, 20.0) << "the equipment's panel is drawn";
+    EXPECT_LT(fHeadBox, fPanel * 0.5) << "the head's slot box, panel " << fPanel << ", box " << fHeadBox;
+    for (int32_t p = 0; p < nRows && p < 5; ++p)
+    {
+        SCOPED_TRACE(p);
+        const float fRowTop = fRowTop0 + CMenuInventory::kRowStep * float(p);
+        const double fIcon = MeanBrightness(after, fRowLeft + 20.0f, fRowTop + 20.0f, 40.0f, 40.0f);
+        const double fRowPanel = MeanBrightness(after, fRowLeft + 450.0f, fRowTop + 45.0f, 200.0f, 30.0f);
+        EXPECT_GT(std::abs(fIcon - fRowPanel), 15.0) << "the icon stands out of its row: " << fIcon << " on " << fRowPanel;
+        EXPECT_GT(InkPixels(after, fRowLeft + 85.0f, fRowTop + 5.0f, 400.0f, 35.0f), 10) << "the count and the name";
+    }
+    const double fBare = MeanBrightness(unlit, 450.0f, 190.0f, 250.0f, 70.0f);
+    const double fTooltip = MeanBrightness(after, 450.0f, 190.0f, 250.0f, 70.0f);
+    EXPECT_LT(fTooltip, fBare * 0.6) << "the tooltip beside the lit row: bare " << fBare << ", with it " << fTooltip;
 
     // The crafting tab: screen 8 and the filter row, filled for the player; its header bar (black, nearly
-    // opaque) darkens the camp under it.
+    // opaque) over its panel.
     const auto CraftHas = [&](int32_t n) { return std::find(craftStacked.begin(), craftStacked.end(), n) != craftStacked.end(); };
     EXPECT_TRUE(CraftHas(CMenuCraft::kMenuIndex));
     EXPECT_TRUE(CraftHas(16));
     EXPECT_FALSE(CraftHas(CMenuItemsLog::kMenuIndex));
     EXPECT_TRUE(bCraftOwned);
     EXPECT_GE(nCraftRows, 0);
-    ASSERT_EQ(craft.size(), before.size());
-    const double fHeaderBefore = MeanBrightness(before, 300.0f, 212.0f, 600.0f, 30.0f);
+    ASSERT_EQ(craft.size(), nFrameSize);
+    const double fCraftPanel = MeanBrightness(craft, 300.0f, 500.0f, 600.0f, 200.0f);
     const double fHeader = MeanBrightness(craft, 300.0f, 212.0f, 600.0f, 30.0f);
-    EXPECT_LT(fHeader, fHeaderBefore * 0.3 + 1.0) << "before " << fHeaderBefore << ", crafting " << fHeader;
+    EXPECT_LT(fHeader, fCraftPanel * 0.3 + 1.0) << "panel " << fCraftPanel << ", header " << fHeader;
 
     // The skills tab: the character's three skills (not the camp's), the second waiting for the first's
-    // step; the rows' boxes darken the camp under the list.
+    // step; the rows' boxes stand out of the list's bare background below them.
     EXPECT_TRUE(bSkillsOwned);
     const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 1}, {1, 0}, {4, 1}};
     EXPECT_EQ(skillRows, expected)
         << "the rifle expert and the lockpicking can be bought, the rifle master waits for its parent";
-    ASSERT_EQ(skills.size(), before.size());
-    const double fRowBefore = MeanBrightness(before, 1000.0f, 300.0f, 700.0f, 60.0f);
+    ASSERT_EQ(skills.size(), nFrameSize);
+    const double fListBare = MeanBrightness(skills, 1000.0f, 750.0f, 700.0f, 60.0f);
     const double fRow = MeanBrightness(skills, 1000.0f, 300.0f, 700.0f, 60.0f);
-    EXPECT_LT(fRow, fRowBefore * 0.5 + 1.0) << "before " << fRowBefore << ", skills " << fRow;
+    EXPECT_GT(std::abs(fRow - fListBare), 20.0) << "the list " << fListBare << ", its first row " << fRow;
 }

@@ -352,13 +352,14 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     const double fBesideEntries = DoorBrightness(localFrame, 800.0f, 760.0f, 355.0f, 160.0f);
     EXPECT_LT(fClosedEntries, fBesideEntries + 8.0) << "closed entries " << fClosedEntries << ", beside " << fBesideEntries;
     // The HUD in the camp: the portrait (the sample's warm yellow) at the life bar's start (130, 66), the
-    // quick-inventory strip's current entry (the plain white texture) at (236, 961).
+    // quick-inventory strip's current entry (the flashlight's yellow icon) at (236, 961).
     ASSERT_EQ(campFrame.size(), size_t(kDoorWidth) * kDoorHeight);
     const SMeanColour portrait = DoorColour(campFrame, 115.0f, 58.0f, 30.0f, 30.0f);
     EXPECT_GT(portrait.r, portrait.b + 60.0) << "portrait " << portrait.r << " " << portrait.g << " " << portrait.b;
     const double fStrip = DoorBrightness(campFrame, 206.0f, 931.0f, 60.0f, 60.0f);
     const double fBelowStrip = DoorBrightness(campFrame, 600.0f, 931.0f, 60.0f, 60.0f);
-    EXPECT_GT(fStrip, 200.0) << "strip " << fStrip;
+    const SMeanColour strip = DoorColour(campFrame, 206.0f, 931.0f, 60.0f, 60.0f);
+    EXPECT_GT(strip.g, strip.b + 60.0) << "strip " << strip.r << " " << strip.g << " " << strip.b;
     EXPECT_GT(fStrip, fBelowStrip + 50.0) << "strip " << fStrip << ", beside " << fBelowStrip;
     // The next-item key moved the selection from the flashlight to the medkit, whose name now shows under
     // the strip (47 below its middle), where the camp's frame had none.

@@ -10,10 +10,13 @@
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
+#include "game/data/items/Filters.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "net/NetworkRights.h"
 #include "net/ScriptedPeer.h"
+#include "ui/RecordingDraw.h"
 #include "ui/TestMenuList.h"
+#include "ui/camp/MenuFilter.h"
 #include "ui/camp/MenuInventory.h"
 #include "ui/camp/MenuStacksSelection.h"
 #include "ui/framework/buttons/ButtonListInventory.h"
@@ -21,6 +24,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,6 +44,11 @@ protected:
         for (SItemData& item : world.items)
             item.fVolume = 1.0f;
         world.items.push_back(SItemData{"ID_BADGE"});
+        // The weapons' tab lists the gun; the shared one every item.
+        world.filters = {{"FILTER_EVERYTHING", "", true}, {"FILTER_WEAPONS", "", false}};
+        for (SItemData& item : world.items)
+            if (item.sId == "ID_GUN")
+                item.filters = {"FILTER_WEAPONS"};
         const std::string path = m_folder.File("WDM2_Test.xml");
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
         m_pData = std::make_unique<CGameDataXML>();
@@ -72,13 +81,14 @@ protected:
     CMenuInventory& Screen(int32_t n) { return *static_cast<CMenuInventory*>(m_menus.GetMenu(n)); }
     CMenuStacksSelection& Stacks() { return *static_cast<CMenuStacksSelection*>(m_menus.GetMenu(53)); }
     // Both screens filled and stacked: the player's bag (14) and the chest (15).
-    void OpenPair(int32_t nChestFlags, int32_t nChestType = CMenuInventory::kBuildingType, uint8_t nChestOwner = 0)
+    void OpenPair(int32_t nChestFlags, int32_t nChestType = CMenuInventory::kBuildingType, uint8_t nChestOwner = 0,
+                  CMenuFilter* pBagFilter = nullptr)
     {
         m_pPlayerBag = Bag(kPlayerId, 0, CMenuInventory::kPlayerType, false);
         m_pChest = Bag(kChestId, nChestOwner, nChestType, true);
         m_pChest->GetInventory().SetSynchronised(true);
         const uint32_t nHash = HashStringId("ID_PLAYER");
-        Screen(14).SetData(kPlayerId, m_pPlayerBag, m_pPlayerBag->GetEntity(), nullptr, 3, nHash);
+        Screen(14).SetData(kPlayerId, m_pPlayerBag, m_pPlayerBag->GetEntity(), pBagFilter, 3, nHash);
         Screen(15).SetData(kChestId, m_pChest, m_pChest->GetEntity(), nullptr, nChestFlags, nHash);
         ASSERT_EQ(m_menus.PushMenu(14, 0, 1), CEIHM_MenuList::kDone);
         ASSERT_EQ(m_menus.PushMenu(15, 0, 1), CEIHM_MenuList::kDone);
@@ -242,8 +252,10 @@ TEST_F(InventoryScreensTest, ListsSkipCraftsAndDebugItemsAndLockItemsAboveTheLev
     bag.Add(MakeItemStack(Def("ID_GUN"), 1), false); // level 2 and up
     SItemStack craft = MakeItemStack(Def("ID_SCOPE"), 1, e_StackCraft);
     bag.Add(craft, true);
+    // A stack a peer sent naming a definition this game data does not hold.
+    ASSERT_GE(bag.Add(MakeItemStack(m_pData->GetObjectCount() + 5, 1), true), 0);
     Screen(14).RefreshList();
-    EXPECT_EQ(Screen(14).GetShownCount(), 2) << "the pending craft does not show";
+    EXPECT_EQ(Screen(14).GetShownCount(), 2) << "the pending craft and the unknown item do not show";
     EXPECT_EQ(RowOf(14, Def("ID_SCOPE")), -1);
     const int32_t nGun = RowOf(14, Def("ID_GUN")), nPlank = RowOf(14, Def("ID_PLANK"));
     ASSERT_NE(nGun, -1);
@@ -410,5 +422,49 @@ TEST_F(InventoryScreensTest, ContentsNotYetReceivedShowNoRowsAndTakeNoAction)
     Drop(14, 0, 15);
     EXPECT_EQ(Count(m_pChest, Def("ID_SCOPE")), 0u);
     EXPECT_EQ(Count(m_pPlayerBag, Def("ID_SCOPE")), 1u);
+
+    // The waiting box: a dark box centred on the panel; its spinner turns clockwise at 6 rad/s in steps of
+    // 0.5233334 rad.
+    EXPECT_EQ(CMenuInventory::SpinnerAngle(0.08f), 0.0f);
+    EXPECT_NEAR(CMenuInventory::SpinnerAngle(0.09f), -0.5233334f, 1e-5f);
+    EXPECT_NEAR(CMenuInventory::SpinnerAngle(1.0f), -11.0f * 0.5233334f, 1e-4f);
+    m_menus.Settle();
+    menutest::CRecordingDraw draw;
+    draw.bSprites = true;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        Screen(15).DrawMain();
+    }
+    const auto pBox = std::find_if(draw.quads.begin(), draw.quads.end(), [](const menutest::CRecordingDraw::SQuad& q) {
+        return q.nColour == CMenuInventory::kWaitBoxColour && q.w > 0.0f;
+    });
+    ASSERT_NE(pBox, draw.quads.end());
+    EXPECT_NEAR(pBox->x + 0.5f * pBox->w, Screen(15).GetPanelX() + 0.5f * CMenuInventory::kPanelWidth, 0.5f);
+    EXPECT_NEAR(pBox->y + 0.5f * pBox->h, CMenuInventory::kPanelY + 0.5f * CMenuInventory::kPanelHeight, 0.5f);
+}
+
+// The bag's list follows its filter row: a tab shows only the items its filter names, and a change of tab
+// rebuilds the list at the next frame and ends every pointer's drag.
+TEST_F(InventoryScreensTest, TheListFollowsItsFilterTabAndATabChangeEndsTheDrags)
+{
+    ASSERT_TRUE(m_menus.Register(CMenuFilter::kPlayerScreen, CMenuFilter::CreateScreen()));
+    auto& filter = *static_cast<CMenuFilter*>(m_menus.GetMenu(CMenuFilter::kPlayerScreen));
+    OpenPair(5, CMenuInventory::kBuildingType, 0, &filter);
+    m_pPlayerBag->GetInventory().Add(MakeItemStack(Def("ID_PLANK"), 2), false);
+    m_pPlayerBag->GetInventory().Add(MakeItemStack(Def("ID_GUN"), 1), false);
+    SFilter weapons, everything;
+    weapons.nId = HashStringId("FILTER_WEAPONS");
+    everything.nId = HashStringId("FILTER_EVERYTHING");
+    ASSERT_TRUE(filter.AddTab(&weapons));
+    ASSERT_TRUE(filter.AddTab(&everything));
+    m_menus.Settle(0.02f);
+    EXPECT_EQ(Screen(14).GetShownCount(), 1) << "the weapons' tab";
+    EXPECT_NE(RowOf(14, Def("ID_GUN")), -1);
+
+    *CEIHM_InputStatus::GetDragEntry(kListMouse) = {0, 14, true};
+    filter.SelectMenu(1);
+    m_menus.Settle(0.02f);
+    EXPECT_EQ(Screen(14).GetShownCount(), 2) << "the shared tab lists every item";
+    EXPECT_FALSE(CEIHM_InputStatus::GetDragEntry(kListMouse)->bActive) << "the drag ended with the tab change";
 }
 } // namespace

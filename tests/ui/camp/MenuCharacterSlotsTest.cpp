@@ -1,7 +1,7 @@
 // The equipment screen's drop rules over a real equipment and bag: arms and legs share single items,
 // vanity slots fill empty main slots, weapons swap with their ammunition and the hands follow, ammunition
-// needs a weapon that lists it, a main piece taken off leaves its vanity piece in its place; and which
-// buttons the screen shows.
+// needs a weapon that lists it, a main piece taken off leaves its vanity piece in its place; which buttons
+// the screen shows; and how its status part draws the gauges, the weight and the health.
 #include "ui/camp/MenuCharacterSlots.h"
 
 #include "game/data/DataTestSupport.h"
@@ -9,8 +9,12 @@
 #include "game/data/database/DataChecksum.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/data/quests/AchievementsInfo.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/session/GameSession.h"
+#include "engine/foundation/text/GlyphText.h"
 #include "game/player/weapons/PersoEquipment.h"
+#include "ui/RecordingDraw.h"
 #include "ui/TestMenuList.h"
 #include "ui/camp/CharacterScreens.h"
 #include "ui/camp/MenuInventory.h"
@@ -50,7 +54,9 @@ protected:
             if (item.sId == "ID_SHELLS")
                 item.slots = {"SLOT_AMMO_01", "SLOT_AMMO_02"};
         }
-        world.items.insert(world.items.end(), {glove, hat, cap, rifle, arrows});
+        SItemData dog{"ID_DOG"};
+        dog.slots = {"SLOT_PET"};
+        world.items.insert(world.items.end(), {glove, hat, cap, rifle, arrows, dog});
         const std::string path = m_folder.File("WDM2_Test.xml");
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
         m_pData = std::make_unique<CGameDataXML>();
@@ -298,5 +304,96 @@ TEST_F(MenuCharacterSlotsTest, ThePadTurnsThePreviewAndReopeningFacesItFront)
     m_menus.Settle();
     EXPECT_EQ(Screen().GetPreviewAngle(), 0.0f);
     CMenuCharacterSlots::SetPreviewHooks(previous);
+}
+
+// The status part of the panel: each survival gauge's percentage in its colour (red when empty, yellow at
+// half, green when full), the weight carried against the limit (red from 0.9 of the limit), and the health
+// bar's fill as wide as the life left (full from 0.99).
+TEST_F(MenuCharacterSlotsTest, TheStatusShowsTheGaugesTheWeightAndTheHealth)
+{
+    EXPECT_EQ(CMenuCharacterSlots::GaugeColour(0.0f, 1.0f), 0xFF800000u);
+    EXPECT_EQ(CMenuCharacterSlots::GaugeColour(0.5f, 1.0f), 0xFFC0C000u);
+    EXPECT_EQ(CMenuCharacterSlots::GaugeColour(1.0f, 1.0f), 0xFF008000u);
+    EXPECT_EQ(CMenuCharacterSlots::WeightColour(0.3f, 1.0f), 0xFF407600u);
+    EXPECT_EQ(CMenuCharacterSlots::WeightColour(0.95f, 1.0f) & 0xFFFF0000u, 0xFF800000u);
+    EXPECT_EQ(CMenuCharacterSlots::WeightColour(6.0f, 0.5f), 0x7F800000u) << "overloaded: no green left";
+
+    m_menus.PushMenu(CMenuCharacterSlots::kMenuIndex, 1, 1);
+    m_menus.Settle();
+    const auto Glyphs = [](const char* p) {
+        GlyphCode a[24] = {};
+        const int n = TextToGlyphs(a, p, 24);
+        return std::vector<GlyphCode>(a, a + n);
+    };
+    const auto Text = [](const GlyphCode* p) {
+        std::vector<GlyphCode> v;
+        for (; p && *p; ++p)
+            v.push_back(*p);
+        return v;
+    };
+    struct SCase
+    {
+        float fLife, fFill;
+    };
+    for (const SCase c : {SCase{50.0f, 215.0f}, SCase{99.5f, 430.0f}, SCase{0.0f, 0.0f}})
+    {
+        SCOPED_TRACE(c.fLife);
+        CMenuCharacterSlots::SStatus status;
+        status.afGauges[0] = 0.5f;
+        status.afGauges[1] = 0.0f;
+        status.fLife = c.fLife;
+        status.fMaxLife = 100.0f;
+        status.fWeight = 12.4f;
+        status.fWeightLimit = 40.0f;
+        status.fEncumbrance = 0.31f;
+        menutest::CRecordingDraw draw;
+        {
+            menutest::CRecordingDrawScope scope(draw);
+            Screen().DrawStatus(status);
+        }
+        ASSERT_EQ(draw.texts.size(), 3u);
+        EXPECT_EQ(Text(draw.texts[0].pText), Glyphs("50%"));
+        EXPECT_EQ(draw.texts[0].x, CMenuCharacterSlots::kGaugeX[0] + CMenuCharacterSlots::kGaugeTextOffset);
+        EXPECT_EQ(draw.texts[0].nColour & 0xFFFFFFu, 0xC0C000u);
+        EXPECT_EQ(Text(draw.texts[1].pText), Glyphs("0%"));
+        EXPECT_EQ(draw.texts[1].nColour & 0xFFFFFFu, 0x800000u);
+        EXPECT_EQ(Text(draw.texts[2].pText), Glyphs("12/40"));
+        EXPECT_EQ(draw.texts[2].x, CMenuCharacterSlots::kWeightX + CMenuCharacterSlots::kWeightTextOffset);
+        EXPECT_EQ(draw.texts[2].nColour & 0xFFFFFFu, 0x407600u);
+        const menutest::CRecordingDraw::SQuad* pFill =
+            draw.QuadAt(CMenuCharacterSlots::kHealthFillX, CMenuCharacterSlots::kHealthFillY);
+        if (c.fFill > 0.0f)
+        {
+            ASSERT_NE(pFill, nullptr);
+            EXPECT_NEAR(pFill->w, c.fFill, 0.01f);
+        }
+        else
+            EXPECT_EQ(pFill, nullptr) << "no life: no fill";
+    }
+}
+
+// Wearing a pet, or the item the wear-item achievement names first, awards that achievement; other drops
+// award nothing.
+class CTrophyShell : public ISessionShell
+{
+public:
+    void TriggerTrophy(int32_t nTrophy) override { trophies.push_back(nTrophy); }
+    std::vector<int32_t> trophies;
+};
+
+TEST_F(MenuCharacterSlotsTest, APetAndTheNamedItemWornAwardTheirAchievements)
+{
+    const std::string path = m_folder.File("AchievementsInfo.xml");
+    ASSERT_TRUE(WriteAchievementsInfo(path.c_str(), {{"ACHIEV_ID_WEAR_THE_JESTER_HAT", -1, {"ID_CAP"}}}));
+    CAchievementsInfoXML achievements(path.c_str());
+    CTrophyShell shell;
+    ISessionShell* pPrevious = CGameSession::SetShell(&shell);
+    DropItem(Add("ID_HAT"), 1);
+    EXPECT_TRUE(shell.trophies.empty()) << "a hat the achievement does not name";
+    DropItem(Add("ID_CAP"), 16);
+    DropItem(Add("ID_DOG"), 14);
+    const std::vector<int32_t> expected = {CMenuCharacterSlots::kTrophyWearItem, CMenuCharacterSlots::kTrophyPet};
+    EXPECT_EQ(shell.trophies, expected);
+    CGameSession::SetShell(pPrevious);
 }
 } // namespace

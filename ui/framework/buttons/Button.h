@@ -186,6 +186,7 @@ public:
         m_bLaidOut = true;
     }
     int32_t GetSide() const { return m_eSide; }
+    int32_t GetFirstText() const { return m_nFirstText; }
     int32_t GetFadeState() const { return m_eFade; }
     float GetX() const { return m_fX; }
     float GetY() const { return m_fY; }

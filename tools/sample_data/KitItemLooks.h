@@ -1,0 +1,16 @@
+#pragma once
+// How the player's starting kit looks on the item screens: each kit item's name text and its icon (a
+// texture of the language banks, named in "Local.h").
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/data/database/GameDataWriter.h"
+
+namespace SampleData
+{
+// Gives the kit's items of the world description (once they are all in it) their names and icons.
+void NameStartingKitItems(SWorldDescriptionData& world);
+// The icons' names and packed ids, for the language banks' text-id header.
+void AddKitIconIds(std::vector<std::pair<std::string, int32_t>>& ids);
+} // namespace SampleData
