@@ -152,9 +152,10 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetFilters().entries.size(), 2u);
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
-        // The starting kit, the projectile weapons, the fire weapons, the storage chest's kit, the camp's wood,
-        // the pet crow, the debug item and the debug bundle: every reference resolves, the bundle's list too.
-        EXPECT_EQ(data.GetObjectCount(), 42);
+        // The starting kit, the projectile weapons, the fire weapons, the flamethrower's sight, the storage
+        // chest's kit, the camp's wood, the pet crow, the debug item and the debug bundle: every reference
+        // resolves, the bundle's list too.
+        EXPECT_EQ(data.GetObjectCount(), 43);
         // The debug item that every emptied inventory holds.
         const int32_t nDebugItem = data.FindObjectIndexById(HashStringId("ID_QUEST_OBJECT_DEBUG_ITEM"));
         ASSERT_GE(nDebugItem, 0);

@@ -450,6 +450,10 @@ void CMenuModules::DrawMain()
         view.fRotation = m_fRotation;
         view.fDepth = s_fWeaponDepth;
         std::memcpy(view.afCentre, m_afCentre, sizeof(view.afCentre));
+        // A weapon entry carries its fitted modules, which the model shows.
+        view.bModules = pWeapon->nKind == e_StackWeapon;
+        if (view.bModules)
+            std::memcpy(view.anModules, pWeapon->state.weapon.aModules, sizeof(view.anModules));
         s_ModulePreview.pfnDrawWeapon(pWeaponRecord, view);
     }
     if (AreSlotsShown())

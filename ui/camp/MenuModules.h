@@ -79,6 +79,9 @@ public:
         // Applied to the model first: the affine matrix (x, y, z axis rows, then the translation row) that
         // brings its "SK_Center" bone to its origin.
         float afCentre[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        // The fitted modules (definitions, -1 empty) put on the model; set for a weapon entry only.
+        bool bModules = false;
+        int16_t anModules[kSlots] = {-1, -1, -1, -1, -1};
     };
     struct SPreviewHooks
     {

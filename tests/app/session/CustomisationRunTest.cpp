@@ -46,6 +46,9 @@ using namespace apptest;
 namespace
 {
 constexpr int32_t kCustoWidth = 640, kCustoHeight = 360;
+// Where the fitted sample sight shows on the modules screen: a band round the middle of the weapon's tank,
+// over the stage point (design units).
+constexpr float kSightLeft = 540.0f, kSightRight = 620.0f, kSightTop = 360.0f, kSightBottom = 440.0f;
 
 float CustoDot(const float* a, const float* b)
 {
@@ -84,6 +87,10 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     float afWeaponCentre[3] = {}, fCentreOff = -1.0f;
     bool bWeaponCentre = false;
     std::vector<uint32_t> modulesFrame;
+    // The flamethrower's sight (put in the bag) dropped on the weapon six frames after that: the slot it
+    // took and the frame that shows it.
+    int32_t nSight = -1, nSightSlot = -1, nFittedSight = -1;
+    std::vector<uint32_t> fittedFrame;
     // The looks chosen on the screen: the opening one, the first body's, the second body's, the character's
     // after cancel; the counts of the body, head, hair and hair colour rows; the previews shown.
     SApparenceRecord opening, firstBody, secondBody, cancelled;
@@ -242,6 +249,12 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
                 int32_t nHandle = -1;
                 if (bag.GetItems(nWeapon, &nHandle, 1) != 1)
                     bag.Add(MakeItemStack(nWeapon, 1), false);
+                nSight = pData->FindObjectIndexByName("ID_FLAMETHROWER_SIGHT");
+                if (const SObjectRecord* pSight = nSight >= 0 ? pData->GetObjectRecord(nSight) : nullptr)
+                {
+                    nSightSlot = pSight->nModuleType;
+                    bag.Add(MakeItemStack(nSight, 1), false);
+                }
                 if (bag.GetItems(nWeapon, &nHandle, 1) == 1)
                 {
                     CMenuModules::Get()->SetOwner(pPlayer);
@@ -289,6 +302,24 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
                 modulesFrame = pDisplay->m_pSwapChain->GetFrameImage();
                 pDisplay->SaveLastFramePng((run.Root() / "Bin" / "Modules.png").string().c_str());
             }
+            // The sight, the screen's only listed module, dropped on the weapon: it takes its own slot.
+            CMenuModules* pModules = CMenuModules::Get();
+            if (pModules && pModules->GetListCount() == 1)
+            {
+                pModules->SetDragged(CMenuModules::kListCodeBase);
+                pModules->SelectMenu(CMenuModules::kCodeModelDrop);
+            }
+            return;
+        }
+        if (nGoalAt >= 0 && int32_t(game.GetFrameCount()) == nGoalAt + 28)
+        {
+            if (CMenuModules* pModules = CMenuModules::Get())
+                nFittedSight = pModules->GetSlotModule(nSightSlot);
+            if (const CDisplay* pDisplay = game.GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+            {
+                fittedFrame = pDisplay->m_pSwapChain->GetFrameImage();
+                pDisplay->SaveLastFramePng((run.Root() / "Bin" / "ModulesFitted.png").string().c_str());
+            }
             bDone = true;
             game.RequestQuit();
         }
@@ -331,6 +362,9 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     EXPECT_NEAR(fCentreOff, 0.0f, 0.1f) << "the centre bone's distance from the stage point";
     EXPECT_NEAR(fWeaponScale, fWantScale * CMenuModules::WeaponPreviewScale(pWeaponRecord->weapon.nWeaponType) /
                                   kCustomisationPreviewScale, 1e-3f);
+    // The sight dropped on the weapon went to its own slot.
+    ASSERT_GE(nSight, 0) << "no sample sight";
+    EXPECT_EQ(nFittedSight, nSight) << "the sight's slot " << nSightSlot;
     if (!bWantOpenGL)
         return;
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
@@ -372,4 +406,20 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     EXPECT_GT(fWeaponModel, 0.5f) << "the weapon's share of red about the stage point";
     EXPECT_LT(fWeaponLeft, 0.1f) << "red left of the weapon";
     EXPECT_LT(fWeaponRight, 0.1f) << "red right of the weapon";
+    // Fitted, the sight's green band stands on the model round the tank; none showed before.
+    const auto greenShare = [&](const std::vector<uint32_t>& image) {
+        int32_t nHits = 0, nAll = 0;
+        for (int32_t py = int32_t(kSightTop / 1080.0f * kCustoHeight); py < int32_t(kSightBottom / 1080.0f * kCustoHeight); ++py)
+            for (int32_t px = int32_t(kSightLeft / 1920.0f * kCustoWidth); px < int32_t(kSightRight / 1920.0f * kCustoWidth); ++px)
+            {
+                const uint32_t t = image[size_t(py) * kCustoWidth + size_t(px)];
+                const int r = int(t & 0xFF), g = int((t >> 8) & 0xFF), b = int((t >> 16) & 0xFF);
+                nHits += g > r + 25 && g > b + 25;
+                ++nAll;
+            }
+        return nAll ? float(nHits) / float(nAll) : 0.0f;
+    };
+    ASSERT_EQ(fittedFrame.size(), frame.size());
+    EXPECT_LT(greenShare(modulesFrame), 0.05f) << "green over the tank before the sight was fitted";
+    EXPECT_GT(greenShare(fittedFrame), 0.5f) << "the fitted sight's share of green over the tank";
 }
