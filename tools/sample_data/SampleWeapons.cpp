@@ -62,6 +62,7 @@ void AddWeaponModules(SWorldDescriptionData& world)
     SItemData sight{"ID_FLAMETHROWER_SIGHT", "", "WeaponModule"};
     sight.sModuleType = "MODULE_SIGHT";
     sight.meshes = {kFlamethrowerSightMesh};
+    sight.sTextId = "TXT_ITEM_FLAMETHROWER_SIGHT";
     for (SItemData& item : world.items)
         if (item.sId == "ID_FLAMETHROWER")
             item.compatibleModules.push_back(sight.sId);
