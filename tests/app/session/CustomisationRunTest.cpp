@@ -13,6 +13,8 @@
 #include "app/session/CustomisationPreview.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/render/device/Display.h"
 #include "platform/render/GpuDevice.h"
@@ -30,6 +32,7 @@
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuModules.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuPlayerCustomization.h"
@@ -46,6 +49,16 @@ using namespace apptest;
 namespace
 {
 constexpr int32_t kCustoWidth = 640, kCustoHeight = 360;
+
+// Puts the platform's cursor on a point of the menus' design area of the client window.
+void PlaceCustoMouse(inputtest::CFakeInputBackend& backend, float x, float y)
+{
+    float u = 0.0f, v = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u, &v);
+    backend.m_bHasWindow = true;
+    backend.m_nCursorX = int(u * float(backend.m_nClientWidth));
+    backend.m_nCursorY = int(v * float(backend.m_nClientHeight));
+}
 // Where the fitted sample sight shows on the modules screen: a band round the middle of the weapon's tank,
 // over the stage point (design units).
 constexpr float kSightLeft = 540.0f, kSightRight = 620.0f, kSightTop = 360.0f, kSightBottom = 440.0f;
@@ -68,6 +81,8 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", bWantOpenGL ? "gl" : "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
     CSteppedTimeSource clock(1.0 / 30.0);
+    inputtest::CFakeInputScope input;
+    const bool bWasActive = WindowActive().load();
     constexpr float kTurn = 1.5f; // radians: a quarter of a second at full pad pressure
     int32_t nReadyFrames = 0, nOpenedAt = -1, nTopAtCheck = -1;
     bool bHadPreview = false, bOpenGL = false;
@@ -87,8 +102,8 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     float afWeaponCentre[3] = {}, fCentreOff = -1.0f;
     bool bWeaponCentre = false;
     std::vector<uint32_t> modulesFrame;
-    // The flamethrower's sight (put in the bag) dropped on the weapon six frames after that: the slot it
-    // took and the frame that shows it.
+    // The flamethrower's sight (put in the bag) dragged by the mouse from its row onto the weapon after that:
+    // the slot it took and the frame that shows it.
     int32_t nSight = -1, nSightSlot = -1, nFittedSight = -1;
     std::vector<uint32_t> fittedFrame;
     // The looks chosen on the screen: the opening one, the first body's, the second body's, the character's
@@ -100,6 +115,7 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
+        WindowActive().store(true);
         apptest::PutNpcsOnThePlayersTeam();
         CEIHM_MenuList* pMenus = GetMenuList();
         const CGameSession* pSession = CGameSession::Get();
@@ -302,16 +318,26 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
                 modulesFrame = pDisplay->m_pSwapChain->GetFrameImage();
                 pDisplay->SaveLastFramePng((run.Root() / "Bin" / "Modules.png").string().c_str());
             }
-            // The sight, the screen's only listed module, dropped on the weapon: it takes its own slot.
-            CMenuModules* pModules = CMenuModules::Get();
-            if (pModules && pModules->GetListCount() == 1)
-            {
-                pModules->SetDragged(CMenuModules::kListCodeBase);
-                pModules->SelectMenu(CMenuModules::kCodeModelDrop);
-            }
+            // The player takes the mouse: its pointer over the sight's row, the screen's only listed module.
+            if (CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
+                pInput->SetPointerSuppressed(false);
+            PlaceCustoMouse(input.m_backend, CMenuModules::kListX + CMenuModules::kListWidth * 0.5f,
+                            CMenuModules::kListY + CMenuModules::kListHeight * 0.5f);
+            input.m_backend.m_Mouse.nMoveX = 8;
             return;
         }
-        if (nGoalAt >= 0 && int32_t(game.GetFrameCount()) == nGoalAt + 28)
+        // The row pressed, carried over the weapon and let go there: the sight takes its own slot.
+        const int32_t nAfter = nGoalAt >= 0 ? int32_t(game.GetFrameCount()) - nGoalAt : -1;
+        if (nAfter == 23)
+            input.m_backend.m_Mouse.nMoveX = 0;
+        if (nAfter == 24)
+            input.m_backend.m_Mouse.aButtons[0] = 0x80;
+        if (nAfter == 26)
+            PlaceCustoMouse(input.m_backend, CMenuModules::kModelX + CMenuModules::kModelWidth * 0.5f,
+                            CMenuModules::kModelY + CMenuModules::kModelHeight * 0.5f);
+        if (nAfter == 28)
+            input.m_backend.m_Mouse.aButtons[0] = 0;
+        if (nAfter == 34)
         {
             if (CMenuModules* pModules = CMenuModules::Get())
                 nFittedSight = pModules->GetSlotModule(nSightSlot);
@@ -326,6 +352,7 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     };
     const int nResult = run.Play();
     run.Restore();
+    WindowActive().store(bWasActive);
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bPlaced) << "the screen did not open with a preview: top " << nTopAtCheck << ", preview " << bHadPreview;
     EXPECT_NEAR(fDepth, kCustomisationPreviewDepth, 1.0f);
