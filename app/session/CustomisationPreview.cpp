@@ -14,6 +14,7 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/presentation/PersoApparenceComponent.h"
+#include "game/player/presentation/WeaponModulesModel.h"
 #include "online/Trophy.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuModules.h"
@@ -131,8 +132,8 @@ void DrawEquipmentPreview(CPersonnage* pPlayer, float fAngle)
 }
 
 // The modules screen's weapon: the record's first model on the screen's stage at the screen's depth, sized
-// by the weapon's kind and centred on its "SK_Center" bone, drawn with render flag 36. A record without a
-// model draws nothing.
+// by the weapon's kind and centred on its "SK_Center" bone, drawn with render flag 36 with its fitted
+// modules on it. A record without a model draws nothing.
 void DrawWeaponPreview(const SObjectRecord* pWeapon, const CMenuModules::SWeaponView& view)
 {
     if (!pWeapon || pWeapon->meshes.empty())
@@ -148,7 +149,8 @@ void DrawWeaponPreview(const SObjectRecord* pWeapon, const CMenuModules::SWeapon
     float* pSkin = pInstance->m_pSkinMatrices;
     pInstance->m_pBoneMatrices = nullptr;
     pInstance->m_pSkinMatrices = nullptr;
-    SubmitMenuPreview(pInstance, stage, view.fRotation, kScreenPreviewRenderFlags, view.afCentre);
+    if (SubmitMenuPreview(pInstance, stage, view.fRotation, kScreenPreviewRenderFlags, view.afCentre) && view.bModules)
+        ApplyWeaponModulesToModel(*pInstance, view.anModules, kScreenPreviewRenderFlags);
     pInstance->m_pBoneMatrices = pBones;
     pInstance->m_pSkinMatrices = pSkin;
 }

@@ -156,10 +156,10 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_EQ(data.GetFilters().entries.size(), 2u);
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
-        // The starting kit, the projectile weapons, the fire weapons, the storage chest's kit, the smouldering
-        // torch stub, the camp's wood, the pet crow, the debug item and the debug bundle: every reference
-        // resolves, the bundle's list too.
-        EXPECT_EQ(data.GetObjectCount(), 43);
+        // The starting kit, the projectile weapons, the fire weapons, the flamethrower's sight, the storage
+        // chest's kit, the smouldering torch stub, the camp's wood, the pet crow, the debug item and the debug
+        // bundle: every reference resolves, the bundle's list too.
+        EXPECT_EQ(data.GetObjectCount(), 44);
         const SObjectRecord* pStub = data.GetObjectRecord(data.FindObjectIndexByName(SampleData::kCampTorchStubId));
         ASSERT_NE(pStub, nullptr);
         EXPECT_EQ(pStub->nKind, e_ItemSmouldering);

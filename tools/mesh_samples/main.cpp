@@ -27,7 +27,9 @@
 //   bat: "BaseballBat.p3m" and "BaseballBat.cmh", the bat with its fire bone and "sphere_hit_" helpers, and
 //     its lit material "BaseballBat.mat" (with its textures as the character's);
 //   flamethrower: "Flamethrower.p3m" and "Flamethrower.cmh", a tank and nozzle held low, its fire bone ahead
-//     of and below the hand, and its lit material "Flamethrower.mat";
+//     of and below the hand, and its lit material "Flamethrower.mat"; the green sight that fits it, "Sight.p3m"
+//     and "Sight.cmh", a band round the tank's middle on the bone "SK_Center" (the weapon's bone it sits
+//     on), and its lit material "Sight.mat";
 //   torch: "Torch.p3m" and "Torch.cmh", a wooden stick of 70 units along +x from its origin (its burning tip
 //     at the far end) on its one bone "SK_Root", and its lit material "Torch.mat";
 //   barricade: "Barriere.p3m" and "Barriere.cmh", a barrier of three materials (wood "Bois", grate
@@ -693,6 +695,7 @@ const SRgb kShirtColours[2] = {{40, 80, 170}, {55, 95, 190}};
 const SRgb kHairColours[2] = {{60, 40, 25}, {75, 50, 30}};
 const SRgb kBatColours[2] = {{170, 130, 80}, {185, 145, 90}};
 const SRgb kFlamethrowerColours[2] = {{150, 40, 30}, {170, 60, 40}};
+const SRgb kSightColours[2] = {{40, 160, 60}, {50, 175, 70}};
 const SRgb kTorchColours[2] = {{105, 65, 30}, {125, 80, 40}};
 const SRgb kNormalColours[2] = {{118, 128, 250}, {138, 128, 250}};
 bool WriteLitMaterial(const std::string& sFolder, const std::string& sName, const SRgb (&colours)[2])
@@ -786,6 +789,14 @@ int main(int argc, char** argv)
                                             sMaterialFolder, bSwapped, {1, 0}) // the palette by rising height
                        .Save((sFolder + "Flamethrower" + (bSwapped ? ".p3m" : ".cmh")).c_str());
         bOk &= WriteLitMaterial(sFolder, "Flamethrower", kFlamethrowerColours);
+        // The sight: a band round the tank's middle, following the weapon's centre bone (a second bone of the
+        // same place makes it a skinned sub-mesh, whose vertices stand in the mesh's own space).
+        const float aSightCentre[3] = {0, -30, 25}, aSightHalf[3] = {11, 8, 12};
+        for (const bool bSwapped : {true, false})
+            bOk &= MeshSamples::SkinnedMesh({{"SK_Center", -1, {0, -30, 25}}, {"SK_Sight", 0, {0, -30, 25}}}, aSightCentre,
+                                            aSightHalf, "Sight", sMaterialFolder, bSwapped, {0, 1})
+                       .Save((sFolder + "Sight" + (bSwapped ? ".p3m" : ".cmh")).c_str());
+        bOk &= WriteLitMaterial(sFolder, "Sight", kSightColours);
     }
     else if (sKind == "torch")
     {

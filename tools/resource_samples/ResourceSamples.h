@@ -109,7 +109,8 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_HINT_SKILLS", "Experience buys skills"},
                                                      {"TXT_HINT_FIRST_STEP", "The first step is done"},
                                                      {"TXT_ITEM_BASEBALL_BAT", "Baseball bat"},
-                                                     {"TXT_ITEM_BACKPACK", "Backpack"}};
+                                                     {"TXT_ITEM_BACKPACK", "Backpack"},
+                                                     {"TXT_ITEM_FLAMETHROWER_SIGHT", "Flamethrower sight"}};
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,
@@ -143,6 +144,15 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x10200C1, "Skills"},          {0x10200C3, "Modules"},          {0x1023731, "Modules"},
     {0x1023735, "Remove"},          {0x1023739, "No one to give to"}, {0x102372D, "Use"},
     {0x1023741, "Give"},            {0x1023E96, "Points"},           {0x1024D42, "Complete"},
+    // The weapon modules screen's statistics: the column titles and the rows' labels.
+    {0x1020030, "Statistic"},       {0x1020031, "Without"},          {0x1020032, "With"},
+    {0x1020058, "Damage a second"}, {0x1020064, "Melee damage"},     {0x1020066, "Melee stopping power"},
+    {0x1020067, "Melee stamina"},   {0x102006D, "Melee penetration"}, {0x1020057, "Fire damage"},
+    {0x10255B3, "Explosive damage"}, {0x102005A, "Stopping power"},  {0x102005B, "Penetration"},
+    {0x1020060, "Critical damage"}, {0x102005C, "Aiming time"},      {0x1020061, "Critical stopping power"},
+    {0x1020062, "Critical penetration"}, {0x1020036, "Time between shots"}, {0x1020038, "Reload time"},
+    {0x1020037, "Magazine"},        {0x1020059, "Noise"},            {0x1020035, "Deployment"},
+    {0x1020033, "Blast radius"},    {0x10255B6, "Arming time"},
     // The finishing move's prompt above a staggered NPC.
     {0x1023831, "Finish!"},
     // The player HUD's death lines and the join hints of the free pads.

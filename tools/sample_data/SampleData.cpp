@@ -412,6 +412,7 @@ bool WriteGameDataSamples(const fs::path& root)
     world.filters = {{"FILTER_ALL", "TXT_FILTER_ALL", true}, {"FILTER_WEAPONS", "TXT_FILTER_WEAPONS", false}};
     AddStartingKit(world);
     AddProjectileWeapons(world);
+    AddWeaponModules(world);
     AddCharacterItems(world);
     AddCampStorageChest(world);
     AddLockpickingSkill(world);

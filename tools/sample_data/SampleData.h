@@ -120,6 +120,7 @@ inline constexpr const char* kTorchFolder = "ObjetCommun/Objects/Weapons/Torch/"
 inline constexpr const char* kTorchMesh = "/ObjetCommun/Objects/Weapons/Torch/Torch.cmh";
 inline constexpr const char* kFlamethrowerFolder = "ObjetCommun/Objects/Weapons/Flamethrower/";
 inline constexpr const char* kFlamethrowerMesh = "/ObjetCommun/Objects/Weapons/Flamethrower/Flamethrower.cmh";
+inline constexpr const char* kFlamethrowerSightMesh = "/ObjetCommun/Objects/Weapons/Flamethrower/Sight.cmh";
 // The barrier mesh that every barricade loads (its pieces, footprint and physics boxes).
 inline constexpr const char* kBarricadeFolder = "ObjetCommun/Objects/Obstacles/Barriere/Compiled/";
 inline constexpr const char* kBarricadeMesh = "/ObjetCommun/Objects/Obstacles/Barriere/Compiled/Barriere.cmh";

@@ -57,6 +57,18 @@ SWeaponAnimSet AnimSet(const char* pName)
 }
 } // namespace
 
+void AddWeaponModules(SWorldDescriptionData& world)
+{
+    SItemData sight{"ID_FLAMETHROWER_SIGHT", "", "WeaponModule"};
+    sight.sModuleType = "MODULE_SIGHT";
+    sight.meshes = {kFlamethrowerSightMesh};
+    sight.sTextId = "TXT_ITEM_FLAMETHROWER_SIGHT";
+    for (SItemData& item : world.items)
+        if (item.sId == "ID_FLAMETHROWER")
+            item.compatibleModules.push_back(sight.sId);
+    world.items.push_back(sight);
+}
+
 void AddProjectileWeapons(SWorldDescriptionData& world)
 {
     SItemData pistol = Weapon("ID_PISTOL", "WEAPON_TYPE_GUN_BULLET", "ANIMSET_PISTOL", "SLOT_WEAPON_02");

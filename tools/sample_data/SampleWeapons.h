@@ -10,6 +10,9 @@ namespace SampleData
 {
 // Appends the weapons and their ammunition to the world description's items.
 void AddProjectileWeapons(SWorldDescriptionData& world);
+// The flamethrower's sight: a module with a model, fitted to the flamethrower's sight slot (after
+// AddProjectileWeapons, whose flamethrower it makes accept it).
+void AddWeaponModules(SWorldDescriptionData& world);
 // Appends the animation sets of those weapons (rows of "WeaponAnimSets.xml").
 void AddProjectileAnimSets(std::vector<SWeaponAnimSet>& sets);
 } // namespace SampleData

@@ -14,10 +14,18 @@
 #include "game/data/items/ItemRecords.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/player/character/Personnage.h"
 #include "online/StatsSteam.h"
 #include "online/Trophy.h"
+#include "ui/camp/CharacterScreens.h"
 #include "ui/camp/MenuCharacterSlots.h"
+#include "ui/camp/PlayerTooltipOwner.h"
+#include "ui/framework/buttons/ButtonListInventory.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/buttons/PopUpObject.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuClipZones.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
@@ -54,6 +62,81 @@ CMenuModules::SPreviewHooks s_ModulePreview;                         // main thr
 float s_fWeaponDepth = CMenuModules::kWeaponDepth;                    // main thread; the developer menu's
 bool s_bWeaponDepthAdded = false;                                     // main thread
 
+int32_t s_nListZone = -1; // main thread; the clip zones, kept for the life of the process
+int32_t s_nStatZone = -1;
+
+// A module slot: its frame (a sprite-table entry, a plain box when the table has none), the fitted
+// module's icon over it; dragged onto the list it takes the module off.
+class CButtonModuleSlot final : public CGameButton
+{
+public:
+    CButtonModuleSlot(float x, float y, int32_t nFrame) : m_nFrame(nFrame)
+    {
+        float w = 0.0f, h = 0.0f;
+        CEIHM_DrawInterface::GetMenuSpriteSize(nFrame, true, &w, &h);
+        m_Rect = {x, y, w > 0.0f ? w : CMenuModules::kSlotSize, h > 0.0f ? h : CMenuModules::kSlotSize};
+        m_nPlacement = 0;
+        m_bDraggable = true;
+        m_bPointerMagnet = true;
+        m_fClickDelay = 0.05f;
+        m_nPanelColour = 0xE5000000u;
+        m_PanelRegion = {int32_t(CGameMenu::kBlankTexture), 0.0f, 0.0f, 1.0f, 1.0f};
+    }
+    void Draw() override
+    {
+        if (!IsVisible())
+            return;
+        const CEIHM_Menu* pMenu = GetMenu();
+        const float fRatio = pMenu ? pMenu->GetTransitionRatio() : 1.0f;
+        const uint32_t nAlpha = uint32_t(fRatio * 255.0f) << 24;
+        float w = 0.0f, h = 0.0f;
+        CEIHM_DrawInterface::GetMenuSpriteSize(m_nFrame, true, &w, &h);
+        if (w > 0.0f)
+        {
+            const uint32_t nTint = m_eState == e_ButtonState_Pressed       ? 0x00BE00u
+                                   : m_eState == e_ButtonState_Highlighted ? 0xBEBEBEu
+                                                                           : 0x808080u;
+            GetDrawInterface().DrawMenuSprite(m_nFrame, true, m_Rect.fX, m_Rect.fY, 1.0f, 1.0f, nTint | nAlpha, false);
+        }
+        else
+            CGameButton::Draw();
+        // While dragged the module stays faded in its slot; its icon follows the pointer.
+        if (nItemSprite != -1)
+        {
+            const float a = fRatio * (m_nDragPointer != -1 ? 47.0f : 255.0f);
+            GetDrawInterface().DrawMenuSprite(nItemSprite, false, m_Rect.fX, m_Rect.fY, CMenuModules::kItemSpriteScale,
+                                              CMenuModules::kItemSpriteScale, 0x808080u | (uint32_t(a) << 24), false);
+        }
+    }
+    void DrawDragged() override
+    {
+        float x = 0.0f, y = 0.0f;
+        if (nItemSprite != -1 && GetDragPointerPosition(&x, &y))
+            GetDrawInterface().DrawMenuSprite(nItemSprite, false, x, y, CMenuModules::kItemSpriteScale,
+                                              CMenuModules::kItemSpriteScale, 0xFF808080u, false);
+    }
+    int32_t nItemSprite = -1; // a packed sprite id, -1 none
+
+private:
+    int32_t m_nFrame;
+};
+
+// A drop zone: draws nothing, takes no press, receives the drags dropped on it.
+class CButtonInvisibleModule final : public CGameButton
+{
+public:
+    CButtonInvisibleModule(float x, float y, float w, float h)
+    {
+        m_Rect = {x, y, w, h};
+        m_nPlacement = 0;
+        m_bDraggable = true;
+        m_bIgnorePress = true;
+        m_nClickSound = -1;
+        m_nHighlightSound = -1;
+    }
+    void Draw() override {}
+};
+
 constexpr const char* kCentreNode = "SK_Center";
 constexpr int32_t kMaxCentreNode = 999;
 constexpr float kIdentityAffine[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
@@ -73,6 +156,79 @@ void BoneToAffine(const float* pBone, float* pOut12)
 float CMenuModules::GetWeaponDepth()
 {
     return s_fWeaponDepth;
+}
+
+CMenuModules::CMenuModules() : m_pTooltipOwner(std::make_unique<CPlayerTooltipOwner>())
+{
+    m_fOpenTime = m_fCloseTime = 0.2f;
+    SetMatrixCount(4);
+    SetMatrix(new CGameButtonMatrix(kMaxListed, 1), kMatrixList, true);
+    SetMatrix(new CGameButtonMatrix(1, 1), kMatrixStats, false);
+    SetMatrix(new CGameButtonMatrix(kSlots + 2, 1), kMatrixSlots, false);
+    SetMatrix(new CGameButtonMatrix(1, 1), kMatrixValidate, false);
+    const GlyphCode kNoName[1] = {0};
+    for (int32_t i = 0; i < kMaxListed; ++i)
+    {
+        auto* pRow = new CButtonListInventory(kListX, kListY + kListStep * float(i), kListWidth, kListHeight, -1, kNoName);
+        pRow->SetVisible(false);
+        m_apListTooltips[i] = new CPopUpObject(pRow);
+        m_apListButtons[i] = pRow;
+        AddButton(pRow, kMatrixList, kListCodeBase + i, i, 0);
+    }
+    for (int32_t k = 0; k < kSlots; ++k)
+    {
+        auto* pSlot = new CButtonModuleSlot(kSlotX[k], kSlotY[k], kSlotSprites[k]);
+        m_apSlotTooltips[k] = new CPopUpObject(pSlot);
+        m_apSlotButtons[k] = pSlot;
+        AddButton(pSlot, kMatrixSlots, k, k, 0);
+    }
+    AddButton(new CButtonInvisibleModule(kListX, kListY, kListDropWidth, kListDropHeight), kMatrixSlots, kCodeListDrop,
+              kSlots, 0);
+    AddButton(new CButtonInvisibleModule(kModelX, kModelY, kModelWidth, kModelHeight), kMatrixSlots, kCodeModelDrop,
+              kSlots + 1, 0);
+    AddButton(new CButtonMenu(kValidateX, kValidateY, int32_t(kTitleFont), CTextTable::GetText(kValidateText),
+                              kValidateWidth, kValidateHeight),
+              kMatrixValidate, kCodeValidate, 0, 0);
+}
+
+CMenuModules::~CMenuModules() = default;
+
+void CMenuModules::SetScrollViews()
+{
+    SClipZoneRect zone;
+    SClipZoneRect::Set(&zone, kListClipLeft, kListY, kListClipRight, kListBottom, 0.1f, 0.1f, e_ClipAnchorTopLeft);
+    if (CEIHM_ButtonMatrix* pList = GetMatrix(kMatrixList))
+    {
+        CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
+        view.nZone = CEIHM_ClipZone::Ensure(s_nListZone, zone);
+        // The rows, then room for the last one's tooltip.
+        view.content = {kListClipLeft, kListY, kListClipRight, kListY + kListStep * float(m_nListCount) + 10.0f + 190.0f + 10.0f};
+        pList->SetScrollView(view);
+        pList->ScrollBy(-pList->GetScrollX(), -pList->GetScrollY());
+    }
+    SClipZoneRect::Set(&zone, kStatClipLeft, kStatTop, kStatClipRight, kStatBottom, 0.1f, 0.1f, e_ClipAnchorTopLeft);
+    if (CEIHM_ButtonMatrix* pStats = GetMatrix(kMatrixStats))
+    {
+        CEIHM_ButtonMatrix::SScrollView view = pStats->GetScrollView();
+        view.nZone = CEIHM_ClipZone::Ensure(s_nStatZone, zone);
+        view.content = {kStatClipLeft, kStatTop, kStatClipRight, kStatTop + kStatStep * float(StatRowCount(m_nWeaponKind))};
+        pStats->SetScrollView(view);
+        pStats->ScrollBy(-pStats->GetScrollX(), -pStats->GetScrollY());
+    }
+}
+
+void CMenuModules::SetDragged(int32_t nCode)
+{
+    if (m_nLastPointer < 0)
+        m_nLastPointer = 0;
+    if (CEIHM_InputStatus::SDragEntry* pDrag = CEIHM_InputStatus::GetDragEntry(m_nLastPointer))
+        *pDrag = nCode >= 0 ? CEIHM_InputStatus::SDragEntry{nCode, GetMenuIndex(), true} : CEIHM_InputStatus::SDragEntry{};
+}
+
+int32_t CMenuModules::DraggedCode() const
+{
+    const CEIHM_InputStatus::SDragEntry* pDrag = CEIHM_InputStatus::GetDragEntry(m_nLastPointer);
+    return pDrag && pDrag->bActive && pDrag->nMenu == GetMenuIndex() ? pDrag->nCode : -1;
 }
 
 bool CMenuModules::ComputeCentre(int32_t nMesh, float* pOut12)
@@ -191,6 +347,8 @@ bool CMenuModules::IsListTagged(int32_t n) const
 void CMenuModules::RebuildList()
 {
     m_nListCount = 0;
+    for (CButtonListInventory* pRow : m_apListButtons)
+        pRow->SetVisible(false);
     const SItemStack* pWeapon = Weapon();
     const SObjectRecord* pWeaponRecord = pWeapon ? Record(pWeapon->nDefinition) : nullptr;
     if (!pWeaponRecord || !m_pInventory)
@@ -214,15 +372,45 @@ void CMenuModules::RebuildList()
         }
         m_anListHandles[m_nListCount] = bag.MakeHandle(i);
         m_anListDefinitions[m_nListCount] = stack.nDefinition;
+        // The row: the module's icon and name, draggable onto a slot or the weapon, its tooltip the module.
+        CButtonListInventory& row = *m_apListButtons[m_nListCount];
+        row.SetItemIndex(pRecord->icons.empty() ? -1 : pRecord->GetFirstIcon());
+        const GlyphCode* pName = CTextTable::GetText(pRecord->GetFirstTextId());
+        const GlyphCode kNoName[1] = {0};
+        row.SetItemText(pName ? pName : kNoName, kListNameColour);
+        row.SetVisible(true);
+        row.m_bDraggable = true;
+        m_apListTooltips[m_nListCount]->SetRecord(m_pTooltipOwner.get(), stack.nDefinition);
         ++m_nListCount;
     }
+}
+
+void CMenuModules::RefreshSlots()
+{
+    const bool bShown = AreSlotsShown();
+    for (int32_t k = 0; k < kSlots; ++k)
+    {
+        auto* pSlot = static_cast<CButtonModuleSlot*>(m_apSlotButtons[k]);
+        pSlot->SetVisible(bShown);
+        const int32_t nModule = bShown ? GetSlotModule(k) : -1;
+        const SObjectRecord* pModule = Record(nModule);
+        m_anSlotShown[k] = pModule ? nModule : -1;
+        // An empty slot shows its frame alone and takes no press; a filled one can be dragged off.
+        pSlot->nItemSprite = pModule && !pModule->icons.empty() ? pModule->GetFirstIcon() : -1;
+        pSlot->m_bIgnorePress = !pModule;
+        if (pModule)
+            m_apSlotTooltips[k]->SetRecord(m_pTooltipOwner.get(), nModule);
+        else
+            m_apSlotTooltips[k]->Clear();
+    }
+    for (int32_t n = 0; n < m_nListCount; ++n)
+        m_apListButtons[n]->m_bShowTag = IsListTagged(n);
 }
 
 void CMenuModules::Open()
 {
     CGameMenu::Open();
     LogOpen("CMenuModules");
-    m_nDragged = -1;
     m_bAutoRotate = true;
     m_bDragging = false;
     m_bMouseWasUp = true;
@@ -231,8 +419,12 @@ void CMenuModules::Open()
     const SItemStack* pWeapon = Weapon();
     const SObjectRecord* pRecord = pWeapon ? Record(pWeapon->nDefinition) : nullptr;
     m_nWeaponKind = pRecord ? pRecord->weapon.nWeaponType : kMeleeKind;
+    m_pTooltipOwner->SetPlayer(m_pOwner);
+    m_pTooltipOwner->SetLevel(CPlayerTooltipOwner::QueryLevel(m_pOwner));
     RebuildList();
+    RefreshSlots();
     BuildStats();
+    SetScrollViews();
     m_nChanges = 0;
 }
 
@@ -240,6 +432,7 @@ void CMenuModules::Fit(int32_t nSlot, int32_t nModule)
 {
     if (s_ModuleSources.pfnInstall)
         s_ModuleSources.pfnInstall(m_pInventory, m_nWeaponHandle, nSlot, nModule);
+    RefreshSlots();
     BuildStats();
 }
 
@@ -270,49 +463,43 @@ void CMenuModules::SelectMenu(int32_t nCode)
         if (s_ModuleSources.pfnRefreshEquipment)
             s_ModuleSources.pfnRefreshEquipment();
         CGameMenu::SelectMenu(nCode);
-        m_nDragged = -1;
-        return;
     }
-    const int32_t nDragged = m_nDragged;
-    m_nDragged = -1;
+    // A drop: the button the screen's last pointer drags, onto a slot, the list or the weapon.
+    const int32_t nDragged = DraggedCode();
     if (nDragged < 0 || nCode < 0 || nCode > kCodeModelDrop || !AreSlotsShown())
         return;
+    SetDragged(-1);
     if (nCode == kCodeListDrop)
     {
         // A fitted module dragged back onto the list comes off.
-        if (nDragged >= kSlots || GetSlotModule(nDragged) < 0)
-            return;
-        --m_nChanges;
-        Fit(nDragged, -1);
-        return;
+        if (nDragged < kSlots && GetSlotModule(nDragged) >= 0)
+        {
+            --m_nChanges;
+            Fit(nDragged, -1);
+        }
     }
-    if (nDragged < kListCodeBase || nDragged - kListCodeBase >= m_nListCount)
-        return; // only list entries go onto a slot or the weapon
-    const int32_t nModule = m_anListDefinitions[nDragged - kListCodeBase];
-    const SObjectRecord* pModule = Record(nModule);
-    if (!pModule)
-        return;
-    int32_t nSlot = nCode;
-    if (nCode == kCodeModelDrop)
-        nSlot = pModule->nModuleType; // the weapon itself: the module's own slot
-    if (nSlot < 0 || nSlot >= kSlots || pModule->nModuleType != nSlot)
-        return; // a module of another kind does not fit there
-    ++m_nChanges;
-    Fit(nSlot, nModule);
+    else if (nDragged >= kListCodeBase && nDragged - kListCodeBase < m_nListCount)
+    {
+        // Only list entries go onto a slot or the weapon, which picks the module's own slot; a module of
+        // another kind does not fit.
+        const int32_t nModule = m_anListDefinitions[nDragged - kListCodeBase];
+        const SObjectRecord* pModule = Record(nModule);
+        const int32_t nSlot = pModule && nCode == kCodeModelDrop ? pModule->nModuleType : nCode;
+        if (pModule && nSlot >= 0 && nSlot < kSlots && pModule->nModuleType == nSlot)
+        {
+            ++m_nChanges;
+            Fit(nSlot, nModule);
+        }
+    }
+    for (const int32_t nMatrix : {kMatrixList, kMatrixSlots})
+        if (CEIHM_ButtonMatrix* pMatrix = GetMatrix(nMatrix))
+            pMatrix->ResetButtons();
 }
 
 void CMenuModules::OnCloseStart(float)
 {
     if (GetNextMenu() == kMenuCodeBack)
         PlayMenuSound(kCloseSound);
-}
-
-int32_t CMenuModules::HitSlot(float x, float y) const
-{
-    for (int32_t k = 0; k < kSlots; ++k)
-        if (x >= kSlotX[k] && x < kSlotX[k] + kSlotSize && y >= kSlotY[k] && y < kSlotY[k] + kSlotSize)
-            return k;
-    return -1;
 }
 
 void CMenuModules::TurnByMouse()
@@ -384,62 +571,42 @@ void CMenuModules::Update(float dt)
     TurnByMouse();
     TurnByPad(dt);
     BuildStats();
-    if (!IsInTopLayer())
-        return;
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
-    {
+    if (IsInTopLayer() && IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
         SelectMenu(kMenuCodeBack);
-        return;
-    }
-    SMouseRead mouse;
-    if (!ReadMenuMouse(mouse) || !mouse.bClick)
-        return;
-    // A click picks a module (a list entry or a fitted slot); the next click puts it where it lands.
-    const int32_t nSlot = AreSlotsShown() ? HitSlot(mouse.fX, mouse.fY) : -1;
-    const bool bOnList = mouse.fX >= kListX && mouse.fX < kListX + 825.0f && mouse.fY >= kListY && mouse.fY < kListBottom;
-    const bool bOnModel = mouse.fX >= kModelX && mouse.fX < kModelX + kModelWidth && mouse.fY >= kModelY &&
-                          mouse.fY < kModelY + kModelHeight;
-    if (m_nDragged < 0)
-    {
-        if (nSlot >= 0 && GetSlotModule(nSlot) >= 0)
-            m_nDragged = nSlot;
-        else if (bOnList)
-        {
-            const int32_t n = int32_t((mouse.fY - kListY) / kListStep);
-            if (n >= 0 && n < m_nListCount)
-                m_nDragged = kListCodeBase + n;
-        }
-        else if (mouse.fX >= 1310.0f && mouse.fX < 1510.0f && mouse.fY >= 920.0f && mouse.fY < 980.0f)
-            SelectMenu(kCodeValidate);
-        return;
-    }
-    if (nSlot >= 0)
-        SelectMenu(nSlot);
-    else if (bOnModel)
-        SelectMenu(kCodeModelDrop);
-    else if (bOnList)
-        SelectMenu(kCodeListDrop);
-    else
-        m_nDragged = -1;
 }
 
 void CMenuModules::DrawMain()
 {
     const float fAlpha = GetTransitionRatio();
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const uint32_t nAlpha = uint32_t(fAlpha * 255.0f) << 24;
+    // The left panel, the stage the weapon turns over (lying on its side under the model) and the titles.
     DrawSprite(65.0f, 150.0f, kPanelOuterTexture, 880.0f, 850.0f, 163, 5.0f, fAlpha, 178, false, 0xFF000000u);
-    DrawSprite(970.0f, 150.0f, kPanelOuterTexture, 880.0f, 850.0f, 163, 5.0f, fAlpha, 178, false, 0xFF000000u);
+    const SSpriteRecord& stage = GetMenuSprite(kStageSprite);
+    float fStageWidth = 0.0f, fStageHeight = 0.0f;
+    if (stage.m_nResourceId >= 0 && CEIHM_DrawInterface::GetSpriteSize(stage, &fStageWidth, &fStageHeight))
+    {
+        const float w = fStageWidth * kStageScale, h = fStageHeight * kStageScale;
+        const float aUv[4] = {stage.m_fLeft, stage.m_fTop, stage.m_fRight, stage.m_fBottom};
+        draw.DrawQuadTurned(kStageX - w * 0.5f, kStageY - h * 0.5f, w, h, aUv, uint32_t(stage.m_nResourceId),
+                            0x808080u | nAlpha, 0, kStageAngle);
+    }
     DrawButtonPrompt(65.0f, 150.0f, 0x102003D, false, -1);
     DrawButtonPrompt(970.0f, 150.0f, 0x10200C3, false, -1);
-    CGameMenu::DrawMain();
-    CEIHM_DrawInterface& draw = GetDrawInterface();
     const SItemStack* pWeapon = Weapon();
     const SObjectRecord* pWeaponRecord = pWeapon ? Record(pWeapon->nDefinition) : nullptr;
     // The statistics header with the weapon's name, and the rows of its kind.
-    DrawSprite(85.0f, 170.0f, kBlankTexture, 840.0f, 40.0f, -1, 0.0f, fAlpha, 255, false, 0xE5000000u);
+    DrawSprite(85.0f, 170.0f, kPanelInnerTexture, 840.0f, 40.0f, -1, 0.0f, fAlpha, 255, false, 0xE5000000u);
     if (pWeaponRecord)
         if (const GlyphCode* pName = CTextTable::GetText(pWeaponRecord->GetFirstTextId()))
-            draw.DrawTextAligned(105.0f, 172.0f, 1, pName, kTitleFont, 30.0f, FadeColour(0xF2CF39u, 1.0f));
+            draw.DrawTextAligned(105.0f, 170.0f, e_TextAlignLeft, pName, kTitleFont, 30.0f, FadeColour(0xF2CF39u, 1.0f));
     DrawStats(fAlpha);
+    // The right panel, with the pad hint for a player on a pad.
+    DrawSprite(970.0f, 150.0f, kPanelOuterTexture, 880.0f, 850.0f, 163, 5.0f, fAlpha, 178, false, 0xFF000000u);
+    if (const CPersonnage* pPlayer = CharacterScreens::GetMenuPlayer(); pPlayer && !pPlayer->IsKeyboardMouseMode())
+        DrawTitle(970.0f, 150.0f, 880.0f, 850.0f, kTextPadHint, 2);
+    // The slots, the list (clipped to its zone) and validate.
+    CGameMenu::DrawMain();
     // The weapon's turning model (none for a record without a model).
     if (pWeaponRecord && s_ModulePreview.pfnDrawWeapon)
     {
@@ -450,29 +617,10 @@ void CMenuModules::DrawMain()
         view.fRotation = m_fRotation;
         view.fDepth = s_fWeaponDepth;
         std::memcpy(view.afCentre, m_afCentre, sizeof(view.afCentre));
+        // A weapon entry carries its fitted modules, which the model shows.
+        view.bModules = pWeapon->nKind == e_StackWeapon;
+        if (view.bModules)
+            std::memcpy(view.anModules, pWeapon->state.weapon.aModules, sizeof(view.anModules));
         s_ModulePreview.pfnDrawWeapon(pWeaponRecord, view);
     }
-    if (AreSlotsShown())
-        for (int32_t k = 0; k < kSlots; ++k)
-        {
-            const bool bPicked = m_nDragged == k;
-            const uint32_t nColour = GetSlotModule(k) >= 0 ? (bPicked ? 0xFFF2CF39u : 0xFF79671Cu) : 0xE5000000u;
-            DrawSprite(kSlotX[k], kSlotY[k], kBlankTexture, kSlotSize, kSlotSize, -1, 0.0f, fAlpha, 255, false, nColour);
-        }
-    for (int32_t n = 0; n < m_nListCount; ++n)
-    {
-        const float y = kListY + kListStep * float(n);
-        if (y + kListHeight > kListBottom)
-            break;
-        const bool bPicked = m_nDragged == kListCodeBase + n;
-        DrawSprite(kListX, y, kBlankTexture, kListWidth, kListHeight, -1, 0.0f, fAlpha, 255, false,
-                   bPicked ? 0xFF79671Cu : 0xE5000000u);
-        if (const SObjectRecord* pRecord = Record(m_anListDefinitions[n]))
-            if (const GlyphCode* pName = CTextTable::GetText(pRecord->GetFirstTextId()))
-                draw.DrawTextAligned(kListX + 110.0f, y + 30.0f, 1, pName, kTitleFont, 25.0f, FadeColour(0xF2CF39u, 1.0f));
-        if (IsListTagged(n))
-            DrawSprite(kListX + kListWidth - 30.0f, y + 10.0f, kBlankTexture, 20.0f, 20.0f, -1, 0.0f, fAlpha, 255, false,
-                       0xFF2D5D01u);
-    }
-    DrawMenuButton(1310.0f, 920.0f, 200.0f, 60.0f, nullptr, kButtonMenuFont, false, fAlpha);
 }

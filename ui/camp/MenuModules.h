@@ -11,8 +11,12 @@
 
 #include "ui/framework/menus/GameMenu.h"
 
+class CButtonListInventory;
+class CEIHM_Button;
 class CGameComponent_Inventory;
 class CGameEntity;
+class CPlayerTooltipOwner;
+class CPopUpObject;
 struct SObjectRecord;
 
 class CMenuModules final : public CGameMenu
@@ -52,6 +56,23 @@ public:
     static constexpr float kSlotX[kSlots] = {845.0f, 845.0f, 845.0f, 80.0f, 80.0f};
     static constexpr float kSlotY[kSlots] = {470.0f, 340.0f, 225.0f, 420.0f, 290.0f};
     static constexpr float kModelX = 180.0f, kModelY = 220.0f, kModelWidth = 640.0f, kModelHeight = 330.0f;
+    static constexpr float kListDropWidth = 825.0f, kListDropHeight = 730.0f;
+    static constexpr float kListClipLeft = 970.0f, kListClipRight = 1810.0f;
+    static constexpr float kStatClipLeft = 105.0f, kStatClipRight = 895.0f;
+    // The slots' frames (menu sprite-table entries 94 to 98, drawn at scale 1) and the fitted module's icon
+    // over them at 0.625.
+    static constexpr int32_t kSlotSprites[kSlots] = {94, 95, 96, 97, 98};
+    static constexpr float kItemSpriteScale = 0.625f;
+    // The matrices: the list (256 x 1), the statistic rows' scrolling (no buttons), the slots with the two
+    // drop zones (7 x 1) and validate.
+    static constexpr int32_t kMatrixList = 0, kMatrixStats = 1, kMatrixSlots = 2, kMatrixValidate = 3;
+    static constexpr int32_t kValidateText = 0x1023142;
+    static constexpr float kValidateX = 1310.0f, kValidateY = 920.0f, kValidateWidth = 200.0f, kValidateHeight = 60.0f;
+    static constexpr uint32_t kListNameColour = 0xFF000000u;
+    // The preview stage under the weapon: sprite-table entry 203 centred on (505, 400), at 0.75, turned
+    // a quarter turn clockwise.
+    static constexpr int32_t kStageSprite = 203;
+    static constexpr float kStageX = 505.0f, kStageY = 400.0f, kStageScale = 0.75f, kStageAngle = -1.57079633f;
 
     struct SSources
     {
@@ -79,6 +100,9 @@ public:
         // Applied to the model first: the affine matrix (x, y, z axis rows, then the translation row) that
         // brings its "SK_Center" bone to its origin.
         float afCentre[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        // The fitted modules (definitions, -1 empty) put on the model; set for a weapon entry only.
+        bool bModules = false;
+        int16_t anModules[kSlots] = {-1, -1, -1, -1, -1};
     };
     struct SPreviewHooks
     {
@@ -95,7 +119,8 @@ public:
     // The model's scale share by weapon kind: 4 gives 0.275, 6 0.24, 9 0.315, 16 0.18, others 0.365.
     static float WeaponPreviewScale(int32_t nKind);
 
-    CMenuModules() { m_fOpenTime = m_fCloseTime = 0.2f; }
+    CMenuModules();
+    ~CMenuModules() override;
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuModules>(); }
     static CMenuModules* Get();
 
@@ -110,8 +135,14 @@ public:
     void OnCloseStart(float fTime) override;
     void DrawMain() override;
 
-    // The button being dragged (a list code 1000 + i or a slot 0-4), -1 none; a drop reads it.
-    void SetDragged(int32_t nCode) { m_nDragged = nCode; }
+    // A drag of the screen's button of that code (a list entry 1000 + i or a slot 0-4; -1 ends it) as the
+    // screen's last pointer records it; a drop reads it.
+    void SetDragged(int32_t nCode);
+    // The list's row buttons (shown for the listed modules) and the slot buttons.
+    CButtonListInventory* GetListButton(int32_t n) const { return n >= 0 && n < kMaxListed ? m_apListButtons[n] : nullptr; }
+    CEIHM_Button* GetSlotButton(int32_t k) const { return k >= 0 && k < kSlots ? m_apSlotButtons[k] : nullptr; }
+    // The module a slot's button shows (its icon's record), -1 none.
+    int32_t GetSlotShown(int32_t k) const { return k >= 0 && k < kSlots ? m_anSlotShown[k] : -1; }
 
     int32_t GetWeaponKind() const { return m_nWeaponKind; }
     int32_t GetListCount() const { return m_nListCount; }
@@ -154,12 +185,17 @@ private:
     const struct SItemStack* Weapon() const;
     const SObjectRecord* Record(int32_t nDefinition) const;
     void RebuildList();
+    // The slot buttons (shown, icon, presses, tooltip) and the list's tags from the weapon's modules.
+    void RefreshSlots();
+    // The button dragged by the screen's last pointer (its code), -1 none.
+    int32_t DraggedCode() const;
     void Fit(int32_t nSlot, int32_t nModule);
+    // The clip zones of the list and of the statistic rows, and the scroll views over them.
+    void SetScrollViews();
     void Wrap();
     // The mouse's and the pad's turns of this frame.
     void TurnByMouse();
     void TurnByPad(float dt);
-    int32_t HitSlot(float x, float y) const;
 
     CGameEntity* m_pOwner = nullptr;
     CGameComponent_Inventory* m_pInventory = nullptr;
@@ -171,7 +207,12 @@ private:
     int32_t m_nListCount = 0;
     int32_t m_nChanges = 0;
     bool m_bClosed = false;
-    int32_t m_nDragged = -1;
+    CButtonListInventory* m_apListButtons[kMaxListed] = {};
+    CPopUpObject* m_apListTooltips[kMaxListed] = {};
+    CEIHM_Button* m_apSlotButtons[kSlots] = {};
+    CPopUpObject* m_apSlotTooltips[kSlots] = {};
+    int32_t m_anSlotShown[kSlots] = {-1, -1, -1, -1, -1};
+    std::unique_ptr<CPlayerTooltipOwner> m_pTooltipOwner;
     float m_fRotation = 0.0f;
     bool m_bAutoRotate = true;
     float m_fAutoRotateDelay = 0.0f;

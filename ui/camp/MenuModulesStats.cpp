@@ -7,6 +7,7 @@
 #include "game/data/items/ItemRecords.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "ui/camp/PlayerTooltipOwner.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/drawing/DrawInterface.h"
 
 #include <cstdio>
@@ -127,20 +128,26 @@ void CMenuModules::DrawStats(float fAlpha) const
     // The column titles: the statistic, without modules, with modules.
     for (int32_t c = 0; c < 3; ++c)
         if (const GlyphCode* pTitle = CTextTable::GetText(kTextColumnTitles[c]))
-            draw.DrawTextAligned(kCellX[c] + kCellWidth[c] / 2.0f, 578.0f, 0, pTitle, kTitleFont, 24.0f,
+            draw.DrawTextAligned(kCellX[c] + kCellWidth[c] / 2.0f, 578.0f, e_TextAlignCentre, pTitle, kTitleFont, 24.0f,
                                  FadeColour(kEqualColour, 1.0f));
+    // The rows scroll (matrix 1) inside their clip zone.
+    const CEIHM_ButtonMatrix* pScroll = GetMatrix(kMatrixStats);
+    const float fScroll = pScroll ? pScroll->GetScrollY() : 0.0f;
+    const int32_t nPreviousZone = draw.GetClipZone();
+    draw.SetClipZone(pScroll ? pScroll->GetScrollView().nZone : -1);
     char szValue[32];
     for (int32_t r = 0; r < m_nStatRows; ++r)
     {
         const SStatRow& row = m_aStatRows[r];
-        const float y = kStatTop + kStatStep * float(r);
-        if (y + kCellHeight > kStatBottom)
-            break;
+        const float y = kStatTop + kStatStep * float(r) - fScroll;
+        if (y + kCellHeight <= kStatTop || y >= kStatBottom)
+            continue;
         for (int32_t c = 0; c < 3; ++c)
             DrawSprite(kCellX[c], y, kBlankTexture, kCellWidth[c], kCellHeight, -1, 0.0f, fAlpha * 229.0f / 255.0f, 255,
                        false, 0xFF000000u);
         if (const GlyphCode* pLabel = CTextTable::GetText(row.nTextId))
-            draw.DrawTextAligned(kCellX[0] + 10.0f, y + 2.0f, 1, pLabel, kTitleFont, 24.0f, FadeColour(kEqualColour, 1.0f));
+            draw.DrawTextAligned(kCellX[0] + 10.0f, y + 2.0f, e_TextAlignLeft, pLabel, kTitleFont, 24.0f,
+                                 FadeColour(kEqualColour, 1.0f));
         // Equal values both in gold; else the better one green and the other red.
         uint32_t nWithout = kEqualColour, nWith = kEqualColour;
         if (row.bKnown && row.fWith != row.fWithout)
@@ -157,8 +164,9 @@ void CMenuModules::DrawStats(float fAlpha) const
                 std::snprintf(szValue, sizeof(szValue), row.pFormat, double(afValues[v]));
             else
                 std::snprintf(szValue, sizeof(szValue), "-");
-            draw.DrawString(kCellX[v + 1] + kCellWidth[v + 1] / 2.0f, y + 2.0f, 0, szValue, kTitleFont, 24.0f,
+            draw.DrawString(kCellX[v + 1] + kCellWidth[v + 1] / 2.0f, y + 2.0f, e_TextAlignCentre, szValue, kTitleFont, 24.0f,
                             FadeColour(anColours[v], 1.0f));
         }
     }
+    draw.SetClipZone(nPreviousZone);
 }

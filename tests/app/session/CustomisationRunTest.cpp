@@ -13,6 +13,8 @@
 #include "app/session/CustomisationPreview.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/render/device/Display.h"
 #include "platform/render/GpuDevice.h"
@@ -30,6 +32,7 @@
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/MenuModules.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/MenuPlayerCustomization.h"
@@ -46,6 +49,19 @@ using namespace apptest;
 namespace
 {
 constexpr int32_t kCustoWidth = 640, kCustoHeight = 360;
+
+// Puts the platform's cursor on a point of the menus' design area of the client window.
+void PlaceCustoMouse(inputtest::CFakeInputBackend& backend, float x, float y)
+{
+    float u = 0.0f, v = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u, &v);
+    backend.m_bHasWindow = true;
+    backend.m_nCursorX = int(u * float(backend.m_nClientWidth));
+    backend.m_nCursorY = int(v * float(backend.m_nClientHeight));
+}
+// Where the fitted sample sight shows on the modules screen: a band round the middle of the weapon's tank,
+// over the stage point (design units).
+constexpr float kSightLeft = 540.0f, kSightRight = 620.0f, kSightTop = 360.0f, kSightBottom = 440.0f;
 
 float CustoDot(const float* a, const float* b)
 {
@@ -65,6 +81,8 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", bWantOpenGL ? "gl" : "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
     CSteppedTimeSource clock(1.0 / 30.0);
+    inputtest::CFakeInputScope input;
+    const bool bWasActive = WindowActive().load();
     constexpr float kTurn = 1.5f; // radians: a quarter of a second at full pad pressure
     int32_t nReadyFrames = 0, nOpenedAt = -1, nTopAtCheck = -1;
     bool bHadPreview = false, bOpenGL = false;
@@ -84,6 +102,10 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     float afWeaponCentre[3] = {}, fCentreOff = -1.0f;
     bool bWeaponCentre = false;
     std::vector<uint32_t> modulesFrame;
+    // The flamethrower's sight (put in the bag) dragged by the mouse from its row onto the weapon after that:
+    // the slot it took and the frame that shows it.
+    int32_t nSight = -1, nSightSlot = -1, nFittedSight = -1;
+    std::vector<uint32_t> fittedFrame;
     // The looks chosen on the screen: the opening one, the first body's, the second body's, the character's
     // after cancel; the counts of the body, head, hair and hair colour rows; the previews shown.
     SApparenceRecord opening, firstBody, secondBody, cancelled;
@@ -93,6 +115,7 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
+        WindowActive().store(true);
         apptest::PutNpcsOnThePlayersTeam();
         CEIHM_MenuList* pMenus = GetMenuList();
         const CGameSession* pSession = CGameSession::Get();
@@ -242,6 +265,12 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
                 int32_t nHandle = -1;
                 if (bag.GetItems(nWeapon, &nHandle, 1) != 1)
                     bag.Add(MakeItemStack(nWeapon, 1), false);
+                nSight = pData->FindObjectIndexByName("ID_FLAMETHROWER_SIGHT");
+                if (const SObjectRecord* pSight = nSight >= 0 ? pData->GetObjectRecord(nSight) : nullptr)
+                {
+                    nSightSlot = pSight->nModuleType;
+                    bag.Add(MakeItemStack(nSight, 1), false);
+                }
                 if (bag.GetItems(nWeapon, &nHandle, 1) == 1)
                 {
                     CMenuModules::Get()->SetOwner(pPlayer);
@@ -289,12 +318,41 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
                 modulesFrame = pDisplay->m_pSwapChain->GetFrameImage();
                 pDisplay->SaveLastFramePng((run.Root() / "Bin" / "Modules.png").string().c_str());
             }
+            // The player takes the mouse: its pointer over the sight's row, the screen's only listed module.
+            if (CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
+                pInput->SetPointerSuppressed(false);
+            PlaceCustoMouse(input.m_backend, CMenuModules::kListX + CMenuModules::kListWidth * 0.5f,
+                            CMenuModules::kListY + CMenuModules::kListHeight * 0.5f);
+            input.m_backend.m_Mouse.nMoveX = 8;
+            return;
+        }
+        // The row pressed, carried over the weapon and let go there: the sight takes its own slot.
+        const int32_t nAfter = nGoalAt >= 0 ? int32_t(game.GetFrameCount()) - nGoalAt : -1;
+        if (nAfter == 23)
+            input.m_backend.m_Mouse.nMoveX = 0;
+        if (nAfter == 24)
+            input.m_backend.m_Mouse.aButtons[0] = 0x80;
+        if (nAfter == 26)
+            PlaceCustoMouse(input.m_backend, CMenuModules::kModelX + CMenuModules::kModelWidth * 0.5f,
+                            CMenuModules::kModelY + CMenuModules::kModelHeight * 0.5f);
+        if (nAfter == 28)
+            input.m_backend.m_Mouse.aButtons[0] = 0;
+        if (nAfter == 34)
+        {
+            if (CMenuModules* pModules = CMenuModules::Get())
+                nFittedSight = pModules->GetSlotModule(nSightSlot);
+            if (const CDisplay* pDisplay = game.GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+            {
+                fittedFrame = pDisplay->m_pSwapChain->GetFrameImage();
+                pDisplay->SaveLastFramePng((run.Root() / "Bin" / "ModulesFitted.png").string().c_str());
+            }
             bDone = true;
             game.RequestQuit();
         }
     };
     const int nResult = run.Play();
     run.Restore();
+    WindowActive().store(bWasActive);
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bPlaced) << "the screen did not open with a preview: top " << nTopAtCheck << ", preview " << bHadPreview;
     EXPECT_NEAR(fDepth, kCustomisationPreviewDepth, 1.0f);
@@ -331,6 +389,9 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     EXPECT_NEAR(fCentreOff, 0.0f, 0.1f) << "the centre bone's distance from the stage point";
     EXPECT_NEAR(fWeaponScale, fWantScale * CMenuModules::WeaponPreviewScale(pWeaponRecord->weapon.nWeaponType) /
                                   kCustomisationPreviewScale, 1e-3f);
+    // The sight dropped on the weapon went to its own slot.
+    ASSERT_GE(nSight, 0) << "no sample sight";
+    EXPECT_EQ(nFittedSight, nSight) << "the sight's slot " << nSightSlot;
     if (!bWantOpenGL)
         return;
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
@@ -372,4 +433,20 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     EXPECT_GT(fWeaponModel, 0.5f) << "the weapon's share of red about the stage point";
     EXPECT_LT(fWeaponLeft, 0.1f) << "red left of the weapon";
     EXPECT_LT(fWeaponRight, 0.1f) << "red right of the weapon";
+    // Fitted, the sight's green band stands on the model round the tank; none showed before.
+    const auto greenShare = [&](const std::vector<uint32_t>& image) {
+        int32_t nHits = 0, nAll = 0;
+        for (int32_t py = int32_t(kSightTop / 1080.0f * kCustoHeight); py < int32_t(kSightBottom / 1080.0f * kCustoHeight); ++py)
+            for (int32_t px = int32_t(kSightLeft / 1920.0f * kCustoWidth); px < int32_t(kSightRight / 1920.0f * kCustoWidth); ++px)
+            {
+                const uint32_t t = image[size_t(py) * kCustoWidth + size_t(px)];
+                const int r = int(t & 0xFF), g = int((t >> 8) & 0xFF), b = int((t >> 16) & 0xFF);
+                nHits += g > r + 25 && g > b + 25;
+                ++nAll;
+            }
+        return nAll ? float(nHits) / float(nAll) : 0.0f;
+    };
+    ASSERT_EQ(fittedFrame.size(), frame.size());
+    EXPECT_LT(greenShare(modulesFrame), 0.05f) << "green over the tank before the sight was fitted";
+    EXPECT_GT(greenShare(fittedFrame), 0.5f) << "the fitted sight's share of green over the tank";
 }

@@ -16,6 +16,8 @@
 #include "ui/camp/MenuManageObject.h"
 #include "ui/camp/MenuModules.h"
 #include "ui/camp/MenuStacksSelection.h"
+#include "ui/framework/buttons/ButtonListInventory.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 
 #include <memory>
@@ -244,6 +246,63 @@ TEST_F(MenuManageObjectTest, ModulesFitByKindAndComeOffAgain)
     EXPECT_EQ(s_nCounted, 1);
 }
 
+// The mouse presses on one of the screen's buttons and lets go over another: the drag the buttons record
+// and the drop they hand to the screen.
+void DragButton(CEIHM_Button& from, CEIHM_Button& to)
+{
+    const auto centre = [](const CEIHM_Button& b, float* pX, float* pY) {
+        const CEIHM_Button::SRect r = b.GetRect();
+        *pX = r.fX + r.fWidth * 0.5f;
+        *pY = r.fY + r.fHeight * 0.5f;
+    };
+    float x = 0.0f, y = 0.0f;
+    centre(from, &x, &y);
+    from.OnPointer(x, y, true, true, 0, true, true, false);
+    centre(to, &x, &y);
+    to.OnPointer(x, y, true, true, 0, false, true, true);
+    from.OnPointer(x, y, true, true, 0, false, true, true);
+}
+
+TEST_F(MenuManageObjectTest, TheListAndSlotButtonsCarryTheModulesAndTheirDrags)
+{
+    const int32_t nGun = m_pBag->GetInventory().Add(MakeItemStack(Def("ID_GUN"), 1), false);
+    m_pBag->GetInventory().Add(MakeItemStack(Def("ID_SCOPE"), 1), false);
+    const int32_t nScope = Def("ID_SCOPE");
+    constexpr int32_t kSight = 2;
+    Modules().SetWeapon(m_pBag, nGun);
+    ASSERT_EQ(m_menus.PushMenu(34, 1, 1), CEIHM_MenuList::kDone);
+    m_menus.Settle();
+    // One row shown, draggable, untagged; the five slots shown empty, taking no press.
+    CButtonListInventory* pRow = Modules().GetListButton(0);
+    ASSERT_NE(pRow, nullptr);
+    EXPECT_TRUE(pRow->IsVisible());
+    EXPECT_TRUE(pRow->m_bDraggable);
+    EXPECT_FALSE(pRow->m_bShowTag);
+    EXPECT_FALSE(Modules().GetListButton(1)->IsVisible());
+    for (int32_t k = 0; k < CMenuModules::kSlots; ++k)
+    {
+        EXPECT_TRUE(Modules().GetSlotButton(k)->IsVisible()) << k;
+        EXPECT_TRUE(Modules().GetSlotButton(k)->m_bIgnorePress) << k;
+    }
+    // The row dragged by the mouse onto the weapon fits the scope to its own slot, which shows it; the row
+    // is tagged.
+    CEIHM_Button* pModel = Modules().FindButton(CMenuModules::kCodeModelDrop);
+    CEIHM_Button* pList = Modules().FindButton(CMenuModules::kCodeListDrop);
+    ASSERT_TRUE(pModel && pList);
+    DragButton(*pRow, *pModel);
+    EXPECT_EQ(Modules().GetSlotModule(kSight), nScope);
+    EXPECT_EQ(Modules().GetSlotShown(kSight), nScope);
+    EXPECT_FALSE(Modules().GetSlotButton(kSight)->m_bIgnorePress);
+    EXPECT_TRUE(pRow->m_bShowTag);
+    // The slot dragged back onto the list takes it off.
+    DragButton(*Modules().GetSlotButton(kSight), *pList);
+    EXPECT_EQ(Modules().GetSlotModule(kSight), -1);
+    EXPECT_EQ(Modules().GetSlotShown(kSight), -1);
+    EXPECT_FALSE(pRow->m_bShowTag);
+    EXPECT_EQ(Modules().GetChanges(), 0);
+    CEIHM_InputStatus::ClearDragTable();
+}
+
 TEST_F(MenuManageObjectTest, MeleeWeaponsHaveNoSlotsAndTheWeaponTurnsBack)
 {
     const int32_t nKnife = m_pBag->GetInventory().Add(MakeItemStack(Def("ID_KNIFE"), 1), false);
@@ -253,6 +312,7 @@ TEST_F(MenuManageObjectTest, MeleeWeaponsHaveNoSlotsAndTheWeaponTurnsBack)
     m_menus.Settle();
     EXPECT_EQ(Modules().GetWeaponKind(), CMenuModules::kMeleeKind);
     EXPECT_FALSE(Modules().AreSlotsShown());
+    EXPECT_FALSE(Modules().GetSlotButton(0)->IsVisible());
     Modules().SetDragged(CMenuModules::kListCodeBase);
     Modules().SelectMenu(CMenuModules::kCodeModelDrop);
     EXPECT_EQ(Modules().GetSlotModule(2), -1);
