@@ -1372,6 +1372,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
                                            std::pair{kBatFolder, "bat"},
                                            std::pair{kFlamethrowerFolder, "flamethrower"},
                                            std::pair{kTorchFolder, "torch"},
+                                           std::pair{kGrenadeFolder, "grenade"},
                                            std::pair{kBarricadeFolder, "barricade"},
                                            std::pair{kBarrelFolder, "barrel"},
                                            std::pair{kQuestionFolder, "question"},
