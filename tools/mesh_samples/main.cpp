@@ -50,7 +50,8 @@
 //     head's pieces "WalkerHeadPieces.p3m" and "WalkerHeadPieces.cmh" (on "SK_Head", with a physics box: the
 //     body they fly as), and the spitter's body
 //     "Spitter.p3m" and "Spitter.cmh" (the walker's in green, "Spitter.mat", with physics boxes on its hips,
-//     spine and head: its ragdoll);
+//     spine and head: its ragdoll), and the walker's body with that ragdoll, "WalkerRagdoll.p3m" and
+//     "WalkerRagdoll.cmh" (drawn with "Walker.mat");
 //   door: "Door", "DoorCracked" and "DoorBroken" as "p3m" and "cmh", the camp door's three health steps: a
 //     leaf on the hinge bone "SK_DoorAnim" with its obstacle node "obs_leaf", its collision hull "col_leaf"
 //     (on the hinge bone) and the padlock bone "SK_BoneLock_00", and "Door.mat";
@@ -851,6 +852,11 @@ int main(int argc, char** argv)
             bOk &= MeshSamples::SkinnedMesh(MeshSamples::CharacterBones(), aBodyCentre, aBodyHalf, "Spitter",
                                             sMaterialFolder, bSwapped, {0, 1}, ragdoll)
                        .Save((sFolder + (bSwapped ? "Spitter.p3m" : "Spitter.cmh")).c_str());
+        // The walker's body with the same ragdoll, in the walker's colour: the body a walker that dies falls as.
+        for (const bool bSwapped : {true, false})
+            bOk &= MeshSamples::SkinnedMesh(MeshSamples::CharacterBones(), aBodyCentre, aBodyHalf, "Walker",
+                                            sMaterialFolder, bSwapped, {0, 1}, ragdoll)
+                       .Save((sFolder + (bSwapped ? "WalkerRagdoll.p3m" : "WalkerRagdoll.cmh")).c_str());
         bOk &= WriteLitMaterial(sFolder, "Spitter", kSpitterColours);
     }
     else if (sKind == "barricade")

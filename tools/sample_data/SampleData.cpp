@@ -574,6 +574,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Component_XP", A{{"value", "40"}}, {}},
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
         {"RangeShield", A{{"radius", std::to_string(int(kGunnerShieldRadius))}}, {}}};
+    GiveWalkerRagdollDeath(walker);
     std::vector<SNpcDescriptionData> npcs = {walker, talker, armoured, gunner};
     std::vector<SNpcGroupData> groups = {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}},
                                          {"GROUP_GUNNERS", {{kGunnerNpc, 1, 1, 0}}}};

@@ -718,7 +718,7 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
         return -1;
     };
     const int32_t nReaction = indexOf(walker, static_cast<CNpcComponent_HitStoppingPower*>(nullptr));
-    const int32_t nDeath = indexOf(walker, static_cast<CNpcComponent_DeadAnimMover*>(nullptr));
+    const int32_t nDeath = indexOf(walker, static_cast<CNpcComponent_DeadPhysic*>(nullptr));
     EXPECT_EQ(nDeath, walker.FindComponentIndex(kComponentKindDeath)) << "the first death behaviour listed";
     ASSERT_GE(nReaction, 0);
     ASSERT_GE(nDeath, 0);
@@ -1101,6 +1101,24 @@ TEST_F(SampleDataRun, RifleShotsKillAWalkerAndAGrenadeKillsTheOther)
     EXPECT_GT(fLowest, -30.0f) << "the grenade fell through the ground the walker stands on";
     EXPECT_GT(nFrames, 30) << "not before the fuse's end";
     EXPECT_TRUE(other.IsDead()) << "the grenade's blast killed the walker (life " << other.GetLife() << ")";
+    // Each dead walker falls as its ragdoll: the grenade's walker shortly after its death animation starts;
+    // the rifle's walker, its ragdoll still driving its body, lies with its head near the ground.
+    const auto* pRifled = dynamic_cast<const CNpcMeshComponent*>(walker.GetMesh());
+    const auto* pBlasted = dynamic_cast<const CNpcMeshComponent*>(other.GetMesh());
+    ASSERT_NE(pRifled, nullptr);
+    ASSERT_NE(pBlasted, nullptr);
+    for (int i = 0; i < 40 && !pBlasted->IsRagdollRunning(); ++i)
+        frame();
+    EXPECT_TRUE(pBlasted->IsRagdollRunning()) << "the grenade's walker fell as its ragdoll";
+    EXPECT_TRUE(pRifled->IsRagdollRunning()) << "the rifle's walker fell as its ragdoll";
+    const int32_t nHead = pRifled->FindBoneIndex("SK_Head");
+    ASSERT_GE(nHead, 0);
+    float aHead[12], aLying[3];
+    std::fill(std::begin(aHead), std::end(aHead), 1.0e9f);
+    frame();
+    pRifled->GetBoneMatrix(nHead, aHead);
+    walker.GetGameplayPosition(aLying);
+    EXPECT_LT(aHead[10] - aLying[1], 80.0f) << "the fallen walker's head stands " << aHead[10] - aLying[1] << " high";
 }
 
 // The player finishes a walker: a strong hit stops it under half its life and it offers its finish to her;
