@@ -173,19 +173,26 @@ void CreateThrownBody(int32_t nItemIndex, const float* v, CMorvaInstancePhysicDy
         return;
     *ppSlot = pInstance;
     if (MorvaEngine::CPhysicsMeshData* pSet = pInstance->GetBodySet())
+    {
         for (int b = 0; b < pSet->GetBodyCount(); ++b)
         {
             pSet->SetLinearDamping(b, kThrownLinearDamping);
             pSet->SetAngularDamping(b, kThrownAngularDamping);
             pSet->SetRestitution(b, kThrownRestitution);
             pSet->SetMass(b, kThrownMass);
-            for (int nFlag : {0, 1, 3})
-                pSet->SetFlag(b, nFlag, true);
+        }
+        // The options go to the whole set: gravity, simulation and collision (the pool parks its bodies with
+        // all three off, and a body's own switch does not bring its set back into the world's collisions).
+        for (int nFlag : {0, 1, 3})
+            pSet->SetFlag(-1, nFlag, true);
+        for (int b = 0; b < pSet->GetBodyCount(); ++b)
+        {
             pSet->SetPosition(b, t + 9);
             pSet->SetRotation(b, t);
             pSet->SetLinearVelocity(b, v);
             pSet->SetAngularVelocity(b, kThrownSpin);
         }
+    }
     if (pEntity)
     {
         pEntity->SetItemIndex(nItemIndex);

@@ -1,5 +1,5 @@
-// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|torch|barricade|barrel|question|
-//   well|chest|sky|door|sphere] [material folder]
+// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|torch|grenade|barricade|barrel|
+//   question|well|chest|sky|door|sphere] [material folder]
 //   [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds", and the
@@ -32,6 +32,8 @@
 //     on), and its lit material "Sight.mat";
 //   torch: "Torch.p3m" and "Torch.cmh", a wooden stick of 70 units along +x from its origin (its burning tip
 //     at the far end) on its one bone "SK_Root", and its lit material "Torch.mat";
+//   grenade: "Grenade.p3m" and "Grenade.cmh", a thrown charge of 12 units about its one bone "SK_Root" with a
+//     physics box about it (the body it flies and bounces as), and its lit material "Grenade.mat";
 //   barricade: "Barriere.p3m" and "Barriere.cmh", a barrier of three materials (wood "Bois", grate
 //     "Grille", iron "Fer") in four stages (25, 50, 75, 100): one piece node per material and stage carrying
 //     one drawn board and a physics box ("box_phy_"), a post, three "capsule_line" capsules along the
@@ -52,7 +54,8 @@
 //     head's pieces "WalkerHeadPieces.p3m" and "WalkerHeadPieces.cmh" (on "SK_Head", with a physics box: the
 //     body they fly as), and the spitter's body
 //     "Spitter.p3m" and "Spitter.cmh" (the walker's in green, "Spitter.mat", with physics boxes on its hips,
-//     spine and head: its ragdoll);
+//     spine and head: its ragdoll), and the walker's body with that ragdoll, "WalkerRagdoll.p3m" and
+//     "WalkerRagdoll.cmh" (drawn with "Walker.mat");
 //   door: "Door", "DoorCracked" and "DoorBroken" as "p3m" and "cmh", the camp door's three health steps: a
 //     leaf on the hinge bone "SK_DoorAnim" with its obstacle node "obs_leaf", its collision hull "col_leaf"
 //     (on the hinge bone) and the padlock bone "SK_BoneLock_00", and "Door.mat";
@@ -697,6 +700,7 @@ const SRgb kBatColours[2] = {{170, 130, 80}, {185, 145, 90}};
 const SRgb kFlamethrowerColours[2] = {{150, 40, 30}, {170, 60, 40}};
 const SRgb kSightColours[2] = {{40, 160, 60}, {50, 175, 70}};
 const SRgb kTorchColours[2] = {{105, 65, 30}, {125, 80, 40}};
+const SRgb kGrenadeColours[2] = {{60, 75, 40}, {75, 90, 50}};
 const SRgb kNormalColours[2] = {{118, 128, 250}, {138, 128, 250}};
 bool WriteLitMaterial(const std::string& sFolder, const std::string& sName, const SRgb (&colours)[2])
 {
@@ -747,11 +751,11 @@ int main(int argc, char** argv)
     const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
         (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" && sKind != "walker" &&
-         sKind != "bat" && sKind != "flamethrower" && sKind != "torch" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky" && sKind != "door" &&
+         sKind != "bat" && sKind != "flamethrower" && sKind != "torch" && sKind != "grenade" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky" && sKind != "door" &&
          sKind != "sphere"))
     {
         std::fprintf(stderr,
-                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|torch|barricade|barrel|question|well|chest|sky|"
+                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|torch|grenade|barricade|barrel|question|well|chest|sky|"
                      "door|sphere] "
                      "[material folder] [crate folder]\n",
                      argv[0]);
@@ -807,6 +811,17 @@ int main(int argc, char** argv)
                                             bSwapped, {0})
                        .Save((sFolder + "Torch" + (bSwapped ? ".p3m" : ".cmh")).c_str());
         bOk &= WriteLitMaterial(sFolder, "Torch", kTorchColours);
+    }
+    else if (sKind == "grenade")
+    {
+        // Thrown, it is turned and placed as a whole by its one body.
+        const float aCentre[3] = {0, 0, 0}, aHalf[3] = {6, 6, 6};
+        const std::vector<MeshSamples::SPhysicsBox> body = {{0, {0, 0, 0}, {6, 6, 6}}};
+        for (const bool bSwapped : {true, false})
+            bOk &= MeshSamples::SkinnedMesh({{"SK_Root", -1, {0, 0, 0}}}, aCentre, aHalf, "Grenade", sMaterialFolder,
+                                            bSwapped, {0}, body)
+                       .Save((sFolder + "Grenade" + (bSwapped ? ".p3m" : ".cmh")).c_str());
+        bOk &= WriteLitMaterial(sFolder, "Grenade", kGrenadeColours);
     }
     else if (sKind == "character" || sKind == "bat")
     {
@@ -871,6 +886,11 @@ int main(int argc, char** argv)
             bOk &= MeshSamples::SkinnedMesh(MeshSamples::CharacterBones(), aBodyCentre, aBodyHalf, "Spitter",
                                             sMaterialFolder, bSwapped, {0, 1}, ragdoll)
                        .Save((sFolder + (bSwapped ? "Spitter.p3m" : "Spitter.cmh")).c_str());
+        // The walker's body with the same ragdoll, in the walker's colour: the body a walker that dies falls as.
+        for (const bool bSwapped : {true, false})
+            bOk &= MeshSamples::SkinnedMesh(MeshSamples::CharacterBones(), aBodyCentre, aBodyHalf, "Walker",
+                                            sMaterialFolder, bSwapped, {0, 1}, ragdoll)
+                       .Save((sFolder + (bSwapped ? "WalkerRagdoll.p3m" : "WalkerRagdoll.cmh")).c_str());
         bOk &= WriteLitMaterial(sFolder, "Spitter", kSpitterColours);
     }
     else if (sKind == "barricade")

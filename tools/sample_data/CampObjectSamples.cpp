@@ -47,6 +47,33 @@ void AddWalkerBoneEffects(SNpcDescriptionData& walker)
     walker.components.push_back({"fxBone", A{{"num", std::to_string(kWalkerBleedEffect)}, {"name", kWalkerBleedBone}}, {}});
 }
 
+void GiveWalkerRagdollDeath(SNpcDescriptionData& walker)
+{
+    for (SNpcComponentData& component : walker.components)
+        if (component.sElement == "Mesh_Simple")
+        {
+            A physic;
+            for (const auto& [sName, sValue] : component.attributes)
+                if (sName == "file")
+                {
+                    physic.push_back({"normalMesh", kWalkerRagdollMesh});
+                    physic.push_back({"phyMesh", kWalkerRagdollMesh});
+                }
+                else
+                    physic.push_back({sName, sValue});
+            component = {"Mesh_Physic", physic, {}};
+        }
+        else if (component.sElement == "Behavior_DeadWithAnimMover")
+        {
+            A death;
+            for (const auto& [sName, sValue] : component.attributes)
+                if (sName == "anim" || sName == "animMover")
+                    death.push_back({sName, sValue});
+            death.push_back({"timeToStartPhysic", kWalkerRagdollDelay});
+            component = {"Behavior_DeadPhysic", {}, {{"front", death, {}}, {"back", death, {}}}};
+        }
+}
+
 void AddCampObjectNpcs(std::vector<SNpcDescriptionData>& npcs, std::vector<SNpcGroupData>& groups)
 {
     // The crow: a small bird (the walker's body at a fifth of its size) whose only behaviour is to follow its

@@ -25,6 +25,9 @@ inline constexpr const char* kPetCrowItem = "ID_PET_CROW";
 inline constexpr const char* kPetCrowNpc = "NPC_PET_CROW";
 inline constexpr const char* kSpitterNpc = "NPC_SPITTER";
 inline constexpr const char* kSpitterMesh = "/ObjetCommun/Characters/Walker/Spitter.cmh";
+// The walker's body with its ragdoll, and how long its death animation plays before the ragdoll takes over.
+inline constexpr const char* kWalkerRagdollMesh = "/ObjetCommun/Characters/Walker/WalkerRagdoll.cmh";
+inline constexpr const char* kWalkerRagdollDelay = "0.4";
 // A band of one spitter, let loose where a test or a broken object asks for it.
 inline constexpr const char* kSpitterGroup = "GROUP_SPITTER";
 // The walker's bone effects: a trail on its right forearm (number 1, started by key 12 of its strike) and the
@@ -40,6 +43,9 @@ void AddCampObjects(SWorldDescriptionData& world);
 SRaidSpawnData BarrelSpawn();
 // The walker's "fxBone" elements.
 void AddWalkerBoneEffects(SNpcDescriptionData& walker);
+// The walker's body as its ragdoll mesh (the walker's body with the spitter's physics boxes) and its death as
+// an animation whose ragdoll takes over.
+void GiveWalkerRagdollDeath(SNpcDescriptionData& walker);
 // The crow's bird and the spitter.
 void AddCampObjectNpcs(std::vector<SNpcDescriptionData>& npcs, std::vector<SNpcGroupData>& groups);
 } // namespace SampleData

@@ -591,6 +591,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Component_XP", A{{"value", "40"}}, {}},
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
         {"RangeShield", A{{"radius", std::to_string(int(kGunnerShieldRadius))}}, {}}};
+    GiveWalkerRagdollDeath(walker);
     std::vector<SNpcDescriptionData> npcs = {walker, talker, armoured, gunner};
     std::vector<SNpcGroupData> groups = {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}},
                                          {"GROUP_GUNNERS", {{kGunnerNpc, 1, 1, 0}}}};
@@ -1391,6 +1392,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
                                            std::pair{kBatFolder, "bat"},
                                            std::pair{kFlamethrowerFolder, "flamethrower"},
                                            std::pair{kTorchFolder, "torch"},
+                                           std::pair{kGrenadeFolder, "grenade"},
                                            std::pair{kBarricadeFolder, "barricade"},
                                            std::pair{kBarrelFolder, "barrel"},
                                            std::pair{kQuestionFolder, "question"},

@@ -55,6 +55,18 @@ SWeaponAnimSet AnimSet(const char* pName)
     s.nDraw = 18;
     return s;
 }
+
+// The grenade's charge: a pooled physics body flies it from the hand, bounces it and rolls it until its fuse
+// ends.
+SItemData GrenadeCharge()
+{
+    SItemData charge = Ammunition("ID_GRENADE_CHARGE", "AMMO_TYPE_GRENADE", 120.0f,
+                                  {{"ProjectileSpeed", 900.0f}, {"DelayTime", 3.0f}, {"ExplosiveRadius", 300.0f},
+                                   {"ExplosiveDamage", 150.0f}, {"StoppingPower", 3.0f}, {"Noise", 1.0f},
+                                   {"NumberOfPhysicObjects", kGrenadeBodies}});
+    charge.meshes = {kGrenadeMesh};
+    return charge;
+}
 } // namespace
 
 void AddWeaponModules(SWorldDescriptionData& world)
@@ -114,9 +126,7 @@ void AddProjectileWeapons(SWorldDescriptionData& world)
          Ammunition("ID_BOLTS", "AMMO_TYPE_BOLT", 55.0f, {{"ProjectileSpeed", 3000.0f}, {"ProjectileLength", 35.0f}}),
          Ammunition("ID_JAVELIN_SHAFT", "AMMO_TYPE_JAVELIN", 70.0f,
                     {{"ProjectileSpeed", 1400.0f}, {"ProjectileLength", 90.0f}}),
-         Ammunition("ID_GRENADE_CHARGE", "AMMO_TYPE_GRENADE", 120.0f,
-                    {{"ProjectileSpeed", 900.0f}, {"DelayTime", 3.0f}, {"ExplosiveRadius", 300.0f},
-                     {"ExplosiveDamage", 150.0f}, {"StoppingPower", 3.0f}, {"Noise", 1.0f}}),
+         GrenadeCharge(),
          // A bait: it calls the NPCs within 1500 units every 2 s, and explodes 5 s after its latest hit.
          Ammunition("ID_BAIT_CHARGE", "AMMO_TYPE_BAIT", 0.0f,
                     {{"ProjectileSpeed", 700.0f}, {"DelayTime", 2.0f}, {"BaitRange", 1500.0f}, {"Health", 50.0f},

@@ -178,6 +178,7 @@ public:
     }
     void Update() override
     {
+        m_Owner.m_fDrawnWidth = 0.0f;
         auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
         if (!m_Owner.m_szName[0] || !pCharacter || pCharacter->IsDead())
             return;
@@ -186,7 +187,9 @@ public:
             return;
         GlyphCode glyphs[kNameCapacity];
         TextToGlyphs(glyphs, m_Owner.m_szName, kNameCapacity);
-        DrawTextAt(x, y, kNameColour, glyphs, kNameSize, e_OverlayAlignCentre, kOverlayFontId);
+        // Centred: it starts half its width left of x and ends half its width right of it.
+        m_Owner.m_fDrawnWidth =
+            2.0f * (DrawTextAt(x, y, kNameColour, glyphs, kNameSize, e_OverlayAlignCentre, kOverlayFontId) - x);
     }
 
 private:

@@ -56,10 +56,14 @@ public:
     const char* GetName() const { return m_szName; }
     // The name, cut to 63 characters.
     void SetName(const char* pName, int32_t nLength);
+    // The width of the name as drawn in the last draw update, in units of the 1280 x 720 screen (0 when it
+    // was not drawn).
+    float GetDrawnWidth() const { return m_fDrawnWidth; }
 
 private:
     class CDraw;
     char m_szName[kNameCapacity] = {};
+    float m_fDrawnWidth = 0.0f;
 };
 
 class CGameComponent_HealthBar : public CGameComponent, public CNpcComponentRecord

@@ -37,6 +37,7 @@
 #include "game/npc/groups/NpcGroupSpawn.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "game/npc/presentation/NpcFx.h"
+#include "game/npc/presentation/NpcOverlays.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
 #include "platform/render/GpuDevice.h"
@@ -522,9 +523,28 @@ TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrail)
     CGameEntity_Character* pStriker = nullptr;
     float aTrail[3] = {0, 0, 0}, aWalker[3] = {0, 0, 0};
     bool bStruck = false, bDrawn = false; // a walker's body played its strike; the trail left the parking spot
-    int32_t nKeyedAt = -1;
+    int32_t nKeyedAt = -1, nDrawnAt = -1;
+    // Every walker in play named by a viewer (message 194, as a chat poll's spawn sends it): the striker's
+    // name and health bar as drawn over it a few frames after its trail shows.
+    float fNameWidth = -1.0f;
+    int32_t nBarRects = -1;
     SCampObjectsRun run("WalkerTrail.png");
     const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage&, int32_t nFrame) {
+        for (int32_t i = 0; i < EntityCount(); ++i)
+            if (CGameEntity* p = EntityAt(i); p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase)
+                if (const auto* pName = ObjectComponentOf<CNpcComponent_Special>(*p); pName && !pName->GetName()[0])
+                {
+                    char aViewer[CNpcComponent_Special::kNameCapacity] = "viewer1";
+                    p->SendDrawMessage(CNpcComponent_Special::kMessageName, aViewer, int32_t(sizeof(aViewer)));
+                }
+        if (bDrawn)
+        {
+            if (const auto* pName = ObjectComponentOf<CNpcComponent_Special>(*pStriker))
+                fNameWidth = std::max(fNameWidth, pName->GetDrawnWidth());
+            if (const auto* pBar = ObjectComponentOf<CGameComponent_HealthBar>(*pStriker))
+                nBarRects = pBar->GetDrawnCount();
+            return nFrame >= nDrawnAt + 3;
+        }
         for (int32_t i = 0; i < EntityCount() && !pTrail; ++i)
         {
             auto* p = dynamic_cast<CGameEntity_Character*>(EntityAt(i));
@@ -546,7 +566,8 @@ TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrail)
             bDrawn = true;
             std::copy(pTrail->GetTrail().m_vEmission, pTrail->GetTrail().m_vEmission + 3, aTrail);
             pStriker->GetGameplayPosition(aWalker);
-            return true;
+            nDrawnAt = nFrame;
+            return false;
         }
         return nFrame > 900 || (pTrail && nFrame - nKeyedAt > 30);
     });
@@ -557,6 +578,8 @@ TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrail)
     EXPECT_GT(aTrail[1] - aWalker[1], 40.0f);
     EXPECT_LT(aTrail[1] - aWalker[1], 200.0f);
     EXPECT_TRUE(run.bSaved);
+    EXPECT_GT(fNameWidth, 20.0f) << "the viewer's name drawn over the striking walker";
+    EXPECT_EQ(nBarRects, 2) << "its health bar's frame and bar drawn over it";
 }
 
 // The camp's door, placed by the camp's first cell as the level loads: the player steps up to its padlock

@@ -723,7 +723,7 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
         return -1;
     };
     const int32_t nReaction = indexOf(walker, static_cast<CNpcComponent_HitStoppingPower*>(nullptr));
-    const int32_t nDeath = indexOf(walker, static_cast<CNpcComponent_DeadAnimMover*>(nullptr));
+    const int32_t nDeath = indexOf(walker, static_cast<CNpcComponent_DeadPhysic*>(nullptr));
     EXPECT_EQ(nDeath, walker.FindComponentIndex(kComponentKindDeath)) << "the first death behaviour listed";
     ASSERT_GE(nReaction, 0);
     ASSERT_GE(nDeath, 0);
@@ -916,8 +916,9 @@ TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
 // The player's rifle kills a walker: with the rifle loaded in his hands and its bullets beside it, in
 // keyboard-and-mouse play, he holds the aim key with the cursor on the walker and taps the fire key (the
 // walkers stand by); his aim queues each shot through the bullet manager, whose bullets fly the camp's world
-// and hit the walker until it dies; the kill pays him the walker's experience.
-TEST_F(SampleDataRun, RifleShotsKillAWalker)
+// and hit the walker until it dies; the kill pays him the walker's experience. Then his grenade kills the
+// other walker.
+TEST_F(SampleDataRun, RifleShotsKillAWalkerAndAGrenadeKillsTheOther)
 {
     inputtest::CFakeInputScope input; // the cursor, over a 640 x 480 window
     input.m_backend.m_bHasWindow = true;
@@ -946,13 +947,14 @@ TEST_F(SampleDataRun, RifleShotsKillAWalker)
     const float fFullLife = walker.GetLife();
     ASSERT_GT(fFullLife, 0.0f);
     const int32_t nPointsBefore = pPlayer->GetPoints();
-    // Each frame the cursor is put on the walker's body as the screen shows it.
+    // Each frame the cursor is put on the aimed walker's body as the screen shows it.
     int32_t nOnScreen = 0;
+    CGameEntity_Character* pAimed = &walker;
     const auto frame = [&]() {
         CloseTutorial();
         PutNpcsOnThePlayersTeam(); // the walkers stand by: only the player fights
         float w[3], afScreen[2];
-        walker.GetGameplayPosition(w);
+        pAimed->GetGameplayPosition(w);
         w[1] += 90.0f;
         if (GetPersoShell().ProjectToScreen(w, afScreen))
         {
@@ -1021,6 +1023,107 @@ TEST_F(SampleDataRun, RifleShotsKillAWalker)
     ASSERT_NE(game.GetDisplay(), nullptr);
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("RifleKill.png"));
     EXPECT_TRUE(fs::is_regular_file("RifleKill.png"));
+
+    // Then his grenade at the other walker, worn down by earlier blows to a tenth of its life: in his hands,
+    // the aim key held with the cursor on the walker, the fire key pressed and let go; the grenade flies out
+    // through the bullet manager on its pooled physics body, lands by the walker and its blast kills it at
+    // the end of its fuse. The game's seconds in coarser steps of 1/20 s (the fuse's 3 s in 60 frames).
+    CGameEntity_Character& other = *walkers[1];
+    pAimed = &other;
+    class CCoarseSteps final : public IFrameTimeSource
+    {
+    public:
+        explicit CCoarseSteps(double fFrom) : m_fAt(fFrom) {}
+        double Now() override { return m_fAt += 0.05; }
+
+    private:
+        double m_fAt;
+    } coarse(camp.clock.Now());
+    struct SClockBack
+    {
+        CMainGame& game;
+        IFrameTimeSource& clock;
+        ~SClockBack() { game.SetFrameTimeSource(&clock); }
+    } clockBack{game, camp.clock};
+    game.SetFrameTimeSource(&coarse);
+    HitInfo wear;
+    wear.m_nHitKind = e_HitKind_Melee;
+    wear.m_nAttackerId = pPlayer->GetNetworkId();
+    wear.m_fDamage = 0.9f * other.GetLife();
+    wear.m_nHitId = NextHitId();
+    QueueOrSendHit(&other, wear);
+    const int32_t nGrenade = pData->FindObjectIndexByName("ID_GRENADE");
+    ASSERT_GE(nGrenade, 0);
+    const int32_t nThrown = inventory.Add(MakeItemStack(nGrenade, 1, e_StackWeapon), true);
+    ASSERT_GE(nThrown, 0);
+    pPlayer->GetEquipment().SetSlotItem(e_Slot_Grenade, nThrown);
+    pPlayer->GetEquipment().SetInHands(e_Slot_Grenade);
+    // The player 400 units from the walker, on the side he stands.
+    float aOther[3], aFrom[3];
+    other.GetGameplayPosition(aOther);
+    pPlayer->GetPosition(aFrom);
+    const float fApart = std::hypot(aOther[0] - aFrom[0], aOther[2] - aFrom[2]);
+    ASSERT_GT(fApart, 1.0f);
+    pPlayer->TeleportTo(SVec3(aOther[0] + (aFrom[0] - aOther[0]) * 400.0f / fApart, aOther[1],
+                              aOther[2] + (aFrom[2] - aOther[2]) * 400.0f / fApart));
+    for (int i = 0; i < 10; ++i)
+        frame();
+    ASSERT_FALSE(other.IsDead());
+    nOnScreen = 0;
+    input.m_backend.Key(kAimScan, true);
+    for (int i = 0; i < 10; ++i)
+        frame();
+    ASSERT_EQ(HeldCount(*pPlayer, nGrenade), 1u);
+    input.m_backend.Key(kFireScan, true);
+    frame();
+    input.m_backend.Key(kFireScan, false);
+    for (int i = 0; i < 20 && HeldCount(*pPlayer, nGrenade) > 0; ++i)
+        frame();
+    input.m_backend.Key(kAimScan, false);
+    EXPECT_GT(nOnScreen, 0) << "the other walker was on the screen to aim at";
+    EXPECT_EQ(HeldCount(*pPlayer, nGrenade), 0u) << "the grenade left his hand";
+    // It flies and lands by the walker; the walker stands until the fuse's end.
+    CGameEntity* pFlying = nullptr;
+    float fNearest = 1.0e9f, fLowest = 1.0e9f;
+    int32_t nFrames = 0;
+    for (; nFrames < 120 && !other.IsDead(); ++nFrames)
+    {
+        frame();
+        for (int32_t i = 0; i < CGameEntityManager::Get()->GetCount(); ++i)
+            if (CGameEntity* p = CGameEntityManager::Get()->GetByIndex(i);
+                p && p->IsActive() && p->GetEntityType() == CBulletNetworkManager::kGrenadeEntityType)
+                pFlying = p;
+        if (pFlying && pFlying->IsActive())
+        {
+            SEntityPosition at;
+            pFlying->GetPosition(&at);
+            fNearest = std::min(fNearest, std::hypot(at.x - aOther[0], at.z - aOther[2]));
+            fLowest = std::min(fLowest, at.y - aOther[1]);
+        }
+    }
+    ASSERT_NE(pFlying, nullptr) << "no grenade entity flew";
+    EXPECT_LT(fNearest, 250.0f) << "the grenade came no nearer the walker";
+    EXPECT_GT(fLowest, -30.0f) << "the grenade fell through the ground the walker stands on";
+    EXPECT_GT(nFrames, 30) << "not before the fuse's end";
+    EXPECT_TRUE(other.IsDead()) << "the grenade's blast killed the walker (life " << other.GetLife() << ")";
+    // Each dead walker falls as its ragdoll: the grenade's walker shortly after its death animation starts;
+    // the rifle's walker, its ragdoll still driving its body, lies with its head near the ground.
+    const auto* pRifled = dynamic_cast<const CNpcMeshComponent*>(walker.GetMesh());
+    const auto* pBlasted = dynamic_cast<const CNpcMeshComponent*>(other.GetMesh());
+    ASSERT_NE(pRifled, nullptr);
+    ASSERT_NE(pBlasted, nullptr);
+    for (int i = 0; i < 40 && !pBlasted->IsRagdollRunning(); ++i)
+        frame();
+    EXPECT_TRUE(pBlasted->IsRagdollRunning()) << "the grenade's walker fell as its ragdoll";
+    EXPECT_TRUE(pRifled->IsRagdollRunning()) << "the rifle's walker fell as its ragdoll";
+    const int32_t nHead = pRifled->FindBoneIndex("SK_Head");
+    ASSERT_GE(nHead, 0);
+    float aHead[12], aLying[3];
+    std::fill(std::begin(aHead), std::end(aHead), 1.0e9f);
+    frame();
+    pRifled->GetBoneMatrix(nHead, aHead);
+    walker.GetGameplayPosition(aLying);
+    EXPECT_LT(aHead[10] - aLying[1], 80.0f) << "the fallen walker's head stands " << aHead[10] - aLying[1] << " high";
 }
 
 // The player finishes a walker: a strong hit stops it under half its life and it offers its finish to her;
