@@ -58,6 +58,7 @@ extern "C" {
 #include "game/data/combat/WeaponAnimSets.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/levels/level/BlockGrid.h"
+#include "game/levels/objects/FireWaterGenerator.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/level/GameLevel.h"
 #include "engine/foundation/io/File.h"
@@ -840,6 +841,42 @@ TEST_F(SampleDataTest, CrateAndCubeMeshesMaterialTextureAndAnimationLoad)
     AnimSet shared{};
     LoadAnimStore(&shared, In(SampleData::kSharedAnimationBank).c_str());
     EXPECT_EQ(shared.m_nAnimCount, 1) << "the shared animation bank";
+}
+
+// The turning samples carry their rotation keys: each animated node turns as its animation says (the half
+// angle of its rotation about its axis at that time), not held at its rest pose.
+TEST_F(SampleDataTest, TheSampleAnimationsTurnTheirNodes)
+{
+    struct SCase
+    {
+        std::string sFile;
+        int32_t nAnim;
+        float fTime;
+        int nAxis;        // the quaternion part of the turn's axis
+        float fHalfAngle; // the rotation's half angle then
+    };
+    constexpr float kPi = 3.14159265f;
+    const SCase cases[] = {
+        {SampleData::kCrateAnimation, 0, 1.0f, 1, 0.5f * kPi},               // the crate, half its turn
+        {SampleData::kChestAnimation, 1, 1.0f, 2, 0.25f * kPi},              // the chest's lid, opened
+        {CWaterDynamicGenerator::kAnimationPath, 0, 1.0f, 1, 0.25f * kPi},   // the well, empty
+        {SampleData::kCharacterAnimation, 130, 0.5f, 2, 0.15f},              // a medium reaction's lean
+        {SampleData::kCharacterAnimation, 251, 1.0f, 2, 0.7f},               // a fall by side, down
+        {SampleData::kWalkerAnimation + 1, SampleData::e_WalkerRun, 0.25f, 2, 0.045f}, // the walker's run sway
+    };
+    for (const SCase& c : cases)
+    {
+        AnimSet set{};
+        LoadAnimStore(&set, In(c.sFile.c_str()).c_str());
+        ASSERT_GT(set.m_nAnimCount, c.nAnim) << c.sFile;
+        float q[4] = {};
+        set.m_pAnims[c.nAnim].SampleRotation(q, 0, c.fTime);
+        // The same rotation as the expected one (either sign of the quaternion): within 0.03 of its half angle,
+        // where the rest pose lies at least 0.045 away.
+        const float fDot = q[c.nAxis] * std::sin(c.fHalfAngle) + q[3] * std::cos(c.fHalfAngle);
+        EXPECT_GT(std::fabs(fDot), 0.9995f) << c.sFile << " animation " << c.nAnim << ": " << q[0] << ", " << q[1]
+                                            << ", " << q[2] << ", " << q[3];
+    }
 }
 
 // A climb starts the walker 100 below the top of the wall and 45 before it (the pass's aligned start) and

@@ -997,7 +997,8 @@ template <class F> SAnimStoreAnim TurningNode(const char* szNode, int nAxis, int
     anim.m_nKeyCount = nKeys;
     anim.m_fLength = float(nKeys - 1) / kRate;
     SAnimStoreTrack track;
-    track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
+    // The rotation keys (stored packed); the node stays at its parent's origin, the sample nodes' rest.
+    track.m_nFlags = e_AnimTrackRotation | e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
     for (int32_t k = 0; k < nKeys; ++k)
     {
         const float fHalf = fHalfAngle(nKeys > 1 ? float(k) / float(nKeys - 1) : 0.0f);
