@@ -60,6 +60,7 @@
 #include "tools/sample_data/CampAttackSamples.h"
 #include "tools/sample_data/CampChestSamples.h"
 #include "tools/sample_data/CampMeshItems.h"
+#include "tools/sample_data/CampPen.h"
 #include "tools/sample_data/CampObjectSamples.h"
 #include "tools/sample_data/CampWell.h"
 #include "tools/sample_data/ReferenceSaves.h"
@@ -794,8 +795,8 @@ SWorldFileData MenuWorld()
 }
 
 // The camp level's file: 2 x 2 ground blocks, the far one (column 1, row 1) a ledge lower. The flat block's
-// definition places the player spawn group at its centre and the camp's door (as its LOD file does); only
-// the first cell shows them.
+// definition places the player spawn group at its centre, the camp's door and the pen behind it (as its LOD file
+// does); only the first cell shows them.
 SLevelDescription CampLevel()
 {
     SLevelDescription level;
@@ -805,7 +806,7 @@ SLevelDescription CampLevel()
     SLevelInfo spawn;
     spawn.sFile = kPlayerSpawnGroup;
     spawn.bHasPos = spawn.bHasRot = true;
-    ground.infos = {spawn, CampDoorInfo()};
+    ground.infos = {spawn, CampDoorInfo(), CampPenInfo()};
     SLevelBlockDef low;
     low.sMeshFile = kGroundLowBlock;
     low.sName = "GroundLow";
@@ -821,7 +822,7 @@ SLevelDescription CampLevel()
         place.nY = nCell / 2;
         place.nDef = nCell == 3 ? 1 : 0;
         if (nCell == 0)
-            place.sel = {0, 0};
+            place.sel = {0, 0, 0};
         level.placements.push_back(place);
     }
     return level;
@@ -875,6 +876,8 @@ bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
     }
     WriteCampMeshItems(root, &placements, &bOk);
     AddCampDoorPlacement(&placements);
+    bOk = WriteCampPen(root) && bOk;
+    AddCampPenPlacement(&placements);
     bOk = AddTravelLocators(root, placements) && bOk;
     const std::string sGround = (root / kGroundBlock).string();
     if (!WriteLodFile(sGround.c_str(), placements))
