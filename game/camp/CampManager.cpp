@@ -138,6 +138,9 @@ public:
             return false;
         if (bAnimated)
             CMorvaInstanceTable::AddAnimationFile(&instance, szAnim, 0);
+        // Posed on its own skeleton: its bones stand where its animation puts them, and its breaking pieces
+        // move theirs.
+        instance.UseMeshSkeleton();
         return true;
     }
     void LinkMeshInstance(CMorvaInstance& instance, int32_t nNetworkId) override
