@@ -1385,6 +1385,20 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     for (int i = 0; i < 90 && pChestAnims->GetCurrentAnim(0) != CGameComponent_ItemsContainer::kAnimOpenLoop; ++i)
         game.Frame();
     EXPECT_EQ(pChestAnims->GetCurrentAnim(0), CGameComponent_ItemsContainer::kAnimOpenLoop) << "standing open";
+    // Posed on its skeleton, the open lid's node "slot_01" stands a quarter turn from the chest's own: the
+    // trace of the one's rotation against the other's is 1 + 2 cos of the angle between them.
+    const CMorvaInstance& chestMesh = *pContainer->GetInstance();
+    const int32_t nLid = chestMesh.FindBone("slot_01");
+    const int32_t nBox = chestMesh.FindBone("chest");
+    ASSERT_GE(nLid, 0);
+    ASSERT_GE(nBox, 0);
+    ASSERT_NE(chestMesh.m_pBoneMatrices, nullptr) << "posed";
+    ASSERT_LT(std::max(nLid, nBox), chestMesh.m_nMatrixCount);
+    float fTrace = 0.0f;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            fTrace += chestMesh.m_pBoneMatrices[12 * nLid + 4 * r + c] * chestMesh.m_pBoneMatrices[12 * nBox + 4 * r + c];
+    EXPECT_NEAR(fTrace, 1.0f, 0.2f) << "the lid turned open";
     ASSERT_NE(game.GetDisplay(), nullptr);
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("ChestOpen.png"));
     EXPECT_TRUE(fs::is_regular_file("ChestOpen.png"));
