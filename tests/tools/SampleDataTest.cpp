@@ -19,6 +19,7 @@ extern "C" {
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <tinyxml2.h>
 
@@ -674,8 +675,9 @@ TEST_F(SampleDataTest, CampLevelLoadsItsSpawnNavigationAndWorldBuiltFromItsBlock
     std::string sError;
     ASSERT_TRUE(ReadWorldFile(bytes.data(), bytes.size(), data, sError)) << sError;
     EXPECT_EQ(data.m_aZoneEnds.size(), 4u) << "one zone per block";
-    EXPECT_EQ(data.m_aPolygons.size(), 3u * 2u + 3u * 2u + 10u * 12u)
-        << "three floors, the low floor and its two walls, the hulls of the ten crates that stand on them";
+    EXPECT_EQ(data.m_aPolygons.size(), 3u * 2u + 3u * 2u + 10u * 12u + 3u * 5u * 12u)
+        << "three floors, the low floor and its two walls, the hulls of the ten crates that stand on them and "
+           "the five walls of each flat block's pen";
     CKelvarWorld world(nullptr);
     ASSERT_TRUE(world.Load(In(SampleData::kCampWorld).c_str()));
     for (const auto& [at, fGround] : {std::pair{SVec3{-1000, 50, -1000}, 0.0f}, std::pair{SVec3{1500, 50, -500}, 0.0f},
@@ -697,9 +699,9 @@ TEST_F(SampleDataTest, CampLevelLoadsItsSpawnNavigationAndWorldBuiltFromItsBlock
 }
 
 // Loaded as a level load does (with its engine instance table), each cell of the camp takes an engine
-// instance of its block's mesh, drawn as the ground and the crates, and the first cell its gameplay surface
-// and animated mesh; the grid's refresh submits the two sub-meshes of the cells a view sees, each placed at
-// its cell, and the animated mesh, and nothing of the others.
+// instance of its block's mesh, drawn as the ground and the crates, and the first cell its gameplay surface,
+// animated mesh and pen; the grid's refresh submits the two sub-meshes of the cells a view sees, each placed
+// at its cell, the animated mesh and the pen, and nothing of the others.
 TEST_F(SampleDataTest, CampBlocksAreDrawnWhereAViewSeesThem)
 {
     ClearDataFolders();
@@ -753,12 +755,16 @@ TEST_F(SampleDataTest, CampBlocksAreDrawnWhereAViewSeesThem)
         ClearViews();
         ASSERT_EQ(pGrid->GetVisibleHead(), pGrid->GetCell(0, 0));
         EXPECT_EQ(pGrid->GetVisibleHead()->GetNextVisible(), nullptr) << "the only block in view";
-        // The cell's ground and crates, then its animated mesh where its group stands in the cell; the
-        // surface is not drawn in play.
-        ASSERT_EQ(recorder.GetDrawCount(), 3);
-        ASSERT_NE(recorder.GetDraw(2)->m_pRecord, nullptr);
-        EXPECT_NEAR(recorder.GetDraw(2)->m_pRecord->m_vPosition[0], -1000.0f + 300.0f, 1.0f) << "blocks scale 1.001";
-        EXPECT_NEAR(recorder.GetDraw(2)->m_pRecord->m_vPosition[2], -1000.0f - 200.0f, 1.0f);
+        // The cell's ground and crates, then its animated mesh and the pen where their groups stand in the
+        // cell (the pen where the door stands); the surface is not drawn in play.
+        ASSERT_EQ(recorder.GetDrawCount(), 4);
+        for (const auto& [nDraw, x, z] : {std::tuple{2, 300.0f, -200.0f},
+                                          {3, SampleData::kCampDoorPosition[0], SampleData::kCampDoorPosition[2]}})
+        {
+            ASSERT_NE(recorder.GetDraw(nDraw)->m_pRecord, nullptr);
+            EXPECT_NEAR(recorder.GetDraw(nDraw)->m_pRecord->m_vPosition[0], -1000.0f + x, 1.0f) << "blocks scale 1.001";
+            EXPECT_NEAR(recorder.GetDraw(nDraw)->m_pRecord->m_vPosition[2], -1000.0f + z, 1.0f);
+        }
         for (int i = 0; i < 2; ++i)
         {
             const MeshDrawRecord* pDraw = recorder.GetDraw(i);

@@ -4,7 +4,8 @@
 // door's z axis points away from), so a path between the yard and the camp crosses the doorway, and the
 // closed leaf stands in the way. Its mesh (drawn walls of the crate's material, each wall's collision hull and
 // the walls as navigation geometry, which keeps paths off them) is placed where the door stands, with the
-// door's turn; only the first cell's placement shows it, as the door's.
+// door's turn. The flat block's LOD file places it, so each flat block has its pen; the door stands in the
+// first cell's doorway only (the others are open).
 #include <filesystem>
 #include <vector>
 
