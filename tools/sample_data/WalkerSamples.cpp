@@ -52,8 +52,8 @@ SAnimStoreCustomKey KeyOf(float fTime, uint16_t nType, std::vector<int32_t> firs
     return key;
 }
 
-// The body: a sway about the forward axis, wider the faster the gait (the gunner's a slight one), turning the
-// root bone (its rotation keys stored packed).
+// The body: a sway about the forward axis, wider the faster the gait (none standing idle, the gunner's a
+// slight one), turning the root bone (its rotation keys stored packed).
 std::vector<SAnimStoreAnim> WalkerBodyAnimations()
 {
     std::vector<SAnimStoreAnim> anims;
@@ -62,7 +62,9 @@ std::vector<SAnimStoreAnim> WalkerBodyAnimations()
         SAnimStoreAnim anim = WalkerTrack("SK_Root");
         SAnimStoreTrack track;
         track.m_nFlags = e_AnimTrackRotation | e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
-        const float fSway = a < e_GunnerWindUp ? std::min(0.03f * float(a + 1), kWalkerMostSway) : kGunnerSway;
+        const float fSway = a == e_WalkerIdle       ? 0.0f
+                            : a < e_GunnerWindUp    ? std::min(0.03f * float(a + 1), kWalkerMostSway)
+                                                    : kGunnerSway;
         for (int32_t k = 0; k < kWalkerKeys; ++k)
         {
             const float fHalf = 0.5f * fSway * std::sin(6.2831853f * float(k) / float(kWalkerKeys - 1));
