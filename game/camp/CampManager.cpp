@@ -189,6 +189,9 @@ public:
             if (CAnimPlayer* pPlayer = instance.GetAnimPlayer())
                 pPlayer->PlayLoop(0, 1.0f, 0, -1, 1.0f);
         }
+        // Posed on its own skeleton: its bones stand where its animation puts them, and its breaking pieces
+        // move theirs.
+        instance.UseMeshSkeleton();
         return true;
     }
     void LinkMeshInstance(CMorvaInstance& instance, int32_t nNetworkId) override

@@ -206,6 +206,8 @@ bool CGameComponent_ItemsContainer::Build(int32_t nSearchObject)
             pPlayer->Create(1, 4);
         CMorvaInstanceTable::AddAnimationFile(m_pInstance, variant.sAnimFile.c_str(), 0);
     }
+    // Posed on its own skeleton: its slots, lights and bodies follow their nodes (the opening lid's too).
+    m_pInstance->UseMeshSkeleton();
 
     // The sub-objects' numbered nodes: item slots, named nodes and lights that a light setting names.
     m_nSlots = 0;

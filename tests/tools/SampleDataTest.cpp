@@ -19,6 +19,7 @@ extern "C" {
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <tinyxml2.h>
 
@@ -61,6 +62,7 @@ extern "C" {
 #include "game/data/combat/WeaponAnimSets.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/levels/level/BlockGrid.h"
+#include "game/levels/objects/FireWaterGenerator.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/level/GameLevel.h"
 #include "engine/foundation/io/File.h"
@@ -704,8 +706,9 @@ TEST_F(SampleDataTest, CampLevelLoadsItsSpawnNavigationAndWorldBuiltFromItsBlock
     std::string sError;
     ASSERT_TRUE(ReadWorldFile(bytes.data(), bytes.size(), data, sError)) << sError;
     EXPECT_EQ(data.m_aZoneEnds.size(), 4u) << "one zone per block";
-    EXPECT_EQ(data.m_aPolygons.size(), 3u * 2u + 3u * 2u + 10u * 12u)
-        << "three floors, the low floor and its two walls, the hulls of the ten crates that stand on them";
+    EXPECT_EQ(data.m_aPolygons.size(), 3u * 2u + 3u * 2u + 10u * 12u + 3u * 5u * 12u)
+        << "three floors, the low floor and its two walls, the hulls of the ten crates that stand on them and "
+           "the five walls of each flat block's pen";
     CKelvarWorld world(nullptr);
     ASSERT_TRUE(world.Load(In(SampleData::kCampWorld).c_str()));
     for (const auto& [at, fGround] : {std::pair{SVec3{-1000, 50, -1000}, 0.0f}, std::pair{SVec3{1500, 50, -500}, 0.0f},
@@ -727,9 +730,9 @@ TEST_F(SampleDataTest, CampLevelLoadsItsSpawnNavigationAndWorldBuiltFromItsBlock
 }
 
 // Loaded as a level load does (with its engine instance table), each cell of the camp takes an engine
-// instance of its block's mesh, drawn as the ground and the crates, and the first cell its gameplay surface
-// and animated mesh; the grid's refresh submits the two sub-meshes of the cells a view sees, each placed at
-// its cell, and the animated mesh, and nothing of the others.
+// instance of its block's mesh, drawn as the ground and the crates, and the first cell its gameplay surface,
+// animated mesh and pen; the grid's refresh submits the two sub-meshes of the cells a view sees, each placed
+// at its cell, the animated mesh and the pen, and nothing of the others.
 TEST_F(SampleDataTest, CampBlocksAreDrawnWhereAViewSeesThem)
 {
     ClearDataFolders();
@@ -783,12 +786,16 @@ TEST_F(SampleDataTest, CampBlocksAreDrawnWhereAViewSeesThem)
         ClearViews();
         ASSERT_EQ(pGrid->GetVisibleHead(), pGrid->GetCell(0, 0));
         EXPECT_EQ(pGrid->GetVisibleHead()->GetNextVisible(), nullptr) << "the only block in view";
-        // The cell's ground and crates, then its animated mesh where its group stands in the cell; the
-        // surface is not drawn in play.
-        ASSERT_EQ(recorder.GetDrawCount(), 3);
-        ASSERT_NE(recorder.GetDraw(2)->m_pRecord, nullptr);
-        EXPECT_NEAR(recorder.GetDraw(2)->m_pRecord->m_vPosition[0], -1000.0f + 300.0f, 1.0f) << "blocks scale 1.001";
-        EXPECT_NEAR(recorder.GetDraw(2)->m_pRecord->m_vPosition[2], -1000.0f - 200.0f, 1.0f);
+        // The cell's ground and crates, then its animated mesh and the pen where their groups stand in the
+        // cell (the pen where the door stands); the surface is not drawn in play.
+        ASSERT_EQ(recorder.GetDrawCount(), 4);
+        for (const auto& [nDraw, x, z] : {std::tuple{2, 300.0f, -200.0f},
+                                          {3, SampleData::kCampDoorPosition[0], SampleData::kCampDoorPosition[2]}})
+        {
+            ASSERT_NE(recorder.GetDraw(nDraw)->m_pRecord, nullptr);
+            EXPECT_NEAR(recorder.GetDraw(nDraw)->m_pRecord->m_vPosition[0], -1000.0f + x, 1.0f) << "blocks scale 1.001";
+            EXPECT_NEAR(recorder.GetDraw(nDraw)->m_pRecord->m_vPosition[2], -1000.0f + z, 1.0f);
+        }
         for (int i = 0; i < 2; ++i)
         {
             const MeshDrawRecord* pDraw = recorder.GetDraw(i);
@@ -871,6 +878,42 @@ TEST_F(SampleDataTest, CrateAndCubeMeshesMaterialTextureAndAnimationLoad)
     AnimSet shared{};
     LoadAnimStore(&shared, In(SampleData::kSharedAnimationBank).c_str());
     EXPECT_EQ(shared.m_nAnimCount, 1) << "the shared animation bank";
+}
+
+// The turning samples carry their rotation keys: each animated node turns as its animation says (the half
+// angle of its rotation about its axis at that time), not held at its rest pose.
+TEST_F(SampleDataTest, TheSampleAnimationsTurnTheirNodes)
+{
+    struct SCase
+    {
+        std::string sFile;
+        int32_t nAnim;
+        float fTime;
+        int nAxis;        // the quaternion part of the turn's axis
+        float fHalfAngle; // the rotation's half angle then
+    };
+    constexpr float kPi = 3.14159265f;
+    const SCase cases[] = {
+        {SampleData::kCrateAnimation, 0, 1.0f, 1, 0.5f * kPi},               // the crate, half its turn
+        {SampleData::kChestAnimation, 1, 1.0f, 2, 0.25f * kPi},              // the chest's lid, opened
+        {CWaterDynamicGenerator::kAnimationPath, 0, 1.0f, 1, 0.25f * kPi},   // the well, empty
+        {SampleData::kCharacterAnimation, 130, 0.5f, 2, 0.15f},              // a medium reaction's lean
+        {SampleData::kCharacterAnimation, 251, 1.0f, 2, 0.7f},               // a fall by side, down
+        {SampleData::kWalkerAnimation + 1, SampleData::e_WalkerRun, 0.25f, 2, 0.045f}, // the walker's run sway
+    };
+    for (const SCase& c : cases)
+    {
+        AnimSet set{};
+        LoadAnimStore(&set, In(c.sFile.c_str()).c_str());
+        ASSERT_GT(set.m_nAnimCount, c.nAnim) << c.sFile;
+        float q[4] = {};
+        set.m_pAnims[c.nAnim].SampleRotation(q, 0, c.fTime);
+        // The same rotation as the expected one (either sign of the quaternion): within 0.03 of its half angle,
+        // where the rest pose lies at least 0.045 away.
+        const float fDot = q[c.nAxis] * std::sin(c.fHalfAngle) + q[3] * std::cos(c.fHalfAngle);
+        EXPECT_GT(std::fabs(fDot), 0.9995f) << c.sFile << " animation " << c.nAnim << ": " << q[0] << ", " << q[1]
+                                            << ", " << q[2] << ", " << q[3];
+    }
 }
 
 // A climb starts the walker 100 below the top of the wall and 45 before it (the pass's aligned start) and

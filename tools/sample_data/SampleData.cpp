@@ -64,6 +64,7 @@
 #include "tools/sample_data/CampAttackSamples.h"
 #include "tools/sample_data/CampChestSamples.h"
 #include "tools/sample_data/CampMeshItems.h"
+#include "tools/sample_data/CampPen.h"
 #include "tools/sample_data/CampObjectSamples.h"
 #include "tools/sample_data/CampWell.h"
 #include "tools/sample_data/ReferenceSaves.h"
@@ -814,8 +815,8 @@ SWorldFileData MenuWorld()
 }
 
 // The camp level's file: 2 x 2 ground blocks, the far one (column 1, row 1) a ledge lower. The flat block's
-// definition places the player spawn group at its centre and the camp's door (as its LOD file does); only
-// the first cell shows them.
+// definition places the player spawn group at its centre, the camp's door and the pen behind it (as its LOD file
+// does); only the first cell shows them.
 SLevelDescription CampLevel()
 {
     SLevelDescription level;
@@ -825,7 +826,7 @@ SLevelDescription CampLevel()
     SLevelInfo spawn;
     spawn.sFile = kPlayerSpawnGroup;
     spawn.bHasPos = spawn.bHasRot = true;
-    ground.infos = {spawn, CampDoorInfo()};
+    ground.infos = {spawn, CampDoorInfo(), CampPenInfo()};
     SLevelBlockDef low;
     low.sMeshFile = kGroundLowBlock;
     low.sName = "GroundLow";
@@ -841,7 +842,7 @@ SLevelDescription CampLevel()
         place.nY = nCell / 2;
         place.nDef = nCell == 3 ? 1 : 0;
         if (nCell == 0)
-            place.sel = {0, 0};
+            place.sel = {0, 0, 0};
         level.placements.push_back(place);
     }
     return level;
@@ -895,6 +896,8 @@ bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
     }
     WriteCampMeshItems(root, &placements, &bOk);
     AddCampDoorPlacement(&placements);
+    bOk = WriteCampPen(root) && bOk;
+    AddCampPenPlacement(&placements);
     bOk = AddTravelLocators(root, placements) && bOk;
     const std::string sGround = (root / kGroundBlock).string();
     if (!WriteLodFile(sGround.c_str(), placements))
@@ -1017,7 +1020,8 @@ template <class F> SAnimStoreAnim TurningNode(const char* szNode, int nAxis, int
     anim.m_nKeyCount = nKeys;
     anim.m_fLength = float(nKeys - 1) / kRate;
     SAnimStoreTrack track;
-    track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
+    // The rotation keys (stored packed); the node stays at its parent's origin, the sample nodes' rest.
+    track.m_nFlags = e_AnimTrackRotation | e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
     for (int32_t k = 0; k < nKeys; ++k)
     {
         const float fHalf = fHalfAngle(nKeys > 1 ? float(k) / float(nKeys - 1) : 0.0f);

@@ -18,6 +18,8 @@ namespace
 {
 constexpr float kWalkerKeyRate = 10.0f;
 constexpr int32_t kWalkerKeys = 11; // one second
+// The body's sway (radians either side): at most that of the run, the gunner's a slight one.
+constexpr float kWalkerMostSway = 0.09f, kGunnerSway = 0.05f;
 
 SAnimStoreAnim WalkerTrack(const char* szNode)
 {
@@ -50,7 +52,8 @@ SAnimStoreCustomKey KeyOf(float fTime, uint16_t nType, std::vector<int32_t> firs
     return key;
 }
 
-// The body: a sway about the forward axis, wider the faster the gait (the gunner's a slight one).
+// The body: a sway about the forward axis, wider the faster the gait (none standing idle, the gunner's a
+// slight one), turning the root bone (its rotation keys stored packed).
 std::vector<SAnimStoreAnim> WalkerBodyAnimations()
 {
     std::vector<SAnimStoreAnim> anims;
@@ -58,8 +61,10 @@ std::vector<SAnimStoreAnim> WalkerBodyAnimations()
     {
         SAnimStoreAnim anim = WalkerTrack("SK_Root");
         SAnimStoreTrack track;
-        track.m_nFlags = e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
-        const float fSway = a < e_GunnerWindUp ? 0.03f * float(a + 1) : 0.1f;
+        track.m_nFlags = e_AnimTrackRotation | e_AnimTrackPackedRotation | e_AnimTrackConstPosition | e_AnimTrackConstScale;
+        const float fSway = a == e_WalkerIdle       ? 0.0f
+                            : a < e_GunnerWindUp    ? std::min(0.03f * float(a + 1), kWalkerMostSway)
+                                                    : kGunnerSway;
         for (int32_t k = 0; k < kWalkerKeys; ++k)
         {
             const float fHalf = 0.5f * fSway * std::sin(6.2831853f * float(k) / float(kWalkerKeys - 1));

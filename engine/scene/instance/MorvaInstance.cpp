@@ -16,6 +16,7 @@
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/anim/MeshSkeleton.h"
 #include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/mesh/PosedCpuMesh.h"
@@ -53,6 +54,23 @@ CMorvaInstance::~CMorvaInstance()
     std::free(m_pSubMeshFlags);
     delete m_pAnimPlayer;
     delete m_pSpringChains;
+    delete m_pMeshSkeleton;
+}
+
+bool CMorvaInstance::UseMeshSkeleton()
+{
+    const bool bOwn = m_pMeshSkeleton && m_pSkeleton == m_pMeshSkeleton->Get();
+    if (m_pSkeleton && !bOwn)
+        return true; // the owner's
+    if (bOwn && m_nMeshSkeletonMesh == m_nMesh)
+        return m_pSkeleton != nullptr;
+    if (!m_pMeshSkeleton)
+        m_pMeshSkeleton = new (std::nothrow) CMeshAnimSkeleton();
+    if (!m_pMeshSkeleton)
+        return false;
+    m_nMeshSkeletonMesh = m_nMesh;
+    m_pSkeleton = m_pMeshSkeleton->Build(m_nMesh) ? m_pMeshSkeleton->Get() : nullptr;
+    return m_pSkeleton != nullptr;
 }
 
 CSpringChainSet* CMorvaInstance::GetSpringChains()
@@ -80,6 +98,9 @@ int CMorvaInstance::Init()
         CAnimPlayerOwner::m_fBoundsRadius = MeshGetBoundsRadius(m_nMesh);
     }
     GetAnimPlayer();
+    // The mesh's own skeleton follows a new mesh.
+    if (m_pMeshSkeleton && m_pSkeleton == m_pMeshSkeleton->Get() && m_nMeshSkeletonMesh != m_nMesh)
+        UseMeshSkeleton();
     return 0;
 }
 

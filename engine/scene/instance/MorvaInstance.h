@@ -15,6 +15,7 @@
 #include "engine/scene/instance/SpringChain.h"
 
 class CAnimPlayer;
+class CMeshAnimSkeleton;
 struct RenderRecord;
 namespace MorvaEngine
 {
@@ -154,6 +155,13 @@ public:
     bool TransformByNode(const float* pPoint3, float* pOut3, int32_t nNode);
     bool TransformByNodeInverse(const float* pPoint3, float* pOut3, int32_t nNode);
 
+    // ---- the mesh's own skeleton ----
+    // An instance that plays animations or whose owner reads its bones needs a skeleton: unless its owner
+    // gave it one, it gets its mesh's own (built once per mesh; Init builds it again when the mesh changed),
+    // so the player poses its nodes each render frame (at rest without an animation). False when the mesh
+    // has no skeleton (the instance then keeps rigid bones).
+    bool UseMeshSkeleton();
+
     // ---- spring chains ----
     // The instance's chain set, made on first use; each render-item build steps it with the frame time
     // (after the animation), which moves the chained bones. Null when it cannot be made.
@@ -233,6 +241,8 @@ private:
     int32_t m_nFrameDataFrame = -1;
     int32_t m_nFrameDataCapacity = 0;
     CSpringChainSet* m_pSpringChains = nullptr; // owned
+    CMeshAnimSkeleton* m_pMeshSkeleton = nullptr; // owned: the mesh's own skeleton, when UseMeshSkeleton made it
+    int32_t m_nMeshSkeletonMesh = -1;             // the mesh it was built from
     CMorvaSpringOwner m_SpringOwner{this};
 };
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/foundation/debug/Log.h"
-#include "engine/scene/anim/MeshSkeleton.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/camp/BuildingRecords.h"
@@ -22,8 +21,6 @@ void LeaveWorldQueries(CMorvaInstance* pInstance)
 
 struct SInstanceHolder
 {
-    // An animated mesh's skeleton, which its player poses each frame (declared first: it outlives the instance).
-    std::unique_ptr<CMeshAnimSkeleton> pSkeleton;
     std::unique_ptr<CMorvaInstance> pInstance; // made with its first mesh
     CKelvarWorld* pWorld = nullptr;            // the world it was added to, null when in none
     bool bLoaded = false;
@@ -68,15 +65,6 @@ struct SInstanceHolder
             LogPrintf("Building: the mesh %s is not loaded, not shown\n", mesh.sPath.c_str());
             Hide();
             return;
-        }
-        // With its animation the mesh is posed each frame: its bones stand in the world, where the pieces
-        // that break off start from and follow their bodies.
-        pInstance->m_pSkeleton = nullptr;
-        if (!mesh.sAnimFile.empty() && pInstance->GetAnimPlayer())
-        {
-            if (!pSkeleton)
-                pSkeleton = std::make_unique<CMeshAnimSkeleton>();
-            pInstance->m_pSkeleton = pSkeleton->Build(pInstance->m_nMesh) ? pSkeleton->Get() : nullptr;
         }
         if (g_pKelvarWorld)
         {

@@ -274,6 +274,8 @@ void CMorvaInstanceTable::AddAnimationFile(CMorvaInstance* pInstance, const char
     MakeDataPath(dataPath, sizeof(dataPath), pPath);
     if (CAnimPlayer* pPlayer = pInstance->GetAnimPlayer())
         pPlayer->AddAnimationFile(dataPath, nBase);
+    // Its animations pose the mesh's nodes.
+    pInstance->UseMeshSkeleton();
 }
 
 void CMorvaInstanceTable::AddAnimationFileAt(uint32_t nHandle, const char* pPath, int32_t nBase)

@@ -54,6 +54,7 @@ void CItemMeshLoader::PlayAnimationFile(CMorvaInstance* pInstance, const char* p
     char dataPath[kPathBytes];
     MakeDataPath(dataPath, sizeof(dataPath), pAnimFile);
     pPlayer->AddAnimationFile(dataPath, 0);
+    pInstance->UseMeshSkeleton();
     pPlayer->PlayLoop(0, 1.0f, 0, -1, 1.0f);
 }
 

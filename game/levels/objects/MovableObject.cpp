@@ -124,6 +124,7 @@ bool LoadInstanceMesh(CMorvaInstanceEntity* pInstance, int32_t nMeshType)
                 pPlayer->Create(1, 4);
             MakeDataPath(path, sizeof(path), pEntry->szParameter);
             pPlayer->AddAnimationFile(path, 0);
+            pInstance->UseMeshSkeleton();
             pPlayer->PlayLoop(0, 1.0f, 0, -1, 1.0f);
         }
     return true;

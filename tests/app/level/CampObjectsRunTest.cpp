@@ -188,8 +188,8 @@ const char* ObjectsTestData()
 
 // The player jabs the barrel with his bat (the attack button, a swing every 1.5 s, the barrel 90 units before
 // him): each blow reaches the barrel's entity as the bat's hit; its staves break off one by one as its life
-// falls, the last blow destroys it, its loot lies around it and its entity is recycled once its staves
-// have faded.
+// falls (each broken one drawn where its body flies: its mesh is posed on its skeleton), the last blow
+// destroys it, its loot lies around it and its entity is recycled once its staves have faded.
 TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
 {
     const char* szData = ObjectsTestData();
@@ -201,6 +201,20 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
     CGameEntity* pBarrel = nullptr;
     int32_t nSwings = 0, nCycle = 0, nLootBefore = -1, nLootAfter = -1, nHiddenAt = -1;
     std::vector<int32_t> broken; // broken staves after each swing
+    // Each stave's bone where it stands at first, and the farthest a broken one's bone (as drawn) went from it.
+    std::vector<SVec3> standing;
+    float fFlown = 0.0f;
+    const auto staveBone = [&](const CGameComponent_DestructibleObject& object, int32_t nPiece, SVec3* pOut) {
+        int32_t anBones[8] = {};
+        const int32_t nBones = object.GetPieces().GetPieceBones(anBones, 8);
+        const CMorvaInstance* pMesh = object.GetInstance();
+        if (nPiece >= nBones || !pMesh || !pMesh->m_pBoneMatrices || anBones[nPiece] < 0 ||
+            anBones[nPiece] >= pMesh->m_nMatrixCount)
+            return false;
+        const float* m = pMesh->m_pBoneMatrices + 12 * anBones[nPiece];
+        *pOut = SVec3(m[3], m[7], m[11]);
+        return true;
+    };
     std::string sSeen;           // life and stave thresholds after each swing
     bool bRecycled = false;
     float aBarrel[3] = {0, 0, 0};
@@ -238,7 +252,22 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
             nLootBefore = loot();
             return false;
         }
+        if (standing.empty())
+        {
+            // Once its mesh is posed on its skeleton: each stave's bone where it stands.
+            const CGameComponent_DestructibleObject& object = *CGameComponent_DestructibleObject::Of(pBarrel);
+            standing.resize(size_t(object.GetPieces().GetPieceCount()));
+            for (size_t i = 0; i < standing.size(); ++i)
+                if (!staveBone(object, int32_t(i), &standing[i]))
+                    standing.clear();
+            if (standing.empty())
+                return nFrame > 600;
+        }
         CGameComponent_DestructibleObject* pObject = CGameComponent_DestructibleObject::Of(pBarrel);
+        for (int32_t i = 0; nHiddenAt < 0 && i < pObject->GetPieces().GetPieceCount() && size_t(i) < standing.size(); ++i)
+            if (SVec3 v; pObject->GetPieces().GetPiece(i).bBroken && staveBone(*pObject, i, &v))
+                fFlown = std::max(fFlown, std::hypot(v.x - standing[size_t(i)].x, v.y - standing[size_t(i)].y,
+                                                     v.z - standing[size_t(i)].z));
         if (nHiddenAt < 0 && nSwings < kMaxSwings)
         {
             // Each swing: the player before the barrel for the facing he keeps (his view's), then a tap of
@@ -284,6 +313,7 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
     });
     ASSERT_TRUE(bPlayed) << "the camp never came into play";
     ASSERT_NE(pBarrel, nullptr) << "no barrel of four staves stands in the camp";
+    ASSERT_FALSE(standing.empty()) << "its mesh is posed on its skeleton: each stave's bone";
     EXPECT_TRUE(run.bSaved) << sSeen;
     // The staves break one by one: never more than one a swing, never one back, all four in the end.
     ASSERT_FALSE(broken.empty());
@@ -291,6 +321,7 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
         EXPECT_LE(broken[i] - broken[i - 1], 1) << sSeen;
     ASSERT_GE(nHiddenAt, 0) << "the blows did not destroy it: " << sSeen;
     EXPECT_GT(nLootAfter, nLootBefore) << "its loot lies around it";
+    EXPECT_GT(fFlown, 10.0f) << "a broken stave is drawn where its body flies, away from where it stood";
     EXPECT_TRUE(bRecycled) << "its entity went back to the pool once its staves had faded";
 }
 

@@ -89,6 +89,7 @@
 #include "game/npc/meshes/NpcMeshes.h"
 #include "tools/sample_data/CampWell.h"
 #include "tools/sample_data/CampMeshItems.h"
+#include "tools/sample_data/CampPen.h"
 #include "tools/sample_data/SampleData.h"
 #include "game/camp/WaveSpawner.h"
 #include "game/camp/WorldItem.h"
@@ -1618,6 +1619,20 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     for (int i = 0; i < 90 && pChestAnims->GetCurrentAnim(0) != CGameComponent_ItemsContainer::kAnimOpenLoop; ++i)
         game.Frame();
     EXPECT_EQ(pChestAnims->GetCurrentAnim(0), CGameComponent_ItemsContainer::kAnimOpenLoop) << "standing open";
+    // Posed on its skeleton, the open lid's node "slot_01" stands a quarter turn from the chest's own: the
+    // trace of the one's rotation against the other's is 1 + 2 cos of the angle between them.
+    const CMorvaInstance& chestMesh = *pContainer->GetInstance();
+    const int32_t nLid = chestMesh.FindBone("slot_01");
+    const int32_t nBox = chestMesh.FindBone("chest");
+    ASSERT_GE(nLid, 0);
+    ASSERT_GE(nBox, 0);
+    ASSERT_NE(chestMesh.m_pBoneMatrices, nullptr) << "posed";
+    ASSERT_LT(std::max(nLid, nBox), chestMesh.m_nMatrixCount);
+    float fTrace = 0.0f;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            fTrace += chestMesh.m_pBoneMatrices[12 * nLid + 4 * r + c] * chestMesh.m_pBoneMatrices[12 * nBox + 4 * r + c];
+    EXPECT_NEAR(fTrace, 1.0f, 0.2f) << "the lid turned open";
     ASSERT_NE(game.GetDisplay(), nullptr);
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("ChestOpen.png"));
     EXPECT_TRUE(fs::is_regular_file("ChestOpen.png"));
@@ -2577,11 +2592,12 @@ TEST_F(SampleDataRun, AWalkerBlockedByTheCampsBarricadeVaultsIt)
     EXPECT_TRUE(bSaved);
     EXPECT_TRUE(fs::is_regular_file("WalkerBarricadeVault.png"));
 
-    // The camp's closed door: the other walker, chasing the player behind it, stands blocked before the middle
-    // of its leaf, facing it (its blocked behaviour, entered as its collision test enters it; the sample door
-    // stands free, so the path test that would send it round is left out). The leaf's hull names the door
-    // ahead: at a door it passes or batters it, the coin falling here on battering (its obstacle attack), and
-    // its strikes shake the door and wear it down.
+    // The camp's closed door, the one way into the pen behind it: the other walker, in the pen, chases the
+    // player standing outside before the doorway. The pen's walls keep its path off them, so the path crosses
+    // the doorway (the closed leaf lets NPC paths through at a cost) and the walker walks into the leaf: blocked
+    // (its blocked behaviour, entered by its own collision test), the leaf's hull names the door ahead. At a
+    // door it passes or batters it, the coin falling here on battering (its obstacle attack), and its strikes
+    // shake the door and wear it down.
     CGameEntity* pDoorEntity = nullptr;
     CGameComponent_Door* pDoor = nullptr;
     for (int32_t i = 0; i < CGameEntityManager::Get()->GetCount() && !pDoor; ++i)
@@ -2604,29 +2620,34 @@ TEST_F(SampleDataRun, AWalkerBlockedByTheCampsBarricadeVaultsIt)
     std::memcpy(aDoor, pDoor->GetDrawState().afPosition, sizeof(aDoor));
     std::memcpy(q, pDoor->GetDrawState().afRotation, sizeof(q));
     RotationRowsOfQuaternion(q, m);
-    // Its leaf runs 100 units from the hinge along its x axis; the walker 100 units before its middle.
-    const float aMiddle[3] = {aDoor[0] + 50.0f * m[0], aDoor[1], aDoor[2] + 50.0f * m[2]};
-    const float aBefore[3] = {aMiddle[0] - 50.0f * m[6], aMiddle[1], aMiddle[2] - 50.0f * m[8]};
-    const float aBehind[3] = {aMiddle[0] + 200.0f * m[6], aMiddle[1], aMiddle[2] + 200.0f * m[8]};
+    // A point of the door's frame (x along the leaf from the hinge, z across the doorway) in the world.
+    const auto inDoorFrame = [&](float x, float z, float* pOut) {
+        pOut[0] = aDoor[0] + x * m[0] + z * m[6];
+        pOut[1] = aDoor[1];
+        pOut[2] = aDoor[2] + x * m[2] + z * m[8];
+    };
+    // The leaf runs 100 units from the hinge; the walker in the pen 150 units behind the leaf's middle, facing
+    // the doorway, the player 250 units before it outside.
+    float aMiddle[3], aInPen[3], aOutside[3];
+    inDoorFrame(50.0f, 0.0f, aMiddle);
+    inDoorFrame(50.0f, -150.0f, aInPen);
+    inDoorFrame(50.0f, 250.0f, aOutside);
     const float aTowards[3] = {m[6], 0.0f, m[8]};
+    // The pen's walls stand in the world: a segment at knee height from inside out sideways meets them.
+    float aSide[3];
+    inDoorFrame(SampleData::kCampPenInside[1] + 100.0f, -150.0f, aSide);
+    g_pKelvarWorld->QuerySegment(SVec3(aInPen[0], 60.0f, aInPen[2]), SVec3(aSide[0], 60.0f, aSide[2]));
+    EXPECT_GE(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << "the pen's side wall";
     CGameEntity_Character& batterer = *walkers[1];
-    pPlayer->SetPosition(aBehind, true);
-    batterer.SetPosition(aBefore, true);
+    pPlayer->SetPosition(aOutside, true);
+    batterer.SetPosition(aInPen, true);
     batterer.SetDirection(aTowards);
     const FObstacleCoin pfnCoin = SetObstacleCoin([](int) { return 0; });
     const int32_t nDoorBlocked = batterer.FindComponentIndex(CGameComponent_NpcObstacle::kKind);
     const int32_t nBatter = batterer.FindComponentIndex(CGameComponent_Npc_AttackObstacle::kComponentKind);
     ASSERT_GE(nBatter, 0);
     ASSERT_GE(nDoorBlocked, 0);
-    game.Frame();
-    batterer.SendGameplayMessage(e_MsgBrainSwitch, const_cast<int32_t*>(&nDoorBlocked), 4);
-    if (CGC_GameplayInterface* pBlocked = batterer.GetComponent(nDoorBlocked)->GetGameplay())
-    {
-        uint8_t bCheckPath = 0;
-        bool bGoOn = true;
-        pBlocked->HandleMessage(CGameComponent_NpcObstacle::kMessageCheckPath, &bCheckPath, 1, &bGoOn);
-    }
-    bool bDoorBlocked = false, bBattered = false, bShaken = false, bDoorSaved = false;
+    bool bDoorBlocked = false, bBattered = false, bShaken = false, bDoorSaved = false, bOutside = false;
     sTrace.clear();
     for (nFrames = 0; nFrames < 60 * 15 && !(bShaken && doorLife() < fDoorLife); ++nFrames)
     {
@@ -2645,9 +2666,12 @@ TEST_F(SampleDataRun, AWalkerBlockedByTheCampsBarricadeVaultsIt)
         if (nFrames % 30 == 0)
             sTrace += std::to_string(nActive) + "@" + std::to_string(int(p[0] - aMiddle[0])) + "," +
                       std::to_string(int(p[2] - aMiddle[2])) + " ";
+        // It never leaves the pen: the closed door holds it.
+        bOutside = bOutside || (p[0] - aMiddle[0]) * m[6] + (p[2] - aMiddle[2]) * m[8] > 20.0f;
     }
     SetObstacleCoin(pfnCoin);
     EXPECT_TRUE(bDoorBlocked) << "the closed door blocks it: " << sTrace;
+    EXPECT_FALSE(bOutside) << "the pen held it: " << sTrace;
     EXPECT_TRUE(bBattered) << "it batters the door: " << sTrace;
     EXPECT_TRUE(bShaken) << "its strikes shake the door: " << sTrace;
     EXPECT_LT(doorLife(), fDoorLife) << "and wear it down: " << sTrace;

@@ -626,4 +626,42 @@ TEST_F(MorvaInstanceBonesTest, BoundsFollowThePoseOncePerFrameAndOtherwiseStayAs
     EXPECT_FLOAT_EQ(1.5f, m_inst.GetRenderItem()->m_fSphereRadius);
     m_inst.m_pSkeleton = nullptr;
 }
+
+// An instance whose owner gave it no skeleton takes its mesh's own, and its render item then poses the mesh's
+// nodes (at rest without an animation: each node where its parent chain places it, here every one where the
+// instance stands); an owner's skeleton is kept; a mesh without a hierarchy has none (rigid bones).
+TEST_F(MorvaInstanceBonesTest, AnInstanceWithoutASkeletonTakesItsMeshsOwnAndIsPosed)
+{
+    float aBones[36] = {}, aSkin[36] = {};
+    CMorvaInstance inst;
+    inst.m_nMesh = m_nMesh;
+    ASSERT_EQ(0, inst.Init());
+    inst.m_pBoneMatrices = aBones;
+    inst.m_pSkinMatrices = aSkin;
+    inst.m_nMatrixCount = 3;
+    EXPECT_EQ(nullptr, inst.m_pSkeleton);
+    ASSERT_TRUE(inst.UseMeshSkeleton());
+    ASSERT_NE(nullptr, inst.m_pSkeleton);
+    EXPECT_EQ(3, inst.m_pSkeleton->m_nNodeCount);
+    EXPECT_TRUE(inst.UseMeshSkeleton()) << "built once";
+    inst.m_vPosition = {20, 0, 0};
+    m_pRasterizer->AdvanceFrame(1.0f / 30, 1.0f / 30);
+    inst.Update(CMorvaInstance::e_UpdateBuildItem);
+    for (int b = 0; b < 3; ++b)
+        EXPECT_FLOAT_EQ(20.0f, aBones[b * 12 + 3]) << "node " << b << " posed at the placement";
+
+    SAnimSkeleton owners;
+    owners.m_nNodeCount = 3;
+    CMorvaInstance owned;
+    owned.m_nMesh = m_nMesh;
+    owned.m_pSkeleton = &owners;
+    EXPECT_TRUE(owned.UseMeshSkeleton());
+    EXPECT_EQ(&owners, owned.m_pSkeleton);
+    owned.m_pSkeleton = nullptr;
+
+    CMorvaInstance plain;
+    EXPECT_FALSE(plain.UseMeshSkeleton());
+    EXPECT_EQ(nullptr, plain.m_pSkeleton);
+    inst.m_pBoneMatrices = inst.m_pSkinMatrices = nullptr;
+}
 } // namespace
