@@ -113,8 +113,9 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
             game.RequestQuit();
         if (bDone)
             return;
-        if (!pMenus || !game.IsLevelLoaded() || game.GetLevelKind() != 3 || !game.IsLevelStartFadeDone() || !pSession ||
-            pSession->GetPlayerCount() == 0 || ++nReadyFrames < 30)
+        // Once the camp has faded in from black: the frame's colours are the screen's own.
+        if (!pMenus || !game.IsLevelLoaded() || game.GetLevelKind() != 3 || !game.IsLevelStartFadeDone() ||
+            game.IsFading() || !pSession || pSession->GetPlayerCount() == 0 || ++nReadyFrames < 30)
             return;
         // The camp's first tutorials are read and closed.
         if (nPauseFrame < 0 && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
@@ -264,8 +265,9 @@ TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitP
             game.RequestQuit();
         if (eStep == e_Done)
             return;
-        if (!pMenus || !game.IsLevelLoaded() || game.GetLevelKind() != 3 || !game.IsLevelStartFadeDone() || !pSession ||
-            pSession->GetPlayerCount() == 0 || ++nReadyFrames < 30)
+        // Once the camp has faded in from black: the frame's colours are the screen's own.
+        if (!pMenus || !game.IsLevelLoaded() || game.GetLevelKind() != 3 || !game.IsLevelStartFadeDone() ||
+            game.IsFading() || !pSession || pSession->GetPlayerCount() == 0 || ++nReadyFrames < 30)
             return;
         if (eStep == e_Ready && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
         {
@@ -400,7 +402,8 @@ TEST(PauseScreenFrame, TheKeyboardBindingsCutTheirRowsAtTheClipZone)
         if (game.GetFrameCount() >= 1500)
             game.RequestQuit();
         if (!texels.empty() || !pMenus || !game.IsLevelLoaded() || game.GetLevelKind() != 3 ||
-            !game.IsLevelStartFadeDone() || !pSession || pSession->GetPlayerCount() == 0 || ++nReadyFrames < 30)
+            !game.IsLevelStartFadeDone() || game.IsFading() || !pSession || pSession->GetPlayerCount() == 0 ||
+            ++nReadyFrames < 30)
             return;
         if (nOpenedAt < 0)
         {
