@@ -113,7 +113,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
     int32_t nChestBefore = -1, nBagBefore = -1, nChestAfter = -1, nBagAfter = -1;
     std::vector<int32_t> stacked;
     int32_t nChestListOwner = -1, nBagListOwner = -1, nPlankRow = -1;
-    bool bQuantityAsked = false, bSaved = false;
+    bool bQuantityAsked = false, bSaved = false, bUseSent = false;
     run.Startup().onFrame = [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
         if (nFrame == 1)
@@ -193,10 +193,15 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
             if (!pPlayer || !pMenus)
                 return;
             // The player's use at the chest, as his interaction sends it, opens its bar on the information
-            // tab; the bar's next tab is the chest's stock.
-            const int32_t nAt = nFrame - nStepFrame;
-            if (nAt == 1)
+            // tab; the bar's next tab is the chest's stock. The use waits for the player to be in play: a
+            // tutorial the camp opens meanwhile holds the game's state until it is closed.
+            if (!bUseSent)
+            {
                 pChest->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageUse, nullptr, 0);
+                bUseSent = true;
+                nStepFrame = nFrame;
+            }
+            const int32_t nAt = nFrame - nStepFrame;
             const bool bBar = pMenus->IsMenuInStack(CMenuCategory::kMenuIndex);
             const bool bOpen = pMenus->IsMenuInStack(CMenuInventory::kContainerScreen);
             if (bBar && !bOpen && nAt % 20 == 9)

@@ -45,8 +45,9 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kRunWidth = 640, kRunHeight = 360;
 
-// The mean brightness (0..255) of the frame's pixels under a design rectangle.
-double MeanBrightness(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+// The mean of one colour channel (0..2, as the frame stores them) of the frame's pixels under a design
+// rectangle; with -1 the mean brightness (0..255), the channels' mean.
+double MeanChannel(const std::vector<uint32_t>& texels, float x, float y, float w, float h, int32_t nChannel)
 {
     float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
     CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
@@ -57,10 +58,26 @@ double MeanBrightness(const std::vector<uint32_t>& texels, float x, float y, flo
         for (int32_t px = int32_t(u0 * kRunWidth) + 1; px < int32_t(u1 * kRunWidth) - 1; ++px)
         {
             const uint32_t t = texels[size_t(py) * kRunWidth + size_t(px)];
-            fSum += double((t & 0xFF) + ((t >> 8) & 0xFF) + ((t >> 16) & 0xFF)) / 3.0;
+            fSum += nChannel >= 0 ? double((t >> (8 * nChannel)) & 0xFF)
+                                  : double((t & 0xFF) + ((t >> 8) & 0xFF) + ((t >> 16) & 0xFF)) / 3.0;
             ++n;
         }
     return n ? fSum / n : -1.0;
+}
+
+double MeanBrightness(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+{
+    return MeanChannel(texels, x, y, w, h, -1);
+}
+
+// How far the colours under two design rectangles stand apart: the largest difference of a channel's means.
+double ColourDistance(const std::vector<uint32_t>& texels, const float* pRectA, const float* pRectB)
+{
+    double fDistance = 0.0;
+    for (int32_t c = 0; c < 3; ++c)
+        fDistance = std::max(fDistance, std::abs(MeanChannel(texels, pRectA[0], pRectA[1], pRectA[2], pRectA[3], c) -
+                                                 MeanChannel(texels, pRectB[0], pRectB[1], pRectB[2], pRectB[3], c)));
+    return fDistance;
 }
 
 // The pixels under a design rectangle whose brightness differs from the rectangle's median by more than
@@ -132,8 +149,9 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         const CGameSession* pSession = CGameSession::Get();
         if (game.GetFrameCount() >= 1200)
             game.RequestQuit();
-        if (!pMenus || !game.IsLevelLoaded() || game.GetLevelKind() != 3 || !game.IsLevelStartFadeDone() || !pSession ||
-            pSession->GetPlayerCount() == 0)
+        // Once the camp has faded in from black: the frames' colours are the screens' own.
+        if (!pMenus || !game.IsLevelLoaded() || game.GetLevelKind() != 3 || !game.IsLevelStartFadeDone() ||
+            game.IsFading() || !pSession || pSession->GetPlayerCount() == 0)
             return;
         // The camp's first tutorials: read and closed.
         if (pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)
@@ -278,9 +296,11 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     {
         SCOPED_TRACE(p);
         const float fRowTop = fRowTop0 + CMenuInventory::kRowStep * float(p);
-        const double fIcon = MeanBrightness(after, fRowLeft + 20.0f, fRowTop + 20.0f, 40.0f, 40.0f);
-        const double fRowPanel = MeanBrightness(after, fRowLeft + 450.0f, fRowTop + 45.0f, 200.0f, 30.0f);
-        EXPECT_GT(std::abs(fIcon - fRowPanel), 15.0) << "the icon stands out of its row: " << fIcon << " on " << fRowPanel;
+        // In colour: a brown icon on the slate row may be as bright as the row.
+        const float afIcon[4] = {fRowLeft + 20.0f, fRowTop + 20.0f, 40.0f, 40.0f};
+        const float afRowPanel[4] = {fRowLeft + 450.0f, fRowTop + 45.0f, 200.0f, 30.0f};
+        const double fIconDistance = ColourDistance(after, afIcon, afRowPanel);
+        EXPECT_GT(fIconDistance, 25.0) << "the icon stands out of its row: " << fIconDistance;
         EXPECT_GT(InkPixels(after, fRowLeft + 85.0f, fRowTop + 5.0f, 400.0f, 35.0f), 10) << "the count and the name";
     }
     const double fBare = MeanBrightness(unlit, 450.0f, 190.0f, 250.0f, 70.0f);
