@@ -47,6 +47,7 @@ enum EEngineSemanticOffset : int32_t
     e_EngineDebugVolumes = 2,     // 0-1: collision and script volume debug drawing
     e_EngineDefaultTexture = 3,   // integer texture handle, -1 none
     e_EngineMatIdFromMatFile = 8,
+    e_EngineRenderFlags = 9,      // integer: the drawn item's render flags
     e_EngineTranslationLimit = 10,
     e_EngineHairGravity = 17,
 };

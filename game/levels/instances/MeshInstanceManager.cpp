@@ -18,7 +18,6 @@
 namespace
 {
 constexpr int32_t kThumbnailHoleTestSemantic = 184; // "CAMERA_HOLE_TEST" of the game list
-constexpr int32_t kThumbnailRenderFlagsSemantic = 9; // the engine list's render-flag value
 
 // The two thumbnail switches on a draw record. A preview stands 120 units in front of the eye, just where
 // the camera hole cuts the level away, so it draws without the hole test ("CAMERA_HOLE_TEST" 0); and it
@@ -32,7 +31,7 @@ void ApplyThumbnailRenderValues(CMorvaInstance& instance)
     const float fNoHoleTest = 0.0f;
     SetSemanticValue(GameSemantic(kThumbnailHoleTestSemantic), pItem, &fNoHoleTest);
     const int32_t nFlags = kThumbnailRenderFlags;
-    SetSemanticValue(EngineSemantic(kThumbnailRenderFlagsSemantic), pItem, &nFlags);
+    SetSemanticValue(EngineSemantic(e_EngineRenderFlags), pItem, &nFlags);
 }
 
 // The level's engine-instance table.

@@ -44,7 +44,6 @@ constexpr int32_t kDefaultImpactSoundArmor = 138; // six from here
 constexpr float kSoundMinDistanceArmor = 600.0f;
 constexpr float kSoundAttenuationArmor = 1.5f;
 constexpr float kSegmentBackArmor = 500.0f;
-constexpr int32_t kRenderFlagsSemanticArmor = 9; // the engine list's render-flag value
 constexpr int32_t kRenderFlagsArmor = 0x12;      // as the body it is worn on
 
 float LifeFactorAtProfileLevelArmor()
@@ -325,7 +324,7 @@ private:
             PlaceOnCharacter(*pCharacter, *p);
         p->Update(CMorvaInstance::e_UpdateSubmit);
         if (RenderRecord* pItem = p->GetRenderItem())
-            SetSemanticValue(EngineSemantic(kRenderFlagsSemanticArmor), pItem, &kRenderFlagsArmor);
+            SetSemanticValue(EngineSemantic(e_EngineRenderFlags), pItem, &kRenderFlagsArmor);
         m_Pieces.SetMaxLife(m_fShownMaximum);
         m_Pieces.SetThrowAngle(float(m_aBlock[1] >> 1) / 100.0f * 6.28f);
         const int32_t nBefore = BrokenCount();

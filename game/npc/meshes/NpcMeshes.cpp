@@ -30,7 +30,6 @@
 
 namespace
 {
-constexpr int32_t kMeshRenderFlagsSemantic = 9; // the engine list's render-flag value
 constexpr int32_t kFirstRandomDiffuse = 187;    // game semantic of "DIFFUSEMAP_RANDOM_01"
 constexpr float kMeshPresenceDistance = 300.0f; // the presence distance's default (3 metres)
 
@@ -214,7 +213,7 @@ public:
             int32_t nFlags = CNpcMeshComponent::kRenderFlags;
             if (m_eKind == CNpcMeshComponent::e_MeshSimple || m_eKind == CNpcMeshComponent::e_MeshMultiple)
                 nFlags |= m_nDrawFlags;
-            SetSemanticValue(EngineSemantic(kMeshRenderFlagsSemantic), pItem, &nFlags);
+            SetSemanticValue(EngineSemantic(e_EngineRenderFlags), pItem, &nFlags);
             // Without override records the first material's choice tints the whole item.
             const int32_t nDiffuse = GetDiffuse(0);
             if (nDiffuse >= 0 && GetGameSemanticBase() >= 0 && !HasTextureOverrides(pInstance->m_nId))

@@ -27,7 +27,6 @@ namespace
 constexpr int32_t kSideLeft = 1;
 constexpr int32_t kSideRight = 2;
 constexpr int32_t kCameraHoleTestSemantic = 184; // "CAMERA_HOLE_TEST" of the game list
-constexpr int32_t kRenderFlagsSemantic = 9;      // the engine list's render-flag value
 
 } // namespace
 
@@ -91,7 +90,7 @@ void SkinAndSubmit(CMorvaInstance& instance, int32_t nBones, float* pBones, floa
         const float fNoHoleTest = 0.0f;
         SetSemanticValue(GameSemantic(kCameraHoleTestSemantic), pItem, &fNoHoleTest);
         const int32_t nFlags = bPreview ? kPreviewRenderFlags : kPlayerRenderFlags;
-        SetSemanticValue(EngineSemantic(kRenderFlagsSemantic), pItem, &nFlags);
+        SetSemanticValue(EngineSemantic(e_EngineRenderFlags), pItem, &nFlags);
         if (nDiffuse >= 0)
             SetSemanticValue(GameSemantic(e_GameDiffuseMap), pItem, &nDiffuse);
     }

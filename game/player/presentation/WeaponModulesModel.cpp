@@ -14,7 +14,6 @@
 namespace
 {
 constexpr int32_t kModuleCount = 5;
-constexpr int32_t kRenderFlagsSemantic = 9; // the engine list's render-flag value
 constexpr float kIdentity34[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 
 // Where bone b of the mesh stands in the mesh's own space at rest: the inverse of its inverse bind
@@ -73,7 +72,7 @@ int32_t ApplyWeaponModulesToModel(const CMorvaInstance& weapon, const int16_t* p
         pInstance->m_nBoundsFrame = -2;
         pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
         if (RenderRecord* pItem = pInstance->GetRenderItem())
-            SetSemanticValue(EngineSemantic(kRenderFlagsSemantic), pItem, &nRenderFlags);
+            SetSemanticValue(EngineSemantic(e_EngineRenderFlags), pItem, &nRenderFlags);
         pInstance->SubmitDraw();
         pInstance->m_pBoneMatrices = pBones;
         pInstance->m_pSkinMatrices = pSkin;
