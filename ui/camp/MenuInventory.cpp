@@ -36,7 +36,7 @@
 
 namespace
 {
-constexpr uint32_t kMenuFont = 0x1030000u;
+constexpr uint32_t kWaitFont = 0x1030000u;
 CMenuInventory::CampPlayerHook s_pfnCampMenuPlayer = nullptr; // main thread
 int32_t s_anListClip[2] = {-1, -1};                             // each mode's list clip zone; main thread
 void (*s_pfnReturnToPlay)() = nullptr;                         // main thread
@@ -712,7 +712,7 @@ void CMenuInventory::DrawMain()
         // The waiting box, centred on the panel: the spinner at its left, then the text.
         const GlyphCode* pText = CTextTable::GetText(kWaitingTextId);
         float tw = 0.0f, th = 0.0f;
-        CEIHM_DrawInterface::MeasureText(pText, kMenuFont, kWaitTextSize, &tw, &th);
+        CEIHM_DrawInterface::MeasureText(pText, kWaitFont, kWaitTextSize, &tw, &th);
         const SSpriteRecord& spinner = GetMenuSprite(MenuSprites::kWaitPointer);
         float sw = 0.0f, sh = 0.0f;
         CEIHM_DrawInterface::GetSpriteSize(spinner, &sw, &sh);
@@ -727,7 +727,7 @@ void CMenuInventory::DrawMain()
             draw.DrawQuadTurned(x + kWaitMarginX * 0.25f, y + (h - sh) * 0.5f, sw, sh, aUv, uint32_t(spinner.m_nResourceId),
                                 ApplyFade(0xFF808080u, fRatio), 0, SpinnerAngle(m_fWaitTime));
         if (pText)
-            draw.DrawText(x + kWaitMarginX * 0.5f + sw, y + (h - th) * 0.5f, pText, kMenuFont, kWaitTextSize,
+            draw.DrawText(x + kWaitMarginX * 0.5f + sw, y + (h - th) * 0.5f, pText, kWaitFont, kWaitTextSize,
                           ApplyFade(0xFFFFFFFFu, fRatio), 0.0f, 0xFF000000u);
     }
 }
