@@ -10,6 +10,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/instances/GameObject.h"
+#include "game/levels/instances/MeshInstanceManager.h"
 #include "game/levels/instances/MorvaInstanceGame.h"
 #include "platform/CallTrace.h"
 #include "platform/KelvarThread.h"
@@ -81,6 +82,8 @@ CMorvaInstanceTable::~CMorvaInstanceTable()
         s_pTable = nullptr;
         SetMorvaInstanceResolver(nullptr);
         SetInstanceSemanticListResolver(nullptr);
+        // The shared mesh cache hands out instances of this table: none may outlive it.
+        MeshInstanceManager::Clear();
     }
     std::vector<CMorvaInstance*> created;
     {

@@ -1,4 +1,5 @@
 #include "game/levels/instances/MeshInstanceManager.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 
 #include "game/levels/items/LevelItems.h"
 #include "../FakeItemMeshes.h"
@@ -70,6 +71,18 @@ TEST_F(MeshInstanceManagerTest, ItemsOfOneMeshShareAnInstanceUntilTheCacheIsFull
     MeshInstanceManager::Clear();
     EXPECT_EQ(MeshInstanceManager::GetCount(), 0);
     EXPECT_EQ(m_meshes.instances.size(), nInstances);
+}
+
+// The cache hands out the instance table's instances: when the table goes (a level closed, a data tool done),
+// the entries go with it, so a later load never gets an instance the table has deleted.
+TEST_F(MeshInstanceManagerTest, TheInstanceTableGoingEmptiesTheCache)
+{
+    CMorvaInstanceTable::Create().Init();
+    CEditorItem a;
+    ASSERT_TRUE(MeshInstanceManager::Load(a, "Props/Crate.cmh", -1, 0));
+    EXPECT_EQ(MeshInstanceManager::GetCount(), 1);
+    CMorvaInstanceTable::Destroy();
+    EXPECT_EQ(MeshInstanceManager::GetCount(), 0);
 }
 
 TEST_F(MeshInstanceManagerTest, OwnInstancesTakeTheAnimationBankBesideTheMesh)
