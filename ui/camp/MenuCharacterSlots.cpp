@@ -17,6 +17,7 @@
 #include "ui/camp/CharacterScreens.h"
 #include "ui/camp/MenuInventory.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/buttons/ButtonInvisibleModule.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/buttons/PopUpObject.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -129,22 +130,6 @@ public:
         GetDrawInterface().DrawQuad(m_Rect.fX + 12.0f, m_Rect.fY + 12.0f, 26.0f, 26.0f, kWhole, 0x10000u, 0xFF79671Cu);
     }
     bool bValue = true;
-};
-
-// A drop target that draws nothing.
-class CDropTarget final : public CGameButton
-{
-public:
-    CDropTarget(float x, float y, float w, float h)
-    {
-        m_Rect = {x, y, w, h};
-        m_nPlacement = 0;
-        m_bDraggable = true;
-        m_bIgnorePress = true;
-        m_nClickSound = -1;
-        m_nHighlightSound = -1;
-    }
-    void Draw() override {}
 };
 
 int32_t PartnerOf(int32_t nSlot)
@@ -285,8 +270,8 @@ CMenuCharacterSlots::CMenuCharacterSlots() : m_pTooltipOwner(std::make_unique<CT
         m_apButtons[i] = pButton;
     }
     m_apButtons[30] = nullptr;
-    m_apButtons[kDropZone] = new CDropTarget(970.0f, 200.0f, 848.0f, 800.0f);
-    m_apButtons[kPreviewDrop] = new CDropTarget(250.0f, 275.0f, 505.0f, 600.0f);
+    m_apButtons[kDropZone] = new CButtonInvisibleModule(970.0f, 200.0f, 848.0f, 800.0f);
+    m_apButtons[kPreviewDrop] = new CButtonInvisibleModule(250.0f, 275.0f, 505.0f, 600.0f);
     auto* pCustomise = new CSlotButton(840.0f, 170.0f, 64.0f, 99);
     pCustomise->m_bDraggable = false;
     m_apButtons[kCustomise] = pCustomise;

@@ -20,6 +20,7 @@
 #include "ui/camp/CharacterScreens.h"
 #include "ui/camp/MenuCharacterSlots.h"
 #include "ui/camp/PlayerTooltipOwner.h"
+#include "ui/framework/buttons/ButtonInvisibleModule.h"
 #include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/PopUpObject.h"
@@ -119,22 +120,6 @@ public:
 
 private:
     int32_t m_nFrame;
-};
-
-// A drop zone: draws nothing, takes no press, receives the drags dropped on it.
-class CButtonInvisibleModule final : public CGameButton
-{
-public:
-    CButtonInvisibleModule(float x, float y, float w, float h)
-    {
-        m_Rect = {x, y, w, h};
-        m_nPlacement = 0;
-        m_bDraggable = true;
-        m_bIgnorePress = true;
-        m_nClickSound = -1;
-        m_nHighlightSound = -1;
-    }
-    void Draw() override {}
 };
 
 constexpr const char* kCentreNode = "SK_Center";
