@@ -7,6 +7,7 @@
 #include "app/session/PlayerOptions.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
 #include "net/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 
@@ -50,6 +51,15 @@ void ForceGoal(int32_t nGoal, int32_t eState)
     if (CPaddleManager* pPads = CPaddleManager::Get())
         if (CPaddleManager::SPlayerGoal* pGoal = pPads->FindPlayerGoal(0, nGoal))
             pGoal->m_eForcedState = eState;
+}
+
+void PlaceDesignMouse(inputtest::CFakeInputBackend& backend, float x, float y)
+{
+    float u = 0.0f, v = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u, &v);
+    backend.m_bHasWindow = true;
+    backend.m_nCursorX = int(u * float(backend.m_nClientWidth));
+    backend.m_nCursorY = int(v * float(backend.m_nClientHeight));
 }
 
 CPersonnage* PlayerInLevel(CMainGame& game, int32_t nKind)

@@ -16,6 +16,10 @@ class CEIHM_MenuList;
 class CGameEntity;
 class CMainGame;
 class CPersonnage;
+namespace inputtest
+{
+class CFakeInputBackend;
+}
 
 namespace apptest
 {
@@ -80,6 +84,9 @@ void MarkTutorialsSeen();
 // Holds the first player's pad goal (an e_PadGoal_* value) in a forced button state, as if the pad pressed
 // it; e_ButtonNoForcedState gives the goal back to the pad.
 void ForceGoal(int32_t nGoal, int32_t eState);
+
+// Puts the fake platform cursor on a point of the menus' design area of the client window.
+void PlaceDesignMouse(inputtest::CFakeInputBackend& backend, float x, float y);
 
 // The first player while the game plays a level of that kind with its start's fade over; null before.
 CPersonnage* PlayerInLevel(CMainGame& game, int32_t nKind);

@@ -180,16 +180,6 @@ CGameComponent_Talk* TalkOf(CGameEntity_Character& talker)
     return n >= 0 ? dynamic_cast<CGameComponent_Talk*>(talker.GetComponent(n)) : nullptr;
 }
 
-// Puts the platform's cursor on a point of the menus' design area of the client window.
-void PlaceMouse(inputtest::CFakeInputBackend& backend, float x, float y)
-{
-    float u = 0.0f, v = 0.0f;
-    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u, &v);
-    backend.m_bHasWindow = true;
-    backend.m_nCursorX = int(u * float(backend.m_nClientWidth));
-    backend.m_nCursorY = int(v * float(backend.m_nClientHeight));
-}
-
 enum EStep
 {
     e_Step_Ready,
@@ -393,7 +383,7 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
             {
                 seen.completed = *pState;
                 // The player takes the mouse: it moves, and he plays with the keyboard and the mouse.
-                PlaceMouse(input.m_backend, kResultsCloseX, kResultsCloseY);
+                PlaceDesignMouse(input.m_backend, kResultsCloseX, kResultsCloseY);
                 input.m_backend.m_Mouse.nMoveX = 8;
                 nReadyFrames = 0;
                 eStep = e_Step_Mouse;

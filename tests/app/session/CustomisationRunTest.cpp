@@ -50,15 +50,6 @@ namespace
 {
 constexpr int32_t kCustoWidth = 640, kCustoHeight = 360;
 
-// Puts the platform's cursor on a point of the menus' design area of the client window.
-void PlaceCustoMouse(inputtest::CFakeInputBackend& backend, float x, float y)
-{
-    float u = 0.0f, v = 0.0f;
-    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u, &v);
-    backend.m_bHasWindow = true;
-    backend.m_nCursorX = int(u * float(backend.m_nClientWidth));
-    backend.m_nCursorY = int(v * float(backend.m_nClientHeight));
-}
 // Where the fitted sample sight shows on the modules screen: a band round the middle of the weapon's tank,
 // over the stage point (design units).
 constexpr float kSightLeft = 540.0f, kSightRight = 620.0f, kSightTop = 360.0f, kSightBottom = 440.0f;
@@ -321,7 +312,7 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
             // The player takes the mouse: its pointer over the sight's row, the screen's only listed module.
             if (CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
                 pInput->SetPointerSuppressed(false);
-            PlaceCustoMouse(input.m_backend, CMenuModules::kListX + CMenuModules::kListWidth * 0.5f,
+            PlaceDesignMouse(input.m_backend, CMenuModules::kListX + CMenuModules::kListWidth * 0.5f,
                             CMenuModules::kListY + CMenuModules::kListHeight * 0.5f);
             input.m_backend.m_Mouse.nMoveX = 8;
             return;
@@ -333,7 +324,7 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
         if (nAfter == 24)
             input.m_backend.m_Mouse.aButtons[0] = 0x80;
         if (nAfter == 26)
-            PlaceCustoMouse(input.m_backend, CMenuModules::kModelX + CMenuModules::kModelWidth * 0.5f,
+            PlaceDesignMouse(input.m_backend, CMenuModules::kModelX + CMenuModules::kModelWidth * 0.5f,
                             CMenuModules::kModelY + CMenuModules::kModelHeight * 0.5f);
         if (nAfter == 28)
             input.m_backend.m_Mouse.aButtons[0] = 0;
