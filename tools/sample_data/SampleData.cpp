@@ -88,6 +88,27 @@ void SetSampleGaugeTuning(float* pValues)
     pValues[CPersoComponent_Tutorials::kTuningGaugeThreshold] = kSampleGaugeCriticalPercent;
 }
 
+// The factors that an empty stamina, hunger or thirst gauge applies (the table's default of 100 would make a
+// tired player's blows and sprint a hundred times stronger): a tired or starving player hits and runs weaker and
+// recovers slower, and a thirsty one sees critical-hit cues for a shorter time.
+void SetSamplePenaltyTuning(float* pValues)
+{
+    static constexpr struct
+    {
+        int32_t nIndex;
+        float fValue;
+    } kPenalties[] = {
+        {113, 0.6f}, // "Perso Stamina, jauge 0 - sprint facteur vitesse"
+        {114, 0.5f}, // "Perso Stamina, jauge 0 - melee facteur degats"
+        {115, 0.5f}, // "Perso Stamina, jauge 0 - melee facteur stopping power"
+        {129, 0.5f}, // "Perso Jauge manger 0 damage melée multiplicateur"
+        {130, 0.5f}, // "Perso Jauge manger 0 vitesse recover stamina"
+        {132, 0.5f}, // "Perso Jauge boire 0 temps apparition critique multiplicateur"
+    };
+    for (const auto& penalty : kPenalties)
+        pValues[penalty.nIndex] = penalty.fValue;
+}
+
 // The chest alarm's sounds' text names: its loop, end and stop.
 constexpr const char* kChestAlarmSounds[] = {"SND_CHEST_ALARM_LOOP", "SND_CHEST_ALARM_END", "SND_CHEST_ALARM_STOP"};
 
@@ -729,6 +750,7 @@ bool WriteGameDataSamples(const fs::path& root)
         afValues[i] = CFileVar::GetValue(i);
     SetSampleDayNightTuning(afValues);
     SetSampleGaugeTuning(afValues);
+    SetSamplePenaltyTuning(afValues);
     // A walker stopped by a hit under half its life may be finished.
     afValues[CNpcComponent_HitStoppingPower::kFinishLifeVar] = 50.0f;
     const std::string sTuning = (root / kTuningFile).string();
