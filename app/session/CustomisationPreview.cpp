@@ -131,6 +131,36 @@ void DrawEquipmentPreview(CPersonnage* pPlayer, float fAngle)
     DrawCharacterPreview(pPlayer, kEquipmentStage, fAngle, kScreenPreviewRenderFlags, false);
 }
 
+// Where the equipment screen's preview stands and camera 0's rows, for its lights.
+bool EquipmentPreviewPlace(float* pPosition, float* pCameraRows)
+{
+    SCustomisationPreviewPlacement placement;
+    if (!PlaceMenuPreview(kEquipmentStage, 0.0f, GetPlayerOptions().m_fInterfaceScale, &placement))
+        return false;
+    std::memcpy(pPosition, placement.afPosition, sizeof(placement.afPosition));
+    const float afIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(pCameraRows, afIdentity, sizeof(afIdentity));
+    CKelvarCamera::GetCameraMatrix(0, pCameraRows);
+    return true;
+}
+
+// The equipment screen's pose: an animation looped on row 0 of the player's preview instance, blend 1.0,
+// when its animations have it and it is not playing it already. The screen asks each frame: the instance
+// also serves the character's other variant, whose animations may take the row meanwhile.
+void PlayEquipmentPreviewAnim(CPersonnage* pPlayer, int32_t nAnim)
+{
+    if (!pPlayer)
+        return;
+    CPersoComponent_Apparence::SVariantRefs refs;
+    pPlayer->SendDrawMessage(CPersoComponent_Apparence::kDrawTakeVariant, &refs, int32_t(sizeof(refs)));
+    if (refs.pSecond)
+        s_Preview.m_pInstance = refs.pSecond;
+    CAnimPlayer* pAnims = s_Preview.m_pInstance ? s_Preview.m_pInstance->GetAnimPlayer() : nullptr;
+    int32_t nBase = 0;
+    if (pAnims && pAnims->GetRowCount() > 0 && pAnims->GetCurrentAnim(0) != nAnim && pAnims->FindAnimSet(nAnim, &nBase))
+        pAnims->PlayLoop(nAnim, 1.0f, 0, -1, 1.0f);
+}
+
 // The modules screen's weapon: the record's first model on the screen's stage at the screen's depth, sized
 // by the weapon's kind and centred on its "SK_Center" bone, drawn with render flag 36 with its fitted
 // modules on it. A record without a model draws nothing.
@@ -186,6 +216,8 @@ void InstallCustomisationPreview()
     s_PreviousCustoHooks = CMenuPlayerCustomization::SetShellHooks(hooks);
     CMenuCharacterSlots::SPreviewHooks equipment;
     equipment.pfnDrawPreview = DrawEquipmentPreview;
+    equipment.pfnGetPreviewPlace = EquipmentPreviewPlace;
+    equipment.pfnPlayPreviewAnim = PlayEquipmentPreviewAnim;
     equipment.pfnGetPressure = [](const CPersonnage* pPlayer, int32_t nGoal) {
         const CPaddleManager* pPads = CPaddleManager::Get();
         return pPlayer && pPads && pPlayer->GetPadIndex() >= 0 ? pPads->GetPressure(pPlayer->GetPadIndex(), nGoal)

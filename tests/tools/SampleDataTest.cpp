@@ -981,12 +981,13 @@ TEST_F(SampleDataTest, PlayerBodyAndBatCarryTheirBonesAndTheBodyItsAnimations)
         }
     AnimSet set{};
     LoadAnimStore(&set, In(SampleData::kCharacterAnimation).c_str());
-    ASSERT_EQ(set.m_nAnimCount, SampleData::kFrontFinishAnim + 1)
-        << "idle, walk, run, sprint ... fall, landings and roll, then up to the sidearm draws and the bat's strikes";
+    ASSERT_EQ(set.m_nAnimCount, SampleData::kHeldWeaponAnim + 1)
+        << "idle, walk, run, sprint ... fall, landings and roll, then up to the sidearm draws, the bat's strikes "
+           "and the held pose";
     // The hit reactions, the last stand's animations and the strikes play for a while; the ids between have
     // no length.
     for (const int32_t a : {0, 123, 128, 129, 136, 250, 253, 254, 286, 353, 354, 355, 356, SampleData::kJabAnim,
-                            SampleData::kSecondJabAnim, SampleData::kFrontFinishAnim})
+                            SampleData::kSecondJabAnim, SampleData::kFrontFinishAnim, SampleData::kHeldWeaponAnim})
         EXPECT_GT(set.m_pAnims[a].m_fLength, 0.0f) << a;
     for (const int32_t a : {20, 137, 249, 300})
         EXPECT_EQ(set.m_pAnims[a].m_fLength, 0.0f) << a;

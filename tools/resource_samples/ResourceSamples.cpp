@@ -87,11 +87,15 @@ SFontElementDesc MakeBoxFont()
     return font;
 }
 
+// Byte 0xA4 of a text opens an inline tag: the page gives it the escape code, so the game's texts that
+// embed a tag name after that byte (the weight icon, key prompts) meet the tag table.
+constexpr unsigned kInlineTagByte = 0xA4;
+
 std::vector<uint16_t> EightBitPage()
 {
     std::vector<uint16_t> t(256);
     for (unsigned b = 0; b < 256; ++b)
-        t[b] = b < 32 ? CodeOf('_') : CodeOf(b);
+        t[b] = b < 32 ? CodeOf('_') : b == kInlineTagByte ? kEscapeCode : CodeOf(b);
     return t;
 }
 
@@ -116,9 +120,11 @@ void AddCodeBlocks(CResourceFileWriter& w)
         digits.push_back(CodeOf('0' + d));
     w.AddGlyphTable(digits);              // 8: digit glyphs
     w.AddGlyphTable({kEscapeCode, 0});    // 9: inline-tag escape
-    // 10-19: the inline tags' names: two colours, four interface icons, four pad buttons.
-    const char* const apNames[] = {"green", "darkgreen", "icon1", "icon2", "icon3",
-                                   "icon4", "padA",      "padB",  "padX",  "padY"};
+    // 10-19: the inline tags' names: two colours, four interface icons, four pad buttons. The texts name
+    // the weight icon "WEIGHT_W" after a number (the item tooltip) and "WEIGHT" before one (the inventory
+    // rows); tags match in table order, so the longer name comes first.
+    const char* const apNames[] = {"green", "darkgreen", "WEIGHT_W", "WEIGHT", "icon3",
+                                   "icon4", "padA",      "padB",     "padX",   "padY"};
     for (const char* pName : apNames)
         w.AddGlyphTable(NameGlyphs(pName));
 }
@@ -213,10 +219,22 @@ bool OnFrameBand(int32_t nPiece, int32_t x, int32_t y)
     }
 }
 
+uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h);
+
+// The equipment screen's gauge icons: the HUD's bowl (hunger) and drop (thirst), drawn larger.
+uint32_t StatusGaugeTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    constexpr int32_t kHudCell = 32;
+    const int32_t nHud = n == MenuSprites::kStatusHunger ? MenuSprites::kGaugeHunger : MenuSprites::kGaugeThirst;
+    return AtlasTexel(nHud, x * kHudCell / w, y * kHudCell / h, kHudCell, kHudCell);
+}
+
 // The texel of entry n at (x, y) of its cell (w x h texels).
 uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     using namespace MenuSprites;
+    if (n == kStatusHunger || n == kStatusThirst)
+        return StatusGaugeTexel(n, x, y, w, h);
     if (n >= kFramePanel && n < kFramePanel + 32)
         return OnFrameBand((n - kFramePanel) % 8, x, y) ? kAtlasGold : 0u;
     if (n == kPointer)
@@ -372,6 +390,8 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
     // same bitmap glyphs each.
     for (int32_t nFont = 0; nFont < kCommonFonts; ++nFont)
         common.AddFont(MakeBoxFont());
+    // Texture 0x1010000: the interface page the inline icons cut.
+    common.AddTexture(int16_t(kInlineTagPageSize), int16_t(kInlineTagPageSize), 0, MakeInterfacePageTexels());
     bool bOk = Write(common, folder / "Common_PC.rck");
 
     std::vector<std::string> languages = suffixes;
@@ -511,6 +531,23 @@ std::vector<uint32_t> MakeItemIconTexels(uint32_t nRgb)
             const bool bBand = y >= n / 2 - 5 && y < n / 2 + 5;
             texels[size_t(y) * size_t(n) + size_t(x)] = bEdge || bBand ? 0xFF302418u : nFill;
         }
+    return texels;
+}
+
+std::vector<uint32_t> MakeInterfacePageTexels()
+{
+    const int32_t nSize = kInlineTagPageSize;
+    std::vector<uint32_t> texels(size_t(nSize) * size_t(nSize), 0u);
+    // The last column's first two cells (the tags "WEIGHT_W" and "WEIGHT"): the weight of the HUD's
+    // encumbrance gauge, white, grown to the cell.
+    const int32_t nCell = int32_t(kInlineTagCellSize), nLeft = nSize - nCell;
+    constexpr int32_t kHudCell = 32;
+    for (int32_t nRow = 0; nRow < 2; ++nRow)
+        for (int32_t y = 0; y < nCell; ++y)
+            for (int32_t x = 0; x < nCell; ++x)
+                texels[size_t(nRow * nCell + y) * size_t(nSize) + size_t(nLeft + x)] =
+                    AtlasTexel(MenuSprites::kGaugeEncumbrance, x * kHudCell / nCell, y * kHudCell / nCell, kHudCell,
+                               kHudCell);
     return texels;
 }
 

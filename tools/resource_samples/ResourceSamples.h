@@ -81,6 +81,10 @@ std::vector<uint32_t> MakeItemIconTexels(uint32_t nRgb);
 // in its own cell, transparent elsewhere. Frame pieces are a gold edge on the side facing out of the
 // panel; pointers an arrow; key caps, glows and the prompt bar filled shapes.
 std::vector<uint32_t> MakeMenuAtlasTexels();
+// The common bank's interface page (0x1010000, kInlineTagPageSize texels a side): the weight icon in the
+// cells of the inline tags that name it; the rest clear.
+constexpr int32_t kInlineTagPageSize = 1024;
+std::vector<uint32_t> MakeInterfacePageTexels();
 
 // The sample texts: each a text-id name of the sample headers ("Common.h" for the common bank's texts,
 // "Local.h" for the language banks') and its text, which the bank holds as a data block at the name's id.

@@ -651,7 +651,7 @@ bool WriteGameDataSamples(const fs::path& root)
     SWeaponAnimSet hands;
     hands.sName = "ANIMSET_HANDS";
     hands.nStatic = 0;
-    hands.nCustomize = 0;
+    hands.nCustomize = kHeldWeaponAnim; // the equipment screen's preview holds the weapon up
     hands.nWalk = 1;
     hands.nRun = 2;
     hands.nRush = 3;
@@ -1129,6 +1129,13 @@ float JabReach(float t)
     return Ease(t, 0.0f, 0.12f) * (1.0f - Ease(t, 0.4f, 0.8f));
 }
 
+// The equipment screen's pose (kHeldWeaponAnim): the arm brought forward and in, the weapon raised before
+// the chest, held still.
+SAnimStoreAnim HeldWeaponPose()
+{
+    return BatStrike([](float) { return -40.0f; }, [](float) { return 25.0f; }, [](float) { return 40.0f; });
+}
+
 // The player's animations: idle (0), walk (1), run (2), sprint (3), then rest poses up to the fall (16),
 // the landing (17), the hard landing (18) and the roll (19). The body sways about its root, a wider sway
 // the faster the gait. Then the hits' reactions and the last stand, each a second long: the upper body's
@@ -1136,7 +1143,8 @@ float JabReach(float t)
 // leans away from the hit), the falls by side (250-253), the last stand's aim (254), the get-up (353),
 // the downed loop (354), the sidearm draws (355, 356) and the death (286), then the bat's strikes: the jab
 // (357, at the waist), the combo's second jab (358, at the chest) and the finishing blow from the front (359: the bat
-// swung up behind the head, then down ahead). The ids between stand empty (a rest pose of no length).
+// swung up behind the head, then down ahead), and the equipment screen's held pose (360). The ids between
+// stand empty (a rest pose of no length).
 std::vector<SAnimStoreAnim> CharacterAnimations()
 {
     constexpr int32_t kLastAnim = 356;
@@ -1177,6 +1185,7 @@ std::vector<SAnimStoreAnim> CharacterAnimations()
         [](float t) { return 150.0f * Ease(t, 0.0f, 0.4f) - 220.0f * Ease(t, 0.4f, 0.6f) + 70.0f * Ease(t, 0.75f, 1.0f); },
         [](float t) { return 25.0f * Ease(t, 0.4f, 0.6f) * (1.0f - Ease(t, 0.75f, 1.0f)); },
         [](float t) { return 170.0f * Ease(t, 0.4f, 0.6f) * (1.0f - Ease(t, 0.75f, 1.0f)); }));
+    anims.push_back(HeldWeaponPose());
     return anims;
 }
 

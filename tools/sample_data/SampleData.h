@@ -112,6 +112,8 @@ inline constexpr const char* kCharacterAnimation = "ObjetCommun/Characters/MaleW
 inline constexpr int32_t kJabAnim = 357;
 inline constexpr int32_t kSecondJabAnim = 358;
 inline constexpr int32_t kFrontFinishAnim = 359;
+// The pose the equipment screen's preview holds a weapon in: the bat raised before the chest.
+inline constexpr int32_t kHeldWeaponAnim = 360;
 inline constexpr const char* kCharacterHairMesh = "/ObjetCommun/Characters/MaleWhite/CharacterHair.cmh";
 inline constexpr const char* kBatFolder = "ObjetCommun/Objects/Weapons/BaseballBat/";
 inline constexpr const char* kBatMesh = "/ObjetCommun/Objects/Weapons/BaseballBat/BaseballBat.cmh";

@@ -4,6 +4,11 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/math/Random.h"
+#include "engine/scene/world/EngineLight.h"
+#include "game/data/combat/WeaponAnimSets.h"
+#include "game/fx/DayNightCycle.h"
+#include "game/fx/FxLightPool.h"
+#include "game/levels/level/GameLevel.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/data/quests/AchievementsInfo.h"
@@ -171,6 +176,11 @@ public:
 void CMenuCharacterSlots::OnLevelRelease()
 {
     ++s_nReleases;
+    // The light pool goes with the level: its lights are forgotten, not given back.
+    if (CEIHM_MenuList* pMenus = ::GetMenuList())
+        if (auto* pScreen = dynamic_cast<CMenuCharacterSlots*>(pMenus->GetMenu(kMenuIndex)))
+            for (SHeldLight& light : pScreen->m_aLights)
+                light = SHeldLight{};
     // The players, their equipment and the inventories go with the level.
     CharacterScreens::ClearMenuPlayers();
     if (CEIHM_MenuList* pMenus = ::GetMenuList())
@@ -303,10 +313,12 @@ void CMenuCharacterSlots::Open()
     CGameMenu::Open();
     LogOpen("CMenuCharacterSlots");
     m_fPreviewAngle = 0.0f;
+    m_nPreviewPose = -1;
     m_bPointerWasUp = true;
     m_bTurning = false;
     for (CPopUpObject* pTip : m_apTooltips)
         pTip->Clear();
+    PlayWeaponPose();
     Refresh();
     // The drop zone covers the list of the own inventory screen.
     if (m_pMenuList)
@@ -415,6 +427,8 @@ void CMenuCharacterSlots::SwapPairedSlots(int32_t a, int32_t b)
             m_pEquipment->SetInHands(a);
         else
             m_pEquipment->SetInHands(nInHands);
+        if (m_pEquipment->GetInHands() == a || m_pEquipment->GetInHands() == b)
+            PlayWeaponPose();
     }
     Refresh();
 }
@@ -450,6 +464,9 @@ void CMenuCharacterSlots::OnSlotEquipped(int32_t t, int32_t nHandle)
         }
         else
             m_pEquipment->LoadAmmunition(t);
+        // A weapon put in with its ammunition comes with a full magazine.
+        if (m_pEquipment->GetSlotItem(nAmmoSlot) != -1)
+            FillMagazine(t);
         return;
     }
     if ((t == 12 || t == 13) && m_pPlayer)
@@ -461,7 +478,21 @@ void CMenuCharacterSlots::OnSlotEquipped(int32_t t, int32_t nHandle)
         std::memcpy(aPayload, &nWeapon, 4);
         std::memcpy(aPayload + 4, &nDefinition, 2);
         m_pPlayer->SendGameplayMessage(kMessageSetAmmo, aPayload, sizeof(aPayload));
+        FillMagazine(t);
     }
+}
+
+void CMenuCharacterSlots::FillMagazine(int32_t t)
+{
+    if (!m_pEquipment || !m_pPlayer || !m_pPlayer->GetStats())
+        return;
+    const int32_t nWeapon = m_pEquipment->GetSlotItem(t == 10 || t == 13 ? 10 : 9);
+    if (nWeapon == -1)
+        return;
+    SStatQuery query;
+    query.nHandle = nWeapon;
+    const int32_t nCapacity = std::clamp(m_pPlayer->GetStats()->GetItemCapacity(&query), 0, 0x7FFF);
+    m_pEquipment->SendWeaponValue(t, int16_t(nCapacity));
 }
 
 int32_t CMenuCharacterSlots::DraggedHandle(int32_t nMenu, int32_t nCode) const
@@ -503,6 +534,8 @@ void CMenuCharacterSlots::DropFromInventory(int32_t nCode, int32_t nHandle)
     ReleasePairedSlot(t, nHandle);
     OnSlotEquipped(t, nHandle);
     Refresh();
+    if (t == m_pEquipment->GetInHands())
+        PlayWeaponPose();
     if (t == kPetSlot)
         CGameSession::GetShell().TriggerTrophy(kTrophyPet);
     if (!pRecord->useSounds.empty())
@@ -518,6 +551,7 @@ void CMenuCharacterSlots::TakeOff(int32_t d)
 {
     if (!m_pEquipment || d < 0 || d >= kSlotButtons)
         return;
+    const bool bInHands = m_pEquipment->GetInHands() == d;
     m_pEquipment->SetSlotItem(d, -1);
     if (d < kVanityOffset)
     {
@@ -541,6 +575,82 @@ void CMenuCharacterSlots::TakeOff(int32_t d)
         m_pPlayer->SendGameplayMessage(kMessageSetAmmo, aPayload, sizeof(aPayload));
     }
     Refresh();
+    if (bInHands)
+        PlayWeaponPose();
+}
+
+void CMenuCharacterSlots::PlayWeaponPose()
+{
+    const CWeaponAnimSetsXML* pSets = CWeaponAnimSetsXML::Get();
+    if (!s_PreviewHooks.pfnPlayPreviewAnim || !m_pPlayer || !m_pEquipment || !pSets)
+        return;
+    if (const SWeaponAnimSet* pSet = pSets->GetAnimSet(m_pEquipment->GetInHandsAnimSet()))
+    {
+        m_nPreviewPose = pSet->nCustomize;
+        s_PreviewHooks.pfnPlayPreviewAnim(m_pPlayer, m_nPreviewPose);
+    }
+}
+
+void CMenuCharacterSlots::UpdatePreviewLights(const float* pPosition, const float* pCameraRows)
+{
+    float fStrength = kPreviewLightStrength;
+    SVec3 at(0.0f, 0.0f, 0.0f);
+    if (m_pPlayer)
+        m_pPlayer->GetPosition(&at);
+    if (!m_pPlayer || !IsUndergroundAt(&at))
+        fStrength *= CDayNightCycle::GetNightFactor(CDayNightCycle::Get(), kPreviewNightRamp, 0);
+    for (int32_t n = 0; n < kPreviewLights; ++n)
+    {
+        SHeldLight& held = m_aLights[n];
+        if (held.pEntry && held.nGeneration != CFxLightPool::GetGeneration())
+            held = SHeldLight{}; // its pool went with the last level
+        if (!held.pEntry)
+        {
+            CFxLightPool* pPool = CFxLightPool::Get();
+            held.pEntry = pPool ? pPool->Acquire(kPreviewLightKind) : nullptr;
+            held.nGeneration = CFxLightPool::GetGeneration();
+            if (!held.pEntry)
+                continue; // none free: asked again next frame
+        }
+        CMorvaInstanceLight* pLight = held.pEntry->m_pLight;
+        if (!pLight)
+            continue;
+        const SPreviewLightSpec& spec = kPreviewLightSpecs[n];
+        float afAt[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        for (int32_t i = 0; i < 3; ++i)
+            afAt[i] = pPosition[i] + spec.afOffset[0] * pCameraRows[i] + spec.afOffset[1] * pCameraRows[3 + i] +
+                      spec.afOffset[2] * pCameraRows[6 + i];
+        for (int32_t i = 0; i < 3; ++i)
+            pLight->m_aColour[i] = spec.afColour[i];
+        pLight->m_aColour[3] = 1.0f;
+        pLight->m_fRange = kPreviewLightRange;
+        pLight->m_fVolumeParameter = kPreviewLightSecondRange;
+        pLight->SetPosition(afAt);
+        pLight->SetIntensity(fStrength);
+    }
+}
+
+const SFxLightEntry* CMenuCharacterSlots::GetPreviewLight(int32_t n) const
+{
+    return n >= 0 && n < kPreviewLights && m_aLights[n].nGeneration == CFxLightPool::GetGeneration()
+               ? m_aLights[n].pEntry
+               : nullptr;
+}
+
+void CMenuCharacterSlots::ReleasePreviewLights()
+{
+    for (SHeldLight& held : m_aLights)
+    {
+        if (held.pEntry && held.nGeneration == CFxLightPool::GetGeneration())
+            CFxLightPool::Release(held.pEntry);
+        held = SHeldLight{};
+    }
+}
+
+void CMenuCharacterSlots::OnClosed()
+{
+    CGameMenu::OnClosed();
+    ReleasePreviewLights();
 }
 
 void CMenuCharacterSlots::SelectMenu(int32_t nCode)
@@ -565,6 +675,8 @@ void CMenuCharacterSlots::SelectMenu(int32_t nCode)
             pMatrix->ResetButtons();
         if (m_pMenuList && !m_pMenuList->IsConnecting())
         {
+            // Cleared off the stack, the screen does not pass through its closing: its lights go back now.
+            ReleasePreviewLights();
             m_pMenuList->ClearStack();
             m_pMenuList->PushMenu(kCustomisationScreen, 1, 1);
         }
@@ -702,5 +814,13 @@ void CMenuCharacterSlots::DrawMain()
     if (SStatus status; ReadStatus(m_pPlayer, status))
         DrawStatus(status);
     if (s_PreviewHooks.pfnDrawPreview && m_pPlayer)
+    {
+        // The pose is kept: the instance may have been given another animation since.
+        if (s_PreviewHooks.pfnPlayPreviewAnim && m_nPreviewPose >= 0)
+            s_PreviewHooks.pfnPlayPreviewAnim(m_pPlayer, m_nPreviewPose);
         s_PreviewHooks.pfnDrawPreview(m_pPlayer, m_fPreviewAngle);
+        float afPosition[3], afCamera[9];
+        if (s_PreviewHooks.pfnGetPreviewPlace && s_PreviewHooks.pfnGetPreviewPlace(afPosition, afCamera))
+            UpdatePreviewLights(afPosition, afCamera);
+    }
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/GameMenu.h"
 
 class CEIHM_Button;
@@ -49,7 +50,7 @@ public:
     // health bar.
     static constexpr int32_t kMessageGauges = 148; // float[2] out: hunger, thirst, 0..1
     static constexpr int32_t kCaptionText = 0x102331E;
-    static constexpr int32_t kGaugeSprites[2] = {117, 120};
+    static constexpr int32_t kGaugeSprites[2] = {MenuSprites::kStatusHunger, MenuSprites::kStatusThirst};
     static constexpr float kGaugeX[2] = {110.0f, 270.0f};
     static constexpr float kGaugeY = 230.0f, kGaugeTextOffset = 50.0f, kStatusTextSize = 25.0f;
     static constexpr float kWeightX = 430.0f, kWeightY = 230.0f, kWeightTextOffset = 30.0f;
@@ -57,6 +58,24 @@ public:
     static constexpr float kHealthFillX = 120.0f, kHealthFillY = 174.0f, kHealthFillWidth = 430.0f;
     static constexpr float kHealthFillHeight = 22.0f, kHealthFullRatio = 0.99f;
     static constexpr float kEncumbranceRed = 0.9f;
+
+    // The preview's two lights from the level's effect light pool (plain ones), placed by the preview at
+    // offsets along the camera's right, up and forward rows; their strength is 0.7 x the night factor (0.7
+    // underground).
+    struct SPreviewLightSpec
+    {
+        float afColour[3];
+        float afOffset[3];
+    };
+    static constexpr int32_t kPreviewLights = 2;
+    static constexpr SPreviewLightSpec kPreviewLightSpecs[kPreviewLights] = {
+        {{1.0f, 0.9137f, 0.7608f}, {20.0f, 40.0f, -50.0f}},
+        {{0.7804f, 0.8431f, 1.0f}, {-20.0f, 0.0f, -50.0f}},
+    };
+    static constexpr uint8_t kPreviewLightKind = 0;
+    static constexpr float kPreviewLightRange = 100.0f, kPreviewLightSecondRange = 50.0f;
+    static constexpr float kPreviewLightStrength = 0.7f;
+    static constexpr float kPreviewNightRamp = 1.0f; // hours of the night factor's dusk and dawn ramps
     struct SStatus
     {
         float afGauges[2] = {1.0f, 1.0f};
@@ -81,6 +100,11 @@ public:
         void (*pfnDrawPreview)(CPersonnage* pPlayer, float fAngle) = nullptr;
         // The pad pressure of a goal for the player's controller, 0..1.
         float (*pfnGetPressure)(const CPersonnage* pPlayer, int32_t nGoal) = nullptr;
+        // Where the preview stands (the world point under its stage) and camera 0's rows (right, up,
+        // forward); false while the camera gives no place.
+        bool (*pfnGetPreviewPlace)(float* pPosition, float* pCameraRows) = nullptr;
+        // Loops an animation on row 0 of the player's preview (blend 1.0), when its animations have it.
+        void (*pfnPlayPreviewAnim)(CPersonnage* pPlayer, int32_t nAnim) = nullptr;
     };
     // Installs the hooks; returns the ones they replace.
     static SPreviewHooks SetPreviewHooks(const SPreviewHooks& hooks);
@@ -102,6 +126,16 @@ public:
     void Update(float dt) override;
     void SelectMenu(int32_t nCode) override;
     void DrawMain() override;
+    void OnClosed() override;
+
+    // The lights placed round the preview standing at pPosition (camera rows right, up, forward); taken
+    // from the pool once, skipped in a frame the pool has none free.
+    void UpdatePreviewLights(const float* pPosition, const float* pCameraRows);
+    // The light entry held (null when none), for the light's place and colour.
+    const struct SFxLightEntry* GetPreviewLight(int32_t n) const;
+    // The in-hands weapon's preview pose (its animation set's customisation animation) looped on the
+    // preview, and kept there at each draw.
+    void PlayWeaponPose();
 
     // Turns the preview as the pad's d (left minus right pressure) asks for dt seconds.
     void TurnPreviewByPad(float fLeftMinusRight, float dt);
@@ -126,6 +160,8 @@ public:
     void ReleasePairedSlot(int32_t t, int32_t nHandle);
     // The ammunition that follows a weapon, and the weapon told of new ammunition.
     void OnSlotEquipped(int32_t t, int32_t nHandle);
+    // Message 77: the weapon paired with slot t (10 for 10 and 13, else 9) loaded to its magazine capacity.
+    void FillMagazine(int32_t t);
 
     bool IsButtonShown(int32_t nButton) const;
     // The item icon a slot button shows (-1 none).
@@ -137,6 +173,15 @@ private:
     int32_t DraggedHandle(int32_t nMenu, int32_t nCode) const;
     void DropFromInventory(int32_t nCode, int32_t nHandle);
     void TakeOff(int32_t nSlot);
+    void ReleasePreviewLights();
+
+    struct SHeldLight
+    {
+        struct SFxLightEntry* pEntry = nullptr;
+        uint32_t nGeneration = 0; // the pool's when it was taken: another one means the pool went
+    };
+    SHeldLight m_aLights[kPreviewLights];
+    int32_t m_nPreviewPose = -1; // the animation the preview holds, -1 none
 
     CPersonnage* m_pPlayer = nullptr;
     CPersoEquipment* m_pEquipment = nullptr;

@@ -2,7 +2,9 @@
 // goal opens the category bar with the equipment, inventory and filter screens, the inventory lists the
 // player's bag in rows 85 apart with their icons, counts and names, and with its first row lit the frame
 // ("CharacterScreens.png", beside the test binary) shows the row's tooltip beside it and the equipment's
-// slot boxes; the bar's next tab then opens the items log, and three tabs back the character's skills.
+// slot boxes, its survival gauges' icons, and the rows' weight lines with the weight icon drawn as a
+// picture; a rifle put in the bag and dragged onto the first weapon slot comes with the bag's bullets and a
+// full magazine; the bar's next tab then opens the items log, and three tabs back the character's skills.
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "app/session/PlayerOptions.h"
@@ -11,10 +13,13 @@
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/render/device/Display.h"
+#include "game/data/database/GameDataXML.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/PadGoals.h"
+#include "game/player/character/PersoStats.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/weapons/PersoEquipment.h"
 #include "net/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/camp/MenuCategory.h"
@@ -26,6 +31,7 @@
 #include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuTutorial.h"
 
@@ -101,6 +107,113 @@ int32_t InkPixels(const std::vector<uint32_t>& texels, float x, float y, float w
     const int32_t nMedian = sorted[sorted.size() / 2];
     return int32_t(std::count_if(values.begin(), values.end(), [&](int32_t v) { return std::abs(v - nMedian) > 40; }));
 }
+constexpr uint32_t kRefitBullets = 12; // fewer than a magazine holds
+
+struct SRifleRefit
+{
+    bool bDone = false;
+    int32_t nRifle = -1, nBullets = -1, nFirstWeaponBefore = -1, nFirstWeaponAfter = -1, nAmmoAfter = -1;
+    int32_t nLoadedBefore = -1, nLoadedAfter = -1, nCapacity = -1, nLaterLoaded = -1, nAmmoHeld = -1;
+};
+
+// The rifle and bullets put in the player's bag before the screens open.
+void PutARifleInTheBag(CGameSession& session)
+{
+    CPersonnage* pPlayer = session.GetPlayer(0);
+    const CGameDataXML* pData = CGameDataXML::Get();
+    if (!pPlayer || !pPlayer->GetInventory() || !pData)
+        return;
+    SInventory& bag = pPlayer->GetInventory()->GetInventory();
+    bag.Add(MakeItemStack(pData->FindObjectIndexByName("ID_RIFLE"), 1, e_StackWeapon), false);
+    bag.Add(MakeItemStack(pData->FindObjectIndexByName("ID_BULLETS"), kRefitBullets), false);
+}
+
+// On the open equipment screen, as the player drags with the mouse (the pointer's drag record): the rifle's
+// row, its magazine emptied, onto the first weapon slot (the bat's). The screen puts the bag's bullets in
+// the ammunition slot and loads the magazine.
+void RefitTheRifle(CEIHM_MenuList& menus, SRifleRefit& out)
+{
+    auto* pSlots = dynamic_cast<CMenuCharacterSlots*>(menus.GetMenu(CMenuCharacterSlots::kMenuIndex));
+    auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen));
+    const CGameDataXML* pData = CGameDataXML::Get();
+    if (!pSlots || !pList || !pSlots->GetPlayer() || !pSlots->GetEquipment() || !pList->GetInventory() || !pData)
+        return;
+    SInventory& bag = pList->GetInventory()->GetInventory();
+    const CPersoEquipment& equipment = *pSlots->GetEquipment();
+    if (bag.GetItems(pData->FindObjectIndexByName("ID_RIFLE"), &out.nRifle, 1) != 1)
+        return;
+    if (bag.GetItems(pData->FindObjectIndexByName("ID_BULLETS"), &out.nBullets, 1) == 1)
+        out.nAmmoHeld = int32_t(bag.GetItem(out.nBullets)->GetCount());
+    constexpr int32_t kPointer = CEIHM_InputStatus::kMouseDevice;
+    pSlots->m_nLastPointer = kPointer;
+    out.nFirstWeaponBefore = equipment.GetSlotItem(e_Slot_Weapon_01);
+    SItemStack* pRifle = bag.GetItem(out.nRifle);
+    pRifle->state.weapon.nBullets = 0;
+    out.nLoadedBefore = pRifle->state.weapon.nBullets;
+    int32_t p = 0;
+    while (p < pList->GetShownCount() && pList->GetRowHandle(p) != out.nRifle)
+        ++p;
+    if (p == pList->GetShownCount() || out.nFirstWeaponBefore == out.nRifle)
+        return;
+    *CEIHM_InputStatus::GetDragEntry(kPointer) = {4 * p + CMenuInventory::e_Action_Row, CMenuInventory::kPlayerScreen, true};
+    pSlots->SelectMenu(e_Slot_Weapon_01);
+    out.nFirstWeaponAfter = equipment.GetSlotItem(e_Slot_Weapon_01);
+    out.nAmmoAfter = equipment.GetSlotItem(e_Slot_Ammo_01);
+    out.nLoadedAfter = bag.GetItem(out.nRifle)->state.weapon.nBullets;
+    SStatQuery query;
+    query.nHandle = out.nRifle;
+    out.nCapacity = pSlots->GetPlayer()->GetStats()->GetItemCapacity(&query);
+    out.bDone = true;
+}
+// The pixels under a design rectangle brighter than the rectangle's median by more than 40.
+int32_t BrightPixels(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+{
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+    std::vector<int32_t> values;
+    for (int32_t py = int32_t(v0 * kRunHeight); py < int32_t(v1 * kRunHeight); ++py)
+        for (int32_t px = int32_t(u0 * kRunWidth); px < int32_t(u1 * kRunWidth); ++px)
+        {
+            const uint32_t t = texels[size_t(py) * kRunWidth + size_t(px)];
+            values.push_back(int32_t(((t & 0xFF) + ((t >> 8) & 0xFF) + ((t >> 16) & 0xFF)) / 3));
+        }
+    if (values.empty())
+        return 0;
+    std::vector<int32_t> sorted = values;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const int32_t nMedian = sorted[sorted.size() / 2];
+    return int32_t(std::count_if(values.begin(), values.end(), [&](int32_t v) { return v - nMedian > 40; }));
+}
+// The pixels under a design rectangle of which a colour channel differs from that channel's median by more
+// than 40: a coloured icon on a plain panel, whatever its brightness.
+int32_t ColourInkPixels(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+{
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+    std::vector<uint32_t> pixels;
+    for (int32_t py = int32_t(v0 * kRunHeight); py < int32_t(v1 * kRunHeight); ++py)
+        for (int32_t px = int32_t(u0 * kRunWidth); px < int32_t(u1 * kRunWidth); ++px)
+            pixels.push_back(texels[size_t(py) * kRunWidth + size_t(px)]);
+    if (pixels.empty())
+        return 0;
+    int32_t anMedian[3] = {};
+    for (int32_t c = 0; c < 3; ++c)
+    {
+        std::vector<int32_t> values;
+        for (uint32_t t : pixels)
+            values.push_back(int32_t((t >> (8 * c)) & 0xFF));
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        anMedian[c] = values[values.size() / 2];
+    }
+    return int32_t(std::count_if(pixels.begin(), pixels.end(), [&](uint32_t t) {
+        for (int32_t c = 0; c < 3; ++c)
+            if (std::abs(int32_t((t >> (8 * c)) & 0xFF) - anMedian[c]) > 40)
+                return true;
+        return false;
+    }));
+}
 } // namespace
 
 TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
@@ -140,6 +253,11 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     bool bSkillsOwned = false;
     std::vector<std::pair<int32_t, int32_t>> skillRows; // skill index, enabled
     std::vector<uint32_t> skills;
+    // The rifle (put in the bag), its magazine emptied, dragged from its row onto the first weapon slot: what
+    // the slots hold, the magazine and the rifle's capacity for this player.
+    SRifleRefit refit;
+    std::vector<int32_t> rowHandles;
+    float afSecondLine[2] = {-1.0f, -1.0f}; // where the first row's weight line starts (design units)
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
@@ -164,6 +282,7 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
             CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, e_PadGoal_CharacterScreens);
             if (pGoal)
                 pGoal->m_eForcedState = e_ButtonJustPressed;
+            PutARifleInTheBag(*CGameSession::Get());
             nFrameAtGoal = int32_t(game.GetFrameCount());
             return;
         }
@@ -183,6 +302,12 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
                 pList->GetRow(0)->SetStateFromMatrix(e_ButtonState_Highlighted);
             }
         }
+        if (nFrameAtGoal >= 0 && int32_t(game.GetFrameCount()) == nFrameAtGoal + 25)
+            RefitTheRifle(*pMenus, refit);
+        if (nFrameAtGoal >= 0 && int32_t(game.GetFrameCount()) == nFrameAtGoal + 35)
+            if (const auto* pSlots = dynamic_cast<const CMenuCharacterSlots*>(pMenus->GetMenu(CMenuCharacterSlots::kMenuIndex));
+                pSlots && pSlots->GetEquipment())
+                refit.nLaterLoaded = pSlots->GetEquipment()->GetLoadedAmmoCount(e_Slot_Ammo_01);
         // (A tutorial the screens call up is closed first: its closing transition may cover that frame.)
         if (nFrameAtGoal >= 0 && !bRecorded && int32_t(game.GetFrameCount()) >= nFrameAtGoal + 40)
         {
@@ -199,6 +324,14 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
                 }
                 if (nRows >= 2)
                     fRowStep = pList->GetRow(1)->GetRect().fY - pList->GetRow(0)->GetRect().fY;
+                for (int32_t p = 0; p < nRows; ++p)
+                    rowHandles.push_back(pList->GetRowHandle(p));
+                if (nRows >= 1)
+                {
+                    const CEIHM_Button::SCaption& name = pList->GetRow(0)->GetCaption(e_ButtonState_Default);
+                    afSecondLine[0] = name.fX;
+                    afSecondLine[1] = name.fY + CButtonListInventory::kSecondLineDrop;
+                }
                 if (pList->GetInventory())
                     nBagItems = pList->GetInventory()->GetInventory().GetCount();
             }
@@ -295,6 +428,8 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     for (int32_t p = 0; p < nRows && p < 5; ++p)
     {
         SCOPED_TRACE(p);
+        if (rowHandles[size_t(p)] == refit.nRifle || rowHandles[size_t(p)] == refit.nBullets)
+            continue; // the rifle and the bullets have no icon in the sample
         const float fRowTop = fRowTop0 + CMenuInventory::kRowStep * float(p);
         // In colour: a brown icon on the slate row may be as bright as the row.
         const float afIcon[4] = {fRowLeft + 20.0f, fRowTop + 20.0f, 40.0f, 40.0f};
@@ -303,9 +438,37 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         EXPECT_GT(fIconDistance, 25.0) << "the icon stands out of its row: " << fIconDistance;
         EXPECT_GT(InkPixels(after, fRowLeft + 85.0f, fRowTop + 5.0f, 400.0f, 35.0f), 10) << "the count and the name";
     }
+    // The first row's weight line: the weight icon (grey, brighter than the slate row, where the text's
+    // glyphs are black) in front of the weight, and no letters of the icon's name after the number.
+    ASSERT_GE(afSecondLine[0], 0.0f);
+    const float fLineHeight = CButtonListInventory::kTextSize * 1.4f;
+    EXPECT_GT(BrightPixels(after, afSecondLine[0], afSecondLine[1], 40.0f, fLineHeight), 15) << "the weight icon";
+    EXPECT_EQ(InkPixels(after, afSecondLine[0] + 110.0f, afSecondLine[1], 150.0f, fLineHeight), 0)
+        << "nothing after the icon and the weight";
+    // The equipment's two survival gauges: their icons (atlas entries 117 and 120) stand out of the panel.
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const MenuSprites::SAtlasCell cell = MenuSprites::GetAtlasCell(CMenuCharacterSlots::kGaugeSprites[i]);
+        const float w = float(cell.nWidth), h = float(cell.nHeight);
+        EXPECT_GT(ColourInkPixels(after, CMenuCharacterSlots::kGaugeX[i] - 0.5f * w,
+                                  CMenuCharacterSlots::kGaugeY - 0.5f * h, w, h),
+                  20)
+            << "gauge icon " << i;
+    }
     const double fBare = MeanBrightness(unlit, 450.0f, 190.0f, 250.0f, 70.0f);
     const double fTooltip = MeanBrightness(after, 450.0f, 190.0f, 250.0f, 70.0f);
     EXPECT_LT(fTooltip, fBare * 0.6) << "the tooltip beside the lit row: bare " << fBare << ", with it " << fTooltip;
+
+    // The rifle dragged back onto the first weapon slot: worn again with the bag's bullets, and its empty
+    // magazine loaded to the rifle's capacity (the screen's message 77 reaching the player's inventory); the
+    // player's weapon code then keeps no more in it than the bullets held.
+    ASSERT_TRUE(refit.bDone) << "the player's kit has a rifle and its row";
+    EXPECT_EQ(refit.nFirstWeaponAfter, refit.nRifle);
+    EXPECT_NE(refit.nAmmoAfter, -1) << "the bag's bullets in the ammunition slot";
+    EXPECT_EQ(refit.nLoadedBefore, 0);
+    EXPECT_GT(refit.nCapacity, 0);
+    EXPECT_EQ(refit.nLoadedAfter, refit.nCapacity);
+    EXPECT_EQ(refit.nLaterLoaded, std::min(refit.nCapacity, refit.nAmmoHeld));
 
     // The crafting tab: screen 8 and the filter row, filled for the player; its header bar (black, nearly
     // opaque) over its panel.

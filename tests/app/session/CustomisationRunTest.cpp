@@ -18,7 +18,12 @@
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/render/device/Display.h"
 #include "platform/render/GpuDevice.h"
+#include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/world/EngineLight.h"
+#include "game/data/combat/WeaponAnimSets.h"
+#include "game/fx/FxLightPool.h"
+#include "game/player/weapons/PersoEquipment.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshTable.h"
@@ -49,6 +54,41 @@ using namespace apptest;
 namespace
 {
 constexpr int32_t kCustoWidth = 640, kCustoHeight = 360;
+
+// The equipment preview's pose and the in-hands weapon's preview pose (its animation set's customisation
+// animation); each preview light's distance from the preview's place moved along camera 0's rows by its
+// offset.
+void RecordEquipmentPreviewPose(const CEIHM_MenuList& menus, CMorvaInstance& preview, int32_t* pPose,
+                                int32_t* pWant, float* pLightOff)
+{
+    const auto* pScreen = dynamic_cast<const CMenuCharacterSlots*>(menus.GetMenu(CMenuCharacterSlots::kMenuIndex));
+    const CWeaponAnimSetsXML* pSets = CWeaponAnimSetsXML::Get();
+    if (!pScreen || !pScreen->GetEquipment() || !pSets)
+        return;
+    if (const SWeaponAnimSet* pSet = pSets->GetAnimSet(pScreen->GetEquipment()->GetInHandsAnimSet()))
+        *pWant = pSet->nCustomize;
+    if (const CAnimPlayer* pAnims = preview.GetAnimPlayer(); pAnims && pAnims->GetRowCount() > 0)
+        *pPose = pAnims->GetCurrentAnim(0);
+    float afCamera[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    CKelvarCamera::GetCameraMatrix(0, afCamera);
+    for (int32_t n = 0; n < CMenuCharacterSlots::kPreviewLights; ++n)
+    {
+        const SFxLightEntry* pEntry = pScreen->GetPreviewLight(n);
+        if (!pEntry || !pEntry->m_pLight)
+            continue;
+        float afAt[4];
+        pEntry->m_pLight->GetPosition(afAt);
+        const float* pOffset = CMenuCharacterSlots::kPreviewLightSpecs[n].afOffset;
+        float fOff2 = 0.0f;
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            const float fWant = preview.m_aPosition[i] + pOffset[0] * afCamera[i] + pOffset[1] * afCamera[3 + i] +
+                                pOffset[2] * afCamera[6 + i];
+            fOff2 += (afAt[i] - fWant) * (afAt[i] - fWant);
+        }
+        pLightOff[n] = std::sqrt(fOff2);
+    }
+}
 
 // Where the fitted sample sight shows on the modules screen: a band round the middle of the weapon's tank,
 // over the stage point (design units).
@@ -86,6 +126,10 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     bool bEquipmentOpen = false;
     float fEquipmentDepth = -1.0f, fEquipmentScale = -1.0f, afEquipmentUp[3] = {};
     std::vector<uint32_t> equipmentFrame;
+    // The equipment preview's pose (the animation on its row 0) against the in-hands weapon's preview pose,
+    // and its two lights' distances from where they stand round the preview.
+    int32_t nEquipmentPose = -2, nWantPose = -1;
+    float afLightOff[2] = {-1.0f, -1.0f};
     // The modules screen's weapon, looked at 10 frames after the screen was pushed over the equipment.
     const SObjectRecord* pWeaponRecord = nullptr;
     bool bModulesPushed = false;
@@ -238,6 +282,7 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
                 fEquipmentScale = pPreview->m_aScale[0];
                 for (int32_t i = 0; i < 3; ++i)
                     afEquipmentUp[i] = pPreview->m_aOrientation[3 + i];
+                RecordEquipmentPreviewPose(*pMenus, *GetCustomisationPreviewInstance(), &nEquipmentPose, &nWantPose, afLightOff);
             }
             if (const CDisplay* pDisplay = game.GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
             {
@@ -371,6 +416,10 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     EXPECT_NEAR(fEquipmentDepth, 85.0f, 1.0f);
     EXPECT_NEAR(fEquipmentScale, fWantScale * 0.19f / kCustomisationPreviewScale, 1e-3f);
     EXPECT_NEAR(CustoDot(afEquipmentUp, afCameraUp), 1.0f, 1e-3f);
+    EXPECT_GE(nWantPose, 0) << "the player holds a weapon with a preview pose";
+    EXPECT_EQ(nEquipmentPose, nWantPose) << "the character holds its weapon in the preview";
+    for (const float fOff : afLightOff)
+        EXPECT_NEAR(fOff, 0.0f, 0.01f) << "a preview light where it stands round the preview";
     // The modules screen's weapon: its model 85 deep, sized by the weapon's kind.
     ASSERT_TRUE(bModulesPushed) << "the modules screen did not open over the weapon";
     ASSERT_NE(pWeaponRecord, nullptr);

@@ -12,13 +12,19 @@
 #include "game/data/quests/AchievementsInfo.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
+#include "engine/foundation/memory/LightInstanceList.h"
+#include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/foundation/text/GlyphText.h"
+#include "engine/render/lights/LightsManager.h"
+#include "engine/scene/world/EngineLight.h"
+#include "game/fx/FxLightPool.h"
 #include "game/player/weapons/PersoEquipment.h"
 #include "ui/RecordingDraw.h"
 #include "ui/TestMenuList.h"
 #include "ui/camp/CharacterScreens.h"
 #include "ui/camp/MenuInventory.h"
 #include "ui/framework/input/InputStatus.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +310,71 @@ TEST_F(MenuCharacterSlotsTest, ThePadTurnsThePreviewAndReopeningFacesItFront)
     m_menus.Settle();
     EXPECT_EQ(Screen().GetPreviewAngle(), 0.0f);
     CMenuCharacterSlots::SetPreviewHooks(previous);
+}
+
+// The preview's two lights: taken from the level's pool once, placed along the camera's rows from the
+// preview's place with their colours (strength 0.7 x the night factor: none without a day cycle), the
+// second skipped while the pool has no other free light, both given back when the screen closes; a level
+// closed meanwhile takes its pool along, and the screen then touches neither that pool's lights nor the
+// next one's. The customisation button, which clears the menu stack, gives them back too.
+TEST_F(MenuCharacterSlotsTest, ThePreviewsTwoLightsArePlacedAndGivenBack)
+{
+    const bool bOwnArena = MorvaEngine::GetMainArena() == nullptr && MorvaEngine::GetLevelArena() == nullptr;
+    if (bOwnArena)
+        ASSERT_TRUE(MorvaEngine::CreateLevelArena(1u << 20));
+    ObjectListClear();
+    LightsManager::GetInstance();
+    CFxLightPool* pPool = &CFxLightPool::Init(1, 0);
+    m_menus.PushMenu(CMenuCharacterSlots::kMenuIndex, 1, 1);
+    m_menus.Settle();
+    const float afAt[3] = {100.0f, 10.0f, -30.0f};
+    // Camera rows: right along z, up along y, forward along -x.
+    const float afCamera[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+    Screen().UpdatePreviewLights(afAt, afCamera);
+    ASSERT_NE(Screen().GetPreviewLight(0), nullptr);
+    EXPECT_EQ(Screen().GetPreviewLight(1), nullptr) << "no light left in the pool";
+    EXPECT_EQ(pPool->CountFree(), 0);
+
+    pPool = &CFxLightPool::Init(3, 0); // the level closed and another one came
+    Screen().UpdatePreviewLights(afAt, afCamera);
+    EXPECT_EQ(pPool->CountFree(), 1);
+    const float afExpected[2][3] = {{100.0f + 50.0f, 10.0f + 40.0f, -30.0f + 20.0f}, {100.0f + 50.0f, 10.0f, -30.0f - 20.0f}};
+    for (int32_t n = 0; n < 2; ++n)
+    {
+        SCOPED_TRACE(n);
+        const SFxLightEntry* pEntry = Screen().GetPreviewLight(n);
+        ASSERT_TRUE(pEntry && pEntry->m_pLight);
+        float afPosition[4], afColour[4];
+        pEntry->m_pLight->GetPosition(afPosition);
+        pEntry->m_pLight->GetColor(afColour);
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_FLOAT_EQ(afPosition[i], afExpected[n][i]) << i;
+            EXPECT_FLOAT_EQ(afColour[i], CMenuCharacterSlots::kPreviewLightSpecs[n].afColour[i]) << i;
+        }
+        EXPECT_EQ(pEntry->m_pLight->GetIntensity(), 0.0f) << "by day";
+        EXPECT_EQ(pEntry->m_pLight->GetRange(), CMenuCharacterSlots::kPreviewLightRange);
+    }
+    Screen().SelectMenu(kMenuCodeBack);
+    m_menus.Settle();
+    m_menus.Settle();
+    ASSERT_FALSE(m_menus.IsMenuInStack(CMenuCharacterSlots::kMenuIndex));
+    EXPECT_EQ(pPool->CountFree(), 3) << "both given back on closing";
+    EXPECT_EQ(Screen().GetPreviewLight(0), nullptr);
+    // The customisation button clears the whole stack, which skips the screen's closing.
+    m_menus.PushMenu(CMenuCharacterSlots::kMenuIndex, 1, 1);
+    m_menus.Settle();
+    Screen().UpdatePreviewLights(afAt, afCamera);
+    EXPECT_EQ(pPool->CountFree(), 1);
+    Screen().SelectMenu(CMenuCharacterSlots::kCustomise);
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuCharacterSlots::kMenuIndex));
+    EXPECT_EQ(pPool->CountFree(), 3) << "both given back when the stack is cleared";
+
+    CFxLightPool::Free();
+    ObjectListClear();
+    LightsManager::DestroyInstance();
+    if (bOwnArena)
+        MorvaEngine::DestroyGlobalArenas();
 }
 
 // The status part of the panel: each survival gauge's percentage in its colour (red when empty, yellow at

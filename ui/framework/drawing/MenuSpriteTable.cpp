@@ -60,6 +60,9 @@ constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
         return {64 + (n - kGaugeHunger) * 32, 224, 32, 32};
     if (n == kArrowPrevious || n == kArrowNext)
         return {64 + (n - kArrowPrevious) * 32, 256, 32, 32};
+    // The equipment screen's gauges, right of the arrows.
+    if (n == kStatusHunger || n == kStatusThirst)
+        return {n == kStatusHunger ? 128 : 176, 256, 48, 48};
     // The poll display's pieces under the atlas's left half; the banner's middle is stretched, so it keeps
     // a texel of its own colours on each side.
     if (n == kPollColumn)

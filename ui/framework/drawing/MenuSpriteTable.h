@@ -51,6 +51,9 @@ constexpr int32_t kGaugeThirst = 74;
 constexpr int32_t kGaugeThirstOverlay = 75;
 constexpr int32_t kGaugeEncumbrance = 76;
 constexpr int32_t kGaugeEncumbranceOverlay = 77;
+// The equipment screen's two survival gauges (hunger, thirst), drawn beside their percentages.
+constexpr int32_t kStatusHunger = 117;
+constexpr int32_t kStatusThirst = 120;
 // The previous and next arrows (pointing left and right).
 constexpr int32_t kArrowPrevious = 134;
 constexpr int32_t kArrowNext = 135;
