@@ -7,6 +7,7 @@
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
+#include "engine/media/physics/PhysicsEngineImpl.h"
 #include "engine/media/physics/PhysicsMeshData.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "game/entities/session/MainGameValues.h"
@@ -116,6 +117,32 @@ TEST_F(BreakablePiecesTest, ABrokenPieceIsThrownUpward)
     const float fSpeed = std::sqrt(afVelocity[0] * afVelocity[0] + afVelocity[1] * afVelocity[1] + afVelocity[2] * afVelocity[2]);
     EXPECT_GT(fSpeed, 0.0f);
     EXPECT_GE(afVelocity[1], 0.0f);
+}
+
+// A broken piece takes part in the world's collisions (the set's filter follows the set's switches only):
+// it comes down on the ground and lies there, while the pieces still on stay where they are.
+TEST_F(BreakablePiecesTest, ABrokenPieceLandsOnTheGroundAndThePiecesStillOnStayPut)
+{
+    m_pEngine->SetGravity(0.0f, -980.0f, 0.0f);
+    const float afFloor[] = {-5000, -100, -5000, 5000, -100, -5000, 5000, -100, 5000, -5000, -100, 5000};
+    const int32_t anFloor[] = {0, 2, 1, 0, 3, 2};
+    static_cast<MorvaEngine::CPhysicsEngineImpl*>(m_pEngine.get())->BuildStaticLevelFromTriangles(afFloor, 4, anFloor, 2);
+    float afStill[3], afStillAfter[3], afBroken[3];
+    m_Pieces.GetBodySet()->GetPosition(0, afStill);
+    ASSERT_TRUE(At(75.0f)); // SK_100 breaks, SK_50 and sk_0 stay on
+    ASSERT_TRUE(Broken(2));
+    ASSERT_FALSE(Broken(0));
+    for (int i = 0; i < 240; ++i)
+    {
+        m_pEngine->StartStep(1.0f / 60.0f);
+        m_pEngine->WaitStep();
+    }
+    m_Pieces.GetBodySet()->GetPosition(2, afBroken);
+    EXPECT_GT(afBroken[1], -130.0f) << "the broken piece fell through the ground";
+    EXPECT_LT(afBroken[1], -60.0f) << "the broken piece did not come down";
+    m_Pieces.GetBodySet()->GetPosition(0, afStillAfter);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(afStillAfter[k], afStill[k], 0.01f) << "axis " << k;
 }
 
 TEST_F(BreakablePiecesTest, ABrokenPieceFadesBetweenThreeAndFiveSeconds)
