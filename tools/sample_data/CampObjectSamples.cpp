@@ -52,16 +52,17 @@ void GiveWalkerRagdollDeath(SNpcDescriptionData& walker)
     for (SNpcComponentData& component : walker.components)
         if (component.sElement == "Mesh_Simple")
         {
-            A physic;
+            // One body of the list, the one with the ragdoll: its physics drive the fallen body for five
+            // seconds, then the pose it fell in stays.
+            A multiple, body;
             for (const auto& [sName, sValue] : component.attributes)
                 if (sName == "file")
-                {
-                    physic.push_back({"normalMesh", kWalkerRagdollMesh});
-                    physic.push_back({"phyMesh", kWalkerRagdollMesh});
-                }
+                    body.push_back({"file", kWalkerRagdollMesh});
+                else if (sName == "anim")
+                    body.push_back({sName, sValue});
                 else
-                    physic.push_back({sName, sValue});
-            component = {"Mesh_Physic", physic, {}};
+                    multiple.push_back({sName, sValue});
+            component = {"Mesh_Multiples", multiple, {{"Mesh", body, {}}}};
         }
         else if (component.sElement == "Behavior_DeadWithAnimMover")
         {

@@ -52,6 +52,7 @@ void CBreakablePieces::Init()
     m_bSetUp = 0;
     m_bFinished = 0;
     m_bFading = 0;
+    m_bSetLive = 0;
     m_fImpulse = kDefaultImpulse;
     m_fAngularRange = kDefaultAngularRange;
     m_fThrowAngle = -1.0f;
@@ -143,6 +144,7 @@ void CBreakablePieces::Break(int32_t nPiece, int32_t nBone)
     SPiece& piece = m_aPieces[nPiece];
     piece.bBroken = 1;
     PlaceAtBone(nPiece, nBone);
+    BringSetIntoCollisions();
     m_pBodySet->SetFlag(nPiece, CPhysicsMeshData::e_FlagGravity, true);
     m_pBodySet->SetFlag(nPiece, CPhysicsMeshData::e_FlagDynamic, true);
     m_pBodySet->SetFlag(nPiece, kSwitch3, true);
@@ -169,6 +171,25 @@ void CBreakablePieces::Break(int32_t nPiece, int32_t nBone)
     m_pBodySet->SetLinearVelocity(nPiece, afVelocity);
     m_pBodySet->SetAngularVelocity(nPiece, afSpin);
     piece.fSeconds = 0.0f;
+}
+
+void CBreakablePieces::BringSetIntoCollisions()
+{
+    // The physics layer takes a set's collision filter from the set's own switches only: a body switched on
+    // alone in a set that is kinematic and off would fly through the ground. So the first piece to break turns
+    // simulation and collision on for the whole set, and every piece still on goes back to kinematic without
+    // gravity (a set's bodies never collide with each other).
+    if (m_bSetLive)
+        return;
+    m_bSetLive = 1;
+    m_pBodySet->SetFlag(kAllBodies, CPhysicsMeshData::e_FlagDynamic, true);
+    m_pBodySet->SetFlag(kAllBodies, kSwitch3, true);
+    for (int32_t i = 0; i < m_pBodySet->GetBodyCount(); ++i)
+        if (i >= m_nPieces || !m_aPieces[i].bBroken)
+        {
+            m_pBodySet->SetFlag(i, CPhysicsMeshData::e_FlagGravity, false);
+            m_pBodySet->SetFlag(i, CPhysicsMeshData::e_FlagDynamic, false);
+        }
 }
 
 void CBreakablePieces::Attach(int32_t nPiece, int32_t nBone)
@@ -248,6 +269,7 @@ void CBreakablePieces::SetDrawCallback(bool bFading)
 
 void CBreakablePieces::AllBodiesKinematic(bool bSwitch3)
 {
+    m_bSetLive = 0;
     m_pBodySet->SetFlag(kAllBodies, CPhysicsMeshData::e_FlagGravity, false);
     m_pBodySet->SetFlag(kAllBodies, CPhysicsMeshData::e_FlagDynamic, false);
     m_pBodySet->SetFlag(kAllBodies, kSwitch3, bSwitch3);

@@ -80,6 +80,8 @@ public:
 private:
     void Break(int32_t nPiece, int32_t nBone);
     void Attach(int32_t nPiece, int32_t nBone);
+    // The whole set simulated and colliding, the pieces still on kept kinematic (once, at the first break).
+    void BringSetIntoCollisions();
     // The body placed at the bone's current transform.
     void PlaceAtBone(int32_t nPiece, int32_t nBone);
     void FollowBody(int32_t nPiece, int32_t nBone);
@@ -100,6 +102,7 @@ private:
     float m_afBoneAlpha[kAlphaBones] = {};
     uint8_t m_bFinished = 0;
     uint8_t m_bFading = 0;
+    uint8_t m_bSetLive = 0; // the set simulated and colliding since its first break
     float m_fImpulse = kDefaultImpulse;
     float m_fAngularRange = kDefaultAngularRange;
     float m_fThrowAngle = -1.0f; // radians; negative: a random direction

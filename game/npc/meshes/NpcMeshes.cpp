@@ -151,7 +151,8 @@ public:
     void Reset() override
     {
         Load();
-        if (m_eKind == CNpcMeshComponent::e_MeshMultiple && !m_Bodies.empty())
+        // A list of one has nothing to draw: it shows its only mesh and leaves the random sequence alone.
+        if (m_eKind == CNpcMeshComponent::e_MeshMultiple && m_Bodies.size() > 1)
             m_nShown = RandomInt(int32_t(m_Bodies.size()));
         if (CMorvaInstance* p = ShownInstance())
         {

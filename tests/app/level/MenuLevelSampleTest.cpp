@@ -87,6 +87,8 @@
 #include "game/npc/groups/NpcGroupSpawn.h"
 #include "game/levels/level/RaidLoader.h"
 #include "game/npc/meshes/NpcMeshes.h"
+#include "game/npc/meshes/NpcRagdoll.h"
+#include "engine/media/physics/PhysicsMeshData.h"
 #include "tools/sample_data/CampWell.h"
 #include "tools/sample_data/CampMeshItems.h"
 #include "tools/sample_data/CampPen.h"
@@ -1125,6 +1127,42 @@ TEST_F(SampleDataRun, RifleShotsKillAWalkerAndAGrenadeKillsTheOther)
     pRifled->GetBoneMatrix(nHead, aHead);
     walker.GetGameplayPosition(aLying);
     EXPECT_LT(aHead[10] - aLying[1], 80.0f) << "the fallen walker's head stands " << aHead[10] - aLying[1] << " high";
+    // Five seconds after its launch each ragdoll freezes: its bodies leave the physics world and the body keeps
+    // the pose it fell in.
+    for (int i = 0; i < 200 && pBlasted->GetRagdollTimer() > 0.0f; ++i)
+        frame();
+    std::vector<float> kept[2];
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        const CNpcMeshComponent& mesh = k == 0 ? *pRifled : *pBlasted;
+        EXPECT_LE(mesh.GetRagdollTimer(), 0.0f) << "walker " << k;
+        const CNpcRagdoll* pRagdoll = mesh.GetRagdoll(mesh.GetShownBody());
+        ASSERT_NE(pRagdoll, nullptr);
+        ASSERT_TRUE(pRagdoll->HasBodies());
+        MorvaEngine::CPhysicsMeshData& bodies = *pRagdoll->GetObject();
+        EXPECT_FALSE(bodies.GetFlag(MorvaEngine::CPhysicsMeshData::e_FlagDynamic)) << "walker " << k;
+        EXPECT_FALSE(bodies.GetFlag(MorvaEngine::CPhysicsMeshData::e_FlagCollides)) << "walker " << k;
+        for (int32_t nBone = 0; nBone < mesh.GetInstance()->m_nMatrixCount; ++nBone)
+        {
+            float m[12];
+            ASSERT_TRUE(mesh.GetBoneMatrix(nBone, m));
+            kept[k].insert(kept[k].end(), m, m + 12);
+        }
+    }
+    for (int i = 0; i < 20; ++i)
+        frame();
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        const CNpcMeshComponent& mesh = k == 0 ? *pRifled : *pBlasted;
+        std::vector<float> now;
+        for (int32_t nBone = 0; nBone < mesh.GetInstance()->m_nMatrixCount; ++nBone)
+        {
+            float m[12];
+            ASSERT_TRUE(mesh.GetBoneMatrix(nBone, m));
+            now.insert(now.end(), m, m + 12);
+        }
+        EXPECT_EQ(now, kept[k]) << "the frozen walker " << k << "'s bones moved";
+    }
 }
 
 // The player finishes a walker: a strong hit stops it under half its life and it offers its finish to her;

@@ -3,10 +3,12 @@
 // the bones beyond the 48 that carry an alpha.
 #include "game/levels/objects/BreakablePieces.h"
 
+#include "engine/foundation/math/Random.h"
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
+#include "engine/media/physics/PhysicsEngineImpl.h"
 #include "engine/media/physics/PhysicsMeshData.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "game/entities/session/MainGameValues.h"
@@ -116,6 +118,37 @@ TEST_F(BreakablePiecesTest, ABrokenPieceIsThrownUpward)
     const float fSpeed = std::sqrt(afVelocity[0] * afVelocity[0] + afVelocity[1] * afVelocity[1] + afVelocity[2] * afVelocity[2]);
     EXPECT_GT(fSpeed, 0.0f);
     EXPECT_GE(afVelocity[1], 0.0f);
+}
+
+// A broken piece takes part in the world's collisions (the set's filter follows the set's switches only):
+// it comes down on the ground and lies there, while the pieces still on stay where they are.
+TEST_F(BreakablePiecesTest, ABrokenPieceLandsOnTheGroundAndThePiecesStillOnStayPut)
+{
+    m_pEngine->SetGravity(0.0f, -400.0f, 0.0f); // the world's own
+    RandomSeed(7);                                // one throw, whatever ran before
+    const float afFloor[] = {-5000, -100, -5000, 5000, -100, -5000, 5000, -100, 5000, -5000, -100, 5000};
+    const int32_t anFloor[] = {0, 2, 1, 0, 3, 2};
+    auto* pImpl = static_cast<MorvaEngine::CPhysicsEngineImpl*>(m_pEngine.get());
+    pImpl->BuildStaticLevelFromTriangles(afFloor, 4, anFloor, 2);
+    ASSERT_TRUE(pImpl->HasStaticLevel());
+    float afStill[3], afStillAfter[3], afBroken[3];
+    m_Pieces.GetBodySet()->GetPosition(0, afStill);
+    ASSERT_TRUE(At(75.0f)); // SK_100 breaks, SK_50 and sk_0 stay on
+    ASSERT_TRUE(Broken(2));
+    ASSERT_FALSE(Broken(0));
+    for (int i = 0; i < 240; ++i)
+    {
+        m_pEngine->StartStep(1.0f / 60.0f);
+        m_pEngine->WaitStep();
+    }
+    EXPECT_TRUE(m_Pieces.GetBodySet()->GetFlag(CPhysicsMeshData::e_FlagDynamic));
+    EXPECT_TRUE(m_Pieces.GetBodySet()->GetFlag(CPhysicsMeshData::e_FlagCollides));
+    m_Pieces.GetBodySet()->GetPosition(2, afBroken);
+    EXPECT_GT(afBroken[1], -130.0f) << "the broken piece fell through the ground from " << afStill[1];
+    EXPECT_LT(afBroken[1], -60.0f) << "the broken piece did not come down";
+    m_Pieces.GetBodySet()->GetPosition(0, afStillAfter);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(afStillAfter[k], afStill[k], 0.01f) << "axis " << k;
 }
 
 TEST_F(BreakablePiecesTest, ABrokenPieceFadesBetweenThreeAndFiveSeconds)
