@@ -127,6 +127,9 @@ bool LoadInstanceMesh(CMorvaInstanceEntity* pInstance, int32_t nMeshType)
             pInstance->UseMeshSkeleton();
             pPlayer->PlayLoop(0, 1.0f, 0, -1, 1.0f);
         }
+    // Posed on its own skeleton with or without an animation: its handle bones follow the object (without
+    // bone matrices no handle could be taken).
+    pInstance->UseMeshSkeleton();
     return true;
 }
 
