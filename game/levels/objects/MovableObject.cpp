@@ -831,8 +831,11 @@ void CGameComponent_MovableObject::CGameplayClass::Update()
     }
     else
     {
+        // Nobody pushing: the object stands still, turning no more either (a push's last turn would
+        // otherwise spin it in place for good).
         const float aZero[3] = {0, 0, 0};
         m_pBody->SetLinearVelocity(0, aZero);
+        m_pBody->SetAngularVelocity(0, aZero);
     }
     m_fPushSpeed = fPush;
     Uprighting();

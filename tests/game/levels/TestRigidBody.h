@@ -19,6 +19,7 @@ public:
     void SetRotation(int, const float* p) override { std::memcpy(aRotation, p, sizeof(aRotation)); }
     void SetLinearVelocity(int, const float* p) override { std::memcpy(aVelocity, p, sizeof(aVelocity)); }
     void GetLinearVelocity(int, float* pOut3) override { std::memcpy(pOut3, aVelocity, sizeof(aVelocity)); }
+    void SetAngularVelocity(int, const float* p) override { std::memcpy(aTurning, p, sizeof(aTurning)); }
     int GetContacts(int, CPhysicsMeshData** pOut, int nMax) override
     {
         const int n = std::min(int(contacts.size()), nMax);
@@ -35,5 +36,6 @@ public:
     float aPosition[3] = {0, 0, 0};
     float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float aVelocity[3] = {0, 0, 0};
+    float aTurning[3] = {0, 0, 0}; // the angular velocity last set
 };
 } // namespace levelstest

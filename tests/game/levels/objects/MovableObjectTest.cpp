@@ -200,9 +200,11 @@ TEST_F(MovableObjectTest, OppositePushesCancel)
     Push(0, 1, 0);
     Push(1, -1, 0);
     m_Body.aVelocity[0] = 7.0f;
+    m_Body.aTurning[1] = 3.0f;
     Gameplay()->Update();
     EXPECT_EQ(Gameplay()->GetPushSpeed(), 0.0f);
     EXPECT_FLOAT_EQ(m_Body.aVelocity[0], 0.0f); // stopped, not left rolling
+    EXPECT_FLOAT_EQ(m_Body.aTurning[1], 0.0f) << "nor left spinning in place";
     // A push across the first counts as a new direction, not against it.
     Push(1, 0, 1);
     Gameplay()->Update();
