@@ -11,6 +11,7 @@
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/foundation/settings/GeneralConfig.h"
+#include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/session/GameSession.h"
@@ -30,6 +31,7 @@
 #include "game/entities/entity/NetworkPosComponent.h"
 #include "engine/foundation/input/InputDevice.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "engine/media/physics/PhysicsMeshData.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/objects/MovableObject.h"
 #include "game/player/character/PadGoals.h"
@@ -242,8 +244,9 @@ TEST_F(DirectJoinRun, DISABLED_JoiningGame)
 // process at once, as a killed game does, and the host drops its player: the character leaves the game
 // session and the entity table while the host's own player plays on. Before that signal the host's player
 // pushes the camp's movable cart with the use input and the stick until it has moved on and stands still;
-// the joining game's cart, a copy of the host's, stands where the host's does (its instance's transform,
-// written beside the test binary as "DirectJoinMeetCart.txt" when the joiner ends).
+// the joining game's cart, a copy of the host's, stands where the host's does, shown and as a body (its
+// instance's transform, its body's, and whether the body and the cart are simulated there, written beside
+// the test binary as "DirectJoinMeetCart.txt" when the joiner ends).
 namespace directmeet
 {
 using Network::CWDM2Connection;
@@ -402,6 +405,23 @@ bool CartTransform(const CGameComponent_MovableObject& cart, std::array<float, 1
         return false;
     std::memcpy(pOut->data(), pInstance->m_aOrientation, 9 * sizeof(float));
     std::memcpy(pOut->data() + 9, pInstance->m_aPosition, 3 * sizeof(float));
+    return true;
+}
+
+// Where the cart's body stands in this game's physics world (rotation rows, then the position), whether the
+// body is simulated (1) or carried by the owner's states (0), and whether this game simulates the cart (1:
+// it may have taken the cart over); false without a body.
+bool CartBody(const CGameComponent_MovableObject& cart, std::array<float, 12>* pOut, float* pDynamic,
+              float* pSimulatedHere)
+{
+    MorvaEngine::CPhysicsMeshData* pBody = cart.Gameplay()->GetBody();
+    if (!pBody)
+        return false;
+    pBody->GetRotation(0, pOut->data());
+    pBody->GetPosition(0, pOut->data() + 9);
+    *pDynamic = pBody->GetFlag(MorvaEngine::CPhysicsMeshData::e_FlagDynamic) ? 1.0f : 0.0f;
+    const CGameEntity* pEntity = cart.Gameplay()->GetEntity();
+    *pSimulatedHere = pEntity && pEntity->IsSimulatedHere() ? 1.0f : 0.0f;
     return true;
 }
 
@@ -666,15 +686,27 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
     EXPECT_GE(push.nGrabbedAt, 0) << "the player took the cart's handle";
     EXPECT_GE(push.nStill, kCartStillFrames) << "the cart came to rest after the push";
     EXPECT_GE(push.Moved(), 25.0f) << "the push moved the cart";
-    std::array<float, 12> joinerCart{};
+    std::array<float, 12> joinerCart{}, joinerBody{};
+    float fJoinerDynamic = -1.0f, fJoinerSimulates = -1.0f;
     std::ifstream cartIn(cartFile);
     for (float& f : joinerCart)
         cartIn >> f;
-    ASSERT_TRUE(bool(cartIn)) << "the joining game's cart (" << cartFile << ")";
+    for (float& f : joinerBody)
+        cartIn >> f;
+    cartIn >> fJoinerDynamic >> fJoinerSimulates;
+    ASSERT_TRUE(bool(cartIn)) << "the joining game's cart and its body (" << cartFile << ")";
     for (int i = 0; i < 9; ++i)
+    {
         EXPECT_NEAR(joinerCart[size_t(i)], push.end[size_t(i)], 0.01f) << "rotation value " << i;
+        EXPECT_NEAR(joinerBody[size_t(i)], push.end[size_t(i)], 0.01f) << "the body's rotation value " << i;
+    }
     for (int i = 9; i < 12; ++i)
+    {
         EXPECT_NEAR(joinerCart[size_t(i)], push.end[size_t(i)], 1.0f) << "position " << i - 9;
+        EXPECT_NEAR(joinerBody[size_t(i)], push.end[size_t(i)], 1.0f) << "the body's position " << i - 9;
+    }
+    EXPECT_EQ(fJoinerDynamic, fJoinerSimulates)
+        << "the joiner's body is simulated there only once it took the cart over, else carried by the host's states";
     std::cout << "The cart moved " << push.Moved() << " units from (" << push.start[9] << ", " << push.start[11]
               << ") to (" << push.end[9] << ", " << push.end[11] << "); the joiner shows it at (" << joinerCart[9]
               << ", " << joinerCart[11] << ")\n";
@@ -743,9 +775,10 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
         // host's came to rest. Its transform goes to the host's test.
         if (nSignalSeenAt >= 0 && nWalked >= nSignalSeenAt + kJoinerCartFrames)
         {
-            std::array<float, 12> cart{};
+            std::array<float, 12> cart{}, body{};
+            float fDynamic = 0.0f, fSimulatedHere = 0.0f;
             const CGameComponent_MovableObject* pCart = CampCart();
-            if (pCart && CartTransform(*pCart, &cart))
+            if (pCart && CartTransform(*pCart, &cart) && CartBody(*pCart, &body, &fDynamic, &fSimulatedHere))
             {
                 char sFolder[4096];
                 if (PlatformGetExecutableFolder(sFolder, sizeof(sFolder)))
@@ -753,6 +786,9 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
                     std::ofstream out(fs::path(sFolder) / kCartFile);
                     for (const float f : cart)
                         out << f << ' ';
+                    for (const float f : body)
+                        out << f << ' ';
+                    out << fDynamic << ' ' << fSimulatedHere << ' ';
                 }
             }
             report(others.Satisfied() ? 0 : 4, others.Satisfied() ? "the host is done" : "the host's player did not move");
