@@ -514,6 +514,7 @@ protected:
     CTestEntity* m_pMovable = nullptr;
     CGameComponent_MovableObject* m_pComponent = nullptr;
     CTestBody m_Body;
+    CTestBody m_RemoteBody; // another peer's copy of the object, when a test makes one
 };
 } // namespace
 
@@ -578,7 +579,7 @@ TEST_F(MovableContactsTest, AnotherPeersObjectHasItsBodyCarriedByEachReceivedSta
     ASSERT_GE(pRemote->AddComponent(pReplica), 0);
     pRemote->Reset();
     ASSERT_FALSE(pRemote->IsSimulatedHere());
-    CTestBody remoteBody;
+    CTestBody& remoteBody = m_RemoteBody;
     auto* pRemoteInstance = new CMorvaInstanceEntity();
     pReplica->Gameplay()->Attach(pRemoteInstance, &remoteBody, nullptr, 0);
     remoteBody.aPosition[0] = -500.0f; // where it was placed before the owner moved it
