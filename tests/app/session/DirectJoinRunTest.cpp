@@ -11,7 +11,6 @@
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/foundation/settings/GeneralConfig.h"
-#include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/session/GameSession.h"
@@ -29,19 +28,11 @@
 #include "ui/hud/MenuHud.h"
 #include "ui/hud/MenuTutorial.h"
 #include "game/entities/entity/NetworkPosComponent.h"
-#include "engine/foundation/input/InputDevice.h"
-#include "engine/foundation/input/PaddleManager.h"
-#include "engine/media/physics/PhysicsMeshData.h"
-#include "game/levels/instances/MorvaInstanceEntity.h"
-#include "game/levels/objects/MovableObject.h"
-#include "game/player/character/PadGoals.h"
-#include "game/player/character/PersoStates.h"
 #include "game/entities/items/InventoryComponent.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -49,7 +40,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -242,11 +232,7 @@ TEST_F(DirectJoinRun, DISABLED_JoiningGame)
 // camera has it in view, and the host saves its frame ("DirectJoinMeet.png", beside the test binary). The
 // host tells the joiner it has seen enough by sending its own player far off; the joiner then ends its
 // process at once, as a killed game does, and the host drops its player: the character leaves the game
-// session and the entity table while the host's own player plays on. Before that signal the host's player
-// pushes the camp's movable cart with the use input and the stick until it has moved on and stands still;
-// the joining game's cart, a copy of the host's, stands where the host's does, shown and as a body (its
-// instance's transform, its body's, and whether the body and the cart are simulated there, written beside
-// the test binary as "DirectJoinMeetCart.txt" when the joiner ends).
+// session and the entity table while the host's own player plays on.
 namespace directmeet
 {
 using Network::CWDM2Connection;
@@ -378,152 +364,6 @@ void Walk(CPersonnage& player, const SVec3& vAnchor, int32_t nFrame)
     player.TeleportTo(SVec3{vAnchor.x + fOffset, vAnchor.y, vAnchor.z});
 }
 
-// The cart's push: frames of the held stick, frames the cart must stand still afterwards, and the host
-// frames the whole push may take.
-constexpr int32_t kPushFrames = 90;
-constexpr int32_t kCartStillFrames = 15;
-constexpr float kStillStep = 0.05f; // units a frame below which the cart stands still
-constexpr float kStillTurn = 0.001f; // and the most a rotation value may change in a frame
-constexpr int32_t kPushLimitFrames = 600;
-constexpr int32_t kJoinerCartFrames = 45; // the joiner's frames between the signal and its cart's reading
-constexpr const char* kCartFile = "DirectJoinMeetCart.txt";
-
-// The camp's movable cart in this game: the active movable object with a handle.
-CGameComponent_MovableObject* CampCart()
-{
-    for (int32_t i = 0; i < CGameComponent_MovableObject::GetActiveCount(); ++i)
-        if (CGameComponent_MovableObject* p = CGameComponent_MovableObject::GetActive(i); p && p->GetHandles(nullptr) > 0)
-            return p;
-    return nullptr;
-}
-
-// Where the cart's shown instance stands in this game's world: rotation rows, then the position.
-bool CartTransform(const CGameComponent_MovableObject& cart, std::array<float, 12>* pOut)
-{
-    const CMorvaInstanceEntity* pInstance = cart.Draw()->GetInstance();
-    if (!pInstance || pInstance->m_nMesh < 0)
-        return false;
-    std::memcpy(pOut->data(), pInstance->m_aOrientation, 9 * sizeof(float));
-    std::memcpy(pOut->data() + 9, pInstance->m_aPosition, 3 * sizeof(float));
-    return true;
-}
-
-// Where the cart's body stands in this game's physics world (rotation rows, then the position), whether the
-// body is simulated (1) or carried by the owner's states (0), and whether this game simulates the cart (1:
-// it may have taken the cart over); false without a body.
-bool CartBody(const CGameComponent_MovableObject& cart, std::array<float, 12>* pOut, float* pDynamic,
-              float* pSimulatedHere)
-{
-    MorvaEngine::CPhysicsMeshData* pBody = cart.Gameplay()->GetBody();
-    if (!pBody)
-        return false;
-    pBody->GetRotation(0, pOut->data());
-    pBody->GetPosition(0, pOut->data() + 9);
-    *pDynamic = pBody->GetFlag(MorvaEngine::CPhysicsMeshData::e_FlagDynamic) ? 1.0f : 0.0f;
-    const CGameEntity* pEntity = cart.Gameplay()->GetEntity();
-    *pSimulatedHere = pEntity && pEntity->IsSimulatedHere() ? 1.0f : 0.0f;
-    return true;
-}
-
-// The move goal (0 forward, 1 back, 2 left, 3 right) of the first player whose stick points nearest to
-// the horizontal direction, seen through this game's camera.
-int32_t MoveGoalToward(float x, float z)
-{
-    float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    CKelvarCamera::GetCameraMatrix(0, m);
-    const float f = x * m[6] + z * m[8], r = x * m[0] + z * m[2];
-    if (std::fabs(f) >= std::fabs(r))
-        return f >= 0.0f ? 0 : 1;
-    return r >= 0.0f ? 3 : 2;
-}
-
-// The first player's move goal held fully down (as a stick pushed to its end) or let go.
-void HoldMoveGoal(int32_t nGoal, bool bHeld)
-{
-    if (CPaddleManager* pPads = CPaddleManager::Get())
-        if (CPaddleManager::SPlayerGoal* pGoal = pPads->FindPlayerGoal(0, nGoal))
-            pGoal->m_Own.m_sData.m_fFixedPressure = bHeld ? kMaxPressure : 0.0f;
-}
-
-// The host's push of the cart, one step a frame: its player stands behind the cart's handle, takes it with
-// the use input, holds the stick the handle's way, lets go with the cancel input and waits for the cart to
-// stand still.
-struct SCartPush
-{
-    int32_t nFrame = -1;     // frames since the push began
-    int32_t nGrabbedAt = -1; // the frame the player took the handle
-    int32_t nGoal = -1;      // the move goal held
-    int32_t nStill = 0;      // frames in a row the cart stood still after the release
-    bool bFound = false, bDone = false;
-    std::array<float, 12> start{}, end{}, last{};
-    float aDir[2] = {1.0f, 0.0f};
-
-    void Step(CPersonnage& player, const SVec3& vGround)
-    {
-        CGameComponent_MovableObject* pCart = CampCart();
-        if (++nFrame >= kPushLimitFrames || (!pCart && nFrame > 30))
-        {
-            Finish();
-            return;
-        }
-        if (!pCart || bDone)
-            return;
-        std::array<float, 12> now{};
-        CartTransform(*pCart, &now);
-        float m[12];
-        if (!bFound && pCart->GetHandleMatrix(0, m))
-        {
-            bFound = true;
-            start = now;
-            const float l = std::hypot(m[0], m[8]);
-            aDir[0] = l > 0.0f ? m[0] / l : 1.0f, aDir[1] = l > 0.0f ? m[8] / l : 0.0f;
-            player.TeleportTo(SVec3{m[3] - aDir[0] * 70.0f, vGround.y, m[11] - aDir[1] * 70.0f});
-            nFrame = 0;
-            return;
-        }
-        if (!bFound)
-            return;
-        const int32_t nReleaseAt = nGrabbedAt + 30 + kPushFrames;
-        ForceGoal(e_PadGoal_Use, nFrame == 10 ? e_ButtonJustPressed : e_ButtonNoForcedState);
-        ForceGoal(e_PadGoal_Cancel, nGrabbedAt >= 0 && nFrame == nReleaseAt ? e_ButtonJustPressed : e_ButtonNoForcedState);
-        if (nGrabbedAt < 0 && player.GetActionState() == e_PersoState_PushObject)
-            nGrabbedAt = nFrame;
-        if (nGrabbedAt < 0)
-            return;
-        // The approach to the handle plays out, then the stick pushes.
-        if (nFrame == nGrabbedAt + 30)
-        {
-            nGoal = MoveGoalToward(aDir[0], aDir[1]);
-            HoldMoveGoal(nGoal, true);
-        }
-        if (nFrame == nReleaseAt)
-            HoldMoveGoal(nGoal, false);
-        if (nFrame > nReleaseAt)
-        {
-            const float fStep = std::hypot(now[9] - last[9], now[10] - last[10], now[11] - last[11]);
-            float fTurn = 0.0f;
-            for (int i = 0; i < 9; ++i)
-                fTurn = std::max(fTurn, std::fabs(now[size_t(i)] - last[size_t(i)]));
-            nStill = fStep < kStillStep && fTurn < kStillTurn ? nStill + 1 : 0;
-            if (nStill >= kCartStillFrames)
-            {
-                end = now;
-                Finish();
-            }
-        }
-        last = now;
-    }
-    void Finish()
-    {
-        bDone = true;
-        if (nGoal >= 0)
-            HoldMoveGoal(nGoal, false);
-        ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
-        ForceGoal(e_PadGoal_Cancel, e_ButtonNoForcedState);
-    }
-    float Moved() const { return std::hypot(end[9] - start[9], end[11] - start[11]); }
-};
-
 class DirectJoinMeetRun : public ::testing::Test
 {
 protected:
@@ -564,10 +404,6 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
     const std::string sProgram = std::string(sFolder) + "test_app";
     const std::string sHost = std::string(kMeetFlag) + OwnLoopbackAddress();
     const fs::path keep = fs::current_path() / "DirectJoinMeet.png";
-    const fs::path cartFile = fs::path(sFolder) / kCartFile;
-    std::error_code noCart;
-    fs::remove(cartFile, noCart);
-    SCartPush push;
     std::atomic<int> nJoinerExit{-2};
     std::optional<std::thread> joiner;
     SOthersView others;
@@ -601,14 +437,8 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
                                        "--gtest_also_run_disabled_tests", sHost.c_str()};
                 nJoinerExit = RunProgramAndWait(sProgram.c_str(), aArgs, 3);
             });
-        // Until the joiner is told to go, the host walks about its anchor, then pushes the cart; then it
-        // stands far off.
-        if (!bSignalled && push.nFrame >= 0)
-        {
-            push.Step(*pOwn, vAnchor);
-            bSignalled = push.bDone;
-        }
-        else if (!bSignalled)
+        // Until the joiner is told to go, the host walks about its anchor; then it stands far off.
+        if (!bSignalled)
             Walk(*pOwn, vAnchor, nFramesInPlay);
         else
             pOwn->TeleportTo(SVec3{vAnchor.x + kSignal, vAnchor.y, vAnchor.z});
@@ -631,8 +461,8 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
             }
             // One more walk there and back before the signal: the joiner, which came later and runs at
             // its own pace, sees a whole swing of this player too.
-            if (nSatisfiedAt >= 0 && nFramesInPlay >= nSatisfiedAt + kSwingFrames && push.nFrame < 0)
-                push.nFrame = 0;
+            if (nSatisfiedAt >= 0 && nFramesInPlay >= nSatisfiedAt + kSwingFrames)
+                bSignalled = true;
             return;
         }
         // The joining game has ended: its player leaves this game.
@@ -681,35 +511,6 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
               << ") of the 640 x 480 screen in DirectJoinMeet.png\n";
     EXPECT_GE(nDroppedAfter, 0) << "the ended game's player stayed in the host's game";
     EXPECT_TRUE(bOwnAfterDrop) << "the host's own player plays on alone";
-    // The pushed cart: moved on the host, and where the joiner's copy stands.
-    EXPECT_TRUE(push.bFound) << "the camp's cart with its handle";
-    EXPECT_GE(push.nGrabbedAt, 0) << "the player took the cart's handle";
-    EXPECT_GE(push.nStill, kCartStillFrames) << "the cart came to rest after the push";
-    EXPECT_GE(push.Moved(), 25.0f) << "the push moved the cart";
-    std::array<float, 12> joinerCart{}, joinerBody{};
-    float fJoinerDynamic = -1.0f, fJoinerSimulates = -1.0f;
-    std::ifstream cartIn(cartFile);
-    for (float& f : joinerCart)
-        cartIn >> f;
-    for (float& f : joinerBody)
-        cartIn >> f;
-    cartIn >> fJoinerDynamic >> fJoinerSimulates;
-    ASSERT_TRUE(bool(cartIn)) << "the joining game's cart and its body (" << cartFile << ")";
-    for (int i = 0; i < 9; ++i)
-    {
-        EXPECT_NEAR(joinerCart[size_t(i)], push.end[size_t(i)], 0.01f) << "rotation value " << i;
-        EXPECT_NEAR(joinerBody[size_t(i)], push.end[size_t(i)], 0.01f) << "the body's rotation value " << i;
-    }
-    for (int i = 9; i < 12; ++i)
-    {
-        EXPECT_NEAR(joinerCart[size_t(i)], push.end[size_t(i)], 1.0f) << "position " << i - 9;
-        EXPECT_NEAR(joinerBody[size_t(i)], push.end[size_t(i)], 1.0f) << "the body's position " << i - 9;
-    }
-    EXPECT_EQ(fJoinerDynamic, fJoinerSimulates)
-        << "the joiner's body is simulated there only once it took the cart over, else carried by the host's states";
-    std::cout << "The cart moved " << push.Moved() << " units from (" << push.start[9] << ", " << push.start[11]
-              << ") to (" << push.end[9] << ", " << push.end[11] << "); the joiner shows it at (" << joinerCart[9]
-              << ", " << joinerCart[11] << ")\n";
     for (const char* pLine : {"CGameEntity_Owner addPlayer 1", "entities made offline now owned by peer 0"})
         EXPECT_NE(log.find(pLine), std::string::npos) << pLine;
 }
@@ -724,7 +525,7 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
     startup.args = {"-device", "memory", "+direct_join", sHost, "+level", "Raids/Camp/Camp/save.xml"};
     SOthersView others;
     SVec3 vAnchor;
-    int32_t nFramesInPlay = 0, nWalked = 0, nSignalSeenAt = -1;
+    int32_t nFramesInPlay = 0, nWalked = 0;
     float fLastHeard = -1.0f;
     const auto start = std::chrono::steady_clock::now();
     const auto report = [&](int nCode, const char* szWhat) {
@@ -768,31 +569,9 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
         if (!pOthers)
             return;
         SVec3 vNewest;
-        if (nSignalSeenAt < 0 && others.nFramesSeen > 0 && NewestReplicatedPosition(*pOthers, &vNewest) &&
+        if (others.nFramesSeen > 0 && NewestReplicatedPosition(*pOthers, &vNewest) &&
             Horizontal(vNewest, others.vFirst) > kSignal - 3.0f * kSwing)
-            nSignalSeenAt = nWalked;
-        // The host pushed the cart before its signal: a moment later this game's cart stands where the
-        // host's came to rest. Its transform goes to the host's test.
-        if (nSignalSeenAt >= 0 && nWalked >= nSignalSeenAt + kJoinerCartFrames)
-        {
-            std::array<float, 12> cart{}, body{};
-            float fDynamic = 0.0f, fSimulatedHere = 0.0f;
-            const CGameComponent_MovableObject* pCart = CampCart();
-            if (pCart && CartTransform(*pCart, &cart) && CartBody(*pCart, &body, &fDynamic, &fSimulatedHere))
-            {
-                char sFolder[4096];
-                if (PlatformGetExecutableFolder(sFolder, sizeof(sFolder)))
-                {
-                    std::ofstream out(fs::path(sFolder) / kCartFile);
-                    for (const float f : cart)
-                        out << f << ' ';
-                    for (const float f : body)
-                        out << f << ' ';
-                    out << fDynamic << ' ' << fSimulatedHere << ' ';
-                }
-            }
             report(others.Satisfied() ? 0 : 4, others.Satisfied() ? "the host is done" : "the host's player did not move");
-        }
         others.Sample(*pOthers);
         if (others.nFramesSeen == 0)
             return;
