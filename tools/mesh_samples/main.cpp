@@ -61,6 +61,8 @@
 //     (on the hinge bone) and the padlock bone "SK_BoneLock_00", and "Door.mat";
 //   chest: "chest.p3m" and "chest.cmh", the crate's box on the node "chest" with the item-slot node "slot_01"
 //     and the light node "light_01" (the crate's material), and its physics box "box_phy_chest";
+//     and "cart.p3m" and "cart.cmh", the movable cart: a box of 70 units on the node "cart" with its
+//     physics box "box_phy_cart" and its handle bone "SK_Handle_00" on its -x side (the crate's material);
 //   well: "EauPuit.p3m" and "EauPuit.cmh", a box of 80 units on the node "EauPuit" that its level animation
 //     turns, and "EauPuit.mat";
 //   sky: "Sky.p3m" and "Sky.cmh", the sky dome: a half sphere of 30,000 units about its origin (reaching a
@@ -195,6 +197,41 @@ CMeshFileWriter Chest(const std::string& sMaterialFolder, bool bSwapped)
     for (int i = 0; i < 3; ++i)
         body.m_vBoxHalfExtents[i] = aHalf[i] * MeshSamples::kPhysicsBoxFileScale;
     w.CpuNode(body, "box_phy_chest");
+    w.End();
+    return w;
+}
+
+// The movable cart: a box of 70 units about its root node "cart" (placed with its centre 35 above the
+// ground, it rests on it), the box as its physics body, and its one handle "SK_Handle_00" on its -x side, 85
+// above its centre: the handle's first axis (+x) is the way it pushes, its pusher stands behind it.
+constexpr float kCartHalf = 35.0f;
+constexpr float kCartHandle[3] = {-kCartHalf - 20.0f, 85.0f, 0.0f};
+
+CMeshFileWriter Cart(const std::string& sMaterialFolder, bool bSwapped)
+{
+    CMeshFileWriter w;
+    const float c[3] = {0, 0, 0}, e[3] = {kCartHalf, kCartHalf, kCartHalf};
+    const std::vector<std::string> names = {"cart", "SK_Handle_00"};
+    w.Header(c, 1.7320508f * kCartHalf, e, 1);
+    w.NodeNames(names, {-1, 0});
+    w.BoneNames(names);
+    const float* p = kCartHandle;
+    w.BindBlock({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}, {1, 0, 0, -p[0], 0, 1, 0, -p[1], 0, 0, 1, -p[2]}},
+                {{0, 0, 0}, {p[0], p[1], p[2]}});
+    if (sMaterialFolder.empty())
+        w.Materials({"crate"});
+    else
+        w.MaterialPaths({{"crate", sMaterialFolder}});
+    w.SubMesh(MeshSamples::BoxSubMesh(c, e, bSwapped));
+    SCpuMeshNodeRecord body{};
+    body.m_nInfluences = 1;
+    body.m_afBoneWeights[0] = 1.0f;
+    body.m_anBones[0] = 0;
+    const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(body.m_mBoxAxes, aAxes, sizeof(aAxes));
+    for (int i = 0; i < 3; ++i)
+        body.m_vBoxHalfExtents[i] = kCartHalf * MeshSamples::kPhysicsBoxFileScale;
+    w.CpuNode(body, "box_phy_cart");
     w.End();
     return w;
 }
@@ -936,6 +973,8 @@ int main(int argc, char** argv)
     {
         bOk &= Chest(sMaterialFolder, true).Save((sFolder + "chest.p3m").c_str());
         bOk &= Chest(sMaterialFolder, false).Save((sFolder + "chest.cmh").c_str());
+        bOk &= Cart(sMaterialFolder, true).Save((sFolder + "cart.p3m").c_str());
+        bOk &= Cart(sMaterialFolder, false).Save((sFolder + "cart.cmh").c_str());
     }
     else if (sKind == "sky")
     {

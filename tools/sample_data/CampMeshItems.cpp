@@ -61,6 +61,23 @@ bool WriteDoorGroup(const std::filesystem::path& root)
     std::fprintf(stderr, "sample data: cannot write the door's group file (%s)\n", sPath.c_str());
     return false;
 }
+
+// The cart's description: the "list" the movable object reads, with the object's id and its mesh.
+bool WriteCartGroup(const std::filesystem::path& root)
+{
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* pRoot = doc.NewElement("list");
+    doc.InsertEndChild(pRoot);
+    pRoot->SetAttribute("type", "movable");
+    pRoot->SetAttribute("random", false);
+    pRoot->SetAttribute("ID", kCampCartId);
+    pRoot->InsertNewChildElement("mesh")->SetAttribute("file", kCampCartMesh);
+    const std::string sPath = (root / kCampCartGroup).string();
+    if (SaveCipheredXML(sPath.c_str(), doc))
+        return true;
+    std::fprintf(stderr, "sample data: cannot write the cart's group file (%s)\n", sPath.c_str());
+    return false;
+}
 } // namespace
 
 void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroupPlacement>* pPlacements, bool* pOk)
@@ -72,6 +89,7 @@ void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroup
     bOk = WriteGroup(root, kCampActivityGroup, "surface", {{"id", kCampActivitySpotId}}, {{"file", kCampSurfaceMesh}}) && bOk;
     bOk = WriteGroup(root, kCampAnimatedGroup, "mesh", {}, {{"file", kCampAnimatedMesh}, {"animCount", "1"}}) && bOk;
     bOk = WriteDoorGroup(root) && bOk;
+    bOk = WriteCartGroup(root) && bOk;
     const std::string sLod = (root / kCampAnimatedMesh).string();
     if (!WriteLodFile(sLod.c_str(), {}))
     {
@@ -110,5 +128,21 @@ SLevelInfo CampDoorInfo()
     std::copy(kCampDoorPosition, kCampDoorPosition + 3, door.aPos);
     door.bHasPos = door.bHasRot = true;
     return door;
+}
+void AddCampCartPlacement(std::vector<SLodGroupPlacement>* pPlacements)
+{
+    SLodGroupPlacement& placement = pPlacements->emplace_back();
+    placement.sGroupFile = kCampCartGroup;
+    placement.instances.resize(1);
+    std::copy(kCampCartPosition, kCampCartPosition + 3, placement.instances[0].aPosition);
+}
+
+SLevelInfo CampCartInfo()
+{
+    SLevelInfo cart;
+    cart.sFile = kCampCartGroup;
+    std::copy(kCampCartPosition, kCampCartPosition + 3, cart.aPos);
+    cart.bHasPos = cart.bHasRot = true;
+    return cart;
 }
 } // namespace SampleData

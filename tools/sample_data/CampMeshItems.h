@@ -51,6 +51,14 @@ inline constexpr const char* kDoorMeshes[3] = {"/ObjetCommun/Objects/Props/Door/
                                                "/ObjetCommun/Objects/Props/Door/DoorBroken.cmh"};
 inline constexpr const char* kDoorAnimation = "ObjetCommun/Objects/Props/Door/Door.anim";
 inline constexpr float kCampDoorPosition[3] = {650.0f, 0.0f, 450.0f};
+// The camp's movable cart "MOVE_CART" (the crate's box with one handle on its -x side, one player pushes it):
+// its description (a group file of type "movable": the "list" the object reads, naming the object and its
+// mesh) and where it stands on the flat block, its centre half its side above the ground, 250 units to the
+// spawn's -x and 150 to its +z, clear of the walkers' spots. Only the first cell shows it, as the door.
+inline constexpr const char* kCampCartGroup = "ObjetCommun/Blocks/Ground/CampCart.xml";
+inline constexpr const char* kCampCartId = "MOVE_CART";
+inline constexpr const char* kCampCartMesh = "/ObjetCommun/Objects/Props/Crate/cart.cmh";
+inline constexpr float kCampCartPosition[3] = {-250.0f, 35.0f, 150.0f};
 
 // Writes the group files and the animated mesh's LOD file under root and adds their placements on the
 // flat block. *pOk becomes false (with a line on the standard error stream) when a file cannot be written.
@@ -59,4 +67,7 @@ void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroup
 // that stands for it (a placement's selection shows it: 0 its one variant, -2 none).
 void AddCampDoorPlacement(std::vector<SLodGroupPlacement>* pPlacements);
 SLevelInfo CampDoorInfo();
+// The cart's placement and info, after the door's.
+void AddCampCartPlacement(std::vector<SLodGroupPlacement>* pPlacements);
+SLevelInfo CampCartInfo();
 } // namespace SampleData

@@ -848,7 +848,7 @@ SLevelDescription CampLevel()
     SLevelInfo spawn;
     spawn.sFile = kPlayerSpawnGroup;
     spawn.bHasPos = spawn.bHasRot = true;
-    ground.infos = {spawn, CampDoorInfo(), CampPenInfo()};
+    ground.infos = {spawn, CampDoorInfo(), CampPenInfo(), CampCartInfo()};
     SLevelBlockDef low;
     low.sMeshFile = kGroundLowBlock;
     low.sName = "GroundLow";
@@ -864,7 +864,7 @@ SLevelDescription CampLevel()
         place.nY = nCell / 2;
         place.nDef = nCell == 3 ? 1 : 0;
         if (nCell == 0)
-            place.sel = {0, 0, 0};
+            place.sel = {0, 0, 0, 0};
         level.placements.push_back(place);
     }
     return level;
@@ -920,6 +920,7 @@ bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
     AddCampDoorPlacement(&placements);
     bOk = WriteCampPen(root) && bOk;
     AddCampPenPlacement(&placements);
+    AddCampCartPlacement(&placements);
     bOk = AddTravelLocators(root, placements) && bOk;
     const std::string sGround = (root / kGroundBlock).string();
     if (!WriteLodFile(sGround.c_str(), placements))

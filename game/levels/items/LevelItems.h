@@ -385,6 +385,7 @@ public:
     static constexpr int32_t kMessageRead = 131;
     static constexpr int32_t kMessageDrawOptions = 133;
     static constexpr int32_t kMessageClickOptions = 134;
+    static constexpr int32_t kMovableEntityType = 2005;
 
     CSpawnPoint();
     std::unique_ptr<CEditorItem> Clone() const override;
@@ -421,6 +422,8 @@ public:
 private:
     CSpawnPoint(const CSpawnPoint& other);
     void SendTransform();
+    // Message 17 in the layout the entity reads.
+    void SendOrientation();
 
     char m_sName[kNameChars + 1] = {};
     char m_sFile[kPathChars + 1] = {};

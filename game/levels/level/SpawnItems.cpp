@@ -155,7 +155,7 @@ int32_t CSpawnPoint::EntityTypeOf(const char* pName)
     if (std::strcmp(pName, "door") == 0)
         return 2003;
     if (std::strcmp(pName, "movable") == 0)
-        return 2005;
+        return kMovableEntityType;
     return -1;
 }
 
@@ -176,8 +176,21 @@ void CSpawnPoint::SendTransform()
     const SVec3 vAt = GetWorldPosition();
     float aPosition[3] = {vAt.x, vAt.y, vAt.z};
     m_pEntity->SendGameplayMessage(kMessageSetPosition, aPosition, sizeof(aPosition));
+    SendOrientation();
+}
+
+void CSpawnPoint::SendOrientation()
+{
+    // A door reads the nine rotation values first (three zero words follow); a movable object reads its
+    // position first, then the rotation: given the door's layout it would stand at the rotation's first row.
     float aOrientation[12] = {};
-    GetWorldRotation(aOrientation);
+    const bool bPositionFirst = EntityTypeOf(m_sName) == kMovableEntityType;
+    GetWorldRotation(aOrientation + (bPositionFirst ? 3 : 0));
+    if (bPositionFirst)
+    {
+        const SVec3 vAt = GetWorldPosition();
+        aOrientation[0] = vAt.x, aOrientation[1] = vAt.y, aOrientation[2] = vAt.z;
+    }
     m_pEntity->SendGameplayMessage(kMessageSetOrientation, aOrientation, sizeof(aOrientation));
 }
 
@@ -275,9 +288,7 @@ void CSpawnPoint::SetRotation(const float* pRows)
     CEditorItem::SetRotation(pRows);
     if (m_pEntity)
     {
-        float aOrientation[12] = {};
-        GetWorldRotation(aOrientation);
-        m_pEntity->SendGameplayMessage(kMessageSetOrientation, aOrientation, sizeof(aOrientation));
+        SendOrientation();
         m_pEntity->RequestReliableSync();
     }
 }

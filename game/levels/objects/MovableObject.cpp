@@ -127,6 +127,9 @@ bool LoadInstanceMesh(CMorvaInstanceEntity* pInstance, int32_t nMeshType)
             pInstance->UseMeshSkeleton();
             pPlayer->PlayLoop(0, 1.0f, 0, -1, 1.0f);
         }
+    // Posed on its own skeleton with or without an animation: its handle bones follow the object (without
+    // bone matrices no handle could be taken).
+    pInstance->UseMeshSkeleton();
     return true;
 }
 
@@ -828,8 +831,11 @@ void CGameComponent_MovableObject::CGameplayClass::Update()
     }
     else
     {
+        // Nobody pushing: the object stands still, turning no more either (a push's last turn would
+        // otherwise spin it in place for good).
         const float aZero[3] = {0, 0, 0};
         m_pBody->SetLinearVelocity(0, aZero);
+        m_pBody->SetAngularVelocity(0, aZero);
     }
     m_fPushSpeed = fPush;
     Uprighting();
@@ -840,10 +846,39 @@ void CGameComponent_MovableObject::CGameplayClass::OnNetworkDataReceived()
 {
     if (!m_pBody)
         return;
+    // Where another peer simulates the object, its body is carried along by the received states (kinematic:
+    // it pushes this peer's characters aside and is not moved by them, nor does it fall); the peer that
+    // takes the object over simulates it again.
+    const bool bSimulated = !m_pEntity || m_pEntity->IsSimulatedHere();
+    if (m_pBody->GetFlag(CPhysicsMeshData::e_FlagDynamic) != bSimulated)
+        m_pBody->SetFlag(-1, CPhysicsMeshData::e_FlagDynamic, bSimulated);
+    // A peer's transform that is not finite, or a rotation of no length, moves nothing (the physics world
+    // would not recover from it): the block keeps the body's.
+    float fLengthSq = 0.0f;
+    for (float f : m_State.aOrientation)
+        fLengthSq += f * f;
+    bool bFinite = std::isfinite(fLengthSq) && fLengthSq > 1e-6f;
+    for (float f : m_State.aPosition)
+        bFinite = bFinite && std::isfinite(f);
     float aRotation[9];
+    if (!bFinite)
+    {
+        LogPrintf("Movable object %d: a received transform that is not finite is ignored\n",
+                  m_pEntity ? m_pEntity->GetNetworkId() : -1);
+        m_pBody->GetRotation(0, aRotation);
+        m_pBody->GetPosition(0, m_State.aPosition);
+        MatrixToQuaternion(m_State.aOrientation, aRotation);
+        return;
+    }
+    const float fLength = std::sqrt(fLengthSq);
+    for (float& f : m_State.aOrientation)
+        f /= fLength;
     CameraMath::QuaternionToMatrix(m_State.aOrientation, aRotation);
     m_pBody->SetRotation(0, aRotation);
     m_pBody->SetPosition(0, m_State.aPosition);
+    // The instance stands where the body does: the world's queries meet the object there, not where it was.
+    if (m_pInstance)
+        SetInstanceTransform(m_pInstance, aRotation, m_State.aPosition);
     SendTransform();
 }
 
@@ -975,6 +1010,16 @@ void CGameComponent_MovableObject::CDrawClass::Update()
     }
     else if (!bRolling)
         StopSound();
+}
+
+int32_t CGameComponent_MovableObject::CDrawClass::ReadState(const void* pSrc)
+{
+    const int32_t nLength = CGC_DrawInterface::ReadState(pSrc);
+    // Each state received from the peer that simulates the object also moves this peer's body.
+    if (m_pEntity && !m_pEntity->IsSimulatedHere())
+        if (CGameplayClass* pGameplay = m_pComponent->Gameplay())
+            pGameplay->CopyStateFrom(this);
+    return nLength;
 }
 
 void CGameComponent_MovableObject::CDrawClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData,

@@ -131,6 +131,8 @@ public:
     void Update() override;
     void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
+    // The block was overwritten from the received state (each state where another peer simulates the object,
+    // or a take-over): the body (kinematic unless simulated here) and the instance take its transform.
     void OnNetworkDataReceived() override;
 
     // Loads the mesh from a "list" element: its "ID", and its first child's "file", "anim", "animcount".
@@ -182,6 +184,9 @@ public:
     void Reset() override;
     void Deactivate() override;
     void Update() override;
+    // The received state; where another peer simulates the object, the gameplay half takes it too (its body
+    // and instance follow the object).
+    int32_t ReadState(const void* pSrc) override;
     void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
 

@@ -4,6 +4,7 @@
 #include "engine/media/physics/PhysicsMeshData.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,13 @@ public:
     void SetRotation(int, const float* p) override { std::memcpy(aRotation, p, sizeof(aRotation)); }
     void SetLinearVelocity(int, const float* p) override { std::memcpy(aVelocity, p, sizeof(aVelocity)); }
     void GetLinearVelocity(int, float* pOut3) override { std::memcpy(pOut3, aVelocity, sizeof(aVelocity)); }
+    void SetAngularVelocity(int, const float* p) override { std::memcpy(aTurning, p, sizeof(aTurning)); }
+    bool GetFlag(int nFlag) override { return nFlag >= 0 && nFlag < 32 && ((nFlags >> nFlag) & 1u); }
+    void SetFlag(int, int nFlag, bool bValue) override
+    {
+        if (nFlag >= 0 && nFlag < 32)
+            nFlags = bValue ? nFlags | (1u << nFlag) : nFlags & ~(1u << nFlag);
+    }
     int GetContacts(int, CPhysicsMeshData** pOut, int nMax) override
     {
         const int n = std::min(int(contacts.size()), nMax);
@@ -35,5 +43,7 @@ public:
     float aPosition[3] = {0, 0, 0};
     float aRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float aVelocity[3] = {0, 0, 0};
+    float aTurning[3] = {0, 0, 0}; // the angular velocity last set
+    uint32_t nFlags = e_BitGravity | e_BitDynamic | e_BitCollides; // as a movable object's body is made
 };
 } // namespace levelstest

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 namespace
@@ -139,9 +140,11 @@ TEST_F(SpawnPointPoolTest, MovingASpawnPointMovesItsEntityAndSendsItsStateAgain)
 
     const float aQuarterTurn[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
     spawn.SetRotation(aQuarterTurn);
-    EXPECT_FLOAT_EQ(movable.aRotation[2], 1.0f);
-    EXPECT_FLOAT_EQ(movable.aRotation[6], -1.0f) << "row by row";
-    EXPECT_FLOAT_EQ(movable.aRotation[9], 0.0f);
+    // A movable object reads its position, then the rotation row by row.
+    EXPECT_FLOAT_EQ(movable.aRotation[0], 7.0f);
+    EXPECT_FLOAT_EQ(movable.aRotation[2], 9.0f);
+    EXPECT_FLOAT_EQ(movable.aRotation[3 + 2], 1.0f);
+    EXPECT_FLOAT_EQ(movable.aRotation[3 + 6], -1.0f) << "row by row";
     EXPECT_TRUE(pending());
     Step(40);
 
@@ -156,5 +159,32 @@ TEST_F(SpawnPointPoolTest, MovingASpawnPointMovesItsEntityAndSendsItsStateAgain)
     EXPECT_EQ(movable.nPositions, nPositions + 1);
     EXPECT_TRUE(pending());
     spawn.Deactivate(0);
+}
+
+// Each kind gets its orientation in the layout it reads: a door the nine rotation values row by row and
+// three zero words, a movable object its position first (given the door's layout, it would stand at the
+// rotation's first row).
+TEST_F(SpawnPointPoolTest, EachKindGetsItsOrientationInTheLayoutItReads)
+{
+    const float aQuarterTurn[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+    const float aDoorExpected[12] = {0, 0, 1, 0, 1, 0, -1, 0, 0, 0, 0, 0};
+    const float aMovableExpected[12] = {100, 5, -40, 0, 0, 1, 0, 1, 0, -1, 0, 0};
+    for (const auto& [szKind, nType, pExpected] :
+         {std::tuple{"door", 2003, aDoorExpected}, std::tuple{"movable", 2005, aMovableExpected}})
+    {
+        SSpawnedState state;
+        CTestEntity* pEntity = PooledWithState(nType, state);
+        CSpawnPoint spawn;
+        spawn.SetName(szKind);
+        spawn.SetFilePath(m_sFile.c_str());
+        spawn.SetPosition(SVec3{100.0f, 5.0f, -40.0f});
+        spawn.SetRotation(aQuarterTurn);
+        spawn.Activate(1);
+        ASSERT_EQ(spawn.GetEntity(), pEntity) << szKind;
+        EXPECT_EQ(state.nRotations, 1) << szKind;
+        for (int i = 0; i < 12; ++i)
+            EXPECT_FLOAT_EQ(state.aRotation[i], pExpected[i]) << szKind << " word " << i;
+        spawn.Deactivate(0);
+    }
 }
 } // namespace

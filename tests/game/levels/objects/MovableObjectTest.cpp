@@ -200,9 +200,11 @@ TEST_F(MovableObjectTest, OppositePushesCancel)
     Push(0, 1, 0);
     Push(1, -1, 0);
     m_Body.aVelocity[0] = 7.0f;
+    m_Body.aTurning[1] = 3.0f;
     Gameplay()->Update();
     EXPECT_EQ(Gameplay()->GetPushSpeed(), 0.0f);
     EXPECT_FLOAT_EQ(m_Body.aVelocity[0], 0.0f); // stopped, not left rolling
+    EXPECT_FLOAT_EQ(m_Body.aTurning[1], 0.0f) << "nor left spinning in place";
     // A push across the first counts as a new direction, not against it.
     Push(1, 0, 1);
     Gameplay()->Update();
@@ -512,6 +514,7 @@ protected:
     CTestEntity* m_pMovable = nullptr;
     CGameComponent_MovableObject* m_pComponent = nullptr;
     CTestBody m_Body;
+    CTestBody m_RemoteBody; // another peer's copy of the object, when a test makes one
 };
 } // namespace
 
@@ -563,4 +566,67 @@ TEST_F(MovableContactsTest, TheOwnersTransformIsWhatEveryPeerShows)
         EXPECT_FLOAT_EQ(shown.aOrientation[k], owner.aOrientation[k]) << k;
     EXPECT_NEAR(std::fabs(owner.aOrientation[1]), std::sqrt(0.5f), 1e-4f) << "a quarter turn about y";
     EXPECT_NEAR(m_pComponent->GetDrawPosition()[0], 120.0f, 0.01f);
+}
+
+// Another peer's object: its body (and the instance the world's queries meet) follows each state received from
+// the owner, kinematic, a packet behind while it moves and where the owner's is once the last one is due; a
+// state that is not finite moves nothing; taken over, it is simulated again where it stood.
+TEST_F(MovableContactsTest, AnotherPeersObjectHasItsBodyCarriedByEachReceivedState)
+{
+    CTestEntity* pRemote = Active(310, 1, kMovableObjectEntityType);
+    ASSERT_NE(pRemote, nullptr);
+    auto* pReplica = new CGameComponent_MovableObject();
+    ASSERT_GE(pRemote->AddComponent(pReplica), 0);
+    pRemote->Reset();
+    ASSERT_FALSE(pRemote->IsSimulatedHere());
+    CTestBody& remoteBody = m_RemoteBody;
+    auto* pRemoteInstance = new CMorvaInstanceEntity();
+    pReplica->Gameplay()->Attach(pRemoteInstance, &remoteBody, nullptr, 0);
+    remoteBody.aPosition[0] = -500.0f; // where it was placed before the owner moved it
+
+    uint8_t aPacket[CEntityDataManager::kPacketBytes];
+    int32_t nLength = 0;
+    const auto SendToReplica = [&]() {
+        ASSERT_TRUE(m_pMovable->BuildStatePacket(aPacket, int32_t(sizeof(aPacket)), &nLength));
+        ASSERT_GE(nLength, int32_t(sizeof(SMovableObjectState)));
+        pRemote->NetworkRead(aPacket, nLength, GetEngineClockTime());
+    };
+    const float aQuarter[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
+    std::memcpy(m_Body.aRotation, aQuarter, sizeof(aQuarter));
+    m_Body.aPosition[2] = 50.0f;
+    for (int i = 0; i < 30; ++i)
+    {
+        m_Body.aPosition[0] += 2.0f;
+        Step();
+        SendToReplica();
+    }
+    EXPECT_FALSE(remoteBody.GetFlag(MorvaEngine::CPhysicsMeshData::e_FlagDynamic)) << "carried, not simulated here";
+    EXPECT_TRUE(remoteBody.GetFlag(MorvaEngine::CPhysicsMeshData::e_FlagCollides)) << "and still met by this peer's bodies";
+    EXPECT_GT(remoteBody.aPosition[0], 40.0f) << "it follows the owner";
+    EXPECT_LT(remoteBody.aPosition[0], 60.0f) << "a due packet behind";
+    Step(10);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(remoteBody.aPosition[k], m_Body.aPosition[k]) << "position " << k;
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(remoteBody.aRotation[k], aQuarter[k], 1e-5f) << "rotation " << k;
+    EXPECT_FLOAT_EQ(pRemoteInstance->m_aPosition[0], 60.0f) << "the world's queries meet it where it is";
+    EXPECT_NEAR(pRemoteInstance->m_aOrientation[2], -1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(pReplica->Draw()->GetState().aPosition[0], 60.0f) << "shown there too";
+
+    // A peer's state that is not finite leaves the body where it stands.
+    ASSERT_TRUE(m_pMovable->BuildStatePacket(aPacket, int32_t(sizeof(aPacket)), &nLength));
+    const float fBad = std::nanf("");
+    std::memcpy(aPacket + nLength - int32_t(sizeof(SMovableObjectState)) + 8, &fBad, sizeof(fBad));
+    pRemote->NetworkRead(aPacket, nLength, GetEngineClockTime());
+    Step(10);
+    EXPECT_FLOAT_EQ(remoteBody.aPosition[0], 60.0f);
+    EXPECT_FLOAT_EQ(pReplica->Gameplay()->GetState().aPosition[0], 60.0f) << "nor does it reach the block";
+
+    // Taken over (its last state the one that was not finite): simulated here again where it stood.
+    pRemote->SetSimulatedHere(true);
+    pRemote->CopyDrawStateToGameplay();
+    EXPECT_TRUE(remoteBody.GetFlag(MorvaEngine::CPhysicsMeshData::e_FlagDynamic));
+    EXPECT_FLOAT_EQ(remoteBody.aPosition[0], 60.0f);
+    EXPECT_FLOAT_EQ(pReplica->Gameplay()->GetState().aPosition[0], 60.0f) << "what it sends from now on";
+    pRemote->Deactivate();
 }
