@@ -325,8 +325,15 @@ void ProjectOntoSegmentXZ(const float* pPoint, const float* pStart, float* pEnd)
 namespace
 {
 // A thrown item that came to rest becomes a world item to pick up (count 1, at its pose).
+// nItem: the item's database index; the world item carries the item's own id, as picked-up items do.
 bool LandThrownWorldItem(int32_t nItem, const float* pPose12)
 {
+    const SObjectRecord* pRecord = ItemRecord(nItem);
+    if (!pRecord)
+    {
+        LogPrintf("Bullets: a thrown item %d outside the items lands as nothing\n", nItem);
+        return false;
+    }
     CEntityPool* pPool = CEntityPool::Get();
     CGameComponent_WorldItem* pItem =
         CGameComponent_WorldItem::Of(pPool ? pPool->TakeEntity(kWorldItemEntityType) : nullptr);
@@ -335,7 +342,7 @@ bool LandThrownWorldItem(int32_t nItem, const float* pPose12)
         LogPrintf("Bullets: no world item free for a thrown item %d\n", nItem);
         return false;
     }
-    pItem->SetItemId(nItem);
+    pItem->SetItemId(int32_t(pRecord->nId));
     pItem->SetCount(1);
     pItem->RefreshState();
     pItem->SetPosition(pPose12 + 9);

@@ -22,6 +22,7 @@ SHoleRenderState s_aHoleRing[kHoleSlots];    // written by the main thread, slot
 int32_t s_nHoleWrite = 0;                     // main thread
 std::atomic<int32_t> s_nHoleRead{-1};         // stored by the main thread, loaded by the renderer
 FHoleActionPoint s_pfnHoleActionPoint = nullptr;
+FHoleInputsEdit s_pfnHoleInputsEdit = nullptr; // main thread
 
 float Length3(const float* v)
 {
@@ -171,6 +172,8 @@ void WriteHoleRenderState()
 {
     SHoleFrameInputs in;
     GatherHoleFrameInputs(&in);
+    if (s_pfnHoleInputsEdit)
+        s_pfnHoleInputsEdit(&in);
     WriteHoleRenderState(in);
 }
 
@@ -214,6 +217,11 @@ void BindHoleTextures(int32_t* pSlot)
     BindTextureHandle(p->m_nTexture1, *pSlot);
     SetSampler(GetSamplerRow(e_SamplerWrap), *pSlot);
     *pSlot += 1;
+}
+
+void SetHoleInputsEditForTest(FHoleInputsEdit pfnEdit)
+{
+    s_pfnHoleInputsEdit = pfnEdit;
 }
 
 void ResetHoleRingForTest()

@@ -84,3 +84,7 @@ void SetHoleActionPointSource(FHoleActionPoint pfnSource);
 
 // Tests: both ring indices back to their start (write 0, read -1).
 void ResetHoleRingForTest();
+// Tests: an edit of each frame's gathered inputs before the frame's write (null: none), e.g. a frame that
+// writes no player sphere.
+using FHoleInputsEdit = void (*)(SHoleFrameInputs* pInputs);
+void SetHoleInputsEditForTest(FHoleInputsEdit pfnEdit);

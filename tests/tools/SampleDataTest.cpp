@@ -159,9 +159,14 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_NE(CDataChecksum::GetChecksum(), 0u);
         CDataChecksum::Reset();
         // The starting kit, the projectile weapons, the fire weapons, the flamethrower's sight, the storage
-        // chest's kit, the smouldering torch stub, the camp's wood, the pet crow, the debug item and the debug
-        // bundle: every reference resolves, the bundle's list too.
-        EXPECT_EQ(data.GetObjectCount(), 44);
+        // chest's kit, the smouldering torch stub, the camp's wood, the pet crow, the debug item, the debug
+        // bundle and the supply crate: every reference resolves, the bundle's list too.
+        EXPECT_EQ(data.GetObjectCount(), 45);
+        // The javelin comes back after a throw: its shaft always stays, with its pool of bodies.
+        const SObjectRecord* pShaft = data.GetObjectRecord(data.FindObjectIndexByName("ID_JAVELIN_SHAFT"));
+        ASSERT_NE(pShaft, nullptr);
+        EXPECT_EQ(pShaft->ammunition.fPercentCanBeLoot, 100.0f);
+        EXPECT_GT(pShaft->GetPhysicObjectCount(), 0);
         const SObjectRecord* pStub = data.GetObjectRecord(data.FindObjectIndexByName(SampleData::kCampTorchStubId));
         ASSERT_NE(pStub, nullptr);
         EXPECT_EQ(pStub->nKind, e_ItemSmouldering);

@@ -1,5 +1,5 @@
-// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|torch|grenade|barricade|barrel|
-//   question|well|chest|sky|door|sphere] [material folder]
+// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|torch|grenade|javelin|barricade|
+//   barrel|question|well|chest|sky|door|sphere] [material folder]
 //   [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
 //     "crate.mat", "Default.mat" and the texture as "crate_diffuse.tga" and "crate_diffuse.dds", and the
@@ -7,7 +7,9 @@
 //     a physics box for the lid, and the helper bones "FX_Fire" and "Light_Fire" for its fire and light) with
 //     its collision mesh "WorkshopCollision.p3m" and ".cmh" (the crate alone), and the camp's emitter
 //     "emitter.p3m" and "emitter.cmh" (the workshop's crate with the keeper's bone "NPC_Keeper" in front of it
-//     and the obstacle node "obs_emitter", its footprint);
+//     and the obstacle node "obs_emitter", its footprint), and the supply crate "SupplyCrate.p3m" and
+//     "SupplyCrate.cmh" (a crate of 120 units on its node "supply", no collision) with its lit, normal-mapped
+//     material "SupplyCrate.mat" (its textures "SupplyCrate_diffuse" and "SupplyCrate_normal", both forms);
 //   cube: "Cube.p3m" and "Cube.cmh", the same box with its material "Cube.mat" (the "Diffuse" effect and a
 //     grey checker, as the barrier, question mark and well materials with their own colours), and
 //     "Outline.p3m" and "Outline.cmh", the box without a collision hull that outlines an area;
@@ -34,6 +36,8 @@
 //     at the far end) on its one bone "SK_Root", and its lit material "Torch.mat";
 //   grenade: "Grenade.p3m" and "Grenade.cmh", a thrown charge of 12 units about its one bone "SK_Root" with a
 //     physics box about it (the body it flies and bounces as), and its lit material "Grenade.mat";
+//   javelin: "Javelin.p3m" and "Javelin.cmh", a shaft of 120 units along z about its one bone "SK_Root" with a
+//     physics box along it (the body it bounces back and falls as), and its lit material "Javelin.mat";
 //   barricade: "Barriere.p3m" and "Barriere.cmh", a barrier of three materials (wood "Bois", grate
 //     "Grille", iron "Fer") in four stages (25, 50, 75, 100): one piece node per material and stage carrying
 //     one drawn board and a physics box ("box_phy_"), a post, three "capsule_line" capsules along the
@@ -738,6 +742,7 @@ const SRgb kFlamethrowerColours[2] = {{150, 40, 30}, {170, 60, 40}};
 const SRgb kSightColours[2] = {{40, 160, 60}, {50, 175, 70}};
 const SRgb kTorchColours[2] = {{105, 65, 30}, {125, 80, 40}};
 const SRgb kGrenadeColours[2] = {{60, 75, 40}, {75, 90, 50}};
+const SRgb kJavelinColours[2] = {{150, 120, 70}, {165, 135, 80}};
 const SRgb kNormalColours[2] = {{118, 128, 250}, {138, 128, 250}};
 bool WriteLitMaterial(const std::string& sFolder, const std::string& sName, const SRgb (&colours)[2])
 {
@@ -788,11 +793,11 @@ int main(int argc, char** argv)
     const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
         (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" && sKind != "walker" &&
-         sKind != "bat" && sKind != "flamethrower" && sKind != "torch" && sKind != "grenade" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky" && sKind != "door" &&
+         sKind != "bat" && sKind != "flamethrower" && sKind != "torch" && sKind != "grenade" && sKind != "javelin" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky" && sKind != "door" &&
          sKind != "sphere"))
     {
         std::fprintf(stderr,
-                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|torch|grenade|barricade|barrel|question|well|chest|sky|"
+                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|torch|grenade|javelin|barricade|barrel|question|well|chest|sky|"
                      "door|sphere] "
                      "[material folder] [crate folder]\n",
                      argv[0]);
@@ -859,6 +864,17 @@ int main(int argc, char** argv)
                                             bSwapped, {0}, body)
                        .Save((sFolder + "Grenade" + (bSwapped ? ".p3m" : ".cmh")).c_str());
         bOk &= WriteLitMaterial(sFolder, "Grenade", kGrenadeColours);
+    }
+    else if (sKind == "javelin")
+    {
+        // Thrown, it flies along its z axis; bouncing back, it falls and rests as its one body.
+        const float aCentre[3] = {0, 0, 0}, aHalf[3] = {2, 2, 60};
+        const std::vector<MeshSamples::SPhysicsBox> body = {{0, {0, 0, 0}, {2, 2, 60}}};
+        for (const bool bSwapped : {true, false})
+            bOk &= MeshSamples::SkinnedMesh({{"SK_Root", -1, {0, 0, 0}}}, aCentre, aHalf, "Javelin", sMaterialFolder,
+                                            bSwapped, {0}, body)
+                       .Save((sFolder + "Javelin" + (bSwapped ? ".p3m" : ".cmh")).c_str());
+        bOk &= WriteLitMaterial(sFolder, "Javelin", kJavelinColours);
     }
     else if (sKind == "character" || sKind == "bat")
     {
@@ -1020,6 +1036,14 @@ int main(int argc, char** argv)
                                                 "</material>\n");
         bOk &= WriteTga(sFolder + "crate_diffuse.tga", kCrateColours);
         bOk &= WriteDds(sFolder + "crate_diffuse.dds", kCrateColours);
+        // The supply crate: the crate's colours under a lit, normal-mapped material (the scene shaders with a
+        // see-through hole variant draw it).
+        const float aSupplyCentre[3] = {0, 0, 0}, aSupplyHalf[3] = {60, 60, 60};
+        for (const bool bSwapped : {true, false})
+            bOk &= MeshSamples::SkinnedMesh({{"supply", -1, {0, 0, 0}}}, aSupplyCentre, aSupplyHalf, "SupplyCrate",
+                                            sMaterialFolder, bSwapped, {0})
+                       .Save((sFolder + "SupplyCrate" + (bSwapped ? ".p3m" : ".cmh")).c_str());
+        bOk &= WriteLitMaterial(sFolder, "SupplyCrate", kCrateColours);
     }
     if (!bOk)
     {

@@ -3,6 +3,7 @@
 #include "tools/sample_data/SampleData.h"
 #include "tools/sample_data/CampEditorLists.h"
 #include "tools/sample_data/CampGroundObjects.h"
+#include "tools/sample_data/ThrownJavelinSamples.h"
 #include "tools/sample_data/SampleWeapons.h"
 #include "tools/sample_data/WalkerSamples.h"
 #include "tools/sample_data/CharacterSamples.h"
@@ -449,6 +450,8 @@ bool WriteGameDataSamples(const fs::path& root)
     bundle.bDebug = true;
     bundle.listedItems = {"ID_BULLETS"};
     world.items.push_back(bundle);
+    FitJavelinForThrowing(world);
+    AddSupplyCrate(world);
     // The camp plays its ambient music: track 3 by day, track 1 by night (kMusicTracks).
     world.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "", "", 1.0f, 3, 1, {}},
                                {"SOUND_ENVIRONMENT_TOWN", "", "", 1.0f, -1, -1, {}},
@@ -1429,6 +1432,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
                                            std::pair{kFlamethrowerFolder, "flamethrower"},
                                            std::pair{kTorchFolder, "torch"},
                                            std::pair{kGrenadeFolder, "grenade"},
+                                           std::pair{kJavelinFolder, "javelin"},
                                            std::pair{kBarricadeFolder, "barricade"},
                                            std::pair{kBarrelFolder, "barrel"},
                                            std::pair{kQuestionFolder, "question"},

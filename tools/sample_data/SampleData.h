@@ -120,10 +120,10 @@ inline constexpr const char* kBatMesh = "/ObjetCommun/Objects/Weapons/BaseballBa
 // The torch that lies burning on the ground once laid down.
 inline constexpr const char* kTorchFolder = "ObjetCommun/Objects/Weapons/Torch/";
 inline constexpr const char* kTorchMesh = "/ObjetCommun/Objects/Weapons/Torch/Torch.cmh";
-// The grenade's thrown charge, with the physics body it flies as; four in flight at once.
+// The grenade's thrown charge, with the physics body it flies as; two in flight at once.
 inline constexpr const char* kGrenadeFolder = "ObjetCommun/Objects/Weapons/Grenade/";
 inline constexpr const char* kGrenadeMesh = "/ObjetCommun/Objects/Weapons/Grenade/Grenade.cmh";
-inline constexpr float kGrenadeBodies = 4.0f;
+inline constexpr float kGrenadeBodies = 2.0f;
 inline constexpr const char* kFlamethrowerFolder = "ObjetCommun/Objects/Weapons/Flamethrower/";
 inline constexpr const char* kFlamethrowerMesh = "/ObjetCommun/Objects/Weapons/Flamethrower/Flamethrower.cmh";
 inline constexpr const char* kFlamethrowerSightMesh = "/ObjetCommun/Objects/Weapons/Flamethrower/Sight.cmh";

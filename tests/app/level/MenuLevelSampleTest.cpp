@@ -120,6 +120,7 @@
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/scene/camera/CameraMath.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/weapons/PersoEquipment.h"
 #include "ui/camp/MenuUpgrade.h"
@@ -1163,6 +1164,144 @@ TEST_F(SampleDataRun, RifleShotsKillAWalkerAndAGrenadeKillsTheOther)
         }
         EXPECT_EQ(now, kept[k]) << "the frozen walker " << k << "'s bones moved";
     }
+}
+
+// The player throws a javelin across the camp: in his hands, the aim key held with the cursor on the ground
+// ahead, the fire key pressed; it leaves his bag and flies on its arc through the bullet manager, strikes
+// the ground, bounces back as its pooled physics body and, once at rest, lies as the javelin (a world item
+// of his peer). He walks up to it and his use input picks it up: his bag holds it again.
+TEST_F(SampleDataRun, AThrownJavelinFliesLandsAndIsPickedUpAgain)
+{
+    inputtest::CFakeInputScope input; // the cursor, over a 640 x 480 window
+    input.m_backend.m_bHasWindow = true;
+    input.m_backend.m_nClientWidth = int(CameraMath::kVirtualScreenW);
+    input.m_backend.m_nClientHeight = int(CameraMath::kVirtualScreenH);
+    struct SKeepWindowActive
+    {
+        bool bWas = WindowActive().load();
+        ~SKeepWindowActive() { WindowActive().store(bWas); }
+    } active;
+    WindowActive().store(true);
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const int32_t nJavelin = pData->FindObjectIndexByName("ID_JAVELIN");
+    ASSERT_GE(nJavelin, 0);
+    const SObjectRecord* pJavelin = pData->GetObjectRecord(nJavelin);
+    ASSERT_NE(pJavelin, nullptr);
+    // Each frame the cursor is put on the ground point aimed at, as the screen shows it.
+    float aTarget[3] = {0, 0, 0};
+    int32_t nOnScreen = 0;
+    const auto frame = [&]() {
+        CloseTutorial();
+        PutNpcsOnThePlayersTeam();
+        float afScreen[2];
+        if (GetPersoShell().ProjectToScreen(aTarget, afScreen))
+        {
+            input.m_backend.m_nCursorX = int(std::lround(afScreen[0]));
+            input.m_backend.m_nCursorY = int(std::lround(afScreen[1]));
+            ++nOnScreen;
+        }
+        game.Frame();
+    };
+    for (int i = 0; i < 300 && !(game.IsLevelStartFadeDone() && !game.IsFading()); ++i)
+        frame();
+    ASSERT_TRUE(game.IsLevelStartFadeDone() && !game.IsFading()) << "the level's fade from black is over";
+    // The ground 500 units ahead of him, the way the camera looks.
+    float aFrom[3], aAxes[9];
+    pPlayer->GetPosition(aFrom);
+    CKelvarCamera::GetCameraMatrix(0, aAxes);
+    const float fAhead = std::hypot(aAxes[6], aAxes[8]);
+    ASSERT_GT(fAhead, 0.1f);
+    aTarget[0] = aFrom[0] + 500.0f * aAxes[6] / fAhead;
+    aTarget[1] = aFrom[1];
+    aTarget[2] = aFrom[2] + 500.0f * aAxes[8] / fAhead;
+    // The javelin in his hands; the aim and fire keys of keyboard-and-mouse play.
+    SInventory& inventory = pPlayer->GetInventory()->GetInventory();
+    const int32_t nHandle = inventory.Add(MakeItemStack(nJavelin, 1, e_StackWeapon), true);
+    ASSERT_GE(nHandle, 0);
+    pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_02, nHandle);
+    pPlayer->GetEquipment().SetInHands(e_Slot_Weapon_02);
+    pPlayer->SetKeyboardMouseMode(true);
+    constexpr int kFireScan = 0x39; // space
+    constexpr int kAimScan = 0x2A;  // left shift
+    CPaddleManager* pPads = CPaddleManager::Get();
+    ASSERT_NE(pPads, nullptr);
+    pPads->SetLinkKeyboard(0, e_PadGoal_Fire, KeyOfScanCode(kFireScan));
+    pPads->SetLinkKeyboard(0, e_PadGoal_AimKey, KeyOfScanCode(kAimScan));
+    pPads->SetPlayerPaddle(0, 0, 0);
+    for (int i = 0; i < 10; ++i)
+        frame();
+    input.m_backend.Key(kAimScan, true);
+    for (int i = 0; i < 30; ++i) // the javelin is raised
+        frame();
+    EXPECT_TRUE(pPlayer->IsAiming()) << "the aim key held";
+    ASSERT_EQ(HeldCount(*pPlayer, nJavelin), 1u);
+    input.m_backend.Key(kFireScan, true);
+    frame();
+    input.m_backend.Key(kFireScan, false);
+    // It leaves his hand and flies: the bullet manager carries it on its arc, above the ground, then lets
+    // it strike.
+    CBulletNetworkManager* pBullets = CBulletNetworkManager::Get();
+    ASSERT_NE(pBullets, nullptr);
+    int32_t nFlying = 0;
+    float fHighest = -1.0e9f;
+    for (int i = 0; i < 240 && (nFlying == 0 || pBullets->GetActiveCount() > 0); ++i)
+    {
+        frame();
+        for (int32_t n = 0; n < pBullets->GetActiveCount(); ++n)
+            if (const SBulletNetwork* pBullet = pBullets->GetBullet(n); pBullet && pBullet->shot.nWeaponItem == nJavelin)
+            {
+                ++nFlying;
+                fHighest = std::max(fHighest, pBullet->afVisualPosition[1] - aFrom[1]);
+            }
+    }
+    input.m_backend.Key(kAimScan, false);
+    EXPECT_GT(nOnScreen, 0) << "the ground ahead was on the screen to aim at";
+    EXPECT_EQ(HeldCount(*pPlayer, nJavelin), 0u) << "the javelin left his bag";
+    ASSERT_GT(nFlying, 3) << "no javelin flew";
+    EXPECT_GT(fHighest, 50.0f) << "it flew above the ground";
+    ASSERT_NE(pBullets->GetLastStuckPosition(), nullptr) << "it struck nothing";
+    EXPECT_LT(std::hypot(pBullets->GetLastStuckPosition()[0] - aTarget[0], pBullets->GetLastStuckPosition()[2] - aTarget[2]),
+              400.0f)
+        << "it struck the ground near the point aimed at";
+    // It bounces back as a body and comes to rest as the javelin lying on the ground.
+    const auto LyingJavelin = [&]() -> CGameEntity* {
+        for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
+            if (CGameEntity* p = CGameEntity::GetRegistered(i); p && p->IsActive() && p->GetEntityType() == kWorldItemEntityType)
+                if (const CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(p);
+                    pItem && pItem->Draw()->GetState().nItemId == int32_t(pJavelin->nId))
+                    return p;
+        return nullptr;
+    };
+    CGameEntity* pLying = nullptr;
+    for (int i = 0; i < 600 && !pLying; ++i)
+    {
+        frame();
+        pLying = LyingJavelin();
+    }
+    ASSERT_NE(pLying, nullptr) << "the javelin never came to rest as an item";
+    const auto& state = CGameComponent_WorldItem::Of(pLying)->Draw()->GetState();
+    const float* pStruck = pBullets->GetLastStuckPosition();
+    EXPECT_LT(std::hypot(state.afPosition[0] - pStruck[0], state.afPosition[2] - pStruck[2]), 1500.0f)
+        << "it lies where its bounce from the strike took it";
+    EXPECT_NEAR(state.afPosition[1], aFrom[1], 60.0f) << "it lies on the ground";
+    // He walks up to it and picks it up with his use input.
+    const float aBeside[3] = {state.afPosition[0] + 30.0f, state.afPosition[1], state.afPosition[2]};
+    pPlayer->SetPosition(aBeside, true);
+    for (int i = 0; i < 20; ++i)
+        frame();
+    for (int i = 0; i < 60 && HeldCount(*pPlayer, nJavelin) == 0; ++i)
+    {
+        ForceGoal(e_PadGoal_Use, i % 10 == 0 ? e_ButtonJustPressed : e_ButtonNoForcedState);
+        frame();
+    }
+    ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+    EXPECT_EQ(HeldCount(*pPlayer, nJavelin), 1u) << "his bag holds the javelin again";
+    EXPECT_FALSE(pLying->IsActive()) << "it is gone from the ground";
 }
 
 // The player finishes a walker: a strong hit stops it under half its life and it offers its finish to her;
