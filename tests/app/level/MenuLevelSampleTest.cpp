@@ -641,6 +641,10 @@ TEST_F(SampleDataRun, TheCampsWalkersStandOnItsFloorAndOneWalksAroundACrate)
     // The first walker is told to walk to a point behind the flat block's crate at (-800, -1450) (70 units
     // each side of its centre): the straight line crosses the crate.
     CGameEntity_Character* pWalker = walkers[0];
+    // The walk draws from the process's one random sequence (where the walker brushes the crate's corner it
+    // may take itself for blocked and give its order up), whose place here follows every draw the camp's
+    // start made: restarted from a seed of its own, the walk does not change with the sample's other content.
+    RandomSeed(20261216);
     float aStart[3];
     pWalker->GetGameplayPosition(aStart);
     const float aGoal[3] = {aStart[0] + 550.0f, 0.0f, aStart[2] - 350.0f};
