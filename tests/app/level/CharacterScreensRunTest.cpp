@@ -86,9 +86,9 @@ double ColourDistance(const std::vector<uint32_t>& texels, const float* pRectA, 
     return fDistance;
 }
 
-// The pixels under a design rectangle whose brightness differs from the rectangle's median by more than
-// 40: the ink of a text or an icon on a plain box.
-int32_t InkPixels(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+// The pixels under a design rectangle whose brightness differs from the rectangle's median by more than 40
+// (or, bBrighterOnly, exceeds it by more than 40).
+int32_t PixelsOffMedian(const std::vector<uint32_t>& texels, float x, float y, float w, float h, bool bBrighterOnly)
 {
     float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
     CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
@@ -105,7 +105,15 @@ int32_t InkPixels(const std::vector<uint32_t>& texels, float x, float y, float w
     std::vector<int32_t> sorted = values;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     const int32_t nMedian = sorted[sorted.size() / 2];
-    return int32_t(std::count_if(values.begin(), values.end(), [&](int32_t v) { return std::abs(v - nMedian) > 40; }));
+    return int32_t(std::count_if(values.begin(), values.end(), [&](int32_t v) {
+        return (bBrighterOnly ? v - nMedian : std::abs(v - nMedian)) > 40;
+    }));
+}
+
+// The ink of a text or an icon on a plain box.
+int32_t InkPixels(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+{
+    return PixelsOffMedian(texels, x, y, w, h, false);
 }
 constexpr uint32_t kRefitBullets = 12; // fewer than a magazine holds
 
@@ -168,22 +176,7 @@ void RefitTheRifle(CEIHM_MenuList& menus, SRifleRefit& out)
 // The pixels under a design rectangle brighter than the rectangle's median by more than 40.
 int32_t BrightPixels(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
 {
-    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
-    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
-    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
-    std::vector<int32_t> values;
-    for (int32_t py = int32_t(v0 * kRunHeight); py < int32_t(v1 * kRunHeight); ++py)
-        for (int32_t px = int32_t(u0 * kRunWidth); px < int32_t(u1 * kRunWidth); ++px)
-        {
-            const uint32_t t = texels[size_t(py) * kRunWidth + size_t(px)];
-            values.push_back(int32_t(((t & 0xFF) + ((t >> 8) & 0xFF) + ((t >> 16) & 0xFF)) / 3));
-        }
-    if (values.empty())
-        return 0;
-    std::vector<int32_t> sorted = values;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const int32_t nMedian = sorted[sorted.size() / 2];
-    return int32_t(std::count_if(values.begin(), values.end(), [&](int32_t v) { return v - nMedian > 40; }));
+    return PixelsOffMedian(texels, x, y, w, h, true);
 }
 // The pixels under a design rectangle of which a colour channel differs from that channel's median by more
 // than 40: a coloured icon on a plain panel, whatever its brightness.

@@ -238,6 +238,24 @@ uint32_t HeldCount(CPersonnage& player, int32_t nDefinition)
     return nTotal;
 }
 
+// A fake input device's cursor and keys over a 640 x 480 window that has the keyboard, whatever it had
+// before (put back after).
+struct SWindowInput
+{
+    inputtest::CFakeInputScope input;
+    bool bWasActive = WindowActive().load();
+    SWindowInput()
+    {
+        input.m_backend.m_bHasWindow = true;
+        input.m_backend.m_nClientWidth = int(CameraMath::kVirtualScreenW);
+        input.m_backend.m_nClientHeight = int(CameraMath::kVirtualScreenH);
+        WindowActive().store(true);
+    }
+    ~SWindowInput() { WindowActive().store(bWasActive); }
+    SWindowInput(const SWindowInput&) = delete;
+    SWindowInput& operator=(const SWindowInput&) = delete;
+};
+
 // The game run in a temporary <run>/Bin folder on a copy of the bundled sample data; the level path block
 // and the raid information it fills are put back afterwards.
 class SampleDataRun : public ::testing::Test
@@ -928,17 +946,8 @@ TEST_F(SampleDataRun, ThePlayersAttackButtonSwingsHisBatIntoAWalkerWhoBleeds)
 // other walker.
 TEST_F(SampleDataRun, RifleShotsKillAWalkerAndAGrenadeKillsTheOther)
 {
-    inputtest::CFakeInputScope input; // the cursor, over a 640 x 480 window
-    input.m_backend.m_bHasWindow = true;
-    input.m_backend.m_nClientWidth = int(CameraMath::kVirtualScreenW);
-    input.m_backend.m_nClientHeight = int(CameraMath::kVirtualScreenH);
-    // The game's window has the keyboard, whatever it had before.
-    struct SKeepWindowActive
-    {
-        bool bWas = WindowActive().load();
-        ~SKeepWindowActive() { WindowActive().store(bWas); }
-    } active;
-    WindowActive().store(true);
+    SWindowInput window;
+    inputtest::CFakeInputScope& input = window.input;
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
@@ -1176,16 +1185,8 @@ TEST_F(SampleDataRun, RifleShotsKillAWalkerAndAGrenadeKillsTheOther)
 // of his peer). He walks up to it and his use input picks it up: his bag holds it again.
 TEST_F(SampleDataRun, AThrownJavelinFliesLandsAndIsPickedUpAgain)
 {
-    inputtest::CFakeInputScope input; // the cursor, over a 640 x 480 window
-    input.m_backend.m_bHasWindow = true;
-    input.m_backend.m_nClientWidth = int(CameraMath::kVirtualScreenW);
-    input.m_backend.m_nClientHeight = int(CameraMath::kVirtualScreenH);
-    struct SKeepWindowActive
-    {
-        bool bWas = WindowActive().load();
-        ~SKeepWindowActive() { WindowActive().store(bWas); }
-    } active;
-    WindowActive().store(true);
+    SWindowInput window;
+    inputtest::CFakeInputScope& input = window.input;
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
