@@ -761,6 +761,21 @@ bool WriteLitMaterial(const std::string& sFolder, const std::string& sName, cons
     return bOk;
 }
 
+// A thrown item's mesh: one box-shaped body, half-size aHalf about its root, in both forms ("<name>.p3m"
+// and ".cmh"), with its lit material.
+bool WriteOneBodyMesh(const std::string& sFolder, const std::string& sMaterialFolder, const std::string& sName,
+                      const float (&aHalf)[3], const SRgb (&colours)[2])
+{
+    const float aCentre[3] = {0, 0, 0};
+    const std::vector<MeshSamples::SPhysicsBox> body = {{0, {0, 0, 0}, {aHalf[0], aHalf[1], aHalf[2]}}};
+    bool bOk = true;
+    for (const bool bSwapped : {true, false})
+        bOk &= MeshSamples::SkinnedMesh({{"SK_Root", -1, {0, 0, 0}}}, aCentre, aHalf, sName, sMaterialFolder, bSwapped,
+                                        {0}, body)
+                   .Save((sFolder + sName + (bSwapped ? ".p3m" : ".cmh")).c_str());
+    return WriteLitMaterial(sFolder, sName, colours) && bOk;
+}
+
 // A plain lit material for the rigid sample meshes (no tangents): the "Diffuse" effect with a diffuse
 // texture of the two colours ("<texture>_diffuse", both forms, written once per folder by the caller's
 // first material of that texture) and any further parameter lines.
@@ -857,24 +872,14 @@ int main(int argc, char** argv)
     else if (sKind == "grenade")
     {
         // Thrown, it is turned and placed as a whole by its one body.
-        const float aCentre[3] = {0, 0, 0}, aHalf[3] = {6, 6, 6};
-        const std::vector<MeshSamples::SPhysicsBox> body = {{0, {0, 0, 0}, {6, 6, 6}}};
-        for (const bool bSwapped : {true, false})
-            bOk &= MeshSamples::SkinnedMesh({{"SK_Root", -1, {0, 0, 0}}}, aCentre, aHalf, "Grenade", sMaterialFolder,
-                                            bSwapped, {0}, body)
-                       .Save((sFolder + "Grenade" + (bSwapped ? ".p3m" : ".cmh")).c_str());
-        bOk &= WriteLitMaterial(sFolder, "Grenade", kGrenadeColours);
+        const float aHalf[3] = {6, 6, 6};
+        bOk &= WriteOneBodyMesh(sFolder, sMaterialFolder, "Grenade", aHalf, kGrenadeColours);
     }
     else if (sKind == "javelin")
     {
         // Thrown, it flies along its z axis; bouncing back, it falls and rests as its one body.
-        const float aCentre[3] = {0, 0, 0}, aHalf[3] = {2, 2, 60};
-        const std::vector<MeshSamples::SPhysicsBox> body = {{0, {0, 0, 0}, {2, 2, 60}}};
-        for (const bool bSwapped : {true, false})
-            bOk &= MeshSamples::SkinnedMesh({{"SK_Root", -1, {0, 0, 0}}}, aCentre, aHalf, "Javelin", sMaterialFolder,
-                                            bSwapped, {0}, body)
-                       .Save((sFolder + "Javelin" + (bSwapped ? ".p3m" : ".cmh")).c_str());
-        bOk &= WriteLitMaterial(sFolder, "Javelin", kJavelinColours);
+        const float aHalf[3] = {2, 2, 60};
+        bOk &= WriteOneBodyMesh(sFolder, sMaterialFolder, "Javelin", aHalf, kJavelinColours);
     }
     else if (sKind == "character" || sKind == "bat")
     {

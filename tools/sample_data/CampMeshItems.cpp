@@ -113,36 +113,40 @@ void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroup
     }
 }
 
-void AddCampDoorPlacement(std::vector<SLodGroupPlacement>* pPlacements)
+void AddGroupPlacement(std::vector<SLodGroupPlacement>* pPlacements, const char* pGroup, const float* pPosition)
 {
     SLodGroupPlacement& placement = pPlacements->emplace_back();
-    placement.sGroupFile = kCampDoorGroup;
+    placement.sGroupFile = pGroup;
     placement.instances.resize(1);
-    std::copy(kCampDoorPosition, kCampDoorPosition + 3, placement.instances[0].aPosition);
+    std::copy(pPosition, pPosition + 3, placement.instances[0].aPosition);
+}
+
+SLevelInfo GroupInfo(const char* pGroup, const float* pPosition)
+{
+    SLevelInfo info;
+    info.sFile = pGroup;
+    std::copy(pPosition, pPosition + 3, info.aPos);
+    info.bHasPos = info.bHasRot = true;
+    return info;
+}
+
+void AddCampDoorPlacement(std::vector<SLodGroupPlacement>* pPlacements)
+{
+    AddGroupPlacement(pPlacements, kCampDoorGroup, kCampDoorPosition);
 }
 
 SLevelInfo CampDoorInfo()
 {
-    SLevelInfo door;
-    door.sFile = kCampDoorGroup;
-    std::copy(kCampDoorPosition, kCampDoorPosition + 3, door.aPos);
-    door.bHasPos = door.bHasRot = true;
-    return door;
+    return GroupInfo(kCampDoorGroup, kCampDoorPosition);
 }
+
 void AddCampCartPlacement(std::vector<SLodGroupPlacement>* pPlacements)
 {
-    SLodGroupPlacement& placement = pPlacements->emplace_back();
-    placement.sGroupFile = kCampCartGroup;
-    placement.instances.resize(1);
-    std::copy(kCampCartPosition, kCampCartPosition + 3, placement.instances[0].aPosition);
+    AddGroupPlacement(pPlacements, kCampCartGroup, kCampCartPosition);
 }
 
 SLevelInfo CampCartInfo()
 {
-    SLevelInfo cart;
-    cart.sFile = kCampCartGroup;
-    std::copy(kCampCartPosition, kCampCartPosition + 3, cart.aPos);
-    cart.bHasPos = cart.bHasRot = true;
-    return cart;
+    return GroupInfo(kCampCartGroup, kCampCartPosition);
 }
 } // namespace SampleData

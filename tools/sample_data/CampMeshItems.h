@@ -63,6 +63,9 @@ inline constexpr float kCampCartPosition[3] = {-250.0f, 35.0f, 150.0f};
 // Writes the group files and the animated mesh's LOD file under root and adds their placements on the
 // flat block. *pOk becomes false (with a line on the standard error stream) when a file cannot be written.
 void WriteCampMeshItems(const std::filesystem::path& root, std::vector<SLodGroupPlacement>* pPlacements, bool* pOk);
+// A group file placed once at a position of the flat block: its placement and its level entry.
+void AddGroupPlacement(std::vector<SLodGroupPlacement>* pPlacements, const char* pGroup, const float* pPosition);
+SLevelInfo GroupInfo(const char* pGroup, const float* pPosition);
 // The door's placement on the flat block (after the LOD file's other items) and the block definition's info
 // that stands for it (a placement's selection shows it: 0 its one variant, -2 none).
 void AddCampDoorPlacement(std::vector<SLodGroupPlacement>* pPlacements);

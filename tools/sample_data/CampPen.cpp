@@ -122,18 +122,11 @@ bool WriteCampPen(const std::filesystem::path& root)
 
 void AddCampPenPlacement(std::vector<SLodGroupPlacement>* pPlacements)
 {
-    SLodGroupPlacement& placement = pPlacements->emplace_back();
-    placement.sGroupFile = kCampPenGroup;
-    placement.instances.resize(1);
-    std::copy(kCampDoorPosition, kCampDoorPosition + 3, placement.instances[0].aPosition);
+    AddGroupPlacement(pPlacements, kCampPenGroup, kCampDoorPosition);
 }
 
 SLevelInfo CampPenInfo()
 {
-    SLevelInfo pen;
-    pen.sFile = kCampPenGroup;
-    std::copy(kCampDoorPosition, kCampDoorPosition + 3, pen.aPos);
-    pen.bHasPos = pen.bHasRot = true;
-    return pen;
+    return GroupInfo(kCampPenGroup, kCampDoorPosition);
 }
 } // namespace SampleData

@@ -256,6 +256,21 @@ struct SWindowInput
     SWindowInput& operator=(const SWindowInput&) = delete;
 };
 
+// Keyboard-and-mouse play for the first pad's player: the fire key on space, the aim key on left shift.
+constexpr int kFireScan = 0x39;
+constexpr int kAimScan = 0x2A;
+bool UseAimAndFireKeys(CPersonnage& player)
+{
+    player.SetKeyboardMouseMode(true);
+    CPaddleManager* pPads = CPaddleManager::Get();
+    if (!pPads)
+        return false;
+    pPads->SetLinkKeyboard(0, e_PadGoal_Fire, KeyOfScanCode(kFireScan));
+    pPads->SetLinkKeyboard(0, e_PadGoal_AimKey, KeyOfScanCode(kAimScan));
+    pPads->SetPlayerPaddle(0, 0, 0);
+    return true;
+}
+
 // The game run in a temporary <run>/Bin folder on a copy of the bundled sample data; the level path block
 // and the raid information it fills are put back afterwards.
 class SampleDataRun : public ::testing::Test
@@ -996,14 +1011,7 @@ TEST_F(SampleDataRun, RifleShotsKillAWalkerAndAGrenadeKillsTheOther)
     pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_01, nWeapon);
     pPlayer->GetEquipment().SetSlotItem(e_Slot_Ammo_01, nAmmo);
     pPlayer->GetEquipment().SetInHands(e_Slot_Weapon_01);
-    pPlayer->SetKeyboardMouseMode(true);
-    constexpr int kFireScan = 0x39; // space
-    constexpr int kAimScan = 0x2A;  // left shift
-    CPaddleManager* pPads = CPaddleManager::Get();
-    ASSERT_NE(pPads, nullptr);
-    pPads->SetLinkKeyboard(0, e_PadGoal_Fire, KeyOfScanCode(kFireScan));
-    pPads->SetLinkKeyboard(0, e_PadGoal_AimKey, KeyOfScanCode(kAimScan));
-    pPads->SetPlayerPaddle(0, 0, 0);
+    ASSERT_TRUE(UseAimAndFireKeys(*pPlayer));
     input.m_backend.Key(kAimScan, true);
     for (int i = 0; i < 30; ++i) // the aim pose rises
         frame();
@@ -1230,14 +1238,7 @@ TEST_F(SampleDataRun, AThrownJavelinFliesLandsAndIsPickedUpAgain)
     ASSERT_GE(nHandle, 0);
     pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_02, nHandle);
     pPlayer->GetEquipment().SetInHands(e_Slot_Weapon_02);
-    pPlayer->SetKeyboardMouseMode(true);
-    constexpr int kFireScan = 0x39; // space
-    constexpr int kAimScan = 0x2A;  // left shift
-    CPaddleManager* pPads = CPaddleManager::Get();
-    ASSERT_NE(pPads, nullptr);
-    pPads->SetLinkKeyboard(0, e_PadGoal_Fire, KeyOfScanCode(kFireScan));
-    pPads->SetLinkKeyboard(0, e_PadGoal_AimKey, KeyOfScanCode(kAimScan));
-    pPads->SetPlayerPaddle(0, 0, 0);
+    ASSERT_TRUE(UseAimAndFireKeys(*pPlayer));
     for (int i = 0; i < 10; ++i)
         frame();
     input.m_backend.Key(kAimScan, true);
