@@ -18,6 +18,7 @@
 #include "engine/render/frame/DrawOps.h"
 #include "engine/render/frame/DynamicGeometry.h"
 #include "engine/render/frame/SpriteBatch.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/world/SceneVector.h"
 #include "game/data/config/GameConfig.h"
@@ -318,13 +319,33 @@ float DrawTextAt(float x, float y, uint32_t nColour, const GlyphCode* pText, flo
     const uint32_t nColourBefore = pFont->m_nColour;
     pFont->m_fLineSpacing = 0.075f;
     pFont->m_nColour = nColour;
+    // Blended by the glyphs' alpha, so the text shows its colour and its alpha over the world (added, the
+    // page's transparent texels would light the whole cell).
     if (fAngle != 0.0f)
-        pFont->DrawTextRotated(&x, &y, fAngle, pText, 0, false, true);
+        pFont->DrawTextRotated(&x, &y, fAngle, pText, 0, true, true);
     else
-        pFont->DrawText(&x, &y, pText, false, 0, 0, false, true, true);
+        pFont->DrawText(&x, &y, pText, false, 0, 0, true, true, true);
     pFont->m_fLineSpacing = fSpacing;
     pFont->m_nColour = nColourBefore;
     return x;
+}
+
+bool ProjectToDesignScreen(const float* pPoint3, float* pX, float* pY)
+{
+    if (!(CKelvarCamera::GetDepthInFront(0, pPoint3) > 0.0f))
+        return false;
+    float aScreen[2] = {0.0f, 0.0f};
+    CKelvarCamera::ProjectToScreen(0, pPoint3, aScreen); // the 640 x 480 virtual screen
+    *pX = aScreen[0] * (kDesignScreenWidth / 640.0f);
+    *pY = aScreen[1] * (kDesignScreenHeight / 480.0f);
+    return std::isfinite(*pX) && std::isfinite(*pY);
+}
+
+float DrawTextAtDesign(float x, float y, uint32_t nColour, const GlyphCode* pText, float fSize, int32_t nAlign,
+                       uint32_t nFontId)
+{
+    constexpr float kToFontX = 640.0f / kDesignScreenWidth, kToFontY = 480.0f / kDesignScreenHeight;
+    return DrawTextAt(x * kToFontX, y * kToFontY, nColour, pText, fSize * kToFontY, nAlign, nFontId) / kToFontX;
 }
 
 int Sprintf128(char* pBuffer, const char* pFormat, ...)

@@ -189,6 +189,18 @@ DynamicDraw* DrawBillboard(const SVec3& vCentre, float fWidth, float fHeight, fl
 float DrawTextAt(float x, float y, uint32_t nColour, const GlyphCode* pText, float fSize, int32_t nAlign,
                  uint32_t nFontId = 0, float fAngle = 0.0f);
 
+// Overlays placed over the world (an NPC's name, health bar and damage) are laid out on the interface's
+// design screen, 1920 x 1080 units over the whole display.
+constexpr float kDesignScreenWidth = 1920.0f;
+constexpr float kDesignScreenHeight = 1080.0f;
+// The world point projected by the first camera onto the design screen; false when it lies behind the
+// camera or the projection is not a number.
+bool ProjectToDesignScreen(const float* pPoint3, float* pX, float* pY);
+// DrawTextAt for a point and a size of the design screen (the overlay font places its texts in a 640 x 480
+// space). Returns the x where the text ends, on the design screen.
+float DrawTextAtDesign(float x, float y, uint32_t nColour, const GlyphCode* pText, float fSize, int32_t nAlign,
+                       uint32_t nFontId = 0);
+
 // Formats into a 128-character buffer (127 characters and the terminator at most); returns the length the
 // whole text needs, as vsnprintf does, so that a cut shows.
 int Sprintf128(char* pBuffer, const char* pFormat, ...) KELVAR_PRINTF(2, 3);

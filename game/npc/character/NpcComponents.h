@@ -41,7 +41,7 @@ public:
     static constexpr uint16_t kEventDamage = 335;   // uint8 critical, float damage, int32 attacker
     static constexpr float kShownSeconds = 3.0f;
     static constexpr float kTextSize = 16.0f;
-    static constexpr float kLineStep = 19.0f;       // units of the 1280 x 720 screen
+    static constexpr float kLineStep = 19.0f;       // units of the design screen (1920 x 1080)
     static constexpr uint32_t kCriticalRgb = 0x725604u;
     static constexpr uint32_t kPlainRgb = 0xBEBEBEu;
     struct SEntry

@@ -10,7 +10,6 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
-#include "engine/scene/camera/KelvarCamera.h"
 #include "game/data/config/GameConfig.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -109,12 +108,9 @@ public:
         SEntityPosition at;
         pEntity->GetPosition(&at);
         const float aPoint[3] = {at.x, at.y + m_Owner.m_fHeight, at.z};
-        if (!(CKelvarCamera::GetDepthInFront(0, aPoint) > 0.0f))
+        float x = 0.0f, y = 0.0f;
+        if (!ProjectToDesignScreen(aPoint, &x, &y))
             return;
-        float aScreen[2] = {0.0f, 0.0f};
-        CKelvarCamera::ProjectToScreen(0, aPoint, aScreen);
-        const float x = AdjustScreenX(aScreen[0] * 2.0f);
-        float y = aScreen[1] * 1.5f;
         const float fNow = GetEngineClockTime();
         for (int32_t n = 0; n < kRingSize; ++n)
         {
@@ -124,7 +120,7 @@ public:
             const uint32_t nRgb = pEntry->bCritical ? kCriticalRgb : kPlainRgb;
             GlyphCode glyphs[kTextCapacity];
             TextToGlyphs(glyphs, pEntry->szText, kTextCapacity);
-            DrawTextAt(x, y, (uint32_t(FadeAlpha(pEntry->fTime, fNow)) << 24) | nRgb, glyphs, kTextSize,
+            DrawTextAtDesign(x, y, (uint32_t(FadeAlpha(pEntry->fTime, fNow)) << 24) | nRgb, glyphs, kTextSize,
                        e_OverlayAlignCentre, kOverlayFontId);
             y -= kLineStep;
         }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/foundation/debug/Log.h"
-#include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/material/Semantic.h"
 #include "game/entities/entity/GameEntity.h"
@@ -24,22 +23,14 @@ struct SNameEvent
     void Write(std::vector<uint8_t>& out) const { out.insert(out.end(), aName, aName + kBytes); }
 };
 
-constexpr float kScreenWidth = 1280.0f;
-constexpr float kScreenHeight = 720.0f;
-
-// The point raised by the height on the 1280 x 720 screen of the first camera; false when behind it.
+// The point raised by the height on the design screen of the first camera; false when it is behind the
+// camera or the NPC is hidden far away.
 bool ProjectAbove(CGameEntity& entity, float fHeight, float* pX, float* pY)
 {
     SEntityPosition at;
     entity.GetPosition(&at);
     const float aPoint[3] = {at.x, at.y + fHeight, at.z};
-    if (IsNpcFarPosition(&at.x) || !(CKelvarCamera::GetDepthInFront(0, aPoint) > 0.0f))
-        return false;
-    float aScreen[2] = {0.0f, 0.0f};
-    CKelvarCamera::ProjectToScreen(0, aPoint, aScreen); // the 640 x 480 virtual screen
-    *pX = AdjustScreenX(aScreen[0] * (kScreenWidth / 640.0f));
-    *pY = aScreen[1] * (kScreenHeight / 480.0f);
-    return std::isfinite(*pX) && std::isfinite(*pY);
+    return !IsNpcFarPosition(&at.x) && ProjectToDesignScreen(aPoint, pX, pY);
 }
 
 float LifeValue(CGameEntity& entity, int32_t nMessage)
@@ -189,7 +180,7 @@ public:
         TextToGlyphs(glyphs, m_Owner.m_szName, kNameCapacity);
         // Centred: it starts half its width left of x and ends half its width right of it.
         m_Owner.m_fDrawnWidth =
-            2.0f * (DrawTextAt(x, y, kNameColour, glyphs, kNameSize, e_OverlayAlignCentre, kOverlayFontId) - x);
+            2.0f * (DrawTextAtDesign(x, y, kNameColour, glyphs, kNameSize, e_OverlayAlignCentre, kOverlayFontId) - x);
     }
 
 private:
@@ -235,8 +226,8 @@ public:
             return;
         for (const SRect& r : aRects)
         {
-            const float l = r.fLeft / kScreenWidth, t = r.fTop / kScreenHeight;
-            const float rr = r.fRight / kScreenWidth, b = r.fBottom / kScreenHeight;
+            const float l = r.fLeft / kDesignScreenWidth, t = r.fTop / kDesignScreenHeight;
+            const float rr = r.fRight / kDesignScreenWidth, b = r.fBottom / kDesignScreenHeight;
             const SFxScreenCorner aQuad[4] = {{l, t, 0.0f, 0.0f, 0.0f, r.nColour},
                                               {rr, t, 0.0f, 1.0f, 0.0f, r.nColour},
                                               {rr, b, 0.0f, 1.0f, 1.0f, r.nColour},

@@ -56,7 +56,7 @@ public:
     const char* GetName() const { return m_szName; }
     // The name, cut to 63 characters.
     void SetName(const char* pName, int32_t nLength);
-    // The width of the name as drawn in the last draw update, in units of the 1280 x 720 screen (0 when it
+    // The width of the name as drawn in the last draw update, in units of the design screen (0 when it
     // was not drawn).
     float GetDrawnWidth() const { return m_fDrawnWidth; }
 
@@ -70,7 +70,7 @@ class CGameComponent_HealthBar : public CGameComponent, public CNpcComponentReco
 {
 public:
     static constexpr float kBarHeight = 200.0f;      // units above the NPC
-    static constexpr float kFrameWidth = 100.0f;     // units of the 1280 x 720 screen
+    static constexpr float kFrameWidth = 100.0f;     // units of the design screen (1920 x 1080)
     static constexpr float kFrameHeight = 14.0f;
     static constexpr float kBarLength = 94.0f;
     static constexpr float kBarThickness = 8.0f;
@@ -78,7 +78,7 @@ public:
     static constexpr float kBarRaise = 4.0f;          // and is centred this far above it
     static constexpr uint32_t kFrameColour = 0xD0000000u;
     static constexpr uint32_t kBarColour = 0xD0808000u;
-    // A screen rectangle, in units of the 1280 x 720 screen.
+    // A screen rectangle, in units of the design screen.
     struct SRect
     {
         float fLeft, fTop, fRight, fBottom;
