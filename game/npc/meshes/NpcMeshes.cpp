@@ -255,8 +255,11 @@ public:
             break;
         case e_DrawMeshLevelLoaded:
             Load();
+            // The bodies draw under the character's instance id when it has one; a character without one
+            // (a pooled NPC) leaves them the ids the level's render list gave them, under which the renderer
+            // finds their lights.
             if (m_eKind == CNpcMeshComponent::e_MeshMultiple)
-                if (const auto* pInstance = dynamic_cast<const CInstance_Game*>(GetEntity()))
+                if (const auto* pInstance = dynamic_cast<const CInstance_Game*>(GetEntity()); pInstance && pInstance->m_nId >= 0)
                 {
                     for (auto& pBody : m_Bodies)
                         if (pBody->bLoaded)

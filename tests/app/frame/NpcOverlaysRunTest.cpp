@@ -1,6 +1,6 @@
 // A walker's overlays in the built game on the OpenGL device (EGL surfaceless, llvmpipe without a GPU;
 // ROOKFIELD_SKIP_GL_TESTS=1 skips it): a walker taken from its pool stands between the play camera and the
-// player, as a chat viewer's walker would, and shows its health bar (a dark frame around an olive bar of its
+// player, as a chat viewer's walker would, lit in its rust-red, and shows its health bar (a dark frame around an olive bar of its
 // life) 200 units above it; once it is given the viewer's name, the name is written there too. The frames
 // before and after the name are saved beside the test binary as "WalkerOverlays.png" and
 // "WalkerOverlaysNamed.png".
@@ -51,6 +51,11 @@ bool IsLifeBar(const SOverlayRgb& c)
 {
     return c.r > 70 && c.g > 70 && std::abs(c.r - c.g) < 25 && c.b < c.r / 3;
 }
+// The walker's lit rust-red body.
+bool IsWalkerRust(const SOverlayRgb& c)
+{
+    return c.r > c.g + 30 && c.r > c.b + 30;
+}
 // The name's light grey.
 bool IsNameGrey(const SOverlayRgb& c)
 {
@@ -83,6 +88,7 @@ TEST(NpcOverlaysRun, AWalkerBetweenCameraAndPlayerShowsItsHealthBarAndItsViewers
     std::vector<uint32_t> unnamed, named;
     bool bOpenGL = false, bSaved = true, bPlaced = false;
     float aAbove[2] = {-1.0f, -1.0f}; // the point 200 units above the walker, in frame pixels
+    float aBody[2] = {-1.0f, -1.0f};  // its chest
     float fLife = 0.0f;
     CGameEntity_Character* pWalker = nullptr;
     int32_t nInPlay = 0;
@@ -137,6 +143,10 @@ TEST(NpcOverlaysRun, AWalkerBetweenCameraAndPlayerShowsItsHealthBarAndItsViewers
             CKelvarCamera::ProjectToScreen(0, aPoint, s); // the 640 x 480 virtual screen over the whole frame
             aAbove[0] = s[0] / 640.0f * kOverlayFrameWidth;
             aAbove[1] = s[1] / 480.0f * kOverlayFrameHeight;
+            const float aChest[3] = {at[0], at[1] + 110.0f, at[2]};
+            CKelvarCamera::ProjectToScreen(0, aChest, s);
+            aBody[0] = s[0] / 640.0f * kOverlayFrameWidth;
+            aBody[1] = s[1] / 480.0f * kOverlayFrameHeight;
             fLife = pWalker->GetLife();
             game.RequestQuit();
         }
@@ -153,6 +163,10 @@ TEST(NpcOverlaysRun, AWalkerBetweenCameraAndPlayerShowsItsHealthBarAndItsViewers
         if (fs::exists(root / "Bin" / sName))
             fs::copy_file(root / "Bin" / sName, keep / sName, fs::copy_options::overwrite_existing);
     ASSERT_GT(fLife, 0.0f) << "the walker lives: its bar and name are drawn";
+    // The walker stands lit in its own colour (a body drawn outside the level's lights shows black).
+    const int32_t bx = int32_t(std::lround(aBody[0])), by = int32_t(std::lround(aBody[1]));
+    EXPECT_GE(CountOverlayPixels(unnamed, bx - 4, by - 4, bx + 4, by + 4, IsWalkerRust), 40)
+        << "the walker's chest at (" << bx << ", " << by << ")";
     // The point above the walker lies well inside the frame: the bar is not cut by its edges.
     const int32_t x = int32_t(std::lround(aAbove[0])), y = int32_t(std::lround(aAbove[1]));
     ASSERT_GT(x, 60);
