@@ -10,6 +10,7 @@
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "net/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
+#include "engine/render/device/Display.h"
 
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingLoader.h"
@@ -278,6 +279,24 @@ bool IsMenuOpenOnTop(const CEIHM_MenuList& menus, int32_t nMenu)
 {
     const CEIHM_Menu* pMenu = menus.GetMenu(nMenu);
     return menus.GetTopMenu() == nMenu && pMenu && pMenu->GetState() == e_MenuState_Open;
+}
+
+bool DrawsThroughOpenGL()
+{
+    const CDisplay* pDisplay = GetDisplay();
+    return pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL;
+}
+
+void KeepRunPictures(const std::filesystem::path& runRoot, const std::filesystem::path& keep,
+                     std::initializer_list<const char*> names)
+{
+    for (const char* szName : names)
+    {
+        std::error_code error;
+        if (std::filesystem::exists(runRoot / "Bin" / szName, error))
+            std::filesystem::copy_file(runRoot / "Bin" / szName, keep / szName,
+                                       std::filesystem::copy_options::overwrite_existing, error);
+    }
 }
 
 } // namespace apptest

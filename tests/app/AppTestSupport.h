@@ -3,6 +3,7 @@
 // of service calls and message boxes, file helpers), a small level file, and the text capture.
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -157,5 +158,12 @@ SMeanColour MeanColourUnder(const std::vector<uint32_t>& texels, int32_t nWidth,
                             float w, float h);
 // The menu is the list's top menu and fully open.
 bool IsMenuOpenOnTop(const CEIHM_MenuList& menus, int32_t nMenu);
+
+// The display has a device and it is the OpenGL one (asked by the frame hooks of the OpenGL runs).
+bool DrawsThroughOpenGL();
+// Copies the named pictures a run saved beside its program ("Bin" of the run folder) into the folder (the
+// test binary's), for whoever looks at them; a picture the run did not save is passed over.
+void KeepRunPictures(const std::filesystem::path& runRoot, const std::filesystem::path& keep,
+                     std::initializer_list<const char*> names);
 
 } // namespace apptest

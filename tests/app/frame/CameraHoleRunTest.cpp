@@ -81,7 +81,7 @@ TEST(CameraHoleRun, TheCrateBetweenCameraAndPlayerOpensAroundHimAndHidesHimWithN
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL);
+        bOpenGL = bOpenGL || DrawsThroughOpenGL();
         PutNpcsOnThePlayersTeam();
         MarkTutorialsSeen();
         if (game.GetFrameCount() >= 900)
@@ -140,9 +140,7 @@ TEST(CameraHoleRun, TheCrateBetweenCameraAndPlayerOpensAroundHimAndHidesHimWithN
     ASSERT_EQ(withHole.size(), size_t(kHoleFrameWidth) * kHoleFrameHeight);
     ASSERT_EQ(noSphere.size(), withHole.size());
     EXPECT_TRUE(bSaved);
-    for (const char* sName : {"CameraHole.png", "CameraHoleNoSphere.png"})
-        if (fs::exists(root / "Bin" / sName))
-            fs::copy_file(root / "Bin" / sName, keep / sName, fs::copy_options::overwrite_existing);
+    KeepRunPictures(root, keep, {"CameraHole.png", "CameraHoleNoSphere.png"});
     // The crate's own pixels: where the frame with no sphere shows the crate and the frame with the hole does
     // not (the camp's other crates show in both). There the hole shows what lies behind: the player's shirt
     // about his projection, the ground and the camp beyond it elsewhere.

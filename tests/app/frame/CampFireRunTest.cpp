@@ -85,7 +85,7 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL);
+        bOpenGL = bOpenGL || DrawsThroughOpenGL();
         apptest::PutNpcsOnThePlayersTeam();
         const CGameSession* pSession = CGameSession::Get();
         if (game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&

@@ -110,7 +110,7 @@ TEST(FlamethrowerRun, TheHeldTriggerStreamsFireThatScorchesTheGroundAndStopsOnRe
         if (game.GetFrameCount() >= 1500)
             game.RequestQuit();
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL);
+        bOpenGL = bOpenGL || DrawsThroughOpenGL();
         PutNpcsOnThePlayersTeam();
         CloseTutorial();
         CGameSession* pSession = CGameSession::Get();

@@ -72,7 +72,7 @@ TEST(FogLayerRun, TheCampsFogGreysTheGroundAndOpacityZeroDrawsNothing)
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL);
+        bOpenGL = bOpenGL || DrawsThroughOpenGL();
         apptest::PutNpcsOnThePlayersTeam();
         const CGameSession* pSession = CGameSession::Get();
         if (game.GetFrameCount() >= 900)
@@ -108,9 +108,7 @@ TEST(FogLayerRun, TheCampsFogGreysTheGroundAndOpacityZeroDrawsNothing)
     ASSERT_EQ(fogOn.size(), size_t(kFogFrameWidth) * kFogFrameHeight);
     ASSERT_EQ(fogOff.size(), fogOn.size());
     EXPECT_TRUE(bSaved);
-    for (const char* sName : {"FogOn.png", "FogOff.png"})
-        if (fs::exists(root / "Bin" / sName))
-            fs::copy_file(root / "Bin" / sName, keep / sName, fs::copy_options::overwrite_existing);
+    KeepRunPictures(root, keep, {"FogOn.png", "FogOff.png"});
     const SLowerHalf on = MeasureLowerHalf(fogOn), off = MeasureLowerHalf(fogOff);
     EXPECT_LT(on.fColourfulness, off.fColourfulness - 1.0)
         << "the fog greys the ground: " << on.fColourfulness << " against " << off.fColourfulness;

@@ -96,7 +96,7 @@ TEST(NpcOverlaysRun, AWalkerBetweenCameraAndPlayerShowsItsHealthBarAndItsViewers
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL);
+        bOpenGL = bOpenGL || DrawsThroughOpenGL();
         PutNpcsOnThePlayersTeam(); // the walkers stand by
         MarkTutorialsSeen();
         if (game.GetFrameCount() >= 900)
@@ -159,9 +159,7 @@ TEST(NpcOverlaysRun, AWalkerBetweenCameraAndPlayerShowsItsHealthBarAndItsViewers
     ASSERT_EQ(unnamed.size(), size_t(kOverlayFrameWidth) * kOverlayFrameHeight);
     ASSERT_EQ(named.size(), unnamed.size());
     EXPECT_TRUE(bSaved);
-    for (const char* sName : {"WalkerOverlays.png", "WalkerOverlaysNamed.png"})
-        if (fs::exists(root / "Bin" / sName))
-            fs::copy_file(root / "Bin" / sName, keep / sName, fs::copy_options::overwrite_existing);
+    KeepRunPictures(root, keep, {"WalkerOverlays.png", "WalkerOverlaysNamed.png"});
     ASSERT_GT(fLife, 0.0f) << "the walker lives: its bar and name are drawn";
     // The walker stands lit in its own colour (a body drawn outside the level's lights shows black).
     const int32_t bx = int32_t(std::lround(aBody[0])), by = int32_t(std::lround(aBody[1]));

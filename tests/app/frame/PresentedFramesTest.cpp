@@ -258,7 +258,7 @@ TEST_F(PresentedFramesTest, TheCampShowsItsLitGroundOnTheOpenGLDevice)
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL);
+        bOpenGL = bOpenGL || DrawsThroughOpenGL();
         // A few frames after the fade and the first player's spawn (the camera follows the player): the
         // frame built then has been drawn and presented.
         const CGameSession* pSession = CGameSession::Get();

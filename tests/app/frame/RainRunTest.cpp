@@ -225,9 +225,7 @@ TEST(RainRun, TheNightTheStormItsRainAndALightningStrikeShowInTheFrame)
     ASSERT_EQ(rainOn.size(), size_t(kWidth) * kHeight) << "the stormy camp's frame was not presented";
     for (const std::vector<uint32_t>* p : {&noon, &night, &rainOff, &flash})
         ASSERT_EQ(p->size(), rainOn.size());
-    for (const char* sName : {"WeatherNoon.png", "WeatherNight.png", "RainOn.png", "RainOff.png", "Lightning.png"})
-        if (fs::exists(root / "Bin" / sName))
-            fs::copy_file(root / "Bin" / sName, keep / sName, fs::copy_options::overwrite_existing);
+    KeepRunPictures(root, keep, {"WeatherNoon.png", "WeatherNight.png", "RainOn.png", "RainOff.png", "Lightning.png"});
     const double fNoon = mean(noon), fNight = mean(night), fStorm = mean(rainOff), fRain = mean(rainOn),
                  fFlash = mean(flash);
     std::printf("mean brightness: noon %.1f, night %.1f, storm %.1f, rain %.1f, lightning %.1f\n", fNoon, fNight,

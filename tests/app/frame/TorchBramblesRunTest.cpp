@@ -125,7 +125,7 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
         if (game.GetFrameCount() >= 4000)
             game.RequestQuit();
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL);
+        bOpenGL = bOpenGL || DrawsThroughOpenGL();
         PutNpcsOnThePlayersTeam();
         CloseTutorial();
         CGameSession* pSession = CGameSession::Get();

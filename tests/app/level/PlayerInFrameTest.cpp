@@ -84,7 +84,7 @@ TEST(PlayerInFrame, TheCampFrameShowsTheLitPlayerAndHisShadow)
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL);
+        bOpenGL = bOpenGL || DrawsThroughOpenGL();
         // Once the level's fade is over and the player has stood a second at his spawn.
         const CGameSession* pSession = CGameSession::Get();
         // The camp's walkers stay off him: this frame is about him, not the fight.
@@ -201,7 +201,7 @@ TEST(PlayerInFrame, TheSkyDomeShowsAboveTheHorizonWithTheSkySwitchOn)
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
         const CDisplay* pDisplay = GetDisplay();
-        bOpenGL = bOpenGL || (pDisplay && pDisplay->m_pDevice && Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceOpenGL);
+        bOpenGL = bOpenGL || DrawsThroughOpenGL();
         apptest::PutNpcsOnThePlayersTeam();
         const CGameSession* pSession = CGameSession::Get();
         if (game.GetFrameCount() >= 900)
