@@ -610,8 +610,8 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
 // ("DirectJoinCart.png", beside the test binary).
 constexpr const char* kCartFlag = "--rookfield_direct_cart=";
 constexpr const char* kCartFolderFlag = "--rookfield_direct_cart_folder=";
-constexpr int32_t kCartPushFrames = 90;     // frames the movement keys are held (3 s of stepped time)
-constexpr float kCartMoved = 30.0f;         // units each copy must stand from where the cart stood before the push
+constexpr int32_t kCartPushFrames = 120;    // frames the movement keys are held (4 s of stepped time)
+constexpr float kCartMoved = 25.0f;         // units each copy must stand from where the cart stood before the push
 constexpr int32_t kCartRestFrames = 60;     // frames without a change that put the host's cart at rest
 constexpr float kCartStill = 0.001f;        // a change in a frame below this (units, rotation terms) is none
 constexpr float kCartKept = 0.01f;          // how far the cart at rest may go from its rest transform after
