@@ -274,7 +274,7 @@ void CPhysicsMeshDataImpl::SetLinearVelocity(int nIndex, const float* pVector)
     if (!pBody)
         return;
     pBody->m_pBody->setActivationState(ACTIVE_TAG);
-    pBody->m_pBody->setLinearVelocity(0.4f * btVector3(pVector[0], pVector[1], pVector[2]));
+    pBody->m_pBody->setLinearVelocity(kSetVelocityScale * btVector3(pVector[0], pVector[1], pVector[2]));
 }
 
 void CPhysicsMeshDataImpl::SetAngularVelocity(int nIndex, const float* pVector)
@@ -284,7 +284,7 @@ void CPhysicsMeshDataImpl::SetAngularVelocity(int nIndex, const float* pVector)
     if (!pBody)
         return;
     pBody->m_pBody->setActivationState(ACTIVE_TAG);
-    pBody->m_pBody->setAngularVelocity(0.4f * btVector3(pVector[0], pVector[1], pVector[2]));
+    pBody->m_pBody->setAngularVelocity(kSetVelocityScale * btVector3(pVector[0], pVector[1], pVector[2]));
 }
 
 void CPhysicsMeshDataImpl::GetLinearVelocity(int nIndex, float* pOut3)

@@ -54,8 +54,10 @@ public:
     void SetFrameFromBoneMatrix(int nIndex, const float* pBone12);
     // Only kForceModeCentral does anything: a force through the centre of mass for the next sub-step.
     virtual void ApplyForce(int nIndex, const float* pVector, int nMode) {}
-    virtual void SetLinearVelocity(int nIndex, const float* pVector) {}  // [queued] 0.4 x the vector
-    virtual void SetAngularVelocity(int nIndex, const float* pVector) {} // [queued] 0.4 x the vector
+    // A velocity set on a body is taken at this fraction; the Get functions answer the body's own velocity.
+    static constexpr float kSetVelocityScale = 0.4f;
+    virtual void SetLinearVelocity(int nIndex, const float* pVector) {}  // [queued] kSetVelocityScale x the vector
+    virtual void SetAngularVelocity(int nIndex, const float* pVector) {} // [queued] kSetVelocityScale x the vector
     virtual void GetLinearVelocity(int nIndex, float* pOut3);
     virtual void GetAngularVelocity(int nIndex, float* pOut3);
     // Island sleeping or simulation disabled; a negative index asks for every body.

@@ -57,6 +57,8 @@ constexpr float kSlowFactor = 0.25f;       // too few players
 constexpr float kExtraPlayerFactor = 0.2f; // each player beyond those needed
 constexpr float kBehindLimit = -0.75f;     // a character farther behind the move does not block it
 constexpr float kMaxImpulseSpeed = 10.0f;
+constexpr float kStillSpeed = 0.5f;        // sliding an unpushed object is left with (units per second)
+constexpr float kStillTurning = 0.01f;     // and turning (radians per second)
 constexpr float kImpulseFactor = 1.5f;
 constexpr float kBodyMass = 1.65f;
 constexpr float kJointLimit = 0.942f;
@@ -783,6 +785,25 @@ void CGameComponent_MovableObject::CGameplayClass::CopyBodyToState()
     SendTransform();
 }
 
+void CGameComponent_MovableObject::CGameplayClass::StandStill()
+{
+    // Nobody pushing: the object slides and turns no more (a push's last turn would otherwise spin it in
+    // place for good), but it keeps falling: gravity brings it down onto its base and the step's contacts tip
+    // it flat. A body neither sliding nor turning is left alone, so that the physics world lets it settle and
+    // sleep; stopped every frame, its fall with it, it would never come to rest and would creep on.
+    float aVelocity[3], aTurning[3];
+    m_pBody->GetLinearVelocity(0, aVelocity);
+    m_pBody->GetAngularVelocity(0, aTurning);
+    if (aVelocity[0] * aVelocity[0] + aVelocity[2] * aVelocity[2] <= kStillSpeed * kStillSpeed &&
+        Dot3(aTurning, aTurning) <= kStillTurning * kStillTurning)
+        return;
+    // A velocity set on the body is scaled by the engine: the fall is given back as read.
+    const float aFalling[3] = {0.0f, aVelocity[1] / CPhysicsMeshData::kSetVelocityScale, 0.0f};
+    const float aZero[3] = {0.0f, 0.0f, 0.0f};
+    m_pBody->SetLinearVelocity(0, aFalling);
+    m_pBody->SetAngularVelocity(0, aZero);
+}
+
 void CGameComponent_MovableObject::CGameplayClass::Update()
 {
     if (!m_pInstance && !m_pBody)
@@ -830,13 +851,7 @@ void CGameComponent_MovableObject::CGameplayClass::Update()
         }
     }
     else
-    {
-        // Nobody pushing: the object stands still, turning no more either (a push's last turn would
-        // otherwise spin it in place for good).
-        const float aZero[3] = {0, 0, 0};
-        m_pBody->SetLinearVelocity(0, aZero);
-        m_pBody->SetAngularVelocity(0, aZero);
-    }
+        StandStill();
     m_fPushSpeed = fPush;
     Uprighting();
     CopyBodyToState();

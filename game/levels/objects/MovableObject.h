@@ -3,10 +3,11 @@
 // handles. The entity (type 2005) carries CGameComponent_MovableObject (kind 32), whose gameplay half owns
 // a rigid body in the physics world and runs the push on the peer that simulates the entity: the held
 // handles' directions are combined, the object moves at a speed that depends on how many players agree,
-// walls and characters in the way stop it, and it is pulled back upright. Its 52-byte state replicates;
-// every peer's presentation half shows the mesh, keeps the object in the entity grid and plays the rolling
-// sound. The process-wide active list (32) lets the quest tracker find the objects. Main thread only; the
-// physics world steps on its worker between frames, so the body is read and written only from the update.
+// walls and characters in the way stop it, and it is pulled back upright; unpushed, it slides and turns no
+// more but falls and settles as a heavy object does. Its 52-byte state replicates; every peer's presentation
+// half shows the mesh, keeps the object in the entity grid and plays the rolling sound. The process-wide
+// active list (32) lets the quest tracker find the objects. Main thread only; the physics world steps on its
+// worker between frames, so the body is read and written only from the update.
 #include "game/entities/entity/GameComponent.h"
 
 #include <cstdint>
@@ -162,6 +163,8 @@ private:
     // damage; an alarmed one awards the pushed-into-an-alarm trophy.
     void TouchContainers();
     void EmitNoise(const SMoveObjectRecord& record, int32_t nTested);
+    // Unpushed: the object's sliding and turning stop; its fall goes on.
+    void StandStill();
     void Uprighting();
     void CopyBodyToState();
 

@@ -8,13 +8,25 @@
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "app/startup/GameMain.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/media/physics/PhysicsMeshData.h"
+#include "engine/scene/camera/CameraMath.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/entity/NetworkMatComponent.h"
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/session/GameSession.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
+#include "game/levels/objects/MovableObject.h"
+#include "game/player/actions/PersoActionRecords.h"
+#include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/character/PersoStates.h"
 #include "net/NetworkLayer.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkObjectManager.h"
@@ -40,9 +52,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -583,6 +598,539 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
     m_run->Play();
     report(6, "the game ended by itself");
 }
+// A cart pushed on one game comes to rest at the same transform on the other. The joining game tells the
+// host (each game writes what it has to tell to a file in a folder the host names) once its player stands
+// out of the cart's way and its copy of the cart follows the host's states. The host's player then takes
+// the camp cart's handle with the use input (pressed again until the cart holds it), pushes it with the
+// movement keys for a fixed stretch of stepped game time, stops and lets go; the host's game plays on until
+// its cart has come to rest (its transform unchanged over many frames) and writes that rest transform. The
+// joining game plays on until its copy of the cart stands there: the transform it draws, and the body and
+// instance its own characters and the world's queries meet; it writes what it holds for the host's checks.
+// Both copies stand well away from where the cart stood before the push. The host saves its frame
+// ("DirectJoinCart.png", beside the test binary).
+constexpr const char* kCartFlag = "--rookfield_direct_cart=";
+constexpr const char* kCartFolderFlag = "--rookfield_direct_cart_folder=";
+constexpr int32_t kCartPushFrames = 120;    // frames the movement keys are held (4 s of stepped time)
+constexpr float kCartMoved = 25.0f;         // units each copy must stand from where the cart stood before the push
+constexpr int32_t kCartRestFrames = 60;     // frames without a change that put the host's cart at rest
+constexpr float kCartStill = 0.001f;        // a change in a frame below this (units, rotation terms) is none
+constexpr float kCartKept = 0.01f;          // how far the cart at rest may go from its rest transform after
+constexpr int32_t kCartStepFrames = 900;    // host frames any one step may take before the run gives up
+constexpr int32_t kCartGrabFrames = 30;     // frames a use press has to take the handle before it is pressed again
+constexpr float kCartNear = 0.5f;           // units between the joiner's copy and the host's rest transform
+constexpr float kCartNearTurn = 0.01f;      // the same for each rotation term
+constexpr int32_t kCartNearFrames = 10;     // joiner frames in a row its copy stands there
+constexpr int32_t kCartWatchFrames = 2700;  // joiner frames with news from the host before it gives up
+constexpr float kCartClear = 300.0f;        // units the joiner's player stands from the cart
+// The files the two games exchange: the joiner watching, the host's cart at rest, the joiner's copy of it.
+constexpr const char* kCartWatchFile = "JoinerWatching.txt";
+constexpr const char* kCartRestFile = "HostRest.txt";
+constexpr const char* kCartCopyFile = "JoinerCopy.txt";
+constexpr int kCartScanForward = 0x11, kCartScanBack = 0x1F, kCartScanLeft = 0x1E, kCartScanRight = 0x20;
+
+// The value of a "--name=value" argument, empty when absent.
+std::string ArgumentValue(const char* szFlag)
+{
+    const size_t nFlag = std::strlen(szFlag);
+    for (const std::string& arg : ::testing::internal::GetArgvs())
+        if (arg.compare(0, nFlag, szFlag) == 0)
+            return arg.substr(nFlag);
+    return std::string();
+}
+
+// The camp's one movable object.
+CGameComponent_MovableObject* CampCart()
+{
+    return CGameComponent_MovableObject::GetActiveCount() > 0 ? CGameComponent_MovableObject::GetActive(0) : nullptr;
+}
+
+// Whether the cart here is another game's, carried by the states received from it.
+bool CarriedByReceivedStates(const CGameComponent_MovableObject& cart)
+{
+    const CGameEntity* pEntity = cart.GetEntity();
+    const int32_t nIndex = pEntity ? pEntity->FindComponentIndex(e_ComponentKind_NetworkPos) : -1;
+    const auto* pMat = dynamic_cast<const CGameComponent_NetworkMat*>(nIndex >= 0 ? pEntity->GetComponent(nIndex) : nullptr);
+    return pEntity && !pEntity->IsSimulatedHere() && pMat && pMat->GetSampleCount() > 0;
+}
+
+// A transform of 12 floats: the rotation rows, then the position.
+struct SCartTransform
+{
+    float a[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+
+    const float* Position() const { return a + 9; }
+    float Distance(const SCartTransform& other) const
+    {
+        return std::hypot(a[9] - other.a[9], a[10] - other.a[10], a[11] - other.a[11]);
+    }
+    float HorizontalDistance(const SCartTransform& other) const { return std::hypot(a[9] - other.a[9], a[11] - other.a[11]); }
+    float TurnDifference(const SCartTransform& other) const
+    {
+        float fMost = 0.0f;
+        for (int k = 0; k < 9; ++k)
+            fMost = std::max(fMost, std::fabs(a[k] - other.a[k]));
+        return fMost;
+    }
+    bool Near(const SCartTransform& other, float fUnits, float fTurn) const
+    {
+        return Distance(other) <= fUnits && TurnDifference(other) <= fTurn;
+    }
+    std::string Text() const
+    {
+        std::string s;
+        char sValue[32];
+        for (float f : a)
+        {
+            std::snprintf(sValue, sizeof(sValue), "%s%.9g", s.empty() ? "" : " ", double(f));
+            s += sValue;
+        }
+        return s;
+    }
+    bool Parse(const std::string& text)
+    {
+        std::istringstream in(text);
+        for (float& f : a)
+            if (!(in >> f) || !std::isfinite(f))
+                return false;
+        return true;
+    }
+};
+
+// The replicated state of the object (simulated here: what it sends; elsewhere: the last state received).
+SCartTransform StateTransform(const SMovableObjectState& state)
+{
+    SCartTransform t;
+    CameraMath::QuaternionToMatrix(state.aOrientation, t.a);
+    std::memcpy(t.a + 9, state.aPosition, sizeof(state.aPosition));
+    return t;
+}
+
+SCartTransform InstanceTransform(const CMorvaInstanceEntity* pInstance)
+{
+    SCartTransform t;
+    if (pInstance)
+    {
+        std::memcpy(t.a, pInstance->m_aOrientation, 9 * sizeof(float));
+        std::memcpy(t.a + 9, pInstance->m_aPosition, 3 * sizeof(float));
+    }
+    return t;
+}
+
+SCartTransform BodyTransform(MorvaEngine::CPhysicsMeshData* pBody)
+{
+    SCartTransform t;
+    if (pBody)
+    {
+        pBody->GetRotation(0, t.a);
+        pBody->GetPosition(0, t.a + 9);
+    }
+    return t;
+}
+
+// What one game holds of the cart: the transform it draws, its body, the instance the world's queries meet.
+struct SCartCopy
+{
+    SCartTransform shown, body, instance;
+
+    static SCartCopy Of(CGameComponent_MovableObject& cart)
+    {
+        SCartCopy copy;
+        copy.shown = InstanceTransform(cart.Draw()->GetInstance());
+        copy.body = BodyTransform(cart.Gameplay()->GetBody());
+        copy.instance = InstanceTransform(cart.Gameplay()->GetInstance());
+        return copy;
+    }
+    bool Near(const SCartTransform& at) const
+    {
+        return shown.Near(at, kCartNear, kCartNearTurn) && body.Near(at, kCartNear, kCartNearTurn) &&
+               instance.Near(at, kCartNear, kCartNearTurn);
+    }
+};
+
+// Writes the text as the file in one step: a reader sees the whole of it or nothing.
+bool WriteWholeFile(const fs::path& path, const std::string& text)
+{
+    const fs::path part = path.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::trunc);
+        out << text;
+        if (!out.flush())
+            return false;
+    }
+    std::error_code error;
+    fs::rename(part, path, error);
+    return !error;
+}
+
+// The "name values..." lines of a file written by WriteWholeFile.
+std::map<std::string, std::string> ReadNamedLines(const fs::path& path)
+{
+    std::map<std::string, std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (const size_t nSpace = line.find(' '); nSpace != std::string::npos)
+            lines[line.substr(0, nSpace)] = line.substr(nSpace + 1);
+    return lines;
+}
+
+// The movement keys (forward, back, left, right) that send the host's player, pushing, closest to the way.
+struct SCartKeys
+{
+    int anScans[2] = {0, 0};
+    float fAlong = -2.0f; // how well they match the way (the cosine)
+};
+SCartKeys KeysAlong(const SVec3& vWay)
+{
+    float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    CKelvarCamera::GetCameraMatrix(0, m);
+    const float fForwardLength = std::hypot(m[6], m[8]);
+    const float aForward[2] = {fForwardLength > 0.0f ? m[6] / fForwardLength : 0.0f,
+                               fForwardLength > 0.0f ? m[8] / fForwardLength : 1.0f};
+    const float aRight[2] = {m[0], m[2]};
+    SCartKeys best;
+    for (int f = -1; f <= 1; ++f)
+        for (int r = -1; r <= 1; ++r)
+        {
+            const float x = aForward[0] * float(f) + aRight[0] * float(r);
+            const float z = aForward[1] * float(f) + aRight[1] * float(r);
+            const float fLength = std::hypot(x, z);
+            if (fLength <= 0.0f)
+                continue;
+            const float fAlong = (x * vWay.x + z * vWay.z) / (fLength * std::hypot(vWay.x, vWay.z));
+            if (fAlong > best.fAlong)
+            {
+                best.fAlong = fAlong;
+                best.anScans[0] = f > 0 ? kCartScanForward : f < 0 ? kCartScanBack : 0;
+                best.anScans[1] = r > 0 ? kCartScanRight : r < 0 ? kCartScanLeft : 0;
+            }
+        }
+    return best;
+}
+
+// The movement goals on the four keys for the first pad's player.
+void LinkMovementKeys()
+{
+    CPaddleManager* pPads = CPaddleManager::Get();
+    if (!pPads)
+        return;
+    const int anScans[4] = {kCartScanForward, kCartScanBack, kCartScanLeft, kCartScanRight};
+    for (int nGoal = 0; nGoal < 4; ++nGoal)
+        pPads->SetLinkKeyboard(0, nGoal, KeyOfScanCode(anScans[nGoal]));
+    pPads->SetPlayerPaddle(0, 0, 0);
+}
+
+TEST_F(DirectJoinMeetRun, ACartPushedOnTheHostComesToRestAtTheSameTransformOnTheJoiner)
+{
+    inputtest::CFakeInputScope input;
+    const bool bWindowActive = WindowActive().load();
+    SGameStartup& startup = m_run->Startup();
+    char sFolder[4096];
+    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
+    const std::string sProgram = std::string(sFolder) + "test_app";
+    const fs::path exchange = m_run->Root() / "CartExchange";
+    fs::create_directories(exchange);
+    const fs::path watchFile = exchange / kCartWatchFile, restFile = exchange / kCartRestFile,
+                   joinerFile = exchange / kCartCopyFile;
+    const std::string sHost = std::string(kCartFlag) + OwnLoopbackAddress();
+    const std::string sExchange = std::string(kCartFolderFlag) + exchange.string();
+    const fs::path keep = fs::current_path() / "DirectJoinCart.png";
+    std::atomic<int> nJoinerExit{-2};
+    std::optional<std::thread> joiner;
+    enum EStep { e_Meet, e_Grab, e_Approach, e_Push, e_Stop, e_Release, e_Settle, e_Watch, e_Done };
+    EStep eStep = e_Meet;
+    int32_t nStepFrames = 0, nUsePresses = 0, nCancelPresses = 0, nPressedAt = -1, nStill = 0, nFramesInPlay = 0;
+    int32_t nCartId = -1;
+    SCartTransform before, last, rest;
+    SCartKeys keys;
+    float fLastChange = 0.0f; // the change of the host's cart's transform in the last frame
+    float fMostCreep = 0.0f;  // the farthest the host's cart went from its rest transform after it came to rest
+    float fPushSpeed = 0.0f;  // the cart's speed while pushed, as its simulation last set it
+    bool bSaved = false, bRestWritten = false;
+    const auto start = std::chrono::steady_clock::now();
+    const auto next = [&](EStep e) {
+        eStep = e;
+        nStepFrames = 0;
+    };
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&m_clock);
+        WindowActive().store(true);
+        PutNpcsOnThePlayersTeam();
+        CloseTutorialPage();
+        if (std::chrono::steady_clock::now() - start > kHungGame)
+            game.RequestQuit();
+        if (!InPlay(game) || eStep == e_Done)
+            return;
+        CPersonnage* pOwn = OwnPlayer();
+        CGameComponent_MovableObject* pCart = CampCart();
+        if (!pOwn || !pCart || !pCart->GetEntity())
+            return;
+        if (nFramesInPlay++ == 0)
+        {
+            nCartId = pCart->GetEntity()->GetNetworkId();
+            joiner.emplace([&] {
+                const char* aArgs[] = {"--gtest_filter=DirectJoinMeetRun.DISABLED_JoiningGameWatchesTheCart",
+                                       "--gtest_also_run_disabled_tests", sHost.c_str(), sExchange.c_str()};
+                nJoinerExit = RunProgramAndWait(sProgram.c_str(), aArgs, 4);
+            });
+        }
+        if (nJoinerExit != -2 && eStep != e_Watch)
+        {
+            ADD_FAILURE() << "the joining game ended early (" << nJoinerExit << ") at step " << eStep;
+            next(e_Done);
+            game.RequestQuit();
+            return;
+        }
+        // The steps of this game's own play have a frame limit; the waits on the joiner end on what they wait
+        // for (the joiner has its own limit, the clock only ends a hung game).
+        if (++nStepFrames > kCartStepFrames && eStep != e_Meet && eStep != e_Watch)
+        {
+            ADD_FAILURE() << "step " << eStep << " did not end in " << kCartStepFrames
+                          << " frames (the cart's last change " << fLastChange << ")";
+            next(e_Done);
+            game.RequestQuit();
+            return;
+        }
+        const SCartTransform now = StateTransform(pCart->Gameplay()->GetState());
+        const int16_t nHeld = pCart->Gameplay()->GetState().nActivePushers;
+        switch (eStep)
+        {
+        case e_Meet:
+        {
+            // The joiner watches the cart from now on, and its player, in this game too, stands out of the
+            // cart's way.
+            SVec3 vOthers;
+            const CPersonnage* pOthers = OthersPlayer(1);
+            if (fs::exists(watchFile) && pOthers && NewestReplicatedPosition(*pOthers, &vOthers) &&
+                Horizontal(vOthers, SVec3{now.a[9], now.a[10], now.a[11]}) > kCartClear)
+            {
+                before = now;
+                next(e_Grab);
+            }
+            break;
+        }
+        case e_Grab:
+        {
+            // Before the handle, the use input; pressed again while the cart does not hold the handle.
+            if (pOwn->GetActionState() == e_PersoState_PushObject && (nHeld & 1))
+            {
+                ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+                next(e_Approach);
+                break;
+            }
+            if (nPressedAt >= 0 && nStepFrames < nPressedAt + kCartGrabFrames)
+            {
+                ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState); // one frame's press
+                break;
+            }
+            float m[12];
+            if (!pCart->GetHandleMatrix(0, m))
+                break;
+            SVec3 vWay(m[0], 0.0f, m[8]);
+            vWay = vWay * (1.0f / std::max(std::hypot(vWay.x, vWay.z), 1e-6f));
+            const SVec3 vHandle(m[3], pOwn->GetLogicalPosition().y, m[11]);
+            pOwn->TeleportTo(vHandle - vWay * (pOwn->GetRadius() + 10.0f));
+            if (pOwn->GetInteraction().nKind == e_Interaction_Push && pOwn->GetInteraction().nTarget == nCartId)
+            {
+                ForceGoal(e_PadGoal_Use, e_ButtonJustPressed);
+                nPressedAt = nStepFrames;
+                ++nUsePresses;
+            }
+            break;
+        }
+        case e_Approach:
+        {
+            // At the handle: the keys that push the cart the way its handle pushes.
+            float m[12];
+            if (pOwn->GetPush().nPhase != 1 || !pCart->GetHandleMatrix(0, m))
+                break;
+            LinkMovementKeys();
+            keys = KeysAlong(SVec3(m[0], 0.0f, m[8]));
+            for (int nScan : keys.anScans)
+                if (nScan)
+                    input.m_backend.Key(nScan, true);
+            next(e_Push);
+            break;
+        }
+        case e_Push:
+            fPushSpeed = std::max(fPushSpeed, pCart->Gameplay()->GetPushSpeed());
+            if (nStepFrames >= kCartPushFrames)
+            {
+                for (int nScan : keys.anScans)
+                    if (nScan)
+                        input.m_backend.Key(nScan, false);
+                next(e_Stop);
+            }
+            break;
+        case e_Stop:
+            // The keys up: the cart stops; then the handle is let go.
+            if (pCart->Gameplay()->GetPushSpeed() == 0.0f && nStepFrames >= 10)
+                next(e_Release);
+            break;
+        case e_Release:
+            if (!(nHeld & 1) && pOwn->GetActionState() != e_PersoState_PushObject)
+            {
+                ForceGoal(e_PadGoal_Cancel, e_ButtonNoForcedState);
+                last = now;
+                next(e_Settle);
+                break;
+            }
+            ForceGoal(e_PadGoal_Cancel, nStepFrames % 10 == 1 ? e_ButtonJustPressed : e_ButtonNoForcedState);
+            nCancelPresses += nStepFrames % 10 == 1;
+            break;
+        case e_Settle:
+        {
+            // At rest: the same transform frame after frame.
+            fLastChange = std::max(now.Distance(last), now.TurnDifference(last));
+            nStill = fLastChange < kCartStill ? nStill + 1 : 0;
+            last = now;
+            if (nStill < kCartRestFrames)
+                break;
+            rest = now;
+            if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                bSaved = pDisplay->m_pSwapChain->SaveFramePng("DirectJoinCart.png");
+            bRestWritten = WriteWholeFile(restFile, "before " + before.Text() + "\nrest " + rest.Text() + "\n");
+            next(e_Watch);
+            break;
+        }
+        case e_Watch:
+            // The joiner plays on until its copy stands at the rest transform; the cart stays there.
+            fMostCreep = std::max(fMostCreep, std::max(now.Distance(rest), now.TurnDifference(rest)));
+            if (nJoinerExit != -2)
+            {
+                next(e_Done);
+                game.RequestQuit();
+            }
+            break;
+        case e_Done:
+            break;
+        }
+    };
+    const int nResult = m_run->Play();
+    WindowActive().store(bWindowActive);
+    if (joiner)
+        joiner->join();
+    const std::map<std::string, std::string> joined = ReadNamedLines(joinerFile);
+    if (bSaved)
+        fs::copy_file(m_run->Root() / "Bin" / "DirectJoinCart.png", keep, fs::copy_options::overwrite_existing);
+    std::error_code error;
+    fs::copy_file(m_run->Root() / "Bin" / "Log.txt", fs::path(sFolder) / "DirectJoinCartHost.log",
+                  fs::copy_options::overwrite_existing, error);
+    m_run->Restore();
+    ASSERT_EQ(nResult, 0);
+    std::cout << "The host pressed use " << nUsePresses << " and cancel " << nCancelPresses
+              << " times; the keys pushed " << keys.fAlong << " along the handle at " << fPushSpeed
+              << " units a second\n";
+    std::cout << "Before the push at " << before.Text() << "\nat rest at " << rest.Text() << "\n";
+    EXPECT_EQ(nJoinerExit, 0) << "the joining game's view of the cart (see its output)";
+    EXPECT_TRUE(bRestWritten);
+    EXPECT_TRUE(bSaved);
+    EXPECT_GT(fPushSpeed, 0.0f) << "the cart was pushed";
+    EXPECT_GE(rest.HorizontalDistance(before), kCartMoved) << "the host's cart moved";
+    EXPECT_LT(fMostCreep, kCartKept) << "the host's cart stays at rest";
+    SCartCopy copy;
+    SCartTransform first;
+    const auto parsed = [&](const char* szName, SCartTransform& t) {
+        const auto it = joined.find(szName);
+        return it != joined.end() && t.Parse(it->second);
+    };
+    ASSERT_TRUE(parsed("shown", copy.shown) && parsed("body", copy.body) && parsed("instance", copy.instance) &&
+                parsed("first", first))
+        << "the joiner's copy of the cart";
+    std::cout << "The joiner first held it at " << first.Text() << "\nand shows it at " << copy.shown.Text() << "\n";
+    EXPECT_EQ(joined.count("remote"), 1u) << "simulated on the host only";
+    EXPECT_LT(first.Distance(before), kCartNear) << "the joiner's copy before the push";
+    for (const auto& [szWhat, pAt] : {std::pair{"shown", &copy.shown}, {"body", &copy.body}, {"instance", &copy.instance}})
+    {
+        EXPECT_LE(pAt->Distance(rest), kCartNear) << szWhat;
+        EXPECT_LE(pAt->TurnDifference(rest), kCartNearTurn) << szWhat;
+        EXPECT_GE(pAt->HorizontalDistance(first), kCartMoved) << szWhat << " moved on the joiner";
+    }
+}
+
+// The joining game of the cart run: run by the host's test. It watches the cart from before the push until
+// its copy stands at the rest transform the host wrote, writes what it holds and ends: 0 when it stood there.
+TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameWatchesTheCart)
+{
+    const std::string sHost = ArgumentValue(kCartFlag);
+    const fs::path exchange = ArgumentValue(kCartFolderFlag);
+    ASSERT_FALSE(sHost.empty() || exchange.empty()) << "run by the host's test";
+    SGameStartup& startup = m_run->Startup();
+    startup.args = {"-device", "memory", "+direct_join", sHost, "+level", "Raids/Camp/Camp/save.xml"};
+    int32_t nFramesInPlay = 0, nWatched = 0, nNear = 0;
+    float fLastHeard = -1.0f;
+    bool bWatching = false, bRestKnown = false;
+    SCartTransform first, rest;
+    const auto start = std::chrono::steady_clock::now();
+    const auto report = [&](CGameComponent_MovableObject* pCart, int nCode, const char* szWhat) {
+        std::string text = "first " + first.Text() + "\n";
+        if (pCart)
+        {
+            const SCartCopy copy = SCartCopy::Of(*pCart);
+            text += "shown " + copy.shown.Text() + "\nbody " + copy.body.Text() + "\ninstance " + copy.instance.Text() + "\n";
+            if (pCart->GetEntity() && !pCart->GetEntity()->IsSimulatedHere())
+                text += "remote yes\n";
+        }
+        WriteWholeFile(exchange / kCartCopyFile, text);
+        std::fprintf(stderr, "joining game: %s after %d frames with news (%d in play)\n", szWhat, nWatched, nFramesInPlay);
+        std::fflush(stderr);
+        std::error_code error;
+        char sFolder[4096];
+        if (PlatformGetExecutableFolder(sFolder, sizeof(sFolder)))
+            fs::copy_file(m_run->Root() / "Bin" / "Log.txt", fs::path(sFolder) / "DirectJoinCartJoiner.log",
+                          fs::copy_options::overwrite_existing, error);
+        fs::remove_all(m_run->Root(), error);
+        PlatformExitNow(nCode);
+    };
+    startup.onFrame = [&](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(&m_clock);
+        PutNpcsOnThePlayersTeam();
+        CloseTutorialPage();
+        if (std::chrono::steady_clock::now() - start > kHungGame)
+            report(CampCart(), 5, "hung");
+        if (!InPlay(game))
+            return;
+        CPersonnage* pOwn = OwnPlayer();
+        CGameComponent_MovableObject* pCart = CampCart();
+        if (!pOwn || !pCart)
+            return;
+        if (nFramesInPlay++ == 0)
+        {
+            const SVec3 vAt = pOwn->GetLogicalPosition();
+            pOwn->TeleportTo(SVec3{vAt.x, vAt.y, vAt.z - kCartClear});
+        }
+        // Its player out of the cart's way and the cart carried by the host's states: the host may push now.
+        if (!bWatching && CarriedByReceivedStates(*pCart))
+        {
+            bWatching = true;
+            first = StateTransform(pCart->Gameplay()->GetState());
+            WriteWholeFile(exchange / kCartWatchFile, "first " + first.Text() + "\n");
+        }
+        // Only frames with news from the host count toward the limit.
+        const float fHeard = LastHeardFromPeers();
+        if (fHeard != fLastHeard && ++nWatched > kCartWatchFrames)
+            report(pCart, bRestKnown ? 4 : 3, bRestKnown ? "the cart never came to the host's rest" : "the host never wrote the rest");
+        fLastHeard = fHeard;
+        if (!bWatching)
+            return;
+        if (!bRestKnown)
+        {
+            const std::map<std::string, std::string> lines = ReadNamedLines(exchange / kCartRestFile);
+            const auto it = lines.find("rest");
+            bRestKnown = it != lines.end() && rest.Parse(it->second);
+            if (!bRestKnown)
+                return;
+        }
+        nNear = SCartCopy::Of(*pCart).Near(rest) ? nNear + 1 : 0;
+        if (nNear >= kCartNearFrames)
+            report(pCart, 0, "the cart stands where the host's rests");
+    };
+    m_run->Play();
+    report(CampCart(), 6, "the game ended by itself");
+}
+
 // A joining game of another "Network Version" is refused by the host: the host kicks it with the version
 // reason, and the joiner's connection ends in e_Version with the start menu's error screen showing the
 // version message (text 0x1023170). The host's session goes on without a peer.

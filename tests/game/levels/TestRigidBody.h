@@ -21,6 +21,7 @@ public:
     void SetLinearVelocity(int, const float* p) override { std::memcpy(aVelocity, p, sizeof(aVelocity)); }
     void GetLinearVelocity(int, float* pOut3) override { std::memcpy(pOut3, aVelocity, sizeof(aVelocity)); }
     void SetAngularVelocity(int, const float* p) override { std::memcpy(aTurning, p, sizeof(aTurning)); }
+    void GetAngularVelocity(int, float* pOut3) override { std::memcpy(pOut3, aTurning, sizeof(aTurning)); }
     bool GetFlag(int nFlag) override { return nFlag >= 0 && nFlag < 32 && ((nFlags >> nFlag) & 1u); }
     void SetFlag(int, int nFlag, bool bValue) override
     {

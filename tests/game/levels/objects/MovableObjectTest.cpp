@@ -1,9 +1,12 @@
 // Movable objects: the speed the agreeing pushers give, opposite pushes cancelling, a wall or a character in
 // the way stopping the push, the object pulled upright, the push events' range checks, the presentation's
-// pusher ids and queries, the active list, the world's queries meeting the placed object, and the containers
-// the object runs into.
+// pusher ids and queries, the active list, the world's queries meeting the placed object, the containers
+// the object runs into, and an unpushed object coming to rest on the physics world's ground.
 #include "game/levels/objects/MovableObject.h"
 
+#include "engine/media/physics/PhysicsBodyRegistry.h"
+#include "engine/media/physics/PhysicsEngine.h"
+#include "engine/media/physics/PhysicsEngineImpl.h"
 #include "engine/media/physics/PhysicsMeshData.h"
 #include "../TestRigidBody.h"
 #include "../CpuMeshFixture.h"
@@ -32,6 +35,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -629,4 +633,76 @@ TEST_F(MovableContactsTest, AnotherPeersObjectHasItsBodyCarriedByEachReceivedSta
     EXPECT_FLOAT_EQ(remoteBody.aPosition[0], 60.0f);
     EXPECT_FLOAT_EQ(pReplica->Gameplay()->GetState().aPosition[0], 60.0f) << "what it sends from now on";
     pRemote->Deactivate();
+}
+
+// Left alone on the physics world's ground, the object settles as a heavy object does and then stays put:
+// raised above the floor, tilted (less than the uprighting corrects) or both, it comes down flat on its base
+// and its transform no longer changes, frame after frame, with nobody pushing it. (Stopped every frame,
+// its fall with it, it came down at a crawl and crept on without end.)
+TEST_F(MovableObjectTest, AnUnpushedObjectComesToRestOnTheGround)
+{
+    using MorvaEngine::CPhysicsEngine;
+    using MorvaEngine::CPhysicsMeshData;
+    constexpr float kGameFrame = 1.0f / 30.0f;
+    constexpr float kHalf = 35.0f;       // a box of 70, as the camp's cart
+    constexpr float kLevelMargin = 8.0f; // the level's collision margin holds it a little above the floor
+    SetGameFrameTime(kGameFrame);
+    std::unique_ptr<CPhysicsEngine> pEngine(CPhysicsEngine::Create());
+    pEngine->SetFixedStep(1.0f / 60.0f, 3); // the level's steps
+    const float afFloor[] = {-2000, 0, -2000, 2000, 0, -2000, 2000, 0, 2000, -2000, 0, 2000};
+    const int32_t anFloor[] = {0, 2, 1, 0, 3, 2};
+    static_cast<MorvaEngine::CPhysicsEngineImpl*>(pEngine.get())->BuildStaticLevelFromTriangles(afFloor, 4, anFloor, 2);
+    // The body as a movable object's is made.
+    SPhysicsMeshDesc desc;
+    SPhysicsBodyDesc box;
+    box.m_aBoxes.push_back(SPhysicsBoxDesc{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {kHalf, kHalf, kHalf}});
+    desc.m_aBodies.push_back(box);
+    desc.m_fLinearDamping = 0.075f;
+    desc.m_fAngularDamping = 0.5f;
+    desc.m_fFriction = 0.7f;
+    desc.m_fRollingFriction = 0.6f;
+    const struct
+    {
+        float fRaised; // the base's lowest corner above the floor
+        float fTilt;   // degrees about z
+    } cases[] = {{40.0f, 12.0f}, {0.5f, 8.0f}, {60.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        const float fTilt = c.fTilt * 3.14159265f / 180.0f;
+        const float aTilted[9] = {std::cos(fTilt), std::sin(fTilt), 0, -std::sin(fTilt), std::cos(fTilt), 0, 0, 0, 1};
+        const float aAt[3] = {100.0f, kLevelMargin + c.fRaised + kHalf * (std::cos(fTilt) + std::sin(fTilt)), -300.0f};
+        CPhysicsMeshData* pBody = pEngine->CreateMeshData(&desc, aAt, aTilted, nullptr, nullptr);
+        ASSERT_NE(pBody, nullptr);
+        pBody->SetFlag(-1, CPhysicsMeshData::e_FlagDynamic, true);
+        pBody->SetFlag(-1, CPhysicsMeshData::e_FlagCollides, true);
+        pBody->SetFlag(-1, CPhysicsMeshData::e_FlagGravity, true);
+        pBody->SetMass(0, 1.65f);
+        const int16_t anBones[3] = {0, 1, 2};
+        Gameplay()->Attach(m_pInstance, pBody, anBones, 3);
+        // Five seconds of frames as the game runs them: the object's update, then the physics step.
+        float aLast[12] = {}, fLastSecond = 0.0f;
+        for (int i = 0; i < 150; ++i)
+        {
+            Gameplay()->Update();
+            pEngine->StartStep(2.0f * kGameFrame);
+            pEngine->WaitStep();
+            float aNow[12];
+            pBody->GetRotation(0, aNow);
+            pBody->GetPosition(0, aNow + 9);
+            if (i >= 120)
+                for (int k = 0; k < 12; ++k)
+                    fLastSecond = std::max(fLastSecond, std::fabs(aNow[k] - aLast[k]));
+            std::memcpy(aLast, aNow, sizeof(aLast));
+        }
+        const std::string what = std::to_string(c.fRaised) + " up, " + std::to_string(c.fTilt) + " degrees";
+        EXPECT_NEAR(aLast[10], kHalf + kLevelMargin, 1.0f) << what << ": on its base on the floor";
+        EXPECT_GT(aLast[4], 0.998f) << what << ": flat";
+        EXPECT_NEAR(aLast[9], aAt[0], 10.0f) << what << ": not slid away";
+        EXPECT_NEAR(aLast[11], aAt[2], 10.0f) << what << ": not slid away";
+        EXPECT_LT(fLastSecond, 1e-4f) << what << ": still over the last second";
+        Gameplay()->Update();
+        EXPECT_FLOAT_EQ(Gameplay()->GetState().aPosition[1], aLast[10]) << what << ": what it sends";
+        Gameplay()->Attach(m_pInstance, &m_Body, anBones, 3); // the engine's body goes with the engine
+        pEngine->DestroyMeshData(pBody);
+    }
 }
