@@ -344,8 +344,12 @@ bool ProjectToDesignScreen(const float* pPoint3, float* pX, float* pY)
 float DrawTextAtDesign(float x, float y, uint32_t nColour, const GlyphCode* pText, float fSize, int32_t nAlign,
                        uint32_t nFontId)
 {
-    constexpr float kToFontX = 640.0f / kDesignScreenWidth, kToFontY = 480.0f / kDesignScreenHeight;
-    return DrawTextAt(x * kToFontX, y * kToFontY, nColour, pText, fSize * kToFontY, nAlign, nFontId) / kToFontX;
+    // The font's 640 x 480 space is drawn in the display's 4:3 layout, narrowed about the screen's centre on a
+    // wider display: the x of the 1280-unit reference screen widened by AdjustScreenX lands where it points.
+    constexpr float kToReference = 1280.0f / kDesignScreenWidth, kToFontY = 480.0f / kDesignScreenHeight;
+    const float xFont = AdjustScreenX(x * kToReference) * 0.5f;
+    const float xEnd = DrawTextAt(xFont, y * kToFontY, nColour, pText, fSize * kToFontY, nAlign, nFontId);
+    return x + (xEnd - xFont) * 2.0f / kToReference;
 }
 
 int Sprintf128(char* pBuffer, const char* pFormat, ...)

@@ -197,7 +197,8 @@ constexpr float kDesignScreenHeight = 1080.0f;
 // camera or the projection is not a number.
 bool ProjectToDesignScreen(const float* pPoint3, float* pX, float* pY);
 // DrawTextAt for a point and a size of the design screen (the overlay font places its texts in a 640 x 480
-// space). Returns the x where the text ends, on the design screen.
+// space drawn in the display's 4:3 layout). Returns the x where the text ends, on the design screen (its
+// width counted in the font's units).
 float DrawTextAtDesign(float x, float y, uint32_t nColour, const GlyphCode* pText, float fSize, int32_t nAlign,
                        uint32_t nFontId = 0);
 

@@ -34,7 +34,8 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr int32_t kOverlayFrameWidth = 640, kOverlayFrameHeight = 360;
-constexpr float kTowardCamera = 350.0f; // the walker stands this far from the player, on the camera's side
+constexpr float kTowardCamera = 350.0f; // the walker stands this far from the player, on the camera's side,
+constexpr float kAside = 200.0f;        // and this far to the right: off the screen's centre
 constexpr const char* kViewerName = "Viewer_Ann";
 
 struct SOverlayRgb
@@ -119,7 +120,8 @@ TEST(NpcOverlaysRun, AWalkerBetweenCameraAndPlayerShowsItsHealthBarAndItsViewers
             CKelvarCamera::GetPosition(0, c);
             pPlayer->GetPosition(p);
             const float dx = c[0] - p[0], dz = c[2] - p[2], d = std::hypot(dx, dz);
-            const float aAt[3] = {p[0] + kTowardCamera * dx / d, p[1], p[2] + kTowardCamera * dz / d};
+            // Toward the camera, then aside along the horizontal perpendicular (the screen's right).
+            const float aAt[3] = {p[0] + (kTowardCamera * dx + kAside * dz) / d, p[1], p[2] + (kTowardCamera * dz - kAside * dx) / d};
             pWalker->SetPosition(aAt, true);
             bPlaced = true;
         }
@@ -182,6 +184,15 @@ TEST(NpcOverlaysRun, AWalkerBetweenCameraAndPlayerShowsItsHealthBarAndItsViewers
     const int32_t nGreyAfter = CountOverlayPixels(named, x - 80, y - 24, x + 80, y + 24, IsNameGrey);
     EXPECT_GE(nGreyAfter, nGreyBefore + 40) << "the viewer's name above the walker: " << nGreyAfter << " grey pixels, "
                                             << nGreyBefore << " before";
+    // Centred on the point: the letters the name added lie as far left of it as right.
+    double fSum = 0.0;
+    int32_t nAdded = 0;
+    for (int32_t py = std::max(0, y - 24); py < std::min(kOverlayFrameHeight, y + 24); ++py)
+        for (int32_t px = std::max(0, x - 80); px < std::min(kOverlayFrameWidth, x + 80); ++px)
+            if (IsNameGrey(OverlayTexel(named, px, py)) && !IsNameGrey(OverlayTexel(unnamed, px, py)))
+                fSum += px, ++nAdded;
+    ASSERT_GT(nAdded, 0);
+    EXPECT_NEAR(fSum / nAdded, double(x), 8.0) << "the name's middle";
     // The bar stays under the name.
     EXPECT_GE(CountOverlayPixels(named, x - 14, y - 3, x + 14, y + 1, IsLifeBar), nBar / 2);
 }
