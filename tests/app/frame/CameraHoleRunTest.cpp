@@ -11,7 +11,6 @@
 #include "game/camp/WorldItem.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityPool.h"
-#include "game/entities/session/GameSession.h"
 #include "game/fx/FxHoleRenderState.h"
 #include "game/player/character/Personnage.h"
 #include "platform/render/GpuDevice.h"
@@ -86,10 +85,8 @@ TEST(CameraHoleRun, TheCrateBetweenCameraAndPlayerOpensAroundHimAndHidesHimWithN
         MarkTutorialsSeen();
         if (game.GetFrameCount() >= 900)
             game.RequestQuit();
-        CGameSession* pSession = CGameSession::Get();
-        CPersonnage* pPlayer = pSession ? pSession->GetPlayer(0) : nullptr;
-        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && !game.IsFading() && pPlayer) || !pDisplay ||
-            !pDisplay->m_pSwapChain)
+        CPersonnage* pPlayer = PlayerInLevel(game, 3);
+        if (!pPlayer || game.IsFading() || !pDisplay || !pDisplay->m_pSwapChain)
             return;
         ++nInPlay;
         if (nInPlay == 10)

@@ -11,7 +11,6 @@
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/presentation/ScreenOverlay.h"
-#include "game/entities/session/GameSession.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/presentation/NpcOverlays.h"
@@ -102,10 +101,8 @@ TEST(NpcOverlaysRun, AWalkerBetweenCameraAndPlayerShowsItsHealthBarAndItsViewers
         MarkTutorialsSeen();
         if (game.GetFrameCount() >= 900)
             game.RequestQuit();
-        CGameSession* pSession = CGameSession::Get();
-        CPersonnage* pPlayer = pSession ? pSession->GetPlayer(0) : nullptr;
-        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && !game.IsFading() && pPlayer) || !pDisplay ||
-            !pDisplay->m_pSwapChain)
+        CPersonnage* pPlayer = PlayerInLevel(game, 3);
+        if (!pPlayer || game.IsFading() || !pDisplay || !pDisplay->m_pSwapChain)
             return;
         ++nInPlay;
         if (nInPlay == 10)

@@ -405,6 +405,24 @@ protected:
         CWDM2Connection::KeepAliveSwitch() = m_bKeepAlive;
     }
     static double SteppedFrameSeconds() { return kFrameSeconds; }
+    // Keeps the run's log beside the test binary under the name, for whoever looks into a failure.
+    void KeepLog(const char* szName) const
+    {
+        std::error_code error;
+        char sFolder[4096];
+        if (PlatformGetExecutableFolder(sFolder, sizeof(sFolder)))
+            fs::copy_file(m_run->Root() / "Bin" / "Log.txt", fs::path(sFolder) / szName,
+                          fs::copy_options::overwrite_existing, error);
+    }
+    // The joining game's end, from inside its frame: keeps its log, removes its run folder (which goes with
+    // the process) and leaves with the code.
+    [[noreturn]] void EndJoiningGame(const char* szLog, int nCode) const
+    {
+        KeepLog(szLog);
+        std::error_code error;
+        fs::remove_all(m_run->Root(), error);
+        PlatformExitNow(nCode);
+    }
 
     std::optional<CSampleCampRun> m_run;
     CSteppedTimeSource m_clock{kFrameSeconds};
@@ -503,9 +521,7 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
     const std::string log = ReadFileText((m_run->Root() / "Bin" / "Log.txt").string());
     if (bSaved)
         fs::copy_file(m_run->Root() / "Bin" / "DirectJoinMeet.png", keep, fs::copy_options::overwrite_existing);
-    std::error_code error;
-    fs::copy_file(m_run->Root() / "Bin" / "Log.txt", fs::path(sFolder) / "DirectJoinMeetHost.log",
-                  fs::copy_options::overwrite_existing, error);
+    KeepLog("DirectJoinMeetHost.log");
     m_run->Restore();
     ASSERT_EQ(nResult, 0);
     EXPECT_EQ(nJoinerExit, 0) << "the joining game's view of the host's player (see its output)";
@@ -553,14 +569,7 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameMeetsTheHost)
                      szWhat, others.nId, others.nFramesSeen, double(others.fMoved), double(others.vFirst.x),
                      double(others.vFirst.z), double(aShown[0]), double(aShown[2]));
         std::fflush(stderr);
-        // Its log is kept beside the test binary; the run folder goes with the process.
-        std::error_code error;
-        char sFolder[4096];
-        if (PlatformGetExecutableFolder(sFolder, sizeof(sFolder)))
-            fs::copy_file(m_run->Root() / "Bin" / "Log.txt", fs::path(sFolder) / "DirectJoinMeetJoiner.log",
-                          fs::copy_options::overwrite_existing, error);
-        fs::remove_all(m_run->Root(), error);
-        PlatformExitNow(nCode);
+        EndJoiningGame("DirectJoinMeetJoiner.log", nCode);
     };
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
@@ -1014,9 +1023,7 @@ TEST_F(DirectJoinMeetRun, ACartPushedOnTheHostComesToRestAtTheSameTransformOnThe
     const std::map<std::string, std::string> joined = ReadNamedLines(joinerFile);
     if (bSaved)
         fs::copy_file(m_run->Root() / "Bin" / "DirectJoinCart.png", keep, fs::copy_options::overwrite_existing);
-    std::error_code error;
-    fs::copy_file(m_run->Root() / "Bin" / "Log.txt", fs::path(sFolder) / "DirectJoinCartHost.log",
-                  fs::copy_options::overwrite_existing, error);
+    KeepLog("DirectJoinCartHost.log");
     m_run->Restore();
     ASSERT_EQ(nResult, 0);
     std::cout << "The host pressed use " << nUsePresses << " and cancel " << nCancelPresses
@@ -1075,13 +1082,7 @@ TEST_F(DirectJoinMeetRun, DISABLED_JoiningGameWatchesTheCart)
         WriteWholeFile(exchange / kCartCopyFile, text);
         std::fprintf(stderr, "joining game: %s after %d frames with news (%d in play)\n", szWhat, nWatched, nFramesInPlay);
         std::fflush(stderr);
-        std::error_code error;
-        char sFolder[4096];
-        if (PlatformGetExecutableFolder(sFolder, sizeof(sFolder)))
-            fs::copy_file(m_run->Root() / "Bin" / "Log.txt", fs::path(sFolder) / "DirectJoinCartJoiner.log",
-                          fs::copy_options::overwrite_existing, error);
-        fs::remove_all(m_run->Root(), error);
-        PlatformExitNow(nCode);
+        EndJoiningGame("DirectJoinCartJoiner.log", nCode);
     };
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
