@@ -121,7 +121,7 @@ public:
             GlyphCode glyphs[kTextCapacity];
             TextToGlyphs(glyphs, pEntry->szText, kTextCapacity);
             DrawTextAtDesign(x, y, (uint32_t(FadeAlpha(pEntry->fTime, fNow)) << 24) | nRgb, glyphs, kTextSize,
-                       e_OverlayAlignCentre, kOverlayFontId);
+                             e_OverlayAlignCentre, kOverlayFontId);
             y -= kLineStep;
         }
     }
