@@ -63,6 +63,21 @@ void AddBoxHullNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName
     AddQuadNode(w, nNode, sName, corners, quads);
 }
 
+void AddPhysicsBoxNode(CMeshFileWriter& w, uint32_t nBone, const SVertex& centre, const SVertex& half,
+                       const std::string& sName)
+{
+    SCpuMeshNodeRecord r{};
+    r.m_nInfluences = 1;
+    std::memcpy(r.m_vPosition, centre.data(), sizeof(r.m_vPosition));
+    r.m_afBoneWeights[0] = 1.0f;
+    r.m_anBones[0] = nBone;
+    const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(r.m_mBoxAxes, aAxes, sizeof(aAxes));
+    for (int i = 0; i < 3; ++i)
+        r.m_vBoxHalfExtents[i] = half[size_t(i)] * kPhysicsBoxFileScale;
+    w.CpuNode(r, "box_phy_" + sName);
+}
+
 namespace
 {
 void Put16(std::vector<uint8_t>& a, uint16_t n, bool bSwapped)
@@ -300,16 +315,7 @@ CMeshFileWriter SkinnedMesh(const std::vector<SSampleBone>& bones, const float v
     {
         if (box.nBone >= bones.size())
             continue;
-        SCpuMeshNodeRecord r{};
-        r.m_nInfluences = 1;
-        std::memcpy(r.m_vPosition, box.vCentre.data(), sizeof(r.m_vPosition));
-        r.m_afBoneWeights[0] = 1.0f;
-        r.m_anBones[0] = box.nBone;
-        const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        std::memcpy(r.m_mBoxAxes, aAxes, sizeof(aAxes));
-        for (int i = 0; i < 3; ++i)
-            r.m_vBoxHalfExtents[i] = box.vHalf[size_t(i)] * kPhysicsBoxFileScale;
-        w.CpuNode(r, "box_phy_" + bones[box.nBone].sName);
+        AddPhysicsBoxNode(w, box.nBone, box.vCentre, box.vHalf, bones[box.nBone].sName);
     }
     w.End();
     return w;

@@ -32,6 +32,10 @@ void AddQuadNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, c
 // The box's hull, scaled by fHalf and moved to the centre, as the node of that name.
 void AddBoxHullNode(CMeshFileWriter& w, uint32_t nNode, const std::string& sName, float fHalf,
                     const SVertex& centre = {0, 0, 0});
+// A physics box node "box_phy_<sName>": a box along the model's axes about the centre, following the bone,
+// of the half sides given in model units.
+void AddPhysicsBoxNode(CMeshFileWriter& w, uint32_t nBone, const SVertex& centre, const SVertex& half,
+                       const std::string& sName);
 // The unit collision box: one collision node ("col_"), no drawn sub-mesh; its vertices follow bone 0, which
 // the instance that holds it places.
 CMeshFileWriter CollisionBox();

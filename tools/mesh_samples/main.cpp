@@ -160,13 +160,9 @@ CMeshFileWriter WalkerArmour(const std::string& sMaterialFolder, bool bSwapped)
     MeshSamples::AddBoxHullNode(w, 0, "col_armour", kHalf, {c[0], c[1], c[2]});
     for (uint32_t k = 0; k < 2; ++k)
     {
-        SCpuMeshNodeRecord rec = BarricadeShape(k + 1, {aHalves[k][0], aHalves[k][1], aHalves[k][2]});
-        const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        std::memcpy(rec.m_mBoxAxes, aAxes, sizeof(aAxes));
-        // The half sides 2 units inside the drawn half's, in the file's hundredths.
-        for (int i = 0; i < 3; ++i)
-            rec.m_vBoxHalfExtents[i] = (aHalves[k][3 + i] - 2) * MeshSamples::kPhysicsBoxFileScale;
-        w.CpuNode(rec, std::string("box_phy_") + kArmourHalves[k]);
+        // The half sides 2 units inside the drawn half's.
+        const float* h = aHalves[k];
+        MeshSamples::AddPhysicsBoxNode(w, k + 1, {h[0], h[1], h[2]}, {h[3] - 2, h[4] - 2, h[5] - 2}, kArmourHalves[k]);
     }
     w.End();
     return w;
@@ -192,15 +188,7 @@ CMeshFileWriter Chest(const std::string& sMaterialFolder, bool bSwapped)
     w.SubMesh(MeshSamples::BoxSubMesh(aCentre, aHalf, bSwapped));
     MeshSamples::AddBoxHullNode(w, 0, "col_chest", 1.0f);
     // Its physics box, the drawn box on the node "chest": the body the chest stands in the world as.
-    SCpuMeshNodeRecord body{};
-    body.m_nInfluences = 1;
-    body.m_afBoneWeights[0] = 1.0f;
-    body.m_anBones[0] = 0;
-    const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    std::memcpy(body.m_mBoxAxes, aAxes, sizeof(aAxes));
-    for (int i = 0; i < 3; ++i)
-        body.m_vBoxHalfExtents[i] = aHalf[i] * MeshSamples::kPhysicsBoxFileScale;
-    w.CpuNode(body, "box_phy_chest");
+    MeshSamples::AddPhysicsBoxNode(w, 0, {0, 0, 0}, {aHalf[0], aHalf[1], aHalf[2]}, "chest");
     w.End();
     return w;
 }
@@ -227,15 +215,7 @@ CMeshFileWriter Cart(const std::string& sMaterialFolder, bool bSwapped)
     else
         w.MaterialPaths({{"crate", sMaterialFolder}});
     w.SubMesh(MeshSamples::BoxSubMesh(c, e, bSwapped));
-    SCpuMeshNodeRecord body{};
-    body.m_nInfluences = 1;
-    body.m_afBoneWeights[0] = 1.0f;
-    body.m_anBones[0] = 0;
-    const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    std::memcpy(body.m_mBoxAxes, aAxes, sizeof(aAxes));
-    for (int i = 0; i < 3; ++i)
-        body.m_vBoxHalfExtents[i] = kCartHalf * MeshSamples::kPhysicsBoxFileScale;
-    w.CpuNode(body, "box_phy_cart");
+    MeshSamples::AddPhysicsBoxNode(w, 0, {0, 0, 0}, {kCartHalf, kCartHalf, kCartHalf}, "cart");
     w.End();
     return w;
 }
@@ -433,12 +413,8 @@ CMeshFileWriter Barricade(const std::string& sMaterialFolder, bool bSwapped)
     // A physics box on each piece's bone, so a broken piece falls as debris.
     for (uint32_t k = 0; k < 12; ++k)
     {
-        SCpuMeshNodeRecord r = BarricadeShape(k + 1, {boxes[k][0], boxes[k][1], boxes[k][2]});
-        const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        std::memcpy(r.m_mBoxAxes, aAxes, sizeof(aAxes));
-        for (int i = 0; i < 3; ++i)
-            r.m_vBoxHalfExtents[i] = boxes[k][3 + size_t(i)] * MeshSamples::kPhysicsBoxFileScale;
-        w.CpuNode(r, std::string("box_phy_") + kBarricadePieces[k]);
+        const auto& b = boxes[k];
+        MeshSamples::AddPhysicsBoxNode(w, k + 1, {b[0], b[1], b[2]}, {b[3], b[4], b[5]}, kBarricadePieces[k]);
     }
     // The footprint: three capsule lines along its sides (touching ends make one corner) and the sphere.
     const float x = kBarricadeHalfWidth, z = kBarricadeHalfDepth;
@@ -508,12 +484,8 @@ CMeshFileWriter Barrel(const std::string& sMaterialFolder, bool bSwapped)
     MeshSamples::AddBoxHullNode(w, 0, "col_barrel", 40.0f, {0.0f, 40.0f, 0.0f});
     for (uint32_t k = 0; k < 4; ++k)
     {
-        SCpuMeshNodeRecord rec = BarricadeShape(k + 1, {boxes[k + 1][0], boxes[k + 1][1], boxes[k + 1][2]});
-        const float aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        std::memcpy(rec.m_mBoxAxes, aAxes, sizeof(aAxes));
-        for (int i = 0; i < 3; ++i)
-            rec.m_vBoxHalfExtents[i] = boxes[k + 1][3 + size_t(i)] * MeshSamples::kPhysicsBoxFileScale;
-        w.CpuNode(rec, std::string("box_phy_") + kBarrelStaves[k]);
+        const auto& b = boxes[k + 1];
+        MeshSamples::AddPhysicsBoxNode(w, k + 1, {b[0], b[1], b[2]}, {b[3], b[4], b[5]}, kBarrelStaves[k]);
     }
     w.End();
     return w;
