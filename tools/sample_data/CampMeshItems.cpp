@@ -16,6 +16,16 @@ namespace SampleData
 {
 namespace
 {
+// Saves a group file under root; false, with a line on the standard error stream, when it cannot.
+bool SaveGroupFile(const std::filesystem::path& root, const char* pPath, const tinyxml2::XMLDocument& doc)
+{
+    const std::string sPath = (root / pPath).string();
+    if (SaveCipheredXML(sPath.c_str(), doc))
+        return true;
+    std::fprintf(stderr, "sample data: cannot write the group file (%s)\n", sPath.c_str());
+    return false;
+}
+
 // A group file of one variant element, its attributes given; the group's own attributes besides its type.
 bool WriteGroup(const std::filesystem::path& root, const char* pPath, const char* pType,
                 std::initializer_list<std::pair<const char*, const char*>> groupAttributes,
@@ -31,11 +41,7 @@ bool WriteGroup(const std::filesystem::path& root, const char* pPath, const char
     tinyxml2::XMLElement* pItem = pRoot->InsertNewChildElement(pType);
     for (const auto& [pName, pValue] : variantAttributes)
         pItem->SetAttribute(pName, pValue);
-    const std::string sPath = (root / pPath).string();
-    if (SaveCipheredXML(sPath.c_str(), doc))
-        return true;
-    std::fprintf(stderr, "sample data: cannot write the group file (%s)\n", sPath.c_str());
-    return false;
+    return SaveGroupFile(root, pPath, doc);
 }
 
 // The door's description: the element the door reads ("list"), the group's type on it, one "mesh" per
@@ -55,11 +61,7 @@ bool WriteDoorGroup(const std::filesystem::path& root)
         pItem->SetAttribute("file", pMesh);
         pItem->SetAttribute("anim", sAnimation.c_str());
     }
-    const std::string sPath = (root / kCampDoorGroup).string();
-    if (SaveCipheredXML(sPath.c_str(), doc))
-        return true;
-    std::fprintf(stderr, "sample data: cannot write the door's group file (%s)\n", sPath.c_str());
-    return false;
+    return SaveGroupFile(root, kCampDoorGroup, doc);
 }
 
 // The cart's description: the "list" the movable object reads, with the object's id and its mesh.
@@ -72,11 +74,7 @@ bool WriteCartGroup(const std::filesystem::path& root)
     pRoot->SetAttribute("random", false);
     pRoot->SetAttribute("ID", kCampCartId);
     pRoot->InsertNewChildElement("mesh")->SetAttribute("file", kCampCartMesh);
-    const std::string sPath = (root / kCampCartGroup).string();
-    if (SaveCipheredXML(sPath.c_str(), doc))
-        return true;
-    std::fprintf(stderr, "sample data: cannot write the cart's group file (%s)\n", sPath.c_str());
-    return false;
+    return SaveGroupFile(root, kCampCartGroup, doc);
 }
 } // namespace
 
