@@ -16,7 +16,7 @@
 #include "app/frame/ScriptTickSync.h"
 #include "app/session/SessionFlow.h"
 #include "game/entities/session/MainGameValues.h"
-#include "online/FadeSlot.h"
+#include "online/account/FadeSlot.h"
 
 class CDisplay;
 class CRasterizer;

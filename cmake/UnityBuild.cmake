@@ -38,11 +38,11 @@ set(ROOKFIELD_UNITY_ALONE
   engine/render/device/ShaderProgram.cpp
   engine/render/device/TextureCreation.cpp
   engine/render/effects/EffectPresets.cpp
-  engine/render/frame/DrawOps.cpp
-  engine/render/frame/KelvarRasterizer.cpp
-  engine/render/frame/RenderMatrix.cpp
-  engine/render/frame/SpriteBatch.cpp
-  engine/render/frame/TextureOverride.cpp
+  engine/render/frame/draw/DrawOps.cpp
+  engine/render/frame/views/KelvarRasterizer.cpp
+  engine/render/frame/views/RenderMatrix.cpp
+  engine/render/frame/draw/SpriteBatch.cpp
+  engine/render/frame/passes/TextureOverride.cpp
   engine/render/shadows/ShadowFrustum.cpp
   engine/render/shadows/ShadowRenderer.cpp
   engine/scene/camera/HandHeldCamera.cpp
@@ -76,11 +76,11 @@ set(ROOKFIELD_UNITY_ALONE
   game/levels/editor/LevelEditor.cpp
   game/levels/navigation/NavMeshFile.cpp
   game/levels/navigation/PathfindingGraph.cpp
-  game/levels/objects/Barricade.cpp
-  game/levels/objects/CollisionPathfinding.cpp
-  game/levels/objects/PhysicInstance.cpp
-  game/levels/objects/SmallLevelObjects.cpp
-  game/levels/objects/WrongPlace.cpp
+  game/levels/objects/defences/Barricade.cpp
+  game/levels/objects/markers/CollisionPathfinding.cpp
+  game/levels/objects/props/PhysicInstance.cpp
+  game/levels/objects/markers/SmallLevelObjects.cpp
+  game/levels/objects/hazards/WrongPlace.cpp
   game/player/weapons/AimCodesProjectile.cpp
   game/player/weapons/PersoAimStance.cpp
   game/player/weapons/PersoFinishMove.cpp
@@ -101,8 +101,8 @@ set(ROOKFIELD_UNITY_ALONE
   game/player/actions/PersoTutorials.cpp
   game/player/character/PersoUpdate.cpp
   game/player/weapons/PersoWeapons.cpp
-  platform/DebugOutput.cpp
-  platform/MessageBox.cpp
+  platform/process/DebugOutput.cpp
+  platform/dialog/MessageBox.cpp
   platform/render/SoftwarePrograms.cpp
   tests/app/level/LevelLoadRecordingTest.cpp
   tests/app/level/LoadingQuizTest.cpp
@@ -115,7 +115,7 @@ set(ROOKFIELD_UNITY_ALONE
   tests/game/levels/level/CharacterMessageTest.cpp
   tests/game/levels/level/LevelPathBlockTest.cpp
   tests/game/levels/instances/MorvaInstanceTableTest.cpp
-  tests/game/levels/objects/MovableObjectTest.cpp
+  tests/game/levels/objects/props/MovableObjectTest.cpp
   tests/game/levels/items/WorldSpritesTest.cpp
   tests/game/levels/editor/DisplayListTest.cpp
   tests/game/levels/editor/LoadSequenceTest.cpp

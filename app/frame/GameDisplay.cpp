@@ -2,7 +2,7 @@
 
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/render/device/Display.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
-#include "net/ProgressTable.h"
+#include "net/session/ProgressTable.h"
 #include "ui/framework/drawing/DrawInterface.h"
 
 #include <utility>

@@ -5,7 +5,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/media/script/ScriptMessageStack.h"
-#include "net/NetworkObject.h"
+#include "net/object/NetworkObject.h"
 
 namespace
 {

@@ -14,16 +14,16 @@
 #include "engine/media/video/KelvarVideo.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/device/Display.h"
-#include "engine/render/frame/DynamicGeometry.h"
+#include "engine/render/frame/draw/DynamicGeometry.h"
 #include "engine/render/effects/EffectWorldInputs.h"
-#include "engine/render/frame/FrameHandoff.h"
-#include "engine/render/frame/FrameRenderer.h"
-#include "engine/render/frame/SpriteBatch.h"
-#include "engine/render/frame/TextDrawList.h"
+#include "engine/render/frame/handoff/FrameHandoff.h"
+#include "engine/render/frame/handoff/FrameRenderer.h"
+#include "engine/render/frame/draw/SpriteBatch.h"
+#include "engine/render/frame/draw/TextDrawList.h"
 #include "engine/scene/world/Rasterizer.h"
-#include "game/fx/FxBunkerDust.h"
+#include "game/fx/blasts/FxBunkerDust.h"
 #include "game/fx/FxManager.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <cstdio>
 

@@ -14,10 +14,10 @@
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "engine/render/device/Display.h"
-#include "engine/render/frame/SpriteBatch.h"
+#include "engine/render/frame/draw/SpriteBatch.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/drawing/DrawInterface.h"
-#include "platform/InputPC.h"
+#include "platform/window/InputPC.h"
 
 // ---------------------------------------------------------------------------------------------------
 // IQuizServices defaults

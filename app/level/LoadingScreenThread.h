@@ -11,9 +11,9 @@
 #include <functional>
 
 #include "engine/foundation/threads/Thread.h"
-#include "game/fx/LoadingOverlay.h"
-#include "game/fx/LoadingScreen.h"
-#include "game/fx/LogoSequence.h"
+#include "game/fx/screen/LoadingOverlay.h"
+#include "game/fx/screen/LoadingScreen.h"
+#include "game/fx/screen/LogoSequence.h"
 
 // The loader flags. Each is written by one side and read by the other; atomics, no lock.
 struct SLoaderFlags

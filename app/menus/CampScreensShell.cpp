@@ -1,10 +1,10 @@
 #include "app/menus/CampScreensShell.h"
 
 #include "app/MainGame.h"
-#include "game/camp/CampManager.h"
+#include "game/camp/services/CampManager.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
-#include "ui/camp/MenuCampObjectives.h"
+#include "ui/camp/pause/MenuCampObjectives.h"
 #include "ui/framework/menus/MenuList.h"
 
 bool IsCampStanding(const CMainGame& game)

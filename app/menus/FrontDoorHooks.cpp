@@ -9,15 +9,15 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/ClickableList.h"
 #include "game/levels/level/RaidInfo.h"
-#include "net/NetworkSessions.h"
-#include "net/NetworkTime.h"
-#include "online/AccountManager.h"
-#include "online/StatsSteam.h"
+#include "net/session/NetworkSessions.h"
+#include "net/connection/NetworkTime.h"
+#include "online/account/AccountManager.h"
+#include "online/stats/StatsSteam.h"
 #include "game/player/character/Personnage.h"
-#include "online/SaveXMLManager.h"
-#include "platform/ProcessPC.h"
-#include "platform/SteamPC.h"
-#include "ui/frontend/FrontDoorShell.h"
+#include "online/account/SaveXMLManager.h"
+#include "platform/process/ProcessPC.h"
+#include "platform/steam/SteamPC.h"
+#include "ui/frontend/title/FrontDoorShell.h"
 
 namespace
 {

@@ -7,11 +7,11 @@
 #include "game/data/database/StringId.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/description/NpcDescriptionTable.h"
-#include "online/AchievementProgress.h"
-#include "online/StatsSteam.h"
+#include "online/stats/AchievementProgress.h"
+#include "online/stats/StatsSteam.h"
 #include "game/data/database/NameTables.h"
 #include "game/entities/session/GameSession.h"
-#include "game/camp/Skills.h"
+#include "game/camp/services/Skills.h"
 #include "game/entities/entity/GameEntity.h"
 
 #include <cstring>

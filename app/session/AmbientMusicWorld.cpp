@@ -5,10 +5,10 @@
 #include "app/level/AmbientSounds.h"
 #include "game/entities/sound/AmbientMusic.h"
 #include "game/entities/session/GameSession.h"
-#include "game/fx/DayNightCycle.h"
+#include "game/fx/weather/DayNightCycle.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/level/GameLevel.h"
-#include "game/levels/objects/FireWaterGenerator.h"
+#include "game/levels/objects/hazards/FireWaterGenerator.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoStates.h"
 

@@ -7,7 +7,7 @@
 #include "app/session/CharacterSaveBridge.h"
 
 #include "app/session/AchievementData.h"
-#include "game/camp/CampManager.h"
+#include "game/camp/services/CampManager.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/SaveSlots.h"
 #include "game/entities/session/GameSession.h"
@@ -16,9 +16,9 @@
 #include "game/entities/session/SessionPlayers.h"
 #include "game/player/save/PersoSaveServices.h"
 #include "game/player/character/Personnage.h"
-#include "online/AchievementProgress.h"
-#include "online/SaveGameContent.h"
-#include "online/SaveXMLManager.h"
+#include "online/stats/AchievementProgress.h"
+#include "online/account/SaveGameContent.h"
+#include "online/account/SaveXMLManager.h"
 #include "ui/framework/menus/MenuList.h"
 
 #include <tinyxml2.h>

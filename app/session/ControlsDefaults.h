@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "app/session/PlayerControls.h"
-#include "ui/frontend/MenuControlsKeyboardConfig.h" // the keyboard binding rows
+#include "ui/frontend/controls/MenuControlsKeyboardConfig.h" // the keyboard binding rows
 
 struct SPadLayoutEntry
 {

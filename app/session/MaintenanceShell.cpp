@@ -2,7 +2,7 @@
 
 #include "app/MainGame.h"
 #include "game/data/database/TextTable.h"
-#include "online/Maintenance.h"
+#include "online/http/Maintenance.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/HudNotifications.h"
 

@@ -1,7 +1,7 @@
 #include "app/session/NetworkNoticeShell.h"
 
 #include "engine/foundation/text/GlyphText.h"
-#include "net/NetworkNotices.h"
+#include "net/connection/NetworkNotices.h"
 #include "ui/framework/drawing/DrawInterface.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "app/session/NetworkRole.h"
 
 #include "app/MainGame.h"
-#include "net/NetworkObject.h"
+#include "net/object/NetworkObject.h"
 
 bool IsPeerOneOrAlone()
 {

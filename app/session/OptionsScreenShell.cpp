@@ -6,15 +6,15 @@
 #include "app/session/PlayerOptions.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/player/character/Personnage.h"
-#include "online/SaveXMLManager.h"
+#include "online/account/SaveXMLManager.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/popups/MenuChoiceList.h"
 #include "ui/framework/menus/MenuList.h"
-#include "ui/frontend/MenuChooseController.h"
-#include "ui/frontend/MenuChooseControls.h"
-#include "ui/frontend/MenuControlsKeyboardConfig.h"
-#include "ui/frontend/MenuControlsXOne.h"
-#include "ui/frontend/MenuOptions.h"
+#include "ui/frontend/controls/MenuChooseController.h"
+#include "ui/frontend/controls/MenuChooseControls.h"
+#include "ui/frontend/controls/MenuControlsKeyboardConfig.h"
+#include "ui/frontend/controls/MenuControlsXOne.h"
+#include "ui/frontend/controls/MenuOptions.h"
 
 namespace
 {

@@ -15,10 +15,10 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/input/PaddleManager.h"
-#include "platform/FileSystem.h"
+#include "platform/process/FileSystem.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/popups/WarningManager.h"
-#include "platform/InputPC.h"
+#include "platform/window/InputPC.h"
 
 #include <tinyxml2.h>
 

@@ -3,7 +3,7 @@
 #include "app/session/PlayerControls.h"
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/debug/Log.h"
-#include "online/MenuPreferences.h"
+#include "online/account/MenuPreferences.h"
 
 #include <tinyxml2.h>
 

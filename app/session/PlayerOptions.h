@@ -8,10 +8,10 @@
 // never to a log, the screen or a message. The file that holds it is written readable by its owner only
 // (HoldsSecret tells the save system's writer).
 #include "engine/foundation/io/XmlFieldBinding.h"
-#include "online/NewsApi.h"
-#include "online/SaveXMLManager.h"
-#include "online/TwitchApi.h"
-#include "online/TwitchManager.h"
+#include "online/http/NewsApi.h"
+#include "online/account/SaveXMLManager.h"
+#include "online/chat/TwitchApi.h"
+#include "online/chat/TwitchManager.h"
 
 #include <cstdint>
 #include <string>

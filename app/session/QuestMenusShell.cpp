@@ -7,7 +7,7 @@
 #include "engine/media/sound/SoundManager.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/player/character/Personnage.h"
-#include "online/AchievementProgress.h"
+#include "online/stats/AchievementProgress.h"
 #include "ui/hud/QuestMenuShell.h"
 
 namespace

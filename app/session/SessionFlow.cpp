@@ -2,7 +2,7 @@
 // mode, leaving a network game, an accepted invite, and the join retry of each game update.
 #include "app/MainGame.h"
 #include "app/session/SessionFlow.h"
-#include "engine/render/frame/FrameRenderer.h"
+#include "engine/render/frame/handoff/FrameRenderer.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/levels/level/LevelContent.h"
 
@@ -15,17 +15,17 @@
 #include "game/entities/session/GameSession.h"
 #include "game/levels/level/RaidInfo.h"
 #include "game/player/character/Personnage.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkRights.h"
-#include "online/SaveHttp.h"
-#include "online/SaveXMLManager.h"
-#include "platform/CallTrace.h"
+#include "net/object/NetworkLayer.h"
+#include "net/session/NetworkRights.h"
+#include "online/http/SaveHttp.h"
+#include "online/account/SaveXMLManager.h"
+#include "platform/process/CallTrace.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
 #include "ui/framework/popups/MenuPopUpNotification.h"
-#include "ui/frontend/MenuConnectSession.h"
-#include "ui/frontend/MenuError.h"
-#include "ui/frontend/MenuGamesList.h"
+#include "ui/frontend/online/MenuConnectSession.h"
+#include "ui/frontend/title/MenuError.h"
+#include "ui/frontend/online/MenuGamesList.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/XmlDataSets.h"
 #include "game/levels/level/RaidInfo.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 
 namespace
 {

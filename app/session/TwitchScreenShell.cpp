@@ -4,14 +4,14 @@
 #include "app/session/PlayerOptions.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/player/character/Personnage.h"
-#include "online/HttpHelper.h"
-#include "online/IRCAction.h"
-#include "online/IRCActionPool.h"
-#include "online/SaveXMLManager.h"
-#include "online/TwitchApi.h"
-#include "online/TwitchManager.h"
-#include "platform/BrowserPC.h"
-#include "ui/frontend/TwitchScreenServices.h"
+#include "online/http/HttpHelper.h"
+#include "online/chat/IRCAction.h"
+#include "online/chat/IRCActionPool.h"
+#include "online/account/SaveXMLManager.h"
+#include "online/chat/TwitchApi.h"
+#include "online/chat/TwitchManager.h"
+#include "platform/window/BrowserPC.h"
+#include "ui/frontend/twitch/TwitchScreenServices.h"
 
 #include <algorithm>
 #include <cstring>

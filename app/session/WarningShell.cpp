@@ -3,8 +3,8 @@
 #include "app/MainGame.h"
 #include "engine/foundation/text/GlyphText.h"
 #include "game/data/database/TextTable.h"
-#include "net/SaveSync.h"
-#include "online/Trophy.h"
+#include "net/session/SaveSync.h"
+#include "online/stats/Trophy.h"
 #include "ui/framework/popups/WarningManager.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/debug/Log.h"
-#include "online/HttpHelper.h"
-#include "online/NewsApi.h"
+#include "online/http/HttpHelper.h"
+#include "online/http/NewsApi.h"
 
 #include <cstring>
 

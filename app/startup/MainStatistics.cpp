@@ -1,8 +1,8 @@
 #include "app/startup/MainStatistics.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "online/StatsSteam.h"
-#include "platform/SystemInfo.h"
+#include "online/stats/StatsSteam.h"
+#include "platform/process/SystemInfo.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,12 +9,12 @@
 
 #include "app/frame/GameDisplay.h"
 #include "engine/foundation/settings/GeneralConfig.h"
-#include "engine/render/frame/FrameRenderer.h"
+#include "engine/render/frame/handoff/FrameRenderer.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/device/Display.h"
-#include "platform/ClipboardPC.h"
-#include "platform/MessageBoxPC.h"
-#include "platform/WindowPC.h"
+#include "platform/window/ClipboardPC.h"
+#include "platform/dialog/MessageBoxPC.h"
+#include "platform/window/WindowPC.h"
 #include "ui/framework/menus/MenuList.h"
 
 #include <cstring>

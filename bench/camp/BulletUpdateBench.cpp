@@ -14,7 +14,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
-#include "game/camp/BulletNetworkManager.h"
+#include "game/camp/bullets/BulletNetworkManager.h"
 #include "game/data/database/GameDataXML.h"
 #include "tests/engine/scene/world/WorldFixture.h"
 #include "tests/game/data/GameDataFixture.h"

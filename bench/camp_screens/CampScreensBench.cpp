@@ -9,8 +9,8 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/items/InventoryComponent.h"
-#include "ui/camp/MenuCraft.h"
-#include "ui/camp/MenuInventory.h"
+#include "ui/camp/craft/MenuCraft.h"
+#include "ui/camp/items/MenuInventory.h"
 
 #include <benchmark/benchmark.h>
 

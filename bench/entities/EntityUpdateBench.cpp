@@ -10,7 +10,7 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/MainGameValues.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // back-to-front flush of 100,000 commands whose execute does nothing, against std::sort of 100,000 float
 // keys. The sorted flush should run at no less than a quarter of the sort's speed.
 #include "engine/foundation/memory/MixedAllocator.h"
-#include "engine/render/frame/DrawList.h"
-#include "engine/render/frame/RenderMatrix.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/views/RenderMatrix.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // draw callback that does nothing, against pushing as many draw records into a preallocated std::vector.
 // Submission with its flush should run at no less than a third of the vector's rate.
 #include "engine/foundation/memory/MixedAllocator.h"
-#include "engine/render/frame/DrawList.h"
-#include "engine/render/frame/RenderItem.h"
-#include "engine/render/frame/RenderMatrix.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/draw/RenderItem.h"
+#include "engine/render/frame/views/RenderMatrix.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,10 +9,10 @@
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/render/device/Display.h"
 #include "engine/render/effects/GameSemantics.h"
-#include "engine/render/frame/DrawList.h"
-#include "engine/render/frame/DynamicGeometry.h"
-#include "engine/render/frame/KelvarRasterizer.h"
-#include "game/fx/FxScreenEffects.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/draw/DynamicGeometry.h"
+#include "engine/render/frame/views/KelvarRasterizer.h"
+#include "game/fx/screen/FxScreenEffects.h"
 #include "platform/render/GpuDevice.h"
 
 struct SFxBenchRender

@@ -15,9 +15,9 @@
 #include "engine/foundation/threads/JobWorker.h"
 #include "engine/scene/world/SceneVector.h"
 #include "game/fx/FxManager.h"
-#include "game/fx/FxMeteo.h"
-#include "game/fx/FxRain.h"
-#include "game/fx/WaterLevels.h"
+#include "game/fx/weather/FxMeteo.h"
+#include "game/fx/water/FxRain.h"
+#include "game/fx/water/WaterLevels.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/level/HeatMaps.h"
 

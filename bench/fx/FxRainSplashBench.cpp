@@ -14,14 +14,14 @@
 #include "engine/foundation/threads/JobWorker.h"
 #include "engine/render/device/Display.h"
 #include "engine/render/effects/GameSemantics.h"
-#include "engine/render/frame/DrawList.h"
-#include "engine/render/frame/DynamicGeometry.h"
-#include "engine/render/frame/KelvarRasterizer.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/draw/DynamicGeometry.h"
+#include "engine/render/frame/views/KelvarRasterizer.h"
 #include "bench/fx/FxBenchRender.h"
-#include "game/fx/FxHoleRenderState.h"
+#include "game/fx/screen/FxHoleRenderState.h"
 #include "game/fx/FxManager.h"
-#include "game/fx/FxRainSplash.h"
-#include "game/fx/FxScreenEffects.h"
+#include "game/fx/water/FxRainSplash.h"
+#include "game/fx/screen/FxScreenEffects.h"
 
 namespace
 {

@@ -12,12 +12,12 @@
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/render/device/Display.h"
 #include "engine/render/effects/GameSemantics.h"
-#include "engine/render/frame/DrawList.h"
-#include "engine/render/frame/DynamicGeometry.h"
-#include "engine/render/frame/KelvarRasterizer.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/draw/DynamicGeometry.h"
+#include "engine/render/frame/views/KelvarRasterizer.h"
 #include "bench/fx/FxBenchRender.h"
-#include "game/fx/FxScreenEffects.h"
-#include "game/fx/FxStreakQuads.h"
+#include "game/fx/screen/FxScreenEffects.h"
+#include "game/fx/trails/FxStreakQuads.h"
 #include "platform/render/GpuDevice.h"
 
 namespace

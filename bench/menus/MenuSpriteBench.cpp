@@ -3,8 +3,8 @@
 // the sprite batch (reset every 512 records, its capacity). DrawSpriteAt should reach at least half the
 // batch's rate.
 #include "engine/foundation/memory/MixedAllocator.h"
-#include "engine/render/frame/DrawList.h"
-#include "engine/render/frame/SpriteBatch.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/draw/SpriteBatch.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 

@@ -1,7 +1,7 @@
 // An owner event handed to 256 listeners (the event's own fan-out, without a session: the send tells this
 // peer's listeners) against a plain loop of 256 virtual calls with the same arguments. Goal: the event at
 // least half the plain loop's rate.
-#include "net/NetworkOwnerEvent.h"
+#include "net/object/NetworkOwnerEvent.h"
 
 #include <benchmark/benchmark.h>
 

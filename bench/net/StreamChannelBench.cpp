@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/foundation/io/Crc32.h"
-#include "net/NetworkBuffer.h"
-#include "net/Socket.h"
+#include "net/socket/NetworkBuffer.h"
+#include "net/socket/Socket.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "net/NetworkObject.h"
-#include "net/NetworkObjectManager.h"
+#include "net/object/NetworkObject.h"
+#include "net/object/NetworkObjectManager.h"
 
 namespace
 {

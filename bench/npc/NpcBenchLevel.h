@@ -21,7 +21,7 @@
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/description/NpcDescriptionWriter.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 
 namespace benchsupport
 {

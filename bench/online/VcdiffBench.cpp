@@ -1,7 +1,7 @@
 // VCDIFF encoding and decoding of a 100 KB camp text against a 100 KB reference, beside zlib's compress2
 // (level 6) and uncompress of the same text in the same run. Goals: encoding at least half as fast as
 // compress2, decoding at least as fast as uncompress.
-#include "online/Vcdiff.h"
+#include "online/http/Vcdiff.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -19,7 +19,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/player/character/Personnage.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 
 namespace
 {

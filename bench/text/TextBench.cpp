@@ -11,7 +11,7 @@
 #include "engine/foundation/resources/ResourceBankWriter.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "engine/render/device/Display.h"
-#include "engine/render/frame/TextDrawList.h"
+#include "engine/render/frame/draw/TextDrawList.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Presented frames shown in an SDL window.
 #include "platform/render/WindowPresent.h"
 
-#include "platform/WindowPC.h"
+#include "platform/window/WindowPC.h"
 
 #include <SDL.h>
 

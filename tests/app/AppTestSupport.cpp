@@ -8,7 +8,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 #include "engine/render/device/Display.h"
 
@@ -28,9 +28,9 @@
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "engine/foundation/text/ZorvFont.h"
-#include "net/SocketManagerPC.h"
-#include "platform/CallTrace.h"
-#include "platform/FileSystem.h"
+#include "net/socket/SocketManagerPC.h"
+#include "platform/process/CallTrace.h"
+#include "platform/process/FileSystem.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/Menu.h"
 #include "ui/framework/menus/MenuList.h"

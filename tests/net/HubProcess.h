@@ -1,10 +1,10 @@
 #pragma once
 // The project's Steam hub (tools/steam_hub) run for a test: started on a free port of 127.0.0.1 (read
 // from the port file it writes) and ended by a quit frame.
-#include "platform/FileSystem.h"
-#include "platform/ProcessPC.h"
-#include "platform/SocketPC.h"
-#include "platform/SteamPC.h"
+#include "platform/process/FileSystem.h"
+#include "platform/process/ProcessPC.h"
+#include "platform/socket/SocketPC.h"
+#include "platform/steam/SteamPC.h"
 #include "support/RunFolder.h"
 #include "ThreadWait.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 // A clean object table for a test: a stepped frame delta, the local peer id and the loopback peers the
 // test opens, all put back as they were found.
-#include "net/NetworkBuffer.h"
-#include "net/NetworkChannels.h"
-#include "net/NetworkObject.h"
-#include "net/NetworkObjectManager.h"
-#include "net/NetworkState.h"
+#include "net/socket/NetworkBuffer.h"
+#include "net/object/NetworkChannels.h"
+#include "net/object/NetworkObject.h"
+#include "net/object/NetworkObjectManager.h"
+#include "net/object/NetworkState.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // messages through the connection's network buffers (each channel message one buffer message: its
 // object's name and its bytes), plus reports that the other peer writes on what its copy shows.
 #include "engine/foundation/core/EngineGlobals.h"
-#include "net/NetworkBuffer.h"
-#include "net/NetworkChannels.h"
-#include "net/Socket.h"
-#include "platform/FileSystem.h"
-#include "platform/ProcessPC.h"
+#include "net/socket/NetworkBuffer.h"
+#include "net/object/NetworkChannels.h"
+#include "net/socket/Socket.h"
+#include "platform/process/FileSystem.h"
+#include "platform/process/ProcessPC.h"
 
 #include <gtest/gtest.h>
 

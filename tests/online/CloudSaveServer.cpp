@@ -1,7 +1,7 @@
 #include "CloudSaveServer.h"
 
-#include "online/HttpHelper.h"
-#include "online/SaveHttp.h"
+#include "online/http/HttpHelper.h"
+#include "online/http/SaveHttp.h"
 
 #include <chrono>
 #include <csignal>

@@ -2,7 +2,7 @@
 // The local cloud-save test server (tools/cloud_save_server) run by a test: started on 127.0.0.1 with a
 // free port, with HTTPS and a throw-away CA when asked; stopped (by its own process id) when the object
 // goes. Control requests go through a client of the test's own.
-#include "online/HttpClient.h"
+#include "online/http/HttpClient.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "support/RunFolder.h"
 
-#include "platform/CallTrace.h"
-#include "platform/DebugOutput.h"
-#include "platform/MessageBox.h"
+#include "platform/process/CallTrace.h"
+#include "platform/process/DebugOutput.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "game/data/database/EncipheredFiles.h"
 #include "game/player/network/PollEffects.h"
-#include "online/IRCActionPool.h"
-#include "online/IRCPoll.h"
+#include "online/chat/IRCActionPool.h"
+#include "online/chat/IRCPoll.h"
 #include "support/RunFolder.h"
 #include "tools/sample_data/SampleInteractions.h"
 

@@ -2,7 +2,7 @@
 // sequence, so every run writes the same bytes.
 #include "tools/resource_samples/EffectSounds.h"
 
-#include "game/fx/FxBarrelFire.h"
+#include "game/fx/fire/FxBarrelFire.h"
 
 #include <cmath>
 

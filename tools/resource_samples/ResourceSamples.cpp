@@ -16,7 +16,7 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "engine/foundation/resources/ResourceBankWriter.h"
 #include "engine/foundation/text/InlineTagTable.h"
-#include "platform/DialogFontPC.h"
+#include "platform/dialog/DialogFontPC.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 
 namespace
@@ -130,7 +130,7 @@ void AddCodeBlocks(CResourceFileWriter& w)
 }
 
 // The key prompts that texts embed, named as the keyboard-bindings screen looks them up
-// (ui/frontend/MenuControlsKeyboardConfig.h): "key00" to "key22" for its rows' keys at data index 0x58C3 +
+// (ui/frontend/controls/MenuControlsKeyboardConfig.h): "key00" to "key22" for its rows' keys at data index 0x58C3 +
 // row, "keyEnter" at 0x15 and "keyEscape" at 0x59FF. The bank keeps no index table, so the indexes between
 // are empty blocks of 8 bytes each.
 constexpr uint32_t kSampleKeyPromptRowFirst = 0x58C3;

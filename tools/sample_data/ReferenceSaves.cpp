@@ -1,11 +1,11 @@
 #include "tools/sample_data/ReferenceSaves.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/camp/CampEntity.h"
-#include "game/camp/CampManager.h"
-#include "game/camp/GlobalLevel.h"
+#include "game/camp/services/CampEntity.h"
+#include "game/camp/services/CampManager.h"
+#include "game/camp/services/GlobalLevel.h"
 #include "game/data/database/EncipheredFiles.h"
-#include "online/SaveHttp.h"
+#include "online/http/SaveHttp.h"
 
 #include <tinyxml2.h>
 

@@ -59,7 +59,7 @@
 #include "game/levels/level/RaidInfo.h"
 #include "game/levels/navigation/PathfindingGraph.h"
 #include "game/levels/level/RaidLoader.h"
-#include "platform/ProcessPC.h"
+#include "platform/process/ProcessPC.h"
 #include "platform/render/ShaderBlob.h"
 #include "tools/resource_samples/ResourceSamples.h"
 #include "tools/sample_data/CampAttackSamples.h"
@@ -69,7 +69,7 @@
 #include "tools/sample_data/CampObjectSamples.h"
 #include "tools/sample_data/CampWell.h"
 #include "tools/sample_data/ReferenceSaves.h"
-#include "game/levels/objects/FireWaterGenerator.h"
+#include "game/levels/objects/hazards/FireWaterGenerator.h"
 #include "tools/sample_data/SampleDayNight.h"
 
 #ifndef ROOKFIELD_MESH_SAMPLES_TOOL

@@ -4,7 +4,7 @@
 #include <tinyxml2.h>
 
 #include "game/data/database/EncipheredFiles.h"
-#include "online/IRCActionPool.h"
+#include "online/chat/IRCActionPool.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/foundation/io/LittleEndianWriter.h"
-#include "platform/SteamPC.h"
-#include "platform/SteamUserStats.h"
+#include "platform/steam/SteamPC.h"
+#include "platform/steam/SteamUserStats.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-// The hub of the Steam stand-in's loopback back-end (platform/SteamPC.h). It listens on 127.0.0.1 (the
+// The hub of the Steam stand-in's loopback back-end (platform/steam/SteamPC.h). It listens on 127.0.0.1 (the
 // port given by --port, or one the system picks), writes "steam_hub port <n>" to its standard output and,
 // with --port-file <path>, the port to that file; then it relays peer-to-peer packets between the users
 // connected to it until a client sends the quit frame.
@@ -31,9 +31,9 @@
 #include "HubStats.h"
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/io/LittleEndianWriter.h"
-#include "platform/ProcessPC.h"
-#include "platform/SocketPC.h"
-#include "platform/SteamPC.h"
+#include "platform/process/ProcessPC.h"
+#include "platform/socket/SocketPC.h"
+#include "platform/steam/SteamPC.h"
 
 namespace
 {

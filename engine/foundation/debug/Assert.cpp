@@ -2,9 +2,9 @@
 #include "engine/foundation/debug/Assert.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "platform/CallStack.h"
-#include "platform/DebugOutput.h"
-#include "platform/MessageBox.h"
+#include "platform/process/CallStack.h"
+#include "platform/process/DebugOutput.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <atomic>
 #include <cstdarg>

@@ -3,7 +3,7 @@
 #include "engine/foundation/debug/DebugText.h"
 #include "engine/foundation/resources/ResourceTexture.h"
 #include "engine/foundation/threads/Thread.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -8,10 +8,10 @@
 #include "engine/foundation/debug/Log.h"
 
 #include "engine/foundation/io/ZorvFile.h"
-#include "platform/DebugOutput.h"
-#include "platform/FileSystem.h"
-#include "platform/KelvarThread.h"
-#include "platform/MessageBox.h"
+#include "platform/process/DebugOutput.h"
+#include "platform/process/FileSystem.h"
+#include "platform/process/KelvarThread.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <atomic>
 #include <cstdio>

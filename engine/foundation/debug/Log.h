@@ -64,7 +64,7 @@ void PruneLogFolder(const char* pFolder, int64_t nLimit);
 // ---- Engine messages ------------------------------------------------------------------------------------
 
 // With engine messages on: formats (4,096 characters) and shows a box of the given type (EMessageBoxType
-// of platform/MessageBox.h); returns the answer. With them off: shows nothing and returns 1.
+// of platform/dialog/MessageBox.h); returns the answer. With them off: shows nothing and returns 1.
 int EngineMessageBox(uint32_t nType, const char* pFormat, va_list args);
 int EngineErrorPrintf(const char* pFormat, ...) KELVAR_PRINTF(1, 2);
 

@@ -4,7 +4,7 @@
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/foundation/core/PerfTime.h"
-#include "platform/KelvarThread.h"
+#include "platform/process/KelvarThread.h"
 
 #include <atomic>
 #include <cstdio>

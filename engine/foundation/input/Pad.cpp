@@ -1,7 +1,7 @@
 #include "engine/foundation/input/Pad.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "platform/InputPC.h"
+#include "platform/window/InputPC.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 // left stick left, right, up, down, 40 right trigger, 41 left trigger, 42-45 right stick left, right, up,
 // down.
 #include "engine/foundation/input/InputDevice.h"
-#include "platform/InputPC.h"
+#include "platform/window/InputPC.h"
 
 constexpr int kMaxPads = 4;
 constexpr int kPadButtonCount = 36;

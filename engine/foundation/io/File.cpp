@@ -2,7 +2,7 @@
 // over the shared stream with its 64 KB read-ahead.
 #include "engine/foundation/io/File.h"
 
-#include "platform/FileSystem.h"
+#include "platform/process/FileSystem.h"
 
 #include <cstdarg>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Process-wide file settings: packed data, search folders, name normalisation and case resolution.
 #include "engine/foundation/io/File.h"
 
-#include "platform/FileSystem.h"
+#include "platform/process/FileSystem.h"
 
 #include <atomic>
 #include <cstring>

@@ -2,8 +2,8 @@
 #include "engine/foundation/memory/MixedAllocator.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "platform/KelvarThread.h"
-#include "platform/PageMemory.h"
+#include "platform/process/KelvarThread.h"
+#include "platform/process/PageMemory.h"
 
 #include <atomic>
 

@@ -4,8 +4,8 @@
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/io/LittleEndianWriter.h"
 #include "engine/foundation/io/ZorvFile.h"
-#include "platform/MessageBox.h"
-#include "platform/ProcessPC.h"
+#include "platform/dialog/MessageBox.h"
+#include "platform/process/ProcessPC.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/device/GpuPerformanceQueries.h"
 #include "engine/render/device/RenderBitmapDevice.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 #include "platform/render/GpuDevice.h"
 
 #include <cmath>

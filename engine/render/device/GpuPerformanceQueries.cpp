@@ -2,7 +2,7 @@
 #include "engine/render/device/GpuPerformanceQueries.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "platform/ProcessPC.h"
+#include "platform/process/ProcessPC.h"
 #include "platform/render/GpuDevice.h"
 
 GpuPerformanceQueries::~GpuPerformanceQueries()

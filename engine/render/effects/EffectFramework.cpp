@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/draw/DrawList.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/instance/RenderRecord.h"
 #include "engine/scene/material/Semantic.h"

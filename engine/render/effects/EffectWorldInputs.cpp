@@ -5,8 +5,8 @@
 #include "engine/render/device/DeviceStateTables.h"
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/effects/EffectEnvironment.h"
-#include "engine/render/frame/RenderMatrix.h"
-#include "engine/render/frame/TextureOverride.h"
+#include "engine/render/frame/views/RenderMatrix.h"
+#include "engine/render/frame/passes/TextureOverride.h"
 #include "engine/scene/texture/TextureHandle.h"
 
 namespace

@@ -11,7 +11,7 @@
 // geometry commands remembered within a frame).
 #include <cstdint>
 
-#include "engine/render/frame/DrawList.h"
+#include "engine/render/frame/draw/DrawList.h"
 #include "engine/scene/material/Semantic.h"
 
 class CMorvaBaseLight;

@@ -11,7 +11,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/lights/LightsManager.h"
-#include "engine/render/frame/RenderViews.h"
+#include "engine/render/frame/views/RenderViews.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/EngineLight.h"
 

@@ -1,7 +1,7 @@
 #include "engine/scene/instance/RenderInstanceTable.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <cstddef>
 #include <vector>

@@ -28,8 +28,8 @@
 #include "engine/scene/assets/SceneGpu.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/texture/TextureLoad.h"
-#include "platform/FileSystem.h"
-#include "platform/KelvarThread.h"
+#include "platform/process/FileSystem.h"
+#include "platform/process/KelvarThread.h"
 
 namespace xc = XERCES_CPP_NAMESPACE;
 

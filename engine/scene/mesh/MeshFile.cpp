@@ -22,7 +22,7 @@
 #include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/material/MaterialFile.h"
 #include "engine/scene/mesh/MeshStream.h"
-#include "platform/KelvarThread.h"
+#include "platform/process/KelvarThread.h"
 
 using MorvaEngine::CFile;
 

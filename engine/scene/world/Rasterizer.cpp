@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <cmath>
 

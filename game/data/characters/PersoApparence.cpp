@@ -3,7 +3,7 @@
 #include "game/data/database/DataMessage.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/NameTables.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <tinyxml2.h>
 

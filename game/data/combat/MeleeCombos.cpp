@@ -5,7 +5,7 @@
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/NameTables.h"
 #include "game/data/database/StringId.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <tinyxml2.h>
 

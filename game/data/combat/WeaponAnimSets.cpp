@@ -3,7 +3,7 @@
 #include "engine/foundation/io/Crc32.h"
 #include "game/data/database/DataMessage.h"
 #include "game/data/database/EncipheredFiles.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <tinyxml2.h>
 

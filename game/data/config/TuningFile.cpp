@@ -4,7 +4,7 @@
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/DataMessage.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <cmath>
 #include <cstdio>

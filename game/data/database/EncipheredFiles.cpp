@@ -4,7 +4,7 @@
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
-#include "platform/FileSystem.h"
+#include "platform/process/FileSystem.h"
 
 #include <tinyxml2.h>
 

@@ -9,7 +9,7 @@
 #include "game/data/config/LoadingTime.h"
 #include "game/data/items/MeshPass.h"
 #include "game/data/database/StringId.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <tinyxml2.h>
 

@@ -6,7 +6,7 @@
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/io/ZorvFile.h"
 #include "game/data/database/DataMessage.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -17,8 +17,8 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/SessionPlayers.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkRights.h"
+#include "net/object/NetworkLayer.h"
+#include "net/session/NetworkRights.h"
 
 #include <cmath>
 #include <cstring>

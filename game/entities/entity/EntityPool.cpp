@@ -4,8 +4,8 @@
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
-#include "net/NetworkObject.h"
-#include "platform/CallTrace.h"
+#include "net/object/NetworkObject.h"
+#include "platform/process/CallTrace.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/network/PackList.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/MainGameValues.h"
-#include "net/NetworkObject.h"
-#include "platform/CallTrace.h"
+#include "net/object/NetworkObject.h"
+#include "platform/process/CallTrace.h"
 
 #include <algorithm>
 

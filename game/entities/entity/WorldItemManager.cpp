@@ -2,7 +2,7 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
-#include "engine/render/frame/RenderViews.h"
+#include "engine/render/frame/views/RenderViews.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/instance/RenderRecord.h"
@@ -12,9 +12,9 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/NetworkInstance.h"
 #include "game/entities/entity/ObjectList.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkObject.h"
-#include "platform/CallTrace.h"
+#include "net/object/NetworkLayer.h"
+#include "net/object/NetworkObject.h"
+#include "platform/process/CallTrace.h"
 
 #include <cmath>
 #include <cstring>

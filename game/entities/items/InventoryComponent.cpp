@@ -8,7 +8,7 @@
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
-#include "net/NetworkRights.h"
+#include "net/session/NetworkRights.h"
 
 #include <tinyxml2.h>
 

@@ -8,7 +8,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/SessionPlayers.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/io/LittleEndianWriter.h"

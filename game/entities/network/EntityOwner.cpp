@@ -7,7 +7,7 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/SessionPlayers.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 // Main thread only.
 #include <cstdint>
 
-#include "net/NetworkObject.h"
-#include "net/NetworkObjectManager.h"
+#include "net/object/NetworkObject.h"
+#include "net/object/NetworkObjectManager.h"
 
 class CGameEntity;
 

@@ -5,9 +5,9 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/network/EntityOwner.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkObject.h"
-#include "net/WDM2Connection.h"
+#include "net/object/NetworkLayer.h"
+#include "net/object/NetworkObject.h"
+#include "net/connection/WDM2Connection.h"
 
 namespace
 {

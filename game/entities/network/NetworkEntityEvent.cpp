@@ -9,10 +9,10 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/PackList.h"
 #include "engine/foundation/io/LittleEndianReader.h"
-#include "net/NetworkBuffer.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkObject.h"
-#include "net/NetworkObjectManager.h"
+#include "net/socket/NetworkBuffer.h"
+#include "net/object/NetworkLayer.h"
+#include "net/object/NetworkObject.h"
+#include "net/object/NetworkObjectManager.h"
 
 #include <cmath>
 #include <cstring>

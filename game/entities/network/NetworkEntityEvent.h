@@ -8,7 +8,7 @@
 // bytes), each applied once it is as old as the interpolation time. Main thread only.
 #include <cstdint>
 
-#include "net/ReliableEvent.h"
+#include "net/object/ReliableEvent.h"
 
 namespace Network
 {

@@ -3,9 +3,9 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/entities/network/PackList.h"
 #include "engine/foundation/io/LittleEndianReader.h"
-#include "net/NetworkBuffer.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkObjectManager.h"
+#include "net/socket/NetworkBuffer.h"
+#include "net/object/NetworkLayer.h"
+#include "net/object/NetworkObjectManager.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,7 +6,7 @@
 // payload (at most 1536 bytes); sent events reach the local peer inside the send. Main thread only.
 #include <cstdint>
 
-#include "net/ReliableEvent.h"
+#include "net/object/ReliableEvent.h"
 
 namespace Network
 {

@@ -4,11 +4,11 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/PackList.h"
-#include "net/NetworkBuffer.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkObjectManager.h"
-#include "net/NetworkOwnerEvent.h"
-#include "net/WDM2Connection.h"
+#include "net/socket/NetworkBuffer.h"
+#include "net/object/NetworkLayer.h"
+#include "net/object/NetworkObjectManager.h"
+#include "net/object/NetworkOwnerEvent.h"
+#include "net/connection/WDM2Connection.h"
 
 #include <cstring>
 

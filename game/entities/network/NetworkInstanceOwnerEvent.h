@@ -12,7 +12,7 @@
 // Main thread only.
 #include <cstdint>
 
-#include "net/ReliableEvent.h"
+#include "net/object/ReliableEvent.h"
 
 namespace Network
 {

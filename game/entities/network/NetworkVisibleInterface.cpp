@@ -4,8 +4,8 @@
 #include "engine/scene/instance/InstancePolygonal.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/network/PackList.h"
-#include "net/NetworkBuffer.h"
-#include "net/NetworkObjectManager.h"
+#include "net/socket/NetworkBuffer.h"
+#include "net/object/NetworkObjectManager.h"
 
 #include <cmath>
 #include <cstring>

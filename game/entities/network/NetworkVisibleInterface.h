@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "game/entities/network/NetworkInstance.h"
-#include "net/NetworkObject.h"
+#include "net/object/NetworkObject.h"
 
 class CKelvarInstance;
 

@@ -1,7 +1,7 @@
 #include "game/entities/network/PackList.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "net/NetworkObject.h"
+#include "net/object/NetworkObject.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 // The draw-list layers that the game's own draws use, by number (the engine's passes name theirs in
-// EDrawLayer, engine/render/frame/DrawList.h).
+// EDrawLayer, engine/render/frame/draw/DrawList.h).
 #include <cstdint>
 
 enum EGameDrawLayer : int32_t

@@ -11,7 +11,7 @@
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/SessionPlayers.h"
 #include "game/entities/items/InventoryComponent.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "engine/foundation/debug/Log.h"
-#include "engine/render/frame/KelvarRasterizer.h"
-#include "engine/render/frame/Viewports.h"
+#include "engine/render/frame/views/KelvarRasterizer.h"
+#include "engine/render/frame/views/Viewports.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/sound/AmbientMusic.h"
 #include "game/entities/presentation/CameraRig.h"
@@ -23,7 +23,7 @@
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/network/NetworkInstance.h"
 #include "game/entities/session/SessionPlayers.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 namespace
 {

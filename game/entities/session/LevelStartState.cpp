@@ -2,7 +2,7 @@
 
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/SessionPlayers.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 namespace
 {

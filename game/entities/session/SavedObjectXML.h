@@ -8,7 +8,7 @@
 // place. Main thread only.
 #include <cstdint>
 
-#include "net/ProgressTable.h"
+#include "net/session/ProgressTable.h"
 
 namespace tinyxml2
 {
@@ -53,7 +53,7 @@ private:
 // across levels stay, in their registration order, at the front.
 void ResetSavedObjects();
 
-// The level events are the steps of the process's progress table (net/ProgressTable.h): a level object
+// The level events are the steps of the process's progress table (net/session/ProgressTable.h): a level object
 // shown by two event numbers is gated by those two steps. These are its level-side names.
 // Makes the table when there is none and resets it: every step index i, state 0, current stage -1.
 void InitLevelEvents();

@@ -8,7 +8,7 @@
 #include "game/data/world/SoundEnvironment.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/GameSession.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "game/data/database/EncipheredFiles.h"
 #include "game/levels/items/ItemsGroup.h"
 #include "game/levels/editor/EditorItemsGroup.h"
-#include "platform/MessageBox.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <tinyxml2.h>
 

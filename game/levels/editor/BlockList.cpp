@@ -8,7 +8,7 @@
 #include "game/levels/editor/EditorItemsGroup.h"
 #include "game/levels/items/ItemsGroup.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
-#include "platform/MessageBox.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <tinyxml2.h>
 

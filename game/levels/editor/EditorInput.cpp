@@ -16,8 +16,8 @@
 #include "game/levels/editor/EditorHeatMaps.h"
 #include "game/levels/editor/EditorOptions.h"
 #include "game/levels/editor/MapImageBaker.h"
-#include "platform/CallTrace.h"
-#include "platform/MessageBox.h"
+#include "platform/process/CallTrace.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <tinyxml2.h>
 

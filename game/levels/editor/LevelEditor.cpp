@@ -21,9 +21,9 @@
 #include "game/levels/editor/EditorItemsGroup.h"
 #include "game/levels/editor/EditorOptions.h"
 #include "game/levels/editor/MapImageBaker.h"
-#include "net/NetworkLayer.h"
-#include "platform/CallTrace.h"
-#include "platform/MessageBox.h"
+#include "net/object/NetworkLayer.h"
+#include "platform/process/CallTrace.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <chrono>
 #include <cmath>

@@ -16,7 +16,7 @@
 #include "game/levels/editor/EditorGizmo.h"
 #include "game/levels/editor/EditorHeatMaps.h"
 #include "game/levels/editor/EditorOptions.h"
-#include "platform/FileSystem.h"
+#include "platform/process/FileSystem.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/Bmp24.h"
 #include "engine/foundation/text/BoundedString.h"
-#include "platform/FileSystem.h"
+#include "platform/process/FileSystem.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "game/levels/instances/AutoUpdateEntity.h"
 
-#include "game/levels/objects/MovableObject.h"
+#include "game/levels/objects/props/MovableObject.h"
 
 #include <cstring>
 

@@ -16,7 +16,7 @@
 #include "game/levels/level/GameSounds.h"
 #include "game/levels/instances/InstanceGameVisibleInterface.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <cmath>
 #include <cstring>

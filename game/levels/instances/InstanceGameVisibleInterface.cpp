@@ -7,7 +7,7 @@
 #include "game/entities/network/EventRecord.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/GameSounds.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 
 #include <cmath>
 #include <cstring>

@@ -12,8 +12,8 @@
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/instances/MeshInstanceManager.h"
 #include "game/levels/instances/MorvaInstanceGame.h"
-#include "platform/CallTrace.h"
-#include "platform/KelvarThread.h"
+#include "platform/process/CallTrace.h"
+#include "platform/process/KelvarThread.h"
 
 #include <algorithm>
 #include <cstddef>

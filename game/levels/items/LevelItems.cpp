@@ -1,7 +1,7 @@
 #include "game/levels/items/LevelItems.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "engine/render/frame/RenderViews.h"
+#include "engine/render/frame/views/RenderViews.h"
 #include "game/levels/level/DebugDraw.h"
 #include "game/levels/items/ItemsGroup.h"
 #include "game/levels/instances/MorvaInstanceCustom.h"

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
-#include "engine/render/frame/RenderViews.h"
+#include "engine/render/frame/views/RenderViews.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/DebugDraw.h"
 #include "game/levels/level/GameLevel.h"

@@ -1,6 +1,6 @@
 #include "game/levels/items/PlacedObjects.h"
 
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 void PlacedObjectsFrameStep()
 {

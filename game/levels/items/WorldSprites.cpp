@@ -6,8 +6,8 @@
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/GameSemantics.h"
 #include "engine/render/effects/MaterialLibrary.h"
-#include "engine/render/frame/DrawList.h"
-#include "engine/render/frame/DynamicGeometry.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/draw/DynamicGeometry.h"
 #include "engine/scene/material/Semantic.h"
 #include "game/entities/presentation/HudProgressGauge.h"
 #include "game/levels/level/DebugDraw.h"
@@ -22,10 +22,6 @@ constexpr int32_t kTriangleList = 0;
 constexpr int32_t kVertices = 6;
 constexpr float kAlphaBlend = 1.0f;
 
-void AddValue(DynamicDraw* pDraw, int32_t nId, const void* pValue)
-{
-    AddSemanticValue(nId, pValue, &pDraw->m_pParameters, MorvaEngine::GetFrameArena());
-}
 } // namespace
 
 DynamicDraw* DrawWorldSprite(const SWorldSprite& sprite, int32_t nTexture)
@@ -65,9 +61,9 @@ DynamicDraw* DrawWorldSprite(const SWorldSprite& sprite, int32_t nTexture)
         pColours[v] = sprite.m_nColour;
     }
     const int32_t nHandle = nTexture >= 0 ? nTexture : ResourceTextureHandle(kWorldSpriteWhiteTexture);
-    AddValue(pDraw, GameSemantic(kTextureSemantic), &nHandle);
-    AddValue(pDraw, EngineSemantic(e_EngineTransparencyType), &kAlphaBlend);
+    pDraw->AddValue(GameSemantic(kTextureSemantic), &nHandle);
+    pDraw->AddValue(EngineSemantic(e_EngineTransparencyType), &kAlphaBlend);
     const float fDepthTest = 1.0f;
-    AddValue(pDraw, GameSemantic(kDepthTestSemantic), &fDepthTest);
+    pDraw->AddValue(GameSemantic(kDepthTestSemantic), &fDepthTest);
     return pDraw;
 }

@@ -4,7 +4,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/levels/items/LevelItems.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 CBlockGrid::CBlockGrid(int32_t nSide)
 {

@@ -5,7 +5,7 @@
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/GameSounds.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/instances/GameObject.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <chrono>
 #include <memory>

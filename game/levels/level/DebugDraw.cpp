@@ -8,10 +8,10 @@
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/GameSemantics.h"
 #include "engine/render/effects/MaterialLibrary.h"
-#include "engine/render/frame/DrawList.h"
-#include "engine/render/frame/DynamicGeometry.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/draw/DynamicGeometry.h"
 #include "engine/scene/material/Semantic.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,10 +57,6 @@ bool s_bEnabled = false;       // main thread
 SBatch s_aBatches[e_DebugBatchCount];
 char s_aText[kDebugTextChars + 1];
 
-void AddValue(DynamicDraw* pDraw, int32_t nId, const void* pValue)
-{
-    AddSemanticValue(nId, pValue, &pDraw->m_pParameters, MorvaEngine::GetFrameArena());
-}
 
 // The batch of the kind with room for one more primitive; a full one stays in its frame and a new one
 // takes the slot. Null when no command can be made (no draw lists, a full arena or ring).
@@ -89,7 +85,7 @@ SBatch* Room(EDebugBatch eBatch)
     if (pTexCoords)
         std::memset(pTexCoords, 0, sizeof(float) * 2 * size_t(kind.nCapacity * kind.nVerticesPerPrimitive));
     if (kind.fDepthTest >= 0.0f)
-        AddValue(pDraw, GameSemantic(kDepthTestSemantic), &kind.fDepthTest);
+        pDraw->AddValue(GameSemantic(kDepthTestSemantic), &kind.fDepthTest);
     batch.pDraw = pDraw;
     return &batch;
 }
@@ -98,13 +94,13 @@ SBatch* Room(EDebugBatch eBatch)
 void SetTexturedValues(SBatch& batch, bool bTriangle)
 {
     const int32_t nTexture = ResourceTextureHandle(kWhiteTexture);
-    AddValue(batch.pDraw, GameSemantic(kTextureSemantic), &nTexture);
+    batch.pDraw->AddValue(GameSemantic(kTextureSemantic), &nTexture);
     const float fZero = 0.0f;
-    AddValue(batch.pDraw, EngineSemantic(e_EngineTransparencyType), &fZero);
+    batch.pDraw->AddValue(EngineSemantic(e_EngineTransparencyType), &fZero);
     if (bTriangle)
     {
         const float fOne = 1.0f;
-        AddValue(batch.pDraw, GameSemantic(kDepthTestSemantic), &fOne);
+        batch.pDraw->AddValue(GameSemantic(kDepthTestSemantic), &fOne);
     }
 }
 

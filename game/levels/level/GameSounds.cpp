@@ -5,7 +5,7 @@
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/KelvarInstance.h"
 #include "game/entities/session/GameSession.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/BoundedString.h"
 #include "game/data/database/EncipheredFiles.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <tinyxml2.h>
 

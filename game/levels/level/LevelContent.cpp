@@ -2,7 +2,7 @@
 // level's world and the level object's content load that runs them in order.
 #include "game/levels/level/LevelContent.h"
 #include "game/levels/navigation/PathfindingGraph.h"
-#include "game/levels/objects/DynamicPhysicInstances.h"
+#include "game/levels/objects/props/DynamicPhysicInstances.h"
 
 #include "game/data/config/GameConfig.h"
 #include "game/levels/level/GameLevel.h"
@@ -26,7 +26,7 @@
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/level/RaidInfo.h"
 #include "game/levels/level/RaidLoader.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 
 #include <tinyxml2.h>
 

@@ -2,10 +2,10 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/BoundedString.h"
-#include "platform/CallTrace.h"
-#include "platform/FileSystem.h"
-#include "platform/LinePrompt.h"
-#include "platform/MessageBox.h"
+#include "platform/process/CallTrace.h"
+#include "platform/process/FileSystem.h"
+#include "platform/dialog/LinePrompt.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <cstdio>
 #include <cstring>

@@ -37,7 +37,7 @@ void DestroyLevelPathBlock();
 bool ReadLevelPathNames(const char* pFile, char* const* apFields, int32_t nFields);
 bool WriteLevelPathNames(const char* pFile, const char* const* apFields, int32_t nFields);
 
-// The level selections, asked on the terminal (platform/LinePrompt.h). Both answer 1; Cancel (an empty
+// The level selections, asked on the terminal (platform/dialog/LinePrompt.h). Both answer 1; Cancel (an empty
 // answer, or the end of input) ends the program with exit code 1.
 // The editor's: the level file, "Extra Info" (y/n) and then the blocks and assets files; remembered in
 // "editor.nam". The game's: the level file only; remembered in "level.nam".

@@ -1,6 +1,6 @@
 #include "game/levels/level/LevelRandom.h"
 
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <random>
 

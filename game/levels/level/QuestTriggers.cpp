@@ -2,7 +2,7 @@
 
 #include "game/entities/quests/QuestTracker.h"
 #include "game/levels/items/LevelItems.h"
-#include "game/levels/objects/MovableObject.h"
+#include "game/levels/objects/props/MovableObject.h"
 
 namespace
 {

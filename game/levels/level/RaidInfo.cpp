@@ -11,7 +11,7 @@
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/level/RaidLoader.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <tinyxml2.h>
 

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/text/BoundedString.h"
 #include "game/levels/level/RaidInfo.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 CRaidList::CRaidList(const char* pPath)
 {

@@ -8,7 +8,7 @@
 #include "game/levels/level/DebugDraw.h"
 #include "game/levels/items/LevelItems.h"
 #include "game/levels/instances/MeshInstanceManager.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 
 #include <tinyxml2.h>
 

@@ -5,8 +5,8 @@
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/GameSemantics.h"
 #include "engine/render/effects/MaterialLibrary.h"
-#include "engine/render/frame/DrawList.h"
-#include "engine/render/frame/DynamicGeometry.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/draw/DynamicGeometry.h"
 #include "engine/scene/material/Semantic.h"
 #include "game/entities/presentation/GameDrawLayers.h"
 

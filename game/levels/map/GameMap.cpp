@@ -9,7 +9,7 @@
 #include "engine/scene/texture/TextureHandle.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/items/LevelItems.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <algorithm>
 #include <string>

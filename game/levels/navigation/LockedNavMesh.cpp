@@ -4,7 +4,7 @@
 
 #include <recastnavigation/DetourAlloc.h>
 
-#include "platform/KelvarThread.h"
+#include "platform/process/KelvarThread.h"
 
 CLockedNavMesh* CLockedNavMesh::Allocate()
 {

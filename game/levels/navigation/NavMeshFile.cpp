@@ -10,7 +10,7 @@
 #include "engine/foundation/io/LittleEndianWriter.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 #include "game/levels/navigation/LockedNavMesh.h"
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavMeshManager.h"

@@ -7,7 +7,7 @@
 #include "game/levels/level/DebugDraw.h"
 #include "game/levels/navigation/LockedNavMesh.h"
 #include "game/levels/navigation/NavTileCache.h"
-#include "platform/MessageBox.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourCrowd.h>

@@ -5,7 +5,7 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/LevelContent.h"
-#include "game/levels/objects/CollisionPathfinding.h"
+#include "game/levels/objects/markers/CollisionPathfinding.h"
 
 #include <algorithm>
 #include <cmath>

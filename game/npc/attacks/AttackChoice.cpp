@@ -5,7 +5,7 @@
 #include "game/data/database/DataMessage.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
-#include "game/fx/WaterLevels.h"
+#include "game/fx/water/WaterLevels.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 

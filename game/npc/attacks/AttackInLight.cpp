@@ -9,7 +9,7 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/SessionPlayers.h"
-#include "game/fx/DayNightCycle.h"
+#include "game/fx/weather/DayNightCycle.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"

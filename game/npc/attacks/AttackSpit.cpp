@@ -10,7 +10,7 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/MainGameValues.h"
-#include "game/fx/FxSpitDrops.h"
+#include "game/fx/trails/FxSpitDrops.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/AttackMelee.h"

@@ -11,7 +11,7 @@
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "engine/foundation/core/PerfTime.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 
 #include <cstdio>
 #include <cstring>

@@ -15,7 +15,7 @@
 #include "game/entities/quests/QuestTracker.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcComponentParams.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 #include <tinyxml2.h>
 

@@ -11,7 +11,7 @@
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/session/MainGameValues.h"
-#include "net/NetworkObject.h"
+#include "net/object/NetworkObject.h"
 #include "game/npc/character/GameEntityCharacter.h"
 
 #include <cmath>

@@ -16,7 +16,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/SessionPlayers.h"
-#include "game/fx/DayNightCycle.h"
+#include "game/fx/weather/DayNightCycle.h"
 #include "game/levels/items/LevelItems.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/GameLevel.h"

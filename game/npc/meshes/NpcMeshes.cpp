@@ -4,7 +4,7 @@
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/render/effects/GameSemantics.h"
-#include "engine/render/frame/TextureOverride.h"
+#include "engine/render/frame/passes/TextureOverride.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/anim/MeshSkeleton.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -22,7 +22,7 @@
 #include "game/npc/meshes/NpcBodyInstance.h"
 #include "game/npc/meshes/NpcRagdoll.h"
 #include "game/npc/movement/MovementSteps.h"
-#include "engine/render/frame/LevelRenderList.h"
+#include "engine/render/frame/handoff/LevelRenderList.h"
 
 #include <algorithm>
 #include <cstring>

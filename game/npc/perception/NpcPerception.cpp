@@ -14,7 +14,7 @@
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/SessionPlayers.h"
-#include "game/fx/FxParticles.h"
+#include "game/fx/pools/FxParticles.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescriptionTable.h"

@@ -3,8 +3,8 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/MainGameValues.h"
-#include "game/fx/FxBleeding.h"
-#include "game/fx/FxParticles.h"
+#include "game/fx/blasts/FxBleeding.h"
+#include "game/fx/pools/FxParticles.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/meshes/NpcMeshes.h"
 

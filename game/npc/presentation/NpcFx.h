@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
-#include "game/fx/FxDripTrails.h"
-#include "game/fx/FxWaterTracker.h"
+#include "game/fx/trails/FxDripTrails.h"
+#include "game/fx/water/FxWaterTracker.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
 class CNpcComponent_FxBone : public CGameComponent, public CNpcComponentRecord

@@ -5,7 +5,7 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/network/EventRecord.h"
-#include "game/fx/FxDecal.h"
+#include "game/fx/pools/FxDecal.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/character/GameEntityCharacter.h"
 

@@ -1,6 +1,6 @@
 #include "game/npc/reactions/NpcBlood.h"
 
-#include "game/fx/FxParticles.h"
+#include "game/fx/pools/FxParticles.h"
 #include "game/npc/character/GameEntityCharacter.h"
 
 void SpawnNpcBloodBurst(CGameEntity_Character& npc, float fSize, int32_t nBloodType)

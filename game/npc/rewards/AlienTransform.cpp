@@ -17,7 +17,7 @@
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/MainGameValues.h"
-#include "game/fx/FxBlasts.h"
+#include "game/fx/blasts/FxBlasts.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -27,7 +27,7 @@
 #include "game/npc/movement/WalkRun.h"
 #include "game/npc/perception/NpcPerception.h"
 #include "game/npc/rewards/NpcXP.h"
-#include "net/NetworkObject.h"
+#include "net/object/NetworkObject.h"
 
 #include <algorithm>
 #include <cmath>

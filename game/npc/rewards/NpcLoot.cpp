@@ -17,12 +17,12 @@
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/network/NetworkEntityEvent.h"
-#include "game/fx/FxStuckItems.h"
+#include "game/fx/trails/FxStuckItems.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/finishing/NpcFinishServices.h"
 #include "game/npc/meshes/CriticInfos.h"
 #include "game/npc/meshes/NpcMeshes.h"
-#include "net/NetworkObject.h"
+#include "net/object/NetworkObject.h"
 
 #include <algorithm>
 #include <cmath>

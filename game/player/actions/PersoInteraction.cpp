@@ -8,7 +8,7 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
-#include "game/camp/CampManager.h"
+#include "game/camp/services/CampManager.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/entity/EntityGrid.h"
@@ -19,15 +19,15 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/levels/level/RaidLoader.h"
-#include "game/levels/objects/MovableObject.h"
-#include "game/levels/objects/FireWaterGenerator.h"
+#include "game/levels/objects/props/MovableObject.h"
+#include "game/levels/objects/hazards/FireWaterGenerator.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/presentation/PersoAnimKeys.h"
 #include "game/player/actions/PersoPlacement.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/network/PersoVisibleInterface.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkRights.h"
+#include "net/object/NetworkLayer.h"
+#include "net/session/NetworkRights.h"
 
 #include <algorithm>
 #include <cmath>

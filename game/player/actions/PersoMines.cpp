@@ -10,8 +10,8 @@
 #include "game/player/weapons/AimCodesProjectile.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/presentation/PersoAnimKeys.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkRights.h"
+#include "net/object/NetworkLayer.h"
+#include "net/session/NetworkRights.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/SessionPlayers.h"
-#include "game/levels/objects/MovableObject.h"
+#include "game/levels/objects/props/MovableObject.h"
 #include "game/levels/level/RaidLoader.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/PersoShell.h"

@@ -12,7 +12,7 @@
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/EngineLight.h"
 #include "engine/scene/world/KelvarWorld.h"
-#include "game/camp/CampManager.h"
+#include "game/camp/services/CampManager.h"
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/config/GameConfig.h"
 #include "game/data/database/GameDataXML.h"
@@ -24,7 +24,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/items/InventoryComponent.h"
-#include "game/fx/FxLightPool.h"
+#include "game/fx/pools/FxLightPool.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/level/RaidLoader.h"
@@ -33,8 +33,8 @@
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/character/SpeedRamp.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkRights.h"
+#include "net/object/NetworkLayer.h"
+#include "net/session/NetworkRights.h"
 
 #include <recastnavigation/DetourNavMeshQuery.h>
 

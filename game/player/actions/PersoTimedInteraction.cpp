@@ -12,7 +12,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/NetworkInstance.h"
 #include "game/entities/network/PackList.h"
-#include "game/levels/objects/FireWaterGenerator.h"
+#include "game/levels/objects/hazards/FireWaterGenerator.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/PersoJaugesComponent.h"

@@ -5,9 +5,9 @@
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/quests/QuestTracker.h"
-#include "game/fx/DayNightCycle.h"
+#include "game/fx/weather/DayNightCycle.h"
 #include "game/player/character/Personnage.h"
-#include "net/NetworkTime.h"
+#include "net/connection/NetworkTime.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "game/player/character/PersoBorderWalls.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "engine/render/frame/LevelRenderList.h"
+#include "engine/render/frame/handoff/LevelRenderList.h"
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/mesh/MeshTable.h"

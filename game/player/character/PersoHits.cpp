@@ -13,14 +13,14 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/PackList.h"
-#include "game/fx/FxFlamethrower.h"
+#include "game/fx/fire/FxFlamethrower.h"
 #include "game/npc/movement/MoverAnim.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/weapons/AimCodes.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/network/PersoVisibleInterface.h"
-#include "net/NetworkCampParams.h"
+#include "net/session/NetworkCampParams.h"
 
 #include <cmath>
 #include <cstdlib>

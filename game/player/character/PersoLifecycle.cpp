@@ -10,9 +10,9 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/items/InventoryComponent.h"
-#include "game/fx/FxLightPool.h"
+#include "game/fx/pools/FxLightPool.h"
 #include "game/player/character/PersoShell.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
-#include "game/camp/CampManager.h"
+#include "game/camp/services/CampManager.h"
 #include "game/data/config/TuningFile.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/LevelStartState.h"
@@ -17,8 +17,8 @@
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/network/PersoVisibleInterface.h"
-#include "net/NetworkLayer.h"
-#include "platform/CallTrace.h"
+#include "net/object/NetworkLayer.h"
+#include "platform/process/CallTrace.h"
 
 #include <cmath>
 

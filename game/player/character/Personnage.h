@@ -20,7 +20,7 @@
 #include "engine/scene/contact/GroundContact.h"
 #include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/world/SceneVector.h"
-#include "game/fx/FxRainSplash.h"
+#include "game/fx/water/FxRainSplash.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/player/weapons/AttackButtonHistory.h"
@@ -35,7 +35,7 @@
 #include "game/player/character/PersoStates.h"
 #include "game/player/weapons/PersoWeaponTracker.h"
 #include "game/player/character/PlayerInfo.h"
-#include "net/NetworkObject.h"
+#include "net/object/NetworkObject.h"
 #include "game/player/character/PadGoals.h"
 
 class CAimCode;

@@ -8,7 +8,7 @@
 
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/quests/QuestTracker.h"
-#include "game/levels/objects/FireWaterGenerator.h"
+#include "game/levels/objects/hazards/FireWaterGenerator.h"
 #include "game/player/character/PersoComponents.h"
 #include "game/player/character/Personnage.h"
 

@@ -2,7 +2,7 @@
 // declared record layouts (the last field added to a record's pack list travels first).
 #include "game/player/character/PersoComponents.h"
 
-#include "game/camp/CraftMultiChest.h"
+#include "game/camp/containers/CraftMultiChest.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/characters/GameLevels.h"
@@ -15,14 +15,14 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/PackList.h"
-#include "game/fx/FxBlasts.h"
+#include "game/fx/blasts/FxBlasts.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/network/PersoEventRecords.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 
 #include <climits>
 #include <cmath>

@@ -10,12 +10,12 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/network/NetworkInstance.h"
-#include "game/fx/FxMolotov.h"
+#include "game/fx/fire/FxMolotov.h"
 #include "game/entities/network/PackList.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/player/character/Personnage.h"
-#include "net/NetworkObject.h"
+#include "net/object/NetworkObject.h"
 
 #include <cmath>
 #include <cstring>

@@ -14,9 +14,9 @@
 
 #include "game/levels/instances/InstanceGameVisibleInterface.h"
 #include "engine/scene/world/SceneVector.h"
-#include "game/fx/FxBlower.h"
-#include "game/fx/FxFlameSet.h"
-#include "game/fx/FxFlamethrower.h"
+#include "game/fx/trails/FxBlower.h"
+#include "game/fx/fire/FxFlameSet.h"
+#include "game/fx/fire/FxFlamethrower.h"
 
 class CPersonnage;
 

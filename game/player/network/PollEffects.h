@@ -4,7 +4,7 @@
 // makes the first or every local player use potions.
 #include <cstdint>
 
-#include "online/PollEffect.h"
+#include "online/chat/PollEffect.h"
 
 class CSpawnEffect final : public IEffect
 {

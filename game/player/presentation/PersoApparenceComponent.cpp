@@ -3,7 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/text/NameDictionary.h"
-#include "engine/render/frame/TextureOverride.h"
+#include "engine/render/frame/passes/TextureOverride.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/anim/MeshSkeleton.h"
 #include "engine/scene/material/MaterialFile.h"

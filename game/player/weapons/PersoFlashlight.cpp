@@ -9,9 +9,9 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/items/InventoryComponent.h"
-#include "game/fx/DayNightCycle.h"
-#include "game/fx/FxLightPool.h"
-#include "game/fx/FxMeteo.h"
+#include "game/fx/weather/DayNightCycle.h"
+#include "game/fx/pools/FxLightPool.h"
+#include "game/fx/weather/FxMeteo.h"
 #include "game/levels/level/GameLevel.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The OpenGL context on an SDL window: made, shown into, read and released on the device's context thread.
 #include "platform/render/gl/GlWindowContext_local.h"
 
-#include "platform/WindowPC.h"
+#include "platform/window/WindowPC.h"
 
 #include <SDL.h>
 #include <epoxy/egl.h>

@@ -4,8 +4,8 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
-#include "online/CheatModes.h"
-#include "platform/ModalDialogPC.h"
+#include "online/account/CheatModes.h"
+#include "platform/dialog/ModalDialogPC.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

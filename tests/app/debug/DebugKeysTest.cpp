@@ -10,8 +10,8 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/settings/GeneralConfig.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkObjectManager.h"
+#include "net/object/NetworkLayer.h"
+#include "net/object/NetworkObjectManager.h"
 
 #include <gtest/gtest.h>
 

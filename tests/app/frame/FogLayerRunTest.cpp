@@ -7,7 +7,7 @@
 #include "app/MainGame.h"
 #include "engine/render/device/Display.h"
 #include "game/entities/session/GameSession.h"
-#include "game/fx/FxFogLayer.h"
+#include "game/fx/weather/FxFogLayer.h"
 #include "platform/render/GpuDevice.h"
 
 #include <gtest/gtest.h>

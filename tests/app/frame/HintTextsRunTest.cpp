@@ -10,7 +10,7 @@
 #include "engine/render/device/Display.h"
 #include "engine/scene/texture/ImageDecode.h"
 #include "game/entities/session/GameSession.h"
-#include "net/ProgressTable.h"
+#include "net/session/ProgressTable.h"
 
 #include <gtest/gtest.h>
 

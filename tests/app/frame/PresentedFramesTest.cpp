@@ -13,8 +13,8 @@
 #include "engine/media/video/KelvarVideo.h"
 #include "engine/render/device/Display.h"
 #include "game/entities/session/GameSession.h"
-#include "net/NetworkLayer.h"
-#include "engine/render/frame/RenderingThread.h"
+#include "net/object/NetworkLayer.h"
+#include "engine/render/frame/handoff/RenderingThread.h"
 #include "platform/render/GpuDevice.h"
 #include "support/CountingOperatorNew.h"
 

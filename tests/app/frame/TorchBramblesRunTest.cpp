@@ -17,14 +17,14 @@
 #include "game/entities/entity/WorldItemManager.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
-#include "game/fx/FxBrambles.h"
-#include "game/fx/FxParticles.h"
-#include "game/levels/objects/Brambles.h"
+#include "game/fx/blasts/FxBrambles.h"
+#include "game/fx/pools/FxParticles.h"
+#include "game/levels/objects/hazards/Brambles.h"
 #include "game/player/actions/PersoDroppedItems.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
 #include "platform/render/GpuDevice.h"
-#include "ui/camp/MenuManageObject.h"
+#include "ui/camp/items/MenuManageObject.h"
 
 #include <gtest/gtest.h>
 

@@ -6,16 +6,16 @@
 #include "app/AppTestSupport.h"
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/text/FontDrawTarget.h"
-#include "engine/render/frame/DynamicGeometry.h"
+#include "engine/render/frame/draw/DynamicGeometry.h"
 #include "engine/media/video/KelvarVideo.h"
 #include "engine/render/device/Display.h"
-#include "engine/render/frame/DrawList.h"
-#include "engine/render/frame/SpriteBatch.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/draw/SpriteBatch.h"
 #include "platform/render/GpuDevice.h"
-#include "game/fx/FxBunkerDust.h"
+#include "game/fx/blasts/FxBunkerDust.h"
 #include "game/fx/FxManager.h"
-#include "game/fx/FxParticles.h"
-#include "online/FadeSlot.h"
+#include "game/fx/pools/FxParticles.h"
+#include "online/account/FadeSlot.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
-#include "ui/frontend/MenuCredits.h"
-#include "ui/frontend/MenuStartGame.h"
+#include "ui/frontend/title/MenuCredits.h"
+#include "ui/frontend/title/MenuStartGame.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
 #include "engine/foundation/math/Random.h"
 #include "engine/render/device/Display.h"
-#include "engine/render/frame/DynamicGeometry.h"
-#include "engine/render/frame/SpriteBatch.h"
+#include "engine/render/frame/draw/DynamicGeometry.h"
+#include "engine/render/frame/draw/SpriteBatch.h"
 
 namespace
 {

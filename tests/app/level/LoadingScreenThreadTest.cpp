@@ -4,10 +4,10 @@
 
 #include "app/AppTestSupport.h"
 #include "engine/foundation/core/EngineGlobals.h"
-#include "net/NetworkLayer.h"
-#include "online/AccountManager.h"
-#include "online/SaveXMLManager.h"
-#include "platform/CallTrace.h"
+#include "net/object/NetworkLayer.h"
+#include "online/account/AccountManager.h"
+#include "online/account/SaveXMLManager.h"
+#include "platform/process/CallTrace.h"
 #include "ui/framework/popups/WarningManager.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include "game/player/character/PersoStats.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/presentation/MorvaPerso.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/framework/menus/MenuList.h"
 

@@ -15,7 +15,7 @@
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/FxManager.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 
 #include "engine/foundation/math/Random.h"
 #include "engine/render/effects/EffectEnvironment.h"
-#include "game/fx/DayNightCycle.h"
-#include "game/fx/FxMeteo.h"
-#include "game/fx/WaterLevels.h"
+#include "game/fx/weather/DayNightCycle.h"
+#include "game/fx/weather/FxMeteo.h"
+#include "game/fx/water/WaterLevels.h"
 #include "game/levels/level/RaidInfo.h"
 #include "game/levels/level/RaidLoader.h"
 #include "tools/sample_data/SampleData.h"

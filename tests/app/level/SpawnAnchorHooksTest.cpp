@@ -1,6 +1,6 @@
 // Player spawn positions through the game's own anchors: the camp's spawn building and a quest's giver.
 #include "app/level/SpawnAnchorHooks.h"
-#include "game/camp/CampManager.h"
+#include "game/camp/services/CampManager.h"
 #include "game/levels/level/RaidInfo.h"
 #include "game/data/database/DataChecksum.h"
 #include "game/data/DataTestSupport.h"

@@ -10,9 +10,9 @@
 #include "game/data/database/StringId.h"
 #include "game/player/save/PersoSaveServices.h"
 #include "game/player/character/Personnage.h"
-#include "online/AchievementProgress.h"
-#include "online/Trophy.h"
-#include "game/camp/Skills.h"
+#include "online/stats/AchievementProgress.h"
+#include "online/stats/Trophy.h"
+#include "game/camp/services/Skills.h"
 #include "game/entities/entity/GameEntity.h"
 #include "tests/support/RunFolder.h"
 

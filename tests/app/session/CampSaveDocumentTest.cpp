@@ -5,14 +5,14 @@
 #include "app/session/CharacterSaveBridge.h"
 #include "tests/game/camp/CampFixture.h"
 
-#include "game/camp/CampManager.h"
-#include "game/camp/GlobalLevel.h"
+#include "game/camp/services/CampManager.h"
+#include "game/camp/services/GlobalLevel.h"
 #include "game/data/characters/GameLevels.h"
-#include "game/fx/DayNightCycle.h"
+#include "game/fx/weather/DayNightCycle.h"
 #include "game/player/save/PersoSaveServices.h"
-#include "online/AchievementProgress.h"
-#include "online/SaveGameContent.h"
-#include "online/SaveXMLManager.h"
+#include "online/stats/AchievementProgress.h"
+#include "online/account/SaveGameContent.h"
+#include "online/account/SaveXMLManager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>

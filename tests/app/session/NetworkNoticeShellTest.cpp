@@ -4,7 +4,7 @@
 #include "app/AppTestSupport.h"
 #include "app/session/NetworkNoticeShell.h"
 #include "engine/foundation/text/FontDrawTarget.h"
-#include "net/NetworkNotices.h"
+#include "net/connection/NetworkNotices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/session/PlayerControls.h"
 #include "app/session/PlayerOptions.h"
-#include "online/SaveXMLManager.h"
+#include "online/account/SaveXMLManager.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
 

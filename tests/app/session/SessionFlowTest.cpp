@@ -10,15 +10,15 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/player/character/Personnage.h"
 #include "game/data/database/XmlDataSets.h"
-#include "net/LobbyController.h"
-#include "net/MatchMaking.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkObject.h"
-#include "net/NetworkRights.h"
-#include "online/SaveHttp.h"
-#include "online/SaveXMLManager.h"
+#include "net/lobby/LobbyController.h"
+#include "net/lobby/MatchMaking.h"
+#include "net/object/NetworkLayer.h"
+#include "net/object/NetworkObject.h"
+#include "net/session/NetworkRights.h"
+#include "online/http/SaveHttp.h"
+#include "online/account/SaveXMLManager.h"
 #include "ui/framework/menus/MenuList.h"
-#include "ui/frontend/MenuGamesList.h"
+#include "ui/frontend/online/MenuGamesList.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "app/session/NetworkRole.h"
 #include "app/session/SharedRecords.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
-#include "net/ConnectionConfig.h"
-#include "net/NetworkObject.h"
-#include "ui/frontend/MenuGamesList.h"
+#include "net/connection/ConnectionConfig.h"
+#include "net/object/NetworkObject.h"
+#include "ui/frontend/online/MenuGamesList.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 #include "online/CloudSaveServer.h"
 
 #include "app/session/TwitchScreenShell.h"
-#include "online/HttpClient.h"
-#include "online/IRCActionPool.h"
-#include "online/TwitchApi.h"
-#include "online/TwitchManager.h"
+#include "online/http/HttpClient.h"
+#include "online/chat/IRCActionPool.h"
+#include "online/chat/TwitchApi.h"
+#include "online/chat/TwitchManager.h"
 #include "support/RunFolder.h"
-#include "ui/frontend/TwitchScreenServices.h"
+#include "ui/frontend/twitch/TwitchScreenServices.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "app/session/WarningShell.h"
 #include "engine/foundation/text/GlyphText.h"
-#include "net/SaveSync.h"
-#include "online/Trophy.h"
+#include "net/session/SaveSync.h"
+#include "online/stats/Trophy.h"
 #include "tests/engine/foundation/text/FontTestBank.h"
 #include "ui/framework/popups/WarningManager.h"
 

@@ -7,7 +7,7 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
-#include "ui/frontend/MenuStartGame.h"
+#include "ui/frontend/title/MenuStartGame.h"
 
 #include <gtest/gtest.h>
 

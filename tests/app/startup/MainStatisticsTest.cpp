@@ -1,6 +1,6 @@
 // Statistic ids: NPC kinds, raids and the hardware and language survey.
 #include "app/startup/MainStatistics.h"
-#include "online/StatsSteam.h"
+#include "online/stats/StatsSteam.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "support/LogCapture.h"
-#include "net/NetworkLayer.h"
-#include "online/HttpClient.h"
-#include "online/HttpHelper.h"
-#include "online/NewsApi.h"
+#include "net/object/NetworkLayer.h"
+#include "online/http/HttpClient.h"
+#include "online/http/HttpHelper.h"
+#include "online/http/NewsApi.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 #include "engine/foundation/resources/ResourceBankWriter.h"
 #include "game/data/config/TuningFile.h"
 #include "game/data/database/GameDataXML.h"
-#include "net/MatchMakingEvents.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkObject.h"
-#include "net/SocketManagerPC.h"
-#include "platform/CallTrace.h"
+#include "net/lobby/MatchMakingEvents.h"
+#include "net/object/NetworkLayer.h"
+#include "net/object/NetworkObject.h"
+#include "net/socket/SocketManagerPC.h"
+#include "platform/process/CallTrace.h"
 
 #include <gtest/gtest.h>
 

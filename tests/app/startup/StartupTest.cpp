@@ -9,11 +9,11 @@
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/device/Display.h"
-#include "net/NetworkLayer.h"
-#include "online/HttpClient.h"
-#include "online/HttpHelper.h"
-#include "online/TwitchManager.h"
-#include "platform/WindowPC.h"
+#include "net/object/NetworkLayer.h"
+#include "online/http/HttpClient.h"
+#include "online/http/HttpHelper.h"
+#include "online/chat/TwitchManager.h"
+#include "platform/window/WindowPC.h"
 #include "platform/render/GpuDevice.h"
 
 #include <gtest/gtest.h>

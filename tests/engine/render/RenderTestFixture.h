@@ -6,7 +6,7 @@
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/device/DeviceStateTables.h"
 #include "engine/render/device/Display.h"
-#include "platform/DebugOutput.h"
+#include "platform/process/DebugOutput.h"
 #include "platform/render/GpuDevice.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/camp/BulletNetworkManager.h"
+#include "game/camp/bullets/BulletNetworkManager.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/network/EventRecord.h"
 #include "tests/fuzz/FuzzTarget.h"

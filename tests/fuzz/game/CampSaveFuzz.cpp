@@ -7,8 +7,8 @@
 
 #include <tinyxml2.h>
 
-#include "game/camp/CampManager.h"
-#include "game/camp/Mine.h"
+#include "game/camp/services/CampManager.h"
+#include "game/camp/thrown/Mine.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingLoader.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/camp/ItemsContainer.h"
+#include "game/camp/containers/ItemsContainer.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/InteractionMessages.h"

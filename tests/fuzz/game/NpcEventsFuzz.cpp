@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/fx/FxDecal.h"
+#include "game/fx/pools/FxDecal.h"
 #include "game/npc/character/GroupId.h"
 #include "game/npc/reactions/HitStoppingPower.h"
 #include "tests/fuzz/FuzzTarget.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/entities/network/EventRecord.h"
-#include "game/fx/FxDecal.h"
+#include "game/fx/pools/FxDecal.h"
 #include "game/npc/deaths/Dismemberment.h"
 #include "game/npc/finishing/NpcFinishServices.h"
 #include "game/npc/reactions/ImmuneHit.h"

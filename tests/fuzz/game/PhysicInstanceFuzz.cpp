@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "game/levels/objects/PhysicInstance.h"
+#include "game/levels/objects/props/PhysicInstance.h"
 #include "tests/game/levels/objects/PhysicsTestBodies.h"
-#include "net/NetworkObject.h"
+#include "net/object/NetworkObject.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 namespace fuzz_physic_instance

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "game/entities/network/NetworkInstance.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/ScriptedPeer.h"
 #include "tests/fuzz/FuzzTarget.h"
 #include "tests/game/entities/EntityFixture.h"
 

@@ -12,10 +12,10 @@
 
 #include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/SaveSlots.h"
-#include "online/MenuPreferences.h"
-#include "online/SaveGameContent.h"
-#include "online/SaveXMLManager.h"
-#include "platform/FileSystem.h"
+#include "online/account/MenuPreferences.h"
+#include "online/account/SaveGameContent.h"
+#include "online/account/SaveXMLManager.h"
+#include "platform/process/FileSystem.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 namespace fuzz_save_files

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
-#include "net/NetworkBuffer.h"
-#include "net/Socket.h"
+#include "net/socket/NetworkBuffer.h"
+#include "net/socket/Socket.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 namespace fuzz_network_stream

@@ -7,9 +7,9 @@
 #include <vector>
 #include <memory>
 
-#include "net/NetworkChannels.h"
-#include "net/NetworkObjectManager.h"
-#include "net/WDM2Connection.h"
+#include "net/object/NetworkChannels.h"
+#include "net/object/NetworkObjectManager.h"
+#include "net/connection/WDM2Connection.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 namespace fuzz_protocol_message

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "net/MemoryNetworkBuffer.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkObjectManager.h"
-#include "net/NetworkSessions.h"
+#include "net/socket/MemoryNetworkBuffer.h"
+#include "net/object/NetworkLayer.h"
+#include "net/object/NetworkObjectManager.h"
+#include "net/session/NetworkSessions.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 namespace fuzz_session_message

@@ -7,7 +7,7 @@
 
 #include "game/data/camp/BuildingRecords.h"
 #include "game/entities/buildings/BuildingComponent.h"
-#include "game/fx/BuildingFxPool.h"
+#include "game/fx/pools/BuildingFxPool.h"
 #include "support/LogCapture.h"
 #include "tests/game/entities/EntityFixture.h"
 

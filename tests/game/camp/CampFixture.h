@@ -11,9 +11,9 @@
 #include "game/entities/EntityFixture.h"
 #include "game/entities/network/PackList.h"
 #include "game/levels/level/ClickableList.h"
-#include "net/NetworkObject.h"
-#include "net/NetworkRights.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/NetworkObject.h"
+#include "net/session/NetworkRights.h"
+#include "net/object/ScriptedPeer.h"
 
 #include <memory>
 #include <string>

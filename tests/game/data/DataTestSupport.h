@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the game-data tests: a temporary folder removed with its files, and a recorder of the data
 // messages shown while it exists.
-#include "platform/MessageBox.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <filesystem>
 #include <fstream>

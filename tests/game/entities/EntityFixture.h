@@ -14,9 +14,9 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/session/SessionPlayers.h"
-#include "net/NetworkChannels.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkObject.h"
+#include "net/object/NetworkChannels.h"
+#include "net/object/NetworkLayer.h"
+#include "net/object/NetworkObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,20 +1,20 @@
 // The effect manager's events handed to an instance, the empty-slot refusal, ApproachValue, and the level's
 // effect systems made by the load and freed by the close.
 #include "game/fx/FxManager.h"
-#include "game/fx/FxRain.h"
+#include "game/fx/water/FxRain.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/fx/DayNightCycle.h"
-#include "game/fx/FxLightPool.h"
-#include "game/fx/FxMeteo.h"
-#include "game/fx/FxParticles.h"
+#include "game/fx/weather/DayNightCycle.h"
+#include "game/fx/pools/FxLightPool.h"
+#include "game/fx/weather/FxMeteo.h"
+#include "game/fx/pools/FxParticles.h"
 
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/WorldEvent.h"
 #include "support/LogCapture.h"
 
-#include "game/fx/FxPartGenerator.h"
+#include "game/fx/pools/FxPartGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // A frame whose effects go to the static particle pool, emptied for the test: the billboard bases reset
 // and the dynamic geometry mapped; afterwards the pool is emptied again, the pool that was current comes
 // back with the effect delta time at 0, and the frame is closed.
-#include "engine/render/frame/DynamicGeometry.h"
-#include "engine/render/frame/Viewports.h"
+#include "engine/render/frame/draw/DynamicGeometry.h"
+#include "engine/render/frame/views/Viewports.h"
 #include "game/fx/FxManager.h"
-#include "game/fx/FxParticles.h"
-#include "game/fx/FxScreenEffects.h"
+#include "game/fx/pools/FxParticles.h"
+#include "game/fx/screen/FxScreenEffects.h"
 #include "tests/engine/render/FrameFixture.h"
 
 class FxPoolFixture : public FrameFixture

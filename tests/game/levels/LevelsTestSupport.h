@@ -3,7 +3,7 @@
 // and the message boxes shown meanwhile.
 #include "game/data/database/EncipheredFiles.h"
 #include "game/levels/level/DataFolders.h"
-#include "platform/MessageBox.h"
+#include "platform/dialog/MessageBox.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>

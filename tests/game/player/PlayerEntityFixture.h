@@ -5,7 +5,7 @@
 #include "game/entities/EntityFixture.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/ScriptedPeer.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -4,7 +4,7 @@
 // A window on a real display cannot be made here; SDL's offscreen driver makes OpenGL windows (EGL
 // surfaces without a display), which these tests use to reach the same code. Set ROOKFIELD_SKIP_GL_TESTS=1
 // to skip them on a machine without OpenGL.
-#include "platform/WindowPC.h"
+#include "platform/window/WindowPC.h"
 #include "platform/render/GpuDevice.h"
 
 #include <SDL.h>

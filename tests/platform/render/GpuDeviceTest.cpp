@@ -1,6 +1,6 @@
 // The memory render device: creation rules, validation of descriptions and calls, drawing, deferred
 // contexts, queries and presented frames.
-#include "platform/WindowPC.h"
+#include "platform/window/WindowPC.h"
 #include "platform/render/GpuDevice.h"
 #include "platform/render/ShaderBlob.h"
 

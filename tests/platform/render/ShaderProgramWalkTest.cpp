@@ -1,6 +1,6 @@
 // Every shader of the data folder's shader folder has an OpenGL program that glslangValidator accepts, and
 // the program sources assemble from the embedded GLSL files.
-#include "platform/ProcessPC.h"
+#include "platform/process/ProcessPC.h"
 #include "platform/render/GlslSources_local.h"
 #include "platform/render/ShaderBlob.h"
 

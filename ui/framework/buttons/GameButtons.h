@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/foundation/text/GlyphText.h"
-#include "engine/render/frame/SpriteBatch.h"
+#include "engine/render/frame/draw/SpriteBatch.h"
 #include "ui/framework/buttons/Button.h"
 
 class CGameButton : public CEIHM_Button

@@ -11,7 +11,7 @@
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/material/Semantic.h"
-#include "engine/render/frame/SpriteBatch.h"
+#include "engine/render/frame/draw/SpriteBatch.h"
 #include "game/entities/presentation/GameDrawLayers.h"
 #include "engine/foundation/resources/ResourceTexture.h"
 #include "ui/framework/input/InputStatus.h"

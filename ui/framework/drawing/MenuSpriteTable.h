@@ -5,7 +5,7 @@
 // one source of the atlas layout: the sample-data writer paints the atlas from it.
 #include <cstdint>
 
-#include "engine/render/frame/SpriteBatch.h"
+#include "engine/render/frame/draw/SpriteBatch.h"
 
 namespace MenuSprites
 {

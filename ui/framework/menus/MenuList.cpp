@@ -1,9 +1,9 @@
 #include "ui/framework/menus/MenuList.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "engine/render/frame/Viewports.h"
+#include "engine/render/frame/views/Viewports.h"
 #include "engine/foundation/text/FontDrawTarget.h"
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/Menu.h"

@@ -1,6 +1,6 @@
 #include "ui/framework/popups/WarningManager.h"
 
-#include "platform/CallTrace.h"
+#include "platform/process/CallTrace.h"
 
 namespace ErrorViewer
 {

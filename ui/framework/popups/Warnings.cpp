@@ -1,6 +1,6 @@
 #include "ui/framework/popups/Warnings.h"
 
-#include "engine/render/frame/SpriteBatch.h"
+#include "engine/render/frame/draw/SpriteBatch.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"

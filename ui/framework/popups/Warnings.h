@@ -8,7 +8,7 @@
 // box alone on the loading screen; the load warning's line stands alone over the frame and on a box on
 // the loading screen.
 #include "engine/foundation/text/GlyphText.h"
-#include "game/fx/FxScreenEffects.h"
+#include "game/fx/screen/FxScreenEffects.h"
 #include "ui/framework/popups/FadeCommandStateMachine.h"
 
 #include <cstdint>

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "engine/render/device/DeviceStateTables.h"
-#include "engine/render/frame/DrawList.h"
-#include "engine/render/frame/DrawOps.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/draw/DrawOps.h"
 #include "engine/render/effects/EffectEnvironment.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
-#include "engine/render/frame/RenderItem.h"
-#include "engine/render/frame/RenderMatrix.h"
+#include "engine/render/frame/draw/RenderItem.h"
+#include "engine/render/frame/views/RenderMatrix.h"
 #include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 

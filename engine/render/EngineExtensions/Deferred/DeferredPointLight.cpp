@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/render/device/DeviceStateTables.h"
-#include "engine/render/frame/DrawOps.h"
+#include "engine/render/frame/draw/DrawOps.h"
 #include "engine/render/effects/EffectEnvironment.h"
 #include "engine/render/EngineExtensions/Lights/LightEffectCommon.h"
 #include "engine/render/lights/LightsManager.h"

@@ -3,7 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/render/device/DeviceStateTables.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
-#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/frame/passes/RenderTargetPool.h"
 #include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 

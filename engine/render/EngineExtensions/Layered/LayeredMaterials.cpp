@@ -16,7 +16,7 @@
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/render/effects/GameSemantics.h"
-#include "engine/render/frame/RenderMatrix.h"
+#include "engine/render/frame/views/RenderMatrix.h"
 #include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/mesh/MeshStream.h"

@@ -11,9 +11,9 @@
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/EngineExtensions/SeparableGaussian/SeparableGaussian.h"
-#include "engine/render/frame/RenderItem.h"
-#include "engine/render/frame/RenderMatrix.h"
-#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/frame/draw/RenderItem.h"
+#include "engine/render/frame/views/RenderMatrix.h"
+#include "engine/render/frame/passes/RenderTargetPool.h"
 #include "engine/scene/texture/TextureHandle.h"
 
 using ScreenEffect::RunOnce;

@@ -17,7 +17,7 @@
 #include "engine/render/effects/GameSemantics.h"
 #include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
-#include "engine/render/frame/TextureOverride.h"
+#include "engine/render/frame/passes/TextureOverride.h"
 #include "engine/scene/material/MaterialSemantics.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/instance/MorvaInstance.h"

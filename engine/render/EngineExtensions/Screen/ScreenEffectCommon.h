@@ -8,7 +8,7 @@
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/effects/EffectFramework.h"
 #include "engine/render/effects/GameSemantics.h"
-#include "engine/render/frame/RenderItem.h"
+#include "engine/render/frame/draw/RenderItem.h"
 #include "engine/scene/texture/BitmapTable.h"
 #include "engine/scene/instance/RenderRecord.h"
 #include "engine/scene/material/Semantic.h"

@@ -8,7 +8,7 @@
 #include "engine/render/device/DeviceState.h"
 #include "engine/render/device/DeviceStateTables.h"
 #include "engine/render/effects/EffectFramework.h"
-#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/frame/passes/RenderTargetPool.h"
 #include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffectCommon.h"

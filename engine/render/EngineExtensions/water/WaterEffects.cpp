@@ -7,7 +7,7 @@
 #include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/effects/GameSemantics.h"
-#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/frame/passes/RenderTargetPool.h"
 #include "engine/render/EngineExtensions/EffectShaderSlots_local.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/scene/texture/BitmapTable.h"

@@ -1,6 +1,6 @@
 #include "engine/foundation/debug/Assert.h"
 #include "engine/foundation/debug/Log.h"
-#include "platform/MessageBox.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <gtest/gtest.h>
 

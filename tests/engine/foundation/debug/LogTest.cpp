@@ -1,7 +1,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
-#include "platform/DebugOutput.h"
-#include "platform/MessageBox.h"
+#include "platform/process/DebugOutput.h"
+#include "platform/dialog/MessageBox.h"
 
 #include "tests/engine/foundation/FoundationTestFolder.h"
 

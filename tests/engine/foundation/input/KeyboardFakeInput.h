@@ -1,7 +1,7 @@
 #pragma once
 // A scripted input backend and a message-box recorder for the device tests.
-#include "platform/InputPC.h"
-#include "platform/MessageBox.h"
+#include "platform/window/InputPC.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <cstring>
 #include <string>

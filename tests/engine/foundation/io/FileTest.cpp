@@ -4,7 +4,7 @@
 #include "engine/foundation/io/ZorvFile.h"
 
 #include "tests/engine/foundation/FoundationTestFolder.h"
-#include "platform/KelvarThread.h"
+#include "platform/process/KelvarThread.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "engine/scene/material/MaterialSemantics.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/instance/MorvaInstance.h"
-#include "platform/MessageBox.h"
+#include "platform/dialog/MessageBox.h"
 #include "PhysicsTestUtil.h"
 
 using namespace physics_test;

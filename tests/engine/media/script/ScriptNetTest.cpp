@@ -5,11 +5,11 @@
 #include "engine/media/script/ScriptTriggers.h"
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
-#include "net/NetworkBuffer.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkObject.h"
-#include "net/ScriptNetLink.h"
-#include "net/ScriptedPeer.h"
+#include "net/socket/NetworkBuffer.h"
+#include "net/object/NetworkLayer.h"
+#include "net/object/NetworkObject.h"
+#include "net/object/ScriptNetLink.h"
+#include "net/object/ScriptedPeer.h"
 
 #include <algorithm>
 #include <cstring>

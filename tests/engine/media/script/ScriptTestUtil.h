@@ -5,7 +5,7 @@
 #include "engine/media/script/ScriptMessageStack.h"
 #include "engine/media/script/ScriptProgram.h"
 #include "engine/scene/world/WorldEvent.h"
-#include "platform/MessageBox.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <gtest/gtest.h>
 

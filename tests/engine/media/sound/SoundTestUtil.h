@@ -1,7 +1,7 @@
 // Fixtures for the sound tests: sound-bank records, generated music files and a message-box catcher.
 #pragma once
 
-#include "platform/MessageBox.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <SFML/Audio/OutputSoundFile.hpp>
 

@@ -5,7 +5,7 @@
 #include "engine/render/EngineExtensions/Bloom/BloomEffects.h"
 #include "engine/render/EngineExtensions/DownscaleRenderer/DownscaleChain.h"
 #include "engine/render/EngineExtensions/SeparableGaussian/SeparableGaussian.h"
-#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/frame/passes/RenderTargetPool.h"
 
 #include <cmath>
 

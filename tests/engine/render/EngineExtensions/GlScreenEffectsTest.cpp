@@ -8,7 +8,7 @@
 #include "engine/render/EngineExtensions/Bloom/BloomEffects.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
 #include "engine/render/effects/VolumeFogMap.h"
-#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/frame/passes/RenderTargetPool.h"
 
 #include <array>
 #include <cstdlib>

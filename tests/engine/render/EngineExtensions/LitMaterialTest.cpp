@@ -4,7 +4,7 @@
 
 #include "engine/render/effects/EffectEnvironment.h"
 #include "engine/render/EngineExtensions/Rookfield/LitMaterials.h"
-#include "engine/render/frame/TextureOverride.h"
+#include "engine/render/frame/passes/TextureOverride.h"
 #include "engine/scene/material/MaterialSemantics.h"
 #include "engine/scene/instance/MorvaInstance.h"
 

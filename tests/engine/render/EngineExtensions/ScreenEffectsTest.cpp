@@ -3,14 +3,14 @@
 // and the blur-contrast-deformation pass without deformation sprites.
 #include "tests/engine/render/EffectTestFixture.h"
 
-#include "engine/render/frame/DrawList.h"
-#include "engine/render/frame/DynamicGeometry.h"
-#include "engine/render/frame/KelvarRasterizer.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/draw/DynamicGeometry.h"
+#include "engine/render/frame/views/KelvarRasterizer.h"
 #include "engine/render/effects/EffectEnvironment.h"
 #include "engine/render/EngineExtensions/Bloom/BloomEffects.h"
 #include "engine/render/EngineExtensions/Screen/ScreenEffects.h"
-#include "engine/render/frame/RenderMatrix.h"
-#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/frame/views/RenderMatrix.h"
+#include "engine/render/frame/passes/RenderTargetPool.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/render/EngineExtensions/water/WaterEffects.h"
-#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/frame/passes/RenderTargetPool.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "tests/engine/render/RenderTestFixture.h"
 
 #include "engine/render/device/GpuPerformanceQueries.h"
-#include "engine/render/frame/Viewports.h"
+#include "engine/render/frame/views/Viewports.h"
 #include "support/RunFolder.h"
 
 #include <png.h>

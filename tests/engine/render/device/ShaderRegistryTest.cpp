@@ -8,7 +8,7 @@
 #include "engine/render/effects/GameSemantics.h"
 #include "engine/render/effects/MaterialLibrary.h"
 #include "engine/render/device/ShaderRegistry.h"
-#include "engine/render/frame/SpriteBatch.h"
+#include "engine/render/frame/draw/SpriteBatch.h"
 #include "engine/scene/assets/AssetLoaderSettings.h"
 #include "platform/render/ShaderBlob.h"
 

@@ -1,9 +1,9 @@
 // Volume fog map: targets from the pool, the fog texture's folder, read-back into the CPU copy and samples.
 #include "tests/engine/render/EffectTestFixture.h"
 
-#include "engine/render/frame/DrawList.h"
-#include "engine/render/frame/DynamicGeometry.h"
-#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/draw/DynamicGeometry.h"
+#include "engine/render/frame/passes/RenderTargetPool.h"
 #include "engine/render/effects/VolumeFogMap.h"
 #include "support/CountingOperatorNew.h"
 

@@ -3,7 +3,7 @@
 #include "engine/foundation/memory/LightInstanceList.h"
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/render/device/DeviceState.h"
-#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/frame/passes/RenderTargetPool.h"
 #include "engine/render/shadows/ShadowRenderer.h"
 #include "engine/scene/texture/BitmapTable.h"
 #include "engine/scene/world/EngineLight.h"

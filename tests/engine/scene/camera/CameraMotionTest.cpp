@@ -11,7 +11,7 @@
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/contact/WorldQuery.h"
-#include "platform/MessageBox.h"
+#include "platform/dialog/MessageBox.h"
 
 namespace
 {

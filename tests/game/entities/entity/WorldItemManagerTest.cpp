@@ -4,7 +4,7 @@
 #include "game/entities/entity/WorldItemManager.h"
 
 #include "engine/foundation/core/PerfTime.h"
-#include "engine/render/frame/RenderViews.h"
+#include "engine/render/frame/views/RenderViews.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -18,10 +18,10 @@
 #include "tests/engine/scene/world/WorldFixture.h"
 #include "engine/scene/instance/RenderRecord.h"
 #include "game/entities/entity/ObjectList.h"
-#include "net/NetworkChannels.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkObject.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/NetworkChannels.h"
+#include "net/object/NetworkLayer.h"
+#include "net/object/NetworkObject.h"
+#include "net/object/ScriptedPeer.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
 

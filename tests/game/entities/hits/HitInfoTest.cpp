@@ -11,9 +11,9 @@
 #include "game/entities/hits/GameEventRing.h"
 #include "game/entities/sound/DialoguePlayer.h"
 #include "game/entities/network/NetworkEntityEvent.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkObject.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/NetworkLayer.h"
+#include "net/object/NetworkObject.h"
+#include "net/object/ScriptedPeer.h"
 
 #include <gtest/gtest.h>
 

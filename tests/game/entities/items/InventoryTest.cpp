@@ -10,8 +10,8 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/PlayerEntityFixture.h"
-#include "net/NetworkRights.h"
-#include "net/ScriptedPeer.h"
+#include "net/session/NetworkRights.h"
+#include "net/object/ScriptedPeer.h"
 
 #include <tinyxml2.h>
 

@@ -1,7 +1,7 @@
 // The entity-id dispatcher: ids after the load, requests and their answers, ownership by distance.
 #include "../EntityFixture.h"
 
-#include "net/ScriptedPeer.h"
+#include "net/object/ScriptedPeer.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include "game/entities/network/NetworkInstance.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/SavedObjectXML.h"
-#include "net/NetworkObjectManager.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/NetworkObjectManager.h"
+#include "net/object/ScriptedPeer.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The owner table: reliable sends to joining players within their budget, players' bits, camp-save status.
 #include "../EntityFixture.h"
 
-#include "net/ScriptedPeer.h"
+#include "net/object/ScriptedPeer.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "../EntityFixture.h"
 
 #include "game/entities/network/EntitySessionListener.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/ScriptedPeer.h"
 
 namespace
 {

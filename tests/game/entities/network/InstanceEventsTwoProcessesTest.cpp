@@ -8,7 +8,7 @@
 #include "game/entities/network/NetworkInstance.h"
 #include "game/entities/network/NetworkInstanceOwnerEvent.h"
 #include "game/entities/network/PackList.h"
-#include "net/NetworkSessions.h"
+#include "net/session/NetworkSessions.h"
 #include "tests/net/TwoProcessesLink.h"
 
 #include <cstring>

@@ -5,9 +5,9 @@
 #include "game/entities/network/NetworkVisibleInterface.h"
 #include "game/entities/network/PackList.h"
 #include "engine/scene/instance/KelvarInstance.h"
-#include "net/NetworkChannels.h"
-#include "net/NetworkLayer.h"
-#include "net/NetworkSessions.h"
+#include "net/object/NetworkChannels.h"
+#include "net/object/NetworkLayer.h"
+#include "net/session/NetworkSessions.h"
 #include "net/NetworkTableFixture.h"
 #include "support/LogCapture.h"
 

@@ -2,7 +2,7 @@
 // only what they cover.
 #include "engine/foundation/debug/Log.h"
 #include "game/entities/network/PackList.h"
-#include "net/NetworkObject.h"
+#include "net/object/NetworkObject.h"
 
 #include <gtest/gtest.h>
 

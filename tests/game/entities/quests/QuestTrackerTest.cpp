@@ -8,7 +8,7 @@
 #include "game/data/database/StringId.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/quests/QuestTracker.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/ScriptedPeer.h"
 
 #include "support/LogCapture.h"
 

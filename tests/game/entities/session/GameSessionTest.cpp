@@ -9,8 +9,8 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/player/character/Personnage.h"
-#include "engine/render/frame/KelvarRasterizer.h"
-#include "engine/render/frame/Viewports.h"
+#include "engine/render/frame/views/KelvarRasterizer.h"
+#include "engine/render/frame/views/Viewports.h"
 
 #include <gtest/gtest.h>
 

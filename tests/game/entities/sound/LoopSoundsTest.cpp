@@ -4,7 +4,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/instance/KelvarInstance.h"
-#include "platform/MessageBox.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <gtest/gtest.h>
 

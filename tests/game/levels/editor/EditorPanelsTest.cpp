@@ -4,7 +4,7 @@
 #include "EditorFixture.h"
 
 #include "engine/foundation/input/Mouse.h"
-#include "engine/render/frame/RenderViews.h"
+#include "engine/render/frame/views/RenderViews.h"
 #include "../DebugDrawFixture.h"
 #include "game/levels/level/HeatMaps.h"
 #include "game/levels/items/ItemsGroup.h"

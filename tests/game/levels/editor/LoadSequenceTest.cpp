@@ -6,7 +6,7 @@
 #include "game/data/database/StringId.h"
 #include "game/levels/level/HeatMaps.h"
 #include "game/levels/editor/MapImageBaker.h"
-#include "platform/LinePrompt.h"
+#include "platform/dialog/LinePrompt.h"
 #include "support/RunFolder.h"
 
 #include <cstdlib>

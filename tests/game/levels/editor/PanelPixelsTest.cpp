@@ -12,7 +12,7 @@
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/editor/DisplayList.h"
 #include "game/levels/editor/EditorItemsGroup.h"
-#include "engine/render/frame/SpriteBatch.h"
+#include "engine/render/frame/draw/SpriteBatch.h"
 #include "engine/foundation/resources/ResourceBank.h"
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/scene/texture/ResourceTextureUpload.h"

@@ -4,7 +4,7 @@
 // placeholder in its "random" cell. Previews draw without the camera-hole test, as level meshes; a random
 // group in a grid block shows the same placeholder where it stands.
 #include "engine/render/effects/GameSemantics.h"
-#include "engine/render/frame/RenderViews.h"
+#include "engine/render/frame/views/RenderViews.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/instance/RenderRecord.h"

@@ -10,9 +10,9 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/WorldEvent.h"
 #include "game/levels/instances/GameObject.h"
-#include "game/levels/objects/FireWaterGenerator.h"
-#include "game/levels/objects/Obstacle.h"
-#include "game/levels/objects/VirtualIsItInOptimizer.h"
+#include "game/levels/objects/hazards/FireWaterGenerator.h"
+#include "game/levels/objects/props/Obstacle.h"
+#include "game/levels/objects/markers/VirtualIsItInOptimizer.h"
 #include "tests/engine/scene/world/WorldFixture.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "game/levels/instances/MorvaInstanceCustom.h"
 #include "game/levels/instances/MorvaInstanceGame.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
-#include "game/levels/objects/PhysicInstance.h"
+#include "game/levels/objects/props/PhysicInstance.h"
 #include "engine/scene/world/WorldEvent.h"
 #include "tools/mesh_samples/MeshSamples.h"
 

@@ -1,6 +1,6 @@
 #include "game/levels/items/LightSource.h"
 
-#include "engine/render/frame/RenderViews.h"
+#include "engine/render/frame/views/RenderViews.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/LevelEffects.h"
 #include "game/levels/LevelsTestSupport.h"

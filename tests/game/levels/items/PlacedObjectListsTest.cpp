@@ -2,8 +2,8 @@
 // (the bramble patches it shows, the virtual spawners whose shared lists it makes), and the level's
 // dynamic instance table that the load creates and the close destroys.
 #include "game/levels/instances/GameObject.h"
-#include "game/levels/objects/Brambles.h"
-#include "game/levels/objects/NpcSpawners.h"
+#include "game/levels/objects/hazards/Brambles.h"
+#include "game/levels/objects/markers/NpcSpawners.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 
 #include "engine/foundation/memory/IdContainers.h"

@@ -1,6 +1,6 @@
 #include "game/levels/level/BlockGrid.h"
 
-#include "engine/render/frame/RenderViews.h"
+#include "engine/render/frame/views/RenderViews.h"
 #include "game/levels/items/LevelItems.h"
 
 #include <gtest/gtest.h>

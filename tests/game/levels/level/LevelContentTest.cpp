@@ -7,7 +7,7 @@
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/session/GameSession.h"
-#include "net/NetworkLayer.h"
+#include "net/object/NetworkLayer.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/HeatMaps.h"
 #include "game/levels/level/LevelPathBlock.h"

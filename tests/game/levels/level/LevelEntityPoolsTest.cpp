@@ -7,8 +7,8 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/levels/instances/AutoUpdateEntity.h"
-#include "game/levels/objects/BuildingTrap.h"
-#include "game/levels/objects/MovableObject.h"
+#include "game/levels/objects/defences/BuildingTrap.h"
+#include "game/levels/objects/props/MovableObject.h"
 
 #include <gtest/gtest.h>
 

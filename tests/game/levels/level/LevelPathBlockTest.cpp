@@ -2,8 +2,8 @@
 // binary), the editor's selection with and without its extra paths, a refused long path, and Cancel.
 #include "game/levels/level/LevelPathBlock.h"
 
-#include "platform/LinePrompt.h"
-#include "platform/MessageBox.h"
+#include "platform/dialog/LinePrompt.h"
+#include "platform/dialog/MessageBox.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "game/levels/level/RaidInfo.h"
 #include "game/levels/level/RaidList.h"
 #include "game/levels/LevelsTestSupport.h"
-#include "platform/MessageBox.h"
+#include "platform/dialog/MessageBox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The editor's map-picture export: the conditions that gate it, the layer drawn into its target, the file.
 #include "../../../engine/render/FrameFixture.h"
 
-#include "engine/render/frame/FramePasses.h"
+#include "engine/render/frame/passes/FramePasses.h"
 #include "engine/render/effects/GameSemantics.h"
-#include "engine/render/frame/RenderTargetPool.h"
+#include "engine/render/frame/passes/RenderTargetPool.h"
 #include "engine/scene/texture/BitmapTable.h"
 #include "engine/scene/texture/TextureHandle.h"
 #include "game/levels/map/LevelMapPicture.h"

@@ -3,7 +3,7 @@
 #include "game/levels/navigation/PathfindingGraph.h"
 
 #include "game/levels/instances/GameObject.h"
-#include "game/levels/objects/CollisionPathfinding.h"
+#include "game/levels/objects/markers/CollisionPathfinding.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
 

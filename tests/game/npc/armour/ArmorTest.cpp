@@ -9,7 +9,7 @@
 #include "engine/media/physics/PhysicsBodyRegistry.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/scene/instance/MorvaInstance.h"
-#include "game/levels/objects/BreakablePieces.h"
+#include "game/levels/objects/props/BreakablePieces.h"
 
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"

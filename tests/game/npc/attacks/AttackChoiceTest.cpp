@@ -5,7 +5,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
-#include "game/fx/WaterLevels.h"
+#include "game/fx/water/WaterLevels.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 

@@ -6,16 +6,16 @@
 #include "game/npc/attacks/AttackRange.h"
 
 #include "game/entities/entity/LifeComponent.h"
-#include "game/fx/FxBlasts.h"
-#include "game/fx/FxParticles.h"
+#include "game/fx/blasts/FxBlasts.h"
+#include "game/fx/pools/FxParticles.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/data/DataTestSupport.h"
 #include "game/data/GameDataFixture.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "engine/scene/instance/MorvaInstance.h"
-#include "game/fx/FxBlasts.h"
-#include "game/fx/FxParticles.h"
+#include "game/fx/blasts/FxBlasts.h"
+#include "game/fx/pools/FxParticles.h"
 #include "tests/game/npc/obstacles/ObstacleFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // flies under 1900 units/s² to come down over its target point, and one that cannot get there never flies.
 #include "game/npc/attacks/AttackSpit.h"
 
-#include "game/fx/FxSpitDrops.h"
+#include "game/fx/trails/FxSpitDrops.h"
 
 #include <gtest/gtest.h>
 

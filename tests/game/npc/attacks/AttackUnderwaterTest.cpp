@@ -7,10 +7,10 @@
 
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
-#include "game/fx/FxDripTrails.h"
+#include "game/fx/trails/FxDripTrails.h"
 #include "game/fx/FxManager.h"
-#include "game/fx/FxParticles.h"
-#include "game/fx/WaterLevels.h"
+#include "game/fx/pools/FxParticles.h"
+#include "game/fx/water/WaterLevels.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/level/HeatMaps.h"

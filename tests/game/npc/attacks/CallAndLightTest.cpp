@@ -7,7 +7,7 @@
 #include "game/npc/attacks/AttackInLight.h"
 
 #include "game/entities/hits/HitInfo.h"
-#include "game/fx/DayNightCycle.h"
+#include "game/fx/weather/DayNightCycle.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/perception/NpcPerception.h"
 #include "tests/game/npc/obstacles/ObstacleFixture.h"

@@ -13,7 +13,7 @@
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/meshes/NpcBodyInstance.h"
 #include "game/npc/presentation/NpcFx.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/ScriptedPeer.h"
 #include "tests/game/entities/EntityFixture.h"
 
 #include <gtest/gtest.h>

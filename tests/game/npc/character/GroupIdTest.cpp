@@ -5,7 +5,7 @@
 #include "game/npc/character/GroupId.h"
 
 #include "game/npc/character/GameEntityCharacter.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/ScriptedPeer.h"
 #include "tests/game/entities/EntityFixture.h"
 
 #include <gtest/gtest.h>

@@ -9,9 +9,9 @@
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/perception/NpcPerception.h"
-#include "net/ScriptedPeer.h"
-#include "platform/FileSystem.h"
-#include "platform/ProcessPC.h"
+#include "net/object/ScriptedPeer.h"
+#include "platform/process/FileSystem.h"
+#include "platform/process/ProcessPC.h"
 #include "tests/game/entities/EntityFixture.h"
 #include "tests/net/TwoProcessesLink.h"
 

@@ -18,7 +18,7 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/entity/NetworkPosComponent.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/ScriptedPeer.h"
 #include "tests/game/entities/EntityFixture.h"
 
 #include <gtest/gtest.h>

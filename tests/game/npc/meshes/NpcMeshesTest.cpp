@@ -3,7 +3,7 @@
 #include "game/npc/meshes/NpcMeshes.h"
 
 #include "engine/foundation/memory/MixedAllocator.h"
-#include "engine/render/frame/TextureOverride.h"
+#include "engine/render/frame/passes/TextureOverride.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshTable.h"
 

@@ -7,15 +7,15 @@
 
 #include "game/entities/hits/HitInfo.h"
 
-#include "game/fx/FxParticles.h"
-#include "game/fx/FxSparkBursts.h"
+#include "game/fx/pools/FxParticles.h"
+#include "game/fx/trails/FxSparkBursts.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/perception/NpcPerception.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/ScriptedPeer.h"
 #include "tests/game/entities/EntityFixture.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/network/EventRecord.h"
-#include "game/fx/FxDecal.h"
+#include "game/fx/pools/FxDecal.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "tests/game/entities/EntityFixture.h"
 

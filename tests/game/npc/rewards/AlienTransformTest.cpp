@@ -4,16 +4,16 @@
 #include "game/npc/rewards/AlienTransform.h"
 
 #include "game/entities/entity/LifeComponent.h"
-#include "game/fx/FxBlasts.h"
-#include "game/fx/FxParticles.h"
+#include "game/fx/blasts/FxBlasts.h"
+#include "game/fx/pools/FxParticles.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/rewards/NpcXP.h"
 #include "tests/game/entities/EntityFixture.h"
 #include "tests/support/LogCapture.h"
-#include "net/NetworkObject.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/NetworkObject.h"
+#include "net/object/ScriptedPeer.h"
 
 #include <gtest/gtest.h>
 

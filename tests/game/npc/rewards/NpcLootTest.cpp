@@ -8,14 +8,14 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/npc/character/GameEntityCharacter.h"
-#include "game/fx/FxStuckItems.h"
+#include "game/fx/trails/FxStuckItems.h"
 #include "game/npc/meshes/CriticInfos.h"
 #include "tests/game/data/GameDataFixture.h"
 #include "tests/game/entities/EntityFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RunFolder.h"
-#include "net/NetworkObject.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/NetworkObject.h"
+#include "net/object/ScriptedPeer.h"
 
 #include <gtest/gtest.h>
 

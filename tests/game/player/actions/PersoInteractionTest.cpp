@@ -7,7 +7,7 @@
 // a water source within reach is offered and the use input starts the drink.
 #include "game/player/character/Personnage.h"
 
-#include "game/camp/CampManager.h"
+#include "game/camp/services/CampManager.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/EntityFixture.h"
@@ -19,7 +19,7 @@
 #include "game/player/character/PersoShell.h"
 #include "../FlatLevelWorld.h"
 #include "../PlayerItemsFixture.h"
-#include "game/levels/objects/FireWaterGenerator.h"
+#include "game/levels/objects/hazards/FireWaterGenerator.h"
 #include "../PlayerPadKeys.h"
 
 #include <gtest/gtest.h>

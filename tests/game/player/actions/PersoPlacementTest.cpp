@@ -7,7 +7,7 @@
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/WorldFixture.h"
-#include "game/camp/CampManager.h"
+#include "game/camp/services/CampManager.h"
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
@@ -18,7 +18,7 @@
 #include "game/levels/level/RaidLoader.h"
 #include "game/levels/navigation/NavMeshBuilder.h"
 #include "game/player/character/Personnage.h"
-#include "net/NetworkRights.h"
+#include "net/session/NetworkRights.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include "game/entities/entity/EntityGrid.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
-#include "game/levels/objects/MovableObject.h"
+#include "game/levels/objects/props/MovableObject.h"
 #include "engine/media/physics/PhysicsMeshData.h"
 #include "game/levels/TestRigidBody.h"
 #include "../FlatLevelWorld.h"

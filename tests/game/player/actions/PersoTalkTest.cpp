@@ -7,9 +7,9 @@
 #include "../PlayerEntityFixture.h"
 #include "../PlayerPadKeys.h"
 
-#include "game/fx/FxParticles.h"
-#include "game/fx/FxWaterSplash.h"
-#include "game/fx/WaterLevels.h"
+#include "game/fx/pools/FxParticles.h"
+#include "game/fx/water/FxWaterSplash.h"
+#include "game/fx/water/WaterLevels.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/level/HeatMaps.h"
 

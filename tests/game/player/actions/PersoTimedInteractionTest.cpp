@@ -7,7 +7,7 @@
 #include "game/entities/EntityFixture.h"
 #include "game/entities/presentation/HudProgressGauge.h"
 #include "game/player/character/PersoComponents.h"
-#include "net/ScriptedPeer.h"
+#include "net/object/ScriptedPeer.h"
 #include "../PlayerItemsFixture.h"
 #include "../PlayerPadKeys.h"
 

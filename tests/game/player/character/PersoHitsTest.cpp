@@ -4,7 +4,7 @@
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/config/TuningFile.h"
-#include "net/NetworkCampParams.h"
+#include "net/session/NetworkCampParams.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
 

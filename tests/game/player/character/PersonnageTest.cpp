@@ -11,7 +11,7 @@
 #include "game/entities/entity/CommonComponents.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/DataFolders.h"
-#include "net/NetworkObject.h"
+#include "net/object/NetworkObject.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
 

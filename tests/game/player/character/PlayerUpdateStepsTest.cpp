@@ -6,7 +6,7 @@
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/scene/world/WorldFixture.h"
-#include "game/camp/CampManager.h"
+#include "game/camp/services/CampManager.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/config/TuningFile.h"
 #include "game/entities/entity/CommonComponents.h"

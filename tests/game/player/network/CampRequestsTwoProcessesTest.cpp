@@ -12,9 +12,9 @@
 // nothing. The waits end on the awaited report; their time limit only ends a hung peer.
 #include "../../camp/CampFixture.h"
 
-#include "game/camp/CampEventRecords.h"
-#include "game/camp/GlobalLevel.h"
-#include "game/camp/Skills.h"
+#include "game/camp/services/CampEventRecords.h"
+#include "game/camp/services/GlobalLevel.h"
+#include "game/camp/services/Skills.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -22,8 +22,8 @@
 #include "game/player/actions/PersoPlacement.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
-#include "platform/FileSystem.h"
-#include "platform/ProcessPC.h"
+#include "platform/process/FileSystem.h"
+#include "platform/process/ProcessPC.h"
 #include "tests/net/TwoProcessesLink.h"
 
 #include <atomic>

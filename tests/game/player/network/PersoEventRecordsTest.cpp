@@ -12,7 +12,7 @@
 #include "game/entities/entity/WorldItemManager.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/items/InventoryComponent.h"
-#include "game/levels/objects/BoomerangManager.h"
+#include "game/levels/objects/defences/BoomerangManager.h"
 #include "game/player/actions/PersoPlacement.h"
 #include "support/LogCapture.h"
 

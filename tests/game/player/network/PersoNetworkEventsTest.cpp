@@ -3,8 +3,8 @@
 // peers outside the session change nothing.
 #include "../PlayerEntityFixture.h"
 #include "game/entities/hits/GameEventRing.h"
-#include "game/fx/FxBlasts.h"
-#include "game/fx/FxParticles.h"
+#include "game/fx/blasts/FxBlasts.h"
+#include "game/fx/pools/FxParticles.h"
 #include "game/player/character/PersoComponents.h"
 #include "support/LogCapture.h"
 

@@ -12,10 +12,10 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/character/PersoComponents.h"
 #include "engine/foundation/core/EngineGlobals.h"
-#include "net/NetworkBuffer.h"
-#include "net/Socket.h"
-#include "platform/FileSystem.h"
-#include "platform/ProcessPC.h"
+#include "net/socket/NetworkBuffer.h"
+#include "net/socket/Socket.h"
+#include "platform/process/FileSystem.h"
+#include "platform/process/ProcessPC.h"
 #include "tests/net/TwoProcessesLink.h"
 
 #include <atomic>

@@ -12,8 +12,8 @@
 #include "game/player/character/PersoJaugesComponent.h"
 #include "game/player/save/PersoSaveServices.h"
 #include "../PlayerEntityFixture.h"
-#include "platform/FileSystem.h"
-#include "platform/ProcessPC.h"
+#include "platform/process/FileSystem.h"
+#include "platform/process/ProcessPC.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
-#include "game/camp/BulletNetworkManager.h"
+#include "game/camp/bullets/BulletNetworkManager.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/ClickableList.h"

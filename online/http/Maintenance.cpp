@@ -1,0 +1,120 @@
+#include "online/http/Maintenance.h"
+
+#include "engine/foundation/debug/Log.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+IMaintenanceShell s_NoShell;
+IMaintenanceShell* s_pShell = &s_NoShell; // main thread
+} // namespace
+
+CMaintenance::CMaintenance() = default;
+
+CMaintenance& CMaintenance::Get()
+{
+    static CMaintenance s_Maintenance; // main thread
+    static const bool s_bListening = Network::CNetworkOwnerEvent::Get().AddListener(&s_Maintenance);
+    (void)s_bListening;
+    return s_Maintenance;
+}
+
+IMaintenanceShell* CMaintenance::SetShell(IMaintenanceShell* pShell)
+{
+    IMaintenanceShell* pPrevious = s_pShell == &s_NoShell ? nullptr : s_pShell;
+    s_pShell = pShell ? pShell : &s_NoShell;
+    return pPrevious;
+}
+
+void CMaintenance::Reset()
+{
+    m_fLastNotice = m_fStart = m_fEnd = 0.0f;
+}
+
+void CMaintenance::OnOwnerEvent(int32_t nEventId, const void* pData, int32_t nLength)
+{
+    if (uint16_t(nEventId) != kEventId)
+        return;
+    if (!pData || nLength < kPayloadBytes)
+    {
+        LogPrintf("Maintenance: event of %d bytes refused (the two times take %d)\n", nLength, kPayloadBytes);
+        return;
+    }
+    float fStart = 0.0f, fEnd = 0.0f;
+    std::memcpy(&fStart, pData, 4);
+    std::memcpy(&fEnd, static_cast<const uint8_t*>(pData) + 4, 4);
+    if (!std::isfinite(fStart) || !std::isfinite(fEnd) || fStart < 0.0f || fEnd < 0.0f)
+    {
+        LogPrintf("Maintenance: times start(%f) end(%f) refused\n", double(fStart), double(fEnd));
+        return;
+    }
+    m_fStart = fStart;
+    m_fEnd = fEnd;
+    DebugPrintf("Maintenance time: start(%f) end(%f)\n", double(fStart), double(fEnd));
+    LogPrintf("Maintenance time: start(%f) end(%f)\n", double(fStart), double(fEnd));
+}
+
+bool CMaintenance::SendTimes(float fStart, float fEnd)
+{
+    Get(); // listening before the event is raised
+    uint8_t aPayload[kPayloadBytes];
+    std::memcpy(aPayload, &fStart, 4);
+    std::memcpy(aPayload + 4, &fEnd, 4);
+    return Network::CNetworkOwnerEvent::Get().Send(kEventId, aPayload, kPayloadBytes);
+}
+
+void CMaintenance::ResetNotices()
+{
+    m_fLastNotice = 0.0f;
+    m_fEnd = 0.0f;
+}
+
+void CMaintenance::FormatTime(const GlyphCode* pText, float fSeconds, GlyphCode* pDest, size_t nCapacity)
+{
+    if (!pDest || nCapacity == 0)
+        return;
+    size_t n = 0;
+    for (; pText && pText[n] != kGlyphEnd && n + 1 < nCapacity; ++n)
+        pDest[n] = pText[n];
+    pDest[n] = kGlyphEnd;
+    TextToGlyphs(pDest + n, FormatTimeText(fSeconds).c_str(), nCapacity - n);
+}
+
+std::string CMaintenance::FormatTimeText(float fSeconds)
+{
+    const int nHours = int(std::floor(fSeconds / 3600.0f));
+    const int nMinutes = int(std::floor((fSeconds - float(nHours) * 3600.0f) / 60.0f));
+    const float fRest = fSeconds - float(nHours) * 3600.0f - float(nMinutes) * 60.0f;
+    char aTime[48];
+    std::snprintf(aTime, sizeof(aTime), " %02dh%02d:%02.0f", nHours, nMinutes, double(fRest));
+    return aTime;
+}
+
+void CMaintenance::Update(float fSeconds)
+{
+    if (m_fEnd > 0.0f)
+        m_fEnd -= fSeconds;
+    if (m_fStart <= 0.0f)
+        return;
+    m_fStart -= fSeconds;
+    if (m_fStart <= 0.0f)
+    {
+        LogPrintf("Maintenance: the maintenance begins\n");
+        s_pShell->OpenStartMenuPopup(kPopupTextId);
+    }
+    const float L = m_fLastNotice, S = m_fStart;
+    if (L != 0.0f && L - S < kMinNoticeGap)
+        return;
+    if (S < kRiseFactor * L && S > kFallFactor * L)
+        return;
+    if (!s_pShell->IsNotificationFeedOn())
+        return; // tried again next frame
+    GlyphCode aText[kTextCapacity];
+    FormatTime(s_pShell->GetText(kNoticeTextId), S, aText, kTextCapacity);
+    s_pShell->PostNotification(aText, kNoticeKind);
+    LogPrintf("Maintenance: notice at %.0f s before the start\n", double(S));
+    m_fLastNotice = S;
+}

@@ -1,0 +1,171 @@
+// The lobby data's text forms: base64 of the binary properties, property keys and decimal Steam ids; the
+// room record of a lobby with more members than it holds.
+#include "tests/net/HubProcess.h"
+#include "net/lobby/MatchMaking.h"
+#include "platform/socket/SocketPC.h"
+#include "platform/steam/SteamPC.h"
+#include "support/RunFolder.h"
+#include "ThreadWait.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+TEST(MatchMakingText, Base64HasNoPaddingAndItsDecoderSkipsWhatIsNotInTheAlphabet)
+{
+    char sText[16];
+    const uint8_t aThree[] = {0x00, 0x10, 0x83};
+    EXPECT_EQ(MatchMaking::Base64Encode(aThree, 3, sText, sizeof(sText)), 4u);
+    EXPECT_STREQ(sText, "ABCD");
+    EXPECT_EQ(MatchMaking::Base64Encode(aThree, 2, sText, sizeof(sText)), 3u);
+    EXPECT_STREQ(sText, "ABA");
+    EXPECT_EQ(MatchMaking::Base64Encode(aThree, 3, sText, 3), 0u) << "no room";
+
+    uint8_t aOut[8] = {};
+    EXPECT_EQ(MatchMaking::Base64Decode("AB CD==", aOut, sizeof(aOut)), 3u);
+    EXPECT_EQ(std::memcmp(aOut, aThree, 3), 0);
+    EXPECT_EQ(MatchMaking::Base64Decode("ABA", aOut, sizeof(aOut)), 2u);
+    EXPECT_EQ(std::memcmp(aOut, aThree, 2), 0);
+
+    // Every byte value goes there and back; a longer text than the buffer is cut and says so.
+    uint8_t aAll[256];
+    for (int i = 0; i < 256; ++i)
+        aAll[i] = uint8_t(i);
+    char sLong[400];
+    ASSERT_EQ(MatchMaking::Base64Encode(aAll, 256, sLong, sizeof(sLong)), 342u);
+    uint8_t aBack[MatchMaking::kBinPropertyMax] = {};
+    bool bCut = false;
+    EXPECT_EQ(MatchMaking::Base64Decode(sLong, aBack, MatchMaking::kBinPropertyMax, &bCut), MatchMaking::kBinPropertyMax);
+    EXPECT_TRUE(bCut);
+    EXPECT_EQ(std::memcmp(aBack, aAll, MatchMaking::kBinPropertyMax), 0);
+}
+
+TEST(MatchMakingText, SteamIdTextsAreDigitsOnlyAndNeverOverflow)
+{
+    struct SCase
+    {
+        const char* pText;
+        bool bOk;
+        uint64_t nValue;
+    };
+    const SCase aCases[] = {
+        {"76561197960287930", true, 76561197960287930ull},
+        {"18446744073709551615", true, 18446744073709551615ull},
+        {"18446744073709551616", false, 0},
+        {"99999999999999999999999", false, 0},
+        {"12a4", false, 0},
+        {"-5", false, 0},
+        {" 7", false, 0},
+        {"", false, 0},
+    };
+    for (const SCase& c : aCases)
+    {
+        uint64_t nValue = 0;
+        EXPECT_EQ(MatchMaking::Int64FromText(c.pText, uint32_t(std::strlen(c.pText)), &nValue), c.bOk) << c.pText;
+        if (c.bOk)
+        {
+            EXPECT_EQ(nValue, c.nValue) << c.pText;
+        }
+    }
+    const std::string sTooLong(1024, '1');
+    uint64_t nValue = 0;
+    EXPECT_FALSE(MatchMaking::Int64FromText(sTooLong.c_str(), uint32_t(sTooLong.size()), &nValue));
+    char sKey[16];
+    MatchMaking::FormatLobbyKey(sKey, sizeof(sKey), "Int_", 12);
+    EXPECT_STREQ(sKey, "Int_12");
+}
+// A user of the hub speaking its frames straight: it says who it is and joins a lobby.
+class CRawHubUser
+{
+public:
+    CRawHubUser(uint16_t nHubPort, uint64_t nUser) : m_nSocket(PlatformSocketCreateStream())
+    {
+        m_bConnected = m_nSocket >= 0 && PlatformSocketConnect(m_nSocket, "127.0.0.1", nHubPort);
+        std::vector<uint8_t> hello = {9, 0, 0, 0, e_HubHello};
+        Append(hello, nUser);
+        m_bConnected = m_bConnected && Send(hello);
+    }
+    ~CRawHubUser() { PlatformSocketClose(m_nSocket); }
+    CRawHubUser(const CRawHubUser&) = delete;
+    CRawHubUser& operator=(const CRawHubUser&) = delete;
+    bool Join(uint64_t nLobby)
+    {
+        std::vector<uint8_t> join = {13, 0, 0, 0, e_HubLobbyJoin};
+        Append(join, uint32_t(1));
+        Append(join, nLobby);
+        return m_bConnected && Send(join);
+    }
+
+private:
+    template <class T> static void Append(std::vector<uint8_t>& frame, T value)
+    {
+        for (size_t i = 0; i < sizeof(T); ++i)
+            frame.push_back(uint8_t(uint64_t(value) >> (8 * i)));
+    }
+    bool Send(const std::vector<uint8_t>& frame) const
+    {
+        return PlatformSocketSend(m_nSocket, frame.data(), int(frame.size())) == int(frame.size());
+    }
+    int m_nSocket;
+    bool m_bConnected = false;
+};
+
+class MatchMakingRoom : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        MatchMaking::Room::ResetRequests();
+        SteamApiShutdown();
+    }
+};
+
+TEST_F(MatchMakingRoom, ALobbyOfMoreThan32MembersKeepsTheFirst32)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kHost = 7001, kFirstJoiner = 7100;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kHost));
+    ASSERT_TRUE(SteamApiInit());
+    MatchMaking::Room::SCreateParams params;
+    params.nMaxMembers = 40;
+    int32_t nStatus = 0;
+    ASSERT_TRUE(MatchMaking::Room::Create(params, &nStatus));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return nStatus != 1;
+    }));
+    ASSERT_EQ(nStatus, 2);
+    MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
+    ASSERT_NE(pRoom, nullptr);
+
+    // 33 others join: 34 members, two more than the room's records.
+    std::vector<std::unique_ptr<CRawHubUser>> users;
+    for (uint64_t i = 0; i < 33; ++i)
+    {
+        users.push_back(std::make_unique<CRawHubUser>(hub.GetPort(), kFirstJoiner + i));
+        ASSERT_TRUE(users.back()->Join(pRoom->GetId()));
+    }
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return SteamGetNumLobbyMembers(pRoom->GetId()) == 34;
+    }));
+    pRoom->Refresh(pRoom->GetId());
+    ASSERT_EQ(pRoom->GetNumMembers(), 32) << "the first 32 of 34 kept";
+    EXPECT_EQ(pRoom->GetMember(0)->nSteamId, kHost);
+    EXPECT_EQ(pRoom->GetLocalMember(), pRoom->GetMember(0));
+    EXPECT_EQ(pRoom->GetOwnerMember(), pRoom->GetMember(0));
+    ASSERT_NE(pRoom->GetMember(31), nullptr);
+    EXPECT_EQ(pRoom->GetMember(31)->nSteamId, kFirstJoiner + 30);
+    EXPECT_STREQ(pRoom->GetMember(31)->sAddress, std::to_string(kFirstJoiner + 30).c_str());
+    EXPECT_EQ(pRoom->GetMember(32), nullptr) << "the 33rd member is not kept";
+    EXPECT_EQ(pRoom->FindMember(kFirstJoiner + 31), -1);
+    EXPECT_EQ(pRoom->FindMember(kFirstJoiner + 32), -1);
+}
+} // namespace

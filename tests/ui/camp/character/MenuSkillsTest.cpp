@@ -1,0 +1,298 @@
+// The skills screen over scripted skills and a scripted owner: quarter prices, the rules that enable a
+// row (points, parents, the step's level, one pending purchase), points paid only on the owner's yes.
+#include "ui/camp/character/MenuSkills2.h"
+
+#include "game/data/camp/SkillRecords.h"
+#include "ui/camp/character/MenuSkills.h"
+#include "ui/TestMenuList.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace skills_test
+{
+alignas(8) char s_aPlayer[8];
+CPersonnage* Player()
+{
+    return reinterpret_cast<CPersonnage*>(s_aPlayer);
+}
+
+struct SScript
+{
+    std::vector<SSkillRecord> skills;
+    CMenuSkills2::SSkillState states[CMenuSkills2::kMaxSkills] = {};
+    int32_t nOwnerLevel = 1, nPoints = 1000;
+    std::vector<std::vector<int32_t>> sent; // skill, level, progress
+    // How the owner takes a request: 0 answers later, 1 answers yes within the send, 2 the send fails.
+    int nSendMode = 0;
+};
+SScript* s_pScript = nullptr;
+
+SSkillRecord Skill(const char* pId, int32_t nType, std::vector<int32_t> costs, uint16_t nMinLevel = 0)
+{
+    SSkillRecord r;
+    r.sId = pId;
+    r.nSkillType = nType;
+    for (int32_t nCost : costs)
+    {
+        SSkillStep step;
+        step.nXpCost = nCost;
+        step.nMinLevel = nMinLevel;
+        r.steps.push_back(step);
+    }
+    return r;
+}
+
+CMenuSkills2::SSources ScriptedSources()
+{
+    CMenuSkills2::SSources s;
+    s.pfnSkillCount = [] { return int32_t(s_pScript->skills.size()); };
+    s.pfnGetSkill = [](int32_t n) -> const SSkillRecord* {
+        return n >= 0 && n < int32_t(s_pScript->skills.size()) ? &s_pScript->skills[size_t(n)] : nullptr;
+    };
+    s.pfnReadStates = [](CGameEntity*, CMenuSkills2::SSkillState* p) {
+        std::copy(std::begin(s_pScript->states), std::end(s_pScript->states), p);
+        return true;
+    };
+    s.pfnOwnerLevel = [](CGameEntity*) { return s_pScript->nOwnerLevel; };
+    s.pfnGetPoints = [](CPersonnage*) { return s_pScript->nPoints; };
+    s.pfnAddPoints = [](CPersonnage*, int32_t n) { s_pScript->nPoints += n; };
+    s.pfnSendRequest = [](CGameEntity*, CPersonnage*, int32_t nSkill, int32_t nLevel, int32_t nProgress) {
+        if (s_pScript->nSendMode == 2)
+            return false;
+        s_pScript->sent.push_back({nSkill, nLevel, nProgress});
+        if (s_pScript->nSendMode == 1)
+        {
+            s_pScript->states[nSkill].nProgress += 1;
+            CMenuSkills2::Get()->OnUpgradeAnswer(true);
+        }
+        return true;
+    };
+    s.pfnRequestSave = [](CPersonnage*) {};
+    return s;
+}
+
+class MenuSkillsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_pScript = &m_script;
+        m_script.skills.push_back(Skill("RIFLE", 0, {10, 40}));
+        SSkillRecord child = Skill("RIFLE_EXPERT", 0, {8}, 3);
+        child.parents.push_back(SParentSkill{6, 0, true, 1});
+        m_script.skills.push_back(child);
+        m_script.skills.push_back(Skill("CAMP_WALLS", 1, {12}));
+        m_previous = CMenuSkills2::SetSources(ScriptedSources());
+        ASSERT_TRUE(m_menus.Register(CMenuSkills2::kMenuIndex, CMenuSkills2::CreateScreen()));
+        Menu().SetData(Player(), nullptr, CMenuSkills2::kSkillTypeCharacter);
+        m_menus.PushMenu(CMenuSkills2::kMenuIndex, 1, 1);
+        Frames(10);
+    }
+    void TearDown() override
+    {
+        CMenuSkills2::SetSources(m_previous);
+        s_pScript = nullptr;
+    }
+    static CMenuSkills2& Menu() { return *CMenuSkills2::Get(); }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            m_menus.Update(0.02f);
+    }
+    // The owner counts the quarter the last request asked for, and answers.
+    void Accept(int32_t nSkill)
+    {
+        CMenuSkills2::SSkillState& state = m_script.states[nSkill];
+        if (++state.nProgress == 4)
+            state.nProgress = 0, ++state.nLevel;
+        Menu().OnUpgradeAnswer(true);
+        Frames(1);
+    }
+
+    SScript m_script;
+    CMenuSkills2::SSources m_previous;
+    menutest::CTestMenuList m_menus;
+};
+
+TEST_F(MenuSkillsTest, RowsListTheScreensTypeOnly)
+{
+    ASSERT_EQ(Menu().GetRowCount(), 2);
+    EXPECT_EQ(Menu().GetRowSkill(0), 0);
+    EXPECT_EQ(Menu().GetRowSkill(1), 1);
+    // The camp's screen lists the camp's skill alone.
+    m_menus.RemoveFromStack(CMenuSkills2::kMenuIndex);
+    m_menus.Settle();
+    Menu().SetData(nullptr, nullptr, CMenuSkills2::kSkillTypeCamp);
+    EXPECT_EQ(Menu().GetPlayer(), Player()) << "an opener without player keeps the one set before";
+    m_menus.PushMenu(CMenuSkills2::kMenuIndex, 1, 1);
+    Frames(10);
+    ASSERT_EQ(Menu().GetRowCount(), 1);
+    EXPECT_EQ(Menu().GetRowSkill(0), 2);
+}
+
+TEST_F(MenuSkillsTest, FourQuartersFinishAStepAndADoublePressSendsOneRequest)
+{
+    EXPECT_EQ(CMenuSkills2::QuarterPrice(m_script.skills[0], 0), 2) << "XpCost 10: 10 / 4 rounded down";
+    ASSERT_TRUE(Menu().IsRowEnabled(0));
+    Menu().SelectMenu(0);
+    Menu().SelectMenu(0);
+    EXPECT_EQ(m_script.sent, (std::vector<std::vector<int32_t>>{{0, 0, 0}})) << "a double press sends one request";
+    EXPECT_FALSE(Menu().IsRowEnabled(0)) << "every row waits for the answer";
+    EXPECT_EQ(m_script.nPoints, 1000) << "nothing paid before the answer";
+    Accept(0);
+    EXPECT_EQ(m_script.nPoints, 998);
+    for (int n = 0; n < 3; ++n)
+    {
+        Menu().SelectMenu(0);
+        Accept(0);
+    }
+    EXPECT_EQ(Menu().GetSkillState(0).nLevel, 1);
+    EXPECT_EQ(Menu().GetSkillState(0).nProgress, 0);
+    EXPECT_EQ(m_script.nPoints, 992);
+    EXPECT_EQ(m_script.sent.back(), (std::vector<int32_t>{0, 0, 3}));
+    EXPECT_EQ(CMenuSkills2::QuarterPrice(m_script.skills[0], 1), 10) << "the second step's price";
+}
+
+TEST_F(MenuSkillsTest, ARefusedOrMissingAnswerCostsNothing)
+{
+    Menu().SelectMenu(0);
+    Menu().OnUpgradeAnswer(false);
+    Frames(1);
+    EXPECT_EQ(m_script.nPoints, 1000);
+    EXPECT_EQ(Menu().GetPendingRow(), -1);
+    EXPECT_TRUE(Menu().IsRowEnabled(0));
+    // An answer without a pending purchase changes nothing.
+    Menu().OnUpgradeAnswer(true);
+    EXPECT_EQ(m_script.nPoints, 1000);
+    // No answer at all: the opener setting the screen up again ends the wait.
+    Menu().SelectMenu(0);
+    EXPECT_EQ(Menu().GetPendingRow(), 0);
+    Menu().SetData(Player(), nullptr, CMenuSkills2::kSkillTypeCharacter);
+    EXPECT_EQ(Menu().GetPendingRow(), -1);
+}
+
+// An owner simulated on this peer answers within the send: the quarter is paid and the row is free again;
+// a send that fails leaves nothing pending and costs nothing.
+TEST_F(MenuSkillsTest, AnAnswerWithinTheSendIsPaidAndAFailedSendLeavesNothingPending)
+{
+    m_script.nSendMode = 1;
+    Menu().SelectMenu(0);
+    EXPECT_EQ(m_script.nPoints, 998);
+    EXPECT_EQ(Menu().GetPendingRow(), -1);
+    Frames(1);
+    EXPECT_TRUE(Menu().IsRowEnabled(0));
+    m_script.nSendMode = 2;
+    Menu().SelectMenu(0);
+    EXPECT_EQ(Menu().GetPendingRow(), -1);
+    EXPECT_EQ(m_script.nPoints, 998);
+    EXPECT_TRUE(Menu().IsRowEnabled(0));
+}
+
+TEST_F(MenuSkillsTest, ParentStepOwnerLevelPointsAndCompletionGateARow)
+{
+    struct SCase
+    {
+        const char* pWhat;
+        int32_t nParentLevel, nOwnerLevel, nPoints, nChildLevel;
+        bool bEnabled, bLevelRequired;
+    };
+    const SCase cases[] = {
+        {"parent below its step", 0, 5, 1000, 0, false, false},
+        {"all rules hold", 1, 5, 1000, 0, true, false},
+        {"owner below MinLvl", 1, 2, 1000, 0, false, true},
+        {"not enough points", 1, 5, 1, 0, false, false},
+        {"complete", 1, 5, 1000, 1, false, false},
+    };
+    for (const SCase& c : cases)
+    {
+        m_script.states[0].nLevel = int8_t(c.nParentLevel);
+        m_script.states[1].nLevel = int8_t(c.nChildLevel);
+        m_script.nOwnerLevel = c.nOwnerLevel;
+        m_script.nPoints = c.nPoints;
+        Frames(1);
+        EXPECT_EQ(Menu().IsRowEnabled(1), c.bEnabled) << c.pWhat;
+        EXPECT_EQ(Menu().IsRowLevelRequired(1), c.bLevelRequired) << c.pWhat;
+        Menu().SelectMenu(1);
+        EXPECT_EQ(!m_script.sent.empty(), c.bEnabled) << c.pWhat;
+        Menu().OnUpgradeAnswer(false);
+        m_script.sent.clear();
+    }
+    EXPECT_EQ(CMenuSkills2::QuarterPrice(m_script.skills[1], 1), -1) << "a complete skill has no price";
+}
+
+// The tooltip of a row: the finished step's bonuses under 0x102009B (none at level 0), the next step's under
+// 0x102009C (none once complete); a stat bonus is labelled by the stat's key and shown by its display kind.
+TEST_F(MenuSkillsTest, TheTooltipListsTheFinishedAndNextStepsBonuses)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    m_script.skills[0].steps[0].modifier.fHeal = 5.0f;
+    m_script.skills[0].steps[1].modifier.statBonuses = {SStatBonus{6, 1.25f}, SStatBonus{36, 2.0f}};
+    const auto previous = CPopUpObject::SetStatInfoSource([](int32_t nStat, CPopUpObject::SStatInfo& info) {
+        if (nStat != 6 && nStat != 36)
+            return false;
+        info.pName = nStat == 6 ? "SprintSpeed" : "MaxCrafts";
+        info.fDefault = 1.0f;
+        info.nDisplay = nStat == 6 ? 0 : 3;
+        return true;
+    });
+    struct SLine
+    {
+        int32_t nTextId;
+        std::string label, value;
+        bool operator==(const SLine& o) const { return nTextId == o.nTextId && label == o.label && value == o.value; }
+    };
+    const auto Lines = [&] {
+        Frames(1);
+        const CPopUpObject& tooltip = Menu().BuildTooltip(0);
+        std::vector<SLine> lines;
+        for (int32_t n = 0; n < tooltip.GetLineCount(); ++n)
+        {
+            const STooltipLine& line = tooltip.GetLine(n);
+            std::string value;
+            for (int32_t i = 0; i < STooltipLine::kValueCapacity && line.aValue[i]; ++i)
+                value += char(line.aValue[i] - FontTestBank::kCodeOffset);
+            lines.push_back({line.nTextId, line.pLabel ? line.pLabel : "", value});
+        }
+        return lines;
+    };
+    const SLine heal{0x1020074, "", "5"};
+    const SLine sprint{STooltipLine::kPlainLabel, "SprintSpeed", "+25%"};
+    const SLine crafts{STooltipLine::kPlainLabel, "MaxCrafts", "3"};
+    const SLine current{CMenuSkills2::kTextCurrentStep, "", ""}, next{CMenuSkills2::kTextNextStep, "", ""};
+    struct SCase
+    {
+        int8_t nLevel;
+        std::vector<SLine> expected;
+    };
+    const SCase cases[] = {
+        {0, {next, heal}},
+        {1, {current, heal, next, sprint, crafts}},
+        {2, {current, sprint, crafts}},
+    };
+    for (const SCase& c : cases)
+    {
+        m_script.states[0].nLevel = c.nLevel;
+        const std::vector<SLine> lines = Lines();
+        std::string seen;
+        for (const SLine& l : lines)
+            seen += std::to_string(l.nTextId) + "/" + l.label + "/" + l.value + " ";
+        EXPECT_TRUE(lines == c.expected) << "level " << int(c.nLevel) << ": " << seen;
+    }
+    EXPECT_EQ(Menu().BuildTooltip(5).GetLineCount(), 0) << "no row, no lines";
+    CPopUpObject::SetStatInfoSource(previous);
+    m_script.states[0] = {};
+    FontTestBank::UnloadAll();
+}
+
+TEST_F(MenuSkillsTest, TheStaticGridPlacesFourColumns)
+{
+    float x = 0.0f, y = 0.0f;
+    CMenuSkills::CellPosition(5, &x, &y);
+    EXPECT_FLOAT_EQ(x, 102.0f + 433.25f);
+    EXPECT_FLOAT_EQ(y, 302.0f + 12.0f + 0.42168674f * 421.25f);
+}
+} // namespace skills_test

@@ -1,0 +1,307 @@
+// The front door's screens on a test registry with a recording shell: the start-game screen's press guard,
+// quit question and entries; the local game screen's continue and new game with and without a camp save;
+// the character slot choice's refusals, back and deletion.
+#include "ui/TestMenuList.h"
+#include "ui/frontend/title/FrontDoorShell.h"
+#include "ui/frontend/coop/MenuCoopChoosePlayer.h"
+#include "ui/frontend/title/MenuLocal.h"
+#include "ui/frontend/title/MenuStartGame.h"
+
+#include "ui/framework/menus/MenuCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+struct SFrontDoorRecord
+{
+    bool bCanSave = true;
+    bool bHasCampSave = false;
+    bool bCreateSucceeds = true;
+    bool abPlayed[4] = {};
+    bool abSaved[4] = {};
+    int32_t nCampDeletions = 0;
+    int32_t nSessionsCreated = 0;
+    int32_t nQuits = 0;
+    std::vector<int32_t> questions;               // confirmation texts asked
+    void (*pfnAnswer)(int32_t) = nullptr;         // the pending question's answer function
+    std::vector<bool> newGameFlags;
+    std::vector<int32_t> localFlags;
+    std::vector<std::pair<int32_t, int32_t>> taken; // (player, slot)
+    std::vector<int32_t> deletedSlots;
+    std::vector<int32_t> states;
+    bool bBusy = false;
+    bool bJoining = false;
+};
+SFrontDoorRecord* s_pFrontDoor = nullptr;
+
+class FrontDoorScreensTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_pFrontDoor = &m_record;
+        SFrontDoorShell shell;
+        shell.pfnCanSave = [] { return s_pFrontDoor->bCanSave; };
+        shell.pfnSetBusy = [](bool b) { s_pFrontDoor->bBusy = b; };
+        shell.pfnAskConfirmation = [](int32_t nText, void (*pfn)(int32_t)) {
+            s_pFrontDoor->questions.push_back(nText);
+            s_pFrontDoor->pfnAnswer = pfn;
+        };
+        shell.pfnSetLocalGame = [](int32_t n) { s_pFrontDoor->localFlags.push_back(n); };
+        shell.pfnQuit = [] { ++s_pFrontDoor->nQuits; };
+        shell.pfnHasCampSave = [] { return s_pFrontDoor->bHasCampSave; };
+        shell.pfnDeleteCampSave = [] {
+            ++s_pFrontDoor->nCampDeletions;
+            s_pFrontDoor->bHasCampSave = false;
+        };
+        shell.pfnSetNewGame = [](bool b) { s_pFrontDoor->newGameFlags.push_back(b); };
+        shell.pfnStartLocalGame = [] {
+            ++s_pFrontDoor->nSessionsCreated;
+            return s_pFrontDoor->bCreateSucceeds;
+        };
+        shell.pfnIsSlotPlayed = [](int32_t s) { return s_pFrontDoor->abPlayed[s]; };
+        shell.pfnHasCharacterSave = [](int32_t s, bool) { return s_pFrontDoor->abSaved[s]; };
+        shell.pfnDeleteCharacterSave = [](int32_t s) {
+            s_pFrontDoor->deletedSlots.push_back(s);
+            s_pFrontDoor->abSaved[s] = false;
+        };
+        shell.pfnSetState = [](int32_t n) { s_pFrontDoor->states.push_back(n); };
+        shell.pfnTakeSlot = [](int32_t p, int32_t s) { s_pFrontDoor->taken.emplace_back(p, s); };
+        shell.pfnSetJoiningMenu = [](bool b) { s_pFrontDoor->bJoining = b; };
+        m_previous = SetFrontDoorShell(shell);
+        ASSERT_TRUE(m_menus.Register(CMenuStartGame::kMenuIndex, CMenuStartGame::CreateScreen()));
+        ASSERT_TRUE(m_menus.Register(CMenuLocal::kMenuIndex, CMenuLocal::CreateScreen()));
+        ASSERT_TRUE(m_menus.Register(CMenuCoopChoosePlayer::kMenuIndex, CMenuCoopChoosePlayer::CreateScreen()));
+        m_pStart = dynamic_cast<CMenuStartGame*>(m_menus.GetMenu(CMenuStartGame::kMenuIndex));
+        m_pLocal = dynamic_cast<CMenuLocal*>(m_menus.GetMenu(CMenuLocal::kMenuIndex));
+        m_pChoice = dynamic_cast<CMenuCoopChoosePlayer*>(m_menus.GetMenu(CMenuCoopChoosePlayer::kMenuIndex));
+        ASSERT_TRUE(m_pStart && m_pLocal && m_pChoice);
+        m_nController = CGameMenu::GetActiveController();
+    }
+    void TearDown() override
+    {
+        SetFrontDoorShell(m_previous);
+        CGameMenu::SetActiveController(m_nController);
+        s_pFrontDoor = nullptr;
+    }
+    void Answer(int32_t nAnswer)
+    {
+        ASSERT_NE(m_record.pfnAnswer, nullptr);
+        auto pfn = std::exchange(m_record.pfnAnswer, nullptr);
+        pfn(nAnswer);
+    }
+    void Push(int32_t nMenu)
+    {
+        ASSERT_EQ(m_menus.PushMenu(nMenu, 1, 1), CEIHM_MenuList::kPushDone);
+        m_menus.Settle();
+    }
+
+    menutest::CTestMenuList m_menus;
+    SFrontDoorRecord m_record;
+    SFrontDoorShell m_previous;
+    CMenuStartGame* m_pStart = nullptr;
+    CMenuLocal* m_pLocal = nullptr;
+    CMenuCoopChoosePlayer* m_pChoice = nullptr;
+    int32_t m_nController = 0;
+};
+
+// Presses in the screen's first 0.1 s of open time and back are ignored; the entries sit at
+// (175, 250 + 100 k), 375 x 80; the local entry sets the local flag and opens 4, the others their screens.
+TEST_F(FrontDoorScreensTest, TheStartScreenIgnoresEarlyPressesAndBackThenOpensTheEntrysScreen)
+{
+    ASSERT_EQ(m_menus.PushMenu(CMenuStartGame::kMenuIndex, 1, 1), CEIHM_MenuList::kPushDone);
+    m_menus.Update(0.05f);
+    m_pStart->SelectMenu(CMenuStartGame::e_Entry_Local);
+    EXPECT_TRUE(m_record.localFlags.empty()) << "pressed in the first 0.1 s";
+    m_menus.Settle();
+    m_pStart->SelectMenu(kMenuCodeBack);
+    m_menus.Settle();
+    EXPECT_TRUE(m_menus.IsMenuInStack(CMenuStartGame::kMenuIndex)) << "back is ignored";
+    for (int32_t k = 0; k < CMenuStartGame::e_Entry_Count; ++k)
+    {
+        const CMenuEntryColumn::SEntry* e = m_pStart->GetEntries().Find(k);
+        ASSERT_NE(e, nullptr);
+        EXPECT_FLOAT_EQ(e->x, 175.0f);
+        EXPECT_FLOAT_EQ(e->y, 250.0f + 100.0f * float(k));
+        EXPECT_FLOAT_EQ(e->fWidth, 375.0f);
+        EXPECT_FLOAT_EQ(e->fHeight, 80.0f);
+    }
+    EXPECT_NE(m_pStart->GetBuildStamp()[0], 0);
+
+    const std::pair<int32_t, int32_t> entries[] = {{CMenuStartGame::e_Entry_Local, 4},
+                                                   {CMenuStartGame::e_Entry_Online, 65},
+                                                   {CMenuStartGame::e_Entry_Controls, 39},
+                                                   {CMenuStartGame::e_Entry_Options, 37},
+                                                   {CMenuStartGame::e_Entry_Credits, 3}};
+    for (const auto& [nEntry, nScreen] : entries)
+    {
+        m_menus.ClearStack();
+        Push(CMenuStartGame::kMenuIndex);
+        m_pStart->SelectMenu(nEntry);
+        m_menus.Settle();
+        EXPECT_FALSE(m_menus.IsMenuInStack(CMenuStartGame::kMenuIndex)) << nEntry;
+        EXPECT_TRUE(m_menus.IsMenuInStack(nScreen)) << nEntry;
+    }
+    EXPECT_EQ(m_record.localFlags, (std::vector<int32_t>{1, 0}));
+}
+
+// Quit asks 0x10231A8; declining or backing out leaves the screen open and usable; confirming quits once.
+// While the save layer is busy the screen takes no input and draws nothing.
+TEST_F(FrontDoorScreensTest, QuitAsksFirstAndABusySaveLayerFreezesTheStartScreen)
+{
+    Push(CMenuStartGame::kMenuIndex);
+    for (const int32_t nAnswer : {1, 2})
+    {
+        m_pStart->SelectMenu(CMenuStartGame::e_Entry_Quit);
+        ASSERT_EQ(m_record.questions.back(), CMenuStartGame::kTextConfirmQuit);
+        Answer(nAnswer);
+        m_menus.Settle();
+        EXPECT_TRUE(m_menus.IsMenuInStack(CMenuStartGame::kMenuIndex)) << nAnswer;
+        EXPECT_EQ(m_record.nQuits, 0);
+    }
+    m_pStart->SelectMenu(CMenuStartGame::e_Entry_Quit);
+    Answer(0);
+    EXPECT_EQ(m_record.nQuits, 1);
+    EXPECT_EQ(m_record.questions.size(), 3u);
+
+    m_menus.ClearStack();
+    m_record.bCanSave = false;
+    ASSERT_EQ(m_menus.PushMenu(CMenuStartGame::kMenuIndex, 1, 1), CEIHM_MenuList::kPushDone);
+    m_menus.Settle();
+    EXPECT_NE(m_pStart->GetState(), e_MenuState_Open) << "frozen in its opening";
+    m_record.bCanSave = true;
+    m_menus.Settle();
+    EXPECT_EQ(m_pStart->GetState(), e_MenuState_Open);
+}
+
+// The local screen's table: with or without a camp save, continue or new game, and the question's answer
+// give the deletions, the sessions created and what stays open.
+TEST_F(FrontDoorScreensTest, TheLocalScreenContinuesOrStartsANewCampAskingOnlyOverASave)
+{
+    struct SCase
+    {
+        bool bSave;
+        int32_t nEntry;
+        int32_t nAnswer; // -1: no question expected
+        int32_t nDeletions;
+        int32_t nSessions;
+        bool bStillOpen;
+    };
+    const SCase cases[] = {
+        {true, CMenuLocal::e_Entry_Continue, -1, 0, 1, false},
+        {true, CMenuLocal::e_Entry_NewGame, 0, 1, 1, false},
+        {true, CMenuLocal::e_Entry_NewGame, 1, 0, 0, true},
+        {true, CMenuLocal::e_Entry_NewGame, 2, 0, 0, true},
+        {false, CMenuLocal::e_Entry_NewGame, -1, 1, 1, false},
+        {false, CMenuLocal::e_Entry_Continue, -1, 0, 0, true}, // hidden without a save
+    };
+    for (const SCase& c : cases)
+    {
+        m_record = SFrontDoorRecord{};
+        m_record.bHasCampSave = c.bSave;
+        m_menus.ClearStack();
+        Push(CMenuLocal::kMenuIndex);
+        EXPECT_EQ(m_pLocal->HasSave(), c.bSave);
+        EXPECT_EQ(m_pLocal->GetEntries().Find(CMenuLocal::e_Entry_Continue)->bShown, c.bSave);
+        EXPECT_FLOAT_EQ(m_pLocal->GetEntries().Find(CMenuLocal::e_Entry_NewGame)->y, c.bSave ? 770.0f : 620.0f);
+        m_pLocal->SelectMenu(c.nEntry);
+        if (c.nAnswer >= 0)
+        {
+            ASSERT_EQ(m_record.questions, std::vector<int32_t>{CMenuLocal::kTextConfirmNewGame});
+            Answer(c.nAnswer);
+        }
+        else
+            EXPECT_TRUE(m_record.questions.empty());
+        m_menus.Settle();
+        EXPECT_EQ(m_record.nCampDeletions, c.nDeletions) << c.bSave << c.nEntry << c.nAnswer;
+        EXPECT_EQ(m_record.nSessionsCreated, c.nSessions) << c.bSave << c.nEntry << c.nAnswer;
+        EXPECT_EQ(m_menus.IsMenuInStack(CMenuLocal::kMenuIndex), c.bStillOpen) << c.bSave << c.nEntry;
+        EXPECT_EQ(m_record.newGameFlags.size(), size_t(c.nDeletions));
+    }
+    // Back returns to the start screen; a busy save layer hides both entries and turns the busy pointer.
+    m_record = SFrontDoorRecord{};
+    m_menus.ClearStack();
+    Push(CMenuLocal::kMenuIndex);
+    m_pLocal->SelectMenu(kMenuCodeBack);
+    m_menus.Settle();
+    EXPECT_TRUE(m_menus.IsMenuInStack(CMenuStartGame::kMenuIndex));
+    m_menus.ClearStack();
+    m_record.bCanSave = false;
+    Push(CMenuLocal::kMenuIndex);
+    EXPECT_TRUE(m_record.bBusy);
+    EXPECT_FALSE(m_pLocal->GetEntries().Find(CMenuLocal::e_Entry_NewGame)->bShown);
+    m_pLocal->SelectMenu(CMenuLocal::e_Entry_NewGame);
+    m_menus.Settle();
+    EXPECT_EQ(m_record.nSessionsCreated, 0);
+}
+
+// The first player cannot back out; a joining player's back cancels the join; a slot a present player plays
+// with is refused and shows no delete button; a chosen slot reaches the session once the screen has closed.
+TEST_F(FrontDoorScreensTest, TheSlotChoiceRefusesPlayedSlotsAndTheFirstPlayersBack)
+{
+    m_record.abPlayed[1] = true;
+    m_record.abSaved[1] = m_record.abSaved[2] = true;
+    m_pChoice->SetPlayer(0);
+    Push(CMenuCoopChoosePlayer::kMenuIndex);
+    EXPECT_TRUE(m_record.bJoining);
+    EXPECT_EQ(m_record.states, std::vector<int32_t>{CMenuCoopChoosePlayer::kStateMenu});
+    m_pChoice->SelectMenu(kMenuCodeBack);
+    m_pChoice->SelectMenu(1);
+    m_pChoice->SelectMenu(CMenuCoopChoosePlayer::kDeleteCodeFirst + 1);
+    m_menus.Settle();
+    EXPECT_TRUE(m_menus.IsMenuInStack(CMenuCoopChoosePlayer::kMenuIndex));
+    EXPECT_TRUE(m_record.questions.empty());
+    const CMenuEntryColumn& entries = m_pChoice->GetEntries();
+    EXPECT_FALSE(entries.Find(1)->bEnabled);
+    EXPECT_FALSE(entries.Find(CMenuCoopChoosePlayer::kDeleteCodeFirst + 1)->bShown);
+    EXPECT_TRUE(entries.Find(CMenuCoopChoosePlayer::kDeleteCodeFirst + 2)->bShown);
+    EXPECT_FALSE(entries.Find(CMenuCoopChoosePlayer::kDeleteCodeFirst + 0)->bShown) << "an empty slot";
+    m_pChoice->SelectMenu(0);
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuCoopChoosePlayer::kMenuIndex));
+    EXPECT_EQ(m_record.taken, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}}));
+    EXPECT_EQ(m_record.states.back(), CMenuCoopChoosePlayer::kStatePlay);
+    EXPECT_FALSE(m_record.bJoining);
+
+    m_record.taken.clear();
+    m_pChoice->SetPlayer(2);
+    Push(CMenuCoopChoosePlayer::kMenuIndex);
+    EXPECT_EQ(CGameMenu::GetActiveController(), 2);
+    m_pChoice->SelectMenu(kMenuCodeBack);
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuCoopChoosePlayer::kMenuIndex));
+    EXPECT_TRUE(m_record.taken.empty()) << "the join is cancelled";
+    EXPECT_EQ(CGameMenu::GetActiveController(), m_nController) << "the menus' controller is given back";
+}
+
+// Deleting asks first; declined nothing goes; confirmed the slot's save goes and the labels are rebuilt
+// once the save layer is idle (slots disabled and the busy pointer meanwhile).
+TEST_F(FrontDoorScreensTest, DeletingASlotAsksThenRefreshesOnceTheSaveLayerIsIdle)
+{
+    m_record.abSaved[3] = true;
+    Push(CMenuCoopChoosePlayer::kMenuIndex);
+    const int32_t nDelete = CMenuCoopChoosePlayer::kDeleteCodeFirst + 3;
+    m_pChoice->SelectMenu(nDelete);
+    ASSERT_EQ(m_record.questions, std::vector<int32_t>{CMenuCoopChoosePlayer::kTextConfirmDelete});
+    Answer(1);
+    EXPECT_TRUE(m_record.deletedSlots.empty());
+    m_pChoice->SelectMenu(nDelete);
+    Answer(0);
+    EXPECT_EQ(m_record.deletedSlots, std::vector<int32_t>{3});
+    m_record.bCanSave = false;
+    m_menus.Update(0.02f);
+    EXPECT_TRUE(m_record.bBusy);
+    EXPECT_FALSE(m_pChoice->GetEntries().Find(0)->bEnabled);
+    EXPECT_TRUE(m_pChoice->NeedsRefresh());
+    m_record.bCanSave = true;
+    m_menus.Update(0.02f);
+    EXPECT_FALSE(m_record.bBusy);
+    EXPECT_FALSE(m_pChoice->NeedsRefresh());
+    EXPECT_TRUE(m_pChoice->GetEntries().Find(0)->bEnabled);
+    EXPECT_FALSE(m_pChoice->GetEntries().Find(nDelete)->bShown) << "the slot is empty now";
+}
+} // namespace

@@ -1,0 +1,206 @@
+#include "ui/camp/pause/MenuSpawnNpc.h"
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/text/ZorvFont.h"
+#include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/session/GameSession.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/levels/level/GroundHeight.h"
+#include "game/npc/description/NpcDescriptionTable.h"
+#include "game/player/character/Personnage.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/input/InputStatus.h"
+#include "ui/framework/menus/MenuCodes.h"
+#include "ui/framework/menus/MenuList.h"
+
+#include <algorithm>
+
+namespace
+{
+CMenuSpawnNpc::SShellHooks s_SpawnHooks = CMenuSpawnNpc::GameHooks(); // main thread
+constexpr int32_t kNoSpawnCode = -100;
+
+void GameListDescriptions(std::vector<std::string>& out)
+{
+    out.clear();
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    const int32_t nCount = pTable ? pTable->GetDescriptionCount() : 0;
+    if (nCount > CMenuSpawnNpc::kMaxRows)
+        LogPrintf("CMenuSpawnNpc: %d NPC descriptions, the first %d listed\n", nCount, CMenuSpawnNpc::kMaxRows);
+    for (int32_t n = 0; n < std::min(nCount, CMenuSpawnNpc::kMaxRows); ++n)
+    {
+        const SNpcDescription* pDescription = pTable->GetDescription(n);
+        out.push_back(pDescription ? pDescription->sName.substr(0, CMenuSpawnNpc::kNameCapacity - 1) : std::string());
+    }
+}
+} // namespace
+
+CMenuSpawnNpc::SShellHooks CMenuSpawnNpc::GameHooks()
+{
+    SShellHooks hooks;
+    hooks.pfnListDescriptions = &GameListDescriptions;
+    hooks.pfnSpawn = &CMenuSpawnNpc::SpawnBeforeFirstPlayer;
+    return hooks;
+}
+
+CMenuSpawnNpc::SShellHooks CMenuSpawnNpc::SetShellHooks(const SShellHooks& hooks)
+{
+    const SShellHooks previous = s_SpawnHooks;
+    s_SpawnHooks = hooks;
+    return previous;
+}
+
+CMenuSpawnNpc* CMenuSpawnNpc::Get()
+{
+    const CEIHM_MenuList* pMenus = ::GetMenuList();
+    return pMenus ? dynamic_cast<CMenuSpawnNpc*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+}
+
+int32_t CMenuSpawnNpc::SpawnBeforeFirstPlayer(int32_t nDescription)
+{
+    CEntityPool* pPool = CEntityPool::Get();
+    const CGameSession* pSession = CGameSession::Get();
+    CPersonnage* pPlayer = pSession ? pSession->GetPlayer(0) : nullptr;
+    if (!pPool || !pPlayer || nDescription < 0)
+        return -1;
+    const int32_t nType = kNpcEntityTypeBase + nDescription;
+    CGameEntity* pEntity = pPool->TakeEntity(nType);
+    if (!pEntity)
+    {
+        // None free: an active one of the type is recycled, and the pool asked once more.
+        CGameEntityManager* pManager = CGameEntityManager::Get();
+        if (CGameEntity* pActive = pManager ? pManager->FindByType(nType) : nullptr)
+        {
+            pManager->RequestRecycle(pActive->GetNetworkId());
+            pEntity = pPool->TakeEntity(nType);
+        }
+    }
+    if (!pEntity)
+    {
+        LogPrintf("CMenuSpawnNpc: no entity of type %d to spawn\n", nType);
+        return -1;
+    }
+    float afForward[3] = {0.0f, 0.0f, 1.0f};
+    pPlayer->GetDirection(afForward);
+    const SVec3& vPlayer = pPlayer->GetLogicalPosition();
+    SVec3 vSpot(vPlayer.x + kSpawnDistance * afForward[0], vPlayer.y + kSpawnDistance * afForward[1] + kSpawnRaise,
+                vPlayer.z + kSpawnDistance * afForward[2]);
+    float fGround = vSpot.y;
+    if (FindGroundHeightUnder(vSpot, &fGround))
+        vSpot.y = fGround;
+    if (auto* pCharacter = dynamic_cast<CCharacterMessage*>(pEntity))
+    {
+        const float afSpot[3] = {vSpot.x, vSpot.y, vSpot.z};
+        pCharacter->SetPosition(afSpot, true);
+        pCharacter->SetDirection(afForward);
+    }
+    int32_t nGroup = kSpawnGroupId;
+    pEntity->SendGameplayMessage(kMsgGroupId, &nGroup, int32_t(sizeof(nGroup)));
+    LogPrintf("CMenuSpawnNpc: NPC %d (type %d) spawned at (%.0f, %.0f, %.0f)\n", pEntity->GetNetworkId(), nType,
+              double(vSpot.x), double(vSpot.y), double(vSpot.z));
+    return pEntity->GetNetworkId();
+}
+
+void CMenuSpawnNpc::Open()
+{
+    CGameMenu::Open();
+    LogOpen("CMenuSpawnNpc");
+    m_Names.clear();
+    if (s_SpawnHooks.pfnListDescriptions)
+        s_SpawnHooks.pfnListDescriptions(m_Names);
+    if (int32_t(m_Names.size()) > kMaxRows)
+        m_Names.resize(kMaxRows);
+    m_nHighlight = 0;
+    m_fScroll = 0.0f;
+    m_nCode = kNoSpawnCode;
+}
+
+int32_t CMenuSpawnNpc::RowAt(float fX, float fY) const
+{
+    if (fX < kRowX || fX >= kRowX + kRowWidth || fY < kRowY || fY >= kListBottom)
+        return -1;
+    const int32_t n = int32_t((fY + m_fScroll - kRowY) / kRowHeight);
+    return n >= 0 && n < GetRowCount() ? n : -1;
+}
+
+void CMenuSpawnNpc::KeepHighlightInView()
+{
+    const float fTop = kRowY + kRowHeight * float(m_nHighlight);
+    if (fTop - m_fScroll < kRowY)
+        m_fScroll = fTop - kRowY;
+    else if (fTop + kRowHeight - m_fScroll > kListBottom)
+        m_fScroll = fTop + kRowHeight - kListBottom;
+}
+
+void CMenuSpawnNpc::Update(float dt)
+{
+    CGameMenu::Update(dt);
+    SMouseRead mouse;
+    const bool bMouse = ReadMenuMouse(mouse);
+    if (GetState() != e_MenuState_Open || !IsInTopLayer())
+        return;
+    const int32_t nRows = GetRowCount();
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
+    {
+        SelectMenu(kMenuCodeBack);
+        return;
+    }
+    if (nRows > 0 && IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
+        m_nHighlight = (m_nHighlight + 1) % nRows;
+    if (nRows > 0 && IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
+        m_nHighlight = (m_nHighlight + nRows - 1) % nRows;
+    KeepHighlightInView();
+    if (nRows > 0 && IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
+    {
+        SelectMenu(m_nHighlight);
+        return;
+    }
+    const int32_t nUnder = bMouse ? RowAt(mouse.fX, mouse.fY) : -1;
+    if (mouse.bMoved && nUnder >= 0)
+        m_nHighlight = nUnder;
+    if (mouse.bClick && nUnder >= 0)
+        SelectMenu(nUnder);
+}
+
+void CMenuSpawnNpc::SelectMenu(int32_t nCode)
+{
+    if (GetState() == e_MenuState_Closing || GetState() == e_MenuState_Closed)
+        return;
+    m_nCode = nCode;
+    CGameMenu::SelectMenu(nCode);
+}
+
+void CMenuSpawnNpc::OnClosed()
+{
+    CGameMenu::OnClosed();
+    const int32_t nCode = m_nCode;
+    m_nCode = kNoSpawnCode;
+    if (nCode < 0 || nCode >= GetRowCount())
+    {
+        if (s_SpawnHooks.pfnOpenPauseMenu)
+            s_SpawnHooks.pfnOpenPauseMenu();
+        return;
+    }
+    const int32_t nNetworkId = s_SpawnHooks.pfnSpawn ? s_SpawnHooks.pfnSpawn(nCode) : -1;
+    if (nNetworkId >= 0 && s_SpawnHooks.pfnRegisterSpawned)
+        s_SpawnHooks.pfnRegisterSpawned(nNetworkId);
+    if (s_SpawnHooks.pfnReturnToPlay)
+        s_SpawnHooks.pfnReturnToPlay();
+}
+
+void CMenuSpawnNpc::DrawMain()
+{
+    CGameMenu::DrawMain();
+    const float fAlpha = GetTransitionRatio();
+    for (int32_t n = 0; n < GetRowCount(); ++n)
+    {
+        const float fTop = RowTop(n);
+        if (fTop < kRowY - 0.5f || fTop + kRowHeight > kListBottom + 0.5f)
+            continue;
+        GlyphCode aCaption[kNameCapacity] = {};
+        CZorvFont::ToGlyphs(m_Names[size_t(n)].c_str(), aCaption, kNameCapacity);
+        DrawMenuButton(kRowX, fTop, kRowWidth, kRowHeight, aCaption, kTitleFont, n == m_nHighlight, fAlpha);
+    }
+}

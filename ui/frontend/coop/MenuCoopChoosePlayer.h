@@ -1,0 +1,64 @@
+#pragma once
+// The character slot choice (menu index 54): a local player picks one of the four character slots to
+// play with, or deletes a slot's character after a question. Slots a present player plays with are
+// refused; the first player cannot back out (the session waits for the choice), a joining player's back
+// cancels the join. While the save layer is busy the slots are disabled and the busy pointer turns.
+// Main thread only.
+#include <cstdint>
+#include <memory>
+
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/frontend/title/MenuEntryColumn.h"
+
+class CMenuCoopChoosePlayer final : public CGameMenu
+{
+public:
+    static constexpr int32_t kMenuIndex = 54;
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuCoopChoosePlayer>(); }
+    static CMenuCoopChoosePlayer* Get();
+
+    static constexpr int32_t kSlots = 4;
+    static constexpr int32_t kDeleteCodeFirst = 4; // delete slot s: code s + 4
+    static constexpr float kPanelX = 650.0f, kPanelY = 330.0f, kPanelWidth = 640.0f, kPanelHeight = 430.0f;
+    static constexpr float kSlotX = 670.0f, kSlotY = 350.0f, kSlotStep = 100.0f;
+    static constexpr float kSlotWidth = 500.0f, kSlotHeight = 90.0f;
+    static constexpr float kDeleteX = 1180.0f, kDeleteSize = 90.0f;
+    static constexpr int32_t kTextTitle = 0x10231F1;
+    static constexpr int32_t kTextSlotFirst = 0x10231F2;
+    static constexpr int32_t kTextEmpty = 0x10231F6;
+    static constexpr int32_t kTextPlaying = 0x10231F7;
+    static constexpr int32_t kTextConfirmDelete = 0x102389F;
+    static constexpr int32_t kTextHint = 0x10232FA;
+    static constexpr int32_t kControllerKeyboard = 4;
+    static constexpr int32_t kStateMenu = 0;
+    static constexpr int32_t kStatePlay = 1;
+
+    CMenuCoopChoosePlayer();
+    ~CMenuCoopChoosePlayer() override;
+
+    // The local player choosing, set by the opener before the push (0: the first player).
+    void SetPlayer(int32_t nPlayer) { m_nPlayer = nPlayer; }
+    int32_t GetPlayer() const { return m_nPlayer; }
+
+    void Open() override;
+    void Update(float dt) override;
+    void DrawMain() override;
+    void SelectMenu(int32_t nCode) override;
+    void OnClosed() override;
+
+    static void OnDeleteAnswer(int32_t nAnswer);
+
+    const CMenuEntryColumn& GetEntries() const { return m_Entries; }
+    bool NeedsRefresh() const { return m_bRefresh; }
+
+private:
+    void RefreshLabels();
+
+    CMenuEntryColumn m_Entries;
+    int32_t m_nPlayer = 0;
+    int32_t m_nSavedController = 0;
+    int32_t m_nDeleteSlot = -1;
+    int32_t m_nChoice = kNoChoice;
+    bool m_bRefresh = false;
+    static constexpr int32_t kNoChoice = -100;
+};

@@ -1,0 +1,29 @@
+#include "ui/frontend/title/FrontDoorShell.h"
+
+namespace
+{
+SFrontDoorShell s_FrontDoor; // main thread
+} // namespace
+
+SFrontDoorShell SetFrontDoorShell(const SFrontDoorShell& shell)
+{
+    const SFrontDoorShell previous = s_FrontDoor;
+    s_FrontDoor = shell;
+    return previous;
+}
+
+const SFrontDoorShell& GetFrontDoorShell()
+{
+    return s_FrontDoor;
+}
+
+bool FrontDoorCanSave()
+{
+    return !s_FrontDoor.pfnCanSave || s_FrontDoor.pfnCanSave();
+}
+
+void FrontDoorSetBusy(bool bBusy)
+{
+    if (s_FrontDoor.pfnSetBusy)
+        s_FrontDoor.pfnSetBusy(bBusy);
+}

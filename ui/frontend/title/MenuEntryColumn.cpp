@@ -1,0 +1,145 @@
+#include "ui/frontend/title/MenuEntryColumn.h"
+
+#include "ui/framework/buttons/GameButtons.h"
+#include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/input/InputStatus.h"
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/MenuCodes.h"
+
+namespace
+{
+constexpr float kIconScale = 0.546875f;
+constexpr float kIconInset = 50.0f; // the icon's centre from the box's left edge
+} // namespace
+
+bool CMenuEntryColumn::Add(float x, float y, float fWidth, float fHeight, int32_t nCode, int32_t nIcon, int32_t nIconLit)
+{
+    if (m_nCount >= kMaxEntries)
+        return false;
+    SEntry& e = m_aEntries[m_nCount++];
+    e = SEntry();
+    e.x = x;
+    e.y = y;
+    e.fWidth = fWidth;
+    e.fHeight = fHeight;
+    e.nCode = nCode;
+    e.nIcon = nIcon;
+    e.nIconLit = nIconLit;
+    return true;
+}
+
+CMenuEntryColumn::SEntry* CMenuEntryColumn::Find(int32_t nCode)
+{
+    for (int32_t n = 0; n < m_nCount; ++n)
+        if (m_aEntries[n].nCode == nCode)
+            return &m_aEntries[n];
+    return nullptr;
+}
+
+const CMenuEntryColumn::SEntry* CMenuEntryColumn::Find(int32_t nCode) const
+{
+    return const_cast<CMenuEntryColumn*>(this)->Find(nCode);
+}
+
+void CMenuEntryColumn::SetCaption(int32_t nCode, const GlyphCode* pText)
+{
+    if (SEntry* e = Find(nCode))
+        CopyCaption(e->aCaption, kCaptionCapacity, pText);
+}
+
+void CMenuEntryColumn::SetShown(int32_t nCode, bool bShown)
+{
+    if (SEntry* e = Find(nCode))
+        e->bShown = bShown;
+}
+
+void CMenuEntryColumn::SetEnabled(int32_t nCode, bool bEnabled)
+{
+    if (SEntry* e = Find(nCode))
+        e->bEnabled = bEnabled;
+}
+
+bool CMenuEntryColumn::IsSelectable(int32_t nCode) const
+{
+    const SEntry* e = Find(nCode);
+    return e && e->bShown && e->bEnabled;
+}
+
+void CMenuEntryColumn::HighlightFirst()
+{
+    m_nHighlight = kNone;
+    for (int32_t n = 0; n < m_nCount && m_nHighlight == kNone; ++n)
+        if (m_aEntries[n].bShown && m_aEntries[n].bEnabled)
+            m_nHighlight = m_aEntries[n].nCode;
+}
+
+int32_t CMenuEntryColumn::EntryAt(float fX, float fY) const
+{
+    for (int32_t n = 0; n < m_nCount; ++n)
+    {
+        const SEntry& e = m_aEntries[n];
+        if (e.bShown && e.bEnabled && fX >= e.x && fX < e.x + e.fWidth && fY >= e.y && fY < e.y + e.fHeight)
+            return e.nCode;
+    }
+    return kNone;
+}
+
+// The next selectable entry from the highlight (+1 down, -1 up), wrapping round; the highlight itself when no
+// other entry can be chosen.
+int32_t CMenuEntryColumn::Step(int32_t nStep) const
+{
+    int32_t nAt = -1;
+    for (int32_t n = 0; n < m_nCount; ++n)
+        if (m_aEntries[n].nCode == m_nHighlight)
+            nAt = n;
+    if (nAt < 0)
+        nAt = nStep > 0 ? -1 : m_nCount;
+    for (int32_t i = 1; i <= m_nCount; ++i)
+    {
+        const int32_t n = ((nAt + nStep * i) % m_nCount + m_nCount) % m_nCount;
+        if (m_aEntries[n].bShown && m_aEntries[n].bEnabled)
+            return m_aEntries[n].nCode;
+    }
+    return m_nHighlight;
+}
+
+int32_t CMenuEntryColumn::ReadInput()
+{
+    if (m_nCount == 0)
+        return kNone;
+    if (CGameMenu::IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
+        return kMenuCodeBack;
+    if (CGameMenu::IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
+        m_nHighlight = Step(-1);
+    if (CGameMenu::IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
+        m_nHighlight = Step(1);
+    if (CGameMenu::IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm) && IsSelectable(m_nHighlight))
+        return m_nHighlight;
+    CGameMenu::SMouseRead mouse;
+    if (!CGameMenu::ReadMenuMouse(mouse))
+        return kNone;
+    const int32_t nUnder = EntryAt(mouse.fX, mouse.fY);
+    if (mouse.bMoved && nUnder != kNone)
+        m_nHighlight = nUnder;
+    if (mouse.bClick && nUnder != kNone)
+        return nUnder;
+    return kNone;
+}
+
+void CMenuEntryColumn::Draw(uint32_t nFont, float fAlpha) const
+{
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const uint32_t nIconColour = CGameMenu::ApplyFade(CGameMenu::kUntinted, fAlpha);
+    for (int32_t n = 0; n < m_nCount; ++n)
+    {
+        const SEntry& e = m_aEntries[n];
+        if (!e.bShown)
+            continue;
+        const bool bLit = e.nCode == m_nHighlight && e.bEnabled;
+        CGameMenu::DrawMenuButton(e.x, e.y, e.fWidth, e.fHeight, e.aCaption, nFont, bLit, e.bEnabled ? fAlpha : fAlpha * 0.5f);
+        const int32_t nIcon = bLit && e.nIconLit >= 0 ? e.nIconLit : e.nIcon;
+        if (nIcon >= 0)
+            draw.DrawMenuSprite(nIcon, true, e.x + kIconInset, e.y + e.fHeight * 0.5f, kIconScale, kIconScale, nIconColour,
+                                true);
+    }
+}

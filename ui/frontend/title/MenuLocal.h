@@ -1,0 +1,65 @@
+#pragma once
+// The local game screen (menu index 4): continue the local camp save, or start a new camp. With a save,
+// the new game asks first and then deletes the camp save; without one the continue entry hides and the new
+// game starts at once. Either way a local session is created and the game leaves for its level. While the
+// save layer is busy both entries hide and the busy pointer turns. Main thread only.
+#include <cstdint>
+#include <memory>
+
+#include "ui/framework/menus/GameMenu.h"
+#include "ui/frontend/title/MenuEntryColumn.h"
+
+class CMenuLocal final : public CGameMenu
+{
+public:
+    static constexpr int32_t kMenuIndex = 4;
+    static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuLocal>(); }
+    static CMenuLocal* Get();
+
+    enum EEntry : int32_t
+    {
+        e_Entry_Continue = 0,
+        e_Entry_NewGame = 1,
+    };
+    static constexpr int32_t kTextContinue = 0x10200DA;
+    static constexpr int32_t kTextNewGame = 0x10200DB;
+    static constexpr int32_t kTextConfirmNewGame = 0x1023196;
+    static constexpr int32_t kIconContinue = 90, kIconContinueLit = 91;
+    static constexpr int32_t kIconNewGame = 92, kIconNewGameLit = 93;
+    static constexpr int32_t kSoundContinue = 695;
+    static constexpr int32_t kSoundNewGame = 696;
+    static constexpr int32_t kSoundBack = 694;
+    static constexpr float kEntryX = 150.0f;
+    static constexpr float kContinueY = 470.0f;
+    static constexpr float kNewGameY = 770.0f;
+    static constexpr float kNewGameAloneY = 620.0f; // without a save
+    static constexpr float kEntryWidth = 375.0f;
+    static constexpr float kEntryHeight = 80.0f;
+    static constexpr int32_t kMenuStartGame = 0;
+
+    CMenuLocal();
+    ~CMenuLocal() override;
+
+    void Open() override;
+    void Update(float dt) override;
+    void DrawMain() override;
+    void SelectMenu(int32_t nCode) override;
+    void OnClosed() override;
+    void OnCloseStart(float fTime) override;
+
+    // The new-game question's answer (0 confirmed): the registered screen's.
+    static void OnNewGameAnswer(int32_t nAnswer);
+
+    bool HasSave() const { return m_bHasSave; }
+    const CMenuEntryColumn& GetEntries() const { return m_Entries; }
+
+private:
+    void StartLocalGame();
+
+    CMenuEntryColumn m_Entries;
+    bool m_bHasSave = false;
+    bool m_bCursorPlaced = false;
+    bool m_bAsking = false;
+    int32_t m_nChoice = kNoChoice;
+    static constexpr int32_t kNoChoice = -100;
+};
