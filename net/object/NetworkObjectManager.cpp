@@ -16,7 +16,7 @@
 
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
-#include "engine/render/frame/views/RenderMatrix.h"
+#include "engine/foundation/core/FrameClock.h"
 #include "net/socket/NetworkBuffer.h"
 #include "net/object/NetworkChannels.h"
 #include "net/object/NetworkLayer.h"

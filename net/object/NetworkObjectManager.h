@@ -98,7 +98,8 @@ void NetworkTick(bool bRunNext);
 // The same tick stepped by a time of the caller's own (seconds): the loading-screen thread's turns, which
 // run while the frame loop, and so the frame delta, stands still.
 void NetworkTickBy(float fDelta, bool bRunNext);
-// The frame delta the tick reads (the renderer's by default); tests install a stepped one.
+// The frame delta the tick reads (the frame clock's by default, engine/foundation/core/FrameClock.h); tests
+// install a stepped one.
 void SetNetworkFrameDeltaSource(double (*pSource)());
 
 float GetNetworkTime();

@@ -8,7 +8,7 @@
 #include "net/object/NetworkObjectManager.h"
 #include "net/session/NetworkSessions.h"
 #include "net/connection/WDM2Connection.h"
-#include "engine/render/frame/views/RenderMatrix.h"
+#include "engine/foundation/core/FrameClock.h"
 #include "net/lobby/SteamAuthenticate.h"
 #include "online/account/SaveGameContent.h"
 #include "online/account/SaveXMLManager.h"

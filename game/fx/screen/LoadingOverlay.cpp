@@ -1,7 +1,7 @@
 // The loading overlay of the later level loads, and the loading presentations' sprites.
 #include "game/fx/screen/LoadingOverlay.h"
 
-#include "engine/render/frame/views/RenderMatrix.h"
+#include "engine/foundation/core/FrameClock.h"
 #include "engine/render/frame/draw/SpriteBatch.h"
 
 #include <cmath>

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "engine/foundation/core/EngineModules.h"
+#include "engine/foundation/core/FrameClock.h"
 #include "engine/foundation/memory/LightInstanceList.h"
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/render/device/DeviceContextTable.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/foundation/math/EngineMatrix.h"
-#include "engine/foundation/core/PerfTime.h"
 
 namespace
 {
@@ -26,9 +25,6 @@ SRenderMatrices s_M = {
 
 uint32_t s_nCurrentViewMask = 0xFFFFFFFFu; // drawing thread
 std::atomic<uint32_t> s_nSerial{0};
-// Written by the thread that ends a frame, read by the game thread: atomics.
-std::atomic<double> s_fLastFrameTime{0.0};
-std::atomic<double> s_fFrameDelta{0.0};
 int32_t s_nFrameBitmap = -1; // drawing thread
 
 void Transpose(float* pOut, const float* p)
@@ -134,15 +130,6 @@ uint32_t GetCurrentViewMask() { return s_nCurrentViewMask; }
 uint32_t NextRenderItemSerial() { return s_nSerial.fetch_add(1, std::memory_order_relaxed); }
 void ResetRenderItemSerial() { s_nSerial.store(0, std::memory_order_relaxed); }
 uint32_t GetRenderItemSerial() { return s_nSerial.load(std::memory_order_relaxed); }
-
-double MeasureFrameTime()
-{
-    const double now = GetPerfTimeSeconds();
-    s_fFrameDelta.store(now - s_fLastFrameTime.exchange(now));
-    return now;
-}
-
-double GetFrameDeltaSeconds() { return s_fFrameDelta.load(); }
 
 void SetFrameBitmap(int32_t nBitmap) { s_nFrameBitmap = nBitmap; }
 int32_t GetFrameBitmap() { return s_nFrameBitmap; }

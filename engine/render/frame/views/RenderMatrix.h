@@ -4,7 +4,7 @@
 // derived matrices computed on first read after a change: P x V, its inverse and the inverse of V.
 //
 // Also the small per-frame globals of the render loop: the current view mask, the render-item serial
-// counter and the frame delta.
+// counter (the frame clock is engine/foundation/core/FrameClock.h).
 //
 // Threads: the matrix set belongs to the drawing thread; SnapshotRenderMatrices runs on the game thread
 // while the rendering thread is idle (between the done and start semaphores of the hand-off).
@@ -35,10 +35,6 @@ uint32_t GetCurrentViewMask();
 uint32_t NextRenderItemSerial();
 void ResetRenderItemSerial();
 uint32_t GetRenderItemSerial();
-
-// Frame timing: MeasureFrameTime stores the delta since its previous call and returns the time read.
-double MeasureFrameTime();
-double GetFrameDeltaSeconds();
 
 // The bitmap a post effect registers so that it is refreshed once a frame on first use; -1 none.
 void SetFrameBitmap(int32_t nBitmap);
