@@ -7,6 +7,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/menus/ListNavigation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,15 +67,8 @@ void CHUDRadialChat::SetCategoryEnabled(int32_t nCategory, bool bEnabled)
 
 void CHUDRadialChat::StepCategory(int32_t nStep)
 {
-    for (int32_t n = 1; n < kCategoryCount; ++n)
-    {
-        const int32_t c = ((m_nCategory + nStep * n) % kCategoryCount + kCategoryCount) % kCategoryCount;
-        if (m_abEnabled[c])
-        {
-            m_nCategory = c;
-            return;
-        }
-    }
+    m_nCategory = ListNavigation::NextChoosable(m_nCategory, nStep, kCategoryCount,
+                                                [this](int32_t c) { return m_abEnabled[c]; }, m_nCategory);
 }
 
 void CHUDRadialChat::EntryDirection(int32_t nEntry, int32_t nCount, float* pX, float* pY)

@@ -24,6 +24,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/menus/ListNavigation.h"
 
 namespace
 {
@@ -328,7 +329,7 @@ void CMenu_HUD::CycleQuickItem()
             nStep = 1;
         if (nStep != 0 && m_nQuickCount > 0)
         {
-            nAt = (nAt + nStep + m_nQuickCount) % m_nQuickCount;
+            nAt = ListNavigation::Wrap(nAt, nStep, m_nQuickCount);
             m_nQuickAt = nAt;
             m_fItemNameTime = kItemNameSeconds;
             m_fQuickChangeAge = 0.0f;

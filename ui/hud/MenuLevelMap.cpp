@@ -26,6 +26,7 @@
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/menus/ListNavigation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -435,22 +436,13 @@ void CMenuLevelMap::UpdateBunkerButtons()
         return;
     // One lit button: the pad steps through the shown ones, the mouse lights the one under it.
     const auto Step = [this](int32_t nFrom, int32_t nStep) {
-        for (int32_t i = 1; i <= m_nBunkerCount; ++i)
-        {
-            const int32_t n = ((nFrom + nStep * i) % m_nBunkerCount + m_nBunkerCount) % m_nBunkerCount;
-            if (m_abBunkerShown[n])
-                return n;
-        }
-        return -1;
+        return ListNavigation::NextChoosable(nFrom, nStep, m_nBunkerCount,
+                                             [this](int32_t n) { return m_abBunkerShown[n]; }, -1);
     };
     if (m_nBunkerCount > 0 && !IsBunkerButtonShown(m_nBunkerHighlight))
         m_nBunkerHighlight = Step(-1, 1);
-    if (m_nBunkerCount > 0 && (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down) ||
-                               IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Right)))
-        m_nBunkerHighlight = Step(m_nBunkerHighlight, 1);
-    if (m_nBunkerCount > 0 && (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up) ||
-                               IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Left)))
-        m_nBunkerHighlight = Step(m_nBunkerHighlight, -1);
+    if (m_nBunkerCount > 0)
+        ListNavigation::StepByPad(m_nBunkerHighlight, Step, true);
     SMouseRead mouse;
     int32_t nUnder = -1;
     if (ReadMenuMouse(mouse))

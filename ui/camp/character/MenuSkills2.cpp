@@ -15,6 +15,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/menus/ListNavigation.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -293,10 +294,10 @@ void CMenuSkills2::Update(float dt)
         SelectMenu(kMenuCodeBack);
         return;
     }
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down) && m_nSelected + 1 < m_nRows)
-        ++m_nSelected;
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up) && m_nSelected > 0)
-        --m_nSelected;
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
+        m_nSelected = ListNavigation::Clamp(m_nSelected, 1, m_nRows);
+    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
+        m_nSelected = ListNavigation::Clamp(m_nSelected, -1, m_nRows);
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_ScrollDown))
         m_fScroll = std::min(m_fScroll + kRowStep, fMaxScroll);
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_ScrollUp))

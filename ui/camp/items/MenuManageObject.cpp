@@ -12,6 +12,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/menus/ListNavigation.h"
 
 #include <algorithm>
 #include <bit>
@@ -226,9 +227,9 @@ void CMenuManageObject::Update(float dt)
         if (m_abShown[a])
             anShown[nShown++] = a;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Right))
-        m_nSelected = std::min(m_nSelected + 1, nShown - 1);
+        m_nSelected = ListNavigation::Clamp(m_nSelected, 1, nShown);
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Left))
-        m_nSelected = std::max(m_nSelected - 1, 0);
+        m_nSelected = ListNavigation::Clamp(m_nSelected, -1, nShown);
     if (bMouse && mouse.bClick)
     {
         for (int32_t i = 0; i < nShown; ++i)

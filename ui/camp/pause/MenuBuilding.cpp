@@ -12,6 +12,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/menus/ListNavigation.h"
 
 namespace
 {
@@ -130,13 +131,13 @@ void CMenuBuilding::SelectMenu(int32_t nCode)
     }
     if (nCode == e_Button_Previous)
     {
-        m_nChoice = (m_nChoice + nCount - 1) % nCount;
+        m_nChoice = ListNavigation::Wrap(m_nChoice, -1, nCount);
         ResetMatrices();
         return;
     }
     if (nCode == e_Button_Next)
     {
-        m_nChoice = (m_nChoice + 1) % nCount;
+        m_nChoice = ListNavigation::Wrap(m_nChoice, 1, nCount);
         ResetMatrices();
         return;
     }

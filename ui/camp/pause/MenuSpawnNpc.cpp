@@ -14,6 +14,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/menus/ListNavigation.h"
 
 #include <algorithm>
 
@@ -137,8 +138,6 @@ void CMenuSpawnNpc::KeepHighlightInView()
 void CMenuSpawnNpc::Update(float dt)
 {
     CGameMenu::Update(dt);
-    SMouseRead mouse;
-    const bool bMouse = ReadMenuMouse(mouse);
     if (GetState() != e_MenuState_Open || !IsInTopLayer())
         return;
     const int32_t nRows = GetRowCount();
@@ -147,21 +146,16 @@ void CMenuSpawnNpc::Update(float dt)
         SelectMenu(kMenuCodeBack);
         return;
     }
-    if (nRows > 0 && IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
-        m_nHighlight = (m_nHighlight + 1) % nRows;
-    if (nRows > 0 && IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
-        m_nHighlight = (m_nHighlight + nRows - 1) % nRows;
+    ListNavigation::WrapByPad(m_nHighlight, nRows);
     KeepHighlightInView();
     if (nRows > 0 && IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
     {
         SelectMenu(m_nHighlight);
         return;
     }
-    const int32_t nUnder = bMouse ? RowAt(mouse.fX, mouse.fY) : -1;
-    if (mouse.bMoved && nUnder >= 0)
-        m_nHighlight = nUnder;
-    if (mouse.bClick && nUnder >= 0)
-        SelectMenu(nUnder);
+    const int32_t nClicked = ListNavigation::PointAt(m_nHighlight, [this](float x, float y) { return RowAt(x, y); });
+    if (nClicked >= 0)
+        SelectMenu(nClicked);
 }
 
 void CMenuSpawnNpc::SelectMenu(int32_t nCode)

@@ -9,6 +9,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/menus/ListNavigation.h"
 
 namespace
 {
@@ -135,13 +136,8 @@ bool CMenuUpgrade::IsShown(int32_t nCode) const
 // highlight itself when no other button shows.
 int32_t CMenuUpgrade::NextShown(int32_t nFrom, int32_t nStep) const
 {
-    for (int32_t i = 1; i <= e_Button_AllCount; ++i)
-    {
-        const int32_t n = ((nFrom + nStep * i) % e_Button_AllCount + e_Button_AllCount) % e_Button_AllCount;
-        if (m_abShown[n])
-            return n;
-    }
-    return nFrom;
+    return ListNavigation::NextChoosable(nFrom, nStep, e_Button_AllCount, [this](int32_t n) { return m_abShown[n]; },
+                                         nFrom);
 }
 
 void CMenuUpgrade::ButtonBox(int32_t nCode, float* pX, float* pY)
@@ -192,23 +188,16 @@ void CMenuUpgrade::Update(float dt)
         SelectMenu(kMenuCodeBack);
         return;
     }
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
-        m_nHighlight = NextShown(m_nHighlight, -1);
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
-        m_nHighlight = NextShown(m_nHighlight, 1);
+    ListNavigation::StepByPad(m_nHighlight, [this](int32_t nFrom, int32_t nStep) { return NextShown(nFrom, nStep); });
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm) && IsShown(m_nHighlight))
     {
         SelectMenu(m_nHighlight);
         return;
     }
-    SMouseRead mouse;
-    if (!ReadMenuMouse(mouse))
-        return;
-    const int32_t nUnder = ShownButtonAt(mouse.fX, mouse.fY);
-    if (mouse.bMoved && nUnder >= 0)
-        m_nHighlight = nUnder;
-    if (mouse.bClick && nUnder >= 0)
-        SelectMenu(nUnder);
+    const int32_t nClicked =
+        ListNavigation::PointAt(m_nHighlight, [this](float x, float y) { return ShownButtonAt(x, y); });
+    if (nClicked >= 0)
+        SelectMenu(nClicked);
 }
 
 void CMenuUpgrade::SelectMenu(int32_t nCode)

@@ -7,6 +7,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/menus/ListNavigation.h"
 
 #include <algorithm>
 
@@ -294,8 +295,7 @@ void CMenuCategory::SelectMenu(int32_t nCode)
     else if (nCode == kPreviousCode || nCode == kNextCode)
     {
         m_bKeepPrevious = false;
-        const int32_t nStep = nCode == kNextCode ? 1 : m_nEntries - 1;
-        Choose((std::max(m_nCurrent, 0) + nStep) % m_nEntries);
+        Choose(ListNavigation::Wrap(std::max(m_nCurrent, 0), nCode == kNextCode ? 1 : -1, m_nEntries));
         PlayMenuSound(nSound);
     }
     ResetMatrices();

@@ -15,6 +15,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/menus/ListNavigation.h"
 
 namespace
 {
@@ -121,9 +122,9 @@ void CMenuTabCategory::SelectMenu(int32_t nCode)
     if (nCode >= 0 && nCode < m_nTabs)
         m_nCurrentTab = nCode;
     else if (nCode == PreviousCode())
-        m_nCurrentTab = (m_nCurrentTab + m_nTabs - 1) % m_nTabs;
+        m_nCurrentTab = ListNavigation::Wrap(m_nCurrentTab, -1, m_nTabs);
     else if (nCode == NextCode())
-        m_nCurrentTab = (m_nCurrentTab + 1) % m_nTabs;
+        m_nCurrentTab = ListNavigation::Wrap(m_nCurrentTab, 1, m_nTabs);
     ResetMatrices();
 }
 

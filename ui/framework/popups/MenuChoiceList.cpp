@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/input/InputStatus.h"
+#include "ui/framework/menus/ListNavigation.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 
@@ -26,12 +27,10 @@ CMenuChoiceList::CMenuChoiceList()
     m_aButtons[kCodeCancel].bShown = true;
 }
 
-void CMenuChoiceList::MoveHighlight(int32_t nStep)
+int32_t CMenuChoiceList::StepHighlight(int32_t nFrom, int32_t nStep) const
 {
-    const int32_t nShown = m_nCount + 1;
-    int32_t nPlace = m_nHighlight == kCodeCancel ? m_nCount : m_nHighlight;
-    nPlace = (nPlace + nStep + nShown) % nShown;
-    m_nHighlight = nPlace == m_nCount ? kCodeCancel : nPlace;
+    const int32_t nPlace = ListNavigation::Wrap(nFrom == kCodeCancel ? m_nCount : nFrom, nStep, m_nCount + 1);
+    return nPlace == m_nCount ? kCodeCancel : nPlace;
 }
 
 void CMenuChoiceList::Open()
@@ -136,23 +135,15 @@ void CMenuChoiceList::Update(float dt)
         SelectMenu(kMenuCodeBack);
         return;
     }
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
-        MoveHighlight(-1);
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
-        MoveHighlight(1);
+    ListNavigation::StepByPad(m_nHighlight, [this](int32_t nFrom, int32_t nStep) { return StepHighlight(nFrom, nStep); });
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
     {
         SelectMenu(m_nHighlight);
         return;
     }
-    SMouseRead mouse;
-    if (!ReadMenuMouse(mouse))
-        return;
-    const int32_t nUnder = ButtonAt(mouse.fX, mouse.fY);
-    if (mouse.bMoved && nUnder >= 0)
-        m_nHighlight = nUnder;
-    if (mouse.bClick && nUnder >= 0)
-        SelectMenu(nUnder);
+    const int32_t nClicked = ListNavigation::PointAt(m_nHighlight, [this](float x, float y) { return ButtonAt(x, y); });
+    if (nClicked >= 0)
+        SelectMenu(nClicked);
 }
 
 void CMenuChoiceList::SelectMenu(int32_t nCode)

@@ -92,8 +92,8 @@ private:
         CEIHM_ButtonPopUp* pPartner = nullptr;
         bool bShown = false;
     };
-    // The shown buttons top to bottom: the choices, then cancel.
-    void MoveHighlight(int32_t nStep);
+    // The highlight nFrom stepped through the shown buttons top to bottom, wrapping: the choices, then cancel.
+    int32_t StepHighlight(int32_t nFrom, int32_t nStep) const;
 
     SRect m_Panel{kInitialX, kInitialY, kInitialWidth, kInitialHeight};
     SChoiceButton m_aButtons[kButtons];

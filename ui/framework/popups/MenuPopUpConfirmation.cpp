@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/input/InputStatus.h"
+#include "ui/framework/menus/ListNavigation.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpNotification.h"
 
@@ -78,14 +79,9 @@ void CMenuPopUpConfirmation::Update(float dt)
         SelectMenu(m_nHighlight);
         return;
     }
-    SMouseRead mouse;
-    if (!ReadMenuMouse(mouse))
-        return;
-    const int32_t nUnder = ButtonAt(mouse.fX, mouse.fY);
-    if (mouse.bMoved && nUnder >= 0)
-        m_nHighlight = nUnder;
-    if (mouse.bClick && nUnder >= 0)
-        SelectMenu(nUnder);
+    const int32_t nClicked = ListNavigation::PointAt(m_nHighlight, ButtonAt);
+    if (nClicked >= 0)
+        SelectMenu(nClicked);
 }
 
 void CMenuPopUpConfirmation::SelectMenu(int32_t nCode)

@@ -4,6 +4,7 @@
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/menus/ListNavigation.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/input/InputStatus.h"
@@ -191,23 +192,15 @@ void CMenuChooseControls::UpdateScreen(float dt)
         SelectMenu(kMenuCodeBack);
         return;
     }
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
-        m_nHighlight = (m_nHighlight + e_Row_Count - 1) % e_Row_Count;
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
-        m_nHighlight = (m_nHighlight + 1) % e_Row_Count;
+    ListNavigation::WrapByPad(m_nHighlight, e_Row_Count);
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
     {
         SelectMenu(m_nHighlight);
         return;
     }
-    SMouseRead mouse;
-    if (!ReadMenuMouse(mouse))
-        return;
-    const int32_t nUnder = RowAt(mouse.fX, mouse.fY);
-    if (mouse.bMoved && nUnder >= 0)
-        m_nHighlight = nUnder;
-    if (mouse.bClick && nUnder >= 0)
-        SelectMenu(nUnder);
+    const int32_t nClicked = ListNavigation::PointAt(m_nHighlight, RowAt);
+    if (nClicked >= 0)
+        SelectMenu(nClicked);
 }
 
 void CMenuChooseControls::SelectMenu(int32_t nCode)

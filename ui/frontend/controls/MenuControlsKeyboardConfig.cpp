@@ -18,6 +18,7 @@
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/ListNavigation.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
 #include "ui/framework/menus/MenuCodes.h"
@@ -347,7 +348,7 @@ void CMenuControls_KeyboardConfig::MoveAlongBottom(int32_t nStep)
 {
     const int32_t i = BottomIndex(m_nHighlight);
     if (i >= 0)
-        m_nHighlight = kBottomCodes[(i + nStep + 3) % 3];
+        m_nHighlight = kBottomCodes[ListNavigation::Wrap(i, nStep, 3)];
 }
 
 // A button chosen by the pad or the mouse: a key button starts listening, the others select their code.
@@ -478,14 +479,9 @@ void CMenuControls_KeyboardConfig::UpdateScreen(float dt)
         ActivateButton(m_nHighlight);
         return;
     }
-    SMouseRead mouse;
-    if (!ReadMenuMouse(mouse))
-        return;
-    const int32_t nUnder = ButtonAt(mouse.fX, mouse.fY);
-    if (mouse.bMoved && nUnder >= 0)
-        m_nHighlight = nUnder;
-    if (mouse.bClick && nUnder >= 0)
-        ActivateButton(nUnder);
+    const int32_t nClicked = ListNavigation::PointAt(m_nHighlight, [this](float x, float y) { return ButtonAt(x, y); });
+    if (nClicked >= 0)
+        ActivateButton(nClicked);
 }
 
 void CMenuControls_KeyboardConfig::Close(int32_t nCode)

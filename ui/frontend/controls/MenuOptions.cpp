@@ -10,6 +10,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/ListNavigation.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/MenuCodes.h"
 
@@ -430,9 +431,9 @@ void CMenuOptions::UpdateInput()
     }
     const int32_t nAt = PadOrderIndex(m_nHighlight);
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
-        m_nHighlight = kOptionsPadOrder[(nAt + kOptionsPadOrderCount - 1) % kOptionsPadOrderCount];
+        m_nHighlight = kOptionsPadOrder[ListNavigation::Wrap(nAt, -1, kOptionsPadOrderCount)];
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
-        m_nHighlight = kOptionsPadOrder[(nAt + 1) % kOptionsPadOrderCount];
+        m_nHighlight = kOptionsPadOrder[ListNavigation::Wrap(nAt, 1, kOptionsPadOrderCount)];
     const int32_t nRow = m_nHighlight;
     const int32_t nStep = (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Right) ? 1 : 0) -
                           (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Left) ? 1 : 0);

@@ -29,6 +29,7 @@
 #include "ui/frontend/online/MenuManageCamp.h"
 #include "ui/frontend/online/PopUpRights.h"
 #include "ui/framework/buttons/GameButtons.h"
+#include "ui/framework/menus/ListNavigation.h"
 
 namespace
 {
@@ -1008,7 +1009,7 @@ void CMenuGamesList::SelectMenu(int32_t nId)
         }
         else if (nIndex == -1)
         {
-            const int32_t nStart = std::max(m_nPageStart - kPageSize, 0);
+            const int32_t nStart = ListNavigation::PreviousPageStart(m_nPageStart, kPageSize);
             if (nStart != m_nPageStart)
             {
                 m_nPageStart = nStart;
@@ -1017,7 +1018,7 @@ void CMenuGamesList::SelectMenu(int32_t nId)
         }
         else if (nIndex == -2 && m_Page.count >= kPageSize)
         {
-            m_nPageStart += kPageSize;
+            m_nPageStart = ListNavigation::NextPageStart(m_nPageStart, kPageSize);
             RequestPage(m_nPageStart);
         }
         return;

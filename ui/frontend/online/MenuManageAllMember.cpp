@@ -13,6 +13,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuChoiceList.h"
+#include "ui/framework/menus/ListNavigation.h"
 #include "ui/frontend/online/PopUpRights.h"
 
 namespace
@@ -454,20 +455,20 @@ void CMenuManageAllMember::SelectMenu(int32_t nId)
         m_nPageStart = 0;
         m_nTotal = 0;
         m_bMore = false;
-        m_nMode = (m_nMode + (nId == e_Id_NextMode ? 1 : kModes - 1)) % kModes;
+        m_nMode = ListNavigation::Wrap(m_nMode, nId == e_Id_NextMode ? 1 : -1, kModes);
         return RequestList(0);
     case e_Id_PreviousPage:
         if (m_nPageStart != 0)
         {
             m_bMore = false;
-            RequestList(std::max(m_nPageStart - kMaxRows, 0));
+            RequestList(ListNavigation::PreviousPageStart(m_nPageStart, kMaxRows));
         }
         return;
     case e_Id_NextPage:
         if (m_bMore)
         {
             m_bMore = false;
-            RequestList(m_nPageStart + kMaxRows);
+            RequestList(ListNavigation::NextPageStart(m_nPageStart, kMaxRows));
         }
         return;
     case e_Id_SortPlayers: LogPrintf("Sorting by players\n"); return;

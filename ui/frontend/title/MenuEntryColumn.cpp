@@ -4,6 +4,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "ui/framework/menus/ListNavigation.h"
 #include "ui/framework/menus/MenuCodes.h"
 
 namespace
@@ -84,23 +85,19 @@ int32_t CMenuEntryColumn::EntryAt(float fX, float fY) const
     return kNone;
 }
 
-// The next selectable entry from the highlight (+1 down, -1 up), wrapping round; the highlight itself when no
+// The next selectable entry from the entry nFrom (+1 down, -1 up), wrapping round; nFrom itself when no
 // other entry can be chosen.
-int32_t CMenuEntryColumn::Step(int32_t nStep) const
+int32_t CMenuEntryColumn::Step(int32_t nFrom, int32_t nStep) const
 {
     int32_t nAt = -1;
     for (int32_t n = 0; n < m_nCount; ++n)
-        if (m_aEntries[n].nCode == m_nHighlight)
+        if (m_aEntries[n].nCode == nFrom)
             nAt = n;
     if (nAt < 0)
         nAt = nStep > 0 ? -1 : m_nCount;
-    for (int32_t i = 1; i <= m_nCount; ++i)
-    {
-        const int32_t n = ((nAt + nStep * i) % m_nCount + m_nCount) % m_nCount;
-        if (m_aEntries[n].bShown && m_aEntries[n].bEnabled)
-            return m_aEntries[n].nCode;
-    }
-    return m_nHighlight;
+    const int32_t nNext = ListNavigation::NextChoosable(
+        nAt, nStep, m_nCount, [this](int32_t n) { return m_aEntries[n].bShown && m_aEntries[n].bEnabled; }, -1);
+    return nNext >= 0 ? m_aEntries[nNext].nCode : nFrom;
 }
 
 int32_t CMenuEntryColumn::ReadInput()
@@ -109,21 +106,10 @@ int32_t CMenuEntryColumn::ReadInput()
         return kNone;
     if (CGameMenu::IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
         return kMenuCodeBack;
-    if (CGameMenu::IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
-        m_nHighlight = Step(-1);
-    if (CGameMenu::IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
-        m_nHighlight = Step(1);
+    ListNavigation::StepByPad(m_nHighlight, [this](int32_t nFrom, int32_t nStep) { return Step(nFrom, nStep); });
     if (CGameMenu::IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm) && IsSelectable(m_nHighlight))
         return m_nHighlight;
-    CGameMenu::SMouseRead mouse;
-    if (!CGameMenu::ReadMenuMouse(mouse))
-        return kNone;
-    const int32_t nUnder = EntryAt(mouse.fX, mouse.fY);
-    if (mouse.bMoved && nUnder != kNone)
-        m_nHighlight = nUnder;
-    if (mouse.bClick && nUnder != kNone)
-        return nUnder;
-    return kNone;
+    return ListNavigation::PointAt(m_nHighlight, [this](float x, float y) { return EntryAt(x, y); }, kNone);
 }
 
 void CMenuEntryColumn::Draw(uint32_t nFont, float fAlpha) const

@@ -50,7 +50,7 @@ public:
     void Draw(uint32_t nFont, float fAlpha) const;
 
 private:
-    int32_t Step(int32_t nStep) const;
+    int32_t Step(int32_t nFrom, int32_t nStep) const;
 
     SEntry m_aEntries[kMaxEntries];
     int32_t m_nCount = 0;
