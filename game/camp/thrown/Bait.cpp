@@ -11,7 +11,6 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/config/GameConfig.h"
 #include "game/data/database/GameDataXML.h"
-#include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
@@ -364,7 +363,8 @@ void CGameComponent_Attractor::CGameplayClass::PickUp(const void* pData, int32_t
 // ---------------------------------------------------------------------------------------------------------
 // Draw half, on every peer
 
-CGameComponent_Attractor::CDrawClass::CDrawClass(CGameComponent_Attractor& owner) : m_Owner(owner)
+CGameComponent_Attractor::CDrawClass::CDrawClass(CGameComponent_Attractor& owner)
+    : CThrownObjectDraw(&owner.m_pBody), m_Owner(owner)
 {
     SetNetworkData(&m_State, sizeof(m_State));
 }
@@ -372,21 +372,14 @@ CGameComponent_Attractor::CDrawClass::CDrawClass(CGameComponent_Attractor& owner
 void CGameComponent_Attractor::CDrawClass::Reset()
 {
     m_State = SBaitState{};
-    m_nItemIndex = -1;
+    ClearFlight();
     Deactivate();
-    m_bSplashed = 0;
-    m_afLastPosition[0] = m_afLastPosition[1] = m_afLastPosition[2] = 0.0f;
 }
 
 void CGameComponent_Attractor::CDrawClass::Deactivate()
 {
-    if (m_nGridKey != -1)
-        if (CEntityGrid* pGrid = CEntityGrid::Get())
-            pGrid->Remove(GetEntity(), m_nGridKey);
-    m_nGridKey = -1;
-    if (m_Owner.m_pBody)
-        CMorvaInstancePhysicDynamic::Release(m_Owner.m_pBody);
-    m_Owner.m_pBody = nullptr;
+    LeaveGrid();
+    ReleaseBody();
     m_Owner.Unlist();
 }
 
@@ -398,14 +391,8 @@ const CGameComponent_Attractor::SBaitState& CGameComponent_Attractor::CDrawClass
 
 void CGameComponent_Attractor::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue)
 {
-    auto* pEntity = dynamic_cast<CGameEntity_Grenade*>(GetEntity());
-    if (nId == kMessagePosition && pEntity && pPayload && nLength == 12)
-    {
-        float t[12];
-        pEntity->ReadShownTransform(t);
-        std::memcpy(pPayload, t + 9, 3 * sizeof(float));
+    if (AnswerPosition(nId, pPayload, nLength))
         return;
-    }
     if (nId == kMessageItemId && pPayload && nLength == 4)
     {
         std::memcpy(pPayload, &ShownState().nItemId, 4);
@@ -426,32 +413,6 @@ void CGameComponent_Attractor::CDrawClass::Update()
         return;
     float t[12];
     pEntity->ReadShownTransform(t);
-    if (CEntityGrid* pGrid = CEntityGrid::Get())
-    {
-        const SVec3 at(t[9], t[10], t[11]);
-        if (pGrid->GetKey(at) != m_nGridKey)
-        {
-            if (m_nGridKey != -1)
-                pGrid->Remove(pEntity, m_nGridKey);
-            m_nGridKey = pGrid->Add(pEntity, at);
-        }
-    }
-    if (!pEntity->IsSimulatedHere())
-    {
-        if (!m_Owner.m_pBody)
-        {
-            m_nItemIndex = -1;
-            BaitItemOfId(m_State.nItemId, &m_nItemIndex);
-            if (m_nItemIndex >= 0 && BaitFinite(m_State.afVelocity, 3))
-                CreateThrownBody(m_nItemIndex, m_State.afVelocity, &m_Owner.m_pBody, pEntity, t);
-        }
-        else
-        {
-            m_Owner.m_pBody->Update(CMorvaInstance::e_UpdateBuildItem);
-            SyncThrownBody(m_Owner.m_pBody, pEntity, false);
-            m_Owner.m_pBody->Update(CMorvaInstance::e_UpdateSubmit);
-        }
-    }
-    if (m_Owner.m_pBody)
-        CheckThrownWaterSplash(pEntity, m_Owner.m_pBody, &m_bSplashed, m_afLastPosition);
+    FollowInGrid(t + 9);
+    ShowFlight(*pEntity, m_State.nItemId, m_State.afVelocity, t);
 }

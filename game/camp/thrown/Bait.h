@@ -6,6 +6,7 @@
 // pick it up (event 261) while nothing has hurt it. Main thread only.
 #include <cstdint>
 
+#include "game/camp/thrown/ThrownPresentation.h"
 #include "game/entities/entity/GameComponent.h"
 
 class CMorvaInstancePhysicDynamic;
@@ -17,7 +18,7 @@ class CGameComponent_Attractor : public CGameComponent
 public:
     static constexpr int32_t kKind = 35;
     static constexpr int32_t kMessageLaunch = 102;
-    static constexpr int32_t kMessagePosition = 104;   // draw: 3 floats out
+    static constexpr int32_t kMessagePosition = CThrownObjectDraw::kMessagePosition; // draw: 3 floats out
     static constexpr int32_t kMessageItemId = 175;     // draw: int32 out
     static constexpr int32_t kMessageCanPickUp = 198;  // draw: one byte out
     static constexpr uint16_t kEventPickUp = 261;      // int32: the picking player entity's network id
@@ -81,7 +82,7 @@ private:
         void PickUp(const void* pData, int32_t nLength);
         CGameComponent_Attractor& m_Owner;
     };
-    class CDrawClass : public CGC_DrawInterface
+    class CDrawClass : public CThrownObjectDraw
     {
     public:
         explicit CDrawClass(CGameComponent_Attractor& owner);
@@ -90,10 +91,6 @@ private:
         void Deactivate() override;
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
         SBaitState m_State;
-        int32_t m_nItemIndex = -1;
-        int32_t m_nGridKey = -1;
-        uint8_t m_bSplashed = 0;
-        float m_afLastPosition[3] = {0.0f, 0.0f, 0.0f};
 
     private:
         const SBaitState& ShownState() const;

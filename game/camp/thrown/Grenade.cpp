@@ -515,7 +515,7 @@ void CGameComponent_Grenade::CGameplayClass::Scatter(const SObjectRecord& item, 
         pManager->RequestRecycle(pEntity->GetNetworkId());
 }
 
-CGameComponent_Grenade::CDrawClass::CDrawClass(CGameComponent_Grenade& owner) : m_Owner(owner)
+CGameComponent_Grenade::CDrawClass::CDrawClass(CGameComponent_Grenade& owner) : CThrownObjectDraw(&owner.m_pBody)
 {
     SetNetworkData(&m_State, sizeof(m_State));
 }
@@ -523,54 +523,25 @@ CGameComponent_Grenade::CDrawClass::CDrawClass(CGameComponent_Grenade& owner) : 
 void CGameComponent_Grenade::CDrawClass::Reset()
 {
     m_State = SGrenadeState{};
-    m_nItemIndex = -1;
-    m_bSplashed = 0;
-    m_afLastPosition[0] = m_afLastPosition[1] = m_afLastPosition[2] = 0.0f;
+    ClearFlight();
 }
 
 void CGameComponent_Grenade::CDrawClass::Deactivate()
 {
-    if (m_Owner.m_pBody)
-        CMorvaInstancePhysicDynamic::Release(m_Owner.m_pBody);
-    m_Owner.m_pBody = nullptr;
+    ReleaseBody();
 }
 
 void CGameComponent_Grenade::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue)
 {
-    auto* pEntity = dynamic_cast<CGameEntity_Grenade*>(GetEntity());
-    if (nId != kMessagePosition || !pEntity || !pPayload || nLength != 12)
-        return CGC_DrawInterface::HandleMessage(nId, pPayload, nLength, pContinue);
-    float t[12];
-    pEntity->ReadShownTransform(t);
-    std::memcpy(pPayload, t + 9, 3 * sizeof(float));
+    if (!AnswerPosition(nId, pPayload, nLength))
+        CGC_DrawInterface::HandleMessage(nId, pPayload, nLength, pContinue);
 }
 
 void CGameComponent_Grenade::CDrawClass::Update()
 {
     auto* pEntity = dynamic_cast<CGameEntity_Grenade*>(GetEntity());
-    if (!pEntity)
-        return;
-    if (!pEntity->IsSimulatedHere())
-    {
-        if (!m_Owner.m_pBody)
-        {
-            m_nItemIndex = ThrownItemIndexOfId(m_State.nItemId);
-            if (m_nItemIndex >= 0 && ThrownFinite(m_State.afVelocity, 3))
-            {
-                float t[12];
-                pEntity->ReadShownTransform(t);
-                CreateThrownBody(m_nItemIndex, m_State.afVelocity, &m_Owner.m_pBody, pEntity, t);
-            }
-        }
-        else
-        {
-            m_Owner.m_pBody->Update(CMorvaInstance::e_UpdateBuildItem);
-            SyncThrownBody(m_Owner.m_pBody, pEntity, false);
-            m_Owner.m_pBody->Update(CMorvaInstance::e_UpdateSubmit);
-        }
-    }
-    if (m_Owner.m_pBody)
-        CheckThrownWaterSplash(pEntity, m_Owner.m_pBody, &m_bSplashed, m_afLastPosition);
+    if (pEntity)
+        ShowFlight(*pEntity, m_State.nItemId, m_State.afVelocity);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "game/camp/bullets/BulletNetworkManager.h"
+#include "game/camp/thrown/ThrownPresentation.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/levels/level/CharacterMessage.h"
 
@@ -118,7 +119,7 @@ class CGameComponent_Grenade : public CGameComponent
 public:
     static constexpr int32_t kKind = 34;
     static constexpr int32_t kMessageLaunch = CBulletNetworkManager::kMessageThrowLaunch;
-    static constexpr int32_t kMessagePosition = 104; // draw: 3 floats out
+    static constexpr int32_t kMessagePosition = CThrownObjectDraw::kMessagePosition; // draw: 3 floats out
     static constexpr int32_t kDamageTypeIncendiary = 1; // a fire bottle: its blast shows the bottle's fire
     static constexpr int32_t kDamageTypeAcid = 2;
     static constexpr int32_t kDamageTypeGlue = 5;
@@ -163,7 +164,7 @@ private:
         void Scatter(const SObjectRecord& item, int32_t nItemIndex);
         CGameComponent_Grenade& m_Owner;
     };
-    class CDrawClass : public CGC_DrawInterface
+    class CDrawClass : public CThrownObjectDraw
     {
     public:
         explicit CDrawClass(CGameComponent_Grenade& owner);
@@ -172,12 +173,6 @@ private:
         void Deactivate() override;
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
         SGrenadeState m_State;
-        int32_t m_nItemIndex = -1;
-        uint8_t m_bSplashed = 0;
-        float m_afLastPosition[3] = {0.0f, 0.0f, 0.0f};
-
-    private:
-        CGameComponent_Grenade& m_Owner;
     };
     CGameplayClass& m_Gameplay;
     CDrawClass& m_Draw;

@@ -13,7 +13,6 @@
 #include "game/data/database/GameDataXML.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "game/entities/network/EntityDispatcher.h"
-#include "game/entities/entity/EntityGrid.h"
 #include "game/levels/level/LevelEffects.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -240,17 +239,7 @@ void CGameComponent_Mine::CDrawClass::Reset()
 
 void CGameComponent_Mine::CDrawClass::Deactivate()
 {
-    if (m_nGridKey != -1)
-        if (CEntityGrid* pGrid = CEntityGrid::Get())
-            pGrid->Remove(GetEntity(), m_nGridKey);
-    m_nGridKey = -1;
-}
-
-void CGameComponent_Mine::CDrawClass::JoinGrid(const float* p)
-{
-    CEntityGrid* pGrid = CEntityGrid::Get();
-    if (m_nGridKey == -1 && pGrid && GetEntity())
-        m_nGridKey = pGrid->Add(GetEntity(), SVec3(p[0], p[1], p[2]));
+    LeaveGrid();
 }
 
 const SMineState& CGameComponent_Mine::CDrawClass::ShownState() const

@@ -9,6 +9,7 @@
 // Main thread only.
 #include <cstdint>
 
+#include "game/camp/thrown/ThrownPresentation.h"
 #include "game/fx/trails/FxSparkBursts.h"
 
 #include "game/entities/entity/GameComponent.h"
@@ -92,7 +93,7 @@ private:
         // The blast at the mine, then the mine is released.
         void Explode(const struct SObjectRecord& item);
     };
-    class CDrawClass : public CGC_DrawInterface
+    class CDrawClass : public CThrownObjectDraw
     {
     public:
         CDrawClass();
@@ -104,10 +105,7 @@ private:
         void Update() override;
         // Leaves the entity grid.
         void Deactivate() override;
-        // Enters the entity grid's cell of the point unless already in one.
-        void JoinGrid(const float* pPosition3);
         SMineState m_State;
-        int32_t m_nGridKey = -1;
         float m_afRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // rows: a turn about the vertical axis
         SMineBeacon m_Beacon;         // the blinking red light
         float m_fLightBrightness = 0.0f; // of this frame's blink, 0 when dark
