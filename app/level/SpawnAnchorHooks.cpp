@@ -3,6 +3,7 @@
 // NPC description's type).
 #include "app/level/SpawnAnchorHooks.h"
 
+#include "game/entities/entity/EntityTypes.h"
 #include "game/levels/level/GameLevel.h"
 
 #include "game/data/camp/BuildingRecords.h"
@@ -35,7 +36,7 @@ bool FindCampSpawnBuilding(SVec3* pOut)
     const int32_t nBuildings = pLoader->GetBuildings(s_apBuildings, kMaxSpawnBuildings);
     for (int32_t i = 0; i < nBuildings; ++i)
     {
-        if (s_apBuildings[i]->GetEntityType() != kBuildingEntityType)
+        if (s_apBuildings[i]->GetEntityType() != kEntityTypeCampBuilding)
             continue;
         const SBuildingInfo info = static_cast<CGameEntity_Building*>(s_apBuildings[i])->GetInfo(true);
         const auto nId = static_cast<uint32_t>(info.nBuildingId);
@@ -50,7 +51,6 @@ bool FindCampSpawnBuilding(SVec3* pOut)
     return false;
 }
 
-constexpr int32_t kFirstNpcEntityType = 1000; // plus the NPC description's index
 
 // The quest's giver: the first active entity of the giver's NPC description.
 bool FindNpcAnchor(int32_t nQuestId, SVec3* pOut)
@@ -62,7 +62,7 @@ bool FindNpcAnchor(int32_t nQuestId, SVec3* pOut)
         return false;
     const SQuestRecord* pQuest = pData->GetQuestRecord(pData->FindObjectIndexById(static_cast<uint32_t>(nQuestId)));
     const int32_t nDescription = pQuest ? pTable->FindNpcDescriptionIndex(pQuest->nGiverNpcId) : -1;
-    CGameEntity* pGiver = nDescription >= 0 ? pManager->FindByType(kFirstNpcEntityType + nDescription) : nullptr;
+    CGameEntity* pGiver = nDescription >= 0 ? pManager->FindByType(kEntityTypeNpcFirst + nDescription) : nullptr;
     if (!pGiver)
         return false;
     SEntityPosition at;

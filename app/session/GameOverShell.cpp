@@ -4,6 +4,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/containers/Craft.h"
 #include "game/data/quests/QuestRecords.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/quests/QuestTracker.h"
@@ -35,7 +36,7 @@ bool IsCamp()
 bool IsEliteQuestRunning()
 {
     CGameEntityManager* pManager = CGameEntityManager::Get();
-    CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+    CGameEntity* pTracker = pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr;
     if (!pTracker)
         return false;
     SQuestTrackerAnswer answer;
@@ -54,7 +55,7 @@ bool FindCampReturnPoint(const CPersonnage& first, SVec3* pOut)
     const SVec3 vFrom = first.GetLogicalPosition();
     CGameEntity* apBuildings[kBuildingScan];
     CGameEntityManager* pManager = CGameEntityManager::Get();
-    const int32_t nCount = pManager ? pManager->FindAllByType(CGameComponent_Craft::kBuildingEntityType, apBuildings, kBuildingScan) : 0;
+    const int32_t nCount = pManager ? pManager->FindAllByType(kEntityTypeCampBuilding, apBuildings, kBuildingScan) : 0;
     float fBest = -1.0f;
     SVec3 vBuilding{};
     for (int32_t i = 0; i < nCount; ++i)

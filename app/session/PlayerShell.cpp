@@ -21,6 +21,7 @@
 #include "engine/render/frame/draw/SpriteBatch.h"
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/fx/weather/DayNightCycle.h"
 #include "game/fx/weather/FxMeteo.h"
 #include "game/fx/blasts/FxMuzzleFlash.h"
@@ -486,7 +487,7 @@ public:
     void ShowPlayerOnQuestTracker(int32_t nNetworkId) override
     {
         const CGameEntityManager* pManager = CGameEntityManager::Get();
-        if (auto* pEntity = dynamic_cast<CGameEntity_QuestTracker*>(pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr))
+        if (auto* pEntity = dynamic_cast<CGameEntity_QuestTracker*>(pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr))
             if (CGameComponent_QuestTracker* pTracker = pEntity->GetTracker())
                 pTracker->ShowQuestSummary(nNetworkId);
     }

@@ -11,6 +11,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/services/CampAttack.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "app/session/MaintenanceShell.h"
@@ -202,7 +203,7 @@ public:
         else if (bLaunched)
             LogPrintf("Player spawn: the launched quest %08x goes to the quest tracker\n", unsigned(nQuestId));
         const CGameEntityManager* pManager = CGameEntityManager::Get();
-        if (CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr)
+        if (CGameEntity* pTracker = pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr)
             pTracker->SendGameplayMessage(e_MsgQuestStart, &nQuestId, sizeof(nQuestId));
     }
     // A conversation's quest screens (speech, selection, briefing) on the menu stack.

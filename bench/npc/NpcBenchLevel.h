@@ -12,6 +12,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/network/EntityOwner.h"
@@ -77,8 +78,8 @@ public:
     {
         for (int32_t i = 0; i < nNpcs; ++i)
         {
-            dispatcher.RegisterOwner(GetLocalPeerId(), i, kNpcEntityTypeBase);
-            if (CGameEntity* pNpc = pool.GetOrCreateForNetworkId(kNpcEntityTypeBase, i))
+            dispatcher.RegisterOwner(GetLocalPeerId(), i, kEntityTypeNpcFirst);
+            if (CGameEntity* pNpc = pool.GetOrCreateForNetworkId(kEntityTypeNpcFirst, i))
             {
                 const float aAt[3] = {float(i % 20) * 150.0f, 0.0f, float(i / 20) * 150.0f};
                 static_cast<CGameEntity_Character*>(pNpc)->SetPosition(aAt, true);

@@ -11,6 +11,7 @@
 
 #include "bench/entities/EntityFrameReference.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/EntityDispatcher.h"
@@ -37,8 +38,8 @@ struct SPlayerLevel
         {
             owned.push_back(std::make_unique<CPersonnage>());
             pool.AddEntity(owned.back().get());
-            dispatcher.RegisterOwner(GetLocalPeerId(), i, CPersonnage::kEntityType);
-            if (CGameEntity* pPlayer = pool.GetOrCreateForNetworkId(CPersonnage::kEntityType, i))
+            dispatcher.RegisterOwner(GetLocalPeerId(), i, kEntityTypePlayer);
+            if (CGameEntity* pPlayer = pool.GetOrCreateForNetworkId(kEntityTypePlayer, i))
             {
                 static_cast<CPersonnage*>(pPlayer)->SetOwner(GetLocalPeerId());
                 const float aAt[3] = {float(i) * 200.0f, 0.0f, 0.0f};

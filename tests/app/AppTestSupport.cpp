@@ -1,6 +1,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/level/LoadingScreenThread.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/network/NetworkInstance.h"
 
 #include "app/MainGame.h"
@@ -118,7 +119,7 @@ void PutNpcsOnThePlayersTeam()
 {
     for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
         if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-            p && p->IsActive() && p->GetEntityType() >= kNpcEntityTypeBase)
+            p && p->IsActive() && p->GetEntityType() >= kEntityTypeNpcFirst)
             p->SetTeam(0);
 }
 

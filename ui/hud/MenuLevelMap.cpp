@@ -11,6 +11,7 @@
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/data/config/TuningFile.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/quests/QuestTracker.h"
@@ -38,7 +39,6 @@ namespace
 // ---------------------------------------------------------------------------------------------------------
 // [SECTION] sources
 // ---------------------------------------------------------------------------------------------------------
-constexpr int32_t kQuestTrackerEntityType = 2007;
 constexpr const char* kBunkerEntranceName = "POS_BUNKER_IN";
 
 bool GameFirstPlayer(float* pPosition3, float* pForward3)
@@ -130,7 +130,7 @@ int32_t GameCollectBunkers(float* pOut3, int32_t nCapacity)
 bool GameObjectiveStates(int32_t* pStates, int32_t nCount)
 {
     CGameEntityManager* pManager = CGameEntityManager::Get();
-    CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+    CGameEntity* pTracker = pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr;
     if (!pTracker)
         return false;
     SQuestTrackerAnswer answer;

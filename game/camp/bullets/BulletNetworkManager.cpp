@@ -17,6 +17,7 @@
 #include "game/camp/containers/WorldItem.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/fx/trails/FxStreakQuads.h"
 #include "game/fx/trails/FxThrownItems.h"
 #include "engine/scene/camera/CameraMath.h"
@@ -336,7 +337,7 @@ bool LandThrownWorldItem(int32_t nItem, const float* pPose12)
     }
     CEntityPool* pPool = CEntityPool::Get();
     CGameComponent_WorldItem* pItem =
-        CGameComponent_WorldItem::Of(pPool ? pPool->TakeEntity(kWorldItemEntityType) : nullptr);
+        CGameComponent_WorldItem::Of(pPool ? pPool->TakeEntity(kEntityTypeWorldItem) : nullptr);
     if (!pItem)
     {
         LogPrintf("Bullets: no world item free for a thrown item %d\n", nItem);
@@ -395,7 +396,7 @@ bool SendLootToBullets(uint16_t nEvent, const Network::PackList* pFields)
 bool DropLootItem(int32_t nItemId, int32_t nCount, const float* pPosition3, float fYaw)
 {
     CEntityPool* pPool = CEntityPool::Get();
-    CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(pPool ? pPool->TakeEntity(kWorldItemEntityType) : nullptr);
+    CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(pPool ? pPool->TakeEntity(kEntityTypeWorldItem) : nullptr);
     if (!pItem)
         return false;
     const float c = std::cos(fYaw), s = std::sin(fYaw);
@@ -555,7 +556,7 @@ bool CBulletNetworkManager::SpawnBullet(const SBulletShot& shot)
     const int32_t nType = pAmmo ? pAmmo->ammunition.nAmmoType : e_AmmoBullet;
     if (nType == e_AmmoGrenade || nType == e_AmmoBait)
     {
-        Throw(shot, nType == e_AmmoGrenade ? kGrenadeEntityType : kBaitEntityType);
+        Throw(shot, nType == e_AmmoGrenade ? kEntityTypeGrenade : kEntityTypeBait);
         return false;
     }
     SBulletNetwork& bullet = m_aBullets[m_nActive++];
@@ -887,7 +888,7 @@ void CBulletNetworkManager::Finish(SBulletNetwork& bullet)
     // Other ammunition stays where it stopped as an item to pick up.
     CEntityPool* pPool = CEntityPool::Get();
     CGameComponent_WorldItem* pItem =
-        CGameComponent_WorldItem::Of(pPool ? pPool->TakeEntity(kWorldItemEntityType) : nullptr);
+        CGameComponent_WorldItem::Of(pPool ? pPool->TakeEntity(kEntityTypeWorldItem) : nullptr);
     if (!pItem)
         return LogPrintf("Bullets: no world item free for a spent projectile of %s\n", pStays->sId.c_str());
     float afTip[3], afFrame[12];

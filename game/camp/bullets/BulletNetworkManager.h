@@ -84,8 +84,6 @@ public:
     static constexpr uint8_t kHitKindBullet = 8;
     static constexpr uint8_t kHitKindAlien = 44;
     static constexpr float kCatchUpStep = 1.0f / 60.0f;          // seconds
-    static constexpr int32_t kGrenadeEntityType = 2016;
-    static constexpr int32_t kBaitEntityType = 2017;
     static constexpr int32_t kMessageThrowFrame = 8;     // gameplay: 4 rows of 3 floats (right, up, dir, origin)
     static constexpr int32_t kMessageThrowVelocity = 9;  // gameplay: 3 floats
     static constexpr int32_t kMessageThrowLaunch = 102;  // gameplay: SThrowLaunch

@@ -8,6 +8,7 @@
 #include "game/camp/containers/ItemsContainer.h"
 #include "game/camp/world/WorldEntityKinds.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/session/SessionPlayers.h"
@@ -19,8 +20,6 @@
 
 namespace
 {
-constexpr int32_t kAlarmFirstNpcType = 1000;
-constexpr int32_t kAlarmLastNpcType = 1999;
 
 const SSearchObjectRecord* AlarmSearchObject(int32_t nId)
 {
@@ -167,8 +166,8 @@ void CGameComponent_Alarm::CGameplayClass::Trigger()
         {
             CCharacterMessage* pCharacter = CCharacterMessage::GetListedCharacter(i);
             CGameEntity* pNpc = pCharacter ? pCharacter->AsEntity() : nullptr;
-            if (!pNpc || pCharacter->IsDead() || pNpc->GetEntityType() < kAlarmFirstNpcType ||
-                pNpc->GetEntityType() > kAlarmLastNpcType)
+            if (!pNpc || pCharacter->IsDead() || pNpc->GetEntityType() < kEntityTypeNpcFirst ||
+                pNpc->GetEntityType() > kEntityTypeNpcLast)
                 continue;
             float c[3];
             pCharacter->GetPosition(c);

@@ -25,7 +25,6 @@ public:
     static constexpr float kRingSeconds = 10.0f;      // without a wave, and added to the wave's length
     static constexpr float kSoundMinDistance = 600.0f;
     static constexpr float kSoundAttenuation = 1.5f;
-    static constexpr int32_t kPlayerEntityType = 0;
 
     // The replicated block (12 bytes, both halves).
     struct SAlarmState

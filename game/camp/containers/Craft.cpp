@@ -12,6 +12,7 @@
 #include "game/camp/services/CampSaveXml.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/levels/level/ClickableList.h"
@@ -215,7 +216,7 @@ void CGameComponent_Craft::CGameplayClass::HandleMessage(int32_t nId, void* pPay
 bool CGameComponent_Craft::CGameplayClass::SenderMayCraft(uint16_t nEventId) const
 {
     const int32_t nType = m_pEntity ? m_pEntity->GetEntityType() : -1;
-    if (nType != kCampEntityType && nType != kBuildingEntityType)
+    if (nType != kEntityTypeCampManager && nType != kEntityTypeCampBuilding)
         return true;
     const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
     if (Network::CNetworkRights::Get().HasRight(nSender, kRightCraftFromBuildings))

@@ -11,6 +11,7 @@
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/database/StringId.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/items/LightSource.h"
@@ -45,7 +46,6 @@ using MorvaEngine::CPhysicsMeshData;
 
 namespace
 {
-constexpr int32_t kPlayerEntityType = 0;
 constexpr int32_t kUnlockEventBytes = 10; // two ints, two flags
 constexpr float kOpeningDone = 0.99f;     // the part of the opening after which its loop may follow
 CNavMeshManager* s_pNavigation = nullptr; // main thread; null: the level's
@@ -473,10 +473,10 @@ void CGameComponent_ItemsContainer::Unlock(const void* pData, int32_t nLength)
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     CGameEntity* pPlayer = pManager && nPlayer >= 0 ? pManager->FindByNetworkId(nPlayer) : nullptr;
     SEntityPosition at;
-    if (pPlayer && pPlayer->GetEntityType() == kPlayerEntityType)
+    if (pPlayer && pPlayer->GetEntityType() == kEntityTypePlayer)
         pPlayer->GetPosition(&at);
     const float dx = at.x - m_vPosition.x, dz = at.z - m_vPosition.z;
-    if (!pPlayer || pPlayer->GetEntityType() != kPlayerEntityType || !(dx * dx + dz * dz <= kUnlockReach * kUnlockReach))
+    if (!pPlayer || pPlayer->GetEntityType() != kEntityTypePlayer || !(dx * dx + dz * dz <= kUnlockReach * kUnlockReach))
     {
         LogPrintf("Items container: an unlock by %d, no player within %.0f units, is refused\n", nPlayer,
                   static_cast<double>(kUnlockReach));
@@ -656,7 +656,7 @@ void CGameComponent_ItemsContainer::FindQuestObjective()
     if (!m_bQuestLookup || m_Shown.nDefinition == 0)
         return;
     const CGameEntityManager* pManager = CGameEntityManager::Get();
-    CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+    CGameEntity* pTracker = pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr;
     if (!pTracker)
         return;
     SQuestTrackerAnswer answer;
@@ -791,8 +791,8 @@ void CGameEntity_Item::GetPosition(SEntityPosition* pOut)
 
 void InstallItemsContainersInSession()
 {
-    CGameSession::SetEntityFactory(kItemsContainerEntityType, []() -> CGameEntity* {
-        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Item(kItemsContainerEntityType),
+    CGameSession::SetEntityFactory(kEntityTypeContainer, []() -> CGameEntity* {
+        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Item(kEntityTypeContainer),
                                      {new (std::nothrow) CGameComponent_ItemsContainer,
                                       new (std::nothrow) CGameComponent_Alarm,
                                       new (std::nothrow) CGameComponent_Life(kItemsContainerLife, true)});
@@ -801,5 +801,5 @@ void InstallItemsContainersInSession()
 
 void UninstallItemsContainersFromSession()
 {
-    CGameSession::SetEntityFactory(kItemsContainerEntityType, nullptr);
+    CGameSession::SetEntityFactory(kEntityTypeContainer, nullptr);
 }

@@ -27,7 +27,6 @@ class CLightSource;
 class CNavMeshManager;
 class CMorvaInstanceEntity;
 
-constexpr int32_t kItemsContainerEntityType = 2001;
 constexpr int32_t kComponentKindItemsContainer = 23;
 constexpr int32_t kComponentKindAlarm = 24;
 constexpr int32_t kItemsContainersPooled = 30;

@@ -18,6 +18,7 @@
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -29,7 +30,6 @@
 
 namespace
 {
-constexpr int32_t kPickerEntityType = 0;
 constexpr int32_t kRefundSearchFlag = 0;
 constexpr float kFallSpeedMin = 25.0f;
 constexpr float kFallSpeedRange = 25.0f;
@@ -218,7 +218,7 @@ void CGameComponent_WorldItem::CDrawClass::FindQuestObjective()
         return;
     }
     const CGameEntityManager* pManager = CGameEntityManager::Get();
-    CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+    CGameEntity* pTracker = pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr;
     if (!pTracker)
         return;
     m_bQuestChecked = 1;
@@ -361,7 +361,7 @@ void CGameComponent_WorldItem::CGameplayClass::PickUp(const void* pData, int32_t
     // The items must reach somebody: a pick-up naming no entity leaves the item where it lies.
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     const CGameEntity* pPicker = pManager && nPicker >= 0 ? pManager->FindByNetworkId(nPicker) : nullptr;
-    if (!pPicker || pPicker->GetEntityType() != kPickerEntityType)
+    if (!pPicker || pPicker->GetEntityType() != kEntityTypePlayer)
     {
         LogPrintf("World item %d: picked up by unknown entity %d, it stays\n", m_pEntity->GetNetworkId(), nPicker);
         return;
@@ -432,7 +432,7 @@ public:
         const CGameDataXML* pData = CGameDataXML::Get();
         const SObjectRecord* pItem = pData ? pData->GetObjectRecord(nObjectIndex) : nullptr;
         CEntityPool* pPool = CEntityPool::Get();
-        CGameEntity* pEntity = pItem && pPool ? pPool->TakeEntity(kWorldItemEntityType) : nullptr;
+        CGameEntity* pEntity = pItem && pPool ? pPool->TakeEntity(kEntityTypeWorldItem) : nullptr;
         CGameComponent_WorldItem* pWorldItem = CGameComponent_WorldItem::Of(pEntity);
         if (!pWorldItem)
         {
@@ -461,14 +461,14 @@ CWorldItemRefunds s_Refunds; // main thread
 void InstallWorldItemsInSession()
 {
     SetBuildingServices(&s_Refunds);
-    CGameSession::SetEntityFactory(kWorldItemEntityType, []() -> CGameEntity* {
-        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Item(kWorldItemEntityType),
+    CGameSession::SetEntityFactory(kEntityTypeWorldItem, []() -> CGameEntity* {
+        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Item(kEntityTypeWorldItem),
                                      {new (std::nothrow) CGameComponent_WorldItem});
     });
 }
 
 void UninstallWorldItemsFromSession()
 {
-    CGameSession::SetEntityFactory(kWorldItemEntityType, nullptr);
+    CGameSession::SetEntityFactory(kEntityTypeWorldItem, nullptr);
     SetBuildingServices(nullptr);
 }

@@ -18,7 +18,6 @@
 class CGameEntity;
 class CMorvaInstance;
 
-constexpr int32_t kWorldItemEntityType = 2002;
 
 class CGameComponent_WorldItem : public CGameComponent
 {

@@ -15,6 +15,7 @@
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/hits/HitInfo.h"
@@ -77,7 +78,7 @@ int32_t CampBuildings(std::vector<CGameEntity*>& out)
 CGameEntity* WaveSpawner()
 {
     const CGameEntityManager* pManager = CGameEntityManager::Get();
-    return pManager ? pManager->FindByType(kWaveSpawnerEntityType) : nullptr;
+    return pManager ? pManager->FindByType(kEntityTypeWaveSpawner) : nullptr;
 }
 
 // 329: a wave at a building, to the spawner's owner.
@@ -147,7 +148,7 @@ SCampLifeFigures SCampLifeFigures::Compute()
     bool bEmitterFound = false;
     for (CGameEntity* pBuilding : buildings)
     {
-        if (!pBuilding || pBuilding->GetEntityType() != kBuildingEntityType)
+        if (!pBuilding || pBuilding->GetEntityType() != kEntityTypeCampBuilding)
             continue;
         const float fMax = AskBuilding(pBuilding, e_MsgBuildingMaxLife);
         const float fLife = AskBuilding(pBuilding, e_MsgBuildingLife);
@@ -329,7 +330,7 @@ bool CGameComponent_Camp_AttackBuilding::CGameplayClass::Launch(double fNow)
     int32_t nWaves = 0;
     for (CGameEntity* pBuilding : buildings)
     {
-        if (!pBuilding || pBuilding->GetEntityType() != kBuildingEntityType ||
+        if (!pBuilding || pBuilding->GetEntityType() != kEntityTypeCampBuilding ||
             !(AskBuilding(pBuilding, e_MsgBuildingLife) > 0.0f))
             continue;
         const SBuildingInfo info = BuildingInfo(pBuilding);

@@ -1,6 +1,7 @@
 #include "game/camp/services/CampBuildings.h"
 
 #include "game/camp/services/CampComponents.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -15,8 +16,8 @@ constexpr int32_t kBuildingInventorySlots = 1024;
 
 void InstallCampBuildingsInSession()
 {
-    CGameSession::SetEntityFactory(kBuildingEntityType, []() -> CGameEntity* {
-        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Building(kBuildingEntityType),
+    CGameSession::SetEntityFactory(kEntityTypeCampBuilding, []() -> CGameEntity* {
+        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Building(kEntityTypeCampBuilding),
                                      {new (std::nothrow) CGameComponent_Building,
                                       new (std::nothrow) CGameComponent_Life(kBuildingMaximumLife, false),
                                       new (std::nothrow) CGameComponent_Skills,
@@ -28,5 +29,5 @@ void InstallCampBuildingsInSession()
 
 void UninstallCampBuildingsFromSession()
 {
-    CGameSession::SetEntityFactory(kBuildingEntityType, nullptr);
+    CGameSession::SetEntityFactory(kEntityTypeCampBuilding, nullptr);
 }

@@ -16,6 +16,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/network/EntityOwner.h"
 #include "game/entities/session/GameSession.h"
@@ -46,7 +47,7 @@ CGameComponent_GlobalLevel::SLevelQuery QueryLevel(CGameEntity* pEntity)
 
 CGameEntity_CampManager::CGameEntity_CampManager()
 {
-    SetEntityType(kEntityType);
+    SetEntityType(kEntityTypeCampManager);
     SetPeriodicSync(false);
     AddComponents({new (std::nothrow) CGameComponent_GlobalLevel, new (std::nothrow) CGameComponent_Skills,
                    new (std::nothrow) CGameComponent_Save, new (std::nothrow) CGameComponent_Camp_AttackBuilding,

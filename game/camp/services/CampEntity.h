@@ -37,7 +37,6 @@ public:
 class CGameEntity_CampManager : public CGameEntity
 {
 public:
-    static constexpr int32_t kEntityType = 2006;
     static constexpr int32_t kInventoryCapacity = 1024;
     static constexpr int32_t kMessageStationId = 98;
     static constexpr const char* kStationName = "ID_CAMP";

@@ -1,6 +1,7 @@
 #include "game/camp/services/CampManager.h"
 
 #include "game/camp/world/BuildingAttachments.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/fx/trails/FxSpitDrops.h"
 #include "game/camp/containers/CraftMultiChest.h"
 #include "game/entities/buildings/BuildingPresentation.h"
@@ -63,7 +64,7 @@ CCampManager::CCampManager()
     CEntityPool* pPool = CEntityPool::Get();
     if (pPool && pPool->AddEntity(m_pCampEntity) >= 0)
     {
-        if (pPool->TakeEntity(CGameEntity_CampManager::kEntityType) != m_pCampEntity)
+        if (pPool->TakeEntity(kEntityTypeCampManager) != m_pCampEntity)
             LogPrintf("Camp: the camp entity could not be taken from the pool\n");
     }
     else
@@ -79,7 +80,7 @@ CCampManager::CCampManager()
     CGameComponent_GlobalLevel::SLevelQuery level;
     m_pCampEntity->SendGameplayMessage(kMessageQueryLevel, &level, int32_t(sizeof(level)));
     LogPrintf("Camp: camp entity %d (type %d) made, camp level %d, crafting station \"%s\"\n",
-              m_pCampEntity->GetNetworkId(), CGameEntity_CampManager::kEntityType, level.nLevel,
+              m_pCampEntity->GetNetworkId(), kEntityTypeCampManager, level.nLevel,
               CGameEntity_CampManager::kStationName);
 }
 
@@ -150,7 +151,7 @@ public:
         const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
         const int32_t nDescription = pTable ? pTable->FindNpcDescriptionIndex(int32_t(nNpcId)) : -1;
         CEntityPool* pPool = CEntityPool::Get();
-        CGameEntity* pNpc = pPool && nDescription >= 0 ? pPool->TakeEntity(kNpcEntityTypeBase + nDescription) : nullptr;
+        CGameEntity* pNpc = pPool && nDescription >= 0 ? pPool->TakeEntity(kEntityTypeNpcFirst + nDescription) : nullptr;
         if (!pNpc)
         {
             LogPrintf("Building: no free NPC %08X for its bone\n", unsigned(nNpcId));
@@ -444,10 +445,10 @@ CGameEntity* CCampManager::CreateLandMine(const SVec3& vPosition)
     ++m_nLandMines;
     m_vLastLandMine = vPosition;
     CEntityPool* pPool = CEntityPool::Get();
-    CGameEntity* pMine = pPool ? pPool->TakeEntity(kLandMineType) : nullptr;
+    CGameEntity* pMine = pPool ? pPool->TakeEntity(kEntityTypeMine) : nullptr;
     if (!pMine)
     {
-        LogPrintf("Land mine (type %d) at %.1f %.1f %.1f: no free mine in the pool\n", kLandMineType, vPosition.x,
+        LogPrintf("Land mine (type %d) at %.1f %.1f %.1f: no free mine in the pool\n", kEntityTypeMine, vPosition.x,
                   vPosition.y, vPosition.z);
         return nullptr;
     }
@@ -475,7 +476,7 @@ int32_t CCampManager::SendWaveEvents()
     int32_t nSent = 0;
     for (int32_t i = 0; i < nBuildings; ++i)
     {
-        if (buildings[size_t(i)]->GetEntityType() != kWaveEntityType)
+        if (buildings[size_t(i)]->GetEntityType() != kEntityTypeCampBuilding)
             continue;
         NetEvent329Info request;
         request.m_nWave = kDebugWave;

@@ -21,10 +21,7 @@ class XMLDocument;
 class CCampManager : public ICampEntities
 {
 public:
-    static constexpr int32_t kLandMineType = 2015;   // takes message 197 (position)
     static constexpr int32_t kMessageArmMine = 197;
-    static constexpr int32_t kSpawnerType = 2009;    // takes event 329 for its wave entities
-    static constexpr int32_t kWaveEntityType = 2010;
     static constexpr int32_t kMaxHitBuildings = 4096;
     static constexpr int16_t kDebugWave = 0; // the wave the debug key sends at each building
 

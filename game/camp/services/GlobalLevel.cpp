@@ -10,6 +10,7 @@
 #include "game/camp/services/CampEventRecords.h"
 #include "game/camp/services/CampSaveXml.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "net/session/NetworkRights.h"
@@ -104,7 +105,7 @@ void CGameComponent_GlobalLevel::CGameplayClass::Set(int32_t nLevel, int32_t nPr
 int32_t CGameComponent_GlobalLevel::CGameplayClass::GetLevelCap() const
 {
     const CGameDataXML* pData = CGameDataXML::Get();
-    if (m_pEntity && m_pEntity->GetEntityType() == kCampEntityType && pData &&
+    if (m_pEntity && m_pEntity->GetEntityType() == kEntityTypeCampManager && pData &&
         !pData->GetCampDesc().steps.empty())
         return std::clamp(pData->GetCampDesc().GetMaxLevel(), 1, kHighestLevel);
     return kHighestLevel;
@@ -158,7 +159,7 @@ void CGameComponent_GlobalLevel::CGameplayClass::LevelUpRequest(const void* pDat
                   int32_t(nSender));
         bSuccess = false;
     }
-    if (bSuccess && m_pEntity->GetEntityType() == kCampEntityType &&
+    if (bSuccess && m_pEntity->GetEntityType() == kEntityTypeCampManager &&
         !Network::CNetworkRights::Get().HasRight(nSender, kRightLevelUpCamp))
     {
         LogPrintf("Global level: peer %d may not level up the camp, request refused\n", int32_t(nSender));

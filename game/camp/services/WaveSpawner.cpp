@@ -8,6 +8,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/config/TuningFile.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/hits/HitInfo.h"
@@ -309,10 +310,10 @@ void CGameComponent_WaveSpawner::CGameplayClass::SpawnOne(const SWaveGroup& grou
     }
     CEntityPool* pPool = CEntityPool::Get();
     CGameEntity* pEntity =
-        pPool && entry.nDescriptionIndex >= 0 ? pPool->TakeEntity(kNpcEntityTypeBase + entry.nDescriptionIndex) : nullptr;
+        pPool && entry.nDescriptionIndex >= 0 ? pPool->TakeEntity(kEntityTypeNpcFirst + entry.nDescriptionIndex) : nullptr;
     if (!pEntity)
     {
-        LogPrintf("Wave Spawner: no free NPC of type %d for group %s\n", kNpcEntityTypeBase + entry.nDescriptionIndex,
+        LogPrintf("Wave Spawner: no free NPC of type %d for group %s\n", kEntityTypeNpcFirst + entry.nDescriptionIndex,
                   pGroup->sName.c_str());
         return;
     }

@@ -11,6 +11,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/config/GameConfig.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
@@ -260,8 +261,8 @@ void CGameComponent_Attractor::CGameplayClass::Pulse(const SObjectRecord& item)
     {
         CCharacterMessage* pCharacter = CCharacterMessage::GetListedCharacter(i);
         CGameEntity* pNpc = pCharacter ? pCharacter->AsEntity() : nullptr;
-        if (!pNpc || pCharacter->IsDead() || pNpc->GetEntityType() < kFirstNpcEntityType ||
-            pNpc->GetEntityType() > kLastNpcEntityType)
+        if (!pNpc || pCharacter->IsDead() || pNpc->GetEntityType() < kEntityTypeNpcFirst ||
+            pNpc->GetEntityType() > kEntityTypeNpcLast)
             continue;
         float c[3];
         pCharacter->GetPosition(c);
@@ -339,7 +340,7 @@ void CGameComponent_Attractor::CGameplayClass::PickUp(const void* pData, int32_t
         return LogPrintf("Bait %d: hurt or without a give-back item, the pick-up is refused\n", pEntity->GetNetworkId());
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     CGameEntity* pPicker = pManager && nPicker >= 0 ? pManager->FindByNetworkId(nPicker) : nullptr;
-    if (!pPicker || pPicker->GetEntityType() != kPickerEntityType)
+    if (!pPicker || pPicker->GetEntityType() != kEntityTypePlayer)
         return LogPrintf("Bait %d: a pick-up by %d, not a player, is dropped\n", pEntity->GetNetworkId(), nPicker);
     // The asking peer speaks for its own player only, with the right to take objects back.
     const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();

@@ -26,9 +26,6 @@ public:
     static constexpr uint16_t kEventHit = 1;
     static constexpr int32_t kBlastCampEvent = 346;
     static constexpr int32_t kBlastHitKind = 9;
-    static constexpr int32_t kPickerEntityType = 0;    // only player characters pick baits up
-    static constexpr int32_t kFirstNpcEntityType = 1000;
-    static constexpr int32_t kLastNpcEntityType = 1999;
     static constexpr int kRightTakeBack = 11;
     static constexpr int32_t kMaxListedBaits = 128;
 

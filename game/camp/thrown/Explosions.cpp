@@ -11,6 +11,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/hits/HitInfo.h"
@@ -24,7 +25,6 @@
 namespace
 {
 constexpr uint32_t kBlastNpcFamily = 3;         // the type word's family of NPC characters
-constexpr int32_t kBlastPlayerEntityType = 0;   // player characters
 constexpr int32_t kBlastInstanceQuery = 135;    // draw message: the entity's engine instance
 
 // The camp-wide effect event's payload, in wire order: sound id, then the position.
@@ -207,7 +207,7 @@ void TriggerBlast(const SBlastParams& params)
             continue;
         CGameEntity* pTarget = pCharacter->AsEntity();
         const float aImpulse[3] = {c[0] - p[0], c[1] - p[1], c[2] - p[2]};
-        const bool bPlayer = pTarget->GetEntityType() == kBlastPlayerEntityType;
+        const bool bPlayer = pTarget->GetEntityType() == kEntityTypePlayer;
         QueueBlastHit(pAttacker, pTarget, params, aImpulse, fTotal * (bPlayer ? fPlayerFactor : fNpcFactor));
         if (fHorizontal < params.fNoiseRadius && !pCharacter->IsDead() &&
             (pCharacter->m_nTypeWord & 0x1F) == kBlastNpcFamily)

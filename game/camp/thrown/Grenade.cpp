@@ -18,6 +18,7 @@
 #include "game/camp/thrown/GroundPuddle.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/CommonComponents.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/session/GameSession.h"
@@ -73,7 +74,7 @@ CGameEntity_Grenade::CGameEntity_Grenade(int32_t nEntityType)
 {
     SetEntityType(nEntityType);
     // A bait is listed among the characters as one of the players' side, which the NPCs attack.
-    if (nEntityType == CBulletNetworkManager::kBaitEntityType)
+    if (nEntityType == kEntityTypeBait)
         SetTeam(kPlayersTeam);
 }
 
@@ -573,13 +574,13 @@ bool IsSpitterHere(int32_t nAttackerId)
 
 CGameEntity* MakeGrenadeEntity()
 {
-    return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Grenade(CBulletNetworkManager::kGrenadeEntityType),
+    return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Grenade(kEntityTypeGrenade),
                                  {new (std::nothrow) CGameComponent_NetworkMat, new (std::nothrow) CGameComponent_Grenade});
 }
 
 CGameEntity* MakeBaitEntity()
 {
-    return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Grenade(CBulletNetworkManager::kBaitEntityType),
+    return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Grenade(kEntityTypeBait),
                                  {new (std::nothrow) CGameComponent_Life(kThrownBaitLife, false),
                                   new (std::nothrow) CGameComponent_NetworkMat,
                                   new (std::nothrow) CGameComponent_Attractor});
@@ -590,8 +591,8 @@ void InstallThrownObjectsInSession()
     ClearSpitDrops();
     SetSpitPuddleSpawner(&SpawnSpitPuddle);
     SetSpitAttackerTest(&IsSpitterHere);
-    CGameSession::SetEntityFactory(CBulletNetworkManager::kGrenadeEntityType, &MakeGrenadeEntity);
-    CGameSession::SetEntityFactory(CBulletNetworkManager::kBaitEntityType, &MakeBaitEntity);
+    CGameSession::SetEntityFactory(kEntityTypeGrenade, &MakeGrenadeEntity);
+    CGameSession::SetEntityFactory(kEntityTypeBait, &MakeBaitEntity);
 }
 
 void UninstallThrownObjectsFromSession()
@@ -599,6 +600,6 @@ void UninstallThrownObjectsFromSession()
     SetSpitPuddleSpawner(nullptr);
     SetSpitAttackerTest(nullptr);
     ClearSpitDrops();
-    CGameSession::SetEntityFactory(CBulletNetworkManager::kGrenadeEntityType, nullptr);
-    CGameSession::SetEntityFactory(CBulletNetworkManager::kBaitEntityType, nullptr);
+    CGameSession::SetEntityFactory(kEntityTypeGrenade, nullptr);
+    CGameSession::SetEntityFactory(kEntityTypeBait, nullptr);
 }

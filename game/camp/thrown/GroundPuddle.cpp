@@ -12,6 +12,7 @@
 #include "engine/scene/world/Rasterizer.h"
 #include "game/camp/world/WorldEntityKinds.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/hits/HitQueue.h"
@@ -198,7 +199,7 @@ void CGameComponent_GroundPuddle::CGameplayClass::HurtCharacters()
         HitInfo hit;
         hit.m_nAttackerId = -1;
         hit.m_nHitKind = m_Data.nType == kTypeGlue ? kHitKindGlue : kHitKindAcid;
-        const bool bPlayer = pTarget->GetEntityType() == kPlayerEntityType;
+        const bool bPlayer = pTarget->GetEntityType() == kEntityTypePlayer;
         hit.m_fDamage = kTickSeconds * (bPlayer && m_Data.fPlayerDamage > -1.0f ? m_Data.fPlayerDamage : m_Data.fDamage);
         std::memcpy(hit.m_vImpactPoint, m_Data.afPosition, sizeof(hit.m_vImpactPoint));
         const float dx = c[0] - m_Data.afPosition[0], dz = c[2] - m_Data.afPosition[2];
@@ -359,7 +360,7 @@ CGameEntity* SpawnGroundPuddle(const SPuddleStart& start)
         return nullptr;
     }
     CEntityPool* pPool = CEntityPool::Get();
-    CGameEntity* pPuddle = pPool ? pPool->TakeEntity(kGroundPuddleEntityType) : nullptr;
+    CGameEntity* pPuddle = pPool ? pPool->TakeEntity(kEntityTypeGroundPuddle) : nullptr;
     if (!pPuddle)
     {
         LogPrintf("GroundPuddle: no puddle entity free\n");

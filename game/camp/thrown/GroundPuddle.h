@@ -71,7 +71,6 @@ public:
     static constexpr uint8_t kHitKindAcid = 32;
     static constexpr uint8_t kHitKindGlue = 33;
     static constexpr int32_t kHitId = 1;
-    static constexpr int32_t kPlayerEntityType = 0;
     static constexpr float kSplatGap = 0.1f;        // seconds between two splats of any puddles
     static constexpr float kAmbientGap = 1.5f;      // seconds between two bubbling sounds of any puddles
     static constexpr float kSoundMinDistance = 600.0f;

@@ -12,6 +12,7 @@
 #include "game/data/config/GameConfig.h"
 #include "game/data/database/GameDataXML.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/levels/level/LevelEffects.h"
 #include "game/entities/entity/EntityPool.h"
@@ -27,7 +28,6 @@
 
 namespace
 {
-constexpr int32_t kMinePickerEntityType = 0; // only player characters pick mines up
 
 // The mines in play (main thread).
 CGameEntity_Mine* s_apMines[CGameEntity_Mine::kTableSize] = {};
@@ -93,7 +93,7 @@ bool CGameComponent_Mine::CGameplayClass::DetectsHostile(float fRadius) const
     for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
     {
         CCharacterMessage* pCharacter = CCharacterMessage::GetListedCharacter(i);
-        if (!pCharacter || pCharacter->AsEntity()->GetEntityType() == kMinePickerEntityType ||
+        if (!pCharacter || pCharacter->AsEntity()->GetEntityType() == kEntityTypePlayer ||
             pCharacter->GetTeam() == kPlayersTeam)
             continue;
         float c[3];
@@ -183,7 +183,7 @@ void CGameComponent_Mine::CGameplayClass::PickUp(const void* pData, int32_t nLen
     }
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     CGameEntity* pPicker = pManager && nPicker >= 0 ? pManager->FindByNetworkId(nPicker) : nullptr;
-    if (!pPicker || pPicker->GetEntityType() != kMinePickerEntityType)
+    if (!pPicker || pPicker->GetEntityType() != kEntityTypePlayer)
     {
         LogPrintf("Mine %d: a pick-up by %d, not a player, is dropped\n", pEntity->GetNetworkId(), nPicker);
         return;
@@ -357,7 +357,7 @@ void CGameComponent_Mine::CDrawClass::Update()
 
 CGameEntity_Mine::CGameEntity_Mine()
 {
-    SetEntityType(kEntityType);
+    SetEntityType(kEntityTypeMine);
 }
 
 CGameEntity_Mine::~CGameEntity_Mine()
@@ -482,7 +482,7 @@ int32_t LoadMines(const tinyxml2::XMLDocument& document, const tinyxml2::XMLElem
             LogPrintf("Saved mine \"%s\": no such item, not restored\n", sItem);
             continue;
         }
-        CGameEntity* pMine = pPool ? pPool->TakeEntity(CGameEntity_Mine::kEntityType) : nullptr;
+        CGameEntity* pMine = pPool ? pPool->TakeEntity(kEntityTypeMine) : nullptr;
         if (!pMine)
         {
             LogPrintf("Saved mine \"%s\": no free mine in the pools, not restored\n", sItem);
@@ -497,12 +497,12 @@ int32_t LoadMines(const tinyxml2::XMLDocument& document, const tinyxml2::XMLElem
 
 void InstallMinesInSession()
 {
-    CGameSession::SetEntityFactory(CGameEntity_Mine::kEntityType, []() -> CGameEntity* {
+    CGameSession::SetEntityFactory(kEntityTypeMine, []() -> CGameEntity* {
         return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Mine, {new (std::nothrow) CGameComponent_Mine});
     });
 }
 
 void UninstallMinesFromSession()
 {
-    CGameSession::SetEntityFactory(CGameEntity_Mine::kEntityType, nullptr);
+    CGameSession::SetEntityFactory(kEntityTypeMine, nullptr);
 }

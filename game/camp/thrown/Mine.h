@@ -124,7 +124,6 @@ private:
 class CGameEntity_Mine : public CGameEntity
 {
 public:
-    static constexpr int32_t kEntityType = 2015;
     static constexpr int32_t kTableSize = 200;
     static constexpr float kSamePlace = 0.1f; // units: a mine this near a point lies there
 

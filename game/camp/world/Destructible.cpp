@@ -20,6 +20,7 @@
 #include "game/entities/buildings/BuildingPresentation.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
@@ -219,7 +220,7 @@ void CGameComponent_DestructibleObject::CGameplayClass::Killed(const SDestructib
     // The quest tracker counts the destruction.
     for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
         if (CGameEntity* pTracker = CGameEntity::GetRegistered(i);
-            pTracker && pTracker->IsActive() && pTracker->GetEntityType() == kQuestTrackerEntityType)
+            pTracker && pTracker->IsActive() && pTracker->GetEntityType() == kEntityTypeQuestTracker)
         {
             SDestroyedEvent event;
             event.a = m_State.nDefinitionId;
@@ -252,7 +253,7 @@ void CGameComponent_DestructibleObject::CGameplayClass::DropLoot(const SDestruct
         const int32_t nNumber =
             object.nStackMin < object.nStackMax ? RandomRange(object.nStackMin, object.nStackMax + 1) : object.nStackMin;
         const SObjectRecord* pItem = pData->GetObjectRecord(object.nObjectIndex);
-        CGameEntity* pLoot = pItem && pPool ? pPool->TakeEntity(kWorldItemEntityType) : nullptr;
+        CGameEntity* pLoot = pItem && pPool ? pPool->TakeEntity(kEntityTypeWorldItem) : nullptr;
         CGameComponent_WorldItem* pWorldItem = CGameComponent_WorldItem::Of(pLoot);
         if (!pWorldItem)
             continue;
@@ -423,7 +424,7 @@ void CGameComponent_DestructibleObject::CDrawClass::LookUpObjective(const SDestr
     if (!m_bLookupPending)
         return;
     const CGameEntityManager* pManager = CGameEntityManager::Get();
-    CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+    CGameEntity* pTracker = pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr;
     if (!pTracker)
         return;
     SQuestTrackerAnswer answer;
@@ -593,7 +594,7 @@ void CGameComponent_DestructibleObject::CDrawClass::Update()
 
 void InstallDestructiblesInSession()
 {
-    CGameSession::SetEntityFactory(CGameEntity_InstanceGameObject::kEntityType, []() -> CGameEntity* {
+    CGameSession::SetEntityFactory(kEntityTypeDestructible, []() -> CGameEntity* {
         return CGameEntity::Assemble(new (std::nothrow) CGameEntity_InstanceGameObject,
                                      {new (std::nothrow) CGameComponent_DestructibleObject,
                                       new (std::nothrow) CGameComponent_Life(kDestructibleLife, true),
@@ -603,5 +604,5 @@ void InstallDestructiblesInSession()
 
 void UninstallDestructiblesFromSession()
 {
-    CGameSession::SetEntityFactory(CGameEntity_InstanceGameObject::kEntityType, nullptr);
+    CGameSession::SetEntityFactory(kEntityTypeDestructible, nullptr);
 }

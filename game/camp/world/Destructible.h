@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/levels/objects/props/BreakablePieces.h"
 
@@ -22,8 +23,7 @@ struct SLootLevel;
 class CGameEntity_InstanceGameObject : public CGameEntity
 {
 public:
-    static constexpr int32_t kEntityType = 2014;
-    CGameEntity_InstanceGameObject() { SetEntityType(kEntityType); }
+    CGameEntity_InstanceGameObject() { SetEntityType(kEntityTypeDestructible); }
     void GetPosition(SEntityPosition* pOut) override;
 };
 
@@ -40,7 +40,6 @@ public:
     static constexpr int32_t kSoundDamage = 1;
     static constexpr int32_t kSoundDestroy = 2;
     static constexpr int32_t kSoundExplosion = 3;
-    static constexpr int32_t kWorldItemEntityType = 2002;
     static constexpr float kLootSpread = 100.0f;      // units around the object
     static constexpr float kBlastNoise = 0.1f;
     static constexpr int32_t kBlastCampEvent = 346;

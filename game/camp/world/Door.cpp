@@ -17,6 +17,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityTypeTable.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
@@ -471,8 +472,8 @@ int32_t CGameComponent_Door::OpeningAnimation(const float* pDoor3, const float* 
 
 void InstallDoorsInSession()
 {
-    CGameSession::SetEntityFactory(CGameComponent_Door::kEntityType, []() -> CGameEntity* {
-        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Item(CGameComponent_Door::kEntityType),
+    CGameSession::SetEntityFactory(kEntityTypeDoor, []() -> CGameEntity* {
+        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Item(kEntityTypeDoor),
                                      {new (std::nothrow) CGameComponent_Door,
                                       new (std::nothrow) CGameComponent_Life(CGameComponent_Door::kMaximumLife, true)});
     });

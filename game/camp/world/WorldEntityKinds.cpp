@@ -1,5 +1,6 @@
 #include "game/camp/world/WorldEntityKinds.h"
 
+#include "game/entities/entity/EntityTypes.h"
 #include "game/fx/blasts/FxExplosions.h"
 #include "game/levels/level/GameSounds.h"
 
@@ -55,7 +56,7 @@ void CGameEntity_GroundPuddle::SetPuddlePosition(const float* pPosition3)
 
 CGameEntity_WaveSpawner::CGameEntity_WaveSpawner()
 {
-    SetEntityType(kWaveSpawnerEntityType);
+    SetEntityType(kEntityTypeWaveSpawner);
     s_pWaveSpawner = this;
 }
 
@@ -144,13 +145,13 @@ void InstallWorldEntityKindsInSession()
 {
     CGameComponent_Sounds::SetServices(&s_SoundServices);
     CGameComponent_GroundPuddle::ResetSharedSoundTimes();
-    CGameSession::SetEntityFactory(kGroundPuddleEntityType, &MakeGroundPuddleEntity);
-    CGameSession::SetEntityFactory(kWaveSpawnerEntityType, []() -> CGameEntity* {
+    CGameSession::SetEntityFactory(kEntityTypeGroundPuddle, &MakeGroundPuddleEntity);
+    CGameSession::SetEntityFactory(kEntityTypeWaveSpawner, []() -> CGameEntity* {
         return CGameEntity::Assemble(new (std::nothrow) CGameEntity_WaveSpawner,
                                      {new (std::nothrow) CGameComponent_WaveSpawner,
                                       new (std::nothrow) CGameComponent_AutoWaves});
     });
-    CGameSession::SetEntityFactory(kSpecialBuildingEntityType, []() -> CGameEntity* {
+    CGameSession::SetEntityFactory(kEntityTypeSpecialBuilding, []() -> CGameEntity* {
         // The building component takes the designer's placement (messages 91, 83 and 98) and answers the
         // building information the entity's position comes from.
         return CGameEntity::Assemble(new (std::nothrow) CGameEntity_SpecialBuilding,
@@ -159,7 +160,7 @@ void InstallWorldEntityKindsInSession()
                                       new (std::nothrow) CGameComponent_Inventory(kSpecialInventorySlots, true),
                                       new (std::nothrow) CGameComponent_Craft(true)});
     });
-    CGameSession::SetEntityFactory(kPrivateChestEntityType, []() -> CGameEntity* {
+    CGameSession::SetEntityFactory(kEntityTypePrivateChest, []() -> CGameEntity* {
         // The building component holds the chest's building information (message 91 places it, 171 answers
         // it): the character save writes the chest only for a building the game data knows.
         return CGameEntity::Assemble(new (std::nothrow) CGameEntity_PrivateChest,
@@ -172,7 +173,7 @@ void InstallWorldEntityKindsInSession()
 void UninstallWorldEntityKindsFromSession()
 {
     CGameComponent_Sounds::SetServices(nullptr);
-    for (int32_t nType : {kGroundPuddleEntityType, kWaveSpawnerEntityType, kSpecialBuildingEntityType,
-                          kPrivateChestEntityType})
+    for (int32_t nType : {kEntityTypeGroundPuddle, kEntityTypeWaveSpawner, kEntityTypeSpecialBuilding,
+                          kEntityTypePrivateChest})
         CGameSession::SetEntityFactory(nType, nullptr);
 }

@@ -6,17 +6,14 @@
 #include <cstdint>
 
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/EntityTypes.h"
 
-constexpr int32_t kGroundPuddleEntityType = 2008;
-constexpr int32_t kWaveSpawnerEntityType = 2009;
-constexpr int32_t kPrivateChestEntityType = 2012;
-constexpr int32_t kSpecialBuildingEntityType = 2013;
 
 // A ground puddle: it stands where its puddle component puts it (the origin at construction).
 class CGameEntity_GroundPuddle : public CGameEntity
 {
 public:
-    CGameEntity_GroundPuddle() { SetEntityType(kGroundPuddleEntityType); }
+    CGameEntity_GroundPuddle() { SetEntityType(kEntityTypeGroundPuddle); }
     void GetPosition(SEntityPosition* pOut) override;
     void SetPuddlePosition(const float* pPosition3);
 
@@ -39,7 +36,7 @@ class CGameEntity_SpecialBuilding : public CGameEntity
 {
 public:
     static constexpr int32_t kMaxRegistered = 10;
-    CGameEntity_SpecialBuilding() { SetEntityType(kSpecialBuildingEntityType); }
+    CGameEntity_SpecialBuilding() { SetEntityType(kEntityTypeSpecialBuilding); }
     ~CGameEntity_SpecialBuilding() override;
     // The entity reset, then the registry (when it holds fewer than 10).
     void Reset() override;
@@ -56,7 +53,7 @@ private:
 class CGameEntity_PrivateChest : public CGameEntity
 {
 public:
-    CGameEntity_PrivateChest() { SetEntityType(kPrivateChestEntityType); }
+    CGameEntity_PrivateChest() { SetEntityType(kEntityTypePrivateChest); }
     void GetPosition(SEntityPosition* pOut) override;
 };
 

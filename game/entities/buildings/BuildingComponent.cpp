@@ -8,6 +8,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -407,7 +408,7 @@ void CGameComponent_Building::CGameplayClass::Update()
     if (!pRecord || !m_pEntity)
         return;
     const double fNow = BuildingNow();
-    if (m_pEntity->GetEntityType() == kSpecialBuildingType)
+    if (m_pEntity->GetEntityType() == kEntityTypeSpecialBuilding)
     {
         const int32_t nCampLevel = GetGameLevels().m_nCampLevel;
         if (m_State.GetLevel() != (nCampLevel & SBuildingState::kLevelBits))
@@ -636,7 +637,7 @@ void CGameComponent_Building::CGameplayClass::OnDamaged(const HitInfo& hit)
         m_nLowLife = nLow;
         Changed();
     }
-    if (m_pEntity->GetEntityType() == kBuildingEntityType)
+    if (m_pEntity->GetEntityType() == kEntityTypeCampBuilding)
         SendAlert(nState, nDefinition);
     SendRandomSound(0);
 }
@@ -647,9 +648,9 @@ void CGameComponent_Building::CGameplayClass::OnKilled()
     {
         const int32_t nId = m_pEntity->GetNetworkId();
         LogPrintf("%.3f componentBuilding life at 0, entity %d\n", double(GetEngineClockTime()), nId);
-        if (m_pEntity->GetEntityType() == kBuildingEntityType)
+        if (m_pEntity->GetEntityType() == kEntityTypeCampBuilding)
             SendAlert(SBuildingAlert::e_Destroyed, m_nDefinition);
-        else if (m_pEntity->GetEntityType() == kDefenceEntityType)
+        else if (m_pEntity->GetEntityType() == kEntityTypeCampTrap)
         {
             LogPrintf("%.3f componentBuilding life at 0, entity %d, defense, spawn resources\n",
                       double(GetEngineClockTime()), nId);
@@ -666,7 +667,7 @@ void CGameComponent_Building::CGameplayClass::Deactivate()
     if (!m_pEntity)
         return;
     const int32_t nType = m_pEntity->GetEntityType();
-    if ((nType == kBuildingEntityType || nType == kDefenceEntityType) && !MainGameIsLoading())
+    if ((nType == kEntityTypeCampBuilding || nType == kEntityTypeCampTrap) && !MainGameIsLoading())
         RequestCampSave();
 }
 
@@ -765,8 +766,8 @@ void CGameComponent_Building::CGameplayClass::HandleMessage(int32_t nId, void* p
             const CGameEntity* pAttacker = pManager && pHit->m_nAttackerId >= 0
                                                ? pManager->FindByNetworkId(pHit->m_nAttackerId)
                                                : nullptr;
-            if (pAttacker && (pAttacker->GetEntityType() == kPlayerEntityType ||
-                              pAttacker->GetEntityType() == kGrenadeEntityType))
+            if (pAttacker && (pAttacker->GetEntityType() == kEntityTypePlayer ||
+                              pAttacker->GetEntityType() == kEntityTypeGrenade))
                 pHit->m_fDamage = 0.0f;
         }
         break;

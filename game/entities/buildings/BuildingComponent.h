@@ -22,8 +22,6 @@ struct SBuildingRecord;
 struct SUpgradeLevel;
 class CGameComponent_Inventory;
 
-constexpr int32_t kBuildingEntityType = 2010;
-constexpr int32_t kDefenceEntityType = 2011;
 constexpr int32_t kComponentKindBuilding = 29;
 // The maximum life the pools give a building's life component (the building sets its own later).
 constexpr float kBuildingMaximumLife = 3.0f;
@@ -152,9 +150,6 @@ public:
     static constexpr int32_t kMaxRefundPairs = 100;
     static constexpr float kRefundShare = 0.5f;
     static constexpr float kRefundRadius = 300.0f;
-    static constexpr int32_t kPlayerEntityType = 0;
-    static constexpr int32_t kGrenadeEntityType = 2016;
-    static constexpr int32_t kSpecialBuildingType = 2013;
     static constexpr int32_t kRightDestroyBuildings = 4; // "CanDestroyBuildings"
     static constexpr int32_t kRightLevelUpBuildings = 9; // "CanLevelUpBuildings"
 

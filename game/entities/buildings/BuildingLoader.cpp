@@ -6,6 +6,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/items/InventoryComponent.h"
 
@@ -166,7 +167,7 @@ int32_t CBuildingLoader::GetChestBuildings(CGameEntity** ppOut, int32_t nMax) co
     int32_t n = 0;
     int32_t nScanned = 0;
     for (CGameEntity_Building* p = m_pHead; p && n < nMax && nScanned < kMaxChestScan; p = p->m_pNext, ++nScanned)
-        if (p->GetEntityType() == kBuildingEntityType && p->GetInfo(false).nBuildingId == nChest)
+        if (p->GetEntityType() == kEntityTypeCampBuilding && p->GetInfo(false).nBuildingId == nChest)
             ppOut[n++] = p;
     return n;
 }
@@ -190,7 +191,7 @@ int32_t CBuildingLoader::SaveBuildings(tinyxml2::XMLDocument& doc)
     };
     std::vector<SDuplicate> duplicates;
     for (CGameEntity_Building* p = m_pHead; p && duplicates.size() < kMaxDuplicates; p = p->m_pNext)
-        if (p->GetEntityType() == kBuildingEntityType)
+        if (p->GetEntityType() == kEntityTypeCampBuilding)
             duplicates.push_back({p->GetInfo(false), p});
     LogPrintf("%.3f -- CBuildingLoader::SaveBase : buildings for duplication test : %d\n", GetEngineClockTime(),
               static_cast<int>(duplicates.size()));
@@ -212,7 +213,7 @@ int32_t CBuildingLoader::SaveBuildings(tinyxml2::XMLDocument& doc)
                       info.nBuildingId, p->GetNetworkId());
             continue;
         }
-        if (p->GetEntityType() == kBuildingEntityType)
+        if (p->GetEntityType() == kEntityTypeCampBuilding)
         {
             bool bDuplicated = false;
             for (size_t k = 0; k < duplicates.size() && !bDuplicated; ++k)
@@ -325,7 +326,7 @@ int32_t CBuildingLoader::LoadBuildings(tinyxml2::XMLDocument& doc)
         }
         LogPrintf("CBuildingLoader::LoadBase -- New inactive building creation.\n");
         CEntityPool* pPool = CEntityPool::Get();
-        CGameEntity* pEntity = pPool ? pPool->TakeEntity(pRecord->bDefense ? kDefenceEntityType : kBuildingEntityType) : nullptr;
+        CGameEntity* pEntity = pPool ? pPool->TakeEntity(pRecord->bDefense ? kEntityTypeCampTrap : kEntityTypeCampBuilding) : nullptr;
         if (!pEntity)
         {
             MessageBoxPrintf("Building in Save can't be created : too many buildings of same type or unknown type");

@@ -6,6 +6,7 @@
 // stands at its place takes its components' data, the others are taken from the pools and set up from
 // the save. Main thread only.
 #include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/SavedObjectXML.h"
@@ -20,7 +21,7 @@ class XMLDocument;
 class CGameEntity_Building : public CGameEntity
 {
 public:
-    explicit CGameEntity_Building(int32_t nType = kBuildingEntityType);
+    explicit CGameEntity_Building(int32_t nType = kEntityTypeCampBuilding);
     ~CGameEntity_Building() override;
 
     // The entity reset, then the head of the loader's list.

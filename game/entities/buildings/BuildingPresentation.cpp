@@ -8,6 +8,7 @@
 #include "game/data/camp/BuildingRecords.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingFxPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 
@@ -173,7 +174,7 @@ void CBuildingPresentation::Update(CGameEntity& entity, const SBuildingState& st
         m_fMenuLastLife = std::max(fLife, 0.0f);
     }
 
-    const bool bDefence = entity.GetEntityType() == kDefenceEntityType;
+    const bool bDefence = entity.GetEntityType() == kEntityTypeCampTrap;
     const bool bHasBroken = m_nSlot > 0 && pDefinition->meshes[size_t(m_nSlot)].bHasBroken;
     if (!bDefence)
     {

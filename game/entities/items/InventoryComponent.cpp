@@ -4,6 +4,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/data/camp/RecipeRecords.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/session/GameSession.h"
@@ -21,8 +22,6 @@ namespace
 {
 int32_t s_nMostItemsSaved = 0; // main thread
 constexpr const char* kInventoryReceiver = "CGameComponent_Inventory";
-constexpr int32_t kBuildingEntityType = 2010; // the camp's storage buildings
-constexpr int32_t kPlayerEntityType = 0;      // the players' characters
 constexpr int kTakeFromBuildingsRight = 7;
 
 // Whether the peer delivering the event may take items out of this inventory: a player's bag answers only
@@ -30,7 +29,7 @@ constexpr int kTakeFromBuildingsRight = 7;
 // right, which the screens check too.
 bool SenderMayTake(const CGameEntity* pEntity, int32_t nNetworkId, uint16_t nEventId)
 {
-    if (pEntity && pEntity->GetEntityType() == kPlayerEntityType)
+    if (pEntity && pEntity->GetEntityType() == kEntityTypePlayer)
     {
         if (CNetworkEntityEvent::IsDeliveredByOwnerOf(nNetworkId))
             return true;
@@ -39,7 +38,7 @@ bool SenderMayTake(const CGameEntity* pEntity, int32_t nNetworkId, uint16_t nEve
                   nEventId, CNetworkEntityEvent::GetDeliverySender(), nNetworkId);
         return false;
     }
-    if (!pEntity || pEntity->GetEntityType() != kBuildingEntityType)
+    if (!pEntity || pEntity->GetEntityType() != kEntityTypeCampBuilding)
         return true;
     const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
     if (Network::CNetworkRights::Get().HasRight(nSender, kTakeFromBuildingsRight))

@@ -5,6 +5,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/quests/QuestRecords.h"
 #include "game/data/database/StringId.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
@@ -25,7 +26,6 @@ IQuestTrackerScreens* s_pScreens = nullptr;                     // main thread
 IQuestTriggers* s_pTriggers = nullptr;                          // main thread
 CGameComponent_QuestTracker::NpcQuestLookup s_pfnNpcQuest = nullptr; // main thread
 
-constexpr int32_t kContainerEntityType = 2001;
 constexpr int32_t kMaxContainers = 64;
 constexpr int32_t kMaxPlayers = 16;
 constexpr int32_t kPossessGroupByte = 10; // Possess: 16-bit group counts from counter byte 10
@@ -251,7 +251,7 @@ void CGameComponent_QuestTracker::CGameplay::Activate(const SQuestRecord& quest,
         progress.Set32(0, -1);
         CGameEntity* apContainers[kMaxContainers];
         CGameEntityManager* pManager = CGameEntityManager::Get();
-        const int32_t nContainers = pManager ? pManager->FindAllByType(kContainerEntityType, apContainers, kMaxContainers) : 0;
+        const int32_t nContainers = pManager ? pManager->FindAllByType(kEntityTypeContainer, apContainers, kMaxContainers) : 0;
         for (int32_t i = 0; i < nContainers; ++i)
         {
             int32_t nTarget = -1;
@@ -807,18 +807,18 @@ void CGameComponent_QuestTracker::SetNpcQuestLookup(NpcQuestLookup pfnLookup)
 
 void CGameComponent_QuestTracker::InstallInSession()
 {
-    CGameSession::SetEntityFactory(kQuestTrackerEntityType,
+    CGameSession::SetEntityFactory(kEntityTypeQuestTracker,
                                    []() -> CGameEntity* { return new (std::nothrow) CGameEntity_QuestTracker; });
 }
 
 void CGameComponent_QuestTracker::UninstallFromSession()
 {
-    CGameSession::SetEntityFactory(kQuestTrackerEntityType, nullptr);
+    CGameSession::SetEntityFactory(kEntityTypeQuestTracker, nullptr);
 }
 
 CGameEntity_QuestTracker::CGameEntity_QuestTracker() : m_pTracker(new CGameComponent_QuestTracker())
 {
-    SetEntityType(kQuestTrackerEntityType);
+    SetEntityType(kEntityTypeQuestTracker);
     AddComponent(m_pTracker);
 }
 

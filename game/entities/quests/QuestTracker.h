@@ -14,7 +14,6 @@
 
 struct SQuestRecord;
 
-constexpr int32_t kQuestTrackerEntityType = 2007;
 constexpr int32_t kComponentKindQuestTracker = 36;
 
 enum EQuestState : int32_t

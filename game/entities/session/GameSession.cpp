@@ -8,6 +8,7 @@
 #include "engine/render/frame/views/KelvarRasterizer.h"
 #include "engine/render/frame/views/Viewports.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/sound/AmbientMusic.h"
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/network/EntityDispatcher.h"
@@ -42,7 +43,6 @@ CGameSession::FServiceHook s_pfnBuildDescriptions = nullptr;   // main thread
 CGameSession::FServiceHook s_pfnDestroyDescriptions = nullptr;
 // The pooled entity types in the order the pools are filled, with their counts and makers. The camp
 // buildings of the workshops (type 2010, five per workshop definition) come with the building definitions.
-constexpr int32_t kWorkshopEntityType = 2010;
 constexpr int32_t kEntitiesPerWorkshop = 5;
 
 struct SPooledType
@@ -53,23 +53,23 @@ struct SPooledType
     CGameSession::FEntityFactory pfnMake;
 };
 SPooledType s_aPooledTypes[] = {
-    {0, CGameSession::kMaxPlayers, false, nullptr},
-    {2001, 30, false, nullptr},
-    {2002, 1000, false, nullptr},
-    {kWorkshopEntityType, 0, false, nullptr},
-    {2013, 10, false, nullptr},
-    {2011, 500, false, nullptr},
-    {2003, 75, false, nullptr},
-    {2005, 25, false, nullptr},
-    {2016, 150, false, nullptr},
-    {2017, 150, false, nullptr},
-    {2014, 75, false, nullptr},
-    {2007, 1, false, nullptr},
-    {2012, 25, false, nullptr},
-    {2008, 600, false, nullptr},
-    {2015, 200, false, nullptr},
-    {2009, 1, true, nullptr},
-    {2004, 64, false, nullptr}, // the NPC groups of the level, never recycled
+    {kEntityTypePlayer, CGameSession::kMaxPlayers, false, nullptr},
+    {kEntityTypeContainer, 30, false, nullptr},
+    {kEntityTypeWorldItem, 1000, false, nullptr},
+    {kEntityTypeCampBuilding, 0, false, nullptr},
+    {kEntityTypeSpecialBuilding, 10, false, nullptr},
+    {kEntityTypeCampTrap, 500, false, nullptr},
+    {kEntityTypeDoor, 75, false, nullptr},
+    {kEntityTypeMovableObject, 25, false, nullptr},
+    {kEntityTypeGrenade, 150, false, nullptr},
+    {kEntityTypeBait, 150, false, nullptr},
+    {kEntityTypeDestructible, 75, false, nullptr},
+    {kEntityTypeQuestTracker, 1, false, nullptr},
+    {kEntityTypePrivateChest, 25, false, nullptr},
+    {kEntityTypeGroundPuddle, 600, false, nullptr},
+    {kEntityTypeMine, 200, false, nullptr},
+    {kEntityTypeWaveSpawner, 1, true, nullptr},
+    {kEntityTypeNpcGroup, 64, false, nullptr}, // the NPC groups of the level, never recycled
 }; // main thread
 
 SPooledType* FindPooledType(int32_t nType)
@@ -120,7 +120,7 @@ void LogTypesWithoutMaker()
 
 int32_t PooledCount(const SPooledType& row)
 {
-    return row.nType == kWorkshopEntityType ? kEntitiesPerWorkshop * CountWorkshopDefinitions() : row.nCount;
+    return row.nType == kEntityTypeCampBuilding ? kEntitiesPerWorkshop * CountWorkshopDefinitions() : row.nCount;
 }
 
 ISessionShell s_DefaultShell;
@@ -142,7 +142,6 @@ ISessionPlayers& Players()
     return pPlayers ? *pPlayers : s_NoPlayers;
 }
 
-constexpr int32_t kPlayerEntityType = 0;
 constexpr int32_t kFirstJoinPad = 1;
 constexpr int32_t kLastJoinPad = 3;
 constexpr int32_t kReadyFrames = 10;
@@ -396,7 +395,7 @@ int32_t CGameSession::FindLocalPlayerIndexOfPad(int32_t nPad) const
 
 CPersonnage* CGameSession::TakePlayer(int32_t nSlot)
 {
-    CGameEntity* pEntity = m_pPool->TakeEntity(kPlayerEntityType);
+    CGameEntity* pEntity = m_pPool->TakeEntity(kEntityTypePlayer);
     CPersonnage* pPlayer = pEntity ? Players().AsPlayer(pEntity) : nullptr;
     if (!pPlayer)
     {

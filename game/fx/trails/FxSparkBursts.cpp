@@ -8,6 +8,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/pools/FxParticles.h"
@@ -260,7 +261,7 @@ void DelayedGroundFireDeath(SFxParticle* p)
     if (!BuildGroundFirePayload(f->vPos, f->nItem, aPayload))
         return;
     CEntityPool* pEntities = CEntityPool::Get();
-    CGameEntity* pPuddle = pEntities ? pEntities->TakeEntity(kGroundFireEntityType) : nullptr;
+    CGameEntity* pPuddle = pEntities ? pEntities->TakeEntity(kEntityTypeGroundPuddle) : nullptr;
     if (!pPuddle)
         return;
     pPuddle->SendGameplayMessage(kGroundFireMessage, aPayload, kGroundFirePayloadBytes);

@@ -10,7 +10,6 @@
 struct SFxParticle;
 
 inline constexpr int32_t kFlashStreaks = 15;
-inline constexpr int32_t kGroundFireEntityType = 2008;
 inline constexpr int32_t kGroundFireMessage = 129;
 inline constexpr int32_t kGroundFirePayloadBytes = 44;
 inline constexpr int32_t kMineBeaconTexture = 0x10049;

@@ -385,7 +385,6 @@ public:
     static constexpr int32_t kMessageRead = 131;
     static constexpr int32_t kMessageDrawOptions = 133;
     static constexpr int32_t kMessageClickOptions = 134;
-    static constexpr int32_t kMovableEntityType = 2005;
 
     CSpawnPoint();
     std::unique_ptr<CEditorItem> Clone() const override;

@@ -19,6 +19,7 @@
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/network/PackList.h"
 #include "game/levels/level/BlockGrid.h"
@@ -473,7 +474,7 @@ bool CRaidLoader::ReadDesignerBuilding(const tinyxml2::XMLElement* pElement)
                                                                                 kMaxBuildingSpots - nSpots, true, false);
     if (nSpots == 0)
         return true;
-    CGameEntity* pEntity = TakeEntity(e_RaidEntityBuilding);
+    CGameEntity* pEntity = TakeEntity(kEntityTypeSpecialBuilding);
     if (!pEntity)
         return true; // an empty pool of designer buildings passes silently
     const CEditorItem* pSpotItem = apSpots[RandomInt(nSpots)];
@@ -563,7 +564,7 @@ void CRaidLoader::AddEntry(const SRaidSpawnEntry& entry, int32_t nHeatMap)
 int32_t CRaidLoader::CollectDoors(CGameEntity** ppOut) const
 {
     const CEntityGrid* pGrid = CEntityGrid::Get();
-    const int32_t nDoors = pGrid ? pGrid->FindAllOfType(e_RaidEntityDoor, ppOut, kMaxDoors) : 0;
+    const int32_t nDoors = pGrid ? pGrid->FindAllOfType(kEntityTypeDoor, ppOut, kMaxDoors) : 0;
     if (nDoors == kMaxDoors)
         MessageBoxPrintf("The limit of doors count in the raid loader's doors config has been reached (%d).",
                          kMaxDoors);
@@ -763,7 +764,7 @@ void CRaidLoader::SpawnAll()
 {
     // Without any pool (a load outside a game session) there is no tracker to take; a session whose pool
     // has none left (or no maker) plays the level without quests, logged.
-    if (CEntityPool::Get() && !TakeEntity(e_RaidEntityQuestTracker))
+    if (CEntityPool::Get() && !TakeEntity(kEntityTypeQuestTracker))
         LogPrintf("Raid loader : Cannot create the quest tracker.\n");
     ApplyDoorsConfig(m_anDoors[0], m_anDoors[1], m_anDoors[2], m_anDoors[3]);
     CollectCandidates();
@@ -946,7 +947,7 @@ bool CRaidLoader::SpawnContainerAt(SRaidSpawnEntry& entry, CGameplaySurface& slo
         entry.containers[static_cast<size_t>(RandomInt(static_cast<int32_t>(entry.containers.size())))];
     slot.m_nState = e_RaidSlotContainer;
     slot.m_anRaidValues[0] = object.nSearchObject;
-    if (CGameEntity* pEntity = TakeEntity(e_RaidEntityContainer))
+    if (CGameEntity* pEntity = TakeEntity(kEntityTypeContainer))
     {
         slot.m_anRaidValues[1] = pEntity->GetNetworkId();
         // Raised, then dropped to the ground under it.
@@ -1015,13 +1016,13 @@ void CRaidLoader::PlaceOutputEntities()
         pSlot->GetWorldRotation(aRotation);
         if (pSlot->m_nState == e_RaidSlotResource && pSlot->m_anRaidValues[0] != -1)
         {
-            if (CGameEntity* pEntity = TakeEntity(e_RaidEntityWorldItem))
+            if (CGameEntity* pEntity = TakeEntity(kEntityTypeWorldItem))
                 s_pServices->PlaceWorldItem(pEntity, pSlot->m_anRaidValues[0], pSlot->m_nStack, vAt, aRotation,
                                             pSlot->m_nContainerEntityId, pSlot->m_nContainerSlot);
         }
         else if (pSlot->m_nState == e_RaidSlotDestructible)
         {
-            CGameEntity* pEntity = TakeEntity(e_RaidEntityDestructible);
+            CGameEntity* pEntity = TakeEntity(kEntityTypeDestructible);
             if (!pEntity)
             {
                 MessageBoxPrintf("Not enough destructible objects entities");

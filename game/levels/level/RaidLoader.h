@@ -70,17 +70,6 @@ enum ERaidWeather : int32_t
 };
 int32_t RaidWeatherFromName(const char* pName);
 
-// Entity types the loader takes from the pools.
-enum ERaidEntityType : int32_t
-{
-    e_RaidEntityContainer = 2001,
-    e_RaidEntityWorldItem = 2002,
-    e_RaidEntityDoor = 2003,
-    e_RaidEntityQuestTracker = 2007,
-    e_RaidEntityBuilding = 2013,
-    e_RaidEntityDestructible = 2014,
-};
-
 // Gameplay messages and network events the loader sends.
 enum ERaidMessage : int32_t
 {

@@ -3,6 +3,7 @@
 #include "engine/foundation/text/BoundedString.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/levels/level/DebugDraw.h"
@@ -153,9 +154,9 @@ int32_t CSpawnPoint::EntityTypeOf(const char* pName)
     if (!pName)
         return -1;
     if (std::strcmp(pName, "door") == 0)
-        return 2003;
+        return kEntityTypeDoor;
     if (std::strcmp(pName, "movable") == 0)
-        return kMovableEntityType;
+        return kEntityTypeMovableObject;
     return -1;
 }
 
@@ -184,7 +185,7 @@ void CSpawnPoint::SendOrientation()
     // A door reads the nine rotation values first (three zero words follow); a movable object reads its
     // position first, then the rotation: given the door's layout it would stand at the rotation's first row.
     float aOrientation[12] = {};
-    const bool bPositionFirst = EntityTypeOf(m_sName) == kMovableEntityType;
+    const bool bPositionFirst = EntityTypeOf(m_sName) == kEntityTypeMovableObject;
     GetWorldRotation(aOrientation + (bPositionFirst ? 3 : 0));
     if (bPositionFirst)
     {

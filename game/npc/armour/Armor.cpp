@@ -39,7 +39,6 @@
 
 namespace
 {
-constexpr int32_t kWorldItemEntityTypeArmor = 2002;
 constexpr int32_t kDefaultImpactSoundArmor = 138; // six from here
 constexpr float kSoundMinDistanceArmor = 600.0f;
 constexpr float kSoundAttenuationArmor = 1.5f;

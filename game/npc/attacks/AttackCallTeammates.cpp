@@ -3,6 +3,7 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/hits/HitInfo.h"
@@ -89,7 +90,7 @@ private:
         if (nWave < 0)
             MessageBoxPrintf("%s", kWaveMessage);
         const CGameEntityManager* pManager = CGameEntityManager::Get();
-        CGameEntity* pSpawner = pManager ? pManager->FindByType(kWaveSpawnerType) : nullptr;
+        CGameEntity* pSpawner = pManager ? pManager->FindByType(kEntityTypeWaveSpawner) : nullptr;
         if (!pSpawner || nWave < 0 || nWave > INT16_MAX)
             return;
         NetEvent329Info request;

@@ -33,7 +33,6 @@ class CGameComponent_Attack_Call_Teammates : public CGameComponent, public CNpcC
 {
 public:
     static constexpr int32_t kKind = 3;
-    static constexpr int32_t kWaveSpawnerType = 2009;
     static constexpr const char* kWaveMessage = "component call teammates : wave name invalid";
 
     class CGameplayClass;

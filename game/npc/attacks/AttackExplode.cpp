@@ -1,6 +1,7 @@
 #include "game/npc/attacks/AttackExplode.h"
 
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/hits/HitInfo.h"
@@ -21,8 +22,6 @@
 
 namespace
 {
-constexpr int32_t kExplodeCampBuildingType = 2010;
-constexpr int32_t kExplodeCampTrapType = 2011;
 constexpr int32_t kExplodeObstacleAttackKind = 10;
 constexpr float kExplodeDecideSlack = 30.0f;
 constexpr float kExplodeLiftCap = 40.0f;
@@ -171,7 +170,7 @@ private:
 
     bool StartExplode(CGameEntity_Character& npc, CGameEntity* pTarget)
     {
-        if (pTarget && (pTarget->GetEntityType() == kExplodeCampBuildingType || pTarget->GetEntityType() == kExplodeCampTrapType) &&
+        if (pTarget && (pTarget->GetEntityType() == kEntityTypeCampBuilding || pTarget->GetEntityType() == kEntityTypeCampTrap) &&
             ExplodeSwitchToKind(npc, kExplodeObstacleAttackKind))
             return false;
         npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);

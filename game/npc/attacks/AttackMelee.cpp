@@ -8,6 +8,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/hits/GameEventRing.h"
@@ -75,8 +76,6 @@ bool SwitchToKind(CGameEntity& entity, int32_t nKind)
 }
 
 // Camp buildings and traps are struck by the obstacle attack.
-constexpr int32_t kEntityTypeCampBuilding = 2010;
-constexpr int32_t kEntityTypeCampTrap = 2011;
 constexpr int32_t kComponentKindObstacleAttack = 10;
 } // namespace
 
@@ -500,7 +499,7 @@ public:
         if (CGameEntity* pTarget = MeleeFind(nTargetId))
         {
             const int32_t nType = pTarget->GetEntityType();
-            if (nType == 0 || (nType >= 1000 && nType <= 1999))
+            if (nType == kEntityTypePlayer || (nType >= kEntityTypeNpcFirst && nType <= kEntityTypeNpcLast))
                 if (auto* pMoving = dynamic_cast<CCharacterMessage*>(pTarget))
                     bTargetMoving = pMoving->GetSpeed() > kMovingAmount;
         }

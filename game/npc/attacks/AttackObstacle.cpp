@@ -11,6 +11,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/session/MainGameValues.h"
@@ -221,7 +222,7 @@ private:
         }
         if (hit.bHit)
         {
-            if (hit.pEntity && hit.pEntity->GetEntityType() == kDoorType)
+            if (hit.pEntity && hit.pEntity->GetEntityType() == kEntityTypeDoor)
                 return Found(hit.pEntity, true);
             if (hit.pEntity && IsObstacleType(hit.pEntity->GetEntityType()))
                 m_nObstacle = hit.pEntity->GetNetworkId();

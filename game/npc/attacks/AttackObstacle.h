@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
 class CGameEntity;
@@ -50,9 +51,6 @@ class CGameComponent_Npc_AttackObstacle : public CGameComponent, public CNpcComp
 {
 public:
     static constexpr int32_t kComponentKind = 10;
-    static constexpr int32_t kDoorType = 2003;
-    static constexpr int32_t kBuildingType = 2010;
-    static constexpr int32_t kTrapType = 2011;
     static constexpr uint8_t kHitKind = 2;
     static constexpr float kFrontLength = 100.0f;
     static constexpr float kLowHeight = 25.0f;
@@ -72,7 +70,7 @@ public:
     bool IsHigh() const;
     int16_t GetStrikeAnim() const;
 
-    static bool IsObstacleType(int32_t nType) { return nType == kDoorType || nType == kBuildingType || nType == kTrapType; }
+    static bool IsObstacleType(int32_t nType) { return nType == kEntityTypeDoor || nType == kEntityTypeCampBuilding || nType == kEntityTypeCampTrap; }
 
 private:
     SObstacleAttackDesc m_Desc;

@@ -9,6 +9,7 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/fx/blasts/FxBlasts.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -27,7 +28,6 @@
 namespace
 {
 constexpr int32_t kRangeIdleKind = 1;
-constexpr int32_t kRangeFirstNpcType = 1000;
 constexpr int32_t kRangeLoggedTypes = 256;
 constexpr float kRangePi = 3.14159265f;
 
@@ -364,7 +364,7 @@ private:
         if (!pAmmo)
         {
             // Without its ammunition's record a shot has no speed: this attack fires nothing.
-            const int32_t nType = npc.GetEntityType() - kRangeFirstNpcType;
+            const int32_t nType = npc.GetEntityType() - kEntityTypeNpcFirst;
             if (nType < 0 || nType >= kRangeLoggedTypes || !s_abNoAmmoLogged[nType])
             {
                 LogPrintf("Npc %d: ranged attack without its ammunition, no shot\n", npc.GetNetworkId());

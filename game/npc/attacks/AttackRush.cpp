@@ -10,6 +10,7 @@
 #include "engine/scene/contact/InstanceCollision.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -34,9 +35,6 @@ namespace
 {
 constexpr int32_t kRushIdleKind = 1;
 constexpr int32_t kRushObstacleAttackKind = 10;
-constexpr int32_t kRushBuildingType = 2010;
-constexpr int32_t kRushTrapType = 2011;
-constexpr int32_t kRushPlayerType = 0;
 
 bool RushSwitchToKind(CGameEntity& entity, int32_t nKind)
 {
@@ -324,7 +322,7 @@ private:
 
     void StartRushWait(CGameEntity_Character& npc, CGameEntity* pTarget)
     {
-        if (pTarget && (pTarget->GetEntityType() == kRushBuildingType || pTarget->GetEntityType() == kRushTrapType) &&
+        if (pTarget && (pTarget->GetEntityType() == kEntityTypeCampBuilding || pTarget->GetEntityType() == kEntityTypeCampTrap) &&
             RushSwitchToKind(npc, kRushObstacleAttackKind))
             return;
         npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
@@ -384,7 +382,7 @@ private:
         for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
         {
             CCharacterMessage* pOther = CCharacterMessage::GetListedCharacter(i);
-            if (!pOther || pOther == &npc || (!m_Desc.bHitOtherNpcs && pOther->GetEntityType() != kRushPlayerType))
+            if (!pOther || pOther == &npc || (!m_Desc.bHitOtherNpcs && pOther->GetEntityType() != kEntityTypePlayer))
                 continue;
             const int32_t nId = pOther->GetNetworkId();
             if (WasHit(nId))

@@ -7,6 +7,7 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/MainGameValues.h"
@@ -23,7 +24,6 @@
 
 namespace
 {
-constexpr int32_t kSpitPlayerType = 0;
 constexpr int32_t kDrawFacing = 105;
 
 const CGameComponent_AggroInterface* SpitAggro(CGameEntity& entity)
@@ -247,7 +247,7 @@ private:
         const CGameEntityManager* pManager = CGameEntityManager::Get();
         auto* pTarget = dynamic_cast<CCharacterMessage*>(pManager ? pManager->FindByNetworkId(m_nTarget) : nullptr);
         float f[3] = {0.0f, 0.0f, 0.0f}, p[3], aim[3];
-        const bool bPlayer = pTarget && pTarget->AsEntity()->GetEntityType() == kSpitPlayerType;
+        const bool bPlayer = pTarget && pTarget->AsEntity()->GetEntityType() == kEntityTypePlayer;
         if (bPlayer)
             pTarget->GetDirection(f);
         Position(p);

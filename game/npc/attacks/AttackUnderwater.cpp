@@ -10,6 +10,7 @@
 #include "engine/scene/contact/InstanceCollision.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -38,7 +39,6 @@
 namespace
 {
 constexpr int32_t kWaterIdleKind = 1;
-constexpr int32_t kWaterPlayerType = 0;
 constexpr int32_t kWaterMaxBitten = 16;
 
 bool WaterIdle(CGameEntity& e)
@@ -238,7 +238,7 @@ private:
         const float goal[3] = {p[0] + (l > 0.0f ? dx / l * s : 0.0f), p[1], p[2] + (l > 0.0f ? dz / l * s : 0.0f)};
         MoveTo(npc, p, goal, nullptr);
         const ISessionPlayers* pPlayers = GetSessionPlayers();
-        const bool bSprinting = pTarget && pTarget->GetEntityType() == kWaterPlayerType && pPlayers && pPlayers->IsSprinting(pTarget);
+        const bool bSprinting = pTarget && pTarget->GetEntityType() == kEntityTypePlayer && pPlayers && pPlayers->IsSprinting(pTarget);
         const float r = bSprinting ? m_Desc.fDistAttackRush : m_Desc.fDistAttack;
         const float gx = goal[0] - t[0], gy = goal[1] - t[1], gz = goal[2] - t[2];
         if (gx * gx + gy * gy + gz * gz < r * r)
@@ -319,7 +319,7 @@ private:
         for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
         {
             CCharacterMessage* pOther = CCharacterMessage::GetListedCharacter(i);
-            if (!pOther || pOther == &npc || (!m_Desc.bHitOtherNpcs && pOther->GetEntityType() != kWaterPlayerType))
+            if (!pOther || pOther == &npc || (!m_Desc.bHitOtherNpcs && pOther->GetEntityType() != kEntityTypePlayer))
                 continue;
             const int32_t nId = pOther->GetNetworkId();
             if (std::find(m_anBitten, m_anBitten + std::min(m_nBitten, kWaterMaxBitten), nId) != m_anBitten + std::min(m_nBitten, kWaterMaxBitten))

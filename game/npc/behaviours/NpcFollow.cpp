@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/NetworkEntityEvent.h"
@@ -251,9 +252,9 @@ public:
         // An escort the current quest requires fails it.
         const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
         const SNpcDescription* pDescription =
-            pTable ? pTable->GetDescription(pEntity->GetEntityType() - kNpcEntityTypeBase) : nullptr;
+            pTable ? pTable->GetDescription(pEntity->GetEntityType() - kEntityTypeNpcFirst) : nullptr;
         const CGameEntityManager* pManager = CGameEntityManager::Get();
-        CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+        CGameEntity* pTracker = pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr;
         if (!pDescription || pDescription->nRequiredQuestId == -1 || !pTracker)
             return;
         uint8_t aAnswer[16] = {};

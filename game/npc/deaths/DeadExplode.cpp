@@ -4,6 +4,7 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitQueue.h"
@@ -27,8 +28,6 @@
 
 namespace
 {
-constexpr int32_t kNpcEntityTypeFirstExplode = 1000;
-constexpr int32_t kNpcEntityTypeLastExplode = 1999;
 constexpr float kExplosionPenetrationExplode = 1000.0f;
 constexpr int32_t kFirstBloodTextureExplode = 0x10012; // four packed ids from here
 constexpr float kShakeSecondsExplode = 0.3f;
@@ -166,7 +165,7 @@ void CNpcComponent_DeadExplode::ApplyExplosionDamage()
         if (!pHit)
             continue; // a full queue: this character gets nothing
         const int32_t nType = pTarget->GetEntityType();
-        const bool bNpc = nType >= kNpcEntityTypeFirstExplode && nType <= kNpcEntityTypeLastExplode;
+        const bool bNpc = nType >= kEntityTypeNpcFirst && nType <= kEntityTypeNpcLast;
         pHit->m_nAttackerId = pSelf->GetNetworkId();
         pHit->m_nHitKind = e_HitKind_Explosion;
         pHit->m_fPenetration = kExplosionPenetrationExplode;

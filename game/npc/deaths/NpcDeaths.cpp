@@ -1,6 +1,7 @@
 #include "game/npc/deaths/NpcDeaths.h"
 
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -28,7 +29,6 @@
 
 namespace
 {
-constexpr int32_t kPlayerEntityType = 0;
 constexpr uint8_t kHitKindPhysicObject = 41;
 constexpr uint8_t kHitKindPhysicObject2 = 42;
 constexpr int32_t kKindPassObstacle = 9;
@@ -99,7 +99,7 @@ int32_t DeathAlertTarget(int32_t nAttackerId, int32_t nOwnTarget)
 {
     CGameEntityManager* pManager = CGameEntityManager::Get();
     CGameEntity* pKiller = pManager && nAttackerId >= 0 ? pManager->FindByNetworkId(nAttackerId) : nullptr;
-    if (pKiller && pKiller->GetEntityType() == kPlayerEntityType)
+    if (pKiller && pKiller->GetEntityType() == kEntityTypePlayer)
         return nAttackerId;
     return nOwnTarget >= 0 ? nOwnTarget : -1;
 }
@@ -340,7 +340,7 @@ private:
     static void LogOnce(CGameEntity_Character& character)
     {
         static int32_t s_anLogged[64] = {}; // main thread; NPC kinds by entity type
-        const int32_t nKind = character.GetEntityType() - 1000;
+        const int32_t nKind = character.GetEntityType() - kEntityTypeNpcFirst;
         if (nKind >= 0 && nKind < 64 && s_anLogged[nKind]++)
             return;
         LogPrintf("NPC %d (type %d): no ragdoll death animation from that side, the ragdoll takes over at once\n",

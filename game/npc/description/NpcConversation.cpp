@@ -9,6 +9,7 @@
 #include "game/data/database/StringId.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/quests/Conditions.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/session/GameSession.h"
@@ -24,7 +25,6 @@
 
 namespace
 {
-constexpr int32_t kFirstDescriptionType = 1000; // NPC entity types are 1000 + description index
 constexpr uint32_t kIconColour = 0xFFFFFF;
 constexpr int32_t kKindDefault = 0;
 constexpr int32_t kKindQuestOver = 1;
@@ -94,7 +94,7 @@ bool IsVideoQuest(const SQuestRecord& quest)
 int32_t CGameComponent_Talk::DescriptionIndex() const
 {
     const CGameEntity* pEntity = GetEntity();
-    return pEntity ? pEntity->GetEntityType() - kFirstDescriptionType : -1;
+    return pEntity ? pEntity->GetEntityType() - kEntityTypeNpcFirst : -1;
 }
 
 uint32_t CGameComponent_Talk::DescriptionId() const
@@ -388,7 +388,7 @@ void CGameComponent_Talk::TakeChosenQuest()
 void CGameComponent_Talk::SendToTracker(uint16_t nEvent, int32_t nValue)
 {
     const CGameEntityManager* pManager = CGameEntityManager::Get();
-    const CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerType) : nullptr;
+    const CGameEntity* pTracker = pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr;
     if (!pTracker)
         return;
     if (nEvent == kEventTalked)

@@ -90,7 +90,6 @@ public:
     static constexpr float kIconSize = 50.0f;
     static constexpr uint8_t kIconAlpha = 192;
     static constexpr float kIconHeight = 220.0f;
-    static constexpr int32_t kQuestTrackerType = 2007;
     enum EState : int32_t
     {
         e_TalkIdle = 0,

@@ -11,6 +11,7 @@
 #include "game/data/database/StringId.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -175,7 +176,7 @@ int32_t CNpcDescriptionTable::AddDescription(const char* pName, int32_t nNameTex
     for (int32_t i = 0; i < description.nInstanceCount; ++i)
     {
         auto* pInstance = new CGameEntity_Character();
-        pInstance->SetEntityType(kNpcEntityTypeBase + nIndex);
+        pInstance->SetEntityType(kEntityTypeNpcFirst + nIndex);
         description.instances.push_back(pInstance);
         if (pPool)
             pPool->AddEntity(pInstance);
@@ -250,7 +251,7 @@ void InstallNpcDescriptionTable()
     CGameSession::SetDescriptionTableHooks(CreateNpcDescriptionTable, DestroyNpcDescriptionTable);
     CGameSession::SetNpcCategoryLookup([](int32_t nEntityType) {
         const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
-        const SNpcDescription* pDescription = pTable ? pTable->GetDescription(nEntityType - kNpcEntityTypeBase) : nullptr;
+        const SNpcDescription* pDescription = pTable ? pTable->GetDescription(nEntityType - kEntityTypeNpcFirst) : nullptr;
         return pDescription ? pDescription->nCategory : -1;
     });
     CGameComponent_QuestTracker::SetNpcQuestLookup([](int32_t nNpcId) {

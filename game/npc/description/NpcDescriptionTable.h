@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "game/entities/entity/EntityTypes.h"
 
 namespace tinyxml2
 {
@@ -22,8 +23,6 @@ class CGameEntity_Character;
 
 // Category of a description without "Category" or with an unknown one ("NPC_CATEGORY_UNKNOWN").
 constexpr int32_t kNpcCategoryUnknown = 27;
-// Entity type of the instances of description i: kNpcEntityTypeBase + i.
-constexpr int32_t kNpcEntityTypeBase = 1000;
 
 struct SNpcDescription
 {

@@ -5,6 +5,7 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/combat/FinishMoves.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -31,7 +32,6 @@
 namespace
 {
 constexpr int32_t kKindIdleFinishMove = 1;
-constexpr int32_t kPlayerEntityTypeFinishMove = 0;
 constexpr float kSightRaiseFinishMove = 20.0f;
 constexpr int32_t kDrawLaunchRagdollFinishMove = 112;
 constexpr float kLiftCapFinishMove = 40.0f;
@@ -372,7 +372,7 @@ private:
         npc.GetPosition(p);
         CGameEntity* pFinisher = FindEntityFinishMove(m_Block.nFinisher);
         const bool bLocalPlayer =
-            pFinisher && pFinisher->IsSimulatedHere() && pFinisher->GetEntityType() == kPlayerEntityTypeFinishMove;
+            pFinisher && pFinisher->IsSimulatedHere() && pFinisher->GetEntityType() == kEntityTypePlayer;
         if (f[e_FlagRagdoll])
         {
             SLaunchRecord launch;
@@ -393,7 +393,7 @@ private:
                 pPlayers->Vibrate(pFinisher, 0.0f, 0.5f, 0.07f, 0.01f);
         if (f[e_FlagPlantAmmo] && pFinisher)
             pFinisher->SendGameplayMessage(e_MsgFinisherReacts, nullptr, 0);
-        const bool bNpcType = npc.GetEntityType() >= 1000 && npc.GetEntityType() <= 1999;
+        const bool bNpcType = npc.GetEntityType() >= kEntityTypeNpcFirst && npc.GetEntityType() <= kEntityTypeNpcLast;
         if (f[e_FlagBlood] && bNpcType)
             SpawnNpcBloodBurst(npc, kDeathBloodBurstSize, 0);
         if (f[e_FlagHead] || f[e_FlagLeftArm] || f[e_FlagBloodAtBone])

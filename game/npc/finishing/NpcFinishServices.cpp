@@ -2,6 +2,7 @@
 
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/math/Random.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -20,7 +21,6 @@
 namespace
 {
 INpcFinishPlayer* s_pFinishPlayer = nullptr; // main thread
-constexpr int32_t kPlayerEntityTypeFinisher = 0;
 constexpr float kFrontReachFinisher = 180.0f;
 constexpr float kSideReachFinisher = 120.0f;
 constexpr float kKillReachFinisher = 130.0f;
@@ -125,7 +125,7 @@ void HitFinishNeighbours(CGameEntity_Character& npc, int32_t nFinisher, bool bPe
 {
     CGameEntityManager* pManager = CGameEntityManager::Get();
     auto* pPlayer = dynamic_cast<CCharacterMessage*>(pManager && nFinisher >= 0 ? pManager->FindByNetworkId(nFinisher) : nullptr);
-    if (!pPlayer || !pPlayer->IsSimulatedHere() || pPlayer->GetEntityType() != kPlayerEntityTypeFinisher)
+    if (!pPlayer || !pPlayer->IsSimulatedHere() || pPlayer->GetEntityType() != kEntityTypePlayer)
         return;
     float p[3], f[3] = {0.0f, 0.0f, 1.0f};
     pPlayer->GetPosition(p);
@@ -135,7 +135,7 @@ void HitFinishNeighbours(CGameEntity_Character& npc, int32_t nFinisher, bool bPe
     for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
     {
         CCharacterMessage* pOther = CCharacterMessage::GetListedCharacter(i);
-        if (!pOther || pOther == &npc || pOther->GetEntityType() == kPlayerEntityTypeFinisher || pOther->IsDead())
+        if (!pOther || pOther == &npc || pOther->GetEntityType() == kEntityTypePlayer || pOther->IsDead())
             continue;
         float q[3];
         pOther->GetPosition(q);

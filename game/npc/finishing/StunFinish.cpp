@@ -3,6 +3,7 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -27,7 +28,6 @@ constexpr float kFrontConeStun = 0.7071f; // cos(pi / 4)
 constexpr float kSightRaiseStun = 20.0f;
 constexpr int32_t kAnimFlagKillStun = 9;
 constexpr int32_t kAnimFlagVibrateStun = 10;
-constexpr int32_t kPlayerEntityTypeStun = 0;
 
 struct SLifeQueryStun
 {
@@ -282,7 +282,7 @@ public:
         }
         if (aFlags[kAnimFlagVibrateStun])
             if (CGameEntity* pFinisher = Finisher(); pFinisher && pFinisher->IsSimulatedHere() &&
-                                                     pFinisher->GetEntityType() == kPlayerEntityTypeStun)
+                                                     pFinisher->GetEntityType() == kEntityTypePlayer)
                 if (INpcFinishPlayer* pPlayers = GetNpcFinishPlayer())
                     pPlayers->Vibrate(pFinisher, 0.0f, 0.5f, 0.07f, 0.01f);
     }

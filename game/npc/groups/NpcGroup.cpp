@@ -9,6 +9,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/network/NetworkEntityEvent.h"
@@ -52,7 +53,7 @@ float GroupDistance2(const SVec3& a, const SVec3& b)
 
 bool IsNpcType(int32_t nType)
 {
-    return nType >= 1000 && nType <= 1999;
+    return nType >= kEntityTypeNpcFirst && nType <= kEntityTypeNpcLast;
 }
 
 SVec3 EntityPosition(CGameEntity& entity)
@@ -87,7 +88,7 @@ bool CGameComponent_NpcGroup::IServices::IsBuildingNear(const SVec3& vAt, float 
     if (!pManager)
         return false;
     CGameEntity* apBuildings[kMaxGroupBuildings];
-    const int32_t n = pManager->FindAllByType(kCampBuildingType, apBuildings, kMaxGroupBuildings);
+    const int32_t n = pManager->FindAllByType(kEntityTypeCampBuilding, apBuildings, kMaxGroupBuildings);
     for (int32_t i = 0; i < n; ++i)
         if (GroupDistance2(EntityPosition(*apBuildings[i]), vAt) < fRange * fRange)
             return true;
@@ -226,7 +227,7 @@ bool CGameComponent_NpcGroup::CGameplayClass::AddMember(int32_t nEntityType, int
     member.fRepopWait = std::isfinite(fRepopWait) ? fRepopWait : 0.0f;
     member.bTalks = member.bStays = 0;
     if (const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get())
-        if (const SNpcDescription* pDescription = pTable->GetDescription(nEntityType - 1000))
+        if (const SNpcDescription* pDescription = pTable->GetDescription(nEntityType - kEntityTypeNpcFirst))
         {
             member.bTalks = pDescription->bTalk ? 1 : 0;
             member.bStays = pDescription->bDoNotDisappear ? 1 : 0;
@@ -729,7 +730,7 @@ CGameComponent_NpcGroup* CGameComponent_NpcGroup::Of(CGameEntity* pEntity)
 
 CGameEntity_Group::CGameEntity_Group()
 {
-    SetEntityType(kNpcGroupEntityType);
+    SetEntityType(kEntityTypeNpcGroup);
     m_pGroup = new (std::nothrow) CGameComponent_NpcGroup;
     if (m_pGroup && AddComponent(m_pGroup) < 0)
     {
@@ -747,7 +748,7 @@ void CGameEntity_Group::GetPosition(SEntityPosition* pOut)
 
 void CGameEntity_Group::InstallInSession()
 {
-    CGameSession::SetEntityFactory(kNpcGroupEntityType, []() -> CGameEntity* {
+    CGameSession::SetEntityFactory(kEntityTypeNpcGroup, []() -> CGameEntity* {
         auto* pGroup = new (std::nothrow) CGameEntity_Group;
         if (pGroup && !pGroup->GetGroup())
         {

@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "game/data/database/StringId.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/levels/items/LevelItems.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/HeatMaps.h"
@@ -288,7 +289,7 @@ void CNpcGroupGenerator::AddGroupMembers(SNpcGroupPlacement& placement, const SR
         const int32_t nCount = entry.nMin < entry.nMax ? RandomRange(entry.nMin, entry.nMax + 1) : entry.nMin;
         for (int32_t k = 0; k < nCount; ++k)
             placement.members.push_back(
-                {entry.nDescriptionIndex < 0 ? -1 : kNpcEntityTypeBase + entry.nDescriptionIndex, entry.nCampLevelAppear});
+                {entry.nDescriptionIndex < 0 ? -1 : kEntityTypeNpcFirst + entry.nDescriptionIndex, entry.nCampLevelAppear});
     }
 }
 

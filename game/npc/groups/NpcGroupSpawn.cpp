@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/session/GameSession.h"
@@ -37,7 +38,7 @@ void CNpcGroupSpawner::CreateGroup(const SNpcGroupPlacement& placement, const SR
     const SNpcGroup* pGroup = pTable ? pTable->GetGroup(placement.nGroupIndex) : nullptr;
     const char* pName = pGroup ? pGroup->sName.c_str() : "?";
     CEntityPool* pPool = CEntityPool::Get();
-    CGameEntity* pEntity = pPool ? pPool->TakeEntity(kNpcGroupEntityType) : nullptr;
+    CGameEntity* pEntity = pPool ? pPool->TakeEntity(kEntityTypeNpcGroup) : nullptr;
     CGameComponent_NpcGroup* pComponent = CGameComponent_NpcGroup::Of(pEntity);
     if (!pComponent)
     {
@@ -81,10 +82,10 @@ int32_t SpawnGroupAt(const float* pPoint3, int32_t nGroupId)
         for (int32_t i = 0; i < nCount; ++i)
         {
             CGameEntity* pEntity =
-                pPool && entry.nDescriptionIndex >= 0 ? pPool->TakeEntity(kNpcEntityTypeBase + entry.nDescriptionIndex) : nullptr;
+                pPool && entry.nDescriptionIndex >= 0 ? pPool->TakeEntity(kEntityTypeNpcFirst + entry.nDescriptionIndex) : nullptr;
             if (!pEntity)
             {
-                LogPrintf("SpawnGroupAt: no free NPC of type %d for group %s\n", kNpcEntityTypeBase + entry.nDescriptionIndex,
+                LogPrintf("SpawnGroupAt: no free NPC of type %d for group %s\n", kEntityTypeNpcFirst + entry.nDescriptionIndex,
                           pGroup->sName.c_str());
                 break;
             }

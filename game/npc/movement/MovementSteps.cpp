@@ -7,6 +7,7 @@
 #include "engine/scene/contact/SweptMove.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/CharacterMessage.h"
@@ -19,8 +20,6 @@
 namespace
 {
 constexpr float kStepDisplayDelay = 0.02f; // the entity interpolation time
-constexpr int32_t kStepPlayerType = 0;
-constexpr int32_t kStepTrapType = 2017;
 
 float StepLength3(const float* a)
 {
@@ -121,7 +120,7 @@ void SteerAroundCharacters(CCharacterMessage& K, const float* A, float* B, CChar
     if (!pPress || !bPress)
         return;
     const int32_t nType = pPress->GetEntityType();
-    if (nType != kStepPlayerType && nType != kStepTrapType && !(nType >= 1000 && nType <= 1999))
+    if (nType != kEntityTypePlayer && nType != kEntityTypeBait && !(nType >= kEntityTypeNpcFirst && nType <= kEntityTypeNpcLast))
         return;
     float e[3], v[3] = {0, 0, 0};
     pPress->GetPosition(e);

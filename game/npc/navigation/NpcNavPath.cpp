@@ -2,6 +2,7 @@
 
 #include "engine/foundation/math/Random.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/SessionPlayers.h"
@@ -27,7 +28,6 @@ constexpr float kRingInner = 2000.0f;
 constexpr float kRingOuter = 2800.0f;
 constexpr float kRingStep = 2000.0f;
 constexpr float kBuildingClearance = 2000.0f;
-constexpr int32_t kNavBuildingEntityType = 2010;
 constexpr int32_t kMaxBuildings = 2048;
 constexpr float kUnreachableLength = 1000000000.0f;
 
@@ -315,7 +315,7 @@ bool PickRandomNavPoint(float* pOut3, int32_t nEntityId, int32_t nRing)
         static CGameEntity* s_apBuildings[kMaxBuildings]; // main thread
         const int32_t nListed = std::min(pLoader->GetBuildings(s_apBuildings, kMaxBuildings), kMaxBuildings);
         for (int32_t i = 0; i < nListed; ++i)
-            if (s_apBuildings[i] && s_apBuildings[i]->GetEntityType() == kNavBuildingEntityType)
+            if (s_apBuildings[i] && s_apBuildings[i]->GetEntityType() == kEntityTypeCampBuilding)
             {
                 SEntityPosition p;
                 s_apBuildings[i]->GetPosition(&p);

@@ -9,6 +9,7 @@
 #include "game/data/config/TuningFile.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/PackList.h"
@@ -26,9 +27,6 @@
 
 namespace
 {
-constexpr int32_t kPlayerType = 0;
-constexpr int32_t kFirstNpcType = 1000;
-constexpr int32_t kLastNpcType = 1999;
 constexpr float kPi2 = 6.2831855f;
 constexpr uint32_t kAlertPuffColour = 0xFF808080u; // grey, the NPC display's alert mark
 constexpr float kAlertPuffLife = 0.3f;             // seconds
@@ -45,12 +43,12 @@ bool AllAggroOff()
 
 bool IsCharacterType(int32_t nType)
 {
-    return nType == kPlayerType || (nType >= kFirstNpcType && nType <= kLastNpcType);
+    return nType == kEntityTypePlayer || (nType >= kEntityTypeNpcFirst && nType <= kEntityTypeNpcLast);
 }
 
 bool IsCampBuildingType(int32_t nType)
 {
-    return nType == kBuildingEntityType || nType == kDefenceEntityType;
+    return nType == kEntityTypeCampBuilding || nType == kEntityTypeCampTrap;
 }
 
 // A building's life as its presentation answers it; 1.0 when nothing answers.
@@ -347,7 +345,7 @@ public:
 private:
     static int32_t Team(CGameEntity* pEntity)
     {
-        if (pEntity->GetEntityType() == kPlayerType)
+        if (pEntity->GetEntityType() == kEntityTypePlayer)
             return 0;
         const auto* p = dynamic_cast<const CCharacterMessage*>(pEntity);
         return p ? p->GetTeam() : 1;
@@ -355,7 +353,7 @@ private:
     // The same for a listed character, without the cast (the scan asks it of every character).
     static int32_t Team(const CCharacterMessage* pCharacter)
     {
-        return pCharacter->GetEntityType() == kPlayerType ? 0 : pCharacter->GetTeam();
+        return pCharacter->GetEntityType() == kEntityTypePlayer ? 0 : pCharacter->GetTeam();
     }
 
     SAggroEntry* Find(int32_t nId)
@@ -405,7 +403,7 @@ private:
             {
                 e.bSeen = 0;
                 const int32_t nType = e.pTarget->GetEntityType();
-                if (nType == kPlayerType || (nType >= kFirstNpcType && nType <= kLastNpcType))
+                if (nType == kEntityTypePlayer || (nType >= kEntityTypeNpcFirst && nType <= kEntityTypeNpcLast))
                 {
                     // A player leaves the table in action state 23 (its own or its replicated), which its
                     // IsDead answers; a player down or hidden stays a target.
@@ -444,7 +442,7 @@ private:
             CCharacterMessage* pOther = CCharacterMessage::GetListedCharacter(i);
             if (!pOther || pOther == pSelf || Team(pOther) == nOwnTeam)
                 continue;
-            if (pOther->GetEntityType() != kPlayerType && pOther->IsDead())
+            if (pOther->GetEntityType() != kEntityTypePlayer && pOther->IsDead())
                 continue;
             float T[3];
             PerceptionPosition(pOther, T);
@@ -467,7 +465,7 @@ private:
             return;
         const float fRadius = m_fRadius + kBuildingSightMargin;
         const float fFull = m_fRadius360 + kBuildingSightMargin;
-        const int32_t nFound = pGrid->FindInRadius(SVec3(P[0], P[1], P[2]), fRadius, kBuildingEntityType,
+        const int32_t nFound = pGrid->FindInRadius(SVec3(P[0], P[1], P[2]), fRadius, kEntityTypeCampBuilding,
                                                    s_apSightedBuildings, kMaxSightedBuildings);
         for (int32_t i = 0; i < nFound; ++i)
         {
@@ -500,7 +498,7 @@ private:
         for (int32_t i = 0; i < nListed; ++i)
         {
             CGameEntity* pBuilding = s_apSightedBuildings[i];
-            if (pBuilding->GetEntityType() != kBuildingEntityType || !(PerceptionBuildingLife(pBuilding) > 0.0f))
+            if (pBuilding->GetEntityType() != kEntityTypeCampBuilding || !(PerceptionBuildingLife(pBuilding) > 0.0f))
                 continue;
             float T[3];
             PerceptionPosition(pBuilding, T);
@@ -595,7 +593,7 @@ private:
         m_nLoggedTarget = nTarget;
         const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
         const SNpcDescription* pDescription =
-            pTable ? pTable->GetDescription(GetEntity()->GetEntityType() - kNpcEntityTypeBase) : nullptr;
+            pTable ? pTable->GetDescription(GetEntity()->GetEntityType() - kEntityTypeNpcFirst) : nullptr;
         LogPrintf("Npc %d (%s) targets %d\n", GetEntity()->GetNetworkId(),
                   pDescription ? pDescription->sName.c_str() : "?", nTarget);
     }

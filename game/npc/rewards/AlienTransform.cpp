@@ -8,6 +8,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -89,7 +90,7 @@ bool StaysAfterDeathAlien(const CGameEntity& npc)
 {
     const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
     const SNpcDescription* pDescription =
-        pTable ? pTable->GetDescription(npc.GetEntityType() - kNpcEntityTypeBase) : nullptr;
+        pTable ? pTable->GetDescription(npc.GetEntityType() - kEntityTypeNpcFirst) : nullptr;
     return pDescription && pDescription->bDoNotDisappear;
 }
 
@@ -325,10 +326,10 @@ private:
     void SendKillToTracker(CGameEntity_Character& npc)
     {
         CGameEntityManager* pManager = CGameEntityManager::Get();
-        CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+        CGameEntity* pTracker = pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr;
         const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
         const SNpcDescription* pDescription =
-            pTable ? pTable->GetDescription(npc.GetEntityType() - kNpcEntityTypeBase) : nullptr;
+            pTable ? pTable->GetDescription(npc.GetEntityType() - kEntityTypeNpcFirst) : nullptr;
         if (!pTracker || !pDescription)
             return;
         std::vector<uint8_t> bytes;
@@ -348,7 +349,7 @@ private:
         CEntityPool* pPool = CEntityPool::Get();
         if (nIndex < 0)
             LogMissingAnimal(pName);
-        else if (auto* pAnimal = dynamic_cast<CGameEntity_Character*>(pPool ? pPool->TakeEntity(kNpcEntityTypeBase + nIndex) : nullptr))
+        else if (auto* pAnimal = dynamic_cast<CGameEntity_Character*>(pPool ? pPool->TakeEntity(kEntityTypeNpcFirst + nIndex) : nullptr))
         {
             float p[3], f[3];
             npc.GetGameplayPosition(p);

@@ -5,6 +5,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -16,7 +17,6 @@
 
 namespace
 {
-constexpr int32_t kXPPlayerEntityType = 0;
 constexpr uint16_t kXPEventPoints = 309;
 
 // 309: the reason, then the amount.
@@ -43,7 +43,7 @@ struct SKillEvent
 
 bool IsXPRecipient(const CGameEntity* pEntity)
 {
-    return pEntity && pEntity->IsActive() && pEntity->GetEntityType() == kXPPlayerEntityType;
+    return pEntity && pEntity->IsActive() && pEntity->GetEntityType() == kEntityTypePlayer;
 }
 } // namespace
 
@@ -130,10 +130,10 @@ private:
                 CGameEntity::SendNetworkEvent(apRecipients[i]->GetNetworkId(), kXPEventPoints, out.List(), true, true);
             }
         }
-        CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+        CGameEntity* pTracker = pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr;
         const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
         const SNpcDescription* pDescription =
-            pTable ? pTable->GetDescription(m_pEntity->GetEntityType() - kNpcEntityTypeBase) : nullptr;
+            pTable ? pTable->GetDescription(m_pEntity->GetEntityType() - kEntityTypeNpcFirst) : nullptr;
         if (pTracker && pDescription)
         {
             SKillEvent kill;

@@ -12,6 +12,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/WorldItemManager.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/MainGameValues.h"
@@ -49,12 +50,6 @@ constexpr float kGripHeight = 100.0f;
 constexpr float kMineRadius = 80.0f;
 constexpr float kMineBelow = 20.0f;
 constexpr float kLootHeight = 180.0f;
-constexpr int32_t kEntityTypeGroundItem = 2002;
-constexpr int32_t kEntityTypeHeldItem = 2017;
-constexpr int32_t kEntityTypeContainer = 2001;
-constexpr int32_t kEntityTypeDoor = 2003;
-constexpr int32_t kEntityTypeMine = 2015;
-constexpr int32_t kEntityTypeCampObject = 2013;
 constexpr int32_t kMessageItemId = 175;
 constexpr int32_t kMessageLootItem = 42;
 constexpr int32_t kMessageHeldTakeable = 198;
@@ -187,7 +182,7 @@ CGameEntity* CPersonnage::FindNearestInteractable(int32_t nType, float* pRadiusO
             if (d2 < fBest && fRise >= -fBelow && fRise <= fHeight + fBelow)
             {
                 // A held ground item qualifies only while its holder lets it be taken.
-                if (nType == kEntityTypeHeldItem)
+                if (nType == kEntityTypeBait)
                 {
                     uint8_t bTakeable = 0;
                     pEntity->SendDrawMessage(kMessageHeldTakeable, &bTakeable, sizeof(bTakeable));
@@ -315,7 +310,7 @@ void CPersonnage::FindInteraction()
     };
     // 3: an item on the ground; an NPC's loot nearer than it (or within reach without one) replaces it.
     float fRadius = kItemRadius;
-    CGameEntity* pItem = FindNearestInteractable(kEntityTypeGroundItem, &fRadius, e_Search_Near);
+    CGameEntity* pItem = FindNearestInteractable(kEntityTypeWorldItem, &fRadius, e_Search_Near);
     if (pItem)
         take(e_Interaction_GroundItem, pItem, kMessageItemId);
     // The world item manager's objects on the ground are items on the ground too: a nearer one replaces it.
@@ -358,7 +353,7 @@ void CPersonnage::FindInteraction()
         return;
     // 4: a held ground item its holder lets go of.
     fRadius = kItemRadius;
-    if (CGameEntity* pHeld = FindNearestInteractable(kEntityTypeHeldItem, &fRadius, e_Search_Near))
+    if (CGameEntity* pHeld = FindNearestInteractable(kEntityTypeBait, &fRadius, e_Search_Near))
     {
         take(e_Interaction_GroundItem, pHeld, kMessageItemId);
         return;
@@ -416,7 +411,7 @@ void CPersonnage::FindInteraction()
     // 8: a movable object with a free handle within reach, that can be pushed from here.
     fRadius = kHandleRadius;
     m_Interaction.nHandle = -1;
-    CGameEntity* pObject = FindNearestInteractable(kMovableObjectEntityType, &fRadius, e_Search_Handles);
+    CGameEntity* pObject = FindNearestInteractable(kEntityTypeMovableObject, &fRadius, e_Search_Handles);
     if (pObject && CanPushFrom(pObject))
     {
         t.nKind = e_Interaction_Push;
@@ -459,12 +454,12 @@ void CPersonnage::FindInteraction()
     const CCampManager* pCamp = CCampManager::Get();
     if (pCamp && pCamp->GetCampState() == CCampManager::kCampUnderAttack)
         return;
-    for (int32_t nType : {kEntityTypeTrap, kEntityTypeCampBuilding, kEntityTypeCampObject})
+    for (int32_t nType : {kEntityTypeCampTrap, kEntityTypeCampBuilding, kEntityTypeSpecialBuilding})
     {
         float fScore = -1.0f;
         if (CGameEntity* pObject = FindNearestInteractable(nType, &fScore, e_Search_Front))
         {
-            if (nType == kEntityTypeTrap)
+            if (nType == kEntityTypeCampTrap)
                 pObject->SendDrawMessage(kMessageTrapOffer, nullptr, 0);
             t.nKind = e_Interaction_CampObject;
             t.nTarget = pObject->GetNetworkId();

@@ -4,6 +4,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/data/config/GameConfig.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/network/PackList.h"
 #include "game/npc/movement/MoverAnim.h"
@@ -57,7 +58,7 @@ bool CPersonnage::StartPickUpMine(int32_t nMineId)
 {
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     CGameEntity* pMine = pManager ? pManager->FindByNetworkId(nMineId) : nullptr;
-    if (!pMine || pMine->GetEntityType() != kMineEntityType)
+    if (!pMine || pMine->GetEntityType() != kEntityTypeMine)
     {
         LogPrintf("CPersonnage::StartPickUpMine: entity %d is not a mine\n", nMineId);
         return false;

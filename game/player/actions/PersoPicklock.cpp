@@ -9,6 +9,7 @@
 #include "game/data/world/CampRecords.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
@@ -47,8 +48,6 @@ constexpr float kRemoteBlendRate = 2.0f; // weight per second
 constexpr int32_t kMaxPushCandidates = 64;
 constexpr uint16_t kEventUnlockContainer = 263;
 constexpr uint16_t kEventUnlockDoor = 264;
-constexpr int32_t kEntityTypeContainer = 2001;
-constexpr int32_t kEntityTypeDoor = 2003;
 constexpr uint32_t kPicklockColour = 0xFF800000;
 constexpr float kDefaultObjectSpeed = 200.0f;
 constexpr float kStillFraction = 0.05f;
@@ -494,7 +493,7 @@ void CPersonnage::PoseRemotePusher()
         if (const CEntityGrid* pGrid = CEntityGrid::Get())
         {
             CGameEntity* apCandidates[kMaxPushCandidates];
-            const int32_t n = pGrid->FindNearOfType(m_vLogical, true, kMovableObjectEntityType, apCandidates,
+            const int32_t n = pGrid->FindNearOfType(m_vLogical, true, kEntityTypeMovableObject, apCandidates,
                                                     kMaxPushCandidates);
             for (int32_t i = 0; i < n && !pObject; ++i)
             {

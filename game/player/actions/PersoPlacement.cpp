@@ -16,6 +16,7 @@
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/config/GameConfig.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/entity/EntityPool.h"
@@ -388,7 +389,7 @@ bool CPersonnage::OpenPlacement(uint32_t nBuildingId, int32_t nCount, int32_t nA
             pLight->SwitchOn();
         }
     }
-    m_Placement.nEntityType = pBuilding->bDefense ? kEntityTypeTrap : kEntityTypeCampBuilding;
+    m_Placement.nEntityType = pBuilding->bDefense ? kEntityTypeCampTrap : kEntityTypeCampBuilding;
     if (!CGameSession::IsPooledType(m_Placement.nEntityType))
     {
         MainGameShowMessageScreen(pBuilding->bDefense ? kPlacementRefusedTrapText : kPlacementRefusedBuildingText);
@@ -570,7 +571,7 @@ int32_t CPersonnage::PlaceRequestedBuilding(const SBuildingPlacement& request, u
     *pRefused = 0;
     const uint32_t nBuildingId = uint32_t(request.nBuildingId);
     const SBuildingRecord* pBuilding = FindBuildingById(nBuildingId);
-    if (!pBuilding || (request.nEntityType != kEntityTypeCampBuilding && request.nEntityType != kEntityTypeTrap) ||
+    if (!pBuilding || (request.nEntityType != kEntityTypeCampBuilding && request.nEntityType != kEntityTypeCampTrap) ||
         !AllFinite(request.afPosition, 3) || !std::isfinite(request.fYaw))
     {
         LogPrintf("CPersonnage: placement of building %u as type %d from peer %d refused: bad request\n", nBuildingId,
@@ -601,7 +602,7 @@ int32_t CPersonnage::PlaceRequestedBuilding(const SBuildingPlacement& request, u
     // The building item leaves the inventory that holds it, which is never another player's: a request
     // naming one would spend that player's item.
     CGameEntity* pHolder = pManager->FindByNetworkId(request.nC);
-    if (pHolder && request.nC != request.nRequester && pHolder->GetEntityType() == kEntityType)
+    if (pHolder && request.nC != request.nRequester && pHolder->GetEntityType() == kEntityTypePlayer)
     {
         LogPrintf("CPersonnage: placement of building %u for player %d refused: peer %d named player %d's item\n",
                   nBuildingId, request.nRequester, nSender, request.nC);

@@ -19,8 +19,6 @@ enum EPlacementEvent : uint16_t
     e_PlacementEvent_Notice = 258,
 };
 
-constexpr int32_t kEntityTypeCampBuilding = 2010;
-constexpr int32_t kEntityTypeTrap = 2011;
 constexpr int32_t kRightBuild = 6;
 
 // Events 251 and 253 (21 bytes). In the answer the building id is the placed building's id, 0 when

@@ -16,6 +16,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/config/TuningFile.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
@@ -41,7 +42,6 @@ constexpr int32_t kPlayState = 1;
 constexpr int32_t kMenuOverGameState = 0;
 constexpr int32_t kChatSessionMode = 2;
 constexpr float kPetDelay = 1.0f;       // seconds after the activation
-constexpr int32_t kPetEntityBase = 1000; // + the NPC description index
 constexpr int32_t kPetMessageMode = 69;
 constexpr int32_t kPetMessageOwner = 184;
 constexpr float kPadAxisThreshold = 0.8f;
@@ -202,7 +202,7 @@ void CPersonnage::UpdatePet()
         return;
     }
     CEntityPool* pPool = CEntityPool::Get();
-    m_pPet = pPool ? pPool->TakeEntity(kPetEntityBase + nDescription) : nullptr;
+    m_pPet = pPool ? pPool->TakeEntity(kEntityTypeNpcFirst + nDescription) : nullptr;
     if (!m_pPet)
         return;
     int32_t nMode = -3;

@@ -5,6 +5,7 @@
 #include "game/data/database/StringId.h"
 #include "game/data/config/TuningFile.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -105,7 +106,7 @@ void CPersoComponent_Tutorials::CGameplayClass::CheckTriggers()
             m_fObjectTimer = kObjectCheckInterval;
             CGameEntity* apFound[100];
             const CEntityGrid* pGrid = CEntityGrid::Get();
-            if (pGrid && pGrid->FindInRadius(vAt, kObjectRange, kMovableEntityType, apFound, 100) > 0)
+            if (pGrid && pGrid->FindInRadius(vAt, kObjectRange, kEntityTypeMovableObject, apFound, 100) > 0)
                 Request(e_Tutorial_MobileObject);
         }
     }

@@ -53,7 +53,6 @@ public:
     static constexpr int32_t kMessageSetSeen = 146; // int32 tutorial
     static constexpr int32_t kMessageQuery = 147;   // {int32 tutorial in, byte seen out}, 8 bytes
     static constexpr int32_t kTuningGaugeThreshold = 127; // "Perso Jauge pourcentage commence appliquer modificateurs"
-    static constexpr int32_t kMovableEntityType = 2005;
     static constexpr float kDisplayInterval = 1.0f;
     static constexpr float kFirstObjectCheck = 15.0f;
     static constexpr float kObjectCheckInterval = 3.0f;

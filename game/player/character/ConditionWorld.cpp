@@ -1,5 +1,6 @@
 #include "game/player/character/ConditionWorld.h"
 
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/SessionPlayers.h"
 #include "game/entities/buildings/BuildingLoader.h"
@@ -41,7 +42,7 @@ int32_t CConditionWorld::GetActivePlayers(const CPersonnage** ppOut, int32_t nMa
 bool CConditionWorld::GetTrackedQuest(int32_t* pQuestId, int32_t (&aStates)[kObjectives]) const
 {
     CGameEntityManager* pManager = CGameEntityManager::Get();
-    CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+    CGameEntity* pTracker = pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr;
     if (!pTracker)
         return false;
     SQuestTrackerAnswer answer;

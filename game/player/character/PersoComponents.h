@@ -102,7 +102,6 @@ public:
         e_Message_FireFeedback = 169,
         e_Message_LeaveBusyStates = 170,
     };
-    static constexpr int32_t kTrackerEntityType = 2007;
     static constexpr float kMaxBlastStrength = 10.0f; // a blast lasts its strength in seconds
 
     class CGameplayClass : public CGC_GameplayInterface

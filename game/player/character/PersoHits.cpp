@@ -10,6 +10,7 @@
 #include "engine/foundation/math/Random.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/config/TuningFile.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/PackList.h"
@@ -48,7 +49,6 @@ constexpr int32_t kStatDeaths = 0;
 constexpr int32_t kStatKilledByPlayer = 2;
 constexpr int32_t kStatKilledByOther = 1;
 constexpr int32_t kStatModeDeaths = 27;
-constexpr int32_t kLastNpcEntityType = 1999;
 constexpr int32_t kPainVoiceFirst = 46;
 constexpr int32_t kSecondVoiceOffset = 279;
 constexpr int32_t kModeCamp = 1;
@@ -339,11 +339,11 @@ void CPersonnage::CountDeath(const HitInfo& hit)
         const int32_t nType = pAttacker->GetEntityType();
         if (nType == 0)
             shell.AddOneToStatistic(kStatKilledByPlayer);
-        else if (nType >= kNpcEntityTypeBase && nType <= kLastNpcEntityType)
+        else if (nType >= kEntityTypeNpcFirst && nType <= kEntityTypeNpcLast)
         {
             // The NPC's kind (its description's category) names the statistic of deaths it causes.
             const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
-            const SNpcDescription* pNpc = pTable ? pTable->GetDescription(nType - kNpcEntityTypeBase) : nullptr;
+            const SNpcDescription* pNpc = pTable ? pTable->GetDescription(nType - kEntityTypeNpcFirst) : nullptr;
             const int32_t nStat = pNpc ? shell.GetKilledByStatistic(pNpc->nCategory) : -1;
             if (nStat >= 0)
                 shell.AddOneToStatistic(nStat);

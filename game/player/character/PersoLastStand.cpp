@@ -10,6 +10,7 @@
 #include "game/data/items/ItemRecords.h"
 #include "game/data/database/TextTable.h"
 #include "game/data/config/TuningFile.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/PackList.h"
@@ -503,7 +504,7 @@ bool CPersonnage::IsRespawnBlocked() const
     if (MainGameGetGameMode() == kPlayModeCamp)
         return false;
     CGameEntityManager* pManager = CGameEntityManager::Get();
-    CGameEntity* pTracker = pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr;
+    CGameEntity* pTracker = pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr;
     if (!pTracker)
         return false;
     SQuestTrackerAnswer answer;

@@ -2,6 +2,7 @@
 // operations. The per-frame update is in PersoUpdate.cpp, the movement resolution in PersoMovement.cpp.
 #include "game/player/character/Personnage.h"
 
+#include "game/entities/entity/EntityTypes.h"
 #include "game/npc/finishing/NpcFinishServices.h"
 
 #include "engine/render/frame/handoff/LevelRenderList.h"
@@ -192,7 +193,7 @@ CPersonnage::CPersonnage() : Network::NetworkObject(1, Network::kPeerNone)
     s_apPlayers.push_back(this);
     if (!GetSessionPlayers())
         SetSessionPlayers(&s_SessionPlayers);
-    SetEntityType(kEntityType);
+    SetEntityType(kEntityTypePlayer);
     SetGameTypeKind(kPlayerKind);
 
     // The fifteen components, in their fixed order.
@@ -495,7 +496,7 @@ void CPersonnage::LoadCharacterElements(tinyxml2::XMLDocument& doc, tinyxml2::XM
 void CPersonnage::InstallInSession()
 {
     SetSessionPlayers(&s_SessionPlayers);
-    CGameSession::SetEntityFactory(kEntityType, []() -> CGameEntity* { return new (std::nothrow) CPersonnage; });
+    CGameSession::SetEntityFactory(kEntityTypePlayer, []() -> CGameEntity* { return new (std::nothrow) CPersonnage; });
     CGameComponent_MovableObject::SetPushDistanceSource(&CPersonnage::GetSessionPushDistance);
     SetNpcFinishPlayer(GetNpcFinishPlayer());
     // A character crafts with its own stats; a camp station with the skills it holds.
@@ -508,7 +509,7 @@ void CPersonnage::InstallInSession()
 
 void CPersonnage::UninstallFromSession()
 {
-    CGameSession::SetEntityFactory(kEntityType, nullptr);
+    CGameSession::SetEntityFactory(kEntityTypePlayer, nullptr);
     CGameComponent_MovableObject::SetPushDistanceSource(nullptr);
     CGameComponent_Craft::SetMaxCraftsSource(nullptr);
     SetNpcFinishPlayer(nullptr);

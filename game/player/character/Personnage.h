@@ -82,7 +82,6 @@ struct SPersoAttach
 class CPersonnage : public CCharacterMessage, public Network::NetworkObject
 {
 public:
-    static constexpr int32_t kEntityType = 0;
     static constexpr uint32_t kPlayerKind = 1;   // the game type word's kind of a player character
     static constexpr float kMaxSyncInterval = 0.5f; // seconds
     static constexpr int32_t kComponentCount = 15;
@@ -417,7 +416,6 @@ public:
     static constexpr const char* kAchievementsElement = "achievementStats";
     static constexpr const char* kPrivateChestLocator = "POS_PRIVATE_CHEST";
     static constexpr const char* kPrivateChestBuilding = "ID_BUILDING_PRIVATE_CHEST";
-    static constexpr int32_t kPrivateChestEntityType = 2012;
     static constexpr int32_t kMaxSaveCounter = 2000000000;
     static constexpr int32_t kSaveCounterRestart = 1000;
     static constexpr float kMinLoadedLife = 0.25f; // of the maximum life
@@ -544,7 +542,6 @@ public:
     // The peer holds the right (0..11), or the developer flag lifts the check.
     static bool HasPeerRight(uint8_t nPeer, int nRight);
     // ---- mines ----
-    static constexpr int32_t kMineEntityType = 2015;
     static constexpr int32_t kRightTakeBack = 11;
     static constexpr uint16_t kEventMineTaken = 261;
     static constexpr int32_t kAnimPickUpMine = 617;
@@ -658,7 +655,6 @@ public:
 
     // ---- melee combo attacks ----
     static constexpr uint16_t kEventMeleeAttack = 126; // the attack's animation, to every peer
-    static constexpr int32_t kDestructibleEntityType = 2014;
     // The melee update of the late pass: feedback, history, the chain of attacks and their hits.
     bool ChooseComboAttack();
     // The direction of a combo attack: toward the aim point with the keyboard and mouse, else along the

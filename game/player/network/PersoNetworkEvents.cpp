@@ -7,6 +7,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/items/ItemRecords.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/entity/GameEntity.h"
@@ -73,7 +74,7 @@ void SendToTracker(int32_t nItemId, int32_t nCount)
 {
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     const CGameEntity* pTracker =
-        pManager ? pManager->FindByType(CPersoComponent_NetworkEvent::kTrackerEntityType) : nullptr;
+        pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr;
     if (!pTracker)
         return;
     PersoRecords::STrackerItem record;

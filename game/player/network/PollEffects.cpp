@@ -11,6 +11,7 @@
 #include "game/data/config/TuningFile.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/session/GameSession.h"
@@ -64,7 +65,7 @@ int32_t CSpawnEffect::PickEntityType() const
     if (k > 0)
     {
         const int32_t nIndex = pTable ? pTable->FindNpcDescriptionIndex(nPick) : -1;
-        return nIndex >= 0 ? kNpcEntityTypeBase + nIndex : kNoDescriptionType;
+        return nIndex >= 0 ? kEntityTypeNpcFirst + nIndex : kNoDescriptionType;
     }
     // No listed type: one of the descriptions marked for random spawns, picked the same way.
     int32_t nIndex = -1;
@@ -77,7 +78,7 @@ int32_t CSpawnEffect::PickEntityType() const
         if (RandomNext() % k == k - 1)
             nIndex = i;
     }
-    return nIndex >= 0 ? kNpcEntityTypeBase + nIndex : kNoDescriptionType;
+    return nIndex >= 0 ? kEntityTypeNpcFirst + nIndex : kNoDescriptionType;
 }
 
 void CSpawnEffect::Apply(const SPollVoterRecord* pRecords, int32_t nCount)

@@ -9,6 +9,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/buildings/BuildingLoader.h"
@@ -271,7 +272,7 @@ void CPersonnage::SetQuestState(uint32_t nQuestId, bool bCompleted, bool bWithou
 void CPersonnage::BindPrivateChest()
 {
     CEntityPool* pPool = CEntityPool::Get();
-    m_pPrivateChest = pPool ? pPool->TakeEntity(kPrivateChestEntityType) : nullptr;
+    m_pPrivateChest = pPool ? pPool->TakeEntity(kEntityTypePrivateChest) : nullptr;
     if (!m_pPrivateChest)
     {
         LogPrintf("CPersonnage: no private chest is free; the player goes without one\n");

@@ -13,6 +13,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/network/PackList.h"
 #include "game/fx/blasts/FxExplosionRadius.h"
@@ -872,7 +873,7 @@ void CAimCode_Mine::Fire()
             vMine.y = vRaised.y - kFloorReach * r.m_fHitDistance;
     }
     CEntityPool* pPool = CEntityPool::Get();
-    CGameEntity* pMine = pPool ? pPool->TakeEntity(kLandMineEntityType) : nullptr;
+    CGameEntity* pMine = pPool ? pPool->TakeEntity(kEntityTypeMine) : nullptr;
     if (!pMine)
     {
         GetPersoShell().PostNotification(0, kPoolFullText, nullptr);

@@ -236,7 +236,6 @@ public:
     static constexpr int32_t kLaySound = 914;
     static constexpr float kFloorReach = 20.0f;
     static constexpr int32_t kMessageArm = 197;
-    static constexpr int32_t kLandMineEntityType = 2015;
     static constexpr float kRingPoseWeight = 0.5f; // the ground ring shows above this pose weight
     static constexpr uint32_t kRingColour = 0xFF300000u;
 

@@ -4,6 +4,7 @@
 #include "game/player/character/Personnage.h"
 
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 
@@ -19,13 +20,12 @@ constexpr float kNear2 = 100.0f;    // within 10 units the cone widens to 45 deg
 constexpr float kRayBack = 70.0f;
 constexpr float kObjectRange = 900.0f;
 constexpr int32_t kMaxObjects = 900;
-constexpr int32_t kDestructibleType = 2014;
 constexpr int32_t kSubKindTarget = 60;
 constexpr float kTargetHeightFactor = 0.8f;
 
 bool IsNpcType(int32_t nType)
 {
-    return nType >= kNpcEntityTypeBase && nType < kNpcEntityTypeBase + 1000;
+    return nType >= kEntityTypeNpcFirst && nType < kEntityTypeNpcFirst + 1000;
 }
 
 SVec3 PositionOf(CCharacterMessage& character)
@@ -174,7 +174,7 @@ void CPersonnage::UpdatePadAimAssist(const SVec3& vAim)
     const CEntityGrid* pGrid = CEntityGrid::Get();
     static CGameEntity* s_apObjects[kMaxObjects]; // main thread
     const int32_t nObjects =
-        pGrid ? pGrid->FindInRadius(m_vLogical, kObjectRange, kDestructibleType, s_apObjects, kMaxObjects) : 0;
+        pGrid ? pGrid->FindInRadius(m_vLogical, kObjectRange, kEntityTypeDestructible, s_apObjects, kMaxObjects) : 0;
     CGameEntity* pObject = nullptr;
     SVec3 vObject;
     for (int32_t i = 0; i < nObjects; ++i)

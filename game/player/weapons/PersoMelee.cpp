@@ -16,6 +16,7 @@
 #include "game/data/combat/MeleeCombos.h"
 #include "game/data/config/TuningFile.h"
 #include "game/entities/entity/EntityDataManager.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/hits/GameEventRing.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/session/MainGameValues.h"
@@ -495,7 +496,7 @@ void CPersonnage::UpdateMeleeHits()
         fillHit(hit, pInstance->m_vPosition);
         CGameEntity::SendNetworkEvent(pObject->GetNetworkId(), kNetEventHit, &hit.m_PackList, true, false);
         m_aRings[0].Push(nId);
-        if (pObject->GetEntityType() == kDestructibleEntityType)
+        if (pObject->GetEntityType() == kEntityTypeDestructible)
             if (const auto pfnShake = CInstance_Game::GetKeyEffects().pfnCameraShake)
                 pfnShake(&m_vLogical.x, 10.0f, 0.5f, 3000.0f);
         break;

@@ -6,6 +6,7 @@
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "app/AppTestSupport.h"
@@ -266,7 +267,7 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     Press(3);
     ASSERT_EQ(pSession->GetPlayerCount(), nPlayers + 1);
     CPersonnage* pJoined = pSession->GetPlayer(nPlayers);
-    EXPECT_EQ(pJoined->GetEntityType(), CPersonnage::kEntityType);
+    EXPECT_EQ(pJoined->GetEntityType(), kEntityTypePlayer);
     EXPECT_EQ(pJoined->GetPadIndex(), 2);
     pSession->LeaveLocalPlayer(pJoined);
     EXPECT_EQ(pSession->GetPlayerCount(), nPlayers) << "it leaves again";

@@ -11,6 +11,7 @@
 #include "game/camp/containers/WorldItem.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/fx/screen/FxHoleRenderState.h"
 #include "game/player/character/Personnage.h"
 #include "platform/render/GpuDevice.h"
@@ -97,7 +98,7 @@ TEST(CameraHoleRun, TheCrateBetweenCameraAndPlayerOpensAroundHimAndHidesHimWithN
                 pData ? pData->GetObjectRecord(pData->FindObjectIndexByName(SampleData::kSupplyCrateId)) : nullptr;
             CEntityPool* pPool = CEntityPool::Get();
             CGameComponent_WorldItem* pItem =
-                CGameComponent_WorldItem::Of(pRecord && pPool ? pPool->TakeEntity(kWorldItemEntityType) : nullptr);
+                CGameComponent_WorldItem::Of(pRecord && pPool ? pPool->TakeEntity(kEntityTypeWorldItem) : nullptr);
             if (!pItem)
                 return game.RequestQuit();
             float c[3], p[3];

@@ -10,6 +10,7 @@
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/presentation/ScreenOverlay.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescriptionTable.h"
@@ -109,7 +110,7 @@ TEST(NpcOverlaysRun, AWalkerBetweenCameraAndPlayerShowsItsHealthBarAndItsViewers
         {
             const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
             const int32_t nKind = pTable ? pTable->FindNpcDescriptionIndex(NpcNameId("NPC_WALKER")) : -1;
-            pWalker = nKind >= 0 ? dynamic_cast<CGameEntity_Character*>(CEntityPool::Get()->TakeEntity(kNpcEntityTypeBase + nKind))
+            pWalker = nKind >= 0 ? dynamic_cast<CGameEntity_Character*>(CEntityPool::Get()->TakeEntity(kEntityTypeNpcFirst + nKind))
                                  : nullptr;
             if (!pWalker)
                 return game.RequestQuit();

@@ -13,6 +13,7 @@
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -337,7 +338,7 @@ TEST(CampBuildingScreensRun, TheDesignersWorkshopOpensItsCraftingTabWithItsRecip
             const CGameEntityManager* pManager = CGameEntityManager::Get();
             for (int32_t i = 0; pManager && i < pManager->GetCount() && !pWorkshop; ++i)
                 if (CGameEntity* p = pManager->GetByIndex(i);
-                    p && p->IsActive() && p->GetEntityType() == CGameComponent_Building::kSpecialBuildingType)
+                    p && p->IsActive() && p->GetEntityType() == kEntityTypeSpecialBuilding)
                 {
                     SBuildingInfo info;
                     p->SendGameplayMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));

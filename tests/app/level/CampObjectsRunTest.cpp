@@ -13,6 +13,7 @@
 #include "game/camp/world/Destructible.h"
 #include "game/camp/world/Door.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/InteractionMessages.h"
 #include "game/camp/thrown/GroundPuddle.h"
 #include "game/camp/containers/WorldItem.h"
@@ -220,7 +221,7 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
     float aBarrel[3] = {0, 0, 0};
     const auto loot = [&]() {
         return CountObjectEntities([&](CGameEntity& e) {
-            if (e.GetEntityType() != CGameComponent_DestructibleObject::kWorldItemEntityType)
+            if (e.GetEntityType() != kEntityTypeWorldItem)
                 return false;
             // Each piece is dropped at a free spot of the square of the loot's spread about the barrel.
             const CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(&e);
@@ -240,7 +241,7 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
         if (!pBarrel)
         {
             pBarrel = FindObjectEntity([](CGameEntity& e) {
-                const auto* p = e.GetEntityType() == CGameEntity_InstanceGameObject::kEntityType
+                const auto* p = e.GetEntityType() == kEntityTypeDestructible
                                     ? CGameComponent_DestructibleObject::Of(&e)
                                     : nullptr;
                 return p && p->GetInstance() && p->GetPieces().GetPieceCount() == 4;
@@ -500,7 +501,7 @@ TEST(CampObjectsRun, TheSpittersAcidLandsByThePlayerAndItsDeathLaunchesItsRagdol
         // The walkers leave him alone; the spitter does not.
         for (int32_t i = 0; i < EntityCount(); ++i)
             if (auto* p = dynamic_cast<CGameEntity_Character*>(EntityAt(i));
-                p && p->IsActive() && p->GetEntityType() >= kNpcEntityTypeBase && !ObjectComponentOf<CGameComponent_AttackSpit>(*p))
+                p && p->IsActive() && p->GetEntityType() >= kEntityTypeNpcFirst && !ObjectComponentOf<CGameComponent_AttackSpit>(*p))
                 p->SetTeam(0);
         if (!pSpitter)
         {
@@ -562,7 +563,7 @@ TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrail)
     SCampObjectsRun run("WalkerTrail.png");
     const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage&, int32_t nFrame) {
         for (int32_t i = 0; i < EntityCount(); ++i)
-            if (CGameEntity* p = EntityAt(i); p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase)
+            if (CGameEntity* p = EntityAt(i); p && p->IsActive() && p->GetEntityType() == kEntityTypeNpcFirst)
                 if (const auto* pName = ObjectComponentOf<CNpcComponent_Special>(*p); pName && !pName->GetName()[0])
                 {
                     char aViewer[CNpcComponent_Special::kNameCapacity] = "viewer1";
@@ -579,7 +580,7 @@ TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrail)
         for (int32_t i = 0; i < EntityCount() && !pTrail; ++i)
         {
             auto* p = dynamic_cast<CGameEntity_Character*>(EntityAt(i));
-            if (!p || !p->IsActive() || p->GetEntityType() != kNpcEntityTypeBase)
+            if (!p || !p->IsActive() || p->GetEntityType() != kEntityTypeNpcFirst)
                 continue;
             bStruck = bStruck || (p->GetAnimationBank() && p->GetAnimationBank()->GetCurrentAnim(0) == SampleData::e_WalkerStrike);
             for (int32_t c = 0; c < p->GetComponentCount() && !pTrail; ++c)
@@ -657,7 +658,7 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
         case e_Find:
         {
             pDoorEntity = FindObjectEntity([](CGameEntity& e) {
-                const auto* p = e.GetEntityType() == CGameComponent_Door::kEntityType ? ObjectComponentOf<CGameComponent_Door>(e)
+                const auto* p = e.GetEntityType() == kEntityTypeDoor ? ObjectComponentOf<CGameComponent_Door>(e)
                                                                                       : nullptr;
                 return p && p->GetShownSlot() >= 0;
             });

@@ -10,6 +10,7 @@
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/texture/ImageDecode.h"
 #include "game/data/database/TextTable.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/hits/GameEventRing.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/hits/HitQueue.h"
@@ -109,7 +110,7 @@ TEST(FinishPromptRun, AWalkerOfferingAPerfectFinishShowsTheOpaquePromptAboveIt)
             bText = CTextTable::GetText(CPersonnage::kTextFinishPrompt) != nullptr;
             for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount() && !pWalker; ++i)
                 if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-                    p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase)
+                    p && p->IsActive() && p->GetEntityType() == kEntityTypeNpcFirst)
                     pWalker = p;
             for (int32_t i = 0; pWalker && i < pWalker->GetComponentCount() && !pTest; ++i)
                 pTest = dynamic_cast<CNpcComponent_FinishMove_TestActivation*>(pWalker->GetComponent(i));

@@ -17,6 +17,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -204,7 +205,7 @@ std::vector<CGameEntity_Character*> ActiveWalkers(bool bGroupMembers)
     std::vector<CGameEntity_Character*> walkers;
     for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
         if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-            p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase && (GroupOf(*p) >= 0) == bGroupMembers)
+            p && p->IsActive() && p->GetEntityType() == kEntityTypeNpcFirst && (GroupOf(*p) >= 0) == bGroupMembers)
             walkers.push_back(p);
     return walkers;
 }
@@ -216,7 +217,7 @@ void TakeArmouredWalkerBeside(CMainGame& game, CPersonnage& player, CGameEntity_
     ASSERT_NE(pTable, nullptr);
     const int32_t nKind = pTable->FindNpcDescriptionIndex(NpcNameId(SampleData::kArmouredWalkerNpc));
     ASSERT_GE(nKind, 0) << "the sample's armoured walker";
-    pOut = dynamic_cast<CGameEntity_Character*>(CEntityPool::Get()->TakeEntity(kNpcEntityTypeBase + nKind));
+    pOut = dynamic_cast<CGameEntity_Character*>(CEntityPool::Get()->TakeEntity(kEntityTypeNpcFirst + nKind));
     ASSERT_NE(pOut, nullptr);
     float p[3];
     player.GetPosition(p);
@@ -457,7 +458,7 @@ TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
     int32_t nCharacters = 0;
     for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
         if (const CGameEntity* pEntity = CGameEntity::GetRegistered(i))
-            nCharacters += pEntity->GetEntityType() == CPersonnage::kEntityType &&
+            nCharacters += pEntity->GetEntityType() == kEntityTypePlayer &&
                            dynamic_cast<const CPersonnage*>(pEntity) != nullptr;
     EXPECT_EQ(nCharacters, CGameSession::kMaxPlayers) << "the level's player characters";
 
@@ -511,7 +512,7 @@ TEST_F(SampleDataRun, DirectStartSpawnsThePlayerStandingOnTheCampFloor)
     // The camp's raid put its locked chest on the camp's resource spot, standing on the floor there.
     CGameEntityManager* pManager = CGameEntityManager::Get();
     ASSERT_NE(pManager, nullptr);
-    CGameEntity* pChest = pManager->FindByType(kItemsContainerEntityType);
+    CGameEntity* pChest = pManager->FindByType(kEntityTypeContainer);
     ASSERT_NE(pChest, nullptr) << "the camp's chest";
     const CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(pChest);
     ASSERT_NE(pContainer, nullptr);
@@ -647,7 +648,7 @@ TEST_F(SampleDataRun, TheCampsWalkersStandOnItsFloorAndOneWalksAroundACrate)
     // fight).
     for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
         if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-            p && p->IsActive() && p->GetEntityType() >= kNpcEntityTypeBase)
+            p && p->IsActive() && p->GetEntityType() >= kEntityTypeNpcFirst)
             p->SetTeam(0);
     for (int i = 0; i < 180; ++i)
         pGame->Frame();
@@ -1116,7 +1117,7 @@ TEST_F(SampleDataRun, RifleShotsKillAWalkerAndAGrenadeKillsTheOther)
         frame();
         for (int32_t i = 0; i < CGameEntityManager::Get()->GetCount(); ++i)
             if (CGameEntity* p = CGameEntityManager::Get()->GetByIndex(i);
-                p && p->IsActive() && p->GetEntityType() == CBulletNetworkManager::kGrenadeEntityType)
+                p && p->IsActive() && p->GetEntityType() == kEntityTypeGrenade)
                 pFlying = p;
         if (pFlying && pFlying->IsActive())
         {
@@ -1277,7 +1278,7 @@ TEST_F(SampleDataRun, AThrownJavelinFliesLandsAndIsPickedUpAgain)
     // It bounces back as a body and comes to rest as the javelin lying on the ground.
     const auto LyingJavelin = [&]() -> CGameEntity* {
         for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
-            if (CGameEntity* p = CGameEntity::GetRegistered(i); p && p->IsActive() && p->GetEntityType() == kWorldItemEntityType)
+            if (CGameEntity* p = CGameEntity::GetRegistered(i); p && p->IsActive() && p->GetEntityType() == kEntityTypeWorldItem)
                 if (const CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(p);
                     pItem && pItem->Draw()->GetState().nItemId == int32_t(pJavelin->nId))
                     return p;
@@ -1460,18 +1461,18 @@ TEST_F(SampleDataRun, AWalkerGroupSpawnsItsMemberBesideThePlayerAndNoticesItsDea
     placement.nGroupIndex = pTable->FindGroupIndexByName("GROUP_WALKERS");
     ASSERT_GE(placement.nGroupIndex, 0);
     placement.vPosition = placement.vSpawnPoint = SVec3(aPlayer[0], aPlayer[1], aPlayer[2]);
-    placement.members.push_back({kNpcEntityTypeBase, 0});
+    placement.members.push_back({kEntityTypeNpcFirst, 0});
     SRaidNpcGroup request;
     request.nGroupIndex = placement.nGroupIndex;
     // The camp's own group is there from the level load; this one comes after it.
     CGameEntity* apBefore[8];
-    const int32_t nBefore = CGameEntityManager::Get()->FindAllByType(kNpcGroupEntityType, apBefore, 8);
+    const int32_t nBefore = CGameEntityManager::Get()->FindAllByType(kEntityTypeNpcGroup, apBefore, 8);
     CNpcGroupSpawner spawner;
     spawner.CreateGroup(placement, request);
     ASSERT_EQ(spawner.GetGroupsMade(), 1);
     const auto findNewGroup = [&]() -> CGameEntity* {
         CGameEntity* apGroups[8];
-        const int32_t n = CGameEntityManager::Get()->FindAllByType(kNpcGroupEntityType, apGroups, 8);
+        const int32_t n = CGameEntityManager::Get()->FindAllByType(kEntityTypeNpcGroup, apGroups, 8);
         for (int32_t i = 0; i < n; ++i)
             if (std::find(apBefore, apBefore + nBefore, apGroups[i]) == apBefore + nBefore)
                 return apGroups[i];
@@ -1531,7 +1532,7 @@ TEST_F(SampleDataRun, TheChestsAlarmRingsAndCallsTheWalkersWaveOnThePlayerWhoStr
     CMainGame& game = *camp.pGame;
     CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr);
-    CGameEntity* pChest = CGameEntityManager::Get()->FindByType(kItemsContainerEntityType);
+    CGameEntity* pChest = CGameEntityManager::Get()->FindByType(kEntityTypeContainer);
     ASSERT_NE(pChest, nullptr);
     const CGameComponent_Alarm* pAlarm = CGameComponent_Alarm::Of(pChest);
     ASSERT_NE(pAlarm, nullptr);
@@ -1612,7 +1613,7 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     PutNpcsOnThePlayersTeam();
     CPersonnage* pPlayer = camp.FramesUntilPlayer();
     ASSERT_NE(pPlayer, nullptr);
-    CGameEntity* pChest = CGameEntityManager::Get()->FindByType(kItemsContainerEntityType);
+    CGameEntity* pChest = CGameEntityManager::Get()->FindByType(kEntityTypeContainer);
     ASSERT_NE(pChest, nullptr);
     CGameComponent_ItemsContainer* pContainer = CGameComponent_ItemsContainer::Of(pChest);
     ASSERT_NE(pContainer, nullptr);
@@ -1837,7 +1838,7 @@ TEST_F(SampleDataRun, TheCampsGroupSpawnsItsWalkerWhoWandersBetweenItsSpots)
     RandomSeed(20261216);
     PutNpcsOnThePlayersTeam(); // a quiet camp: the raid's walkers leave the player be
     CGameEntity* apGroups[8];
-    ASSERT_EQ(CGameEntityManager::Get()->FindAllByType(kNpcGroupEntityType, apGroups, 8), 1) << "the camp's group";
+    ASSERT_EQ(CGameEntityManager::Get()->FindAllByType(kEntityTypeNpcGroup, apGroups, 8), 1) << "the camp's group";
     CGameEntity& groupEntity = *apGroups[0];
     CGameComponent_NpcGroup* pGroup = CGameComponent_NpcGroup::Of(&groupEntity);
     ASSERT_NE(pGroup, nullptr);
@@ -1982,7 +1983,7 @@ TEST_F(SampleDataRun, ThePlayerPicksUpTheCampsWood)
     const int32_t nWood = int32_t(HashStringId(SampleData::kCampWoodId));
     CGameEntity* pWood = nullptr;
     for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
-        if (CGameEntity* p = CGameEntity::GetRegistered(i); p && p->IsActive() && p->GetEntityType() == kWorldItemEntityType)
+        if (CGameEntity* p = CGameEntity::GetRegistered(i); p && p->IsActive() && p->GetEntityType() == kEntityTypeWorldItem)
             if (const CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(p); pItem && pItem->Draw()->GetState().nItemId == nWood)
             {
                 ASSERT_EQ(pWood, nullptr) << "one stack of wood";
@@ -2042,7 +2043,7 @@ TEST_F(SampleDataRun, TheDesignersWorkshopStandsInTheCamp)
     const CEntityGrid* pGrid = CEntityGrid::Get();
     ASSERT_NE(pGrid, nullptr);
     CGameEntity* apBuildings[CGameEntity_SpecialBuilding::kMaxRegistered];
-    const int32_t nBuildings = pGrid->FindAllOfType(kSpecialBuildingEntityType, apBuildings,
+    const int32_t nBuildings = pGrid->FindAllOfType(kEntityTypeSpecialBuilding, apBuildings,
                                                     CGameEntity_SpecialBuilding::kMaxRegistered);
     ASSERT_EQ(nBuildings, 1) << "the workshop, in the entity grid";
     const CGameComponent_Building* pBuilding = nullptr;
@@ -2056,7 +2057,7 @@ TEST_F(SampleDataRun, TheDesignersWorkshopStandsInTheCamp)
     EXPECT_NEAR(std::remainder(position.z - SampleData::kCampWorkshopPosition[2] - 1000.0f, 2000.0f), 0.0f, 1.0f);
     EXPECT_EQ(pBuilding->Draw()->GetState().nBuildingId, int32_t(HashStringId("ID_WORKSHOP")));
     CGameEntity* apNear[8];
-    EXPECT_EQ(pGrid->FindNearOfType(SVec3(position.x, position.y, position.z), false, kSpecialBuildingEntityType, apNear, 8), 1)
+    EXPECT_EQ(pGrid->FindNearOfType(SVec3(position.x, position.y, position.z), false, kEntityTypeSpecialBuilding, apNear, 8), 1)
         << "in the cell of its spot";
 }
 
@@ -2072,7 +2073,7 @@ TEST_F(SampleDataRun, UsingTheWorkshopOpensItsInformationWithItsCosts)
     const CEntityGrid* pGrid = CEntityGrid::Get();
     ASSERT_NE(pGrid, nullptr);
     CGameEntity* apBuildings[CGameEntity_SpecialBuilding::kMaxRegistered];
-    ASSERT_EQ(pGrid->FindAllOfType(kSpecialBuildingEntityType, apBuildings, CGameEntity_SpecialBuilding::kMaxRegistered), 1);
+    ASSERT_EQ(pGrid->FindAllOfType(kEntityTypeSpecialBuilding, apBuildings, CGameEntity_SpecialBuilding::kMaxRegistered), 1);
     // What the player's use sends the building it faces.
     apBuildings[0]->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageUse, nullptr, 0);
     for (int i = 0; i < 30; ++i)
@@ -2113,7 +2114,7 @@ TEST_F(SampleDataRun, TheWorkshopIsDrawnWithItsLevelsMeshAndBreaksToItsBrokenMes
     const CEntityGrid* pGrid = CEntityGrid::Get();
     ASSERT_NE(pGrid, nullptr);
     CGameEntity* apBuildings[CGameEntity_SpecialBuilding::kMaxRegistered];
-    ASSERT_EQ(pGrid->FindAllOfType(kSpecialBuildingEntityType, apBuildings, CGameEntity_SpecialBuilding::kMaxRegistered), 1);
+    ASSERT_EQ(pGrid->FindAllOfType(kEntityTypeSpecialBuilding, apBuildings, CGameEntity_SpecialBuilding::kMaxRegistered), 1);
     CGameEntity* pWorkshop = apBuildings[0];
     const CGameComponent_Building* pBuilding = nullptr;
     for (int32_t i = 0; i < pWorkshop->GetComponentCount() && !pBuilding; ++i)
@@ -2179,7 +2180,7 @@ std::vector<CGameEntity_Character*> ActiveNpcsOfKind(const char* pKind)
     const int32_t nIndex = pTable ? pTable->FindNpcDescriptionIndex(NpcNameId(pKind)) : -1;
     for (int32_t i = 0; nIndex >= 0 && i < CCharacterMessage::GetRegistryCount(); ++i)
         if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-            p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase + nIndex)
+            p && p->IsActive() && p->GetEntityType() == kEntityTypeNpcFirst + nIndex)
             npcs.push_back(p);
     return npcs;
 }
@@ -2189,7 +2190,7 @@ CGameEntity* CampWorkshop()
 {
     const CEntityGrid* pGrid = CEntityGrid::Get();
     CGameEntity* apBuildings[CGameEntity_SpecialBuilding::kMaxRegistered];
-    const int32_t n = pGrid ? pGrid->FindAllOfType(kSpecialBuildingEntityType, apBuildings,
+    const int32_t n = pGrid ? pGrid->FindAllOfType(kEntityTypeSpecialBuilding, apBuildings,
                                                    CGameEntity_SpecialBuilding::kMaxRegistered)
                             : 0;
     return n == 1 ? apBuildings[0] : nullptr;
@@ -2785,7 +2786,7 @@ TEST_F(SampleDataRun, AWalkerBlockedByTheCampsBarricadeVaultsIt)
     CGameComponent_Door* pDoor = nullptr;
     for (int32_t i = 0; i < CGameEntityManager::Get()->GetCount() && !pDoor; ++i)
         if (CGameEntity* p = CGameEntityManager::Get()->GetByIndex(i);
-            p && p->IsActive() && p->GetEntityType() == CGameComponent_Door::kEntityType)
+            p && p->IsActive() && p->GetEntityType() == kEntityTypeDoor)
             for (int32_t k = 0; k < p->GetComponentCount() && !pDoor; ++k)
                 if ((pDoor = dynamic_cast<CGameComponent_Door*>(p->GetComponent(k))))
                     pDoorEntity = p;
@@ -3220,7 +3221,7 @@ TEST_F(SampleDataRun, BlowsAtAnArmouredWalkersChestPlateStrikeSparksOffItAndBrea
     ASSERT_NE(pBullets, nullptr);
     const auto droppedBullets = [&]() -> const CGameComponent_WorldItem* {
         for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
-            if (CGameEntity* q = CGameEntity::GetRegistered(i); q && q->IsActive() && q->GetEntityType() == kWorldItemEntityType)
+            if (CGameEntity* q = CGameEntity::GetRegistered(i); q && q->IsActive() && q->GetEntityType() == kEntityTypeWorldItem)
                 if (const CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(q);
                     pItem && pItem->Draw()->GetState().nItemId == int32_t(pBullets->nId))
                     return pItem;

@@ -10,6 +10,7 @@
 // key leaves the second selection; then he takes the mouse and clicks the results' close button.
 // Each screen is saved as a PNG beside the test binary.
 #include "app/AppTestSupport.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "support/RunFolder.h"
 
 #include "app/MainGame.h"
@@ -153,7 +154,7 @@ CGameEntity_Character* CampTalker()
     const int32_t nIndex = pTable ? pTable->FindNpcDescriptionIndex(NpcNameId(SampleData::kCampTalkerNpc)) : -1;
     for (int32_t i = 0; nIndex >= 0 && i < CCharacterMessage::GetRegistryCount(); ++i)
         if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-            p && p->IsActive() && p->GetEntityType() == kNpcEntityTypeBase + nIndex)
+            p && p->IsActive() && p->GetEntityType() == kEntityTypeNpcFirst + nIndex)
             return p;
     return nullptr;
 }
@@ -170,7 +171,7 @@ std::string SpokenFile()
 const SQuestTrackerState* TrackerState()
 {
     const CGameEntityManager* pManager = CGameEntityManager::Get();
-    const auto* pEntity = dynamic_cast<const CGameEntity_QuestTracker*>(pManager ? pManager->FindByType(kQuestTrackerEntityType) : nullptr);
+    const auto* pEntity = dynamic_cast<const CGameEntity_QuestTracker*>(pManager ? pManager->FindByType(kEntityTypeQuestTracker) : nullptr);
     return pEntity && pEntity->GetTracker() ? &pEntity->GetTracker()->GetShownState() : nullptr;
 }
 

@@ -1,6 +1,7 @@
 // Player spawn positions through the game's own anchors: the camp's spawn building and a quest's giver.
 #include "app/level/SpawnAnchorHooks.h"
 #include "game/camp/services/CampManager.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/levels/level/RaidInfo.h"
 #include "game/data/database/DataChecksum.h"
 #include "game/data/DataTestSupport.h"
@@ -86,13 +87,13 @@ TEST_F(SpawnAnchorHooksTest, TheCampSpawnIsTheFirstListedWorkshopWhoseDefinition
     SVec3 v;
     EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, -1, -1)) << "no building in the level";
     EXPECT_EQ(v, SVec3(1, 2, 3)) << "the spawn item's position stays";
-    Place(kBuildingEntityType, "ID_WORKSHOP", 20.0f);       // not a spawn point
-    Place(kDefenceEntityType, "ID_WALL", 30.0f);            // a spawn point, but a defence
-    Place(kBuildingEntityType, "ID_NOT_A_BUILDING", 40.0f); // unknown to the database
+    Place(kEntityTypeCampBuilding, "ID_WORKSHOP", 20.0f);       // not a spawn point
+    Place(kEntityTypeCampTrap, "ID_WALL", 30.0f);            // a spawn point, but a defence
+    Place(kEntityTypeCampBuilding, "ID_NOT_A_BUILDING", 40.0f); // unknown to the database
     EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, -1, -1));
 
-    CGameEntity_Building* pOlder = Place(kBuildingEntityType, "ID_FORGE", 500.0f);
-    CGameEntity_Building* pNewer = Place(kBuildingEntityType, "ID_FORGE", 600.0f);
+    CGameEntity_Building* pOlder = Place(kEntityTypeCampBuilding, "ID_FORGE", 500.0f);
+    CGameEntity_Building* pNewer = Place(kEntityTypeCampBuilding, "ID_FORGE", 600.0f);
     ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, -1, -1));
     EXPECT_EQ(GetFreeSpawnRecord().m_vLastCentre, SVec3(600, 0, 600)) << "the list's head is the newest";
     EXPECT_EQ(GetFreeSpawnRecord().m_fLastRadius, 300.0f);
@@ -107,7 +108,7 @@ TEST_F(SpawnAnchorHooksTest, TheCampSpawnIsTheFirstListedWorkshopWhoseDefinition
 
 TEST_F(SpawnAnchorHooksTest, TheCurrentRaidComesFromTheRaidInformation)
 {
-    Place(kBuildingEntityType, "ID_FORGE", 500.0f);
+    Place(kEntityTypeCampBuilding, "ID_FORGE", 500.0f);
     CRaidInfo::Get().SetCurrentRaidId(6);
     SVec3 v;
     ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, 6, 5)) << "another raid's spawn keeps the item";

@@ -11,6 +11,7 @@
 #include "game/data/quests/QuestRecords.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
@@ -202,8 +203,8 @@ protected:
         m_pTracker = std::make_unique<CGameEntity_QuestTracker>();
         m_pPool->AddEntity(m_pTracker.get());
         m_pPool->SetLoadTimeIds(0);
-        m_pDispatcher->RegisterOwner(0, kTrackerId, kQuestTrackerEntityType);
-        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kQuestTrackerEntityType, kTrackerId), m_pTracker.get());
+        m_pDispatcher->RegisterOwner(0, kTrackerId, kEntityTypeQuestTracker);
+        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypeQuestTracker, kTrackerId), m_pTracker.get());
     }
     ISessionShell* m_pPreviousShell = nullptr;
     std::unique_ptr<CGameDataXML> m_pData;

@@ -7,6 +7,7 @@
 
 #include "app/MainGame.h"
 #include "app/startup/GameMain.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/session/GameSession.h"
 #include "game/levels/level/CharacterMessage.h"
@@ -76,7 +77,7 @@ CGameEntity_Character* FindWalker()
 {
     for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
         if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-            p && p->IsActive() && p->GetEntityType() >= kNpcEntityTypeBase)
+            p && p->IsActive() && p->GetEntityType() >= kEntityTypeNpcFirst)
             return p;
     return nullptr;
 }

@@ -11,6 +11,7 @@
 #include "app/MainGame.h"
 #include "app/startup/GameMain.h"
 #include "engine/render/device/Display.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -61,7 +62,7 @@ std::set<CGameEntity_Character*> ActiveNpcs()
     std::set<CGameEntity_Character*> npcs;
     for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
         if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-            p && p->IsActive() && p->GetEntityType() >= kNpcEntityTypeBase)
+            p && p->IsActive() && p->GetEntityType() >= kEntityTypeNpcFirst)
             npcs.insert(p);
     return npcs;
 }

@@ -12,6 +12,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "tests/fuzz/FuzzTarget.h"
 #include "tests/game/data/GameDataFixture.h"
@@ -47,7 +48,7 @@ public:
         m_Values.nKind = IMainGameValues::e_LevelKind_Camp;
         m_pPool->SetLoadTimeIds(1);
         for (int i = 0; i < 4; ++i)
-            Pool(i < 3 ? kBuildingEntityType : kDefenceEntityType);
+            Pool(i < 3 ? kEntityTypeCampBuilding : kEntityTypeCampTrap);
         for (int i = 0; i < 3; ++i)
         {
             m_Mines.emplace_back(static_cast<CGameEntity_Mine*>(
@@ -83,7 +84,7 @@ public:
     // A building of the pool placed at x with that definition and level.
     void Place(const char* szId, float x, int16_t nLevel, float fLife)
     {
-        auto* pBuilding = static_cast<CGameEntity_Building*>(m_pPool->TakeEntity(kBuildingEntityType));
+        auto* pBuilding = static_cast<CGameEntity_Building*>(m_pPool->TakeEntity(kEntityTypeCampBuilding));
         if (!pBuilding)
             return;
         buildingtest::SBuildingState& state = static_cast<buildingtest::CBuildingPart*>(pBuilding->GetComponent(1))->state;
@@ -97,7 +98,7 @@ public:
     }
     void PlaceMine(float x, float z, float fDamage)
     {
-        CGameEntity* pMine = m_pPool->TakeEntity(CGameEntity_Mine::kEntityType);
+        CGameEntity* pMine = m_pPool->TakeEntity(kEntityTypeMine);
         if (!pMine)
             return;
         SMinePlacement place{{x, 0.0f, z}, m_pData->FindObjectIndexByName("ID_LANDMINE"), fDamage};
@@ -110,7 +111,7 @@ private:
     {
         auto pBuilding = std::make_unique<CGameEntity_Building>(nType);
         pBuilding->AddComponent(new buildingtest::CBuildingPart());
-        if (nType == kBuildingEntityType)
+        if (nType == kEntityTypeCampBuilding)
             pBuilding->AddComponent(new CGameComponent_Inventory(CGameComponent_Inventory::kCapacity, true));
         m_pPool->AddEntity(pBuilding.get());
         m_Buildings.push_back(std::move(pBuilding));

@@ -8,6 +8,7 @@
 #include "game/camp/containers/ItemsContainer.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/InteractionMessages.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "tests/fuzz/FuzzTarget.h"
@@ -58,14 +59,14 @@ public:
 private:
     CGameEntity_Item* Make(int32_t nId, uint8_t nPeer)
     {
-        m_Items.push_back(std::make_unique<CGameEntity_Item>(kItemsContainerEntityType));
+        m_Items.push_back(std::make_unique<CGameEntity_Item>(kEntityTypeContainer));
         CGameEntity_Item* pItem = m_Items.back().get();
         pItem->AddComponents({new CGameComponent_ItemsContainer, new CGameComponent_Alarm,
                               new CGameComponent_Life(kItemsContainerLife, true)});
         m_pPool->AddEntity(pItem);
         m_pPool->SetLoadTimeIds(0);
-        m_pDispatcher->RegisterOwner(nPeer, nId, kItemsContainerEntityType);
-        m_pPool->GetOrCreateForNetworkId(kItemsContainerEntityType, nId);
+        m_pDispatcher->RegisterOwner(nPeer, nId, kEntityTypeContainer);
+        m_pPool->GetOrCreateForNetworkId(kEntityTypeContainer, nId);
         return pItem;
     }
     std::unique_ptr<CGameDataXML> m_pData;

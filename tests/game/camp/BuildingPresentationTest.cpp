@@ -7,6 +7,7 @@
 
 #include "game/data/camp/BuildingRecords.h"
 #include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/fx/pools/BuildingFxPool.h"
 #include "support/LogCapture.h"
 #include "tests/game/entities/EntityFixture.h"
@@ -121,7 +122,7 @@ protected:
         SetBuildingPresentationServices(&m_Services);
         CreateFireBarrelPool(); // the level's fires the buildings borrow
         m_pPreviousPool = SetBuildingFxPool(&m_Pool);
-        m_pEntity = Active(4000, 0, kBuildingEntityType);
+        m_pEntity = Active(4000, 0, kEntityTypeCampBuilding);
         m_Definition.nId = 77;
         m_Definition.meshes = {Mesh(0, 0, false), Mesh(1, 2, true), Mesh(3, 9, false)};
         m_State.SetLevel(1);
@@ -183,7 +184,7 @@ TEST_F(BuildingPresentationTest, ASingleMeshRecordOrAnUnheldLevelShowsNothing)
 
 TEST_F(BuildingPresentationTest, ADeadDefenceHidesAndIsRecycledAfterEightSeconds)
 {
-    CTestEntity* pDefence = Active(4001, 0, kDefenceEntityType);
+    CTestEntity* pDefence = Active(4001, 0, kEntityTypeCampTrap);
     Step(2);
     ASSERT_TRUE(pDefence->IsActive());
     CBuildingPresentation p;

@@ -3,6 +3,7 @@
 // this peer (peer 0, holding every role of session 1), a scripted peer 2 of the session that sends entity
 // events as bytes, and the player shell replaced for the test.
 #include "game/entities/EntityFixture.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
 #include "net/object/ScriptedPeer.h"
@@ -60,8 +61,8 @@ protected:
         CPersonnage* pPlayer = m_Players.back().get();
         m_pPool->AddEntity(pPlayer);
         m_pPool->SetLoadTimeIds(0);
-        m_pDispatcher->RegisterOwner(nOwner, nId, CPersonnage::kEntityType);
-        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(CPersonnage::kEntityType, nId), pPlayer);
+        m_pDispatcher->RegisterOwner(nOwner, nId, kEntityTypePlayer);
+        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypePlayer, nId), pPlayer);
         pPlayer->SetOwner(nOwner);
         return pPlayer;
     }

@@ -6,6 +6,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/data/database/TextTable.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/Personnage.h"
@@ -362,7 +363,7 @@ void CMenuSkills2::OnUpgradeAnswer(bool bSuccess)
         if (s_SkillSources.pfnAddPoints)
             s_SkillSources.pfnAddPoints(m_pPlayer, -m_nPendingPrice);
         // Points spent on another entity's skills are the player's own save's business.
-        if (m_pSkillOwner && m_pSkillOwner->GetEntityType() != kPlayerEntityType && s_SkillSources.pfnRequestSave)
+        if (m_pSkillOwner && m_pSkillOwner->GetEntityType() != kEntityTypePlayer && s_SkillSources.pfnRequestSave)
             s_SkillSources.pfnRequestSave(m_pPlayer);
     }
     m_nPendingButton = -1;

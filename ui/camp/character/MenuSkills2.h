@@ -27,7 +27,6 @@ public:
     static constexpr int32_t kInvisibleCodeBase = 100000;
     static constexpr int32_t kSkillTypeCharacter = 0;
     static constexpr int32_t kSkillTypeCamp = 1;
-    static constexpr int32_t kPlayerEntityType = 0;
     static constexpr int32_t kTextNextStep = 0x102009C;
     static constexpr int32_t kTextCurrentStep = 0x102009B;
     static constexpr int32_t kTextComplete = 0x1024D42;

@@ -7,6 +7,7 @@
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -25,7 +26,6 @@
 
 namespace
 {
-constexpr int32_t kPlayerEntityType = 0;
 
 // A float answer of a draw message: preset, asked, read back.
 float AskBuildingFloat(CGameEntity* pBuilding, int32_t nMessage, float fPreset)
@@ -82,13 +82,13 @@ int32_t GameFirstStackCount(const CGameComponent_Inventory* pInventory, int32_t 
 bool GameIsChest(const CGameComponent_Inventory* pInventory)
 {
     const CGameEntity* pOwner = pInventory->GetEntity();
-    return pOwner && pOwner->GetEntityType() != kPlayerEntityType;
+    return pOwner && pOwner->GetEntityType() != kEntityTypePlayer;
 }
 
 CGameEntity* GamePlayerOf(const CGameComponent_Inventory* pInventory)
 {
     CGameEntity* pOwner = pInventory->GetEntity();
-    return pOwner && pOwner->GetEntityType() == kPlayerEntityType ? pOwner : nullptr;
+    return pOwner && pOwner->GetEntityType() == kEntityTypePlayer ? pOwner : nullptr;
 }
 
 bool GameQueueRequest(const SCraftMultiChestRequest& request)

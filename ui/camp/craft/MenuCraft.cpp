@@ -9,6 +9,7 @@
 #include "game/data/database/StringId.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/data/database/TextTable.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/MainGameValues.h"
@@ -287,10 +288,10 @@ CButtonMaterial* CMenuCraft::GetMaterialButton(int32_t nRow, int32_t nColumn) co
 
 CGameEntity* CMenuCraft::FirstPlayer() const
 {
-    if (EntityType(m_pOwner) == kPlayerEntityType)
+    if (EntityType(m_pOwner) == kEntityTypePlayer)
         return m_pOwner;
     for (int32_t i = 0; i < m_nInventoryCount && s_CraftSources.pfnOwnerOf; ++i)
-        if (CGameEntity* pHolder = s_CraftSources.pfnOwnerOf(m_apInventories[i]); EntityType(pHolder) == kPlayerEntityType)
+        if (CGameEntity* pHolder = s_CraftSources.pfnOwnerOf(m_apInventories[i]); EntityType(pHolder) == kEntityTypePlayer)
             return pHolder;
     return nullptr;
 }
@@ -490,7 +491,7 @@ void CMenuCraft::BuildStockTables(const int32_t* pKnown, int32_t nKnown)
     for (int32_t i = 0; i < m_nInventoryCount; ++i)
     {
         const CGameEntity* pHolder = s_CraftSources.pfnOwnerOf ? s_CraftSources.pfnOwnerOf(m_apInventories[i]) : nullptr;
-        m_abChestInventory[i] = EntityType(pHolder) != kPlayerEntityType;
+        m_abChestInventory[i] = EntityType(pHolder) != kEntityTypePlayer;
     }
     if (!s_CraftSources.pfnAddStock)
         return;
@@ -631,9 +632,9 @@ bool CMenuCraft::MayCraftHere() const
 {
     const int32_t nType = EntityType(m_pOwner);
     const auto Has = [](int32_t nRight) { return s_CraftSources.pfnHasRight && s_CraftSources.pfnHasRight(nRight); };
-    if (nType == kBuildingEntityType)
+    if (nType == kEntityTypeCampBuilding)
         return Has(kRightCraftFromBuildings);
-    if (nType == kCampEntityType)
+    if (nType == kEntityTypeCampManager)
         return Has(kRightCraftBuildings);
     return true;
 }
@@ -723,7 +724,7 @@ bool CMenuCraft::RequestCraft(int32_t nRow)
         return false;
     }
     // The products go to the camp when it crafts, else to the player.
-    CGameEntity* pReceiver = EntityType(m_pOwner) == kCampEntityType ? m_pOwner : request.pPlayer;
+    CGameEntity* pReceiver = EntityType(m_pOwner) == kEntityTypeCampManager ? m_pOwner : request.pPlayer;
     SPendingCraft& pending = TakePendingCraft();
     pending = {s_nNextCraftNumber++, int32_t(pRow->nRecipe),
                s_CraftSources.pfnNetworkId ? s_CraftSources.pfnNetworkId(pReceiver) : -1};
@@ -813,9 +814,10 @@ void CMenuCraft::DrawMain()
     ReadWaitingCrafts();
     // A locked row's level label by the owner: the camp's, a building's or the character's.
     const int32_t nOwnerType = EntityType(m_pOwner);
-    const int32_t nLevelLabel = nOwnerType == kCampEntityType                                ? kTextLevelCamp
-                                : nOwnerType == kBuildingEntityType || nOwnerType == 2013 ? kTextLevelBuilding
-                                                                                          : kTextLevelPlayer;
+    const int32_t nLevelLabel = nOwnerType == kEntityTypeCampManager ? kTextLevelCamp
+                                : nOwnerType == kEntityTypeCampBuilding || nOwnerType == kEntityTypeSpecialBuilding
+                                    ? kTextLevelBuilding
+                                    : kTextLevelPlayer;
     for (int32_t i = 0; i < m_nRowCount; ++i)
     {
         const float y = kRowTop + kRowStep * float(i) - m_fScroll;

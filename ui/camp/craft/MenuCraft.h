@@ -37,9 +37,6 @@ public:
     static constexpr int32_t kMaxFilters = 128;
     static constexpr int32_t kMaxShownCount = 999;
     static constexpr int32_t kMaxConsumed = 10;
-    static constexpr int32_t kPlayerEntityType = 0;
-    static constexpr int32_t kCampEntityType = 2006;
-    static constexpr int32_t kBuildingEntityType = 2010;
     static constexpr int32_t kRightTakeFromChests = 7;     // "CanTakeItemsFromChest"
     static constexpr int32_t kRightCraftFromBuildings = 10; // "CanCraftFromBuildings"
     static constexpr int32_t kRightCraftBuildings = 11;     // "CanCraftBuildings"

@@ -5,6 +5,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/data/items/ItemRecords.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -253,7 +254,7 @@ CEIHM_Menu* CMenuInventory::OtherScreen() const
 
 CGameEntity* CMenuInventory::TooltipPlayer() const
 {
-    if (m_pOwner && m_pOwner->GetEntityType() == kPlayerType)
+    if (m_pOwner && m_pOwner->GetEntityType() == kEntityTypePlayer)
         return m_pOwner;
     const CGameSession* pSession = CGameSession::Get();
     const CGameEntityManager* pEntities = CGameEntityManager::Get();
@@ -270,7 +271,7 @@ int32_t CMenuInventory::QueryPlayerLevel(CGameEntity* pPlayer) const
 
 bool CMenuInventory::IsInUse(const SItemStack& stack, int32_t nHandle) const
 {
-    if (!m_pOwner || m_pOwner->GetEntityType() != kPlayerType || !m_pInventory)
+    if (!m_pOwner || m_pOwner->GetEntityType() != kEntityTypePlayer || !m_pInventory)
         return false;
     const SObjectRecord* pRecord = InventoryRecord(stack.nDefinition);
     if (pRecord && pRecord->nKind == e_ItemWeaponModule)
@@ -295,10 +296,10 @@ bool CMenuInventory::IsInUse(const SItemStack& stack, int32_t nHandle) const
 int32_t CMenuInventory::NearestOtherPlayer() const
 {
     const CGameEntityManager* pEntities = CGameEntityManager::Get();
-    if (!pEntities || !m_pOwner || m_pOwner->GetEntityType() != kPlayerType)
+    if (!pEntities || !m_pOwner || m_pOwner->GetEntityType() != kEntityTypePlayer)
         return -1;
     CGameEntity* apPlayers[16];
-    const int32_t nPlayers = pEntities->FindAllByType(kPlayerType, apPlayers, 16);
+    const int32_t nPlayers = pEntities->FindAllByType(kEntityTypePlayer, apPlayers, 16);
     SEntityPosition own;
     m_pOwner->GetPosition(&own);
     int32_t nBest = -1;
@@ -426,9 +427,9 @@ void CMenuInventory::RefreshList()
         row.SetSecondLine(aWeight);
         m_apTooltips[p]->SetItem(&m_TooltipOwner, &bag, nHandle);
         data.bInUse = IsInUse(stack, nHandle);
-        data.bNoRights = m_pOwner && m_pOwner->GetEntityType() == kBuildingType && !row.m_bDraggable;
+        data.bNoRights = m_pOwner && m_pOwner->GetEntityType() == kEntityTypeCampBuilding && !row.m_bDraggable;
         data.nOptionFlags = pRecord->bRaidOnly ? 0 : 1;
-        if (m_pOwner && m_pOwner->GetEntityType() == kPlayerType && bEquipmentOpen)
+        if (m_pOwner && m_pOwner->GetEntityType() == kEntityTypePlayer && bEquipmentOpen)
         {
             if (!pRecord->bEventItem)
                 data.nOptionFlags |= 4;
@@ -480,7 +481,7 @@ void CMenuInventory::SelectMenu(int32_t nCode)
         break;
     }
     case e_Action_Option:
-        if (m_pOwner && m_pOwner->GetEntityType() == kBuildingType && !LocalPeerHasRight(kTakeRight))
+        if (m_pOwner && m_pOwner->GetEntityType() == kEntityTypeCampBuilding && !LocalPeerHasRight(kTakeRight))
             break;
         if (m_pMenuList && GetRowHandle(p) != -1)
         {
@@ -526,7 +527,7 @@ void CMenuInventory::DropFrom(CMenuInventory& source, int32_t nSourceCode)
     if (!source.ContentsArrived() || (nSourceCode & 3) != e_Action_Row)
         return;
     // The screen keeps a building's rows from being dragged without the right; a drop checks it again.
-    if (source.m_pOwner && source.m_pOwner->GetEntityType() == kBuildingType && !LocalPeerHasRight(kTakeRight) &&
+    if (source.m_pOwner && source.m_pOwner->GetEntityType() == kEntityTypeCampBuilding && !LocalPeerHasRight(kTakeRight) &&
         source.m_nFlags != -1)
     {
         LogPrintf("CMenuInventory: no right to take from building %d, nothing moved\n", source.m_nOwnerId);
@@ -652,7 +653,7 @@ void CMenuInventory::Update(float dt)
     PlaceNoRightsPopUp();
     const bool bBothOpen = m_pMenuList && m_pMenuList->IsMenuInStack(kPlayerScreen) &&
                            m_pMenuList->IsMenuInStack(kContainerScreen);
-    if (m_pOwner && m_pOwner->GetEntityType() == kPlayerType && bBothOpen && m_nFlags != 0)
+    if (m_pOwner && m_pOwner->GetEntityType() == kEntityTypePlayer && bBothOpen && m_nFlags != 0)
         m_pStoreAll->SetVisible(true);
 }
 
@@ -698,11 +699,11 @@ void CMenuInventory::DrawMain()
     DrawSprite(m_fPanelX, kPanelY, kPanelOuterTexture, kPanelWidth, kPanelHeight, 163, 5.0f, fRatio, 178, false,
                0xFF000000u);
     CGameMenu::DrawMain();
-    const bool bChest = m_pOwner && (m_pOwner->GetEntityType() == kBuildingType ||
-                                     m_pOwner->GetEntityType() == kPrivateChestType);
+    const bool bChest = m_pOwner && (m_pOwner->GetEntityType() == kEntityTypeCampBuilding ||
+                                     m_pOwner->GetEntityType() == kEntityTypePrivateChest);
     DrawButtonPrompt(m_fPanelX, kPanelY, bChest ? 0x102015F : 0x10200C3, false, -1);
     // A player's bag beside a chest: what the player carries against the limit.
-    if (m_pOwner && m_pOwner->GetEntityType() == kPlayerType && m_pMenuList &&
+    if (m_pOwner && m_pOwner->GetEntityType() == kEntityTypePlayer && m_pMenuList &&
         m_pMenuList->IsMenuInStack(kPlayerScreen) && m_pMenuList->IsMenuInStack(kContainerScreen))
         if (CMenuCharacterSlots::SStatus status;
             CMenuCharacterSlots::ReadStatus(dynamic_cast<CPersonnage*>(m_pOwner), status))

@@ -42,9 +42,6 @@ public:
     static constexpr int32_t kStoreAllTextId = 0x10237D2;
     static constexpr int32_t kStoreAllSprite = 211;
     static constexpr uint32_t kLockedColour = 0xFF660000u; // a row above the player's level
-    static constexpr int32_t kBuildingType = 2010;
-    static constexpr int32_t kPrivateChestType = 2012;
-    static constexpr int32_t kPlayerType = 0;
     static constexpr int32_t kTakeRight = 7; // may take items from the camp's buildings
     static constexpr int32_t kSaveRequestEvent = 268;
     static constexpr int32_t kPlaceBuildingEvent = 251;

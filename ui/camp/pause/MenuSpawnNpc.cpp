@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/GameSession.h"
@@ -66,7 +67,7 @@ int32_t CMenuSpawnNpc::SpawnBeforeFirstPlayer(int32_t nDescription)
     CPersonnage* pPlayer = pSession ? pSession->GetPlayer(0) : nullptr;
     if (!pPool || !pPlayer || nDescription < 0)
         return -1;
-    const int32_t nType = kNpcEntityTypeBase + nDescription;
+    const int32_t nType = kEntityTypeNpcFirst + nDescription;
     CGameEntity* pEntity = pPool->TakeEntity(nType);
     if (!pEntity)
     {

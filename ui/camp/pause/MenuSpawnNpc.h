@@ -18,7 +18,6 @@ public:
     static constexpr int32_t kPauseMenu = 7;
     static constexpr int32_t kMaxRows = 1024;
     static constexpr int32_t kNameCapacity = 64;
-    static constexpr int32_t kNpcEntityTypeBase = 1000; // entity type of description n: 1000 + n
     static constexpr float kSpawnDistance = 210.0f;
     static constexpr float kSpawnRaise = 150.0f;
     static constexpr int32_t kSpawnGroupId = -3;

@@ -8,6 +8,7 @@
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/player/actions/PersoPlacement.h"
@@ -273,7 +274,7 @@ bool OpenBuildingScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer, CGameEntit
     if (CGameComponent_Inventory* pBag = pPlayer->GetInventory())
         apOthers[nOthers++] = pBag;
     const int32_t nType = building.GetEntityType();
-    pInfo->SetData(&building, pOwn, apOthers, nOthers, nType == CMenuInventory::kBuildingType || nType == kTrapType);
+    pInfo->SetData(&building, pOwn, apOthers, nOthers, nType == kEntityTypeCampBuilding || nType == kEntityTypeCampTrap);
 
     SBuildingTabs tabs;
     tabs.nBuildingIcon = pRecord ? pRecord->nBuildingIcon : -1;
@@ -296,7 +297,7 @@ bool OpenBuildingScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer, CGameEntit
     tabs.nCraftStock = nStock;
     tabs.nCraftKey = uint32_t(info.nBuildingId);
     // The stock beside the player's bag: the camp's chests and private chests only.
-    const bool bPrivate = nType == kPrivateChestType;
+    const bool bPrivate = nType == kEntityTypePrivateChest;
     tabs.bInventory = pOwn && (bPrivate || bCampChest);
     const bool bTakeRight = Network::CNetworkRights::Get().HasRight(GetLocalPeerId(), kTakeFromChestRight);
     tabs.nPlayerFlags = bPrivate ? -1 : pRecord && pRecord->bCanReceiveObjects ? kChestListFlags : 0;
@@ -318,7 +319,7 @@ bool RefreshBuildingScreens(CEIHM_MenuList& menus, CGameEntity& building, float 
     const SBuildingTabs& tabs = s_BuildingBar.tabs;
     if (fLastLife > 0.0f && fLife <= 0.0f)
     {
-        if (building.GetEntityType() == kTrapType)
+        if (building.GetEntityType() == kEntityTypeCampTrap)
         {
             pBar->SelectMenu(kMenuCodeBack);
             pBar->RemoveEntry(tabs.nBuildingIcon);

@@ -25,11 +25,9 @@ bool OpenCampScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer);
 
 constexpr float kBuildingBarX = 700.0f, kBuildingBarY = 60.0f;
 constexpr int32_t kInventoryTabSprite = 218;    // sprite-table entry of a chest's inventory tab
-constexpr int32_t kPrivateChestType = 2012;
 constexpr int32_t kTakeFromChestRight = 7;      // the chest side's rows may be taken
 constexpr int32_t kChestListFlags = 5;          // draggable, items above the level too
 constexpr int32_t kMaxChestBuildings = 128;
-constexpr int32_t kTrapType = 2011;
 
 // What a building's bar offers, read from the building by OpenBuildingScreens.
 struct SBuildingTabs

@@ -16,6 +16,7 @@
 #include "engine/scene/mesh/MeshTable.h"
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/hits/HitInfo.h"
@@ -91,8 +92,8 @@ CGameComponent_BuildingTrap::CGameComponent_BuildingTrap()
 
 void CGameComponent_BuildingTrap::InstallInSession()
 {
-    CGameSession::SetEntityFactory(kDefenceEntityType, []() -> CGameEntity* {
-        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Building(kDefenceEntityType),
+    CGameSession::SetEntityFactory(kEntityTypeCampTrap, []() -> CGameEntity* {
+        return CGameEntity::Assemble(new (std::nothrow) CGameEntity_Building(kEntityTypeCampTrap),
                                      {new (std::nothrow) CGameComponent_Building,
                                       new (std::nothrow) CGameComponent_Life(kBuildingMaximumLife, false),
                                       new (std::nothrow) CGameComponent_BuildingTrap});
@@ -101,7 +102,7 @@ void CGameComponent_BuildingTrap::InstallInSession()
 
 void CGameComponent_BuildingTrap::UninstallFromSession()
 {
-    CGameSession::SetEntityFactory(kDefenceEntityType, nullptr);
+    CGameSession::SetEntityFactory(kEntityTypeCampTrap, nullptr);
 }
 
 CGameComponent_BuildingTrap::CGameplayClass* CGameComponent_BuildingTrap::Gameplay() const

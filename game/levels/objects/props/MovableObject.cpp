@@ -23,6 +23,7 @@
 #include "game/entities/entity/CommonComponents.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityTypeTable.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/GameSession.h"
@@ -74,7 +75,6 @@ constexpr float kIconHeight = 210.0f;       // its height above the object,
 constexpr uint32_t kIconRgb = 0xFFFFFF;     // white
 constexpr uint8_t kIconAlpha = 192;
 constexpr int32_t kMaxTouched = 16;          // bodies looked at among the contacts of a step
-constexpr int32_t kContainerEntityType = 2001;
 constexpr int32_t kAlarmComponentKind = 24;
 constexpr int32_t kAlarmTrophy = 45;
 
@@ -312,7 +312,7 @@ const float* CGameComponent_MovableObject::GetDrawPosition() const
 
 void CGameComponent_MovableObject::InstallInSession()
 {
-    CGameSession::SetEntityFactory(kMovableObjectEntityType, []() -> CGameEntity* {
+    CGameSession::SetEntityFactory(kEntityTypeMovableObject, []() -> CGameEntity* {
         return CGameEntity::Assemble(new (std::nothrow) CGameEntity_AutoUpdate,
                                      {new (std::nothrow) CGameComponent_NetworkMat,
                                       new (std::nothrow) CGameComponent_MovableObject});
@@ -321,7 +321,7 @@ void CGameComponent_MovableObject::InstallInSession()
 
 void CGameComponent_MovableObject::UninstallFromSession()
 {
-    CGameSession::SetEntityFactory(kMovableObjectEntityType, nullptr);
+    CGameSession::SetEntityFactory(kEntityTypeMovableObject, nullptr);
 }
 
 // ---- gameplay -------------------------------------------------------------------------------------------
@@ -706,7 +706,7 @@ void CGameComponent_MovableObject::CGameplayClass::TouchContainers()
         if (!apTouched[i] || apTouched[i] == m_pBody || apTouched[i]->GetUserId() < 0)
             continue; // the level itself, or a body no entity owns
         CGameEntity* pEntity = pManager->FindByNetworkId(apTouched[i]->GetUserId());
-        if (!pEntity || pEntity->GetEntityType() != kContainerEntityType)
+        if (!pEntity || pEntity->GetEntityType() != kEntityTypeContainer)
             continue;
         if (pEntity->FindComponentIndex(kAlarmComponentKind) >= 0)
             CGameSession::GetShell().TriggerTrophy(kAlarmTrophy);

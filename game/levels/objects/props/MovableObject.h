@@ -23,7 +23,6 @@ namespace tinyxml2
 class XMLElement;
 }
 
-constexpr int32_t kMovableObjectEntityType = 2005;
 constexpr int32_t kComponentKindMovableObject = 32;
 
 enum EMovableMessage : int32_t

@@ -2,6 +2,7 @@
 // the table of 128 live bullets and their flight through characters with penetration.
 #include "game/camp/bullets/BulletNetworkManager.h"
 
+#include "game/entities/entity/EntityTypes.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
 #include "game/data/database/DataChecksum.h"
@@ -256,7 +257,7 @@ TEST_F(BulletsTest, ASpentRoundOnAWallStaysAsAnItemWhereTheShooterIsSimulated)
     } worldGuard;
     g_pKelvarWorld = &level;
 
-    std::unique_ptr<CGameEntity> pPooled(CGameEntity::Assemble(new CGameEntity_Item(kWorldItemEntityType),
+    std::unique_ptr<CGameEntity> pPooled(CGameEntity::Assemble(new CGameEntity_Item(kEntityTypeWorldItem),
                                                                {new CGameComponent_WorldItem}));
     ASSERT_NE(pPooled, nullptr);
     m_pPool->AddEntity(pPooled.get());
@@ -329,7 +330,7 @@ TEST_F(BulletsTest, AGrenadeShotThrowsAGrenadeEntityWhereTheThrowerIsSimulated)
     ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
     m_pData = std::make_unique<CGameDataXML>();
     ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
-    CTestEntity* pGrenade = Pooled(CBulletNetworkManager::kGrenadeEntityType);
+    CTestEntity* pGrenade = Pooled(kEntityTypeGrenade);
     auto* pRecorder = new CTestComponent(43, 0);
     pGrenade->AddComponent(pRecorder);
 

@@ -10,6 +10,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/EntityFixture.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/description/NpcDescriptionTable.h"
@@ -70,8 +71,8 @@ protected:
         m_pSpawner = std::make_unique<CGameEntity_WaveSpawner>();
         m_pPool->AddEntity(m_pSpawner.get());
         m_pPool->SetLoadTimeIds(0);
-        m_pDispatcher->RegisterOwner(kPeer, kSpawnerId, kWaveSpawnerEntityType);
-        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kWaveSpawnerEntityType, kSpawnerId), m_pSpawner.get());
+        m_pDispatcher->RegisterOwner(kPeer, kSpawnerId, kEntityTypeWaveSpawner);
+        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypeWaveSpawner, kSpawnerId), m_pSpawner.get());
         m_pAlarm = Active(kAlarmId, 0, 2001);
         m_pAlarm->AddComponent(new CGameComponent_Alarm);
         m_pLight = new CTestComponent(43, 0);

@@ -9,6 +9,7 @@
 #include "engine/render/frame/views/RenderViews.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/anim/AnimTestData.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/items/LightSource.h"
 #include "game/levels/items/LevelItems.h"
@@ -167,7 +168,7 @@ protected:
 
     std::unique_ptr<CGameDataXML> m_pData;
     std::unique_ptr<CPhysicsEngine> m_pEngine;
-    CGameEntity_Item m_Item{kItemsContainerEntityType};
+    CGameEntity_Item m_Item{kEntityTypeContainer};
 };
 
 TEST_F(ContainerBuildTest, TheMeshsNumberedNodesAreTheItemSlotsAndLights)
@@ -267,7 +268,7 @@ TEST_F(ContainerBuildTest, TheBodiesAreTheMeshsPhysicsNodesInTheWorld)
     EXPECT_EQ(pContainer->GetBody(), nullptr) << "gone with the container";
     WriteChest({"slot_01"}, false, "plain");
     LoadData(SWorldObjectData{"SEARCH_PLAIN", "plain.cmh"});
-    CGameEntity_Item other{kItemsContainerEntityType};
+    CGameEntity_Item other{kEntityTypeContainer};
     other.AddComponents({new CGameComponent_ItemsContainer});
     CGameComponent_ItemsContainer* pOther = CGameComponent_ItemsContainer::Of(&other);
     ASSERT_NE(pOther, nullptr);

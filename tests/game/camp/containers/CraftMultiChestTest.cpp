@@ -5,6 +5,7 @@
 
 #include "game/camp/containers/CraftMultiChest.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "tests/game/entities/BuildingPartFixture.h"
 
@@ -88,7 +89,7 @@ protected:
     // A chest building holding that many planks (none: no stack).
     CGameEntity_Building* Chest(uint32_t nPlanks)
     {
-        auto pChest = std::make_unique<CGameEntity_Building>(kBuildingEntityType);
+        auto pChest = std::make_unique<CGameEntity_Building>(kEntityTypeCampBuilding);
         auto* pPart = new buildingtest::CBuildingPart();
         pChest->AddComponent(pPart);
         auto* pInventory = new CGameComponent_Inventory(CGameComponent_Inventory::kCapacity, true);
@@ -97,7 +98,7 @@ protected:
         pChest->AddComponent(new CGameComponent(43, m_pChestHalf, nullptr));
         m_pPool->AddEntity(pChest.get());
         m_Chests.push_back(std::move(pChest));
-        auto* p = static_cast<CGameEntity_Building*>(m_pPool->TakeEntity(kBuildingEntityType));
+        auto* p = static_cast<CGameEntity_Building*>(m_pPool->TakeEntity(kEntityTypeCampBuilding));
         EXPECT_NE(p, nullptr);
         pPart->state.info.nBuildingId = int32_t(HashStringId("ID_BUILDING_CHEST"));
         if (nPlanks)
@@ -193,7 +194,7 @@ TEST_F(CraftMultiChestTest, APeerWithoutTheChestRightIsRefused)
 TEST_F(CraftMultiChestTest, OneInFlightTenQueuedAndTheOwnerLeavingFailsIt)
 {
     CGameEntity_Building* pChest = Chest(100);
-    m_pDispatcher->RegisterOwner(kOtherPeer, pChest->GetNetworkId(), kBuildingEntityType); // the chests are remote
+    m_pDispatcher->RegisterOwner(kOtherPeer, pChest->GetNetworkId(), kEntityTypeCampBuilding); // the chests are remote
     SOutcome outcomes[11];
     for (SOutcome& outcome : outcomes)
         m_pManager->Enqueue(Request(1, &outcome));
@@ -204,7 +205,7 @@ TEST_F(CraftMultiChestTest, OneInFlightTenQueuedAndTheOwnerLeavingFailsIt)
         nSent += m_pManager->GetState(i) == CCraftMultiChestManager::e_StateSent ? 1 : 0;
     EXPECT_EQ(nSent, 1);
 
-    m_pDispatcher->RegisterOwner(3, pChest->GetNetworkId(), kBuildingEntityType); // the owner left: peer 3 took over
+    m_pDispatcher->RegisterOwner(3, pChest->GetNetworkId(), kEntityTypeCampBuilding); // the owner left: peer 3 took over
     m_pManager->Update();
     EXPECT_EQ(outcomes[0].nCalls, 1);
     EXPECT_FALSE(outcomes[0].bSuccess);
@@ -218,7 +219,7 @@ TEST_F(CraftMultiChestTest, OneInFlightTenQueuedAndTheOwnerLeavingFailsIt)
 TEST_F(CraftMultiChestTest, ARequestWithoutAnswerFailsAfterThirtySeconds)
 {
     CGameEntity_Building* pChest = Chest(100);
-    m_pDispatcher->RegisterOwner(kOtherPeer, pChest->GetNetworkId(), kBuildingEntityType);
+    m_pDispatcher->RegisterOwner(kOtherPeer, pChest->GetNetworkId(), kEntityTypeCampBuilding);
     SOutcome outcome;
     m_pManager->Enqueue(Request(1, &outcome));
     SetEngineClockTime(GetEngineClockTime() + 29.0f);

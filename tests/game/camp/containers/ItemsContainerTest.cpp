@@ -13,6 +13,7 @@
 #include "engine/media/physics/PhysicsMeshData.h"
 #include "game/entities/EntityFixture.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/entity/InteractionMessages.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -49,7 +50,7 @@ TEST(ItemsContainers, PoolsHoldThirtyContainersWithTheirComponents)
     int32_t nContainers = 0;
     for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
         if (CGameEntity* pEntity = CGameEntity::GetRegistered(i);
-            pEntity && pEntity->GetEntityType() == kItemsContainerEntityType)
+            pEntity && pEntity->GetEntityType() == kEntityTypeContainer)
         {
             ++nContainers;
             EXPECT_NE(dynamic_cast<CGameEntity_Item*>(pEntity), nullptr);
@@ -65,7 +66,7 @@ TEST(ItemsContainers, PoolsHoldThirtyContainersWithTheirComponents)
     int32_t nLeft = 0;
     for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
         if (CGameEntity* pEntity = CGameEntity::GetRegistered(i))
-            nLeft += pEntity->GetEntityType() == kItemsContainerEntityType;
+            nLeft += pEntity->GetEntityType() == kEntityTypeContainer;
     EXPECT_EQ(nLeft, 0) << "no maker, no containers";
     CGameSession::Destroy();
 }
@@ -89,8 +90,8 @@ protected:
                               new CGameComponent_Life(kItemsContainerLife, true)});
         m_pPool->AddEntity(&m_Item);
         m_pPool->SetLoadTimeIds(0);
-        m_pDispatcher->RegisterOwner(0, kContainerId, kItemsContainerEntityType);
-        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kItemsContainerEntityType, kContainerId), &m_Item);
+        m_pDispatcher->RegisterOwner(0, kContainerId, kEntityTypeContainer);
+        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypeContainer, kContainerId), &m_Item);
         m_pContainer = CGameComponent_ItemsContainer::Of(&m_Item);
         ASSERT_NE(m_pContainer, nullptr);
     }
@@ -127,7 +128,7 @@ protected:
 
     std::unique_ptr<CPhysicsEngine> m_pEngine;
     std::unique_ptr<CEntityGrid> m_pGrid;
-    CGameEntity_Item m_Item{kItemsContainerEntityType};
+    CGameEntity_Item m_Item{kEntityTypeContainer};
     CGameComponent_ItemsContainer* m_pContainer = nullptr;
 };
 
@@ -140,7 +141,7 @@ TEST_F(ItemsContainerTest, APlacedContainerStandsInTheGridAndLeavesItWithTheLeve
     m_Item.GetPosition(&at);
     EXPECT_EQ(SVec3(at.x, at.y, at.z), SVec3(300, 0, -200));
     CGameEntity* apNear[8] = {};
-    ASSERT_EQ(m_pGrid->FindNearOfType(SVec3(310, 0, -190), false, kItemsContainerEntityType, apNear, 8), 1);
+    ASSERT_EQ(m_pGrid->FindNearOfType(SVec3(310, 0, -190), false, kEntityTypeContainer, apNear, 8), 1);
     EXPECT_EQ(apNear[0], &m_Item);
     // Its bodies are its mesh's (ContainerBuildTest): without a search object's mesh it has none.
     EXPECT_EQ(m_pContainer->GetBody(), nullptr);
@@ -148,7 +149,7 @@ TEST_F(ItemsContainerTest, APlacedContainerStandsInTheGridAndLeavesItWithTheLeve
 
     // Gone from the level, it leaves the grid.
     m_Item.Deactivate();
-    EXPECT_EQ(m_pGrid->FindNearOfType(SVec3(310, 0, -190), false, kItemsContainerEntityType, apNear, 8), 0);
+    EXPECT_EQ(m_pGrid->FindNearOfType(SVec3(310, 0, -190), false, kEntityTypeContainer, apNear, 8), 0);
     EXPECT_EQ(m_pContainer->GetBody(), nullptr);
 }
 
@@ -318,13 +319,13 @@ TEST_F(ItemsContainerTest, AnotherPeerShowsTheOwnersStateBlock)
     ASSERT_TRUE(m_pContainer->IsLocked());
     ASSERT_EQ(m_pContainer->GetStepsLeft(), 2) << "one step per item slot";
 
-    CGameEntity_Item copy(kItemsContainerEntityType);
+    CGameEntity_Item copy(kEntityTypeContainer);
     copy.AddComponents({new CGameComponent_ItemsContainer, new CGameComponent_Alarm,
                         new CGameComponent_Life(kItemsContainerLife, true)});
     m_pPool->AddEntity(&copy);
     m_pPool->SetLoadTimeIds(0);
-    m_pDispatcher->RegisterOwner(1, kContainerId + 10, kItemsContainerEntityType);
-    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kItemsContainerEntityType, kContainerId + 10), &copy);
+    m_pDispatcher->RegisterOwner(1, kContainerId + 10, kEntityTypeContainer);
+    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypeContainer, kContainerId + 10), &copy);
     ASSERT_FALSE(copy.IsSimulatedHere());
     CGameComponent_ItemsContainer* pCopy = CGameComponent_ItemsContainer::Of(&copy);
 
@@ -350,7 +351,7 @@ TEST_F(ItemsContainerTest, AnotherPeerShowsTheOwnersStateBlock)
     copy.GetPosition(&at);
     EXPECT_FLOAT_EQ(at.z, -300.0f);
     CGameEntity* apNear[8] = {};
-    const int32_t nNear = m_pGrid->FindNearOfType(SVec3(500, 0, -300), false, kItemsContainerEntityType, apNear, 8);
+    const int32_t nNear = m_pGrid->FindNearOfType(SVec3(500, 0, -300), false, kEntityTypeContainer, apNear, 8);
     EXPECT_NE(std::find(apNear, apNear + nNear, &copy), apNear + nNear) << "filed in the grid where the owner put it";
 
     CTestEntity* pPlayer = Active(kPlayerId, 0, 0);
@@ -473,7 +474,7 @@ TEST_F(ItemsContainerTest, AContainerTheQuestAsksToOpenIsMarkedForANearLocalPlay
                               E{"Open", {{"ID", "2"}}, "", {E{"Target", {{"ID", world.searchObjects[0].sId}}, "", {}}}}}}}}}));
     ASSERT_TRUE(pData->LoadQuests(quests.c_str()));
     constexpr int32_t kTrackerId = 22003;
-    CTestEntity* pTracker = Active(kTrackerId, 0, kQuestTrackerEntityType);
+    CTestEntity* pTracker = Active(kTrackerId, 0, kEntityTypeQuestTracker);
     auto* pTrackerDraw = new CContainerQuestTrackerDraw;
     pTrackerDraw->nQuestId = int32_t(HashStringId("QUEST_ID_CHEST"));
     pTracker->AddComponent(new CGameComponent(43, nullptr, pTrackerDraw));

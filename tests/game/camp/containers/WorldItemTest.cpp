@@ -7,6 +7,7 @@
 #include "game/camp/containers/WorldItem.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         camptest::CampLayerTest::SetUp();
-        m_pItemEntity = Active(kItemId, 0, kWorldItemEntityType);
+        m_pItemEntity = Active(kItemId, 0, kEntityTypeWorldItem);
         m_pItem = new CGameComponent_WorldItem;
         m_pItemEntity->AddComponent(m_pItem);
         m_pItemEntity->Reset();
@@ -177,7 +178,7 @@ protected:
                                 E{"Gather", {{"ID", "2"}}, "",
                                   {E{"Object", {{"ResourceID", "ID_PLANK"}, {"Number", "3"}}, "", {}}}}}}}}}));
         ASSERT_TRUE(m_pData->LoadQuests(path.c_str()));
-        CTestEntity* pTracker = Active(kTrackerId, 0, kQuestTrackerEntityType);
+        CTestEntity* pTracker = Active(kTrackerId, 0, kEntityTypeQuestTracker);
         auto* pDraw = new CTrackerDraw;
         pDraw->nQuestId = int32_t(HashStringId("QUEST_ID_PLANKS"));
         pTracker->AddComponent(new CGameComponent(43, nullptr, pDraw));
@@ -237,14 +238,14 @@ TEST_F(WorldItemDrawTest, TheItemKeepsItsGridCellAndGoesWithItsContainer)
     Place("ID_PLANK", 2);
     Step();
     CGameEntity* apFound[4];
-    ASSERT_EQ(grid.FindNearOfType(SVec3(120.0f, 4.0f, -60.0f), false, kWorldItemEntityType, apFound, 4), 1);
+    ASSERT_EQ(grid.FindNearOfType(SVec3(120.0f, 4.0f, -60.0f), false, kEntityTypeWorldItem, apFound, 4), 1);
     EXPECT_EQ(apFound[0], m_pItemEntity);
 
     const float afFar[3] = {9000.0f, 0.0f, 9000.0f};
     m_pItem->SetPosition(afFar);
     Step();
-    EXPECT_EQ(grid.FindNearOfType(SVec3(120.0f, 4.0f, -60.0f), false, kWorldItemEntityType, apFound, 4), 0);
-    EXPECT_EQ(grid.FindNearOfType(SVec3(9000.0f, 0.0f, 9000.0f), false, kWorldItemEntityType, apFound, 4), 1);
+    EXPECT_EQ(grid.FindNearOfType(SVec3(120.0f, 4.0f, -60.0f), false, kEntityTypeWorldItem, apFound, 4), 0);
+    EXPECT_EQ(grid.FindNearOfType(SVec3(9000.0f, 0.0f, 9000.0f), false, kEntityTypeWorldItem, apFound, 4), 1);
 
     // Held by a container: the item follows it once it has moved more than 5 units.
     CTestEntity* pChest = Active(22004, 0, 2001);
@@ -268,6 +269,6 @@ TEST_F(WorldItemDrawTest, TheItemKeepsItsGridCellAndGoesWithItsContainer)
     m_pItem->SetContainerSlot(99999, 0);
     Step(2);
     EXPECT_FALSE(m_pItemEntity->IsActive());
-    EXPECT_EQ(grid.FindNearOfType(SVec3(9010.0f, 0.0f, 9000.0f), false, kWorldItemEntityType, apFound, 4), 0);
+    EXPECT_EQ(grid.FindNearOfType(SVec3(9010.0f, 0.0f, 9000.0f), false, kEntityTypeWorldItem, apFound, 4), 0);
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "game/camp/services/CampEntity.h"
 #include "game/camp/services/GlobalLevel.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
 #include "tests/game/entities/BuildingPartFixture.h"
 
@@ -56,7 +57,7 @@ protected:
         m_Values.nKind = IMainGameValues::e_LevelKind_Camp;
         m_pPreviousShell = CGameSession::SetShell(&m_Shell);
         m_pPool->SetLoadTimeIds(1);
-        m_pCamp = Active(9000, 0, CGameEntity_CampManager::kEntityType);
+        m_pCamp = Active(9000, 0, kEntityTypeCampManager);
         m_pLevel = new CLevelHalf;
         m_pCamp->AddComponent(new CGameComponent(43, m_pLevel, nullptr));
         m_pAttack = new CGameComponent_Camp_AttackBuilding;
@@ -76,12 +77,12 @@ protected:
     }
     buildingtest::SBuildingState& Building(const char* pId, float fLife = 400.0f)
     {
-        auto pBuilding = std::make_unique<CGameEntity_Building>(kBuildingEntityType);
+        auto pBuilding = std::make_unique<CGameEntity_Building>(kEntityTypeCampBuilding);
         auto* pPart = new buildingtest::CBuildingPart();
         pBuilding->AddComponent(pPart);
         m_pPool->AddEntity(pBuilding.get());
         m_Buildings.push_back(std::move(pBuilding));
-        EXPECT_NE(m_pPool->TakeEntity(kBuildingEntityType), nullptr);
+        EXPECT_NE(m_pPool->TakeEntity(kEntityTypeCampBuilding), nullptr);
         pPart->state.info.nBuildingId = int32_t(HashStringId(pId));
         pPart->state.fLife = fLife;
         return pPart->state;

@@ -12,6 +12,7 @@
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -60,11 +61,11 @@ TEST(CampBuildings, PoolsHoldFiveBuildingsPerWorkshopDefinition)
         auto pData = std::make_unique<CGameDataXML>();
         ASSERT_TRUE(pData->LoadWorldDescription(path.c_str()));
 
-        EXPECT_EQ(CGameSession::GetPooledCount(kBuildingEntityType), c.nExpected);
+        EXPECT_EQ(CGameSession::GetPooledCount(kEntityTypeCampBuilding), c.nExpected);
         CGameSession::Create()->CreateEntityPools(false);
-        EXPECT_EQ(CountRegisteredOfType(kBuildingEntityType), c.nExpected);
+        EXPECT_EQ(CountRegisteredOfType(kEntityTypeCampBuilding), c.nExpected);
         EXPECT_EQ(CEntityPool::Get()->GetInactiveCount(), c.nExpected);
-        CGameEntity* pEntity = CEntityPool::Get()->FindInactiveByType(kBuildingEntityType);
+        CGameEntity* pEntity = CEntityPool::Get()->FindInactiveByType(kEntityTypeCampBuilding);
         ASSERT_NE(pEntity, nullptr);
         EXPECT_NE(dynamic_cast<CGameEntity_Building*>(pEntity), nullptr);
         const int32_t nBuilding = pEntity->FindComponentIndex(kComponentKindBuilding);
@@ -78,11 +79,11 @@ TEST(CampBuildings, PoolsHoldFiveBuildingsPerWorkshopDefinition)
         pData.reset();
         CDataChecksum::Reset();
     }
-    EXPECT_EQ(CGameSession::GetPooledCount(kBuildingEntityType), 0) << "no building definitions without data";
+    EXPECT_EQ(CGameSession::GetPooledCount(kEntityTypeCampBuilding), 0) << "no building definitions without data";
 
     UninstallCampBuildingsFromSession();
     CGameSession::Create()->CreateEntityPools(false);
-    EXPECT_EQ(CountRegisteredOfType(kBuildingEntityType), 0);
+    EXPECT_EQ(CountRegisteredOfType(kEntityTypeCampBuilding), 0);
     CGameSession::Destroy();
     if (!bHadLoader)
         CBuildingLoader::Destroy();

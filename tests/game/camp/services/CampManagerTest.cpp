@@ -10,6 +10,7 @@
 #include "game/camp/services/CampComponents.h"
 #include "game/camp/world/WorldEntityKinds.h"
 #include "game/data/characters/GameLevels.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingComponent.h"
@@ -40,7 +41,7 @@ TEST(CampManager, EverySessionMakesTheCampEntityWithItsComponentsInOrder)
         CGameEntity* pEntity = pCamp->GetCampEntity();
         ASSERT_NE(pEntity, nullptr);
         EXPECT_EQ(GetCampEntities(), pCamp);
-        EXPECT_EQ(pEntity->GetEntityType(), CGameEntity_CampManager::kEntityType);
+        EXPECT_EQ(pEntity->GetEntityType(), kEntityTypeCampManager);
         EXPECT_GE(pEntity->GetNetworkId(), 0) << "numbered like every entity taken during a load";
         const int32_t aKinds[] = {43, 43, 37, 43, 43, 43, 28, 43, 30};
         ASSERT_EQ(pEntity->GetComponentCount(), 9);
@@ -248,7 +249,7 @@ TEST(WorldEntityKinds, APrivateChestAnswersTheBuildingInformationItIsPlacedWith)
     CGameSession::Create()->CreateEntityPools(false);
     CEntityPool* pPool = CEntityPool::Get();
     ASSERT_NE(pPool, nullptr);
-    CGameEntity* pChest = pPool->TakeEntity(kPrivateChestEntityType);
+    CGameEntity* pChest = pPool->TakeEntity(kEntityTypePrivateChest);
     ASSERT_NE(pChest, nullptr);
     SBuildingInfo placed;
     placed.aPosition[0] = 200.0f;

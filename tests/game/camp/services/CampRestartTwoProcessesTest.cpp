@@ -15,6 +15,7 @@
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
@@ -112,7 +113,7 @@ protected:
 
 TEST_F(CampRestartTwoProcesses, AnotherProcessFindsThePlacedWorkshopAndThePlanksInItsStorage)
 {
-    CGameEntity* pWorkshop = CEntityPool::Get()->TakeEntity(kBuildingEntityType);
+    CGameEntity* pWorkshop = CEntityPool::Get()->TakeEntity(kEntityTypeCampBuilding);
     ASSERT_NE(pWorkshop, nullptr);
     // The placement: the building's id, then its info.
     int32_t nId = int32_t(HashStringId("ID_WORKSHOP"));
@@ -164,7 +165,7 @@ TEST_F(CampRestartTwoProcesses, DISABLED_RestartedProcess)
     ASSERT_EQ(CBuildingLoader::Get()->LoadBuildings(document), 1);
     ASSERT_EQ(CBuildingLoader::Get()->GetBuildings(apListed, 4), 1);
     CGameEntity* pWorkshop = apListed[0];
-    EXPECT_EQ(pWorkshop->GetEntityType(), kBuildingEntityType);
+    EXPECT_EQ(pWorkshop->GetEntityType(), kEntityTypeCampBuilding);
     const SBuildingInfo info = Info(pWorkshop);
     EXPECT_EQ(info.nBuildingId, int32_t(HashStringId("ID_WORKSHOP")));
     for (int i = 0; i < 3; ++i)

@@ -3,6 +3,7 @@
 
 #include "game/camp/services/CampEventRecords.h"
 #include "game/camp/services/GlobalLevel.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 
 #include <tinyxml2.h>
@@ -63,7 +64,7 @@ protected:
 
 TEST_F(GlobalLevelTest, TwoRequestsSeeingTheSameLevelCountOnce)
 {
-    Make(CGameComponent_GlobalLevel::kCampEntityType);
+    Make(kEntityTypeCampManager);
     m_pLevel->Gameplay()->Set(1, 3);
     SendHere(kStationId, SLevelUpRequest::kId, Request(1, 3));
     ASSERT_TRUE(SendFromOtherPeer(kStationId, SLevelUpRequest::kId, Request(1, 3)));
@@ -95,10 +96,10 @@ TEST_F(GlobalLevelTest, RefusedRequestsChangeNothingAndAnswerZero)
     const SCase cases[] = {
         {"stale values", 2001, 2, 1, 2, 0, false},
         {"level byte at 255", 2001, 255, 3, 255, 3, false},
-        {"highest camp level", CGameComponent_GlobalLevel::kCampEntityType, 20, 0, 20, 0, false},
-        {"sender without CanLevelUpCamp", CGameComponent_GlobalLevel::kCampEntityType, 1, 0, 1, 0, true},
+        {"highest camp level", kEntityTypeCampManager, 20, 0, 20, 0, false},
+        {"sender without CanLevelUpCamp", kEntityTypeCampManager, 1, 0, 1, 0, true},
         // The requester is this peer's player: another peer may not ask for it.
-        {"requester owned by another peer", CGameComponent_GlobalLevel::kCampEntityType, 1, 0, 1, 0, false},
+        {"requester owned by another peer", kEntityTypeCampManager, 1, 0, 1, 0, false},
     };
     for (const SCase& c : cases)
     {
@@ -166,7 +167,7 @@ TEST_F(GlobalLevelTest, ShortOrLongRequestsAreDropped)
 
 TEST_F(GlobalLevelTest, TheSavedLevelLoadsOnlyUpwardsAndWithinTheHighest)
 {
-    Make(CGameComponent_GlobalLevel::kCampEntityType);
+    Make(kEntityTypeCampManager);
     m_pLevel->Gameplay()->Set(3, 2);
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewElement("camp"));

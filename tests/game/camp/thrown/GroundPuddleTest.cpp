@@ -9,6 +9,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/fx/trails/FxSparkBursts.h"
 #include "game/entities/EntityFixture.h"
@@ -70,8 +71,8 @@ protected:
         m_Puddles.emplace_back(MakeGroundPuddleEntity());
         m_pPool->AddEntity(m_Puddles.back().get());
         m_pPool->SetLoadTimeIds(0);
-        m_pDispatcher->RegisterOwner(nOwner, nId, kGroundPuddleEntityType);
-        CGameEntity* pPuddle = m_pPool->GetOrCreateForNetworkId(kGroundPuddleEntityType, nId);
+        m_pDispatcher->RegisterOwner(nOwner, nId, kEntityTypeGroundPuddle);
+        CGameEntity* pPuddle = m_pPool->GetOrCreateForNetworkId(kEntityTypeGroundPuddle, nId);
         EXPECT_NE(pPuddle, nullptr);
         return pPuddle; // a recycled puddle may come back first
     }

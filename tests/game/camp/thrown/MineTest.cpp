@@ -11,6 +11,7 @@
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/EntityFixture.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/entity/EntityGrid.h"
@@ -59,7 +60,7 @@ TEST(Mines, PoolsHoldTwoHundredMinesWithTheirComponent)
     int32_t nMines = 0;
     for (int32_t i = 0; i < CGameEntity::GetRegistryCount(); ++i)
         if (CGameEntity* pEntity = CGameEntity::GetRegistered(i);
-            pEntity && pEntity->GetEntityType() == CGameEntity_Mine::kEntityType)
+            pEntity && pEntity->GetEntityType() == kEntityTypeMine)
         {
             ++nMines;
             EXPECT_NE(dynamic_cast<CGameEntity_Mine*>(pEntity), nullptr);
@@ -131,8 +132,8 @@ protected:
             CGameEntity::Assemble(new CGameEntity_Mine, {new CGameComponent_Mine})));
         m_pPool->AddEntity(m_Mines.back().get());
         m_pPool->SetLoadTimeIds(0);
-        m_pDispatcher->RegisterOwner(nOwner, nId, CGameEntity_Mine::kEntityType);
-        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(CGameEntity_Mine::kEntityType, nId), m_Mines.back().get());
+        m_pDispatcher->RegisterOwner(nOwner, nId, kEntityTypeMine);
+        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypeMine, nId), m_Mines.back().get());
         return m_Mines.back().get();
     }
     static void Place(CGameEntity* pMine, float x, float y, float z, int32_t nItem, float fDamage = 1.5f)
@@ -282,7 +283,7 @@ TEST_F(MineTest, ACopyTakesThePlacedStateFromItsOwnersPacket)
     Network::WritePackedInt(stream, 1);
     Network::WritePackedInt(stream, kCopyId);
     Network::WriteValue(stream, uint8_t(1));
-    Network::WriteValue(stream, int16_t(CGameEntity_Mine::kEntityType));
+    Network::WriteValue(stream, int16_t(kEntityTypeMine));
     Network::WriteValue(stream, -1.0f);
     Network::WriteValue(stream, uint16_t(nLength));
     stream.Write(aPacket, uint32_t(nLength));
@@ -496,12 +497,12 @@ TEST_F(MineTest, APlacedMineIsInTheEntityGridUntilItIsReleased)
     Place(m_pMine, 120.0f, 0.0f, -80.0f, m_nItem);
     EXPECT_NE(CGameComponent_Mine::Of(m_pMine)->GetGridKey(), -1);
     CGameEntity* apFound[8];
-    ASSERT_EQ(grid.FindNearOfType(SVec3(120.0f, 0.0f, -80.0f), false, CGameEntity_Mine::kEntityType, apFound, 8), 1);
+    ASSERT_EQ(grid.FindNearOfType(SVec3(120.0f, 0.0f, -80.0f), false, kEntityTypeMine, apFound, 8), 1);
     EXPECT_EQ(apFound[0], m_pMine);
     Place(m_pMine, 120.0f, 0.0f, -80.0f, m_nItem); // placed again: still one entry
-    EXPECT_EQ(grid.FindNearOfType(SVec3(120.0f, 0.0f, -80.0f), false, CGameEntity_Mine::kEntityType, apFound, 8), 1);
+    EXPECT_EQ(grid.FindNearOfType(SVec3(120.0f, 0.0f, -80.0f), false, kEntityTypeMine, apFound, 8), 1);
     m_pManager->Free(kMineId);
-    EXPECT_EQ(grid.FindNearOfType(SVec3(120.0f, 0.0f, -80.0f), false, CGameEntity_Mine::kEntityType, apFound, 8), 0);
+    EXPECT_EQ(grid.FindNearOfType(SVec3(120.0f, 0.0f, -80.0f), false, kEntityTypeMine, apFound, 8), 0);
     EXPECT_EQ(CGameComponent_Mine::Of(m_pMine)->GetGridKey(), -1);
 }
 

@@ -11,6 +11,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/EntityFixture.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/levels/instances/InstanceGameVisibleInterface.h"
@@ -120,7 +121,7 @@ protected:
     CGameEntity* Throw(int32_t nId, bool bBait, const char* pItem, float fElapsed, const char* pWeapon = nullptr,
                        int32_t nThrower = kThrower)
     {
-        const int32_t nType = bBait ? CBulletNetworkManager::kBaitEntityType : CBulletNetworkManager::kGrenadeEntityType;
+        const int32_t nType = bBait ? kEntityTypeBait : kEntityTypeGrenade;
         m_Thrown.emplace_back(bBait ? MakeBaitEntity() : MakeGrenadeEntity());
         m_pPool->AddEntity(m_Thrown.back().get());
         m_pPool->SetLoadTimeIds(0);

@@ -8,6 +8,7 @@
 #include "game/data/DataTestSupport.h"
 #include "game/data/GameDataFixture.h"
 #include "game/entities/buildings/BuildingPresentation.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/objects/defences/BuildingTrap.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -98,13 +99,13 @@ protected:
         m_pPool->AddEntity(&m_Object);
         for (int i = 0; i < 3; ++i)
         {
-            m_Loot.emplace_back(CGameEntity::Assemble(new CGameEntity_Item(CGameComponent_DestructibleObject::kWorldItemEntityType),
+            m_Loot.emplace_back(CGameEntity::Assemble(new CGameEntity_Item(kEntityTypeWorldItem),
                                                       {new CGameComponent_WorldItem}));
             m_pPool->AddEntity(m_Loot.back().get());
         }
         m_pPool->SetLoadTimeIds(0);
-        m_pDispatcher->RegisterOwner(0, kObjectId, CGameEntity_InstanceGameObject::kEntityType);
-        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(CGameEntity_InstanceGameObject::kEntityType, kObjectId), &m_Object);
+        m_pDispatcher->RegisterOwner(0, kObjectId, kEntityTypeDestructible);
+        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypeDestructible, kObjectId), &m_Object);
     }
     void TearDown() override
     {

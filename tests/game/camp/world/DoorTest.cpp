@@ -6,6 +6,7 @@
 
 #include "game/camp/services/CampManager.h"
 #include "game/camp/world/Door.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/session/MainGameValues.h"
@@ -43,7 +44,7 @@ protected:
     void SetUp() override
     {
         CampLayerTest::SetUp();
-        m_pEntity = Active(6000, 0, CGameComponent_Door::kEntityType);
+        m_pEntity = Active(6000, 0, kEntityTypeDoor);
         m_pDoor = new CGameComponent_Door;
         m_pEntity->AddComponent(m_pDoor);
         m_pLife = new CGameComponent_Life(CGameComponent_Door::kMaximumLife, true);
@@ -134,7 +135,7 @@ TEST_F(DoorTest, AnotherSessionsUseOpensTheHostsDoorAndItsCopyThereShowsItOpen)
     ASSERT_EQ(State(), CGameComponent_Door::e_Open);
 
     // The other session's copy of the door, fed the host's state as its reliable update.
-    CTestEntity* pCopy = Active(6001, kOtherPeer, CGameComponent_Door::kEntityType);
+    CTestEntity* pCopy = Active(6001, kOtherPeer, kEntityTypeDoor);
     auto* pCopyDoor = new CGameComponent_Door;
     pCopy->AddComponent(pCopyDoor);
     pCopy->AddComponent(new CGameComponent_Life(CGameComponent_Door::kMaximumLife, true));
@@ -147,7 +148,7 @@ TEST_F(DoorTest, AnotherSessionsUseOpensTheHostsDoorAndItsCopyThereShowsItOpen)
     Network::WritePackedInt(stream, 1);
     Network::WritePackedInt(stream, 6001);
     Network::WriteValue(stream, uint8_t(1));
-    Network::WriteValue(stream, int16_t(CGameComponent_Door::kEntityType));
+    Network::WriteValue(stream, int16_t(kEntityTypeDoor));
     Network::WriteValue(stream, -1.0f);
     Network::WriteValue(stream, uint16_t(nLength));
     stream.Write(aPacket, uint32_t(nLength));

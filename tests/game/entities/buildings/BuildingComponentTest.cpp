@@ -6,6 +6,7 @@
 
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -75,7 +76,7 @@ protected:
         m_nStone = m_pData->FindObjectIndexByName("ID_STONE");
         SetBuildingServices(&m_Refunds);
 
-        m_pPlayer = Active(kPlayerId, 0, CGameComponent_Building::kPlayerEntityType);
+        m_pPlayer = Active(kPlayerId, 0, kEntityTypePlayer);
         m_pPlayerLog = new CTestComponent(43, 0);
         m_pPlayer->AddComponent(m_pPlayerLog);
         m_Players.players = {{m_pPlayer, 0}};
@@ -184,7 +185,7 @@ TEST_F(BuildingComponentTest, TheLevelGivesTheMaximumLife)
         SCOPED_TRACE(c.nLevel);
         TearDown();
         SetUp();
-        Make(kWorkshopId, kBuildingEntityType, "ID_WORKSHOP", c.nLevel);
+        Make(kWorkshopId, kEntityTypeCampBuilding, "ID_WORKSHOP", c.nLevel);
         EXPECT_EQ(m_pBuilding->Gameplay()->GetState().nMaxLife, c.nMaxLife);
         EXPECT_EQ(m_pBuilding->Gameplay()->GetLevel(), c.nLevel);
         EXPECT_FLOAT_EQ(Life(), c.fLife);
@@ -199,7 +200,7 @@ TEST_F(BuildingComponentTest, TheLevelGivesTheMaximumLife)
 
 TEST_F(BuildingComponentTest, AnUnknownBuildingIdDoesNothing)
 {
-    CTestEntity* pEntity = Make(kWorkshopId, kBuildingEntityType, "ID_NO_SUCH_BUILDING", 3);
+    CTestEntity* pEntity = Make(kWorkshopId, kEntityTypeCampBuilding, "ID_NO_SUCH_BUILDING", 3);
     int32_t nIndex = 7;
     pEntity->SendGameplayMessage(e_MsgBuildingDefinition, &nIndex, 4);
     EXPECT_EQ(nIndex, -1);
@@ -212,7 +213,7 @@ TEST_F(BuildingComponentTest, AnUnknownBuildingIdDoesNothing)
 
 TEST_F(BuildingComponentTest, AnUpgradeGoesOnlyToTheNextLevel)
 {
-    CTestEntity* pEntity = Make(kWorkshopId, kBuildingEntityType, "ID_WORKSHOP", 2);
+    CTestEntity* pEntity = Make(kWorkshopId, kEntityTypeCampBuilding, "ID_WORKSHOP", 2);
     const struct
     {
         int32_t nLevel;
@@ -232,7 +233,7 @@ TEST_F(BuildingComponentTest, AnUpgradeGoesOnlyToTheNextLevel)
 
 TEST_F(BuildingComponentTest, AnUpgradeRequestIsPaidInFullOrNotAtAll)
 {
-    Make(kWorkshopId, kBuildingEntityType, "ID_WORKSHOP", 1);
+    Make(kWorkshopId, kEntityTypeCampBuilding, "ID_WORKSHOP", 1);
     Give(m_nWood, 5);
     // Wood but no stone: nothing is taken while the request waits, and it is dropped after 10 s.
     SendHere(kWorkshopId, e_BuildingEventUpgrade, {});
@@ -258,7 +259,7 @@ TEST_F(BuildingComponentTest, AnUpgradeRequestIsPaidInFullOrNotAtAll)
 
 TEST_F(BuildingComponentTest, RequestsOfTheWrongLengthOrWithoutTheRightAreRefused)
 {
-    CTestEntity* pEntity = Make(kWorkshopId, kBuildingEntityType, "ID_WORKSHOP", 1);
+    CTestEntity* pEntity = Make(kWorkshopId, kEntityTypeCampBuilding, "ID_WORKSHOP", 1);
     (void)pEntity;
     ASSERT_TRUE(SendFromOtherPeer(kWorkshopId, e_BuildingEventUpgrade, {1}));
     ASSERT_TRUE(SendFromOtherPeer(kWorkshopId, e_BuildingEventRepair, {1, 0}));
@@ -282,7 +283,7 @@ TEST_F(BuildingComponentTest, RequestsOfTheWrongLengthOrWithoutTheRightAreRefuse
 
 TEST_F(BuildingComponentTest, RepairsHealFromTheInventory)
 {
-    CTestEntity* pEntity = Make(kWorkshopId, kBuildingEntityType, "ID_WORKSHOP", 2);
+    CTestEntity* pEntity = Make(kWorkshopId, kEntityTypeCampBuilding, "ID_WORKSHOP", 2);
     // At full life a repair step answers false and heals nothing.
     uint8_t nAnswer = 9;
     pEntity->SendGameplayMessage(e_MsgBuildingRepairStep, &nAnswer, 1);
@@ -309,7 +310,7 @@ TEST_F(BuildingComponentTest, RepairsHealFromTheInventory)
 
 TEST_F(BuildingComponentTest, DamageAlertsArePacedAndPlayersDoNoDamage)
 {
-    Make(kWorkshopId, kBuildingEntityType, "ID_WORKSHOP", 3);
+    Make(kWorkshopId, kEntityTypeCampBuilding, "ID_WORKSHOP", 3);
     int32_t nDefinition = -1;
     m_pBuilding->GetEntity()->SendGameplayMessage(e_MsgBuildingDefinition, &nDefinition, 4);
     ASSERT_GE(nDefinition, 0);
@@ -333,7 +334,7 @@ TEST_F(BuildingComponentTest, DamageAlertsArePacedAndPlayersDoNoDamage)
 
 TEST_F(BuildingComponentTest, ADestroyedDefenceRefundsHalfItsCost)
 {
-    Make(kWallId, kDefenceEntityType, "ID_WALL", 4);
+    Make(kWallId, kEntityTypeCampTrap, "ID_WALL", 4);
     Hit(kWallId, kWalkerId, 10000.0f);
     // The recipe's 3 wood and four levels of 2: ceil(11 x 0.5); the stone was never consumed.
     ASSERT_EQ(m_Refunds.placed.size(), 1u);
@@ -346,7 +347,7 @@ TEST_F(BuildingComponentTest, ADestroyedDefenceRefundsHalfItsCost)
 
 TEST_F(BuildingComponentTest, TearingDownNeedsTheRight)
 {
-    Make(kWallId, kDefenceEntityType, "ID_WALL", 1);
+    Make(kWallId, kEntityTypeCampTrap, "ID_WALL", 1);
     Network::CNetworkRights::Get().SetPeerRights(
         kOtherPeer, Network::CNetworkRights::kAllRights & ~(1u << CGameComponent_Building::kRightDestroyBuildings));
     ASSERT_TRUE(SendFromOtherPeer(kWallId, e_BuildingEventTearDown, {}));
@@ -362,7 +363,7 @@ TEST_F(BuildingComponentTest, TearingDownNeedsTheRight)
 
 TEST_F(BuildingComponentTest, AStateForAnotherBuildingIsRejected)
 {
-    Make(kWorkshopId, kBuildingEntityType, "ID_WORKSHOP", 1);
+    Make(kWorkshopId, kEntityTypeCampBuilding, "ID_WORKSHOP", 1);
     Step();
     SBuildingState incoming = m_pBuilding->Gameplay()->GetState();
     ASSERT_TRUE(incoming.IsValid());
@@ -382,10 +383,10 @@ TEST_F(BuildingComponentTest, ABuildingKeepsItsEntityGridCell)
 {
     CEntityGrid grid;
     grid.SetWorldSize(64000);
-    CTestEntity* pWorkshop = Make(kWorkshopId, kBuildingEntityType, "ID_WORKSHOP", 1);
+    CTestEntity* pWorkshop = Make(kWorkshopId, kEntityTypeCampBuilding, "ID_WORKSHOP", 1);
     Step();
     CGameEntity* apFound[4];
-    ASSERT_EQ(grid.FindNearOfType(SVec3(300.0f, 0.0f, -40.0f), false, kBuildingEntityType, apFound, 4), 1);
+    ASSERT_EQ(grid.FindNearOfType(SVec3(300.0f, 0.0f, -40.0f), false, kEntityTypeCampBuilding, apFound, 4), 1);
     EXPECT_EQ(apFound[0], pWorkshop);
 
     SBuildingInfo info;
@@ -395,8 +396,8 @@ TEST_F(BuildingComponentTest, ABuildingKeepsItsEntityGridCell)
     info.nBuildingId = int32_t(HashStringId("ID_WORKSHOP"));
     pWorkshop->SendGameplayMessage(e_MsgBuildingSetInfo, &info, int32_t(sizeof(info)));
     Step();
-    EXPECT_EQ(grid.FindNearOfType(SVec3(300.0f, 0.0f, -40.0f), false, kBuildingEntityType, apFound, 4), 0);
-    EXPECT_EQ(grid.FindNearOfType(SVec3(9000.0f, 0.0f, 5000.0f), false, kBuildingEntityType, apFound, 4), 1);
+    EXPECT_EQ(grid.FindNearOfType(SVec3(300.0f, 0.0f, -40.0f), false, kEntityTypeCampBuilding, apFound, 4), 0);
+    EXPECT_EQ(grid.FindNearOfType(SVec3(9000.0f, 0.0f, 5000.0f), false, kEntityTypeCampBuilding, apFound, 4), 1);
 
     const int32_t nKey = m_pBuilding->Draw()->GetGridKey();
     pWorkshop->Deactivate();

@@ -11,6 +11,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -57,7 +58,7 @@ protected:
         {
             auto pBuilding = std::make_unique<CGameEntity_Building>(nType);
             pBuilding->AddComponent(new CBuildingPart());
-            if (nType == kBuildingEntityType)
+            if (nType == kEntityTypeCampBuilding)
                 pBuilding->AddComponent(new CGameComponent_Inventory(CGameComponent_Inventory::kCapacity, true));
             m_pPool->AddEntity(pBuilding.get());
             m_Buildings.push_back(std::move(pBuilding));
@@ -93,14 +94,14 @@ protected:
 
 TEST_F(BuildingLoaderTest, TheSaveKeepsOneBuildingPerSpotAndHealthAsAFraction)
 {
-    Pool(kBuildingEntityType, 6);
-    Pool(kDefenceEntityType, 1);
-    CGameEntity_Building* pFirst = Place(kBuildingEntityType, "ID_WORKSHOP", 100.0f, 2);
-    CGameEntity_Building* pSecond = Place(kBuildingEntityType, "ID_WORKSHOP", 100.4f, 2, 100.0f);
-    Place(kBuildingEntityType, "ID_FORGE", 300.0f, 3, 300.0f);
-    Place(kBuildingEntityType, "ID_FORGE", 300.0f, 1);
-    Place(kBuildingEntityType, "ID_NOT_A_BUILDING", 500.0f, 1);
-    Place(kDefenceEntityType, "ID_WALL", 700.0f, 1);
+    Pool(kEntityTypeCampBuilding, 6);
+    Pool(kEntityTypeCampTrap, 1);
+    CGameEntity_Building* pFirst = Place(kEntityTypeCampBuilding, "ID_WORKSHOP", 100.0f, 2);
+    CGameEntity_Building* pSecond = Place(kEntityTypeCampBuilding, "ID_WORKSHOP", 100.4f, 2, 100.0f);
+    Place(kEntityTypeCampBuilding, "ID_FORGE", 300.0f, 3, 300.0f);
+    Place(kEntityTypeCampBuilding, "ID_FORGE", 300.0f, 1);
+    Place(kEntityTypeCampBuilding, "ID_NOT_A_BUILDING", 500.0f, 1);
+    Place(kEntityTypeCampTrap, "ID_WALL", 700.0f, 1);
     CGameEntity* apListed[8];
     ASSERT_EQ(CBuildingLoader::Get()->GetBuildings(apListed, 8), 6);
     EXPECT_EQ(apListed[5], pFirst) << "newest first";
@@ -138,9 +139,9 @@ TEST_F(BuildingLoaderTest, TheSaveKeepsOneBuildingPerSpotAndHealthAsAFraction)
 
 TEST_F(BuildingLoaderTest, TheLoadAppliesToStandingBuildingsAndTakesNewOnes)
 {
-    Pool(kBuildingEntityType, 3);
-    Pool(kDefenceEntityType, 1);
-    CGameEntity_Building* pStanding = Place(kBuildingEntityType, "ID_WORKSHOP", 100.0f, 2);
+    Pool(kEntityTypeCampBuilding, 3);
+    Pool(kEntityTypeCampTrap, 1);
+    CGameEntity_Building* pStanding = Place(kEntityTypeCampBuilding, "ID_WORKSHOP", 100.0f, 2);
     tinyxml2::XMLDocument doc;
     ASSERT_EQ(doc.Parse(R"(<buildings>
   <b type="ID_WORKSHOP" pos="100.300 0.000 50.000" rot="1.5" lvl="2" health="0.5"/>
@@ -157,7 +158,7 @@ TEST_F(BuildingLoaderTest, TheLoadAppliesToStandingBuildingsAndTakesNewOnes)
     CGameEntity* apListed[8];
     ASSERT_EQ(CBuildingLoader::Get()->GetBuildings(apListed, 8), 4);
     const SBuildingState& wall = Part(apListed[0]);
-    EXPECT_EQ(apListed[0]->GetEntityType(), kDefenceEntityType) << "a defence comes back as a defence";
+    EXPECT_EQ(apListed[0]->GetEntityType(), kEntityTypeCampTrap) << "a defence comes back as a defence";
     EXPECT_EQ(wall.info.nBuildingId, static_cast<int32_t>(HashStringId("ID_WALL")));
     const SBuildingState& unrotated = Part(apListed[1]);
     EXPECT_FLOAT_EQ(unrotated.fLife, 400.0f) << "a health above 1 is full health";
@@ -184,8 +185,8 @@ TEST_F(BuildingLoaderTest, TheLoadAppliesToStandingBuildingsAndTakesNewOnes)
 // another level still writes its buildings through the saved-object table.
 TEST_F(BuildingLoaderTest, ALevelCloseLeavesTheLoaderInTheSaveTable)
 {
-    Pool(kBuildingEntityType, 1);
-    Place(kBuildingEntityType, "ID_WORKSHOP", 100.0f, 2);
+    Pool(kEntityTypeCampBuilding, 1);
+    Place(kEntityTypeCampBuilding, "ID_WORKSHOP", 100.0f, 2);
     ResetSavedObjects(); // the close of the level before the camp
     tinyxml2::XMLDocument doc;
     for (int32_t i = 0; i < CSavedObjectXML::GetSavedObjectCount(); ++i)
@@ -221,12 +222,12 @@ TEST_F(BuildingLoaderTest, BuildingConditionsCountTheListedBuildings)
     const char* const pWall = R"(<BuildingExists ID="ID_WALL"/>)";
     EXPECT_FALSE(Holds(R"(<BuildingExists ID="ID_BUILDING_ANY" Count="0"/>)")) << "no building: never";
 
-    Pool(kBuildingEntityType, 3);
-    Pool(kDefenceEntityType, 1);
-    CGameEntity_Building* pForge = Place(kBuildingEntityType, "ID_FORGE", 100.0f, 1);
+    Pool(kEntityTypeCampBuilding, 3);
+    Pool(kEntityTypeCampTrap, 1);
+    CGameEntity_Building* pForge = Place(kEntityTypeCampBuilding, "ID_FORGE", 100.0f, 1);
     EXPECT_FALSE(Holds(pAnyTwo));
-    Place(kDefenceEntityType, "ID_WALL", 200.0f, 1);
-    Place(kBuildingEntityType, "ID_FORGE", 300.0f, 1);
+    Place(kEntityTypeCampTrap, "ID_WALL", 200.0f, 1);
+    Place(kEntityTypeCampBuilding, "ID_FORGE", 300.0f, 1);
     EXPECT_TRUE(Holds(pAnyTwo));
     EXPECT_TRUE(Holds(pTwoForges));
     EXPECT_TRUE(Holds(pWall)) << "a defence is a building of the camp";
@@ -242,14 +243,14 @@ TEST_F(BuildingLoaderTest, BuildingConditionsCountTheListedBuildings)
 TEST_F(BuildingLoaderTest, AHitBuildingsLowerLifeReachesItsPresentation)
 {
     JoinSession(0);
-    m_Buildings.push_back(std::make_unique<CGameEntity_Building>(kBuildingEntityType));
+    m_Buildings.push_back(std::make_unique<CGameEntity_Building>(kEntityTypeCampBuilding));
     CGameEntity_Building* pBuilding = m_Buildings.back().get();
     auto* pLife = new CGameComponent_Life(600.0f, false);
     ASSERT_GE(pBuilding->AddComponent(pLife), 0);
     m_pPool->AddEntity(pBuilding);
     m_pPool->SetLoadTimeIds(0);
-    m_pDispatcher->RegisterOwner(0, 8200, kBuildingEntityType); // this peer owns it
-    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kBuildingEntityType, 8200), pBuilding);
+    m_pDispatcher->RegisterOwner(0, 8200, kEntityTypeCampBuilding); // this peer owns it
+    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypeCampBuilding, 8200), pBuilding);
     ASSERT_TRUE(pBuilding->IsSimulatedHere());
     const auto Shown = [pBuilding] {
         float afLife[2] = {-1.0f, 0.0f};

@@ -6,6 +6,7 @@
 #include "game/data/database/DataChecksum.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "net/object/ScriptedPeer.h"
@@ -34,8 +35,8 @@ protected:
         m_pTracker = std::make_unique<CGameEntity_QuestTracker>();
         m_pPool->AddEntity(m_pTracker.get());
         m_pPool->SetLoadTimeIds(0);
-        m_pDispatcher->RegisterOwner(0, kTrackerId, kQuestTrackerEntityType);
-        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kQuestTrackerEntityType, kTrackerId), m_pTracker.get());
+        m_pDispatcher->RegisterOwner(0, kTrackerId, kEntityTypeQuestTracker);
+        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypeQuestTracker, kTrackerId), m_pTracker.get());
         ASSERT_TRUE(m_pTracker->IsSimulatedHere());
     }
     void TearDown() override

@@ -14,6 +14,7 @@
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/fx/pools/FxLevelEffects.h"
 #include "game/fx/screen/FxScreenEffects.h"
@@ -207,7 +208,7 @@ TEST_F(FxParticlesTest, AColouredParticleIsAnUntexturedHalfTurnedSquareInItsColo
 class CMovableIconEntity : public CGameEntity
 {
 public:
-    CMovableIconEntity() { SetEntityType(kMovableObjectEntityType); }
+    CMovableIconEntity() { SetEntityType(kEntityTypeMovableObject); }
     void GetPosition(SEntityPosition* pOut) override { *pOut = SEntityPosition(); }
 };
 

@@ -3,6 +3,7 @@
 // level has none. A movable object's entity stands where its presentation shows it.
 #include "game/entities/entity/CommonComponents.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
@@ -47,11 +48,11 @@ protected:
 
 TEST_F(LevelEntityPoolsTest, PoolsHoldTheMovableObjectsAndTheDefences)
 {
-    ASSERT_EQ(CGameSession::GetPooledCount(kMovableObjectEntityType), 25);
-    ASSERT_EQ(CGameSession::GetPooledCount(kDefenceEntityType), 500);
+    ASSERT_EQ(CGameSession::GetPooledCount(kEntityTypeMovableObject), 25);
+    ASSERT_EQ(CGameSession::GetPooledCount(kEntityTypeCampTrap), 500);
     CGameSession::Create()->CreateEntityPools(false);
 
-    const std::vector<CGameEntity*> movables = RegisteredOfType(kMovableObjectEntityType);
+    const std::vector<CGameEntity*> movables = RegisteredOfType(kEntityTypeMovableObject);
     ASSERT_EQ(movables.size(), 25u);
     for (CGameEntity* pEntity : movables)
     {
@@ -62,7 +63,7 @@ TEST_F(LevelEntityPoolsTest, PoolsHoldTheMovableObjectsAndTheDefences)
         EXPECT_EQ(nMovable, nTransform + 1);
         EXPECT_FALSE(pEntity->IsActive());
     }
-    const std::vector<CGameEntity*> defences = RegisteredOfType(kDefenceEntityType);
+    const std::vector<CGameEntity*> defences = RegisteredOfType(kEntityTypeCampTrap);
     ASSERT_EQ(defences.size(), 500u);
     for (CGameEntity* pEntity : defences)
     {
@@ -75,24 +76,24 @@ TEST_F(LevelEntityPoolsTest, PoolsHoldTheMovableObjectsAndTheDefences)
     }
     CEntityPool* pPool = CEntityPool::Get();
     EXPECT_EQ(pPool->GetInactiveCount(), 25 + 500) << "all of them wait in the pool";
-    EXPECT_NE(pPool->FindInactiveByType(kMovableObjectEntityType), nullptr);
-    EXPECT_NE(pPool->FindInactiveByType(kDefenceEntityType), nullptr);
+    EXPECT_NE(pPool->FindInactiveByType(kEntityTypeMovableObject), nullptr);
+    EXPECT_NE(pPool->FindInactiveByType(kEntityTypeCampTrap), nullptr);
 
     // The next level, after the makers are gone, has none of either.
     CGameSession::Destroy();
-    EXPECT_TRUE(RegisteredOfType(kDefenceEntityType).empty()) << "the pooled entities go with the session";
+    EXPECT_TRUE(RegisteredOfType(kEntityTypeCampTrap).empty()) << "the pooled entities go with the session";
     CGameComponent_MovableObject::UninstallFromSession();
     CGameComponent_BuildingTrap::UninstallFromSession();
     CGameSession::Create()->CreateEntityPools(false);
-    EXPECT_TRUE(RegisteredOfType(kMovableObjectEntityType).empty());
-    EXPECT_TRUE(RegisteredOfType(kDefenceEntityType).empty());
+    EXPECT_TRUE(RegisteredOfType(kEntityTypeMovableObject).empty());
+    EXPECT_TRUE(RegisteredOfType(kEntityTypeCampTrap).empty());
     EXPECT_EQ(CEntityPool::Get()->GetInactiveCount(), 0);
 }
 
 TEST_F(LevelEntityPoolsTest, MovableObjectEntityStandsWhereItsObjectIsShown)
 {
     CGameSession::Create()->CreateEntityPools(false);
-    CGameEntity* pEntity = CEntityPool::Get()->FindInactiveByType(kMovableObjectEntityType);
+    CGameEntity* pEntity = CEntityPool::Get()->FindInactiveByType(kEntityTypeMovableObject);
     ASSERT_NE(pEntity, nullptr);
     SEntityPosition position;
     position.x = 7.0f;

@@ -8,6 +8,7 @@
 #include "game/entities/entity/EntityGrid.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/level/HeatMaps.h"
@@ -609,7 +610,7 @@ protected:
         const int32_t replies[] = {0, 0, 0, 1, 1, 2, 2, 2, 2, 2};
         for (int32_t i = 0; i < 10; ++i)
         {
-            CTestEntity* pDoor = Active(10000 + i, 0, e_RaidEntityDoor);
+            CTestEntity* pDoor = Active(10000 + i, 0, kEntityTypeDoor);
             m_apDoors[i] = new CDoorHalf(replies[i]);
             ASSERT_GE(pDoor->AddComponent(new CGameComponent(43, m_apDoors[i], new CTestDrawHalf(0))), 0);
             m_Grid.Add(pDoor, {float(i) * 300.0f, 0.0f, 0.0f});
@@ -755,7 +756,7 @@ TEST_F(RaidGroundTest, RingPlacesAndContainersAreDroppedToTheGround)
         EXPECT_FLOAT_EQ(CRaidLoader::NpcRingPosition(c.vSlot, 3).y, c.fExpected) << c.vSlot.x << ", " << c.vSlot.y;
 
     // A container on a spawn point 40 units above the floor: raised by 100, then dropped onto the floor.
-    Pooled(e_RaidEntityContainer);
+    Pooled(kEntityTypeContainer);
     m_pPool->SetLoadTimeIds(1);
     auto pSurface = std::make_unique<CGameplaySurface>();
     pSurface->SetPosition(SVec3(250, 50, -120));
@@ -783,9 +784,9 @@ TEST_F(RaidGroundTest, RingPlacesAndContainersAreDroppedToTheGround)
 TEST_F(RaidGroundTest, AContainersItemSlotsBecomeSpawnPointsAndKeepWhatTheyHold)
 {
     // One chest spawn point on the level; the resources' type exists only on the chest's item slots.
-    Pooled(e_RaidEntityContainer);
+    Pooled(kEntityTypeContainer);
     for (int32_t i = 0; i < 3; ++i)
-        Pooled(e_RaidEntityWorldItem);
+        Pooled(kEntityTypeWorldItem);
     m_pPool->SetLoadTimeIds(1);
     auto pSurface = std::make_unique<CGameplaySurface>();
     pSurface->SetPosition(SVec3(250, 50, -120));

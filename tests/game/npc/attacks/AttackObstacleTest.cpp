@@ -4,6 +4,7 @@
 // door shows meets that entity.
 #include "game/npc/attacks/AttackObstacle.h"
 
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/npc/brain/NpcBrain.h"
@@ -162,9 +163,9 @@ protected:
 TEST_F(AttackObstacleTest, AClosedDoorGetsHighStrikesOneHitEachUntilItOpens)
 {
     MakeNpc(true, true);
-    CTestComponent* pDoor = Obstacle(CGameComponent_Npc_AttackObstacle::kDoorType, 200.0f);
+    CTestComponent* pDoor = Obstacle(kEntityTypeDoor, 200.0f);
     m_pAttack->GetGameplay()->Enter();
-    EXPECT_EQ(m_pAttack->GetObstacleId(), 8000 + CGameComponent_Npc_AttackObstacle::kDoorType);
+    EXPECT_EQ(m_pAttack->GetObstacleId(), 8000 + kEntityTypeDoor);
     EXPECT_TRUE(m_pAttack->IsHigh());
     EXPECT_EQ(m_pAttack->GetStrikeAnim(), kHighAnim);
     Run(9); // one strike lasts 0.9 s here (no animation loaded: twice the hit time)
@@ -183,7 +184,7 @@ TEST_F(AttackObstacleTest, AClosedDoorGetsHighStrikesOneHitEachUntilItOpens)
 TEST_F(AttackObstacleTest, AKneeHighTrapGetsLowStrikes)
 {
     MakeNpc(true, true);
-    CTestComponent* pTrap = Obstacle(CGameComponent_Npc_AttackObstacle::kTrapType, 40.0f);
+    CTestComponent* pTrap = Obstacle(kEntityTypeCampTrap, 40.0f);
     m_pAttack->GetGameplay()->Enter();
     EXPECT_FALSE(m_pAttack->IsHigh());
     EXPECT_EQ(m_pAttack->GetStrikeAnim(), kLowAnim);
@@ -196,7 +197,7 @@ TEST_F(AttackObstacleTest, AKneeHighTrapGetsLowStrikes)
 TEST_F(AttackObstacleTest, AnEmptySetFallsBackToTheOtherAndNoStrikesAtAllGoIdle)
 {
     MakeNpc(true, false);
-    Obstacle(CGameComponent_Npc_AttackObstacle::kTrapType, 40.0f);
+    Obstacle(kEntityTypeCampTrap, 40.0f);
     m_pAttack->GetGameplay()->Enter();
     EXPECT_EQ(m_pAttack->GetStrikeAnim(), kHighAnim) << "no low strike: a high one";
 
@@ -211,7 +212,7 @@ TEST_F(AttackObstacleTest, AnEmptySetFallsBackToTheOtherAndNoStrikesAtAllGoIdle)
 // instance, which leads to the entity it shows while that entity is in play.
 TEST_F(AttackObstacleTest, TheMeshAnObstacleShowsLeadsToTheObstacle)
 {
-    CTestEntity* pBuilding = Active(8100, 0, CGameComponent_Npc_AttackObstacle::kBuildingType);
+    CTestEntity* pBuilding = Active(8100, 0, kEntityTypeCampBuilding);
     CMorvaInstanceEntity shown;
     CMorvaInstance plain;
     const struct

@@ -4,6 +4,7 @@
 // quarter of a second within 1500 units gives that player aggro and a light attack; by day, from too far,
 // from behind with the front-only option, or in light that comes and goes, nothing happens.
 #include "game/npc/attacks/AttackCallTeammates.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/npc/attacks/AttackInLight.h"
 
 #include "game/entities/hits/HitInfo.h"
@@ -66,7 +67,7 @@ protected:
         doc.Parse("<NpcDescription><NpcWave WaveID=\"W_CALL\"><WaveInfo time=\"1\"/></NpcWave></NpcDescription>");
         m_pTable = std::make_unique<CNpcDescriptionTable>(nullptr);
         m_pTable->ReadWaves(doc.RootElement());
-        m_pSpawner = Active(900, 0, CGameComponent_Attack_Call_Teammates::kWaveSpawnerType);
+        m_pSpawner = Active(900, 0, kEntityTypeWaveSpawner);
         m_pSpawnerLog = new CTestComponent(43, 0, true, false);
         m_pSpawner->AddComponent(m_pSpawnerLog);
     }

@@ -12,6 +12,7 @@
 #include "game/data/database/StringId.h"
 #include "game/data/quests/QuestRecords.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -116,7 +117,7 @@ TEST_F(NpcDescriptionTableTest, DescriptionsBuildTheirEntitiesInTheFixedComponen
     EXPECT_EQ(m_pool.GetInactiveCount(), 3) << "the ready entities wait in the pool";
     for (const CGameEntity_Character* pNpc : pWalker->instances)
     {
-        EXPECT_EQ(pNpc->GetEntityType(), kNpcEntityTypeBase);
+        EXPECT_EQ(pNpc->GetEntityType(), kEntityTypeNpcFirst);
         EXPECT_EQ(DescribedComponents(pNpc),
                   (std::vector<std::string>{"CGameComponent_MeshSimple", "CGameComponent_Aggro_SimpleCone",
                                             "CGameComponent_Attack_Melee", "CGameComponent_Attack_Melee",

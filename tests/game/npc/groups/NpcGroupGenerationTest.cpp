@@ -2,6 +2,7 @@
 // sectors first, the least used points without a heat map, the distance kept from earlier groups, the
 // members drawn from the group description, and the requests that find no place.
 #include "game/data/DataTestSupport.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/levels/items/LevelItems.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/HeatMaps.h"
@@ -163,8 +164,8 @@ TEST_F(NpcGroupGenerationTest, MembersComeFromTheGroupDescription)
 {
     AddPoint(2, 2, SVec3(2000.0f, 50.0f, 2000.0f));
     ASSERT_EQ(Generate(Request(6, -1)), 6);
-    const int32_t nWalker = kNpcEntityTypeBase + m_pTable->FindNpcDescriptionIndex(NpcNameId("walker"));
-    const int32_t nRunner = kNpcEntityTypeBase + m_pTable->FindNpcDescriptionIndex(NpcNameId("runner"));
+    const int32_t nWalker = kEntityTypeNpcFirst + m_pTable->FindNpcDescriptionIndex(NpcNameId("walker"));
+    const int32_t nRunner = kEntityTypeNpcFirst + m_pTable->FindNpcDescriptionIndex(NpcNameId("runner"));
     for (const SNpcGroupPlacement& p : m_Sink.made)
     {
         int32_t nWalkers = 0, nRunners = 0;

@@ -6,6 +6,7 @@
 // members and sends them the next target (event 270).
 #include "game/npc/groups/NpcGroup.h"
 
+#include "game/entities/entity/EntityTypes.h"
 #include "game/npc/behaviours/GotoActivity.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -92,8 +93,8 @@ protected:
         m_pGroupEntity = std::make_unique<CGameEntity_Group>();
         m_pPool->AddEntity(m_pGroupEntity.get());
         m_pPool->SetLoadTimeIds(0);
-        m_pDispatcher->RegisterOwner(0, kGroupId, kNpcGroupEntityType);
-        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kNpcGroupEntityType, kGroupId), m_pGroupEntity.get());
+        m_pDispatcher->RegisterOwner(0, kGroupId, kEntityTypeNpcGroup);
+        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypeNpcGroup, kGroupId), m_pGroupEntity.get());
         for (int i = 0; i < 4; ++i)
         {
             m_Npcs.push_back(std::make_unique<CGameEntity_Character>());
@@ -664,7 +665,7 @@ TEST_F(NpcGroupTest, AGroupSimulatedByALeavingSessionIsTakenOverWithItsMembers)
         ASSERT_TRUE(pLeaving->Send("ReliableEvent", EntityEventFromPeer(kFirstMember + i, kNpcEventGroupId, groupId)));
     }
     ASSERT_TRUE(pLeaving->Send("CEntity_NetworkReliable",
-                               StateFromPeer(theirGroup, kGroupId, GetEngineClockTime(), int16_t(kNpcGroupEntityType))));
+                               StateFromPeer(theirGroup, kGroupId, GetEngineClockTime(), int16_t(kEntityTypeNpcGroup))));
     theirGroup.LeaveRegistry();
     Run(11.0f); // every player joined more than 10 s ago
     for (int32_t i = 0; i < 3; ++i)

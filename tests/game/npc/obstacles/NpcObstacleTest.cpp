@@ -8,6 +8,7 @@
 #include "engine/foundation/math/Angles.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/npc/attacks/AttackObstacle.h"
 #include "game/npc/obstacles/PassObstacle.h"
 #include "tests/game/npc/obstacles/ObstacleFixture.h"
@@ -62,7 +63,7 @@ class CDoorPanel : public CMorvaInstance, public CGameEntity
 public:
     static constexpr float kX = 99.5f;
     static constexpr float kTop = 100.0f;
-    CDoorPanel() { SetEntityType(CGameComponent_Npc_AttackObstacle::kDoorType); }
+    CDoorPanel() { SetEntityType(kEntityTypeDoor); }
     void GetPosition(SEntityPosition* pOut) override { *pOut = SEntityPosition{kX, 0.0f, 0.0f}; }
     void CollideSegment(const SVec3& s, const SVec3& e, uint32_t nIdArg) override
     {

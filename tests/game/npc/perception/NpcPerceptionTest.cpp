@@ -7,6 +7,7 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "game/data/config/GameConfig.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/perception/ListedCharacterCells.h"
 #include "tests/game/entities/BuildingPartFixture.h"
@@ -270,12 +271,12 @@ TEST_F(NpcPerceptionTest, CampBuildingsAreSeenAndADestroyedOneHandsItsAggroToThe
     std::vector<buildingtest::SBuildingState*> states;
     // A placed camp building of that id and life, registered in the grid.
     auto Building = [&](int32_t nId, float x, float fLife) {
-        auto p = std::make_unique<CGameEntity_Building>(kBuildingEntityType);
+        auto p = std::make_unique<CGameEntity_Building>(kEntityTypeCampBuilding);
         auto* pPart = new buildingtest::CBuildingPart();
         p->AddComponent(pPart);
         m_pPool->AddEntity(p.get());
-        m_pDispatcher->RegisterOwner(0, nId, kBuildingEntityType);
-        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(kBuildingEntityType, nId), p.get());
+        m_pDispatcher->RegisterOwner(0, nId, kEntityTypeCampBuilding);
+        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypeCampBuilding, nId), p.get());
         pPart->state.info.aPosition[0] = x;
         pPart->state.fLife = fLife;
         EXPECT_NE(grid.Add(p.get(), SVec3(x, 0.0f, 0.0f)), CEntityGrid::kOutside);

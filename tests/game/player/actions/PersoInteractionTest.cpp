@@ -9,6 +9,7 @@
 
 #include "game/camp/services/CampManager.h"
 #include "game/data/database/TextTable.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/EntityFixture.h"
 #include "game/entities/entity/EntityGrid.h"
@@ -269,7 +270,7 @@ TEST_F(PersoInteraction, ALockWithoutTheSkillIsDroppedAndAsksForTheTutorial)
 
 TEST_F(PersoInteraction, TrapsAreHiddenWhileTheCampIsUnderAttack)
 {
-    CObjectAnswers* pTrap = Object(10303, kEntityTypeTrap, SVec3(0, 0, 300));
+    CObjectAnswers* pTrap = Object(10303, kEntityTypeCampTrap, SVec3(0, 0, 300));
     const float aFacing[3] = {0.0f, 0.0f, 1.0f};
     m_pPlayer->SetDirection(aFacing);
     Frame();

@@ -13,6 +13,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/EntityFixture.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/level/RaidLoader.h"
@@ -173,7 +174,7 @@ TEST_F(PersoPlacement, TheHostChecksTheSenderTheRequestAndTheSpotAgain)
 {
     JoinSession(0);
     // The requester: a player owned by peer 2, as the host sees it.
-    m_pDispatcher->RegisterOwner(2, kRequesterId, CPersonnage::kEntityType);
+    m_pDispatcher->RegisterOwner(2, kRequesterId, kEntityTypePlayer);
     m_pPlayer->SetNetworkId(kRequesterId);
     ASSERT_TRUE(m_pManager->Add(m_pPlayer.get()));
     CTestEntity* pBuilding = Pooled(kWorkshopPool);
@@ -219,7 +220,7 @@ TEST_F(PersoPlacement, TheHostChecksTheSenderTheRequestAndTheSpotAgain)
     CCharacterMessage::SwapFrameLists();
 
     // The building item comes from the requester's inventory or something else, never another player's.
-    Active(kRequesterId + 1, 3, CPersonnage::kEntityType); // peer 3's player
+    Active(kRequesterId + 1, 3, kEntityTypePlayer); // peer 3's player
     m_pPool->SetLoadTimeIds(1);
     request.nC = kRequesterId + 1;
     EXPECT_EQ(m_pPlayer->PlaceRequestedBuilding(request, 2, &bRefused), 0) << "another player's item";

@@ -14,6 +14,7 @@
 #include "game/data/database/StringId.h"
 #include "game/entities/EntityFixture.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/objects/props/MovableObject.h"
@@ -65,7 +66,7 @@ protected:
         // The cart at the origin with two handles 100 from its centre, 120 above the ground: handle 0
         // behind it (z = -100) pushing toward +z, handle 1 on its left (x = -100) pushing toward +x. A
         // handle bone's first axis points the way it pushes; its pusher stands behind, against it.
-        m_pObject = Active(kPushObjectId, 0, kMovableObjectEntityType);
+        m_pObject = Active(kPushObjectId, 0, kEntityTypeMovableObject);
         m_pMovable = new CGameComponent_MovableObject();
         ASSERT_GE(m_pObject->AddComponent(m_pMovable), 0);
         m_pObject->Reset();

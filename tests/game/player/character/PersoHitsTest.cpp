@@ -1,6 +1,7 @@
 // Hits taken by the player: the reaction by stopping power, friendly fire scaled by the camp setting,
 // puddles, explosive bullets, a lethal hit, and records that carry a value that is not a number.
 #include "../PlayerEntityFixture.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/config/TuningFile.h"
@@ -133,10 +134,10 @@ TEST_F(PersoHits, ADeathCountsTheKillersAndTheModesStatistics)
 {
     CNpcDescriptionTable table(nullptr);
     ASSERT_EQ(table.AddDescription("wolf", -1, -1, -1, -1, 0, 5), 0);
-    Active(30000, 0, kNpcEntityTypeBase); // an NPC of the wolf's description (kind 5)
-    Active(30001, 0, CPersonnage::kEntityType);
+    Active(30000, 0, kEntityTypeNpcFirst); // an NPC of the wolf's description (kind 5)
+    Active(30001, 0, kEntityTypePlayer);
     Active(30002, 0, 2014);
-    Active(30003, 0, kNpcEntityTypeBase + 1); // a description the table does not hold
+    Active(30003, 0, kEntityTypeNpcFirst + 1); // a description the table does not hold
     CModeValues values;
     IMainGameValues* pPrevious = SetMainGameValues(&values);
     const struct

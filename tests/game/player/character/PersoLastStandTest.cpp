@@ -9,6 +9,7 @@
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "game/data/config/TuningFile.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/data/database/GameDataXML.h"
@@ -300,8 +301,8 @@ TEST_F(PersoLastStandTeam, TheLevelsQuestHoldsTheDeadOutOfTheCamp)
     m_pPool->AddEntity(&tracker);
     CPersonnage* pDead = Player(20000);
     CPersonnage* pStanding = Player(20001);
-    m_pDispatcher->RegisterOwner(0, 10000, kQuestTrackerEntityType);
-    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kQuestTrackerEntityType, 10000), &tracker);
+    m_pDispatcher->RegisterOwner(0, 10000, kEntityTypeQuestTracker);
+    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypeQuestTracker, 10000), &tracker);
     EntityLayerTest::m_Players.players = {{pDead, 0}, {pStanding, 0}};
     m_Menus.nMode = 2; // a raid
     EXPECT_FALSE(pDead->IsRespawnBlocked()) << "no quest yet";

@@ -16,6 +16,7 @@
 #include "game/camp/services/GlobalLevel.h"
 #include "game/camp/services/Skills.h"
 #include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/items/ItemStack.h"
@@ -101,8 +102,8 @@ protected:
         CPersonnage* pPlayer = m_PlayerCharacters.back().get();
         m_pPool->AddEntity(pPlayer);
         m_pPool->SetLoadTimeIds(0);
-        m_pDispatcher->RegisterOwner(nOwner, nId, CPersonnage::kEntityType);
-        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(CPersonnage::kEntityType, nId), pPlayer);
+        m_pDispatcher->RegisterOwner(nOwner, nId, kEntityTypePlayer);
+        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypePlayer, nId), pPlayer);
         pPlayer->SetOwner(nOwner);
         return pPlayer;
     }
@@ -176,14 +177,14 @@ TEST_F(CampRequestsTwoProcesses, TheHostChecksTheGuestsRequestsAcrossLoopbackSoc
     JoinAs(kHostPeer, kGuestPeer);
     Network::CNetworkRights::Get().SetPeerRights(kGuestPeer, Network::CNetworkRights::kAllRights & ~(1u << kRightDestroy));
     // The camp entity with its skills and level.
-    CTestEntity* pCamp = Active(kCampId, kHostPeer, CGameComponent_GlobalLevel::kCampEntityType);
+    CTestEntity* pCamp = Active(kCampId, kHostPeer, kEntityTypeCampManager);
     auto* pSkills = new CGameComponent_Skills;
     pCamp->AddComponent(pSkills);
     auto* pLevel = new CGameComponent_GlobalLevel;
     pCamp->AddComponent(pLevel);
     ASSERT_GE(pSkills->Gameplay()->GetCount(), 1);
     // The wall at level 1.
-    CTestEntity* pWall = Active(kWallId, kHostPeer, kDefenceEntityType);
+    CTestEntity* pWall = Active(kWallId, kHostPeer, kEntityTypeCampTrap);
     pWall->AddComponent(new CGameComponent_Building);
     pWall->AddComponent(new CGameComponent_Life(kBuildingMaximumLife, false));
     pWall->AddComponent(new CGameComponent_Inventory(CGameComponent_Inventory::kCapacity, true));
@@ -193,7 +194,7 @@ TEST_F(CampRequestsTwoProcesses, TheHostChecksTheGuestsRequestsAcrossLoopbackSoc
     info.nBuildingId = int32_t(HashStringId("ID_WALL"));
     pWall->SendGameplayMessage(e_MsgBuildingSetInfo, &info, int32_t(sizeof(info)));
     // The chest, a storage building, and the host player's bag, each with planks.
-    CTestEntity* pChestEntity = Active(kChestId, kHostPeer, kBuildingEntityType);
+    CTestEntity* pChestEntity = Active(kChestId, kHostPeer, kEntityTypeCampBuilding);
     auto* pChest = new CGameComponent_Inventory(CGameComponent_Inventory::kCapacity, true);
     pChestEntity->AddComponent(pChest);
     pChest->Init();
@@ -259,11 +260,11 @@ TEST_F(CampRequestsTwoProcesses, DISABLED_GuestProcess)
     m_pPeer.reset(); // the host is a process here
     JoinAs(kGuestPeer, kHostPeer);
     // The guest knows the host's entities by their owner.
-    m_pDispatcher->RegisterOwner(kHostPeer, kCampId, CGameComponent_GlobalLevel::kCampEntityType);
-    m_pDispatcher->RegisterOwner(kHostPeer, kWallId, kDefenceEntityType);
-    m_pDispatcher->RegisterOwner(kHostPeer, kChestId, kBuildingEntityType);
-    m_pDispatcher->RegisterOwner(kHostPeer, kHostPlayer, CPersonnage::kEntityType);
-    m_pDispatcher->RegisterOwner(kGuestPeer, kGuestPlayer, CPersonnage::kEntityType);
+    m_pDispatcher->RegisterOwner(kHostPeer, kCampId, kEntityTypeCampManager);
+    m_pDispatcher->RegisterOwner(kHostPeer, kWallId, kEntityTypeCampTrap);
+    m_pDispatcher->RegisterOwner(kHostPeer, kChestId, kEntityTypeCampBuilding);
+    m_pDispatcher->RegisterOwner(kHostPeer, kHostPlayer, kEntityTypePlayer);
+    m_pDispatcher->RegisterOwner(kGuestPeer, kGuestPlayer, kEntityTypePlayer);
 
     CTwoProcessesLink link;
     ASSERT_TRUE(link.m_Socket.Create(0));

@@ -15,6 +15,7 @@
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/characters/PersoApparence.h"
 #include "game/data/combat/WeaponAnimSets.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
@@ -58,7 +59,7 @@ std::vector<uint8_t> LoopbackReliableMessage(int32_t nId, const uint8_t* pPayloa
     Network::WritePackedInt(stream, 1);
     Network::WritePackedInt(stream, nId);
     Network::WriteValue(stream, uint8_t(1));
-    Network::WriteValue(stream, int16_t(CPersonnage::kEntityType));
+    Network::WriteValue(stream, int16_t(kEntityTypePlayer));
     Network::WriteValue(stream, -1.0f);
     Network::WriteValue(stream, uint16_t(nLength));
     stream.Write(pPayload, uint32_t(nLength));

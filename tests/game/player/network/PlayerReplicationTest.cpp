@@ -5,6 +5,7 @@
 // out to the peer. A packet for the copy from a peer outside the session changes nothing.
 #include "../PlayerEntityFixture.h"
 #include "../PlayerItemsFixture.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/network/EntityReplication.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/network/NetworkInstance.h"
@@ -76,7 +77,7 @@ protected:
         int32_t nLength = 0;
         ASSERT_TRUE(m_pOwner->BuildStatePacket(aPacket, int32_t(sizeof(aPacket)), &nLength));
         ASSERT_TRUE(m_pPeer->Send("CEntity_NetworkReliable",
-                                  ReliableMessage(m_pCopy->GetNetworkId(), CPersonnage::kEntityType, aPacket, nLength)));
+                                  ReliableMessage(m_pCopy->GetNetworkId(), kEntityTypePlayer, aPacket, nLength)));
         m_pCopy->EntityUpdate();
     }
     std::unique_ptr<playertest::CGearData> m_pGear;
@@ -134,7 +135,7 @@ TEST_F(PlayerReplication, OnlyThePeerThatOwnsAPlayerSpeaksForIt)
         const SArmorWeaponBlock before = Component<CSettings>(c.pTarget)->Draw()->GetBlock();
         const std::string log = testsupport::CaptureLog([&] {
             c.pFrom->Send("CEntity_NetworkReliable",
-                          ReliableMessage(c.pTarget->GetNetworkId(), CPersonnage::kEntityType, aPacket, nLength));
+                          ReliableMessage(c.pTarget->GetNetworkId(), kEntityTypePlayer, aPacket, nLength));
             c.pTarget->EntityUpdate();
         });
         EXPECT_NE(log.find("dropped"), std::string::npos) << int(c.pFrom->GetPeer());

@@ -2,6 +2,7 @@
 // random spawns ("RandomSpawn"), and spawns nothing when no description carries the mark.
 #include "game/data/DataTestSupport.h"
 #include "game/entities/entity/EntityPool.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/description/NpcDescriptionWriter.h"
@@ -24,7 +25,7 @@ std::vector<int32_t> LeftInPool(CEntityPool& pool, int32_t nKinds)
     for (int32_t i = 0; i < nKinds; ++i)
     {
         int32_t n = 0;
-        while (n <= kInstances && pool.TakeEntity(kNpcEntityTypeBase + i))
+        while (n <= kInstances && pool.TakeEntity(kEntityTypeNpcFirst + i))
             ++n;
         counts.push_back(n);
     }

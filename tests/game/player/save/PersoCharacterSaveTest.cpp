@@ -4,6 +4,7 @@
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -50,7 +51,7 @@ public:
 class CTestChest : public CTestEntity
 {
 public:
-    CTestChest() : CTestEntity(CPersonnage::kPrivateChestEntityType)
+    CTestChest() : CTestEntity(kEntityTypePrivateChest)
     {
         m_pInventory = new CGameComponent_Inventory(64, 0);
         AddComponent(m_pInventory);

@@ -10,6 +10,7 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/EngineLight.h"
 #include "game/entities/EntityFixture.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/fx/weather/DayNightCycle.h"
 #include "game/fx/pools/FxLightPool.h"
@@ -54,7 +55,7 @@ protected:
         m_pPlayer = std::make_unique<CPersonnage>();
         m_pPlayer->SetOwner(0);
         m_pPlayer->SetNetworkId(kPlayerId);
-        m_pDispatcher->RegisterOwner(0, kPlayerId, CPersonnage::kEntityType);
+        m_pDispatcher->RegisterOwner(0, kPlayerId, kEntityTypePlayer);
         ASSERT_TRUE(m_pManager->Add(m_pPlayer.get()));
         m_nTorch = m_pPlayer->GetInventory()->GetInventory().Add(
             MakeItemStack(m_Data.FindObjectIndexByName("ID_TOOL_FLASHLIGHT"), 1, e_StackPlain), false);

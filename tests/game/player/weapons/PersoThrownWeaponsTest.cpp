@@ -17,6 +17,7 @@
 #include "game/camp/bullets/BulletNetworkManager.h"
 #include "game/camp/thrown/Mine.h"
 #include "game/data/config/GameConfig.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/fx/blasts/FxExplosionRadius.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
@@ -316,7 +317,7 @@ TEST_F(PersoThrownWeapons, ARaisedMineShowsTheRingOfItsDetectionRadiusAroundTheP
 
 TEST_F(PersoThrownWeapons, AMineIsTakenBackOnlyWithRightElevenOrTheDeveloperFlag)
 {
-    CTestEntity* pMine = Active(30500, 0, CPersonnage::kMineEntityType);
+    CTestEntity* pMine = Active(30500, 0, kEntityTypeMine);
     CTestEntity* pCrate = Active(30501, 0, 2001);
     Network::CNetworkRights& rights = Network::CNetworkRights::Get();
     CGameConfig* pConfig = GetGameConfig();
@@ -351,8 +352,8 @@ TEST_F(PersoThrownWeapons, ALaidMineTakenBackGoesBackIntoTheInventory)
     CGameEntity_Mine* const pMine = m_pMine.get();
     m_pPool->AddEntity(pMine);
     m_pPool->SetLoadTimeIds(0);
-    m_pDispatcher->RegisterOwner(0, 30600, CGameEntity_Mine::kEntityType);
-    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(CGameEntity_Mine::kEntityType, 30600), pMine);
+    m_pDispatcher->RegisterOwner(0, 30600, kEntityTypeMine);
+    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypeMine, 30600), pMine);
     const int32_t nMineItem = m_data.FindObjectIndexByName("ID_LANDMINE");
     const SVec3 vAt = m_pPlayer->GetLogicalPosition() + SVec3(40.0f, 0.0f, 0.0f);
     SMinePlacement place{{vAt.x, vAt.y, vAt.z}, nMineItem, 1.0f};

@@ -20,6 +20,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/items/ItemStack.h"
 #include "game/entities/session/GameSession.h"
@@ -177,9 +178,9 @@ TEST_F(InventoryMoveTwoProcesses, AGuestsDragsMoveStacksOfTheHostsChestWithinIts
 {
     JoinAs(kHostPeer, kGuestPeer);
     Network::CNetworkRights::Get().SetPeerRights(kGuestPeer, Network::CNetworkRights::kAllRights);
-    CGameComponent_Inventory* pChest = Bag(kMoveChestId, kHostPeer, CMenuInventory::kBuildingType, true, kChestPlanks, true);
-    CGameComponent_Inventory* pHostBag = Bag(kHostPlayer, kHostPeer, CMenuInventory::kPlayerType, false, kBagPlanks);
-    Active(kGuestPlayer, kGuestPeer, CMenuInventory::kPlayerType);
+    CGameComponent_Inventory* pChest = Bag(kMoveChestId, kHostPeer, kEntityTypeCampBuilding, true, kChestPlanks, true);
+    CGameComponent_Inventory* pHostBag = Bag(kHostPlayer, kHostPeer, kEntityTypePlayer, false, kBagPlanks);
+    Active(kGuestPlayer, kGuestPeer, kEntityTypePlayer);
     Step(1);
     Network::TakeChannelMessages(kGuestPeer);
 
@@ -237,9 +238,9 @@ TEST_F(InventoryMoveTwoProcesses, DISABLED_GuestProcess)
     if (nPort == 0)
         GTEST_SKIP() << "started by the two-process test only";
     JoinAs(kGuestPeer, kHostPeer);
-    m_pDispatcher->RegisterOwner(kHostPeer, kHostPlayer, CMenuInventory::kPlayerType);
-    CGameComponent_Inventory* pBag = Bag(kGuestPlayer, kGuestPeer, CMenuInventory::kPlayerType, false, 0);
-    CGameComponent_Inventory* pChest = Bag(kMoveChestId, kHostPeer, CMenuInventory::kBuildingType, true, kChestPlanks);
+    m_pDispatcher->RegisterOwner(kHostPeer, kHostPlayer, kEntityTypePlayer);
+    CGameComponent_Inventory* pBag = Bag(kGuestPlayer, kGuestPeer, kEntityTypePlayer, false, 0);
+    CGameComponent_Inventory* pChest = Bag(kMoveChestId, kHostPeer, kEntityTypeCampBuilding, true, kChestPlanks);
     const uint32_t nHash = HashStringId("ID_PLAYER");
     Screen(14).SetData(kGuestPlayer, pBag, pBag->GetEntity(), nullptr, CMenuInventory::e_Flag_Draggable, nHash);
     Screen(15).SetData(kMoveChestId, pChest, pChest->GetEntity(), nullptr,

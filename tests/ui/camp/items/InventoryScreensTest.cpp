@@ -11,6 +11,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/data/items/Filters.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "net/session/NetworkRights.h"
 #include "net/object/ScriptedPeer.h"
@@ -81,10 +82,10 @@ protected:
     CMenuInventory& Screen(int32_t n) { return *static_cast<CMenuInventory*>(m_menus.GetMenu(n)); }
     CMenuStacksSelection& Stacks() { return *static_cast<CMenuStacksSelection*>(m_menus.GetMenu(53)); }
     // Both screens filled and stacked: the player's bag (14) and the chest (15).
-    void OpenPair(int32_t nChestFlags, int32_t nChestType = CMenuInventory::kBuildingType, uint8_t nChestOwner = 0,
+    void OpenPair(int32_t nChestFlags, int32_t nChestType = kEntityTypeCampBuilding, uint8_t nChestOwner = 0,
                   CMenuFilter* pBagFilter = nullptr)
     {
-        m_pPlayerBag = Bag(kPlayerId, 0, CMenuInventory::kPlayerType, false);
+        m_pPlayerBag = Bag(kPlayerId, 0, kEntityTypePlayer, false);
         m_pChest = Bag(kChestId, nChestOwner, nChestType, true);
         m_pChest->GetInventory().SetSynchronised(true);
         const uint32_t nHash = HashStringId("ID_PLAYER");
@@ -221,7 +222,7 @@ TEST_F(InventoryScreensTest, CancelledOrRefusedDropsMoveNothing)
 TEST_F(InventoryScreensTest, AMoveFromARemoteChestAsksItsOwnerAndSavesBothSides)
 {
     Network::CScriptedPeer host(2);
-    OpenPair(5, CMenuInventory::kBuildingType, 2);
+    OpenPair(5, kEntityTypeCampBuilding, 2);
     // The chest's content as the host sent it: a page and "all sent".
     const int32_t nHandle = m_pChest->GetInventory().Add(MakeItemStack(Def("ID_SCOPE"), 1), false);
     Screen(15).RefreshList();
@@ -366,7 +367,7 @@ TEST_F(InventoryScreensTest, APackedBuildingGoesToTheCampMenuPlayerOnlyOnceThere
 {
     Network::CScriptedPeer guest(2);
     OpenPair(5);
-    Active(20001, 2, CMenuInventory::kPlayerType); // the guest's player, who opened the camp's menus
+    Active(20001, 2, kEntityTypePlayer); // the guest's player, who opened the camp's menus
     const int32_t nKit = m_pPlayerBag->GetInventory().Add(
         MakeItemStack(Def("ID_KIT_WORKSHOP"), 1, e_StackBuilding), false);
     ASSERT_NE(nKit, kNoItemHandle);
@@ -449,7 +450,7 @@ TEST_F(InventoryScreensTest, TheListFollowsItsFilterTabAndATabChangeEndsTheDrags
 {
     ASSERT_TRUE(m_menus.Register(CMenuFilter::kPlayerScreen, CMenuFilter::CreateScreen()));
     auto& filter = *static_cast<CMenuFilter*>(m_menus.GetMenu(CMenuFilter::kPlayerScreen));
-    OpenPair(5, CMenuInventory::kBuildingType, 0, &filter);
+    OpenPair(5, kEntityTypeCampBuilding, 0, &filter);
     m_pPlayerBag->GetInventory().Add(MakeItemStack(Def("ID_PLANK"), 2), false);
     m_pPlayerBag->GetInventory().Add(MakeItemStack(Def("ID_GUN"), 1), false);
     SFilter weapons, everything;

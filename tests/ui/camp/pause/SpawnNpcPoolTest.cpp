@@ -4,6 +4,7 @@
 #include "ui/camp/pause/MenuSpawnNpc.h"
 
 #include "game/entities/EntityFixture.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/Personnage.h"
 
@@ -27,7 +28,7 @@ protected:
         const float afAt[3] = {100.0f, 0.0f, 50.0f};
         m_pPlayer->SetPosition(afAt, false);
         ASSERT_TRUE(pSession->AddPlayer(m_pPlayer.get()));
-        m_pNpc = std::make_unique<CTestEntity>(CMenuSpawnNpc::kNpcEntityTypeBase + kDescription);
+        m_pNpc = std::make_unique<CTestEntity>(kEntityTypeNpcFirst + kDescription);
         ASSERT_NE(CEntityPool::Get(), nullptr);
         CEntityPool::Get()->AddEntity(m_pNpc.get());
         CEntityPool::Get()->SetLoadTimeIds(0); // in play: each spawn asks the dispatcher for an id

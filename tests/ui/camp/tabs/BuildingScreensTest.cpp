@@ -3,6 +3,7 @@
 // the chest, its filter) open together with both lists filled; the bar follows the building's life.
 #include "game/entities/EntityFixture.h"
 
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "ui/TestMenuList.h"
 #include "ui/camp/tabs/CharacterScreens.h"
@@ -40,9 +41,9 @@ protected:
         ASSERT_TRUE(m_menus.Register(CMenuFilter::kPlayerScreen, CMenuFilter::CreateScreen()));
         ASSERT_TRUE(m_menus.Register(CMenuFilter::kContainerScreen, CMenuFilter::CreateScreen()));
         JoinSession(0);
-        m_pPlayer = Active(kBuildingUserId, 0, CMenuInventory::kPlayerType);
+        m_pPlayer = Active(kBuildingUserId, 0, kEntityTypePlayer);
         m_pBag = Bag(m_pPlayer);
-        m_pChestEntity = Active(kBuildingChestId, 0, CMenuInventory::kBuildingType);
+        m_pChestEntity = Active(kBuildingChestId, 0, kEntityTypeCampBuilding);
         m_pChest = Bag(m_pChestEntity);
     }
     void TearDown() override
@@ -149,7 +150,7 @@ TEST_F(BuildingScreensTest, ABuildingFallingLosesItsCraftAndStockTabsAndGetsThem
                                                    Tabs(true, true)));
     m_menus.Settle();
     ASSERT_TRUE(CharacterScreens::IsBuildingBarOpen(m_menus));
-    CTestEntity* pOther = Active(kBuildingChestId + 1, 0, CMenuInventory::kBuildingType);
+    CTestEntity* pOther = Active(kBuildingChestId + 1, 0, kEntityTypeCampBuilding);
     EXPECT_FALSE(CharacterScreens::RefreshBuildingScreens(m_menus, *pOther, 0.0f, 1.0f)) << "not that building's bar";
     EXPECT_EQ(Bar().GetEntryCount(), 3);
 
@@ -168,7 +169,7 @@ TEST_F(BuildingScreensTest, ABuildingFallingLosesItsCraftAndStockTabsAndGetsThem
 
 TEST_F(BuildingScreensTest, ATrapFallingClosesItsBar)
 {
-    CTestEntity* pTrap = Active(kBuildingChestId + 2, 0, CharacterScreens::kTrapType);
+    CTestEntity* pTrap = Active(kBuildingChestId + 2, 0, kEntityTypeCampTrap);
     ASSERT_TRUE(CharacterScreens::OpenBuildingTabs(m_menus, *m_pPlayer, m_pBag, 0, *pTrap, nullptr, Tabs(false, false)));
     m_menus.Settle();
     EXPECT_TRUE(CharacterScreens::RefreshBuildingScreens(m_menus, *pTrap, 0.0f, 10.0f));

@@ -15,6 +15,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/EntityFixture.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/entity/NoiseEvent.h"
@@ -83,7 +84,7 @@ public:
 class CTrapEntity : public CGameEntity
 {
 public:
-    CTrapEntity() { SetEntityType(kDefenceEntityType); }
+    CTrapEntity() { SetEntityType(kEntityTypeCampTrap); }
     void GetPosition(SEntityPosition* pOut) override { *pOut = SEntityPosition(); }
     bool IsNetworkSynchronised() override { return true; }
 };
@@ -175,8 +176,8 @@ protected:
         m_pTrap->AddComponent(m_pComponent);
         m_pPool->AddEntity(m_pTrap.get());
         m_pPool->SetLoadTimeIds(0);
-        m_pDispatcher->RegisterOwner(0, kTrapId, kDefenceEntityType);
-        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kDefenceEntityType, kTrapId), m_pTrap.get());
+        m_pDispatcher->RegisterOwner(0, kTrapId, kEntityTypeCampTrap);
+        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypeCampTrap, kTrapId), m_pTrap.get());
 
         const float aBox[12] = {100, 0, 0, 0, 100, 0, 0, 0, 100, 0, 0, 0};
         CGameComponent_BuildingTrap::SHitSphere sphere;

@@ -21,6 +21,7 @@
 #include "game/data/database/StringId.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/EntityFixture.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/hits/HitInfo.h"
@@ -84,7 +85,7 @@ public:
 class CMovableEntity : public CGameEntity
 {
 public:
-    CMovableEntity() { SetEntityType(kMovableObjectEntityType); }
+    CMovableEntity() { SetEntityType(kEntityTypeMovableObject); }
     void GetPosition(SEntityPosition* pOut) override { *pOut = SEntityPosition(); }
 };
 
@@ -475,7 +476,7 @@ protected:
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), datatest::FixtureWorld()));
         m_pData = std::make_unique<CGameDataXML>();
         ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
-        m_pMovable = Active(300, 0, kMovableObjectEntityType);
+        m_pMovable = Active(300, 0, kEntityTypeMovableObject);
         ASSERT_NE(m_pMovable, nullptr);
         m_pComponent = new CGameComponent_MovableObject();
         ASSERT_GE(m_pMovable->AddComponent(m_pComponent), 0);
@@ -577,7 +578,7 @@ TEST_F(MovableContactsTest, TheOwnersTransformIsWhatEveryPeerShows)
 // state that is not finite moves nothing; taken over, it is simulated again where it stood.
 TEST_F(MovableContactsTest, AnotherPeersObjectHasItsBodyCarriedByEachReceivedState)
 {
-    CTestEntity* pRemote = Active(310, 1, kMovableObjectEntityType);
+    CTestEntity* pRemote = Active(310, 1, kEntityTypeMovableObject);
     ASSERT_NE(pRemote, nullptr);
     auto* pReplica = new CGameComponent_MovableObject();
     ASSERT_GE(pRemote->AddComponent(pReplica), 0);
