@@ -11,6 +11,8 @@
 #include "game/levels/objects/hazards/FireWaterGenerator.h"
 #include "game/player/character/PersoComponents.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/network/PersoVisibleInterface.h"
+#include "game/player/weapons/AimCodes.h"
 
 namespace PersoRecords
 {
@@ -125,7 +127,29 @@ struct SKilledEntity
     void Write(std::vector<uint8_t>& out) const { Put(out, nHitId), Put(out, nKilledType); }
 };
 
+// 113: a blast at a point on this player (explosive ammunition): the point, then the strength (the blast's
+// length in seconds).
+struct SBlast
+{
+    static constexpr uint16_t kId = Event::e_Event_Blast;
+    static constexpr int32_t kBytes = 16;
+    float afPoint[3] = {};
+    float fStrength = 0.0f;
+    void Read(LittleEndian::CReader& in) { Get(in, afPoint), Get(in, fStrength); }
+    void Write(std::vector<uint8_t>& out) const { Put(out, afPoint), Put(out, fStrength); }
+};
+
 // ---- entity events of the presentation half ----
+
+// 43: a shot of the player's fire arm, shown on the other peers: the weapon's type.
+struct SPeerShot
+{
+    static constexpr uint16_t kId = CAimCode_FireArms::kEventFire;
+    static constexpr int32_t kBytes = 4;
+    int32_t nWeaponType = 0;
+    void Read(LittleEndian::CReader& in) { Get(in, nWeaponType); }
+    void Write(std::vector<uint8_t>& out) const { Put(out, nWeaponType); }
+};
 
 // 5: a positioned sound: the point, the volume, the sound's index.
 struct SSound
@@ -283,6 +307,98 @@ struct SBarricadePlacement
     int16_t nInstance = -1;
     void Read(LittleEndian::CReader& in) { placement.Read(in), Get(in, nInstance); }
     void Write(std::vector<uint8_t>& out) const { placement.Write(out), Put(out, nInstance); }
+};
+
+// ---- events of the player's visible object (CPersoVisibleInterface) ----
+
+using Visible = CPersoVisibleInterface;
+
+// 0: a point, then four bytes nothing reads.
+struct SVisiblePoint
+{
+    static constexpr uint16_t kId = Visible::e_EventPoint;
+    static constexpr int32_t kBytes = 16;
+    float af[3] = {};
+    uint32_t nUnused = 0;
+    void Read(LittleEndian::CReader& in) { Get(in, af), Get(in, nUnused); }
+    void Write(std::vector<uint8_t>& out) const { Put(out, af), Put(out, nUnused); }
+};
+
+// 4: a looped sound: the volume, then the sound's index.
+struct SVisibleLoopSound
+{
+    static constexpr uint16_t kId = Visible::e_EventLoopSound;
+    static constexpr int32_t kBytes = 8;
+    float fVolume = 1.0f;
+    int32_t nSound = -1;
+    void Read(LittleEndian::CReader& in) { Get(in, fVolume), Get(in, nSound); }
+    void Write(std::vector<uint8_t>& out) const { Put(out, fVolume), Put(out, nSound); }
+};
+
+// 8: a camera shake: the strength, then the duration in seconds.
+struct SVisibleShake
+{
+    static constexpr uint16_t kId = Visible::e_EventShake;
+    static constexpr int32_t kBytes = 8;
+    float fIntensity = Visible::kShakeStrength;
+    float fDuration = Visible::kShakeTime;
+    void Read(LittleEndian::CReader& in) { Get(in, fIntensity), Get(in, fDuration); }
+    void Write(std::vector<uint8_t>& out) const { Put(out, fIntensity), Put(out, fDuration); }
+};
+
+// 17 (to the host) and 18 (relayed by the host to every local player's visible object): a 16-bit value.
+template <uint16_t nId>
+struct SVisibleValue
+{
+    static constexpr uint16_t kId = nId;
+    static constexpr int32_t kBytes = 2;
+    uint16_t nValue = 0;
+    void Read(LittleEndian::CReader& in) { Get(in, nValue); }
+    void Write(std::vector<uint8_t>& out) const { Put(out, nValue); }
+};
+using SVisibleRelay = SVisibleValue<Visible::e_EventRelay>;
+using SVisibleRelayed = SVisibleValue<Visible::e_EventRelayed>;
+
+// 23: a table entry: the value, then the entry's index (0..2).
+struct SVisibleTable
+{
+    static constexpr uint16_t kId = Visible::e_EventTable;
+    static constexpr int32_t kBytes = 2;
+    uint8_t nValue = 0;
+    uint8_t nIndex = 0;
+    void Read(LittleEndian::CReader& in) { Get(in, nValue), Get(in, nIndex); }
+    void Write(std::vector<uint8_t>& out) const { Put(out, nValue), Put(out, nIndex); }
+};
+
+// 121: 28 bytes nothing reads.
+struct SVisibleIgnored121
+{
+    static constexpr uint16_t kId = Visible::e_EventIgnored121;
+    static constexpr int32_t kBytes = 28;
+    uint8_t aBytes[28] = {};
+    void Read(LittleEndian::CReader& in) { Get(in, aBytes); }
+    void Write(std::vector<uint8_t>& out) const { Put(out, aBytes); }
+};
+
+// 125: the point where a fire bottle of this player broke.
+struct SVisibleEffectAt
+{
+    static constexpr uint16_t kId = Visible::e_EventEffectAt;
+    static constexpr int32_t kBytes = 12;
+    float af[3] = {};
+    void Read(LittleEndian::CReader& in) { Get(in, af); }
+    void Write(std::vector<uint8_t>& out) const { Put(out, af); }
+};
+
+// 146: the timed gauge: its colour, then its duration in seconds.
+struct SVisibleGaugeStart
+{
+    static constexpr uint16_t kId = Visible::e_EventGaugeStart;
+    static constexpr int32_t kBytes = 8;
+    uint32_t nColour = 0;
+    float fDuration = 0.0f;
+    void Read(LittleEndian::CReader& in) { Get(in, nColour), Get(in, fDuration); }
+    void Write(std::vector<uint8_t>& out) const { Put(out, nColour), Put(out, fDuration); }
 };
 
 // Events read and ignored on the owner: only their length is checked.

@@ -15,6 +15,7 @@
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/network/PersoEventRecords.h"
 #include "net/object/NetworkObject.h"
 
 #include <cmath>
@@ -32,8 +33,7 @@ constexpr float kThrowAhead = 50.0f;
 constexpr float kThrowUp = 120.0f;
 constexpr float kThrowSide = 25.0f;
 constexpr float kThrowTilt = 1.4f;
-constexpr int32_t kPointEventBytes = 16; // the point and four bytes nothing reads
-constexpr size_t kIgnored121Bytes = 28;
+constexpr const char* kVisibleName = "CPersoVisibleInterface";
 
 // A field travels as elements of this many bytes, each little-endian: the 8-byte field is four 16-bit
 // values, the wider ones 32-bit values (floats and ids).
@@ -332,15 +332,6 @@ void CPersoVisibleInterface::UpdateBurning(float fDt)
     }
 }
 
-bool CPersoVisibleInterface::FromOwner(int32_t nEventId, int32_t nLength) const
-{
-    const uint8_t nSender = CNetworkInstanceEvent::GetDeliveringPeer();
-    if (m_nOwner >= Network::kPeerUnassigned || nSender == m_nOwner)
-        return true;
-    Dropped(nEventId, nLength, "not from the player's owner");
-    return false;
-}
-
 void CPersoVisibleInterface::SetWeaponEffect(int32_t nEffect, int32_t nFireBone)
 {
     const bool bKnown = nEffect == e_WeaponEffectFlamethrower || nEffect == e_WeaponEffectBlower;
@@ -404,176 +395,235 @@ void CPersoVisibleInterface::UpdateGauge(float fDt)
                             kGaugeSpeed, m_nGaugeColour, kGaugeMode);
 }
 
-void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
+// ---- the events: one handler per event ----
+
+struct CPersoVisibleInterface::SEvent
 {
-    if (!pData || nLength < 0)
-        nLength = 0;
-    // Fields in wire order: the one added last to the sender's pack list comes first.
-    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
-    switch (nEventId)
+    CPersoVisibleInterface& self;
+    int32_t nId;
+    const void* pData;
+    int32_t nLength;
+    uint8_t nSender; // the peer that delivered the event (the local peer for a local delivery)
+    // The event's record, whole: a payload of any other length is refused with the unpack log line.
+    template <class TRecord> bool Read(TRecord& record) const
     {
-    case e_EventPoint:
-    {
-        // The point, then four bytes nothing reads.
-        float a[3];
-        NetworkRecord::Get(in, a);
-        if (nLength < kPointEventBytes || in.Short())
-            return Dropped(nEventId, nLength, "short");
-        if (!AllFinite(a, 3))
-            return Dropped(nEventId, nLength, "not finite");
-        m_vPoint = SVec3(a[0], a[1], a[2]);
-        return;
+        return NetworkRecord::ReadExact(pData, nLength, record, kVisibleName, uint16_t(nId));
     }
-    case e_EventLoopSound:
+    void Dropped(const char* pWhy) const { self.Dropped(nId, nLength, pWhy); }
+    // An event that only the player's owner sends; false (logged) from any other peer.
+    bool FromOwner() const
     {
-        float fVolume = 0.0f;
-        int32_t nSound = -1;
-        if (!in.ReadF32(fVolume) || !in.ReadI32(nSound))
-            return Dropped(nEventId, nLength, "short");
-        if (!std::isfinite(fVolume))
-            return Dropped(nEventId, nLength, "not finite");
-        PlaySoundLooped(nSound, fVolume, 1.0f, 0.0f);
-        return;
+        if (self.m_nOwner >= Network::kPeerUnassigned || nSender == self.m_nOwner)
+            return true;
+        Dropped("not from the player's owner");
+        return false;
     }
-    case e_EventShake:
-    case e_EventShortShake:
+};
+
+struct CPersoVisibleInterface::SHandlers
+{
+    static void Point(const SEvent& e)
     {
-        float fDuration = kShakeTime, fIntensity = kShakeStrength;
-        if (nEventId == e_EventShake)
-        {
-            if (!in.ReadF32(fIntensity) || !in.ReadF32(fDuration))
-                return Dropped(nEventId, nLength, "short");
-            if (!std::isfinite(fIntensity) || !std::isfinite(fDuration))
-                return Dropped(nEventId, nLength, "not finite");
-        }
+        PersoRecords::SVisiblePoint record;
+        if (!e.Read(record))
+            return;
+        if (!AllFinite(record.af, 3))
+            return e.Dropped("not finite");
+        e.self.m_vPoint = SVec3(record.af[0], record.af[1], record.af[2]);
+    }
+    static void LoopSound(const SEvent& e)
+    {
+        PersoRecords::SVisibleLoopSound record;
+        if (!e.Read(record))
+            return;
+        if (!std::isfinite(record.fVolume))
+            return e.Dropped("not finite");
+        PlaySoundLooped(record.nSound, record.fVolume, 1.0f, 0.0f);
+    }
+    static void Shake(const SEvent& e)
+    {
+        PersoRecords::SVisibleShake record;
+        if (!e.Read(record))
+            return;
+        if (!std::isfinite(record.fIntensity) || !std::isfinite(record.fDuration))
+            return e.Dropped("not finite");
+        Quake(record.fIntensity, record.fDuration);
+    }
+    // The short shake carries nothing: the standard strength and time.
+    static void ShortShake(const SEvent&) { Quake(kShakeStrength, kShakeTime); }
+    static void Quake(float fIntensity, float fDuration)
+    {
         if (const auto pfnShake = CInstance_Game::GetKeyEffects().pfnCameraShake)
             pfnShake(nullptr, fIntensity, fDuration, 0.0f);
-        return;
     }
-    case e_EventWeaponUse:   // idle: no weapon mesh is held in play (field 9 stays -1)
-    case e_EventMaterials:   // the info file lists no material overrides
-    case e_EventNothing16:
-    case e_EventNothing49: return;
-    case e_EventRelay:
+    // Events that show nothing here: no weapon mesh is held in play (field 9 stays -1), the info file lists
+    // no material overrides, and two that nothing ever did.
+    static void Nothing(const SEvent&) {}
+    // The host hands the value on to every local player's visible object.
+    static void Relay(const SEvent& e)
     {
-        uint16_t nValue = 0;
-        if (!in.ReadU16(nValue))
-            return Dropped(nEventId, nLength, "short");
-        if (!IsHostPeerOrOffline())
+        PersoRecords::SVisibleRelay record;
+        if (!e.Read(record) || !IsHostPeerOrOffline())
             return;
-        std::vector<uint8_t> bytes;
-        LittleEndian::PutU16(bytes, nValue);
-        Network::PackList list;
-        Network::SPackField node;
-        Network::PackList::Begin(&list);
-        Network::PackList::AddField(&list, bytes.data(), uint32_t(bytes.size()), &node);
+        PersoRecords::SVisibleRelayed relayed;
+        relayed.nValue = record.nValue;
+        const NetworkRecord::COutgoing out(relayed);
         for (int32_t i = 0; i < CPersonnage::GetPlayerCount(); ++i)
             if (const CPersonnage* pTo = CPersonnage::GetPlayerAt(i))
                 if (const CInstance_Game_VisibleInterface* pVisible = pTo->GetVisibleInterface())
-                    SendEvent(pVisible->GetNetworkInstanceId(), e_EventRelayed, &list);
-        return;
+                    SendEvent(pVisible->GetNetworkInstanceId(), relayed.kId, out.List());
     }
-    case e_EventTeammateSearch: m_bTeammateSearch = 1; return;
-    case e_EventEmittersOn:
-    case e_EventEmittersOff:
-        // The owner's trigger.
-        if (FromOwner(nEventId, nLength))
-            m_bEmittersRun = nEventId == e_EventEmittersOn ? 1 : 0;
-        return;
-    case e_EventTable:
+    static void TeammateSearch(const SEvent& e) { e.self.m_bTeammateSearch = 1; }
+    // The owner's trigger.
+    static void Emitters(const SEvent& e)
     {
-        uint8_t nValue = 0, nIndex = 0;
-        if (!in.ReadU8(nValue) || !in.ReadU8(nIndex))
-            return Dropped(nEventId, nLength, "short");
-        if (nIndex >= kTableSize)
-            return Dropped(nEventId, nLength, "index outside the table");
-        m_anTable[nIndex] = nValue;
-        return;
+        if (e.FromOwner())
+            e.self.m_bEmittersRun = e.nId == e_EventEmittersOn ? 1 : 0;
     }
-    case e_EventIdleTimerStart: m_bIdleTimer = 1; return;
-    case e_EventIdleTimerClear: m_bIdleTimer = 0; return;
-    case e_EventThrow:
+    static void Table(const SEvent& e)
     {
-        if (!m_pPlayer)
+        PersoRecords::SVisibleTable record;
+        if (!e.Read(record))
             return;
-        const SVec3 vFrom = m_pPlayer->GetLogicalPosition();
-        const SVec3 vAhead = Flat(m_pPlayer->GetAimPoint() - vFrom);
+        if (record.nIndex >= kTableSize)
+            return e.Dropped("index outside the table");
+        e.self.m_anTable[record.nIndex] = record.nValue;
+    }
+    static void IdleTimerStart(const SEvent& e) { e.self.m_bIdleTimer = 1; }
+    static void IdleTimerClear(const SEvent& e) { e.self.m_bIdleTimer = 0; }
+    static void Throw(const SEvent& e)
+    {
+        CPersoVisibleInterface& self = e.self;
+        if (!self.m_pPlayer)
+            return;
+        const SVec3 vFrom = self.m_pPlayer->GetLogicalPosition();
+        const SVec3 vAhead = Flat(self.m_pPlayer->GetAimPoint() - vFrom);
         const SVec3 vSide(vAhead.z, 0.0f, -vAhead.x);
-        m_vThrowStart = vFrom + vAhead * kThrowAhead + SVec3(0.0f, kThrowUp, 0.0f) + vSide * kThrowSide;
+        self.m_vThrowStart = vFrom + vAhead * kThrowAhead + SVec3(0.0f, kThrowUp, 0.0f) + vSide * kThrowSide;
         const SVec3 vTilted = vAhead + SVec3(0.0f, kThrowTilt, 0.0f);
         const float fLength = std::sqrt(vTilted.x * vTilted.x + vTilted.y * vTilted.y + vTilted.z * vTilted.z);
-        m_vThrowDirection = vTilted * (1.0f / fLength);
-        m_fThrowTimer = kThrowTime;
-        ++m_nEffects;
-        return;
+        self.m_vThrowDirection = vTilted * (1.0f / fLength);
+        self.m_fThrowTimer = kThrowTime;
+        ++self.m_nEffects;
     }
-    case e_EventLightOn: m_bLightOn = 1; return;
-    case e_EventLightOff: m_bLightOn = 0; return;
-    case e_EventIgnored121:
-        if (!in.Skip(kIgnored121Bytes))
-            Dropped(nEventId, nLength, "short");
-        return;
-    case e_EventBodyEffectStart:
-        m_nBodyEffect = e_BodyOn;
-        m_fBodyLevel = 1.0f;
-        return;
-    case e_EventBodyEffectFade:
-        if (m_nBodyEffect == e_BodyOn)
-            m_nBodyEffect = e_BodyFading;
-        return;
-    case e_EventEffectAt:
+    static void LightOn(const SEvent& e) { e.self.m_bLightOn = 1; }
+    static void LightOff(const SEvent& e) { e.self.m_bLightOn = 0; }
+    static void Ignored121(const SEvent& e)
     {
-        // A fire bottle of this player broke there: its fire shows on every peer.
-        float a[3];
-        NetworkRecord::Get(in, a);
-        if (in.Short())
-            return Dropped(nEventId, nLength, "short");
-        if (!AllFinite(a, 3))
-            return Dropped(nEventId, nLength, "not finite");
-        m_vEffectPoint = SVec3(a[0], a[1], a[2]);
-        ++m_nEffects;
-        SpawnMolotovFire(a);
-        return;
+        PersoRecords::SVisibleIgnored121 record;
+        e.Read(record);
     }
-    case e_EventGaugeStart:
+    static void BodyEffectStart(const SEvent& e)
     {
-        uint32_t nColour = 0;
-        float fDuration = 0.0f;
-        if (!in.ReadU32(nColour) || !in.ReadF32(fDuration))
-            return Dropped(nEventId, nLength, "short");
-        if (!std::isfinite(fDuration) || fDuration <= 0.0f)
-            return Dropped(nEventId, nLength, "no duration");
-        m_fGaugeDuration = fDuration;
-        m_nGaugeColour = nColour;
-        m_fGaugeElapsed = 0.0f;
-        return;
+        e.self.m_nBodyEffect = e_BodyOn;
+        e.self.m_fBodyLevel = 1.0f;
     }
-    case e_EventGaugeStop:
-        m_fGaugeElapsed = -1.0f;
-        if (CHudProgressGauge* pGauge = CHudProgressGauge::GetPooled(m_nGauge))
+    static void BodyEffectFade(const SEvent& e)
+    {
+        if (e.self.m_nBodyEffect == e_BodyOn)
+            e.self.m_nBodyEffect = e_BodyFading;
+    }
+    // A fire bottle of this player broke there: its fire shows on every peer.
+    static void EffectAt(const SEvent& e)
+    {
+        PersoRecords::SVisibleEffectAt record;
+        if (!e.Read(record))
+            return;
+        if (!AllFinite(record.af, 3))
+            return e.Dropped("not finite");
+        e.self.m_vEffectPoint = SVec3(record.af[0], record.af[1], record.af[2]);
+        ++e.self.m_nEffects;
+        SpawnMolotovFire(record.af);
+    }
+    static void GaugeStart(const SEvent& e)
+    {
+        PersoRecords::SVisibleGaugeStart record;
+        if (!e.Read(record))
+            return;
+        if (!std::isfinite(record.fDuration) || record.fDuration <= 0.0f)
+            return e.Dropped("no duration");
+        e.self.m_fGaugeDuration = record.fDuration;
+        e.self.m_nGaugeColour = record.nColour;
+        e.self.m_fGaugeElapsed = 0.0f;
+    }
+    static void GaugeStop(const SEvent& e)
+    {
+        e.self.m_fGaugeElapsed = -1.0f;
+        if (CHudProgressGauge* pGauge = CHudProgressGauge::GetPooled(e.self.m_nGauge))
             pGauge->SetFree(true);
-        m_nGauge = -1;
-        return;
-    case e_EventCatchFire:
-        if (!FromOwner(nEventId, nLength))
-            return;
-        AddBodyFlames();
-        m_FlameSet.Ignite();
-        return;
-    case e_EventPutOutFire:
-        if (FromOwner(nEventId, nLength) && m_FlameSet.m_bBurning)
-            m_FlameSet.PutOut();
-        return;
-    case e_EventSprayBurst:
+        e.self.m_nGauge = -1;
+    }
+    static void CatchFire(const SEvent& e)
     {
-        if (!m_pPlayer)
+        if (!e.FromOwner())
             return;
-        const SVec3& f = m_pPlayer->GetMover().GetFacing();
-        const SVec3 vAt = m_pPlayer->GetLogicalPosition() + Flat(f) * kSprayAhead + SVec3(0.0f, kSprayHeight, 0.0f);
+        e.self.AddBodyFlames();
+        e.self.m_FlameSet.Ignite();
+    }
+    static void PutOutFire(const SEvent& e)
+    {
+        if (e.FromOwner() && e.self.m_FlameSet.m_bBurning)
+            e.self.m_FlameSet.PutOut();
+    }
+    static void SprayBurst(const SEvent& e)
+    {
+        CPersonnage* pPlayer = e.self.m_pPlayer;
+        if (!pPlayer)
+            return;
+        const SVec3& f = pPlayer->GetMover().GetFacing();
+        const SVec3 vAt = pPlayer->GetLogicalPosition() + Flat(f) * kSprayAhead + SVec3(0.0f, kSprayHeight, 0.0f);
         const SVec3 vAhead = Flat(f);
         SpawnSprayBurst(&vAt.x, &vAhead.x);
-        return;
     }
-    default: CInstance_Game_VisibleInterface::ProcessNetworkEvent(nEventId, pData, nLength); return;
-    }
+
+    struct SHandler
+    {
+        int32_t nId;
+        void (*pHandle)(const SEvent&);
+    };
+    static const SHandler kTable[];
+};
+
+const CPersoVisibleInterface::SHandlers::SHandler CPersoVisibleInterface::SHandlers::kTable[] = {
+    {e_EventPoint, &Point},
+    {e_EventLoopSound, &LoopSound},
+    {e_EventShake, &Shake},
+    {e_EventShortShake, &ShortShake},
+    {e_EventWeaponUse, &Nothing},
+    {e_EventMaterials, &Nothing},
+    {e_EventNothing16, &Nothing},
+    {e_EventNothing49, &Nothing},
+    {e_EventRelay, &Relay},
+    {e_EventTeammateSearch, &TeammateSearch},
+    {e_EventEmittersOn, &Emitters},
+    {e_EventEmittersOff, &Emitters},
+    {e_EventTable, &Table},
+    {e_EventIdleTimerStart, &IdleTimerStart},
+    {e_EventIdleTimerClear, &IdleTimerClear},
+    {e_EventThrow, &Throw},
+    {e_EventLightOn, &LightOn},
+    {e_EventLightOff, &LightOff},
+    {e_EventIgnored121, &Ignored121},
+    {e_EventBodyEffectStart, &BodyEffectStart},
+    {e_EventBodyEffectFade, &BodyEffectFade},
+    {e_EventEffectAt, &EffectAt},
+    {e_EventGaugeStart, &GaugeStart},
+    {e_EventGaugeStop, &GaugeStop},
+    {e_EventCatchFire, &CatchFire},
+    {e_EventPutOutFire, &PutOutFire},
+    {e_EventSprayBurst, &SprayBurst},
+};
+
+void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
+{
+    // The delivering peer is read once, as the event arrives, and travels with it to its handler.
+    const SEvent event{*this, nEventId, pData, pData && nLength > 0 ? nLength : 0,
+                       CNetworkInstanceEvent::GetDeliveringPeer()};
+    for (const SHandlers::SHandler& handler : SHandlers::kTable)
+        if (handler.nId == nEventId)
+        {
+            handler.pHandle(event);
+            return;
+        }
+    CInstance_Game_VisibleInterface::ProcessNetworkEvent(nEventId, pData, nLength);
 }

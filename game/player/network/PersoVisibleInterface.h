@@ -197,8 +197,10 @@ private:
     void AddBodyFlames();
     // The owner's burn timer: event 149 once it runs out.
     void UpdateBurning(float fDt);
-    // An event that only the player's owner sends; false (logged) from any other peer.
-    bool FromOwner(int32_t nEventId, int32_t nLength) const;
+    // The event handlers, one per event with its record (PersoVisibleInterface.cpp), and what each is given:
+    // the event, its payload and the peer that delivered it.
+    struct SEvent;
+    struct SHandlers;
     // Logs the dropped event.
     void Dropped(int32_t nEventId, int32_t nLength, const char* pWhy) const;
 
