@@ -740,8 +740,10 @@ public:
         e_Send_Position = 192,
     };
     // The events of every peer, then on the owner those of the owner; the others go to the character
-    // layer. A short or non-finite record is dropped with a log line.
-    void ReceiveNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength);
+    // layer. A record of another length or not finite is dropped with a log line. nSender is the peer that
+    // delivered the event (Network::kPeerNone when it did not come from the network).
+    void ReceiveNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength,
+                             uint8_t nSender = Network::kPeerNone);
     // The barricade kinds of event 218, resolved by code name once per process; forgotten, they are
     // resolved again at the next placement.
     static void ForgetBarricadeKinds();
@@ -757,7 +759,6 @@ public:
     static constexpr float kChatBubbleTime = 5.0f;
     static constexpr int32_t kMaxBubbleChars = 127;
     static constexpr int32_t kMaxPersonaChars = 64;
-    static constexpr uint32_t kOverheadFont = 0x01030000;
     static constexpr uint32_t kPlayerNumberSprite = 0x000103E2;
     static constexpr float kFootstepGap = 0.2f;
     static constexpr float kMinHeartbeatPeriod = 0.5f;
@@ -1255,12 +1256,12 @@ private:
     void EndFinishMove();
     // The two groups of the receive operation: true when the event was taken.
     bool ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32_t nLength);
-    bool ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t nLength);
+    bool ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t nLength, uint8_t nSender);
     void ReceiveBarricadePlacement(const void* pData, int32_t nLength);
     void ReceiveBarricadeRequest(const void* pData, int32_t nLength);
     void ReceiveDrySource();
     // 57: the object the host took off the ground for this player goes into the bag (295 to itself).
-    void ReceiveGroundObject(const void* pData, int32_t nLength);
+    void ReceiveGroundObject(const void* pData, int32_t nLength, uint8_t nSender);
     static constexpr uint8_t kGroundObjectsHost = 0;
     float m_fStunTimer = 0.0f;
     uint8_t m_bOwnerChanged = 0;

@@ -115,7 +115,8 @@ namespace PersoEventHandlers
 {
 using namespace PersoRecords;
 
-// What a gameplay handler is given: the component's half, its player and the received payload.
+// What a gameplay handler is given: the component's half, its player, the received payload and the peer
+// that delivered it (read once, as the event arrives).
 struct SEvent
 {
     CPersoComponent_NetworkEvent::CGameplayClass& self;
@@ -124,10 +125,21 @@ struct SEvent
     uint16_t nId;
     const void* pData;
     int32_t nLength;
+    uint8_t nSender; // kNoDeliverySender outside a delivery from the network
     const uint8_t* Bytes() const { return static_cast<const uint8_t*>(pData); }
+    // The event's record, whole: a payload of any other length is refused with the unpack log line.
     template <class TRecord> bool Read(TRecord& record) const
     {
-        return NetworkRecord::Read(pData, nLength, record, kEventComponentName, nId);
+        return NetworkRecord::ReadExact(pData, nLength, record, kEventComponentName, nId);
+    }
+    // The event comes from the peer that owns this player (or not from the network at all).
+    bool FromPlayersOwner() const
+    {
+        if (nSender == kNoDeliverySender)
+            return true;
+        const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
+        const uint8_t nOwner = pDispatcher ? pDispatcher->GetOwnerPeer(player.GetNetworkId()) : GetLocalPeerId();
+        return nOwner == nSender;
     }
 };
 
@@ -158,10 +170,10 @@ void Hit(const SEvent& e)
 // another peer would start placing buildings on someone else's character.
 void OpenPlacement(const SEvent& e)
 {
-    if (!CNetworkEntityEvent::IsDeliveredByOwnerOf(e.player.GetNetworkId()))
+    if (!e.FromPlayersOwner())
     {
         LogPrintf("%s: placement opening for player %d from peer %d, which does not own it, refused\n",
-                  kEventComponentName, e.player.GetNetworkId(), int32_t(CNetworkEntityEvent::GetDeliverySender()));
+                  kEventComponentName, e.player.GetNetworkId(), int32_t(e.nSender));
         return;
     }
     e.player.StartPlaceBuilding(e.Bytes(), e.nLength);
@@ -188,23 +200,17 @@ void EndTalk(const SEvent& e)
 // value, a strength outside 0 to kMaxBlastStrength or another sender is dropped with a log line.
 void Blast(const SEvent& e)
 {
-    constexpr int32_t kBytes = 16;
-    if (!e.pData || e.nLength != kBytes)
-    {
-        LogPrintf("%s: blast of %d bytes on player %d dropped\n", kEventComponentName, e.nLength,
-                  e.player.GetNetworkId());
+    SBlast record;
+    if (!e.Read(record))
         return;
-    }
-    const uint8_t nDelivering = CNetworkEntityEvent::GetDeliverySender();
-    if (nDelivering != kNoDeliverySender && nDelivering != e.player.GetOwner())
+    if (e.nSender != kNoDeliverySender && e.nSender != e.player.GetOwner())
     {
         LogPrintf("%s: blast on player %d delivered by peer %d (owner %d) dropped\n", kEventComponentName,
-                  e.player.GetNetworkId(), int32_t(nDelivering), int32_t(e.player.GetOwner()));
+                  e.player.GetNetworkId(), int32_t(e.nSender), int32_t(e.player.GetOwner()));
         return;
     }
-    float aPoint[3], fStrength = 0.0f;
-    std::memcpy(aPoint, e.pData, sizeof(aPoint));
-    std::memcpy(&fStrength, e.Bytes() + sizeof(aPoint), sizeof(fStrength));
+    const float(&aPoint)[3] = record.afPoint;
+    const float fStrength = record.fStrength;
     if (!std::isfinite(aPoint[0]) || !std::isfinite(aPoint[1]) || !std::isfinite(aPoint[2]) ||
         !(fStrength >= 0.0f && fStrength <= CPersoComponent_NetworkEvent::kMaxBlastStrength))
     {
@@ -258,19 +264,12 @@ void PlacingNotice(const SEvent& e)
 void Chat(const SEvent& e)
 {
     SChat record;
-    if (e.nLength != SChat::kBytes)
-    {
-        LogPrintf("Network Event Unpack: error reading data. (event %d of %d bytes, record %d, dropped)\n",
-                  int32_t(e.nId), e.nLength, SChat::kBytes);
-        return;
-    }
     if (!e.Read(record))
         return;
-    const uint8_t nDelivering = CNetworkEntityEvent::GetDeliverySender();
-    if (nDelivering != kNoDeliverySender && record.nSenderPeer != nDelivering)
+    if (e.nSender != kNoDeliverySender && record.nSenderPeer != e.nSender)
     {
         LogPrintf("%s: chat line of peer %d delivered by peer %d dropped\n", kEventComponentName,
-                  int32_t(record.nSenderPeer), int32_t(nDelivering));
+                  int32_t(record.nSenderPeer), int32_t(e.nSender));
         return;
     }
     IPersoShell& shell = GetPersoShell();
@@ -356,7 +355,7 @@ void ItemPickedUp(const SEvent& e)
     if (!e.bOwned)
         return;
     SItemTransferEvent transfer;
-    if (!NetworkRecord::Read(e.Bytes(), e.nLength, transfer, kEventComponentName, e.nId))
+    if (!e.Read(transfer))
         return;
     const CGameDataXML* pData = CGameDataXML::Get();
     const int32_t nIndex = pData ? pData->FindObjectIndexById(uint32_t(transfer.nId)) : -1;
@@ -447,7 +446,7 @@ void KilledEntity(const SEvent& e)
     if (!pHit || pHit->m_nAttackerId != e.player.GetNetworkId())
     {
         LogPrintf("Kill record of hit %d from peer %d refused: no such hit of player %d\n", record.nHitId,
-                  int(CNetworkEntityEvent::GetDeliverySender()), e.player.GetNetworkId());
+                  int(e.nSender), e.player.GetNetworkId());
         return;
     }
     LogPrintf("Receive e_NetworkEvent_Killed_Entity hitId: %d\n", record.nHitId);
@@ -495,7 +494,9 @@ void CPersoComponent_NetworkEvent::CGameplayClass::ProcessNetworkEvent(uint16_t 
     CPersonnage* pPlayer = PlayerOf(this);
     if (!pPlayer)
         return;
-    const PersoEventHandlers::SEvent event{*this, *pPlayer, pPlayer->IsSimulatedHere(), nEventId, pData, nLength};
+    const PersoEventHandlers::SEvent event{*this,   *pPlayer, pPlayer->IsSimulatedHere(),
+                                           nEventId, pData,    nLength,
+                                           CNetworkEntityEvent::GetDeliverySender()};
     for (const PersoEventHandlers::SHandler& handler : PersoEventHandlers::kHandlers)
         if (handler.nId == nEventId)
         {
@@ -622,14 +623,14 @@ void CPersoComponent_NetworkEvent::CDrawClass::ProcessNetworkEvent(uint16_t nEve
     case e_Event_Flashlight:
     {
         PersoRecords::SFlashlight record;
-        if (NetworkRecord::Read(pData, nLength, record, kEventComponentName))
+        if (NetworkRecord::ReadExact(pData, nLength, record, kEventComponentName))
             pPlayer->ReceiveFlashlightByte(record.nOn);
         return;
     }
     case e_DrawEvent_Clock:
     {
         PersoRecords::SClock record;
-        if (NetworkRecord::Read(pData, nLength, record, kEventComponentName) &&
+        if (NetworkRecord::ReadExact(pData, nLength, record, kEventComponentName) &&
             !Network::CNetworkSessions::Get().LocalPlayerHasRole(kRoleClock))
             GetPersoShell().ReadClockPacket(record.afClock);
         return;
@@ -637,7 +638,7 @@ void CPersoComponent_NetworkEvent::CDrawClass::ProcessNetworkEvent(uint16_t nEve
     case e_DrawEvent_Level:
     {
         PersoRecords::SLevel record;
-        if (!NetworkRecord::Read(pData, nLength, record, kEventComponentName))
+        if (!NetworkRecord::ReadExact(pData, nLength, record, kEventComponentName))
             return;
         GetGameLevels().SetProfileLevel(record.nLevel);
         if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp)
@@ -651,7 +652,7 @@ void CPersoComponent_NetworkEvent::CDrawClass::ProcessNetworkEvent(uint16_t nEve
 void CPersoComponent_NetworkEvent::CDrawClass::PlaySound(const void* pData, int32_t nLength)
 {
     PersoRecords::SSound record;
-    if (!NetworkRecord::Read(pData, nLength, record, kEventComponentName))
+    if (!NetworkRecord::ReadExact(pData, nLength, record, kEventComponentName))
         return;
     if (!std::isfinite(record.fVolume) || !std::isfinite(record.afPosition[0]) ||
         !std::isfinite(record.afPosition[1]) || !std::isfinite(record.afPosition[2]))

@@ -93,22 +93,22 @@ bool CPersonnage::OnInstanceNetworkEvent(int32_t nEventId, const void* pData, in
         Dropped(*this, uint16_t(0), nLength, "event id outside 16 bits");
         return true;
     }
-    ReceiveNetworkEvent(uint16_t(nEventId), pData, nLength);
+    // The delivering peer is read once, as the event arrives, and travels with it.
+    ReceiveNetworkEvent(uint16_t(nEventId), pData, nLength, CNetworkInstanceEvent::GetDeliveringPeer());
     return true;
 }
 
-void CPersonnage::ReceiveNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength)
+void CPersonnage::ReceiveNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength, uint8_t nSender)
 {
     if (!ReceiveOnEveryPeer(nEventId, pData, nLength))
         OnCharacterEvent(nEventId, pData, nLength);
-    if (IsLocallyOwned() && !ReceiveOnOwner(nEventId, pData, nLength))
+    if (IsLocallyOwned() && !ReceiveOnOwner(nEventId, pData, nLength, nSender))
         OnCharacterEvent(nEventId, pData, nLength);
 }
 
-void CPersonnage::ReceiveGroundObject(const void* pData, int32_t nLength)
+void CPersonnage::ReceiveGroundObject(const void* pData, int32_t nLength, uint8_t nSender)
 {
     // Only the host hands out the objects lying on the ground (or the game without a network session).
-    const uint8_t nSender = CNetworkInstanceEvent::GetDeliveringPeer();
     if (nSender != kGroundObjectsHost && nSender != Network::kPeerNone && GetLocalPeerId() != Network::kPeerNone)
     {
         Dropped(*this, e_Receive_ItemStack, nLength, "not from the host");
@@ -141,7 +141,7 @@ bool CPersonnage::ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32
     case e_Receive_Place:
     {
         SPlace place;
-        if (!NetworkRecord::Read(pData, nLength, place, kReceiveName))
+        if (!NetworkRecord::ReadExact(pData, nLength, place, kReceiveName))
             return true;
         if (!place.point.IsFinite())
             return Dropped(*this, nEventId, nLength, "no finite point");
@@ -153,7 +153,7 @@ bool CPersonnage::ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32
     case e_Receive_Explosion:
     {
         SExplosion explosion;
-        if (!NetworkRecord::Read(pData, nLength, explosion, kReceiveName))
+        if (!NetworkRecord::ReadExact(pData, nLength, explosion, kReceiveName))
             return true;
         if (!explosion.point.IsFinite())
             return Dropped(*this, nEventId, nLength, "no finite point");
@@ -165,14 +165,14 @@ bool CPersonnage::ReceiveOnEveryPeer(uint16_t nEventId, const void* pData, int32
     }
 }
 
-bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t nLength)
+bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t nLength, uint8_t nSender)
 {
     if (Lists(kNoEffectOnOwner, nEventId))
         return true;
     for (const SIgnoredRecord& ignored : kIgnoredRecords)
         if (ignored.nId == nEventId)
         {
-            if (nLength < ignored.nBytes)
+            if (nLength != ignored.nBytes)
                 NetworkRecord::RefuseShort(kReceiveName, nEventId, nLength, ignored.nBytes);
             return true;
         }
@@ -189,7 +189,7 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
             TakeHit(hit);
         return true;
     }
-    case e_Receive_ItemStack: ReceiveGroundObject(pData, nLength); return true;
+    case e_Receive_ItemStack: ReceiveGroundObject(pData, nLength, nSender); return true;
     case e_Receive_Notice: shell.PostNotification(kNotificationIcon, kNotificationText, nullptr); return true;
     case e_Receive_Stun:
         if (m_fStunTimer <= 0.0f)
@@ -200,7 +200,7 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
     case e_Receive_PingRequest:
     {
         SPingRequest request;
-        if (!NetworkRecord::Read(pData, nLength, request, kReceiveName))
+        if (!NetworkRecord::ReadExact(pData, nLength, request, kReceiveName))
             return true;
         const CGameEntityManager* pManager = CGameEntityManager::Get();
         if (pManager && pManager->FindByNetworkId(request.anValues[0]))
@@ -231,7 +231,7 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
         // The source answers with the requester's instance id first on the wire, then the amount served
         // (as it reads the request); reading the amount first took the requester's id for the amount.
         SDrinkAnswer answer;
-        if (!NetworkRecord::Read(pData, nLength, answer, kReceiveName))
+        if (!NetworkRecord::ReadExact(pData, nLength, answer, kReceiveName))
             return true;
         if (answer.value == 0 && m_Interact.bPendingGive)
             shell.PostNotification(kNotificationIcon, kNotificationText, nullptr);
@@ -241,7 +241,7 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
     case e_Receive_UseAnswer:
     {
         SUseAnswer answer;
-        if (!NetworkRecord::Read(pData, nLength, answer, kReceiveName))
+        if (!NetworkRecord::ReadExact(pData, nLength, answer, kReceiveName))
             return true;
         // The result follows the requester's id, as the source writes it.
         if (answer.value < 1)
@@ -251,7 +251,7 @@ bool CPersonnage::ReceiveOnOwner(uint16_t nEventId, const void* pData, int32_t n
     case e_Receive_PositionRequest:
     {
         SPositionRequest request;
-        if (!NetworkRecord::Read(pData, nLength, request, kReceiveName))
+        if (!NetworkRecord::ReadExact(pData, nLength, request, kReceiveName))
             return true;
         const CNetworkInstance* pTarget = FindNetworkInstanceOfWorldInstance(request.nInstance);
         if (!pTarget)
@@ -287,7 +287,7 @@ void CPersonnage::ReceiveDrySource()
 void CPersonnage::ReceiveBarricadeRequest(const void* pData, int32_t nLength)
 {
     SBarricadeRequest request;
-    if (!NetworkRecord::Read(pData, nLength, request, kReceiveName))
+    if (!NetworkRecord::ReadExact(pData, nLength, request, kReceiveName))
         return;
     if (!request.IsFinite())
     {
@@ -320,7 +320,7 @@ void CPersonnage::ForgetBarricadeKinds()
 void CPersonnage::ReceiveBarricadePlacement(const void* pData, int32_t nLength)
 {
     SBarricadePlacement received;
-    if (!NetworkRecord::Read(pData, nLength, received, kReceiveName))
+    if (!NetworkRecord::ReadExact(pData, nLength, received, kReceiveName))
         return;
     if (!received.placement.IsFinite())
     {

@@ -229,8 +229,10 @@ void CPersoComponent_Apparence::CDrawClass::CopyStateFrom(const CGC_GenericInter
 
 int32_t CPersoComponent_Apparence::CDrawClass::ReadState(const void* pSrc)
 {
+    // The packet's check has given this block its length: the record's own.
     SApparenceRecord record;
-    std::memcpy(&record, pSrc, sizeof(record));
+    LittleEndian::CReader in(pSrc, size_t(SApparenceRecord::kBytes));
+    record.Read(in);
     if (ClampApparence(record, CPersoApparenceXML::Get()) && !m_bPeerClampLogged)
     {
         m_bPeerClampLogged = true;
@@ -239,7 +241,7 @@ int32_t CPersoComponent_Apparence::CDrawClass::ReadState(const void* pSrc)
                   m_pPlayer ? m_pPlayer->GetNetworkId() : -1);
     }
     TakeRecord(record);
-    return int32_t(sizeof(record));
+    return SApparenceRecord::kBytes;
 }
 
 // ---- the character variants ----

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/entities/network/EventRecord.h"
 #include "game/player/character/PersoComponents.h"
 
 class CPersoApparenceXML;
@@ -54,9 +55,13 @@ enum EApparenceByte : int32_t
     e_Apparence_Count = 11,
 };
 
+// The player's network data: one byte per entry, in entry order.
 struct SApparenceRecord
 {
+    static constexpr int32_t kBytes = e_Apparence_Count;
     int8_t ab[e_Apparence_Count] = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, ab); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, ab); }
     bool operator==(const SApparenceRecord& other) const;
 };
 static_assert(sizeof(SApparenceRecord) == 11);

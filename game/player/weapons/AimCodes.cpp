@@ -18,6 +18,7 @@
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/network/PersoEventRecords.h"
 #include "game/player/network/PersoVisibleInterface.h"
 
 #include <cmath>
@@ -676,12 +677,10 @@ void CAimCode_FireArms::Update()
             const SObjectRecord* pProjectile = RecordOf(GetProjectileItem());
             if (!pProjectile || pProjectile->ammunition.nAmmoType > 1)
             {
-                int32_t nType = pWeapon->nWeaponType;
-                Network::PackList list;
-                Network::SPackField node;
-                Network::PackList::Begin(&list);
-                Network::PackList::AddField(&list, &nType, sizeof(nType), &node);
-                CGameEntity::SendNetworkEvent(player.GetNetworkId(), kEventFire, &list, false, false);
+                PersoRecords::SPeerShot shot;
+                shot.nWeaponType = pWeapon->nWeaponType;
+                const NetworkRecord::COutgoing out(shot);
+                CGameEntity::SendNetworkEvent(player.GetNetworkId(), shot.kId, out.List(), false, false);
             }
         }
         Fire();

@@ -11,6 +11,7 @@
 #include "game/player/presentation/PersoAttachments.h"
 #include "game/player/weapons/PersoEquipment.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/network/PersoEventRecords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -192,15 +193,11 @@ void CPersoComponent_ArmorAndWeaponSettings::CDrawClass::ProcessNetworkEvent(uin
     CPersonnage* pPlayer = PlayerOf(this);
     if (!pPlayer || pPlayer->IsSimulatedHere())
         return;
-    int32_t nWeaponType = 0;
-    if (!pData || nLength < int32_t(sizeof(nWeaponType)))
-    {
-        LogPrintf("Player shot event: %d bytes, 4 expected, dropped\n", nLength);
+    PersoRecords::SPeerShot shot;
+    if (!NetworkRecord::ReadExact(pData, nLength, shot, "CPersoComponent_ArmorAndWeaponSettings"))
         return;
-    }
-    std::memcpy(&nWeaponType, pData, sizeof(nWeaponType));
     if (CAimCode* pCode = pPlayer->GetAimCode())
-        pCode->ShowPeerShot(nWeaponType);
+        pCode->ShowPeerShot(shot.nWeaponType);
 }
 
 void CPersoComponent_ArmorAndWeaponSettings::CDrawClass::Update()

@@ -145,8 +145,8 @@ TEST_F(PersoNetworkEvents, AChatLineIsShownOnlyWhenItsOwnerIdIsTheDeliveringPeer
         {kPeer, 10, true, nullptr},
         {kPeer + 1, 10, false, "dropped"},  // forged: another peer's owner id
         {0, 10, false, "dropped"},          // forged: the local peer's
-        {kPeer, 9, false, "Network Event Unpack: error reading data."},
-        {kPeer, 11, false, "Network Event Unpack: error reading data."},
+        {kPeer, 9, false, "event 259 of 9 bytes (record 10) dropped"},
+        {kPeer, 11, false, "event 259 of 11 bytes (record 10) dropped"},
     };
     for (const auto& c : cases)
     {
@@ -260,8 +260,8 @@ TEST_F(PersoNetworkEvents, ABlastShowsOnlyFromThePlayersOwnPeerAndWhenWellFormed
     } cases[] = {
         {20000, blast(40.0f, 0.3f), 1, nullptr},
         {20001, blast(40.0f, 0.3f), 0, "delivered by peer 2"}, // another peer's player
-        {20000, blast(40.0f, 0.3f, 15), 0, "blast of 15 bytes"},
-        {20000, blast(40.0f, 0.3f, 17), 0, "blast of 17 bytes"},
+        {20000, blast(40.0f, 0.3f, 15), 0, "event 113 of 15 bytes (record 16) dropped"},
+        {20000, blast(40.0f, 0.3f, 17), 0, "event 113 of 17 bytes (record 16) dropped"},
         {20000, blast(std::nanf(""), 0.3f), 0, "dropped"},
         {20000, blast(40.0f, 11.0f), 0, "strength 11"},
         {20000, blast(40.0f, -0.5f), 0, "dropped"},
