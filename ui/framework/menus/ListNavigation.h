@@ -69,4 +69,14 @@ int32_t PointAt(int32_t& nHighlight, FEntryAt&& entryAt, int32_t nNone = -1)
         nHighlight = nUnder;
     return mouse.bClick ? nUnder : nNone;
 }
+
+// This frame's choice in a list: the highlight when Confirm is pressed (the mouse then not read), otherwise
+// PointAt's click; nNone without one.
+template <typename FEntryAt>
+int32_t ChosenEntry(int32_t& nHighlight, FEntryAt&& entryAt, int32_t nNone = -1)
+{
+    if (CGameMenu::IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
+        return nHighlight;
+    return PointAt(nHighlight, entryAt, nNone);
+}
 } // namespace ListNavigation

@@ -136,14 +136,9 @@ void CMenuChoiceList::Update(float dt)
         return;
     }
     ListNavigation::StepByPad(m_nHighlight, [this](int32_t nFrom, int32_t nStep) { return StepHighlight(nFrom, nStep); });
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
-    {
-        SelectMenu(m_nHighlight);
-        return;
-    }
-    const int32_t nClicked = ListNavigation::PointAt(m_nHighlight, [this](float x, float y) { return ButtonAt(x, y); });
-    if (nClicked >= 0)
-        SelectMenu(nClicked);
+    const int32_t nChosen = ListNavigation::ChosenEntry(m_nHighlight, [this](float x, float y) { return ButtonAt(x, y); });
+    if (nChosen >= 0)
+        SelectMenu(nChosen);
 }
 
 void CMenuChoiceList::SelectMenu(int32_t nCode)

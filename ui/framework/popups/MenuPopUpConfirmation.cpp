@@ -74,14 +74,9 @@ void CMenuPopUpConfirmation::Update(float dt)
         IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up) ||
         IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
         m_nHighlight = m_nHighlight == kCodeLeft ? kCodeRight : kCodeLeft;
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
-    {
-        SelectMenu(m_nHighlight);
-        return;
-    }
-    const int32_t nClicked = ListNavigation::PointAt(m_nHighlight, ButtonAt);
-    if (nClicked >= 0)
-        SelectMenu(nClicked);
+    const int32_t nChosen = ListNavigation::ChosenEntry(m_nHighlight, ButtonAt);
+    if (nChosen >= 0)
+        SelectMenu(nChosen);
 }
 
 void CMenuPopUpConfirmation::SelectMenu(int32_t nCode)

@@ -193,14 +193,9 @@ void CMenuChooseControls::UpdateScreen(float dt)
         return;
     }
     ListNavigation::WrapByPad(m_nHighlight, e_Row_Count);
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
-    {
-        SelectMenu(m_nHighlight);
-        return;
-    }
-    const int32_t nClicked = ListNavigation::PointAt(m_nHighlight, RowAt);
-    if (nClicked >= 0)
-        SelectMenu(nClicked);
+    const int32_t nChosen = ListNavigation::ChosenEntry(m_nHighlight, RowAt);
+    if (nChosen >= 0)
+        SelectMenu(nChosen);
 }
 
 void CMenuChooseControls::SelectMenu(int32_t nCode)

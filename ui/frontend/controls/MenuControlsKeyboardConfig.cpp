@@ -474,14 +474,9 @@ void CMenuControls_KeyboardConfig::UpdateScreen(float dt)
         MoveAlongBottom(-1);
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Right))
         MoveAlongBottom(1);
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
-    {
-        ActivateButton(m_nHighlight);
-        return;
-    }
-    const int32_t nClicked = ListNavigation::PointAt(m_nHighlight, [this](float x, float y) { return ButtonAt(x, y); });
-    if (nClicked >= 0)
-        ActivateButton(nClicked);
+    const int32_t nChosen = ListNavigation::ChosenEntry(m_nHighlight, [this](float x, float y) { return ButtonAt(x, y); });
+    if (nChosen >= 0)
+        ActivateButton(nChosen);
 }
 
 void CMenuControls_KeyboardConfig::Close(int32_t nCode)
