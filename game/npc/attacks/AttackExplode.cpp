@@ -8,6 +8,7 @@
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/attacks/ChaseAndStrike.h"
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/brain/NpcBrain.h"
@@ -23,18 +24,6 @@
 namespace
 {
 constexpr int32_t kExplodeObstacleAttackKind = 10;
-constexpr float kExplodeDecideSlack = 30.0f;
-constexpr float kExplodeLiftCap = 40.0f;
-constexpr float kExplodeMaxAboveGround = 30.0f;
-
-bool ExplodeSwitchToKind(CGameEntity& entity, int32_t nKind)
-{
-    int32_t nIndex = entity.FindComponentIndex(nKind);
-    if (nIndex < 0)
-        return false;
-    entity.SendGameplayMessage(e_MsgBrainSwitch, &nIndex, 4);
-    return true;
-}
 } // namespace
 
 SExplodeAttackDesc SExplodeAttackDesc::FromParams(const SNpcParams& p)
@@ -65,22 +54,7 @@ public:
     void Enter() override
     {
         m_nState = e_ExplodeDecide;
-        auto* pCharacter = Character();
-        const CGameComponent_AggroInterface* pAggro = Aggro();
-        m_nTargetAtEnter = pAggro ? pAggro->GetTargetId() : -1;
-        float t[3];
-        if (pCharacter && pAggro && pAggro->GetTargetPosition(t))
-        {
-            float p[3];
-            pCharacter->GetGameplayPosition(p);
-            float d[3] = {t[0] - p[0], 0.0f, t[2] - p[2]};
-            const float l = std::sqrt(d[0] * d[0] + d[2] * d[2]);
-            if (l > 0.0f)
-            {
-                d[0] /= l, d[2] /= l;
-                pCharacter->SetDirection(d);
-            }
-        }
+        m_nTargetAtEnter = FaceTargetOnEnter(Character(), Aggro());
     }
 
     void Leave() override
@@ -112,7 +86,7 @@ public:
             return;
         if (m_nState != e_ExplodeExploding && m_nState != e_ExplodeDone)
         {
-            if ((!pAggro || pAggro->GetTargetId() < 0) && ExplodeSwitchToKind(*pCharacter, CGameComponent_Static::kIdleKind))
+            if ((!pAggro || pAggro->GetTargetId() < 0) && SwitchNpcBehaviour(*pCharacter, CGameComponent_Static::kIdleKind))
                 return;
             if (pAggro && pAggro->GetTargetId() >= 0 && !Approach(*pCharacter, *pAggro))
                 return;
@@ -132,38 +106,25 @@ private:
     // False when another behaviour took over.
     bool Approach(CGameEntity_Character& npc, const CGameComponent_AggroInterface& aggro)
     {
-        const int32_t nTargetId = aggro.GetTargetId();
-        CGameEntityManager* pManager = CGameEntityManager::Get();
-        CGameEntity* pTarget = pManager ? pManager->FindByNetworkId(nTargetId) : nullptr;
-        float t[3] = {0, 0, 0}, p[3];
-        aggro.GetTargetPosition(t);
-        npc.GetGameplayPosition(p);
-        const float d = std::sqrt((t[0] - p[0]) * (t[0] - p[0]) + (t[1] - p[1]) * (t[1] - p[1]) + (t[2] - p[2]) * (t[2] - p[2]));
+        const SChaseView view = LookAtTarget(npc, aggro);
         if (m_nState == e_ExplodeDecide)
         {
-            if (d > m_Desc.fDistAttack + kExplodeDecideSlack || !NpcHasLineOfSight(p, t))
+            if (!StrikeNowOrChase(npc, view, m_Desc.fDistAttack + kChaseDecideSlack))
             {
-                SMoveToEntity order;
-                order.nEntityId = nTargetId;
-                order.bRun = 1;
-                uint8_t aOrder[8] = {};
-                order.Write(aOrder);
-                npc.SendGameplayMessage(e_MsgMoveToEntity, aOrder, 8);
                 m_nState = e_ExplodeChase;
                 return true;
             }
-            return StartExplode(npc, pTarget);
+            return StartExplode(npc, view.pTarget);
         }
-        if (nTargetId != m_nTargetAtEnter)
+        if (TargetChanged(view, m_nTargetAtEnter))
         {
             m_nState = e_ExplodeDecide;
-            m_nTargetAtEnter = nTargetId;
             return true;
         }
-        if (d < m_Desc.fDistAttack && NpcHasLineOfSight(p, t))
+        if (CaughtUp(view, m_Desc.fDistAttack))
         {
             npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
-            return StartExplode(npc, pTarget);
+            return StartExplode(npc, view.pTarget);
         }
         return true;
     }
@@ -171,7 +132,7 @@ private:
     bool StartExplode(CGameEntity_Character& npc, CGameEntity* pTarget)
     {
         if (pTarget && (pTarget->GetEntityType() == kEntityTypeCampBuilding || pTarget->GetEntityType() == kEntityTypeCampTrap) &&
-            ExplodeSwitchToKind(npc, kExplodeObstacleAttackKind))
+            SwitchNpcBehaviour(npc, kExplodeObstacleAttackKind))
             return false;
         npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
         m_nState = e_ExplodeExploding;
@@ -192,7 +153,7 @@ private:
             {
                 const SVec3 v = m_Mover.GetDelta();
                 if (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f)
-                    StepCharacterBy(npc, v, kExplodeLiftCap, kExplodeMaxAboveGround);
+                    StepCharacterBy(npc, v, kStrikeStepLiftCap, kStrikeStepMaxAboveGround);
             }
             return;
         }

@@ -15,6 +15,7 @@
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/attacks/ChaseAndStrike.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -65,16 +66,6 @@ CGameEntity* MeleeFind(int32_t nId)
     return pManager && nId >= 0 ? pManager->FindByNetworkId(nId) : nullptr;
 }
 
-// The behaviour of that kind the brain switches to; false when the entity has none.
-bool SwitchToKind(CGameEntity& entity, int32_t nKind)
-{
-    int32_t nIndex = entity.FindComponentIndex(nKind);
-    if (nIndex < 0)
-        return false;
-    entity.SendGameplayMessage(e_MsgBrainSwitch, &nIndex, 4);
-    return true;
-}
-
 // Camp buildings and traps are struck by the obstacle attack.
 constexpr int32_t kComponentKindObstacleAttack = 10;
 } // namespace
@@ -103,23 +94,7 @@ public:
         m_nState = e_StateDecide;
         m_fRecover = 0.0f;
         m_Block.fEnterTime = GetEngineClockTime();
-        auto* pCharacter = Character();
-        const CGameComponent_AggroInterface* pAggro = Aggro();
-        m_nTargetAtEnter = pAggro ? pAggro->GetTargetId() : -1;
-        float t[3];
-        if (pCharacter && pAggro && pAggro->GetTargetPosition(t))
-        {
-            float p[3];
-            pCharacter->GetGameplayPosition(p);
-            float d[3] = {t[0] - p[0], 0.0f, t[2] - p[2]};
-            const float l = std::hypot(d[0], d[2]);
-            if (l > 0.0f)
-            {
-                d[0] /= l;
-                d[2] /= l;
-                pCharacter->SetDirection(d);
-            }
-        }
+        m_nTargetAtEnter = FaceTargetOnEnter(Character(), Aggro());
         m_fElapsed = 0.0f;
         Update();
     }
@@ -175,7 +150,7 @@ public:
             return;
         if (const CGameComponent_AggroInterface* pAggro = Aggro())
         {
-            if (pAggro->GetTargetId() < 0 && SwitchToKind(*pEntity, CGameComponent_Static::kIdleKind))
+            if (pAggro->GetTargetId() < 0 && SwitchNpcBehaviour(*pEntity, CGameComponent_Static::kIdleKind))
                 return;
             if (pAggro->GetTargetId() >= 0 && !Step(*pCharacter, *pAggro))
                 return;
@@ -194,57 +169,45 @@ private:
     // One frame of the state machine; false when the behaviour was switched away (no copy into the block).
     bool Step(CGameEntity_Character& npc, const CGameComponent_AggroInterface& aggro)
     {
-        const int32_t nTargetId = aggro.GetTargetId();
-        CGameEntity* pTarget = MeleeFind(nTargetId);
-        float t[3] = {0, 0, 0}, p[3];
-        aggro.GetTargetPosition(t);
-        npc.GetGameplayPosition(p);
-        const float d = std::sqrt((t[0] - p[0]) * (t[0] - p[0]) + (t[1] - p[1]) * (t[1] - p[1]) + (t[2] - p[2]) * (t[2] - p[2]));
+        const SChaseView view = LookAtTarget(npc, aggro);
         const float dt = GetGameFrameTime();
         for (int32_t nPass = 0; nPass < 2; ++nPass) // recovery without an idle decides again in the same frame
         {
             switch (m_nState)
             {
             case e_StateDecide:
-                if (d > m_Desc.fDistAttack + kDecideSlack || !NpcHasLineOfSight(p, t))
+                if (!StrikeNowOrChase(npc, view, m_Desc.fDistAttack + kChaseDecideSlack))
                 {
-                    SMoveToEntity order;
-                    order.nEntityId = nTargetId;
-                    order.bRun = 1;
-                    uint8_t aOrder[8] = {};
-                    order.Write(aOrder);
-                    npc.SendGameplayMessage(e_MsgMoveToEntity, aOrder, 8);
                     m_nState = e_StateChase;
                     m_fChase = 0.0f;
                     return true;
                 }
-                return StartStrike(npc, pTarget);
+                return StartStrike(npc, view.pTarget);
             case e_StateChase:
                 m_fChase += dt;
                 if (m_fChase >= m_Desc.fTimeRunResetAttack)
-                    return !SwitchToKind(npc, kComponentKindChooser);
-                if (nTargetId != m_nTargetAtEnter)
+                    return !SwitchNpcBehaviour(npc, kComponentKindChooser);
+                if (TargetChanged(view, m_nTargetAtEnter))
                 {
                     m_nState = e_StateDecide;
-                    m_nTargetAtEnter = nTargetId;
                     return true;
                 }
-                if (d < m_Desc.fDistAttack && NpcHasLineOfSight(p, t))
+                if (CaughtUp(view, m_Desc.fDistAttack))
                 {
                     npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
-                    return StartStrike(npc, pTarget);
+                    return StartStrike(npc, view.pTarget);
                 }
                 return true;
             case e_StateRecover:
                 m_fRecover -= dt;
                 if (m_fRecover > 0.0f)
                     return true;
-                if (SwitchToKind(npc, CGameComponent_Static::kIdleKind))
+                if (SwitchNpcBehaviour(npc, CGameComponent_Static::kIdleKind))
                     return false;
                 m_nState = e_StateDecide;
                 continue;
             case e_StateStrike:
-                Strike(npc, t, pTarget);
+                Strike(npc, view.aTarget, view.pTarget);
                 return true;
             default:
                 m_nState = e_StateDecide;
@@ -273,7 +236,7 @@ private:
     }
 
     // Hands over to the obstacle attack (a building or a trap was the target); false when the NPC has none.
-    bool SwitchToObstacleAttack(CGameEntity_Character& npc) { return SwitchToKind(npc, kComponentKindObstacleAttack); }
+    bool SwitchToObstacleAttack(CGameEntity_Character& npc) { return SwitchNpcBehaviour(npc, kComponentKindObstacleAttack); }
 
     void Strike(CGameEntity_Character& npc, const float* t, CGameEntity* pTarget)
     {
@@ -310,12 +273,7 @@ private:
             goal[1] = P.y;
             goal[2] = P.z;
         }
-        auto* pPress = dynamic_cast<CCharacterMessage*>(pTarget);
-        float out[3];
-        bool bOnGround = true;
-        MoveCharacterStep(npc, out, &bOnGround, p, goal, npc.GetHeight(), npc.GetRadius(), kLiftCap, kMaxAboveGround,
-                          pPress, true, npc.GetPushVector());
-        npc.SetPosition(out, false);
+        StrikeStepTo(npc, p, goal, dynamic_cast<CCharacterMessage*>(pTarget), true);
         if (bBeforeHit)
         {
             uint8_t bReached = 0;
@@ -330,9 +288,7 @@ private:
         npc.GetGameplayDirection(f);
         const SVec3 c(p[0] + f[0] * m_Desc.fHitDistFront, p[1] + f[1] * m_Desc.fHitDistFront + m_Desc.fHitDistUp,
                       p[2] + f[2] * m_Desc.fHitDistFront);
-        const CGameDataXML* pData = CGameDataXML::Get();
-        const float fFactor =
-            pData ? pData->GetCurve(e_CurveNpcDamageFactor).Evaluate(GetGameLevels().m_nProfileLevel) : 1.0f;
+        const float fFactor = NpcDamageFactor();
         CHitEventQueue* pQueue = CHitEventQueue::Get();
         for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
         {
@@ -486,7 +442,7 @@ public:
         const int32_t nTargetId = pAggro->GetTargetId();
         if (nTargetId < 0)
         {
-            if (SwitchToKind(*pEntity, CGameComponent_Static::kIdleKind))
+            if (SwitchNpcBehaviour(*pEntity, CGameComponent_Static::kIdleKind))
                 return;
             m_nFlags = uint8_t((m_bAttacking ? kAttackingBit : 0) | (m_bWalking ? kWalkingBit : 0));
             return;
@@ -494,7 +450,7 @@ public:
         float t[3] = {0, 0, 0}, p[3];
         pAggro->GetTargetPosition(t);
         pCharacter->GetGameplayPosition(p);
-        const float d = std::sqrt((t[0] - p[0]) * (t[0] - p[0]) + (t[1] - p[1]) * (t[1] - p[1]) + (t[2] - p[2]) * (t[2] - p[2]));
+        const float d = ChaseDistance(p, t);
         bool bTargetMoving = false;
         if (CGameEntity* pTarget = MeleeFind(nTargetId))
         {
@@ -510,12 +466,7 @@ public:
         }
         else if (!m_bWalking && d > m_Desc.fDistStopWalk + kRestartWalkSlack)
         {
-            SMoveToEntity order;
-            order.nEntityId = nTargetId;
-            order.bRun = 1;
-            uint8_t aOrder[8] = {};
-            order.Write(aOrder);
-            pCharacter->SendGameplayMessage(e_MsgMoveToEntity, aOrder, 8);
+            RunAfter(*pCharacter, nTargetId);
             m_bWalking = true;
         }
         if (m_bAttacking && d > m_Desc.fDistAttack + kStopAttackSlack)

@@ -58,11 +58,8 @@ public:
         e_StateRecover = 3,
         e_StateStrike = 4,
     };
-    static constexpr float kDecideSlack = 30.0f;    // a strike starts at once within dist attack + this
     static constexpr float kSightHeight = 115.0f;   // the line of sight runs this high above both
     static constexpr float kTurnRate = 1000.0f;     // radians a second: faces the target within a frame
-    static constexpr float kLiftCap = 40.0f;
-    static constexpr float kMaxAboveGround = 30.0f;
     static constexpr uint8_t kHitKind = 15;
     static constexpr const char* kDebugName = "ATTACK_MELEE";
 

@@ -17,6 +17,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/attacks/ChaseAndStrike.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/navigation/NpcNavPath.h"
@@ -186,9 +187,7 @@ private:
     {
         if (m_nObstacle < 0 || !m_pEntry || !(m_pEntry->fHitTime > m_fElapsed && m_pEntry->fHitTime <= m_fElapsed + dt))
             return;
-        const CGameDataXML* pData = CGameDataXML::Get();
-        const float fFactor =
-            pData ? pData->GetCurve(e_CurveNpcDamageFactor).Evaluate(GetGameLevels().m_nProfileLevel) : 1.0f;
+        const float fFactor = NpcDamageFactor();
         HitInfo hit;
         hit.m_fDamage = m_pEntry->fDamage * fFactor;
         hit.m_nAttackerId = npc.GetNetworkId();

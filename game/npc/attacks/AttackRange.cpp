@@ -18,6 +18,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/fx/blasts/FxBlasts.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/attacks/ChaseAndStrike.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/meshes/NpcMeshes.h"
@@ -403,8 +404,7 @@ private:
         }
         shot.nShooterId = npc.GetNetworkId();
         shot.nAmmoItem = m_Desc.nAmmo;
-        const CGameDataXML* pData = CGameDataXML::Get();
-        shot.fDamageFactor = pData ? pData->GetCurve(e_CurveNpcDamageFactor).Evaluate(GetGameLevels().m_nProfileLevel) : 1.0f;
+        shot.fDamageFactor = NpcDamageFactor();
         shot.fStoppingPower = pAmmo->ammunition.fStoppingPower;
         shot.fPenetration = pAmmo->ammunition.fPenetrationPower;
         if (s_pfnShotSink && s_pfnShotSink(shot))

@@ -20,6 +20,7 @@
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/attacks/ChaseAndStrike.h"
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/attacks/SideHit.h"
 #include "game/npc/brain/NpcBrain.h"
@@ -35,15 +36,6 @@ namespace
 {
 constexpr int32_t kRushIdleKind = 1;
 constexpr int32_t kRushObstacleAttackKind = 10;
-
-bool RushSwitchToKind(CGameEntity& entity, int32_t nKind)
-{
-    int32_t nIndex = entity.FindComponentIndex(nKind);
-    if (nIndex < 0)
-        return false;
-    entity.SendGameplayMessage(e_MsgBrainSwitch, &nIndex, 4);
-    return true;
-}
 
 float RushAnimLength(CGameEntity_Character& npc, int32_t nAnim)
 {
@@ -96,21 +88,7 @@ public:
         m_nState = e_RushDecide;
         m_fRecover = 0.0f;
         auto* pNpc = Npc();
-        const CGameComponent_AggroInterface* pAggro = pNpc ? Aggro(*pNpc) : nullptr;
-        m_nTarget = pAggro ? pAggro->GetTargetId() : -1;
-        float t[3];
-        if (pNpc && pAggro && pAggro->GetTargetPosition(t))
-        {
-            float p[3];
-            pNpc->GetGameplayPosition(p);
-            float d[3] = {t[0] - p[0], 0.0f, t[2] - p[2]};
-            const float l = std::hypot(d[0], d[2]);
-            if (l > 0.0f)
-            {
-                d[0] /= l, d[2] /= l;
-                pNpc->SetDirection(d);
-            }
-        }
+        m_nTarget = FaceTargetOnEnter(pNpc, pNpc ? Aggro(*pNpc) : nullptr);
         m_fElapsed = 0.0f;
         m_Block.fEnterTime = GetEngineClockTime();
     }
@@ -161,7 +139,7 @@ public:
         const CGameComponent_AggroInterface* pAggro = Aggro(*pNpc);
         if (!pAggro || pAggro->GetTargetId() < 0)
         {
-            if (RushSwitchToKind(*pNpc, kRushIdleKind))
+            if (SwitchNpcBehaviour(*pNpc, kRushIdleKind))
                 return;
         }
         else
@@ -228,7 +206,7 @@ private:
             break;
         case e_RushRecover:
             m_fRecover -= dt;
-            if (m_fRecover <= 0.0f && !RushSwitchToKind(npc, kRushIdleKind))
+            if (m_fRecover <= 0.0f && !SwitchNpcBehaviour(npc, kRushIdleKind))
             {
                 m_nState = e_RushDecide;
                 Step(npc, aggro);
@@ -253,7 +231,7 @@ private:
             // The start animation's root motion is followed only when it has a mover animation.
             if (m_Desc.nStartMover >= 0)
             {
-                RootMotionStep(npc, pPress);
+                FollowRootMotion(npc, m_Mover, pPress);
                 uint8_t bReached = 0;
                 npc.TurnTowardsPoint(t, 0.0f, kStartTurnSpeed, 2, &bReached);
             }
@@ -275,7 +253,7 @@ private:
             npc.GetGameplayDirection(f);
             const float s = dt * m_Desc.fSpeed;
             const float goal[3] = {p[0] + f[0] * s, p[1] + f[1] * s, p[2] + f[2] * s};
-            MoveTo(npc, p, goal, pPress, false);
+            StrikeStepTo(npc, p, goal, pPress, false);
             m_fTimer -= dt;
             if (m_fTimer <= 0.0f)
             {
@@ -306,7 +284,7 @@ private:
         case e_RushEnd:
             // The end's root motion is followed when the chosen end animation has a mover animation.
             if (m_nEndMover >= 0)
-                RootMotionStep(npc, pPress);
+                FollowRootMotion(npc, m_Mover, pPress);
             m_fTimer -= dt;
             if (m_fTimer <= 0.0f)
             {
@@ -323,36 +301,13 @@ private:
     void StartRushWait(CGameEntity_Character& npc, CGameEntity* pTarget)
     {
         if (pTarget && (pTarget->GetEntityType() == kEntityTypeCampBuilding || pTarget->GetEntityType() == kEntityTypeCampTrap) &&
-            RushSwitchToKind(npc, kRushObstacleAttackKind))
+            SwitchNpcBehaviour(npc, kRushObstacleAttackKind))
             return;
         npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
         ++m_nCounter;
         m_nState = e_RushWindUp;
         m_fWindUp = std::max(RushAnimLength(npc, m_Desc.nWaitAnims), m_Desc.fWaitBeforeRush);
         m_fElapsed = 0.0f;
-    }
-
-    void MoveTo(CGameEntity_Character& npc, const float* from, const float* to, CCharacterMessage* pPress, bool bPress)
-    {
-        float out[3];
-        bool bOnGround = true;
-        MoveCharacterStep(npc, out, &bOnGround, from, to, npc.GetHeight(), npc.GetRadius(), 40.0f, 30.0f, pPress, bPress,
-                          npc.GetPushVector());
-        npc.SetPosition(out, false);
-    }
-
-    void RootMotionStep(CGameEntity_Character& npc, CCharacterMessage* pPress)
-    {
-        float p[3], f[3];
-        npc.GetGameplayPosition(p);
-        npc.GetGameplayDirection(f);
-        SVec3 P(p[0], p[1], p[2]), D(f[0], f[1], f[2]);
-        m_Mover.ApplyRootMotion(P, D);
-        const float to[3] = {P.x, P.y, P.z};
-        MoveTo(npc, p, to, pPress, true);
-        const float d[3] = {D.x, D.y, D.z};
-        if (d[0] != 0.0f || d[2] != 0.0f)
-            npc.SetDirection(d);
     }
 
     bool WasHit(int32_t nId) const
@@ -376,8 +331,7 @@ private:
         npc.GetGameplayDirection(f);
         const SVec3 c(p[0] + kSphereFront * f[0], p[1] + kSphereFront * f[1] + kSphereUp, p[2] + kSphereFront * f[2]);
         const float side[3] = {f[2], 0.0f, -f[0]};
-        const CGameDataXML* pData = CGameDataXML::Get();
-        const float fFactor = pData ? pData->GetCurve(e_CurveNpcDamageFactor).Evaluate(GetGameLevels().m_nProfileLevel) : 1.0f;
+        const float fFactor = NpcDamageFactor();
         CHitEventQueue* pQueue = CHitEventQueue::Get();
         for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
         {

@@ -14,6 +14,7 @@
 #include "game/fx/trails/FxSpitDrops.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/attacks/ChaseAndStrike.h"
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/brain/NpcBrain.h"
@@ -35,15 +36,6 @@ const CGameComponent_AggroInterface* SpitAggro(CGameEntity& entity)
 CGameComponent_MeshInterface* SpitMesh(CGameEntity& entity)
 {
     return dynamic_cast<CGameComponent_MeshInterface*>(entity.GetComponent(entity.FindComponentIndex(kComponentKindMesh)));
-}
-
-bool SpitSwitchToIdle(CGameEntity& entity)
-{
-    int32_t nIndex = entity.FindComponentIndex(CGameComponent_Static::kIdleKind);
-    if (nIndex < 0)
-        return false;
-    entity.SendGameplayMessage(e_MsgBrainSwitch, &nIndex, 4);
-    return true;
 }
 } // namespace
 
@@ -140,52 +132,43 @@ public:
             return;
         if (pAggro->GetTargetId() < 0)
         {
-            SpitSwitchToIdle(*pEntity);
+            SwitchNpcBehaviour(*pEntity, CGameComponent_Static::kIdleKind);
             return;
         }
-        float t[3] = {0.0f, 0.0f, 0.0f};
-        pAggro->GetTargetPosition(t);
-        float p[3];
-        Position(p);
-        const float d = std::sqrt((t[0] - p[0]) * (t[0] - p[0]) + (t[1] - p[1]) * (t[1] - p[1]) + (t[2] - p[2]) * (t[2] - p[2]));
+        SChaseView view;
+        view.nTargetId = pAggro->GetTargetId();
+        pAggro->GetTargetPosition(view.aTarget);
+        Position(view.aNpc);
+        view.fDistance = ChaseDistance(view.aNpc, view.aTarget);
         const float dt = GetGameFrameTime();
         for (int32_t nPass = 0; nPass < 2; ++nPass)
         {
             switch (m_Block.nState)
             {
             case e_StateDecide:
-                if (d > m_Desc.fDistAttack || !NpcHasLineOfSight(p, t))
-                {
-                    SMoveToEntity order;
-                    order.nEntityId = pAggro->GetTargetId();
-                    order.bRun = 1;
-                    uint8_t aOrder[8] = {};
-                    order.Write(aOrder);
-                    pEntity->SendGameplayMessage(e_MsgMoveToEntity, aOrder, 8);
+                if (!StrikeNowOrChase(*pEntity, view, m_Desc.fDistAttack))
                     m_Block.nState = e_StateChase;
-                }
                 else
                     StartSpit(*pAggro);
                 return;
             case e_StateChase:
-                if (pAggro->GetTargetId() != m_nTarget)
+                if (TargetChanged(view, m_nTarget))
                 {
                     m_Block.nState = e_StateDecide;
-                    m_nTarget = pAggro->GetTargetId();
                     return;
                 }
                 m_fRecheck -= dt;
                 if (m_fRecheck > 0.0f)
                     return;
                 m_fRecheck = kRecheckSeconds;
-                if (d < m_Desc.fDistAttack && NpcHasLineOfSight(p, t))
+                if (CaughtUp(view, m_Desc.fDistAttack))
                     StartSpit(*pAggro);
                 return;
             case e_StateRecover:
                 m_fTimer -= dt;
                 if (m_fTimer > 0.0f)
                     return;
-                if (SpitSwitchToIdle(*pEntity))
+                if (SwitchNpcBehaviour(*pEntity, CGameComponent_Static::kIdleKind))
                     return;
                 m_Block.nState = e_StateDecide;
                 continue;
@@ -224,13 +207,7 @@ private:
             return;
         float p[3];
         Position(p);
-        float f[3] = {t[0] - p[0], 0.0f, t[2] - p[2]};
-        const float l = std::hypot(f[0], f[2]);
-        if (l > 0.0f)
-        {
-            f[0] /= l, f[2] /= l;
-            pCharacter->SetDirection(f);
-        }
+        FaceTowards(*pCharacter, p, t);
     }
     void StartSpit(const CGameComponent_AggroInterface& aggro)
     {
@@ -349,9 +326,7 @@ private:
             PlaySound3D(kSpitSound, nullptr, 1.0f, 1.0f, source, 600.0f, 1.5f);
         for (int i = 0; i < 3; ++i)
             source[i] += f[i] * kSourceAhead;
-        const CGameDataXML* pData = CGameDataXML::Get();
-        const float fFactor =
-            pData ? pData->GetCurve(e_CurveNpcDamageFactor).Evaluate(GetGameLevels().m_nProfileLevel) : 1.0f;
+        const float fFactor = NpcDamageFactor();
         if (LaunchSpitDrop(source, target, DropUpSpeed(m_fTravel, m_Desc.fLengthAttack), m_Desc.fGroundDuration,
                            m_Desc.fDamage * fFactor, m_Desc.fStoppingPower, m_Desc.nType, npc.GetNetworkId()))
             ++m_nLaunched;

@@ -24,6 +24,7 @@
 #include "game/fx/water/FxWaterSplash.h"
 #include "game/fx/water/WaterLevels.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/attacks/ChaseAndStrike.h"
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/attacks/SideHit.h"
 #include "game/npc/brain/NpcBrain.h"
@@ -40,15 +41,6 @@ namespace
 {
 constexpr int32_t kWaterIdleKind = 1;
 constexpr int32_t kWaterMaxBitten = 16;
-
-bool WaterIdle(CGameEntity& e)
-{
-    int32_t nIdle = e.FindComponentIndex(kWaterIdleKind);
-    if (nIdle < 0)
-        return false;
-    e.SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
-    return true;
-}
 
 bool UnderWater(const float* p) { return IsUnderWaterAt(SVec3(p[0], p[1], p[2])); }
 
@@ -146,7 +138,7 @@ public:
         float t[3];
         if (!pAggro || pAggro->GetTargetId() < 0 || !pAggro->GetTargetPosition(t))
         {
-            WaterIdle(*pNpc);
+            SwitchNpcBehaviour(*pNpc, kWaterIdleKind);
             return;
         }
         const float dt = GetGameFrameTime();
@@ -157,7 +149,7 @@ public:
         case e_UnderwaterDive:
             // The dive's root motion is followed only when it has a mover animation.
             if (m_Desc.nStartMover >= 0)
-                RootMotionStep(*pNpc, nullptr);
+                FollowRootMotion(*pNpc, m_Mover, nullptr);
             m_Block.fTimer -= dt;
             if (m_Block.fTimer <= 0.0f)
                 StartHunt();
@@ -193,31 +185,6 @@ private:
         m_Block.fSpeed = 0.0f;
     }
 
-    void MoveTo(CGameEntity_Character& npc, const float* from, const float* to, CCharacterMessage* pPress)
-    {
-        float out[3];
-        bool bOnGround = true;
-        MoveCharacterStep(npc, out, &bOnGround, from, to, npc.GetHeight(), npc.GetRadius(), 40.0f, 30.0f, pPress,
-                          true, npc.GetPushVector());
-        npc.SetPosition(out, false);
-    }
-
-    void RootMotionStep(CGameEntity_Character& npc, CCharacterMessage* pPress)
-    {
-        float p[3], f[3];
-        npc.GetGameplayPosition(p);
-        npc.GetGameplayDirection(f);
-        SVec3 P(p[0], p[1], p[2]), D(f[0], f[1], f[2]);
-        m_Mover.ApplyRootMotion(P, D);
-        const float to[3] = {P.x, P.y, P.z};
-        MoveTo(npc, p, to, pPress);
-        if (D.x != 0.0f || D.z != 0.0f)
-        {
-            const float d[3] = {D.x, D.y, D.z};
-            npc.SetDirection(d);
-        }
-    }
-
     void Hunt(CGameEntity_Character& npc, const float* t, CGameEntity* pTarget, float dt)
     {
         if (!UnderWater(t))
@@ -236,7 +203,7 @@ private:
         const float dx = c[0] - p[0], dz = c[2] - p[2], l = std::hypot(dx, dz);
         const float s = dt * m_Block.fSpeed;
         const float goal[3] = {p[0] + (l > 0.0f ? dx / l * s : 0.0f), p[1], p[2] + (l > 0.0f ? dz / l * s : 0.0f)};
-        MoveTo(npc, p, goal, nullptr);
+        StrikeStepTo(npc, p, goal, nullptr, true);
         const ISessionPlayers* pPlayers = GetSessionPlayers();
         const bool bSprinting = pTarget && pTarget->GetEntityType() == kEntityTypePlayer && pPlayers && pPlayers->IsSprinting(pTarget);
         const float r = bSprinting ? m_Desc.fDistAttackRush : m_Desc.fDistAttack;
@@ -291,7 +258,7 @@ private:
         m_Mover.ApplyRootMotion(P, D);
         BiteHitTest(npc, p, f);
         const float to[3] = {P.x, P.y, P.z};
-        MoveTo(npc, p, to, dynamic_cast<CCharacterMessage*>(pTarget));
+        StrikeStepTo(npc, p, to, dynamic_cast<CCharacterMessage*>(pTarget), true);
         if (!m_Block.bBitten)
         {
             uint8_t bReached = 0;
@@ -304,7 +271,7 @@ private:
             m_Block.fTimer = 0.5f;
             m_Block.fSpeed = 0.0f;
             m_Block.bBitten = 0;
-            WaterIdle(npc);
+            SwitchNpcBehaviour(npc, kWaterIdleKind);
         }
     }
 
@@ -312,8 +279,7 @@ private:
     {
         const SVec3 c(p[0] + kBiteFront * f[0], p[1] + kBiteFront * f[1], p[2] + kBiteFront * f[2]);
         const float side[3] = {f[2], 0.0f, -f[0]};
-        const CGameDataXML* pData = CGameDataXML::Get();
-        const float fFactor = pData ? pData->GetCurve(e_CurveNpcDamageFactor).Evaluate(GetGameLevels().m_nProfileLevel) : 1.0f;
+        const float fFactor = NpcDamageFactor();
         CHitEventQueue* pQueue = CHitEventQueue::Get();
         const int32_t nTarget = npc.GetTargetId();
         for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
