@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -42,17 +43,14 @@ void DrawCampText(float x, float y, const GlyphCode* pText, uint32_t nFont, floa
 
 CHUDCampAttack::SShellHooks CHUDCampAttack::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_CampAttackHooks;
-    s_CampAttackHooks = hooks;
-    return previous;
+    return std::exchange(s_CampAttackHooks, hooks);
 }
 
 CHUDCampAttack::CHUDCampAttack() = default;
 
 CHUDCampAttack* CHUDCampAttack::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CHUDCampAttack*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CHUDCampAttack>(kMenuIndex);
 }
 
 double CHUDCampAttack::Now() const

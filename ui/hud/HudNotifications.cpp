@@ -11,6 +11,7 @@
 #include "ui/hud/QuestMenuShell.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -42,9 +43,7 @@ float NotificationSlide(float fTimeLeft)
 
 CHUDNotifications::SPresenceHooks CHUDNotifications::SetPresenceHooks(const SPresenceHooks& hooks)
 {
-    const SPresenceHooks previous = s_PresenceHooks;
-    s_PresenceHooks = hooks;
-    return previous;
+    return std::exchange(s_PresenceHooks, hooks);
 }
 
 CHUDNotifications::CHUDNotifications()
@@ -58,8 +57,7 @@ CHUDNotifications::CHUDNotifications()
 
 CHUDNotifications* CHUDNotifications::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CHUDNotifications*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CHUDNotifications>(kMenuIndex);
 }
 
 void CHUDNotifications::ClearFeed()

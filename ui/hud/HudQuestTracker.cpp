@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -20,9 +21,7 @@ bool TrackerAsk(bool (*pfn)())
 
 CHUDQuestTracker::SShellHooks CHUDQuestTracker::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_TrackerHooks;
-    s_TrackerHooks = hooks;
-    return previous;
+    return std::exchange(s_TrackerHooks, hooks);
 }
 
 CHUDQuestTracker::CHUDQuestTracker()
@@ -32,8 +31,7 @@ CHUDQuestTracker::CHUDQuestTracker()
 
 CHUDQuestTracker* CHUDQuestTracker::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CHUDQuestTracker*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CHUDQuestTracker>(kMenuIndex);
 }
 
 void CHUDQuestTracker::SetState(const SQuestTrackerState& state)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -27,17 +28,14 @@ constexpr float kDirectionDeadBand = 0.1f;
 
 CHUDRadialChat::SShellHooks CHUDRadialChat::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_ChatHooks;
-    s_ChatHooks = hooks;
-    return previous;
+    return std::exchange(s_ChatHooks, hooks);
 }
 
 CHUDRadialChat::CHUDRadialChat() = default;
 
 CHUDRadialChat* CHUDRadialChat::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CHUDRadialChat*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CHUDRadialChat>(kMenuIndex);
 }
 
 void CHUDRadialChat::SetPlayer(uint8_t nOwner, int32_t nNetworkId)

@@ -8,6 +8,7 @@
 #include "ui/framework/menus/MenuList.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -30,15 +31,12 @@ void DrawCover(uint32_t nAlpha)
 
 CMenuGameOver::SShellHooks CMenuGameOver::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_GameOverHooks;
-    s_GameOverHooks = hooks;
-    return previous;
+    return std::exchange(s_GameOverHooks, hooks);
 }
 
 CMenuGameOver* CMenuGameOver::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuGameOver*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuGameOver>(kMenuIndex);
 }
 
 CMenuGameOver::CMenuGameOver()

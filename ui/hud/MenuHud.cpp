@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -58,9 +59,7 @@ const CMenu_HUD::SShellHooks& CMenu_HUD::GetShellHooks()
 
 CMenu_HUD::SShellHooks CMenu_HUD::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_HudHooks;
-    s_HudHooks = hooks;
-    return previous;
+    return std::exchange(s_HudHooks, hooks);
 }
 
 void CMenu_HUD::Open()

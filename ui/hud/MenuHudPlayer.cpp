@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "engine/foundation/debug/Log.h"
 #include "game/data/config/TuningFile.h"
@@ -160,9 +161,7 @@ CMenu_HUD::SBarPlace CMenu_HUD::PlaceStaminaBar(const SPlayerView& view)
 
 CMenu_HUD::SPlayerSources CMenu_HUD::SetPlayerSources(const SPlayerSources& sources)
 {
-    const SPlayerSources previous = s_PlayerSources;
-    s_PlayerSources = sources;
-    return previous;
+    return std::exchange(s_PlayerSources, sources);
 }
 
 CMenu_HUD::SPlayerSources CMenu_HUD::GameSources()

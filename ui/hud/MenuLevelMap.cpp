@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -259,9 +260,7 @@ CMenuLevelMap::SSources CMenuLevelMap::GameSources()
 
 CMenuLevelMap::SSources CMenuLevelMap::SetSources(const SSources& sources)
 {
-    const SSources previous = s_Sources;
-    s_Sources = sources;
-    return previous;
+    return std::exchange(s_Sources, sources);
 }
 
 CMenuLevelMap::CMenuLevelMap()
@@ -276,8 +275,7 @@ CMenuLevelMap::CMenuLevelMap()
 
 CMenuLevelMap* CMenuLevelMap::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuLevelMap*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuLevelMap>(kMenuIndex);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -38,8 +38,7 @@ void ResultSetMainGameState(int32_t nState)
 
 CMenuQuestResults* CMenuQuestResults::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuQuestResults*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuQuestResults>(kMenuIndex);
 }
 
 CMenuQuestResults::CMenuQuestResults()

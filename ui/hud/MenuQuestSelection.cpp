@@ -90,8 +90,7 @@ void CButtonQuestSelection::Draw()
 
 CMenuQuestSelection* CMenuQuestSelection::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuQuestSelection*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuQuestSelection>(kMenuIndex);
 }
 
 CMenuQuestSelection::CMenuQuestSelection()

@@ -35,8 +35,7 @@ constexpr int32_t kSpeechNameTail = 5; // the "NN_01" that ends a dialogue text'
 
 CMenuQuestSpeech* CMenuQuestSpeech::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuQuestSpeech*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuQuestSpeech>(kMenuIndex);
 }
 
 CMenuQuestSpeech::CMenuQuestSpeech()

@@ -41,8 +41,7 @@ bool BriefLocalHasRight(int32_t nRight)
 
 CMenuQuestSummary* CMenuQuestSummary::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuQuestSummary*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuQuestSummary>(kMenuIndex);
 }
 
 CMenuQuestSummary::CMenuQuestSummary()

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -125,15 +126,12 @@ CMenuTutorial::SLayout CMenuTutorial::Layout(int32_t nFirstTextId)
 
 CMenuTutorial::SShellHooks CMenuTutorial::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_Screen.hooks;
-    s_Screen.hooks = hooks;
-    return previous;
+    return std::exchange(s_Screen.hooks, hooks);
 }
 
 CMenuTutorial* CMenuTutorial::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuTutorial*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuTutorial>(kMenuIndex);
 }
 
 void CMenuTutorial::Open()

@@ -1,6 +1,7 @@
 #include "ui/hud/QuestMenuShell.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
@@ -17,9 +18,7 @@ SHooks s_Hooks; // main thread
 
 SHooks SetHooks(const SHooks& hooks)
 {
-    const SHooks previous = s_Hooks;
-    s_Hooks = hooks;
-    return previous;
+    return std::exchange(s_Hooks, hooks);
 }
 
 const SHooks& GetHooks()

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -95,15 +96,12 @@ CMenuCampLevelUp::SSources CMenuCampLevelUp::GameSources()
 
 CMenuCampLevelUp::SSources CMenuCampLevelUp::SetSources(const SSources& sources)
 {
-    const SSources previous = s_CampLevelSources;
-    s_CampLevelSources = sources;
-    return previous;
+    return std::exchange(s_CampLevelSources, sources);
 }
 
 CMenuCampLevelUp* CMenuCampLevelUp::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuCampLevelUp*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuCampLevelUp>(kMenuIndex);
 }
 
 int32_t CMenuCampLevelUp::QuarterCost(int32_t nLevel)

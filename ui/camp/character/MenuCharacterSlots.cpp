@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace
 {
@@ -205,9 +206,7 @@ int32_t CMenuCharacterSlots::GetLevelReleases()
 
 CMenuCharacterSlots::SPreviewHooks CMenuCharacterSlots::SetPreviewHooks(const SPreviewHooks& hooks)
 {
-    const SPreviewHooks previous = s_PreviewHooks;
-    s_PreviewHooks = hooks;
-    return previous;
+    return std::exchange(s_PreviewHooks, hooks);
 }
 
 void CMenuCharacterSlots::TurnPreviewByPad(float d, float dt)

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -100,15 +101,12 @@ CMenuSkills2::SSources CMenuSkills2::GameSources()
 
 CMenuSkills2::SSources CMenuSkills2::SetSources(const SSources& sources)
 {
-    const SSources previous = s_SkillSources;
-    s_SkillSources = sources;
-    return previous;
+    return std::exchange(s_SkillSources, sources);
 }
 
 CMenuSkills2* CMenuSkills2::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuSkills2*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuSkills2>(kMenuIndex);
 }
 
 void CMenuSkills2::SetData(CPersonnage* pPlayer, CGameEntity* pSkillOwner, int32_t nSkillType)

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -64,15 +65,12 @@ CMenuUpgradeLevelPerso::SSources CMenuUpgradeLevelPerso::GameSources()
 
 CMenuUpgradeLevelPerso::SSources CMenuUpgradeLevelPerso::SetSources(const SSources& sources)
 {
-    const SSources previous = s_LevelUpSources;
-    s_LevelUpSources = sources;
-    return previous;
+    return std::exchange(s_LevelUpSources, sources);
 }
 
 CMenuUpgradeLevelPerso* CMenuUpgradeLevelPerso::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuUpgradeLevelPerso*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuUpgradeLevelPerso>(kMenuIndex);
 }
 
 int32_t CMenuUpgradeLevelPerso::QuarterPrice(int32_t nLevel)

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -137,15 +138,12 @@ CMenuBuildingInfo::SSources CMenuBuildingInfo::GameSources()
 
 CMenuBuildingInfo::SSources CMenuBuildingInfo::SetSources(const SSources& sources)
 {
-    const SSources previous = s_InfoSources;
-    s_InfoSources = sources;
-    return previous;
+    return std::exchange(s_InfoSources, sources);
 }
 
 CMenuBuildingInfo* CMenuBuildingInfo::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuBuildingInfo*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuBuildingInfo>(kMenuIndex);
 }
 
 void CMenuBuildingInfo::SetData(CGameEntity* pBuilding, CGameComponent_Inventory* pOwnInventory,

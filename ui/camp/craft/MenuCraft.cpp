@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include <utility>
 
 namespace
 {
@@ -236,9 +237,7 @@ CMenuCraft::SSources CMenuCraft::GameSources()
 
 CMenuCraft::SSources CMenuCraft::SetSources(const SSources& sources)
 {
-    const SSources previous = s_CraftSources;
-    s_CraftSources = sources;
-    return previous;
+    return std::exchange(s_CraftSources, sources);
 }
 
 CMenuCraft::CMenuCraft() : m_pTooltipOwner(std::make_unique<CPlayerTooltipOwner>())

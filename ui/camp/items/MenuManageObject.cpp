@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <bit>
 #include <random>
+#include <utility>
 
 namespace
 {
@@ -66,15 +67,12 @@ CMenuManageObject::SSources CMenuManageObject::GameSources()
 
 CMenuManageObject::SSources CMenuManageObject::SetSources(const SSources& sources)
 {
-    const SSources previous = s_ManageSources;
-    s_ManageSources = sources;
-    return previous;
+    return std::exchange(s_ManageSources, sources);
 }
 
 CMenuManageObject* CMenuManageObject::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuManageObject*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuManageObject>(kMenuIndex);
 }
 
 void CMenuManageObject::SetData(float x, float y, float fSize, int32_t nFlags, CGameComponent_Inventory* pInventory,

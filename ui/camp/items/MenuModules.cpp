@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -236,9 +237,7 @@ bool CMenuModules::ComputeCentre(int32_t nMesh, float* pOut12)
 
 CMenuModules::SPreviewHooks CMenuModules::SetPreviewHooks(const SPreviewHooks& hooks)
 {
-    const SPreviewHooks previous = s_ModulePreview;
-    s_ModulePreview = hooks;
-    return previous;
+    return std::exchange(s_ModulePreview, hooks);
 }
 
 float CMenuModules::WeaponPreviewScale(int32_t nKind)
@@ -267,15 +266,12 @@ CMenuModules::SSources CMenuModules::GameSources()
 
 CMenuModules::SSources CMenuModules::SetSources(const SSources& sources)
 {
-    const SSources previous = s_ModuleSources;
-    s_ModuleSources = sources;
-    return previous;
+    return std::exchange(s_ModuleSources, sources);
 }
 
 CMenuModules* CMenuModules::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuModules*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuModules>(kMenuIndex);
 }
 
 int32_t CMenuModules::StatRowCount(int32_t nKind)

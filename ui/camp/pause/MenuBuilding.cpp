@@ -14,6 +14,8 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
 
+#include <utility>
+
 namespace
 {
 CMenuBuilding::SShellHooks s_BuildingHooks = CMenuBuilding::GameHooks(); // main thread
@@ -60,15 +62,12 @@ CMenuBuilding::SShellHooks CMenuBuilding::GameHooks()
 
 CMenuBuilding::SShellHooks CMenuBuilding::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_BuildingHooks;
-    s_BuildingHooks = hooks;
-    return previous;
+    return std::exchange(s_BuildingHooks, hooks);
 }
 
 CMenuBuilding* CMenuBuilding::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuBuilding*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuBuilding>(kMenuIndex);
 }
 
 int32_t CMenuBuilding::ButtonAt(float fX, float fY)

@@ -8,6 +8,8 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
 
+#include <utility>
+
 namespace
 {
 int32_t GameQuestState(uint32_t nQuestId)
@@ -21,15 +23,12 @@ CMenuCampObjectives::QuestStateSource s_pfnQuestState = &GameQuestState; // main
 
 CMenuCampObjectives::QuestStateSource CMenuCampObjectives::SetQuestStateSource(QuestStateSource pfnSource)
 {
-    const QuestStateSource previous = s_pfnQuestState;
-    s_pfnQuestState = pfnSource;
-    return previous;
+    return std::exchange(s_pfnQuestState, pfnSource);
 }
 
 CMenuCampObjectives* CMenuCampObjectives::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuCampObjectives*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuCampObjectives>(kMenuIndex);
 }
 
 int32_t CMenuCampObjectives::CollectShown(int32_t* pTextIds, int32_t nCapacity)

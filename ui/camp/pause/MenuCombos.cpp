@@ -16,6 +16,7 @@
 #include "ui/framework/menus/MenuList.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -91,22 +92,17 @@ CMenuCombos::WeaponCollector s_pfnCollectWeapons = nullptr; // main thread
 
 CMenuCombos::WeaponCollector CMenuCombos::SetWeaponCollector(WeaponCollector pfn)
 {
-    const WeaponCollector previous = s_pfnCollectWeapons;
-    s_pfnCollectWeapons = pfn;
-    return previous;
+    return std::exchange(s_pfnCollectWeapons, pfn);
 }
 
 CMenuCombos::KeyboardModeSource CMenuCombos::SetKeyboardModeSource(KeyboardModeSource pfn)
 {
-    const KeyboardModeSource previous = s_pfnCombosKeyboardMode;
-    s_pfnCombosKeyboardMode = pfn;
-    return previous;
+    return std::exchange(s_pfnCombosKeyboardMode, pfn);
 }
 
 CMenuCombos* CMenuCombos::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuCombos*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuCombos>(kMenuIndex);
 }
 
 CMenuCombos::CMenuCombos()

@@ -18,6 +18,7 @@
 #include "ui/framework/menus/ListNavigation.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -49,15 +50,12 @@ CMenuSpawnNpc::SShellHooks CMenuSpawnNpc::GameHooks()
 
 CMenuSpawnNpc::SShellHooks CMenuSpawnNpc::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_SpawnHooks;
-    s_SpawnHooks = hooks;
-    return previous;
+    return std::exchange(s_SpawnHooks, hooks);
 }
 
 CMenuSpawnNpc* CMenuSpawnNpc::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuSpawnNpc*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuSpawnNpc>(kMenuIndex);
 }
 
 int32_t CMenuSpawnNpc::SpawnBeforeFirstPlayer(int32_t nDescription)

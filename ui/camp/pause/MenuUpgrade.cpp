@@ -11,6 +11,8 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
 
+#include <utility>
+
 namespace
 {
 constexpr CMenuUpgrade::SButton kButtons[CMenuUpgrade::e_Button_AllCount] = {
@@ -80,15 +82,12 @@ const CMenuUpgrade::SButton& CMenuUpgrade::GetButton(int32_t nCode)
 
 CMenuUpgrade::SShellHooks CMenuUpgrade::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_PauseHooks;
-    s_PauseHooks = hooks;
-    return previous;
+    return std::exchange(s_PauseHooks, hooks);
 }
 
 CMenuUpgrade* CMenuUpgrade::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuUpgrade*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuUpgrade>(kMenuIndex);
 }
 
 void CMenuUpgrade::SetOpenContext(const SOpenContext& context)

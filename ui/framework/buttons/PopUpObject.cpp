@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -394,9 +395,7 @@ void CPopUpObject::AddBonusBlockLines(const SGameplayModifier& block)
 
 CPopUpObject::StatInfoSource CPopUpObject::SetStatInfoSource(StatInfoSource pfnSource)
 {
-    const StatInfoSource previous = s_pfnStatInfo;
-    s_pfnStatInfo = pfnSource;
-    return previous;
+    return std::exchange(s_pfnStatInfo, pfnSource);
 }
 
 void CPopUpObject::AddStatBonusLines(const SGameplayModifier& block)

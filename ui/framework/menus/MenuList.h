@@ -136,6 +136,13 @@ private:
 // The process-wide menu registry, null until one is made (the first registry made becomes it, and stops
 // being it when it goes). Main thread.
 CEIHM_MenuList* GetMenuList();
+// The process-wide registry's screen at nIndex as a T (the screen's own class); null without a registry, without
+// a screen there, or when the screen there is of another class. Main thread.
+template <class T> T* FindMenu(int32_t nIndex)
+{
+    const CEIHM_MenuList* pMenus = GetMenuList();
+    return pMenus ? dynamic_cast<T*>(pMenus->GetMenu(nIndex)) : nullptr;
+}
 // Makes another registry (or none) the process-wide one; returns the previous one.
 CEIHM_MenuList* SetMenuList(CEIHM_MenuList* pList);
 

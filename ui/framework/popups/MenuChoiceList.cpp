@@ -15,8 +15,7 @@ constexpr float kChoiceListFrameInset = 5.0f;
 
 CMenuChoiceList* CMenuChoiceList::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuChoiceList*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuChoiceList>(kMenuIndex);
 }
 
 CMenuChoiceList::CMenuChoiceList()

@@ -30,8 +30,7 @@ bool InBox(float fX, float fY, float fLeft)
 
 CMenuPopUpConfirmation* CMenuPopUpConfirmation::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuPopUpConfirmation*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuPopUpConfirmation>(kMenuIndex);
 }
 
 void CMenuPopUpConfirmation::Open()

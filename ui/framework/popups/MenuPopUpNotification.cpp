@@ -31,8 +31,7 @@ constexpr float kPopUpLineStep = 0.05f;
 
 CMenuPopUpNotification* CMenuPopUpNotification::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuPopUpNotification*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuPopUpNotification>(kMenuIndex);
 }
 
 void CMenuPopUpNotification::Open()

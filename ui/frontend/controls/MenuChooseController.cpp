@@ -35,8 +35,7 @@ int32_t FindPressedController()
 
 CMenuChooseController* CMenuChooseController::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuChooseController*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuChooseController>(kMenuIndex);
 }
 
 void CMenuChooseController::SetPlayer(int32_t nPlayer)

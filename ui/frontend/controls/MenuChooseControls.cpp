@@ -13,6 +13,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -65,9 +66,7 @@ int32_t AppendHubGlyphs(GlyphCode* pOut, int32_t n, int32_t nCapacity, const Gly
 
 CMenuChooseControls::SShellHooks CMenuChooseControls::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_Hub.hooks;
-    s_Hub.hooks = hooks;
-    return previous;
+    return std::exchange(s_Hub.hooks, hooks);
 }
 
 IControlsScreenRecord* CMenuChooseControls::SetRecord(IControlsScreenRecord* pRecord)
@@ -118,8 +117,7 @@ void CMenuChooseControls::SyncWidgets()
 
 CMenuChooseControls* CMenuChooseControls::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuChooseControls*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuChooseControls>(kMenuIndex);
 }
 
 void CMenuChooseControls::RefreshCaptions()

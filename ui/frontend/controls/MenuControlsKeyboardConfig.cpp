@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 const SKeyboardBindingRow kKeyboardBindingRows[kKeyboardBindingRowCount] = {
     {0x1023113, {0, -1}, 16, 0},  // W
@@ -195,9 +196,7 @@ int32_t s_nKeyboardConfigClip = -1;
 
 KeyboardConfig::SShellHooks CMenuControls_KeyboardConfig::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_KeyboardHooks;
-    s_KeyboardHooks = hooks;
-    return previous;
+    return std::exchange(s_KeyboardHooks, hooks);
 }
 
 void CMenuControls_KeyboardConfig::FillDefaults(IControlsScreenRecord& record)
@@ -282,8 +281,7 @@ void CMenuControls_KeyboardConfig::SyncWidgets()
 
 CMenuControls_KeyboardConfig* CMenuControls_KeyboardConfig::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuControls_KeyboardConfig*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuControls_KeyboardConfig>(kMenuIndex);
 }
 
 void CMenuControls_KeyboardConfig::RefreshRowName(int32_t nRow)

@@ -10,8 +10,7 @@
 
 CMenuControls_XOne* CMenuControls_XOne::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuControls_XOne*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuControls_XOne>(kMenuIndex);
 }
 
 void CMenuControls_XOne::Open()

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -155,9 +156,7 @@ void CMenuOptions::SyncHighlight()
 
 CMenuOptions::SShellHooks CMenuOptions::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_Options.hooks;
-    s_Options.hooks = hooks;
-    return previous;
+    return std::exchange(s_Options.hooks, hooks);
 }
 
 IOptionsScreenRecord* CMenuOptions::SetRecord(IOptionsScreenRecord* pRecord)
@@ -185,8 +184,7 @@ float CMenuOptions::FractionFromLuminosity(float fLuminosity)
 
 CMenuOptions* CMenuOptions::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuOptions*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuOptions>(kMenuIndex);
 }
 
 void CMenuOptions::RefreshControls()

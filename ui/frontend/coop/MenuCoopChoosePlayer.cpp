@@ -24,8 +24,7 @@ constexpr int32_t kLabelCapacity = CMenuEntryColumn::kCaptionCapacity;
 
 CMenuCoopChoosePlayer* CMenuCoopChoosePlayer::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuCoopChoosePlayer*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuCoopChoosePlayer>(kMenuIndex);
 }
 
 CMenuCoopChoosePlayer::CMenuCoopChoosePlayer()

@@ -50,8 +50,7 @@ void AppendGlyphs(GlyphCode* pDest, int32_t nCapacity, int32_t& nLength, const G
 
 CMenuCopyOldSave* CMenuCopyOldSave::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuCopyOldSave*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuCopyOldSave>(kMenuIndex);
 }
 
 CMenuCopyOldSave::CMenuCopyOldSave()

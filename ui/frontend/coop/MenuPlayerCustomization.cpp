@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -60,15 +61,12 @@ void AnswerLeave(int32_t nAnswer)
 
 CMenuPlayerCustomization::SShellHooks CMenuPlayerCustomization::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_CustoHooks;
-    s_CustoHooks = hooks;
-    return previous;
+    return std::exchange(s_CustoHooks, hooks);
 }
 
 CMenuPlayerCustomization* CMenuPlayerCustomization::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuPlayerCustomization*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuPlayerCustomization>(kMenuIndex);
 }
 
 int32_t CMenuPlayerCustomization::RowByte(int32_t nRow)

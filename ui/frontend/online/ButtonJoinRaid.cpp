@@ -1,6 +1,7 @@
 #include "ui/frontend/online/ButtonJoinRaid.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "net/lobby/FriendHelper.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
@@ -69,9 +70,7 @@ void CButtonJoinRaid::SetCaption(const GlyphCode* pText, float fSize, bool bEnab
 
 CButtonPlayerNameProfile::ProfileOpener CButtonPlayerNameProfile::SetProfileOpener(ProfileOpener pfnOpen)
 {
-    const ProfileOpener previous = s_pfnOpenProfile;
-    s_pfnOpenProfile = pfnOpen;
-    return previous;
+    return std::exchange(s_pfnOpenProfile, pfnOpen);
 }
 
 void CButtonPlayerNameProfile::OpenProfileWhenPressed(int32_t eState) const

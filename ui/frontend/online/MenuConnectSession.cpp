@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
@@ -40,8 +41,7 @@ int32_t LevelKind()
 
 CMenuConnectSession* CMenuConnectSession::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuConnectSession*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuConnectSession>(kMenuIndex);
 }
 
 bool CMenuConnectSession::StepQuit(float fSeconds)
@@ -75,9 +75,7 @@ bool CMenuConnectSession::StepQuit(float fSeconds)
 }
 CMenuConnectSession::SShellHooks CMenuConnectSession::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_Screen.hooks;
-    s_Screen.hooks = hooks;
-    return previous;
+    return std::exchange(s_Screen.hooks, hooks);
 }
 
 void CMenuConnectSession::Open()

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <strings.h>
+#include <utility>
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
@@ -112,9 +113,7 @@ void CMenuGamesList::BuildMaintenanceText(GlyphCode* pDest, size_t nCapacity, co
 
 CMenuGamesList::SShellHooks CMenuGamesList::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_Shared.hooks;
-    s_Shared.hooks = hooks;
-    return previous;
+    return std::exchange(s_Shared.hooks, hooks);
 }
 
 void CMenuGamesList::SetDoubleClickSeconds(float fSeconds)
@@ -189,8 +188,7 @@ std::unique_ptr<CGameMenu> CMenuGamesList::CreateScreen()
 
 CMenuGamesList* CMenuGamesList::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuGamesList*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuGamesList>(kMenuIndex);
 }
 
 CMenuGamesList::CMenuGamesList()

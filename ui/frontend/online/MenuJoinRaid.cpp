@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
@@ -51,9 +52,7 @@ void FormatCell(GlyphCode* pDest, const char* pFormat, int32_t a, int32_t b = 0)
 
 CMenuJoinRaid::SShellHooks CMenuJoinRaid::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_Join.hooks;
-    s_Join.hooks = hooks;
-    return previous;
+    return std::exchange(s_Join.hooks, hooks);
 }
 
 CMenuJoinRaid::CMenuJoinRaid()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
@@ -60,15 +61,12 @@ constexpr float kPageBarX = 440.0f, kPageBarY = 954.0f, kPageBarWidth = 1040.0f,
 
 CMenuManageAllMember::SShellHooks CMenuManageAllMember::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_Members.hooks;
-    s_Members.hooks = hooks;
-    return previous;
+    return std::exchange(s_Members.hooks, hooks);
 }
 
 CMenuManageAllMember* CMenuManageAllMember::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuManageAllMember*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuManageAllMember>(kMenuIndex);
 }
 
 CMenuManageAllMember::CMenuManageAllMember()

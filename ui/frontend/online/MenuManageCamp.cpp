@@ -1,6 +1,7 @@
 #include "ui/frontend/online/MenuManageCamp.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
@@ -29,15 +30,12 @@ SManageCampShared s_Camp;
 
 CMenuManageCamp::SShellHooks CMenuManageCamp::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_Camp.hooks;
-    s_Camp.hooks = hooks;
-    return previous;
+    return std::exchange(s_Camp.hooks, hooks);
 }
 
 CMenuManageCamp* CMenuManageCamp::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuManageCamp*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuManageCamp>(kMenuIndex);
 }
 
 int32_t CMenuManageCamp::GetResult()

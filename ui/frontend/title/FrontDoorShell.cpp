@@ -1,5 +1,7 @@
 #include "ui/frontend/title/FrontDoorShell.h"
 
+#include <utility>
+
 namespace
 {
 SFrontDoorShell s_FrontDoor; // main thread
@@ -7,9 +9,7 @@ SFrontDoorShell s_FrontDoor; // main thread
 
 SFrontDoorShell SetFrontDoorShell(const SFrontDoorShell& shell)
 {
-    const SFrontDoorShell previous = s_FrontDoor;
-    s_FrontDoor = shell;
-    return previous;
+    return std::exchange(s_FrontDoor, shell);
 }
 
 const SFrontDoorShell& GetFrontDoorShell()

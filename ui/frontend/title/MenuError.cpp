@@ -1,6 +1,7 @@
 #include "ui/frontend/title/MenuError.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
@@ -28,15 +29,12 @@ GlyphCode s_aErrorOk[kErrorOkCapacity] = {};
 
 CMenuError::SShellHooks CMenuError::SetShellHooks(const SShellHooks& hooks)
 {
-    const SShellHooks previous = s_ErrorHooks;
-    s_ErrorHooks = hooks;
-    return previous;
+    return std::exchange(s_ErrorHooks, hooks);
 }
 
 CMenuError* CMenuError::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuError*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuError>(kMenuIndex);
 }
 
 CMenuError::CMenuError()

@@ -9,8 +9,7 @@
 
 CMenuLocal* CMenuLocal::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuLocal*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuLocal>(kMenuIndex);
 }
 
 CMenuLocal::CMenuLocal()

@@ -23,8 +23,7 @@ void SetEveryDeviceMode(EEIHM_DeviceMode eMode)
 
 CMenuPressStart* CMenuPressStart::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuPressStart*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuPressStart>(kMenuIndex);
 }
 
 void CMenuPressStart::Open()

@@ -48,8 +48,7 @@ const CMenuStartGame::SEntryDef& CMenuStartGame::GetEntryDef(int32_t nCode)
 
 CMenuStartGame* CMenuStartGame::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuStartGame*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuStartGame>(kMenuIndex);
 }
 
 CMenuStartGame::CMenuStartGame()

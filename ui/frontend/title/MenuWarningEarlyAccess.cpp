@@ -29,8 +29,7 @@ bool SameText(const GlyphCode* a, const GlyphCode* b)
 
 CMenuWarningEarlyAccess* CMenuWarningEarlyAccess::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuWarningEarlyAccess*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuWarningEarlyAccess>(kMenuIndex);
 }
 
 CMenuWarningEarlyAccess::CMenuWarningEarlyAccess()

@@ -47,8 +47,7 @@ CGameButton* NewCaption(int32_t nRow, const GlyphCode* pText)
 
 CMenuTwitch* CMenuTwitch::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuTwitch*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuTwitch>(kMenuIndex);
 }
 
 CMenuTwitch::CMenuTwitch()

@@ -24,8 +24,7 @@ constexpr int32_t kAccTextTitle = 0x1023E64;
 
 CMenuTwitchAccount* CMenuTwitchAccount::Get()
 {
-    const CEIHM_MenuList* pMenus = ::GetMenuList();
-    return pMenus ? dynamic_cast<CMenuTwitchAccount*>(pMenus->GetMenu(kMenuIndex)) : nullptr;
+    return FindMenu<CMenuTwitchAccount>(kMenuIndex);
 }
 
 CMenuTwitchAccount::CMenuTwitchAccount()
