@@ -96,7 +96,8 @@ public:
     bool Init(const SDisplaySettings& display);
     // The same, the display part checked here from the run's settings.
     bool Init();
-    // One frame. 1 when the game quits from within, else 0.
+    // One frame. 1 when the game quits from within, else 0. The services it steps, and at which point of
+    // the frame, are one list: app/frame/FrameServices.h.
     int Frame();
     // Joins the lobby stored as the invitation (ignored while start-up runs).
     void OnInviteAccepted();

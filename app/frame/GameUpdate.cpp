@@ -1,6 +1,7 @@
 // The game update of the main game object: CMainGame::Update once a frame in states 0, 1 and 3, and the
 // passes of the level's update in their fixed order.
 #include "app/MainGame.h"
+#include "app/frame/FrameServices.h"
 #include "app/frame/HintCycle.h"
 
 #include "game/data/config/GameConfig.h"
@@ -183,7 +184,7 @@ void CMainGame::UpdateGame()
     // The camera slots step with the frame time, then hand their placements to the rasterizer's views.
     CKelvarCamera::UpdateAll(dt);
     SetupRasterizerViews();
-    NetworkGameFrameStep();
+    StepFrameServices(e_FrameServicesUpdateBegin, dt); // app/frame/FrameServices.h
     CFxManager::Get().SetGamePaused(bPaused);
     CInstance_Game::SetGamePaused(bPaused);
     // 2: a camp save asked for by the level load.

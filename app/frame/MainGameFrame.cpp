@@ -2,6 +2,8 @@
 // the rendering thread.
 #include "app/MainGame.h"
 
+#include "app/frame/FrameServices.h"
+
 #include "game/data/config/GameConfig.h"
 #include "game/fx/screen/FxHoleRenderState.h"
 #include "app/session/PlayerControls.h"
@@ -9,7 +11,6 @@
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
-#include "net/connection/NetworkNotices.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/media/sound/SoundManager.h"
 #include "engine/render/device/Display.h"
@@ -18,19 +19,11 @@
 #include "engine/render/frame/draw/SpriteBatch.h"
 #include "engine/render/frame/draw/TextDrawList.h"
 #include "engine/scene/world/Rasterizer.h"
-#include "net/object/NetworkLayer.h"
-#include "net/lobby/RoomEvents.h"
-#include "online/account/AccountManager.h"
 #include "online/http/Maintenance.h"
-#include "online/stats/RankBoard.h"
-#include "online/stats/StatsSteam.h"
 #include "online/account/CheatModes.h"
-#include "online/http/HttpClient.h"
-#include "online/chat/TwitchManager.h"
 #include "app/session/TwitchShell.h"
 #include "game/entities/session/MainGameValues.h"
 #include "ui/framework/menus/MenuList.h"
-#include "ui/framework/popups/WarningManager.h"
 #include "game/entities/session/MainGameValues.h"
 
 #include <cmath>
@@ -148,9 +141,10 @@ int CMainGame::Frame()
             m_pSoundManager->SetMusicVolume(static_cast<int>(m_fMusicFade / 3.0f * GetPlayerOptions().m_nMusicVolume));
     }
 
-    // 5: the network layer's frame flag, outside the menu over the menu level.
+    // 5: the frame services before the game state (app/frame/FrameServices.h), outside the menu over the
+    // menu level.
     if (m_nLevelKind == 0 || state != e_StateMenu)
-        NetworkRaiseFrameFlag();
+        StepFrameServices(e_FrameServicesBeforeState, dt);
 
     // 6: the game state.
     const bool bPause = (m_nFrameFlags.load() & e_FrameScriptStallPause) || m_bPauseRequest.load();
@@ -184,20 +178,9 @@ int CMainGame::Frame()
         break;
     }
 
-    // 7: service ticks, then the triangles the renderer drew in the last frame it finished.
-    CAccountManager::Get().Update();
-    Network::GetLocalConnection().Update();
-    CStatsSteam::Get().Update(dt);
-    CMaintenance::Get().Update(dt);
-    if (CRankBoardManagerSteam* pBoards = CRankBoardManagerSteam::Get(); pBoards && pBoards->IsAvailable())
-        pBoards->Update(dt);
-    for (CHttpClient* pClient : {g_pSaveHttpClient, g_pStatsHttpClient, g_pTwitchHttpClient})
-        if (pClient)
-            pClient->Update(dt);
-    Network::UpdateNetworkNotices(dt);
-    Network::Game::Get().Update();
-    ErrorViewer::GetWarningManager().UpdateAll(dt, true);
-    CTwitchManager::Get().Update(dt);
+    // 7: the frame services after the game state (app/frame/FrameServices.h), then the triangles the
+    // renderer drew in the last frame it finished.
+    StepFrameServices(e_FrameServicesAfterState, dt);
     if (MainGameIsNetworkDebugDisplay())
         DrawRequestTimingOverlay(dt);
     ScreenPrintf("Polygon drawn: %d", static_cast<int>(GetFrameTriangleCount()));

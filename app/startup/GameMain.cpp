@@ -1,5 +1,6 @@
 // Start-up, main loop and shutdown.
 #include "app/startup/GameMain.h"
+#include "app/frame/FrameServices.h"
 
 #include "online/stats/RankBoard.h"
 #include "online/stats/StatsSteam.h"
@@ -266,11 +267,7 @@ int GameMain(const SGameStartup& startup)
             RunCheatModesDialog();
             game.m_bCheatDialogRequested = false;
         }
-        TickSteamCallbacks();
-        SaveHTTP::Update();
-        Network::CNetworkRights::Get().UpdateRequests();
-        Network::CLobbyController::Get().Update();
-        NetworkTick(true);
+        StepFrameServices(e_FrameServicesAfterFrame, game.GetClock().m_fFrameTime); // app/frame/FrameServices.h
     }
 
     // 18: shutdown, whichever way the loop ended.
