@@ -17,6 +17,7 @@
 #include "game/levels/items/LightSource.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/level/GameLevel.h"
+#include "game/levels/level/RaidLoader.h"
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavMeshManager.h"
 #include "game/npc/navigation/NpcNavPath.h"
@@ -46,7 +47,6 @@ using MorvaEngine::CPhysicsMeshData;
 
 namespace
 {
-constexpr int32_t kUnlockEventBytes = 10; // two ints, two flags
 constexpr float kOpeningDone = 0.99f;     // the part of the opening after which its loop may follow
 CNavMeshManager* s_pNavigation = nullptr; // main thread; null: the level's
 
@@ -463,13 +463,10 @@ void CGameComponent_ItemsContainer::FillSlots()
 
 void CGameComponent_ItemsContainer::Unlock(const void* pData, int32_t nLength)
 {
-    int32_t nPlayer = -1;
-    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
-    if (nLength != kUnlockEventBytes || !in.ReadI32(nPlayer))
-    {
-        LogPrintf("Items container: an unlock of %d bytes is refused\n", nLength);
+    STwoIntTwoFlagEvent unlock; // the first int: the picking player
+    if (!NetworkRecord::ReadExact(pData, nLength, unlock, "Items container", e_ContainerEvent_Unlock))
         return;
-    }
+    const int32_t nPlayer = unlock.nValue;
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     CGameEntity* pPlayer = pManager && nPlayer >= 0 ? pManager->FindByNetworkId(nPlayer) : nullptr;
     SEntityPosition at;

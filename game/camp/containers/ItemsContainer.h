@@ -67,7 +67,7 @@ enum EItemsContainerMessage : int32_t
     e_ContainerMsg_LockValue = 142,   // draw: float
     e_ContainerMsg_LightOff = 141,    // draw: {int32 light id}: the light on the node of that hashed name
     e_ContainerEvent_Open = 262,      // network: opens the container
-    e_ContainerEvent_Unlock = 263,    // network: two ints and two flags, the first int the picking player;
+    e_ContainerEvent_Unlock = 263,    // network: STwoIntTwoFlagEvent, the first int the picking player;
                                       // one search step
 };
 

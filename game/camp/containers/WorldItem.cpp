@@ -27,6 +27,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/SessionPlayers.h"
 #include "game/npc/character/SpawnPosition.h"
+#include "online/account/LevelKinds.h"
 
 namespace
 {
@@ -212,7 +213,7 @@ void CGameComponent_WorldItem::CDrawClass::FindQuestObjective()
 {
     if (m_bQuestChecked)
         return;
-    if (MainGameGetLevelKind() == kCampLevelKind)
+    if (MainGameGetLevelKind() == e_LevelKind_Camp)
     {
         m_bQuestChecked = 1;
         return;
@@ -345,13 +346,13 @@ void CGameComponent_WorldItem::CGameplayClass::ProcessNetworkEvent(uint16_t nEve
 
 void CGameComponent_WorldItem::CGameplayClass::PickUp(const void* pData, int32_t nLength)
 {
-    int32_t nPicker = -1;
-    if (!pData || nLength != 4)
+    SPickUpEvent pickUp;
+    if (!NetworkRecord::ReadExact(pData, nLength, pickUp, "World item"))
     {
         LogPrintf("Network Event Unpack: error reading data.\n");
         return;
     }
-    std::memcpy(&nPicker, pData, 4);
+    const int32_t nPicker = pickUp.nPicker;
     const CGameDataXML* pGameData = CGameDataXML::Get();
     if (!pGameData || pGameData->FindObjectIndexById(uint32_t(m_State.nItemId)) < 0)
     {

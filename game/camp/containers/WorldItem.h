@@ -14,6 +14,7 @@
 
 #include "engine/scene/world/SceneVector.h"
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/InteractionMessages.h"
 
 class CGameEntity;
 class CMorvaInstance;
@@ -23,7 +24,7 @@ class CGameComponent_WorldItem : public CGameComponent
 {
 public:
     static constexpr int32_t kKind = 25;
-    static constexpr uint16_t kEventPickUp = 261;  // int32 picking player's network id, to the owner
+    static constexpr uint16_t kEventPickUp = SPickUpEvent::kId; // SPickUpEvent, to the owner
     static constexpr uint16_t kEventItems = 295;   // SItemTransferEvent to the picker's owner
     static constexpr int32_t kMessageItemId = 175; // draw: int32 out
     static constexpr int32_t kMessagePosition = 104; // draw: 3 floats out (the entity kind's position)
@@ -34,7 +35,6 @@ public:
     static constexpr float kMarkerDistance = 750.0f;    // a local player this near sees the quest marker
     static constexpr int32_t kMarkerKind = 66464;       // the level map's marker sprite
     static constexpr float kMarkerScale = 0.3f;
-    static constexpr int32_t kCampLevelKind = 1;
 
     // The 80-byte state block.
     struct SWorldItemState

@@ -29,6 +29,7 @@
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "net/object/NetworkLayer.h"
 #include "net/session/NetworkRights.h"
+#include "online/account/LevelKinds.h"
 
 namespace
 {
@@ -137,6 +138,16 @@ void SCampAttackSchedule::Read(LittleEndian::CReader& in)
 void SCampAttackSchedule::Write(std::vector<uint8_t>& out) const
 {
     NetworkRecord::Put(out, nQuestId), NetworkRecord::Put(out, nAttackId);
+}
+
+void SCampClockEvent::Read(LittleEndian::CReader& in)
+{
+    NetworkRecord::Get(in, afClock);
+}
+
+void SCampClockEvent::Write(std::vector<uint8_t>& out) const
+{
+    NetworkRecord::Put(out, afClock);
 }
 
 SCampLifeFigures SCampLifeFigures::Compute()
@@ -396,7 +407,7 @@ void CGameComponent_Camp_AttackBuilding::CGameplayClass::Run(double fNow)
 
 void CGameComponent_Camp_AttackBuilding::CGameplayClass::Update()
 {
-    if (!m_pEntity || !m_pEntity->IsSimulatedHere() || MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Camp)
+    if (!m_pEntity || !m_pEntity->IsSimulatedHere() || MainGameGetLevelKind() != e_LevelKind_Camp)
         return;
     const double fNow = AttackNow();
     switch (m_State.nState)
@@ -451,12 +462,11 @@ void CGameComponent_Camp_AttackBuilding::CGameplayClass::ProcessNetworkEvent(uin
     {
         if (m_pEntity->IsSimulatedHere() || Network::CNetworkSessions::Get().LocalPlayerHasRole(kAttackRoleDispatcher))
             return;
-        if (!pData || nLength != 16)
+        SCampClockEvent clock;
+        if (!NetworkRecord::ReadExact(pData, nLength, clock, SCampClockEvent::kName))
             return LogPrintf("Network Event Unpack: error reading data.\n");
-        float af[4];
-        std::memcpy(af, pData, sizeof(af));
         if (CDayNightCycle* pCycle = CDayNightCycle::Get())
-            pCycle->ReadClockPacket(af);
+            pCycle->ReadClockPacket(clock.afClock);
     }
 }
 
@@ -509,7 +519,7 @@ void CGameComponent_Camp_AttackBuilding::CGameplayClass::Load(void* pPayload, in
         nStep = std::min(nStep, int32_t(steps.size()) - 1);
     m_State.nUnlockStep = uint8_t(std::clamp(nStep, 0, 255));
     Changed();
-    if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp && !m_bClockLoaded)
+    if (MainGameGetLevelKind() == e_LevelKind_Camp && !m_bClockLoaded)
         if (CDayNightCycle* pCycle = CDayNightCycle::Get())
         {
             m_bClockLoaded = true;

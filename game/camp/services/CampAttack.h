@@ -60,6 +60,18 @@ struct SCampLifeFigures
     static SCampLifeFigures Compute();
 };
 
+// Event 175 as the camp attack building reads it, 16 bytes: the day clock's four values (float), taken in
+// the order they arrive.
+struct SCampClockEvent
+{
+    static constexpr uint16_t kId = 175;
+    static constexpr int32_t kBytes = 16;
+    static constexpr const char* kName = "Camp attack";
+    float afClock[4] = {};
+    void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const;
+};
+
 class CGameComponent_Camp_AttackBuilding : public CGameComponent
 {
 public:
@@ -68,7 +80,7 @@ public:
     static constexpr uint16_t kEventStopWaves = 330;
     static constexpr uint16_t kEventPoints = 309;
     static constexpr uint16_t kEventQuestResult = 310;
-    static constexpr uint16_t kEventClock = 175;
+    static constexpr uint16_t kEventClock = SCampClockEvent::kId;
     static constexpr uint16_t kEventMultiChest = 336;
     static constexpr int32_t kMessageAttackOver = 127;
     static constexpr int32_t kMessageQueryLevel = 125;

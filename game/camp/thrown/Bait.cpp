@@ -332,10 +332,10 @@ void CGameComponent_Attractor::CGameplayClass::PickUp(const void* pData, int32_t
     CGameEntity* pEntity = GetEntity();
     if (!pEntity || !pEntity->IsSimulatedHere())
         return;
-    int32_t nPicker = -1;
-    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
-    if (nLength != 4 || !in.ReadI32(nPicker))
-        return LogPrintf("Bait %d: a pick-up of %d bytes is dropped\n", pEntity->GetNetworkId(), nLength);
+    SPickUpEvent pickUp;
+    if (!NetworkRecord::ReadExact(pData, nLength, pickUp, "Bait"))
+        return;
+    const int32_t nPicker = pickUp.nPicker;
     if (!m_State.bCanPickUp)
         return LogPrintf("Bait %d: hurt or without a give-back item, the pick-up is refused\n", pEntity->GetNetworkId());
     const CGameEntityManager* pManager = CGameEntityManager::Get();

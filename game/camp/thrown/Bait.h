@@ -8,6 +8,7 @@
 
 #include "game/camp/thrown/ThrownPresentation.h"
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/InteractionMessages.h"
 
 class CMorvaInstancePhysicDynamic;
 class CGameEntity_Grenade;
@@ -21,7 +22,7 @@ public:
     static constexpr int32_t kMessagePosition = CThrownObjectDraw::kMessagePosition; // draw: 3 floats out
     static constexpr int32_t kMessageItemId = 175;     // draw: int32 out
     static constexpr int32_t kMessageCanPickUp = 198;  // draw: one byte out
-    static constexpr uint16_t kEventPickUp = 261;      // int32: the picking player entity's network id
+    static constexpr uint16_t kEventPickUp = SPickUpEvent::kId; // SPickUpEvent
     static constexpr uint16_t kEventItemGiven = 295;   // to the picker's owner: the give-back item, count 1
     static constexpr uint16_t kEventHit = 1;
     static constexpr int32_t kBlastCampEvent = 346;

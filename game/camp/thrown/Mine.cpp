@@ -174,13 +174,10 @@ void CGameComponent_Mine::CGameplayClass::PickUp(const void* pData, int32_t nLen
     CGameEntity* pEntity = GetEntity();
     if (!pEntity || !pEntity->IsSimulatedHere())
         return;
-    int32_t nPicker = -1;
-    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
-    if (!in.ReadI32(nPicker))
-    {
-        LogPrintf("Mine %d: a pick-up of %d bytes is dropped\n", pEntity->GetNetworkId(), nLength);
+    SPickUpEvent pickUp;
+    if (!NetworkRecord::ReadExact(pData, nLength, pickUp, "Mine"))
         return;
-    }
+    const int32_t nPicker = pickUp.nPicker;
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     CGameEntity* pPicker = pManager && nPicker >= 0 ? pManager->FindByNetworkId(nPicker) : nullptr;
     if (!pPicker || pPicker->GetEntityType() != kEntityTypePlayer)

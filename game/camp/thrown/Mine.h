@@ -13,6 +13,7 @@
 #include "game/fx/trails/FxSparkBursts.h"
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/InteractionMessages.h"
 #include "game/entities/entity/GameEntity.h"
 
 // The replicated state of a mine, the same 20 bytes in both halves.
@@ -45,7 +46,7 @@ class CGameComponent_Mine : public CGameComponent
 public:
     static constexpr int32_t kKind = 45;
     static constexpr int32_t kMessagePlace = 197;
-    static constexpr uint16_t kEventPickUp = 261;   // one int32: the picking player entity's network id
+    static constexpr uint16_t kEventPickUp = SPickUpEvent::kId; // SPickUpEvent
     static constexpr uint16_t kEventItemGiven = 295; // to the picker's owner: the item id and the count 1
     static constexpr int kRightTakeBack = 11;
     static constexpr float kCheckPeriod = 0.1f;       // seconds between two detection checks

@@ -28,7 +28,6 @@
 
 namespace
 {
-constexpr int32_t kDoorLogBytes = 10; // event 264's length
 constexpr int32_t kMeshTypeFlag = 12;  // the entity type flag of a mesh with its animation file
 
 void DoorLifeMessage(CGameEntity* pEntity, int32_t nMessage, float fValue)
@@ -126,7 +125,7 @@ public:
         case kEventUse:
         {
             STwoIntTwoFlagEvent use;
-            if (nLength != kDoorLogBytes || !use.list.Unpack(static_cast<const uint8_t*>(pData), uint32_t(nLength)))
+            if (!NetworkRecord::ReadExact(pData, nLength, use, "Door", kEventUse))
                 return LogPrintf("Network Event Unpack: error reading data.\n");
             Use(use.bFlag2 != 0, use.bFlag, use.nValue);
             break;
