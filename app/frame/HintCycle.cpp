@@ -4,6 +4,7 @@
 #include "game/data/database/TextTable.h"
 #include "net/session/ProgressTable.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <utility>
 
@@ -86,9 +87,9 @@ const char* StepAndDrawHint(float dt)
         return nullptr;
     // A black shadow one unit down and right, then the text.
     CEIHM_DrawInterface& draw = GetDrawInterface();
-    draw.DrawTextAligned(kHintX + 1.0f, kHintY + 1.0f, e_TextAlignCentre, pText, kHintFont, kHintTextSize,
+    draw.DrawTextAligned(kHintX + 1.0f, kHintY + 1.0f, e_TextAlignCentre, pText, kDefaultFontId, kHintTextSize,
                          kHintColour & 0xFF000000u);
-    draw.DrawTextAligned(kHintX, kHintY, e_TextAlignCentre, pText, kHintFont, kHintTextSize, kHintColour);
+    draw.DrawTextAligned(kHintX, kHintY, e_TextAlignCentre, pText, kDefaultFontId, kHintTextSize, kHintColour);
     s_LastDrawn = hint.sTextId;
     return hint.sTextId.c_str();
 }

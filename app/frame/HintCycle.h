@@ -38,7 +38,6 @@ void LoadHintTexts(const char* pPath);
 constexpr float kHintX = 960.0f, kHintY = 900.0f;
 constexpr float kHintTextSize = 28.0f;
 constexpr uint32_t kHintColour = 0xFFFFE070u;
-constexpr uint32_t kHintFont = 0x1030000u;
 // Steps the cycle by the frame time with the progress table's current stage (-1 without a table) and draws
 // the hint shown; the text-id name drawn, null when none is.
 const char* StepAndDrawHint(float dt);

@@ -13,6 +13,7 @@
 #include "engine/media/sound/SoundManager.h"
 #include "game/data/database/TextTable.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -364,7 +365,7 @@ void CSubtitlePlayer::Update(float fDt)
         return;
 
     const uint32_t nColour = (AlphaAt(s, m_fElapsed) << 24) | 0x808080u;
-    if (CZorvFont* pFont = GetResourceFont(kFontId))
+    if (CZorvFont* pFont = GetResourceFont(kDefaultFontId))
     {
         pFont->SetSize(kFontSize);
         pFont->m_nColour = nColour;
@@ -375,7 +376,7 @@ void CSubtitlePlayer::Update(float fDt)
     ISubtitleText* pText = m_pText ? m_pText : &m_DefaultText;
     // The black outline fades with the text.
     const uint32_t nOutline = nColour & 0xFF000000u;
-    pText->DrawText(kTextX, kTextY, s.m_nTextId, kFontId, kFontSize, nColour, nOutline, 0.1f, kFlags);
+    pText->DrawText(kTextX, kTextY, s.m_nTextId, kDefaultFontId, kFontSize, nColour, nOutline, 0.1f, kFlags);
     SetCurrentCodePage(nPreviousPage);
 }
 

@@ -46,7 +46,6 @@ public:
     static constexpr int32_t kMaxLineLength = 255;     // characters; a longer line ends the reading
     static constexpr int32_t kTimeLineLength = 29;     // "hh:mm:ss,ccc --> hh:mm:ss,ccc"
     static constexpr float kFadeOut = 0.3f;            // seconds
-    static constexpr uint32_t kFontId = 0x1030000;
     static constexpr float kFontSize = 30.0f;
     static constexpr uint32_t kCodePage = 8;
     static constexpr float kTextX = 960.0f, kTextY = 1010.0f;

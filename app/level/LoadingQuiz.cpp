@@ -18,6 +18,7 @@
 #include "game/data/database/TextTable.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "platform/window/InputPC.h"
+#include "engine/foundation/resources/FontIds.h"
 
 // ---------------------------------------------------------------------------------------------------
 // IQuizServices defaults
@@ -31,7 +32,7 @@ void IQuizServices::DrawTextId(int32_t nTextId, float x, float y, float fSize, u
 {
     const float k = QCM::kLayoutToDesign;
     GetDrawInterface().DrawTextAligned(x * k, y * k, bCentred ? e_TextAlignCentre : e_TextAlignLeft, GetText(nTextId),
-                                       QCM::kFontId, fSize * k, nColour);
+                                       kDefaultFontId, fSize * k, nColour);
 }
 
 void IQuizServices::DrawHeading(int32_t nNumber, float x, float y, float fSize, uint32_t nColour)
@@ -58,10 +59,10 @@ void IQuizServices::DrawHeading(int32_t nNumber, float x, float y, float fSize, 
             aText[n++] = c;
     }
     // The number's digits (at most 10 and a 0) after the heading; none when the font has no digits.
-    if (!CZorvFont::NumberToGlyphs(GetResourceFont(QCM::kFontId), nNumber, aText + n))
+    if (!CZorvFont::NumberToGlyphs(GetResourceFont(kDefaultFontId), nNumber, aText + n))
         aText[n] = 0;
     const float k = QCM::kLayoutToDesign;
-    GetDrawInterface().DrawTextAligned(x * k, y * k, e_TextAlignLeft, aText, QCM::kFontId, fSize * k, nColour);
+    GetDrawInterface().DrawTextAligned(x * k, y * k, e_TextAlignLeft, aText, kDefaultFontId, fSize * k, nColour);
 }
 
 void IQuizServices::DrawPicture(int32_t nPicture, float x, float y, float fWidth, float fHeight, float fAngle,
@@ -83,7 +84,7 @@ void IQuizServices::DrawPicture(int32_t nPicture, float x, float y, float fWidth
 float IQuizServices::MeasureTextId(int32_t nTextId, float fSize)
 {
     float w = 0.0f, h = 0.0f;
-    CEIHM_DrawInterface::MeasureText(GetText(nTextId), QCM::kFontId, fSize, &w, &h);
+    CEIHM_DrawInterface::MeasureText(GetText(nTextId), kDefaultFontId, fSize, &w, &h);
     return w;
 }
 

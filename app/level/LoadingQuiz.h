@@ -66,7 +66,6 @@ constexpr uint32_t kSoundQuestion = 0xF000003;
 constexpr uint32_t kSoundWrong = 0xF000001;
 constexpr uint32_t kSoundRight = 0xF000002;
 constexpr int32_t kEmptyTextId = 0x1020000;   // bank 1, type 2, index 0
-constexpr uint32_t kFontId = 0x1030000;
 constexpr float kLayoutToDesign = 1.5f;        // the 1280 x 720 layout in the 1920 x 1080 design space
 constexpr float kAnswerTimeOut = 20.0f;        // seconds a question waits before it moves on unanswered
 

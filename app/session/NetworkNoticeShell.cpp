@@ -3,6 +3,7 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "net/connection/NetworkNotices.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <cstddef>
 
@@ -16,7 +17,7 @@ float MeasureNotice(const char* pText, float fSize)
     GlyphCode glyphs[kNoticeGlyphs];
     const int nGlyphs = Utf8TextToGlyphs(glyphs, pText, kNoticeGlyphs);
     float fWidth = 0.0f, fHeight = 0.0f;
-    if (!CEIHM_DrawInterface::MeasureText(glyphs, Network::kNetworkNoticeFont, fSize, &fWidth, &fHeight))
+    if (!CEIHM_DrawInterface::MeasureText(glyphs, kDefaultFontId, fSize, &fWidth, &fHeight))
         return 0.5f * fSize * static_cast<float>(nGlyphs); // no font yet: the notices' estimate
     return fWidth;
 }
@@ -25,7 +26,7 @@ void DrawNotice(const char* pText, float fX, float fY, float fSize, uint32_t nCo
 {
     GlyphCode glyphs[kNoticeGlyphs];
     Utf8TextToGlyphs(glyphs, pText, kNoticeGlyphs);
-    GetDrawInterface().DrawText(fX, fY, glyphs, Network::kNetworkNoticeFont, fSize, nColour, 0.0f, 0xFF000000u);
+    GetDrawInterface().DrawText(fX, fY, glyphs, kDefaultFontId, fSize, nColour, 0.0f, 0xFF000000u);
 }
 } // namespace
 

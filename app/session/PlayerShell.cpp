@@ -62,6 +62,7 @@
 #include "ui/hud/MenuLevelMap.h"
 #include "ui/hud/MenuTutorial.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,7 +81,6 @@ constexpr int32_t kPlayerShellHudMenus = 4;       // one per local player
 constexpr int32_t kScreenLayer = 8;          // the frame's 2D list
 constexpr float kUntexturedSprite = 32.0f;   // virtual pixels of a sprite whose texture is not loaded
 constexpr int32_t kWholeDisplayLayout = 1;   // 2D layout mode: the virtual screen over the whole display
-constexpr uint32_t kPromptFont = 0x01030000u;
 constexpr float kPromptTextSize = 20.0f;     // design units
 constexpr float kPromptPadding = 8.0f;       // design units around the text inside its box
 constexpr int32_t kPromptCapacity = 256;     // glyphs of a prompt line with its key code and suffix
@@ -397,7 +397,7 @@ public:
             AppendText(aLine, nLength, ")");
         }
         float w = 0.0f, h = 0.0f;
-        if (!pText || !CEIHM_DrawInterface::MeasureText(aLine, kPromptFont, kPromptTextSize, &w, &h))
+        if (!pText || !CEIHM_DrawInterface::MeasureText(aLine, kDefaultFontId, kPromptTextSize, &w, &h))
             return; // no text, or no font: nothing to frame
         float x = 0.0f, y = 0.0f;
         VirtualToDesign(fX, fY, &x, &y);
@@ -409,7 +409,7 @@ public:
                          uint32_t(nBoxAlpha) << 24, -1);
         SEIHM_TextParams params;
         params.m_nLayoutMode = kWholeDisplayLayout;
-        GetDrawInterface().DrawTextCentred(x, y, aLine, kPromptFont, kPromptTextSize,
+        GetDrawInterface().DrawTextCentred(x, y, aLine, kDefaultFontId, kPromptTextSize,
                                            (uint32_t(nTextAlpha) << 24) | 0x00FFFFFFu, 0.0f, 0xFF000000u, params);
     }
     // Talking frames the players from the game camera's closest zoom; the zoom they had comes back after.

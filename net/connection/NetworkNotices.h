@@ -24,7 +24,6 @@ constexpr float kNetworkNoticeFontSize = 30.0f;
 constexpr float kNetworkNoticeMinFontSize = 20.0f;
 constexpr float kNetworkNoticeSizeStep = 1.5f; // 5 % of 30
 constexpr float kNetworkNoticeMaxWidth = 1000.0f;
-constexpr uint32_t kNetworkNoticeFont = 0x1030000;
 constexpr uint32_t kNetworkNoticeColour = 0xFF00A5FF;
 
 // How wide a text is at a font size, and how a notice line is drawn (the shell installs both; without a

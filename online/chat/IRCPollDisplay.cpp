@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "online/chat/TwitchShell.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -83,7 +84,7 @@ void CIRCPollDisplay::DrawBanner(const SPollChoice& choice, int32_t nIndex)
     const char* pKey = choice.sKey[0] == '#' ? choice.sKey + 1 : choice.sKey;
     std::strncpy(sKey, pKey, sizeof(sKey) - 1);
     float fTextWidth = 0.0f, fTextHeight = 0.0f;
-    shell.MeasureText(Glyphs(sKey), kFontLarge, 38.0f, &fTextWidth, &fTextHeight);
+    shell.MeasureText(Glyphs(sKey), kLargeFontId, 38.0f, &fTextWidth, &fTextHeight);
     float fCapWidth = 0.0f, fCapHeight = 0.0f, fSpacingWidth = 0.0f, fSpacingHeight = 0.0f;
     float fRightWidth = 0.0f, fRightHeight = 0.0f;
     shell.GetSpriteSize(ITwitchShell::e_BannerLeft, false, &fCapWidth, &fCapHeight);
@@ -98,7 +99,7 @@ void CIRCPollDisplay::DrawBanner(const SPollChoice& choice, int32_t nIndex)
     shell.DrawSprite(ITwitchShell::e_BannerRight, false, x + fCapWidth + fMiddle, y, fRightWidth, fRightHeight, nGrey,
                      false);
     const uint32_t nHalf = (kBannerTextColour >> 1) & 0x7F7F7Fu;
-    shell.DrawText(x + fSpacingWidth / 2.0f, y, ITwitchShell::e_Left, Glyphs(sKey), kFontLarge, 38.0f, Colour(nHalf, a));
+    shell.DrawText(x + fSpacingWidth / 2.0f, y, ITwitchShell::e_Left, Glyphs(sKey), kLargeFontId, 38.0f, Colour(nHalf, a));
     float fIconWidth = 0.0f, fIconHeight = 0.0f;
     shell.GetSpriteSize(choice.nIcon, true, &fIconWidth, &fIconHeight);
     if (fIconWidth > 0.0f)
@@ -116,8 +117,8 @@ float CIRCPollDisplay::DrawTitle(float y)
     if (!pTitle)
         pTitle = Glyphs(m_Definition.sName);
     float fTextWidth = 0.0f, fTextHeight = 0.0f;
-    shell.MeasureText(pTitle, kFontLarge, 38.0f, &fTextWidth, &fTextHeight);
-    shell.DrawText(m_fAnchorX - kTextGap, y, ITwitchShell::e_Right, pTitle, kFontLarge, 38.0f,
+    shell.MeasureText(pTitle, kLargeFontId, 38.0f, &fTextWidth, &fTextHeight);
+    shell.DrawText(m_fAnchorX - kTextGap, y, ITwitchShell::e_Right, pTitle, kLargeFontId, 38.0f,
                    Colour(kTitleColour, m_fAlpha));
     return y + (fTextHeight > 0.0f ? fTextHeight : 38.0f);
 }
@@ -129,8 +130,8 @@ float CIRCPollDisplay::DrawDescription(float y)
     float fWidth = 0.0f, fHeight = 0.0f;
     if (m_Definition.nDescription == -1)
     {
-        shell.MeasureText(Glyphs(""), kFontMedium, 25.0f, &fWidth, &fHeight);
-        shell.DrawText(m_fAnchorX - kTextGap, y, ITwitchShell::e_Right, Glyphs(""), kFontMedium, 25.0f, nColour);
+        shell.MeasureText(Glyphs(""), kMediumFontId, 25.0f, &fWidth, &fHeight);
+        shell.DrawText(m_fAnchorX - kTextGap, y, ITwitchShell::e_Right, Glyphs(""), kMediumFontId, 25.0f, nColour);
         return y + fHeight;
     }
     constexpr int32_t kMaxLines = 16;
@@ -139,8 +140,8 @@ float CIRCPollDisplay::DrawDescription(float y)
         const GlyphCode* pLine = shell.GetText(m_Definition.nDescription + i);
         if (!pLine)
             break;
-        shell.MeasureText(pLine, kFontMedium, 25.0f, &fWidth, &fHeight);
-        shell.DrawText(m_fAnchorX - kTextGap, y, ITwitchShell::e_Right, pLine, kFontMedium, 25.0f, nColour);
+        shell.MeasureText(pLine, kMediumFontId, 25.0f, &fWidth, &fHeight);
+        shell.DrawText(m_fAnchorX - kTextGap, y, ITwitchShell::e_Right, pLine, kMediumFontId, 25.0f, nColour);
         y += fHeight > 0.0f ? fHeight : 25.0f;
         if (IsEmpty(pLine))
             break;
@@ -169,8 +170,8 @@ float CIRCPollDisplay::DrawChoices(float y)
         float fLineY = y + fIconHeight;
         const float fCentre = x + fIconWidth / 2.0f;
         float fWidth = 0.0f, fHeight = 0.0f;
-        shell.MeasureText(Glyphs(choice.sKey), kFontSmall, 30.0f, &fWidth, &fHeight);
-        shell.DrawText(fCentre, fLineY, ITwitchShell::e_Centre, Glyphs(choice.sKey), kFontSmall, 30.0f, nColour);
+        shell.MeasureText(Glyphs(choice.sKey), kDefaultFontId, 30.0f, &fWidth, &fHeight);
+        shell.DrawText(fCentre, fLineY, ITwitchShell::e_Centre, Glyphs(choice.sKey), kDefaultFontId, 30.0f, nColour);
         fLineY += fHeight > 0.0f ? fHeight : 30.0f;
         char sValue[32] = {};
         if (m_Definition.nDisplay == SPollDefinition::e_Ratio)
@@ -180,8 +181,8 @@ float CIRCPollDisplay::DrawChoices(float y)
             std::snprintf(sValue, sizeof(sValue), "%d", static_cast<int>(choice.fVotes));
         if (sValue[0])
         {
-            shell.MeasureText(Glyphs(sValue), kFontSmall, 30.0f, &fWidth, &fHeight);
-            shell.DrawText(fCentre, fLineY, ITwitchShell::e_Centre, Glyphs(sValue), kFontSmall, 30.0f, nColour);
+            shell.MeasureText(Glyphs(sValue), kDefaultFontId, 30.0f, &fWidth, &fHeight);
+            shell.DrawText(fCentre, fLineY, ITwitchShell::e_Centre, Glyphs(sValue), kDefaultFontId, 30.0f, nColour);
             fLineY += fHeight > 0.0f ? fHeight : 30.0f;
         }
         fBottom = std::max(fBottom, fLineY);

@@ -22,9 +22,6 @@ public:
     static constexpr uint32_t kChoiceColour = 0x808080;
     static constexpr uint32_t kRemovedColour = 0x800000;
     static constexpr uint32_t kBannerTextColour = 0xDDC445;
-    static constexpr uint32_t kFontSmall = 0x1030000;
-    static constexpr uint32_t kFontMedium = 0x1030001;
-    static constexpr uint32_t kFontLarge = 0x1030002;
 
     void Show() override;
     void End() override;

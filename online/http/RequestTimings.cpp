@@ -1,4 +1,5 @@
 #include "online/http/RequestTimings.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <cctype>
 #include <cstdio>
@@ -10,7 +11,6 @@ namespace
 SRequestTiming s_aTimings[kRequestTimings]; // main thread, newest first
 constexpr float kX = 1500.0f;
 constexpr float kTop = 600.0f;
-constexpr uint32_t kFont = 0x1030000;
 constexpr uint32_t kGrey = 0xFF808080u;
 constexpr uint32_t kSlow = 0xFF801010u;
 constexpr uint32_t kShadow = 0xFF000000u;
@@ -63,7 +63,7 @@ void DrawRequestTimings(float fFrameTime, const FTimingLine& drawLine)
         y += 30.0f;
         std::snprintf(sLine, sizeof(sLine), "%s: %0.00f ms", Padded(timing.sLabel, 50).c_str(),
                       static_cast<double>(timing.fTotalMs));
-        drawLine(kX, y, sLine, kFont, 23.0f, kGrey, kShadow);
+        drawLine(kX, y, sLine, kDefaultFontId, 23.0f, kGrey, kShadow);
         y += 5.0f;
         for (int32_t i = 0; i < timing.nCount; ++i)
         {
@@ -72,7 +72,7 @@ void DrawRequestTimings(float fFrameTime, const FTimingLine& drawLine)
                           static_cast<double>(entry.fMs));
             const bool bSlow = entry.fMs > kSlowMs;
             y += bSlow ? 18.0f : 15.0f;
-            drawLine(kX, y, sLine, kFont, bSlow ? 22.0f : 20.0f, bSlow ? kSlow : kGrey, kShadow);
+            drawLine(kX, y, sLine, kDefaultFontId, bSlow ? 22.0f : 20.0f, bSlow ? kSlow : kGrey, kShadow);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,6 @@ constexpr float kAttackTimeY = 151.0f;
 constexpr float kIconX = 737.5f, kCampIconY = 51.0f, kEmitterIconY = 101.0f, kIconSize = 45.0f;
 constexpr float kEmitterTextY = kEmitterIconY + kIconSize * 0.5f;
 constexpr int32_t kResultTexts[3][2] = {{0x10235B4, 0x10235B3}, {0x10235B4, 0x10235B2}, {0x1024B17, 0x10235B5}};
-constexpr uint32_t kBannerFont = 0x1030002u;
 constexpr float kBannerSize = 38.0f;
 constexpr float kBannerY = 540.0f;
 constexpr uint32_t kBannerColour = 0x6E6222u;
@@ -212,7 +212,7 @@ void CHUDCampAttack::DrawTimeLeft(float y, double dSecondsLeft, uint32_t nColour
     FormatTimeLeft(dSecondsLeft, szTime, int32_t(sizeof(szTime)));
     CZorvFont::ToGlyphs(szTime, aLine + n, size_t(kCampLineCapacity - n));
     aLine[kCampLineCapacity - 1] = 0;
-    DrawCampText(kCampCentreX, y, aLine, kFont, kTextSize, nColour);
+    DrawCampText(kCampCentreX, y, aLine, kDefaultFontId, kTextSize, nColour);
 }
 
 void CHUDCampAttack::DrawAttack(double dNow)
@@ -231,7 +231,7 @@ void CHUDCampAttack::DrawAttack(double dNow)
                   kBlankTexture, t);
     draw.DrawQuad(kIconX, kEmitterIconY, kIconSize, kIconSize, kWhole, kEmitterIcon, t);
     const int32_t nState = EmitterStateText(camp.fEmitterRatio);
-    DrawCampText(kCampCentreX, kEmitterTextY, CTextTable::GetText(nState), kFont, kTextSize,
+    DrawCampText(kCampCentreX, kEmitterTextY, CTextTable::GetText(nState), kDefaultFontId, kTextSize,
                  nState == kTextEmitterStates[1] ? kAlertColour : kAttackColour);
     DrawTimeLeft(kAttackTimeY, m_dEndTime - dNow, kAttackColour);
 }
@@ -245,7 +245,7 @@ void CHUDCampAttack::DrawMain()
     switch (m_nPhase)
     {
     case e_PhaseCountdown:
-        DrawCampText(kCampCentreX, kCountdownTitleY, CTextTable::GetText(kTextAttackComing), kFont, kTextSize,
+        DrawCampText(kCampCentreX, kCountdownTitleY, CTextTable::GetText(kTextAttackComing), kDefaultFontId, kTextSize,
                      kCountdownColour);
         DrawTimeLeft(kCountdownTimeY, m_dEndTime - dNow, kCountdownColour);
         break;
@@ -258,7 +258,7 @@ void CHUDCampAttack::DrawMain()
         const float k = float(11.0 - dLeft);
         const float e = std::clamp(float(dLeft), 0.0f, 1.0f);
         const int32_t* pTexts = kResultTexts[std::clamp(m_nResult, 1, 3) - 1];
-        DrawCampText(kCampCentreX, kBannerY, CTextTable::GetText(pTexts[k < kBannerSwitchK ? 0 : 1]), kBannerFont,
+        DrawCampText(kCampCentreX, kBannerY, CTextTable::GetText(pTexts[k < kBannerSwitchK ? 0 : 1]), kLargeFontId,
                      kBannerSize, FadeColour(kBannerColour, e));
         break;
     }

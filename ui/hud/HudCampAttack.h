@@ -60,7 +60,6 @@ public:
     static constexpr int32_t kTextTimeLeft = 0x1022FC1;
     static constexpr int32_t kTextEmitterStates[6] = {0x10235F0, 0x10235F1, 0x10235F2,
                                                       0x10235F3, 0x10235F4, 0x10235F5};
-    static constexpr uint32_t kFont = 0x1030000u;
     static constexpr float kTextSize = 25.0f;
     static constexpr uint32_t kCountdownColour = 0xAF808080u;
     static constexpr uint32_t kAttackColour = 0xB9808080u;

@@ -9,6 +9,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/QuestMenuShell.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <utility>
@@ -78,7 +79,7 @@ void CHUDNotifications::AddNotification(const GlyphCode* pText, const uint64_t* 
     SNotification& added = m_aRecords[m_nWriteIndex];
     CopyNotificationText(added.m_szText, kTextCapacity, pText);
     float fWidth = 0.0f, fHeight = 0.0f;
-    CEIHM_DrawInterface::MeasureText(added.m_szText, kFont, kFontSize, &fWidth, &fHeight);
+    CEIHM_DrawInterface::MeasureText(added.m_szText, kDefaultFontId, kFontSize, &fWidth, &fHeight);
 
     if (m_nShownCount == kMaxShown)
         m_aRecords[(m_nWriteIndex - kMaxShown + kRecordCount) % kRecordCount].m_fTimeLeft = kShortenedSeconds;
@@ -347,18 +348,18 @@ void CHUDNotifications::DrawInvitation()
     // The box keeps the pad prompt's height; its width is the prompt's shown.
     float fPadWidth = 0.0f, fPadHeight = 0.0f;
     const GlyphCode* pPad = CTextTable::GetText(kTextInvitationPad);
-    CEIHM_DrawInterface::MeasureText(pPad, kFont, kFontSize, &fPadWidth, &fPadHeight);
+    CEIHM_DrawInterface::MeasureText(pPad, kDefaultFontId, kFontSize, &fPadWidth, &fPadHeight);
     const GlyphCode* pText = QuestMenus::IsKeyboardMouse() ? CTextTable::GetText(kTextInvitationKeyboard) : pPad;
     float fWidth = 0.0f, fHeight = 0.0f;
-    CEIHM_DrawInterface::MeasureText(pText, kFont, kFontSize, &fWidth, &fHeight);
+    CEIHM_DrawInterface::MeasureText(pText, kDefaultFontId, kFontSize, &fWidth, &fHeight);
     draw.DrawQuad(0.0f, kInvitationY, fWidth + kBoxPadding, fPadHeight + kBoxPadding, kWholeTexture, kBlankTexture,
                   FadeColour(kBoxColour, kBoxAlpha));
     if (!pText)
         return;
     const uint32_t nText = FadeColour(kTextColour, 1.0f);
-    draw.DrawText(kTextInset + kShadowOffset, kInvitationY + kTextInset + kShadowOffset, pText, kFont, kFontSize,
+    draw.DrawText(kTextInset + kShadowOffset, kInvitationY + kTextInset + kShadowOffset, pText, kDefaultFontId, kFontSize,
                   FadeColour(kShadowColour, 1.0f), 0.0f, 0u);
-    draw.DrawText(kTextInset, kInvitationY + kTextInset, pText, kFont, kFontSize, nText, 0.0f, 0u);
+    draw.DrawText(kTextInset, kInvitationY + kTextInset, pText, kDefaultFontId, kFontSize, nText, 0.0f, 0u);
 }
 
 void CHUDNotifications::DrawFeed(float fFrameTime)
@@ -382,7 +383,7 @@ void CHUDNotifications::DrawFeed(float fFrameTime)
             SetInlineTagNestedText(uint32_t(kTextPlayerName), aName);
         }
         float fWidth = 0.0f, fHeight = 0.0f;
-        CEIHM_DrawInterface::MeasureText(r.m_szText, kFont, kFontSize, &fWidth, &fHeight);
+        CEIHM_DrawInterface::MeasureText(r.m_szText, kDefaultFontId, kFontSize, &fWidth, &fHeight);
         const float w = fWidth + kBoxPadding;
         const float h = fHeight + kBoxPadding;
         if (r.m_fY >= r.m_fTargetY)
@@ -392,8 +393,8 @@ void CHUDNotifications::DrawFeed(float fFrameTime)
         const float s = NotificationSlide(r.m_fTimeLeft);
         r.m_fX = -(1.0f - s) * w;
         draw.DrawQuad(r.m_fX, r.m_fY, w, h, kWholeTexture, kBlankTexture, nBox);
-        draw.DrawText(r.m_fX + kTextInset + kShadowOffset, r.m_fY + kTextInset + kShadowOffset, r.m_szText, kFont,
+        draw.DrawText(r.m_fX + kTextInset + kShadowOffset, r.m_fY + kTextInset + kShadowOffset, r.m_szText, kDefaultFontId,
                       kFontSize, kShadowColour, 0.0f, 0u);
-        draw.DrawText(r.m_fX + kTextInset, r.m_fY + kTextInset, r.m_szText, kFont, kFontSize, kTextColour, 0.0f, 0u);
+        draw.DrawText(r.m_fX + kTextInset, r.m_fY + kTextInset, r.m_szText, kDefaultFontId, kFontSize, kTextColour, 0.0f, 0u);
     }
 }

@@ -27,7 +27,6 @@ public:
     static constexpr float kBoxPadding = 20.0f;            // the box is the text's size plus this
     static constexpr float kTextInset = 10.0f;
     static constexpr float kRiseSpeed = 500.0f; // design units a second of game time
-    static constexpr uint32_t kFont = 0x1030000u;
     static constexpr float kFontSize = 22.0f;
     static constexpr uint32_t kBoxColour = 0x000000u; // black, alpha 150 x the transition ratio
     static constexpr float kBoxAlpha = 150.0f / 255.0f;

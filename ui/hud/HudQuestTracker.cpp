@@ -4,6 +4,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,7 +112,7 @@ void CHUDQuestTracker::DrawMain()
     const float y = nPlayers < 2 ? kTitleY : kTitleYSplit;
     CEIHM_DrawInterface& draw = GetDrawInterface();
     const GlyphCode* pText = CTextTable::GetText(nText);
-    draw.DrawTextAligned(kRightX + 1.0f, y + 1.0f, e_TextAlignRight, pText, kFont, kTitleSize, nColour & 0xFF000000u);
-    draw.DrawTextAligned(kRightX, y, e_TextAlignRight, pText, kFont, kTitleSize, nColour);
+    draw.DrawTextAligned(kRightX + 1.0f, y + 1.0f, e_TextAlignRight, pText, kDefaultFontId, kTitleSize, nColour & 0xFF000000u);
+    draw.DrawTextAligned(kRightX, y, e_TextAlignRight, pText, kDefaultFontId, kTitleSize, nColour);
     m_fBottom = y + kLineStep;
 }

@@ -28,7 +28,6 @@ public:
     static constexpr float kTitleY = 108.0f;
     static constexpr float kTitleYSplit = 324.0f;
     static constexpr float kLineStep = 32.4f;
-    static constexpr uint32_t kFont = 0x1030000u;
     static constexpr float kTitleSize = 25.0f;
     static constexpr int32_t kTextTitle = 0x102004A;
     static constexpr int32_t kTextSuccessDanger = 0x1024696;

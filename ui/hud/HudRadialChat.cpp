@@ -8,6 +8,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,6 @@ namespace
 {
 CHUDRadialChat::SShellHooks s_ChatHooks; // main thread
 
-constexpr uint32_t kChatFont = 0x1030000u;
 constexpr float kCaptionSize = 35.0f;
 constexpr float kPointedCaptionSize = 40.0f;
 constexpr uint32_t kCaptionColour = 0x80808080u;
@@ -205,11 +205,11 @@ void CHUDRadialChat::DrawMain()
                                                           : e_TextAlignCentre;
         const uint32_t nColour = bPointed ? kPointedCaptionColour : kCaptionColour;
         draw.DrawTextAligned(kCentreX + kRadius * dx, kCentreY + kRadius * dy, nAlign,
-                             CTextTable::GetText(category.nFirstPhrase + i), kChatFont,
+                             CTextTable::GetText(category.nFirstPhrase + i), kDefaultFontId,
                              bPointed ? kPointedCaptionSize : kCaptionSize,
                              (nColour & 0xFFFFFFu) | (uint32_t(a * float(nColour >> 24)) << 24));
     }
-    draw.DrawTextAligned(kCentreX, kCentreY, e_TextAlignCentre, CTextTable::GetText(kTextCentre), kChatFont,
+    draw.DrawTextAligned(kCentreX, kCentreY, e_TextAlignCentre, CTextTable::GetText(kTextCentre), kDefaultFontId,
                          m_nPointed == kCentreButton ? kPointedCaptionSize : kCaptionSize,
                          m_nPointed == kCentreButton ? kPointedCaptionColour : kCaptionColour);
 }

@@ -6,6 +6,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <cstdio>
 #include <utility>
@@ -120,22 +121,22 @@ void CMenuGameOver::DrawMain()
     if (HookFlag(s_GameOverHooks.pfnIsEliteQuest))
     {
         draw.DrawMenuSprite(kEliteIcon, false, kCentreX, kEliteIconY, 1.0f, 1.0f, 0xFFFFFFFFu, true);
-        DrawLine(kEliteTextY, kEliteText, nullptr, kTextFont, kTextSize);
-        DrawLine(kEliteTextY + kTextSize * 1.5f, kEliteText2, nullptr, kTextFont, kTextSize);
+        DrawLine(kEliteTextY, kEliteText, nullptr, kDefaultFontId, kTextSize);
+        DrawLine(kEliteTextY + kTextSize * 1.5f, kEliteText2, nullptr, kDefaultFontId, kTextSize);
     }
-    DrawLine(kTitleY, kTitleText, nullptr, kTitleFont, kTitleSize);
+    DrawLine(kTitleY, kTitleText, nullptr, kLargeFontId, kTitleSize);
     char aSuffix[32];
     if (HookFlag(s_GameOverHooks.pfnIsCampLevel))
     {
         FormatPercent(aSuffix, sizeof aSuffix, HookValue(s_GameOverHooks.pfnGetCampPenaltyPercent));
-        DrawLine(kPenaltyY, kCampPenaltyText, aSuffix, kTextFont, kTextSize);
+        DrawLine(kPenaltyY, kCampPenaltyText, aSuffix, kDefaultFontId, kTextSize);
         std::snprintf(aSuffix, sizeof aSuffix, " %d", int(m_nLostExperience));
-        DrawLine(kLostY, kCampLostText, aSuffix, kTextFont, kTextSize);
+        DrawLine(kLostY, kCampLostText, aSuffix, kDefaultFontId, kTextSize);
     }
     else
     {
         FormatPercent(aSuffix, sizeof aSuffix, HookValue(s_GameOverHooks.pfnGetQuestPenaltyPercent));
-        DrawLine(kPenaltyY, kQuestPenaltyText, aSuffix, kTextFont, kTextSize);
+        DrawLine(kPenaltyY, kQuestPenaltyText, aSuffix, kDefaultFontId, kTextSize);
     }
     if (GetState() == e_MenuState_Closing)
         DrawCover(uint32_t((1.0f - GetTransitionRatio()) * 255.0f));

@@ -22,8 +22,6 @@ public:
     static constexpr float kTransitionTime = 1.5f;   // seconds, opening and closing
 
     static constexpr uint32_t kTextColour = 0xFF808080u;
-    static constexpr uint32_t kTextFont = 0x1030000u;
-    static constexpr uint32_t kTitleFont = 0x1030002u;
     static constexpr float kTitleSize = 80.0f;
     static constexpr float kTextSize = 30.0f;
     static constexpr int32_t kTitleText = 0x10200D6;

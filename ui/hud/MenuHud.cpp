@@ -6,6 +6,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,9 +29,9 @@ bool IsHudGameplayCovered(const CEIHM_MenuList& menus)
 void DrawHudTextWithShadow(float x, float y, const GlyphCode* pText)
 {
     CEIHM_DrawInterface& draw = GetDrawInterface();
-    draw.DrawTextCentred(x + CMenu_HUD::kShadowOffset, y + CMenu_HUD::kShadowOffset, pText, CMenu_HUD::kFont,
+    draw.DrawTextCentred(x + CMenu_HUD::kShadowOffset, y + CMenu_HUD::kShadowOffset, pText, kDefaultFontId,
                          CMenu_HUD::kTextSize, CMenu_HUD::kShadowColour, 0.0f, 0u);
-    draw.DrawTextCentred(x, y, pText, CMenu_HUD::kFont, CMenu_HUD::kTextSize, CMenu_HUD::kTextColour, 0.0f, 0u);
+    draw.DrawTextCentred(x, y, pText, kDefaultFontId, CMenu_HUD::kTextSize, CMenu_HUD::kTextColour, 0.0f, 0u);
 }
 } // namespace
 
@@ -187,9 +188,9 @@ bool CMenu_HUD::DrawDeathOverlay()
     const int32_t nAlign = (m_View.nLocalIndex & 1) ? e_TextAlignRight : e_TextAlignLeft;
     CEIHM_DrawInterface& draw = GetDrawInterface();
     const auto Line = [&](float fBelow, const GlyphCode* pLine) {
-        draw.DrawTextAligned(x + kShadowOffset, y + fBelow + kShadowOffset, nAlign, pLine, kFont, kTextSize,
+        draw.DrawTextAligned(x + kShadowOffset, y + fBelow + kShadowOffset, nAlign, pLine, kDefaultFontId, kTextSize,
                              kShadowColour);
-        draw.DrawTextAligned(x, y + fBelow, nAlign, pLine, kFont, kTextSize, kTextColour);
+        draw.DrawTextAligned(x, y + fBelow, nAlign, pLine, kDefaultFontId, kTextSize, kTextColour);
     };
     const bool bCamp = MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp;
     if (!bCamp && s_HudHooks.pfnIsEliteQuest && s_HudHooks.pfnIsEliteQuest())
@@ -225,10 +226,10 @@ void CMenu_HUD::DrawXpHint()
     const GlyphCode* pFirst = CTextTable::GetText(m_View.bKeyboardMouse ? kTextXpKeyboard : kTextXpPad);
     const GlyphCode* pSecond = CTextTable::GetText(m_View.bKeyboardMouse ? kTextXpKeyboard2 : kTextXpPad2);
     CEIHM_DrawInterface& draw = GetDrawInterface();
-    draw.DrawTextAligned(kXpHintX, kXpHintY, e_TextAlignRight, pFirst, kFont, kTextSize, nColour);
+    draw.DrawTextAligned(kXpHintX, kXpHintY, e_TextAlignRight, pFirst, kDefaultFontId, kTextSize, nColour);
     float w = 0.0f, h = 0.0f;
-    CEIHM_DrawInterface::MeasureText(pSecond, kFont, kTextSize, &w, &h);
-    draw.DrawTextAligned(kXpHintX, kXpHintY + h + 10.0f, e_TextAlignRight, pSecond, kFont, kTextSize, nColour);
+    CEIHM_DrawInterface::MeasureText(pSecond, kDefaultFontId, kTextSize, &w, &h);
+    draw.DrawTextAligned(kXpHintX, kXpHintY + h + 10.0f, e_TextAlignRight, pSecond, kDefaultFontId, kTextSize, nColour);
 }
 
 void CMenu_HUD::DrawMain(const CEIHM_MenuList& menus, float fFrameTime)

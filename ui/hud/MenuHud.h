@@ -33,7 +33,6 @@ public:
     static constexpr float kReturnX = 960.0f;
     static constexpr float kReturnTitleY = 490.0f;
     static constexpr float kReturnLineY = 540.0f;
-    static constexpr uint32_t kFont = 0x1030000u;
     static constexpr float kTextSize = 25.0f;
     static constexpr uint32_t kTextColour = 0xFF808080u;
     static constexpr uint32_t kShadowColour = 0xFF000000u;

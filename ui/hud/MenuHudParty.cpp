@@ -17,6 +17,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -119,7 +120,7 @@ void CMenu_HUD::DrawTeammateMarkers()
         if (w > 0.0f && fHeight > 0.0f)
             draw.DrawQuadTurned(x, y, w, fHeight, aUv, uint32_t(icon.m_nResourceId), 0xFF000000u | kUntinted, 0, fAngle);
         draw.DrawTextAligned(x + w * 0.5f, y + fHeight + kMarkerNameGap, e_TextAlignCentre,
-                             FormatLine(nullptr, mate.szName), kFont, kMarkerNameSize, kTextColour);
+                             FormatLine(nullptr, mate.szName), kDefaultFontId, kMarkerNameSize, kTextColour);
     }
 }
 
@@ -141,7 +142,7 @@ void CMenu_HUD::DrawJoinHints(float fFrameTime)
         const GlyphCode* pText = FormatLine(CTextTable::GetText(bKeyboard ? kTextJoinKeyboard : kTextJoinPad), nullptr);
         const SJoinHintPlace& place = kJoinHintPlaces[nPad - 1];
         const int32_t nAlign = place.bRight ? e_TextAlignRight : e_TextAlignLeft;
-        draw.DrawTextAligned(place.x + kShadowOffset, place.y + kShadowOffset, nAlign, pText, kFont, kJoinHintSize, nShadow);
-        draw.DrawTextAligned(place.x, place.y, nAlign, pText, kFont, kJoinHintSize, nColour);
+        draw.DrawTextAligned(place.x + kShadowOffset, place.y + kShadowOffset, nAlign, pText, kDefaultFontId, kJoinHintSize, nShadow);
+        draw.DrawTextAligned(place.x, place.y, nAlign, pText, kDefaultFontId, kJoinHintSize, nColour);
     }
 }

@@ -26,6 +26,7 @@
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -461,8 +462,8 @@ void CMenu_HUD::DrawQuickInventory() const
         if (const GlyphCode* pKey = CTextTable::GetText(kTextQuickKey))
         {
             float w = 0.0f, h = 0.0f;
-            CEIHM_DrawInterface::MeasureText(pKey, kFont, 20.0f, &w, &h);
-            GetDrawInterface().DrawText(place.x - w * 0.5f, place.y - 73.0f - h * 0.5f, pKey, kFont, 20.0f,
+            CEIHM_DrawInterface::MeasureText(pKey, kDefaultFontId, 20.0f, &w, &h);
+            GetDrawInterface().DrawText(place.x - w * 0.5f, place.y - 73.0f - h * 0.5f, pKey, kDefaultFontId, 20.0f,
                                         kTextColour, 0.0f, kShadowColour);
         }
 }
@@ -491,7 +492,7 @@ void CMenu_HUD::DrawQuickCountAndName(const SQuickPlace& place, bool bSplit) con
     {
         char sCount[16];
         std::snprintf(sCount, sizeof(sCount), "%i", static_cast<int>(nCount));
-        GetDrawInterface().DrawString(place.x + fHalf + 4.0f, place.y - kQuickTextSize, e_TextAlignLeft, sCount, kFont, kQuickTextSize,
+        GetDrawInterface().DrawString(place.x + fHalf + 4.0f, place.y - kQuickTextSize, e_TextAlignLeft, sCount, kDefaultFontId, kQuickTextSize,
                                       kTextColour);
     }
     if (m_fItemNameTime <= 0.0f)
@@ -500,7 +501,7 @@ void CMenu_HUD::DrawQuickCountAndName(const SQuickPlace& place, bool bSplit) con
     const uint32_t nColour = (uint32_t(fAlpha * 255.0f) << 24) | (kTextColour & 0xFFFFFFu);
     const uint32_t nShadow = (uint32_t(fAlpha * 255.0f) << 24) | (kShadowColour & 0xFFFFFFu);
     float w = 0.0f, h = 0.0f;
-    CEIHM_DrawInterface::MeasureText(pName, kFont, kQuickTextSize, &w, &h);
+    CEIHM_DrawInterface::MeasureText(pName, kDefaultFontId, kQuickTextSize, &w, &h);
     float x = 0.0f, y = 0.0f;
     if (bSplit)
     {
@@ -514,5 +515,5 @@ void CMenu_HUD::DrawQuickCountAndName(const SQuickPlace& place, bool bSplit) con
         x = std::max(kItemNameMinX, place.x - w * 0.5f);
         y = place.y + kItemNameBelow - h * 0.5f;
     }
-    GetDrawInterface().DrawText(x, y, pName, kFont, kQuickTextSize, nColour, 0.0f, nShadow);
+    GetDrawInterface().DrawText(x, y, pName, kDefaultFontId, kQuickTextSize, nColour, 0.0f, nShadow);
 }

@@ -8,6 +8,7 @@
 
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -94,12 +95,12 @@ void CMenu_HUD::DrawAmmunition() const
     {
         DrawSprite(fBoxX, y, kBlankTexture, kAmmoBoxWidth, fFirst, -1, 0.0f, 1.0f, 255, false, kLoadedBoxColour);
         std::snprintf(sz, sizeof(sz), "%d", static_cast<int>(m_View.nLoaded));
-        draw.DrawTextCentred(fBoxX + kAmmoBoxWidth * 0.5f, y + fFirst * 0.5f, pThis->FormatLine(nullptr, sz), kFont,
+        draw.DrawTextCentred(fBoxX + kAmmoBoxWidth * 0.5f, y + fFirst * 0.5f, pThis->FormatLine(nullptr, sz), kDefaultFontId,
                              kAmmoTextSize, kTextColour, 0.0f, 0u);
     }
     DrawSprite(fBoxX, y + fFirst, kBlankTexture, kAmmoBoxWidth, fSecond, -1, 0.0f, 1.0f, 255, false, kReserveBoxColour);
     std::snprintf(sz, sizeof(sz), "%d", static_cast<int>(m_View.nReserve));
-    draw.DrawTextCentred(fBoxX + kAmmoBoxWidth * 0.5f, y + fFirst + fSecond * 0.5f, pThis->FormatLine(nullptr, sz), kFont,
+    draw.DrawTextCentred(fBoxX + kAmmoBoxWidth * 0.5f, y + fFirst + fSecond * 0.5f, pThis->FormatLine(nullptr, sz), kDefaultFontId,
                          kAmmoTextSize, kShadowColour, 0.0f, 0u);
 }
 
@@ -134,14 +135,14 @@ void CMenu_HUD::DrawBuffs()
         const int32_t nSeconds = std::max(0, int32_t(buff.fSecondsLeft));
         char sz[16];
         std::snprintf(sz, sizeof(sz), "%02d:%02d", static_cast<int>(nSeconds / 60), static_cast<int>(nSeconds % 60));
-        draw.DrawTextCentred(bx, y + 40.0f, FormatLine(nullptr, sz), kFont, 20.0f, WithAlpha(kTextColour, fAlpha), 0.0f,
+        draw.DrawTextCentred(bx, y + 40.0f, FormatLine(nullptr, sz), kDefaultFontId, 20.0f, WithAlpha(kTextColour, fAlpha), 0.0f,
                              0u);
     }
     if (m_View.nBuffCount > kShownBuffs)
     {
         // A "+" before the next slot: more buffs run than are shown.
         const float fPlusX = x + fStep * float(kShownBuffs) - (fStep > 0.0f ? 35.0f : -35.0f);
-        draw.DrawTextCentred(fPlusX, y, FormatLine(nullptr, "+"), kFont, 50.0f, WithAlpha(kBuffMoreColour, fAlpha), 0.0f,
+        draw.DrawTextCentred(fPlusX, y, FormatLine(nullptr, "+"), kDefaultFontId, 50.0f, WithAlpha(kBuffMoreColour, fAlpha), 0.0f,
                              0u);
     }
 }
@@ -164,7 +165,7 @@ void CMenu_HUD::DrawGaugeIcon(int32_t nSprite, int32_t nOverlay, float x, float 
             draw.DrawSpriteCentred(x, y, GetMenuSprite(nOverlay), kGaugeScale, kGaugeScale,
                                    WithAlpha(nTint, std::fabs(std::cos(fOverlayPulse))), nAlignment);
         if (c < 0.0f)
-            draw.DrawTextCentred(x, y, FormatLine(nullptr, sz), kFont, kPercentSize, WithAlpha(nTint, std::fabs(c)), 0.0f,
+            draw.DrawTextCentred(x, y, FormatLine(nullptr, sz), kDefaultFontId, kPercentSize, WithAlpha(nTint, std::fabs(c)), 0.0f,
                                  0u);
         return;
     }
@@ -173,7 +174,7 @@ void CMenu_HUD::DrawGaugeIcon(int32_t nSprite, int32_t nOverlay, float x, float 
     // A change shows the icon in black and the percentage for 3 s, fading over the last 1.5 s.
     const float fAlpha = std::min(1.0f, fTime / kGaugeFadeSeconds);
     draw.DrawSpriteCentred(x, y, GetMenuSprite(nSprite), kGaugeScale, kGaugeScale, WithAlpha(0u, fAlpha), nAlignment);
-    draw.DrawTextCentred(x, y, FormatLine(nullptr, sz), kFont, kPercentSize, WithAlpha(kTextColour, fAlpha), 0.0f, 0u);
+    draw.DrawTextCentred(x, y, FormatLine(nullptr, sz), kDefaultFontId, kPercentSize, WithAlpha(kTextColour, fAlpha), 0.0f, 0u);
 }
 
 void CMenu_HUD::DrawGauges()

@@ -20,12 +20,12 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/QuestMenuShell.h"
 #include "ui/hud/QuestPanelDraw.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
 constexpr int32_t kResultTextExperience = 0x10200EA, kResultTextFactor = 0x10200EB, kResultTextPenalty = 0x10200EE;
 constexpr int32_t kResultTextTotal = 0x10200EC;
-constexpr uint32_t kResultFont = 0x1030000u;
 constexpr int32_t kResultStateMenu = 0, kResultStatePlay = 1;
 constexpr uint16_t kResultEventItems = 295;
 
@@ -46,8 +46,8 @@ CMenuQuestResults::CMenuQuestResults()
     m_State.fCompletionTime = -1.0f;
     SetMatrixCount(1);
     SetMatrix(new CEIHM_ButtonMatrix(1, 5), 0, true);
-    m_pContinue = new CButtonMenu(1175.0f, 930.0f, int32_t(kButtonMenuFont), m_aContinueCaption, 200.0f, 50.0f);
-    m_pClose = new CButtonMenu(550.0f, 930.0f, int32_t(kButtonMenuFont), m_aCloseCaption, 200.0f, 50.0f);
+    m_pContinue = new CButtonMenu(1175.0f, 930.0f, int32_t(kLargeFontId), m_aContinueCaption, 200.0f, 50.0f);
+    m_pClose = new CButtonMenu(550.0f, 930.0f, int32_t(kLargeFontId), m_aCloseCaption, 200.0f, 50.0f);
     if (AddButton(m_pContinue, 0, kCodeContinue, 0, 0) != 0)
         m_pContinue = nullptr;
     if (AddButton(m_pClose, 0, kCodeClose, 0, 1) != 0)
@@ -255,7 +255,7 @@ void CMenuQuestResults::DrawMain()
     QuestPanel::DrawDescription(pQuest->nSummaryTextId, m_nDescriptionLines, fAlpha);
     CEIHM_DrawInterface& draw = GetDrawInterface();
     float y = QuestPanel::kObjectivesY + 45.0f;
-    draw.DrawText(540.0f, y, CTextTable::GetText(QuestPanel::kTextMain), kResultFont, 25.0f, ApplyFade(0xFF000000u, fAlpha),
+    draw.DrawText(540.0f, y, CTextTable::GetText(QuestPanel::kTextMain), kDefaultFontId, 25.0f, ApplyFade(0xFF000000u, fAlpha),
                   0.0f, 0xFF000000u);
     y += 30.0f;
     const int32_t nObjectives = std::clamp(pQuest->nObjectiveCount, 0, SQuestTrackerState::kObjectives);
@@ -270,7 +270,7 @@ void CMenuQuestResults::DrawMain()
             if (!bHeading)
             {
                 y += 20.0f;
-                draw.DrawText(540.0f, y, CTextTable::GetText(QuestPanel::kTextSecondary), kResultFont, 25.0f,
+                draw.DrawText(540.0f, y, CTextTable::GetText(QuestPanel::kTextSecondary), kDefaultFontId, 25.0f,
                               ApplyFade(0xFF000000u, fAlpha), 0.0f, 0xFF000000u);
                 y += 30.0f;
                 bHeading = true;

@@ -16,12 +16,11 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/QuestMenuShell.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
-constexpr uint32_t kSelectRowFont = 0x1030002u;
 constexpr float kSelectRowCaptionSize = 30.0f;
-constexpr uint32_t kSelectTextFont = 0x1030000u;
 constexpr float kSelectPanelX = 50.0f, kSelectPanelY = 150.0f, kSelectPanelWidth = 600.0f, kSelectPanelHeight = 830.0f;
 constexpr float kSelectDetailX = 1360.0f;
 constexpr int32_t kSelectOuterFrame = 163, kSelectInnerFrame = 171;
@@ -37,20 +36,20 @@ constexpr int32_t kSelectStateTaken = 0; // a quest state above it: the player h
 void SelectDrawLabelValue(float x, float y, float fRight, int32_t nLabel, const char* pValue, float fSize, float fAlpha)
 {
     CEIHM_DrawInterface& draw = GetDrawInterface();
-    draw.DrawTextAligned(x, y, 0, CTextTable::GetText(nLabel), kSelectTextFont, fSize,
+    draw.DrawTextAligned(x, y, 0, CTextTable::GetText(nLabel), kDefaultFontId, fSize,
                          CGameMenu::ApplyFade(0xFF000000u | kSelectLabelColour, fAlpha));
     if (fRight > x)
-        draw.DrawString(fRight, y, 2, pValue, kSelectTextFont, fSize, CGameMenu::ApplyFade(0xFF000000u | kSelectValueColour, fAlpha));
+        draw.DrawString(fRight, y, 2, pValue, kDefaultFontId, fSize, CGameMenu::ApplyFade(0xFF000000u | kSelectValueColour, fAlpha));
 }
 } // namespace
 
 // ---- the row button -------------------------------------------------------------------------------------
 
 CButtonQuestSelection::CButtonQuestSelection(float x, float y, float fWidth, float fHeight)
-    : CGameButton(x, y, int32_t(kSelectRowFont), nullptr, 0, fWidth, fHeight)
+    : CGameButton(x, y, int32_t(kLargeFontId), nullptr, 0, fWidth, fHeight)
 {
     
-    SetText(m_aTitle, kSelectRowCaptionSize, true, true, int32_t(kSelectRowFont), 0xFF000000u, 0xFF000000u);
+    SetText(m_aTitle, kSelectRowCaptionSize, true, true, int32_t(kLargeFontId), 0xFF000000u, 0xFF000000u);
     m_nClickSound = kClickSound;
 }
 
@@ -78,10 +77,10 @@ void CButtonQuestSelection::Draw()
         const int32_t nText = m_nLockKind == e_LockBuilding    ? kSelectTextLockBuilding
                               : m_nLockKind == e_LockPlayerLevel ? kSelectTextLockPlayer
                                                                  : kSelectTextLockCamp;
-        GetDrawInterface().DrawTextCentred(fMidX - 20.0f, fY, CTextTable::GetText(nText), kSelectTextFont, 25.0f, 0xFF660000u,
+        GetDrawInterface().DrawTextCentred(fMidX - 20.0f, fY, CTextTable::GetText(nText), kDefaultFontId, 25.0f, 0xFF660000u,
                                            0.0f, 0xFF808080u);
         if (m_nLockKind != e_LockBuilding)
-            GetDrawInterface().DrawString(fMidX + 60.0f, fY - 12.5f, 1, szValue, kSelectTextFont, 25.0f, 0xFF660000u);
+            GetDrawInterface().DrawString(fMidX + 60.0f, fY - 12.5f, 1, szValue, kDefaultFontId, 25.0f, 0xFF660000u);
     }
     CGameButton::Draw();
 }
@@ -280,7 +279,7 @@ void CMenuQuestSelection::DrawDetail(int32_t nQuest)
     DrawSprite(kSelectDetailX, 270.0f, kPanelOuterTexture, 500.0f, 710.0f, kSelectOuterFrame, kSelectFrameInset, fAlpha, 178, false,
                0xFF000000u);
     CEIHM_DrawInterface& draw = GetDrawInterface();
-    draw.DrawTextCentred(1610.0f, 310.0f, CTextTable::GetText(pQuest->nTitleTextId), 0x1030002u, 30.0f,
+    draw.DrawTextCentred(1610.0f, 310.0f, CTextTable::GetText(pQuest->nTitleTextId), kLargeFontId, 30.0f,
                          ApplyFade(0xFF000000u | kSelectValueColour, fAlpha), 0.0f, 0xFF000000u);
     DrawSprite(1380.0f, 340.0f, kPanelInnerTexture, 460.0f, 200.0f, kSelectInnerFrame, kSelectFrameInset, fAlpha, 255, false,
                0xFF000000u);
@@ -298,9 +297,9 @@ void CMenuQuestSelection::DrawDetail(int32_t nQuest)
         const float y = 400.0f + 41.5f * float(i);
         float w = 0.0f, h = 0.0f;
         const GlyphCode* pLabel = CTextTable::GetText(anTexts[i]);
-        CEIHM_DrawInterface::MeasureText(pLabel, kSelectTextFont, 24.0f, &w, &h);
-        draw.DrawTextAligned(1400.0f, y, 0, pLabel, kSelectTextFont, 24.0f, ApplyFade(0xFF000000u, fAlpha));
-        draw.DrawString(1400.0f + w, y, 0, aszValues[i], kSelectTextFont, 24.0f, ApplyFade(0xFF000000u, fAlpha));
+        CEIHM_DrawInterface::MeasureText(pLabel, kDefaultFontId, 24.0f, &w, &h);
+        draw.DrawTextAligned(1400.0f, y, 0, pLabel, kDefaultFontId, 24.0f, ApplyFade(0xFF000000u, fAlpha));
+        draw.DrawString(1400.0f + w, y, 0, aszValues[i], kDefaultFontId, 24.0f, ApplyFade(0xFF000000u, fAlpha));
     }
     // The reward items: "<count>x <name>".
     for (int32_t j = 0; j < pQuest->nRewardCount && j < kRewardEntries; ++j)
@@ -311,10 +310,10 @@ void CMenuQuestSelection::DrawDetail(int32_t nQuest)
         const float y = 550.0f + 85.0f * float(j);
         DrawSprite(1380.0f, y, kPanelInnerTexture, 430.0f, 80.0f, kSelectInnerFrame, kSelectFrameInset, fAlpha, 255, false,
                    0xFF000000u);
-        draw.DrawString(1400.0f, y + 28.0f, 0, szCount, kSelectTextFont, 24.0f, ApplyFade(0xFF000000u, fAlpha));
+        draw.DrawString(1400.0f, y + 28.0f, 0, szCount, kDefaultFontId, 24.0f, ApplyFade(0xFF000000u, fAlpha));
         const SObjectRecord* pItem = pData->GetObjectRecord(reward.nItemIndex);
         if (pItem && !pItem->textIds.empty())
-            draw.DrawTextAligned(1450.0f, y + 28.0f, 0, CTextTable::GetText(pItem->textIds.front()), kSelectTextFont, 24.0f,
+            draw.DrawTextAligned(1450.0f, y + 28.0f, 0, CTextTable::GetText(pItem->textIds.front()), kDefaultFontId, 24.0f,
                                  ApplyFade(0xFF000000u, fAlpha));
     }
 }

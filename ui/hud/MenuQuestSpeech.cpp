@@ -15,6 +15,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/QuestMenuShell.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -22,7 +23,6 @@ constexpr float kSpeechBoxX = 65.0f, kSpeechBoxY = 820.0f, kSpeechBoxWidth = 178
 constexpr float kSpeechInnerX = 85.0f, kSpeechInnerY = 840.0f, kSpeechInnerWidth = 1745.0f, kSpeechInnerHeight = 190.0f;
 constexpr float kSpeechPortraitX = 105.0f, kSpeechPortraitY = 840.0f;
 constexpr float kSpeechLineX = 170.0f, kSpeechLineY = 880.0f, kSpeechLineStep = 40.0f, kSpeechLineSize = 30.0f;
-constexpr uint32_t kSpeechLineFont = 0x1030000u;
 constexpr uint32_t kSpeechOutline = 0xFF808080u;
 constexpr int32_t kSpeechOuterFrame = 163, kSpeechInnerFrame = 171;
 constexpr float kSpeechFrameInset = 5.0f;
@@ -204,7 +204,7 @@ void CMenuQuestSpeech::DrawMain()
         const SPage& page = m_aPages[m_nCurrentPage];
         for (int32_t i = 0; i < kLinesPerPage && page.anLines[i] != -1; ++i)
             draw.DrawText(kSpeechLineX + fPortraitWidth, kSpeechLineY + kSpeechLineStep * float(i), CTextTable::GetText(page.anLines[i]),
-                          kSpeechLineFont, kSpeechLineSize, ApplyFade(0xFF000000u, fAlpha), 0.0f, kSpeechOutline);
+                          kDefaultFontId, kSpeechLineSize, ApplyFade(0xFF000000u, fAlpha), 0.0f, kSpeechOutline);
     }
     CGameMenu::DrawMain();
 }

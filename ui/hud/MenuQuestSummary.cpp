@@ -19,6 +19,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/QuestPanelDraw.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -26,7 +27,6 @@ constexpr int32_t kBriefTextLevelPlayer = 0x10200E9, kBriefTextLevelRaid = 0x102
 constexpr int32_t kBriefTextExperience = 0x10200EA, kBriefTextFactor = 0x10200EB, kBriefTextTotal = 0x10200EC;
 constexpr int32_t kBriefTextJoinHeader = 0x1022FFF;
 constexpr uint32_t kBriefLabelColour = 0x79671Cu, kBriefValueColour = 0xF2CF39u;
-constexpr uint32_t kBriefFont = 0x1030000u;
 
 void BriefSetCaption(GlyphCode* pOut, int32_t nCapacity, int32_t nTextId)
 {
@@ -51,10 +51,10 @@ CMenuQuestSummary::CMenuQuestSummary()
     SetMatrix(new CEIHM_ButtonMatrix(1, kMaxJoins), 1, true);
     TextToGlyphs(m_aRaiseCaption, ">", 4);
     TextToGlyphs(m_aLowerCaption, "<", 4);
-    m_pLaunch = new CButtonMenu(1175.0f, 930.0f, int32_t(kButtonMenuFont), m_aLaunchCaption, 200.0f, 50.0f);
-    m_pBack = new CButtonMenu(550.0f, 930.0f, int32_t(kButtonMenuFont), m_aBackCaption, 200.0f, 50.0f);
-    m_pRaise = new CButtonMenu(285.0f, 255.0f, int32_t(kButtonMenuFont), m_aRaiseCaption, 162.0f, 50.0f);
-    m_pLower = new CButtonMenu(70.0f, 255.0f, int32_t(kButtonMenuFont), m_aLowerCaption, 162.0f, 50.0f);
+    m_pLaunch = new CButtonMenu(1175.0f, 930.0f, int32_t(kLargeFontId), m_aLaunchCaption, 200.0f, 50.0f);
+    m_pBack = new CButtonMenu(550.0f, 930.0f, int32_t(kLargeFontId), m_aBackCaption, 200.0f, 50.0f);
+    m_pRaise = new CButtonMenu(285.0f, 255.0f, int32_t(kLargeFontId), m_aRaiseCaption, 162.0f, 50.0f);
+    m_pLower = new CButtonMenu(70.0f, 255.0f, int32_t(kLargeFontId), m_aLowerCaption, 162.0f, 50.0f);
     if (AddButton(m_pLaunch, 0, kCodeLaunch, 0, 0) != 0)
         m_pLaunch = nullptr;
     if (AddButton(m_pBack, 0, kCodeBack, 0, 1) != 0)
@@ -65,7 +65,7 @@ CMenuQuestSummary::CMenuQuestSummary()
         m_pLower = nullptr;
     for (int32_t i = 0; i < kMaxJoins; ++i)
     {
-        auto* pJoin = new CButtonMenu(1470.0f, 225.0f + 70.0f * float(i), int32_t(kButtonMenuFont), m_aJoinNames[i],
+        auto* pJoin = new CButtonMenu(1470.0f, 225.0f + 70.0f * float(i), int32_t(kLargeFontId), m_aJoinNames[i],
                                       360.0f, 60.0f);
         pJoin->SetVisible(false);
         m_apJoins[i] = AddButton(pJoin, 1, kCodeJoin + i, 0, i) == 0 ? pJoin : nullptr;
@@ -285,7 +285,7 @@ void CMenuQuestSummary::DrawMain()
     // The objectives: the main ones, then the secondary ones under their own heading.
     CEIHM_DrawInterface& draw = GetDrawInterface();
     float y = QuestPanel::kObjectivesY + 45.0f;
-    draw.DrawText(540.0f, y, CTextTable::GetText(QuestPanel::kTextMain), kBriefFont, 25.0f, ApplyFade(0xFF000000u, fAlpha),
+    draw.DrawText(540.0f, y, CTextTable::GetText(QuestPanel::kTextMain), kDefaultFontId, 25.0f, ApplyFade(0xFF000000u, fAlpha),
                   0.0f, 0xFF000000u);
     y += 30.0f;
     const int32_t nObjectives = std::clamp(pQuest->nObjectiveCount, 0, kMaxQuestObjectives);
@@ -300,7 +300,7 @@ void CMenuQuestSummary::DrawMain()
             if (!bHeading)
             {
                 y += 20.0f;
-                draw.DrawText(540.0f, y, CTextTable::GetText(QuestPanel::kTextSecondary), kBriefFont, 25.0f,
+                draw.DrawText(540.0f, y, CTextTable::GetText(QuestPanel::kTextSecondary), kDefaultFontId, 25.0f,
                               ApplyFade(0xFF000000u, fAlpha), 0.0f, 0xFF000000u);
                 y += 30.0f;
                 bHeading = true;
@@ -330,16 +330,16 @@ void CMenuQuestSummary::DrawMain()
         {
             const float fRowY = 170.0f + 40.0f * float(r);
             DrawSprite(70.0f, fRowY, kBlankTexture, 380.0f, 35.0f, -1, 0.0f, fAlpha, 255, false, 0xFF000000u);
-            draw.DrawText(80.0f, fRowY + 2.5f, CTextTable::GetText(anLabels[r]), kBriefFont, 25.0f,
+            draw.DrawText(80.0f, fRowY + 2.5f, CTextTable::GetText(anLabels[r]), kDefaultFontId, 25.0f,
                           ApplyFade(0xFF000000u | kBriefLabelColour, fAlpha), 0.0f, 0xFF000000u);
             std::snprintf(szValue, sizeof(szValue), "%d", anValues[r]);
-            draw.DrawString(440.0f, fRowY + 2.5f, 2, szValue, kBriefFont, 25.0f, ApplyFade(0xFF000000u | kBriefValueColour, fAlpha));
+            draw.DrawString(440.0f, fRowY + 2.5f, 2, szValue, kDefaultFontId, 25.0f, ApplyFade(0xFF000000u | kBriefValueColour, fAlpha));
         }
         if (QuestMenus::GetLevelKind() == QuestMenus::kLevelKindCamp && QuestMenus::GetHooks().pfnGetRaidsOnQuest)
         {
             DrawSprite(1445.0f, 150.0f, kPanelOuterTexture, 410.0f, 850.0f, 163, 5.0f, fAlpha, 178, false, 0xFF000000u);
             DrawSprite(1465.0f, 170.0f, kBlankTexture, 370.0f, 35.0f, -1, 0.0f, fAlpha, 255, false, 0xFF000000u);
-            draw.DrawText(1475.0f, 172.0f, CTextTable::GetText(kBriefTextJoinHeader), kBriefFont, 27.5f,
+            draw.DrawText(1475.0f, 172.0f, CTextTable::GetText(kBriefTextJoinHeader), kDefaultFontId, 27.5f,
                           ApplyFade(0xFF000000u | kBriefLabelColour, fAlpha), 0.0f, 0xFF000000u);
         }
     }

@@ -8,6 +8,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "game/entities/session/MainGameValues.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,7 +112,7 @@ CMenuTutorial::SLayout CMenuTutorial::Layout(int32_t nFirstTextId)
         if (!pLine || !pLine[0])
             continue;
         layout.nLineCount = i + 1;
-        if (CEIHM_DrawInterface::MeasureText(pLine, kTextFont, kTextSize, &w, &h))
+        if (CEIHM_DrawInterface::MeasureText(pLine, kDefaultFontId, kTextSize, &w, &h))
             fWidest = std::max(fWidest, w);
     }
     layout.fWidth = fWidest + kPanelMargin;
@@ -213,8 +214,8 @@ void CMenuTutorial::DrawMain()
     CEIHM_DrawInterface& draw = GetDrawInterface();
     for (int32_t i = 0; i < layout.nLineCount; ++i)
         draw.DrawText(layout.x + kLineX, layout.y + kLineY + kLineStep * float(i), CTextTable::GetText(nFirst + i),
-                      kTextFont, kTextSize, ApplyFade(0xFF000000u, fAlpha), 0.0f, 0xFF000000u);
+                      kDefaultFontId, kTextSize, ApplyFade(0xFF000000u, fAlpha), 0.0f, 0xFF000000u);
     draw.DrawTextCentred(layout.fButtonX + kButtonWidth * 0.5f, layout.fButtonY + kButtonHeight * 0.5f,
-                         CTextTable::GetText(kButtonTextId), kButtonFont, kButtonTextSize, ApplyFade(0xFFFFFFFFu, fAlpha),
+                         CTextTable::GetText(kButtonTextId), kLargeFontId, kButtonTextSize, ApplyFade(0xFFFFFFFFu, fAlpha),
                          0.0f, 0xFF000000u);
 }

@@ -27,10 +27,8 @@ public:
     static constexpr int32_t kSoundBack = 693;
 
     // The layout in the 1920 x 1080 design space.
-    static constexpr uint32_t kTextFont = 0x1030000u;
     static constexpr float kTextSize = 22.0f;
     static constexpr float kLineStep = 33.0f;
-    static constexpr uint32_t kButtonFont = 0x1030002u;
     static constexpr int32_t kButtonTextId = 0x1020079;
     static constexpr float kButtonTextSize = 30.0f;
     static constexpr float kButtonWidth = 150.0f;

@@ -9,12 +9,12 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace QuestPanel
 {
 namespace
 {
-constexpr uint32_t kPanelFont = 0x1030000u;
 constexpr float kPanelTextSize = 25.0f, kPanelLineSize = 24.0f;
 constexpr uint32_t kPanelHeaderColour = 0x79671Cu;
 constexpr int32_t kPanelOuterFrame = 163, kPanelInnerFrame = 171;
@@ -33,8 +33,8 @@ public:
         if (!pText)
             return *this;
         float w = 0.0f, h = 0.0f;
-        CEIHM_DrawInterface::MeasureText(pText, kPanelFont, kPanelLineSize, &w, &h);
-        GetDrawInterface().DrawText(m_fX, m_fY, pText, kPanelFont, kPanelLineSize, m_nColour, 0.0f, 0xFF808080u);
+        CEIHM_DrawInterface::MeasureText(pText, kDefaultFontId, kPanelLineSize, &w, &h);
+        GetDrawInterface().DrawText(m_fX, m_fY, pText, kDefaultFontId, kPanelLineSize, m_nColour, 0.0f, 0xFF808080u);
         m_fX += w;
         return *this;
     }
@@ -68,7 +68,7 @@ void PanelHeaderBar(float y, int32_t nText, float fAlpha)
 {
     CGameMenu::DrawSprite(kBoxX, y, CGameMenu::kBlankTexture, kBoxWidth, kHeaderHeight, -1, 0.0f, fAlpha, 255, false,
                           0xFF000000u);
-    GetDrawInterface().DrawText(kBoxX + 10.0f, y + 2.5f, CTextTable::GetText(nText), kPanelFont, kPanelTextSize,
+    GetDrawInterface().DrawText(kBoxX + 10.0f, y + 2.5f, CTextTable::GetText(nText), kDefaultFontId, kPanelTextSize,
                                 CGameMenu::ApplyFade(0xFF000000u | kPanelHeaderColour, fAlpha), 0.0f, 0xFF000000u);
 }
 
@@ -99,7 +99,7 @@ void DrawDescription(int32_t nSummaryTextId, int32_t nLines, float fAlpha)
         const GlyphCode* pLine = CTextTable::GetText(nSummaryTextId + i);
         if (!pLine || !pLine[0])
             continue;
-        GetDrawInterface().DrawText(540.0f, y, pLine, kPanelFont, kPanelTextSize, CGameMenu::ApplyFade(0xFF000000u, fAlpha), 0.0f,
+        GetDrawInterface().DrawText(540.0f, y, pLine, kDefaultFontId, kPanelTextSize, CGameMenu::ApplyFade(0xFF000000u, fAlpha), 0.0f,
                                     0xFF000000u);
         y += 27.5f;
     }

@@ -8,13 +8,12 @@
 
 #include <cstdint>
 
+#include "engine/foundation/resources/FontIds.h"
 #include "engine/foundation/resources/ResourceBank.h"
 
 class CZorvFont;
 struct SResourceTexture;
 
-constexpr uint32_t kDefaultFontId = 0x1030000;
-constexpr uint32_t kDebugFontId = 0x4030000;
 constexpr int kLogoBank = 15;
 constexpr int kDebugBank = 4;
 // Shown when the common resources give no default font; start-up then ends with exit code 1.

@@ -134,8 +134,7 @@ bool CNetworkEntityEvent::ReadRecord(Network::INetworkBufferIn& in)
 
 void CNetworkEntityEvent::OnEvent()
 {
-    // The one copy between the record and the receivers: a receiver may send an entity event, which packs
-    // into the record while the receiver still reads its payload.
+    // The record is the event's own: a local delivery reads back what Send wrote there.
     uint8_t aPayload[kMaxPayload];
     std::memcpy(aPayload, m_aPayload, size_t(m_nLength));
     const uint8_t nOuterSender = s_nDeliverySender;
@@ -170,9 +169,11 @@ void CNetworkEntityEvent::Deliver(int32_t nTargetId, uint16_t nEventId, const ui
     CGameEntity* pEntity = FindEventTarget(nTargetId);
     if (!pEntity)
         return;
-    // The caller's bytes are the delivery's own (OnEvent's copy of the record): handed on as they are.
-    const int32_t nBytes = nLength < 0 ? 0 : (nLength > kMaxPayload ? kMaxPayload : nLength);
-    pEntity->ProcessNetworkEvent(nEventId, pPayload, nBytes);
+    uint8_t aBuffer[kMaxPayload];
+    const int32_t nCopy = nLength < 0 ? 0 : (nLength > kMaxPayload ? kMaxPayload : nLength);
+    if (nCopy)
+        std::memcpy(aBuffer, pPayload, size_t(nCopy));
+    pEntity->ProcessNetworkEvent(nEventId, aBuffer, nCopy);
 }
 
 CTimedEntityEvents::CTimedEntityEvents()

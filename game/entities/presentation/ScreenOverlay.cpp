@@ -23,6 +23,7 @@
 #include "engine/scene/world/SceneVector.h"
 #include "game/data/config/GameConfig.h"
 #include "game/entities/presentation/GameDrawLayers.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -56,7 +57,7 @@ CScreenOverlay::CScreenOverlay()
         LogPrintf("CScreenOverlay: a second overlay replaces the level's\n");
     s_pOverlay = this;
     // The overlay's texts are placed in a 640 x 480 space without offsets.
-    if (CZorvFont* pFont = GetResourceFont(kOverlayFontId))
+    if (CZorvFont* pFont = GetResourceFont(kDefaultFontId))
     {
         pFont->SetReferenceSize(640.0f, 480.0f);
         pFont->SetOffset(0.0f, 0.0f);
@@ -303,7 +304,7 @@ DynamicDraw* DrawBillboard(const SVec3& vCentre, float fWidth, float fHeight, fl
 float DrawTextAt(float x, float y, uint32_t nColour, const GlyphCode* pText, float fSize, int32_t nAlign,
                  uint32_t nFontId, float fAngle)
 {
-    CZorvFont* pFont = pText ? GetResourceFont(nFontId ? nFontId : kOverlayFontId) : nullptr;
+    CZorvFont* pFont = pText ? GetResourceFont(nFontId ? nFontId : kDefaultFontId) : nullptr;
     if (!pFont)
         return x;
     pFont->SetSize(fSize);

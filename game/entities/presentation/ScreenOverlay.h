@@ -15,6 +15,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/GlyphText.h"
 #include "game/entities/presentation/GameDrawLayers.h"
+#include "engine/foundation/resources/FontIds.h"
 
 struct DrawCommand;
 struct DynamicDraw;
@@ -122,7 +123,6 @@ public:
 
 // ---- drawing services ----
 
-constexpr uint32_t kOverlayFontId = 0x1030000;
 
 enum EOverlayTextAlign : int32_t
 {
@@ -183,7 +183,7 @@ constexpr int32_t kBillboardLayer = e_GameLayer_Billboards;
 DynamicDraw* DrawBillboard(const SVec3& vCentre, float fWidth, float fHeight, float fAngle, const SSpriteRecord& sprite,
                            uint32_t nColour, bool bRotate, bool bTextured);
 
-// Draws the 16-bit text at (x, y) in the font (kOverlayFontId for 0) at that size and colour, placed by
+// Draws the 16-bit text at (x, y) in the font (kDefaultFontId for 0) at that size and colour, placed by
 // the alignment, turned by fAngle radians when it is not 0. Returns the x where the text ends; x itself
 // when the font is not loaded or the text is null.
 float DrawTextAt(float x, float y, uint32_t nColour, const GlyphCode* pText, float fSize, int32_t nAlign,

@@ -12,6 +12,7 @@
 #include "engine/render/frame/draw/DynamicGeometry.h"
 #include "engine/scene/material/Semantic.h"
 #include "platform/process/CallTrace.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,6 @@ constexpr int32_t kDepthTestSemantic = 183;
 constexpr float kDegrees = kDegreesToRadians;
 constexpr int32_t kTextureSemantic = 18;
 constexpr uint32_t kWhiteTexture = 0x10000;
-constexpr uint32_t kDebugFont = 0x1030000;
 
 struct SBatch
 {
@@ -141,7 +141,7 @@ SVec3 ThroughFrame(const SVec3& v, const float* m)
 
 void DrawText(float x, float y, float fScale, uint32_t nColour, bool bCentred)
 {
-    CZorvFont* pFont = GetResourceFont(kDebugFont);
+    CZorvFont* pFont = GetResourceFont(kDefaultFontId);
     if (!pFont)
         return;
     GlyphCode aGlyphs[kDebugTextChars + 1];

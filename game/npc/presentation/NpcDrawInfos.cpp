@@ -17,6 +17,7 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/presentation/ScreenOverlay.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -121,7 +122,7 @@ public:
             GlyphCode glyphs[kTextCapacity];
             TextToGlyphs(glyphs, pEntry->szText, kTextCapacity);
             DrawTextAtDesign(x, y, (uint32_t(FadeAlpha(pEntry->fTime, fNow)) << 24) | nRgb, glyphs, kTextSize,
-                             e_OverlayAlignCentre, kOverlayFontId);
+                             e_OverlayAlignCentre, kDefaultFontId);
             y -= kLineStep;
         }
     }

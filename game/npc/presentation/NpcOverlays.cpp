@@ -12,6 +12,7 @@
 #include "game/entities/presentation/ScreenOverlay.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/meshes/NpcMeshes.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -180,7 +181,7 @@ public:
         TextToGlyphs(glyphs, m_Owner.m_szName, kNameCapacity);
         // Centred: it starts half its width left of x and ends half its width right of it.
         m_Owner.m_fDrawnWidth =
-            2.0f * (DrawTextAtDesign(x, y, kNameColour, glyphs, kNameSize, e_OverlayAlignCentre, kOverlayFontId) - x);
+            2.0f * (DrawTextAtDesign(x, y, kNameColour, glyphs, kNameSize, e_OverlayAlignCentre, kDefaultFontId) - x);
     }
 
 private:

@@ -30,6 +30,7 @@
 #include "game/player/character/PadGoals.h"
 #include "game/player/presentation/PersoAnimKeys.h"
 #include "game/player/character/PersoShell.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -316,7 +317,7 @@ void CPersonnage::DrawChatBubbles()
         const float a[3] = {player.m_vPosition.x, player.m_vPosition.y + kHeadHeight, player.m_vPosition.z};
         float xy[2] = {0.0f, 0.0f};
         if (shell.ProjectToScreen(a, xy))
-            shell.DrawScreenText(xy[0], xy[1] - kBubbleLift, player.m_szChatBubble, kOverheadFont, kOverheadTextSize, kWhite);
+            shell.DrawScreenText(xy[0], xy[1] - kBubbleLift, player.m_szChatBubble, kDefaultFontId, kOverheadTextSize, kWhite);
     });
 }
 
@@ -359,7 +360,7 @@ void CPersonnage::DrawPlayerNames()
         const float a[3] = {player.m_vPosition.x, player.m_vPosition.y + kHeadHeight, player.m_vPosition.z};
         float xy[2] = {0.0f, 0.0f};
         if (shell.ProjectToScreen(a, xy))
-            shell.DrawScreenText(xy[0], xy[1] - kNameLift, szName, kOverheadFont, kOverheadTextSize, kWhite);
+            shell.DrawScreenText(xy[0], xy[1] - kNameLift, szName, kDefaultFontId, kOverheadTextSize, kWhite);
     });
 }
 

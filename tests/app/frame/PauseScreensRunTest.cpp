@@ -27,6 +27,7 @@
 #include "ui/framework/popups/WarningManager.h"
 #include "ui/framework/popups/Warnings.h"
 #include "ui/hud/MenuTutorial.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <gtest/gtest.h>
 
@@ -246,7 +247,7 @@ TEST(PauseScreensRun, OptionsSlidersCombosAndTheKeyboardBindingsFromThePauseMenu
             if (nSince < 16) // half of its 1 s fade-in, and the frame presented
                 return;
             fWarningOpacity = ErrorViewer::GetWarningManager().GetOpacity(ErrorViewer::e_WarningCustom);
-            CEIHM_DrawInterface::MeasureText(aWarning, ErrorViewer::kWarningFont, ErrorViewer::kWarningFontSize, &fTextW,
+            CEIHM_DrawInterface::MeasureText(aWarning, kDefaultFontId, ErrorViewer::kWarningFontSize, &fTextW,
                                              &fTextH);
             grab(warning, "Warning.png");
             eStep = e_ScreensWarningShown;

@@ -39,6 +39,7 @@
 #include "platform/render/ShaderBlob.h"
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/foundation/text/ZorvFont.h"
+#include "engine/foundation/resources/FontIds.h"
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
 
 #include <gtest/gtest.h>
@@ -614,7 +615,7 @@ TEST_F(PlayerShellScreen, ANameIsCentredOnItsProjectionOnAnyDisplayShape)
     const float afHead[3] = {120.0f, 140.0f, 50.0f};
     float afScreen[2] = {};
     ASSERT_TRUE(shell.ProjectToScreen(afHead, afScreen));
-    shell.DrawScreenText(afScreen[0], afScreen[1] - 30.0f, "Alice (1)", CPersonnage::kOverheadFont, 20.0f, 0xFFFFFFFFu);
+    shell.DrawScreenText(afScreen[0], afScreen[1] - 30.0f, "Alice (1)", kDefaultFontId, 20.0f, 0xFFFFFFFFu);
     const SBox b = TextBox();
     ASSERT_EQ(b.nVertices, 9 * 6) << "two triangles a glyph";
     // Centred across (the last glyph is drawn narrower than its advance) and on its line.
@@ -624,7 +625,7 @@ TEST_F(PlayerShellScreen, ANameIsCentredOnItsProjectionOnAnyDisplayShape)
 
     // Behind nothing: an empty text and a font that is not loaded draw nothing.
     m_Recorder.Clear();
-    shell.DrawScreenText(320.0f, 240.0f, "", CPersonnage::kOverheadFont, 20.0f, 0xFFFFFFFFu);
+    shell.DrawScreenText(320.0f, 240.0f, "", kDefaultFontId, 20.0f, 0xFFFFFFFFu);
     shell.DrawScreenText(320.0f, 240.0f, "Bob", 0x01030007u, 20.0f, 0xFFFFFFFFu);
     EXPECT_EQ(TextBox().nVertices, 0);
 }

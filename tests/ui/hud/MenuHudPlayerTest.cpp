@@ -14,6 +14,7 @@
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' code page and font
 #include "tests/game/entities/EntityFixture.h" // the test values
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <gtest/gtest.h>
 
@@ -549,7 +550,7 @@ TEST_F(MenuHudPlayerTest, InASplitGameADeadPlayersLinesStandAtItsCornerWhileTheO
         {
             float w = 0.0f, h = 0.0f;
             const std::vector<GlyphCode> glyphs = Glyphs(t.s.c_str());
-            ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(glyphs.data(), CMenu_HUD::kFont, CMenu_HUD::kTextSize, &w, &h));
+            ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(glyphs.data(), kDefaultFontId, CMenu_HUD::kTextSize, &w, &h));
             if (std::fabs((c.bRight ? t.x + w : t.x) - c.x) < 0.01f)
                 lines.emplace_back(t.y, t.s);
         }
@@ -869,7 +870,7 @@ TEST_F(MenuHudPlayerTest, TheExperienceHintShowsInTheCampForTenSecondsAfterItsTu
     EXPECT_EQ(hint[1].s, "Xp keys");
     EXPECT_FLOAT_EQ(hint[0].y, 918.0f);
     float w = 0.0f, h = 0.0f;
-    ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(CTextTable::GetText(CMenu_HUD::kTextXpKeyboard2), CMenu_HUD::kFont,
+    ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(CTextTable::GetText(CMenu_HUD::kTextXpKeyboard2), kDefaultFontId,
                                                  CMenu_HUD::kTextSize, &w, &h));
     EXPECT_FLOAT_EQ(hint[1].y, 918.0f + h + 10.0f);
     EXPECT_FLOAT_EQ(hint[1].x, 1881.6f - w);

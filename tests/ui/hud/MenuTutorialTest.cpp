@@ -13,6 +13,7 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "game/entities/session/MainGameValues.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(MenuTutorialLayout, ThePanelFitsItsLinesAgainstTheLowerRight)
     const CMenuTutorial::SLayout layout = CMenuTutorial::Layout(0x1020002);
     EXPECT_EQ(layout.nLineCount, 3) << "the empty line in the middle counts, the missing ones after do not";
     float fWidest = 0.0f, h = 0.0f;
-    ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(CTextTable::GetText(0x1020002), CMenuTutorial::kTextFont,
+    ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(CTextTable::GetText(0x1020002), kDefaultFontId,
                                                  CMenuTutorial::kTextSize, &fWidest, &h));
     EXPECT_FLOAT_EQ(layout.fWidth, fWidest + 40.0f);
     EXPECT_FLOAT_EQ(layout.fHeight, 50.0f + 30.0f + 3 * 22.0f * 1.5f + 40.0f);

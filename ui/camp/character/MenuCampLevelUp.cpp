@@ -17,6 +17,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <cmath>
 #include <cstdio>
@@ -207,10 +208,10 @@ void CMenuCampLevelUp::DrawMain()
     CEIHM_DrawInterface& draw = GetDrawInterface();
     char szLine[32];
     std::snprintf(szLine, sizeof(szLine), "%d", m_nLevel);
-    draw.DrawString(1000.0f, 175.0f, 1, szLine, kTitleFont, 25.0f, FadeColour(0xDDC445u, 1.0f));
+    draw.DrawString(1000.0f, 175.0f, 1, szLine, kDefaultFontId, 25.0f, FadeColour(0xDDC445u, 1.0f));
     std::snprintf(szLine, sizeof(szLine), "%d",
                   s_CampLevelSources.pfnGetPoints ? s_CampLevelSources.pfnGetPoints(m_pPlayer) : 0);
-    draw.DrawString(1000.0f, 217.0f, 1, szLine, kTitleFont, 25.0f, FadeColour(0xDDC445u, 1.0f));
+    draw.DrawString(1000.0f, 217.0f, 1, szLine, kDefaultFontId, 25.0f, FadeColour(0xDDC445u, 1.0f));
     if (m_nLevel <= 99)
     {
         DrawSprite(990.0f, 255.0f, kBlankTexture, 750.0f, 15.0f, -1, 0.0f, fAlpha, 255, false, 0xE5000000u);
@@ -223,14 +224,14 @@ void CMenuCampLevelUp::DrawMain()
     if (nCost >= 1)
     {
         std::snprintf(szLine, sizeof(szLine), "+%d", nCost);
-        draw.DrawString(kButtonX, 250.0f, 0, szLine, kTitleFont, 20.0f, FadeColour(0xF2CF39u, 0.75f));
+        draw.DrawString(kButtonX, 250.0f, 0, szLine, kDefaultFontId, 20.0f, FadeColour(0xF2CF39u, 0.75f));
     }
     DrawMenuButton(kButtonX - kButtonSize / 2, kButtonY - kButtonSize / 2, kButtonSize, kButtonSize, nullptr,
-                   kButtonMenuFont, m_bCanLevelUp, m_bCanLevelUp ? fAlpha : fAlpha * 0.5f);
+                   kLargeFontId, m_bCanLevelUp, m_bCanLevelUp ? fAlpha : fAlpha * 0.5f);
     if (m_bMaxLevel || m_bBlocked)
     {
         DrawSprite(970.0f, 302.0f, kBlankTexture, 880.0f, 33.0f, -1, 0.0f, fAlpha, 255, false, 0xBE000000u);
         draw.DrawTextAligned(1410.0f, 305.0f, 0, CTextTable::GetText(m_bMaxLevel ? kTextMaxLevel : kTextBlocked1),
-                             kTitleFont, 25.0f, FadeColour(0xCC0000u, 0.75f));
+                             kDefaultFontId, 25.0f, FadeColour(0xCC0000u, 0.75f));
     }
 }

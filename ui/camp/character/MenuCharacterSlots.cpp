@@ -30,6 +30,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +44,6 @@ namespace
 int32_t s_nReleases = 0; // main thread
 CMenuCharacterSlots::SPreviewHooks s_PreviewHooks; // main thread
 constexpr float kTwoPi = 6.28318530718f;
-constexpr uint32_t kStatusFont = 0x1030000u;
 constexpr float kCaptionX = 840.0f, kCaptionY = 240.0f, kCaptionSize = 17.5f;
 constexpr uint32_t kCaptionColour = 0x6E6222u;
 constexpr int32_t kCustomiseIcon = 99;
@@ -274,7 +274,7 @@ CMenuCharacterSlots::CMenuCharacterSlots() : m_pTooltipOwner(std::make_unique<CT
         if (i < kVanityOffset)
             m_apTooltips[i] = new CPopUpObject(pButton);
         else
-            pButton->LinkPartner(new CGamePopUp(0x1025262, 0, 0x1030000, 22.0f, pButton, 0xFF000000u,
+            pButton->LinkPartner(new CGamePopUp(0x1025262, 0, kDefaultFontId, 22.0f, pButton, 0xFF000000u,
                                                 CEIHM_ButtonPopUp::e_PopUpSide_Right));
         m_apButtons[i] = pButton;
     }
@@ -762,8 +762,8 @@ void CMenuCharacterSlots::DrawWeightGauge(const SStatus& status, float x, float 
     std::snprintf(sz, sizeof(sz), "%.0f/%.0f", double(status.fWeight), double(status.fWeightLimit));
     TextToGlyphs(s_aText, sz, std::size(s_aText));
     float w = 0.0f, h = 0.0f;
-    CEIHM_DrawInterface::MeasureText(s_aText, kStatusFont, kStatusTextSize, &w, &h);
-    draw.DrawText(x + kWeightTextOffset * fScale, y - h * 0.5f, s_aText, kStatusFont, kStatusTextSize, nColour, 0.0f,
+    CEIHM_DrawInterface::MeasureText(s_aText, kDefaultFontId, kStatusTextSize, &w, &h);
+    draw.DrawText(x + kWeightTextOffset * fScale, y - h * 0.5f, s_aText, kDefaultFontId, kStatusTextSize, nColour, 0.0f,
                   0xFF000000u);
 }
 
@@ -780,7 +780,7 @@ void CMenuCharacterSlots::DrawStatus(const SStatus& status) const
         char sz[8];
         std::snprintf(sz, sizeof(sz), "%d%%", int(v * 100.0f));
         TextToGlyphs(s_aPercent[i], sz, std::size(s_aPercent[i]));
-        draw.DrawTextCentred(kGaugeX[i] + kGaugeTextOffset, kGaugeY, s_aPercent[i], kStatusFont, kStatusTextSize, nColour,
+        draw.DrawTextCentred(kGaugeX[i] + kGaugeTextOffset, kGaugeY, s_aPercent[i], kDefaultFontId, kStatusTextSize, nColour,
                              0.0f, 0xFF000000u);
     }
     DrawWeightGauge(status, kWeightX, kWeightY, 1.0f, fAlpha);
@@ -806,7 +806,7 @@ void CMenuCharacterSlots::DrawMain()
         // Centred over the customisation button's icon.
         float w = 0.0f, h = 0.0f;
         CEIHM_DrawInterface::GetMenuSpriteSize(kCustomiseIcon, true, &w, &h);
-        GetDrawInterface().DrawTextCentred(kCaptionX + 0.5f * w, kCaptionY, pCaption, kStatusFont, kCaptionSize,
+        GetDrawInterface().DrawTextCentred(kCaptionX + 0.5f * w, kCaptionY, pCaption, kDefaultFontId, kCaptionSize,
                                            ApplyFade(kCaptionColour, GetTransitionRatio()), 0.0f, 0xFF000000u);
     }
     CGameMenu::DrawMain();

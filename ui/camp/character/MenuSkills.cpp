@@ -9,6 +9,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -86,15 +87,15 @@ void CMenuSkills::DrawMain()
         }
         const float fNameSize = std::min(100.0f, 0.17f * h);
         if (const GlyphCode* pName = pSkill->textIds.empty() ? nullptr : CTextTable::GetText(pSkill->textIds.front()))
-            draw.DrawTextAligned(x + 0.07f * w, y + 0.11f * h, 1, pName, kTitleFont, fNameSize, FadeColour(0x808080u, 1.0f));
+            draw.DrawTextAligned(x + 0.07f * w, y + 0.11f * h, 1, pName, kDefaultFontId, fNameSize, FadeColour(0x808080u, 1.0f));
         else
-            draw.DrawString(x + 0.07f * w, y + 0.11f * h, 1, pSkill->sId.c_str(), kTitleFont, fNameSize,
+            draw.DrawString(x + 0.07f * w, y + 0.11f * h, 1, pSkill->sId.c_str(), kDefaultFontId, fNameSize,
                             FadeColour(0x808080u, 1.0f));
         DrawSprite(x + 0.42f * w, y + 0.71f * h, kBlankTexture, 0.52f * w, 0.14f * h, -1, 0.0f, fAlpha, 255, false,
                    0xFF7C7C7Cu);
         char szLine[64];
         std::snprintf(szLine, sizeof(szLine), "Step: %d / %d", pSkill->nStepOffset, pSkill->nStepValue);
-        draw.DrawString(x + 0.29f * w, y + 0.49f * h, 1, szLine, kTitleFont, fNameSize - 2.0f, FadeColour(0x808080u, 1.0f));
-        draw.DrawString(x + 0.29f * w, y + 0.71f * h, 1, "Xp:", kTitleFont, fNameSize - 2.0f, FadeColour(0x808080u, 1.0f));
+        draw.DrawString(x + 0.29f * w, y + 0.49f * h, 1, szLine, kDefaultFontId, fNameSize - 2.0f, FadeColour(0x808080u, 1.0f));
+        draw.DrawString(x + 0.29f * w, y + 0.71f * h, 1, "Xp:", kDefaultFontId, fNameSize - 2.0f, FadeColour(0x808080u, 1.0f));
     }
 }

@@ -17,6 +17,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -377,9 +378,9 @@ void CMenuSkills2::DrawMain()
     char szLine[96];
     const int32_t nPoints = s_SkillSources.pfnGetPoints ? s_SkillSources.pfnGetPoints(m_pPlayer) : 0;
     if (const GlyphCode* pLabel = CTextTable::GetText(kTextPoints))
-        draw.DrawTextAligned(1000.0f, 176.0f, 1, pLabel, kTitleFont, 25.0f, FadeColour(0x6E6222u, 1.0f));
+        draw.DrawTextAligned(1000.0f, 176.0f, 1, pLabel, kDefaultFontId, 25.0f, FadeColour(0x6E6222u, 1.0f));
     std::snprintf(szLine, sizeof(szLine), "%d", nPoints);
-    draw.DrawString(1700.0f, 176.0f, 2, szLine, kTitleFont, 25.0f, FadeColour(0xDDC445u, 1.0f));
+    draw.DrawString(1700.0f, 176.0f, 2, szLine, kDefaultFontId, 25.0f, FadeColour(0xDDC445u, 1.0f));
     for (int32_t r = 0; r < m_nRows; ++r)
     {
         const float y = kRowY + kRowStep * float(r) - m_fScroll;
@@ -401,14 +402,14 @@ void CMenuSkills2::DrawMain()
         // Name and level.
         const GlyphCode* pName = pSkill->textIds.empty() ? nullptr : CTextTable::GetText(pSkill->textIds.front());
         if (pName)
-            draw.DrawTextAligned(kRowX + 121.0f, y + 10.0f, 1, pName, kTitleFont, 25.0f, FadeColour(0xF2CF39u, 1.0f));
+            draw.DrawTextAligned(kRowX + 121.0f, y + 10.0f, 1, pName, kDefaultFontId, 25.0f, FadeColour(0xF2CF39u, 1.0f));
         else
-            draw.DrawString(kRowX + 121.0f, y + 10.0f, 1, pSkill->sId.c_str(), kTitleFont, 25.0f,
+            draw.DrawString(kRowX + 121.0f, y + 10.0f, 1, pSkill->sId.c_str(), kDefaultFontId, 25.0f,
                             FadeColour(0xF2CF39u, 1.0f));
         if (state.nLevel >= 1)
         {
             std::snprintf(szLine, sizeof(szLine), "%i", int(state.nLevel));
-            draw.DrawString(kRowX + 700.0f, y + 10.0f, 1, szLine, kTitleFont, 25.0f, FadeColour(0xF2CF39u, 1.0f));
+            draw.DrawString(kRowX + 700.0f, y + 10.0f, 1, szLine, kDefaultFontId, 25.0f, FadeColour(0xF2CF39u, 1.0f));
         }
         // The next step's description.
         const bool bComplete = state.nLevel >= int32_t(pSkill->steps.size());
@@ -419,9 +420,9 @@ void CMenuSkills2::DrawMain()
             if (nText >= 0)
             {
                 if (const GlyphCode* p = CTextTable::GetText(nText))
-                    draw.DrawTextAligned(kRowX + 121.0f, y + 35.0f, 1, p, kTitleFont, 19.0f, FadeColour(0xC0C0C0u, 1.0f));
+                    draw.DrawTextAligned(kRowX + 121.0f, y + 35.0f, 1, p, kDefaultFontId, 19.0f, FadeColour(0xC0C0C0u, 1.0f));
                 if (const GlyphCode* p = CTextTable::GetText(nText + 1))
-                    draw.DrawTextAligned(kRowX + 121.0f, y + 55.0f, 1, p, kTitleFont, 19.0f, FadeColour(0xC0C0C0u, 1.0f));
+                    draw.DrawTextAligned(kRowX + 121.0f, y + 55.0f, 1, p, kDefaultFontId, 19.0f, FadeColour(0xC0C0C0u, 1.0f));
             }
         }
         // Progress: the complete box, or the four quarters of the next step.
@@ -429,7 +430,7 @@ void CMenuSkills2::DrawMain()
         {
             DrawSprite(kRowX + 120.0f, y + 78.0f, kBlankTexture, 200.0f, 22.0f, -1, 0.0f, fAlpha, 255, false, 0xE5000000u);
             if (const GlyphCode* p = CTextTable::GetText(kTextComplete))
-                draw.DrawTextAligned(kRowX + 125.0f, y + 78.0f, 1, p, kTitleFont, 20.0f, FadeColour(0x79671Cu, 1.0f));
+                draw.DrawTextAligned(kRowX + 125.0f, y + 78.0f, 1, p, kDefaultFontId, 20.0f, FadeColour(0x79671Cu, 1.0f));
         }
         else
         {
@@ -441,13 +442,13 @@ void CMenuSkills2::DrawMain()
         if (bLevelRequired && !bComplete)
         {
             std::snprintf(szLine, sizeof(szLine), "LVL Req. %d", int(pSkill->steps[size_t(state.nLevel)].nMinLevel));
-            draw.DrawString(kRowX + 721.0f, y + 41.0f, 1, szLine, kTitleFont, 18.0f, FadeColour(0x000000u, 1.0f));
-            draw.DrawString(kRowX + 720.0f, y + 40.0f, 1, szLine, kTitleFont, 18.0f, FadeColour(kRequiredColour, 1.0f));
+            draw.DrawString(kRowX + 721.0f, y + 41.0f, 1, szLine, kDefaultFontId, 18.0f, FadeColour(0x000000u, 1.0f));
+            draw.DrawString(kRowX + 720.0f, y + 40.0f, 1, szLine, kDefaultFontId, 18.0f, FadeColour(kRequiredColour, 1.0f));
         }
         else if (const int32_t nPrice = QuarterPrice(*pSkill, state.nLevel); nPrice >= 1)
         {
             std::snprintf(szLine, sizeof(szLine), "+%d", nPrice);
-            draw.DrawString(kRowX + 760.0f, y + 75.0f, 0, szLine, kTitleFont, 20.0f,
+            draw.DrawString(kRowX + 760.0f, y + 75.0f, 0, szLine, kDefaultFontId, 20.0f,
                             FadeColour(kPriceColour, bEnabled ? 1.0f : 0.5f));
         }
     }

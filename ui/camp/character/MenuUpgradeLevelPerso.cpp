@@ -13,6 +13,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <cmath>
 #include <cstdio>
@@ -159,10 +160,10 @@ void CMenuUpgradeLevelPerso::DrawMain()
     CEIHM_DrawInterface& draw = GetDrawInterface();
     char szLine[64];
     std::snprintf(szLine, sizeof(szLine), "%d", m_nLevel);
-    draw.DrawString(1000.0f, 175.0f, 1, szLine, kTitleFont, 25.0f, FadeColour(0xDDC445u, 1.0f));
+    draw.DrawString(1000.0f, 175.0f, 1, szLine, kDefaultFontId, 25.0f, FadeColour(0xDDC445u, 1.0f));
     const int32_t nPoints = s_LevelUpSources.pfnGetPoints ? s_LevelUpSources.pfnGetPoints(m_pPlayer) : 0;
     std::snprintf(szLine, sizeof(szLine), "%d", nPoints);
-    draw.DrawString(1000.0f, 217.0f, 1, szLine, kTitleFont, 25.0f, FadeColour(0xDDC445u, 1.0f));
+    draw.DrawString(1000.0f, 217.0f, 1, szLine, kDefaultFontId, 25.0f, FadeColour(0xDDC445u, 1.0f));
     if (m_nLevel < kMaxLevel)
     {
         DrawSprite(990.0f, 255.0f, kBlankTexture, 750.0f, 15.0f, -1, 0.0f, fAlpha, 255, false, 0xE5000000u);
@@ -173,16 +174,16 @@ void CMenuUpgradeLevelPerso::DrawMain()
         if (!CanLevelUp(m_nLevel))
         {
             DrawSprite(970.0f, 302.0f, kBlankTexture, 880.0f, 33.0f, -1, 0.0f, fAlpha, 255, false, 0xBE000000u);
-            draw.DrawTextAligned(970.0f + 440.0f, 305.0f, 0, CTextTable::GetText(kTextCampLevelTooLow), kTitleFont, 25.0f,
+            draw.DrawTextAligned(970.0f + 440.0f, 305.0f, 0, CTextTable::GetText(kTextCampLevelTooLow), kDefaultFontId, 25.0f,
                                  FadeColour(0xCC0000u, 1.0f));
         }
         const int32_t nPrice = QuarterPrice(m_nLevel);
         if (nPrice >= 1)
         {
             std::snprintf(szLine, sizeof(szLine), "+%d", nPrice);
-            draw.DrawString(kButtonX, 250.0f, 0, szLine, kTitleFont, 20.0f, FadeColour(0xF2CF39u, 0.75f));
+            draw.DrawString(kButtonX, 250.0f, 0, szLine, kDefaultFontId, 20.0f, FadeColour(0xF2CF39u, 0.75f));
         }
     }
     DrawMenuButton(kButtonX - kButtonSize / 2, kButtonY - kButtonSize / 2, kButtonSize, kButtonSize, nullptr,
-                   kButtonMenuFont, m_bPurchasable, m_bPurchasable ? fAlpha : fAlpha * 0.5f);
+                   kLargeFontId, m_bPurchasable, m_bPurchasable ? fAlpha : fAlpha * 0.5f);
 }

@@ -6,6 +6,7 @@
 #include "ui/framework/buttons/PopUpObject.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/Menu.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,13 +32,13 @@ float MaterialStringWidth(const char* pText)
     for (int32_t n = 0; pText[n] && n < CButtonMaterial::kTextCapacity - 1; ++n)
         aGlyphs[n] = GlyphCode(static_cast<unsigned char>(pText[n]));
     float w = 0.0f, h = 0.0f;
-    CEIHM_DrawInterface::MeasureText(aGlyphs, CPopUpMaterial::kFont, CButtonMaterial::kTextSize, &w, &h);
+    CEIHM_DrawInterface::MeasureText(aGlyphs, kDefaultFontId, CButtonMaterial::kTextSize, &w, &h);
     return w;
 }
 } // namespace
 
 CPopUpMaterial::CPopUpMaterial(CEIHM_Button* pOwner)
-    : CEIHM_ButtonPopUp(kDefaultNameText, 0xFF000000u | kNameColour, int32_t(kFont), kTextSize, pOwner, 0xFF000000u,
+    : CEIHM_ButtonPopUp(kDefaultNameText, 0xFF000000u | kNameColour, int32_t(kDefaultFontId), kTextSize, pOwner, 0xFF000000u,
                         e_PopUpSide_Above)
 {
 }
@@ -69,7 +70,7 @@ void CPopUpMaterial::Layout()
     m_nLines = 0;
     float w = 0.0f, h = 0.0f;
     if (const GlyphCode* pName = CTextTable::GetText(m_nNameText);
-        pName && CEIHM_DrawInterface::MeasureText(pName, kFont, kTextSize, &w, &h))
+        pName && CEIHM_DrawInterface::MeasureText(pName, kDefaultFontId, kTextSize, &w, &h))
     {
         m_fWidth = w;
         m_fHeight = h;
@@ -79,8 +80,8 @@ void CPopUpMaterial::Layout()
     if (m_nLines == 1 && QuestLine(&pLabel, &pQuest))
     {
         float wl = 0.0f, hl = 0.0f, wq = 0.0f, hq = 0.0f;
-        CEIHM_DrawInterface::MeasureText(pLabel, kFont, kTextSize, &wl, &hl);
-        CEIHM_DrawInterface::MeasureText(pQuest, kFont, kTextSize, &wq, &hq);
+        CEIHM_DrawInterface::MeasureText(pLabel, kDefaultFontId, kTextSize, &wl, &hl);
+        CEIHM_DrawInterface::MeasureText(pQuest, kDefaultFontId, kTextSize, &wq, &hq);
         m_fWidth = std::max(m_fWidth, wl + wq);
         m_fHeight += std::max(hl, hq);
         m_nLines = 2;
@@ -104,16 +105,16 @@ void CPopUpMaterial::Draw()
     float w = 0.0f, h = 0.0f;
     if (const GlyphCode* pName = CTextTable::GetText(m_nNameText))
     {
-        CEIHM_DrawInterface::MeasureText(pName, kFont, kTextSize, &w, &h);
-        draw.DrawText(m_fX, m_fY, pName, kFont, kTextSize, nText, 0.0f, 0xFF000000u);
+        CEIHM_DrawInterface::MeasureText(pName, kDefaultFontId, kTextSize, &w, &h);
+        draw.DrawText(m_fX, m_fY, pName, kDefaultFontId, kTextSize, nText, 0.0f, 0xFF000000u);
     }
     const GlyphCode *pLabel = nullptr, *pQuest = nullptr;
     if (m_nLines == 2 && QuestLine(&pLabel, &pQuest))
     {
         float wl = 0.0f, hl = 0.0f;
-        CEIHM_DrawInterface::MeasureText(pLabel, kFont, kTextSize, &wl, &hl);
-        draw.DrawText(m_fX, m_fY + h, pLabel, kFont, kTextSize, nText, 0.0f, 0xFF000000u);
-        draw.DrawText(m_fX + wl, m_fY + h, pQuest, kFont, kTextSize, nText, 0.0f, 0xFF000000u);
+        CEIHM_DrawInterface::MeasureText(pLabel, kDefaultFontId, kTextSize, &wl, &hl);
+        draw.DrawText(m_fX, m_fY + h, pLabel, kDefaultFontId, kTextSize, nText, 0.0f, 0xFF000000u);
+        draw.DrawText(m_fX + wl, m_fY + h, pQuest, kDefaultFontId, kTextSize, nText, 0.0f, 0xFF000000u);
     }
     draw.SetClipZone(nClip);
 }
@@ -213,28 +214,28 @@ void CButtonMaterial::Draw()
     const uint32_t nBlack = MaterialAlpha(0x000000u, fAlpha);
     if (m_bProduct)
     {
-        draw.DrawString(x + kIconSize * 0.5f, y - 35.0f, e_TextAlignCentre, m_szProduct, CPopUpMaterial::kFont, kTextSize, nBlack);
+        draw.DrawString(x + kIconSize * 0.5f, y - 35.0f, e_TextAlignCentre, m_szProduct, kDefaultFontId, kTextSize, nBlack);
         draw.DrawMenuSprite(kOwnIcon, false, x + 0.5f, Y, 1.0f, 1.0f, MaterialAlpha(0x808080u, fAlpha), false);
-        draw.DrawString(x + 63.5f, Y, e_TextAlignRight, m_szOwn, CPopUpMaterial::kFont, kTextSize, nBlack);
+        draw.DrawString(x + 63.5f, Y, e_TextAlignRight, m_szOwn, kDefaultFontId, kTextSize, nBlack);
         if (m_bShowChestCount && m_nChest > 0)
         {
             draw.DrawMenuSprite(kChestIcon, false, x + 0.5f, Y + 0.45f * w, 1.0f, 1.0f, MaterialAlpha(0x808080u, fAlpha),
                                 false);
             draw.DrawString(x + 63.5f - MaterialStringWidth(m_szQuantity), Y + 0.45f * w, e_TextAlignLeft, m_szChest,
-                            CPopUpMaterial::kFont, kTextSize, nBlack);
+                            kDefaultFontId, kTextSize, nBlack);
         }
         return;
     }
     draw.DrawMenuSprite(kOwnIcon, false, x - 10.0f, Y, 1.0f, 1.0f, MaterialAlpha(0x808080u, fAlpha), false);
-    draw.DrawString(x + 50.0f, Y, e_TextAlignRight, m_szOwn, CPopUpMaterial::kFont, kTextSize, nBlack);
+    draw.DrawString(x + 50.0f, Y, e_TextAlignRight, m_szOwn, kDefaultFontId, kTextSize, nBlack);
     float fQuantityY = Y;
     if (m_bShowChestCount && m_nChest > 0)
     {
         draw.DrawMenuSprite(kChestIcon, false, x - 10.0f, Y + 0.45f * w, 1.0f, 1.0f, MaterialAlpha(0x808080u, fAlpha),
                             false);
         draw.DrawString(x + 50.0f - MaterialStringWidth(m_szQuantity), Y + 0.45f * w, e_TextAlignLeft, m_szChest,
-                        CPopUpMaterial::kFont, kTextSize, nBlack);
+                        kDefaultFontId, kTextSize, nBlack);
         fQuantityY += 0.225f * w;
     }
-    draw.DrawString(x + 50.0f, fQuantityY, e_TextAlignLeft, m_szQuantity, CPopUpMaterial::kFont, kTextSize, nBlack);
+    draw.DrawString(x + 50.0f, fQuantityY, e_TextAlignLeft, m_szQuantity, kDefaultFontId, kTextSize, nBlack);
 }

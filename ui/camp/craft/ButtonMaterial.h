@@ -17,7 +17,6 @@ public:
     static constexpr int32_t kSourceQuestText = 0x1023C7B;
     static constexpr int32_t kDefaultQuestText = 0x10200DE;
     static constexpr uint32_t kNameColour = 0xF2CF39u;
-    static constexpr uint32_t kFont = 0x1030000u;
     static constexpr float kTextSize = 20.0f;
 
     explicit CPopUpMaterial(CEIHM_Button* pOwner);

@@ -18,6 +18,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -455,9 +456,9 @@ void CMenuBuildingInfo::DrawMain()
                             FadeColour(kUntinted, 1.0f), false);
     char szLine[64];
     std::snprintf(szLine, sizeof(szLine), "%s %d", m_pRecord->sId.c_str(), m_Reading.nLevel);
-    draw.DrawString(210.0f, 190.0f, 1, szLine, kTitleFont, 30.0f, FadeColour(0x808080u, 1.0f));
+    draw.DrawString(210.0f, 190.0f, 1, szLine, kDefaultFontId, 30.0f, FadeColour(0x808080u, 1.0f));
     std::snprintf(szLine, sizeof(szLine), " %0.0f / %0.0f", double(m_Reading.fLife), double(m_Reading.fMaxLife));
-    draw.DrawString(90.0f, 350.0f, 1, szLine, kTitleFont, 25.0f, FadeColour(0xDDC445u, 1.0f));
+    draw.DrawString(90.0f, 350.0f, 1, szLine, kDefaultFontId, 25.0f, FadeColour(0xDDC445u, 1.0f));
     // The cost slots: the item's icon, then what the player and the chests hold of the quantity.
     const auto DrawSlots = [&](const SCostSlot* pSlots, int32_t nCount) {
         for (int32_t n = 0; n < nCount; ++n)
@@ -470,7 +471,7 @@ void CMenuBuildingInfo::DrawMain()
                                 FadeColour(kUntinted, 1.0f), true);
             std::snprintf(szLine, sizeof(szLine), "%d/%d", slot.nOwn + slot.nChest, slot.nQuantity);
             const bool bEnough = slot.nOwn + slot.nChest >= slot.nQuantity;
-            draw.DrawString(slot.fX, slot.fY + kSlotSize + 4.0f, 1, szLine, kTitleFont, 20.0f,
+            draw.DrawString(slot.fX, slot.fY + kSlotSize + 4.0f, 1, szLine, kDefaultFontId, 20.0f,
                             FadeColour(bEnough ? 0xDDC445u : 0xCC0000u, 1.0f));
         }
     };
@@ -481,7 +482,7 @@ void CMenuBuildingInfo::DrawMain()
             return;
         GlyphCode aCaption[16] = {};
         CZorvFont::ToGlyphs(pCaption, aCaption, 16);
-        DrawMenuButton(kActionX, fY, kActionSize, kActionSize, aCaption, kButtonMenuFont, eState == e_Action_Normal,
+        DrawMenuButton(kActionX, fY, kActionSize, kActionSize, aCaption, kLargeFontId, eState == e_Action_Normal,
                        eState == e_Action_Normal ? fAlpha : fAlpha * 0.5f);
     };
     DrawAction(kUpgradeY, m_eUpgrade, "+");
@@ -490,6 +491,6 @@ void CMenuBuildingInfo::DrawMain()
     if (m_bRepairPossible)
     {
         std::snprintf(szLine, sizeof(szLine), " ( +%d )", m_nRepairAmount);
-        draw.DrawString(kSectionX + 5.0f, kRepairY + 5.0f, 1, szLine, kButtonMenuFont, 27.5f, FadeColour(0xFFFFFFu, 1.0f));
+        draw.DrawString(kSectionX + 5.0f, kRepairY + 5.0f, 1, szLine, kLargeFontId, 27.5f, FadeColour(0xFFFFFFu, 1.0f));
     }
 }

@@ -29,6 +29,7 @@
 #include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -270,7 +271,7 @@ CMenuCraft::CMenuCraft() : m_pTooltipOwner(std::make_unique<CPlayerTooltipOwner>
         m_apCraftButtons[r] = pCraft;
         AddButton(pCraft, 0, r * kColumns + kCraftColumn, r, kCraftColumn);
     }
-    m_pNoRightPopUp = std::make_unique<CGamePopUp>(kTextNoRight, kNoRightColour, 0x1030000, 22.0f, nullptr, 0xFF000000u,
+    m_pNoRightPopUp = std::make_unique<CGamePopUp>(kTextNoRight, kNoRightColour, kDefaultFontId, 22.0f, nullptr, 0xFF000000u,
                                                    CEIHM_ButtonPopUp::e_PopUpSide_Below);
 }
 
@@ -797,17 +798,17 @@ void CMenuCraft::DrawMain()
     DrawSprite(78.0f, 210.0f, kBlankTexture, 1743.0f, 35.0f, -1, 0.0f, fAlpha, 229, false, 0xFF000000u);
     const uint32_t nHeaderColour = FadeColour(0xF2CF39u, 1.0f);
     if (const GlyphCode* pText = CTextTable::GetText(kTextIngredientsHeader))
-        draw.DrawTextAligned(88.0f, 210.0f, e_TextAlignLeft, pText, kTitleFont, 25.0f, nHeaderColour);
+        draw.DrawTextAligned(88.0f, 210.0f, e_TextAlignLeft, pText, kDefaultFontId, 25.0f, nHeaderColour);
     if (const GlyphCode* pText = CTextTable::GetText(kTextProductsHeader))
-        draw.DrawTextAligned(978.0f, 210.0f, e_TextAlignLeft, pText, kTitleFont, 25.0f, nHeaderColour);
+        draw.DrawTextAligned(978.0f, 210.0f, e_TextAlignLeft, pText, kDefaultFontId, 25.0f, nHeaderColour);
     if (const GlyphCode* pText = CTextTable::GetText(kTextCraftHeader))
-        draw.DrawTextAligned(1775.0f, 210.0f, e_TextAlignRight, pText, kTitleFont, 25.0f, nHeaderColour);
+        draw.DrawTextAligned(1775.0f, 210.0f, e_TextAlignRight, pText, kDefaultFontId, 25.0f, nHeaderColour);
     DrawButtonPrompt(kPanelX, kPanelY, kTextPrompt, false, -1);
     char szLine[48];
     if (m_bChestItemsExcluded)
     {
         if (const GlyphCode* pText = CTextTable::GetText(kChestsExcludedTextId))
-            draw.DrawTextAligned(kPanelX + kPanelWidth - 35.0f, 165.0f, e_TextAlignRight, pText, kTitleFont, 25.0f,
+            draw.DrawTextAligned(kPanelX + kPanelWidth - 35.0f, 165.0f, e_TextAlignRight, pText, kDefaultFontId, 25.0f,
                                  FadeColour(0x6F1300u, 1.0f));
     }
     ReadWaitingCrafts();
@@ -831,12 +832,12 @@ void CMenuCraft::DrawMain()
             float fLabelWidth = 0.0f, fLabelHeight = 0.0f;
             if (pLabel)
             {
-                CEIHM_DrawInterface::MeasureText(pLabel, kTitleFont, 20.0f, &fLabelWidth, &fLabelHeight);
-                draw.DrawText(1383.0f, y + 60.0f, pLabel, kTitleFont, 20.0f, FadeColour(kWaitingColour, 1.0f), 0.0f,
+                CEIHM_DrawInterface::MeasureText(pLabel, kDefaultFontId, 20.0f, &fLabelWidth, &fLabelHeight);
+                draw.DrawText(1383.0f, y + 60.0f, pLabel, kDefaultFontId, 20.0f, FadeColour(kWaitingColour, 1.0f), 0.0f,
                               0xFF000000u);
             }
             std::snprintf(szLine, sizeof(szLine), " %d", int(nWaiting));
-            draw.DrawString(1383.0f + fLabelWidth, y + 60.0f, e_TextAlignLeft, szLine, kTitleFont, 20.0f,
+            draw.DrawString(1383.0f + fLabelWidth, y + 60.0f, e_TextAlignLeft, szLine, kDefaultFontId, 20.0f,
                             FadeColour(kWaitingColour, 1.0f));
         }
         const float fRowY = std::max(y, kClipTop);
@@ -849,11 +850,11 @@ void CMenuCraft::DrawMain()
         {
             const GlyphCode* pName = pRecipe && pRecipe->nTextId != -1 ? CTextTable::GetText(pRecipe->nTextId) : nullptr;
             if (pName)
-                draw.DrawTextAligned(kIngredientX, y + 12.0f, e_TextAlignLeft, pName, kTitleFont, 20.0f, nNameColour);
+                draw.DrawTextAligned(kIngredientX, y + 12.0f, e_TextAlignLeft, pName, kDefaultFontId, 20.0f, nNameColour);
             else
             {
                 std::snprintf(szLine, sizeof(szLine), "%s", pRecipe && !pRecipe->sId.empty() ? pRecipe->sId.c_str() : "Error Name");
-                draw.DrawString(kIngredientX, y + 12.0f, e_TextAlignLeft, szLine, kTitleFont, 20.0f, nNameColour);
+                draw.DrawString(kIngredientX, y + 12.0f, e_TextAlignLeft, szLine, kDefaultFontId, 20.0f, nNameColour);
             }
         }
         // The slots and the craft button are the matrix's; a locked row shows its level instead.
@@ -862,15 +863,15 @@ void CMenuCraft::DrawMain()
             const GlyphCode* pLabel = CTextTable::GetText(nLevelLabel);
             float fLabelWidth = 0.0f, fLabelHeight = 0.0f;
             if (pLabel)
-                CEIHM_DrawInterface::MeasureText(pLabel, kTitleFont, 20.0f, &fLabelWidth, &fLabelHeight);
+                CEIHM_DrawInterface::MeasureText(pLabel, kDefaultFontId, 20.0f, &fLabelWidth, &fLabelHeight);
             std::snprintf(szLine, sizeof(szLine), " %d", int32_t(pRecipe ? pRecipe->nWorkshopLevelNeeded : 0));
             for (const auto& [fOffset, nColour] : {std::pair{1.0f, FadeColour(0x000000u, 1.0f)}, std::pair{0.0f, nNameColour}})
             {
                 if (pLabel)
-                    draw.DrawText(1563.0f + fOffset, y + 80.0f + fOffset, pLabel, kTitleFont, 20.0f, nColour, 0.0f,
+                    draw.DrawText(1563.0f + fOffset, y + 80.0f + fOffset, pLabel, kDefaultFontId, 20.0f, nColour, 0.0f,
                                   0xFF000000u);
                 draw.DrawString(1563.0f + fLabelWidth + fOffset, y + 80.0f + fOffset, e_TextAlignLeft, szLine,
-                                kTitleFont, 20.0f, nColour);
+                                kDefaultFontId, 20.0f, nColour);
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 
@@ -90,12 +91,12 @@ void CMenuRepair::DrawMain()
         if (!pRecord)
             continue;
         if (const GlyphCode* pName = CTextTable::GetText(pRecord->GetFirstTextId()))
-            draw.DrawTextAligned(90.0f, y + 10.0f, 1, pName, kTitleFont, 25.0f, FadeColour(0xF2CF39u, 1.0f));
+            draw.DrawTextAligned(90.0f, y + 10.0f, 1, pName, kDefaultFontId, 25.0f, FadeColour(0xF2CF39u, 1.0f));
         const int32_t nMaterials = std::min(int32_t(pRecord->repairs.size()), kMaxMaterials);
         const float fFirst = 960.0f - kMaterialStep * float(nMaterials - 1) / 2.0f;
         for (int32_t m = 0; m < nMaterials; ++m)
             DrawSprite(fFirst + kMaterialStep * float(m) - 50.0f, y + 40.0f, kBlankTexture, 100.0f, 100.0f, -1, 0.0f,
                        fAlpha, 255, false, 0xFF79671Cu);
-        DrawMenuButton(1675.0f, y + 20.0f, 150.0f, 135.0f, nullptr, kButtonMenuFont, false, fAlpha);
+        DrawMenuButton(1675.0f, y + 20.0f, 150.0f, 135.0f, nullptr, kLargeFontId, false, fAlpha);
     }
 }

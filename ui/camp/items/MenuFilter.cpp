@@ -10,11 +10,11 @@
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
 constexpr int32_t kColumns = 12;
-constexpr int32_t kPopUpFont = 0x1030000;
 constexpr float kPopUpSize = 22.0f;
 
 CMenuFilter::KeyboardModeSource s_pfnKeyboardMode = nullptr; // main thread
@@ -31,7 +31,7 @@ void NameTab(CButtonFilter& tab, int32_t nTextId)
 {
     if (const CEIHM_ButtonPopUp* pPopUp = tab.GetPopUp(); pPopUp && pPopUp->GetFirstText() == nTextId)
         return;
-    tab.LinkPartner(new CGamePopUp(nTextId, 0, kPopUpFont, kPopUpSize, &tab, 0xFF000000u, CEIHM_ButtonPopUp::e_PopUpSide_Below));
+    tab.LinkPartner(new CGamePopUp(nTextId, 0, kDefaultFontId, kPopUpSize, &tab, 0xFF000000u, CEIHM_ButtonPopUp::e_PopUpSide_Below));
 }
 } // namespace
 

@@ -30,6 +30,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,6 @@
 
 namespace
 {
-constexpr uint32_t kWaitFont = 0x1030000u;
 CMenuInventory::CampPlayerHook s_pfnCampMenuPlayer = nullptr; // main thread
 int32_t s_anListClip[2] = {-1, -1};                             // each mode's list clip zone; main thread
 void (*s_pfnReturnToPlay)() = nullptr;                         // main thread
@@ -145,11 +145,11 @@ CMenuInventory::CMenuInventory(int32_t nMode) : m_nMode(nMode == 0 ? 0 : 1), m_f
     AddButton(new CButtonInvisible(m_fPanelX, kPanelY, kPanelWidth, kRowStep * float(kRows) + kPanelY), 0, e_Action_Drop,
               2, 0);
     auto* pStoreAll = new CButtonSprite(1737.0f, 158.0f, 60.0f, 60.0f, kStoreAllSprite);
-    pStoreAll->LinkPartner(new CGamePopUp(kStoreAllTextId, 0, 0x1030000, 20.0f, pStoreAll, 0xFF000000u,
+    pStoreAll->LinkPartner(new CGamePopUp(kStoreAllTextId, 0, kDefaultFontId, 20.0f, pStoreAll, 0xFF000000u,
                                           CEIHM_ButtonPopUp::e_PopUpSide_Below));
     pStoreAll->SetVisible(false);
     m_pStoreAll = pStoreAll;
-    m_pNoRightsPopUp = std::make_unique<CGamePopUp>(kNoRightsTextId, kNoRightsColour, 0x1030000, 22.0f, nullptr,
+    m_pNoRightsPopUp = std::make_unique<CGamePopUp>(kNoRightsTextId, kNoRightsColour, kDefaultFontId, 22.0f, nullptr,
                                                     0xFF000000u, CEIHM_ButtonPopUp::e_PopUpSide_Right);
     AddButton(pStoreAll, 1, e_Action_StoreAll, 0, 0);
 }
@@ -713,7 +713,7 @@ void CMenuInventory::DrawMain()
         // The waiting box, centred on the panel: the spinner at its left, then the text.
         const GlyphCode* pText = CTextTable::GetText(kWaitingTextId);
         float tw = 0.0f, th = 0.0f;
-        CEIHM_DrawInterface::MeasureText(pText, kWaitFont, kWaitTextSize, &tw, &th);
+        CEIHM_DrawInterface::MeasureText(pText, kDefaultFontId, kWaitTextSize, &tw, &th);
         const SSpriteRecord& spinner = GetMenuSprite(MenuSprites::kWaitPointer);
         float sw = 0.0f, sh = 0.0f;
         CEIHM_DrawInterface::GetSpriteSize(spinner, &sw, &sh);
@@ -728,7 +728,7 @@ void CMenuInventory::DrawMain()
             draw.DrawQuadTurned(x + kWaitMarginX * 0.25f, y + (h - sh) * 0.5f, sw, sh, aUv, uint32_t(spinner.m_nResourceId),
                                 ApplyFade(0xFF808080u, fRatio), 0, SpinnerAngle(m_fWaitTime));
         if (pText)
-            draw.DrawText(x + kWaitMarginX * 0.5f + sw, y + (h - th) * 0.5f, pText, kWaitFont, kWaitTextSize,
+            draw.DrawText(x + kWaitMarginX * 0.5f + sw, y + (h - th) * 0.5f, pText, kDefaultFontId, kWaitTextSize,
                           ApplyFade(0xFFFFFFFFu, fRatio), 0.0f, 0xFF000000u);
     }
 }

@@ -14,6 +14,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <cstdio>
 #include <iterator>
@@ -248,7 +249,7 @@ void CMenuItemsLog::BuildDetail()
         std::snprintf(aNumber, sizeof(aNumber), "%d : ", i + 1);
         TextToGlyphs(line.aNumber, aNumber, std::size(line.aNumber));
         float w = 0.0f, h = 0.0f;
-        CEIHM_DrawInterface::MeasureText(line.aNumber, kDetailFont, kDetailTextSize, &w, &h);
+        CEIHM_DrawInterface::MeasureText(line.aNumber, kDefaultFontId, kDetailTextSize, &w, &h);
         line.fTextX = kDetailTextX + w + 20.0f;
         line.nIcon = -1;
         const SQuestRecord* pQuest = FindQuestById(find.nQuestId);
@@ -278,13 +279,13 @@ void CMenuItemsLog::DrawDetail(float fAlpha) const
     DrawSprite(90.0f, 170.0f, kPanelInnerTexture, 840.0f, 385.0f, 171, 5.0f, fAlpha, 255, false, 0xFF000000u);
     CEIHM_DrawInterface& draw = GetDrawInterface();
     const uint32_t nBlack = ApplyFade(0x000000u, 0.8f * fAlpha);
-    draw.DrawText(kDetailTextX, 200.0f, CTextTable::GetText(kDetailTitleTextId), kDetailFont, kDetailTextSize, nBlack,
+    draw.DrawText(kDetailTextX, 200.0f, CTextTable::GetText(kDetailTitleTextId), kDefaultFontId, kDetailTextSize, nBlack,
                   0.0f, 0xFF000000u);
     for (int32_t i = 0; i < m_nDetailLines; ++i)
     {
         const SDetailLine& line = m_aDetail[i];
         const float y = kDetailLineTop + kDetailLineStep * float(i);
-        draw.DrawText(kDetailTextX, y, line.aNumber, kDetailFont, kDetailTextSize, nBlack, 0.0f, 0xFF000000u);
+        draw.DrawText(kDetailTextX, y, line.aNumber, kDefaultFontId, kDetailTextSize, nBlack, 0.0f, 0xFF000000u);
         if (line.nIcon >= 0)
         {
             float w = 0.0f, h = 0.0f;
@@ -293,7 +294,7 @@ void CMenuItemsLog::DrawDetail(float fAlpha) const
                 draw.DrawMenuSprite(line.nIcon, false, line.fTextX - 70.0f + 25.0f, y + 15.0f, kIconSize / w,
                                     kIconSize / h, ApplyFade(kUntinted, fAlpha), false);
         }
-        draw.DrawText(line.fTextX, y, line.aText, kDetailFont, kDetailTextSize, nBlack, 0.0f, 0xFF000000u);
+        draw.DrawText(line.fTextX, y, line.aText, kDefaultFontId, kDetailTextSize, nBlack, 0.0f, 0xFF000000u);
     }
 }
 

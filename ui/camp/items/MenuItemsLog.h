@@ -36,7 +36,6 @@ public:
     static constexpr int32_t kNoQuestTextId = 0x10200DE;
     static constexpr float kDetailLineTop = 300.0f, kDetailLineStep = 50.0f, kDetailTextX = 120.0f;
     static constexpr float kIconSize = 50.0f;
-    static constexpr uint32_t kDetailFont = 0x1030000u;
     static constexpr float kDetailTextSize = 25.0f;
 
     CMenuItemsLog();

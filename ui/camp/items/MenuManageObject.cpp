@@ -13,6 +13,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <bit>
@@ -346,5 +347,5 @@ void CMenuManageObject::DrawMain()
         }
         (void)kActionTexts[a];
     }
-    DrawMenuButton(m_fX + m_fWidth / 2.0f - 75.0f, m_fY + 100.0f, 150.0f, 60.0f, nullptr, kButtonMenuFont, false, fAlpha);
+    DrawMenuButton(m_fX + m_fWidth / 2.0f - 75.0f, m_fY + 100.0f, 150.0f, 60.0f, nullptr, kLargeFontId, false, fAlpha);
 }

@@ -30,6 +30,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,7 +173,7 @@ CMenuModules::CMenuModules() : m_pTooltipOwner(std::make_unique<CPlayerTooltipOw
               kSlots, 0);
     AddButton(new CButtonInvisibleModule(kModelX, kModelY, kModelWidth, kModelHeight), kMatrixSlots, kCodeModelDrop,
               kSlots + 1, 0);
-    AddButton(new CButtonMenu(kValidateX, kValidateY, int32_t(kTitleFont), CTextTable::GetText(kValidateText),
+    AddButton(new CButtonMenu(kValidateX, kValidateY, int32_t(kDefaultFontId), CTextTable::GetText(kValidateText),
                               kValidateWidth, kValidateHeight),
               kMatrixValidate, kCodeValidate, 0, 0);
 }
@@ -580,7 +581,7 @@ void CMenuModules::DrawMain()
     DrawSprite(85.0f, 170.0f, kPanelInnerTexture, 840.0f, 40.0f, -1, 0.0f, fAlpha, 255, false, 0xE5000000u);
     if (pWeaponRecord)
         if (const GlyphCode* pName = CTextTable::GetText(pWeaponRecord->GetFirstTextId()))
-            draw.DrawTextAligned(105.0f, 170.0f, e_TextAlignLeft, pName, kTitleFont, 30.0f, FadeColour(0xF2CF39u, 1.0f));
+            draw.DrawTextAligned(105.0f, 170.0f, e_TextAlignLeft, pName, kDefaultFontId, 30.0f, FadeColour(0xF2CF39u, 1.0f));
     DrawStats(fAlpha);
     // The right panel, with the pad hint for a player on a pad.
     DrawSprite(970.0f, 150.0f, kPanelOuterTexture, 880.0f, 850.0f, 163, 5.0f, fAlpha, 178, false, 0xFF000000u);

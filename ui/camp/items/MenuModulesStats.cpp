@@ -9,6 +9,7 @@
 #include "ui/camp/items/PlayerTooltipOwner.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <cstdio>
 
@@ -128,7 +129,7 @@ void CMenuModules::DrawStats(float fAlpha) const
     // The column titles: the statistic, without modules, with modules.
     for (int32_t c = 0; c < 3; ++c)
         if (const GlyphCode* pTitle = CTextTable::GetText(kTextColumnTitles[c]))
-            draw.DrawTextAligned(kCellX[c] + kCellWidth[c] / 2.0f, 578.0f, e_TextAlignCentre, pTitle, kTitleFont, 24.0f,
+            draw.DrawTextAligned(kCellX[c] + kCellWidth[c] / 2.0f, 578.0f, e_TextAlignCentre, pTitle, kDefaultFontId, 24.0f,
                                  FadeColour(kEqualColour, 1.0f));
     // The rows scroll (matrix 1) inside their clip zone.
     const CEIHM_ButtonMatrix* pScroll = GetMatrix(kMatrixStats);
@@ -146,7 +147,7 @@ void CMenuModules::DrawStats(float fAlpha) const
             DrawSprite(kCellX[c], y, kBlankTexture, kCellWidth[c], kCellHeight, -1, 0.0f, fAlpha * 229.0f / 255.0f, 255,
                        false, 0xFF000000u);
         if (const GlyphCode* pLabel = CTextTable::GetText(row.nTextId))
-            draw.DrawTextAligned(kCellX[0] + 10.0f, y + 2.0f, e_TextAlignLeft, pLabel, kTitleFont, 24.0f,
+            draw.DrawTextAligned(kCellX[0] + 10.0f, y + 2.0f, e_TextAlignLeft, pLabel, kDefaultFontId, 24.0f,
                                  FadeColour(kEqualColour, 1.0f));
         // Equal values both in gold; else the better one green and the other red.
         uint32_t nWithout = kEqualColour, nWith = kEqualColour;
@@ -164,7 +165,7 @@ void CMenuModules::DrawStats(float fAlpha) const
                 std::snprintf(szValue, sizeof(szValue), row.pFormat, double(afValues[v]));
             else
                 std::snprintf(szValue, sizeof(szValue), "-");
-            draw.DrawString(kCellX[v + 1] + kCellWidth[v + 1] / 2.0f, y + 2.0f, e_TextAlignCentre, szValue, kTitleFont, 24.0f,
+            draw.DrawString(kCellX[v + 1] + kCellWidth[v + 1] / 2.0f, y + 2.0f, e_TextAlignCentre, szValue, kDefaultFontId, 24.0f,
                             FadeColour(anColours[v], 1.0f));
         }
     }

@@ -13,6 +13,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <utility>
 
@@ -170,17 +171,17 @@ void CMenuBuilding::DrawMain()
     DrawSprite(kPanelX, kPanelY, kBlankTexture, kPanelWidth, kPanelHeight, -1, 0.0f, fAlpha, 255, false, kPanelColour);
     CEIHM_DrawInterface& draw = GetDrawInterface();
     if (m_nChoice < int32_t(m_Entries.size()))
-        draw.DrawString(kNameX, kNameY, 1, m_Entries[size_t(m_nChoice)].sName.c_str(), kTitleFont, kNameSize,
+        draw.DrawString(kNameX, kNameY, 1, m_Entries[size_t(m_nChoice)].sName.c_str(), kDefaultFontId, kNameSize,
                         FadeColour(kNameColour, 1.0f));
     CGameMenu::DrawMain();
     // The arrows as small captioned buttons centred on their places.
     const float fHalf = kArrowSize / 2.0f;
     GlyphCode aArrow[4] = {};
     CZorvFont::ToGlyphs("<", aArrow, 4);
-    DrawMenuButton(kPreviousX - fHalf, kArrowY - fHalf, kArrowSize, kArrowSize, aArrow, kButtonMenuFont, false, fAlpha);
+    DrawMenuButton(kPreviousX - fHalf, kArrowY - fHalf, kArrowSize, kArrowSize, aArrow, kLargeFontId, false, fAlpha);
     CZorvFont::ToGlyphs(">", aArrow, 4);
-    DrawMenuButton(kNextX - fHalf, kArrowY - fHalf, kArrowSize, kArrowSize, aArrow, kButtonMenuFont, false, fAlpha);
+    DrawMenuButton(kNextX - fHalf, kArrowY - fHalf, kArrowSize, kArrowSize, aArrow, kLargeFontId, false, fAlpha);
     GlyphCode aCaption[16] = {};
     CZorvFont::ToGlyphs("Build", aCaption, 16);
-    DrawMenuButton(kBuildX, kBuildY, kBuildWidth, kBuildHeight, aCaption, kButtonMenuFont, false, fAlpha);
+    DrawMenuButton(kBuildX, kBuildY, kBuildWidth, kBuildHeight, aCaption, kLargeFontId, false, fAlpha);
 }

@@ -7,6 +7,7 @@
 #include "game/player/character/Personnage.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <utility>
 
@@ -83,8 +84,8 @@ void CMenuCampObjectives::DrawMain()
         if (!pText)
             continue;
         float w = 0.0f, h = kTextSize;
-        CEIHM_DrawInterface::MeasureText(pText, kTitleFont, kTextSize, &w, &h);
-        draw.DrawTextAligned(kRightEdge, y, 2, pText, kTitleFont, kTextSize, FadeColour(0x808080u, 1.0f));
+        CEIHM_DrawInterface::MeasureText(pText, kDefaultFontId, kTextSize, &w, &h);
+        draw.DrawTextAligned(kRightEdge, y, 2, pText, kDefaultFontId, kTextSize, FadeColour(0x808080u, 1.0f));
         y += h;
         m_fListBottom = y;
     }

@@ -14,6 +14,7 @@
 #include "ui/framework/drawing/KeyPromptText.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <cstdio>
 #include <utility>
@@ -24,8 +25,6 @@ constexpr float kLegendTextX = 225.0f, kLegendTextY = 183.0f, kLegendStep = 55.0
 constexpr float kSymbolX = 125.0f;
 constexpr float kListTitleBarY = 410.0f, kListTitleBarH = 30.0f;
 constexpr float kNumberX = 125.0f, kNumberSize = 30.0f, kBadgeX = 200.0f, kPressX = 260.0f, kPressStep = 50.0f;
-constexpr uint32_t kNameFont = 0x1030002u;
-constexpr uint32_t kTextFont = 0x1030000u;
 
 CMenuCombos::KeyboardModeSource s_pfnCombosKeyboardMode = nullptr; // main thread
 
@@ -44,7 +43,7 @@ bool DrawAttackPrompt(CEIHM_DrawInterface& draw, float x, float y, bool bLong, u
     if (KeyPromptText::MakeRowPrompt(KeyPromptText::kAttackRow, aPrompt, 32) == 0)
         return false;
     KeyPromptText::SetHighlight(bLong);
-    draw.DrawText(x, y, aPrompt, kTextFont, CMenuCombos::kPromptSize, nColour, 0.0f, 0xFF000000u);
+    draw.DrawText(x, y, aPrompt, kDefaultFontId, CMenuCombos::kPromptSize, nColour, 0.0f, 0xFF000000u);
     KeyPromptText::SetHighlight(false);
     return true;
 }
@@ -119,7 +118,7 @@ CMenuCombos::CMenuCombos()
     }
     SetMatrix(new CGameButtonMatrix(1, 1), 1, false);
     SetMatrix(new CGameButtonMatrix(1, 1), 2, false);
-    AddButton(new CButtonMenu(1310.0f, 910.0f, int32_t(kNameFont), CTextTable::GetText(kTextCloseButton), 200.0f, 60.0f),
+    AddButton(new CButtonMenu(1310.0f, 910.0f, int32_t(kLargeFontId), CTextTable::GetText(kTextCloseButton), 200.0f, 60.0f),
               2, kCodeClose, 0, 0);
 }
 
@@ -225,7 +224,7 @@ void CMenuCombos::DrawMain()
     DrawSprite(70.0f, 170.0f, kPanelInnerTexture, 660.0f, 220.0f, 171, 5.0f, a, 255, false, 0xFF000000u);
     for (int32_t k = 0; k < 4; ++k)
         draw.DrawText(kLegendTextX, kLegendTextY + kLegendStep * float(k), CTextTable::GetText(kTextLegendFirst + k),
-                      kTextFont, kLegendSize, ApplyFade(0xFF000000u, a), 0.0f, 0xFF000000u);
+                      kDefaultFontId, kLegendSize, ApplyFade(0xFF000000u, a), 0.0f, 0xFF000000u);
     const uint32_t nTint = ApplyFade(0xFF000000u | kSymbolTint, a);
     // The presses: the attack key's prompt with keyboard and mouse (lit for the long press), else the pad's
     // attack button (in its hold ring for the long press).
@@ -235,7 +234,7 @@ void CMenuCombos::DrawMain()
     const bool bPrompts = bKeyboard && KeyPromptText::MakeRowPrompt(KeyPromptText::kAttackRow, aPrompt, 32) > 0;
     if (bPrompts)
     {
-        CEIHM_DrawInterface::MeasureText(aPrompt, kTextFont, kPromptSize, &fPromptWidth, &fPromptHeight);
+        CEIHM_DrawInterface::MeasureText(aPrompt, kDefaultFontId, kPromptSize, &fPromptWidth, &fPromptHeight);
         DrawAttackPrompt(draw, 75.0f, 180.0f, false, ApplyFade(0xFF000000u, a));
         DrawAttackPrompt(draw, 75.0f, 235.0f, true, ApplyFade(0xFF000000u, a));
     }
@@ -252,8 +251,8 @@ void CMenuCombos::DrawMain()
     DrawSprite(70.0f, kListTitleBarY, 0x10000u, 660.0f, kListTitleBarH, -1, 0.0f, a, 255, false, 0xFF000000u);
     if (m_nWeaponNameText >= 0)
         draw.DrawTextCentred(400.0f, kListTitleBarY + kListTitleBarH * 0.5f, CTextTable::GetText(m_nWeaponNameText),
-                             kNameFont, 30.0f, ApplyFade(0xFF000000u | kWeaponNameColour, a), 0.0f, 0xFF000000u);
-    draw.DrawText(80.0f, 460.0f, CTextTable::GetText(kTextListTitle), kTextFont, kLegendSize, ApplyFade(0xFF000000u, a),
+                             kLargeFontId, 30.0f, ApplyFade(0xFF000000u | kWeaponNameColour, a), 0.0f, 0xFF000000u);
+    draw.DrawText(80.0f, 460.0f, CTextTable::GetText(kTextListTitle), kDefaultFontId, kLegendSize, ApplyFade(0xFF000000u, a),
                   0.0f, 0xFF000000u);
     // The combos: number, badge, presses; rows outside the list box are left out.
     for (int32_t k = 0; k < m_Combos.GetCount(); ++k)
@@ -264,7 +263,7 @@ void CMenuCombos::DrawMain()
         const SComboEntry& combo = m_Combos.GetCombo(k);
         char aNumber[16];
         std::snprintf(aNumber, sizeof aNumber, "%i.", int(k + 1));
-        draw.DrawString(kNumberX, y - 20.0f, 0, aNumber, kTextFont, kNumberSize, ApplyFade(0xFF000000u, a));
+        draw.DrawString(kNumberX, y - 20.0f, 0, aNumber, kDefaultFontId, kNumberSize, ApplyFade(0xFF000000u, a));
         if (combo.bRun || combo.bRush)
             draw.DrawMenuSprite(combo.bRun ? kRunBadgeSprite : kRushBadgeSprite, true, kBadgeX, y, kBadgeScale,
                                 kBadgeScale, nTint, true);

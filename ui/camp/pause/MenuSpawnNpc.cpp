@@ -16,6 +16,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <utility>
@@ -194,6 +195,6 @@ void CMenuSpawnNpc::DrawMain()
             continue;
         GlyphCode aCaption[kNameCapacity] = {};
         CZorvFont::ToGlyphs(m_Names[size_t(n)].c_str(), aCaption, kNameCapacity);
-        DrawMenuButton(kRowX, fTop, kRowWidth, kRowHeight, aCaption, kTitleFont, n == m_nHighlight, fAlpha);
+        DrawMenuButton(kRowX, fTop, kRowWidth, kRowHeight, aCaption, kDefaultFontId, n == m_nHighlight, fAlpha);
     }
 }

@@ -10,6 +10,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <utility>
 
@@ -324,6 +325,6 @@ void CMenuUpgrade::DrawMain()
             pCaption = CTextTable::GetText(kButtons[n].nTextId);
         float fX = 0.0f, fY = 0.0f;
         ButtonBox(n, &fX, &fY);
-        DrawMenuButton(fX, fY, kButtonWidth, kButtonHeight, pCaption, kButtonFont, m_nHighlight == n, fAlpha);
+        DrawMenuButton(fX, fY, kButtonWidth, kButtonHeight, pCaption, kLargeFontId, m_nHighlight == n, fAlpha);
     }
 }

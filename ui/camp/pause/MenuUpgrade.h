@@ -149,7 +149,6 @@ public:
     void OnClosed() override;
     // The letterbox, then the shown buttons in the second game font, the highlighted one lit, faded with
     // the transitions.
-    static constexpr uint32_t kButtonFont = 0x1030002u;
     static constexpr int32_t kCaptionCapacity = 64;
     void DrawMain() override;
 

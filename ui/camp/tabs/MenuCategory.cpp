@@ -8,6 +8,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 
@@ -61,7 +62,7 @@ CMenuCategory::CMenuCategory()
         m_apTabs[n] = new CTabButton(n < kSlots ? kTabWidth : 50.0f);
         if (n < kSlots)
             m_apTabs[n]->LinkPartner(
-                new CGamePopUp(kDefaultTabText, 0, 0x1030000, 22.0f, m_apTabs[n], 0xFF000000u, CEIHM_ButtonPopUp::e_PopUpSide_Below));
+                new CGamePopUp(kDefaultTabText, 0, kDefaultFontId, 22.0f, m_apTabs[n], 0xFF000000u, CEIHM_ButtonPopUp::e_PopUpSide_Below));
         m_apTabs[n]->SetVisible(false);
         AddButton(m_apTabs[n], 0, n, 0, n);
     }
@@ -140,7 +141,7 @@ int32_t CMenuCategory::SetEntry(int32_t nSprite, int32_t nMenuIndex, bool bFromT
     tab.SetSprite(nSprite, bFromTable);
     tab.SetVisible(true);
     if (nTextId != -1)
-        tab.LinkPartner(new CGamePopUp(nTextId, 0, 0x1030000, 22.0f, &tab, 0xFF000000u, CEIHM_ButtonPopUp::e_PopUpSide_Below));
+        tab.LinkPartner(new CGamePopUp(nTextId, 0, kDefaultFontId, 22.0f, &tab, 0xFF000000u, CEIHM_ButtonPopUp::e_PopUpSide_Below));
     m_anOrder[m_nEntries++] = nSlot;
     ShowArrows();
     m_nNextFree = kSlots;

@@ -16,6 +16,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -149,11 +150,11 @@ void CMenuTabCategory::DrawMain()
         const float x = kTabX + kTabStep * float(t);
         DrawSprite(x, kTabY, kBlankTexture, kTabSize, 45.0f, -1, 0.0f, fAlpha, 255, false,
                    t == m_nCurrentTab ? 0xFF79671Cu : 0xE5000000u);
-        draw.DrawString(x + kTabSize / 2.0f, kTabY + 8.0f, 0, m_pTabs[t].pCaption, kTitleFont, 22.0f,
+        draw.DrawString(x + kTabSize / 2.0f, kTabY + 8.0f, 0, m_pTabs[t].pCaption, kDefaultFontId, 22.0f,
                         FadeColour(t == m_nCurrentTab ? 0x000000u : 0xC2B030u, 1.0f));
     }
-    draw.DrawString(1125.5f, 80.5f + 30.0f, 0, "L1", kTitleFont, 30.0f, FadeColour(0x808080u, 1.0f));
-    draw.DrawString(m_fNextX, 80.5f + 30.0f, 0, "R1", kTitleFont, 30.0f, FadeColour(0x808080u, 1.0f));
+    draw.DrawString(1125.5f, 80.5f + 30.0f, 0, "L1", kDefaultFontId, 30.0f, FadeColour(0x808080u, 1.0f));
+    draw.DrawString(m_fNextX, 80.5f + 30.0f, 0, "R1", kDefaultFontId, 30.0f, FadeColour(0x808080u, 1.0f));
 }
 
 CMenuPersoCategory::CMenuPersoCategory() : CMenuTabCategory(kPersoTabs, 4, 1, 1650.5f)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/text/GlyphText.h"
+#include "engine/foundation/resources/FontIds.h"
 
 class CEIHM_ButtonMatrix;
 class CEIHM_ButtonPopUp;
@@ -197,7 +198,7 @@ protected:
     int32_t m_nFirstText = -1;
     uint32_t m_nTextColour = 0xFFFF1212u;
     uint32_t m_nBackColour = 0xFF000000u;
-    int32_t m_nFont = 0x1030000;
+    int32_t m_nFont = kDefaultFontId;
     float m_fTextSize = 20.0f;
     int32_t m_eSide = e_PopUpSide_Right;
     int32_t m_ePreferredSide = e_PopUpSide_Right;

@@ -2,6 +2,7 @@
 
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/Menu.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -64,7 +65,7 @@ void CButtonCheckBox::SetLabel(const GlyphCode* pText, float fSize, uint32_t nCo
     {
         SCaption caption = GetCaption(nState);
         caption.pText = pText;
-        caption.nFont = 0x1030000;
+        caption.nFont = kDefaultFontId;
         caption.fSize = fSize;
         caption.nColour = nColour;
         caption.fX = m_Box.fX;

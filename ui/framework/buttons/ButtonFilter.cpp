@@ -2,12 +2,12 @@
 
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/Menu.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr uint32_t kFilterFont = 0x1030000u;
 constexpr float kFilterTextSize = 25.0f;
 constexpr float kParkedX = -10000.0f;
 
@@ -39,7 +39,7 @@ CButtonFilter::CButtonFilter(float x, float y, const GlyphCode* pText)
     c.nColour = kColour;
     c.fX = x;
     c.fY = y;
-    c.nFont = int32_t(kFilterFont);
+    c.nFont = int32_t(kDefaultFontId);
     c.fSize = kFilterTextSize;
     c.fMaxWidth = 100.0f;
     c.nAlignment = 3;
@@ -83,13 +83,13 @@ CButtonFilterNext::CButtonFilterNext(float x, float y, int32_t nSprite, const Gl
     icon.nCentred = 0;
     AddIcon(e_ButtonState_Default, icon);
     float tw = 0.0f, th = 0.0f;
-    CEIHM_DrawInterface::MeasureText(pText, kFilterFont, kFilterTextSize, &tw, &th);
+    CEIHM_DrawInterface::MeasureText(pText, kDefaultFontId, kFilterTextSize, &tw, &th);
     SCaption c;
     c.pText = pText;
     c.nColour = 0xFF808080u;
     c.fX = x + kIconSize + kCaptionGap;
     c.fY = y - th * 0.5f;
-    c.nFont = int32_t(kFilterFont);
+    c.nFont = int32_t(kDefaultFontId);
     c.fSize = kFilterTextSize;
     c.fMaxWidth = 10000.0f;
     c.nAlignment = 0;
@@ -125,7 +125,7 @@ void CButtonFilterNext::Draw()
     }
     const SCaption& c = GetCaption(e_ButtonState_Default);
     float tw = 0.0f, th = 0.0f;
-    CEIHM_DrawInterface::MeasureText(c.pText, kFilterFont, kFilterTextSize, &tw, &th);
-    draw.DrawText(m_fAnchorX + fIconWidth + kCaptionGap, m_fAnchorY - th * 0.5f, c.pText, kFilterFont, kFilterTextSize,
+    CEIHM_DrawInterface::MeasureText(c.pText, kDefaultFontId, kFilterTextSize, &tw, &th);
+    draw.DrawText(m_fAnchorX + fIconWidth + kCaptionGap, m_fAnchorY - th * 0.5f, c.pText, kDefaultFontId, kFilterTextSize,
                   FilterAlpha(kTextColour, fRatio), 0.05f, FilterAlpha(0x000000u, fRatio));
 }

@@ -7,6 +7,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/Menu.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 
@@ -43,13 +44,13 @@ CButtonListInventory::CButtonListInventory(float x, float y, float fWidth, float
 void CButtonListInventory::PlaceName(uint32_t nColour, float fTopFactor, bool)
 {
     float w = 0.0f, h = 0.0f;
-    CEIHM_DrawInterface::MeasureText(m_aName, kFont, kTextSize, &w, &h);
+    CEIHM_DrawInterface::MeasureText(m_aName, kDefaultFontId, kTextSize, &w, &h);
     SCaption c;
     c.pText = m_aName;
     c.nColour = nColour;
     c.fX = m_Rect.fX + m_Rect.fHeight + m_fIconMargin;
     c.fY = m_Rect.fY + (m_Rect.fHeight - h) * fTopFactor;
-    c.nFont = int32_t(kFont);
+    c.nFont = int32_t(kDefaultFontId);
     c.fSize = kTextSize;
     c.fMaxWidth = m_Rect.fWidth - (m_Rect.fHeight + m_fIconMargin) * 1.5f;
     c.nAlignment = 0;
@@ -105,7 +106,7 @@ void CButtonListInventory::Draw()
     if (m_aSecondLine[0])
     {
         const SCaption& name = GetCaption(e_ButtonState_Default);
-        draw.DrawText(name.fX + sx, name.fY + kSecondLineDrop + sy, m_aSecondLine, kFont, kTextSize,
+        draw.DrawText(name.fX + sx, name.fY + kSecondLineDrop + sy, m_aSecondLine, kDefaultFontId, kTextSize,
                       uint32_t(std::clamp(int(fAlpha), 0, 255)) << 24, 0.0f, 0xFF000000u);
     }
 }

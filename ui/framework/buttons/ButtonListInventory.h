@@ -13,7 +13,6 @@ class CButtonListInventory : public CGameButton
 public:
     static constexpr int32_t kNameCapacity = 128;     // glyphs of the name, the terminator included
     static constexpr int32_t kSecondLineCapacity = 32; // glyphs of the second line, the terminator included
-    static constexpr uint32_t kFont = 0x1030000u;
     static constexpr float kTextSize = 25.0f;
     static constexpr uint32_t kPanelColour = 0xFF808080u;
     static constexpr int32_t kPanelFrame = 171;

@@ -6,6 +6,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/Menu.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,8 +155,8 @@ void CButtonQuantitySelection::Draw()
     if (m_nRangeLabelMode != e_RangeLabels_None)
     {
         float wMin = 0.0f, hMin = 0.0f, wMax = 0.0f, hMax = 0.0f;
-        CEIHM_DrawInterface::MeasureText(m_aMinLabel, kLabelFont, m_fLabelSize, &wMin, &hMin);
-        CEIHM_DrawInterface::MeasureText(m_aMaxLabel, kLabelFont, m_fLabelSize, &wMax, &hMax);
+        CEIHM_DrawInterface::MeasureText(m_aMinLabel, kDefaultFontId, m_fLabelSize, &wMin, &hMin);
+        CEIHM_DrawInterface::MeasureText(m_aMaxLabel, kDefaultFontId, m_fLabelSize, &wMax, &hMax);
         float xMin = bx, yMin = by + m_fBarHeight - 0.05f * h, xMax = bx + w - wMax - 10.0f, yMax = yMin;
         if (m_nRangeLabelMode == e_RangeLabels_Above)
         {
@@ -171,19 +172,19 @@ void CButtonQuantitySelection::Draw()
             xMax = bx + w + 0.1f * w;
             yMax = y + h * 0.5f - hMax * 0.5f;
         }
-        draw.DrawText(xMin, yMin, m_aMinLabel, kLabelFont, m_fLabelSize, nLabel, 0.0f, 0xFF000000u);
-        draw.DrawText(xMax, yMax, m_aMaxLabel, kLabelFont, m_fLabelSize, nLabel, 0.0f, 0xFF000000u);
+        draw.DrawText(xMin, yMin, m_aMinLabel, kDefaultFontId, m_fLabelSize, nLabel, 0.0f, 0xFF000000u);
+        draw.DrawText(xMax, yMax, m_aMaxLabel, kDefaultFontId, m_fLabelSize, nLabel, 0.0f, 0xFF000000u);
     }
     if (m_nValueLabelMode != e_ValueLabel_None)
     {
         float wValue = 0.0f, hValue = 0.0f;
-        CEIHM_DrawInterface::MeasureText(m_aValueLabel, kLabelFont, m_fLabelSize, &wValue, &hValue);
+        CEIHM_DrawInterface::MeasureText(m_aValueLabel, kDefaultFontId, m_fLabelSize, &wValue, &hValue);
         float yValue = by + m_fBarHeight + 0.1f * h;
         if (m_nValueLabelMode == e_ValueLabel_Above)
             yValue = by - hValue - 0.1f * h;
         else if (m_nValueLabelMode == e_ValueLabel_Centred)
             yValue = y + h * 0.5f - hValue * 0.5f;
-        draw.DrawText(bx + w * 0.5f - wValue * 0.5f, yValue, m_aValueLabel, kLabelFont, m_fLabelSize,
+        draw.DrawText(bx + w * 0.5f - wValue * 0.5f, yValue, m_aValueLabel, kDefaultFontId, m_fLabelSize,
                       SliderAlpha(kValueLabelColour, fRatio, 255.0f), 0.1f, 0xFF000000u);
     }
     CGameButton::Draw();

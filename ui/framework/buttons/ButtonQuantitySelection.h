@@ -23,7 +23,6 @@ public:
     static constexpr int32_t kClickSound = 693;
     static constexpr float kClickDelay = 0.05f;
     static constexpr float kBarInset = 4.0f;
-    static constexpr uint32_t kLabelFont = 0x1030000u;
 
     // Where the range labels go: none, above the bar, at its ends; any other value below it.
     enum ERangeLabels : int32_t

@@ -9,6 +9,7 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "engine/render/frame/draw/SpriteBatch.h"
 #include "ui/framework/buttons/Button.h"
+#include "engine/foundation/resources/FontIds.h"
 
 class CGameButton : public CEIHM_Button
 {
@@ -55,13 +56,12 @@ public:
 class CButtonMenu : public CGameButton
 {
 public:
-    static constexpr uint32_t kMenuFont = 0x1030002u;
     static constexpr uint32_t kHighlightCaptionColour = 0xFF000000u;
     CButtonMenu(float x, float y, int32_t nFont, const GlyphCode* pText, float fWidth, float fHeight,
                 int32_t nPlacement = 0);
     void Draw() override;
     // The caption size in the font: 35 in the menus' button font, 30 in any other.
-    static float CaptionSize(int32_t nFont) { return uint32_t(nFont) == kMenuFont ? 35.0f : 30.0f; }
+    static float CaptionSize(int32_t nFont) { return uint32_t(nFont) == kLargeFontId ? 35.0f : 30.0f; }
 };
 
 // A button with its own copy of its caption: at most kCapacity - 1 glyphs, longer texts cut.

@@ -9,6 +9,7 @@
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/Menu.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -73,7 +74,7 @@ const SModifierValue kModifierValuesAfterFlag[] = {
 } // namespace
 
 CPopUpObject::CPopUpObject(CEIHM_Button* pOwner)
-    : CEIHM_ButtonPopUp(kPopUpText, kTextColour, int32_t(kFont), kTextSize, pOwner, 0xFF000000u, e_PopUpSide_Right)
+    : CEIHM_ButtonPopUp(kPopUpText, kTextColour, int32_t(kDefaultFontId), kTextSize, pOwner, 0xFF000000u, e_PopUpSide_Right)
 {
     m_bDrawBackground = false;
     m_fFadeInTime = kFadeTime;
@@ -450,7 +451,7 @@ void CPopUpObject::Rebuild()
     {
         const GlyphCode* pText = CTextTable::GetText(m_nFirstText + n);
         float w = 0.0f, h = 0.0f;
-        if (!pText || !CEIHM_DrawInterface::MeasureText(pText, kFont, m_fTextSize, &w, &h) || w <= 0.0f)
+        if (!pText || !CEIHM_DrawInterface::MeasureText(pText, kDefaultFontId, m_fTextSize, &w, &h) || w <= 0.0f)
             break;
         AddLabelLine(m_nFirstText + n, true);
     }
@@ -519,7 +520,7 @@ void CPopUpObject::MeasureLines()
         const GlyphCode* pLabel = LineLabel(line, aPlain, kPlainCapacity);
         const GlyphCode* pMeasured = (!pLabel || !pLabel[0]) && line.aValue[0] ? line.aValue : pLabel;
         float w = 0.0f, h = 0.0f;
-        CEIHM_DrawInterface::MeasureText(pMeasured, kFont, m_fTextSize, &w, &h);
+        CEIHM_DrawInterface::MeasureText(pMeasured, kDefaultFontId, m_fTextSize, &w, &h);
         fWidth = std::max(fWidth, line.aValue[0] ? std::max(w, kMinValueWidth) : w);
         fHeight += h;
     }
@@ -570,12 +571,12 @@ void CPopUpObject::DrawLinesAt(float x, float yTop, float fFade) const
         GlyphCode aPlain[kPlainCapacity];
         if (const GlyphCode* pLabel = LineLabel(line, aPlain, kPlainCapacity))
         {
-            CEIHM_DrawInterface::MeasureText(pLabel, kFont, fSize, &w, &h);
-            draw.DrawText(x, y, pLabel, kFont, fSize, nColour, 0.0f, 0xFF000000u);
+            CEIHM_DrawInterface::MeasureText(pLabel, kDefaultFontId, fSize, &w, &h);
+            draw.DrawText(x, y, pLabel, kDefaultFontId, fSize, nColour, 0.0f, 0xFF000000u);
         }
         float wValue = 0.0f, hValue = 0.0f;
-        if (CEIHM_DrawInterface::MeasureText(line.aValue, kFont, fSize, &wValue, &hValue) && wValue > 0.0f)
-            draw.DrawTextCentred(x + kValueColumn, y + hValue * 0.5f, line.aValue, kFont, fSize, nColour, 0.0f,
+        if (CEIHM_DrawInterface::MeasureText(line.aValue, kDefaultFontId, fSize, &wValue, &hValue) && wValue > 0.0f)
+            draw.DrawTextCentred(x + kValueColumn, y + hValue * 0.5f, line.aValue, kDefaultFontId, fSize, nColour, 0.0f,
                                  0xFF000000u);
         y += n == 0 ? h + 10.0f : h;
     }

@@ -78,7 +78,6 @@ public:
     static constexpr int32_t kMaxDescriptionLines = 5;
     static constexpr int32_t kPopUpText = 0x1020075;
     static constexpr uint32_t kTextColour = 0xFF808080u;
-    static constexpr uint32_t kFont = 0x1030000u;
     static constexpr float kTextSize = 20.0f;
     static constexpr float kFadeTime = 0.001f;
     static constexpr uint32_t kLineColour = 0xF2CF39u;

@@ -102,11 +102,8 @@ public:
     static constexpr uint32_t kButtonBackColour = 0xE5000000u;
     static constexpr uint32_t kButtonCaptionColour = 0xFF79671Cu;
     static constexpr uint32_t kButtonHighlightCaptionColour = 0xFF000000u;
-    static constexpr uint32_t kButtonMenuFont = 0x1030002u;
-    static constexpr uint32_t kTitleFont = 0x1030000u;
     static constexpr float kTitleSize = 25.0f;
     static constexpr uint32_t kTitleColour = 0xF2CF39u;
-    static constexpr uint32_t kPromptFont = 0x1030002u;
     static constexpr float kPromptSize = 38.0f;
     static constexpr uint32_t kPromptColour = 0xDDC445u;
     // The colour's red, green and blue with the alpha int(fAlpha x 255).

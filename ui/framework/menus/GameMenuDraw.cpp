@@ -6,6 +6,7 @@
 #include "game/data/database/TextTable.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 
@@ -126,14 +127,14 @@ void CGameMenu::DrawTitle(float x, float y, float fWidth, float fHeight, int32_t
     if (!pText)
         return;
     float w = 0.0f, h = 0.0f;
-    CEIHM_DrawInterface::MeasureText(pText, kTitleFont, kTitleSize, &w, &h);
+    CEIHM_DrawInterface::MeasureText(pText, kDefaultFontId, kTitleSize, &w, &h);
     float fLeft = x + fWidth - w;
     if (nAlign == 1)
         fLeft = x;
     else if (nAlign == 0)
         fLeft = x + (fWidth - w) * 0.5f;
     const uint32_t nColour = ApplyFade(kTitleColour, 1.0f);
-    GetDrawInterface().DrawText(fLeft, y + fHeight + kMenuTitleGap, pText, kTitleFont, kTitleSize, nColour,
+    GetDrawInterface().DrawText(fLeft, y + fHeight + kMenuTitleGap, pText, kDefaultFontId, kTitleSize, nColour,
                                 kMenuTitleOutline, nColour & 0xFF000000u);
 }
 
@@ -142,7 +143,7 @@ void CGameMenu::DrawButtonPrompt(float x, float y, int32_t nTextId, bool bWithBa
     const GlyphCode* pText = CTextTable::GetText(nTextId);
     float w = 0.0f, h = 0.0f;
     if (pText)
-        CEIHM_DrawInterface::MeasureText(pText, kPromptFont, kPromptSize, &w, &h);
+        CEIHM_DrawInterface::MeasureText(pText, kLargeFontId, kPromptSize, &w, &h);
     CEIHM_DrawInterface& draw = GetDrawInterface();
     float fBarWidth = 0.0f, fBarHeight = 0.0f;
     if (!CEIHM_DrawInterface::GetSpriteSize(GetMenuSprite(MenuSprites::kPromptBar), &fBarWidth, &fBarHeight))
@@ -177,13 +178,13 @@ void CGameMenu::DrawButtonPrompt(float x, float y, int32_t nTextId, bool bWithBa
     }
     if (!pText)
         return;
-    draw.DrawText(fTextX, u + (fBarHeight - h) * 0.5f, pText, kPromptFont, kPromptSize, ApplyFade(kPromptColour, 1.0f),
+    draw.DrawText(fTextX, u + (fBarHeight - h) * 0.5f, pText, kLargeFontId, kPromptSize, ApplyFade(kPromptColour, 1.0f),
                   0.0f, 0xFF000000u);
 }
 
 float CGameMenu::MenuButtonCaptionSize(uint32_t nFont)
 {
-    return nFont == kButtonMenuFont ? 35.0f : 30.0f;
+    return nFont == kLargeFontId ? 35.0f : 30.0f;
 }
 
 void CGameMenu::DrawMenuButton(float x, float y, float fWidth, float fHeight, const GlyphCode* pCaption,

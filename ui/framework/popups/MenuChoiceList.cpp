@@ -6,6 +6,7 @@
 #include "ui/framework/menus/ListNavigation.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -172,7 +173,7 @@ void CMenuChoiceList::DrawMain()
     {
         const SChoiceButton& b = m_aButtons[i];
         if (b.bShown)
-            DrawMenuButton(b.box.x, b.box.y, b.box.fWidth, b.box.fHeight, GetCaption(i), kButtonFont, m_nHighlight == i,
+            DrawMenuButton(b.box.x, b.box.y, b.box.fWidth, b.box.fHeight, GetCaption(i), kDefaultFontId, m_nHighlight == i,
                            fAlpha);
     }
 }

@@ -38,7 +38,6 @@ public:
     static constexpr float kButtonHeight = 40.0f;
     static constexpr float kInitialButtonWidth = 200.0f;
     static constexpr float kResetHeight = 80.0f;
-    static constexpr uint32_t kButtonFont = 0x1030000u;
     static constexpr uint32_t kPanelBrightness = 229;
 
     using Callback = void (*)(int32_t nAnswer);

@@ -6,6 +6,7 @@
 #include "ui/framework/menus/ListNavigation.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpNotification.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -115,7 +116,7 @@ void CMenuPopUpConfirmation::DrawMain()
     const float fAlpha = GetTransitionRatio();
     CMenuPopUpNotification::DrawPanel(m_nTextId, fAlpha);
     DrawMenuButton(kLeftButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextLeft),
-                   CMenuPopUpNotification::kButtonFont, m_nHighlight == kCodeLeft, fAlpha);
+                   kDefaultFontId, m_nHighlight == kCodeLeft, fAlpha);
     DrawMenuButton(kRightButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextRight),
-                   CMenuPopUpNotification::kButtonFont, m_nHighlight == kCodeRight, fAlpha);
+                   kDefaultFontId, m_nHighlight == kCodeRight, fAlpha);
 }

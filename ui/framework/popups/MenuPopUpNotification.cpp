@@ -6,6 +6,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -100,7 +101,7 @@ void CMenuPopUpNotification::DrawPanel(int32_t nTextId, float fAlpha)
     CEIHM_DrawInterface& draw = GetDrawInterface();
     for (int32_t i = 0; i < kLineCount; ++i)
         draw.DrawTextAligned(kPanelX + kPanelWidth * 0.5f, kPanelY * (kPopUpFirstLine + kPopUpLineStep * float(i)),
-                             e_TextAlignCentre, CTextTable::GetText(nTextId + i), kLineFont, kLineSize,
+                             e_TextAlignCentre, CTextTable::GetText(nTextId + i), kDefaultFontId, kLineSize,
                              CGameMenu::ApplyFade(0xFF000000u, fAlpha));
 }
 
@@ -109,6 +110,6 @@ void CMenuPopUpNotification::DrawMain()
     CGameMenu::DrawMain();
     const float fAlpha = GetTransitionRatio();
     DrawPanel(m_nTextId, fAlpha);
-    DrawMenuButton(kButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextButton), kButtonFont,
+    DrawMenuButton(kButtonX, kButtonY, kButtonWidth, kButtonHeight, CTextTable::GetText(kTextButton), kDefaultFontId,
                    true, fAlpha);
 }

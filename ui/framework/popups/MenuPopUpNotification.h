@@ -31,10 +31,8 @@ public:
     static constexpr float kPanelY = 432.0f;
     static constexpr float kPanelWidth = 576.0f;
     static constexpr float kPanelHeight = 216.0f;
-    static constexpr uint32_t kLineFont = 0x1030000u;
     static constexpr float kLineSize = 22.0f;
     static constexpr int32_t kLineCount = 3;
-    static constexpr uint32_t kButtonFont = 0x1030000u;
 
     using Callback = void (*)(int32_t nAnswer);
 

@@ -4,6 +4,7 @@
 #include "game/data/database/TextTable.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <mutex>
 
@@ -57,12 +58,12 @@ enum class EWarningLayout
 void DrawWarningText(float x, const GlyphCode* pText, float fOpacity, EWarningLayout eLayout)
 {
     float w = 0.0f, h = 0.0f;
-    CEIHM_DrawInterface::MeasureText(pText, kWarningFont, kWarningFontSize, &w, &h);
+    CEIHM_DrawInterface::MeasureText(pText, kDefaultFontId, kWarningFontSize, &w, &h);
     const bool bMenuMode = CBaseWarning::IsMenuMode();
     if (eLayout == EWarningLayout::e_TextOnBox || !bMenuMode)
         DrawWarningBox(w, h, fOpacity);
     if (eLayout == EWarningLayout::e_LoaderBoxed || bMenuMode)
-        GetDrawInterface().DrawText(x - w * 0.5f, kWarningTop - (h * 0.5f + 4.0f), pText, kWarningFont,
+        GetDrawInterface().DrawText(x - w * 0.5f, kWarningTop - (h * 0.5f + 4.0f), pText, kDefaultFontId,
                                     kWarningFontSize, WarningTextColour(fOpacity), 0.0f, 0xFF000000u);
 }
 
@@ -201,7 +202,7 @@ void CWarningAudioChat::Draw()
 {
     // Measured only: the voice chat's picture is the HUD's.
     float w = 0.0f, h = 0.0f;
-    CEIHM_DrawInterface::MeasureText(m_aText, kWarningFont, kWarningFontSize, &w, &h);
+    CEIHM_DrawInterface::MeasureText(m_aText, kDefaultFontId, kWarningFontSize, &w, &h);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -36,7 +36,6 @@ enum EWarningKind : int32_t
     e_WarningKindCount = 13,
 };
 
-constexpr uint32_t kWarningFont = 0x1030000u;
 constexpr float kWarningFontSize = 20.0f;
 constexpr uint32_t kWarningTextColour = 0x7D5A00u;     // RGB; the alpha is the opacity
 constexpr uint32_t kLoadInProgressText = 0x1020000u;

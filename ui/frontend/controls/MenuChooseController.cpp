@@ -8,6 +8,7 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/controls/MenuChooseControls.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -108,10 +109,10 @@ void CMenuChooseController::DrawMain()
     const float fAlpha = GetTransitionRatio();
     const GlyphCode* pText = CTextTable::GetText(kText);
     float w = 0.0f, h = 0.0f;
-    CEIHM_DrawInterface::MeasureText(pText, kTextFont, kTextSize, &w, &h);
+    CEIHM_DrawInterface::MeasureText(pText, kDefaultFontId, kTextSize, &w, &h);
     const float fBoxWidth = w + kBoxMargin, fBoxHeight = h + kBoxMargin;
     DrawSprite(kCentreX - fBoxWidth * 0.5f, kCentreY - fBoxHeight * 0.5f, kBlankTexture, fBoxWidth, fBoxHeight, -1, 0.0f,
                fAlpha, 255, false, kBoxColour);
-    GetDrawInterface().DrawTextCentred(kCentreX, kCentreY, pText, kTextFont, kTextSize, ApplyFade(kTextColour, fAlpha),
+    GetDrawInterface().DrawTextCentred(kCentreX, kCentreY, pText, kDefaultFontId, kTextSize, ApplyFade(kTextColour, fAlpha),
                                        0.0f, 0xFF000000u);
 }

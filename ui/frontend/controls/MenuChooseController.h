@@ -38,7 +38,6 @@ public:
     void OnClosed() override;
     // Its question on a dark box at the screen's centre, faded with the transitions.
     void DrawMain() override;
-    static constexpr uint32_t kTextFont = 0x1030000u;
     static constexpr float kTextSize = 25.0f;
     static constexpr float kBoxMargin = 40.0f;
     static constexpr uint32_t kBoxColour = 0xE5000000u;

@@ -11,6 +11,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/controls/MenuChooseController.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <cstdio>
 #include <utility>
@@ -87,7 +88,7 @@ CMenuChooseControls::CMenuChooseControls()
     SetMatrix(new CEIHM_ButtonMatrix(e_Row_Count, 1), 0, true);
     for (int32_t nRow = 0; nRow < e_Row_Count; ++nRow)
     {
-        m_apRows[nRow] = new CButtonMenu(kButtonX, kButtonY + kButtonStep * static_cast<float>(nRow), int32_t(kButtonFont),
+        m_apRows[nRow] = new CButtonMenu(kButtonX, kButtonY + kButtonStep * static_cast<float>(nRow), int32_t(kLargeFontId),
                                          m_aRowTexts[nRow], kButtonWidth, kButtonHeight);
         AddButton(m_apRows[nRow], 0, nRow, nRow, 0);
     }

@@ -126,7 +126,6 @@ public:
     void DrawMain() override;
     // The menu button of a row (null outside the rows).
     const CButtonMenu* GetRowButton(int32_t nRow) const;
-    static constexpr uint32_t kButtonFont = 0x1030002u;
 
     // Row 6 sets the default controllers (applied, saved) and keeps the hub open; a row whose screen is
     // missing keeps it open too; any other code starts the closing, and once the hub has left the stack

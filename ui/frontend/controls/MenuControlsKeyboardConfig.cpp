@@ -22,6 +22,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,13 +221,13 @@ CMenuControls_KeyboardConfig::CMenuControls_KeyboardConfig()
     {
         const float y = RowTop(r);
         // The action's caption: a disabled button on the plain box.
-        auto* pCaption = new CGameButton(kCaptionX, y, int32_t(kRowFont), nullptr, 0, kCaptionWidth, kRowHeight);
+        auto* pCaption = new CGameButton(kCaptionX, y, int32_t(kDefaultFontId), nullptr, 0, kCaptionWidth, kRowHeight);
         pCaption->m_nPanelFrame = -1;
         pCaption->m_PanelRegion = {int32_t(MenuSprites::kBlankTexture), 0.0f, 0.0f, 1.0f, 1.0f};
-        pCaption->SetText(nullptr, kRowTextSize, false, true, int32_t(kRowFont), kCaptionColour, 0);
+        pCaption->SetText(nullptr, kRowTextSize, false, true, int32_t(kDefaultFontId), kCaptionColour, 0);
         m_apCaptions[r] = pCaption;
         AddButton(pCaption, 0, r, r, 0);
-        auto* pKey = new CButtonKeyboardConfig(kKeyX, y, kKeyWidth, kRowHeight, int32_t(kRowFont), kRowTextSize, kKeyColour);
+        auto* pKey = new CButtonKeyboardConfig(kKeyX, y, kKeyWidth, kRowHeight, int32_t(kDefaultFontId), kRowTextSize, kKeyColour);
         m_apKeys[r] = pKey;
         AddButton(pKey, 0, r, r, 1);
         if (!IsShownRow(r))
@@ -237,7 +238,7 @@ CMenuControls_KeyboardConfig::CMenuControls_KeyboardConfig()
     }
     for (int32_t i = 0; i < 3; ++i)
     {
-        m_apBottom[i] = new CButtonMenu(kBottomXs[i], kBottomY, int32_t(kBottomFont), nullptr, kBottomWidth, kRowHeight);
+        m_apBottom[i] = new CButtonMenu(kBottomXs[i], kBottomY, int32_t(kLargeFontId), nullptr, kBottomWidth, kRowHeight);
         AddButton(m_apBottom[i], 1, kBottomCodes[i], 0, i);
     }
     // The screen leads the widgets: its matrices take no input of their own.
@@ -423,10 +424,10 @@ void CMenuControls_KeyboardConfig::Open()
     m_fScroll = 0.0f;
     for (int32_t r = 0; r < kRowCount; ++r)
         m_apCaptions[r]->SetText(CTextTable::GetText(kKeyboardBindingRows[r].nCaptionId), kRowTextSize, false, true,
-                                 int32_t(kRowFont), kCaptionColour, 0);
+                                 int32_t(kDefaultFontId), kCaptionColour, 0);
     for (int32_t i = 0; i < 3; ++i)
-        m_apBottom[i]->SetText(CTextTable::GetText(kBottomTexts[i]), CButtonMenu::CaptionSize(int32_t(kBottomFont)), true,
-                               false, int32_t(kBottomFont), 0x79671Cu, CButtonMenu::kHighlightCaptionColour);
+        m_apBottom[i]->SetText(CTextTable::GetText(kBottomTexts[i]), CButtonMenu::CaptionSize(int32_t(kLargeFontId)), true,
+                               false, int32_t(kLargeFontId), 0x79671Cu, CButtonMenu::kHighlightCaptionColour);
     if (CEIHM_ButtonMatrix* pRows = GetMatrix(0))
     {
         CEIHM_ButtonMatrix::SScrollView view = pRows->GetScrollView();
@@ -726,7 +727,7 @@ bool CMenuControls_KeyboardConfig::IsKeyPromptHighlight()
 CMenuControls_KeyboardConfig::SKeyCapLayout CMenuControls_KeyboardConfig::LayOutKeyPrompt(int32_t nPrompt)
 {
     SKeyCapLayout layout;
-    CZorvFont* pFont = GetResourceFont(kRowFont);
+    CZorvFont* pFont = GetResourceFont(kDefaultFontId);
     if (!pFont || !IsKeyPrompt(nPrompt) || s_aKeyPrompts[nPrompt].aName[0] == kGlyphEnd)
         return layout;
     const GlyphCode* pName = s_aKeyPrompts[nPrompt].aName;
@@ -782,7 +783,7 @@ void CMenuControls_KeyboardConfig::DrawKeyPrompt(int32_t nPrompt, float* pX, flo
     const SKeyCapLayout layout = LayOutKeyPrompt(nPrompt);
     if (layout.nCap < 0)
         return;
-    CZorvFont* pFont = GetResourceFont(kRowFont);
+    CZorvFont* pFont = GetResourceFont(kDefaultFontId);
     if (bDraw && pFont)
     {
         const MenuSprites::SAtlasCell cell = MenuSprites::GetAtlasCell(layout.nCap);

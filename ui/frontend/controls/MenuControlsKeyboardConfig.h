@@ -72,9 +72,7 @@ public:
     static constexpr float kDefaultX = 330.0f;
     static constexpr float kCancelX = 1170.0f;
     static constexpr float kValidateX = 1390.0f;
-    static constexpr uint32_t kRowFont = 0x1030000u;
     static constexpr float kRowTextSize = 30.0f;
-    static constexpr uint32_t kBottomFont = 0x1030002u;
     static constexpr uint32_t kCaptionColour = 0xFFF2CF39u;
     static constexpr uint32_t kKeyColour = 0xFF7F4A05u;
     static constexpr uint32_t kPromptColour = 0xFFFF940Au;

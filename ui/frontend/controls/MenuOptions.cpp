@@ -13,6 +13,7 @@
 #include "ui/framework/menus/ListNavigation.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,7 @@ CMenuOptions::CMenuOptions()
     {
         const float y = kRowY + kRowStep * static_cast<float>(nRow);
         // The caption on a plain black box without frame.
-        auto* pLabel = new CGameButton(kCaptionX, y, int32_t(kCaptionFont), nullptr, 0, kCaptionWidth, kRowHeight);
+        auto* pLabel = new CGameButton(kCaptionX, y, int32_t(kDefaultFontId), nullptr, 0, kCaptionWidth, kRowHeight);
         pLabel->m_nPanelFrame = -1;
         pLabel->m_nPanelColour = pLabel->m_nBackColour = 0xFF000000u;
         pLabel->m_PanelRegion = {int32_t(0x10000u), 0.0f, 0.0f, 1.0f, 1.0f};
@@ -116,7 +117,7 @@ CMenuOptions::CMenuOptions()
     }
     for (int32_t i = 0; i < 3; ++i)
     {
-        m_apBottom[i] = new CButtonMenu(kOptionsBottomXs[i], kButtonY, int32_t(CButtonMenu::kMenuFont), nullptr, kButtonWidth,
+        m_apBottom[i] = new CButtonMenu(kOptionsBottomXs[i], kButtonY, int32_t(kLargeFontId), nullptr, kButtonWidth,
                                         kButtonHeight);
         AddButton(m_apBottom[i], 2, kOptionsBottomCodes[i], 0, i);
     }
@@ -271,11 +272,11 @@ void CMenuOptions::Open()
         pSlider->SetFromFraction(1.0f);
     }
     for (int32_t nRow = 0; nRow < e_Row_Count; ++nRow)
-        m_apLabels[nRow]->SetText(CTextTable::GetText(kRowTexts[nRow]), kCaptionSize, true, false, int32_t(kCaptionFont),
+        m_apLabels[nRow]->SetText(CTextTable::GetText(kRowTexts[nRow]), kCaptionSize, true, false, int32_t(kDefaultFontId),
                                   0, 0);
     for (int32_t i = 0; i < 3; ++i)
-        m_apBottom[i]->SetText(CTextTable::GetText(kOptionsBottomTexts[i]), CButtonMenu::CaptionSize(int32_t(CButtonMenu::kMenuFont)),
-                               true, false, int32_t(CButtonMenu::kMenuFont), 0x79671Cu,
+        m_apBottom[i]->SetText(CTextTable::GetText(kOptionsBottomTexts[i]), CButtonMenu::CaptionSize(int32_t(kLargeFontId)),
+                               true, false, int32_t(kLargeFontId), 0x79671Cu,
                                CButtonMenu::kHighlightCaptionColour);
     if (CEIHM_ButtonMatrix* pLabels = GetMatrix(0))
     {

@@ -162,7 +162,6 @@ public:
     static constexpr float kCaptionX = 212.0f;
     static constexpr float kCaptionWidth = 0.7f * kPanelWidth - 40.0f; // 1035.2
     static constexpr float kSliderBarHeight = 20.0f;
-    static constexpr uint32_t kCaptionFont = 0x1030000u;
     static constexpr float kCaptionSize = 30.0f;
     static constexpr int32_t kTextTitle = 0x10200D2;
     static constexpr int32_t kTextDefault = 0x1023144;

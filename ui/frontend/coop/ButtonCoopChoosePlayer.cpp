@@ -2,6 +2,7 @@
 
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/Menu.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -36,7 +37,7 @@ void CButtonCoopChoosePlayer::SetLabel(const GlyphCode* pText)
     c.nColour = kLabelColour;
     c.fX = m_Rect.fX + 115.0f;
     c.fY = m_Rect.fY + m_Rect.fHeight * 0.5f - 15.0f;
-    c.nFont = int32_t(kLabelFont);
+    c.nFont = int32_t(kDefaultFontId);
     c.fSize = kLabelSize;
     c.fMaxWidth = m_Rect.fWidth - 165.0f;
     c.nAlignment = 0;

@@ -14,7 +14,6 @@ public:
     static constexpr uint32_t kPanelLit = 0x10434u;     // highlighted
     static constexpr uint32_t kPanelNormal = 0x1042Fu;  // state 1
     static constexpr uint32_t kPanelOther = 0x10433u;   // any other state
-    static constexpr uint32_t kLabelFont = 0x1030000u;
     static constexpr float kLabelSize = 30.0f;
     static constexpr uint32_t kLabelColour = 0xFF000000u;
     static constexpr float kIconScale = 0.546875f;

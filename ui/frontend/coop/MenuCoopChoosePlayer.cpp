@@ -9,12 +9,12 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/title/FrontDoorShell.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
 constexpr int32_t kSlotIconFirst = 0x103E2; // texture of slot s: + s
 constexpr uint32_t kDeleteTexture = 0x103D8u;
-constexpr uint32_t kHintFont = 0x1030000u;
 constexpr float kHintSize = 25.0f;
 constexpr float kHintY = 810.0f;
 constexpr uint32_t kHintColour = 0x79671Cu;
@@ -212,7 +212,7 @@ void CMenuCoopChoosePlayer::DrawMain()
                0xFF000000u);
     DrawButtonPrompt(kPanelX, kPanelY, kTextTitle, true, -1);
     CGameMenu::DrawMain();
-    m_Entries.Draw(kButtonMenuFont, fAlpha);
+    m_Entries.Draw(kLargeFontId, fAlpha);
     CEIHM_DrawInterface& draw = GetDrawInterface();
     const uint32_t nIconColour = ApplyFade(kUntinted, fAlpha);
     for (int32_t s = 0; s < kSlots; ++s)
@@ -228,11 +228,11 @@ void CMenuCoopChoosePlayer::DrawMain()
     // The hint below the panel over a dark box 20 wider and 10 higher than the text.
     const GlyphCode* pHint = CTextTable::GetText(kTextHint);
     float w = 0.0f, h = 0.0f;
-    if (pHint && CEIHM_DrawInterface::MeasureText(pHint, kHintFont, kHintSize, &w, &h))
+    if (pHint && CEIHM_DrawInterface::MeasureText(pHint, kDefaultFontId, kHintSize, &w, &h))
     {
         DrawSprite(kCentreX - w * 0.5f - 10.0f, kHintY - h * 0.5f - 5.0f, kBlankTexture, w + 20.0f, h + 10.0f, -1, 0.0f,
                    fAlpha, 255, false, kHintBoxColour);
-        draw.DrawText(kCentreX - w * 0.5f, kHintY - h * 0.5f, pHint, kHintFont, kHintSize, ApplyFade(kHintColour, fAlpha),
+        draw.DrawText(kCentreX - w * 0.5f, kHintY - h * 0.5f, pHint, kDefaultFontId, kHintSize, ApplyFade(kHintColour, fAlpha),
                       0.0f, 0xFF000000u);
     }
 }

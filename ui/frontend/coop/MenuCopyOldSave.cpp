@@ -15,6 +15,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/coop/ButtonCoopChoosePlayer.h"
 #include "ui/frontend/title/FrontDoorShell.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -22,7 +23,6 @@ constexpr float kOpenSeconds = 0.1f;
 constexpr uint32_t kDimColour = 0xB2000000u; // black, alpha 178 x the transition
 constexpr float kInnerX = 212.0f, kInnerY = 128.0f, kInnerWidth = 1496.0f, kInnerHeight = 216.0f;
 constexpr float kLinesX = 222.0f, kLinesY = 138.0f, kLineStep = 32.0f;
-constexpr uint32_t kLinesFont = 0x1030000u;
 constexpr float kLinesSize = 30.0f;
 constexpr uint32_t kLinesColour = 0xFF000000u;
 constexpr float kHeaderY = 432.0f, kSourceHeaderX = 212.0f;
@@ -71,7 +71,7 @@ CMenuCopyOldSave::CMenuCopyOldSave()
         m_apSlots[n] = pButton;
         AddButton(pButton, 0, kCodeFirstSlot + n, 0, n);
     }
-    m_pClose = new CButtonMenu(kCloseX, kCloseY, int32_t(kButtonMenuFont), m_aCloseCaption, kCloseWidth,
+    m_pClose = new CButtonMenu(kCloseX, kCloseY, int32_t(kLargeFontId), m_aCloseCaption, kCloseWidth,
                                kCloseHeight);
     AddButton(m_pClose, 1, kCodeClose, 0, 0);
 }
@@ -251,7 +251,7 @@ void CMenuCopyOldSave::DrawMain()
     CEIHM_DrawInterface& draw = GetDrawInterface();
     for (int32_t n = 0; n < kTextLines; ++n)
         if (const GlyphCode* pLine = CTextTable::GetText(kTextFirstLine + n))
-            draw.DrawText(kLinesX, kLinesY + kLineStep * float(n), pLine, kLinesFont, kLinesSize,
+            draw.DrawText(kLinesX, kLinesY + kLineStep * float(n), pLine, kDefaultFontId, kLinesSize,
                           ApplyFade(kLinesColour, fAlpha), 0.0f, 0xFF000000u);
     DrawButtonPrompt(kPanelX, kPanelY, kTextTitle, true, -1);
     DrawButtonPrompt(kSourceHeaderX, kHeaderY, kTextSourceHeader, true, -1);

@@ -13,6 +13,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <cmath>
 #include <cstdio>
@@ -43,7 +44,6 @@ constexpr SCustoRow kCustoRows[CMenuPlayerCustomization::kRowCount] = {
 constexpr float kColumnX[CMenuPlayerCustomization::kColumns] = {0.0f, 605.0f, 655.0f, 755.0f};
 constexpr float kColumnW[CMenuPlayerCustomization::kColumns] = {600.0f, 50.0f, 100.0f, 50.0f};
 constexpr float kRowsX = 985.0f, kRowsY = 255.0f, kRowStep = 55.0f, kRowH = 50.0f;
-constexpr uint32_t kRowFont = 0x1030000u;
 constexpr float kCaptionSize = 30.0f;
 constexpr int32_t kPreviousIcon = 134, kNextIcon = 135;
 constexpr float kArrowScale = 0.75f;
@@ -83,7 +83,7 @@ CMenuPlayerCustomization::CMenuPlayerCustomization()
     for (int32_t r = 0; r < kRowCount; ++r)
         for (int32_t c = 0; c < kColumns; ++c)
         {
-            auto* pButton = new CGameButton(kRowsX + kColumnX[c], kRowsY + kRowStep * float(r), int32_t(kRowFont),
+            auto* pButton = new CGameButton(kRowsX + kColumnX[c], kRowsY + kRowStep * float(r), int32_t(kDefaultFontId),
                                             nullptr, 0, kColumnW[c], kRowH);
             pButton->m_nPanelFrame = -1;
             pButton->m_nPanelColour = 0xFF000000u;
@@ -92,14 +92,14 @@ CMenuPlayerCustomization::CMenuPlayerCustomization()
             AddButton(pButton, 0, c == kColumns - 1 ? r + kRowCount : r, r, c);
         }
     SetMatrix(new CEIHM_ButtonMatrix(1, 3), 1, false);
-    AddButton(new CButtonMenu(980.0f, 895.0f, int32_t(CButtonMenu::kMenuFont), CTextTable::GetText(0x1023176), 200.0f,
+    AddButton(new CButtonMenu(980.0f, 895.0f, int32_t(kLargeFontId), CTextTable::GetText(0x1023176), 200.0f,
                               60.0f),
               1, kCodeRandom, 0, 0);
-    auto* pCancel = new CButtonMenu(1375.0f, 895.0f, int32_t(CButtonMenu::kMenuFont), CTextTable::GetText(0x1023143),
+    auto* pCancel = new CButtonMenu(1375.0f, 895.0f, int32_t(kLargeFontId), CTextTable::GetText(0x1023143),
                                     200.0f, 60.0f);
     pCancel->m_nClickSound = kCancelSound;
     AddButton(pCancel, 1, kCodeCancel, 0, 1);
-    AddButton(new CButtonMenu(1595.0f, 895.0f, int32_t(CButtonMenu::kMenuFont), CTextTable::GetText(0x1023142), 200.0f,
+    AddButton(new CButtonMenu(1595.0f, 895.0f, int32_t(kLargeFontId), CTextTable::GetText(0x1023142), 200.0f,
                               60.0f),
               1, kCodeValidate, 0, 2);
 }
@@ -155,7 +155,7 @@ void CMenuPlayerCustomization::Open()
     for (int32_t r = 0; r < kRowCount; ++r)
     {
         m_apRowButtons[r][0]->SetText(CTextTable::GetText(kCustoRows[r].nCaption), kCaptionSize, true, false,
-                                      int32_t(kRowFont), 0, 0);
+                                      int32_t(kDefaultFontId), 0, 0);
         for (int32_t c : {1, 3})
         {
             CGameButton* pArrow = m_apRowButtons[r][c];
@@ -289,7 +289,7 @@ void CMenuPlayerCustomization::DrawMain()
     DrawSprite(980.0f, 250.0f, kPanelInnerTexture, 815.0f, 610.0f, -1, 0.0f, a, 255, false, 0xFF000000u);
     GetDrawInterface().DrawMenuSprite(MenuSprites::kPreviewStage, true, 505.0f, 575.0f, 1.0f, 1.0f, ApplyFade(0xFF808080u, a), true);
     for (int32_t r = 0; r < kRowCount; ++r)
-        m_apRowButtons[r][2]->SetText(m_aRows[r].aValue, kCaptionSize, true, false, int32_t(kRowFont), 0, 0);
+        m_apRowButtons[r][2]->SetText(m_aRows[r].aValue, kCaptionSize, true, false, int32_t(kDefaultFontId), 0, 0);
     CGameMenu::DrawMain();
     if (s_CustoHooks.pfnDrawPreview)
         s_CustoHooks.pfnDrawPreview(Character(), m_fRotation);

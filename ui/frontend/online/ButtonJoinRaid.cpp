@@ -5,6 +5,7 @@
 
 #include "net/lobby/FriendHelper.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -46,7 +47,7 @@ void CButtonJoinRaid::SetCaption(const GlyphCode* pText, float fSize, bool bEnab
     c.pText = pText;
     c.fX = m_Origin.fX;
     c.fY = m_Origin.fY;
-    c.nFont = kFont;
+    c.nFont = kDefaultFontId;
     c.fSize = fSize;
     c.fMaxWidth = m_Origin.fWidth - 10.0f;
     c.nAlignment = 3;

@@ -13,7 +13,6 @@ class CButtonJoinRaid : public CGameButton
 {
 public:
     static constexpr uint8_t kNoOwner = 254;
-    static constexpr int32_t kFont = 0x1030000;
     static constexpr uint32_t kEnabledColour = 0xFFFF940Au;
     static constexpr uint32_t kDisabledColour = 0xFFF2CF39u;
 

@@ -15,6 +15,7 @@
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/MenuList.h"
 #include "game/entities/session/MainGameValues.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -201,7 +202,7 @@ void CMenuConnectSession::DrawMain()
     const float fTransition = GetTransitionRatio();
     const GlyphCode* pText = CTextTable::GetText(kTextWaiting);
     float w = 0.0f, h = 0.0f;
-    CEIHM_DrawInterface::MeasureText(pText, kTextFont, kTextSize, &w, &h);
+    CEIHM_DrawInterface::MeasureText(pText, kDefaultFontId, kTextSize, &w, &h);
     const SWaitBox box = LayoutWaitBox(w, h);
     CEIHM_DrawInterface& draw = GetDrawInterface();
     static const float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -210,6 +211,6 @@ void CMenuConnectSession::DrawMain()
     draw.DrawSpriteCentred(box.fSpinnerX, box.fSpinnerY, GetMenuSprite(MenuSprites::kWaitPointer), kSpinnerScale,
                            kSpinnerScale, ApplyFade(0xFF808080u, fTransition));
     if (pText)
-        draw.DrawText(box.fTextX, kTextY, pText, kTextFont, kTextSize, ApplyFade(kFadeTextColour, fTransition), 0.0f,
+        draw.DrawText(box.fTextX, kTextY, pText, kDefaultFontId, kTextSize, ApplyFade(kFadeTextColour, fTransition), 0.0f,
                       0xFF000000u);
 }

@@ -66,7 +66,6 @@ public:
     // The waiting box: a black box round the spinner (the busy icon of the sprite table, scale 0.85) and the
     // waiting line (font 0x1030000, size 30), centred on the design centre; the spinner 15 in from the box's
     // left, the text 25 right of the spinner at y 525, in the fade text colour with the transition alpha.
-    static constexpr uint32_t kTextFont = 0x1030000u;
     static constexpr float kTextSize = 30.0f;
     static constexpr float kSpinnerScale = 0.85f;
     static constexpr float kBoxMarginX = 80.0f;

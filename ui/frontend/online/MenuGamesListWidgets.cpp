@@ -18,6 +18,7 @@
 #include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/frontend/online/PopUpRights.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -28,8 +29,6 @@ constexpr int32_t kMatrixTab = 3;
 constexpr int32_t kMatrixFilters = 4;
 constexpr int32_t kMatrices = 5;
 constexpr int32_t kListRows = CMenuGamesList::kPageSize + 2; // the entries, then previous and next page
-constexpr int32_t kCellFont = 0x1030000;
-constexpr int32_t kCommandFont = 0x1030002;
 constexpr float kRowWidth = 1200.0f;                // x 144 to 1344
 constexpr float kListBottom = 806.0f;              // nine rows of 55 under the list's top
 constexpr int32_t kSpriteArrowUp = 0x103C9;
@@ -96,7 +95,7 @@ void CMenuGamesList::BuildWidgets()
                     m_apFavorites[r] = pBox;
                 continue;
             }
-            auto* pCell = new CButtonText(x, y, kColumnWidths[c], kCellHeight, nullptr, kCellFont, c != 7);
+            auto* pCell = new CButtonText(x, y, kColumnWidths[c], kCellHeight, nullptr, kDefaultFontId, c != 7);
             if (c == 7)
             {
                 CEIHM_Button::SIcon icon;
@@ -106,7 +105,7 @@ void CMenuGamesList::BuildWidgets()
                 icon.fY = y + 25.0f;
                 icon.fScaleX = icon.fScaleY = 0.5f;
                 pCell->AddIcon(e_ButtonState_All, icon);
-                pCell->LinkPartner(new CGamePopUp(kTextInformation, 0, kCellFont, 22.0f, pCell, 0xFF000000u,
+                pCell->LinkPartner(new CGamePopUp(kTextInformation, 0, kDefaultFontId, 22.0f, pCell, 0xFF000000u,
                                                   CEIHM_ButtonPopUp::e_PopUpSide_Below));
             }
             else
@@ -117,10 +116,10 @@ void CMenuGamesList::BuildWidgets()
                 m_apCells[r][c] = pCell;
         }
     }
-    auto* pPrevious = new CButtonText(kListX, kListY, kRowWidth, kCellHeight, nullptr, kCellFont, true);
+    auto* pPrevious = new CButtonText(kListX, kListY, kRowWidth, kCellHeight, nullptr, kDefaultFontId, true);
     if (AddButton(pPrevious, kMatrixList, kIdPreviousPage, kPageSize, 0) == 0)
         m_pPrevious = pPrevious;
-    auto* pNext = new CButtonText(kListX, kListY + 101.0f * kRowPitch, kRowWidth, kCellHeight, nullptr, kCellFont, true);
+    auto* pNext = new CButtonText(kListX, kListY + 101.0f * kRowPitch, kRowWidth, kCellHeight, nullptr, kDefaultFontId, true);
     if (AddButton(pNext, kMatrixList, kIdNextPage, kPageSize + 1, 0) == 0)
         m_pNext = pNext;
     if (CEIHM_ButtonMatrix* pList = GetMatrix(kMatrixList))
@@ -138,7 +137,7 @@ void CMenuGamesList::BuildWidgets()
 
     for (int32_t n = 0; n < kCommands; ++n)
     {
-        auto* pCommand = new CButtonMenu(kCommandXY[n][0], kCommandXY[n][1], kCommandFont, nullptr, 300.0f, 50.0f);
+        auto* pCommand = new CButtonMenu(kCommandXY[n][0], kCommandXY[n][1], kLargeFontId, nullptr, 300.0f, 50.0f);
         if (AddButton(pCommand, kMatrixCommands, MakeId(n, e_Action_Command), n, 0) == 0)
             m_apCommands[n] = pCommand;
     }
@@ -149,7 +148,7 @@ void CMenuGamesList::BuildWidgets()
         if (!kColumnShown[c] || kColumnHeading[c] < 0)
             continue;
         const float x = ColumnX(c);
-        auto* pHeading = new CButtonText(x, kHeadingY, kColumnWidths[c], kCellHeight, nullptr, kCellFont, true);
+        auto* pHeading = new CButtonText(x, kHeadingY, kColumnWidths[c], kCellHeight, nullptr, kDefaultFontId, true);
         pHeading->SetCaptionColour(kHeadingColour, e_ButtonState_All);
         if (kColumnSortKey[c] != kSortNone)
         {
@@ -166,7 +165,7 @@ void CMenuGamesList::BuildWidgets()
             m_apHeadings[c] = pHeading;
     }
 
-    auto* pTab = new CButtonMenu(1084.0f, 849.0f, kCellFont, nullptr, 300.0f, 50.0f);
+    auto* pTab = new CButtonMenu(1084.0f, 849.0f, kDefaultFontId, nullptr, 300.0f, 50.0f);
     if (AddButton(pTab, kMatrixTab, e_Action_Tab, 0, 0) == 0)
         m_pTab = pTab;
 
@@ -310,7 +309,7 @@ void CMenuGamesList::DrawMain()
     const uint32_t nAlpha = static_cast<uint32_t>(std::clamp(255.0f * fAlpha, 0.0f, 255.0f)) << 24;
     draw.DrawQuad(880.0f, 170.0f, 500.0f, 50.0f, kWhole, kBlank, nAlpha);
     if (const GlyphCode* pStatus = CTextTable::GetText(kStatusTexts[std::clamp(m_nState, 0, 12)]))
-        draw.DrawTextCentred(1130.0f, 195.0f, pStatus, kTitleFont, 25.0f, kStatusColour | nAlpha, 0.0f, 0xFF000000u);
+        draw.DrawTextCentred(1130.0f, 195.0f, pStatus, kDefaultFontId, 25.0f, kStatusColour | nAlpha, 0.0f, 0xFF000000u);
 
     ShowWidgets();
     ColourRows();
@@ -336,7 +335,7 @@ void CMenuGamesList::DrawMain()
         {
             float w = 0.0f, h = 0.0f;
             const GlyphCode* pLine = CTextTable::GetText(kHelpFirstText + i);
-            if (pLine && pLine[0] != 0 && CEIHM_DrawInterface::MeasureText(pLine, kTitleFont, fSize, &w, &h))
+            if (pLine && pLine[0] != 0 && CEIHM_DrawInterface::MeasureText(pLine, kDefaultFontId, fSize, &w, &h))
                 bFits = w <= 360.0f;
         }
         if (bFits || fSize <= 1.0f)
@@ -344,7 +343,7 @@ void CMenuGamesList::DrawMain()
         fSize = std::max(1.0f, fSize - 0.5f);
     }
     float w = 0.0f, h = 0.0f;
-    CEIHM_DrawInterface::MeasureText(CTextTable::GetText(kHelpFirstText), kTitleFont, fSize, &w, &h);
+    CEIHM_DrawInterface::MeasureText(CTextTable::GetText(kHelpFirstText), kDefaultFontId, fSize, &w, &h);
     const float fGap = 5.0f * fSize / 30.0f;
     const float fHeight = static_cast<float>(nLines) * h + 20.0f + static_cast<float>(nLines) * fGap + 20.0f;
     const float fTop = 999.0f - 10.0f - fHeight;
@@ -354,6 +353,6 @@ void CMenuGamesList::DrawMain()
                0xFF000000u);
     for (int32_t k = 0; k < nLines; ++k)
         if (const GlyphCode* pLine = CTextTable::GetText(kHelpFirstText + k))
-            draw.DrawText(1460.0f, fTop + 20.0f + static_cast<float>(k) * (h + fGap), pLine, kTitleFont, fSize,
+            draw.DrawText(1460.0f, fTop + 20.0f + static_cast<float>(k) * (h + fGap), pLine, kDefaultFontId, fSize,
                           ApplyFade(0xFF000000u, fAlpha), 0.0f, 0xFF000000u);
 }

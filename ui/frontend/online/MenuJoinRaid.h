@@ -126,7 +126,6 @@ public:
     static constexpr int32_t kTextHint = 0x1023815;
     static constexpr uint32_t kHintColour = 0xFF801010u;
     static constexpr float kHintTextSize = 22.0f;
-    static constexpr int32_t kHintFont = 0x1030000;
     int32_t GetLastQuestIndex() const { return m_nLastQuestIndex; }
 
 private:

@@ -8,6 +8,7 @@
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -23,8 +24,6 @@ constexpr int32_t kJwCommandIds[3] = {CMenuJoinRaid::e_Id_MemberRights, CMenuJoi
                                       CMenuJoinRaid::e_Id_Invite};
 constexpr int32_t kJwCommandTexts[3] = {0x10200B6, 0x1023232, 0x10238A8};
 constexpr float kJwCommandX[3] = {1408.0f, 1088.0f, 212.0f};
-constexpr int32_t kJwCommandFont = 0x1030002;
-constexpr int32_t kJwFont = 0x1030000;
 constexpr float kJwCaptionSize = 30.0f;
 int32_t s_nJwListZone = -1; // main thread
 } // namespace
@@ -37,7 +36,7 @@ void CMenuJoinRaid::BuildWidgets()
     SetMatrix(new CGameButtonMatrix(1, 3), kJwMatrixCommands, false);
     for (int32_t c = 0; c < 6; ++c)
     {
-        auto* pHeading = new CButtonText(kJwListX + kJwColumnX[c], 228.0f, kJwColumnW[c], kJwRowHeight, nullptr, kJwFont, true);
+        auto* pHeading = new CButtonText(kJwListX + kJwColumnX[c], 228.0f, kJwColumnW[c], kJwRowHeight, nullptr, kDefaultFontId, true);
         pHeading->SetCaptionColour(0xFF664B00u, e_ButtonState_All);
         AddButton(pHeading, kJwMatrixHeadings, e_Id_Headings, 0, c);
     }
@@ -56,11 +55,11 @@ void CMenuJoinRaid::BuildWidgets()
     }
     for (int32_t n = 0; n < 3; ++n)
     {
-        auto* pCommand = new CButtonMenu(kJwCommandX[n], 128.0f, kJwCommandFont, nullptr, 300.0f, 60.0f);
+        auto* pCommand = new CButtonMenu(kJwCommandX[n], 128.0f, kLargeFontId, nullptr, 300.0f, 60.0f);
         if (AddButton(pCommand, kJwMatrixCommands, kJwCommandIds[n], 0, n) == 0 && n < 2)
         {
             m_apHintOwners[n] = pCommand;
-            m_apHints[n] = std::make_unique<CEIHM_ButtonPopUp>(kTextHint, kHintColour, kHintFont,
+            m_apHints[n] = std::make_unique<CEIHM_ButtonPopUp>(kTextHint, kHintColour, kDefaultFontId,
                                                                kHintTextSize, pCommand, 0xFF000000u,
                                                                CEIHM_ButtonPopUp::e_PopUpSide_Below);
         }
@@ -111,7 +110,7 @@ void CMenuJoinRaid::ShowRows()
             pName->SetPlatformId(row.rights.PlatformId);
             pName->SetOwner(row.nOwner);
             if (bShown)
-                pName->SetText(row.aName, kJwCaptionSize, true, false, kJwFont, 0xFF7F4A05u, 0xFFFF940Au);
+                pName->SetText(row.aName, kJwCaptionSize, true, false, kDefaultFontId, 0xFF7F4A05u, 0xFFFF940Au);
             pName->SetVisible(bShown);
         }
         const GlyphCode* apTexts[5] = {row.aRaid, row.aQuest, row.aLevel, row.aPlayers,

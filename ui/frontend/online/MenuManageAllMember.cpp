@@ -16,6 +16,7 @@
 #include "ui/framework/popups/MenuChoiceList.h"
 #include "ui/framework/menus/ListNavigation.h"
 #include "ui/frontend/online/PopUpRights.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -502,10 +503,10 @@ void CMenuManageAllMember::DrawMain()
     DrawButtonPrompt(420.0f, 108.0f, 0x10200B6, true, -1);
     draw.DrawQuad(440.0f, 128.0f, 1040.0f, 50.0f, kWhole, kBlankTexture, ApplyFade(0xFF000000u, fAlpha));
     if (const GlyphCode* pTitle = CTextTable::GetText(kModeTitles[std::clamp(m_nMode, 0, kModes - 1)]))
-        draw.DrawTextCentred(960.0f, 153.0f, pTitle, kTitleFont, 35.0f, ApplyFade(0xFFFF940Au, fAlpha), 0.0f, 0xFF000000u);
+        draw.DrawTextCentred(960.0f, 153.0f, pTitle, kDefaultFontId, 35.0f, ApplyFade(0xFFFF940Au, fAlpha), 0.0f, 0xFF000000u);
     if (GetMessageText() >= 0)
         if (const GlyphCode* pMessage = CTextTable::GetText(m_nMessageText))
-            draw.DrawText(440.0f, 238.0f, pMessage, kTitleFont, 25.0f,
+            draw.DrawText(440.0f, 238.0f, pMessage, kDefaultFontId, 25.0f,
                           ApplyFade(0xFF800000u, std::clamp(m_fMessageTimer / 2.5f, 0.0f, 1.0f)), 0.0f, 0xFF000000u);
     DrawPageBar(fAlpha);
     CGameMenu::DrawMain();
@@ -543,6 +544,6 @@ void CMenuManageAllMember::DrawPageBar(float fAlpha)
     static const float kWhole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     draw.DrawQuad(kPageBarX, kPageBarY, kPageBarWidth, kPageBarHeight, kWhole, kBlankTexture,
                   ApplyFade(0xFF000000u, fAlpha));
-    draw.DrawTextCentred(kPageBarX + kPageBarWidth * 0.5f, kPageBarY + kPageBarHeight * 0.5f, m_aPageLabel, kTitleFont,
+    draw.DrawTextCentred(kPageBarX + kPageBarWidth * 0.5f, kPageBarY + kPageBarHeight * 0.5f, m_aPageLabel, kDefaultFontId,
                          35.0f, ApplyFade(0xFFFF940Au, fAlpha), 0.0f, 0xFF000000u);
 }

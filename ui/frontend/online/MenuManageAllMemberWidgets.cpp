@@ -10,6 +10,7 @@
 #include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/frontend/online/ButtonJoinRaid.h"
 #include "ui/frontend/online/PopUpRights.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -19,7 +20,6 @@ constexpr int32_t kMwMatrixHeadings = 2;
 constexpr float kMwListX = 460.0f, kMwListY = 328.0f, kMwRowPitch = 45.0f, kMwRowHeight = 40.0f;
 constexpr float kMwColumnX[3] = {460.0f, 1075.0f, 1390.0f};
 constexpr float kMwColumnW[3] = {610.0f, 310.0f, 50.0f};
-constexpr int32_t kMwFont = 0x1030000;
 constexpr int32_t kMwArrowPrevious = 134, kMwArrowNext = 135;
 constexpr GlyphCode kMwPlus[] = {'+', 0};
 constexpr GlyphCode kMwMinus[] = {'-', 0};
@@ -64,7 +64,7 @@ void CMenuManageAllMember::BuildWidgets()
     for (int32_t n = 0; n < 2; ++n)
     {
         auto* pHeading = new CButtonText(n == 0 ? 460.0f : 1075.0f, 278.0f, n == 0 ? 610.0f : 310.0f, 45.0f, nullptr,
-                                         kMwFont, true);
+                                         kDefaultFontId, true);
         pHeading->SetCaptionColour(0xFF664B00u, e_ButtonState_All);
         pHeading->SetCaptionSize(35.0f, e_ButtonState_All);
         AddButton(pHeading, kMwMatrixHeadings, n == 0 ? e_Id_SortPlayers : e_Id_SortRank, 0, n);
@@ -103,7 +103,7 @@ void CMenuManageAllMember::ShowRows()
         {
             pName->SetPlatformId(row.nPlatformId);
             if (bShown)
-                pName->SetText(row.aName, 30.0f, true, false, kMwFont, 0xFF7F4A05u, 0xFFFF940Au);
+                pName->SetText(row.aName, 30.0f, true, false, kDefaultFontId, 0xFF7F4A05u, 0xFFFF940Au);
             pName->SetVisible(bShown);
         }
         if (CButtonJoinRaid* pRank = m_apRanks[r])

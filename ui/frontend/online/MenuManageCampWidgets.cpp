@@ -14,6 +14,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/frontend/online/PopUpRights.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -22,7 +23,6 @@ constexpr int32_t kMcMatrixValues = 1;
 constexpr int32_t kMcMatrixCommands = 2;
 constexpr float kMcLabelX = 520.0f, kMcFirstY = 380.0f, kMcRowStep = 70.0f, kMcRowHeight = 60.0f;
 constexpr float kMcValueX = 1124.0f, kMcValueW = 248.0f, kMcLabelW = 584.0f;
-constexpr int32_t kMcFont = 0x1030000;
 constexpr int32_t kMcCommandIds[3] = {CMenuManageCamp::e_Id_Default, CMenuManageCamp::e_Id_Validate,
                                       CMenuManageCamp::e_Id_Cancel};
 constexpr int32_t kMcCommandTexts[3] = {0x1023144, 0x1023142, 0x1023143};
@@ -37,7 +37,7 @@ void CMenuManageCamp::BuildWidgets()
     SetMatrix(new CGameButtonMatrix(1, 3), kMcMatrixCommands, false);
     for (int32_t i = 0; i < 4; ++i)
     {
-        auto* pLabel = new CGameButton(kMcLabelX, kMcFirstY + static_cast<float>(i) * kMcRowStep, kMcFont, nullptr, 0,
+        auto* pLabel = new CGameButton(kMcLabelX, kMcFirstY + static_cast<float>(i) * kMcRowStep, kDefaultFontId, nullptr, 0,
                                        kMcLabelW, kMcRowHeight);
         pLabel->m_PanelRegion = {int32_t(MenuSprites::kBlankTexture), 0.0f, 0.0f, 1.0f, 1.0f};
         pLabel->m_nPanelColour = pLabel->m_nBackColour = 0xFF000000u;
@@ -60,7 +60,7 @@ void CMenuManageCamp::BuildWidgets()
     pPublic->SetShowBox(false);
     if (AddButton(pPublic, kMcMatrixValues, e_Id_Public, 0, 2) == 0)
         m_pPublicBox = pPublic;
-    auto* pDefault = new CGameButton(kMcValueX, kMcFirstY + 3.0f * kMcRowStep, kMcFont, nullptr, 0, kMcValueW,
+    auto* pDefault = new CGameButton(kMcValueX, kMcFirstY + 3.0f * kMcRowStep, kDefaultFontId, nullptr, 0, kMcValueW,
                                      kMcRowHeight);
     pDefault->m_PanelRegion = {int32_t(MenuSprites::kBlankTexture), 0.0f, 0.0f, 1.0f, 1.0f};
     pDefault->m_nPanelColour = pDefault->m_nBackColour = 0xFF000000u;
@@ -70,7 +70,7 @@ void CMenuManageCamp::BuildWidgets()
         m_pDefaultRights = pDefault;
     for (int32_t n = 0; n < 3; ++n)
     {
-        auto* pCommand = new CButtonMenu(kMcCommandX[n], 730.0f, CButtonMenu::kMenuFont, nullptr, 200.0f, 60.0f);
+        auto* pCommand = new CButtonMenu(kMcCommandX[n], 730.0f, kLargeFontId, nullptr, 200.0f, 60.0f);
         pCommand->m_nClickSound = kMcCommandIds[n] == e_Id_Cancel ? 697 : 693;
         if (AddButton(pCommand, kMcMatrixCommands, kMcCommandIds[n], 0, n) == 0)
             m_apCommands[n] = pCommand;
@@ -82,7 +82,7 @@ void CMenuManageCamp::ShowValues()
     for (int32_t i = 0; i < 4; ++i)
         if (m_apLabels[i])
         {
-            m_apLabels[i]->SetText(CTextTable::GetText(kLabelTexts[i]), 30.0f, false, true, kMcFont, 0, 0);
+            m_apLabels[i]->SetText(CTextTable::GetText(kLabelTexts[i]), 30.0f, false, true, kDefaultFontId, 0, 0);
             m_apLabels[i]->SetVisible(i < 3 || m_bPublic);
         }
     if (m_pPlayersSelector)
@@ -102,7 +102,7 @@ void CMenuManageCamp::ShowValues()
     if (m_pDefaultRights)
     {
         m_pDefaultRights->SetText(CTextTable::GetText(static_cast<int32_t>(Network::PresetNameText(m_nDefaultRank))),
-                                  30.0f, true, true, kMcFont, 0xFF7F4A05u, 0xFF7F4A05u);
+                                  30.0f, true, true, kDefaultFontId, 0xFF7F4A05u, 0xFF7F4A05u);
         if (auto* pRights = dynamic_cast<CPopUpRights*>(m_pDefaultRights->GetPartner()))
             pRights->SetRank(m_nDefaultRank);
         m_pDefaultRights->SetVisible(m_bPublic);

@@ -8,19 +8,19 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
 constexpr uint32_t kCaptionColour = 0xFFF2CF39u;
-constexpr int32_t kFont = 0x1030000;
 constexpr float kTextSize = 20.0f;
 constexpr uint32_t kBrightness = 178;
 } // namespace
 
-CPopUpRights::CPopUpRights() : CEIHM_ButtonPopUp(kTextCaption, kCaptionColour, kFont, kTextSize, nullptr, 0xFF000000u, e_PopUpSide_Right) {}
+CPopUpRights::CPopUpRights() : CEIHM_ButtonPopUp(kTextCaption, kCaptionColour, kDefaultFontId, kTextSize, nullptr, 0xFF000000u, e_PopUpSide_Right) {}
 
 CPopUpRights::CPopUpRights(CEIHM_Button* pOwner)
-    : CEIHM_ButtonPopUp(kTextCaption, kCaptionColour, kFont, kTextSize, pOwner, 0xFF000000u, e_PopUpSide_Right)
+    : CEIHM_ButtonPopUp(kTextCaption, kCaptionColour, kDefaultFontId, kTextSize, pOwner, 0xFF000000u, e_PopUpSide_Right)
 {
 }
 

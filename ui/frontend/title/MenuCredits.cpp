@@ -11,6 +11,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/title/FrontDoorShell.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -29,7 +30,7 @@ CMenuCredits::CMenuCredits()
 {
     SetMatrixCount(1);
     SetMatrix(new CGameButtonMatrix(1, 1), 0, true);
-    m_pClose = new CButtonMenu(0.1f * kDesignWidth, 0.9f * kDesignHeight, int32_t(kButtonMenuFont), m_aCloseCaption,
+    m_pClose = new CButtonMenu(0.1f * kDesignWidth, 0.9f * kDesignHeight, int32_t(kLargeFontId), m_aCloseCaption,
                                kButtonWidth, kButtonHeight);
     AddButton(m_pClose, 0, 0, 0, 0);
 }
@@ -73,8 +74,8 @@ void CMenuCredits::DrawMain()
         if (!pLine || !*pLine)
             continue;
         float w = 0.0f, h = 0.0f;
-        CEIHM_DrawInterface::MeasureText(pLine, kLineFont, kLineHeight, &w, &h);
-        draw.DrawText((kDesignWidth - w) * 0.5f, y, pLine, kLineFont, kLineHeight, nColour, 0.0f, 0xFF000000u);
+        CEIHM_DrawInterface::MeasureText(pLine, kDefaultFontId, kLineHeight, &w, &h);
+        draw.DrawText((kDesignWidth - w) * 0.5f, y, pLine, kDefaultFontId, kLineHeight, nColour, 0.0f, 0xFF000000u);
     }
 }
 

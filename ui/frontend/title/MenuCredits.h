@@ -23,7 +23,6 @@ public:
     static constexpr int32_t kFirstLine = 0x10258E6;
     static constexpr int32_t kLastLine = 0x10259F8; // inclusive: 275 lines
     static constexpr int32_t kLineCount = kLastLine - kFirstLine + 1;
-    static constexpr uint32_t kLineFont = 0x1030000u;
     static constexpr uint32_t kLineColour = 0xFF000000u;
     static constexpr int32_t kTextClose = 0x10200D9;
     static constexpr int32_t kSoundBack = 694;

@@ -12,6 +12,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -41,7 +42,7 @@ CMenuError::CMenuError()
 {
     SetMatrixCount(1);
     SetMatrix(new CEIHM_ButtonMatrix(2, 1), 0, true);
-    m_pButton = new CButtonMenu(kCentreX - kButtonWidth * 0.5f, kButtonCentreY - kButtonHeight * 0.5f, int32_t(kFont),
+    m_pButton = new CButtonMenu(kCentreX - kButtonWidth * 0.5f, kButtonCentreY - kButtonHeight * 0.5f, int32_t(kDefaultFontId),
                                 s_aErrorOk, kButtonWidth, kButtonHeight);
     for (int32_t s = 0; s < CEIHM_Button::kStates; ++s)
     {
@@ -93,7 +94,7 @@ void CMenuError::Layout()
         for (int32_t i = 0; i < m_nLineCount; ++i)
         {
             float w = 0.0f, h = 0.0f;
-            CEIHM_DrawInterface::MeasureText(CTextTable::GetText(m_nTextId + i), kFont, kTextSize, &w, &h);
+            CEIHM_DrawInterface::MeasureText(CTextTable::GetText(m_nTextId + i), kDefaultFontId, kTextSize, &w, &h);
             fWidest = std::max(fWidest, w);
         }
         m_Box.fWidth = fWidest + kBoxMarginX;
@@ -102,7 +103,7 @@ void CMenuError::Layout()
     else
     {
         float w = 0.0f, h = 0.0f;
-        CEIHM_DrawInterface::MeasureText(m_aText, kFont, kTextSize, &w, &h);
+        CEIHM_DrawInterface::MeasureText(m_aText, kDefaultFontId, kTextSize, &w, &h);
         m_Box.fWidth = w + kBoxMarginX;
         m_Box.fHeight = kTextBoxHeight + fButtonHeight + kTextButtonGap;
     }
@@ -169,13 +170,13 @@ void CMenuError::DrawMain()
     if (m_bHasText && m_nTextId == -1)
     {
         float w = 0.0f, h = 0.0f;
-        CEIHM_DrawInterface::MeasureText(m_aText, kFont, kTextSize, &w, &h);
-        draw.DrawText(kCentreX - w * 0.5f, m_Box.y + kTextTop, m_aText, kFont, kTextSize, nColour, 0.0f, 0xFF000000u);
+        CEIHM_DrawInterface::MeasureText(m_aText, kDefaultFontId, kTextSize, &w, &h);
+        draw.DrawText(kCentreX - w * 0.5f, m_Box.y + kTextTop, m_aText, kDefaultFontId, kTextSize, nColour, 0.0f, 0xFF000000u);
     }
     else
         for (int32_t i = 0; i < m_nLineCount; ++i)
             draw.DrawTextAligned(kCentreX, m_Box.y + kFirstLineGap + float(i + 1) * kLineHeight, e_TextAlignCentre,
-                                 CTextTable::GetText(m_nTextId + i), kFont, kTextSize, nColour);
+                                 CTextTable::GetText(m_nTextId + i), kDefaultFontId, kTextSize, nColour);
     CGameMenu::DrawMain();
 }
 

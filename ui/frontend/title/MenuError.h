@@ -20,7 +20,6 @@ public:
     static constexpr int32_t kMenuIndex = 49;
     static constexpr int32_t kTextOk = 0x1020079;
     static constexpr int32_t kTextDefault = 0x102300D; // shown when the screen opens without a message
-    static constexpr uint32_t kFont = 0x1030000u;
     static constexpr float kTextSize = 22.0f;
     static constexpr float kLineHeight = 22.0f;
     static constexpr float kButtonWidth = 200.0f;

@@ -6,6 +6,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/title/FrontDoorShell.h"
 #include "ui/frontend/title/MenuStartGame.h"
+#include "engine/foundation/resources/FontIds.h"
 
 CMenuLocal* CMenuLocal::Get()
 {
@@ -170,5 +171,5 @@ void CMenuLocal::DrawMain()
     const float fAlpha = GetTransitionRatio();
     CMenuStartGame::DrawLogo(fAlpha);
     CGameMenu::DrawMain();
-    m_Entries.Draw(CMenuStartGame::kEntryFont, fAlpha);
+    m_Entries.Draw(kLargeFontId, fAlpha);
 }

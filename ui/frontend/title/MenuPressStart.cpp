@@ -8,10 +8,10 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/title/FrontDoorShell.h"
 #include "ui/frontend/title/MenuStartGame.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
-constexpr uint32_t kTextFont = 0x1030000u;
 
 void SetEveryDeviceMode(EEIHM_DeviceMode eMode)
 {
@@ -68,8 +68,8 @@ void CMenuPressStart::DrawMain()
     if (const GlyphCode* pText = CTextTable::GetText(kTextPressStart))
     {
         float w = 0.0f, h = 0.0f;
-        CEIHM_DrawInterface::MeasureText(pText, kTextFont, kTextSize, &w, &h);
-        GetDrawInterface().DrawText(kTextX - w * 0.5f, kTextY - h * 0.5f, pText, kTextFont, kTextSize,
+        CEIHM_DrawInterface::MeasureText(pText, kDefaultFontId, kTextSize, &w, &h);
+        GetDrawInterface().DrawText(kTextX - w * 0.5f, kTextY - h * 0.5f, pText, kDefaultFontId, kTextSize,
                                     ApplyFade(CMenuStartGame::kFooterColour, fAlpha), 0.0f, 0xFF000000u);
     }
 }

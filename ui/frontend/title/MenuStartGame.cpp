@@ -10,6 +10,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/title/FrontDoorShell.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -206,7 +207,7 @@ void CMenuStartGame::DrawFooter(float fAlpha)
 {
     const uint32_t nColour = ApplyFade(kFooterColour, fAlpha);
     for (int32_t n = 0; n < kFooterLines; ++n)
-        DrawCentred(kCentreX, kFooterY + kFooterStep * float(n), CTextTable::GetText(kFooterFirstText + n), kFooterFont,
+        DrawCentred(kCentreX, kFooterY + kFooterStep * float(n), CTextTable::GetText(kFooterFirstText + n), kMediumFontId,
                     kFooterSize, nColour);
 }
 
@@ -217,7 +218,7 @@ void CMenuStartGame::DrawMain()
     const float fAlpha = GetTransitionRatio();
     DrawLogo(fAlpha);
     CGameMenu::DrawMain();
-    m_Entries.Draw(kEntryFont, fAlpha);
+    m_Entries.Draw(kLargeFontId, fAlpha);
     DrawFooter(fAlpha);
-    DrawCentred(kCentreX, kStampY, m_aStamp, kFooterFont, kStampSize, ApplyFade(kFooterColour, fAlpha));
+    DrawCentred(kCentreX, kStampY, m_aStamp, kMediumFontId, kStampSize, ApplyFade(kFooterColour, fAlpha));
 }

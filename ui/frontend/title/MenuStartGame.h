@@ -50,13 +50,11 @@ public:
     static constexpr float kEntryWidth = 375.0f;
     static constexpr float kEntryHeight = 80.0f;
     static constexpr float kPressGuardSeconds = 0.1f;
-    static constexpr uint32_t kEntryFont = 0x1030002u;
 
     // The title's shared art: the logo (two regions of texture 0x1038F), the three footer lines and the
     // build stamp.
     static constexpr uint32_t kLogoTexture = 0x1038Fu;
     static constexpr int32_t kFooterFirstText = 0x10259F9;
-    static constexpr uint32_t kFooterFont = 0x1030001u;
     static constexpr uint32_t kFooterColour = 0xFF7E6C02u;
     static void DrawLogo(float fAlpha);
     static void DrawFooter(float fAlpha);

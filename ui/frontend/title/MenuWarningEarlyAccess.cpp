@@ -13,6 +13,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/title/FrontDoorShell.h"
 #include "ui/frontend/title/MenuCredits.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -36,7 +37,7 @@ CMenuWarningEarlyAccess::CMenuWarningEarlyAccess()
 {
     SetMatrixCount(1);
     SetMatrix(new CGameButtonMatrix(1, 1), 0, true);
-    m_pButton = new CButtonMenu((kDesignWidth - kNoticeButtonWidth) * 0.5f, 0.9f * kDesignHeight, int32_t(kButtonMenuFont),
+    m_pButton = new CButtonMenu((kDesignWidth - kNoticeButtonWidth) * 0.5f, 0.9f * kDesignHeight, int32_t(kLargeFontId),
                                 m_aButtonCaption, kNoticeButtonWidth, kNoticeButtonHeight);
     m_pButton->shortcut = kButtonShortcut;
     AddButton(m_pButton, 0, 0, 0, 0);
@@ -73,7 +74,7 @@ void CMenuWarningEarlyAccess::Open()
         if (!pLine || (bHasEnd && SameText(pLine, aEnd)))
             break;
         float w = 0.0f, h = 0.0f;
-        CEIHM_DrawInterface::MeasureText(pLine, kFont, kFontSize, &w, &h);
+        CEIHM_DrawInterface::MeasureText(pLine, kDefaultFontId, kFontSize, &w, &h);
         m_fTotalHeight += h;
     }
     m_dShownAt = 0.0;
@@ -135,8 +136,8 @@ void CMenuWarningEarlyAccess::DrawMain()
         if (!pLine)
             break;
         float w = 0.0f, h = 0.0f;
-        CEIHM_DrawInterface::MeasureText(pLine, kFont, kFontSize, &w, &h);
-        draw.DrawText((kDesignWidth - w) * 0.5f, y, pLine, kFont, kFontSize, nColour, 0.0f, 0xFF000000u);
+        CEIHM_DrawInterface::MeasureText(pLine, kDefaultFontId, kFontSize, &w, &h);
+        draw.DrawText((kDesignWidth - w) * 0.5f, y, pLine, kDefaultFontId, kFontSize, nColour, 0.0f, 0xFF000000u);
         y += h;
     }
 }

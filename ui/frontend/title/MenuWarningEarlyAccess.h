@@ -22,7 +22,6 @@ public:
     static constexpr int32_t kFirstTextId = 0x1025131;
     static constexpr int32_t kMaxLines = 128; // a text bank without its "---" end stops here
     static constexpr float kFontSize = 30.0f;
-    static constexpr uint32_t kFont = 0x1030000u;
     static constexpr uint32_t kTextColour = 0xFF000000u;
     static constexpr double kButtonDelay = 1.5; // seconds after the notice was shown
     static constexpr int32_t kTextButton = 0x1023142;

@@ -10,6 +10,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuChoiceList.h"
 #include "ui/frontend/twitch/TwitchScreenServices.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -17,7 +18,6 @@ constexpr float kTwPanelX = 480.0f, kTwPanelY = 108.0f, kTwPanelW = 920.0f, kTwP
 constexpr float kTwContentX = 500.0f, kTwRowTop = 138.0f, kTwRowStep = 70.0f, kTwRowH = 60.0f;
 constexpr float kTwCaptionW = 0.675f * kTwPanelW - 40.0f;
 constexpr float kTwControlX = 1101.0f, kTwControlW = 0.3f * kTwPanelW - 40.0f;
-constexpr uint32_t kTwRowFont = 0x1030000u;
 constexpr float kTwCaptionSize = 30.0f;
 constexpr int32_t kTwRowCaptions[CMenuTwitch::kFixedRows] = {0x1023E57, 0x1023E5A, 0x1024BB7, 0x1023E8C};
 constexpr uint32_t kTwPlaceholderColour = 0xFF7F4A05u;
@@ -35,12 +35,12 @@ void AnswerTwitchLevel(int32_t nChoice)
 
 CGameButton* NewCaption(int32_t nRow, const GlyphCode* pText)
 {
-    auto* pButton = new CGameButton(kTwContentX, kTwRowTop + kTwRowStep * float(nRow), int32_t(kTwRowFont), nullptr, 0,
+    auto* pButton = new CGameButton(kTwContentX, kTwRowTop + kTwRowStep * float(nRow), int32_t(kDefaultFontId), nullptr, 0,
                                     kTwCaptionW, kTwRowH);
     pButton->m_nPanelFrame = -1;
     pButton->m_nPanelColour = pButton->m_nBackColour = 0xFF000000u;
     pButton->m_nClickSound = CGameButton::kClickSound;
-    pButton->SetText(pText, kTwCaptionSize, true, false, int32_t(kTwRowFont), 0, 0);
+    pButton->SetText(pText, kTwCaptionSize, true, false, int32_t(kDefaultFontId), 0, 0);
     return pButton;
 }
 } // namespace
@@ -75,7 +75,7 @@ CMenuTwitch::CMenuTwitch()
     SetMatrix(new CGameButtonMatrix(nRows, 2), 0, true);
     for (int32_t r = 0; r < kFixedRows; ++r)
         AddButton(NewCaption(r, CTextTable::GetText(kTwRowCaptions[r])), 0, Code(0, r, false), r, 0);
-    m_pAccount = new CGameButton(kTwControlX, kTwRowTop, int32_t(kTwRowFont), nullptr, 0, kTwControlW, kTwRowH);
+    m_pAccount = new CGameButton(kTwControlX, kTwRowTop, int32_t(kDefaultFontId), nullptr, 0, kTwControlW, kTwRowH);
     m_pAccount->m_nClickSound = CGameButton::kClickSound;
     AddButton(m_pAccount, 0, Code(0, 0, true), 0, 1);
     m_pAutoConnect = new CButtonCheckBox(kTwControlX, kTwRowTop + kTwRowStep, kTwControlW, kTwRowH, false);
@@ -91,21 +91,21 @@ CMenuTwitch::CMenuTwitch()
     {
         const int32_t r = kFixedRows + int32_t(n);
         auto* pTitle = new CButtonText(kTwContentX, kTwRowTop + kTwRowStep * float(r), kTwCaptionW, kTwRowH, m_polls[n].aTitle,
-                                       int32_t(kTwRowFont), true);
+                                       int32_t(kDefaultFontId), true);
         AddButton(pTitle, 0, Code(0, r, false), r, 0);
-        auto* pLevel = new CGameButton(kTwControlX, kTwRowTop + kTwRowStep * float(r), int32_t(kTwRowFont), nullptr, 0, kTwControlW,
+        auto* pLevel = new CGameButton(kTwControlX, kTwRowTop + kTwRowStep * float(r), int32_t(kDefaultFontId), nullptr, 0, kTwControlW,
                                        kTwRowH);
         pLevel->m_nClickSound = CGameButton::kClickSound;
-        pLevel->LinkPartner(new CGamePopUp(kTwTextLevelPopUp, 0, int32_t(kTwRowFont), 22.0f, pLevel, 0xFF000000u,
+        pLevel->LinkPartner(new CGamePopUp(kTwTextLevelPopUp, 0, int32_t(kDefaultFontId), 22.0f, pLevel, 0xFF000000u,
                                            CEIHM_ButtonPopUp::e_PopUpSide_Below));
         m_polls[n].pLevel = pLevel;
         AddButton(pLevel, 0, Code(0, r, true), r, 1);
     }
     SetMatrix(new CGameButtonMatrix(1, 2), 1, false);
-    m_pConnect = new CButtonMenu(1180.0f, 878.0f, int32_t(CButtonMenu::kMenuFont), CTextTable::GetText(kTextConnect),
+    m_pConnect = new CButtonMenu(1180.0f, 878.0f, int32_t(kLargeFontId), CTextTable::GetText(kTextConnect),
                                  200.0f, 60.0f);
     AddButton(m_pConnect, 1, Code(1, 0, false), 0, 1);
-    AddButton(new CButtonMenu(960.0f, 878.0f, int32_t(CButtonMenu::kMenuFont), CTextTable::GetText(kTwTextValidate),
+    AddButton(new CButtonMenu(960.0f, 878.0f, int32_t(kLargeFontId), CTextTable::GetText(kTwTextValidate),
                               200.0f, 60.0f),
               1, Code(1, 1, false), 0, 0);
 }
@@ -124,7 +124,7 @@ void CMenuTwitch::ShowLevel(int32_t nPoll, int32_t nLevel)
     const int32_t nShown = nLevel < 0 ? 0 : (nLevel >= kLevelCount ? kLevelCount - 1 : nLevel);
     m_anShownLevels[size_t(nPoll)] = nShown;
     m_polls[size_t(nPoll)].pLevel->SetText(CTextTable::GetText(kFirstLevelText + nShown), kTwCaptionSize, true, false,
-                                           int32_t(kTwRowFont), 0, 0);
+                                           int32_t(kDefaultFontId), 0, 0);
 }
 
 void CMenuTwitch::Open()
@@ -153,7 +153,7 @@ void CMenuTwitch::Open()
     m_bUserRequest = false;
     if (pServices && pServices->GetToken()[0] != '\0')
         m_bUserRequest = pServices->StartUserRequest(pServices->GetToken());
-    m_pAccount->SetText(CTextTable::GetText(kTextAccountPlaceholder), kTwCaptionSize, true, false, int32_t(kTwRowFont),
+    m_pAccount->SetText(CTextTable::GetText(kTextAccountPlaceholder), kTwCaptionSize, true, false, int32_t(kDefaultFontId),
                         kTwPlaceholderColour, 0);
 }
 
@@ -162,7 +162,7 @@ void CMenuTwitch::Update(float dt)
     ITwitchScreenServices* pServices = Services();
     const bool bConnected = pServices && pServices->GetChatState() == ITwitchScreenServices::e_ChatConnected;
     m_pConnect->SetText(CTextTable::GetText(bConnected ? kTextDisconnect : kTextConnect), 35.0f, true, false,
-                        int32_t(CButtonMenu::kMenuFont), 0x79671Cu, 0xFF000000u);
+                        int32_t(kLargeFontId), 0x79671Cu, 0xFF000000u);
     m_pConnect->SetVisible(!m_pAutoConnect->IsTicked());
     CGameMenu::Update(dt);
     int32_t nStatus = 0;
@@ -175,7 +175,7 @@ void CMenuTwitch::Update(float dt)
         {
             Utf8TextToGlyphs(m_aAccountName, name.c_str(), kNameCapacity);
             m_bAccountKnown = true;
-            m_pAccount->SetText(m_aAccountName, kTwCaptionSize, true, false, int32_t(kTwRowFont), 0, 0);
+            m_pAccount->SetText(m_aAccountName, kTwCaptionSize, true, false, int32_t(kDefaultFontId), 0, 0);
         }
         else
             LogPrintf("CMenuTwitch: the account request answered %d without a name; the placeholder stays\n",

@@ -7,6 +7,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/twitch/TwitchScreenServices.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <cstring>
 #include <string>
@@ -14,7 +15,6 @@
 namespace
 {
 constexpr float kAccPanelX = 480.0f, kAccPanelY = 270.0f, kAccPanelW = 960.0f, kAccPanelH = 540.0f;
-constexpr uint32_t kAccRowFont = 0x1030000u;
 constexpr int32_t kAccTextLabel = 0x1023E65;
 constexpr int32_t kAccTextLogin = 0x1023E66;
 constexpr int32_t kAccTextValidate = 0x1023142;
@@ -33,20 +33,20 @@ CMenuTwitchAccount::CMenuTwitchAccount()
     m_fCloseTime = kTransitionTime;
     SetMatrixCount(3);
     SetMatrix(new CEIHM_ButtonMatrix(1, 1), 0, true);
-    auto* pLabel = new CGameButton(500.0f, 380.0f, int32_t(kAccRowFont), nullptr, 0, 0.3f * kAccPanelW - 40.0f, 60.0f);
+    auto* pLabel = new CGameButton(500.0f, 380.0f, int32_t(kDefaultFontId), nullptr, 0, 0.3f * kAccPanelW - 40.0f, 60.0f);
     pLabel->m_nClickSound = CGameButton::kClickSound;
-    pLabel->SetText(CTextTable::GetText(kAccTextLabel), 30.0f, true, false, int32_t(kAccRowFont), 0, 0);
+    pLabel->SetText(CTextTable::GetText(kAccTextLabel), 30.0f, true, false, int32_t(kDefaultFontId), 0, 0);
     AddButton(pLabel, 0, Code(0, 0), 0, 0);
     SetMatrix(new CEIHM_ButtonMatrix(1, 1), 1, false);
-    m_pValue = new CGameButton(768.0f, 380.0f, int32_t(kAccRowFont), nullptr, 0, 0.7f * kAccPanelW - 40.0f, 60.0f);
+    m_pValue = new CGameButton(768.0f, 380.0f, int32_t(kDefaultFontId), nullptr, 0, 0.7f * kAccPanelW - 40.0f, 60.0f);
     AddButton(m_pValue, 1, Code(1, 0), 0, 0);
     SetMatrix(new CEIHM_ButtonMatrix(1, 3), 2, false);
-    AddButton(new CGameButton(1100.0f, 450.0f, int32_t(kAccRowFont), CTextTable::GetText(kAccTextLogin), 0, 300.0f, 60.0f), 2,
+    AddButton(new CGameButton(1100.0f, 450.0f, int32_t(kDefaultFontId), CTextTable::GetText(kAccTextLogin), 0, 300.0f, 60.0f), 2,
               kCodeLogin, 0, 0);
-    AddButton(new CButtonMenu(1220.0f, 730.0f, int32_t(CButtonMenu::kMenuFont), CTextTable::GetText(kAccTextValidate),
+    AddButton(new CButtonMenu(1220.0f, 730.0f, int32_t(kLargeFontId), CTextTable::GetText(kAccTextValidate),
                               200.0f, 60.0f),
               2, kCodeValidate, 0, 1);
-    AddButton(new CButtonMenu(1000.0f, 730.0f, int32_t(CButtonMenu::kMenuFont), CTextTable::GetText(kAccTextCancel), 200.0f,
+    AddButton(new CButtonMenu(1000.0f, 730.0f, int32_t(kLargeFontId), CTextTable::GetText(kAccTextCancel), 200.0f,
                               60.0f),
               2, kCodeCancel, 0, 2);
 }
@@ -56,7 +56,7 @@ void CMenuTwitchAccount::ShowToken()
     const ITwitchScreenServices* pServices = TwitchScreens::GetServices();
     const std::string shown = TwitchScreens::MaskToken(pServices ? pServices->GetToken() : "");
     TextToGlyphs(m_aShown, shown.c_str(), kShownCapacity);
-    m_pValue->SetText(m_aShown, 25.0f, true, false, int32_t(kAccRowFont), 0, 0);
+    m_pValue->SetText(m_aShown, 25.0f, true, false, int32_t(kDefaultFontId), 0, 0);
 }
 
 void CMenuTwitchAccount::Open()

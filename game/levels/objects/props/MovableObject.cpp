@@ -538,15 +538,19 @@ void CGameComponent_MovableObject::CGameplayClass::HandleMessage(int32_t nId, vo
 void CGameComponent_MovableObject::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData,
                                                                        int32_t nLength)
 {
+    int32_t anValues[4] = {};
     switch (nEventId)
     {
     case e_MovableEventPush:
     {
-        SMovablePushEvent push;
-        if (!NetworkRecord::ReadExact(pData, nLength, push, SMovablePushEvent::kName))
+        // The push direction, then the handle.
+        LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
+        float aDirection[3];
+        NetworkRecord::Get(in, aDirection);
+        NetworkRecord::Get(in, anValues[3]);
+        if (nLength != 16 || in.Short())
             return;
-        const int32_t nHandle = push.nHandle;
-        float(&aDirection)[3] = push.aDirection;
+        const int32_t nHandle = anValues[3];
         if (nHandle < 0 || nHandle >= std::min<int32_t>(m_State.nHandleCount, kMaxHandles) ||
             !std::isfinite(Dot3(aDirection, aDirection)))
             return;
@@ -558,17 +562,19 @@ void CGameComponent_MovableObject::CGameplayClass::ProcessNetworkEvent(uint16_t 
     case e_MovableEventGrab:
     case e_MovableEventRelease:
     {
-        SMovableGrabEvent grab;
-        if (!NetworkRecord::ReadExact(pData, nLength, grab, SMovableGrabEvent::kName, nEventId))
+        LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
+        NetworkRecord::Get(in, anValues[0]);
+        NetworkRecord::Get(in, anValues[1]);
+        if (nLength != 8 || in.Short())
             return;
-        const int32_t nHandle = grab.nHandle;
+        const int32_t nHandle = anValues[0];
         if (nHandle < 0 || nHandle >= kMaxHandles)
             return;
         SPusher& pusher = m_aPushers[nHandle];
         if (nEventId == e_MovableEventGrab)
         {
             m_State.nActivePushers = int16_t(m_State.nActivePushers | (1 << nHandle));
-            pusher.nPusherId = grab.nPusherId;
+            pusher.nPusherId = anValues[1];
         }
         else
         {
@@ -1034,14 +1040,14 @@ int32_t CGameComponent_MovableObject::CDrawClass::ReadState(const void* pSrc)
 void CGameComponent_MovableObject::CDrawClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData,
                                                                    int32_t nLength)
 {
-    // The gameplay half, on every peer, logs a refused one.
-    if ((nEventId != e_MovableEventGrab && nEventId != e_MovableEventRelease) || nLength != SMovableGrabEvent::kBytes)
+    if ((nEventId != e_MovableEventGrab && nEventId != e_MovableEventRelease) || !pData || nLength != 8)
         return;
-    SMovableGrabEvent grab;
-    if (!NetworkRecord::ReadExact(pData, nLength, grab, SMovableGrabEvent::kName, nEventId) || grab.nHandle < 0 ||
-        grab.nHandle >= kMaxHandles)
+    int32_t anValues[2] = {};
+    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
+    NetworkRecord::Get(in, anValues);
+    if (in.Short() || anValues[0] < 0 || anValues[0] >= kMaxHandles)
         return;
-    m_anPusherIds[grab.nHandle] = nEventId == e_MovableEventGrab ? grab.nPusherId : -1;
+    m_anPusherIds[anValues[0]] = nEventId == e_MovableEventGrab ? anValues[1] : -1;
 }
 
 void CGameComponent_MovableObject::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)

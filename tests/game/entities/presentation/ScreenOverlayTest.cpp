@@ -13,6 +13,7 @@
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/world/SceneVector.h"
 #include "tests/engine/render/FrameFixture.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +160,7 @@ TEST(ScreenDrawing, TextIsPlacedByItsAlignment)
         << "right-aligned text ends at x";
     EXPECT_NEAR(DrawTextAt(300.0f, 100.0f, 0xFF00FF00u, text, 20.0f, e_OverlayAlignCentre), 300.0f + fWidth * 0.5f,
                 1e-3f);
-    CZorvFont* pFont = GetResourceFont(kOverlayFontId);
+    CZorvFont* pFont = GetResourceFont(kDefaultFontId);
     ASSERT_NE(pFont, nullptr);
     EXPECT_NE(pFont->m_nColour, 0xFF00FF00u) << "the font's colour is put back";
 

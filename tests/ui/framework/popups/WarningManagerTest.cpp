@@ -6,6 +6,7 @@
 #include "tests/engine/foundation/text/FontTestBank.h"
 #include "ui/RecordingDraw.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ TEST_F(WarningManagerTest, TheLoadWarningShowsItsLineInBothModes)
             const auto& line = draw.texts[0];
             EXPECT_EQ(line.pText, CTextTable::GetText(int32_t(kLoadInProgressText)));
             float w = 0.0f, h = 0.0f;
-            CEIHM_DrawInterface::MeasureText(line.pText, kWarningFont, kWarningFontSize, &w, &h);
+            CEIHM_DrawInterface::MeasureText(line.pText, kDefaultFontId, kWarningFontSize, &w, &h);
             EXPECT_NEAR(line.x + w * 0.5f, kLoaderCentreX, 0.01f);
             EXPECT_NEAR(line.y, kWarningTop - (h * 0.5f + 4.0f), 0.01f);
             // Drawn before its update: at the start of its fade-in, then half-way.

@@ -29,6 +29,7 @@
 #include "net/object/ScriptedPeer.h"
 #include "tests/engine/scene/world/WorldFixture.h"
 #include "tests/game/entities/EntityFixture.h"
+#include "engine/foundation/resources/FontIds.h"
 
 #include <gtest/gtest.h>
 
@@ -507,7 +508,7 @@ TEST_F(BarricadeTest, AShownStatusWritesEachMaterialsStageOverTheBarricade)
     std::memcpy(pCamera->m_aOrientation, aIdentity, sizeof(aIdentity));
     auto pOverlay = std::make_unique<CScreenOverlay>();
     // The texts are placed on the 1280 x 720 screen.
-    CZorvFont* pFont = GetResourceFont(kOverlayFontId);
+    CZorvFont* pFont = GetResourceFont(kDefaultFontId);
     ASSERT_NE(pFont, nullptr);
     pFont->SetReferenceSize(1280.0f, 720.0f);
 
