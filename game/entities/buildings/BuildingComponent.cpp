@@ -54,13 +54,13 @@ bool SenderHasRight(int32_t nRight, const char* pWhat, int32_t nEntity)
     return false;
 }
 
-void SendFloat(int32_t nTarget, uint16_t nEvent, float fValue, bool bToOwner)
+// A heal of the building sent to its owner (the life component takes it there).
+void SendHeal(int32_t nTarget, float fAmount)
 {
-    Network::PackList list;
-    Network::SPackField node;
-    Network::PackList::Begin(&list);
-    Network::PackList::AddField(&list, &fValue, 4, &node);
-    CGameEntity::SendNetworkEvent(nTarget, nEvent, &list, bToOwner, false);
+    SLifeHealEvent heal;
+    heal.fAmount = fAmount;
+    const NetworkRecord::COutgoing out(heal);
+    CGameEntity::SendNetworkEvent(nTarget, SLifeHealEvent::kId, out.List(), true, false);
 }
 } // namespace
 
@@ -497,7 +497,7 @@ void CGameComponent_Building::CGameplayClass::RunRepairRequests(double fNow)
     if (!FindPayment(pRange->repairCosts, *pInventory, handles))
         return;
     Pay(pRange->repairCosts, handles);
-    SendFloat(m_pEntity->GetNetworkId(), e_BuildingEventHeal, float(nHeal), true);
+    SendHeal(m_pEntity->GetNetworkId(), float(nHeal));
     dropOldest();
     RequestCampSave();
 }
@@ -524,7 +524,7 @@ bool CGameComponent_Building::CGameplayClass::RepairOneStep()
     for (const SRepairCostEntry& cost : pRange->repairCosts)
         nHeal = uint16_t(nHeal + cost.nDurabilityPerObject);
     LogPrintf("CGameComponent_Buildin::RepairOneStep try heal %d\n", int32_t(nHeal));
-    SendFloat(m_pEntity->GetNetworkId(), e_BuildingEventHeal, float(nHeal), true);
+    SendHeal(m_pEntity->GetNetworkId(), float(nHeal));
     return true;
 }
 
@@ -701,9 +701,12 @@ void CGameComponent_Building::CGameplayClass::ProcessNetworkEvent(uint16_t nEven
         RequestCampSave();
         break;
     case e_BuildingEventHeal:
-        if (nLength == 4)
+    {
+        SLifeHealEvent heal; // the life component applies it
+        if (nLength == SLifeHealEvent::kBytes && NetworkRecord::ReadExact(pData, nLength, heal, "Building"))
             m_pEntity->SetStateChanged();
         break;
+    }
     case e_BuildingEventUpgrade:
         if (!m_pEntity->IsSimulatedHere())
             return;
@@ -722,10 +725,10 @@ void CGameComponent_Building::CGameplayClass::ProcessNetworkEvent(uint16_t nEven
     {
         if (!m_pEntity->IsSimulatedHere())
             return;
-        int32_t nLevel = 0;
-        if (!pData || nLength != 4)
+        SBuildingRepairEvent repair;
+        if (!NetworkRecord::ReadExact(pData, nLength, repair, SBuildingRepairEvent::kName))
             return LogUnpackError();
-        std::memcpy(&nLevel, pData, 4);
+        const int32_t nLevel = repair.nLevel;
         if (!SenderHasRight(kRightLevelUpBuildings, "repair", nId))
             return;
         if (m_nDefinition < 0)

@@ -60,7 +60,7 @@ enum EBuildingEvent : uint16_t
     e_BuildingEventSound = 3,           // {float 1.0, int32 sound id}
     e_BuildingEventAlert = 256,         // SBuildingAlert, to each player's owner
     e_BuildingEventCampSave = 268,      // none
-    e_BuildingEventHeal = 269,          // float heal amount
+    e_BuildingEventHeal = 269,          // float heal amount (SLifeHealEvent)
     e_BuildingEventUpgrade = 285,       // none, to the owner
     e_BuildingEventRepair = 286,        // int32 level, to the owner
     e_BuildingEventTearDown = 287,      // none, to the owner
@@ -112,6 +112,17 @@ struct SBuildingAlert
     {
         NetworkRecord::Put(out, nState), NetworkRecord::Put(out, nDefinition);
     }
+};
+
+// 286: a repair asked of the owner, 4 bytes: int32 level.
+struct SBuildingRepairEvent
+{
+    static constexpr uint16_t kId = e_BuildingEventRepair;
+    static constexpr int32_t kBytes = 4;
+    static constexpr const char* kName = "Building repair";
+    int32_t nLevel = 0;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nLevel); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nLevel); }
 };
 
 // One (object, count) pair of a refund.

@@ -111,13 +111,11 @@ void CGameComponent_Sounds::CDrawClass::ProcessNetworkEvent(uint16_t nEventId, c
 {
     if (nEventId != kEventSound)
         return;
-    // Wire order: the volume, then the sound id.
-    float fVolume = 1.0f;
-    int32_t nSound = -1;
-    if (!pData || nLength != int32_t(sizeof(fVolume) + sizeof(nSound)))
+    SEntitySoundEvent sound;
+    if (!NetworkRecord::ReadExact(pData, nLength, sound, SEntitySoundEvent::kName))
         return LogPrintf("Network Event Unpack: error reading data.\n");
-    std::memcpy(&fVolume, pData, sizeof(fVolume));
-    std::memcpy(&nSound, static_cast<const uint8_t*>(pData) + sizeof(fVolume), sizeof(nSound));
+    const float fVolume = sound.fVolume;
+    const int32_t nSound = sound.nSound;
     if (!std::isfinite(fVolume) || nSound < 0)
         return LogPrintf("Entity sound: sound %d at volume %f refused\n", nSound, double(fVolume));
     if (!m_pEntity || !s_pSoundServices || !s_pSoundServices->pPlaySound3D)

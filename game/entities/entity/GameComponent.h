@@ -7,6 +7,9 @@
 // Components never call each other: they talk through the entity's message broadcasts and entity network
 // events. Main thread only.
 #include <cstdint>
+#include <vector>
+
+#include "game/entities/network/EventRecord.h"
 
 class CGameEntity;
 
@@ -142,13 +145,25 @@ struct SEntitySoundServices
     void (*pShakeCamera)(int32_t nCamera, float fSeconds, float fIntensity) = nullptr;
 };
 
+// Event 3: a sound played at the entity, 8 bytes: float volume, int32 sound id.
+struct SEntitySoundEvent
+{
+    static constexpr uint16_t kId = 3;
+    static constexpr int32_t kBytes = 8;
+    static constexpr const char* kName = "Entity sound";
+    float fVolume = 1.0f;
+    int32_t nSound = -1;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, fVolume), NetworkRecord::Get(in, nSound); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, fVolume), NetworkRecord::Put(out, nSound); }
+};
+
 // The sound component every entity starts with (index 0): a presentation half only, with no state. It plays
 // the sounds peers send to the entity (event 3, SendFloatEvent: the volume then the sound id) at the entity's
 // position, and turns the engine instance's feedback record (message 187) into the entity's own messages.
 class CGameComponent_Sounds : public CGameComponent
 {
 public:
-    static constexpr uint16_t kEventSound = 3;
+    static constexpr uint16_t kEventSound = SEntitySoundEvent::kId;
     static constexpr int32_t kMessageFeedback = 187;     // 48 bytes
     static constexpr int32_t kMessageRagdoll = 112;      // draw: SRagdollLaunch
     static constexpr int32_t kMessageHeadExplode = 49;   // draw, no payload

@@ -1,7 +1,11 @@
 #pragma once
 // The payloads of the presentation messages a player sends to what it may open, pick or use (containers,
-// doors): the lock query (183) and the interaction points (143). Main thread only.
+// doors): the lock query (183) and the interaction points (143); and the pick-up event (261) a player's
+// peer sends to the owner of what it picks up (world items, baits, mines). Main thread only.
 #include <cstdint>
+#include <vector>
+
+#include "game/entities/network/EventRecord.h"
 
 enum EInteractionMessage : int32_t
 {
@@ -25,4 +29,14 @@ struct SInteractionPoints
 {
     const float* pPoints = nullptr;
     int32_t nCount = 0;
+};
+
+// Event 261, 4 bytes: the picking player entity's network id (int32), to the owner of what is picked up.
+struct SPickUpEvent
+{
+    static constexpr uint16_t kId = 261;
+    static constexpr int32_t kBytes = 4;
+    int32_t nPicker = -1;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nPicker); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nPicker); }
 };

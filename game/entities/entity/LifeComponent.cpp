@@ -40,12 +40,15 @@ void WriteFloat(void* pPayload, int32_t nLength, float fValue)
         std::memcpy(pPayload, &fValue, 4);
 }
 
-// A maximum taken from the network: finite and above 0, or refused (logged).
+// A maximum taken from the network: exactly its record, finite and above 0, or refused (logged).
 bool ReadMaximum(const void* pData, int32_t nLength, float* pOut)
 {
-    if (nLength == 4 && ReadFloat(pData, nLength, pOut) && *pOut > 0.0f)
-        return true;
-    LogPrintf("Life: maximum event of %d bytes refused\n", nLength);
+    SLifeMaximumEvent maximum;
+    if (!NetworkRecord::ReadExact(pData, nLength, maximum, SLifeMaximumEvent::kName))
+        return false;
+    if (std::isfinite(maximum.fMaximum) && maximum.fMaximum > 0.0f)
+        return *pOut = maximum.fMaximum, true;
+    LogPrintf("Life: maximum %f refused\n", double(maximum.fMaximum));
     return false;
 }
 } // namespace
@@ -117,12 +120,10 @@ void CGameComponent_Life::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId,
         break;
     case e_EntityEvent_Activation:
     {
-        float fMaximum = m_fMaximum;
-        Network::PackList list;
-        Network::SPackField node;
-        Network::PackList::Begin(&list);
-        Network::PackList::AddField(&list, &fMaximum, 4, &node);
-        CGameEntity::SendNetworkEvent(m_pEntity->GetNetworkId(), e_LifeEventMaximum, &list, false, false);
+        SLifeMaximumEvent maximum;
+        maximum.fMaximum = m_fMaximum;
+        const NetworkRecord::COutgoing out(maximum);
+        CGameEntity::SendNetworkEvent(m_pEntity->GetNetworkId(), SLifeMaximumEvent::kId, out.List(), false, false);
         break;
     }
     case e_LifeEventHeal:
@@ -196,10 +197,13 @@ void CGameComponent_Life::CGameplayClass::CreditKill(const HitInfo& hit)
 
 void CGameComponent_Life::CGameplayClass::ApplyHeal(const void* pData, int32_t nLength)
 {
-    float fAmount = 0.0f;
-    if (nLength != 4 || !ReadFloat(pData, nLength, &fAmount))
+    SLifeHealEvent heal;
+    if (!NetworkRecord::ReadExact(pData, nLength, heal, SLifeHealEvent::kName))
+        return;
+    float fAmount = heal.fAmount;
+    if (!std::isfinite(fAmount))
     {
-        LogPrintf("Life: heal event of %d bytes on entity %d refused\n", nLength, m_pEntity->GetNetworkId());
+        LogPrintf("Life: heal of %f on entity %d refused\n", double(fAmount), m_pEntity->GetNetworkId());
         return;
     }
     // The heal event's record travels with messages 20 and 21.
@@ -262,9 +266,12 @@ void CGameComponent_Life::CDrawClass::Update()
 
 void CGameComponent_Life::CDrawClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength)
 {
-    float fMaximum = 0.0f;
-    if (nEventId == e_LifeEventMaximum && nLength == 4 && ReadFloat(pData, nLength, &fMaximum) && fMaximum > 0.0f)
-        m_fMaximum = fMaximum; // the gameplay half reports a refused one
+    // The gameplay half reports a refused one.
+    SLifeMaximumEvent maximum;
+    if (nEventId == SLifeMaximumEvent::kId && nLength == SLifeMaximumEvent::kBytes &&
+        NetworkRecord::ReadExact(pData, nLength, maximum, SLifeMaximumEvent::kName) &&
+        std::isfinite(maximum.fMaximum) && maximum.fMaximum > 0.0f)
+        m_fMaximum = maximum.fMaximum;
 }
 
 void CGameComponent_Life::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)

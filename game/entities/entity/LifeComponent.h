@@ -5,8 +5,10 @@
 // killed (23) or healed (20, 21); the killing hit credits the killer. In percent mode one byte replicates
 // the life as a percentage of the maximum, otherwise the life travels as a float. Main thread only.
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/network/EventRecord.h"
 
 #include <cstdint>
+#include <vector>
 
 struct HitInfo;
 
@@ -17,6 +19,28 @@ enum ELifeEvent : uint16_t
     e_LifeEventHeal = 269,       // float amount, simulating peer
     e_LifeEventKillRecord = 341, // hit id, killed entity type (wire order), to the killer's owner
     e_LifeEventMaximum = 345,    // float maximum, every peer
+};
+
+// Event 269: a heal, 4 bytes: float amount.
+struct SLifeHealEvent
+{
+    static constexpr uint16_t kId = e_LifeEventHeal;
+    static constexpr int32_t kBytes = 4;
+    static constexpr const char* kName = "Life";
+    float fAmount = 0.0f;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, fAmount); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, fAmount); }
+};
+
+// Event 345: the life's maximum, 4 bytes: float maximum.
+struct SLifeMaximumEvent
+{
+    static constexpr uint16_t kId = e_LifeEventMaximum;
+    static constexpr int32_t kBytes = 4;
+    static constexpr const char* kName = "Life";
+    float fMaximum = 0.0f;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, fMaximum); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, fMaximum); }
 };
 
 enum ELifeMessage : int32_t

@@ -290,14 +290,13 @@ void CGameComponent_NetworkPos::CGameplayClass::ProcessNetworkEvent(uint16_t nEv
 {
     if (nEventId != kNetworkPosEventPlace)
         return;
-    LittleEndian::CReader reader(pData, pData ? size_t(std::max(nLength, 0)) : 0);
-    float a[3];
-    if (nLength != 12 || !reader.ReadF32(a[0]) || !reader.ReadF32(a[1]) || !reader.ReadF32(a[2]) || !AllFinite3(a))
+    SNetworkPosPlaceEvent place;
+    if (!NetworkRecord::ReadExact(pData, nLength, place, SNetworkPosPlaceEvent::kName) || !AllFinite3(place.afPosition))
     {
         LogPrintf("Network Event Unpack: error reading data.\n");
         return;
     }
-    std::memcpy(m_aPosition, a, 12);
+    std::memcpy(m_aPosition, place.afPosition, 12);
     m_bReceived = false;
     m_fSpeed = 0.0f;
 }

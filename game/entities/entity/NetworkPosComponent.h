@@ -10,8 +10,10 @@
 // that arrives before the level has made its grid stands where its sender put it once the grid is made.
 // Main thread only.
 #include <cstdint>
+#include <vector>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/network/EventRecord.h"
 
 // Messages of the network position.
 enum ENetworkPosMessage : int32_t
@@ -28,6 +30,17 @@ enum ENetworkPosMessage : int32_t
 
 // Entity network event of the network position: a placement sent to the owner of a character.
 constexpr uint16_t kNetworkPosEventPlace = 281;
+
+// Event 281's record, 12 bytes: the position, three floats.
+struct SNetworkPosPlaceEvent
+{
+    static constexpr uint16_t kId = kNetworkPosEventPlace;
+    static constexpr int32_t kBytes = 12;
+    static constexpr const char* kName = "Network position";
+    float afPosition[3] = {0.0f, 0.0f, 0.0f};
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, afPosition); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, afPosition); }
+};
 
 // The 11-byte replicated state.
 struct SNetworkPosState

@@ -134,7 +134,8 @@ bool CNetworkEntityEvent::ReadRecord(Network::INetworkBufferIn& in)
 
 void CNetworkEntityEvent::OnEvent()
 {
-    // The record is the event's own: a local delivery reads back what Send wrote there.
+    // The one copy between the record and the receivers: a receiver may send an entity event, which packs
+    // into the record while the receiver still reads its payload.
     uint8_t aPayload[kMaxPayload];
     std::memcpy(aPayload, m_aPayload, size_t(m_nLength));
     const uint8_t nOuterSender = s_nDeliverySender;
@@ -169,11 +170,9 @@ void CNetworkEntityEvent::Deliver(int32_t nTargetId, uint16_t nEventId, const ui
     CGameEntity* pEntity = FindEventTarget(nTargetId);
     if (!pEntity)
         return;
-    uint8_t aBuffer[kMaxPayload];
-    const int32_t nCopy = nLength < 0 ? 0 : (nLength > kMaxPayload ? kMaxPayload : nLength);
-    if (nCopy)
-        std::memcpy(aBuffer, pPayload, size_t(nCopy));
-    pEntity->ProcessNetworkEvent(nEventId, aBuffer, nCopy);
+    // The caller's bytes are the delivery's own (OnEvent's copy of the record): handed on as they are.
+    const int32_t nBytes = nLength < 0 ? 0 : (nLength > kMaxPayload ? kMaxPayload : nLength);
+    pEntity->ProcessNetworkEvent(nEventId, pPayload, nBytes);
 }
 
 CTimedEntityEvents::CTimedEntityEvents()

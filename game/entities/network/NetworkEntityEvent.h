@@ -38,7 +38,8 @@ public:
     void OnEvent() override;
 
     // Hands an event to its target: the timed queue when stamped, else the entity (active table, then the
-    // pool's awaiting list); nothing when no entity has the id.
+    // pool's awaiting list); nothing when no entity has the id. The payload is handed on without a copy: it
+    // must not be the record an entity event is sent from.
     static void Deliver(int32_t nTargetId, uint16_t nEventId, const uint8_t* pPayload, int32_t nLength,
                         float fTimeStamp);
     // The peer that sent the event being handed to its entity right now (the local peer for a local

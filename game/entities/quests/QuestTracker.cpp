@@ -13,6 +13,7 @@
 #include "game/entities/session/SessionPlayers.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "net/object/NetworkLayer.h"
+#include "online/account/LevelKinds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,24 +58,27 @@ struct SIntTripleEvent
     int32_t a = 0, b = 0, c = 0;
 };
 
-// The events of one int32.
-struct SIntEvent
-{
-    static constexpr int32_t kBytes = 4;
-    int32_t nValue = 0;
-    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nValue); }
-};
-
 bool SendInt(int32_t nTarget, uint16_t nEvent, int32_t nValue, bool bToOwner)
 {
-    const NetworkRecord::COutgoing out(SIntEvent{nValue});
+    const NetworkRecord::COutgoing out(SQuestIntEvent{nValue});
     return CGameEntity::SendNetworkEvent(nTarget, nEvent, out.List(), bToOwner, false);
 }
 
+// The int32 of a message of exactly 4 bytes.
 bool ReadInt(const void* pData, int32_t nLength, int32_t* pValue)
 {
     LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
     return nLength == 4 && in.ReadI32(*pValue);
+}
+
+// The int32 of an event (SQuestIntEvent); false when the payload is not exactly its record (logged).
+bool ReadIntEvent(uint16_t nEventId, const void* pData, int32_t nLength, int32_t* pValue)
+{
+    SQuestIntEvent event;
+    if (!NetworkRecord::ReadExact(pData, nLength, event, SQuestIntEvent::kName, nEventId))
+        return false;
+    *pValue = event.nValue;
+    return true;
 }
 
 // The active NPC characters of the quest NPC's description that are alive (or whose life nobody answers).
@@ -467,7 +471,7 @@ void CGameComponent_QuestTracker::CGameplay::ProcessNetworkEvent(uint16_t nEvent
     int32_t nValue = 0;
     if (nEventId == e_QuestEventStart)
     {
-        if (ReadInt(pData, nLength, &nValue))
+        if (ReadIntEvent(nEventId, pData, nLength, &nValue))
             Start(static_cast<uint32_t>(nValue));
         return;
     }
@@ -482,7 +486,7 @@ void CGameComponent_QuestTracker::CGameplay::ProcessNetworkEvent(uint16_t nEvent
         return; // a quest the database does not know: nothing to progress
     if (nEventId == e_QuestEventEnd)
     {
-        if (!ReadInt(pData, nLength, &nValue) || (nValue != 1 && nValue != 2))
+        if (!ReadIntEvent(nEventId, pData, nLength, &nValue) || (nValue != 1 && nValue != 2))
             return;
         m_S.nQuestState = e_QuestStateEnded;
         m_S.nEndResult = nValue;
@@ -609,7 +613,8 @@ public:
         if (nEventId == e_QuestEventRefresh && s_pScreens)
             s_pScreens->RefreshHud();
         int32_t nResult = 0;
-        if (nEventId == e_QuestEventEnd && ReadInt(pData, nLength, &nResult) && (nResult == 1 || nResult == 2))
+        if (nEventId == e_QuestEventEnd && ReadIntEvent(nEventId, pData, nLength, &nResult) &&
+            (nResult == 1 || nResult == 2))
         {
             const SQuestRecord* pQuest = FindQuestRecord(static_cast<uint32_t>(Current().nQuestId));
             if (pQuest && pQuest->bElite && s_pScreens)
@@ -624,7 +629,7 @@ public:
         if (s_pScreens && s_pScreens->AreQuestLogsOn())
             WriteQuestLogs(state, pQuest);
         const bool bInPlay = MainGameGetState() == kPlayState;
-        if (bInPlay && MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp && s_pScreens && !s_pScreens->IsAnyScreenOpen())
+        if (bInPlay && MainGameGetLevelKind() == e_LevelKind_Camp && s_pScreens && !s_pScreens->IsAnyScreenOpen())
             s_pScreens->OpenScreen(e_QuestScreenCamp);
         if (pQuest && state.nQuestState != e_QuestStateRunning && !m_bSummaryShown)
         {

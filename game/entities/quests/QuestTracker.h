@@ -56,6 +56,17 @@ enum EQuestTrackerEvent : uint16_t
     e_QuestEventEnd = 324,
 };
 
+// Events 314 (start: the quest id) and 324 (end: the result, 1 or 2), and the other events of one int32.
+struct SQuestIntEvent
+{
+    static constexpr uint16_t kId = e_QuestEventStart;
+    static constexpr int32_t kBytes = 4;
+    static constexpr const char* kName = "CGameComponent_QuestTracker";
+    int32_t nValue = 0;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nValue); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nValue); }
+};
+
 // Event 316: items gathered or held: the item's id, then the count.
 struct SQuestItemsEvent
 {

@@ -67,25 +67,20 @@ void CInstance_Game_VisibleInterface::ProcessNetworkEvent(int32_t nEventId, cons
     const auto* p = static_cast<const uint8_t*>(pData);
     if (nLength < 0 || (nLength > 0 && !p))
         nLength = 0;
-    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
     if (nEventId == kEventPlaySound)
     {
-        // Volume (float, 1.0 when absent), then sound id (int32, -1 when absent).
-        float fVolume = 1.0f;
-        uint32_t nSound = uint32_t(-1);
-        in.ReadF32(fVolume);
-        if (!in.ReadU32(nSound))
-        {
-            LogPrintf("%s: play-sound event of %d bytes without a sound, dropped\n", GetClassName(), nLength);
+        SEntitySoundEvent sound;
+        if (!NetworkRecord::ReadExact(p, nLength, sound, GetClassName(), uint16_t(nEventId)))
             return;
-        }
         if (m_pInstance)
-            PlaySound3D(int32_t(nSound), m_pInstance, fVolume, 1.0f, nullptr, 600.0f, 1.5f);
+            PlaySound3D(sound.nSound, m_pInstance, sound.fVolume, 1.0f, nullptr, 600.0f, 1.5f);
     }
     else if (nEventId == kEventPlayAnimation)
     {
-        int32_t nAnim = 0;
-        in.ReadI32(nAnim);
+        SPlayAnimationEvent play;
+        if (!NetworkRecord::ReadExact(p, nLength, play, GetClassName(), uint16_t(nEventId)))
+            return;
+        const int32_t nAnim = play.nAnim;
         CMorvaInstance* pEngine = m_pInstance ? m_pInstance->GetEngineInstance() : nullptr;
         CAnimPlayer* pPlayer = pEngine ? pEngine->GetAnimPlayer() : nullptr;
         if (!pPlayer || pPlayer->GetRowCount() == 0)

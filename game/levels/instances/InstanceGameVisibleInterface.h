@@ -1,10 +1,13 @@
 #pragma once
 // CInstance_Game_VisibleInterface: the network visibility object of a game instance (its position and
 // orientation replicated on the datagram channel, CNetworkVisibleInterface), addressable by network events: 3 plays a sound on the linked instance, 6 plays an animation on its engine instance; other ids,
-// and payloads too short for their fields, are ignored (logged). Subclasses of game instances make one.
+// and payloads of another length than their record, are ignored (logged). Subclasses of game instances make one.
 // Main thread.
 #include <cstdint>
+#include <vector>
 
+#include "game/entities/entity/GameComponent.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/network/NetworkVisibleInterface.h"
 
 class CInstance_Game;
@@ -12,8 +15,17 @@ class CInstance_Game;
 class CInstance_Game_VisibleInterface : public CNetworkVisibleInterface
 {
 public:
-    static constexpr int32_t kEventPlaySound = 3;
+    static constexpr int32_t kEventPlaySound = SEntitySoundEvent::kId; // SEntitySoundEvent
     static constexpr int32_t kEventPlayAnimation = 6;
+    // Event 6, 4 bytes: the animation (int32).
+    struct SPlayAnimationEvent
+    {
+        static constexpr uint16_t kId = kEventPlayAnimation;
+        static constexpr int32_t kBytes = 4;
+        int32_t nAnim = 0;
+        void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nAnim); }
+        void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nAnim); }
+    };
 
     // The instance's position and orientation travel when its owner sends them.
     explicit CInstance_Game_VisibleInterface(CInstance_Game* pInstance);

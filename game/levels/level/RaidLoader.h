@@ -22,6 +22,7 @@
 
 #include "engine/scene/world/SceneVector.h"
 #include "game/entities/entity/ContainerSlot.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/network/PackList.h"
 
 namespace tinyxml2
@@ -152,28 +153,32 @@ struct SRaidNpcGroup
     std::vector<SRaidInterestPoint> interestPoints;
 };
 
-// The door and container event record (264 and 263): two ints and two flags, the first int first on the
-// wire.
+// The door and container event record (264 and 263), 10 bytes: two ints and two flags, in this order
+// (the first int first on the wire). Its pack list stands for the record, for the senders that take one.
 struct STwoIntTwoFlagEvent
 {
+    static constexpr uint16_t kId = 264;
+    static constexpr int32_t kBytes = 10;
+    static constexpr const char* kName = "Two ints, two flags";
     Network::PackList list;
     int32_t nValue = 0;
     int32_t nValue2 = 0;
     uint8_t bFlag = 0;
     uint8_t bFlag2 = 0;
-    Network::SPackField aNodes[4];
 
-    STwoIntTwoFlagEvent()
-    {
-        // Each declaration is prepended: the last declared travels first.
-        Network::PackList::Begin(&list);
-        Network::PackList::AddField(&list, &bFlag2, 1, &aNodes[0]);
-        Network::PackList::AddField(&list, &bFlag, 1, &aNodes[1]);
-        Network::PackList::AddField(&list, &nValue2, 4, &aNodes[2]);
-        Network::PackList::AddField(&list, &nValue, 4, &aNodes[3]);
-    }
+    STwoIntTwoFlagEvent() { NetworkRecord::Bind(list, *this); }
     STwoIntTwoFlagEvent(const STwoIntTwoFlagEvent&) = delete;
     STwoIntTwoFlagEvent& operator=(const STwoIntTwoFlagEvent&) = delete;
+    void Read(LittleEndian::CReader& in)
+    {
+        NetworkRecord::Get(in, nValue), NetworkRecord::Get(in, nValue2);
+        NetworkRecord::Get(in, bFlag), NetworkRecord::Get(in, bFlag2);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        NetworkRecord::Put(out, nValue), NetworkRecord::Put(out, nValue2);
+        NetworkRecord::Put(out, bFlag), NetworkRecord::Put(out, bFlag2);
+    }
 };
 
 // The placement a designer building receives with message 91 (48 bytes).

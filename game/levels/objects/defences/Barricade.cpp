@@ -579,27 +579,21 @@ void CTowerDefense_Obstacle::SendLives()
     CInstance_Game_VisibleInterface* pVisible = GetVisibleInterface();
     if (!pVisible)
         return;
-    float aLives[kMaterials] = {m_aLives[0][1], m_aLives[1][1], m_aLives[2][1]};
-    // Fields are prepended: the last declared travels first.
-    Network::PackList list;
-    Network::SPackField nodes[kMaterials];
-    for (int32_t i = kMaterials - 1; i >= 0; --i)
-        Network::PackList::AddField(&list, &aLives[i], sizeof(float), &nodes[i]);
-    CNetworkInstance::SendEvent(pVisible->GetNetworkInstanceId(), kEventLives, &list);
+    SLivesEvent lives;
+    for (int32_t i = 0; i < kMaterials; ++i)
+        lives.afLives[i] = m_aLives[i][1];
+    const NetworkRecord::COutgoing out(lives);
+    CNetworkInstance::SendEvent(pVisible->GetNetworkInstanceId(), SLivesEvent::kId, out.List());
 }
 
 bool CTowerDefense_Obstacle::OnInstanceNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
 {
     if (nEventId != kEventLives)
         return CInstance_Game::OnInstanceNetworkEvent(nEventId, pData, nLength);
-    float aLives[kMaterials];
-    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
-    NetworkRecord::Get(in, aLives);
-    if (in.Short() || nLength != static_cast<int32_t>(sizeof(aLives)))
-    {
-        LogPrintf("CTowerDefense_Obstacle %x: lives event of %d bytes dropped\n", static_cast<unsigned>(m_nId), nLength);
+    SLivesEvent lives;
+    if (!NetworkRecord::ReadExact(pData, nLength, lives, SLivesEvent::kName))
         return true;
-    }
+    const float* aLives = lives.afLives;
     for (int32_t i = 0; i < kMaterials; ++i)
         if (!std::isfinite(aLives[i]) || aLives[i] < 0.0f || aLives[i] > m_aLives[i][0])
         {

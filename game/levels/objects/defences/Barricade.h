@@ -11,6 +11,7 @@
 
 #include "engine/foundation/resources/MaterialTable.h"
 #include "engine/scene/world/SceneVector.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/levels/instances/GameObject.h"
 
 namespace MorvaEngine
@@ -52,6 +53,16 @@ public:
     static constexpr uint32_t kGameKind = 9;
     static constexpr uint32_t kSubtype = 54;
     static constexpr int32_t kEventLives = 221;
+    // Event 221, 12 bytes: the current life of each material (float), wood first.
+    struct SLivesEvent
+    {
+        static constexpr uint16_t kId = kEventLives;
+        static constexpr int32_t kBytes = 4 * kMaterials;
+        static constexpr const char* kName = "CTowerDefense_Obstacle";
+        float afLives[kMaterials] = {};
+        void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, afLives); }
+        void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, afLives); }
+    };
     static constexpr float kCrossingFactor = 3.0f;
     static constexpr float kCornerLift = 50.0f;
     static constexpr float kCharacterReach = 320.0f;

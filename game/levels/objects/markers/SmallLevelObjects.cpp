@@ -77,14 +77,10 @@ void CHerb::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLe
 {
     if (nEventId != kEventPick)
         return;
-    int16_t nRequester = 0;
-    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
-    NetworkRecord::Get(in, nRequester);
-    if (in.Short() || nLength != 2)
-    {
-        LogPrintf("CHerb %x: pick request of %d bytes dropped\n", static_cast<unsigned>(m_nId), nLength);
+    SPickEvent pick;
+    if (!NetworkRecord::ReadExact(pData, nLength, pick, SPickEvent::kName))
         return;
-    }
+    const int16_t nRequester = pick.nRequester;
     if (!CNetworkInstance::IsHostPeerOrOffline())
         return;
     const CNetworkInstance* pTarget = FindNetworkInstanceOfWorldInstance(nRequester);

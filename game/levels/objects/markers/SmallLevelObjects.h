@@ -6,7 +6,9 @@
 // except CCameraCollision::HideAll, which the rain simulation may run on its worker (the flag word is
 // atomic).
 #include <cstdint>
+#include <vector>
 
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/network/NetworkInstance.h"
 #include "game/levels/instances/GameObject.h"
 
@@ -20,6 +22,16 @@ public:
     static constexpr uint32_t kSubtype = 50;
     static constexpr int32_t kEventPick = 169;
     static constexpr int32_t kEventPicked = 170;
+    // Event 169, 2 bytes: the requester's world instance id (int16).
+    struct SPickEvent
+    {
+        static constexpr uint16_t kId = kEventPick;
+        static constexpr int32_t kBytes = 2;
+        static constexpr const char* kName = "CHerb";
+        int16_t nRequester = 0;
+        void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nRequester); }
+        void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nRequester); }
+    };
 
     ~CHerb() override;
     const char* GetClassName() const override { return "CHerb"; }

@@ -538,19 +538,15 @@ void CGameComponent_MovableObject::CGameplayClass::HandleMessage(int32_t nId, vo
 void CGameComponent_MovableObject::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData,
                                                                        int32_t nLength)
 {
-    int32_t anValues[4] = {};
     switch (nEventId)
     {
     case e_MovableEventPush:
     {
-        // The push direction, then the handle.
-        LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
-        float aDirection[3];
-        NetworkRecord::Get(in, aDirection);
-        NetworkRecord::Get(in, anValues[3]);
-        if (nLength != 16 || in.Short())
+        SMovablePushEvent push;
+        if (!NetworkRecord::ReadExact(pData, nLength, push, SMovablePushEvent::kName))
             return;
-        const int32_t nHandle = anValues[3];
+        const int32_t nHandle = push.nHandle;
+        float(&aDirection)[3] = push.aDirection;
         if (nHandle < 0 || nHandle >= std::min<int32_t>(m_State.nHandleCount, kMaxHandles) ||
             !std::isfinite(Dot3(aDirection, aDirection)))
             return;
@@ -562,19 +558,17 @@ void CGameComponent_MovableObject::CGameplayClass::ProcessNetworkEvent(uint16_t 
     case e_MovableEventGrab:
     case e_MovableEventRelease:
     {
-        LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
-        NetworkRecord::Get(in, anValues[0]);
-        NetworkRecord::Get(in, anValues[1]);
-        if (nLength != 8 || in.Short())
+        SMovableGrabEvent grab;
+        if (!NetworkRecord::ReadExact(pData, nLength, grab, SMovableGrabEvent::kName, nEventId))
             return;
-        const int32_t nHandle = anValues[0];
+        const int32_t nHandle = grab.nHandle;
         if (nHandle < 0 || nHandle >= kMaxHandles)
             return;
         SPusher& pusher = m_aPushers[nHandle];
         if (nEventId == e_MovableEventGrab)
         {
             m_State.nActivePushers = int16_t(m_State.nActivePushers | (1 << nHandle));
-            pusher.nPusherId = anValues[1];
+            pusher.nPusherId = grab.nPusherId;
         }
         else
         {
@@ -1040,14 +1034,14 @@ int32_t CGameComponent_MovableObject::CDrawClass::ReadState(const void* pSrc)
 void CGameComponent_MovableObject::CDrawClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData,
                                                                    int32_t nLength)
 {
-    if ((nEventId != e_MovableEventGrab && nEventId != e_MovableEventRelease) || !pData || nLength != 8)
+    // The gameplay half, on every peer, logs a refused one.
+    if ((nEventId != e_MovableEventGrab && nEventId != e_MovableEventRelease) || nLength != SMovableGrabEvent::kBytes)
         return;
-    int32_t anValues[2] = {};
-    LittleEndian::CReader in = NetworkRecord::Payload(pData, nLength);
-    NetworkRecord::Get(in, anValues);
-    if (in.Short() || anValues[0] < 0 || anValues[0] >= kMaxHandles)
+    SMovableGrabEvent grab;
+    if (!NetworkRecord::ReadExact(pData, nLength, grab, SMovableGrabEvent::kName, nEventId) || grab.nHandle < 0 ||
+        grab.nHandle >= kMaxHandles)
         return;
-    m_anPusherIds[anValues[0]] = nEventId == e_MovableEventGrab ? anValues[1] : -1;
+    m_anPusherIds[grab.nHandle] = nEventId == e_MovableEventGrab ? grab.nPusherId : -1;
 }
 
 void CGameComponent_MovableObject::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)

@@ -9,8 +9,10 @@
 // active list (32) lets the quest tracker find the objects. Main thread only; the physics world steps on its
 // worker between frames, so the body is read and written only from the update.
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/network/EventRecord.h"
 
 #include <cstdint>
+#include <vector>
 
 class CMorvaInstanceEntity;
 struct SMoveObjectRecord;
@@ -45,6 +47,30 @@ enum EMovableEvent : uint16_t
     e_MovableEventPush = 306,    // to the owner: direction (3 float), handle index int32
     e_MovableEventGrab = 307,    // handle index int32, pusher entity network id int32
     e_MovableEventRelease = 308, // handle index int32, pusher entity network id int32
+};
+
+// Event 306, 16 bytes: the push direction (3 floats), then the handle index (int32).
+struct SMovablePushEvent
+{
+    static constexpr uint16_t kId = e_MovableEventPush;
+    static constexpr int32_t kBytes = 16;
+    static constexpr const char* kName = "Movable object";
+    float aDirection[3] = {0.0f, 0.0f, 0.0f};
+    int32_t nHandle = -1;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, aDirection), NetworkRecord::Get(in, nHandle); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, aDirection), NetworkRecord::Put(out, nHandle); }
+};
+
+// Events 307 and 308, 8 bytes: the handle index, then the pusher entity's network id (int32 each).
+struct SMovableGrabEvent
+{
+    static constexpr uint16_t kId = e_MovableEventGrab;
+    static constexpr int32_t kBytes = 8;
+    static constexpr const char* kName = "Movable object";
+    int32_t nHandle = -1;
+    int32_t nPusherId = -1;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nHandle), NetworkRecord::Get(in, nPusherId); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nHandle), NetworkRecord::Put(out, nPusherId); }
 };
 
 // The replicated state: 52 bytes.
