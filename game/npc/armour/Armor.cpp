@@ -447,14 +447,13 @@ public:
     {
         if (nEventId != kEventTaken || !GetEntity() || !GetEntity()->IsSimulatedHere())
             return;
-        if (!pData || nLength != 2)
-            return (void)LogPrintf("Network Event Unpack: error reading data.\n");
-        int16_t nObject = -1;
-        std::memcpy(&nObject, pData, 2);
+        SLootTakenEvent taken;
+        if (!NetworkRecord::ReadExact(pData, nLength, taken, "CGameComponent_Armor"))
+            return;
         if (m_aBlock[0] & kTakenBit)
             return;
         for (const SArmorLootEntry& e : m_Desc.loot)
-            if (e.nObject == nObject)
+            if (e.nObject == taken.nObject)
             {
                 m_aBlock[0] |= kTakenBit;
                 return;

@@ -58,25 +58,19 @@ public:
         CGameEntity* pEntity = GetEntity();
         if (nEventId == kNpcEventActivated && pEntity)
         {
-            int32_t nGroup = m_nGroupId;
-            Network::PackList list;
-            Network::SPackField node;
-            Network::PackList::Begin(&list);
-            Network::PackList::AddField(&list, &nGroup, 4, &node);
-            CGameEntity::SendNetworkEvent(pEntity->GetNetworkId(), kNpcEventGroupId, &list, false, false);
+            SGroupIdEvent announce;
+            announce.nGroup = m_nGroupId;
+            const NetworkRecord::COutgoing out(announce);
+            CGameEntity::SendNetworkEvent(pEntity->GetNetworkId(), announce.kId, out.List(), false, false);
             ++m_nAnnounced;
         }
         else if (nEventId == kNpcEventGroupId)
         {
-            LittleEndian::CReader reader(pData, nLength > 0 ? size_t(nLength) : 0u);
-            int32_t nGroup = -1;
-            if (nLength != 4 || !reader.ReadI32(nGroup))
-            {
-                LogPrintf("Network Event Unpack: error reading data.\n");
+            SGroupIdEvent announced;
+            if (!NetworkRecord::ReadExact(pData, nLength, announced, "CGameComponent_GroupId"))
                 return;
-            }
             if (m_nGroupId < 0)
-                m_nGroupId = nGroup;
+                m_nGroupId = announced.nGroup;
         }
     }
 

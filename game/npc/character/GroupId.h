@@ -7,6 +7,7 @@
 // Main thread only.
 #include <cstdint>
 
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/entity/GameComponent.h"
 
 // Messages and events of the group membership.
@@ -37,4 +38,14 @@ public:
     class CGameplayClass;
     CGameComponent_GroupId();
     int32_t GetGroupId() const;
+};
+
+// Event 271's record (4 bytes): the network id of the NPC's group entity, int32.
+struct SGroupIdEvent
+{
+    static constexpr uint16_t kId = kNpcEventGroupId;
+    static constexpr int32_t kBytes = 4;
+    int32_t nGroup = -1;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nGroup); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nGroup); }
 };

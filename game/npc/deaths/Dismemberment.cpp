@@ -377,10 +377,10 @@ public:
     {
         if (nEventId != CNpcComponent_ExplodeHead::kEventExplode)
             return;
-        float v[3];
-        if (!pData || nLength != 12)
-            return (void)LogPrintf("Network Event Unpack: error reading data.\n");
-        std::memcpy(v, pData, 12);
+        SExplodeHeadEvent event;
+        if (!NetworkRecord::ReadExact(pData, nLength, event, "CNpcComponent_ExplodeHead"))
+            return;
+        const float(&v)[3] = event.afPush;
         if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
             return;
         SLaunchRecord launch;
@@ -454,15 +454,14 @@ public:
         const HitInfo& hit = *static_cast<const HitInfo*>(pPayload);
         if (!BurstsHead(hit))
             return;
-        float v[3] = {hit.m_vImpulse[0], hit.m_vImpulse[1], hit.m_vImpulse[2]};
+        SExplodeHeadEvent event;
+        float(&v)[3] = event.afPush;
+        v[0] = hit.m_vImpulse[0], v[1] = hit.m_vImpulse[1], v[2] = hit.m_vImpulse[2];
         const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         for (float& f : v)
             f = l > 0.0f && std::isfinite(l) ? f / l * kPushScale : 0.0f;
-        Network::PackList list;
-        Network::SPackField field;
-        Network::PackList::Begin(&list);
-        Network::PackList::AddField(&list, v, sizeof(v), &field);
-        CGameEntity::SendNetworkEvent(pEntity->GetNetworkId(), kEventExplode, &list, false, true);
+        const NetworkRecord::COutgoing out(event);
+        CGameEntity::SendNetworkEvent(pEntity->GetNetworkId(), event.kId, out.List(), false, true);
     }
 };
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
@@ -59,6 +60,16 @@ public:
     bool IsPieceAtRest() const;
     // Whether a critical kill by that weapon (object index, -1 none) bursts the head.
     static bool BurstsHead(const HitInfo& hit);
+};
+
+// Event 110's record (12 bytes): the push the head's pieces fly off with, 3 float32.
+struct SExplodeHeadEvent
+{
+    static constexpr uint16_t kId = CNpcComponent_ExplodeHead::kEventExplode;
+    static constexpr int32_t kBytes = 12;
+    float afPush[3] = {};
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, afPush); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, afPush); }
 };
 
 class CNpcComponent_CutBodyPart : public CGameComponent, public CNpcComponentRecord

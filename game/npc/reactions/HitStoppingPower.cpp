@@ -319,14 +319,11 @@ private:
         float p[3];
         npc.GetGameplayPosition(p);
         const float fReach = 20.0f + 30.0f * RandomFloat();
-        float aPoint[3] = {p[0] + fReach * d[0], p[1], p[2] + fReach * d[2]};
-        float fHeading = std::atan2(d[2], d[0]);
-        Network::PackList list;
-        Network::SPackField aNodes[2];
-        Network::PackList::Begin(&list);
-        Network::PackList::AddField(&list, aPoint, 12, &aNodes[0]);
-        Network::PackList::AddField(&list, &fHeading, 4, &aNodes[1]);
-        CGameEntity::SendNetworkEvent(npc.GetNetworkId(), kEventDeathDecal, &list, false, true);
+        SDeathDecalEvent decal;
+        decal.afPoint[0] = p[0] + fReach * d[0], decal.afPoint[1] = p[1], decal.afPoint[2] = p[2] + fReach * d[2];
+        decal.fHeading = std::atan2(d[2], d[0]);
+        const NetworkRecord::COutgoing out(decal);
+        CGameEntity::SendNetworkEvent(npc.GetNetworkId(), decal.kId, out.List(), false, true);
     }
     int32_t SelfIndex(CGameEntity_Character& npc) const
     {
@@ -399,13 +396,14 @@ public:
         }
         else if (nEventId == kEventDeathDecal)
         {
-            LittleEndian::CReader reader(pData, nLength > 0 ? size_t(nLength) : 0u);
-            float fHeading = 0.0f, a[3] = {};
-            if (nLength != 16 || !reader.ReadF32(fHeading) || !reader.ReadF32(a[0]) || !reader.ReadF32(a[1]) ||
-                !reader.ReadF32(a[2]) || !std::isfinite(fHeading) || !std::isfinite(a[0]) || !std::isfinite(a[1]) ||
-                !std::isfinite(a[2]))
+            SDeathDecalEvent decal;
+            if (!NetworkRecord::ReadExact(pData, nLength, decal, "CNpcComponent_HitStoppingPower"))
+                return;
+            const float fHeading = decal.fHeading;
+            float(&a)[3] = decal.afPoint;
+            if (!std::isfinite(fHeading) || !std::isfinite(a[0]) || !std::isfinite(a[1]) || !std::isfinite(a[2]))
             {
-                LogPrintf("Network Event Unpack: error reading data.\n");
+                LogPrintf("CNpcComponent_HitStoppingPower: a death decal that is not finite dropped\n");
                 return;
             }
             float n[3] = {std::cos(fHeading), -4.0f, std::sin(fHeading)};

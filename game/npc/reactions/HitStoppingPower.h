@@ -10,6 +10,7 @@
 // Main thread only.
 #include <cstdint>
 
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentRecord.h"
 #include "game/npc/reactions/HitReactions.h"
@@ -101,4 +102,16 @@ public:
 
 private:
     SHitStoppingPowerDesc m_Desc;
+};
+
+// Event 108's record (16 bytes): the heading of the blood decal on the ground (float32 radians), then the
+// point where it lies (3 float32).
+struct SDeathDecalEvent
+{
+    static constexpr uint16_t kId = CNpcComponent_HitStoppingPower::kEventDeathDecal;
+    static constexpr int32_t kBytes = 16;
+    float fHeading = 0.0f;
+    float afPoint[3] = {};
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, fHeading), NetworkRecord::Get(in, afPoint); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, fHeading), NetworkRecord::Put(out, afPoint); }
 };

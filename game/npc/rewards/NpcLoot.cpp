@@ -75,16 +75,6 @@ struct SStuckProjectileEventLoot
     }
 };
 
-struct SObjectEventLoot // 278: the object index
-{
-    static constexpr uint16_t kId = CGameComponent_NpcLoot::kEventTaken;
-    static constexpr int32_t kBytes = 2;
-    static constexpr const char* kName = "SLootTakenEvent";
-    int16_t nObject = -1;
-    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nObject); }
-    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nObject); }
-};
-
 struct STakeEventLoot // 276: the object index, the taker
 {
     static constexpr uint16_t kId = CGameComponent_NpcLoot::kEventTake;
@@ -162,10 +152,10 @@ bool IsStuckEventSound(const SStuckProjectileEventLoot& e)
     return std::isfinite(fNorm) && fNorm > 0.25f && fNorm < 4.0f;
 }
 
-// Events about the body come from the peer that simulates the NPC (or from this peer itself).
-bool IsFromSimulatingPeerLoot(const CGameEntity& npc, uint16_t nEvent)
+// Events about the body come from the peer that simulates the NPC (or from this peer itself: nSender 255,
+// not delivered from the network).
+bool IsFromSimulatingPeerLoot(const CGameEntity& npc, uint16_t nEvent, uint8_t nSender)
 {
-    const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
     if (nSender == 255)
         return true; // not delivered from the network: this peer's own event
     const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
@@ -400,7 +390,7 @@ public:
         const int32_t n = m_Slots.Find(take.nObject);
         if (n < 0)
             return; // already taken
-        if (!IsSentForPlayer(take.nTaker, "CGameComponent_NpcLoot"))
+        if (!IsSentForPlayer(take.nTaker, CNetworkEntityEvent::GetDeliverySender(), "CGameComponent_NpcLoot"))
             return; // a peer takes for its own player only
         const SLootSlot s = m_Slots.Slot(n);
         const SObjectRecord* pRecord = ObjectRecordLoot(s.nObject);
@@ -435,7 +425,7 @@ private:
 
     static void SendTaken(CGameEntity& entity, int16_t nObject)
     {
-        SObjectEventLoot taken;
+        SLootTakenEvent taken;
         taken.nObject = nObject;
         const NetworkRecord::COutgoing out(taken);
         CGameEntity::SendNetworkEvent(entity.GetNetworkId(), kEventTaken, out.List(), false, true);
@@ -628,7 +618,7 @@ public:
         auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
         if (!pCharacter || (nEventId != kEventStuck && nEventId != kEventTaken))
             return;
-        if (!IsFromSimulatingPeerLoot(*pCharacter, nEventId))
+        if (!IsFromSimulatingPeerLoot(*pCharacter, nEventId, CNetworkEntityEvent::GetDeliverySender()))
             return;
         if (nEventId == kEventStuck)
         {
@@ -644,7 +634,7 @@ public:
         }
         else
         {
-            SObjectEventLoot taken;
+            SLootTakenEvent taken;
             if (!NetworkRecord::ReadExact(pData, nLength, taken, "CGameComponent_NpcLoot"))
                 return LogPrintf("Network Event Unpack: error reading data.\n");
             if (taken.nObject < 0)

@@ -9,6 +9,7 @@
 // Main thread.
 #include <cstdint>
 
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/entity/GameComponent.h"
 
 namespace Network
@@ -70,4 +71,16 @@ public:
     // The bytes a received block takes: 1 + 4 x its count; -1 when the count is above 20 or the block is
     // shorter than its count says.
     static int32_t BlockBytes(const uint8_t* pBlock, int32_t nAvailable);
+};
+
+// Event 278's record (2 bytes): the index of the object taken off the body, int16. The loot sends it to
+// every peer; the loot's presentation and the armour read it.
+struct SLootTakenEvent
+{
+    static constexpr uint16_t kId = CGameComponent_NpcLoot::kEventTaken;
+    static constexpr int32_t kBytes = 2;
+    static constexpr const char* kName = "SLootTakenEvent";
+    int16_t nObject = -1;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nObject); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nObject); }
 };
