@@ -10,6 +10,7 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/SessionPlayers.h"
@@ -264,7 +265,7 @@ public:
         if (!pCharacter || !pCharacter->IsSimulatedHere())
             return;
         if (nEventId == kEventStart)
-            Start(*pCharacter, pData, nLength);
+            Start(*pCharacter, pData, nLength, CNetworkEntityEvent::GetDeliverySender());
         else if (nEventId == kEventCancel && pCharacter->IsActiveBehaviour(this))
             SwitchToIdleFinishMove(*pCharacter);
     }
@@ -287,7 +288,8 @@ public:
     SBlock m_Block;
 
 private:
-    void Start(CGameEntity_Character& npc, const void* pData, int32_t nLength)
+    // nSender: the peer that delivered the start (255 when it was not delivered from the network).
+    void Start(CGameEntity_Character& npc, const void* pData, int32_t nLength, uint8_t nSender)
     {
         struct
         {
@@ -302,7 +304,7 @@ private:
             return;
         // An index outside the finish-move table names no move: ignored like a negative one.
         if (start.nFinishMove < 0 || !FinishRecordFinishMove(start.nFinishMove) ||
-            !IsSentForPlayer(start.nPlayer, "CNpcComponent_FinishMove"))
+            !IsSentForPlayer(start.nPlayer, nSender, "CNpcComponent_FinishMove"))
             return;
         m_Block.nFinisher = start.nPlayer;
         m_Block.nFinishMove = start.nFinishMove;

@@ -94,9 +94,8 @@ void WriteFinishMoveStart(const SFinishMoveStartEvent& e, uint8_t* pOut19)
     std::memcpy(pOut19, out.data(), size_t(SFinishMoveStartEvent::kBytes));
 }
 
-bool IsSentForPlayer(int32_t nPlayer, const char* pReceiver)
+bool IsSentForPlayer(int32_t nPlayer, uint8_t nSender, const char* pReceiver)
 {
-    const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
     if (nSender == 255)
         return true; // not a delivered event: this peer's own call
     const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();

@@ -44,9 +44,10 @@ struct SFinishMoveStartEvent
 bool ReadFinishMoveStart(const void* pData, int32_t nLength, SFinishMoveStartEvent& out, const char* pReceiver);
 void WriteFinishMoveStart(const SFinishMoveStartEvent& event, uint8_t* pOut19);
 
-// Whether the peer that sent the event being delivered speaks for that player (its owner, or this peer
-// for a player the dispatcher does not know; any event sent from here). False is logged under the receiver.
-bool IsSentForPlayer(int32_t nPlayer, const char* pReceiver);
+// Whether nSender, the peer that delivered an event (255: not delivered from the network, an event sent
+// from here), speaks for that player: its owner, or this peer for a player the dispatcher does not know.
+// False is logged under the receiver.
+bool IsSentForPlayer(int32_t nPlayer, uint8_t nSender, const char* pReceiver);
 
 // The finishing blow (hit kind 43) of a finish move or a stun finish, and the shove (kind 16) or, for a
 // perfect finish, the kill (kind 2) of the NPCs standing around the finisher. Simulating peer.

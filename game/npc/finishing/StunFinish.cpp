@@ -5,6 +5,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
@@ -153,7 +154,7 @@ public:
             return;
         SFinishMoveStartEvent start;
         if (!ReadFinishMoveStart(pData, nLength, start, "CNpcComponent_StunFinish") || m_Block.nState != e_Stunned ||
-            !IsSentForPlayer(start.nPlayer, "CNpcComponent_StunFinish"))
+            !IsSentForPlayer(start.nPlayer, CNetworkEntityEvent::GetDeliverySender(), "CNpcComponent_StunFinish"))
             return;
         m_Block.nState = e_StunBeingFinished;
         m_Block.fTimer = AnimLength(m_Desc.nFinishAnim);

@@ -183,7 +183,7 @@ public:
     {
         if (nEventId == kEventBlast)
         {
-            ShowBlast(pData, nLength);
+            ShowBlast(pData, nLength, CNetworkEntityEvent::GetDeliverySender());
             return;
         }
         auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
@@ -226,14 +226,13 @@ public:
 private:
     // Event 113 from the peer that simulates the NPC: the blast shows where it says, on every peer. A
     // payload of another length, a non-finite point, a strength outside 0 to kMaxBlastStrength or
-    // another sender is dropped with a log line.
-    void ShowBlast(const void* pData, int32_t nLength)
+    // another sender is dropped with a log line. nSender: the delivering peer (255: not from the network).
+    void ShowBlast(const void* pData, int32_t nLength, uint8_t nSender)
     {
         const CGameEntity* pEntity = GetEntity();
         SBlastEventAlien blast;
         if (!pEntity || !NetworkRecord::ReadExact(pData, nLength, blast, "CNpcComponent_AlienTransform"))
             return;
-        const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
         const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
         const uint8_t nOwner = pDispatcher ? pDispatcher->GetOwnerPeer(pEntity->GetNetworkId()) : uint8_t(255);
         if (nSender != 255 && (nOwner != 255 ? nSender != nOwner : nSender != GetLocalPeerId()))
