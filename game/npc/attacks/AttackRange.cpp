@@ -532,15 +532,12 @@ public:
         pHit->m_fDamage = 0.0f;
         pHit->m_fStoppingPower = 0.0f;
         pHit->m_fPenetration = kRemainingPenetration;
-        float aRecord[6];
-        std::memcpy(aRecord, pHit->m_vImpulse, 12);
-        ShieldCentre(*pNpc, aRecord + 3);
-        Network::PackList list;
-        Network::SPackField aNodes[6];
-        Network::PackList::Begin(&list);
-        for (int i = 5; i >= 0; --i) // the list takes its fields at its head
-            Network::PackList::AddField(&list, &aRecord[i], 4, &aNodes[i]);
-        CGameEntity::SendNetworkEvent(pNpc->GetNetworkId(), kEventImpact, &list, false, false);
+        SShieldImpactEvent impact;
+        for (int i = 0; i < 3; ++i)
+            impact.afDirection[i] = pHit->m_vImpulse[i];
+        ShieldCentre(*pNpc, impact.afCentre);
+        const NetworkRecord::COutgoing out(impact);
+        CGameEntity::SendNetworkEvent(pNpc->GetNetworkId(), impact.kId, out.List(), false, false);
     }
 };
 
@@ -553,22 +550,19 @@ public:
     {
         if (nEventId != kEventImpact)
             return;
-        float a[6];
-        if (nLength != int32_t(sizeof(a)) || !pData)
-        {
-            LogPrintf("Network Event Unpack: error reading data.\n");
+        SShieldImpactEvent impact;
+        if (!NetworkRecord::ReadExact(pData, nLength, impact, "CGameComponent_RangeShield"))
             return;
-        }
-        std::memcpy(a, pData, sizeof(a));
-        for (const float f : a)
-            if (!std::isfinite(f))
+        for (int i = 0; i < 3; ++i)
+            if (!std::isfinite(impact.afDirection[i]) || !std::isfinite(impact.afCentre[i]))
             {
-                LogPrintf("Network Event Unpack: error reading data.\n");
+                LogPrintf("CGameComponent_RangeShield: an impact that is not finite dropped\n");
                 return;
             }
         ++m_nImpacts;
-        SpawnShieldHitFx(a + 3, a, m_fRadius);
-        LogPrintf("Shield impact at %.0f %.0f %.0f, radius %.0f\n", double(a[3]), double(a[4]), double(a[5]), double(m_fRadius));
+        const float* c = impact.afCentre;
+        SpawnShieldHitFx(c, impact.afDirection, m_fRadius);
+        LogPrintf("Shield impact at %.0f %.0f %.0f, radius %.0f\n", double(c[0]), double(c[1]), double(c[2]), double(m_fRadius));
     }
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
@@ -132,4 +133,19 @@ public:
 
 private:
     float m_fRadius = 0.0f;
+};
+
+// Event 116's record (24 bytes): the direction of the hit that struck the shield (3 float32), then the
+// shield's centre (3 float32).
+struct SShieldImpactEvent
+{
+    static constexpr uint16_t kId = CGameComponent_RangeShield::kEventImpact;
+    static constexpr int32_t kBytes = 24;
+    float afDirection[3] = {};
+    float afCentre[3] = {};
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, afDirection), NetworkRecord::Get(in, afCentre); }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        NetworkRecord::Put(out, afDirection), NetworkRecord::Put(out, afCentre);
+    }
 };

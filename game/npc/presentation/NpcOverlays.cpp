@@ -161,9 +161,10 @@ public:
         }
         if (nEventId != kEventName)
             return;
-        if (!pData || nLength != kNameCapacity)
+        // The text goes straight from the payload into the name (bounded, terminated there).
+        if (!pData || nLength != SNameEvent::kBytes)
         {
-            LogPrintf("NPC name: event %d of %d bytes (record %d) dropped\n", int32_t(nEventId), nLength, kNameCapacity);
+            NetworkRecord::RefuseShort("CNpcComponent_Special", nEventId, pData ? nLength : 0, SNameEvent::kBytes);
             return;
         }
         m_Owner.SetName(static_cast<const char*>(pData), nLength);
