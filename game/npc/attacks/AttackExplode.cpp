@@ -10,6 +10,7 @@
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/ChaseAndStrike.h"
 #include "game/npc/attacks/AttackMelee.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -36,7 +37,7 @@ SExplodeAttackDesc SExplodeAttackDesc::FromParams(const SNpcParams& p)
     return d;
 }
 
-class CGameComponent_Attack_Explode::CGameplayClass : public CGC_GameplayInterface
+class CGameComponent_Attack_Explode::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SExplodeAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_nBlockState, 4); }
@@ -44,17 +45,14 @@ public:
     void Reset() override
     {
         m_nState = m_nBlockState = e_ExplodeDecide;
-        CMorvaInstance* pMover = nullptr;
-        if (GetEntity())
-            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
-        m_Mover.Bind(pMover, 0);
+        BindMover();
         m_nTargetAtEnter = -1;
     }
 
     void Enter() override
     {
         m_nState = e_ExplodeDecide;
-        m_nTargetAtEnter = FaceTargetOnEnter(Character(), Aggro());
+        m_nTargetAtEnter = FaceTargetOnEnter(Npc(), Aggro());
     }
 
     void Leave() override
@@ -66,21 +64,17 @@ public:
     void OnNetworkDataReceived() override
     {
         m_nState = e_ExplodeDecide;
-        if (auto* pCharacter = Character())
-            m_Mover.SyncToCharacter(*pCharacter);
+        SyncMover();
     }
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        auto* pCharacter = Character();
-        if (nId == e_MsgDebugName && pPayload && nLength > 0 && pCharacter && pCharacter->IsSimulatedHere() &&
-            pCharacter->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
+        OpenMessage(nId, pPayload, nLength, kDebugName); // answers the debug name only
     }
 
     void Update() override
     {
-        auto* pCharacter = Character();
+        auto* pCharacter = Npc();
         const CGameComponent_AggroInterface* pAggro = Aggro();
         if (!pCharacter)
             return;
@@ -100,7 +94,6 @@ public:
     int32_t m_nBlockState = e_ExplodeDecide;
 
 private:
-    CGameEntity_Character* Character() const { return dynamic_cast<CGameEntity_Character*>(GetEntity()); }
     const CGameComponent_AggroInterface* Aggro() const { return CGameComponent_AggroInterface::Of(GetEntity()); }
 
     // False when another behaviour took over.
@@ -167,7 +160,6 @@ private:
     }
 
     const SExplodeAttackDesc& m_Desc;
-    CMoverAnim m_Mover;
     float m_fTimer = 0.0f;
     int32_t m_nTargetAtEnter = -1;
 };

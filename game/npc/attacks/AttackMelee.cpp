@@ -16,6 +16,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/ChaseAndStrike.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -70,7 +71,7 @@ CGameEntity* MeleeFind(int32_t nId)
 constexpr int32_t kComponentKindObstacleAttack = 10;
 } // namespace
 
-class CGameComponent_Attack_Melee::CGameplayClass : public CGC_GameplayInterface
+class CGameComponent_Attack_Melee::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SMeleeAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, sizeof(m_Block)); }
@@ -79,10 +80,7 @@ public:
     {
         m_nState = e_StateDecide;
         m_fRecover = 0.0f;
-        CMorvaInstance* pMover = nullptr;
-        if (GetEntity())
-            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
-        m_Mover.Bind(pMover, 0);
+        BindMover();
         m_nTargetAtEnter = -1;
         m_nStrikes = 0;
         m_Block.nStrikes = 0;
@@ -94,7 +92,7 @@ public:
         m_nState = e_StateDecide;
         m_fRecover = 0.0f;
         m_Block.fEnterTime = GetEngineClockTime();
-        m_nTargetAtEnter = FaceTargetOnEnter(Character(), Aggro());
+        m_nTargetAtEnter = FaceTargetOnEnter(Npc(), Aggro());
         m_fElapsed = 0.0f;
         Update();
     }
@@ -111,22 +109,15 @@ public:
     {
         m_nState = e_StateDecide;
         m_fElapsed = 0.0f;
-        if (auto* pCharacter = Character())
-            m_Mover.SyncToCharacter(*pCharacter);
+        SyncMover();
         m_nStrikes = m_Block.nStrikes;
     }
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        CGameEntity* pEntity = GetEntity();
-        if (!pEntity || !pEntity->IsSimulatedHere() || !pPayload)
+        if (!OpenMessage(nId, pPayload, nLength, kDebugName))
             return;
-        auto* pCharacter = Character();
-        if (nId == e_MsgDebugName && nLength > 0 && pCharacter && pCharacter->IsActiveBehaviour(this))
-        {
-            WriteDebugName(pPayload, nLength, kDebugName);
-        }
-        else if (nId == e_MsgCanAttack && nLength >= 1)
+        if (nId == e_MsgCanAttack && nLength >= 1)
         {
             if (GetEngineClockTime() < m_Block.fEnterTime + m_Desc.fCooldownTime)
                 *static_cast<uint8_t*>(pPayload) = 0;
@@ -145,7 +136,7 @@ public:
     void Update() override
     {
         CGameEntity* pEntity = GetEntity();
-        auto* pCharacter = Character();
+        auto* pCharacter = Npc();
         if (!pEntity || !pCharacter)
             return;
         if (const CGameComponent_AggroInterface* pAggro = Aggro())
@@ -163,7 +154,6 @@ public:
     uint8_t m_nStrikes = 0;
 
 private:
-    CGameEntity_Character* Character() const { return dynamic_cast<CGameEntity_Character*>(GetEntity()); }
     const CGameComponent_AggroInterface* Aggro() const { return CGameComponent_AggroInterface::Of(GetEntity()); }
 
     // One frame of the state machine; false when the behaviour was switched away (no copy into the block).
@@ -325,7 +315,6 @@ private:
 
     SMeleeAttackBlock m_Block;
     const SMeleeAttackDesc& m_Desc;
-    CMoverAnim m_Mover;
     float m_fRecover = 0.0f;
     float m_fStrikeLeft = 0.0f;
     float m_fElapsed = 0.0f;

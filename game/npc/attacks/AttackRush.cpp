@@ -21,6 +21,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/ChaseAndStrike.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/attacks/SideHit.h"
 #include "game/npc/brain/NpcBrain.h"
@@ -63,7 +64,7 @@ SRushAttackDesc SRushAttackDesc::FromParams(const SNpcParams& p)
     return d;
 }
 
-class CGameComponent_Attack_Rush::CGameplayClass : public CGC_GameplayInterface
+class CGameComponent_Attack_Rush::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SRushAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
@@ -72,10 +73,7 @@ public:
     {
         m_nState = e_RushDecide;
         m_fRecover = 0.0f;
-        CMorvaInstance* pMover = nullptr;
-        if (GetEntity())
-            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
-        m_Mover.Bind(pMover, 0);
+        BindMover();
         m_nTarget = -1;
         m_nCounter = 0;
         m_Block.nState = e_RushDecide;
@@ -106,19 +104,16 @@ public:
         m_nState = e_RushDecide;
         m_fRecover = 0.0f;
         m_fElapsed = 0.0f;
-        if (auto* pNpc = Npc())
-            m_Mover.SyncToCharacter(*pNpc);
+        SyncMover();
         m_nCounter = m_Block.nRushCounter;
     }
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        auto* pNpc = Npc();
-        if (!pNpc || !pNpc->IsSimulatedHere() || !pPayload)
+        auto* pNpc = OpenMessage(nId, pPayload, nLength, kDebugName);
+        if (!pNpc)
             return;
-        if (nId == e_MsgDebugName && nLength > 0 && pNpc->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
-        else if (nId == e_MsgLifeBeforeDamage && nLength == int32_t(sizeof(HitInfo)) && m_nState >= e_RushWindUp &&
+        if (nId == e_MsgLifeBeforeDamage && nLength == int32_t(sizeof(HitInfo)) && m_nState >= e_RushWindUp &&
                  m_nState <= e_RushEnd && pNpc->IsActiveBehaviour(this))
             static_cast<HitInfo*>(pPayload)->m_fStoppingPower = kChargeStoppingPower;
         else if (nId == e_MsgCanAttack && nLength >= 1 && GetEngineClockTime() < m_Block.fEnterTime + m_Desc.fCooldown)
@@ -154,7 +149,6 @@ public:
     SRushBlock m_Block;
 
 private:
-    CGameEntity_Character* Npc() const { return dynamic_cast<CGameEntity_Character*>(m_pEntity); }
     static const CGameComponent_AggroInterface* Aggro(CGameEntity& e)
     {
         const int32_t n = e.FindComponentIndex(kComponentKindAggro);
@@ -366,7 +360,6 @@ private:
     }
 
     const SRushAttackDesc& m_Desc;
-    CMoverAnim m_Mover;
     float m_fRecover = 0.0f;
     float m_fWindUp = 0.0f;
     float m_fElapsed = 0.0f;

@@ -25,6 +25,7 @@
 #include "game/fx/water/WaterLevels.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/ChaseAndStrike.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/attacks/SideHit.h"
 #include "game/npc/brain/NpcBrain.h"
@@ -75,7 +76,7 @@ SUnderwaterAttackDesc SUnderwaterAttackDesc::FromParams(const SNpcParams& p)
     return d;
 }
 
-class CNpcComponentAttackUnderwater::CGameplayClass : public CGC_GameplayInterface
+class CNpcComponentAttackUnderwater::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SUnderwaterAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
@@ -83,10 +84,7 @@ public:
     void Reset() override
     {
         m_Block = SUnderwaterBlock();
-        CMorvaInstance* pMover = nullptr;
-        if (GetEntity())
-            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
-        m_Mover.Bind(pMover, 0);
+        BindMover();
         m_Path.SetUnderwater(true);
         m_Path.Clear();
     }
@@ -108,12 +106,10 @@ public:
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        auto* pNpc = Npc();
-        if (!pNpc || !pNpc->IsSimulatedHere() || !pPayload)
+        auto* pNpc = OpenMessage(nId, pPayload, nLength, kDebugName);
+        if (!pNpc)
             return;
-        if (nId == e_MsgDebugName && nLength > 0 && pNpc->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
-        else if (nId == e_MsgLifeBeforeDamage && nLength == int32_t(sizeof(HitInfo)) && pNpc->IsActiveBehaviour(this))
+        if (nId == e_MsgLifeBeforeDamage && nLength == int32_t(sizeof(HitInfo)) && pNpc->IsActiveBehaviour(this))
         {
             if (m_Block.nState == e_UnderwaterDive)
                 static_cast<HitInfo*>(pPayload)->m_fStoppingPower = kDiveStoppingPower;
@@ -176,7 +172,6 @@ public:
     SUnderwaterBlock m_Block;
 
 private:
-    CGameEntity_Character* Npc() const { return dynamic_cast<CGameEntity_Character*>(m_pEntity); }
 
     void StartHunt()
     {
@@ -311,7 +306,6 @@ private:
     }
 
     const SUnderwaterAttackDesc& m_Desc;
-    CMoverAnim m_Mover;
     CNpcNavPath m_Path;
     int32_t m_anBitten[kWaterMaxBitten] = {};
     int32_t m_nBitten = 0;

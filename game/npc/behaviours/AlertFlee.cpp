@@ -6,6 +6,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/navigation/NavMeshManager.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -67,7 +68,7 @@ int32_t FleeSide(const float* pNpc3, const float* pThreat3, const float* pPoint3
 
 // ---- alert
 
-class CNpcComponent_Alert::CGameplayClass : public CGC_GameplayInterface
+class CNpcComponent_Alert::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SAnimPair* pPairs) : m_pPairs(pPairs) { SetNetworkData(&m_Block, sizeof(m_Block)); }
@@ -76,10 +77,7 @@ public:
     {
         m_Block.nDirection = -1;
         m_Block.bAlerted = 0;
-        CMorvaInstance* pMover = nullptr;
-        if (GetEntity())
-            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
-        m_Mover.Bind(pMover, 0);
+        BindMover();
     }
 
     void Enter() override
@@ -138,18 +136,15 @@ public:
 
     void OnNetworkDataReceived() override
     {
-        if (auto* pNpc = dynamic_cast<CGameEntity_Character*>(GetEntity()))
-            m_Mover.SyncToCharacter(*pNpc);
+        SyncMover();
     }
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        auto* pNpc = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (!pNpc || !pNpc->IsSimulatedHere() || !pPayload || nLength < 1)
+        auto* pNpc = nLength >= 1 ? OpenMessage(nId, pPayload, nLength, kDebugName) : nullptr;
+        if (!pNpc)
             return;
-        if (nId == e_MsgDebugName && pNpc->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
-        else if (nId == e_MsgTakeOver && !m_Block.bAlerted)
+        if (nId == e_MsgTakeOver && !m_Block.bAlerted)
         {
             int32_t nAlert = pNpc->FindComponentIndex(kComponentKindAlert);
             if (nAlert < 0)
@@ -163,7 +158,6 @@ public:
 
 private:
     const SAnimPair* m_pPairs;
-    CMoverAnim m_Mover;
     float m_fTimer = 0.0f;
 };
 
@@ -207,7 +201,7 @@ const CNpcComponent_Alert::SBlock& CNpcComponent_Alert::GetBlock() const
 
 // ---- flee
 
-class CGameComponent_Flee::CGameplayClass : public CGC_GameplayInterface
+class CGameComponent_Flee::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
     void Reset() override { m_bPick = true; }
@@ -250,12 +244,7 @@ public:
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        auto* pNpc = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (!pNpc || !pNpc->IsSimulatedHere() || !pPayload || nLength < 1)
-            return;
-        if (nId == e_MsgDebugName && pNpc->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
-        else if (nId == kMsgFleeQuery58)
+        if (nLength >= 1 && OpenMessage(nId, pPayload, nLength, kDebugName) && nId == kMsgFleeQuery58)
             *static_cast<uint8_t*>(pPayload) = 0;
     }
 

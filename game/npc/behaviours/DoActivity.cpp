@@ -9,6 +9,7 @@
 #include "game/entities/entity/NetworkPosComponent.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/meshes/NpcMeshes.h"
@@ -69,7 +70,7 @@ SDoActivityDesc SDoActivityDesc::FromParams(const SNpcParams& params)
     return desc;
 }
 
-class CGameComponent_DoActivity::CGameplayClass : public CGC_GameplayInterface
+class CGameComponent_DoActivity::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SDoActivityDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
@@ -109,15 +110,11 @@ public:
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        CGameEntity_Character* pNpc = Npc();
-        if (!pNpc || !pNpc->IsSimulatedHere() || !pPayload)
+        CGameEntity_Character* pNpc = OpenMessage(nId, pPayload, nLength, kDebugName);
+        if (!pNpc)
             return;
         switch (nId)
         {
-        case e_MsgDebugName:
-            if (nLength > 0 && pNpc->IsActiveBehaviour(this))
-                WriteDebugName(pPayload, nLength, kDebugName);
-            break;
         case kMessageCollectIds:
             if (nLength >= int32_t(sizeof(SActivityIdList)))
             {
@@ -201,7 +198,6 @@ public:
     float m_aSpot[3] = {0, 0, 0};
 
 private:
-    CGameEntity_Character* Npc() const { return dynamic_cast<CGameEntity_Character*>(m_pEntity); }
 
     const SActivityLoopAnim* LoopEntry() const
     {

@@ -8,6 +8,7 @@
 #include "game/levels/level/ClickableList.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/deaths/Dismemberment.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -104,17 +105,14 @@ int32_t DeathAlertTarget(int32_t nAttackerId, int32_t nOwnTarget)
     return nOwnTarget >= 0 ? nOwnTarget : -1;
 }
 
-class CNpcComponent_DeadAnimMover::CGameplayClass : public CGC_GameplayInterface
+class CNpcComponent_DeadAnimMover::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SDeadAnimMoverDesc& desc) : m_Desc(desc) {}
 
     void Reset() override
     {
-        CMorvaInstance* pMover = nullptr;
-        if (GetEntity())
-            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
-        m_Mover.Bind(pMover, 0);
+        BindMover();
     }
 
     void Enter() override
@@ -141,20 +139,15 @@ public:
 
     void OnNetworkDataReceived() override
     {
-        if (auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity()))
-            m_Mover.SyncToCharacter(*pCharacter);
+        SyncMover();
     }
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (!pCharacter || !pCharacter->IsSimulatedHere() || !pPayload)
+        auto* pCharacter = OpenMessage(nId, pPayload, nLength, kDebugName);
+        if (!pCharacter)
             return;
-        if (nId == e_MsgDebugName && nLength > 0 && pCharacter->IsActiveBehaviour(this))
-        {
-            WriteDebugName(pPayload, nLength, kDebugName);
-        }
-        else if (nId == e_MsgLifeKilled && nLength >= int32_t(sizeof(HitInfo)))
+        if (nId == e_MsgLifeKilled && nLength >= int32_t(sizeof(HitInfo)))
         {
             m_Hit = *static_cast<const HitInfo*>(pPayload);
             int32_t nDeath = pCharacter->FindComponentIndex(kComponentKindDeath);
@@ -167,7 +160,6 @@ public:
 
 private:
     const SDeadAnimMoverDesc& m_Desc;
-    CMoverAnim m_Mover;
 };
 
 class CNpcComponent_DeadAnimMover::CDrawClass : public CGC_DrawInterface
@@ -208,17 +200,14 @@ const HitInfo& CNpcComponent_DeadAnimMover::GetKillingHit() const
 
 // ---- the ragdoll death ----
 
-class CNpcComponent_DeadPhysic::CGameplayClass : public CGC_GameplayInterface
+class CNpcComponent_DeadPhysic::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SDeadPhysicDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
 
     void Reset() override
     {
-        CMorvaInstance* pMover = nullptr;
-        if (GetEntity())
-            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
-        m_Mover.Bind(pMover, 0);
+        BindMover();
         m_nMoverAnim = -1;
     }
 
@@ -290,18 +279,15 @@ public:
 
     void OnNetworkDataReceived() override
     {
-        if (auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity()))
-            m_Mover.SyncToCharacter(*pCharacter);
+        SyncMover();
     }
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (!pCharacter || !pCharacter->IsSimulatedHere() || !pPayload)
+        auto* pCharacter = OpenMessage(nId, pPayload, nLength, kDebugName);
+        if (!pCharacter)
             return;
-        if (nId == e_MsgDebugName && nLength > 0 && pCharacter->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
-        else if (nId == e_MsgLifeKilled && nLength >= int32_t(sizeof(HitInfo)))
+        if (nId == e_MsgLifeKilled && nLength >= int32_t(sizeof(HitInfo)))
         {
             LogPrintf("NPC Dead in Physic receive message %d\n", pCharacter->GetNetworkId());
             m_Hit = *static_cast<const HitInfo*>(pPayload);
@@ -348,7 +334,6 @@ private:
     }
 
     const SDeadPhysicDesc m_Desc; // each half holds its copy
-    CMoverAnim m_Mover;
     int32_t m_nMoverAnim = -1;
 };
 

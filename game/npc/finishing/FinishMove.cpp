@@ -18,6 +18,7 @@
 #include "game/fx/blasts/FxExplosions.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/finishing/NpcFinishServices.h"
@@ -207,17 +208,14 @@ bool CNpcComponent_FinishMove_TestActivation::WasOffered() const
 
 // ---- the behaviour ----
 
-class CNpcComponent_FinishMove::CGameplayClass : public CGC_GameplayInterface
+class CNpcComponent_FinishMove::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
     explicit CGameplayClass(CNpcComponent_FinishMove& owner) : m_Owner(owner) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
 
     void Reset() override
     {
-        CMorvaInstance* pMover = nullptr;
-        if (GetEntity())
-            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
-        m_Mover.Bind(pMover, 0);
+        BindMover();
         m_Block.aStart[0] = m_Block.aStart[1] = m_Block.aStart[2] = 0.0f;
         m_Block.nReserved = 0;
     }
@@ -255,8 +253,7 @@ public:
 
     void OnNetworkDataReceived() override
     {
-        if (auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity()))
-            m_Mover.SyncToCharacter(*pCharacter);
+        SyncMover();
     }
 
     void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override
@@ -272,12 +269,10 @@ public:
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (!pCharacter || !pCharacter->IsSimulatedHere() || !pPayload)
+        auto* pCharacter = OpenMessage(nId, pPayload, nLength, kDebugName);
+        if (!pCharacter)
             return;
-        if (nId == e_MsgDebugName && nLength > 0 && pCharacter->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
-        else if (nId == e_MsgLifeBeforeDamage && nLength >= int32_t(sizeof(HitInfo)) && pCharacter->IsActiveBehaviour(this))
+        if (nId == e_MsgLifeBeforeDamage && nLength >= int32_t(sizeof(HitInfo)) && pCharacter->IsActiveBehaviour(this))
         {
             HitInfo& hit = *static_cast<HitInfo*>(pPayload);
             if (hit.m_nHitKind != kHitKindFinishingBlow && hit.m_fDamage > 0.0f)
@@ -317,7 +312,6 @@ private:
     }
 
     CNpcComponent_FinishMove& m_Owner;
-    CMoverAnim m_Mover;
     float m_aDirection[3] = {1.0f, 0.0f, 0.0f};
 };
 

@@ -13,6 +13,7 @@
 #include "game/entities/session/SessionPlayers.h"
 #include "game/levels/level/ClickableList.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/deaths/NpcDeaths.h"
@@ -88,7 +89,7 @@ bool CNpcComponent_StunFinish::IsInStunFinishReach(const SStunFinishDesc& desc, 
     return fDot >= kFrontConeStun;
 }
 
-class CNpcComponent_StunFinish::CGameplayClass : public CGC_GameplayInterface
+class CNpcComponent_StunFinish::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SStunFinishDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
@@ -165,12 +166,10 @@ public:
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (!pCharacter || !pCharacter->IsSimulatedHere() || !pPayload)
+        auto* pCharacter = OpenMessage(nId, pPayload, nLength, kDebugName);
+        if (!pCharacter)
             return;
-        if (nId == e_MsgDebugName && nLength > 0 && pCharacter->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
-        else if (nId == e_MsgLifeBeforeDamage && nLength >= int32_t(sizeof(HitInfo)))
+        if (nId == e_MsgLifeBeforeDamage && nLength >= int32_t(sizeof(HitInfo)))
             Intercept(*pCharacter, *static_cast<HitInfo*>(pPayload));
     }
 

@@ -10,6 +10,7 @@
 #include "game/entities/entity/NetworkPosComponent.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/attacks/AttackObstacle.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -73,7 +74,7 @@ SNpcObstacleDesc SNpcObstacleDesc::FromParams(const SNpcParams& p)
     return d;
 }
 
-class CGameComponent_NpcObstacle::CGameplayClass : public CGC_GameplayInterface
+class CGameComponent_NpcObstacle::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SNpcObstacleDesc& desc) : m_Desc(desc) { SetNetworkData(&m_fHeading, 4); }
@@ -99,12 +100,10 @@ public:
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        CGameEntity_Character* pNpc = Npc();
-        if (!pNpc || !pNpc->IsSimulatedHere() || !pPayload)
+        CGameEntity_Character* pNpc = OpenMessage(nId, pPayload, nLength, kDebugName);
+        if (!pNpc)
             return;
-        if (nId == e_MsgDebugName && nLength > 0 && pNpc->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
-        else if (nId == kMessageCheckPath && nLength >= 1)
+        if (nId == kMessageCheckPath && nLength >= 1)
             m_bCheckPath = *static_cast<const uint8_t*>(pPayload) != 0;
     }
 
@@ -150,7 +149,6 @@ public:
     bool m_bCheckPath = true;
 
 private:
-    CGameEntity_Character* Npc() const { return dynamic_cast<CGameEntity_Character*>(m_pEntity); }
 
     void ComputeWallNormal()
     {

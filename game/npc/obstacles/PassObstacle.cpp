@@ -7,6 +7,7 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/meshes/NpcMeshes.h"
@@ -55,17 +56,14 @@ float CGameComponent_Npc_PassObstacle::BlendFraction(float fElapsed, float fStar
     return (fElapsed - fStart) / (fEnd - fStart);
 }
 
-class CGameComponent_Npc_PassObstacle::CGameplayClass : public CGC_GameplayInterface
+class CGameComponent_Npc_PassObstacle::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SPassObstacleDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
 
     void Reset() override
     {
-        CMorvaInstance* pMover = nullptr;
-        if (GetEntity())
-            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
-        m_Mover.Bind(pMover, 0);
+        BindMover();
         m_bReceived = false;
         m_nKind = SObstacleProbe::e_PassNone;
         m_Block = SPassObstacleBlock();
@@ -77,12 +75,10 @@ public:
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        CGameEntity_Character* pNpc = Npc();
-        if (!pNpc || !pNpc->IsSimulatedHere() || !pPayload)
+        CGameEntity_Character* pNpc = OpenMessage(nId, pPayload, nLength, kDebugName);
+        if (!pNpc)
             return;
-        if (nId == e_MsgDebugName && nLength > 0 && pNpc->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
-        else if (nId == kMessageCanPass && nLength >= 1)
+        if (nId == kMessageCanPass && nLength >= 1)
             *static_cast<uint8_t*>(pPayload) = CanPass(*pNpc) ? 1 : 0;
     }
 
@@ -140,7 +136,6 @@ public:
     SPassObstacleBlock m_Block;
 
 private:
-    CGameEntity_Character* Npc() const { return dynamic_cast<CGameEntity_Character*>(m_pEntity); }
 
     bool CanPass(CGameEntity_Character& npc) const
     {
@@ -241,7 +236,6 @@ private:
     }
 
     const SPassObstacleDesc& m_Desc;
-    CMoverAnim m_Mover;
     float m_fElapsed = 0.0f;
     float m_aStart[3] = {0, 0, 0};
     bool m_bReceived = false;

@@ -6,6 +6,7 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -42,17 +43,14 @@ int32_t ClassifyHitStrength(float fDamage, float fHitStoppingPower, float fNpcSt
     return fHitStoppingPower <= 3.0f * fNpcStoppingPower ? 1 : 2;
 }
 
-class CNpcComponent_HitMover::CGameplayClass : public CGC_GameplayInterface
+class CNpcComponent_HitMover::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SHitMoverDesc& desc) : m_Desc(desc) { SetNetworkData(&m_nCounter, 1); }
 
     void Reset() override
     {
-        CMorvaInstance* pMover = nullptr;
-        if (GetEntity())
-            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
-        m_Mover.Bind(pMover, 0);
+        BindMover();
         m_nCounter = 0;
         m_fRemaining = 0.0f;
     }
@@ -90,20 +88,15 @@ public:
 
     void OnNetworkDataReceived() override
     {
-        if (auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity()))
-            m_Mover.SyncToCharacter(*pCharacter);
+        SyncMover();
     }
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (!pCharacter || !pCharacter->IsSimulatedHere() || !pPayload)
+        auto* pCharacter = OpenMessage(nId, pPayload, nLength, kDebugName);
+        if (!pCharacter)
             return;
-        if (nId == e_MsgDebugName && nLength > 0 && pCharacter->IsActiveBehaviour(this))
-        {
-            WriteDebugName(pPayload, nLength, kDebugName);
-        }
-        else if (nId == kMsgPenetrationPower && nLength >= 4)
+        if (nId == kMsgPenetrationPower && nLength >= 4)
             std::memcpy(pPayload, &m_Desc.fPenetrationPower, 4);
         else if (nId == e_MsgLifeDamaged && nLength >= int32_t(sizeof(HitInfo)))
             React(*pCharacter, *static_cast<const HitInfo*>(pPayload));
@@ -137,7 +130,6 @@ private:
     }
 
     const SHitMoverDesc& m_Desc;
-    CMoverAnim m_Mover;
     float m_aFacing[3] = {1.0f, 0.0f, 0.0f};
 };
 

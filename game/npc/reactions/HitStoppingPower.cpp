@@ -17,6 +17,7 @@
 #include "game/fx/pools/FxParticles.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/reactions/NpcBlood.h"
@@ -111,17 +112,14 @@ bool SUpperBodyHitEvent::Read(const void* pData, int32_t nLength)
     return true;
 }
 
-class CNpcComponent_HitStoppingPower::CGameplayClass : public CGC_GameplayInterface
+class CNpcComponent_HitStoppingPower::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SHitStoppingPowerDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, 12); }
 
     void Reset() override
     {
-        CMorvaInstance* pMover = nullptr;
-        if (GetEntity())
-            GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
-        m_Mover.Bind(pMover, 0);
+        BindMover();
         m_Block = SBlock();
         m_fLastFlinch = -100.0f;
         m_pEntry = nullptr;
@@ -162,8 +160,7 @@ public:
     }
     void OnNetworkDataReceived() override
     {
-        if (auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity()))
-            m_Mover.SyncToCharacter(*pCharacter);
+        SyncMover();
         m_fRemaining = 0.0f;
         m_pEntry = nullptr;
     }
@@ -334,7 +331,6 @@ private:
     }
 
     const SHitStoppingPowerDesc m_Desc;
-    CMoverAnim m_Mover;
     float m_aFacing[3] = {1.0f, 0.0f, 0.0f};
     float m_fLastFlinch = -100.0f;
     const SReactionAnim* m_pEntry = nullptr;

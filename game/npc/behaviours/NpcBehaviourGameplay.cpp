@@ -1,0 +1,38 @@
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
+
+#include "game/entities/entity/GameEntity.h"
+#include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/meshes/NpcMeshes.h"
+
+CGameEntity_Character* CNpcBehaviourGameplay::Npc() const
+{
+    return dynamic_cast<CGameEntity_Character*>(GetEntity());
+}
+
+CGameEntity_Character* CNpcBehaviourGameplay::OpenMessage(int32_t nId, void* pPayload, int32_t nLength,
+                                                          const char* szName)
+{
+    CGameEntity_Character* pNpc = Npc();
+    if (!pNpc || !pNpc->IsSimulatedHere() || !pPayload)
+        return nullptr;
+    if (nId != e_MsgDebugName)
+        return pNpc;
+    if (nLength > 0 && pNpc->IsActiveBehaviour(this))
+        WriteDebugName(pPayload, nLength, szName);
+    return nullptr;
+}
+
+void CNpcMoverBehaviourGameplay::BindMover()
+{
+    CMorvaInstance* pMover = nullptr;
+    if (GetEntity())
+        GetEntity()->SendDrawMessage(e_DrawMeshMover, &pMover, int32_t(sizeof(pMover)));
+    m_Mover.Bind(pMover, 0);
+}
+
+void CNpcMoverBehaviourGameplay::SyncMover()
+{
+    if (CGameEntity_Character* pNpc = Npc())
+        m_Mover.SyncToCharacter(*pNpc);
+}
