@@ -1,7 +1,6 @@
 #include "game/npc/attacks/AttackExplode.h"
 
 #include "engine/scene/anim/AnimPlayer.h"
-#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/hits/HitInfo.h"
@@ -21,11 +20,6 @@
 #include "game/npc/perception/NpcAggroInterface.h"
 
 #include <cmath>
-
-namespace
-{
-constexpr int32_t kExplodeObstacleAttackKind = 10;
-} // namespace
 
 SExplodeAttackDesc SExplodeAttackDesc::FromParams(const SNpcParams& p)
 {
@@ -124,8 +118,7 @@ private:
 
     bool StartExplode(CGameEntity_Character& npc, CGameEntity* pTarget)
     {
-        if (pTarget && (pTarget->GetEntityType() == kEntityTypeCampBuilding || pTarget->GetEntityType() == kEntityTypeCampTrap) &&
-            SwitchNpcBehaviour(npc, kExplodeObstacleAttackKind))
+        if (HandToObstacleAttack(npc, pTarget))
             return false;
         npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
         m_nState = e_ExplodeExploding;

@@ -66,9 +66,6 @@ CGameEntity* MeleeFind(int32_t nId)
     CGameEntityManager* pManager = CGameEntityManager::Get();
     return pManager && nId >= 0 ? pManager->FindByNetworkId(nId) : nullptr;
 }
-
-// Camp buildings and traps are struck by the obstacle attack.
-constexpr int32_t kComponentKindObstacleAttack = 10;
 } // namespace
 
 class CGameComponent_Attack_Melee::CGameplayClass : public CNpcMoverBehaviourGameplay
@@ -210,9 +207,8 @@ private:
     // False when the obstacle attack took over.
     bool StartStrike(CGameEntity_Character& npc, CGameEntity* pTarget)
     {
-        if (pTarget && (pTarget->GetEntityType() == kEntityTypeCampBuilding || pTarget->GetEntityType() == kEntityTypeCampTrap))
-            if (SwitchToObstacleAttack(npc))
-                return false;
+        if (HandToObstacleAttack(npc, pTarget))
+            return false;
         npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
         ++m_nStrikes;
         m_nState = e_StateStrike;
@@ -224,9 +220,6 @@ private:
             m_Mover.StartNpc(npc, m_Desc.nAnimMover, m_Desc.fAnimSpeed);
         return true;
     }
-
-    // Hands over to the obstacle attack (a building or a trap was the target); false when the NPC has none.
-    bool SwitchToObstacleAttack(CGameEntity_Character& npc) { return SwitchNpcBehaviour(npc, kComponentKindObstacleAttack); }
 
     void Strike(CGameEntity_Character& npc, const float* t, CGameEntity* pTarget)
     {

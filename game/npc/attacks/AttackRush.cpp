@@ -36,7 +36,6 @@
 namespace
 {
 constexpr int32_t kRushIdleKind = 1;
-constexpr int32_t kRushObstacleAttackKind = 10;
 
 float RushAnimLength(CGameEntity_Character& npc, int32_t nAnim)
 {
@@ -294,8 +293,7 @@ private:
 
     void StartRushWait(CGameEntity_Character& npc, CGameEntity* pTarget)
     {
-        if (pTarget && (pTarget->GetEntityType() == kEntityTypeCampBuilding || pTarget->GetEntityType() == kEntityTypeCampTrap) &&
-            SwitchNpcBehaviour(npc, kRushObstacleAttackKind))
+        if (HandToObstacleAttack(npc, pTarget))
             return;
         npc.SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
         ++m_nCounter;

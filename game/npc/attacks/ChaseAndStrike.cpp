@@ -5,9 +5,11 @@
 #include "engine/scene/world/SceneVector.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/npc/attacks/AttackMelee.h"
+#include "game/npc/attacks/AttackObstacle.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/movement/MoverAnim.h"
@@ -97,6 +99,13 @@ bool SwitchNpcBehaviour(CGameEntity& npc, int32_t nKind)
         return false;
     npc.SendGameplayMessage(e_MsgBrainSwitch, &nIndex, 4);
     return true;
+}
+
+bool HandToObstacleAttack(CGameEntity& npc, const CGameEntity* pTarget)
+{
+    if (!pTarget || (pTarget->GetEntityType() != kEntityTypeCampBuilding && pTarget->GetEntityType() != kEntityTypeCampTrap))
+        return false;
+    return SwitchNpcBehaviour(npc, CGameComponent_Npc_AttackObstacle::kComponentKind);
 }
 
 float NpcDamageFactor()

@@ -4,7 +4,8 @@
 // the entity); deciding, it strikes at once when the target stands within reach and in sight, or sends its
 // NPC running after the target (StrikeNowOrChase); chasing, it decides again when the aggro turned to
 // another target (TargetChanged) and strikes once the target has come within reach and in sight
-// (CaughtUp). The strike's own steps follow the NPC's root motion through the movement step (StrikeStepTo,
+// (CaughtUp). A camp building or trap as the target is left to the obstacle attack (HandToObstacleAttack).
+// The strike's own steps follow the NPC's root motion through the movement step (StrikeStepTo,
 // FollowRootMotion) and scale their damage by the NPC damage curve (NpcDamageFactor). Main thread only.
 #include <cstdint>
 
@@ -49,6 +50,9 @@ bool TargetChanged(const SChaseView& view, int32_t& nChasedId);
 
 // Makes the NPC's behaviour of that kind the active one; false when the NPC has none.
 bool SwitchNpcBehaviour(CGameEntity& npc, int32_t nKind);
+// A camp building or trap as the target is struck by the obstacle attack: true when that attack took over,
+// false for any other target or when the NPC has no obstacle attack.
+bool HandToObstacleAttack(CGameEntity& npc, const CGameEntity* pTarget);
 
 // The NPC damage curve at the profile's level; 1 without game data.
 float NpcDamageFactor();
