@@ -3,6 +3,8 @@
 // with the unpack log line and leaves the entity as it was, and the record's own length is taken.
 #include "../../camp/CampFixture.h"
 
+#include "game/camp/containers/Alarm.h"
+#include "game/camp/containers/ItemsContainer.h"
 #include "game/camp/containers/WorldItem.h"
 #include "game/camp/world/Door.h"
 #include "game/data/database/GameDataXML.h"
@@ -205,7 +207,23 @@ protected:
         const auto pushers = [](CGameEntity* pEntity) {
             return std::to_string(Component<CGameComponent_MovableObject>(pEntity)->Gameplay()->GetState().nActivePushers);
         };
-        STwoIntTwoFlagEvent use;
+        // A container locked for one search step, where the picking player stands.
+        const auto container = [](ReceivedRecordsTest& t) -> CGameEntity* {
+            CGameEntity* pEntity = t.With({new CGameComponent_ItemsContainer, new CGameComponent_Alarm,
+                                           new CGameComponent_Life(kItemsContainerLife, true)},
+                                          kEntityTypeContainer);
+            int32_t anSteps[3] = {1, 0, 1234};
+            pEntity->SendGameplayMessage(e_ContainerMsg_Steps, anSteps, sizeof(anSteps));
+            float fMultiplier = 1.0f;
+            pEntity->SendGameplayMessage(e_ContainerMsg_Lock, &fMultiplier, sizeof(fMultiplier));
+            return pEntity;
+        };
+        const auto locked = [](CGameEntity* pEntity) {
+            uint8_t bLocked = 0xFF;
+            pEntity->SendDrawMessage(e_InteractionMsg_Locked, &bLocked, sizeof(bLocked));
+            return std::to_string(bLocked);
+        };
+        STwoIntTwoFlagEvent use; // the door's opener, the container's picking player
         use.nValue = kPickerId;
         return {
             {"entity sound", SEntitySoundEvent::kId, SEntitySoundEvent::kBytes, Bytes(sound),
@@ -233,6 +251,7 @@ protected:
                  const SDoorState& state = Component<CGameComponent_Door>(pEntity)->GetState();
                  return std::to_string(state.nState) + " " + std::to_string(state.nOpener);
              }},
+            {"container unlock", e_ContainerEvent_Unlock, STwoIntTwoFlagEvent::kBytes, Bytes(use), container, locked},
             {"movable grab", e_MovableEventGrab, SMovableGrabEvent::kBytes, Bytes(SMovableGrabEvent{0, 5}), movable,
              pushers},
             {"movable release", e_MovableEventRelease, SMovableGrabEvent::kBytes, Bytes(SMovableGrabEvent{0, 5}),
