@@ -94,6 +94,7 @@
 #include "game/player/character/Personnage.h"
 #include "net/object/NetworkLayer.h"
 #include "net/object/NetworkState.h"
+#include "online/account/LevelKinds.h"
 #include "platform/process/FileSystem.h"
 #include "net/object/NetworkObject.h"
 #include "online/account/AccountManager.h"
@@ -431,7 +432,7 @@ bool CMainGame::LoadLevelPrelude(int32_t nLevelKind)
         Network::CNetworkSessions::Get().SetRaid(raids.GetCurrentRaidId());
         CreateLevelPathBlock();
     }
-    if (nLevelKind > 0 && nLevelKind < IMainGameValues::e_LevelKindCount)
+    if (nLevelKind > 0 && nLevelKind < e_LevelKindCount)
     {
         // Kind 3 takes the level of the level path block when it names one (the direct start's).
         const SLevelPathBlock* pBlock = GetLevelPathBlock();
@@ -450,7 +451,7 @@ bool CMainGame::LoadLevelPrelude(int32_t nLevelKind)
         else
             m_sLevelFolder[0] = '\0';
     }
-    else if (nLevelKind < 0 || nLevelKind >= IMainGameValues::e_LevelKindCount)
+    else if (nLevelKind < 0 || nLevelKind >= e_LevelKindCount)
     {
         LogPrintf("Level kind %d has no level: the menu level loads\n", nLevelKind);
         nLevelKind = 0;
@@ -599,7 +600,7 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     // 19: the level start fade is to come, the script clock restarts and the level counts as loaded. The
     // menu level has started at once; any other starts at the session's first update.
     m_bLevelStartFadeDone = false;
-    if (nLevelKind == IMainGameValues::e_LevelKind_Menu)
+    if (nLevelKind == e_LevelKind_Menu)
         CLevelStartState::SetLevelStarted();
     CHudProgressGauge::ResetPool();
     m_ScriptTick.fScriptTime = 0.0f;
@@ -637,7 +638,7 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     const int32_t current = raids.GetCurrentRaidId();
     const bool bHost = HoldsSessionRole(0);
     // A direct start has no menu level to set the session's raid: the host plays its level's raid.
-    if (bHost && m_bDirectStart && nLevelKind == IMainGameValues::e_LevelKind_Editor)
+    if (bHost && m_bDirectStart && nLevelKind == e_LevelKind_Editor)
         Network::CNetworkSessions::Get().SetRaid(current);
     const bool bRaidMatches = LevelIsSessionRaid(raids.GetQuestHistory(), Network::CNetworkSessions::Get().GetRaid(),
                                                  static_cast<int32_t>(GetDefaultQuestId()));
@@ -709,7 +710,7 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
     char world[1024];
     StringCopyBounded(world, sizeof(world), m_pGameConfig->m_sExportFolder);
     StringAppendBounded(world, sizeof(world), "/../../");
-    StringAppendBounded(world, sizeof(world), kLevelPaths[nLevelKind >= 0 && nLevelKind < IMainGameValues::e_LevelKindCount ? nLevelKind : 0]);
+    StringAppendBounded(world, sizeof(world), kLevelPaths[nLevelKind >= 0 && nLevelKind < e_LevelKindCount ? nLevelKind : 0]);
     SLevelLoadRequest request;
     request.pLevelPath = m_sLevelPath;
     request.pDefaultWorld = world;

@@ -7,6 +7,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/player/character/Personnage.h"
 #include "game/entities/presentation/ScreenOverlay.h"
+#include "online/account/LevelKinds.h"
 #include "ui/camp/character/MenuCampLevelUp.h"
 #include "ui/camp/pause/MenuCampObjectives.h"
 #include "ui/camp/tabs/MenuCategory.h"
@@ -264,7 +265,7 @@ bool MenuInterfaceVisible()
 // The front end's input: the menu level runs (the title, the start screens, the co-op player choice).
 bool IsFrontEndInput()
 {
-    return MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu;
+    return MainGameGetLevelKind() == e_LevelKind_Menu;
 }
 
 bool IsDrivenBy(const CPersonnage* pPlayer, int32_t nController)

@@ -16,6 +16,7 @@
 #include "game/entities/session/SessionPlayers.h"
 #include "game/player/save/PersoSaveServices.h"
 #include "game/player/character/Personnage.h"
+#include "online/account/LevelKinds.h"
 #include "online/stats/AchievementProgress.h"
 #include "online/account/SaveGameContent.h"
 #include "online/account/SaveXMLManager.h"
@@ -119,7 +120,7 @@ public:
         ForEachLocalPlayer([&](CPersonnage& player) { player.LoadCharacter(document); });
     }
     bool IsLevelClosing() const override { return MainGameIsClosing(); }
-    bool IsCampLevel() const override { return MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp; }
+    bool IsCampLevel() const override { return MainGameGetLevelKind() == e_LevelKind_Camp; }
     // Network play has no separate play mode yet: every game is the local one.
     bool IsLocalGame() const override { return true; }
     int32_t CountLocalPlayersInSlot(int32_t nSlot) const override

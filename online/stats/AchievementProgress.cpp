@@ -3,6 +3,7 @@
 #include "online/stats/AchievementProgress.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "online/account/LevelKinds.h"
 #include "online/stats/Trophy.h"
 
 #include <tinyxml2.h>
@@ -17,8 +18,6 @@ IAchievementGameData s_NoAchievementData;                     // main thread
 IAchievementGameData* s_pAchievementData = &s_NoAchievementData; // main thread
 
 constexpr size_t kAchievementEntryNameChars = 128; // an info entry's name as a report shows it
-constexpr int32_t kAchievementCampLevelKind = 1;
-constexpr int32_t kAchievementRaidLevelKind = 2;
 
 IAchievementGameData& AchievementData()
 {
@@ -60,7 +59,7 @@ const IAchievementGameData* CAchievementProgress::GetGameData()
 bool CAchievementProgress::IsCheckingLevel() const
 {
     const int32_t nKind = AchievementData().GetLevelKind();
-    return nKind == kAchievementCampLevelKind || nKind == kAchievementRaidLevelKind;
+    return nKind == e_LevelKind_Camp || nKind == e_LevelKind_Raid;
 }
 
 // An info without entries passes nothing: with no game data every info is empty, and no achievement may

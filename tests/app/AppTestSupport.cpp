@@ -10,6 +10,7 @@
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "net/object/NetworkLayer.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 #include "engine/render/device/Display.h"
 
@@ -81,7 +82,7 @@ void CloseTutorial()
 
 void EnterTheCamp(CMainGame& game)
 {
-    game.RequestLevelClose(0.0f, true, IMainGameValues::e_LevelKind_Camp, IMainGameValues::e_StatePlay, 0, false);
+    game.RequestLevelClose(0.0f, true, e_LevelKind_Camp, IMainGameValues::e_StatePlay, 0, false);
 }
 
 void StepBuildingPlacement(CPersonnage& player, const char* szBuilding, int32_t nAt)

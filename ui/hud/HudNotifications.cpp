@@ -6,6 +6,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/session/MainGameValues.h"
+#include "online/account/LevelKinds.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/QuestMenuShell.h"
@@ -141,7 +142,7 @@ void CHUDNotifications::Update(float dt)
     CGameMenu::Update(dt);
     TrackPresentPlayers();
     UpdateTimers(dt);
-    if (QuestMenus::GetLevelKind() == QuestMenus::kLevelKindCamp)
+    if (QuestMenus::GetLevelKind() == e_LevelKind_Camp)
     {
         CheckRaidInvitations();
         UpdateInvitation(dt);
@@ -337,7 +338,7 @@ void CHUDNotifications::DrawMain()
     if (MainGameGetState() != IMainGameValues::e_StatePlay)
         return;
     DrawFeed(GetGameFrameTime());
-    if (m_bInvitation && QuestMenus::GetLevelKind() == QuestMenus::kLevelKindCamp)
+    if (m_bInvitation && QuestMenus::GetLevelKind() == e_LevelKind_Camp)
         DrawInvitation();
 }
 

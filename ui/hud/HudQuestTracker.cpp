@@ -2,6 +2,7 @@
 
 #include "game/data/database/TextTable.h"
 #include "game/entities/session/MainGameValues.h"
+#include "online/account/LevelKinds.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
@@ -90,7 +91,7 @@ void CHUDQuestTracker::Update(float dt)
 void CHUDQuestTracker::DrawMain()
 {
     CGameMenu::DrawMain();
-    if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu ||
+    if (MainGameGetLevelKind() == e_LevelKind_Menu ||
         MainGameGetState() != IMainGameValues::e_StatePlay || (m_pMenuList && m_pMenuList->IsAnyOpenMenuBlocking()))
         return;
     const uint32_t A = FlashAlpha(m_fFlashTime) << 24;

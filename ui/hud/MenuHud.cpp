@@ -4,6 +4,7 @@
 #include "engine/foundation/text/ZorvFont.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/session/MainGameValues.h"
+#include "online/account/LevelKinds.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
@@ -22,7 +23,7 @@ CMenu_HUD::SShellHooks s_HudHooks;
 // The game view is covered: a front-end level, a state other than play, or a screen that blocks the game.
 bool IsHudGameplayCovered(const CEIHM_MenuList& menus)
 {
-    return MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu || MainGameGetState() != IMainGameValues::e_StatePlay ||
+    return MainGameGetLevelKind() == e_LevelKind_Menu || MainGameGetState() != IMainGameValues::e_StatePlay ||
            menus.IsAnyOpenMenuBlocking();
 }
 
@@ -192,7 +193,7 @@ bool CMenu_HUD::DrawDeathOverlay()
                              kShadowColour);
         draw.DrawTextAligned(x, y + fBelow, nAlign, pLine, kDefaultFontId, kTextSize, kTextColour);
     };
-    const bool bCamp = MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp;
+    const bool bCamp = MainGameGetLevelKind() == e_LevelKind_Camp;
     if (!bCamp && s_HudHooks.pfnIsEliteQuest && s_HudHooks.pfnIsEliteQuest())
     {
         Line(0.0f, FormatLine(CTextTable::GetText(kTextDeathElite), nullptr));
@@ -218,7 +219,7 @@ bool CMenu_HUD::DrawDeathOverlay()
 
 void CMenu_HUD::DrawXpHint()
 {
-    if (MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Camp || m_View.nLocalPlayers > 1 ||
+    if (MainGameGetLevelKind() != e_LevelKind_Camp || m_View.nLocalPlayers > 1 ||
         !m_View.bXpTutorialSeen || m_fXpHintTime <= 0.0f)
         return;
     const float fAlpha = std::clamp(m_fXpHintTime / kXpHintFadeSeconds, 0.0f, 1.0f);

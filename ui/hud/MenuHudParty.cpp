@@ -14,6 +14,7 @@
 #include "game/data/database/TextTable.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
+#include "online/account/LevelKinds.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/MenuList.h"
@@ -127,7 +128,7 @@ void CMenu_HUD::DrawTeammateMarkers()
 void CMenu_HUD::DrawJoinHints(float fFrameTime)
 {
     if (this != Get(kFirstMenuIndex) || !m_bHasParty || m_fJoinHintTime <= 0.0f || !m_View.bQuestTutorialSeen ||
-        MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu)
+        MainGameGetLevelKind() == e_LevelKind_Menu)
         return;
     m_fJoinHintTime -= fFrameTime;
     const float fAlpha = 0.5f + 0.5f * std::cos(kJoinHintPulse * m_Party.fSessionTime);

@@ -22,6 +22,7 @@
 #include "game/levels/level/GameLevel.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
+#include "online/account/LevelKinds.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
@@ -393,7 +394,7 @@ void CMenuLevelMap::CollectBunkerPositions()
     m_nBunkerCount = 0;
     for (bool& bShown : m_abBunkerShown)
         bShown = false;
-    if (!s_Sources.pfnGetLevelKind || s_Sources.pfnGetLevelKind() != kLevelKindCamp || !s_Sources.pfnCollectBunkers)
+    if (!s_Sources.pfnGetLevelKind || s_Sources.pfnGetLevelKind() != e_LevelKind_Camp || !s_Sources.pfnCollectBunkers)
         return;
     m_nBunkerCount = std::clamp(s_Sources.pfnCollectBunkers(&m_aBunkers[0][0], kMaxBunkers), 0, kMaxBunkers);
 }
@@ -515,7 +516,7 @@ void CMenuLevelMap::Update(float dt)
         s_Sources.pfnRebuildFog();
     m_bJustOpened = false;
     UpdateView();
-    if (s_Sources.pfnGetLevelKind && s_Sources.pfnGetLevelKind() == kLevelKindCamp)
+    if (s_Sources.pfnGetLevelKind && s_Sources.pfnGetLevelKind() == e_LevelKind_Camp)
         UpdateBunkerButtons();
 }
 
@@ -634,7 +635,7 @@ void CMenuLevelMap::DrawMain()
         DrawButtonPrompt(0.15f * kDesignWidth, 0.15f * kDesignHeight, kPromptTextId, true, -1);
     }
     const int32_t nKind = s_Sources.pfnGetLevelKind ? s_Sources.pfnGetLevelKind() : 0;
-    if (nKind != kLevelKindCamp)
+    if (nKind != e_LevelKind_Camp)
         DrawMarkers();
     DrawPlayers();
     draw.SetClipZone(nPreviousZone);

@@ -24,7 +24,6 @@ public:
     static constexpr int32_t kCodeClose = 1000;
     static constexpr float kWorldHalf = 32000.0f; // the world spans -32000..32000 on each axis
     static constexpr float kWorldSpan = 64000.0f;
-    static constexpr int32_t kLevelKindCamp = 1;
     // Tuning values: the closest zoom, the minimap's zoom and its centre.
     static constexpr int32_t kTuningZoomNear = 142;
     static constexpr int32_t kTuningZoomMinimap = 143;

@@ -13,6 +13,7 @@
 #include "game/levels/level/RaidInfo.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/network/PersoEventRecords.h"
+#include "online/account/LevelKinds.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -206,7 +207,7 @@ void CMenuQuestResults::SelectMenu(int32_t nCode)
             ResetMatrices();
         return;
     }
-    if (QuestMenus::GetLevelKind() == QuestMenus::kLevelKindCamp)
+    if (QuestMenus::GetLevelKind() == e_LevelKind_Camp)
     {
         ResetMatrices();
         return;

@@ -13,6 +13,7 @@
 #include "game/data/quests/QuestRecords.h"
 #include "net/object/NetworkObject.h"
 #include "net/session/NetworkRights.h"
+#include "online/account/LevelKinds.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -125,7 +126,7 @@ void CMenuQuestSummary::RefreshJoinList()
     }
     const SQuestRecord* pQuest = Quest();
     const QuestMenus::SHooks& hooks = QuestMenus::GetHooks();
-    if (!pQuest || QuestMenus::GetLevelKind() != QuestMenus::kLevelKindCamp || !hooks.pfnGetRaidsOnQuest)
+    if (!pQuest || QuestMenus::GetLevelKind() != e_LevelKind_Camp || !hooks.pfnGetRaidsOnQuest)
         return;
     QuestMenus::SRaidOnQuest aRaids[kMaxJoins];
     const int32_t nCount = std::clamp(hooks.pfnGetRaidsOnQuest(pQuest->nId, aRaids, kMaxJoins), 0, kMaxJoins);
@@ -335,7 +336,7 @@ void CMenuQuestSummary::DrawMain()
             std::snprintf(szValue, sizeof(szValue), "%d", anValues[r]);
             draw.DrawString(440.0f, fRowY + 2.5f, 2, szValue, kDefaultFontId, 25.0f, ApplyFade(0xFF000000u | kBriefValueColour, fAlpha));
         }
-        if (QuestMenus::GetLevelKind() == QuestMenus::kLevelKindCamp && QuestMenus::GetHooks().pfnGetRaidsOnQuest)
+        if (QuestMenus::GetLevelKind() == e_LevelKind_Camp && QuestMenus::GetHooks().pfnGetRaidsOnQuest)
         {
             DrawSprite(1445.0f, 150.0f, kPanelOuterTexture, 410.0f, 850.0f, 163, 5.0f, fAlpha, 178, false, 0xFF000000u);
             DrawSprite(1465.0f, 170.0f, kBlankTexture, 370.0f, 35.0f, -1, 0.0f, fAlpha, 255, false, 0xFF000000u);

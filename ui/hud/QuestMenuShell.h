@@ -24,7 +24,6 @@ constexpr int32_t kMessageTutorial = 145;    // gameplay message: the tutorial t
 constexpr int32_t kTutorialElite = 23;
 constexpr int32_t kTutorialQuestDone = 21;
 constexpr int32_t kMaxLocalPlayers = 10;
-constexpr int32_t kLevelKindCamp = 1;
 constexpr int32_t kSessionPlayers = 4; // the players a launched raid takes
 constexpr int32_t kCampOwner = 255;    // the camp's session: the party heads back
 

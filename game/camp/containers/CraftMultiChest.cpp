@@ -17,6 +17,7 @@
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/session/MainGameValues.h"
 #include "net/session/NetworkRights.h"
+#include "online/account/LevelKinds.h"
 
 namespace
 {
@@ -310,7 +311,7 @@ void CCraftMultiChestManager::OnAnswer(int32_t nRequest, bool bSuccess)
     const SEntry entry = m_aEntries[nIndex];
     if (bSuccess)
     {
-        if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp && CCampManager::Get() &&
+        if (MainGameGetLevelKind() == e_LevelKind_Camp && CCampManager::Get() &&
             CCampManager::Get()->GetCampEntityNetworkId() >= 0)
             CGameEntity::SendNetworkEvent(CCampManager::Get()->GetCampEntityNetworkId(), kEventChanged, nullptr,
                                           true, false);

@@ -26,6 +26,7 @@
 #include "game/fx/blasts/FxExplosions.h"
 #include "game/levels/level/GameSounds.h"
 #include "net/object/NetworkLayer.h"
+#include "online/account/LevelKinds.h"
 
 namespace
 {
@@ -158,7 +159,7 @@ void CGameEntity_CampManager::CGameComponent_Save::CGameplayClass::ProcessNetwor
         if (!NetworkRecord::ReadExact(pData, nLength, record, "Camp"))
             return LogPrintf("Network Event Unpack: error reading data.\n");
         GetGameLevels().SetProfileLevel(record.nLevel);
-        if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp)
+        if (MainGameGetLevelKind() == e_LevelKind_Camp)
             GetGameLevels().SetCampLevel(record.nLevel);
     }
 }
@@ -192,7 +193,7 @@ void CGameEntity_CampManager::CGameComponent_Save::CDrawClass::HandleMessage(int
 void CGameEntity_CampManager::CGameComponent_Save::CDrawClass::Update()
 {
     // The hand-over: this peer has become the dispatcher of the camp without having been it at load.
-    if (!m_bWaiting || m_bHandOverDone || MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Camp ||
+    if (!m_bWaiting || m_bHandOverDone || MainGameGetLevelKind() != e_LevelKind_Camp ||
         !LocalPeerHasRole(kRoleDispatcher))
         return;
     m_bHandOverDone = true;

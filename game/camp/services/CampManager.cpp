@@ -34,6 +34,7 @@
 #include "game/entities/network/EventRecord.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "online/account/LevelKinds.h"
 #include <recastnavigation/DetourStatus.h>
 #include <cstring>
 #include <vector>
@@ -75,7 +76,7 @@ CCampManager::CCampManager()
     }
     const bool bNewCampHost = Network::CNetworkSessions::Get().LocalPlayerHasRole(kRoleHost) &&
                               CGameSession::GetShell().IsNewCamp();
-    if (MainGameGetLevelKind() != kLevelKindCamp || bNewCampHost)
+    if (MainGameGetLevelKind() != e_LevelKind_Camp || bNewCampHost)
         m_pCampEntity->SendGameplayMessage(e_MsgInventorySetSynchronised, nullptr, 0);
     CGameComponent_GlobalLevel::SLevelQuery level;
     m_pCampEntity->SendGameplayMessage(kMessageQueryLevel, &level, int32_t(sizeof(level)));
@@ -417,7 +418,7 @@ void CCampManager::SaveXML(tinyxml2::XMLDocument& document)
         m_pCampEntity->SendGameplayMessage(kMessageQueryLevel, &level, int32_t(sizeof(level)));
     }
     GetGameLevels().SetCampLevel(level.nLevel);
-    if (MainGameGetLevelKind() == kLevelKindCamp)
+    if (MainGameGetLevelKind() == e_LevelKind_Camp)
     {
         GetGameLevels().SetProfileLevel(level.nLevel);
         SaveMines(document, nullptr);
@@ -436,7 +437,7 @@ void CCampManager::LoadXML(tinyxml2::XMLDocument& document)
         m_pCampEntity->SendGameplayMessage(kMessageQueryLevel, &level, int32_t(sizeof(level)));
         LogPrintf("Camp: camp level %d, progression %d loaded\n", level.nLevel, level.nProgression);
     }
-    if (MainGameGetLevelKind() == kLevelKindCamp)
+    if (MainGameGetLevelKind() == e_LevelKind_Camp)
         LoadMines(document, nullptr);
 }
 

@@ -25,7 +25,6 @@ public:
     static constexpr int32_t kMaxHitBuildings = 4096;
     static constexpr int16_t kDebugWave = 0; // the wave the debug key sends at each building
 
-    static constexpr int32_t kLevelKindCamp = 1;
     static constexpr int32_t kRoleHost = 0;
     static constexpr int32_t kMaxUniqueBuildings = 10;
 

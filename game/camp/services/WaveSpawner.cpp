@@ -21,6 +21,7 @@
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/movement/MovementSteps.h"
 #include "game/npc/navigation/NpcNavPath.h"
+#include "online/account/LevelKinds.h"
 
 namespace
 {
@@ -419,7 +420,7 @@ void CGameComponent_AutoWaves::CGameplayClass::Update()
     if (m_Configure.nWave == -1 || !m_pEntity || m_fRunningTime <= m_fNextTime)
         return;
     const ISessionPlayers* pPlayers = GetSessionPlayers();
-    const uint8_t nFlag = MainGameGetLevelKind() == kCampLevelKind ? 0 : 1;
+    const uint8_t nFlag = MainGameGetLevelKind() == e_LevelKind_Camp ? 0 : 1;
     for (int32_t i = 0; pPlayers && i < pPlayers->GetPlayerCount(); ++i)
     {
         const CGameEntity* pPlayer = pPlayers->GetPlayer(i);

@@ -130,7 +130,6 @@ class CGameComponent_AutoWaves : public CGameComponent
 public:
     static constexpr int32_t kMessageConfigure = 193; // {int32 wave, float first, float min, float max}
     static constexpr float kNever = 100000000.0f;
-    static constexpr int32_t kCampLevelKind = 1;
 
     // Message 193's payload.
     struct SConfigure

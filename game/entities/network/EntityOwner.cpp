@@ -8,6 +8,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/SessionPlayers.h"
 #include "net/object/NetworkLayer.h"
+#include "online/account/LevelKinds.h"
 
 namespace
 {
@@ -197,7 +198,7 @@ void CGameEntity_Owner::Update()
             LogPrintf("%.3f, sending e_NetworkEvent_Camp_AllSavedObjectsNetworkUpdated\n", GetEngineClockTime());
             const ICampEntities* pCamp = GetCampEntities();
             const CGameEntity* pCampEntity = pCamp ? pCamp->GetCampEntity() : nullptr;
-            if (MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Menu && pCampEntity)
+            if (MainGameGetLevelKind() != e_LevelKind_Menu && pCampEntity)
                 CGameEntity::SendNetworkEvent(pCampEntity->GetNetworkId(), kCampAllSentEvent, nullptr, false, false);
             m_nCampSaveStatus = 3;
         }

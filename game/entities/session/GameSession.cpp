@@ -24,6 +24,7 @@
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/network/NetworkInstance.h"
 #include "game/entities/session/SessionPlayers.h"
+#include "online/account/LevelKinds.h"
 #include "platform/process/CallTrace.h"
 
 namespace
@@ -552,7 +553,7 @@ void CGameSession::StartLevel()
     }
     // Any other level of play starts its first player once a character slot is chosen: the start request
     // opens the slot choice when none is.
-    else if (MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Menu)
+    else if (MainGameGetLevelKind() != e_LevelKind_Menu)
         RequestStart();
 }
 
@@ -666,7 +667,7 @@ void CGameSession::Update(float fSeconds)
 void CGameSession::UpdatePlayTime(float fSeconds)
 {
     ISessionShell& shell = GetShell();
-    const bool bPlay = MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Menu;
+    const bool bPlay = MainGameGetLevelKind() != e_LevelKind_Menu;
     const bool bNetwork = shell.IsInNetworkSession();
     const bool abHolds[kPlayTimeStats] = {
         bPlay && m_nPlayers == 1,
@@ -700,7 +701,7 @@ void CGameSession::UpdateStartRequest()
     {
     case 1:
         m_nFirstProfile = shell.IsPlayerSlotUsed(0) ? shell.GetPlayerSlotProfile(0) : -1;
-        if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu)
+        if (MainGameGetLevelKind() == e_LevelKind_Menu)
             m_nFirstProfile = shell.GetDefaultProfile();
         if (m_nFirstProfile < 0)
         {
@@ -743,7 +744,7 @@ void CGameSession::UpdateStartRequest()
         if (CPersonnage* pFirst = GetPlayer(0))
             players.LoadCharacter(pFirst);
         RecentreCamera();
-        m_nStartState = MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu ? e_StartStarted : e_StartStarting;
+        m_nStartState = MainGameGetLevelKind() == e_LevelKind_Menu ? e_StartStarted : e_StartStarting;
         shell.DrawBlackScreen();
         shell.HoldBlackScreen(kBlackHold);
         m_nReadyFrames = 0;
@@ -764,7 +765,7 @@ bool CGameSession::IsHidingUnstartedLevel() const
     // A level of play shows nothing of itself before its players are started: black, unless the press-start
     // screen is up. The menu level has no players to wait for: the front-end screens draw over its world
     // from its first frame, and its start, when one is asked, goes straight to started.
-    return m_nStartState == e_StartIdle && MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Menu &&
+    return m_nStartState == e_StartIdle && MainGameGetLevelKind() != e_LevelKind_Menu &&
            !GetShell().IsMenuOnTop(kPressStartMenu);
 }
 
@@ -790,7 +791,7 @@ void CGameSession::UpdateStart()
     if (shell.IsDispatchingPeer())
     {
         m_pPool->ActivateAwaitingEntities();
-        if (nKind != IMainGameValues::e_LevelKind_Camp || bCampReady)
+        if (nKind != e_LevelKind_Camp || bCampReady)
             ++m_nReadyFrames;
     }
     else if (bCampReady)
@@ -816,7 +817,7 @@ void CGameSession::UpdateStart()
     const bool bReady = shell.QuerySpawnPosition(&vSpawn, nFirstQuest, nSecondQuest);
     const int32_t nCamp = shell.GetCampQuestId();
     if (bReady || (nFirstQuest == nCamp && nSecondQuest == nCamp) || m_fOutsideMenuTime > kReadyTimeout ||
-        nKind == IMainGameValues::e_LevelKind_Editor)
+        nKind == e_LevelKind_Editor)
     {
         LogPrintf("%0.3f -- Player spawn. Frames : %d\n", double(m_fLevelTime), m_nFrames);
         SpawnPlayers(vSpawn, nSecondQuest);
@@ -829,7 +830,7 @@ void CGameSession::SpawnPlayers(const SVec3& vSpawn, int32_t nSecondQuest)
 {
     ISessionShell& shell = GetShell();
     ISessionPlayers& players = Players();
-    const bool bOffsets = MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Camp;
+    const bool bOffsets = MainGameGetLevelKind() != e_LevelKind_Camp;
     for (int32_t i = 0; i < m_nPlayers; ++i)
     {
         CPersonnage* pPlayer = m_apPlayers[i];
@@ -891,7 +892,7 @@ void CGameSession::UpdateClock(float fSeconds)
 void CGameSession::CheckPadJoins()
 {
     ISessionShell& shell = GetShell();
-    if (shell.IsSessionReady() || MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu || shell.IsConnectingOrHudBlocked())
+    if (shell.IsSessionReady() || MainGameGetLevelKind() == e_LevelKind_Menu || shell.IsConnectingOrHudBlocked())
         return;
     for (int32_t nPad = kFirstJoinPad; nPad <= kLastJoinPad; ++nPad)
         if (shell.IsJoinPressed(nPad))

@@ -4,6 +4,8 @@
 // not loading, level kind 0, not closing, no menu on the stack. Main thread only.
 #include <cstdint>
 
+#include "online/account/LevelKinds.h"
+
 class CGameEntity;
 
 class IMainGameValues
@@ -17,22 +19,13 @@ public:
         e_StateVideo = 2,     // full-screen video only
         e_StateVideoOver = 3, // video over the running game
     };
-    // The kinds of level a level load is given (GetLevelKind); they index the level path table.
-    enum ELevelKind : int32_t
-    {
-        e_LevelKind_Menu = 0,   // the menu and title level (the front end)
-        e_LevelKind_Camp = 1,   // the camp
-        e_LevelKind_Raid = 2,   // a raid
-        e_LevelKind_Editor = 3, // the level editor's level (and the direct start)
-        e_LevelKindCount = 4,
-    };
-
     virtual ~IMainGameValues() = default;
     // 1 from the end of a level load until the next session change starts.
     virtual bool IsLevelRunning() const = 0;
     // Set from the start of a level load (and at start-up and during a level close) to its end.
     virtual bool IsLoading() const = 0;
-    // The level kind given to the last level load: 0 menu level, 1 camp level, 2 and 3 other play levels.
+    // The level kind given to the last level load (ELevelKind): 0 menu level, 1 camp level, 2 and 3 other play
+    // levels.
     virtual int32_t GetLevelKind() const = 0;
     // A level close is pending.
     virtual bool IsClosing() const = 0;

@@ -5,6 +5,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/SessionPlayers.h"
 #include "game/fx/FxManager.h"
+#include "online/account/LevelKinds.h"
 
 #include <memory>
 
@@ -37,7 +38,7 @@ void CLowHealthTint::Release()
 
 void CLowHealthTint::Update()
 {
-    if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu)
+    if (MainGameGetLevelKind() == e_LevelKind_Menu)
         return;
     const ISessionPlayers* pPlayers = GetSessionPlayers();
     CGameEntity* pFirst = pPlayers && pPlayers->GetPlayerCount() > 0 ? pPlayers->GetPlayer(0) : nullptr;

@@ -20,6 +20,7 @@
 #include "game/entities/session/SessionPlayers.h"
 #include "game/fx/weather/DayNightLighting.h"
 #include "game/fx/weather/FxMeteo.h"
+#include "online/account/LevelKinds.h"
 
 namespace
 {
@@ -290,7 +291,7 @@ bool IsLevelSeen()
     const CGameSession* pSession = CGameSession::Get();
     if (pSession && pSession->GetPlayerCount() > 0)
         return true;
-    return MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu;
+    return MainGameGetLevelKind() == e_LevelKind_Menu;
 }
 } // namespace
 

@@ -29,6 +29,7 @@
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/navigation/NpcNavPath.h"
 #include "game/npc/perception/NpcAggroInterface.h"
+#include "online/account/LevelKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,7 @@ int32_t CGameComponent_NpcGroup::IServices::GetProfileLevel() const
 
 bool CGameComponent_NpcGroup::IServices::IsCampLevel() const
 {
-    return MainGameGetLevelKind() == kCampLevelKind;
+    return MainGameGetLevelKind() == e_LevelKind_Camp;
 }
 
 float CGameComponent_NpcGroup::IServices::GetRespawnTime() const

@@ -172,7 +172,6 @@ public:
     static constexpr float kStateWait = 2.0f;           // seconds of states 1 and 2 before their checks
     static constexpr float kUpdateMin = 0.5f;           // seconds; the next update 0.5..1.0 s later
     static constexpr int32_t kMaxListed = 200;
-    static constexpr int32_t kCampLevelKind = 1;
     static constexpr int32_t kMsgSetGroupId = 69;
     static constexpr int32_t kMsgGetGroupId = 70;
     static constexpr int32_t kMsgSetPosition = 12;

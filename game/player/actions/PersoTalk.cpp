@@ -31,6 +31,7 @@
 #include "game/player/presentation/PersoAnimKeys.h"
 #include "game/player/character/PersoShell.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "online/account/LevelKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -453,7 +454,7 @@ void CPersonnage::OnMocapCustomKey(const SAnimCustomKey& key)
 
 void CPersonnage::UpdateLowLifeWarning(float fFrameTime)
 {
-    if (s_pFirstLocalPlayer != this || MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Menu)
+    if (s_pFirstLocalPlayer != this || MainGameGetLevelKind() == e_LevelKind_Menu)
         return;
     float f = m_fMaxLife > 0.0f ? GetLife() / m_fMaxLife : 1.0f;
     m_fLowLifeIntensity = std::min(2.0f * f, 1.0f);

@@ -13,6 +13,7 @@
 #include "game/player/character/PersoJaugesComponent.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
+#include "online/account/LevelKinds.h"
 
 #include <tinyxml2.h>
 
@@ -151,7 +152,7 @@ void CPersoComponent_Tutorials::CGameplayClass::CheckTriggers()
             if (pWeapon->nWeaponType >= kFirstGunType && pWeapon->nWeaponType <= kLastGunType)
                 Request(e_Tutorial_Shoot);
     // 8: the workshops, in the camp once its quest is completed, above ground.
-    if (!IsSeen(e_Tutorial_WorkshopBuild) && MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp &&
+    if (!IsSeen(e_Tutorial_WorkshopBuild) && MainGameGetLevelKind() == e_LevelKind_Camp &&
         pPlayer->GetQuestState(HashStringId(kWorkshopQuest)) == 2 && !IsUndergroundAt(nullptr))
     {
         Request(e_Tutorial_WorkshopBuild);

@@ -24,6 +24,7 @@
 #include "game/player/character/Personnage.h"
 #include "game/player/network/PersoEventRecords.h"
 #include "net/object/NetworkLayer.h"
+#include "online/account/LevelKinds.h"
 
 #include <climits>
 #include <cmath>
@@ -340,7 +341,7 @@ void Activated(const SEvent& e)
 
 void Save(const SEvent& e)
 {
-    if (e.bOwned && MainGameGetLevelKind() != IMainGameValues::e_LevelKind_Menu)
+    if (e.bOwned && MainGameGetLevelKind() != e_LevelKind_Menu)
         CGameSession::GetShell().RequestSaveCharacter(e.player.GetLocalIndex());
 }
 
@@ -641,7 +642,7 @@ void CPersoComponent_NetworkEvent::CDrawClass::ProcessNetworkEvent(uint16_t nEve
         if (!NetworkRecord::ReadExact(pData, nLength, record, kEventComponentName))
             return;
         GetGameLevels().SetProfileLevel(record.nLevel);
-        if (MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp)
+        if (MainGameGetLevelKind() == e_LevelKind_Camp)
             GetGameLevels().SetCampLevel(record.nLevel);
         return;
     }

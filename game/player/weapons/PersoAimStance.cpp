@@ -16,6 +16,7 @@
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/PersoShell.h"
+#include "online/account/LevelKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,7 +206,7 @@ void CPersonnage::UpdateScreenInputs()
         if (this == GetPlayerAt(0))
             shell.SetHudKeyboardMouse(IsKeyboardMouseMode());
     }
-    else if (PadGoalPressure(m_nPad, e_PadGoal_CampScreens) != 0.0f && MainGameGetLevelKind() == IMainGameValues::e_LevelKind_Camp)
+    else if (PadGoalPressure(m_nPad, e_PadGoal_CampScreens) != 0.0f && MainGameGetLevelKind() == e_LevelKind_Camp)
         shell.OpenCampScreens(this);
     else if (MainGameGetGameMode() == kModeQuestTracker)
     {

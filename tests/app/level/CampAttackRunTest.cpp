@@ -46,6 +46,7 @@
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoStates.h"
+#include "online/account/LevelKinds.h"
 #include "platform/process/FileSystem.h"
 #include "platform/render/GpuDevice.h"
 #include "tools/sample_data/CampAttackSamples.h"
@@ -367,7 +368,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
         switch (eStep)
         {
         case e_EnterCamp:
-            if (PlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
+            if (PlayerInLevel(game, e_LevelKind_Editor))
             {
                 EnterTheCamp(game);
                 eStep = e_Place;
@@ -377,7 +378,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
         case e_Place:
         {
             PutNpcsOnThePlayersTeam(); // the camp's own walkers leave the player to his work
-            CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
             if (!pPlayer || nFrame < nStepFrame + 30)
                 return;
             nBuildingsBefore = Buildings().size();
@@ -395,7 +396,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
         case e_Confirm:
         {
             PutNpcsOnThePlayersTeam();
-            CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
             if (!pPlayer)
                 return;
             const int32_t nAt = nFrame - nStepFrame;
@@ -444,7 +445,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
             for (CGameEntity_Character* p : WalkersNear(at, 1e9f))
                 walkersBefore.insert(p->GetNetworkId());
             fFloor = at.y;
-            if (CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp))
+            if (CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp))
             {
                 nPointsBefore = pPlayer->GetPoints();
                 float aAt[3];
@@ -479,7 +480,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
         {
             // The player is kept whole: the waves' walkers may turn on him beside the workshop, and his death
             // would end the camp (the game-over screen) before the attack does.
-            if (CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            if (CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
                 pPlayer && !pPlayer->IsDead() && pPlayer->GetLife() < pPlayer->GetMaxLife())
                 pPlayer->AddLife(pPlayer->GetMaxLife() - pPlayer->GetLife(), false);
             CGameEntity* pWorkshop = CGameEntityManager::Get()->FindByNetworkId(nWorkshopId);
@@ -511,7 +512,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
                 voices.push_back(sVoice);
             if (nState >= SCampAttackState::e_LostEmitter)
                 nOutcome = nState;
-            if (CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp))
+            if (CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp))
             {
                 const int32_t nPoints = pPlayer->GetPoints();
                 if (nLastPoints >= 0)
@@ -587,7 +588,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
             {
                 if (pRig)
                     pRig->SetFocusOverride(nullptr);
-                if (CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+                if (CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
                     pPlayer && nPointsBefore >= 0)
                     nPointsGained = pPlayer->GetPoints() - nPointsBefore;
                 eStep = e_Done;

@@ -21,6 +21,7 @@
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoStates.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 #include "tools/sample_data/CampChestSamples.h"
 #include "ui/camp/craft/ButtonMaterial.h"
@@ -127,7 +128,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
         switch (eStep)
         {
         case e_EnterCamp:
-            if (PlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
+            if (PlayerInLevel(game, e_LevelKind_Editor))
             {
                 EnterTheCamp(game);
                 eStep = e_Place;
@@ -136,7 +137,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
             return;
         case e_Place:
         {
-            CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
             if (!pPlayer || nFrame < nStepFrame + 30)
                 return;
             if (const CGameDataXML* pData = CGameDataXML::Get())
@@ -148,7 +149,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
         }
         case e_Confirm:
         {
-            CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
             if (!pPlayer)
                 return;
             // The use button confirms the ghost ahead of the player.
@@ -190,7 +191,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
         }
         case e_Use:
         {
-            CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
             if (!pPlayer || !pMenus)
                 return;
             // The player's use at the chest, as his interaction sends it, opens its bar on the information
@@ -330,7 +331,7 @@ TEST(CampBuildingScreensRun, TheDesignersWorkshopOpensItsCraftingTabWithItsRecip
         CloseTutorial();
         CEIHM_MenuList* pMenus = GetMenuList();
         PutNpcsOnThePlayersTeam();
-        if (bDone || !pMenus || !PlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
+        if (bDone || !pMenus || !PlayerInLevel(game, e_LevelKind_Editor))
             return;
         if (!pWorkshop)
         {

@@ -25,6 +25,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoStates.h"
+#include "online/account/LevelKinds.h"
 #include "online/account/SaveXMLManager.h"
 #include "platform/process/FileSystem.h"
 #include "platform/process/ProcessPC.h"
@@ -192,7 +193,7 @@ TEST(CampRestartRun, ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharact
         case e_EnterCamp:
             // The direct start's level (kind 3) is not a camp level: the camp is entered as the session
             // flow enters it.
-            if (PlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
+            if (PlayerInLevel(game, e_LevelKind_Editor))
             {
                 EnterTheCamp(game);
                 eStep = e_Place;
@@ -201,7 +202,7 @@ TEST(CampRestartRun, ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharact
             return;
         case e_Place:
         {
-            CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
             if (!pPlayer || nFrame < nStepFrame + 30)
                 return;
             bCampLoadedInCamp = saves.IsCampLoaded();
@@ -214,7 +215,7 @@ TEST(CampRestartRun, ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharact
         }
         case e_Confirm:
         {
-            CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
             if (!pPlayer)
                 return;
             // The use button confirms once the pending opening is over.
@@ -263,7 +264,7 @@ TEST(CampRestartRun, ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharact
         case e_Fill:
         {
             CGameEntity* pWorkshop = CGameEntityManager::Get()->FindByNetworkId(nWorkshopId);
-            CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+            CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
             if (!pWorkshop || !pPlayer)
                 return;
             const int32_t nAt = nFrame - nStepFrame;
@@ -360,14 +361,14 @@ TEST(CampRestartRun, DISABLED_RestartedGame)
         PutNpcsOnThePlayersTeam(); // the camp's walkers leave the player to his work
         if (!bEntered)
         {
-            if (PlayerInLevel(game, IMainGameValues::e_LevelKind_Editor))
+            if (PlayerInLevel(game, e_LevelKind_Editor))
             {
                 EnterTheCamp(game);
                 bEntered = true;
             }
             return;
         }
-        CPersonnage* pPlayer = PlayerInLevel(game, IMainGameValues::e_LevelKind_Camp);
+        CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
         if (!pPlayer || bChecked || ++nInCamp < 30)
             return;
         for (CGameEntity* pBuilding : Buildings())

@@ -3,6 +3,7 @@
 // the camp's level and, in the camp level, the clock return. An older document holding the time of day twice
 // still loads.
 #include "app/session/CharacterSaveBridge.h"
+#include "online/account/LevelKinds.h"
 #include "tests/game/camp/CampFixture.h"
 
 #include "game/camp/services/CampManager.h"
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         CampLayerTest::SetUp();
-        m_Values.nKind = IMainGameValues::e_LevelKind_Camp;
+        m_Values.nKind = e_LevelKind_Camp;
         m_Levels = GetGameLevels();
         m_pPreviousServices = SetCharacterSaveServices(nullptr);
         m_pPreviousContent = CSaveXMLManagerPC::Get().GetContent();
@@ -116,7 +117,7 @@ TEST_F(CampSaveDocumentTest, TheTimeOfDayIsWrittenOnceWithTheCampAndComesBack)
     EXPECT_FLOAT_EQ(pCycle->GetHour(), 20.0f);
 
     // A raid takes the camp but keeps its own time of day.
-    m_Values.nKind = IMainGameValues::e_LevelKind_Raid;
+    m_Values.nKind = e_LevelKind_Raid;
     pCycle = NewLevel();
     pContent->LoadBase(loaded);
     EXPECT_EQ(CampLevel(), 3);

@@ -20,6 +20,7 @@
 #include "game/levels/level/HeatMaps.h"
 #include "game/levels/level/RaidInfo.h"
 #include "game/player/character/Personnage.h"
+#include "online/account/LevelKinds.h"
 #include "tests/game/entities/EntityFixture.h"
 #include "online/stats/AchievementProgress.h"
 #include "online/account/FadeSlot.h"
@@ -354,7 +355,7 @@ private:
 // any other camp level waits for the stock's download.
 TEST_F(SessionScreensTest, ANewGamesCampStockNeedsNoDownload)
 {
-    m_Values.nKind = IMainGameValues::e_LevelKind_Camp;
+    m_Values.nKind = e_LevelKind_Camp;
     for (const bool bNew : {true, false})
     {
         SCOPED_TRACE(bNew);

@@ -14,6 +14,7 @@
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "online/account/LevelKinds.h"
 #include "tests/fuzz/FuzzTarget.h"
 #include "tests/game/data/GameDataFixture.h"
 #include "tests/game/entities/BuildingPartFixture.h"
@@ -45,7 +46,7 @@ public:
     {
         EntityLayerTest::SetUp();
         JoinSession(0);
-        m_Values.nKind = IMainGameValues::e_LevelKind_Camp;
+        m_Values.nKind = e_LevelKind_Camp;
         m_pPool->SetLoadTimeIds(1);
         for (int i = 0; i < 4; ++i)
             Pool(i < 3 ? kEntityTypeCampBuilding : kEntityTypeCampTrap);

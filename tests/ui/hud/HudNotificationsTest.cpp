@@ -1,6 +1,7 @@
 // The notification feed: messages stack upwards from 648, at most six shown, each five seconds of menu
 // time, sliding in and out at the left edge; the boxes move by the game's frame time only.
 #include "ui/TestMenuList.h"
+#include "online/account/LevelKinds.h"
 #include "ui/RecordingDraw.h"
 #include "ui/hud/HudNotifications.h"
 #include "ui/hud/QuestMenuShell.h"
@@ -474,7 +475,7 @@ struct SInvitation
 {
     std::vector<CHUDNotifications::SPresentRaid> raids;
     bool bHeld = false, bReleased = false;
-    int32_t nLevelKind = QuestMenus::kLevelKindCamp;
+    int32_t nLevelKind = e_LevelKind_Camp;
     std::vector<std::string> calls;
 };
 SInvitation* s_pInvitation = nullptr;
@@ -584,11 +585,11 @@ TEST_F(HudNotificationsInvitationTest, OnlyANewRaidWithRoomInTheCampIsOffered)
         int32_t nLevelKind;
         bool bOffered;
     } kCases[] = {
-        {{Camp(0), Raid(3, 2)}, QuestMenus::kLevelKindCamp, false}, // nothing changed
-        {{Raid(0, 4), Raid(3, 2)}, QuestMenus::kLevelKindCamp, false}, // its session is full
-        {{Camp(0), Camp(3)}, QuestMenus::kLevelKindCamp, false},       // back to the camp
+        {{Camp(0), Raid(3, 2)}, e_LevelKind_Camp, false}, // nothing changed
+        {{Raid(0, 4), Raid(3, 2)}, e_LevelKind_Camp, false}, // its session is full
+        {{Camp(0), Camp(3)}, e_LevelKind_Camp, false},       // back to the camp
         {{Raid(0, 1), Camp(3)}, 2, false},                            // in a raid: no offer
-        {{Camp(0), Raid(3, 1)}, QuestMenus::kLevelKindCamp, true},     // a new raid with room
+        {{Camp(0), Raid(3, 1)}, e_LevelKind_Camp, true},     // a new raid with room
     };
     for (const auto& c : kCases)
     {

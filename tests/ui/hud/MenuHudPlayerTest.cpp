@@ -2,6 +2,7 @@
 // life ratio, red right after a loss and back to untinted in 0.2 s), the stamina bar (only below full) and
 // the quick inventory's cycling by actions 31 and 32.
 #include "ui/RecordingDraw.h"
+#include "online/account/LevelKinds.h"
 #include "ui/TestMenuList.h"
 #include "ui/hud/MenuHud.h"
 
@@ -481,11 +482,11 @@ TEST_F(MenuHudPlayerTest, ADeadPlayerSeesOnlyTheDeathLinesWhileMarkersAndJoinHin
         std::vector<std::pair<float, std::string>> lines; // y and the line
     };
     const SCase cases[] = {
-        {IMainGameValues::e_LevelKind_Raid, false, false, {{50.0f, "Back in 07"}, {125.0f, "Quest -20%"}}},
-        {IMainGameValues::e_LevelKind_Camp, false, false, {{50.0f, "Back in 07"}, {85.0f, "Camp -10%"}, {110.0f, "Lost 350"}}},
-        {IMainGameValues::e_LevelKind_Raid, true, false, {{50.0f, "Elite"}}},
-        {IMainGameValues::e_LevelKind_Camp, true, false, {{50.0f, "Back in 07"}, {85.0f, "Camp -10%"}, {110.0f, "Lost 350"}}},
-        {IMainGameValues::e_LevelKind_Raid, false, true, {}},
+        {e_LevelKind_Raid, false, false, {{50.0f, "Back in 07"}, {125.0f, "Quest -20%"}}},
+        {e_LevelKind_Camp, false, false, {{50.0f, "Back in 07"}, {85.0f, "Camp -10%"}, {110.0f, "Lost 350"}}},
+        {e_LevelKind_Raid, true, false, {{50.0f, "Elite"}}},
+        {e_LevelKind_Camp, true, false, {{50.0f, "Back in 07"}, {85.0f, "Camp -10%"}, {110.0f, "Lost 350"}}},
+        {e_LevelKind_Raid, false, true, {}},
     };
     for (const SCase& c : cases)
     {
@@ -524,7 +525,7 @@ TEST_F(MenuHudPlayerTest, InASplitGameADeadPlayersLinesStandAtItsCornerWhileTheO
 {
     CHudResources resources;
     ASSERT_TRUE(resources.bLoaded);
-    m_values.nKind = IMainGameValues::e_LevelKind_Camp;
+    m_values.nKind = e_LevelKind_Camp;
     for (int32_t n = 0; n < 3; ++n)
     {
         CMenu_HUD::SPlayerView& view = m_record.views[n];
@@ -841,7 +842,7 @@ TEST_F(MenuHudPlayerTest, TheFreePadsJoinHintsShowForThirtySecondsOfALevel)
     CMenu_HUD::ResetLevelTimers();
     Frame();
     EXPECT_EQ(TextsIn(m_draw, CMenu_HUD::kJoinHintColour, 0xFFFFFFu).size(), 2u) << "the next level shows them again";
-    m_values.nKind = IMainGameValues::e_LevelKind_Menu;
+    m_values.nKind = e_LevelKind_Menu;
     Frame();
     EXPECT_TRUE(TextsIn(m_draw, CMenu_HUD::kJoinHintColour, 0xFFFFFFu).empty()) << "not in the menu level";
 }
@@ -852,7 +853,7 @@ TEST_F(MenuHudPlayerTest, TheExperienceHintShowsInTheCampForTenSecondsAfterItsTu
 {
     CHudResources resources;
     ASSERT_TRUE(resources.bLoaded);
-    m_values.nKind = IMainGameValues::e_LevelKind_Camp;
+    m_values.nKind = e_LevelKind_Camp;
     m_record.views[0].bXpTutorialSeen = true;
     Show(0);
     CMenu_HUD::ResetLevelTimers();
@@ -883,10 +884,10 @@ TEST_F(MenuHudPlayerTest, TheExperienceHintShowsInTheCampForTenSecondsAfterItsTu
     Frame(1.5f);
     EXPECT_TRUE(Hint().empty()) << "10 s are over";
     CMenu_HUD::ResetLevelTimers();
-    m_values.nKind = IMainGameValues::e_LevelKind_Raid;
+    m_values.nKind = e_LevelKind_Raid;
     Frame();
     EXPECT_TRUE(Hint().empty()) << "the camp's only";
-    m_values.nKind = IMainGameValues::e_LevelKind_Camp;
+    m_values.nKind = e_LevelKind_Camp;
     m_record.views[0].nLocalPlayers = 2;
     Frame();
     EXPECT_TRUE(Hint().empty()) << "not with two players here";

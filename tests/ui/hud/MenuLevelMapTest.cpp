@@ -3,6 +3,7 @@
 #include "ui/hud/MenuLevelMap.h"
 
 #include "game/data/config/TuningFile.h"
+#include "online/account/LevelKinds.h"
 #include "ui/TestMenuList.h"
 #include "ui/framework/menus/MenuList.h"
 
@@ -219,7 +220,7 @@ TEST_F(MenuLevelMapTest, MarkersOutsideTheCamp)
 
 TEST_F(MenuLevelMapTest, TheBunkerListIsRefilledAtEachLevelNotAppended)
 {
-    m_game.nLevelKind = CMenuLevelMap::kLevelKindCamp;
+    m_game.nLevelKind = e_LevelKind_Camp;
     m_game.bunkers = {{1000, 0, 0}, {2000, 0, 0}, {3000, 0, 0}};
     CMenuLevelMap::CollectLevelBunkers();
     EXPECT_EQ(Map().GetBunkerCount(), 3);
@@ -238,7 +239,7 @@ TEST_F(MenuLevelMapTest, TheBunkerListIsRefilledAtEachLevelNotAppended)
 
 TEST_F(MenuLevelMapTest, BunkerTravelRestoresTheZoomOnBackAndKeepsItAfterATravel)
 {
-    m_game.nLevelKind = CMenuLevelMap::kLevelKindCamp;
+    m_game.nLevelKind = e_LevelKind_Camp;
     m_game.bunkers = {{1000, 0, 500}, {2000, 0, -500}, {3000, 0, 0}};
     m_game.revealed = {1, 3};
     CMenuLevelMap::CollectLevelBunkers();

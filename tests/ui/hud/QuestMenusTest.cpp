@@ -2,6 +2,7 @@
 // rows, locks and AutoStart, the briefing's level bounds and join list, the results' experience and what
 // continuing grants to the local players.
 #include "ui/RecordingDraw.h"
+#include "online/account/LevelKinds.h"
 #include "ui/TestMenuList.h"
 #include "ui/hud/MenuQuestResults.h"
 #include "ui/hud/MenuQuestSelection.h"
@@ -488,7 +489,7 @@ TEST_F(QuestMenusTest, TheJoinListHoldsSixteenOpenRaidsInTheCampOnly)
     briefing.SetQuest(nQuest, 0, &Player(12));
     briefing.RefreshJoinList();
     EXPECT_EQ(briefing.GetJoinCount(), 0) << "only on the camp level";
-    m_log.nLevelKind = QuestMenus::kLevelKindCamp;
+    m_log.nLevelKind = e_LevelKind_Camp;
     briefing.RefreshJoinList();
     EXPECT_EQ(briefing.GetJoinCount(), 14) << "16 places, the full and the absent ones left empty";
     EXPECT_EQ(briefing.GetJoinOwner(1), -1);
@@ -554,7 +555,7 @@ TEST_F(QuestMenusTest, ContinueHeadsForTheCampAndGrantsOnceTheChangeIsAccepted)
 
     // In the camp continue does nothing; close leaves.
     m_log.calls.clear();
-    m_log.nLevelKind = QuestMenus::kLevelKindCamp;
+    m_log.nLevelKind = e_LevelKind_Camp;
     Push(CMenuQuestResults::kMenuIndex);
     results.SetResult(7, nQuest, 0, state);
     results.SelectMenu(CMenuQuestResults::kCodeContinue);
@@ -582,7 +583,7 @@ TEST_F(QuestMenusTest, ContinuingRecordsTheQuestCompletedEvenAfterAFailure)
     const SCase cases[] = {
         {"succeeded", CMenuQuestResults::kStateSucceeded, 2, {"start 255 -1", "connect+grant"}, {nQuest}},
         {"failed", 1, 2, {"start 255 -1", "connect+grant"}, {nQuest}},
-        {"failed in the camp", 1, QuestMenus::kLevelKindCamp, {}, {}},
+        {"failed in the camp", 1, e_LevelKind_Camp, {}, {}},
     };
     for (const SCase& c : cases)
     {

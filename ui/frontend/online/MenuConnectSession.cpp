@@ -7,6 +7,7 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "net/object/NetworkLayer.h"
+#include "online/account/LevelKinds.h"
 #include "online/http/SaveHttp.h"
 #include "online/account/SaveXMLManager.h"
 #include "online/stats/StatsSteam.h"
@@ -96,7 +97,7 @@ void CMenuConnectSession::Open()
     m_pfnCallback = nullptr;
     m_nStatus = e_Status_Pending;
     const bool bComplete = hooks.pfnIsPlayerTableComplete && hooks.pfnIsPlayerTableComplete();
-    if (Network::CNetworkSessions::Get().LocalPlayerHasRole(kHostRole) && LevelKind() == IMainGameValues::e_LevelKind_Camp && bComplete)
+    if (Network::CNetworkSessions::Get().LocalPlayerHasRole(kHostRole) && LevelKind() == e_LevelKind_Camp && bComplete)
         CSaveXMLManagerPC::Get().RequestSaveBase();
     CStatsSteam::Get().RequestStore();
 }

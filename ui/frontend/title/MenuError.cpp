@@ -7,6 +7,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/session/MainGameValues.h"
+#include "online/account/LevelKinds.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -186,7 +187,7 @@ void CMenuError::SelectMenu(int32_t nCode)
         return; // answered already
     ResetMatrices();
     m_nResult = kResultDismissed;
-    if ((nCode == kErrorButtonId || nCode == kCodeBack) && LevelKind() != IMainGameValues::e_LevelKind_Menu)
+    if ((nCode == kErrorButtonId || nCode == kCodeBack) && LevelKind() != e_LevelKind_Menu)
     {
         // Inside a game: the player still in the host's session leaves it; the callback waits for the end.
         if (m_bLeaveGame && s_ErrorHooks.pfnIsInHostSession && s_ErrorHooks.pfnIsInHostSession())
@@ -206,7 +207,7 @@ void CMenuError::SelectMenu(int32_t nCode)
 
 void CMenuError::OnClosed()
 {
-    const bool bLeaveLevel = LevelKind() != IMainGameValues::e_LevelKind_Menu && m_bLeaveGame;
+    const bool bLeaveLevel = LevelKind() != e_LevelKind_Menu && m_bLeaveGame;
     CGameMenu::OnClosed();
     if (bLeaveLevel)
     {

@@ -12,6 +12,7 @@
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/GameSession.h"
 #include "game/data/database/GameDataWriter.h"
+#include "online/account/LevelKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -224,7 +225,7 @@ TEST_F(WorldItemDrawTest, AQuestItemIsMarkedForANearLocalPlayer)
     Place("ID_POTION", 2);
     Step(2);
     EXPECT_TRUE(m_Shell.markers.empty());
-    m_Values.nKind = CGameComponent_WorldItem::kCampLevelKind;
+    m_Values.nKind = e_LevelKind_Camp;
     m_pItemEntity->Reset();
     Place("ID_PLANK", 2);
     Step(2);

@@ -10,6 +10,7 @@
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
+#include "online/account/LevelKinds.h"
 #include "tests/game/entities/BuildingPartFixture.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ protected:
     void SetUp() override
     {
         CampLayerTest::SetUp();
-        m_Values.nKind = IMainGameValues::e_LevelKind_Camp;
+        m_Values.nKind = e_LevelKind_Camp;
         m_pPreviousShell = CGameSession::SetShell(&m_Shell);
         m_pPool->SetLoadTimeIds(1);
         m_pCamp = Active(9000, 0, kEntityTypeCampManager);

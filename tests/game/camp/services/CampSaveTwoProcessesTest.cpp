@@ -13,6 +13,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "online/account/LevelKinds.h"
 #include "platform/process/FileSystem.h"
 #include "platform/process/ProcessPC.h"
 #include "support/RunFolder.h"
@@ -46,7 +47,7 @@ protected:
     void SetUp() override
     {
         CampLayerTest::SetUp();
-        m_Values.nKind = IMainGameValues::e_LevelKind_Camp; // the camp's inventory waits for its save
+        m_Values.nKind = e_LevelKind_Camp; // the camp's inventory waits for its save
         m_Levels = GetGameLevels();
         CCampManager::Create();
         m_pCamp = CCampManager::Get()->GetCampEntity();

@@ -20,6 +20,7 @@
 #include "game/levels/level/CharacterMessage.h"
 #include "net/session/NetworkRights.h"
 #include "net/object/ScriptedPeer.h"
+#include "online/account/LevelKinds.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
 #include "game/entities/session/MainGameValues.h"
@@ -396,7 +397,7 @@ TEST_F(MineTest, OnlyTheSimulatingPeersMineWithAKnownItemExplodes)
 
 TEST_F(MineTest, TheCampSaveKeepsItsMinesAndALoadRestoresEachOnce)
 {
-    m_Values.nKind = IMainGameValues::e_LevelKind_Camp;
+    m_Values.nKind = e_LevelKind_Camp;
     CCampManager::Create();
     // Laid on this peer through the gameplay half only, as a player lays them.
     Place(m_pMine, 10.0f, 0.0f, 20.0f, m_nItem, 2.5f);
