@@ -216,8 +216,7 @@ private:
                 m_fTimer = RushAnimLength(npc, m_Desc.nRushAnims);
                 if (m_Desc.nStartMover >= 0)
                     m_Mover.StartNpc(npc, m_Desc.nStartMover, 1.0f);
-                m_nHitIds = 0;
-                m_nHitNext = 0;
+                m_Struck.Clear();
             }
             break;
         case e_RushStart:
@@ -302,20 +301,6 @@ private:
         m_fElapsed = 0.0f;
     }
 
-    bool WasHit(int32_t nId) const
-    {
-        for (int32_t i = 0; i < m_nHitIds; ++i)
-            if (m_anHitIds[i] == nId)
-                return true;
-        return false;
-    }
-    void RememberHit(int32_t nId)
-    {
-        m_anHitIds[m_nHitNext] = nId;
-        m_nHitNext = (m_nHitNext + 1) % kMaxHitIds;
-        m_nHitIds = std::min(m_nHitIds + 1, kMaxHitIds);
-    }
-
     void RushHitTest(CGameEntity_Character& npc)
     {
         float p[3], f[3];
@@ -323,38 +308,24 @@ private:
         npc.GetGameplayDirection(f);
         const SVec3 c(p[0] + kSphereFront * f[0], p[1] + kSphereFront * f[1] + kSphereUp, p[2] + kSphereFront * f[2]);
         const float side[3] = {f[2], 0.0f, -f[0]};
-        const float fFactor = NpcDamageFactor();
-        CHitEventQueue* pQueue = CHitEventQueue::Get();
-        for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
-        {
-            CCharacterMessage* pOther = CCharacterMessage::GetListedCharacter(i);
-            if (!pOther || pOther == &npc || (!m_Desc.bHitOtherNpcs && pOther->GetEntityType() != kEntityTypePlayer))
-                continue;
-            const int32_t nId = pOther->GetNetworkId();
-            if (WasHit(nId))
-                continue;
-            float q[3];
-            pOther->GetPosition(q);
-            if (!SweptSphereCapsuleTest(c, c, kSphereRadius, SVec3(q[0], q[1], q[2]), pOther->GetRadius(), pOther->GetHeight()))
-                continue;
-            HitInfo local;
-            HitInfo* pHit = pQueue ? pQueue->Push(&npc, pOther) : &local;
-            if (pHit)
+        SSideStrike strike;
+        strike.nKind = kHitKind;
+        strike.fDamage = m_Desc.fDamage * NpcDamageFactor();
+        strike.fStoppingPower = m_Desc.fStoppingPower;
+        strike.fRadius = kSphereRadius;
+        strike.bHitNpcs = m_Desc.bHitOtherNpcs;
+        StrikeSideHits(npc, c, p, side, strike, m_Struck, [&](CCharacterMessage& other, bool bHitMade) {
+            const int32_t nId = other.GetNetworkId();
+            if (bHitMade)
             {
-                FillSideHit(*pHit, kHitKind, npc.GetNetworkId(), m_Desc.fDamage * fFactor, m_Desc.fStoppingPower, c, p, q,
-                            side);
-                if (!pQueue)
-                    QueueOrSendHit(pOther, local);
                 Network::PackList none;
                 Network::PackList::Begin(&none);
                 CGameEntity::SendNetworkEvent(npc.GetNetworkId(), kEventRushHit, &none, false, false);
-                LogPrintf("Npc %d rushes into %d for %.1f\n", npc.GetNetworkId(), nId, double(pHit->m_fDamage));
+                LogPrintf("Npc %d rushes into %d for %.1f\n", npc.GetNetworkId(), nId, double(strike.fDamage));
             }
-            // A hit the full queue lost still counts: one hit a character per charge.
-            RememberHit(nId);
             if (nId == m_nTarget)
                 m_Block.bTargetHit = 1;
-        }
+        });
     }
 
     const SRushAttackDesc& m_Desc;
@@ -365,9 +336,7 @@ private:
     int32_t m_nTarget = -1;
     uint8_t m_nCounter = 0;
     int32_t m_nEndMover = -1;
-    int32_t m_anHitIds[kMaxHitIds] = {};
-    int32_t m_nHitIds = 0;
-    int32_t m_nHitNext = 0;
+    SStruckList m_Struck; // the characters this charge has struck
 };
 
 class CGameComponent_Attack_Rush::CDrawClass : public CGC_DrawInterface

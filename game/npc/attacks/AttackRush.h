@@ -53,7 +53,6 @@ public:
     static constexpr float kChargeStoppingPower = 0.1f;
     static constexpr float kStartTurnSpeed = 10.0f; // radians per second
     static constexpr float kRunTurnSpeed = 1.0f;
-    static constexpr int32_t kMaxHitIds = 16;
     static constexpr const char* kDebugName = "ATTACK_RUSH";
     enum ERushState : int32_t
     {

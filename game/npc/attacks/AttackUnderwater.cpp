@@ -41,7 +41,6 @@
 namespace
 {
 constexpr int32_t kWaterIdleKind = 1;
-constexpr int32_t kWaterMaxBitten = 16;
 
 bool UnderWater(const float* p) { return IsUnderWaterAt(SVec3(p[0], p[1], p[2])); }
 
@@ -206,7 +205,7 @@ private:
         if (gx * gx + gy * gy + gz * gz < r * r)
         {
             m_Block.nState = e_UnderwaterBite;
-            m_nBitten = 0;
+            m_Bitten.Clear();
             const CAnimPlayer* pPlayer = npc.GetAnimationBank();
             const float fLength = pPlayer ? pPlayer->GetAnimLength(m_Desc.nAnimAttack) : 0.0f;
             m_Block.fTimer = (fLength > 0.0f ? fLength : 0.0f) + m_Desc.fRestAfterAttack;
@@ -274,41 +273,22 @@ private:
     {
         const SVec3 c(p[0] + kBiteFront * f[0], p[1] + kBiteFront * f[1], p[2] + kBiteFront * f[2]);
         const float side[3] = {f[2], 0.0f, -f[0]};
-        const float fFactor = NpcDamageFactor();
-        CHitEventQueue* pQueue = CHitEventQueue::Get();
+        SSideStrike strike;
+        strike.nKind = kHitKind;
+        strike.fDamage = m_Desc.fDamage * NpcDamageFactor();
+        strike.fStoppingPower = m_Desc.fStoppingPower;
+        strike.fRadius = kBiteRadius;
+        strike.bHitNpcs = m_Desc.bHitOtherNpcs;
         const int32_t nTarget = npc.GetTargetId();
-        for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
-        {
-            CCharacterMessage* pOther = CCharacterMessage::GetListedCharacter(i);
-            if (!pOther || pOther == &npc || (!m_Desc.bHitOtherNpcs && pOther->GetEntityType() != kEntityTypePlayer))
-                continue;
-            const int32_t nId = pOther->GetNetworkId();
-            if (std::find(m_anBitten, m_anBitten + std::min(m_nBitten, kWaterMaxBitten), nId) != m_anBitten + std::min(m_nBitten, kWaterMaxBitten))
-                continue;
-            float q[3];
-            pOther->GetPosition(q);
-            if (!SweptSphereCapsuleTest(c, c, kBiteRadius, SVec3(q[0], q[1], q[2]), pOther->GetRadius(), pOther->GetHeight()))
-                continue;
-            HitInfo local;
-            HitInfo* pHit = pQueue ? pQueue->Push(&npc, pOther) : &local;
-            if (pHit)
-            {
-                FillSideHit(*pHit, kHitKind, npc.GetNetworkId(), m_Desc.fDamage * fFactor, m_Desc.fStoppingPower, c, p, q,
-                            side);
-                if (!pQueue)
-                    QueueOrSendHit(pOther, local);
-            }
-            m_anBitten[m_nBitten % kWaterMaxBitten] = nId;
-            ++m_nBitten;
-            if (nId == nTarget)
+        StrikeSideHits(npc, c, p, side, strike, m_Bitten, [&](CCharacterMessage& other, bool) {
+            if (other.GetNetworkId() == nTarget)
                 m_Block.bBitten = 1;
-        }
+        });
     }
 
     const SUnderwaterAttackDesc& m_Desc;
     CNpcNavPath m_Path;
-    int32_t m_anBitten[kWaterMaxBitten] = {};
-    int32_t m_nBitten = 0;
+    SStruckList m_Bitten; // the characters this bite has struck
 };
 
 class CNpcComponentAttackUnderwater::CDrawClass : public CGC_DrawInterface
