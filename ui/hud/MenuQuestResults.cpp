@@ -22,6 +22,7 @@
 #include "ui/hud/QuestMenuShell.h"
 #include "ui/hud/QuestPanelDraw.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -225,7 +226,7 @@ void CMenuQuestResults::SelectMenu(int32_t nCode)
 void CMenuQuestResults::OnCloseStart(float)
 {
     if (GetNextMenu() == kMenuCodeBack)
-        PlayMenuSound(QuestMenus::kSoundBack);
+        PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuQuestResults::OnClosed()

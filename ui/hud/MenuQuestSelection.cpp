@@ -17,6 +17,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/QuestMenuShell.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -50,7 +51,7 @@ CButtonQuestSelection::CButtonQuestSelection(float x, float y, float fWidth, flo
 {
     
     SetText(m_aTitle, kSelectRowCaptionSize, true, true, int32_t(kLargeFontId), 0xFF000000u, 0xFF000000u);
-    m_nClickSound = kClickSound;
+    m_nClickSound = kInterfaceSoundClick;
 }
 
 void CButtonQuestSelection::SetTitle(const GlyphCode* pTitle)
@@ -250,7 +251,7 @@ void CMenuQuestSelection::SelectMenu(int32_t nCode)
 void CMenuQuestSelection::OnCloseStart(float)
 {
     if (GetNextMenu() == kMenuCodeBack)
-        PlayMenuSound(QuestMenus::kSoundBack);
+        PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuQuestSelection::OnClosed()

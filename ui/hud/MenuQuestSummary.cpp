@@ -21,6 +21,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/QuestPanelDraw.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -235,7 +236,7 @@ void CMenuQuestSummary::SelectMenu(int32_t nCode)
 void CMenuQuestSummary::OnCloseStart(float)
 {
     if (GetNextMenu() == kMenuCodeBack)
-        PlayMenuSound(QuestMenus::kSoundBack);
+        PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuQuestSummary::OnClosed()

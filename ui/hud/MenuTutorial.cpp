@@ -9,6 +9,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -185,7 +186,7 @@ void CMenuTutorial::SelectMenu(int32_t nCode)
     if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || GetState() == e_MenuState_Closing)
         return;
     if (nCode == kMenuCodeBack && s_Screen.hooks.pfnPlaySound)
-        s_Screen.hooks.pfnPlaySound(kSoundBack);
+        s_Screen.hooks.pfnPlaySound(kInterfaceSoundClick);
     CGameMenu::SelectMenu(nCode);
 }
 

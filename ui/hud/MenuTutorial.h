@@ -24,7 +24,6 @@ public:
     static constexpr int32_t kCodeOk = 0;
     static constexpr int32_t kGoalConfirm = 12;
     static constexpr int32_t kGoalCancel = 13;
-    static constexpr int32_t kSoundBack = 693;
 
     // The layout in the 1920 x 1080 design space.
     static constexpr float kTextSize = 22.0f;

@@ -11,6 +11,7 @@
 #include "ui/hud/MenuQuestSummary.h"
 #include "ui/hud/QuestMenuShell.h"
 #include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <algorithm>
 
@@ -115,7 +116,7 @@ void CQuestScreens::OpenQuestSummary(int32_t nScreen, int32_t nPlayerEntityId, c
         if (!pResults)
             return;
         pMenus->PushMenu(CMenuQuestResults::kMenuIndex, 1, 1);
-        CGameMenu::PlayMenuSound(QuestMenus::kSoundResults);
+        CGameMenu::PlayMenuSound(kInterfaceSoundClick);
         pResults->SetResult(nPlayerEntityId, nIndex, 0, state);
     }
 }

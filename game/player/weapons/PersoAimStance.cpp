@@ -17,6 +17,7 @@
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/PersoShell.h"
 #include "online/account/LevelKinds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,6 @@ constexpr int32_t kModeQuestTracker = 2;
 constexpr int32_t kModeMapScreen = 1;
 constexpr int32_t kMapScreen = 46;
 constexpr int32_t kSoundCharacterScreens = 263;
-constexpr int32_t kSoundMapScreen = 693;
 constexpr float kAimPoseBlend = 0.2f;
 constexpr float kAimBoneLift = 15.0f;
 constexpr float kPitchRate = 4.1f;
@@ -222,7 +222,7 @@ void CPersonnage::UpdateScreenInputs()
             // Released: a short press opens the map; a long hold opens nothing.
             if (m_fScreenInputHold > 0.0f && m_fScreenInputHold < kMapHoldLimit)
             {
-                PlaySoundWithVolume(kSoundMapScreen, 1.0f, 1.0f, 1.0f);
+                PlaySoundWithVolume(kInterfaceSoundClick, 1.0f, 1.0f, 1.0f);
                 MainGameOpenMenu(kMapScreen, this);
             }
             m_fScreenInputHold = 0.0f;

@@ -14,6 +14,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "game/entities/session/MainGameValues.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ TEST_F(MenuTutorialTest, BackingOutPlaysItsSoundAndAScreenAboveKeepsTheInput)
     Press(kBackScan);
     Settle();
     EXPECT_FALSE(Shown());
-    EXPECT_EQ(m_record.sounds, std::vector<int32_t>{CMenuTutorial::kSoundBack});
+    EXPECT_EQ(m_record.sounds, std::vector<int32_t>{kInterfaceSoundClick});
     EXPECT_EQ(m_record.states.back(), IMainGameValues::e_StatePlay);
 }
 

@@ -31,6 +31,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,7 +124,7 @@ public:
         m_nPlacement = 0;
         m_nPanelColour = 0xE5000000u;
         m_PanelRegion = {int32_t(0x10000u), 0.0f, 0.0f, 1.0f, 1.0f};
-        m_nClickSound = kClickSound;
+        m_nClickSound = kInterfaceSoundClick;
     }
     void Draw() override
     {

@@ -15,6 +15,7 @@
 #include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <cstdio>
 #include <iterator>
@@ -79,7 +80,7 @@ CMenuItemsLog::CMenuItemsLog()
         pRow->m_bDraggable = false;
         pRow->m_bAlternatePanel = true;
         pRow->m_nPanelColour = kRowColour;
-        pRow->m_nClickSound = kClickSound;
+        pRow->m_nClickSound = kInterfaceSoundClick;
         pRow->SetPanelSprite(int32_t(kRowSprite));
         m_apRows[r] = pRow;
         AddButton(pRow, 0, r, r, 0);

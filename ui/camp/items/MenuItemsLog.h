@@ -30,7 +30,6 @@ public:
     static constexpr uint32_t kNameColour = 0xFF000000u;
     static constexpr uint32_t kRowSprite = 0x1042Fu;
     static constexpr uint32_t kSelectedRowSprite = 0x10434u;
-    static constexpr int32_t kClickSound = 693;
     static constexpr int32_t kTitleTextId = 0x1023C7D;
     static constexpr int32_t kDetailTitleTextId = 0x1023C7C;
     static constexpr int32_t kNoQuestTextId = 0x10200DE;

@@ -14,6 +14,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <algorithm>
 #include <bit>
@@ -311,7 +312,7 @@ void CMenuManageObject::SelectMenu(int32_t nCode)
 void CMenuManageObject::OnCloseStart(float)
 {
     if (GetNextMenu() == kMenuCodeBack)
-        PlayMenuSound(kCloseSound);
+        PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuManageObject::DrawMain()

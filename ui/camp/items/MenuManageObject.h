@@ -22,7 +22,6 @@ public:
     static constexpr int32_t kActions = 4;
     static constexpr int32_t kSaveRequestEvent = 268;
     static constexpr int32_t kGiveAchievement = 33;
-    static constexpr int32_t kCloseSound = 694;
     static constexpr float kButtonSize = 60.0f, kButtonStep = 80.0f, kPanelHeight = 180.0f;
     static constexpr float kDesignHeight = 1080.0f;
     static constexpr int32_t kTextNoTarget = 0x1023739;

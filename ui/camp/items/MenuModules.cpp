@@ -31,6 +31,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -481,7 +482,7 @@ void CMenuModules::SelectMenu(int32_t nCode)
 void CMenuModules::OnCloseStart(float)
 {
     if (GetNextMenu() == kMenuCodeBack)
-        PlayMenuSound(kCloseSound);
+        PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuModules::TurnByMouse()

@@ -32,7 +32,6 @@ public:
     static constexpr int32_t kEquipmentScreen = 13;
     static constexpr int32_t kFittingStat = 174;
     static constexpr int32_t kFittingAchievement = 38;
-    static constexpr int32_t kCloseSound = 694;
     static constexpr int32_t kMeleeKind = 0;
     static constexpr int32_t kNoSlotsKind = 16;
     static constexpr float kAutoRotateDelay = 3.0f;

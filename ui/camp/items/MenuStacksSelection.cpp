@@ -8,6 +8,7 @@
 #include "ui/framework/buttons/ButtonQuantitySelection.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <cstdio>
 
@@ -34,7 +35,7 @@ CMenuStacksSelection::CMenuStacksSelection()
     m_pSlider->m_nValueLabelMode = CButtonQuantitySelection::e_ValueLabel_Centred;
     AddButton(m_pSlider, 0, e_Code_Slider, 0, e_Code_Slider);
     auto* pCancel = new CButtonSprite(860.0f, 597.5f, 80.0f, 45.0f, 131);
-    pCancel->m_nClickSound = kCancelSound;
+    pCancel->m_nClickSound = kInterfaceSoundCancel;
     AddButton(pCancel, 0, e_Code_Cancel, 0, e_Code_Cancel);
     AddButton(new CButtonSprite(980.0f, 597.5f, 80.0f, 45.0f, 130), 0, e_Code_Confirm, 0, e_Code_Confirm);
 }
@@ -102,7 +103,7 @@ void CMenuStacksSelection::OnClosed()
 void CMenuStacksSelection::OnCloseStart(float)
 {
     if (GetNextMenu() == kMenuCodeBack)
-        PlayMenuSound(kCancelSound);
+        PlayMenuSound(kInterfaceSoundCancel);
 }
 
 void CMenuStacksSelection::BuildLabel()

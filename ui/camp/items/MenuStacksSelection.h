@@ -26,7 +26,6 @@ public:
         e_Code_Cancel = 4,
         e_Code_Confirm = 5,
     };
-    static constexpr int32_t kCancelSound = 697;
 
     CMenuStacksSelection();
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuStacksSelection>(); }

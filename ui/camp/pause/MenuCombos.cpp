@@ -15,6 +15,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <cstdio>
 #include <utility>
@@ -202,7 +203,7 @@ void CMenuCombos::SelectMenu(int32_t nCode)
 
 void CMenuCombos::OnCloseStart(float)
 {
-    PlayMenuSound(kCloseSound);
+    PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuCombos::OnClosed()

@@ -23,7 +23,6 @@ public:
     static constexpr int32_t kPauseMenu = 7;
     static constexpr int32_t kMaxRows = 1024;
     static constexpr int32_t kCodeClose = 1025;
-    static constexpr int32_t kCloseSound = 694;
 
     // Layout (design units).
     static constexpr float kRightPanelX = 970.0f, kRightPanelY = 150.0f, kRightPanelW = 880.0f, kRightPanelH = 850.0f;

@@ -11,6 +11,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <utility>
 
@@ -118,13 +119,13 @@ void CMenuUpgrade::Open()
 
 void CMenuUpgrade::OnOpenStart(float)
 {
-    PlayMenuSound(kSoundOpen);
+    PlayMenuSound(kInterfaceSoundClick);
 }
 
 void CMenuUpgrade::OnCloseStart(float)
 {
     if (m_nChoice == kMenuCodeBack)
-        PlayMenuSound(kSoundBack);
+        PlayMenuSound(kInterfaceSoundBack);
 }
 
 bool CMenuUpgrade::IsShown(int32_t nCode) const

@@ -119,8 +119,6 @@ public:
     // the first shown button.
     void Open() override;
     // Sound 693 as the menu opens; sound 694 as it starts closing after backing out.
-    static constexpr int32_t kSoundOpen = 693;
-    static constexpr int32_t kSoundBack = 694;
     void OnOpenStart(float fTime) override;
     void OnCloseStart(float fTime) override;
 

@@ -3,6 +3,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/Menu.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -39,7 +40,7 @@ void CButtonCheckBox::Setup(float x, float y, int32_t nBoxSprite, int32_t nTickS
     m_nBoxSprite = nBoxSprite;
     m_nTickSprite = nTickSprite;
     m_nPanelColour = kBoxPanelColour;
-    m_nClickSound = kClickSound;
+    m_nClickSound = kInterfaceSoundClick;
     m_Box = {x, y, fWidth, fHeight};
     m_Rect = m_Box;
     float fSpriteW = 0.0f, fSpriteH = 0.0f;

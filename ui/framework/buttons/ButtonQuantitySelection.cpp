@@ -7,6 +7,7 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/Menu.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,7 +131,7 @@ void CButtonQuantitySelection::Update(float dt)
     else
         return;
     SetFromFraction(RelativeX(px));
-    CGameMenu::PlayMenuSound(kClickSound);
+    CGameMenu::PlayMenuSound(kInterfaceSoundClick);
 }
 
 void CButtonQuantitySelection::Draw()

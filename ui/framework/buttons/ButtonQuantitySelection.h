@@ -20,7 +20,6 @@ public:
     static constexpr uint32_t kRangeLabelColour = 0x7F3A00u;
     static constexpr uint32_t kValueLabelColour = 0x725604u;
     static constexpr int32_t kFillSprite = 136; // sprite-table entry of the filled part
-    static constexpr int32_t kClickSound = 693;
     static constexpr float kClickDelay = 0.05f;
     static constexpr float kBarInset = 4.0f;
 

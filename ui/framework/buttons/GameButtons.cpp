@@ -6,6 +6,7 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/Menu.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <algorithm>
 
@@ -178,7 +179,7 @@ CButtonMenu::CButtonMenu(float x, float y, int32_t nFont, const GlyphCode* pText
     c.nColour = kHighlightCaptionColour;
     c.fSize += 5.0f;
     SetCaption(e_ButtonState_Highlighted, c);
-    m_nClickSound = kClickSound;
+    m_nClickSound = kInterfaceSoundClick;
 }
 
 void CButtonMenu::Draw()
@@ -205,7 +206,7 @@ CButtonText::CButtonText(float x, float y, float fWidth, float fHeight, const Gl
     c.nAlignment = 3;
     SetCaption(e_ButtonState_All, c);
     m_nPanelColour = 0xFF000000u;
-    m_nClickSound = kClickSound;
+    m_nClickSound = kInterfaceSoundClick;
 }
 
 void CButtonText::Draw()

@@ -10,6 +10,7 @@
 #include "engine/render/frame/draw/SpriteBatch.h"
 #include "ui/framework/buttons/Button.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 class CGameButton : public CEIHM_Button
 {
@@ -17,7 +18,6 @@ public:
     static constexpr uint32_t kBackColour = 0xE5000000u;
     static constexpr int32_t kPanelFrame = 187;
     static constexpr int32_t kHighlightSound = 774;
-    static constexpr int32_t kClickSound = 693;
     static constexpr uint32_t kCaptionColour = 0xFF79671Cu;
     static constexpr uint32_t kDefaultTextColour = 0xFFF2CF39u;
     static constexpr double kHighlightSpacing = 0.1; // seconds between two highlight sounds
@@ -91,7 +91,7 @@ public:
         icon.fX = x + fWidth * 0.5f;
         icon.fY = y + fHeight * 0.5f;
         AddIcon(e_ButtonState_All, icon);
-        m_nClickSound = kClickSound;
+        m_nClickSound = kInterfaceSoundClick;
     }
 };
 

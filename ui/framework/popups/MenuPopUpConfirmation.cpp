@@ -7,6 +7,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpNotification.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -90,9 +91,9 @@ void CMenuPopUpConfirmation::SelectMenu(int32_t nCode)
         return; // answered already: the closing runs
     m_nChoice = nCode;
     if (nCode == kCodeLeft)
-        PlayMenuSound(kSoundLeftClick);
+        PlayMenuSound(kInterfaceSoundCancel);
     else if (nCode == kMenuCodeBack)
-        PlayMenuSound(kSoundBack);
+        PlayMenuSound(kInterfaceSoundBack);
     CGameMenu::SelectMenu(nCode);
 }
 

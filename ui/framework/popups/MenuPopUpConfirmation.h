@@ -40,8 +40,6 @@ public:
     static constexpr float kRightButtonX = kPanelX + kPanelWidth / 2.0f + 100.0f; // 1060
     static constexpr float kButtonY = kPanelY + kPanelHeight * 0.75f;             // 594
     // The left button's click and the closing by back.
-    static constexpr int32_t kSoundLeftClick = 697;
-    static constexpr int32_t kSoundBack = 694;
     // The buttons' captions.
     static constexpr int32_t kTextLeft = 0x10200E4;
     static constexpr int32_t kTextRight = 0x10200E3;

@@ -6,6 +6,7 @@
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/Menu.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <cmath>
 
@@ -13,7 +14,7 @@ CButtonKeyboardConfig::CButtonKeyboardConfig(float x, float y, float fWidth, flo
                                              float fTextSize, uint32_t nColour)
     : CGameButton(x, y, nFont, nullptr, 0, fWidth, fHeight), m_nFont(nFont), m_fTextSize(fTextSize), m_nColour(nColour)
 {
-    m_nClickSound = kClickSound;
+    m_nClickSound = kInterfaceSoundClick;
     ApplyCaption();
 }
 

@@ -15,7 +15,6 @@ public:
     static constexpr int32_t kTextPressAKey = 0x1023112;
     static constexpr uint32_t kPromptColour = 0xFFFF940Au;
     static constexpr float kBlinkRate = 4.0f; // the prompt shows while floor(time x rate) is even
-    static constexpr int32_t kClickSound = 693;
     static constexpr int32_t kNameCapacity = 128; // glyph codes, the end included
 
     CButtonKeyboardConfig(float x, float y, float fWidth, float fHeight, int32_t nFont, float fTextSize,

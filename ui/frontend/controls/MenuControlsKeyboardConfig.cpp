@@ -23,6 +23,7 @@
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,6 @@ namespace
 {
 using KeyboardConfig = CMenuControls_KeyboardConfig;
 
-constexpr int32_t kKeyboardConfigClickSound = 693;
 constexpr float kKeyboardConfigInnerHeight = 750.0f;
 
 // Keys named by a text of the game, and their texts.
@@ -355,7 +355,7 @@ void CMenuControls_KeyboardConfig::ActivateButton(int32_t nCode)
 {
     if (IsShownRow(nCode))
     {
-        PlayMenuSound(kKeyboardConfigClickSound);
+        PlayMenuSound(kInterfaceSoundClick);
         m_nPressed = nCode;
         m_fPressedTime = 0.0f;
         m_bInputHeld = false;

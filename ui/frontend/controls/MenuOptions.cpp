@@ -14,6 +14,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,7 +122,7 @@ CMenuOptions::CMenuOptions()
                                         kButtonHeight);
         AddButton(m_apBottom[i], 2, kOptionsBottomCodes[i], 0, i);
     }
-    m_apBottom[2]->m_nClickSound = kSoundCancel;
+    m_apBottom[2]->m_nClickSound = kInterfaceSoundCancel;
     // The screen leads the widgets: its matrices take no input of their own.
     for (int32_t n = 0; n < 3; ++n)
         if (CEIHM_ButtonMatrix* pMatrix = GetMatrix(n))
@@ -226,7 +227,7 @@ void CMenuOptions::Close(int32_t nCode)
     if (m_nChoice != kNoChoice || GetState() == e_MenuState_Closing)
         return;
     if (nCode == kMenuCodeBack)
-        PlayOptionsSound(kSoundBackClose);
+        PlayOptionsSound(kInterfaceSoundBack);
     LogPrintf("Options screen closed (code %d)\n", nCode);
     m_nChoice = nCode;
     CGameMenu::SelectMenu(nCode);
@@ -253,7 +254,7 @@ void CMenuOptions::PressControl(int32_t nCode)
         return;
     }
     if (nCode == kCodeCancel)
-        PlayOptionsSound(kSoundCancel);
+        PlayOptionsSound(kInterfaceSoundCancel);
     SelectMenu(nCode);
 }
 

@@ -83,8 +83,6 @@ public:
     static constexpr int32_t kRowTexts[e_Row_Count] = {0x10200D3, 0x10200D4, 0x10200D5, 0x1023146,
                                                        0x1023147, 0x1024DE0, 0x1023145, 0x1023174};
     static constexpr int32_t kTextDiscardChanges = 0x1023199;
-    static constexpr int32_t kSoundBackClose = 694; // closing by back
-    static constexpr int32_t kSoundCancel = 697;    // the cancel button's click
     // The pad's slider step (slider values 0..100).
     static constexpr int32_t kPadSliderStep = 5;
 

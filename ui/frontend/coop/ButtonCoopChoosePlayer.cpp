@@ -3,6 +3,7 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/Menu.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ CButtonCoopChoosePlayer::CButtonCoopChoosePlayer(float x, float y, float fWidth,
 {
     m_Rect = {x, y, fWidth, fHeight};
     m_nPlacement = 0;
-    m_nClickSound = kClickSound;
+    m_nClickSound = kInterfaceSoundClick;
     SIcon icon;
     icon.nSprite = nIcon;
     icon.bFromTable = false;

@@ -14,6 +14,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <cmath>
 #include <cstdio>
@@ -97,7 +98,7 @@ CMenuPlayerCustomization::CMenuPlayerCustomization()
               1, kCodeRandom, 0, 0);
     auto* pCancel = new CButtonMenu(1375.0f, 895.0f, int32_t(kLargeFontId), CTextTable::GetText(0x1023143),
                                     200.0f, 60.0f);
-    pCancel->m_nClickSound = kCancelSound;
+    pCancel->m_nClickSound = kInterfaceSoundCancel;
     AddButton(pCancel, 1, kCodeCancel, 0, 1);
     AddButton(new CButtonMenu(1595.0f, 895.0f, int32_t(kLargeFontId), CTextTable::GetText(0x1023142), 200.0f,
                               60.0f),
@@ -271,7 +272,7 @@ void CMenuPlayerCustomization::Update(float dt)
 void CMenuPlayerCustomization::OnCloseStart(float)
 {
     if (GetNextMenu() == kMenuCodeBack)
-        PlayMenuSound(kBackSound);
+        PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuPlayerCustomization::OnClosed()

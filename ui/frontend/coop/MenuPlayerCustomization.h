@@ -27,8 +27,6 @@ public:
     static constexpr int32_t kCodeRandom = 6000;
     static constexpr int32_t kCodeValidate = 6001;
     static constexpr int32_t kCodeCancel = 6002;
-    static constexpr int32_t kCancelSound = 697;
-    static constexpr int32_t kBackSound = 694;
     static constexpr int32_t kTrophyCustomised = 31;
     static constexpr uint16_t kEventAppearanceChanged = 268;
     static constexpr int32_t kTextConfirmLeave = 0x1023199;

@@ -6,6 +6,7 @@
 #include "net/lobby/FriendHelper.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ CButtonJoinRaid::CButtonJoinRaid(float x, float y, float fWidth, float fHeight)
     m_Rect = {x, y, fWidth, fHeight};
     m_Origin = m_Rect;
     m_nPlacement = 0;
-    m_nClickSound = kClickSound;
+    m_nClickSound = kInterfaceSoundClick;
     m_PanelRegion = {int32_t(MenuSprites::kBlankTexture), 0.0f, 0.0f, 1.0f, 1.0f};
     FitText(true, false);
 }

@@ -31,6 +31,7 @@
 #include "ui/frontend/online/PopUpRights.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/menus/ListNavigation.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -1091,7 +1092,7 @@ void CMenuGamesList::SelectMenu(int32_t nId)
 void CMenuGamesList::OnCloseStart(float)
 {
     if (GetNextMenu() == kMenuCodeBack)
-        PlayMenuSound(kSoundBack);
+        PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuGamesList::OnClosed()

@@ -74,7 +74,6 @@ public:
     static constexpr uint16_t kQueryPort = 4244;
     static constexpr float kDefaultDoubleClickSeconds = 0.5f;
     static constexpr uint32_t kNoRaid = 0xFFFFFFFFu;
-    static constexpr int32_t kSoundBack = 694;
 
     // Layout (design units): list origin, row pitch, panel.
     static constexpr float kListX = 144.0f;

@@ -11,6 +11,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -354,7 +355,7 @@ void CMenuJoinRaid::SelectMenu(int32_t nId)
 void CMenuJoinRaid::OnCloseStart(float)
 {
     if (GetNextMenu() == kMenuCodeBack)
-        PlayMenuSound(kSoundBack);
+        PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuJoinRaid::OnClosed()

@@ -27,7 +27,6 @@ public:
     static constexpr int32_t kDefaultRank = 3;
     static constexpr int32_t kRightParams = 1;      // CanAccessParamsScreen
     static constexpr int32_t kRightCommunity = 2;   // CanAccessCommunityManagementScreen
-    static constexpr int32_t kSoundBack = 694;
     // Texts.
     static constexpr int32_t kTextUnknownQuest = 0x10200DE;
     static constexpr int32_t kTextOwnSession = 0x1023000;

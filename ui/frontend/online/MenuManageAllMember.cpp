@@ -17,6 +17,7 @@
 #include "ui/framework/menus/ListNavigation.h"
 #include "ui/frontend/online/PopUpRights.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -478,7 +479,7 @@ void CMenuManageAllMember::SelectMenu(int32_t nId)
 
 void CMenuManageAllMember::OnCloseStart(float)
 {
-    PlayMenuSound(694);
+    PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuManageAllMember::OnClosed()

@@ -15,6 +15,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuChoiceList.h"
 #include "ui/frontend/online/PopUpRights.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -312,7 +313,7 @@ void CMenuManageCamp::Update(float dt)
 void CMenuManageCamp::OnCloseStart(float)
 {
     if (GetNextMenu() == kMenuCodeBack)
-        PlayMenuSound(kSoundBack);
+        PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuManageCamp::OnClosed()

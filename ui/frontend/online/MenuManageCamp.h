@@ -28,7 +28,6 @@ public:
     // A pad's left or right press on a highlighted selector steps its value by one player or by 10 %.
     static constexpr int32_t kPadFriendlyFireStep = 10;
     static constexpr int32_t kRankChoices[2] = {2, 3}; // the ranks the public may get
-    static constexpr int32_t kSoundBack = 694;
     static constexpr int32_t kTextConfirmLeave = 0x1023199;
     static constexpr int32_t kTitleCreate = 0x1023233;
     static constexpr int32_t kTitleRunning = 0x1023232;

@@ -15,6 +15,7 @@
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/frontend/online/PopUpRights.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -71,7 +72,7 @@ void CMenuManageCamp::BuildWidgets()
     for (int32_t n = 0; n < 3; ++n)
     {
         auto* pCommand = new CButtonMenu(kMcCommandX[n], 730.0f, kLargeFontId, nullptr, 200.0f, 60.0f);
-        pCommand->m_nClickSound = kMcCommandIds[n] == e_Id_Cancel ? 697 : 693;
+        pCommand->m_nClickSound = kMcCommandIds[n] == e_Id_Cancel ? kInterfaceSoundCancel : kInterfaceSoundClick;
         if (AddButton(pCommand, kMcMatrixCommands, kMcCommandIds[n], 0, n) == 0)
             m_apCommands[n] = pCommand;
     }

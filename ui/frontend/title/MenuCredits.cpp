@@ -12,6 +12,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/title/FrontDoorShell.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -92,7 +93,7 @@ void CMenuCredits::SelectMenu(int32_t nCode)
 void CMenuCredits::OnCloseStart(float)
 {
     if (m_nChoice == kMenuCodeBack)
-        PlayMenuSound(kSoundBack);
+        PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuCredits::OnClosed()

@@ -25,7 +25,6 @@ public:
     static constexpr int32_t kLineCount = kLastLine - kFirstLine + 1;
     static constexpr uint32_t kLineColour = 0xFF000000u;
     static constexpr int32_t kTextClose = 0x10200D9;
-    static constexpr int32_t kSoundBack = 694;
     static constexpr int32_t kMenuStartGame = 0;
     // The background shared with the early-access notice: texture 0x104D1 at (0, 0), scale 1.51.
     static constexpr uint32_t kBackgroundTexture = 0x104D1u;

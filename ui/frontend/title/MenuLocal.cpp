@@ -7,6 +7,7 @@
 #include "ui/frontend/title/FrontDoorShell.h"
 #include "ui/frontend/title/MenuStartGame.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 CMenuLocal* CMenuLocal::Get()
 {
@@ -97,9 +98,9 @@ void CMenuLocal::SelectMenu(int32_t nCode)
         return;
     }
     if (nCode == e_Entry_Continue)
-        PlayMenuSound(kSoundContinue);
+        PlayMenuSound(kInterfaceSoundContinue);
     else if (nCode == e_Entry_NewGame)
-        PlayMenuSound(kSoundNewGame);
+        PlayMenuSound(kInterfaceSoundNewGame);
     m_nChoice = nCode;
     CGameMenu::SelectMenu(nCode);
 }
@@ -118,7 +119,7 @@ void CMenuLocal::OnNewGameAnswer(int32_t nAnswer)
         pScreen->ResetMatrices();
         return;
     }
-    PlayMenuSound(kSoundNewGame);
+    PlayMenuSound(kInterfaceSoundNewGame);
     pScreen->m_nChoice = e_Entry_NewGame;
     pScreen->OnClosed();
 }
@@ -126,7 +127,7 @@ void CMenuLocal::OnNewGameAnswer(int32_t nAnswer)
 void CMenuLocal::OnCloseStart(float)
 {
     if (m_nChoice == kMenuCodeBack)
-        PlayMenuSound(kSoundBack);
+        PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuLocal::StartLocalGame()

@@ -26,9 +26,6 @@ public:
     static constexpr int32_t kTextConfirmNewGame = 0x1023196;
     static constexpr int32_t kIconContinue = 90, kIconContinueLit = 91;
     static constexpr int32_t kIconNewGame = 92, kIconNewGameLit = 93;
-    static constexpr int32_t kSoundContinue = 695;
-    static constexpr int32_t kSoundNewGame = 696;
-    static constexpr int32_t kSoundBack = 694;
     static constexpr float kEntryX = 150.0f;
     static constexpr float kContinueY = 470.0f;
     static constexpr float kNewGameY = 770.0f;

@@ -9,6 +9,7 @@
 #include "ui/frontend/title/FrontDoorShell.h"
 #include "ui/frontend/title/MenuStartGame.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -48,7 +49,7 @@ void CMenuPressStart::Update(float dt)
     m_bStarted = true;
     m_nStartController = nController;
     LogPrintf("Press start: controller %d\n", nController);
-    PlayMenuSound(kSoundStart);
+    PlayMenuSound(kInterfaceSoundClick);
     if (shell.pfnTakeFirstPlayer)
         shell.pfnTakeFirstPlayer(nController);
     SelectMenu(kMenuCodeBack);

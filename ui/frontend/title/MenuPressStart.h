@@ -18,7 +18,6 @@ public:
 
     static constexpr int32_t kTextPressStart = 0x1024F41;
     static constexpr float kTextX = 925.0f, kTextY = 603.0f, kTextSize = 50.0f;
-    static constexpr int32_t kSoundStart = 693;
     static constexpr int32_t kMenuStartGame = 0;
 
     void Open() override;

@@ -11,6 +11,7 @@
 #include "ui/framework/popups/MenuChoiceList.h"
 #include "ui/frontend/twitch/TwitchScreenServices.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 namespace
 {
@@ -39,7 +40,7 @@ CGameButton* NewCaption(int32_t nRow, const GlyphCode* pText)
                                     kTwCaptionW, kTwRowH);
     pButton->m_nPanelFrame = -1;
     pButton->m_nPanelColour = pButton->m_nBackColour = 0xFF000000u;
-    pButton->m_nClickSound = CGameButton::kClickSound;
+    pButton->m_nClickSound = kInterfaceSoundClick;
     pButton->SetText(pText, kTwCaptionSize, true, false, int32_t(kDefaultFontId), 0, 0);
     return pButton;
 }
@@ -76,7 +77,7 @@ CMenuTwitch::CMenuTwitch()
     for (int32_t r = 0; r < kFixedRows; ++r)
         AddButton(NewCaption(r, CTextTable::GetText(kTwRowCaptions[r])), 0, Code(0, r, false), r, 0);
     m_pAccount = new CGameButton(kTwControlX, kTwRowTop, int32_t(kDefaultFontId), nullptr, 0, kTwControlW, kTwRowH);
-    m_pAccount->m_nClickSound = CGameButton::kClickSound;
+    m_pAccount->m_nClickSound = kInterfaceSoundClick;
     AddButton(m_pAccount, 0, Code(0, 0, true), 0, 1);
     m_pAutoConnect = new CButtonCheckBox(kTwControlX, kTwRowTop + kTwRowStep, kTwControlW, kTwRowH, false);
     AddButton(m_pAutoConnect, 0, Code(0, 1, true), 1, 1);
@@ -95,7 +96,7 @@ CMenuTwitch::CMenuTwitch()
         AddButton(pTitle, 0, Code(0, r, false), r, 0);
         auto* pLevel = new CGameButton(kTwControlX, kTwRowTop + kTwRowStep * float(r), int32_t(kDefaultFontId), nullptr, 0, kTwControlW,
                                        kTwRowH);
-        pLevel->m_nClickSound = CGameButton::kClickSound;
+        pLevel->m_nClickSound = kInterfaceSoundClick;
         pLevel->LinkPartner(new CGamePopUp(kTwTextLevelPopUp, 0, int32_t(kDefaultFontId), 22.0f, pLevel, 0xFF000000u,
                                            CEIHM_ButtonPopUp::e_PopUpSide_Below));
         m_polls[n].pLevel = pLevel;
@@ -262,7 +263,7 @@ void CMenuTwitch::AnswerLevel(int32_t nChoice)
 void CMenuTwitch::OnCloseStart(float)
 {
     if (GetNextMenu() == kMenuCodeBack)
-        PlayMenuSound(694);
+        PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuTwitch::OnClosed()

@@ -8,6 +8,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/twitch/TwitchScreenServices.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <cstring>
 #include <string>
@@ -34,7 +35,7 @@ CMenuTwitchAccount::CMenuTwitchAccount()
     SetMatrixCount(3);
     SetMatrix(new CEIHM_ButtonMatrix(1, 1), 0, true);
     auto* pLabel = new CGameButton(500.0f, 380.0f, int32_t(kDefaultFontId), nullptr, 0, 0.3f * kAccPanelW - 40.0f, 60.0f);
-    pLabel->m_nClickSound = CGameButton::kClickSound;
+    pLabel->m_nClickSound = kInterfaceSoundClick;
     pLabel->SetText(CTextTable::GetText(kAccTextLabel), 30.0f, true, false, int32_t(kDefaultFontId), 0, 0);
     AddButton(pLabel, 0, Code(0, 0), 0, 0);
     SetMatrix(new CEIHM_ButtonMatrix(1, 1), 1, false);
@@ -136,7 +137,7 @@ void CMenuTwitchAccount::SelectMenu(int32_t nCode)
 void CMenuTwitchAccount::OnCloseStart(float)
 {
     if (GetNextMenu() == kMenuCodeBack)
-        PlayMenuSound(694);
+        PlayMenuSound(kInterfaceSoundBack);
 }
 
 void CMenuTwitchAccount::OnClosed()

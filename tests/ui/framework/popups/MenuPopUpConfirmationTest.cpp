@@ -5,6 +5,7 @@
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
 #include "ui/framework/popups/MenuPopUpNotification.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <vector>
 
@@ -198,9 +199,9 @@ TEST_F(MenuPopUpConfirmationTest, TheLeftButtonClicksAndBackPlaysTheClosingSound
         std::vector<int32_t> sounds;
     };
     const SCase cases[] = {
-        {{kConfirmScan}, {Pop::kSoundLeftClick}},
+        {{kConfirmScan}, {kInterfaceSoundCancel}},
         {{kRightScan, kConfirmScan}, {}},
-        {{kBackScan}, {Pop::kSoundBack}},
+        {{kBackScan}, {kInterfaceSoundBack}},
     };
     for (const SCase& c : cases)
     {

@@ -5,6 +5,7 @@
 #include "ui/RecordingDraw.h"
 #include "ui/framework/buttons/ButtonCheckBox.h"
 #include "ui/framework/menus/MenuList.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,7 @@ TEST_F(MenuOptionsTest, CancelPutsBackTheOpeningValuesWithoutWriting)
     EXPECT_TRUE(IsOpen()) << "its closing transition plays first";
     Settle();
     EXPECT_EQ(m_menus.GetTopMenu(), CMenuOptions::kMenuPause); // from a game level: the pause menu
-    EXPECT_EQ(s_sounds, std::vector<int32_t>{CMenuOptions::kSoundCancel});
+    EXPECT_EQ(s_sounds, std::vector<int32_t>{kInterfaceSoundCancel});
 }
 
 TEST_F(MenuOptionsTest, ValidateWritesTheOptionsWithTheSwitchesAndReturnsBelow)
@@ -211,7 +212,7 @@ TEST_F(MenuOptionsTest, BackAfterTheDefaultsClosesWithoutAskingAndKeepsThem)
     EXPECT_FALSE(IsOpen());
     EXPECT_EQ(m_options.live, SOptionValues{});
     EXPECT_TRUE(m_options.file.empty());
-    EXPECT_EQ(s_sounds, std::vector<int32_t>{CMenuOptions::kSoundBackClose});
+    EXPECT_EQ(s_sounds, std::vector<int32_t>{kInterfaceSoundBack});
 }
 
 TEST_F(MenuOptionsTest, BackWithChangesAsksAndOnlyAConfirmationDiscardsThem)
