@@ -6,6 +6,7 @@
 #include "game/camp/containers/Alarm.h"
 #include "game/camp/containers/ItemsContainer.h"
 #include "game/camp/containers/WorldItem.h"
+#include "game/camp/thrown/Mine.h"
 #include "game/camp/world/Door.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
@@ -87,7 +88,7 @@ protected:
     {
         CGameComponent_Sounds::SetServices(nullptr);
         camptest::CampLayerTest::TearDown();
-        m_Trackers.clear();
+        m_Owned.clear();
     }
 
     // An active entity of its own of that type, owned here, with those components.
@@ -99,16 +100,21 @@ protected:
         pEntity->Reset();
         return pEntity;
     }
+    // The entity, made active with an id of its own, owned here (the fixture keeps it).
+    CGameEntity* Own(CGameEntity* pEntity, int32_t nType)
+    {
+        m_Owned.emplace_back(pEntity);
+        m_pPool->AddEntity(pEntity);
+        m_pPool->SetLoadTimeIds(0);
+        const int32_t nId = m_nNextId++;
+        m_pDispatcher->RegisterOwner(0, nId, nType);
+        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(nType, nId), pEntity);
+        return pEntity;
+    }
     // An active quest tracker of its own; running the test's quest when asked.
     CGameEntity* Tracker(bool bRunning)
     {
-        m_Trackers.push_back(std::make_unique<CGameEntity_QuestTracker>());
-        CGameEntity* pTracker = m_Trackers.back().get();
-        m_pPool->AddEntity(pTracker);
-        m_pPool->SetLoadTimeIds(0);
-        const int32_t nId = m_nNextId++;
-        m_pDispatcher->RegisterOwner(0, nId, kEntityTypeQuestTracker);
-        EXPECT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypeQuestTracker, nId), pTracker);
+        CGameEntity* pTracker = Own(new CGameEntity_QuestTracker, kEntityTypeQuestTracker);
         if (bRunning)
         {
             int32_t nQuest = static_cast<int32_t>(kRecordsQuest);
@@ -223,6 +229,15 @@ protected:
             pEntity->SendDrawMessage(e_InteractionMsg_Locked, &bLocked, sizeof(bLocked));
             return std::to_string(bLocked);
         };
+        // A mine laid at the origin, holding a known item.
+        const auto mine = [](ReceivedRecordsTest& t) -> CGameEntity* {
+            CGameEntity* pMine =
+                t.Own(CGameEntity::Assemble(new CGameEntity_Mine, {new CGameComponent_Mine}), kEntityTypeMine);
+            SMinePlacement place{{0.0f, 0.0f, 0.0f}, t.m_pData->FindObjectIndexByName("ID_PLANK"), 1.0f};
+            pMine->SendGameplayMessage(CGameComponent_Mine::kMessagePlace, &place, sizeof(place));
+            return pMine;
+        };
+        const auto active = [](CGameEntity* pEntity) { return std::to_string(pEntity->IsActive()); };
         STwoIntTwoFlagEvent use; // the door's opener, the container's picking player
         use.nValue = kPickerId;
         return {
@@ -246,6 +261,8 @@ protected:
              [](CGameEntity* pEntity) {
                  return std::to_string(CGameComponent_WorldItem::Of(pEntity)->Gameplay()->GetState().nCount);
              }},
+            {"mine pick-up", CGameComponent_Mine::kEventPickUp, SPickUpEvent::kBytes, Bytes(SPickUpEvent{kPickerId}),
+             mine, active},
             {"door use", CGameComponent_Door::kEventUse, STwoIntTwoFlagEvent::kBytes, Bytes(use), door,
              [](CGameEntity* pEntity) {
                  const SDoorState& state = Component<CGameComponent_Door>(pEntity)->GetState();
@@ -260,7 +277,7 @@ protected:
     }
 
     SEntitySoundServices m_Sounds{&RecordSound, nullptr};
-    std::vector<std::unique_ptr<CGameEntity_QuestTracker>> m_Trackers;
+    std::vector<std::unique_ptr<CGameEntity>> m_Owned;
     int32_t m_nNextId = kFirstId;
 };
 
