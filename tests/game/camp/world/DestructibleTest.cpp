@@ -2,6 +2,7 @@
 // entries are picked by weight (counts {0: 1, 2: 3} drop nothing about one time in four); the raid loader's
 // placement sets the object up and a malformed one is refused; a killed object drops its loot as world items
 // around it and is hidden and out of the entity grid on every peer.
+#include "engine/foundation/math/Random.h"
 #include "game/camp/world/Destructible.h"
 
 #include "game/camp/containers/ItemsContainer.h"
@@ -78,6 +79,9 @@ protected:
     void SetUp() override
     {
         EntityLayerTest::SetUp();
+        // The loot's scatter is drawn from the game's generator: start it where a fresh process does, so the
+        // throws do not depend on the tests that ran before.
+        RandomSeed(1u);
         JoinSession(0);
         SWorldDescriptionData world;
         SItemData bullets{"ID_BULLETS", "", "Ammunition"};
