@@ -19,6 +19,7 @@
 #include "game/fx/blasts/FxBlasts.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/ChaseAndStrike.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/meshes/NpcMeshes.h"
@@ -145,7 +146,7 @@ float CGameComponent_AttackRange::AimPitch(const float* n, const float* t)
     return std::clamp(fDegrees / 45.0f, -1.0f, 1.0f);
 }
 
-class CGameComponent_AttackRange::CGameplayClass : public CGC_GameplayInterface
+class CGameComponent_AttackRange::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SRangeAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
@@ -193,9 +194,7 @@ public:
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        auto* pNpc = Npc();
-        if (nId == e_MsgDebugName && pNpc && pNpc->IsSimulatedHere() && pPayload && nLength > 0 && pNpc->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
+        OpenMessage(nId, pPayload, nLength, kDebugName); // answers the debug name only
     }
 
     void Update() override
@@ -304,7 +303,6 @@ public:
     int32_t m_nShotsFired = 0;
 
 private:
-    CGameEntity_Character* Npc() const { return dynamic_cast<CGameEntity_Character*>(m_pEntity); }
 
     static bool TargetOf(CGameEntity& e, float* pOut3)
     {

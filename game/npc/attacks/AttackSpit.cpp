@@ -16,6 +16,7 @@
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/ChaseAndStrike.h"
 #include "game/npc/attacks/AttackMelee.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -77,7 +78,7 @@ float CGameComponent_AttackSpit::DropUpSpeed(float fTravel, float fLength)
 // ---------------------------------------------------------------------------------------------------------
 // Gameplay half, where the NPC is simulated
 
-class CGameComponent_AttackSpit::CGameplayClass : public CGC_GameplayInterface
+class CGameComponent_AttackSpit::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SSpitAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, sizeof(m_Block)); }
@@ -113,15 +114,9 @@ public:
     }
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override
     {
-        CGameEntity* pEntity = GetEntity();
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(pEntity);
-        if (pEntity && pEntity->IsSimulatedHere() && pPayload)
-        {
-            if (nId == e_MsgDebugName && nLength > 0 && pCharacter && pCharacter->IsActiveBehaviour(this))
-                WriteDebugName(pPayload, nLength, kDebugName);
-            else if (nId == e_MsgCanAttack && nLength >= 1 && GetEngineClockTime() < m_Block.fEnterTime + m_Desc.fCooldownTime)
-                *static_cast<uint8_t*>(pPayload) = 0;
-        }
+        if (OpenMessage(nId, pPayload, nLength, kDebugName) && nId == e_MsgCanAttack && nLength >= 1 &&
+            GetEngineClockTime() < m_Block.fEnterTime + m_Desc.fCooldownTime)
+            *static_cast<uint8_t*>(pPayload) = 0;
         CGC_GameplayInterface::HandleMessage(nId, pPayload, nLength, pContinue);
     }
     void Update() override

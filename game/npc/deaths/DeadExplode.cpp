@@ -15,6 +15,7 @@
 #include "game/levels/level/ClickableList.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/deaths/NpcDeaths.h"
@@ -82,7 +83,7 @@ float CNpcComponent_DeadExplode::FallOff(const SDeadExplodeDesc& desc, float fDi
     return 1.0f - (fDistance - desc.fInnerRadius) / (desc.fOuterRadius - desc.fInnerRadius);
 }
 
-class CNpcComponent_DeadExplode::CGameplayClass : public CGC_GameplayInterface
+class CNpcComponent_DeadExplode::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
     explicit CGameplayClass(CNpcComponent_DeadExplode& owner) : m_Owner(owner) {}
@@ -122,12 +123,10 @@ public:
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (!pCharacter || !pCharacter->IsSimulatedHere() || !pPayload)
+        auto* pCharacter = OpenMessage(nId, pPayload, nLength, kDebugName);
+        if (!pCharacter)
             return;
-        if (nId == e_MsgDebugName && nLength > 0 && pCharacter->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
-        else if (nId == e_MsgLifeKilled && nLength >= int32_t(sizeof(HitInfo)))
+        if (nId == e_MsgLifeKilled && nLength >= int32_t(sizeof(HitInfo)))
         {
             const HitInfo hit = *static_cast<const HitInfo*>(pPayload);
             CGameEntity::SendNetworkEvent(pCharacter->GetNetworkId(), kEventExplodeKill, &hit.m_PackList, true, true);
