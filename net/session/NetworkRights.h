@@ -16,6 +16,21 @@
 namespace Network
 {
 
+// The right bits of a rights record (HasRight's nRight), in the cloud-save service's order and names.
+constexpr int32_t kRightDeleteCamp = 0;               // "CanDeleteCamp"
+constexpr int32_t kRightAccessParamsScreen = 1;       // "CanAccessParamsScreen"
+constexpr int32_t kRightAccessCommunityScreen = 2;    // "CanAccessCommunityManagementScreen"
+constexpr int32_t kRightBanishSubHierarchy = 3;       // "CanBanishSubHierarchy"
+constexpr int32_t kRightDestroyBuildings = 4;         // "CanDestroyBuildings"
+constexpr int32_t kRightLevelUpCamp = 5;              // "CanLevelUpCamp"
+constexpr int32_t kRightLayDownBuildings = 6;         // "CanLayDownBuildings"
+constexpr int32_t kRightTakeItemsFromChest = 7;       // "CanTakeItemsFromChest"
+constexpr int32_t kRightTriggerChallenges = 8;        // "CanTriggerBarskChallenges"
+constexpr int32_t kRightLevelUpBuildings = 9;         // "CanLevelUpBuildings"
+constexpr int32_t kRightCraftFromBuildings = 10;      // "CanCraftFromBuildings"
+constexpr int32_t kRightCraftBuildings = 11;          // "CanCraftBuildings"; also taking back a laid mine or bait
+constexpr int32_t kRightCount = 12;
+
 // One player's rights as the service answers them.
 struct SRightsAnswer
 {
@@ -67,7 +82,7 @@ class CNetworkRights : public ReliableEvent
 {
 public:
     static constexpr int kRecords = 32;
-    static constexpr int kRights = 12;
+    static constexpr int kRights = kRightCount;
     static constexpr uint32_t kAllRights = (1u << kRights) - 1u;
     static constexpr uint8_t kNobody = 255;
     static constexpr uint8_t kFree = 254;

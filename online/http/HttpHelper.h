@@ -7,6 +7,7 @@
 //
 // The token and the session ticket are secrets: they go into requests, never into a log line.
 #include "online/http/HttpClient.h"
+#include "net/session/NetworkRights.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,8 +40,7 @@ struct SCloudSaveMeta
 };
 
 // Rights flags: bit i is member kRightsFlagNames[i] of the service's rights objects.
-constexpr int kRightsFlagCount = 12;
-extern const char* const kRightsFlagNames[kRightsFlagCount];
+extern const char* const kRightsFlagNames[Network::kRightCount];
 bool RightsHasFlag(uint32_t nFlags, int nBit); // false above bit 11
 void RightsSetFlag(uint32_t& nFlags, int nBit, bool bOn);
 

@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "net/lobby/SteamAuthenticate.h"
 #include "platform/process/CallTrace.h"
+#include "net/session/NetworkRights.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -12,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-const char* const kRightsFlagNames[kRightsFlagCount] = {
+const char* const kRightsFlagNames[Network::kRightCount] = {
     "CanDeleteCamp",         "CanAccessParamsScreen",   "CanAccessCommunityManagementScreen",
     "CanBanishSubHierarchy", "CanDestroyBuildings",      "CanLevelUpCamp",
     "CanLayDownBuildings",   "CanTakeItemsFromChest",    "CanTriggerBarskChallenges",
@@ -21,12 +22,12 @@ const char* const kRightsFlagNames[kRightsFlagCount] = {
 
 bool RightsHasFlag(uint32_t nFlags, int nBit)
 {
-    return nBit >= 0 && nBit < kRightsFlagCount && (nFlags & (1u << nBit)) != 0;
+    return nBit >= 0 && nBit < Network::kRightCount && (nFlags & (1u << nBit)) != 0;
 }
 
 void RightsSetFlag(uint32_t& nFlags, int nBit, bool bOn)
 {
-    if (nBit < 0 || nBit >= kRightsFlagCount)
+    if (nBit < 0 || nBit >= Network::kRightCount)
         return;
     if (bOn)
         nFlags |= 1u << nBit;
@@ -131,7 +132,7 @@ using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
 void WriteFlags(JsonWriter& w, uint32_t nFlags)
 {
-    for (int i = 0; i < kRightsFlagCount; ++i)
+    for (int i = 0; i < Network::kRightCount; ++i)
     {
         w.Key(kRightsFlagNames[i]);
         w.Bool(RightsHasFlag(nFlags, i));

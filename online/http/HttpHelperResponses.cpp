@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "online/http/Json.h"
 #include "online/http/Maintenance.h"
+#include "net/session/NetworkRights.h"
 
 #include <algorithm>
 #include <cctype>
@@ -167,7 +168,7 @@ int32_t ReadCategory(const rapidjson::Value& object)
 uint32_t ReadFlags(const rapidjson::Value& object)
 {
     uint32_t flags = 0;
-    for (int i = 0; i < kRightsFlagCount; ++i)
+    for (int i = 0; i < Network::kRightCount; ++i)
         RightsSetFlag(flags, i, ReadBool(object, kRightsFlagNames[i]));
     return flags;
 }

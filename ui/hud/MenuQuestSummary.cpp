@@ -191,7 +191,7 @@ void CMenuQuestSummary::SelectMenu(int32_t nCode)
     }
     if (nCode == kCodeLaunch && m_nMode == 0)
     {
-        if (pQuest && QuestMenus::IsCampAttack(*pQuest) && !BriefLocalHasRight(kRightChallenges))
+        if (pQuest && QuestMenus::IsCampAttack(*pQuest) && !BriefLocalHasRight(Network::kRightTriggerChallenges))
         {
             ResetMatrices();
             return;
@@ -245,7 +245,7 @@ void CMenuQuestSummary::OnClosed()
     // A camp-attack quest launched by a player with the right: the camp's attack component starts its wave.
     const SQuestRecord* pQuest = Quest();
     if (m_nMode == 0 && GetNextMenu() == kCodeLaunch && pQuest && QuestMenus::IsCampAttack(*pQuest) &&
-        BriefLocalHasRight(kRightChallenges))
+        BriefLocalHasRight(Network::kRightTriggerChallenges))
     {
         const CCampManager* pCamp = CCampManager::Get();
         if (pCamp && pCamp->GetCampEntityNetworkId() != -1)

@@ -29,7 +29,6 @@ public:
     static constexpr int32_t kMaxJoins = 16;
     static constexpr int32_t kMaxLevel = 50;   // a player up to it raids up to it
     static constexpr int32_t kLevelSpread = 5; // levels above and below the player's
-    static constexpr int32_t kRightChallenges = 8;
     static constexpr int32_t kGoalReview = 40;
     static constexpr int32_t kTextLaunch = 0x10200BD, kTextClose = 0x10200BC, kTextBack = 0x1020045;
 

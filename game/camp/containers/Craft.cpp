@@ -219,7 +219,7 @@ bool CGameComponent_Craft::CGameplayClass::SenderMayCraft(uint16_t nEventId) con
     if (nType != kEntityTypeCampManager && nType != kEntityTypeCampBuilding)
         return true;
     const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
-    if (Network::CNetworkRights::Get().HasRight(nSender, kRightCraftFromBuildings))
+    if (Network::CNetworkRights::Get().HasRight(nSender, Network::kRightCraftFromBuildings))
         return true;
     LogPrintf("Craft: peer %d may not craft at the station, event %d refused\n", int32_t(nSender),
               int32_t(nEventId));

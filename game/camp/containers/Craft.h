@@ -16,7 +16,6 @@ class CGameComponent_Craft : public CGameComponent
 public:
     static constexpr int32_t kMaxOrders = 16;
     static constexpr int32_t kMaxRecipes = 350;
-    static constexpr int32_t kRightCraftFromBuildings = 10; // "CanCraftFromBuildings"
     static constexpr int32_t kMessageStationId = 98;        // int32: the station's hashed definition id
     static constexpr int32_t kMessageSave = 130;
     static constexpr int32_t kMessageLoad = 131;

@@ -206,7 +206,7 @@ void CCraftMultiChestManager::NetworkMessageReceive(const void* pData, int32_t n
     if (!NetworkRecord::ReadExact(pData, nLength, message, SCraftMultiChestTry::kName, kEventTry))
         return LogPrintf("Network Event Unpack: error reading data.\n");
     const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
-    if (!Network::CNetworkRights::Get().HasRight(nSender, kRightTakeFromChests))
+    if (!Network::CNetworkRights::Get().HasRight(nSender, Network::kRightTakeItemsFromChest))
     {
         LogPrintf("Craft %d: peer %d may not take items from the chests\n", message.nRequest, nSender);
         return Answer(message.nRequester, message.nRequest, false);

@@ -72,7 +72,6 @@ public:
     static constexpr int32_t kMaxRequests = 10;
     static constexpr int32_t kMaxChests = 128;
     static constexpr double kAnswerTimeOut = 30.0; // seconds of game clock
-    static constexpr int32_t kRightTakeFromChests = 7; // "CanTakeItemsFromChest"
     static constexpr int32_t kMessageUpgrade = 94;     // {int32 level, uint8 answer}
     static constexpr int32_t kMessageRepair = 95;      // {uint8 answer}
     static constexpr uint16_t kEventTry = SCraftMultiChestTry::kId;

@@ -448,7 +448,7 @@ void CGameComponent_Camp_AttackBuilding::CGameplayClass::ProcessNetworkEvent(uin
         if (!NetworkRecord::ReadExact(pData, nLength, schedule, SCampAttackSchedule::kName, nEventId))
             return LogPrintf("Network Event Unpack: error reading data.\n");
         const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
-        if (!Network::CNetworkRights::Get().HasRight(nSender, kRightChallenge))
+        if (!Network::CNetworkRights::Get().HasRight(nSender, Network::kRightTriggerChallenges))
             return LogPrintf("%.3f Camp attack: peer %d may not trigger challenges, request refused\n", AttackNow(),
                              nSender);
         Schedule(schedule);

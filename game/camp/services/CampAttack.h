@@ -95,7 +95,6 @@ public:
     static constexpr int32_t kMaxRewarded = 10;
     static constexpr int32_t kMaxBuildings = 2048;
     static constexpr int32_t kTrophyCoop = 30;
-    static constexpr int32_t kRightChallenge = 8; // "CanTriggerBarskChallenges"
     static constexpr const char* kEmitterId = "ID_BUILDING_EMITTER";
     // The music modes the presentation asks for.
     static constexpr int32_t kMusicAnnounced = 10;

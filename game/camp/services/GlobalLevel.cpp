@@ -160,7 +160,7 @@ void CGameComponent_GlobalLevel::CGameplayClass::LevelUpRequest(const void* pDat
         bSuccess = false;
     }
     if (bSuccess && m_pEntity->GetEntityType() == kEntityTypeCampManager &&
-        !Network::CNetworkRights::Get().HasRight(nSender, kRightLevelUpCamp))
+        !Network::CNetworkRights::Get().HasRight(nSender, Network::kRightLevelUpCamp))
     {
         LogPrintf("Global level: peer %d may not level up the camp, request refused\n", int32_t(nSender));
         bSuccess = false;

@@ -14,7 +14,6 @@ public:
     static constexpr uint8_t kMask = 0xA7;            // both bytes, in memory and on the wire
     static constexpr int32_t kStepsPerLevel = 4;
     static constexpr int32_t kHighestLevel = 255;      // the level byte never wraps
-    static constexpr int32_t kRightLevelUpCamp = 5;    // "CanLevelUpCamp"
     static constexpr int32_t kMessageQueryLevel = 125; // {int32 level, int32 progression}, unmasked
     static constexpr int32_t kMessageStepGained = 126; // to the own entity after an accepted step
     static constexpr int32_t kMessageSave = 130;       // SSaveXmlMessage

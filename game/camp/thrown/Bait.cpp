@@ -348,7 +348,7 @@ void CGameComponent_Attractor::CGameplayClass::PickUp(const void* pData, int32_t
     const uint8_t nOwner = pDispatcher ? pDispatcher->GetOwnerPeer(nPicker) : uint8_t(255);
     const CGameConfig* pConfig = GetGameConfig();
     const bool bRight = (pConfig && pConfig->m_nDeveloperMode) ||
-                        Network::CNetworkRights::Get().HasRight(nSender, kRightTakeBack);
+                        Network::CNetworkRights::Get().HasRight(nSender, Network::kRightCraftBuildings);
     const bool bForPicker = nOwner != 255 ? nSender == nOwner : nSender == GetLocalPeerId();
     if (nSender != 255 && (!bForPicker || !bRight))
         return LogPrintf("Bait %d: a pick-up for player %d from peer %d (owner %d) is dropped\n",

@@ -27,7 +27,6 @@ public:
     static constexpr uint16_t kEventHit = 1;
     static constexpr int32_t kBlastCampEvent = 346;
     static constexpr int32_t kBlastHitKind = 9;
-    static constexpr int kRightTakeBack = 11;
     static constexpr int32_t kMaxListedBaits = 128;
 
     // The replicated state (40 bytes, both halves).

@@ -192,7 +192,7 @@ void CGameComponent_Mine::CGameplayClass::PickUp(const void* pData, int32_t nLen
     const uint8_t nOwner = pDispatcher ? pDispatcher->GetOwnerPeer(nPicker) : uint8_t(255);
     const CGameConfig* pConfig = GetGameConfig();
     const bool bRight = (pConfig && pConfig->m_nDeveloperMode) ||
-                        Network::CNetworkRights::Get().HasRight(nSender, kRightTakeBack);
+                        Network::CNetworkRights::Get().HasRight(nSender, Network::kRightCraftBuildings);
     // An owner the dispatcher does not know is accepted only for this peer's own request.
     const bool bForPicker = nOwner != 255 ? nSender == nOwner : nSender == GetLocalPeerId();
     if (nSender != 255 && (!bForPicker || !bRight))

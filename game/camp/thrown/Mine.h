@@ -48,7 +48,6 @@ public:
     static constexpr int32_t kMessagePlace = 197;
     static constexpr uint16_t kEventPickUp = SPickUpEvent::kId; // SPickUpEvent
     static constexpr uint16_t kEventItemGiven = 295; // to the picker's owner: the item id and the count 1
-    static constexpr int kRightTakeBack = 11;
     static constexpr float kCheckPeriod = 0.1f;       // seconds between two detection checks
     static constexpr float kBlastNoiseRadius = 1000.0f;
     static constexpr float kBlastNoise = 0.1f;

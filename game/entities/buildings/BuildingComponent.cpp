@@ -712,7 +712,7 @@ void CGameComponent_Building::CGameplayClass::ProcessNetworkEvent(uint16_t nEven
             return;
         if (nLength != 0)
             return LogUnpackError();
-        if (!SenderHasRight(kRightLevelUpBuildings, "upgrade", nId))
+        if (!SenderHasRight(Network::kRightLevelUpBuildings, "upgrade", nId))
             return;
         if (const SBuildingRecord* pRecord = Definition())
             if (m_State.GetLevel() < pRecord->levels.max.Get())
@@ -729,7 +729,7 @@ void CGameComponent_Building::CGameplayClass::ProcessNetworkEvent(uint16_t nEven
         if (!NetworkRecord::ReadExact(pData, nLength, repair, SBuildingRepairEvent::kName))
             return LogUnpackError();
         const int32_t nLevel = repair.nLevel;
-        if (!SenderHasRight(kRightLevelUpBuildings, "repair", nId))
+        if (!SenderHasRight(Network::kRightLevelUpBuildings, "repair", nId))
             return;
         if (m_nDefinition < 0)
             return;
@@ -746,7 +746,7 @@ void CGameComponent_Building::CGameplayClass::ProcessNetworkEvent(uint16_t nEven
             return;
         if (nLength != 0)
             return LogUnpackError();
-        if (!SenderHasRight(kRightDestroyBuildings, "tear down", nId))
+        if (!SenderHasRight(Network::kRightDestroyBuildings, "tear down", nId))
             return;
         SpawnResources();
         break;

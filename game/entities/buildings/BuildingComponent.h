@@ -161,8 +161,6 @@ public:
     static constexpr int32_t kMaxRefundPairs = 100;
     static constexpr float kRefundShare = 0.5f;
     static constexpr float kRefundRadius = 300.0f;
-    static constexpr int32_t kRightDestroyBuildings = 4; // "CanDestroyBuildings"
-    static constexpr int32_t kRightLevelUpBuildings = 9; // "CanLevelUpBuildings"
 
     class CDrawClass : public CGC_DrawInterface
     {

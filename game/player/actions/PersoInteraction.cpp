@@ -63,7 +63,6 @@ constexpr int32_t kMessageTutorial = 145;
 constexpr int32_t kMessageOpenScreen = 172;
 constexpr int32_t kMessageTrapOffer = 173;
 constexpr int32_t kTutorialPicklock = 17;
-constexpr int32_t kRightTakeBackMine = 11;
 constexpr uint16_t kEventPickUp = 261;
 constexpr uint16_t kEventOpen = 262;
 constexpr uint16_t kEventOpenDoor = 264;
@@ -433,7 +432,7 @@ void CPersonnage::FindInteraction()
     }
     // 10: a mine to take back, with right 11.
     fRadius = kMineRadius;
-    if (HasPeerRight(GetLocalPeerId(), kRightTakeBackMine))
+    if (HasPeerRight(GetLocalPeerId(), Network::kRightCraftBuildings))
         if (CGameEntity* pMine = FindNearestInteractable(kEntityTypeMine, &fRadius, e_Search_Near))
         {
             t.nKind = e_Interaction_Mine;

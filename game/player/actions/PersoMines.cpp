@@ -63,7 +63,7 @@ bool CPersonnage::StartPickUpMine(int32_t nMineId)
         LogPrintf("CPersonnage::StartPickUpMine: entity %d is not a mine\n", nMineId);
         return false;
     }
-    if (!HasPeerRight(GetLocalPeerId(), kRightTakeBack))
+    if (!HasPeerRight(GetLocalPeerId(), Network::kRightCraftBuildings))
         return false;
     SEntityPosition position;
     pMine->GetPosition(&position);

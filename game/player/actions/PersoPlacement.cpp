@@ -544,7 +544,7 @@ void CPersonnage::EndPlaceBuilding()
 bool CPersonnage::HasBuildRight(uint8_t nPeer)
 {
     const CGameConfig* pConfig = GetGameConfig();
-    return (pConfig && pConfig->m_nDeveloperMode) || Network::CNetworkRights::Get().HasRight(nPeer, kRightBuild);
+    return (pConfig && pConfig->m_nDeveloperMode) || Network::CNetworkRights::Get().HasRight(nPeer, Network::kRightLayDownBuildings);
 }
 
 // ---- the host and the answer ----

@@ -542,7 +542,6 @@ public:
     // The peer holds the right (0..11), or the developer flag lifts the check.
     static bool HasPeerRight(uint8_t nPeer, int nRight);
     // ---- mines ----
-    static constexpr int32_t kRightTakeBack = 11;
     static constexpr uint16_t kEventMineTaken = 261;
     static constexpr int32_t kAnimPickUpMine = 617;
     static constexpr int32_t kMoverAnimPlaceMine = 59;

@@ -137,7 +137,7 @@ void CMenuCampLevelUp::Read()
     const int32_t nCost = QuarterCost(m_nLevel);
     const int32_t nPoints = s_CampLevelSources.pfnGetPoints ? s_CampLevelSources.pfnGetPoints(m_pPlayer) : 0;
     m_bCanLevelUp = m_pPlayer && nCost > 0 && nPoints >= nCost && !m_bMaxLevel && !m_bBlocked && !m_bPending;
-    m_bNoRight = !(s_CampLevelSources.pfnHasRight && s_CampLevelSources.pfnHasRight(kRightLevelUpCamp));
+    m_bNoRight = !(s_CampLevelSources.pfnHasRight && s_CampLevelSources.pfnHasRight(Network::kRightLevelUpCamp));
 }
 
 void CMenuCampLevelUp::Update(float dt)

@@ -17,7 +17,6 @@ class CMenuCampLevelUp final : public CGameMenu
 {
 public:
     static constexpr int32_t kMenuIndex = 36;
-    static constexpr int32_t kRightLevelUpCamp = 5;
     static constexpr int32_t kCodeLevelUp = 0;
     static constexpr int32_t kTextMaxLevel = 0x1023322;
     static constexpr int32_t kTextBlocked1 = 0x1023320;

@@ -309,8 +309,8 @@ void CMenuBuildingInfo::Update(float dt)
     const double fNow = s_InfoSources.pfnClock ? s_InfoSources.pfnClock() : 0.0;
     if (m_pBuilding && GetState() != e_MenuState_Closed && fNow >= m_fNextRefresh)
         Refresh();
-    m_bDestroyNoRight = !(s_InfoSources.pfnHasRight && s_InfoSources.pfnHasRight(kRightDestroy));
-    m_bUpgradeNoRight = !(s_InfoSources.pfnHasRight && s_InfoSources.pfnHasRight(kRightLevelUp));
+    m_bDestroyNoRight = !(s_InfoSources.pfnHasRight && s_InfoSources.pfnHasRight(Network::kRightDestroyBuildings));
+    m_bUpgradeNoRight = !(s_InfoSources.pfnHasRight && s_InfoSources.pfnHasRight(Network::kRightLevelUpBuildings));
     CGameMenu::Update(dt);
     SMouseRead mouse;
     const bool bMouse = ReadMenuMouse(mouse);
@@ -367,7 +367,7 @@ void CMenuBuildingInfo::SelectMenu(int32_t nCode)
     {
     case kCodeDestroy:
         LogPrintf("%.3f CMenuBuildingInfo : Destroy\n", fNow);
-        if (!m_bDestroyShown || !s_InfoSources.pfnHasRight || !s_InfoSources.pfnHasRight(kRightDestroy))
+        if (!m_bDestroyShown || !s_InfoSources.pfnHasRight || !s_InfoSources.pfnHasRight(Network::kRightDestroyBuildings))
             break; // the no-right pop-up explains
         if (s_InfoSources.pfnAskConfirmation)
         {
@@ -380,7 +380,7 @@ void CMenuBuildingInfo::SelectMenu(int32_t nCode)
         break;
     case kCodeUpgrade:
     {
-        if (!s_InfoSources.pfnHasRight || !s_InfoSources.pfnHasRight(kRightLevelUp))
+        if (!s_InfoSources.pfnHasRight || !s_InfoSources.pfnHasRight(Network::kRightLevelUpBuildings))
             break;
         const int32_t nNext = m_Reading.nLevel + 1;
         const int32_t nRequired = m_pRecord->GetCampLevelRequired(nNext);

@@ -33,8 +33,6 @@ public:
     static constexpr int32_t kCodeDestroy = 12;
     static constexpr int32_t kCodeSetZeroLife = 13;
     // Rights.
-    static constexpr int32_t kRightDestroy = 4;
-    static constexpr int32_t kRightLevelUp = 9;
     // Texts: the no-right pop-up, the destroy question, the level notices.
     static constexpr int32_t kTextNoRight = 0x1023815;
     static constexpr int32_t kTextDestroyQuestion = 0x102319c;

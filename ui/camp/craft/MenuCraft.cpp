@@ -551,7 +551,7 @@ void CMenuCraft::Refresh()
     const int32_t nKnown = s_CraftSources.pfnKnownRecipes ? s_CraftSources.pfnKnownRecipes(m_pOwner, s_anKnown, kMaxRows) : 0;
     BuildStockTables(s_anKnown, nKnown);
     const int64_t nFilter = m_pFilterMenu ? m_pFilterMenu->GetCurrentFilterId() : -1;
-    const bool bChestRight = s_CraftSources.pfnHasRight && s_CraftSources.pfnHasRight(kRightTakeFromChests);
+    const bool bChestRight = s_CraftSources.pfnHasRight && s_CraftSources.pfnHasRight(Network::kRightTakeItemsFromChest);
     m_bChestItemsExcluded = !bChestRight;
     static SCraftRow s_aGroups[3][kMaxRows]; // main thread
     int32_t anGroupCount[3] = {};
@@ -633,9 +633,9 @@ bool CMenuCraft::MayCraftHere() const
     const int32_t nType = EntityType(m_pOwner);
     const auto Has = [](int32_t nRight) { return s_CraftSources.pfnHasRight && s_CraftSources.pfnHasRight(nRight); };
     if (nType == kEntityTypeCampBuilding)
-        return Has(kRightCraftFromBuildings);
+        return Has(Network::kRightCraftFromBuildings);
     if (nType == kEntityTypeCampManager)
-        return Has(kRightCraftBuildings);
+        return Has(Network::kRightCraftBuildings);
     return true;
 }
 

@@ -37,9 +37,6 @@ public:
     static constexpr int32_t kMaxFilters = 128;
     static constexpr int32_t kMaxShownCount = 999;
     static constexpr int32_t kMaxConsumed = 10;
-    static constexpr int32_t kRightTakeFromChests = 7;     // "CanTakeItemsFromChest"
-    static constexpr int32_t kRightCraftFromBuildings = 10; // "CanCraftFromBuildings"
-    static constexpr int32_t kRightCraftBuildings = 11;     // "CanCraftBuildings"
     static constexpr int32_t kInventoryFullTextId = 0x102300D;
     static constexpr int32_t kChestsExcludedTextId = 0x10245DD;
     static constexpr float kPanelX = 63.0f, kPanelY = 150.0f, kPanelWidth = 1790.0f, kPanelHeight = 850.0f;

@@ -32,6 +32,7 @@
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/menus/ListNavigation.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "net/session/NetworkRights.h"
 
 namespace
 {
@@ -49,7 +50,6 @@ SGamesListShared s_Shared;
 
 constexpr const char* kBetaBranches[] = {"vareravevu", "beta_branch", "master_test"};
 constexpr int32_t kBetaVersion = 21;
-constexpr int32_t kRightCanDeleteCamp = 0;
 constexpr int32_t kOwnerRank = 0;
 constexpr int32_t kGlHttpOk = 200;
 constexpr int32_t kGlHttpCreated = 201;
@@ -786,7 +786,7 @@ void CMenuGamesList::FillRow(int32_t nRow, const SCloudSaveMeta& meta, const SPl
 void CMenuGamesList::UpdateSelectionButtons()
 {
     m_bJoinShown = m_bSelected;
-    m_bDeleteShown = m_bSelected && RightsHasFlag(m_SelectedRights.flags, kRightCanDeleteCamp);
+    m_bDeleteShown = m_bSelected && RightsHasFlag(m_SelectedRights.flags, Network::kRightDeleteCamp);
 }
 
 void CMenuGamesList::OpenCharacterImport()

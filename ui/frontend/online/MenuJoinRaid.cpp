@@ -12,6 +12,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "net/session/NetworkRights.h"
 
 namespace
 {
@@ -204,12 +205,12 @@ void CMenuJoinRaid::RefreshRows()
 
 void CMenuJoinRaid::UpdateRightHints()
 {
-    if (!HasRight(kRightCommunity))
+    if (!HasRight(Network::kRightAccessCommunityScreen))
         m_bHint32 = true; // the settings' hint stays as it was
     else
     {
         m_bHint32 = false;
-        m_bHint33 = !HasRight(kRightParams);
+        m_bHint33 = !HasRight(Network::kRightAccessParamsScreen);
     }
     LinkHint(0, m_bHint32);
     LinkHint(1, m_bHint33);
@@ -333,13 +334,13 @@ void CMenuJoinRaid::SelectMenu(int32_t nId)
     }
     if (nId == e_Id_MemberRights)
     {
-        if (HasRight(kRightCommunity))
+        if (HasRight(Network::kRightAccessCommunityScreen))
             CGameMenu::SelectMenu(nId);
         return;
     }
     if (nId == e_Id_CampSettings)
     {
-        if (HasRight(kRightParams))
+        if (HasRight(Network::kRightAccessParamsScreen))
             CGameMenu::SelectMenu(nId);
         return;
     }
@@ -368,9 +369,9 @@ void CMenuJoinRaid::OnClosed()
     m_nState = e_State_Idle;
     CGameMenu::OnClosed();
     const int32_t nNext = GetNextMenu();
-    if (m_pMenuList && nNext == e_Id_MemberRights && HasRight(kRightCommunity))
+    if (m_pMenuList && nNext == e_Id_MemberRights && HasRight(Network::kRightAccessCommunityScreen))
         m_pMenuList->PushMenu(kMenuMemberRights, 1, 0);
-    else if (m_pMenuList && nNext == e_Id_CampSettings && HasRight(kRightParams))
+    else if (m_pMenuList && nNext == e_Id_CampSettings && HasRight(Network::kRightAccessParamsScreen))
         m_pMenuList->PushMenu(kMenuCampSettings, 1, 0);
     if (s_Join.hooks.pfnSetMainGameState)
         s_Join.hooks.pfnSetMainGameState(kJrStatePlay);

@@ -25,8 +25,6 @@ public:
     static constexpr int32_t kCellGlyphs = 64;
     static constexpr uint8_t kNoOwner = 254;
     static constexpr int32_t kDefaultRank = 3;
-    static constexpr int32_t kRightParams = 1;      // CanAccessParamsScreen
-    static constexpr int32_t kRightCommunity = 2;   // CanAccessCommunityManagementScreen
     // Texts.
     static constexpr int32_t kTextUnknownQuest = 0x10200DE;
     static constexpr int32_t kTextOwnSession = 0x1023000;

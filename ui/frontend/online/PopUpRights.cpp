@@ -9,6 +9,7 @@
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "net/session/NetworkRights.h"
 
 namespace
 {
@@ -55,7 +56,7 @@ void CPopUpRights::Layout()
         if (CEIHM_DrawInterface::MeasureText(CTextTable::GetText(nText), uint32_t(m_nFont), m_fTextSize, &w, &h))
             m_fWidth = std::max(m_fWidth, w);
     }
-    m_fHeight = (m_nGranted == kRights ? 15.0f : 16.0f) * kLine;
+    m_fHeight = (m_nGranted == Network::kRightCount ? 15.0f : 16.0f) * kLine;
     Place();
 }
 
@@ -83,18 +84,18 @@ void CPopUpRights::Draw()
     {
         draw.DrawText(m_fX, y, CTextTable::GetText(kTextGranted), uint32_t(m_nFont), m_fTextSize, nText, 0.0f, 0);
         y += kLine;
-        for (int32_t b = 0; b < kRights; ++b)
+        for (int32_t b = 0; b < Network::kRightCount; ++b)
             if (nShown & (1u << b))
             {
                 draw.DrawText(m_fX, y, CTextTable::GetText(kRightTexts[b]), uint32_t(m_nFont), m_fTextSize, nText, 0.0f, 0);
                 y += kLine;
             }
     }
-    if (m_nGranted < kRights)
+    if (m_nGranted < Network::kRightCount)
     {
         draw.DrawText(m_fX, y, CTextTable::GetText(kTextDenied), uint32_t(m_nFont), m_fTextSize, nText, 0.0f, 0);
         y += kLine;
-        for (int32_t b = 0; b < kRights; ++b)
+        for (int32_t b = 0; b < Network::kRightCount; ++b)
             if (!(nShown & (1u << b)))
             {
                 draw.DrawText(m_fX, y, CTextTable::GetText(kRightTexts[b]), uint32_t(m_nFont), m_fTextSize, nDenied, 0.0f, 0);

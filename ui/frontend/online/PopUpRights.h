@@ -5,20 +5,20 @@
 #include <cstdint>
 
 #include "ui/framework/buttons/Button.h"
+#include "net/session/NetworkRights.h"
 
 class CPopUpRights final : public CEIHM_ButtonPopUp
 {
 public:
-    static constexpr int32_t kRights = 12;
     static constexpr int32_t kTextCaption = 0x1023224;
     static constexpr int32_t kTextTitle = 0x1023221;
     static constexpr int32_t kTextGranted = 0x1023222;
     static constexpr int32_t kTextDenied = 0x1023223;
     static constexpr float kLine = 25.0f; // design units between two lines
     // The rights' names, bit 0 (CanDeleteCamp) to bit 11 (CanCraftBuildings).
-    static constexpr int32_t kRightTexts[kRights] = {0x1023231, 0x1023230, 0x102322D, 0x102322E,
-                                                      0x102322F, 0x1023228, 0x1023229, 0x102322A,
-                                                      0x102322B, 0x1023227, 0x1023225, 0x1023226};
+    static constexpr int32_t kRightTexts[Network::kRightCount] = {0x1023231, 0x1023230, 0x102322D, 0x102322E,
+                                                                  0x102322F, 0x1023228, 0x1023229, 0x102322A,
+                                                                  0x102322B, 0x1023227, 0x1023225, 0x1023226};
 
     CPopUpRights();
     explicit CPopUpRights(CEIHM_Button* pOwner);

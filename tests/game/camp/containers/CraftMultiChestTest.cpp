@@ -8,6 +8,7 @@
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "tests/game/entities/BuildingPartFixture.h"
+#include "net/session/NetworkRights.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,7 @@ TEST_F(CraftMultiChestTest, APeerWithoutTheChestRightIsRefused)
 {
     Chest(4);
     Network::CNetworkRights::Get().SetPeerRights(0, Network::CNetworkRights::kAllRights &
-                                                        ~(1u << CCraftMultiChestManager::kRightTakeFromChests));
+                                                        ~(1u << Network::kRightTakeItemsFromChest));
     SOutcome outcome;
     m_pManager->Enqueue(Request(2, &outcome));
     Step(5);

@@ -12,6 +12,7 @@
 #include "game/entities/session/GameSession.h"
 #include "online/account/LevelKinds.h"
 #include "tests/game/entities/BuildingPartFixture.h"
+#include "net/session/NetworkRights.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -190,7 +191,7 @@ TEST_F(CampAttackTest, AnUnknownAttackOrAPeerWithoutTheRightLeavesTheStateAlone)
     Schedule(int32_t(HashStringId("NO_SUCH_ATTACK")));
     EXPECT_EQ(State(), SCampAttackState::e_Idle);
     Network::CNetworkRights::Get().SetPeerRights(0, Network::CNetworkRights::kAllRights &
-                                                        ~(1u << CGameComponent_Camp_AttackBuilding::kRightChallenge));
+                                                        ~(1u << Network::kRightTriggerChallenges));
     Schedule(kWaveA);
     EXPECT_EQ(State(), SCampAttackState::e_Idle);
     SendHere(m_pCamp->GetNetworkId(), SCampAttackSchedule::kId, {1, 2, 3});

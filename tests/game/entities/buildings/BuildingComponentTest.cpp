@@ -11,6 +11,7 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/items/ItemStack.h"
+#include "net/session/NetworkRights.h"
 
 #include <gtest/gtest.h>
 
@@ -267,7 +268,7 @@ TEST_F(BuildingComponentTest, RequestsOfTheWrongLengthOrWithoutTheRightAreRefuse
     EXPECT_EQ(m_pBuilding->Gameplay()->GetRepairQueueLength(), 0);
 
     Network::CNetworkRights::Get().SetPeerRights(
-        kOtherPeer, Network::CNetworkRights::kAllRights & ~(1u << CGameComponent_Building::kRightLevelUpBuildings));
+        kOtherPeer, Network::CNetworkRights::kAllRights & ~(1u << Network::kRightLevelUpBuildings));
     ASSERT_TRUE(SendFromOtherPeer(kWorkshopId, e_BuildingEventUpgrade, {}));
     ASSERT_TRUE(SendFromOtherPeer(kWorkshopId, e_BuildingEventRepair, Int(1)));
     EXPECT_FALSE(m_pBuilding->Gameplay()->IsUpgradeRequested());
@@ -349,7 +350,7 @@ TEST_F(BuildingComponentTest, TearingDownNeedsTheRight)
 {
     Make(kWallId, kEntityTypeCampTrap, "ID_WALL", 1);
     Network::CNetworkRights::Get().SetPeerRights(
-        kOtherPeer, Network::CNetworkRights::kAllRights & ~(1u << CGameComponent_Building::kRightDestroyBuildings));
+        kOtherPeer, Network::CNetworkRights::kAllRights & ~(1u << Network::kRightDestroyBuildings));
     ASSERT_TRUE(SendFromOtherPeer(kWallId, e_BuildingEventTearDown, {}));
     EXPECT_TRUE(m_Refunds.placed.empty()) << "no refund farmed without the right";
     ASSERT_TRUE(SendFromOtherPeer(kWallId, e_BuildingEventTearDown, {0}));

@@ -208,7 +208,7 @@ TEST_F(PersoPlacement, TheHostChecksTheSenderTheRequestAndTheSpotAgain)
     }
     request.nEntityType = kWorkshopPool;
     request.fYaw = 0.0f;
-    Network::CNetworkRights::Get().SetPeerRights(2, Network::CNetworkRights::kAllRights & ~(1u << kRightBuild));
+    Network::CNetworkRights::Get().SetPeerRights(2, Network::CNetworkRights::kAllRights & ~(1u << Network::kRightLayDownBuildings));
     EXPECT_EQ(m_pPlayer->PlaceRequestedBuilding(request, 2, &bRefused), 0) << "without right 6";
     Network::CNetworkRights::Get().SetPeerRights(2, Network::CNetworkRights::kAllRights);
 

@@ -26,6 +26,7 @@
 #include "platform/process/FileSystem.h"
 #include "platform/process/ProcessPC.h"
 #include "tests/net/TwoProcessesLink.h"
+#include "net/session/NetworkRights.h"
 
 #include <atomic>
 #include <chrono>
@@ -44,7 +45,7 @@ constexpr int32_t kCampId = 10000;
 constexpr int32_t kWallId = 10001;
 constexpr int32_t kChestId = 10002;
 constexpr uint32_t kPlanks = 5;
-constexpr int32_t kRightDestroy = CGameComponent_Building::kRightDestroyBuildings;
+constexpr int32_t Network::kRightDestroyBuildings = Network::kRightDestroyBuildings;
 using twoprocesses::CTwoProcessesLink;
 using twoprocesses::CTwoProcessesPeer;
 using twoprocesses::Expired;
@@ -175,7 +176,7 @@ protected:
 TEST_F(CampRequestsTwoProcesses, TheHostChecksTheGuestsRequestsAcrossLoopbackSockets)
 {
     JoinAs(kHostPeer, kGuestPeer);
-    Network::CNetworkRights::Get().SetPeerRights(kGuestPeer, Network::CNetworkRights::kAllRights & ~(1u << kRightDestroy));
+    Network::CNetworkRights::Get().SetPeerRights(kGuestPeer, Network::CNetworkRights::kAllRights & ~(1u << Network::kRightDestroyBuildings));
     // The camp entity with its skills and level.
     CTestEntity* pCamp = Active(kCampId, kHostPeer, kEntityTypeCampManager);
     auto* pSkills = new CGameComponent_Skills;

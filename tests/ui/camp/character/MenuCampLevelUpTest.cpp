@@ -4,6 +4,7 @@
 
 #include "game/data/world/CampRecords.h"
 #include "ui/TestMenuList.h"
+#include "net/session/NetworkRights.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ CMenuCampLevelUp::SSources ScriptedSources()
     s.pfnReadStep = [] { return s_pCamp->nStep; };
     s.pfnGetCampDesc = [] { return static_cast<const CampGlobalDesc*>(&s_pCamp->desc); };
     s.pfnCampLevelXP = [](int32_t nLevel) { return 10.0f * float(nLevel) + 3.0f; };
-    s.pfnHasRight = [](int32_t n) { return n == CMenuCampLevelUp::kRightLevelUpCamp && s_pCamp->bRight; };
+    s.pfnHasRight = [](int32_t n) { return n == Network::kRightLevelUpCamp && s_pCamp->bRight; };
     s.pfnGetPoints = [](CPersonnage*) { return s_pCamp->nPoints; };
     s.pfnAddPoints = [](CPersonnage*, int32_t n) { s_pCamp->nPoints += n; };
     s.pfnSendLevelUp = [](CPersonnage*, int32_t nLevel, int32_t nProgress) {

@@ -8,6 +8,7 @@
 #include "ui/TestMenuList.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/StandInMenu.h"
+#include "net/session/NetworkRights.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ struct SScriptedCamp
     CMenuBuildingInfo::SBuildingReading reading;
     SBuildingRecord record;
     int32_t nCampLevel = 10;
-    std::set<int32_t> rights = {CMenuBuildingInfo::kRightDestroy, CMenuBuildingInfo::kRightLevelUp};
+    std::set<int32_t> rights = {Network::kRightDestroyBuildings, Network::kRightLevelUpBuildings};
     // inventory index → object → first stack count
     std::map<int, std::map<int32_t, int32_t>> stock;
     std::vector<SCraftMultiChestRequest> requests;
@@ -215,12 +216,12 @@ TEST_F(MenuBuildingInfoTest, TheCampLevelGatesTheUpgrade)
 
 TEST_F(MenuBuildingInfoTest, UpgradeQueuesTheConsumedCostsOnceAndNeedsItsRight)
 {
-    m_camp.rights.erase(CMenuBuildingInfo::kRightLevelUp);
+    m_camp.rights.erase(Network::kRightLevelUpBuildings);
     Open();
     Menu().SelectMenu(CMenuBuildingInfo::kCodeUpgrade);
     EXPECT_TRUE(m_camp.requests.empty()) << "without right 9 the button only explains";
     EXPECT_TRUE(Menu().IsUpgradeRightMissing());
-    m_camp.rights.insert(CMenuBuildingInfo::kRightLevelUp);
+    m_camp.rights.insert(Network::kRightLevelUpBuildings);
     Frames(1);
     Menu().SelectMenu(CMenuBuildingInfo::kCodeUpgrade);
     ASSERT_EQ(m_camp.requests.size(), 1u);
@@ -246,10 +247,10 @@ TEST_F(MenuBuildingInfoTest, DestroyAsksThenClosesEveryScreenOfTheLayer)
     m_menus.PushMenu(9, 1, 1);
     Open();
     Menu().SetLayer(m_menus.GetMenu(9)->GetLayer());
-    m_camp.rights.erase(CMenuBuildingInfo::kRightDestroy);
+    m_camp.rights.erase(Network::kRightDestroyBuildings);
     Menu().SelectMenu(CMenuBuildingInfo::kCodeDestroy);
     EXPECT_TRUE(m_camp.asked.empty()) << "right 4 is needed";
-    m_camp.rights.insert(CMenuBuildingInfo::kRightDestroy);
+    m_camp.rights.insert(Network::kRightDestroyBuildings);
     Menu().SelectMenu(CMenuBuildingInfo::kCodeDestroy);
     ASSERT_EQ(m_camp.asked, (std::vector<int32_t>{CMenuBuildingInfo::kTextDestroyQuestion}));
     m_camp.pfnAnswer(1);

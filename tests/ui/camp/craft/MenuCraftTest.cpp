@@ -13,6 +13,7 @@
 #include "ui/TestMenuList.h"
 #include "ui/framework/buttons/Button.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "net/session/NetworkRights.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ struct SScripted
     std::vector<SRecipeRecord> recipes;
     std::vector<int32_t> known;
     int32_t nLevel = 1;
-    std::set<int32_t> rights = {CMenuCraft::kRightTakeFromChests};
+    std::set<int32_t> rights = {Network::kRightTakeItemsFromChest};
     std::map<int, std::map<int32_t, int64_t>> stock; // inventory → object → count
     bool bFull = false;
     std::vector<SCraftMultiChestRequest> requests;
@@ -207,7 +208,7 @@ TEST_F(MenuCraftTest, ChestStockCountsOnlyWithTheRightAndCountsAreClamped)
         SCOPED_TRACE(c.bRight);
         m_s.rights.clear();
         if (c.bRight)
-            m_s.rights.insert(CMenuCraft::kRightTakeFromChests);
+            m_s.rights.insert(Network::kRightTakeItemsFromChest);
         Fill(0);
         ASSERT_EQ(Menu().GetRowCount(), 1);
         const CMenuCraft::SCraftRow& row = *Menu().GetRow(0);
@@ -245,7 +246,7 @@ TEST_F(MenuCraftTest, TheSlotButtonsShowTheRowsCountsAndHideThePastColumnsAndRow
         SCOPED_TRACE(c.bRight);
         m_s.rights.clear();
         if (c.bRight)
-            m_s.rights.insert(CMenuCraft::kRightTakeFromChests);
+            m_s.rights.insert(Network::kRightTakeItemsFromChest);
         Fill(0);
         ASSERT_EQ(Menu().GetRowCount(), 2);
         const int32_t nPlank = Menu().GetRow(0)->nRecipe == 0 ? 0 : 1;
@@ -399,7 +400,7 @@ TEST_F(MenuCraftTest, TheCampCraftsOnlyWithItsRightAndForThePlayerAmongTheStock)
     EXPECT_FALSE(Menu().MayCraftHere());
     Menu().SelectMenu(CMenuCraft::kCraftColumn);
     EXPECT_TRUE(m_s.requests.empty()) << "right 11 missing";
-    m_s.rights.insert(CMenuCraft::kRightCraftBuildings);
+    m_s.rights.insert(Network::kRightCraftBuildings);
     Menu().SelectMenu(CMenuCraft::kCraftColumn);
     ASSERT_EQ(m_s.requests.size(), 1u);
     EXPECT_EQ(m_s.requests[0].pPlayer, Entity(0));
@@ -435,7 +436,7 @@ TEST_F(MenuCraftTest, AFinishedCraftGivesItsProductsToTheReceiverAndAFailureRefr
 
     // The camp crafts for itself: the products go to the camp entity.
     m_s.sent.clear();
-    m_s.rights.insert(CMenuCraft::kRightCraftBuildings);
+    m_s.rights.insert(Network::kRightCraftBuildings);
     m_s.stock[1] = {{7, 4}};
     Fill(2);
     Menu().SelectMenu(CMenuCraft::kCraftColumn);
@@ -513,7 +514,7 @@ TEST_F(MenuCraftTest, CraftButtonsFollowTheGroupsAndTheNoRightPopUpTheLitButton)
     EXPECT_EQ(pCraft->GetPartner(), nullptr);
 
     // With the right nothing explains a refusal.
-    m_s.rights.insert(CMenuCraft::kRightCraftFromBuildings);
+    m_s.rights.insert(Network::kRightCraftFromBuildings);
     pCraft->SetStateFromMatrix(e_ButtonState_Highlighted);
     Menu().Update(0.02f);
     EXPECT_EQ(Menu().GetNoRightRow(), -1);

@@ -10,6 +10,7 @@
 #include "online/http/HttpHelper.h"
 #include "online/http/SaveHttp.h"
 #include "support/RunFolder.h"
+#include "net/session/NetworkRights.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +204,7 @@ TEST_F(MenuJoinRaidTest, TheMemberAndSettingsScreensNeedTheirRights)
     m_menus.Settle();
     EXPECT_TRUE(m_menus.IsMenuInStack(Screen::kMenuIndex)) << "refused without the rights";
 
-    m_shell.nRights = 1u << Screen::kRightCommunity; // member rights only
+    m_shell.nRights = 1u << Network::kRightAccessCommunityScreen; // member rights only
     m_menus.Update(0.02f);
     EXPECT_FALSE(Join().IsHintShown(Screen::e_Id_MemberRights));
     EXPECT_TRUE(Join().IsHintShown(Screen::e_Id_CampSettings));
