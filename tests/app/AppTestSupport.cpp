@@ -239,6 +239,19 @@ void CSampleCampRun::Restore()
     GetGeneralSettings().SetStartValues();
 }
 
+void CSampleCampRun::SetFrameHook(double fStepSeconds, uint32_t nQuitFrame, std::function<void(CMainGame&)> onFrame)
+{
+    m_pClock = std::make_unique<CSteppedTimeSource>(fStepSeconds);
+    m_Startup.onFrame = [pClock = m_pClock.get(), nQuitFrame, onFrame = std::move(onFrame)](CMainGame& game) {
+        if (game.GetFrameCount() == 1)
+            game.SetFrameTimeSource(pClock);
+        if (nQuitFrame > 0 && game.GetFrameCount() >= nQuitFrame)
+            game.RequestQuit();
+        if (onFrame)
+            onFrame(game);
+    };
+}
+
 int CSampleCampRun::Play()
 {
     return GameMain(m_Startup);

@@ -3,7 +3,9 @@
 // of service calls and message boxes, file helpers), a small level file, and the text capture.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,11 +42,25 @@ std::vector<std::string> BoxesBesidesMissingData(const CRecorder& recorder);
 bool LayOutSampleRun(const std::filesystem::path& root, const char* szData, int32_t nWidth, int32_t nHeight,
                      bool bShaders);
 
+// A frame clock that moves by a fixed step at each read: a frame loop reading it once a frame sees frames
+// of exactly that step, however long they took to run.
+class CSteppedTimeSource final : public IFrameTimeSource
+{
+public:
+    explicit CSteppedTimeSource(double fStepSeconds) : m_fStep(fStepSeconds) {}
+    double Now() override { return static_cast<double>(++m_nReads) * m_fStep; }
+
+private:
+    double m_fStep;
+    uint64_t m_nReads = 0;
+};
+
 // A run of the built game on the sample camp ("+direct_start" into the camp's level) on the given device
 // (the memory device unless told), in a fresh run folder laid out as the run script makes it (shaders beside
 // the program). While it exists, dated logging is off and the network layer's record and the player options
 // (the chat's servers with them) start afresh; Restore(), or its end, gives back the device choice, dated
-// logging, the general settings' and the player options' start values. The test adds its frame hook and clock to Startup() and calls Play().
+// logging, the general settings' and the player options' start values. The test gives its frame hook through
+// SetFrameHook (or Startup().onFrame with its own clock) and calls Play().
 class CSampleCampRun
 {
 public:
@@ -55,6 +71,10 @@ public:
     // False when the run folder could not be laid out.
     bool IsReady() const { return m_bReady; }
     SGameStartup& Startup() { return m_Startup; }
+    // The hook each frame of the run calls: from the first frame the game reads the run's own clock, stepped by
+    // fStepSeconds a frame; from frame nQuitFrame on (0: never) it is asked to quit, the bound of a run whose
+    // awaited state never comes; then onFrame, the test's own steps.
+    void SetFrameHook(double fStepSeconds, uint32_t nQuitFrame, std::function<void(CMainGame&)> onFrame);
     // The game's exit code.
     int Play();
     // Gives back what the run changed now, once, rather than at its end.
@@ -65,6 +85,7 @@ public:
 private:
     CTempRunFolder m_Folder;
     SGameStartup m_Startup;
+    std::unique_ptr<CSteppedTimeSource> m_pClock; // the frame hook's, while the game runs
     uint32_t m_nSavedDeviceChoice = 0;
     bool m_bReady = false;
     bool m_bRestored = false;
@@ -113,19 +134,6 @@ float Life(CGameEntity* pEntity, int32_t nMessage);
 
 // A text file's whole content, empty when it cannot be read (at most 16 MiB).
 std::string ReadText(const std::filesystem::path& path);
-
-// A frame clock that moves by a fixed step at each read: a frame loop reading it once a frame sees frames
-// of exactly that step, however long they took to run.
-class CSteppedTimeSource final : public IFrameTimeSource
-{
-public:
-    explicit CSteppedTimeSource(double fStepSeconds) : m_fStep(fStepSeconds) {}
-    double Now() override { return static_cast<double>(++m_nReads) * m_fStep; }
-
-private:
-    double m_fStep;
-    uint64_t m_nReads = 0;
-};
 
 // The text tests' font (tests/engine/foundation/text/FontTestBank.h) as the default font of bank 1 and a 1920 x 1080
 // recorder as the fonts' draw target while the object exists; then the previous target is back and

@@ -85,15 +85,10 @@ TEST(CheatDialogRun, TheMainLoopOpensTheDialogWindowAndItSetsTheCheats)
     });
     IDialogBackend* pPrevious = SetDialogBackend(&backend);
 
-    CSteppedTimeSource clock(1.0 / 30.0);
     bool bAsked = false, bPlayedOn = false;
     uint32_t nAskFrame = 0;
     SCheatModes after;
-    run.Startup().onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
-        if (game.GetFrameCount() >= 1500)
-            game.RequestQuit();
+    run.SetFrameHook(1.0 / 30.0, 1500, [&](CMainGame& game) {
         if (!game.IsLevelLoaded())
             return;
         if (!bAsked && game.GetFrameCount() >= 10)
@@ -108,7 +103,7 @@ TEST(CheatDialogRun, TheMainLoopOpensTheDialogWindowAndItSetsTheCheats)
             bPlayedOn = !game.m_bCheatDialogRequested;
             game.RequestQuit();
         }
-    };
+    });
     EXPECT_EQ(run.Play(), 0);
     SetDialogBackend(pPrevious);
     GetCheatModes() = saved;

@@ -68,8 +68,6 @@ TEST(CameraHoleRun, TheCrateBetweenCameraAndPlayerOpensAroundHimAndHidesHimWithN
     CSampleCampRun run(szData, kHoleFrameWidth, kHoleFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(1.0 / 30.0);
     struct SEditBack
     {
         ~SEditBack() { SetHoleInputsEditForTest(nullptr); }
@@ -77,9 +75,7 @@ TEST(CameraHoleRun, TheCrateBetweenCameraAndPlayerOpensAroundHimAndHidesHimWithN
     std::vector<uint32_t> withHole, noSphere;
     bool bOpenGL = false, bSaved = true, bCrate = false;
     int32_t nInPlay = 0;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const CDisplay* pDisplay = GetDisplay();
         bOpenGL = bOpenGL || DrawsThroughOpenGL();
         PutNpcsOnThePlayersTeam();
@@ -129,7 +125,7 @@ TEST(CameraHoleRun, TheCrateBetweenCameraAndPlayerOpensAroundHimAndHidesHimWithN
             SetHoleInputsEditForTest(nullptr);
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);

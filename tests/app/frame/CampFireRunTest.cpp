@@ -74,16 +74,12 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
     CSampleCampRun run(szData, kFrameWidth, kFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(1.0 / 30.0);
     std::vector<uint32_t> texels;
     int32_t nFrames = 0, nSteam = 0;
     float aProjected[2] = {-1.0f, -1.0f}; // pixels of the frame
     bool bOpenGL = false, bSaved = false, bBarrel = false;
     std::vector<std::string> ventEntries; // the vent's settings in the debug menu during the camp
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const CDisplay* pDisplay = GetDisplay();
         bOpenGL = bOpenGL || DrawsThroughOpenGL();
         apptest::PutNpcsOnThePlayersTeam();
@@ -114,7 +110,7 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
         }
         if (game.GetFrameCount() >= 900)
             game.RequestQuit();
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);
@@ -203,17 +199,13 @@ TEST(CampFireRun, AtNightTheBarrelTakesAFreedLightAndLightsTheGroundAroundIt)
     CSampleCampRun run(szData, kFrameWidth, kFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(1.0 / 30.0);
     std::vector<uint32_t> dark, lit;
     std::vector<SFxLightEntry*> held; // the lights the test keeps from the barrel
     int32_t nFrames = 0;
     bool bDarkWithoutLight = false, bLitWithLight = false, bBarrel = false;
     float aBase[3] = {}; // the fire's base
     float aRing[kRingPoints][2] = {}; // the ring's pixels
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         apptest::PutNpcsOnThePlayersTeam();
         const CGameSession* pSession = CGameSession::Get();
         CDayNightCycle* pCycle = CDayNightCycle::Get();
@@ -271,7 +263,7 @@ TEST(CampFireRun, AtNightTheBarrelTakesAFreedLightAndLightsTheGroundAroundIt)
             held.clear();
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);
@@ -336,17 +328,13 @@ TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
         GTEST_SKIP() << "no data folder given";
     CSampleCampRun run(szData, kFrameWidth, kFrameHeight);
     ASSERT_TRUE(run.IsReady());
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(1.0 / 30.0);
     int32_t nFrames = 0;
     bool bBarrel = false, bLoaded = false, bTaken = false;
     float aBase[3] = {}, aCamera[3] = {};
     std::vector<SVec3> heard; // where the crackle plays
     std::vector<SVec3> buildingFires; // where the buildings' fires burn
     float fAudible = 0.0f;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         apptest::PutNpcsOnThePlayersTeam();
         const CGameSession* pSession = CGameSession::Get();
         CDayNightCycle* pCycle = CDayNightCycle::Get();
@@ -395,7 +383,7 @@ TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
                 CKelvarCamera::GetPosition(0, aCamera);
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);

@@ -93,19 +93,15 @@ TEST(FlamethrowerRun, TheHeldTriggerStreamsFireThatScorchesTheGroundAndStopsOnRe
     CSampleCampRun run(szData, kStreamFrameWidth, kStreamFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
-    SGameStartup& startup = run.Startup();
     inputtest::CFakeInputScope input;
     const bool bWasActive = WindowActive().load();
-    CSteppedTimeSource clock(1.0 / 30.0);
     std::vector<uint32_t> before, firing;
     int32_t nInPlay = 0, nMaxBurn = 0, nBurnAfter = -1, nScorches = 0, nFireBone = -1;
     bool bAimed = false, bKeyboard = false;
     int32_t nAimCode = -1, nPad = -2;
     bool bOpenGL = false, bSaved = false, bEquipped = false, bStreaming = false, bStoppedAfter = false;
     float aNozzle[3] = {}, aBurnY[2] = {1e9f, -1e9f};
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         WindowActive().store(true);
         if (game.GetFrameCount() >= 1500)
             game.RequestQuit();
@@ -187,7 +183,7 @@ TEST(FlamethrowerRun, TheHeldTriggerStreamsFireThatScorchesTheGroundAndStopsOnRe
             nBurnAfter = StreamBurnSprites();
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     WindowActive().store(bWasActive);

@@ -62,15 +62,11 @@ TEST(FogLayerRun, TheCampsFogGreysTheGroundAndOpacityZeroDrawsNothing)
     CSampleCampRun run(szData, kFogFrameWidth, kFogFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(1.0 / 30.0);
     std::vector<uint32_t> fogOn, fogOff;
     SFogLayer kept;
     bool bFog = false, bOpenGL = false, bSaved = true;
     int32_t nFrames = 0;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const CDisplay* pDisplay = GetDisplay();
         bOpenGL = bOpenGL || DrawsThroughOpenGL();
         apptest::PutNpcsOnThePlayersTeam();
@@ -99,7 +95,7 @@ TEST(FogLayerRun, TheCampsFogGreysTheGroundAndOpacityZeroDrawsNothing)
             *pFog = kept;
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);

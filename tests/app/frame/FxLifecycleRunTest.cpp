@@ -104,20 +104,14 @@ TEST(FxLifecycleRun, AnExplosionInTheCampLivesAndDiesOverSteppedFrames)
         GTEST_SKIP() << "no data folder given";
     CSampleCampRun run(szData, 320, 180);
     ASSERT_TRUE(run.IsReady());
-    SGameStartup& startup = run.Startup();
     constexpr double kFrame = 1.0 / 30.0;
-    CSteppedTimeSource clock(kFrame);
     int32_t nInPlay = 0, nSpawnedAt = -1, nPeak = 0, nGoneAt = -1;
     bool bSystemsInPlay = false;
     // The smouldering stub: its slot, its smoke in dry weather (most sprites seen at once over 10 frames),
     // then the smoke left 20 frames into heavy rain.
     int32_t nStub = -1, nDrySmoke = 0, nWetSmoke = -1, nRainAt = -1;
     float fHourAtSpawn = -1.0f, fHourAtEnd = -1.0f;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
-        if (game.GetFrameCount() >= 1500)
-            game.RequestQuit();
+    run.SetFrameHook(kFrame, 1500, [&](CMainGame& game) {
         PutNpcsOnThePlayersTeam(); // a quiet camp: no fight's sparks in the pool
         CGameSession* pSession = CGameSession::Get();
         if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
@@ -164,7 +158,7 @@ TEST(FxLifecycleRun, AnExplosionInTheCampLivesAndDiesOverSteppedFrames)
             nWetSmoke = nStub >= 0 ? SmokeAtTip(nStub) : -1;
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     ASSERT_EQ(nResult, 0);
     ASSERT_GT(nSpawnedAt, 0) << "the camp never came into play";
@@ -189,17 +183,11 @@ TEST(FxLifecycleRun, TheSkyDomeFollowsTheCameraWhileTheSkySwitchIsOn)
         GTEST_SKIP() << "no data folder given";
     CSampleCampRun run(szData, 320, 180);
     ASSERT_TRUE(run.IsReady());
-    SGameStartup& startup = run.Startup();
     constexpr double kFrame = 1.0 / 30.0;
-    CSteppedTimeSource clock(kFrame);
     int32_t nInPlay = 0;
     bool bLoaded = false, bFollowed = false, bSubmitted = false;
     float fDistanceOff = -1.0f;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
-        if (game.GetFrameCount() >= 1500)
-            game.RequestQuit();
+    run.SetFrameHook(kFrame, 1500, [&](CMainGame& game) {
         CGameSession* pSession = CGameSession::Get();
         if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
               pSession->GetPlayerCount() > 0))
@@ -223,7 +211,7 @@ TEST(FxLifecycleRun, TheSkyDomeFollowsTheCameraWhileTheSkySwitchIsOn)
             CFxManager::Get().SetSkyDisplay(false);
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     ASSERT_EQ(nResult, 0);
     EXPECT_TRUE(bLoaded) << "the camp's load made no sky dome";

@@ -86,7 +86,6 @@ TEST(GameOverRun, TheDeadPlayerSeesThePenaltiesThenComesBackStandingNearABuildin
     ASSERT_TRUE(run.IsReady());
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
-    CSteppedTimeSource clock(1.0 / 30.0);
     int32_t nReadyFrames = 0, nStepFrame = 0;
     enum EOverStep
     {
@@ -100,11 +99,7 @@ TEST(GameOverRun, TheDeadPlayerSeesThePenaltiesThenComesBackStandingNearABuildin
     bool bCamp = false, bStandingAfter = false;
     int32_t nStateAfter = -1;
     SVec3 vDeath{}, vAfter{}, vFocusAfter{};
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
-        if (game.GetFrameCount() >= 3000)
-            game.RequestQuit();
+    run.SetFrameHook(1.0 / 30.0, 3000, [&](CMainGame& game) {
         if (eStep == e_OverDone || !CampReady(game, nReadyFrames))
             return;
         CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0);
@@ -148,7 +143,7 @@ TEST(GameOverRun, TheDeadPlayerSeesThePenaltiesThenComesBackStandingNearABuildin
         default:
             return;
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);
@@ -176,15 +171,10 @@ TEST(GameOverRun, TheGameOverPictureIsDarkWithItsLinesAndAWarningFadesInOverIt)
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", "memory", "-framepng", "LastFrame.png", "+direct_start", "+level",
                     "Raids/Camp/Camp/save.xml"};
-    CSteppedTimeSource clock(1.0 / 30.0);
     int32_t nReadyFrames = 0, nShownFrame = -1, nWarningFrame = -1;
     bool bDone = false, bDied = false;
     float fWarningOpacity = -1.0f;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
-        if (game.GetFrameCount() >= 3000)
-            game.RequestQuit();
+    run.SetFrameHook(1.0 / 30.0, 3000, [&](CMainGame& game) {
         if (bDone || !CampReady(game, nReadyFrames))
             return;
         CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0);
@@ -214,7 +204,7 @@ TEST(GameOverRun, TheGameOverPictureIsDarkWithItsLinesAndAWarningFadesInOverIt)
             bDone = true;
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);

@@ -57,17 +57,11 @@ TEST(HintTextsRun, TheCurrentStagesFirstHintShowsOverTheCampAndNoOtherStages)
         GTEST_SKIP() << "no data folder given";
     CSampleCampRun run(szData, kWidth, kHeight);
     ASSERT_TRUE(run.IsReady());
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(kStep);
     std::vector<std::string> shown; // each hint drawn, in the order they came
     int32_t nInPlay = 0, nDrawnInARow = 0, nStage = 0, nSwappedAt = -1;
     bool bOtherStage = false, bSaved = false, bSavedNone = false;
     std::vector<SHintText> sampleHints;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
-        if (game.GetFrameCount() >= 6000)
-            game.RequestQuit();
+    run.SetFrameHook(kStep, 6000, [&](CMainGame& game) {
         CloseTutorial();
         CGameSession* pSession = CGameSession::Get();
         if (!(game.IsLevelLoaded() && game.GetLevelKind() != 0 && game.IsLevelStartFadeDone() && pSession &&
@@ -99,7 +93,7 @@ TEST(HintTextsRun, TheCurrentStagesFirstHintShowsOverTheCampAndNoOtherStages)
             bSavedNone = true;
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     if (!sampleHints.empty())
         GetHintCycle().SetHints(sampleHints);

@@ -58,14 +58,10 @@ TEST(LowHealthTintRun, AtATenthOfItsLifeThePlayersFrameReddensAtItsEdges)
     CSampleCampRun run(szData, kTintFrameWidth, kTintFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(1.0 / 30.0);
     std::vector<uint32_t> full, low;
     int32_t nFrames = 0;
     bool bLowered = false;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         apptest::PutNpcsOnThePlayersTeam();
         const CGameSession* pSession = CGameSession::Get();
         const CDisplay* pDisplay = GetDisplay();
@@ -96,7 +92,7 @@ TEST(LowHealthTintRun, AtATenthOfItsLifeThePlayersFrameReddensAtItsEdges)
                 pPlayer->RefillLife();
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);

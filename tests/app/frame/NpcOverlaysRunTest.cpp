@@ -84,8 +84,6 @@ TEST(NpcOverlaysRun, AWalkerBetweenCameraAndPlayerShowsItsHealthBarAndItsViewers
     CSampleCampRun run(szData, kOverlayFrameWidth, kOverlayFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(1.0 / 30.0);
     std::vector<uint32_t> unnamed, named;
     bool bOpenGL = false, bSaved = true, bPlaced = false;
     float aAbove[2] = {-1.0f, -1.0f}; // the point 200 units above the walker, in frame pixels
@@ -93,9 +91,7 @@ TEST(NpcOverlaysRun, AWalkerBetweenCameraAndPlayerShowsItsHealthBarAndItsViewers
     float fLife = 0.0f;
     CGameEntity_Character* pWalker = nullptr;
     int32_t nInPlay = 0;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const CDisplay* pDisplay = GetDisplay();
         bOpenGL = bOpenGL || DrawsThroughOpenGL();
         PutNpcsOnThePlayersTeam(); // the walkers stand by
@@ -150,7 +146,7 @@ TEST(NpcOverlaysRun, AWalkerBetweenCameraAndPlayerShowsItsHealthBarAndItsViewers
             fLife = pWalker->GetLife();
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);

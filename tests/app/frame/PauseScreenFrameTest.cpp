@@ -95,7 +95,6 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", "memory", "-framepng", "LastFrame.png", "+direct_start", "+level",
                     "Raids/Camp/Camp/save.xml"};
-    CSteppedTimeSource clock(1.0 / 30.0);
     constexpr float kMouseX = 1500.0f, kMouseY = 800.0f; // design units, away from the buttons
     int32_t nReadyFrames = 0, nPauseFrame = -1;
     bool bOpened = false, bDone = false, bCamp = false;
@@ -103,9 +102,7 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
     std::vector<int32_t> shown;
     SPixel mouse;
     std::vector<SPixel> buttonCentres, buttonTops, buttonGaps;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         apptest::PutNpcsOnThePlayersTeam();
         CEIHM_MenuList* pMenus = GetMenuList();
         const CGameSession* pSession = CGameSession::Get();
@@ -166,7 +163,7 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
                      int32_t(pInput->GetMouse().fY / 1000.0f * kPauseFrameHeight)};
         bDone = true;
         game.RequestQuit();
-    };
+    });
     const int nResult = run.Play();
     if (nSavedController >= 0)
         GetControls().SetPlayerController(0, nSavedController);
@@ -236,8 +233,6 @@ TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitP
     ASSERT_TRUE(run.IsReady());
     GetPlayerOptions().m_fInterfaceScale = 0.0f;
     const fs::path& root = run.Root();
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(1.0 / 30.0);
     enum EStep
     {
         e_Ready,
@@ -255,9 +250,7 @@ TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitP
     const auto pixel = [&](float x, float y) { return DesignPixel(x, y, kWidth, kHeight); };
     const float fFirstTop = CMenuUpgrade::kButtonY + CMenuUpgrade::kButtonStep * float(CMenuUpgrade::e_Button_ComboList);
     SPixel firstButton, outerPanel, leftButton, rightButton;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         apptest::PutNpcsOnThePlayersTeam();
         CEIHM_MenuList* pMenus = GetMenuList();
         const CGameSession* pSession = CGameSession::Get();
@@ -330,7 +323,7 @@ TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitP
             break;
         default: break;
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     GetPlayerOptions() = SPlayerOptions{};
@@ -386,16 +379,12 @@ TEST(PauseScreenFrame, TheKeyboardBindingsCutTheirRowsAtTheClipZone)
         GTEST_SKIP() << "no data folder given";
     CSampleCampRun run(szData, kPauseFrameWidth, kPauseFrameHeight);
     ASSERT_TRUE(run.IsReady());
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(1.0 / 30.0);
     using KeyboardConfig = CMenuControls_KeyboardConfig;
     const float fRow9 = KeyboardConfig::RowTop(9); // 785: its key box reaches 845, below the clip's 837.5
     int32_t nReadyFrames = 0, nOpenedAt = -1;
     bool bOpened = false;
     std::vector<uint32_t> texels;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         apptest::PutNpcsOnThePlayersTeam();
         CEIHM_MenuList* pMenus = GetMenuList();
         const CGameSession* pSession = CGameSession::Get();
@@ -424,7 +413,7 @@ TEST(PauseScreenFrame, TheKeyboardBindingsCutTheirRowsAtTheClipZone)
         if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
             texels = pDisplay->m_pSwapChain->GetFrameImage();
         game.RequestQuit();
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);

@@ -35,18 +35,12 @@ TEST(RainRun, AWetStormInTheCampFallsAndSplashesOnTheGroundAndThePlayer)
         GTEST_SKIP() << "no data folder given";
     CSampleCampRun run(szData, 320, 180);
     ASSERT_TRUE(run.IsReady());
-    SGameStartup& startup = run.Startup();
     constexpr double kFrame = 1.0 / 30.0;
-    CSteppedTimeSource clock(kFrame);
     int32_t nInPlay = 0, nDrops = -1, nSplashes = -1, nFloorPoints = 0, nNeighbours = 0, nDropsAfterSun = -1;
     float fDropY = 0.0f, fFell = 0.0f, fWindSpeed = 0.0f, fSplashNearest = 1e30f;
     float fPlayerSplashAge[2] = {-1.0f, -1.0f};
     bool bPlayerSplashes = false;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
-        if (game.GetFrameCount() >= 1500)
-            game.RequestQuit();
+    run.SetFrameHook(kFrame, 1500, [&](CMainGame& game) {
         PutNpcsOnThePlayersTeam();
         CGameSession* pSession = CGameSession::Get();
         if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
@@ -103,7 +97,7 @@ TEST(RainRun, AWetStormInTheCampFallsAndSplashesOnTheGroundAndThePlayer)
             nDropsAfterSun = pRain->m_pCommand ? pRain->m_nDropCount : 0;
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     ASSERT_EQ(nResult, 0);
     ASSERT_GE(nInPlay, 35) << "the camp never came into play";
@@ -141,8 +135,6 @@ TEST(RainRun, TheNightTheStormItsRainAndALightningStrikeShowInTheFrame)
     CSampleCampRun run(szData, kWidth, kHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(1.0 / 30.0);
     std::vector<uint32_t> noon, night, rainOn, rainOff, flash;
     int32_t nInPlay = 0;
     bool bStruck = false;
@@ -158,11 +150,7 @@ TEST(RainRun, TheNightTheStormItsRainAndALightningStrikeShowInTheFrame)
             d += sum(t);
         return image.empty() ? 0.0 : d / double(image.size());
     };
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
-        if (game.GetFrameCount() >= 900)
-            game.RequestQuit();
+    run.SetFrameHook(1.0 / 30.0, 900, [&](CMainGame& game) {
         PutNpcsOnThePlayersTeam();
         CGameSession* pSession = CGameSession::Get();
         if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
@@ -218,7 +206,7 @@ TEST(RainRun, TheNightTheStormItsRainAndALightningStrikeShowInTheFrame)
             if (nInPlay == kDryFrame + kFlashFrames)
                 game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);

@@ -98,9 +98,7 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
     CSampleCampRun run(szData, kTorchFrameWidth, kTorchFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
-    SGameStartup& startup = run.Startup();
     const bool bWasActive = WindowActive().load();
-    CSteppedTimeSource clock(1.0 / 30.0);
     int32_t nInPlay = 0, nTorch = -1, nHandle = -1, nBagBefore = -1, nBagAfter = -1;
     int32_t nLaidAt = -1, nFireAt = -1, nGoneAt = -1, nMaxEffects = 0, nFuel = -1;
     float fTorchDistance = -1.0f, fBurnt = -1.0f, aPatch[3] = {0, 0, 0};
@@ -118,9 +116,7 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
         const SItemStack* pStack = pInventory ? pInventory->GetInventory().GetItem(nHandle) : nullptr;
         return pStack && pStack->nDefinition == nTorch ? int32_t(pStack->GetCount()) : 0;
     };
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         WindowActive().store(true);
         if (game.GetFrameCount() >= 4000)
             game.RequestQuit();
@@ -249,7 +245,7 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
         const bool bTakeDone = nLookedAt < 0 || nTakenAt >= 0 || (nUsedAt >= 0 && nInPlay > nUsedAt + 60);
         if ((nGoneAt >= 0 && bSaved && bLookDone && bTakeDone) || nInPlay >= kTorchGiveUpAt)
             game.RequestQuit();
-    };
+    });
     const int nResult = run.Play();
     ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
     run.Restore();

@@ -330,7 +330,6 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     const fs::path keep = szPng ? fs::current_path() / szPng : fs::path(); // beside the test binary
     CSampleCampRun run(szData, 320, 180, szPng ? "gl" : "memory");
     ASSERT_TRUE(run.IsReady());
-    CSteppedTimeSource clock(1.0 / 30.0);
     enum EStep
     {
         e_EnterCamp,
@@ -358,12 +357,8 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
     float fFloor = 0.0f, fLowestWalker = 1e30f;
     int32_t nLowestWalker = -1;
     CRookfieldCameraKillzone* pRig = nullptr;
-    run.Startup().onFrame = [&](CMainGame& game) {
+    run.SetFrameHook(1.0 / 30.0, kAttackFrameLimit, [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
-        if (nFrame == 1)
-            game.SetFrameTimeSource(&clock);
-        if (nFrame >= kAttackFrameLimit)
-            game.RequestQuit();
         CloseTutorial();
         switch (eStep)
         {
@@ -598,7 +593,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
         }
         case e_Done: return;
         }
-    };
+    });
     const int nResult = run.Play();
     apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
     const std::string log = ReadText(run.Root() / "Bin" / "Log.txt");

@@ -96,7 +96,6 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
     const fs::path keep = fs::current_path() / "CampChest.png";
     CSampleCampRun run(szData, 640, 360);
     ASSERT_TRUE(run.IsReady());
-    CSteppedTimeSource clock(1.0 / 30.0);
     enum EStep
     {
         e_EnterCamp,
@@ -116,12 +115,8 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
     std::vector<int32_t> stacked;
     int32_t nChestListOwner = -1, nBagListOwner = -1, nPlankRow = -1;
     bool bQuantityAsked = false, bSaved = false, bUseSent = false;
-    run.Startup().onFrame = [&](CMainGame& game) {
+    run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
-        if (nFrame == 1)
-            game.SetFrameTimeSource(&clock);
-        if (nFrame >= kChestFrameLimit)
-            game.RequestQuit();
         CloseTutorial();
         CEIHM_MenuList* pMenus = GetMenuList();
         PutNpcsOnThePlayersTeam();
@@ -284,7 +279,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
         case e_Done:
             return;
         }
-    };
+    });
     const int nResult = run.Play();
     if (bSaved)
         fs::copy_file(run.Root() / "Bin" / "CampChest.png", keep, fs::copy_options::overwrite_existing);
@@ -316,18 +311,13 @@ TEST(CampBuildingScreensRun, TheDesignersWorkshopOpensItsCraftingTabWithItsRecip
     const fs::path keep = fs::current_path() / "CampWorkshopCraft.png";
     CSampleCampRun run(szData, 640, 360);
     ASSERT_TRUE(run.IsReady());
-    CSteppedTimeSource clock(1.0 / 30.0);
     CGameEntity* pWorkshop = nullptr;
     int32_t nUsedAt = -1, nTabAt = -1, nTabs = -1;
     bool bCraftStacked = false, bCraftOwned = false, bSaved = false, bDone = false;
     std::vector<std::string> recipes;
     int32_t nSlotsShown = 0, nProductsShown = 0;
-    run.Startup().onFrame = [&](CMainGame& game) {
+    run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
-        if (nFrame == 1)
-            game.SetFrameTimeSource(&clock);
-        if (nFrame >= kChestFrameLimit)
-            game.RequestQuit();
         CloseTutorial();
         CEIHM_MenuList* pMenus = GetMenuList();
         PutNpcsOnThePlayersTeam();
@@ -391,7 +381,7 @@ TEST(CampBuildingScreensRun, TheDesignersWorkshopOpensItsCraftingTabWithItsRecip
             bDone = true;
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     if (bSaved)
         fs::copy_file(run.Root() / "Bin" / "CampWorkshopCraft.png", keep, fs::copy_options::overwrite_existing);

@@ -85,13 +85,8 @@ struct SCampObjectsRun
         CSampleCampRun run(szData, kObjectsFrameWidth, kObjectsFrameHeight);
         if (!run.IsReady())
             return false;
-        CSteppedTimeSource clock(1.0 / 30.0);
         int32_t nInPlay = 0;
-        run.Startup().onFrame = [&](CMainGame& game) {
-            if (game.GetFrameCount() == 1)
-                game.SetFrameTimeSource(&clock);
-            if (game.GetFrameCount() >= kObjectsMaxFrames)
-                game.RequestQuit();
+        run.SetFrameHook(1.0 / 30.0, kObjectsMaxFrames, [&](CMainGame& game) {
             CloseTutorial();
             CGameSession* pSession = CGameSession::Get();
             if (bDone || !(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
@@ -104,7 +99,7 @@ struct SCampObjectsRun
             if (!bSaved)
                 SaveNow();
             game.RequestQuit();
-        };
+        });
         const int nResult = run.Play();
         if (bSaved)
             fs::copy_file(run.Root() / "Bin" / sPng, keep, fs::copy_options::overwrite_existing);

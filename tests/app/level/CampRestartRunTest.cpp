@@ -161,7 +161,6 @@ TEST(CampRestartRun, ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharact
         GTEST_SKIP() << "no data folder given";
     CSampleCampRun run(szData, 320, 180);
     ASSERT_TRUE(run.IsReady());
-    CSteppedTimeSource clock(1.0 / 30.0);
     enum EStep
     {
         e_EnterCamp,
@@ -180,12 +179,8 @@ TEST(CampRestartRun, ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharact
     SRestartRecord record;
     record.sRoot = run.Root().string();
     CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
-    run.Startup().onFrame = [&](CMainGame& game) {
+    run.SetFrameHook(1.0 / 30.0, kFrameLimit, [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
-        if (nFrame == 1)
-            game.SetFrameTimeSource(&clock);
-        if (nFrame >= kFrameLimit)
-            game.RequestQuit();
         CloseTutorial();
         PutNpcsOnThePlayersTeam(); // the camp's walkers leave the player to his work
         switch (eStep)
@@ -305,7 +300,7 @@ TEST(CampRestartRun, ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharact
         case e_Done:
             return;
         }
-    };
+    });
     ASSERT_EQ(run.Play(), 0);
     run.Restore();
     ASSERT_EQ(eStep, e_Done) << "the run ended before its save";
@@ -345,18 +340,13 @@ TEST(CampRestartRun, DISABLED_RestartedGame)
     ASSERT_TRUE(run.IsReady());
     // The first game's program folder: its settings, its data and its save folder.
     run.Startup().sWorkingFolder = (fs::path(record.sRoot) / "Bin").string();
-    CSteppedTimeSource clock(1.0 / 30.0);
     bool bEntered = false, bChecked = false;
     int32_t nInCamp = 0, nCampLevel = -1, nBread = 0, nPlanks = 0;
     SBuildingInfo found;
     float fLifeFraction = 0.0f;
     bool bFound = false;
-    run.Startup().onFrame = [&](CMainGame& game) {
+    run.SetFrameHook(1.0 / 30.0, kFrameLimit, [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
-        if (nFrame == 1)
-            game.SetFrameTimeSource(&clock);
-        if (nFrame >= kFrameLimit)
-            game.RequestQuit();
         CloseTutorial();
         PutNpcsOnThePlayersTeam(); // the camp's walkers leave the player to his work
         if (!bEntered)
@@ -387,7 +377,7 @@ TEST(CampRestartRun, DISABLED_RestartedGame)
         nBread = CountItems(pPlayer, "ID_BREAD");
         bChecked = true;
         game.RequestQuit();
-    };
+    });
     ASSERT_EQ(run.Play(), 0);
     run.Restore();
     ASSERT_TRUE(bChecked) << "the restarted game never stood in the camp";

@@ -86,7 +86,6 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
     const fs::path keep = fs::current_path() / kPng; // beside the test binary (the game moves into its run folder)
     CSampleCampRun run(szData, kFrameWidth, kFrameHeight);
     ASSERT_TRUE(run.IsReady());
-    CSteppedTimeSource clock(1.0 / 30.0);
 
     // The second column's buttons in the order the run opens them, and their screens.
     const int32_t aButtons[] = {CMenuUpgrade::e_Button_Camp, CMenuUpgrade::e_Button_Character,
@@ -110,11 +109,7 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
     bool bRifleFound = false, bModulesPushed = false, bModulesTried = false;
     std::vector<CMenuModules::SStatRow> statRows;
 
-    run.Startup().onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
-        if (game.GetFrameCount() >= 3000)
-            game.RequestQuit();
+    run.SetFrameHook(1.0 / 30.0, 3000, [&](CMainGame& game) {
         apptest::PutNpcsOnThePlayersTeam();
         CEIHM_MenuList* pMenus = GetMenuList();
         const CGameSession* pSession = CGameSession::Get();
@@ -281,7 +276,7 @@ TEST(CampScreensRun, TheObjectivesStandOverTheCampAndThePauseMenuOpensTheCampAnd
         }
         case e_Step_Done: return;
         }
-    };
+    });
     const int nResult = run.Play();
     if (bSaved)
         fs::copy_file(run.Root() / "Bin" / kPng, keep, fs::copy_options::overwrite_existing);

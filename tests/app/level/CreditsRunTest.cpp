@@ -53,7 +53,6 @@ TEST(CreditsRun, TheCreditsScrollOverTheirBackgroundAndBackReturnsToTheStartScre
     const int32_t nController = CGameMenu::GetActiveController();
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", "memory", "-framepng", "LastFrame.png"};
-    CSteppedTimeSource clock(1.0 / 30.0);
     constexpr int kBackScan = 0x01;
     int32_t nStep = 0;
     int64_t nCreditsAt = -1;
@@ -61,11 +60,10 @@ TEST(CreditsRun, TheCreditsScrollOverTheirBackgroundAndBackReturnsToTheStartScre
     int kHeldScan = 0;
     float fScrollAtPicture = 0.0f;
     std::vector<uint32_t> creditsFrame;
-    startup.onFrame = [&](CMainGame& game) {
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const int64_t nFrame = int64_t(game.GetFrameCount());
         if (nFrame == 1)
         {
-            game.SetFrameTimeSource(&clock);
             if (CPaddleManager* pPads = CPaddleManager::Get())
             {
                 pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(kCreditsConfirmScan));
@@ -123,7 +121,7 @@ TEST(CreditsRun, TheCreditsScrollOverTheirBackgroundAndBackReturnsToTheStartScre
             }
             break;
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     WindowActive().store(bWasActive);

@@ -71,7 +71,6 @@ TEST(FinishPromptRun, AWalkerOfferingAPerfectFinishShowsTheOpaquePromptAboveIt)
     ASSERT_TRUE(run.IsReady());
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
-    CSteppedTimeSource clock(1.0 / 30.0);
     enum EStep
     {
         e_Coming,
@@ -95,11 +94,7 @@ TEST(FinishPromptRun, AWalkerOfferingAPerfectFinishShowsTheOpaquePromptAboveIt)
         CKelvarCamera::ProjectToScreen(0, a, aOut);
         return true;
     };
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
-        if (game.GetFrameCount() >= 3000)
-            game.RequestQuit();
+    run.SetFrameHook(1.0 / 30.0, 3000, [&](CMainGame& game) {
         CloseTutorial();
         CGameSession* pSession = CGameSession::Get();
         CPersonnage* pPlayer = pSession && pSession->GetPlayerCount() > 0 ? pSession->GetPlayer(0) : nullptr;
@@ -169,7 +164,7 @@ TEST(FinishPromptRun, AWalkerOfferingAPerfectFinishShowsTheOpaquePromptAboveIt)
         default:
             return;
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);

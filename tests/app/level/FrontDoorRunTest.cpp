@@ -115,7 +115,6 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     const int32_t nController = CGameMenu::GetActiveController();
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", "memory", "-framepng", "LastFrame.png"};
-    CSteppedTimeSource clock(1.0 / 30.0);
     // The steps: 0 the start screen, 1 the local screen, 2 the camp's slot choice, 3 the spawn.
     int32_t nStep = 0;
     int64_t nReleaseAt = -1;  // the frame the pressed key goes up
@@ -151,11 +150,10 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
         if (pImage && pDisplay && pDisplay->m_pSwapChain)
             *pImage = pDisplay->m_pSwapChain->GetFrameImage();
     };
-    startup.onFrame = [&](CMainGame& game) {
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const int64_t nFrame = int64_t(game.GetFrameCount());
         if (nFrame == 1)
         {
-            game.SetFrameTimeSource(&clock);
             CPaddleManager* pPads = CPaddleManager::Get();
             if (pPads)
             {
@@ -318,7 +316,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                 game.RequestQuit();
             break;
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     WindowActive().store(bWasActive);

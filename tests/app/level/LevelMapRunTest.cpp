@@ -96,7 +96,6 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
     CSampleCampRun run(szData, kMapFrameWidth, kMapFrameHeight);
     ASSERT_TRUE(run.IsReady());
     run.Startup().args.insert(run.Startup().args.begin() + 2, {"-framepng", "LastFrame.png"});
-    CSteppedTimeSource clock(1.0 / 30.0);
     EStep eStep = e_Step_Ready;
     int32_t nReadyFrames = 0, nStepFrame = 0;
     // What the run saw.
@@ -106,9 +105,7 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
     int32_t nZoomLevel = -1;
     float fPlayerX = 0.0f, fPlayerY = 0.0f;
     fs::path shot;
-    run.Startup().onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         apptest::PutNpcsOnThePlayersTeam();
         CEIHM_MenuList* pMenus = GetMenuList();
         const CGameSession* pSession = CGameSession::Get();
@@ -227,7 +224,7 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
             return;
         case e_Step_Done: return;
         }
-    };
+    });
     ASSERT_EQ(run.Play(), 0);
     EXPECT_GE(nSpawned, 0) << "Spawn Npc spawned and recorded nothing";
     EXPECT_NEAR(fSpawnDistance, CMenuSpawnNpc::kSpawnDistance, 5.0f) << "210 ahead of the player";

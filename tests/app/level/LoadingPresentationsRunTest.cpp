@@ -49,14 +49,9 @@ TEST(LoadingPresentationsRun, TheFirstLoadShowsTheLogosAndALaterLoadTheOverlay)
         }
     });
 
-    CSteppedTimeSource clock(1.0 / 30.0);
     bool bCloseAsked = false, bMenuReached = false;
     uint32_t nCloseFrame = 0;
-    run.Startup().onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
-        if (game.GetFrameCount() >= 900)
-            game.RequestQuit();
+    run.SetFrameHook(1.0 / 30.0, 900, [&](CMainGame& game) {
         if (!game.IsLevelLoaded())
             return;
         if (!bCloseAsked && game.GetLevelKind() == 0 && game.GetFrameCount() >= 30)
@@ -74,7 +69,7 @@ TEST(LoadingPresentationsRun, TheFirstLoadShowsTheLogosAndALaterLoadTheOverlay)
             bMenuReached = true;
             game.RequestQuit();
         }
-    };
+    });
     EXPECT_EQ(run.Play(), 0);
     CThreadResourceLoader::SetPresentedFrameHook(nullptr);
     run.Restore();
@@ -117,15 +112,10 @@ TEST(LoadingPresentationsRun, ADirectStartsCampLoadShowsTheLogosAndALaterLoadThe
             ++nOverlayFrames;
     });
 
-    CSteppedTimeSource clock(1.0 / 30.0);
     bool bCloseAsked = false, bLaterLoad = false;
     uint32_t nCloseFrame = 0;
     int32_t nLogoPhasesAtPlay = 0;
-    run.Startup().onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
-        if (game.GetFrameCount() >= 1500)
-            game.RequestQuit();
+    run.SetFrameHook(1.0 / 30.0, 1500, [&](CMainGame& game) {
         if (!game.IsLevelLoaded())
             return;
         if (!bCloseAsked && game.GetFrameCount() >= 30)
@@ -141,7 +131,7 @@ TEST(LoadingPresentationsRun, ADirectStartsCampLoadShowsTheLogosAndALaterLoadThe
             bLaterLoad = true;
             game.RequestQuit();
         }
-    };
+    });
     EXPECT_EQ(run.Play(), 0);
     CThreadResourceLoader::SetPresentedFrameHook(nullptr);
     run.Restore();

@@ -56,8 +56,6 @@ TEST(PlayerHitReactionsRun, HitsAndTheLastStandPlayTheirRowsOnTheSamplePlayer)
         GTEST_SKIP() << "no data folder given";
     CSampleCampRun run(szData, 320, 180);
     ASSERT_TRUE(run.IsReady());
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(1.0 / 30.0);
 
     // What each step saw: the rows' animations from the hit on until the next step.
     enum EStep
@@ -77,11 +75,7 @@ TEST(PlayerHitReactionsRun, HitsAndTheLastStandPlayTheirRowsOnTheSamplePlayer)
         ++nStep;
         nStepStart = nInPlay;
     };
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
-        if (game.GetFrameCount() >= 1500)
-            game.RequestQuit();
+    run.SetFrameHook(1.0 / 30.0, 1500, [&](CMainGame& game) {
         PutNpcsOnThePlayersTeam(); // only the test's hits reach him
         // The camp's tutorial pages close as the player confirms them.
         CloseTutorial();
@@ -119,7 +113,7 @@ TEST(PlayerHitReactionsRun, HitsAndTheLastStandPlayTheirRowsOnTheSamplePlayer)
             ++nStep;
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     ASSERT_EQ(nResult, 0);
     ASSERT_EQ(nStep, int32_t(e_Done)) << "the camp's run stopped at step " << nStep << " (" << nInPlay << " frames in play)";

@@ -75,14 +75,10 @@ TEST(PlayerInFrame, TheCampFrameShowsTheLitPlayerAndHisShadow)
     // The run's layout, as the run script makes it.
     CSampleCampRun run(szData, kFrameWidth, kFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(1.0 / 30.0);
     std::vector<uint32_t> texels;
     int32_t nFramesAfterFade = 0;
     bool bOpenGL = false;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const CDisplay* pDisplay = GetDisplay();
         bOpenGL = bOpenGL || DrawsThroughOpenGL();
         // Once the level's fade is over and the player has stood a second at his spawn.
@@ -98,7 +94,7 @@ TEST(PlayerInFrame, TheCampFrameShowsTheLitPlayerAndHisShadow)
         }
         if (game.GetFrameCount() >= 900)
             game.RequestQuit();
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);
@@ -192,14 +188,10 @@ TEST(PlayerInFrame, TheSkyDomeShowsAboveTheHorizonWithTheSkySwitchOn)
         GTEST_SKIP() << "no data folder given";
     CSampleCampRun run(szData, kFrameWidth, kFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(1.0 / 30.0);
     std::vector<uint32_t> withoutSky, withSky;
     int32_t nInPlay = 0;
     bool bOpenGL = false, bDome = false;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const CDisplay* pDisplay = GetDisplay();
         bOpenGL = bOpenGL || DrawsThroughOpenGL();
         apptest::PutNpcsOnThePlayersTeam();
@@ -226,7 +218,7 @@ TEST(PlayerInFrame, TheSkyDomeShowsAboveTheHorizonWithTheSkySwitchOn)
             CFxManager::Get().SetSkyDisplay(false);
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);

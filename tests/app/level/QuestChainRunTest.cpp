@@ -229,17 +229,15 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
     const int32_t nController = CGameMenu::GetActiveController();
     int64_t nReleaseAt = -1, nNextPressAt = -1, nMouseReleaseAt = -1;
     int nHeldScan = kNextPageScan;
-    CSteppedTimeSource clock(1.0 / 30.0);
     EStep eStep = e_Step_Ready;
     SSeen seen;
     int32_t nReadyFrames = 0, nOnTopFrames = 0;
     bool bLeftCamp = false;
 
-    run.Startup().onFrame = [&](CMainGame& game) {
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const int64_t nFrame = int64_t(game.GetFrameCount());
         if (nFrame == 1)
         {
-            game.SetFrameTimeSource(&clock);
             if (CPaddleManager* pPads = CPaddleManager::Get())
             {
                 pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(kNextPageScan));
@@ -422,7 +420,7 @@ TEST(QuestChainRun, TheTalkerOffersTheCampsQuestWhoseBriefingLaunchesItsRaid)
             return;
         case e_Step_Done: return;
         }
-    };
+    });
     const int nResult = run.Play();
     const std::string log = ReadFileText((run.Root() / "Bin" / "Log.txt").string());
     for (int32_t i = 0; i < kPngCount; ++i)

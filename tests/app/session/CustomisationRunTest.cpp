@@ -111,7 +111,6 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     ASSERT_TRUE(run.IsReady());
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", bWantOpenGL ? "gl" : "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
-    CSteppedTimeSource clock(1.0 / 30.0);
     inputtest::CFakeInputScope input;
     const bool bWasActive = WindowActive().load();
     constexpr float kTurn = 1.5f; // radians: a quarter of a second at full pad pressure
@@ -147,9 +146,7 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     int32_t anFirstCounts[4] = {}, anSecondCounts[4] = {};
     const CMorvaInstance *pFirstBodyPreview = nullptr, *pSecondBodyPreview = nullptr;
     bool bCancelled = false;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         WindowActive().store(true);
         apptest::PutNpcsOnThePlayersTeam();
         CEIHM_MenuList* pMenus = GetMenuList();
@@ -385,7 +382,7 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
             bDone = true;
             game.RequestQuit();
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     WindowActive().store(bWasActive);

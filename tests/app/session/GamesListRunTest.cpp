@@ -207,7 +207,6 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", "memory", "-framepng", "LastFrame.png", "-steamhub",
                     "127.0.0.1:" + std::to_string(hub.GetPort()), "-steamuser", std::to_string(glr::kRunUser)};
-    CSteppedTimeSource clock(1.0 / 30.0);
 
     // The steps: 0 the start screen's second entry, 1 the list shows its camps, 2 the first row selected,
     // 20 its characters' import opened over the list, 21 back to the list, 22 the double confirm on the
@@ -236,11 +235,10 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
         if (pImage && pDisplay && pDisplay->m_pSwapChain)
             *pImage = pDisplay->m_pSwapChain->GetFrameImage();
     };
-    startup.onFrame = [&](CMainGame& game) {
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         const int64_t nFrame = int64_t(game.GetFrameCount());
         if (nFrame == 1)
         {
-            game.SetFrameTimeSource(&clock);
             if (CPaddleManager* pPads = CPaddleManager::Get())
             {
                 pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(glr::kConfirmScan));
@@ -400,7 +398,7 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
             }
             break;
         }
-    };
+    });
     const int nResult = run.Play();
     run.Restore();
     WindowActive().store(bWasActive);

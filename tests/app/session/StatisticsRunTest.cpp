@@ -109,7 +109,6 @@ TEST(StatisticsRun, AKillEarnsTheSampleAchievementOnceAndMaintenanceShowsOnTheHu
     startup.args.push_back("127.0.0.1:" + std::to_string(hub.GetPort()));
     startup.args.push_back("-steamuser");
     startup.args.push_back(std::to_string(kRunUser));
-    CSteppedTimeSource clock(1.0 / 30.0);
 
     CTrophy::Clear();
     CStatsSteam::Get().Clear();
@@ -119,11 +118,7 @@ TEST(StatisticsRun, AKillEarnsTheSampleAchievementOnceAndMaintenanceShowsOnTheHu
     bool bUnlocked = false, bAnnounced = false;
     float fStartSeen = 0.0f;
     std::vector<uint32_t> before, shown;
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
-        if (game.GetFrameCount() >= 3000)
-            game.RequestQuit();
+    run.SetFrameHook(1.0 / 30.0, 3000, [&](CMainGame& game) {
         CloseTutorial();
         CGameSession* pSession = CGameSession::Get();
         if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
@@ -172,7 +167,7 @@ TEST(StatisticsRun, AKillEarnsTheSampleAchievementOnceAndMaintenanceShowsOnTheHu
                 pDisplay->SaveLastFramePng("Maintenance.png");
             game.RequestQuit();
         }
-    };
+    });
     ASSERT_EQ(run.Play(), 0);
     ASSERT_GE(nKilledAt, 0) << "the walker was never killed (" << nInPlay << " frames in play)";
     EXPECT_EQ(nKillsSeen, 1);

@@ -157,8 +157,6 @@ TEST(TwitchChatRun, ViewersVoteAWalkerIntoTheCampNearThePlayer)
                 << api.Port() << "\" ApiCertificate=\"" << api.CaFile() << "\"/>\n";
     }
 
-    SGameStartup& startup = run.Startup();
-    CSteppedTimeSource clock(1.0 / 30.0);
     testsupport::CRawIrcClient viewer;
     // The steps: 0 waiting for the channel, 1 waiting for the poll, 2 the vote counted, 3 the poll over,
     // 4 the banner's picture taken.
@@ -180,9 +178,7 @@ TEST(TwitchChatRun, ViewersVoteAWalkerIntoTheCampNearThePlayer)
         if (pDisplay && pDisplay->m_pSwapChain)
             *pImage = pDisplay->m_pSwapChain->GetFrameImage();
     };
-    startup.onFrame = [&](CMainGame& game) {
-        if (game.GetFrameCount() == 1)
-            game.SetFrameTimeSource(&clock);
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         // The servers are real sockets: a bounded wall-clock wait only ends a run whose servers never answer.
         if (game.GetFrameCount() >= 20000 || std::chrono::steady_clock::now() > deadline)
             game.RequestQuit();
@@ -274,7 +270,7 @@ TEST(TwitchChatRun, ViewersVoteAWalkerIntoTheCampNearThePlayer)
             game.RequestQuit();
             break;
         }
-    };
+    });
     ASSERT_EQ(run.Play(), 0);
     run.Restore();
     const std::string sLog = testsupport::ReadFileText((root / "Bin" / "Log.txt").string());
