@@ -6,6 +6,7 @@
 #include "game/camp/containers/Alarm.h"
 #include "game/camp/containers/ItemsContainer.h"
 #include "game/camp/containers/WorldItem.h"
+#include "game/camp/services/CampAttack.h"
 #include "game/camp/thrown/Mine.h"
 #include "game/camp/world/Door.h"
 #include "game/data/database/GameDataXML.h"
@@ -18,6 +19,7 @@
 #include "game/entities/entity/NetworkPosComponent.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/quests/QuestTracker.h"
+#include "game/fx/weather/DayNightCycle.h"
 #include "game/levels/level/RaidLoader.h"
 #include "game/levels/objects/props/MovableObject.h"
 
@@ -34,6 +36,7 @@ namespace
 {
 constexpr int32_t kFirstId = 30000;
 constexpr int32_t kPickerId = 29999; // a player character, owned here
+constexpr int32_t kAttackDispatcherRole = 1; // the session role that dispatches the camp attacks
 const uint32_t kRecordsQuest = HashStringId("QUEST_ID_RECORDS");
 
 std::string s_sLastSound; // main thread: what the sound service last played
@@ -87,14 +90,15 @@ protected:
     void TearDown() override
     {
         CGameComponent_Sounds::SetServices(nullptr);
+        CDayNightCycle::Destroy();
         camptest::CampLayerTest::TearDown();
         m_Owned.clear();
     }
 
-    // An active entity of its own of that type, owned here, with those components.
-    CTestEntity* With(std::initializer_list<CGameComponent*> components, int32_t nType = 2001)
+    // An active entity of its own of that type, owned by that peer, with those components.
+    CTestEntity* With(std::initializer_list<CGameComponent*> components, int32_t nType = 2001, uint8_t nOwner = 0)
     {
-        CTestEntity* pEntity = Active(m_nNextId++, 0, nType);
+        CTestEntity* pEntity = Active(m_nNextId++, nOwner, nType);
         for (CGameComponent* pComponent : components)
             pEntity->AddComponent(pComponent);
         pEntity->Reset();
@@ -238,6 +242,21 @@ protected:
             return pMine;
         };
         const auto active = [](CGameEntity* pEntity) { return std::to_string(pEntity->IsActive()); };
+        // The camp attack building of another peer, where another peer dispatches the attacks: it takes the
+        // day clock.
+        const auto attackBuilding = [](ReceivedRecordsTest& t) -> CGameEntity* {
+            if (!CDayNightCycle::Get())
+                CDayNightCycle::Create();
+            Network::CNetworkSessions::Get().SetRoleOwner(kAttackDispatcherRole, kOtherPeer);
+            return t.With({new CGameComponent_Camp_AttackBuilding}, kEntityTypeCampManager, kOtherPeer);
+        };
+        const auto clock = [](CGameEntity*) {
+            float af[4] = {};
+            CDayNightCycle::Get()->WriteClockPacket(af);
+            return Floats({af[0], af[1], af[2], af[3]});
+        };
+        SCampClockEvent dayClock;
+        dayClock.afClock[0] = 500.0f, dayClock.afClock[1] = 6.0f;
         STwoIntTwoFlagEvent use; // the door's opener, the container's picking player
         use.nValue = kPickerId;
         return {
@@ -271,6 +290,8 @@ protected:
             {"container unlock", e_ContainerEvent_Unlock, STwoIntTwoFlagEvent::kBytes, Bytes(use), container, locked},
             {"movable grab", e_MovableEventGrab, SMovableGrabEvent::kBytes, Bytes(SMovableGrabEvent{0, 5}), movable,
              pushers},
+            {"camp attack clock", SCampClockEvent::kId, SCampClockEvent::kBytes, Bytes(dayClock), attackBuilding,
+             clock},
             {"movable release", e_MovableEventRelease, SMovableGrabEvent::kBytes, Bytes(SMovableGrabEvent{0, 5}),
              grabbed, pushers},
         };
