@@ -45,7 +45,6 @@ constexpr int32_t kCampId = 10000;
 constexpr int32_t kWallId = 10001;
 constexpr int32_t kChestId = 10002;
 constexpr uint32_t kPlanks = 5;
-constexpr int32_t Network::kRightDestroyBuildings = Network::kRightDestroyBuildings;
 using twoprocesses::CTwoProcessesLink;
 using twoprocesses::CTwoProcessesPeer;
 using twoprocesses::Expired;
