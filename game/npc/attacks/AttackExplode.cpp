@@ -136,11 +136,7 @@ private:
         {
             m_fTimer -= GetGameFrameTime();
             if (m_Desc.nAnimMover >= 0)
-            {
-                const SVec3 v = m_Mover.GetDelta();
-                if (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f)
-                    StepCharacterBy(npc, v, kStrikeStepLiftCap, kStrikeStepMaxAboveGround);
-            }
+                StepByMover();
             return;
         }
         HitInfo hit;

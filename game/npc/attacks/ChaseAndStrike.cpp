@@ -10,6 +10,7 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/attacks/AttackObstacle.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/movement/MoverAnim.h"
@@ -119,8 +120,8 @@ void StrikeStepTo(CGameEntity_Character& npc, const float* pFrom3, const float* 
 {
     float out[3];
     bool bOnGround = true;
-    MoveCharacterStep(npc, out, &bOnGround, pFrom3, pTo3, npc.GetHeight(), npc.GetRadius(), kStrikeStepLiftCap,
-                      kStrikeStepMaxAboveGround, pPress, bPress, npc.GetPushVector());
+    MoveCharacterStep(npc, out, &bOnGround, pFrom3, pTo3, npc.GetHeight(), npc.GetRadius(), kMoverStepLiftCap,
+                      kMoverStepMaxAboveGround, pPress, bPress, npc.GetPushVector());
     npc.SetPosition(out, false);
 }
 

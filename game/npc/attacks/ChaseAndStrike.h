@@ -6,7 +6,8 @@
 // another target (TargetChanged) and strikes once the target has come within reach and in sight
 // (CaughtUp). A camp building or trap as the target is left to the obstacle attack (HandToObstacleAttack).
 // The strike's own steps follow the NPC's root motion through the movement step (StrikeStepTo,
-// FollowRootMotion) and scale their damage by the NPC damage curve (NpcDamageFactor). Main thread only.
+// FollowRootMotion, within the root-motion step's limits of game/npc/behaviours/NpcBehaviourGameplay.h)
+// and scale their damage by the NPC damage curve (NpcDamageFactor). Main thread only.
 #include <cstdint>
 
 class CCharacterMessage;
@@ -16,8 +17,6 @@ class CGameEntity_Character;
 class CMoverAnim;
 
 constexpr float kChaseDecideSlack = 30.0f;         // units: deciding, a strike starts within reach + this
-constexpr float kStrikeStepLiftCap = 40.0f;        // units: a strike's step climbs at most this
-constexpr float kStrikeStepMaxAboveGround = 30.0f; // units: an NPC hanging this high over the ground stays
 
 // The target as an attack sees it in one frame.
 struct SChaseView

@@ -4,6 +4,7 @@
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/meshes/NpcMeshes.h"
+#include "game/npc/movement/MovementSteps.h"
 
 CGameEntity_Character* CNpcBehaviourGameplay::Npc() const
 {
@@ -35,4 +36,14 @@ void CNpcMoverBehaviourGameplay::SyncMover()
 {
     if (CGameEntity_Character* pNpc = Npc())
         m_Mover.SyncToCharacter(*pNpc);
+}
+
+void CNpcMoverBehaviourGameplay::StepByMover()
+{
+    CGameEntity_Character* pNpc = Npc();
+    if (!pNpc)
+        return;
+    const SVec3 v = m_Mover.GetDelta();
+    if (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f)
+        StepCharacterBy(*pNpc, v, kMoverStepLiftCap, kMoverStepMaxAboveGround);
 }

@@ -3,14 +3,18 @@
 // every message dispatch the same way: a message is answered only where the NPC is simulated and when it
 // carries a payload, and the debug-name query (e_MsgDebugName) is answered there by the NPC's active
 // behaviour (OpenMessage). CNpcMoverBehaviourGameplay adds the root-motion driver of a behaviour that
-// moves its NPC by animation: bound to the mover instance the NPC's mesh answers at the reset (BindMover)
-// and placed back on the NPC when the behaviour's replicated block arrives (SyncMover). Main thread only.
+// moves its NPC by animation: bound to the mover instance the NPC's mesh answers at the reset (BindMover),
+// placed back on the NPC when the behaviour's replicated block arrives (SyncMover), and followed one step a
+// frame (StepByMover). Main thread only.
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/movement/MoverAnim.h"
 
 class CGameEntity_Character;
+
+constexpr float kMoverStepLiftCap = 40.0f;        // units: a root-motion step climbs at most this
+constexpr float kMoverStepMaxAboveGround = 30.0f; // units: an NPC hanging this high over the ground stays
 
 class CNpcBehaviourGameplay : public CGC_GameplayInterface
 {
@@ -30,6 +34,9 @@ protected:
     void BindMover();
     // Places the mover on the NPC, without starting anything.
     void SyncMover();
+    // The NPC stepped by the mover's motion since its last sample, through the movement step; no step when
+    // the mover did not move.
+    void StepByMover();
 
     CMoverAnim m_Mover;
 };

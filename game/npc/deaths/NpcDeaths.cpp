@@ -128,13 +128,8 @@ public:
 
     void Update() override
     {
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (!pCharacter || m_Desc.nAnimMover < 0)
-            return;
-        const SVec3 v = m_Mover.GetDelta();
-        if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f)
-            return;
-        StepCharacterBy(*pCharacter, v, kLiftCap, kMaxAboveGround);
+        if (m_Desc.nAnimMover >= 0)
+            StepByMover();
     }
 
     void OnNetworkDataReceived() override
@@ -268,13 +263,8 @@ public:
 
     void Update() override
     {
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (!pCharacter || m_nMoverAnim < 0)
-            return;
-        const SVec3 v = m_Mover.GetDelta();
-        if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f)
-            return;
-        StepCharacterBy(*pCharacter, v, kLiftCap, kMaxAboveGround);
+        if (m_nMoverAnim >= 0)
+            StepByMover();
     }
 
     void OnNetworkDataReceived() override

@@ -26,8 +26,6 @@ class CNpcComponent_DeadAnimMover : public CGameComponent, public CNpcComponentR
 {
 public:
     static constexpr float kAlertRadius = 800.0f;
-    static constexpr float kLiftCap = 40.0f;
-    static constexpr float kMaxAboveGround = 30.0f;
     static constexpr const char* kDebugName = "DEAD";
     class CGameplayClass;
     class CDrawClass;
@@ -72,8 +70,6 @@ class CNpcComponent_DeadPhysic : public CGameComponent, public CNpcComponentReco
 {
 public:
     static constexpr float kAlertRadius = 800.0f;
-    static constexpr float kLiftCap = 40.0f;
-    static constexpr float kMaxAboveGround = 30.0f;
     static constexpr float kSoundMinDistance = 600.0f;
     static constexpr float kSoundAttenuation = 1.5f;
     static constexpr int32_t kDrawLaunchRagdoll = 112; // SLaunchRecord

@@ -36,8 +36,6 @@ namespace
 constexpr int32_t kKindIdleFinishMove = 1;
 constexpr float kSightRaiseFinishMove = 20.0f;
 constexpr int32_t kDrawLaunchRagdollFinishMove = 112;
-constexpr float kLiftCapFinishMove = 40.0f;
-constexpr float kMaxAboveGroundFinishMove = 30.0f;
 constexpr int32_t kFirstBloodTextureFinishMove = 0x10012;
 enum EAnimFlagFinishMove : int32_t
 {
@@ -243,9 +241,7 @@ public:
         m_Block.fRemaining -= GetGameFrameTime();
         if (m_Block.fRemaining > 0.0f)
         {
-            const SVec3 v = m_Mover.GetDelta();
-            if (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f)
-                StepCharacterBy(*pCharacter, v, kLiftCapFinishMove, kMaxAboveGroundFinishMove);
+            StepByMover();
             return;
         }
         SwitchToIdleFinishMove(*pCharacter);

@@ -145,11 +145,7 @@ public:
         if (!pCharacter)
             return;
         if (m_pEntry && m_pEntry->nAnimMover >= 0)
-        {
-            const SVec3 v = m_Mover.GetDelta();
-            if (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f)
-                StepCharacterBy(*pCharacter, v, kLiftCap, kMaxAboveGround);
-        }
+            StepByMover();
         m_fRemaining -= GetGameFrameTime();
         if (m_fRemaining <= 0.0f)
         {

@@ -69,12 +69,10 @@ public:
     static constexpr float kWalkingSpeed = 200.0f;    // slower than this, the slowed walk
     static constexpr float kBusyReaction = 0.3f;      // a reaction with more left takes no new one (but melee)
     static constexpr float kAggroOnHit = 100.0f;
-    static constexpr float kLiftCap = 40.0f;
     static constexpr float kFlinchWeight = 0.75f;
     static constexpr float kFlinchFade = 0.2f;         // seconds in and out
     static constexpr float kBloodEmitterSize = 0.5f;   // the bleeding on the upper-body bone
     static constexpr float kBloodEmitterTime = 1.0f;   // seconds
-    static constexpr float kMaxAboveGround = 30.0f;
     static constexpr const char* kDebugName = "HIT STOPPING POWER";
 
     struct SBlock
