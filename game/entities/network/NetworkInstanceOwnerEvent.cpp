@@ -65,11 +65,7 @@ bool CNetworkInstanceOwnerEvent::Send(uint8_t nTargetOwner, int32_t nEventId, co
     m_nLength = nLength;
     if (nTargetOwner == GetLocalPeerId())
     {
-        // A copy of what was packed: the receiver may send an event, which packs into the record.
-        uint8_t aPayload[kMaxPayload];
-        if (m_nLength > 0)
-            std::memcpy(aPayload, m_aPayload, size_t(m_nLength));
-        Deliver(aPayload);
+        Deliver();
         return true;
     }
     const Network::CWDM2Connection::SPlayerInfo* pInfo = Network::CWDM2Connection::GetPlayerInfo(nTargetOwner);
@@ -96,7 +92,7 @@ void CNetworkInstanceOwnerEvent::ReadEntry(Network::INetworkBufferIn& in, uint8_
     uint16_t nEventId = 0;
     int32_t nLength = 0;
     const char* pWhy = "";
-    if (!Network::ReadEventRecord(in, kMaxPayload, &nEventId, m_aReceived, &nLength, &pWhy))
+    if (!Network::ReadEventRecord(in, kMaxPayload, &nEventId, m_aPayload, &nLength, &pWhy))
     {
         LogPrintf("CNetworkInstanceOwnerEvent: event from peer %d with %s dropped\n", nSender, pWhy);
         RefuseRead();
@@ -104,7 +100,7 @@ void CNetworkInstanceOwnerEvent::ReadEntry(Network::INetworkBufferIn& in, uint8_
     }
     m_nEventId = int16_t(nEventId);
     m_nLength = nLength;
-    Deliver(m_aReceived);
+    Deliver();
 }
 
 void CNetworkInstanceOwnerEvent::WriteEntry(Network::INetworkBufferOut& out, uint8_t)
@@ -114,12 +110,15 @@ void CNetworkInstanceOwnerEvent::WriteEntry(Network::INetworkBufferOut& out, uin
         out.WriteBytes(m_aPayload, uint32_t(m_nLength));
 }
 
-void CNetworkInstanceOwnerEvent::Deliver(const uint8_t* pPayload)
+void CNetworkInstanceOwnerEvent::Deliver()
 {
     const int32_t nNetworkId = s_pfnLocalPlayer ? s_pfnLocalPlayer() : -1;
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     CGameEntity* pEntity = nNetworkId >= 0 && pManager ? pManager->FindByNetworkId(nNetworkId) : nullptr;
     if (!pEntity)
         return;
-    pEntity->ProcessNetworkEvent(uint16_t(m_nEventId), m_nLength > 0 ? pPayload : nullptr, m_nLength);
+    uint8_t aPayload[kMaxPayload];
+    if (m_nLength > 0)
+        std::memcpy(aPayload, m_aPayload, size_t(m_nLength));
+    pEntity->ProcessNetworkEvent(uint16_t(m_nEventId), m_nLength > 0 ? aPayload : nullptr, m_nLength);
 }

@@ -127,8 +127,8 @@ public:
         const float goal[3] = {P.x, P.y, P.z};
         float out[3];
         bool bOnGround = true;
-        MoveCharacterStep(*pNpc, out, &bOnGround, p, goal, pNpc->GetHeight(), pNpc->GetRadius(), kLiftCap, kMaxAboveGround,
-                          nullptr, true, pNpc->GetPushVector());
+        MoveCharacterStep(*pNpc, out, &bOnGround, p, goal, pNpc->GetHeight(), pNpc->GetRadius(), kMoverStepLiftCap,
+                          kMoverStepMaxAboveGround, nullptr, true, pNpc->GetPushVector());
         pNpc->SetPosition(out, true);
         const float aFacing[3] = {D.x, D.y, D.z};
         pNpc->SetDirection(aFacing);

@@ -19,8 +19,6 @@ int32_t AlertDirection(const float* pFacing3, const float* pToThreat3);
 class CNpcComponent_Alert : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr float kLiftCap = 40.0f;
-    static constexpr float kMaxAboveGround = 30.0f;
     static constexpr const char* kDebugName = "ALERT";
     struct SAnimPair
     {

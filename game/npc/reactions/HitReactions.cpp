@@ -75,7 +75,7 @@ public:
             return;
         if (m_Desc.nAnimMover >= 0)
         {
-            StepCharacterBy(*pCharacter, m_Mover.GetDelta(), kLiftCap, kMaxAboveGround);
+            StepCharacterBy(*pCharacter, m_Mover.GetDelta(), kMoverStepLiftCap, kMoverStepMaxAboveGround);
         }
         m_fRemaining -= GetGameFrameTime();
         if (m_fRemaining <= 0.0f)

@@ -24,8 +24,6 @@ struct SHitMoverDesc
 class CNpcComponent_HitMover : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr float kLiftCap = 40.0f;
-    static constexpr float kMaxAboveGround = 30.0f;
     static constexpr const char* kDebugName = "HIT WITH MOVER";
     class CGameplayClass;
     class CDrawClass;
