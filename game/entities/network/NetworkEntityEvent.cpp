@@ -68,6 +68,7 @@ bool CNetworkEntityEvent::Send(int32_t nNetworkId, uint16_t nEventId, const Netw
     m_nEventId = nEventId;
     m_nLength = nLength;
     m_fTimeStamp = bTimeStamped ? GetEngineClockTime() : -1.0f;
+    m_nReceivedAt = -1;
     if (!bToOwnerOnly)
     {
         Fire(Network::CNetworkSessions::Get().GetPresentChannelsMask(), true);
@@ -97,18 +98,15 @@ void CNetworkEntityEvent::WritePayload(Network::INetworkBufferOut& out, uint8_t)
 
 bool CNetworkEntityEvent::ReadRecord(Network::INetworkBufferIn& in)
 {
-    // Target (packed), event id (2), payload length (packed), time stamp (4), payload: at most 5 + 2 + 5 + 4
-    // bytes before the payload.
-    constexpr uint32_t kEntityEventHead = 16;
-    uint8_t aRecord[kEntityEventHead + kMaxPayload];
+    m_nReceivedAt = -1;
     const uint32_t nBytes = in.GetMessageSize();
-    if (nBytes > sizeof(aRecord))
+    if (nBytes > sizeof(m_aReceived))
     {
         LogPrintf("CNetworkEntityEvent: record of %u bytes from peer %d dropped\n", nBytes, GetSender());
         return false;
     }
-    in.ReadBytes(aRecord, nBytes);
-    LittleEndian::CReader reader(aRecord, nBytes);
+    in.ReadBytes(m_aReceived, nBytes);
+    LittleEndian::CReader reader(m_aReceived, nBytes);
     int32_t nTarget = 0, nLength = 0;
     uint16_t nEventId = 0;
     float fTimeStamp = -1.0f;
@@ -128,19 +126,22 @@ bool CNetworkEntityEvent::ReadRecord(Network::INetworkBufferIn& in)
     m_nEventId = nEventId;
     m_nLength = nLength;
     m_fTimeStamp = fTimeStamp;
-    reader.ReadBytes(m_aPayload, size_t(nLength));
+    m_nReceivedAt = int32_t(reader.Pos());
     return true;
 }
 
 void CNetworkEntityEvent::OnEvent()
 {
-    // The one copy between the record and the receivers: a receiver may send an entity event, which packs
-    // into the record while the receiver still reads its payload.
+    // A received record's payload goes to its receivers as it was read. A local delivery hands out a copy
+    // of what Send packed: a receiver may send an entity event, which packs into the record while the
+    // receiver still reads its payload.
     uint8_t aPayload[kMaxPayload];
-    std::memcpy(aPayload, m_aPayload, size_t(m_nLength));
+    const uint8_t* pPayload = m_nReceivedAt >= 0 ? m_aReceived + m_nReceivedAt : aPayload;
+    if (m_nReceivedAt < 0 && m_nLength > 0)
+        std::memcpy(aPayload, m_aPayload, size_t(m_nLength));
     const uint8_t nOuterSender = s_nDeliverySender;
     s_nDeliverySender = GetSender();
-    Deliver(m_nTargetId, m_nEventId, aPayload, m_nLength, m_fTimeStamp);
+    Deliver(m_nTargetId, m_nEventId, pPayload, m_nLength, m_fTimeStamp);
     s_nDeliverySender = nOuterSender;
 }
 

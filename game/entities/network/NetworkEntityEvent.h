@@ -53,11 +53,20 @@ protected:
     bool ReadRecord(Network::INetworkBufferIn& in) override;
 
 private:
+    // Target (packed), event id (2), payload length (packed), time stamp (4): at most 5 + 2 + 5 + 4 bytes
+    // before the payload.
+    static constexpr uint32_t kRecordHead = 16;
+
     int32_t m_nTargetId = -1;
     uint16_t m_nEventId = 0;
-    uint8_t m_aPayload[kMaxPayload] = {};
+    uint8_t m_aPayload[kMaxPayload] = {}; // what Send packs (and a local delivery hands out)
     int32_t m_nLength = 0;
     float m_fTimeStamp = -1.0f;
+    // A received record as it came from the network, the one copy of its bytes on their way to the entity;
+    // its payload starts at m_nReceivedAt. Records are read between deliveries, never during one, and a
+    // receiver's Send packs into m_aPayload: the received bytes stay as they are while a receiver reads them.
+    uint8_t m_aReceived[kRecordHead + kMaxPayload] = {};
+    int32_t m_nReceivedAt = -1; // -1: the record is the one Send packed
 };
 
 class CTimedEntityEvents

@@ -123,6 +123,7 @@ bool CNetworkInstanceEvent::Send(const SNetworkInstanceId& id, uint16_t nEventId
     m_Target = id;
     m_nEventId = nEventId;
     m_nLength = nLength;
+    m_nReceivedAt = -1;
     Fire(Network::CNetworkSessions::Get().GetPresentChannelsMask(), true);
     return true;
 }
@@ -136,16 +137,15 @@ void CNetworkInstanceEvent::WritePayload(Network::INetworkBufferOut& out, uint8_
 bool CNetworkInstanceEvent::ReadRecord(Network::INetworkBufferIn& in)
 {
     // Target, event id (2), payload length (packed, at most 5), payload.
-    constexpr uint32_t kInstanceEventHead = sizeof(SNetworkInstanceId) + 2 + 5;
-    uint8_t aRecord[kInstanceEventHead + kMaxPayload];
+    m_nReceivedAt = -1;
     const uint32_t nBytes = in.GetMessageSize();
-    if (nBytes > sizeof(aRecord))
+    if (nBytes > sizeof(m_aReceived))
     {
         LogPrintf("CNetworkInstanceEvent: record of %u bytes from peer %d dropped\n", nBytes, GetSender());
         return false;
     }
-    in.ReadBytes(aRecord, nBytes);
-    LittleEndian::CReader reader(aRecord, nBytes);
+    in.ReadBytes(m_aReceived, nBytes);
+    LittleEndian::CReader reader(m_aReceived, nBytes);
     SNetworkInstanceId target;
     uint16_t nEventId = 0;
     int32_t nLength = 0;
@@ -169,7 +169,7 @@ bool CNetworkInstanceEvent::ReadRecord(Network::INetworkBufferIn& in)
     m_Target = target;
     m_nEventId = nEventId;
     m_nLength = nLength;
-    reader.ReadBytes(m_aPayload, size_t(nLength));
+    m_nReceivedAt = int32_t(reader.Pos());
     return true;
 }
 
@@ -178,11 +178,15 @@ void CNetworkInstanceEvent::OnEvent()
     CNetworkInstance* pInstance = CNetworkInstance::GetByIndex(m_Target.nIndex);
     if (!pInstance)
         return;
+    // A received record's payload goes to the instance as it was read; a local delivery hands out a copy of
+    // what Send packed (the instance may send an event, which packs into the record while it reads).
     uint8_t aPayload[kMaxPayload];
-    std::memcpy(aPayload, m_aPayload, size_t(m_nLength));
+    const uint8_t* pPayload = m_nReceivedAt >= 0 ? m_aReceived + m_nReceivedAt : aPayload;
+    if (m_nReceivedAt < 0 && m_nLength > 0)
+        std::memcpy(aPayload, m_aPayload, size_t(m_nLength));
     const uint8_t nPrevious = s_nDeliveringPeer;
     s_nDeliveringPeer = GetSender();
-    pInstance->ProcessNetworkEvent(m_nEventId, m_nLength > 0 ? aPayload : nullptr, m_nLength);
+    pInstance->ProcessNetworkEvent(m_nEventId, m_nLength > 0 ? pPayload : nullptr, m_nLength);
     s_nDeliveringPeer = nPrevious;
 }
 

@@ -76,10 +76,18 @@ protected:
     bool ReadRecord(Network::INetworkBufferIn& in) override;
 
 private:
+    // Target, event id (2), payload length (packed, at most 5) before the payload.
+    static constexpr uint32_t kRecordHead = sizeof(SNetworkInstanceId) + 2 + 5;
+
     SNetworkInstanceId m_Target;
     uint16_t m_nEventId = 0;
-    uint8_t m_aPayload[kMaxPayload] = {};
+    uint8_t m_aPayload[kMaxPayload] = {}; // what Send packs (and a local delivery hands out)
     int32_t m_nLength = 0;
+    // A received record as it came from the network, the one copy of its bytes on their way to the
+    // instance; its payload starts at m_nReceivedAt. Records are read between deliveries, never during one,
+    // and a receiver's Send packs into m_aPayload: the received bytes stay as they are while it reads them.
+    uint8_t m_aReceived[kRecordHead + kMaxPayload] = {};
+    int32_t m_nReceivedAt = -1; // -1: the record is the one Send packed
 };
 
 // The level close's deletion of the level's instance event.

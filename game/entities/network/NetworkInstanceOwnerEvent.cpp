@@ -65,7 +65,11 @@ bool CNetworkInstanceOwnerEvent::Send(uint8_t nTargetOwner, int32_t nEventId, co
     m_nLength = nLength;
     if (nTargetOwner == GetLocalPeerId())
     {
-        Deliver();
+        // A copy of what was packed: the receiver may send an event, which packs into the record.
+        uint8_t aPayload[kMaxPayload];
+        if (m_nLength > 0)
+            std::memcpy(aPayload, m_aPayload, size_t(m_nLength));
+        Deliver(aPayload);
         return true;
     }
     const Network::CWDM2Connection::SPlayerInfo* pInfo = Network::CWDM2Connection::GetPlayerInfo(nTargetOwner);
@@ -92,7 +96,7 @@ void CNetworkInstanceOwnerEvent::ReadEntry(Network::INetworkBufferIn& in, uint8_
     uint16_t nEventId = 0;
     int32_t nLength = 0;
     const char* pWhy = "";
-    if (!Network::ReadEventRecord(in, kMaxPayload, &nEventId, m_aPayload, &nLength, &pWhy))
+    if (!Network::ReadEventRecord(in, kMaxPayload, &nEventId, m_aReceived, &nLength, &pWhy))
     {
         LogPrintf("CNetworkInstanceOwnerEvent: event from peer %d with %s dropped\n", nSender, pWhy);
         RefuseRead();
@@ -100,7 +104,7 @@ void CNetworkInstanceOwnerEvent::ReadEntry(Network::INetworkBufferIn& in, uint8_
     }
     m_nEventId = int16_t(nEventId);
     m_nLength = nLength;
-    Deliver();
+    Deliver(m_aReceived);
 }
 
 void CNetworkInstanceOwnerEvent::WriteEntry(Network::INetworkBufferOut& out, uint8_t)
@@ -110,15 +114,12 @@ void CNetworkInstanceOwnerEvent::WriteEntry(Network::INetworkBufferOut& out, uin
         out.WriteBytes(m_aPayload, uint32_t(m_nLength));
 }
 
-void CNetworkInstanceOwnerEvent::Deliver()
+void CNetworkInstanceOwnerEvent::Deliver(const uint8_t* pPayload)
 {
     const int32_t nNetworkId = s_pfnLocalPlayer ? s_pfnLocalPlayer() : -1;
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     CGameEntity* pEntity = nNetworkId >= 0 && pManager ? pManager->FindByNetworkId(nNetworkId) : nullptr;
     if (!pEntity)
         return;
-    uint8_t aPayload[kMaxPayload];
-    if (m_nLength > 0)
-        std::memcpy(aPayload, m_aPayload, size_t(m_nLength));
-    pEntity->ProcessNetworkEvent(uint16_t(m_nEventId), m_nLength > 0 ? aPayload : nullptr, m_nLength);
+    pEntity->ProcessNetworkEvent(uint16_t(m_nEventId), m_nLength > 0 ? pPayload : nullptr, m_nLength);
 }

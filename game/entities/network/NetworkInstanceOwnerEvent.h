@@ -47,9 +47,13 @@ public:
     static void Install();
 
 private:
-    void Deliver();
+    // Hands the payload to the local player's entity.
+    void Deliver(const uint8_t* pPayload);
 
     int16_t m_nEventId = 0;
-    uint8_t m_aPayload[kMaxPayload] = {};
+    uint8_t m_aPayload[kMaxPayload] = {}; // what Send packs
     int32_t m_nLength = 0;
+    // A received payload as it came from the network, the one copy of its bytes on their way to the entity
+    // (a receiver's Send packs into m_aPayload, never here).
+    uint8_t m_aReceived[kMaxPayload] = {};
 };

@@ -66,7 +66,9 @@ TEST(PersoEventRecords, EachReadsWhatItWritesAndRefusesARecordOneByteShort)
                           SQuestScreen, STrackerItem, SMultiChestValue, SKilledEntity, SSound, SFlashlight, SClock,
                           SLevel, SPlace, SExplosion, SPingRequest, SDrinkAnswer, SUseAnswer, SPositionRequest,
                           SPositionAnswer, SBarricadeRequest, SBarricadePlacement, SSourceDrawRequest,
-                          SSourceUseRequest, SSourceLevel, SBoomerangThrow, SBoomerangSound, SBoomerangCatch>{});
+                          SSourceUseRequest, SSourceLevel, SBoomerangThrow, SBoomerangSound, SBoomerangCatch, SBlast,
+                          SPeerShot, SVisiblePoint, SVisibleLoopSound, SVisibleShake, SVisibleRelay, SVisibleRelayed,
+                          SVisibleTable, SVisibleIgnored121, SVisibleEffectAt, SVisibleGaugeStart>{});
 }
 
 // The records whose pack list stands for them (the senders hand that list on): what the list packs is what
