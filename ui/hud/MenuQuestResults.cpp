@@ -255,34 +255,15 @@ void CMenuQuestResults::DrawMain()
     QuestPanel::DrawFrame(fAlpha, pQuest->nRewardCount > 0 ? 440.0f : QuestPanel::kBoxWidth);
     DrawButtonPrompt(QuestPanel::kPanelX, QuestPanel::kPanelY, pQuest->nTitleTextId, true, -1);
     QuestPanel::DrawDescription(pQuest->nSummaryTextId, m_nDescriptionLines, fAlpha);
-    CEIHM_DrawInterface& draw = GetDrawInterface();
-    float y = QuestPanel::kObjectivesY + 45.0f;
-    draw.DrawText(540.0f, y, CTextTable::GetText(QuestPanel::kTextMain), kDefaultFontId, 25.0f, ApplyFade(0xFF000000u, fAlpha),
-                  0.0f, 0xFF000000u);
-    y += 30.0f;
     const int32_t nObjectives = std::clamp(pQuest->nObjectiveCount, 0, SQuestTrackerState::kObjectives);
-    for (int32_t pass = 0; pass < 2; ++pass)
-    {
-        bool bHeading = pass == 0;
-        for (int32_t i = 0; i < nObjectives; ++i)
-        {
-            const SQuestObjective& objective = pQuest->aObjectives[i];
-            if (objective.bHidden || ObjectiveState(i) == 0 || objective.bSecondary != (pass == 1))
-                continue;
-            if (!bHeading)
-            {
-                y += 20.0f;
-                draw.DrawText(540.0f, y, CTextTable::GetText(QuestPanel::kTextSecondary), kDefaultFontId, 25.0f,
-                              ApplyFade(0xFF000000u, fAlpha), 0.0f, 0xFF000000u);
-                y += 30.0f;
-                bHeading = true;
-            }
+    QuestPanel::DrawObjectives(
+        *pQuest, nObjectives, QuestPanel::kObjectivesY + 45.0f, fAlpha, [this](int32_t i) { return ObjectiveState(i) != 0; },
+        [&](int32_t i, float y) {
             uint16_t aHeld[5] = {};
             for (int32_t k = 0; k < 5; ++k)
                 aHeld[k] = m_State.aObjectives[i].Get16(k * 2);
-            y = QuestPanel::DrawObjectiveLine(objective, 560.0f, y, fAlpha, ObjectiveState(i), aHeld);
-        }
-    }
+            return QuestPanel::DrawObjectiveLine(pQuest->aObjectives[i], 560.0f, y, fAlpha, ObjectiveState(i), aHeld);
+        });
     for (int32_t j = 0; j < pQuest->nRewardCount && j < kMaxQuestRewards; ++j)
         if (ObjectiveState(pQuest->aRewards[j].nObjective) == kObjectiveDone)
             QuestPanel::DrawReward(980.0f, 660.0f + 85.0f * float(j), *pQuest, j, fAlpha);

@@ -284,32 +284,13 @@ void CMenuQuestSummary::DrawMain()
     QuestPanel::DrawFrame(fAlpha, fRewardsWidth);
     DrawButtonPrompt(QuestPanel::kPanelX, QuestPanel::kPanelY, pQuest->nTitleTextId, true, -1);
     QuestPanel::DrawDescription(pQuest->nSummaryTextId, m_nDescriptionLines, fAlpha);
-    // The objectives: the main ones, then the secondary ones under their own heading.
-    CEIHM_DrawInterface& draw = GetDrawInterface();
-    float y = QuestPanel::kObjectivesY + 45.0f;
-    draw.DrawText(540.0f, y, CTextTable::GetText(QuestPanel::kTextMain), kDefaultFontId, 25.0f, ApplyFade(0xFF000000u, fAlpha),
-                  0.0f, 0xFF000000u);
-    y += 30.0f;
+    // The objectives: the main ones, then the secondary ones under their own heading (those unlocked by another
+    // objective are left out).
     const int32_t nObjectives = std::clamp(pQuest->nObjectiveCount, 0, kMaxQuestObjectives);
-    for (int32_t pass = 0; pass < 2; ++pass)
-    {
-        bool bHeading = pass == 0;
-        for (int32_t i = 0; i < nObjectives; ++i)
-        {
-            const SQuestObjective& objective = pQuest->aObjectives[i];
-            if (objective.bHidden || objective.nRequiredObjective != -1 || objective.bSecondary != (pass == 1))
-                continue;
-            if (!bHeading)
-            {
-                y += 20.0f;
-                draw.DrawText(540.0f, y, CTextTable::GetText(QuestPanel::kTextSecondary), kDefaultFontId, 25.0f,
-                              ApplyFade(0xFF000000u, fAlpha), 0.0f, 0xFF000000u);
-                y += 30.0f;
-                bHeading = true;
-            }
-            y = QuestPanel::DrawObjectiveLine(objective, 560.0f, y, fAlpha, -1, nullptr);
-        }
-    }
+    QuestPanel::DrawObjectives(
+        *pQuest, nObjectives, QuestPanel::kObjectivesY + 45.0f, fAlpha,
+        [pQuest](int32_t i) { return pQuest->aObjectives[i].nRequiredObjective == -1; },
+        [&](int32_t i, float y) { return QuestPanel::DrawObjectiveLine(pQuest->aObjectives[i], 560.0f, y, fAlpha, -1, nullptr); });
     // The rewards and the experience.
     for (int32_t j = 0; j < pQuest->nRewardCount && j < kMaxQuestRewards; ++j)
         QuestPanel::DrawReward(980.0f, 660.0f + 85.0f * float(j), *pQuest, j, fAlpha);
@@ -324,6 +305,7 @@ void CMenuQuestSummary::DrawMain()
     QuestPanel::DrawValueLine(540.0f, 750.0f, kBriefTextTotal, szValue, fAlpha);
     if (!QuestMenus::IsCampAttack(*pQuest))
     {
+        CEIHM_DrawInterface& draw = GetDrawInterface();
         // The level panel: the player's level and the raid's, between the arrows.
         DrawSprite(50.0f, 150.0f, kPanelOuterTexture, 420.0f, 165.0f, 163, 5.0f, fAlpha, 178, false, 0xFF000000u);
         const int32_t anLabels[2] = {kBriefTextLevelPlayer, kBriefTextLevelRaid};

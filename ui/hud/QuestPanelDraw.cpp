@@ -191,6 +191,34 @@ float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, floa
     }
 }
 
+void DrawObjectives(const SQuestRecord& quest, int32_t nObjectives, float y, float fAlpha,
+                    const std::function<bool(int32_t)>& isListed, const std::function<float(int32_t, float)>& drawLine)
+{
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const uint32_t nColour = CGameMenu::ApplyFade(0xFF000000u, fAlpha);
+    draw.DrawText(540.0f, y, CTextTable::GetText(kTextMain), kDefaultFontId, kPanelTextSize, nColour, 0.0f, 0xFF000000u);
+    y += 30.0f;
+    for (int32_t pass = 0; pass < 2; ++pass)
+    {
+        bool bHeading = pass == 0;
+        for (int32_t i = 0; i < nObjectives; ++i)
+        {
+            const SQuestObjective& objective = quest.aObjectives[i];
+            if (objective.bHidden || !isListed(i) || objective.bSecondary != (pass == 1))
+                continue;
+            if (!bHeading)
+            {
+                y += 20.0f;
+                draw.DrawText(540.0f, y, CTextTable::GetText(kTextSecondary), kDefaultFontId, kPanelTextSize, nColour,
+                              0.0f, 0xFF000000u);
+                y += 30.0f;
+                bHeading = true;
+            }
+            y = drawLine(i, y);
+        }
+    }
+}
+
 void DrawValueLine(float x, float y, int32_t nLabel, const char* pValue, float fAlpha)
 {
     CPanelLine(x, y, CGameMenu::ApplyFade(0xFF000000u, fAlpha)).Text(nLabel).String(pValue);

@@ -2,6 +2,7 @@
 // The drawing the quest briefing (25) and the quest results (26) share: the main panel with its boxes and
 // header bars, the description run, the objective lines by kind and the experience lines. Main thread only.
 #include <cstdint>
+#include <functional>
 
 struct SQuestRecord;
 struct SQuestObjective;
@@ -23,6 +24,11 @@ void DrawDescription(int32_t nSummaryTextId, int32_t nLines, float fAlpha);
 // icon of a completed (2) or other objective; aHeld are a Possess objective's held counts (may be null).
 float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, float fAlpha, int32_t nState,
                         const uint16_t* aHeld);
+// The objectives box's lines from y: the "main" heading and the main objectives, then the secondary ones
+// under their own heading when one of them is listed. An objective is listed when it is not hidden and
+// isListed(i) says so; drawLine(i, y) draws objective i at y and returns the y that follows.
+void DrawObjectives(const SQuestRecord& quest, int32_t nObjectives, float y, float fAlpha,
+                    const std::function<bool(int32_t)>& isListed, const std::function<float(int32_t, float)>& drawLine);
 // A label text followed by a formatted value, at (x, y) in the panel's text.
 void DrawValueLine(float x, float y, int32_t nLabel, const char* pValue, float fAlpha);
 // The reward item's label "<count>x <name>" at (x, y).
