@@ -36,6 +36,7 @@ extern "C" {
 #include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/mesh/MeshFile.h"
 #include "engine/scene/mesh/MeshTable.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "tests/engine/scene/mesh/MeshTestFixture.h"
 #include "engine/scene/world/WorldFile.h"
 #include "game/data/database/DataChecksum.h"
@@ -290,7 +291,7 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
             pLoot = pLoot ? pLoot : dynamic_cast<const CGameComponent_NpcLoot*>(pWalker->GetComponent(i));
         }
         EXPECT_EQ(nDescribed, 30) << "every element with a component, the scaler of the life, the finishing test";
-        EXPECT_GT(pWalker->FindComponentIndex(kComponentKindLife), 0) << "the life is the entities' own";
+        EXPECT_GT(pWalker->FindComponentIndex(e_ComponentKind_Life), 0) << "the life is the entities' own";
         ASSERT_NE(pArmor, nullptr);
         EXPECT_EQ(pArmor->GetParams().List("loot").size(), 1u);
         ASSERT_NE(pLoot, nullptr);
@@ -322,8 +323,8 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         ASSERT_GE(nAnimal, 0);
         const SNpcDescription* pAnimal = npcs.GetDescription(nAnimal);
         ASSERT_EQ(pAnimal->instances.size(), 2u);
-        EXPECT_GE(pAnimal->instances[0]->FindComponentIndex(kComponentKindLife), 0);
-        EXPECT_GE(pAnimal->instances[0]->FindComponentIndex(CNpcComponent_AlienTransform::kComponentKind), 0)
+        EXPECT_GE(pAnimal->instances[0]->FindComponentIndex(e_ComponentKind_Life), 0);
+        EXPECT_GE(pAnimal->instances[0]->FindComponentIndex(e_ComponentKind_HitReaction), 0)
             << "it grows in when it appears";
         const SNpcGroup* pGroup = npcs.GetGroup(npcs.FindGroupIndexByName("GROUP_WALKERS"));
         ASSERT_NE(pGroup, nullptr);

@@ -8,6 +8,7 @@
 #include "game/camp/containers/ItemsContainer.h"
 #include "game/camp/world/WorldEntityKinds.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/hits/HitInfo.h"
@@ -44,14 +45,14 @@ void AlarmPlayOnce(int32_t nSound, const float* p)
 } // namespace
 
 CGameComponent_Alarm::CGameComponent_Alarm()
-    : CGameComponent(kKind, new CGameplayClass, new CDrawClass),
+    : CGameComponent(e_ComponentKind_Alarm, new CGameplayClass, new CDrawClass),
       m_Gameplay(*static_cast<CGameplayClass*>(GetGameplay())), m_Draw(*static_cast<CDrawClass*>(GetDraw()))
 {
 }
 
 CGameComponent_Alarm* CGameComponent_Alarm::Of(CGameEntity* pEntity)
 {
-    const int32_t nIndex = pEntity ? pEntity->FindComponentIndex(kKind) : -1;
+    const int32_t nIndex = pEntity ? pEntity->FindComponentIndex(e_ComponentKind_Alarm) : -1;
     return nIndex >= 0 ? dynamic_cast<CGameComponent_Alarm*>(pEntity->GetComponent(nIndex)) : nullptr;
 }
 

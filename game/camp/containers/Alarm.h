@@ -15,7 +15,6 @@ struct SSearchObjectRecord;
 class CGameComponent_Alarm : public CGameComponent
 {
 public:
-    static constexpr int32_t kKind = 24;
     static constexpr int32_t kMessageArm = 84;        // gameplay: int32 search object id, int32 wave id
     static constexpr int32_t kMessageTrigger = 75;    // gameplay, no payload
     static constexpr int32_t kMessageLightOff = 141;  // draw: uint32 bone hash

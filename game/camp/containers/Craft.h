@@ -8,7 +8,7 @@
 // Saved as "craft". Main thread only.
 #include <cstdint>
 
-#include "game/camp/services/CampComponentKinds.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameComponent.h"
 
 class CGameComponent_Craft : public CGameComponent

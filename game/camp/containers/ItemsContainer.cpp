@@ -11,6 +11,7 @@
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/database/StringId.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
@@ -62,7 +63,7 @@ void CGameComponent_ItemsContainer::SetNavigation(CNavMeshManager* pNavigation)
 }
 
 CGameComponent_ItemsContainer::CGameComponent_ItemsContainer()
-    : CGameComponent(kComponentKindItemsContainer, nullptr, nullptr)
+    : CGameComponent(e_ComponentKind_ItemsContainer, nullptr, nullptr)
 {
     m_pGameplay = new CGameplayClass(this);
     m_pDraw = new CDrawClass(this);
@@ -79,7 +80,7 @@ CGameComponent_ItemsContainer::~CGameComponent_ItemsContainer()
 
 CGameComponent_ItemsContainer* CGameComponent_ItemsContainer::Of(CGameEntity* pEntity)
 {
-    const int32_t n = pEntity ? pEntity->FindComponentIndex(kComponentKindItemsContainer) : -1;
+    const int32_t n = pEntity ? pEntity->FindComponentIndex(e_ComponentKind_ItemsContainer) : -1;
     return n >= 0 ? dynamic_cast<CGameComponent_ItemsContainer*>(pEntity->GetComponent(n)) : nullptr;
 }
 

@@ -27,8 +27,6 @@ class CLightSource;
 class CNavMeshManager;
 class CMorvaInstanceEntity;
 
-constexpr int32_t kComponentKindItemsContainer = 23;
-constexpr int32_t kComponentKindAlarm = 24;
 constexpr int32_t kItemsContainersPooled = 30;
 constexpr float kItemsContainerLife = 5.0f; // percent mode
 

@@ -16,6 +16,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/EntityTypes.h"
@@ -51,7 +52,7 @@ void QuaternionToMatrix(const float* q, float* m9)
 }
 } // namespace
 
-CGameComponent_WorldItem::CGameComponent_WorldItem() : CGameComponent(kKind, nullptr, nullptr)
+CGameComponent_WorldItem::CGameComponent_WorldItem() : CGameComponent(e_ComponentKind_WorldItem, nullptr, nullptr)
 {
     CDrawClass* pDraw = new CDrawClass;
     m_pDraw = pDraw;
@@ -62,7 +63,7 @@ CGameComponent_WorldItem::CGameComponent_WorldItem() : CGameComponent(kKind, nul
 
 CGameComponent_WorldItem* CGameComponent_WorldItem::Of(CGameEntity* pEntity)
 {
-    const int32_t n = pEntity ? pEntity->FindComponentIndex(kKind) : -1;
+    const int32_t n = pEntity ? pEntity->FindComponentIndex(e_ComponentKind_WorldItem) : -1;
     return n >= 0 ? dynamic_cast<CGameComponent_WorldItem*>(pEntity->GetComponent(n)) : nullptr;
 }
 

@@ -23,7 +23,6 @@ class CMorvaInstance;
 class CGameComponent_WorldItem : public CGameComponent
 {
 public:
-    static constexpr int32_t kKind = 25;
     static constexpr uint16_t kEventPickUp = SPickUpEvent::kId; // SPickUpEvent, to the owner
     static constexpr uint16_t kEventItems = 295;   // SItemTransferEvent to the picker's owner
     static constexpr int32_t kMessageItemId = 175; // draw: int32 out

@@ -4,7 +4,7 @@
 // manager's list of saved entities. Main thread only.
 #include <cstdint>
 
-#include "game/camp/services/CampComponentKinds.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/camp/containers/Craft.h"
 #include "game/camp/services/GlobalLevel.h"
 #include "game/camp/services/Skills.h"

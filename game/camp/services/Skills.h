@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/camp/services/CampComponentKinds.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameComponent.h"
 
 class CGameComponent_Skills : public CGameComponent

@@ -11,6 +11,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/config/GameConfig.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -48,7 +49,7 @@ const SObjectRecord* BaitItemOfId(int32_t nId, int32_t* pIndex = nullptr)
 } // namespace
 
 CGameComponent_Attractor::CGameComponent_Attractor()
-    : CGameComponent(kKind, new CGameplayClass(*this), new CDrawClass(*this)),
+    : CGameComponent(e_ComponentKind_Bait, new CGameplayClass(*this), new CDrawClass(*this)),
       m_Gameplay(*static_cast<CGameplayClass*>(GetGameplay())), m_Draw(*static_cast<CDrawClass*>(GetDraw()))
 {
 }
@@ -60,7 +61,7 @@ CGameComponent_Attractor::~CGameComponent_Attractor()
 
 CGameComponent_Attractor* CGameComponent_Attractor::Of(CGameEntity* pEntity)
 {
-    const int32_t nIndex = pEntity ? pEntity->FindComponentIndex(kKind) : -1;
+    const int32_t nIndex = pEntity ? pEntity->FindComponentIndex(e_ComponentKind_Bait) : -1;
     return nIndex >= 0 ? dynamic_cast<CGameComponent_Attractor*>(pEntity->GetComponent(nIndex)) : nullptr;
 }
 

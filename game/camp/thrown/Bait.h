@@ -17,7 +17,6 @@ struct SObjectRecord;
 class CGameComponent_Attractor : public CGameComponent
 {
 public:
-    static constexpr int32_t kKind = 35;
     static constexpr int32_t kMessageLaunch = 102;
     static constexpr int32_t kMessagePosition = CThrownObjectDraw::kMessagePosition; // draw: 3 floats out
     static constexpr int32_t kMessageItemId = 175;     // draw: int32 out

@@ -18,6 +18,7 @@
 #include "game/camp/thrown/GroundPuddle.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/CommonComponents.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -338,14 +339,14 @@ void ScatterDelayWindow(int32_t i, int32_t nPoints, float* pLo, float* pHi)
 // The grenade component
 
 CGameComponent_Grenade::CGameComponent_Grenade()
-    : CGameComponent(kKind, new CGameplayClass(*this), new CDrawClass(*this)),
+    : CGameComponent(e_ComponentKind_Grenade, new CGameplayClass(*this), new CDrawClass(*this)),
       m_Gameplay(*static_cast<CGameplayClass*>(GetGameplay())), m_Draw(*static_cast<CDrawClass*>(GetDraw()))
 {
 }
 
 CGameComponent_Grenade* CGameComponent_Grenade::Of(CGameEntity* pEntity)
 {
-    const int32_t nIndex = pEntity ? pEntity->FindComponentIndex(kKind) : -1;
+    const int32_t nIndex = pEntity ? pEntity->FindComponentIndex(e_ComponentKind_Grenade) : -1;
     return nIndex >= 0 ? dynamic_cast<CGameComponent_Grenade*>(pEntity->GetComponent(nIndex)) : nullptr;
 }
 

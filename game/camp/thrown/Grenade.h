@@ -117,7 +117,6 @@ void ScatterDelayWindow(int32_t i, int32_t nPoints, float* pLo, float* pHi);
 class CGameComponent_Grenade : public CGameComponent
 {
 public:
-    static constexpr int32_t kKind = 34;
     static constexpr int32_t kMessageLaunch = CBulletNetworkManager::kMessageThrowLaunch;
     static constexpr int32_t kMessagePosition = CThrownObjectDraw::kMessagePosition; // draw: 3 floats out
     static constexpr int32_t kDamageTypeIncendiary = 1; // a fire bottle: its blast shows the bottle's fire

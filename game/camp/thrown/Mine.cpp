@@ -12,6 +12,7 @@
 #include "game/data/config/GameConfig.h"
 #include "game/data/database/GameDataXML.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/levels/level/LevelEffects.h"
@@ -38,14 +39,14 @@ int32_t s_nMines = 0;
 // The component
 
 CGameComponent_Mine::CGameComponent_Mine()
-    : CGameComponent(kKind, new CGameplayClass, new CDrawClass),
+    : CGameComponent(e_ComponentKind_Mine, new CGameplayClass, new CDrawClass),
       m_Gameplay(*static_cast<CGameplayClass*>(GetGameplay())), m_Draw(*static_cast<CDrawClass*>(GetDraw()))
 {
 }
 
 CGameComponent_Mine* CGameComponent_Mine::Of(CGameEntity* pEntity)
 {
-    const int32_t nIndex = pEntity ? pEntity->FindComponentIndex(kKind) : -1;
+    const int32_t nIndex = pEntity ? pEntity->FindComponentIndex(e_ComponentKind_Mine) : -1;
     return nIndex >= 0 ? dynamic_cast<CGameComponent_Mine*>(pEntity->GetComponent(nIndex)) : nullptr;
 }
 

@@ -44,7 +44,6 @@ class XMLElement;
 class CGameComponent_Mine : public CGameComponent
 {
 public:
-    static constexpr int32_t kKind = 45;
     static constexpr int32_t kMessagePlace = 197;
     static constexpr uint16_t kEventPickUp = SPickUpEvent::kId; // SPickUpEvent
     static constexpr uint16_t kEventItemGiven = 295; // to the picker's owner: the item id and the count 1

@@ -18,6 +18,7 @@
 #include "game/data/quests/QuestRecords.h"
 #include "game/data/world/CampRecords.h"
 #include "game/entities/buildings/BuildingPresentation.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/EntityTypes.h"
@@ -93,14 +94,14 @@ void CGameEntity_InstanceGameObject::GetPosition(SEntityPosition* pOut)
 }
 
 CGameComponent_DestructibleObject::CGameComponent_DestructibleObject()
-    : CGameComponent(kKind, new CGameplayClass, new CDrawClass),
+    : CGameComponent(e_ComponentKind_Destructible, new CGameplayClass, new CDrawClass),
       m_Gameplay(*static_cast<CGameplayClass*>(GetGameplay())), m_Draw(*static_cast<CDrawClass*>(GetDraw()))
 {
 }
 
 CGameComponent_DestructibleObject* CGameComponent_DestructibleObject::Of(CGameEntity* pEntity)
 {
-    const int32_t nIndex = pEntity ? pEntity->FindComponentIndex(kKind) : -1;
+    const int32_t nIndex = pEntity ? pEntity->FindComponentIndex(e_ComponentKind_Destructible) : -1;
     return nIndex >= 0 ? dynamic_cast<CGameComponent_DestructibleObject*>(pEntity->GetComponent(nIndex)) : nullptr;
 }
 

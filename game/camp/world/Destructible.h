@@ -30,7 +30,6 @@ public:
 class CGameComponent_DestructibleObject : public CGameComponent
 {
 public:
-    static constexpr int32_t kKind = 33;
     static constexpr int32_t kMessageSetUp = 101;     // SRaidDestructiblePlacement (68 bytes)
     static constexpr int32_t kMessagePosition = 104;  // draw: 3 floats out
     static constexpr int32_t kMessageAim = 106;       // draw: 3 floats out

@@ -16,6 +16,7 @@
 #include "game/camp/containers/ItemsContainer.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypeTable.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
@@ -422,7 +423,7 @@ private:
     CMorvaInstance* m_pInstance = nullptr; // the shown mesh, looked up once (draw message 135)
 };
 
-CGameComponent_Door::CGameComponent_Door() : CGameComponent(kComponentKind, nullptr, nullptr)
+CGameComponent_Door::CGameComponent_Door() : CGameComponent(e_ComponentKind_Door, nullptr, nullptr)
 {
     m_pGameplay = new CGameplayClass;
     m_pDraw = new CDrawClass;

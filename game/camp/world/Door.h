@@ -49,7 +49,6 @@ class CNavMeshManager;
 class CGameComponent_Door : public CGameComponent
 {
 public:
-    static constexpr int32_t kComponentKind = 26;
     static constexpr int32_t kPoolCount = 75;
     static constexpr float kMaximumLife = 3.0f;
     // The padlocks a door honours: the lock count is a signed 3-bit field.

@@ -7,6 +7,7 @@
 #include "game/data/camp/RecipeRecords.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
@@ -104,7 +105,7 @@ void SBuildingState::Reset()
     fNextAlertTime = 0.0;
 }
 
-CGameComponent_Building::CGameComponent_Building() : CGameComponent(kComponentKindBuilding, nullptr, nullptr)
+CGameComponent_Building::CGameComponent_Building() : CGameComponent(e_ComponentKind_Building, nullptr, nullptr)
 {
     CDrawClass* pDraw = new CDrawClass;
     m_pDraw = pDraw;

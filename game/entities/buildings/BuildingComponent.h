@@ -22,7 +22,6 @@ struct SBuildingRecord;
 struct SUpgradeLevel;
 class CGameComponent_Inventory;
 
-constexpr int32_t kComponentKindBuilding = 29;
 // The maximum life the pools give a building's life component (the building sets its own later).
 constexpr float kBuildingMaximumLife = 3.0f;
 

@@ -9,18 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/network/EventRecord.h"
 
 class CGameEntity;
-
-// Component kinds the framework tests (a class keeps one kind for all its instances).
-enum EComponentKind : int32_t
-{
-    e_ComponentKind_None = -1,
-    e_ComponentKind_FinishMove = 13,   // the last behaviour kind the NPC brain drives (1..13)
-    e_ComponentKind_IAManager = 19,    // the NPC brain
-    e_ComponentKind_Generic = 43,      // every component without a kind of its own (sounds among them)
-};
 
 // Kinds updated and replicated every frame, and kinds entered at entity reset.
 constexpr int32_t kFirstUpdatedKind = 15;

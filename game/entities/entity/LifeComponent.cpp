@@ -5,6 +5,7 @@
 #include "game/entities/entity/LifeComponent.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/hits/HitInfo.h"
@@ -54,7 +55,7 @@ bool ReadMaximum(const void* pData, int32_t nLength, float* pOut)
 } // namespace
 
 CGameComponent_Life::CGameComponent_Life(float fMaximum, bool bPercentMode)
-    : CGameComponent(kComponentKindLife, new CGameplayClass(fMaximum, bPercentMode),
+    : CGameComponent(e_ComponentKind_Life, new CGameplayClass(fMaximum, bPercentMode),
                      new CDrawClass(fMaximum, bPercentMode))
 {
 }

@@ -12,8 +12,6 @@
 
 struct HitInfo;
 
-constexpr int32_t kComponentKindLife = 21;
-
 enum ELifeEvent : uint16_t
 {
     e_LifeEventHeal = 269,       // float amount, simulating peer

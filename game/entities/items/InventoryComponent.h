@@ -21,12 +21,6 @@ class XMLDocument;
 class XMLElement;
 }
 
-enum ECommonComponentKind : int32_t
-{
-    e_ComponentKind_NetworkPos = 20,
-    e_ComponentKind_Inventory = 28,
-};
-
 enum EInventoryMessage : int32_t
 {
     e_MsgInventorySetAmmo = 76,      // {handle int32, value int16}

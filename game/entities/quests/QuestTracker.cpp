@@ -5,6 +5,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/quests/QuestRecords.h"
 #include "game/data/database/StringId.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/GameSession.h"
@@ -787,7 +788,7 @@ void CGameComponent_QuestTracker::ShowQuestSummary(int32_t nPlayerEntityId)
 }
 
 CGameComponent_QuestTracker::CGameComponent_QuestTracker()
-    : CGameComponent(kComponentKindQuestTracker, nullptr, nullptr), m_State{}, m_Shown{}
+    : CGameComponent(e_ComponentKind_QuestTracker, nullptr, nullptr), m_State{}, m_Shown{}
 {
     m_State.fCompletionTime = -1.0f;
     m_Shown.fCompletionTime = -1.0f;

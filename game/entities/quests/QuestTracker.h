@@ -14,8 +14,6 @@
 
 struct SQuestRecord;
 
-constexpr int32_t kComponentKindQuestTracker = 36;
-
 enum EQuestState : int32_t
 {
     e_QuestStateNone = 0,

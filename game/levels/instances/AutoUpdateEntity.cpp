@@ -1,5 +1,6 @@
 #include "game/levels/instances/AutoUpdateEntity.h"
 
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/levels/objects/props/MovableObject.h"
 
 #include <cstring>
@@ -16,7 +17,7 @@ void CGameEntity_AutoUpdate::GetPosition(SEntityPosition* pOut)
     SendDrawMessage(kMsgDrawPosition, aPosition, sizeof(aPosition));
     if (aPosition[0] == 0.0f && aPosition[1] == 0.0f && aPosition[2] == 0.0f)
     {
-        const int32_t nIndex = FindComponentIndex(kComponentKindMovableObject);
+        const int32_t nIndex = FindComponentIndex(e_ComponentKind_MovableObject);
         if (nIndex < 0)
             return;
         const auto* pMovable = static_cast<const CGameComponent_MovableObject*>(GetComponent(nIndex));

@@ -15,6 +15,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
@@ -563,7 +564,7 @@ void CGameComponent_Armor::CDrawClass::DropBrokenArmorLoot()
 }
 
 CGameComponent_Armor::CGameComponent_Armor(SNpcParams params)
-    : CGameComponent(kKind, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Armor", params),
+    : CGameComponent(e_ComponentKind_Armor, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Armor", params),
       m_Desc(SArmorDesc::FromParams(params))
 {
     auto* pDraw = new CDrawClass(m_Desc);

@@ -54,7 +54,6 @@ struct SArmorDesc
 class CGameComponent_Armor : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kKind = 41;
     static constexpr uint8_t kLifeMask = 0x7F;
     static constexpr uint8_t kTakenBit = 0x80;
     static constexpr uint8_t kLootPendingBit = 0x01;

@@ -3,6 +3,7 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -80,7 +81,7 @@ public:
 private:
     void Call(CGameEntity_Character& npc)
     {
-        const int32_t nAggro = npc.FindComponentIndex(kComponentKindAggro);
+        const int32_t nAggro = npc.FindComponentIndex(e_ComponentKind_Aggro);
         const auto* pAggro = nAggro >= 0 ? dynamic_cast<const CGameComponent_AggroInterface*>(npc.GetComponent(nAggro)) : nullptr;
         const int32_t nTarget = pAggro ? pAggro->GetTargetId() : -1;
         if (nTarget < 0)
@@ -137,7 +138,7 @@ private:
 };
 
 CGameComponent_Attack_Call_Teammates::CGameComponent_Attack_Call_Teammates(SNpcParams params)
-    : CGameComponent(kKind, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Attack_Call_Teammates", std::move(params))
+    : CGameComponent(e_ComponentKind_Attack, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Attack_Call_Teammates", std::move(params))
 {
     m_Desc = SCallTeammatesDesc::FromParams(GetParams());
     m_pGameplay = new CGameplayClass(m_Desc);

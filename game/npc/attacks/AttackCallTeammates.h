@@ -32,7 +32,6 @@ static_assert(sizeof(SCallTeammatesBlock) == 12, "the call block is 12 bytes");
 class CGameComponent_Attack_Call_Teammates : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kKind = 3;
     static constexpr const char* kWaveMessage = "component call teammates : wave name invalid";
 
     class CGameplayClass;

@@ -3,6 +3,7 @@
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/world/SceneVector.h"
 #include "game/data/database/DataMessage.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/fx/water/WaterLevels.h"
@@ -162,14 +163,14 @@ private:
 } // namespace
 
 CGameComponent_ChooseAttack_Random::CGameComponent_ChooseAttack_Random(SNpcParams params)
-    : CNpcAttackChooser(kComponentKindChooser, "CGameComponent_ChooseAttack_Random", std::move(params), kMaxAttacks,
+    : CNpcAttackChooser(e_ComponentKind_AttackChoice, "CGameComponent_ChooseAttack_Random", std::move(params), kMaxAttacks,
                         "Too many attacks declared for ChooseAttack_Random")
 {
     m_pGameplay = new CChooseAttackGameplay(*this, false);
 }
 
 CGameComponent_ChooseAttack_WaterRandom::CGameComponent_ChooseAttack_WaterRandom(SNpcParams params)
-    : CNpcAttackChooser(kComponentKindChooser, "CGameComponent_ChooseAttack_WaterRandom", std::move(params), kMaxAttacks,
+    : CNpcAttackChooser(e_ComponentKind_AttackChoice, "CGameComponent_ChooseAttack_WaterRandom", std::move(params), kMaxAttacks,
                         nullptr)
 {
     m_pGameplay = new CChooseAttackGameplay(*this, true);

@@ -15,8 +15,6 @@
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
-constexpr int32_t kComponentKindChooser = 2;
-
 // Messages of the attack choice.
 enum EAttackChoiceMessage : int32_t
 {

@@ -1,6 +1,7 @@
 #include "game/npc/attacks/AttackExplode.h"
 
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/hits/HitInfo.h"
@@ -74,7 +75,7 @@ public:
             return;
         if (m_nState != e_ExplodeExploding && m_nState != e_ExplodeDone)
         {
-            if ((!pAggro || pAggro->GetTargetId() < 0) && SwitchNpcBehaviour(*pCharacter, CGameComponent_Static::kIdleKind))
+            if ((!pAggro || pAggro->GetTargetId() < 0) && SwitchNpcBehaviour(*pCharacter, e_ComponentKind_Idle))
                 return;
             if (pAggro && pAggro->GetTargetId() >= 0 && !Approach(*pCharacter, *pAggro))
                 return;
@@ -180,7 +181,7 @@ private:
 };
 
 CGameComponent_Attack_Explode::CGameComponent_Attack_Explode(SNpcParams params)
-    : CGameComponent(kComponentKindAttack, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Attack_Explode", params),
+    : CGameComponent(e_ComponentKind_Attack, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Attack_Explode", params),
       m_Desc(SExplodeAttackDesc::FromParams(params))
 {
     m_pGameplay = new CGameplayClass(m_Desc);

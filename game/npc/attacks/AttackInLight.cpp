@@ -6,6 +6,7 @@
 
 #include "engine/foundation/math/Random.h"
 #include "game/data/config/TuningFile.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/SessionPlayers.h"
@@ -36,7 +37,7 @@ public:
         if (nActive >= 0)
         {
             const CGameComponent* pActive = pNpc->GetComponent(nActive);
-            if (!pActive || pActive->GetKind() != kAttackKind || IsLightAttack(nActive))
+            if (!pActive || pActive->GetKind() != e_ComponentKind_Attack || IsLightAttack(nActive))
                 return;
         }
         const float dt = GetGameFrameTime();

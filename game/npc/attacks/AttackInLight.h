@@ -17,7 +17,6 @@ public:
     static constexpr float kRange = 1500.0f;           // units, horizontal
     static constexpr float kLampCosine = 0.72534f;     // the lamp's cone around the player's facing
     static constexpr float kBuildRate = 4.0f;          // per second: a quarter of a second of light
-    static constexpr int32_t kAttackKind = 3;
 
     class CGameplayClass;
     explicit CGameComponent_LaunchAttackInLight(SNpcParams params);

@@ -8,6 +8,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -138,7 +139,7 @@ public:
             return;
         if (const CGameComponent_AggroInterface* pAggro = Aggro())
         {
-            if (pAggro->GetTargetId() < 0 && SwitchNpcBehaviour(*pEntity, CGameComponent_Static::kIdleKind))
+            if (pAggro->GetTargetId() < 0 && SwitchNpcBehaviour(*pEntity, e_ComponentKind_Idle))
                 return;
             if (pAggro->GetTargetId() >= 0 && !Step(*pCharacter, *pAggro))
                 return;
@@ -173,7 +174,7 @@ private:
             case e_StateChase:
                 m_fChase += dt;
                 if (m_fChase >= m_Desc.fTimeRunResetAttack)
-                    return !SwitchNpcBehaviour(npc, kComponentKindChooser);
+                    return !SwitchNpcBehaviour(npc, e_ComponentKind_AttackChoice);
                 if (TargetChanged(view, m_nTargetAtEnter))
                 {
                     m_nState = e_StateDecide;
@@ -189,7 +190,7 @@ private:
                 m_fRecover -= dt;
                 if (m_fRecover > 0.0f)
                     return true;
-                if (SwitchNpcBehaviour(npc, CGameComponent_Static::kIdleKind))
+                if (SwitchNpcBehaviour(npc, e_ComponentKind_Idle))
                     return false;
                 m_nState = e_StateDecide;
                 continue;
@@ -361,7 +362,7 @@ private:
 };
 
 CGameComponent_Attack_Melee::CGameComponent_Attack_Melee(SNpcParams params)
-    : CGameComponent(kComponentKindAttack, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Attack_Melee", params),
+    : CGameComponent(e_ComponentKind_Attack, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Attack_Melee", params),
       m_Desc(SMeleeAttackDesc::FromParams(params))
 {
     m_pGameplay = new CGameplayClass(m_Desc);
@@ -418,13 +419,13 @@ public:
         if (!pCharacter)
             return;
         const auto* pAggro = dynamic_cast<const CGameComponent_AggroInterface*>(
-            pEntity->GetComponent(pEntity->FindComponentIndex(kComponentKindAggro)));
+            pEntity->GetComponent(pEntity->FindComponentIndex(e_ComponentKind_Aggro)));
         if (!pAggro)
             return;
         const int32_t nTargetId = pAggro->GetTargetId();
         if (nTargetId < 0)
         {
-            if (SwitchNpcBehaviour(*pEntity, CGameComponent_Static::kIdleKind))
+            if (SwitchNpcBehaviour(*pEntity, e_ComponentKind_Idle))
                 return;
             m_nFlags = uint8_t((m_bAttacking ? kAttackingBit : 0) | (m_bWalking ? kWalkingBit : 0));
             return;
@@ -486,7 +487,7 @@ public:
         if (!pEntity || !m_Desc.szStartBone[0])
             return;
         if (const auto* pMesh = dynamic_cast<const CGameComponent_MeshInterface*>(
-                pEntity->GetComponent(pEntity->FindComponentIndex(kComponentKindMesh))))
+                pEntity->GetComponent(pEntity->FindComponentIndex(e_ComponentKind_Mesh))))
             m_nStartBone = pMesh->FindBoneIndex(m_Desc.szStartBone);
     }
     void Enter() override { m_fWeight = 0.0f; }
@@ -535,7 +536,7 @@ private:
 };
 
 CGameComponent_Attack_MeleeWalking::CGameComponent_Attack_MeleeWalking(SNpcParams params)
-    : CGameComponent(kComponentKindAttack, nullptr, nullptr),
+    : CGameComponent(e_ComponentKind_Attack, nullptr, nullptr),
       CNpcComponentRecord("CGameComponent_Attack_MeleeWalking", params), m_Desc(SMeleeWalkingDesc::FromParams(params))
 {
     m_pGameplay = new CGameplayClass(m_Desc);

@@ -10,8 +10,6 @@
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
-constexpr int32_t kComponentKindAttack = 3;
-
 // The melee attack's settings, read once from its description element.
 struct SMeleeAttackDesc
 {

@@ -11,6 +11,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/hits/HitInfo.h"
@@ -57,7 +58,7 @@ FObstacleSegmentQuery SetObstacleSegmentQuery(FObstacleSegmentQuery pfnQuery)
 
 bool IsNpcStillBlocked(CGameEntity_Character& npc, int32_t nObstacleId)
 {
-    const int32_t nAggro = npc.FindComponentIndex(kComponentKindAggro);
+    const int32_t nAggro = npc.FindComponentIndex(e_ComponentKind_Aggro);
     auto* pAggro = nAggro >= 0 ? dynamic_cast<CGameComponent_AggroInterface*>(npc.GetComponent(nAggro)) : nullptr;
     const int32_t nTarget = pAggro ? pAggro->GetTargetId() : -1;
     if (!pAggro || nTarget < 0)
@@ -269,7 +270,7 @@ public:
 };
 
 CGameComponent_Npc_AttackObstacle::CGameComponent_Npc_AttackObstacle(SNpcParams params)
-    : CGameComponent(kComponentKind, nullptr, nullptr),
+    : CGameComponent(e_ComponentKind_ObstacleAttack, nullptr, nullptr),
       CNpcComponentRecord("CGameComponent_Npc_AttackObstacle", std::move(params))
 {
     m_Desc = SObstacleAttackDesc::FromParams(GetParams());

@@ -50,7 +50,6 @@ bool IsNpcStillBlocked(CGameEntity_Character& npc, int32_t nObstacleId);
 class CGameComponent_Npc_AttackObstacle : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kComponentKind = 10;
     static constexpr uint8_t kHitKind = 2;
     static constexpr float kFrontLength = 100.0f;
     static constexpr float kLowHeight = 25.0f;

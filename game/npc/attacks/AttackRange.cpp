@@ -9,6 +9,7 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/fx/blasts/FxBlasts.h"
 #include "game/entities/entity/GameEntity.h"
@@ -29,7 +30,6 @@
 
 namespace
 {
-constexpr int32_t kRangeIdleKind = 1;
 constexpr int32_t kRangeLoggedTypes = 256;
 constexpr float kRangePi = 3.14159265f;
 
@@ -207,7 +207,7 @@ public:
         float p[3], t[3];
         if (!TargetOf(*pNpc, t))
         {
-            int32_t nIdle = pNpc->FindComponentIndex(kRangeIdleKind);
+            int32_t nIdle = pNpc->FindComponentIndex(e_ComponentKind_Idle);
             pNpc->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
             return;
         }
@@ -281,7 +281,7 @@ public:
             m_Block.fTimer -= dt;
             if (m_Block.fTimer <= 0.0f)
             {
-                int32_t nIdle = pNpc->FindComponentIndex(kRangeIdleKind);
+                int32_t nIdle = pNpc->FindComponentIndex(e_ComponentKind_Idle);
                 pNpc->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
                 return;
             }
@@ -306,7 +306,7 @@ private:
 
     static bool TargetOf(CGameEntity& e, float* pOut3)
     {
-        const int32_t n = e.FindComponentIndex(kComponentKindAggro);
+        const int32_t n = e.FindComponentIndex(e_ComponentKind_Aggro);
         const auto* pAggro = n >= 0 ? dynamic_cast<const CGameComponent_AggroInterface*>(e.GetComponent(n)) : nullptr;
         return pAggro && pAggro->GetTargetId() >= 0 && pAggro->GetTargetPosition(pOut3);
     }
@@ -504,7 +504,7 @@ private:
 };
 
 CGameComponent_AttackRange::CGameComponent_AttackRange(SNpcParams params)
-    : CGameComponent(kKind, nullptr, nullptr), CNpcComponentRecord("CGameComponent_AttackRange", std::move(params))
+    : CGameComponent(e_ComponentKind_Attack, nullptr, nullptr), CNpcComponentRecord("CGameComponent_AttackRange", std::move(params))
 {
     m_Desc = SRangeAttackDesc::FromParams(GetParams());
     m_pGameplay = new CGameplayClass(m_Desc);
@@ -592,7 +592,7 @@ private:
 };
 
 CGameComponent_RangeShield::CGameComponent_RangeShield(SNpcParams params)
-    : CGameComponent(kKind, nullptr, nullptr), CNpcComponentRecord("CGameComponent_RangeShield", std::move(params))
+    : CGameComponent(e_ComponentKind_Generic, nullptr, nullptr), CNpcComponentRecord("CGameComponent_RangeShield", std::move(params))
 {
     m_fRadius = GetParams().Float("radius");
     m_pGameplay = new CGameplayClass;

@@ -80,7 +80,6 @@ static_assert(sizeof(SRangeBlock) == 20, "the ranged block is 20 bytes");
 class CGameComponent_AttackRange : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kKind = 3;
     static constexpr uint16_t kEventFire = 115;     // to the owner, time-stamped, no payload
     static constexpr float kRepositionInterval = 2.0f;
     static constexpr float kShootCheckInterval = 0.5f;
@@ -117,7 +116,6 @@ private:
 class CGameComponent_RangeShield : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kKind = 43;
     static constexpr int32_t kMessageSegmentHit = 61;
     static constexpr uint16_t kEventImpact = 116; // 3 floats direction, 3 floats centre
     static constexpr int32_t kShieldHitKind = 45;

@@ -10,6 +10,7 @@
 #include "engine/scene/contact/InstanceCollision.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -35,7 +36,6 @@
 
 namespace
 {
-constexpr int32_t kRushIdleKind = 1;
 
 float RushAnimLength(CGameEntity_Character& npc, int32_t nAnim)
 {
@@ -133,7 +133,7 @@ public:
         const CGameComponent_AggroInterface* pAggro = Aggro(*pNpc);
         if (!pAggro || pAggro->GetTargetId() < 0)
         {
-            if (SwitchNpcBehaviour(*pNpc, kRushIdleKind))
+            if (SwitchNpcBehaviour(*pNpc, e_ComponentKind_Idle))
                 return;
         }
         else
@@ -150,7 +150,7 @@ public:
 private:
     static const CGameComponent_AggroInterface* Aggro(CGameEntity& e)
     {
-        const int32_t n = e.FindComponentIndex(kComponentKindAggro);
+        const int32_t n = e.FindComponentIndex(e_ComponentKind_Aggro);
         return n >= 0 ? dynamic_cast<const CGameComponent_AggroInterface*>(e.GetComponent(n)) : nullptr;
     }
 
@@ -199,7 +199,7 @@ private:
             break;
         case e_RushRecover:
             m_fRecover -= dt;
-            if (m_fRecover <= 0.0f && !SwitchNpcBehaviour(npc, kRushIdleKind))
+            if (m_fRecover <= 0.0f && !SwitchNpcBehaviour(npc, e_ComponentKind_Idle))
             {
                 m_nState = e_RushDecide;
                 Step(npc, aggro);
@@ -439,7 +439,7 @@ private:
 };
 
 CGameComponent_Attack_Rush::CGameComponent_Attack_Rush(SNpcParams params)
-    : CGameComponent(kKind, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Attack_Rush", std::move(params))
+    : CGameComponent(e_ComponentKind_Attack, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Attack_Rush", std::move(params))
 {
     m_Desc = SRushAttackDesc::FromParams(GetParams());
     m_pGameplay = new CGameplayClass(m_Desc);

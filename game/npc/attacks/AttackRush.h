@@ -42,7 +42,6 @@ static_assert(sizeof(SRushBlock) == 16, "the rush block is 16 bytes");
 class CGameComponent_Attack_Rush : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kKind = 3;
     static constexpr uint16_t kEventRushHit = 111; // no payload
     static constexpr uint8_t kHitKind = 15;
     static constexpr float kPastTarget = 350.0f;   // units run past the target's position

@@ -7,6 +7,7 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -31,12 +32,12 @@ constexpr int32_t kDrawFacing = 105;
 const CGameComponent_AggroInterface* SpitAggro(CGameEntity& entity)
 {
     return dynamic_cast<const CGameComponent_AggroInterface*>(
-        entity.GetComponent(entity.FindComponentIndex(kComponentKindAggro)));
+        entity.GetComponent(entity.FindComponentIndex(e_ComponentKind_Aggro)));
 }
 
 CGameComponent_MeshInterface* SpitMesh(CGameEntity& entity)
 {
-    return dynamic_cast<CGameComponent_MeshInterface*>(entity.GetComponent(entity.FindComponentIndex(kComponentKindMesh)));
+    return dynamic_cast<CGameComponent_MeshInterface*>(entity.GetComponent(entity.FindComponentIndex(e_ComponentKind_Mesh)));
 }
 } // namespace
 
@@ -127,7 +128,7 @@ public:
             return;
         if (pAggro->GetTargetId() < 0)
         {
-            SwitchNpcBehaviour(*pEntity, CGameComponent_Static::kIdleKind);
+            SwitchNpcBehaviour(*pEntity, e_ComponentKind_Idle);
             return;
         }
         SChaseView view;
@@ -163,7 +164,7 @@ public:
                 m_fTimer -= dt;
                 if (m_fTimer > 0.0f)
                     return;
-                if (SwitchNpcBehaviour(*pEntity, CGameComponent_Static::kIdleKind))
+                if (SwitchNpcBehaviour(*pEntity, e_ComponentKind_Idle))
                     return;
                 m_Block.nState = e_StateDecide;
                 continue;
@@ -337,7 +338,7 @@ private:
 };
 
 CGameComponent_AttackSpit::CGameComponent_AttackSpit(SNpcParams params)
-    : CGameComponent(kComponentKindAttack, nullptr, nullptr), CNpcComponentRecord("CGameComponent_AttackSpit", params),
+    : CGameComponent(e_ComponentKind_Attack, nullptr, nullptr), CNpcComponentRecord("CGameComponent_AttackSpit", params),
       m_Desc(SSpitAttackDesc::FromParams(params))
 {
     m_pGameplay = new CGameplayClass(m_Desc);

@@ -10,6 +10,7 @@
 #include "engine/scene/contact/InstanceCollision.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -40,7 +41,6 @@
 
 namespace
 {
-constexpr int32_t kWaterIdleKind = 1;
 
 bool UnderWater(const float* p) { return IsUnderWaterAt(SVec3(p[0], p[1], p[2])); }
 
@@ -128,12 +128,12 @@ public:
         auto* pNpc = Npc();
         if (!pNpc)
             return;
-        const int32_t n = pNpc->FindComponentIndex(kComponentKindAggro);
+        const int32_t n = pNpc->FindComponentIndex(e_ComponentKind_Aggro);
         const auto* pAggro = n >= 0 ? dynamic_cast<const CGameComponent_AggroInterface*>(pNpc->GetComponent(n)) : nullptr;
         float t[3];
         if (!pAggro || pAggro->GetTargetId() < 0 || !pAggro->GetTargetPosition(t))
         {
-            SwitchNpcBehaviour(*pNpc, kWaterIdleKind);
+            SwitchNpcBehaviour(*pNpc, e_ComponentKind_Idle);
             return;
         }
         const float dt = GetGameFrameTime();
@@ -265,7 +265,7 @@ private:
             m_Block.fTimer = 0.5f;
             m_Block.fSpeed = 0.0f;
             m_Block.bBitten = 0;
-            SwitchNpcBehaviour(npc, kWaterIdleKind);
+            SwitchNpcBehaviour(npc, e_ComponentKind_Idle);
         }
     }
 
@@ -437,7 +437,7 @@ private:
 };
 
 CNpcComponentAttackUnderwater::CNpcComponentAttackUnderwater(SNpcParams params)
-    : CGameComponent(kKind, nullptr, nullptr), CNpcComponentRecord("CNpcComponentAttackUnderwater", std::move(params))
+    : CGameComponent(e_ComponentKind_Attack, nullptr, nullptr), CNpcComponentRecord("CNpcComponentAttackUnderwater", std::move(params))
 {
     m_Desc = SUnderwaterAttackDesc::FromParams(GetParams());
     m_pGameplay = new CGameplayClass(m_Desc);

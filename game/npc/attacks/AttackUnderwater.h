@@ -44,7 +44,6 @@ static_assert(sizeof(SUnderwaterBlock) == 16, "the underwater block is 16 bytes"
 class CNpcComponentAttackUnderwater : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kKind = 3;
     static constexpr uint8_t kHitKind = 15;
     static constexpr float kHuntTurnSpeed = 1000.0f; // radians per second
     static constexpr float kAmbushMin = 400.0f;

@@ -5,6 +5,7 @@
 #include "engine/scene/world/SceneVector.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -106,7 +107,7 @@ bool HandToObstacleAttack(CGameEntity& npc, const CGameEntity* pTarget)
 {
     if (!pTarget || (pTarget->GetEntityType() != kEntityTypeCampBuilding && pTarget->GetEntityType() != kEntityTypeCampTrap))
         return false;
-    return SwitchNpcBehaviour(npc, CGameComponent_Npc_AttackObstacle::kComponentKind);
+    return SwitchNpcBehaviour(npc, e_ComponentKind_ObstacleAttack);
 }
 
 float NpcDamageFactor()

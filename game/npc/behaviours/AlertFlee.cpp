@@ -2,6 +2,7 @@
 
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/navigation/NavMeshManager.h"
@@ -29,7 +30,7 @@ constexpr int32_t kMsgFleeQuery58 = 58; // answered false
 
 const CGameComponent_AggroInterface* AggroOf(CGameEntity& entity)
 {
-    return dynamic_cast<const CGameComponent_AggroInterface*>(entity.GetComponent(entity.FindComponentIndex(kComponentKindAggro)));
+    return dynamic_cast<const CGameComponent_AggroInterface*>(entity.GetComponent(entity.FindComponentIndex(e_ComponentKind_Aggro)));
 }
 
 // The horizontal unit vector from a to b (zero when they coincide).
@@ -110,7 +111,7 @@ public:
         m_fTimer -= GetGameFrameTime();
         if (m_fTimer <= 0.0f)
         {
-            int32_t nChooser = pNpc->FindComponentIndex(kComponentKindChooser);
+            int32_t nChooser = pNpc->FindComponentIndex(e_ComponentKind_AttackChoice);
             if (nChooser >= 0)
             {
                 pNpc->SendGameplayMessage(e_MsgBrainSwitch, &nChooser, 4);
@@ -146,7 +147,7 @@ public:
             return;
         if (nId == e_MsgTakeOver && !m_Block.bAlerted)
         {
-            int32_t nAlert = pNpc->FindComponentIndex(kComponentKindAlert);
+            int32_t nAlert = pNpc->FindComponentIndex(e_ComponentKind_Alert);
             if (nAlert < 0)
                 return;
             *static_cast<uint8_t*>(pPayload) = 1;
@@ -184,7 +185,7 @@ private:
 };
 
 CNpcComponent_Alert::CNpcComponent_Alert(SNpcParams params)
-    : CGameComponent(kComponentKindAlert, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_Alert", params)
+    : CGameComponent(e_ComponentKind_Alert, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_Alert", params)
 {
     static const char* const s_apSides[4][2] = {
         {"animFront", "animFrontMover"}, {"animLeft", "animLeftMover"}, {"animRight", "animRightMover"}, {"animBack", "animBackMover"}};
@@ -217,7 +218,7 @@ public:
         const CGameComponent_AggroInterface* pAggro = AggroOf(*pNpc);
         if (!pAggro || pAggro->GetTargetId() < 0)
         {
-            int32_t nIdle = pNpc->FindComponentIndex(CGameComponent_Static::kIdleKind);
+            int32_t nIdle = pNpc->FindComponentIndex(e_ComponentKind_Idle);
             if (nIdle >= 0)
             {
                 pNpc->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);

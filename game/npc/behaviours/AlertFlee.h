@@ -10,8 +10,6 @@
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
-constexpr int32_t kComponentKindAlert = 12;
-
 // The alert's direction for a facing and the horizontal unit vector towards the threat: 0 front, 1 left,
 // 2 right, 3 back (45 degrees to a side counts as the side).
 int32_t AlertDirection(const float* pFacing3, const float* pToThreat3);

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/NetworkPosComponent.h"
 #include "game/entities/session/MainGameValues.h"
@@ -18,11 +19,10 @@
 
 namespace
 {
-constexpr int32_t kActivityIdleKind = 1;
 
 bool ActivityHasTarget(CGameEntity& entity)
 {
-    const int32_t n = entity.FindComponentIndex(kComponentKindAggro);
+    const int32_t n = entity.FindComponentIndex(e_ComponentKind_Aggro);
     const auto* pAggro = n >= 0 ? dynamic_cast<const CGameComponent_AggroInterface*>(entity.GetComponent(n)) : nullptr;
     return pAggro && pAggro->GetTargetId() >= 0;
 }
@@ -266,7 +266,7 @@ private:
     {
         if (CGameEntity* pEntity = GetEntity())
         {
-            int32_t nIdle = pEntity->FindComponentIndex(kActivityIdleKind);
+            int32_t nIdle = pEntity->FindComponentIndex(e_ComponentKind_Idle);
             pEntity->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
         }
     }
@@ -331,7 +331,7 @@ private:
 };
 
 CGameComponent_DoActivity::CGameComponent_DoActivity(SNpcParams params)
-    : CGameComponent(kKind, nullptr, nullptr), CNpcComponentRecord("CGameComponent_DoActivity", std::move(params))
+    : CGameComponent(e_ComponentKind_DoActivity, nullptr, nullptr), CNpcComponentRecord("CGameComponent_DoActivity", std::move(params))
 {
     m_Desc = SDoActivityDesc::FromParams(GetParams());
     m_pGameplay = new CGameplayClass(m_Desc);

@@ -59,7 +59,6 @@ static_assert(sizeof(SDoActivityBlock) == 20, "the activity block is 20 bytes");
 class CGameComponent_DoActivity : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kKind = 7;
     static constexpr int32_t kMessageCollectIds = 65; // SActivityIdList: appends its id
     static constexpr int32_t kMessageId = 66;         // int32 out
     static constexpr int32_t kMessageSpot = 67;       // 3 floats

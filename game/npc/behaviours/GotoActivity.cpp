@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/math/Random.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/levels/items/LevelItems.h"
@@ -21,8 +22,6 @@
 namespace
 {
 constexpr int32_t kGotoBehaviourName = 15;
-constexpr int32_t kGotoIdleKind = 1;
-constexpr int32_t kGotoChooserKind = 2;
 
 // The kind of the NPC's active behaviour; -1 without one.
 int32_t ActiveBehaviourKind(CGameEntity& entity)
@@ -127,7 +126,7 @@ void CGameComponent_GotoActivity::CGameplayClass::OnNetworkDataReceived()
     DecodeActivityPoint(m_aBlock, a);
     m_vDestination = SVec3(a[0], a[1], a[2]);
     CGameEntity* pEntity = GetEntity();
-    if (pEntity && pEntity->IsSimulatedHere() && ActiveBehaviourKind(*pEntity) == kKind)
+    if (pEntity && pEntity->IsSimulatedHere() && ActiveBehaviourKind(*pEntity) == e_ComponentKind_GotoActivity)
         SendOrder();
     m_bOrder = 1;
 }
@@ -154,9 +153,9 @@ void CGameComponent_GotoActivity::CGameplayClass::Update()
         return;
     }
     const auto* pAggro = dynamic_cast<const CGameComponent_AggroInterface*>(
-        pEntity->GetComponent(pEntity->FindComponentIndex(kComponentKindAggro)));
+        pEntity->GetComponent(pEntity->FindComponentIndex(e_ComponentKind_Aggro)));
     if (pAggro && pAggro->GetTargetId() >= 0)
-        SwitchTo(*pEntity, kGotoChooserKind);
+        SwitchTo(*pEntity, e_ComponentKind_AttackChoice);
 }
 
 void CGameComponent_GotoActivity::CGameplayClass::ChooseActivity()
@@ -195,7 +194,7 @@ void CGameComponent_GotoActivity::CGameplayClass::ChooseActivity()
         }
     }
     pEntity->SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
-    SwitchTo(*pEntity, kGotoIdleKind);
+    SwitchTo(*pEntity, e_ComponentKind_Idle);
 }
 
 bool ReadGroupTargetEvent(const void* pData, int32_t nLength, float* pOut3)
@@ -224,16 +223,16 @@ void CGameComponent_GotoActivity::CGameplayClass::ProcessNetworkEvent(uint16_t n
     const SVec3 vTarget(af[0], af[1], af[2]);
     // The group repeats its target every few seconds: only a changed one is logged.
     const bool bNewTarget = std::fabs(vTarget.x - m_vDestination.x) > 1.0f || std::fabs(vTarget.z - m_vDestination.z) > 1.0f;
-    if (bNewTarget && (nKind == kGotoIdleKind || nKind == kKind))
+    if (bNewTarget && (nKind == e_ComponentKind_Idle || nKind == e_ComponentKind_GotoActivity))
         LogPrintf("Npc %d walks to its group's target %.0f %.0f %.0f\n", pEntity->GetNetworkId(), double(af[0]),
                   double(af[1]), double(af[2]));
-    if (nKind == kGotoIdleKind)
+    if (nKind == e_ComponentKind_Idle)
     {
         m_vDestination = SVec3(af[0], af[1], af[2]);
         m_bOrder = 1;
-        SwitchTo(*pEntity, kKind);
+        SwitchTo(*pEntity, e_ComponentKind_GotoActivity);
     }
-    else if (nKind == kKind)
+    else if (nKind == e_ComponentKind_GotoActivity)
     {
         m_vDestination = SVec3(af[0], af[1], af[2]);
         m_bOrder = 1;
@@ -246,8 +245,8 @@ void CGameComponent_GotoActivity::CGameplayClass::HandleMessage(int32_t nId, voi
     if (nId != kGotoBehaviourName || !pPayload || nLength < 14)
         return;
     CGameEntity* pEntity = GetEntity();
-    if (pEntity && ActiveBehaviourKind(*pEntity) == kKind)
+    if (pEntity && ActiveBehaviourKind(*pEntity) == e_ComponentKind_GotoActivity)
         std::memcpy(pPayload, "GOTO ACTIVITY", 14);
 }
 
-CGameComponent_GotoActivity::CGameComponent_GotoActivity() : CGameComponent(kKind, new CGameplayClass, new CDrawClass) {}
+CGameComponent_GotoActivity::CGameComponent_GotoActivity() : CGameComponent(e_ComponentKind_GotoActivity, new CGameplayClass, new CDrawClass) {}

@@ -18,7 +18,6 @@ bool ReadGroupTargetEvent(const void* pData, int32_t nLength, float* pOut3);
 class CGameComponent_GotoActivity : public CGameComponent
 {
 public:
-    static constexpr int32_t kKind = 6;
     static constexpr uint16_t kEventGroupTarget = 270; // 3 float32
     static constexpr float kNearX = 200.0f;            // the x coordinate alone this close ...
     static constexpr float kNearDistance = 700.0f;     // ... and the distance below this: arrived

@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -26,8 +27,6 @@
 namespace
 {
 constexpr int32_t kFollowMsgKilled = 23;
-constexpr int32_t kFollowIdleKind = 1;
-constexpr int32_t kFollowChooserKind = 2;
 
 // The player character of the session with that id; null for any other entity. *pOwner gets its peer.
 CGameEntity* SessionPlayer(int32_t nId, uint8_t* pOwner)
@@ -69,8 +68,8 @@ void FollowPosition(CGameEntity& entity, float* pOut3)
 bool AttackIfTargeted(CGameEntity& entity)
 {
     const auto* pAggro = dynamic_cast<const CGameComponent_AggroInterface*>(
-        entity.GetComponent(entity.FindComponentIndex(kComponentKindAggro)));
-    int32_t nChooser = entity.FindComponentIndex(kFollowChooserKind);
+        entity.GetComponent(entity.FindComponentIndex(e_ComponentKind_Aggro)));
+    int32_t nChooser = entity.FindComponentIndex(e_ComponentKind_AttackChoice);
     if (!pAggro || pAggro->GetTargetId() < 0 || nChooser < 0)
         return false;
     entity.SendGameplayMessage(e_MsgBrainSwitch, &nChooser, 4);
@@ -88,7 +87,7 @@ int32_t ActiveIndex(CGameEntity& entity)
 int32_t IdleIndex(CGameEntity& entity, const CGameComponent* pFollow)
 {
     for (int32_t i = 0; i < entity.GetComponentCount(); ++i)
-        if (const CGameComponent* p = entity.GetComponent(i); p && p->GetKind() == kFollowIdleKind && p != pFollow)
+        if (const CGameComponent* p = entity.GetComponent(i); p && p->GetKind() == e_ComponentKind_Idle && p != pFollow)
             return i;
     return -1;
 }
@@ -368,7 +367,7 @@ public:
 };
 
 CGameComponent_Follow::CGameComponent_Follow(SNpcParams params)
-    : CGameComponent(kKind,
+    : CGameComponent(e_ComponentKind_Idle,
                      new CGameplayClass(params.Float("StartFollowDistance", 300.0f), params.Float("StopFollowDistance", 150.0f),
                                         params.Float("StartRunDistance", 500.0f)),
                      new CDrawClass),

@@ -32,7 +32,6 @@ bool ReadFollowOrderEvent(const void* pData, int32_t nLength, int32_t* pPlayer);
 class CGameComponent_Follow : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kKind = 1;
     static constexpr float kPickRange = 900.0f;     // the nearest player this near is followed on Enter
     static constexpr float kTooClose = 100.0f;      // closer than this, it steps aside
     static constexpr float kStepAsideTime = 2.0f;   // seconds

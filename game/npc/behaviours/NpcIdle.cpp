@@ -3,6 +3,7 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/CharacterMessage.h"
@@ -57,8 +58,8 @@ public:
         if (m_fIdleLeft > 0.0f)
             return;
         const auto* pAggro =
-            dynamic_cast<const CGameComponent_AggroInterface*>(pEntity->GetComponent(pEntity->FindComponentIndex(kComponentKindAggro)));
-        int32_t nChooser = pEntity->FindComponentIndex(kChooserKind);
+            dynamic_cast<const CGameComponent_AggroInterface*>(pEntity->GetComponent(pEntity->FindComponentIndex(e_ComponentKind_Aggro)));
+        int32_t nChooser = pEntity->FindComponentIndex(e_ComponentKind_AttackChoice);
         if (pAggro && pAggro->GetTargetId() >= 0 && nChooser >= 0)
             pEntity->SendGameplayMessage(e_MsgBrainSwitch, &nChooser, 4);
     }
@@ -150,7 +151,7 @@ private:
 };
 
 CGameComponent_Static::CGameComponent_Static(SNpcParams params)
-    : CGameComponent(kIdleKind, new CGameplayClass, new CDrawClass(params.Int("anim"))),
+    : CGameComponent(e_ComponentKind_Idle, new CGameplayClass, new CDrawClass(params.Int("anim"))),
       CNpcComponentRecord("CGameComponent_Static", std::move(params))
 {
 }

@@ -12,8 +12,6 @@
 class CGameComponent_Static : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kIdleKind = 1;
-    static constexpr int32_t kChooserKind = 2;
     class CGameplayClass;
     class CDrawClass;
     // The record's "anim" is the animation looped.

@@ -6,6 +6,7 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/MainGameValues.h"
@@ -666,7 +667,7 @@ void CNpcComponent_PetBird::CDrawClass::Update()
 // ---- the component ----
 
 CNpcComponent_PetBird::CNpcComponent_PetBird(SNpcParams params)
-    : CGameComponent(kKind, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_PetBird", std::move(params))
+    : CGameComponent(e_ComponentKind_Idle, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_PetBird", std::move(params))
 {
     const SNpcParams& p = GetParams();
     SBirdSounds sounds;

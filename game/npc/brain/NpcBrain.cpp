@@ -4,6 +4,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/math/Random.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -19,10 +20,6 @@ namespace
 {
 constexpr int32_t kBrainBlockBytes = 4;
 constexpr int32_t kMsgPosition = 10;
-constexpr int32_t kIdleKind = 1;
-constexpr int32_t kAttackKind = 3;
-constexpr int32_t kHitReactionKind = 4;
-constexpr int32_t kDeathKind = 5;
 
 // The block: bytes 0-1 the signed 16-bit index (little-endian), byte 2 the counter, byte 3 reserved.
 int16_t BrainBlockIndex(const uint8_t* p)
@@ -51,7 +48,7 @@ void BrainEntityPosition(CGameEntity& entity, float* pOut3)
 
 CGameComponent_AggroInterface* FirstAggro(const CGameEntity& entity)
 {
-    const int32_t nIndex = entity.FindComponentIndex(kComponentKindAggro);
+    const int32_t nIndex = entity.FindComponentIndex(e_ComponentKind_Aggro);
     return dynamic_cast<CGameComponent_AggroInterface*>(entity.GetComponent(nIndex));
 }
 
@@ -116,12 +113,12 @@ public:
             return;
         int32_t nIdle = 0;
         for (int32_t i = 0; i < pEntity->GetComponentCount(); ++i)
-            nIdle += pEntity->GetComponent(i)->GetKind() == kIdleKind ? 1 : 0;
+            nIdle += pEntity->GetComponent(i)->GetKind() == e_ComponentKind_Idle ? 1 : 0;
         if (nIdle > 0)
         {
             int32_t r = RandomInt(nIdle);
             for (int32_t i = 0; i < pEntity->GetComponentCount(); ++i)
-                if (pEntity->GetComponent(i)->GetKind() == kIdleKind && r-- == 0)
+                if (pEntity->GetComponent(i)->GetKind() == e_ComponentKind_Idle && r-- == 0)
                 {
                     Switch(i, false);
                     break;
@@ -142,7 +139,7 @@ public:
                       pEntity->GetNetworkId(), nIndex, pEntity->GetComponentCount());
             return;
         }
-        if (bLifeCheck && nIndex >= 0 && pTarget->GetKind() != kDeathKind && !(BrainLifeOf(*pEntity) > 0.0f))
+        if (bLifeCheck && nIndex >= 0 && pTarget->GetKind() != e_ComponentKind_Death && !(BrainLifeOf(*pEntity) > 0.0f))
             return;
         const int32_t nOld = GetIndex();
         if (nIndex == nOld)
@@ -209,12 +206,12 @@ public:
         if (!pActive)
             return;
         float fWait = warning.fWait;
-        if (pActive->GetKind() == kHitReactionKind)
+        if (pActive->GetKind() == e_ComponentKind_HitReaction)
         {
             pEntity->SendGameplayMessage(e_MsgBrainIdleWait, &fWait, 4);
             return;
         }
-        if (pActive->GetKind() != kAttackKind)
+        if (pActive->GetKind() != e_ComponentKind_Attack)
             return;
         CGameEntityManager* pManager = CGameEntityManager::Get();
         CGameEntity* pPlayer = pManager ? pManager->FindByNetworkId(nPlayer) : nullptr;
@@ -242,7 +239,7 @@ public:
         }
         else if (d2 < kWarningIdleDistance * kWarningIdleDistance)
         {
-            const int32_t nIdle = pEntity->FindComponentIndex(kIdleKind);
+            const int32_t nIdle = pEntity->FindComponentIndex(e_ComponentKind_Idle);
             if (nIdle >= 0)
                 Switch(nIdle, true);
         }

@@ -19,15 +19,6 @@
 
 class CAnimPlayer;
 
-enum ENpcComponentKind : int32_t
-{
-    e_ComponentKind_AlienTransform = 4,
-    e_ComponentKind_GotoActivity = 6,
-    e_ComponentKind_Aggro = 16,
-    e_ComponentKind_Mesh = 17,
-    e_ComponentKind_Armor = 41,
-};
-
 // The damage a character takes, for the developers: where it is simulated each hit (messages 22 and 23) is
 // printed to the debug console and, with an attacker other than itself, sent to every peer (event 335);
 // the peer that simulates the attacker keeps the last six in a ring and, while the debug display switch is

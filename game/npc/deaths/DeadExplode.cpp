@@ -4,6 +4,7 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -110,7 +111,7 @@ public:
             HitInfo hit;
             if (!hit.Unpack(static_cast<const uint8_t*>(pData), pData && nLength > 0 ? uint32_t(nLength) : 0))
                 return;
-            int32_t nDeath = pCharacter->FindComponentIndex(kComponentKindDeath);
+            int32_t nDeath = pCharacter->FindComponentIndex(e_ComponentKind_Death);
             if (nDeath < 0)
                 return;
             if (auto* pFirst = dynamic_cast<CNpcComponent_DeadExplode*>(pCharacter->GetComponent(nDeath)))
@@ -247,7 +248,7 @@ private:
 };
 
 CNpcComponent_DeadExplode::CNpcComponent_DeadExplode(SNpcParams params)
-    : CGameComponent(kComponentKindDeath, nullptr, nullptr),
+    : CGameComponent(e_ComponentKind_Death, nullptr, nullptr),
       CNpcComponentRecord("CNpcComponent_DeadExplode", params), m_Desc(SDeadExplodeDesc::FromParams(params))
 {
     m_pGameplay = new CGameplayClass(*this);

@@ -1,6 +1,7 @@
 #include "game/npc/deaths/NpcDeaths.h"
 
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -32,8 +33,6 @@ namespace
 {
 constexpr uint8_t kHitKindPhysicObject = 41;
 constexpr uint8_t kHitKindPhysicObject2 = 42;
-constexpr int32_t kKindPassObstacle = 9;
-constexpr int32_t kKindFinishMove = 13;
 
 SDeathAnim DeathAnimOf(const SNpcParams& p)
 {
@@ -63,7 +62,7 @@ const SDeathAnim* ChosenDeath(const SDeadPhysicDesc& desc, uint8_t nFlags)
 void AlertOnDeath(CGameEntity_Character& character, const HitInfo& hit, float fRadius)
 {
     const auto* pAggro = dynamic_cast<const CGameComponent_AggroInterface*>(
-        character.GetComponent(character.FindComponentIndex(kComponentKindAggro)));
+        character.GetComponent(character.FindComponentIndex(e_ComponentKind_Aggro)));
     const int32_t nTarget = DeathAlertTarget(hit.m_nAttackerId, pAggro ? pAggro->GetTargetId() : -1);
     if (nTarget < 0)
         return;
@@ -145,7 +144,7 @@ public:
         if (nId == e_MsgLifeKilled && nLength >= int32_t(sizeof(HitInfo)))
         {
             m_Hit = *static_cast<const HitInfo*>(pPayload);
-            int32_t nDeath = pCharacter->FindComponentIndex(kComponentKindDeath);
+            int32_t nDeath = pCharacter->FindComponentIndex(e_ComponentKind_Death);
             if (nDeath >= 0)
                 pCharacter->SendGameplayMessage(e_MsgBrainSwitch, &nDeath, 4);
         }
@@ -181,7 +180,7 @@ private:
 };
 
 CNpcComponent_DeadAnimMover::CNpcComponent_DeadAnimMover(SNpcParams params)
-    : CGameComponent(kComponentKindDeath, nullptr, nullptr),
+    : CGameComponent(e_ComponentKind_Death, nullptr, nullptr),
       CNpcComponentRecord("CNpcComponent_DeadAnimMover", params), m_Desc(SDeadAnimMoverDesc::FromParams(params))
 {
     m_pGameplay = new CGameplayClass(m_Desc);
@@ -282,7 +281,7 @@ public:
             LogPrintf("NPC Dead in Physic receive message %d\n", pCharacter->GetNetworkId());
             m_Hit = *static_cast<const HitInfo*>(pPayload);
             PrepareDeathFlags(*pCharacter);
-            int32_t nDeath = pCharacter->FindComponentIndex(kComponentKindDeath);
+            int32_t nDeath = pCharacter->FindComponentIndex(e_ComponentKind_Death);
             if (nDeath >= 0)
             {
                 LogPrintf("NPC Dead in Physic activate %d\n", pCharacter->GetNetworkId());
@@ -304,9 +303,9 @@ private:
         character.SendGameplayMessage(e_MsgBrainActive, &nActive, 4);
         if (const CGameComponent* pActive = character.GetComponent(nActive); nActive >= 0 && pActive)
         {
-            if (pActive->GetKind() == kKindPassObstacle || pActive->GetKind() == kKindFinishMove)
+            if (pActive->GetKind() == e_ComponentKind_PassObstacle || pActive->GetKind() == e_ComponentKind_FinishMove)
                 m_Block.nFlags |= kFlagAtOnce;
-            if (pActive->GetKind() == kKindFinishMove)
+            if (pActive->GetKind() == e_ComponentKind_FinishMove)
                 m_Block.nFlags &= uint8_t(~kFlagBlood);
             if (!character.GetMesh() || !character.GetMesh()->HasRagdoll())
                 m_Block.nFlags &= uint8_t(~kFlagAtOnce);
@@ -395,7 +394,7 @@ private:
 };
 
 CNpcComponent_DeadPhysic::CNpcComponent_DeadPhysic(SNpcParams params)
-    : CGameComponent(kComponentKindDeath, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_DeadPhysic", params),
+    : CGameComponent(e_ComponentKind_Death, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_DeadPhysic", params),
       m_Desc(SDeadPhysicDesc::FromParams(params))
 {
     m_pGameplay = new CGameplayClass(m_Desc);

@@ -12,8 +12,6 @@
 
 class CGameEntity_Character;
 
-constexpr int32_t kComponentKindDeath = 5;
-
 struct SDeadAnimMoverDesc
 {
     int32_t nAnim = 0;

@@ -5,6 +5,7 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/combat/FinishMoves.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -33,7 +34,6 @@
 
 namespace
 {
-constexpr int32_t kKindIdleFinishMove = 1;
 constexpr float kSightRaiseFinishMove = 20.0f;
 constexpr int32_t kDrawLaunchRagdollFinishMove = 112;
 constexpr int32_t kFirstBloodTextureFinishMove = 0x10012;
@@ -75,7 +75,7 @@ const SFinishMove* FinishRecordFinishMove(int32_t nIndex)
 
 void SwitchToIdleFinishMove(CGameEntity& entity)
 {
-    int32_t nIdle = entity.FindComponentIndex(kKindIdleFinishMove);
+    int32_t nIdle = entity.FindComponentIndex(e_ComponentKind_Idle);
     if (nIdle >= 0)
         entity.SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
 }

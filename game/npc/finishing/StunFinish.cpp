@@ -3,6 +3,7 @@
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/network/NetworkEntityEvent.h"
@@ -24,7 +25,6 @@
 
 namespace
 {
-constexpr int32_t kKindIdleStun = 1;
 constexpr int32_t kDrawFinishVetoStun = 48;
 constexpr float kFrontConeStun = 0.7071f; // cos(pi / 4)
 constexpr float kSightRaiseStun = 20.0f;
@@ -46,7 +46,7 @@ float AskLifeStun(CGameEntity& entity, int32_t nMessage)
 
 void SwitchToIdleStun(CGameEntity& entity)
 {
-    int32_t nIdle = entity.FindComponentIndex(kKindIdleStun);
+    int32_t nIdle = entity.FindComponentIndex(e_ComponentKind_Idle);
     if (nIdle >= 0)
         entity.SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
 }
@@ -336,7 +336,7 @@ private:
 };
 
 CNpcComponent_StunFinish::CNpcComponent_StunFinish(SNpcParams params)
-    : CGameComponent(kComponentKindDeath, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_StunFinish", params),
+    : CGameComponent(e_ComponentKind_Death, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_StunFinish", params),
       m_Desc(SStunFinishDesc::FromParams(params))
 {
     m_pGameplay = new CGameplayClass(m_Desc);

@@ -8,6 +8,7 @@
 #include "engine/foundation/math/Random.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -600,7 +601,7 @@ bool CGameComponent_NpcGroup::CGameplayClass::GetIdleMemberPosition(SVec3* pOut)
         if (!pCharacter)
             continue;
         const auto* pAggro = dynamic_cast<const CGameComponent_AggroInterface*>(
-            pCharacter->GetComponent(pCharacter->FindComponentIndex(kComponentKindAggro)));
+            pCharacter->GetComponent(pCharacter->FindComponentIndex(e_ComponentKind_Aggro)));
         if (pAggro && pAggro->GetReplicatedTargetId() >= 0)
             continue;
         *pOut = EntityPosition(*pCharacter);
@@ -716,7 +717,7 @@ bool CGameComponent_NpcGroup::CDrawClass::ReadSlot(int32_t n, int32_t* pId, int3
 }
 
 CGameComponent_NpcGroup::CGameComponent_NpcGroup()
-    : CGameComponent(kComponentKindNpcGroup, new CGameplayClass, new CDrawClass)
+    : CGameComponent(e_ComponentKind_NpcGroup, new CGameplayClass, new CDrawClass)
 {
 }
 
@@ -724,7 +725,7 @@ CGameComponent_NpcGroup* CGameComponent_NpcGroup::Of(CGameEntity* pEntity)
 {
     if (!pEntity)
         return nullptr;
-    return dynamic_cast<CGameComponent_NpcGroup*>(pEntity->GetComponent(pEntity->FindComponentIndex(kComponentKindNpcGroup)));
+    return dynamic_cast<CGameComponent_NpcGroup*>(pEntity->GetComponent(pEntity->FindComponentIndex(e_ComponentKind_NpcGroup)));
 }
 
 // ---- the group entity ----

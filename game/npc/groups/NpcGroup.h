@@ -22,8 +22,6 @@
 class CGameEntity_Character;
 struct SRaidNpcGroup;
 
-constexpr int32_t kComponentKindNpcGroup = 27;
-
 // Events and messages of the groups.
 constexpr uint16_t kNpcEventGroupTarget = 270; // 3 float32: the wandering's next target, to each member
 constexpr int32_t kMsgOpenInterestPoints = 68; // SOpenInterestPoints: closed ones taken out of the list

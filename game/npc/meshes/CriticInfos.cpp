@@ -1,5 +1,6 @@
 #include "game/npc/meshes/CriticInfos.h"
 
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/meshes/NpcMeshes.h"
 
@@ -75,7 +76,7 @@ private:
         const CGameEntity* pEntity = GetEntity();
         const CGameComponent_MeshInterface* pFound = nullptr;
         for (int32_t i = 0; pEntity && i < pEntity->GetComponentCount(); ++i)
-            if (const CGameComponent* p = pEntity->GetComponent(i); p && p->GetKind() == kComponentKindMesh)
+            if (const CGameComponent* p = pEntity->GetComponent(i); p && p->GetKind() == e_ComponentKind_Mesh)
                 if (const auto* pMesh = dynamic_cast<const CGameComponent_MeshInterface*>(p))
                     pFound = pMesh;
         return pFound;

@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
 class CAnimPlayer;
 class CMorvaInstance;
 class CNpcRagdoll;
-
-constexpr int32_t kComponentKindMesh = 17;
 
 // Presentation messages of the meshes.
 enum ENpcMeshMessage : int32_t
@@ -55,7 +54,7 @@ public:
     virtual bool HasRagdoll() const = 0;
 
 protected:
-    explicit CGameComponent_MeshInterface(CGC_DrawInterface* pDraw) : CGameComponent(kComponentKindMesh, nullptr, pDraw) {}
+    explicit CGameComponent_MeshInterface(CGC_DrawInterface* pDraw) : CGameComponent(e_ComponentKind_Mesh, nullptr, pDraw) {}
 };
 
 // Poses an instance worn on the shown body (armour, pieces that come off it): each of its bones takes this

@@ -6,6 +6,7 @@
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -531,7 +532,7 @@ private:
 };
 
 CGameComponent_Move_WalkRun::CGameComponent_Move_WalkRun(SNpcParams params)
-    : CGameComponent(kComponentKindMovement,
+    : CGameComponent(e_ComponentKind_Movement,
                      new CGameplayClass(ReadGaits(params, "Walk", false), ReadGaits(params, "Run", true)),
                      new CDrawClass(ReadGaits(params, "Walk", false), ReadGaits(params, "Run", true))),
       CNpcComponentRecord("CGameComponent_Move_WalkRun", std::move(params))
@@ -822,7 +823,7 @@ private:
 };
 
 CGameComponent_Move_WalkRun_Dependent_Life::CGameComponent_Move_WalkRun_Dependent_Life(SNpcParams params)
-    : CGameComponent(kComponentKindMovement, new CGameplayClass(ReadLifeGaits(params)), new CDrawClass(ReadLifeGaits(params))),
+    : CGameComponent(e_ComponentKind_Movement, new CGameplayClass(ReadLifeGaits(params)), new CDrawClass(ReadLifeGaits(params))),
       CNpcComponentRecord("CGameComponent_Move_WalkRun_Dependent_Life", std::move(params))
 {
 }

@@ -12,8 +12,6 @@
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
-constexpr int32_t kComponentKindMovement = 18;
-
 // Messages of the locomotion.
 enum ENpcMoveMessage : int32_t
 {

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityDataManager.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -21,7 +22,6 @@
 
 namespace
 {
-constexpr int32_t kFallIdleKind = 1;
 
 int32_t FallActiveKind(CGameEntity& entity)
 {
@@ -33,7 +33,7 @@ int32_t FallActiveKind(CGameEntity& entity)
 
 void FallSwitchToIdle(CGameEntity& entity)
 {
-    int32_t nIdle = entity.FindComponentIndex(kFallIdleKind);
+    int32_t nIdle = entity.FindComponentIndex(e_ComponentKind_Idle);
     entity.SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
 }
 
@@ -96,7 +96,7 @@ public:
         std::memcpy(m_afVelocity, m_Block.afVelocity, sizeof(m_afVelocity));
         m_fTimer = m_Block.fTimer;
         CGameEntity* pEntity = GetEntity();
-        if (pEntity && pEntity->IsSimulatedHere() && FallActiveKind(*pEntity) == kKind)
+        if (pEntity && pEntity->IsSimulatedHere() && FallActiveKind(*pEntity) == e_ComponentKind_Falling)
             FallStep(CEntityDataManager::GetInterpolationTime());
     }
 
@@ -110,7 +110,7 @@ public:
         else if (nId == kMessageFall || nId == kMessageFallAfterBarrier)
         {
             m_Block.bBarrier = nId == kMessageFallAfterBarrier ? 1 : 0;
-            int32_t nFalling = pNpc->FindComponentIndex(kKind);
+            int32_t nFalling = pNpc->FindComponentIndex(e_ComponentKind_Falling);
             pNpc->SendGameplayMessage(e_MsgBrainSwitch, &nFalling, 4);
             pNpc->SendGameplayMessage(e_MsgMoveStop, nullptr, 0);
         }
@@ -248,7 +248,7 @@ private:
 };
 
 CGameComponent_Npc_Falling::CGameComponent_Npc_Falling(SNpcParams params)
-    : CGameComponent(kKind, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Npc_Falling", std::move(params))
+    : CGameComponent(e_ComponentKind_Falling, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Npc_Falling", std::move(params))
 {
     m_Desc = SFallingDesc::FromParams(GetParams());
     m_pGameplay = new CGameplayClass(m_Desc);

@@ -36,7 +36,6 @@ static_assert(sizeof(SFallingBlock) == 28, "the falling block is 28 bytes");
 class CGameComponent_Npc_Falling : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kKind = 11;
     static constexpr int32_t kMessageFall = 34;               // gameplay, no payload: off a ledge
     static constexpr int32_t kMessageFallAfterBarrier = 35;   // gameplay, no payload: after a vault
     static constexpr uint16_t kEventSoftLanding = 274;        // no payload

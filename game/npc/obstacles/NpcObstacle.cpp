@@ -6,6 +6,7 @@
 #include "engine/foundation/math/Angles.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/NetworkPosComponent.h"
 #include "game/entities/session/MainGameValues.h"
@@ -21,8 +22,6 @@
 
 namespace
 {
-constexpr int32_t kObstacleIdleKind = 1;
-constexpr int32_t kObstacleAttackKind = 10;
 
 FObstacleCoin s_pfnCoin = &RandomInt; // main thread
 
@@ -122,24 +121,24 @@ public:
             return;
         if (m_bCheckPath && !IsNpcStillBlocked(*pNpc, -1))
         {
-            ObstacleSwitchTo(*pNpc, pNpc->FindComponentIndex(kObstacleIdleKind));
+            ObstacleSwitchTo(*pNpc, pNpc->FindComponentIndex(e_ComponentKind_Idle));
             return;
         }
         uint8_t bCanPass = 0;
         pNpc->SendGameplayMessage(CGameComponent_Npc_PassObstacle::kMessageCanPass, &bCanPass, 1);
         int32_t nKind;
         if (IsFacingObstacleEntity(*pNpc))
-            nKind = bCanPass && s_pfnCoin(2) != 0 ? CGameComponent_Npc_PassObstacle::kKind : kObstacleAttackKind;
+            nKind = bCanPass && s_pfnCoin(2) != 0 ? e_ComponentKind_PassObstacle : e_ComponentKind_ObstacleAttack;
         else if (bCanPass)
-            nKind = CGameComponent_Npc_PassObstacle::kKind;
+            nKind = e_ComponentKind_PassObstacle;
         else
         {
-            ObstacleSwitchTo(*pNpc, pNpc->FindComponentIndex(kObstacleIdleKind));
+            ObstacleSwitchTo(*pNpc, pNpc->FindComponentIndex(e_ComponentKind_Idle));
             return;
         }
         int32_t nIndex = pNpc->FindComponentIndex(nKind);
         if (nIndex < 0)
-            nIndex = pNpc->FindComponentIndex(kObstacleIdleKind);
+            nIndex = pNpc->FindComponentIndex(e_ComponentKind_Idle);
         ObstacleSwitchTo(*pNpc, nIndex);
     }
 
@@ -226,7 +225,7 @@ private:
 };
 
 CGameComponent_NpcObstacle::CGameComponent_NpcObstacle(SNpcParams params)
-    : CGameComponent(kKind, nullptr, nullptr), CNpcComponentRecord("CGameComponent_NpcObstacle", std::move(params))
+    : CGameComponent(e_ComponentKind_NpcObstacle, nullptr, nullptr), CNpcComponentRecord("CGameComponent_NpcObstacle", std::move(params))
 {
     m_Desc = SNpcObstacleDesc::FromParams(GetParams());
     m_pGameplay = new CGameplayClass(m_Desc);
@@ -269,8 +268,8 @@ public:
         }
         const int32_t nActive = ObstacleActiveIndex(*pNpc);
         const CGameComponent* pActive = nActive >= 0 ? pNpc->GetComponent(nActive) : nullptr;
-        if (pActive && (pActive->GetKind() == CGameComponent_NpcObstacle::kKind ||
-                        pActive->GetKind() == CGameComponent_Npc_PassObstacle::kKind))
+        if (pActive && (pActive->GetKind() == e_ComponentKind_NpcObstacle ||
+                        pActive->GetKind() == e_ComponentKind_PassObstacle))
             return;
         m_fTimer = kTestInterval;
         float p[3], d[3];
@@ -293,7 +292,7 @@ public:
             bool bGoOn = true;
             pActive->GetGameplay()->HandleMessage(CGameComponent_NpcObstacle::kMessageMayCheck, &bCheck, 1, &bGoOn);
         }
-        const int32_t nObstacle = pNpc->FindComponentIndex(CGameComponent_NpcObstacle::kKind);
+        const int32_t nObstacle = pNpc->FindComponentIndex(e_ComponentKind_NpcObstacle);
         ObstacleSwitchTo(*pNpc, nObstacle);
         m_nCount = 0;
         if (const CGameComponent* pObstacle = pNpc->GetComponent(nObstacle); pObstacle && pObstacle->GetGameplay())
@@ -308,7 +307,7 @@ public:
 };
 
 CGameComponent_NpcObstacle_TestCollision::CGameComponent_NpcObstacle_TestCollision(SNpcParams)
-    : CGameComponent(kKind, new CGameplayClass, nullptr)
+    : CGameComponent(e_ComponentKind_Generic, new CGameplayClass, nullptr)
 {
 }
 

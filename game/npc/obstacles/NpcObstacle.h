@@ -31,7 +31,6 @@ struct SNpcObstacleDesc
 class CGameComponent_NpcObstacle : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kKind = 8;
     static constexpr int32_t kMessageMayCheck = 58; // gameplay, byte: 1, cleared by a behaviour that vetoes
     static constexpr int32_t kMessageCheckPath = 59; // gameplay, byte: the check-path flag
     static constexpr float kWallQueryLift = 25.0f;
@@ -61,7 +60,6 @@ private:
 class CGameComponent_NpcObstacle_TestCollision : public CGameComponent
 {
 public:
-    static constexpr int32_t kKind = 43;
     static constexpr float kFirstTest = 0.1f;     // seconds after the reset (or the NPC stopping)
     static constexpr float kTestInterval = 0.2f;  // seconds between tests while it moves
     static constexpr float kQueryLift = 45.0f;

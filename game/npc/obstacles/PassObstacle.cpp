@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityDataManager.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/MainGameValues.h"
@@ -17,7 +18,6 @@
 
 namespace
 {
-constexpr int32_t kPassIdleKind = 1;
 
 int32_t PassActiveKind(CGameEntity& entity)
 {
@@ -97,9 +97,9 @@ public:
             if (m_nKind == SObstacleProbe::e_PassVaultFall)
                 pNpc->SendGameplayMessage(CGameComponent_Npc_Falling::kMessageFallAfterBarrier, nullptr, 0);
             // A fall after the vault has taken over: the idle switch would cut it short.
-            if (PassActiveKind(*pNpc) == kKind)
+            if (PassActiveKind(*pNpc) == e_ComponentKind_PassObstacle)
             {
-                int32_t nIdle = pNpc->FindComponentIndex(kPassIdleKind);
+                int32_t nIdle = pNpc->FindComponentIndex(e_ComponentKind_Idle);
                 pNpc->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
             }
             return;
@@ -139,7 +139,7 @@ private:
 
     bool CanPass(CGameEntity_Character& npc) const
     {
-        const int32_t nAggro = npc.FindComponentIndex(kComponentKindAggro);
+        const int32_t nAggro = npc.FindComponentIndex(e_ComponentKind_Aggro);
         const auto* pAggro = nAggro >= 0 ? dynamic_cast<const CGameComponent_AggroInterface*>(npc.GetComponent(nAggro)) : nullptr;
         if (!pAggro)
             return false;
@@ -209,7 +209,7 @@ private:
         if (m_nKind == SObstacleProbe::e_PassNone)
         {
             m_fTimeLeft = 0.0f;
-            int32_t nIdle = pNpc->FindComponentIndex(kPassIdleKind);
+            int32_t nIdle = pNpc->FindComponentIndex(e_ComponentKind_Idle);
             pNpc->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
             return;
         }
@@ -266,7 +266,7 @@ private:
 };
 
 CGameComponent_Npc_PassObstacle::CGameComponent_Npc_PassObstacle(SNpcParams params)
-    : CGameComponent(kKind, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Npc_PassObstacle", std::move(params))
+    : CGameComponent(e_ComponentKind_PassObstacle, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Npc_PassObstacle", std::move(params))
 {
     m_Desc = SPassObstacleDesc::FromParams(GetParams());
     m_pGameplay = new CGameplayClass(m_Desc);

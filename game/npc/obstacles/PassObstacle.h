@@ -41,7 +41,6 @@ static_assert(sizeof(SObstacleProbe) == 32 && sizeof(SPassObstacleBlock) == 36, 
 class CGameComponent_Npc_PassObstacle : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kKind = 9;
     static constexpr int32_t kMessageCanPass = 33; // gameplay, 1 byte preset 0: 1 when a pass is possible
     static constexpr const char* kDebugName = "GRINDING OBSTACLE";
 

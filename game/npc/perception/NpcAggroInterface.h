@@ -6,9 +6,8 @@
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
-
-constexpr int32_t kComponentKindAggro = 16;
 
 class CGameComponent_AggroInterface : public CGameComponent
 {
@@ -23,13 +22,13 @@ public:
     static const CGameComponent_AggroInterface* Of(const CGameEntity* pEntity)
     {
         return pEntity ? dynamic_cast<const CGameComponent_AggroInterface*>(
-                             pEntity->GetComponent(pEntity->FindComponentIndex(kComponentKindAggro)))
+                             pEntity->GetComponent(pEntity->FindComponentIndex(e_ComponentKind_Aggro)))
                        : nullptr;
     }
 
 protected:
     CGameComponent_AggroInterface(CGC_GameplayInterface* pGameplay, CGC_DrawInterface* pDraw)
-        : CGameComponent(kComponentKindAggro, pGameplay, pDraw)
+        : CGameComponent(e_ComponentKind_Aggro, pGameplay, pDraw)
     {
     }
 };

@@ -1,6 +1,7 @@
 #include "game/npc/presentation/NpcFx.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/fx/blasts/FxBleeding.h"
@@ -17,7 +18,7 @@ namespace
 {
 CGameComponent_MeshInterface* BodyMesh(CGameEntity& entity)
 {
-    return dynamic_cast<CGameComponent_MeshInterface*>(entity.GetComponent(entity.FindComponentIndex(kComponentKindMesh)));
+    return dynamic_cast<CGameComponent_MeshInterface*>(entity.GetComponent(entity.FindComponentIndex(e_ComponentKind_Mesh)));
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/material/Semantic.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/network/EventRecord.h"
@@ -110,7 +111,7 @@ private:
         if (nLoot == -1)
             return;
         m_Owner.m_bGlowing = true;
-        const int32_t nMesh = pCharacter->FindComponentIndex(kComponentKindMesh);
+        const int32_t nMesh = pCharacter->FindComponentIndex(e_ComponentKind_Mesh);
         auto* pMesh = nMesh >= 0 ? dynamic_cast<CGameComponent_MeshInterface*>(pCharacter->GetComponent(nMesh)) : nullptr;
         CMorvaInstance* pInstance = pMesh ? pMesh->GetInstance() : nullptr;
         if (!pInstance)

@@ -1,6 +1,7 @@
 #include "game/npc/presentation/NpcSounds.h"
 
 #include "engine/foundation/math/Random.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/brain/NpcBrain.h"
@@ -83,7 +84,7 @@ int32_t CGameComponent_GenericSounds::CurrentMode() const
     const CGameComponent* pBehaviour = nActive >= 0 ? pEntity->GetComponent(nActive) : nullptr;
     if (!pBehaviour)
         return e_ModeNone;
-    if (pBehaviour->GetKind() == kIdleKind)
+    if (pBehaviour->GetKind() == e_ComponentKind_Idle)
         return e_ModeIdle;
     uint8_t aState[2] = {0, 0};
     pEntity->SendGameplayMessage(e_MsgMoveState, aState, int32_t(sizeof(aState)));

@@ -25,7 +25,6 @@ public:
         float fMin = 0.0f;   // seconds
         float fMax = 0.0f;
     };
-    static constexpr int32_t kIdleKind = 1;
 
     explicit CGameComponent_GenericSounds(SNpcParams params);
     int32_t GetMode() const { return m_nMode; }

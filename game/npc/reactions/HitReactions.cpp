@@ -1,6 +1,7 @@
 #include "game/npc/reactions/HitReactions.h"
 
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
@@ -80,7 +81,7 @@ public:
         m_fRemaining -= GetGameFrameTime();
         if (m_fRemaining <= 0.0f)
         {
-            int32_t nIdle = pCharacter->FindComponentIndex(CGameComponent_Static::kIdleKind);
+            int32_t nIdle = pCharacter->FindComponentIndex(e_ComponentKind_Idle);
             if (nIdle >= 0)
                 pCharacter->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
         }
@@ -166,7 +167,7 @@ private:
 };
 
 CNpcComponent_HitMover::CNpcComponent_HitMover(SNpcParams params)
-    : CGameComponent(kComponentKindHitReaction, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_HitMover", params),
+    : CGameComponent(e_ComponentKind_HitReaction, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_HitMover", params),
       m_Desc(SHitMoverDesc::FromParams(params))
 {
     m_pGameplay = new CGameplayClass(m_Desc);

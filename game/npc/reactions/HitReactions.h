@@ -9,8 +9,6 @@
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
-constexpr int32_t kComponentKindHitReaction = 4;
-
 // The reaction's settings, read once from "Behavior_HitMover".
 struct SHitMoverDesc
 {

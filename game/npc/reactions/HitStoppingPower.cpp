@@ -5,6 +5,7 @@
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/entity/LifeComponent.h"
@@ -35,9 +36,6 @@ namespace
 constexpr int32_t kStopMsgBeforeDamage = 19;
 constexpr int32_t kStopMsgPenetration = 29;
 constexpr int32_t kStopMsgAddAggro = 30;
-constexpr int32_t kStopIdleKind = 1;
-constexpr int32_t kStopKindPassObstacle = 9;
-constexpr int32_t kStopKindFalling = 11;
 constexpr uint8_t kStopHitKindMelee = 2;
 constexpr uint8_t kStopHitKindPuddle = 32;
 constexpr int32_t kImpactSoundBase = 138;
@@ -149,7 +147,7 @@ public:
         m_fRemaining -= GetGameFrameTime();
         if (m_fRemaining <= 0.0f)
         {
-            int32_t nIdle = pCharacter->FindComponentIndex(kStopIdleKind);
+            int32_t nIdle = pCharacter->FindComponentIndex(e_ComponentKind_Idle);
             if (nIdle >= 0)
                 pCharacter->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
         }
@@ -204,7 +202,7 @@ private:
         int32_t nActive = -1;
         npc.SendGameplayMessage(e_MsgBrainActive, &nActive, 4);
         if (const CGameComponent* p = npc.GetComponent(nActive);
-            nActive >= 0 && p && (p->GetKind() == kStopKindPassObstacle || p->GetKind() == kStopKindFalling))
+            nActive >= 0 && p && (p->GetKind() == e_ComponentKind_PassObstacle || p->GetKind() == e_ComponentKind_Falling))
             nClass = 0;
         else if (nClass == 2 && m_nLastClass == 1)
             return 2;
@@ -459,7 +457,7 @@ private:
 };
 
 CNpcComponent_HitStoppingPower::CNpcComponent_HitStoppingPower(SNpcParams params)
-    : CGameComponent(kComponentKindHitReaction, nullptr, nullptr),
+    : CGameComponent(e_ComponentKind_HitReaction, nullptr, nullptr),
       CNpcComponentRecord("CNpcComponent_HitStoppingPower", params), m_Desc(SHitStoppingPowerDesc::FromParams(params))
 {
     m_pGameplay = new CGameplayClass(m_Desc);

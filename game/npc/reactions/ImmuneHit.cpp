@@ -1,6 +1,7 @@
 #include "game/npc/reactions/ImmuneHit.h"
 
 #include "engine/foundation/math/Random.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
@@ -67,7 +68,7 @@ private:
 };
 
 CNpcCOmponent_ImmuneHit::CNpcCOmponent_ImmuneHit(SNpcParams params)
-    : CGameComponent(kComponentKindImmuneHit, nullptr, nullptr), CNpcComponentRecord("CNpcCOmponent_ImmuneHit", params),
+    : CGameComponent(e_ComponentKind_ImmuneHit, nullptr, nullptr), CNpcComponentRecord("CNpcCOmponent_ImmuneHit", params),
       m_nHitKind(GetParams().Int("hitKind", 33))
 {
     m_pGameplay = new CGameplayClass(m_nHitKind);

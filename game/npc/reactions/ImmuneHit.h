@@ -15,8 +15,6 @@
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
-constexpr int32_t kComponentKindImmuneHit = 42;
-
 class CNpcCOmponent_ImmuneHit : public CGameComponent, public CNpcComponentRecord
 {
 public:

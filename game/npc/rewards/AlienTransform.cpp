@@ -7,6 +7,7 @@
 #include "game/data/config/TuningFile.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
@@ -36,8 +37,6 @@
 
 namespace
 {
-constexpr int32_t kKindIdleAlien = 1;
-constexpr int32_t kKindDeathAlien = 5;
 constexpr int32_t kHitAggroVarAlien = 136; // tuning value "Aggro, Npc Hit"
 constexpr int32_t kDrawFlagsTransformAlien = 64;
 constexpr float kShrinkTimeAlien = 0.5f;
@@ -171,7 +170,7 @@ public:
             break;
         default:
         {
-            int32_t nIdle = pCharacter->FindComponentIndex(kKindIdleAlien);
+            int32_t nIdle = pCharacter->FindComponentIndex(e_ComponentKind_Idle);
             if (nIdle >= 0)
                 pCharacter->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
             break;
@@ -271,7 +270,7 @@ private:
         if (pContinue)
             *pContinue = false;
         HitInfo credited = hit;
-        const int32_t nXP = npc.FindComponentIndex(CGameComponent_Npc_XP::kComponentKind);
+        const int32_t nXP = npc.FindComponentIndex(e_ComponentKind_NpcXP);
         if (CGameComponent* pXP = npc.GetComponent(nXP); nXP >= 0 && pXP && pXP->GetGameplay())
             pXP->GetGameplay()->HandleMessage(e_MsgLifeKilled, &credited, int32_t(sizeof(credited)), nullptr);
         else
@@ -307,9 +306,9 @@ private:
         int32_t nSelf = npc.FindComponent(&m_Owner);
         if (nSelf < 0)
             return;
-        m_Owner.m_nKind = kKindDeathAlien;
+        m_Owner.m_nKind = e_ComponentKind_Death;
         npc.SendGameplayMessage(e_MsgBrainSwitch, &nSelf, 4);
-        m_Owner.m_nKind = kComponentKind;
+        m_Owner.m_nKind = e_ComponentKind_HitReaction;
     }
 
     void SendBlast(CGameEntity_Character& npc, float fStrength)
@@ -478,7 +477,7 @@ private:
     float m_fResetTime = 0.0f;
 };
 
-CNpcComponent_AlienTransform::CNpcComponent_AlienTransform() : CGameComponent(kComponentKind, nullptr, nullptr)
+CNpcComponent_AlienTransform::CNpcComponent_AlienTransform() : CGameComponent(e_ComponentKind_HitReaction, nullptr, nullptr)
 {
     m_pGameplay = new CGameplay(*this);
     m_pDraw = new CDraw;

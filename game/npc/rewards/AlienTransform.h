@@ -35,7 +35,6 @@ public:
         float fTimer = 0.0f;
     };
     static_assert(sizeof(SBlock) == 12);
-    static constexpr int32_t kComponentKind = 4;
     static constexpr uint8_t kHitKindAlienTransform = 44;
     static constexpr uint16_t kEventBlast = 113;       // float strength, 3 floats position; to all
     static constexpr uint16_t kEventSpawnAnimal = 114; // no payload; to the owner

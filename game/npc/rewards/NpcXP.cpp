@@ -5,6 +5,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -147,7 +148,7 @@ private:
 };
 
 CGameComponent_Npc_XP::CGameComponent_Npc_XP(SNpcParams params)
-    : CGameComponent(kComponentKind, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Npc_XP", std::move(params))
+    : CGameComponent(e_ComponentKind_NpcXP, nullptr, nullptr), CNpcComponentRecord("CGameComponent_Npc_XP", std::move(params))
 {
     m_nValue = GetParams().Int("value", 0);
     m_pGameplay = new CGameplayClass(*this);

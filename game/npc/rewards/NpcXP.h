@@ -16,7 +16,6 @@ struct HitInfo;
 class CGameComponent_Npc_XP : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kComponentKind = 44;
     static constexpr float kShareDistance = 2000.0f;        // units from the body
     static constexpr int16_t kReasonKill = 16;              // the 309 reason of a kill's experience
     static constexpr int32_t kMessagePosition = 10;         // gameplay: 3 floats out

@@ -11,6 +11,7 @@
 #include "game/camp/services/CampManager.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/WorldItemManager.h"
@@ -220,7 +221,7 @@ CGameEntity* CPersonnage::FindNearestInteractable(int32_t nType, float* pRadiusO
         {
             if (Horizontal2(v, m_vLogical) > kContainerReach * kContainerReach)
                 break;
-            const int32_t nMovable = pEntity->FindComponentIndex(kComponentKindMovableObject);
+            const int32_t nMovable = pEntity->FindComponentIndex(e_ComponentKind_MovableObject);
             const auto* pMovable = nMovable >= 0 ? dynamic_cast<CGameComponent_MovableObject*>(pEntity->GetComponent(nMovable)) : nullptr;
             if (!pMovable)
                 break;

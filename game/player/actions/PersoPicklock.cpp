@@ -8,6 +8,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/world/CampRecords.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -70,7 +71,7 @@ CGameEntity* FindEntity(int32_t nNetworkId)
 
 CGameComponent_MovableObject* MovableOf(CGameEntity* pEntity)
 {
-    const int32_t n = pEntity ? pEntity->FindComponentIndex(kComponentKindMovableObject) : -1;
+    const int32_t n = pEntity ? pEntity->FindComponentIndex(e_ComponentKind_MovableObject) : -1;
     return n >= 0 ? dynamic_cast<CGameComponent_MovableObject*>(pEntity->GetComponent(n)) : nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/config/TuningFile.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -71,7 +72,6 @@ constexpr int32_t kMineKeyType = 17;
 constexpr float kWaterSpeedLimit = 0.7f;      // of the factored base speed while wading
 constexpr int32_t kTuningWeightLimit = 147; // "Poids, course limite poids(%)"
 constexpr int32_t kTuningWeightSpeed = 148; // "Poids, course limite vitesse(%)"
-constexpr int32_t kTalkComponentKind = 22;
 constexpr float kTalkRadius = 130.0f;
 constexpr float kTalkSightLift = 130.0f;
 
@@ -139,7 +139,7 @@ CCharacterMessage* CPersonnage::FindTalkPartner() const
     {
         CCharacterMessage* pCharacter = CCharacterMessage::GetRegistered(i);
         if (!pCharacter || pCharacter == this || !pCharacter->IsTalkable() ||
-            pCharacter->FindComponentIndex(kTalkComponentKind) < 0)
+            pCharacter->FindComponentIndex(e_ComponentKind_Talk) < 0)
             continue;
         const SVec3 d = pCharacter->m_vPosition - m_vLogical;
         if (d.x * d.x + d.y * d.y + d.z * d.z > kTalkRadius * kTalkRadius)

@@ -15,13 +15,6 @@ class XMLElement;
 class XMLNode;
 }
 
-enum EPersoComponentKind : int32_t
-{
-    e_ComponentKind_ArmorAndWeaponSettings = 38,
-    e_ComponentKind_Potion = 39,
-    e_ComponentKind_Apparence = 40,
-};
-
 // Messages 130 and 131 (save and load) of a component that keeps saved state: true for them with a
 // document, which is handed out with the element given (null: the document's top level).
 bool IsSaveXmlMessage(int32_t nId, void* pPayload, int32_t nLength, tinyxml2::XMLDocument** ppDoc,

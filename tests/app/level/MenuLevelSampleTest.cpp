@@ -17,6 +17,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/GameSession.h"
@@ -766,7 +767,7 @@ TEST_F(SampleDataRun, BatHitsMakeAWalkerFlinchThenKillItWhileTheOtherFightsOn)
     };
     const int32_t nReaction = indexOf(walker, static_cast<CNpcComponent_HitStoppingPower*>(nullptr));
     const int32_t nDeath = indexOf(walker, static_cast<CNpcComponent_DeadPhysic*>(nullptr));
-    EXPECT_EQ(nDeath, walker.FindComponentIndex(kComponentKindDeath)) << "the first death behaviour listed";
+    EXPECT_EQ(nDeath, walker.FindComponentIndex(e_ComponentKind_Death)) << "the first death behaviour listed";
     ASSERT_GE(nReaction, 0);
     ASSERT_GE(nDeath, 0);
     const float fFullLife = walker.GetLife();
@@ -2666,7 +2667,7 @@ TEST_F(SampleDataRun, AWalkerChasingThePlayerOffTheLedgeFallsAndLandsSoftly)
     pPlayer->SetPosition(aPlayer, true);
     walker.SetPosition(aWalker, true);
     walker.SetDirection(aEast);
-    const int32_t nFalling = walker.FindComponentIndex(CGameComponent_Npc_Falling::kKind);
+    const int32_t nFalling = walker.FindComponentIndex(e_ComponentKind_Falling);
     ASSERT_GE(nFalling, 0);
     bool bFell = false, bSoft = false, bHard = false;
     float fLowest = aWalker[1];
@@ -2739,8 +2740,8 @@ TEST_F(SampleDataRun, AWalkerBlockedByTheCampsBarricadeVaultsIt)
     pPlayer->SetPosition(aPlayer, true);
     walker.SetPosition(aWalker, true);
     walker.SetDirection(aNorth);
-    const int32_t nBlocked = walker.FindComponentIndex(CGameComponent_NpcObstacle::kKind);
-    const int32_t nPass = walker.FindComponentIndex(CGameComponent_Npc_PassObstacle::kKind);
+    const int32_t nBlocked = walker.FindComponentIndex(e_ComponentKind_NpcObstacle);
+    const int32_t nPass = walker.FindComponentIndex(e_ComponentKind_PassObstacle);
     ASSERT_GE(nBlocked, 0);
     ASSERT_GE(nPass, 0);
     bool bBlocked = false, bBarrierWait = false, bVault = false, bSaved = false;
@@ -2827,8 +2828,8 @@ TEST_F(SampleDataRun, AWalkerBlockedByTheCampsBarricadeVaultsIt)
     batterer.SetPosition(aInPen, true);
     batterer.SetDirection(aTowards);
     const FObstacleCoin pfnCoin = SetObstacleCoin([](int) { return 0; });
-    const int32_t nDoorBlocked = batterer.FindComponentIndex(CGameComponent_NpcObstacle::kKind);
-    const int32_t nBatter = batterer.FindComponentIndex(CGameComponent_Npc_AttackObstacle::kComponentKind);
+    const int32_t nDoorBlocked = batterer.FindComponentIndex(e_ComponentKind_NpcObstacle);
+    const int32_t nBatter = batterer.FindComponentIndex(e_ComponentKind_ObstacleAttack);
     ASSERT_GE(nBatter, 0);
     ASSERT_GE(nDoorBlocked, 0);
     bool bDoorBlocked = false, bBattered = false, bShaken = false, bDoorSaved = false, bOutside = false;

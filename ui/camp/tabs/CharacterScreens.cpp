@@ -1,7 +1,7 @@
 #include "ui/camp/tabs/CharacterScreens.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "game/camp/services/CampComponentKinds.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/camp/services/CampManager.h"
 #include "game/camp/containers/Craft.h"
 #include "game/data/camp/BuildingRecords.h"

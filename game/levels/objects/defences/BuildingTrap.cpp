@@ -16,6 +16,7 @@
 #include "engine/scene/mesh/MeshTable.h"
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/GameSession.h"
@@ -86,7 +87,7 @@ const SBuildingRecord* FindBuildingRecord(uint32_t nId)
 } // namespace
 
 CGameComponent_BuildingTrap::CGameComponent_BuildingTrap()
-    : CGameComponent(kComponentKindBuildingTrap, new CGameplayClass(), new CDrawClass())
+    : CGameComponent(e_ComponentKind_BuildingTrap, new CGameplayClass(), new CDrawClass())
 {
 }
 

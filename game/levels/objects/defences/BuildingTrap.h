@@ -19,8 +19,6 @@ class CMorvaInstance;
 struct SBuildingRecord;
 struct STrapLevel;
 
-constexpr int32_t kComponentKindBuildingTrap = 31;
-
 enum EBuildingTrapEvent : uint16_t
 {
     e_TrapEventLoopStart = 338,

@@ -21,6 +21,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/CommonComponents.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityTypeTable.h"
 #include "game/entities/entity/EntityTypes.h"
@@ -75,7 +76,6 @@ constexpr float kIconHeight = 210.0f;       // its height above the object,
 constexpr uint32_t kIconRgb = 0xFFFFFF;     // white
 constexpr uint8_t kIconAlpha = 192;
 constexpr int32_t kMaxTouched = 16;          // bodies looked at among the contacts of a step
-constexpr int32_t kAlarmComponentKind = 24;
 constexpr int32_t kAlarmTrophy = 45;
 
 CGameComponent_MovableObject* s_apActive[CGameComponent_MovableObject::kActiveListSize] = {}; // main thread
@@ -261,7 +261,7 @@ void ClearState(SMovableObjectState& state)
 // ---- component ------------------------------------------------------------------------------------------
 
 CGameComponent_MovableObject::CGameComponent_MovableObject()
-    : CGameComponent(kComponentKindMovableObject, nullptr, nullptr)
+    : CGameComponent(e_ComponentKind_MovableObject, nullptr, nullptr)
 {
     m_pGameplay = new CGameplayClass(this);
     m_pDraw = new CDrawClass(this);
@@ -702,7 +702,7 @@ void CGameComponent_MovableObject::CGameplayClass::TouchContainers()
         CGameEntity* pEntity = pManager->FindByNetworkId(apTouched[i]->GetUserId());
         if (!pEntity || pEntity->GetEntityType() != kEntityTypeContainer)
             continue;
-        if (pEntity->FindComponentIndex(kAlarmComponentKind) >= 0)
+        if (pEntity->FindComponentIndex(e_ComponentKind_Alarm) >= 0)
             CGameSession::GetShell().TriggerTrophy(kAlarmTrophy);
         HitInfo hit;
         hit.m_fDamage = 0.0f;

@@ -25,8 +25,6 @@ namespace tinyxml2
 class XMLElement;
 }
 
-constexpr int32_t kComponentKindMovableObject = 32;
-
 enum EMovableMessage : int32_t
 {
     e_MsgMovableTransform = 8,    // gameplay, sent: 48 bytes (rotation rows, then the position)

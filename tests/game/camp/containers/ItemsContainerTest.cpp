@@ -12,6 +12,7 @@
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/media/physics/PhysicsMeshData.h"
 #include "game/entities/EntityFixture.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
@@ -54,10 +55,10 @@ TEST(ItemsContainers, PoolsHoldThirtyContainersWithTheirComponents)
         {
             ++nContainers;
             EXPECT_NE(dynamic_cast<CGameEntity_Item*>(pEntity), nullptr);
-            const int32_t nContainer = pEntity->FindComponentIndex(kComponentKindItemsContainer);
+            const int32_t nContainer = pEntity->FindComponentIndex(e_ComponentKind_ItemsContainer);
             EXPECT_GT(nContainer, 0);
-            EXPECT_EQ(pEntity->FindComponentIndex(kComponentKindAlarm), nContainer + 1);
-            EXPECT_EQ(pEntity->FindComponentIndex(kComponentKindLife), nContainer + 2);
+            EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Alarm), nContainer + 1);
+            EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Life), nContainer + 2);
         }
     EXPECT_EQ(nContainers, kItemsContainersPooled);
     CGameSession::Destroy();
@@ -499,7 +500,7 @@ TEST_F(ItemsContainerTest, AContainerTheQuestAsksToOpenIsMarkedForANearLocalPlay
     {
         SCOPED_TRACE(c.szCase);
         shell.markers.clear();
-        m_Item.GetComponent(m_Item.FindComponentIndex(kComponentKindItemsContainer))->GetDraw()->Reset();
+        m_Item.GetComponent(m_Item.FindComponentIndex(e_ComponentKind_ItemsContainer))->GetDraw()->Reset();
         m_pContainer->Place(SVec3(200, 0, -100), aRotation, c.nSearchObject);
         pPlayer->position.x = 200.0f + c.fDistance;
         pPlayer->position.z = -100.0f;
@@ -525,7 +526,7 @@ TEST_F(ItemsContainerTest, AContainerTheQuestAsksToOpenIsMarkedForANearLocalPlay
     }
     // A container of a search object no objective names gets none.
     shell.markers.clear();
-    m_Item.GetComponent(m_Item.FindComponentIndex(kComponentKindItemsContainer))->GetDraw()->Reset();
+    m_Item.GetComponent(m_Item.FindComponentIndex(e_ComponentKind_ItemsContainer))->GetDraw()->Reset();
     int32_t anSteps[3] = {0, 0, int32_t(HashStringId("SEARCH_OTHER"))};
     m_Item.SendGameplayMessage(e_ContainerMsg_Steps, anSteps, sizeof(anSteps));
     pPlayer->position.x = 250.0f;
@@ -536,7 +537,7 @@ TEST_F(ItemsContainerTest, AContainerTheQuestAsksToOpenIsMarkedForANearLocalPlay
     // Built before the tracker knows its quest (a level's containers come before the player's spawn hands
     // the tracker its quest): the lookup waits for the quest, then marks the container.
     pTrackerDraw->nQuestId = 0;
-    m_Item.GetComponent(m_Item.FindComponentIndex(kComponentKindItemsContainer))->GetDraw()->Reset();
+    m_Item.GetComponent(m_Item.FindComponentIndex(e_ComponentKind_ItemsContainer))->GetDraw()->Reset();
     m_pContainer->Place(SVec3(200, 0, -100), aRotation, 0);
     Step(3);
     EXPECT_TRUE(shell.markers.empty());

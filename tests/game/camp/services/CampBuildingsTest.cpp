@@ -11,6 +11,7 @@
 #include "game/data/GameDataFixture.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
@@ -68,9 +69,9 @@ TEST(CampBuildings, PoolsHoldFiveBuildingsPerWorkshopDefinition)
         CGameEntity* pEntity = CEntityPool::Get()->FindInactiveByType(kEntityTypeCampBuilding);
         ASSERT_NE(pEntity, nullptr);
         EXPECT_NE(dynamic_cast<CGameEntity_Building*>(pEntity), nullptr);
-        const int32_t nBuilding = pEntity->FindComponentIndex(kComponentKindBuilding);
+        const int32_t nBuilding = pEntity->FindComponentIndex(e_ComponentKind_Building);
         EXPECT_GT(nBuilding, 0);
-        EXPECT_EQ(pEntity->FindComponentIndex(kComponentKindLife), nBuilding + 1);
+        EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Life), nBuilding + 1);
         EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Skills), nBuilding + 2);
         EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Inventory), nBuilding + 3);
         EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Craft), nBuilding + 4);

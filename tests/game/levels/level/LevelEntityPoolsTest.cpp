@@ -2,6 +2,7 @@
 // each type's count of entities of the right class with their components in order; after the uninstall a
 // level has none. A movable object's entity stands where its presentation shows it.
 #include "game/entities/entity/CommonComponents.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
@@ -58,7 +59,7 @@ TEST_F(LevelEntityPoolsTest, PoolsHoldTheMovableObjectsAndTheDefences)
     {
         EXPECT_NE(dynamic_cast<CGameEntity_AutoUpdate*>(pEntity), nullptr);
         const int32_t nTransform = pEntity->FindComponentIndex(e_ComponentKind_NetworkPos);
-        const int32_t nMovable = pEntity->FindComponentIndex(kComponentKindMovableObject);
+        const int32_t nMovable = pEntity->FindComponentIndex(e_ComponentKind_MovableObject);
         EXPECT_GT(nTransform, 0) << "after the sound component every entity starts with";
         EXPECT_EQ(nMovable, nTransform + 1);
         EXPECT_FALSE(pEntity->IsActive());
@@ -68,10 +69,10 @@ TEST_F(LevelEntityPoolsTest, PoolsHoldTheMovableObjectsAndTheDefences)
     for (CGameEntity* pEntity : defences)
     {
         EXPECT_NE(dynamic_cast<CGameEntity_Building*>(pEntity), nullptr);
-        const int32_t nBuilding = pEntity->FindComponentIndex(kComponentKindBuilding);
+        const int32_t nBuilding = pEntity->FindComponentIndex(e_ComponentKind_Building);
         EXPECT_GT(nBuilding, 0);
-        EXPECT_EQ(pEntity->FindComponentIndex(kComponentKindLife), nBuilding + 1);
-        EXPECT_EQ(pEntity->FindComponentIndex(kComponentKindBuildingTrap), nBuilding + 2);
+        EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_Life), nBuilding + 1);
+        EXPECT_EQ(pEntity->FindComponentIndex(e_ComponentKind_BuildingTrap), nBuilding + 2);
         EXPECT_FALSE(pEntity->IsActive());
     }
     CEntityPool* pPool = CEntityPool::Get();
@@ -101,7 +102,7 @@ TEST_F(LevelEntityPoolsTest, MovableObjectEntityStandsWhereItsObjectIsShown)
     EXPECT_EQ(position.x, 0.0f) << "the origin while nothing is shown";
 
     auto* pMovable = static_cast<CGameComponent_MovableObject*>(
-        pEntity->GetComponent(pEntity->FindComponentIndex(kComponentKindMovableObject)));
+        pEntity->GetComponent(pEntity->FindComponentIndex(e_ComponentKind_MovableObject)));
     SMovableObjectState state{};
     state.aPosition[0] = 10.0f;
     state.aPosition[1] = -20.0f;

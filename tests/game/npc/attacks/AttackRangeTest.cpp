@@ -5,6 +5,7 @@
 // at the entry point; such a hit deals nothing and the shield-hit effect shows the impact.
 #include "game/npc/attacks/AttackRange.h"
 
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/fx/blasts/FxBlasts.h"
 #include "game/fx/pools/FxParticles.h"
@@ -126,10 +127,10 @@ TEST_F(AttackRangeTest, ABurstOfThreeThenReloadThenIdle)
     auto* pLog = new CTestComponent(43, 0, true, false);
     MakeNpc({pRange, pAggro, pLog});
     Place(0.0f, 0.0f, 0.0f);
-    SwitchToKind(CGameComponent_AttackRange::kKind);
+    SwitchToKind(e_ComponentKind_Attack);
     EXPECT_EQ(pRange->GetBlock().nState, CGameComponent_AttackRange::e_RangeBetween) << "in range: the burst begins";
     int32_t nFrames = 0, nReloadAt = -1;
-    while (ActiveKind() == CGameComponent_AttackRange::kKind && nFrames < 200)
+    while (ActiveKind() == e_ComponentKind_Attack && nFrames < 200)
     {
         Step(), ++nFrames;
         if (nReloadAt < 0 && pRange->GetBlock().nState == CGameComponent_AttackRange::e_RangeReload)
@@ -142,7 +143,7 @@ TEST_F(AttackRangeTest, ABurstOfThreeThenReloadThenIdle)
     EXPECT_EQ(pRange->GetBlock().nShotsLeft, 0);
     EXPECT_NEAR(float(nReloadAt) * 0.05f, 3 * (0.5f + 0.05f) + 0.5f, 0.11f) << "three waits and shots, the last wait";
     EXPECT_NEAR(float(nFrames - nReloadAt) * 0.05f, 1.0f, 0.11f) << "the reload time";
-    EXPECT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind);
+    EXPECT_EQ(ActiveKind(), e_ComponentKind_Idle);
     EXPECT_EQ(s_nSunkShots, 0) << "no ammunition: no bullet";
 }
 
@@ -260,7 +261,7 @@ TEST_F(AttackRangeTest, AShotLeavesFromTheNamedBoneOfTheFramesPose)
     pAggro->aTarget[0] = 500.0f;
     MakeNpc({new CPosedBody, pRange, pAggro});
     Place(0.0f, 0.0f, 0.0f);
-    SwitchToKind(CGameComponent_AttackRange::kKind);
+    SwitchToKind(e_ComponentKind_Attack);
     for (int32_t i = 0; i < 40 && s_nSunkShots == 0; ++i)
         Step();
     ASSERT_EQ(s_nSunkShots, 1) << "the shot left";

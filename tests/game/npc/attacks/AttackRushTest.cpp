@@ -4,6 +4,7 @@
 // carries a stopping power of 0.1.
 #include "game/npc/attacks/AttackRush.h"
 
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "tests/game/npc/obstacles/ObstacleFixture.h"
@@ -94,7 +95,7 @@ TEST_F(AttackRushTest, AChargeRunsPastTheTargetAndHitsEachPlayerOnce)
     MakeNpc({pRush, pAggro});
     Place(0.0f, 0.0f, 0.0f);
     Frames(1);
-    SwitchToKind(CGameComponent_Attack_Rush::kKind);
+    SwitchToKind(e_ComponentKind_Attack);
     int32_t nFrames = 0;
     while (pRush->GetState() != CGameComponent_Attack_Rush::e_RushRun && nFrames < 20)
         Frames(1), ++nFrames;
@@ -115,7 +116,7 @@ TEST_F(AttackRushTest, AChargeRunsPastTheTargetAndHitsEachPlayerOnce)
     Frames(30);
     EXPECT_EQ(HitsOn(m_Logs[0]), 1) << "the target, once";
     EXPECT_EQ(HitsOn(m_Logs[1]), 1) << "the other player, once";
-    EXPECT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind) << "recovered";
+    EXPECT_EQ(ActiveKind(), e_ComponentKind_Idle) << "recovered";
 }
 
 TEST(AttackRushRules, TheRunGoesPastTheTargetAndTurnsOnlyUntilIt)

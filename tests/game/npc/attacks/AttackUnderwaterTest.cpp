@@ -5,6 +5,7 @@
 // it, under water and with an underwater path to it, bubbling and rippling the surface above it.
 #include "game/npc/attacks/AttackUnderwater.h"
 
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/fx/trails/FxDripTrails.h"
@@ -60,7 +61,7 @@ TEST_F(AttackUnderwaterTest, TheDiveShrugsOffHitsAndADryTargetMakesItWaitHidden)
     pAggro->nTarget = 650;
     pAggro->aTarget[0] = 1000.0f;
     MakeNpc({pWater, pAggro});
-    SwitchToKind(CNpcComponentAttackUnderwater::kKind);
+    SwitchToKind(e_ComponentKind_Attack);
     EXPECT_EQ(pWater->GetBlock().nState, CNpcComponentAttackUnderwater::e_UnderwaterDive);
     HitInfo hit;
     hit.m_fStoppingPower = 8.0f;
@@ -73,7 +74,7 @@ TEST_F(AttackUnderwaterTest, TheDiveShrugsOffHitsAndADryTargetMakesItWaitHidden)
     EXPECT_EQ(bCanBeHit, 0) << "hidden under water: melee cannot reach it";
     pAggro->nTarget = -1;
     Step(2);
-    EXPECT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind) << "no target: idle";
+    EXPECT_EQ(ActiveKind(), e_ComponentKind_Idle) << "no target: idle";
 }
 
 // A level of 2 x 2 sectors from -2000 to 2000: a pond (water class 7, its surface at 30) in the sector of
@@ -107,7 +108,7 @@ TEST_F(AttackUnderwaterTest, ATargetBackInTheWaterIsAmbushedFromUnderWaterWithAP
     const float aWet[3] = {-300.0f, 0.0f, 1000.0f}, aDry[3] = {500.0f, 0.0f, 1000.0f};
     ASSERT_TRUE(IsUnderWaterAt(SVec3(aWet[0], aWet[1], aWet[2])));
     ASSERT_FALSE(IsUnderWaterAt(SVec3(aDry[0], aDry[1], aDry[2])));
-    SwitchToKind(CNpcComponentAttackUnderwater::kKind);
+    SwitchToKind(e_ComponentKind_Attack);
     const auto stepUntil = [&](int32_t nState) {
         for (int32_t i = 0; i < 400 && pWater->GetBlock().nState != nState; ++i)
             Step();

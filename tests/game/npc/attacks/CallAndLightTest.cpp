@@ -4,6 +4,7 @@
 // quarter of a second within 1500 units gives that player aggro and a light attack; by day, from too far,
 // from behind with the front-only option, or in light that comes and goes, nothing happens.
 #include "game/npc/attacks/AttackCallTeammates.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/npc/attacks/AttackInLight.h"
 
@@ -120,7 +121,7 @@ TEST_F(CallTeammatesTest, OneCallALifeAskedOnceInTheFrameThatCrossesTheMoment)
     Step(); // 0.9 s: the frame jumped past the call moment
     Step();
     EXPECT_EQ(WavesAsked(), 1) << "asked once";
-    EXPECT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind) << "idle after the animation and its rest";
+    EXPECT_EQ(ActiveKind(), e_ComponentKind_Idle) << "idle after the animation and its rest";
     pCall->GetGameplay()->Reset(); // the entity reset
     EXPECT_EQ(MayAttack(pCall), 1) << "a reset refills the calls";
 }
@@ -136,7 +137,7 @@ TEST_F(CallTeammatesTest, AnUnknownWaveOrNoTargetAsksForNothing)
         SwitchToKind(3);
         Step(40); // 0.8 s
         EXPECT_EQ(WavesAsked(), 0) << (bTarget ? "an unknown wave" : "no target");
-        EXPECT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind);
+        EXPECT_EQ(ActiveKind(), e_ComponentKind_Idle);
         TearDown();
         SetUp();
     }
@@ -247,8 +248,8 @@ TEST_F(AttackInLightTest, LightThatComesAndGoesFallsBackAtTheSameRate)
 TEST_F(AttackInLightTest, AnIdleNpcIgnoresTheLight)
 {
     Scene(1000.0f, 1.0f, true);
-    SwitchToKind(CGameComponent_Static::kIdleKind);
+    SwitchToKind(e_ComponentKind_Idle);
     Frames(10, 0.05f);
     EXPECT_EQ(m_pLight->GetLight(), 0.0f);
-    EXPECT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind);
+    EXPECT_EQ(ActiveKind(), e_ComponentKind_Idle);
 }

@@ -4,6 +4,7 @@
 // the spot makes the NPC give up within 0.5 to 1.5 s; the id list keeps the first 128 activities.
 #include "game/npc/behaviours/DoActivity.h"
 
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/npc/behaviours/GotoActivity.h"
 #include "tests/game/npc/obstacles/ObstacleFixture.h"
 
@@ -55,7 +56,7 @@ protected:
     void Order(float x, float y, float z)
     {
         const float a[3] = {x, y, z};
-        CGameComponent* pGoto = m_pNpc->GetComponent(m_pNpc->FindComponentIndex(CGameComponent_GotoActivity::kKind));
+        CGameComponent* pGoto = m_pNpc->GetComponent(m_pNpc->FindComponentIndex(e_ComponentKind_GotoActivity));
         pGoto->GetGameplay()->ProcessNetworkEvent(CGameComponent_GotoActivity::kEventGroupTarget, a, 12);
     }
     // Frames with the other character listed as standing (when there is one).
@@ -80,9 +81,9 @@ TEST_F(ActivitiesTest, AnOrderSendsAnIdleNpcAndOneWithoutActivitiesStopsThere)
     Place(0.0f, 0.0f, 0.0f);
     Step();
     Order(3000.0f, 0.0f, 0.0f);
-    EXPECT_EQ(ActiveKind(), CGameComponent_GotoActivity::kKind) << "on its way";
+    EXPECT_EQ(ActiveKind(), e_ComponentKind_GotoActivity) << "on its way";
     Order(100.0f, 0.0f, 0.0f); // a new destination, already near
-    EXPECT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind) << "no activity: idle at the destination";
+    EXPECT_EQ(ActiveKind(), e_ComponentKind_Idle) << "no activity: idle at the destination";
     EXPECT_GE(pMove->Half().nStops, 1);
 }
 
@@ -94,7 +95,7 @@ TEST_F(ActivitiesTest, AnOrderWhileAttackingIsIgnored)
     Order(3000.0f, 0.0f, 0.0f);
     EXPECT_EQ(ActiveKind(), 3);
     auto* pGoto = static_cast<CGameComponent_GotoActivity*>(
-        m_pNpc->GetComponent(m_pNpc->FindComponentIndex(CGameComponent_GotoActivity::kKind)));
+        m_pNpc->GetComponent(m_pNpc->FindComponentIndex(e_ComponentKind_GotoActivity)));
     EXPECT_FALSE(pGoto->Gameplay()->IsOrderPending());
     EXPECT_EQ(pGoto->Gameplay()->GetDestination().x, 0.0f);
 }
@@ -110,8 +111,8 @@ TEST_F(ActivitiesTest, EachEntryIsDrawnAlike)
     constexpr int32_t kTrials = 300;
     for (int32_t i = 0; i < kTrials; ++i)
     {
-        SwitchToKind(CGameComponent_Static::kIdleKind);
-        SwitchToKind(CGameComponent_DoActivity::kKind);
+        SwitchToKind(e_ComponentKind_Idle);
+        SwitchToKind(e_ComponentKind_DoActivity);
         pActivity->GetGameplay()->Update(); // within 50 units of the spot: it arrives
         const SDoActivityBlock& block = pActivity->GetBlock();
         ASSERT_TRUE(block.nState == CGameComponent_DoActivity::e_ActivitySingle ||
@@ -137,8 +138,8 @@ TEST_F(ActivitiesTest, AStandingCharacterAtTheSpotIsLeftWithinHalfToOneAndAHalfS
     Place(0.0f, 0.0f, 0.0f);
     float aSpot[3] = {1000.0f, 0.0f, 0.0f};
     m_pNpc->SendGameplayMessage(CGameComponent_DoActivity::kMessageSpot, aSpot, 12);
-    SwitchToKind(CGameComponent_DoActivity::kKind);
-    ASSERT_EQ(ActiveKind(), CGameComponent_DoActivity::kKind) << "nobody there yet";
+    SwitchToKind(e_ComponentKind_DoActivity);
+    ASSERT_EQ(ActiveKind(), e_ComponentKind_DoActivity) << "nobody there yet";
     // Another character comes to stand on the spot.
     m_pOther = std::make_unique<CGameEntity_Character>();
     m_pOther->SetEntityType(1000);
@@ -149,9 +150,9 @@ TEST_F(ActivitiesTest, AStandingCharacterAtTheSpotIsLeftWithinHalfToOneAndAHalfS
     const float p[3] = {1030.0f, 0.0f, 0.0f};
     m_pOther->SetPosition(p, true);
     int32_t nFrames = 0;
-    while (ActiveKind() == CGameComponent_DoActivity::kKind && nFrames < 100)
+    while (ActiveKind() == e_ComponentKind_DoActivity && nFrames < 100)
         Frames(1), ++nFrames;
-    EXPECT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind);
+    EXPECT_EQ(ActiveKind(), e_ComponentKind_Idle);
     EXPECT_GE(float(nFrames) * 0.02f, 0.5f - 0.041f);
     EXPECT_LE(float(nFrames) * 0.02f, 1.5f + 0.041f);
 }

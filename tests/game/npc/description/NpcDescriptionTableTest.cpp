@@ -11,6 +11,7 @@
 #include "game/data/database/TextTable.h"
 #include "game/data/database/StringId.h"
 #include "game/data/quests/QuestRecords.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/session/GameSession.h"
@@ -125,7 +126,7 @@ TEST_F(NpcDescriptionTableTest, DescriptionsBuildTheirEntitiesInTheFixedComponen
                                             "CGameComponent_Talk"}))
             << "the reading order, one Aggro_Cone, whatever the file's order";
         // The life, just before its scaler, starts at "startLife" and replicates in percent.
-        const int32_t nLife = pNpc->FindComponentIndex(kComponentKindLife);
+        const int32_t nLife = pNpc->FindComponentIndex(e_ComponentKind_Life);
         ASSERT_GT(nLife, 0);
         auto* pLife = dynamic_cast<const CGameComponent_Life*>(pNpc->GetComponent(nLife));
         ASSERT_NE(pLife, nullptr);

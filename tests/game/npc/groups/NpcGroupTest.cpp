@@ -6,6 +6,7 @@
 // members and sends them the next target (event 270).
 #include "game/npc/groups/NpcGroup.h"
 
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/npc/behaviours/GotoActivity.h"
 #include "game/npc/behaviours/NpcIdle.h"
@@ -451,9 +452,9 @@ TEST_F(NpcGroupTest, TheGroupWalksToItsPointThenLeadsItsMembersThere)
         if (pNpc->IsActive())
             pMember = pNpc.get();
     ASSERT_NE(pMember, nullptr);
-    EXPECT_EQ(pMember->GetComponent(pMember->FindComponentIndex(CGameComponent_GotoActivity::kKind)) != nullptr, true);
+    EXPECT_EQ(pMember->GetComponent(pMember->FindComponentIndex(e_ComponentKind_GotoActivity)) != nullptr, true);
     auto* pGoto = static_cast<CGameComponent_GotoActivity*>(
-        pMember->GetComponent(pMember->FindComponentIndex(CGameComponent_GotoActivity::kKind)));
+        pMember->GetComponent(pMember->FindComponentIndex(e_ComponentKind_GotoActivity)));
     EXPECT_EQ(pGoto->Gameplay()->GetDestination().x, 2000.0f) << "event 270 reached the member";
 }
 
@@ -643,7 +644,7 @@ TEST_F(NpcGroupTest, AGroupSimulatedByALeavingSessionIsTakenOverWithItsMembers)
         float aLife[2] = {i == 1 ? 60.0f : 100.0f, 0.0f};
         CGameEntity_Character& npc = *theirs[size_t(i)];
         npc.SendGameplayMessage(e_MsgLifeSet, aLife, 8);
-        npc.GetComponent(npc.FindComponentIndex(kComponentKindLife))->GetGameplay()->Update(); // its frame
+        npc.GetComponent(npc.FindComponentIndex(e_ComponentKind_Life))->GetGameplay()->Update(); // its frame
     }
     CGameEntity_Group theirGroup;
     CGameComponent_NpcGroup::CGameplayClass& theirSlots = *theirGroup.GetGroup()->Gameplay();

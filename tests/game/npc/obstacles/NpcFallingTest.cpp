@@ -4,6 +4,7 @@
 // NPC with nothing under it is lost 1,000 units below the world's bottom: it dies and stops falling.
 #include "game/npc/obstacles/NpcFalling.h"
 
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "tests/game/npc/obstacles/ObstacleFixture.h"
 
@@ -47,7 +48,7 @@ protected:
         int32_t nFrames = 0;
         do
             Step(), ++nFrames;
-        while (ActiveKind() != CGameComponent_Static::kIdleKind && nFrames < 250);
+        while (ActiveKind() != e_ComponentKind_Idle && nFrames < 250);
         return nFrames;
     }
     CGameComponent_Npc_Falling* m_pFalling = nullptr;
@@ -75,11 +76,11 @@ TEST_F(NpcFallingTest, DropsLandSoftOrHardAndTheNpcGoesBackToIdle)
         FallingNpc();
         // Its walk has just left the ledge (or it vaulted): it hangs over the ground beyond.
         Place(c.bBarrier ? 300.0f : 105.0f, c.fStart, 0.0f);
-        ASSERT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind) << c.pName;
+        ASSERT_EQ(ActiveKind(), e_ComponentKind_Idle) << c.pName;
         m_pNpc->SendGameplayMessage(c.bBarrier ? CGameComponent_Npc_Falling::kMessageFallAfterBarrier
                                                : CGameComponent_Npc_Falling::kMessageFall,
                                     nullptr, 0);
-        EXPECT_EQ(ActiveKind(), CGameComponent_Npc_Falling::kKind) << c.pName;
+        EXPECT_EQ(ActiveKind(), e_ComponentKind_Falling) << c.pName;
         EXPECT_FLOAT_EQ(m_pFalling->GetBlock().fStartHeight, c.fStart + (c.bBarrier ? 50.0f : 0.0f)) << c.pName;
         Step();
         float p[3];
@@ -88,7 +89,7 @@ TEST_F(NpcFallingTest, DropsLandSoftOrHardAndTheNpcGoesBackToIdle)
         EXPECT_NEAR(p[0], (c.bBarrier ? 300.0f : 105.0f) + (c.bBarrier ? 0.0f : 200.0f * 0.02f), 0.01f) << c.pName;
         EXPECT_LT(p[1], c.fStart) << c.pName;
         FallUntilIdle();
-        EXPECT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind) << c.pName;
+        EXPECT_EQ(ActiveKind(), e_ComponentKind_Idle) << c.pName;
         Position(p);
         EXPECT_NEAR(p[1], 0.0f, 0.5f) << c.pName << ": on the ground";
         Step(30); // the time-stamped landing event reaches every peer
@@ -127,7 +128,7 @@ TEST_F(NpcFallingTest, AnNpcWithNothingUnderItDiesBelowTheWorldAndStopsFalling)
     // Off the far end of the ground, heading out of the world.
     Place(1550.0f, 0.0f, 0.0f);
     m_pNpc->SendGameplayMessage(CGameComponent_Npc_Falling::kMessageFall, nullptr, 0);
-    ASSERT_EQ(ActiveKind(), CGameComponent_Npc_Falling::kKind);
+    ASSERT_EQ(ActiveKind(), e_ComponentKind_Falling);
     float p[3];
     for (int32_t i = 0; i < 250 && pLife->Gameplay()->GetLife() > 0.0f; ++i)
         Step();

@@ -8,6 +8,7 @@
 #include "engine/foundation/math/Angles.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/npc/attacks/AttackObstacle.h"
 #include "game/npc/obstacles/PassObstacle.h"
@@ -168,7 +169,7 @@ TEST_F(NpcObstacleTest, AWallBlocksAfterThreeTestsAndAFloorLikeSlopeNever)
         SurfaceWorld(c.fNormalY, 300.0f);
         MovingNpc({});
         Place(60.0f, 0.0f, 0.0f);
-        const int32_t nFrames = FramesUntil(CGameComponent_NpcObstacle::kKind, 40);
+        const int32_t nFrames = FramesUntil(e_ComponentKind_NpcObstacle, 40);
         if (c.bBlocks)
         {
             // Tests at 0.1 s, 0.3 s and 0.5 s (each in the first frame its timer runs out).
@@ -199,13 +200,13 @@ TEST_F(NpcObstacleTest, TheBlockedNpcTurnsSquareWaitsThenGoesIdleOrPasses)
             MovingNpc({});
         const float a = 0.5f; // about 29 degrees off the wall's normal
         Place(60.0f, 0.0f, 0.0f, std::cos(a), std::sin(a));
-        ASSERT_GE(FramesUntil(CGameComponent_NpcObstacle::kKind, 20), 10) << pCase;
+        ASSERT_GE(FramesUntil(e_ComponentKind_NpcObstacle, 20), 10) << pCase;
         const float fWait = m_pObstacle->GetWaitTimer();
         EXPECT_GE(fWait, 1.0f) << pCase;
         EXPECT_LE(fWait, 3.0f) << pCase;
         EXPECT_NEAR(m_pObstacle->GetWallDirection()[0], 1.0f, 1e-4f) << pCase;
         EXPECT_NEAR(m_pObstacle->GetWallHeading(), 0.0f, 1e-4f) << pCase;
-        const int32_t nLeave = FramesUntil(bPass ? CGameComponent_Npc_PassObstacle::kKind : CGameComponent_Static::kIdleKind, 80);
+        const int32_t nLeave = FramesUntil(bPass ? e_ComponentKind_PassObstacle : e_ComponentKind_Idle, 80);
         EXPECT_NEAR(float(nLeave) * 0.05f, fWait, 0.051f) << pCase << ": left after its wait";
         float f[3];
         m_pNpc->GetGameplayDirection(f);
@@ -223,7 +224,7 @@ TEST_F(NpcObstacleTest, AVetoOfTheActiveBehaviourClearsThePathTest)
     Place(60.0f, 0.0f, 0.0f);
     m_pNpc->GetBrain()->SwitchBehaviour(m_pNpc->FindComponent(pVeto), true);
     ASSERT_EQ(ActiveKind(), 3);
-    ASSERT_GE(FramesUntil(CGameComponent_NpcObstacle::kKind, 20), 10);
+    ASSERT_GE(FramesUntil(e_ComponentKind_NpcObstacle, 20), 10);
     EXPECT_FALSE(m_pObstacle->GetCheckPath());
 }
 
@@ -238,7 +239,7 @@ TEST_F(NpcObstacleTest, AtADoorItCouldPassTheCoinChoosesPassingOrBattering)
     } coin;
     for (const int nFace : {1, 0})
     {
-        const int32_t nExpected = nFace ? CGameComponent_Npc_PassObstacle::kKind : 10;
+        const int32_t nExpected = nFace ? e_ComponentKind_PassObstacle : 10;
         SurfaceWorld(0.0f, CDoorPanel::kTop); // the door's frame: a barrier it can vault
         m_pWorld->InitInstanceTable(4);
         m_pWorld->SetInstanceCount(0);
@@ -248,7 +249,7 @@ TEST_F(NpcObstacleTest, AtADoorItCouldPassTheCoinChoosesPassingOrBattering)
         Place(60.0f, 0.0f, 0.0f);
         s_nCoinFace = nFace;
         s_nCoinSides = 0;
-        ASSERT_GE(FramesUntil(CGameComponent_NpcObstacle::kKind, 20), 10) << "face " << nFace;
+        ASSERT_GE(FramesUntil(e_ComponentKind_NpcObstacle, 20), 10) << "face " << nFace;
         EXPECT_GT(FramesUntil(nExpected, 80), 0) << "face " << nFace;
         EXPECT_EQ(s_nCoinSides, 2) << "half and half";
         TearDown();

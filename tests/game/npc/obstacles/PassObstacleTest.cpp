@@ -3,6 +3,7 @@
 // it; the blend onto the animation's path follows its window.
 #include "game/npc/obstacles/PassObstacle.h"
 
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/npc/obstacles/NpcFalling.h"
 #include "tests/game/npc/obstacles/ObstacleFixture.h"
 
@@ -96,7 +97,7 @@ TEST_F(PassObstacleTest, AVaultEndsIdleAndAVaultOverADropFallsAndLands)
         MakeNpc({m_pPass = new CGameComponent_Npc_PassObstacle(PassParams()), m_pFall = new CGameComponent_Npc_Falling(PassFallParams()),
                  m_pTarget = new CTargetStandIn});
         Place(50.0f, 0.0f, 0.0f);
-        SwitchToKind(CGameComponent_Npc_PassObstacle::kKind);
+        SwitchToKind(e_ComponentKind_PassObstacle);
         EXPECT_EQ(m_pPass->GetPassKind(), c.nPass) << c.pName;
         EXPECT_EQ(m_pPass->GetBlock().probe.nPass, c.nPass) << c.pName;
         // No animation is loaded: the pass lasts its blend window.
@@ -105,16 +106,16 @@ TEST_F(PassObstacleTest, AVaultEndsIdleAndAVaultOverADropFallsAndLands)
         Position(p);
         EXPECT_NEAR(p[0], 50.0f, 0.01f) << c.pName << ": back where it stood";
         int32_t nFrames = 0;
-        while (ActiveKind() == CGameComponent_Npc_PassObstacle::kKind && nFrames < 50)
+        while (ActiveKind() == e_ComponentKind_PassObstacle && nFrames < 50)
             Step(), ++nFrames;
         EXPECT_NEAR(float(nFrames) * 0.02f, 0.3f, 0.021f) << c.pName;
         if (c.nPass == SObstacleProbe::e_PassVault)
         {
-            EXPECT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind) << c.pName;
+            EXPECT_EQ(ActiveKind(), e_ComponentKind_Idle) << c.pName;
         }
         else
         {
-            EXPECT_EQ(ActiveKind(), CGameComponent_Npc_Falling::kKind) << c.pName << ": the fall took over";
+            EXPECT_EQ(ActiveKind(), e_ComponentKind_Falling) << c.pName << ": the fall took over";
             EXPECT_EQ(m_pFall->GetBlock().bBarrier, 1) << c.pName;
         }
         TearDown();
@@ -127,9 +128,9 @@ TEST_F(PassObstacleTest, NothingToPassGoesIdleAtOnce)
     BarrierWorld(false, 0.0f);
     MakeNpc({m_pPass = new CGameComponent_Npc_PassObstacle(PassParams()), m_pTarget = new CTargetStandIn});
     Place(0.0f, 0.0f, 0.0f);
-    SwitchToKind(CGameComponent_Npc_PassObstacle::kKind);
+    SwitchToKind(e_ComponentKind_PassObstacle);
     EXPECT_EQ(m_pPass->GetPassKind(), SObstacleProbe::e_PassNone);
-    EXPECT_EQ(ActiveKind(), CGameComponent_Static::kIdleKind);
+    EXPECT_EQ(ActiveKind(), e_ComponentKind_Idle);
 }
 
 TEST(PassObstacleBlend, TheBlendFollowsItsWindow)

@@ -3,6 +3,7 @@
 // blast of an immune NPC, and the body's shrinking and growing.
 #include "game/npc/rewards/AlienTransform.h"
 
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/fx/blasts/FxBlasts.h"
 #include "game/fx/pools/FxParticles.h"
@@ -79,7 +80,7 @@ protected:
         xp.SetInt("value", 30);
         m_pNpc->AddComponent(new CGameComponent_Npc_XP(xp));
         m_pTransform = dynamic_cast<CNpcComponent_AlienTransform*>(
-            m_pNpc->GetComponent(m_pNpc->FindComponentIndex(CNpcComponent_AlienTransform::kComponentKind)));
+            m_pNpc->GetComponent(m_pNpc->FindComponentIndex(e_ComponentKind_HitReaction)));
         ASSERT_NE(m_pTransform, nullptr) << "every character carries one";
         m_pKiller = Active(3301, 0, 0);
         m_pKillerLog = new CTestComponent(43, 0, true, false);

@@ -3,6 +3,7 @@
 // killer.
 #include "game/npc/rewards/NpcXP.h"
 
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/network/EventRecord.h"
@@ -43,7 +44,7 @@ protected:
         m_pNpc = Active(kNpcId, 0, 1000);
         m_pNpc->AddComponent(new CGameComponent_Npc_XP(params));
         m_pStriking = new CStrikingHalf;
-        m_pNpc->AddComponent(new CGameComponent(kComponentKindAttack, m_pStriking, nullptr));
+        m_pNpc->AddComponent(new CGameComponent(e_ComponentKind_Attack, m_pStriking, nullptr));
     }
     // A player character at that distance from the body, listed in the session.
     CTestComponent* Player(int32_t nId, float fDistance)
