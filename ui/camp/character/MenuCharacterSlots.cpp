@@ -223,24 +223,13 @@ void CMenuCharacterSlots::TurnPreviewByPad(float d, float dt)
 
 void CMenuCharacterSlots::TurnPreviewByMouse()
 {
-    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
-    if (!pInput)
+    CPointerDrag::SMouse mouse;
+    if (!CPointerDrag::ReadMouse(kTurnMouseButton, mouse))
         return;
-    const CEIHM_InputStatus::SPointer& mouse = pInput->GetMouse();
-    const int32_t eButton = mouse.aeButtons[kTurnMouseButton];
-    const bool bHeld = eButton == e_Edge_Pressed || eButton == e_Edge_Held;
-    if (bHeld)
-    {
-        // A press that begins over the panel (the mouse's 640 x 480 space over the 1920 x 1080 design screen).
-        const float x = mouse.fX / CEIHM_InputStatus::kVirtualSize * CEIHM_DrawInterface::kDesignWidth;
-        const float y = mouse.fY / CEIHM_InputStatus::kVirtualSize * CEIHM_DrawInterface::kDesignHeight;
-        if (m_bPointerWasUp && x >= kPanelX && x <= kPanelX + kPanelWidth && y >= kPanelY && y <= kPanelY + kPanelHeight)
-            m_bTurning = true;
-    }
-    else
-        m_bTurning = false;
-    m_bPointerWasUp = !bHeld;
-    if (!m_bTurning)
+    // A press that begins over the panel.
+    m_PreviewDrag.Update(mouse.bHeld, mouse.fX >= kPanelX && mouse.fX <= kPanelX + kPanelWidth && mouse.fY >= kPanelY &&
+                                          mouse.fY <= kPanelY + kPanelHeight);
+    if (!m_PreviewDrag.IsDragging())
         return;
     const CMouseZozUre* pMouse = CMouseZozUre::Get(0);
     const float fSensitivity = pMouse ? pMouse->m_Cursor.m_fSensibility : 1.0f;
@@ -314,8 +303,7 @@ void CMenuCharacterSlots::Open()
     LogOpen("CMenuCharacterSlots");
     m_fPreviewAngle = 0.0f;
     m_nPreviewPose = -1;
-    m_bPointerWasUp = true;
-    m_bTurning = false;
+    m_PreviewDrag.Reset();
     for (CPopUpObject* pTip : m_apTooltips)
         pTip->Clear();
     PlayWeaponPose();

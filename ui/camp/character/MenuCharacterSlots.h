@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ui/framework/drawing/MenuSpriteTable.h"
+#include "ui/framework/input/PointerDrag.h"
 #include "ui/framework/menus/GameMenu.h"
 
 class CEIHM_Button;
@@ -142,7 +143,7 @@ public:
     // The mouse's second button pressed over the panel grabs the preview; while it stays held the mouse's
     // horizontal motion turns it (sensitivity / 1000 x 5 radians a unit).
     void TurnPreviewByMouse();
-    bool IsTurningByMouse() const { return m_bTurning; }
+    bool IsTurningByMouse() const { return m_PreviewDrag.IsDragging(); }
     static constexpr int32_t kTurnMouseButton = 1; // the input status's pointer button of pressure 5
     static constexpr float kMouseTurnFactor = 5.0f / 1000.0f;
     float GetPreviewAngle() const { return m_fPreviewAngle; }
@@ -186,8 +187,7 @@ private:
     CPersonnage* m_pPlayer = nullptr;
     CPersoEquipment* m_pEquipment = nullptr;
     float m_fPreviewAngle = 0.0f; // radians, 0..2 pi
-    bool m_bPointerWasUp = true;  // the mouse's turning button was up last frame
-    bool m_bTurning = false;      // the mouse holds the preview
+    CPointerDrag m_PreviewDrag; // the mouse holding the preview
     CEIHM_Button* m_apButtons[kButtons] = {}; // owned by matrix 0
     CPopUpObject* m_apTooltips[kVanityOffset] = {};
     class CTooltipLevel;

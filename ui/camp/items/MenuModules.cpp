@@ -395,8 +395,7 @@ void CMenuModules::Open()
     CGameMenu::Open();
     LogOpen("CMenuModules");
     m_bAutoRotate = true;
-    m_bDragging = false;
-    m_bMouseWasUp = true;
+    m_ModelDrag.Reset();
     m_bClosed = false;
     m_fRotation = m_fAutoRotateDelay = 0.0f;
     const SItemStack* pWeapon = Weapon();
@@ -487,28 +486,16 @@ void CMenuModules::OnCloseStart(float)
 
 void CMenuModules::TurnByMouse()
 {
-    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
-    if (!pInput)
+    CPointerDrag::SMouse mouse;
+    if (!CPointerDrag::ReadMouse(kTurnMouseButton, mouse))
         return;
-    const CEIHM_InputStatus::SPointer& mouse = pInput->GetMouse();
-    const int32_t eButton = mouse.aeButtons[kTurnMouseButton];
-    const bool bHeld = eButton == e_Edge_Pressed || eButton == e_Edge_Held;
-    if (bHeld)
-    {
+    if (mouse.bHeld)
         m_fAutoRotateDelay = kAutoRotateDelay;
-        // Over the model (the mouse's 640 x 480 space over the 1920 x 1080 design screen) a press grabs it.
-        const float x = mouse.fX / CEIHM_InputStatus::kVirtualSize * 1920.0f;
-        const float y = mouse.fY / CEIHM_InputStatus::kVirtualSize * 1080.0f;
-        if (m_bMouseWasUp && x >= kTurnAreaLeft && x <= kTurnAreaRight && y >= kTurnAreaTop && y <= kTurnAreaBottom)
-        {
-            m_bDragging = true;
-            m_bAutoRotate = false;
-        }
-    }
-    else
-        m_bDragging = false;
-    m_bMouseWasUp = !bHeld;
-    if (!m_bDragging)
+    // Over the model a press grabs it.
+    if (m_ModelDrag.Update(mouse.bHeld, mouse.fX >= kTurnAreaLeft && mouse.fX <= kTurnAreaRight &&
+                                             mouse.fY >= kTurnAreaTop && mouse.fY <= kTurnAreaBottom))
+        m_bAutoRotate = false;
+    if (!m_ModelDrag.IsDragging())
         return;
     const CMouseZozUre* pMouse = CMouseZozUre::Get(0);
     const float fSensitivity = pMouse ? pMouse->m_Cursor.m_fSensibility : 1.0f;

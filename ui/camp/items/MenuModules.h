@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ui/framework/input/PointerDrag.h"
 #include "ui/framework/menus/GameMenu.h"
 
 class CButtonListInventory;
@@ -156,7 +157,7 @@ public:
     float GetRotation() const { return m_fRotation; }
     bool IsAutoRotating() const { return m_bAutoRotate; }
     float GetAutoRotateDelay() const { return m_fAutoRotateDelay; }
-    bool IsDragging() const { return m_bDragging; }
+    bool IsDragging() const { return m_ModelDrag.IsDragging(); }
     // Turns the weapon by hand (a pad's turn or a drag): auto-rotation stops for three seconds.
     void TurnByHand(float fRadians);
     // The statistic rows the weapon's kind shows.
@@ -215,8 +216,7 @@ private:
     float m_fRotation = 0.0f;
     bool m_bAutoRotate = true;
     float m_fAutoRotateDelay = 0.0f;
-    bool m_bMouseWasUp = true;
-    bool m_bDragging = false;
+    CPointerDrag m_ModelDrag; // the mouse holding the model
     SStatRow m_aStatRows[kMaxStatRows];
     int32_t m_nStatRows = 0;
     // The statistics table under the weapon: the box, the column titles and the rows of its kind.
