@@ -23,6 +23,7 @@
 #include "ui/hud/QuestPanelDraw.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/player/actions/PersoTutorials.h"
 
 namespace
 {
@@ -176,7 +177,7 @@ void CMenuQuestResults::GrantRewards()
     for (CPersonnage* pPlayer : players)
     {
         int32_t nTutorial = QuestMenus::kTutorialQuestDone;
-        pPlayer->SendGameplayMessage(QuestMenus::kMessageTutorial, &nTutorial, int32_t(sizeof(nTutorial)));
+        pPlayer->SendGameplayMessage(CPersoComponent_Tutorials::kMessageRequest, &nTutorial, int32_t(sizeof(nTutorial)));
     }
 }
 

@@ -18,6 +18,7 @@
 #include "ui/hud/QuestMenuShell.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/player/actions/PersoTutorials.h"
 
 namespace
 {
@@ -203,7 +204,7 @@ void CMenuQuestSelection::SetNpc(int32_t nNpcIndex)
             if (player.IsRemote())
                 return;
             int32_t nTutorial = QuestMenus::kTutorialElite;
-            player.SendGameplayMessage(QuestMenus::kMessageTutorial, &nTutorial, int32_t(sizeof(nTutorial)));
+            player.SendGameplayMessage(CPersoComponent_Tutorials::kMessageRequest, &nTutorial, int32_t(sizeof(nTutorial)));
         });
 }
 

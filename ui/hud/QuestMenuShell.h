@@ -18,7 +18,6 @@ constexpr int32_t kMenuSpeech = 24;
 constexpr int32_t kMenuBriefing = 25;
 constexpr int32_t kMenuResults = 26;
 constexpr int32_t kMessagePlayerLevel = 125; // draw message: {int32 1 in, the level out; int32}
-constexpr int32_t kMessageTutorial = 145;    // gameplay message: the tutorial to show (int32)
 constexpr int32_t kTutorialElite = 23;
 constexpr int32_t kTutorialQuestDone = 21;
 constexpr int32_t kMaxLocalPlayers = 10;

@@ -722,7 +722,7 @@ bool CBulletNetworkManager::TestCharacters(SBulletNetwork& bullet, const float* 
         std::memcpy(query.afEnd, pEnd, sizeof(query.afEnd));
         query.nAmmoItem = bullet.shot.nProjectileItem;
         query.nKind = kHitKindBullet;
-        pCharacter->SendDrawMessage(kMessageSegmentHit, &query, int32_t(sizeof(query)));
+        pCharacter->SendDrawMessage(CGameComponent_RangeShield::kMessageSegmentHit, &query, int32_t(sizeof(query)));
         if (query.bHit)
         {
             std::memcpy(c.afPoint, query.afPoint, sizeof(c.afPoint));

@@ -79,7 +79,6 @@ public:
     static constexpr uint16_t kEventStuckProjectile = 134;
     static constexpr uint16_t kEventThrownPiece = 135;
     static constexpr int32_t kMessagePenetrationResistance = 29; // gameplay: float, preset 1.0
-    static constexpr int32_t kMessageSegmentHit = 61;            // draw: SSegmentHitQuery
     static constexpr uint16_t kHitEvent = 1;
     static constexpr uint8_t kHitKindBullet = 8;
     static constexpr uint8_t kHitKindAlien = 44;

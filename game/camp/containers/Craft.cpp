@@ -18,6 +18,8 @@
 #include "game/levels/level/ClickableList.h"
 #include "net/object/NetworkObject.h"
 #include "net/session/NetworkRights.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/camp/services/CampEntity.h"
 
 namespace
 {
@@ -190,7 +192,7 @@ void CGameComponent_Craft::CGameplayClass::HandleMessage(int32_t nId, void* pPay
 {
     switch (nId)
     {
-    case kMessageStationId:
+    case CGameEntity_CampManager::kMessageStationId:
         if (pPayload && nLength >= int32_t(sizeof(int32_t)))
         {
             std::memcpy(&m_Queue.nStationId, pPayload, sizeof(int32_t));
@@ -202,10 +204,10 @@ void CGameComponent_Craft::CGameplayClass::HandleMessage(int32_t nId, void* pPay
             }
         }
         break;
-    case kMessageSave:
+    case e_MsgSaveXML:
         Save(pPayload, nLength);
         break;
-    case kMessageLoad:
+    case e_MsgLoadXML:
         Load(pPayload, nLength);
         break;
     default:

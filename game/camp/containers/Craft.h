@@ -16,9 +16,6 @@ class CGameComponent_Craft : public CGameComponent
 public:
     static constexpr int32_t kMaxOrders = 16;
     static constexpr int32_t kMaxRecipes = 350;
-    static constexpr int32_t kMessageStationId = 98;        // int32: the station's hashed definition id
-    static constexpr int32_t kMessageSave = 130;
-    static constexpr int32_t kMessageLoad = 131;
     static constexpr int32_t kMessageView = 174;            // SView, answered by the presentation half
 
     // One order; start -1.0 not started, duration -1.0 not set.

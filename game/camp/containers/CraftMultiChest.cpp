@@ -50,7 +50,7 @@ void MultiChestRemoval(CGameEntity* pEntity, int32_t nHandle, int32_t nItem, int
     removal.nHandle = nHandle;
     removal.nDefinition = nItem;
     removal.nCount = nCount;
-    CGameEntity::SendNetworkEvent(pEntity->GetNetworkId(), CCraftMultiChestManager::kEventItemRemoved,
+    CGameEntity::SendNetworkEvent(pEntity->GetNetworkId(), e_InventoryEventRemoved,
                                   &removal.m_PackList, false, false);
 }
 

@@ -35,6 +35,7 @@
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/SessionPlayers.h"
 #include "game/data/quests/QuestRecords.h"
+#include "game/entities/entity/NetworkPosComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -770,7 +771,7 @@ void CGameEntity_Item::GetPosition(SEntityPosition* pOut)
     *pOut = SEntityPosition{};
     // A component that places the item answers message 104; at the origin the container's place counts.
     float afPosition[3] = {0.0f, 0.0f, 0.0f};
-    SendDrawMessage(kMessagePosition, afPosition, int32_t(sizeof(afPosition)));
+    SendDrawMessage(e_DrawPosDisplayed, afPosition, int32_t(sizeof(afPosition)));
     if ((afPosition[0] != 0.0f || afPosition[1] != 0.0f || afPosition[2] != 0.0f) && std::isfinite(afPosition[0]) &&
         std::isfinite(afPosition[1]) && std::isfinite(afPosition[2]))
     {

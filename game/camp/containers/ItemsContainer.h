@@ -262,7 +262,6 @@ private:
 class CGameEntity_Item : public CGameEntity
 {
 public:
-    static constexpr int32_t kMessagePosition = 104; // draw: 3 floats, the origin when nobody places it
     // No periodic sync: the state goes out when a component flags it changed.
     explicit CGameEntity_Item(int32_t nType)
     {

@@ -29,6 +29,8 @@
 #include "game/entities/session/SessionPlayers.h"
 #include "game/npc/character/SpawnPosition.h"
 #include "online/account/LevelKinds.h"
+#include "game/entities/entity/NetworkPosComponent.h"
+#include "game/entities/entity/InteractionMessages.h"
 
 namespace
 {
@@ -283,9 +285,9 @@ void CGameComponent_WorldItem::CDrawClass::HandleMessage(int32_t nId, void* pPay
 {
     if (!pPayload)
         return;
-    if (nId == kMessageItemId && nLength >= 4)
+    if (nId == e_InteractionMsg_ItemId && nLength >= 4)
         std::memcpy(pPayload, &m_State.nItemId, 4);
-    else if (nId == kMessagePosition && nLength >= 12)
+    else if (nId == e_DrawPosDisplayed && nLength >= 12)
         std::memcpy(pPayload, m_State.afPosition, 12);
 }
 
@@ -371,7 +373,7 @@ void CGameComponent_WorldItem::CGameplayClass::PickUp(const void* pData, int32_t
     SItemTransferEvent transfer;
     transfer.nId = m_State.nItemId;
     transfer.nCount = m_State.nCount;
-    CGameEntity::SendNetworkEvent(nPicker, kEventItems, &transfer.m_PackList, true, false);
+    CGameEntity::SendNetworkEvent(nPicker, e_InventoryEventAdd, &transfer.m_PackList, true, false);
     LogPrintf("World item %d: %d x item %d picked up by entity %d\n", m_pEntity->GetNetworkId(), int32_t(m_State.nCount),
               m_State.nItemId, nPicker);
     m_State.nCount = 0;

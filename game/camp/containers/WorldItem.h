@@ -24,9 +24,6 @@ class CGameComponent_WorldItem : public CGameComponent
 {
 public:
     static constexpr uint16_t kEventPickUp = SPickUpEvent::kId; // SPickUpEvent, to the owner
-    static constexpr uint16_t kEventItems = 295;   // SItemTransferEvent to the picker's owner
-    static constexpr int32_t kMessageItemId = 175; // draw: int32 out
-    static constexpr int32_t kMessagePosition = 104; // draw: 3 floats out (the entity kind's position)
     static constexpr int32_t kAmmoTypeArrow = 0;
     static constexpr int32_t kAmmoTypeBolt = 1;
     static constexpr uint32_t kRemovedInstanceFlag = 0x40;

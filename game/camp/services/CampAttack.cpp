@@ -30,6 +30,8 @@
 #include "net/object/NetworkLayer.h"
 #include "net/session/NetworkRights.h"
 #include "online/account/LevelKinds.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/camp/services/CampEntity.h"
 
 namespace
 {
@@ -276,7 +278,7 @@ void CGameComponent_Camp_AttackBuilding::CDrawClass::Reward()
         SCampAttackReward reward;
         reward.nAmount = nExperience;
         const NetworkRecord::COutgoing outReward(reward);
-        CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), kEventPoints, outReward.List(), true, false);
+        CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), CGameComponent_Camp_AttackBuilding::kEventPoints, outReward.List(), true, false);
     }
     ISessionShell& shell = CGameSession::GetShell();
     const CGameSession* pSession = CGameSession::Get();
@@ -362,7 +364,7 @@ bool CGameComponent_Camp_AttackBuilding::CGameplayClass::Launch(double fNow)
         request.nBuilding = pBuilding->GetNetworkId();
         request.nWave = int16_t(nWave);
         const NetworkRecord::COutgoing out(request);
-        CGameEntity::SendNetworkEvent(pSpawner->GetNetworkId(), kEventWave, out.List(), true, false);
+        CGameEntity::SendNetworkEvent(pSpawner->GetNetworkId(), CGameComponent_Camp_AttackBuilding::kEventWave, out.List(), true, false);
         ++nWaves;
     }
     LogPrintf("%.3f Camp attack %08X: %d waves sent\n", fNow, unsigned(m_State.nAttackId), nWaves);
@@ -402,7 +404,7 @@ void CGameComponent_Camp_AttackBuilding::CGameplayClass::Run(double fNow)
     m_State.fDeadline = fNow + kResultSeconds;
     Changed();
     if (m_pEntity)
-        m_pEntity->SendGameplayMessage(kMessageAttackOver, nullptr, 0);
+        m_pEntity->SendGameplayMessage(CGameEntity_CampManager::CGameComponent_Save::kMessageAttackOver, nullptr, 0);
 }
 
 void CGameComponent_Camp_AttackBuilding::CGameplayClass::Update()
@@ -425,7 +427,7 @@ void CGameComponent_Camp_AttackBuilding::CGameplayClass::Update()
         if (fNow > m_State.fDeadline)
         {
             if (CGameEntity* pSpawner = WaveSpawner())
-                CGameEntity::SendNetworkEvent(pSpawner->GetNetworkId(), kEventStopWaves, nullptr, true, false);
+                CGameEntity::SendNetworkEvent(pSpawner->GetNetworkId(), CGameComponent_Camp_AttackBuilding::kEventStopWaves, nullptr, true, false);
             m_State.nState = SCampAttackState::e_Idle;
             Changed();
         }
@@ -473,9 +475,9 @@ void CGameComponent_Camp_AttackBuilding::CGameplayClass::ProcessNetworkEvent(uin
 void CGameComponent_Camp_AttackBuilding::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength,
                                                                       bool*)
 {
-    if (nId == kMessageSave)
+    if (nId == e_MsgSaveXML)
         Save(pPayload, nLength);
-    else if (nId == kMessageLoad)
+    else if (nId == e_MsgLoadXML)
         Load(pPayload, nLength);
 }
 

@@ -56,7 +56,7 @@ CGameEntity_CampManager::CGameEntity_CampManager()
                    new (std::nothrow) CGameComponent_Inventory(kInventoryCapacity, true),
                    new (std::nothrow) CGameComponent_SaveBaseStatus, new (std::nothrow) CGameComponent_Craft(true)});
     int32_t nStation = int32_t(HashStringId(kStationName));
-    SendGameplayMessage(kMessageStationId, &nStation, int32_t(sizeof(nStation)));
+    SendGameplayMessage(CGameEntity_CampManager::kMessageStationId, &nStation, int32_t(sizeof(nStation)));
 }
 
 void CGameEntity_CampManager::GetPosition(SEntityPosition* pOut)
@@ -81,10 +81,10 @@ void CGameComponent_Camp_SaveId::CGameplayClass::HandleMessage(int32_t nId, void
         return;
     }
     tinyxml2::XMLNode* pParent =
-        nId == kMessageSave || nId == kMessageLoad ? CampSaveXml::Parent(pPayload, nLength) : nullptr;
+        nId == e_MsgSaveXML || nId == e_MsgLoadXML ? CampSaveXml::Parent(pPayload, nLength) : nullptr;
     if (!pParent)
         return;
-    if (nId == kMessageSave)
+    if (nId == e_MsgSaveXML)
     {
         m_nId = uint32_t(m_nId) > kLastId ? 1 : m_nId + 1;
         tinyxml2::XMLElement* pElement = pParent->GetDocument()->NewElement("saveId");
@@ -117,7 +117,7 @@ void CGameEntity_CampManager::CGameComponent_Save::CGameplayClass::HandleMessage
     switch (nId)
     {
     case kMessageSkillStep:
-    case kMessageAttackOver:
+    case CGameEntity_CampManager::CGameComponent_Save::kMessageAttackOver:
         if (LocalPeerHasRole(kRoleHost))
             CGameSession::GetShell().RequestSaveCamp();
         break;
@@ -136,7 +136,7 @@ void CGameEntity_CampManager::CGameComponent_Save::CGameplayClass::HandleMessage
         BroadcastLevel();
         break;
     }
-    case kMessageLoaded:
+    case CGameEntity_CampManager::CGameComponent_Save::kMessageLoaded:
         BroadcastLevel();
         break;
     default:

@@ -10,6 +10,7 @@
 #include "game/camp/services/CampAttack.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/camp/services/CampEntity.h"
 
 
 // The camp save's number: up by one at each save, back to 1 after 102346; saved as "saveId"/"id".
@@ -17,8 +18,6 @@ class CGameComponent_Camp_SaveId : public CGameComponent
 {
 public:
     static constexpr uint32_t kLastId = 102346;
-    static constexpr int32_t kMessageSave = 130;
-    static constexpr int32_t kMessageLoad = 131;
     static constexpr int32_t kMessageQuery = 177; // int32 answer
 
     class CGameplayClass : public CGC_GameplayInterface

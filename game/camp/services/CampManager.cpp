@@ -35,6 +35,7 @@
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "online/account/LevelKinds.h"
+#include "game/npc/character/GroupId.h"
 #include <recastnavigation/DetourStatus.h>
 #include <cstring>
 #include <vector>
@@ -159,7 +160,7 @@ public:
             return -1;
         }
         int32_t nGroupId = kBoneNpcGroupId;
-        pNpc->SendGameplayMessage(kMessageGroupId, &nGroupId, int32_t(sizeof(nGroupId)));
+        pNpc->SendGameplayMessage(e_MsgGroupIdSet, &nGroupId, int32_t(sizeof(nGroupId)));
         return pNpc->GetNetworkId();
     }
     bool IsNpcAlive(int32_t nNetworkId) const override
@@ -245,7 +246,6 @@ public:
     std::unique_ptr<IBuildingPieces> CreatePieces() override { return std::make_unique<CBuildingPieces>(); }
 
 private:
-    static constexpr int32_t kMessageGroupId = 69;
     static constexpr int32_t kBoneNpcGroupId = -3;
     static constexpr uint16_t kBoneNpcPlaceEvent = 279;
     // An animated building mesh plays on one row and one channel.
@@ -414,7 +414,7 @@ void CCampManager::SaveXML(tinyxml2::XMLDocument& document)
     CGameComponent_GlobalLevel::SLevelQuery level;
     if (m_pCampEntity)
     {
-        m_pCampEntity->SendGameplayMessage(kMessageSaveXml, &message, int32_t(sizeof(message)));
+        m_pCampEntity->SendGameplayMessage(e_MsgSaveXML, &message, int32_t(sizeof(message)));
         m_pCampEntity->SendGameplayMessage(kMessageQueryLevel, &level, int32_t(sizeof(level)));
     }
     GetGameLevels().SetCampLevel(level.nLevel);
@@ -431,8 +431,8 @@ void CCampManager::LoadXML(tinyxml2::XMLDocument& document)
     {
         SSaveXmlMessage message;
         message.pDocument = &document;
-        m_pCampEntity->SendGameplayMessage(kMessageLoadXml, &message, int32_t(sizeof(message)));
-        m_pCampEntity->SendGameplayMessage(kMessageLoaded, nullptr, 0);
+        m_pCampEntity->SendGameplayMessage(e_MsgLoadXML, &message, int32_t(sizeof(message)));
+        m_pCampEntity->SendGameplayMessage(CGameEntity_CampManager::CGameComponent_Save::kMessageLoaded, nullptr, 0);
         CGameComponent_GlobalLevel::SLevelQuery level;
         m_pCampEntity->SendGameplayMessage(kMessageQueryLevel, &level, int32_t(sizeof(level)));
         LogPrintf("Camp: camp level %d, progression %d loaded\n", level.nLevel, level.nProgression);

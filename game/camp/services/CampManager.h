@@ -125,10 +125,7 @@ public:
     // whose components write (read) their elements. Saving then sets the camp level from message 125 (and
     // in the camp the profile level too); loading sends message 128, after which the host broadcasts the
     // level. In the camp level (kind 1) the mines follow (SaveMines, LoadMines in game/camp/thrown/Mine.h).
-    static constexpr int32_t kMessageSaveXml = 130;
-    static constexpr int32_t kMessageLoadXml = 131;
     static constexpr int32_t kMessageQueryLevel = 125;
-    static constexpr int32_t kMessageLoaded = 128;
     void SaveXML(tinyxml2::XMLDocument& document);
     void LoadXML(tinyxml2::XMLDocument& document);
 

@@ -14,6 +14,7 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "net/session/NetworkRights.h"
+#include "game/entities/items/InventoryComponent.h"
 
 namespace
 {
@@ -118,10 +119,10 @@ void CGameComponent_GlobalLevel::CGameplayClass::HandleMessage(int32_t nId, void
     case kMessageQueryLevel:
         AnswerLevelQuery(GetLevel(), GetProgression(), pPayload, nLength);
         break;
-    case kMessageSave:
+    case e_MsgSaveXML:
         Save(pPayload, nLength);
         break;
-    case kMessageLoad:
+    case e_MsgLoadXML:
         Load(pPayload, nLength);
         break;
     default:

@@ -16,8 +16,6 @@ public:
     static constexpr int32_t kHighestLevel = 255;      // the level byte never wraps
     static constexpr int32_t kMessageQueryLevel = 125; // {int32 level, int32 progression}, unmasked
     static constexpr int32_t kMessageStepGained = 126; // to the own entity after an accepted step
-    static constexpr int32_t kMessageSave = 130;       // SSaveXmlMessage
-    static constexpr int32_t kMessageLoad = 131;       // SSaveXmlMessage
 
     // The 8-byte answer of message 125.
     struct SLevelQuery

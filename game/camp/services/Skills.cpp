@@ -12,6 +12,7 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "online/stats/AchievementProgress.h"
+#include "game/entities/items/InventoryComponent.h"
 
 namespace
 {
@@ -60,10 +61,10 @@ void CGameComponent_Skills::CGameplayClass::HandleMessage(int32_t nId, void* pPa
             std::memcpy(pPayload, m_Entries.data(),
                         std::min(size_t(nLength), m_Entries.size() * sizeof(SEntry)));
         break;
-    case kMessageSave:
+    case e_MsgSaveXML:
         Save(pPayload, nLength);
         break;
-    case kMessageLoad:
+    case e_MsgLoadXML:
         Load(pPayload, nLength);
         break;
     default:

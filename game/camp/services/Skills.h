@@ -18,8 +18,6 @@ public:
     static constexpr int32_t kMaxListed = 512;        // entries a received table is read into
     static constexpr int32_t kMessageEntries = 123;   // fills 2 bytes {step, progress} per skill
     static constexpr int32_t kMessageStepGained = 124; // to the own entity after an accepted step
-    static constexpr int32_t kMessageSave = 130;
-    static constexpr int32_t kMessageLoad = 131;
 
     struct SEntry
     {

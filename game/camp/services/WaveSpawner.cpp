@@ -22,6 +22,8 @@
 #include "game/npc/movement/MovementSteps.h"
 #include "game/npc/navigation/NpcNavPath.h"
 #include "online/account/LevelKinds.h"
+#include "game/npc/character/GroupId.h"
+#include "game/camp/services/CampAttack.h"
 
 namespace
 {
@@ -332,7 +334,7 @@ void CGameComponent_WaveSpawner::CGameplayClass::SpawnOne(const SWaveGroup& grou
         pCharacter->SetDirection(aDirection);
     }
     int32_t nGroupId = kWaveGroupId;
-    pEntity->SendGameplayMessage(kMessageGroupId, &nGroupId, 4);
+    pEntity->SendGameplayMessage(e_MsgGroupIdSet, &nGroupId, 4);
     if (group.nTarget >= 0)
     {
         uint8_t aAggro[12] = {};
@@ -353,7 +355,7 @@ void CGameComponent_WaveSpawner::CGameplayClass::ProcessNetworkEvent(uint16_t nE
 {
     if (!m_pEntity || !m_pEntity->IsSimulatedHere())
         return;
-    if (nEventId == kEventWave)
+    if (nEventId == CGameComponent_Camp_AttackBuilding::kEventWave)
     {
         NetEvent329Info request;
         if (!pData || !request.Unpack(static_cast<const uint8_t*>(pData), uint32_t(nLength < 0 ? 0 : nLength)))
@@ -363,7 +365,7 @@ void CGameComponent_WaveSpawner::CGameplayClass::ProcessNetworkEvent(uint16_t nE
         }
         AddWave(request.m_nWave, request.m_nValue, request.m_bFlag != 0);
     }
-    else if (nEventId == kEventStopWaves)
+    else if (nEventId == CGameComponent_Camp_AttackBuilding::kEventStopWaves)
     {
         if (nLength != 0)
         {

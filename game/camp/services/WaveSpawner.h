@@ -39,8 +39,6 @@ IWaveSpawnerServices& GetWaveSpawnerServices();
 class CGameComponent_WaveSpawner : public CGameComponent
 {
 public:
-    static constexpr uint16_t kEventWave = 329;
-    static constexpr uint16_t kEventStopWaves = 330;
     static constexpr int32_t kNetworkDataBytes = 1024;
     static constexpr int32_t kGroupBytes = 16;
     static constexpr int32_t kMaxGroups = (kNetworkDataBytes - 30) / kGroupBytes; // 62
@@ -51,7 +49,6 @@ public:
     static constexpr uint8_t kEntryBeforeFirst = 127;
     static constexpr uint8_t kRepeatsScaled = 16;
     static constexpr int32_t kAggroTuning = 138; // "Aggro initiale pour les vagues de NPC"
-    static constexpr int32_t kMessageGroupId = 69;
     static constexpr int32_t kMessageAddAggro = 30;
 
     // One pending group (16 bytes in the block, little-endian in this order).

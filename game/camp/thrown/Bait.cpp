@@ -25,6 +25,8 @@
 #include "engine/media/physics/PhysicsMeshData.h"
 #include "game/npc/perception/NpcPerception.h"
 #include "net/session/NetworkRights.h"
+#include "game/entities/entity/InteractionMessages.h"
+#include "game/camp/services/CampEventRecords.h"
 
 namespace
 {
@@ -314,7 +316,7 @@ void CGameComponent_Attractor::CGameplayClass::Explode()
     params.fNoise = a.fNoise;
     params.fDamageMultiplier = m_State.fDamageMultiplier;
     params.nAttacker = m_State.nThrower;
-    params.nCampEvent = kBlastCampEvent;
+    params.nCampEvent = CampRecords::e_CampEvent_LargeExplosion;
     params.nSoundId = a.nExplosionSound;
     params.nHitKind = kBlastHitKind;
     TriggerBlast(params);
@@ -357,7 +359,7 @@ void CGameComponent_Attractor::CGameplayClass::PickUp(const void* pData, int32_t
     SItemTransferEvent given;
     given.nId = m_State.nGiveBackId;
     given.nCount = 1;
-    CGameEntity::SendNetworkEvent(nPicker, kEventItemGiven, &given.m_PackList, true, false);
+    CGameEntity::SendNetworkEvent(nPicker, e_InventoryEventAdd, &given.m_PackList, true, false);
     if (CGameEntityManager* pRecycler = CGameEntityManager::Get())
         pRecycler->RequestRecycle(pEntity->GetNetworkId());
 }
@@ -395,7 +397,7 @@ void CGameComponent_Attractor::CDrawClass::HandleMessage(int32_t nId, void* pPay
 {
     if (AnswerPosition(nId, pPayload, nLength))
         return;
-    if (nId == kMessageItemId && pPayload && nLength == 4)
+    if (nId == e_InteractionMsg_ItemId && pPayload && nLength == 4)
     {
         std::memcpy(pPayload, &ShownState().nItemId, 4);
         return;

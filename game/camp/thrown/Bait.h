@@ -18,13 +18,9 @@ class CGameComponent_Attractor : public CGameComponent
 {
 public:
     static constexpr int32_t kMessageLaunch = 102;
-    static constexpr int32_t kMessagePosition = CThrownObjectDraw::kMessagePosition; // draw: 3 floats out
-    static constexpr int32_t kMessageItemId = 175;     // draw: int32 out
     static constexpr int32_t kMessageCanPickUp = 198;  // draw: one byte out
     static constexpr uint16_t kEventPickUp = SPickUpEvent::kId; // SPickUpEvent
-    static constexpr uint16_t kEventItemGiven = 295;   // to the picker's owner: the give-back item, count 1
     static constexpr uint16_t kEventHit = 1;
-    static constexpr int32_t kBlastCampEvent = 346;
     static constexpr int32_t kBlastHitKind = 9;
     static constexpr int32_t kMaxListedBaits = 128;
 

@@ -450,7 +450,7 @@ void CGameComponent_Grenade::CGameplayClass::Explode(const SObjectRecord& item)
     params.nAttacker = m_State.nThrower;
     // A fire bottle shows its own fire, not the explosion's.
     const bool bFireBottle = a.nDamageType == kDamageTypeIncendiary;
-    params.nCampEvent = bFireBottle ? -1 : kBlastCampEvent;
+    params.nCampEvent = bFireBottle ? -1 : CampRecords::e_CampEvent_LargeExplosion;
     params.nSoundId = a.nExplosionSound;
     params.nHitKind = kBlastHitKind;
     TriggerBlast(params);

@@ -118,12 +118,10 @@ class CGameComponent_Grenade : public CGameComponent
 {
 public:
     static constexpr int32_t kMessageLaunch = CBulletNetworkManager::kMessageThrowLaunch;
-    static constexpr int32_t kMessagePosition = CThrownObjectDraw::kMessagePosition; // draw: 3 floats out
     static constexpr int32_t kDamageTypeIncendiary = 1; // a fire bottle: its blast shows the bottle's fire
     static constexpr int32_t kDamageTypeAcid = 2;
     static constexpr int32_t kDamageTypeGlue = 5;
     static constexpr float kBlastNoiseRadius = 30000.0f;
-    static constexpr int32_t kBlastCampEvent = 346;
     static constexpr int32_t kScatterCampEvent = 349;
     static constexpr int32_t kBlastHitKind = 9;
     static constexpr uint16_t kFireBottleEvent = 125; // to the thrower's visible object: the point (3 floats)

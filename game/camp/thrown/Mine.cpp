@@ -26,6 +26,7 @@
 #include "game/entities/network/EventRecord.h"
 #include "net/object/NetworkObject.h"
 #include "net/session/NetworkRights.h"
+#include "game/camp/services/CampEventRecords.h"
 
 namespace
 {
@@ -124,7 +125,7 @@ void CGameComponent_Mine::CGameplayClass::Explode(const SObjectRecord& item)
     params.fNoise = kBlastNoise;
     params.fDamageMultiplier = m_State.fDamageMultiplier;
     params.nAttacker = pEntity->GetNetworkId();
-    params.nCampEvent = kBlastCampEvent;
+    params.nCampEvent = CampRecords::e_CampEvent_LargeExplosion;
     params.nSoundId = w.nExplosionSound;
     params.nHitKind = kBlastHitKind;
     TriggerBlast(params);
@@ -213,7 +214,7 @@ void CGameComponent_Mine::CGameplayClass::PickUp(const void* pData, int32_t nLen
     SItemTransferEvent given;
     given.nId = int32_t(pItem->nId);
     given.nCount = 1;
-    CGameEntity::SendNetworkEvent(nPicker, kEventItemGiven, &given.m_PackList, true, false);
+    CGameEntity::SendNetworkEvent(nPicker, e_InventoryEventAdd, &given.m_PackList, true, false);
     if (CGameEntityManager* pRecycler = CGameEntityManager::Get())
         pRecycler->RequestRecycle(pEntity->GetNetworkId());
 }
@@ -268,7 +269,7 @@ void CGameComponent_Mine::CDrawClass::Show(const SMineState& state)
 
 void CGameComponent_Mine::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue)
 {
-    if (nId == kMessageSave)
+    if (nId == e_MsgSaveXML)
     {
         Save(pPayload, nLength);
         return;
@@ -443,7 +444,7 @@ void SaveMines(tinyxml2::XMLDocument& document, tinyxml2::XMLElement* pParent)
         SSaveXmlMessage message;
         message.pDocument = &document;
         message.pElement = pMines;
-        s_apMines[i]->SendDrawMessage(CGameComponent_Mine::kMessageSave, &message, int32_t(sizeof(message)));
+        s_apMines[i]->SendDrawMessage(e_MsgSaveXML, &message, int32_t(sizeof(message)));
     }
 }
 

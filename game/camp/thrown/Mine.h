@@ -46,15 +46,12 @@ class CGameComponent_Mine : public CGameComponent
 public:
     static constexpr int32_t kMessagePlace = 197;
     static constexpr uint16_t kEventPickUp = SPickUpEvent::kId; // SPickUpEvent
-    static constexpr uint16_t kEventItemGiven = 295; // to the picker's owner: the item id and the count 1
     static constexpr float kCheckPeriod = 0.1f;       // seconds between two detection checks
     static constexpr float kBlastNoiseRadius = 1000.0f;
     static constexpr float kBlastNoise = 0.1f;
     static constexpr float kBlastSecondRadiusExtra = 100.0f;
-    static constexpr int32_t kBlastCampEvent = 346;
     static constexpr int32_t kBlastHitKind = 42;
     static constexpr int32_t kPlayersTeam = 0;
-    static constexpr int32_t kMessageSave = 130;       // draw: SSaveXmlMessage, writes one "mine"
     static constexpr int32_t kSavedNameCapacity = 512; // the "item" text keeps at most 511 characters
     static constexpr float kFullTurn = 6.28f;
 

@@ -7,6 +7,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/levels/objects/props/DynamicPhysicInstances.h"
+#include "game/entities/entity/NetworkPosComponent.h"
 
 namespace
 {
@@ -66,7 +67,7 @@ void CThrownObjectDraw::FollowInGrid(const float* p)
 bool CThrownObjectDraw::AnswerPosition(int32_t nId, void* pPayload, int32_t nLength)
 {
     auto* pEntity = dynamic_cast<CGameEntity_Grenade*>(GetEntity());
-    if (nId != kMessagePosition || !pEntity || !pPayload || nLength != 12)
+    if (nId != e_DrawPosDisplayed || !pEntity || !pPayload || nLength != 12)
         return false;
     float t[12];
     pEntity->ReadShownTransform(t);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/entity/NetworkPosComponent.h"
 
 class CGameEntity_Grenade;
 class CMorvaInstancePhysicDynamic;
@@ -15,7 +16,6 @@ class CMorvaInstancePhysicDynamic;
 class CThrownObjectDraw : public CGC_DrawInterface
 {
 public:
-    static constexpr int32_t kMessagePosition = 104; // draw: 3 floats out, the shown position
 
     int32_t m_nGridKey = -1;    // the entity grid's cell, -1 out of the grid
     int32_t m_nItemIndex = -1;  // game data index of the flown item, -1 before the body is made
@@ -37,7 +37,7 @@ protected:
     void ClearFlight();
     // The body goes back to its pool and the slot is emptied.
     void ReleaseBody();
-    // The answer to kMessagePosition (a 12-byte payload): the shown transform's position. False when the
+    // The answer to e_DrawPosDisplayed (a 12-byte payload): the shown transform's position. False when the
     // message is another one or cannot be answered.
     bool AnswerPosition(int32_t nId, void* pPayload, int32_t nLength);
     // Where the object is not simulated: its body made from the item and the velocity the first time both

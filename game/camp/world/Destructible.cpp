@@ -36,6 +36,8 @@
 #include "game/npc/character/NpcComponents.h"
 #include "game/npc/character/SpawnPosition.h"
 #include "game/npc/groups/NpcGroupSpawn.h"
+#include "game/entities/entity/NetworkPosComponent.h"
+#include "game/camp/services/CampEventRecords.h"
 
 namespace
 {
@@ -89,7 +91,7 @@ bool AllFinite(const float* p, int n)
 void CGameEntity_InstanceGameObject::GetPosition(SEntityPosition* pOut)
 {
     float p[3] = {0.0f, 0.0f, 0.0f};
-    SendDrawMessage(CGameComponent_DestructibleObject::kMessagePosition, p, int32_t(sizeof(p)));
+    SendDrawMessage(e_DrawPosDisplayed, p, int32_t(sizeof(p)));
     pOut->x = p[0], pOut->y = p[1], pOut->z = p[2];
 }
 
@@ -285,7 +287,7 @@ void CGameComponent_DestructibleObject::CGameplayClass::Explode(const SDestructi
     params.fNoiseRadius = record.fSoundGameplayRadius;
     params.fNoise = kBlastNoise;
     params.nAttacker = GetEntity()->GetNetworkId();
-    params.nCampEvent = kBlastCampEvent;
+    params.nCampEvent = CampRecords::e_CampEvent_LargeExplosion;
     params.nSoundId = -1;
     std::memcpy(params.afPosition, m_State.afPosition, sizeof(params.afPosition));
     params.nHitKind = kBlastHitKind;
@@ -480,7 +482,7 @@ void CGameComponent_DestructibleObject::CDrawClass::HandleMessage(int32_t nId, v
                                                                   bool* pContinue)
 {
     const SDestructibleState& state = Shown();
-    if (nId == kMessagePosition && pPayload && nLength == 12)
+    if (nId == e_DrawPosDisplayed && pPayload && nLength == 12)
         std::memcpy(pPayload, state.afPosition, 12);
     else if (nId == kMessageAim && pPayload && nLength == 12)
     {

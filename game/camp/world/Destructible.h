@@ -31,7 +31,6 @@ class CGameComponent_DestructibleObject : public CGameComponent
 {
 public:
     static constexpr int32_t kMessageSetUp = 101;     // SRaidDestructiblePlacement (68 bytes)
-    static constexpr int32_t kMessagePosition = 104;  // draw: 3 floats out
     static constexpr int32_t kMessageAim = 106;       // draw: 3 floats out
     static constexpr int32_t kMessageInstance = 135;  // draw: instance pointer out
     static constexpr uint16_t kEventDestroyed = 319;
@@ -41,7 +40,6 @@ public:
     static constexpr int32_t kSoundExplosion = 3;
     static constexpr float kLootSpread = 100.0f;      // units around the object
     static constexpr float kBlastNoise = 0.1f;
-    static constexpr int32_t kBlastCampEvent = 346;
     static constexpr int32_t kBlastHitKind = 9;
     static constexpr float kHiddenHeight = -10000.0f;
     static constexpr int32_t kMessageMaxLife = 25;    // draw: {float maximum out, byte}

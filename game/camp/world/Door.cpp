@@ -216,10 +216,10 @@ public:
                 }
             }
             break;
-        case kMessageSave:
+        case e_MsgSaveXML:
             Save(pPayload, nLength);
             break;
-        case kMessageLoad:
+        case e_MsgLoadXML:
             if (pPayload && nLength == int32_t(sizeof(SSaveXmlMessage)))
                 Load(static_cast<const SSaveXmlMessage*>(pPayload)->pElement);
             break;

@@ -84,8 +84,6 @@ public:
     static constexpr int32_t kMessageLockConfig = 96;
     static constexpr int32_t kMessageSetLockConfig = 97;
     static constexpr int32_t kMessageLockCount = 116;
-    static constexpr int32_t kMessageSave = 130;
-    static constexpr int32_t kMessageLoad = 131;
     static constexpr int32_t kDrawMessageInstance = 135;
     static constexpr int32_t kDrawMessageLocked = 136;
     static constexpr int32_t kDrawMessageOpen = 137;

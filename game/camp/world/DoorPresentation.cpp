@@ -39,6 +39,7 @@
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavMeshManager.h"
+#include "game/entities/entity/NetworkPosComponent.h"
 
 namespace
 {
@@ -638,7 +639,7 @@ void CGameComponent_Door::CDrawClass::HandleMessage(int32_t nId, void* pPayload,
         return;
     switch (nId)
     {
-    case CGameEntity_Item::kMessagePosition:
+    case e_DrawPosDisplayed:
         if (nLength >= 12)
             std::memcpy(pPayload, m_State.afPosition, 12);
         break;

@@ -10,6 +10,7 @@
 enum EInteractionMessage : int32_t
 {
     e_InteractionMsg_Locked = 136,            // a byte: 1 while the target is locked
+    e_InteractionMsg_ItemId = 175,            // int32 out: the item a world item or bait holds
     e_InteractionMsg_InteractionPoints = 143, // SInteractionPoints
     e_InteractionMsg_LockQuery = 183,         // SLockQuery
 };

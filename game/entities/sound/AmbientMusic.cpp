@@ -145,7 +145,7 @@ void CAmbientMusic::Update(float fFrameTime)
         ++m_nThreatCount;
         int32_t nThreshold = -1;
         if (c.pEntity)
-            c.pEntity->SendDrawMessage(kMessageMusicThreshold, &nThreshold, sizeof(nThreshold));
+            c.pEntity->SendDrawMessage(CAmbientMusic::kMessageMusicThreshold, &nThreshold, sizeof(nThreshold));
         if (nThreshold > 0 && nThreshold < m_nThreshold)
             m_nThreshold = nThreshold;
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/entities/sound/AmbientMusic.h"
 
 class CGameEntity;
 struct SSoundEnvironmentRecord;

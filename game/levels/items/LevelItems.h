@@ -381,8 +381,6 @@ public:
     // Entity messages.
     static constexpr int32_t kMessageSetPosition = 16;
     static constexpr int32_t kMessageSetOrientation = 17;
-    static constexpr int32_t kMessageWrite = 130;
-    static constexpr int32_t kMessageRead = 131;
     static constexpr int32_t kMessageDrawOptions = 133;
     static constexpr int32_t kMessageClickOptions = 134;
 

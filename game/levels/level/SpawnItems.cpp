@@ -10,6 +10,7 @@
 #include "game/levels/items/LevelItems.h"
 #include "game/levels/instances/MeshInstanceManager.h"
 #include "net/object/NetworkLayer.h"
+#include "game/entities/items/InventoryComponent.h"
 
 #include <tinyxml2.h>
 
@@ -203,7 +204,7 @@ bool CSpawnPoint::ReadXml(const tinyxml2::XMLElement* pElement)
     {
         SendTransform();
         const void* aRead[2] = {pElement->GetDocument(), pElement};
-        m_pEntity->SendGameplayMessage(kMessageRead, const_cast<void**>(aRead), sizeof(aRead));
+        m_pEntity->SendGameplayMessage(e_MsgLoadXML, const_cast<void**>(aRead), sizeof(aRead));
     }
     else
     {
@@ -222,7 +223,7 @@ bool CSpawnPoint::WriteXml(tinyxml2::XMLDocument* pDocument, tinyxml2::XMLElemen
     if (!m_pEntity)
         return false;
     void* aWrite[2] = {pDocument, pParent};
-    m_pEntity->SendGameplayMessage(kMessageWrite, aWrite, sizeof(aWrite));
+    m_pEntity->SendGameplayMessage(e_MsgSaveXML, aWrite, sizeof(aWrite));
     return true;
 }
 
@@ -257,7 +258,7 @@ void CSpawnPoint::Activate(int32_t nArg)
     }
     SendTransform();
     const void* aRead[2] = {&doc, doc.FirstChildElement()};
-    m_pEntity->SendGameplayMessage(kMessageRead, const_cast<void**>(aRead), sizeof(aRead));
+    m_pEntity->SendGameplayMessage(e_MsgLoadXML, const_cast<void**>(aRead), sizeof(aRead));
     CEditorItem::Activate(nArg);
 }
 

@@ -446,7 +446,7 @@ public:
 
     void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override
     {
-        if (nEventId != kEventTaken || !GetEntity() || !GetEntity()->IsSimulatedHere())
+        if (nEventId != CGameComponent_NpcLoot::kEventTaken || !GetEntity() || !GetEntity()->IsSimulatedHere())
             return;
         SLootTakenEvent taken;
         if (!NetworkRecord::ReadExact(pData, nLength, taken, "CGameComponent_Armor"))
@@ -526,7 +526,7 @@ private:
         if (nCount <= 0)
             return;
         int32_t a[2] = {nCount, pEntry->nObject};
-        entity.SendGameplayMessage(kMessageAddLoot, a, int32_t(sizeof(a)));
+        entity.SendGameplayMessage(CGameComponent_NpcLoot::kMessageAddLoot, a, int32_t(sizeof(a)));
     }
 
     const SArmorDesc& m_Desc;

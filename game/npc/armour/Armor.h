@@ -58,8 +58,6 @@ public:
     static constexpr uint8_t kTakenBit = 0x80;
     static constexpr uint8_t kLootPendingBit = 0x01;
     static constexpr int32_t kMessageArmorLife = 40;   // draw: float out, the shown life
-    static constexpr int32_t kMessageAddLoot = 46;     // gameplay: {int32 count, int32 object index}
-    static constexpr uint16_t kEventTaken = 278;       // int16 object index
     static constexpr uint8_t kHitKindFinishingBlow = 43;
     class CGameplayClass;
     class CDrawClass;

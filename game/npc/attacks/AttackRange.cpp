@@ -566,7 +566,7 @@ public:
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
         auto* pNpc = dynamic_cast<CGameEntity_Character*>(m_pEntity);
-        if (nId != kMessageSegmentHit || !pNpc || !pPayload || nLength != int32_t(sizeof(SNpcBulletSegmentQuery)))
+        if (nId != CGameComponent_RangeShield::kMessageSegmentHit || !pNpc || !pPayload || nLength != int32_t(sizeof(SNpcBulletSegmentQuery)))
             return;
         SNpcBulletSegmentQuery q;
         std::memcpy(&q, pPayload, sizeof(q));

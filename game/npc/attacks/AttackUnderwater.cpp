@@ -36,6 +36,7 @@
 #include "game/npc/movement/MovementSteps.h"
 #include "game/npc/navigation/NpcNavPath.h"
 #include "game/npc/perception/NpcAggroInterface.h"
+#include "game/npc/presentation/NpcFx.h"
 
 #include <recastnavigation/DetourNavMeshQuery.h>
 
@@ -306,7 +307,7 @@ public:
     {
         uint8_t bDiving = 0;
         if (m_pEntity)
-            m_pEntity->SendDrawMessage(kMessageDiving, &bDiving, 1);
+            m_pEntity->SendDrawMessage(CGameComponent_FxWater::kMessageDiving, &bDiving, 1);
         StopLoopSound();
     }
 
@@ -352,7 +353,7 @@ public:
             {
                 Bubble(pNpc);
                 uint8_t bDiving = 0;
-                pNpc->SendDrawMessage(kMessageDiving, &bDiving, 1);
+                pNpc->SendDrawMessage(CGameComponent_FxWater::kMessageDiving, &bDiving, 1);
             }
             LoopSwim(pPlayer, nCurrent);
         }
@@ -364,7 +365,7 @@ public:
         else if (nState == e_UnderwaterWait)
         {
             uint8_t bDiving = 1;
-            pNpc->SendDrawMessage(kMessageDiving, &bDiving, 1);
+            pNpc->SendDrawMessage(CGameComponent_FxWater::kMessageDiving, &bDiving, 1);
             LoopSwim(pPlayer, nCurrent);
         }
         else if (nState == e_UnderwaterBite)

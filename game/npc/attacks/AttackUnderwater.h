@@ -55,7 +55,6 @@ public:
     static constexpr float kDiveStoppingPower = 0.1f;
     static constexpr float kBiteStoppingPower = 10000.0f;
     static constexpr int32_t kLoopSound = 437;
-    static constexpr int32_t kMessageDiving = 39;      // draw: byte, 1 while hidden under water
     static constexpr int32_t kMessageCanBeHit = 32;    // draw: byte, cleared while it swims
     static constexpr int32_t kMessagePoseRefresh = 57; // draw: byte, vetoed while it swims
     static constexpr const char* kDebugName = "ATTACK_UNDERWATER";

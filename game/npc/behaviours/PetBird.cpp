@@ -17,6 +17,7 @@
 #include "game/npc/character/SpawnPosition.h"
 #include "game/npc/movement/WalkRun.h"
 #include "game/npc/navigation/NpcNavPath.h"
+#include "game/entities/entity/NetworkPosComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -562,7 +563,7 @@ public:
     }
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        if (nId == kMessagePosition && m_bPlacing && pPayload && nLength >= 12)
+        if (nId == e_DrawPosDisplayed && m_bPlacing && pPayload && nLength >= 12)
             std::memcpy(pPayload, m_afShown, sizeof(m_afShown));
     }
     void Update() override;

@@ -17,7 +17,6 @@ class CNpcComponent_PetBird : public CGameComponent, public CNpcComponentRecord
 {
 public:
     static constexpr int32_t kMessageOwner = 184;   // gameplay: int32 the owner's network id
-    static constexpr int32_t kMessagePosition = 104; // draw: 3 floats out while the perch placement runs
     static constexpr int32_t kMessageShowAt = 107;   // draw, to the bird's mesh: 3 floats
     static constexpr int32_t kGroupId = -3;
 

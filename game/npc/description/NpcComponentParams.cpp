@@ -5,6 +5,7 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/description/NpcDescribedComponents.h"
+#include "game/entities/sound/AmbientMusic.h"
 
 #include <cstring>
 
@@ -189,7 +190,7 @@ public:
     explicit CDraw(int32_t nThreshold) : m_nThreshold(nThreshold) {}
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        if (nId == kMessageMusicThreshold && pPayload && nLength == static_cast<int32_t>(sizeof(m_nThreshold)))
+        if (nId == CAmbientMusic::kMessageMusicThreshold && pPayload && nLength == static_cast<int32_t>(sizeof(m_nThreshold)))
             std::memcpy(pPayload, &m_nThreshold, sizeof(m_nThreshold));
     }
 

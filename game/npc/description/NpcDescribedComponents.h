@@ -55,7 +55,6 @@
 class CNpcComponent_Music : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr int32_t kMessageMusicThreshold = 60;
     explicit CNpcComponent_Music(SNpcParams params);
 
 private:

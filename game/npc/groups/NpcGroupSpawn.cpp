@@ -11,6 +11,7 @@
 #include "game/levels/level/RaidLoader.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/groups/NpcGroup.h"
+#include "game/npc/character/GroupId.h"
 
 #include <algorithm>
 
@@ -90,7 +91,7 @@ int32_t SpawnGroupAt(const float* pPoint3, int32_t nGroupId)
                 break;
             }
             int32_t nLoose = kLooseGroupId;
-            pEntity->SendGameplayMessage(CNpcGroupSpawner::kMessageGroupId, &nLoose, 4);
+            pEntity->SendGameplayMessage(e_MsgGroupIdSet, &nLoose, 4);
             if (auto* pCharacter = dynamic_cast<CCharacterMessage*>(pEntity))
                 pCharacter->SetPosition(pPoint3, true);
             ++nPlaced;

@@ -17,7 +17,6 @@ int32_t SpawnGroupAt(const float* pPoint3, int32_t nGroupId);
 class CNpcGroupSpawner : public INpcGroupSink
 {
 public:
-    static constexpr int32_t kMessageGroupId = 69;
 
     void CreateGroup(const SNpcGroupPlacement& placement, const SRaidNpcGroup& request) override;
     int32_t GetGroupsMade() const { return m_nGroups; }

@@ -157,7 +157,7 @@ public:
     }
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        if (nId != kMessageDiving)
+        if (nId != CGameComponent_FxWater::kMessageDiving)
             return;
         if (!pPayload || nLength < 1)
         {

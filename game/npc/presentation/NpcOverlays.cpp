@@ -14,6 +14,7 @@
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/meshes/NpcMeshes.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/entity/NetworkPosComponent.h"
 
 namespace
 {
@@ -61,7 +62,7 @@ public:
     explicit CDraw(const CNpcComponent_Appear& owner) : m_Owner(owner) {}
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override
     {
-        if (nId == kMessagePosition && pPayload && nLength == 12 && !m_Owner.ConditionsHold())
+        if (nId == e_DrawPosDisplayed && pPayload && nLength == 12 && !m_Owner.ConditionsHold())
             std::memcpy(pPayload, kNpcFarPosition, sizeof(kNpcFarPosition));
         CGC_DrawInterface::HandleMessage(nId, pPayload, nLength, pContinue);
     }
@@ -144,7 +145,7 @@ public:
     void Reset() override { m_Owner.m_szName[0] = '\0'; }
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override
     {
-        if (nId == kMessageName && pPayload && nLength > 0)
+        if (nId == CNpcComponent_Special::kMessageName && pPayload && nLength > 0)
             m_Owner.SetName(static_cast<const char*>(pPayload), nLength);
         CGC_DrawInterface::HandleMessage(nId, pPayload, nLength, pContinue);
     }

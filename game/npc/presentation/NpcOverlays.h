@@ -9,6 +9,7 @@
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentParams.h"
 #include "game/npc/description/NpcComponentRecord.h"
+#include "game/npc/presentation/NpcOverlays.h"
 
 class CGameEntity;
 
@@ -20,7 +21,6 @@ class CNpcComponent_Appear : public CGameComponent, public CNpcComponentRecord
 {
 public:
     static constexpr int32_t kMaxConditions = 5;
-    static constexpr int32_t kMessagePosition = 104; // draw: 3 floats, answered after the position component
     explicit CNpcComponent_Appear(SNpcParams params);
     // True when every condition holds (in order, stopping at the first that does not).
     bool ConditionsHold() const;

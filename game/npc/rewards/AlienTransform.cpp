@@ -180,7 +180,7 @@ public:
 
     void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override
     {
-        if (nEventId == kEventBlast)
+        if (nEventId == CNpcComponent_AlienTransform::kEventBlast)
         {
             ShowBlast(pData, nLength, CNetworkEntityEvent::GetDeliverySender());
             return;
@@ -318,7 +318,7 @@ private:
         npc.GetGameplayPosition(blast.aPosition);
         blast.aPosition[1] += 0.5f * npc.GetHeight();
         const NetworkRecord::COutgoing out(blast);
-        CGameEntity::SendNetworkEvent(npc.GetNetworkId(), kEventBlast, out.List(), false, true);
+        CGameEntity::SendNetworkEvent(npc.GetNetworkId(), CNpcComponent_AlienTransform::kEventBlast, out.List(), false, true);
     }
 
     void SendKillToTracker(CGameEntity_Character& npc)

@@ -365,7 +365,7 @@ public:
             if (nId == e_MsgLifeKilled)
                 RollLoot();
         }
-        else if (nId == kMessageAddLoot && nLength >= 8)
+        else if (nId == CGameComponent_NpcLoot::kMessageAddLoot && nLength >= 8)
         {
             int32_t a[2];
             std::memcpy(a, pPayload, 8);
@@ -400,7 +400,7 @@ public:
             SItemTransferEvent items;
             items.nId = int32_t(pRecord->nId);
             items.nCount = s.nCount;
-            CGameEntity::SendNetworkEvent(take.nTaker, kEventItems, &items.m_PackList, true, false);
+            CGameEntity::SendNetworkEvent(take.nTaker, e_InventoryEventAdd, &items.m_PackList, true, false);
         }
         SendTaken(*pEntity, s.nObject);
         m_Slots.Remove(n);
@@ -428,7 +428,7 @@ private:
         SLootTakenEvent taken;
         taken.nObject = nObject;
         const NetworkRecord::COutgoing out(taken);
-        CGameEntity::SendNetworkEvent(entity.GetNetworkId(), kEventTaken, out.List(), false, true);
+        CGameEntity::SendNetworkEvent(entity.GetNetworkId(), CGameComponent_NpcLoot::kEventTaken, out.List(), false, true);
     }
 
     void RollLoot()
@@ -616,7 +616,7 @@ public:
     void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override
     {
         auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (!pCharacter || (nEventId != kEventStuck && nEventId != kEventTaken))
+        if (!pCharacter || (nEventId != kEventStuck && nEventId != CGameComponent_NpcLoot::kEventTaken))
             return;
         if (!IsFromSimulatingPeerLoot(*pCharacter, nEventId, CNetworkEntityEvent::GetDeliverySender()))
             return;

@@ -11,6 +11,7 @@
 
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/entity/GameComponent.h"
+#include "game/npc/rewards/NpcLoot.h"
 
 namespace Network
 {
@@ -45,7 +46,6 @@ public:
     static constexpr uint16_t kEventTake = 276;     // int16 object index, int32 taker's network id
     static constexpr uint16_t kEventStuck = 277;    // SStuckProjectileEvent, to all
     static constexpr uint16_t kEventTaken = 278;    // int16 object index, to all
-    static constexpr uint16_t kEventItems = 295;    // the items event to the taker's owner
     static constexpr uint16_t kEventBounced = 134;  // to the bullet manager
     static constexpr uint16_t kEventThrown = 135;   // to the bullet manager
     static constexpr int32_t kMessageFirstObject = 42; // draw: int32 out

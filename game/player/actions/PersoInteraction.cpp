@@ -30,6 +30,8 @@
 #include "game/player/network/PersoVisibleInterface.h"
 #include "net/object/NetworkLayer.h"
 #include "net/session/NetworkRights.h"
+#include "game/entities/entity/InteractionMessages.h"
+#include "game/player/actions/PersoTutorials.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,16 +53,13 @@ constexpr float kGripHeight = 100.0f;
 constexpr float kMineRadius = 80.0f;
 constexpr float kMineBelow = 20.0f;
 constexpr float kLootHeight = 180.0f;
-constexpr int32_t kMessageItemId = 175;
 constexpr int32_t kMessageLootItem = 42;
 constexpr int32_t kMessageHeldTakeable = 198;
 constexpr int32_t kMessageOfferedUse = 151;
 constexpr int32_t kMessageUseOffered = 152;
 constexpr int32_t kMessageLocked = 136;
-constexpr int32_t kMessageInteractionPoints = 143;
 constexpr int32_t kMessageDoorKind = 176;
 constexpr int32_t kMessageLockQuery = 183;
-constexpr int32_t kMessageTutorial = 145;
 constexpr int32_t kMessageOpenScreen = 172;
 constexpr int32_t kMessageTrapOffer = 173;
 constexpr int32_t kTutorialPicklock = 17;
@@ -142,7 +141,7 @@ int32_t CPersonnage::CheckLock(CGameEntity* pTarget, int32_t* pOut)
     if (!m_pStats || m_pStats->GetStat(e_PersoStat_PicklockPossibility) == 0.0f)
     {
         int32_t nTutorial = kTutorialPicklock;
-        SendGameplayMessage(kMessageTutorial, &nTutorial, sizeof(nTutorial));
+        SendGameplayMessage(CPersoComponent_Tutorials::kMessageRequest, &nTutorial, sizeof(nTutorial));
         *pOut = kStatPicklockMissing;
         return 2;
     }
@@ -150,7 +149,7 @@ int32_t CPersonnage::CheckLock(CGameEntity* pTarget, int32_t* pOut)
         return 1;
     *pOut = lock.nItem;
     int32_t nTutorial = kTutorialPicklock;
-    SendGameplayMessage(kMessageTutorial, &nTutorial, sizeof(nTutorial));
+    SendGameplayMessage(CPersoComponent_Tutorials::kMessageRequest, &nTutorial, sizeof(nTutorial));
     return 3;
 }
 
@@ -199,7 +198,7 @@ CGameEntity* CPersonnage::FindNearestInteractable(int32_t nType, float* pRadiusO
             if (Horizontal2(v, m_vLogical) > kContainerReach * kContainerReach)
                 break;
             SInteractionPoints points;
-            pEntity->SendDrawMessage(kMessageInteractionPoints, &points, sizeof(points));
+            pEntity->SendDrawMessage(e_InteractionMsg_InteractionPoints, &points, sizeof(points));
             for (int32_t p = 0; p < points.nCount && points.pPoints; ++p)
             {
                 const SVec3 q(points.pPoints[4 * p], points.pPoints[4 * p + 1], points.pPoints[4 * p + 2]);
@@ -312,7 +311,7 @@ void CPersonnage::FindInteraction()
     float fRadius = kItemRadius;
     CGameEntity* pItem = FindNearestInteractable(kEntityTypeWorldItem, &fRadius, e_Search_Near);
     if (pItem)
-        take(e_Interaction_GroundItem, pItem, kMessageItemId);
+        take(e_Interaction_GroundItem, pItem, e_InteractionMsg_ItemId);
     // The world item manager's objects on the ground are items on the ground too: a nearer one replaces it.
     if (const CWorldItemManager* pObjects = CWorldItemManager::Get())
     {
@@ -355,7 +354,7 @@ void CPersonnage::FindInteraction()
     fRadius = kItemRadius;
     if (CGameEntity* pHeld = FindNearestInteractable(kEntityTypeBait, &fRadius, e_Search_Near))
     {
-        take(e_Interaction_GroundItem, pHeld, kMessageItemId);
+        take(e_Interaction_GroundItem, pHeld, e_InteractionMsg_ItemId);
         return;
     }
     // 5-6: a container or a door, with its lock.

@@ -20,6 +20,8 @@
 #include "game/levels/level/RaidLoader.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/PersoShell.h"
+#include "game/entities/entity/InteractionMessages.h"
+#include "game/player/actions/PersoTutorials.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,8 +42,6 @@ constexpr float kTurnTime = 0.25f;
 constexpr float kAnimEndMargin = 0.001f;
 constexpr int32_t kMessageCanPick = 136;
 constexpr int32_t kMessageLockFactor = 142;
-constexpr int32_t kMessageInteractionPoints = 143;
-constexpr int32_t kMessageTutorial = 145;
 constexpr int32_t kTutorialPicklock = 17;
 constexpr int32_t kReleasesBeforeTutorial = 2;
 constexpr float kRemotePushReach = 900.0f;
@@ -130,7 +130,7 @@ bool CPersonnage::GetInteractionPoint(CGameEntity* pTarget, int32_t nPoint, SVec
     SInteractionPoints points;
     if (!pTarget)
         return false;
-    pTarget->SendDrawMessage(kMessageInteractionPoints, &points, sizeof(points));
+    pTarget->SendDrawMessage(e_InteractionMsg_InteractionPoints, &points, sizeof(points));
     if (!points.pPoints || nPoint < 0 || nPoint >= points.nCount)
         return false;
     const float* p = points.pPoints + 4 * nPoint;
@@ -213,7 +213,7 @@ void CPersonnage::UpdatePicklock()
             if (++m_Picklock.nReleases > kReleasesBeforeTutorial)
             {
                 int32_t nTutorial = kTutorialPicklock;
-                SendGameplayMessage(kMessageTutorial, &nTutorial, sizeof(nTutorial));
+                SendGameplayMessage(CPersoComponent_Tutorials::kMessageRequest, &nTutorial, sizeof(nTutorial));
             }
             EndPicklock();
             return;

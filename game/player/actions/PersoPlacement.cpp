@@ -36,6 +36,7 @@
 #include "game/player/character/SpeedRamp.h"
 #include "net/object/NetworkLayer.h"
 #include "net/session/NetworkRights.h"
+#include "game/player/actions/PersoTutorials.h"
 
 #include <recastnavigation/DetourNavMeshQuery.h>
 
@@ -66,7 +67,6 @@ constexpr float kPendingTimeout = 0.3f;
 constexpr float kWarningInterval = 3.0f;
 constexpr float kCameraBlend = 0.5f;
 constexpr float kCameraAngle = 0.95f;
-constexpr int32_t kMessagePlacementTutorial = 145;
 constexpr int32_t kPlacedTutorial = 14;
 constexpr uint16_t kEventBuildingSave = 268;
 constexpr uint16_t kEventSound = 5;
@@ -679,7 +679,7 @@ void CPersonnage::HandlePlacementAnswer(const uint8_t* pRecord, int32_t nLength)
     if (m_Placement.bPlaced)
     {
         int32_t nTutorial = kPlacedTutorial;
-        SendGameplayMessage(kMessagePlacementTutorial, &nTutorial, sizeof(nTutorial));
+        SendGameplayMessage(CPersoComponent_Tutorials::kMessageRequest, &nTutorial, sizeof(nTutorial));
     }
     else
         GetPersoShell().PostNotification(kNotificationIcon, kRefusedText, nullptr);

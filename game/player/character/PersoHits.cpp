@@ -22,6 +22,7 @@
 #include "game/player/character/PersoShell.h"
 #include "game/player/network/PersoVisibleInterface.h"
 #include "net/session/NetworkCampParams.h"
+#include "game/npc/rewards/AlienTransform.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -92,7 +93,7 @@ void CPersonnage::SendBlast(float fHeightFactor)
     Network::PackList::Begin(&list);
     Network::PackList::AddField(&list, aPoint, sizeof(aPoint), &aNodes[0]);
     Network::PackList::AddField(&list, &fStrength, sizeof(fStrength), &aNodes[1]);
-    CGameEntity::SendNetworkEvent(GetNetworkId(), kEventBlast, &list, false, true);
+    CGameEntity::SendNetworkEvent(GetNetworkId(), CNpcComponent_AlienTransform::kEventBlast, &list, false, true);
 }
 
 void CPersonnage::PlayHurtSounds()

@@ -24,6 +24,7 @@
 #include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/PersoShell.h"
+#include "game/camp/services/CampAttack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +44,6 @@ constexpr float kDeadForever = 10000000.0f;
 constexpr int32_t kMainStateMenu = 0;
 constexpr int32_t kPlayModeCamp = 1;
 constexpr uint16_t kEventPlayerNews = 257;
-constexpr uint16_t kEventPoints = 309;
 constexpr uint16_t kEventSave = 268;
 constexpr int16_t kPointsDeathPenalty = 18;
 constexpr float kCos45 = 0.70710678f;
@@ -463,7 +463,7 @@ int32_t CPersonnage::ApplyDeathPenalty()
         Network::PackList::Begin(&list);
         Network::PackList::AddField(&list, &nAmount, sizeof(nAmount), &aNodes[0]);
         Network::PackList::AddField(&list, &nKind, sizeof(nKind), &aNodes[1]);
-        CGameEntity::SendNetworkEvent(GetNetworkId(), kEventPoints, &list, false, false);
+        CGameEntity::SendNetworkEvent(GetNetworkId(), CGameComponent_Camp_AttackBuilding::kEventPoints, &list, false, false);
         CGameEntity::SendNetworkEvent(GetNetworkId(), kEventSave, nullptr, false, false);
     }
     return nLoss;

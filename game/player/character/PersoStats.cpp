@@ -7,6 +7,7 @@
 #include "game/entities/items/Inventory.h"
 #include "game/player/character/PersoComponents.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/character/PersoJaugesComponent.h"
 
 #include <algorithm>
 #include <cstring>
@@ -495,7 +496,7 @@ float CPersoStats::GetGaugeFill(int32_t nGauge) const
     // The gauge component fills in how full each gauge is (0..1); without one the gauges count as full.
     float afFill[kGaugeCount] = {1.0f, 1.0f};
     if (m_pPlayer)
-        m_pPlayer->SendGameplayMessage(kMessageGauges, afFill, sizeof(afFill));
+        m_pPlayer->SendGameplayMessage(CPersoComponent_Jauges::kMessageGet, afFill, sizeof(afFill));
     return nGauge >= 0 && nGauge < kGaugeCount ? afFill[nGauge] : 1.0f;
 }
 

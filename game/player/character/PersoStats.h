@@ -109,7 +109,6 @@ public:
     static constexpr int32_t kGaugeHunger = 0;
     static constexpr int32_t kGaugeThirst = 1;
     static constexpr int32_t kGaugeCount = 2;
-    static constexpr int32_t kMessageGauges = 148; // fills how full each gauge is (0..1)
     static constexpr int32_t kMessageSkillLevels = 123; // fills {step, progress} bytes per skill of the database
     static constexpr int32_t kMaxSkills = 1024;
     static constexpr float kLowLifeRatio = 0.15f;

@@ -625,7 +625,6 @@ public:
 
     // ---- hits taken ----
     static constexpr uint16_t kEventLifeChanged = 12;
-    static constexpr uint16_t kEventBlast = 113;
     static constexpr uint8_t kHitKindMarker = 33;
     // A hit record received by the owner of the player: a record with a value that is not a number is
     // dropped (logged); otherwise the damage is scaled, taken from life and the reaction chosen.

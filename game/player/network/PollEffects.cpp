@@ -22,6 +22,8 @@
 #include "game/npc/navigation/NpcNavPath.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/network/PersoEventRecords.h"
+#include "game/npc/character/GroupId.h"
+#include "game/npc/presentation/NpcOverlays.h"
 
 namespace
 {
@@ -129,12 +131,12 @@ void CSpawnEffect::SpawnOne(int32_t nEntityType, const char* pName) const
         pCharacter->SetDirection(aFacing);
     }
     int32_t nTeam = kPollTeam;
-    pEntity->SendGameplayMessage(kMessageTeam, &nTeam, 4);
+    pEntity->SendGameplayMessage(e_MsgGroupIdSet, &nTeam, 4);
     if (pName && *pName)
     {
         char sName[64] = {};
         std::strncpy(sName, pName, sizeof(sName) - 1);
-        pEntity->SendDrawMessage(kMessageName, sName, sizeof(sName));
+        pEntity->SendDrawMessage(CNpcComponent_Special::kMessageName, sName, sizeof(sName));
     }
     if (m_bAggro && pPlayer)
     {

@@ -13,8 +13,6 @@ public:
     static constexpr int32_t kRings = 5;
     static constexpr int32_t kNoDescriptionType = 999;
     static constexpr int32_t kPollTeam = -2;        // the team of NPCs the chat sends
-    static constexpr int32_t kMessageTeam = 69;     // gameplay: the NPC's team
-    static constexpr int32_t kMessageName = 194;    // draw: the name shown above the NPC
     static constexpr int32_t kMessageAggro = 30;    // gameplay: target, amount, flag
     static constexpr int32_t kAggroTuning = 138;
     static constexpr float kGroundProbe = 150.0f;

@@ -122,8 +122,8 @@ void CPersoComponent_Apparence::CGameplayClass::HandleMessage(int32_t nId, void*
 {
     switch (nId)
     {
-    case kMessageSave:
-    case kMessageLoad:
+    case e_MsgSaveXML:
+    case e_MsgLoadXML:
     {
         if (!pPayload || nLength != int32_t(sizeof(SSaveXmlMessage)))
             return;
@@ -132,7 +132,7 @@ void CPersoComponent_Apparence::CGameplayClass::HandleMessage(int32_t nId, void*
             return;
         tinyxml2::XMLNode* pParent = pMessage->pElement ? static_cast<tinyxml2::XMLNode*>(pMessage->pElement)
                                                         : static_cast<tinyxml2::XMLNode*>(pMessage->pDocument);
-        if (nId == kMessageSave)
+        if (nId == e_MsgSaveXML)
         {
             tinyxml2::XMLElement* pElement = pMessage->pDocument->NewElement(kSaveElement);
             for (int32_t nByte : kSaveOrder)

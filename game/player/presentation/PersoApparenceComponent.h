@@ -78,8 +78,6 @@ class CPersoComponent_Apparence : public CPersoComponent
 {
 public:
     static constexpr const char* kSaveElement = "PersoApparence";
-    static constexpr int32_t kMessageSave = 130;   // SSaveXmlMessage
-    static constexpr int32_t kMessageLoad = 131;   // SSaveXmlMessage
     static constexpr int32_t kMessageRandom = 165;
     static constexpr int32_t kMessageGet = 166;    // 11 bytes out
     static constexpr int32_t kMessageSet = 167;    // 11 bytes in

@@ -187,7 +187,7 @@ void CPersoComponent_ItemsLog::CGameplayClass::Load(const tinyxml2::XMLDocument&
 
 void CPersoComponent_ItemsLog::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength)
 {
-    if (nEventId != kEventItems || !GetEntity() || !GetEntity()->IsSimulatedHere())
+    if (nEventId != e_InventoryEventAdd || !GetEntity() || !GetEntity()->IsSimulatedHere())
         return;
     SItemTransferEvent transfer;
     if (nLength < SItemTransferEvent::kBytes)

@@ -47,7 +47,6 @@ class CPersoComponent_ItemsLog : public CPersoComponent
 public:
     static constexpr int32_t kMaxRows = 1024;
     static constexpr int32_t kMessageList = 100;
-    static constexpr uint16_t kEventItems = 295;
     static constexpr const char* kElement = "itemslog";
     static constexpr const char* kCampQuest = "QUEST_ID_CAMP";
 

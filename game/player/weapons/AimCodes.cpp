@@ -29,7 +29,6 @@ constexpr float kFixedShotValue = 2.0f;
 constexpr float kStrongDamageBonus = 15.0f;
 constexpr float kSimStartRange = 200.0f;
 constexpr uint16_t kEventNoise = 273;
-constexpr uint16_t kEventItemUsed = 298;
 constexpr int32_t kStatExplosiveBoost = 34;
 constexpr uint32_t kNpcCategory = 3;
 constexpr float kPoseRate = 5.0f;
@@ -434,7 +433,7 @@ void CAimCode::Fire()
         used.nHandle = nAmmoHandle;
         used.nCount = 1;
         used.nDefinition = nProjectile;
-        CGameEntity::SendNetworkEvent(player.GetNetworkId(), kEventItemUsed, &used.m_PackList, true, false);
+        CGameEntity::SendNetworkEvent(player.GetNetworkId(), e_InventoryEventRemoved, &used.m_PackList, true, false);
         player.GetEquipment().Update(0.0f);
     }
     ApplyRecoil(vMuzzle, vDirection);

@@ -33,7 +33,6 @@
 
 namespace
 {
-constexpr uint16_t kEventItemUsed = 298;
 constexpr int32_t kStatExplosiveBoost = 34;
 constexpr int32_t kNockSounds = 148;     // 148..150
 constexpr int32_t kCockingSounds = 254;  // 254..256
@@ -94,7 +93,7 @@ void UseInHandsItem(CPersonnage& player)
     used.nHandle = nHandle;
     used.nCount = 1;
     used.nDefinition = nItem;
-    CGameEntity::SendNetworkEvent(player.GetNetworkId(), kEventItemUsed, &used.m_PackList, true, false);
+    CGameEntity::SendNetworkEvent(player.GetNetworkId(), e_InventoryEventRemoved, &used.m_PackList, true, false);
     player.GetEquipment().Update(0.0f);
 }
 

@@ -7,6 +7,7 @@
 #include "game/data/database/NameTables.h"
 #include "game/entities/items/Inventory.h"
 #include "game/player/character/Personnage.h"
+#include "game/entities/items/InventoryComponent.h"
 
 #include <tinyxml2.h>
 
@@ -287,7 +288,7 @@ bool CPersoEquipment::LoadAmmunition(int32_t nWeaponSlot)
         if (!bCompatible)
             continue;
         m_aSlots[AmmoSlotOf(nWeaponSlot)].nHandle = m_pInventory->MakeHandle(i);
-        Announce(m_pPlayer, kMessageSetAmmo, nWeapon, static_cast<int16_t>(stack.nDefinition));
+        Announce(m_pPlayer, e_MsgInventorySetAmmo, nWeapon, static_cast<int16_t>(stack.nDefinition));
         return true;
     }
     return false;

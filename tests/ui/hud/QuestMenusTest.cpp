@@ -28,6 +28,7 @@
 #include "game/player/character/Personnage.h"
 #include "tests/engine/foundation/text/FontTestBank.h"
 #include "tests/game/data/DataTestSupport.h"
+#include "game/player/actions/PersoTutorials.h"
 
 #include <gtest/gtest.h>
 
@@ -621,7 +622,7 @@ public:
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
         int32_t nTutorial = 0;
-        if (nId == QuestMenus::kMessageTutorial && nLength == 4)
+        if (nId == CPersoComponent_Tutorials::kMessageRequest && nLength == 4)
         {
             std::memcpy(&nTutorial, pPayload, 4);
             m_pHeard->push_back("tutorial " + std::to_string(nTutorial));

@@ -32,6 +32,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/player/character/PersoJaugesComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -465,7 +466,7 @@ void CMenuCharacterSlots::OnSlotEquipped(int32_t t, int32_t nHandle)
         const int16_t nDefinition = int16_t(pAmmo ? pAmmo->nDefinition : -1);
         std::memcpy(aPayload, &nWeapon, 4);
         std::memcpy(aPayload + 4, &nDefinition, 2);
-        m_pPlayer->SendGameplayMessage(kMessageSetAmmo, aPayload, sizeof(aPayload));
+        m_pPlayer->SendGameplayMessage(e_MsgInventorySetAmmo, aPayload, sizeof(aPayload));
         FillMagazine(t);
     }
 }
@@ -560,7 +561,7 @@ void CMenuCharacterSlots::TakeOff(int32_t d)
         const int16_t nNone = -1;
         std::memcpy(aPayload, &nWeapon, 4);
         std::memcpy(aPayload + 4, &nNone, 2);
-        m_pPlayer->SendGameplayMessage(kMessageSetAmmo, aPayload, sizeof(aPayload));
+        m_pPlayer->SendGameplayMessage(e_MsgInventorySetAmmo, aPayload, sizeof(aPayload));
     }
     Refresh();
     if (bInHands)
@@ -710,7 +711,7 @@ bool CMenuCharacterSlots::ReadStatus(CPersonnage* pPlayer, SStatus& out)
         return false;
     out = SStatus{};
     float afGauges[2] = {1.0f, 1.0f};
-    pPlayer->SendGameplayMessage(kMessageGauges, afGauges, int32_t(sizeof(afGauges)));
+    pPlayer->SendGameplayMessage(CPersoComponent_Jauges::kMessageGet, afGauges, int32_t(sizeof(afGauges)));
     out.afGauges[0] = std::clamp(afGauges[0], 0.0f, 1.0f);
     out.afGauges[1] = std::clamp(afGauges[1], 0.0f, 1.0f);
     out.fLife = pPlayer->GetLife();

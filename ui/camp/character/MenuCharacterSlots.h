@@ -35,7 +35,6 @@ public:
     static constexpr int32_t kCustomisationScreen = 38;
     static constexpr float kPanelX = 60.0f, kPanelY = 150.0f, kPanelWidth = 880.0f, kPanelHeight = 850.0f;
     static constexpr int32_t kNoAmmunitionKind = 16; // a weapon kind without an ammunition slot
-    static constexpr int32_t kMessageSetAmmo = 76;
     static constexpr int32_t kPetSlot = 14;
     static constexpr int32_t kTrophyPet = 46;      // a pet worn
     static constexpr int32_t kTrophyWearItem = 44; // the item its achievement names worn
@@ -49,7 +48,6 @@ public:
 
     // The status part of the panel: the two survival gauges (hunger, thirst), the weight gauge and the
     // health bar.
-    static constexpr int32_t kMessageGauges = 148; // float[2] out: hunger, thirst, 0..1
     static constexpr int32_t kCaptionText = 0x102331E;
     static constexpr int32_t kGaugeSprites[2] = {MenuSprites::kStatusHunger, MenuSprites::kStatusThirst};
     static constexpr float kGaugeX[2] = {110.0f, 270.0f};

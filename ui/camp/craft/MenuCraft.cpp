@@ -768,7 +768,7 @@ void CMenuCraft::OnCraftDone(bool bSuccess, void* pContext)
         items.nId = int32_t(product.nObjectId);
         items.nCount = product.nCount;
         if (s_CraftSources.pfnSendEvent)
-            s_CraftSources.pfnSendEvent(craft.nReceiver, kEventItemReceived, &items, false);
+            s_CraftSources.pfnSendEvent(craft.nReceiver, e_InventoryEventAdd, &items, false);
     }
     if (s_CraftSources.pfnCraftAchievements)
         s_CraftSources.pfnCraftAchievements(*pRecipe);

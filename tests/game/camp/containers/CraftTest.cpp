@@ -5,6 +5,7 @@
 #include "game/camp/services/CampEventRecords.h"
 #include "game/camp/containers/Craft.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/camp/services/CampEntity.h"
 
 #include <tinyxml2.h>
 
@@ -43,7 +44,7 @@ protected:
         m_pLog = new CTestComponent(43, 0);
         m_pEntity->AddComponent(m_pLog);
         int32_t nStation = int32_t(HashStringId("ID_WORKSHOP"));
-        m_pEntity->SendGameplayMessage(CGameComponent_Craft::kMessageStationId, &nStation, 4);
+        m_pEntity->SendGameplayMessage(CGameEntity_CampManager::kMessageStationId, &nStation, 4);
     }
     void TearDown() override
     {
@@ -207,7 +208,7 @@ TEST_F(CraftTest, OrdersSurviveASaveAndAnOrderLongOverFinishesAtOnce)
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewElement("camp"));
     SSaveXmlMessage message{&document, nullptr};
-    m_pEntity->SendGameplayMessage(CGameComponent_Craft::kMessageSave, &message, int32_t(sizeof(message)));
+    m_pEntity->SendGameplayMessage(e_MsgSaveXML, &message, int32_t(sizeof(message)));
     tinyxml2::XMLElement* pCraft = document.RootElement()->FirstChildElement("craft");
     ASSERT_NE(pCraft, nullptr);
     ASSERT_NE(pCraft->FirstChildElement("q"), nullptr);
@@ -216,7 +217,7 @@ TEST_F(CraftTest, OrdersSurviveASaveAndAnOrderLongOverFinishesAtOnce)
     pCraft->InsertNewChildElement("q")->SetAttribute("id", "RECIPE_GONE");
 
     At(CampRecords::e_CampEvent_CraftCancel, 0, kForge);
-    m_pEntity->SendGameplayMessage(CGameComponent_Craft::kMessageLoad, &message, int32_t(sizeof(message)));
+    m_pEntity->SendGameplayMessage(e_MsgLoadXML, &message, int32_t(sizeof(message)));
     ASSERT_EQ(Q().nCount, 3);
     EXPECT_EQ(Q().aOrders[0].nRecipeId, kForge);
     EXPECT_DOUBLE_EQ(Q().aOrders[0].fStart, 1000.0);

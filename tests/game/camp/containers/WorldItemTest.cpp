@@ -13,6 +13,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/data/database/GameDataWriter.h"
 #include "online/account/LevelKinds.h"
+#include "game/entities/entity/InteractionMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST_F(WorldItemTest, TheSettersFillTheStateEveryPeerDraws)
     EXPECT_FLOAT_EQ(state.fSpawnTime, m_pItemEntity->GetResetTime());
     EXPECT_EQ(state.nShown, 1);
     int32_t nItemId = 0;
-    m_pItemEntity->SendDrawMessage(CGameComponent_WorldItem::kMessageItemId, &nItemId, 4);
+    m_pItemEntity->SendDrawMessage(e_InteractionMsg_ItemId, &nItemId, 4);
     EXPECT_EQ(nItemId, int32_t(HashStringId("ID_PLANK")));
     EXPECT_EQ(std::memcmp(m_pItem->GetGameplay()->GetNetworkData(), &state, sizeof(state)), 0);
     EXPECT_EQ(m_pItem->GetGameplay()->GetNetworkDataLength(), 80);

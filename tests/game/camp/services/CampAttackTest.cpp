@@ -13,6 +13,7 @@
 #include "online/account/LevelKinds.h"
 #include "tests/game/entities/BuildingPartFixture.h"
 #include "net/session/NetworkRights.h"
+#include "game/entities/items/InventoryComponent.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -43,7 +44,7 @@ public:
         if (nId == CGameComponent_Camp_AttackBuilding::kMessageQueryLevel &&
             nLength == int32_t(sizeof(CGameComponent_GlobalLevel::SLevelQuery)))
             static_cast<CGameComponent_GlobalLevel::SLevelQuery*>(pPayload)->nLevel = nLevel;
-        if (nId == CGameComponent_Camp_AttackBuilding::kMessageAttackOver)
+        if (nId == CGameEntity_CampManager::CGameComponent_Save::kMessageAttackOver)
             ++nAttackOver;
     }
     int32_t nLevel = 1;
@@ -228,7 +229,7 @@ TEST_F(CampAttackTest, TheUnlockStepLoadsFromTheSaveAndStaysOnTheLastStep)
         tinyxml2::XMLDocument doc;
         ASSERT_EQ(doc.Parse(c.pXml), tinyxml2::XML_SUCCESS);
         SSaveXmlMessage message{&doc, nullptr};
-        m_pCamp->SendGameplayMessage(CGameComponent_Camp_AttackBuilding::kMessageLoad, &message, int32_t(sizeof(message)));
+        m_pCamp->SendGameplayMessage(e_MsgLoadXML, &message, int32_t(sizeof(message)));
         EXPECT_EQ(m_pAttack->Gameplay()->GetState().nUnlockStep, c.nStep) << c.pXml;
     }
 }

@@ -219,11 +219,11 @@ TEST_F(CampSaveTest, TheSaveIdWrapsAfterItsLastValue)
         document.InsertEndChild(document.NewElement("camp"));
         document.RootElement()->InsertNewChildElement("saveId")->SetAttribute("id", nStored);
         SSaveXmlMessage message{&document, nullptr};
-        pEntity->SendGameplayMessage(CGameComponent_Camp_SaveId::kMessageLoad, &message, int32_t(sizeof(message)));
+        pEntity->SendGameplayMessage(e_MsgLoadXML, &message, int32_t(sizeof(message)));
         tinyxml2::XMLDocument saved;
         saved.InsertEndChild(saved.NewElement("camp"));
         SSaveXmlMessage save{&saved, nullptr};
-        pEntity->SendGameplayMessage(CGameComponent_Camp_SaveId::kMessageSave, &save, int32_t(sizeof(save)));
+        pEntity->SendGameplayMessage(e_MsgSaveXML, &save, int32_t(sizeof(save)));
         EXPECT_EQ(saved.RootElement()->FirstChildElement("saveId")->IntAttribute("id"), nNext) << nStored;
     }
 }

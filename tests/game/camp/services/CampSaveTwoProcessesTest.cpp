@@ -54,7 +54,7 @@ protected:
         ASSERT_NE(m_pCamp, nullptr);
         // The fixture's recipes are made at the workshop: the camp's station takes its id here.
         int32_t nStation = int32_t(HashStringId("ID_WORKSHOP"));
-        m_pCamp->SendGameplayMessage(CGameComponent_Craft::kMessageStationId, &nStation, 4);
+        m_pCamp->SendGameplayMessage(CGameEntity_CampManager::kMessageStationId, &nStation, 4);
         m_nItem = m_pData->FindObjectIndexByName("ID_SHELLS");
     }
     void TearDown() override

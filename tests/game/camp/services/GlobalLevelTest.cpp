@@ -172,7 +172,7 @@ TEST_F(GlobalLevelTest, TheSavedLevelLoadsOnlyUpwardsAndWithinTheHighest)
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewElement("camp"));
     SSaveXmlMessage message{&document, nullptr};
-    m_pEntity->SendGameplayMessage(CGameComponent_GlobalLevel::kMessageSave, &message, int32_t(sizeof(message)));
+    m_pEntity->SendGameplayMessage(e_MsgSaveXML, &message, int32_t(sizeof(message)));
     const tinyxml2::XMLElement* pSaved = document.RootElement()->FirstChildElement("globalLevel");
     ASSERT_NE(pSaved, nullptr);
     EXPECT_EQ(pSaved->IntAttribute("level"), 3);
@@ -199,7 +199,7 @@ TEST_F(GlobalLevelTest, TheSavedLevelLoadsOnlyUpwardsAndWithinTheHighest)
         tinyxml2::XMLDocument loaded;
         ASSERT_EQ(loaded.Parse(c.pXml), tinyxml2::XML_SUCCESS);
         SSaveXmlMessage load{&loaded, nullptr};
-        m_pEntity->SendGameplayMessage(CGameComponent_GlobalLevel::kMessageLoad, &load, int32_t(sizeof(load)));
+        m_pEntity->SendGameplayMessage(e_MsgLoadXML, &load, int32_t(sizeof(load)));
         EXPECT_EQ(m_pLevel->Gameplay()->GetLevel(), c.nExpectedLevel);
         EXPECT_EQ(m_pLevel->Gameplay()->GetProgression(), c.nExpectedProgression);
         EXPECT_EQ(m_pLevel->Draw()->GetLevel(), c.nExpectedLevel) << "the load reaches the presentation half";

@@ -133,7 +133,7 @@ TEST_F(SkillsTest, SkillsSaveByNameAndAnUnknownNameIsSkipped)
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewElement("camp"));
     SSaveXmlMessage message{&document, nullptr};
-    m_pEntity->SendGameplayMessage(CGameComponent_Skills::kMessageSave, &message, int32_t(sizeof(message)));
+    m_pEntity->SendGameplayMessage(e_MsgSaveXML, &message, int32_t(sizeof(message)));
     const tinyxml2::XMLElement* pInfo = document.RootElement()->FirstChildElement("Skills_Info");
     ASSERT_NE(pInfo, nullptr);
     const tinyxml2::XMLElement* pSkill = pInfo->FirstChildElement("Skill");
@@ -150,7 +150,7 @@ TEST_F(SkillsTest, SkillsSaveByNameAndAnUnknownNameIsSkipped)
                            "<Skill name='ID_SKILL_RIFLE_EXPERT' step='3'/></Skills_Info></camp>"),
               tinyxml2::XML_SUCCESS);
     SSaveXmlMessage load{&loaded, nullptr};
-    m_pEntity->SendGameplayMessage(CGameComponent_Skills::kMessageLoad, &load, int32_t(sizeof(load)));
+    m_pEntity->SendGameplayMessage(e_MsgLoadXML, &load, int32_t(sizeof(load)));
     SetMessageBoxesEnabled(false);
     EXPECT_EQ(boxes.Last(), "Skill name in save not recognized : ID_NO_SUCH_SKILL");
     EXPECT_EQ(m_pSkills->Gameplay()->GetEntry(0).nStep, 3);
@@ -160,7 +160,7 @@ TEST_F(SkillsTest, SkillsSaveByNameAndAnUnknownNameIsSkipped)
     tinyxml2::XMLDocument empty;
     empty.InsertEndChild(empty.NewElement("camp"));
     SSaveXmlMessage none{&empty, nullptr};
-    m_pEntity->SendGameplayMessage(CGameComponent_Skills::kMessageLoad, &none, int32_t(sizeof(none)));
+    m_pEntity->SendGameplayMessage(e_MsgLoadXML, &none, int32_t(sizeof(none)));
     EXPECT_EQ(m_pSkills->Gameplay()->GetEntry(0).nStep, 3) << "no element keeps the table";
 }
 } // namespace

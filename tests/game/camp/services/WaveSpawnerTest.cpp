@@ -12,6 +12,8 @@
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/description/NpcDescriptionWriter.h"
+#include "game/camp/services/CampAttack.h"
+#include "game/npc/character/GroupId.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +67,7 @@ public:
             std::memcpy(afAt, pPayload, 12);
             bPlaced = true;
         }
-        else if (nId == CGameComponent_WaveSpawner::kMessageGroupId && nLength >= 4)
+        else if (nId == e_MsgGroupIdSet && nLength >= 4)
             std::memcpy(&nGroupId, pPayload, 4);
         else if (nId == CGameComponent_WaveSpawner::kMessageAddAggro && nLength >= 12)
             std::memcpy(&nAggroTarget, pPayload, 4);
@@ -256,10 +258,10 @@ TEST_F(WaveSpawnerTest, TheListStopsAtSixtyTwoGroupsAndEmptiesOnStop)
     EXPECT_LE(m_pWaves->Gameplay()->GetNetworkDataLength(), CGameComponent_WaveSpawner::kNetworkDataBytes);
 
     // Wrong lengths change nothing; the stop empties the list.
-    SendHere(kSpawnerId, CGameComponent_WaveSpawner::kEventStopWaves, {0});
+    SendHere(kSpawnerId, CGameComponent_Camp_AttackBuilding::kEventStopWaves, {0});
     SendHere(kSpawnerId, NetEvent329Info::kId, {1, 2, 3});
     EXPECT_EQ(Groups(), CGameComponent_WaveSpawner::kMaxGroups);
-    SendHere(kSpawnerId, CGameComponent_WaveSpawner::kEventStopWaves, {});
+    SendHere(kSpawnerId, CGameComponent_Camp_AttackBuilding::kEventStopWaves, {});
     EXPECT_EQ(Groups(), 0);
     EXPECT_EQ(m_pWaves->Gameplay()->GetNetworkDataLength(), 2);
 }

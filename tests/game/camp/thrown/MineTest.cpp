@@ -179,7 +179,7 @@ protected:
             float fStamp = 0.0f;
             if (m.sObject != "ReliableEvent" || !Network::ReadPackedInt(stream, &nTarget) ||
                 !Network::ReadValue(stream, nEvent) || !Network::ReadPackedInt(stream, &nLength) ||
-                !Network::ReadValue(stream, fStamp) || nEvent != CGameComponent_Mine::kEventItemGiven)
+                !Network::ReadValue(stream, fStamp) || nEvent != e_InventoryEventAdd)
                 continue;
             SItemTransferEvent e;
             EXPECT_EQ(nTarget, kPeerPlayerId);

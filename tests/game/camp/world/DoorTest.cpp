@@ -67,7 +67,7 @@ protected:
         tinyxml2::XMLDocument doc;
         ASSERT_EQ(doc.Parse(pXml), tinyxml2::XML_SUCCESS);
         SSaveXmlMessage message{&doc, doc.RootElement()};
-        m_pEntity->SendGameplayMessage(CGameComponent_Door::kMessageLoad, &message, int32_t(sizeof(message)));
+        m_pEntity->SendGameplayMessage(e_MsgLoadXML, &message, int32_t(sizeof(message)));
         Step(2);
     }
     int16_t State() const { return m_pDoor->GetState().nState; }

@@ -4,6 +4,7 @@
 #include "game/data/database/EncipheredFiles.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/items/LevelItems.h"
+#include "game/entities/items/InventoryComponent.h"
 
 #include <tinyxml2.h>
 
@@ -41,7 +42,7 @@ public:
             std::memcpy(m_State.aRotation, pPayload, sizeof(m_State.aRotation));
             ++m_State.nRotations;
         }
-        else if (nId == CSpawnPoint::kMessageRead)
+        else if (nId == e_MsgLoadXML)
         {
             const auto* pElement = static_cast<const tinyxml2::XMLElement* const*>(pPayload)[1];
             const char* pState = pElement ? pElement->Attribute("state") : nullptr;

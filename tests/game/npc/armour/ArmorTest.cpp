@@ -17,6 +17,7 @@
 #include "game/npc/movement/WalkRun.h"
 #include "tests/game/entities/EntityFixture.h"
 #include "tests/support/LogCapture.h"
+#include "game/npc/rewards/NpcLoot.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ class CLootLog : public CGC_GameplayInterface
 public:
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        if (nId != CGameComponent_Armor::kMessageAddLoot || nLength < 8)
+        if (nId != CGameComponent_NpcLoot::kMessageAddLoot || nLength < 8)
             return;
         int32_t a[2];
         std::memcpy(a, pPayload, 8);
@@ -241,9 +242,9 @@ TEST_F(ArmorTest, AKillWhileItHoldsSendsTheEntryOfItsLifeToTheCorpseAndTakingItH
     EXPECT_EQ(m_pLoot->added[0], std::make_pair(2, 12)) << "the [51, 100] entry";
 
     const int16_t nOther = 99, nTaken = 12;
-    m_Npc.ProcessNetworkEvent(CGameComponent_Armor::kEventTaken, &nOther, 2);
+    m_Npc.ProcessNetworkEvent(CGameComponent_NpcLoot::kEventTaken, &nOther, 2);
     EXPECT_EQ(pArmor->GetBlock()[0] & CGameComponent_Armor::kTakenBit, 0) << "another object";
-    m_Npc.ProcessNetworkEvent(CGameComponent_Armor::kEventTaken, &nTaken, 2);
+    m_Npc.ProcessNetworkEvent(CGameComponent_NpcLoot::kEventTaken, &nTaken, 2);
     pArmor->GetGameplay()->Update();
     EXPECT_NE(pArmor->GetBlock()[0] & CGameComponent_Armor::kTakenBit, 0);
     pArmor->GetDraw()->ReadState(pArmor->GetBlock());

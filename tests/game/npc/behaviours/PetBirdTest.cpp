@@ -7,6 +7,7 @@
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/character/SpawnPosition.h"
 #include "tests/game/entities/EntityFixture.h"
+#include "game/entities/entity/NetworkPosComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -224,7 +225,7 @@ TEST_F(PetBirdTest, ThePresentationEasesTheBirdOntoTheArmAndShowsItThere)
     for (int i = 0; i < 8; ++i)
         m_pBird->GetDraw()->Update();
     float aAnswer[3] = {0.0f, -1.0f, 0.0f};
-    m_pBirdCharacter->SendDrawMessage(CNpcComponent_PetBird::kMessagePosition, aAnswer, 12);
+    m_pBirdCharacter->SendDrawMessage(e_DrawPosDisplayed, aAnswer, 12);
     EXPECT_FLOAT_EQ(aAnswer[0], 10.0f);
     EXPECT_FLOAT_EQ(aAnswer[1], 147.0f);
 

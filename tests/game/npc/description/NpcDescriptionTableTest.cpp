@@ -22,6 +22,7 @@
 #include "game/npc/description/NpcDescriptionWriter.h"
 
 #include "support/Mutation.h"
+#include "game/entities/sound/AmbientMusic.h"
 
 #include <gtest/gtest.h>
 
@@ -466,10 +467,10 @@ TEST_F(NpcDescriptionTableTest, TheMusicElementAnswersTheActionMusicThreshold)
         table.GetInstances(c.nDescription, &pNpc, 1, &nCount);
         ASSERT_EQ(nCount, 1);
         int32_t nThreshold = -1;
-        pNpc->SendDrawMessage(CNpcComponent_Music::kMessageMusicThreshold, &nThreshold, sizeof(nThreshold));
+        pNpc->SendDrawMessage(CAmbientMusic::kMessageMusicThreshold, &nThreshold, sizeof(nThreshold));
         EXPECT_EQ(nThreshold, c.nAnswer) << c.nDescription;
         int16_t nShort = -1; // an answer of another size is not written
-        pNpc->SendDrawMessage(CNpcComponent_Music::kMessageMusicThreshold, &nShort, sizeof(nShort));
+        pNpc->SendDrawMessage(CAmbientMusic::kMessageMusicThreshold, &nShort, sizeof(nShort));
         EXPECT_EQ(nShort, -1);
     }
 }

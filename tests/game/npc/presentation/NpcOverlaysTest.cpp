@@ -9,6 +9,7 @@
 #include "game/npc/character/NpcComponents.h"
 #include "support/LogCapture.h"
 #include "tests/game/entities/EntityFixture.h"
+#include "game/entities/entity/NetworkPosComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +42,13 @@ TEST_F(NpcOverlaysTest, AnNpcWhoseConditionsFailStandsFarAwayAndShowsNoHealthBar
     auto* pAppear = new CNpcComponent_Appear(params);
     CTestEntity* pEntity = With(700, pAppear);
     float p[3] = {1.0f, 2.0f, 3.0f};
-    pEntity->SendDrawMessage(CNpcComponent_Appear::kMessagePosition, p, 12);
+    pEntity->SendDrawMessage(e_DrawPosDisplayed, p, 12);
     EXPECT_TRUE(IsNpcFarPosition(p));
 
     auto* pShown = new CNpcComponent_Appear(SNpcParams{});
     CTestEntity* pOther = With(701, pShown);
     float q[3] = {1.0f, 2.0f, 3.0f};
-    pOther->SendDrawMessage(CNpcComponent_Appear::kMessagePosition, q, 12);
+    pOther->SendDrawMessage(e_DrawPosDisplayed, q, 12);
     EXPECT_FLOAT_EQ(q[0], 1.0f);
 
     // The health bar of the hidden NPC draws nothing.

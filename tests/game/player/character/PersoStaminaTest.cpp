@@ -14,6 +14,7 @@
 #include "game/player/character/PersoStats.h"
 #include "support/RunFolder.h"
 #include "../PlayerItemsFixture.h"
+#include "game/player/character/PersoJaugesComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ class CGaugesAnswer : public CGC_GameplayInterface
 public:
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        if (nId == CPersoStats::kMessageGauges && nLength == int32_t(sizeof(afPercent)))
+        if (nId == CPersoComponent_Jauges::kMessageGet && nLength == int32_t(sizeof(afPercent)))
             std::memcpy(pPayload, afPercent, sizeof(afPercent));
     }
     float afPercent[2] = {1.0f, 1.0f};

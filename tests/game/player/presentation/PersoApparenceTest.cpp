@@ -60,7 +60,7 @@ protected:
         for (const auto& [pName, nValue] : attributes)
             pElement->SetAttribute(pName, nValue);
         SSaveXmlMessage message{&doc, pCharacter};
-        Gameplay().HandleMessage(CPersoComponent_Apparence::kMessageLoad, &message, sizeof(message), nullptr);
+        Gameplay().HandleMessage(e_MsgLoadXML, &message, sizeof(message), nullptr);
     }
     int Byte(int32_t n) { return Gameplay().GetRecord().ab[n]; }
 
@@ -88,12 +88,12 @@ TEST_F(PersoApparence, SavedRecordsLoadWithinTheLists)
     doc.InsertEndChild(pCharacter);
     SSaveXmlMessage message{&doc, pCharacter};
     const SApparenceRecord saved = Gameplay().GetRecord();
-    Gameplay().HandleMessage(CPersoComponent_Apparence::kMessageSave, &message, sizeof(message), nullptr);
+    Gameplay().HandleMessage(e_MsgSaveXML, &message, sizeof(message), nullptr);
     const tinyxml2::XMLElement* pElement = pCharacter->FirstChildElement(CPersoComponent_Apparence::kSaveElement);
     ASSERT_NE(pElement, nullptr);
     EXPECT_STREQ(pElement->FirstAttribute()->Next()->Name(), "TextureId_Skin");
     Gameplay().Reset();
-    Gameplay().HandleMessage(CPersoComponent_Apparence::kMessageLoad, &message, sizeof(message), nullptr);
+    Gameplay().HandleMessage(e_MsgLoadXML, &message, sizeof(message), nullptr);
     EXPECT_TRUE(Gameplay().GetRecord() == saved);
 }
 
@@ -103,7 +103,7 @@ TEST_F(PersoApparence, AMissingElementDrawsAnAppearanceWithinTheLists)
     {
         tinyxml2::XMLDocument doc;
         SSaveXmlMessage message{&doc, nullptr};
-        Gameplay().HandleMessage(CPersoComponent_Apparence::kMessageLoad, &message, sizeof(message), nullptr);
+        Gameplay().HandleMessage(e_MsgLoadXML, &message, sizeof(message), nullptr);
         SApparenceRecord record = Gameplay().GetRecord();
         EXPECT_FALSE(ClampApparence(record, m_pCusto.get())) << "every index inside its list";
     }

@@ -359,7 +359,7 @@ TEST_F(PersoCharacterSave, TheItemsEventIsLoggedUnlessExcluded)
         event.nExtraFlag = nExcluded;
         std::vector<uint8_t> bytes(event.m_PackList.GetPackedSize());
         ASSERT_GT(event.m_PackList.Pack(bytes.data(), uint32_t(bytes.size())), 0);
-        pPlayer->ProcessNetworkEvent(CPersoComponent_ItemsLog::kEventItems, bytes.data(), int32_t(bytes.size()));
+        pPlayer->ProcessNetworkEvent(e_InventoryEventAdd, bytes.data(), int32_t(bytes.size()));
     }
     pLog->Fold(int32_t(HashStringId("QUEST_A")));
     ASSERT_EQ(pLog->GetRowCount(), 1);

@@ -105,7 +105,7 @@ TEST_F(PersoItemsLog, GainsWithTheExclusionFlagOrBeyondTheCapAreDropped)
     std::vector<uint8_t> bytes(event.m_PackList.GetPackedSize());
     event.m_PackList.Pack(bytes.data(), uint32_t(bytes.size()));
     // Without an entity the event is not for a player simulated here: the direct form is tested below.
-    m_pLog->ProcessNetworkEvent(CPersoComponent_ItemsLog::kEventItems, bytes.data(), int32_t(bytes.size()));
+    m_pLog->ProcessNetworkEvent(e_InventoryEventAdd, bytes.data(), int32_t(bytes.size()));
     EXPECT_EQ(m_pLog->GetPendingCount(), 0);
 
     for (int32_t i = 1; i <= CPersoComponent_ItemsLog::kMaxRows; ++i)

@@ -426,7 +426,7 @@ TEST_F(MenuCraftTest, AFinishedCraftGivesItsProductsToTheReceiverAndAFailureRefr
     ASSERT_EQ(m_s.requests.size(), 1u);
     const SCraftMultiChestRequest first = m_s.requests[0];
     first.pfnDone(true, first.pContext);
-    EXPECT_EQ(m_s.sent, (std::vector<SSent>{{100, CMenuCraft::kEventItemReceived, 0x5150, 3, false},
+    EXPECT_EQ(m_s.sent, (std::vector<SSent>{{100, e_InventoryEventAdd, 0x5150, 3, false},
                                              {100, CMenuCraft::kEventSaveRequest, -1, 0, true}}));
     EXPECT_EQ(m_s.achievements, (std::vector<uint32_t>{0xABCD}));
     first.pfnDone(true, first.pContext); // answered already
