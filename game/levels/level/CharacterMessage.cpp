@@ -136,21 +136,11 @@ int32_t CCharacterMessage::OnCharacterEvent(int32_t nEventId, const void* pData,
         nLength = 0;
     if (nEventId == kEventPositionedSound)
     {
-        if (nLength < 12)
-        {
-            LogPrintf("Character event 5: %d bytes, no position, dropped\n", nLength);
+        // Read, not ReadExact: the volume and the sound after the position are optional (see the record).
+        SPositionedSoundEvent sound;
+        if (!NetworkRecord::Read(p, nLength, sound, "Character event"))
             return nEventId;
-        }
-        // The point, then the volume and the sound when the record holds them.
-        LittleEndian::CReader in = NetworkRecord::Payload(p, nLength);
-        float aPosition[3];
-        float fVolume = 1.0f;
-        int32_t nSound = -1;
-        for (float& f : aPosition)
-            in.ReadF32(f);
-        in.ReadF32(fVolume);
-        in.ReadI32(nSound);
-        PlaySound3D(nSound, nullptr, fVolume, 1.0f, aPosition, 600.0f, 1.5f);
+        PlaySound3D(sound.nSound, nullptr, sound.fVolume, 1.0f, sound.afPosition, 600.0f, 1.5f);
     }
     else if (nEventId == kEventEffectRecord)
         m_bEffectPending = false;

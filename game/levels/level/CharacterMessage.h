@@ -11,10 +11,36 @@
 // Queries a character type does not answer keep their defaults. Main thread only; the lists take no lock.
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "game/entities/network/EventRecord.h"
 #include "game/levels/instances/GameEntityInstanceGame.h"
 
 struct SCharacterRainSplash;
+
+// Event 5, a sound at a point: the position (3 floats, 12 bytes), then when the sender has them the volume
+// (float) and the sound (int32). The record is at least its 12 bytes; the two values after it are
+// optional, so a longer payload is read as far as it goes.
+struct SPositionedSoundEvent
+{
+    static constexpr uint16_t kId = 5;
+    static constexpr int32_t kBytes = 12;
+    float afPosition[3] = {0.0f, 0.0f, 0.0f};
+    float fVolume = 1.0f;
+    int32_t nSound = -1;
+    void Read(LittleEndian::CReader& in)
+    {
+        NetworkRecord::Get(in, afPosition);
+        if (in.Left() >= 4)
+            NetworkRecord::Get(in, fVolume);
+        if (in.Left() >= 4)
+            NetworkRecord::Get(in, nSound);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        NetworkRecord::Put(out, afPosition), NetworkRecord::Put(out, fVolume), NetworkRecord::Put(out, nSound);
+    }
+};
 
 class CCharacterMessage : public CGameEntity_InstanceGame
 {
@@ -22,7 +48,7 @@ public:
     static constexpr int32_t kRegistryCapacity = 3000;
     static constexpr int32_t kLivingCapacity = 200;
     static constexpr int32_t kLootCapacity = 512;
-    static constexpr int32_t kEventPositionedSound = 5;
+    static constexpr int32_t kEventPositionedSound = SPositionedSoundEvent::kId;
     static constexpr int32_t kEventEffectRecord = 201;
 
     // Enters the registry (when it has room), team 1.

@@ -210,7 +210,7 @@ TEST_F(CharacterMessageTest, NetworkEventsPlayAtThePayloadPositionAndDropShortOn
     EXPECT_FLOAT_EQ(player.started[0].m_fVolume, 0.5f);
     EXPECT_EQ(player.started[0].m_pOwner, nullptr);
     const std::string sLog = testsupport::CaptureLog([&] { p->OnCharacterEvent(5, aPayload, 8); });
-    EXPECT_NE(sLog.find("Character event 5: 8 bytes"), std::string::npos);
+    EXPECT_NE(sLog.find("event 5 of 8 bytes (record 12) dropped"), std::string::npos);
     EXPECT_EQ(p->OnCharacterEvent(5, aPayload, 12), 5); // no sound id: -1 plays nothing
     EXPECT_EQ(player.started.size(), 1u);
     EXPECT_TRUE(p->IsEffectPending());
