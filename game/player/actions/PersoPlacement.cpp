@@ -23,7 +23,6 @@
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
-#include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/fx/pools/FxLightPool.h"
 #include "game/levels/level/BlockGrid.h"
@@ -549,7 +548,7 @@ bool CPersonnage::HasBuildRight(uint8_t nPeer)
 
 // ---- the host and the answer ----
 
-void CPersonnage::HandlePlacementRequest(const uint8_t* pRecord, int32_t nLength)
+void CPersonnage::HandlePlacementRequest(const uint8_t* pRecord, int32_t nLength, uint8_t nSender)
 {
     SBuildingPlacement request;
     if (!NetworkRecord::ReadExact(pRecord, nLength, request, "CPersonnage"))
@@ -558,7 +557,7 @@ void CPersonnage::HandlePlacementRequest(const uint8_t* pRecord, int32_t nLength
         return;
     }
     SBuildingRequest answer;
-    answer.nBuildingId = PlaceRequestedBuilding(request, CNetworkEntityEvent::GetDeliverySender(), &answer.bRefused);
+    answer.nBuildingId = PlaceRequestedBuilding(request, nSender, &answer.bRefused);
     answer.nA = request.nA;
     answer.nB = request.nB;
     answer.nC = request.nC;

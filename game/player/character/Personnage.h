@@ -848,8 +848,9 @@ public:
     // Leaves the placement mode (cancel, done, a hit, message 170).
     void EndPlaceBuilding();
     // On the host: a placement request (event 252) checked again, the building created from the pool and
-    // the answer (event 253) sent to the requester; a bad request is answered with id 0.
-    void HandlePlacementRequest(const uint8_t* pRecord, int32_t nLength);
+    // the answer (event 253) sent to the requester; a bad request is answered with id 0. nSender: the peer
+    // that delivered the request (Network::kPeerNone when it did not come from the network).
+    void HandlePlacementRequest(const uint8_t* pRecord, int32_t nLength, uint8_t nSender = Network::kPeerNone);
     // The building id placed for the request from that peer (0 refused; *pRefused set for a unique
     // building that already exists).
     int32_t PlaceRequestedBuilding(const SBuildingPlacement& request, uint8_t nSender, uint8_t* pRefused);

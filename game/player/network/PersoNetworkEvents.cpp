@@ -183,7 +183,7 @@ void OpenPlacement(const SEvent& e)
 void PlacementRequest(const SEvent& e)
 {
     if (Network::CNetworkSessions::Get().LocalPlayerHasRole(kRoleHost))
-        e.player.HandlePlacementRequest(e.Bytes(), e.nLength);
+        e.player.HandlePlacementRequest(e.Bytes(), e.nLength, e.nSender);
 }
 
 void PlacementAnswer(const SEvent& e)

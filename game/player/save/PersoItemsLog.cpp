@@ -190,9 +190,10 @@ void CPersoComponent_ItemsLog::CGameplayClass::ProcessNetworkEvent(uint16_t nEve
     if (nEventId != e_InventoryEventAdd || !GetEntity() || !GetEntity()->IsSimulatedHere())
         return;
     SItemTransferEvent transfer;
-    if (nLength < SItemTransferEvent::kBytes)
-        return; // the network-event component reports the short record
-    NetworkRecord::Read(pData, nLength, transfer, "CPersoComponent_ItemsLog", nEventId);
+    if (nLength != SItemTransferEvent::kBytes)
+        return; // the network-event component reports a record of another length
+    if (!NetworkRecord::ReadExact(pData, nLength, transfer, "CPersoComponent_ItemsLog", nEventId))
+        return;
     if (transfer.nExtraFlag == 0)
         AddGain(transfer.nId, transfer.nCount);
 }
