@@ -63,7 +63,7 @@ void CMenuGameOver::Update(float dt)
     CGameMenu::Update(dt);
     // Any confirmation ends the screen once it is open: the menu confirm of the active controller or a
     // click anywhere on the screen.
-    if (!m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex || GetState() != e_MenuState_Open)
+    if (!IsOpenOnTop(kMenuIndex))
         return;
     SMouseRead mouse;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm) || (ReadMenuMouse(mouse) && mouse.bClick))

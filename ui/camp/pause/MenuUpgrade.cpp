@@ -182,7 +182,7 @@ int32_t CMenuUpgrade::ButtonAt(float fX, float fY)
 void CMenuUpgrade::Update(float dt)
 {
     CGameMenu::Update(dt);
-    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
+    if (!IsOpenOnTop(kMenuIndex))
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back) || IsGoalJustPressed(kGoalPause))
     {

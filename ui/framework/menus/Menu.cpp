@@ -210,6 +210,11 @@ float CEIHM_Menu::GetTransitionRatio() const
     return 1.0f;
 }
 
+bool CEIHM_Menu::IsOpenOnTop(int32_t nMenuIndex) const
+{
+    return m_eState == e_MenuState_Open && m_pMenuList && m_pMenuList->GetTopMenu() == nMenuIndex;
+}
+
 bool CEIHM_Menu::IsInTopLayer() const
 {
     if (!m_pMenuList)

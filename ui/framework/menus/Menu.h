@@ -63,6 +63,9 @@ public:
     int32_t CountMatricesForDevice(int32_t nBase, int32_t nDevice) const;
     float GetTransitionRatio() const;
     bool IsInTopLayer() const;
+    // Fully open, with the registry's top menu at nMenuIndex (the screen's own index): the screens take their
+    // input only then.
+    bool IsOpenOnTop(int32_t nMenuIndex) const;
     void SetMatricesDeviceMask(int32_t nMask);
 
     int32_t GetLayer() const { return m_nLayer; }

@@ -128,7 +128,7 @@ int32_t CMenuChoiceList::ButtonAt(float fX, float fY) const
 void CMenuChoiceList::Update(float dt)
 {
     CGameMenu::Update(dt);
-    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
+    if (!IsOpenOnTop(kMenuIndex))
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
     {

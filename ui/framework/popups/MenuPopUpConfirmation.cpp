@@ -62,7 +62,7 @@ int32_t CMenuPopUpConfirmation::ButtonAt(float fX, float fY)
 void CMenuPopUpConfirmation::Update(float dt)
 {
     CGameMenu::Update(dt);
-    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
+    if (!IsOpenOnTop(kMenuIndex))
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
     {

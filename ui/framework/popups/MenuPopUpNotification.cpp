@@ -52,7 +52,7 @@ void CMenuPopUpNotification::SetData(int32_t nTextId, Callback pfnCallback)
 void CMenuPopUpNotification::Update(float dt)
 {
     CGameMenu::Update(dt);
-    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
+    if (!IsOpenOnTop(kMenuIndex))
         return;
     SMouseRead mouse;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))

@@ -83,7 +83,7 @@ void CMenuChooseController::Update(float dt)
 {
     CGameMenu::Update(dt);
     // Only once fully open: the press that chose the player is not taken as the controller's.
-    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
+    if (!IsOpenOnTop(kMenuIndex))
         return;
     const int32_t nController = FindPressedController();
     if (nController < -1)

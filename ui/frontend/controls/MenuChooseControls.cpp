@@ -184,7 +184,7 @@ void CMenuChooseControls::Update(float dt)
 void CMenuChooseControls::UpdateScreen(float dt)
 {
     CGameMenu::Update(dt);
-    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
+    if (!IsOpenOnTop(kMenuIndex))
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
     {

@@ -458,7 +458,7 @@ void CMenuControls_KeyboardConfig::UpdateScreen(float dt)
         UpdateCapture(dt);
         return;
     }
-    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
+    if (!IsOpenOnTop(kMenuIndex))
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
     {

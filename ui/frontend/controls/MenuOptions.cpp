@@ -422,7 +422,7 @@ void CMenuOptions::Update(float dt)
 
 void CMenuOptions::UpdateInput()
 {
-    if (GetState() != e_MenuState_Open || !m_pMenuList || m_pMenuList->GetTopMenu() != kMenuIndex)
+    if (!IsOpenOnTop(kMenuIndex))
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
     {

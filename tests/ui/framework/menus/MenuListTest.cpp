@@ -223,3 +223,25 @@ TEST(MenuListTest, TextInputReachesTheTopLayerWithinItsBuffers)
     menus.ClearStack();
 }
 } // namespace
+
+// A screen takes its input only while it is fully open and the registry's top menu: not while it opens, not
+// under another screen, not while it closes, and not for another index.
+TEST(MenuList, AScreenIsOpenOnTopOnlyFullyOpenAndOnTop)
+{
+    menutest::CTestMenuList menus;
+    CEIHM_Menu& screen = *menus.GetMenu(7);
+    EXPECT_FALSE(screen.IsOpenOnTop(7)) << "not stacked";
+    ASSERT_EQ(menus.PushMenu(7, 1, 0), CEIHM_MenuList::kPushDone);
+    EXPECT_FALSE(screen.IsOpenOnTop(7)) << "opening";
+    menus.Settle();
+    EXPECT_TRUE(screen.IsOpenOnTop(7));
+    EXPECT_FALSE(screen.IsOpenOnTop(8)) << "the top menu is another index";
+    ASSERT_EQ(menus.PushMenu(50, 1, 1), CEIHM_MenuList::kPushDone);
+    menus.Settle();
+    EXPECT_FALSE(screen.IsOpenOnTop(7)) << "under another screen";
+    ASSERT_TRUE(menus.TakeOffStack(50));
+    EXPECT_TRUE(screen.IsOpenOnTop(7)) << "on top again";
+    screen.StartClosing();
+    EXPECT_FALSE(screen.IsOpenOnTop(7)) << "closing";
+    menus.ClearStack();
+}
