@@ -1,35 +1,14 @@
 #include "game/fx/FxManager.h"
 
-#include "game/fx/pools/FxDecal.h"
-#include "game/fx/water/WaterLevels.h"
+#include "game/fx/FxFamilies.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/instance/MorvaInstance.h"
-#include "game/levels/instances/MorvaInstanceTable.h"
 #include "engine/scene/world/KelvarWorld.h"
-#include "game/fx/weather/DayNightCycle.h"
-#include "game/fx/blasts/FxExplosions.h"
-#include "game/fx/weather/FxFogLayer.h"
-#include "game/fx/screen/FxHoleRenderState.h"
-#include "game/fx/water/FxRain.h"
-#include "game/fx/water/FxRainSplash.h"
-#include "game/fx/trails/FxStuckItems.h"
-#include "game/fx/pools/FxWorldItemEffects.h"
-#include "game/fx/pools/FxLightPool.h"
-#include "game/fx/weather/FxMeteo.h"
-#include "game/fx/fire/FxFire.h"
-#include "game/fx/fire/FxBarrelFire.h"
-#include "game/fx/blasts/FxBunkerDust.h"
-#include "game/fx/screen/FxLowHealthTint.h"
-#include "game/fx/blasts/FxExplosionRadius.h"
-#include "game/fx/pools/FxPartGenerator.h"
-#include "engine/render/EngineExtensions/VolumeFog/VolumeFogDisturbance.h"
-#include "game/fx/fire/FxMolotov.h"
-#include "game/fx/pools/FxParticles.h"
-#include "game/fx/screen/FxScreenEffects.h"
 #include "engine/scene/world/WorldEvent.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
 #include "platform/process/CallTrace.h"
 
 #include <algorithm>
@@ -43,10 +22,103 @@ constexpr uint32_t kFxEventInstanceMessageFirst = 1550; // a0 instance id: the r
 constexpr uint32_t kFxEventInstanceMessageLast = 1553;
 constexpr uint32_t kFxEventInstance = 1560; // a0 sub-code, a1 instance id
 constexpr uint32_t kFxEventShake = 1590;    // a0 camera, a1 hundredths of a second, a2 intensity
-constexpr int32_t kFxInstanceExplosion = 0;
-constexpr int32_t kFxInstanceFire = 4;
 constexpr int32_t kFxInstanceSlotMask = 0xFFFFFF;
+
+// The families' hooks, sorted by step then place (main thread). Plain arrays: ready before any
+// constructor runs.
+struct SFxHookEntry
+{
+    EFxStep eStep;
+    EFxHookOrder eOrder;
+    FFxHook pfnHook;
+};
+constexpr int32_t kMaxFxHooks = 64;
+SFxHookEntry s_aFxHooks[kMaxFxHooks] = {};
+int32_t s_nFxHooks = 0;
+
+// True when the entry comes before that step and place.
+bool FxHookComesBefore(const SFxHookEntry& entry, EFxStep eStep, EFxHookOrder eOrder)
+{
+    return entry.eStep != eStep ? entry.eStep < eStep : entry.eOrder < eOrder;
+}
+
+void RunFxHooks(EFxStep eStep)
+{
+    for (int32_t i = 0; i < s_nFxHooks; ++i)
+        if (s_aFxHooks[i].eStep == eStep)
+            s_aFxHooks[i].pfnHook();
+}
+
+// The world events' hooks (main thread).
+FFxMessageTarget s_pfnFxMessageTarget = nullptr;
+FFxCameraShake s_pfnFxCameraShake = nullptr;
+FFxInstanceEffect s_pfnFxInstanceExplosion = nullptr;
+FFxInstanceEffect s_pfnFxInstanceFire = nullptr;
 } // namespace
+
+bool RegisterFxHook(EFxStep eStep, EFxHookOrder eOrder, FFxHook pfnHook)
+{
+    int32_t i = 0;
+    while (i < s_nFxHooks && FxHookComesBefore(s_aFxHooks[i], eStep, eOrder))
+        ++i;
+    const bool bHeld = i < s_nFxHooks && s_aFxHooks[i].eStep == eStep && s_aFxHooks[i].eOrder == eOrder;
+    if (bHeld && pfnHook)
+    {
+        s_aFxHooks[i].pfnHook = pfnHook;
+        return true;
+    }
+    if (bHeld)
+    {
+        for (int32_t j = i + 1; j < s_nFxHooks; ++j)
+            s_aFxHooks[j - 1] = s_aFxHooks[j];
+        --s_nFxHooks;
+        return true;
+    }
+    if (!pfnHook)
+        return true;
+    if (s_nFxHooks >= kMaxFxHooks)
+    {
+        LogPrintf("RegisterFxHook: %d hooks registered already, hook %d of step %d not registered\n", kMaxFxHooks,
+                  static_cast<int>(eOrder), static_cast<int>(eStep));
+        return false;
+    }
+    for (int32_t j = s_nFxHooks; j > i; --j)
+        s_aFxHooks[j] = s_aFxHooks[j - 1];
+    s_aFxHooks[i] = SFxHookEntry{eStep, eOrder, pfnHook};
+    ++s_nFxHooks;
+    return true;
+}
+
+void RegisterFxMessageTarget(FFxMessageTarget pfnIsTarget)
+{
+    s_pfnFxMessageTarget = pfnIsTarget;
+}
+
+void RegisterFxCameraShake(FFxCameraShake pfnShake)
+{
+    s_pfnFxCameraShake = pfnShake;
+}
+
+bool RegisterFxInstanceEffect(int32_t nSubCode, FFxInstanceEffect pfnEffect)
+{
+    if (nSubCode == kFxInstanceExplosion)
+        s_pfnFxInstanceExplosion = pfnEffect;
+    else if (nSubCode == kFxInstanceFire)
+        s_pfnFxInstanceFire = pfnEffect;
+    else
+    {
+        LogPrintf("RegisterFxInstanceEffect: sub-code %d names no instance effect, not registered\n", nSubCode);
+        return false;
+    }
+    return true;
+}
+
+CFxManager::CFxManager()
+{
+    RegisterFxFamilies();
+    RegisterFxHook(e_FxStepInit, e_FxInitSkyDome, [] { Get().LoadSkyDome(); });
+    RegisterFxHook(e_FxStepUpdate, e_FxUpdateSkyDome, [] { Get().UpdateSkyDome(); });
+}
 
 CFxManager& CFxManager::Get()
 {
@@ -71,52 +143,28 @@ void CFxManager::ResetForLevel()
     TraceCall("CFxManager::ResetForLevel");
     m_pContext = nullptr;
     m_fUnpausedFrameTime = 0.0f;
-    CFxParticles::SetCurrent(CFxParticles::GetStatic());
-    CDayNightCycle::Create();
-    CFX_Molotov::Create();
-    BuildTrigTables();
+    RunFxHooks(e_FxStepResetForLevel);
 }
 
 void CFxManager::Init(void* pContext)
 {
     TraceCall("CFxManager::Init");
     m_pContext = pContext;
-    CFxParticles::GetStatic()->Clear(); // the last level's particles go without their death callbacks
-    LoadSkyDome();
-    CFX_Decal::Clear();
-    CFX_Meteo::Create();
-    ResetWaterLevels(); // before the raid file sets its own heights
-    ResetBunkerDust();
-    CLowHealthTint::Init();
-    CreateFireBarrelPool();
-    LoadExplosionRadiusSphere();
-    SFogLayer::Create(); // the raid description sets it after
-    StuckItems::Clear();
-    ClearWorldItemEffects();
+    RunFxHooks(e_FxStepInit);
 }
 
 void CFxManager::CreateRain()
 {
     TraceCall("CFxManager::CreateRain");
-    CFxRain::Init();
+    RunFxHooks(e_FxStepCreateRain);
     m_bRain = true;
-    SetCharacterRainSplashes(true);
 }
 
 void CFxManager::Release()
 {
     TraceCall("CFxManager::Release");
-    FreeFireBarrelPool(); // before the light pool: the fires give their lights back
-    CLowHealthTint::Release();
-    ReleaseExplosionRadiusSphere();
-    CFxLightPool::Free(); // its lights stay in the object list, which the close empties after
-    CDayNightCycle::Destroy();
-    CFxRain::Release();
+    RunFxHooks(e_FxStepRelease);
     m_bRain = false;
-    SetCharacterRainSplashes(false);
-    CFX_Meteo::Destroy();
-    SFogLayer::Destroy();
-    CFX_Molotov::Destroy();
     m_pSkyDome = nullptr; // the level's instance table destroys it
     m_pContext = nullptr;
 }
@@ -158,31 +206,7 @@ void CFxManager::UpdateSkyDome()
 void CFxManager::Update()
 {
     TraceCall("CFxManager::Update");
-    const float dt = m_fUnpausedFrameTime;
-    UpdateBillboardViewBases();
-    ClearVolumeFogDisturbances(); // the gusts stamp this frame's again
-    if (CFxParticles* pPool = CFxParticles::GetCurrent())
-        pPool->Update(dt);
-    UpdateSkyDome();
-    StuckItems::Update();
-    CFX_Decal::Update();
-    if (const CFxLightPool* pLights = CFxLightPool::Get())
-        ScreenPrintf("Fx Lights Nb Free %d / %d", pLights->CountFree(), pLights->GetCount());
-    if (CFX_Meteo* pMeteo = CFX_Meteo::Get())
-        pMeteo->Update();
-    UpdateBunkerDust();
-    if (CLowHealthTint* pTint = CLowHealthTint::Get())
-        pTint->Update();
-    if (CDayNightCycle* pCycle = CDayNightCycle::Get())
-    {
-        pCycle->Step(dt);
-        pCycle->Update();
-    }
-    SFogLayer::Update(SFogLayer::Get());
-    WriteHoleRenderState();
-    ScheduleRainSplashJobs(); // the frame waits for them before its render hand-off
-    if (m_bDeveloperView)
-        DrawDeveloperBlurOverlay();
+    RunFxHooks(e_FxStepUpdate);
 }
 
 void CFxManager::OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArgs)
@@ -201,7 +225,7 @@ void CFxManager::OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArg
         CKelvarInstance* pTarget = FindEventInstance(nEventId, arg(0));
         if (!pTarget)
             return;
-        if (!dynamic_cast<CFX_PartGenerator*>(pTarget))
+        if (!s_pfnFxMessageTarget || !s_pfnFxMessageTarget(pTarget))
         {
             if (!m_bNotGeneratorLogged)
                 LogPrintf("CFxManager: event %u names instance %d, which is no particle generator: ignored\n",
@@ -219,21 +243,16 @@ void CFxManager::OnEvent(uint32_t nEventId, const uint64_t* pArgs, uint32_t nArg
     }
     if (nEventId == kFxEventShake)
     {
-        StartCameraShake(arg(0), float(arg(1)) * 0.01f, float(arg(2)));
+        if (s_pfnFxCameraShake)
+            s_pfnFxCameraShake(arg(0), float(arg(1)) * 0.01f, float(arg(2)));
         return;
     }
     if (nEventId != kFxEventInstance || (arg(0) != kFxInstanceExplosion && arg(0) != kFxInstanceFire))
         return;
+    const FFxInstanceEffect pfnEffect = arg(0) == kFxInstanceFire ? s_pfnFxInstanceFire : s_pfnFxInstanceExplosion;
     CKelvarInstance* pInstance = FindEventInstance(nEventId, arg(1));
-    if (!pInstance)
-        return;
-    if (arg(0) == kFxInstanceFire)
-    {
-        SpawnBurningInstanceFire(pInstance);
-        return;
-    }
-    const float P[3] = {pInstance->m_vPosition.x, pInstance->m_vPosition.y, pInstance->m_vPosition.z};
-    SpawnExplosionWithDebris(P);
+    if (pInstance && pfnEffect)
+        pfnEffect(pInstance);
 }
 
 CKelvarInstance* CFxManager::FindEventInstance(uint32_t nEventId, int32_t nInstanceId)

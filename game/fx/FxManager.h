@@ -6,12 +6,100 @@
 // (Update), handles the world events 1500-1599 (OnEvent) and keeps the sky switch. The level's effect
 // singletons (the day-and-night cycle, the weather) are made and freed here; their Get() is null outside a
 // level. Process-wide, main thread only.
+//
+// The effect families (the subfolders) take part in these steps through hooks they register from their own
+// .cpp (RegisterFxHook, and the world events' hooks below); the manager registers every family when it is
+// made (game/fx/FxFamilies.h), so it knows no family. The order of the hooks in a step is the one named
+// by EFxHookOrder: drawing and the shared random sequence depend on it.
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
 
 class CKelvarInstance;
 class CMorvaInstance;
+
+// The manager's steps that the effect families take part in.
+enum EFxStep : int32_t
+{
+    e_FxStepResetForLevel = 0,
+    e_FxStepInit,
+    e_FxStepCreateRain,
+    e_FxStepRelease,
+    e_FxStepUpdate,
+};
+
+// The place of each hook in its step, lower first. The family that registers the hook in brackets.
+enum EFxHookOrder : int32_t
+{
+    // ResetForLevel, after the context and the effect delta time are cleared.
+    e_FxResetParticlePool = 100, // the static particle pool current (pools)
+    e_FxResetDayNightCycle,      // a new day-and-night cycle (weather)
+    e_FxResetMolotov,            // a new fire-bottle pool (fire)
+    e_FxResetTrigTables,         // the particles' sine and cosine tables (pools)
+    // Init, after the context is kept.
+    e_FxInitParticles = 200,     // the particles emptied without their death callbacks (pools)
+    e_FxInitSkyDome,             // the sky dome loaded (the manager)
+    e_FxInitDecals,              // the decals emptied (pools)
+    e_FxInitMeteo,               // a new weather (weather)
+    e_FxInitWaterLevels,         // the water levels reset, before the raid file sets its own (water)
+    e_FxInitBunkerDust,          // (blasts)
+    e_FxInitLowHealthTint,       // (screen)
+    e_FxInitBarrelFires,         // the barrel-fire pool (fire)
+    e_FxInitExplosionRadius,     // the blast-radius sphere (blasts)
+    e_FxInitFogLayer,            // the ground fog, set by the raid description after (weather)
+    e_FxInitStuckItems,          // (trails)
+    e_FxInitWorldItemEffects,    // (pools)
+    // CreateRain.
+    e_FxRainSystem = 300,        // the rain system (water)
+    e_FxRainCharacterSplashes,   // the characters' rain splashes on (water)
+    // Release.
+    e_FxReleaseBarrelFires = 400, // before the light pool: the fires give their lights back (fire)
+    e_FxReleaseLowHealthTint,     // (screen)
+    e_FxReleaseExplosionRadius,   // (blasts)
+    e_FxReleaseLightPool,         // its lights stay in the object list, which the close empties after (pools)
+    e_FxReleaseDayNightCycle,     // (weather)
+    e_FxReleaseRain,              // the rain system (water)
+    e_FxReleaseCharacterSplashes, // the characters' rain splashes off (water)
+    e_FxReleaseMeteo,             // (weather)
+    e_FxReleaseFogLayer,          // (weather)
+    e_FxReleaseMolotov,           // (fire)
+    // Update, with the effect delta time.
+    e_FxUpdateBillboardViews = 500, // the billboard view bases (screen)
+    e_FxUpdateVolumeFogGusts,       // the volume fog's disturbances cleared: the gusts stamp this frame's again (trails)
+    e_FxUpdateParticles,            // the current particle pool (pools)
+    e_FxUpdateSkyDome,              // (the manager)
+    e_FxUpdateStuckItems,           // (trails)
+    e_FxUpdateDecals,               // (pools)
+    e_FxUpdateLightPoolLine,        // the screen log's "Fx Lights Nb Free" line (pools)
+    e_FxUpdateMeteo,                // (weather)
+    e_FxUpdateBunkerDust,           // (blasts)
+    e_FxUpdateLowHealthTint,        // (screen)
+    e_FxUpdateDayNightCycle,        // stepped, then lit by the weather's storm darkness (weather)
+    e_FxUpdateFogLayer,             // (weather)
+    e_FxUpdateHoleRenderState,      // (screen)
+    e_FxUpdateRainSplashJobs,       // the frame waits for them before its render hand-off (water)
+    e_FxUpdateDeveloperBlur,        // the depth blur while the developer view is on (screen)
+};
+
+// A family's part in a step.
+using FFxHook = void (*)();
+// The hook of that step at that place from now on (a place already held is taken over; a null hook frees
+// it). False (logged) when the table of hooks is full.
+bool RegisterFxHook(EFxStep eStep, EFxHookOrder eOrder, FFxHook pfnHook);
+
+// The world events' hooks (OnEvent); a missing one leaves its event without effect.
+// 1550-1553: whether the instance takes the whole event record (the particle generators).
+using FFxMessageTarget = bool (*)(CKelvarInstance* pInstance);
+void RegisterFxMessageTarget(FFxMessageTarget pfnIsTarget);
+// 1590: a camera shake (camera slot, duration in seconds, intensity).
+using FFxCameraShake = void (*)(int32_t nCamera, float fSeconds, float fIntensity);
+void RegisterFxCameraShake(FFxCameraShake pfnShake);
+// 1560: what one of its sub-codes does to the instance it names.
+constexpr int32_t kFxInstanceExplosion = 0; // an explosion with debris at the instance
+constexpr int32_t kFxInstanceFire = 4;      // the instance set burning
+using FFxInstanceEffect = void (*)(CKelvarInstance* pInstance);
+// False (logged) for a sub-code other than those two.
+bool RegisterFxInstanceEffect(int32_t nSubCode, FFxInstanceEffect pfnEffect);
 
 class CFxManager
 {
@@ -64,6 +152,7 @@ public:
     uint32_t m_nLastArgCount = 0;
 
 private:
+    CFxManager(); // registers the effect families' hooks and its own
     CKelvarInstance* FindEventInstance(uint32_t nEventId, int32_t nInstanceId);
     void LoadSkyDome();
     void UpdateSkyDome();

@@ -1,6 +1,7 @@
-// The effect manager's events handed to an instance, the empty-slot refusal, ApproachValue, and the level's
-// effect systems made by the load and freed by the close.
+// The effect manager's events handed to an instance, the empty-slot refusal, ApproachValue, the level's
+// effect systems made by the load and freed by the close, and the families' hooks in their places.
 #include "game/fx/FxManager.h"
+#include "game/fx/FxFamilies.h"
 #include "game/fx/water/FxRain.h"
 
 #include "engine/foundation/debug/Log.h"
@@ -178,5 +179,63 @@ TEST(FxManagerLifecycle, TheEffectDeltaTimeIsTheFrameTimeUnlessPausedOrUnusable)
         EXPECT_EQ(fx.GetUnpausedFrameTime(), c.fDelta) << c.fFrame << (c.bPaused ? " paused" : "");
     }
     fx.SetFrameTime(0.0f, false);
+}
+} // namespace
+
+namespace
+{
+int s_nFxStandInSteps = 0; // the stand-in hook's runs
+
+// A hook at a place the weather holds stands in for the day-and-night cycle; a freed place is skipped; the
+// family registered again takes its place back.
+TEST(FxManagerHooks, APlaceTakenOverOrFreedChangesTheStepUntilTheFamilyTakesItBack)
+{
+    CFxManager& fx = CFxManager::Get();
+    CFxParticles* pKept = CFxParticles::GetCurrent();
+    fx.ResetForLevel();
+    ASSERT_NE(CDayNightCycle::Get(), nullptr);
+    fx.SetFrameTime(0.0f, false);
+    s_nFxStandInSteps = 0;
+
+    ASSERT_TRUE(RegisterFxHook(e_FxStepUpdate, e_FxUpdateDayNightCycle, [] { ++s_nFxStandInSteps; }));
+    fx.Update();
+    EXPECT_EQ(s_nFxStandInSteps, 1);
+    EXPECT_EQ(CDayNightCycle::Get()->m_nUpdates, 0) << "the stand-in holds the cycle's place";
+
+    ASSERT_TRUE(RegisterFxHook(e_FxStepUpdate, e_FxUpdateDayNightCycle, nullptr));
+    fx.Update();
+    EXPECT_EQ(s_nFxStandInSteps, 1);
+    EXPECT_EQ(CDayNightCycle::Get()->m_nUpdates, 0) << "a freed place is skipped";
+
+    RegisterWeatherFx();
+    fx.Update();
+    EXPECT_EQ(s_nFxStandInSteps, 1);
+    EXPECT_EQ(CDayNightCycle::Get()->m_nUpdates, 1) << "the weather holds its place again";
+
+    fx.Release();
+    fx.SetFrameTime(0.0f, false);
+    CFxParticles::SetCurrent(pKept);
+}
+
+TEST(FxManagerHooks, AFullTableAndAnUnknownInstanceSubCodeAreRefusedWithALogLine)
+{
+    CFxManager::Get(); // the families hold their places
+    // Places past the named ones, in a step nobody runs here, until the table refuses.
+    int32_t nAdded = 0;
+    const std::string full = testsupport::CaptureLog([&nAdded] {
+        while (nAdded < 64 && RegisterFxHook(e_FxStepCreateRain, static_cast<EFxHookOrder>(1000 + nAdded), [] {}))
+            ++nAdded;
+    });
+    EXPECT_LT(nAdded, 64);
+    EXPECT_NE(full.find("hooks registered already"), std::string::npos) << full;
+    for (int32_t i = 0; i < nAdded; ++i)
+        EXPECT_TRUE(RegisterFxHook(e_FxStepCreateRain, static_cast<EFxHookOrder>(1000 + i), nullptr));
+
+    for (int32_t nSubCode : {-1, 1, 3, 5, 1560})
+    {
+        const std::string log = testsupport::CaptureLog(
+            [nSubCode] { EXPECT_FALSE(RegisterFxInstanceEffect(nSubCode, [](CKelvarInstance*) {})); });
+        EXPECT_NE(log.find("names no instance effect"), std::string::npos) << nSubCode;
+    }
 }
 } // namespace
