@@ -42,10 +42,10 @@ CGameEntity* SessionPlayer(int32_t nId, uint8_t* pOwner)
     return nullptr;
 }
 
-// Whether the peer delivering the event speaks for one of the session's players (this peer always does).
-bool SenderHasPlayer()
+// Whether nSender, the peer that delivered the event (255: not from the network, this peer), speaks for
+// one of the session's players (this peer always does).
+bool SenderHasPlayer(uint8_t nSender)
 {
-    const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
     const ISessionPlayers* pPlayers = GetSessionPlayers();
     if (nSender == 255)
         return true;
@@ -95,14 +95,10 @@ int32_t IdleIndex(CGameEntity& entity, const CGameComponent* pFollow)
 
 bool ReadFollowOrderEvent(const void* pData, int32_t nLength, int32_t* pPlayer)
 {
-    LittleEndian::CReader reader(pData, nLength > 0 ? size_t(nLength) : 0u);
-    int32_t nPlayer = -1;
-    if (nLength != 4 || !reader.ReadI32(nPlayer))
-    {
-        LogPrintf("Network Event Unpack: error reading data.\n");
+    SFollowOrderEvent order;
+    if (!NetworkRecord::ReadExact(pData, nLength, order, "CGameComponent_Follow"))
         return false;
-    }
-    *pPlayer = nPlayer;
+    *pPlayer = order.nPlayer;
     return true;
 }
 
@@ -222,10 +218,12 @@ public:
         CGameEntity* pEntity = GetEntity();
         if (!pEntity || !pEntity->IsSimulatedHere())
             return;
+        // The delivering peer is read once, as the event arrives.
+        const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
         if (nEventId == e_NpcEventFollow)
         {
             int32_t nPlayer = -1;
-            if (!ReadFollowOrder(pData, nLength, &nPlayer))
+            if (!ReadFollowOrder(pData, nLength, nSender, &nPlayer))
                 return;
             m_Block.nState = e_Following;
             m_Block.nPlayer = nPlayer;
@@ -237,7 +235,7 @@ public:
                 LogPrintf("Network Event Unpack: error reading data.\n");
                 return;
             }
-            if (!SenderHasPlayer())
+            if (!SenderHasPlayer(nSender))
                 return;
             m_Block.nState = e_Near;
             StopFollowing();
@@ -272,13 +270,12 @@ public:
     }
 
     // The follow order's player: false (logged) for a wrong-sized order, an id of no player of the session
-    // or a peer speaking for a player it does not own.
-    static bool ReadFollowOrder(const void* pData, int32_t nLength, int32_t* pPlayer)
+    // or a peer (nSender, the one that delivered it; 255 this one) speaking for a player it does not own.
+    static bool ReadFollowOrder(const void* pData, int32_t nLength, uint8_t nSender, int32_t* pPlayer)
     {
         if (!ReadFollowOrderEvent(pData, nLength, pPlayer))
             return false;
         uint8_t nOwner = 255;
-        const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
         if (!SessionPlayer(*pPlayer, &nOwner) || (nSender != 255 && nSender != nOwner))
         {
             LogPrintf("Npc follow order for %d from peer %d refused: not that peer's player\n", *pPlayer, int(nSender));
@@ -413,7 +410,8 @@ public:
         if (nEventId != e_NpcEventFollow || !pEntity || !pEntity->IsSimulatedHere())
             return;
         int32_t nPlayer = -1;
-        if (!CGameComponent_Follow::CGameplayClass::ReadFollowOrder(pData, nLength, &nPlayer))
+        if (!CGameComponent_Follow::CGameplayClass::ReadFollowOrder(pData, nLength,
+                                                                    CNetworkEntityEvent::GetDeliverySender(), &nPlayer))
             return;
         float fForget = kIgnoreAggro;
         pEntity->SendGameplayMessage(e_MsgAggroForget, &fForget, 4);

@@ -7,8 +7,10 @@
 // quest requires fails it when it dies (event 324 to the quest tracker). Main thread only; the gameplay
 // halves run on the peer that simulates the NPC.
 #include <cstdint>
+#include <vector>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/npc/description/NpcComponentRecord.h"
 
 enum ENpcFollowEvent : uint16_t
@@ -25,8 +27,18 @@ enum ENpcFollowMessage : int32_t
     e_DrawFollowState = 74, // 8 bytes out: can follow, entered, follow active, following, int32 player
 };
 
-// The player a follow order (event 283, one int32) names: false, logged, for any other payload. Who may
-// send it is the receiver's check.
+// Event 283's record (4 bytes): the network id of the player to follow, int32.
+struct SFollowOrderEvent
+{
+    static constexpr uint16_t kId = e_NpcEventFollow;
+    static constexpr int32_t kBytes = 4;
+    int32_t nPlayer = -1;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nPlayer); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nPlayer); }
+};
+
+// The player a follow order names: false, logged with the unpack line, for a payload of another length.
+// Who may send it is the receiver's check.
 bool ReadFollowOrderEvent(const void* pData, int32_t nLength, int32_t* pPlayer);
 
 class CGameComponent_Follow : public CGameComponent, public CNpcComponentRecord

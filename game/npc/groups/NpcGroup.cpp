@@ -200,15 +200,10 @@ bool CGameComponent_NpcGroup::CGameplayClass::Initialise(const SVec3& vSpawn, in
         m_Cached.assign(size_t(nMembers), nullptr);
         m_Block.assign(size_t(nMembers) * kSlotBytes, 0);
         // Fresh slots: no NPC, no state, no time.
+        SNpcGroupSlot fresh;
+        fresh.fTime = kFreshSlotTime;
         for (int32_t i = 0; i < nMembers; ++i)
-        {
-            const int32_t nId = -1;
-            const int8_t nState = -1;
-            const float fTime = kFreshSlotTime;
-            std::memcpy(&m_Block[size_t(i) * kSlotBytes], &nId, 4);
-            std::memcpy(&m_Block[size_t(i) * kSlotBytes + 4], &nState, 1);
-            std::memcpy(&m_Block[size_t(i) * kSlotBytes + 5], &fTime, 4);
-        }
+            fresh.WriteTo(m_Block, i);
         SetNetworkData(m_Block.empty() ? nullptr : m_Block.data(), int32_t(m_Block.size()));
         m_nAdded = 0;
         if (CGameComponent_NpcGroup* pComponent = CGameComponent_NpcGroup::Of(GetEntity()))
@@ -400,11 +395,11 @@ void CGameComponent_NpcGroup::CGameplayClass::ResetMember(int32_t nMember)
 void CGameComponent_NpcGroup::CGameplayClass::WriteSlot(int32_t nMember)
 {
     const SNpcGroupMember& member = m_Members[size_t(nMember)];
-    uint8_t* p = &m_Block[size_t(nMember) * kSlotBytes];
-    const int8_t nState = int8_t(member.nState);
-    std::memcpy(p, &member.nNetworkId, 4);
-    std::memcpy(p + 4, &nState, 1);
-    std::memcpy(p + 5, &member.fTime, 4);
+    SNpcGroupSlot slot;
+    slot.nId = member.nNetworkId;
+    slot.nState = int8_t(member.nState);
+    slot.fTime = member.fTime;
+    slot.WriteTo(m_Block, nMember);
 }
 
 bool CGameComponent_NpcGroup::CGameplayClass::SpawnMember(int32_t nMember)
@@ -680,13 +675,12 @@ void CGameComponent_NpcGroup::CGameplayClass::OnNetworkDataReceived()
     for (int32_t i = 0; i < int32_t(m_Members.size()); ++i)
     {
         ResetMember(i);
-        const uint8_t* p = &m_Block[size_t(i) * kSlotBytes];
-        int32_t nId = -1;
-        int8_t nState = -1;
-        float fTime = 0.0f;
-        std::memcpy(&nId, p, 4);
-        std::memcpy(&nState, p + 4, 1);
-        std::memcpy(&fTime, p + 5, 4);
+        SNpcGroupSlot slot;
+        if (!slot.ReadFrom(m_Block, i))
+            continue;
+        const int32_t nId = slot.nId;
+        const int8_t nState = slot.nState;
+        const float fTime = slot.fTime;
         if (nState < SNpcGroupMember::e_Waiting || nState > SNpcGroupMember::e_Escaped)
             continue; // a slot never written (or out of range) leaves the member reset
         SNpcGroupMember& member = m_Members[size_t(i)];
@@ -705,15 +699,31 @@ void CGameComponent_NpcGroup::CDrawClass::SetMemberCount(int32_t nMembers)
 
 bool CGameComponent_NpcGroup::CDrawClass::ReadSlot(int32_t n, int32_t* pId, int32_t* pState, float* pTime) const
 {
-    if (n < 0 || size_t(n + 1) * kSlotBytes > m_Block.size())
+    SNpcGroupSlot slot;
+    if (!slot.ReadFrom(m_Block, n))
         return false;
-    const uint8_t* p = &m_Block[size_t(n) * kSlotBytes];
-    int8_t nState = 0;
-    std::memcpy(pId, p, 4);
-    std::memcpy(&nState, p + 4, 1);
-    std::memcpy(pTime, p + 5, 4);
-    *pState = nState;
+    *pId = slot.nId;
+    *pState = slot.nState;
+    *pTime = slot.fTime;
     return true;
+}
+
+bool SNpcGroupSlot::ReadFrom(const std::vector<uint8_t>& block, int32_t n)
+{
+    if (n < 0 || size_t(n + 1) * size_t(kBytes) > block.size())
+        return false;
+    LittleEndian::CReader in(block.data() + size_t(n) * size_t(kBytes), size_t(kBytes));
+    Read(in);
+    return !in.Short();
+}
+
+void SNpcGroupSlot::WriteTo(std::vector<uint8_t>& block, int32_t n) const
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(kBytes));
+    Write(bytes);
+    if (n >= 0 && size_t(n + 1) * size_t(kBytes) <= block.size())
+        std::copy(bytes.begin(), bytes.end(), block.begin() + std::ptrdiff_t(size_t(n) * size_t(kBytes)));
 }
 
 CGameComponent_NpcGroup::CGameComponent_NpcGroup()

@@ -18,6 +18,7 @@
 #include "engine/scene/world/SceneVector.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/network/EventRecord.h"
 
 class CGameEntity_Character;
 struct SRaidNpcGroup;
@@ -153,10 +154,33 @@ struct SNpcGroupMember
     float fRepopWait = 0.0f;  // seconds
 };
 
+// One member slot of the component's network data, 9 bytes in this order: the NPC's network id (int32,
+// -1 none), its state (int8, SNpcGroupMember::EState; -1 a slot never written), its time (float32, game
+// clock). The block is the members' slots one after another.
+struct SNpcGroupSlot
+{
+    static constexpr int32_t kBytes = 9;
+    int32_t nId = -1;
+    int8_t nState = -1;
+    float fTime = 0.0f;
+    void Read(LittleEndian::CReader& in)
+    {
+        NetworkRecord::Get(in, nId), NetworkRecord::Get(in, nState), NetworkRecord::Get(in, fTime);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        NetworkRecord::Put(out, nId), NetworkRecord::Put(out, nState), NetworkRecord::Put(out, fTime);
+    }
+    // Slot n of the block; false (the record unchanged) when the block ends before it.
+    bool ReadFrom(const std::vector<uint8_t>& block, int32_t n);
+    // Into slot n of the block, which holds it.
+    void WriteTo(std::vector<uint8_t>& block, int32_t n) const;
+};
+
 class CGameComponent_NpcGroup : public CGameComponent
 {
 public:
-    static constexpr int32_t kSlotBytes = 9;
+    static constexpr int32_t kSlotBytes = SNpcGroupSlot::kBytes;
     static constexpr int32_t kMaxMembers = 64;          // more members of one group are refused, logged
     static constexpr float kSpawnRange = 2500.0f;       // a player this near lets members spawn
     static constexpr float kBuildingRange = 1800.0f;    // a camp building this near keeps them away

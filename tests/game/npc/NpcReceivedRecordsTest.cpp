@@ -3,6 +3,7 @@
 // payload of the record's length is taken.
 #include "game/npc/armour/Armor.h"
 #include "game/npc/attacks/AttackRange.h"
+#include "game/npc/behaviours/NpcFollow.h"
 #include "game/npc/character/GroupId.h"
 #include "game/npc/deaths/Dismemberment.h"
 #include "game/npc/presentation/NpcOverlays.h"
@@ -61,6 +62,7 @@ TEST_F(NpcReceivedRecords, APayloadOneByteShortOrLongIsRefusedAndTheRecordsLengt
     CTestEntity* pStopped = With(805, new CNpcComponent_HitStoppingPower(SNpcParams{}));
     auto* pHead = new CNpcComponent_ExplodeHead(SNpcParams{});
     CTestEntity* pExploded = With(806, pHead);
+    CTestEntity* pFollower = With(807, new CGameComponent_Follow(SNpcParams{}));
 
     SGroupIdEvent group;
     group.nGroup = 7;
@@ -73,6 +75,8 @@ TEST_F(NpcReceivedRecords, APayloadOneByteShortOrLongIsRefusedAndTheRecordsLengt
     decal.afPoint[0] = 10.0f;
     SExplodeHeadEvent push;
     push.afPush[1] = 800.0f;
+    SFollowOrderEvent order;
+    order.nPlayer = 20000; // no player of the session: taken, then refused by the sender's check
 
     // What each block changes when it is taken (nothing observable: the log alone says whether it was).
     using FState = std::function<std::string()>;
@@ -95,6 +99,7 @@ TEST_F(NpcReceivedRecords, APayloadOneByteShortOrLongIsRefusedAndTheRecordsLengt
          [&] { return std::string(pName->GetName()); }},
         {"armour taken", pArmoured, SLootTakenEvent::kId, SLootTakenEvent::kBytes, Wire(taken), kNone},
         {"death decal", pStopped, SDeathDecalEvent::kId, SDeathDecalEvent::kBytes, Wire(decal), kNone},
+        {"follow order", pFollower, SFollowOrderEvent::kId, SFollowOrderEvent::kBytes, Wire(order), kNone},
         {"head explosion", pExploded, SExplodeHeadEvent::kId, SExplodeHeadEvent::kBytes, Wire(push),
          [&] { return std::to_string(pHead->GetState()); }},
     };
