@@ -7,6 +7,7 @@
 #include "app/MainGame.h"
 #include "app/session/GameOverShell.h"
 #include "app/session/PlayerControls.h"
+#include "online/account/LevelKinds.h"
 #include "ui/camp/items/PlayerTooltipOwner.h"
 #include "game/fx/blasts/FxExplosions.h"
 #include "game/fx/water/FxWaterSplash.h"
@@ -98,7 +99,7 @@ public:
     {
         // The session plays once a level of play (not the menu level) runs.
         const CMainGame* pGame = GetMainGame();
-        return pGame && IsLevelRunning() && pGame->GetLevelKind() != 0 ? kSessionStatePlay : 0;
+        return pGame && IsLevelRunning() && pGame->GetLevelKind() != e_LevelKind_Menu ? kSessionStatePlay : 0;
     }
     void OpenMenu(int32_t nMenu, CGameEntity* pOwner) override
     {

@@ -4,6 +4,7 @@
 #include "game/camp/services/CampManager.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
+#include "online/account/LevelKinds.h"
 #include "ui/camp/pause/MenuCampObjectives.h"
 #include "ui/framework/menus/MenuList.h"
 
@@ -14,7 +15,7 @@ bool IsCampStanding(const CMainGame& game)
     if (game.IsLevelKind1())
         return true;
     const CCampManager* pCamp = CCampManager::Get();
-    return game.IsDirectStart() && game.GetLevelKind() != 0 && pCamp && pCamp->GetCampEntity() != nullptr;
+    return game.IsDirectStart() && game.GetLevelKind() != e_LevelKind_Menu && pCamp && pCamp->GetCampEntity() != nullptr;
 }
 
 void KeepCampObjectivesShown(const CMainGame& game, CEIHM_MenuList& menus)

@@ -12,6 +12,7 @@
 #include "game/data/database/TextTable.h"
 #include "game/entities/session/GameSession.h"
 #include "game/player/network/PollEffects.h"
+#include "online/account/LevelKinds.h"
 #include "online/http/HttpHelper.h"
 #include "online/chat/IRCActionPool.h"
 #include "online/http/NewsApi.h"
@@ -82,7 +83,7 @@ public:
     bool IsInGameLevel() const override
     {
         const CMainGame* pGame = GetMainGame();
-        return pGame && pGame->GetLevelKind() != 0;
+        return pGame && pGame->GetLevelKind() != e_LevelKind_Menu;
     }
     bool CanDrawPolls() const override
     {

@@ -69,7 +69,7 @@ public:
         const float fEnd = (fLength > 0.0f ? fLength : m_Desc.fCallTime) + m_Desc.fIdleAfter;
         if (m_Block.fTime >= fEnd)
         {
-            int32_t nIdle = pNpc->FindComponentIndex(1);
+            int32_t nIdle = pNpc->FindComponentIndex(e_ComponentKind_Idle);
             if (nIdle >= 0)
                 pNpc->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);
         }

@@ -146,7 +146,7 @@ public:
             return;
         if (FindObstacleTarget(*pNpc) && IsStillBlocked(*pNpc) && StartObstacleStrike(*pNpc))
             return;
-        int32_t nIdle = pNpc->FindComponentIndex(1);
+        int32_t nIdle = pNpc->FindComponentIndex(e_ComponentKind_Idle);
         m_pEntry = nullptr;
         m_nAnim = -1;
         pNpc->SendGameplayMessage(e_MsgBrainSwitch, &nIdle, 4);

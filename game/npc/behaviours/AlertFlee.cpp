@@ -284,7 +284,7 @@ private:
 };
 
 CGameComponent_Flee::CGameComponent_Flee(SNpcParams params)
-    : CGameComponent(3, new CGameplayClass, nullptr), CNpcComponentRecord("CGameComponent_Flee", std::move(params))
+    : CGameComponent(e_ComponentKind_Attack, new CGameplayClass, nullptr), CNpcComponentRecord("CGameComponent_Flee", std::move(params))
 {
 }
 

@@ -12,6 +12,7 @@
 #include "game/npc/meshes/NpcMeshes.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "net/object/NetworkLayer.h"
+#include "online/account/LevelKinds.h"
 
 #include <cstdio>
 #include <cstring>
@@ -199,7 +200,7 @@ void CGameEntity_Character::EntityUpdate()
 void CGameEntity_Character::AdjustSyncInterval(float* pInterval, CGameEntity* pPlayer, uint8_t nPeerId)
 {
     CCharacterMessage::AdjustSyncInterval(pInterval, pPlayer, nPeerId);
-    if (*pInterval > 0.2f && MainGameGetLevelKind() == 1 && nPeerId == 0)
+    if (*pInterval > 0.2f && MainGameGetLevelKind() == e_LevelKind_Camp && nPeerId == 0)
         *pInterval = 0.2f;
     if (m_fDeadTime > 2.0f && *pInterval < 2.0f)
         *pInterval = 2.0f;

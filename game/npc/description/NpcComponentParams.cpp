@@ -2,6 +2,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/DataMessage.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/description/NpcDescribedComponents.h"
@@ -147,7 +148,7 @@ private:
 };
 
 CGameComponent_Talk::CGameComponent_Talk(STalkParams params)
-    : CGameComponent(22, nullptr, nullptr), m_Params(std::move(params))
+    : CGameComponent(e_ComponentKind_Talk, nullptr, nullptr), m_Params(std::move(params))
 {
     m_pDraw = new CDraw(*this);
 }
@@ -199,7 +200,7 @@ private:
 };
 
 CNpcComponent_Music::CNpcComponent_Music(SNpcParams params)
-    : CGameComponent(43, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_Music", std::move(params))
+    : CGameComponent(e_ComponentKind_Generic, nullptr, nullptr), CNpcComponentRecord("CNpcComponent_Music", std::move(params))
 {
     m_pDraw = new CDraw(GetParams().Int("maxNpcForActionMusic", -1));
 }

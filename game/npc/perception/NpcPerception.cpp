@@ -20,6 +20,7 @@
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/perception/ListedCharacterCells.h"
+#include "online/account/LevelKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -307,7 +308,7 @@ public:
     void AddAggro(int32_t nEntityId, float fAmount, bool bSticky)
     {
         CGameEntity* pSelf = GetEntity();
-        if (!pSelf || AllAggroOff() || MainGameGetLevelKind() == 0 || nEntityId == pSelf->GetNetworkId() ||
+        if (!pSelf || AllAggroOff() || MainGameGetLevelKind() == e_LevelKind_Menu || nEntityId == pSelf->GetNetworkId() ||
             m_fSuspend > 0.0f)
             return;
         CGameEntity* pTarget = PerceptionFind(nEntityId);

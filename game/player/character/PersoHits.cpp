@@ -176,7 +176,7 @@ void CPersonnage::TakeHit(const HitInfo& hitIn)
     if (const CGameEntity* pAttacker = FindEntity(hit.m_nAttackerId))
     {
         const int32_t nType = pAttacker->GetEntityType();
-        if (nType >= 1000 && nType <= 1999)
+        if (nType >= kEntityTypeNpcFirst && nType <= kEntityTypeNpcLast)
         {
             const CGameDataXML* pData = CGameDataXML::Get();
             const SDifficultyModifiers* pDifficulty =

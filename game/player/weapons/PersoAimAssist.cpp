@@ -25,7 +25,7 @@ constexpr float kTargetHeightFactor = 0.8f;
 
 bool IsNpcType(int32_t nType)
 {
-    return nType >= kEntityTypeNpcFirst && nType < kEntityTypeNpcFirst + 1000;
+    return nType >= kEntityTypeNpcFirst && nType <= kEntityTypeNpcLast;
 }
 
 SVec3 PositionOf(CCharacterMessage& character)

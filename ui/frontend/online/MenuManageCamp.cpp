@@ -7,6 +7,7 @@
 #include "game/data/database/TextTable.h"
 #include "net/session/NetworkCampParams.h"
 #include "net/session/RightsPresets.h"
+#include "online/account/LevelKinds.h"
 #include "online/http/SaveHttp.h"
 #include "ui/framework/buttons/ButtonQuantitySelection.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -87,7 +88,7 @@ void CMenuManageCamp::Open()
     CGameMenu::Open();
     LogOpen("CMenuManageCamp");
     m_bModified = false;
-    m_bCreating = !s_Camp.hooks.pfnGetLevelKind || s_Camp.hooks.pfnGetLevelKind() == 0;
+    m_bCreating = !s_Camp.hooks.pfnGetLevelKind || s_Camp.hooks.pfnGetLevelKind() == e_LevelKind_Menu;
     if (m_pRequest)
         m_pRequest->Release();
     m_pRequest = nullptr;

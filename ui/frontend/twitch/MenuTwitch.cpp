@@ -2,6 +2,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
+#include "online/account/LevelKinds.h"
 #include "ui/framework/buttons/ButtonCheckBox.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/ButtonQuantitySelection.h"
@@ -149,7 +150,7 @@ void CMenuTwitch::Open()
     m_pInterval->SetMinimum(0);
     m_pInterval->SetMaximum(kMaxIntervalMinutes);
     m_pInterval->SetValue(nSeconds / 60);
-    m_nReturnMenu = pServices && pServices->GetLevelKind() != 0 ? kPauseMenu : 0;
+    m_nReturnMenu = pServices && pServices->GetLevelKind() != e_LevelKind_Menu ? kPauseMenu : 0;
     m_bAccountKnown = false;
     m_bUserRequest = false;
     if (pServices && pServices->GetToken()[0] != '\0')
@@ -219,7 +220,7 @@ void CMenuTwitch::SelectMenu(int32_t nCode)
         }
         else if (nRow == 1)
         {
-            m_nReturnMenu = pServices && pServices->GetLevelKind() != 0 ? kPauseMenu : 0;
+            m_nReturnMenu = pServices && pServices->GetLevelKind() != e_LevelKind_Menu ? kPauseMenu : 0;
             CGameMenu::SelectMenu(nCode);
             return;
         }

@@ -293,7 +293,7 @@ namespace
 // Characters that set traps off and hear them: not players, not non-combatants.
 bool IsEligible(CCharacterMessage* pCharacter)
 {
-    return pCharacter && pCharacter->AsEntity()->GetEntityType() != 0 && !pCharacter->IsNonCombatant();
+    return pCharacter && pCharacter->AsEntity()->GetEntityType() != kEntityTypePlayer && !pCharacter->IsNonCombatant();
 }
 } // namespace
 
