@@ -51,7 +51,6 @@ bool FindCampSpawnBuilding(SVec3* pOut)
     return false;
 }
 
-
 // The quest's giver: the first active entity of the giver's NPC description.
 bool FindNpcAnchor(int32_t nQuestId, SVec3* pOut)
 {

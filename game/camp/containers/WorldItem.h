@@ -19,7 +19,6 @@
 class CGameEntity;
 class CMorvaInstance;
 
-
 class CGameComponent_WorldItem : public CGameComponent
 {
 public:

@@ -8,7 +8,6 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/EntityTypes.h"
 
-
 // A ground puddle: it stands where its puddle component puts it (the origin at construction).
 class CGameEntity_GroundPuddle : public CGameEntity
 {

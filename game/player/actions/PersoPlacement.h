@@ -19,7 +19,6 @@ enum EPlacementEvent : uint16_t
     e_PlacementEvent_Notice = 258,
 };
 
-
 // Events 251 and 253 (21 bytes). In the answer the building id is the placed building's id, 0 when
 // nothing was placed, and the refused byte tells a unique building that already exists.
 struct SBuildingRequest
