@@ -64,17 +64,63 @@ void SDoorState::SetLockCount(int32_t nCount)
     nFlags = uint16_t((nFlags & ~0x0038) | ((nCount & 7) << 3));
 }
 
+void SDoorState::Read(LittleEndian::CReader& in)
+{
+    using NetworkRecord::Get;
+    Get(in, nFlags), Get(in, bIndestructible), Get(in, anMeshTypes), Get(in, nToolCount);
+    for (STool& tool : aTools)
+        Get(in, tool.nObject), Get(in, tool.bKey);
+    Get(in, nGridKey), Get(in, nState), Get(in, nOpener), Get(in, fParameter);
+    Get(in, afPosition), Get(in, afRotation), Get(in, fTimer);
+}
+
+void SDoorState::Write(std::vector<uint8_t>& out) const
+{
+    using NetworkRecord::Put;
+    Put(out, nFlags), Put(out, bIndestructible), Put(out, anMeshTypes), Put(out, nToolCount);
+    for (const STool& tool : aTools)
+        Put(out, tool.nObject), Put(out, tool.bKey);
+    Put(out, nGridKey), Put(out, nState), Put(out, nOpener), Put(out, fParameter);
+    Put(out, afPosition), Put(out, afRotation), Put(out, fTimer);
+}
+
+void DoorWriteBlock(const SDoorState& state, std::vector<uint8_t>& wire, uint8_t* pBlock)
+{
+    wire.clear();
+    state.Write(wire);
+    std::memcpy(pBlock, wire.data(), size_t(SDoorState::kBytes));
+}
+
+void DoorReadBlock(const uint8_t* pBlock, SDoorState& state)
+{
+    LittleEndian::CReader in(pBlock, size_t(SDoorState::kBytes));
+    state.Read(in);
+}
+
 // ---- gameplay ----
 
 class CGameComponent_Door::CGameplayClass : public CGC_GameplayInterface
 {
 public:
-    CGameplayClass() { SetNetworkData(&m_State, int32_t(sizeof(m_State))); }
+    CGameplayClass()
+    {
+        SetNetworkData(m_aBlock, SDoorState::kBytes);
+        DoorWriteBlock(m_State, m_Wire, m_aBlock);
+    }
+
+    // The state block follows the state at the end of every entry into the half.
+    struct SBlockWriter
+    {
+        CGameplayClass& half;
+        ~SBlockWriter() { DoorWriteBlock(half.m_State, half.m_Wire, half.m_aBlock); }
+    };
+
+    void OnNetworkDataReceived() override { DoorReadBlock(m_aBlock, m_State); }
 
     void Reset() override
     {
-        const int16_t anNone[SDoorState::kMaxMeshes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-        std::memcpy(m_State.anMeshTypes, anNone, sizeof(anNone)); // the block is packed: no references into it
+        const SBlockWriter write{*this};
+        std::fill(std::begin(m_State.anMeshTypes), std::end(m_State.anMeshTypes), int16_t(-1));
         m_State.SetLockCount(0);
         m_nLockConfig = e_ConfigXml;
         m_nHealthMode = 0;
@@ -90,6 +136,7 @@ public:
 
     void Update() override
     {
+        const SBlockWriter write{*this};
         if (!m_pEntity || !m_pEntity->IsSimulatedHere())
             return;
         const float dt = GetGameFrameTime();
@@ -112,6 +159,7 @@ public:
 
     void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override
     {
+        const SBlockWriter write{*this};
         if (!m_pEntity || !m_pEntity->IsSimulatedHere())
             return;
         switch (nEventId)
@@ -145,6 +193,7 @@ public:
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
+        const SBlockWriter write{*this};
         switch (nId)
         {
         case kMessagePosition:
@@ -229,6 +278,8 @@ public:
     }
 
     SDoorState m_State;
+    uint8_t m_aBlock[SDoorState::kBytes] = {}; // the state's wire form: the half's network block
+    std::vector<uint8_t> m_Wire;               // kept to write the block without allocating
     int32_t m_nLockConfig = e_ConfigXml;
     int16_t m_nMeshes = 0;
 
@@ -362,7 +413,7 @@ private:
             const char* pAnim = p->Attribute("anim");
             const int16_t nType = pTypes ? int16_t(pTypes->Register(pFile ? pFile : "", kMeshTypeFlag, pAnim ? pAnim : ""))
                                          : int16_t(-1);
-            std::memcpy(&m_State.anMeshTypes[m_nMeshes], &nType, 2);
+            m_State.anMeshTypes[m_nMeshes] = nType;
             ++m_nMeshes;
         }
         m_nStep = std::max(m_nMeshes - 1, 0);

@@ -5,14 +5,20 @@
 // one mesh per health step. The gameplay half runs on the owner; every peer follows the 121-byte block.
 // Main thread only.
 #include <cstdint>
+#include <vector>
 
 class CGameEntity;
 
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "game/entities/entity/GameComponent.h"
 
-#pragma pack(push, 1)
+// The door's state. On the wire (each half's 121-byte network block), little-endian without padding, in the
+// order of the fields: flags u16, indestructible u8, mesh types 10 x i16, tool count i16, tools 10 x
+// {object i32, key u8}, grid key i32, state i16, opener i32, parameter f32, position 3 x f32, rotation
+// 4 x f32, timer f32.
 struct SDoorState
 {
+    static constexpr int32_t kBytes = 121;
     static constexpr uint16_t kLockedBit = 0x0001;
     static constexpr uint16_t kForcedBit = 0x0004;
     static constexpr int32_t kMaxMeshes = 10;
@@ -40,9 +46,10 @@ struct SDoorState
     int32_t GetLockCount() const;
     void SetLockCount(int32_t nCount);
     void SetLastVariant(int32_t nVariant) { nFlags = uint16_t((nFlags & ~0x01C0) | ((nVariant & 7) << 6)); }
+
+    void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const;
 };
-#pragma pack(pop)
-static_assert(sizeof(SDoorState) == 121);
 
 class CNavMeshManager;
 
@@ -85,12 +92,10 @@ public:
     static constexpr int32_t kMessageSetLockConfig = 97;
     static constexpr int32_t kMessageLockCount = 116;
     static constexpr int32_t kDrawMessageInstance = 135;
-    static constexpr int32_t kDrawMessageLocked = 136;
     static constexpr int32_t kDrawMessageOpen = 137;
     static constexpr int32_t kDrawMessageParameter = 142;
     static constexpr int32_t kDrawMessageLockBones = 143; // SInteractionPoints: the lock bones, position first
     static constexpr int32_t kDrawMessageState = 176;
-    static constexpr int32_t kDrawMessageToolCheck = 183; // SLockQuery: the asking player's tools
     // Seconds of the timed states while the door's animations are not loaded (a door without meshes still
     // finishes its swing).
     static constexpr float kDefaultSwingSeconds = 1.0f;

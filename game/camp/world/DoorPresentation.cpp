@@ -40,6 +40,7 @@
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavMeshManager.h"
 #include "game/entities/entity/NetworkPosComponent.h"
+#include "game/entities/entity/InteractionMessages.h"
 
 namespace
 {
@@ -100,7 +101,9 @@ void CGameComponent_Door::SetNavigation(CNavMeshManager* pNavigation)
 
 CGameComponent_Door::CDrawClass::CDrawClass() : m_Random(std::random_device{}())
 {
-    SetNetworkData(&m_State, int32_t(sizeof(m_State)));
+    SetNetworkData(m_aBlock, SDoorState::kBytes);
+    std::vector<uint8_t> wire;
+    DoorWriteBlock(m_State, wire, m_aBlock);
 }
 
 CGameComponent_Door::CDrawClass::~CDrawClass()
@@ -158,7 +161,9 @@ void CGameComponent_Door::CDrawClass::Deactivate()
 int32_t CGameComponent_Door::CDrawClass::ReadState(const void* pSrc)
 {
     m_bStateApplied = true;
-    return CGC_DrawInterface::ReadState(pSrc);
+    const int32_t nBytes = CGC_DrawInterface::ReadState(pSrc);
+    DoorReadBlock(m_aBlock, m_State);
+    return nBytes;
 }
 
 CMorvaInstance* CGameComponent_Door::CDrawClass::GetCurrentInstance() const
@@ -650,7 +655,7 @@ void CGameComponent_Door::CDrawClass::HandleMessage(int32_t nId, void* pPayload,
             std::memcpy(pPayload, &pInstance, sizeof(pInstance));
         }
         break;
-    case kDrawMessageLocked:
+    case e_InteractionMsg_Locked:
         if (nLength >= 1)
             *static_cast<uint8_t*>(pPayload) = m_State.IsLocked() ? 1 : 0;
         break;
@@ -674,7 +679,7 @@ void CGameComponent_Door::CDrawClass::HandleMessage(int32_t nId, void* pPayload,
             std::memcpy(pPayload, &n, 4);
         }
         break;
-    case kDrawMessageToolCheck:
+    case e_InteractionMsg_LockQuery:
         if (nLength >= int32_t(sizeof(SLockQuery)))
             ToolCheck(*static_cast<SLockQuery*>(pPayload));
         break;

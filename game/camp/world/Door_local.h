@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "game/camp/world/Door.h"
 #include "game/entities/entity/InteractionMessages.h"
@@ -11,6 +12,10 @@
 class CMeshAnimSkeleton;
 class CMorvaInstance;
 class CNavMeshManager;
+
+// The state's wire form in a half's network block (SDoorState::kBytes bytes); wire is reused scratch.
+void DoorWriteBlock(const SDoorState& state, std::vector<uint8_t>& wire, uint8_t* pBlock);
+void DoorReadBlock(const uint8_t* pBlock, SDoorState& state);
 
 class CGameComponent_Door::CDrawClass : public CGC_DrawInterface
 {
@@ -44,12 +49,17 @@ public:
     void Deactivate() override;
     void Update() override;
     int32_t ReadState(const void* pSrc) override;
-    void OnNetworkDataReceived() override { m_bStateApplied = true; }
+    void OnNetworkDataReceived() override
+    {
+        DoorReadBlock(m_aBlock, m_State);
+        m_bStateApplied = true;
+    }
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
 
     CMorvaInstance* GetCurrentInstance() const;
 
     SDoorState m_State;
+    uint8_t m_aBlock[SDoorState::kBytes] = {}; // the state's wire form: the half's network block
     int16_t m_nDisplayed = e_Closed;
     int16_t m_nPending = e_Closed;
     int16_t m_nPhase = e_PhaseEntering;
