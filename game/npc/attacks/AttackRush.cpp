@@ -85,7 +85,7 @@ public:
         m_nState = e_RushDecide;
         m_fRecover = 0.0f;
         auto* pNpc = Npc();
-        m_nTarget = FaceTargetOnEnter(pNpc, pNpc ? Aggro(*pNpc) : nullptr);
+        m_nTarget = FaceTargetOnEnter(pNpc, CGameComponent_AggroInterface::Of(pNpc));
         m_fElapsed = 0.0f;
         m_Block.fEnterTime = GetEngineClockTime();
     }
@@ -130,7 +130,7 @@ public:
         auto* pNpc = Npc();
         if (!pNpc)
             return;
-        const CGameComponent_AggroInterface* pAggro = Aggro(*pNpc);
+        const CGameComponent_AggroInterface* pAggro = CGameComponent_AggroInterface::Of(pNpc);
         if (!pAggro || pAggro->GetTargetId() < 0)
         {
             if (SwitchNpcBehaviour(*pNpc, e_ComponentKind_Idle))
@@ -148,12 +148,6 @@ public:
     SRushBlock m_Block;
 
 private:
-    static const CGameComponent_AggroInterface* Aggro(CGameEntity& e)
-    {
-        const int32_t n = e.FindComponentIndex(e_ComponentKind_Aggro);
-        return n >= 0 ? dynamic_cast<const CGameComponent_AggroInterface*>(e.GetComponent(n)) : nullptr;
-    }
-
     static bool HasRushLineOfSight(const float* p, const float* t)
     {
         const float a[3] = {p[0], p[1] + kSightLift, p[2]}, b[3] = {t[0], t[1] + kSightLift, t[2]};

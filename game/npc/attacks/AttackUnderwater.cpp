@@ -129,8 +129,7 @@ public:
         auto* pNpc = Npc();
         if (!pNpc)
             return;
-        const int32_t n = pNpc->FindComponentIndex(e_ComponentKind_Aggro);
-        const auto* pAggro = n >= 0 ? dynamic_cast<const CGameComponent_AggroInterface*>(pNpc->GetComponent(n)) : nullptr;
+        const CGameComponent_AggroInterface* pAggro = CGameComponent_AggroInterface::Of(pNpc);
         float t[3];
         if (!pAggro || pAggro->GetTargetId() < 0 || !pAggro->GetTargetPosition(t))
         {
