@@ -329,3 +329,49 @@ TEST_F(ReceivedRecordsTest, EachRecordTakesItsOwnLengthOnlyAndLogsARefusal)
 }
 
 } // namespace
+
+namespace
+{
+// The door's state block keeps the layout its peers and saves expect: 121 bytes, fields in order, no padding.
+TEST(DoorStateRecord, WritesTheFieldsInOrderWithoutPaddingAndReadsThemBack)
+{
+    SDoorState state;
+    state.nFlags = 0x0102;
+    state.bIndestructible = 1;
+    state.anMeshTypes[9] = 0x0304;
+    state.nToolCount = 2;
+    state.aTools[9] = {0x05060708, 1};
+    state.nGridKey = 0x090A0B0C;
+    state.nState = CGameComponent_Door::e_Opening;
+    state.nOpener = 7000;
+    state.fTimer = 2.5f;
+    std::vector<uint8_t> wire;
+    state.Write(wire);
+    ASSERT_EQ(int32_t(wire.size()), SDoorState::kBytes);
+    const auto At = [&](size_t n) { return wire[n]; };
+    EXPECT_EQ(At(0), 0x02);
+    EXPECT_EQ(At(1), 0x01);
+    EXPECT_EQ(At(2), 1);
+    EXPECT_EQ(At(3 + 18), 0x04);        // the last mesh type
+    EXPECT_EQ(At(23), 2);               // the tool count
+    EXPECT_EQ(At(25 + 9 * 5), 0x08);    // the last tool's object, then its key
+    EXPECT_EQ(At(25 + 9 * 5 + 4), 1);
+    EXPECT_EQ(At(75), 0x0C);            // the grid key
+    EXPECT_EQ(At(79), CGameComponent_Door::e_Opening);
+    int32_t nOpener = 0;
+    std::memcpy(&nOpener, &wire[81], 4);
+    EXPECT_EQ(nOpener, 7000);
+    float fTimer = 0.0f;
+    std::memcpy(&fTimer, &wire[117], 4);
+    EXPECT_FLOAT_EQ(fTimer, 2.5f);
+
+    SDoorState read;
+    LittleEndian::CReader in(wire.data(), wire.size());
+    read.Read(in);
+    EXPECT_FALSE(in.Short());
+    EXPECT_EQ(in.Left(), 0u);
+    std::vector<uint8_t> again;
+    read.Write(again);
+    EXPECT_EQ(again, wire);
+}
+} // namespace
