@@ -259,8 +259,8 @@ public:
         SLootSlot s;
         if (n >= 0 && n < Count())
         {
-            std::memcpy(&s.nObject, m_aBlock + 1 + 4 * n, 2);
-            std::memcpy(&s.nCount, m_aBlock + 3 + 4 * n, 2);
+            LittleEndian::CReader in(At(n), size_t(SLootSlot::kBytes));
+            s.Read(in);
         }
         return s;
     }
@@ -273,8 +273,9 @@ public:
     }
     void Set(int32_t n, const SLootSlot& s)
     {
-        std::memcpy(m_aBlock + 1 + 4 * n, &s.nObject, 2);
-        std::memcpy(m_aBlock + 3 + 4 * n, &s.nCount, 2);
+        std::vector<uint8_t> bytes;
+        s.Write(bytes);
+        std::copy(bytes.begin(), bytes.end(), At(n));
     }
     bool Add(int32_t nObject, int32_t nCount)
     {
@@ -300,8 +301,13 @@ public:
         --m_aBlock[0];
     }
     void Clear() { m_aBlock[0] = 0; }
-    int32_t Bytes() const { return 1 + 4 * Count(); }
+    int32_t Bytes() const { return 1 + SLootSlot::kBytes * Count(); }
     uint8_t m_aBlock[CGameComponent_NpcLoot::kMaxBlock] = {};
+
+private:
+    // Slot n's bytes: after the count byte (n below kMaxSlots).
+    uint8_t* At(int32_t n) { return m_aBlock + 1 + SLootSlot::kBytes * n; }
+    const uint8_t* At(int32_t n) const { return m_aBlock + 1 + SLootSlot::kBytes * n; }
 };
 
 class CGameComponent_NpcLoot::CGameplayClass : public CGC_GameplayInterface

@@ -8,10 +8,10 @@
 // the block is 1 + 4 x count bytes. A dead NPC with loot lists itself as a lootable body each frame.
 // Main thread.
 #include <cstdint>
+#include <vector>
 
-#include "game/entities/network/EventRecord.h"
 #include "game/entities/entity/GameComponent.h"
-#include "game/npc/rewards/NpcLoot.h"
+#include "game/entities/network/EventRecord.h"
 
 namespace Network
 {
@@ -31,17 +31,22 @@ struct SNpcLootServices
 const SNpcLootServices* SetNpcLootServices(const SNpcLootServices* pServices);
 const SNpcLootServices* GetNpcLootServices();
 
+// One slot of the loot's network data, 4 bytes in this order: the object (int16), the count (int16). The
+// block is a count byte, then that many slots.
 struct SLootSlot
 {
+    static constexpr int32_t kBytes = 4;
     int16_t nObject = -1; // index in the game database's object list
     int16_t nCount = 0;
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nObject), NetworkRecord::Get(in, nCount); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, nObject), NetworkRecord::Put(out, nCount); }
 };
 
 class CGameComponent_NpcLoot : public CGameComponent
 {
 public:
     static constexpr int32_t kMaxSlots = 20;
-    static constexpr int32_t kMaxBlock = 1 + 4 * kMaxSlots;
+    static constexpr int32_t kMaxBlock = 1 + SLootSlot::kBytes * kMaxSlots;
     static constexpr int32_t kMaxStuck = 64; // the stuck-item table's size, for every body together
     static constexpr uint16_t kEventTake = 276;     // int16 object index, int32 taker's network id
     static constexpr uint16_t kEventStuck = 277;    // SStuckProjectileEvent, to all
