@@ -15,6 +15,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/camp/thrown/Explosions.h"
 #include "game/camp/containers/WorldItem.h"
+#include "game/camp/services/CampEventDispatch.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/EntityTypes.h"
@@ -483,8 +484,8 @@ void CBulletNetworkManager::ProcessNetworkEvent(int32_t nEventId, const void* pD
     {
         SShotRecord record;
         record.shot.Init();
-        if (!NetworkRecord::ReadExact(pData, nLength, record, "Bullets"))
-            return LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!CampEvent::Read(pData, nLength, record, "Bullets"))
+            return;
         if (!AllFinite(record.shot))
             return LogPrintf("Bullets: a shot with a value that is not a number dropped\n");
         SpawnBullet(record.shot);
@@ -492,8 +493,8 @@ void CBulletNetworkManager::ProcessNetworkEvent(int32_t nEventId, const void* pD
     else if (nEventId == kEventFallingProjectile)
     {
         SFallingRecord record;
-        if (!NetworkRecord::ReadExact(pData, nLength, record, "Bullets"))
-            return LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!CampEvent::Read(pData, nLength, record, "Bullets"))
+            return;
         if (!Finite(record.afPosition) || !Finite(record.afVelocity))
             return LogPrintf("Bullets: a falling projectile with a value that is not a number dropped\n");
         LogPrintf("Bullets: projectile %d falls from %.1f %.1f %.1f\n", int32_t(record.nAmmoItem),
@@ -503,8 +504,8 @@ void CBulletNetworkManager::ProcessNetworkEvent(int32_t nEventId, const void* pD
     else if (nEventId == kEventStuckProjectile)
     {
         SStuckRecord record;
-        if (!NetworkRecord::ReadExact(pData, nLength, record, "Bullets"))
-            return LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!CampEvent::Read(pData, nLength, record, "Bullets"))
+            return;
         if (!Finite(record.afPosition) || !Finite(record.afVelocity) || !Finite(record.afRotation) ||
             !ItemRecord(record.nAmmoItem))
             return LogPrintf("Bullets: a stuck projectile with a bad value or item %d dropped\n",
@@ -520,8 +521,8 @@ void CBulletNetworkManager::ProcessNetworkEvent(int32_t nEventId, const void* pD
     else if (nEventId == kEventThrownPiece)
     {
         SThrownPieceRecord record;
-        if (!NetworkRecord::ReadExact(pData, nLength, record, "Bullets"))
-            return LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!CampEvent::Read(pData, nLength, record, "Bullets"))
+            return;
         if (!Finite(record.afPosition) || !Finite(record.afVelocity) || !Finite(record.afRotation) ||
             !Finite(record.afAngularVelocity) || !ItemRecord(record.nItem) || !ItemRecord(record.nPhysicsType))
             return LogPrintf("Bullets: a thrown piece with a bad value or item %d dropped\n", int32_t(record.nItem));

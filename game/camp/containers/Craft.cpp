@@ -8,6 +8,7 @@
 #include <tinyxml2.h>
 
 #include "engine/foundation/debug/Log.h"
+#include "game/camp/services/CampEventDispatch.h"
 #include "game/camp/services/CampEventRecords.h"
 #include "game/camp/services/CampSaveXml.h"
 #include "game/data/database/GameDataXML.h"
@@ -204,13 +205,8 @@ void CGameComponent_Craft::CGameplayClass::HandleMessage(int32_t nId, void* pPay
             }
         }
         break;
-    case e_MsgSaveXML:
-        Save(pPayload, nLength);
-        break;
-    case e_MsgLoadXML:
-        Load(pPayload, nLength);
-        break;
     default:
+        CampEvent::SaveOrLoad(*this, &CGameplayClass::Save, &CGameplayClass::Load, nId, pPayload, nLength);
         break;
     }
 }
@@ -239,8 +235,8 @@ void CGameComponent_Craft::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId
     if (nEventId == CampRecords::e_CampEvent_CraftAdd)
     {
         CampRecords::SCraftAdd add;
-        if (!NetworkRecord::ReadExact(pData, nLength, add, "Craft"))
-            return LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!CampEvent::Read(pData, nLength, add, "Craft"))
+            return;
         if (!SenderMayCraft(nEventId))
             return;
         // Another peer's start and duration are not taken: the order starts now with the recipe's time,
@@ -256,8 +252,8 @@ void CGameComponent_Craft::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId
         return;
     }
     CampRecords::SCraftAtPosition at;
-    if (!NetworkRecord::ReadExact(pData, nLength, at, "Craft", nEventId))
-        return LogPrintf("Network Event Unpack: error reading data.\n");
+    if (!CampEvent::Read(pData, nLength, at, "Craft", nEventId))
+        return;
     if (!SenderMayCraft(nEventId))
         return;
     if (at.nPosition < 0 || at.nPosition >= m_Queue.nCount)

@@ -6,6 +6,7 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/services/CampEntity.h"
+#include "game/camp/services/CampEventDispatch.h"
 #include "game/camp/services/CampManager.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
@@ -203,8 +204,8 @@ void CCraftMultiChestManager::NetworkMessageReceive(const void* pData, int32_t n
 {
     LogPrintf("%.3f CCraftMultiChestManager::NetworkMessageReceive\n", MultiChestNow());
     SCraftMultiChestTry message;
-    if (!NetworkRecord::ReadExact(pData, nLength, message, SCraftMultiChestTry::kName, kEventTry))
-        return LogPrintf("Network Event Unpack: error reading data.\n");
+    if (!CampEvent::Read(pData, nLength, message, SCraftMultiChestTry::kName, kEventTry))
+        return;
     const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
     if (!Network::CNetworkRights::Get().HasRight(nSender, Network::kRightTakeItemsFromChest))
     {
@@ -289,8 +290,8 @@ void CCraftMultiChestManager::NetworkMessageReceive(const void* pData, int32_t n
 void CCraftMultiChestManager::NetworkAnswerReceive(const void* pData, int32_t nLength)
 {
     SCraftMultiChestAnswer answer;
-    if (!NetworkRecord::ReadExact(pData, nLength, answer, SCraftMultiChestAnswer::kName, kEventAnswer))
-        return LogPrintf("Network Event Unpack: error reading data.\n");
+    if (!CampEvent::Read(pData, nLength, answer, SCraftMultiChestAnswer::kName, kEventAnswer))
+        return;
     OnAnswer(answer.nRequest, answer.bSuccess != 0);
 }
 

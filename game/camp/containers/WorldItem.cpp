@@ -11,6 +11,7 @@
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
+#include "game/camp/services/CampEventDispatch.h"
 #include "game/camp/bullets/BulletNetworkManager.h"
 #include "game/camp/containers/ItemsContainer.h"
 #include "game/data/database/GameDataXML.h"
@@ -350,11 +351,8 @@ void CGameComponent_WorldItem::CGameplayClass::ProcessNetworkEvent(uint16_t nEve
 void CGameComponent_WorldItem::CGameplayClass::PickUp(const void* pData, int32_t nLength)
 {
     SPickUpEvent pickUp;
-    if (!NetworkRecord::ReadExact(pData, nLength, pickUp, "World item"))
-    {
-        LogPrintf("Network Event Unpack: error reading data.\n");
+    if (!CampEvent::Read(pData, nLength, pickUp, "World item"))
         return;
-    }
     const int32_t nPicker = pickUp.nPicker;
     const CGameDataXML* pGameData = CGameDataXML::Get();
     if (!pGameData || pGameData->FindObjectIndexById(uint32_t(m_State.nItemId)) < 0)

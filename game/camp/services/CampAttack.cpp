@@ -7,6 +7,7 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
+#include "game/camp/services/CampEventDispatch.h"
 #include "game/camp/services/CampSaveXml.h"
 #include "game/camp/services/GlobalLevel.h"
 #include "game/camp/world/WorldEntityKinds.h"
@@ -447,8 +448,8 @@ void CGameComponent_Camp_AttackBuilding::CGameplayClass::ProcessNetworkEvent(uin
         if (!m_pEntity->IsSimulatedHere())
             return;
         SCampAttackSchedule schedule;
-        if (!NetworkRecord::ReadExact(pData, nLength, schedule, SCampAttackSchedule::kName, nEventId))
-            return LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!CampEvent::Read(pData, nLength, schedule, SCampAttackSchedule::kName, nEventId))
+            return;
         const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
         if (!Network::CNetworkRights::Get().HasRight(nSender, Network::kRightTriggerChallenges))
             return LogPrintf("%.3f Camp attack: peer %d may not trigger challenges, request refused\n", AttackNow(),
@@ -465,8 +466,8 @@ void CGameComponent_Camp_AttackBuilding::CGameplayClass::ProcessNetworkEvent(uin
         if (m_pEntity->IsSimulatedHere() || Network::CNetworkSessions::Get().LocalPlayerHasRole(kAttackRoleDispatcher))
             return;
         SCampClockEvent clock;
-        if (!NetworkRecord::ReadExact(pData, nLength, clock, SCampClockEvent::kName))
-            return LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!CampEvent::Read(pData, nLength, clock, SCampClockEvent::kName))
+            return;
         if (CDayNightCycle* pCycle = CDayNightCycle::Get())
             pCycle->ReadClockPacket(clock.afClock);
     }
@@ -475,10 +476,7 @@ void CGameComponent_Camp_AttackBuilding::CGameplayClass::ProcessNetworkEvent(uin
 void CGameComponent_Camp_AttackBuilding::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength,
                                                                       bool*)
 {
-    if (nId == e_MsgSaveXML)
-        Save(pPayload, nLength);
-    else if (nId == e_MsgLoadXML)
-        Load(pPayload, nLength);
+    CampEvent::SaveOrLoad(*this, &CGameplayClass::Save, &CGameplayClass::Load, nId, pPayload, nLength);
 }
 
 void CGameComponent_Camp_AttackBuilding::CGameplayClass::Save(void* pPayload, int32_t nLength)

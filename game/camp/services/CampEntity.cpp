@@ -11,6 +11,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "game/camp/services/CampComponents.h"
+#include "game/camp/services/CampEventDispatch.h"
 #include "game/camp/services/CampEventRecords.h"
 #include "game/camp/services/CampSaveXml.h"
 #include "game/data/characters/GameLevels.h"
@@ -156,8 +157,8 @@ void CGameEntity_CampManager::CGameComponent_Save::CGameplayClass::ProcessNetwor
     else if (nEventId == CampRecords::e_CampEvent_CampLevel)
     {
         CampRecords::SCampLevel record;
-        if (!NetworkRecord::ReadExact(pData, nLength, record, "Camp"))
-            return LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!CampEvent::Read(pData, nLength, record, "Camp"))
+            return;
         GetGameLevels().SetProfileLevel(record.nLevel);
         if (MainGameGetLevelKind() == e_LevelKind_Camp)
             GetGameLevels().SetCampLevel(record.nLevel);
@@ -245,8 +246,8 @@ void CGameEntity_CampManager::CGameComponent_Save::CDrawClass::PlayEffect(uint16
     if (nEventId == CampRecords::e_CampEvent_FlameBurst)
     {
         CampRecords::SCampFlameBurst burst;
-        if (!NetworkRecord::ReadExact(pData, nLength, burst, "Camp", nEventId))
-            return LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!CampEvent::Read(pData, nLength, burst, "Camp", nEventId))
+            return;
         nSound = burst.nSound;
         nVariant = burst.nVariant == 1 ? 1 : 0; // the second texture set, else the first
         std::memcpy(afPosition, burst.afPosition, sizeof(afPosition));
@@ -254,8 +255,8 @@ void CGameEntity_CampManager::CGameComponent_Save::CDrawClass::PlayEffect(uint16
     else
     {
         CampRecords::SCampExplosion explosion;
-        if (!NetworkRecord::ReadExact(pData, nLength, explosion, "Camp", nEventId))
-            return LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!CampEvent::Read(pData, nLength, explosion, "Camp", nEventId))
+            return;
         nSound = explosion.nSound;
         std::memcpy(afPosition, explosion.afPosition, sizeof(afPosition));
     }

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
+#include "game/camp/services/CampEventDispatch.h"
 #include "game/camp/services/CampEventRecords.h"
 #include "game/camp/services/CampSaveXml.h"
 #include "game/data/database/GameDataXML.h"
@@ -114,20 +115,10 @@ int32_t CGameComponent_GlobalLevel::CGameplayClass::GetLevelCap() const
 
 void CGameComponent_GlobalLevel::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)
 {
-    switch (nId)
-    {
-    case kMessageQueryLevel:
+    if (nId == kMessageQueryLevel)
         AnswerLevelQuery(GetLevel(), GetProgression(), pPayload, nLength);
-        break;
-    case e_MsgSaveXML:
-        Save(pPayload, nLength);
-        break;
-    case e_MsgLoadXML:
-        Load(pPayload, nLength);
-        break;
-    default:
-        break;
-    }
+    else
+        CampEvent::SaveOrLoad(*this, &CGameplayClass::Save, &CGameplayClass::Load, nId, pPayload, nLength);
 }
 
 void CGameComponent_GlobalLevel::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData,
@@ -139,14 +130,9 @@ void CGameComponent_GlobalLevel::CGameplayClass::ProcessNetworkEvent(uint16_t nE
 
 void CGameComponent_GlobalLevel::CGameplayClass::LevelUpRequest(const void* pData, int32_t nLength)
 {
-    if (!m_pEntity || !m_pEntity->IsSimulatedHere())
-        return;
     CampRecords::SLevelUpRequest request;
-    if (!NetworkRecord::ReadExact(pData, nLength, request, "Global level"))
-    {
-        LogPrintf("Network Event Unpack: error reading data.\n");
+    if (!CampEvent::ReadRequest(m_pEntity, pData, nLength, request, "Global level"))
         return;
-    }
     const int32_t nLevel = GetLevel();
     const int32_t nProgression = GetProgression();
     bool bSuccess = nLevel == request.nLevelSeen && nProgression == request.nProgressionSeen;

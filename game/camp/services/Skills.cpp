@@ -6,6 +6,7 @@
 #include <tinyxml2.h>
 
 #include "engine/foundation/debug/Log.h"
+#include "game/camp/services/CampEventDispatch.h"
 #include "game/camp/services/CampEventRecords.h"
 #include "game/camp/services/CampSaveXml.h"
 #include "game/data/database/GameDataXML.h"
@@ -53,23 +54,15 @@ bool CGameComponent_Skills::CGameplayClass::SetEntry(int32_t nSkill, SEntry entr
 
 void CGameComponent_Skills::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)
 {
-    switch (nId)
+    if (nId == kMessageEntries)
     {
-    case kMessageEntries:
         // Two bytes per entry, as many as the caller's buffer holds.
         if (pPayload && nLength > 0 && !m_Entries.empty())
             std::memcpy(pPayload, m_Entries.data(),
                         std::min(size_t(nLength), m_Entries.size() * sizeof(SEntry)));
-        break;
-    case e_MsgSaveXML:
-        Save(pPayload, nLength);
-        break;
-    case e_MsgLoadXML:
-        Load(pPayload, nLength);
-        break;
-    default:
-        break;
     }
+    else
+        CampEvent::SaveOrLoad(*this, &CGameplayClass::Save, &CGameplayClass::Load, nId, pPayload, nLength);
 }
 
 void CGameComponent_Skills::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength)
@@ -82,14 +75,9 @@ void CGameComponent_Skills::CGameplayClass::ProcessNetworkEvent(uint16_t nEventI
 
 void CGameComponent_Skills::CGameplayClass::StepRequest(const void* pData, int32_t nLength)
 {
-    if (!m_pEntity || !m_pEntity->IsSimulatedHere())
-        return;
     CampRecords::SSkillRequest request;
-    if (!NetworkRecord::ReadExact(pData, nLength, request, "Skills"))
-    {
-        LogPrintf("Network Event Unpack: error reading data.\n");
+    if (!CampEvent::ReadRequest(m_pEntity, pData, nLength, request, "Skills"))
         return;
-    }
     bool bSuccess = false;
     bool bStepGained = false;
     // A purchase is made for a player by the peer that owns that player.
