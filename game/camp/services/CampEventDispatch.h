@@ -37,6 +37,16 @@ bool ReadRequest(const CGameEntity* pEntity, const void* pData, int32_t nLength,
     return Read(pData, nLength, record, pReceiver, nEvent);
 }
 
+// As ReadRequest, where a refused payload is logged with the record's own line alone.
+template <class TRecord>
+bool ReadRequestRecord(const CGameEntity* pEntity, const void* pData, int32_t nLength, TRecord& record,
+                       const char* pReceiver, uint16_t nEvent = TRecord::kId)
+{
+    if (!pEntity || !pEntity->IsSimulatedHere())
+        return false;
+    return NetworkRecord::ReadExact(pData, nLength, record, pReceiver, nEvent);
+}
+
 // Hands the save message to the half's Save and the load message to its Load; true when nId was either.
 template <class THalf, class TSave, class TLoad>
 bool SaveOrLoad(THalf& half, TSave save, TLoad load, int32_t nId, void* pPayload, int32_t nLength)

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
+#include "game/camp/services/CampEventDispatch.h"
 #include "game/camp/thrown/Explosions.h"
 #include "game/camp/thrown/Grenade.h"
 #include "game/data/characters/GameLevels.h"
@@ -333,10 +334,8 @@ void CGameComponent_Attractor::CGameplayClass::ProcessNetworkEvent(uint16_t nEve
 void CGameComponent_Attractor::CGameplayClass::PickUp(const void* pData, int32_t nLength)
 {
     CGameEntity* pEntity = GetEntity();
-    if (!pEntity || !pEntity->IsSimulatedHere())
-        return;
     SPickUpEvent pickUp;
-    if (!NetworkRecord::ReadExact(pData, nLength, pickUp, "Bait"))
+    if (!CampEvent::ReadRequestRecord(pEntity, pData, nLength, pickUp, "Bait"))
         return;
     const int32_t nPicker = pickUp.nPicker;
     if (!m_State.bCanPickUp)

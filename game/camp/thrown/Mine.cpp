@@ -8,6 +8,7 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
+#include "game/camp/services/CampEventDispatch.h"
 #include "game/camp/thrown/Explosions.h"
 #include "game/data/config/GameConfig.h"
 #include "game/data/database/GameDataXML.h"
@@ -174,10 +175,8 @@ void CGameComponent_Mine::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId,
 void CGameComponent_Mine::CGameplayClass::PickUp(const void* pData, int32_t nLength)
 {
     CGameEntity* pEntity = GetEntity();
-    if (!pEntity || !pEntity->IsSimulatedHere())
-        return;
     SPickUpEvent pickUp;
-    if (!NetworkRecord::ReadExact(pData, nLength, pickUp, "Mine"))
+    if (!CampEvent::ReadRequestRecord(pEntity, pData, nLength, pickUp, "Mine"))
         return;
     const int32_t nPicker = pickUp.nPicker;
     const CGameEntityManager* pManager = CGameEntityManager::Get();

@@ -12,6 +12,7 @@
 #include "engine/foundation/math/EngineMatrix.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "game/camp/services/CampEventDispatch.h"
 #include "game/camp/services/CampSaveXml.h"
 #include "game/camp/containers/ItemsContainer.h"
 #include "game/data/characters/GameLevels.h"
@@ -174,8 +175,8 @@ public:
         case kEventUse:
         {
             STwoIntTwoFlagEvent use;
-            if (!NetworkRecord::ReadExact(pData, nLength, use, "Door", kEventUse))
-                return LogPrintf("Network Event Unpack: error reading data.\n");
+            if (!CampEvent::Read(pData, nLength, use, "Door", kEventUse))
+                return;
             Use(use.bFlag2 != 0, use.bFlag, use.nValue);
             break;
         }

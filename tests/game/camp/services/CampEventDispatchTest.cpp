@@ -1,6 +1,7 @@
 // The camp handlers' common head: a record is taken only at its exact length, a refused payload leaves the
 // record as it was and logs the record's line and the unpack line; a request is read only where its entity
-// is simulated; the save and load messages reach Save and Load and nothing else does.
+// is simulated (a refused one logged with the unpack line, or with the record's line alone); the save and
+// load messages reach Save and Load and nothing else does.
 #include "tests/game/camp/CampFixture.h"
 
 #include "game/camp/services/CampEventDispatch.h"
@@ -116,6 +117,17 @@ TEST_F(CampEventRequestTest, ARequestIsReadOnlyWhereItsEntityIsSimulated)
         EXPECT_EQ(bRead, c.bRead) << c.pName;
         EXPECT_EQ(request.nRequester, c.bRead ? 10042 : -1) << c.pName;
         EXPECT_EQ(log.find(kDispatchUnpackLine) != std::string::npos, c.bLogged) << c.pName << ": " << log;
+
+        // The record's own line alone: the same requests read, the unpack line never written.
+        SLevelUpRequest record;
+        const std::string recordLog = testsupport::CaptureLog([&] {
+            bRead = CampEvent::ReadRequestRecord(c.bEntity ? pEntity : nullptr, bytes.data(), c.nLength, record,
+                                                 "Mine");
+        });
+        EXPECT_EQ(bRead, c.bRead) << c.pName;
+        EXPECT_EQ(record.nRequester, c.bRead ? 10042 : -1) << c.pName;
+        EXPECT_EQ(recordLog.find("Mine: event 325 of") != std::string::npos, c.bLogged) << c.pName << ": " << recordLog;
+        EXPECT_EQ(recordLog.find(kDispatchUnpackLine), std::string::npos) << c.pName << ": " << recordLog;
     }
     pEntity->SetSimulatedHere(true);
 }
@@ -131,9 +143,13 @@ struct SDispatchSavedHalf
 TEST(CampEventDispatchTest, SaveAndLoadMessagesReachSaveAndLoad)
 {
     SDispatchSavedHalf half;
-    EXPECT_TRUE(CampEvent::SaveOrLoad(half, &SDispatchSavedHalf::Save, &SDispatchSavedHalf::Load, e_MsgSaveXML, nullptr, 1));
-    EXPECT_TRUE(CampEvent::SaveOrLoad(half, &SDispatchSavedHalf::Save, &SDispatchSavedHalf::Load, e_MsgLoadXML, nullptr, 2));
-    EXPECT_FALSE(CampEvent::SaveOrLoad(half, &SDispatchSavedHalf::Save, &SDispatchSavedHalf::Load, e_MsgLoadXML + 1, nullptr, 3));
+    const auto Send = [&](int32_t nId, int32_t nLength) {
+        return CampEvent::SaveOrLoad(half, &SDispatchSavedHalf::Save, &SDispatchSavedHalf::Load, nId, nullptr,
+                                     nLength);
+    };
+    EXPECT_TRUE(Send(e_MsgSaveXML, 1));
+    EXPECT_TRUE(Send(e_MsgLoadXML, 2));
+    EXPECT_FALSE(Send(e_MsgLoadXML + 1, 3));
     EXPECT_EQ(half.saved, (std::vector<int32_t>{1}));
     EXPECT_EQ(half.loaded, (std::vector<int32_t>{2}));
 }
