@@ -11,15 +11,10 @@
 
 bool SGroupMemberEvent::Read(const void* pData, int32_t nLength)
 {
-    if (!pData || nLength != kWireBytes)
+    SGroupMemberEvent read;
+    if (!NetworkRecord::ReadExact(pData, nLength, read, "SGroupMemberEvent"))
         return false;
-    LittleEndian::CReader reader(pData, size_t(nLength));
-    int32_t nId = 0;
-    uint16_t nType = 0;
-    if (!reader.ReadI32(nId) || !reader.ReadU16(nType))
-        return false;
-    nNpcId = nId;
-    nEntityType = int16_t(nType);
+    *this = read;
     return true;
 }
 
@@ -41,15 +36,11 @@ public:
         m_fHeartbeat -= GetGameFrameTime();
         if (m_fHeartbeat > 0.0f)
             return;
-        // The list sends the field declared last first: declared in reverse wire order.
-        int16_t nType = int16_t(pEntity->GetEntityType() & 0xffff);
-        int32_t nId = pEntity->GetNetworkId();
-        Network::PackList list;
-        Network::SPackField aNodes[2];
-        Network::PackList::Begin(&list);
-        Network::PackList::AddField(&list, &nType, 2, &aNodes[0]);
-        Network::PackList::AddField(&list, &nId, 4, &aNodes[1]);
-        CGameEntity::SendNetworkEvent(m_nGroupId, kNpcEventGroupMember, &list, true, false);
+        SGroupMemberEvent reminder;
+        reminder.nNpcId = pEntity->GetNetworkId();
+        reminder.nEntityType = int16_t(pEntity->GetEntityType() & 0xffff);
+        const NetworkRecord::COutgoing out(reminder);
+        CGameEntity::SendNetworkEvent(m_nGroupId, reminder.kId, out.List(), true, false);
         m_fHeartbeat = kHeartbeatMin + RandomFloat();
     }
 

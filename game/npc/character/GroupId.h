@@ -6,9 +6,10 @@
 // that it exists every one to two seconds (event 305), so a group that lost track of it adopts it again.
 // Main thread only.
 #include <cstdint>
+#include <vector>
 
-#include "game/entities/network/EventRecord.h"
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/network/EventRecord.h"
 
 // Messages and events of the group membership.
 enum ENpcGroupIdMessage : int32_t
@@ -21,13 +22,20 @@ constexpr uint16_t kNpcEventActivated = 267;
 constexpr uint16_t kNpcEventGroupId = 271;      // int32 group id, to every peer
 constexpr uint16_t kNpcEventGroupMember = 305;  // int32 NPC id, int16 entity type, to the group's owner
 
-// The member reminder's record, 6 bytes on the wire in this order.
+// The member reminder's record (event 305), 6 bytes on the wire in this order: the NPC's network id
+// (int32), its entity type (int16).
 struct SGroupMemberEvent
 {
-    static constexpr int32_t kWireBytes = 6;
+    static constexpr uint16_t kId = kNpcEventGroupMember;
+    static constexpr int32_t kBytes = 6;
     int32_t nNpcId = -1;
     int16_t nEntityType = 0;
-    // False (the record unchanged) unless the bytes hold exactly the record.
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, nNpcId), NetworkRecord::Get(in, nEntityType); }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        NetworkRecord::Put(out, nNpcId), NetworkRecord::Put(out, nEntityType);
+    }
+    // False (logged with the unpack line; the record unchanged) unless the bytes hold exactly the record.
     bool Read(const void* pData, int32_t nLength);
 };
 

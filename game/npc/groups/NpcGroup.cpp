@@ -641,10 +641,7 @@ void CGameComponent_NpcGroup::CGameplayClass::ProcessNetworkEvent(uint16_t nEven
         return;
     SGroupMemberEvent event;
     if (!event.Read(pData, nLength))
-    {
-        LogPrintf("Network Event Unpack: error reading data.\n");
         return;
-    }
     // Only the peer that simulates the NPC speaks for it.
     const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
     const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();

@@ -97,16 +97,15 @@ SHitStoppingPowerDesc SHitStoppingPowerDesc::FromParams(const SNpcParams& p)
 
 bool SUpperBodyHitEvent::Read(const void* pData, int32_t nLength)
 {
-    if (!pData || nLength != kWireBytes)
+    SUpperBodyHitEvent read;
+    if (!NetworkRecord::ReadExact(pData, nLength, read, "SUpperBodyHitEvent"))
         return false;
-    LittleEndian::CReader reader(pData, size_t(nLength));
-    uint16_t nKind = 0, nAnim = 0;
-    float fDamage = 0.0f;
-    if (!reader.ReadF32(fDamage) || !reader.ReadU16(nKind) || !reader.ReadU16(nAnim) || !std::isfinite(fDamage))
+    if (!std::isfinite(read.fDamage))
+    {
+        LogPrintf("SUpperBodyHitEvent: a flinch whose damage is not finite dropped\n");
         return false;
-    this->fDamage = fDamage;
-    nHitKind = int16_t(nKind);
-    this->nAnim = int16_t(nAnim);
+    }
+    *this = read;
     return true;
 }
 
@@ -292,16 +291,12 @@ private:
         const int32_t nCount = bFront ? m_Desc.nUpperFront : m_Desc.nUpperBack;
         if (nCount < 1)
             return;
-        int16_t nAnim = (bFront ? m_Desc.anUpperFront : m_Desc.anUpperBack)[RandomInt(nCount)];
-        int16_t nKind = int16_t(hit.m_nHitKind);
-        float fDamage = hit.m_fDamage;
-        Network::PackList list;
-        Network::SPackField aNodes[3];
-        Network::PackList::Begin(&list);
-        Network::PackList::AddField(&list, &nAnim, 2, &aNodes[0]);
-        Network::PackList::AddField(&list, &nKind, 2, &aNodes[1]);
-        Network::PackList::AddField(&list, &fDamage, 4, &aNodes[2]);
-        CGameEntity::SendNetworkEvent(npc.GetNetworkId(), kEventFlinch, &list, false, true);
+        SUpperBodyHitEvent flinch;
+        flinch.nAnim = (bFront ? m_Desc.anUpperFront : m_Desc.anUpperBack)[RandomInt(nCount)];
+        flinch.nHitKind = int16_t(hit.m_nHitKind);
+        flinch.fDamage = hit.m_fDamage;
+        const NetworkRecord::COutgoing out(flinch);
+        CGameEntity::SendNetworkEvent(npc.GetNetworkId(), flinch.kId, out.List(), false, true);
     }
     void SendDeathDecal(CGameEntity_Character& npc, const HitInfo& hit)
     {
@@ -366,10 +361,7 @@ public:
         {
             SUpperBodyHitEvent event;
             if (!event.Read(pData, nLength))
-            {
-                LogPrintf("Network Event Unpack: error reading data.\n");
                 return;
-            }
             ++m_nFlinches;
             auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
             if (CAnimPlayer* pPlayer = pCharacter ? pCharacter->GetAnimationBank() : nullptr)

@@ -9,9 +9,10 @@
 // a hit with blood also bleeds from that bone.
 // Main thread only.
 #include <cstdint>
+#include <vector>
 
-#include "game/entities/network/EventRecord.h"
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/npc/description/NpcComponentRecord.h"
 #include "game/npc/reactions/HitReactions.h"
 
@@ -50,17 +51,27 @@ struct SHitStoppingPowerDesc
 // Event 272: the upper-body flinch (8 bytes: float damage, int16 hit kind, int16 anim).
 struct SUpperBodyHitEvent
 {
-    static constexpr int32_t kWireBytes = 8;
+    static constexpr uint16_t kId = 272;
+    static constexpr int32_t kBytes = 8;
     float fDamage = 0.0f;
     int16_t nHitKind = 0;
     int16_t nAnim = 0;
+    void Read(LittleEndian::CReader& in)
+    {
+        NetworkRecord::Get(in, fDamage), NetworkRecord::Get(in, nHitKind), NetworkRecord::Get(in, nAnim);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        NetworkRecord::Put(out, fDamage), NetworkRecord::Put(out, nHitKind), NetworkRecord::Put(out, nAnim);
+    }
+    // False (logged; the record unchanged) unless the bytes hold exactly the record with a finite damage.
     bool Read(const void* pData, int32_t nLength);
 };
 
 class CNpcComponent_HitStoppingPower : public CGameComponent, public CNpcComponentRecord
 {
 public:
-    static constexpr uint16_t kEventFlinch = 272;
+    static constexpr uint16_t kEventFlinch = SUpperBodyHitEvent::kId;
     static constexpr uint16_t kEventDeathDecal = 108;
     static constexpr int32_t kDrawFinishAllowed = 47; // byte preset 0: set while a finishing move may start
     static constexpr int32_t kFinishLifeVar = 139;    // "Finish moves pourcentage santée Npc(0-100)"

@@ -6,6 +6,7 @@
 #include "game/npc/behaviours/NpcFollow.h"
 #include "game/npc/character/GroupId.h"
 #include "game/npc/deaths/Dismemberment.h"
+#include "game/npc/groups/NpcGroup.h"
 #include "game/npc/presentation/NpcOverlays.h"
 #include "game/npc/reactions/HitStoppingPower.h"
 #include "game/npc/rewards/NpcLoot.h"
@@ -63,6 +64,7 @@ TEST_F(NpcReceivedRecords, APayloadOneByteShortOrLongIsRefusedAndTheRecordsLengt
     auto* pHead = new CNpcComponent_ExplodeHead(SNpcParams{});
     CTestEntity* pExploded = With(806, pHead);
     CTestEntity* pFollower = With(807, new CGameComponent_Follow(SNpcParams{}));
+    CTestEntity* pGroup = With(808, new CGameComponent_NpcGroup);
 
     SGroupIdEvent group;
     group.nGroup = 7;
@@ -75,6 +77,11 @@ TEST_F(NpcReceivedRecords, APayloadOneByteShortOrLongIsRefusedAndTheRecordsLengt
     decal.afPoint[0] = 10.0f;
     SExplodeHeadEvent push;
     push.afPush[1] = 800.0f;
+    SGroupMemberEvent member;
+    member.nNpcId = 30000; // no such NPC: taken, then nothing to adopt
+    member.nEntityType = 1000;
+    SUpperBodyHitEvent flinch;
+    flinch.fDamage = 5.0f;
     SFollowOrderEvent order;
     order.nPlayer = 20000; // no player of the session: taken, then refused by the sender's check
 
@@ -99,6 +106,8 @@ TEST_F(NpcReceivedRecords, APayloadOneByteShortOrLongIsRefusedAndTheRecordsLengt
          [&] { return std::string(pName->GetName()); }},
         {"armour taken", pArmoured, SLootTakenEvent::kId, SLootTakenEvent::kBytes, Wire(taken), kNone},
         {"death decal", pStopped, SDeathDecalEvent::kId, SDeathDecalEvent::kBytes, Wire(decal), kNone},
+        {"group member", pGroup, SGroupMemberEvent::kId, SGroupMemberEvent::kBytes, Wire(member), kNone},
+        {"flinch", pStopped, SUpperBodyHitEvent::kId, SUpperBodyHitEvent::kBytes, Wire(flinch), kNone},
         {"follow order", pFollower, SFollowOrderEvent::kId, SFollowOrderEvent::kBytes, Wire(order), kNone},
         {"head explosion", pExploded, SExplodeHeadEvent::kId, SExplodeHeadEvent::kBytes, Wire(push),
          [&] { return std::to_string(pHead->GetState()); }},
