@@ -10,6 +10,7 @@
 #include "engine/scene/mesh/MeshFile.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/camp/services/CampObjectiveMarker.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
@@ -676,31 +677,8 @@ void CGameComponent_ItemsContainer::FindQuestObjective()
 
 void CGameComponent_ItemsContainer::PlaceQuestMarker(CGameEntity& entity)
 {
-    const ISessionPlayers* pPlayers = GetSessionPlayers();
-    if (m_nQuestObjective < 0 || !pPlayers)
-        return;
-    for (int32_t i = 0; i < pPlayers->GetPlayerCount(); ++i)
-    {
-        CGameEntity* pPlayer = pPlayers->GetPlayer(i);
-        if (!pPlayer || !pPlayer->IsSimulatedHere())
-            continue;
-        SEntityPosition at;
-        pPlayer->GetPosition(&at);
-        const float dx = at.x - m_Shown.afPosition[0];
-        const float dy = at.y - m_Shown.afPosition[1];
-        const float dz = at.z - m_Shown.afPosition[2];
-        if (dx * dx + dy * dy + dz * dz >= kMarkerDistance * kMarkerDistance)
-            continue;
-        SLevelMapMarker marker;
-        marker.nEntity = entity.GetNetworkId();
-        std::memcpy(marker.afPosition, m_Shown.afPosition, sizeof(marker.afPosition));
-        marker.nKind = kMarkerKind;
-        marker.nObjective = m_nQuestObjective;
-        marker.fScale = kMarkerScale;
-        CGameSession::GetShell().AddLevelMapMarker(marker);
+    if (m_nQuestObjective >= 0 && CampObjectiveMarker::Place(&entity, m_Shown.afPosition, m_nQuestObjective, true))
         m_nQuestObjective = -1; // one marker
-        return;
-    }
 }
 
 void CGameComponent_ItemsContainer::CDrawClass::Deactivate()

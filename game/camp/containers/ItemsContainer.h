@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/camp/services/CampObjectiveMarker.h"
 #include "game/data/items/Attachments.h"
 #include "game/entities/entity/ContainerSlot.h"
 #include "game/entities/entity/GameComponent.h"
@@ -166,9 +167,7 @@ public:
     // The quest marker: once the container knows its search object and the quest tracker exists, the first
     // "open" objective (kind 7) of the tracked quest naming that search object is kept; the first local
     // player coming within 750 units then puts one marker on the level map (through the session's shell).
-    static constexpr float kMarkerDistance = 750.0f;
-    static constexpr int32_t kMarkerKind = 0x000103A0; // the level map's marker sprite
-    static constexpr float kMarkerScale = 0.3f;
+    static constexpr int32_t kMarkerKind = CampObjectiveMarker::kKind; // the level map's marker sprite
     int32_t GetQuestObjective() const { return m_nQuestObjective; }
 
 private:

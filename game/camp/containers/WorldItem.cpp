@@ -11,9 +11,10 @@
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
-#include "game/camp/services/CampEventDispatch.h"
 #include "game/camp/bullets/BulletNetworkManager.h"
 #include "game/camp/containers/ItemsContainer.h"
+#include "game/camp/services/CampEventDispatch.h"
+#include "game/camp/services/CampObjectiveMarker.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/entities/buildings/BuildingComponent.h"
@@ -252,33 +253,8 @@ void CGameComponent_WorldItem::CDrawClass::FindQuestObjective()
 
 void CGameComponent_WorldItem::CDrawClass::PlaceQuestMarker()
 {
-    const ISessionPlayers* pPlayers = GetSessionPlayers();
-    if (m_nObjective < 0 || !pPlayers)
-        return;
-    bool bPlaced = false;
-    for (int32_t i = 0; i < pPlayers->GetPlayerCount(); ++i)
-    {
-        CGameEntity* pPlayer = pPlayers->GetPlayer(i);
-        if (!pPlayer || !pPlayer->IsSimulatedHere())
-            continue;
-        SEntityPosition at;
-        pPlayer->GetPosition(&at);
-        const float dx = at.x - m_State.afPosition[0];
-        const float dy = at.y - m_State.afPosition[1];
-        const float dz = at.z - m_State.afPosition[2];
-        if (dx * dx + dy * dy + dz * dz >= kMarkerDistance * kMarkerDistance)
-            continue;
-        SLevelMapMarker marker;
-        marker.nEntity = m_pEntity->GetNetworkId();
-        std::memcpy(marker.afPosition, m_State.afPosition, sizeof(marker.afPosition));
-        marker.nKind = kMarkerKind;
-        marker.nObjective = m_nObjective;
-        marker.fScale = kMarkerScale;
-        CGameSession::GetShell().AddLevelMapMarker(marker);
-        bPlaced = true;
-    }
-    // One marker per check; the check stays until a local player comes near.
-    if (bPlaced)
+    // One marker per near local player; the check stays until a local player comes near.
+    if (m_nObjective >= 0 && CampObjectiveMarker::Place(m_pEntity, m_State.afPosition, m_nObjective, false))
         m_nObjective = -1;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
+#include "game/camp/services/CampObjectiveMarker.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/InteractionMessages.h"
 
@@ -27,9 +28,7 @@ public:
     static constexpr int32_t kAmmoTypeBolt = 1;
     static constexpr uint32_t kRemovedInstanceFlag = 0x40;
     static constexpr float kFollowDistance = 5.0f;      // a container slot further away moves the item
-    static constexpr float kMarkerDistance = 750.0f;    // a local player this near sees the quest marker
-    static constexpr int32_t kMarkerKind = 66464;       // the level map's marker sprite
-    static constexpr float kMarkerScale = 0.3f;
+    static constexpr int32_t kMarkerKind = CampObjectiveMarker::kKind; // the level map's marker sprite
 
     // The 80-byte state block.
     struct SWorldItemState

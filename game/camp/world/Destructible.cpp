@@ -12,6 +12,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/camp/thrown/Explosions.h"
 #include "game/camp/containers/WorldItem.h"
+#include "game/camp/services/CampObjectiveMarker.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/LootLists.h"
@@ -446,29 +447,8 @@ void CGameComponent_DestructibleObject::CDrawClass::LookUpObjective(const SDestr
 
 void CGameComponent_DestructibleObject::CDrawClass::PlaceObjectiveMarker(const SDestructibleState& state)
 {
-    const ISessionPlayers* pPlayers = GetSessionPlayers();
-    if (m_nObjective < 0 || !pPlayers)
-        return;
-    for (int32_t i = 0; i < pPlayers->GetPlayerCount(); ++i)
-    {
-        CGameEntity* pPlayer = pPlayers->GetPlayer(i);
-        if (!pPlayer || !pPlayer->IsSimulatedHere())
-            continue;
-        SEntityPosition at;
-        pPlayer->GetPosition(&at);
-        const float dx = at.x - state.afPosition[0], dy = at.y - state.afPosition[1], dz = at.z - state.afPosition[2];
-        if (dx * dx + dy * dy + dz * dz >= kMarkerDistance * kMarkerDistance)
-            continue;
-        SLevelMapMarker marker;
-        marker.nEntity = GetEntity()->GetNetworkId();
-        std::memcpy(marker.afPosition, state.afPosition, sizeof(marker.afPosition));
-        marker.nKind = kMarkerKind;
-        marker.nObjective = m_nObjective;
-        marker.fScale = kMarkerScale;
-        CGameSession::GetShell().AddLevelMapMarker(marker);
+    if (m_nObjective >= 0 && CampObjectiveMarker::Place(GetEntity(), state.afPosition, m_nObjective, true))
         m_nObjective = -1; // one marker
-        return;
-    }
 }
 
 const CGameComponent_DestructibleObject::SDestructibleState& CGameComponent_DestructibleObject::CDrawClass::Shown() const

@@ -50,9 +50,6 @@ public:
     static constexpr float kDecalGrowthTime = 1.0f;
     static constexpr float kDecalLifetime = 15.0f;
     static constexpr int32_t kMaxEffectBones = 32;
-    static constexpr float kMarkerDistance = 750.0f;  // a local player this near sees the objective marker
-    static constexpr int32_t kMarkerKind = 66464;
-    static constexpr float kMarkerScale = 0.3f;
 
     // The replicated block (44 bytes, both halves).
     struct SDestructibleState
