@@ -12,6 +12,7 @@
 #include "game/levels/level/GameLevel.h"
 #include "game/npc/behaviours/DoActivity.h"
 #include "game/npc/brain/NpcBrain.h"
+#include "game/npc/groups/NpcGroup.h"
 #include "game/npc/movement/WalkRun.h"
 #include "game/npc/perception/NpcAggroInterface.h"
 
@@ -199,15 +200,16 @@ void CGameComponent_GotoActivity::CGameplayClass::ChooseActivity()
 
 bool ReadGroupTargetEvent(const void* pData, int32_t nLength, float* pOut3)
 {
-    LittleEndian::CReader reader(pData, nLength > 0 ? size_t(nLength) : 0u);
-    float af[3] = {};
-    if (nLength != 12 || !reader.ReadF32(af[0]) || !reader.ReadF32(af[1]) || !reader.ReadF32(af[2]) ||
-        !std::isfinite(af[0]) || !std::isfinite(af[1]) || !std::isfinite(af[2]))
+    SGroupTargetEvent target;
+    if (!NetworkRecord::ReadExact(pData, nLength, target, "CGameComponent_GotoActivity"))
+        return false;
+    const float(&af)[3] = target.afTarget;
+    if (!std::isfinite(af[0]) || !std::isfinite(af[1]) || !std::isfinite(af[2]))
     {
-        LogPrintf("Network Event Unpack: error reading data.\n");
+        LogPrintf("CGameComponent_GotoActivity: a group target that is not finite dropped\n");
         return false;
     }
-    std::memcpy(pOut3, af, sizeof(af));
+    pOut3[0] = af[0], pOut3[1] = af[1], pOut3[2] = af[2];
     return true;
 }
 

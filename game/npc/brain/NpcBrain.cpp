@@ -68,27 +68,24 @@ float BrainLifeOf(CGameEntity& entity)
 
 bool SFinishMoveWarning::Read(const void* pData, int32_t nLength)
 {
-    if (!pData || nLength != kWireBytes)
+    SFinishMoveWarning read;
+    if (!NetworkRecord::ReadExact(pData, nLength, read, "SFinishMoveWarning"))
         return false;
-    LittleEndian::CReader reader(pData, size_t(nLength));
-    float fReadWait = 0.0f;
-    uint16_t nId = 0;
-    if (!reader.ReadF32(fReadWait) || !reader.ReadU16(nId) || !std::isfinite(fReadWait))
+    if (!std::isfinite(read.fWait))
+    {
+        LogPrintf("SFinishMoveWarning: a warning whose wait is not finite dropped\n");
         return false;
-    fWait = fReadWait;
-    nPlayerId = static_cast<int16_t>(nId);
+    }
+    *this = read;
     return true;
 }
 
 void SFinishMoveWarning::Write(uint8_t* pOut6) const
 {
-    uint32_t nBits;
-    std::memcpy(&nBits, &fWait, 4);
-    for (int i = 0; i < 4; ++i)
-        pOut6[i] = uint8_t(nBits >> (8 * i));
-    const uint16_t nId = static_cast<uint16_t>(nPlayerId);
-    pOut6[4] = uint8_t(nId);
-    pOut6[5] = uint8_t(nId >> 8);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(kBytes));
+    Write(bytes);
+    std::copy(bytes.begin(), bytes.end(), pOut6);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -186,10 +183,7 @@ public:
             return;
         SFinishMoveWarning warning;
         if (!warning.Read(pData, nLength))
-        {
-            LogPrintf("Network Event Unpack: error reading data.\n");
             return;
-        }
         OnFinishMoveWarning(warning);
     }
 

@@ -7,8 +7,10 @@
 // 140). It also makes attacking NPCs give way to a finishing player (event 84) and recycles NPCs that
 // nobody needs any more (CheckDespawn). Main thread only.
 #include <cstdint>
+#include <vector>
 
 #include "game/entities/entity/GameComponent.h"
+#include "game/entities/network/EventRecord.h"
 
 // Gameplay and presentation messages of the brain.
 enum ENpcBrainMessage : int32_t
@@ -26,10 +28,13 @@ constexpr uint16_t kNpcEventFinishMoveWarning = 84;
 // The finish-move warning's record, 6 bytes on the wire in this order.
 struct SFinishMoveWarning
 {
-    static constexpr int32_t kWireBytes = 6;
+    static constexpr uint16_t kId = kNpcEventFinishMoveWarning;
+    static constexpr int32_t kBytes = 6;
     float fWait = 0.0f;          // seconds
     int16_t nPlayerId = -1;      // network id of the finishing player
-    // False (the record unchanged) unless the bytes hold exactly the record with a finite wait.
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, fWait), NetworkRecord::Get(in, nPlayerId); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, fWait), NetworkRecord::Put(out, nPlayerId); }
+    // False (logged; the record unchanged) unless the bytes hold exactly the record with a finite wait.
     bool Read(const void* pData, int32_t nLength);
     void Write(uint8_t* pOut6) const;
 };

@@ -607,18 +607,16 @@ bool CGameComponent_NpcGroup::CGameplayClass::GetIdleMemberPosition(SVec3* pOut)
 
 void CGameComponent_NpcGroup::CGameplayClass::SendGroupTarget(const SVec3& vTarget)
 {
-    float afTarget[3] = {vTarget.x, vTarget.y, vTarget.z};
+    SGroupTargetEvent target;
+    target.afTarget[0] = vTarget.x, target.afTarget[1] = vTarget.y, target.afTarget[2] = vTarget.z;
+    const NetworkRecord::COutgoing out(target);
     for (const SNpcGroupMember& member : m_Members)
     {
         if ((member.nState != SNpcGroupMember::e_Spawned && member.nState != SNpcGroupMember::e_Alive &&
              member.nState != SNpcGroupMember::e_Escaped) ||
             member.nNetworkId < 0)
             continue;
-        Network::PackList list;
-        Network::SPackField node;
-        Network::PackList::Begin(&list);
-        Network::PackList::AddField(&list, afTarget, 12, &node);
-        CGameEntity::SendNetworkEvent(member.nNetworkId, kNpcEventGroupTarget, &list, true, false);
+        CGameEntity::SendNetworkEvent(member.nNetworkId, target.kId, out.List(), true, false);
     }
 }
 

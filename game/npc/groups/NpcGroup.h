@@ -27,6 +27,16 @@ struct SRaidNpcGroup;
 constexpr uint16_t kNpcEventGroupTarget = 270; // 3 float32: the wandering's next target, to each member
 constexpr int32_t kMsgOpenInterestPoints = 68; // SOpenInterestPoints: closed ones taken out of the list
 
+// Event 270's record (12 bytes): the wandering's next target, 3 float32.
+struct SGroupTargetEvent
+{
+    static constexpr uint16_t kId = kNpcEventGroupTarget;
+    static constexpr int32_t kBytes = 12;
+    float afTarget[3] = {};
+    void Read(LittleEndian::CReader& in) { NetworkRecord::Get(in, afTarget); }
+    void Write(std::vector<uint8_t>& out) const { NetworkRecord::Put(out, afTarget); }
+};
+
 // Message 68's payload (516 bytes): activity ids (the HashStringId of interest point names) and a count.
 struct SOpenInterestPoints
 {

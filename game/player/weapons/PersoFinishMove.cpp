@@ -15,6 +15,7 @@
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/network/PackList.h"
+#include "game/npc/brain/NpcBrain.h"
 #include "game/npc/finishing/NpcFinishServices.h"
 #include "game/npc/movement/MoverAnim.h"
 #include "game/player/character/PersoShell.h"
@@ -201,14 +202,12 @@ void CPersonnage::WarnFinishNeighbours()
             continue;
         if (Distance2(PositionOf(p), m_vLogical) >= kFinishWarnRange2)
             continue;
-        int16_t nId = int16_t(GetNetworkId());
-        float fTime = m_Finish.fRemaining + RandomFloat() - 0.5f;
-        Network::PackList list;
-        Network::SPackField aNodes[2];
-        Network::PackList::Begin(&list);
-        Network::PackList::AddField(&list, &nId, sizeof(nId), &aNodes[0]);
-        Network::PackList::AddField(&list, &fTime, sizeof(fTime), &aNodes[1]);
-        CGameEntity::SendNetworkEvent(p->GetNetworkId(), kEventFinishWarning, &list, true, false);
+        SFinishMoveWarning warning;
+        warning.nPlayerId = int16_t(GetNetworkId());
+        warning.fWait = m_Finish.fRemaining + RandomFloat() - 0.5f;
+        static_assert(SFinishMoveWarning::kId == kEventFinishWarning);
+        const NetworkRecord::COutgoing out(warning);
+        CGameEntity::SendNetworkEvent(p->GetNetworkId(), warning.kId, out.List(), true, false);
     }
 }
 

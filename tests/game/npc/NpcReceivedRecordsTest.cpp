@@ -3,7 +3,9 @@
 // payload of the record's length is taken.
 #include "game/npc/armour/Armor.h"
 #include "game/npc/attacks/AttackRange.h"
+#include "game/npc/behaviours/GotoActivity.h"
 #include "game/npc/behaviours/NpcFollow.h"
+#include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GroupId.h"
 #include "game/npc/deaths/Dismemberment.h"
 #include "game/npc/groups/NpcGroup.h"
@@ -65,6 +67,8 @@ TEST_F(NpcReceivedRecords, APayloadOneByteShortOrLongIsRefusedAndTheRecordsLengt
     CTestEntity* pExploded = With(806, pHead);
     CTestEntity* pFollower = With(807, new CGameComponent_Follow(SNpcParams{}));
     CTestEntity* pGroup = With(808, new CGameComponent_NpcGroup);
+    CTestEntity* pWalker = With(809, new CGameComponent_GotoActivity);
+    CTestEntity* pBrained = With(810, new CGameComponent_IA_Manager);
 
     SGroupIdEvent group;
     group.nGroup = 7;
@@ -82,6 +86,11 @@ TEST_F(NpcReceivedRecords, APayloadOneByteShortOrLongIsRefusedAndTheRecordsLengt
     member.nEntityType = 1000;
     SUpperBodyHitEvent flinch;
     flinch.fDamage = 5.0f;
+    SGroupTargetEvent target;
+    target.afTarget[0] = 100.0f;
+    SFinishMoveWarning warning;
+    warning.fWait = 2.5f;
+    warning.nPlayerId = 300; // no such player: taken, then nothing to step away from
     SFollowOrderEvent order;
     order.nPlayer = 20000; // no player of the session: taken, then refused by the sender's check
 
@@ -108,6 +117,8 @@ TEST_F(NpcReceivedRecords, APayloadOneByteShortOrLongIsRefusedAndTheRecordsLengt
         {"death decal", pStopped, SDeathDecalEvent::kId, SDeathDecalEvent::kBytes, Wire(decal), kNone},
         {"group member", pGroup, SGroupMemberEvent::kId, SGroupMemberEvent::kBytes, Wire(member), kNone},
         {"flinch", pStopped, SUpperBodyHitEvent::kId, SUpperBodyHitEvent::kBytes, Wire(flinch), kNone},
+        {"group target", pWalker, SGroupTargetEvent::kId, SGroupTargetEvent::kBytes, Wire(target), kNone},
+        {"finish-move warning", pBrained, SFinishMoveWarning::kId, SFinishMoveWarning::kBytes, Wire(warning), kNone},
         {"follow order", pFollower, SFollowOrderEvent::kId, SFollowOrderEvent::kBytes, Wire(order), kNone},
         {"head explosion", pExploded, SExplodeHeadEvent::kId, SExplodeHeadEvent::kBytes, Wire(push),
          [&] { return std::to_string(pHead->GetState()); }},
