@@ -57,9 +57,7 @@ constexpr int32_t kMessageLootItem = 42;
 constexpr int32_t kMessageHeldTakeable = 198;
 constexpr int32_t kMessageOfferedUse = 151;
 constexpr int32_t kMessageUseOffered = 152;
-constexpr int32_t kMessageLocked = 136;
 constexpr int32_t kMessageDoorKind = 176;
-constexpr int32_t kMessageLockQuery = 183;
 constexpr int32_t kMessageOpenScreen = 172;
 constexpr int32_t kMessageTrapOffer = 173;
 constexpr int32_t kTutorialPicklock = 17;
@@ -135,7 +133,7 @@ int32_t CPersonnage::CheckLock(CGameEntity* pTarget, int32_t* pOut)
 {
     SLockQuery lock;
     lock.nPlayer = GetNetworkId();
-    pTarget->SendDrawMessage(kMessageLockQuery, &lock, sizeof(lock));
+    pTarget->SendDrawMessage(e_InteractionMsg_LockQuery, &lock, sizeof(lock));
     if (lock.bBlocked)
         return 0;
     if (!m_pStats || m_pStats->GetStat(e_PersoStat_PicklockPossibility) == 0.0f)
@@ -381,7 +379,7 @@ void CPersonnage::FindInteraction()
         t.nKind = nType == kEntityTypeDoor ? e_Interaction_Door : e_Interaction_Container;
         t.nTarget = pTarget->GetNetworkId();
         uint8_t bLocked = 0;
-        pTarget->SendDrawMessage(kMessageLocked, &bLocked, sizeof(bLocked));
+        pTarget->SendDrawMessage(e_InteractionMsg_Locked, &bLocked, sizeof(bLocked));
         if (!bLocked)
         {
             t.nPrompt = e_Prompt_Open;
