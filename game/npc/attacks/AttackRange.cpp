@@ -186,7 +186,7 @@ public:
             return;
         if (nLength != 0)
         {
-            LogPrintf("Network Event Unpack: error reading data.\n");
+            NetworkRecord::RefuseShort("CGameComponent_AttackRange", nEventId, nLength, 0); // the event carries nothing
             return;
         }
         m_bPendingShot = true;

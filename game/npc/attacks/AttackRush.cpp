@@ -18,6 +18,7 @@
 #include "game/entities/hits/GameEventRing.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/hits/HitQueue.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/attacks/AttackChoice.h"
@@ -404,7 +405,7 @@ public:
             return;
         if (nLength != 0)
         {
-            LogPrintf("Network Event Unpack: error reading data.\n");
+            NetworkRecord::RefuseShort("CGameComponent_Attack_Rush", nEventId, nLength, 0); // the event carries nothing
             return;
         }
         ++m_nHitsShown;

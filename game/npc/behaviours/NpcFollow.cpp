@@ -232,7 +232,7 @@ public:
         {
             if (nLength != 0)
             {
-                LogPrintf("Network Event Unpack: error reading data.\n");
+                NetworkRecord::RefuseShort("CGameComponent_Follow", nEventId, nLength, 0); // the event carries nothing
                 return;
             }
             if (!SenderHasPlayer(nSender))

@@ -10,6 +10,7 @@
 #include "game/entities/entity/EntityDataManager.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/network/PackList.h"
@@ -227,7 +228,7 @@ public:
             return;
         if (nLength != 0)
         {
-            LogPrintf("Network Event Unpack: error reading data.\n");
+            NetworkRecord::RefuseShort("CGameComponent_Npc_Falling", nEventId, nLength, 0); // the event carries nothing
             return;
         }
         m_nLanding = nEventId == kEventHardLanding ? 2 : 1;

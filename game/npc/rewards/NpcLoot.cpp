@@ -392,7 +392,7 @@ public:
             return;
         STakeEventLoot take;
         if (!NetworkRecord::ReadExact(pData, nLength, take, "CGameComponent_NpcLoot"))
-            return LogPrintf("Network Event Unpack: error reading data.\n");
+            return;
         const int32_t n = m_Slots.Find(take.nObject);
         if (n < 0)
             return; // already taken
@@ -630,7 +630,7 @@ public:
         {
             SStuckProjectileEventLoot stuck;
             if (!NetworkRecord::ReadExact(pData, nLength, stuck, "CGameComponent_NpcLoot"))
-                return LogPrintf("Network Event Unpack: error reading data.\n");
+                return;
             if (!IsStuckEventSound(stuck))
                 return LogPrintf("CGameComponent_NpcLoot: stuck projectile event on NPC %d dropped (critical %d, "
                                  "ammo %d, weapon %d or a non-finite rotation or impulse)\n",
@@ -642,7 +642,7 @@ public:
         {
             SLootTakenEvent taken;
             if (!NetworkRecord::ReadExact(pData, nLength, taken, "CGameComponent_NpcLoot"))
-                return LogPrintf("Network Event Unpack: error reading data.\n");
+                return;
             if (taken.nObject < 0)
                 return LogPrintf("CGameComponent_NpcLoot: taken object %d on NPC %d dropped\n",
                                  int32_t(taken.nObject), pCharacter->GetNetworkId());
