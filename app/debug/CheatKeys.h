@@ -5,7 +5,6 @@
 
 #include "game/data/config/CheatSequence.h"
 
-constexpr int32_t kCheatScreen = 61;
 
 class CCheatSequence
 {

@@ -28,6 +28,7 @@
 #include "online/stats/StatsSteam.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <cmath>
 #include <random>
@@ -172,7 +173,7 @@ void CMainGame::PollDebugCamera()
 void CMainGame::CheatSequenceStep()
 {
     const CEIHM_MenuList* pMenus = GetMenuList();
-    if (!pMenus || pMenus->GetTopMenu() != kCheatScreen)
+    if (!pMenus || pMenus->GetTopMenu() != kMenuCombos)
         return;
     if (m_CheatSequence.Step(FirstKeyPressedThisFrame()))
         ScreenPrintf("Cheat Advance %d", m_CheatSequence.GetPosition());

@@ -5,12 +5,12 @@
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/Personnage.h"
 #include "ui/framework/menus/MenuList.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int32_t kChatMenu = 29;
 
 class CCameraRigWorld : public ICameraRigWorld
 {
@@ -65,7 +65,7 @@ public:
         const CEIHM_MenuList* pMenus = GetMenuList();
         // In play the session counts as ready only behind a blocking menu.
         return (pGame && pGame->GetState() == IMainGameValues::e_StatePlay && pGame->IsSessionReady()) ||
-               (pMenus && pMenus->IsMenuInStack(kChatMenu));
+               (pMenus && pMenus->IsMenuInStack(kMenuLevelMap));
     }
     bool IsGamePaused() const override
     {

@@ -25,12 +25,12 @@
 #include "game/entities/session/MainGameValues.h"
 #include "ui/framework/menus/MenuList.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int32_t kLevelChangeScreen = 45; // opened after every level change
 } // namespace
 
 void CMainGame::OnEngineClockStep(void* pContext, double dShift)
@@ -236,7 +236,7 @@ void CMainGame::RunLevelChange()
         {
             if (m_nNextState == e_StateMenu)
                 pMenus->PushMenu(m_nNextScreen, 1, 0);
-            pMenus->PushMenu(kLevelChangeScreen, 1, 0);
+            pMenus->PushMenu(kMenuHudNotifications, 1, 0);
         }
     }
     else

@@ -18,6 +18,7 @@
 #include "platform/process/ProcessPC.h"
 #include "platform/steam/SteamPC.h"
 #include "ui/frontend/title/FrontDoorShell.h"
+#include "game/entities/session/MenuIds.h"
 
 namespace
 {
@@ -25,9 +26,6 @@ constexpr uint32_t kFrontDoorBusyFlag = 8u; // the screens wait for the save lay
 constexpr float kLocalGameFadeSeconds = 0.5f;
 constexpr int32_t kLocalSessionKind = 4;
 constexpr int kStartGoal = 16; // the press-start screen's start press
-constexpr int32_t kMenuStartGame = 0;
-constexpr int32_t kMenuPressStart = 1;
-constexpr int32_t kMenuEarlyAccess = 2;
 
 SFrontDoorStart s_Start; // main thread
 
@@ -81,7 +79,7 @@ int32_t ChooseTitleMenu()
     if (bDue)
         LogPrintf("Early-access notice: first purchase %lld, server time %lld\n", static_cast<long long>(nPurchase),
                   static_cast<long long>(nNow));
-    return bDue ? kMenuEarlyAccess : kMenuStartGame;
+    return bDue ? kMenuWarningEarlyAccess : kMenuStartGame;
 }
 
 int32_t ChooseFirstFrontDoorMenu()

@@ -67,6 +67,7 @@
 #include "ui/frontend/twitch/MenuTwitchAccount.h"
 #include "ui/hud/MenuGameOver.h"
 #include "ui/hud/MenuTutorial.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <memory>
 
@@ -120,10 +121,10 @@ std::unique_ptr<CGameMenu> CreateGameScreen(int32_t nIndex)
     case CMenuUpgrade::kMenuIndex: return CMenuUpgrade::CreateScreen();
     case CMenuCategory::kMenuIndex: return CMenuCategory::CreateScreen();
     case CMenuCharacterSlots::kMenuIndex: return CMenuCharacterSlots::CreateScreen();
-    case CMenuInventory::kPlayerScreen: return CMenuInventory::CreateScreen(0);
-    case CMenuInventory::kContainerScreen: return CMenuInventory::CreateScreen(1);
-    case CMenuFilter::kPlayerScreen:
-    case CMenuFilter::kContainerScreen: return CMenuFilter::CreateScreen();
+    case kMenuPlayerInventory: return CMenuInventory::CreateScreen(0);
+    case kMenuContainerInventory: return CMenuInventory::CreateScreen(1);
+    case kMenuPlayerFilter:
+    case kMenuContainerFilter: return CMenuFilter::CreateScreen();
     case CMenuStacksSelection::kMenuIndex: return CMenuStacksSelection::CreateScreen();
     case 19:
     case 20:

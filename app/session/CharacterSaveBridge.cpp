@@ -21,6 +21,7 @@
 #include "online/account/SaveGameContent.h"
 #include "online/account/SaveXMLManager.h"
 #include "ui/framework/menus/MenuList.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <tinyxml2.h>
 #include <utility>
@@ -68,7 +69,6 @@ public:
 };
 CCharacterSaveBridge s_Bridge; // main thread
 
-constexpr int32_t kConnectSessionMenu = 52;
 
 bool IsLocalSessionPlayer(const CPersonnage& player)
 {
@@ -132,7 +132,7 @@ public:
     bool IsConnectScreenOnTop() const override
     {
         const CEIHM_MenuList* pMenus = GetMenuList();
-        return pMenus && pMenus->IsTopMenu(kConnectSessionMenu);
+        return pMenus && pMenus->IsTopMenu(kMenuConnectSession);
     }
     void ShowStartMenuError(uint32_t nTextId) override { MainGameShowStartMenuError(nTextId); }
     bool MakeSlotName(char* pName, size_t nSize, int32_t nSlotNumber) const override

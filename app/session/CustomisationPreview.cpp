@@ -21,13 +21,13 @@
 #include "ui/frontend/coop/MenuPlayerCustomization.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace
 {
-constexpr int32_t kCustomisationMenu = 38;
 constexpr int32_t kCustomisationPreviewAnim = 119;
 constexpr int32_t kCustomisationPreviewFlagSemantic = 9; // the engine list's render-flag value
 constexpr int32_t kCustomisationPreviewRenderFlags = 32;
@@ -39,7 +39,7 @@ public:
     bool IsOnTop() const override
     {
         const CEIHM_MenuList* pMenus = GetMenuList();
-        return pMenus && pMenus->GetTopMenu() == kCustomisationMenu;
+        return pMenus && pMenus->GetTopMenu() == kMenuPlayerCustomization;
     }
     void SetPreviewInstance(CMorvaInstance* pInstance) override { m_pInstance = pInstance; }
     CMorvaInstance* m_pInstance = nullptr; // not owned: the appearance component's

@@ -63,6 +63,7 @@
 #include "ui/hud/MenuTutorial.h"
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -182,7 +183,7 @@ public:
     {
         const CEIHM_MenuList* pMenus = GetMenuList();
         const int32_t nTop = pMenus ? pMenus->GetTopMenu() : -1;
-        if (nTop < 0 || (nTop >= CPersonnage::kHudMenu && nTop < CPersonnage::kHudMenu + kPlayerShellHudMenus))
+        if (nTop < 0 || (nTop >= kMenuHudFirst && nTop < kMenuHudFirst + kPlayerShellHudMenus))
             CGameMenu::ParkCursor(nPad);
     }
     void ResetMenuCursor(int32_t nPad) override { CGameMenu::ResetCursor(nPad); }

@@ -26,11 +26,11 @@
 #include "ui/frontend/online/MenuConnectSession.h"
 #include "ui/frontend/title/MenuError.h"
 #include "ui/frontend/online/MenuGamesList.h"
+#include "game/entities/session/MenuIds.h"
 
 namespace
 {
 constexpr int32_t kInviteKind = 21;
-constexpr int32_t kConnectionScreen = 65;
 constexpr int32_t kOneTimeQuestError = 0x1023207;
 constexpr int32_t kLevelPathSize = 512;
 } // namespace
@@ -233,12 +233,12 @@ void CMainGame::OnInviteAccepted()
         {
             LeaveGame(true);
             LeaveLevel(0.5f, -2, false);
-            m_nNextScreen = kConnectionScreen;
+            m_nNextScreen = kMenuGamesList;
         }
         else if (CEIHM_MenuList* pMenus = GetMenuList())
         {
             pMenus->ClearStack();
-            pMenus->PushMenu(kConnectionScreen, 1, 0);
+            pMenus->PushMenu(kMenuGamesList, 1, 0);
         }
     }
     m_pSessions->ClearInviteJoinPending();

@@ -8,11 +8,12 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CHUDCampAttack final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 56;
+    static constexpr int32_t kMenuIndex = kMenuHudCampAttack;
     static constexpr int32_t kQuestTrackerIndex = 27;
 
     enum EPhase : int32_t

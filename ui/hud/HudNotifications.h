@@ -11,11 +11,12 @@
 
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CHUDNotifications final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 45;
+    static constexpr int32_t kMenuIndex = kMenuHudNotifications;
     static constexpr int32_t kScreen = kMenuIndex;
     static constexpr int32_t kRecordCount = 8;
     static constexpr int32_t kMaxShown = 6;

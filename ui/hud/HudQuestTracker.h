@@ -10,11 +10,12 @@
 
 #include "game/entities/quests/QuestTracker.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CHUDQuestTracker final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 27;
+    static constexpr int32_t kMenuIndex = kMenuHudQuestTracker;
     static constexpr float kFlashSeconds = 5.0f;
     static constexpr float kFullFlashSeconds = 2.5f; // full opacity while more than this is left
     static constexpr uint32_t kRestingAlpha = 0x99;

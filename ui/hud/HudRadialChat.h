@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CHUDRadialChat final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 57;
+    static constexpr int32_t kMenuIndex = kMenuHudRadialChat;
     static constexpr int32_t kCategoryCount = 6;
     static constexpr int32_t kMaxEntries = 12;
     static constexpr int32_t kCentreButton = 12;

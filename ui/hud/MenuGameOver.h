@@ -11,13 +11,14 @@
 
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuGameOver final : public CGameMenu
 {
 public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuGameOver>(); }
     static CMenuGameOver* Get();
-    static constexpr int32_t kMenuIndex = 44;
+    static constexpr int32_t kMenuIndex = kMenuGameOver;
     static constexpr int32_t kCodeContinue = 0;
     static constexpr float kTransitionTime = 1.5f;   // seconds, opening and closing
 

@@ -8,6 +8,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -179,7 +180,7 @@ bool CMenu_HUD::DrawDeathOverlay()
     const bool bDead = m_View.nActionState == kStateDead || m_View.nPreviousActionState == kStateDead;
     if (!bDead)
         return false;
-    if (m_pMenuList && m_pMenuList->GetTopMenu() == kGameOverMenu)
+    if (m_pMenuList && m_pMenuList->GetTopMenu() == kMenuGameOver)
         return true; // the game-over screen shows the penalties
     float x = 0.0f, y = 0.0f;
     GetCorner(m_View.nLocalIndex, x, y);

@@ -228,7 +228,6 @@ public:
     static constexpr int32_t kTextQuestPenalty = 0x102007B;
     static constexpr int32_t kTextCampPenalty = 0x102007C;
     static constexpr int32_t kTextCampLost = 0x102007D;
-    static constexpr int32_t kGameOverMenu = 44;
     static constexpr int32_t kStateDown = 21, kStateDying = 22, kStateDead = 23;
     // The ammunition: the weapon's icon at half size tinted 0xFF808000 at (500 x local index + 98, 110),
     // two 75-wide count boxes beside it (0.4 and 0.6 of its height): the loaded count untinted on black

@@ -11,11 +11,12 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuLevelMap final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 29;
+    static constexpr int32_t kMenuIndex = kMenuLevelMap;
     static constexpr int32_t kMaxMarkers = 50;
     static constexpr int32_t kMaxBunkers = 32;
     static constexpr int32_t kZoomLevels = 4;

@@ -11,13 +11,14 @@
 
 #include "game/entities/quests/QuestTracker.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CButtonMenu;
 
 class CMenuQuestResults final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 26;
+    static constexpr int32_t kMenuIndex = kMenuQuestResults;
     static constexpr int32_t kCodeContinue = 0;
     static constexpr int32_t kCodeClose = 1;
     static constexpr int32_t kCodeElite = 4;

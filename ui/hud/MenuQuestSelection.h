@@ -11,6 +11,7 @@
 
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CGameEntity;
 class CButtonListInventory;
@@ -51,7 +52,7 @@ private:
 class CMenuQuestSelection final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 23;
+    static constexpr int32_t kMenuIndex = kMenuQuestSelection;
     static constexpr int32_t kRows = 64;
     static constexpr int32_t kRewardEntries = 10;
     static constexpr int32_t kCodeReward = 6000;

@@ -8,13 +8,14 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CButtonFilterNext;
 
 class CMenuQuestSpeech final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 24;
+    static constexpr int32_t kMenuIndex = kMenuQuestSpeech;
     static constexpr int32_t kMaxPages = 20;
     static constexpr int32_t kLinesPerPage = 3;
     static constexpr int32_t kMaxLines = kMaxPages * kLinesPerPage;

@@ -11,6 +11,7 @@
 
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/hud/QuestMenuShell.h"
+#include "game/entities/session/MenuIds.h"
 
 class CGameEntity;
 class CButtonMenu;
@@ -18,7 +19,7 @@ class CButtonMenu;
 class CMenuQuestSummary final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 25;
+    static constexpr int32_t kMenuIndex = kMenuQuestSummary;
     static constexpr int32_t kCodeLaunch = 0;
     static constexpr int32_t kCodeBack = 1;
     static constexpr int32_t kCodeRaise = 3;

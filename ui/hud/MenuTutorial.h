@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuTutorial final : public CGameMenu
 {
@@ -18,7 +19,7 @@ public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuTutorial>(); }
     // The registered screen, null without a registry or while the slot holds another screen.
     static CMenuTutorial* Get();
-    static constexpr int32_t kMenuIndex = 43;
+    static constexpr int32_t kMenuIndex = kMenuTutorial;
     static constexpr int32_t kTutorialCount = 25;
     static constexpr int32_t kMaxLines = 10;
     static constexpr int32_t kCodeOk = 0;

@@ -12,6 +12,7 @@
 #include "ui/hud/QuestMenuShell.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <algorithm>
 
@@ -126,7 +127,7 @@ void CQuestScreens::OpenConversationScreen(const SQuestScreenRequest& request)
     CEIHM_MenuList* pMenus = GetMenuList();
     if (!pMenus)
         return;
-    if (request.nMenu == QuestMenus::kMenuSpeech)
+    if (request.nMenu == kMenuQuestSpeech)
     {
         if (CMenuQuestSpeech* pSpeech = CMenuQuestSpeech::Get())
         {
@@ -134,7 +135,7 @@ void CQuestScreens::OpenConversationScreen(const SQuestScreenRequest& request)
             pSpeech->SetSpeech(request.nTextId, request.nNpcDescription);
         }
     }
-    else if (request.nMenu == QuestMenus::kMenuSelection)
+    else if (request.nMenu == kMenuQuestSelection)
     {
         if (CMenuQuestSelection* pSelection = CMenuQuestSelection::Get())
         {
@@ -143,7 +144,7 @@ void CQuestScreens::OpenConversationScreen(const SQuestScreenRequest& request)
             pSelection->SetNpc(request.nNpcDescription);
         }
     }
-    else if (request.nMenu == QuestMenus::kMenuBriefing)
+    else if (request.nMenu == kMenuQuestSummary)
     {
         if (CMenuQuestSummary* pBriefing = CMenuQuestSummary::Get())
         {
@@ -161,7 +162,7 @@ bool CQuestScreens::IsConversationScreenOpen(int32_t nMenu)
 
 int32_t CQuestScreens::GetConversationResult(int32_t nMenu)
 {
-    if (nMenu == QuestMenus::kMenuSelection)
+    if (nMenu == kMenuQuestSelection)
     {
         const CMenuQuestSelection* pSelection = CMenuQuestSelection::Get();
         return pSelection ? pSelection->GetSelectedQuest() : -1;

@@ -21,6 +21,7 @@
 #include "game/entities/session/SessionPlayers.h"
 #include "net/object/NetworkLayer.h"
 #include "net/session/NetworkRights.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <cmath>
 #include <cstring>
@@ -31,7 +32,6 @@ IBuildingServices s_BaseBuildingServices;                          // main threa
 IBuildingServices* s_pBuildingServices = &s_BaseBuildingServices;  // main thread
 
 constexpr int32_t kHostRole = 0;
-constexpr int32_t kNetworkErrorMenu = 49;
 constexpr uint32_t kBuildingDataInvalidTextId = 0x01024F3D;
 
 // The "now" of alerts and request time-outs: the game clock, which the frame loop steps.
@@ -191,7 +191,7 @@ int32_t CGameComponent_Building::CDrawClass::ReceiveTimedState(const void* pSrc,
     std::memcpy(&incoming, pSrc, sizeof(incoming));
     if (m_State.IsValid() && incoming.IsValid() && m_State.nBuildingId != incoming.nBuildingId)
     {
-        if (!m_bErrorShown && !MainGameIsMenuInStack(kNetworkErrorMenu) && !MainGameIsClosing())
+        if (!m_bErrorShown && !MainGameIsMenuInStack(kMenuError) && !MainGameIsClosing())
         {
             m_bErrorShown = 1;
             LogPrintf("Building: ReadPredictiveData: Data invalid. Entity: %d\n",

@@ -26,6 +26,7 @@
 #include "game/entities/session/SessionPlayers.h"
 #include "online/account/LevelKinds.h"
 #include "platform/process/CallTrace.h"
+#include "game/entities/session/MenuIds.h"
 
 namespace
 {
@@ -146,7 +147,6 @@ ISessionPlayers& Players()
 constexpr int32_t kFirstJoinPad = 1;
 constexpr int32_t kLastJoinPad = 3;
 constexpr int32_t kReadyFrames = 10;
-constexpr int32_t kPressStartMenu = 1;
 constexpr float kStartProtection = 0.5f;     // seconds
 constexpr float kBlackHold = 0.5f;           // seconds
 constexpr float kSpawnFadeIn = 0.75f;        // seconds
@@ -646,7 +646,7 @@ void CGameSession::Update(float fSeconds)
     m_fFrameTime = fSeconds;
     ++m_nFrames;
     m_fLevelTime += fGameTime;
-    if (!MainGameIsMenuInStack(kProfileMenu))
+    if (!MainGameIsMenuInStack(kMenuCoopChoosePlayer))
         m_fOutsideMenuTime += fGameTime;
     if (!shell.IsPausedOrVideoOnly())
         m_fNotPausedTime += fGameTime;
@@ -766,7 +766,7 @@ bool CGameSession::IsHidingUnstartedLevel() const
     // screen is up. The menu level has no players to wait for: the front-end screens draw over its world
     // from its first frame, and its start, when one is asked, goes straight to started.
     return m_nStartState == e_StartIdle && MainGameGetLevelKind() != e_LevelKind_Menu &&
-           !GetShell().IsMenuOnTop(kPressStartMenu);
+           !GetShell().IsMenuOnTop(kMenuPressStart);
 }
 
 void CGameSession::DrawWaiting()

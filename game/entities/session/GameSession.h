@@ -201,7 +201,6 @@ public:
     static constexpr float kSpawnSpacing = 60.0f;     // world units between spawned players
     static constexpr float kJoinRadius = 150.0f;
     static constexpr uint32_t kNotReadyError = 0x102316F;
-    static constexpr int32_t kProfileMenu = 54;
 
     // Start states and start-request states.
     enum EStartState : int32_t

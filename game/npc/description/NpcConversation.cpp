@@ -19,6 +19,7 @@
 #include "game/levels/level/RaidInfo.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <cmath>
 #include <cstring>
@@ -148,7 +149,7 @@ void CGameComponent_Talk::BeginConversation(int32_t nPlayer)
         if (pQuest && QuestState(pPlayer, pQuest->nId) == kQuestStarted)
         {
             m_nQuest = range.nFirst + i;
-            OpenScreen(kMenuSpeech, pQuest->nEndTextId, -1);
+            OpenScreen(kMenuQuestSpeech, pQuest->nEndTextId, -1);
             m_nState = e_TalkHandIn;
             return;
         }
@@ -169,9 +170,9 @@ void CGameComponent_Talk::EndConversation()
 
 void CGameComponent_Talk::Abort()
 {
-    CGameSession::GetShell().CloseQuestScreen(m_nState == e_TalkSelection  ? kMenuSelection
-                                              : m_nState == e_TalkBriefing ? kMenuBriefing
-                                                                           : kMenuSpeech);
+    CGameSession::GetShell().CloseQuestScreen(m_nState == e_TalkSelection  ? kMenuQuestSelection
+                                              : m_nState == e_TalkBriefing ? kMenuQuestSummary
+                                                                           : kMenuQuestSpeech);
     m_nState = e_TalkIdle;
 }
 
@@ -265,7 +266,7 @@ void CGameComponent_Talk::ChooseTalkText()
     const auto [nGroup, nSlot] = candidates.back();
     STalkGroup& group = m_Params.groups[size_t(nGroup)];
     STalkText& text = m_Params.texts[size_t(group.texts[size_t(nSlot)])];
-    OpenScreen(kMenuSpeech, text.nTextId, -1);
+    OpenScreen(kMenuQuestSpeech, text.nTextId, -1);
     if (text.bOnlyOnce == e_OnlyOnceNotSaid)
     {
         // Said once: it leaves its group (the group's last text takes its place).
@@ -305,27 +306,27 @@ void CGameComponent_Talk::UpdateConversation()
     switch (m_nState)
     {
     case e_TalkLine:
-        if (shell.IsQuestScreenOpen(kMenuSpeech))
+        if (shell.IsQuestScreenOpen(kMenuQuestSpeech))
             return;
         SendToTracker(kEventTalked, int32_t(DescriptionId()));
         if (m_nAfterSpeech == e_TalkSelection)
         {
-            OpenScreen(kMenuSelection, -1, -1);
+            OpenScreen(kMenuQuestSelection, -1, -1);
             m_nState = e_TalkSelection;
         }
         else
             EndConversation();
         return;
     case e_TalkSelection:
-        if (!shell.IsQuestScreenOpen(kMenuSelection))
+        if (!shell.IsQuestScreenOpen(kMenuQuestSelection))
             TakeChosenQuest();
         return;
     case e_TalkOffer:
-        if (shell.IsQuestScreenOpen(kMenuSpeech))
+        if (shell.IsQuestScreenOpen(kMenuQuestSpeech))
             return;
         if (pQuest && pQuest->nSummaryTextId != -1)
         {
-            OpenScreen(kMenuBriefing, pQuest->nSummaryTextId, m_nQuest);
+            OpenScreen(kMenuQuestSummary, pQuest->nSummaryTextId, m_nQuest);
             m_nState = e_TalkBriefing;
             return;
         }
@@ -334,18 +335,18 @@ void CGameComponent_Talk::UpdateConversation()
         EndConversation();
         return;
     case e_TalkBriefing:
-        if (shell.IsQuestScreenOpen(kMenuBriefing))
+        if (shell.IsQuestScreenOpen(kMenuQuestSummary))
             return;
-        if (shell.GetQuestScreenResult(kMenuBriefing) == kBriefingBack)
+        if (shell.GetQuestScreenResult(kMenuQuestSummary) == kBriefingBack)
         {
-            OpenScreen(kMenuSelection, -1, -1);
+            OpenScreen(kMenuQuestSelection, -1, -1);
             m_nState = e_TalkSelection;
         }
         else
             EndConversation(); // the briefing screen hands the quest on
         return;
     case e_TalkHandIn:
-        if (shell.IsQuestScreenOpen(kMenuSpeech))
+        if (shell.IsQuestScreenOpen(kMenuQuestSpeech))
             return;
         if (pQuest)
             CGameSession::GetShell().CompleteQuestForPlayer(pPlayer, pQuest->nId, true);
@@ -360,7 +361,7 @@ void CGameComponent_Talk::UpdateConversation()
 void CGameComponent_Talk::TakeChosenQuest()
 {
     ISessionShell& shell = CGameSession::GetShell();
-    const int32_t nChosen = shell.GetQuestScreenResult(kMenuSelection);
+    const int32_t nChosen = shell.GetQuestScreenResult(kMenuQuestSelection);
     const CGameDataXML* pData = CGameDataXML::Get();
     const SQuestRecord* pQuest = pData && nChosen >= 0 ? pData->GetQuest(nChosen) : nullptr;
     if (!pQuest)
@@ -373,13 +374,13 @@ void CGameComponent_Talk::TakeChosenQuest()
     {
         // Done at once, and the selection again.
         shell.CompleteQuestForPlayer(TalkingPlayer(), pQuest->nId, false);
-        OpenScreen(kMenuSelection, -1, -1);
+        OpenScreen(kMenuQuestSelection, -1, -1);
         m_nState = e_TalkSelection;
         if (pQuest->nVideoKind != -1)
             shell.StartTransition(pQuest->nVideoKind);
         return;
     }
-    OpenScreen(kMenuSpeech, pQuest->nStartTextId, m_nQuest);
+    OpenScreen(kMenuQuestSpeech, pQuest->nStartTextId, m_nQuest);
     m_nState = e_TalkOffer;
 }
 

@@ -81,9 +81,6 @@ public:
     static constexpr uint16_t kEventFace = 280;     // float32 x, y, z: the NPC faces the point
     static constexpr uint16_t kEventQuestTaken = 314;
     static constexpr uint16_t kEventTalked = 318;
-    static constexpr int32_t kMenuSelection = 23;
-    static constexpr int32_t kMenuSpeech = 24;
-    static constexpr int32_t kMenuBriefing = 25;
     static constexpr int32_t kBriefingBack = -2;
     static constexpr int32_t kIconTexture = 66464;
     static constexpr float kIconSize = 50.0f;

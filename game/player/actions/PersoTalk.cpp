@@ -33,6 +33,7 @@
 #include "game/player/character/PersoShell.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "online/account/LevelKinds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,7 +112,7 @@ void CPersonnage::StartTalk(int32_t nPartnerId)
     pPartner->SendDrawMessage(kDrawTalkStart, &nOwnId, sizeof(nOwnId));
     LoopIdleAnimation();
     SetActionState(e_PersoState_Talk);
-    GetPersoShell().CloseScreen(kHudMenu + m_nLocalIndex);
+    GetPersoShell().CloseScreen(kMenuHudFirst + m_nLocalIndex);
     GetPersoShell().SetMainGameState(kMenuOverGameState);
 }
 
@@ -285,12 +286,12 @@ void CPersonnage::UpdateRadialChat()
     IPersoShell& shell = GetPersoShell();
     const CGameSession* pSession = CGameSession::Get();
     if (PadGoalJustPressed(m_nPad, e_PadGoal_RadialChat) && pSession && pSession->GetSessionMode() == kChatSessionMode &&
-        !MainGameIsMenuInStack(kRadialChatScreen))
+        !MainGameIsMenuInStack(kMenuHudRadialChat))
     {
-        shell.HandToScreen(kRadialChatPrepareScreen, uint8_t(m_nLocalIndex));
-        MainGameOpenMenu(kRadialChatScreen, this);
+        shell.HandToScreen(kMenuPlayerCustomization, uint8_t(m_nLocalIndex));
+        MainGameOpenMenu(kMenuHudRadialChat, this);
     }
-    m_bRadialChatOpen = MainGameIsMenuInStack(kRadialChatScreen) ? 1 : 0;
+    m_bRadialChatOpen = MainGameIsMenuInStack(kMenuHudRadialChat) ? 1 : 0;
 }
 
 void CPersonnage::ShowChatBubble(const char* pText)

@@ -25,6 +25,7 @@
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/PersoShell.h"
 #include "game/camp/services/CampAttack.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +48,6 @@ constexpr uint16_t kEventPlayerNews = 257;
 constexpr uint16_t kEventSave = 268;
 constexpr int16_t kPointsDeathPenalty = 18;
 constexpr float kCos45 = 0.70710678f;
-constexpr int32_t kMenuHoldingPlay = 52;
 constexpr int32_t kMessageTarget = 74;      // an NPC's answer: {has target, target entity id}
 constexpr uint16_t kEventFollow = 283;      // with -1: follow nobody
 constexpr uint16_t kEventStopFollowing = 284;
@@ -156,7 +156,7 @@ void CPersonnage::EnterLastStand(int32_t nReason, const SVec3* pDirection)
     m_Equipment.SetSlotItem(e_Slot_LastStandWeapon, -1);
     m_Equipment.SetInHands(e_Slot_LastStandWeapon);
     // 5: a full-screen menu over the game gives way to play for the first local player.
-    if (MainGameGetState() == kMainStateMenu && m_nLocalIndex == 0 && !MainGameIsMenuInStack(kMenuHoldingPlay))
+    if (MainGameGetState() == kMainStateMenu && m_nLocalIndex == 0 && !MainGameIsMenuInStack(kMenuConnectSession))
         GetPersoShell().ReturnToPlay();
 }
 
@@ -405,7 +405,7 @@ void CPersonnage::UpdateDying()
     }
     if (SessionPlayerCount() < 2)
     {
-        MainGameOpenMenu(kGameOverMenu, nullptr);
+        MainGameOpenMenu(kMenuGameOver, nullptr);
         return;
     }
     SetActionState(e_PersoState_Dead);
@@ -417,7 +417,7 @@ void CPersonnage::UpdateDying()
     if (bAllDead)
     {
         m_fDeadTimer = kDeadForever;
-        MainGameOpenMenu(kGameOverMenu, nullptr);
+        MainGameOpenMenu(kMenuGameOver, nullptr);
     }
     GetPersoShell().BlendCameras(1.5f, 4);
     DropAsNpcTarget();

@@ -19,6 +19,7 @@
 #include "game/player/network/PersoVisibleInterface.h"
 #include "net/object/NetworkLayer.h"
 #include "platform/process/CallTrace.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <cmath>
 
@@ -459,7 +460,7 @@ void CPersonnage::CheckStart()
     const CCampManager* pCamp = CCampManager::Get();
     if (pCamp && pCamp->GetCampEntityNetworkId() >= 0)
         return;
-    if (MainGameIsMenuInStack(kStartErrorMenu) || MainGameIsClosing())
+    if (MainGameIsMenuInStack(kMenuError) || MainGameIsClosing())
         return;
     MainGameShowStartMenuError(kStartErrorTextId);
 }
@@ -469,11 +470,11 @@ void CPersonnage::OpenHudMenus()
     if (!IsSimulatedHere() || MainGameGetSessionState() != kSessionPlay || m_nActionState == e_PersoState_Talk ||
         MainGameIsSessionReady())
         return;
-    const int32_t nHud = kHudMenu + m_nLocalIndex;
+    const int32_t nHud = kMenuHudFirst + m_nLocalIndex;
     if (!MainGameIsMenuInStack(nHud))
         MainGameOpenMenu(nHud, this);
-    if (!MainGameIsMenuInStack(kHudOverlayMenu))
-        MainGameOpenMenu(kHudOverlayMenu, nullptr);
+    if (!MainGameIsMenuInStack(kMenuHudNotifications))
+        MainGameOpenMenu(kMenuHudNotifications, nullptr);
 }
 
 void CPersonnage::AttachTo(int32_t nParentId, int32_t nMode, int32_t nAttachIndex, const SVec3& vLocalDirection)

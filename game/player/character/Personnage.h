@@ -350,9 +350,6 @@ public:
     const SPersoAttach& GetAttach() const { return m_Attach; }
     // The start check's text: the camp's entity has no network id yet.
     static constexpr uint32_t kStartErrorTextId = 0x0102316F;
-    static constexpr int32_t kHudMenu = 19;       // plus the local index
-    static constexpr int32_t kHudOverlayMenu = 45;
-    static constexpr int32_t kStartErrorMenu = 49;
     int32_t GetRunningNumber() const { return m_nRunningNumber; }
     bool IsRemote() const { return m_bRemote != 0; }
     bool IsSimulating() const { return m_bSimulating != 0; }
@@ -561,7 +558,6 @@ public:
     int32_t GetUpperBodyMask() const;
 
     // ---- last stand, death and respawn ----
-    static constexpr int32_t kGameOverMenu = 44;
     static constexpr int32_t kAnimFallFirst = 250;
     static constexpr int32_t kAnimDrawFromInventory = 355;
     static constexpr int32_t kAnimDrawFromSlot = 356;
@@ -752,8 +748,6 @@ public:
     // ---- talking, companions, input device and what is drawn over the players ----
     static constexpr int32_t kDrawTalkStart = 157;
     static constexpr int32_t kDrawTalkEnd = 158;
-    static constexpr int32_t kRadialChatScreen = 57;
-    static constexpr int32_t kRadialChatPrepareScreen = 38;
     static constexpr float kChatBubbleTime = 5.0f;
     static constexpr int32_t kMaxBubbleChars = 127;
     static constexpr int32_t kMaxPersonaChars = 64;

@@ -18,6 +18,7 @@
 #include "game/player/character/PersoShell.h"
 #include "online/account/LevelKinds.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,6 @@ namespace
 constexpr int32_t kMainStatePlay = 1;
 constexpr int32_t kModeQuestTracker = 2;
 constexpr int32_t kModeMapScreen = 1;
-constexpr int32_t kMapScreen = 46;
 constexpr int32_t kSoundCharacterScreens = 263;
 constexpr float kAimPoseBlend = 0.2f;
 constexpr float kAimBoneLift = 15.0f;
@@ -223,7 +223,7 @@ void CPersonnage::UpdateScreenInputs()
             if (m_fScreenInputHold > 0.0f && m_fScreenInputHold < kMapHoldLimit)
             {
                 PlaySoundWithVolume(kInterfaceSoundClick, 1.0f, 1.0f, 1.0f);
-                MainGameOpenMenu(kMapScreen, this);
+                MainGameOpenMenu(kMenuJoinRaid, this);
             }
             m_fScreenInputHold = 0.0f;
         }

@@ -30,6 +30,7 @@
 #include "game/player/character/Personnage.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/character/NpcEntityList.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ protected:
     {
         WindowActive().store(true);
         m_pGame->SetState(IMainGameValues::e_StatePlay);
-        GetMenuList()->PushMenu(kCheatScreen, 1, 1);
+        GetMenuList()->PushMenu(kMenuCombos, 1, 1);
         for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
             Press(kDefaultCheatSequence[i]);
         GetMenuList()->ClearStack();
@@ -116,7 +117,7 @@ TEST_F(DebugKeysTest, SequenceCountsOnlyOnTheTitleScreenAndUnlocksDebugMode)
     for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
         Press(kDefaultCheatSequence[i]);
     EXPECT_FALSE(m_pGame->GetCheatSequence().IsUnlocked()) << "not on screen 61";
-    GetMenuList()->PushMenu(kCheatScreen, 1, 1);
+    GetMenuList()->PushMenu(kMenuCombos, 1, 1);
     for (int i = 0; kDefaultCheatSequence[i] >= 0; ++i)
         Press(kDefaultCheatSequence[i]);
     EXPECT_TRUE(m_pGame->GetCheatSequence().IsUnlocked());

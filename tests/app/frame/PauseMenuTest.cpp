@@ -22,6 +22,7 @@
 #include "online/account/SaveXMLManager.h"
 #include "support/RunFolder.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +257,7 @@ TEST_F(PauseMenuLeaveTest, TheOptionsButtonOpensTheOptionsAndValidateWritesTheFi
     CMenuOptions::Get()->SelectMenu(CMenuOptions::kCodeValidate);
     Settle(); // the closing transition
     EXPECT_FALSE(menus.IsMenuInStack(CMenuOptions::kMenuIndex));
-    EXPECT_EQ(menus.GetTopMenu(), m_game.GetLevelKind() != 0 ? CMenuOptions::kMenuPause : CMenuOptions::kMenuStart);
+    EXPECT_EQ(menus.GetTopMenu(), m_game.GetLevelKind() != 0 ? kMenuPause : kMenuStartGame);
 
     GetPlayerOptions().SetMusicVolume(1);
     ASSERT_TRUE(saves.LoadOptions());
@@ -284,7 +285,7 @@ TEST_F(PauseMenuLeaveTest, TheControlsButtonOpensTheControlsHub)
     Settle(); // the closing transition
     EXPECT_FALSE(menus.IsMenuInStack(CMenuChooseControls::kMenuIndex));
     EXPECT_EQ(menus.GetTopMenu(),
-              m_game.GetLevelKind() != 0 ? CMenuChooseControls::kMenuPause : CMenuChooseControls::kMenuStart);
+              m_game.GetLevelKind() != 0 ? kMenuPause : kMenuStartGame);
     GetControls().SetPlayerController(1, nController);
 }
 

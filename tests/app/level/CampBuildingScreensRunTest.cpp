@@ -31,6 +31,7 @@
 #include "ui/camp/items/MenuStacksSelection.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
             }
             const int32_t nAt = nFrame - nStepFrame;
             const bool bBar = pMenus->IsMenuInStack(CMenuCategory::kMenuIndex);
-            const bool bOpen = pMenus->IsMenuInStack(CMenuInventory::kContainerScreen);
+            const bool bOpen = pMenus->IsMenuInStack(kMenuContainerInventory);
             if (bBar && !bOpen && nAt % 20 == 9)
                 if (auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
                     pBar->SelectMenu(CMenuCategory::kNextCode);
@@ -220,8 +221,8 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
         }
         case e_Drag:
         {
-            auto* pBag = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kPlayerScreen));
-            auto* pStock = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kContainerScreen));
+            auto* pBag = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(kMenuPlayerInventory));
+            auto* pStock = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(kMenuContainerInventory));
             if (!pBag || !pStock)
                 return;
             if (nFrame == nStepFrame + 30)
@@ -243,7 +244,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
                 }
                 // The mouse drags the planks' row of the chest's list and lets go over the bag's drop zone.
                 *CEIHM_InputStatus::GetDragEntry(CEIHM_InputStatus::kMouseDevice) = {
-                    4 * nPlankRow, CMenuInventory::kContainerScreen, true};
+                    4 * nPlankRow, kMenuContainerInventory, true};
                 pBag->m_nLastPointer = CEIHM_InputStatus::kMouseDevice;
                 pBag->SelectMenu(CMenuInventory::e_Action_Drop);
             }
@@ -265,8 +266,8 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
         }
         case e_Moved:
         {
-            auto* pBag = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kPlayerScreen));
-            auto* pStock = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kContainerScreen));
+            auto* pBag = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(kMenuPlayerInventory));
+            auto* pStock = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(kMenuContainerInventory));
             nChestAfter = pStock ? ChestCount(pStock->GetInventory(), nPlank) : -1;
             nBagAfter = pBag ? ChestCount(pBag->GetInventory(), nPlank) : -1;
             if (nBagAfter >= nBagBefore + kChestPlanks || nFrame > nStepFrame + 300)
@@ -289,8 +290,8 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
     ASSERT_GE(nPlank, 0);
     const auto Has = [&](int32_t n) { return std::find(stacked.begin(), stacked.end(), n) != stacked.end(); };
     EXPECT_TRUE(Has(CMenuCategory::kMenuIndex));
-    EXPECT_TRUE(Has(CMenuInventory::kPlayerScreen));
-    EXPECT_TRUE(Has(CMenuInventory::kContainerScreen));
+    EXPECT_TRUE(Has(kMenuPlayerInventory));
+    EXPECT_TRUE(Has(kMenuContainerInventory));
     EXPECT_EQ(nChestListOwner, pChest->GetNetworkId()) << "the chest's stock in 15";
     EXPECT_NE(nBagListOwner, -1);
     EXPECT_NE(nBagListOwner, nChestListOwner) << "the player's bag in 14";

@@ -34,6 +34,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuTutorial.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ void PutARifleInTheBag(CGameSession& session)
 void RefitTheRifle(CEIHM_MenuList& menus, SRifleRefit& out)
 {
     auto* pSlots = dynamic_cast<CMenuCharacterSlots*>(menus.GetMenu(CMenuCharacterSlots::kMenuIndex));
-    auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen));
+    auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(kMenuPlayerInventory));
     const CGameDataXML* pData = CGameDataXML::Get();
     if (!pSlots || !pList || !pSlots->GetPlayer() || !pSlots->GetEquipment() || !pList->GetInventory() || !pData)
         return;
@@ -163,7 +164,7 @@ void RefitTheRifle(CEIHM_MenuList& menus, SRifleRefit& out)
         ++p;
     if (p == pList->GetShownCount() || out.nFirstWeaponBefore == out.nRifle)
         return;
-    *CEIHM_InputStatus::GetDragEntry(kPointer) = {4 * p + CMenuInventory::e_Action_Row, CMenuInventory::kPlayerScreen, true};
+    *CEIHM_InputStatus::GetDragEntry(kPointer) = {4 * p + CMenuInventory::e_Action_Row, kMenuPlayerInventory, true};
     pSlots->SelectMenu(e_Slot_Weapon_01);
     out.nFirstWeaponAfter = equipment.GetSlotItem(e_Slot_Weapon_01);
     out.nAmmoAfter = equipment.GetSlotItem(e_Slot_Ammo_01);
@@ -287,7 +288,7 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         {
             if (pDisplay && pDisplay->m_pSwapChain)
                 unlit = pDisplay->m_pSwapChain->GetFrameImage();
-            if (auto* pList = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kPlayerScreen));
+            if (auto* pList = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(kMenuPlayerInventory));
                 pList && pList->GetShownCount() > 0 && pList->GetMatrix(0))
             {
                 pList->FocusMatrix(0);
@@ -307,7 +308,7 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
             bRecorded = true;
             for (int32_t i = 0; i < pMenus->GetStackDepth(); ++i)
                 stacked.push_back(pMenus->GetStackEntry(i));
-            if (const auto* pList = dynamic_cast<const CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kPlayerScreen)))
+            if (const auto* pList = dynamic_cast<const CMenuInventory*>(pMenus->GetMenu(kMenuPlayerInventory)))
             {
                 nRows = pList->GetShownCount();
                 if (nRows >= 1)
@@ -390,7 +391,7 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     const auto Has = [&](int32_t n) { return std::find(stacked.begin(), stacked.end(), n) != stacked.end(); };
     EXPECT_TRUE(Has(CMenuCategory::kMenuIndex));
     EXPECT_TRUE(Has(CMenuCharacterSlots::kMenuIndex));
-    EXPECT_TRUE(Has(CMenuInventory::kPlayerScreen));
+    EXPECT_TRUE(Has(kMenuPlayerInventory));
     EXPECT_TRUE(Has(16)) << "the filter screen";
     EXPECT_GT(nRows, 0) << "the player's kit is listed";
     EXPECT_EQ(nRows, nBagItems) << "every stack of the bag has its row";
@@ -403,7 +404,7 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     const auto LogHas = [&](int32_t n) { return std::find(logStacked.begin(), logStacked.end(), n) != logStacked.end(); };
     EXPECT_TRUE(LogHas(CMenuItemsLog::kMenuIndex));
     EXPECT_TRUE(LogHas(16));
-    EXPECT_FALSE(LogHas(CMenuInventory::kPlayerScreen));
+    EXPECT_FALSE(LogHas(kMenuPlayerInventory));
     EXPECT_GE(nLogEntries, 0);
 
     // The frame with the inventory ("CharacterScreens.png"): the equipment's slot boxes (dark, nearly opaque)

@@ -133,6 +133,7 @@
 #include "ui/hud/MenuTutorial.h"
 #include "ui/framework/menus/Menu.h"
 #include "ui/framework/menus/MenuList.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -1735,7 +1736,7 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     ForceGoal(e_PadGoal_CharacterScreens, e_ButtonJustPressed);
     frames(1);
     ForceGoal(e_PadGoal_CharacterScreens, e_ButtonNoForcedState);
-    ASSERT_TRUE(framesUntil(menuInStack(CMenuInventory::kPlayerScreen))) << "the bar opens at the inventory";
+    ASSERT_TRUE(framesUntil(menuInStack(kMenuPlayerInventory))) << "the bar opens at the inventory";
     auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex));
     ASSERT_NE(pBar, nullptr);
     pBar->SelectMenu(CMenuCategory::kPreviousCode);

@@ -40,6 +40,7 @@
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/foundation/text/ZorvFont.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/session/MenuIds.h"
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
 
 #include <gtest/gtest.h>
@@ -191,7 +192,7 @@ TEST(PlayerShell, TheMenuPointerIsParkedOnlyWhileNoScreenIsOpen)
     float fOldX = 0.0f, fOldY = 0.0f;
     ASSERT_TRUE(CGameMenu::GetCursorPosition(0, fOldX, fOldY));
 
-    menus.PushMenu(CPersonnage::kHudMenu, 0, 0);
+    menus.PushMenu(kMenuHudFirst, 0, 0);
     shell.ParkMenuCursor(0);
     EXPECT_TRUE(CGameMenu::IsCursorParked(0)) << "only the HUD shows";
     float fX = 0.0f, fY = 0.0f;

@@ -16,6 +16,7 @@
 #include "tests/game/entities/EntityFixture.h" // the test values
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -495,8 +496,8 @@ TEST_F(MenuHudPlayerTest, ADeadPlayerSeesOnlyTheDeathLinesWhileMarkersAndJoinHin
         if (c.bGameOver)
         {
             // A screen of its own at the game-over index, on top.
-            ASSERT_TRUE(m_menus.Register(CMenu_HUD::kGameOverMenu, CMenu_HUD::CreateScreen()));
-            ASSERT_EQ(m_menus.PushMenu(CMenu_HUD::kGameOverMenu, 0, 1), CEIHM_MenuList::kPushDone);
+            ASSERT_TRUE(m_menus.Register(kMenuGameOver, CMenu_HUD::CreateScreen()));
+            ASSERT_EQ(m_menus.PushMenu(kMenuGameOver, 0, 1), CEIHM_MenuList::kPushDone);
         }
         Frame();
         std::vector<std::pair<float, std::string>> lines;
@@ -511,7 +512,7 @@ TEST_F(MenuHudPlayerTest, ADeadPlayerSeesOnlyTheDeathLinesWhileMarkersAndJoinHin
         EXPECT_EQ(hints.size(), 3u) << "the free pads' join hints";
     }
     // Back up: the bars are back.
-    m_menus.RemoveFromStack(CMenu_HUD::kGameOverMenu);
+    m_menus.RemoveFromStack(kMenuGameOver);
     view.nActionState = 0;
     Frame();
     EXPECT_NE(m_draw.QuadAt(130.0f, 66.0f), nullptr);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CPersonnage;
 struct CampGlobalDesc;
@@ -16,7 +17,7 @@ struct CampGlobalDesc;
 class CMenuCampLevelUp final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 36;
+    static constexpr int32_t kMenuIndex = kMenuCampLevelUp;
     static constexpr int32_t kCodeLevelUp = 0;
     static constexpr int32_t kTextMaxLevel = 0x1023322;
     static constexpr int32_t kTextBlocked1 = 0x1023320;

@@ -33,6 +33,7 @@
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
 #include "game/player/character/PersoJaugesComponent.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,7 +188,7 @@ void CMenuCharacterSlots::OnLevelRelease()
     // The players, their equipment and the inventories go with the level.
     CharacterScreens::ClearMenuPlayers();
     if (CEIHM_MenuList* pMenus = ::GetMenuList())
-        for (const int32_t n : {kMenuIndex, CMenuInventory::kPlayerScreen, CMenuInventory::kContainerScreen})
+        for (const int32_t n : {kMenuIndex, kMenuPlayerInventory, kMenuContainerInventory})
             if (auto* pScreen = dynamic_cast<CGameMenu*>(pMenus->GetMenu(n)))
                 pScreen->ClearData();
 }
@@ -311,7 +312,7 @@ void CMenuCharacterSlots::Open()
     Refresh();
     // The drop zone covers the list of the own inventory screen.
     if (m_pMenuList)
-        if (const auto* pList = dynamic_cast<const CMenuInventory*>(m_pMenuList->GetMenu(kInventoryScreen)))
+        if (const auto* pList = dynamic_cast<const CMenuInventory*>(m_pMenuList->GetMenu(kMenuPlayerInventory)))
         {
             const CEIHM_Button::SRect zone{pList->GetListLeft(), CMenuInventory::kListTop, 828.0f, 800.0f};
             m_apButtons[kDropZone]->Place(zone, 0);
@@ -667,7 +668,7 @@ void CMenuCharacterSlots::SelectMenu(int32_t nCode)
             // Cleared off the stack, the screen does not pass through its closing: its lights go back now.
             ReleasePreviewLights();
             m_pMenuList->ClearStack();
-            m_pMenuList->PushMenu(kCustomisationScreen, 1, 1);
+            m_pMenuList->PushMenu(kMenuPlayerCustomization, 1, 1);
         }
         return;
     }

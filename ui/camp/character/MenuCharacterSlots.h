@@ -12,6 +12,7 @@
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/input/PointerDrag.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CEIHM_Button;
 class CPersoEquipment;
@@ -22,7 +23,7 @@ struct SInventory;
 class CMenuCharacterSlots : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 13;
+    static constexpr int32_t kMenuIndex = kMenuCharacterSlots;
     static constexpr int32_t kSlotButtons = 30;
     static constexpr int32_t kVanityOffset = 15;
     static constexpr int32_t kDropZone = 31;     // a slot dropped here is taken off
@@ -31,8 +32,6 @@ public:
     static constexpr int32_t kFirstCheckBox = 34;
     static constexpr int32_t kCheckBoxes = 7;
     static constexpr int32_t kButtons = 41;
-    static constexpr int32_t kInventoryScreen = 14;
-    static constexpr int32_t kCustomisationScreen = 38;
     static constexpr float kPanelX = 60.0f, kPanelY = 150.0f, kPanelWidth = 880.0f, kPanelHeight = 850.0f;
     static constexpr int32_t kNoAmmunitionKind = 16; // a weapon kind without an ammunition slot
     static constexpr int32_t kPetSlot = 14;

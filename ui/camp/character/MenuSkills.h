@@ -5,11 +5,12 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuSkills final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 12;
+    static constexpr int32_t kMenuIndex = kMenuSkills;
     static constexpr int32_t kMaxSkills = 256;
     static constexpr int32_t kColumns = 4;
     static constexpr float kAreaX = 40.0f, kAreaY = 180.0f, kAreaWidth = 1845.0f, kAreaHeight = 870.0f;

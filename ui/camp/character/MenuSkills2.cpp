@@ -18,6 +18,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -141,7 +142,7 @@ void CMenuSkills2::ReadStates()
 CMenuFilter* CMenuSkills2::FilterMenu() const
 {
     CEIHM_MenuList* pMenus = GetMenuList();
-    return pMenus ? dynamic_cast<CMenuFilter*>(pMenus->GetMenu(kFilterScreen)) : nullptr;
+    return pMenus ? dynamic_cast<CMenuFilter*>(pMenus->GetMenu(kMenuPlayerFilter)) : nullptr;
 }
 
 int64_t CMenuSkills2::CurrentFilter() const

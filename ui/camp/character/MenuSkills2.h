@@ -11,6 +11,7 @@
 
 #include "ui/framework/buttons/PopUpObject.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CGameEntity;
 class CMenuFilter;
@@ -20,8 +21,7 @@ struct SSkillRecord;
 class CMenuSkills2 final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 30;
-    static constexpr int32_t kFilterScreen = 16;
+    static constexpr int32_t kMenuIndex = kMenuSkills2;
     static constexpr int32_t kMaxSkills = 256;
     static constexpr int32_t kQuarters = 4;
     static constexpr int32_t kInvisibleCodeBase = 100000;

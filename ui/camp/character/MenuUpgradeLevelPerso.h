@@ -9,13 +9,14 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CPersonnage;
 
 class CMenuUpgradeLevelPerso final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 32;
+    static constexpr int32_t kMenuIndex = kMenuUpgradeLevelPerso;
     static constexpr int32_t kMaxLevel = 100;
     static constexpr int32_t kQuarters = 4;
     static constexpr int32_t kCodeLevelUp = 0;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CGameEntity;
 class CGameComponent_Inventory;
@@ -21,7 +22,7 @@ struct SUpgradeLevel;
 class CMenuBuildingInfo final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 10;
+    static constexpr int32_t kMenuIndex = kMenuBuildingInfo;
     static constexpr int32_t kMaxInventories = 60;
     static constexpr int32_t kMaxUpgradeSlots = 6;
     static constexpr int32_t kMaxRepairSlots = 4;

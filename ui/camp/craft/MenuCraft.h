@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CGameEntity;
 class CGameComponent_Inventory;
@@ -26,7 +27,7 @@ struct SItemsLogRow;
 class CMenuCraft : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 8;
+    static constexpr int32_t kMenuIndex = kMenuCraft;
     static constexpr int32_t kMaxRows = 350;
     static constexpr int32_t kColumns = 15;
     static constexpr int32_t kCraftColumn = 14;

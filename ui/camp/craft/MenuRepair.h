@@ -7,11 +7,12 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuRepair final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 11;
+    static constexpr int32_t kMenuIndex = kMenuRepair;
     static constexpr int32_t kMaxRows = 256;
     static constexpr int32_t kMaxMaterials = 6;
     static constexpr float kPanelX = 40.0f, kPanelY = 180.0f, kPanelWidth = 1845.0f, kPanelHeight = 870.0f;

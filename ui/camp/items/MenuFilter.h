@@ -17,8 +17,6 @@ class CButtonFilterNext;
 class CMenuFilter : public CGameMenu
 {
 public:
-    static constexpr int32_t kPlayerScreen = 16;
-    static constexpr int32_t kContainerScreen = 17;
     static constexpr int32_t kMaxTabs = 10;
     static constexpr int32_t kNextCode = 11;
     static constexpr float kTabWidth = 80.0f; // a tab and the spacing to the next

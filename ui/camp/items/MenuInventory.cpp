@@ -31,6 +31,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -249,7 +250,7 @@ bool CMenuInventory::IsStoreAllShown() const
 
 CEIHM_Menu* CMenuInventory::OtherScreen() const
 {
-    return m_pMenuList ? m_pMenuList->GetMenu(m_nMenuIndex == kPlayerScreen ? kContainerScreen : kPlayerScreen) : nullptr;
+    return m_pMenuList ? m_pMenuList->GetMenu(m_nMenuIndex == kMenuPlayerInventory ? kMenuContainerInventory : kMenuPlayerInventory) : nullptr;
 }
 
 CGameEntity* CMenuInventory::TooltipPlayer() const
@@ -382,7 +383,7 @@ void CMenuInventory::RefreshList()
     m_TooltipOwner.SetLevel(QueryPlayerLevel(pPlayer));
     const int64_t nFilter = m_pFilterMenu ? m_pFilterMenu->GetCurrentFilterId() : -1;
     const SInventory& bag = m_pInventory->GetInventory();
-    const bool bEquipmentOpen = m_pMenuList && m_pMenuList->IsMenuInStack(kEquipmentScreen);
+    const bool bEquipmentOpen = m_pMenuList && m_pMenuList->IsMenuInStack(kMenuCharacterSlots);
     GlyphCode aName[CButtonListInventory::kNameCapacity];
     GlyphCode aWeight[CButtonListInventory::kSecondLineCapacity];
     for (int32_t i = 0; i < bag.GetHighWater() && m_nShownCount < kRows; ++i)
@@ -485,7 +486,7 @@ void CMenuInventory::SelectMenu(int32_t nCode)
             break;
         if (m_pMenuList && GetRowHandle(p) != -1)
         {
-            auto* pActions = dynamic_cast<CMenuManageObject*>(m_pMenuList->GetMenu(kObjectScreen));
+            auto* pActions = dynamic_cast<CMenuManageObject*>(m_pMenuList->GetMenu(kMenuManageObject));
             if (!pActions)
                 break;
             const CEIHM_Button* pOption = m_apOptions[p];
@@ -494,14 +495,14 @@ void CMenuInventory::SelectMenu(int32_t nCode)
             const CEIHM_Button::SRect rect = pOption->GetRect();
             pActions->SetData(rect.fX, rect.fY - fScroll + rect.fHeight / 2.0f, rect.fHeight,
                               m_aRowData[p].nOptionFlags, m_pInventory, GetRowHandle(p), NearestOtherPlayer());
-            m_pMenuList->PushMenu(kObjectScreen, 1, 1);
+            m_pMenuList->PushMenu(kMenuManageObject, 1, 1);
         }
         break;
     case e_Action_Drop:
     {
         CEIHM_InputStatus::SDragEntry* pDrag = PointerDrag(*this);
         if (!pDrag || !pDrag->bActive || pDrag->nMenu == m_nMenuIndex ||
-            (pDrag->nMenu != kPlayerScreen && pDrag->nMenu != kContainerScreen))
+            (pDrag->nMenu != kMenuPlayerInventory && pDrag->nMenu != kMenuContainerInventory))
             break;
         auto* pSource = dynamic_cast<CMenuInventory*>(m_pMenuList ? m_pMenuList->GetMenu(pDrag->nMenu) : nullptr);
         if (pSource)
@@ -551,9 +552,9 @@ void CMenuInventory::DropFrom(CMenuInventory& source, int32_t nSourceCode)
         source.RefreshList();
         return;
     }
-    if (!m_pMenuList || m_pMenuList->PushMenu(kStacksScreen, 1, 0) != CEIHM_MenuList::kPushDone)
+    if (!m_pMenuList || m_pMenuList->PushMenu(kMenuStacksSelection, 1, 0) != CEIHM_MenuList::kPushDone)
         return;
-    if (auto* pStacks = dynamic_cast<CMenuStacksSelection*>(m_pMenuList->GetMenu(kStacksScreen)))
+    if (auto* pStacks = dynamic_cast<CMenuStacksSelection*>(m_pMenuList->GetMenu(kMenuStacksSelection)))
         pStacks->SetData(pStack->nDefinition, 1, int32_t(nCount));
     m_nWaitState = kWaitingQuantity;
 }
@@ -576,9 +577,9 @@ void CMenuInventory::TransferFrom(int32_t nDefinition, int32_t nCount)
 
 void CMenuInventory::StoreAll()
 {
-    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kContainerScreen) || !ContentsArrived())
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuContainerInventory) || !ContentsArrived())
         return;
-    auto* pChest = dynamic_cast<CMenuInventory*>(m_pMenuList->GetMenu(kContainerScreen));
+    auto* pChest = dynamic_cast<CMenuInventory*>(m_pMenuList->GetMenu(kMenuContainerInventory));
     if (!pChest || !pChest->m_pInventory || !pChest->m_pInventory->GetEntity())
         return;
     const int32_t nTarget = pChest->m_pInventory->GetEntity()->GetNetworkId();
@@ -630,9 +631,9 @@ void CMenuInventory::Update(float dt)
                 pList->ScrollBy(-pList->GetScrollX(), -pList->GetScrollY());
         }
     }
-    else if (m_pMenuList && !m_pMenuList->IsMenuInStack(kStacksScreen))
+    else if (m_pMenuList && !m_pMenuList->IsMenuInStack(kMenuStacksSelection))
     {
-        const auto* pStacks = dynamic_cast<const CMenuStacksSelection*>(m_pMenuList->GetMenu(kStacksScreen));
+        const auto* pStacks = dynamic_cast<const CMenuStacksSelection*>(m_pMenuList->GetMenu(kMenuStacksSelection));
         const int32_t nResult = pStacks ? pStacks->GetResult() : 0;
         const bool bSourceThere = m_pSourceMenu && m_pSourceMenu->m_pInventory &&
                                   m_pSourceMenu->m_pInventory->GetInventory().GetItem(m_nSourceHandle);
@@ -651,8 +652,8 @@ void CMenuInventory::Update(float dt)
         RefreshList();
     }
     PlaceNoRightsPopUp();
-    const bool bBothOpen = m_pMenuList && m_pMenuList->IsMenuInStack(kPlayerScreen) &&
-                           m_pMenuList->IsMenuInStack(kContainerScreen);
+    const bool bBothOpen = m_pMenuList && m_pMenuList->IsMenuInStack(kMenuPlayerInventory) &&
+                           m_pMenuList->IsMenuInStack(kMenuContainerInventory);
     if (m_pOwner && m_pOwner->GetEntityType() == kEntityTypePlayer && bBothOpen && m_nFlags != 0)
         m_pStoreAll->SetVisible(true);
 }
@@ -704,7 +705,7 @@ void CMenuInventory::DrawMain()
     DrawButtonPrompt(m_fPanelX, kPanelY, bChest ? 0x102015F : 0x10200C3, false, -1);
     // A player's bag beside a chest: what the player carries against the limit.
     if (m_pOwner && m_pOwner->GetEntityType() == kEntityTypePlayer && m_pMenuList &&
-        m_pMenuList->IsMenuInStack(kPlayerScreen) && m_pMenuList->IsMenuInStack(kContainerScreen))
+        m_pMenuList->IsMenuInStack(kMenuPlayerInventory) && m_pMenuList->IsMenuInStack(kMenuContainerInventory))
         if (CMenuCharacterSlots::SStatus status;
             CMenuCharacterSlots::ReadStatus(dynamic_cast<CPersonnage*>(m_pOwner), status))
             CMenuCharacterSlots::DrawWeightGauge(status, m_fPanelX + kWeightGaugeX * kPanelWidth, kWeightGaugeY, 1.0f, fRatio);

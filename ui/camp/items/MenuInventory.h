@@ -22,11 +22,6 @@ class CMenuFilter;
 class CMenuInventory : public CGameMenu
 {
 public:
-    static constexpr int32_t kPlayerScreen = 14;
-    static constexpr int32_t kContainerScreen = 15;
-    static constexpr int32_t kStacksScreen = 53;
-    static constexpr int32_t kEquipmentScreen = 13;
-    static constexpr int32_t kObjectScreen = 33;
     static constexpr int32_t kRows = 1040;
     static constexpr float kPanelY = 150.0f, kPanelWidth = 880.0f, kPanelHeight = 850.0f;
     static constexpr float kRowWidth = 730.0f, kRowHeight = 80.0f, kRowSpacing = 5.0f;

@@ -8,6 +8,7 @@
 
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CButtonListInventory;
 class CMenuFilter;
@@ -17,7 +18,7 @@ struct SItemsLogRow;
 class CMenuItemsLog : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 60;
+    static constexpr int32_t kMenuIndex = kMenuItemsLog;
     static constexpr int32_t kRows = 1024;
     static constexpr int32_t kMaxFilters = 128;
     static constexpr float kListX = 970.0f, kListY = 150.0f, kListWidth = 880.0f, kListHeight = 850.0f;

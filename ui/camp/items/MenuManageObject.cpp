@@ -15,6 +15,7 @@
 #include "ui/framework/menus/ListNavigation.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <algorithm>
 #include <bit>
@@ -167,8 +168,8 @@ void CMenuManageObject::OpenQuantity(int32_t nWait)
     CEIHM_MenuList* pMenus = GetMenuList();
     if (!pItem || !pMenus)
         return;
-    pMenus->PushMenu(kStacksScreen, 1, 0);
-    if (auto* pQuantity = dynamic_cast<CMenuStacksSelection*>(pMenus->GetMenu(kStacksScreen)))
+    pMenus->PushMenu(kMenuStacksSelection, 1, 0);
+    if (auto* pQuantity = dynamic_cast<CMenuStacksSelection*>(pMenus->GetMenu(kMenuStacksSelection)))
         pQuantity->SetData(pItem->nDefinition, 1, int32_t(pItem->GetCount()));
     m_nWait = nWait;
 }
@@ -178,9 +179,9 @@ void CMenuManageObject::Update(float dt)
     if (m_nActions == 0 && GetState() == e_MenuState_Open)
         SelectMenu(kMenuCodeBack);
     CEIHM_MenuList* pMenus = GetMenuList();
-    if (m_nWait != e_Wait_None && pMenus && !pMenus->IsMenuInStack(kStacksScreen))
+    if (m_nWait != e_Wait_None && pMenus && !pMenus->IsMenuInStack(kMenuStacksSelection))
     {
-        const auto* pQuantity = dynamic_cast<const CMenuStacksSelection*>(pMenus->GetMenu(kStacksScreen));
+        const auto* pQuantity = dynamic_cast<const CMenuStacksSelection*>(pMenus->GetMenu(kMenuStacksSelection));
         const int32_t nChosen = pQuantity ? pQuantity->GetResult() : 0;
         const int32_t nWait = m_nWait;
         m_nWait = e_Wait_None;
@@ -298,7 +299,7 @@ void CMenuManageObject::SelectMenu(int32_t nCode)
     case e_Action_Modules:
         if (s_ManageSources.pfnSetModulesWeapon && s_ManageSources.pfnSetModulesWeapon(m_pInventory, m_nHandle) && pMenus)
         {
-            pMenus->PushMenu(kModulesScreen, 1, 0);
+            pMenus->PushMenu(kMenuModules, 1, 0);
             pMenus->TakeOffStack(kMenuIndex);
         }
         break;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CGameComponent_Inventory;
 struct SInventoryEvent;
@@ -16,9 +17,7 @@ struct SInventoryEvent;
 class CMenuManageObject final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 33;
-    static constexpr int32_t kStacksScreen = 53;
-    static constexpr int32_t kModulesScreen = 34;
+    static constexpr int32_t kMenuIndex = kMenuManageObject;
     static constexpr int32_t kActions = 4;
     static constexpr int32_t kSaveRequestEvent = 268;
     static constexpr int32_t kGiveAchievement = 33;

@@ -32,6 +32,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,7 @@ void GameInstall(CGameComponent_Inventory* pInventory, int32_t nWeaponHandle, in
 void GameRefreshEquipment()
 {
     const CEIHM_MenuList* pMenus = ::GetMenuList();
-    if (auto* pSlots = dynamic_cast<CMenuCharacterSlots*>(pMenus ? pMenus->GetMenu(CMenuModules::kEquipmentScreen) : nullptr);
+    if (auto* pSlots = dynamic_cast<CMenuCharacterSlots*>(pMenus ? pMenus->GetMenu(kMenuCharacterSlots) : nullptr);
         pSlots && pSlots->GetEquipment())
         pSlots->Refresh();
 }

@@ -11,6 +11,7 @@
 
 #include "ui/framework/input/PointerDrag.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CButtonListInventory;
 class CEIHM_Button;
@@ -23,14 +24,13 @@ struct SObjectRecord;
 class CMenuModules final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 34;
+    static constexpr int32_t kMenuIndex = kMenuModules;
     static constexpr int32_t kSlots = 5;
     static constexpr int32_t kMaxListed = 256;
     static constexpr int32_t kListCodeBase = 1000;
     static constexpr int32_t kCodeListDrop = 5;
     static constexpr int32_t kCodeModelDrop = 6;
     static constexpr int32_t kCodeValidate = 6000;
-    static constexpr int32_t kEquipmentScreen = 13;
     static constexpr int32_t kFittingStat = 174;
     static constexpr int32_t kFittingAchievement = 38;
     static constexpr int32_t kMeleeKind = 0;

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CButtonListInventory;
 class CButtonQuantitySelection;
@@ -14,7 +15,7 @@ class CButtonQuantitySelection;
 class CMenuStacksSelection : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 53;
+    static constexpr int32_t kMenuIndex = kMenuStacksSelection;
     static constexpr float kPanelX = 645.0f, kPanelY = 410.0f, kPanelWidth = 630.0f, kPanelHeight = 260.0f;
     static constexpr int32_t kLabelCapacity = 128;
     enum ECode : int32_t

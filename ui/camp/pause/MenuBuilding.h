@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuBuilding final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 64;
+    static constexpr int32_t kMenuIndex = kMenuBuilding;
     // Button codes.
     enum EButton : int32_t
     {

@@ -8,6 +8,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <utility>
 
@@ -66,7 +67,7 @@ void CMenuCampObjectives::DrawMain()
     const IMainGameValues* pValues = GetMainGameValues();
     constexpr int32_t kStatePlay = 1;
     // Gameplay blocked (not in play, or a blocking screen stacked) hides the list, unless a tutorial shows.
-    const bool bTutorial = pMenus && pMenus->IsMenuInStack(kTutorialScreen);
+    const bool bTutorial = pMenus && pMenus->IsMenuInStack(kMenuTutorial);
     const bool bBlocked = (pValues && pValues->GetState() != kStatePlay) || (pMenus && pMenus->IsAnyOpenMenuBlocking());
     if (!bTutorial && bBlocked)
         return;

@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuCampObjectives final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 28;
-    static constexpr int32_t kTutorialScreen = 43;
+    static constexpr int32_t kMenuIndex = kMenuCampObjectives;
     static constexpr int32_t kMaxLines = 64;
     static constexpr float kRightEdge = 1881.6f;
     static constexpr float kTopOnePlayer = 54.0f, kTopSplit = 324.0f;

@@ -16,6 +16,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <cstdio>
 #include <utility>
@@ -210,7 +211,7 @@ void CMenuCombos::OnClosed()
 {
     CGameMenu::OnClosed();
     if (m_pMenuList)
-        m_pMenuList->PushMenu(kPauseMenu, 1, 0);
+        m_pMenuList->PushMenu(kMenuPause, 1, 0);
 }
 
 void CMenuCombos::DrawMain()

@@ -11,6 +11,7 @@
 #include "ui/camp/pause/ComboList.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CButtonListInventory;
 
@@ -19,8 +20,7 @@ class CMenuCombos final : public CGameMenu
 public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuCombos>(); }
     static CMenuCombos* Get();
-    static constexpr int32_t kMenuIndex = 61;
-    static constexpr int32_t kPauseMenu = 7;
+    static constexpr int32_t kMenuIndex = kMenuCombos;
     static constexpr int32_t kMaxRows = 1024;
     static constexpr int32_t kCodeClose = 1025;
 

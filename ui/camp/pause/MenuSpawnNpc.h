@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuSpawnNpc final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 63;
-    static constexpr int32_t kPauseMenu = 7;
+    static constexpr int32_t kMenuIndex = kMenuSpawnNpc;
     static constexpr int32_t kMaxRows = 1024;
     static constexpr int32_t kNameCapacity = 64;
     static constexpr float kSpawnDistance = 210.0f;

@@ -12,6 +12,7 @@
 #include "ui/framework/menus/ListNavigation.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <utility>
 
@@ -33,8 +34,8 @@ constexpr CMenuUpgrade::SButton kButtons[CMenuUpgrade::e_Button_AllCount] = {
     {CMenuUpgrade::e_Button_SkillsList, -1, "Skills list"},
 };
 // The screen each second-column button opens.
-constexpr int32_t kSecondColumnScreens[] = {CMenuUpgrade::kMenuCampCategory, CMenuUpgrade::kMenuPersoCategory,
-                                            CMenuUpgrade::kMenuRepair, CMenuUpgrade::kMenuSkills};
+constexpr int32_t kSecondColumnScreens[] = {kMenuCampCategory, kMenuPersoCategory,
+                                            kMenuRepair, kMenuSkills};
 static_assert(sizeof(kSecondColumnScreens) / sizeof(kSecondColumnScreens[0]) ==
               CMenuUpgrade::e_Button_AllCount - CMenuUpgrade::e_Button_Count);
 // The hooks the shell installs (main thread).
@@ -296,8 +297,8 @@ void CMenuUpgrade::OnClosed()
             LogPrintf("Pause menu: no hook to remove local player %d\n", m_Context.nPlayer);
         RunHook(hooks.pfnReturnToPlay, "return-to-play");
         break;
-    case e_Button_ComboList: PushScreen(*pMenus, kMenuComboList); break;
-    case e_Button_Controls: PushScreen(*pMenus, kMenuControls); break;
+    case e_Button_ComboList: PushScreen(*pMenus, kMenuCombos); break;
+    case e_Button_Controls: PushScreen(*pMenus, kMenuChooseControls); break;
     case e_Button_Options: PushScreen(*pMenus, kMenuOptions); break;
     case e_Button_Twitch: PushScreen(*pMenus, kMenuTwitch); break;
     case e_Button_QuitGame: break; // the connection screen takes over

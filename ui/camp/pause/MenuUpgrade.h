@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CEIHM_MenuList;
 
@@ -21,7 +22,7 @@ public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuUpgrade>(); }
     // The registered screen, null without a registry or while the slot holds another screen.
     static CMenuUpgrade* Get();
-    static constexpr int32_t kMenuIndex = 7;
+    static constexpr int32_t kMenuIndex = kMenuPause;
     // Paddle goals of the menus' pad table (up, down, confirm, back) and the pause goal.
     static constexpr int32_t kGoalUp = CGameMenu::kGoalUp;
     static constexpr int32_t kGoalDown = CGameMenu::kGoalDown;
@@ -50,16 +51,6 @@ public:
         e_Button_AllCount = 13,
     };
     // The screens the buttons open.
-    static constexpr int32_t kMenuBuilding = 64;
-    static constexpr int32_t kMenuSpawnNpc = 63;
-    static constexpr int32_t kMenuComboList = 61;
-    static constexpr int32_t kMenuControls = 39;
-    static constexpr int32_t kMenuOptions = 37;
-    static constexpr int32_t kMenuTwitch = 58;
-    static constexpr int32_t kMenuCampCategory = 35;
-    static constexpr int32_t kMenuPersoCategory = 31;
-    static constexpr int32_t kMenuRepair = 11;
-    static constexpr int32_t kMenuSkills = 12;
     // The confirmation texts of the two leave buttons.
     static constexpr int32_t kTextConfirmReturnToCamp = 0x10231a2;
     static constexpr int32_t kTextConfirmQuit = 0x10231a5;

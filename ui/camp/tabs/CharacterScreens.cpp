@@ -29,6 +29,7 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <iterator>
 
@@ -110,26 +111,26 @@ void AddStandingTabs(CEIHM_MenuList& menus, CMenuCategory& bar, CGameEntity& pla
                      CGameEntity& building, CGameComponent_Inventory* pChest, const CharacterScreens::SBuildingTabs& tabs)
 {
     CMenuCategory* pBar = &bar;
-    auto* pFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(CMenuFilter::kPlayerScreen));
+    auto* pFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(kMenuPlayerFilter));
     if (tabs.bCraft)
     {
         const int32_t nSlot = pBar->SetEntry(tabs.nCraftIcon, CMenuCraft::kMenuIndex, false, kCraftTabText);
-        pBar->AddSubEntry(nSlot, CMenuFilter::kPlayerScreen);
+        pBar->AddSubEntry(nSlot, kMenuPlayerFilter);
         if (auto* pCraft = dynamic_cast<CMenuCraft*>(menus.GetMenu(CMenuCraft::kMenuIndex)))
             pCraft->SetData(&building, tabs.ppCraftStock, tabs.nCraftStock, pFilter, tabs.nCraftKey);
     }
     if (tabs.bInventory && pBag && pChest)
     {
         const int32_t nSlot =
-            pBar->SetEntry(CharacterScreens::kInventoryTabSprite, CMenuInventory::kPlayerScreen, true, kInventoryTabText);
-        pBar->AddSubEntry(nSlot, CMenuFilter::kPlayerScreen);
-        pBar->AddSubEntry(nSlot, CMenuInventory::kContainerScreen);
-        pBar->AddSubEntry(nSlot, CMenuFilter::kContainerScreen);
+            pBar->SetEntry(CharacterScreens::kInventoryTabSprite, kMenuPlayerInventory, true, kInventoryTabText);
+        pBar->AddSubEntry(nSlot, kMenuPlayerFilter);
+        pBar->AddSubEntry(nSlot, kMenuContainerInventory);
+        pBar->AddSubEntry(nSlot, kMenuContainerFilter);
         const uint32_t nHash = HashStringId("ID_PLAYER");
-        if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)))
+        if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(kMenuPlayerInventory)))
             pList->SetData(player.GetNetworkId(), pBag, &player, pFilter, tabs.nPlayerFlags, nHash);
-        auto* pChestFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(CMenuFilter::kContainerScreen));
-        if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kContainerScreen)))
+        auto* pChestFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(kMenuContainerFilter));
+        if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(kMenuContainerInventory)))
             pList->SetData(building.GetNetworkId(), pChest, &building, pChestFilter, tabs.nChestFlags, nHash);
     }
 }
@@ -163,8 +164,8 @@ bool OpenCharacterScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer)
         pLevelUp->SetPlayer(pPlayer);
     if (auto* pSkills = dynamic_cast<CMenuSkills2*>(menus.GetMenu(CMenuSkills2::kMenuIndex)))
         pSkills->SetData(pPlayer, pPlayer, CMenuSkills2::kSkillTypeCharacter);
-    auto* pFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(CMenuFilter::kPlayerScreen));
-    if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)))
+    auto* pFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(kMenuPlayerFilter));
+    if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(kMenuPlayerInventory)))
         pList->SetData(pPlayer->GetNetworkId(), pPlayer->GetInventory(), pPlayer, pFilter, kInventoryFlags,
                        HashStringId("ID_PLAYER"));
     if (auto* pLog = dynamic_cast<CMenuItemsLog*>(menus.GetMenu(CMenuItemsLog::kMenuIndex)))
@@ -208,8 +209,8 @@ bool OpenCampScreens(CEIHM_MenuList& menus, CPersonnage* pPlayer)
     pBar->Clear(AddTabs(*pBar, kCampTabs, int32_t(std::size(kCampTabs)), 0), false);
     const int32_t nComponent = pCampEntity->FindComponentIndex(e_ComponentKind_Inventory);
     auto* pStock = dynamic_cast<CGameComponent_Inventory*>(nComponent >= 0 ? pCampEntity->GetComponent(nComponent) : nullptr);
-    auto* pFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(CMenuFilter::kPlayerScreen));
-    if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)); pList && pStock)
+    auto* pFilter = dynamic_cast<CMenuFilter*>(menus.GetMenu(kMenuPlayerFilter));
+    if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(kMenuPlayerInventory)); pList && pStock)
         pList->SetData(pCampEntity->GetNetworkId(), pStock, pCampEntity, pFilter, 0, HashStringId("ID_CAMP"));
     if (auto* pCraft = dynamic_cast<CMenuCraft*>(menus.GetMenu(CMenuCraft::kMenuIndex)))
     {
@@ -352,7 +353,7 @@ void RefreshCharacterScreen(CEIHM_MenuList& menus)
     if (auto* pSlots = dynamic_cast<CMenuCharacterSlots*>(menus.GetMenu(CMenuCharacterSlots::kMenuIndex));
         pSlots && pSlots->GetEquipment())
         pSlots->Refresh();
-    if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(CMenuInventory::kPlayerScreen)); pList && pList->GetInventory())
+    if (auto* pList = dynamic_cast<CMenuInventory*>(menus.GetMenu(kMenuPlayerInventory)); pList && pList->GetInventory())
         pList->RefreshList();
 }
 

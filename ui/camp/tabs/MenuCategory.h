@@ -7,13 +7,14 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CEIHM_Menu;
 
 class CMenuCategory : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 9;
+    static constexpr int32_t kMenuIndex = kMenuCategory;
     static constexpr int32_t kSlots = 10;
     static constexpr int32_t kScreensPerEntry = 5;
     static constexpr int32_t kCloseInputs = 5;

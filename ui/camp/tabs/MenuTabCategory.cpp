@@ -17,6 +17,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/menus/ListNavigation.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/session/MenuIds.h"
 
 namespace
 {
@@ -172,8 +173,8 @@ void CMenuPersoCategory::FillScreens()
         pSkills->SetData(nullptr, pPlayer, CMenuSkills2::kSkillTypeCharacter);
     if (auto* pLevelUp = dynamic_cast<CMenuUpgradeLevelPerso*>(pMenus->GetMenu(CMenuUpgradeLevelPerso::kMenuIndex)))
         pLevelUp->SetPlayer(pPlayer);
-    auto* pFilter = dynamic_cast<CMenuFilter*>(pMenus->GetMenu(CMenuFilter::kPlayerScreen));
-    if (auto* pList = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(CMenuInventory::kPlayerScreen)))
+    auto* pFilter = dynamic_cast<CMenuFilter*>(pMenus->GetMenu(kMenuPlayerFilter));
+    if (auto* pList = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(kMenuPlayerInventory)))
         pList->SetData(pPlayer->GetNetworkId(), pPlayer->GetInventory(), pPlayer, pFilter,
                        CharacterScreens::kInventoryFlags, HashStringId("ID_PLAYER"));
     if (auto* pSlots = dynamic_cast<CMenuCharacterSlots*>(pMenus->GetMenu(CMenuCharacterSlots::kMenuIndex)))
@@ -216,5 +217,5 @@ void CMenuCampCategory::FillScreens()
 void CMenuCampCategory::AfterClose()
 {
     if (CEIHM_MenuList* pMenus = GetMenuList())
-        pMenus->PushMenu(kPauseMenu, 1, 1);
+        pMenus->PushMenu(kMenuPause, 1, 1);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CEIHM_Menu;
 
@@ -60,7 +61,7 @@ private:
 class CMenuPersoCategory final : public CMenuTabCategory
 {
 public:
-    static constexpr int32_t kMenuIndex = 31;
+    static constexpr int32_t kMenuIndex = kMenuPersoCategory;
     static constexpr int32_t kCloseGoal = 30;
     CMenuPersoCategory();
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuPersoCategory>(); }
@@ -82,8 +83,7 @@ private:
 class CMenuCampCategory final : public CMenuTabCategory
 {
 public:
-    static constexpr int32_t kMenuIndex = 35;
-    static constexpr int32_t kPauseMenu = 7;
+    static constexpr int32_t kMenuIndex = kMenuCampCategory;
     CMenuCampCategory();
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuCampCategory>(); }
 

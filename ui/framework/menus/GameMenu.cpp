@@ -7,6 +7,7 @@
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,7 @@ void CGameMenu::LogOpen(const char* pClassName)
 bool CGameMenu::IsHiddenByModules() const
 {
     const CEIHM_MenuList* pList = GetMenuList();
-    return pList && !IsInTopLayer() && pList->IsMenuInStack(kModulesScreen);
+    return pList && !IsInTopLayer() && pList->IsMenuInStack(kMenuModules);
 }
 
 CDevice* CGameMenu::FindInputDevice(int32_t eType, int32_t nIndex)

@@ -53,7 +53,6 @@ public:
     static void LogOpen(const char* pClassName);
     // The screen is not in the top layer while the weapon modules screen is stacked.
     bool IsHiddenByModules() const;
-    static constexpr int32_t kModulesScreen = 34;
     static constexpr int32_t kPadCount = 7;
     static constexpr float kCentreX = 960.0f; // the centre of the 1920 x 1080 design space
     static constexpr float kCentreY = 540.0f;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/entities/session/MenuIds.h"
+
 class CEIHM_Menu;
 class CEIHM_InputStatus;
 
@@ -100,7 +102,7 @@ public:
     // empty stack.
     bool IsAnyOpenMenuBlocking() const;
     // The session connection screen is stacked.
-    bool IsConnecting() const { return IsMenuInStack(kConnectionScreen); }
+    bool IsConnecting() const { return IsMenuInStack(kMenuConnectSession); }
     // The viewport's aspect (width x width percent / (height x height percent)) into the input status;
     // viewport -1 is ignored.
     void SetViewportAspect(int32_t nViewport, int32_t nWidth, int32_t nHeight);
@@ -117,7 +119,6 @@ public:
     }
     CEIHM_InputStatus* GetInputStatus() const { return m_pInputStatus; }
 
-    static constexpr int32_t kConnectionScreen = 52;
 
 protected:
     // Takes the screen out of its slot (off the stack first) and hands it back; null for an empty slot.

@@ -12,6 +12,7 @@
 
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CEIHM_MenuList;
 class CEIHM_ButtonPopUp;
@@ -22,7 +23,7 @@ public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuChoiceList>(); }
     // The registered screen, null without a registry or while the slot holds another screen.
     static CMenuChoiceList* Get();
-    static constexpr int32_t kMenuIndex = 55;
+    static constexpr int32_t kMenuIndex = kMenuChoiceList;
     static constexpr int32_t kMaxChoices = 10;
     static constexpr int32_t kCodeCancel = 10;
     static constexpr int32_t kTextCancel = 0x1023143;

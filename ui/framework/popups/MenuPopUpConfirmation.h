@@ -12,6 +12,7 @@
 
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuPopUpConfirmation final : public CGameMenu
 {
@@ -19,7 +20,7 @@ public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuPopUpConfirmation>(); }
     // The registered screen, null without a registry or while the slot holds another screen.
     static CMenuPopUpConfirmation* Get();
-    static constexpr int32_t kMenuIndex = 50;
+    static constexpr int32_t kMenuIndex = kMenuPopUpConfirmation;
 
     // Button codes and the back code.
     static constexpr int32_t kCodeLeft = 0;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuPopUpNotification final : public CGameMenu
 {
@@ -16,7 +17,7 @@ public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuPopUpNotification>(); }
     // The registered screen, null without a registry or while the slot holds another screen.
     static CMenuPopUpNotification* Get();
-    static constexpr int32_t kMenuIndex = 51;
+    static constexpr int32_t kMenuIndex = kMenuPopUpNotification;
     static constexpr int32_t kCodeButton = 0;
     static constexpr int32_t kAnswer = 0;
     static constexpr int32_t kTextButton = 0x1020282;

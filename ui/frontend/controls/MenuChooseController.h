@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuChooseController final : public CGameMenu
 {
@@ -15,7 +16,7 @@ public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuChooseController>(); }
     // The registered screen, null without a registry or while the slot holds another screen.
     static CMenuChooseController* Get();
-    static constexpr int32_t kMenuIndex = 42;
+    static constexpr int32_t kMenuIndex = kMenuChooseController;
     static constexpr int32_t kText = 0x1023252;
     // The keys scanned (keyboard key indices) and how hard one is pressed (0..1000).
     static constexpr int32_t kFirstKey = 1;

@@ -12,6 +12,7 @@
 #include "ui/frontend/controls/MenuChooseController.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <cstdio>
 #include <utility>
@@ -48,10 +49,10 @@ bool PushHubScreen(CEIHM_MenuList& menus, int32_t nPage)
 // The row's screen is missing: the row keeps the hub open.
 bool IsRowScreenMissing(const CEIHM_MenuList& menus, int32_t nCode)
 {
-    return (nCode == CMenuChooseControls::e_Row_Keyboard && !menus.GetMenu(CMenuChooseControls::kMenuKeyboard)) ||
-           (nCode == CMenuChooseControls::e_Row_PadLayout && !menus.GetMenu(CMenuChooseControls::kMenuPadLayout)) ||
+    return (nCode == CMenuChooseControls::e_Row_Keyboard && !menus.GetMenu(kMenuControlsKeyboardConfig)) ||
+           (nCode == CMenuChooseControls::e_Row_PadLayout && !menus.GetMenu(kMenuControlsXOne)) ||
            (nCode >= 0 && nCode < CMenuChooseControls::kPlayers &&
-            !menus.GetMenu(CMenuChooseControls::kMenuChooseController));
+            !menus.GetMenu(kMenuChooseController));
 }
 
 // Appends the glyphs of the text to the caption at n, keeping room for the end; the new length.
@@ -240,14 +241,14 @@ void CMenuChooseControls::OnClosed()
         PushHubScreen(*pMenus, kMenuChooseController);
     }
     else if (nCode == e_Row_Keyboard)
-        PushHubScreen(*pMenus, kMenuKeyboard);
+        PushHubScreen(*pMenus, kMenuControlsKeyboardConfig);
     else if (nCode == e_Row_PadLayout)
-        PushHubScreen(*pMenus, kMenuPadLayout);
+        PushHubScreen(*pMenus, kMenuControlsXOne);
     else
     {
         const int32_t nKind = s_Hub.hooks.pfnGetLevelKind ? s_Hub.hooks.pfnGetLevelKind() : 0;
         CentreCursor();
-        pMenus->PushMenu(nKind != 0 ? kMenuPause : kMenuStart, 1, nKind != 0 ? 1 : 0);
+        pMenus->PushMenu(nKind != 0 ? kMenuPause : kMenuStartGame, 1, nKind != 0 ? 1 : 0);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/foundation/text/GlyphText.h"
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CButtonMenu;
 class CEIHM_MenuList;
@@ -55,12 +56,7 @@ public:
     static CMenuChooseControls* Get();
     CMenuChooseControls();
     ~CMenuChooseControls() override;
-    static constexpr int32_t kMenuIndex = 39;
-    static constexpr int32_t kMenuChooseController = 42;
-    static constexpr int32_t kMenuPadLayout = 40;
-    static constexpr int32_t kMenuKeyboard = 41;
-    static constexpr int32_t kMenuPause = 7;
-    static constexpr int32_t kMenuStart = 0;
+    static constexpr int32_t kMenuIndex = kMenuChooseControls;
     static constexpr int32_t kPlayers = 4;
     static constexpr int32_t kControllerNone = -1;
     static constexpr int32_t kControllerKeyboard = 4;

@@ -17,6 +17,7 @@
 
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/frontend/controls/MenuChooseControls.h"
+#include "game/entities/session/MenuIds.h"
 
 class CButtonKeyboardConfig;
 class CButtonMenu;
@@ -42,7 +43,7 @@ public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuControls_KeyboardConfig>(); }
     // The registered screen, null without a registry or while the slot holds another screen.
     static CMenuControls_KeyboardConfig* Get();
-    static constexpr int32_t kMenuIndex = 41;
+    static constexpr int32_t kMenuIndex = kMenuControlsKeyboardConfig;
     static constexpr float kTransitionTime = 0.1f;
     static constexpr int32_t kRowCount = kKeyboardBindingRowCount;
     static constexpr int32_t kHiddenRow = 15; // built, never shown; row 16 takes its line

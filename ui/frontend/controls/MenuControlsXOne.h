@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuControls_XOne final : public CGameMenu
 {
@@ -14,7 +15,7 @@ public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuControls_XOne>(); }
     // The registered screen, null without a registry or while the slot holds another screen.
     static CMenuControls_XOne* Get();
-    static constexpr int32_t kMenuIndex = 40;
+    static constexpr int32_t kMenuIndex = kMenuControlsXOne;
     // The picture: its texture (the variant's), the part of it shown, and its colour.
     static constexpr uint32_t kTexture = 0x10001u;
     static constexpr uint32_t kVariantTexture = 0x103BAu;

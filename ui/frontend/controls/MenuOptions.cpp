@@ -15,6 +15,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,7 +244,7 @@ void CMenuOptions::OnClosed()
         return;
     const int32_t nKind = s_Options.hooks.pfnGetLevelKind ? s_Options.hooks.pfnGetLevelKind() : 0;
     CentreCursor();
-    pMenus->PushMenu(nKind != 0 ? kMenuPause : kMenuStart, 1, 1);
+    pMenus->PushMenu(nKind != 0 ? kMenuPause : kMenuStartGame, 1, 1);
 }
 
 void CMenuOptions::PressControl(int32_t nCode)

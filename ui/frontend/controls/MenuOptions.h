@@ -14,6 +14,7 @@
 #include "ui/framework/menus/GameMenu.h"
 
 #include "ui/framework/buttons/ButtonQuantitySelection.h"
+#include "game/entities/session/MenuIds.h"
 
 class CButtonCheckBox;
 class CButtonMenu;
@@ -56,9 +57,7 @@ public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuOptions>(); }
     // The registered screen, null without a registry or while the slot holds another screen.
     static CMenuOptions* Get();
-    static constexpr int32_t kMenuIndex = 37;
-    static constexpr int32_t kMenuPause = 7;
-    static constexpr int32_t kMenuStart = 0;
+    static constexpr int32_t kMenuIndex = kMenuOptions;
 
     // Rows (codes 0..7) and the bottom buttons' codes.
     enum ERow : int32_t

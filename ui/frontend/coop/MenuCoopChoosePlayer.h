@@ -9,11 +9,12 @@
 
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/frontend/title/MenuEntryColumn.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuCoopChoosePlayer final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 54;
+    static constexpr int32_t kMenuIndex = kMenuCoopChoosePlayer;
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuCoopChoosePlayer>(); }
     static CMenuCoopChoosePlayer* Get();
 

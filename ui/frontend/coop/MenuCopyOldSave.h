@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CButtonCoopChoosePlayer;
 class CButtonMenu;
@@ -15,7 +16,7 @@ class CButtonMenu;
 class CMenuCopyOldSave final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 18;
+    static constexpr int32_t kMenuIndex = kMenuCopyOldSave;
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuCopyOldSave>(); }
     static CMenuCopyOldSave* Get();
 
@@ -23,7 +24,6 @@ public:
     static constexpr int32_t kSlotsPerSide = 4;
     static constexpr int32_t kCodeFirstSlot = 6000; // slot button n: code 6000 + n
     static constexpr int32_t kCodeClose = 0;
-    static constexpr int32_t kMenuGamesList = 65;
     static constexpr size_t kNameCapacity = 512;
     static constexpr float kPanelX = 192.0f, kPanelY = 108.0f, kPanelWidth = 1536.0f, kPanelHeight = 864.0f;
     static constexpr float kSourceX = 232.0f, kDestX = 1188.0f, kSlotY = 452.0f, kSlotStep = 105.0f;

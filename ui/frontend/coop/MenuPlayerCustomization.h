@@ -12,6 +12,7 @@
 
 #include "game/player/presentation/PersoApparenceComponent.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CGameButton;
 class CGameEntity;
@@ -21,7 +22,7 @@ class CMenuPlayerCustomization final : public CGameMenu
 public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuPlayerCustomization>(); }
     static CMenuPlayerCustomization* Get();
-    static constexpr int32_t kMenuIndex = 38;
+    static constexpr int32_t kMenuIndex = kMenuPlayerCustomization;
     static constexpr int32_t kRowCount = 11;
     static constexpr int32_t kColumns = 4;
     static constexpr int32_t kCodeRandom = 6000;

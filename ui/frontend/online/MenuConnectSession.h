@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuConnectSession final : public CGameMenu
 {
@@ -16,7 +17,7 @@ public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuConnectSession>(); }
     // The registered screen, null without a registry or while the slot holds another screen.
     static CMenuConnectSession* Get();
-    static constexpr int32_t kMenuIndex = 52;
+    static constexpr int32_t kMenuIndex = kMenuConnectSession;
     // Targets: a raid id to load once the session is ready, or one of these.
     static constexpr int32_t kTargetNone = -1;
     static constexpr int32_t kTargetQuit = -2; // leave the online game

@@ -33,6 +33,7 @@
 #include "ui/framework/menus/ListNavigation.h"
 #include "game/entities/sound/InterfaceSounds.h"
 #include "net/session/NetworkRights.h"
+#include "game/entities/session/MenuIds.h"
 
 namespace
 {
@@ -415,7 +416,7 @@ void CMenuGamesList::RunState()
             nResult = hooks.pfnGetCampSettingsResult();
         else if (CMenuManageCamp::Get())
             nResult = CMenuManageCamp::GetResult();
-        else if (m_pMenuList && m_pMenuList->IsMenuInStack(kMenuCampSettings))
+        else if (m_pMenuList && m_pMenuList->IsMenuInStack(kMenuManageCamp))
             nResult = e_CampSettings_Open;
         if (nResult == e_CampSettings_Open)
             return;
@@ -792,7 +793,7 @@ void CMenuGamesList::UpdateSelectionButtons()
 void CMenuGamesList::OpenCharacterImport()
 {
     // The characters kept under the selected camp's number go to the public slots; the list stays beneath.
-    auto* pImport = m_pMenuList ? dynamic_cast<CMenuCopyOldSave*>(m_pMenuList->GetMenu(kMenuCharacterImport)) : nullptr;
+    auto* pImport = m_pMenuList ? dynamic_cast<CMenuCopyOldSave*>(m_pMenuList->GetMenu(kMenuCopyOldSave)) : nullptr;
     if (!m_bSelected || !pImport || m_Selected.Id > uint32_t(INT32_MAX))
     {
         ResetMatrices();
@@ -800,7 +801,7 @@ void CMenuGamesList::OpenCharacterImport()
     }
     LogPrintf("Games list: the characters of camp %u to import\n", m_Selected.Id);
     pImport->SetCampNumber(int32_t(m_Selected.Id));
-    m_pMenuList->PushMenu(kMenuCharacterImport, 1, 0);
+    m_pMenuList->PushMenu(kMenuCopyOldSave, 1, 0);
 }
 
 void CMenuGamesList::SelectJoinCurrentGame()
@@ -1035,7 +1036,7 @@ void CMenuGamesList::SelectMenu(int32_t nId)
             Network::CNetworkCampParams::Get().SetParams(params);
             m_nState = e_GamesList_NewCamp;
             if (m_pMenuList)
-                m_pMenuList->PushMenu(kMenuCampSettings, 1, 0);
+                m_pMenuList->PushMenu(kMenuManageCamp, 1, 0);
             return;
         }
         case e_Command_Join:

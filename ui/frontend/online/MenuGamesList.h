@@ -15,6 +15,7 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "online/http/HttpHelper.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CGameMenu;
 class CGameButton;
@@ -56,10 +57,7 @@ struct SGamesListTables
 class CMenuGamesList final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 65;
-    static constexpr int32_t kMenuCampSettings = 48;
-    static constexpr int32_t kMenuCharacterImport = 18;
-    static constexpr int32_t kMenuChoiceList = 55;
+    static constexpr int32_t kMenuIndex = kMenuGamesList;
     static constexpr int32_t kPageSize = 100;
     static constexpr int32_t kColumns = 8;
     static constexpr int32_t kCellGlyphs = 64;

@@ -13,6 +13,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "game/entities/sound/InterfaceSounds.h"
 #include "net/session/NetworkRights.h"
+#include "game/entities/session/MenuIds.h"
 
 namespace
 {
@@ -370,9 +371,9 @@ void CMenuJoinRaid::OnClosed()
     CGameMenu::OnClosed();
     const int32_t nNext = GetNextMenu();
     if (m_pMenuList && nNext == e_Id_MemberRights && HasRight(Network::kRightAccessCommunityScreen))
-        m_pMenuList->PushMenu(kMenuMemberRights, 1, 0);
+        m_pMenuList->PushMenu(kMenuManageAllMember, 1, 0);
     else if (m_pMenuList && nNext == e_Id_CampSettings && HasRight(Network::kRightAccessParamsScreen))
-        m_pMenuList->PushMenu(kMenuCampSettings, 1, 0);
+        m_pMenuList->PushMenu(kMenuManageCamp, 1, 0);
     if (s_Join.hooks.pfnSetMainGameState)
         s_Join.hooks.pfnSetMainGameState(kJrStatePlay);
 }

@@ -12,13 +12,12 @@
 #include "online/http/HttpHelper.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/frontend/online/ButtonJoinRaid.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuJoinRaid final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 46;
-    static constexpr int32_t kMenuMemberRights = 47;
-    static constexpr int32_t kMenuCampSettings = 48;
+    static constexpr int32_t kMenuIndex = kMenuJoinRaid;
     static constexpr int32_t kMaxRows = 32;
     static constexpr int32_t kMaxPresent = 16;
     static constexpr int32_t kQuerySize = 16;

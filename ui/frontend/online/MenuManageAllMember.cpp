@@ -18,6 +18,7 @@
 #include "ui/frontend/online/PopUpRights.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/entities/session/MenuIds.h"
 
 namespace
 {
@@ -491,7 +492,7 @@ void CMenuManageAllMember::OnClosed()
         EndRequest();
     CGameMenu::OnClosed();
     if (GetNextMenu() == -2 && m_pMenuList)
-        m_pMenuList->PushMenu(kMenuRaidJoining, 1, 0);
+        m_pMenuList->PushMenu(kMenuJoinRaid, 1, 0);
 }
 
 void CMenuManageAllMember::DrawMain()

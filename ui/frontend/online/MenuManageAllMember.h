@@ -10,6 +10,7 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "online/http/HttpHelper.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CPopUpRights;
 class CButtonJoinRaid;
@@ -18,9 +19,7 @@ class CButtonPlayerNameProfile;
 class CMenuManageAllMember final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 47;
-    static constexpr int32_t kMenuRaidJoining = 46;
-    static constexpr int32_t kMenuChoiceList = 55;
+    static constexpr int32_t kMenuIndex = kMenuManageAllMember;
     static constexpr int32_t kMaxRows = 100;
     static constexpr int32_t kMaxPresent = 16;
     static constexpr int32_t kModes = 4;

@@ -17,6 +17,7 @@
 #include "ui/framework/popups/MenuChoiceList.h"
 #include "ui/frontend/online/PopUpRights.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/entities/session/MenuIds.h"
 
 namespace
 {
@@ -326,5 +327,5 @@ void CMenuManageCamp::OnClosed()
     m_nRequestKind = e_Request_None;
     const int32_t nNext = GetNextMenu();
     if ((nNext == kMenuCodeBack || nNext == e_Id_Validate || nNext == e_Id_Cancel) && !m_bCreating && m_pMenuList)
-        m_pMenuList->PushMenu(kMenuRaidJoining, 1, 0);
+        m_pMenuList->PushMenu(kMenuJoinRaid, 1, 0);
 }

@@ -9,6 +9,7 @@
 
 #include "online/http/HttpHelper.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CPopUpRights;
 class CButtonQuantitySelection;
@@ -18,9 +19,7 @@ class CGameButton;
 class CMenuManageCamp final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 48;
-    static constexpr int32_t kMenuRaidJoining = 46;
-    static constexpr int32_t kMenuChoiceList = 55;
+    static constexpr int32_t kMenuIndex = kMenuManageCamp;
     static constexpr int32_t kMinPlayers = 1;
     static constexpr int32_t kMaxPlayers = 4;
     static constexpr int32_t kMinFriendlyFire = 0;

@@ -7,13 +7,14 @@
 
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CButtonMenu;
 
 class CMenuCredits final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 3;
+    static constexpr int32_t kMenuIndex = kMenuCredits;
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuCredits>(); }
 
     static constexpr float kFadeInSeconds = 0.2f, kFadeOutSeconds = 0.2f;
@@ -25,7 +26,6 @@ public:
     static constexpr int32_t kLineCount = kLastLine - kFirstLine + 1;
     static constexpr uint32_t kLineColour = 0xFF000000u;
     static constexpr int32_t kTextClose = 0x10200D9;
-    static constexpr int32_t kMenuStartGame = 0;
     // The background shared with the early-access notice: texture 0x104D1 at (0, 0), scale 1.51.
     static constexpr uint32_t kBackgroundTexture = 0x104D1u;
     static void DrawBackground(float fAlpha);

@@ -11,13 +11,14 @@
 
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CButtonMenu;
 
 class CMenuError final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 49;
+    static constexpr int32_t kMenuIndex = kMenuError;
     static constexpr int32_t kTextOk = 0x1020079;
     static constexpr int32_t kTextDefault = 0x102300D; // shown when the screen opens without a message
     static constexpr float kTextSize = 22.0f;

@@ -8,11 +8,12 @@
 
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/frontend/title/MenuEntryColumn.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuLocal final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 4;
+    static constexpr int32_t kMenuIndex = kMenuLocal;
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuLocal>(); }
     static CMenuLocal* Get();
 
@@ -32,7 +33,6 @@ public:
     static constexpr float kNewGameAloneY = 620.0f; // without a save
     static constexpr float kEntryWidth = 375.0f;
     static constexpr float kEntryHeight = 80.0f;
-    static constexpr int32_t kMenuStartGame = 0;
 
     CMenuLocal();
     ~CMenuLocal() override;

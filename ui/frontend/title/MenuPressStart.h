@@ -7,18 +7,18 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuPressStart final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 1;
+    static constexpr int32_t kMenuIndex = kMenuPressStart;
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuPressStart>(); }
     // The registered screen (null before the registry is made).
     static CMenuPressStart* Get();
 
     static constexpr int32_t kTextPressStart = 0x1024F41;
     static constexpr float kTextX = 925.0f, kTextY = 603.0f, kTextSize = 50.0f;
-    static constexpr int32_t kMenuStartGame = 0;
 
     void Open() override;
     void Update(float dt) override;

@@ -11,6 +11,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/title/FrontDoorShell.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/session/MenuIds.h"
 
 namespace
 {
@@ -185,7 +186,7 @@ void CMenuStartGame::OnClosed()
     switch (nCode)
     {
     case e_Entry_Online: PushScreen(*pMenus, kMenuGamesList); break;
-    case e_Entry_Controls: PushScreen(*pMenus, kMenuControls); break;
+    case e_Entry_Controls: PushScreen(*pMenus, kMenuChooseControls); break;
     case e_Entry_Options: PushScreen(*pMenus, kMenuOptions); break;
     case e_Entry_Twitch: PushScreen(*pMenus, kMenuTwitch); break;
     case e_Entry_Credits: PushScreen(*pMenus, kMenuCredits); break;

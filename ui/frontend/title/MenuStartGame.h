@@ -10,11 +10,12 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/frontend/title/MenuEntryColumn.h"
+#include "game/entities/session/MenuIds.h"
 
 class CMenuStartGame final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 0;
+    static constexpr int32_t kMenuIndex = kMenuStartGame;
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuStartGame>(); }
     // The registered screen, null without a registry or while the slot holds another screen.
     static CMenuStartGame* Get();
@@ -37,12 +38,6 @@ public:
     };
     static const SEntryDef& GetEntryDef(int32_t nCode);
     // The screens the entries open.
-    static constexpr int32_t kMenuLocal = 4;
-    static constexpr int32_t kMenuGamesList = 65;
-    static constexpr int32_t kMenuControls = 39;
-    static constexpr int32_t kMenuOptions = 37;
-    static constexpr int32_t kMenuTwitch = 58;
-    static constexpr int32_t kMenuCredits = 3;
     static constexpr int32_t kTextConfirmQuit = 0x10231A8;
     static constexpr float kEntryX = 175.0f;
     static constexpr float kEntryY = 250.0f;

@@ -8,13 +8,14 @@
 
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CButtonMenu;
 
 class CMenuWarningEarlyAccess final : public CGameMenu
 {
 public:
-    static constexpr int32_t kMenuIndex = 2;
+    static constexpr int32_t kMenuIndex = kMenuWarningEarlyAccess;
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuWarningEarlyAccess>(); }
     // The registered screen (null before the registry is made).
     static CMenuWarningEarlyAccess* Get();
@@ -27,7 +28,6 @@ public:
     static constexpr int32_t kTextButton = 0x1023142;
     static constexpr int32_t kButtonShortcut = 34;
     static constexpr int32_t kStateVideoOver = 3; // a video over the running game hides the notice
-    static constexpr int32_t kMenuStartGame = 0;
 
     CMenuWarningEarlyAccess();
     ~CMenuWarningEarlyAccess() override;

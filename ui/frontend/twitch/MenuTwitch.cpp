@@ -13,6 +13,7 @@
 #include "ui/frontend/twitch/TwitchScreenServices.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/entities/session/MenuIds.h"
 
 namespace
 {
@@ -150,7 +151,7 @@ void CMenuTwitch::Open()
     m_pInterval->SetMinimum(0);
     m_pInterval->SetMaximum(kMaxIntervalMinutes);
     m_pInterval->SetValue(nSeconds / 60);
-    m_nReturnMenu = pServices && pServices->GetLevelKind() != e_LevelKind_Menu ? kPauseMenu : 0;
+    m_nReturnMenu = pServices && pServices->GetLevelKind() != e_LevelKind_Menu ? kMenuPause : 0;
     m_bAccountKnown = false;
     m_bUserRequest = false;
     if (pServices && pServices->GetToken()[0] != '\0')
@@ -220,14 +221,14 @@ void CMenuTwitch::SelectMenu(int32_t nCode)
         }
         else if (nRow == 1)
         {
-            m_nReturnMenu = pServices && pServices->GetLevelKind() != e_LevelKind_Menu ? kPauseMenu : 0;
+            m_nReturnMenu = pServices && pServices->GetLevelKind() != e_LevelKind_Menu ? kMenuPause : 0;
             CGameMenu::SelectMenu(nCode);
             return;
         }
     }
     else if (bRight && nRow == 0)
     {
-        m_nReturnMenu = kAccountMenu;
+        m_nReturnMenu = kMenuTwitchAccount;
         CGameMenu::SelectMenu(nCode);
         return;
     }

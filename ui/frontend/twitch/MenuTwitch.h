@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CButtonCheckBox;
 class CButtonQuantitySelection;
@@ -22,9 +23,7 @@ class CMenuTwitch final : public CGameMenu
 public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuTwitch>(); }
     static CMenuTwitch* Get();
-    static constexpr int32_t kMenuIndex = 58;
-    static constexpr int32_t kAccountMenu = 59;
-    static constexpr int32_t kPauseMenu = 7;
+    static constexpr int32_t kMenuIndex = kMenuTwitch;
     static constexpr int32_t kChoiceList = 55;
     static constexpr int32_t kFixedRows = 4;
     static constexpr int32_t kMaxPolls = 100;

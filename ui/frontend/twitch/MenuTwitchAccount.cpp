@@ -9,6 +9,7 @@
 #include "ui/frontend/twitch/TwitchScreenServices.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <cstring>
 #include <string>
@@ -144,7 +145,7 @@ void CMenuTwitchAccount::OnClosed()
 {
     CGameMenu::OnClosed();
     if (m_pMenuList)
-        m_pMenuList->PushMenu(kSettingsMenu, 1, 0);
+        m_pMenuList->PushMenu(kMenuTwitch, 1, 0);
 }
 
 void CMenuTwitchAccount::DrawMain()

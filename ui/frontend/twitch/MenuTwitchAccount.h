@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 class CGameButton;
 
@@ -16,8 +17,7 @@ class CMenuTwitchAccount final : public CGameMenu
 public:
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuTwitchAccount>(); }
     static CMenuTwitchAccount* Get();
-    static constexpr int32_t kMenuIndex = 59;
-    static constexpr int32_t kSettingsMenu = 58;
+    static constexpr int32_t kMenuIndex = kMenuTwitchAccount;
     static constexpr float kTransitionTime = 0.1f;
     static constexpr int32_t kTokenCapacity = 1024;   // bytes, the terminator included
     static constexpr int32_t kShownCapacity = 512;    // glyphs of the shown token, the terminator included

@@ -3,6 +3,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "tests/game/entities/EntityFixture.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ public:
     bool IsQuestScreenOpen(int32_t nMenu) const override { return open.count(nMenu) != 0; }
     int32_t GetQuestScreenResult(int32_t nMenu) const override
     {
-        return nMenu == CGameComponent_Talk::kMenuSelection ? nChosenQuest : -1;
+        return nMenu == kMenuQuestSelection ? nChosenQuest : -1;
     }
     void CloseQuestScreen(int32_t nMenu) override { open.erase(nMenu); }
     std::vector<SQuestScreenRequest> opened;
@@ -79,7 +80,7 @@ protected:
     int32_t LastSpeech() const
     {
         for (auto it = m_Shell.opened.rbegin(); it != m_Shell.opened.rend(); ++it)
-            if (it->nMenu == CGameComponent_Talk::kMenuSpeech)
+            if (it->nMenu == kMenuQuestSpeech)
                 return it->nTextId;
         return -1;
     }
@@ -114,10 +115,10 @@ TEST_F(NpcConversationTest, AnOnlyOnceTextIsSaidAloneOnceThenTheOthers)
     EXPECT_EQ(m_pTalk->GetState(), CGameComponent_Talk::e_TalkLine);
     EXPECT_EQ(LastSpeech(), 11);
     Step();
-    EXPECT_EQ(Opened(CGameComponent_Talk::kMenuSelection), 0) << "the speech is still open";
+    EXPECT_EQ(Opened(kMenuQuestSelection), 0) << "the speech is still open";
     m_Shell.open.clear();
     Step();
-    EXPECT_EQ(Opened(CGameComponent_Talk::kMenuSelection), 1) << "the quests follow the line";
+    EXPECT_EQ(Opened(kMenuQuestSelection), 1) << "the quests follow the line";
     m_Shell.open.clear(); // nothing chosen
     Step();
     EXPECT_EQ(m_pTalk->GetState(), CGameComponent_Talk::e_TalkIdle);
@@ -139,7 +140,7 @@ TEST_F(NpcConversationTest, ABlockingTextKeepsTheQuestsBack)
     EXPECT_EQ(LastSpeech(), 21);
     m_Shell.open.clear();
     Step(2);
-    EXPECT_EQ(Opened(CGameComponent_Talk::kMenuSelection), 0);
+    EXPECT_EQ(Opened(kMenuQuestSelection), 0);
     EXPECT_EQ(m_pTalk->GetState(), CGameComponent_Talk::e_TalkIdle);
     EXPECT_EQ(Ends(), 1);
 }

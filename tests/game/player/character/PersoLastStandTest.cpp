@@ -16,6 +16,7 @@
 #include "game/data/database/StringId.h"
 #include "game/player/character/PersoComponents.h"
 #include "engine/foundation/math/MathConstants.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <string>
 #include <vector>
@@ -254,7 +255,7 @@ TEST_F(PersoLastStandTeam, TheSecondDeathOfTwoPlayersOpensTheGameOverScreen)
     KnockOut(pSecond);
     FramesUntil(pSecond, e_PersoState_Dead);
     ASSERT_EQ(pSecond->GetActionState(), e_PersoState_Dead);
-    EXPECT_EQ(m_Menus.menus, std::vector<int32_t>{CPersonnage::kGameOverMenu});
+    EXPECT_EQ(m_Menus.menus, std::vector<int32_t>{kMenuGameOver});
     EXPECT_GT(pSecond->GetRespawnCountdown(), 1000000.0f) << "nobody is left to respawn beside";
 }
 

@@ -13,6 +13,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/LevelStartState.h"
 #include "support/RunFolder.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ public:
     void ShowStartMenuError(uint32_t nTextId) override
     {
         errors.push_back(nTextId);
-        stack.push_back(CPersonnage::kStartErrorMenu);
+        stack.push_back(kMenuError);
     }
     bool IsNetworkDebugDisplay() const override { return false; }
     int32_t GetState() const override { return nState; }
@@ -135,7 +136,7 @@ TEST_F(PlayerUpdateSteps, TheHostsStartCheckShowsTheErrorUntilTheCampHasItsEntit
         m_Game.bClosing = c.bClosing;
         m_Game.bReady = true; // keeps the HUD menus out of the stack
         if (c.bErrorPageOpen)
-            m_Game.stack.push_back(CPersonnage::kStartErrorMenu);
+            m_Game.stack.push_back(kMenuError);
         if (c.bCamp)
         {
             CCampManager::Create();

@@ -25,6 +25,7 @@
 #include "ui/camp/items/MenuInventory.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ protected:
         m_Bag.GetInventory().SetSynchronised(true);
         m_Equipment.Bind(nullptr, &m_Bag.GetInventory());
         ASSERT_TRUE(m_menus.Register(CMenuCharacterSlots::kMenuIndex, CMenuCharacterSlots::CreateScreen()));
-        ASSERT_TRUE(m_menus.Register(CMenuInventory::kPlayerScreen, CMenuInventory::CreateScreen(0)));
+        ASSERT_TRUE(m_menus.Register(kMenuPlayerInventory, CMenuInventory::CreateScreen(0)));
         Screen().SetData(nullptr, &m_Equipment);
         CEIHM_InputStatus::ClearDragTable();
     }
@@ -99,7 +100,7 @@ public:
         while (p < List().GetShownCount() && List().GetRowHandle(p) != nHandle)
             ++p;
         ASSERT_LT(p, List().GetShownCount());
-        *CEIHM_InputStatus::GetDragEntry(kEquipmentMouse) = {4 * p, CMenuInventory::kPlayerScreen, true};
+        *CEIHM_InputStatus::GetDragEntry(kEquipmentMouse) = {4 * p, kMenuPlayerInventory, true};
         Screen().m_nLastPointer = kEquipmentMouse;
         Screen().SelectMenu(nCode);
     }

@@ -32,6 +32,7 @@
 #include "ui/camp/items/MenuInventory.h"
 #include "ui/camp/items/MenuStacksSelection.h"
 #include "ui/framework/input/InputStatus.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <atomic>
 #include <chrono>
@@ -76,8 +77,8 @@ protected:
         ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
         m_nPlank = m_pData->FindObjectIndexByName("ID_PLANK");
         ASSERT_GE(m_nPlank, 0);
-        ASSERT_TRUE(m_menus.Register(CMenuInventory::kPlayerScreen, CMenuInventory::CreateScreen(0)));
-        ASSERT_TRUE(m_menus.Register(CMenuInventory::kContainerScreen, CMenuInventory::CreateScreen(1)));
+        ASSERT_TRUE(m_menus.Register(kMenuPlayerInventory, CMenuInventory::CreateScreen(0)));
+        ASSERT_TRUE(m_menus.Register(kMenuContainerInventory, CMenuInventory::CreateScreen(1)));
         ASSERT_TRUE(m_menus.Register(CMenuStacksSelection::kMenuIndex, CMenuStacksSelection::CreateScreen()));
         CEIHM_InputStatus::ClearDragTable();
         m_pPreviousShell = CGameSession::SetShell(&m_Shell);

@@ -24,6 +24,7 @@
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,8 +55,8 @@ protected:
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
         m_pData = std::make_unique<CGameDataXML>();
         ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
-        ASSERT_TRUE(m_menus.Register(CMenuInventory::kPlayerScreen, CMenuInventory::CreateScreen(0)));
-        ASSERT_TRUE(m_menus.Register(CMenuInventory::kContainerScreen, CMenuInventory::CreateScreen(1)));
+        ASSERT_TRUE(m_menus.Register(kMenuPlayerInventory, CMenuInventory::CreateScreen(0)));
+        ASSERT_TRUE(m_menus.Register(kMenuContainerInventory, CMenuInventory::CreateScreen(1)));
         ASSERT_TRUE(m_menus.Register(CMenuStacksSelection::kMenuIndex, CMenuStacksSelection::CreateScreen()));
         CEIHM_InputStatus::ClearDragTable();
         JoinSession(0);
@@ -448,8 +449,8 @@ TEST_F(InventoryScreensTest, ContentsNotYetReceivedShowNoRowsAndTakeNoAction)
 // rebuilds the list at the next frame and ends every pointer's drag.
 TEST_F(InventoryScreensTest, TheListFollowsItsFilterTabAndATabChangeEndsTheDrags)
 {
-    ASSERT_TRUE(m_menus.Register(CMenuFilter::kPlayerScreen, CMenuFilter::CreateScreen()));
-    auto& filter = *static_cast<CMenuFilter*>(m_menus.GetMenu(CMenuFilter::kPlayerScreen));
+    ASSERT_TRUE(m_menus.Register(kMenuPlayerFilter, CMenuFilter::CreateScreen()));
+    auto& filter = *static_cast<CMenuFilter*>(m_menus.GetMenu(kMenuPlayerFilter));
     OpenPair(5, kEntityTypeCampBuilding, 0, &filter);
     m_pPlayerBag->GetInventory().Add(MakeItemStack(Def("ID_PLANK"), 2), false);
     m_pPlayerBag->GetInventory().Add(MakeItemStack(Def("ID_GUN"), 1), false);

@@ -7,6 +7,7 @@
 #include "game/data/items/Filters.h"
 #include "ui/TestMenuList.h"
 #include "ui/framework/buttons/ButtonFilter.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,8 @@ protected:
             f.nSpriteId = 0x10500 + n;
             f.nAltSpriteId = n == 1 ? -1 : 0x10600 + n; // the second filter has no alternate picture
         }
-        ASSERT_TRUE(m_menus.Register(CMenuFilter::kPlayerScreen, CMenuFilter::CreateScreen()));
-        ASSERT_EQ(m_menus.PushMenu(CMenuFilter::kPlayerScreen, 1, 1), CEIHM_MenuList::kDone);
+        ASSERT_TRUE(m_menus.Register(kMenuPlayerFilter, CMenuFilter::CreateScreen()));
+        ASSERT_EQ(m_menus.PushMenu(kMenuPlayerFilter, 1, 1), CEIHM_MenuList::kDone);
         m_menus.Settle();
         Row().MoveTo(990.0f, 150.0f);
     }
@@ -47,7 +48,7 @@ protected:
         s_pSounds = nullptr;
         s_bKeyboardMode = false;
     }
-    CMenuFilter& Row() { return *static_cast<CMenuFilter*>(m_menus.GetMenu(CMenuFilter::kPlayerScreen)); }
+    CMenuFilter& Row() { return *static_cast<CMenuFilter*>(m_menus.GetMenu(kMenuPlayerFilter)); }
     // The picture a tab shows in a state.
     int32_t Picture(int32_t nTab, int32_t nState)
     {

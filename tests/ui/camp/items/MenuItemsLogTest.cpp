@@ -16,6 +16,7 @@
 #include "ui/camp/items/MenuItemsLog.h"
 #include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ protected:
         quest.nTitleTextId = kQuestTitleText;
         ASSERT_GE(m_pData->AddQuest(quest), 0);
         ASSERT_TRUE(m_menus.Register(CMenuItemsLog::kMenuIndex, CMenuItemsLog::CreateScreen()));
-        ASSERT_TRUE(m_menus.Register(CMenuFilter::kPlayerScreen, CMenuFilter::CreateScreen()));
+        ASSERT_TRUE(m_menus.Register(kMenuPlayerFilter, CMenuFilter::CreateScreen()));
         m_all.nId = HashStringId("FILTER_ALL");
         m_none.nId = HashStringId("FILTER_NOTHING");
     }
@@ -104,7 +105,7 @@ protected:
         return row;
     }
     CMenuItemsLog& Log() { return *static_cast<CMenuItemsLog*>(m_menus.GetMenu(CMenuItemsLog::kMenuIndex)); }
-    CMenuFilter& Filter() { return *static_cast<CMenuFilter*>(m_menus.GetMenu(CMenuFilter::kPlayerScreen)); }
+    CMenuFilter& Filter() { return *static_cast<CMenuFilter*>(m_menus.GetMenu(kMenuPlayerFilter)); }
     void Open(const std::vector<const SItemsLogRow*>& entries)
     {
         Log().SetData(entries.data(), int32_t(entries.size()), &Filter());

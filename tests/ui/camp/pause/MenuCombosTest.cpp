@@ -9,6 +9,7 @@
 #include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST_F(MenuCombosTest, WithoutAnEquippedMeleeWeaponNothingIsListedAndClosingReop
     for (int i = 0; i < 40; ++i)
         m_menus.Update(0.02f);
     EXPECT_FALSE(m_menus.IsMenuInStack(CMenuCombos::kMenuIndex));
-    EXPECT_TRUE(m_menus.IsMenuInStack(CMenuCombos::kPauseMenu));
+    EXPECT_TRUE(m_menus.IsMenuInStack(kMenuPause));
 }
 
 } // namespace

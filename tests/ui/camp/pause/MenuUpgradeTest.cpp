@@ -9,6 +9,7 @@
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <vector>
 
@@ -150,9 +151,9 @@ TEST_F(MenuUpgradeTest, ButtonsShowByPlayerCheatModeAndLevelKind)
 // second column after the first.
 TEST_F(MenuUpgradeTest, TheSecondColumnOpensItsScreensAndComesBack)
 {
-    ASSERT_TRUE(m_menus.Register(CMenuUpgrade::kMenuRepair, CMenuRepair::CreateScreen()));
-    ASSERT_TRUE(m_menus.Register(CMenuUpgrade::kMenuSkills, CMenuSkills::CreateScreen()));
-    ASSERT_TRUE(m_menus.Register(CMenuUpgrade::kMenuPersoCategory, CMenuPersoCategory::CreateScreen()));
+    ASSERT_TRUE(m_menus.Register(kMenuRepair, CMenuRepair::CreateScreen()));
+    ASSERT_TRUE(m_menus.Register(kMenuSkills, CMenuSkills::CreateScreen()));
+    ASSERT_TRUE(m_menus.Register(kMenuPersoCategory, CMenuPersoCategory::CreateScreen()));
     Open({0, true, true, false, true}); // 0, 1, 3, 4, 5, 6, 8, then 9 to 12
     Press(kUpScan);
     EXPECT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_SkillsList) << "up from the first wraps to the last";
@@ -166,9 +167,9 @@ TEST_F(MenuUpgradeTest, TheSecondColumnOpensItsScreensAndComesBack)
     for (const int32_t nCode : {CMenuUpgrade::e_Button_RepairList, CMenuUpgrade::e_Button_SkillsList,
                                 CMenuUpgrade::e_Button_Character})
     {
-        const int32_t nScreen = nCode == CMenuUpgrade::e_Button_RepairList   ? CMenuUpgrade::kMenuRepair
-                                : nCode == CMenuUpgrade::e_Button_SkillsList ? CMenuUpgrade::kMenuSkills
-                                                                             : CMenuUpgrade::kMenuPersoCategory;
+        const int32_t nScreen = nCode == CMenuUpgrade::e_Button_RepairList   ? kMenuRepair
+                                : nCode == CMenuUpgrade::e_Button_SkillsList ? kMenuSkills
+                                                                             : kMenuPersoCategory;
         m_menus.ClearStack();
         Open({0, true, true});
         Choose(nCode);
@@ -183,9 +184,9 @@ TEST_F(MenuUpgradeTest, TheSecondColumnOpensItsScreensAndComesBack)
     }
     // Opened by anything else, the views close without bringing the pause menu back.
     m_menus.ClearStack();
-    m_menus.PushMenu(CMenuUpgrade::kMenuRepair, 1, 1);
+    m_menus.PushMenu(kMenuRepair, 1, 1);
     Settle();
-    static_cast<CGameMenu*>(m_menus.GetMenu(CMenuUpgrade::kMenuRepair))->SelectMenu(kMenuCodeBack);
+    static_cast<CGameMenu*>(m_menus.GetMenu(kMenuRepair))->SelectMenu(kMenuCodeBack);
     Settle();
     EXPECT_EQ(m_menus.GetStackDepth(), 0);
 
@@ -211,11 +212,11 @@ TEST_F(MenuUpgradeTest, ThePadMovesOverShownButtonsAndConfirmsOrBacksOut)
     Press(kDownScan);
     Press(kConfirmScan);
     EXPECT_TRUE(MenuOpen()) << "its closing transition plays";
-    EXPECT_NE(m_menus.GetTopMenu(), CMenuUpgrade::kMenuOptions);
+    EXPECT_NE(m_menus.GetTopMenu(), kMenuOptions);
     Press(kUpScan);
     Settle();
     EXPECT_FALSE(MenuOpen());
-    EXPECT_EQ(m_menus.GetTopMenu(), CMenuUpgrade::kMenuOptions) << "the options open in the menu's place";
+    EXPECT_EQ(m_menus.GetTopMenu(), kMenuOptions) << "the options open in the menu's place";
     EXPECT_EQ(m_menus.GetStackDepth(), 1) << "a press while closing chose nothing more";
     EXPECT_EQ(m_record.nReturns, 0) << "the game stays paused under the options";
 
@@ -304,7 +305,7 @@ TEST_F(MenuUpgradeTest, LeaveActionsOfTheOtherButtons)
     Open({2, true, true});
     const int nReturns = m_record.nReturns;
     Choose(CMenuUpgrade::e_Button_Build);
-    EXPECT_EQ(m_menus.GetTopMenu(), CMenuUpgrade::kMenuBuilding);
+    EXPECT_EQ(m_menus.GetTopMenu(), kMenuBuilding);
     EXPECT_EQ(m_record.nReturns, nReturns + 1);
 
     // The first player cannot choose the hidden leave button.

@@ -13,6 +13,7 @@
 #include "ui/camp/items/MenuInventory.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/StandInMenu.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,10 @@ protected:
         ASSERT_TRUE(m_menus.Register(CMenuCategory::kMenuIndex, CMenuCategory::CreateScreen()));
         ASSERT_TRUE(m_menus.Register(kBuildingInfoScreen, std::make_unique<CStandInMenu>("CMenuBuildingInfo", true)));
         ASSERT_TRUE(m_menus.Register(CMenuCraft::kMenuIndex, CMenuCraft::CreateScreen()));
-        ASSERT_TRUE(m_menus.Register(CMenuInventory::kPlayerScreen, CMenuInventory::CreateScreen(0)));
-        ASSERT_TRUE(m_menus.Register(CMenuInventory::kContainerScreen, CMenuInventory::CreateScreen(1)));
-        ASSERT_TRUE(m_menus.Register(CMenuFilter::kPlayerScreen, CMenuFilter::CreateScreen()));
-        ASSERT_TRUE(m_menus.Register(CMenuFilter::kContainerScreen, CMenuFilter::CreateScreen()));
+        ASSERT_TRUE(m_menus.Register(kMenuPlayerInventory, CMenuInventory::CreateScreen(0)));
+        ASSERT_TRUE(m_menus.Register(kMenuContainerInventory, CMenuInventory::CreateScreen(1)));
+        ASSERT_TRUE(m_menus.Register(kMenuPlayerFilter, CMenuFilter::CreateScreen()));
+        ASSERT_TRUE(m_menus.Register(kMenuContainerFilter, CMenuFilter::CreateScreen()));
         JoinSession(0);
         m_pPlayer = Active(kBuildingUserId, 0, kEntityTypePlayer);
         m_pBag = Bag(m_pPlayer);

@@ -10,6 +10,7 @@
 #include "game/data/database/StringId.h"
 #include "ui/TestMenuList.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST_F(MenuCampTabsTest, CampTabsWrapAndGiveThePauseMenuBack)
     bar.SelectMenu(kMenuCodeBack);
     Settle();
     EXPECT_FALSE(Stacked(35));
-    EXPECT_TRUE(Stacked(CMenuCampCategory::kPauseMenu));
+    EXPECT_TRUE(Stacked(kMenuPause));
 }
 
 std::map<uint32_t, int32_t>* s_pQuestStates = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/controls/MenuChooseController.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,7 @@ TEST_F(MenuChooseControlsTest, APadsButtonGivesThatPad)
 
 TEST_F(MenuChooseControlsTest, BackReturnsBelowAndRowsWithoutAScreenKeepTheHub)
 {
-    m_menus.Empty(CMenuChooseControls::kMenuKeyboard);
+    m_menus.Empty(kMenuControlsKeyboardConfig);
     for (int i = 0; i < CMenuChooseControls::e_Row_Keyboard; ++i)
         Press(kHubDownScan);
     Press(kHubConfirmScan); // the keyboard screen is not there
@@ -178,7 +179,7 @@ TEST_F(MenuChooseControlsTest, BackReturnsBelowAndRowsWithoutAScreenKeepTheHub)
         Settle();
         Press(kHubBackScan);
         Settle();
-        EXPECT_EQ(m_menus.GetTopMenu(), nKind != 0 ? CMenuChooseControls::kMenuPause : CMenuChooseControls::kMenuStart);
+        EXPECT_EQ(m_menus.GetTopMenu(), nKind != 0 ? kMenuPause : kMenuStartGame);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ui/framework/buttons/ButtonCheckBox.h"
 #include "ui/framework/menus/MenuList.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,7 @@ TEST_F(MenuOptionsTest, CancelPutsBackTheOpeningValuesWithoutWriting)
     EXPECT_TRUE(m_options.file.empty());
     EXPECT_TRUE(IsOpen()) << "its closing transition plays first";
     Settle();
-    EXPECT_EQ(m_menus.GetTopMenu(), CMenuOptions::kMenuPause); // from a game level: the pause menu
+    EXPECT_EQ(m_menus.GetTopMenu(), kMenuPause); // from a game level: the pause menu
     EXPECT_EQ(s_sounds, std::vector<int32_t>{kInterfaceSoundCancel});
 }
 
@@ -188,7 +189,7 @@ TEST_F(MenuOptionsTest, ValidateWritesTheOptionsWithTheSwitchesAndReturnsBelow)
         EXPECT_TRUE(m_options.file[0].bShowDamage);
         EXPECT_FALSE(m_options.file[0].bDouble);
         Settle();
-        EXPECT_EQ(m_menus.GetTopMenu(), nKind != 0 ? CMenuOptions::kMenuPause : CMenuOptions::kMenuStart);
+        EXPECT_EQ(m_menus.GetTopMenu(), nKind != 0 ? kMenuPause : kMenuStartGame);
         // The validated values stay in force, and the next opening's cancel returns to them.
         m_menus.PushMenu(CMenuOptions::kMenuIndex, 1, 1);
         Options().SetSliderFraction(CMenuOptions::e_Row_Voice, 0.9f);
@@ -233,7 +234,7 @@ TEST_F(MenuOptionsTest, BackWithChangesAsksAndOnlyAConfirmationDiscardsThem)
     Settle();
     EXPECT_FALSE(IsOpen());
     EXPECT_EQ(m_options.live.nMusic, 40);
-    EXPECT_EQ(m_menus.GetTopMenu(), CMenuOptions::kMenuPause);
+    EXPECT_EQ(m_menus.GetTopMenu(), kMenuPause);
 }
 
 TEST_F(MenuOptionsTest, ThePadStepsASliderAndTheMouseSetsItWhereItClicks)

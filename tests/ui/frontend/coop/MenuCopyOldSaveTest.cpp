@@ -7,6 +7,7 @@
 #include "ui/frontend/coop/ButtonCoopChoosePlayer.h"
 #include "ui/frontend/title/FrontDoorShell.h"
 #include "ui/frontend/coop/MenuCopyOldSave.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -175,5 +176,5 @@ TEST_F(MenuCopyOldSaveTest, RefusedDropsCopyNothingAndBackReturnsToTheGamesList)
     m_pScreen->SelectMenu(kMenuCodeBack);
     m_menus.Settle();
     EXPECT_FALSE(m_menus.IsMenuInStack(CMenuCopyOldSave::kMenuIndex));
-    EXPECT_TRUE(m_menus.IsMenuInStack(CMenuCopyOldSave::kMenuGamesList));
+    EXPECT_TRUE(m_menus.IsMenuInStack(kMenuGamesList));
 }

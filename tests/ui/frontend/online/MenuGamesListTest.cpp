@@ -16,6 +16,7 @@
 #include "support/LogCapture.h"
 #include "tests/engine/foundation/text/FontTestBank.h" // a bank with the 8-bit code page
 #include "support/RunFolder.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -551,13 +552,13 @@ TEST_F(MenuGamesListTest, ANewPublicCampIsCreatedWithItsPublicRightThenHosted)
     m_menus.Settle();
     List().SelectMenu(Screen::MakeId(Screen::e_Command_NewCamp, Screen::e_Action_Command));
     EXPECT_EQ(List().GetGamesListState(), Screen::e_GamesList_NewCamp);
-    EXPECT_TRUE(m_menus.IsMenuInStack(Screen::kMenuCampSettings)) << "the camp settings open";
+    EXPECT_TRUE(m_menus.IsMenuInStack(kMenuManageCamp)) << "the camp settings open";
     Network::SCampParams params = Network::CNetworkCampParams::GetParams();
     EXPECT_EQ(params.nMaxPlayers, 4);
     EXPECT_EQ(params.nFriendlyFirePercent, 10);
     params.nPublic = 1;
     Network::CNetworkCampParams::Get().SetParams(params);
-    m_menus.RemoveFromStack(Screen::kMenuCampSettings);
+    m_menus.RemoveFromStack(kMenuManageCamp);
     ASSERT_TRUE(RunUntil([this] { return List().GetGamesListState() == Screen::e_GamesList_WaitSession; }))
         << "state " << List().GetGamesListState();
     std::string state;

@@ -11,6 +11,7 @@
 #include "online/http/SaveHttp.h"
 #include "support/RunFolder.h"
 #include "net/session/NetworkRights.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,7 @@ TEST_F(MenuJoinRaidTest, TheMemberAndSettingsScreensNeedTheirRights)
     Join().SelectMenu(Screen::e_Id_CampSettings);
     m_menus.Settle();
     EXPECT_FALSE(m_menus.IsMenuInStack(Screen::kMenuIndex));
-    EXPECT_TRUE(m_menus.IsMenuInStack(Screen::kMenuCampSettings));
+    EXPECT_TRUE(m_menus.IsMenuInStack(kMenuManageCamp));
     EXPECT_EQ(m_shell.states, std::vector<int32_t>{1}) << "play resumes";
 }
 

@@ -13,6 +13,7 @@
 #include "online/http/HttpHelper.h"
 #include "online/http/SaveHttp.h"
 #include "support/RunFolder.h"
+#include "game/entities/session/MenuIds.h"
 #include "tests/engine/foundation/text/FontTestBank.h" // the 8-bit code page
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ protected:
         };
         m_previous = Screen::SetShellHooks(hooks);
         ASSERT_TRUE(m_menus.Register(Screen::kMenuIndex, Screen::CreateScreen()));
-        ASSERT_TRUE(m_menus.Register(Screen::kMenuChoiceList, CMenuChoiceList::CreateScreen()));
+        ASSERT_TRUE(m_menus.Register(kMenuChoiceList, CMenuChoiceList::CreateScreen()));
         ASSERT_EQ(m_pServer->Control("/control/state", "{\"rightsList\": [" + Member(11, kSelf, 300) + "," +
                                                            Member(12, kOfficer, 400) + "," +
                                                            Member(13, kOwner, 200, true) + "]}"),
@@ -95,7 +96,7 @@ protected:
     void TearDown() override
     {
         m_menus.Empty(Screen::kMenuIndex);
-        m_menus.Empty(Screen::kMenuChoiceList);
+        m_menus.Empty(kMenuChoiceList);
         Screen::SetShellHooks(m_previous);
         Network::CNetworkCampParams::Get().Reset();
         SaveHTTP::Reset();
@@ -138,7 +139,7 @@ protected:
         const int32_t nRow = RowOf(nSteam);
         ASSERT_GE(nRow, 0);
         Members().SelectMenu(Screen::e_Id_FirstRank + nRow);
-        EXPECT_TRUE(m_menus.IsMenuInStack(Screen::kMenuChoiceList)) << "the rank choice opens";
+        EXPECT_TRUE(m_menus.IsMenuInStack(kMenuChoiceList)) << "the rank choice opens";
         // Ranks 1 to 4, each with the pop-up of what it may do.
         const CMenuChoiceList* pChoices = CMenuChoiceList::Get();
         ASSERT_NE(pChoices, nullptr);
@@ -149,7 +150,7 @@ protected:
             ASSERT_NE(pRights, nullptr) << k;
             EXPECT_EQ(pRights->GetRank(), k + 1);
         }
-        m_menus.RemoveFromStack(Screen::kMenuChoiceList);
+        m_menus.RemoveFromStack(kMenuChoiceList);
         Members().OnRankChosen(nRank - 1);
         ASSERT_TRUE(WaitIdle());
     }

@@ -15,6 +15,7 @@
 #include "online/http/HttpHelper.h"
 #include "online/http/SaveHttp.h"
 #include "support/RunFolder.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST_F(MenuManageCampTest, ANewCampsValuesAreClampedAndValidatedIntoTheCampParam
     EXPECT_EQ(params.nFriendlyFirePercent, 200);
     EXPECT_EQ(params.nPublic, 1);
     EXPECT_EQ(params.nDefaultRights, 2);
-    EXPECT_FALSE(m_menus.IsMenuInStack(Screen::kMenuRaidJoining)) << "a new camp goes back to the games list";
+    EXPECT_FALSE(m_menus.IsMenuInStack(kMenuJoinRaid)) << "a new camp goes back to the games list";
 }
 
 // A pad's left and right presses step the selector under the pointer: one player, or 10 % of friendly fire,
@@ -265,7 +266,7 @@ TEST_F(MenuManageCampTest, ARunningCampReadsAndChangesItsPublicRightOnTheService
         EXPECT_EQ(Screen::GetResult(), Screen::e_Result_Validated);
         EXPECT_EQ(publicRight().substr(0, std::string(c.pStored).size()), c.pStored) << publicRight();
         EXPECT_EQ(m_shell.nRightsChanged, c.nRightsChanged);
-        EXPECT_TRUE(m_menus.IsMenuInStack(Screen::kMenuRaidJoining)) << "back to the raid joining screen";
+        EXPECT_TRUE(m_menus.IsMenuInStack(kMenuJoinRaid)) << "back to the raid joining screen";
         m_menus.ClearStack();
     }
     SaveHTTP::Reset();

@@ -7,6 +7,7 @@
 #include "ui/frontend/title/MenuCredits.h"
 #include "ui/frontend/title/MenuPressStart.h"
 #include "ui/frontend/title/MenuWarningEarlyAccess.h"
+#include "game/entities/session/MenuIds.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST_F(TitleScreensTest, TheStartPressMakesItsControllerTheFirstPlayersAndOpensT
     EXPECT_EQ(m_record.firstPlayers, (std::vector<int32_t>{2}));
     m_menus.Settle();
     EXPECT_FALSE(m_menus.IsMenuInStack(CMenuPressStart::kMenuIndex));
-    EXPECT_TRUE(m_menus.IsMenuInStack(CMenuPressStart::kMenuStartGame));
+    EXPECT_TRUE(m_menus.IsMenuInStack(kMenuStartGame));
 }
 
 // When the shell says the early-access notice is due, the press leads to it rather than to the start screen.
@@ -95,7 +96,7 @@ TEST_F(TitleScreensTest, TheStartPressLeadsToTheScreenTheShellChooses)
     m_menus.Settle();
     EXPECT_FALSE(m_menus.IsMenuInStack(CMenuPressStart::kMenuIndex));
     EXPECT_TRUE(m_menus.IsMenuInStack(CMenuWarningEarlyAccess::kMenuIndex));
-    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuPressStart::kMenuStartGame));
+    EXPECT_FALSE(m_menus.IsMenuInStack(kMenuStartGame));
 }
 
 // Presses before the notice was ever seen (a video over the game) and in its first 1.5 s do nothing; then
@@ -132,7 +133,7 @@ TEST_F(TitleScreensTest, TheEarlyAccessNoticeTakesNoPressBeforeItWasShownAndItsB
     pNotice->SelectMenu(0);
     m_menus.Settle();
     EXPECT_FALSE(m_menus.IsMenuInStack(CMenuWarningEarlyAccess::kMenuIndex));
-    EXPECT_TRUE(m_menus.IsMenuInStack(CMenuWarningEarlyAccess::kMenuStartGame));
+    EXPECT_TRUE(m_menus.IsMenuInStack(kMenuStartGame));
 }
 
 // The lines scroll 100 units a second from 1.025 x the height; after the last line leaves the top they
@@ -165,5 +166,5 @@ TEST_F(TitleScreensTest, TheCreditsScrollLoopAndLeaveForTheStartScreen)
     m_menus.Settle();
     EXPECT_EQ(m_record.fadesToBlack, (std::vector<float>{0.2f}));
     EXPECT_FALSE(m_menus.IsMenuInStack(CMenuCredits::kMenuIndex));
-    EXPECT_TRUE(m_menus.IsMenuInStack(CMenuCredits::kMenuStartGame));
+    EXPECT_TRUE(m_menus.IsMenuInStack(kMenuStartGame));
 }
