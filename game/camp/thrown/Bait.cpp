@@ -9,6 +9,7 @@
 #include "game/camp/services/CampEventDispatch.h"
 #include "game/camp/thrown/Explosions.h"
 #include "game/camp/thrown/Grenade.h"
+#include "game/camp/thrown/ThrownPickUp.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/data/config/GameConfig.h"
 #include "game/data/database/GameDataXML.h"
@@ -340,27 +341,8 @@ void CGameComponent_Attractor::CGameplayClass::PickUp(const void* pData, int32_t
     const int32_t nPicker = pickUp.nPicker;
     if (!m_State.bCanPickUp)
         return LogPrintf("Bait %d: hurt or without a give-back item, the pick-up is refused\n", pEntity->GetNetworkId());
-    const CGameEntityManager* pManager = CGameEntityManager::Get();
-    CGameEntity* pPicker = pManager && nPicker >= 0 ? pManager->FindByNetworkId(nPicker) : nullptr;
-    if (!pPicker || pPicker->GetEntityType() != kEntityTypePlayer)
-        return LogPrintf("Bait %d: a pick-up by %d, not a player, is dropped\n", pEntity->GetNetworkId(), nPicker);
-    // The asking peer speaks for its own player only, with the right to take objects back.
-    const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
-    const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
-    const uint8_t nOwner = pDispatcher ? pDispatcher->GetOwnerPeer(nPicker) : uint8_t(255);
-    const CGameConfig* pConfig = GetGameConfig();
-    const bool bRight = (pConfig && pConfig->m_nDeveloperMode) ||
-                        Network::CNetworkRights::Get().HasRight(nSender, Network::kRightCraftBuildings);
-    const bool bForPicker = nOwner != 255 ? nSender == nOwner : nSender == GetLocalPeerId();
-    if (nSender != 255 && (!bForPicker || !bRight))
-        return LogPrintf("Bait %d: a pick-up for player %d from peer %d (owner %d) is dropped\n",
-                         pEntity->GetNetworkId(), nPicker, int(nSender), int(nOwner));
-    SItemTransferEvent given;
-    given.nId = m_State.nGiveBackId;
-    given.nCount = 1;
-    CGameEntity::SendNetworkEvent(nPicker, e_InventoryEventAdd, &given.m_PackList, true, false);
-    if (CGameEntityManager* pRecycler = CGameEntityManager::Get())
-        pRecycler->RequestRecycle(pEntity->GetNetworkId());
+    if (ThrownPickUp::Allowed("Bait", *pEntity, nPicker))
+        ThrownPickUp::GiveBack(*pEntity, nPicker, m_State.nGiveBackId);
 }
 
 // ---------------------------------------------------------------------------------------------------------

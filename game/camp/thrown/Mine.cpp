@@ -10,6 +10,7 @@
 #include "engine/foundation/math/Random.h"
 #include "game/camp/services/CampEventDispatch.h"
 #include "game/camp/thrown/Explosions.h"
+#include "game/camp/thrown/ThrownPickUp.h"
 #include "game/data/config/GameConfig.h"
 #include "game/data/database/GameDataXML.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -179,29 +180,8 @@ void CGameComponent_Mine::CGameplayClass::PickUp(const void* pData, int32_t nLen
     if (!CampEvent::ReadRequestRecord(pEntity, pData, nLength, pickUp, "Mine"))
         return;
     const int32_t nPicker = pickUp.nPicker;
-    const CGameEntityManager* pManager = CGameEntityManager::Get();
-    CGameEntity* pPicker = pManager && nPicker >= 0 ? pManager->FindByNetworkId(nPicker) : nullptr;
-    if (!pPicker || pPicker->GetEntityType() != kEntityTypePlayer)
-    {
-        LogPrintf("Mine %d: a pick-up by %d, not a player, is dropped\n", pEntity->GetNetworkId(), nPicker);
+    if (!ThrownPickUp::Allowed("Mine", *pEntity, nPicker))
         return;
-    }
-    // The peer that asks speaks for its own player only, and needs the right to take mines back (every
-    // right in developer mode).
-    const uint8_t nSender = CNetworkEntityEvent::GetDeliverySender();
-    const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
-    const uint8_t nOwner = pDispatcher ? pDispatcher->GetOwnerPeer(nPicker) : uint8_t(255);
-    const CGameConfig* pConfig = GetGameConfig();
-    const bool bRight = (pConfig && pConfig->m_nDeveloperMode) ||
-                        Network::CNetworkRights::Get().HasRight(nSender, Network::kRightCraftBuildings);
-    // An owner the dispatcher does not know is accepted only for this peer's own request.
-    const bool bForPicker = nOwner != 255 ? nSender == nOwner : nSender == GetLocalPeerId();
-    if (nSender != 255 && (!bForPicker || !bRight))
-    {
-        LogPrintf("Mine %d: a pick-up for player %d from peer %d (owner %d) is dropped\n", pEntity->GetNetworkId(),
-                  nPicker, int(nSender), int(nOwner));
-        return;
-    }
     const CGameDataXML* pGameData = CGameDataXML::Get();
     const SObjectRecord* pItem = pGameData ? pGameData->GetObjectRecord(m_State.nItem) : nullptr;
     if (!pItem)
@@ -210,12 +190,7 @@ void CGameComponent_Mine::CGameplayClass::PickUp(const void* pData, int32_t nLen
                   int(m_State.nItem));
         return;
     }
-    SItemTransferEvent given;
-    given.nId = int32_t(pItem->nId);
-    given.nCount = 1;
-    CGameEntity::SendNetworkEvent(nPicker, e_InventoryEventAdd, &given.m_PackList, true, false);
-    if (CGameEntityManager* pRecycler = CGameEntityManager::Get())
-        pRecycler->RequestRecycle(pEntity->GetNetworkId());
+    ThrownPickUp::GiveBack(*pEntity, nPicker, int32_t(pItem->nId));
 }
 
 CGameComponent_Mine::CDrawClass::CDrawClass()
