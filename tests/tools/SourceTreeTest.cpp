@@ -51,6 +51,32 @@ const SConstantFamilyRow kFamilies[] = {
     {"fonts", R"(k\w*Font\w*)", R"(1697382[4-6]|67305472)"}, // 0x1030000..0x1030002, 0x4030000
     {"interface sounds", R"(k\w*Sound\w*)", R"(69[3-7])"},
     {"rights", R"(kRight(?!s)\w*)", R"(\d|1[0-2])"},
+    {"message ids", R"(e_Msg(Save|Load)XML|kMessage(Save|Load)(Xml)?|kMessage(Write|Read))", R"(13[01])"},
+    {"message ids", R"(e_DrawPosDisplayed|kMessagePosition)", R"(104)"},
+    {"message ids", R"(e_MsgGroupIdSet|kMessage(GroupId|Team))", R"(69)"},
+    {"message ids", R"(e_InteractionMsg_\w+|k(Draw)?Message(ItemId|InteractionPoints|Locked|LockQuery|ToolCheck))", ""},
+    {"message ids", R"(kMessage(Request|Tutorial|PlacementTutorial))", R"(145)"},
+    {"message ids", R"(kMessage(AttackOver|Loaded|StationId))", R"(127|128|98)"},
+    {"message ids", R"(kMessage(Get|Gauges))", R"(148)"},
+    {"message ids", R"(e_MsgInventorySetAmmo|kMessageSetAmmo)", R"(76)"},
+    {"message ids", R"(kMessage(Name|MusicThreshold|Diving|AddLoot|SegmentHit))", R"(194|60|39|46|61)"},
+    {"event ids", R"(kEvent(Taken|Blast|Wave|StopWaves|Points))", R"(278|113|329|330|309)"},
+    {"event ids", R"(e_InventoryEvent\w+|kEvent(Items|ItemGiven|ItemReceived|ItemUsed|ItemRemoved))", ""},
+    {"event ids", R"(e_CampEvent_LargeExplosion|kBlastCampEvent)", R"(346)"},
+    {"menu indices",
+     "kMenu("
+     "StartGame|PressStart|WarningEarlyAccess|Credits|Local|Pause|Craft|Category|"
+     "BuildingInfo|Repair|Skills|CharacterSlots|PlayerInventory|ContainerInventory|"
+     "PlayerFilter|ContainerFilter|CopyOldSave|HudFirst|QuestSelection|QuestSpeech|"
+     "QuestSummary|QuestResults|HudQuestTracker|CampObjectives|LevelMap|Skills2|"
+     "PersoCategory|UpgradeLevelPerso|ManageObject|Modules|CampCategory|CampLevelUp|"
+     "Options|PlayerCustomization|ChooseControls|ControlsXOne|ControlsKeyboardConfig|"
+     "ChooseController|Tutorial|GameOver|HudNotifications|JoinRaid|ManageAllMember|"
+     "ManageCamp|Error|PopUpConfirmation|PopUpNotification|ConnectSession|"
+     "StacksSelection|CoopChoosePlayer|ChoiceList|HudCampAttack|HudRadialChat|Twitch|"
+     "TwitchAccount|ItemsLog|Combos|SpawnNpc|Building|GamesList)",
+     ""},
+    {"menu indices", R"(k(?!\w*(State|Mode|Whole|Presence))\w+(Menu|Screen))", R"(\d|[1-5]\d|6[0-5])"},
 };
 
 constexpr size_t kMaxSourcesPerFolder = 40;
