@@ -6,6 +6,7 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/containers/ItemsContainer.h"
+#include "game/camp/services/CampNpcAlert.h"
 #include "game/camp/world/WorldEntityKinds.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/ComponentKinds.h"
@@ -163,19 +164,7 @@ void CGameComponent_Alarm::CGameplayClass::Trigger()
         aggro.bSticky = 0;
         aggro.fAmount = kAlertAmount;
         aggro.nEntityId = nTarget;
-        for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
-        {
-            CCharacterMessage* pCharacter = CCharacterMessage::GetListedCharacter(i);
-            CGameEntity* pNpc = pCharacter ? pCharacter->AsEntity() : nullptr;
-            if (!pNpc || pCharacter->IsDead() || pNpc->GetEntityType() < kEntityTypeNpcFirst ||
-                pNpc->GetEntityType() > kEntityTypeNpcLast)
-                continue;
-            float c[3];
-            pCharacter->GetPosition(c);
-            const float dx = c[0] - p[0], dy = c[1] - p[1], dz = c[2] - p[2];
-            if (dx * dx + dy * dy + dz * dz < kAlertRadius * kAlertRadius)
-                aggro.SendTo(pNpc->GetNetworkId());
-        }
+        CampNpcAlert::SendAround(p, kAlertRadius, aggro);
         pEntity->SetStateChanged();
     }
     uint32_t nBone = pObject ? pObject->alarm.nLightBoneId : 0u;

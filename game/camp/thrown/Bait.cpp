@@ -7,6 +7,7 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/services/CampEventDispatch.h"
+#include "game/camp/services/CampNpcAlert.h"
 #include "game/camp/thrown/Explosions.h"
 #include "game/camp/thrown/Grenade.h"
 #include "game/camp/thrown/ThrownPickUp.h"
@@ -262,19 +263,7 @@ void CGameComponent_Attractor::CGameplayClass::Pulse(const SObjectRecord& item)
     aggro.bSticky = 0;
     aggro.fAmount = item.ammunition.fNoise;
     aggro.nEntityId = pEntity->GetNetworkId();
-    for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
-    {
-        CCharacterMessage* pCharacter = CCharacterMessage::GetListedCharacter(i);
-        CGameEntity* pNpc = pCharacter ? pCharacter->AsEntity() : nullptr;
-        if (!pNpc || pCharacter->IsDead() || pNpc->GetEntityType() < kEntityTypeNpcFirst ||
-            pNpc->GetEntityType() > kEntityTypeNpcLast)
-            continue;
-        float c[3];
-        pCharacter->GetPosition(c);
-        const float dx = c[0] - p[0], dy = c[1] - p[1], dz = c[2] - p[2];
-        if (dx * dx + dy * dy + dz * dz < fRange * fRange)
-            aggro.SendTo(pNpc->GetNetworkId());
-    }
+    CampNpcAlert::SendAround(p, fRange, aggro);
 }
 
 void CGameComponent_Attractor::CGameplayClass::CountDown()
