@@ -100,40 +100,30 @@ void PerceptionPutF(uint8_t* p, float f)
 
 bool SAggroEvent::Read(const void* pData, int32_t nLength)
 {
-    if (!pData || nLength != kWireBytes)
+    SAggroEvent read;
+    if (!NetworkRecord::ReadExact(pData, nLength, read, "SAggroEvent"))
         return false;
-    LittleEndian::CReader reader(pData, size_t(nLength));
-    uint8_t nSticky = 0;
-    float fReadAmount = 0.0f;
-    int32_t nId = -1;
-    if (!reader.ReadU8(nSticky) || !reader.ReadF32(fReadAmount) || !reader.ReadI32(nId) || !std::isfinite(fReadAmount))
+    if (!std::isfinite(read.fAmount))
+    {
+        LogPrintf("SAggroEvent: aggro whose amount is not finite dropped\n");
         return false;
-    bSticky = nSticky;
-    fAmount = fReadAmount;
-    nEntityId = nId;
+    }
+    *this = read;
     return true;
 }
 
-void SAggroEvent::Write(uint8_t* p) const
+void SAggroEvent::Write(uint8_t* pOut9) const
 {
-    p[0] = bSticky;
-    PerceptionPutF(p + 1, fAmount);
-    PerceptionPut32(p + 5, uint32_t(nEntityId));
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(kBytes));
+    Write(bytes);
+    std::copy(bytes.begin(), bytes.end(), pOut9);
 }
 
 bool SAggroEvent::SendTo(int32_t nNpcNetworkId) const
 {
-    // The list sends the field declared last first: declared in reverse wire order.
-    uint8_t nSticky = bSticky;
-    float fValue = fAmount;
-    int32_t nId = nEntityId;
-    Network::PackList list;
-    Network::SPackField aNodes[3];
-    Network::PackList::Begin(&list);
-    Network::PackList::AddField(&list, &nId, 4, &aNodes[0]);
-    Network::PackList::AddField(&list, &fValue, 4, &aNodes[1]);
-    Network::PackList::AddField(&list, &nSticky, 1, &aNodes[2]);
-    return CGameEntity::SendNetworkEvent(nNpcNetworkId, kNpcEventAggro, &list, true, false);
+    const NetworkRecord::COutgoing out(*this);
+    return CGameEntity::SendNetworkEvent(nNpcNetworkId, kId, out.List(), true, false);
 }
 
 void AlertNpcsAround(int32_t nLeaveOut, const float* pCentre3, float fRadius, int32_t nTargetId)
@@ -286,10 +276,7 @@ public:
             return;
         SAggroEvent event;
         if (!event.Read(pData, nLength))
-        {
-            LogPrintf("Network Event Unpack: error reading data.\n");
             return;
-        }
         if (GetEntity() && GetEntity()->IsSimulatedHere())
             AddAggro(event.nEntityId, event.fAmount, event.bSticky != 0);
     }
@@ -791,10 +778,7 @@ public:
             return;
         SAggroEvent event;
         if (!event.Read(pData, nLength))
-        {
-            LogPrintf("Network Event Unpack: error reading data.\n");
             return;
-        }
         if (GetEntity() && GetEntity()->IsSimulatedHere())
             AddAggro(event.nEntityId, event.fAmount, event.bSticky != 0);
     }

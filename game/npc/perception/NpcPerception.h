@@ -7,7 +7,9 @@
 // also through gameplay message 30. The table (at most 8 entries) is computed on the simulating peer and
 // replicated in the component's variable-length block. Main thread only.
 #include <cstdint>
+#include <vector>
 
+#include "game/entities/network/EventRecord.h"
 #include "game/npc/description/NpcComponentRecord.h"
 #include "game/npc/perception/NpcAggroInterface.h"
 #include "game/npc/presentation/NpcDebugDisplays.h"
@@ -26,11 +28,21 @@ constexpr uint16_t kNpcEventAggro = 273;
 // Event 273's record: 9 bytes on the wire in this order.
 struct SAggroEvent
 {
-    static constexpr int32_t kWireBytes = 9;
+    static constexpr uint16_t kId = kNpcEventAggro;
+    static constexpr int32_t kBytes = 9;
+    static constexpr int32_t kWireBytes = kBytes;
     uint8_t bSticky = 0;
     float fAmount = 0.0f;
     int32_t nEntityId = -1;
-    // False (the record unchanged) unless exactly 9 bytes with a finite amount.
+    void Read(LittleEndian::CReader& in)
+    {
+        NetworkRecord::Get(in, bSticky), NetworkRecord::Get(in, fAmount), NetworkRecord::Get(in, nEntityId);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        NetworkRecord::Put(out, bSticky), NetworkRecord::Put(out, fAmount), NetworkRecord::Put(out, nEntityId);
+    }
+    // False (logged; the record unchanged) unless exactly 9 bytes with a finite amount.
     bool Read(const void* pData, int32_t nLength);
     void Write(uint8_t* pOut9) const;
     // Sends it to the owner of the NPC entity (no time stamp).

@@ -9,6 +9,7 @@
 #include "game/npc/character/GroupId.h"
 #include "game/npc/deaths/Dismemberment.h"
 #include "game/npc/groups/NpcGroup.h"
+#include "game/npc/perception/NpcPerception.h"
 #include "game/npc/presentation/NpcOverlays.h"
 #include "game/npc/reactions/HitStoppingPower.h"
 #include "game/npc/rewards/NpcLoot.h"
@@ -69,6 +70,7 @@ TEST_F(NpcReceivedRecords, APayloadOneByteShortOrLongIsRefusedAndTheRecordsLengt
     CTestEntity* pGroup = With(808, new CGameComponent_NpcGroup);
     CTestEntity* pWalker = With(809, new CGameComponent_GotoActivity);
     CTestEntity* pBrained = With(810, new CGameComponent_IA_Manager);
+    CTestEntity* pWatcher = With(811, new CGameComponent_Aggro_SimpleCone(SNpcParams{}));
 
     SGroupIdEvent group;
     group.nGroup = 7;
@@ -91,6 +93,9 @@ TEST_F(NpcReceivedRecords, APayloadOneByteShortOrLongIsRefusedAndTheRecordsLengt
     SFinishMoveWarning warning;
     warning.fWait = 2.5f;
     warning.nPlayerId = 300; // no such player: taken, then nothing to step away from
+    SAggroEvent aggro;
+    aggro.fAmount = 5.0f;
+    aggro.nEntityId = 30000; // no such entity: taken, then nobody to hold
     SFollowOrderEvent order;
     order.nPlayer = 20000; // no player of the session: taken, then refused by the sender's check
 
@@ -119,6 +124,7 @@ TEST_F(NpcReceivedRecords, APayloadOneByteShortOrLongIsRefusedAndTheRecordsLengt
         {"flinch", pStopped, SUpperBodyHitEvent::kId, SUpperBodyHitEvent::kBytes, Wire(flinch), kNone},
         {"group target", pWalker, SGroupTargetEvent::kId, SGroupTargetEvent::kBytes, Wire(target), kNone},
         {"finish-move warning", pBrained, SFinishMoveWarning::kId, SFinishMoveWarning::kBytes, Wire(warning), kNone},
+        {"aggro", pWatcher, SAggroEvent::kId, SAggroEvent::kBytes, Wire(aggro), kNone},
         {"follow order", pFollower, SFollowOrderEvent::kId, SFollowOrderEvent::kBytes, Wire(order), kNone},
         {"head explosion", pExploded, SExplodeHeadEvent::kId, SExplodeHeadEvent::kBytes, Wire(push),
          [&] { return std::to_string(pHead->GetState()); }},
