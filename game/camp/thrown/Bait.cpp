@@ -6,6 +6,7 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/Finite.h"
 #include "game/camp/services/CampEventDispatch.h"
 #include "game/camp/services/CampNpcAlert.h"
 #include "game/camp/thrown/Explosions.h"
@@ -36,13 +37,6 @@ namespace
 CGameComponent_Attractor* s_apBaits[CGameComponent_Attractor::kMaxListedBaits] = {}; // main thread
 int32_t s_nBaits = 0;
 
-bool BaitFinite(const float* p, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(p[i]))
-            return false;
-    return true;
-}
 const SObjectRecord* BaitItemOfId(int32_t nId, int32_t* pIndex = nullptr)
 {
     const CGameDataXML* pData = CGameDataXML::Get();
@@ -155,7 +149,7 @@ void CGameComponent_Attractor::CGameplayClass::Launch(const void* pPayload, int3
     if (!pPayload || nLength != int32_t(sizeof(launch)))
         return LogPrintf("Bait: a launch of %d bytes is refused\n", nLength);
     std::memcpy(&launch, pPayload, sizeof(launch));
-    if (!BaitFinite(launch.afVelocity, 3) || !std::isfinite(launch.fFuseElapsed) ||
+    if (!AllFinite(launch.afVelocity, 3) || !std::isfinite(launch.fFuseElapsed) ||
         !std::isfinite(launch.fExplosiveMultiplier))
         return LogPrintf("Bait: a launch with a non-finite value is refused\n");
     m_State.nItemId = launch.nAmmoId;

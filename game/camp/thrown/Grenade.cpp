@@ -7,6 +7,7 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/Finite.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/media/physics/PhysicsMeshData.h"
 #include "engine/scene/contact/WorldQuery.h"
@@ -41,13 +42,6 @@ constexpr int32_t kThrownAmmoTypeBait = 6;         // "AMMO_TYPE_BAIT"
 constexpr float kThrownBaitLife = 1.0f;
 constexpr int32_t kPlayersTeam = 0;
 
-bool ThrownFinite(const float* p, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(p[i]))
-            return false;
-    return true;
-}
 float ThrownDot3(const float* a, const float* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -85,7 +79,7 @@ void CGameEntity_Grenade::ReadTransform(float* pOut12)
     float afAnswer[12];
     std::memcpy(afAnswer, m_afTransform, sizeof(afAnswer));
     SendGameplayMessage(kMessageTransform, afAnswer, int32_t(sizeof(afAnswer)));
-    if (ThrownFinite(afAnswer, 12))
+    if (AllFinite(afAnswer, 12))
         std::memcpy(pOut12, afAnswer, sizeof(afAnswer));
 }
 
@@ -95,25 +89,25 @@ void CGameEntity_Grenade::ReadShownTransform(float* pOut12)
     float afAnswer[12];
     std::memcpy(afAnswer, m_afTransform, sizeof(afAnswer));
     SendDrawMessage(kMessageShownTransform, afAnswer, int32_t(sizeof(afAnswer)));
-    if (ThrownFinite(afAnswer, 12))
+    if (AllFinite(afAnswer, 12))
         std::memcpy(pOut12, afAnswer, sizeof(afAnswer));
 }
 
 void CGameEntity_Grenade::KeepTransform(const float* pTransform12)
 {
-    if (ThrownFinite(pTransform12, 12))
+    if (AllFinite(pTransform12, 12))
         std::memcpy(m_afTransform, pTransform12, sizeof(m_afTransform));
 }
 
 void CGameEntity_Grenade::KeepPosition(const float* pPosition3)
 {
-    if (ThrownFinite(pPosition3, 3))
+    if (AllFinite(pPosition3, 3))
         std::memcpy(m_afTransform + 9, pPosition3, 3 * sizeof(float));
 }
 
 void CGameEntity_Grenade::SetCachedPosition(const float* pPosition3)
 {
-    if (ThrownFinite(pPosition3, 3))
+    if (AllFinite(pPosition3, 3))
         m_vPosition = SVec3(pPosition3[0], pPosition3[1], pPosition3[2]);
 }
 
@@ -380,7 +374,7 @@ void CGameComponent_Grenade::CGameplayClass::Launch(const void* pPayload, int32_
     if (!pPayload || nLength != int32_t(sizeof(launch)))
         return LogPrintf("Grenade: a launch of %d bytes is refused\n", nLength);
     std::memcpy(&launch, pPayload, sizeof(launch));
-    if (!ThrownFinite(launch.afVelocity, 3) || !std::isfinite(launch.fFuseElapsed) ||
+    if (!AllFinite(launch.afVelocity, 3) || !std::isfinite(launch.fFuseElapsed) ||
         !std::isfinite(launch.fExplosiveMultiplier))
         return LogPrintf("Grenade: a launch with a non-finite value is refused\n");
     m_State.nItemId = launch.nAmmoId;

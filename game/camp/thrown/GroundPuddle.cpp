@@ -7,6 +7,7 @@
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/Finite.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/contact/InstanceCollision.h"
 #include "engine/scene/world/Rasterizer.h"
@@ -28,11 +29,6 @@ constexpr float kPuddleLongAgo = -100.0f;
 float s_fLastSplat = kPuddleLongAgo;   // engine-clock time of the last splat of any puddle (main thread)
 float s_fLastAmbient = kPuddleLongAgo; // the same for the bubbling sounds
 
-bool PuddleFinite3(const float* p)
-{
-    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-}
-
 void PuddlePlayAt(int32_t nSound, const float* pPosition3)
 {
     PlaySound3D(nSound, nullptr, 1.0f, 1.0f, pPosition3, CGameComponent_GroundPuddle::kSoundMinDistance,
@@ -43,7 +39,7 @@ void PuddlePlayAt(int32_t nSound, const float* pPosition3)
 bool SPuddleData::IsFinite() const
 {
     return std::isfinite(fEndTime) && std::isfinite(fStoppingPower) && std::isfinite(fPlayerDamage) &&
-           std::isfinite(fDamage) && PuddleFinite3(afNormal) && PuddleFinite3(afPosition);
+           std::isfinite(fDamage) && AllFinite3(afNormal) && AllFinite3(afPosition);
 }
 
 CGameComponent_GroundPuddle::CGameComponent_GroundPuddle()
@@ -104,7 +100,7 @@ void CGameComponent_GroundPuddle::CGameplayClass::HandleMessage(int32_t nId, voi
         return;
     }
     std::memcpy(&start, pPayload, sizeof(start));
-    if (!PuddleFinite3(start.afPosition) || !PuddleFinite3(start.afNormal) || !std::isfinite(start.fLifetime) ||
+    if (!AllFinite3(start.afPosition) || !AllFinite3(start.afNormal) || !std::isfinite(start.fLifetime) ||
         !std::isfinite(start.fDamage) || !std::isfinite(start.fPlayerDamage) || !std::isfinite(start.fStoppingPower))
     {
         LogPrintf("GroundPuddle: a start with a non-finite value is refused\n");
@@ -354,7 +350,7 @@ void CGameComponent_GroundPuddle::CDrawClass::Bubble()
 
 CGameEntity* SpawnGroundPuddle(const SPuddleStart& start)
 {
-    if (!PuddleFinite3(start.afPosition) || !PuddleFinite3(start.afNormal) || !std::isfinite(start.fLifetime))
+    if (!AllFinite3(start.afPosition) || !AllFinite3(start.afNormal) || !std::isfinite(start.fLifetime))
     {
         LogPrintf("GroundPuddle: a puddle with a non-finite value is not made\n");
         return nullptr;

@@ -3,22 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/foundation/math/Finite.h"
 #include "game/camp/thrown/Grenade.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/levels/objects/props/DynamicPhysicInstances.h"
 #include "game/entities/entity/NetworkPosComponent.h"
-
-namespace
-{
-bool ShownFlightFinite(const float* p, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(p[i]))
-            return false;
-    return true;
-}
-} // namespace
 
 void CThrownObjectDraw::ClearFlight()
 {
@@ -87,7 +77,7 @@ void CThrownObjectDraw::ShowFlight(CGameEntity_Grenade& entity, int32_t nItemId,
         {
             const CGameDataXML* pData = CGameDataXML::Get();
             m_nItemIndex = pData ? pData->FindObjectIndexById(uint32_t(nItemId)) : -1;
-            if (m_nItemIndex >= 0 && ShownFlightFinite(pVelocity3, 3))
+            if (m_nItemIndex >= 0 && AllFinite(pVelocity3, 3))
             {
                 float t[12];
                 if (pShownTransform12)

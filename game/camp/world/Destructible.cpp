@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/Finite.h"
 #include "engine/foundation/math/EngineMatrix.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -78,14 +79,6 @@ void LeaveWorldQueries(CMorvaInstance* pInstance)
 {
     if (g_pKelvarWorld)
         g_pKelvarWorld->UnlinkPlacedInstance(pInstance);
-}
-
-bool AllFinite(const float* p, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(p[i]))
-            return false;
-    return true;
 }
 } // namespace
 
