@@ -21,17 +21,49 @@ namespace
 constexpr int32_t kBrainBlockBytes = 4;
 constexpr int32_t kMsgPosition = 10;
 
-// The block: bytes 0-1 the signed 16-bit index (little-endian), byte 2 the counter, byte 3 reserved.
+// The brain's network data, 4 bytes in this order: the behaviour's index (int16, -1 none), the switch
+// counter (uint8), a reserved byte.
+struct SBrainBlock
+{
+    static constexpr int32_t kBytes = kBrainBlockBytes;
+    int16_t nIndex = -1;
+    uint8_t nCounter = 0;
+    uint8_t nReserved = 0;
+    void Read(LittleEndian::CReader& in)
+    {
+        NetworkRecord::Get(in, nIndex), NetworkRecord::Get(in, nCounter), NetworkRecord::Get(in, nReserved);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        NetworkRecord::Put(out, nIndex), NetworkRecord::Put(out, nCounter), NetworkRecord::Put(out, nReserved);
+    }
+    // The block at p (kBytes there).
+    static SBrainBlock At(const uint8_t* p)
+    {
+        SBrainBlock block;
+        LittleEndian::CReader in(p, size_t(kBytes));
+        block.Read(in);
+        return block;
+    }
+    void To(uint8_t* p) const
+    {
+        std::vector<uint8_t> bytes;
+        bytes.reserve(size_t(kBytes));
+        Write(bytes);
+        std::copy(bytes.begin(), bytes.end(), p);
+    }
+};
+
 int16_t BrainBlockIndex(const uint8_t* p)
 {
-    return static_cast<int16_t>(LittleEndian::LoadU16(p));
+    return SBrainBlock::At(p).nIndex;
 }
 void SetBrainBlock(uint8_t* p, int32_t nIndex, uint8_t nCounter)
 {
-    const uint16_t n = static_cast<uint16_t>(static_cast<int16_t>(nIndex));
-    p[0] = uint8_t(n);
-    p[1] = uint8_t(n >> 8);
-    p[2] = nCounter;
+    SBrainBlock block = SBrainBlock::At(p);
+    block.nIndex = static_cast<int16_t>(nIndex);
+    block.nCounter = nCounter;
+    block.To(p);
 }
 
 // The entity's position: the gameplay answer on the simulating peer, else the entity's own.
@@ -99,7 +131,7 @@ public:
         SetNetworkData(m_aBlock, kBrainBlockBytes);
     }
     int32_t GetIndex() const { return BrainBlockIndex(m_aBlock); }
-    uint8_t GetCounter() const { return m_aBlock[2]; }
+    uint8_t GetCounter() const { return SBrainBlock::At(m_aBlock).nCounter; }
 
     void Reset() override
     {
@@ -328,8 +360,9 @@ private:
         CGameEntity* pEntity = GetEntity();
         if (!pEntity)
             return;
-        const int32_t nIndex = BrainBlockIndex(m_aBlock);
-        const uint8_t nCounter = m_aBlock[2];
+        const SBrainBlock block = SBrainBlock::At(m_aBlock);
+        const int32_t nIndex = block.nIndex;
+        const uint8_t nCounter = block.nCounter;
         if (m_nApplied != nIndex || m_nAppliedCounter != nCounter)
         {
             if (const CGameComponent* pOld = pEntity->GetComponent(m_nApplied); pOld && pOld->GetDraw())
