@@ -115,16 +115,10 @@ void CGameComponent_Attractor::CGameplayClass::Reset()
 void CGameComponent_Attractor::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue)
 {
     auto* pEntity = dynamic_cast<CGameEntity_Grenade*>(GetEntity());
+    if (CGameEntity_Grenade::KeepMessage(pEntity, nId, pPayload, nLength))
+        return CGC_GameplayInterface::HandleMessage(nId, pPayload, nLength, pContinue);
     switch (nId)
     {
-    case CGameEntity_Grenade::kMessageSetTransform:
-        if (pEntity && pPayload && nLength == 48)
-            pEntity->KeepTransform(static_cast<const float*>(pPayload));
-        break;
-    case CGameEntity_Grenade::kMessageSetPosition:
-        if (pEntity && pPayload && nLength == 12)
-            pEntity->KeepPosition(static_cast<const float*>(pPayload));
-        break;
     case kMessageLaunch:
         return Launch(pPayload, nLength);
     case e_MsgLifeDamaged:

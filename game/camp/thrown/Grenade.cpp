@@ -105,6 +105,24 @@ void CGameEntity_Grenade::KeepPosition(const float* pPosition3)
         std::memcpy(m_afTransform + 9, pPosition3, 3 * sizeof(float));
 }
 
+bool CGameEntity_Grenade::KeepMessage(CGameEntity_Grenade* pEntity, int32_t nId, const void* pPayload,
+                                      int32_t nLength)
+{
+    if (nId == kMessageSetTransform)
+    {
+        if (pEntity && pPayload && nLength == 48)
+            pEntity->KeepTransform(static_cast<const float*>(pPayload));
+        return true;
+    }
+    if (nId == kMessageSetPosition)
+    {
+        if (pEntity && pPayload && nLength == 12)
+            pEntity->KeepPosition(static_cast<const float*>(pPayload));
+        return true;
+    }
+    return false;
+}
+
 void CGameEntity_Grenade::SetCachedPosition(const float* pPosition3)
 {
     if (AllFinite(pPosition3, 3))
@@ -359,11 +377,7 @@ void CGameComponent_Grenade::CGameplayClass::Reset()
 void CGameComponent_Grenade::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue)
 {
     auto* pEntity = dynamic_cast<CGameEntity_Grenade*>(GetEntity());
-    if (nId == CGameEntity_Grenade::kMessageSetTransform && pEntity && pPayload && nLength == 48)
-        pEntity->KeepTransform(static_cast<const float*>(pPayload));
-    else if (nId == CGameEntity_Grenade::kMessageSetPosition && pEntity && pPayload && nLength == 12)
-        pEntity->KeepPosition(static_cast<const float*>(pPayload));
-    else if (nId == kMessageLaunch)
+    if (!CGameEntity_Grenade::KeepMessage(pEntity, nId, pPayload, nLength) && nId == kMessageLaunch)
         return Launch(pPayload, nLength);
     CGC_GameplayInterface::HandleMessage(nId, pPayload, nLength, pContinue);
 }

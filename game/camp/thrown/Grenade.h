@@ -41,6 +41,9 @@ public:
     // What the entity keeps of messages 8 and 12 (its thrown-object component hands them on).
     void KeepTransform(const float* pTransform12);
     void KeepPosition(const float* pPosition3);
+    // Hands message 8 (48 bytes) to KeepTransform and message 12 (12 bytes) to KeepPosition, for a
+    // thrown-object component's gameplay half; true when nId is either (another length is passed over).
+    static bool KeepMessage(CGameEntity_Grenade* pEntity, int32_t nId, const void* pPayload, int32_t nLength);
     // The cached position follows.
     void SetCachedPosition(const float* pPosition3);
 
