@@ -115,7 +115,7 @@ void CMenuUpgrade::Open()
     LogOpen("CMenuUpgrade");
     SetOpenContext(m_Context);
     m_nPendingCode = -1;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
 }
 
 void CMenuUpgrade::OnOpenStart(float)
@@ -204,7 +204,7 @@ void CMenuUpgrade::Update(float dt)
 
 void CMenuUpgrade::SelectMenu(int32_t nCode)
 {
-    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kNoChoice ||
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kMenuCodeNone ||
         m_nPendingCode >= 0 || GetState() == e_MenuState_Closing)
         return;
     if (nCode != kMenuCodeBack && !IsShown(nCode))
@@ -277,9 +277,9 @@ void CMenuUpgrade::OnClosed()
 {
     CGameMenu::OnClosed();
     const int32_t nCode = m_nChoice;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     CEIHM_MenuList* pMenus = GetMenuList();
-    if (!pMenus || nCode == kNoChoice)
+    if (!pMenus || nCode == kMenuCodeNone)
         return;
     LogPrintf("Pause menu closed (code %d)\n", nCode);
     const SShellHooks& hooks = s_PauseHooks;

@@ -12,6 +12,7 @@
 
 #include "ui/framework/menus/GameMenu.h"
 #include "game/entities/session/MenuIds.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 class CEIHM_MenuList;
 
@@ -150,6 +151,5 @@ private:
     bool m_abShown[e_Button_AllCount] = {};
     int32_t m_nHighlight = -1;
     int32_t m_nPendingCode = -1; // a leave button waiting for its confirmation
-    int32_t m_nChoice = kNoChoice; // the code the menu closes with
-    static constexpr int32_t kNoChoice = -100;
+    int32_t m_nChoice = kMenuCodeNone; // the code the menu closes with
 };

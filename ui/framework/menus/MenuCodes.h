@@ -4,3 +4,4 @@
 #include <cstdint>
 
 inline constexpr int32_t kMenuCodeBack = -2; // left with the back or cancel goal
+inline constexpr int32_t kMenuCodeNone = -100; // no choice made yet

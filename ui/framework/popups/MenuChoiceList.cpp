@@ -38,7 +38,7 @@ void CMenuChoiceList::Open()
     CGameMenu::Open();
     LogOpen("CMenuChoiceList");
     m_nHighlight = m_nCount > 0 ? 0 : kCodeCancel;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
 }
 
 void CMenuChoiceList::ClearChoices()
@@ -145,7 +145,7 @@ void CMenuChoiceList::SelectMenu(int32_t nCode)
 {
     if (nCode != kMenuCodeBack && !IsButtonShown(nCode))
         return;
-    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kNoChoice ||
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kMenuCodeNone ||
         GetState() == e_MenuState_Closing)
         return;
     m_nChoice = nCode;
@@ -156,10 +156,10 @@ void CMenuChoiceList::OnClosed()
 {
     CGameMenu::OnClosed();
     const int32_t nChoice = m_nChoice;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     ClearChoices();
     // The function stays stored until the next placement.
-    if (m_pfnCallback && nChoice != kNoChoice)
+    if (m_pfnCallback && nChoice != kMenuCodeNone)
         m_pfnCallback(nChoice);
 }
 

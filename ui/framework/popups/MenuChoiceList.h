@@ -13,6 +13,7 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "game/entities/session/MenuIds.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 class CEIHM_MenuList;
 class CEIHM_ButtonPopUp;
@@ -100,6 +101,5 @@ private:
     int32_t m_nCount = 0;
     Callback m_pfnCallback = nullptr;
     int32_t m_nHighlight = 0;
-    int32_t m_nChoice = kNoChoice; // the answer of this opening
-    static constexpr int32_t kNoChoice = -100;
+    int32_t m_nChoice = kMenuCodeNone; // the answer of this opening
 };

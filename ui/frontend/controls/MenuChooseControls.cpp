@@ -152,7 +152,7 @@ void CMenuChooseControls::Open()
     LogOpen("CMenuChooseControls");
     RefreshCaptions();
     m_nHighlight = 0;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     if (CEIHM_ButtonMatrix* pMatrix = GetMatrix(0))
         pMatrix->SetDeviceMask(0);
     SyncWidgets();
@@ -200,7 +200,7 @@ void CMenuChooseControls::UpdateScreen(float dt)
 
 void CMenuChooseControls::SelectMenu(int32_t nCode)
 {
-    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kNoChoice ||
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kMenuCodeNone ||
         GetState() == e_MenuState_Closing)
         return;
     if (nCode == e_Row_Defaults)
@@ -229,9 +229,9 @@ void CMenuChooseControls::OnClosed()
 {
     CGameMenu::OnClosed();
     const int32_t nCode = m_nChoice;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     CEIHM_MenuList* pMenus = GetMenuList();
-    if (!pMenus || nCode == kNoChoice)
+    if (!pMenus || nCode == kMenuCodeNone)
         return;
     LogPrintf("Controls hub closed (code %d)\n", nCode);
     if (nCode >= 0 && nCode < kPlayers)

@@ -11,6 +11,7 @@
 
 #include "ui/framework/menus/GameMenu.h"
 #include "game/entities/session/MenuIds.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 class CButtonMenu;
 class CEIHM_MenuList;
@@ -139,6 +140,5 @@ private:
     CButtonMenu* m_apRows[e_Row_Count] = {};
     GlyphCode m_aRowTexts[e_Row_Count][kCaptionCapacity] = {};
     int32_t m_nHighlight = 0;
-    int32_t m_nChoice = kNoChoice;
-    static constexpr int32_t kNoChoice = -100;
+    int32_t m_nChoice = kMenuCodeNone;
 };

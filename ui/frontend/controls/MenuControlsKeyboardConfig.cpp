@@ -417,7 +417,7 @@ void CMenuControls_KeyboardConfig::Open()
     LogOpen("CMenuControls_KeyboardConfig");
     m_bChanged = false;
     m_bAsking = false;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     ReleasePressedButton();
     LoadKeyButtons();
     m_nHighlight = 0;
@@ -480,7 +480,7 @@ void CMenuControls_KeyboardConfig::UpdateScreen(float dt)
 
 void CMenuControls_KeyboardConfig::Close(int32_t nCode)
 {
-    if (m_nChoice != kNoChoice || GetState() == e_MenuState_Closing)
+    if (m_nChoice != kMenuCodeNone || GetState() == e_MenuState_Closing)
         return;
     ReleasePressedButton();
     m_nChoice = nCode;
@@ -489,7 +489,7 @@ void CMenuControls_KeyboardConfig::Close(int32_t nCode)
 
 void CMenuControls_KeyboardConfig::SelectMenu(int32_t nCode)
 {
-    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kNoChoice ||
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kMenuCodeNone ||
         GetState() == e_MenuState_Closing)
         return;
     IControlsScreenRecord* pRecord = CMenuChooseControls::GetRecord();
@@ -561,10 +561,10 @@ void CMenuControls_KeyboardConfig::OnClosed()
 {
     CGameMenu::OnClosed();
     const int32_t nCode = m_nChoice;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     ReleasePressedButton();
     CEIHM_MenuList* pMenus = GetMenuList();
-    if (!pMenus || nCode == kNoChoice)
+    if (!pMenus || nCode == kMenuCodeNone)
         return;
     LogPrintf("Keyboard bindings closed (code %d)\n", nCode);
     // Back to the hub, the pointer at the centre.

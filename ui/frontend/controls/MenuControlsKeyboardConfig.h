@@ -18,6 +18,7 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/frontend/controls/MenuChooseControls.h"
 #include "game/entities/session/MenuIds.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 class CButtonKeyboardConfig;
 class CButtonMenu;
@@ -243,6 +244,5 @@ private:
     bool m_bCapturePending = false;
     float m_fCaptureTime = 0.0f;
     SKeyBinding m_Captured;
-    int32_t m_nChoice = kNoChoice; // the code the closing answers
-    static constexpr int32_t kNoChoice = -100;
+    int32_t m_nChoice = kMenuCodeNone; // the code the closing answers
 };

@@ -225,7 +225,7 @@ void CMenuOptions::ApplySliderRow(int32_t nRow)
 
 void CMenuOptions::Close(int32_t nCode)
 {
-    if (m_nChoice != kNoChoice || GetState() == e_MenuState_Closing)
+    if (m_nChoice != kMenuCodeNone || GetState() == e_MenuState_Closing)
         return;
     if (nCode == kMenuCodeBack)
         PlayOptionsSound(kInterfaceSoundBack);
@@ -238,7 +238,7 @@ void CMenuOptions::OnClosed()
 {
     CGameMenu::OnClosed();
     const int32_t nCode = m_nChoice;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     CEIHM_MenuList* pMenus = GetMenuList();
     if (!pMenus || (nCode != kMenuCodeBack && nCode != kCodeValidate && nCode != kCodeCancel))
         return;
@@ -266,7 +266,7 @@ void CMenuOptions::Open()
     m_bChanged = false;
     m_bAsking = false;
     m_nHighlight = 0;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     for (CButtonQuantitySelection* pSlider : m_apSliders)
     {
         pSlider->SetMinimum(0);
@@ -337,7 +337,7 @@ void CMenuOptions::SetCheckBox(int32_t nRow, bool bOn)
 
 void CMenuOptions::SelectMenu(int32_t nCode)
 {
-    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kNoChoice ||
+    if (!m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex) || m_nChoice != kMenuCodeNone ||
         GetState() == e_MenuState_Closing)
         return;
     IOptionsScreenRecord* p = s_Options.pRecord;

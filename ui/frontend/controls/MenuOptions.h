@@ -15,6 +15,7 @@
 
 #include "ui/framework/buttons/ButtonQuantitySelection.h"
 #include "game/entities/session/MenuIds.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 class CButtonCheckBox;
 class CButtonMenu;
@@ -200,6 +201,5 @@ private:
     bool m_bChanged = false;
     bool m_bAsking = false; // a back with changes waits for the confirmation's answer
     int32_t m_nHighlight = 0;
-    int32_t m_nChoice = kNoChoice;
-    static constexpr int32_t kNoChoice = -100;
+    int32_t m_nChoice = kMenuCodeNone;
 };

@@ -43,7 +43,7 @@ void CMenuCoopChoosePlayer::Open()
     if (shell.pfnSetJoiningMenu)
         shell.pfnSetJoiningMenu(true);
     m_nDeleteSlot = -1;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     m_bRefresh = true;
     m_nSavedController = GetActiveController();
     SetActiveController(m_nPlayer);
@@ -113,7 +113,7 @@ void CMenuCoopChoosePlayer::Update(float dt)
                 m_Entries.SetEnabled(s, false);
         }
     }
-    if (GetState() != e_MenuState_Open || !IsInTopLayer() || m_nDeleteSlot >= 0 || m_nChoice != kNoChoice)
+    if (GetState() != e_MenuState_Open || !IsInTopLayer() || m_nDeleteSlot >= 0 || m_nChoice != kMenuCodeNone)
         return;
     const int32_t nCode = m_Entries.ReadInput();
     if (nCode != CMenuEntryColumn::kNone)
@@ -122,7 +122,7 @@ void CMenuCoopChoosePlayer::Update(float dt)
 
 void CMenuCoopChoosePlayer::SelectMenu(int32_t nCode)
 {
-    if (m_nChoice != kNoChoice || m_nDeleteSlot >= 0 || GetState() == e_MenuState_Closing)
+    if (m_nChoice != kMenuCodeNone || m_nDeleteSlot >= 0 || GetState() == e_MenuState_Closing)
         return;
     if (nCode == kMenuCodeBack)
     {
@@ -193,7 +193,7 @@ void CMenuCoopChoosePlayer::OnClosed()
     if (shell.pfnSetState)
         shell.pfnSetState(kStatePlay);
     const int32_t nCode = m_nChoice;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     if (nCode >= 0 && nCode < kSlots)
     {
         if (shell.pfnTakeSlot)

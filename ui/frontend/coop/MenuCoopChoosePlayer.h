@@ -10,6 +10,7 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/frontend/title/MenuEntryColumn.h"
 #include "game/entities/session/MenuIds.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 class CMenuCoopChoosePlayer final : public CGameMenu
 {
@@ -59,7 +60,6 @@ private:
     int32_t m_nPlayer = 0;
     int32_t m_nSavedController = 0;
     int32_t m_nDeleteSlot = -1;
-    int32_t m_nChoice = kNoChoice;
+    int32_t m_nChoice = kMenuCodeNone;
     bool m_bRefresh = false;
-    static constexpr int32_t kNoChoice = -100;
 };

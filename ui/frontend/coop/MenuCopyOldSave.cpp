@@ -84,7 +84,7 @@ void CMenuCopyOldSave::Open()
     LogOpen("CMenuCopyOldSave");
     CopyCaption(m_aCloseCaption, int32_t(std::size(m_aCloseCaption)), CTextTable::GetText(kTextClose));
     m_nSourceSlot = m_nDestSlot = -1;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     CentreCursor();
     Reload();
 }
@@ -161,7 +161,7 @@ void CMenuCopyOldSave::Update(float dt)
 
 void CMenuCopyOldSave::SelectMenu(int32_t nCode)
 {
-    if (m_nChoice != kNoChoice || GetState() == e_MenuState_Closing)
+    if (m_nChoice != kMenuCodeNone || GetState() == e_MenuState_Closing)
         return;
     if (nCode >= kCodeFirstSlot && nCode < kCodeFirstSlot + kSlotButtons)
     {
@@ -232,7 +232,7 @@ void CMenuCopyOldSave::OnClosed()
 {
     CGameMenu::OnClosed();
     const int32_t nCode = m_nChoice;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     m_nSourceSlot = m_nDestSlot = -1;
     if (nCode == kMenuCodeBack)
         if (CEIHM_MenuList* pMenus = GetMenuList())

@@ -9,6 +9,7 @@
 
 #include "ui/framework/menus/GameMenu.h"
 #include "game/entities/session/MenuIds.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 class CButtonCoopChoosePlayer;
 class CButtonMenu;
@@ -88,6 +89,5 @@ private:
     int32_t m_nSourceSlot = -1; // the pending copy's slot buttons, -1 none
     int32_t m_nDestSlot = -1;
     int32_t m_nRefreshPhase = e_Refresh_Idle;
-    int32_t m_nChoice = kNoChoice;
-    static constexpr int32_t kNoChoice = -100;
+    int32_t m_nChoice = kMenuCodeNone;
 };

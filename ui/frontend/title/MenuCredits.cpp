@@ -43,7 +43,7 @@ void CMenuCredits::Open()
     CGameMenu::Open();
     LogOpen("CMenuCredits");
     CopyCaption(m_aCloseCaption, int32_t(std::size(m_aCloseCaption)), CTextTable::GetText(kTextClose));
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     if (const SFrontDoorShell& shell = GetFrontDoorShell(); shell.pfnFadeFromBlack)
         shell.pfnFadeFromBlack(kFadeInSeconds);
     m_fScroll = 0.0f;
@@ -82,7 +82,7 @@ void CMenuCredits::DrawMain()
 
 void CMenuCredits::SelectMenu(int32_t nCode)
 {
-    if ((nCode != 0 && nCode != kMenuCodeBack) || m_nChoice != kNoChoice || GetState() == e_MenuState_Closing)
+    if ((nCode != 0 && nCode != kMenuCodeBack) || m_nChoice != kMenuCodeNone || GetState() == e_MenuState_Closing)
         return;
     if (const SFrontDoorShell& shell = GetFrontDoorShell(); shell.pfnFadeToBlack)
         shell.pfnFadeToBlack(kFadeOutSeconds);
@@ -99,7 +99,7 @@ void CMenuCredits::OnCloseStart(float)
 void CMenuCredits::OnClosed()
 {
     CGameMenu::OnClosed();
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     if (CEIHM_MenuList* pMenus = GetMenuList())
         pMenus->PushMenu(kMenuStartGame, 1, 1);
 }

@@ -8,6 +8,7 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "game/entities/session/MenuIds.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 class CButtonMenu;
 
@@ -49,6 +50,5 @@ private:
     GlyphCode m_aCloseCaption[64] = {};
     float m_fStartY = kStartFactor * kDesignHeight;
     float m_fScroll = 0.0f; // 0 or negative
-    int32_t m_nChoice = kNoChoice;
-    static constexpr int32_t kNoChoice = -100;
+    int32_t m_nChoice = kMenuCodeNone;
 };

@@ -33,7 +33,7 @@ void CMenuLocal::Open()
         shell.pfnCheckCampSave();
     m_bCursorPlaced = false;
     m_bAsking = false;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     m_Entries.SetShown(e_Entry_Continue, false);
     m_Entries.SetShown(e_Entry_NewGame, false);
     m_Entries.SetHighlight(CMenuEntryColumn::kNone);
@@ -67,7 +67,7 @@ void CMenuLocal::Update(float dt)
         m_Entries.SetShown(e_Entry_NewGame, false);
     }
     CGameMenu::Update(dt);
-    if (GetState() != e_MenuState_Open || !IsInTopLayer() || m_bAsking || m_nChoice != kNoChoice)
+    if (GetState() != e_MenuState_Open || !IsInTopLayer() || m_bAsking || m_nChoice != kMenuCodeNone)
         return;
     const int32_t nCode = m_Entries.ReadInput();
     if (nCode != CMenuEntryColumn::kNone)
@@ -76,7 +76,7 @@ void CMenuLocal::Update(float dt)
 
 void CMenuLocal::SelectMenu(int32_t nCode)
 {
-    if (m_nChoice != kNoChoice || m_bAsking || GetState() == e_MenuState_Closing)
+    if (m_nChoice != kMenuCodeNone || m_bAsking || GetState() == e_MenuState_Closing)
         return;
     if (nCode != kMenuCodeBack && !m_Entries.IsSelectable(nCode))
     {
@@ -146,8 +146,8 @@ void CMenuLocal::OnClosed()
 {
     CGameMenu::OnClosed();
     const int32_t nCode = m_nChoice;
-    m_nChoice = kNoChoice;
-    if (nCode == kNoChoice)
+    m_nChoice = kMenuCodeNone;
+    if (nCode == kMenuCodeNone)
         return;
     const SFrontDoorShell& shell = GetFrontDoorShell();
     switch (nCode)

@@ -9,6 +9,7 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/frontend/title/MenuEntryColumn.h"
 #include "game/entities/session/MenuIds.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 class CMenuLocal final : public CGameMenu
 {
@@ -57,6 +58,5 @@ private:
     bool m_bHasSave = false;
     bool m_bCursorPlaced = false;
     bool m_bAsking = false;
-    int32_t m_nChoice = kNoChoice;
-    static constexpr int32_t kNoChoice = -100;
+    int32_t m_nChoice = kMenuCodeNone;
 };

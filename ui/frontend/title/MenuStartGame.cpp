@@ -84,7 +84,7 @@ void CMenuStartGame::Open()
     CGameMenu::Open();
     LogOpen("CMenuStartGame");
     LoadCaptions();
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     m_bAsking = false;
     m_Entries.HighlightFirst();
     SetCursorPosition(kEntryX - 25.0f + kEntryWidth * 0.5f, kEntryY + kEntryHeight * 0.5f);
@@ -99,7 +99,7 @@ void CMenuStartGame::Update(float dt)
     const SFrontDoorShell& shell = GetFrontDoorShell();
     if (shell.pfnHoldTitleView)
         shell.pfnHoldTitleView(kCameraEye, kCameraTarget);
-    if (!bCanSave || GetState() != e_MenuState_Open || !IsInTopLayer() || m_bAsking || m_nChoice != kNoChoice)
+    if (!bCanSave || GetState() != e_MenuState_Open || !IsInTopLayer() || m_bAsking || m_nChoice != kMenuCodeNone)
         return;
     const int32_t nCode = m_Entries.ReadInput();
     if (nCode != CMenuEntryColumn::kNone)
@@ -108,7 +108,7 @@ void CMenuStartGame::Update(float dt)
 
 void CMenuStartGame::SelectMenu(int32_t nCode)
 {
-    if (m_nChoice != kNoChoice || m_bAsking || GetState() == e_MenuState_Closing)
+    if (m_nChoice != kMenuCodeNone || m_bAsking || GetState() == e_MenuState_Closing)
         return;
     if (m_fTimeSinceOpen < kPressGuardSeconds || nCode == kMenuCodeBack || nCode < 0 || nCode >= e_Entry_Count)
     {
@@ -168,9 +168,9 @@ void CMenuStartGame::OnClosed()
 {
     CGameMenu::OnClosed();
     const int32_t nCode = m_nChoice;
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     CEIHM_MenuList* pMenus = GetMenuList();
-    if (nCode == kNoChoice)
+    if (nCode == kMenuCodeNone)
         return;
     if (nCode == e_Entry_Quit)
     {

@@ -11,6 +11,7 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/frontend/title/MenuEntryColumn.h"
 #include "game/entities/session/MenuIds.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 class CMenuStartGame final : public CGameMenu
 {
@@ -80,8 +81,7 @@ private:
 
     CMenuEntryColumn m_Entries;
     float m_fTimeSinceOpen = 0.0f; // total open time since start-up, never reset
-    int32_t m_nChoice = kNoChoice;
+    int32_t m_nChoice = kMenuCodeNone;
     bool m_bAsking = false; // the quit question is up
     GlyphCode m_aStamp[kStampCapacity] = {};
-    static constexpr int32_t kNoChoice = -100;
 };

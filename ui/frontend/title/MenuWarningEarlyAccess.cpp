@@ -61,7 +61,7 @@ void CMenuWarningEarlyAccess::Open()
     CGameMenu::Open();
     LogOpen("CMenuWarningEarlyAccess");
     CopyCaption(m_aButtonCaption, int32_t(std::size(m_aButtonCaption)), CTextTable::GetText(kTextButton));
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     m_nFirstTextId = kFirstTextId;
     // The lines run up to the first missing text or the first "---".
     GlyphCode aEnd[8] = {};
@@ -102,7 +102,7 @@ void CMenuWarningEarlyAccess::Update(float dt)
 
 void CMenuWarningEarlyAccess::SelectMenu(int32_t nCode)
 {
-    if ((nCode != 0 && nCode != kMenuCodeBack) || m_nChoice != kNoChoice || GetState() == e_MenuState_Closing)
+    if ((nCode != 0 && nCode != kMenuCodeBack) || m_nChoice != kMenuCodeNone || GetState() == e_MenuState_Closing)
         return;
     // Nothing counts before the notice was shown and its button came.
     if (!m_bShown || Now() < m_dShownAt + kButtonDelay)
@@ -117,7 +117,7 @@ void CMenuWarningEarlyAccess::SelectMenu(int32_t nCode)
 void CMenuWarningEarlyAccess::OnClosed()
 {
     CGameMenu::OnClosed();
-    m_nChoice = kNoChoice;
+    m_nChoice = kMenuCodeNone;
     if (CEIHM_MenuList* pMenus = GetMenuList())
         pMenus->PushMenu(kMenuStartGame, 1, 0);
 }

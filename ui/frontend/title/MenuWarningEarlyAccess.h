@@ -9,6 +9,7 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "game/entities/session/MenuIds.h"
+#include "ui/framework/menus/MenuCodes.h"
 
 class CButtonMenu;
 
@@ -54,6 +55,5 @@ private:
     float m_fTotalHeight = 0.0f;
     double m_dShownAt = 0.0; // steady seconds; 0 until the notice is really visible
     bool m_bShown = false;   // m_dShownAt was taken
-    int32_t m_nChoice = kNoChoice;
-    static constexpr int32_t kNoChoice = -100;
+    int32_t m_nChoice = kMenuCodeNone;
 };
