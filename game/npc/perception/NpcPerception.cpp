@@ -82,6 +82,40 @@ void PerceptionPosition(CGameEntity* pEntity, float* pOut3)
     pOut3[2] = p.z;
 }
 
+// One entry of the cone's network data, 9 bytes in this order: the entity's id (int32), its aggro
+// (float32), the detection level in the low 7 bits (0..127 for 0..1) with the sticky flag in the top bit.
+struct SConeEntryRecord
+{
+    static constexpr int32_t kBytes = 9;
+    int32_t nId = -1;
+    float fAggro = 0.0f;
+    uint8_t nBits = 0;
+    void Read(LittleEndian::CReader& in)
+    {
+        NetworkRecord::Get(in, nId), NetworkRecord::Get(in, fAggro), NetworkRecord::Get(in, nBits);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        NetworkRecord::Put(out, nId), NetworkRecord::Put(out, fAggro), NetworkRecord::Put(out, nBits);
+    }
+    // The entry at p (kBytes there), and into it.
+    static SConeEntryRecord At(const uint8_t* p)
+    {
+        SConeEntryRecord entry;
+        LittleEndian::CReader in(p, size_t(kBytes));
+        entry.Read(in);
+        return entry;
+    }
+    void To(uint8_t* p) const
+    {
+        std::vector<uint8_t> bytes;
+        bytes.reserve(size_t(kBytes));
+        Write(bytes);
+        std::copy(bytes.begin(), bytes.end(), p);
+    }
+};
+static_assert(SConeEntryRecord::kBytes == CGameComponent_Aggro_SimpleCone::kEntryBytes);
+
 void PerceptionPut32(uint8_t* p, uint32_t n)
 {
     for (int i = 0; i < 4; ++i)
@@ -228,12 +262,7 @@ public:
         m_fSuspend = 0.0f;
         WriteBlock();
         for (int32_t i = 0; i < kMaxEntries; ++i)
-        {
-            uint8_t* p = m_aBlock + 2 + i * kEntryBytes;
-            PerceptionPut32(p, uint32_t(-1));
-            PerceptionPutF(p + 4, 0.0f);
-            p[8] = 0;
-        }
+            SConeEntryRecord().To(m_aBlock + 2 + i * kEntryBytes);
     }
 
     void Update() override
@@ -593,11 +622,12 @@ private:
         for (int32_t i = 0; i < m_nCount; ++i)
         {
             const SAggroEntry& e = m_aEntries[i];
-            uint8_t* p = m_aBlock + 2 + i * kEntryBytes;
-            PerceptionPut32(p, uint32_t(e.nId));
-            PerceptionPutF(p + 4, e.fAggro);
+            SConeEntryRecord entry;
+            entry.nId = e.nId;
+            entry.fAggro = e.fAggro;
             const float fLevel = std::clamp(e.fDetection, 0.0f, 1.0f);
-            p[8] = uint8_t(uint8_t(fLevel * 127.0f) & 0x7F) | (e.bSticky ? 0x80 : 0);
+            entry.nBits = uint8_t(uint8_t(fLevel * 127.0f) & 0x7F) | (e.bSticky ? 0x80 : 0);
+            entry.To(m_aBlock + 2 + i * kEntryBytes);
         }
         SetNetworkData(m_aBlock, 2 + m_nCount * kEntryBytes);
     }
@@ -617,14 +647,12 @@ private:
         m_nCurrent = nCurrent;
         for (int32_t i = 0; i < m_nCount; ++i)
         {
-            const uint8_t* p = m_aBlock + 2 + i * kEntryBytes;
+            const SConeEntryRecord entry = SConeEntryRecord::At(m_aBlock + 2 + i * kEntryBytes);
             SAggroEntry& e = m_aEntries[i];
-            e.nId = LittleEndian::LoadI32(p);
-            e.fAggro = LittleEndian::LoadF32(p + 4);
-            if (!std::isfinite(e.fAggro))
-                e.fAggro = 0.0f;
-            e.fDetection = float(p[8] & 0x7F) / 127.0f;
-            e.bSticky = (p[8] & 0x80) ? 1 : 0;
+            e.nId = entry.nId;
+            e.fAggro = std::isfinite(entry.fAggro) ? entry.fAggro : 0.0f;
+            e.fDetection = float(entry.nBits & 0x7F) / 127.0f;
+            e.bSticky = (entry.nBits & 0x80) ? 1 : 0;
             e.bSeen = 1;
             e.pTarget = PerceptionFind(e.nId);
         }
