@@ -12,7 +12,6 @@
 
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "game/entities/entity/GameComponent.h"
-#include "game/camp/services/CampAttack.h"
 
 class CGameEntity;
 

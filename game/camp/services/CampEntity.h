@@ -10,7 +10,6 @@
 #include "game/camp/services/CampAttack.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntity.h"
-#include "game/camp/services/CampEntity.h"
 
 
 // The camp save's number: up by one at each save, back to 1 after 102346; saved as "saveId"/"id".

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "engine/scene/world/SceneVector.h"
-#include "game/entities/sound/AmbientMusic.h"
 
 class CGameEntity;
 struct SSoundEnvironmentRecord;

@@ -16,7 +16,6 @@
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentRecord.h"
-#include "game/npc/attacks/AttackRange.h"
 
 // One NPC shot as the bullet manager takes it.
 struct SNpcShot

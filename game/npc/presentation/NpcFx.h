@@ -13,7 +13,6 @@
 #include "game/fx/trails/FxDripTrails.h"
 #include "game/fx/water/FxWaterTracker.h"
 #include "game/npc/description/NpcComponentRecord.h"
-#include "game/npc/presentation/NpcFx.h"
 
 class CNpcComponent_FxBone : public CGameComponent, public CNpcComponentRecord
 {

@@ -9,7 +9,6 @@
 #include "game/entities/entity/GameComponent.h"
 #include "game/npc/description/NpcComponentParams.h"
 #include "game/npc/description/NpcComponentRecord.h"
-#include "game/npc/presentation/NpcOverlays.h"
 
 class CGameEntity;
 

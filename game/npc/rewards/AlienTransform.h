@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "game/entities/entity/GameComponent.h"
-#include "game/npc/rewards/AlienTransform.h"
 
 // The process-wide deck of the numbers 1 to 100, shuffled at program start, drawn in order and shuffled
 // again after the 100th card.
