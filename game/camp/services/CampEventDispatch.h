@@ -2,11 +2,13 @@
 // The one head of the camp components' event and message handlers. A network event's record is read at
 // its exact length (NetworkRecord::ReadExact); a payload that does not fit is refused with the record's own
 // line and the common "Network Event Unpack: error reading data." line, and nothing then acts on it.
-// Requests are answered only where their entity is simulated; elsewhere they are passed over unlogged.
+// An event without fields is refused the same way when it carries any. Requests are answered only where
+// their entity is simulated; elsewhere they are passed over unlogged; the answer goes to the requester.
 // The save and load messages go to the component half's Save and Load.
 #include <cstdint>
 
 #include "engine/foundation/debug/Log.h"
+#include "game/camp/services/CampEventRecords.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/network/EventRecord.h"
@@ -35,6 +37,27 @@ bool ReadRequest(const CGameEntity* pEntity, const void* pData, int32_t nLength,
     if (!pEntity || !pEntity->IsSimulatedHere())
         return false;
     return Read(pData, nLength, record, pReceiver, nEvent);
+}
+
+// An event that carries no fields: false, logged, when the payload is not empty.
+inline bool ReadEmpty(int32_t nLength)
+{
+    if (nLength == 0)
+        return true;
+    LogPrintf("Network Event Unpack: error reading data.\n");
+    return false;
+}
+
+// Sends the owner's answer to a request (CampRecords::SRequestAnswer, 1 success or 0) as event nEvent to
+// the requester; nothing when the request named none (a negative id).
+inline void Answer(int32_t nRequester, uint16_t nEvent, bool bSuccess)
+{
+    if (nRequester < 0)
+        return;
+    CampRecords::SRequestAnswer answer;
+    answer.nSuccess = bSuccess ? 1 : 0;
+    const NetworkRecord::COutgoing out(answer);
+    CGameEntity::SendNetworkEvent(nRequester, nEvent, out.List(), true, false);
 }
 
 // As ReadRequest, where a refused payload is logged with the record's own line alone.

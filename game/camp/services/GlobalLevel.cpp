@@ -176,14 +176,7 @@ void CGameComponent_GlobalLevel::CGameplayClass::LevelUpRequest(const void* pDat
             m_pDraw->SetBlock(m_Block);
     }
     m_pEntity->SetStateChanged();
-    if (request.nRequester >= 0)
-    {
-        CampRecords::SRequestAnswer answer;
-        answer.nSuccess = bSuccess ? 1 : 0;
-        const NetworkRecord::COutgoing out(answer);
-        CGameEntity::SendNetworkEvent(request.nRequester, CampRecords::e_CampEvent_LevelUpAnswer, out.List(), true,
-                                      false);
-    }
+    CampEvent::Answer(request.nRequester, CampRecords::e_CampEvent_LevelUpAnswer, bSuccess);
     if (bSuccess)
         m_pEntity->SendGameplayMessage(kMessageStepGained, nullptr, 0);
 }

@@ -106,14 +106,7 @@ void CGameComponent_Skills::CGameplayClass::StepRequest(const void* pData, int32
         }
     }
     SendTable();
-    if (request.nRequester >= 0)
-    {
-        CampRecords::SRequestAnswer answer;
-        answer.nSuccess = bSuccess ? 1 : 0;
-        const NetworkRecord::COutgoing out(answer);
-        CGameEntity::SendNetworkEvent(request.nRequester, CampRecords::e_CampEvent_SkillAnswer, out.List(), true,
-                                      false);
-    }
+    CampEvent::Answer(request.nRequester, CampRecords::e_CampEvent_SkillAnswer, bSuccess);
     if (bSuccess)
         m_pEntity->SendGameplayMessage(kMessageStepGained, nullptr, 0);
     // A level gained may complete a skill category's achievement.

@@ -24,6 +24,7 @@
 #include "online/account/LevelKinds.h"
 #include "game/npc/character/GroupId.h"
 #include "game/camp/services/CampAttack.h"
+#include "game/camp/services/CampEventDispatch.h"
 
 namespace
 {
@@ -367,11 +368,8 @@ void CGameComponent_WaveSpawner::CGameplayClass::ProcessNetworkEvent(uint16_t nE
     }
     else if (nEventId == CGameComponent_Camp_AttackBuilding::kEventStopWaves)
     {
-        if (nLength != 0)
-        {
-            LogPrintf("Network Event Unpack: error reading data.\n");
+        if (!CampEvent::ReadEmpty(nLength))
             return;
-        }
         LogPrintf("Wave Spawner: waves stopped, %d groups dropped\n", m_nGroups);
         Clear();
     }

@@ -182,8 +182,8 @@ public:
         }
         case kEventLock:
         case kEventUnlock:
-            if (nLength != 0)
-                return LogPrintf("Network Event Unpack: error reading data.\n");
+            if (!CampEvent::ReadEmpty(nLength))
+                return;
             nEventId == kEventLock ? Lock() : Unlock();
             m_pEntity->SetStateChanged();
             break;

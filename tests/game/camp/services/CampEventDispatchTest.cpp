@@ -82,6 +82,17 @@ TEST(CampEventDispatchTest, ReadNamesTheEventItWasGiven)
     EXPECT_NE(log.find(kDispatchUnpackLine), std::string::npos) << log;
 }
 
+TEST(CampEventDispatchTest, AnEventWithoutFieldsTakesOnlyAnEmptyPayload)
+{
+    for (const int32_t nLength : {0, 1, 4, -1})
+    {
+        bool bRead = false;
+        const std::string log = testsupport::CaptureLog([&] { bRead = CampEvent::ReadEmpty(nLength); });
+        EXPECT_EQ(bRead, nLength == 0) << nLength;
+        EXPECT_EQ(log.find(kDispatchUnpackLine) != std::string::npos, nLength != 0) << nLength << ": " << log;
+    }
+}
+
 class CampEventRequestTest : public camptest::CampLayerTest
 {
 };
