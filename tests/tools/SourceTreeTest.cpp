@@ -77,6 +77,7 @@ const SConstantFamilyRow kFamilies[] = {
      "TwitchAccount|ItemsLog|Combos|SpawnNpc|Building|GamesList)",
      ""},
     {"menu indices", R"(k(?!\w*(State|Mode|Whole|Presence))\w+(Menu|Screen))", R"(\d|[1-5]\d|6[0-5])"},
+    {"menu codes", R"(kMenuCode\w+|kNoChoice)", ""},
 };
 
 constexpr size_t kMaxSourcesPerFolder = 40;
