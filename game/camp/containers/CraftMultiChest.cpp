@@ -19,6 +19,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "net/session/NetworkRights.h"
 #include "online/account/LevelKinds.h"
+#include "game/camp/services/CampEventRecords.h"
 
 namespace
 {
@@ -314,7 +315,7 @@ void CCraftMultiChestManager::OnAnswer(int32_t nRequest, bool bSuccess)
     {
         if (MainGameGetLevelKind() == e_LevelKind_Camp && CCampManager::Get() &&
             CCampManager::Get()->GetCampEntityNetworkId() >= 0)
-            CGameEntity::SendNetworkEvent(CCampManager::Get()->GetCampEntityNetworkId(), kEventChanged, nullptr,
+            CGameEntity::SendNetworkEvent(CCampManager::Get()->GetCampEntityNetworkId(), CampRecords::e_CampEvent_Changed, nullptr,
                                           true, false);
         bool bRemoved = false;
         for (int32_t i = 0; i < entry.request.nIngredients && entry.request.pPlayer; ++i)
@@ -331,7 +332,7 @@ void CCraftMultiChestManager::OnAnswer(int32_t nRequest, bool bSuccess)
             bRemoved = true;
         }
         if (bRemoved)
-            CGameEntity::SendNetworkEvent(entry.request.pPlayer->GetNetworkId(), kEventChanged, nullptr, true, false);
+            CGameEntity::SendNetworkEvent(entry.request.pPlayer->GetNetworkId(), CampRecords::e_CampEvent_Changed, nullptr, true, false);
     }
     m_aEntries[nIndex] = m_aEntries[m_nCount - 1];
     m_aEntries[--m_nCount] = SEntry{};

@@ -76,7 +76,6 @@ public:
     static constexpr int32_t kMessageRepair = 95;      // {uint8 answer}
     static constexpr uint16_t kEventTry = SCraftMultiChestTry::kId;
     static constexpr uint16_t kEventAnswer = SCraftMultiChestAnswer::kId;
-    static constexpr uint16_t kEventChanged = 268;
     enum EState : int32_t
     {
         e_StateEmpty = 0,

@@ -36,6 +36,7 @@
 #include "net/object/NetworkLayer.h"
 #include "net/session/NetworkRights.h"
 #include "game/player/actions/PersoTutorials.h"
+#include "game/camp/services/CampEventRecords.h"
 
 #include <recastnavigation/DetourNavMeshQuery.h>
 
@@ -67,7 +68,6 @@ constexpr float kWarningInterval = 3.0f;
 constexpr float kCameraBlend = 0.5f;
 constexpr float kCameraAngle = 0.95f;
 constexpr int32_t kPlacedTutorial = 14;
-constexpr uint16_t kEventBuildingSave = 268;
 constexpr uint16_t kEventSound = 5;
 constexpr int32_t kPlacedSound = 258;
 constexpr int32_t kNotificationIcon = 3;
@@ -640,7 +640,7 @@ int32_t CPersonnage::PlaceRequestedBuilding(const SBuildingPlacement& request, u
     int32_t nId = int32_t(nBuildingId);
     pNew->SendGameplayMessage(e_RaidMsg_BuildingId, &nId, sizeof(nId));
     pNew->SendGameplayMessage(e_RaidMsg_BuildingActivate, nullptr, 0);
-    CGameEntity::SendNetworkEvent(pNew->GetNetworkId(), kEventBuildingSave, nullptr, true, false);
+    CGameEntity::SendNetworkEvent(pNew->GetNetworkId(), CampRecords::e_CampEvent_Changed, nullptr, true, false);
     if (pCamp)
     {
         CCampManager::SBuilding listed;

@@ -26,6 +26,7 @@
 #include "game/player/character/PersoShell.h"
 #include "game/camp/services/CampAttack.h"
 #include "game/entities/session/MenuIds.h"
+#include "game/camp/services/CampEventRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,6 @@ constexpr float kDeadForever = 10000000.0f;
 constexpr int32_t kMainStateMenu = 0;
 constexpr int32_t kPlayModeCamp = 1;
 constexpr uint16_t kEventPlayerNews = 257;
-constexpr uint16_t kEventSave = 268;
 constexpr int16_t kPointsDeathPenalty = 18;
 constexpr float kCos45 = 0.70710678f;
 constexpr int32_t kMessageTarget = 74;      // an NPC's answer: {has target, target entity id}
@@ -464,7 +464,7 @@ int32_t CPersonnage::ApplyDeathPenalty()
         Network::PackList::AddField(&list, &nAmount, sizeof(nAmount), &aNodes[0]);
         Network::PackList::AddField(&list, &nKind, sizeof(nKind), &aNodes[1]);
         CGameEntity::SendNetworkEvent(GetNetworkId(), CGameComponent_Camp_AttackBuilding::kEventPoints, &list, false, false);
-        CGameEntity::SendNetworkEvent(GetNetworkId(), kEventSave, nullptr, false, false);
+        CGameEntity::SendNetworkEvent(GetNetworkId(), CampRecords::e_CampEvent_Changed, nullptr, false, false);
     }
     return nLoss;
 }

@@ -30,6 +30,7 @@
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/camp/services/CampEventRecords.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -773,7 +774,7 @@ void CMenuCraft::OnCraftDone(bool bSuccess, void* pContext)
     if (s_CraftSources.pfnCraftAchievements)
         s_CraftSources.pfnCraftAchievements(*pRecipe);
     if (s_CraftSources.pfnSendEvent)
-        s_CraftSources.pfnSendEvent(craft.nReceiver, kEventSaveRequest, nullptr, true);
+        s_CraftSources.pfnSendEvent(craft.nReceiver, CampRecords::e_CampEvent_Changed, nullptr, true);
 }
 
 void CMenuCraft::ReadWaitingCrafts()

@@ -175,7 +175,6 @@ public:
     static constexpr int32_t kTextLevelPlayer = 0x10200E7;
     static constexpr int32_t kTextPadHint = 0x10245E5;
     static constexpr uint32_t kWaitingColour = 0x725604u;
-    static constexpr uint16_t kEventSaveRequest = 268;
     // Crafts whose answer the screen keeps waiting for (the manager keeps at most 10 waiting); past them the
     // oldest is given up.
     static constexpr int32_t kMaxPendingCrafts = 16;

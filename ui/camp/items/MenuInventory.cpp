@@ -32,6 +32,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/session/MenuIds.h"
+#include "game/camp/services/CampEventRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -571,8 +572,8 @@ void CMenuInventory::TransferFrom(int32_t nDefinition, int32_t nCount)
     ask.nFlag = 1;
     const int32_t nSourceOwner = m_pSourceMenu->m_nOwnerId;
     CGameEntity::SendNetworkEvent(nSourceOwner, e_InventoryEventTryTake, &ask.m_PackList, true, false);
-    CGameEntity::SendNetworkEvent(nSourceOwner, kSaveRequestEvent, nullptr, true, false);
-    CGameEntity::SendNetworkEvent(m_nOwnerId, kSaveRequestEvent, nullptr, true, false);
+    CGameEntity::SendNetworkEvent(nSourceOwner, CampRecords::e_CampEvent_Changed, nullptr, true, false);
+    CGameEntity::SendNetworkEvent(m_nOwnerId, CampRecords::e_CampEvent_Changed, nullptr, true, false);
 }
 
 void CMenuInventory::StoreAll()
@@ -601,8 +602,8 @@ void CMenuInventory::StoreAll()
         ask.nFlag = 1;
         CGameEntity::SendNetworkEvent(m_nOwnerId, e_InventoryEventTryTake, &ask.m_PackList, true, false);
     }
-    CGameEntity::SendNetworkEvent(nTarget, kSaveRequestEvent, nullptr, true, false);
-    CGameEntity::SendNetworkEvent(m_nOwnerId, kSaveRequestEvent, nullptr, true, false);
+    CGameEntity::SendNetworkEvent(nTarget, CampRecords::e_CampEvent_Changed, nullptr, true, false);
+    CGameEntity::SendNetworkEvent(m_nOwnerId, CampRecords::e_CampEvent_Changed, nullptr, true, false);
     RefreshList();
     pChest->RefreshList();
 }

@@ -38,7 +38,6 @@ public:
     static constexpr int32_t kStoreAllSprite = 211;
     static constexpr uint32_t kLockedColour = 0xFF660000u; // a row above the player's level
     static constexpr int32_t kTakeRight = 7; // may take items from the camp's buildings
-    static constexpr int32_t kSaveRequestEvent = 268;
     static constexpr int32_t kPlaceBuildingEvent = 251;
     static constexpr int32_t kWaitingQuantity = 2;
     static constexpr float kWeightGaugeX = 0.8f, kWeightGaugeY = 110.0f; // of the panel's width; design units

@@ -16,6 +16,7 @@
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
 #include "game/entities/session/MenuIds.h"
+#include "game/camp/services/CampEventRecords.h"
 
 #include <algorithm>
 #include <bit>
@@ -158,8 +159,8 @@ void CMenuManageObject::Give(int32_t nCount)
     give.nFlag = 1;
     const int32_t nOwner = OwnerId();
     s_ManageSources.pfnSend(nOwner, e_InventoryEventTryTake, &give);
-    s_ManageSources.pfnSend(nOwner, kSaveRequestEvent, nullptr);
-    s_ManageSources.pfnSend(m_nTarget, kSaveRequestEvent, nullptr);
+    s_ManageSources.pfnSend(nOwner, CampRecords::e_CampEvent_Changed, nullptr);
+    s_ManageSources.pfnSend(m_nTarget, CampRecords::e_CampEvent_Changed, nullptr);
 }
 
 void CMenuManageObject::OpenQuantity(int32_t nWait)

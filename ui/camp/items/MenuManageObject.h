@@ -19,7 +19,6 @@ class CMenuManageObject final : public CGameMenu
 public:
     static constexpr int32_t kMenuIndex = kMenuManageObject;
     static constexpr int32_t kActions = 4;
-    static constexpr int32_t kSaveRequestEvent = 268;
     static constexpr int32_t kGiveAchievement = 33;
     static constexpr float kButtonSize = 60.0f, kButtonStep = 80.0f, kPanelHeight = 180.0f;
     static constexpr float kDesignHeight = 1080.0f;

@@ -15,6 +15,7 @@
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "game/camp/services/CampEventRecords.h"
 
 #include <cmath>
 #include <cstdio>
@@ -203,7 +204,7 @@ void CMenuPlayerCustomization::SelectMenu(int32_t nCode)
         DebugPrintf("SelectMenu index : %i - Validate changes\n", int(nCode));
         CGameMenu::SelectMenu(nCode);
         if (CGameEntity* pCharacter = Character())
-            CGameEntity::SendNetworkEvent(pCharacter->GetNetworkId(), kEventAppearanceChanged, nullptr, true, false);
+            CGameEntity::SendNetworkEvent(pCharacter->GetNetworkId(), CampRecords::e_CampEvent_Changed, nullptr, true, false);
         return;
     case kCodeCancel:
         if (CGameEntity* pCharacter = Character())

@@ -29,7 +29,6 @@ public:
     static constexpr int32_t kCodeValidate = 6001;
     static constexpr int32_t kCodeCancel = 6002;
     static constexpr int32_t kTrophyCustomised = 31;
-    static constexpr uint16_t kEventAppearanceChanged = 268;
     static constexpr int32_t kTextConfirmLeave = 0x1023199;
     static constexpr float kTransitionTime = 0.1f;
     static constexpr float kTurnSpeed = 6.0f;     // radians a second at full pad pressure

@@ -14,6 +14,7 @@
 #include "ui/framework/buttons/Button.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "net/session/NetworkRights.h"
+#include "game/camp/services/CampEventRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -427,7 +428,7 @@ TEST_F(MenuCraftTest, AFinishedCraftGivesItsProductsToTheReceiverAndAFailureRefr
     const SCraftMultiChestRequest first = m_s.requests[0];
     first.pfnDone(true, first.pContext);
     EXPECT_EQ(m_s.sent, (std::vector<SSent>{{100, e_InventoryEventAdd, 0x5150, 3, false},
-                                             {100, CMenuCraft::kEventSaveRequest, -1, 0, true}}));
+                                             {100, CampRecords::e_CampEvent_Changed, -1, 0, true}}));
     EXPECT_EQ(m_s.achievements, (std::vector<uint32_t>{0xABCD}));
     first.pfnDone(true, first.pContext); // answered already
     int32_t nStranger = 0;

@@ -25,6 +25,7 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "game/entities/session/MenuIds.h"
+#include "game/camp/services/CampEventRecords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -242,7 +243,7 @@ TEST_F(InventoryScreensTest, AMoveFromARemoteChestAsksItsOwnerAndSavesBothSides)
     EXPECT_EQ(ask.nRequester, kPlayerId);
     EXPECT_EQ(ask.nFlag, 1);
     EXPECT_EQ(events[1].nTarget, kChestId);
-    EXPECT_EQ(events[1].nEvent, CMenuInventory::kSaveRequestEvent);
+    EXPECT_EQ(events[1].nEvent, CampRecords::e_CampEvent_Changed);
     EXPECT_EQ(Count(m_pPlayerBag, Def("ID_SCOPE")), 0u) << "nothing moves before the owner answers";
 }
 
