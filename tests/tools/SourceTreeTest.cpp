@@ -63,6 +63,8 @@ const SConstantFamilyRow kFamilies[] = {
     {"event ids", R"(kEvent(Taken|Blast|Wave|StopWaves|Points))", R"(278|113|329|330|309)"},
     {"event ids", R"(e_InventoryEvent\w+|kEvent(Items|ItemGiven|ItemReceived|ItemUsed|ItemRemoved))", ""},
     {"event ids", R"(e_CampEvent_LargeExplosion|kBlastCampEvent)", R"(346)"},
+    {"event ids", R"(kSaveRequestEvent|kEvent(SaveRequest|BuildingSave|Save|AppearanceChanged|Changed)|e_CampEvent_Changed)",
+     R"(268)"},
     {"menu indices",
      "kMenu("
      "StartGame|PressStart|WarningEarlyAccess|Credits|Local|Pause|Craft|Category|"
