@@ -127,7 +127,7 @@ int32_t QueryCampLevel(CGameEntity* pEntity)
 {
     CGameComponent_GlobalLevel::SLevelQuery query;
     if (pEntity)
-        pEntity->SendGameplayMessage(CGameComponent_Camp_AttackBuilding::kMessageQueryLevel, &query,
+        pEntity->SendGameplayMessage(CGameComponent_GlobalLevel::kMessageQueryLevel, &query,
                                      int32_t(sizeof(query)));
     return query.nLevel;
 }

@@ -82,7 +82,6 @@ public:
     static constexpr uint16_t kEventQuestResult = 310;
     static constexpr uint16_t kEventClock = SCampClockEvent::kId;
     static constexpr uint16_t kEventMultiChest = 336;
-    static constexpr int32_t kMessageQueryLevel = 125;
     static constexpr int32_t kMessageUnlockStep = 178; // draw: 1 byte out
     static constexpr int32_t kMessageLifeFigures = 181; // draw: 4 floats out
     static constexpr int32_t kMessageState = 182;      // draw: int32 out

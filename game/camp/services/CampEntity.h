@@ -44,7 +44,6 @@ public:
     {
     public:
         static constexpr int32_t kMessageSkillStep = 124;
-        static constexpr int32_t kMessageQueryLevel = 125;
         static constexpr int32_t kMessageLevelStep = 126;
         static constexpr int32_t kMessageAttackOver = 127;
         static constexpr int32_t kMessageLoaded = 128;

@@ -80,7 +80,7 @@ CCampManager::CCampManager()
     if (MainGameGetLevelKind() != e_LevelKind_Camp || bNewCampHost)
         m_pCampEntity->SendGameplayMessage(e_MsgInventorySetSynchronised, nullptr, 0);
     CGameComponent_GlobalLevel::SLevelQuery level;
-    m_pCampEntity->SendGameplayMessage(kMessageQueryLevel, &level, int32_t(sizeof(level)));
+    m_pCampEntity->SendGameplayMessage(CGameComponent_GlobalLevel::kMessageQueryLevel, &level, int32_t(sizeof(level)));
     LogPrintf("Camp: camp entity %d (type %d) made, camp level %d, crafting station \"%s\"\n",
               m_pCampEntity->GetNetworkId(), kEntityTypeCampManager, level.nLevel,
               CGameEntity_CampManager::kStationName);
@@ -415,7 +415,7 @@ void CCampManager::SaveXML(tinyxml2::XMLDocument& document)
     if (m_pCampEntity)
     {
         m_pCampEntity->SendGameplayMessage(e_MsgSaveXML, &message, int32_t(sizeof(message)));
-        m_pCampEntity->SendGameplayMessage(kMessageQueryLevel, &level, int32_t(sizeof(level)));
+        m_pCampEntity->SendGameplayMessage(CGameComponent_GlobalLevel::kMessageQueryLevel, &level, int32_t(sizeof(level)));
     }
     GetGameLevels().SetCampLevel(level.nLevel);
     if (MainGameGetLevelKind() == e_LevelKind_Camp)
@@ -434,7 +434,7 @@ void CCampManager::LoadXML(tinyxml2::XMLDocument& document)
         m_pCampEntity->SendGameplayMessage(e_MsgLoadXML, &message, int32_t(sizeof(message)));
         m_pCampEntity->SendGameplayMessage(CGameEntity_CampManager::CGameComponent_Save::kMessageLoaded, nullptr, 0);
         CGameComponent_GlobalLevel::SLevelQuery level;
-        m_pCampEntity->SendGameplayMessage(kMessageQueryLevel, &level, int32_t(sizeof(level)));
+        m_pCampEntity->SendGameplayMessage(CGameComponent_GlobalLevel::kMessageQueryLevel, &level, int32_t(sizeof(level)));
         LogPrintf("Camp: camp level %d, progression %d loaded\n", level.nLevel, level.nProgression);
     }
     if (MainGameGetLevelKind() == e_LevelKind_Camp)

@@ -125,7 +125,6 @@ public:
     // whose components write (read) their elements. Saving then sets the camp level from message 125 (and
     // in the camp the profile level too); loading sends message 128, after which the host broadcasts the
     // level. In the camp level (kind 1) the mines follow (SaveMines, LoadMines in game/camp/thrown/Mine.h).
-    static constexpr int32_t kMessageQueryLevel = 125;
     void SaveXML(tinyxml2::XMLDocument& document);
     void LoadXML(tinyxml2::XMLDocument& document);
 

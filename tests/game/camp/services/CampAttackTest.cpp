@@ -41,7 +41,7 @@ class CLevelHalf : public CGC_GameplayInterface
 public:
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        if (nId == CGameComponent_Camp_AttackBuilding::kMessageQueryLevel &&
+        if (nId == CGameComponent_GlobalLevel::kMessageQueryLevel &&
             nLength == int32_t(sizeof(CGameComponent_GlobalLevel::SLevelQuery)))
             static_cast<CGameComponent_GlobalLevel::SLevelQuery*>(pPayload)->nLevel = nLevel;
         if (nId == CGameEntity_CampManager::CGameComponent_Save::kMessageAttackOver)
