@@ -8,6 +8,7 @@
 #include "game/data/quests/Conditions.h"
 #include "game/data/quests/QuestRecords.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/player/weapons/PersoEquipment.h"
 
 namespace QuestMenus
 {
@@ -71,7 +72,7 @@ int32_t AskPlayerLevel(CGameEntity* pPlayer)
 {
     int32_t aPayload[2] = {1, 0};
     if (pPlayer)
-        pPlayer->SendDrawMessage(kMessagePlayerLevel, aPayload, int32_t(sizeof(aPayload)));
+        pPlayer->SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, aPayload, int32_t(sizeof(aPayload)));
     return aPayload[0] > 0 ? aPayload[0] : 1;
 }
 

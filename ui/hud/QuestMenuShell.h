@@ -13,7 +13,6 @@ struct SQuestRecord;
 
 namespace QuestMenus
 {
-constexpr int32_t kMessagePlayerLevel = 125; // draw message: {int32 1 in, the level out; int32}
 constexpr int32_t kTutorialElite = 23;
 constexpr int32_t kTutorialQuestDone = 21;
 constexpr int32_t kMaxLocalPlayers = 10;

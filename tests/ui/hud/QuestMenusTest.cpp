@@ -29,6 +29,7 @@
 #include "tests/engine/foundation/text/FontTestBank.h"
 #include "tests/game/data/DataTestSupport.h"
 #include "game/player/actions/PersoTutorials.h"
+#include "game/player/weapons/PersoEquipment.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ public:
     explicit CLevelAnswer(int32_t nLevel) : m_nLevel(nLevel) {}
     void HandleMessage(int32_t nId, void* p, int32_t nLength, bool*) override
     {
-        if (nId == QuestMenus::kMessagePlayerLevel && nLength >= 4)
+        if (nId == CPersoEquipment::kMessagePlayerLevel && nLength >= 4)
             static_cast<int32_t*>(p)[0] = m_nLevel;
     }
 
