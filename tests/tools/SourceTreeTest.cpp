@@ -59,6 +59,7 @@ const SConstantFamilyRow kFamilies[] = {
     {"message ids", R"(kMessage(AttackOver|Loaded|StationId))", R"(127|128|98)"},
     {"message ids", R"(kMessage(Get|Gauges))", R"(148)"},
     {"message ids", R"(kMessageQueryLevel)", R"(125)"},
+    {"player level message", R"(kMessagePlayerLevel)", R"(125)"}, // the player's level, not the camp's
     {"message ids", R"(e_MsgInventorySetAmmo|kMessageSetAmmo)", R"(76)"},
     {"message ids", R"(kMessage(Name|MusicThreshold|Diving|AddLoot|SegmentHit))", R"(194|60|39|46|61)"},
     {"event ids", R"(kEvent(Taken|Blast|Wave|StopWaves|Points))", R"(278|113|329|330|309)"},
