@@ -856,8 +856,12 @@ int32_t CPhysicInstance::GetNetworkState(uint8_t* pOut8)
 
 int32_t CPhysicInstance::ApplyNetworkState(const uint8_t* pState8)
 {
-    std::memcpy(&m_fLife, pState8, 4);
-    std::memcpy(&m_nDamageStage, pState8 + 4, 2);
+    // The 8-byte state GetNetworkState writes: the life (float), the damage stage (16 bits), two zero bytes.
+    LittleEndian::CReader in(pState8, 8);
+    uint16_t nStage = 0;
+    in.ReadF32(m_fLife);
+    if (in.ReadU16(nStage))
+        m_nDamageStage = int16_t(nStage);
     if (m_fLife <= 0.0f)
     {
         SetBroken(true);
