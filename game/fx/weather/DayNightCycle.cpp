@@ -89,9 +89,9 @@ CDayNightCycle::~CDayNightCycle()
 
 float CDayNightCycle::GetHour() const
 {
-    // The clock's share of the day in double precision: the integer division of the Part's form overflows on
-    // a tiny day length, and a subtraction loop never ends on an hour so large that taking 24 off leaves it
-    // unchanged.
+    // The clock's share of the day in double precision: an integer division of the clock by the day length
+    // overflows on a tiny day length, and a subtraction loop never ends on an hour so large that taking 24 off
+    // leaves it unchanged.
     const double t = m_bRunning ? double(float(m_dClock)) : 0.0;
     const double L = double(m_fDayLength);
     double dHour = (L > 0.0 && std::isfinite(t)) ? std::fmod(t, L) / L * 24.0 : 0.0;
