@@ -72,7 +72,9 @@ void CHudProgressGauge::Start(const float* pSource, float fHeightOffset, float f
     }
     m_fHeightOffset = fHeightOffset;
     m_bTracking = pSource != nullptr;
-    m_pSource = pSource;
+    if (pSource)
+        for (int i = 0; i < 3; ++i)
+            m_vSource[i] = pSource[i];
     Place();
     m_fProgress = std::clamp(fProgress, 0.0f, 1.0f);
     m_fRemaining = m_fTotal = fDuration;
@@ -108,9 +110,9 @@ uint32_t CHudProgressGauge::GetAlpha() const
 void CHudProgressGauge::Place()
 {
     float vCamera[3], vForward[3];
-    if (!m_pSource || !s_pView || !s_pView->GetCamera(vCamera, vForward))
+    if (!m_bTracking || !s_pView || !s_pView->GetCamera(vCamera, vForward))
         return;
-    const float vRaised[3] = {m_pSource[0], m_pSource[1] + m_fHeightOffset, m_pSource[2]};
+    const float vRaised[3] = {m_vSource[0], m_vSource[1] + m_fHeightOffset, m_vSource[2]};
     float d[3] = {vRaised[0] - vCamera[0], vRaised[1] - vCamera[1], vRaised[2] - vCamera[2]};
     const float fLength = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (fLength > 0.0f)

@@ -44,9 +44,11 @@ public:
 
     CHudProgressGauge() = default;
 
-    // pSource: the followed object's position (three floats), read every frame while the bar is in use;
-    // null for a bar that stays where it was placed. The two values are kept from the first start after
-    // the bar was taken from the pool.
+    // pSource: the followed object's position (three floats), copied at each start: the bar keeps facing
+    // the camera from that point until its owner starts it again (each frame while it shows it), and never
+    // reads the owner's memory afterwards, so an owner freed while its bar is shown leaves nothing behind
+    // to read. Null for a bar that stays where it was placed. The two values are kept from the first start
+    // after the bar was taken from the pool.
     void Start(const float* pSource, float fHeightOffset, float fProgress, float fDuration, int32_t nValueA,
                int32_t nValueB);
     // Counts down; recomputes the placement while tracking; back to the pool at 0, else drawn.
@@ -71,7 +73,7 @@ public:
 
     // The pool of six world gauges that timed actions use. TakeFree: the first free gauge, taken and made
     // fresh, -1 when all six are in use. Show: the gauge drawn this frame filled to the ratio above the
-    // anchor point (three floats, read while the gauge shows), with its colour and mode; a gauge not shown
+    // anchor point (three floats, copied), with its colour and mode; a gauge not shown
     // again goes back to the pool after kShowTime. UpdatePool: once a frame, after the players.
     static constexpr int32_t kPoolSize = 6;
     static constexpr float kShowTime = 0.1f; // seconds
@@ -97,6 +99,6 @@ private:
     int32_t m_nValueB = 0;
     bool m_bFresh = true;
     bool m_bTracking = false;
-    const float* m_pSource = nullptr;
+    float m_vSource[3] = {0, 0, 0}; // the followed point, copied from the owner at each start
     float m_fHeightOffset = 0.0f;
 };

@@ -60,6 +60,12 @@ void CPersoStamina::AddRecoverDelay(float fSeconds)
     m_fRecoverDelay = std::min(m_fRecoverDelay + fSeconds, kMaxRecoverDelay);
 }
 
+CPersoProgressBar::~CPersoProgressBar()
+{
+    if (CHudProgressGauge* pGauge = CHudProgressGauge::GetPooled(m_nGauge))
+        pGauge->SetFree(true);
+}
+
 void CPersoProgressBar::Bind(CPersonnage* pPlayer, float fHeight)
 {
     m_pPlayer = pPlayer;

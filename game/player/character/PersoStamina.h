@@ -8,7 +8,8 @@
 // (at most 30 s) runs.
 //
 // CPersoProgressBar: the timed bar shown above the player while an action with a duration runs, on one of
-// the HUD's world gauges; it keeps time even when no gauge is free.
+// the HUD's world gauges; it keeps time even when no gauge is free. The gauge it holds goes back to the pool
+// when the bar goes, so a player freed in the middle of an action leaves no bar behind.
 #include <cstdint>
 
 class CPersonnage;
@@ -42,6 +43,10 @@ class CPersoProgressBar
 public:
     static constexpr uint32_t kReviveColour = 0xFF008000;
 
+    CPersoProgressBar() = default;
+    CPersoProgressBar(const CPersoProgressBar&) = delete;
+    CPersoProgressBar& operator=(const CPersoProgressBar&) = delete;
+    ~CPersoProgressBar();
     void Bind(CPersonnage* pPlayer, float fHeight);
     void Start(float fTotal, uint32_t nColour);
     void Stop();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "game/entities/presentation/HudProgressGauge.h"
@@ -85,10 +86,37 @@ TEST_F(HudProgressGauge, PlacedBeyondTheSourceAndTurnedToTheCamera)
     EXPECT_NEAR(p[2], 1000.0f + 500.0f * 1000.0f / fLength, 1e-2f);
     Vector3 forward{0, 0, 1};
     EXPECT_NEAR(bar.GetRotation(), HeadingFromDirection(forward) - kPi / 2.0f, 1e-5f);
-    // While tracking the bar follows the source.
+    // The bar keeps the point it was started with: a source that moves (or goes) afterwards is not read;
+    // the next start follows it.
     vSource[0] = 300;
     bar.Update(0.1f);
+    EXPECT_NEAR(bar.GetPlacement()[0], 0.0f, 1e-3f);
+    bar.Start(vSource, 100.0f, 0.0f, 5.0f, 0, 0);
     EXPECT_GT(bar.GetPlacement()[0], 300.0f);
+}
+
+// An owner freed while its bar is shown: the pool goes on updating and drawing the bar from the copied
+// point, above where the owner last was, and never reads the freed memory.
+TEST_F(HudProgressGauge, PooledBarOutlivesItsSourceAndStaysWhereItWasShown)
+{
+    CHudProgressGauge::ResetPool();
+    const int32_t nGauge = CHudProgressGauge::TakeFree();
+    ASSERT_GE(nGauge, 0);
+    auto pOwner = std::make_unique<float[]>(3);
+    pOwner[0] = 200.0f;
+    pOwner[1] = 0.0f;
+    pOwner[2] = 1000.0f;
+    CHudProgressGauge::Show(nGauge, pOwner.get(), 100.0f, 0.5f, 0.5f, 0xFF00FF00u, 1);
+    pOwner.reset();
+    CHudProgressGauge::UpdatePool(0.05f);
+    const CHudProgressGauge* pGauge = CHudProgressGauge::GetPooled(nGauge);
+    ASSERT_FALSE(pGauge->IsFree());
+    EXPECT_EQ(m_view.m_aSprites.size(), 2u);
+    const float fLength = std::sqrt(200.0f * 200.0f + 100.0f * 100.0f + 1000.0f * 1000.0f);
+    EXPECT_NEAR(pGauge->GetPlacement()[0], 200.0f + 500.0f * 200.0f / fLength, 1e-2f);
+    CHudProgressGauge::UpdatePool(0.06f);
+    EXPECT_TRUE(pGauge->IsFree()) << "not shown again: back to the pool after its show time";
+    CHudProgressGauge::ResetPool();
 }
 
 TEST_F(HudProgressGauge, ProgressCutsTheSecondPictureAndTheSwitchHidesBoth)

@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -216,5 +217,51 @@ TEST_F(PersoStamina, TheProgressBarShowsOnAFreeGaugeAndStopsOnTime)
     EXPECT_EQ(bar.GetGauge(), -1);
     EXPECT_EQ(nFrames, 7);
     ScreenLogReset(true);
+}
+
+// A camera before the world and a record of the bars drawn.
+class CGaugeCamera : public IHudProgressGaugeView
+{
+public:
+    bool GetCamera(float* pPosition3, float* pForward3) override
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            pPosition3[i] = 0.0f;
+            pForward3[i] = i == 2 ? 1.0f : 0.0f;
+        }
+        return true;
+    }
+    bool IsWorldSignDisplayEnabled() override { return true; }
+    void DrawWorldSprite(const SWorldSprite&) override { ++m_nDrawn; }
+    int m_nDrawn = 0;
+};
+
+// A player freed in the middle of a timed action: its bar's gauge goes back to the pool with it, and the
+// HUD's next frames neither draw it nor read the freed player.
+TEST_F(PersoStamina, PlayerFreedMidActionTakesItsGaugeAlong)
+{
+    CGaugeCamera camera;
+    SetHudProgressGaugeView(&camera);
+    auto pPlayer = std::make_unique<CPersonnage>();
+    const float vAt[3] = {100.0f, 0.0f, 800.0f};
+    pPlayer->SetPosition(vAt, false);
+    CPersoProgressBar& bar = *pPlayer->GetProgressBar();
+    bar.Start(2.0f, CPersoProgressBar::kReviveColour);
+    bar.Update();
+    const int32_t nGauge = bar.GetGauge();
+    ASSERT_GE(nGauge, 0);
+    const CHudProgressGauge* pGauge = CHudProgressGauge::GetPooled(nGauge);
+    CHudProgressGauge::UpdatePool(kFrame);
+    EXPECT_EQ(camera.m_nDrawn, 2) << "the bar and its filled part";
+    EXPECT_FALSE(pGauge->IsFree());
+
+    pPlayer.reset();
+    EXPECT_TRUE(pGauge->IsFree()) << "the gauge went with its player";
+    camera.m_nDrawn = 0;
+    for (int i = 0; i < 10; ++i)
+        CHudProgressGauge::UpdatePool(kFrame);
+    EXPECT_EQ(camera.m_nDrawn, 0);
+    SetHudProgressGaugeView(nullptr);
 }
 } // namespace
