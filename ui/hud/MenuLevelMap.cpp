@@ -269,7 +269,7 @@ CMenuLevelMap::CMenuLevelMap()
     m_fCloseTime = 0.01f;
     m_fZoom = CFileVar::GetValue(kTuningZoomNear);
     SClipZoneRect zone;
-    SClipZoneRect::Set(&zone, kMinimapX0, kMinimapY0, kMinimapX1, kMinimapY1, 4.0f, 4.0f, e_ClipAnchorTopLeft);
+    SClipZoneRect::Set(&zone, kMinimapX0, kMinimapY0, kMinimapX1, kMinimapY1, 4.0f, 4.0f, e_ClipAlignCentre);
     m_nMinimapZone = CEIHM_ClipZone::AddZone(zone);
     SetFogOverlayProjection(&FogProjection);
 }

@@ -396,7 +396,7 @@ void CMenuCraft::SyncCraftButtons()
     if (CEIHM_ButtonMatrix* pList = GetMatrix(0))
     {
         SClipZoneRect zone;
-        SClipZoneRect::Set(&zone, kClipLeft, kClipTop, kClipRight, kClipBottom, 0.0f, 0.0f, e_ClipAnchorTopLeft);
+        SClipZoneRect::Set(&zone, kClipLeft, kClipTop, kClipRight, kClipBottom, 0.0f, 0.0f, e_ClipAlignCentre);
         CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
         view.nZone = CEIHM_ClipZone::Ensure(m_nClipZone, zone);
         view.content = {kClipLeft, kClipTop, kClipRight, std::max(kClipBottom, m_fContentHeight)};

@@ -350,7 +350,7 @@ void CMenuInventory::SetListView()
     SClipZoneRect zone;
     const float fLeft = GetListLeft();
     SClipZoneRect::Set(&zone, fLeft, kListTop, fLeft + kListWidth, kListBottom, kListClipFeather, kListClipFeather,
-                       e_ClipAnchorTopLeft);
+                       e_ClipAlignCentre);
     CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
     view.nZone = CEIHM_ClipZone::Ensure(s_anListClip[m_nMode], zone);
     view.content = {fLeft, kListTop, fLeft + kListWidth, m_fContentBottom};

@@ -92,7 +92,7 @@ CMenuItemsLog::~CMenuItemsLog() = default;
 int32_t CMenuItemsLog::RowsClipZone()
 {
     SClipZoneRect zone;
-    SClipZoneRect::Set(&zone, kClipLeft, kClipTop, kClipRight, kClipBottom, 0.0f, 0.0f, e_ClipAnchorTopLeft);
+    SClipZoneRect::Set(&zone, kClipLeft, kClipTop, kClipRight, kClipBottom, 0.0f, 0.0f, e_ClipAlignCentre);
     return CEIHM_ClipZone::Ensure(s_nItemsLogClip, zone);
 }
 

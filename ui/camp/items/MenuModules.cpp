@@ -185,7 +185,7 @@ CMenuModules::~CMenuModules() = default;
 void CMenuModules::SetScrollViews()
 {
     SClipZoneRect zone;
-    SClipZoneRect::Set(&zone, kListClipLeft, kListY, kListClipRight, kListBottom, 0.1f, 0.1f, e_ClipAnchorTopLeft);
+    SClipZoneRect::Set(&zone, kListClipLeft, kListY, kListClipRight, kListBottom, 0.1f, 0.1f, e_ClipAlignCentre);
     if (CEIHM_ButtonMatrix* pList = GetMatrix(kMatrixList))
     {
         CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
@@ -195,7 +195,7 @@ void CMenuModules::SetScrollViews()
         pList->SetScrollView(view);
         pList->ScrollBy(-pList->GetScrollX(), -pList->GetScrollY());
     }
-    SClipZoneRect::Set(&zone, kStatClipLeft, kStatTop, kStatClipRight, kStatBottom, 0.1f, 0.1f, e_ClipAnchorTopLeft);
+    SClipZoneRect::Set(&zone, kStatClipLeft, kStatTop, kStatClipRight, kStatBottom, 0.1f, 0.1f, e_ClipAlignCentre);
     if (CEIHM_ButtonMatrix* pStats = GetMatrix(kMatrixStats))
     {
         CEIHM_ButtonMatrix::SScrollView view = pStats->GetScrollView();

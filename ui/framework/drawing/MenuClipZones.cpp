@@ -1,5 +1,6 @@
 #include "ui/framework/drawing/MenuClipZones.h"
 
+#include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/input/InputStatus.h"
 
 #include <cmath>
@@ -14,26 +15,9 @@ int32_t s_nCount = 0;
 float s_fScale = 1.0f;
 int32_t s_nLookups = 0;
 
-void AnchorOf(int32_t nAnchoring, float* pX, float* pY)
-{
-    switch (nAnchoring)
-    {
-    case e_ClipAnchorTopRight: *pX = CEIHM_ClipZone::kDesignWidth, *pY = 0.0f; break;
-    case e_ClipAnchorBottomLeft: *pX = 0.0f, *pY = CEIHM_ClipZone::kDesignHeight; break;
-    case e_ClipAnchorBottomRight: *pX = CEIHM_ClipZone::kDesignWidth, *pY = CEIHM_ClipZone::kDesignHeight; break;
-    case e_ClipAnchorCentre:
-        *pX = CEIHM_ClipZone::kDesignWidth * 0.5f, *pY = CEIHM_ClipZone::kDesignHeight * 0.5f;
-        break;
-    default: *pX = 0.0f, *pY = 0.0f; break;
-    }
-}
-
 void Normalise(const SClipZoneRect& z, float x, float y, float* pOut2)
 {
-    float ax, ay;
-    AnchorOf(z.m_nAnchoring, &ax, &ay);
-    pOut2[0] = (ax + (x - ax) * CEIHM_ClipZone::GetMenuScale()) / CEIHM_ClipZone::kDesignWidth;
-    pOut2[1] = (ay + (y - ay) * CEIHM_ClipZone::GetMenuScale()) / CEIHM_ClipZone::kDesignHeight;
+    CEIHM_DrawInterface::DesignToScreen(x, y, z.m_nAlignment, CEIHM_ClipZone::GetMenuScale(), &pOut2[0], &pOut2[1]);
 }
 
 int32_t SourceCount()
@@ -58,13 +42,13 @@ bool SourceZone(int32_t n, SClipZoneCorners* pOut)
 } // namespace
 
 void SClipZoneRect::Set(SClipZoneRect* pRect, float fLeft, float fTop, float fRight, float fBottom, float fFeatherX,
-                        float fFeatherY, int32_t nAnchoring)
+                        float fFeatherY, int32_t nAlignment)
 {
     if (!pRect)
         return;
     pRect->m_fLeft = fLeft, pRect->m_fTop = fTop, pRect->m_fRight = fRight, pRect->m_fBottom = fBottom;
     pRect->m_fFeatherX = fFeatherX, pRect->m_fFeatherY = fFeatherY;
-    pRect->m_nAnchoring = nAnchoring;
+    pRect->m_nAlignment = nAlignment;
 }
 
 void SClipZoneRect::Clear(SClipZoneRect* pRect)
@@ -120,7 +104,7 @@ int32_t CEIHM_ClipZone::Ensure(int32_t& nCached, const SClipZoneRect& zone)
     SClipZoneRect held;
     SClipZoneRect::Clear(&held);
     if (GetZone(nCached, &held) && held.m_fLeft == zone.m_fLeft && held.m_fTop == zone.m_fTop &&
-        held.m_fRight == zone.m_fRight && held.m_fBottom == zone.m_fBottom && held.m_nAnchoring == zone.m_nAnchoring)
+        held.m_fRight == zone.m_fRight && held.m_fBottom == zone.m_fBottom && held.m_nAlignment == zone.m_nAlignment)
         return nCached;
     nCached = AddZone(zone);
     return nCached;

@@ -1,8 +1,10 @@
 #pragma once
 // The menu clip zones: 256 rectangles in menu design pixels (1920 x 1080) that menu elements are clipped
-// to, with their margins and anchoring. The interface effects read each zone's corners in normalised
-// screen coordinates (after the menu scale and the anchoring); the table installs itself as their source
-// the first time it is used.
+// to, with their soft edges and vertical alignment. The interface effects read each zone's corners in
+// normalised screen coordinates, through the very transform that places the menus' quads (the GUI scale
+// about the screen centre, the design width across the display, the alignment in the display's spare
+// height), so a zone always covers the buttons it holds; the table installs itself as their source the
+// first time it is used.
 //
 // The menu code fills the table and the drawing thread reads it; a zone is written before the element
 // that uses it is queued, and the frame hand-off orders the two, so the table takes no lock.
@@ -10,25 +12,24 @@
 
 struct SClipZoneCorners;
 
-// Anchoring: the design point that stays in place when the menu scale shrinks or grows the zone.
-enum EClipZoneAnchor : int32_t
+// Vertical alignment of a zone, as the drawing transform takes it: where the design area sits in the height
+// a display of another aspect leaves (any value other than centred and bottom is the top).
+enum EClipZoneAlignment : int32_t
 {
-    e_ClipAnchorTopLeft = 0,
-    e_ClipAnchorTopRight = 1,
-    e_ClipAnchorBottomLeft = 2,
-    e_ClipAnchorBottomRight = 3,
-    e_ClipAnchorCentre = 4,
+    e_ClipAlignCentre = 0,
+    e_ClipAlignTop = 1,
+    e_ClipAlignBottom = 2,
 };
 
-// One zone: a rectangle in design pixels, the width of its soft edge and its anchoring.
+// One zone: a rectangle in design pixels, the width of its soft edge and its vertical alignment.
 struct SClipZoneRect
 {
     float m_fLeft = -1, m_fTop = -1, m_fRight = -1, m_fBottom = -1; // design pixels
     float m_fFeatherX = 0.1f, m_fFeatherY = 0.1f; // soft edge, in back-buffer pixels
-    int32_t m_nAnchoring = e_ClipAnchorTopLeft;
+    int32_t m_nAlignment = e_ClipAlignCentre;     // EClipZoneAlignment
 
     static void Set(SClipZoneRect* pRect, float fLeft, float fTop, float fRight, float fBottom, float fFeatherX,
-                    float fFeatherY, int32_t nAnchoring);
+                    float fFeatherY, int32_t nAlignment);
     // Back to the defaults: the rectangle (-1, -1, -1, -1), feathers 0.1.
     static void Clear(SClipZoneRect* pRect);
 };
@@ -57,7 +58,8 @@ public:
     // table's own value (1.0 by default) before; a value not above 0 or not finite is refused (logged).
     static bool SetMenuScale(float fScale);
     static float GetMenuScale();
-    // A zone's corners in normalised screen coordinates (x, y), after the menu scale and its anchoring.
+    // A zone's corners in normalised screen coordinates (x, y): CEIHM_DrawInterface::DesignToScreen with the
+    // menu scale and the zone's alignment.
     static void GetZoneTopLeft(const SClipZoneRect& zone, float* pOut2);
     static void GetZoneBottomRight(const SClipZoneRect& zone, float* pOut2);
     // Makes the table the interface effects' clip-zone source (done by AddZone, SetZone and Clear as well).

@@ -188,7 +188,7 @@ bool KeyboardConfigClipEquals(const SClipZoneRect& z)
 {
     return z.m_fLeft == KeyboardConfig::kClipLeft && z.m_fTop == KeyboardConfig::kClipTop &&
            z.m_fRight == KeyboardConfig::kClipRight && z.m_fBottom == KeyboardConfig::kClipBottom &&
-           z.m_nAnchoring == e_ClipAnchorTopLeft;
+           z.m_nAlignment == e_ClipAlignCentre;
 }
 
 // The rows' clip zone of the table (main thread): found again after the table was cleared.
@@ -644,7 +644,7 @@ int32_t CMenuControls_KeyboardConfig::GetRowsClipZone()
     SClipZoneRect::Clear(&zone);
     if (CEIHM_ClipZone::GetZone(s_nKeyboardConfigClip, &zone) && KeyboardConfigClipEquals(zone))
         return s_nKeyboardConfigClip;
-    SClipZoneRect::Set(&zone, kClipLeft, kClipTop, kClipRight, kClipBottom, 0.0f, 0.0f, e_ClipAnchorTopLeft);
+    SClipZoneRect::Set(&zone, kClipLeft, kClipTop, kClipRight, kClipBottom, 0.0f, 0.0f, e_ClipAlignCentre);
     s_nKeyboardConfigClip = CEIHM_ClipZone::AddZone(zone);
     return s_nKeyboardConfigClip;
 }

@@ -283,7 +283,7 @@ void CMenuOptions::Open()
     if (CEIHM_ButtonMatrix* pLabels = GetMatrix(0))
     {
         SClipZoneRect zone;
-        SClipZoneRect::Set(&zone, kClipLeft, kClipTop, kClipRight, kClipBottom, 0.0f, 0.0f, e_ClipAnchorTopLeft);
+        SClipZoneRect::Set(&zone, kClipLeft, kClipTop, kClipRight, kClipBottom, 0.0f, 0.0f, e_ClipAlignCentre);
         CEIHM_ButtonMatrix::SScrollView view = pLabels->GetScrollView();
         view.nZone = CEIHM_ClipZone::Ensure(s_nOptionsClipZone, zone);
         pLabels->SetScrollView(view);

@@ -125,7 +125,7 @@ void CMenuGamesList::BuildWidgets()
     if (CEIHM_ButtonMatrix* pList = GetMatrix(kMatrixList))
     {
         SClipZoneRect zone;
-        SClipZoneRect::Set(&zone, kListX, kListY, kListX + kRowWidth, kListBottom, 0.1f, 0.1f, e_ClipAnchorTopLeft);
+        SClipZoneRect::Set(&zone, kListX, kListY, kListX + kRowWidth, kListBottom, 0.1f, 0.1f, e_ClipAlignCentre);
         CEIHM_ButtonMatrix::SScrollView view;
         view.nZone = CEIHM_ClipZone::Ensure(s_nListZone, zone);
         view.content = {kListX, kListY, kListX + kRowWidth, kListY + 5610.0f};

@@ -68,7 +68,7 @@ void CMenuJoinRaid::BuildWidgets()
     {
         SClipZoneRect zone;
         SClipZoneRect::Set(&zone, kJwListX, kJwListY, kJwPanelX + kJwPanelW - 60.0f, kJwPanelY + kJwPanelH - 40.0f, 0.1f,
-                           0.1f, e_ClipAnchorTopLeft);
+                           0.1f, e_ClipAlignCentre);
         CEIHM_ButtonMatrix::SScrollView view;
         view.nZone = CEIHM_ClipZone::Ensure(s_nJwListZone, zone);
         view.content = {kJwListX, kJwListY, kJwPanelX + kJwPanelW - 60.0f, kJwListY + 2080.0f + 20.0f};

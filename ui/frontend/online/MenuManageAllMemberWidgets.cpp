@@ -72,7 +72,7 @@ void CMenuManageAllMember::BuildWidgets()
     if (CEIHM_ButtonMatrix* pRows = GetMatrix(kMwMatrixRows))
     {
         SClipZoneRect zone;
-        SClipZoneRect::Set(&zone, kMwListX, kMwListY, 1450.0f, 933.0f, 0.1f, 0.1f, e_ClipAnchorTopLeft);
+        SClipZoneRect::Set(&zone, kMwListX, kMwListY, 1450.0f, 933.0f, 0.1f, 0.1f, e_ClipAlignCentre);
         CEIHM_ButtonMatrix::SScrollView view;
         view.nZone = CEIHM_ClipZone::Ensure(s_nMwListZone, zone);
         view.content = {kMwListX, kMwListY, 1450.0f, 933.0f};
