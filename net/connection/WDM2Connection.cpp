@@ -1183,6 +1183,10 @@ void CWDM2Connection::OnPeerDisconnected(uint32_t nSlot)
     m_aLinks[nSlot].bReady = false;
     if (nOwner != kOwnerNone)
         ClearIdentity(nSlot);
+    // The leaver's rights go with him, so the next player given his owner id is fetched and admitted on
+    // his own rights. The slot no longer names him first: a player who is gone is not kicked again.
+    if (ValidOwner(nOwner))
+        CNetworkRights::Get().RemovePlayerRights(nOwner);
     if (nSlot == m_nHostLinkSlot)
         m_nHostLinkSlot = 255;
 }

@@ -11,6 +11,7 @@
 #include "net/lobby/FriendHelper.h"
 #include "net/lobby/MatchMaking.h"
 #include "net/session/NetworkCampParams.h"
+#include "net/session/NetworkRights.h"
 #include "net/object/NetworkLayer.h"
 #include "net/socket/SocketManagerPC.h"
 #include "net/connection/WDM2Connection.h"
@@ -45,6 +46,50 @@ constexpr const char* kFirstPersona = "Joiner Ada";
 constexpr double kProtocolFrame = 0.005; // network seconds per frame: 16 s of connecting are 3,200 frames
 constexpr auto kHungProtocolPeer = std::chrono::seconds(120);
 const Network::SCampParams kHostCamp{1, 25, 4, 2};
+
+// The players of the rights run: two joiners, one after the other, each with its own web id, Steam id and
+// rights on the cloud-save service.
+struct SRightsPlayer
+{
+    const char* szRole;
+    int32_t nWebId;
+    uint64_t nSteamId;
+    uint32_t nRights;
+};
+const SRightsPlayer kRightsPlayers[] = {{"rights-a", 11, 7011, 0x00F}, {"rights-b", 12, 7012, 0x0F0}};
+
+// The host's rights service: answers at once, with the rights of the player of that web id.
+class CRightsServiceOfTheRun final : public Network::IRightsService
+{
+public:
+    uint32_t GetSaveId() const override { return 3; }
+    bool RequestPlayerRights(int32_t nWebId) override
+    {
+        m_nWebId = nWebId;
+        m_Asked.push_back(nWebId);
+        return true;
+    }
+    bool IsCompleted() const override { return true; }
+    int32_t GetStatus() const override { return 200; }
+    bool ReadAnswer(Network::SRightsAnswer& answer) const override
+    {
+        for (const SRightsPlayer& player : kRightsPlayers)
+            if (player.nWebId == m_nWebId)
+            {
+                answer = Network::SRightsAnswer{};
+                answer.nPlatformId = player.nSteamId;
+                answer.bRead = answer.bWrite = true;
+                answer.nCategory = Network::kCategoryCustom;
+                answer.nRights = player.nRights;
+                return true;
+            }
+        return false;
+    }
+    std::string GetBody() const override { return "{}"; }
+    void Release() override {}
+    int32_t m_nWebId = -1;
+    std::vector<int32_t> m_Asked;
+};
 
 std::string ProtocolLoopback(int nHost)
 {
@@ -242,6 +287,7 @@ protected:
     }
     void RunHost(const std::string& sMode);
     void RunJoiner(const SProtocolPeer& peer);
+    void RunRightsJoiner(const SProtocolPeer& peer);
 };
 
 void ProtocolTwoProcesses::RunHost(const std::string& sMode)
@@ -549,6 +595,39 @@ void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
         return;
     std::raise(SIGKILL);
 }
+// A joiner of the rights run: reaches e_Ok as owner 1, waits until the host's rights for it arrive, and
+// leaves (the process ends and the host sees the link go).
+void ProtocolTwoProcesses::RunRightsJoiner(const SProtocolPeer& peer)
+{
+    const SRightsPlayer* pSelf = nullptr;
+    for (const SRightsPlayer& player : kRightsPlayers)
+        if (peer.sRole == player.szRole)
+            pSelf = &player;
+    ASSERT_NE(pSelf, nullptr);
+    ASSERT_TRUE(UseTransport(peer.sMode, peer.sSelf, peer.nHubPort, pSelf->nSteamId));
+    CWDM2Connection connection(4);
+    connection.SetMaxPlayers(8);
+    connection.InitForJoining(pSelf->nWebId, pSelf->nSteamId);
+    ASSERT_TRUE(connection.Listen(Network::kProtocolStreamPort, Network::kProtocolDatagramPort));
+    ASSERT_TRUE(connection.Connect(peer.sHost.c_str(), Network::kProtocolStreamPort, Network::kProtocolDatagramPort,
+                                   Network::kProtocolDatagramRemote));
+    const auto start = std::chrono::steady_clock::now();
+    while (!HungSince(start) && (connection.GetState() == CWDM2Connection::e_ConnectingHost ||
+                                 connection.GetState() == CWDM2Connection::e_ConnectingPeers))
+        Frame(connection);
+    ASSERT_EQ(connection.GetState(), CWDM2Connection::e_Ok) << "the host admitted us";
+    EXPECT_EQ(GetLocalPeerId(), 1);
+    Network::CNetworkRights& rights = Network::CNetworkRights::Get();
+    const auto learnt = [&] {
+        const Network::CNetworkRights::SRecord* pRecord = rights.FindRecord(1);
+        return pRecord && pRecord->bLoaded && pRecord->nRights == pSelf->nRights;
+    };
+    while (!HungSince(start) && !learnt())
+        Frame(connection);
+    EXPECT_TRUE(learnt()) << "our own rights, as the host fetched them";
+    EXPECT_TRUE(rights.HasRight(1, pSelf->nRights == 0x00F ? 0 : 4));
+    EXPECT_FALSE(rights.HasRight(1, pSelf->nRights == 0x00F ? 4 : 0));
+}
 } // namespace
 
 TEST_F(ProtocolTwoProcesses, PlayersJoinOverSocketsAndALostOneIsDropped)
@@ -561,9 +640,58 @@ TEST_F(ProtocolTwoProcesses, PlayersJoinOverTheHubInAFullMeshAndALostOneIsDroppe
     RunHost("steam");
 }
 
+// Three peers over sockets: the host, joiner A, who leaves, then joiner B, who is given A's owner id. A's
+// rights go with him; B's own are fetched from the service, B is admitted (Init) and learns them.
+TEST_F(ProtocolTwoProcesses, ALeaversRightsGoWithHimAndTheNextJoinerIsAdmittedOnHisOwn)
+{
+    ASSERT_TRUE(UseTransport("sockets", ProtocolLoopback(1), 0, kHostSteamId));
+    CRightsServiceOfTheRun service;
+    Network::CNetworkRights& rights = Network::CNetworkRights::Get();
+    rights.Reset();
+    rights.SetRightsService(&service);
+    {
+        CWDM2Connection connection(4);
+        connection.SetMaxPlayers(8);
+        connection.InitForHosting(0, kHostSteamId);
+        ASSERT_TRUE(connection.Listen(Network::kProtocolStreamPort, Network::kProtocolDatagramPort));
+        const auto start = std::chrono::steady_clock::now();
+        const auto frame = [&] {
+            Frame(connection);
+            rights.Update();
+        };
+        int nAddress = 6;
+        for (const SRightsPlayer& player : kRightsPlayers)
+        {
+            CPeerProcess joiner("sockets", player.szRole, ProtocolLoopback(1), ProtocolLoopback(nAddress++), 0);
+            const auto admitted = [&] {
+                const Network::CNetworkRights::SRecord* pRecord = rights.FindRecord(1);
+                return pRecord && pRecord->bLoaded && pRecord->nRights == player.nRights;
+            };
+            while (!HungSince(start) && joiner.Running() && !(connection.GetOwnerCount() == 2u && admitted()))
+                frame();
+            EXPECT_TRUE(admitted()) << player.szRole << " holds owner id 1 with his own rights";
+            EXPECT_EQ(service.m_Asked.empty() ? -1 : service.m_Asked.back(), player.nWebId)
+                << "the service was asked for " << player.szRole << "'s rights";
+            while (!HungSince(start) && joiner.Running())
+                frame();
+            EXPECT_EQ(joiner.Wait(), 0) << player.szRole << " was admitted and learnt his rights";
+            while (!HungSince(start) && connection.GetOwnerCount() != 1u)
+                frame();
+            EXPECT_EQ(connection.GetOwnerCount(), 1u);
+            EXPECT_EQ(rights.FindRecord(1), nullptr) << player.szRole << "'s rights left with him";
+        }
+    }
+    rights.SetRightsService(nullptr);
+    rights.Reset();
+    SteamApiShutdown();
+}
+
 TEST_F(ProtocolTwoProcesses, DISABLED_JoiningPeer)
 {
     SProtocolPeer peer;
     ASSERT_TRUE(ParseProtocolPeer(&peer));
-    RunJoiner(peer);
+    if (peer.sRole.rfind("rights", 0) == 0)
+        RunRightsJoiner(peer);
+    else
+        RunJoiner(peer);
 }
