@@ -35,45 +35,34 @@ public:
     };
 
     virtual ~ITwitchShell() = default;
-    virtual STwitchSettings GetSettings() const { return {}; }
+    virtual STwitchSettings GetSettings() const = 0;
     // The player's frequency for the poll (0-3), 4 when the player set none.
-    virtual int32_t FindInteraction(const char* /*pName*/) const { return 4; }
+    virtual int32_t FindInteraction(const char* pName) const = 0;
     // The deciphered text of "Interactions.xml"; false when it cannot be read.
-    virtual bool ReadPollFile(std::string* /*pText*/) const { return false; }
+    virtual bool ReadPollFile(std::string* pText) const = 0;
     // A level other than the menu level is running.
-    virtual bool IsInGameLevel() const { return false; }
+    virtual bool IsInGameLevel() const = 0;
     // The game plays with no menu holding the screen.
-    virtual bool CanDrawPolls() const { return false; }
+    virtual bool CanDrawPolls() const = 0;
     // Where the poll column starts (design units): under the HUD's quest tracker or the camp's objectives
     // when they show, else under the first player's HUD (the manager keeps it at 200 at least).
-    virtual float GetPollColumnTop() const { return 200.0f; }
+    virtual float GetPollColumnTop() const = 0;
     // The countdown notice with the seconds left; false when the notice feed is not on screen.
-    virtual bool PostCountdownNotice(int32_t /*nSeconds*/) { return false; }
+    virtual bool PostCountdownNotice(int32_t nSeconds) = 0;
     // A text-table name's id (-1 none) and an id's text (null when none).
-    virtual int32_t FindTextId(const char* /*pName*/) const { return -1; }
-    virtual const GlyphCode* GetText(int32_t /*nTextId*/) const { return nullptr; }
+    virtual int32_t FindTextId(const char* pName) const = 0;
+    virtual const GlyphCode* GetText(int32_t nTextId) const = 0;
 
     // 2D drawing in the 1920 x 1080 design space; colours 0xAARRGGBB.
-    virtual bool MeasureText(const GlyphCode* /*pText*/, uint32_t /*nFont*/, float /*fSize*/, float* pWidth,
-                             float* pHeight) const
-    {
-        *pWidth = *pHeight = 0.0f;
-        return false;
-    }
-    virtual void DrawText(float /*x*/, float /*y*/, int32_t /*nAlign*/, const GlyphCode* /*pText*/, uint32_t /*nFont*/,
-                          float /*fSize*/, uint32_t /*nColour*/)
-    {
-    }
-    virtual void DrawQuad(float /*x*/, float /*y*/, float /*fWidth*/, float /*fHeight*/, uint32_t /*nColour*/) {}
+    virtual bool MeasureText(const GlyphCode* pText, uint32_t nFont, float fSize, float* pWidth,
+                             float* pHeight) const = 0;
+    virtual void DrawText(float x, float y, int32_t nAlign, const GlyphCode* pText, uint32_t nFont,
+                          float fSize, uint32_t nColour) = 0;
+    virtual void DrawQuad(float x, float y, float fWidth, float fHeight, uint32_t nColour) = 0;
     // A frame piece (ESprite) or a choice icon (its id); the size is 0 x 0 when it names nothing.
-    virtual void GetSpriteSize(int32_t /*nSprite*/, bool /*bIcon*/, float* pWidth, float* pHeight) const
-    {
-        *pWidth = *pHeight = 0.0f;
-    }
-    virtual void DrawSprite(int32_t /*nSprite*/, bool /*bIcon*/, float /*x*/, float /*y*/, float /*fWidth*/,
-                            float /*fHeight*/, uint32_t /*nColour*/, bool /*bMirrored*/)
-    {
-    }
+    virtual void GetSpriteSize(int32_t nSprite, bool bIcon, float* pWidth, float* pHeight) const = 0;
+    virtual void DrawSprite(int32_t nSprite, bool bIcon, float x, float y, float fWidth,
+                            float fHeight, uint32_t nColour, bool bMirrored) = 0;
 };
 
 // Installs the shell (not owned); null goes back to the default. Returns the previous one.

@@ -1,6 +1,7 @@
 // The poll display's drawing through a shell that records it: the column's numbers by the display setting,
 // the poll's name as title when it has no title text, and the result banners of two applied choices, the
 // second 0.1 s behind the first and one banner step lower.
+#include "support/TestTwitchShell.h"
 #include "online/chat/IRCActionPool.h"
 #include "online/chat/IRCPoll.h"
 #include "online/chat/IRCPollDisplay.h"
@@ -25,7 +26,7 @@ std::vector<GlyphCode> GlyphsOf(const char* pText)
     return std::vector<GlyphCode>(aText, aText + (n > 0 ? n : 0));
 }
 
-class CDrawingShell final : public ITwitchShell
+class CDrawingShell final : public CTestTwitchShell
 {
 public:
     struct SText

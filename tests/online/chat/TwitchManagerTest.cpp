@@ -1,3 +1,4 @@
+#include "support/TestTwitchShell.h"
 #include "tests/online/CloudSaveServer.h"
 #include "engine/foundation/math/Random.h"
 #include "online/chat/IRCActionPool.h"
@@ -45,7 +46,7 @@ IEffect* ReadVoterEffect(const tinyxml2::XMLElement& element)
     return strcasecmp(element.Name(), "Spawn") == 0 ? new CVoterEffect() : nullptr;
 }
 
-class CChatShell final : public ITwitchShell
+class CChatShell final : public CTestTwitchShell
 {
 public:
     STwitchSettings GetSettings() const override

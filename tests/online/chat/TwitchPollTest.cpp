@@ -1,3 +1,4 @@
+#include "support/TestTwitchShell.h"
 #include "engine/foundation/math/Random.h"
 #include "online/chat/IRCActionPool.h"
 #include "online/chat/IRCBot.h"
@@ -45,7 +46,7 @@ IEffect* ReadRecordingEffect(const tinyxml2::XMLElement& element)
     return nullptr;
 }
 
-class CTestShell final : public ITwitchShell
+class CTestShell final : public CTestTwitchShell
 {
 public:
     STwitchSettings GetSettings() const override { return settings; }
