@@ -465,6 +465,45 @@ void CNetworkRights::ApplyEntry(const SRecord& entry, SRecord& record)
     record.bLoaded = 1;
 }
 
+void CNetworkRights::ApplyList(const SRecord (&entries)[kRecords])
+{
+    // The HOST's list is its whole table: a player it does not list has left, and each listed player is
+    // merged into his own record (or a free one), wherever the list puts him and whatever gaps it has.
+    // A player listed twice takes the later entry: every owner keeps one record.
+    bool abListed[kRecords] = {};
+    for (const SRecord& entry : entries)
+        if (IsPlayerOwner(entry.nOwner) && entry.nOwner < 128)
+            for (int i = 0; i < kRecords; ++i)
+                abListed[i] = abListed[i] || m_aRecords[i].nOwner == entry.nOwner;
+    for (int i = 0; i < kRecords; ++i)
+        if (!abListed[i])
+            m_aRecords[i] = SRecord();
+    for (const SRecord& entry : entries)
+    {
+        if (entry.nOwner == kFree)
+            continue;
+        if (entry.nOwner >= 128)
+        {
+            LogPrintf("NetworkRights ERROR: Receive rights for playerId(%d)\n", entry.nOwner);
+            continue;
+        }
+        int i = FindIndex(entry.nOwner);
+        if (i < 0)
+            i = FindFree();
+        if (i >= 0)
+            ApplyEntry(entry, m_aRecords[i]);
+    }
+}
+
+void CNetworkRights::WriteMessage(INetworkBufferOut& out, int32_t nMessage, uint8_t nOwner)
+{
+    m_nOutgoing = nMessage;
+    m_nOutOwner = nOwner;
+    if (const SRecord* pRecord = FindRecord(nOwner))
+        m_OutEntry = *pRecord;
+    WritePayload(out, 0);
+}
+
 void CNetworkRights::WritePayload(INetworkBufferOut& out, uint8_t)
 {
     out.WriteInt(m_nOutgoing);
@@ -550,15 +589,7 @@ bool CNetworkRights::ReadMessage(INetworkBufferIn& in, uint8_t nSender)
             LogPrintf("NetworkRights : rights list from peer %d, not the HOST, dropped\n", nSender);
             return false;
         }
-        for (int i = 0; i < kRecords && entries[i].nOwner != kFree; ++i)
-        {
-            if (entries[i].nOwner >= 128)
-            {
-                LogPrintf("NetworkRights ERROR: Receive rights for playerId(%d)\n", entries[i].nOwner);
-                continue;
-            }
-            ApplyEntry(entries[i], m_aRecords[i]);
-        }
+        ApplyList(entries);
         return true;
     }
     case e_PlayerRightsListRequest:

@@ -6,7 +6,8 @@
 // Without a rights service (local and LAN games) a player without a record holds every right.
 //
 // A reliable event ("CNetworkRights", no session) registered with owner 254 by the connection. Messages
-// that set records (UpdatePlayerRights, PlayerRightsList) are taken only from the HOST. Main thread only.
+// that set records (UpdatePlayerRights, PlayerRightsList) are taken only from the HOST, and merged by owner:
+// each player holds at most one record. Main thread only.
 #include <cstdint>
 #include <string>
 
@@ -153,6 +154,9 @@ public:
 
     // Message payloads (the object's write and read).
     void WritePayload(INetworkBufferOut& out, uint8_t nPeer) override;
+    // Writes one message as this peer sends it now: the whole table for the list, the owner's record for
+    // an update, the owner for a change notice.
+    void WriteMessage(INetworkBufferOut& out, int32_t nMessage, uint8_t nOwner = kFree);
     void OnEvent() override;
     // One received message from that peer (ReadRecord with the event's sender); false when dropped.
     bool ReadMessage(INetworkBufferIn& in, uint8_t nSender);
@@ -181,6 +185,8 @@ private:
     static void WriteEntry(INetworkBufferOut& out, const SRecord& record);
     static bool ReadEntry(INetworkBufferIn& in, SRecord& entry);
     static void ApplyEntry(const SRecord& entry, SRecord& record);
+    // Takes the HOST's rights list: merged by owner, the players it does not list freed.
+    void ApplyList(const SRecord (&entries)[kRecords]);
     IRightsConnection& Connection() const;
 
     SRecord m_aRecords[kRecords];

@@ -257,4 +257,66 @@ TEST_F(NetworkRightsTest, RightsMessagesOnlyFromTheHost)
     EXPECT_EQ(m_rights.GetRecord(3).nOwner, 254) << "entries from owner 254 on are not applied";
     EXPECT_FALSE(Deliver(Message(200), 0) && m_rights.FindRecord(200)) << "owner ids past 127 are not taken";
 }
+// The HOST's rights list is its whole table: it is merged by owner, whatever its order and gaps, the players
+// it no longer lists are freed, and a player is never held twice.
+TEST_F(NetworkRightsTest, TheHostsListIsMergedByOwner)
+{
+    using Entry = std::pair<uint8_t, uint32_t>; // owner, rights
+    const auto List = [](const std::vector<Entry>& entries) {
+        Network::CMemoryBufferOut out;
+        out.BeginWrite();
+        out.WriteInt(int32_t(CNetworkRights::e_PlayerRightsList));
+        for (int i = 0; i < CNetworkRights::kRecords; ++i)
+        {
+            const Entry e = i < int(entries.size()) ? entries[i] : Entry{254, 0};
+            out.WriteByte(e.first).WriteByte(1).WriteByte(1).WriteByte(0);
+            out.WriteInt(int32_t(1000)).WriteInt(e.second);
+        }
+        out.EndWrite();
+        uint32_t n = 0;
+        const uint8_t* p = out.PeekMessage(&n);
+        return std::vector<uint8_t>(p, p + n);
+    };
+    const struct
+    {
+        const char* szCase;
+        std::vector<std::vector<Entry>> lists;
+        std::map<uint8_t, uint32_t> expected;
+    } cases[] = {
+        {"a player after a gap", {{{1, 0x1}, {254, 0}, {3, 0x3}}}, {{1, 0x1}, {3, 0x3}}},
+        {"a shorter list frees the players it no longer names", {{{1, 0x1}, {2, 0x2}, {3, 0x3}}, {{2, 0x20}}}, {{2, 0x20}}},
+        {"a shorter list, then a duplicate", {{{1, 0x1}, {2, 0x2}, {3, 0x3}}, {{3, 0x3}, {3, 0x30}}}, {{3, 0x30}}},
+        {"players that changed places", {{{1, 0x1}, {2, 0x2}}, {{2, 0x20}, {1, 0x10}}}, {{1, 0x10}, {2, 0x20}}},
+        {"an owner id past 127 is left out", {{{1, 0x1}, {200, 0xFFF}, {2, 0x2}}}, {{1, 0x1}, {2, 0x2}}},
+    };
+    for (const auto& c : cases)
+    {
+        m_rights.Reset();
+        for (const auto& list : c.lists)
+        {
+            const std::vector<uint8_t> bytes = List(list);
+            Network::CMemoryBufferIn in;
+            ASSERT_TRUE(in.Push(bytes.data(), static_cast<uint32_t>(bytes.size())));
+            in.BeginRead();
+            EXPECT_TRUE(m_rights.ReadMessage(in, 0)) << c.szCase;
+        }
+        std::map<uint8_t, int> held;
+        for (int i = 0; i < CNetworkRights::kRecords; ++i)
+            if (m_rights.GetRecord(i).nOwner != CNetworkRights::kFree)
+                ++held[m_rights.GetRecord(i).nOwner];
+        EXPECT_EQ(held.size(), c.expected.size()) << c.szCase;
+        for (const auto& [nOwner, nCount] : held)
+        {
+            EXPECT_EQ(nCount, 1) << c.szCase << ": owner " << int(nOwner) << " held once";
+            EXPECT_TRUE(c.expected.count(nOwner)) << c.szCase << ": owner " << int(nOwner) << " is not listed";
+        }
+        for (const auto& [nOwner, nRights] : c.expected)
+        {
+            const CNetworkRights::SRecord* pRecord = m_rights.FindRecord(nOwner);
+            ASSERT_NE(pRecord, nullptr) << c.szCase << ": owner " << int(nOwner);
+            EXPECT_EQ(pRecord->nRights, nRights) << c.szCase << ": owner " << int(nOwner);
+            EXPECT_TRUE(pRecord->bLoaded) << c.szCase;
+        }
+    }
+}
 } // namespace
