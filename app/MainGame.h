@@ -256,8 +256,10 @@ public:
     bool IsLevelStartFadeDone() const { return m_bLevelStartFadeDone; }
     void RequestCampSave() { m_bCampSaveRequest = true; }
     bool GetSessionFlag() const { return m_bSessionFlag; }
-    // Whether the first player played with keyboard and mouse when the last level was left.
+    // Whether the first player played with keyboard and mouse when the last level was left or he last
+    // opened his character screens.
     bool IsFirstPlayerKeyboardMouse() const { return m_bFirstPlayerKeyboardMouse; }
+    void SetFirstPlayerKeyboardMouse(bool bOn) { m_bFirstPlayerKeyboardMouse = bOn; }
     void SetSessionFlag(bool bFlag) { m_bSessionFlag = bFlag; }
     MorvaEngine::CPhysicsEngine* GetPhysics() const { return m_pPhysics; }
 

@@ -3,12 +3,14 @@
 // game cameras, the talk framing and the game camera's reset after a trip, the main game's state and its
 // screens, the level's sound environment, the fades, the hold-progress displays on the HUD's world
 // gauges, the aiming beam in the world, and on the screen's 2D list the accurate-shot reticle, the
-// texts and sprites over the players (names, chat bubbles, player numbers) and the prompt boxes. The
-// other requests keep the interface's defaults until their screens and effects are connected.
+// texts and sprites over the players (names, chat bubbles, player numbers) and the prompt boxes, the mouse
+// cursor of a keyboard-and-mouse player, and the chat lines' phrases with the session tables behind them.
 #include "app/MainGame.h"
 #include "app/level/AmbientSounds.h"
 #include "app/startup/MainStatistics.h"
 #include "engine/foundation/core/PerfTime.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/math/Random.h"
@@ -28,6 +30,7 @@
 #include "game/camp/services/CampAttack.h"
 #include "game/camp/services/CampManager.h"
 #include "game/data/camp/BuildingRecords.h"
+#include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -54,6 +57,7 @@
 #include "ui/camp/character/MenuSkills2.h"
 #include "ui/camp/items/MenuInventory.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/hud/HudCampAttack.h"
 #include "ui/hud/HudNotifications.h"
@@ -87,6 +91,8 @@ constexpr float kPromptPadding = 8.0f;       // design units around the text ins
 constexpr int32_t kPromptCapacity = 256;     // glyphs of a prompt line with its key code and suffix
 constexpr int32_t kVoiceSlot = 0;            // the music slot of the tutorials' narrator
 constexpr int32_t kVoicePathCapacity = 512;
+constexpr int32_t kMessageLineIcon = 0;     // the feed's plain sound
+constexpr int32_t kChatTextCapacity = 256;   // bytes of a chat phrase kept, its end included
 
 // The display's height in the menus' design units (the design width across the display).
 float DesignDisplayHeight()
@@ -127,6 +133,32 @@ void DrawSpriteAt(float x, float y, uint32_t nSprite, uint32_t nColour, float fS
     const float fHalfH = 0.5f * fHeight * fScale / CameraMath::kVirtualScreenH;
     const float u = x / CameraMath::kVirtualScreenW, v = y / CameraMath::kVirtualScreenH;
     SubmitScreenQuad(u - fHalfW, v - fHalfH, u + fHalfW, v + fHalfH, nColour, ResourceTextureHandle(nSprite));
+}
+
+// A sprite of the menus' atlas centred on a point of the virtual screen, at its size times the scale.
+void DrawAtlasSpriteAt(float x, float y, const SSpriteRecord& sprite, uint32_t nColour, float fScale)
+{
+    float fWidth = GetSpriteWidth(sprite), fHeight = GetSpriteHeight(sprite);
+    if (fWidth <= 1.0f || fHeight <= 1.0f)
+        fWidth = fHeight = kUntexturedSprite;
+    const float fHalfW = 0.5f * fWidth * fScale / CameraMath::kVirtualScreenW;
+    const float fHalfH = 0.5f * fHeight * fScale / CameraMath::kVirtualScreenH;
+    const float u = x / CameraMath::kVirtualScreenW, v = y / CameraMath::kVirtualScreenH;
+    const float aCorners[4][2] = {{u - fHalfW, v - fHalfH}, {u + fHalfW, v - fHalfH}, {u - fHalfW, v + fHalfH},
+                                  {u + fHalfW, v + fHalfH}};
+    const float aUv[4][2] = {{sprite.m_fLeft, sprite.m_fTop}, {sprite.m_fRight, sprite.m_fTop},
+                             {sprite.m_fLeft, sprite.m_fBottom}, {sprite.m_fRight, sprite.m_fBottom}};
+    const int32_t nTexture = sprite.m_nResourceId >= 0 ? ResourceTextureHandle(uint32_t(sprite.m_nResourceId)) : -1;
+    SubmitQuadToDrawLists(aCorners, aUv, nColour, nTexture, true, kScreenLayer, kWholeDisplayLayout);
+}
+
+// A phrase of the quick-chat wheel: the only texts a chat line may name.
+bool IsChatPhrase(int32_t nTextId)
+{
+    for (const CHUDRadialChat::SCategory& category : CHUDRadialChat::kCategories)
+        if (nTextId >= category.nFirstPhrase && nTextId - category.nFirstPhrase < category.nCount)
+            return true;
+    return false;
 }
 
 // Appends the glyphs to the line (ending with 0), as many as fit.
@@ -571,10 +603,84 @@ public:
         return true;
     }
 
+    // The player's message line is the notification feed's next line: the text, a blank and the name.
+    void ShowMessageLine(CPersonnage* pPlayer, uint32_t nTextId, uint32_t nNameTextId) override
+    {
+        if (pPlayer)
+            PostNamedNotification(kMessageLineIcon, nTextId, CTextTable::GetText(int32_t(nNameTextId)));
+    }
+    // The session tables the HOST keeps: the peer's record among the players to come, and the host record.
+    bool IsFuturePlayer(uint8_t nPeer) const override
+    {
+        return Network::CNetworkSessions::Get().FindFutureRecord(nPeer) != nullptr;
+    }
+    bool HasHostRecord() const override { return Network::CNetworkSessions::Get().GetHostRecord() != nullptr; }
+    // A line names its phrase by text id: an id that names no phrase of the wheel is a forged line and shows
+    // nothing. The phrase's bytes as the banks hold them, in the code page the overhead texts are drawn in.
+    const char* GetChatText(int32_t nTextId) const override
+    {
+        if (!IsChatPhrase(nTextId))
+        {
+            LogPrintf("chat line naming text %#x, no phrase of the chat wheel: dropped\n", uint32_t(nTextId));
+            return nullptr;
+        }
+        uint32_t nSize = 0;
+        const char* pData = static_cast<const char*>(GetResourceData(uint32_t(nTextId), &nSize));
+        if (!pData || nSize == 0)
+            return nullptr;
+        const size_t nBytes = strnlen(pData, std::min<size_t>(nSize, sizeof(m_sChatText) - 1));
+        std::memcpy(m_sChatText, pData, nBytes);
+        m_sChatText[nBytes] = '\0';
+        return nBytes > 0 ? m_sChatText : nullptr;
+    }
+    // Nothing scales points: the game data holds no reward-scaling table, so a reward counts as it was sent.
+    float GetPointsScale() const override { return 1.0f; }
+    // The difficulty record the game plays, as the NPCs' life and the timed actions read it.
+    int32_t GetDifficulty() const override { return GetGameLevels().m_nDifficulty; }
+    // The main game keeps the first player's mode for the hints of its loading screens; the players' HUDs
+    // read their own player's mode every frame.
+    void SetHudKeyboardMouse(bool bOn) override
+    {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->SetFirstPlayerKeyboardMouse(bOn);
+    }
+    bool IsGamePaused() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame && (pGame->GetFrameFlags() & e_FramePaused) != 0;
+    }
+    // The HUD is active while the game plays with the first player's HUD on the menu stack.
+    bool IsHudActive() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        const CEIHM_MenuList* pMenus = GetMenuList();
+        return pGame && pGame->GetState() == CMainGame::e_StatePlay && pMenus && pMenus->IsMenuInStack(kMenuHudFirst);
+    }
+    bool IsBlockingMenuOpen() const override
+    {
+        const CEIHM_MenuList* pMenus = GetMenuList();
+        return pMenus && pMenus->IsAnyOpenMenuBlocking();
+    }
+    // The menus' pointer sprite centred on the mouse, on the screen's 2D list.
+    void DrawMouseCursor(float fScale, uint32_t nColour) override
+    {
+        float x = 0.0f, y = 0.0f;
+        if (fScale > 0.0f && GetCursorScreenPoint(&x, &y))
+            DrawAtlasSpriteAt(x, y, GetMenuSprite(MenuSprites::kPointer), nColour, fScale);
+    }
+    // A player placed by a peer: the game camera takes the players' places at once, as after a trip.
+    void ResetCameraRig() override { ResetCameraKillzone(); }
+    float GetRainIntensity() const override
+    {
+        const CFX_Meteo* pMeteo = CFX_Meteo::Get();
+        return pMeteo ? pMeteo->GetRainIntensity() : 0.0f;
+    }
+
 private:
     bool m_bTalkFraming = false;
     float m_fZoomBeforeTalk = 0.0f;
     mutable GlyphCode m_aBuildingName[CHUDNotifications::kTextCapacity] = {}; // the last name asked for
+    mutable char m_sChatText[kChatTextCapacity] = {};                         // the last phrase asked for
 };
 CPlayerShell s_PlayerShell;              // main thread
 IPersoShell* s_pPreviousShell = nullptr; // main thread

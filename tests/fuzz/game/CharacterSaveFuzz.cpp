@@ -1,5 +1,6 @@
 // The character save document (its XML, as the save manager hands it over once deciphered) loaded into a
 // player character of the current save slot, as a game start loads it, then saved again.
+#include "support/TestPersoShell.h"
 #include <memory>
 #include <string>
 
@@ -18,7 +19,7 @@ namespace fuzz_character_save
 {
 // The player layer's test session, made once for the process, with a game database of a few items and
 // quests and the player character 5 of this peer in the current save slot.
-class CSession : public playertest::CPlayerEntityTest<IPersoShell>
+class CSession : public playertest::CPlayerEntityTest<CTestPersoShell>
 {
 public:
     CSession()

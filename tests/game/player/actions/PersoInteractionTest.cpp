@@ -5,6 +5,7 @@
 // holder lets it go, an object of the world item manager nearer than a ground item is offered in its place,
 // the uses the player's own components offer go back to them and to the chat menu, and
 // a water source within reach is offered and the use input starts the drink.
+#include "support/TestPersoShell.h"
 #include "game/player/character/Personnage.h"
 
 #include "game/camp/services/CampManager.h"
@@ -82,7 +83,7 @@ public:
 
 // The shell's chat menu: the openings asked and the entries it holds. Its screen is the world's x and z
 // (a point with z below -500 lies behind the camera), and it keeps the prompt lines drawn.
-class CChatShell : public IPersoShell
+class CChatShell : public CTestPersoShell
 {
 public:
     struct SPromptLine

@@ -3,6 +3,7 @@
 // items by state, revival items in last stand only, the flashlight tool that stays in the bag, the
 // accepted potions the potions achievement lists counting for its statistic, and the item effects a peer
 // sends (event 260).
+#include "support/TestPersoShell.h"
 #include "game/player/character/Personnage.h"
 
 #include "game/data/quests/AchievementsInfo.h"
@@ -249,7 +250,7 @@ TEST_F(PersoQuickUse, TheFlashlightToolTogglesAndStays)
     EXPECT_EQ(m_pPlayer->GetFlashlightMode(), 0);
 }
 
-class CStatisticsShell : public IPersoShell
+class CStatisticsShell : public CTestPersoShell
 {
 public:
     void AddOneToStatistic(int32_t nStat) override { stats.push_back(nStat); }

@@ -1,4 +1,5 @@
 // Talking, names and bubbles over players, the pad and keyboard switch and the low-life heartbeat.
+#include "support/TestPersoShell.h"
 #include "engine/foundation/input/Pad.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
@@ -21,7 +22,7 @@
 
 namespace
 {
-class CNamesShell : public IPersoShell
+class CNamesShell : public CTestPersoShell
 {
 public:
     const char* GetPeerName(uint8_t nPeer) const override { return nPeer == 3 ? sLongName.c_str() : "Alice"; }

@@ -1,5 +1,6 @@
 // The tutorials: requests queued once, the gauge triggers with their thresholds (an empty hunger gauge
 // counts as empty), the display rules with two local players, and the "Tutorials" save element.
+#include "support/TestPersoShell.h"
 #include "game/player/actions/PersoTutorials.h"
 
 #include "game/entities/EntityFixture.h"
@@ -20,7 +21,7 @@
 
 namespace
 {
-class CTutorialShell : public IPersoShell
+class CTutorialShell : public CTestPersoShell
 {
 public:
     void ShowTutorial(CPersonnage* pPlayer, int32_t nTutorial) override { shown.emplace_back(pPlayer, nTutorial); }

@@ -1,5 +1,6 @@
 // Hits taken by the player: the reaction by stopping power, friendly fire scaled by the camp setting,
 // puddles, explosive bullets, a lethal hit, and records that carry a value that is not a number.
+#include "support/TestPersoShell.h"
 #include "../PlayerEntityFixture.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/npc/description/NpcDescriptionTable.h"
@@ -14,7 +15,7 @@
 
 namespace
 {
-class CStatsShell : public IPersoShell
+class CStatsShell : public CTestPersoShell
 {
 public:
     void AddOneToStatistic(int32_t nStat) override { stats.push_back(nStat); }

@@ -3,6 +3,7 @@
 // its prompt and its hold progress; in a team the dead wait and respawn beside a standing teammate, the
 // last death ends the game, and the NPCs that hunted the dead player drop it; the downed pose blends two
 // directional aims.
+#include "support/TestPersoShell.h"
 #include "../PlayerEntityFixture.h"
 #include "../PlayerItemsFixture.h"
 #include "engine/foundation/input/Keyboard.h"
@@ -24,7 +25,7 @@
 namespace
 {
 // The HUD's hold-progress display as the shell shows it: the last fill of each display, and which are free.
-class CHoldShell : public IPersoShell
+class CHoldShell : public CTestPersoShell
 {
 public:
     int32_t ShowHoldProgress(CPersonnage*, int32_t nDisplay, float fFill) override

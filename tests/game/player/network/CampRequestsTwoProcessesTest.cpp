@@ -10,6 +10,7 @@
 // the host's (311, 325). The host then grants the destroy right, and the guest's second batch tears the
 // wall down. The host checks each sender and right: what the guest may do happens, the rest changes
 // nothing. The waits end on the awaited report; their time limit only ends a hung peer.
+#include "support/TestPersoShell.h"
 #include "../../camp/CampFixture.h"
 
 #include "game/camp/services/CampEventRecords.h"
@@ -165,7 +166,7 @@ protected:
     }
 
     CRefunds m_Refunds;
-    IPersoShell m_Shell;
+    CTestPersoShell m_Shell;
     IPersoShell* m_pPreviousShell = nullptr;
     std::vector<std::unique_ptr<CPersonnage>> m_PlayerCharacters;
     int32_t m_nPlank = -1;

@@ -1,6 +1,7 @@
 // The player's network events as a peer sends them: the packed bytes of the entity event arrive from a
 // scripted peer of the session, reach the player's component and change the player; short records and
 // peers outside the session change nothing.
+#include "support/TestPersoShell.h"
 #include "../PlayerEntityFixture.h"
 #include "game/entities/hits/GameEventRing.h"
 #include "game/fx/blasts/FxBlasts.h"
@@ -29,7 +30,7 @@ template <class T> void Append(std::vector<uint8_t>& bytes, T value)
     bytes.insert(bytes.end(), p, p + sizeof(T));
 }
 
-class CPointsShell : public IPersoShell
+class CPointsShell : public CTestPersoShell
 {
 public:
     float GetPointsScale() const override { return fScale; }

@@ -3,6 +3,7 @@
 // a barricade placement moves a barricade, gives it the form of its kind and stands it there, one for an
 // instance that is no barricade changes nothing, the stun timer, an object the host gives from the ground
 // goes into the bag (a burning torch as one torch) and a forged or unknown one does not.
+#include "support/TestPersoShell.h"
 #include "../PlayerEntityFixture.h"
 #include "engine/scene/world/WorldFixture.h"
 #include "../FlatLevelWorld.h"
@@ -22,7 +23,7 @@
 
 namespace
 {
-class CReceiveShell : public IPersoShell
+class CReceiveShell : public CTestPersoShell
 {
 public:
     void ReturnToPlay() override { ++nReturns; }

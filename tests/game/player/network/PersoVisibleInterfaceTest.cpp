@@ -3,6 +3,7 @@
 // its state refuse what they cannot read, the presence status, the timed gauge, the dry source and the
 // placement request relayed to the local players, an object taken from the ground by the host's player goes
 // into his bag and off every peer's ground, and the object given by a peer that is not the host does not.
+#include "support/TestPersoShell.h"
 #include "../FlatLevelWorld.h"
 #include "../PlayerEntityFixture.h"
 #include "game/camp/services/CampManager.h"
@@ -33,7 +34,7 @@
 
 namespace
 {
-class CVisibleShell : public IPersoShell
+class CVisibleShell : public CTestPersoShell
 {
 public:
     void PostNotification(int32_t, uint32_t nTextId, const char*) override { notes.push_back(nTextId); }

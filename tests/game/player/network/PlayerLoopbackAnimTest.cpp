@@ -3,6 +3,7 @@
 // that player's copy, so the owner's state packet travels as the bytes of a reliable entity message. After
 // one replication the copy's animation player plays the owner's rows with the same weights and speeds.
 // A finish move warns the characters within 600 units (event 84) with the player's id and its time.
+#include "support/TestPersoShell.h"
 #include "../PlayerEntityFixture.h"
 #include "../PlayerItemsFixture.h"
 #include "../PlayerPadKeys.h"
@@ -74,7 +75,7 @@ public:
     bool bDead = false;
 };
 
-class PlayerLoopbackAnim : public playertest::CPlayerEntityTest<IPersoShell>
+class PlayerLoopbackAnim : public playertest::CPlayerEntityTest<CTestPersoShell>
 {
 protected:
     void SetUp() override

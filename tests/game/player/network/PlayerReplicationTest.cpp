@@ -3,6 +3,7 @@
 // copy, which shows the same equipment and holds the same record; an event that the peer sends to the
 // copy's visible object reaches the player's receive operation, and the answer the owner sends back goes
 // out to the peer. A packet for the copy from a peer outside the session changes nothing.
+#include "support/TestPersoShell.h"
 #include "../PlayerEntityFixture.h"
 #include "../PlayerItemsFixture.h"
 #include "game/entities/entity/EntityTypes.h"
@@ -41,7 +42,7 @@ std::vector<uint8_t> InstanceEventBytes(int32_t nTarget, uint16_t nEvent)
     return stream.GetBytes();
 }
 
-class PlayerReplication : public playertest::CPlayerEntityTest<IPersoShell>
+class PlayerReplication : public playertest::CPlayerEntityTest<CTestPersoShell>
 {
 protected:
     void SetUp() override

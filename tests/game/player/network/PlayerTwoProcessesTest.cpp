@@ -6,6 +6,7 @@
 // player here shows peer 2's equipment, and peer 2 reports what its copy of our player shows: the same
 // armour-and-weapon block and animation record as the owner's. The waits end on the awaited message;
 // their time limit only ends a hung peer.
+#include "support/TestPersoShell.h"
 #include "../PlayerEntityFixture.h"
 #include "../PlayerItemsFixture.h"
 #include "game/entities/network/EntityReplication.h"
@@ -37,7 +38,7 @@ using twoprocesses::Expired;
 using twoprocesses::kTwoProcessesHungPeer;
 using twoprocesses::TwoProcessesPortArgument;
 
-class PlayerTwoProcesses : public playertest::CPlayerEntityTest<IPersoShell>
+class PlayerTwoProcesses : public playertest::CPlayerEntityTest<CTestPersoShell>
 {
 protected:
     void SetUp() override

@@ -1,6 +1,7 @@
 // Every block the player receives is read through its record at its exact length: for each one, a payload
 // one byte short and one byte long, sent by a peer of the session, is refused with the unpack log line and
 // changes nothing, and the payload of the record's length is taken.
+#include "support/TestPersoShell.h"
 #include "../FlatLevelWorld.h"
 #include "../PlayerEntityFixture.h"
 #include "game/entities/network/NetworkInstance.h"
@@ -18,7 +19,7 @@ namespace
 using namespace PersoRecords;
 using playertest::Floats;
 
-class CRecordsShell : public IPersoShell
+class CRecordsShell : public CTestPersoShell
 {
 public:
     void PostNotification(int32_t, uint32_t, const char*) override { ++nNotices; }

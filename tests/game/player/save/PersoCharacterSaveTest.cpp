@@ -1,6 +1,7 @@
 // The character save: a full round trip, the life and counter rules, bad values, the quest map with its
 // sharing, the slot checks; and the player's lifecycle: the starting kit, the reward items granted into
 // the private chest once, and the queries and hooks of the entity operations.
+#include "support/TestPersoShell.h"
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
@@ -65,7 +66,7 @@ private:
     CGameComponent_Inventory* m_pInventory;
 };
 
-class PersoCharacterSave : public playertest::CPlayerEntityTest<IPersoShell>
+class PersoCharacterSave : public playertest::CPlayerEntityTest<CTestPersoShell>
 {
 protected:
     void SetUp() override

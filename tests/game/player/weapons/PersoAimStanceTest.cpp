@@ -2,6 +2,7 @@
 // play state, fire read only while aiming and on the ground (pressed for its frame, then held), no stance
 // with a melee weapon; the map goal opening the map on a short press only; the character screens on their
 // goal.
+#include "support/TestPersoShell.h"
 #include "../PlayerEntityFixture.h"
 #include "../PlayerItemsFixture.h"
 #include "../PlayerPadKeys.h"
@@ -29,7 +30,7 @@ public:
     std::vector<int32_t> menus;
 };
 
-class CScreenShell : public IPersoShell
+class CScreenShell : public CTestPersoShell
 {
 public:
     void OpenCharacterScreens(CPersonnage* pPlayer) override { opened.push_back(pPlayer); }

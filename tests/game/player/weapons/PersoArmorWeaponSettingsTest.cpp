@@ -2,6 +2,7 @@
 // last-stand slot is not shown on the back as well, hidden slots show nothing, modules travel with their
 // weapon); the block travels as bytes; a remote copy answers the item of each slot, takes the in-hands
 // slot and the aim code (an index outside the codes draws as a firearm); the wire offsets hold.
+#include "support/TestPersoShell.h"
 #include "../PlayerEntityFixture.h"
 #include "../PlayerItemsFixture.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -13,7 +14,7 @@
 
 namespace
 {
-class PersoArmorWeaponSettings : public playertest::CPlayerEntityTest<IPersoShell>
+class PersoArmorWeaponSettings : public playertest::CPlayerEntityTest<CTestPersoShell>
 {
 protected:
     void SetUp() override

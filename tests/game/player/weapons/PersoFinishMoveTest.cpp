@@ -2,6 +2,7 @@
 // refused), a recent use press spoils the perfect finish, the request (event 76) carries the record of the
 // side the player stands on and no perfect byte with empty hands, the use action asks for an offered
 // finish, a player that is down gives the NPC up (event 77), and the slide scale between the distances.
+#include "support/TestPersoShell.h"
 #include "../PlayerEntityFixture.h"
 #include "../PlayerItemsFixture.h"
 #include "../PlayerPadKeys.h"
@@ -50,7 +51,7 @@ SRequest ReadRequest(const std::vector<uint8_t>& bytes)
     return r;
 }
 
-class PersoFinishMove : public playertest::CPlayerEntityTest<IPersoShell>
+class PersoFinishMove : public playertest::CPlayerEntityTest<CTestPersoShell>
 {
 protected:
     void SetUp() override

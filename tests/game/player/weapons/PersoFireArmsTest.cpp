@@ -4,6 +4,7 @@
 // aiming shows the beam and a shot that reached an NPC shows the muzzle flash; the pad's aim assist takes
 // the nearest NPC in its cone, keeps it in a wider one, and yields to a nearer destructible object; the
 // mouse aims where the cursor points, never beyond the aim range.
+#include "support/TestPersoShell.h"
 #include "../PlayerEntityFixture.h"
 #include "../PlayerItemsFixture.h"
 #include "engine/foundation/input/Keyboard.h"
@@ -29,7 +30,7 @@ constexpr int kSlot3Key = 0x04;  // 3
 constexpr int kAimKey = 0x2A;    // left shift: the aim key of keyboard-and-mouse play
 
 // The aim codes' effects as the shell shows them; the screen sees the world from above and aside.
-class CAimEffectsShell : public IPersoShell
+class CAimEffectsShell : public CTestPersoShell
 {
 public:
     struct SKick

@@ -3,6 +3,7 @@
 // strictly within 340 units in front of the player, the attack's direction by the input device, and what
 // the weapon's hit spheres do during the hit window (hits queued for the characters they touch within 300
 // units and in sight, each character once an attack).
+#include "support/TestPersoShell.h"
 #include "../PlayerEntityFixture.h"
 #include "../PlayerItemsFixture.h"
 #include "game/data/database/GameDataWriter.h"
@@ -59,7 +60,7 @@ SComboAttack Attack(const char* pType, int32_t nAnim, bool bStarter, int32_t nPr
 }
 
 // The mouse cursor's ray: straight down onto a point of the ground, or none.
-class CCursorShell : public IPersoShell
+class CCursorShell : public CTestPersoShell
 {
 public:
     bool GetCursorRay(float* pOrigin3, float* pDirection3) const override

@@ -3,6 +3,7 @@
 // 150 beyond MaxAimDist; the bow's loaded count never reaches 0; the arrow is gone for 0.38 s after a
 // release; a mine is taken back only with right 11 or the developer flag, and a laid mine taken back
 // returns its item to the inventory; a raised mine shows the ring of its detection radius; the ballistic arc.
+#include "support/TestPersoShell.h"
 #include "../PlayerEntityFixture.h"
 #include "../PlayerItemsFixture.h"
 #include "../PlayerPadKeys.h"
@@ -38,7 +39,7 @@ constexpr int kKeyFire = 0x39;
 constexpr int kKeyAim = 0x2A;
 constexpr float kFrame = 0.05f;
 
-class PersoThrownWeapons : public playertest::CPlayerEntityTest<IPersoShell>
+class PersoThrownWeapons : public playertest::CPlayerEntityTest<CTestPersoShell>
 {
 protected:
     void SetUp() override
