@@ -19,16 +19,19 @@
 #include "engine/scene/mesh/MeshTable.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/EntityTypes.h"
+#include "game/fx/blasts/FxBlasts.h"
 #include "game/fx/trails/FxStreakQuads.h"
 #include "game/fx/trails/FxThrownItems.h"
 #include "engine/scene/camera/CameraMath.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityDataManager.h"
 #include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/hits/GameEventRing.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/session/GameSession.h"
+#include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/npc/attacks/AttackRange.h"
 #include "game/npc/rewards/NpcLoot.h"
@@ -146,6 +149,7 @@ int s_nSends = 0;                                                               
 SBulletShot s_aShots[CBulletNetworkManager::kMaxShotsPerFrame];                 // main thread
 int32_t s_nShots = 0;                                                           // main thread
 std::unique_ptr<CBulletNetworkManager> s_pSessionManager;                       // main thread
+CBulletNetworkManager::ShooterStatSource s_pfnShooterStat = nullptr;             // main thread
 
 void CreateSessionBullets()
 {
@@ -238,7 +242,7 @@ bool InRing(const SBulletNetwork& bullet, int32_t nId)
     return std::find(std::begin(bullet.anHitRing), std::end(bullet.anHitRing), nId) != std::end(bullet.anHitRing);
 }
 
-void FillHit(HitInfo& hit, const SBulletNetwork& bullet)
+void FillHit(HitInfo& hit, const SBulletNetwork& bullet, CGameEntity* pShooter)
 {
     const SObjectRecord* pAmmo = ItemRecord(bullet.shot.nProjectileItem);
     const SObjectRecord* pWeapon = ItemRecord(bullet.shot.nWeaponItem);
@@ -255,10 +259,20 @@ void FillHit(HitInfo& hit, const SBulletNetwork& bullet)
     hit.m_nHitKind = pAmmo && pAmmo->ammunition.nAmmoType == e_AmmoAlien ? CBulletNetworkManager::kHitKindAlien
                                                                            : CBulletNetworkManager::kHitKindBullet;
     hit.m_bAttackerFlag = bullet.shot.bAccurate;
-    hit.m_bDestroysObject = pAmmo && pAmmo->ammunition.fExplosiveDamage > 0.0f ? 1 : 0;
+    hit.m_bStopsHere = bullet.bExplosive; // the explosion flag, as blasts set it
     hit.m_fStoppingPower = bullet.shot.fStoppingPower;
     hit.m_fPenetration = bullet.fPenetrationLeft;
+    // A player's hits carry its experience bonuses.
+    if (pShooter && pShooter->GetEntityType() == kEntityTypePlayer && s_pfnShooterStat)
+    {
+        hit.m_fHelpingTeammateXpBonus = s_pfnShooterStat(pShooter, CBulletNetworkManager::kStatHelpingTeammateBonus);
+        hit.m_fLastChanceXpBonus = s_pfnShooterStat(pShooter, CBulletNetworkManager::kStatLastChanceBonus);
+    }
     std::memcpy(hit.m_vImpactPoint, bullet.afPosition, sizeof(hit.m_vImpactPoint));
+    float afFrame[12];
+    BuildProjectileFrame(afFrame, bullet.afVisualPosition, bullet.shot.afVisualVelocity,
+                         pAmmo ? pAmmo->ammunition.fProjectileLength : 0.0f, bullet.shot.afExtra);
+    MatrixToQuaternion(hit.m_qImpactRotation, afFrame);
     const float fSpeed = Length3(bullet.shot.afSimVelocity);
     for (int i = 0; i < 3; ++i)
         hit.m_vImpulse[i] = fSpeed > 0.0f ? bullet.shot.afSimVelocity[i] / fSpeed : 0.0f;
@@ -589,7 +603,11 @@ void CBulletNetworkManager::Start(SBulletNetwork& bullet)
     bullet.bStayingArrow = pAmmo && (bullet.nAmmoType == e_AmmoArrow || bullet.nAmmoType == e_AmmoBolt) &&
                            !pAmmo->meshes.empty();
     bullet.bShowsModel = pAmmo && bullet.nAmmoType != e_AmmoBullet && !pAmmo->meshes.empty();
-    bullet.nHitId = m_nNextHitId++;
+    // Its hits share the game's running hit id, and the shot is remembered so that a kill made with it is
+    // credited to its weapon and ammunition.
+    bullet.nHitId = NextHitId();
+    RecordGameEvent(&GetGameEventRing(), bullet.nHitId, s.nShooterId, s.nWeaponItem, s.nProjectileItem,
+                    e_HitKind_None, s.bAccurate);
     bullet.tracer.Reset();
     // Only an electric projectile draws its arc: the others leave its bolts unmade.
     if (bullet.nAmmoType == kElectricAmmoType)
@@ -657,6 +675,27 @@ void CBulletNetworkManager::Explode(const SBulletNetwork& bullet, const float* p
     TriggerBlast(params);
 }
 
+void CBulletNetworkManager::HitShownEntity(const SBulletNetwork& bullet, int32_t nInstance) const
+{
+    CGameEntity* pShooter = SimulatedShooter(bullet);
+    if (!pShooter || !g_pKelvarWorld)
+        return;
+    // Only an instance that shows an entity: a character's own instance is hit through the character test.
+    CKelvarInstance* pInstance = g_pKelvarWorld->GetInstance(nInstance);
+    const auto* pShown = dynamic_cast<const CMorvaInstanceEntity*>(pInstance);
+    if (!pShown || (*pShown->GetTypeWord() & 0x1Fu) != CMorvaInstanceEntity::kTypeEntity)
+        return;
+    CGameEntity* pTarget = GetEntityOfInstance(pInstance);
+    if (!pTarget)
+        return;
+    HitInfo hit;
+    FillHit(hit, bullet, pShooter);
+    hit.m_bAttackerFlag = 0;
+    LogPrintf("Bullets: a shot of %d strikes entity %d for %.1f\n", bullet.shot.nShooterId, pTarget->GetNetworkId(),
+              static_cast<double>(hit.m_fDamage));
+    SendHitNow(pTarget, hit);
+}
+
 void CBulletNetworkManager::StepLogical(SBulletNetwork& bullet, float dt)
 {
     if (bullet.fStopDistance >= 0.0f)
@@ -684,6 +723,8 @@ void CBulletNetworkManager::StepLogical(SBulletNetwork& bullet, float dt)
                 Explode(bullet, next);
             else
                 bullet.bHitWorld = 1;
+            if (nHit == e_WorldHit_Instance)
+                HitShownEntity(bullet, WorldQueryResult.m_nHitInstance);
         }
     }
     if (TestCharacters(bullet, bullet.afPosition, next))
@@ -712,7 +753,9 @@ bool CBulletNetworkManager::TestCharacters(SBulletNetwork& bullet, const float* 
     for (int32_t i = 0; i < CCharacterMessage::GetListedCount() && nCandidates < kMaxCandidates; ++i)
     {
         CCharacterMessage* pCharacter = CCharacterMessage::GetListedCharacter(i);
-        if (!pCharacter || pCharacter->IsOutOfPlay() || pCharacter->IsDead() ||
+        // A dead character is no target, except a player (who may lie down still in play).
+        if (!pCharacter || pCharacter->IsOutOfPlay() ||
+            (pCharacter->IsDead() && (pCharacter->m_nTypeWord & 0x1Fu) != kPlayerCharacterKind) ||
             pCharacter->GetNetworkId() == bullet.shot.nShooterId || !pCharacter->IsHittable() ||
             InRing(bullet, pCharacter->GetRegistryIndex()))
             continue;
@@ -781,7 +824,7 @@ bool CBulletNetworkManager::TestCharacters(SBulletNetwork& bullet, const float* 
             CHitEventQueue* pQueue = CHitEventQueue::Get();
             if (HitInfo* pHit = pQueue ? pQueue->Push(pShooter, pCharacter) : nullptr)
             {
-                FillHit(*pHit, bullet);
+                FillHit(*pHit, bullet, pShooter);
                 if (aCandidates[i].nKind >= 0)
                     pHit->m_nHitKind = uint8_t(aCandidates[i].nKind);
                 std::memcpy(pHit->m_vImpactPoint, afImpact, sizeof(afImpact));
@@ -861,8 +904,11 @@ void CBulletNetworkManager::Finish(SBulletNetwork& bullet)
         return;
     const SObjectRecord* pAmmo = ItemRecord(bullet.shot.nProjectileItem);
     const SObjectRecord* pWeapon = ItemRecord(bullet.shot.nWeaponItem);
-    if (!pAmmo || pAmmo->ammunition.nAmmoType == e_AmmoAlien)
+    if (!pAmmo)
         return;
+    // The beam ends in a small blast where it struck.
+    if (pAmmo->ammunition.nAmmoType == e_AmmoAlien)
+        return SpawnBlastFx(bullet.afVisualPosition, kElectricEndBlastStrength);
     const bool bJavelin = pAmmo->ammunition.nAmmoType == e_AmmoJavelin;
     const SObjectRecord* pStays = bJavelin ? pWeapon : pAmmo->nKind == e_ItemAmmunition ? pAmmo : nullptr;
     const float fChance = pAmmo->ammunition.fPercentCanBeLoot;
@@ -958,6 +1004,11 @@ void CBulletNetworkManager::DrawTracer(const SBulletNetwork& bullet) const
     if (bullet.bShowsModel)
         return;
     bullet.tracer.Draw();
+}
+
+void CBulletNetworkManager::SetShooterStatSource(ShooterStatSource pfnSource)
+{
+    s_pfnShooterStat = pfnSource;
 }
 
 bool CBulletNetworkManager::SendFallingProjectile(int16_t nAmmoItem, const float* pVelocity3, const float* pPosition3)

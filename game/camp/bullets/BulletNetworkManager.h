@@ -12,6 +12,8 @@
 #include "game/fx/trails/FxBulletTracers.h"
 #include "game/fx/fire/FxFlames.h"
 
+class CGameEntity;
+
 // One shot request as the weapons fill it (after Init).
 struct SBulletShot
 {
@@ -87,6 +89,12 @@ public:
     static constexpr int32_t kMessageThrowVelocity = 9;  // gameplay: 3 floats
     static constexpr int32_t kMessageThrowLaunch = 102;  // gameplay: SThrowLaunch
     static constexpr int32_t kElectricAmmoType = 4;
+    static constexpr float kElectricEndBlastStrength = 0.4f; // seconds of the small blast where the beam ends
+    // The shooting player's character statistics carried by its hits (experience bonuses).
+    static constexpr int32_t kStatHelpingTeammateBonus = 25; // "BonusXPHelpingTeammate"
+    static constexpr int32_t kStatLastChanceBonus = 18;      // "BonusXPLastChance"
+    // The character kind (type word's low five bits) of players: still a target while down.
+    static constexpr uint32_t kPlayerCharacterKind = 1;
 
     // Message 102's record: what a thrown grenade or bait is launched with.
     struct SThrowLaunch
@@ -130,6 +138,10 @@ public:
     // The shots queued since the last send.
     static int32_t GetQueuedCount();
     static const SBulletShot* GetQueuedShot(int32_t n);
+    // What reads a shooting player's character statistic (the player layer installs it at start-up);
+    // without it the hits carry the bonuses' default 1.0. Main thread.
+    using ShooterStatSource = float (*)(CGameEntity* pShooter, int32_t nStat);
+    static void SetShooterStatSource(ShooterStatSource pfnSource);
     // Main thread: SendQueuedShots calls so far.
     static int GetSendCount();
     static void ResetSendCount();
@@ -155,6 +167,8 @@ private:
     bool IsCharacterAhead(const SBulletNetwork& bullet, const float* pPoint, const float* pDirection) const;
     void Finish(SBulletNetwork& bullet);
     void Explode(const SBulletNetwork& bullet, const float* pAt) const;
+    // A world hit on an instance that shows a game entity (a door, a barrel, a building) damages that entity.
+    void HitShownEntity(const SBulletNetwork& bullet, int32_t nInstance) const;
     void Throw(const SBulletShot& shot, int32_t nEntityType) const;
     // The bullet's effects this step: the arc of an electric projectile, the tracer of any other.
     void UpdateEffects(SBulletNetwork& bullet) const;
@@ -162,7 +176,6 @@ private:
 
     SBulletNetwork m_aBullets[kMaxBullets];
     int32_t m_nActive = 0;
-    int32_t m_nNextHitId = 0;
     float m_afLastStuck[3] = {0.0f, 0.0f, 0.0f};
     uint8_t m_bStuckReceived = 0;
 };

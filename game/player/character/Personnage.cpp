@@ -11,6 +11,7 @@
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/camp/bullets/BulletNetworkManager.h"
 #include "game/camp/services/CampComponents.h"
 #include "game/data/config/GameConfig.h"
 #include "game/data/database/GameDataXML.h"
@@ -505,6 +506,14 @@ void CPersonnage::InstallInSession()
             return pPlayer->GetStats()->GetStat(e_PersoStat_MaxCrafts);
         return pStation ? CPersoStats::GetStatWithSkills(e_PersoStat_MaxCrafts, pStation) : 1.0f;
     });
+    // A player's shots carry its experience bonuses.
+    static_assert(CBulletNetworkManager::kStatHelpingTeammateBonus == e_PersoStat_BonusXPHelpingTeammate &&
+                      CBulletNetworkManager::kStatLastChanceBonus == e_PersoStat_BonusXPLastChance,
+                  "the bullets read the player's bonus statistics");
+    CBulletNetworkManager::SetShooterStatSource([](CGameEntity* pShooter, int32_t nStat) -> float {
+        const auto* pPlayer = dynamic_cast<const CPersonnage*>(pShooter);
+        return pPlayer && pPlayer->GetStats() ? pPlayer->GetStats()->GetStat(nStat) : 1.0f;
+    });
 }
 
 void CPersonnage::UninstallFromSession()
@@ -512,6 +521,7 @@ void CPersonnage::UninstallFromSession()
     CGameSession::SetEntityFactory(kEntityTypePlayer, nullptr);
     CGameComponent_MovableObject::SetPushDistanceSource(nullptr);
     CGameComponent_Craft::SetMaxCraftsSource(nullptr);
+    CBulletNetworkManager::SetShooterStatSource(nullptr);
     SetNpcFinishPlayer(nullptr);
 }
 

@@ -1,5 +1,6 @@
 // The networked bullets: the frame's shot queue (50 shots a frame, the 51st refused), the shot event's checks,
 // the table of 128 live bullets and their flight through characters with penetration.
+#include "support/TestSessionShell.h"
 #include "game/camp/bullets/BulletNetworkManager.h"
 
 #include "game/entities/entity/EntityTypes.h"
@@ -11,7 +12,9 @@
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityDataManager.h"
+#include "game/entities/hits/GameEventRing.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/entities/session/GameSession.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/levels/level/CharacterMessage.h"
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <string>
 #include <memory>
@@ -68,6 +72,14 @@ public:
     float GetRadius() override { return 30.0f; }
     float GetHeight() override { return 180.0f; }
     bool IsOwnedByWorld() const override { return false; }
+    // Dead but, like a downed player, neither out of play nor unhittable: the bullets decide by its kind.
+    bool IsDead() override { return m_bDead; }
+    bool IsOutOfPlay() override { return IsHidden(); }
+    bool IsHittable() override { return CanBeHit(); }
+    void SetDeadForTest(bool bDead) { m_bDead = bDead; }
+
+private:
+    bool m_bDead = false;
 };
 
 class BulletsTest : public EntityLayerTest
@@ -373,5 +385,99 @@ TEST(BulletShot, InitTakesTheDefaultsAndTheFrameHelpersHoldTheirGeometry)
     BuildProjectileFrame(aFrame, afTip, afDirection, 10.0f, nullptr);
     EXPECT_FLOAT_EQ(aFrame[2], 1.0f);
     EXPECT_FLOAT_EQ(aFrame[11], -10.0f);
+}
+} // namespace
+
+namespace
+{
+// The statistics a kill reaches.
+class CBulletKillShell : public CTestSessionShell
+{
+public:
+    void IncrementStatistic(const char* pName) override { ++counts[pName]; }
+    void TriggerTrophy(int32_t) override {}
+    std::map<std::string, int> counts;
+};
+
+// A gun's bullet takes its hit id from the game's running counter, between the melee blows around it, and
+// the shot is remembered: the kill it makes names the weapon in the statistics. A player's hits carry its
+// experience bonuses and the projectile's orientation.
+TEST_F(BulletsTest, AGunKillNamesItsWeaponAndTheBulletsIdsNeverMeetMeleeIds)
+{
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    for (SItemData& item : world.items)
+        if (item.sId == "ID_SHELLS")
+            item.sAmmoType = "AMMO_TYPE_BULLET";
+    world.items.push_back(SItemData{"ID_TEST_SHOTGUN", "", "Weapon"});
+    world.items.back().sWeaponType = "WEAPON_TYPE_SHOTGUN";
+    world.items.back().weaponValues = {{"MeleeDamage", 1.0f}};
+    const std::string path = m_Folder.File("WDM2_Shotgun.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    m_pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+    const int32_t nShotgun = m_pData->FindObjectIndexByName("ID_TEST_SHOTGUN");
+    ASSERT_GE(nShotgun, 0);
+
+    constexpr int32_t kPlayer = 702;
+    Active(kPlayer, 0, kEntityTypePlayer);
+    CBulletNetworkManager::SetShooterStatSource([](CGameEntity*, int32_t nStat) {
+        return nStat == CBulletNetworkManager::kStatHelpingTeammateBonus ? 1.5f
+               : nStat == CBulletNetworkManager::kStatLastChanceBonus    ? 2.0f
+                                                                          : 1.0f;
+    });
+    GetGameEventRing().Clear();
+    CBulletKillShell shell;
+    ISessionShell* pPreviousShell = CGameSession::SetShell(&shell);
+
+    Targets({300.0f});
+    CHitEventQueue queue;
+    const int32_t nMeleeBefore = NextHitId();
+    SBulletShot shot = Shot(kPlayer, 1.0f);
+    shot.nWeaponItem = nShotgun;
+    shot.afExtra[0] = shot.afExtra[1] = 0.0f, shot.afExtra[2] = 1.0f; // the model's up along z
+    ASSERT_TRUE(m_pManager->SpawnBullet(shot));
+    const int32_t nMeleeAfter = NextHitId();
+    m_pManager->Update(0.3f);
+    ASSERT_EQ(queue.GetCount(), 1);
+    const HitInfo hit = *queue.GetEntry(0);
+    EXPECT_NE(hit.m_nHitId, nMeleeBefore);
+    EXPECT_NE(hit.m_nHitId, nMeleeAfter);
+    EXPECT_GT(hit.m_nHitId, nMeleeBefore) << "one counter for every hit";
+    EXPECT_LT(hit.m_nHitId, nMeleeAfter);
+    EXPECT_FLOAT_EQ(hit.m_fHelpingTeammateXpBonus, 1.5f);
+    EXPECT_FLOAT_EQ(hit.m_fLastChanceXpBonus, 2.0f);
+    EXPECT_LT(std::fabs(hit.m_qImpactRotation[3]), 0.99f) << "the projectile's frame, turned by its up vector";
+
+    CGameSession::RegisterKill(hit.m_nHitId, 1003);
+    EXPECT_EQ(shell.counts["nbKillsWithShotguns"], 1) << "the kill is credited to the shotgun";
+    const SGameEventEntry* pEntry = GetGameEventRing().FindByHitId(hit.m_nHitId);
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_EQ(pEntry->m_nAttackerId, kPlayer);
+    EXPECT_EQ(pEntry->m_nWeaponItemId, nShotgun);
+    EXPECT_EQ(pEntry->m_nValue, m_nAmmo);
+
+    CGameSession::SetShell(pPreviousShell);
+    CBulletNetworkManager::SetShooterStatSource(nullptr);
+    GetGameEventRing().Clear();
+}
+
+// A dead NPC is no target: the bullet flies through it to the living one behind.
+TEST_F(BulletsTest, ADeadNpcIsPassedThroughAndADownedPlayerIsStillHit)
+{
+    Targets({200.0f, 400.0f});
+    m_Targets[0]->m_nTypeWord = (m_Targets[0]->m_nTypeWord & ~0x1Fu) | 3u;
+    m_Targets[0]->SetDeadForTest(true);
+    CHitEventQueue queue;
+    ASSERT_TRUE(m_pManager->SpawnBullet(Shot(kShooterHere, 1.0f)));
+    m_pManager->Update(0.3f);
+    ASSERT_EQ(queue.GetCount(), 1);
+    EXPECT_NEAR(queue.GetEntry(0)->m_vImpactPoint[0], 385.0f, 0.5f) << "the living one behind";
+
+    m_Targets[0]->m_nTypeWord = (m_Targets[0]->m_nTypeWord & ~0x1Fu) | CBulletNetworkManager::kPlayerCharacterKind;
+    CHitEventQueue again;
+    ASSERT_TRUE(m_pManager->SpawnBullet(Shot(kShooterHere, 1.0f)));
+    m_pManager->Update(0.3f);
+    ASSERT_GE(again.GetCount(), 1);
+    EXPECT_NEAR(again.GetEntry(0)->m_vImpactPoint[0], 185.0f, 0.5f) << "a player lying down is still hit";
 }
 } // namespace

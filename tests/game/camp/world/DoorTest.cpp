@@ -4,6 +4,7 @@
 // from taking damage.
 #include "tests/game/camp/CampFixture.h"
 
+#include "game/camp/bullets/BulletNetworkManager.h"
 #include "game/camp/services/CampManager.h"
 #include "game/camp/world/Door.h"
 #include "game/entities/entity/EntityTypes.h"
@@ -292,7 +293,18 @@ public:
         instance.Init();
         return instance.m_nMesh >= 0;
     }
+    // As a level's camp shows its entities: instances that know the entity they stand for.
+    CMorvaInstance* CreateMeshInstance() override
+    {
+        return bEntityInstances ? new CMorvaInstanceEntity() : IBuildingPresentationServices::CreateMeshInstance();
+    }
+    void LinkMeshInstance(CMorvaInstance& instance, int32_t nNetworkId) override
+    {
+        if (auto* pEntityInstance = dynamic_cast<CMorvaInstanceEntity*>(&instance))
+            pEntityInstance->SetEntityNetworkId(nNetworkId);
+    }
     std::string sFolder;
+    bool bEntityInstances = false;
 };
 
 // A door of three step meshes (each with its leaf's obstacle hull and two padlock bones) placed at
@@ -544,6 +556,58 @@ TEST_F(DoorInWorldTest, TheShownLeafStandsInTheWorldsQueriesUntilTheDoorLeavesPl
     m_pEntity->Deactivate();
     EXPECT_EQ(Across(), nullptr) << "out of play";
     EXPECT_EQ(GetMobileInstanceCount(), 0) << "nothing left behind for the queries";
+}
+
+// A bullet that strikes the shown leaf damages the door, where the shooter is simulated; another peer's copy
+// of the same shot stops on the leaf and sends nothing.
+class DoorShotTest : public DoorInWorldTest
+{
+protected:
+    void BeforeLoad() override
+    {
+        m_Services.bEntityInstances = true;
+        DoorInWorldTest::BeforeLoad();
+    }
+    // A round fired across the doorway, flown until it ends, then the frames that deliver its hit.
+    void Fire(int32_t nShooter)
+    {
+        CBulletNetworkManager bullets;
+        SBulletShot shot;
+        shot.Init();
+        shot.nShooterId = nShooter;
+        shot.nProjectileItem = m_pData->FindObjectIndexByName("ID_SHELLS");
+        shot.fFixed = 2.0f;
+        const float afStart[3] = {kDoorX, 25.0f, kDoorZ - 150.0f}, afVelocity[3] = {0.0f, 0.0f, 1000.0f};
+        for (int i = 0; i < 3; ++i)
+        {
+            shot.afSimStart[i] = shot.afVisualStart[i] = afStart[i];
+            shot.afSimVelocity[i] = shot.afVisualVelocity[i] = afVelocity[i];
+        }
+        ++m_pRasterizer->m_nFrameCounter;
+        if (CMorvaInstance* pShown = Shown())
+            pShown->UpdateBounds();
+        ASSERT_TRUE(bullets.SpawnBullet(shot));
+        for (int i = 0; i < 100 && bullets.GetActiveCount() > 0; ++i)
+        {
+            ++m_pRasterizer->m_nFrameCounter;
+            bullets.Update(0.02f);
+        }
+        EXPECT_EQ(bullets.GetActiveCount(), 0) << "the round stopped on the leaf";
+        Frames(3);
+    }
+};
+
+TEST_F(DoorShotTest, ARoundOnTheLeafDamagesTheDoorWhereTheShooterIsSimulated)
+{
+    ASSERT_EQ(Across(), Shown());
+    Active(7100, 0, 2015);
+    Active(7101, 2, 2015);
+    const float fFull = Life(e_MsgLifeGet);
+    ASSERT_GT(fFull, 0.0f);
+    Fire(7101);
+    EXPECT_FLOAT_EQ(Life(e_MsgLifeGet), fFull) << "another peer's shooter: its own peer deals the damage";
+    Fire(7100);
+    EXPECT_LT(Life(e_MsgLifeGet), fFull) << "the door took the round";
 }
 
 // The door the sample data ships (its three steps as the mesh sample writer makes them), loaded in place of
