@@ -74,9 +74,9 @@ bool IWaveSpawnerServices::PickSpawnPoint(int32_t nTarget, int32_t nRing, float*
 
 bool IWaveSpawnerServices::IsNight()
 {
+    // A level without the day-and-night clock has no night: night-only entries wait.
     const CDayNightCycle* pCycle = CDayNightCycle::Get();
-    const float fHour = pCycle->GetHour();
-    return fHour < pCycle->m_fDayStart || fHour >= pCycle->m_fDayEnd;
+    return pCycle && pCycle->IsNight();
 }
 
 bool IWaveSpawnerServices::IsTargetUnderground(int32_t nTarget)

@@ -14,6 +14,7 @@
 #include "game/npc/description/NpcDescriptionWriter.h"
 #include "game/camp/services/CampAttack.h"
 #include "game/npc/character/GroupId.h"
+#include "game/fx/weather/DayNightCycle.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,26 @@ TEST_F(WaveSpawnerTest, NightOnlyEntriesWaitForTheNight)
     m_Services.bNight = true;
     Request("WAVE_NIGHT");
     EXPECT_EQ(Groups(), 3);
+}
+
+// The level's own services read the night from the day-and-night clock; a level without that clock has
+// no night (night-only entries wait) and nothing breaks.
+TEST(WaveSpawnerServices, TheNightIsTheClocksAndALevelWithoutAClockHasNone)
+{
+    ASSERT_EQ(CDayNightCycle::Get(), nullptr);
+    IWaveSpawnerServices base;
+    EXPECT_FALSE(base.IsNight());
+    CDayNightCycle* pCycle = CDayNightCycle::Create();
+    for (const int32_t nHHMM : {1200, 2300, 300})
+    {
+        pCycle->SetStartHourHHMM(nHHMM);
+        EXPECT_EQ(base.IsNight(), pCycle->IsNight()) << nHHMM;
+    }
+    pCycle->SetStartHourHHMM(1200);
+    EXPECT_FALSE(base.IsNight()) << "noon";
+    pCycle->SetStartHourHHMM(2300);
+    EXPECT_TRUE(base.IsNight()) << "eleven at night";
+    CDayNightCycle::Destroy();
 }
 
 TEST_F(WaveSpawnerTest, TheListStopsAtSixtyTwoGroupsAndEmptiesOnStop)
