@@ -1,8 +1,10 @@
 #include "ui/hud/MenuQuestResults.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
@@ -10,13 +12,16 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/session/GameSession.h"
+#include "game/levels/level/CharacterMessage.h"
 #include "game/levels/level/RaidInfo.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/network/PersoEventRecords.h"
 #include "online/account/LevelKinds.h"
+#include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/QuestMenuShell.h"
@@ -31,6 +36,9 @@ constexpr int32_t kResultTextExperience = 0x10200EA, kResultTextFactor = 0x10200
 constexpr int32_t kResultTextTotal = 0x10200EC;
 constexpr int32_t kResultStateMenu = 0, kResultStatePlay = 1;
 constexpr uint16_t kResultEventItems = 295;
+constexpr float kResultEliteMargin = 148.0f; // the badge's place left of and above the rewards box's corner
+constexpr uint32_t kResultRewardColour = 0xFF000000u;
+int32_t s_nResultRewardClip = -1; // the reward list's clip zone, main thread
 
 void ResultSetMainGameState(int32_t nState)
 {
@@ -47,7 +55,7 @@ CMenuQuestResults* CMenuQuestResults::Get()
 CMenuQuestResults::CMenuQuestResults()
 {
     m_State.fCompletionTime = -1.0f;
-    SetMatrixCount(1);
+    SetMatrixCount(2);
     SetMatrix(new CEIHM_ButtonMatrix(1, 5), 0, true);
     m_pContinue = new CButtonMenu(1175.0f, 930.0f, int32_t(kLargeFontId), m_aContinueCaption, 200.0f, 50.0f);
     m_pClose = new CButtonMenu(550.0f, 930.0f, int32_t(kLargeFontId), m_aCloseCaption, 200.0f, 50.0f);
@@ -55,6 +63,76 @@ CMenuQuestResults::CMenuQuestResults()
         m_pContinue = nullptr;
     if (AddButton(m_pClose, 0, kCodeClose, 0, 1) != 0)
         m_pClose = nullptr;
+    // The Elite badge, with its explanation beside it while it is highlighted.
+    m_pElite = new CButtonSprite(QuestPanel::kBoxX, kRewardListY, kEliteSize, kEliteSize, kEliteTexture);
+    for (int32_t nState = 0; nState < e_ButtonState_All; ++nState)
+        for (CEIHM_Button::SIcon& icon : m_pElite->GetIcons(nState))
+            icon.bFromTable = false; // a whole texture, not a sprite-table entry
+    m_pElite->LinkPartner(new CGamePopUp(kEliteText, 0, int32_t(kDefaultFontId), 22.0f, m_pElite, 0xFF000000u,
+                                         CEIHM_ButtonPopUp::e_PopUpSide_Right));
+    m_pElite->SetVisible(false);
+    if (AddButton(m_pElite, 0, kCodeElite, 0, 4) != 0)
+        m_pElite = nullptr;
+    // The reward list: one row per reward of the quest, scrolled and cut in its box.
+    SetMatrix(new CEIHM_ButtonMatrix(1, kRewardEntries), 1, true);
+    for (int32_t n = 0; n < kRewardEntries; ++n)
+    {
+        auto* pEntry = new CButtonListInventory(kRewardListX, kRewardListY + kRewardStep * float(n), kRewardWidth,
+                                                kRewardHeight, -1, nullptr);
+        pEntry->m_bAlternatePanel = true;
+        pEntry->m_bDraggable = false;
+        pEntry->SetVisible(false);
+        m_apRewards[n] = AddButton(pEntry, 1, kCodeRewards, 0, n) == 0 ? pEntry : nullptr;
+    }
+}
+
+int32_t CMenuQuestResults::RewardClipZone()
+{
+    SClipZoneRect zone;
+    SClipZoneRect::Set(&zone, kRewardListX, kRewardListY, kRewardListX + kRewardWidth, kRewardListBottom, 4.0f, 4.0f,
+                       e_ClipAlignCentre);
+    return CEIHM_ClipZone::Ensure(s_nResultRewardClip, zone);
+}
+
+void CMenuQuestResults::FillRewardList()
+{
+    const SQuestRecord* pQuest = Quest();
+    const int32_t nRewards = pQuest ? std::clamp(int32_t(pQuest->nRewardCount), 0, std::min(int32_t(kMaxQuestRewards), kRewardEntries)) : 0;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    for (int32_t k = 0; k < kRewardEntries; ++k)
+    {
+        CButtonListInventory* pEntry = m_apRewards[k];
+        if (!pEntry)
+            continue;
+        if (k >= nRewards || ObjectiveState(pQuest->aRewards[k].nObjective) != kObjectiveDone)
+        {
+            pEntry->SetVisible(false);
+            continue;
+        }
+        const SQuestReward& reward = pQuest->aRewards[k];
+        const SObjectRecord* pItem = pData ? pData->GetObjectRecord(reward.nItemIndex) : nullptr;
+        char szCount[16];
+        std::snprintf(szCount, sizeof(szCount), "%dx ", int(reward.nNumber));
+        GlyphCode* pLabel = m_aRewardLabels[k];
+        TextToGlyphs(pLabel, szCount, 64);
+        int32_t nLength = 0;
+        while (pLabel[nLength] && nLength < 63)
+            ++nLength;
+        if (pItem && !pItem->textIds.empty())
+            CopyCaption(pLabel + nLength, 64 - nLength, CTextTable::GetText(pItem->textIds.front()));
+        pEntry->SetItemText(pLabel, kResultRewardColour);
+        pEntry->SetItemIndex(pItem && !pItem->icons.empty() ? pItem->GetFirstIcon() : -1);
+        pEntry->SetVisible(true);
+    }
+    if (CEIHM_ButtonMatrix* pList = GetMatrix(1))
+    {
+        CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
+        view.nZone = RewardClipZone();
+        view.content = {kRewardListX, kRewardListY, kRewardListX + kRewardWidth,
+                        kRewardListY + kRewardStep * float(pQuest ? int32_t(pQuest->nRewardCount) : 0)};
+        pList->SetScrollView(view);
+        pList->ScrollBy(-pList->GetScrollX(), -pList->GetScrollY());
+    }
 }
 
 const SQuestRecord* CMenuQuestResults::Quest() const
@@ -94,6 +172,9 @@ void CMenuQuestResults::SetResult(int32_t nEntityId, int32_t nQuestIndex, int32_
         m_pContinue->SetVisible(nMode == 0);
     if (!QuestMenus::IsKeyboardMouse())
         SetCursorPosition(nMode == 0 ? 1275.0f : 650.0f, 955.0f);
+    if (m_pElite)
+        m_pElite->SetVisible(pQuest && pQuest->bElite);
+    FillRewardList();
 }
 
 int32_t CMenuQuestResults::GetBaseExperience() const
@@ -194,8 +275,52 @@ void CMenuQuestResults::Open()
     m_nNextMenu = -1;
 }
 
+bool CMenuQuestResults::IsTargetedNear(int32_t nNetworkId, const float* pPoint3)
+{
+    for (int32_t i = 0; i < CCharacterMessage::GetListedCount(); ++i)
+    {
+        CCharacterMessage* pCharacter = CCharacterMessage::GetListedCharacter(i);
+        if (!pCharacter || pCharacter->IsOutOfPlay() || pCharacter->GetTargetId() != nNetworkId)
+            continue;
+        float v[3];
+        pCharacter->GetPosition(v);
+        const float dx = v[0] - pPoint3[0], dy = v[1] - pPoint3[1], dz = v[2] - pPoint3[2];
+        if (dx * dx + dy * dy + dz * dz < kThreatRange * kThreatRange)
+            return true;
+    }
+    return false;
+}
+
+bool CMenuQuestResults::IsLocalPartyThreatened()
+{
+    bool bThreatened = false;
+    CGameSession::ForEachPlayer([&](CPersonnage& player) {
+        if (bThreatened || player.IsRemote() || !player.IsActive() || player.GetNetworkId() < 0)
+            return;
+        float v[3];
+        player.GetPosition(v);
+        bThreatened = IsTargetedNear(player.GetNetworkId(), v);
+    });
+    return bThreatened;
+}
+
+bool CMenuQuestResults::ShowsContinue(int32_t nResultState, float fNow, float fSuccessTime, bool bThreatened)
+{
+    if (nResultState == kQuestStateEnded || !(std::fabs(fNow - fSuccessTime) < kThreatWindow))
+        return true;
+    return !bThreatened;
+}
+
 void CMenuQuestResults::Update(float dt)
 {
+    // Around the success, the party may not leave while an NPC is on one of them.
+    if (m_pContinue && m_nMode == 0)
+    {
+        const float fNow = GetEngineClockTime();
+        const bool bInWindow = m_nResultState != kQuestStateEnded && std::fabs(fNow - m_State.fCompletionTime) < kThreatWindow;
+        m_pContinue->SetVisible(ShowsContinue(m_nResultState, fNow, m_State.fCompletionTime,
+                                              bInWindow && IsLocalPartyThreatened()));
+    }
     CGameMenu::Update(dt);
 }
 
@@ -253,21 +378,33 @@ void CMenuQuestResults::DrawMain()
         CGameMenu::DrawMain();
         return;
     }
-    QuestPanel::DrawFrame(fAlpha, pQuest->nRewardCount > 0 ? 440.0f : QuestPanel::kBoxWidth);
+    const float fRewardsWidth = pQuest->nRewardCount > 0 ? 440.0f : QuestPanel::kBoxWidth;
+    QuestPanel::DrawFrame(fAlpha, fRewardsWidth);
+    if (m_pElite)
+    {
+        // The badge sits in the rewards box's bottom-right corner.
+        CEIHM_Button::SRect rect = m_pElite->GetRect();
+        const float fX = QuestPanel::kBoxX + fRewardsWidth - kResultEliteMargin;
+        const float fY = QuestPanel::kRewardsY + 40.0f + QuestPanel::kRewardsBoxHeight - kResultEliteMargin;
+        if (rect.fX != fX || rect.fY != fY)
+        {
+            rect.fX = fX, rect.fY = fY;
+            m_pElite->Place(rect, 0);
+            for (int32_t nState = 0; nState < e_ButtonState_All; ++nState)
+                for (CEIHM_Button::SIcon& icon : m_pElite->GetIcons(nState))
+                    icon.fX = fX + kEliteSize * 0.5f, icon.fY = fY + kEliteSize * 0.5f;
+        }
+    }
     DrawButtonPrompt(QuestPanel::kPanelX, QuestPanel::kPanelY, pQuest->nTitleTextId, true, -1);
     QuestPanel::DrawDescription(pQuest->nSummaryTextId, m_nDescriptionLines, fAlpha);
     const int32_t nObjectives = std::clamp(pQuest->nObjectiveCount, 0, SQuestTrackerState::kObjectives);
     QuestPanel::DrawObjectives(
         *pQuest, nObjectives, QuestPanel::kObjectivesY + 45.0f, fAlpha, [this](int32_t i) { return ObjectiveState(i) != 0; },
         [&](int32_t i, float y) {
-            uint16_t aHeld[5] = {};
-            for (int32_t k = 0; k < 5; ++k)
-                aHeld[k] = m_State.aObjectives[i].Get16(k * 2);
-            return QuestPanel::DrawObjectiveLine(pQuest->aObjectives[i], 560.0f, y, fAlpha, ObjectiveState(i), aHeld);
+            // A Possess objective's held counts: one byte per item entry of the tracker's counters.
+            return QuestPanel::DrawObjectiveLine(pQuest->aObjectives[i], 560.0f, y, fAlpha, ObjectiveState(i),
+                                                 m_State.aObjectives[i].aCounters);
         });
-    for (int32_t j = 0; j < pQuest->nRewardCount && j < kMaxQuestRewards; ++j)
-        if (ObjectiveState(pQuest->aRewards[j].nObjective) == kObjectiveDone)
-            QuestPanel::DrawReward(980.0f, 660.0f + 85.0f * float(j), *pQuest, j, fAlpha);
     const int32_t nBase = GetBaseExperience(), nFinal = GetFinalExperience();
     char szValue[32];
     std::snprintf(szValue, sizeof(szValue), " %d", nBase);

@@ -14,6 +14,8 @@
 #include "game/entities/session/MenuIds.h"
 
 class CButtonMenu;
+class CButtonSprite;
+class CButtonListInventory;
 
 class CMenuQuestResults final : public CGameMenu
 {
@@ -26,6 +28,14 @@ public:
     static constexpr int32_t kObjectiveDone = 2;
     static constexpr int16_t kReasonQuest = 17;
     static constexpr float kThreatWindow = 60.0f; // seconds around the success while threats hide continue
+    static constexpr float kThreatRange = 1500.0f; // world units: an NPC this near targeting a local player
+    static constexpr int32_t kQuestStateEnded = 3;
+    static constexpr int32_t kCodeRewards = 5;
+    static constexpr int32_t kRewardEntries = 10;
+    static constexpr float kRewardListX = 980.0f, kRewardListY = 660.0f, kRewardListBottom = 915.0f;
+    static constexpr float kRewardWidth = 420.0f, kRewardHeight = 80.0f, kRewardStep = 85.0f;
+    static constexpr float kEliteSize = 128.0f;
+    static constexpr int32_t kEliteTexture = 0x103E7, kEliteText = 0x10231FD;
     static constexpr int32_t kTextContinue = 0x10231B0, kTextContinueFailed = 0x10200CF, kTextClose = 0x10200BC;
 
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuQuestResults>(); }
@@ -50,6 +60,19 @@ public:
     int32_t GetQuestIndex() const { return m_nQuestIndex; }
     int32_t GetMode() const { return m_nMode; }
     bool IsContinueShown() const;
+    // The Elite badge (shown for an Elite quest) and the reward list's entries (shown for the rewards earned).
+    const CButtonSprite* GetEliteBadge() const { return m_pElite; }
+    const CButtonListInventory* GetRewardEntry(int32_t n) const
+    {
+        return n >= 0 && n < kRewardEntries ? m_apRewards[n] : nullptr;
+    }
+    // Whether an NPC within kThreatRange of an active local player targets that player.
+    static bool IsLocalPartyThreatened();
+    // Whether a listed character in play within kThreatRange of the point targets the network id.
+    static bool IsTargetedNear(int32_t nNetworkId, const float* pPoint3);
+    // The continue button's rule: hidden while the party is threatened within kThreatWindow seconds of the
+    // success (either way), unless the quest has ended; shown otherwise.
+    static bool ShowsContinue(int32_t nResultState, float fNow, float fSuccessTime, bool bThreatened);
 
     void Open() override;
     void Update(float dt) override;
@@ -62,6 +85,9 @@ public:
 private:
     const SQuestRecord* Quest() const;
     int32_t ObjectiveState(int32_t nObjective) const;
+    // The reward entries of the earned rewards (entry k for the quest's reward k), the others hidden.
+    void FillRewardList();
+    static int32_t RewardClipZone();
 
     int32_t m_nDescriptionLines = 0;
     int32_t m_nResultState = 0;
@@ -71,6 +97,9 @@ private:
     SQuestTrackerState m_State{};
     CButtonMenu* m_pContinue = nullptr;
     CButtonMenu* m_pClose = nullptr;
+    CButtonSprite* m_pElite = nullptr;
+    CButtonListInventory* m_apRewards[kRewardEntries] = {};
+    GlyphCode m_aRewardLabels[kRewardEntries][64] = {};
     GlyphCode m_aContinueCaption[32] = {};
     GlyphCode m_aCloseCaption[32] = {};
 };

@@ -106,7 +106,7 @@ void DrawDescription(int32_t nSummaryTextId, int32_t nLines, float fAlpha)
 }
 
 float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, float fAlpha, int32_t nState,
-                        const uint16_t* aHeld)
+                        const uint8_t* aHeld)
 {
     const uint32_t nColour = CGameMenu::ApplyFade(0xFF000000u, fAlpha);
     if (nState != -1)
@@ -165,8 +165,9 @@ float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, floa
             char szHeading[64];
             std::snprintf(szHeading, sizeof(szHeading), "Have %d of the following objects : ", int(group.nRequired));
             CPanelLine(x, y, nColour).String(szHeading);
-            y += 32.4f;
-            for (int32_t i = group.nFirst; i <= group.nLast && i < objective.nItemCount && i < 5; ++i, y += 32.4f)
+            y += 21.6f;
+            for (int32_t i = group.nFirst; i <= group.nLast && i < objective.nItemCount && i < kPossessListedItems;
+                 ++i, y += 32.4f)
             {
                 const SQuestItemEntry& item = objective.aItems[i];
                 const bool bHeld = aHeld && aHeld[i] == item.nNumber;

@@ -21,9 +21,12 @@ void DrawFrame(float fAlpha, float fRewardsWidth);
 // The description run from the summary text id, nLines lines 27.5 apart in its box.
 void DrawDescription(int32_t nSummaryTextId, int32_t nLines, float fAlpha);
 // One objective's lines at (x, y); returns the y that follows. nState -1 draws no status icon, else the
-// icon of a completed (2) or other objective; aHeld are a Possess objective's held counts (may be null).
+// icon of a completed (2) or other objective; aHeld are a Possess objective's held counts, one byte per
+// item entry as the quest tracker counts them (its progress counters; may be null).
 float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, float fAlpha, int32_t nState,
-                        const uint16_t* aHeld);
+                        const uint8_t* aHeld);
+// The first item entries of a Possess objective the panel lists.
+constexpr int32_t kPossessListedItems = 5;
 // The objectives box's lines from y: the "main" heading and the main objectives, then the secondary ones
 // under their own heading when one of them is listed. An objective is listed when it is not hidden and
 // isListed(i) says so; drawLine(i, y) draws objective i at y and returns the y that follows.

@@ -1,0 +1,237 @@
+// The quest results screen's own parts: a Possess objective's items coloured by their held counts, the
+// continue button held back while an NPC is on the party around the success, the Elite badge and the list
+// of the rewards earned.
+#include "ui/RecordingDraw.h"
+#include "ui/TestMenuList.h"
+#include "ui/framework/buttons/ButtonListInventory.h"
+#include "ui/framework/buttons/GameButtons.h"
+#include "ui/hud/MenuQuestResults.h"
+#include "ui/hud/QuestMenuShell.h"
+
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/StringId.h"
+#include "game/data/quests/QuestRecords.h"
+#include "game/levels/level/CharacterMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kHeldRgb = 0x208020u, kMissingRgb = 0x802020u;
+
+class QuestResultsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pPreviousMenus = SetMenuList(&m_menus);
+        ASSERT_TRUE(m_menus.Register(CMenuQuestResults::kMenuIndex, CMenuQuestResults::CreateScreen()));
+        QuestMenus::SHooks hooks;
+        hooks.pfnIsKeyboardMouse = [] { return true; };
+        m_PreviousHooks = QuestMenus::SetHooks(hooks);
+        m_pData = std::make_unique<CGameDataXML>();
+    }
+    void TearDown() override
+    {
+        m_pData.reset();
+        QuestMenus::SetHooks(m_PreviousHooks);
+        SetMenuList(m_pPreviousMenus);
+    }
+    CMenuQuestResults& Shown(int32_t nQuest, const SQuestTrackerState& state)
+    {
+        EXPECT_EQ(m_menus.PushMenu(CMenuQuestResults::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+        CMenuQuestResults& results = *CMenuQuestResults::Get();
+        results.SetResult(7, nQuest, 0, state);
+        return results;
+    }
+
+    menutest::CTestMenuList m_menus;
+    std::unique_ptr<CGameDataXML> m_pData;
+
+private:
+    CEIHM_MenuList* m_pPreviousMenus = nullptr;
+    QuestMenus::SHooks m_PreviousHooks;
+};
+
+// The tracker counts a Possess objective's items one byte per item entry; each item line is green when its
+// own count reaches the required number, red otherwise, whatever the counts of its neighbours.
+TEST_F(QuestResultsTest, PossessItemsAreColouredByTheirOwnHeldCounts)
+{
+    SQuestRecord quest(HashStringId("QUEST_ID_HAVE"), false, 77);
+    quest.nObjectiveCount = 1;
+    SQuestObjective& have = quest.aObjectives[0];
+    have.nKind = e_QuestPossess;
+    have.nItemCount = 3;
+    have.aItems[0].nNumber = 2;
+    have.aItems[1].nNumber = 3;
+    have.aItems[2].nNumber = 1;
+    have.nGroupCount = 1;
+    have.aGroups[0] = {0, 2, 2};
+    const int32_t nQuest = m_pData->AddQuest(quest);
+    struct SCase
+    {
+        uint8_t aHeld[3];
+        std::vector<uint32_t> colours; // the item lines' colours, in order
+    };
+    const SCase cases[] = {
+        {{2, 1, 1}, {kHeldRgb, kMissingRgb, kHeldRgb}},
+        {{0, 3, 0}, {kMissingRgb, kHeldRgb, kMissingRgb}},
+        {{2, 3, 1}, {kHeldRgb, kHeldRgb, kHeldRgb}},
+    };
+    for (const SCase& c : cases)
+    {
+        SQuestTrackerState state{};
+        state.nQuestState = 1;
+        state.aObjectives[0].nState = 1; // in progress: listed
+        std::memcpy(state.aObjectives[0].aCounters, c.aHeld, sizeof(c.aHeld));
+        state.aObjectives[0].Set16(10, 1); // the group's count, after the item bytes
+        CMenuQuestResults& results = Shown(nQuest, state);
+        menutest::CRecordingDraw draw;
+        {
+            menutest::CRecordingDrawScope scope(draw);
+            results.DrawMain();
+        }
+        std::vector<uint32_t> colours;
+        for (const auto& text : draw.texts)
+            if ((text.nColour & 0xFFFFFFu) == kHeldRgb || (text.nColour & 0xFFFFFFu) == kMissingRgb)
+                colours.push_back(text.nColour & 0xFFFFFFu);
+        EXPECT_EQ(colours, c.colours) << int(c.aHeld[0]) << " " << int(c.aHeld[1]) << " " << int(c.aHeld[2]);
+        results.SelectMenu(CMenuQuestResults::kCodeClose);
+        m_menus.Settle();
+        m_menus.Settle();
+    }
+}
+
+// Within a minute of the success, either way, continue is hidden while the party is threatened; an ended
+// quest and a success further away show it whatever threatens.
+TEST(QuestResultsContinue, HiddenWhileThreatenedWithinAMinuteOfTheSuccess)
+{
+    struct SCase
+    {
+        int32_t nResultState;
+        float fNow, fSuccess;
+        bool bThreatened, bShown;
+    };
+    const SCase cases[] = {
+        {2, 130.0f, 100.0f, true, false},  // 30 s after
+        {2, 70.0f, 100.0f, true, false},   // 30 s before
+        {2, 130.0f, 100.0f, false, true},  // no threat
+        {2, 161.0f, 100.0f, true, true},   // 61 s after
+        {2, 39.0f, 100.0f, true, true},    // 61 s before
+        {3, 130.0f, 100.0f, true, true},   // the quest has ended
+        {1, 100.0f, 100.0f, true, false},  // failed, at the very time
+        {2, 130.0f, -1.0f, true, true},    // no success time yet, long after the clock's start
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(CMenuQuestResults::ShowsContinue(c.nResultState, c.fNow, c.fSuccess, c.bThreatened), c.bShown)
+            << c.nResultState << " at " << c.fNow << " of " << c.fSuccess << (c.bThreatened ? " threatened" : "");
+}
+
+// A character standing somewhere and targeting a network id.
+class CTargetingCharacter : public CCharacterMessage
+{
+public:
+    void SetPosition(const float* p, bool) override { m_vPosition = {p[0], p[1], p[2]}; }
+    void GetDirection(float* pOut) override { pOut[0] = 1.0f, pOut[1] = pOut[2] = 0.0f; }
+    void SetDirection(const float*) override {}
+    float GetRadius() override { return 30.0f; }
+    float GetHeight() override { return 180.0f; }
+    bool IsDead() override { return m_bDead; }
+    int32_t GetTargetId() override { return m_nTarget; }
+    int32_t m_nTarget = -1;
+    bool m_bDead = false;
+};
+
+// The lists of listed characters start empty and are left empty.
+struct SCharacterListsScope
+{
+    SCharacterListsScope() { Clear(); }
+    ~SCharacterListsScope() { Clear(); }
+    static void Clear()
+    {
+        CCharacterMessage::SwapFrameLists();
+        CCharacterMessage::SwapFrameLists();
+    }
+};
+
+TEST(QuestResultsThreat, AnNpcInPlayNearAPlayerAndTargetingHimThreatens)
+{
+    struct SCase
+    {
+        const char* pName;
+        float fDistance;
+        int32_t nTarget;
+        bool bDead, bThreat;
+    };
+    const SCase cases[] = {
+        {"near, on the player", 1000.0f, 42, false, true},
+        {"far, on the player", 1600.0f, 42, false, false},
+        {"near, on another", 1000.0f, 43, false, false},
+        {"near, on nobody", 1000.0f, -1, false, false},
+        {"near, dead", 1000.0f, 42, true, false},
+    };
+    const float aPlayer[3] = {500.0f, 0.0f, 200.0f};
+    for (const SCase& c : cases)
+    {
+        SCharacterListsScope lists;
+        CTargetingCharacter npc;
+        const float aAt[3] = {aPlayer[0] + c.fDistance, aPlayer[1], aPlayer[2]};
+        npc.SetPosition(aAt, false);
+        npc.m_nTarget = c.nTarget;
+        npc.m_bDead = c.bDead;
+        npc.AddToLivingList();
+        CCharacterMessage::SwapFrameLists();
+        ASSERT_EQ(CCharacterMessage::GetListedCount(), 1);
+        EXPECT_EQ(CMenuQuestResults::IsTargetedNear(42, aPlayer), c.bThreat) << c.pName;
+    }
+    EXPECT_FALSE(CMenuQuestResults::IsLocalPartyThreatened()) << "no session, no party to threaten";
+}
+
+// An Elite quest shows its badge; the reward list shows an entry for each reward whose objective was done,
+// labelled with its count, at the reward's place in the quest's list.
+TEST_F(QuestResultsTest, TheEliteBadgeAndTheEarnedRewardsShow)
+{
+    SQuestRecord quest(HashStringId("QUEST_ID_ELITE"), false, 77);
+    quest.bElite = true;
+    quest.nObjectiveCount = 2;
+    quest.aObjectives[0].nKind = e_QuestTrigger;
+    quest.aObjectives[1].nKind = e_QuestTrigger;
+    quest.nRewardCount = 3;
+    quest.aRewards[0] = {-1, int32_t(HashStringId("ITEM_A")), 3, 1};
+    quest.aRewards[1] = {-1, int32_t(HashStringId("ITEM_B")), 2, 0};
+    quest.aRewards[2] = {-1, int32_t(HashStringId("ITEM_C")), 5, 1};
+    const int32_t nElite = m_pData->AddQuest(quest);
+    quest.nId = HashStringId("QUEST_ID_PLAIN");
+    quest.bElite = false;
+    const int32_t nPlain = m_pData->AddQuest(quest);
+
+    SQuestTrackerState state{};
+    state.nQuestState = CMenuQuestResults::kStateSucceeded;
+    state.aObjectives[0].nState = 2;
+    state.aObjectives[1].nState = 1;
+    CMenuQuestResults& results = Shown(nElite, state);
+    ASSERT_NE(results.GetEliteBadge(), nullptr);
+    EXPECT_TRUE(results.GetEliteBadge()->IsVisible());
+    const bool aShown[] = {false, true, false};
+    for (int32_t k = 0; k < CMenuQuestResults::kRewardEntries; ++k)
+    {
+        ASSERT_NE(results.GetRewardEntry(k), nullptr) << k;
+        EXPECT_EQ(results.GetRewardEntry(k)->IsVisible(), k < 3 && aShown[k]) << "entry " << k;
+    }
+    GlyphCode aExpected[8] = {};
+    TextToGlyphs(aExpected, "2x ", 8);
+    const GlyphCode* pLabel = results.GetRewardEntry(1)->GetName();
+    EXPECT_EQ(std::vector<GlyphCode>(pLabel, pLabel + 3), std::vector<GlyphCode>(aExpected, aExpected + 3));
+    results.SelectMenu(CMenuQuestResults::kCodeClose);
+    m_menus.Settle();
+    m_menus.Settle();
+
+    CMenuQuestResults& plain = Shown(nPlain, state);
+    EXPECT_FALSE(plain.GetEliteBadge()->IsVisible()) << "no badge for a quest that is not Elite";
+}
+} // namespace
