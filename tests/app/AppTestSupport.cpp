@@ -33,6 +33,7 @@
 #include "net/socket/SocketManagerPC.h"
 #include "platform/process/CallTrace.h"
 #include "platform/process/FileSystem.h"
+#include "platform/socket/SocketPC.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/Menu.h"
 #include "ui/framework/menus/MenuList.h"
@@ -255,6 +256,29 @@ void CSampleCampRun::SetFrameHook(double fStepSeconds, uint32_t nQuitFrame, std:
 int CSampleCampRun::Play()
 {
     return GameMain(m_Startup);
+}
+
+std::string GamePortTakenAt(const std::string& address)
+{
+    struct SPort
+    {
+        uint16_t nPort;
+        bool bStream;
+    };
+    for (const SPort port : {SPort{4242, true}, SPort{4243, false}, SPort{4244, false}})
+    {
+        uint32_t nAddress = 0;
+        if (!PlatformSocketParseAddress(address.c_str(), &nAddress))
+            return "the address " + address + " cannot be read";
+        const int nHandle = port.bStream ? PlatformSocketCreateStream() : PlatformSocketCreateDatagram();
+        const bool bFree = nHandle >= 0 && (port.bStream ? PlatformSocketListen(nHandle, address.c_str(), port.nPort)
+                                                        : PlatformSocketBind(nHandle, nAddress, port.nPort));
+        PlatformSocketClose(nHandle);
+        if (!bFree)
+            return std::string(port.bStream ? "stream" : "datagram") + " port " + std::to_string(port.nPort) +
+                   " is taken at " + address + " by another program";
+    }
+    return {};
 }
 
 std::string OwnLoopbackAddress()

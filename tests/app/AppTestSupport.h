@@ -35,6 +35,11 @@ using levelstest::WriteGridLevel;
 // without a data folder, and each missing file says so.
 std::vector<std::string> BoxesBesidesMissingData(const CRecorder& recorder);
 
+// Empty when this process can take the game's fixed ports at the address (the stream port 4242, the
+// datagram ports 4243 and 4244); otherwise which one another program holds there, for a test to say so
+// rather than fail on a game that listened elsewhere.
+std::string GamePortTakenAt(const std::string& address);
+
 // Lays out a run folder under root as the run script makes it: the data folder copied to "Data", its
 // "Layer1" also where the engine reads the resource banks, the shaders beside the program when asked, and
 // a windowed general configuration of the given size without vertical sync. False when the configuration

@@ -1,5 +1,6 @@
 // A main game object started headless: single-threaded drawing, no resource files, frames of 0.02 s on a
-// stepped clock, with a recorder for the start-up trace.
+// stepped clock, with a recorder for the start-up trace. The game runs in a folder of its own ("<tmp>/Bin"),
+// so its "../Data/" is missing whatever other programs keep beside the test binary's folder.
 #pragma once
 
 #include "app/AppTestSupport.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace apptest
@@ -18,6 +20,8 @@ protected:
     void SetUp() override
     {
         GetGeneralSettings().SetStartValues();
+        std::filesystem::create_directories(m_folder.Path() / "Bin");
+        std::filesystem::current_path(m_folder.Path() / "Bin");
         m_recorder = std::make_unique<CRecorder>();
         m_pGame = std::make_unique<CMainGame>();
         m_pGame->SetSingleThreadedRendering(true);
@@ -30,6 +34,7 @@ protected:
         m_pGame.reset();
         m_recorder.reset();
     }
+    CTempRunFolder m_folder; // restores the working folder when it goes, after the game
     CSteppedTimeSource m_clock{0.02};
     std::unique_ptr<CRecorder> m_recorder;
     std::unique_ptr<CMainGame> m_pGame;

@@ -96,7 +96,7 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
     startup.args = {"-device", "memory", "-framepng", "LastFrame.png", "+direct_start", "+level",
                     "Raids/Camp/Camp/save.xml"};
     constexpr float kMouseX = 1500.0f, kMouseY = 800.0f; // design units, away from the buttons
-    int32_t nReadyFrames = 0, nPauseFrame = -1;
+    int32_t nReadyFrames = 0, nPauseFrame = -1, nRestFrames = 0, nHighlight = -1;
     bool bOpened = false, bDone = false, bCamp = false;
     int32_t nSavedController = -1;
     std::vector<int32_t> shown;
@@ -122,6 +122,8 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
             return;
         }
         CPaddleManager::SPlayerGoal* pGoal = CPaddleManager::Get()->FindPlayerGoal(0, CGameMenu::kGoalPause);
+        // The mouse rests on a free spot of the screen (640 x 480 units), away from the buttons.
+        CGameMenu::PlaceMousePointer(kMouseX / 3.0f, kMouseY * 480.0f / 1080.0f);
         if (nPauseFrame < 0)
         {
             if (!pGoal)
@@ -129,22 +131,36 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
                 game.RequestQuit();
                 return;
             }
+            if (nSavedController < 0)
+            {
+                // The first player plays with the keyboard and the mouse: the menus follow the mouse's pointer.
+                nSavedController = GetControls().GetPlayerController(0);
+                GetControls().SetPlayerController(0, kControllerKeyboard);
+                if (CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0))
+                    pPlayer->SetKeyboardMouseMode(true);
+                return;
+            }
+            // The pause is asked only once the input reads the pointer at rest on its spot, so the menu
+            // opens under a pointer that does not move over its buttons.
+            const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
+            const float fWantX = kMouseX / 1920.0f * 1000.0f, fWantY = kMouseY / 1080.0f * 1000.0f;
+            if (!pInput || std::abs(pInput->GetMouse().fX - fWantX) > 5.0f ||
+                std::abs(pInput->GetMouse().fY - fWantY) > 5.0f || ++nRestFrames < 3)
+                return;
             pGoal->m_eForcedState = e_ButtonJustPressed;
             nPauseFrame = game.GetFrameCount();
-            // The first player plays with the keyboard and the mouse: the menus follow the mouse's pointer.
-            nSavedController = GetControls().GetPlayerController(0);
-            GetControls().SetPlayerController(0, kControllerKeyboard);
-            if (CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0))
-                pPlayer->SetKeyboardMouseMode(true);
             return;
         }
         if (pGoal)
             pGoal->m_eForcedState = e_ButtonNoForcedState;
-        // The mouse moves to a free spot of the screen (640 x 480 units).
-        CGameMenu::PlaceMousePointer(kMouseX / 3.0f, kMouseY * 480.0f / 1080.0f);
-        if (game.GetFrameCount() - nPauseFrame < 16) // 0.5 s
-            return;
+        // The picture is taken once the menu is open on top and has faded in (0.5 s on).
+        if (game.GetFrameCount() - nPauseFrame < 16 || pMenus->GetTopMenu() != CMenuUpgrade::kMenuIndex)
+        {
+            if (game.GetFrameCount() - nPauseFrame < 300)
+                return;
+        }
         bOpened = pMenus->GetTopMenu() == CMenuUpgrade::kMenuIndex;
+        nHighlight = CMenuUpgrade::GetHighlight();
         bCamp = game.IsLevelKind1();
         for (int32_t n = 0; n < CMenuUpgrade::e_Button_Count; ++n)
         {
@@ -176,6 +192,7 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
         if (n != CMenuUpgrade::e_Button_ReturnToCamp || !bCamp)
             expected.push_back(n);
     ASSERT_EQ(shown, expected);
+    EXPECT_EQ(nHighlight, shown.front()) << "the menu opens on its first shown button";
 
     std::ifstream file(root / "Bin/LastFrame.png", std::ios::binary);
     ASSERT_TRUE(file) << "no PNG written";

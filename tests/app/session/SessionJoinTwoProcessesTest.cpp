@@ -3,6 +3,7 @@
 // transit into the HOST's camp session, so each game counts the other's player in its own session. This
 // test is the host; it starts this test binary again as the joining game. Each process steps its own
 // network time; the waits end on what they wait for, their limit only ends a hung peer.
+#include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "app/session/SessionFlowServices.h"
 #include "engine/foundation/settings/GeneralConfig.h"
@@ -128,6 +129,11 @@ protected:
 
 TEST_F(SessionJoinTwoProcesses, AJoiningGameIsPlacedInTheHostsCampSessionThroughTheTables)
 {
+    // Both games take the fixed ports on their own loopback addresses; another program holding one of
+    // them on every address leaves nothing to test.
+    for (const int n : {1, 2})
+        if (const std::string sTaken = apptest::GamePortTakenAt(GameLoopback(n)); !sTaken.empty())
+            GTEST_SKIP() << sTaken;
     ASSERT_TRUE(Network::GetSocketManagerPCImpl().SetBindAddressText(GameLoopback(1).c_str()));
     CWDM2Connection& connection = Network::GetLocalConnection();
     connection.SetMaxPlayers(8);

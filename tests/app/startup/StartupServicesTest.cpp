@@ -207,6 +207,10 @@ TEST_F(StartupServicesTest, DirectConnectionHostsOrJoinsBeforeTheSessionStarts)
         static std::string s_sHostAddress;
         s_sHostAddress = RunLoopbackAddress(9);
         const uint32_t nBind = Network::GetSocketManagerPCImpl().GetBindAddress();
+        // The game listens on its fixed ports: with one of them held by another program on every address,
+        // it would listen elsewhere, which is not what this test is about.
+        if (const std::string sTaken = apptest::GamePortTakenAt(RunLoopbackAddress(1)); !sTaken.empty())
+            GTEST_SKIP() << sTaken;
         ASSERT_TRUE(Network::GetSocketManagerPCImpl().SetBindAddressText(RunLoopbackAddress(1).c_str()));
         ASSERT_TRUE(InitGame([](CGameConfig& config) {
             config.m_bDirectConnection = 1;
