@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <new>
 
 #include <tinyxml2.h>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/math/EngineMatrix.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -26,6 +29,7 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/levels/level/DebugDraw.h"
 #include "game/levels/level/RaidLoader.h"
 
 namespace
@@ -266,6 +270,16 @@ public:
                 }
             }
             break;
+        case kMessageDebugPanel:
+            if (pPayload && nLength >= 16)
+                DrawDebugPanel(static_cast<const float*>(pPayload));
+            break;
+        case kMessageDebugClick:
+            if (pPayload && nLength >= 16)
+                if (const CMouseZozUre* pMouse = CMouseZozUre::Get(0))
+                    DebugClick(static_cast<const float*>(pPayload), pMouse->m_Cursor.m_fX / kPanelScreenWidth,
+                               pMouse->m_Cursor.m_fY / kPanelScreenHeight);
+            break;
         case e_MsgSaveXML:
             Save(pPayload, nLength);
             break;
@@ -458,9 +472,114 @@ private:
         {
             m_nStep = m_nMeshes - 1;
             m_nHealthMode = info.IntAttribute("health", 0);
-            m_nStep = std::clamp(info.IntAttribute("step", m_nStep), 0, m_nMeshes - 1);
+            if (m_nHealthMode == e_HealthRandom)
+            {
+                // A fresh draw for every door: it stands in the level at any of its steps.
+                std::mt19937 generator{std::random_device{}()};
+                m_nStep = std::uniform_int_distribution<int32_t>(0, m_nMeshes - 1)(generator);
+            }
+            else
+                m_nStep = std::clamp(info.IntAttribute("step", m_nStep), 0, m_nMeshes - 1);
             const float fMax = DoorAsk(m_pEntity, e_MsgLifeGetMaximum, false);
             DoorLifeMessage(m_pEntity, e_MsgLifeSet, float(m_nStep) / float(m_nMeshes - 1) * fMax);
+        }
+        Changed();
+    }
+
+    // ---- the level editor's options panel: three columns of rows a tenth of its height apart ----
+    static constexpr float kPanelScreenWidth = 640.0f;  // the cursor's units across the screen
+    static constexpr float kPanelScreenHeight = 480.0f;
+    static constexpr float kPanelTextScale = 7.0f;
+    static constexpr uint32_t kPanelWhite = 0xFFFFFF;
+    static constexpr uint32_t kPanelChosen = 0x00F0FF;
+    static constexpr float kPanelColumns[3] = {0.05f, 0.35f, 0.65f}; // fractions of the width
+    static constexpr int32_t kPanelLockedRow = 4;                    // "Locked :" under "Open :"
+    static constexpr int32_t kPanelFirstStepRow = 3;                 // the steps under the two modes
+
+    void PanelText(const float* c, int32_t nColumn, int32_t nRow, bool bChosen, const char* pText) const
+    {
+        const float w = c[2] - c[0], h = c[3] - c[1];
+        DrawDebugText(c[0] + kPanelColumns[nColumn] * w, c[1] + 0.05f * h + 0.1f * h * float(nRow), kPanelTextScale,
+                      bChosen ? kPanelChosen : kPanelWhite, "%s", pText);
+    }
+
+    void DrawDebugPanel(const float* c) const
+    {
+        PanelText(c, 0, 0, false, "Lock config :");
+        const char* const apConfigs[3] = {"Manual", "Random", "XML"};
+        for (int32_t i = 0; i < 3; ++i)
+            PanelText(c, 0, 1 + i, m_nLockConfig == i, apConfigs[i]);
+        if (m_nLockConfig == e_ConfigManual)
+        {
+            PanelText(c, 1, 0, false, "Open :");
+            PanelText(c, 1, 1, m_bConfiguredOpen != 0, "Yes");
+            PanelText(c, 1, 2, m_bConfiguredOpen == 0, "No");
+            PanelText(c, 1, kPanelLockedRow, false, "Locked :");
+            PanelText(c, 1, kPanelLockedRow + 1, m_bConfiguredLocked != 0, "Yes");
+            PanelText(c, 1, kPanelLockedRow + 2, m_bConfiguredLocked == 0, "No");
+        }
+        PanelText(c, 2, 0, false, "Health step :");
+        PanelText(c, 2, 1, m_nHealthMode == e_HealthRandom, "Random");
+        PanelText(c, 2, 2, m_nHealthMode == e_HealthStep, "Step");
+        if (m_nHealthMode != e_HealthStep)
+            return;
+        for (int32_t i = 0; i < m_nMeshes; ++i)
+        {
+            char aNumber[16];
+            std::snprintf(aNumber, sizeof(aNumber), "%d", i);
+            PanelText(c, 2, kPanelFirstStepRow + i, m_nStep == i, aNumber);
+        }
+    }
+
+public:
+    void DebugClick(const float* c, float mx, float my)
+    {
+        const SBlockWriter write{*this};
+        const float w = c[2] - c[0], h = c[3] - c[1];
+        if (!(w > 0.0f) || !(h > 0.0f) || !std::isfinite(mx) || !std::isfinite(my) || mx < c[0] || mx > c[2])
+            return;
+        const float fRow = (my - c[1]) / (0.1f * h);
+        if (!(fRow >= 1.0f && fRow < 20.0f))
+            return;
+        const int32_t nRow = int32_t(fRow);
+        const float fAcross = (mx - c[0]) / w;
+        if (fAcross < kPanelColumns[1])
+        {
+            if (nRow <= 3)
+                m_nLockConfig = nRow - 1;
+        }
+        else if (fAcross < kPanelColumns[2])
+        {
+            if (m_nLockConfig != e_ConfigManual)
+                return;
+            if (nRow == 1 || nRow == 2)
+            {
+                // Open: the door swings (a forced use) when it does not stand as asked.
+                m_bConfiguredOpen = nRow == 1 ? 1 : 0;
+                const bool bOpen = m_State.nState == e_Open || m_State.nState == e_Opening;
+                if (bOpen != (m_bConfiguredOpen != 0) && m_pEntity)
+                {
+                    STwoIntTwoFlagEvent use;
+                    use.nValue = -1;
+                    use.bFlag2 = 1;
+                    CGameEntity::SendNetworkEvent(m_pEntity->GetNetworkId(), kEventUse, &use.list, true, false);
+                }
+            }
+            else if (nRow == kPanelLockedRow + 1 || nRow == kPanelLockedRow + 2)
+            {
+                m_bConfiguredLocked = nRow == kPanelLockedRow + 1 ? 1 : 0;
+                m_bConfiguredLocked ? Lock() : Unlock();
+            }
+        }
+        else if (nRow == 1 || nRow == 2)
+            m_nHealthMode = nRow == 1 ? e_HealthRandom : e_HealthStep;
+        else if (m_nHealthMode == e_HealthStep && nRow - kPanelFirstStepRow < m_nMeshes && m_nMeshes > 1)
+        {
+            m_nStep = nRow - kPanelFirstStepRow;
+            const float fLife = float(m_nStep) / float(m_nMeshes - 1) * DoorAsk(m_pEntity, e_MsgLifeGetMaximum, false);
+            DoorLifeMessage(m_pEntity, e_MsgLifeSet, fLife);
+            if (m_State.nState == e_Destroyed && fLife > 0.0f)
+                m_State.nState = e_Closed;
         }
         Changed();
     }
@@ -499,6 +618,22 @@ int32_t CGameComponent_Door::GetLockConfig() const
 int32_t CGameComponent_Door::GetMeshCount() const
 {
     return static_cast<const CGameplayClass*>(GetGameplay())->m_nMeshes;
+}
+
+int32_t CGameComponent_Door::GetHealthMode() const
+{
+    return static_cast<const CGameplayClass*>(GetGameplay())->m_nHealthMode;
+}
+
+int32_t CGameComponent_Door::GetStep() const
+{
+    return static_cast<const CGameplayClass*>(GetGameplay())->m_nStep;
+}
+
+void CGameComponent_Door::DebugClickAt(const float* pCorners4, float mx, float my)
+{
+    if (pCorners4)
+        static_cast<CGameplayClass*>(GetGameplay())->DebugClick(pCorners4, mx, my);
 }
 
 int32_t CGameComponent_Door::StepSlot(float fLife, float fMaximum, int32_t nMeshes)

@@ -75,6 +75,12 @@ public:
         e_ConfigRandom = 1,
         e_ConfigXml = 2,
     };
+    // How the door's XML sets its starting health step: the "step" given, or a random one.
+    enum EHealthMode : int32_t
+    {
+        e_HealthStep = 0,
+        e_HealthRandom = 1,
+    };
     static constexpr uint16_t kEventHit = 1;
     static constexpr uint16_t kEventUse = 264;
     static constexpr uint16_t kEventLock = 265;
@@ -91,6 +97,10 @@ public:
     static constexpr int32_t kMessageLockConfig = 96;
     static constexpr int32_t kMessageSetLockConfig = 97;
     static constexpr int32_t kMessageLockCount = 116;
+    // The level editor's options panel: four floats, its corners (x0, y0, x1, y1) in screen fractions. 133
+    // draws it, 134 takes a click in it at the mouse cursor.
+    static constexpr int32_t kMessageDebugPanel = 133;
+    static constexpr int32_t kMessageDebugClick = 134;
     static constexpr int32_t kDrawMessageInstance = 135;
     static constexpr int32_t kDrawMessageOpen = 137;
     static constexpr int32_t kDrawMessageParameter = 142;
@@ -108,6 +118,11 @@ public:
     const SDoorState& GetDrawState() const;
     int32_t GetLockConfig() const;
     int32_t GetMeshCount() const;
+    int32_t GetHealthMode() const;
+    int32_t GetStep() const;
+    // A click of the options panel (corners x0, y0, x1, y1) at (mx, my), in screen fractions: the lock
+    // configuration, the manual door's open and locked settings, the health mode and the step.
+    void DebugClickAt(const float* pCorners4, float mx, float my);
     // The presentation: the step slot shown (-1 while no mesh is loaded), the loaded meshes, the last swing
     // animation asked for and whether it runs backwards, the obstacle references (0 none), the displayed state.
     int32_t GetShownSlot() const;

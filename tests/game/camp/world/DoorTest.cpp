@@ -18,6 +18,7 @@
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/level/DataFolders.h"
+#include "game/levels/level/DebugDraw.h"
 #include "game/levels/level/RaidLoader.h"
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavTestSupport.h"
@@ -35,6 +36,7 @@
 #include <tinyxml2.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 namespace
@@ -269,6 +271,64 @@ TEST_F(DoorTest, ANegativeHealthTakesNoDamageAndCountsAsAHundred)
     float fLife = 0.0f;
     std::memcpy(&fLife, aLife, 4);
     EXPECT_FLOAT_EQ(fLife, fMax);
+}
+
+// Health mode 1 draws the starting step at random for each load, whatever "step" says; mode 0 takes "step".
+TEST_F(DoorTest, TheRandomHealthModeDrawsTheStepAndTheStepModeReadsIt)
+{
+    Load(R"(<list health="100"><mesh file="a"/><mesh file="b"/><mesh file="c"/></list>)");
+    const float fMax = Life(e_MsgLifeGetMaximum);
+    ASSERT_GT(fMax, 0.0f);
+    Load(R"(<info conf="2" health="0" step="1"/>)");
+    EXPECT_FLOAT_EQ(Life(e_MsgLifeGet), 0.5f * fMax);
+    EXPECT_EQ(m_pDoor->GetHealthMode(), CGameComponent_Door::e_HealthStep);
+    std::set<int32_t> steps;
+    for (int i = 0; i < 40; ++i)
+    {
+        Load(R"(<info conf="2" health="1" step="2"/>)");
+        const int32_t nStep = m_pDoor->GetStep();
+        ASSERT_GE(nStep, 0);
+        ASSERT_LE(nStep, 2);
+        EXPECT_FLOAT_EQ(Life(e_MsgLifeGet), float(nStep) / 2.0f * fMax);
+        steps.insert(nStep);
+    }
+    EXPECT_GE(steps.size(), 2u) << "the step is drawn, not read";
+    EXPECT_EQ(m_pDoor->GetHealthMode(), CGameComponent_Door::e_HealthRandom);
+}
+
+// The level editor's options panel (messages 133 and 134): it lists the door's settings and a click sets
+// the configuration, opens and locks a manual door, and picks a step; a destroyed door given life again
+// stands closed.
+TEST_F(DoorTest, TheEditorPanelShowsTheSettingsAndItsClicksSetThem)
+{
+    Load(R"(<list health="100"><mesh file="a"/><mesh file="b"/><mesh file="c"/></list>)");
+    float afPanel[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    const bool bLines = AreDebugLinesEnabled();
+    EnableDebugLines(true);
+    m_pEntity->SendGameplayMessage(CGameComponent_Door::kMessageDebugPanel, afPanel, int32_t(sizeof(afPanel)));
+    EnableDebugLines(bLines);
+    ASSERT_NE(GetLastDebugText(), nullptr);
+    EXPECT_STREQ(GetLastDebugText(), "2") << "the last of the step numbers";
+
+    m_pDoor->DebugClickAt(afPanel, 0.1f, 0.15f);
+    EXPECT_EQ(m_pDoor->GetLockConfig(), CGameComponent_Door::e_ConfigManual);
+    m_pDoor->DebugClickAt(afPanel, 0.4f, 0.15f); // "Open : Yes"
+    Step(1);
+    EXPECT_EQ(State(), CGameComponent_Door::e_Opening);
+    m_pDoor->DebugClickAt(afPanel, 0.4f, 0.55f); // "Locked : Yes"
+    EXPECT_TRUE(m_pDoor->GetState().IsLocked());
+
+    m_pEntity->SendGameplayMessage(CGameComponent_Door::kMessageKilled, nullptr, 0);
+    ASSERT_EQ(State(), CGameComponent_Door::e_Destroyed);
+    m_pDoor->DebugClickAt(afPanel, 0.7f, 0.25f); // "Health step : Step"
+    m_pDoor->DebugClickAt(afPanel, 0.7f, 0.55f); // step 2
+    EXPECT_EQ(m_pDoor->GetStep(), 2);
+    EXPECT_FLOAT_EQ(Life(e_MsgLifeGet), Life(e_MsgLifeGetMaximum));
+    EXPECT_EQ(State(), CGameComponent_Door::e_Closed);
+    m_pDoor->DebugClickAt(afPanel, 0.7f, 0.15f); // "Random"
+    EXPECT_EQ(m_pDoor->GetHealthMode(), CGameComponent_Door::e_HealthRandom);
+    m_pDoor->DebugClickAt(afPanel, 0.7f, 3.0f); // outside the panel: nothing
+    EXPECT_EQ(m_pDoor->GetHealthMode(), CGameComponent_Door::e_HealthRandom);
 }
 
 // The mesh and navigation tables a level holds, for the door's presentation.
