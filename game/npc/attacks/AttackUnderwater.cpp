@@ -200,7 +200,7 @@ private:
         StrikeStepTo(npc, p, goal, nullptr, true);
         const ISessionPlayers* pPlayers = GetSessionPlayers();
         const bool bSprinting = pTarget && pTarget->GetEntityType() == kEntityTypePlayer && pPlayers && pPlayers->IsSprinting(pTarget);
-        const float r = bSprinting ? m_Desc.fDistAttackRush : m_Desc.fDistAttack;
+        const float r = CNpcComponentAttackUnderwater::BiteReach(m_Desc, bSprinting);
         const float gx = goal[0] - t[0], gy = goal[1] - t[1], gz = goal[2] - t[2];
         if (gx * gx + gy * gy + gz * gz < r * r)
         {
@@ -295,6 +295,8 @@ class CNpcComponentAttackUnderwater::CDrawClass : public CGC_DrawInterface
 {
 public:
     explicit CDrawClass(const SUnderwaterAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    // The loop-sound table reads m_afSoundPosition every frame: the slot goes before the position does.
+    ~CDrawClass() override { StopLoopSound(); }
 
     void Reset() override
     {
@@ -330,7 +332,8 @@ public:
         const float dt = GetGameFrameTime();
         float p[3];
         pNpc->GetPosition(p);
-        UpdateLoopSound(p, dt);
+        std::copy(p, p + 3, m_afSoundPosition);
+        UpdateLoopSound(dt);
         CAnimPlayer* pPlayer = pNpc->GetAnimationBank();
         const int32_t nCurrent = pPlayer ? pPlayer->GetCurrentAnim(0) : -1;
         const int32_t nState = m_Block.nState;
@@ -354,15 +357,18 @@ public:
                 uint8_t bDiving = 0;
                 pNpc->SendDrawMessage(CGameComponent_FxWater::kMessageDiving, &bDiving, 1);
             }
+            Hide(*pNpc);
             LoopSwim(pPlayer, nCurrent);
         }
         else if (nState == e_UnderwaterHunt)
         {
+            Hide(*pNpc);
             Bubble(pNpc);
             LoopSwim(pPlayer, nCurrent);
         }
         else if (nState == e_UnderwaterWait)
         {
+            Hide(*pNpc);
             uint8_t bDiving = 1;
             pNpc->SendDrawMessage(CGameComponent_FxWater::kMessageDiving, &bDiving, 1);
             LoopSwim(pPlayer, nCurrent);
@@ -385,6 +391,10 @@ public:
     SUnderwaterBlock m_Block;
 
 private:
+    // Under water the creature is out of play: collision and target queries skip it until the start of the
+    // next frame clears the flag again (melee is kept off by the veto of message 32).
+    static void Hide(CGameEntity_Character& npc) { npc.m_nFlags |= CGameEntity_Character::kHiddenFlag; }
+
     // Bubbles rise from the swimming creature and ripple the surface above it.
     void Bubble(const CGameEntity_Character* pNpc)
     {
@@ -399,7 +409,7 @@ private:
             pPlayer->PlayLoop(m_Desc.nAnimLoop, 1.0f, 0, -1, 1.0f);
     }
 
-    void UpdateLoopSound(const float* p, float dt)
+    void UpdateLoopSound(float dt)
     {
         CLoopSounds* pSounds = CLoopSounds::Get();
         const bool bHunting = m_Block.nState == e_UnderwaterLurk || m_Block.nState == e_UnderwaterHunt;
@@ -410,7 +420,7 @@ private:
         }
         if (m_nSoundSlot < 0)
         {
-            m_nSoundSlot = pSounds->AddSlot(kLoopSound, 0.0f, p, 0.0f, nullptr);
+            m_nSoundSlot = pSounds->AddSlot(kLoopSound, 0.0f, m_afSoundPosition, 0.0f, nullptr);
             m_fVolume = 0.0f;
         }
         if (m_nSoundSlot >= 0)
@@ -433,6 +443,7 @@ private:
     float m_fLurk = 0.5f;
     int32_t m_nSoundSlot = -1;
     float m_fVolume = 0.0f;
+    float m_afSoundPosition[3] = {0.0f, 0.0f, 0.0f}; // world units, the NPC's position this frame; read by the loop sound's slot
     SFxBubbleSource m_Bubbles{};
 };
 

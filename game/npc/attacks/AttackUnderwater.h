@@ -74,7 +74,11 @@ public:
     const SUnderwaterAttackDesc& GetDesc() const { return m_Desc; }
     const SUnderwaterBlock& GetBlock() const;
     // The bite's reach against that target: the rush reach for a sprinting player.
-    float BiteReach(bool bSprintingPlayer) const { return bSprintingPlayer ? m_Desc.fDistAttackRush : m_Desc.fDistAttack; }
+    float BiteReach(bool bSprintingPlayer) const { return BiteReach(m_Desc, bSprintingPlayer); }
+    static float BiteReach(const SUnderwaterAttackDesc& desc, bool bSprintingPlayer)
+    {
+        return bSprintingPlayer ? desc.fDistAttackRush : desc.fDistAttack;
+    }
     // The swimming speed after a frame of dt seconds from fSpeed: accelerated, capped at the top speed.
     static float HuntSpeed(float fSpeed, float dt, const SUnderwaterAttackDesc& desc)
     {

@@ -8,6 +8,7 @@
 #include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/entities/sound/LoopSounds.h"
 #include "game/fx/trails/FxDripTrails.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/pools/FxParticles.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -49,7 +51,54 @@ namespace
 {
 class AttackUnderwaterTest : public ObstacleTest
 {
+protected:
+    void TearDown() override
+    {
+        m_pNpc.reset();
+        m_pLevel.reset();
+        CLoopSounds::Destroy();
+        ResetWaterLevels();
+        ObstacleTest::TearDown();
+    }
+    // A level of 2 x 2 sectors from -2000 to 2000: a pond (water class 7, its surface at 30) in the sector
+    // of negative x and positive z, dry land elsewhere, and navigation over the pond's floor and the dry
+    // sector beside it.
+    void MakePond()
+    {
+        ResetWaterLevels();
+        m_pLevel = std::make_unique<CGameLevel>();
+        ASSERT_TRUE(m_pLevel->InitGrid(2));
+        auto pMaps = std::make_unique<CHeatMaps>(2);
+        pMaps->SetValue(CHeatMaps::kWaterMap, 0, 0, 0);
+        pMaps->SetValue(CHeatMaps::kWaterMap, 1, 0, 0);
+        pMaps->SetValue(CHeatMaps::kWaterMap, 0, 1, 7); // the pond
+        pMaps->SetValue(CHeatMaps::kWaterMap, 1, 1, 0);
+        m_pLevel->AdoptHeatMaps(std::move(pMaps));
+        m_pLevel->SetBlockGrid(std::make_unique<CBlockGrid>(1));
+        CNavMeshBuilder builder(m_pLevel->GetBlockGrid()->GetNavMeshManager());
+        navtest::AddGround(builder, -2000.0f, 0.0f, 2000.0f, 2000.0f, 0.0f);
+        ASSERT_TRUE(builder.BuildTiledNavigation());
+        ASSERT_NE(GetLevelNavigation(), nullptr);
+    }
+    std::unique_ptr<CGameLevel> m_pLevel;
 };
+
+// The last position the loop-sound table asked the gain of; every loop is out of hearing.
+float s_afHeardAt[3] = {0.0f, 0.0f, 0.0f};
+void RecordLoopGain(float* pGain, float* pPan, const float* pPosition)
+{
+    std::copy(pPosition, pPosition + 3, s_afHeardAt);
+    *pGain = 0.0f;
+    *pPan = 0.0f;
+}
+
+// Overwrites the stack where the frames of the calls that just returned lay.
+[[gnu::noinline]] void ScribbleStack()
+{
+    volatile float a[8192];
+    for (int32_t i = 0; i < 8192; ++i)
+        a[i] = -1.0e30f;
+}
 } // namespace
 
 TEST_F(AttackUnderwaterTest, TheDiveShrugsOffHitsAndADryTargetMakesItWaitHidden)
@@ -67,8 +116,12 @@ TEST_F(AttackUnderwaterTest, TheDiveShrugsOffHitsAndADryTargetMakesItWaitHidden)
     hit.m_fStoppingPower = 8.0f;
     m_pNpc->SendGameplayMessage(e_MsgLifeBeforeDamage, &hit, int32_t(sizeof(hit)));
     EXPECT_FLOAT_EQ(hit.m_fStoppingPower, 0.1f);
+    Step();
+    EXPECT_FALSE(m_pNpc->IsOutOfPlay()) << "diving: still seen by the world's queries";
     Step(30); // past the dive; no level: no water anywhere, the target is dry
     EXPECT_EQ(pWater->GetBlock().nState, CNpcComponentAttackUnderwater::e_UnderwaterWait);
+    Step(10); // every peer shows the replicated state the interpolation time later
+    EXPECT_TRUE(m_pNpc->IsOutOfPlay()) << "waiting under water: the world's queries skip it";
     uint8_t bCanBeHit = 1;
     m_pNpc->SendDrawMessage(CNpcComponentAttackUnderwater::kMessageCanBeHit, &bCanBeHit, 1);
     EXPECT_EQ(bCanBeHit, 0) << "hidden under water: melee cannot reach it";
@@ -83,22 +136,7 @@ TEST_F(AttackUnderwaterTest, TheDiveShrugsOffHitsAndADryTargetMakesItWaitHidden)
 // (none on the dry side, though half the circle reaches it), 400 to 700 units away, with a path to it.
 TEST_F(AttackUnderwaterTest, ATargetBackInTheWaterIsAmbushedFromUnderWaterWithAPath)
 {
-    ResetWaterLevels();
-    auto pLevel = std::make_unique<CGameLevel>();
-    ASSERT_TRUE(pLevel->InitGrid(2));
-    auto pMaps = std::make_unique<CHeatMaps>(2);
-    pMaps->SetValue(CHeatMaps::kWaterMap, 0, 0, 0);
-    pMaps->SetValue(CHeatMaps::kWaterMap, 1, 0, 0);
-    pMaps->SetValue(CHeatMaps::kWaterMap, 0, 1, 7); // the pond
-    pMaps->SetValue(CHeatMaps::kWaterMap, 1, 1, 0);
-    pLevel->AdoptHeatMaps(std::move(pMaps));
-    pLevel->SetBlockGrid(std::make_unique<CBlockGrid>(1));
-    {
-        CNavMeshBuilder builder(pLevel->GetBlockGrid()->GetNavMeshManager());
-        navtest::AddGround(builder, -2000.0f, 0.0f, 2000.0f, 2000.0f, 0.0f);
-        ASSERT_TRUE(builder.BuildTiledNavigation());
-    }
-    ASSERT_NE(GetLevelNavigation(), nullptr);
+    MakePond();
 
     auto* pWater = new CNpcComponentAttackUnderwater(SNpcParams{});
     auto* pAggro = new CTargetStandIn;
@@ -155,7 +193,41 @@ TEST_F(AttackUnderwaterTest, ATargetBackInTheWaterIsAmbushedFromUnderWaterWithAP
     pFx->Clear();
     CFxParticles::SetCurrent(pKept);
     CFxManager::Get().SetFrameTime(0.0f, false);
+}
+
+// While it hunts, its loop sound follows it: the table reads the NPC's position of the frame, not a stack
+// frame long gone; the NPC's removal frees the slot with it. In the dive and the bite it is in the world's
+// queries; lying in ambush and hunting it is not.
+TEST_F(AttackUnderwaterTest, TheHuntsLoopSoundFollowsTheNpcAndGoesWithIt)
+{
+    MakePond();
+    CLoopSounds* pSounds = CLoopSounds::Create(RecordLoopGain);
+    auto* pWater = new CNpcComponentAttackUnderwater(SNpcParams{});
+    auto* pAggro = new CTargetStandIn;
+    pAggro->nTarget = 650;
+    const float aWet[3] = {-300.0f, 0.0f, 1000.0f};
+    std::copy(aWet, aWet + 3, pAggro->aTarget);
+    MakeNpc({pWater, pAggro});
+    Place(-1000.0f, 0.0f, 1000.0f);
+    SwitchToKind(e_ComponentKind_Attack);
+    for (int32_t i = 0; i < 400 && pWater->GetBlock().nState != CNpcComponentAttackUnderwater::e_UnderwaterHunt; ++i)
+        Step();
+    Step(10); // every peer shows the replicated state the interpolation time later
+    ASSERT_EQ(pWater->GetBlock().nState, CNpcComponentAttackUnderwater::e_UnderwaterHunt);
+    EXPECT_TRUE(m_pNpc->IsOutOfPlay()) << "hunting under water: the world's queries skip it";
+    for (int32_t nFrame = 0; nFrame < 10; ++nFrame)
+    {
+        float p[3]; // where the NPC is shown when its presentation runs in the next frame
+        m_pNpc->GetPosition(p);
+        Step();
+        ASSERT_EQ(pWater->GetBlock().nState, CNpcComponentAttackUnderwater::e_UnderwaterHunt);
+        ASSERT_EQ(pSounds->GetUsedCount(), 1);
+        ScribbleStack();
+        pSounds->Update();
+        EXPECT_FLOAT_EQ(s_afHeardAt[0], p[0]) << "frame " << nFrame;
+        EXPECT_FLOAT_EQ(s_afHeardAt[1], p[1]) << "frame " << nFrame;
+        EXPECT_FLOAT_EQ(s_afHeardAt[2], p[2]) << "frame " << nFrame;
+    }
     m_pNpc.reset();
-    pLevel.reset();
-    ResetWaterLevels();
+    EXPECT_EQ(pSounds->GetUsedCount(), 0) << "the NPC's loop sound went with it";
 }
