@@ -150,3 +150,72 @@ TEST_F(NetworkMatTest, AHandOverGoesOnAlongTheLastMotion)
     EXPECT_NEAR(m_pMat->GetTransform()[11], 20.0f + 300.0f * CEntityDataManager::GetInterpolationTime(), 1e-3f);
     EXPECT_FLOAT_EQ(m_pMat->GetSpeed(), 300.0f);
 }
+
+// Two states received 0.1 s apart, the second 100 units on and turned a quarter turn about the vertical:
+// at display times between them the object is shown part way, in place and in turn. The object starts
+// 1000 units from where it is shown before its first state, so the display takes the sampled pose at once.
+TEST_F(NetworkMatTest, BetweenTwoStatesTheDisplayShowsThePoseBetweenThem)
+{
+    const float fHalfPi = 1.5707964f;
+    for (const float f : {0.25f, 0.5f, 0.75f})
+    {
+        m_Entity.Reset();
+        SNetworkMatState first, second;
+        first.afTransform[9] = 1000.0f;
+        const float aTurned[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
+        std::memcpy(second.afTransform, aTurned, sizeof(aTurned));
+        second.afTransform[9] = 1100.0f;
+        uint8_t a[SNetworkMatState::kBytes], b[SNetworkMatState::kBytes];
+        first.Write(a);
+        second.Write(b);
+        SetEngineClockTime(49.13f); // both arrive, the second 0.03 s after it was sent
+        m_Entity.NetworkRead(a, SNetworkMatState::kBytes, 49.0f);
+        m_Entity.NetworkRead(b, SNetworkMatState::kBytes, 49.1f);
+        ASSERT_EQ(m_pMat->GetSampleCount(), 2) << f;
+        SetEngineClockTime(49.0f + 0.1f * f + CEntityDataManager::GetInterpolationTime());
+        m_pMat->GetDraw()->Update();
+        const float* m = m_pMat->GetDisplayed();
+        EXPECT_NEAR(m[9], 1000.0f + 100.0f * f, 0.5f) << f;
+        EXPECT_NEAR(m[0], std::cos(fHalfPi * f), 1e-3f) << f;
+        EXPECT_NEAR(std::fabs(m[2]), std::sin(fHalfPi * f), 1e-3f) << f;
+        EXPECT_NEAR(m[4], 1.0f, 1e-3f) << f;
+    }
+}
+
+namespace
+{
+class NetworkMatSessionTest : public EntityLayerTest
+{
+};
+} // namespace
+
+// An object moved 2 units a frame by its owner: its own echo reaches the display through the entity layer,
+// which shows it the interpolation time in the past, between the states sent around then (it neither
+// stands at the newest state nor runs ahead of it).
+TEST_F(NetworkMatSessionTest, TheOwnersMotionIsShownTheInterpolationTimeBehind)
+{
+    JoinSession(0);
+    CTestEntity* pEntity = Active(20101, 0, 2003);
+    auto* pMat = new CGameComponent_NetworkMat;
+    ASSERT_GE(pEntity->AddComponent(pMat), 0);
+    pEntity->Reset();
+    CTestEntity* pPlayer = Pooled(0);
+    m_Players.players = {{pPlayer, uint8_t(0)}};
+    pPlayer->SetNetworkId(1);
+    const float fFrame = GetGameFrameTime();
+    ASSERT_GT(fFrame, 0.0f);
+    float aPosition[3] = {100.0f, 10.0f, -50.0f};
+    for (int i = 0; i < 120; ++i)
+    {
+        aPosition[0] += 2.0f;
+        pEntity->SendGameplayMessage(e_MsgMatSetPosition, aPosition, 12);
+        Step(1);
+    }
+    float aShown[12];
+    pEntity->SendDrawMessage(e_DrawMatDisplayed, aShown, 48);
+    const float fBehind = 2.0f * CEntityDataManager::GetInterpolationTime() / fFrame;
+    EXPECT_LT(aShown[9], aPosition[0] - 0.5f * fBehind) << "shown in the past";
+    EXPECT_GT(aShown[9], aPosition[0] - 2.0f * fBehind - 10.0f) << "not far behind that";
+    EXPECT_NEAR(aShown[10], 10.0f, 0.01f);
+    m_Players.players.clear();
+}
