@@ -26,6 +26,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/SessionPlayers.h"
 #include "game/fx/weather/DayNightCycle.h"
+#include "game/fx/weather/FxMeteo.h"
 #include "game/camp/containers/CraftMultiChest.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "net/object/NetworkLayer.h"
@@ -491,6 +492,8 @@ void CGameComponent_Camp_AttackBuilding::CGameplayClass::Save(void* pPayload, in
         pElement->SetAttribute("unlock", 1);
     if (const CDayNightCycle* pCycle = CDayNightCycle::Get())
         pCycle->SaveXml(*pParent->GetDocument(), pParent->ToElement());
+    if (const CFX_Meteo* pMeteo = CFX_Meteo::Get()) // the weather beside the time of day
+        pMeteo->SaveXml(*pParent->GetDocument(), pParent->ToElement());
 }
 
 void CGameComponent_Camp_AttackBuilding::CGameplayClass::Load(void* pPayload, int32_t nLength)
@@ -520,11 +523,15 @@ void CGameComponent_Camp_AttackBuilding::CGameplayClass::Load(void* pPayload, in
     m_State.nUnlockStep = uint8_t(std::clamp(nStep, 0, 255));
     Changed();
     if (MainGameGetLevelKind() == e_LevelKind_Camp && !m_bClockLoaded)
-        if (CDayNightCycle* pCycle = CDayNightCycle::Get())
-        {
-            m_bClockLoaded = true;
+    {
+        CDayNightCycle* pCycle = CDayNightCycle::Get();
+        CFX_Meteo* pMeteo = CFX_Meteo::Get();
+        m_bClockLoaded = pCycle || pMeteo;
+        if (pCycle)
             pCycle->LoadXml(pParent->ToElement(), nullptr);
-        }
+        if (pMeteo) // the weather, saved beside the time of day
+            pMeteo->LoadXml(pParent->ToElement(), nullptr);
+    }
 }
 
 CGameComponent_Camp_AttackBuilding::CGameComponent_Camp_AttackBuilding()

@@ -185,13 +185,16 @@ void CDayNightCycle::WriteClockPacket(float* pOut4) const
 
 bool CDayNightCycle::ReadClockPacket(const float* p4)
 {
-    if (!std::isfinite(p4[0]) || p4[0] < 0.0f || !std::isfinite(p4[1]) || !std::isfinite(p4[2]) || !std::isfinite(p4[3]))
+    // The hours within the camp save's range (two days either way of the day), the clock not negative.
+    const auto inHours = [](float f) { return std::isfinite(f) && f >= kSavedHourMin && f <= kSavedHourMax; };
+    if (!std::isfinite(p4[0]) || p4[0] < 0.0f || !inHours(p4[1]) || !inHours(p4[2]) || !inHours(p4[3]))
     {
         LogPrintf("Day and night: clock packet (%g, %g, %g, %g) refused\n", double(p4[0]), double(p4[1]), double(p4[2]),
                   double(p4[3]));
         return false;
     }
-    m_dClock = double(p4[0]);
+    // A clock past the day length is a peer's longer day: its share of this day is what the hour reads.
+    m_dClock = double(p4[0]) > double(m_fDayLength) ? std::fmod(double(p4[0]), double(m_fDayLength)) : double(p4[0]);
     m_fStartHour = p4[1];
     m_fHourOffset = p4[2];
     m_fHourOffsetGame = p4[3];
@@ -209,7 +212,7 @@ void ReadHourAttribute(const tinyxml2::XMLElement* pElement, const char* pName, 
     float f = fValue;
     if (pElement->QueryFloatAttribute(pName, &f) != tinyxml2::XML_SUCCESS)
         return;
-    const float fClamped = std::isfinite(f) ? std::clamp(f, -24.0f, 48.0f) : 0.0f;
+    const float fClamped = std::isfinite(f) ? std::clamp(f, CDayNightCycle::kSavedHourMin, CDayNightCycle::kSavedHourMax) : 0.0f;
     if (fClamped != f)
         LogPrintf("nightDayInfo: %s %g out of range, %g kept\n", pName, double(f), double(fClamped));
     fValue = fClamped;

@@ -31,6 +31,9 @@ public:
     static constexpr int kTimeForwardScanCode = 0x1F; // held: the hour goes forward (wins over back)
     static constexpr float kTimeKeyHoursPerSecond = 3.0f;
     static constexpr int32_t kClockEvent = 175;
+    // The start hour and the offsets a save or a peer may give, in hours.
+    static constexpr float kSavedHourMin = -24.0f;
+    static constexpr float kSavedHourMax = 48.0f;
 
     // The night factor with ramps of |fWidth| hours at the dawn and dusk hours: outside the day hours with
     // fWidth > 0, inside them with fWidth < 0; 0 by day, 1 at night. nFlag changes nothing. 0 without a
@@ -63,8 +66,9 @@ public:
     void Step(float fDt);
 
     // The clock packet (event 175): the clock, the start hour, the developer and the game offset. Reading
-    // applies whatever came before and marks the clock synchronised; a non-finite or negative clock, or a
-    // non-finite hour, is refused whole (false, logged).
+    // applies whatever came before and marks the clock synchronised; a non-finite or negative clock, or an
+    // hour that is not finite or outside -24..48, is refused whole (false, logged); a clock past the day
+    // length is taken as its share of the day.
     void WriteClockPacket(float* pOut4) const;
     bool ReadClockPacket(const float* p4);
     // The clock packet as event 175 from the session's first player to the session (nothing without one).

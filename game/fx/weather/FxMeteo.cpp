@@ -16,6 +16,9 @@
 #include "game/levels/level/GameLevel.h"
 #include "net/object/NetworkLayer.h"
 #include "game/entities/network/PackList.h"
+#include "game/entities/session/MainGameValues.h"
+
+#include <tinyxml2.h>
 
 #include <cstring>
 
@@ -86,6 +89,12 @@ bool FocusFromSession(float* pOut3)
 }
 } // namespace
 
+CFX_Meteo::~CFX_Meteo()
+{
+    if (m_nRainSound)
+        GetGameSoundPlayer()->StopSound(m_nRainSound, kRainLoopFade);
+}
+
 CFX_Meteo* CFX_Meteo::Get()
 {
     return s_pMeteo.get();
@@ -144,7 +153,15 @@ void CFX_Meteo::Reset()
     m_fThunderTimer = 0.0f;
     m_nRainType = 0;
     StartSun();
-    m_fStatusTime = m_fStatusMaxTime - kSunLeftAtReset;
+    if (MainGameGetGameMode() == kCloudyStartGameMode)
+    {
+        m_eStatus = e_Clouds;
+        m_fStatusTime = 0.0f;
+        m_fStatusChangeTime = MeteoTuningRange(kTuningCloudsMin);
+        m_fStatusMaxTime = m_fStatusChangeTime + RandomFloat() * MeteoTuning(kTuningCloudsStaticMax);
+    }
+    else
+        m_fStatusTime = m_fStatusMaxTime - kSunLeftAtReset;
     Publish();
 }
 
@@ -219,6 +236,11 @@ void CFX_Meteo::SetInitialWeather(int32_t nType, bool bDynamic)
     case 4:
     case 5:
         SetRaining(nType - 3);
+        // The level starts in the rain, its ramp already done: a cycling weather keeps the rain it set (a
+        // ramp left over from the sun would start it dry, or below 0) for a rain's time from now.
+        m_fStatusChangeTime = std::max(MeteoTuningRange(kTuningRainStartMin), kMinChangeTime);
+        m_fStatusTime = m_fStatusChangeTime;
+        m_fStatusMaxTime = m_fStatusChangeTime + MeteoTuningRange(kTuningRainMin);
         break;
     default:
         return;
@@ -232,7 +254,9 @@ void CFX_Meteo::SetInitialWeather(int32_t nType, bool bDynamic)
 void CFX_Meteo::UpdateStatus(float dt)
 {
     m_fStatusTime += dt;
-    const float v = std::min(1.0f, m_fStatusTime / std::max(m_fStatusChangeTime, kMinChangeTime));
+    // The ramp's progress, 0..1: the sun's time starts below 0 at a level's start (800 s left of a shorter
+    // sun), and a level follows the progress only within its own range.
+    const float v = std::clamp(m_fStatusTime / std::max(m_fStatusChangeTime, kMinChangeTime), 0.0f, 1.0f);
     ScreenPrintf("Meteo Status %s, Status Time %.1f, Status ChangeTime %.1f, Status Max Time %.1f", StatusName(m_eStatus),
                  double(m_fStatusTime), double(m_fStatusChangeTime), double(m_fStatusMaxTime));
     const bool bMayLeave = m_fStatusTime >= m_fStatusMaxTime && IsMeteoDispatchPeer();
@@ -272,6 +296,8 @@ void CFX_Meteo::UpdateStatus(float dt)
         m_fCloudsLevel = 1.0f;
         MeteoApproachLevel(m_fSkinDiffuseLevel, true, 1.0f / 60.0f, dt);
         MeteoApproachLevel(m_fWaterLevel, true, 1.0f / 60.0f, dt);
+        if (v > 0.5f)
+            UpdateDistantThunder(dt);
         if (bMayLeave)
         {
             enter(e_Rain);
@@ -365,7 +391,38 @@ void CFX_Meteo::Update()
                  double(m_fRainLevel), double(m_fLuminosityLevel), double(m_fSkinDiffuseLevel), double(m_fWaterLevel),
                  double(m_fCloudsLevel));
     UpdateOutputs();
+    UpdateRainSound();
     Publish();
+}
+
+void CFX_Meteo::UpdateDistantThunder(float dt)
+{
+    m_fThunderTimer -= dt;
+    if (m_fThunderTimer > 0.0f)
+        return;
+    float fLength = 0.0f;
+    const int32_t nSound = RandomInt(kDistantThunderSounds);
+    const float fPan = 2.0f * RandomFloat() - 1.0f;
+    // A thunder that does not play (sound switched off) is tried again the next frame.
+    if (GetGameSoundPlayer()->PlaySoundWithVolume(nSound, 1.0f, fPan, 1.0f, &fLength) != 0)
+        m_fThunderTimer += 5.0f + 5.0f * RandomFloat() + (std::isfinite(fLength) && fLength > 0.0f ? fLength : 0.0f);
+}
+
+void CFX_Meteo::UpdateRainSound()
+{
+    IGameSoundPlayer* pPlayer = GetGameSoundPlayer();
+    if (m_fRainLevelReturnValue > 0.0f)
+    {
+        if (m_nRainSound)
+            pPlayer->SetSoundVolume(m_nRainSound, m_fRainLevelReturnValue);
+        else // a loop that does not start is tried again the next frame
+            m_nRainSound = pPlayer->PlaySoundWithSetting(kRainLoopSound, m_fRainLevelReturnValue, 0.0f, 1.0f, -1.0f);
+    }
+    else if (m_nRainSound)
+    {
+        pPlayer->StopSound(m_nRainSound, kRainLoopFade);
+        m_nRainSound = 0;
+    }
 }
 
 void CFX_Meteo::CopyToRecord(SWeatherRecord& record) const
@@ -416,12 +473,81 @@ void CFX_Meteo::CopyFromRecord(const SWeatherRecord& record)
     Publish();
 }
 
+namespace
+{
+// The saved record's attributes in the element's order.
+struct SMeteoAttribute
+{
+    const char* pName;
+    float SWeatherRecord::*pFloat;
+    int32_t SWeatherRecord::*pInt;
+};
+constexpr SMeteoAttribute kMeteoAttributes[] = {
+    {"m_fRainLevel", &SWeatherRecord::fRainLevel, nullptr},
+    {"m_fLuminosityLevel", &SWeatherRecord::fLuminosityLevel, nullptr},
+    {"m_fSkinDiffuseLevel", &SWeatherRecord::fSkinDiffuseLevel, nullptr},
+    {"m_fWaterLevel", &SWeatherRecord::fWaterLevel, nullptr},
+    {"m_fCloudsLevel", &SWeatherRecord::fCloudsLevel, nullptr},
+    {"m_fSkinDiffuseLevelReturnValue", &SWeatherRecord::fSkinDiffuseOutput, nullptr},
+    {"m_fWaterLevelReturnValue", &SWeatherRecord::fWaterOutput, nullptr},
+    {"m_fCloudsReturnValue", &SWeatherRecord::fCloudsOutput, nullptr},
+    {"m_fRainLevelReturnValue", &SWeatherRecord::fRainOutput, nullptr},
+    {"m_fLuminosityLevelReturnValue", &SWeatherRecord::fLuminosityOutput, nullptr},
+    {"m_eStatus", nullptr, &SWeatherRecord::nStatus},
+    {"m_fStatusTime", &SWeatherRecord::fStatusTime, nullptr},
+    {"m_fStatusMaxTime", &SWeatherRecord::fStatusMaxTime, nullptr},
+    {"m_fStatusChangeTime", &SWeatherRecord::fStatusChangeTime, nullptr},
+    {"m_fLastGameTime_Rain", &SWeatherRecord::fLastRainTime, nullptr},
+    {"m_nRainType", nullptr, &SWeatherRecord::nRainType},
+    {"m_fLastGameTime_Lightning", &SWeatherRecord::fLastLightningTime, nullptr},
+};
+} // namespace
+
+void CFX_Meteo::LoadXml(const tinyxml2::XMLElement* p, const tinyxml2::XMLElement* q)
+{
+    if (m_bSynchronised)
+        return;
+    const tinyxml2::XMLElement* pParent = q ? q : p;
+    if (const tinyxml2::XMLElement* pMeteo = pParent ? pParent->FirstChildElement(kSaveElement) : nullptr)
+    {
+        SWeatherRecord record; // what a missing attribute reads
+        record.fStatusMaxTime = record.fStatusChangeTime = 1.0f;
+        for (const SMeteoAttribute& a : kMeteoAttributes)
+        {
+            const tinyxml2::XMLError e = a.pFloat ? pMeteo->QueryFloatAttribute(a.pName, &(record.*a.pFloat))
+                                                  : pMeteo->QueryIntAttribute(a.pName, &(record.*a.pInt));
+            if (e == tinyxml2::XML_WRONG_ATTRIBUTE_TYPE)
+                LogPrintf("meteo: %s is not a number, its default kept\n", a.pName);
+        }
+        CopyFromRecord(record);
+        LogPrintf("Meteo: saved weather %s (time %.1f of %.1f s, rain type %d)\n", StatusName(m_eStatus),
+                  double(m_fStatusTime), double(m_fStatusMaxTime), m_nRainType);
+    }
+    m_bSynchronised = true;
+}
+
+void CFX_Meteo::SaveXml(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pParent) const
+{
+    SWeatherRecord record;
+    CopyToRecord(record);
+    tinyxml2::XMLElement* pMeteo = doc.NewElement(kSaveElement);
+    for (const SMeteoAttribute& a : kMeteoAttributes)
+        if (a.pFloat)
+            pMeteo->SetAttribute(a.pName, record.*a.pFloat);
+        else
+            pMeteo->SetAttribute(a.pName, record.*a.pInt);
+    if (pParent)
+        pParent->InsertEndChild(pMeteo);
+    else
+        doc.InsertEndChild(pMeteo);
+}
+
 float CFX_Meteo::GetRainIntensity() const
 {
     if (m_eStatus == e_Rain)
         return m_fRainLevelReturnValue;
     if (m_eStatus == e_StormEnds)
-        return 1.0f - std::min(1.0f, m_fStatusTime / std::max(m_fStatusChangeTime, kMinChangeTime));
+        return 1.0f - std::clamp(m_fStatusTime / std::max(m_fStatusChangeTime, kMinChangeTime), 0.0f, 1.0f);
     return 0.0f;
 }
 

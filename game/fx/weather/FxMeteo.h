@@ -6,8 +6,15 @@
 // (engine/render/effects/EffectEnvironment.h). Main thread.
 #include <cstdint>
 
+#include "engine/media/sound/GameSoundPlayer.h"
 #include "game/entities/network/NetworkInstance.h"
 #include "game/levels/level/LevelEffects.h"
+
+namespace tinyxml2
+{
+class XMLDocument;
+class XMLElement;
+} // namespace tinyxml2
 
 // The weather is a network instance: the dispatch-role peer tells the others each state change (event 194:
 // state, time in it, change and maximum times, rain type, the lightning's start time); the others follow.
@@ -16,6 +23,20 @@ class CFX_Meteo : public CNetworkInstance
 public:
     static constexpr uint16_t kStatusEvent = 194;
     static constexpr int32_t kStatusPayloadBytes = 18;
+    // Sounds of the language bank: the distant thunder of a gathering storm is one of the first seven,
+    // the rain's loop the eighth.
+    static constexpr int32_t kDistantThunderSounds = 7; // sounds 0-6
+    static constexpr int32_t kRainLoopSound = 7;
+    static constexpr float kRainLoopFade = 0.1f;        // seconds
+    // The game mode whose levels start with the clouds coming in instead of the sun.
+    static constexpr int32_t kCloudyStartGameMode = 10;
+    // The camp save's element of the weather.
+    static constexpr const char* kSaveElement = "meteo";
+
+    CFX_Meteo() = default;
+    ~CFX_Meteo() override; // the rain's loop stops with the weather
+    CFX_Meteo(const CFX_Meteo&) = delete;
+    CFX_Meteo& operator=(const CFX_Meteo&) = delete;
 
     // The level's weather: null outside a level. The effect manager makes one per level in the sun state
     // (Create frees the previous one and publishes the sun) and frees it at the close (Destroy).
@@ -48,7 +69,15 @@ public:
     // peer's state has come (event 194).
     void CopyToRecord(SWeatherRecord& record) const;
     void CopyFromRecord(const SWeatherRecord& record);
-    // Every level, output, the thunder timer and the rain type 0, then the sun with 800 s left.
+    // The camp save's "meteo" element under q (under p when q is null): read once a level, unless the
+    // dispatch peer's state came first (event 194); each attribute missing takes the record's default (levels
+    // and state 0, the state's times 1), damaged values are kept in range as CopyFromRecord does. The weather
+    // is synchronised after, also without the element.
+    void LoadXml(const tinyxml2::XMLElement* p, const tinyxml2::XMLElement* q);
+    // Appends "meteo" with the saved record's seventeen attributes to the parent (to the document when null).
+    void SaveXml(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pParent) const;
+    // Every level, output, the thunder timer and the rain type 0, then the sun with 800 s left; in the
+    // cloudy-start game mode the clouds coming in instead, from time 0.
     void Reset();
     // How hard it rains (0 or less: dry): the rain output while raining (state 3), easing from 1 to 0 over
     // the change time while the storm ends (state 4), 0 in any other state.
@@ -98,7 +127,8 @@ public:
     float m_fStatusChangeTime = 1.0f; // seconds of the state's ramp, > 0
     float m_fLastGameTime_Rain = -10000.0f;
     float m_fLastGameTime_Lightning = -10000.0f;
-    float m_fThunderTimer = 0.0f;     // seconds
+    float m_fThunderTimer = 0.0f;     // seconds to the next distant thunder
+    GameSoundHandle m_nRainSound = 0; // the rain's loop, 0 while none plays
     int32_t m_nRainType = 0;          // 0 rain, 1 rain with lightning, 2 lightning without rain
     bool m_bDynamic = true;           // the state machine runs
     bool m_bSynchronised = false;     // the state came from a peer or the camp save
@@ -110,6 +140,10 @@ private:
     void StartSun();
     void UpdateStatus(float dt);
     void UpdateOutputs();
+    // While the storm gathers past half its ramp: a distant thunder each time the timer runs out.
+    void UpdateDistantThunder(float dt);
+    // The rain's loop follows the rain output; stopped with a short fade when it is dry (or underground).
+    void UpdateRainSound();
     void ApplyCloudRule();
     void SetRaining(int32_t nRainType);
     int32_t NextRainType();

@@ -1,6 +1,7 @@
 // The camp save read by another process: this test puts the camp at level 2 with a skill step, a crafting
-// order and an item in the camp's inventory, saves it to a file, and starts its own test binary again,
-// whose camp loads the file and checks that it finds each of them (its exit code carries the result).
+// order and an item in the camp's inventory, and the level's weather in a wet storm, saves it to a file,
+// and starts its own test binary again, whose camp loads the file and checks that it finds each of them
+// (its exit code carries the result).
 #include "tests/game/camp/CampFixture.h"
 
 #include "game/camp/services/CampEntity.h"
@@ -13,6 +14,7 @@
 #include "game/data/characters/GameLevels.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/fx/weather/FxMeteo.h"
 #include "online/account/LevelKinds.h"
 #include "platform/process/FileSystem.h"
 #include "platform/process/ProcessPC.h"
@@ -60,6 +62,7 @@ protected:
     void TearDown() override
     {
         CCampManager::Destroy();
+        CFX_Meteo::Destroy();
         GetGameLevels() = m_Levels;
         CampLayerTest::TearDown();
     }
@@ -91,6 +94,11 @@ TEST_F(CampSaveTwoProcesses, AnotherProcessLoadsTheSavedCampAndFindsEachPart)
     stack.SetCount(7);
     ASSERT_GE(Inventory().Add(stack, true), 0);
     Inventory().SetSynchronised(true); // as after its download: a camp inventory is saved only then
+    // The level's weather: a wet storm, some way into its rain.
+    CFX_Meteo* pMeteo = CFX_Meteo::Create();
+    pMeteo->SetInitialWeather(4, true);
+    pMeteo->m_fStatusTime = 123.5f;
+    pMeteo->m_fWaterLevel = 0.75f;
 
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewElement("camp"));
@@ -116,7 +124,15 @@ TEST_F(CampSaveTwoProcesses, DISABLED_LoadingProcess)
         GTEST_SKIP() << "started by the two-process test only";
     tinyxml2::XMLDocument document;
     ASSERT_EQ(document.LoadFile(sPath.c_str()), tinyxml2::XML_SUCCESS);
+    const CFX_Meteo* pMeteo = CFX_Meteo::Create(); // a new level's weather, in the sun
+    ASSERT_EQ(pMeteo->m_eStatus, CFX_Meteo::e_Sun);
     CCampManager::Get()->LoadXML(document);
+    EXPECT_EQ(pMeteo->m_eStatus, CFX_Meteo::e_Rain) << "the saved weather";
+    EXPECT_EQ(pMeteo->m_nRainType, 1);
+    EXPECT_EQ(pMeteo->m_fStatusTime, 123.5f);
+    EXPECT_EQ(pMeteo->m_fWaterLevel, 0.75f);
+    EXPECT_EQ(pMeteo->m_fRainLevel, 1.0f);
+    EXPECT_TRUE(pMeteo->m_bSynchronised);
     const auto* pLevel = Part<CGameComponent_GlobalLevel>(CGameEntity_CampManager::kIndexGlobalLevel)->Gameplay();
     EXPECT_EQ(pLevel->GetLevel(), 2);
     EXPECT_EQ(pLevel->GetProgression(), 1);

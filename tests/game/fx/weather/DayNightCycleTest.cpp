@@ -98,6 +98,56 @@ TEST(DayNightCycle, AClockPacketIsTakenWholeAndALaterSaveChangesNothing)
     EXPECT_FLOAT_EQ(peer.GetHour(), host.GetHour()) << "the peer's clock came first: the save is not read";
 }
 
+// After a camp save and load, a clock packet with an hour outside the save's range (-24..48) is refused whole;
+// one with a clock of several days is taken as its share of the day; every packet taken keeps the hour
+// within 0..24.
+TEST(DayNightCycle, AClockPacketAfterASavedClockKeepsTheHourWithinTheDay)
+{
+    CDayNightCycle saved = MakeCycle(600.0f, 800);
+    saved.Step(150.0f);
+    tinyxml2::XMLDocument camp;
+    tinyxml2::XMLElement* pCamp = camp.NewElement("globalLevel");
+    camp.InsertEndChild(pCamp);
+    saved.SaveXml(camp, pCamp);
+    CDayNightCycle peer = MakeCycle(600.0f, 2200);
+    peer.LoadXml(pCamp, nullptr);
+    ASSERT_FLOAT_EQ(peer.GetHour(), 14.0f);
+
+    const float aRefused[][4] = {{150.0f, 1e6f, 0.0f, 0.0f},  {150.0f, 8.0f, -100.0f, 0.0f},
+                                 {150.0f, 8.0f, 0.0f, 49.0f}, {150.0f, -25.0f, 0.0f, 0.0f},
+                                 {150.0f, 8.0f, 0.0f, -3e38f}, {150.0f, 3e38f, 3e38f, 3e38f}};
+    for (const auto& bad : aRefused)
+    {
+        EXPECT_FALSE(peer.ReadClockPacket(bad)) << bad[1] << " " << bad[2] << " " << bad[3];
+        EXPECT_FLOAT_EQ(peer.GetHour(), 14.0f) << "a refused packet changes nothing";
+    }
+    struct SCase
+    {
+        float aPacket[4];
+        float fHour;
+    } cases[] = {
+        {{5.0f * 600.0f + 150.0f, 8.0f, 0.0f, 0.0f}, 14.0f}, // five days and a quarter: a quarter of the day
+        {{150.0f, 48.0f, 0.0f, 0.0f}, 6.0f},                  // 54 hours: 6:00
+        {{150.0f, -24.0f, -24.0f, 48.0f}, 6.0f},
+        {{600.0f, 8.0f, 0.0f, 0.0f}, 8.0f},                   // a whole day
+        {{1e30f, 8.0f, 0.0f, 0.0f}, -1.0f},                   // any hour of the day
+    };
+    for (const SCase& c : cases)
+    {
+        ASSERT_TRUE(peer.ReadClockPacket(c.aPacket)) << c.aPacket[0];
+        for (int i = 0; i < 3; ++i)
+        {
+            const float h = peer.GetHour();
+            EXPECT_GE(h, 0.0f) << c.aPacket[0];
+            EXPECT_LE(h, 24.0f) << c.aPacket[0];
+            if (i == 0 && c.fHour >= 0.0f)
+                EXPECT_NEAR(h, c.fHour, 1e-3f) << c.aPacket[0];
+            EXPECT_LE(peer.m_dClock, double(peer.m_fDayLength)) << c.aPacket[0];
+            peer.Step(200.0f);
+        }
+    }
+}
+
 TEST(DayNightCycle, NightDayInfoRoundTripsAndKeepsValuesForWhatIsMissingOrOutOfRange)
 {
     CDayNightCycle saved = MakeCycle(600.0f, 1830);

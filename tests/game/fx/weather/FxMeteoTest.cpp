@@ -3,16 +3,22 @@
 #include "game/fx/weather/FxMeteo.h"
 
 #include "engine/foundation/math/Random.h"
+#include "engine/media/sound/GameSoundPlayer.h"
 #include "engine/render/effects/EffectEnvironment.h"
+#include "game/entities/session/MainGameValues.h"
 #include "game/fx/FxManager.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/level/HeatMaps.h"
 #include "net/object/NetworkLayer.h"
 #include "net/object/NetworkObject.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -287,5 +293,334 @@ TEST_F(FxMeteoTest, AFollowerTakesTheDispatchPeersStateAndIgnoresBadEventsAndLat
     EXPECT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_Rain);
     sessions.SetRoleOwner(1, -1);
     SetLocalPeerId(255);
+}
+} // namespace
+
+namespace
+{
+// The sounds the weather starts, as the game's sound player sees them: each voice with its sound, volume,
+// pan and whether it loops; a stop ends the voice. Every thunder lasts 2 s.
+class CWeatherSoundPlayer final : public IGameSoundPlayer
+{
+public:
+    struct SVoice
+    {
+        int32_t nSound;
+        float fVolume, fPan;
+        bool bLoop, bPlaying;
+        float fStopFade;
+    };
+    static constexpr float kThunderLength = 2.0f; // seconds
+    bool IsSoundOn() const override { return bOn; }
+    GameSoundHandle PlaySoundWithVolume(int32_t nSoundId, float fVolume, float fPan, float, float* pLength) override
+    {
+        *pLength = 0.0f;
+        if (!bOn)
+            return 0;
+        *pLength = kThunderLength;
+        return Start(nSoundId, fVolume, fPan, false);
+    }
+    GameSoundHandle PlaySoundWithSetting(int32_t nSoundId, float fVolume, float fPan, float, float) override
+    {
+        return bOn ? Start(nSoundId, fVolume, fPan, true) : 0;
+    }
+    void SetSoundVolume(GameSoundHandle h, float fVolume) override
+    {
+        if (h && h <= voices.size())
+            voices[h - 1].fVolume = fVolume;
+    }
+    void StopSound(GameSoundHandle h, float fFade) override
+    {
+        if (h && h <= voices.size())
+        {
+            voices[h - 1].bPlaying = false;
+            voices[h - 1].fStopFade = fFade;
+        }
+    }
+    GameSoundHandle Start(int32_t nSound, float fVolume, float fPan, bool bLoop)
+    {
+        voices.push_back({nSound, fVolume, fPan, bLoop, true, 0.0f});
+        return voices.size();
+    }
+    std::vector<SVoice> Loops(bool bPlaying) const
+    {
+        std::vector<SVoice> out;
+        for (const SVoice& v : voices)
+            if (v.bLoop && v.bPlaying == bPlaying)
+                out.push_back(v);
+        return out;
+    }
+    size_t Thunders() const
+    {
+        size_t n = 0;
+        for (const SVoice& v : voices)
+            n += v.bLoop ? 0 : 1;
+        return n;
+    }
+    std::vector<SVoice> voices;
+    bool bOn = true;
+};
+
+class FxMeteoSoundTest : public FxMeteoTest
+{
+protected:
+    void SetUp() override
+    {
+        FxMeteoTest::SetUp();
+        SetGameSoundPlayer(&m_Player);
+    }
+    void TearDown() override
+    {
+        SetGameSoundPlayer(nullptr);
+        FxMeteoTest::TearDown();
+    }
+    CWeatherSoundPlayer m_Player;
+};
+
+// The rain's loop starts with the rain at its level, follows it, and stops with a short fade once it is
+// dry; with the sound off it is tried again each frame and starts once the sound is back.
+TEST_F(FxMeteoSoundTest, TheRainsLoopFollowsTheRainAndStopsWhenItIsDry)
+{
+    m_Meteo.SetInitialWeather(3, true); // rain
+    m_Player.bOn = false;
+    Frames(kStep);
+    EXPECT_TRUE(m_Player.voices.empty()) << "the sound is off";
+    m_Player.bOn = true;
+    Frames(kStep);
+    ASSERT_EQ(m_Player.Loops(true).size(), 1u);
+    EXPECT_EQ(m_Player.Loops(true)[0].nSound, CFX_Meteo::kRainLoopSound);
+    EXPECT_FLOAT_EQ(m_Player.Loops(true)[0].fVolume, 1.0f);
+    EXPECT_FLOAT_EQ(m_Player.Loops(true)[0].fPan, 0.0f);
+
+    m_Meteo.m_fStatusTime = m_Meteo.m_fStatusMaxTime; // the rain's time is up: the storm ends
+    Frames(kStep);
+    ASSERT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_StormEnds);
+    Frames(m_Meteo.m_fStatusChangeTime * 0.25f);
+    ASSERT_EQ(m_Player.Loops(true).size(), 1u) << "one loop, never a second";
+    EXPECT_NEAR(m_Player.Loops(true)[0].fVolume, m_Meteo.m_fRainLevelReturnValue, 1e-6f);
+    EXPECT_NEAR(m_Player.Loops(true)[0].fVolume, 0.5f, 0.01f);
+    Frames(m_Meteo.m_fStatusChangeTime * 0.25f + kStep);
+    EXPECT_EQ(m_Meteo.m_fRainLevelReturnValue, 0.0f);
+    EXPECT_TRUE(m_Player.Loops(true).empty()) << "dry: the loop stops";
+    ASSERT_EQ(m_Player.Loops(false).size(), 1u);
+    EXPECT_FLOAT_EQ(m_Player.Loops(false)[0].fStopFade, CFX_Meteo::kRainLoopFade);
+    EXPECT_EQ(m_Meteo.m_nRainSound, 0u);
+}
+
+// Underground every output is 0 and the loop stops, while the rain itself goes on.
+TEST_F(FxMeteoSoundTest, UndergroundTheRainsLoopStops)
+{
+    m_Meteo.SetInitialWeather(3, false);
+    Frames(kStep);
+    ASSERT_EQ(m_Player.Loops(true).size(), 1u);
+    CGameLevel level; // 4 x 4 sectors, all underground
+    ASSERT_TRUE(level.InitGrid(4));
+    auto pMaps = std::make_unique<CHeatMaps>(4);
+    for (int32_t c = 0; c < 4; ++c)
+        for (int32_t r = 0; r < 4; ++r)
+            ASSERT_TRUE(pMaps->SetValue(CHeatMaps::kUndergroundMap, c, r, 7));
+    level.AdoptHeatMaps(std::move(pMaps));
+    Frames(kStep);
+    EXPECT_EQ(m_Meteo.m_fRainLevelReturnValue, 0.0f);
+    EXPECT_EQ(m_Meteo.m_fRainLevel, 1.0f);
+    EXPECT_TRUE(m_Player.Loops(true).empty());
+}
+
+// Distant thunder rolls only while the storm gathers past half its ramp: one sound of the first seven
+// at full volume, then the next after 5 to 10 s plus the sound's own length.
+TEST_F(FxMeteoSoundTest, DistantThunderRollsInTheSecondHalfOfTheGatheringStorm)
+{
+    m_Meteo.m_bDynamic = true;
+    m_Meteo.m_eStatus = CFX_Meteo::e_Storm;
+    m_Meteo.m_fStatusTime = 0.0f;
+    m_Meteo.m_fStatusChangeTime = 100.0f;
+    m_Meteo.m_fStatusMaxTime = 1000.0f;
+    Frames(50.0f);
+    EXPECT_EQ(m_Player.Thunders(), 0u) << "not in the first half of the ramp";
+    Frames(100.0f);
+    const size_t n = m_Player.Thunders();
+    // 100 s of thunder at one every 7 to 12 s (the first at once).
+    EXPECT_GE(n, 100u / 12u);
+    EXPECT_LE(n, 100u / 7u + 1u);
+    for (const CWeatherSoundPlayer::SVoice& v : m_Player.voices)
+    {
+        EXPECT_FALSE(v.bLoop);
+        EXPECT_GE(v.nSound, 0);
+        EXPECT_LT(v.nSound, CFX_Meteo::kDistantThunderSounds);
+        EXPECT_EQ(v.fVolume, 1.0f);
+        EXPECT_GE(v.fPan, -1.0f);
+        EXPECT_LE(v.fPan, 1.0f);
+    }
+    EXPECT_GT(m_Meteo.m_fThunderTimer, 0.0f);
+    EXPECT_LE(m_Meteo.m_fThunderTimer, 10.0f + CWeatherSoundPlayer::kThunderLength);
+    // With the sound off no thunder plays and the next is tried each frame.
+    m_Player.bOn = false;
+    m_Player.voices.clear();
+    Frames(20.0f);
+    EXPECT_EQ(m_Player.Thunders(), 0u);
+    EXPECT_LE(m_Meteo.m_fThunderTimer, 0.0f);
+    m_Player.bOn = true;
+    Frames(kStep);
+    EXPECT_EQ(m_Player.Thunders(), 1u) << "back on: the waiting thunder rolls";
+}
+
+// The game mode's values with a game mode of its own.
+class CGameModeValues final : public IMainGameValues
+{
+public:
+    explicit CGameModeValues(int32_t nMode) : m_nMode(nMode) {}
+    bool IsLevelRunning() const override { return true; }
+    bool IsLoading() const override { return false; }
+    int32_t GetLevelKind() const override { return e_LevelKind_Camp; }
+    bool IsClosing() const override { return false; }
+    bool IsMenuInStack(int32_t) const override { return false; }
+    void ShowStartMenuError(uint32_t) override {}
+    bool IsNetworkDebugDisplay() const override { return false; }
+    int32_t GetGameMode() const override { return m_nMode; }
+    int32_t m_nMode;
+};
+
+// In the cloudy-start game mode a level's weather starts with the clouds coming in, at time 0, with a
+// ramp of the clouds' range and a maximum of the ramp plus some of the clouds' static time.
+TEST_F(FxMeteoTest, TheCloudyStartGameModeStartsWithTheCloudsComingIn)
+{
+    struct SCase
+    {
+        int32_t nMode;
+        int32_t nStatus;
+    } cases[] = {{0, CFX_Meteo::e_Sun}, {CFX_Meteo::kCloudyStartGameMode, CFX_Meteo::e_Clouds}, {27, CFX_Meteo::e_Sun}};
+    for (const SCase& c : cases)
+    {
+        CGameModeValues values(c.nMode);
+        IMainGameValues* pKept = SetMainGameValues(&values);
+        m_Meteo.Reset();
+        SetMainGameValues(pKept);
+        EXPECT_EQ(m_Meteo.m_eStatus, c.nStatus) << c.nMode;
+        if (c.nStatus == CFX_Meteo::e_Clouds)
+        {
+            EXPECT_EQ(m_Meteo.m_fStatusTime, 0.0f);
+            EXPECT_FLOAT_EQ(m_Meteo.m_fStatusChangeTime, 600.0f) << "no tuning file: 600 s";
+            EXPECT_GE(m_Meteo.m_fStatusMaxTime, 600.0f);
+            EXPECT_LE(m_Meteo.m_fStatusMaxTime, 1200.0f);
+            Frames(300.0f);
+            EXPECT_FLOAT_EQ(m_Meteo.m_fCloudsLevel, 0.5f) << "the clouds come in over the ramp";
+        }
+        else
+            EXPECT_FLOAT_EQ(m_Meteo.m_fStatusMaxTime - m_Meteo.m_fStatusTime, 800.0f) << c.nMode;
+    }
+}
+
+// A level starting in the rain with the cycle running keeps its rain: the sun's time left over (below 0:
+// 800 s left of a 600 s sun) never gives a level below 0 or above 1, in any state.
+TEST_F(FxMeteoTest, AnInitialCyclingRainKeepsItsRainAndNoLevelLeavesZeroToOne)
+{
+    for (int32_t nType : {3, 4})
+    {
+        m_Meteo.Reset();
+        ASSERT_LT(m_Meteo.m_fStatusTime, 0.0f);
+        m_Meteo.SetInitialWeather(nType, true);
+        Frames(kStep);
+        EXPECT_EQ(m_Meteo.m_eStatus, CFX_Meteo::e_Rain) << nType;
+        EXPECT_EQ(m_Meteo.m_fRainLevel, 1.0f) << nType;
+        EXPECT_EQ(m_Meteo.m_fRainLevelReturnValue, 1.0f) << nType;
+        EXPECT_GT(m_Meteo.m_fStatusMaxTime, m_Meteo.m_fStatusTime) << "the rain's own time";
+    }
+    // Each state entered with a time below 0 (a forged or old state): every level within 0..1.
+    for (int32_t nStatus = 0; nStatus < CFX_Meteo::e_StatusCount; ++nStatus)
+    {
+        m_Meteo.Reset();
+        m_Meteo.m_eStatus = nStatus;
+        m_Meteo.m_fStatusTime = -300.0f;
+        m_Meteo.m_fStatusChangeTime = 100.0f;
+        Frames(kStep);
+        for (float f : {m_Meteo.m_fRainLevel, m_Meteo.m_fLuminosityLevel, m_Meteo.m_fCloudsLevel,
+                        m_Meteo.m_fSkinDiffuseLevel, m_Meteo.m_fWaterLevel, m_Meteo.m_fRainLevelReturnValue,
+                        m_Meteo.GetRainIntensity()})
+        {
+            EXPECT_GE(f, 0.0f) << CFX_Meteo::StatusName(nStatus);
+            EXPECT_LE(f, 1.0f) << CFX_Meteo::StatusName(nStatus);
+        }
+    }
+}
+
+// The camp save's "meteo": the seventeen attributes in their order come back in another weather; a
+// missing attribute takes the record's default, damaged values are kept in range, and once loaded (or
+// once the dispatch peer's state came) a second element changes nothing.
+TEST_F(FxMeteoTest, TheSavedMeteoElementComesBackOnceAndKeepsDamagedValuesInRange)
+{
+    m_Meteo.SetInitialWeather(4, true); // a wet storm
+    Frames(10.0f);
+    m_Meteo.m_fLastGameTime_Rain = 12.5f;
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* pCamp = doc.NewElement("globalLevel");
+    doc.InsertEndChild(pCamp);
+    m_Meteo.SaveXml(doc, pCamp);
+    const tinyxml2::XMLElement* pMeteo = pCamp->FirstChildElement("meteo");
+    ASSERT_NE(pMeteo, nullptr);
+    const char* const aOrder[] = {"m_fRainLevel", "m_fLuminosityLevel", "m_fSkinDiffuseLevel", "m_fWaterLevel",
+                                  "m_fCloudsLevel", "m_fSkinDiffuseLevelReturnValue", "m_fWaterLevelReturnValue",
+                                  "m_fCloudsReturnValue", "m_fRainLevelReturnValue", "m_fLuminosityLevelReturnValue",
+                                  "m_eStatus", "m_fStatusTime", "m_fStatusMaxTime", "m_fStatusChangeTime",
+                                  "m_fLastGameTime_Rain", "m_nRainType", "m_fLastGameTime_Lightning"};
+    const tinyxml2::XMLAttribute* pAttribute = pMeteo->FirstAttribute();
+    for (const char* pName : aOrder)
+    {
+        ASSERT_NE(pAttribute, nullptr) << pName;
+        EXPECT_STREQ(pAttribute->Name(), pName);
+        pAttribute = pAttribute->Next();
+    }
+    EXPECT_EQ(pAttribute, nullptr);
+    tinyxml2::XMLPrinter printer;
+    doc.Print(&printer);
+    tinyxml2::XMLDocument read;
+    ASSERT_EQ(read.Parse(printer.CStr()), tinyxml2::XML_SUCCESS);
+
+    CFX_Meteo loaded;
+    loaded.Reset();
+    loaded.LoadXml(read.RootElement(), nullptr);
+    EXPECT_TRUE(loaded.m_bSynchronised);
+    EXPECT_EQ(loaded.m_eStatus, CFX_Meteo::e_Rain);
+    EXPECT_EQ(loaded.m_nRainType, 1);
+    EXPECT_EQ(loaded.m_fStatusTime, m_Meteo.m_fStatusTime);
+    EXPECT_EQ(loaded.m_fStatusMaxTime, m_Meteo.m_fStatusMaxTime);
+    EXPECT_EQ(loaded.m_fStatusChangeTime, m_Meteo.m_fStatusChangeTime);
+    EXPECT_EQ(loaded.m_fRainLevel, m_Meteo.m_fRainLevel);
+    EXPECT_EQ(loaded.m_fSkinDiffuseLevelReturnValue, m_Meteo.m_fSkinDiffuseLevelReturnValue);
+    EXPECT_EQ(loaded.m_fLastGameTime_Rain, 12.5f);
+    EXPECT_EQ(loaded.m_fLastGameTime_Lightning, m_Meteo.m_fLastGameTime_Lightning);
+    tinyxml2::XMLDocument sunny;
+    ASSERT_EQ(sunny.Parse("<g><meteo m_eStatus=\"0\"/></g>"), tinyxml2::XML_SUCCESS);
+    loaded.LoadXml(sunny.RootElement(), nullptr);
+    EXPECT_EQ(loaded.m_eStatus, CFX_Meteo::e_Rain) << "read once a level";
+
+    struct SCase
+    {
+        const char* pXml;
+        int32_t nStatus, nRainType;
+        float fRain, fChange, fMax, fTime;
+    } cases[] = {
+        {"<g><meteo m_eStatus=\"2\"/></g>", 2, 0, 0.0f, 1.0f, 1.0f, 0.0f},    // the record's defaults
+        {"<g><meteo m_eStatus=\"9\" m_nRainType=\"-4\" m_fRainLevel=\"-3\" m_fStatusChangeTime=\"-1\" "
+         "m_fStatusTime=\"nan\"/></g>", 0, 0, 0.0f, 0.001f, 1.0f, 0.0f},
+        {"<g><meteo m_eStatus=\"3\" m_nRainType=\"2\" m_fRainLevel=\"1e30\" m_fStatusMaxTime=\"inf\"/></g>", 3, 2,
+         1.0f, 1.0f, 1.0f, 0.0f},
+        {"<g><meteo m_eStatus=\"rain\" m_fRainLevel=\"x\"/></g>", 0, 0, 0.0f, 1.0f, 1.0f, 0.0f},
+        {"<g/>", 0, 0, 0.0f, 600.0f, 600.0f, -200.0f},                      // no element: the weather stays
+    };
+    for (const SCase& c : cases)
+    {
+        CFX_Meteo m;
+        m.Reset();
+        tinyxml2::XMLDocument d;
+        ASSERT_EQ(d.Parse(c.pXml), tinyxml2::XML_SUCCESS) << c.pXml;
+        m.LoadXml(d.RootElement(), nullptr);
+        EXPECT_TRUE(m.m_bSynchronised) << c.pXml;
+        EXPECT_EQ(m.m_eStatus, c.nStatus) << c.pXml;
+        EXPECT_EQ(m.m_nRainType, c.nRainType) << c.pXml;
+        EXPECT_EQ(m.m_fRainLevel, c.fRain) << c.pXml;
+        EXPECT_FLOAT_EQ(m.m_fStatusChangeTime, c.fChange) << c.pXml;
+        EXPECT_FLOAT_EQ(m.m_fStatusMaxTime, c.fMax) << c.pXml;
+        EXPECT_FLOAT_EQ(m.m_fStatusTime, c.fTime) << c.pXml;
+    }
 }
 } // namespace
