@@ -31,6 +31,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/camp/services/CampEventRecords.h"
+#include "game/entities/network/EventRecord.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -137,6 +138,15 @@ bool CraftSendEvent(int32_t nNetworkId, uint16_t nEventId, const SItemTransferEv
                                          false);
 }
 
+// The station's owner adds the order to its queue (a start and duration of 0: now, with the recipe's time).
+bool CraftQueueOrder(int32_t nStation, int32_t nRecipeId)
+{
+    CampRecords::SCraftAdd add;
+    add.nRecipeId = nRecipeId;
+    const NetworkRecord::COutgoing out(add);
+    return CGameEntity::SendNetworkEvent(nStation, CampRecords::e_CampEvent_CraftAdd, out.List(), true, false);
+}
+
 // Trophy 41 for a potion that does something (not food); the recipe's id joins the crafting list of its
 // product's kind: weapons 0, armour 1, potions 2, food 3.
 void CraftAchievements(const SRecipeRecord& recipe)
@@ -175,6 +185,7 @@ struct SPendingCraft
     uint64_t nNumber = 0; // 0: free
     int32_t nRecipe = -1;
     int32_t nReceiver = -1; // network id of the entity that receives the products
+    int32_t nStation = -1;  // network id of the station whose queue crafts them
 };
 SPendingCraft s_aPendingCrafts[CMenuCraft::kMaxPendingCrafts];
 uint64_t s_nNextCraftNumber = 1;
@@ -231,6 +242,7 @@ CMenuCraft::SSources CMenuCraft::GameSources()
     s.pfnWaitingCrafts = &CraftWaiting;
     s.pfnNetworkId = [](const CGameEntity* p) { return p->GetNetworkId(); };
     s.pfnSendEvent = &CraftSendEvent;
+    s.pfnQueueOrder = &CraftQueueOrder;
     s.pfnCraftAchievements = &CraftAchievements;
     s.pfnItemsLog = &CraftItemsLog;
     s.pfnPlayerLevel = &CPlayerTooltipOwner::QueryLevel;
@@ -728,7 +740,8 @@ bool CMenuCraft::RequestCraft(int32_t nRow)
     CGameEntity* pReceiver = EntityType(m_pOwner) == kEntityTypeCampManager ? m_pOwner : request.pPlayer;
     SPendingCraft& pending = TakePendingCraft();
     pending = {s_nNextCraftNumber++, int32_t(pRow->nRecipe),
-               s_CraftSources.pfnNetworkId ? s_CraftSources.pfnNetworkId(pReceiver) : -1};
+               s_CraftSources.pfnNetworkId ? s_CraftSources.pfnNetworkId(pReceiver) : -1,
+               s_CraftSources.pfnNetworkId ? s_CraftSources.pfnNetworkId(m_pOwner) : -1};
     // The context is the craft's number, never an address: a late or forged answer finds nothing.
     request.pContext = reinterpret_cast<void*>(static_cast<uintptr_t>(pending.nNumber));
     if (s_CraftSources.pfnQueueRequest && s_CraftSources.pfnQueueRequest(request))
@@ -763,6 +776,20 @@ void CMenuCraft::OnCraftDone(bool bSuccess, void* pContext)
         LogPrintf("CMenuCraft: a finished craft of recipe %d has no recipe or receiver, nothing given\n", craft.nRecipe);
         return;
     }
+    if (s_CraftSources.pfnCraftAchievements)
+        s_CraftSources.pfnCraftAchievements(*pRecipe);
+    // The ingredients are spent: the station's queue crafts the products in the recipe's time and hands
+    // them to its inventory when the order ends.
+    if (craft.nStation >= 0 && s_CraftSources.pfnQueueOrder &&
+        s_CraftSources.pfnQueueOrder(craft.nStation, int32_t(pRecipe->nId)))
+    {
+        if (s_pCraftScreen)
+            s_pCraftScreen->Refresh();
+        return;
+    }
+    // No queue to take the order: the spent ingredients are not lost, the products are given at once.
+    LogPrintf("CMenuCraft: recipe %d could not be queued at station %d, its products are given at once\n",
+              craft.nRecipe, craft.nStation);
     for (const SRecipeResult& product : pRecipe->results)
     {
         SItemTransferEvent items;
@@ -771,8 +798,6 @@ void CMenuCraft::OnCraftDone(bool bSuccess, void* pContext)
         if (s_CraftSources.pfnSendEvent)
             s_CraftSources.pfnSendEvent(craft.nReceiver, e_InventoryEventAdd, &items, false);
     }
-    if (s_CraftSources.pfnCraftAchievements)
-        s_CraftSources.pfnCraftAchievements(*pRecipe);
     if (s_CraftSources.pfnSendEvent)
         s_CraftSources.pfnSendEvent(craft.nReceiver, CampRecords::e_CampEvent_Changed, nullptr, true);
 }

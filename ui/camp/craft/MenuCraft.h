@@ -110,6 +110,9 @@ public:
         int32_t (*pfnNetworkId)(const CGameEntity* pEntity) = nullptr;
         bool (*pfnSendEvent)(int32_t nNetworkId, uint16_t nEventId, const SItemTransferEvent* pItems,
                              bool bToOwnerOnly) = nullptr;
+        // A timed order of the recipe (its hashed id) at the station (network id), asked of the station's
+        // owner (event 289); false when it could not be sent.
+        bool (*pfnQueueOrder)(int32_t nStation, int32_t nRecipeId) = nullptr;
         // The achievements of a finished craft of the recipe (trophy 41, the crafting progress lists).
         void (*pfnCraftAchievements)(const SRecipeRecord& recipe) = nullptr;
         // The player's items log rows (message 100): at most nCapacity, their number.

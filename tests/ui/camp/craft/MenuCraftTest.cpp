@@ -64,6 +64,8 @@ struct SScripted
     std::vector<SSent> sent;
     std::vector<uint32_t> achievements; // recipe ids
     std::vector<int32_t> waiting;       // by list position
+    std::vector<std::pair<int32_t, int32_t>> orders; // timed orders asked: station, recipe id
+    bool bQueueRefuses = false;
 };
 SScripted* s_p = nullptr;
 
@@ -106,6 +108,12 @@ CMenuCraft::SSources Sources()
         return true;
     };
     s.pfnCraftAchievements = [](const SRecipeRecord& r) { s_p->achievements.push_back(r.nId); };
+    s.pfnQueueOrder = [](int32_t nStation, int32_t nRecipe) {
+        if (s_p->bQueueRefuses)
+            return false;
+        s_p->orders.push_back({nStation, nRecipe});
+        return true;
+    };
     s.pfnWaitingCrafts = [](CGameEntity*, int32_t* p, int32_t n) {
         int32_t c = 0;
         for (int32_t w : s_p->waiting)
@@ -410,12 +418,15 @@ TEST_F(MenuCraftTest, TheCampCraftsOnlyWithItsRightAndForThePlayerAmongTheStock)
     Menu().Refresh();
     EXPECT_EQ(Menu().GetRowCount(), 0);
 }
-// The manager's answer: a success gives each product to the receiver (the player, or the camp when it
-// crafts) with event 295, counts the achievements and asks the receiver's owner to save (268); a failure
-// shows the stock again; an answer is taken once, and one for no request of the screen is ignored.
-TEST_F(MenuCraftTest, AFinishedCraftGivesItsProductsToTheReceiverAndAFailureRefreshes)
+// The manager's answer: a success (the ingredients spent) asks the station for a timed order of the recipe
+// (event 289 to the station's owner, the player's own queue or the camp's) and counts the achievements; the
+// products come when the order ends. When no order can be asked, the products are given at once (event 295)
+// and the receiver's owner asked to save (268), so the spent ingredients are not lost. A failure shows the
+// stock again; an answer is taken once, and one for no request of the screen is ignored.
+TEST_F(MenuCraftTest, AFinishedCraftQueuesATimedOrderAtTheStationAndAFailureRefreshes)
 {
     using SSent = SScripted::SSent;
+    using SOrder = std::pair<int32_t, int32_t>;
     m_s.recipes = {Recipe("plank", 1, {{7, 2}}, 50)};
     m_s.recipes[0].nId = 0xABCD;
     m_s.recipes[0].results[0].nObjectId = 0x5150;
@@ -427,35 +438,43 @@ TEST_F(MenuCraftTest, AFinishedCraftGivesItsProductsToTheReceiverAndAFailureRefr
     ASSERT_EQ(m_s.requests.size(), 1u);
     const SCraftMultiChestRequest first = m_s.requests[0];
     first.pfnDone(true, first.pContext);
-    EXPECT_EQ(m_s.sent, (std::vector<SSent>{{100, e_InventoryEventAdd, 0x5150, 3, false},
-                                             {100, CampRecords::e_CampEvent_Changed, -1, 0, true}}));
+    EXPECT_EQ(m_s.orders, (std::vector<SOrder>{{100, 0xABCD}})) << "the player's own queue";
+    EXPECT_TRUE(m_s.sent.empty()) << "no product before the order ends";
     EXPECT_EQ(m_s.achievements, (std::vector<uint32_t>{0xABCD}));
     first.pfnDone(true, first.pContext); // answered already
     int32_t nStranger = 0;
     first.pfnDone(true, &nStranger);
-    EXPECT_EQ(m_s.sent.size(), 2u);
+    EXPECT_EQ(m_s.orders.size(), 1u);
 
-    // The camp crafts for itself: the products go to the camp entity.
-    m_s.sent.clear();
+    // The camp crafts for itself: the order goes to the camp entity's queue.
     m_s.rights.insert(Network::kRightCraftBuildings);
     m_s.stock[1] = {{7, 4}};
     Fill(2);
     Menu().SelectMenu(CMenuCraft::kCraftColumn);
     ASSERT_EQ(m_s.requests.size(), 2u);
     m_s.requests[1].pfnDone(true, m_s.requests[1].pContext);
-    ASSERT_EQ(m_s.sent.size(), 2u);
-    EXPECT_EQ(m_s.sent[0].nTo, 102);
-    EXPECT_EQ(m_s.sent[1].nTo, 102);
+    EXPECT_EQ(m_s.orders, (std::vector<SOrder>{{100, 0xABCD}, {102, 0xABCD}}));
+
+    // No queue takes the order: the products are given at once to the receiver.
+    m_s.bQueueRefuses = true;
+    Fill(0);
+    Menu().SelectMenu(CMenuCraft::kCraftColumn);
+    ASSERT_EQ(m_s.requests.size(), 3u);
+    m_s.requests[2].pfnDone(true, m_s.requests[2].pContext);
+    EXPECT_EQ(m_s.sent, (std::vector<SSent>{{100, e_InventoryEventAdd, 0x5150, 3, false},
+                                             {100, CampRecords::e_CampEvent_Changed, -1, 0, true}}));
+    m_s.bQueueRefuses = false;
 
     // A failure: nothing given, the rows show the stock as it is now.
     m_s.sent.clear();
     Fill(0);
     Menu().SelectMenu(CMenuCraft::kCraftColumn);
-    ASSERT_EQ(m_s.requests.size(), 3u);
+    ASSERT_EQ(m_s.requests.size(), 4u);
     m_s.stock[0] = {{7, 1}};
     m_s.stock[1] = {};
-    m_s.requests[2].pfnDone(false, m_s.requests[2].pContext);
+    m_s.requests[3].pfnDone(false, m_s.requests[3].pContext);
     EXPECT_TRUE(m_s.sent.empty());
+    EXPECT_EQ(m_s.orders.size(), 2u);
     ASSERT_EQ(Menu().GetRowCount(), 1);
     EXPECT_EQ(Menu().GetRow(0)->nGroup, CMenuCraft::e_GroupMissing);
 }
