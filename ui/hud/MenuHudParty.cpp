@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <numbers>
 
-#include "engine/scene/camera/CameraMath.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/GameLevel.h"
@@ -54,7 +53,6 @@ bool CMenu_HUD::ReadParty(const CPersonnage* pPlayer, SPartyView& out)
     const SShellHooks& hooks = GetShellHooks();
     for (int32_t nPad = 0; nPad < 4; ++nPad)
         out.anPadController[nPad] = hooks.pfnGetPadController ? hooks.pfnGetPadController(nPad) : 0;
-    const float fMargin = (out.fDisplayHeight - CEIHM_DrawInterface::kDesignHeight) * 0.5f;
     IPersoShell& shell = GetPersoShell();
     CGameSession::ForEachPlayer([&](CPersonnage& other) {
         if (IsLocalPlayer(other))
@@ -75,11 +73,12 @@ bool CMenu_HUD::ReadParty(const CPersonnage* pPlayer, SPartyView& out)
                                                        : kSpriteMateUp;
         const float a[3] = {vHead.x, vHead.y, vHead.z};
         float xy[2] = {0.0f, 0.0f};
-        mate.bProjected = shell.ProjectToScreen(a, xy) && std::isfinite(xy[0]) && std::isfinite(xy[1]);
-        // From the virtual screen to the design space: the width across the display, the design area in
-        // its vertical middle.
-        mate.fX = xy[0] * CEIHM_DrawInterface::kDesignWidth / CameraMath::kVirtualScreenW;
-        mate.fY = xy[1] * out.fDisplayHeight / CameraMath::kVirtualScreenH - fMargin;
+        // In front of the camera the head's projection (held at the screen's edge when drawn); behind it,
+        // the point of the screen's border on the teammate's side, so he keeps his marker.
+        mate.bProjected = CEIHM_DrawInterface::WorldToScreen(a, xy) || CEIHM_DrawInterface::WorldToScreenClamped(a, xy);
+        mate.bProjected = mate.bProjected && std::isfinite(xy[0]) && std::isfinite(xy[1]);
+        mate.fX = xy[0];
+        mate.fY = xy[1];
     });
     return true;
 }

@@ -9,6 +9,7 @@
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/render/EngineExtensions/2DViewport/InterfaceEffects.h"
 #include "engine/render/effects/EffectUploads.h"
+#include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/render/frame/draw/SpriteBatch.h"
@@ -241,6 +242,106 @@ void CEIHM_DrawInterface::DesignToScreen(float x, float y, int32_t nAlignment, f
         *pOutX = (s * x + (W - W * s) * 0.5f) / W;
     if (pOutY)
         *pOutY = (s * y + (H - H * s) * 0.5f + t) / H * (H / E);
+}
+
+float CEIHM_DrawInterface::ViewToScreen(const float* pView2, float* pOut2, float fOffsetX, float fOffsetY)
+{
+    const float W = kDesignWidth, H = kDesignHeight;
+    const float s = GetGuiScale();
+    const float E = DrawInterfaceDisplayHeight();
+    pOut2[0] = (W * pView2[0] - (W - W * s) * 0.5f - fOffsetX) / s;
+    pOut2[1] = (E * pView2[1] - (H - H * s) * 0.5f - (E / H * fOffsetY + (E - H) * 0.5f)) / s;
+    return W * s;
+}
+
+bool CEIHM_DrawInterface::WorldToScreen(const float* pWorld3, float* pOut2, float fOffsetX, float fOffsetY,
+                                        int32_t nCamera)
+{
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    CKelvarCamera::ProjectToViewport(nCamera, pWorld3, v);
+    ViewToScreen(v, pOut2, fOffsetX, fOffsetY);
+    return CKelvarCamera::GetDepthInFront(nCamera, pWorld3) > 0.0f;
+}
+
+namespace
+{
+float DrawInterfaceDot(const float* a, const float* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+} // namespace
+
+bool CEIHM_DrawInterface::WorldToScreenClamped(const float* pWorld3, float* pOut2, float fOffsetX, float fOffsetY,
+                                               int32_t nCamera)
+{
+    constexpr float kCentreDepth = 500.0f;    // world units in front of the camera
+    constexpr float kBehindReach = 100000.0f; // world units: a point behind the camera stands in for it this far out
+    pOut2[0] = pOut2[1] = 0.0f;
+    float aEye[3] = {0.0f, 0.0f, 0.0f}, aAxes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    CKelvarCamera::GetPosition(nCamera, aEye);
+    CKelvarCamera::GetCameraMatrix(nCamera, aAxes);
+    const float *pRight = aAxes, *pUp = aAxes + 3, *pForward = aAxes + 6;
+    // The view's border planes: the camera and the rays through the virtual screen's corners.
+    const float aScreenCorners[4][2] = {{0.0f, 0.0f},
+                                        {CameraMath::kVirtualScreenW, 0.0f},
+                                        {CameraMath::kVirtualScreenW, CameraMath::kVirtualScreenH},
+                                        {0.0f, CameraMath::kVirtualScreenH}};
+    float aCorners[4][3];
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        CKelvarCamera::UnprojectFromScreen(nCamera, aScreenCorners[i][0], aScreenCorners[i][1], aCorners[i], kCentreDepth);
+        for (int32_t k = 0; k < 3; ++k)
+            aCorners[i][k] -= aEye[k];
+    }
+    float aCentre[3], aToCentre[3], aTarget[3], aToTarget[3];
+    for (int32_t k = 0; k < 3; ++k)
+    {
+        aToCentre[k] = kCentreDepth * pForward[k];
+        aCentre[k] = aEye[k] + aToCentre[k];
+        aTarget[k] = pWorld3[k];
+        aToTarget[k] = pWorld3[k] - aEye[k];
+    }
+    // Behind the camera the line from the centre towards the point shows on the screen as the point's side
+    // offset from the view's axis: a point far out on that side stands in for it.
+    if (DrawInterfaceDot(aToTarget, pForward) <= 0.0f)
+    {
+        float x = DrawInterfaceDot(aToTarget, pRight), y = DrawInterfaceDot(aToTarget, pUp);
+        const float fLength = std::sqrt(x * x + y * y);
+        if (!(fLength > 1e-3f))
+            x = 0.0f, y = -1.0f; // straight behind: towards the bottom of the screen
+        else
+            x /= fLength, y /= fLength;
+        for (int32_t k = 0; k < 3; ++k)
+        {
+            aTarget[k] = aCentre[k] + kBehindReach * (x * pRight[k] + y * pUp[k]);
+            aToTarget[k] = aTarget[k] - aEye[k];
+        }
+    }
+    float fNearest = 2.0f; // along the segment from the centre (0) to the point (1)
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const float* a = aCorners[i];
+        const float* b = aCorners[(i + 1) % 4];
+        float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        if (DrawInterfaceDot(n, aToCentre) > 0.0f)
+            n[0] = -n[0], n[1] = -n[1], n[2] = -n[2]; // outwards: the centre on the inner side
+        if (DrawInterfaceDot(n, aToTarget) <= 0.0f)
+            continue; // the point is on the inner side of this border
+        const float aStep[3] = {aTarget[0] - aCentre[0], aTarget[1] - aCentre[1], aTarget[2] - aCentre[2]};
+        const float fDenominator = DrawInterfaceDot(n, aStep);
+        if (!(fDenominator > 0.0f))
+            continue;
+        const float t = -DrawInterfaceDot(n, aToCentre) / fDenominator;
+        if (t >= 0.0f && t < fNearest)
+            fNearest = t;
+    }
+    if (!(fNearest <= 1.0f))
+        return false;
+    float aCrossing[3];
+    for (int32_t k = 0; k < 3; ++k)
+        aCrossing[k] = aCentre[k] + fNearest * (aTarget[k] - aCentre[k]);
+    WorldToScreen(aCrossing, pOut2, fOffsetX, fOffsetY, nCamera);
+    return std::isfinite(pOut2[0]) && std::isfinite(pOut2[1]);
 }
 
 bool CEIHM_DrawInterface::ScreenToWorld(float x, float y, float* pOut3, float fDepth)

@@ -93,6 +93,22 @@ public:
     // scale), as the 3D previews of the menus place their models; false when the camera gives no finite
     // point.
     static bool ScreenToWorld(float x, float y, float* pOut3, float fDepth);
+    // World and viewport points to design points, for markers over the world and off-screen indicators.
+    // ViewToScreen: a normalised viewport point (0..1, y downwards) through the inverse of the transform with
+    // centred alignment, less an offset (x in design units, y in design units of the display's height);
+    // returns the display's width in design units times the GUI scale.
+    static float ViewToScreen(const float* pView2, float* pOut2, float fOffsetX = 0.0f, float fOffsetY = 0.0f);
+    // The camera's projection of the world point, then ViewToScreen; false (out still written) when the point
+    // is not in front of the camera, where the projection means nothing.
+    static bool WorldToScreen(const float* pWorld3, float* pOut2, float fOffsetX = 0.0f, float fOffsetY = 0.0f,
+                              int32_t nCamera = 0);
+    // For an indicator of a point outside the view: true with the design point where the line from the view's
+    // centre (500 units in front of the camera) towards the point leaves the view, on the screen's border in
+    // the point's direction (a point behind the camera: its side of the camera; straight behind: the bottom);
+    // false with (0, 0) when the point lies inside the view.
+    static bool WorldToScreenClamped(const float* pWorld3, float* pOut2, float fOffsetX = 0.0f, float fOffsetY = 0.0f,
+                                     int32_t nCamera = 0);
+
     // The GUI scale of the menus' input status (1 without one).
     static float GetGuiScale();
     // The display's height in design units (the design width across the display).
