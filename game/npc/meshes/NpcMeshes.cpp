@@ -892,6 +892,11 @@ void ApplyDiffuseChoices(const CMorvaInstance& instance, const int32_t* anChoice
     }
 }
 
+bool HasPoseOfThisFrame(const CMorvaInstance& instance)
+{
+    return instance.m_pBoneMatrices && instance.m_nBuildFrame == MeshRenderFrame();
+}
+
 int32_t PoseOnBodyBones(const CGameComponent_MeshInterface& mesh, CMorvaInstance& worn)
 {
     const CMorvaInstance* pBody = mesh.GetInstance();

@@ -61,6 +61,8 @@ protected:
 // frame's matrix of the body's bone of the same name. The number of bones posed; 0 without a body, a
 // skeleton on either side or a pose of this frame.
 int32_t PoseOnBodyBones(const CGameComponent_MeshInterface& mesh, CMorvaInstance& worn);
+// True when the instance holds a pose built in this render frame.
+bool HasPoseOfThisFrame(const CMorvaInstance& instance);
 
 // What every NPC mesh component is built on: the presentation half with its bodies.
 class CNpcMeshDraw;

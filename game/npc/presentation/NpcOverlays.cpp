@@ -111,12 +111,13 @@ private:
         pCharacter->SendDrawMessage(kMessageFirstLoot, &nLoot, int32_t(sizeof(nLoot)));
         if (nLoot == -1)
             return;
-        m_Owner.m_bGlowing = true;
         const int32_t nMesh = pCharacter->FindComponentIndex(e_ComponentKind_Mesh);
         auto* pMesh = nMesh >= 0 ? dynamic_cast<CGameComponent_MeshInterface*>(pCharacter->GetComponent(nMesh)) : nullptr;
         CMorvaInstance* pInstance = pMesh ? pMesh->GetInstance() : nullptr;
-        if (!pInstance)
+        // A body not posed in this frame (out of view, not animated) is not drawn again from a stale pose.
+        if (!pInstance || !HasPoseOfThisFrame(*pInstance))
             return;
+        m_Owner.m_bGlowing = true;
         // The mesh's forced refresh, lit by the glow value.
         const int32_t nSemantic = EngineSemantic(0);
         const float fGlow = kGlowSemantic, fOff = 0.0f;

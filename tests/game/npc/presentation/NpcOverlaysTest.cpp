@@ -6,7 +6,12 @@
 
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "game/entities/entity/ComponentKinds.h"
+#include "game/npc/behaviours/NpcIdle.h"
+#include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/character/NpcComponents.h"
+#include "game/npc/meshes/NpcMeshes.h"
 #include "support/LogCapture.h"
 #include "tests/game/entities/EntityFixture.h"
 #include "game/entities/entity/NetworkPosComponent.h"
@@ -120,3 +125,85 @@ TEST_F(NpcOverlaysTest, TheDamageOverlayKeepsTheLastSixHitsOfLocalAttackers)
     EXPECT_EQ(CGameComponent_DrawInfos::FadeAlpha(100.0f, 103.0f), 0);
 }
 } // namespace
+
+namespace
+{
+// A body the test poses: its instance, with or without a pose of this frame.
+class CGlowBodyStandIn : public CGameComponent_MeshInterface
+{
+public:
+    CGlowBodyStandIn() : CGameComponent_MeshInterface(nullptr) {}
+    CMorvaInstance* GetInstance() const override { return pInstance; }
+    CAnimPlayer* GetAnimPlayer() const override { return nullptr; }
+    int32_t FindBoneIndex(const char*) const override { return -1; }
+    bool GetBoneMatrix(int32_t, float*) const override { return false; }
+    float GetRayCollide() const override { return 0.0f; }
+    float GetHeightCollide() const override { return 0.0f; }
+    bool HasRagdoll() const override { return false; }
+    CMorvaInstance* pInstance = nullptr;
+};
+
+// Answers the life (dead) and the first loot object the body holds.
+class CDeadWithLootStandIn : public CGameComponent
+{
+public:
+    class CHalf : public CGC_DrawInterface
+    {
+    public:
+        void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+        {
+            if (nId == e_MsgLifeGet && pPayload && nLength >= 4)
+            {
+                const float fDead = 0.0f;
+                std::memcpy(pPayload, &fDead, 4);
+            }
+            else if (nId == CNpcComponent_GlowDeadBody::kMessageFirstLoot && pPayload && nLength >= 4)
+                std::memcpy(pPayload, &nLoot, 4);
+        }
+        int32_t nLoot = 3;
+    };
+    CDeadWithLootStandIn() : CGameComponent(e_ComponentKind_Generic, nullptr, new CHalf) {}
+};
+} // namespace
+
+// A dead body that still holds loot glows, and only when its body was posed in this frame: a body left
+// with the pose of an earlier frame (out of view, not animated) is not drawn again from it.
+TEST_F(NpcOverlaysTest, ADeadBodyWithLootGlowsOnlyWithAPoseOfThisFrame)
+{
+    float aBones[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    CMorvaInstance body;
+    body.m_pBoneMatrices = aBones;
+    auto* pBody = new CGlowBodyStandIn;
+    pBody->pInstance = &body;
+    auto* pGlow = new CNpcComponent_GlowDeadBody(SNpcParams{});
+    auto npc = std::make_unique<CGameEntity_Character>();
+    npc->SetEntityType(1000);
+    npc->AddComponent(new CGameComponent_Static(SNpcParams{}));
+    npc->AddComponent(pBody);
+    npc->AddComponent(new CDeadWithLootStandIn);
+    npc->AddComponent(pGlow);
+    m_pPool->AddEntity(npc.get());
+    m_pPool->SetLoadTimeIds(0);
+    m_pDispatcher->RegisterOwner(0, 700, 1000);
+    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(1000, 700), npc.get());
+    Step(2); // the life read in one frame makes it dead in the next
+    ASSERT_TRUE(npc->IsDead());
+
+    struct SCase
+    {
+        int32_t nBuildFrame; // the render frame of the body's pose
+        bool bGlows;
+    };
+    body.m_nBuildFrame = 0;
+    ASSERT_TRUE(HasPoseOfThisFrame(body)) << "no renderer in this test: the render frame is 0";
+    for (const SCase& c : {SCase{0, true}, SCase{7, false}, SCase{-1, false}})
+    {
+        body.m_nBuildFrame = c.nBuildFrame;
+        npc->SendDrawMessage(e_ComponentMessage_DrawUpdated, nullptr, 0);
+        EXPECT_EQ(pGlow->IsGlowing(), c.bGlows) << c.nBuildFrame;
+        if (!c.bGlows)
+            EXPECT_EQ(body.m_nBuildFrame, c.nBuildFrame) << "the stale pose is left alone";
+    }
+    body.m_pBoneMatrices = nullptr;
+    npc.reset();
+}
