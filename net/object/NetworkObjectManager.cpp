@@ -38,6 +38,22 @@ using Network::INetworkBufferIn;
 using Network::INetworkBufferOut;
 using Network::NetworkObject;
 
+// A thread's own token: the address of its thread-local byte (the table keeps which thread built a slot's
+// object, so that no other thread calls into an object still being built).
+thread_local const char s_cThreadToken = 0;
+const void* ThisThreadToken()
+{
+    return &s_cThreadToken;
+}
+
+// A slot's object is registered from the base part of its construction, before its own class has been
+// built, and leaves the table from the base part of its destruction, after its own class is gone. So the
+// object is published to the reader only once built: the first read of it on the thread that built it, or
+// on any thread while no level load lets a second thread tick (the frame's thread is then the only one).
+// While a load runs, a thread that did not build the object takes its updates only when it is published
+// and outlives levels (the connection's objects, which are not destroyed while a level loads); any other
+// object's update is dropped without touching the object, which the building thread may be constructing
+// or destroying. The table lock guards these fields while a load runs.
 struct SNetworkSlot
 {
     NetworkObject* pObject = nullptr;
@@ -45,6 +61,9 @@ struct SNetworkSlot
     uint32_t nState = Network::e_SlotFree;
     uint8_t aSent[Network::kNetworkPeers] = {};
     uint8_t aReceived[Network::kNetworkPeers] = {};
+    const void* pBuilder = nullptr; // the thread that registered the object
+    bool bPublished = false;        // built: the reader may call into it
+    bool bOutlivesLevels = false;   // its session number is kSessionlessObject (read when published)
 };
 
 struct SChannelEntry
@@ -62,6 +81,7 @@ struct SNetworkTable
     float fDeltaBetweenUpdates = Network::kDefaultDeltaBetweenUpdates;
     SChannelEntry aChannels[Network::kNetworkChannels][Network::kNetworkPeers];
     CKelvarMutex* pLock = nullptr;
+    int32_t nUnpublished = 0; // slots registered since the last publication (at most: some may have left)
     int32_t nCursor = 0;
     float fDebt = 0.0f;
     float fTimeSinceUpdate = 0.0f;
@@ -289,6 +309,8 @@ int32_t RegisterObject(Network::NetworkObject* pObject, uint8_t nOwner)
         slot.pObject = pObject;
         slot.nOwner = nOwner;
         slot.nState = Network::e_SlotRegistered;
+        slot.pBuilder = ThisThreadToken();
+        ++table.nUnpublished;
         return i;
     }
     LogPrintf("NetworkObjectManager: all %d slots are in use, %s is not replicated\n", int(Network::e_FirstFixedSlot),
@@ -309,10 +331,17 @@ int32_t RegisterObjectAt(Network::NetworkObject* pObject, int32_t nSlot, uint8_t
                   slot.pObject ? slot.pObject->GetName() : "?", pObject ? pObject->GetName() : "?");
         return -1;
     }
+    const bool bSame = slot.pObject == pObject && slot.bPublished;
+    const bool bOutlivesLevels = slot.bOutlivesLevels;
     slot = SNetworkSlot{};
     slot.pObject = pObject;
     slot.nOwner = nOwner;
     slot.nState = Network::e_SlotRegistered;
+    slot.pBuilder = ThisThreadToken();
+    // An object taking its own slot again keeps its publication: it is built.
+    slot.bPublished = bSame;
+    slot.bOutlivesLevels = bSame && bOutlivesLevels;
+    table.nUnpublished += bSame ? 0 : 1;
     return nSlot;
 }
 
@@ -661,6 +690,36 @@ void SendObjectNow(int32_t nSlot, uint32_t nPeerMask, bool bAfter)
 
 namespace
 {
+void Publish(SNetworkSlot& slot)
+{
+    slot.bPublished = true;
+    slot.bOutlivesLevels = slot.pObject->GetSessionNumber() == Network::kSessionlessObject;
+}
+
+// A pass publishes the objects built since the last one that it may call into (see SNetworkSlot): every
+// one while no load runs, else those its own thread built.
+void PublishBuiltObjects()
+{
+    SNetworkTable& table = Table();
+    const bool bPaused = IsReplicationPaused();
+    std::optional<CKelvarMutexLock> lock;
+    if (bPaused)
+        lock.emplace(table.pLock);
+    if (table.nUnpublished <= 0)
+        return;
+    int32_t nLeft = 0;
+    for (SNetworkSlot& slot : table.aSlots)
+    {
+        if (!slot.pObject || slot.bPublished)
+            continue;
+        if (slot.pBuilder == ThisThreadToken() || !bPaused)
+            Publish(slot);
+        else
+            ++nLeft;
+    }
+    table.nUnpublished = nLeft;
+}
+
 void ReadOneUpdate(INetworkBufferIn& in, uint32_t nPeer, uint32_t nChannel, int32_t* pObjects, int32_t* pBytes)
 {
     SNetworkTable& table = Table();
@@ -689,6 +748,10 @@ void ReadOneUpdate(INetworkBufferIn& in, uint32_t nPeer, uint32_t nChannel, int3
     }
     SNetworkSlot& slot = table.aSlots[header.nSlot];
     bool bDropped = slot.nState == Network::e_SlotFree || header.nReserved != 0 || !slot.pObject;
+    if (!bDropped && !slot.bPublished && (slot.pBuilder == ThisThreadToken() || !bPaused))
+        Publish(slot);
+    if (!bDropped && slot.pBuilder != ThisThreadToken() && bPaused && !(slot.bPublished && slot.bOutlivesLevels))
+        bDropped = true; // another thread's object, which it may be building or destroying: left untouched
     if (!bDropped && nChannel == 1 && slot.nState != Network::e_SlotRegistered)
     {
         // Stale: the same sequence, or one below the last by at most 127 (a wrapped counter is ahead).
@@ -732,6 +795,7 @@ void ReadOneUpdate(INetworkBufferIn& in, uint32_t nPeer, uint32_t nChannel, int3
 
 void ReadAllObjects()
 {
+    PublishBuiltObjects();
     SNetworkTable& table = Table();
     for (uint32_t c = 0; c < uint32_t(Network::kNetworkChannels); ++c)
     {

@@ -9,7 +9,11 @@
 // number, then the object's payload.
 //
 // Threads: all of it runs on the main thread (or the loading thread standing in for it). The table lock
-// serialises SendObjectNow, which game code may call in the middle of its updates; the passes take no lock.
+// serialises SendObjectNow, which game code may call in the middle of its updates; the passes take no lock
+// but while a level loads, when the main thread registers and frees objects as the loading thread reads.
+// An object is then published to the reading thread only once built (the thread that built it has run a
+// pass), and the reading thread calls only into objects that outlive levels (session number 255): an
+// object of that kind leaves the table (Unregister) before it is destroyed.
 // The buffers' threads never touch the table. The table is one fixed array made at first use; writing and
 // reading allocate nothing.
 #include <cstdint>

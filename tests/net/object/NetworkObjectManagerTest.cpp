@@ -339,3 +339,57 @@ TEST_F(CNetworkTableTest, ALevelLoadFreesObjectsWhileTheLoadingThreadReads)
     ResumeReplication();
     EXPECT_GE(connection.GetSlot(), 0);
 }
+
+namespace
+{
+// An object that outlives levels whose own constructor, while a level loads, lets another thread (the
+// loading thread's tick) receive an update for the slot its base part has just registered.
+class CObjectBuiltWhileTheLoaderReads : public Network::NetworkObject
+{
+public:
+    CObjectBuiltWhileTheLoaderReads() : Network::NetworkObject(1, Network::kPeerNone)
+    {
+        std::thread loader([this] { m_bTakenWhileBuilt = DeliverFromLoader(*this, 1); });
+        loader.join();
+        m_nReadsWhileBuilt = m_nReads;
+    }
+    static bool DeliverFromLoader(const Network::NetworkObject& object, uint8_t nSequence)
+    {
+        const uint8_t aPayload[1] = {7};
+        const uint32_t nTaken = Network::GetTakenReadCount();
+        Network::DeliverSlotUpdate(1, 0, object.GetSlot(), Network::kPeerNone, nSequence, Network::kSessionlessObject,
+                                   aPayload, 1);
+        return Network::GetTakenReadCount() != nTaken;
+    }
+    uint8_t GetSessionNumber() const override { return Network::kSessionlessObject; }
+    void ReadPayload(Network::INetworkBufferIn&, uint8_t, float, bool) override { ++m_nReads; }
+    const char* GetName() const override { return "CObjectBuiltWhileTheLoaderReads"; }
+
+    int m_nReads = 0;
+    int m_nReadsWhileBuilt = -1;
+    bool m_bTakenWhileBuilt = true;
+};
+} // namespace
+
+// An object is handed to another thread's reads only once it is built: during its construction the loading
+// thread's update is dropped without calling into it; once the thread that built it has run a tick, the
+// loading thread reads it.
+TEST_F(CNetworkTableTest, AnObjectIsReadByAnotherThreadOnlyOnceBuilt)
+{
+    SetLocalPeerId(0);
+    OpenPeer(1);
+    SetNetworkState(1, 1);
+    ResetReplication();
+    PauseReplication();
+    CObjectBuiltWhileTheLoaderReads object;
+    EXPECT_FALSE(object.m_bTakenWhileBuilt) << "the update reached an object still being built";
+    EXPECT_EQ(object.m_nReadsWhileBuilt, 0);
+    EXPECT_EQ(GetSlotState(object.GetSlot()), Network::e_SlotRegistered);
+    NetworkTick(true); // the building thread's tick: the object is built
+    bool bTaken = false;
+    std::thread loader([&] { bTaken = CObjectBuiltWhileTheLoaderReads::DeliverFromLoader(object, 2); });
+    loader.join();
+    EXPECT_TRUE(bTaken) << "an object outside levels reads while the level loads";
+    EXPECT_EQ(object.m_nReads, 1);
+    ResumeReplication();
+}
