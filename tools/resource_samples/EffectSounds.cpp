@@ -3,6 +3,8 @@
 #include "tools/resource_samples/EffectSounds.h"
 
 #include "game/fx/fire/FxBarrelFire.h"
+#include "game/fx/weather/FxLightning.h"
+#include "game/fx/weather/FxMeteo.h"
 
 #include <cmath>
 
@@ -60,6 +62,69 @@ std::vector<int16_t> FireCrackle()
     }
     return samples;
 }
+// Thunder: low-passed noise that cracks at once (a near strike) or swells over its first third (a distant roll),
+// then rumbles down to silence over fSeconds, with a few slower surges; each from its own seed.
+std::vector<int16_t> Thunder(uint32_t nSeed, float fSeconds, bool bNear)
+{
+    const auto next = [&nSeed]() {
+        nSeed = nSeed * 1664525u + 1013904223u;
+        return float(nSeed >> 8) / float(1u << 24); // [0, 1)
+    };
+    const int32_t n = int32_t(fSeconds * float(kRate));
+    std::vector<int16_t> samples(size_t(n), 0);
+    float fLow = 0.0f, fLower = 0.0f, fSurge = 1.0f, fSurgeTarget = 1.0f;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const float fNoise = next() * 2.0f - 1.0f;
+        fLow += (bNear ? 0.2f : 0.06f) * (fNoise - fLow);
+        fLower += 0.03f * (fLow - fLower);
+        if (i % (kRate / 4) == 0)
+            fSurgeTarget = 0.5f + next();
+        fSurge += 0.0005f * (fSurgeTarget - fSurge);
+        const float t = float(i) / float(kRate);
+        const float fRise = bNear ? std::fmin(1.0f, t / 0.01f) : std::fmin(1.0f, t / (0.3f * fSeconds));
+        const float fFall = std::exp(-3.0f * t / fSeconds) * (1.0f - t / fSeconds);
+        const float v = (bNear ? 2.0f * fLow : 0.0f) + 6.0f * fLower;
+        samples[size_t(i)] = int16_t(std::lround(std::fmax(-1.0f, std::fmin(1.0f, v * fRise * fFall * fSurge)) * 14000.0f));
+    }
+    return samples;
+}
+// The rain's loop: hiss (noise, lightly low-passed) over a soft patter of drops; its two ends meet (the last
+// samples fade into the first), so it loops without a click.
+std::vector<int16_t> RainLoop()
+{
+    uint32_t nSeed = 0x51A7E3u;
+    const auto next = [&nSeed]() {
+        nSeed = nSeed * 1664525u + 1013904223u;
+        return float(nSeed >> 8) / float(1u << 24); // [0, 1)
+    };
+    constexpr float kSeconds = 2.0f, kJoin = 0.25f;
+    const int32_t n = int32_t(kSeconds * float(kRate)), nJoin = int32_t(kJoin * float(kRate));
+    std::vector<float> v(size_t(n + nJoin), 0.0f);
+    float fHiss = 0.0f, fDrop = 0.0f;
+    for (float& f : v)
+    {
+        const float fNoise = next() * 2.0f - 1.0f;
+        fHiss += 0.5f * (fNoise - fHiss);
+        if (next() < 40.0f / float(kRate))
+            fDrop = 0.3f + 0.4f * next();
+        f = 0.35f * fHiss + fDrop * fNoise;
+        fDrop *= 0.97f;
+    }
+    std::vector<int16_t> samples(size_t(n), 0);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        float f = v[size_t(i)];
+        if (i < nJoin) // the tail past the loop's end fades into its start
+        {
+            const float w = float(i) / float(nJoin);
+            f = f * w + v[size_t(n + i)] * (1.0f - w);
+        }
+        samples[size_t(i)] = int16_t(std::lround(std::fmax(-1.0f, std::fmin(1.0f, f)) * 9000.0f));
+    }
+    return samples;
+}
+
 // A short tone gliding from fStart to fEnd Hz over fSeconds: a 5 ms rise, then an exponential fall to
 // silence at its end.
 std::vector<int16_t> InterfaceTone(float fStart, float fEnd, float fSeconds, float fLevel)
@@ -100,6 +165,14 @@ constexpr SToneSound kInterfaceSounds[] = {
 std::vector<SEffectSound> MakeEffectSounds()
 {
     std::vector<SEffectSound> sounds;
+    // The weather's: the distant thunder of a gathering storm (0-6, rolls of 1 to 2.2 s), the rain's loop (7)
+    // and the lightning's near thunder (8-11, cracks of 1.5 to 2.25 s).
+    for (int32_t i = 0; i < CFX_Meteo::kDistantThunderSounds; ++i)
+        sounds.push_back({uint32_t(i), SoundRecord(Thunder(0x7A11u + 97u * uint32_t(i), 1.0f + 0.2f * float(i), false))});
+    sounds.push_back({uint32_t(CFX_Meteo::kRainLoopSound), SoundRecord(RainLoop())});
+    for (int32_t i = 0; i < CFX_Meteo_Lightning::kThunderSounds; ++i)
+        sounds.push_back({uint32_t(CFX_Meteo_Lightning::kFirstThunderSound + i),
+                          SoundRecord(Thunder(0xB017u + 131u * uint32_t(i), 1.5f + 0.25f * float(i), true))});
     for (const SToneSound& t : kInterfaceSounds)
         sounds.push_back({t.nIndex, SoundRecord(InterfaceTone(t.fStart, t.fEnd, t.fSeconds, t.fLevel))});
     sounds.push_back({uint32_t(CFX_BarrelFire::kSound) & 0xFFFFu, SoundRecord(FireCrackle())});

@@ -10,7 +10,8 @@ struct SEffectSound
     uint32_t nIndex;               // in the language bank
     std::vector<uint8_t> record;   // the element's payload (after the element header)
 };
-// Every effect sound, by increasing index: the interface's tones (the gauges' 347-348, the feed's 349-352,
+// Every effect sound, by increasing index: the weather's (the distant thunder 0-6, the rain's loop 7, the
+// lightning's thunder 8-11), the interface's tones (the gauges' 347-348, the feed's 349-352,
 // the quick item's 509, the quest screens' 693-697) and the barrel fire's crackle (a low rumble under
 // random pops).
 std::vector<SEffectSound> MakeEffectSounds();

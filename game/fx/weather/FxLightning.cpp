@@ -36,7 +36,6 @@ constexpr uint32_t kScreenTexture = 0x10000;
 constexpr uint32_t kScreenFlashRgb = 0x404000u;
 constexpr float kScreenFlashAlpha = 108.0f;
 constexpr float kScreenWidth = 1920.0f, kScreenHeight = 1080.0f, kScreenFlashScale = 3.0f;
-constexpr int32_t kFirstThunderSound = 8, kThunderSounds = 4;
 constexpr float kThunderVolume = 2.0f;
 
 struct SStrike
@@ -258,5 +257,6 @@ void PlayThunderAt(const float* P)
 {
     float fGain = 0.0f, fPan = 0.0f;
     ComputeLoopSoundGain(&fGain, &fPan, P);
-    PlaySoundWithVolume(kFirstThunderSound + RandomInt(kThunderSounds), kThunderVolume, fPan, 1.0f);
+    PlaySoundWithVolume(CFX_Meteo_Lightning::kFirstThunderSound + RandomInt(CFX_Meteo_Lightning::kThunderSounds),
+                        kThunderVolume, fPan, 1.0f);
 }

@@ -16,6 +16,9 @@ public:
     static constexpr uint16_t kStrikeEvent = 197;
     static constexpr int32_t kValidatorRole = 2;
     static constexpr int32_t kStrikePayloadBytes = 15; // point (3 x f32), bolt flag (byte), a 16-bit -1
+    // The strike's thunder: one of four sounds of the language bank, from the ninth.
+    static constexpr int32_t kFirstThunderSound = 8;
+    static constexpr int32_t kThunderSounds = 4;
 
     CFX_Meteo_Lightning();
     ~CFX_Meteo_Lightning() override;

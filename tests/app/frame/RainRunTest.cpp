@@ -1,9 +1,11 @@
 // The rain in the built game: the sample camp turned to a wet storm falls around the camera and splashes on
-// the camp's ground and on the player's head and shoulders, frame after frame of stepped game time; back to
-// dry, nothing of it is drawn.
+// the camp's ground and on the player's head and shoulders, frame after frame of stepped game time, and its
+// loop sound (the language bank's) plays; back to dry, nothing of it is drawn or heard.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/media/sound/SoundManager.h"
 #include "engine/render/device/Display.h"
 #include "game/entities/session/GameSession.h"
 #include "engine/scene/camera/KelvarCamera.h"
@@ -28,6 +30,20 @@ using namespace apptest;
 
 namespace
 {
+// Voices of the game's sound manager playing the rain's loop (the language bank's sound).
+int32_t RainLoopVoices()
+{
+    const void* pResource = CResourceBank::Find(PackResourceId(0, e_ResourceSound, CFX_Meteo::kRainLoopSound));
+    const CSoundManager* m = g_pSoundManager;
+    int32_t n = 0;
+    for (int32_t i = 0; pResource && m && i < m->m_nCapacity; ++i)
+    {
+        const SoundInstance& s = m->m_pSounds[size_t(i)];
+        n += !s.m_bFree && s.m_bActive && s.m_pResource == pResource && s.m_pVoices[0] ? 1 : 0;
+    }
+    return n;
+}
+
 TEST(RainRun, AWetStormInTheCampFallsAndSplashesOnTheGroundAndThePlayer)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
@@ -40,6 +56,7 @@ TEST(RainRun, AWetStormInTheCampFallsAndSplashesOnTheGroundAndThePlayer)
     float fDropY = 0.0f, fFell = 0.0f, fWindSpeed = 0.0f, fSplashNearest = 1e30f;
     float fPlayerSplashAge[2] = {-1.0f, -1.0f};
     bool bPlayerSplashes = false;
+    int32_t nRainLoops = -1, nRainLoopsAfterSun = -1;
     run.SetFrameHook(kFrame, 1500, [&](CMainGame& game) {
         PutNpcsOnThePlayersTeam();
         CGameSession* pSession = CGameSession::Get();
@@ -58,6 +75,7 @@ TEST(RainRun, AWetStormInTheCampFallsAndSplashesOnTheGroundAndThePlayer)
         else if (nInPlay == 30)
         {
             nDrops = pRain->m_nDropCount;
+            nRainLoops = RainLoopVoices();
             nSplashes = pRain->m_pSplashes->m_nCount;
             for (const DrawCommand* p : pRain->m_apNeighbours)
                 nNeighbours += p ? 1 : 0;
@@ -93,14 +111,18 @@ TEST(RainRun, AWetStormInTheCampFallsAndSplashesOnTheGroundAndThePlayer)
             pMeteo->m_bDynamic = false;
         }
         else if (nInPlay == 35)
-        {
             nDropsAfterSun = pRain->m_pCommand ? pRain->m_nDropCount : 0;
+        else if (nInPlay == 45) // the loop's fade (0.1 s) is over
+        {
+            nRainLoopsAfterSun = RainLoopVoices();
             game.RequestQuit();
         }
     });
     const int nResult = run.Play();
     ASSERT_EQ(nResult, 0);
-    ASSERT_GE(nInPlay, 35) << "the camp never came into play";
+    ASSERT_GE(nInPlay, 45) << "the camp never came into play";
+    EXPECT_EQ(nRainLoops, 1) << "the rain's loop plays";
+    EXPECT_EQ(nRainLoopsAfterSun, 0) << "dry again, the loop stopped";
     EXPECT_EQ(nDrops, 3000) << "a full storm draws the whole block";
     EXPECT_EQ(nSplashes, 1500);
     EXPECT_EQ(nNeighbours, 8) << "the block in the eight cells around the camera's";
