@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <string>
@@ -355,6 +356,36 @@ public:
 };
 [[maybe_unused]] ::testing::Environment* const s_pLoopbackBind =
     ::testing::AddGlobalTestEnvironment(new CLoopbackBindEnvironment);
+
+// Each test ends in the working folder it started in: a game run changes it to its "Bin" folder, where
+// "../Data/" is that run's data; a test that left it there would hand the next games someone else's data
+// folder. The folder is put back and the test named on the error stream.
+class CWorkingFolderGuard final : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        std::error_code error;
+        m_start = std::filesystem::current_path(error);
+    }
+    void OnTestEnd(const ::testing::TestInfo& info) override
+    {
+        std::error_code error;
+        const std::filesystem::path now = std::filesystem::current_path(error);
+        if (m_start.empty() || (!error && now == m_start))
+            return;
+        std::fprintf(stderr, "%s.%s left the working folder at %s; it goes back to %s\n", info.test_suite_name(),
+                     info.name(), error ? "(a removed folder)" : now.string().c_str(), m_start.string().c_str());
+        std::filesystem::current_path(m_start, error);
+    }
+
+private:
+    std::filesystem::path m_start;
+};
+[[maybe_unused]] const bool s_bWorkingFolderGuard = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CWorkingFolderGuard);
+    return true;
+}();
 
 // The loading screens of the games these tests start step by a fixed 0.1 s a turn: the start-up logos take
 // their turns, not their eight seconds, whatever the machine's speed.
