@@ -41,6 +41,7 @@
 #include "game/data/config/GameConfig.h"
 #include "app/frame/GameDisplay.h"
 #include "app/level/AmbientSounds.h"
+#include "app/level/PlayerLevelQueries.h"
 #include "app/frame/CameraRigWorld.h"
 #include "game/entities/presentation/CameraRig.h"
 #include "game/levels/level/LevelContent.h"
@@ -138,6 +139,7 @@ CMainGame::CMainGame()
     InstallPlayerDroppedItems();
     InstallSessionShell();
     InstallPlayerShell();
+    InstallPlayerLevelQueries();
     InstallOptionsScreens();
     InstallWarningViewer();
     InstallGameOverScreen();
@@ -197,6 +199,7 @@ CMainGame::~CMainGame()
     FreeFireBarrelPool();
     CPersonnage::UninstallFromSession();
     UninstallPlayerShell();
+    UninstallPlayerLevelQueries();
     UninstallOptionsScreens();
     UninstallWarningViewer();
     UninstallGameOverScreen();

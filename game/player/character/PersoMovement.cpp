@@ -9,6 +9,11 @@
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/session/GameSession.h"
+#include "game/levels/objects/props/PhysicInstance.h"
+#include "game/player/character/PersoMover.h"
+#include "game/player/presentation/MorvaPerso.h"
+#include "game/player/presentation/PersoAnimKeys.h"
+#include "engine/scene/anim/AnimPlayer.h"
 
 #include <cmath>
 
@@ -29,6 +34,15 @@ int32_t GamePlayerCount()
 {
     const CGameSession* pSession = CGameSession::Get();
     return pSession ? pSession->GetPlayerCount() : CPersonnage::GetPlayerCount();
+}
+
+// A physics object that the simulation moves: ground under a player that the overhang rule leaves alone.
+bool IsMovingPhysicsInstance(int32_t nInstanceId)
+{
+    if (!g_pKelvarWorld || nInstanceId < 0)
+        return false;
+    const auto* pPhysic = dynamic_cast<const CPhysicInstance*>(g_pKelvarWorld->GetInstance(nInstanceId));
+    return pPhysic && pPhysic->IsSimulated();
 }
 
 uint32_t SubtypeOf(CCharacterMessage& character)
@@ -180,25 +194,31 @@ void CPersonnage::ResolveMovement()
     const int32_t nModeBefore = m_Contact.m_nState;
     const float fProbe = m_fStepHeight + (m_Fall.IsMovingDown() ? 1.0f : 0.0f);
     const SVec3 vProbeFrom = m_vLogical + SVec3(0.0f, m_fStepHeight, 0.0f);
-    SVec3 vDown(0.0f, 1.0f, 0.0f);
+    // 2, 15, 17: the contact probes against the player's up vector (its gravity is the up vector negated).
+    SVec3 vDown = m_Mover.GetUp();
     bool bOnGround = false;
     float fDrop = 0.0f;
     if (g_pKelvarWorld && m_Contact.Update(vProbeFrom, fProbe, m_nId, &vDown))
     {
+        const int32_t nSurface = WorldQueryResult.m_nHitState;
         fDrop = vProbeFrom.y - m_Contact.m_vWorldPoint.y;
         bOnGround = fDrop < fProbe + kProbeSlack;
         if (m_Contact.m_pInstance)
             m_nGroundInstance = m_Contact.m_nInstanceId;
         else
             m_nGroundInstance = -1;
-        // 16: steep ground is not stood on; an overhang drops the player.
+        // 16: steep ground of the world or of an instance is not stood on; an overhang (not a moving
+        // physics object) drops the player, set upright around his facing.
         const float fNormalY = m_Contact.m_vWorldNormal.y;
-        if (bOnGround && m_Contact.m_nState != e_GroundContact_Held && fNormalY < kWalkableNormalY)
+        const bool bSurface = nSurface == e_WorldHit_Polygon || nSurface == e_WorldHit_Instance;
+        if (bOnGround && bSurface && m_Contact.m_nState != e_GroundContact_Held && fNormalY < kWalkableNormalY)
         {
+            const int32_t nStoodOn = m_Contact.m_nInstanceId;
             m_Contact.Clear();
-            if (fNormalY < kOverhangNormalY)
+            if (fNormalY < kOverhangNormalY && !(nSurface == e_WorldHit_Instance && IsMovingPhysicsInstance(nStoodOn)))
             {
                 m_vLogical.y -= GetHeight();
+                ReorientInstance();
                 bOnGround = false;
             }
         }
@@ -252,7 +272,14 @@ void CPersonnage::RecoverFromKillZone()
               static_cast<double>(vPlace.x), static_cast<double>(vPlace.y), static_cast<double>(vPlace.z));
     const float a[3] = {vPlace.x, vPlace.y, vPlace.z};
     SetPosition(a, true);
+    // The fall and every animation row start again (the player has no jump of his own to stop), and he
+    // stands in the idle of the weapon in his hands while the lock runs.
     m_Fall.Reset();
     m_vRequestedMove = {};
+    if (CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr)
+    {
+        pAnims->Reset();
+        pAnims->PlayLoop(ResolveAnimKey(e_AnimKey_Idle), 1.0f, 0, 0, 1.0f);
+    }
     SetMovementLock(kKillZoneLock, false);
 }

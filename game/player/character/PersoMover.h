@@ -117,6 +117,7 @@ public:
     void Update(bool bMayMove, bool bSprinting);
     void SetSpeed(float fSpeed);
     void SetGroundNormal(const SVec3&) { m_vUp = {0.0f, 1.0f, 0.0f}; }
+    const SVec3& GetUp() const { return m_vUp; }
     // Movement stick: forward along the camera's horizontal forward, sideways along its right, after the
     // radial dead zone (a negative one means 0.3); false and zero when centred.
     bool GetMoveStickWorldVector(float fDeadZone, SVec3* pOut) const;

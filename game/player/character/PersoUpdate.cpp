@@ -188,6 +188,7 @@ void CPersonnage::Update(bool bSimulate)
     const float fHeightBefore = m_vLogical.y;
     CountDown(m_fMovementLock, m_fFrameTime);
     CountDown(m_fAnimChangeTimer, m_fFrameTime);
+    CountDown(m_fEdgeGuard, m_fFrameTime);
     m_fStateTimer += m_fFrameTime;
     m_vRequestedMove = {};
     const bool bOwned = IsLocallyOwned();

@@ -394,7 +394,9 @@ public:
     float GetStamina() const { return m_pStamina ? m_pStamina->GetValue() : 0.0f; }
     const CPersoWeaponTracker& GetWeaponTracker() const { return m_WeaponTracker; }
     CPersoWeaponTracker& GetWeaponTracker() { return m_WeaponTracker; }
+    // While it runs (seconds, counted down by the update) a grounded player cannot walk off an edge.
     void SetEdgeGuard(float fSeconds) { m_fEdgeGuard = fSeconds; }
+    float GetEdgeGuard() const { return m_fEdgeGuard; }
 
     // The level's kill volumes and path graph (null: none).
     static void SetLevelQueries(const IPersoLevelQueries* pQueries) { s_pLevelQueries = pQueries; }

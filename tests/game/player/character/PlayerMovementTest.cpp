@@ -312,6 +312,113 @@ TEST_F(PlayerMovement, OtherCharactersPushAStandingPlayerAtMostRootTwentyAFrame)
     CCharacterMessage::SwapFrameLists();
 }
 
+// A level whose kill volume is everything right of x = -100 (above the pit), with one path node or none.
+class CPitLevel : public IPersoLevelQueries
+{
+public:
+    bool IsInKillVolume(const SVec3& v) const override { return v.x > -100.0f; }
+    bool FindNearestPathNode(const SVec3& vPoint, float fMaxRise, SVec3* pOut) const override
+    {
+        if (!m_bNode || std::fabs(m_vNode.y - vPoint.y) > fMaxRise)
+            return false;
+        *pOut = m_vNode;
+        return true;
+    }
+    bool m_bNode = true;
+    SVec3 m_vNode{-700.0f, 0.0f, 40.0f};
+};
+
+TEST_F(PlayerMovement, WalkingIntoAKillVolumePutsThePlayerBackAndLocksHisMovement)
+{
+    constexpr int kRightScan = 0x20, kLeftScan = 0x1E;
+    const struct
+    {
+        bool bNode;
+        const char* pWhere;
+    } cases[] = {{true, "on the path node"}, {false, "on the last safe position"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pWhere);
+        CPitLevel level;
+        level.m_bNode = c.bNode;
+        CPersonnage::SetLevelQueries(&level);
+        playertest::CPadKeys keys({{2, kLeftScan}, {3, kRightScan}});
+        m_pPlayer->Init(0);
+        m_pPlayer->ResetState(true);
+        Place(-300, 0, 0);
+        Frames(2);
+        keys.Down(kRightScan);
+        int n = 0;
+        for (; n < 120 && m_pPlayer->GetMovementLock() <= 0.0f; ++n)
+        {
+            keys.Hold();
+            Frames(1);
+            EXPECT_LE(m_pPlayer->GetLogicalPosition().x, -100.0f) << "never kept inside the volume";
+        }
+        ASSERT_GT(m_pPlayer->GetMovementLock(), 4.4f) << "locked for 4.5 s after " << n << " frames";
+        const SVec3 p = m_pPlayer->GetLogicalPosition();
+        if (c.bNode)
+        {
+            EXPECT_NEAR(p.x, -700.0f, 0.01f);
+            EXPECT_NEAR(p.z, 40.0f, 0.01f);
+        }
+        else
+        {
+            EXPECT_GT(p.x, -300.0f) << "where he last stood outside it";
+            EXPECT_LE(p.x, -100.0f);
+        }
+        EXPECT_NEAR(p.y, 0.0f, 0.01f) << "snapped to the floor";
+        EXPECT_TRUE(m_pPlayer->IsOnGround());
+        // Held against the lock he stays; once it ran out he walks again.
+        for (int i = 0; i < 60; ++i)
+        {
+            keys.Hold();
+            Frames(1);
+        }
+        EXPECT_NEAR(m_pPlayer->GetLogicalPosition().x, p.x, 0.5f) << "the lock holds him";
+        keys.Up(kRightScan);
+        Frames(int(4.5f / kFrame));
+        keys.Down(kLeftScan);
+        for (int i = 0; i < 20; ++i)
+        {
+            keys.Hold();
+            Frames(1);
+        }
+        EXPECT_LT(m_pPlayer->GetLogicalPosition().x, p.x - 10.0f) << "he walks again";
+        keys.Up(kLeftScan);
+        CPersonnage::SetLevelQueries(nullptr);
+    }
+}
+
+TEST_F(PlayerMovement, TheEdgeGuardKeepsAGroundedPlayerOnTheLedgeWhileItRuns)
+{
+    constexpr int kRightScan = 0x20;
+    playertest::CPadKeys keys({{3, kRightScan}});
+    m_pPlayer->Init(0);
+    m_pPlayer->ResetState(true);
+    Place(-60, 0, 0);
+    Frames(2);
+    m_pPlayer->SetEdgeGuard(1.0f);
+    keys.Down(kRightScan);
+    for (int i = 0; i < 40; ++i)
+    {
+        keys.Hold();
+        Frames(1);
+    }
+    EXPECT_TRUE(m_pPlayer->IsOnGround());
+    EXPECT_NEAR(m_pPlayer->GetLogicalPosition().y, 0.0f, 0.01f) << "still on the upper floor";
+    EXPECT_LT(m_pPlayer->GetLogicalPosition().x, 30.0f) << "his feet stay over ground";
+    // The guard counts down with game time: afterwards he walks off and falls to the ledge below.
+    for (int i = 0; i < 60; ++i)
+    {
+        keys.Hold();
+        Frames(1);
+    }
+    EXPECT_LE(m_pPlayer->GetEdgeGuard(), 0.0f);
+    EXPECT_LT(m_pPlayer->GetLogicalPosition().y, -50.0f) << "off the edge once the guard ran out";
+    keys.Up(kRightScan);
+}
+
 TEST(PlayerGround, Normal069IsWalkableAnd068IsNot)
 {
     // Just either side of 0.69 (a plane's normal computed from its vertices carries float error).
