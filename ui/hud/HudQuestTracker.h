@@ -2,13 +2,15 @@
 // CHUDQuestTracker: the running quest's line at the top right of the screen, menu index 27. The quest
 // tracker component hands it the quest state on every change (through CQuestScreens::ShowTrackerState);
 // it flashes to full opacity for 2.5 s after a change and fades to its resting opacity over the next 2.5 s.
-// It shows only in play (outside play it closes itself) and never blocks the game. Of its lines this
-// module draws the title line (the running title, the success or the ending text); the objectives' lines
-// are not drawn yet. Main thread only.
+// It shows only in play (outside play it closes itself) and never blocks the game. It draws the title line
+// (the running title, the success or the ending text), then the objectives that show (not hidden, their
+// required objective done) with their progress: the main ones, then the secondary ones under a heading.
+// Main thread only.
 #include <cstdint>
 #include <memory>
 
 #include "game/entities/quests/QuestTracker.h"
+#include "game/data/quests/QuestRecords.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "game/entities/session/MenuIds.h"
 
@@ -38,6 +40,15 @@ public:
     static constexpr uint32_t kDangerColour = 0xFFD55C07u;
     static constexpr uint32_t kSuccessColour = 0xFF208020u;
     static constexpr uint32_t kEndedColour = 0xFF800000u;
+    // The objectives' lines: size 20, 21.6 apart; the secondary heading at size 25.
+    static constexpr float kObjectiveSize = 20.0f;
+    static constexpr float kObjectiveStep = 21.6f;
+    static constexpr int32_t kMaxListed = 10; // objectives of each list
+    static constexpr int32_t kTextSecondary = 0x1020049, kTextTime = 0x1022FC1;
+    static constexpr int32_t kTextGather = 0x1020051, kTextTalk = 0x1020054, kTextKill = 0x1020050;
+    static constexpr int32_t kTextProtect = 0x1020052;
+    static constexpr uint32_t kDoneRgb = 0x208020u, kFailedRgb = 0x800000u;
+    static constexpr int32_t kObjectiveDone = 2, kObjectiveFailed = 3;
 
     // What the tracker asks of the shell; a null hook answers false.
     struct SShellHooks
@@ -70,6 +81,9 @@ public:
     bool IsBlocking() const override { return false; }
 
 private:
+    // Objective n's lines from y in the colour; the y under them.
+    float DrawObjective(const SQuestObjective& objective, int32_t n, float y, uint32_t nColour, uint32_t nShadow);
+
     bool m_bSuccessSoundPlayed = false;
     float m_fFlashTime = 0.0f;
     SQuestTrackerState m_State{};

@@ -4,11 +4,18 @@
 #include "ui/hud/HudQuestTracker.h"
 #include "ui/hud/QuestScreens.h"
 
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/StringId.h"
+#include "game/data/quests/QuestRecords.h"
 #include "game/entities/session/MainGameValues.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
 #include "tests/game/entities/EntityFixture.h" // the test values
+#include "ui/RecordingDraw.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -123,5 +130,95 @@ TEST_F(HudQuestTrackerTest, TheSuccessSoundPlaysOnceAndTheTrackerClosesOutsidePl
     m_menus.Update(0.5f);
     EXPECT_FALSE(m_menus.IsMenuInStack(CHUDQuestTracker::kMenuIndex));
     EXPECT_FLOAT_EQ(Tracker().GetFlashTime(), CHUDQuestTracker::kFlashSeconds);
+}
+
+// The lines the tracker draws (the shadows left out), as text when drawn, each with its colour's red,
+// green and blue.
+struct STrackerDrawn
+{
+    std::vector<std::string> lines;
+    std::vector<uint32_t> colours;
+};
+std::vector<std::string>* s_pTrackerTexts = nullptr;
+void KeepTrackerText(const GlyphCode* pText)
+{
+    std::string line;
+    for (const GlyphCode* p = pText; p && *p; ++p)
+        line += char(*p - FontTestBank::kCodeOffset);
+    s_pTrackerTexts->push_back(line);
+}
+STrackerDrawn DrawTracker(CHUDQuestTracker& tracker)
+{
+    std::vector<std::string> texts;
+    s_pTrackerTexts = &texts;
+    menutest::CRecordingDraw draw;
+    draw.pfnOnText = &KeepTrackerText;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        tracker.DrawMain();
+    }
+    s_pTrackerTexts = nullptr;
+    STrackerDrawn out;
+    for (size_t i = 0; i < draw.texts.size() && i < texts.size(); ++i)
+    {
+        if ((draw.texts[i].nColour & 0xFFFFFFu) == 0)
+            continue; // the shadow
+        out.lines.push_back(texts[i]);
+        out.colours.push_back(draw.texts[i].nColour & 0xFFFFFFu);
+    }
+    return out;
+}
+
+// Under its title the tracker lists the objectives that show with their progress: an objective waits for
+// its required one, a count of 1 shows no count, a running timer ends its line, a done objective is green;
+// the secondary ones follow under their heading, and the bottom is under the last line.
+TEST_F(HudQuestTrackerTest, TheObjectivesShowWithTheirProgressUnderTheTitle)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    auto pData = std::make_unique<CGameDataXML>();
+    SQuestRecord quest(HashStringId("QUEST_ID_TRACKED"), false, 77);
+    quest.nObjectiveCount = 5;
+    quest.aObjectives[0].nKind = e_QuestGather;
+    quest.aObjectives[0].nItemCount = 1;
+    quest.aObjectives[0].aItems[0].nNumber = 5;
+    quest.aObjectives[1].nKind = e_QuestTrigger; // waits for objective 0
+    quest.aObjectives[1].nCount = 3;
+    quest.aObjectives[1].nRequiredObjective = 0;
+    quest.aObjectives[2].nKind = e_QuestDestroy;
+    quest.aObjectives[2].nCount = 4;
+    quest.aObjectives[2].bSecondary = true;
+    quest.aObjectives[2].fTimeLimit = 120.0f;
+    quest.aObjectives[3].nKind = e_QuestTrigger; // a count of 1: no count
+    quest.aObjectives[3].nCount = 1;
+    quest.aObjectives[4].nKind = e_QuestKill;
+    quest.aObjectives[4].bHidden = true;
+    pData->AddQuest(quest);
+    SQuestTrackerState state = State(int32_t(HashStringId("QUEST_ID_TRACKED")), 1);
+    state.aObjectives[0].nState = 1;
+    state.aObjectives[0].Set16(0, 2);
+    state.aObjectives[2].nState = 1;
+    state.aObjectives[2].Set16(0, 1);
+    state.aObjectives[2].fTimeLeft = 75.5f;
+    state.aObjectives[3].nState = 2;
+    Tracker().SetState(state);
+
+    STrackerDrawn drawn = DrawTracker(Tracker());
+    EXPECT_EQ(drawn.lines, (std::vector<std::string>{" :  : 2 / 5", "", "", " : 1 / 4 -  01:15"}));
+    EXPECT_EQ(drawn.colours, (std::vector<uint32_t>{CHUDQuestTracker::kUntinted, CHUDQuestTracker::kDoneRgb,
+                                                    CHUDQuestTracker::kUntinted, CHUDQuestTracker::kUntinted}));
+    const float fTitleY = CHUDQuestTracker::kTitleY;
+    const float fSecondaryY = fTitleY + CHUDQuestTracker::kLineStep + 2 * CHUDQuestTracker::kObjectiveStep +
+                              CHUDQuestTracker::kObjectiveStep + CHUDQuestTracker::kLineStep;
+    EXPECT_NEAR(Tracker().GetBottom(), fSecondaryY + CHUDQuestTracker::kObjectiveStep, 1e-3f);
+
+    // Once objective 0 is done, objective 1 shows with its count.
+    state.aObjectives[0].nState = 2;
+    state.aObjectives[1].nState = 1;
+    state.aObjectives[1].Set32(0, 2);
+    Tracker().SetState(state);
+    drawn = DrawTracker(Tracker());
+    EXPECT_EQ(drawn.lines, (std::vector<std::string>{" :  : 2 / 5", " ( 2 / 3 )", "", "", " : 1 / 4 -  01:15"}));
+    pData.reset();
+    FontTestBank::UnloadAll();
 }
 } // namespace
