@@ -419,6 +419,18 @@ TEST_F(PlayerMovement, TheEdgeGuardKeepsAGroundedPlayerOnTheLedgeWhileItRuns)
     keys.Up(kRightScan);
 }
 
+TEST_F(PlayerMovement, ADyingPlayersRadiusIsTwiceItsBaseRadius)
+{
+    Place(-300, 0, 0);
+    Frames(1);
+    const float fBase = m_pPlayer->GetRadius();
+    ASSERT_GT(fBase, 0.0f);
+    m_pPlayer->SetActionState(e_PersoState_Dying);
+    EXPECT_FLOAT_EQ(m_pPlayer->GetRadius(), 2.0f * fBase);
+    m_pPlayer->SetActionState(e_PersoState_Free);
+    EXPECT_FLOAT_EQ(m_pPlayer->GetRadius(), fBase);
+}
+
 TEST(PlayerGround, Normal069IsWalkableAnd068IsNot)
 {
     // Just either side of 0.69 (a plane's normal computed from its vertices carries float error).
