@@ -19,6 +19,7 @@
 #include "app/session/PlayerOptions.h"
 #include "engine/render/frame/handoff/RendererSetup.h"
 #include "engine/render/frame/handoff/FrameRenderer.h"
+#include "app/startup/MainStatistics.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/text/InlineTagTable.h"
@@ -799,6 +800,7 @@ void CMainGame::WarmUpWorld()
     InitLevelEvents();
     SetProgress(-1, 256);
     InstallEntitySessionListener();
+    InstallSessionRewards();
     MatchMaking::Basic::SetEventHandler(&s_startupData.matchMakingEvents);
     Network::SetStartupObject(&s_startupData.startupObject);
     SetLevelResourceMode(true);

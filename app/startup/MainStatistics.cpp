@@ -1,7 +1,10 @@
 #include "app/startup/MainStatistics.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "game/entities/session/GameSession.h"
+#include "net/session/NetworkSessions.h"
 #include "online/stats/StatsSteam.h"
+#include "online/stats/Trophy.h"
 #include "platform/process/SystemInfo.h"
 
 #include <cstdio>
@@ -201,4 +204,28 @@ void RunHardwareSurvey(CStatsSteam* pStats, const SHardwareFacts& facts)
 void RunHardwareSurvey(CStatsSteam* pStats, int32_t nLanguageIndex)
 {
     RunHardwareSurvey(pStats, ReadHardwareFacts(nLanguageIndex));
+}
+
+namespace
+{
+class CSessionRewards final : public Network::ISessionRewards
+{
+public:
+    int32_t CountLocalPlayers() const override
+    {
+        const CGameSession* pSession = CGameSession::Get();
+        return pSession ? pSession->GetPlayerCount() : 0;
+    }
+    void RewardFinishedSession() override
+    {
+        CStatsSteam::Get().AddInt(kStatSessionsFinishedTogether, 1);
+        CTrophy::Trigger(kAchievementSessionFinishedTogether);
+    }
+};
+CSessionRewards s_SessionRewards; // main thread
+} // namespace
+
+void InstallSessionRewards()
+{
+    Network::CNetworkSessions::SetRewards(&s_SessionRewards);
 }

@@ -62,3 +62,11 @@ constexpr const char* kInternalBranchWord = "internal_test";
 void RunHardwareSurvey(CStatsSteam* pStats, const SHardwareFacts& facts);
 // Reads the machine, then runs the survey.
 void RunHardwareSurvey(CStatsSteam* pStats, int32_t nLanguageIndex);
+
+// A session finished together (the session tables' reward): the statistic it counts and the
+// achievement it awards.
+constexpr int32_t kStatSessionsFinishedTogether = 172;
+constexpr int32_t kAchievementSessionFinishedTogether = 28;
+// Installs the finished-session reward into the session tables: the game session manager's local players,
+// the statistic and the achievement.
+void InstallSessionRewards();

@@ -244,6 +244,7 @@ void CNetworkSessions::Join()
 {
     TraceCall("CNetworkSessions::Join");
     ++m_nJoinCalls;
+    m_nLocalStatus = kSessionOpen; // the session entered is open until its quest is over
     if (InNetworkGame())
     {
         // The join waits for the HOST's answer naming the next session (the flow asks again each frame);

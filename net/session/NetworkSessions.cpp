@@ -15,6 +15,7 @@ namespace
 {
 CNetworkSessions::MessageSender s_pSessionsSender = nullptr;           // main thread
 CNetworkSessions::HostChangeHandler s_pHostChangeHandler = nullptr;    // main thread
+ISessionRewards* s_pRewards = nullptr;                                  // main thread
 int32_t s_nCampQuestId = 0;                                            // main thread
 
 constexpr uint8_t kRoleBit(int32_t nRole)
@@ -711,8 +712,41 @@ void CNetworkSessions::ApplyLevel(int32_t nSession, const SSessionParams& params
             }
 }
 
+ISessionRewards* CNetworkSessions::SetRewards(ISessionRewards* pRewards)
+{
+    ISessionRewards* pPrevious = s_pRewards;
+    s_pRewards = pRewards;
+    return pPrevious;
+}
+
+void CNetworkSessions::RewardFinishedSession() const
+{
+    if (!s_pRewards)
+        return;
+    const int32_t nLocal = LocalPresentIndex();
+    const int32_t nQuestId = nLocal >= 0 ? m_aPresentTable[nLocal].info.params.nQuestId : m_LastRequest.nQuestId;
+    if (nQuestId == s_nCampQuestId)
+        return;
+    const int32_t nTogether = nLocal >= 0 ? CountPlayersInSession(m_aPresentTable[nLocal].info.nSession) : 1;
+    if (nTogether > 1 || s_pRewards->CountLocalPlayers() >= 2)
+    {
+        LogPrintf("[Session] Session finished together: %d players, reward\n", nTogether);
+        s_pRewards->RewardFinishedSession();
+    }
+}
+
+void CNetworkSessions::SetLocalSessionStatus(int32_t nStatus)
+{
+    const bool bClosing = nStatus == kSessionClosed && m_nLocalStatus != kSessionClosed;
+    m_nLocalStatus = nStatus;
+    if (bClosing)
+        SetSessionStatus(SSessionInfo::kFinished);
+}
+
 void CNetworkSessions::SetSessionStatus(int32_t nStatus)
 {
+    if (nStatus == SSessionInfo::kFinished)
+        RewardFinishedSession();
     const int32_t nLocal = LocalPresentIndex();
     if (nLocal < 0)
         return;

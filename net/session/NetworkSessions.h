@@ -111,6 +111,17 @@ public:
     virtual void OnRolesChanged() = 0;
 };
 
+// What a finished session gives the players who played it together (the game's statistic and
+// achievement), and how many local players the game's session manager counts. Installed by the game;
+// main thread.
+class ISessionRewards
+{
+public:
+    virtual ~ISessionRewards() = default;
+    virtual int32_t CountLocalPlayers() const = 0;
+    virtual void RewardFinishedSession() = 0;
+};
+
 class CNetworkSessions
 {
 public:
@@ -175,7 +186,8 @@ public:
     // The local session's status as the session list shows it to others; a new session starts open (0).
     static constexpr int32_t kSessionOpen = 0;
     static constexpr int32_t kSessionClosed = 2; // its quest is over: nobody joins any more
-    void SetLocalSessionStatus(int32_t nStatus) { m_nLocalStatus = nStatus; }
+    // A session closed because its quest is over is finished for everybody in it (SetSessionStatus).
+    void SetLocalSessionStatus(int32_t nStatus);
     int32_t GetLocalSessionStatus() const { return m_nLocalStatus; }
     void SetJoinNeeded(bool bNeeded) { m_bJoinNeeded = bNeeded; }
     // The raid the local session plays (-1 none); the menu level's load hands it the current raid.
@@ -286,6 +298,8 @@ public:
     void NextSession(uint8_t nHint, const SSessionParams& params);
     void JoinNextSession();
     void LeaveTables();
+    // Status 2 (finished) also rewards the local players who played the session together: not in the
+    // camp, with another player in the session or two local players.
     void SetSessionStatus(int32_t nStatus);
     void SetSessionLevel(const SSessionParams& params);
     // The per-frame step: applies the changes held back while the local player was in transit. Returns
@@ -306,6 +320,8 @@ public:
     // Told when the local player becomes HOST (true) or stops being it (false); installed by the game.
     using HostChangeHandler = void (*)(bool bBecameHost);
     static void SetHostChangeHandler(HostChangeHandler pHandler);
+    // The finished-session reward (not owned; null: none). Returns the previous one.
+    static ISessionRewards* SetRewards(ISessionRewards* pRewards);
 
     // What the tables were asked (main thread).
     int m_nResetLocalPlayerCalls = 0;
@@ -358,6 +374,7 @@ private:
     // A request that changes the tables is applied only by the HOST (or while no HOST is known).
     bool AcceptsRequest(const char* pName, uint8_t nSender) const;
     void ApplyStatus(int32_t nSession, int32_t nStatus);
+    void RewardFinishedSession() const;
     void ApplyLevel(int32_t nSession, const SSessionParams& params);
     void RemoveRecordOf(uint8_t nOwner);
     // After an Update was read or written: the changes acted upon, the HOST changes noted.

@@ -223,6 +223,67 @@ TEST_F(NetworkSessionsTest, TheRemainingPlayersAgreeOnTheNewHostWhenTheHostIsLos
     EXPECT_FALSE(world.As(2).LocalPlayerHasRole(CNetworkSessions::e_RoleHost));
 }
 
+// The game's reward for a finished session, as the tables call it.
+class CCountedRewards final : public Network::ISessionRewards
+{
+public:
+    int32_t CountLocalPlayers() const override { return m_nLocalPlayers; }
+    void RewardFinishedSession() override { ++m_nRewards; }
+    int32_t m_nLocalPlayers = 1;
+    int m_nRewards = 0;
+};
+
+// A quest's end finishes its session for everybody in it (the HOST's tables say so) and rewards the
+// players who played it together: with another player, or with two local players; never in the camp,
+// and once per session.
+TEST_F(NetworkSessionsTest, AFinishedQuestSessionRewardsThePlayersWhoPlayedItTogether)
+{
+    const struct
+    {
+        const char* szCase;
+        std::vector<int> questPlayers; // the first opens the quest's session, the others follow it
+        int nCloser;
+        int32_t nLocalPlayers;
+        bool bReward;
+    } cases[] = {
+        {"two players finish a quest", {0, 2}, 2, 1, true},
+        {"one player alone", {2}, 2, 1, false},
+        {"one peer with two local players", {2}, 2, 2, true},
+        {"the camp is never finished", {}, 1, 2, false},
+    };
+    const SSessionParams quest{kQuest, 2, 4, 0};
+    for (const auto& c : cases)
+    {
+        CCountedRewards rewards;
+        rewards.m_nLocalPlayers = c.nLocalPlayers;
+        Network::ISessionRewards* pPrevious = CNetworkSessions::SetRewards(&rewards);
+        {
+            CSessionWorld world(3);
+            OpenCamp(world, 3);
+            for (size_t i = 0; i < c.questPlayers.size(); ++i)
+            {
+                world.As(c.questPlayers[i]).NextSession(i == 0 ? CNetworkSessions::kHintNewSession : uint8_t(c.questPlayers[0]), quest);
+                world.Deliver();
+            }
+            for (int nPlayer : c.questPlayers)
+            {
+                world.As(nPlayer).JoinNextSession();
+                world.Deliver();
+            }
+            world.As(c.nCloser).SetLocalSessionStatus(CNetworkSessions::kSessionClosed);
+            world.Deliver();
+            EXPECT_EQ(rewards.m_nRewards, c.bReward ? 1 : 0) << c.szCase;
+            const SSessionPlayer* pCloser = world.As(0).FindPresentRecord(uint8_t(c.nCloser));
+            ASSERT_NE(pCloser, nullptr) << c.szCase;
+            EXPECT_EQ(pCloser->info.nStatus, SSessionInfo::kFinished) << c.szCase << ": the HOST's tables";
+            world.As(c.nCloser).SetLocalSessionStatus(CNetworkSessions::kSessionClosed);
+            world.Deliver();
+            EXPECT_EQ(rewards.m_nRewards, c.bReward ? 1 : 0) << c.szCase << ": once per session";
+        }
+        CNetworkSessions::SetRewards(pPrevious);
+    }
+}
+
 TEST_F(NetworkSessionsTest, AQuestRequestFindsTheNewestSessionAndAFullOneIsRefused)
 {
     CSessionWorld world(4);
