@@ -28,6 +28,7 @@
 #include "game/npc/character/GroupId.h"
 #include "game/npc/character/SpawnPosition.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "game/npc/groups/NpcGroupGeneration.h"
 #include "game/npc/navigation/NpcNavPath.h"
 #include "game/npc/perception/NpcAggroInterface.h"
 #include "online/account/LevelKinds.h"
@@ -232,7 +233,7 @@ bool CGameComponent_NpcGroup::CGameplayClass::AddMember(int32_t nEntityType, int
     return true;
 }
 
-void CGameComponent_NpcGroup::CGameplayClass::SetUpWandering(const SRaidNpcGroup& request)
+void CGameComponent_NpcGroup::CGameplayClass::SetUpWandering(const SRaidNpcGroup& request, CInterestReachCache* pReach)
 {
     const int32_t nPoints = int32_t(request.interestPoints.size());
     m_Wander.SetParameters(nPoints, request.fMaxDistanceFromSpawn, request.fNextInterestMinDist,
@@ -270,12 +271,21 @@ void CGameComponent_NpcGroup::CGameplayClass::SetUpWandering(const SRaidNpcGroup
                         const SVec3 v(afPositions[3 * i], afPositions[3 * i + 1], afPositions[3 * i + 2]);
                         if (bNavigation)
                         {
-                            const float afFrom[3] = {m_vSpawn.x, m_vSpawn.y, m_vSpawn.z};
-                            const float afTo[3] = {v.x, v.y, v.z};
-                            float fLength = 0.0f;
-                            const float fStraight = std::sqrt(GroupDistance2(v, m_vSpawn));
-                            if (!FindNavPath(afFrom, afTo, &fLength, nullptr, nullptr, 0, nullptr) ||
-                                !(fLength < fStraight * 3.14159265f * 0.5f + 1.0f))
+                            int32_t nReach = pReach ? pReach->Find(m_vSpawn, v) : -1;
+                            if (nReach < 0)
+                            {
+                                const float afFrom[3] = {m_vSpawn.x, m_vSpawn.y, m_vSpawn.z};
+                                const float afTo[3] = {v.x, v.y, v.z};
+                                float fLength = 0.0f;
+                                const float fStraight = std::sqrt(GroupDistance2(v, m_vSpawn));
+                                nReach = FindNavPath(afFrom, afTo, &fLength, nullptr, nullptr, 0, nullptr) &&
+                                                 fLength < fStraight * 3.14159265f * 0.5f + 1.0f
+                                             ? 1
+                                             : 0;
+                                if (pReach)
+                                    pReach->Store(m_vSpawn, v, nReach == 1);
+                            }
+                            if (nReach == 0)
                                 continue;
                         }
                         kept.push_back(v);

@@ -22,6 +22,7 @@
 
 class CGameEntity_Character;
 struct SRaidNpcGroup;
+class CInterestReachCache;
 
 // Events and messages of the groups.
 constexpr uint16_t kNpcEventGroupTarget = 270; // 3 float32: the wandering's next target, to each member
@@ -249,8 +250,10 @@ public:
         bool Initialise(const SVec3& vSpawn, int32_t nMembers, int32_t nGroupIndex);
         // Fills the next member; false when all are filled.
         bool AddMember(int32_t nEntityType, int32_t nCampLevelAppear, float fRepopWait);
-        // The wandering's set-up from the generation request (the level's items give the positions).
-        void SetUpWandering(const SRaidNpcGroup& request);
+        // The wandering's set-up from the generation request (the level's items give the positions); the
+        // reachability of each position from the spawn point is taken from pReach when it holds it, and
+        // stored there once tested (null: tested here, kept nowhere).
+        void SetUpWandering(const SRaidNpcGroup& request, CInterestReachCache* pReach = nullptr);
         CNpcGroupWander& GetWander() { return m_Wander; }
 
         // One pass of the member states (the update's step 4-6), whatever the update timer.

@@ -46,6 +46,17 @@ const char* FirstTypeName(const SRaidNpcGroup& request)
 }
 } // namespace
 
+int32_t CInterestReachCache::Find(const SVec3& vFrom, const SVec3& vTo) const
+{
+    const auto it = m_Answers.find({vFrom.x, vFrom.y, vFrom.z, vTo.x, vTo.y, vTo.z});
+    return it == m_Answers.end() ? -1 : (it->second ? 1 : 0);
+}
+
+void CInterestReachCache::Store(const SVec3& vFrom, const SVec3& vTo, bool bReachable)
+{
+    m_Answers[{vFrom.x, vFrom.y, vFrom.z, vTo.x, vTo.y, vTo.z}] = bReachable;
+}
+
 void INpcGroupSink::CreateGroup(const SNpcGroupPlacement& placement, const SRaidNpcGroup&)
 {
     LogPrintf("NPC group %d placed at %.0f %.0f %.0f with %d members (no group maker)\n", placement.nGroupIndex,
@@ -343,10 +354,12 @@ int32_t CNpcGroupGenerator::GenerateNpcGroups(const SRaidNpcGroup& request, cons
             }
     }
     int32_t nCreated = 0;
+    CInterestReachCache reach; // this request's, empty at its start
     for (int32_t j = 0; j < request.nTotal; ++j)
     {
         SNpcGroupPlacement placement;
         placement.nGroupIndex = request.nGroupIndex;
+        placement.pReach = &reach;
         if (bHeatMap)
         {
             SHeatCell cell;

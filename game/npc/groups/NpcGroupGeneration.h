@@ -9,7 +9,9 @@
 // Each placed group gets its members (every NPC type entry's count drawn between "NpcMin" and "NpcMax") and
 // its wandering set-up (interest points), handed to the group sink that the NPC side installs. Main
 // thread, during the level load.
+#include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "engine/scene/world/SceneVector.h"
@@ -17,6 +19,20 @@
 class CBlockGrid;
 class CHeatMaps;
 struct SRaidNpcGroup;
+
+// The reachability answers of the interest positions of one generation request: each position is tested
+// once from a spawn point, however many groups of the request start there. Main thread, level load.
+class CInterestReachCache
+{
+public:
+    // -1: not tested yet from that spawn point; else 0 unreachable, 1 reachable.
+    int32_t Find(const SVec3& vFrom, const SVec3& vTo) const;
+    void Store(const SVec3& vFrom, const SVec3& vTo, bool bReachable);
+    int32_t GetCount() const { return int32_t(m_Answers.size()); }
+
+private:
+    std::map<std::array<float, 6>, bool> m_Answers;
+};
 
 // One group to create: its position, description, members (entity types with the entry's camp level) and
 // the request it came from (its interest points and distances).
@@ -34,6 +50,7 @@ struct SNpcGroupPlacement
     int32_t nRow = -1;
     std::vector<SMember> members;
     std::vector<uint32_t> interestIds; // HashStringId of each interest point's name
+    CInterestReachCache* pReach = nullptr; // the request's reachability answers, shared by its groups
 };
 
 // Where the generated groups go: the NPC side makes the group and its members. The base logs them.

@@ -55,7 +55,7 @@ void CNpcGroupSpawner::CreateGroup(const SNpcGroupPlacement& placement, const SR
     for (int32_t i = 0; i < nMembers; ++i)
         group.AddMember(placement.members[size_t(i)].nEntityType, placement.members[size_t(i)].nCampLevelAppear,
                         request.fRepopWait);
-    group.SetUpWandering(request);
+    group.SetUpWandering(request, placement.pReach);
     m_nMembers += nMembers;
     ++m_nGroups;
     LogPrintf("NPC group %s placed at %.0f %.0f %.0f (sector %d %d) as group %d with %d members, %d interest points\n",

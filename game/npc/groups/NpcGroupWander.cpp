@@ -70,8 +70,10 @@ bool CNpcGroupWander::AddInterestPoint(uint32_t nNameId, float fHourMin, float f
 
 void CNpcGroupWander::SetInterestPositions(int32_t nPoint, const SVec3& vSpawn, const SVec3* pPositions, int32_t nCount)
 {
-    if (nPoint < 0 || nPoint >= m_nPoints || !pPositions)
+    if (nPoint < 0 || nPoint >= m_nPoints || (!pPositions && nCount > 0))
         return;
+    if (nCount < 0)
+        nCount = 0;
     SNpcInterestPoint& point = m_Points[size_t(nPoint)];
     if (nCount > SNpcInterestPoint::kMaxPositions)
     {

@@ -6,6 +6,13 @@
 // members and sends them the next target (event 270).
 #include "game/npc/groups/NpcGroup.h"
 
+#include "game/levels/items/LevelItems.h"
+#include "game/levels/level/BlockGrid.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/level/RaidLoader.h"
+#include "game/npc/groups/NpcGroupGeneration.h"
+#include "tests/game/levels/navigation/NavFixture.h"
+
 #include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/npc/behaviours/GotoActivity.h"
@@ -724,4 +731,51 @@ TEST_F(NpcGroupTest, AGroupSimulatedByALeavingSessionIsTakenOverWithItsMembers)
     EXPECT_EQ(CountState(SNpcGroupMember::e_Escaped), 3);
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(m_pManager->FindByNetworkId(kFirstMember + i), nullptr) << i;
+}
+
+// Whether an interest position is reached from the spawn point is asked of the generation request's answers
+// first: an answer already there stands (a position found unreachable from that spawn point for an earlier
+// group is dropped without a new search), and a search's answer is kept for the request's next groups.
+TEST_F(NpcGroupTest, InterestPositionsTakeTheRequestsReachabilityAnswers)
+{
+    ClearGameplayNames();
+    auto pLevel = std::make_unique<CGameLevel>();
+    ASSERT_TRUE(pLevel->InitGrid(2));
+    pLevel->SetBlockGrid(std::make_unique<CBlockGrid>(1));
+    {
+        CNavMeshBuilder builder(pLevel->GetBlockGrid()->GetNavMeshManager());
+        navtest::AddGround(builder, -2000.0f, 0.0f, 2000.0f, 2000.0f, 0.0f);
+        ASSERT_TRUE(builder.BuildTiledNavigation());
+    }
+    const SVec3 vSpawn(-1000.0f, 0.0f, 1000.0f), vWell(-500.0f, 0.0f, 1000.0f);
+    auto pWell = std::make_unique<CGameplaySurface>();
+    pWell->SetPosition(vWell);
+    ASSERT_TRUE(pWell->SetGameplayName("IP_WELL"));
+    pLevel->GetBlockGrid()->GetCell(0, 0)->AddChild(std::move(pWell));
+    SRaidNpcGroup request;
+    request.interestPoints.push_back(SRaidInterestPoint{"IP_WELL"});
+    request.fMaxDistanceFromSpawn = 5000.0f;
+    struct SCase
+    {
+        int32_t nKnown; // the answer the request holds already, -1 none
+        size_t nKept;
+    };
+    for (const SCase& c : {SCase{-1, 1}, SCase{0, 0}, SCase{1, 1}})
+    {
+        SCOPED_TRACE(c.nKnown);
+        Group().GetWander() = CNpcGroupWander(); // a group made for this case
+        CInterestReachCache reach;
+        if (c.nKnown >= 0)
+            reach.Store(vSpawn, vWell, c.nKnown == 1);
+        ASSERT_TRUE(Group().Initialise(vSpawn, 1, 0));
+        Group().SetUpWandering(request, &reach);
+        const CNpcGroupWander& wander = Group().GetWander();
+        // A point without a reachable position is left out: the group stays on its spawn point.
+        EXPECT_EQ(wander.GetInterestPointCount() > 0 ? wander.GetInterestPoint(0).positions.size() : size_t(0), c.nKept);
+        EXPECT_EQ(reach.Find(vSpawn, vWell), c.nKnown >= 0 ? c.nKnown : 1) << "the answer is kept for the next groups";
+        EXPECT_EQ(reach.Find(SVec3(0.0f, 0.0f, 1000.0f), vWell), -1) << "from another spawn point nothing is known";
+    }
+    pLevel->GetBlockGrid()->GetCell(0, 0)->DeleteChildren();
+    pLevel.reset();
+    ClearGameplayNames();
 }
