@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -386,21 +387,26 @@ TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitP
     EXPECT_NE(log.find(" open CMenuPopUpConfirmation"), std::string::npos);
 }
 
-// The keyboard bindings over the camp, drawn by the memory device: the rows scroll inside their clip zone,
-// and the viewport effect cuts the row that crosses its bottom edge there. Row 9's key box (dark) shows
-// above the edge and not below it, where the panel behind shows as it does between two rows.
-TEST(PauseScreenFrame, TheKeyboardBindingsCutTheirRowsAtTheClipZone)
+// The keyboard bindings over the camp, drawn by the memory device on a display of that size at that GUI
+// scale (negative: the game's own): the rows scroll inside their clip zone, and the viewport effect cuts
+// the row that crosses its bottom edge there. Row 9's key box (dark) shows above the edge and not below
+// it, where the panel behind shows as it does between two rows. The pixels are found through the menus'
+// own transform while the game runs; the frame is kept as the PNG of that name in the run folder.
+void CheckKeyboardBindingsClip(int32_t nWidth, int32_t nHeight, float fGuiScale, const char* szPicture)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
-    CSampleCampRun run(szData, kPauseFrameWidth, kPauseFrameHeight);
+    CSampleCampRun run(szData, nWidth, nHeight);
     ASSERT_TRUE(run.IsReady());
     using KeyboardConfig = CMenuControls_KeyboardConfig;
     const float fRow9 = KeyboardConfig::RowTop(9); // 785: its key box reaches 845, below the clip's 837.5
+    const float x = KeyboardConfig::kKeyX + 100.0f;
     int32_t nReadyFrames = 0, nOpenedAt = -1;
     bool bOpened = false;
     std::vector<uint32_t> texels;
+    SPixel inside, cut, between, above;
+    float fCutCentre = 0.0f, fEdge = 0.0f, fBoxBottom = 0.0f; // pixel rows, for the message
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         apptest::PutNpcsOnThePlayersTeam();
         CEIHM_MenuList* pMenus = GetMenuList();
@@ -419,6 +425,8 @@ TEST(PauseScreenFrame, TheKeyboardBindingsCutTheirRowsAtTheClipZone)
                 nReadyFrames = 0;
                 return;
             }
+            if (CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get(); pInput && fGuiScale > 0.0f)
+                pInput->SetGuiScale(fGuiScale);
             pMenus->PushMenu(KeyboardConfig::kMenuIndex, 1, 1);
             nOpenedAt = game.GetFrameCount();
             return;
@@ -427,30 +435,53 @@ TEST(PauseScreenFrame, TheKeyboardBindingsCutTheirRowsAtTheClipZone)
             return;
         bOpened = pMenus->GetTopMenu() == KeyboardConfig::kMenuIndex && KeyboardConfig::Get() &&
                   KeyboardConfig::Get()->GetScroll() == 0.0f;
+        inside = DesignPixel(x, fRow9 + 40.0f, nWidth, nHeight);                           // the box, inside the clip
+        between = DesignPixel(x, fRow9 + KeyboardConfig::kRowHeight + 5.0f, nWidth, nHeight); // below row 9's box
+        above = DesignPixel(x, KeyboardConfig::RowTop(8) + 40.0f, nWidth, nHeight);          // row 8's box, wholly inside
+        // Below the edge, the first pixel row whose centre lies a pixel past it, inside row 9's box.
+        float fx = 0.0f;
+        CEIHM_DrawInterface::DesignToScreen(x, KeyboardConfig::kClipBottom, 0, -1.0f, &fx, &fEdge);
+        CEIHM_DrawInterface::DesignToScreen(x, fRow9 + KeyboardConfig::kRowHeight, 0, -1.0f, &fx, &fBoxBottom);
+        fEdge *= float(nHeight), fBoxBottom *= float(nHeight);
+        cut = {int32_t(fx * float(nWidth)), int32_t(std::floor(fEdge + 0.5f)) + 1};
+        fCutCentre = float(cut.y) + 0.5f;
         if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+        {
             texels = pDisplay->m_pSwapChain->GetFrameImage();
+            pDisplay->SaveLastFramePng((run.Root() / "Bin" / szPicture).string().c_str());
+        }
         game.RequestQuit();
     });
     const int nResult = run.Play();
     run.Restore();
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bOpened) << "the keyboard bindings did not open unscrolled";
-    ASSERT_EQ(texels.size(), size_t(kPauseFrameWidth) * kPauseFrameHeight);
-    const auto at = [&](float x, float y) {
-        const SPixel p = DesignPixel(x, y);
-        const uint32_t t = texels[size_t(p.y) * kPauseFrameWidth + size_t(p.x)];
+    ASSERT_EQ(texels.size(), size_t(nWidth) * size_t(nHeight));
+    ASSERT_GT(fCutCentre, fEdge + 0.5f) << "the pixel below the edge";
+    ASSERT_LT(fCutCentre, fBoxBottom) << "the pixel below the edge still in row 9's box";
+    const auto at = [&](SPixel p) {
+        const uint32_t t = texels[size_t(p.y) * size_t(nWidth) + size_t(p.x)];
         return SRgb{int(t & 0xFF), int((t >> 8) & 0xFF), int((t >> 16) & 0xFF)};
     };
     const auto sum = [](SRgb c) { return c.r + c.g + c.b; };
-    const float x = KeyboardConfig::kKeyX + 100.0f;
-    const SRgb inside = at(x, fRow9 + 40.0f);                                  // 825: the box, inside the clip
-    const SRgb cut = at(x, KeyboardConfig::kClipBottom + 4.0f);                // 841.5: the box, below the clip
-    const SRgb between = at(x, fRow9 + KeyboardConfig::kRowHeight + 5.0f);     // 850: between rows 9 and 10
-    const SRgb above = at(x, KeyboardConfig::RowTop(8) + 40.0f);               // row 8's box, wholly inside
-    EXPECT_LT(sum(inside) + 30, sum(between)) << "row 9's box shows above the clip's edge";
-    EXPECT_NEAR(sum(inside), sum(above), 12) << "as dark as row 8's";
-    EXPECT_TRUE(IsPauseColourNear(cut, between, 8))
-        << "below the edge the panel shows: " << cut.r << ", " << cut.g << ", " << cut.b << " against " << between.r
-        << ", " << between.g << ", " << between.b;
+    EXPECT_LT(sum(at(inside)) + 30, sum(at(between))) << "row 9's box shows above the clip's edge";
+    EXPECT_NEAR(sum(at(inside)), sum(at(above)), 12) << "as dark as row 8's";
+    const SRgb c = at(cut), b = at(between);
+    EXPECT_TRUE(IsPauseColourNear(c, b, 8))
+        << "below the edge the panel shows: " << c.r << ", " << c.g << ", " << c.b << " against " << b.r << ", " << b.g
+        << ", " << b.b;
+}
+
+TEST(PauseScreenFrame, TheKeyboardBindingsCutTheirRowsAtTheClipZone)
+{
+    CheckKeyboardBindingsClip(kPauseFrameWidth, kPauseFrameHeight, -1.0f, "KeyboardClip.png");
+}
+
+// At the smallest interface size (GUI scale 0.7) on a 4:3 display the zone shrinks towards the screen's
+// centre with the rows, below the spare height above the design area: the rows inside show, row 9 is cut
+// at the zone's edge.
+TEST(PauseScreenFrame, TheKeyboardBindingsCutTheirRowsAtTheClipZoneAtTheSmallestSizeOnFourByThree)
+{
+    CheckKeyboardBindingsClip(640, 480, 0.7f, "KeyboardClipSmall43.png");
 }
 } // namespace
