@@ -4,7 +4,8 @@
 // chest from its kit's building, planks go into it, the player's use at the chest opens its bar, whose next
 // tab shows the pair of lists (the player's bag 14 beside the chest's stock 15), and the planks' row dragged from the chest onto
 // the bag's list, its quantity confirmed, moves the planks into the player's bag. The frame with the pair
-// is saved beside the test binary ("CampChest.png").
+// is saved beside the test binary ("CampChest.png"). The workshop's craft button spends the player's planks and
+// the chest kit waits in the workshop's queue until the recipe's time has passed ("CampWorkshopCrafting.png").
 #include "app/AppTestSupport.h"
 #include "app/MainGame.h"
 #include "engine/foundation/input/PaddleManager.h"
@@ -32,6 +33,9 @@
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuList.h"
 #include "game/entities/session/MenuIds.h"
+#include "game/levels/level/ClickableList.h"
+#include "game/data/camp/RecipeRecords.h"
+#include "game/entities/items/ItemStack.h"
 
 #include <gtest/gtest.h>
 
@@ -400,5 +404,176 @@ TEST(CampBuildingScreensRun, TheDesignersWorkshopOpensItsCraftingTabWithItsRecip
     EXPECT_FALSE(Lists("RECIPE_CAMP_BANDAGE")) << "the camp's own";
     EXPECT_EQ(nSlotsShown, int32_t(recipes.size()));
     EXPECT_EQ(nProductsShown, int32_t(recipes.size()));
+    EXPECT_TRUE(bSaved);
+}
+
+namespace
+{
+double s_fWorkshopClock = 1.0e6; // the stepped wall clock of the workshop's run, seconds (main thread)
+
+// Stacks of the definition in the inventory: the finished ones, and the pending crafts.
+void CountKits(const CGameComponent_Inventory* pInventory, int32_t nDefinition, int32_t* pFinal, int32_t* pPending)
+{
+    *pFinal = *pPending = 0;
+    if (!pInventory || nDefinition < 0)
+        return;
+    int32_t aHandles[8];
+    const SInventory& inventory = pInventory->GetInventory();
+    for (int32_t i = 0, k = inventory.GetItems(nDefinition, aHandles, 8); i < k; ++i)
+        if (const SItemStack* pStack = inventory.GetItem(aHandles[i]))
+            *(pStack->nKind == e_StackCraft ? pPending : pFinal) += int32_t(pStack->GetCount());
+}
+} // namespace
+
+// The workshop crafts in time: the crafting screen's craft button spends the player's planks, the workshop's
+// queue holds the chest kit's order (the row shows it waiting, "CampWorkshopCrafting.png"), and once the
+// recipe's 5 s have passed on the wall clock (stepped with the game) the kit lies finished in the workshop.
+TEST(CampBuildingScreensRun, TheWorkshopCraftsAChestKitInItsRecipesTime)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    const fs::path keep = fs::current_path() / "CampWorkshopCrafting.png";
+    CSampleCampRun run(szData, 640, 360);
+    ASSERT_TRUE(run.IsReady());
+    const FSystemTimeSource pfnPreviousClock = SetSystemTimeSource([] { return s_fWorkshopClock; });
+    CGameEntity* pWorkshop = nullptr;
+    int32_t nUsedAt = -1, nTabAt = -1, nCraftAt = -1, nRow = -1, nKit = -1;
+    int32_t nWaiting = -1, nWaitingAfter = -1, nPendingKits = -1, nFinalKits = 0, nPlanksAfter = -1;
+    double fQueuedAt = -1.0, fDoneAt = -1.0, fCraftedAt = -1.0;
+    int32_t nDoneFrame = -1;
+    bool bSaved = false, bDone = false;
+    run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
+        s_fWorkshopClock += 1.0 / 30.0;
+        const int32_t nFrame = game.GetFrameCount();
+        CloseTutorial();
+        CEIHM_MenuList* pMenus = GetMenuList();
+        PutNpcsOnThePlayersTeam();
+        CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Editor);
+        if (bDone || !pMenus || !pPlayer)
+            return;
+        if (!pWorkshop)
+        {
+            const CGameEntityManager* pManager = CGameEntityManager::Get();
+            for (int32_t i = 0; pManager && i < pManager->GetCount() && !pWorkshop; ++i)
+                if (CGameEntity* p = pManager->GetByIndex(i);
+                    p && p->IsActive() && p->GetEntityType() == kEntityTypeSpecialBuilding)
+                {
+                    SBuildingInfo info;
+                    p->SendGameplayMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
+                    if (info.nBuildingId == int32_t(HashStringId("ID_WORKSHOP")))
+                        pWorkshop = p;
+                }
+            if (!pWorkshop && nFrame > 900)
+            {
+                bDone = true;
+                game.RequestQuit();
+            }
+            return;
+        }
+        if (nUsedAt < 0)
+        {
+            // Planks in the player's bag for the chest kit (two), then the use at the workshop.
+            SItemTransferEvent transfer;
+            transfer.nId = int32_t(HashStringId("ID_PLANK"));
+            transfer.nCount = 2;
+            CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), e_InventoryEventTryAdd, &transfer.m_PackList, true,
+                                          false);
+            pWorkshop->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageUse, nullptr, 0);
+            nUsedAt = nFrame;
+            return;
+        }
+        auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex));
+        if (nTabAt < 0 && nFrame >= nUsedAt + 20)
+        {
+            if (pBar)
+                pBar->SelectMenu(CMenuCategory::kNextCode);
+            nTabAt = nFrame;
+            return;
+        }
+        auto* pCraft = dynamic_cast<CMenuCraft*>(pMenus->GetMenu(CMenuCraft::kMenuIndex));
+        const CGameDataXML* pData = CGameDataXML::Get();
+        if (nTabAt < 0 || !pCraft || !pData)
+            return;
+        nKit = pData->FindObjectIndexByName(SampleData::kCampChestKit);
+        if (nCraftAt < 0 && nFrame >= nTabAt + 40)
+        {
+            // The chest kit's row, craftable with the planks: its craft button.
+            pCraft->Refresh();
+            for (int32_t r = 0; r < pCraft->GetRowCount(); ++r)
+                if (const SRecipeRecord* pRecipe = pData->GetRecipe(pCraft->GetRow(r)->nRecipe);
+                    pRecipe && pRecipe->sId == "RECIPE_CHEST" && pCraft->GetRow(r)->nGroup == CMenuCraft::e_GroupCraftable)
+                    nRow = r;
+            if (nRow >= 0)
+                pCraft->SelectMenu(nRow * CMenuCraft::kColumns + CMenuCraft::kCraftColumn);
+            fCraftedAt = s_fWorkshopClock;
+            nCraftAt = nFrame;
+            if (nRow < 0)
+            {
+                bDone = true;
+                game.RequestQuit();
+            }
+            return;
+        }
+        if (nCraftAt < 0)
+            return;
+        int32_t nFinal = 0, nPending = 0;
+        CountKits(ChestInventoryOf(pWorkshop), nKit, &nFinal, &nPending);
+        pCraft->Refresh();
+        // The kit's row now (the spent planks move it among the rows that miss their ingredients).
+        int32_t nKitRow = -1;
+        for (int32_t r = 0; r < pCraft->GetRowCount(); ++r)
+            if (const SRecipeRecord* pRecipe = pData->GetRecipe(pCraft->GetRow(r)->nRecipe);
+                pRecipe && pRecipe->sId == "RECIPE_CHEST")
+                nKitRow = r;
+        if (fQueuedAt < 0.0 && pCraft->GetWaitingCrafts(nKitRow) > 0)
+        {
+            // The order waits in the workshop's queue: the row shows it, the kit is pending.
+            fQueuedAt = s_fWorkshopClock;
+            nWaiting = pCraft->GetWaitingCrafts(nKitRow);
+            nPendingKits = nPending;
+            nPlanksAfter = ChestCount(ChestInventoryOf(pPlayer), pData->FindObjectIndexByName("ID_PLANK"));
+            if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                bSaved = pDisplay->m_pSwapChain->SaveFramePng("CampWorkshopCrafting.png");
+        }
+        if (fQueuedAt >= 0.0 && nFinal > 0 && fDoneAt < 0.0)
+        {
+            fDoneAt = s_fWorkshopClock;
+            nFinalKits = nFinal;
+            nDoneFrame = nFrame;
+        }
+        // Done: the screen's row stops showing the craft once the finished queue reaches it.
+        if (fDoneAt >= 0.0)
+        {
+            nWaitingAfter = pCraft->GetWaitingCrafts(nKitRow);
+            if (nWaitingAfter == 0 || nFrame > nDoneFrame + 60)
+            {
+                bDone = true;
+                game.RequestQuit();
+            }
+        }
+        if (nFrame > nCraftAt + 900)
+        {
+            bDone = true;
+            game.RequestQuit();
+        }
+    });
+    const int nResult = run.Play();
+    SetSystemTimeSource(pfnPreviousClock);
+    if (bSaved)
+        fs::copy_file(run.Root() / "Bin" / "CampWorkshopCrafting.png", keep, fs::copy_options::overwrite_existing);
+    run.Restore();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_NE(pWorkshop, nullptr) << "no designer's workshop in the camp";
+    ASSERT_GE(nRow, 0) << "the chest kit is not craftable with the player's planks";
+    ASSERT_GE(fQueuedAt, 0.0) << "no order waits in the workshop's queue";
+    EXPECT_EQ(nWaiting, 1) << "the row shows the waiting craft";
+    EXPECT_EQ(nPendingKits, 1) << "the kit is pending in the workshop";
+    EXPECT_EQ(nPlanksAfter, 0) << "the planks are spent";
+    ASSERT_GE(fDoneAt, 0.0) << "the order never ended";
+    EXPECT_EQ(nFinalKits, 1);
+    EXPECT_EQ(nWaitingAfter, 0) << "done: no craft waits any more";
+    EXPECT_GE(fDoneAt - fCraftedAt, 5.0 - 1e-6) << "crafted in the recipe's 5 s, not at once";
+    EXPECT_GT(fDoneAt, fQueuedAt) << "shown waiting before it was done";
     EXPECT_TRUE(bSaved);
 }
