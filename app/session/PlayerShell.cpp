@@ -610,8 +610,12 @@ public:
             PostNamedNotification(kMessageLineIcon, nTextId, CTextTable::GetText(int32_t(nNameTextId)));
     }
     // The session tables the HOST keeps: the peer's record among the players to come, and the host record.
+    // Offline (local peer 254 or 255) the tables hold no record and the local peer is its whole session.
     bool IsFuturePlayer(uint8_t nPeer) const override
     {
+        const uint8_t nLocal = GetLocalPeerId();
+        if (nLocal == Network::kPeerUnassigned || nLocal == Network::kPeerNone)
+            return nPeer == nLocal;
         return Network::CNetworkSessions::Get().FindFutureRecord(nPeer) != nullptr;
     }
     bool HasHostRecord() const override { return Network::CNetworkSessions::Get().GetHostRecord() != nullptr; }

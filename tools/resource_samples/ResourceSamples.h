@@ -315,6 +315,20 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x1023163, "Left button"},
     {0x1023164, "Right button"},
     {0x1023165, "Middle button"},
+    // The quick-chat wheel's first category: its title and its twelve phrases, the lines the players send.
+    {0x1023783, "Orders"},
+    {0x1023784, "Follow me"},
+    {0x1023785, "Wait for me"},
+    {0x1023786, "Help!"},
+    {0x1023787, "Thanks"},
+    {0x1023788, "Yes"},
+    {0x1023789, "No"},
+    {0x102378A, "Over here"},
+    {0x102378B, "Go!"},
+    {0x102378C, "Regroup"},
+    {0x102378D, "Watch out"},
+    {0x102378E, "I need ammunition"},
+    {0x102378F, "I need healing"},
 };
 // The names and packed ids of the common (bank 1) or local (bank 0) sample texts, in the order above.
 std::vector<std::pair<std::string, int32_t>> SampleTextIds(bool bCommon);

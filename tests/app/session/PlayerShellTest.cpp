@@ -33,6 +33,10 @@
 #include "game/player/character/Personnage.h"
 #include "net/lobby/FriendHelper.h"
 #include "net/object/NetworkLayer.h"
+#include "net/object/NetworkObject.h"
+#include "net/session/NetworkSessions.h"
+#include "engine/foundation/resources/ResourceBankWriter.h"
+#include "support/LogCapture.h"
 #include "online/stats/StatsSteam.h"
 #include "online/stats/Trophy.h"
 
@@ -46,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -127,6 +132,107 @@ TEST(PlayerShell, NotificationsReachTheFeedOnlyWhileItIsStacked)
     UninstallPlayerShell();
     SetMenuList(pPreviousMenus);
     FontTestBank::UnloadAll();
+}
+
+// An item's pickup line is the feed's next line: the pickup text, a blank and the item's name.
+TEST(PlayerShell, APickupLineShowsTheTextAndTheItemsNameOnTheFeed)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    menutest::CTestMenuList menus;
+    CEIHM_MenuList* pPreviousMenus = SetMenuList(&menus);
+    ASSERT_TRUE(menus.Register(CHUDNotifications::kMenuIndex, CHUDNotifications::CreateScreen()));
+    ASSERT_EQ(menus.PushMenu(CHUDNotifications::kMenuIndex, 0, 0), CEIHM_MenuList::kDone);
+    CHUDNotifications* pFeed = CHUDNotifications::Get();
+    ASSERT_NE(pFeed, nullptr);
+    InstallPlayerShell();
+    CPersonnage player;
+    // The common bank's 0x1020000 reads "text" and 0x1020007 "seven".
+    GetPersoShell().ShowMessageLine(&player, 0x1020000u, 0x1020007u);
+    ASSERT_EQ(pFeed->GetShownCount(), 1);
+    const std::string sExpected = "text seven";
+    for (size_t i = 0; i < sExpected.size(); ++i)
+        EXPECT_EQ(pFeed->GetRecord(0).m_szText[i], FontTestBank::Glyph(sExpected[i])) << i;
+    EXPECT_EQ(pFeed->GetRecord(0).m_szText[sExpected.size()], 0);
+    GetPersoShell().ShowMessageLine(nullptr, 0x1020000u, 0x1020007u);
+    EXPECT_EQ(pFeed->GetShownCount(), 1) << "no player, no line";
+    UninstallPlayerShell();
+    SetMenuList(pPreviousMenus);
+    FontTestBank::UnloadAll();
+}
+
+// A chat line names its phrase by text id: only the quick-chat wheel's phrases give a text (the banks'
+// bytes); any other id, though the banks hold its text, gives none and is logged.
+TEST(PlayerShell, AChatLineNamesOnlyAPhraseOfTheWheel)
+{
+    InitResourceBanks();
+    RegisterStandardResourceHandlers(1);
+    CResourceFileWriter writer = FontTestBank::MakeCommonWriter();
+    const struct
+    {
+        int32_t nId;
+        const char* pText; // in the bank
+        bool bPhrase;
+    } cases[] = {
+        {0x1023784, "Follow me", true},       // the first category's first phrase
+        {0x102378F, "I need healing", true},  // and its twelfth
+        {0x1023783, "Orders", false},         // the category's title
+        {0x1023790, "Team", false},           // the next category's title
+        {0x10237B2, "Eight", true},           // the fourth category's last (it has eight)
+        {0x10237B3, "Past the eighth", false},
+        {0x1023E99, "Second command", true},  // the command category's two
+        {0x1023E9A, "Third command", false},
+    };
+    // The writer takes blocks in the order of their indexes.
+    std::vector<std::pair<int32_t, const char*>> blocks;
+    for (const auto& c : cases)
+        blocks.emplace_back(c.nId, c.pText);
+    std::sort(blocks.begin(), blocks.end());
+    for (const auto& [nId, pText] : blocks)
+        ASSERT_TRUE(writer.AddDataBlockAt(uint32_t(nId) & 0xFFFFu, pText, uint32_t(std::strlen(pText) + 1)));
+    const std::vector<uint8_t> bytes = writer.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    ASSERT_TRUE(LoadResourceStream(&stream, -1, -1));
+    InstallPlayerShell();
+    const IPersoShell& shell = GetPersoShell();
+    for (const auto& c : cases)
+    {
+        const char* pText = nullptr;
+        const std::string sLog = testsupport::CaptureLog([&] { pText = shell.GetChatText(c.nId); });
+        if (c.bPhrase)
+        {
+            ASSERT_NE(pText, nullptr) << std::hex << c.nId;
+            EXPECT_STREQ(pText, c.pText);
+        }
+        else
+        {
+            EXPECT_EQ(pText, nullptr) << std::hex << c.nId;
+            EXPECT_NE(sLog.find("no phrase of the chat wheel"), std::string::npos) << sLog;
+        }
+    }
+    EXPECT_EQ(shell.GetChatText(0x1023785), nullptr) << "a phrase the banks do not hold";
+    UninstallPlayerShell();
+    FontTestBank::UnloadAll();
+}
+
+// The players to come: offline the local peer is its whole session; in a network game the session tables
+// the HOST keeps say who comes.
+TEST(PlayerShell, ThePlayersToComeAreTheLocalPeerOfflineAndTheTablesOnline)
+{
+    const uint8_t nLocal = GetLocalPeerId();
+    const Network::CNetworkSessions sessions = Network::CNetworkSessions::Get();
+    InstallPlayerShell();
+    const IPersoShell& shell = GetPersoShell();
+    SetLocalPeerId(Network::kPeerNone);
+    EXPECT_TRUE(shell.IsFuturePlayer(Network::kPeerNone));
+    EXPECT_FALSE(shell.IsFuturePlayer(3));
+    SetLocalPeerId(1);
+    Network::CNetworkSessions::Get().AddPlayer(3, Network::SSessionInfo{});
+    EXPECT_TRUE(shell.IsFuturePlayer(3)) << "in the HOST's tables";
+    EXPECT_FALSE(shell.IsFuturePlayer(4));
+    EXPECT_FALSE(shell.IsFuturePlayer(Network::kPeerNone)) << "offline's id is nobody online";
+    UninstallPlayerShell();
+    Network::CNetworkSessions::Get() = sessions;
+    SetLocalPeerId(nLocal);
 }
 
 // A building's alert names the building: its first text of the game data follows the alert's text after

@@ -1,0 +1,180 @@
+// The player characters' shell in the built game on the sample camp (the memory device, stepped game time):
+// a keyboard-and-mouse player's mouse cursor is the menus' pointer sprite drawn where the mouse stands, and
+// goes where the mouse goes ("PlayerCursorA.png" and "PlayerCursorB.png" beside the test binary); a phrase
+// sent from the quick-chat wheel arrives as its text in a bubble over the sender, while a line naming a text
+// that is no phrase of the wheel shows nothing and is logged.
+#include "app/AppTestSupport.h"
+
+#include "app/MainGame.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/render/device/Display.h"
+#include "game/entities/entity/GameEntity.h"
+#include "game/entities/network/PackList.h"
+#include "game/entities/session/GameSession.h"
+#include "game/player/character/PersoShell.h"
+#include "game/player/character/Personnage.h"
+#include "platform/render/GpuDevice.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
+#include "engine/foundation/input/Mouse.h"
+#include "support/LogCapture.h"
+#include "ui/framework/menus/MenuList.h"
+#include "ui/hud/HudRadialChat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace apptest;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int32_t kHooksFrameWidth = 320, kHooksFrameHeight = 240;
+// The steps, in frames of play (30 a second).
+constexpr int32_t kCursorAAt = 20, kCursorBAt = 40, kChatAt = 50, kForgedAt = 55, kHooksEndAt = 60;
+constexpr int32_t kForgedText = 0x1023700; // a text of the common bank's range that no wheel category holds
+
+// The pixels of a square of the frame around a point of the 640 x 480 virtual screen whose brightness
+// differs by more than 40 between two frames.
+int32_t ChangedPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const float* pPoint)
+{
+    const int32_t cx = int32_t(pPoint[0] * kHooksFrameWidth / 640.0f);
+    const int32_t cy = int32_t(pPoint[1] * kHooksFrameHeight / 480.0f);
+    constexpr int32_t kHalf = 6;
+    const auto luma = [](uint32_t t) { return int32_t(t & 0xFF) + int32_t((t >> 8) & 0xFF) + int32_t((t >> 16) & 0xFF); };
+    int32_t n = 0;
+    for (int32_t y = std::max(cy - kHalf, 0); y <= std::min(cy + kHalf, kHooksFrameHeight - 1); ++y)
+        for (int32_t x = std::max(cx - kHalf, 0); x <= std::min(cx + kHalf, kHooksFrameWidth - 1); ++x)
+        {
+            const size_t i = size_t(y) * kHooksFrameWidth + size_t(x);
+            n += std::abs(luma(a[i]) - luma(b[i])) > 3 * 40 ? 1 : 0;
+        }
+    return n;
+}
+
+// Entity event 259 of a line naming the text, sent to the player's owner as the wheel sends its lines.
+void SendChatLine(const CPersonnage& player, int32_t nText)
+{
+    uint8_t aPacket[CHUDRadialChat::kChatBytes];
+    CHUDRadialChat::DeclareChatPacket(player.GetOwner(), player.GetNetworkId(), nText, aPacket);
+    Network::PackList list;
+    Network::SPackField node;
+    Network::PackList::Begin(&list);
+    Network::PackList::AddField(&list, aPacket, uint32_t(sizeof(aPacket)), &node);
+    CGameEntity::SendNetworkEvent(player.GetNetworkId(), CHUDRadialChat::kChatEvent, &list, true, false);
+}
+
+TEST(PlayerHooksRun, TheCursorFollowsTheMouseAndAWheelPhraseArrivesAsABubble)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    const fs::path keep = fs::current_path(); // beside the test binary
+    CSampleCampRun run(szData, kHooksFrameWidth, kHooksFrameHeight);
+    ASSERT_TRUE(run.IsReady());
+    const fs::path& root = run.Root();
+    inputtest::CFakeInputScope input;
+    const bool bWasActive = WindowActive().load();
+    std::vector<uint32_t> frameA, frameB;
+    float afA[2] = {-1.0f, -1.0f}, afB[2] = {-1.0f, -1.0f};
+    int32_t nInPlay = 0, nSent = 0;
+    bool bHudActive = false, bBlocking = true;
+    std::string sBubble, sBubbleAfterForged, sLog;
+    run.SetFrameHook(1.0 / 30.0, 1500, [&](CMainGame& game) {
+        WindowActive().store(true);
+        PutNpcsOnThePlayersTeam();
+        MarkTutorialsSeen();
+        CGameSession* pSession = CGameSession::Get();
+        const CDisplay* pDisplay = GetDisplay();
+        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+              pSession->GetPlayerCount() > 0 && game.GetState() == IMainGameValues::e_StatePlay && pDisplay &&
+              pDisplay->m_pSwapChain))
+            return;
+        CPersonnage* pPlayer = pSession->GetPlayer(0);
+        if (!pPlayer)
+            return;
+        ++nInPlay;
+        pPlayer->SetKeyboardMouseMode(true);
+        IPersoShell& shell = GetPersoShell();
+        // The mouse over the left of the screen's upper half, then over the right of its lower half.
+        if (CMouseZozUre* pMouse = CMouseZozUre::Get(0))
+        {
+            const bool bFirst = nInPlay <= kCursorAAt;
+            pMouse->m_Cursor.SetX((bFirst ? 0.25f : 0.75f) * pMouse->m_Cursor.m_fMaxX);
+            pMouse->m_Cursor.SetY((bFirst ? 0.25f : 0.75f) * pMouse->m_Cursor.m_fMaxY);
+        }
+        if (nInPlay == kCursorAAt)
+        {
+            bHudActive = shell.IsHudActive();
+            bBlocking = shell.IsBlockingMenuOpen();
+            shell.GetCursorScreenPoint(&afA[0], &afA[1]);
+            frameA = pDisplay->m_pSwapChain->GetFrameImage();
+            pDisplay->m_pSwapChain->SaveFramePng("PlayerCursorA.png");
+        }
+        if (nInPlay == kCursorBAt)
+        {
+            shell.GetCursorScreenPoint(&afB[0], &afB[1]);
+            frameB = pDisplay->m_pSwapChain->GetFrameImage();
+            pDisplay->m_pSwapChain->SaveFramePng("PlayerCursorB.png");
+        }
+        if (nInPlay == kChatAt)
+            if (CHUDRadialChat* pWheel = CHUDRadialChat::Get())
+            {
+                pWheel->SetPlayer(pPlayer->GetOwner(), pPlayer->GetNetworkId());
+                pWheel->SetCategory(0);
+                pWheel->SetRecipientOption(0);
+                nSent = pWheel->SendEntry(0); // "Follow me"
+                pWheel->ClearPlayer();
+            }
+        if (nInPlay == kChatAt + 1)
+            sBubble = pPlayer->GetChatBubble();
+        if (nInPlay == kForgedAt)
+        {
+            pPlayer->ShowChatBubble("");
+            sLog = testsupport::CaptureLog([&] { SendChatLine(*pPlayer, kForgedText); });
+        }
+        if (nInPlay == kForgedAt + 1)
+            sBubbleAfterForged = pPlayer->GetChatBubble();
+        if (nInPlay == kHooksEndAt)
+            game.RequestQuit();
+    });
+    const int nResult = run.Play();
+    run.Restore();
+    WindowActive().store(bWasActive);
+    for (const char* szName : {"PlayerCursorA.png", "PlayerCursorB.png"})
+        if (fs::exists(root / "Bin" / szName))
+            fs::copy_file(root / "Bin" / szName, keep / szName, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(nResult, 0);
+    ASSERT_GE(nInPlay, kHooksEndAt) << "the camp's run ended early";
+
+    // In play the HUD is active and no menu blocks it: the cursor is drawn where the mouse stands.
+    EXPECT_TRUE(bHudActive);
+    EXPECT_FALSE(bBlocking);
+    ASSERT_EQ(frameA.size(), size_t(kHooksFrameWidth) * kHooksFrameHeight);
+    ASSERT_EQ(frameB.size(), frameA.size());
+    EXPECT_LT(afA[0], 320.0f) << "the mouse stood left";
+    EXPECT_GT(afB[0], 320.0f) << "then right";
+    const float afCalm[2] = {afA[0], afB[1]}; // neither mouse point
+    const int32_t nAtA = ChangedPixels(frameA, frameB, afA), nAtB = ChangedPixels(frameA, frameB, afB);
+    const int32_t nCalm = ChangedPixels(frameA, frameB, afCalm);
+    LogPrintf("PlayerHooksRun: cursor at (%.0f, %.0f) then (%.0f, %.0f); %d and %d pixels changed, %d elsewhere\n",
+              double(afA[0]), double(afA[1]), double(afB[0]), double(afB[1]), nAtA, nAtB, nCalm);
+    EXPECT_GE(nAtA, 2) << "the pointer left the first point";
+    EXPECT_GE(nAtB, 2) << "the pointer came to the second point";
+    EXPECT_EQ(nCalm, 0) << "the frame stood still elsewhere";
+
+    // The wheel's phrase reached the sender's player, who shows its text.
+    EXPECT_GE(nSent, 1) << "the wheel reached the player's own peer";
+    EXPECT_EQ(sBubble, "\xA4" "CHAT_BUBBLE Follow me");
+    // A line naming another text of the banks is refused, with a log line.
+    EXPECT_EQ(sBubbleAfterForged, "");
+    EXPECT_NE(sLog.find("no phrase of the chat wheel"), std::string::npos) << sLog;
+}
+} // namespace
