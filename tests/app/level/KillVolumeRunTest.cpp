@@ -49,7 +49,7 @@ TEST(KillVolumeRun, APlayerWalkingIntoAWrongPlaceIsPutBackAndWalksAwayAfterTheLo
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
     const fs::path keep = fs::current_path() / "KillVolume.png";
-    CSampleCampRun run(szData, 320, 180);
+    CSampleCampRun run(szData, 640, 360, "gl");
     ASSERT_TRUE(run.IsReady());
     inputtest::CFakeInputScope input;
     const bool bWasActive = WindowActive().load();
