@@ -4,6 +4,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "game/data/config/TuningFile.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
@@ -398,6 +399,14 @@ public:
         for (int k = 0; k < 3; ++k)
             m_aA[k] = m_aB[k] = fStart;
         m_bEffectOnce = 1;
+        // The body goes dark while it changes; its own scale is kept to come back to.
+        if (CMorvaInstance* pBody = Body())
+        {
+            if (!m_bBodyChanged)
+                std::copy(pBody->m_aScale, pBody->m_aScale + 3, m_afBodyScale);
+            m_bBodyChanged = true;
+            pBody->m_vTint[0] = pBody->m_vTint[1] = pBody->m_vTint[2] = 0.0f;
+        }
         int32_t nFlags = kDrawFlagsTransformAlien;
         if (CGameEntity* pEntity = GetEntity())
             pEntity->SendDrawMessage(e_DrawMeshFlags, &nFlags, 4);
@@ -408,6 +417,12 @@ public:
     void Leave() override
     {
         m_fScale = 1.0f;
+        if (CMorvaInstance* pBody = Body(); pBody && m_bBodyChanged)
+        {
+            std::copy(m_afBodyScale, m_afBodyScale + 3, pBody->m_aScale);
+            pBody->m_vTint[0] = pBody->m_vTint[1] = pBody->m_vTint[2] = 1.0f;
+        }
+        m_bBodyChanged = false;
         int32_t nFlags = 0;
         if (CGameEntity* pEntity = GetEntity())
             pEntity->SendDrawMessage(e_DrawMeshFlags, &nFlags, 4);
@@ -450,10 +465,15 @@ public:
             const float r2 = m + (g + 0.5f - m) * RandomFloat();
             m_aB[0] = r1, m_aB[1] = r2, m_aB[2] = std::max(0.0f, 3.0f * g - r1 - r2);
         }
+        // The shown body: shrinking or growing, jittering between the two scale triples.
+        float afShown[3];
+        for (int k = 0; k < 3; ++k)
+            afShown[k] = m_aA[k] + (m_fJitter / kJitterPeriodAlien) * (m_aB[k] - m_aA[k]);
         if (m_Block.nState == e_TransformDissolving && m_fElapsed >= kShrinkTimeAlien && m_bEffectOnce)
         {
             m_bEffectOnce = 0;
             m_fScale = 0.0f;
+            afShown[0] = afShown[1] = afShown[2] = 0.0f;
             if (auto* pCharacter = dynamic_cast<CGameEntity_Character*>(pEntity))
             {
                 float p[3];
@@ -462,12 +482,28 @@ public:
                 pCharacter->ClearSelectable();
             }
         }
+        if (m_bEffectOnce == 0 && m_Block.nState == e_TransformDissolving)
+            afShown[0] = afShown[1] = afShown[2] = 0.0f; // dissolved: nothing left to show
+        if (CMorvaInstance* pBody = Body(); pBody && m_bBodyChanged)
+            for (int k = 0; k < 3; ++k)
+                pBody->m_aScale[k] = m_afBodyScale[k] * afShown[k];
     }
 
     SBlock m_Block;
     float m_fScale = 1.0f;
 
 private:
+    // The instance of the NPC's shown body, null without one.
+    CMorvaInstance* Body() const
+    {
+        CGameEntity* pEntity = GetEntity();
+        const int32_t nMesh = pEntity ? pEntity->FindComponentIndex(e_ComponentKind_Mesh) : -1;
+        auto* pMesh = nMesh >= 0 ? dynamic_cast<CGameComponent_MeshInterface*>(pEntity->GetComponent(nMesh)) : nullptr;
+        return pMesh ? pMesh->GetInstance() : nullptr;
+    }
+
+    float m_afBodyScale[3] = {1, 1, 1}; // the body's own scale, kept while the transformation shows
+    bool m_bBodyChanged = false;
     uint8_t m_nLastCounter = 0;
     float m_fElapsed = 0.0f;
     float m_fJitter = 0.0f;

@@ -9,7 +9,9 @@
 #include "game/fx/pools/FxParticles.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/npc/brain/NpcBrain.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/meshes/NpcMeshes.h"
 #include "game/npc/rewards/NpcXP.h"
 #include "tests/game/entities/EntityFixture.h"
 #include "tests/support/LogCapture.h"
@@ -248,4 +250,54 @@ TEST_F(AlienTransformTest, TheBlastEventShowsTheBlastAndMalformedOnesAreDropped)
     EXPECT_NE(sForged.find("from peer 2"), std::string::npos) << sForged;
     pPool->Clear();
     CFxParticles::SetCurrent(pKept);
+}
+
+namespace
+{
+// The NPC's shown body: an instance the test holds.
+class CAlienBodyStandIn : public CGameComponent_MeshInterface
+{
+public:
+    explicit CAlienBodyStandIn(CMorvaInstance* p) : CGameComponent_MeshInterface(nullptr), pInstance(p) {}
+    CMorvaInstance* GetInstance() const override { return pInstance; }
+    CAnimPlayer* GetAnimPlayer() const override { return nullptr; }
+    int32_t FindBoneIndex(const char*) const override { return -1; }
+    bool GetBoneMatrix(int32_t, float*) const override { return false; }
+    float GetRayCollide() const override { return 0.0f; }
+    float GetHeightCollide() const override { return 0.0f; }
+    bool HasRagdoll() const override { return false; }
+    CMorvaInstance* pInstance;
+};
+} // namespace
+
+// The shown body of a transforming NPC goes dark and shrinks from its own scale (twice the mesh's here)
+// towards nothing, jittering; once the NPC is gone its body is back to its own scale and colour.
+TEST_F(AlienTransformTest, TheShownBodyShrinksDarkAndComesBackWhenTheNpcGoes)
+{
+    CMorvaInstance body;
+    body.m_aScale[0] = body.m_aScale[1] = body.m_aScale[2] = 2.0f;
+    m_pNpc->AddComponent(new CAlienBodyStandIn(&body));
+    SetGameFrameTime(0.02f);
+    HitInfo hit = AlienHit();
+    m_pNpc->SendGameplayMessage(e_MsgLifeBeforeDamage, &hit, int32_t(sizeof(hit)));
+    m_pNpc->SendGameplayMessage(e_MsgLifeDamaged, &hit, int32_t(sizeof(hit)));
+    float fSmallest = 10.0f;
+    bool bDark = false;
+    for (int i = 0; i < 60 && m_pNpc->IsActive(); ++i)
+    {
+        Step();
+        fSmallest = std::min(fSmallest, (body.m_aScale[0] + body.m_aScale[1] + body.m_aScale[2]) / 3.0f);
+        bDark = bDark || (body.m_vTint[0] == 0.0f && body.m_vTint[1] == 0.0f && body.m_vTint[2] == 0.0f);
+        for (const float f : body.m_aScale)
+            EXPECT_LE(f, 2.0f * 1.5f) << "frame " << i;
+    }
+    EXPECT_TRUE(bDark) << "the body went dark";
+    EXPECT_LT(fSmallest, 1.0f) << "the body shrank well below its own scale of 2";
+    Step(20);
+    EXPECT_FALSE(m_pNpc->IsActive());
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_FLOAT_EQ(body.m_aScale[k], 2.0f) << k;
+        EXPECT_FLOAT_EQ(body.m_vTint[k], 1.0f) << k;
+    }
 }
