@@ -145,6 +145,20 @@ void CNetworkSessions::ResetLocalPlayer()
 {
     TraceCall("CNetworkSessions::ResetLocalPlayer");
     ++m_nResetLocalPlayerCalls;
+    m_bJoined = true;
+    // In a network game with a next session to go to, the local player's record is in transit to it
+    // (session 0, the roles it will hold there) until the join places it: the flow's join runs next.
+    if (GetLocalPeerId() >= kMaxOwners || m_NextSessionInfo.nSession <= 0)
+        return;
+    const int32_t i = EnsurePresentRecord(LocalOwner());
+    if (i < 0)
+        return;
+    m_aPresentTable[i].info = m_NextSessionInfo;
+    m_aPresentTable[i].info.nSession = 0;
+    m_aPresentTable[i].nRoles = m_nNextRoles;
+    m_anSentMasks[i] = 0;
+    SetCurrentSessionNumber(0);
+    m_bJoinNeeded = true;
 }
 
 CNetworkSessions& CNetworkSessions::Get()

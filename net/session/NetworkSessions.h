@@ -131,7 +131,9 @@ public:
 
     // The host record; null until the layer has stepped with the local session open.
     const SHostRecord* GetHostRecord() const;
-    // Re-creates the local player's record.
+    // Re-creates the local player's record: in a network game with a next session, in transit to it
+    // (session 0, the next roles; the current session number 0) and a join needed. Sets the joined
+    // flag that Update returns until the join.
     void ResetLocalPlayer();
 
     // Makes a new local session for the request; the local peer owns both roles of it. In a network game

@@ -284,6 +284,37 @@ TEST_F(NetworkSessionsTest, AFinishedQuestSessionRewardsThePlayersWhoPlayedItTog
     }
 }
 
+// A level's close re-makes the local player's record: in transit to its next session with the roles it
+// will hold there, the current session number 0 and a join needed; Update answers true until the join,
+// which places the player in that session.
+TEST_F(NetworkSessionsTest, TheLocalPlayerIsResetInTransitToItsNextSessionUntilItJoins)
+{
+    CSessionWorld world(2);
+    OpenCamp(world, 2);
+    const SSessionParams quest{kQuest, 3, 4, 0};
+    world.As(1).NextSession(CNetworkSessions::kHintNewSession, quest);
+    world.Deliver();
+    const SSessionInfo next = world.As(1).GetNextSession();
+    ASSERT_GT(next.nSession, 0);
+    EXPECT_FALSE(world.As(1).Update()) << "not reset yet";
+    world.As(1).ResetLocalPlayer();
+    const SSessionPlayer* pLocal = world.As(1).FindPresentRecord(1);
+    ASSERT_NE(pLocal, nullptr);
+    EXPECT_EQ(pLocal->info.nSession, 0) << "in transit";
+    EXPECT_EQ(pLocal->info.params.nQuestId, kQuest) << "to the next session's quest";
+    EXPECT_EQ(pLocal->info.nSessionId, next.nSessionId);
+    EXPECT_EQ(pLocal->nRoles, world.As(1).GetNextRoles());
+    EXPECT_TRUE(world.As(1).IsPlayerInTransit(1));
+    EXPECT_EQ(Network::GetCurrentSessionNumber(), 0);
+    EXPECT_TRUE(world.As(1).IsJoinNeeded());
+    EXPECT_TRUE(world.As(1).Update()) << "the joined flag, until the join";
+    world.As(1).JoinNextSession();
+    world.Deliver();
+    EXPECT_FALSE(world.As(1).Update());
+    EXPECT_EQ(world.As(1).FindPresentRecord(1)->info.nSession, next.nSession);
+    EXPECT_EQ(world.As(0).FindPresentRecord(1)->info.nSession, next.nSession) << "the HOST placed it";
+}
+
 TEST_F(NetworkSessionsTest, AQuestRequestFindsTheNewestSessionAndAFullOneIsRefused)
 {
     CSessionWorld world(4);
