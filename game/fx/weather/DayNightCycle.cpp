@@ -20,6 +20,8 @@
 #include "game/entities/session/SessionPlayers.h"
 #include "game/fx/weather/DayNightLighting.h"
 #include "game/fx/weather/FxMeteo.h"
+#include "game/levels/level/GameLevel.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "online/account/LevelKinds.h"
 
 namespace
@@ -288,6 +290,38 @@ bool HasDayHours()
     return true;
 }
 
+// The hour that lights an underground level, process-wide (a level load keeps it): 2.7 at start, kept
+// within [0, 24); the first time it is used it is offered in the debug menu in whole hours and in tenths.
+float s_fUndergroundHour = CDayNightCycle::kUndergroundStartHour; // main thread
+bool s_bUndergroundHourOffered = false;                            // main thread
+
+float UndergroundHour()
+{
+    if (!s_bUndergroundHourOffered)
+    {
+        s_bUndergroundHourOffered = true;
+        GetDebugMenu().AddValue(&s_fUndergroundHour, "Underground Time x1", 1.0f);
+        GetDebugMenu().AddValue(&s_fUndergroundHour, "Underground Time x0.1", 0.1f);
+    }
+    if (!std::isfinite(s_fUndergroundHour))
+        s_fUndergroundHour = CDayNightCycle::kUndergroundStartHour;
+    if (s_fUndergroundHour < 0.0f || s_fUndergroundHour >= 24.0f)
+    {
+        s_fUndergroundHour = std::fmod(s_fUndergroundHour, 24.0f);
+        if (s_fUndergroundHour < 0.0f)
+            s_fUndergroundHour += 24.0f;
+        if (s_fUndergroundHour >= 24.0f) // a tiny negative hour rounds up to 24
+            s_fUndergroundHour = 0.0f;
+    }
+    return s_fUndergroundHour;
+}
+
+// The developer's camera is in use: the fog is pushed out of its sight.
+bool IsDeveloperCameraOn()
+{
+    return CKelvarCamera::GetDebugCamera().m_nSlot >= 0;
+}
+
 // The lights follow the hour while someone sees the level: a player of the session, or the menu level.
 bool IsLevelSeen()
 {
@@ -297,6 +331,16 @@ bool IsLevelSeen()
     return MainGameGetLevelKind() == e_LevelKind_Menu;
 }
 } // namespace
+
+float CDayNightCycle::GetUndergroundHour()
+{
+    return s_fUndergroundHour;
+}
+
+void CDayNightCycle::SetUndergroundHour(float fHour)
+{
+    s_fUndergroundHour = fHour;
+}
 
 void CDayNightCycle::Step(float fDt)
 {
@@ -318,14 +362,22 @@ void CDayNightCycle::Step(float fDt)
             m_fHourOffsetGame -= 24.0f;
         SendClockToPeers();
     }
-    const float h = GetHour();
-    if (!HasDayHours())
-        return;
-    m_fDayStart = CFileVar::GetValue(0);
-    m_fDayEnd = CFileVar::GetValue(1);
+    // Underground the level is lit by the underground hour, without fog; the developer's camera sees
+    // without fog too.
+    const bool bUnderground = IsUndergroundAt(nullptr);
+    const float h = bUnderground ? UndergroundHour() : GetHour();
+    ScreenPrintf("Current DAY NIGHT Ingame Time %f", double(h));
+    // The day's hours follow the tuning file when it gives them within the day (else the last ones stay);
+    // the lighting's tables read the tuning values whatever they are.
+    if (HasDayHours())
+    {
+        m_fDayStart = CFileVar::GetValue(0);
+        m_fDayEnd = CFileVar::GetValue(1);
+    }
 
     const CFX_Meteo* pMeteo = CFX_Meteo::Get();
-    const SDayNightLight light = ComputeDayNightLight(h, pMeteo ? pMeteo->m_fLuminosityLevelReturnValue : 0.0f, false);
+    const SDayNightLight light = ComputeDayNightLight(h, pMeteo ? pMeteo->m_fLuminosityLevelReturnValue : 0.0f,
+                                                      bUnderground || IsDeveloperCameraOn());
     std::memcpy(m_AmbientColor, light.aAmbientOfHour, sizeof(m_AmbientColor));
     if (!IsLevelSeen())
     {

@@ -34,6 +34,14 @@ public:
     // The start hour and the offsets a save or a peer may give, in hours.
     static constexpr float kSavedHourMin = -24.0f;
     static constexpr float kSavedHourMax = 48.0f;
+    // The hour that lights an underground level until a developer changes it (the debug menu's
+    // "Underground Time x1" and "Underground Time x0.1").
+    static constexpr float kUndergroundStartHour = 2.7f;
+    // The underground hour as the last frame used it (process-wide; a level load keeps it), and a
+    // developer's change of it (brought within the day at its next use; a value that is not finite is the
+    // start hour again).
+    static float GetUndergroundHour();
+    static void SetUndergroundHour(float fHour);
 
     // The night factor with ramps of |fWidth| hours at the dawn and dusk hours: outside the day hours with
     // fWidth > 0, inside them with fWidth < 0; 0 by day, 1 at night. nFlag changes nothing. 0 without a
@@ -58,9 +66,11 @@ public:
     // Seconds of game time a day; a length that is not a positive finite number is refused (false, logged)
     // and the previous length stays.
     bool SetDayLength(float fSeconds);
-    // One frame of fDt seconds of effect time: the clock runs (wrapping once past the day length), and once
-    // the tuning file has given the dawn and dusk hours they become the day's hours and the hour lights the
-    // level (the weather's cloud darkness dims it): while the session has a player, or in the menu level.
+    // One frame of fDt seconds of effect time: the clock runs (wrapping once past the day length); the
+    // tuning file's dawn and dusk hours, when it gives them within the day, become the day's hours; and the
+    // hour (underground the underground hour instead) lights the level (the weather's cloud darkness dims
+    // it), while the session has a player or in the menu level, its fog pushed out of sight underground and
+    // while the developer's camera is in use. The hour used goes to the screen log.
     // In developer mode the time keys move the game offset 3 hours a second (kept within 0..24), and each
     // frame they move it the clock packet goes to the peers from the session's first player.
     void Step(float fDt);

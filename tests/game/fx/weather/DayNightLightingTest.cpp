@@ -9,6 +9,11 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/fx/weather/DayNightCycle.h"
 #include "game/fx/weather/DayNightLighting.h"
+#include "engine/foundation/debug/DebugMenu.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/level/HeatMaps.h"
 #include "support/LogCapture.h"
 #include "support/Mutation.h"
 
@@ -17,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -301,5 +307,105 @@ TEST_F(DayNightFrameTest, TheClockLightsALevelOnlyOnceItIsSeen)
     const int nSeen = floor();
     EXPECT_GT(nSeen, nUnseen * 2) << "seen " << nSeen << ", unseen " << nUnseen;
     EXPECT_GT(cycle.m_SunColor[0], 0.5f) << "the noon sun as lit";
+}
+} // namespace
+
+namespace
+{
+// The screen log's lines since the last reset, in one text.
+std::string ScreenLogText()
+{
+    std::string s;
+    for (const char* p = ScreenLogNext(); p; p = ScreenLogNext())
+        s += std::string(p) + "\n";
+    return s;
+}
+
+// Underground a level is lit by the underground hour (2.7 until a developer moves it in the debug menu,
+// in hours or tenths, kept within the day) without fog, the hour used going to the screen log; the
+// developer's camera also sees without fog; above ground the hour of the clock with its fog.
+TEST(DayNightLighting, UndergroundTheUndergroundHourLightsWithoutFogAndTheDeveloperCameraClearsTheFog)
+{
+    TuningScope tuning(kDay);
+    CDayNightCycle cycle;
+    cycle.SetStartHourHHMM(1300);
+    cycle.m_bRunning = false;
+    const SDayNightLight noon = ComputeDayNightLight(13.0f, 0.0f, false);
+    ASSERT_LT(noon.fFogEnd, 10000000.0f);
+    ScreenLogReset(true);
+    cycle.Step(0.1f);
+    EXPECT_FLOAT_EQ(cycle.m_fFogStart, noon.fFogStart);
+    EXPECT_FLOAT_EQ(cycle.m_fFogEnd, noon.fFogEnd);
+    EXPECT_NE(ScreenLogText().find("Current DAY NIGHT Ingame Time 13.000000"), std::string::npos);
+
+    CKelvarCamera::SetDebugCamera(0);
+    cycle.Step(0.1f);
+    CKelvarCamera::ClearDebugCamera();
+    EXPECT_FLOAT_EQ(cycle.m_fFogStart, 10000000.0f) << "the developer's camera sees without fog";
+    EXPECT_FLOAT_EQ(cycle.m_fFogEnd, 10000000.0f);
+    EXPECT_FLOAT_EQ(cycle.m_AmbientColor[0], noon.aAmbientOfHour[0]) << "at the clock's hour";
+    cycle.Step(0.1f);
+    EXPECT_FLOAT_EQ(cycle.m_fFogEnd, noon.fFogEnd) << "the camera back, the fog back";
+
+    CGameLevel level; // 4 x 4 sectors, all underground
+    ASSERT_TRUE(level.InitGrid(4));
+    auto pMaps = std::make_unique<CHeatMaps>(4);
+    for (int32_t c = 0; c < 4; ++c)
+        for (int32_t r = 0; r < 4; ++r)
+            ASSERT_TRUE(pMaps->SetValue(CHeatMaps::kUndergroundMap, c, r, 7));
+    level.AdoptHeatMaps(std::move(pMaps));
+    const int32_t nFloatsBefore = GetDebugMenu().GetFloatCount();
+    ScreenLogReset(true);
+    cycle.Step(0.1f);
+    const SDayNightLight deep = ComputeDayNightLight(2.7f, 0.0f, true);
+    EXPECT_FLOAT_EQ(cycle.m_fFogStart, 10000000.0f);
+    EXPECT_FLOAT_EQ(cycle.m_fFogEnd, 10000000.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(cycle.m_AmbientColor[i], deep.aAmbientOfHour[i]) << "at the underground hour";
+    EXPECT_NE(ScreenLogText().find("Current DAY NIGHT Ingame Time 2.700000"), std::string::npos);
+    EXPECT_FLOAT_EQ(cycle.GetHour(), 13.0f) << "the clock's hour itself is unchanged";
+
+    // The first use offers the hour in the debug menu, in hours and in tenths (once a process).
+    const int32_t nOffered = GetDebugMenu().GetFloatCount() - nFloatsBefore;
+    EXPECT_TRUE(nOffered == 2 || (nOffered == 0 && nFloatsBefore >= 2)) << nOffered;
+    // A developer's hour past the day is brought back within it.
+    const float fKept = CDayNightCycle::GetUndergroundHour();
+    EXPECT_FLOAT_EQ(fKept, CDayNightCycle::kUndergroundStartHour);
+    for (const auto& [fSet, fUsed] : {std::pair{24.8f, 0.8f}, {-3.0f, 21.0f}, {24.0f, 0.0f}, {NAN, 2.7f}})
+    {
+        CDayNightCycle::SetUndergroundHour(fSet);
+        cycle.Step(0.1f);
+        EXPECT_NEAR(CDayNightCycle::GetUndergroundHour(), fUsed, 1e-4f) << fSet;
+        const SDayNightLight at = ComputeDayNightLight(CDayNightCycle::GetUndergroundHour(), 0.0f, true);
+        EXPECT_FLOAT_EQ(cycle.m_AmbientColor[2], at.aAmbientOfHour[2]) << fSet;
+    }
+    CDayNightCycle::SetUndergroundHour(fKept);
+    ResetEffectEnvironment();
+}
+} // namespace
+
+namespace
+{
+// A tuning file without the dawn and dusk hours still lights the level (every missing value reads 100); the
+// day's hours stay the last usable ones.
+TEST(DayNightLighting, WithoutTheDawnAndDuskHoursTheHourStillLightsTheLevel)
+{
+    CFileVar::ResetToDefaults();
+    ASSERT_FALSE(CFileVar::IsFound(0));
+    ASSERT_FALSE(CFileVar::IsFound(1));
+    CDayNightCycle cycle;
+    cycle.SetStartHourHHMM(1300);
+    cycle.m_bRunning = false;
+    const float fDefaultFogEnd = cycle.m_fFogEnd;
+    cycle.Step(0.1f);
+    const SDayNightLight lit = ComputeDayNightLight(13.0f, 0.0f, false);
+    EXPECT_FLOAT_EQ(cycle.m_fFogStart, lit.fFogStart);
+    EXPECT_FLOAT_EQ(cycle.m_fFogEnd, lit.fFogEnd);
+    EXPECT_NE(cycle.m_fFogEnd, fDefaultFogEnd) << "the fog of the tables, not the one the cycle started with";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(cycle.m_AmbientColor[i], lit.aAmbientOfHour[i]);
+    EXPECT_FLOAT_EQ(cycle.m_fDayStart, 6.0f) << "a dawn hour of 100 is not one of the day";
+    EXPECT_FLOAT_EQ(cycle.m_fDayEnd, 20.0f);
+    ResetEffectEnvironment();
 }
 } // namespace
