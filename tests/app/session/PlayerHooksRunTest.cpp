@@ -2,7 +2,8 @@
 // a keyboard-and-mouse player's mouse cursor is the menus' pointer sprite drawn where the mouse stands, and
 // goes where the mouse goes ("PlayerCursorA.png" and "PlayerCursorB.png" beside the test binary); a phrase
 // sent from the quick-chat wheel arrives as its text in a bubble over the sender, while a line naming a text
-// that is no phrase of the wheel shows nothing and is logged.
+// that is no phrase of the wheel shows nothing and is logged; a stun lasts 4 s in the dry and 1 s once a
+// storm's rain is heavy.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -12,8 +13,10 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/weather/FxMeteo.h"
 #include "game/player/character/PersoShell.h"
 #include "game/player/character/Personnage.h"
+#include "net/object/NetworkObject.h"
 #include "platform/render/GpuDevice.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/Mouse.h"
@@ -38,7 +41,7 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kHooksFrameWidth = 320, kHooksFrameHeight = 240;
 // The steps, in frames of play (30 a second).
-constexpr int32_t kCursorAAt = 20, kCursorBAt = 40, kChatAt = 50, kForgedAt = 55, kHooksEndAt = 60;
+constexpr int32_t kCursorAAt = 20, kCursorBAt = 40, kChatAt = 50, kForgedAt = 55, kStormAt = 60, kHooksEndAt = 400;
 constexpr int32_t kForgedText = 0x1023700; // a text of the common bank's range that no wheel category holds
 
 // The pixels of a square of the frame around a point of the 640 x 480 virtual screen whose brightness
@@ -71,7 +74,7 @@ void SendChatLine(const CPersonnage& player, int32_t nText)
     CGameEntity::SendNetworkEvent(player.GetNetworkId(), CHUDRadialChat::kChatEvent, &list, true, false);
 }
 
-TEST(PlayerHooksRun, TheCursorFollowsTheMouseAndAWheelPhraseArrivesAsABubble)
+TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShortensAStun)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
@@ -87,6 +90,8 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAndAWheelPhraseArrivesAsABubble)
     int32_t nInPlay = 0, nSent = 0;
     bool bHudActive = false, bBlocking = true;
     std::string sBubble, sBubbleAfterForged, sLog;
+    bool bPaused = true;
+    float fRainBefore = -1.0f, fRainDuring = -1.0f, fDryStun = -1.0f, fWetStun = -1.0f;
     run.SetFrameHook(1.0 / 30.0, 1500, [&](CMainGame& game) {
         WindowActive().store(true);
         PutNpcsOnThePlayersTeam();
@@ -142,7 +147,23 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAndAWheelPhraseArrivesAsABubble)
         }
         if (nInPlay == kForgedAt + 1)
             sBubbleAfterForged = pPlayer->GetChatBubble();
-        if (nInPlay == kHooksEndAt)
+        // A stun in the dry, then a wet storm; once its rain is heavy, a stun lasts a quarter as long.
+        CFX_Meteo* pMeteo = CFX_Meteo::Get();
+        if (nInPlay == kStormAt && pMeteo)
+        {
+            bPaused = shell.IsGamePaused();
+            fRainBefore = shell.GetRainIntensity();
+            pPlayer->ReceiveNetworkEvent(CPersonnage::e_Receive_Stun, nullptr, 0, Network::kPeerNone);
+            fDryStun = pPlayer->GetStunTimer();
+            pMeteo->SetInitialWeather(4, false);
+        }
+        if (nInPlay > kStormAt && fWetStun < 0.0f && pMeteo && pMeteo->GetRainIntensity() > 0.5f)
+        {
+            fRainDuring = shell.GetRainIntensity();
+            pPlayer->ReceiveNetworkEvent(CPersonnage::e_Receive_Stun, nullptr, 0, Network::kPeerNone);
+            fWetStun = pPlayer->GetStunTimer();
+        }
+        if (nInPlay == kHooksEndAt || fWetStun >= 0.0f)
             game.RequestQuit();
     });
     const int nResult = run.Play();
@@ -152,7 +173,7 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAndAWheelPhraseArrivesAsABubble)
         if (fs::exists(root / "Bin" / szName))
             fs::copy_file(root / "Bin" / szName, keep / szName, fs::copy_options::overwrite_existing);
     ASSERT_EQ(nResult, 0);
-    ASSERT_GE(nInPlay, kHooksEndAt) << "the camp's run ended early";
+    ASSERT_GT(nInPlay, kStormAt) << "the camp's run ended early";
 
     // In play the HUD is active and no menu blocks it: the cursor is drawn where the mouse stands.
     EXPECT_TRUE(bHudActive);
@@ -176,5 +197,13 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAndAWheelPhraseArrivesAsABubble)
     // A line naming another text of the banks is refused, with a log line.
     EXPECT_EQ(sBubbleAfterForged, "");
     EXPECT_NE(sLog.find("no phrase of the chat wheel"), std::string::npos) << sLog;
+
+    // The game plays unpaused; a stun lasts 4 s in the dry and 1 s in heavy rain.
+    EXPECT_FALSE(bPaused);
+    EXPECT_LE(fRainBefore, 0.3f);
+    EXPECT_FLOAT_EQ(fDryStun, 4.0f);
+    ASSERT_GE(fWetStun, 0.0f) << "the storm's rain never grew heavy";
+    EXPECT_GT(fRainDuring, 0.5f);
+    EXPECT_FLOAT_EQ(fWetStun, 1.0f);
 }
 } // namespace

@@ -26,6 +26,7 @@
 #include "game/data/DataTestSupport.h"
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/database/GameDataWriter.h"
+#include "game/data/characters/GameLevels.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
 #include "game/levels/level/RaidInfo.h"
@@ -487,6 +488,12 @@ TEST(PlayerShell, TripsAndTalksMoveTheGameCameraAndTheSoundEnvironment)
         rig.GetFocus(&vFocus);
         EXPECT_FLOAT_EQ(vFocus.x, 4000.0f);
         EXPECT_FLOAT_EQ(vFocus.z, -2500.0f);
+        // A peer places the player elsewhere: the game camera starts over there too.
+        world.vPlayer = SVec3(-1500.0f, 80.0f, 900.0f);
+        shell.ResetCameraRig();
+        rig.GetFocus(&vFocus);
+        EXPECT_FLOAT_EQ(vFocus.x, -1500.0f);
+        EXPECT_FLOAT_EQ(vFocus.z, 900.0f);
 
         // A talk frames from the closest zoom, then the player's own zoom comes back.
         rig.SetZoomLevel(0.5f);
@@ -510,6 +517,20 @@ TEST(PlayerShell, TripsAndTalksMoveTheGameCameraAndTheSoundEnvironment)
     }
     UninstallPlayerShell();
     CKelvarCamera::ResetAll();
+}
+
+// The difficulty the players' revive health and NPC damage read is the one the game plays.
+TEST(PlayerShell, TheDifficultyIsTheGamesCurrentOne)
+{
+    const int32_t nDifficulty = GetGameLevels().m_nDifficulty;
+    InstallPlayerShell();
+    for (int32_t n : {0, 2, 1})
+    {
+        GetGameLevels().m_nDifficulty = n;
+        EXPECT_EQ(GetPersoShell().GetDifficulty(), n);
+    }
+    UninstallPlayerShell();
+    GetGameLevels().m_nDifficulty = nDifficulty;
 }
 
 TEST(PlayerShell, ATutorialOpensItsScreenForThePlayersPad)
