@@ -6,12 +6,14 @@
 #include "engine/foundation/resources/ResourceBankHandlers.h"
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/foundation/text/ZorvFont.h"
+#include "engine/foundation/math/Angles.h"
 #include "engine/foundation/memory/MixedAllocator.h"
 #include "engine/render/EngineExtensions/2DViewport/InterfaceEffects.h"
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/material/Semantic.h"
+#include "engine/render/frame/draw/DrawList.h"
 #include "engine/render/frame/draw/SpriteBatch.h"
 #include "game/entities/presentation/GameDrawLayers.h"
 #include "engine/foundation/resources/ResourceTexture.h"
@@ -242,6 +244,163 @@ void CEIHM_DrawInterface::DesignToScreen(float x, float y, int32_t nAlignment, f
         *pOutX = (s * x + (W - W * s) * 0.5f) / W;
     if (pOutY)
         *pOutY = (s * y + (H - H * s) * 0.5f + t) / H * (H / E);
+}
+
+namespace
+{
+// A colour as the viewport effect takes it: where the 2D one counts red, green and blue twice (0x80 a channel
+// leaves the texel as it is), a clipped draw's channels are doubled to look the same.
+uint32_t DrawInterfaceClipColour(uint32_t nColour)
+{
+    uint32_t nDoubled = nColour & 0xFF000000u;
+    for (int nShift = 0; nShift < 24; nShift += 8)
+        nDoubled |= std::min<uint32_t>(((nColour >> nShift) & 0xFFu) * 2u, 0xFFu) << nShift;
+    return nDoubled;
+}
+
+// One quad (corners in the 2D shader's order: left-top, right-top, left-bottom, right-bottom, in screen
+// fractions) with its colours and blend mode; inside a clip zone through the viewport effect.
+void DrawInterfaceSubmit(const float (&aScreen)[4][2], const float (&aTexels)[4][2], const uint32_t (&aColours)[4],
+                         uint32_t nTexture, int32_t nBlendMode, int32_t nClipZone)
+{
+    uint32_t aUsed[4];
+    for (int32_t i = 0; i < 4; ++i)
+        aUsed[i] = nClipZone >= 0 ? DrawInterfaceClipColour(aColours[i]) : aColours[i];
+    DrawCommand* pCommand = SubmitQuadCommandToDrawLists(aScreen, aTexels, aUsed, ResourceTextureHandle(nTexture),
+                                                         float(std::clamp(nBlendMode, 0, 6)), e_GameLayer_Screen2D,
+                                                         kDrawInterfaceWholeDisplay);
+    if (!pCommand || nClipZone < 0)
+        return;
+    DynamicDraw* pDraw = static_cast<DynamicDraw*>(pCommand->m_pPayload);
+    const float fZone = float(nClipZone);
+    if (AddSemanticValue(EngineSemantic(kDrawInterfaceClipZoneSemantic), &fZone, &pDraw->m_pParameters,
+                         MorvaEngine::GetFrameArena()))
+        pDraw->m_pfnCallback = &Draw2DViewport;
+}
+
+// The point of the unit square's border at the angle (counter-clockwise on the screen, y downwards).
+void DrawInterfaceSquarePoint(float fAngle, float* pX, float* pY)
+{
+    const float c = std::cos(fAngle), s = -std::sin(fAngle);
+    const float m = std::max(std::fabs(c), std::fabs(s));
+    *pX = m > 0.0f ? c / m : 0.0f;
+    *pY = m > 0.0f ? s / m : 0.0f;
+}
+} // namespace
+
+void CEIHM_DrawInterface::DrawQuadColours(const float (&aCorners)[4][2], const float (&aUv)[4], uint32_t nTexture,
+                                          const uint32_t (&aColours)[4], int32_t nBlendMode, int32_t nAlignment,
+                                          float fScale, float fAngle)
+{
+    const float px = (aCorners[0][0] + aCorners[1][0] + aCorners[2][0] + aCorners[3][0]) * 0.25f;
+    const float py = (aCorners[0][1] + aCorners[1][1] + aCorners[2][1] + aCorners[3][1]) * 0.25f;
+    const float c = std::cos(fAngle), s = std::sin(fAngle);
+    // Corner i of the design order (LT, RT, RB, LB) goes to the shader's slot (LT, RT, LB, RB).
+    constexpr int32_t kSlot[4] = {0, 1, 3, 2};
+    const float aTexelOf[4][2] = {{aUv[0], aUv[1]}, {aUv[2], aUv[1]}, {aUv[2], aUv[3]}, {aUv[0], aUv[3]}};
+    float aScreen[4][2], aTexels[4][2];
+    uint32_t aSlotColours[4];
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const float dx = aCorners[i][0] - px, dy = aCorners[i][1] - py;
+        const float x = dy * s + dx * c + px;
+        const float y = dy * c - dx * s + py;
+        float* pScreen = aScreen[kSlot[i]];
+        DesignToScreen(x, y, nAlignment, fScale, &pScreen[0], &pScreen[1]);
+        aTexels[kSlot[i]][0] = aTexelOf[i][0], aTexels[kSlot[i]][1] = aTexelOf[i][1];
+        aSlotColours[kSlot[i]] = aColours[i];
+    }
+    DrawInterfaceSubmit(aScreen, aTexels, aSlotColours, nTexture, nBlendMode, m_nClipZone);
+}
+
+int32_t CEIHM_DrawInterface::ArcFanPoints(float x, float y, float fHalfWidth, float fHalfHeight, float fStartAngle,
+                                          float fEndAngle, float (*pOut)[2], int32_t nMax)
+{
+    const float fSweep = AngleDistance(fStartAngle, fEndAngle);
+    if (!pOut || nMax < 2 || !(fSweep > 0.0f))
+        return 0;
+    const float fTurn = float(AngleTurnSign(fStartAngle, fEndAngle));
+    constexpr float kTwoPi = 6.28318531f;
+    int32_t n = 0;
+    const auto put = [&](float fAngle) {
+        float u = 0.0f, v = 0.0f;
+        DrawInterfaceSquarePoint(fAngle, &u, &v);
+        if (n < nMax)
+            pOut[n][0] = x + u * fHalfWidth, pOut[n][1] = y + v * fHalfHeight, ++n;
+    };
+    put(fStartAngle);
+    // The corners the sweep passes, in its order: their turn from the start, the sweep's way.
+    float aCorner[4];
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        float d = std::fmod(fTurn * (0.78539816f * float(2 * k + 1) - fStartAngle), kTwoPi);
+        aCorner[k] = d < 0.0f ? d + kTwoPi : d;
+    }
+    std::sort(aCorner, aCorner + 4);
+    for (const float d : aCorner)
+        if (d > 0.0f && d < fSweep && n < nMax - 1)
+            put(fStartAngle + fTurn * d);
+    put(fEndAngle);
+    return n;
+}
+
+void CEIHM_DrawInterface::DrawSpriteArc(float x, float y, const SSpriteRecord& sprite, float fSpriteScale,
+                                        uint32_t nColour, int32_t nBlendMode, float fStartAngle, float fEndAngle,
+                                        int32_t nAlignment, float fScale)
+{
+    float w = 0.0f, h = 0.0f;
+    if (!GetSpriteSize(sprite, &w, &h))
+        return;
+    const float hw = w * fSpriteScale * 0.5f, hh = h * fSpriteScale * 0.5f;
+    if (!(hw > 0.0f) || !(hh > 0.0f))
+        return;
+    float aPoints[6][2];
+    const int32_t nPoints = ArcFanPoints(x, y, hw, hh, fStartAngle, fEndAngle, aPoints, 6);
+    // Texture coordinates follow the positions across the sprite's rectangle.
+    const auto texel = [&](float px, float py, float* pOut2) {
+        const float fu = (px - (x - hw)) / (2.0f * hw), fv = (py - (y - hh)) / (2.0f * hh);
+        pOut2[0] = sprite.m_fLeft + (sprite.m_fRight - sprite.m_fLeft) * fu;
+        pOut2[1] = sprite.m_fTop + (sprite.m_fBottom - sprite.m_fTop) * fv;
+    };
+    const uint32_t aColours[4] = {nColour, nColour, nColour, nColour};
+    for (int32_t i = 0; i + 1 < nPoints; ++i)
+    {
+        // One triangle of the fan (centre, point i, point i + 1) as a quad whose last corner repeats the third.
+        const float aDesign[4][2] = {{x, y}, {aPoints[i][0], aPoints[i][1]}, {aPoints[i + 1][0], aPoints[i + 1][1]},
+                                     {aPoints[i + 1][0], aPoints[i + 1][1]}};
+        float aScreen[4][2], aTexels[4][2];
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            DesignToScreen(aDesign[k][0], aDesign[k][1], nAlignment, fScale, &aScreen[k][0], &aScreen[k][1]);
+            texel(aDesign[k][0], aDesign[k][1], aTexels[k]);
+        }
+        DrawInterfaceSubmit(aScreen, aTexels, aColours, uint32_t(sprite.m_nResourceId), nBlendMode, m_nClipZone);
+    }
+}
+
+void CEIHM_DrawInterface::DrawSpriteAtWorld(const float* pWorld3, const SSpriteRecord& sprite, float fScaleX,
+                                            float fScaleY, uint32_t nColour)
+{
+    float d[2];
+    if (pWorld3 && WorldToScreen(pWorld3, d))
+        DrawSpriteCentred(d[0], d[1], sprite, fScaleX, fScaleY, nColour);
+}
+
+void CEIHM_DrawInterface::DrawTextAtWorld(const float* pWorld3, const GlyphCode* pText, uint32_t nFontId, float fSize,
+                                          uint32_t nColour, float fOutlineWidth, uint32_t nOutlineColour)
+{
+    float d[2];
+    if (pWorld3 && WorldToScreen(pWorld3, d))
+        DrawText(d[0], d[1], pText, nFontId, fSize, nColour, fOutlineWidth, nOutlineColour);
+}
+
+void CEIHM_DrawInterface::DrawTextCentredAtWorld(const float* pWorld3, const GlyphCode* pText, uint32_t nFontId,
+                                                 float fSize, uint32_t nColour, float fOutlineWidth,
+                                                 uint32_t nOutlineColour)
+{
+    float d[2];
+    if (pWorld3 && WorldToScreen(pWorld3, d))
+        DrawTextCentred(d[0], d[1], pText, nFontId, fSize, nColour, fOutlineWidth, nOutlineColour);
 }
 
 float CEIHM_DrawInterface::ViewToScreen(const float* pView2, float* pOut2, float fOffsetX, float fOffsetY)

@@ -93,6 +93,33 @@ public:
     // scale), as the 3D previews of the menus place their models; false when the camera gives no finite
     // point.
     static bool ScreenToWorld(float x, float y, float* pOut3, float fDepth);
+    // A quad of four design corners (left-top, right-top, right-bottom, left-bottom of the texture part aUv)
+    // turned by fAngle radians about their average, each corner in its own colour, with the 2D shader's
+    // blend mode (0 opaque, 1 alpha blend, 2 additive, 3-6 the effect layers' variants; the menus pass 1),
+    // the vertical alignment and the scale (negative: the GUI scale) of DesignToScreen.
+    virtual void DrawQuadColours(const float (&aCorners)[4][2], const float (&aUv)[4], uint32_t nTexture,
+                                 const uint32_t (&aColours)[4], int32_t nBlendMode, int32_t nAlignment = 0,
+                                 float fScale = -1.0f, float fAngle = 0.0f);
+    // The part of the sprite (its size times fSpriteScale, centred on (x, y)) between two angles about its
+    // centre (radians, counter-clockwise on the screen, 0 to the right), swept the shorter way: circular
+    // gauges and timers. Equal angles draw nothing.
+    void DrawSpriteArc(float x, float y, const SSpriteRecord& sprite, float fSpriteScale, uint32_t nColour,
+                       int32_t nBlendMode, float fStartAngle, float fEndAngle, int32_t nAlignment = 0,
+                       float fScale = -1.0f);
+    // The border points of that fan around (x, y) for half sizes (fHalfWidth, fHalfHeight): the point at the
+    // start angle, the rectangle's corners (at pi/4, 3pi/4, 5pi/4, 7pi/4) the sweep passes, the point at the
+    // end angle; their number (at most nMax, 6 at most), 0 for equal angles.
+    static int32_t ArcFanPoints(float x, float y, float fHalfWidth, float fHalfHeight, float fStartAngle,
+                                float fEndAngle, float (*pOut)[2], int32_t nMax);
+    // Sprites and texts at world points (camera 0): centred on the point's projection; nothing for a point
+    // that is not in front of the camera.
+    void DrawSpriteAtWorld(const float* pWorld3, const SSpriteRecord& sprite, float fScaleX, float fScaleY,
+                           uint32_t nColour);
+    void DrawTextAtWorld(const float* pWorld3, const GlyphCode* pText, uint32_t nFontId, float fSize, uint32_t nColour,
+                         float fOutlineWidth = 0.0f, uint32_t nOutlineColour = 0xFF000000u);
+    void DrawTextCentredAtWorld(const float* pWorld3, const GlyphCode* pText, uint32_t nFontId, float fSize,
+                                uint32_t nColour, float fOutlineWidth = 0.0f, uint32_t nOutlineColour = 0xFF000000u);
+
     // World and viewport points to design points, for markers over the world and off-screen indicators.
     // ViewToScreen: a normalised viewport point (0..1, y downwards) through the inverse of the transform with
     // centred alignment, less an offset (x in design units, y in design units of the display's height);

@@ -6,12 +6,17 @@
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/world/Rasterizer.h"
+#include "engine/foundation/resources/FontIds.h"
+#include "ui/RecordingDraw.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/input/InputStatus.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -153,6 +158,63 @@ TEST_F(WorldToScreenCamera, APointOutOfViewIsHeldAtTheBorderOnItsSide)
         const bool bOnBorder = std::fabs(d[0]) < 1.0f || std::fabs(d[0] - 1920.0f) < 1.0f || std::fabs(d[1]) < 1.0f ||
                                std::fabs(d[1] - 1080.0f) < 1.0f;
         EXPECT_TRUE(bOnBorder) << c.pName << ": " << d[0] << ", " << d[1];
+    }
+}
+
+// Sprites and texts at world points stand centred on the point's projection; behind the camera they are
+// not drawn.
+TEST_F(WorldToScreenCamera, SpritesAndTextsAtWorldPointsStandOnTheirProjection)
+{
+    menutest::CRecordingDraw draw;
+    draw.bSprites = true;
+    menutest::CRecordingDrawScope scope(draw);
+    const SSpriteRecord& blank = GetMenuSprite(0); // one design unit
+    float aBehind[3];
+    At(0.0f, 0.0f, -800.0f, aBehind);
+    GetDrawInterface().DrawSpriteAtWorld(m_aLook, blank, 100.0f, 50.0f, 0xFF808080u);
+    GetDrawInterface().DrawSpriteAtWorld(aBehind, blank, 100.0f, 50.0f, 0xFF808080u);
+    ASSERT_EQ(draw.quads.size(), 1u) << "the point behind the camera draws nothing";
+    EXPECT_NEAR(draw.quads[0].x, 910.0f, 0.5f);
+    EXPECT_NEAR(draw.quads[0].y, 515.0f, 0.5f);
+    EXPECT_NEAR(draw.quads[0].w, 100.0f, 1e-3f);
+    EXPECT_NEAR(draw.quads[0].h, 50.0f, 1e-3f);
+    const GlyphCode aText[2] = {65, 0};
+    GetDrawInterface().DrawTextAtWorld(m_aLook, aText, kDefaultFontId, 20.0f, 0xFF808080u);
+    GetDrawInterface().DrawTextAtWorld(aBehind, aText, kDefaultFontId, 20.0f, 0xFF808080u);
+    ASSERT_EQ(draw.texts.size(), 1u);
+    EXPECT_NEAR(draw.texts[0].x, 960.0f, 0.5f);
+    EXPECT_NEAR(draw.texts[0].y, 540.0f, 0.5f);
+}
+
+// The fan of an arc runs from the border point at the start angle through the corners it passes, the
+// shorter way, to the border point at the end angle (angles counter-clockwise on the screen).
+TEST(DrawSpriteArcTest, TheFanRunsTheShorterWayThroughThePassedCorners)
+{
+    struct SCase
+    {
+        const char* pName;
+        float fStart, fEnd;
+        std::vector<std::pair<float, float>> points;
+    };
+    const float kPi = 3.14159265f;
+    const SCase cases[] = {
+        {"a quarter, counter-clockwise", 0.0f, kPi * 0.5f, {{150, 100}, {150, 80}, {100, 80}}},
+        {"the same quarter, clockwise", kPi * 0.5f, 0.0f, {{100, 80}, {150, 80}, {150, 100}}},
+        {"equal angles", 1.0f, 1.0f, {}},
+        {"through two corners", 0.0f, kPi - 0.01f, {{150, 100}, {150, 80}, {50, 80}, {50, 100.0f - 20.0f * 0.01f}}},
+        {"across pi, the short way", kPi - 0.1f, -kPi + 0.1f, {{50, 100.0f - 20.0f * std::tan(0.1f)}, {50, 100.0f + 20.0f * std::tan(0.1f)}}},
+        {"the bottom right corner", -kPi * 0.5f, 0.0f, {{100, 120}, {150, 120}, {150, 100}}},
+    };
+    for (const SCase& c : cases)
+    {
+        float aPoints[6][2] = {};
+        const int32_t n = CEIHM_DrawInterface::ArcFanPoints(100.0f, 100.0f, 50.0f, 20.0f, c.fStart, c.fEnd, aPoints, 6);
+        ASSERT_EQ(n, int32_t(c.points.size())) << c.pName;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            EXPECT_NEAR(aPoints[i][0], c.points[size_t(i)].first, 0.05f) << c.pName << " point " << i;
+            EXPECT_NEAR(aPoints[i][1], c.points[size_t(i)].second, 0.05f) << c.pName << " point " << i;
+        }
     }
 }
 } // namespace
