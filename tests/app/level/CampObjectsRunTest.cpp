@@ -3,13 +3,15 @@
 // is recycled once its staves have faded; the crow of the pet slot perches by its owner's arm, follows him
 // when he runs off and is recycled when the crow is taken off; the spitter's acid lands by the player and
 // its death launches its ragdoll; a walker's strike starts its forearm's trail; the camp's door, used by the
-// player, swings open away from him and closes on his next use.
+// player, swings open away from him and closes on his next use; the rifle's rounds damage the door and the
+// barrel.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/foundation/math/EngineMatrix.h"
+#include "game/camp/bullets/BulletNetworkManager.h"
 #include "game/camp/world/Destructible.h"
 #include "game/camp/world/Door.h"
 #include "engine/foundation/input/PaddleManager.h"
@@ -753,5 +755,101 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
     EXPECT_TRUE(bClosedBlocks) << "the closed leaf stops what walks into it";
     EXPECT_FALSE(bOpenBlocks) << "the open doorway is free";
     EXPECT_TRUE(bReclosedBlocks) << "closed again, in the way again";
+}
+
+// The player's rifle rounds strike the camp's closed door and the raid's barrel: each round flies the
+// networked bullets' road (queued, sent, flown), stops on the object's shown mesh and the object loses life;
+// the door shakes.
+TEST(CampObjectsRun, TheRiflesRoundsDamageTheCampDoorAndTheBarrel)
+{
+    const char* szData = ObjectsTestData();
+    if (!szData)
+        GTEST_SKIP() << "no data folder given";
+    CGameEntity* pDoorEntity = nullptr;
+    CGameEntity* pBarrel = nullptr;
+    float fDoorBefore = -1.0f, fDoorAfter = -1.0f, fBarrelBefore = -1.0f, fBarrelAfter = -1.0f;
+    int32_t nShotAt = -1, nShaken = 0;
+    const auto lifeOf = [](CGameEntity* p) {
+        struct
+        {
+            float fLife;
+            uint8_t nFlag;
+        } life = {-1.0f, 0};
+        p->SendGameplayMessage(e_MsgLifeGet, &life, 8);
+        return life.fLife;
+    };
+    // A round of the player's rifle from 150 units before the point, flying through it along the direction.
+    const auto fire = [](CPersonnage& player, const float* pAt, const float* pDirection) {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        SBulletShot shot;
+        shot.Init();
+        for (int k = 0; k < 3; ++k)
+        {
+            shot.afSimStart[k] = shot.afVisualStart[k] = pAt[k] - 150.0f * pDirection[k];
+            shot.afSimVelocity[k] = shot.afVisualVelocity[k] = 3000.0f * pDirection[k];
+        }
+        shot.nShooterId = player.GetNetworkId();
+        shot.fFixed = 2.0f;
+        shot.nWeaponItem = pData ? pData->FindObjectIndexByName("ID_RIFLE") : -1;
+        shot.nProjectileItem = pData ? pData->FindObjectIndexByName("ID_BULLETS") : -1;
+        return CBulletNetworkManager::QueueShot(shot);
+    };
+    SCampObjectsRun run("RifleRounds.png");
+    const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
+        PutNpcsOnThePlayersTeam();
+        if (!pDoorEntity)
+            pDoorEntity = FindObjectEntity([](CGameEntity& e) {
+                const auto* p = e.GetEntityType() == kEntityTypeDoor ? ObjectComponentOf<CGameComponent_Door>(e) : nullptr;
+                return p && p->GetShownSlot() >= 0;
+            });
+        if (!pBarrel)
+            pBarrel = FindObjectEntity([](CGameEntity& e) {
+                const auto* p = e.GetEntityType() == kEntityTypeDestructible ? CGameComponent_DestructibleObject::Of(&e)
+                                                                             : nullptr;
+                return p && p->GetInstance() && p->GetPieces().GetPieceCount() == 4;
+            });
+        if (!pDoorEntity || !pBarrel)
+            return nFrame > 600;
+        if (nShotAt < 0)
+        {
+            if (nFrame < 60)
+                return false; // both posed in the world's queries
+            // Through the closed leaf's middle (it runs 100 units from the hinge along the door's x axis), at
+            // knee height, along the door's z axis; through the barrel's middle along x.
+            const SDoorState& state = ObjectComponentOf<CGameComponent_Door>(*pDoorEntity)->GetDrawState();
+            float aDoor[3], q[4], m[9];
+            std::memcpy(aDoor, state.afPosition, sizeof(aDoor));
+            std::memcpy(q, state.afRotation, sizeof(q));
+            RotationRowsOfQuaternion(q, m);
+            const float aLeaf[3] = {aDoor[0] + 50.0f * m[0], aDoor[1] + 60.0f, aDoor[2] + 50.0f * m[2]};
+            const float aAcross[3] = {m[6], 0.0f, m[8]};
+            const auto& barrel = CGameComponent_DestructibleObject::Of(pBarrel)->GetState();
+            const float aBarrel[3] = {barrel.afPosition[0], barrel.afPosition[1] + 40.0f, barrel.afPosition[2]};
+            const float aAlongX[3] = {1.0f, 0.0f, 0.0f};
+            // The player out of both lines.
+            player.TeleportTo(SVec3(aBarrel[0], aBarrel[1], aBarrel[2] + 400.0f));
+            fDoorBefore = lifeOf(pDoorEntity);
+            fBarrelBefore = lifeOf(pBarrel);
+            if (!fire(player, aLeaf, aAcross) || !fire(player, aBarrel, aAlongX))
+                return true;
+            nShotAt = nFrame;
+            return false;
+        }
+        if (ObjectComponentOf<CGameComponent_Door>(*pDoorEntity)->GetDrawState().nState == CGameComponent_Door::e_Shaken)
+            ++nShaken;
+        if (nFrame < nShotAt + 45)
+            return false;
+        fDoorAfter = lifeOf(pDoorEntity);
+        fBarrelAfter = pBarrel->IsActive() ? lifeOf(pBarrel) : 0.0f;
+        return true;
+    });
+    ASSERT_TRUE(bPlayed) << "the camp never came into play";
+    ASSERT_NE(pDoorEntity, nullptr) << "no door shows in the camp";
+    ASSERT_NE(pBarrel, nullptr) << "no barrel stands in the camp";
+    ASSERT_GT(fDoorBefore, 0.0f);
+    ASSERT_GT(fBarrelBefore, 0.0f);
+    EXPECT_LT(fDoorAfter, fDoorBefore) << "the round struck the door";
+    EXPECT_LT(fBarrelAfter, fBarrelBefore) << "the round struck the barrel";
+    EXPECT_GT(nShaken, 0) << "the struck closed door shook";
 }
 } // namespace
