@@ -270,31 +270,31 @@ public:
 };
 } // namespace
 
-// The shown body of a transforming NPC goes dark and shrinks from its own scale (twice the mesh's here)
-// towards nothing, jittering; once the NPC is gone its body is back to its own scale and colour.
-TEST_F(AlienTransformTest, TheShownBodyShrinksDarkAndComesBackWhenTheNpcGoes)
+// The shown body of a dissolving NPC goes dark and shrinks from its own scale (twice the mesh's here),
+// jittering, to nothing in half a second and stays gone; when the transformation ends the body has its own
+// scale and colour back. (The presentation half on its own, fed the replicated state.)
+TEST_F(AlienTransformTest, TheShownBodyShrinksDarkToNothingAndComesBackAfter)
 {
     CMorvaInstance body;
     body.m_aScale[0] = body.m_aScale[1] = body.m_aScale[2] = 2.0f;
     m_pNpc->AddComponent(new CAlienBodyStandIn(&body));
     SetGameFrameTime(0.02f);
-    HitInfo hit = AlienHit();
-    m_pNpc->SendGameplayMessage(e_MsgLifeBeforeDamage, &hit, int32_t(sizeof(hit)));
-    m_pNpc->SendGameplayMessage(e_MsgLifeDamaged, &hit, int32_t(sizeof(hit)));
-    float fSmallest = 10.0f;
-    bool bDark = false;
-    for (int i = 0; i < 60 && m_pNpc->IsActive(); ++i)
+    CGC_DrawInterface* pDraw = m_pTransform->GetDraw();
+    auto* pBlock = static_cast<CNpcComponent_AlienTransform::SBlock*>(pDraw->GetNetworkData());
+    pBlock->nState = CNpcComponent_AlienTransform::e_TransformDissolving;
+    pBlock->nCounter = 1;
+    for (int i = 0; i < 40; ++i) // 0.8 s
     {
-        Step();
-        fSmallest = std::min(fSmallest, (body.m_aScale[0] + body.m_aScale[1] + body.m_aScale[2]) / 3.0f);
-        bDark = bDark || (body.m_vTint[0] == 0.0f && body.m_vTint[1] == 0.0f && body.m_vTint[2] == 0.0f);
-        for (const float f : body.m_aScale)
-            EXPECT_LE(f, 2.0f * 1.5f) << "frame " << i;
+        pDraw->Update();
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_LE(body.m_aScale[k], 2.0f * 2.0f) << "frame " << i; // at most the shrink factor + 1
+            EXPECT_EQ(body.m_vTint[k], 0.0f) << "frame " << i;
+        }
     }
-    EXPECT_TRUE(bDark) << "the body went dark";
-    EXPECT_LT(fSmallest, 1.0f) << "the body shrank well below its own scale of 2";
-    Step(20);
-    EXPECT_FALSE(m_pNpc->IsActive());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(body.m_aScale[k], 0.0f) << "dissolved, axis " << k;
+    pDraw->Leave();
     for (int k = 0; k < 3; ++k)
     {
         EXPECT_FLOAT_EQ(body.m_aScale[k], 2.0f) << k;
