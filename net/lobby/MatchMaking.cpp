@@ -128,6 +128,10 @@ void OnCreated(const SSteamLobbyEvent& event)
     slot.room.Refresh(event.nLobby);
     slot.nState = SRequestSlot::e_InLobby;
     SetStatus(slot, 2);
+    // The creator is the lobby's first member: it enters the lobby it made (as the owner, it has no owner's
+    // address to learn).
+    if (slot.pEvents)
+        slot.pEvents->OnEnter(slot.room);
 }
 
 void OnJoined(const SSteamLobbyEvent& event)

@@ -328,6 +328,7 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
             while (!HungSince(start) && nLobbyStatus == 1)
                 Frame(connection);
             ASSERT_EQ(nLobbyStatus, 2);
+            EXPECT_EQ(room.m_nEntered, 1) << "the host entered the lobby it made";
             ASSERT_NE(MatchMaking::Room::GetSession(0), nullptr);
             EXPECT_EQ(MatchMaking::Room::GetSession(0)->GetOwnerMember(), MatchMaking::Room::GetSession(0)->GetLocalMember());
         }

@@ -125,6 +125,37 @@ protected:
     }
 };
 
+// What a lobby tells its event manager.
+class CEnteredRooms final : public MatchMaking::Room::EventManager
+{
+public:
+    void OnEnter(MatchMaking::Room::InternalInfoRoom& room) override { m_Entered.push_back(room.GetId()); }
+    std::vector<uint64_t> m_Entered;
+};
+
+TEST_F(MatchMakingRoom, TheCreatorEntersTheLobbyItMade)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), 7001));
+    ASSERT_TRUE(SteamApiInit());
+    CEnteredRooms events;
+    MatchMaking::Room::SCreateParams params;
+    params.nMaxMembers = 4;
+    params.pEvents = &events;
+    int32_t nStatus = 0;
+    ASSERT_TRUE(MatchMaking::Room::Create(params, &nStatus));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return nStatus != 1;
+    }));
+    ASSERT_EQ(nStatus, 2);
+    const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
+    ASSERT_NE(pRoom, nullptr);
+    EXPECT_EQ(events.m_Entered, (std::vector<uint64_t>{pRoom->GetId()})) << "entered once, the lobby made";
+}
+
 TEST_F(MatchMakingRoom, ALobbyOfMoreThan32MembersKeepsTheFirst32)
 {
     const testsupport::CTempRunFolder folder;
