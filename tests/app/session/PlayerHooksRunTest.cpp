@@ -90,7 +90,7 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
     int32_t nInPlay = 0, nSent = 0;
     bool bHudActive = false, bBlocking = true;
     std::string sBubble, sBubbleAfterForged, sLog;
-    bool bPaused = true;
+    bool bPaused = true, bHintsPad = false, bHintsKeyboard = false;
     float fRainBefore = -1.0f, fRainDuring = -1.0f, fDryStun = -1.0f, fWetStun = -1.0f;
     run.SetFrameHook(1.0 / 30.0, 1500, [&](CMainGame& game) {
         WindowActive().store(true);
@@ -152,6 +152,11 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
         if (nInPlay == kStormAt && pMeteo)
         {
             bPaused = shell.IsGamePaused();
+            // The first player's mode, told as his character screens open, is the one the loading screens hint.
+            shell.SetHudKeyboardMouse(false);
+            bHintsPad = !game.IsFirstPlayerKeyboardMouse();
+            shell.SetHudKeyboardMouse(true);
+            bHintsKeyboard = game.IsFirstPlayerKeyboardMouse();
             fRainBefore = shell.GetRainIntensity();
             pPlayer->ReceiveNetworkEvent(CPersonnage::e_Receive_Stun, nullptr, 0, Network::kPeerNone);
             fDryStun = pPlayer->GetStunTimer();
@@ -200,6 +205,8 @@ TEST(PlayerHooksRun, TheCursorFollowsTheMouseAPhraseArrivesAsABubbleAndRainShort
 
     // The game plays unpaused; a stun lasts 4 s in the dry and 1 s in heavy rain.
     EXPECT_FALSE(bPaused);
+    EXPECT_TRUE(bHintsPad);
+    EXPECT_TRUE(bHintsKeyboard);
     EXPECT_LE(fRainBefore, 0.3f);
     EXPECT_FLOAT_EQ(fDryStun, 4.0f);
     ASSERT_GE(fWetStun, 0.0f) << "the storm's rain never grew heavy";
