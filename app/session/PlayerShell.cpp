@@ -24,6 +24,7 @@
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/entity/EntityTypes.h"
+#include "game/fx/blasts/FxExplosions.h"
 #include "game/fx/weather/DayNightCycle.h"
 #include "game/fx/weather/FxMeteo.h"
 #include "game/fx/blasts/FxMuzzleFlash.h"
@@ -91,7 +92,7 @@ constexpr float kPromptPadding = 8.0f;       // design units around the text ins
 constexpr int32_t kPromptCapacity = 256;     // glyphs of a prompt line with its key code and suffix
 constexpr int32_t kVoiceSlot = 0;            // the music slot of the tutorials' narrator
 constexpr int32_t kVoicePathCapacity = 512;
-constexpr int32_t kMessageLineIcon = 0;     // the feed's plain sound
+constexpr int32_t kMessageLineIcon = 0;      // the feed's plain sound
 constexpr int32_t kChatTextCapacity = 256;   // bytes of a chat phrase kept, its end included
 
 // The display's height in the menus' design units (the design width across the display).
@@ -347,12 +348,13 @@ public:
         if (CHudProgressGauge* pGauge = CHudProgressGauge::GetPooled(nDisplay))
             pGauge->SetFree(true);
     }
-    // The kick is a short shake of the target camera along the screen direction.
+    // The kick is a short shake of the target camera along the screen direction, the effects' directional
+    // shake, whose timer hands the camera the effect time (a shake that is not fed never moves the view);
+    // the strength is the camera's amplitude.
     void CameraKick(int32_t nCamera, float fSeconds, float fStrength, float fScreenX, float fScreenY) override
     {
         const float afDirection[3] = {fScreenX, fScreenY, 0.0f};
-        CKelvarCamera_Target::StartDirectionalShake(CKelvarCamera::GetTargetCamera(nCamera), fSeconds, fStrength,
-                                                    afDirection);
+        StartDirectionalCameraShake(nCamera, fSeconds, fStrength / kCameraShakeAmplitudePerIntensity, afDirection);
     }
     // The flash follows the aim code's muzzle matrix, which the aim code keeps as long as the character.
     void MuzzleFlash(int32_t nWeaponType, const float* pTransform12) override
