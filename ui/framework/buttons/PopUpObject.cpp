@@ -201,10 +201,24 @@ void CPopUpObject::AddWeightLine(float fWeight)
 void CPopUpObject::AddAmmunitionLines(const SObjectRecord& record)
 {
     const SAmmunitionValues& a = record.ammunition;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    const int32_t nProfile = GetGameLevels().m_nProfileLevel;
     if (a.fDamage > 0.0f)
         AddStatLine(0x102006A, a.fDamage, a.fDamage + 100.0f, "%.1f", false);
+    // Damage over time; explosive ammunition's against NPCs of the profile level.
+    float fOverTime = a.fDOT;
+    if (a.nAmmoCategory == kExplosiveClass && a.nAmmoType == kExplosiveKind)
+        fOverTime *= pData ? pData->GetCurve(e_CurveNpcLifeFactor).Evaluate(nProfile) : 1.0f;
+    if (fOverTime > 0.0f)
+        AddStatLine(0x1020058, fOverTime, fOverTime + 100.0f, "%.1f", false);
+    // The blast as it hits breakable objects of the profile level.
     if (a.fExplosiveDamage > 0.0f)
-        AddStatLine(0x10255B3, a.fExplosiveDamage, a.fExplosiveDamage + 100.0f, "%.1f", false);
+    {
+        const float fBlast =
+            a.fExplosiveDamage * (pData ? pData->GetCurve(e_CurveBreakableObjectsLifeFactor).Evaluate(nProfile) : 1.0f);
+        AddStatLine(0x10255B3, fBlast, fBlast + 100.0f, "%.1f", false);
+    }
+    AddStatLine(0x102006B, a.fNoise / 100.0f, a.fNoise / 100.0f + 100.0f, "%.1fm", false);
     AddStatLine(0x102006C, a.fStoppingPower, a.fStoppingPower + 100.0f, "%.1f", false);
     AddStatLine(0x102006D, a.fPenetrationPower, a.fPenetrationPower + 100.0f, "%.1f", false);
 }

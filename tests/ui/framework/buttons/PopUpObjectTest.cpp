@@ -177,6 +177,31 @@ TEST_F(PopUpObjectTest, TheRequirementTurnsRedOnlyAboveTheOwnersLevel)
     }
 }
 
+// Ammunition lists its damage over time, its blast as it hits breakable objects of the profile level (the
+// curve's factor) and the range its noise carries, in metres.
+TEST_F(PopUpObjectTest, AmmunitionShowsItsDamageOverTimeItsBlastAndItsNoiseRange)
+{
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    SItemData grenades{"ID_GRENADES", "", "Ammunition"};
+    grenades.sAmmoType = "AMMO_TYPE_ARROW";
+    grenades.meshes = {""};
+    grenades.ammunitionValues = {{"DOT", 7.5f}, {"Noise", 2500.0f}, {"ExplosiveDamage", 40.0f}};
+    world.items.push_back(grenades);
+    world.aCurves[e_CurveBreakableObjectsLifeFactor] = GlobalCurve{2.0f, 0.0f, 0.0f}; // 2 at every level
+    const std::string path = m_folder.File("WDM2_Grenades.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    m_pData.reset();
+    CDataChecksum::Reset();
+    m_pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+    CPopUpObject tip(nullptr);
+    tip.SetRecord(&m_owner, Def("ID_GRENADES"));
+    tip.Rebuild();
+    EXPECT_EQ(ValueOf(tip, 0x1020058), "7.5") << "the damage over time";
+    EXPECT_EQ(ValueOf(tip, 0x10255B3), "80.0") << "the blast times the breakable objects' curve";
+    EXPECT_EQ(ValueOf(tip, 0x102006B), "25.0m") << "the noise's range";
+}
+
 TEST_F(PopUpObjectTest, AModuleListsOnlyTheMultipliersItChanges)
 {
     CPopUpObject tip(nullptr);
