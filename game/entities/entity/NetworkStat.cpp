@@ -5,7 +5,11 @@
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/entity/EntityDataManager.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/presentation/ScreenOverlay.h"
 #include "game/entities/session/MainGameValues.h"
+
+#include <algorithm>
+#include <cmath>
 
 class CGameComponent_NetworkStat::CDrawClass : public CGC_DrawInterface
 {
@@ -54,12 +58,31 @@ public:
             DebugCurvePool::UpdateCurves(*m_pPackets);
         if (m_pClock)
             DebugCurvePool::UpdateCurves(*m_pClock);
+        for (const SDebugCurveSet* pSet : {m_pPackets, m_pClock})
+            if (pSet)
+                DrawCurves(*pSet, fNow);
     }
 
     SDebugCurveSet* m_pPackets = nullptr;
     SDebugCurveSet* m_pClock = nullptr;
 
 private:
+    // The set over its character on the debug screen.
+    static void DrawCurves(const SDebugCurveSet& set, float fNow)
+    {
+        static CGameComponent_NetworkStat::SStatRect s_aRects[kMaxStatRects]; // main thread
+        const int32_t n = LayoutCurves(set, fNow, s_aRects, kMaxStatRects);
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const CGameComponent_NetworkStat::SStatRect& r = s_aRects[i];
+            const SFxScreenCorner aQuad[4] = {{r.fLeft, r.fTop, 0.0f, 0.0f, 0.0f, r.nColour},
+                                              {r.fRight, r.fTop, 0.0f, 1.0f, 0.0f, r.nColour},
+                                              {r.fRight, r.fBottom, 0.0f, 1.0f, 1.0f, r.nColour},
+                                              {r.fLeft, r.fBottom, 0.0f, 0.0f, 1.0f, r.nColour}};
+            DrawScreenQuad(aQuad, 0, 0, e_GameLayer_Screen2D, 1, 0);
+        }
+    }
+
     void EnsureCurves(CGameEntity& entity)
     {
         SEntityPosition at;
@@ -98,6 +121,33 @@ private:
     uint8_t m_bLate = 0;
     float m_fClockDiff = 0.0f; // seconds
 };
+
+int32_t CGameComponent_NetworkStat::LayoutCurves(const SDebugCurveSet& set, float fNow, SStatRect* pOut, int32_t nMax)
+{
+    if (!pOut || nMax <= 0 || !std::isfinite(fNow))
+        return 0;
+    const float x0 = set.aScreen[0], y0 = set.aScreen[1];
+    const float fBottom = y0 + kPanelHeight;
+    int32_t n = 0;
+    pOut[n++] = {x0, y0, x0 + kPanelWidth, fBottom, kPanelColour};
+    const CDebugCurves::SCurve& curve = set.curves.m_aCurves[0];
+    const int32_t nSamples = DebugCurvePool::GetSampleCount(set);
+    const float fRange = curve.m_fMax - curve.m_fMin;
+    for (int32_t k = 0; k < nSamples && n < nMax; ++k)
+    {
+        const int32_t i = (curve.m_nSampleIndex - k + CDebugCurves::kSamples) % CDebugCurves::kSamples;
+        const CDebugCurves::SSample& sample = curve.m_aSamples[i];
+        const float fAge = fNow - sample.m_fX;
+        if (!(fAge <= kShownSeconds)) // older ones (and any that is not a number) are off the panel
+            break;
+        if (fAge < 0.0f || !std::isfinite(sample.m_fY))
+            continue;
+        const float fShare = fRange > 0.0f ? std::clamp((sample.m_fY - curve.m_fMin) / fRange, 0.0f, 1.0f) : 1.0f;
+        const float fRight = x0 + kPanelWidth * (1.0f - fAge / kShownSeconds);
+        pOut[n++] = {fRight - kBarWidth, fBottom - kPanelHeight * fShare, fRight, fBottom, uint32_t(sample.m_nTag)};
+    }
+    return n;
+}
 
 CGameComponent_NetworkStat::CGameComponent_NetworkStat()
     : CGameComponent(e_ComponentKind_Generic, nullptr, new CDrawClass)

@@ -96,3 +96,44 @@ TEST(DebugCurvePool, TwentySetsAtMost)
         DebugCurvePool::Give(p);
     EXPECT_EQ(DebugCurvePool::GetInUseCount(), 0);
 }
+
+// A held set shows over its character as a panel at its screen position with a bar per sample of the last
+// two seconds, the newest at the right edge, its height the sample's share of the curve's range, in the
+// sample's colour; older samples are off the panel.
+TEST_F(NetworkStatTest, ASetShowsAsAPanelWithABarPerRecentSample)
+{
+    using C = CGameComponent_NetworkStat;
+    SDebugCurveSet* pSet = DebugCurvePool::Take();
+    ASSERT_NE(pSet, nullptr);
+    pSet->aScreen[0] = 0.4f, pSet->aScreen[1] = 0.3f;
+    const struct
+    {
+        float fTime, fValue;
+        uint32_t nColour;
+    } kSamples[] = {{46.0f, 9.0f, C::kColourLate}, // 4 s old: off the panel
+                    {49.0f, -0.1f, C::kColourLate},
+                    {50.0f, 0.1f, C::kColourOnTime}};
+    for (const auto& s : kSamples)
+    {
+        DebugCurvePool::AddSample(*pSet, s.fTime, s.fValue, s.nColour);
+        DebugCurvePool::UpdateCurves(*pSet);
+    }
+    C::SStatRect r[C::kMaxStatRects];
+    ASSERT_EQ(C::LayoutCurves(*pSet, 50.0f, r, C::kMaxStatRects), 3);
+    const float fBottom = 0.3f + C::kPanelHeight;
+    EXPECT_FLOAT_EQ(r[0].fLeft, 0.4f);
+    EXPECT_FLOAT_EQ(r[0].fTop, 0.3f);
+    EXPECT_FLOAT_EQ(r[0].fRight, 0.4f + C::kPanelWidth);
+    EXPECT_EQ(r[0].nColour, C::kPanelColour);
+    // The newest: at the right edge; the curve's range runs from -1 (its bounds' start) to 9, so 0.1 rises
+    // 1.1 / 10 of the height.
+    EXPECT_FLOAT_EQ(r[1].fRight, 0.4f + C::kPanelWidth);
+    EXPECT_NEAR(fBottom - r[1].fTop, C::kPanelHeight * 1.1f / 10.0f, 1e-6f);
+    EXPECT_EQ(r[1].nColour, C::kColourOnTime);
+    // One second older: half way across.
+    EXPECT_FLOAT_EQ(r[2].fRight, 0.4f + C::kPanelWidth * 0.5f);
+    EXPECT_NEAR(fBottom - r[2].fTop, C::kPanelHeight * 0.9f / 10.0f, 1e-6f);
+    EXPECT_EQ(r[2].nColour, C::kColourLate);
+    EXPECT_EQ(C::LayoutCurves(*pSet, 50.0f, r, 2), 2) << "no more than asked";
+    DebugCurvePool::Give(pSet);
+}
