@@ -19,6 +19,8 @@
 #include "engine/foundation/math/EngineMatrix.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/text/NameDictionary.h"
+#include "engine/render/effects/GameSemantics.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/anim/MeshSkeleton.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -235,6 +237,12 @@ void CGameComponent_Door::CDrawClass::LoadDoorMesh(int32_t nType, int32_t nSlot,
     {
         LogPrintf("Door: the mesh %s is not loaded, step %d not shown\n", pFile ? pFile : "", nSlot);
         return;
+    }
+    // The camera hole cuts the door away as it does the level around it.
+    if (GetGameSemanticBase() >= 0)
+    {
+        const float fHoleTest = 1.0f;
+        AddMeshSemanticValue(GameSemantic(e_GameCameraHoleTest), pInstance->m_nMesh, &fHoleTest);
     }
     // Without a skeleton the player never poses the mesh: the swings would leave the leaf where it stands.
     if (!m_apSkeletons[nSlot])

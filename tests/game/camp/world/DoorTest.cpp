@@ -23,7 +23,9 @@
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavTestSupport.h"
 #include "game/levels/navigation/NavTileCache.h"
+#include "engine/render/effects/GameSemantics.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/anim/AnimStoreWriter.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -554,6 +556,38 @@ TEST_F(DoorMeshTest, ItsPadlockBonesSetHowManyLocksItTakesAndAreWhereThePlayerUs
 
 // The door in a level world: its shown step mesh stands in the world's segment queries (a walker looking
 // ahead meets the closed leaf) until the door leaves play.
+// The game's shader parameters registered: each step mesh carries the camera hole's test, so the hole cuts
+// the door away as it does the level around it.
+class DoorHoleTest : public DoorMeshTest
+{
+protected:
+    void BeforeLoad() override
+    {
+        if (GetGameSemanticBase() < 0)
+            GetGameSemanticList()->RegisterAll();
+    }
+};
+
+TEST_F(DoorHoleTest, EachStepMeshIsCutByTheCameraHole)
+{
+    ASSERT_EQ(m_pDoor->GetLoadedMeshCount(), 3);
+    for (const float fFraction : {1.0f, 0.5f, 0.0f})
+    {
+        uint8_t aSet[5] = {};
+        const float fLife = fFraction * Life(e_MsgLifeGetMaximum);
+        std::memcpy(aSet, &fLife, 4);
+        m_pEntity->SendGameplayMessage(e_MsgLifeSet, aSet, 5);
+        Frames(3);
+        const CMorvaInstance* pShown = Shown();
+        ASSERT_NE(pShown, nullptr);
+        const void* pValue = GetMeshSemanticValue(GameSemantic(e_GameCameraHoleTest), pShown->m_nMesh);
+        ASSERT_NE(pValue, nullptr) << fFraction;
+        float f = 0.0f;
+        std::memcpy(&f, pValue, sizeof(f));
+        EXPECT_EQ(f, 1.0f) << fFraction;
+    }
+}
+
 class DoorInWorldTest : public DoorMeshTest
 {
 protected:
