@@ -1,5 +1,7 @@
 #include "game/npc/groups/NpcGroupGeneration.h"
 
+#include <cmath>
+
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "game/data/database/StringId.h"
@@ -46,14 +48,27 @@ const char* FirstTypeName(const SRaidNpcGroup& request)
 }
 } // namespace
 
+namespace
+{
+bool ReachKeyFinite(const SVec3& vFrom, const SVec3& vTo)
+{
+    return std::isfinite(vFrom.x) && std::isfinite(vFrom.y) && std::isfinite(vFrom.z) && std::isfinite(vTo.x) &&
+           std::isfinite(vTo.y) && std::isfinite(vTo.z);
+}
+} // namespace
+
 int32_t CInterestReachCache::Find(const SVec3& vFrom, const SVec3& vTo) const
 {
+    if (!ReachKeyFinite(vFrom, vTo))
+        return -1; // never kept: a search decides each time
     const auto it = m_Answers.find({vFrom.x, vFrom.y, vFrom.z, vTo.x, vTo.y, vTo.z});
     return it == m_Answers.end() ? -1 : (it->second ? 1 : 0);
 }
 
 void CInterestReachCache::Store(const SVec3& vFrom, const SVec3& vTo, bool bReachable)
 {
+    if (!ReachKeyFinite(vFrom, vTo))
+        return;
     m_Answers[{vFrom.x, vFrom.y, vFrom.z, vTo.x, vTo.y, vTo.z}] = bReachable;
 }
 
