@@ -13,6 +13,8 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityDataManager.h"
 #include "game/entities/hits/GameEventRing.h"
+#include "game/fx/blasts/FxBlasts.h"
+#include "game/fx/pools/FxParticles.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/hits/HitQueue.h"
@@ -479,5 +481,59 @@ TEST_F(BulletsTest, ADeadNpcIsPassedThroughAndADownedPlayerIsStillHit)
     m_pManager->Update(0.3f);
     ASSERT_GE(again.GetCount(), 1);
     EXPECT_NEAR(again.GetEntry(0)->m_vImpactPoint[0], 185.0f, 0.5f) << "a player lying down is still hit";
+}
+} // namespace
+
+namespace
+{
+// The alien beam that strikes the world ends in a small blast there, made where the shooter is simulated.
+TEST_F(BulletsTest, TheAlienBeamEndsInASmallBlastWhereItStrikesTheWorld)
+{
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    for (SItemData& item : world.items)
+        if (item.sId == "ID_SHELLS")
+            item.sAmmoType = "AMMO_TYPE_ALIEN_TRANSFORM";
+    const std::string path = m_Folder.File("WDM2_Alien.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    m_pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+
+    CWorldBuilder builder({-3000, -100, -3000}, {3000, 1000, 3000}, 1, 1, 1);
+    builder.AddWallFacingMinusX(600, -100, 1000, -3000, 3000);
+    CKelvarWorld level(nullptr);
+    ASSERT_TRUE(level.LoadFromData(builder.Build(), "wall"));
+    level.InitInstanceTable(4);
+    level.SetInstanceCount(0);
+    struct SGuard
+    {
+        CKelvarWorld* pPreviousWorld = g_pKelvarWorld;
+        CFxParticles* pPreviousPool = CFxParticles::GetCurrent();
+        ~SGuard()
+        {
+            g_pKelvarWorld = pPreviousWorld;
+            CFxParticles::GetStatic()->Clear();
+            CFxParticles::SetCurrent(pPreviousPool);
+        }
+    } guard;
+    g_pKelvarWorld = &level;
+    CFxParticles* pPool = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pPool);
+    pPool->Clear();
+    const auto Blasts = [&] {
+        int32_t n = 0;
+        for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+            n += pPool->GetParticle(i)->m_pfnUpdate == &UpdateBlast ? 1 : 0;
+        return n;
+    };
+    const auto Fly = [&](int32_t nShooter) {
+        ASSERT_TRUE(m_pManager->SpawnBullet(Shot(nShooter, 1.0f)));
+        for (int i = 0; i < 100 && m_pManager->GetActiveCount() > 0; ++i)
+            m_pManager->Update(0.02f);
+        ASSERT_EQ(m_pManager->GetActiveCount(), 0) << "the beam reached the wall";
+    };
+    Fly(kShooterElsewhere);
+    EXPECT_EQ(Blasts(), 0) << "another peer's shot";
+    Fly(kShooterHere);
+    EXPECT_EQ(Blasts(), 1) << "the beam's end blast";
 }
 } // namespace
