@@ -1,6 +1,7 @@
 #include "net/lobby/LobbyController.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "platform/steam/SteamPC.h"
 #include "platform/process/CallTrace.h"
 
 namespace Network
@@ -221,6 +222,16 @@ bool CLobbyController::OpenInviteDialog()
     // The overlay has no invite dialog on this platform: the lobby is named in the log.
     LogPrintf("Invite dialog for lobby %llu (Place Holder)\n", static_cast<unsigned long long>(pRoom->GetId()));
     return true;
+}
+
+bool CLobbyController::InviteToLobby(uint64_t nUser)
+{
+    const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
+    if (!pRoom || nUser == 0)
+        return false;
+    LogPrintf("Invitation to lobby %llu sent to %llu\n", static_cast<unsigned long long>(pRoom->GetId()),
+              static_cast<unsigned long long>(nUser));
+    return SteamInviteUserToLobby(pRoom->GetId(), nUser);
 }
 
 } // namespace Network

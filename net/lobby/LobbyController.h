@@ -52,6 +52,9 @@ public:
     bool JoinLobby(MatchMaking::Room::EventManager* pEvents, uint64_t nLobbyId);
     // The overlay's invite dialog for the lobby of request slot 0 (when there is one); false otherwise.
     bool OpenInviteDialog();
+    // Invites a user to the lobby of request slot 0: the platform hands that user a join request. False
+    // when no lobby is in use or the platform cannot send it.
+    bool InviteToLobby(uint64_t nUser);
     // Back to the state of construction.
     void Reset();
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/foundation/debug/Log.h"
+#include "net/lobby/RoomEvents.h"
 #include "platform/steam/SteamPC.h"
 
 namespace MatchMaking
@@ -206,6 +207,8 @@ void OnLobbyEvent(void*, const SSteamLobbyEvent& event)
     case e_SteamLobbyCreated: OnCreated(event); break;
     case e_SteamLobbyEntered: OnJoined(event); break;
     case e_SteamLobbyChat: OnChatUpdate(event); break;
+    // A friend's invitation the user accepted: the game joins that lobby.
+    case e_SteamLobbyJoinRequested: Network::OnJoinRequest(event.nLobby != 0, event.nLobby); break;
     case e_SteamLobbyList:
         if (s_State.pSearch)
             s_State.pSearch->OnMatchList(false, event.nCount);

@@ -109,6 +109,13 @@ bool InitInviteJoin(SInviteJoin& join)
     return true;
 }
 
+void ClearJoinRequest()
+{
+    s_Invite.nLobbyId = 0;
+    s_Invite.nLobbyFlag = 0;
+    s_Invite.nJoinPending = 0;
+}
+
 void OnJoinRequest(bool bHasData, uint64_t nLobbyId)
 {
     if (!bHasData)

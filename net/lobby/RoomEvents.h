@@ -64,6 +64,8 @@ struct SInviteState
     int32_t bPlatformEventsSeen = 0;
 };
 const SInviteState& GetInviteState();
+// The invitation was acted upon (or is dropped): no join is pending any more.
+void ClearJoinRequest();
 void SetPresenceState(int32_t nState);
 void AddInviteCounter(int32_t n);
 void SetInviteCounter(int32_t n);

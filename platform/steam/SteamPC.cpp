@@ -225,6 +225,13 @@ bool SteamReadLobbyFrame(const std::vector<uint8_t>& frame)
         s_Steam.callKinds.erase(event.nCall);
         break;
     }
+    case e_HubLobbyJoinRequested:
+        event.nKind = e_SteamLobbyJoinRequested;
+        event.nLobby = u64();
+        event.nUser = u64();
+        if (!bOk || nAt != frame.size() || event.nLobby == 0)
+            return false;
+        break;
     case e_HubLobbyChat:
         event.nKind = e_SteamLobbyChat;
         event.nLobby = u64();
@@ -324,7 +331,7 @@ void SteamReaderMain()
             }
             continue;
         }
-        if (frame[0] >= e_HubLobbyCall && frame[0] <= e_HubLobbyListResult)
+        if ((frame[0] >= e_HubLobbyCall && frame[0] <= e_HubLobbyListResult) || frame[0] == e_HubLobbyJoinRequested)
         {
             if (!SteamReadLobbyFrame(frame) && !bBadLogged)
             {
@@ -769,6 +776,16 @@ uint32_t SteamRequestLobbyList(const SSteamLobbyFilter* pFilters, uint32_t nFilt
         return nCall;
     SteamForgetCall(nCall);
     return 0;
+}
+
+bool SteamInviteUserToLobby(uint64_t nLobby, uint64_t nUser)
+{
+    if (!s_Steam.bRunning || nLobby == 0 || nUser == 0)
+        return false;
+    uint8_t aBody[16];
+    SteamStoreU64(aBody, nLobby);
+    SteamStoreU64(aBody + 8, nUser);
+    return SteamSendFrame(e_HubLobbyInvite, aBody, 16, nullptr, 0);
 }
 
 void SteamLeaveLobby(uint64_t nLobby)

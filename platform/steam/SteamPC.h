@@ -129,6 +129,7 @@ enum ESteamLobbyEventKind : int32_t
     e_SteamLobbyEntered = 2, // LobbyEnter_t: nResult the response (1 success, 2 no such lobby, 4 full)
     e_SteamLobbyList = 3,    // LobbyMatchList_t: nCount lobbies, read with SteamGetLobbyByIndex
     e_SteamLobbyChat = 4,    // LobbyChatUpdate_t: nUser, nChange (1 entered, 2 left, 4 disconnected)
+    e_SteamLobbyJoinRequested = 5, // GameLobbyJoinRequested_t: nLobby the lobby, nUser the friend who invited
 };
 struct SSteamLobbyEvent
 {
@@ -147,6 +148,9 @@ uint32_t SteamCreateLobby(bool bPrivate, int32_t nMaxMembers);
 uint32_t SteamJoinLobby(uint64_t nLobby);
 uint32_t SteamRequestLobbyList(const SSteamLobbyFilter* pFilters, uint32_t nFilters, uint32_t nMaxResults);
 void SteamLeaveLobby(uint64_t nLobby);
+// Invites a user to a lobby this user is a member of: the hub hands the invited user a join request (the
+// stand-in's invitation is accepted as it arrives). False when no client runs.
+bool SteamInviteUserToLobby(uint64_t nLobby, uint64_t nUser);
 // Only the lobby's owner sets its data; false when no client runs or the key or value is too long.
 bool SteamSetLobbyData(uint64_t nLobby, const char* pKey, const char* pValue);
 // The value under the key ("" when none or the lobby is unknown), cut to the buffer.
@@ -204,6 +208,8 @@ enum ESteamHubFrame : uint8_t
     e_HubPlayedWith = 31,          // client: u64 user it played with (kept by the hub in its recent players)
     e_HubPlayedWithRequest = 32,   // client: its recent players asked for
     e_HubPlayedWithList = 33,      // hub: u16 n, n x u64 users, the most recent last
+    e_HubLobbyInvite = 34,         // client: u64 lobby (the sender is its member), u64 user invited
+    e_HubLobbyJoinRequested = 35,  // hub: u64 lobby, u64 the member who invited
 };
 constexpr uint32_t kSteamPlayedWithMax = 100; // recent players the hub keeps per user
 constexpr uint32_t kSteamHubFrameMax = kSteamP2PMaxPacket + 32; // longer frames end the connection

@@ -270,6 +270,26 @@ bool HubHandleLobbyFrame(SHub& hub, SHubClient& client, uint8_t nKind, LittleEnd
         HubSendLobbyCall(client, nCall, nLobby, 1);
         return true;
     }
+    case e_HubLobbyInvite:
+    {
+        // A member invites a user: the invited user, when connected, is handed a join request.
+        uint64_t nLobby = 0, nUser = 0;
+        if (!reader.ReadU64(nLobby) || !reader.ReadU64(nUser))
+            return false;
+        const auto it = hub.lobbies.find(nLobby);
+        const bool bMember = it != hub.lobbies.end() &&
+                             std::find(it->second.members.begin(), it->second.members.end(), client.nUser) !=
+                                 it->second.members.end();
+        SHubClient* pInvited = bMember ? HubFindUser(hub, nUser) : nullptr;
+        if (pInvited)
+        {
+            std::vector<uint8_t> body;
+            HubPutU64(body, nLobby);
+            HubPutU64(body, client.nUser);
+            HubSendAll(pInvited->nSocket, HubFrame(e_HubLobbyJoinRequested, body));
+        }
+        return true;
+    }
     case e_HubLobbyJoin:
     {
         uint32_t nCall = 0;
@@ -503,6 +523,7 @@ void HubHandleFrame(SHub& hub, SHubClient& client, const uint8_t* pFrame, uint32
     case e_HubLobbyLeave:
     case e_HubLobbySetData:
     case e_HubLobbyList:
+    case e_HubLobbyInvite:
         if (HubHandleLobbyFrame(hub, client, nKind, reader))
             return;
         break;

@@ -1,7 +1,9 @@
 // The lobby data's text forms: base64 of the binary properties, property keys and decimal Steam ids; the
 // room record of a lobby with more members than it holds.
 #include "tests/net/HubProcess.h"
+#include "net/lobby/LobbyController.h"
 #include "net/lobby/MatchMaking.h"
+#include "net/lobby/RoomEvents.h"
 #include "platform/socket/SocketPC.h"
 #include "platform/steam/SteamPC.h"
 #include "support/RunFolder.h"
@@ -93,6 +95,13 @@ public:
     ~CRawHubUser() { PlatformSocketClose(m_nSocket); }
     CRawHubUser(const CRawHubUser&) = delete;
     CRawHubUser& operator=(const CRawHubUser&) = delete;
+    bool Invite(uint64_t nLobby, uint64_t nUser)
+    {
+        std::vector<uint8_t> invite = {17, 0, 0, 0, e_HubLobbyInvite};
+        Append(invite, nLobby);
+        Append(invite, nUser);
+        return m_bConnected && Send(invite);
+    }
     bool Join(uint64_t nLobby)
     {
         std::vector<uint8_t> join = {13, 0, 0, 0, e_HubLobbyJoin};
@@ -154,6 +163,40 @@ TEST_F(MatchMakingRoom, TheCreatorEntersTheLobbyItMade)
     const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
     ASSERT_NE(pRoom, nullptr);
     EXPECT_EQ(events.m_Entered, (std::vector<uint64_t>{pRoom->GetId()})) << "entered once, the lobby made";
+}
+
+// A member of a lobby invites this user over the hub: the join request reaches the game as the invitation
+// to that lobby.
+TEST_F(MatchMakingRoom, AnInvitationFromALobbyMemberBecomesTheGamesJoinRequest)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kSelf = 7001, kFriend = 7200;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
+    ASSERT_TRUE(SteamApiInit());
+    MatchMaking::Room::SCreateParams params;
+    params.nMaxMembers = 4;
+    int32_t nStatus = 0;
+    ASSERT_TRUE(MatchMaking::Room::Create(params, &nStatus));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return nStatus != 1;
+    }));
+    ASSERT_EQ(nStatus, 2);
+    const uint64_t nLobby = MatchMaking::Room::GetSession(0)->GetId();
+    EXPECT_TRUE(Network::CLobbyController::Get().InviteToLobby(kFriend)) << "our lobby's invitation goes out";
+
+    Network::ClearJoinRequest();
+    CRawHubUser other(hub.GetPort(), kFriend);
+    ASSERT_TRUE(other.Join(nLobby));
+    ASSERT_TRUE(other.Invite(nLobby, kSelf));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return Network::GetInviteState().nJoinPending != 0;
+    }));
+    EXPECT_EQ(Network::GetInviteState().nLobbyId, nLobby) << "the lobby the friend invited us to";
+    Network::ClearJoinRequest();
 }
 
 TEST_F(MatchMakingRoom, ALobbyOfMoreThan32MembersKeepsTheFirst32)
