@@ -64,10 +64,7 @@ CMenuQuestResults::CMenuQuestResults()
     if (AddButton(m_pClose, 0, kCodeClose, 0, 1) != 0)
         m_pClose = nullptr;
     // The Elite badge, with its explanation beside it while it is highlighted.
-    m_pElite = new CButtonSprite(QuestPanel::kBoxX, kRewardListY, kEliteSize, kEliteSize, kEliteTexture);
-    for (int32_t nState = 0; nState < e_ButtonState_All; ++nState)
-        for (CEIHM_Button::SIcon& icon : m_pElite->GetIcons(nState))
-            icon.bFromTable = false; // a whole texture, not a sprite-table entry
+    m_pElite = new CButtonSprite(QuestPanel::kBoxX, kRewardListY, kEliteSize, kEliteSize, kEliteTexture, false);
     m_pElite->LinkPartner(new CGamePopUp(kEliteText, 0, int32_t(kDefaultFontId), 22.0f, m_pElite, 0xFF000000u,
                                          CEIHM_ButtonPopUp::e_PopUpSide_Right));
     m_pElite->SetVisible(false);
@@ -392,7 +389,7 @@ void CMenuQuestResults::DrawMain()
             m_pElite->Place(rect, 0);
             for (int32_t nState = 0; nState < e_ButtonState_All; ++nState)
                 for (CEIHM_Button::SIcon& icon : m_pElite->GetIcons(nState))
-                    icon.fX = fX + kEliteSize * 0.5f, icon.fY = fY + kEliteSize * 0.5f;
+                    icon.fX = fX, icon.fY = fY;
         }
     }
     DrawButtonPrompt(QuestPanel::kPanelX, QuestPanel::kPanelY, pQuest->nTitleTextId, true, -1);

@@ -7,6 +7,9 @@
 #include "ui/framework/menus/Menu.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "engine/foundation/math/Random.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/resources/ResourceTexture.h"
 
 #include <algorithm>
 
@@ -243,4 +246,91 @@ void CGamePopUp::Draw()
                           kFrame, 5.0f, GetFadeAlpha(), 178, false, m_nBackColour);
     draw.SetClipZone(nClip);
     CEIHM_ButtonPopUp::Draw();
+}
+
+void CGameButton::SetIconColour(uint32_t nColour, int32_t nState)
+{
+    for (int32_t n = 0; n < kStates; ++n)
+        if ((nState == e_ButtonState_All || nState == n) && !GetIcons(n).empty())
+            GetIcons(n).front().nColour = nColour;
+}
+
+CButtonSprite::CButtonSprite(float x, float y, float fWidth, float fHeight, int32_t nSprite, bool bFromTable,
+                             int32_t nFlag)
+    : m_nFlag(nFlag)
+{
+    m_Rect = {x, y, fWidth, fHeight};
+    m_nPlacement = 0;
+    m_bPointerMagnet = true;
+    m_nClickSound = kInterfaceSoundClick;
+    const uint32_t aColours[kStates] = {kRestColour, kRestColour, kHighlightColour, kRestColour, kDisabledColour};
+    for (int32_t n = 0; n < kStates; ++n)
+    {
+        SIcon icon;
+        icon.nSprite = nSprite;
+        icon.bFromTable = bFromTable;
+        icon.nColour = aColours[n];
+        icon.fX = x;
+        icon.fY = y;
+        icon.nCentred = 0;
+        icon.nFlag = uint8_t(nFlag);
+        FitIcon(icon);
+        AddIcon(n, icon);
+    }
+}
+
+void CButtonSprite::FitIcon(SIcon& icon) const
+{
+    float w = 0.0f, h = 0.0f;
+    CEIHM_DrawInterface::GetMenuSpriteSize(icon.nSprite, icon.bFromTable, &w, &h);
+    // A sprite whose size is not known yet is drawn at its own size.
+    icon.fScaleX = w > 0.0f ? m_Rect.fWidth / w : 1.0f;
+    icon.fScaleY = h > 0.0f ? m_Rect.fHeight / h : 1.0f;
+}
+
+void CButtonSprite::SetSprite(int32_t nSprite, bool bFromTable, int32_t nState)
+{
+    for (int32_t n = 0; n < kStates; ++n)
+    {
+        if ((nState != e_ButtonState_All && nState != n) || GetIcons(n).empty())
+            continue;
+        SIcon& icon = GetIcons(n).front();
+        icon.nSprite = nSprite;
+        icon.bFromTable = bFromTable;
+        FitIcon(icon);
+    }
+}
+
+namespace
+{
+// The texture's size in texels; false when it is not loaded.
+bool GameButtonTextureSize(int32_t nSprite, float* pWidth, float* pHeight)
+{
+    const SResourceTexture* pTexture = nSprite >= 0 ? GetResourceTextureRecord(uint32_t(nSprite)) : nullptr;
+    if (!pTexture || pTexture->m_nWidth <= 0 || pTexture->m_nHeight <= 0)
+        return false;
+    *pWidth = float(pTexture->m_nWidth), *pHeight = float(pTexture->m_nHeight);
+    return true;
+}
+} // namespace
+
+bool MakeSpriteRegion(SSpriteRecord* pRegion, int32_t nSprite, float x, float y, float fWidth, float fHeight)
+{
+    float w = 0.0f, h = 0.0f;
+    if (!pRegion || !GameButtonTextureSize(nSprite, &w, &h))
+        return false;
+    pRegion->m_nResourceId = nSprite;
+    pRegion->m_fLeft = x / w, pRegion->m_fTop = y / h;
+    pRegion->m_fRight = (x + fWidth) / w, pRegion->m_fBottom = (y + fHeight) / h;
+    return true;
+}
+
+bool MakeRandomSpriteRegion(SSpriteRecord* pRegion, int32_t nSprite, float fWidth, float fHeight)
+{
+    float w = 0.0f, h = 0.0f;
+    if (!GameButtonTextureSize(nSprite, &w, &h))
+        return false;
+    const float x = RandomFloat() * std::max(0.0f, w - fWidth);
+    const float y = RandomFloat() * std::max(0.0f, h - fHeight);
+    return MakeSpriteRegion(pRegion, nSprite, x, y, fWidth, fHeight);
 }

@@ -38,6 +38,8 @@ public:
                  uint32_t nHighlightColour);
     void SetCaptionSize(float fSize, int32_t nState);
     void SetCaptionColour(uint32_t nColour, int32_t nState);
+    // The colour of the first icon of the state (5: of every state); states without icons are left alone.
+    void SetIconColour(uint32_t nColour, int32_t nState);
 
     uint32_t m_nBackColour = kBackColour;
     uint32_t m_nPanelColour = kBackColour;
@@ -79,21 +81,31 @@ private:
 };
 
 // A button showing one entry of the menus' sprite table centred over its rectangle.
+// A sprite filling the button's rectangle: one icon per state at the rectangle's top-left corner, scaled to
+// its size, grey at rest, white when highlighted, dark when disabled.
 class CButtonSprite final : public CGameButton
 {
 public:
-    CButtonSprite(float x, float y, float fWidth, float fHeight, int32_t nSprite)
-    {
-        m_Rect = {x, y, fWidth, fHeight};
-        m_nPlacement = 0;
-        SIcon icon;
-        icon.nSprite = nSprite;
-        icon.fX = x + fWidth * 0.5f;
-        icon.fY = y + fHeight * 0.5f;
-        AddIcon(e_ButtonState_All, icon);
-        m_nClickSound = kInterfaceSoundClick;
-    }
+    static constexpr uint32_t kRestColour = 0xFF808080u, kHighlightColour = 0xFFFFFFFFu;
+    static constexpr uint32_t kDisabledColour = 0xE5303030u;
+
+    // nSprite a sprite-table entry (bFromTable) or a packed texture id; nFlag is kept, not drawn.
+    CButtonSprite(float x, float y, float fWidth, float fHeight, int32_t nSprite, bool bFromTable = true,
+                  int32_t nFlag = 0);
+    // The first icon's sprite of the state (5: of every state), its scale fitted to the button anew.
+    void SetSprite(int32_t nSprite, bool bFromTable, int32_t nState);
+    int32_t GetFlag() const { return m_nFlag; }
+
+private:
+    void FitIcon(SIcon& icon) const;
+    int32_t m_nFlag = 0;
 };
+
+// A sprite record over the part (x, y, width, height), in texels, of the sprite's texture (a packed id); the
+// record keeps the sprite id. False (the record untouched) when the texture's size is not known.
+bool MakeSpriteRegion(SSpriteRecord* pRegion, int32_t nSprite, float x, float y, float fWidth, float fHeight);
+// The same over a part of that size at a random place of the texture: each panel its own piece of it.
+bool MakeRandomSpriteRegion(SSpriteRecord* pRegion, int32_t nSprite, float fWidth, float fHeight);
 
 // The game's partner pop-up: a framed panel behind the texts; none for the placeholder text.
 class CGamePopUp : public CEIHM_ButtonPopUp

@@ -4,6 +4,8 @@
 
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/RecordingDraw.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
 
 #include <gtest/gtest.h>
 
@@ -125,5 +127,79 @@ TEST_F(GameButtonsTest, SpriteButtonsDrawTheirSpriteInEveryState)
         EXPECT_FLOAT_EQ(draw.quads[0].y + draw.quads[0].h * 0.5f, 153.0f) << "state " << nState;
     }
     CEIHM_Button::SetBackgroundSwitch(true);
+}
+
+// A sprite button's sprite fills its rectangle from the top-left corner, grey at rest, white when lit and
+// dark when disabled; SetSprite changes one state's or every state's, SetIconColour its colour.
+TEST_F(GameButtonsTest, ASpriteButtonFillsItsRectangleInItsStatesColours)
+{
+    menutest::CRecordingDraw draw;
+    draw.bSprites = true;
+    menutest::CRecordingDrawScope scope(draw);
+    CEIHM_Button::SetBackgroundSwitch(false);
+    CButtonSprite button(440.0f, 128.0f, 50.0f, 30.0f, 0); // the blank entry: one design unit a side
+    EXPECT_TRUE(button.m_bPointerMagnet);
+    struct SCase
+    {
+        int32_t nState;
+        uint32_t nRgb;
+    };
+    const auto drawIn = [&](int32_t nState) {
+        draw.quads.clear();
+        button.SetState(nState);
+        button.Draw();
+    };
+    // (Pressed last: a pressed button keeps its state until its click delay has run.)
+    for (const SCase c : {SCase{e_ButtonState_Normal, 0x808080u}, SCase{e_ButtonState_Highlighted, 0xFFFFFFu},
+                          SCase{e_ButtonState_Disabled, 0x303030u}, SCase{e_ButtonState_Pressed, 0x808080u}})
+    {
+        drawIn(c.nState);
+        ASSERT_EQ(draw.quads.size(), 1u) << "state " << c.nState;
+        EXPECT_FLOAT_EQ(draw.quads[0].x, 440.0f) << "state " << c.nState;
+        EXPECT_FLOAT_EQ(draw.quads[0].y, 128.0f) << "state " << c.nState;
+        EXPECT_FLOAT_EQ(draw.quads[0].w, 50.0f) << "state " << c.nState;
+        EXPECT_FLOAT_EQ(draw.quads[0].h, 30.0f) << "state " << c.nState;
+        EXPECT_EQ(draw.quads[0].nColour & 0xFFFFFFu, c.nRgb) << "state " << c.nState;
+    }
+    button.Reset();
+    // Another sprite for the lit state only, then a colour for every state.
+    button.SetSprite(204, true, e_ButtonState_Highlighted);
+    EXPECT_EQ(button.GetIcons(e_ButtonState_Highlighted).front().nSprite, 204);
+    EXPECT_EQ(button.GetIcons(e_ButtonState_Normal).front().nSprite, 0) << "the other states keep theirs";
+    button.SetSprite(205, true, e_ButtonState_All);
+    for (int32_t n = 0; n < CEIHM_Button::kStates; ++n)
+        EXPECT_EQ(button.GetIcons(n).front().nSprite, 205) << "state " << n;
+    button.SetSprite(0, true, e_ButtonState_All);
+    button.SetIconColour(0xFF102030u, e_ButtonState_All);
+    drawIn(e_ButtonState_Disabled);
+    ASSERT_EQ(draw.quads.size(), 1u);
+    EXPECT_EQ(draw.quads[0].nColour & 0xFFFFFFu, 0x102030u);
+    CEIHM_Button::SetBackgroundSwitch(true);
+}
+
+// A region covers its part of the texture in texture fractions; a random region lies inside the texture.
+TEST(SpriteRegions, ARegionCoversItsPartOfTheTextureAndARandomOneStaysInside)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon()); // a 4 x 4 texture, 0x1010000
+    SSpriteRecord r;
+    ASSERT_TRUE(MakeSpriteRegion(&r, 0x1010000, 1.0f, 2.0f, 2.0f, 1.0f));
+    EXPECT_EQ(r.m_nResourceId, 0x1010000);
+    EXPECT_FLOAT_EQ(r.m_fLeft, 0.25f);
+    EXPECT_FLOAT_EQ(r.m_fTop, 0.5f);
+    EXPECT_FLOAT_EQ(r.m_fRight, 0.75f);
+    EXPECT_FLOAT_EQ(r.m_fBottom, 0.75f);
+    for (int32_t n = 0; n < 20; ++n)
+    {
+        ASSERT_TRUE(MakeRandomSpriteRegion(&r, 0x1010000, 3.0f, 2.0f));
+        EXPECT_GE(r.m_fLeft, 0.0f);
+        EXPECT_LE(r.m_fRight, 1.0f);
+        EXPECT_NEAR(r.m_fRight - r.m_fLeft, 0.75f, 1e-6f);
+        EXPECT_GE(r.m_fTop, 0.0f);
+        EXPECT_LE(r.m_fBottom, 1.0f);
+    }
+    SSpriteRecord untouched{7, 0.1f, 0.2f, 0.3f, 0.4f};
+    EXPECT_FALSE(MakeSpriteRegion(&untouched, 0x1010077, 0.0f, 0.0f, 1.0f, 1.0f)) << "no such texture";
+    EXPECT_EQ(untouched.m_nResourceId, 7);
+    FontTestBank::UnloadAll();
 }
 } // namespace
