@@ -9,6 +9,10 @@
 #include "platform/steam/SteamPC.h"
 #include "platform/steam/SteamPC_local.h"
 
+#include "platform/process/DebugOutput.h"
+
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -207,7 +211,22 @@ bool SteamGetStatInt(const char* pName, int32_t* pValue)
     const auto it = s_Stats.stats.find(pName);
     if (!s_Stats.bReceived || it == s_Stats.stats.end())
         return false;
-    *pValue = it->second.nKind == 0 ? it->second.nInt : int32_t(it->second.fFloat);
+    if (it->second.nKind == 0)
+    {
+        *pValue = it->second.nInt;
+        return true;
+    }
+    // A float the hub keeps for an integer statistic: taken only when it is a number an int32 holds.
+    const float fValue = it->second.fFloat;
+    if (!std::isfinite(fValue) || fValue < -2147483648.0f || fValue >= 2147483648.0f)
+    {
+        char aText[192];
+        std::snprintf(aText, sizeof(aText), "Steam loopback: the hub's value of %.64s is no integer (%g), refused\n",
+                      pName, double(fValue));
+        OutputDebugText(aText);
+        return false;
+    }
+    *pValue = int32_t(fValue);
     return true;
 }
 
@@ -219,7 +238,15 @@ bool SteamGetStatFloat(const char* pName, float* pValue)
     const auto it = s_Stats.stats.find(pName);
     if (!s_Stats.bReceived || it == s_Stats.stats.end())
         return false;
-    *pValue = it->second.nKind != 0 ? it->second.fFloat : float(it->second.nInt);
+    const float fValue = it->second.nKind != 0 ? it->second.fFloat : float(it->second.nInt);
+    if (!std::isfinite(fValue))
+    {
+        char aText[160];
+        std::snprintf(aText, sizeof(aText), "Steam loopback: the hub's value of %.64s is not a number, refused\n", pName);
+        OutputDebugText(aText);
+        return false;
+    }
+    *pValue = fValue;
     return true;
 }
 

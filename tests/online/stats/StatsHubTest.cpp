@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -267,4 +268,46 @@ TEST_F(CStatsHubTest, BoardsKeepTheBestOrForcedScoreAndCountRowsPastTheCapacity)
     lost.Setup("Tower Defense", 30, 4);
     lost.DownloadGlobal(1);
     EXPECT_EQ(lost.GetState(), e_RankBoardFailed);
+}
+
+// The hub may hold values no statistic of ours can take (a float for an integer statistic, not a number, out
+// of the integer range): they are refused on arrival, so the game's values stay as they were and nothing of
+// them is handed back on the next store.
+TEST_F(CStatsHubTest, ValuesTheHubKeepsThatNoStatisticTakesAreRefused)
+{
+    std::vector<int32_t> intStats, floatStats;
+    for (int32_t i = 0; i < CStatsSteam::kStatCount; ++i)
+        if (i != CStatsSteam::kVersionStat && GetStatisticApiName(i) && *GetStatisticApiName(i))
+            (GetStatisticKind(i) == CStatsSteam::e_KindInt ? intStats : floatStats).push_back(i);
+    ASSERT_GE(intStats.size(), 4u);
+    ASSERT_GE(floatStats.size(), 2u);
+    const struct
+    {
+        int32_t nStat;
+        float fHubValue;
+    } cases[] = {{intStats[0], std::numeric_limits<float>::quiet_NaN()},
+                 {intStats[1], 1e20f},
+                 {intStats[2], -std::numeric_limits<float>::infinity()},
+                 {floatStats[0], std::numeric_limits<float>::quiet_NaN()}};
+    const int32_t nWitness = intStats[3], nFloatWitness = floatStats[1];
+
+    CStatsSteam& stats = CStatsSteam::Create();
+    // The platform takes values once the hub's have arrived.
+    ASSERT_TRUE(Pump([&] { return SteamSetStatInt(GetStatisticApiName(nWitness), 0); }));
+    stats.StartSession();
+    stats.SetInt(nWitness, 3);
+    stats.SetFloat(nFloatWitness, 2.5f);
+    for (const auto& c : cases)
+        ASSERT_TRUE(SteamSetStatFloat(GetStatisticApiName(c.nStat), c.fHubValue)) << c.nStat;
+    stats.Store();
+
+    stats.Clear();
+    stats.Refresh();
+    ASSERT_TRUE(Pump([&] { return stats.GetInt(nWitness) == 3; }));
+    EXPECT_EQ(stats.GetFloat(nFloatWitness), 2.5f);
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(stats.GetInt(c.nStat), 0) << c.nStat;
+        EXPECT_EQ(stats.GetFloat(c.nStat), 0.0f) << c.nStat;
+    }
 }
