@@ -31,7 +31,7 @@
 
 namespace
 {
-constexpr float kShakeAmplitudeScale = 0.01f * 0.05f;
+constexpr float kShakeAmplitudeScale = kCameraShakeAmplitudePerIntensity;
 constexpr int32_t kBlastSmokeTexture = 0x10029;
 constexpr int32_t kBlastFlameTexture = 0x1003d;
 constexpr int32_t kBlastFlashTexture = 0x1002a;

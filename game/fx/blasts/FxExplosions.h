@@ -10,6 +10,8 @@
 struct SFxParticle;
 struct SFxSprite;
 
+// The target camera's shake amplitude for one unit of a shake's intensity.
+constexpr float kCameraShakeAmplitudePerIntensity = 0.01f * 0.05f;
 // A shake of camera slot n for d seconds at intensity i (the target camera's amplitude i x 0.0005).
 void StartCameraShake(int32_t nSlot, float fDuration, float fIntensity);
 // The same scaled by how near P lies to the players' camera target: full within half the radius R, fading

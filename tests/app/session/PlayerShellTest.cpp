@@ -16,6 +16,8 @@
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "ui/MenuInputTest.h"
 #include "game/entities/presentation/CameraRig.h"
+#include "game/fx/FxManager.h"
+#include "game/fx/pools/FxParticles.h"
 #include "game/entities/presentation/HudProgressGauge.h"
 #include "ui/camp/pause/MenuUpgrade.h"
 #include "ui/framework/menus/GameMenu.h"
@@ -793,5 +795,38 @@ TEST_F(PlayerShellScreen, ThePlayerNumberIsASpriteOnTheScreensList)
     shell.DrawScreenSprite(320.0f, 200.0f, CPersonnage::kPlayerNumberSprite + 1, 0xFF808080u, 0.375f);
     shell.DrawScreenSprite(320.0f, 200.0f, CPersonnage::kPlayerNumberSprite, 0xFF808080u, 0.0f); // no size
     EXPECT_EQ(ScreenQuads(), 1);
+}
+
+// A shot's camera kick shakes the target camera along the shot's screen direction at the strength it gives,
+// and the effects' timer of the shake hands the camera the effect time each frame, so the view moves.
+TEST(PlayerShell, ACameraKickShakesTheTargetCameraFedByTheEffectTime)
+{
+    InstallPlayerShell();
+    CFxParticles* pKeptPool = CFxParticles::GetCurrent();
+    CFxParticles* pPool = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pPool);
+    pPool->Clear();
+    CFxManager::Get().SetFrameTime(0.05f, false);
+    CKelvarCamera_Target* pCamera = CKelvarCamera::GetTargetCamera(0);
+    ASSERT_NE(pCamera, nullptr);
+    CKelvarCamera_Target::StartShake(pCamera, 0.0f, 0.0f);
+    pCamera->m_fShakeStep = 0.0f;
+
+    GetPersoShell().CameraKick(0, 0.2f, 9.0f * 0.0005f, 1.0f, 0.0f);
+    EXPECT_EQ(pCamera->m_nShakeKind, 1) << "along a direction";
+    EXPECT_FLOAT_EQ(pCamera->m_fShakeFactor1, 1.0f);
+    EXPECT_FLOAT_EQ(pCamera->m_fShakeAmplitude, 9.0f * 0.0005f);
+    EXPECT_FLOAT_EQ(pCamera->m_fShakeDuration, 0.2f);
+    pPool->Update(0.05f);
+    EXPECT_FLOAT_EQ(pCamera->m_fShakeStep, 0.05f) << "the kick's timer feeds the camera";
+    for (int i = 0; i < 5; ++i)
+        pPool->Update(0.05f);
+    EXPECT_EQ(pPool->GetCount(CFxParticles::e_ListParticles), 0) << "the timer ends with the kick";
+
+    CKelvarCamera_Target::StartShake(pCamera, 0.0f, 0.0f);
+    pCamera->m_fShakeStep = 0.0f;
+    pPool->Clear();
+    CFxParticles::SetCurrent(pKeptPool);
+    CFxManager::Get().SetFrameTime(0.0f, false);
 }
 } // namespace
