@@ -175,7 +175,8 @@ int GameMain(const SGameStartup& startup)
     switch (ReadGeneralConfig(kGeneralConfigName, toolPath.c_str(), settings))
     {
     case e_GeneralConfigRead: break;
-    case e_GeneralConfigObsolete: CloseLogFile(); return 0;
+    case e_GeneralConfigReplaced: break; // logged: the defaults play
+    case e_GeneralConfigObsolete: CloseLogFile(); return 1; // the game did not run
     case e_GeneralConfigMissing: CloseLogFile(); return 1;
     }
 

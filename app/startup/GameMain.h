@@ -22,8 +22,9 @@ struct SGameStartup
 constexpr const char* kConfigToolName = "rookfield_config";
 
 // Runs the game: start-up, the main loop until the window closes or the game quits, shutdown.
-// Returns the process's exit code: 0 for a normal end (an obsolete "general.cfg" included), 1 when the
-// settings are missing, the working folder, log or window cannot be made, or the game cannot start.
+// Returns the process's exit code: 0 only when the game ran and closed as asked; 1 when the settings are
+// missing or of another version, the working folder, log or window cannot be made, or the game cannot start
+// (a damaged "general.cfg" is replaced by the defaults and the game plays).
 int GameMain(const SGameStartup& startup);
 
 // Runs Steam's callbacks and keeps the game's music silent while Steam's music player plays.

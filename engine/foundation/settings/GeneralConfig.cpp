@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -128,6 +129,29 @@ EGeneralConfigRead ReadOpenedFile(CZorvFile& file, const char* pPath, SGeneralSe
 }
 } // namespace
 
+namespace
+{
+// A settings file of another version: the whole 348 bytes, its magic another date stamp 0x20YYMMDD.
+bool IsOtherVersionSettingsFile(const char* pPath)
+{
+    CZorvFile file;
+    if (!file.Open(pPath, e_ZorvRead, false))
+        return false;
+    uint8_t bytes[4 + kBlockBytes + 1] = {};
+    const uint32_t got = file.Read(bytes, sizeof(bytes));
+    file.Close();
+    if (got != 4 + kBlockBytes)
+        return false;
+    const uint32_t magic = LittleEndian::LoadU32(bytes);
+    for (int shift = 0; shift < 32; shift += 4)
+        if (((magic >> shift) & 0xF) > 9)
+            return false;
+    const uint32_t month = (magic >> 8) & 0xFF;
+    const uint32_t day = magic & 0xFF;
+    return (magic >> 24) == 0x20 && month >= 0x01 && month <= 0x12 && day >= 0x01 && day <= 0x31;
+}
+} // namespace
+
 EGeneralConfigRead ReadGeneralConfigFile(const char* pPath, SGeneralSettings& settings)
 {
     CZorvFile file;
@@ -159,9 +183,25 @@ EGeneralConfigRead ReadGeneralConfig(const char* pPath, const char* pToolPath, S
             LogPrintf("Configuration tool %s -createCFG ended with %d\n", pToolPath ? pToolPath : "(none)", code);
     }
     const EGeneralConfigRead result = ReadOpenedFile(file, pPath, settings);
-    if (result == e_GeneralConfigObsolete)
+    if (result != e_GeneralConfigObsolete)
+        return result;
+    if (IsOtherVersionSettingsFile(pPath))
+    {
         MessageBoxPrintf("Configuration file is Obsolete...");
-    return result;
+        return result;
+    }
+    // Not a settings file of any version (empty, cut, random bytes): it is kept aside for a look and the
+    // configuration tool's defaults take its place, so the game plays.
+    char badPath[1100];
+    std::snprintf(badPath, sizeof(badPath), "%s%s", pPath, kDamagedSettingsSuffix);
+    std::remove(badPath);
+    const bool bKept = std::rename(pPath, badPath) == 0;
+    settings.SetToolDefaults();
+    const bool bWritten = WriteGeneralConfigFile(pPath, settings);
+    LogPrintf("%s is damaged: %s, the default settings are used%s\n", pPath,
+              bKept ? (std::string("kept as ") + badPath).c_str() : "it could not be kept aside",
+              bWritten ? " and saved" : " (they could not be saved)");
+    return e_GeneralConfigReplaced;
 }
 
 bool WriteGeneralConfigFile(const char* pPath, const SGeneralSettings& settings)

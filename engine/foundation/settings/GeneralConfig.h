@@ -81,7 +81,11 @@ enum EGeneralConfigRead
     e_GeneralConfigRead,      // magic matched; the block holds what the file delivered
     e_GeneralConfigObsolete,  // another magic (or fewer than 4 bytes): "Configuration file is Obsolete..."
     e_GeneralConfigMissing,   // the file cannot be opened
+    e_GeneralConfigReplaced,  // start-up only: a damaged file was kept as "general.cfg.bad" and the defaults used
 };
+
+// What a damaged settings file is renamed to (its name followed by this) before the defaults replace it.
+constexpr const char* kDamagedSettingsSuffix = ".bad";
 
 // Reads the file over settings: the bytes the file delivers replace settings' (a short file leaves the
 // rest as it was, a long one is read up to the end of the block). Logs what it finds wrong; shows no
@@ -90,7 +94,10 @@ EGeneralConfigRead ReadGeneralConfigFile(const char* pPath, SGeneralSettings& se
 
 // Start-up's read of the file over settings. When it cannot be opened, runs the configuration tool at
 // pToolPath (a full path, no shell) with "-createCFG", waits for it and tries once more; still missing:
-// "Cfg not found !!!". Another magic: "Configuration file is Obsolete...".
+// "Cfg not found !!!". A whole file of another version (another date stamp as its magic): "Configuration
+// file is Obsolete...". Any other file without the magic (empty, cut, random bytes) is damaged: it is
+// renamed with kDamagedSettingsSuffix, the tool's defaults replace settings and are written (logged), and the
+// answer is e_GeneralConfigReplaced.
 EGeneralConfigRead ReadGeneralConfig(const char* pPath, const char* pToolPath, SGeneralSettings& settings);
 
 // Writes the magic and the block (through a temporary file renamed over the old one, so a failed write

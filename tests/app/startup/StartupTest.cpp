@@ -216,16 +216,58 @@ TEST_F(StartupTest, MissingSettingsMadeByTheToolLetStartUpGoOn)
     EXPECT_EQ(GetGeneralSettings().GetEntry(1), 0x07060504);
 }
 
-TEST_F(StartupTest, ObsoleteMagicEndsWithoutWindowAndReturnsZero)
+TEST_F(StartupTest, ObsoleteMagicEndsWithoutWindowAndExitCodeOne)
 {
     WriteFileBytes(m_folder.File(kGeneralConfigName), MakeConfigBytes(kObsoleteMagic, 344));
-    EXPECT_EQ(GameMain(m_startup), 0);
+    EXPECT_EQ(GameMain(m_startup), 1) << "the game did not run";
     EXPECT_EQ(ToolRuns(), 0);
     EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), 0);
     EXPECT_EQ(m_recorder.Count("NetworkInit"), 0);
     std::vector<std::string> boxes = m_recorder.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("Configuration file is Obsolete..."), std::string::npos);
+}
+
+TEST_F(StartupTest, DamagedSettingsAreKeptAsideAndTheDefaultsPlay)
+{
+    std::vector<uint8_t> random(4 + sizeof(SGeneralSettings));
+    uint32_t seed = 0x2545F491u;
+    for (uint8_t& b : random)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    random[3] = 0x7F; // no date stamp
+    const std::vector<uint8_t> cases[] = {{}, {0x09, 0x10}, random, std::vector<uint8_t>(random.begin(), random.begin() + 100)};
+    for (const std::vector<uint8_t>& bytes : cases)
+    {
+        SCOPED_TRACE(bytes.size());
+        std::filesystem::remove(m_folder.File("general.cfg.bad"));
+        std::filesystem::remove(m_folder.File("Log.txt"));
+        WriteFileBytes(m_folder.File(kGeneralConfigName), bytes);
+        const int nWindowsBefore = m_recorder.Count("CWindowPC::Create");
+        SGeneralSettings seen{};
+        m_startup.onFrame = [&seen](CMainGame&) {
+            seen = GetGeneralSettings();
+            PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0);
+        };
+        EXPECT_EQ(GameMain(m_startup), 0);
+        EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), nWindowsBefore + 1) << "the game plays";
+        for (const std::string& box : m_recorder.Boxes())
+            EXPECT_EQ(box.find("Obsolete"), std::string::npos) << box;
+        SGeneralSettings defaults;
+        defaults.SetToolDefaults();
+        for (int i = 0; i < kGeneralSettingsEntries; ++i)
+            ASSERT_EQ(seen.GetEntry(i), defaults.GetEntry(i)) << "entry " << i;
+        const std::string kept = ReadFileText(m_folder.File("general.cfg.bad"));
+        EXPECT_EQ(kept, std::string(bytes.begin(), bytes.end())) << "the damaged file is kept as it was";
+        SGeneralSettings reread;
+        EXPECT_EQ(ReadGeneralConfigFile(m_folder.File(kGeneralConfigName).c_str(), reread), e_GeneralConfigRead)
+            << "the defaults are saved in its place";
+        const std::string log = ReadFileText(m_folder.File("Log.txt"));
+        EXPECT_NE(log.find("general.cfg is damaged: kept as general.cfg.bad, the default settings are used"),
+                  std::string::npos) << log;
+    }
 }
 
 TEST_F(StartupTest, FourByteSettingsKeepStartValuesAndStartUpGoesOn)
