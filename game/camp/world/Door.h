@@ -133,6 +133,9 @@ public:
     int32_t GetLockBoneCount() const;
     // Where the doors' obstacles go: the level's navigation when null (the default).
     static void SetNavigation(CNavMeshManager* pNavigation);
+    // The developer's health text over every door ("Health: life/maximum", red once destroyed); drawn
+    // while debug drawing is on.
+    static void SetHealthTextShown(bool bShown);
 
     // The step mesh shown for that life of that maximum with n meshes loaded.
     static int32_t StepSlot(float fLife, float fMaximum, int32_t nMeshes);

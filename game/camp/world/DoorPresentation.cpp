@@ -22,6 +22,7 @@
 #include "engine/render/effects/GameSemantics.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/anim/AnimPlayer.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/anim/MeshSkeleton.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/CpuMesh.h"
@@ -38,6 +39,7 @@
 #include "game/camp/containers/ItemsContainer.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/levels/level/BlockGrid.h"
+#include "game/levels/level/DebugDraw.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavMeshManager.h"
@@ -94,7 +96,36 @@ void Hide(CMorvaInstance& instance, bool bHidden)
     else
         instance.m_nFlags &= ~CMorvaInstance::kDisabledFlag;
 }
+
+// The developer's door health text: not 0 shows it.
+int32_t s_nDoorHealthText = 0; // main thread
+constexpr float kHealthTextLift = 50.0f;        // units above the door
+constexpr float kHealthTextScale = 7.0f;
+constexpr uint32_t kHealthTextWhole = 0x00FF00; // green
+constexpr uint32_t kHealthTextBroken = 0xFF0000; // red, destroyed
+constexpr float kVirtualScreenWidth = 640.0f, kVirtualScreenHeight = 480.0f;
 } // namespace
+
+void CGameComponent_Door::SetHealthTextShown(bool bShown)
+{
+    s_nDoorHealthText = bShown ? 1 : 0;
+}
+
+void CGameComponent_Door::CDrawClass::DrawHealthText() const
+{
+    if (!s_nDoorHealthText || !IsPlaced())
+        return;
+    float aAt[3];
+    StatePosition(m_State, aAt);
+    aAt[1] += kHealthTextLift;
+    if (!(CKelvarCamera::GetDepthInFront(0, aAt) > 0.0f))
+        return; // behind the view
+    float aScreen[2] = {0.0f, 0.0f};
+    CKelvarCamera::ProjectToScreen(0, aAt, aScreen);
+    DrawDebugTextCentred(aScreen[0] / kVirtualScreenWidth, aScreen[1] / kVirtualScreenHeight, kHealthTextScale,
+                         m_State.nState == e_Destroyed ? kHealthTextBroken : kHealthTextWhole, "Health: %0.2f/%0.2f",
+                         double(AskLife(e_MsgLifeGet)), double(AskLife(e_MsgLifeGetMaximum)));
+}
 
 void CGameComponent_Door::SetNavigation(CNavMeshManager* pNavigation)
 {
@@ -644,6 +675,7 @@ void CGameComponent_Door::CDrawClass::Update()
     if (IsPlaced())
         UpdateGridCell();
     UpdateLockBones();
+    DrawHealthText();
 }
 
 void CGameComponent_Door::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)

@@ -81,6 +81,7 @@ private:
     void FindLockBones(const CMorvaInstance& instance);
     void ShowDoorSlot(int32_t nSlot);
     void ShowHealthStep();
+    void DrawHealthText() const;
     void PlaceCurrent();
     void RunStates();
     void BuildDoorObstacle(uint32_t* pRef);

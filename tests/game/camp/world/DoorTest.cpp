@@ -38,6 +38,7 @@
 #include <tinyxml2.h>
 
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -556,6 +557,32 @@ TEST_F(DoorMeshTest, ItsPadlockBonesSetHowManyLocksItTakesAndAreWhereThePlayerUs
 
 // The door in a level world: its shown step mesh stands in the world's segment queries (a walker looking
 // ahead meets the closed leaf) until the door leaves play.
+// The developer's health text: over the placed door, its life and maximum, while switched on.
+TEST_F(DoorMeshTest, TheDevelopersHealthTextShowsTheDoorsLife)
+{
+    const bool bLines = AreDebugLinesEnabled();
+    EnableDebugLines(true);
+    const auto Text = [&] {
+        char aExpected[64];
+        std::snprintf(aExpected, sizeof(aExpected), "Health: %0.2f/%0.2f", double(Life(e_MsgLifeGet)),
+                      double(Life(e_MsgLifeGetMaximum)));
+        return std::string(aExpected);
+    };
+    Frames(1);
+    EXPECT_NE(std::string(GetLastDebugText() ? GetLastDebugText() : ""), Text()) << "off";
+    CGameComponent_Door::SetHealthTextShown(true);
+    Frames(1);
+    EXPECT_EQ(std::string(GetLastDebugText() ? GetLastDebugText() : ""), Text());
+    uint8_t aSet[5] = {};
+    const float fLife = 0.25f * Life(e_MsgLifeGetMaximum);
+    std::memcpy(aSet, &fLife, 4);
+    m_pEntity->SendGameplayMessage(e_MsgLifeSet, aSet, 5);
+    Frames(3); // the life's block, then its presentation, then the door's
+    EXPECT_EQ(std::string(GetLastDebugText() ? GetLastDebugText() : ""), Text()) << "follows the life";
+    CGameComponent_Door::SetHealthTextShown(false);
+    EnableDebugLines(bLines);
+}
+
 // The game's shader parameters registered: each step mesh carries the camera hole's test, so the hole cuts
 // the door away as it does the level around it.
 class DoorHoleTest : public DoorMeshTest
