@@ -202,6 +202,16 @@ std::string FindCommandLineValue(const std::vector<std::string>& args, const cha
     return std::string();
 }
 
+const char* FindOptionWithoutValue(const std::vector<std::string>& args, const std::vector<const char*>& names)
+{
+    for (size_t i = 0; i < args.size(); ++i)
+        for (const char* pName : names)
+            if (args[i] == pName &&
+                (i + 1 == args.size() || args[i + 1].empty() || args[i + 1][0] == '-' || args[i + 1][0] == '+'))
+                return pName;
+    return nullptr;
+}
+
 void ApplyRenderCommandLine(const std::vector<std::string>& args)
 {
     const std::string device = FindCommandLineValue(args, "-device");

@@ -45,6 +45,10 @@ std::string FindCommandLineValue(const std::vector<std::string>& args, const cha
 // Call before the display is made.
 void ApplyRenderCommandLine(const std::vector<std::string>& args);
 
+// The first option of names that is given with no value after it (it ends the line, or an option follows);
+// nullptr when each one given has its value.
+const char* FindOptionWithoutValue(const std::vector<std::string>& args, const std::vector<const char*>& names);
+
 // The host address given with "+direct_join": empty when the option is absent; false (logged) when it is
 // given without an address, with one over 127 characters, or one that does not resolve.
 bool FindDirectJoinAddress(const std::vector<std::string>& args, std::string* pAddress);

@@ -9,6 +9,7 @@
 #include "app/startup/AccessPoint.h"
 #include "app/startup/CloseInPlay.h"
 #include "app/startup/CommandLine.h"
+#include "game/data/config/GameConfig.h"
 #include "engine/foundation/settings/GeneralConfig.h"
 #include "app/MainGame.h"
 #include "app/session/PlayerOptions.h"
@@ -37,6 +38,7 @@
 #include "platform/window/WindowPC.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -109,6 +111,22 @@ void CloseLogFile()
     CloseLog();
     LogFileObject().Close();
 }
+
+// True when the data folder exists; otherwise one line on the error output and in the log, naming the
+// folder where it was looked for.
+bool DataFolderFound()
+{
+    char dataFolder[1024];
+    CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
+    if (PlatformFolderExists(dataFolder))
+        return true;
+    char working[1024] = {};
+    if (!PlatformGetWorkingFolder(working, sizeof(working)))
+        StringCopyBounded(working, sizeof(working), ".");
+    std::fprintf(stderr, "The game's data folder was not found: looked for %s/%s\n", working, dataFolder);
+    LogPrintf("The game's data folder was not found: looked for %s/%s\n", working, dataFolder);
+    return false;
+}
 } // namespace
 
 void TickSteamCallbacks()
@@ -130,6 +148,16 @@ int GameMain(const SGameStartup& startup)
     if (!startup.sWorkingFolder.empty() && !PlatformSetWorkingFolder(startup.sWorkingFolder.c_str()))
     {
         std::fprintf(stderr, "Can't use the folder %s\n", startup.sWorkingFolder.c_str());
+        return 1;
+    }
+    // Options that take a value say what they expect when it is missing, before anything is started.
+    if (const char* pOption = FindOptionWithoutValue(startup.args, {"-device", "-bind", "-framepng", "-closeinplay"}))
+    {
+        std::fprintf(stderr, "\"%s\" needs a value: %s\n", pOption,
+                     std::strcmp(pOption, "-device") == 0 ? "gl, memory or auto"
+                     : std::strcmp(pOption, "-bind") == 0 ? "a numeric local address, e.g. 127.0.0.2"
+                     : std::strcmp(pOption, "-framepng") == 0 ? "the PNG file to save the last frame in"
+                                                              : "the seconds of play before the game closes");
         return 1;
     }
     const std::string commandLine = JoinCommandLine(startup.args);
@@ -168,6 +196,13 @@ int GameMain(const SGameStartup& startup)
                                                CRankBoardManagerSteam::kCapacity);
     s_RankBoards.FindAll();
     ApplyRenderCommandLine(startup.args);
+
+    // The game's data: without its folder nothing can be shown; said in one line naming where it was looked for.
+    if (startup.bRequireDefaultFont && !DataFolderFound())
+    {
+        CloseLogFile();
+        return 1;
+    }
 
     // 6: the settings, from their start values.
     SGeneralSettings& settings = GetGeneralSettings();

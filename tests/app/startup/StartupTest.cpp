@@ -270,6 +270,48 @@ TEST_F(StartupTest, DamagedSettingsAreKeptAsideAndTheDefaultsPlay)
     }
 }
 
+TEST_F(StartupTest, OptionWithoutItsValueSaysWhatItExpectsAndEndsWithExitCodeOne)
+{
+    WriteValidConfig();
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* pLine;
+    } cases[] = {
+        {{"-device"}, "\"-device\" needs a value: gl, memory or auto\n"},
+        {{"-device", "-w"}, "\"-device\" needs a value: gl, memory or auto\n"},
+        {{"-w", "-bind"}, "\"-bind\" needs a value: a numeric local address, e.g. 127.0.0.2\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pLine);
+        m_startup.args = c.args;
+        CloseAtFrame(1);
+        ::testing::internal::CaptureStderr();
+        const int code = GameMain(m_startup);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(err.find(c.pLine), std::string::npos) << err;
+        EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), 0) << "nothing is started";
+    }
+}
+
+TEST_F(StartupTest, MissingDataFolderEndsWithExitCodeOneNamingWhereItLooked)
+{
+    WriteValidConfig();
+    m_startup.bRequireDefaultFont = true; // the game as players start it
+    CloseAtFrame(1);
+    ::testing::internal::CaptureStderr();
+    const int code = GameMain(m_startup);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    const std::string line = "The game's data folder was not found: looked for " +
+                             std::filesystem::canonical(m_folder.Path()).string() + "/../Data/\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_NE(ReadFileText(m_folder.File("Log.txt")).find(line), std::string::npos);
+    EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), 0);
+}
+
 TEST_F(StartupTest, FourByteSettingsKeepStartValuesAndStartUpGoesOn)
 {
     WriteFileBytes(m_folder.File(kGeneralConfigName), MakeConfigBytes(kGeneralConfigMagic, 0));
