@@ -150,8 +150,11 @@ private:
 
 bool CHttpClient::CHandle::Setup(const IRequest& request, const char* pCertificateFile)
 {
-    if (!m_pCurl)
-        m_pCurl = curl_easy_init();
+    // Every transfer gets a library handle of its own: nothing the library kept of an earlier answer (its
+    // header list, the header a folded line continues) outlives that transfer on a reused slot.
+    if (m_pCurl)
+        curl_easy_cleanup(m_pCurl);
+    m_pCurl = curl_easy_init();
     if (!m_pCurl)
         return false;
     const int32_t nMethod = request.GetMethod();
@@ -338,6 +341,32 @@ size_t CHttpClient::CHandle::OnHeader(char* pBuffer, size_t nSize, size_t nItems
     if (self->m_bCancel)
         return 0;
     ++self->m_nHeaderLines;
+    // A folded line (it starts with a space or a tab) continues the value of the header before it.
+    if (nLength > 0 && (pBuffer[0] == ' ' || pBuffer[0] == '\t'))
+    {
+        if (self->m_nHeadersStored == 0 || self->m_nHeadersStored > kHeaderCapacity)
+            return nLength;
+        SStoredHeader& last = self->m_pHeaders[self->m_nHeadersStored - 1];
+        const char* p = pBuffer;
+        const char* pEnd = pBuffer + nLength;
+        while (p < pEnd && (*p == ' ' || *p == '\t'))
+            ++p;
+        const char* pText = pEnd;
+        while (pText > p && (pText[-1] == '\r' || pText[-1] == '\n'))
+            --pText;
+        // The joined value keeps the line end of its last line, as every stored value does.
+        size_t nValue = last.nValueLength;
+        while (nValue > 0 && (last.sValue[nValue - 1] == '\r' || last.sValue[nValue - 1] == '\n'))
+            --nValue;
+        if (p < pText && nValue + 1 < kHeaderValueCapacity)
+            last.sValue[nValue++] = ' ';
+        const size_t nCopy = std::min<size_t>(static_cast<size_t>(pEnd - p), kHeaderValueCapacity - 1 - nValue);
+        std::memcpy(last.sValue + nValue, p, nCopy);
+        nValue += nCopy;
+        last.sValue[nValue] = '\0';
+        last.nValueLength = nValue;
+        return nLength;
+    }
     if (self->m_nHeadersStored >= kHeaderCapacity)
     {
         DebugPrintf("Cannot retrieve more headers from Server response (nb: %d, max: %d)\n",

@@ -4,13 +4,17 @@
 
 #include "online/http/HttpClient.h"
 #include "online/http/Json.h"
+#include "platform/socket/SocketPC.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -203,3 +207,125 @@ TEST(JsonSchemaCheck, TypesMembersAndArrays)
     EXPECT_STREQ(GetJsonParseErrorName(rapidjson::kParseErrorValueInvalid), "kParseErrorValueInvalid");
 }
 } // namespace
+
+namespace
+{
+// A plain HTTP server on a loopback port that gives the listed answers in turn, one per request, on every
+// connection it accepts; it stops when the object goes.
+class CScriptedHttpServer
+{
+public:
+    explicit CScriptedHttpServer(std::vector<std::string> answers) : m_Answers(std::move(answers))
+    {
+        m_nListen = PlatformSocketCreateStream();
+        if (m_nListen >= 0 && PlatformSocketListen(m_nListen, "127.0.0.1", 0))
+            m_nPort = PlatformSocketGetLocalPort(m_nListen);
+        m_Thread = std::thread([this] { Serve(); });
+    }
+    ~CScriptedHttpServer()
+    {
+        m_bStop = true;
+        m_Thread.join();
+        PlatformSocketClose(m_nListen);
+    }
+    std::string Url(const char* pPath) const { return "http://127.0.0.1:" + std::to_string(m_nPort) + pPath; }
+
+private:
+    void Serve()
+    {
+        std::vector<int> connections;
+        std::vector<std::string> pending;
+        size_t nNext = 0;
+        while (!m_bStop)
+        {
+            bool bReadable = false, bWritable = false, bError = false;
+            if (PlatformSocketPoll(m_nListen, 5, &bReadable, &bWritable, &bError) && bReadable)
+            {
+                const int nSocket = PlatformSocketAccept(m_nListen);
+                if (nSocket >= 0)
+                {
+                    connections.push_back(nSocket);
+                    pending.emplace_back();
+                }
+            }
+            for (size_t i = 0; i < connections.size(); ++i)
+            {
+                if (connections[i] < 0 ||
+                    !PlatformSocketPoll(connections[i], 0, &bReadable, &bWritable, &bError) || !bReadable)
+                    continue;
+                char aBuffer[4096];
+                const int n = PlatformSocketReceive(connections[i], aBuffer, sizeof(aBuffer));
+                if (n <= 0)
+                {
+                    PlatformSocketClose(connections[i]);
+                    connections[i] = -1;
+                    continue;
+                }
+                pending[i].append(aBuffer, size_t(n));
+                for (size_t nEnd = pending[i].find("\r\n\r\n"); nEnd != std::string::npos;
+                     nEnd = pending[i].find("\r\n\r\n"))
+                {
+                    pending[i].erase(0, nEnd + 4);
+                    const std::string& answer = m_Answers[std::min(nNext++, m_Answers.size() - 1)];
+                    PlatformSocketSend(connections[i], answer.data(), int(answer.size()));
+                }
+            }
+        }
+        for (int nSocket : connections)
+            PlatformSocketClose(nSocket);
+    }
+
+    std::vector<std::string> m_Answers;
+    int m_nListen = -1;
+    uint16_t m_nPort = 0;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_Thread;
+};
+} // namespace
+
+// Two answers on one slot (a client of one handle), the second with a header folded over two lines: each
+// answer's headers are its own, the folded one read as one value.
+TEST(HttpClientReuse, AFoldedHeaderAfterAnEarlierAnswerOnTheSameSlotReadsAsOneValue)
+{
+    CScriptedHttpServer server({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-First: one\r\nX-Kept: a\r\n\r\nfirst",
+                                "HTTP/1.1 200 OK\r\nContent-Length: 6\r\nX-Kept: b\r\nX-Folded: part one\r\n"
+                                "\t  part two\r\n  part three\r\nX-After: yes\r\n\r\nsecond"});
+    std::unique_ptr<IHttpClient> pClient(CreateHttpClient(1));
+    ASSERT_TRUE(pClient->Init());
+    const struct
+    {
+        const char* pBody;
+        std::vector<std::pair<const char*, const char*>> headers; // null value: absent
+    } answers[] = {
+        {"first", {{"X-First", "one\r\n"}, {"X-Kept", "a\r\n"}, {"X-Folded", nullptr}}},
+        {"second",
+         {{"X-First", nullptr}, {"X-Kept", "b\r\n"}, {"X-Folded", "part one part two part three\r\n"}, {"X-After", "yes\r\n"}}},
+    };
+    for (const auto& answer : answers)
+    {
+        const std::string url = server.Url("/hello");
+        IHttpClient::Request<1> request;
+        request.SetUrl(url.c_str());
+        request.SetName("Reuse");
+        IHttpClient::IHandle* pHandle = pClient->Send(request);
+        ASSERT_NE(pHandle, nullptr);
+        pHandle->Wait();
+        pClient->Update(0.0f);
+        ASSERT_TRUE(pHandle->IsCompleted());
+        EXPECT_EQ(pHandle->GetResponseCode(), 200);
+        EXPECT_EQ(std::string(pHandle->GetResponseData(), pHandle->GetResponseSize()), answer.pBody);
+        for (const auto& [pName, pValue] : answer.headers)
+        {
+            const char* pRead = pHandle->GetHeader(pName);
+            if (!pValue)
+                EXPECT_EQ(pRead, nullptr) << pName;
+            else
+            {
+                ASSERT_NE(pRead, nullptr) << pName;
+                EXPECT_STREQ(pRead, pValue) << pName;
+            }
+        }
+        pHandle->Release();
+    }
+    pClient->Shutdown();
+}
