@@ -346,7 +346,6 @@ TEST(CampRestartRun, DISABLED_RestartedGame)
     float fLifeFraction = 0.0f;
     bool bFound = false;
     run.SetFrameHook(1.0 / 30.0, kFrameLimit, [&](CMainGame& game) {
-        const int32_t nFrame = game.GetFrameCount();
         CloseTutorial();
         PutNpcsOnThePlayersTeam(); // the camp's walkers leave the player to his work
         if (!bEntered)

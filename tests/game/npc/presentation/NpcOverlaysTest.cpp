@@ -202,7 +202,9 @@ TEST_F(NpcOverlaysTest, ADeadBodyWithLootGlowsOnlyWithAPoseOfThisFrame)
         npc->SendDrawMessage(e_ComponentMessage_DrawUpdated, nullptr, 0);
         EXPECT_EQ(pGlow->IsGlowing(), c.bGlows) << c.nBuildFrame;
         if (!c.bGlows)
+        {
             EXPECT_EQ(body.m_nBuildFrame, c.nBuildFrame) << "the stale pose is left alone";
+        }
     }
     body.m_pBoneMatrices = nullptr;
     npc.reset();
