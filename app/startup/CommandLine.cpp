@@ -17,7 +17,9 @@
 #include "game/levels/level/LevelPathBlock.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <tinyxml2.h>
 
 std::string JoinCommandLine(const std::vector<std::string>& args)
 {
@@ -73,34 +75,50 @@ uint64_t ParseConnectLobbyOption(const char* pCommandLine)
     return id;
 }
 
-std::string FindLevelOption(const std::vector<std::string>& args, const char* pDataFolder)
+std::string FindLevelOption(const std::vector<std::string>& args, const char* pDataFolder, std::string* pRefusal)
 {
     const auto it = std::find(args.begin(), args.end(), std::string("+level"));
     if (it == args.end())
         return std::string();
+    char line[1400];
+    const auto refuse = [&]() {
+        LogPrintf("%s: the normal start follows\n", line);
+        if (pRefusal)
+            *pRefusal = line;
+        return std::string();
+    };
     if (it + 1 == args.end() || (it + 1)->empty() || (*(it + 1))[0] == '+' || (*(it + 1))[0] == '-')
     {
-        LogPrintf("\"+level\" without a level file: the normal start follows\n");
-        return std::string();
+        std::snprintf(line, sizeof(line), "\"+level\" without a level file");
+        return refuse();
     }
     const std::string& path = *(it + 1);
     if (path.size() >= SLevelPathBlock::kPathBytes)
     {
-        LogPrintf("\"+level\": a path of %zu characters is over %d: the normal start follows\n", path.size(),
-                  SLevelPathBlock::kPathBytes - 1);
-        return std::string();
+        std::snprintf(line, sizeof(line), "\"+level\": a path of %zu characters is over %d", path.size(),
+                      SLevelPathBlock::kPathBytes - 1);
+        return refuse();
     }
     // The level lies under the data folder: no absolute path, no step up out of it.
     if (path[0] == '/' || path[0] == '\\' || path.find("..") != std::string::npos || path.find(':') != std::string::npos)
     {
-        LogPrintf("\"+level\": %s is not a path under the data folder: the normal start follows\n", path.c_str());
-        return std::string();
+        std::snprintf(line, sizeof(line), "\"+level\": %s is not a path under the data folder", path.c_str());
+        return refuse();
     }
     const std::string full = std::string(pDataFolder ? pDataFolder : "") + path;
     if (!ReadCipheredFile(full.c_str()))
     {
-        LogPrintf("\"+level\": the level file %s cannot be read: the normal start follows\n", full.c_str());
-        return std::string();
+        std::snprintf(line, sizeof(line), "\"+level\": the level file %s cannot be read", full.c_str());
+        return refuse();
+    }
+    // A file cut short or damaged is no level: the whole document must read.
+    tinyxml2::XMLDocument doc;
+    const int nXml = LoadCipheredXML(full.c_str(), doc);
+    if (nXml != e_CipheredXmlLoaded)
+    {
+        std::snprintf(line, sizeof(line), "\"+level\": the level file %s cannot be loaded (XML error %d: %s)",
+                      full.c_str(), nXml, doc.ErrorStr() ? doc.ErrorStr() : "");
+        return refuse();
     }
     return path;
 }
@@ -159,7 +177,7 @@ void ApplyNetworkCommandLine(const std::vector<std::string>& args)
     SteamConfigureLoopback(hub.substr(0, colon).c_str(), static_cast<uint16_t>(nPort), nUser);
 }
 
-bool ApplyDirectStartCommandLine(const std::vector<std::string>& args, CMainGame& game)
+bool ApplyDirectStartCommandLine(const std::vector<std::string>& args, CMainGame& game, std::string* pRefusal)
 {
     std::string joinAddress;
     const bool bJoinGiven = std::find(args.begin(), args.end(), std::string("+direct_join")) != args.end();
@@ -169,9 +187,17 @@ bool ApplyDirectStartCommandLine(const std::vector<std::string>& args, CMainGame
         bJoinGiven || std::find(args.begin(), args.end(), std::string("+direct_start")) != args.end();
     char dataFolder[SLevelPathBlock::kPathBytes];
     CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
-    const std::string level = FindLevelOption(args, dataFolder);
+    std::string levelRefusal;
+    const std::string level = FindLevelOption(args, dataFolder, &levelRefusal);
     if (!bDirect)
         return false;
+    if (!levelRefusal.empty())
+    {
+        // The level asked for cannot be played: the direct start is refused, never played empty.
+        if (pRefusal)
+            *pRefusal = levelRefusal;
+        return false;
+    }
     if (level.empty())
     {
         LogPrintf("\"+direct_start\" without a valid \"+level\": the normal start follows\n");

@@ -25,8 +25,10 @@ uint64_t FindConnectLobbyOption(const char* pCommandLine);
 uint64_t ParseConnectLobbyOption(const char* pCommandLine);
 
 // The level file given with "+level": the argument after it, when it is at most 511 characters and the
-// file can be read under the data folder. Empty otherwise (logged when the option was given).
-std::string FindLevelOption(const std::vector<std::string>& args, const char* pDataFolder);
+// file can be read and holds a whole XML document under the data folder. Empty otherwise (logged when the
+// option was given; the one-line cause, naming the file, also in pRefusal when given).
+std::string FindLevelOption(const std::vector<std::string>& args, const char* pDataFolder,
+                            std::string* pRefusal = nullptr);
 
 class CMainGame;
 // "+direct_start" (or "+direct_join <address>") and "+level": with both (the level valid), the configuration's direct connection is set
@@ -34,8 +36,11 @@ class CMainGame;
 // which the start-up's level load of kind 3 reads. A "+level" without a valid level gives the normal start.
 // "+direct_join" sets the client role and the host address (an address that is missing, over 127
 // characters or does not resolve is logged and gives the normal start).
-// True when the direct start was set up. Call after the main game object is made, before its Init.
-bool ApplyDirectStartCommandLine(const std::vector<std::string>& args, CMainGame& game);
+// True when the direct start was set up. A direct start whose "+level" is given but cannot be used (missing,
+// cut short, not under the data folder) is refused: false, with the one-line cause naming the file in
+// pRefusal. Call after the main game object is made, before its Init.
+bool ApplyDirectStartCommandLine(const std::vector<std::string>& args, CMainGame& game,
+                                 std::string* pRefusal = nullptr);
 
 // The argument after the first "-name" option; empty when the option is absent or ends the line.
 std::string FindCommandLineValue(const std::vector<std::string>& args, const char* sName);

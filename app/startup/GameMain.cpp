@@ -245,12 +245,20 @@ int GameMain(const SGameStartup& startup)
     CMainGame& game = *s_pMainGame;
     game.SetRequireDefaultFont(startup.bRequireDefaultFont);
     game.SetLevelLoadingQuiz(startup.bLoadingQuiz);
-    ApplyDirectStartCommandLine(startup.args, game);
+    std::string directStartRefusal;
+    ApplyDirectStartCommandLine(startup.args, game, &directStartRefusal);
     ApplyFrontDoorCommandLine(startup.args);
     ApplyCloseInPlayCommandLine(startup.args);
     int exitCode = 0;
     bool running = true;
-    if (!game.Init(display))
+    if (!directStartRefusal.empty())
+    {
+        std::fprintf(stderr, "%s\n", directStartRefusal.c_str());
+        LogPrintf("The direct start is refused: exit code 1\n");
+        exitCode = 1;
+        running = false;
+    }
+    else if (!game.Init(display))
     {
         LogPrintf("The game could not start: exit code 1\n");
         exitCode = 1;

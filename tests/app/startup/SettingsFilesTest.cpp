@@ -142,6 +142,9 @@ TEST_F(SettingsFilesTest, LevelOptionTakesOnlyAReadableLevelUnderTheDataFolder)
     std::filesystem::create_directories(m_folder.Path() / "Data" / "Raids" / "Camp");
     const std::string data = (m_folder.Path() / "Data").string() + "/";
     ASSERT_TRUE(WriteCipheredFile((data + "Raids/Camp/save.xml").c_str(), "<level/>", 8));
+    const char kWhole[] = "<level><sector x=\"1\"/><sector x=\"2\"/></level>";
+    ASSERT_TRUE(WriteCipheredFile((data + "Raids/Camp/cut.xml").c_str(), kWhole, sizeof(kWhole) - 1));
+    std::filesystem::resize_file(data + "Raids/Camp/cut.ynm", (sizeof(kWhole) - 1) / 2);
     const std::string longPath = std::string(512, 'a') + ".xml";
     const struct
     {
@@ -156,6 +159,7 @@ TEST_F(SettingsFilesTest, LevelOptionTakesOnlyAReadableLevelUnderTheDataFolder)
         {{"+level", "+direct_start"}, "", "without a level file"},
         {{"+level", longPath}, "", "is over 511"},
         {{"+level", "Raids/Camp/missing.xml"}, "", "cannot be read"},
+        {{"+level", "Raids/Camp/cut.xml"}, "", "Raids/Camp/cut.xml cannot be loaded (XML error"},
         {{"+level", "../Data/Raids/Camp/save.xml"}, "", "not a path under the data folder"},
         {{"+level", data + "Raids/Camp/save.xml"}, "", "not a path under the data folder"},
     };

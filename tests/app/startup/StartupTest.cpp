@@ -8,6 +8,7 @@
 #include "app/session/PlayerOptions.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/debug/Log.h"
+#include "game/data/database/EncipheredFiles.h"
 #include "engine/render/device/Display.h"
 #include "net/object/NetworkLayer.h"
 #include "online/http/HttpClient.h"
@@ -310,6 +311,31 @@ TEST_F(StartupTest, MissingDataFolderEndsWithExitCodeOneNamingWhereItLooked)
     EXPECT_NE(err.find(line), std::string::npos) << err;
     EXPECT_NE(ReadFileText(m_folder.File("Log.txt")).find(line), std::string::npos);
     EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), 0);
+}
+
+TEST_F(StartupTest, DirectStartOfALevelCutShortEndsWithExitCodeOneNamingTheFile)
+{
+    // The run's layout: the game's folder beside "Data", the level file cut in half.
+    const std::filesystem::path bin = m_folder.Path() / "Bin";
+    const std::filesystem::path data = m_folder.Path() / "Data";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(data / "Raids" / "Cut");
+    WriteFileBytes((bin / kGeneralConfigName).string(), MakeConfigBytes(kGeneralConfigMagic, 344));
+    const std::string level = (data / "Raids" / "Cut" / "save.xml").string();
+    const char kWhole[] = "<level><sector x=\"1\"/><sector x=\"2\"/><sector x=\"3\"/></level>";
+    ASSERT_TRUE(WriteCipheredFile(level.c_str(), kWhole, sizeof(kWhole) - 1));
+    const std::string full = ReadFileText((data / "Raids" / "Cut" / "save.ynm").string());
+    std::filesystem::resize_file(data / "Raids" / "Cut" / "save.ynm", full.size() / 2);
+    m_startup.sWorkingFolder = bin.string();
+    m_startup.args = {"+direct_start", "+level", "Raids/Cut/save.xml"};
+    CloseAtFrame(1);
+    ::testing::internal::CaptureStderr();
+    const int code = GameMain(m_startup);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1) << "a level that cannot be loaded is never played";
+    EXPECT_NE(err.find("\"+level\": the level file ../Data/Raids/Cut/save.xml cannot be loaded (XML error"),
+              std::string::npos) << err;
+    EXPECT_EQ(m_recorder.Count("CMainGame::Init"), 0);
 }
 
 TEST_F(StartupTest, FourByteSettingsKeepStartValuesAndStartUpGoesOn)
