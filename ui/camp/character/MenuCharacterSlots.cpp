@@ -28,6 +28,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/input/InputStatus.h"
+#include "ui/frontend/coop/MenuPlayerCustomization.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
@@ -668,6 +669,9 @@ void CMenuCharacterSlots::SelectMenu(int32_t nCode)
             // Cleared off the stack, the screen does not pass through its closing: its lights go back now.
             ReleasePreviewLights();
             m_pMenuList->ClearStack();
+            // The customisation edits this screen's player, not the first local one (a split game).
+            if (CMenuPlayerCustomization* pCusto = CMenuPlayerCustomization::Get())
+                pCusto->SetCharacter(m_pPlayer);
             m_pMenuList->PushMenu(kMenuPlayerCustomization, 1, 1);
         }
         return;

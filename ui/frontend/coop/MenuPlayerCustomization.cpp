@@ -279,6 +279,8 @@ void CMenuPlayerCustomization::OnCloseStart(float)
 void CMenuPlayerCustomization::OnClosed()
 {
     CGameMenu::OnClosed();
+    // The opener names the character each time: none kept that may leave the game meanwhile.
+    m_pCharacter = nullptr;
     if (s_CustoHooks.pfnReturnToPlay)
         s_CustoHooks.pfnReturnToPlay();
 }

@@ -63,7 +63,7 @@ public:
     static SShellHooks SetShellHooks(const SShellHooks& hooks);
 
     CMenuPlayerCustomization();
-    // The character edited by the next opening (null: the first local player).
+    // The character edited by the next opening (null: the first local player); forgotten on closing.
     void SetCharacter(CGameEntity* pCharacter) { m_pCharacter = pCharacter; }
     void Open() override;
     void Update(float dt) override;
