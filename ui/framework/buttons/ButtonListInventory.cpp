@@ -1,5 +1,8 @@
 #include "ui/framework/buttons/ButtonListInventory.h"
 
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/resources/ResourceTexture.h"
+
 #include "engine/foundation/math/Random.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -82,10 +85,27 @@ void CButtonListInventory::SetSecondLine(const GlyphCode* pText)
         CopyCaption(m_aSecondLine, kSecondLineCapacity, pText);
 }
 
+void CButtonListInventory::PickPanelRegion(SSpriteRecord& panel, int32_t& nPickedTexture) const
+{
+    // Once per texture, as soon as it is loaded: a piece of the row's size at a random place of it, so that
+    // the rows of a list do not all show the same part (a texture smaller than the row shows whole that way).
+    if (panel.m_nResourceId < 0 || panel.m_nResourceId == nPickedTexture)
+        return;
+    const SResourceTexture* pTexture = GetResourceTextureRecord(uint32_t(panel.m_nResourceId));
+    if (!pTexture || pTexture->m_nWidth <= 0 || pTexture->m_nHeight <= 0)
+        return;
+    const float fWidth = std::min(m_Rect.fWidth, float(pTexture->m_nWidth));
+    const float fHeight = std::min(m_Rect.fHeight, float(pTexture->m_nHeight));
+    if (MakeRandomSpriteRegion(&panel, panel.m_nResourceId, fWidth, fHeight))
+        nPickedTexture = panel.m_nResourceId;
+}
+
 void CButtonListInventory::Draw()
 {
     if (!IsVisible() || !IsInClip())
         return;
+    PickPanelRegion(m_PanelA, m_nPanelPickedA);
+    PickPanelRegion(m_PanelB, m_nPanelPickedB);
     m_PanelRegion = (m_bDraggable || m_bAlternatePanel) ? m_PanelA : m_PanelB;
     CGameButton::Draw();
     const CEIHM_Menu* pMenu = GetMenu();

@@ -58,6 +58,9 @@ public:
 
 private:
     void PlaceName(uint32_t nColour, float fTopFactor, bool bCentred);
+    // The panel's random piece of its texture, picked once per texture (nPickedTexture keeps which).
+    void PickPanelRegion(SSpriteRecord& panel, int32_t& nPickedTexture) const;
+    int32_t m_nPanelPickedA = -1, m_nPanelPickedB = -1;
     int32_t m_nItemIcon = -1;
     float m_fIconMargin;
     float m_fIconFill;

@@ -91,4 +91,28 @@ TEST_F(ButtonListInventoryTest, AMovedLabelNeverTakesAPointer)
         EXPECT_FALSE(label.HitTest(x, 600.0f)) << x;
     EXPECT_EQ(label.GetRect().fWidth, 0.0f);
 }
+
+// A row's panel shows a piece of its texture of the row's size (the whole of a side the texture lacks), at
+// a random place, picked once; another texture gets its own piece.
+TEST_F(ButtonListInventoryTest, ARowsPanelShowsARandomPieceOfItsTextureOfTheRowsSize)
+{
+    menutest::CRecordingDraw draw;
+    draw.bSprites = true;
+    menutest::CRecordingDrawScope scope(draw);
+    CButtonListInventory row(100.0f, 200.0f, 3.0f, 8.0f, -1, nullptr); // the texture: 4 x 4 texels
+    row.m_bAlternatePanel = true;
+    row.SetPanelSprite(0x1010000);
+    row.Draw();
+    const SSpriteRecord first = row.m_PanelRegion;
+    EXPECT_EQ(first.m_nResourceId, 0x1010000);
+    EXPECT_NEAR(first.m_fRight - first.m_fLeft, 0.75f, 1e-6f) << "three texels of four";
+    EXPECT_NEAR(first.m_fBottom - first.m_fTop, 1.0f, 1e-6f) << "the whole height: the row is taller";
+    EXPECT_GE(first.m_fLeft, 0.0f);
+    EXPECT_LE(first.m_fRight, 1.0f);
+    row.Draw();
+    EXPECT_EQ(row.m_PanelRegion.m_fLeft, first.m_fLeft) << "picked once";
+    row.SetPanelSprite(0x1010077); // not loaded: drawn as it is given
+    row.Draw();
+    EXPECT_EQ(row.m_PanelRegion.m_nResourceId, 0x1010077);
+}
 } // namespace
