@@ -982,6 +982,10 @@ TEST_F(SampleDataRun, RifleShotsKillAWalkerAndAGrenadeKillsTheOther)
     const float fFullLife = walker.GetLife();
     ASSERT_GT(fFullLife, 0.0f);
     const int32_t nPointsBefore = pPlayer->GetPoints();
+    // The rifle's kills count among the sniper rifles' (its class, "WEAPON_TYPE_RIFLE_BULLET").
+    const int32_t nRifleKillsStat = CStatsSteam::FindStatistic("nbKillsWithSnipers");
+    ASSERT_GE(nRifleKillsStat, 0);
+    const int32_t nRifleKillsBefore = CStatsSteam::Get().GetValue(nRifleKillsStat);
     // Each frame the cursor is put on the aimed walker's body as the screen shows it.
     int32_t nOnScreen = 0;
     CGameEntity_Character* pAimed = &walker;
@@ -1039,6 +1043,8 @@ TEST_F(SampleDataRun, RifleShotsKillAWalkerAndAGrenadeKillsTheOther)
               std::string::npos)
         << "the bullets hit the walker";
     EXPECT_FALSE(walkers[1]->IsDead()) << "the other walker was not in the line of fire";
+    EXPECT_EQ(CStatsSteam::Get().GetValue(nRifleKillsStat), nRifleKillsBefore + 1)
+        << "the kill is credited to the rifle: the shot is in the hit history";
     // The kill's experience: the sample walker's "value" of 20 times the curve "NpcXPFactor" at the profile
     // level, all of it to the player, the only one near the body.
     const float fFactor = pData->GetCurve(e_CurveNpcXPFactor).Evaluate(GetGameLevels().m_nProfileLevel);
