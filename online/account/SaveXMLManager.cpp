@@ -17,11 +17,13 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -460,13 +462,72 @@ void CSaveXMLManagerPC::LoadBase()
         const std::string path = GetCampStoredPath();
         nResult = ParseStored(path, document);
         if (nResult != tinyxml2::XML_SUCCESS && nResult != tinyxml2::XML_ERROR_FILE_NOT_FOUND)
-            LogPrintf("CSaveXMLManagerPC::LoadBase -- %s does not parse (%s), the camp starts empty\n", path.c_str(),
-                      tinyxml2::XMLDocument::ErrorIDToName(static_cast<tinyxml2::XMLError>(nResult)));
+        {
+            // A damaged camp save: the newest good copy of the history takes its place (the next camp
+            // save writes the file whole again).
+            const char* pError = tinyxml2::XMLDocument::ErrorIDToName(static_cast<tinyxml2::XMLError>(nResult));
+            const std::string copy = ParseNewestHistoryCopy(path, document);
+            if (!copy.empty())
+            {
+                LogPrintf("CSaveXMLManagerPC::LoadBase -- %s does not parse (%s), its newest good copy %s is loaded\n",
+                          path.c_str(), pError, copy.c_str());
+                nResult = tinyxml2::XML_SUCCESS;
+            }
+            else
+                LogPrintf("CSaveXMLManagerPC::LoadBase -- %s does not parse (%s) and the save history holds no good "
+                          "copy of it, the camp starts empty\n", path.c_str(), pError);
+        }
     }
     if (nResult == tinyxml2::XML_SUCCESS && m_pContent)
         m_pContent->LoadBase(document);
     m_bCampLoaded = true;
     LogPrintf("CSaveXMLManagerPC::LoadBase -- End loading.\n");
+}
+
+std::string CSaveXMLManagerPC::ParseNewestHistoryCopy(const std::string& storedPath,
+                                                      tinyxml2::XMLDocument& document) const
+{
+    // The copies are "<stem><time text><extension>" in the history folder beside the save folder.
+    const size_t nSlash = storedPath.find_last_of("/\\");
+    const std::string folder = nSlash == std::string::npos ? std::string() : storedPath.substr(0, nSlash);
+    const std::string name = nSlash == std::string::npos ? storedPath : storedPath.substr(nSlash + 1);
+    if (name.size() < 4 || m_sSaveFolder.empty())
+        return std::string();
+    struct SCopies
+    {
+        std::string stem;
+        std::string extension;
+        std::vector<std::pair<int64_t, std::string>> found; // write time, name
+    } copies{name.substr(0, name.size() - 4) + " ", name.substr(name.size() - 4), {}};
+    const std::string history = folder + kHistoryFolder;
+    PlatformListFolder(
+        history.c_str(),
+        [](const SFolderEntry& entry, void* pUser) {
+            auto& state = *static_cast<SCopies*>(pUser);
+            const std::string entryName = entry.sName;
+            if (!entry.bFolder && entryName.size() > state.stem.size() + state.extension.size() &&
+                entryName.compare(0, state.stem.size(), state.stem) == 0 &&
+                entryName.compare(entryName.size() - state.extension.size(), std::string::npos, state.extension) == 0)
+                state.found.emplace_back(entry.nWriteTime, entryName);
+        },
+        &copies);
+    // Newest first (the time in the name breaks ties of the write time).
+    std::sort(copies.found.begin(), copies.found.end(), [](const auto& a, const auto& b) { return a > b; });
+    for (const auto& [nTime, copyName] : copies.found)
+    {
+        const std::string copyPath = history + "/" + copyName;
+        std::string text;
+        if (!PlatformReadWholeFile(copyPath.c_str(), kMaxSaveFileBytes, text) || text.empty())
+            continue;
+        if (m_pContent)
+            m_pContent->CipherBytes(text.data(), text.size(), storedPath.c_str());
+        document.Clear();
+        if (document.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS)
+            return copyPath;
+        LogPrintf("CSaveXMLManagerPC::LoadBase -- the history copy %s does not parse either\n", copyPath.c_str());
+    }
+    document.Clear();
+    return std::string();
 }
 
 // [SECTION] character save and load

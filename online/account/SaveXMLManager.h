@@ -244,6 +244,9 @@ private:
     bool ReadStored(const std::string& storedPath, std::string& text) const;
     int ParseStored(const std::string& storedPath, tinyxml2::XMLDocument& document) const;
     bool WriteStored(const std::string& storedPath, std::string text);
+    // The newest copy of the stored file in the save history that parses, read into document (deciphered
+    // under the stored file's name, as the copy was written); its path, or empty when none parses.
+    std::string ParseNewestHistoryCopy(const std::string& storedPath, tinyxml2::XMLDocument& document) const;
     void LogCorruptedCopy(const std::string& storedPath, const std::string& logicalName) const;
 
     friend CSaveXMLManager;

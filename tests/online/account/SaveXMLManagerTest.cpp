@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -202,6 +203,50 @@ TEST_F(SaveXMLManagerTest, ACampSaveIsEncipheredUnderItsStoredNameAndLoadsBackTh
     EXPECT_EQ(m_content.m_nWood, 12);
     saves.CheckBaseExists();
     EXPECT_TRUE(saves.BaseExists());
+}
+
+TEST_F(SaveXMLManagerTest, ADamagedCampSaveFallsBackToTheNewestGoodCopyOfTheHistory)
+{
+    CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+    const std::string stored = m_sFolder + "/SaveBaseF_Local.ynm";
+    const fs::path history = m_run.Path() / "Data" / "Save_History";
+    fs::create_directories(m_sFolder);
+    fs::create_directories(history);
+    const std::string good = "<saveId id=\"3\"/><camp wood=\"31\">filler filler filler</camp>";
+    WriteStoredText(stored, good);
+    std::string raw;
+    ASSERT_TRUE(PlatformReadWholeFile(stored.c_str(), 1u << 20, raw));
+    fs::resize_file(stored, raw.size() / 2); // cut in half
+
+    // No copy in the history: the camp starts empty, and says so.
+    m_content.m_nWood = 0;
+    std::string log = testsupport::CaptureLog([&] { saves.LoadBase(); });
+    EXPECT_EQ(m_content.m_nBaseLoads, 0);
+    EXPECT_NE(log.find("the save history holds no good copy of it, the camp starts empty"), std::string::npos) << log;
+
+    // Copies of the camp (each enciphered under the camp's own name, as the history keeps them) and of a
+    // character: the newest camp copy that parses is loaded.
+    const auto writeCopy = [&](const char* pName, const std::string& text, int nMinutesAgo) {
+        std::string bytes = text;
+        RC4Transform(bytes.data(), bytes.data(), bytes.size(), stored.c_str());
+        const std::string path = (history / pName).string();
+        ASSERT_TRUE(PlatformWriteFileDurably(path.c_str(), bytes.data(), bytes.size()));
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(nMinutesAgo));
+    };
+    writeCopy("SaveBaseF_Local 2026-01-01 10h 00m 00s.ynm", "<camp wood=\"5\"/>", 30);
+    writeCopy("SaveBaseF_Local 2026-01-01 10h 20m 00s.ynm", "<camp wood=\"9\"/>", 10);
+    writeCopy("SaveBaseF_Local 2026-01-01 10h 25m 00s.ynm", "<camp wood=\"7\"><cut", 5);
+    writeCopy("SaveCharF_Local_slot0 2026-01-01 10h 29m 00s.ynm", "<camp wood=\"66\"/>", 1);
+    m_content.m_nWood = 0;
+    log = testsupport::CaptureLog([&] { saves.LoadBase(); });
+    EXPECT_EQ(m_content.m_nBaseLoads, 1);
+    EXPECT_EQ(m_content.m_nWood, 9) << "the newest copy of the camp that parses";
+    EXPECT_NE(log.find("does not parse either"), std::string::npos) << log;
+    EXPECT_NE(log.find("its newest good copy " + (m_sFolder + "/../Save_History/SaveBaseF_Local 2026-01-01 10h 20m 00s.ynm") +
+                       " is loaded"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(saves.IsCampLoaded());
 }
 
 TEST_F(SaveXMLManagerTest, CampSavesAreRefusedOutsideACampLevelAndSpacedFiveSecondsApart)
