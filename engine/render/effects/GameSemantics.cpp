@@ -67,15 +67,16 @@ static_assert(sizeof(s_aNames) / sizeof(s_aNames[0]) == kGameSemanticNameRows + 
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] types and defaults
 // ---------------------------------------------------------------------------------------------------
-// The scene's value types. Type 6 of the list (offsets 140, 141 and 148) is the scene's 3 x 4 matrix of
-// twelve floats: the decal effects read the decal box of offset 148 as three rows of four floats. Offset 89,
-// a plain 32-bit value, is kept as e_SemanticInt.
+// The scene's value types. The list's plain 32-bit values (offsets 89, 140 and 141) are e_SemanticInt.
+// Offset 148, the decal box, is the scene's 3 x 4 matrix of twelve floats: the decal emitters write the
+// world-to-decal box there and the decal effect reads it as three rows of four floats, which a 32-bit
+// value could not hold.
 const float s_v0001[4] = {0, 0, 0, 1}, s_vHalfGrey[4] = {0.5f, 0.5f, 0.5f, 1}, s_v000Half[4] = {0, 0, 0, 0.5f};
 const float s_vZero[4] = {0, 0, 0, 0}, s_vOne[4] = {1, 1, 1, 1}, s_vMinusOne[4] = {-1, -1, -1, -1};
 const float s_vDirLight[4] = {130.0f / 255.0f, 130.0f / 255.0f, 130.0f / 255.0f, 0};
 const float s_f0 = 0, s_f1 = 1, s_f20 = 20, s_f001 = 0.01f, s_fHalf = 0.5f, s_f01 = 0.1f, s_f06 = 0.6f,
             s_f90 = 90;
-const int32_t s_nNone = -1;
+const int32_t s_nNone = -1, s_nZero = 0;
 const float s_mZero[16] = {};
 
 struct SGameRange
@@ -102,7 +103,7 @@ const SGameRange s_aRanges[] = {
     {105, 109, F, &s_f0},      {110, 110, F4, s_vZero},   {111, 112, F, &s_f0},      {113, 115, F4, s_vZero},
     {116, 118, F, &s_f0},      {119, 119, F4, s_vMinusOne}, {120, 120, F, &s_f0},    {121, 121, F4, s_vZero},
     {122, 124, F, &s_f0},      {125, 125, T10, &s_nNone}, {126, 126, F, &s_f0},      {127, 127, F4, s_vZero},
-    {128, 128, F, &s_f1},      {129, 139, F, &s_f0},      {140, 141, M34, s_mZero},   {142, 145, F4, s_vZero},
+    {128, 128, F, &s_f1},      {129, 139, F, &s_f0},      {140, 141, I, &s_nZero},     {142, 145, F4, s_vZero},
     {146, 146, F4, s_v0001},   {147, 147, F4, s_vZero},   {148, 148, M34, s_mZero},   {149, 149, F, &s_f90},
     {150, 150, F, &s_f0},      {151, 151, F4, s_vZero},   {152, 152, T10, &s_nNone}, {153, 154, T, &s_nNone},
     {155, 155, F, &s_f0},      {156, 157, F4, s_vZero},   {158, 161, F, &s_f0},      {162, 162, F, &s_f1},

@@ -80,14 +80,17 @@ TEST_F(GameSemanticsTest, TypesAndDefaults)
     const float* m = static_cast<const float*>(GetSemanticDefault(m_nBase + 171));
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(0.0f, m[i]);
-    // The list's type 6 (140, 141 and the decal box 148) holds a 3 x 4 matrix of twelve floats, zero by default.
-    for (int32_t k : {140, 141, 148})
+    // The list's plain 32-bit values, 0 by default.
+    for (int32_t k : {140, 141})
     {
-        EXPECT_EQ(e_SemanticMatrix34, GetSemanticType(m_nBase + k)) << k;
-        const float* pBox = static_cast<const float*>(GetSemanticDefault(m_nBase + k));
-        for (int i = 0; i < 12; ++i)
-            EXPECT_EQ(0.0f, pBox[i]) << k;
+        EXPECT_EQ(e_SemanticInt, GetSemanticType(m_nBase + k)) << k;
+        EXPECT_EQ(0, *static_cast<const int32_t*>(GetSemanticDefault(m_nBase + k))) << k;
     }
+    // The decal box holds a 3 x 4 matrix of twelve floats, zero by default.
+    EXPECT_EQ(e_SemanticMatrix34, GetSemanticType(m_nBase + 148));
+    const float* pBox = static_cast<const float*>(GetSemanticDefault(m_nBase + 148));
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(0.0f, pBox[i]);
     EXPECT_EQ(e_SemanticInt, GetSemanticType(m_nBase + 89));
 }
 
