@@ -537,3 +537,34 @@ TEST_F(BulletsTest, TheAlienBeamEndsInASmallBlastWhereItStrikesTheWorld)
     EXPECT_EQ(Blasts(), 1) << "the beam's end blast";
 }
 } // namespace
+
+namespace
+{
+// An explosive round's hit carries the explosion flag (as a blast's hits do), not the destroy-outright flag.
+TEST_F(BulletsTest, AnExplosiveRoundsHitCarriesTheExplosionFlag)
+{
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    for (SItemData& item : world.items)
+        if (item.sId == "ID_SHELLS")
+        {
+            item.sAmmoType = "AMMO_TYPE_BULLET";
+            item.ammunitionValues.push_back({"ExplosiveDamage", 10.0f});
+            item.ammunitionValues.push_back({"ExplosiveRadius", 50.0f});
+        }
+    const std::string path = m_Folder.File("WDM2_Explosive.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    m_pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+    ASSERT_GT(m_pData->GetObjectRecord(m_nAmmo)->ammunition.fExplosiveDamage, 0.0f);
+    Targets({300.0f});
+    CHitEventQueue queue;
+    ASSERT_TRUE(m_pManager->SpawnBullet(Shot(kShooterHere, 5.0f)));
+    m_pManager->Update(0.2f);
+    ASSERT_GE(queue.GetCount(), 1);
+    const HitInfo& hit = *queue.GetEntry(0);
+    EXPECT_EQ(hit.m_nHitKind, CBulletNetworkManager::kHitKindBullet);
+    EXPECT_EQ(int32_t(hit.m_bStopsHere), 1) << "the explosion flag";
+    EXPECT_EQ(int32_t(hit.m_bDestroysObject), 0) << "not an effect that destroys outright";
+    EXPECT_NEAR(hit.m_vImpactPoint[0], 285.0f, 0.5f) << "at the first, penetration left";
+}
+} // namespace
