@@ -9,8 +9,7 @@
 
 namespace
 {
-constexpr float kIconScale = 0.546875f;
-constexpr float kIconInset = 50.0f; // the icon's centre from the box's left edge
+constexpr float kIconScale = 0.546875f; // for an icon whose size the sprite table does not know
 } // namespace
 
 bool CMenuEntryColumn::Add(float x, float y, float fWidth, float fHeight, int32_t nCode, int32_t nIcon, int32_t nIconLit)
@@ -60,6 +59,12 @@ void CMenuEntryColumn::SetEnabled(int32_t nCode, bool bEnabled)
         e->bEnabled = bEnabled;
 }
 
+void CMenuEntryColumn::SetClickSound(int32_t nCode, int32_t nSound)
+{
+    if (SEntry* e = Find(nCode))
+        e->nClickSound = nSound;
+}
+
 bool CMenuEntryColumn::IsSelectable(int32_t nCode) const
 {
     const SEntry* e = Find(nCode);
@@ -106,10 +111,18 @@ int32_t CMenuEntryColumn::ReadInput()
         return kNone;
     if (CGameMenu::IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
         return kMenuCodeBack;
+    const int32_t nBefore = m_nHighlight;
     ListNavigation::StepByPad(m_nHighlight, [this](int32_t nFrom, int32_t nStep) { return Step(nFrom, nStep); });
+    int32_t nChosen = kNone;
     if (CGameMenu::IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm) && IsSelectable(m_nHighlight))
-        return m_nHighlight;
-    return ListNavigation::PointAt(m_nHighlight, [this](float x, float y) { return EntryAt(x, y); }, kNone);
+        nChosen = m_nHighlight;
+    else
+        nChosen = ListNavigation::PointAt(m_nHighlight, [this](float x, float y) { return EntryAt(x, y); }, kNone);
+    if (m_nHighlight != nBefore && IsSelectable(m_nHighlight))
+        m_Voice.PlayHighlightSound(1.0f);
+    if (const SEntry* e = nChosen != kNone ? Find(nChosen) : nullptr; e && e->nClickSound >= 0)
+        CGameMenu::PlayMenuSound(e->nClickSound);
+    return nChosen;
 }
 
 void CMenuEntryColumn::Draw(uint32_t nFont, float fAlpha) const
@@ -124,8 +137,12 @@ void CMenuEntryColumn::Draw(uint32_t nFont, float fAlpha) const
         const bool bLit = e.nCode == m_nHighlight && e.bEnabled;
         CGameMenu::DrawMenuButton(e.x, e.y, e.fWidth, e.fHeight, e.aCaption, nFont, bLit, e.bEnabled ? fAlpha : fAlpha * 0.5f);
         const int32_t nIcon = bLit && e.nIconLit >= 0 ? e.nIconLit : e.nIcon;
-        if (nIcon >= 0)
-            draw.DrawMenuSprite(nIcon, true, e.x + kIconInset, e.y + e.fHeight * 0.5f, kIconScale, kIconScale, nIconColour,
-                                true);
+        if (nIcon < 0)
+            continue;
+        // Scaled to kIconSize high, its right edge at the box's left edge: beside the caption.
+        float fIconW = 0.0f, fIconH = 0.0f;
+        CEIHM_DrawInterface::GetMenuSpriteSize(nIcon, true, &fIconW, &fIconH);
+        const float fScale = fIconH > 0.0f ? kIconSize / fIconH : kIconScale;
+        draw.DrawMenuSprite(nIcon, true, e.x - kIconSize, e.y, fScale, fScale, nIconColour, false);
     }
 }

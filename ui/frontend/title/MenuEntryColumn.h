@@ -1,11 +1,14 @@
 #pragma once
 // A screen's column of entries: boxes with a code and a caption, each shown or hidden, enabled or not.
 // The menus' controller moves the highlight up and down over the shown, enabled entries and confirms it;
-// the mouse highlights the entry under the pointer and clicks it. The owning screen reads the chosen code
-// and draws the entries with its transition alpha. Main thread only.
+// the mouse highlights the entry under the pointer and clicks it. A new highlight plays the buttons' highlight
+// sound (through their shared clock) and a chosen entry its click sound. The owning screen reads the chosen
+// code and draws the entries with its transition alpha; an entry's icon sits at the box's left, beside the
+// caption, never over it. Main thread only.
 #include <cstdint>
 
 #include "engine/foundation/text/GlyphText.h"
+#include "ui/framework/buttons/GameButtons.h"
 
 class CMenuEntryColumn
 {
@@ -13,6 +16,7 @@ public:
     static constexpr int32_t kMaxEntries = 8;
     static constexpr int32_t kNone = -100;
     static constexpr int32_t kCaptionCapacity = 64;
+    static constexpr float kIconSize = 80.0f; // the icon's height, drawn this far left of the box
 
     struct SEntry
     {
@@ -20,6 +24,7 @@ public:
         int32_t nCode = 0;
         int32_t nIcon = -1;          // sprite-table entry drawn at the box's left, -1 none
         int32_t nIconLit = -1;       // the same while highlighted
+        int32_t nClickSound = -1;    // played when the entry is chosen, -1 none (the screen plays its own)
         bool bShown = true;
         bool bEnabled = true;
         GlyphCode aCaption[kCaptionCapacity] = {};
@@ -35,6 +40,7 @@ public:
     void SetCaption(int32_t nCode, const GlyphCode* pText);
     void SetShown(int32_t nCode, bool bShown);
     void SetEnabled(int32_t nCode, bool bEnabled);
+    void SetClickSound(int32_t nCode, int32_t nSound);
     bool IsSelectable(int32_t nCode) const;
 
     // The highlighted entry's code (kNone when none); set to the first selectable entry, or to a code.
@@ -55,4 +61,5 @@ private:
     SEntry m_aEntries[kMaxEntries];
     int32_t m_nCount = 0;
     int32_t m_nHighlight = kNone;
+    CGameButton m_Voice; // plays the highlight sound through the buttons' shared clock
 };

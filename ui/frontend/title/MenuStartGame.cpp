@@ -11,6 +11,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/title/FrontDoorShell.h"
 #include "engine/foundation/resources/FontIds.h"
+#include "game/entities/sound/InterfaceSounds.h"
 #include "game/entities/session/MenuIds.h"
 
 namespace
@@ -56,8 +57,11 @@ CMenuStartGame* CMenuStartGame::Get()
 CMenuStartGame::CMenuStartGame()
 {
     for (int32_t k = 0; k < e_Entry_Count; ++k)
+    {
         m_Entries.Add(kEntryX, kEntryY + kEntryStep * float(k), kEntryWidth, kEntryHeight, k, kEntries[k].nIcon,
                       kEntries[k].nIconLit);
+        m_Entries.SetClickSound(k, kInterfaceSoundClick);
+    }
     // The build stamp: "Build: " with the build's date and time.
     char stamp[kStampCapacity];
     std::snprintf(stamp, sizeof(stamp), "Build: %s, %s", __DATE__, __TIME__);
@@ -84,6 +88,9 @@ void CMenuStartGame::Open()
     CGameMenu::Open();
     LogOpen("CMenuStartGame");
     LoadCaptions();
+    // The platform statistics are asked for each time the title's entries come up.
+    if (const SFrontDoorShell& shell = GetFrontDoorShell(); shell.pfnCheckStats)
+        shell.pfnCheckStats();
     m_nChoice = kMenuCodeNone;
     m_bAsking = false;
     m_Entries.HighlightFirst();

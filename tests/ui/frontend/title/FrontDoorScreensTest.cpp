@@ -8,6 +8,9 @@
 #include "ui/frontend/title/MenuStartGame.h"
 
 #include "ui/framework/menus/MenuCodes.h"
+#include "ui/framework/buttons/GameButtons.h"
+#include "ui/framework/input/InputStatus.h"
+#include "game/entities/sound/InterfaceSounds.h"
 
 #include <gtest/gtest.h>
 
@@ -305,3 +308,55 @@ TEST_F(FrontDoorScreensTest, DeletingASlotAsksThenRefreshesOnceTheSaveLayerIsIdl
     EXPECT_FALSE(m_pChoice->GetEntries().Find(nDelete)->bShown) << "the slot is empty now";
 }
 } // namespace
+
+namespace
+{
+std::vector<int32_t>* s_pTitleSounds = nullptr;
+double s_fTitleClock = 100.0;
+} // namespace
+
+// Each opening of the start screen asks for the platform statistics; a pad step to another entry plays the
+// buttons' highlight sound, a confirmed entry the click sound, back neither.
+TEST_F(FrontDoorScreensTest, TheStartScreenChecksTheStatisticsAndSoundsItsEntries)
+{
+    int32_t nChecks = 0;
+    static int32_t* s_pChecks = nullptr;
+    s_pChecks = &nChecks;
+    SFrontDoorShell shell = GetFrontDoorShell();
+    shell.pfnCheckStats = [] { ++*s_pChecks; };
+    SetFrontDoorShell(shell);
+    std::vector<int32_t> sounds;
+    s_pTitleSounds = &sounds;
+    const auto previousPlayer = CGameMenu::SetSoundPlayer([](int32_t n) { s_pTitleSounds->push_back(n); });
+    const auto previousClock = CGameButton::SetClock([] { return s_fTitleClock; });
+    CGameButton::ResetHighlightClock();
+    CGameMenu::SetActiveController(0);
+
+    Push(CMenuStartGame::kMenuIndex);
+    EXPECT_EQ(nChecks, 1);
+    sounds.clear();
+    CEIHM_InputStatus& input = *m_menus.GetInputStatus();
+    const auto Press = [&](int32_t nButton) {
+        input.GetPad(0)->aeState[nButton] = e_Edge_Pressed;
+        m_menus.Update(0.02f);
+        input.GetPad(0)->aeState[nButton] = e_Edge_None;
+    };
+    Press(CEIHM_InputStatus::e_MenuButton_Down);
+    EXPECT_EQ(m_pStart->GetEntries().GetHighlight(), CMenuStartGame::e_Entry_Online);
+    EXPECT_EQ(sounds, (std::vector<int32_t>{CGameButton::kHighlightSound}));
+    Press(CEIHM_InputStatus::e_MenuButton_Back);
+    EXPECT_EQ(sounds.size(), 1u) << "back is ignored silently";
+    Press(CEIHM_InputStatus::e_MenuButton_Confirm);
+    EXPECT_EQ(sounds.back(), kInterfaceSoundClick);
+    m_menus.Settle();
+    EXPECT_TRUE(m_menus.IsMenuInStack(kMenuGamesList));
+    m_menus.ClearStack();
+    Push(CMenuStartGame::kMenuIndex);
+    EXPECT_EQ(nChecks, 2) << "asked at every opening";
+
+    CGameButton::SetClock(previousClock);
+    CGameButton::ResetHighlightClock();
+    CGameMenu::SetSoundPlayer(previousPlayer);
+    s_pTitleSounds = nullptr;
+    s_pChecks = nullptr;
+}
