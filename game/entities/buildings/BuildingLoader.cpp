@@ -361,6 +361,13 @@ int32_t CBuildingLoader::LoadBuildings(tinyxml2::XMLDocument& doc)
         pEntity->SendGameplayMessage(e_MsgBuildingLoadEnd, nullptr, 0);
         ++nApplied;
     }
-    LogPrintf("CBuildingLoader::LoadBase -- End base loading. Active buildings : %d\n", static_cast<int>(candidates.size()));
+    // The camp as it now stands: every listed building, those the save made included (the pool lists a
+    // building as it hands it out); the active ones the save did not name stay as they were.
+    int32_t nActive = 0;
+    for (CGameEntity_Building* p = m_pHead; p; p = p->m_pNext)
+        ++nActive;
+    LogPrintf("CBuildingLoader::LoadBase -- End base loading. Active buildings : %d (%d from the save, %d active ones "
+              "it does not name)\n",
+              static_cast<int>(nActive), static_cast<int>(nApplied), static_cast<int>(candidates.size()));
     return nApplied;
 }

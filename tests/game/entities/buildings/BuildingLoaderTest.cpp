@@ -151,7 +151,12 @@ TEST_F(BuildingLoaderTest, TheLoadAppliesToStandingBuildingsAndTakesNewOnes)
   <b type="ID_NOWHERE" pos="1 2 3"/>
   <b type="ID_FORGE"/>
 </buildings>)"), tinyxml2::XML_SUCCESS);
-    EXPECT_EQ(CBuildingLoader::Get()->LoadBuildings(doc), 4);
+    int32_t nApplied = 0;
+    const std::string loadLog = testsupport::CaptureLog([&] { nApplied = CBuildingLoader::Get()->LoadBuildings(doc); });
+    EXPECT_EQ(nApplied, 4);
+    EXPECT_NE(loadLog.find("End base loading. Active buildings : 4 (4 from the save, 0 active ones it does not name)"),
+              std::string::npos)
+        << "the restored camp counts its buildings, the standing one included: " << loadLog;
     EXPECT_EQ(Part(pStanding).nLoads, 1) << "the standing workshop takes its components' data";
     EXPECT_FLOAT_EQ(Part(pStanding).fLife, 400.0f) << "and keeps its own life";
 
