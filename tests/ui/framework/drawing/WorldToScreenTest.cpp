@@ -152,9 +152,13 @@ TEST_F(WorldToScreenCamera, APointOutOfViewIsHeldAtTheBorderOnItsSide)
         float d[2] = {};
         ASSERT_TRUE(CEIHM_DrawInterface::WorldToScreenClamped(p, d)) << c.pName;
         if (c.x >= 0.0f)
+        {
             EXPECT_NEAR(d[0], c.x, 1.0f) << c.pName;
+        }
         if (c.y >= 0.0f)
+        {
             EXPECT_NEAR(d[1], c.y, 1.0f) << c.pName;
+        }
         const bool bOnBorder = std::fabs(d[0]) < 1.0f || std::fabs(d[0] - 1920.0f) < 1.0f || std::fabs(d[1]) < 1.0f ||
                                std::fabs(d[1] - 1080.0f) < 1.0f;
         EXPECT_TRUE(bOnBorder) << c.pName << ": " << d[0] << ", " << d[1];
