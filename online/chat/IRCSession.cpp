@@ -22,6 +22,13 @@ CChannel* s_pFirstChannel = nullptr;
 char s_aLogBuffer[kLogBuffer];
 
 constexpr size_t kLoggedParams = 1024; // characters of the parameter list in an event line
+constexpr int kLoggedLine = 200; // characters of a refused server line in the log
+
+void LogDroppedLine(void* pContext, const char* pLine, size_t nLength)
+{
+    static_cast<CSession*>(pContext)->Log("CSession :: a malformed server line refused (%zu bytes): '%.*s'", nLength,
+                                          nLength > size_t(kLoggedLine) ? kLoggedLine : int(nLength), pLine);
+}
 
 // Masks every occurrence of the secret (and of its part after an "oauth:"-style prefix) in the line.
 void MaskSecret(char* pLine, const std::string& secret)
@@ -215,8 +222,20 @@ bool CSession::Connect(const SServer& server, const SUser& user)
     }
     m_bUsed = true;
     m_sSecret = server.pPassword ? server.pPassword : "";
-    return Ok(irc_connect(m_pHandle, server.pHost, server.nPort, server.pPassword, user.pNick, user.pUserName,
-                          user.pRealName));
+    // The library talks to the relay, which holds the server's connection and checks its lines.
+    const uint16_t nRelayPort = m_Relay.Open(server.pHost, server.nPort);
+    if (nRelayPort == 0)
+    {
+        Log("CSession :: Connect: the server cannot be reached");
+        return false;
+    }
+    if (!Ok(irc_connect(m_pHandle, kRelayAddress, nRelayPort, server.pPassword, user.pNick, user.pUserName,
+                        user.pRealName)))
+    {
+        m_Relay.Close();
+        return false;
+    }
+    return true;
 }
 
 bool CSession::IsConnected()
@@ -232,6 +251,11 @@ bool CSession::Disconnect()
     else if (m_pHandle)
         irc_disconnect(m_pHandle);
     return true;
+}
+
+bool CSession::PumpRelay()
+{
+    return m_Relay.Pump(&LogDroppedLine, this);
 }
 
 int CSession::ProcessDescriptors(fd_set* pRead, fd_set* pWrite)
@@ -353,6 +377,8 @@ void CClient::Poll()
     FD_ZERO(&readSet);
     FD_ZERO(&writeSet);
     int nHighest = 0;
+    for (CSession* p = CSession::GetFirst(); p; p = p->GetNext())
+        p->PumpRelay();
     // Sessions without a connection have no sockets: they are left out rather than reported every frame.
     for (CSession* p = CSession::GetFirst(); p; p = p->GetNext())
         if (p->IsConnected() && irc_add_select_descriptors(p->GetHandle(), &readSet, &writeSet, &nHighest) != 0)
@@ -366,5 +392,8 @@ void CClient::Poll()
             p->Disconnect();
         p = pNext;
     }
+    // What the library wrote meanwhile goes out in this same poll.
+    for (CSession* p = CSession::GetFirst(); p; p = p->GetNext())
+        p->PumpRelay();
 }
 } // namespace IRC

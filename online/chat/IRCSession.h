@@ -8,6 +8,7 @@
 #include <sys/select.h>
 
 #include "online/chat/IRCListener.h"
+#include "online/chat/IRCRelay.h"
 
 struct irc_session_s;
 class CZorvFile;
@@ -91,6 +92,9 @@ public:
     // asked for meanwhile waits for its end (the library still looks at the socket after its events).
     // Returns the library's answer (non-zero: the connection failed or ended).
     int ProcessDescriptors(fd_set* pRead, fd_set* pWrite);
+    // Moves the server's checked lines to the library and the library's lines to the server; a line
+    // refused is logged. False once the connection has ended.
+    bool PumpRelay();
 
     irc_session_s* GetHandle() const { return m_pHandle; }
     Event::IListener* GetListener() const { return m_pListener; }
@@ -104,6 +108,7 @@ private:
     Event::IListener* m_pListener = nullptr;
     irc_session_s* m_pHandle = nullptr;
     CZorvFile* m_pLog = nullptr;
+    CLineRelay m_Relay; // the server's connection: the library only meets lines it reads safely
     std::string m_sSecret; // the server password, kept only to mask it in the log
     bool m_bInEvents = false;
     bool m_bDisconnectPending = false;

@@ -1,11 +1,14 @@
+#include "online/chat/IRCLineCheck.h"
 #include "online/chat/IRCNumerics.h"
 #include "online/chat/IRCSession.h"
+#include "platform/socket/SocketPC.h"
 #include "support/NgircdServer.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -288,4 +291,82 @@ TEST_F(IRCSessionTest, LeavingAtAnErrorNumericAndConnectingAgainAfterAPart)
     ASSERT_TRUE(PollUntil(client, [&] { return listener.nConnects == 3; }));
     ASSERT_TRUE(pSession->Message("nobody-here", "hello"));
     ASSERT_TRUE(PollUntil(client, [&] { return listener.nErrors > 0 && !pSession->IsConnected(); }));
+}
+
+TEST(IRCLineCheck, LinesTheLibraryCannotReadSafelyAreRefused)
+{
+    const struct
+    {
+        const char* pLine;
+        bool bUsable;
+    } cases[] = {
+        {":srv 001 bot :Welcome", true},
+        {":viewer!v@h PRIVMSG #chan :hello", true},
+        {"PING :srv", true},
+        {"NOTICE * :*** Looking up your hostname", true},
+        {":viewer!v@h PRIVMSG #chan :\x01" "ACTION waves\x01", true},
+        {"000", false},                     // a numeric 0 takes the path of a named command that is missing
+        {":srv 000 bot :zero", false},
+        {"001", false},                     // a numeric without parameters is read past its end
+        {":srv", false},                    // a prefix without a command
+        {": 001 bot :x", false},
+        {":srv  001 bot :x", false},
+        {"", false},
+        {" PING :x", false},
+        {":srv NOT", false},                // a command without parameters
+        {"NICK newnick", false},            // a nick change without its origin
+        {"PRIVMSG #chan :no origin", false},
+        {":a PRIVMSG #chan", false},        // no text
+        {"NOTICE bot", false},
+        {":a PRIVMSG #chan :\x01", false},  // an unclosed client-to-client text
+        {":a NOTICE bot :\x01" "DCC SEND f 1 2 3\x01", false},
+        {":srv 0012 bot :x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IRC::IsUsableServerLine(c.pLine, std::strlen(c.pLine)), c.bUsable) << c.pLine;
+    const std::string longLine = ":srv 001 bot :" + std::string(IRC::kMaxServerLine, 'x');
+    EXPECT_FALSE(IRC::IsUsableServerLine(longLine.data(), longLine.size()));
+    const char aWithNul[] = ":srv 001 bot :a\0b";
+    EXPECT_FALSE(IRC::IsUsableServerLine(aWithNul, sizeof(aWithNul) - 1));
+}
+
+// A server that sends malformed lines (among them the 5-byte "000\r\n") between good ones: the session
+// refuses and logs them, and the good lines around them still arrive.
+TEST_F(IRCSessionTest, MalformedServerLinesAreRefusedAndTheGoodOnesStillArrive)
+{
+    const int nListen = PlatformSocketCreateStream();
+    ASSERT_TRUE(nListen >= 0 && PlatformSocketListen(nListen, "127.0.0.1", 0));
+    const uint16_t nPort = PlatformSocketGetLocalPort(nListen);
+    CRecordingListener listener;
+    IRC::CClient client;
+    {
+        std::unique_ptr<IRC::ISession> pSession(client.CreateSession(&listener));
+        IRC::SServer address{"127.0.0.1", nPort, nullptr};
+        IRC::SUser user{"bot", nullptr, nullptr};
+        ASSERT_TRUE(pSession->Connect(address, user));
+        int nServer = -1;
+        ASSERT_TRUE(PollUntil(client, [&] { return (nServer = PlatformSocketAccept(nListen)) >= 0; }));
+        const std::string lines = std::string("000\r\n") + ":srv 000 bot :zero\r\n" + "001\r\n" + ":srv\r\n" +
+                                  ":srv NOT\r\n" + "NICK other\r\n" + ":a PRIVMSG #chan :\x01\r\n" +
+                                  ":a PRIVMSG #chan\r\n" + "NOTICE bot\r\n" + "\r\n" +
+                                  ":srv 001 bot :Welcome\r\n" + std::string(600, 'y') + "\r\n" +
+                                  ":viewer!v@h PRIVMSG #chan :hello\r\n";
+        ASSERT_EQ(PlatformSocketSend(nServer, lines.data(), int(lines.size())), int(lines.size()));
+        ASSERT_TRUE(PollUntil(client, [&] { return listener.Has("message"); }));
+        EXPECT_TRUE(listener.Has("connect"));
+        EXPECT_EQ(listener.numerics, std::vector<unsigned>{1u});
+        EXPECT_EQ(listener.calls.back().sOrigin, "viewer");
+        EXPECT_EQ(listener.calls.back().sText, "hello");
+        EXPECT_TRUE(pSession->IsConnected());
+        EXPECT_TRUE(pSession->Disconnect());
+        PlatformSocketClose(nServer);
+    }
+    PlatformSocketClose(nListen);
+    const std::string log = Log();
+    size_t nRefused = 0;
+    for (size_t at = log.find("a malformed server line refused"); at != std::string::npos;
+         at = log.find("a malformed server line refused", at + 1))
+        ++nRefused;
+    EXPECT_EQ(nRefused, 10u) << log;
+    EXPECT_NE(log.find("refused (3 bytes): '000'"), std::string::npos) << log;
 }
