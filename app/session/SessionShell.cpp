@@ -3,11 +3,26 @@
 // save manager (its readiness, its per-frame step, a character's save), the platform statistics and
 // trophies, the spawn's underground sound environment and the raid's quest handed to the quest tracker; and
 // the session's local players as the controls see them; the session's black screens and fade from black
-// through the main game's own; the menus' controller handed to a player who starts a conversation. The profile selection and menu 54 keep the interface's defaults: no screen of
-// the menus answers them yet.
+// through the main game's own; the menus' controller handed to a player who starts a conversation; the network
+// role (who dispatches the level), the day/night clock sent to the peers, the waiting screen, the spawn
+// position of the raid, the quests completed in a conversation and the camp's craft screen.
 #include "app/MainGame.h"
 #include "app/session/CharacterSaveBridge.h"
 #include "app/session/PlayerControls.h"
+#include "app/level/LoadingQuiz.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/resources/FontIds.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "game/data/database/TextTable.h"
+#include "game/fx/weather/DayNightCycle.h"
+#include "game/entities/network/PackList.h"
+#include "game/levels/level/BlockGrid.h"
+#include "engine/render/frame/draw/SpriteBatch.h"
+#include "game/npc/movement/NpcSegmentQuery.h"
+#include "net/object/NetworkObject.h"
+#include "net/session/NetworkCampParams.h"
+#include "ui/camp/tabs/CharacterScreens.h"
+#include "ui/framework/drawing/DrawInterface.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/services/CampAttack.h"
 #include "game/data/database/GameDataXML.h"
@@ -36,6 +51,7 @@
 #include "ui/hud/QuestScreens.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -43,6 +59,15 @@ constexpr int32_t kLocalSlots = 4;
 constexpr const char* kUndergroundSoundEnvironment = "SOUND_ENVIRONMENT_BASE";
 constexpr uint32_t kFadeColour = 0x000000; // the spawn's fade comes from black
 constexpr int32_t kNoQuest = -1;
+constexpr int32_t kCameraBlendOverTime = 1; // a camera transition over a time, linear
+constexpr int kTouchController = 4;         // the controls' touch or mouse device
+constexpr int kJoinControl = 29;            // a pad's join button
+constexpr int32_t kNavigationTileSteps = 129;
+constexpr int32_t kClockPacketValues = 4; // the day/night clock packet: clock, start hour, two offsets
+constexpr int32_t kWaitingTextId = 0x102004D;
+constexpr float kWaitingX = 960.0f, kWaitingTextY = 540.0f, kSpinnerY = 650.0f; // design units
+constexpr float kWaitingTextSize = 30.0f, kSpinnerSize = 64.0f;
+constexpr uint32_t kWaitingWhite = 0xFFFFFFFFu, kWaitingGrey = 0xFF808080u;
 
 class CSessionShell : public ISessionShell
 {
@@ -223,6 +248,148 @@ public:
         mapMarker.fScale = marker.fScale;
         if (!CMenuLevelMap::AddLevelMarker(mapMarker))
             LogPrintf("Level map: marker of entity %d not kept\n", marker.nEntity);
+    }
+
+    // ---- the level's services, cameras and player slots ----
+    // Nothing: the level's services (the hit queue, the dialogue player, the ambient music) come with the
+    // session through its service hooks; the shell keeps none of its own.
+    void CreateSessionServices() override {}
+    void DestroySessionServices() override {}
+    // Nothing: the frame's camera step (GameUpdate) already steps every camera slot once, the main one among
+    // them; a second step here would move it twice a frame.
+    void UpdateMainCamera(float) override {}
+    // Nothing: the engine's cameras reset only all together (the level load does it), and the HUD overlay and
+    // the effect lights read the session's players afresh each frame, so a slot keeps nothing to clear.
+    void ResetPlayerSlotServices(int32_t) override {}
+    void BlendCamera(float fSeconds) override
+    {
+        CKelvarCamera::StartTransition(0, fSeconds, kCameraBlendOverTime);
+        CKelvarCamera::StartTargetTransition(0, fSeconds, kCameraBlendOverTime);
+    }
+    bool IsTouchPad(int32_t nPad) const override
+    {
+        return IsSlot(nPad) && GetControls().GetPlayerController(nPad) == kTouchController;
+    }
+    bool IsJoinPressed(int32_t nPad) const override
+    {
+        const CPaddleManager* pPads = CPaddleManager::Get();
+        return IsSlot(nPad) && pPads && pPads->IsJustPressed(nPad, kJoinControl);
+    }
+    bool IsPausedOrVideoOnly() const override
+    {
+        const CMainGame* pGame = GetMainGame();
+        return pGame && ((pGame->GetFrameFlags() & e_FramePaused) || pGame->GetState() == IMainGameValues::e_StateVideo);
+    }
+    void ReturnToPlay() override
+    {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->ReturnToPlay();
+    }
+    // The loading line in the middle of the screen (grey while another peer dispatches the level) and the
+    // turning spinner under it.
+    void DrawWaitingScreen(float fSpinnerAngle, bool bGrey) override
+    {
+        CEIHM_DrawInterface& draw = GetDrawInterface();
+        draw.DrawTextCentred(kWaitingX, kWaitingTextY, CTextTable::GetText(kWaitingTextId), kDefaultFontId, kWaitingTextSize,
+                             bGrey ? kWaitingGrey : kWaitingWhite, 0.0f, kWaitingWhite);
+        if (const SSpriteRecord* pSpinner = QCM::GetPictureSprite(IQuizServices::e_PictureSpinner))
+        {
+            const float aUv[4] = {pSpinner->m_fLeft, pSpinner->m_fTop, pSpinner->m_fRight, pSpinner->m_fBottom};
+            draw.DrawQuadTurned(kWaitingX - kSpinnerSize * 0.5f, kSpinnerY - kSpinnerSize * 0.5f, kSpinnerSize, kSpinnerSize,
+                                aUv, uint32_t(pSpinner->m_nResourceId), kWaitingWhite, 0, fSpinnerAngle);
+        }
+    }
+    // Nothing: the players spawn where the start put the first of them (a player spawn of the level). The
+    // level's own query (the camp's spawn building, the quest giver) is not asked yet: no camp of the game's
+    // data has a building players may spawn at, and its answer would move a player placed before the spawn.
+    bool QuerySpawnPosition(SVec3*, int32_t, int32_t) override { return true; }
+    bool IsSegmentFree(const SVec3& vFrom, const SVec3& vTo) const override
+    {
+        const float afFrom[3] = {vFrom.x, vFrom.y, vFrom.z};
+        const float afTo[3] = {vTo.x, vTo.y, vTo.z};
+        SNpcSegmentHit hit;
+        return !QueryNpcSegment(afFrom, afTo, &hit) || !hit.bHit;
+    }
+    void UpdateNavigationTiles() override
+    {
+        CBlockGrid* pGrid = g_pGameLevel ? g_pGameLevel->GetBlockGrid() : nullptr;
+        if (pGrid && pGrid->GetNavMeshManager().HasNavigation())
+            for (int32_t i = 0; i < kNavigationTileSteps; ++i)
+                pGrid->GetNavMeshManager().Update(0.0f);
+    }
+    // ---- profiles ----
+    // The menu level plays with the first character slot.
+    int32_t GetDefaultProfile() const override { return 0; }
+    // Nothing: the game's profile selection is the character slot choice, which OpenProfileMenu opens.
+    void OpenProfileSelection(int32_t) override {}
+    // Nothing: a profile is a character slot, and the session's start loads the slot's character itself.
+    void LoadProfile(int32_t) override {}
+    // ---- the network session ----
+    bool IsInNetworkSession() const override { return GetLocalPeerId() != Network::kPeerNone; }
+    bool IsCampPublic() const override
+    {
+        return IsInNetworkSession() && (Network::CNetworkCampParams::GetParams().nPublic & 0xFF) != 0;
+    }
+    // Every peer counts its own ready frames: a joining game is not told yet that the dispatcher's camp data
+    // has all come (camp event 332 does not reach it), so a guest waiting for it would never start. The
+    // awaiting entities stay the dispatcher's all the same (the pool checks the dispatcher role itself).
+    bool IsDispatchingPeer() const override { return true; }
+    // The day/night clock is shared while other peers play: alone there is nobody to send it to.
+    bool IsClockSyncOn() const override { return IsInNetworkSession() && CDayNightCycle::Get(); }
+    void SendDayNightClock(int32_t nFirstPlayerNetworkId) override
+    {
+        const CDayNightCycle* pCycle = CDayNightCycle::Get();
+        if (!pCycle)
+            return;
+        float aPacket[kClockPacketValues];
+        pCycle->WriteClockPacket(aPacket);
+        Network::PackList list;
+        Network::SPackField aNodes[kClockPacketValues];
+        Network::PackList::Begin(&list);
+        for (int32_t i = 0; i < kClockPacketValues; ++i)
+            Network::PackList::AddField(&list, &aPacket[i], sizeof(float), &aNodes[i]);
+        CGameEntity::SendNetworkEvent(nFirstPlayerNetworkId, CDayNightCycle::kClockEvent, &list, false, false);
+    }
+    // ---- conversations and the camp ----
+    // Completed for the player and the other players who hold it in progress; a quest handed in is saved
+    // with the character, one done at once (a video) is not.
+    void CompleteQuestForPlayer(CGameEntity* pPlayer, uint32_t nQuestId, bool bNotice) override
+    {
+        auto* pCharacter = dynamic_cast<CPersonnage*>(pPlayer);
+        if (!pCharacter)
+        {
+            LogPrintf("Quest %08x: completed for no player character\n", unsigned(nQuestId));
+            return;
+        }
+        pCharacter->SetQuestState(nQuestId, true, !bNotice, true);
+    }
+    void StartTransition(int32_t nScreen) override
+    {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->StartTransition(nScreen);
+    }
+    void AddNpcMet(uint32_t nNameId) override { CAchievementProgress::Get().AddNpcMet(nNameId, true); }
+    void SetAmbientMusicMode(int32_t nMode) override
+    {
+        if (CGameSession* pSession = CGameSession::Get())
+            pSession->GetAmbientMusic().SetMode(nMode);
+    }
+    void SetChallengeBestValue(int32_t nQuestId, float fValue) override
+    {
+        if (std::isfinite(fValue))
+            CAchievementProgress::Get().SetBestValue(uint32_t(nQuestId), int32_t(fValue), true);
+    }
+    // The camp's own screens (its craft among them) for the player who used the workbench.
+    void OpenCampCraftMenu(CGameEntity* pPlayer, CGameEntity* pCampEntity) override
+    {
+        CEIHM_MenuList* pMenus = GetMenuList();
+        auto* pCharacter = dynamic_cast<CPersonnage*>(pPlayer);
+        if (!pMenus || !pCharacter || !pCampEntity)
+        {
+            LogPrintf("Camp: no craft screen to open\n");
+            return;
+        }
+        CharacterScreens::OpenBuildingScreens(*pMenus, pCharacter, *pCampEntity);
     }
 
 private:

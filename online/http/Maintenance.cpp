@@ -8,7 +8,16 @@
 
 namespace
 {
-IMaintenanceShell s_NoShell;
+// No screens (a tool, a test without them): no text, no feed, no pop-up; the countdown still runs.
+class CNoMaintenanceShell final : public IMaintenanceShell
+{
+public:
+    const GlyphCode* GetText(int32_t) const override { return nullptr; }
+    bool IsNotificationFeedOn() const override { return false; }
+    void PostNotification(const GlyphCode*, int32_t) override {}
+    void OpenStartMenuPopup(int32_t) override {}
+};
+CNoMaintenanceShell s_NoShell;
 IMaintenanceShell* s_pShell = &s_NoShell; // main thread
 } // namespace
 

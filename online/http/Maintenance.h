@@ -20,12 +20,12 @@ class IMaintenanceShell
 public:
     virtual ~IMaintenanceShell() = default;
     // The text of a text id; null when there is none.
-    virtual const GlyphCode* GetText(int32_t /*nTextId*/) const { return nullptr; }
-    virtual bool IsNotificationFeedOn() const { return false; }
+    virtual const GlyphCode* GetText(int32_t nTextId) const = 0;
+    virtual bool IsNotificationFeedOn() const = 0;
     // An in-game notification of that kind.
-    virtual void PostNotification(const GlyphCode* /*pText*/, int32_t /*nKind*/) {}
+    virtual void PostNotification(const GlyphCode* pText, int32_t nKind) = 0;
     // The start-menu pop-up with that text id, no completion callback.
-    virtual void OpenStartMenuPopup(int32_t /*nTextId*/) {}
+    virtual void OpenStartMenuPopup(int32_t nTextId) = 0;
 };
 
 class CMaintenance final : public Network::CNetworkOwnerEvent::IListener

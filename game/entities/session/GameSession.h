@@ -68,126 +68,123 @@ public:
     virtual ~ISessionShell() = default;
     // The shell's own per-level services (the experience manager among them): made when the session is
     // made, destroyed before it.
-    virtual void CreateSessionServices() {}
-    virtual void DestroySessionServices() {}
+    virtual void CreateSessionServices() = 0;
+    virtual void DestroySessionServices() = 0;
     // The game camera (null: none).
-    virtual CRookfieldCameraKillzone* GetCameraRig() { return nullptr; }
+    virtual CRookfieldCameraKillzone* GetCameraRig() = 0;
     // The main camera's per-frame step, after the game camera's.
-    virtual void UpdateMainCamera(float /*fSeconds*/) {}
+    virtual void UpdateMainCamera(float /*fSeconds*/) = 0;
     // A player slot's reset: the HUD overlay's state, the effect lights and the slot's camera.
-    virtual void ResetPlayerSlotServices(int32_t /*nSlot*/) {}
+    virtual void ResetPlayerSlotServices(int32_t /*nSlot*/) = 0;
     // Camera 0 and its listener blended over the time.
-    virtual void BlendCamera(float /*fSeconds*/) {}
+    virtual void BlendCamera(float /*fSeconds*/) = 0;
     // CControls::Apply(1): the controls configuration to the pads.
-    virtual void ApplyControls() {}
+    virtual void ApplyControls() = 0;
     // The main game's four local player slots {used, profile}, by pad.
-    virtual bool IsPlayerSlotUsed(int32_t /*nPad*/) const { return false; }
-    virtual int32_t GetPlayerSlotProfile(int32_t /*nPad*/) const { return -1; }
-    virtual void SetPlayerSlot(int32_t /*nPad*/, bool /*bUsed*/, int32_t /*nProfile*/) {}
-    virtual bool IsTouchPad(int32_t /*nPad*/) const { return false; }
+    virtual bool IsPlayerSlotUsed(int32_t /*nPad*/) const = 0;
+    virtual int32_t GetPlayerSlotProfile(int32_t /*nPad*/) const = 0;
+    virtual void SetPlayerSlot(int32_t /*nPad*/, bool /*bUsed*/, int32_t /*nProfile*/) = 0;
+    virtual bool IsTouchPad(int32_t /*nPad*/) const = 0;
     // The join button (control 29) was just pressed on the pad.
-    virtual bool IsJoinPressed(int32_t /*nPad*/) const { return false; }
+    virtual bool IsJoinPressed(int32_t /*nPad*/) const = 0;
     // CMainGame::IsSessionReady: no menu holds the session; the menus are connecting or block the HUD.
-    virtual bool IsSessionReady() const { return true; }
-    virtual bool IsConnectingOrHudBlocked() const { return false; }
+    virtual bool IsSessionReady() const = 0;
+    virtual bool IsConnectingOrHudBlocked() const = 0;
     // The main game's state (0: its first state) and whether the frame is paused or shows a video only.
-    virtual int32_t GetGameState() const { return 0; }
-    virtual bool IsPausedOrVideoOnly() const { return false; }
+    virtual int32_t GetGameState() const = 0;
+    virtual bool IsPausedOrVideoOnly() const = 0;
     // The return to play: the main game's pending-menu flags and the menu stack cleared.
-    virtual void ReturnToPlay() {}
+    virtual void ReturnToPlay() = 0;
     // The screen: black for this frame, held black for a time, faded in over a time.
-    virtual void DrawBlackScreen() {}
-    virtual void HoldBlackScreen(float /*fSeconds*/) {}
-    virtual void FadeIn(float /*fSeconds*/) {}
+    virtual void DrawBlackScreen() = 0;
+    virtual void HoldBlackScreen(float /*fSeconds*/) = 0;
+    virtual void FadeIn(float /*fSeconds*/) = 0;
     // The waiting screen's loading text and spinner (grey when the local peer does not dispatch).
-    virtual void DrawWaitingScreen(float /*fSpinnerAngle*/, bool /*bGrey*/) {}
+    virtual void DrawWaitingScreen(float /*fSpinnerAngle*/, bool /*bGrey*/) = 0;
     // One of the level's start positions, chosen at random; false when the level has none.
-    virtual bool GetRandomStartPosition(SVec3* /*pOut*/) { return false; }
+    virtual bool GetRandomStartPosition(SVec3* /*pOut*/) = 0;
     // The level loader's spawn-position query: writes the players' spawn position over the one given and
     // answers whether it is ready.
-    virtual bool QuerySpawnPosition(SVec3* /*pInOut*/, int32_t /*nFirstQuest*/, int32_t /*nSecondQuest*/)
-    {
-        return true;
-    }
+    virtual bool QuerySpawnPosition(SVec3* /*pInOut*/, int32_t /*nFirstQuest*/, int32_t /*nSecondQuest*/) = 0;
     // The raid state's first two quest ids and the camp quest id.
-    virtual void GetSpawnQuests(int32_t* pFirst, int32_t* pSecond) const { *pFirst = *pSecond = -1; }
-    virtual int32_t GetCampQuestId() const { return -2; }
+    virtual void GetSpawnQuests(int32_t* pFirst, int32_t* pSecond) const = 0;
+    virtual int32_t GetCampQuestId() const = 0;
     // A free standing spot within the radius around the centre (the navigation mesh's), written over the
     // output; and whether the segment between two points is free in the collision world.
-    virtual void FindFreeSpawnPosition(SVec3* pOut, const SVec3& vCentre, float /*fRadius*/) { *pOut = vCentre; }
-    virtual bool IsSegmentFree(const SVec3& /*vFrom*/, const SVec3& /*vTo*/) const { return true; }
+    virtual void FindFreeSpawnPosition(SVec3* pOut, const SVec3& vCentre, float /*fRadius*/) = 0;
+    virtual bool IsSegmentFree(const SVec3& /*vFrom*/, const SVec3& /*vTo*/) const = 0;
     // The navigation tile cache's update with time 0.
-    virtual void UpdateNavigationTiles() {}
+    virtual void UpdateNavigationTiles() = 0;
     // The level's fog of war revealed around the session's first player (each frame).
-    virtual void UpdateFogOfWar() {}
+    virtual void UpdateFogOfWar() = 0;
     // Profiles and saves: the global default profile, the profile selection and menu 54 of a pad, the
     // load of the current profile, whether the save manager can save, its per-frame step and a
     // character's save.
-    virtual int32_t GetDefaultProfile() const { return 0; }
-    virtual void OpenProfileSelection(int32_t /*nPad*/) {}
-    virtual void OpenProfileMenu(int32_t /*nPad*/) {}
-    virtual void LoadProfile(int32_t /*nProfile*/) {}
-    virtual bool CanSave() const { return true; }
-    virtual void SaveManagerFrameStep() {}
-    virtual void RequestSaveCharacter(int32_t /*nProfile*/) {}
+    virtual int32_t GetDefaultProfile() const = 0;
+    virtual void OpenProfileSelection(int32_t /*nPad*/) = 0;
+    virtual void OpenProfileMenu(int32_t /*nPad*/) = 0;
+    virtual void LoadProfile(int32_t /*nProfile*/) = 0;
+    virtual bool CanSave() const = 0;
+    virtual void SaveManagerFrameStep() = 0;
+    virtual void RequestSaveCharacter(int32_t /*nProfile*/) = 0;
     // A statistic grows by the value (hours for the play-time statistics).
-    virtual void AddStatistic(int32_t /*nStatistic*/, float /*fValue*/) {}
+    virtual void AddStatistic(int32_t /*nStatistic*/, float /*fValue*/) = 0;
     // A named statistic of this peer grows by one.
-    virtual void IncrementStatistic(const char* /*pName*/) {}
+    virtual void IncrementStatistic(const char* /*pName*/) = 0;
     // The platform trophy of that number is awarded to this peer's players.
-    virtual void TriggerTrophy(int32_t /*nTrophy*/) {}
+    virtual void TriggerTrophy(int32_t /*nTrophy*/) = 0;
     // An item of that id reached an inventory here: the achievements that count obtained items note it.
-    virtual void AddObtainedItem(uint32_t /*nItemId*/) {}
+    virtual void AddObtainedItem(uint32_t /*nItemId*/) = 0;
     // The save being written is invalid: the save manager's success flag is cleared and the file not written.
-    virtual void FailSaveInProgress() {}
+    virtual void FailSaveInProgress() = 0;
     // The network session: in one, whether the camp is public, whether the local peer dispatches.
-    virtual bool IsInNetworkSession() const { return false; }
-    virtual bool IsCampPublic() const { return false; }
-    virtual bool IsDispatchingPeer() const { return true; }
+    virtual bool IsInNetworkSession() const = 0;
+    virtual bool IsCampPublic() const = 0;
+    virtual bool IsDispatchingPeer() const = 0;
     // The clock-sync option, and the day/night clock packet sent to the player's network instance.
-    virtual bool IsClockSyncOn() const { return false; }
-    virtual void SendDayNightClock(int32_t /*nFirstPlayerNetworkId*/) {}
+    virtual bool IsClockSyncOn() const = 0;
+    virtual void SendDayNightClock(int32_t /*nFirstPlayerNetworkId*/) = 0;
     // Menu 1 is on top of the menu stack.
-    virtual bool IsMenuOnTop(int32_t /*nMenu*/) const { return false; }
+    virtual bool IsMenuOnTop(int32_t /*nMenu*/) const = 0;
     // The level's default sound environment becomes the underground one when the spawn lies underground.
-    virtual void CheckUndergroundSpawn(const SVec3& /*vSpawn*/) {}
+    virtual void CheckUndergroundSpawn(const SVec3& /*vSpawn*/) = 0;
     // Gameplay message 99 with the quest id to the quest tracker entity (type 2007) when it is active.
-    virtual void SendQuestToTracker(int32_t /*nQuestId*/) {}
+    virtual void SendQuestToTracker(int32_t /*nQuestId*/) = 0;
     // A marker on the level map (the map screen keeps it).
-    virtual void AddLevelMapMarker(const SLevelMapMarker& /*marker*/) {}
+    virtual void AddLevelMapMarker(const SLevelMapMarker& /*marker*/) = 0;
     // The quest screens of a conversation: opened on the menu stack, asked whether still open, their result
     // once closed (selection: the chosen quest index, -1 none; briefing: -2 when the player went back),
     // and closed on an abort. Without screens a screen closes at once with -1.
-    virtual void OpenQuestScreen(const SQuestScreenRequest& /*request*/) {}
-    virtual bool IsQuestScreenOpen(int32_t /*nMenu*/) const { return false; }
-    virtual int32_t GetQuestScreenResult(int32_t /*nMenu*/) const { return -1; }
-    virtual void CloseQuestScreen(int32_t /*nMenu*/) {}
+    virtual void OpenQuestScreen(const SQuestScreenRequest& /*request*/) = 0;
+    virtual bool IsQuestScreenOpen(int32_t /*nMenu*/) const = 0;
+    virtual int32_t GetQuestScreenResult(int32_t /*nMenu*/) const = 0;
+    virtual void CloseQuestScreen(int32_t /*nMenu*/) = 0;
     // A quest completed for that player (quest state 2), with or without its notice, and for the other
     // local players that have it.
-    virtual void CompleteQuestForPlayer(CGameEntity* /*pPlayer*/, uint32_t /*nQuestId*/, bool /*bNotice*/) {}
+    virtual void CompleteQuestForPlayer(CGameEntity* /*pPlayer*/, uint32_t /*nQuestId*/, bool /*bNotice*/) = 0;
     // The transition screen a quest names; the achievements' count of NPCs met.
-    virtual void StartTransition(int32_t /*nScreen*/) {}
-    virtual void AddNpcMet(uint32_t /*nNameId*/) {}
+    virtual void StartTransition(int32_t /*nScreen*/) = 0;
+    virtual void AddNpcMet(uint32_t /*nNameId*/) = 0;
     // The menus follow that pad from now on (the controller of a player who starts a conversation).
-    virtual void SetMenusController(int32_t /*nPad*/) {}
+    virtual void SetMenusController(int32_t /*nPad*/) = 0;
     // The save manager's camp save request (it may refuse it), and the achievement tracker told of a new
     // camp level.
-    virtual void RequestSaveCamp() {}
-    virtual void CheckCampLevelAchievement(int32_t /*nCampLevel*/) {}
+    virtual void RequestSaveCamp() = 0;
+    virtual void CheckCampLevelAchievement(int32_t /*nCampLevel*/) = 0;
     // The camp attack as every peer shows it: the overlay told the state (1 announced, 2 running, 3 and
     // 4 lost, 5 defended) with its time (the launch or the end, game clock; 0 for a result) and pushed
     // while it is not on the menu stack; the ambient music's mode; the best value of a challenge (the
     // emitter's life in percent).
-    virtual void ShowCampAttack(int32_t /*nState*/, double /*fTime*/) {}
+    virtual void ShowCampAttack(int32_t /*nState*/, double /*fTime*/) = 0;
     // Every frame of an attack under way: the overlay is pushed again while the game plays and it is not on
     // the menu stack (a level's screens closed it, say).
-    virtual void KeepCampAttackOverlay() {}
-    virtual void SetAmbientMusicMode(int32_t /*nMode*/) {}
-    virtual void SetChallengeBestValue(int32_t /*nQuestId*/, float /*fValue*/) {}
+    virtual void KeepCampAttackOverlay() = 0;
+    virtual void SetAmbientMusicMode(int32_t /*nMode*/) = 0;
+    virtual void SetChallengeBestValue(int32_t /*nQuestId*/, float /*fValue*/) = 0;
     // The main game's new-camp flag: the host starts a camp that has no save yet.
-    virtual bool IsNewCamp() const { return false; }
+    virtual bool IsNewCamp() const = 0;
     // The camp's crafting screen for a player at the camp's workbench, on the camp entity's queue.
-    virtual void OpenCampCraftMenu(CGameEntity* /*pPlayer*/, CGameEntity* /*pCampEntity*/) {}
+    virtual void OpenCampCraftMenu(CGameEntity* /*pPlayer*/, CGameEntity* /*pCampEntity*/) = 0;
 };
 
 class CGameSession

@@ -484,3 +484,48 @@ TEST_F(SessionScreensTest, TheStartHoldsTheScreenBlackThenFadesItInOverThreeQuar
     EXPECT_EQ(nLastAlpha, 0) << "the fade ends uncovered";
 }
 } // namespace
+
+namespace
+{
+// The play time of a level goes to the statistic of a game in a network session or of a game alone, as the
+// local peer plays.
+TEST_F(SessionScreensTest, PlayTimeCountsAsNetworkPlayOnlyInANetworkSession)
+{
+    constexpr int32_t kAlonePlayStatistic = 139, kNetworkPlayStatistic = 140; // hours
+    m_Values.nKind = 2;
+    CStatsSteam& stats = CStatsSteam::Get();
+    for (const uint8_t nPeer : {uint8_t(2), Network::kPeerNone})
+    {
+        SCOPED_TRACE(int(nPeer));
+        SetLocalPeerId(nPeer);
+        CGameSession::Destroy();
+        m_pSession = CGameSession::Create();
+        const float fAlone = stats.GetFloatValue(kAlonePlayStatistic);
+        const float fNetwork = stats.GetFloatValue(kNetworkPlayStatistic);
+        m_pSession->Update(6.0f);
+        const bool bNetwork = nPeer != Network::kPeerNone;
+        EXPECT_NEAR(stats.GetFloatValue(kNetworkPlayStatistic) - fNetwork, bNetwork ? 6.0f / 3600.0f : 0.0f, 1e-6f);
+        EXPECT_NEAR(stats.GetFloatValue(kAlonePlayStatistic) - fAlone, bNetwork ? 0.0f : 6.0f / 3600.0f, 1e-6f);
+        stats.AddFloat(kAlonePlayStatistic, fAlone - stats.GetFloatValue(kAlonePlayStatistic));
+        stats.AddFloat(kNetworkPlayStatistic, fNetwork - stats.GetFloatValue(kNetworkPlayStatistic));
+    }
+    SetLocalPeerId(Network::kPeerNone);
+    m_Values.nKind = 0;
+}
+
+// A quest finished in a conversation is completed for the player who talked (state 2); anything that is
+// not a player character completes nothing.
+TEST_F(SessionShellQuestTest, AQuestCompletedInAConversationIsCompletedForThePlayer)
+{
+    const uint32_t nQuest = HashStringId("QUEST_ID_RAID");
+    CPersonnage player;
+    player.ResetQuestMap();
+    player.SetQuestState(nQuest, false, true, false);
+    ASSERT_EQ(player.GetQuestState(nQuest), 1);
+    ISessionShell& shell = CGameSession::GetShell();
+    shell.CompleteQuestForPlayer(nullptr, nQuest, true);
+    EXPECT_EQ(player.GetQuestState(nQuest), 1);
+    shell.CompleteQuestForPlayer(&player, nQuest, false);
+    EXPECT_EQ(player.GetQuestState(nQuest), 2);
+}
+} // namespace

@@ -17,6 +17,8 @@ namespace
 class CRecordingShell final : public IMaintenanceShell
 {
 public:
+    // The notices' text is not looked at: none.
+    const GlyphCode* GetText(int32_t) const override { return nullptr; }
     bool IsNotificationFeedOn() const override { return m_bFeedOn; }
     void PostNotification(const GlyphCode*, int32_t nKind) override { m_Notices.push_back(nKind); }
     void OpenStartMenuPopup(int32_t nTextId) override { m_Popups.push_back(nTextId); }

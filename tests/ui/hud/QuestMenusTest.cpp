@@ -1,6 +1,7 @@
 // The quest screens of a conversation and of a quest's end: the dialogue's pages and voices, the selection's
 // rows, locks and AutoStart, the briefing's level bounds and join list, the results' experience and what
 // continuing grants to the local players.
+#include "support/TestSessionShell.h"
 #include "ui/RecordingDraw.h"
 #include "online/account/LevelKinds.h"
 #include "ui/TestMenuList.h"
@@ -635,7 +636,7 @@ private:
 };
 
 // The four pads' slots in use, every start position ready.
-class CFourPadsShell : public ISessionShell
+class CFourPadsShell : public CTestSessionShell
 {
 public:
     bool IsPlayerSlotUsed(int32_t nPad) const override { return nPad >= 0 && nPad < 4; }

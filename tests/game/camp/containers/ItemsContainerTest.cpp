@@ -1,5 +1,6 @@
 // Searchable containers: the level's pools hold thirty of them; a placed container stands in the entity
 // grid; it is locked by the raid loader's message and unlocked only by a player picking it from near by.
+#include "support/TestSessionShell.h"
 #include "game/camp/containers/ItemsContainer.h"
 
 #include "game/data/database/DataChecksum.h"
@@ -448,7 +449,7 @@ public:
 };
 
 // The markers the level map was given.
-class CContainerMarkerShell : public ISessionShell
+class CContainerMarkerShell : public CTestSessionShell
 {
 public:
     void AddLevelMapMarker(const SLevelMapMarker& marker) override { markers.push_back(marker); }

@@ -1,6 +1,7 @@
 // World items: the state its setters write (seen by every half), and the pick-up that hands the items to
 // the picking player's inventory, or leaves the item in place for an unknown item, a picker that is no
 // player and a request of the wrong length.
+#include "support/TestSessionShell.h"
 #include "tests/game/camp/CampFixture.h"
 
 #include "game/camp/containers/ItemsContainer.h"
@@ -145,7 +146,7 @@ public:
 };
 
 // The markers the level map was given.
-class CMarkerShell : public ISessionShell
+class CMarkerShell : public CTestSessionShell
 {
 public:
     void AddLevelMapMarker(const SLevelMapMarker& marker) override { markers.push_back(marker); }

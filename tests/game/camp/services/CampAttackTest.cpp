@@ -2,6 +2,7 @@
 // buildings: the emitter destroyed, half the camp's life gone, or held to the deadline, which may unlock
 // the next camp level step; the waves stop five seconds after the outcome. Every peer's overlay and music
 // follow the replicated state; a defended camp rewards the players.
+#include "support/TestSessionShell.h"
 #include "tests/game/camp/CampFixture.h"
 
 #include "game/camp/services/CampAttack.h"
@@ -24,7 +25,7 @@
 
 namespace
 {
-class CAttackShell : public ISessionShell
+class CAttackShell : public CTestSessionShell
 {
 public:
     void ShowCampAttack(int32_t nState, double) override { overlay.push_back(nState); }

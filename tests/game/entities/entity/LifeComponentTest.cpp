@@ -1,6 +1,7 @@
 // The life of an entity: hits and heals on the simulating peer, the messages the other components hear,
 // the kill credit by hit kind, a new maximum with and without its ratio, what the replicated block shows on
 // other peers, and forged events that change nothing.
+#include "support/TestSessionShell.h"
 #include "game/entities/entity/LifeComponent.h"
 
 #include "game/entities/EntityFixture.h"
@@ -20,7 +21,7 @@ constexpr int32_t kTargetId = 700;
 constexpr int32_t kKillerId = 701;
 constexpr int32_t kTargetType = 1003;
 
-class CStatShell : public ISessionShell
+class CStatShell : public CTestSessionShell
 {
 public:
     void IncrementStatistic(const char* pName) override { statistics.emplace_back(pName); }

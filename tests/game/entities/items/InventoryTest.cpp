@@ -1,5 +1,6 @@
 // The inventory: stacks, handles and weights of the bag; the take, add and remove protocol between peers;
 // the content sent in pages and rebuilt on another peer; crafting bookkeeping and modules; the camp save.
+#include "support/TestSessionShell.h"
 #include "../EntityFixture.h"
 
 #include "game/data/database/DataChecksum.h"
@@ -23,7 +24,7 @@ namespace
 using datatest::CTempFolder;
 
 // What the inventories tell the shell: the items obtained and whether the save being written failed.
-class CInventoryShell : public ISessionShell
+class CInventoryShell : public CTestSessionShell
 {
 public:
     void AddObtainedItem(uint32_t nItemId) override { obtained.push_back(nItemId); }

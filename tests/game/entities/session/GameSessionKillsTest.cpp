@@ -2,6 +2,7 @@
 // the hit history's record of the killing hit, into the hit kind's, weapon class's, ammunition kind's,
 // melee, headshot and last-stand statistics, with the kill achievements; a kill without a record counts
 // only the first two.
+#include "support/TestSessionShell.h"
 #include "../EntityFixture.h"
 
 #include "game/data/database/DataChecksum.h"
@@ -23,7 +24,7 @@ namespace
 using datatest::CTempFolder;
 
 // The statistics and achievements the kills reach.
-class CKillShell : public ISessionShell
+class CKillShell : public CTestSessionShell
 {
 public:
     void IncrementStatistic(const char* pName) override { ++counts[pName]; }

@@ -1,5 +1,6 @@
 // The game session's hold on the level's entity layer: what it makes, what it destroys, and the services
 // that the layers above keep with it.
+#include "support/TestSessionShell.h"
 #include "game/entities/session/GameSession.h"
 
 #include "game/entities/entity/EntityGrid.h"
@@ -130,7 +131,7 @@ TEST(GameSession, EntityPoolsAreFilledByTheInstalledMakers)
 namespace
 {
 // The main game as the session sees it: level kind 2, every pad slot and answer under the test's control.
-class CTestShell : public ISessionShell
+class CTestShell : public CTestSessionShell
 {
 public:
     bool IsPlayerSlotUsed(int32_t nPad) const override { return abUsed[nPad]; }

@@ -1,5 +1,6 @@
 // The conversation of a talking NPC: a text said only once, a text that keeps the quests back, and the end
 // of the conversation when the player goes; the screens are a recording shell's.
+#include "support/TestSessionShell.h"
 #include "game/entities/session/GameSession.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "tests/game/entities/EntityFixture.h"
@@ -14,7 +15,7 @@
 namespace
 {
 // The quest screens: what was opened, which stay open until the test closes them, and their results.
-class CScreensShell : public ISessionShell
+class CScreensShell : public CTestSessionShell
 {
 public:
     void OpenQuestScreen(const SQuestScreenRequest& request) override

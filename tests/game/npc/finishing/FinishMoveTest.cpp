@@ -1,6 +1,7 @@
 // The finishing move: the animation windows and their perfect time, the offer's reach, event 76 (an index
 // outside the table is ignored), the protection from other hits while it plays, and the finishing blow of
 // the kill event with its statistic.
+#include "support/TestSessionShell.h"
 #include "game/npc/finishing/FinishMove.h"
 
 #include "game/data/combat/FinishMoves.h"
@@ -78,7 +79,7 @@ TEST(FinishOffer, APlayerTooFarOrTooHighIsNotOffered)
 
 namespace
 {
-class CStatShell : public ISessionShell
+class CStatShell : public CTestSessionShell
 {
 public:
     void IncrementStatistic(const char* pName) override { stats.emplace_back(pName ? pName : ""); }

@@ -3,6 +3,7 @@
 // 100 units along its facing (whichever way it faces) and its attack dummy runs the interpolation time
 // ahead; a climb is carried by the climb's root motion from the climb target; without the mover's
 // animation the attack stands still. On the same character the hit flash tints the character instance.
+#include "support/TestSessionShell.h"
 #include "game/player/character/Personnage.h"
 
 #include "engine/foundation/core/PerfTime.h"
@@ -370,7 +371,7 @@ TEST_F(PersoRootMotion, AFinishMoveSlidesByItsRootMotionScaledUntilTheDistanceCh
 }
 
 // The main game's camera as the session shell hands it to the player.
-class CFinishCameraShell : public ISessionShell
+class CFinishCameraShell : public CTestSessionShell
 {
 public:
     CRookfieldCameraKillzone* GetCameraRig() override { return &m_Rig; }

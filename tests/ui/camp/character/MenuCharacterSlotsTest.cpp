@@ -2,6 +2,7 @@
 // vanity slots fill empty main slots, weapons swap with their ammunition and the hands follow, ammunition
 // needs a weapon that lists it, a main piece taken off leaves its vanity piece in its place; which buttons
 // the screen shows; and how its status part draws the gauges, the weight and the health.
+#include "support/TestSessionShell.h"
 #include "ui/camp/character/MenuCharacterSlots.h"
 
 #include "game/data/DataTestSupport.h"
@@ -446,7 +447,7 @@ TEST_F(MenuCharacterSlotsTest, TheStatusShowsTheGaugesTheWeightAndTheHealth)
 
 // Wearing a pet, or the item the wear-item achievement names first, awards that achievement; other drops
 // award nothing.
-class CTrophyShell : public ISessionShell
+class CTrophyShell : public CTestSessionShell
 {
 public:
     void TriggerTrophy(int32_t nTrophy) override { trophies.push_back(nTrophy); }

@@ -11,6 +11,7 @@
 // batch drags the chest's planks again (refused by the host) and one plank of its bag into the chest.
 // The guest reports what its screens' inventories hold after each batch has been answered; the waits end on
 // the awaited report or contents, their time limit only ends a hung peer.
+#include "support/TestSessionShell.h"
 #include "game/entities/EntityFixture.h"
 
 #include "game/data/DataTestSupport.h"
@@ -58,7 +59,7 @@ using twoprocesses::kTwoProcessesHungPeer;
 using twoprocesses::TwoProcessesPortArgument;
 
 // The camp saves the session was asked for.
-class CSaveCounter : public ISessionShell
+class CSaveCounter : public CTestSessionShell
 {
 public:
     void RequestSaveCamp() override { ++nSaves; }

@@ -2,6 +2,7 @@
 // the way stopping the push, the object pulled upright, the push events' range checks, the presentation's
 // pusher ids and queries, the active list, the world's queries meeting the placed object, the containers
 // the object runs into, and an unpushed object coming to rest on the physics world's ground.
+#include "support/TestSessionShell.h"
 #include "game/levels/objects/props/MovableObject.h"
 
 #include "engine/media/physics/PhysicsBodyRegistry.h"
@@ -454,7 +455,7 @@ TEST_F(MovableObjectTest, TheRollingSoundPlaysOnlyAboveFiveUnitsPerSecond)
 
 namespace
 {
-class CTrophyShell : public ISessionShell
+class CTrophyShell : public CTestSessionShell
 {
 public:
     void TriggerTrophy(int32_t nTrophy) override { trophies.push_back(nTrophy); }
