@@ -5,6 +5,7 @@
 #include "game/fx/fire/FxBarrelFire.h"
 #include "game/fx/weather/FxLightning.h"
 #include "game/fx/weather/FxMeteo.h"
+#include "ui/framework/buttons/GameButtons.h"
 
 #include <cmath>
 
@@ -160,6 +161,7 @@ constexpr SToneSound kInterfaceSounds[] = {
     {694, 600.0f, 400.0f, 0.10f, 0.30f}, {695, 800.0f, 1000.0f, 0.08f, 0.30f}, {696, 500.0f, 750.0f, 0.12f, 0.30f},
     {697, 450.0f, 350.0f, 0.10f, 0.30f},
 };
+constexpr uint32_t kHighlightToneIndex = uint32_t(CGameButton::kHighlightSound);
 } // namespace
 
 std::vector<SEffectSound> MakeEffectSounds()
@@ -176,5 +178,7 @@ std::vector<SEffectSound> MakeEffectSounds()
     for (const SToneSound& t : kInterfaceSounds)
         sounds.push_back({t.nIndex, SoundRecord(InterfaceTone(t.fStart, t.fEnd, t.fSeconds, t.fLevel))});
     sounds.push_back({uint32_t(CFX_BarrelFire::kSound) & 0xFFFFu, SoundRecord(FireCrackle())});
+    // The buttons' highlight (a short high tick), after the crackle by index.
+    sounds.push_back({kHighlightToneIndex, SoundRecord(InterfaceTone(1100.0f, 1300.0f, 0.04f, 0.20f))});
     return sounds;
 }
