@@ -1,5 +1,6 @@
 #include "app/frame/FrameServices.h"
 
+#include "app/frame/EffectWorldFeed.h"
 #include "app/startup/GameMain.h"
 #include "net/connection/NetworkNotices.h"
 #include "net/lobby/LobbyController.h"
@@ -40,6 +41,7 @@ void StepHttpClients(float fFrameSeconds)
 constexpr SFrameService kFrameServices[] = {
     {e_FrameServicesBeforeState, [](float) { NetworkRaiseFrameFlag(); }},
     {e_FrameServicesUpdateBegin, [](float) { NetworkGameFrameStep(); }},
+    {e_FrameServicesUpdateBegin, [](float) { InstallEffectWorldFeed(); }},
     {e_FrameServicesAfterState, [](float) { CAccountManager::Get().Update(); }},
     {e_FrameServicesAfterState, [](float) { Network::GetLocalConnection().Update(); }},
     {e_FrameServicesAfterState, [](float fSeconds) { CStatsSteam::Get().Update(fSeconds); }},

@@ -7,18 +7,19 @@
 //       1 the network layer's frame flag
 //   e_FrameServicesUpdateBegin  CMainGame::Update, step 1, once the views are set up
 //       2 the network layer's game frame step
+//       3 the effects' world inputs (the day-and-night cycle, the game clock, the players' lamps)
 //   e_FrameServicesAfterState   CMainGame::Frame, step 7, after the game state
-//       3 the account manager          4 the local connection (receive and send)
-//       5 the Steam stats              6 the maintenance notices
-//       7 the rank boards (when Steam's are available)
-//       8 the HTTP clients (saves, stats, Twitch)
-//       9 the network notices          10 the network game (the match-making room's events)
-//       11 the warnings                12 the Twitch chat
+//       4 the account manager          5 the local connection (receive and send)
+//       6 the Steam stats              7 the maintenance notices
+//       8 the rank boards (when Steam's are available)
+//       9 the HTTP clients (saves, stats, Twitch)
+//       10 the network notices          11 the network game (the match-making room's events)
+//       12 the warnings                13 the Twitch chat
 //   e_FrameServicesAfterFrame   the main loop (app/startup/GameMain.cpp), after the frame, its test hook and
 //                               its close checks; not after the frame that quits the game
-//       13 the Steam callbacks         14 the save service
-//       15 the network rights' requests
-//       16 the lobby controller        17 the network tick (object table, write and read passes)
+//       14 the Steam callbacks         15 the save service
+//       16 the network rights' requests
+//       17 the lobby controller        18 the network tick (object table, write and read passes)
 //
 // While a level loads the frame loop stands still and the loading-screen thread steps some of these on its
 // own turns (app/level/LoadingScreenThread.cpp). Main thread.
