@@ -107,7 +107,10 @@ int32_t ScriptTickSync(IScriptTickPort& port, SScriptTickState& state, float fRe
             }
             continue;
         }
-        // 1: a peer's messages only partly there; tried again, then given way until the next frame.
+        // 1: the tick stopped between the halves of an Enter and Leave pair (or a peer's messages are only
+        // partly there): the machine ticks on the first half, the rest of the network tick is applied by the
+        // next call; tried again, then given way until the next frame.
+        port.OnTickPartial();
         if (++retries >= kScriptTickRetriesPerFrame)
         {
             DebugPrintf("Script tick %u still partial after %d tries: next frame", before, retries);
@@ -186,6 +189,11 @@ void CScriptMachineTickPort::OnTickRan(uint16_t nTickBefore)
             if (m_pHandler)
                 m_pHandler(pEvent);
     ScriptClearEvents();
+}
+
+void CScriptMachineTickPort::OnTickPartial()
+{
+    ScriptTick();
 }
 
 void CScriptMachineTickPort::ProcessQueuedEvents()

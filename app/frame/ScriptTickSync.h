@@ -28,6 +28,9 @@ public:
     // After a tick ran: pending events offered again, the script time set from the tick that ran, the
     // tick's world events handed on.
     virtual void OnTickRan(uint16_t nTickBefore) = 0;
+    // After a partial result (1): the machine's tick runs on the messages applied so far (an Enter
+    // without its Leave), without the clock or the world events, which wait for the tick's completion.
+    virtual void OnTickPartial() = 0;
     virtual int32_t GetStallEndValue() = 0;  // the session's value that ends a stall
     virtual void ProcessQueuedEvents() = 0;  // the world-event double buffer's current half
     virtual void SendLocalTick() = 0;        // a tick message, then L + 1
@@ -64,6 +67,7 @@ public:
     int32_t ExecuteTick() override;
     void PostTick() override;
     void OnTickRan(uint16_t nTickBefore) override;
+    void OnTickPartial() override;
     int32_t GetStallEndValue() override { return 0; }
     void ProcessQueuedEvents() override;
     void SendLocalTick() override;

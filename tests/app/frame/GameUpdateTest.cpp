@@ -75,6 +75,7 @@ public:
     }
     void PostTick() override {}
     void OnTickRan(uint16_t) override { ++nRan; }
+    void OnTickPartial() override {}
     int32_t GetStallEndValue() override { return 0; }
     void ProcessQueuedEvents() override {}
     void SendLocalTick() override { ++nLocal; }

@@ -48,6 +48,7 @@ public:
     }
     void PostTick() override { trace.push_back("post"); }
     void OnTickRan(uint16_t nBefore) override { trace.push_back("ran" + std::to_string(nBefore)); }
+    void OnTickPartial() override { trace.push_back("machine"); }
     int32_t GetStallEndValue() override { return nStallEnd; }
     void ProcessQueuedEvents() override { trace.push_back("queued"); }
     void SendLocalTick() override
@@ -164,13 +165,18 @@ TEST(ScriptTickSync, PauseAndWaitingMachineRunNothing)
     EXPECT_EQ(state.nFrameFlags & 0x40, 0x40) << "a waiting machine holds the stall pause";
 }
 
-TEST(ScriptTickSync, PartialTicksAreRetriedThenGiveWayUntilTheNextFrame)
+TEST(ScriptTickSync, PartialTicksRunTheMachineAreRetriedThenGiveWayUntilTheNextFrame)
 {
     CFakeTickPort port;
     port.nLocal = 6;
     port.results = {1, 1, 0};
     SScriptTickState state;
     EXPECT_EQ(ScriptTickSync(port, state, 0.016f), 1) << "a partial tick is called again in the same frame";
+    // Each partial result still ticks the machine (the halves of an Enter and Leave pair reach it in two
+    // machine ticks); the clock and the world events wait for the network tick's completion.
+    const std::vector<std::string> expected = {"tick1", "post", "machine", "tick1", "post", "machine",
+                                               "tick0", "post", "ran0", "queued"};
+    EXPECT_EQ(port.trace, expected);
 
     CFakeTickPort stuck;
     stuck.nLocal = 6;
