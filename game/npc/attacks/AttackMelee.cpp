@@ -279,6 +279,9 @@ private:
             CCharacterMessage* pOther = CCharacterMessage::GetListedCharacter(i);
             if (!pOther || pOther == &npc || (pOther->GetTeam() == npc.GetTeam() && !m_Desc.bHitOtherNpc))
                 continue;
+            // A dead player's body takes no more strikes (a player down but not dead still does).
+            if (pOther->GetEntityType() == kEntityTypePlayer && pOther->IsDead())
+                continue;
             float q[3];
             pOther->GetPosition(q);
             if (!SweptSphereCapsuleTest(c, c, m_Desc.fHitRadius, SVec3(q[0], q[1], q[2]), pOther->GetRadius(),

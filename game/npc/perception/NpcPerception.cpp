@@ -459,7 +459,9 @@ private:
             CCharacterMessage* pOther = CCharacterMessage::GetListedCharacter(i);
             if (!pOther || pOther == pSelf || Team(pOther) == nOwnTeam)
                 continue;
-            if (pOther->GetEntityType() != kEntityTypePlayer && pOther->IsDead())
+            // The dead are not seen, players included: a dead player would otherwise enter the table
+            // again each frame after the check above took him out, and stay a target to strike.
+            if (pOther->IsDead())
                 continue;
             float T[3];
             PerceptionPosition(pOther, T);

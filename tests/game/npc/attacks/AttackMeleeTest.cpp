@@ -6,6 +6,7 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/scene/anim/AnimStoreWriter.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/attacks/AttackChoice.h"
@@ -223,6 +224,41 @@ TEST_F(AttackMeleeTest, TeammatesAreSparedUnlessAskedAndTheAttackerNever)
         Enter();
         m_pNpc->GetComponent(m_nMelee)->GetGameplay()->Update();
         EXPECT_EQ(m_pQueue->GetCount(), bOther ? 2 : 1) << "hitOtherNpc " << bOther;
+    }
+}
+
+TEST_F(AttackMeleeTest, ADeadPlayerTakesNoStrikeAndALivingOneDoes)
+{
+    // Player bodies whose death the test sets (a player is dead in its dead action state).
+    class CTestPlayerBody final : public CGameEntity_Character
+    {
+    public:
+        bool IsDead() override { return bDead; }
+        bool bDead = false;
+    };
+    for (bool bDead : {false, true})
+    {
+        m_Characters.clear();
+        m_pQueue = std::make_unique<CHitEventQueue>();
+        CCharacterMessage::ResetCharacterLists();
+        CGameComponent_Attack_Melee* pMelee = Attacker(Params(0.1f), 80.0f);
+        m_Characters.push_back(std::make_unique<CTestPlayerBody>());
+        auto* pPlayer = static_cast<CTestPlayerBody*>(m_Characters.back().get());
+        pPlayer->bDead = bDead;
+        pPlayer->SetEntityType(kEntityTypePlayer);
+        pPlayer->SetNetworkId(2);
+        pPlayer->SetSimulatedHere(true);
+        pPlayer->AddComponent(new CMeleeTestBody(&m_Player));
+        pPlayer->InstanceReset();
+        pPlayer->SetTeam(0);
+        const float a[3] = {80.0f, 0.0f, 0.0f};
+        pPlayer->SetPosition(a, true);
+        pPlayer->m_vPosition = SVec3(80.0f, 0.0f, 0.0f);
+        pPlayer->AddToLivingList();
+        List();
+        Enter();
+        pMelee->GetGameplay()->Update();
+        EXPECT_EQ(m_pQueue->GetCount(), bDead ? 0 : 1) << (bDead ? "a dead player's body" : "a living player");
     }
 }
 

@@ -235,6 +235,38 @@ TEST_F(NpcPerceptionTest, APlayerLeavesTheTableOnlyWhenOutOfPlayByItsActionState
     pPlayer->m_nFlags &= ~CInstance_Game::kHiddenFlag;
 }
 
+TEST_F(NpcPerceptionTest, ADeadPlayerInSightIsNoTarget)
+{
+    // A player body whose death the test sets (a player is dead in its dead action state).
+    class CTestPlayerBody final : public CGameEntity_Character
+    {
+    public:
+        bool IsDead() override { return bDead; }
+        bool bDead = false;
+    };
+    m_Characters.push_back(std::make_unique<CTestPlayerBody>());
+    auto* pPlayer = static_cast<CTestPlayerBody*>(m_Characters.back().get());
+    pPlayer->SetEntityType(kEntityTypePlayer);
+    m_pPool->AddEntity(pPlayer);
+    m_pPool->SetLoadTimeIds(0);
+    m_pDispatcher->RegisterOwner(0, 600, kEntityTypePlayer);
+    ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(kEntityTypePlayer, 600), pPlayer);
+    pPlayer->SetTeam(0);
+    const float a[3] = {400.0f, 0.0f, 0.0f};
+    pPlayer->SetPosition(a, true);
+    pPlayer->EntityUpdate();
+    pPlayer->m_vPosition = SVec3(400.0f, 0.0f, 0.0f);
+    Frame();
+    ASSERT_EQ(m_pCone->GetTargetId(), 600) << "alive, in sight";
+    pPlayer->bDead = true;
+    for (int i = 0; i < 60; ++i)
+    {
+        Frame();
+        ASSERT_EQ(m_pCone->GetEntryCount(), 0) << "frame " << i << ": the dead player stays out of the table";
+        ASSERT_EQ(m_pCone->GetTargetId(), -1);
+    }
+}
+
 TEST_F(NpcPerceptionTest, TheReplicatedBlockAnswersTheTargetOnEveryPeer)
 {
     Character(0, 600, {400.0f, 0.0f, 0.0f});
