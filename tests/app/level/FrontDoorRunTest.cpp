@@ -234,8 +234,9 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                 Picture("Camp.png", &campFrame);
                 if (const CMenu_HUD* pHud = CMenu_HUD::Get(CMenu_HUD::kFirstMenuIndex))
                     campView = pHud->GetView();
-                // The feed's, the quick item's and the quest screens' sounds are in the language bank.
-                for (const uint32_t nSound : {347u, 348u, 349u, 350u, 351u, 352u, 509u, 693u, 694u, 695u, 696u, 697u})
+                // The feed's, the quick item's, the quest screens' sounds and the buttons' highlight are in the
+                // language bank.
+                for (const uint32_t nSound : {347u, 348u, 349u, 350u, 351u, 352u, 509u, 693u, 694u, 695u, 696u, 697u, 774u})
                     if (!CResourceBank::Find(nSound))
                         missingSounds.push_back(nSound);
                 nQuickBefore = pPlayer->GetQuickItem();
