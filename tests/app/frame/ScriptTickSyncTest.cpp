@@ -1,7 +1,16 @@
 // The script tick step against a scripted port: ticks run, stalls, the accumulator and the retry bound.
 #include "app/frame/ScriptTickSync.h"
 
+#include "engine/media/script/ScriptPostMessage.h"
+#include "engine/media/script/ScriptTestUtil.h"
+#include "engine/media/script/ScriptTriggers.h"
+#include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "net/object/NetworkLayer.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <deque>
 #include <string>
@@ -186,3 +195,64 @@ TEST(ScriptTickSync, PartialTicksRunTheMachineAreRetriedThenGiveWayUntilTheNextF
         << "the loop never waits without end on a peer's missing messages";
 }
 } // namespace
+
+// The step over the process's script machine in deferred mode: an instance that enters volume 0 and
+// leaves it within one network tick reaches the machine in two machine ticks, so the volume's reaction
+// runs for the Enter and again for the Leave.
+namespace
+{
+constexpr uint32_t kTickSyncInstance = 3;
+
+class ScriptTickSyncMachineTest : public scripttest::ScriptTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkInit(1);
+        ScriptNetFree();
+        ScriptTest::SetUp();
+        m_pWorld = std::make_unique<CKelvarWorld>(nullptr);
+        m_pWorld->InitInstanceTable(8);
+        m_pWorld->SetInstanceCount(0);
+        auto* p = new CKelvarInstance();
+        p->m_nFlags |= kInstanceFlagReportsScript;
+        ASSERT_TRUE(m_pWorld->PlaceInstance(int32_t(kTickSyncInstance), p));
+    }
+    void TearDown() override
+    {
+        ScriptTest::TearDown();
+        m_pWorld.reset();
+        ResetNetworkLayerRecord();
+    }
+    std::unique_ptr<CKelvarWorld> m_pWorld;
+};
+} // namespace
+
+TEST_F(ScriptTickSyncMachineTest, EnterAndLeaveInOneNetworkTickReachTheMachineInTwoTicks)
+{
+    using namespace scripttest;
+    // Variable 0 logs the count of volume 0 each time the object's reaction runs.
+    CScriptAssembler a;
+    a.AddVariable(0);
+    a.AddVolume({0}); // wakes object 0
+    a.BeginObject();
+    a.BeginReaction();
+    a.Op(LOAD, {0}).Op(PUSH, {10}).Op(MUL).Op(VCOUNT, {0}).Op(ADD).Op(STORE, {0});
+    a.EndObject();
+    ScriptNetReset();
+    Start(a);
+    ScriptSetVariable(0, 9); // the log's first digit
+    ScriptNetSetDirectMode(false);
+    ScriptPostMessageId(101, 0, 0, int32_t(kTickSyncInstance)); // enters
+    ScriptPostMessageId(102, 0, 0, int32_t(kTickSyncInstance)); // leaves, in the same network tick
+    for (int i = 0; i < kScriptTickLead + 1; ++i)
+        ScriptNetEndTick();
+    CScriptMachineTickPort port(nullptr);
+    SScriptTickState state;
+    EXPECT_EQ(ScriptTickSync(port, state, 0.0f), 1);
+    EXPECT_EQ(ScriptNetGetTickProcessed(), 1);
+    EXPECT_FALSE(ScriptVolumeContains(0, kTickSyncInstance));
+    // The reaction ran once on the Enter and once more on the Leave (one run of both halves would log 91);
+    // the leaving entry is counted until the machine's next tick clears it.
+    EXPECT_EQ(ScriptGetVariable(0), 911) << "one machine tick for each half of the pair";
+}
