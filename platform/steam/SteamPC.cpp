@@ -387,6 +387,18 @@ void SteamAcceptLocked(uint64_t nUser)
 }
 } // namespace
 
+bool SteamHubReadLobbyFrame(const std::vector<uint8_t>& frame)
+{
+    return !frame.empty() && SteamReadLobbyFrame(frame);
+}
+
+void SteamHubForgetLobbies()
+{
+    std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
+    s_Steam.lobbies.clear();
+    s_Steam.lobbyEvents.clear();
+}
+
 bool SteamHubSend(uint8_t nKind, const std::vector<uint8_t>& body)
 {
     return s_Steam.bRunning && SteamSendFrame(nKind, nullptr, 0, body.data(), uint32_t(body.size()));
