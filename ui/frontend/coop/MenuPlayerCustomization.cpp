@@ -10,6 +10,7 @@
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
+#include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
@@ -151,6 +152,8 @@ void CMenuPlayerCustomization::Open()
     m_bChanged = false;
     m_bAsking = false;
     m_fRotation = 0.0f;
+    m_bMouseWasUp = true;
+    m_bDragging = false;
     if (CGameEntity* pCharacter = Character())
         pCharacter->SendGameplayMessage(CPersoComponent_Apparence::kMessageGet, &m_Backup, sizeof(m_Backup));
     ReadAppearance();
@@ -262,9 +265,40 @@ void CMenuPlayerCustomization::DragBy(float fStartX, float dx)
         SetRotation(m_fRotation + dx * kDragScale);
 }
 
+// The mouse turns the model while its first button is held, when the hold began over the model's half;
+// releasing it ends the drag.
+void CMenuPlayerCustomization::UpdateMouseTurn()
+{
+    const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get();
+    if (!pInput || GetState() != e_MenuState_Open)
+    {
+        m_bDragging = false;
+        m_bMouseWasUp = true;
+        return;
+    }
+    const int32_t eButton = pInput->GetMouse().aeButtons[0];
+    const bool bDown = eButton == e_Edge_Pressed || eButton == e_Edge_Held;
+    float fX = 0.0f, fY = 0.0f;
+    pInput->GetMouseDesign(0, &fX, &fY);
+    if (bDown && m_bMouseWasUp)
+    {
+        m_bDragging = fX < kModelHalfX;
+        m_fDragX = fX;
+    }
+    else if (!bDown)
+        m_bDragging = false;
+    if (m_bDragging)
+    {
+        DragBy(0.0f, fX - m_fDragX);
+        m_fDragX = fX;
+    }
+    m_bMouseWasUp = !bDown;
+}
+
 void CMenuPlayerCustomization::Update(float dt)
 {
     CGameMenu::Update(dt);
+    UpdateMouseTurn();
     if (GetState() != e_MenuState_Open || !s_CustoHooks.pfnGetPressure)
         return;
     TurnByPad(s_CustoHooks.pfnGetPressure(kGoalTurnLeft) - s_CustoHooks.pfnGetPressure(kGoalTurnRight), dt);

@@ -97,7 +97,12 @@ private:
     SApparenceRecord m_Appearance;
     SApparenceRecord m_Backup;
     CGameEntity* m_pCharacter = nullptr;
+    void UpdateMouseTurn();
+
     float m_fRotation = 0.0f; // radians, 0..2 pi
+    float m_fDragX = 0.0f;    // the pointer's x (design units) in the previous frame of a drag
+    bool m_bMouseWasUp = true;
+    bool m_bDragging = false;
     bool m_bChanged = false;
     bool m_bAsking = false;
 };

@@ -10,6 +10,8 @@
 #include "tests/engine/foundation/text/FontTestBank.h" // the code page of the value texts
 #include "tests/support/RunFolder.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/input/InputStatus.h"
+#include "engine/foundation/input/Mouse.h"
 #include "ui/framework/popups/MenuPopUpConfirmation.h"
 
 #include <gtest/gtest.h>
@@ -166,3 +168,43 @@ TEST_F(MenuPlayerCustomizationTest, ThePreviewTurnsByPadAndByDragsOverTheModel)
 }
 
 } // namespace
+
+namespace
+{
+// A mouse whose first button and cursor the test sets (640 x 480 mouse space).
+class CCustoTestMouse final : public CMouseZozUre
+{
+public:
+    void Update(float) override {}
+    float GetPressure(int nButton) override { return nButton == CEIHM_InputStatus::kMouseCodes[0] ? m_fFirst : 0.0f; }
+    float m_fFirst = 0.0f;
+};
+} // namespace
+
+// The mouse turns the model while its first button is held, by the pointer's horizontal move, when the
+// hold began over the model's (left) half; a hold begun over the rows turns nothing, and releasing ends it.
+TEST_F(MenuPlayerCustomizationTest, AMouseHoldOverTheModelTurnsItAsThePointerMoves)
+{
+    CCustoTestMouse mouse;
+    ASSERT_EQ(CMouseZozUre::Get(0), &mouse);
+    Settle();
+    const auto Frame = [&](float fCursorX, bool bDown) {
+        mouse.m_Cursor.m_fX = fCursorX;
+        mouse.m_Cursor.m_fY = 240.0f;
+        mouse.m_fFirst = bDown ? 1000.0f : 0.0f;
+        m_menus.Update(0.02f);
+    };
+    Frame(100.0f, false);
+    EXPECT_FLOAT_EQ(m_pScreen->GetRotation(), 0.0f);
+    Frame(100.0f, true); // held over the model (design x 300)
+    Frame(132.0f, true); // moved right by 96 design units
+    EXPECT_NEAR(m_pScreen->GetRotation(), 96.0f * 5.0f / 1000.0f, 1e-3f);
+    const float fTurned = m_pScreen->GetRotation();
+    Frame(132.0f, false);
+    Frame(164.0f, false); // released: moves turn nothing
+    EXPECT_FLOAT_EQ(m_pScreen->GetRotation(), fTurned);
+    Frame(400.0f, true); // held over the rows (design x 1200)
+    Frame(300.0f, true); // dragged onto the model's half: still no turn
+    Frame(300.0f, false);
+    EXPECT_FLOAT_EQ(m_pScreen->GetRotation(), fTurned);
+}
