@@ -362,6 +362,10 @@ ScriptSync::ScriptSync() = default;
 
 bool ScriptSync::WriteData(IScriptNetMessage& message, bool)
 {
+    // A transfer opens with the machine's state as it stands now (with no program loaded there is no state
+    // to take and the image is sent as it is).
+    if (m_nTransferState == 0 && M.m_Program.m_nCodeSize > 0)
+        ScriptWriteStateImage();
     const int32_t nSource = m_nTransferState == 1 ? int32_t(s_nImageSize) : 0;
     const int32_t nLeft = nSource - m_nSentOffset > 0 ? nSource - m_nSentOffset : 0;
     int32_t nRoom = message.GetRoom() - 4;

@@ -440,13 +440,6 @@ TEST_F(ScriptNetTest, StateImageRestoresTheMachine)
     ScriptPostCollisionPress(0, 7);
     ScriptSetObjectBits(0, 0x30);
     const uint32_t nTick = ScriptGetTickCounter();
-    ASSERT_TRUE(ScriptWriteStateImage());
-    EXPECT_EQ(ScriptGetStateImageSize() % 4, 0u);
-
-    // Everything changes, then the transfer brings it back.
-    TickAt(1000);
-    ScriptSetVariable(0, 99);
-    ScriptClearObjectState(0);
     ScriptSync sender, receiver;
     ScriptIsSync isSync;
     receiver.m_pIsSync = &isSync;
@@ -462,6 +455,16 @@ TEST_F(ScriptNetTest, StateImageRestoresTheMachine)
         in.SetBytes(bytes);
         in.SetSender(0);
         ReadFrom(receiver, in, true);
+        if (n == 0)
+        {
+            // The opened transfer took the machine's state; everything changes, then the transfer brings it
+            // back.
+            EXPECT_GT(ScriptGetStateImageSize(), 0u);
+            EXPECT_EQ(ScriptGetStateImageSize() % 4, 0u);
+            TickAt(1000);
+            ScriptSetVariable(0, 99);
+            ScriptClearObjectState(0);
+        }
     }
     EXPECT_EQ(receiver.m_nTransferState, 0);
     SetLocalPeerId(Network::kPeerNone);
