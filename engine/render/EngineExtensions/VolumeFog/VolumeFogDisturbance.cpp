@@ -1,6 +1,8 @@
 // The frame's volumetric-fog disturbances.
 #include "engine/render/EngineExtensions/VolumeFog/VolumeFogDisturbance.h"
 
+#include "engine/render/effects/VolumeFogMap.h"
+
 #include <cstring>
 
 namespace
@@ -18,6 +20,9 @@ int32_t DrawVolumeFogDisturbance(const float* pPoint3, float fSize, int32_t nTex
     d.fSize = fSize;
     d.nTexture = nTexture;
     d.nColour = nColour;
+    // The quad stirs the fog map: the frame that draws it carries the map on (VolumeFogMap::BeginUpdate).
+    if (VolumeFogMap* pMap = VolumeFogMap::Get(); pMap && pMap->IsEnabled())
+        pMap->AddQuad(pPoint3, fSize, nTexture, nColour);
     return 1;
 }
 

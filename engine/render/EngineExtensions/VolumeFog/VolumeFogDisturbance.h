@@ -1,8 +1,8 @@
 #pragma once
 // Disturbances of the volumetric fog: horizontal quads that effects stamp into the fog's top-down update
-// area to stir it (a blower's gusts). The fog volume does not read them yet: each call is kept for the
-// frame as a record (point, size, texture, colour) that the fog's update pass and the tests read.
-// Main thread only.
+// area to stir it (a blower's gusts). Each one is queued on the volume fog map's layer (VolumeFogMap::AddQuad),
+// which the frame then draws into the map the fog samples, and kept for the frame as a record (point,
+// size, texture, colour). Main thread only.
 #include <cstdint>
 
 struct SVolumeFogDisturbance

@@ -5,6 +5,7 @@
 #include "engine/render/frame/draw/DynamicGeometry.h"
 #include "engine/render/frame/passes/RenderTargetPool.h"
 #include "engine/render/effects/VolumeFogMap.h"
+#include "engine/render/EngineExtensions/VolumeFog/VolumeFogDisturbance.h"
 #include "support/CountingOperatorNew.h"
 
 #include <cmath>
@@ -184,6 +185,22 @@ TEST_F(VolumeFogMapTest, QuadsGoToLayerTwentyEightAndChangeNoTarget)
     DynamicGeometry::EndFrame();
     EXPECT_TRUE(DrawList::Get()->HasCommands(e_DrawLayers, 1u << VolumeFogMap::kDrawLayer));
     EXPECT_EQ(aBefore, BitmapGet(p->GetFinishedTargetBitmap())->m_aTexels);
+    DynamicGeometry::Release();
+}
+
+// A fog disturbance (a blower's gust) is queued on the map's layer, so the frame carries the map on.
+TEST_F(VolumeFogMapTest, ADisturbanceQueuesItsQuadForTheMap)
+{
+    ASSERT_NE(nullptr, VolumeFogMap::Create(m_pPool.get(), ""));
+    ASSERT_TRUE(DynamicGeometry::Create(1 << 16, 1));
+    DynamicGeometry::BeginFrame();
+    ClearVolumeFogDisturbances();
+    EXPECT_FALSE(DrawList::Get()->HasCommands(e_DrawLayers, 1u << VolumeFogMap::kDrawLayer));
+    const float aPos[3] = {100, 0, -100};
+    EXPECT_EQ(1, DrawVolumeFogDisturbance(aPos, 120.0f, -1, 0x80808080u));
+    EXPECT_TRUE(DrawList::Get()->HasCommands(e_DrawLayers, 1u << VolumeFogMap::kDrawLayer));
+    DynamicGeometry::EndFrame();
+    ClearVolumeFogDisturbances();
     DynamicGeometry::Release();
 }
 } // namespace
