@@ -145,7 +145,7 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x10259FA, "A cooperative survival game"}, {0x10259FB, "Made with its own engine"},
     // The skills, object management and weapon modules screens.
     {0x102003D, "Weapon"},          {0x102009B, "Now:"},             {0x102009C, "Next:"},
-    {0x10200C1, "Skills"},          {0x10200C3, "Modules"},          {0x1023731, "Modules"},
+    {0x10200C1, "Skills"},          {0x10200C3, "Inventory"},        {0x1023731, "Modules"},
     {0x1023735, "Remove"},          {0x1023739, "No one to give to"}, {0x102372D, "Use"},
     {0x1023741, "Give"},            {0x1023E96, "Points"},           {0x1024D42, "Complete"},
     // The weapon modules screen's statistics: the column titles and the rows' labels.
