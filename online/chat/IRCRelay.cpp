@@ -24,11 +24,12 @@ uint16_t CLineRelay::Open(const char* pHost, uint16_t nPort)
     if (!pHost || (!PlatformSocketParseAddress(pHost, &nAddress) && PlatformLookupAddresses(pHost, &nAddress, 1) < 1))
         return 0;
     m_nServer = PlatformSocketCreateStream();
-    if (m_nServer < 0 || !PlatformSocketConnectNumeric(m_nServer, nAddress, nPort))
-    {
-        Close();
+    if (m_nServer < 0)
         return 0;
-    }
+    // The connection is made without waiting, so that a server that does not answer never stalls a frame:
+    // the socket becomes writable once it is made, and fails (the relay then ends) when it cannot be.
+    PlatformSocketSetBlocking(m_nServer, false);
+    (void)PlatformSocketConnectNumeric(m_nServer, nAddress, nPort);
     m_nListen = PlatformSocketCreateStream();
     const uint16_t nLocal =
         m_nListen >= 0 && PlatformSocketListen(m_nListen, kRelayAddress, 0) ? PlatformSocketGetLocalPort(m_nListen) : 0;

@@ -19,8 +19,9 @@ public:
     CLineRelay(const CLineRelay&) = delete;
     CLineRelay& operator=(const CLineRelay&) = delete;
 
-    // Connects to the server (a dotted address or a host name) and opens the loopback port for the
-    // library; that port, or 0 when the server cannot be reached.
+    // Starts the connection to the server (a dotted address or a host name; the name is looked up, the
+    // connection is not waited for) and opens the loopback port for the library; that port, or 0 when the
+    // name is unknown or no socket can be had. A connection that fails ends the relay in a later Pump.
     uint16_t Open(const char* pHost, uint16_t nPort);
     // Moves what waits on either side; each server line refused goes to pfnDropped. False once either
     // side has ended (the relay is then closed, so the other side sees the end too).

@@ -226,7 +226,7 @@ bool CSession::Connect(const SServer& server, const SUser& user)
     const uint16_t nRelayPort = m_Relay.Open(server.pHost, server.nPort);
     if (nRelayPort == 0)
     {
-        Log("CSession :: Connect: the server cannot be reached");
+        Log("CSession :: Connect: the server name is unknown or no socket is free");
         return false;
     }
     if (!Ok(irc_connect(m_pHandle, kRelayAddress, nRelayPort, server.pPassword, user.pNick, user.pUserName,

@@ -370,3 +370,16 @@ TEST_F(IRCSessionTest, MalformedServerLinesAreRefusedAndTheGoodOnesStillArrive)
     EXPECT_EQ(nRefused, 10u) << log;
     EXPECT_NE(log.find("refused (3 bytes): '000'"), std::string::npos) << log;
 }
+
+// A server nobody answers at: the connection is not waited for, and the session ends in a later poll.
+TEST_F(IRCSessionTest, AServerThatRefusesTheConnectionEndsTheSessionInAPoll)
+{
+    CRecordingListener listener;
+    IRC::CClient client;
+    std::unique_ptr<IRC::ISession> pSession(client.CreateSession(&listener));
+    IRC::SServer address{"127.0.0.1", static_cast<uint16_t>(testsupport::FindFreePort()), nullptr};
+    IRC::SUser user{"bot", nullptr, nullptr};
+    ASSERT_TRUE(pSession->Connect(address, user));
+    EXPECT_TRUE(PollUntil(client, [&] { return !pSession->IsConnected(); }));
+    EXPECT_FALSE(listener.Has("connect"));
+}
