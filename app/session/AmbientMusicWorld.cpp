@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr int32_t kTeamSurvivors = 0;
 constexpr uint32_t kGameKindMask = 0x1F;
 constexpr uint32_t kGameKindNpc = 3;
 
@@ -33,7 +32,7 @@ public:
         pOut->bActive = pCharacter->AsEntity()->IsActive();
         // An NPC of another team than the survivors that is still in the fight.
         pOut->bThreat = (*pCharacter->GetTypeWord() & kGameKindMask) == kGameKindNpc &&
-                        pCharacter->GetTeam() != kTeamSurvivors && !pCharacter->IsNonCombatant() &&
+                        pCharacter->GetTeam() != CCharacterMessage::kTeamSurvivors && !pCharacter->IsNonCombatant() &&
                         !pCharacter->IsOutOfPlay();
         pOut->pEntity = pCharacter->AsEntity();
         return true;

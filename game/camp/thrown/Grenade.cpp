@@ -40,7 +40,6 @@ namespace
 constexpr float kSpiralPi = 3.14f;                 // the spiral's own value of pi
 constexpr int32_t kThrownAmmoTypeBait = 6;         // "AMMO_TYPE_BAIT"
 constexpr float kThrownBaitLife = 1.0f;
-constexpr int32_t kPlayersTeam = 0;
 
 float ThrownDot3(const float* a, const float* b)
 {
@@ -70,7 +69,7 @@ CGameEntity_Grenade::CGameEntity_Grenade(int32_t nEntityType)
     SetEntityType(nEntityType);
     // A bait is listed among the characters as one of the players' side, which the NPCs attack.
     if (nEntityType == kEntityTypeBait)
-        SetTeam(kPlayersTeam);
+        SetTeam(CCharacterMessage::kTeamSurvivors);
 }
 
 void CGameEntity_Grenade::ReadTransform(float* pOut12)

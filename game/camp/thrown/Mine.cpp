@@ -98,7 +98,7 @@ bool CGameComponent_Mine::CGameplayClass::DetectsHostile(float fRadius) const
     {
         CCharacterMessage* pCharacter = CCharacterMessage::GetListedCharacter(i);
         if (!pCharacter || pCharacter->AsEntity()->GetEntityType() == kEntityTypePlayer ||
-            pCharacter->GetTeam() == kPlayersTeam)
+            pCharacter->GetTeam() == CCharacterMessage::kTeamSurvivors)
             continue;
         float c[3];
         pCharacter->GetPosition(c);

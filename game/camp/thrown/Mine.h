@@ -51,7 +51,6 @@ public:
     static constexpr float kBlastNoise = 0.1f;
     static constexpr float kBlastSecondRadiusExtra = 100.0f;
     static constexpr int32_t kBlastHitKind = 42;
-    static constexpr int32_t kPlayersTeam = 0;
     static constexpr int32_t kSavedNameCapacity = 512; // the "item" text keeps at most 511 characters
     static constexpr float kFullTurn = 6.28f;
 

@@ -108,6 +108,9 @@ public:
     void SetGameTypeSubtype(uint32_t nSubtype);
 
     int32_t GetRegistryIndex() const { return m_nCharacterIndex; }
+    // The survivors' team ("TEAM_SURVIVORS"): every player, and the NPCs on the players' side. Characters of
+    // one team never strike each other, and aim assist, mines and the perception's scans read it.
+    static constexpr int32_t kTeamSurvivors = 0;
     int32_t GetTeam() const { return m_nTeam; }
     void SetTeam(int32_t nTeam) { m_nTeam = nTeam; }
     bool IsNonCombatant() const { return m_bNonCombatant != 0; }

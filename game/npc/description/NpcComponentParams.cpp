@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr int32_t kTalkFriendlyTeam = 0; // the survivors' team: its talking NPCs are non-combatants
 } // namespace
 
 SNpcParam& SNpcParams::Slot(const char* pName)
@@ -163,7 +162,7 @@ void CGameComponent_Talk::Reset()
     if (auto* pCharacter = dynamic_cast<CCharacterMessage*>(GetEntity()))
     {
         pCharacter->SetTalkable(true);
-        if (pCharacter->GetTeam() == kTalkFriendlyTeam)
+        if (pCharacter->GetTeam() == CCharacterMessage::kTeamSurvivors) // the survivors' talkers fight no one
             pCharacter->SetNonCombatant(true);
     }
 }

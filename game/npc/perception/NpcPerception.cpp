@@ -363,14 +363,14 @@ private:
     static int32_t Team(CGameEntity* pEntity)
     {
         if (pEntity->GetEntityType() == kEntityTypePlayer)
-            return 0;
+            return CCharacterMessage::kTeamSurvivors;
         const auto* p = dynamic_cast<const CCharacterMessage*>(pEntity);
         return p ? p->GetTeam() : 1;
     }
     // The same for a listed character, without the cast (the scan asks it of every character).
     static int32_t Team(const CCharacterMessage* pCharacter)
     {
-        return pCharacter->GetEntityType() == kEntityTypePlayer ? 0 : pCharacter->GetTeam();
+        return pCharacter->GetEntityType() == kEntityTypePlayer ? CCharacterMessage::kTeamSurvivors : pCharacter->GetTeam();
     }
 
     SAggroEntry* Find(int32_t nId)

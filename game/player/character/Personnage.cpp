@@ -186,6 +186,7 @@ CPersonnage::CPersonnage() : Network::NetworkObject(1, Network::kPeerNone)
     m_Fall.Bind(this);
     m_Fall.Reset();
     m_Shuffle100.Init();
+    SetTeam(kTeamSurvivors); // a player is a survivor: his side's strikes and aim pass him by
     SCharacterRainSplash::Init(&m_RainSplash);
     m_RainSplash.m_pInstance = this;
     AddPlayerRainSplashRows(&m_RainSplash); // points the mesh lacks yet are looked up again each frame

@@ -448,6 +448,35 @@ TEST_F(PersoFireArms, ThePadAimAssistTakesTheNpcInItsConeUnlessADestructibleIsNe
     CCharacterMessage::SwapFrameLists();
 }
 
+// A player is a survivor: the aim assist passes over an NPC of the survivors' side in front of him and takes
+// the walker (a character of the default team) behind it.
+TEST_F(PersoFireArms, ThePadAimAssistPassesOverTheSurvivorsAndTakesAWalker)
+{
+    EXPECT_EQ(m_pPlayer->GetTeam(), CCharacterMessage::kTeamSurvivors);
+    Equip("ID_SMG", 3, 10);
+    CAimTarget survivor, walker;
+    survivor.SetTeam(CCharacterMessage::kTeamSurvivors);
+    walker.SetTeam(1);
+    const int32_t anIds[2] = {30000, 30001};
+    CAimTarget* apTargets[2] = {&survivor, &walker};
+    for (int i = 0; i < 2; ++i)
+    {
+        m_pPool->AddEntity(apTargets[i]);
+        m_pPool->SetLoadTimeIds(0);
+        m_pDispatcher->RegisterOwner(0, anIds[i], 1000);
+        ASSERT_EQ(m_pPool->GetOrCreateForNetworkId(1000, anIds[i]), apTargets[i]);
+    }
+    survivor.Place(0.0f, 300.0f);
+    walker.Place(0.0f, 500.0f);
+    CCharacterMessage::SwapFrameLists();
+    survivor.AddToLivingList();
+    walker.AddToLivingList();
+    CCharacterMessage::SwapFrameLists();
+    m_pPlayer->UpdateAimPoint();
+    EXPECT_EQ(m_pPlayer->GetHoveredCharacter(), &walker);
+    CCharacterMessage::SwapFrameLists();
+}
+
 TEST_F(PersoFireArms, TheMouseAimsWhereTheCursorMeetsTheAimHeightWithinTheAimRange)
 {
     Equip("ID_SMG", 3, 10);
