@@ -29,6 +29,7 @@
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/frontend/coop/MenuPlayerCustomization.h"
+#include "ui/hud/MenuHud.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "engine/foundation/resources/FontIds.h"
@@ -664,7 +665,10 @@ void CMenuCharacterSlots::SelectMenu(int32_t nCode)
     {
         if (pMatrix)
             pMatrix->ResetButtons();
-        if (m_pMenuList && !m_pMenuList->IsConnecting())
+        // Not while the party moves to another session or the first player's HUD counts down to the return.
+        const auto* pHud =
+            dynamic_cast<const CMenu_HUD*>(m_pMenuList ? m_pMenuList->GetMenu(CMenu_HUD::kFirstMenuIndex) : nullptr);
+        if (m_pMenuList && !m_pMenuList->IsConnecting() && !(pHud && pHud->IsReturnCountdownRunning()))
         {
             // Cleared off the stack, the screen does not pass through its closing: its lights go back now.
             ReleasePreviewLights();

@@ -1,8 +1,10 @@
 // The equipment screen's customisation button in a split game: the customisation screen it opens edits
-// the equipment screen's own player, not the first local one, and forgets that player once it closes.
+// the equipment screen's own player, not the first local one, and forgets that player once it closes; the
+// button opens nothing while the first HUD counts down to the return.
 #include "ui/TestMenuList.h"
 #include "ui/camp/character/MenuCharacterSlots.h"
 #include "ui/frontend/coop/MenuPlayerCustomization.h"
+#include "ui/hud/MenuHud.h"
 
 #include "game/data/characters/PersoApparence.h"
 #include "game/data/database/GameDataWriter.h"
@@ -82,5 +84,27 @@ TEST_F(EquipmentCustomise, TheSecondPlayersButtonChangesTheSecondPlayer)
     m_menus.PushMenu(Custo::kMenuIndex, 1, 1);
     pCusto->SelectMenu(Custo::kRowCount + kHeadRow);
     EXPECT_EQ(LookOf(*m_pSecond).ab[nHead], 1);
+}
+} // namespace
+
+namespace
+{
+// While the first player's HUD counts down to the return, the button opens nothing and the equipment
+// screen stays.
+TEST_F(EquipmentCustomise, TheReturnCountdownKeepsTheButtonFromOpeningTheCustomisation)
+{
+    ASSERT_TRUE(m_menus.Register(CMenu_HUD::kFirstMenuIndex, CMenu_HUD::CreateScreen()));
+    auto* pHud = dynamic_cast<CMenu_HUD*>(m_menus.GetMenu(CMenu_HUD::kFirstMenuIndex));
+    ASSERT_NE(pHud, nullptr);
+    pHud->StartReturnCountdown(CMenu_HUD::kReturnFailed);
+    Slots().SetData(m_pSecond.get(), &m_Equipment);
+    m_menus.PushMenu(CMenuCharacterSlots::kMenuIndex, 1, 1);
+    m_menus.Settle();
+    Slots().SelectMenu(CMenuCharacterSlots::kCustomise);
+    EXPECT_FALSE(m_menus.IsMenuInStack(Custo::kMenuIndex));
+    EXPECT_TRUE(m_menus.IsMenuInStack(CMenuCharacterSlots::kMenuIndex));
+    pHud->ClearReturnCountdown();
+    Slots().SelectMenu(CMenuCharacterSlots::kCustomise);
+    EXPECT_TRUE(m_menus.IsMenuInStack(Custo::kMenuIndex)) << "once the countdown is over";
 }
 } // namespace
