@@ -5,7 +5,6 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/math/Angles.h"
-#include "game/entities/entity/EntityDataManager.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/SampleHistory.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -18,6 +17,7 @@
 namespace
 {
 constexpr float kDefaultSectorOrigin = -128.0f * SNetworkPosState::kSectorSize;
+constexpr float kPosDisplayDelay = 0.02f;
 constexpr float kSpeedLimit = 32000.0f;
 constexpr int32_t kIdleMessageBytes = 12;
 
@@ -195,7 +195,7 @@ void CGameComponent_NetworkPos::ResetSectorOrigin()
 
 float CGameComponent_NetworkPos::GetDisplayDelay()
 {
-    return CEntityDataManager::GetInterpolationTime();
+    return kPosDisplayDelay;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -318,7 +318,7 @@ void CGameComponent_NetworkPos::CGameplayClass::PlaceReceived()
     float a[3];
     m_State.GetPosition(a);
     for (int i = 0; i < 3; ++i)
-        m_aPosition[i] = a[i] + m_aFacing[i] * m_fSpeed * CEntityDataManager::GetInterpolationTime();
+        m_aPosition[i] = a[i] + m_aFacing[i] * m_fSpeed * kPosDisplayDelay;
     m_fReceivedOrigin = s_fSectorOrigin;
 }
 
@@ -418,7 +418,7 @@ bool CGameComponent_NetworkPos::CDrawClass::SampleAt(float t, float* pPosition3,
 
 void CGameComponent_NetworkPos::CDrawClass::Update()
 {
-    const float t = GetEngineClockTime() - CEntityDataManager::GetInterpolationTime();
+    const float t = GetEngineClockTime() - kPosDisplayDelay;
     float fHeading = m_fTargetHeading;
     if (SampleAt(t, m_aTarget, &fHeading))
         m_fTargetHeading = fHeading;
@@ -474,10 +474,10 @@ void CGameComponent_NetworkPos::CDrawClass::HandleMessage(int32_t nId, void* pPa
         float a[3] = {0, 0, 0};
         float fHeading = 0.0f;
         float aPosition[3];
-        if (m_nSamples > 0 && SampleAt(GetEngineClockTime() - CEntityDataManager::GetInterpolationTime(), aPosition, &fHeading))
+        if (m_nSamples > 0 && SampleAt(GetEngineClockTime() - kPosDisplayDelay, aPosition, &fHeading))
         {
             // The speed of the latest sample at or before the display time (else the earliest).
-            const float t = GetEngineClockTime() - CEntityDataManager::GetInterpolationTime();
+            const float t = GetEngineClockTime() - kPosDisplayDelay;
             const SSample* pBest = nullptr;
             for (int32_t i = 0; i < m_nSamples; ++i)
                 if (m_aSamples[i].fTime <= t && (!pBest || m_aSamples[i].fTime > pBest->fTime))

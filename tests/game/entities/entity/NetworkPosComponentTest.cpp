@@ -1,12 +1,11 @@
 // The network position: the 11-byte state (offsets, height, speed and heading, saturating), the gameplay
-// half's speed, and the presentation half's history: interpolation the entity interpolation time back, the snap over 200 units,
+// half's speed, and the presentation half's history: interpolation 0.02 s back, the snap over 200 units,
 // extrapolation past the last state (for half a second at most), an old state used only before the others; two sessions over the
 // entity layer replicate a character's position.
 #include "game/entities/entity/NetworkPosComponent.h"
 
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/math/Angles.h"
-#include "game/entities/entity/EntityDataManager.h"
 #include "game/entities/session/MainGameValues.h"
 #include "tests/game/entities/EntityFixture.h"
 
@@ -161,7 +160,7 @@ TEST_F(NetworkPosTest, TheDisplayInterpolatesSnapsAndExtrapolates)
     EXPECT_NEAR(p[0], -50.0f, 0.01f);
     ASSERT_TRUE(pDraw->SampleAt(11.0f, p, &h));
     EXPECT_NEAR(p[0], 100.0f, 0.01f) << "10.0 was the oldest and is gone: from 5.0 to 11.0";
-    // The display: behind the clock, smoothed below 200 units, a jump above.
+    // The display: 0.02 s behind the clock, smoothed below 200 units, a jump above.
     SetGameFrameTime(1.0f / 60.0f);
     SetEngineClockTime(11.02f);
     pDraw->Update();
@@ -291,30 +290,4 @@ TEST_F(NetworkPosSessionTest, TheOwnersPositionReachesItsDisplayThroughTheEntity
     EXPECT_NEAR(shown[1], 10.0f, 0.11f);
     EXPECT_NEAR(shown[2], -55.5f, 0.11f);
     m_Players.players.clear();
-}
-
-// The display lies the entity interpolation time ("Entity DataManager Interpolation Time") behind the
-// clock: a quarter of the way between two states a second apart, 1000 units from where it stood (so it
-// takes the sampled place at once); a hand-over pushes the last state on by the same time.
-TEST_F(NetworkPosTest, TheDisplayLiesTheInterpolationTimeBehindTheClock)
-{
-    const float fDelay = CEntityDataManager::GetInterpolationTime();
-    CGameComponent_NetworkPos::CDrawClass* pDraw = m_pPos->Draw();
-    const float a[3] = {1000.0f, 0.0f, 0.0f}, b[3] = {1100.0f, 0.0f, 0.0f};
-    Receive(10.0f, a, 0.0f, 0.0f);
-    Receive(11.0f, b, 0.0f, 100.0f);
-    SetEngineClockTime(10.25f + fDelay);
-    pDraw->Update();
-    EXPECT_NEAR(pDraw->GetDisplayed()[0], 1025.0f, 0.05f);
-
-    SNetworkPosState state;
-    state.SetPosition(b);
-    const float f[3] = {1.0f, 0.0f, 0.0f};
-    state.SetHeading(f);
-    state.SetSpeed(200.0f);
-    state.Write(static_cast<uint8_t*>(m_pPos->GetGameplay()->GetNetworkData()));
-    m_pPos->GetGameplay()->OnNetworkDataReceived();
-    float p[3];
-    m_Entity.SendGameplayMessage(e_MsgPosGet, p, 12);
-    EXPECT_NEAR(p[0], 1100.0f + 200.0f * fDelay, 0.05f);
 }
