@@ -7,28 +7,103 @@
 #include "game/fx/weather/DayNightCycle.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace
 {
+// What the frame took of the game: the drawing thread reads this copy, never the game's objects, which the
+// main thread changes while the previous frame is drawn.
+struct SEffectWorldFrame
+{
+    bool bCycle = false;   // a level's day-and-night cycle exists
+    float fHour = 12.0f;   // its hour, 0..24
+    float fDawn = 6.0f;    // its day hours
+    float fDusk = 20.0f;
+    double dGameTime = 0.0; // seconds
+    int32_t nPlayers = 0;
+    bool abLamp[CGameSession::kMaxLocalPlayers] = {};
+    SEffectLamp aLamps[CGameSession::kMaxLocalPlayers];
+};
+
 class CGameEffectWorldInputs final : public IEffectWorldInputs
 {
 public:
-    float GetNightFactor(float fWidthHours, int32_t nFlag) override
+    // Main thread, once a frame.
+    void Take()
     {
-        return CDayNightCycle::GetNightFactor(CDayNightCycle::Get(), fWidthHours, nFlag);
+        SEffectWorldFrame f;
+        if (const CDayNightCycle* pCycle = CDayNightCycle::Get())
+        {
+            f.bCycle = true;
+            f.fHour = pCycle->GetHour();
+            f.fDawn = pCycle->m_fDayStart;
+            f.fDusk = pCycle->m_fDayEnd;
+        }
+        const float fClock = GetEngineClockTime();
+        f.dGameTime = std::isfinite(fClock) ? double(fClock) : 0.0;
+        if (const CGameSession* pSession = CGameSession::Get())
+        {
+            f.nPlayers = pSession->GetLocalPlayerCount();
+            for (int32_t n = 0; n < f.nPlayers && n < CGameSession::kMaxLocalPlayers; ++n)
+                if (const CMorvaInstanceLight* pLamp = pSession->GetLocalPlayerLamp(n))
+                {
+                    SEffectLamp& lamp = f.aLamps[n];
+                    lamp.m_fIntensity = pLamp->GetIntensity();
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        lamp.m_vPosition[i] = pLamp->m_aPosition[i];
+                        lamp.m_vDirection[i] = pLamp->m_aDirection[i];
+                    }
+                    lamp.m_fRange = pLamp->m_fRange;
+                    lamp.m_fVolume = pLamp->m_fVolumeParameter;
+                    lamp.m_fConeAngle = pLamp->m_fConeAngle;
+                    f.abLamp[n] = true;
+                }
+        }
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Frame = f;
     }
-    float GetNightFactorInside(float fWidthHours) override
+
+    // Ramps of |w| hours at dawn and dusk, outside the day hours for w > 0 and inside them for w < 0.
+    float GetNightFactor(float w, int32_t) override
     {
-        return CDayNightCycle::GetNightFactorInside(CDayNightCycle::Get(), fWidthHours);
+        const SEffectWorldFrame f = Copy();
+        if (!f.bCycle)
+            return 0.0f;
+        const float h = f.fHour, D = f.fDawn, K = f.fDusk;
+        const float lo1 = std::fmin(D - w, D), hi1 = std::fmax(D - w, D);
+        const float lo2 = std::fmin(K, K + w), hi2 = std::fmax(K, K + w);
+        if (hi1 <= h && h <= lo2)
+            return 0.0f;
+        if (lo1 < h && h < hi1)
+            return (hi1 - h) / std::fabs(w);
+        if (lo2 < h && h < hi2)
+            return (h - lo2) / std::fabs(w);
+        return 1.0f;
+    }
+    // Ramps of w hours centred on dawn and dusk.
+    float GetNightFactorInside(float w) override
+    {
+        const SEffectWorldFrame f = Copy();
+        if (!f.bCycle)
+            return 0.0f;
+        const float h = f.fHour, a = f.fDawn + w * 0.5f, b = f.fDusk - w * 0.5f;
+        if (a <= h && h <= b)
+            return 0.0f;
+        if (a - w < h && h < a)
+            return (a - h) / w;
+        if (b < h && h < b + w)
+            return (h - b) / w;
+        return 1.0f;
     }
     // 0 by day, 1 at night, linear over the hour after dawn and the hour before dusk. The cycle holds the
     // tuning file's dawn and dusk hours when the file gives usable ones (its own defaults otherwise).
     float GetLightNightFactor() override
     {
-        const CDayNightCycle* pCycle = CDayNightCycle::Get();
-        if (!pCycle)
+        const SEffectWorldFrame f = Copy();
+        if (!f.bCycle)
             return 0.0f;
-        const float h = pCycle->GetHour(), fDawn = pCycle->m_fDayStart, fDusk = pCycle->m_fDayEnd;
+        const float h = f.fHour, fDawn = f.fDawn, fDusk = f.fDusk;
         if (fDawn + 1.0f < h && h < fDusk - 1.0f)
             return 0.0f;
         if (fDawn < h && h < fDawn + 1.0f)
@@ -38,39 +113,34 @@ public:
         return 1.0f;
     }
     // The game clock the frame set (it stands while the game is paused).
-    double GetGameTime() override
-    {
-        const float fSeconds = GetEngineClockTime();
-        return std::isfinite(fSeconds) ? double(fSeconds) : 0.0;
-    }
-    int32_t GetLocalPlayerCount() override
-    {
-        const CGameSession* pSession = CGameSession::Get();
-        return pSession ? pSession->GetLocalPlayerCount() : 0;
-    }
+    double GetGameTime() override { return Copy().dGameTime; }
+    int32_t GetLocalPlayerCount() override { return Copy().nPlayers; }
     bool GetLocalPlayerLamp(int32_t n, SEffectLamp* pOut) override
     {
-        const CGameSession* pSession = CGameSession::Get();
-        const CMorvaInstanceLight* pLamp = pSession ? pSession->GetLocalPlayerLamp(n) : nullptr;
-        if (!pLamp || !pOut)
+        if (!pOut || n < 0 || n >= CGameSession::kMaxLocalPlayers)
             return false;
-        pOut->m_fIntensity = pLamp->GetIntensity();
-        for (int i = 0; i < 3; ++i)
-        {
-            pOut->m_vPosition[i] = pLamp->m_aPosition[i];
-            pOut->m_vDirection[i] = pLamp->m_aDirection[i];
-        }
-        pOut->m_fRange = pLamp->m_fRange;
-        pOut->m_fVolume = pLamp->m_fVolumeParameter;
-        pOut->m_fConeAngle = pLamp->m_fConeAngle;
+        const SEffectWorldFrame f = Copy();
+        if (n >= f.nPlayers || !f.abLamp[n])
+            return false;
+        *pOut = f.aLamps[n];
         return true;
     }
+
+private:
+    SEffectWorldFrame Copy()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Frame;
+    }
+    std::mutex m_Lock; // guards m_Frame
+    SEffectWorldFrame m_Frame;
 };
 CGameEffectWorldInputs s_gameEffectWorld;
 } // namespace
 
 void InstallEffectWorldFeed()
 {
+    s_gameEffectWorld.Take();
     if (EffectWorld() != &s_gameEffectWorld)
         SetEffectWorldInputs(&s_gameEffectWorld);
 }

@@ -106,6 +106,7 @@ TEST_F(EffectWorldFeedTest, TheEffectsReadTheGameClockAndTheLocalPlayersLamps)
     lamp.m_fConeAngle = 1.71444f;
     ASSERT_TRUE(pSession->SetLocalPlayerCount(1));
     ASSERT_TRUE(pSession->SetLocalPlayerLamp(0, &lamp));
+    InstallEffectWorldFeed(); // the frame's take (a play frame counts the session's local players again)
     SEffectLamp seen;
     const int32_t nPlayers = EffectWorld()->GetLocalPlayerCount();
     const bool bLamp = EffectWorld()->GetLocalPlayerLamp(0, &seen);
@@ -120,5 +121,28 @@ TEST_F(EffectWorldFeedTest, TheEffectsReadTheGameClockAndTheLocalPlayersLamps)
     EXPECT_FLOAT_EQ(seen.m_vPosition[2], -40.0f);
     EXPECT_FLOAT_EQ(seen.m_fRange, 1500.0f);
     EXPECT_FLOAT_EQ(seen.m_fConeAngle, 1.71444f);
+}
+} // namespace
+
+namespace
+{
+// The effects' night factors are the cycle's at the hour the frame took, for the ramp widths the effects
+// pass and for ramps inside the day hours.
+TEST_F(EffectWorldFeedTest, TheEffectsNightFactorsAreTheCyclesAtTheFramesHour)
+{
+    for (float fHour : {3.0f, 5.5f, 5.8f, 6.3f, 12.0f, 19.6f, 20.4f, 21.2f, 23.9f})
+    {
+        FrameAt(fHour);
+        const CDayNightCycle* pCycle = CDayNightCycle::Get();
+        ASSERT_NE(pCycle, nullptr);
+        for (float w : {1.0f, 1.5f, -1.0f, 2.0f})
+        {
+            EXPECT_FLOAT_EQ(EffectWorld()->GetNightFactor(w, 1), CDayNightCycle::GetNightFactor(pCycle, w, 1))
+                << fHour << " " << w;
+            if (w > 0.0f)
+                EXPECT_FLOAT_EQ(EffectWorld()->GetNightFactorInside(w), CDayNightCycle::GetNightFactorInside(pCycle, w))
+                    << fHour << " " << w;
+        }
+    }
 }
 } // namespace
