@@ -98,6 +98,7 @@ void RecordLoopGain(float* pGain, float* pPan, const float* pPosition)
     volatile float a[8192];
     for (int32_t i = 0; i < 8192; ++i)
         a[i] = -1.0e30f;
+    (void)a[0];
 }
 } // namespace
 
