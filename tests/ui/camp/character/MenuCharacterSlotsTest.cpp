@@ -323,7 +323,9 @@ TEST_F(MenuCharacterSlotsTest, ThePreviewsTwoLightsArePlacedAndGivenBack)
 {
     const bool bOwnArena = MorvaEngine::GetMainArena() == nullptr && MorvaEngine::GetLevelArena() == nullptr;
     if (bOwnArena)
+    {
         ASSERT_TRUE(MorvaEngine::CreateLevelArena(1u << 20));
+    }
     ObjectListClear();
     LightsManager::GetInstance();
     CFxLightPool* pPool = &CFxLightPool::Init(1, 0);
