@@ -119,9 +119,12 @@ TEST(MainGameStart, MissingDefaultFontEndsWithExitCodeOne)
     CTempRunFolder folder;
     CRecorder recorder;
     SetDatedLogging(false);
-    WriteFileBytes(folder.File(kGeneralConfigName), MakeConfigBytes(kGeneralConfigMagic, 344));
+    // A data folder without the common resources beside the program's folder.
+    std::filesystem::create_directories(folder.Path() / "Data");
+    std::filesystem::create_directories(folder.Path() / "Bin");
+    WriteFileBytes((folder.Path() / "Bin" / kGeneralConfigName).string(), MakeConfigBytes(kGeneralConfigMagic, 344));
     SGameStartup startup;
-    startup.sWorkingFolder = folder.Path().string();
+    startup.sWorkingFolder = (folder.Path() / "Bin").string();
     startup.nShowCommand = 0;
     EXPECT_EQ(GameMain(startup), 1) << "no common resources here, so no default font";
     SetDatedLogging(true);

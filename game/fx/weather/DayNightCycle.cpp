@@ -367,13 +367,12 @@ void CDayNightCycle::Step(float fDt)
     const bool bUnderground = IsUndergroundAt(nullptr);
     const float h = bUnderground ? UndergroundHour() : GetHour();
     ScreenPrintf("Current DAY NIGHT Ingame Time %f", double(h));
-    // The day's hours follow the tuning file when it gives them within the day (else the last ones stay);
-    // the lighting's tables read the tuning values whatever they are.
-    if (HasDayHours())
-    {
-        m_fDayStart = CFileVar::GetValue(0);
-        m_fDayEnd = CFileVar::GetValue(1);
-    }
+    // Without the tuning file's dawn and dusk hours the lighting's tables have nothing to follow (every
+    // missing value reads 100): the level keeps the light it has.
+    if (!HasDayHours())
+        return;
+    m_fDayStart = CFileVar::GetValue(0);
+    m_fDayEnd = CFileVar::GetValue(1);
 
     const CFX_Meteo* pMeteo = CFX_Meteo::Get();
     const SDayNightLight light = ComputeDayNightLight(h, pMeteo ? pMeteo->m_fLuminosityLevelReturnValue : 0.0f,

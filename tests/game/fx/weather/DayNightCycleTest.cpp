@@ -141,7 +141,9 @@ TEST(DayNightCycle, AClockPacketAfterASavedClockKeepsTheHourWithinTheDay)
             EXPECT_GE(h, 0.0f) << c.aPacket[0];
             EXPECT_LE(h, 24.0f) << c.aPacket[0];
             if (i == 0 && c.fHour >= 0.0f)
+            {
                 EXPECT_NEAR(h, c.fHour, 1e-3f) << c.aPacket[0];
+            }
             EXPECT_LE(peer.m_dClock, double(peer.m_fDayLength)) << c.aPacket[0];
             peer.Step(200.0f);
         }

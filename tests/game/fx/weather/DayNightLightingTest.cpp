@@ -386,9 +386,9 @@ TEST(DayNightLighting, UndergroundTheUndergroundHourLightsWithoutFogAndTheDevelo
 
 namespace
 {
-// A tuning file without the dawn and dusk hours still lights the level (every missing value reads 100); the
-// day's hours stay the last usable ones.
-TEST(DayNightLighting, WithoutTheDawnAndDuskHoursTheHourStillLightsTheLevel)
+// A tuning file without the dawn and dusk hours gives the lighting's tables nothing to follow (every missing
+// value reads 100): the level keeps the light and fog it has, and the day's hours stay as they were.
+TEST(DayNightLighting, WithoutTheDawnAndDuskHoursTheLevelKeepsItsLight)
 {
     CFileVar::ResetToDefaults();
     ASSERT_FALSE(CFileVar::IsFound(0));
@@ -396,14 +396,10 @@ TEST(DayNightLighting, WithoutTheDawnAndDuskHoursTheHourStillLightsTheLevel)
     CDayNightCycle cycle;
     cycle.SetStartHourHHMM(1300);
     cycle.m_bRunning = false;
-    const float fDefaultFogEnd = cycle.m_fFogEnd;
+    const float fDefaultFogStart = cycle.m_fFogStart, fDefaultFogEnd = cycle.m_fFogEnd;
     cycle.Step(0.1f);
-    const SDayNightLight lit = ComputeDayNightLight(13.0f, 0.0f, false);
-    EXPECT_FLOAT_EQ(cycle.m_fFogStart, lit.fFogStart);
-    EXPECT_FLOAT_EQ(cycle.m_fFogEnd, lit.fFogEnd);
-    EXPECT_NE(cycle.m_fFogEnd, fDefaultFogEnd) << "the fog of the tables, not the one the cycle started with";
-    for (int i = 0; i < 3; ++i)
-        EXPECT_FLOAT_EQ(cycle.m_AmbientColor[i], lit.aAmbientOfHour[i]);
+    EXPECT_FLOAT_EQ(cycle.m_fFogStart, fDefaultFogStart);
+    EXPECT_FLOAT_EQ(cycle.m_fFogEnd, fDefaultFogEnd) << "the fog the cycle started with";
     EXPECT_FLOAT_EQ(cycle.m_fDayStart, 6.0f) << "a dawn hour of 100 is not one of the day";
     EXPECT_FLOAT_EQ(cycle.m_fDayEnd, 20.0f);
     ResetEffectEnvironment();
