@@ -140,8 +140,10 @@ TEST_F(EffectWorldFeedTest, TheEffectsNightFactorsAreTheCyclesAtTheFramesHour)
             EXPECT_FLOAT_EQ(EffectWorld()->GetNightFactor(w, 1), CDayNightCycle::GetNightFactor(pCycle, w, 1))
                 << fHour << " " << w;
             if (w > 0.0f)
+            {
                 EXPECT_FLOAT_EQ(EffectWorld()->GetNightFactorInside(w), CDayNightCycle::GetNightFactorInside(pCycle, w))
                     << fHour << " " << w;
+            }
         }
     }
 }
