@@ -68,33 +68,13 @@ public:
     float GetNightFactor(float w, int32_t) override
     {
         const SEffectWorldFrame f = Copy();
-        if (!f.bCycle)
-            return 0.0f;
-        const float h = f.fHour, D = f.fDawn, K = f.fDusk;
-        const float lo1 = std::fmin(D - w, D), hi1 = std::fmax(D - w, D);
-        const float lo2 = std::fmin(K, K + w), hi2 = std::fmax(K, K + w);
-        if (hi1 <= h && h <= lo2)
-            return 0.0f;
-        if (lo1 < h && h < hi1)
-            return (hi1 - h) / std::fabs(w);
-        if (lo2 < h && h < hi2)
-            return (h - lo2) / std::fabs(w);
-        return 1.0f;
+        return f.bCycle ? CDayNightCycle::NightFactorOfHour(f.fHour, f.fDawn, f.fDusk, w) : 0.0f;
     }
     // Ramps of w hours centred on dawn and dusk.
     float GetNightFactorInside(float w) override
     {
         const SEffectWorldFrame f = Copy();
-        if (!f.bCycle)
-            return 0.0f;
-        const float h = f.fHour, a = f.fDawn + w * 0.5f, b = f.fDusk - w * 0.5f;
-        if (a <= h && h <= b)
-            return 0.0f;
-        if (a - w < h && h < a)
-            return (a - h) / w;
-        if (b < h && h < b + w)
-            return (h - b) / w;
-        return 1.0f;
+        return f.bCycle ? CDayNightCycle::NightFactorInsideOfHour(f.fHour, f.fDawn, f.fDusk, w) : 0.0f;
     }
     // 0 by day, 1 at night, linear over the hour after dawn and the hour before dusk. The cycle holds the
     // tuning file's dawn and dusk hours when the file gives usable ones (its own defaults otherwise).

@@ -117,10 +117,15 @@ float CDayNightCycle::GetHour() const
 
 float CDayNightCycle::GetNightFactor(const CDayNightCycle* pCycle, float fWidth, int32_t /*nFlag*/)
 {
-    if (!pCycle || !std::isfinite(fWidth))
+    return pCycle ? NightFactorOfHour(pCycle->GetHour(), pCycle->m_fDayStart, pCycle->m_fDayEnd, fWidth) : 0.0f;
+}
+
+float CDayNightCycle::NightFactorOfHour(float fHour, float fDayStart, float fDayEnd, float fWidth)
+{
+    if (!std::isfinite(fWidth))
         return 0.0f;
-    const float h = pCycle->GetHour();
-    const float D = pCycle->m_fDayStart, K = pCycle->m_fDayEnd, w = fWidth;
+    const float h = fHour;
+    const float D = fDayStart, K = fDayEnd, w = fWidth;
     const float lo1 = std::min(D - w, D), hi1 = std::max(D - w, D);
     const float lo2 = std::min(K, K + w), hi2 = std::max(K, K + w);
     if (hi1 <= h && h <= lo2)
@@ -148,9 +153,14 @@ float NightFactorBetween(float h, float a, float b, float w)
 
 float CDayNightCycle::GetNightFactorInside(const CDayNightCycle* pCycle, float fWidth)
 {
-    if (!pCycle || !std::isfinite(fWidth))
+    return pCycle ? NightFactorInsideOfHour(pCycle->GetHour(), pCycle->m_fDayStart, pCycle->m_fDayEnd, fWidth) : 0.0f;
+}
+
+float CDayNightCycle::NightFactorInsideOfHour(float fHour, float fDayStart, float fDayEnd, float fWidth)
+{
+    if (!std::isfinite(fWidth))
         return 0.0f;
-    return NightFactorBetween(pCycle->GetHour(), pCycle->m_fDayStart + fWidth * 0.5f, pCycle->m_fDayEnd - fWidth * 0.5f, fWidth);
+    return NightFactorBetween(fHour, fDayStart + fWidth * 0.5f, fDayEnd - fWidth * 0.5f, fWidth);
 }
 
 float CDayNightCycle::GetNightFactorShrunk(const CDayNightCycle* pCycle, float fWidth)

@@ -47,6 +47,9 @@ public:
     // fWidth > 0, inside them with fWidth < 0; 0 by day, 1 at night. nFlag changes nothing. 0 without a
     // cycle.
     static float GetNightFactor(const CDayNightCycle* pCycle, float fWidth, int32_t nFlag);
+    // The same factors of an hour between given day start and end hours, for a copy of the cycle's hours.
+    static float NightFactorOfHour(float fHour, float fDayStart, float fDayEnd, float fWidth);
+    static float NightFactorInsideOfHour(float fHour, float fDayStart, float fDayEnd, float fWidth);
     // Ramps of fWidth hours centred on the dawn and dusk hours.
     static float GetNightFactorInside(const CDayNightCycle* pCycle, float fWidth);
     // Ramps of fWidth hours ending at dawn + fWidth and starting at dusk - fWidth.
