@@ -78,6 +78,8 @@ class DebugKeysTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        m_DebugKeysBefore = GetDebugKeyState();
+        m_bWindowActiveBefore = WindowActive().load();
         GetGeneralSettings().SetStartValues();
         m_pGame = std::make_unique<CMainGame>();
         m_pGame->SetSingleThreadedRendering(true);
@@ -86,7 +88,16 @@ protected:
         m_pKeyboard = CKeyboardZozUre::Get(0);
         GetDebugKeyState() = SDebugKeyState{};
     }
-    void TearDown() override { m_pGame.reset(); }
+    // The debug keys' switches and the window's focus go back to what the tests before found: a debug mode
+    // left on would change what the next games draw.
+    void TearDown() override
+    {
+        m_pGame.reset();
+        GetDebugKeyState() = m_DebugKeysBefore;
+        WindowActive().store(m_bWindowActiveBefore);
+    }
+    SDebugKeyState m_DebugKeysBefore;
+    bool m_bWindowActiveBefore = false;
     void Press(int32_t nKey)
     {
         for (int k = 0; k < kKeyCount; ++k)
