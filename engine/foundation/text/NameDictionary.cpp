@@ -75,6 +75,22 @@ SHierarchyTables s_hier;                 // same, under s_pHierarchyLock
 std::atomic<int32_t> s_nHierarchyCount{0};
 CKelvarMutex* s_pDictLock = nullptr;     // made once, never deleted
 CKelvarMutex* s_pHierarchyLock = nullptr;
+uint32_t s_nTablesGeneration = 0;        // counts the tables made by InitNameDictionary
+
+// Made in the main arena beside the tables: when that arena goes, its destructor record forgets the tables
+// (unless newer ones were made since), so a later lookup finds no dictionary instead of reading freed blocks.
+struct SDictionaryArenaGuard
+{
+    uint32_t nGeneration = 0;
+    ~SDictionaryArenaGuard()
+    {
+        if (nGeneration != s_nTablesGeneration)
+            return;
+        s_dict = SNameDictionary{};
+        s_hier = SHierarchyTables{};
+        s_nHierarchyCount.store(0);
+    }
+};
 
 CKelvarMutex* DictLock()
 {
@@ -273,7 +289,8 @@ bool InitNameDictionary(int nMaxHierarchies, int nMaxNames)
         t.m_pNodeCounts = pMain->AllocPlain<int32_t>(static_cast<unsigned>(nMaxHierarchies));
         t.m_ppFlat = pMain->AllocPlain<SFlatEntry*>(static_cast<unsigned>(nMaxHierarchies));
     }
-    if (!d.m_ppNames || !d.m_pBucketSizes || !d.m_pBucketSlots || !d.m_pBucketHashes ||
+    SDictionaryArenaGuard* pGuard = pMain->Alloc<SDictionaryArenaGuard>(1);
+    if (!pGuard || !d.m_ppNames || !d.m_pBucketSizes || !d.m_pBucketSlots || !d.m_pBucketHashes ||
         (nMaxHierarchies > 0 && (!t.m_ppRoots || !t.m_pNodeCounts || !t.m_ppFlat)))
     {
         LogPrintf("InitNameDictionary: the main arena cannot hold %d names and %d hierarchies\n", nMaxNames,
@@ -292,6 +309,7 @@ bool InitNameDictionary(int nMaxHierarchies, int nMaxNames)
     }
     s_dict = d;
     s_hier = t;
+    pGuard->nGeneration = ++s_nTablesGeneration;
     return true;
 }
 

@@ -86,6 +86,19 @@ TEST_F(NameDictionaryTest, RegisterAndLookUp)
     EXPECT_EQ(RegisterName(nullptr), -1);
 }
 
+// The tables live in the main arena: when it is made again, the dictionary goes with the old one (nothing
+// is found, nothing registered) until it is made again in the new arena.
+TEST_F(NameDictionaryTest, AMainArenaMadeAgainTakesTheTablesAlong)
+{
+    ASSERT_EQ(RegisterName("Bip01"), 0);
+    ASSERT_TRUE(MorvaEngine::CreateMainArena(8u << 20));
+    EXPECT_EQ(NameToId("Bip01"), -1);
+    EXPECT_EQ(RegisterName("Bip01 Head"), -1) << "no dictionary until it is made again";
+    EXPECT_EQ(NameFromId(0), nullptr);
+    ASSERT_TRUE(InitNameDictionary(8, 1024));
+    EXPECT_EQ(RegisterName("Bip01 Head"), 0);
+}
+
 TEST(NameHash, MatchesTheBytewiseFormula)
 {
     auto reference = [](const char* sz) {
