@@ -5,6 +5,7 @@
 #include "engine/scene/world/EngineLight.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/weather/DayNightCycle.h"
+#include "game/levels/objects/hazards/FireWaterGenerator.h"
 
 #include <cmath>
 #include <mutex>
@@ -81,16 +82,7 @@ public:
     float GetLightNightFactor() override
     {
         const SEffectWorldFrame f = Copy();
-        if (!f.bCycle)
-            return 0.0f;
-        const float h = f.fHour, fDawn = f.fDawn, fDusk = f.fDusk;
-        if (fDawn + 1.0f < h && h < fDusk - 1.0f)
-            return 0.0f;
-        if (fDawn < h && h < fDawn + 1.0f)
-            return 1.0f - (h - fDawn);
-        if (fDusk - 1.0f < h && h < fDusk)
-            return 1.0f - (fDusk - h);
-        return 1.0f;
+        return f.bCycle ? LightNightFactorOfHour(f.fHour, f.fDawn, f.fDusk) : 0.0f;
     }
     // The game clock the frame set (it stands while the game is paused).
     double GetGameTime() override { return Copy().dGameTime; }

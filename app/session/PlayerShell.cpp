@@ -122,29 +122,36 @@ void SubmitScreenQuad(float fLeft, float fTop, float fRight, float fBottom, uint
 }
 
 // A sprite's whole texture centred on a point of the virtual screen, scaled.
+// The screen box (0..1) of a sprite centred on a point of the virtual screen, at its size times the scale
+// (an untextured sprite takes the stand-in size): u, v its centre, fHalfW, fHalfH its half sizes.
+struct SSpriteBox
+{
+    float u, v, fHalfW, fHalfH;
+};
+SSpriteBox SpriteBoxAt(float x, float y, const SSpriteRecord& sprite, float fScale)
+{
+    float fWidth = GetSpriteWidth(sprite), fHeight = GetSpriteHeight(sprite);
+    if (fWidth <= 1.0f || fHeight <= 1.0f)
+        fWidth = fHeight = kUntexturedSprite;
+    return {x / CameraMath::kVirtualScreenW, y / CameraMath::kVirtualScreenH,
+            0.5f * fWidth * fScale / CameraMath::kVirtualScreenW, 0.5f * fHeight * fScale / CameraMath::kVirtualScreenH};
+}
+
 void DrawSpriteAt(float x, float y, uint32_t nSprite, uint32_t nColour, float fScale)
 {
     SSpriteRecord sprite;
     sprite.m_nResourceId = int32_t(nSprite);
     sprite.m_fRight = sprite.m_fBottom = 1.0f;
-    float fWidth = GetSpriteWidth(sprite), fHeight = GetSpriteHeight(sprite);
-    if (fWidth <= 1.0f || fHeight <= 1.0f)
-        fWidth = fHeight = kUntexturedSprite;
-    const float fHalfW = 0.5f * fWidth * fScale / CameraMath::kVirtualScreenW;
-    const float fHalfH = 0.5f * fHeight * fScale / CameraMath::kVirtualScreenH;
-    const float u = x / CameraMath::kVirtualScreenW, v = y / CameraMath::kVirtualScreenH;
-    SubmitScreenQuad(u - fHalfW, v - fHalfH, u + fHalfW, v + fHalfH, nColour, ResourceTextureHandle(nSprite));
+    const SSpriteBox b = SpriteBoxAt(x, y, sprite, fScale);
+    SubmitScreenQuad(b.u - b.fHalfW, b.v - b.fHalfH, b.u + b.fHalfW, b.v + b.fHalfH, nColour,
+                     ResourceTextureHandle(nSprite));
 }
 
 // A sprite of the menus' atlas centred on a point of the virtual screen, at its size times the scale.
 void DrawAtlasSpriteAt(float x, float y, const SSpriteRecord& sprite, uint32_t nColour, float fScale)
 {
-    float fWidth = GetSpriteWidth(sprite), fHeight = GetSpriteHeight(sprite);
-    if (fWidth <= 1.0f || fHeight <= 1.0f)
-        fWidth = fHeight = kUntexturedSprite;
-    const float fHalfW = 0.5f * fWidth * fScale / CameraMath::kVirtualScreenW;
-    const float fHalfH = 0.5f * fHeight * fScale / CameraMath::kVirtualScreenH;
-    const float u = x / CameraMath::kVirtualScreenW, v = y / CameraMath::kVirtualScreenH;
+    const SSpriteBox b = SpriteBoxAt(x, y, sprite, fScale);
+    const float u = b.u, v = b.v, fHalfW = b.fHalfW, fHalfH = b.fHalfH;
     const float aCorners[4][2] = {{u - fHalfW, v - fHalfH}, {u + fHalfW, v - fHalfH}, {u - fHalfW, v + fHalfH},
                                   {u + fHalfW, v + fHalfH}};
     const float aUv[4][2] = {{sprite.m_fLeft, sprite.m_fTop}, {sprite.m_fRight, sprite.m_fTop},

@@ -71,9 +71,12 @@ const SFireServices& GetFireServices()
 
 float GetLightNightFactor()
 {
-    const float h = Hour();
-    const float fDawn = CFileVar::GetValue(0);
-    const float fDusk = CFileVar::GetValue(1);
+    return LightNightFactorOfHour(Hour(), CFileVar::GetValue(0), CFileVar::GetValue(1));
+}
+
+float LightNightFactorOfHour(float fHour, float fDawn, float fDusk)
+{
+    const float h = fHour;
     if (fDawn + 1.0f < h && h < fDusk - 1.0f)
         return 0.0f;
     if (fDawn < h && h < fDawn + 1.0f)

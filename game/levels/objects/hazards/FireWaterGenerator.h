@@ -47,6 +47,8 @@ void SetFireServices(const SFireServices& services);
 
 // 0 by day, 1 by night, ramping over the hour after dawn and the hour before dusk (tuning values 0 and 1).
 float GetLightNightFactor();
+// That factor of an hour between given dawn and dusk hours.
+float LightNightFactorOfHour(float fHour, float fDawn, float fDusk);
 // The same with two-hour ramps centred on dawn and dusk.
 float GetAmbientNightFactor();
 
