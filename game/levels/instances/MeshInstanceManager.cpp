@@ -17,7 +17,17 @@
 
 namespace
 {
-constexpr int32_t kThumbnailHoleTestSemantic = 184; // "CAMERA_HOLE_TEST" of the game list
+// The draw record of this placement says the instance is drawn without the camera-hole test. The record
+// is built anew for each placement, so an instance shared with items that keep the test gets it back with
+// theirs. Nothing while the game semantics are not registered.
+void SetNoHoleTest(CMorvaInstance& instance)
+{
+    RenderRecord* pItem = instance.GetRenderItem();
+    if (!pItem || GetGameSemanticBase() < 0)
+        return;
+    const float fNoHoleTest = 0.0f;
+    SetSemanticValue(GameSemantic(e_GameCameraHoleTest), pItem, &fNoHoleTest);
+}
 
 // The two thumbnail switches on a draw record. A preview stands 120 units in front of the eye, just where
 // the camera hole cuts the level away, so it draws without the hole test ("CAMERA_HOLE_TEST" 0); and it
@@ -28,8 +38,7 @@ void ApplyThumbnailRenderValues(CMorvaInstance& instance)
     RenderRecord* pItem = instance.GetRenderItem();
     if (!pItem || GetGameSemanticBase() < 0)
         return;
-    const float fNoHoleTest = 0.0f;
-    SetSemanticValue(GameSemantic(kThumbnailHoleTestSemantic), pItem, &fNoHoleTest);
+    SetNoHoleTest(instance);
     const int32_t nFlags = kThumbnailRenderFlags;
     SetSemanticValue(EngineSemantic(e_EngineRenderFlags), pItem, &nFlags);
 }
@@ -85,7 +94,8 @@ public:
         if (fProgress >= 0.0f)
             pPlayer->SetProgress(fProgress, 0);
     }
-    void PlaceInstance(void* pInstance, const SVec3& vPosition, const float* pRotation9, const SVec3& vScale) override
+    void PlaceInstance(void* pInstance, const SVec3& vPosition, const float* pRotation9, const SVec3& vScale,
+                       bool bCameraHoleTest) override
     {
         auto* p = static_cast<CMorvaInstance*>(pInstance);
         if (!p)
@@ -105,7 +115,21 @@ public:
         p->Update(CMorvaInstance::e_UpdateBuildItem);
         if (IsDrawingItemThumbnails())
             ApplyThumbnailRenderValues(*p);
+        else if (!bCameraHoleTest)
+            SetNoHoleTest(*p);
         p->SubmitDraw();
+    }
+    bool GetMeshBounds(const void* pInstance, SVec3* pCentre, SVec3* pHalfExtents) override
+    {
+        const auto* p = static_cast<const CMorvaInstance*>(pInstance);
+        if (!p || p->m_nMesh < 0 || !MeshGetRecord(p->m_nMesh))
+            return false;
+        float c[3], e[3];
+        MeshGetBoundsCentre(p->m_nMesh, c);
+        MeshGetBoundsExtents(p->m_nMesh, e);
+        *pCentre = SVec3(c[0], c[1], c[2]);
+        *pHalfExtents = SVec3(e[0], e[1], e[2]);
+        return true;
     }
     int32_t GetAnimationCount(void* pInstance) override
     {

@@ -34,9 +34,12 @@ public:
     // The animations the instance's animation player holds.
     virtual int32_t GetAnimationCount(void* pInstance) = 0;
     // The instance takes the item's world transform (position, three rotation rows, scale) and is submitted
-    // for this frame's draw.
+    // for this frame's draw; without the camera-hole test its draw record says so ("CAMERA_HOLE_TEST" 0).
     virtual void PlaceInstance(void* pInstance, const SVec3& vPosition, const float* pRotation9,
-                               const SVec3& vScale) = 0;
+                               const SVec3& vScale, bool bCameraHoleTest) = 0;
+    // The bounding box of the instance's mesh in the mesh's own space: its centre and half extents. False
+    // without an instance or a mesh.
+    virtual bool GetMeshBounds(const void* pInstance, SVec3* pCentre, SVec3* pHalfExtents) = 0;
 };
 // Null puts the level's engine-instance table back.
 void SetItemMeshSource(IItemMeshSource* pSource);

@@ -116,13 +116,24 @@ bool SItemZone::AddMember(uint16_t nPosition)
 
 bool CGameInstance::GetOrientedBox(SVec3* pCentre, SVec3* pHalfAxes3, const SVec3* pHalfSizes) const
 {
-    if (!pHalfSizes)
-        return false; // the mesh's bounds come with the mesh loader
+    SVec3 vCentre = m_vLocalPosition;
+    SVec3 vHalf;
+    if (pHalfSizes)
+        vHalf = *pHalfSizes;
+    else
+    {
+        // The mesh's own box, scaled per axis, its centre turned with the item.
+        SVec3 vMeshCentre, vMeshHalf;
+        if (!m_pMeshInstance || !GetItemMeshSource().GetMeshBounds(m_pMeshInstance, &vMeshCentre, &vMeshHalf))
+            return false;
+        vCentre += TimesRows(Scaled(vMeshCentre, m_vScale), m_aRotation);
+        vHalf = Scaled(vMeshHalf, m_vScale);
+    }
     if (pCentre)
-        *pCentre = m_vLocalPosition;
+        *pCentre = vCentre;
     if (pHalfAxes3)
         for (int i = 0; i < 3; ++i)
-            pHalfAxes3[i] = SVec3(m_aRotation[3 * i], m_aRotation[3 * i + 1], m_aRotation[3 * i + 2]) * (*pHalfSizes)[i];
+            pHalfAxes3[i] = SVec3(m_aRotation[3 * i], m_aRotation[3 * i + 1], m_aRotation[3 * i + 2]) * vHalf[i];
     return true;
 }
 
@@ -133,7 +144,7 @@ void CGameInstance::Update()
 
 void CGameInstance::ApplyMeshTransform(const SVec3& vPosition, const float* pRows9, const SVec3& vScale) const
 {
-    GetItemMeshSource().PlaceInstance(m_pMeshInstance, vPosition, pRows9, vScale);
+    GetItemMeshSource().PlaceInstance(m_pMeshInstance, vPosition, pRows9, vScale, m_bCameraHoleTest);
 }
 
 void CGameInstance::SetRotation(const float* pRows)

@@ -48,8 +48,9 @@ public:
 
     // Hands the item's transform to the mesh instance and submits it for drawing; nothing without one.
     virtual void Update();
-    // With half sizes: centre the position, axes the rotation rows times the half sizes. Without: the
-    // mesh's bounds, which come with the mesh loader (false until then, and always without a mesh).
+    // With half sizes: centre the position, axes the rotation rows times the half sizes. Without: the box
+    // of the mesh scaled per axis (centre the position plus the mesh's centre turned with the item); false
+    // without a mesh.
     virtual bool GetOrientedBox(SVec3* pCentre, SVec3* pHalfAxes3, const SVec3* pHalfSizes) const;
     // rotation := the given rows (three axis rows, row-major); null is ignored.
     virtual void SetRotation(const float* pRows);

@@ -21,6 +21,7 @@ public:
         int32_t nAnim = -1;
         float fProgress = -1.0f;
         SVec3 vPlaced;
+        bool bHoleTest = true;
     };
     int32_t FindLoadedMesh(const char* pDataPath) override
     {
@@ -63,11 +64,23 @@ public:
         p->fProgress = fProgress;
     }
     int32_t GetAnimationCount(void*) override { return 5; }
-    void PlaceInstance(void* pInstance, const SVec3& vPosition, const float*, const SVec3&) override
+    void PlaceInstance(void* pInstance, const SVec3& vPosition, const float*, const SVec3&, bool bHoleTest) override
     {
         static_cast<SInstance*>(pInstance)->vPlaced = vPosition;
+        static_cast<SInstance*>(pInstance)->bHoleTest = bHoleTest;
+    }
+    bool GetMeshBounds(const void* pInstance, SVec3* pCentre, SVec3* pHalf) override
+    {
+        const auto* p = static_cast<const SInstance*>(pInstance);
+        if (!p || p->nMesh < 0)
+            return false;
+        *pCentre = vMeshCentre;
+        *pHalf = vMeshHalf;
+        return true;
     }
 
+    SVec3 vMeshCentre;                    // every mesh's box: centre and half extents
+    SVec3 vMeshHalf{10.0f, 10.0f, 10.0f};
     std::string sPrefix = "data/"; // the data folder the cache makes its paths with
     std::map<std::string, int32_t> meshes;
     std::vector<std::unique_ptr<SInstance>> instances;
