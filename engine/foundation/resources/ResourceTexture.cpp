@@ -18,21 +18,26 @@ bool BuiltInRead(CResourceStream* pStream, int32_t nWidth, int32_t nHeight, int3
     pRecord->m_nLevels = nLevels;
     pRecord->m_nFlag = nFlag;
     pRecord->m_aTexels.clear();
-    if (nFormat == kTextureFormatRaw32)
+    if (nFormat == kTextureFormatRaw32 || nFormat == kTextureFormatPalette8 || nFormat == kTextureFormatPalette8Alt ||
+        nFormat == kTextureFormatRgb24)
     {
         if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxTextureSide || nHeight > kMaxTextureSide)
         {
             LogPrintf("Resource texture: bad size %d x %d\n", nWidth, nHeight);
             return false;
         }
-        const size_t nBytes = size_t(nWidth) * size_t(nHeight) * 4;
+        const STextureDescriptor* pDescriptor =
+            pRecord->m_pDescriptor ? pRecord->m_pDescriptor : GetColourTableEntry(0);
+        uint64_t nBytes = 0;
+        RawTextureStreamBytes(nFormat, uint32_t(nWidth), uint32_t(nHeight), pDescriptor->m_nFlags, &nBytes);
         if (nBytes > pStream->Remaining())
         {
-            LogPrintf("Resource texture: %zu texel bytes but %zu left\n", nBytes, pStream->Remaining());
+            LogPrintf("Resource texture: %llu bytes of a %d x %d format %d image but %zu left\n",
+                      (unsigned long long)nBytes, nWidth, nHeight, nFormat, pStream->Remaining());
             return false;
         }
-        pRecord->m_aTexels.resize(nBytes);
-        return pStream->Read(pRecord->m_aTexels.data(), nBytes, 1) != 0;
+        pRecord->m_aTexels.resize(size_t(nBytes));
+        return nBytes == 0 || pStream->Read(pRecord->m_aTexels.data(), size_t(nBytes), 1) != 0;
     }
     if (nFormat == kTextureFormatDds)
     {
@@ -57,8 +62,9 @@ void BuiltInRelease(SResourceTexture* pRecord)
 
 uint32_t* BuiltInLock(SResourceTexture* pRecord, uint32_t* pPitch)
 {
+    // The first level leads the stored bytes; smaller levels after it are not the caller's to write.
     if (pRecord->m_nFormat != kTextureFormatRaw32 ||
-        pRecord->m_aTexels.size() != size_t(pRecord->m_nWidth) * size_t(pRecord->m_nHeight) * 4 ||
+        pRecord->m_aTexels.size() < size_t(pRecord->m_nWidth) * size_t(pRecord->m_nHeight) * 4 ||
         pRecord->m_aTexels.empty())
         return nullptr;
     if (pPitch)
@@ -69,6 +75,7 @@ uint32_t* BuiltInLock(SResourceTexture* pRecord, uint32_t* pPitch)
 void BuiltInUnlock(SResourceTexture*) {}
 
 // Main thread only, set at start-up.
+STextureDescriptor s_aColourTable[kColourTableEntries];
 ResourceTextureReader s_pfnRead = BuiltInRead;
 ResourceTextureRelease s_pfnRelease = BuiltInRelease;
 ResourceTextureLock s_pfnLock = BuiltInLock;
@@ -76,6 +83,60 @@ ResourceTextureUnlock s_pfnUnlock = BuiltInUnlock;
 ResourceTextureUpload s_pfnUpload = nullptr;
 ResourceTextureRelease s_pfnUploadRelease = nullptr;
 } // namespace
+
+const STextureDescriptor* GetColourTableEntry(int32_t n)
+{
+    return n >= 0 && n < kColourTableEntries ? &s_aColourTable[n] : nullptr;
+}
+
+bool SetColourTableEntry(int32_t n, const STextureDescriptor& entry)
+{
+    if (n < 0 || n >= kColourTableEntries)
+        return false;
+    s_aColourTable[n] = entry;
+    return true;
+}
+
+uint64_t StoredMipTexels(uint32_t nWidth, uint32_t nHeight)
+{
+    uint64_t w = nWidth & ~1u, h = nHeight & ~1u, nTexels = 0;
+    if (w <= 9)
+        return 0;
+    while (h > 8)
+    {
+        w /= 2;
+        h /= 2;
+        nTexels += w * h;
+        if (w <= 8)
+            break;
+    }
+    return nTexels;
+}
+
+bool RawTextureStreamBytes(int32_t nFormat, uint32_t nWidth, uint32_t nHeight, uint32_t nDescriptorFlags,
+                           uint64_t* pBytes)
+{
+    uint64_t nTexelBytes = 0, nLead = 0;
+    if (nFormat == kTextureFormatRaw32)
+        nTexelBytes = 4;
+    else if (nFormat == kTextureFormatPalette8 || nFormat == kTextureFormatPalette8Alt)
+        nTexelBytes = 1, nLead = kTexturePaletteBytes;
+    else if (nFormat == kTextureFormatRgb24)
+        nTexelBytes = 3;
+    else
+        return false;
+    const uint64_t nTexels = uint64_t(nWidth) * nHeight;
+    uint64_t nBytes = 0;
+    if (nTexels > 1)
+    {
+        nBytes = nLead + nTexels * nTexelBytes;
+        if (nDescriptorFlags & kTextureDescriptorMips)
+            nBytes += StoredMipTexels(nWidth, nHeight) * nTexelBytes;
+    }
+    if (pBytes)
+        *pBytes = nBytes;
+    return true;
+}
 
 void SetResourceTextureUploader(ResourceTextureUpload pfnUpload, ResourceTextureRelease pfnRelease)
 {

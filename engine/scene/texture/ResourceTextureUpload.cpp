@@ -47,18 +47,21 @@ bool UploadResourceTextureToDevice(SResourceTexture* pRecord)
             std::memcpy(aImage.data() + 4, pRecord->m_aTexels.data(), nCount);
         stream = SRecordTexelStream{aImage.data(), aImage.size(), 0};
     }
-    else if (pRecord->m_nFormat == kTextureFormatRaw32 && pRecord->m_nWidth > 0 && pRecord->m_nHeight > 0 &&
-             pRecord->m_aTexels.size() != size_t(pRecord->m_nWidth) * size_t(pRecord->m_nHeight) * 4)
-    {
-        LogPrintf("Resource texture: %zu texel bytes for %d x %d texels\n", pRecord->m_aTexels.size(),
-                  pRecord->m_nWidth, pRecord->m_nHeight);
-        return false;
-    }
     if (pRecord->m_nWidth <= 0 || pRecord->m_nHeight <= 0)
         return false;
+    const STextureDescriptor* pDescriptor = pRecord->m_pDescriptor ? pRecord->m_pDescriptor : GetColourTableEntry(0);
+    uint64_t nStored = 0;
+    if (RawTextureStreamBytes(pRecord->m_nFormat, uint32_t(pRecord->m_nWidth), uint32_t(pRecord->m_nHeight),
+                              pDescriptor->m_nFlags, &nStored) &&
+        pRecord->m_aTexels.size() != nStored)
+    {
+        LogPrintf("Resource texture: %zu bytes for %d x %d texels of format %d\n", pRecord->m_aTexels.size(),
+                  pRecord->m_nWidth, pRecord->m_nHeight, pRecord->m_nFormat);
+        return false;
+    }
     TextureRef ref;
     if (!TextureFromStream(&ref, ReadRecordTexels, &stream, uint32_t(pRecord->m_nWidth), uint32_t(pRecord->m_nHeight),
-                           pRecord->m_nFormat, false))
+                           pRecord->m_nFormat, pDescriptor, false))
         return false; // UploadResourceTexture logs it
     pRecord->m_nTextureHandle = ref.m_nHandle;
     pRecord->m_nBitmap = GetTextureHandleBitmap(ref.m_nHandle);

@@ -616,7 +616,7 @@ int32_t TextureFromMemory(int32_t nBitmap, const void* pData, size_t nSize, int,
 // [SECTION] resource-bank textures
 // ---------------------------------------------------------------------------------------------------
 bool TextureFromStream(TextureRef* pRef, TextureStreamRead pfnRead, void* pContext, uint32_t nWidth, uint32_t nHeight,
-                       int32_t nFormat, bool bOpaque)
+                       int32_t nFormat, const STextureDescriptor* pDescriptor, bool bOpaque)
 {
     if (!pRef || !pfnRead)
         return false;
@@ -624,9 +624,11 @@ bool TextureFromStream(TextureRef* pRef, TextureStreamRead pfnRead, void* pConte
     pRef->m_nHeight = nHeight;
     pRef->m_nHandle = -1;
     pRef->m_pView = nullptr;
-    if (nFormat == 9)
-        nFormat = 5;
-    if (nFormat == 6)
+    if (!pDescriptor)
+        pDescriptor = GetColourTableEntry(0);
+    if (nFormat == kTextureFormatPalette8Alt)
+        nFormat = kTextureFormatPalette8;
+    if (nFormat == kTextureFormatDds)
     {
         uint32_t nBytes = 0;
         if (!pfnRead(pContext, &nBytes, 4) || nBytes == 0 || nBytes > (256u << 20))
@@ -649,30 +651,41 @@ bool TextureFromStream(TextureRef* pRef, TextureStreamRead pfnRead, void* pConte
             BitmapRelease(nBitmap);
         return pRef->m_nHandle >= 0;
     }
-    if (nFormat != 4 && nFormat != 5 && nFormat != 13)
+    if (nFormat != kTextureFormatRaw32 && nFormat != kTextureFormatPalette8 && nFormat != kTextureFormatRgb24)
         return false;
     if (uint64_t(nWidth) * nHeight <= 1)
-        return false;
+        return false; // nothing stored, nothing read
     if (uint64_t(nWidth) * nHeight > kMaxDecodedTexels)
         return false;
     uint32_t aPalette[256];
-    if (nFormat == 5 && !pfnRead(pContext, aPalette, sizeof(aPalette)))
+    if (nFormat == kTextureFormatPalette8 && !pfnRead(pContext, aPalette, sizeof(aPalette)))
         return false;
     const size_t nTexels = size_t(nWidth) * nHeight;
-    const size_t nStored = nFormat == 4 ? 4 : nFormat == 13 ? 3 : 1;
+    const size_t nStored = nFormat == kTextureFormatRaw32 ? 4 : nFormat == kTextureFormatRgb24 ? 3 : 1;
     std::vector<uint8_t> aRaw(nTexels * nStored);
     if (!pfnRead(pContext, aRaw.data(), aRaw.size()))
         return false;
+    // The smaller levels stored after the first are read past: the texture has one level.
+    if (pDescriptor->m_nFlags & kTextureDescriptorMips)
+    {
+        std::vector<uint8_t> aSkip(size_t(StoredMipTexels(nWidth, nHeight)) * nStored);
+        if (!aSkip.empty() && !pfnRead(pContext, aSkip.data(), aSkip.size()))
+            return false;
+    }
+    const bool bColourKey = pDescriptor->m_nColourKeyMode == kColourKeyReplace;
+    const uint32_t nKey = pDescriptor->m_nKey & 0x00FFFFFFu, nReplacement = pDescriptor->m_nReplacement & 0x00FFFFFFu;
     std::vector<uint32_t> aTexels(nTexels);
     for (size_t i = 0; i < nTexels; ++i)
     {
-        if (nFormat == 4)
+        if (nFormat == kTextureFormatRaw32)
         {
             std::memcpy(&aTexels[i], &aRaw[i * 4], 4);
             if (bOpaque)
                 aTexels[i] |= 0xFF000000u;
+            else if (bColourKey && (aTexels[i] & 0x00FFFFFFu) == nKey)
+                aTexels[i] = nReplacement;
         }
-        else if (nFormat == 13)
+        else if (nFormat == kTextureFormatRgb24)
             aTexels[i] = uint32_t(aRaw[i * 3]) | uint32_t(aRaw[i * 3 + 1]) << 8 | uint32_t(aRaw[i * 3 + 2]) << 16 | 0xFF000000u;
         else
             aTexels[i] = aPalette[aRaw[i]];

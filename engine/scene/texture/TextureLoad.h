@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/foundation/resources/ResourceTexture.h"
 #include "engine/scene/assets/SceneGpu.h"
 
 inline constexpr int32_t kHrOk = 0;
@@ -66,8 +67,12 @@ struct TextureRef
     int32_t m_nHandle = -1; // texture handle, -1 none
 };
 // Format 6: a 32-bit byte count and that many bytes of an image; 4: 32-bit texels; 13: 3-byte texels;
-// 5: 1024-byte palette then 8-bit indices. pRead reads exactly n bytes (false when they are not there).
+// 5 (and 9): 1024-byte palette then 8-bit indices. A B8G8R8A8 texture of one level: with the descriptor's
+// mip flag the stored smaller levels are read past; format 4 texels are made opaque when bOpaque is set,
+// else with colour-key mode 3 texels of the key colour become the replacement colour, alpha 0. The
+// descriptor is a colour-table entry of the banks (null: entry 0). pRead reads exactly n bytes (false when
+// they are not there).
 using TextureStreamRead = bool (*)(void* pContext, void* pOut, size_t n);
 bool TextureFromStream(TextureRef* pRef, TextureStreamRead pfnRead, void* pContext, uint32_t nWidth, uint32_t nHeight,
-                       int32_t nFormat, bool bOpaque);
+                       int32_t nFormat, const STextureDescriptor* pDescriptor, bool bOpaque);
 void TextureRefRelease(TextureRef* pRef);

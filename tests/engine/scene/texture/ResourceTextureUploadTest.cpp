@@ -3,6 +3,7 @@
 // texels cannot make a texture are refused and keep their texels.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -156,4 +157,58 @@ TEST_F(ResourceTextureUploadTest, RecordsThatCannotMakeATextureAreRefusedAndKeep
     EXPECT_EQ(good.m_nTextureHandle, -1);
     EXPECT_TRUE(GetSceneGpuRecorder()->FindTexture(pView)->m_bReleased);
     EXPECT_EQ(BitmapGetUsedCount(), nBitmaps);
+}
+
+TEST_F(ResourceTextureUploadTest, PaletteAndThreeByteRecordsAreReadWithTheirStoredLevelsAndMadeIntoTexels)
+{
+    // Two textures back to back in one stream: a 16 x 16 palette image whose colour-table entry says
+    // smaller levels follow it (8 x 8 stored after it), then a 2 x 2 image of 3-byte texels.
+    STextureDescriptor mips;
+    mips.m_nFlags = kTextureDescriptorMips;
+    std::vector<uint8_t> stream;
+    for (uint32_t i = 0; i < 256; ++i)
+    {
+        const uint32_t nColour = 0xFF000000u | i << 16 | (255 - i);
+        stream.insert(stream.end(), reinterpret_cast<const uint8_t*>(&nColour), reinterpret_cast<const uint8_t*>(&nColour) + 4);
+    }
+    for (uint32_t i = 0; i < 16 * 16; ++i)
+        stream.push_back(uint8_t(i));
+    stream.insert(stream.end(), 8 * 8, uint8_t(0xEE)); // the stored 8 x 8 level
+    const size_t nFirstEnd = stream.size();
+    const std::vector<uint8_t> rgb = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    stream.insert(stream.end(), rgb.begin(), rgb.end());
+
+    CMemoryResourceStream source(stream.data(), stream.size());
+    SResourceTexture palette;
+    palette.m_pDescriptor = &mips;
+    ASSERT_TRUE(ReadResourceTexture(&source, 16, 16, 1, kTextureFormatPalette8, &palette, 1));
+    EXPECT_EQ(source.Remaining(), stream.size() - nFirstEnd);
+    SResourceTexture three;
+    ASSERT_TRUE(ReadResourceTexture(&source, 2, 2, 1, kTextureFormatRgb24, &three, 1));
+    EXPECT_EQ(source.Remaining(), 0u);
+
+    ASSERT_TRUE(UploadResourceTexture(&palette));
+    ASSERT_TRUE(UploadResourceTexture(&three));
+    const CSceneGpuRecorder::STexture* pPalette = DeviceTexture(&palette);
+    ASSERT_NE(pPalette, nullptr);
+    ASSERT_EQ(pPalette->m_aFirstLevel.size(), 16u * 16u * 4u);
+    for (uint32_t i = 0; i < 16 * 16; ++i)
+    {
+        uint32_t n = 0;
+        std::memcpy(&n, &pPalette->m_aFirstLevel[i * 4], 4);
+        ASSERT_EQ(n, 0xFF000000u | i << 16 | (255 - i)) << "texel " << i;
+    }
+    const CSceneGpuRecorder::STexture* pThree = DeviceTexture(&three);
+    ASSERT_NE(pThree, nullptr);
+    EXPECT_EQ(pThree->m_aFirstLevel,
+              (std::vector<uint8_t>{10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120, 255}));
+    ReleaseResourceTexture(&palette);
+    ReleaseResourceTexture(&three);
+
+    // A stream cut inside the stored levels is refused before anything is read.
+    CMemoryResourceStream cut(stream.data(), nFirstEnd - 1);
+    SResourceTexture short16;
+    short16.m_pDescriptor = &mips;
+    EXPECT_FALSE(ReadResourceTexture(&cut, 16, 16, 1, kTextureFormatPalette8, &short16, 1));
+    EXPECT_EQ(cut.Remaining(), nFirstEnd - 1);
 }

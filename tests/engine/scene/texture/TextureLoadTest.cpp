@@ -270,6 +270,154 @@ TEST_F(TextureLoadTest, TextureLoadPicksTheReaderByExtension)
     EXPECT_EQ(TextureLoad(h, Path("missing.tga").c_str()), -1);
 }
 
+TEST_F(TextureLoadTest, TgaRowsStoredBottomUpReachTheTextureTopRowFirst)
+{
+    // 2 x 3 texels, 32-bit; stored row r (from the file's start) is filled with the byte 0x10 + r.
+    std::vector<uint8_t> tga(18 + 2 * 3 * 4, 0);
+    tga[2] = 2;
+    tga[12] = 2, tga[14] = 3, tga[16] = 32;
+    for (int r = 0; r < 3; ++r)
+        std::fill_n(tga.begin() + 18 + r * 8, 8, uint8_t(0x10 + r));
+    const BitmapHandle h = BitmapCreate("rows");
+    ASSERT_EQ(LoadTgaFromMemory(h, tga.data(), tga.size(), "rows"), h);
+    const auto* pTexture = GetSceneGpuRecorder()->FindTexture(BitmapGetShaderView(h));
+    ASSERT_NE(pTexture, nullptr);
+    ASSERT_EQ(pTexture->m_aFirstLevel.size(), 2u * 3u * 4u);
+    // The texture's top row is the file's last row.
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(pTexture->m_aFirstLevel[size_t(y) * 8 + x], uint8_t(0x10 + 2 - y)) << "row " << y;
+}
+
+TEST_F(TextureLoadTest, RawBankStreamsGiveTheirTexelsAndReadPastStoredLevels)
+{
+    struct SSource
+    {
+        std::vector<uint8_t> m_a;
+        size_t m_nAt = 0;
+    };
+    auto Read = [](void* pContext, void* pOut, size_t n) {
+        auto* s = static_cast<SSource*>(pContext);
+        if (n > s->m_a.size() - s->m_nAt)
+            return false;
+        std::memcpy(pOut, s->m_a.data() + s->m_nAt, n);
+        s->m_nAt += n;
+        return true;
+    };
+    auto Texel = [](const std::vector<uint8_t>& a, size_t i) {
+        uint32_t n = 0;
+        std::memcpy(&n, &a[i * 4], 4);
+        return n;
+    };
+    STextureDescriptor key;
+    key.m_nColourKeyMode = kColourKeyReplace;
+    key.m_nKey = 0xFF00FF;
+    key.m_nReplacement = 0x123456;
+    STextureDescriptor otherMode = key;
+    otherMode.m_nColourKeyMode = 2;
+    STextureDescriptor mips;
+    mips.m_nFlags = kTextureDescriptorMips;
+
+    // 2 x 2 texels: a keyed magenta texel with alpha 0x80, a keyed one with alpha 0, two others.
+    std::vector<uint8_t> raw32(16);
+    const uint32_t aRaw[4] = {0x80FF00FFu, 0x00FF00FFu, 0x40FF00FEu, 0xFF000000u};
+    std::memcpy(raw32.data(), aRaw, 16);
+    std::vector<uint8_t> palette(1024 + 4, 0);
+    auto PaletteTexel = [](uint32_t i) { return 0x01000000u * i + i * 0x010101u; };
+    for (uint32_t i = 0; i < 256; ++i)
+    {
+        const uint32_t n = PaletteTexel(i);
+        std::memcpy(&palette[i * 4], &n, 4);
+    }
+    palette[1024] = 3, palette[1025] = 0, palette[1026] = 255, palette[1027] = 7;
+    const std::vector<uint8_t> rgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+    struct SCase
+    {
+        const char* m_szName;
+        int32_t m_nFormat;
+        const STextureDescriptor* m_pDescriptor;
+        bool m_bOpaque;
+        std::vector<uint8_t> m_aStream;
+        std::vector<uint32_t> m_aTexels;
+    };
+    const SCase aCases[] = {
+        {"32-bit as stored", 4, nullptr, false, raw32, {0x80FF00FFu, 0x00FF00FFu, 0x40FF00FEu, 0xFF000000u}},
+        {"colour key 3: key texels take the replacement, alpha 0", 4, &key, false, raw32,
+         {0x00123456u, 0x00123456u, 0x40FF00FEu, 0xFF000000u}},
+        {"another key mode keys nothing", 4, &otherMode, false, raw32,
+         {0x80FF00FFu, 0x00FF00FFu, 0x40FF00FEu, 0xFF000000u}},
+        {"opaque wins over the key", 4, &key, true, raw32, {0xFFFF00FFu, 0xFFFF00FFu, 0xFFFF00FEu, 0xFF000000u}},
+        {"palette indices", 5, nullptr, false, palette, {PaletteTexel(3), PaletteTexel(0), PaletteTexel(255), PaletteTexel(7)}},
+        {"format 9 reads as 5", 9, nullptr, false, palette, {PaletteTexel(3), PaletteTexel(0), PaletteTexel(255), PaletteTexel(7)}},
+        {"3-byte texels made opaque", 13, &key, false, rgb, {0xFF030201u, 0xFF060504u, 0xFF090807u, 0xFF0C0B0Au}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        SSource src{c.m_aStream, 0};
+        TextureRef ref;
+        ASSERT_TRUE(TextureFromStream(&ref, Read, &src, 2, 2, c.m_nFormat, c.m_pDescriptor, c.m_bOpaque));
+        EXPECT_EQ(src.m_nAt, c.m_aStream.size());
+        const auto* pTexture = GetSceneGpuRecorder()->FindTexture(ref.m_pView);
+        ASSERT_NE(pTexture, nullptr);
+        EXPECT_EQ(pTexture->m_Desc.m_nFormat, 87u);
+        EXPECT_EQ(pTexture->m_Desc.m_nMipCount, 1u);
+        ASSERT_EQ(pTexture->m_aFirstLevel.size(), 16u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(Texel(pTexture->m_aFirstLevel, i), c.m_aTexels[i]) << "texel " << i;
+        TextureRefRelease(&ref);
+    }
+
+    // Stored smaller levels are read past with the mip flag, at the format's stored size, and only then.
+    struct SMipCase
+    {
+        uint32_t m_nWidth, m_nHeight;
+        int32_t m_nFormat;
+        size_t m_nSkipped; // texels after the first level
+    };
+    const SMipCase aMips[] = {
+        {64, 64, 4, 32 * 32 + 16 * 16 + 8 * 8},
+        {64, 64, 13, 32 * 32 + 16 * 16 + 8 * 8},
+        {64, 64, 5, 32 * 32 + 16 * 16 + 8 * 8},
+        {9, 64, 4, 0},            // 8 wide after rounding: nothing stored
+        {64, 16, 4, 32 * 8},      // the height reaches 8 first
+        {33, 17, 4, 16 * 8},      // rounded down to 32 x 16 first
+        {16, 64, 4, 8 * 32},      // stops after a level 8 wide
+    };
+    for (const SMipCase& m : aMips)
+    {
+        SCOPED_TRACE(testing::Message() << m.m_nWidth << " x " << m.m_nHeight << " format " << m.m_nFormat);
+        const size_t nStored = m.m_nFormat == 4 ? 4 : m.m_nFormat == 13 ? 3 : 1;
+        const size_t nLead = m.m_nFormat == 5 ? 1024 : 0;
+        const size_t nFirst = size_t(m.m_nWidth) * m.m_nHeight * nStored;
+        SSource src{std::vector<uint8_t>(nLead + nFirst + m.m_nSkipped * nStored + 1, 0x33), 0};
+        src.m_a.back() = 0xEE; // what follows the texture
+        TextureRef ref;
+        ASSERT_TRUE(TextureFromStream(&ref, Read, &src, m.m_nWidth, m.m_nHeight, m.m_nFormat, &mips, false));
+        EXPECT_EQ(src.m_nAt, src.m_a.size() - 1);
+        TextureRefRelease(&ref);
+        uint64_t nBytes = 0;
+        ASSERT_TRUE(RawTextureStreamBytes(m.m_nFormat, m.m_nWidth, m.m_nHeight, kTextureDescriptorMips, &nBytes));
+        EXPECT_EQ(nBytes, src.m_a.size() - 1);
+        SSource plain{src.m_a, 0};
+        ASSERT_TRUE(TextureFromStream(&ref, Read, &plain, m.m_nWidth, m.m_nHeight, m.m_nFormat, nullptr, false));
+        EXPECT_EQ(plain.m_nAt, nLead + nFirst);
+        TextureRefRelease(&ref);
+    }
+    // Levels the stream does not hold: refused, no handle.
+    SSource cut{std::vector<uint8_t>(64 * 64 * 4 + 100, 0), 0};
+    TextureRef ref;
+    const int nBitmaps = BitmapGetUsedCount();
+    EXPECT_FALSE(TextureFromStream(&ref, Read, &cut, 64, 64, 4, &mips, false));
+    EXPECT_EQ(ref.m_nHandle, -1);
+    EXPECT_EQ(BitmapGetUsedCount(), nBitmaps);
+    // One texel or less: nothing is read.
+    SSource one{raw32, 0};
+    EXPECT_FALSE(TextureFromStream(&ref, Read, &one, 1, 1, 4, nullptr, false));
+    EXPECT_EQ(one.m_nAt, 0u);
+}
+
 TEST_F(TextureLoadTest, ResourceBankTexturesGiveHandlesOnlyOnSuccess)
 {
     struct SSource
@@ -289,13 +437,13 @@ TEST_F(TextureLoadTest, ResourceBankTexturesGiveHandlesOnlyOnSuccess)
     SSource src{&bad, 0};
     TextureRef ref;
     const int nBitmaps = BitmapGetUsedCount();
-    EXPECT_FALSE(TextureFromStream(&ref, Read, &src, 4, 4, 6, false));
+    EXPECT_FALSE(TextureFromStream(&ref, Read, &src, 4, 4, 6, nullptr, false));
     EXPECT_EQ(ref.m_nHandle, -1);
     EXPECT_EQ(BitmapGetUsedCount(), nBitmaps);
 
     std::vector<uint8_t> texels(4 * 2 * 3, 0x40);
     SSource raw{&texels, 0};
-    ASSERT_TRUE(TextureFromStream(&ref, Read, &raw, 4, 2, 13, false));
+    ASSERT_TRUE(TextureFromStream(&ref, Read, &raw, 4, 2, 13, nullptr, false));
     EXPECT_GE(ref.m_nHandle, 0);
     const auto* pTexture = GetSceneGpuRecorder()->FindTexture(ref.m_pView);
     ASSERT_NE(pTexture, nullptr);
@@ -304,7 +452,7 @@ TEST_F(TextureLoadTest, ResourceBankTexturesGiveHandlesOnlyOnSuccess)
     EXPECT_EQ(ref.m_nHandle, -1);
     EXPECT_EQ(BitmapGetUsedCount(), nBitmaps);
     SSource shortRaw{&texels, 0};
-    EXPECT_FALSE(TextureFromStream(&ref, Read, &shortRaw, 64, 64, 4, false));
+    EXPECT_FALSE(TextureFromStream(&ref, Read, &shortRaw, 64, 64, 4, nullptr, false));
 }
 
 TEST_F(TextureLoadTest, CorruptImagesNeverCrash)
