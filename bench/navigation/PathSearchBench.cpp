@@ -2,8 +2,10 @@
 // little jitter, joined to their right and lower neighbours and, every third point, along a diagonal),
 // corner to corner, against a plain A* with std::priority_queue over the same points, edges and factors,
 // at 1,250 to 5,000 points (the search reaches the first 6,000 only; goal: at least half the reference's
-// speed). The build of the next-hop table, which every level load with a graph runs, at 1,250 to 10,000
-// points: one shortest-path pass per point, so it grows a little faster than the square of the count.
+// speed). The graph's build, which every level load with a graph runs, at 1,250 to 10,000 points: linear,
+// the next-hop table's columns being made when first asked for; one such column (one shortest-path pass
+// towards a goal), N log N; and the whole table made at once by asking every goal, for comparison (a little
+// more than N squared, as every level load paid before).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -136,7 +138,7 @@ void BM_ReferenceAStarPriorityQueue(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceAStarPriorityQueue)->Arg(1250)->Arg(2500)->Arg(5000)->Complexity(benchmark::oNLogN);
 
-// The graph's build with its next-hop table, as a level load makes it.
+// The graph's build with its next-hop table ready, as a level load makes it.
 void BM_BuildNextHopTable(benchmark::State& state)
 {
     const SGrid grid(int32_t(state.range(0)), false);
@@ -150,5 +152,48 @@ BENCHMARK(BM_BuildNextHopTable)
     ->Arg(5000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oNSquared);
+    ->Complexity(benchmark::oN);
+
+// The first hop towards a goal not asked for before: its column's shortest-path pass (goals taken in turn
+// from a fresh graph, which is remade outside the timing once every goal has been asked).
+void BM_NextHopFirstAskOfAGoal(benchmark::State& state)
+{
+    SGrid grid(int32_t(state.range(0)));
+    const int32_t n = grid.graph->nNodeCount;
+    int32_t nGoal = 0;
+    for (auto _ : state)
+    {
+        if (nGoal == n)
+        {
+            state.PauseTiming();
+            grid.graph->BuildNextHopTable();
+            nGoal = 0;
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(GetNextHop(grid.graph.get(), 0, nGoal++));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_NextHopFirstAskOfAGoal)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oNLogN);
+
+// Every goal asked once: the whole table, as the build made it at every level load before.
+void BM_WholeNextHopTable(benchmark::State& state)
+{
+    SGrid grid(int32_t(state.range(0)));
+    const int32_t n = grid.graph->nNodeCount;
+    for (auto _ : state)
+    {
+        grid.graph->BuildNextHopTable();
+        for (int32_t nGoal = 0; nGoal < n; ++nGoal)
+            benchmark::DoNotOptimize(GetNextHop(grid.graph.get(), 0, nGoal));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WholeNextHopTable)->Arg(1250)->Arg(2500)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNSquared);
 } // namespace

@@ -127,146 +127,125 @@ template <class T> bool Take(const uint8_t*& p, const uint8_t* pEnd, T* pOut)
 
 // ---- graph ----
 
-// One shortest-path pass (by edge length) towards every goal: N passes over the edges, so the build grows
-// a little faster than N squared, and the table holds N x N / 2 bytes. The passes run in blocks of goals
-// whose hops are kept per goal and then written row by row, so the table is written in order rather than
-// one byte per row per goal; each pass resets only the points it reached.
+// The flat edge lists, linear in the points and edges. A goal's column is one shortest-path pass (by edge
+// length) towards it, made when a hop towards it is first asked for: a level load no longer pays N passes
+// (a little more than N squared) for a table whose few goals in play are all it reads.
 void SPathfindingGraph::BuildNextHopTable()
 {
     const int32_t n = nNodeCount;
-    nRowStride = (n + 1) / 2;
-    nextHop.assign(static_cast<size_t>(n) * static_cast<size_t>(nRowStride), 0);
-    nTableCount = n * nRowStride;
-    // Incoming edges of each node (the node they leave and their length), flat: those of node v are
-    // [first[v], first[v + 1]).
-    struct SIncoming
-    {
-        int32_t nFrom;
-        int32_t nSlot; // of the edge at the node it leaves
-        float fLength;
-    };
-    std::vector<int32_t> first(static_cast<size_t>(n) + 1, 0);
+    hopColumns.assign(static_cast<size_t>(n), {});
+    hopFirstIn.assign(static_cast<size_t>(n) + 1, 0);
     for (int32_t a = 0; a < n; ++a)
         for (int32_t s = 0; s < nodes[size_t(a)].nNeighbours; ++s)
-            ++first[size_t(nodes[size_t(a)].aNeighbours[s].nNode) + 1];
+            ++hopFirstIn[size_t(nodes[size_t(a)].aNeighbours[s].nNode) + 1];
     for (int32_t v = 0; v < n; ++v)
-        first[size_t(v) + 1] += first[size_t(v)];
-    std::vector<SIncoming> incoming(static_cast<size_t>(first[size_t(n)]));
+        hopFirstIn[size_t(v) + 1] += hopFirstIn[size_t(v)];
+    hopIncoming.assign(static_cast<size_t>(hopFirstIn[size_t(n)]), {});
     {
-        std::vector<int32_t> fill(first.begin(), first.end() - 1);
+        std::vector<int32_t> fill(hopFirstIn.begin(), hopFirstIn.end() - 1);
         for (int32_t a = 0; a < n; ++a)
             for (int32_t s = 0; s < nodes[size_t(a)].nNeighbours; ++s)
             {
                 const SPathNeighbour& e = nodes[size_t(a)].aNeighbours[s];
-                incoming[size_t(fill[size_t(e.nNode)]++)] = {a, s, e.fLength};
+                hopIncoming[size_t(fill[size_t(e.nNode)]++)] = {a, s, e.fLength};
             }
     }
     // Outgoing edges in the same flat form (the neighbour and its length, in slot order), read by the hop
     // choice of every pass: a few bytes an edge rather than the whole node.
-    struct SOutgoing
-    {
-        int32_t nTo;
-        float fLength;
-    };
-    std::vector<int32_t> firstOut(static_cast<size_t>(n) + 1, 0);
-    std::vector<SOutgoing> outgoing;
-    outgoing.reserve(incoming.size());
+    hopFirstOut.assign(static_cast<size_t>(n) + 1, 0);
+    hopOutgoing.clear();
+    hopOutgoing.reserve(hopIncoming.size());
     for (int32_t a = 0; a < n; ++a)
     {
         for (int32_t s = 0; s < nodes[size_t(a)].nNeighbours; ++s)
-            outgoing.push_back({nodes[size_t(a)].aNeighbours[s].nNode, nodes[size_t(a)].aNeighbours[s].fLength});
-        firstOut[size_t(a) + 1] = static_cast<int32_t>(outgoing.size());
+            hopOutgoing.push_back({nodes[size_t(a)].aNeighbours[s].nNode, nodes[size_t(a)].aNeighbours[s].fLength});
+        hopFirstOut[size_t(a) + 1] = static_cast<int32_t>(hopOutgoing.size());
     }
+    hopDist.clear();
+    hopTreeSlot.clear();
+    hopReached.clear();
+    hopOpen.clear();
+    bHopTableReady = true;
+}
+
+const uint8_t* SPathfindingGraph::HopColumn(int32_t nGoal) const
+{
+    const int32_t n = nNodeCount;
+    if (!bHopTableReady || nGoal < 0 || nGoal >= n || hopColumns.size() != static_cast<size_t>(n))
+        return nullptr;
+    std::vector<uint8_t>& column = hopColumns[size_t(nGoal)];
+    if (!column.empty())
+        return column.data();
+    column.assign(static_cast<size_t>(n + 1) / 2, 0);
     const float kFar = std::numeric_limits<float>::infinity();
-    std::vector<float> dist(static_cast<size_t>(n), kFar);
-    // The slot through which the pass reached each node: a tree towards the goal, without cycles.
-    std::vector<int8_t> treeSlot(static_cast<size_t>(n), -1);
-    std::vector<int32_t> reached; // the points the pass reached, to reset
-    reached.reserve(static_cast<size_t>(n));
-    using Item = std::pair<float, int32_t>;
-    std::vector<Item> open;
-    constexpr int32_t kGoalBlock = 64; // goals per block (even: a byte holds two)
-    // hops[(goal - first goal of the block) x n + a]: the slot + 1 from a towards the goal, 0 none.
-    std::vector<uint8_t> hops(static_cast<size_t>(std::min(n, kGoalBlock)) * static_cast<size_t>(n), 0);
-    for (int32_t g0 = 0; g0 < n; g0 += kGoalBlock)
+    if (hopDist.size() != static_cast<size_t>(n))
     {
-        const int32_t g1 = std::min(n, g0 + kGoalBlock);
-        std::fill(hops.begin(), hops.end(), 0);
-        for (int32_t goal = g0; goal < g1; ++goal)
+        hopDist.assign(static_cast<size_t>(n), kFar);
+        // The slot through which the pass reached each node: a tree towards the goal, without cycles.
+        hopTreeSlot.assign(static_cast<size_t>(n), -1);
+        hopReached.reserve(static_cast<size_t>(n)); // the points the pass reached, to reset
+    }
+    using Item = std::pair<float, int32_t>;
+    hopDist[size_t(nGoal)] = 0.0f;
+    hopReached.push_back(nGoal);
+    hopOpen.clear();
+    hopOpen.push_back({0.0f, nGoal});
+    while (!hopOpen.empty())
+    {
+        std::pop_heap(hopOpen.begin(), hopOpen.end(), std::greater<Item>());
+        const auto [d, v] = hopOpen.back();
+        hopOpen.pop_back();
+        if (d > hopDist[size_t(v)])
+            continue;
+        for (int32_t i = hopFirstIn[size_t(v)]; i < hopFirstIn[size_t(v) + 1]; ++i)
         {
-            uint8_t* pHops = hops.data() + static_cast<size_t>(goal - g0) * static_cast<size_t>(n);
-            dist[size_t(goal)] = 0.0f;
-            reached.push_back(goal);
-            open.clear();
-            open.push_back({0.0f, goal});
-            while (!open.empty())
+            const SIncoming& in = hopIncoming[size_t(i)];
+            float& df = hopDist[size_t(in.nFrom)];
+            if (d + in.fLength < df)
             {
-                std::pop_heap(open.begin(), open.end(), std::greater<Item>());
-                const auto [d, v] = open.back();
-                open.pop_back();
-                if (d > dist[size_t(v)])
-                    continue;
-                for (int32_t i = first[size_t(v)]; i < first[size_t(v) + 1]; ++i)
-                {
-                    const SIncoming& in = incoming[size_t(i)];
-                    float& df = dist[size_t(in.nFrom)];
-                    if (d + in.fLength < df)
-                    {
-                        if (df == kFar)
-                            reached.push_back(in.nFrom);
-                        df = d + in.fLength;
-                        treeSlot[size_t(in.nFrom)] = static_cast<int8_t>(in.nSlot);
-                        open.push_back({df, in.nFrom});
-                        std::push_heap(open.begin(), open.end(), std::greater<Item>());
-                    }
-                }
-            }
-            for (const int32_t a : reached)
-            {
-                if (a == goal)
-                    continue;
-                // The shortest neighbour route, among the neighbours strictly nearer the goal, so that
-                // following the table never comes back to a point. Where lengths too small for the distances
-                // (or points at one place) leave no neighbour nearer, the pass's own tree gives the hop.
-                int32_t nBest = -1;
-                float fBest = kFar;
-                const float fHere = dist[size_t(a)];
-                const SOutgoing* pOut = outgoing.data() + firstOut[size_t(a)];
-                const int32_t nOut = firstOut[size_t(a) + 1] - firstOut[size_t(a)];
-                for (int32_t s = 0; s < nOut; ++s)
-                {
-                    const float fThere = dist[size_t(pOut[s].nTo)];
-                    const float f = pOut[s].fLength + fThere;
-                    if (f < fBest && fThere < fHere)
-                    {
-                        fBest = f;
-                        nBest = s;
-                    }
-                }
-                if (nBest < 0)
-                    nBest = treeSlot[size_t(a)];
-                if (nBest >= 0)
-                    pHops[a] = static_cast<uint8_t>(nBest + 1);
-            }
-            for (const int32_t a : reached)
-            {
-                dist[size_t(a)] = kFar;
-                treeSlot[size_t(a)] = -1;
-            }
-            reached.clear();
-        }
-        // The block's hops into the table, row by row: two goals a byte, the even one in the low nibble.
-        for (int32_t a = 0; a < n; ++a)
-        {
-            uint8_t* pRow = nextHop.data() + static_cast<size_t>(a) * static_cast<size_t>(nRowStride);
-            for (int32_t goal = g0; goal < g1; goal += 2)
-            {
-                const uint8_t lo = hops[static_cast<size_t>(goal - g0) * static_cast<size_t>(n) + size_t(a)];
-                const uint8_t hi = goal + 1 < g1 ? hops[static_cast<size_t>(goal + 1 - g0) * static_cast<size_t>(n) + size_t(a)] : 0;
-                pRow[goal / 2] = static_cast<uint8_t>(lo | hi << 4);
+                if (df == kFar)
+                    hopReached.push_back(in.nFrom);
+                df = d + in.fLength;
+                hopTreeSlot[size_t(in.nFrom)] = static_cast<int8_t>(in.nSlot);
+                hopOpen.push_back({df, in.nFrom});
+                std::push_heap(hopOpen.begin(), hopOpen.end(), std::greater<Item>());
             }
         }
     }
+    for (const int32_t a : hopReached)
+    {
+        if (a == nGoal)
+            continue;
+        // The shortest neighbour route, among the neighbours strictly nearer the goal, so that following
+        // the table never comes back to a point. Where lengths too small for the distances (or points at one
+        // place) leave no neighbour nearer, the pass's own tree gives the hop.
+        int32_t nBest = -1;
+        float fBest = kFar;
+        const float fHere = hopDist[size_t(a)];
+        const SOutgoing* pOut = hopOutgoing.data() + hopFirstOut[size_t(a)];
+        const int32_t nOut = hopFirstOut[size_t(a) + 1] - hopFirstOut[size_t(a)];
+        for (int32_t s = 0; s < nOut; ++s)
+        {
+            const float fThere = hopDist[size_t(pOut[s].nTo)];
+            const float f = pOut[s].fLength + fThere;
+            if (f < fBest && fThere < fHere)
+            {
+                fBest = f;
+                nBest = s;
+            }
+        }
+        if (nBest < 0)
+            nBest = hopTreeSlot[size_t(a)];
+        if (nBest >= 0)
+            column[size_t(a) / 2] |= static_cast<uint8_t>((nBest + 1) << ((a & 1) ? 4 : 0));
+    }
+    for (const int32_t a : hopReached)
+    {
+        hopDist[size_t(a)] = kFar;
+        hopTreeSlot[size_t(a)] = -1;
+    }
+    hopReached.clear();
+    return column.data();
 }
 
 SPathfindingGraph* GetPathfindingGraph()
@@ -462,11 +441,13 @@ void GetNodePosition(const SPathfindingGraph* pGraph, int32_t nNode, const float
 
 int32_t GetNextHop(const SPathfindingGraph* pGraph, int32_t nFrom, int32_t nTo)
 {
-    if (!pGraph || nFrom < 0 || nTo < 0 || nFrom >= pGraph->nNodeCount || nTo >= pGraph->nNodeCount ||
-        pGraph->nTableCount == 0)
+    if (!pGraph || nFrom < 0 || nTo < 0 || nFrom >= pGraph->nNodeCount || nTo >= pGraph->nNodeCount)
         return -1;
-    const uint8_t byte = pGraph->nextHop[size_t(nFrom) * size_t(pGraph->nRowStride) + size_t(nTo / 2)];
-    const int32_t v = (nTo & 1) ? (byte >> 4) : (byte & 0x0F);
+    const uint8_t* pColumn = pGraph->HopColumn(nTo);
+    if (!pColumn)
+        return -1;
+    const uint8_t byte = pColumn[nFrom / 2];
+    const int32_t v = (nFrom & 1) ? (byte >> 4) : (byte & 0x0F);
     if (v == 0 || v > pGraph->nodes[size_t(nFrom)].nNeighbours)
         return -1;
     return pGraph->nodes[size_t(nFrom)].aNeighbours[v - 1].nNode;

@@ -11,13 +11,15 @@
 //   node count x position (3 floats, y up);
 //   edge count x {from node (int32), to node (int32), factor (float)}: an edge joins both ways, its length
 //   is the distance between its points.
-// The next-hop table is not stored: the loader fills it with a shortest-path pass over the edge lengths.
+// The next-hop table is not stored: each goal's column is made by a shortest-path pass over the edge
+// lengths the first time a hop towards it is asked for.
 // A file that is truncated, names more nodes than it holds, an edge to a missing node, a point with more
 // than 10 edges, or more than 32,767 nodes, is refused with a log line.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CInstance_Game;
@@ -65,9 +67,32 @@ struct SPathfindingGraph
 {
     std::vector<SPathfindingNode> nodes;
     int32_t nNodeCount = 0;
-    std::vector<uint8_t> nextHop;        // row a, byte b / 2: low nibble even b, high nibble odd b
-    int32_t nTableCount = 0;
-    int32_t nRowStride = 0;
+    // The next-hop table, one column per goal, made the first time a hop towards that goal is asked for
+    // (one shortest-path pass, N log N) and kept: hopColumns[goal], byte a / 2, holds the slot + 1 of a's
+    // edge towards the goal (0: no route), the even a in the low nibble. Empty until asked for.
+    mutable std::vector<std::vector<uint8_t>> hopColumns;
+    bool bHopTableReady = false;
+    // The edges in flat form for the columns' passes: those reaching node v are hopIncoming[hopFirstIn[v] ..
+    // hopFirstIn[v + 1]), those leaving node a hopOutgoing[hopFirstOut[a] .. hopFirstOut[a + 1]).
+    struct SIncoming
+    {
+        int32_t nFrom;
+        int32_t nSlot; // of the edge at the node it leaves
+        float fLength;
+    };
+    struct SOutgoing
+    {
+        int32_t nTo;
+        float fLength;
+    };
+    std::vector<int32_t> hopFirstIn, hopFirstOut;
+    std::vector<SIncoming> hopIncoming;
+    std::vector<SOutgoing> hopOutgoing;
+    // A column pass's work, made with the first column and kept.
+    mutable std::vector<float> hopDist;
+    mutable std::vector<int8_t> hopTreeSlot;
+    mutable std::vector<int32_t> hopReached;
+    mutable std::vector<std::pair<float, int32_t>> hopOpen;
     std::vector<float> edgeFactors;      // node x 10 + neighbour slot; empty: no factors
     uint8_t nSearchMode = 0;
     // The cost search's work records (one per node below 6000), its open heap and its path chain, made
@@ -78,8 +103,11 @@ struct SPathfindingGraph
     mutable std::vector<int32_t> searchChain;
     mutable uint32_t nSearchGeneration = 0;
 
-    // Fills the next-hop table from the edges (shortest paths by edge length).
+    // Readies the next-hop table from the edges (shortest paths by edge length): the flat edge lists and no
+    // column yet, linear in the points. Call again after the edges change.
     void BuildNextHopTable();
+    // The goal's column (made now if it was not yet); null before BuildNextHopTable or for a goal outside.
+    const uint8_t* HopColumn(int32_t nGoal) const;
 };
 
 // The level's graph; null when it has none. Setting one frees the previous one.

@@ -14,6 +14,10 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <utility>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -314,6 +318,111 @@ TEST(PathfindingGraphTest, HeapSearchFindsTheListSearchPaths)
     }
 }
 
+// The whole next-hop table made at once, the plain way: for each goal a shortest-path pass over the edges
+// into it (a priority queue of {distance, point}), then for each point reached the edge to its neighbour
+// strictly nearer the goal with the shortest route, or else the pass's own tree edge. table[a][goal]: the
+// neighbour, -1 for none.
+std::vector<std::vector<int32_t>> WholeHopTable(const SPathfindingGraph& g)
+{
+    const int32_t n = g.nNodeCount;
+    const float kFar = std::numeric_limits<float>::infinity();
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> into(static_cast<size_t>(n)); // {from, slot}
+    for (int32_t a = 0; a < n; ++a)
+        for (int32_t s = 0; s < g.nodes[size_t(a)].nNeighbours; ++s)
+            into[size_t(g.nodes[size_t(a)].aNeighbours[s].nNode)].push_back({a, s});
+    std::vector<std::vector<int32_t>> table(size_t(n), std::vector<int32_t>(size_t(n), -1));
+    for (int32_t goal = 0; goal < n; ++goal)
+    {
+        std::vector<float> dist(size_t(n), kFar);
+        std::vector<int32_t> tree(size_t(n), -1);
+        using Item = std::pair<float, int32_t>;
+        std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+        dist[size_t(goal)] = 0.0f;
+        open.push({0.0f, goal});
+        while (!open.empty())
+        {
+            const auto [d, v] = open.top();
+            open.pop();
+            if (d > dist[size_t(v)])
+                continue;
+            for (const auto& [from, slot] : into[size_t(v)])
+            {
+                const float f = d + g.nodes[size_t(from)].aNeighbours[slot].fLength;
+                if (f < dist[size_t(from)])
+                {
+                    dist[size_t(from)] = f;
+                    tree[size_t(from)] = slot;
+                    open.push({f, from});
+                }
+            }
+        }
+        for (int32_t a = 0; a < n; ++a)
+        {
+            if (a == goal || dist[size_t(a)] == kFar)
+                continue;
+            const SPathfindingNode& node = g.nodes[size_t(a)];
+            int32_t nBest = -1;
+            float fBest = kFar;
+            for (int32_t s = 0; s < node.nNeighbours; ++s)
+            {
+                const float fThere = dist[size_t(node.aNeighbours[s].nNode)];
+                if (node.aNeighbours[s].fLength + fThere < fBest && fThere < dist[size_t(a)])
+                {
+                    fBest = node.aNeighbours[s].fLength + fThere;
+                    nBest = s;
+                }
+            }
+            if (nBest < 0)
+                nBest = tree[size_t(a)];
+            if (nBest >= 0)
+                table[size_t(a)][size_t(goal)] = node.aNeighbours[nBest].nNode;
+        }
+    }
+    return table;
+}
+
+// Each goal's column is made when first asked for: asked in any order, again, or after other goals, the hops
+// are those of the whole table made at once, on grids full of ties, graphs in pieces and points that share a
+// place; and a level load makes no column.
+TEST(PathfindingGraphTest, HopColumnsMadeWhenAskedMatchTheWholeTable)
+{
+    Points same = {{0, 0, 0}, {0, 0, 0}, {100, 0, 0}, {100, 0, 0}, {200, 0, 0}};
+    struct SCase
+    {
+        const char* pName;
+        std::unique_ptr<SPathfindingGraph> g;
+    };
+    SCase cases[] = {
+        {"even grid (ties everywhere)", PathGrid(12, false, 0.0f)},
+        {"even grid with diagonals", PathGrid(11, true, 0.0f)},
+        {"jittered grid", PathGrid(13, true, 20.0f)},
+        {"scattered, in pieces", Scattered(301, 7)},
+        {"scattered, seed 11", Scattered(250, 11)},
+        {"scattered, seed 23", Scattered(199, 23)},
+        {"points at one place", BuildPathfindingGraph(same, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {0, 3}}, 0)},
+    };
+    for (SCase& c : cases)
+    {
+        ASSERT_NE(c.g, nullptr) << c.pName;
+        const SPathfindingGraph& g = *c.g;
+        for (const std::vector<uint8_t>& column : g.hopColumns)
+            EXPECT_TRUE(column.empty()) << c.pName << ": a column made at load";
+        const std::vector<std::vector<int32_t>> want = WholeHopTable(g);
+        const int32_t n = g.nNodeCount;
+        uint32_t r = 99;
+        for (int32_t k = 0; k < 3 * n; ++k) // goals in a scattered order, most of them asked twice
+        {
+            r = r * 1664525u + 1013904223u;
+            const int32_t goal = int32_t((r >> 8) % uint32_t(n));
+            for (int32_t a = 0; a < n; ++a)
+                ASSERT_EQ(GetNextHop(&g, a, goal), want[size_t(a)][size_t(goal)]) << c.pName << ": " << a << " to " << goal;
+        }
+        for (int32_t goal = 0; goal < n; ++goal)
+            for (int32_t a = 0; a < n; ++a)
+                ASSERT_EQ(GetNextHop(&g, a, goal), want[size_t(a)][size_t(goal)]) << c.pName << ": " << a << " to " << goal;
+    }
+}
+
 TEST(PathfindingGraphTest, NearestNodeKeepsToItsHeight)
 {
     auto g = BuildPathfindingGraph({{0, 400, 0}, {100, 0, 0}, {50, 160, 0}, {60, 150, 0}}, {}, 0);
@@ -387,7 +496,9 @@ TEST_F(PathfindingFileTest, RoundTripAndRefusals)
     auto ref = BuildPathfindingGraph(pts, edges, 1);
     EXPECT_EQ(g->nNodeCount, 6);
     EXPECT_EQ(g->nSearchMode, 1);
-    EXPECT_EQ(g->nextHop, ref->nextHop);
+    for (int32_t a = 0; a < 6; ++a)
+        for (int32_t b = 0; b < 6; ++b)
+            EXPECT_EQ(GetNextHop(g.get(), a, b), GetNextHop(ref.get(), a, b)) << a << " to " << b;
     EXPECT_EQ(g->edgeFactors, ref->edgeFactors);
     EXPECT_FLOAT_EQ(Factor(*g, 3, 2), 2.0f);
     EXPECT_FLOAT_EQ(g->nodes[1].aNeighbours[0].fLength, 500.0f);
