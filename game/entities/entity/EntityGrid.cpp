@@ -83,6 +83,7 @@ int32_t CEntityGrid::Add(CGameEntity* pEntity, const SVec3& vPosition)
         m_bFullReported = true;
         return kOutside;
     }
+    cell.anTypes[cell.nCount] = pEntity->GetEntityType();
     cell.apEntities[cell.nCount++] = pEntity;
     return (nColumn << 8) | nRow;
 }
@@ -98,6 +99,7 @@ bool CEntityGrid::Remove(CGameEntity* pEntity, int32_t nKey)
         if (cell.apEntities[i] == pEntity)
         {
             cell.apEntities[i] = cell.apEntities[cell.nCount - 1];
+            cell.anTypes[i] = cell.anTypes[cell.nCount - 1];
             cell.apEntities[--cell.nCount] = nullptr;
             return true;
         }
@@ -115,7 +117,7 @@ int32_t CEntityGrid::CollectCell(int32_t nColumn, int32_t nRow, int32_t nType, C
 {
     const SCell& cell = m_pCells[nColumn * kSide + nRow];
     for (int32_t i = 0; i < cell.nCount && nCount < nMax; ++i)
-        if (nType == kAnyType || cell.apEntities[i]->GetEntityType() == nType)
+        if (nType == kAnyType || cell.anTypes[i] == nType)
             ppOut[nCount++] = cell.apEntities[i];
     return nCount;
 }
@@ -166,11 +168,19 @@ int32_t CEntityGrid::FindInRadius(const SVec3& vCentre, float fRadius, int32_t n
         for (int32_t r = std::max(nRow - nReach, 0); r <= nRowEnd; ++r)
         {
             const SCell& cell = m_pCells[c * kSide + r];
+            // The cell's entities of the type, each asked for ahead of its position read, so that the reads
+            // of scattered entities overlap instead of waiting one after another.
+            int32_t anPicked[kCellCapacity];
+            int32_t nPicked = 0;
             for (int32_t i = 0; i < cell.nCount; ++i)
+                if (cell.anTypes[i] == nType)
+                {
+                    __builtin_prefetch(cell.apEntities[i]);
+                    anPicked[nPicked++] = i;
+                }
+            for (int32_t k = 0; k < nPicked; ++k)
             {
-                CGameEntity* pEntity = cell.apEntities[i];
-                if (pEntity->GetEntityType() != nType)
-                    continue;
+                CGameEntity* pEntity = cell.apEntities[anPicked[k]];
                 SEntityPosition position;
                 pEntity->GetPosition(&position);
                 const SVec3 vDelta{position.x - vCentre.x, position.y - vCentre.y, position.z - vCentre.z};

@@ -63,10 +63,14 @@ public:
                          int32_t nMax) const;
 
 private:
+    // Each entry's entity type beside its pointer (an entity's type is set when it is made, before it is
+    // placed), so that the queries pick an entity of the type from the cell's own memory and read only the
+    // entities they keep or measure.
     struct SCell
     {
+        int32_t nCount;
+        int32_t anTypes[kCellCapacity];
         CGameEntity* apEntities[kCellCapacity];
-        uint16_t nCount;
     };
 
     // Column and row of the point; false when it is outside.

@@ -229,3 +229,49 @@ TEST_F(EntityGridTest, RadiusQueriesStopAtTheMaximumAndLeaveTheRadiusOut)
         EXPECT_EQ(m_Grid.FindInRadius({}, fRadius, 2005, apFound, 4), 0) << fRadius;
     EXPECT_EQ(m_Grid.FindInRadius({40000.0f, 0.0f, 0.0f}, 1e9f, 2005, apFound, 4), 0) << "a centre outside";
 }
+
+// The cells keep each entry's type beside its entity: after removals (the cell's last entry moving into the
+// gap) the typed queries still find exactly the remaining entities of their type.
+TEST_F(EntityGridTest, TypedQueriesFollowRemovalsInsideACell)
+{
+    uint32_t nSeed = 777;
+    auto next = [&nSeed](float fRange) {
+        nSeed = nSeed * 1664525u + 1013904223u;
+        return (float((nSeed >> 8) & 0xFFFF) / 65535.0f - 0.5f) * fRange;
+    };
+    // Three cells' worth around the origin, four types mixed.
+    for (int32_t i = 0; i < 240; ++i)
+        Place(2001 + (i * 7) % 4, {next(5000.0f), 0.0f, next(3000.0f)});
+    std::vector<CPlacedEntity*> kept;
+    for (size_t i = 0; i < m_Entities.size(); ++i)
+    {
+        CPlacedEntity* p = m_Entities[i].get();
+        if (i % 3 == 1)
+            ASSERT_TRUE(m_Grid.Remove(p, m_Grid.GetKey(p->m_vAt)));
+        else
+            kept.push_back(p);
+    }
+    CGameEntity* apFound[300];
+    for (int32_t nType = 2001; nType <= 2004; ++nType)
+    {
+        std::vector<CGameEntity*> expected;
+        for (CPlacedEntity* p : kept)
+            if (p->GetEntityType() == nType && LengthSq(p->m_vAt) < 2500.0f * 2500.0f)
+                expected.push_back(p);
+        std::vector<CGameEntity*> found(apFound, apFound + m_Grid.FindInRadius({}, 2500.0f, nType, apFound, 300));
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected) << "radius, type " << nType;
+
+        expected.clear();
+        for (CPlacedEntity* p : kept)
+            if (p->GetEntityType() == nType)
+                expected.push_back(p);
+        found.assign(apFound, apFound + m_Grid.FindNearOfType({}, true, nType, apFound, 300));
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected) << "near, type " << nType;
+        for (CGameEntity* p : found)
+            EXPECT_EQ(p->GetEntityType(), nType);
+    }
+}
