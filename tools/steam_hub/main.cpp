@@ -361,8 +361,10 @@ bool HubHandleLobbyFrame(SHub& hub, SHubClient& client, uint8_t nKind, LittleEnd
                 return false;
         nMax = std::min(nMax, kSteamLobbyMaxResults);
         std::vector<uint64_t> found;
-        for (const auto& [nLobby, lobby] : hub.lobbies)
+        for (const auto& listed : hub.lobbies)
         {
+            const uint64_t nLobby = listed.first;
+            const auto& lobby = listed.second; // a reference, not a structured binding: the filter lambda captures it
             if (found.size() >= nMax)
                 break;
             if (lobby.bPrivate)

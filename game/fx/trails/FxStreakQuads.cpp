@@ -228,7 +228,11 @@ DynamicDraw* DrawSpherePatch(const CFxParticleDesc& desc, const float (&basis)[3
                 aGrid[i][j][k] = desc.m_vPos[k] + fRadius * R0[k];
         }
     }
-    const auto [pPositions, pColours, pTexCoords] = streams;
+    // Plain variables, not a structured binding: the lambda below captures them, which clang before 16 refuses
+    // for structured bindings.
+    float* const pPositions = streams.m_pPositions;
+    uint32_t* const pColours = streams.m_pColours;
+    float* const pTexCoords = streams.m_pTexCoords;
     const uint32_t nColour = uint32_t(desc.m_Color[3]) << 24 | uint32_t(desc.m_Color[0]) << 16 |
                              uint32_t(desc.m_Color[1]) << 8 | uint32_t(desc.m_Color[2]);
     const float fStep = 1.0f / float(nCells);
