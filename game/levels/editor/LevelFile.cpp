@@ -18,6 +18,8 @@
 #include "game/levels/editor/EditorOptions.h"
 #include "platform/process/FileSystem.h"
 
+#include <tinyxml2.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +99,19 @@ std::vector<int32_t> MatchGroups(const std::vector<SLevelInfo>& saved, const std
             }
     }
     return remap;
+}
+
+// An option element of a block's group, as read, now addressed to group g: its "id" says g, so that the
+// next save writes it to the group it now belongs to. An element that does not parse stays as it is.
+std::string RetagOptionElement(const std::string& sElement, int32_t g)
+{
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(sElement.c_str(), sElement.size()) != tinyxml2::XML_SUCCESS || !doc.FirstChildElement())
+        return sElement;
+    doc.FirstChildElement()->SetAttribute("id", g);
+    tinyxml2::XMLPrinter printer(nullptr, true);
+    doc.FirstChildElement()->Accept(&printer);
+    return printer.CStr();
 }
 
 // Writes the bytes to a temporary file beside the path, then puts it in the path's place.
@@ -219,7 +234,7 @@ void CLevelEditor::ReadLevelFile(const char* pLevelPath)
                 if (const int32_t g = groupOf(place.obstacleIds[k]); g >= 0)
                 {
                     pBlock->obstacleIds.push_back(g);
-                    pBlock->obstacleElements.push_back(place.obstacleElements[k]);
+                    pBlock->obstacleElements.push_back(RetagOptionElement(place.obstacleElements[k], g));
                 }
         }
         pBlock->assets = place.assets;

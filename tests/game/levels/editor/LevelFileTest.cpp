@@ -87,6 +87,9 @@ TEST_F(LevelFileTest, SavedGroupChoicesFollowTheirGroupsWhenTheModelChanges)
     editor.GetBlockList()->SetPaintModel(6); // "b5": groups g0 at the origin, g1
     editor.PaintSelection();
     grid.GetBlock(4, 4)->sel = {-2, 1};
+    // The options g1's shown variant wrote go with g1 as well.
+    grid.GetBlock(4, 4)->obstacleIds = {1};
+    grid.GetBlock(4, 4)->obstacleElements = {"<mesh anim=\"2\" id=\"1\"/>"};
     ASSERT_TRUE(editor.WriteLevelFile(Path("groups.xml").c_str(), false));
 
     const auto listWith = [](const std::string& sGroups) {
@@ -99,15 +102,16 @@ TEST_F(LevelFileTest, SavedGroupChoicesFollowTheirGroupsWhenTheModelChanges)
     {
         std::string sGroups;
         std::vector<int32_t> sel;
+        int32_t nOptionsGroup; // the group g1's options reach
         const char* pWhat;
     } cases[] = {
         {"<obstacles count=\"3\"><info file=\"g1.xml\"/><info file=\"g2.xml\"/>"
          "<info file=\"g0.xml\" pos=\"0.05 0 0\"/></obstacles>",
-         {1, -1, -2}, "swapped, one added, g0 moved within the tolerance"},
+         {1, -1, -2}, 0, "swapped, one added, g0 moved within the tolerance"},
         {"<obstacles count=\"2\"><info file=\"g0.xml\" pos=\"5 0 0\"/><info file=\"g1.xml\"/></obstacles>",
-         {-1, 1}, "g0 moved away: a new group, the saved g0 dropped"},
+         {-1, 1}, 1, "g0 moved away: a new group, the saved g0 dropped"},
         {"<obstacles count=\"2\"><info file=\"g0.xml\" pos=\"0 0 0\"/><info file=\"g1.xml\"/></obstacles>",
-         {-2, 1}, "unchanged"},
+         {-2, 1}, 1, "unchanged"},
     };
     for (const auto& c : cases)
     {
@@ -116,6 +120,13 @@ TEST_F(LevelFileTest, SavedGroupChoicesFollowTheirGroupsWhenTheModelChanges)
         CLevelEditor& again = MakeEditor("groups.xml");
         EXPECT_EQ(again.GetGrid()->GetBlock(4, 4)->nModel, 6);
         EXPECT_EQ(again.GetGrid()->GetBlock(4, 4)->sel, c.sel);
+        EXPECT_EQ(again.GetGrid()->GetBlock(4, 4)->obstacleIds, std::vector<int32_t>{c.nOptionsGroup});
+        ASSERT_EQ(again.GetGrid()->GetBlock(4, 4)->obstacleElements.size(), 1u);
+        tinyxml2::XMLDocument options;
+        ASSERT_EQ(options.Parse(again.GetGrid()->GetBlock(4, 4)->obstacleElements[0].c_str()), tinyxml2::XML_SUCCESS);
+        EXPECT_EQ(options.FirstChildElement()->IntAttribute("anim"), 2);
+        EXPECT_EQ(options.FirstChildElement()->IntAttribute("id", -1), c.nOptionsGroup)
+            << "the next save writes the options to the group they now belong to";
     }
 }
 
