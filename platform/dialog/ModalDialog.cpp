@@ -26,7 +26,7 @@ const std::string s_sNoDialogText;
 CModalDialog::CModalDialog(const SDialogTemplate& dialog) : m_Template(dialog)
 {
     for (const SDialogControl& control : dialog.controls)
-        m_Values.push_back({control.nId, false, control.nKind == e_DialogLabel ? control.sText : std::string()});
+        m_Values.push_back({control.nId, false, true, control.nKind == e_DialogLabel ? control.sText : std::string()});
 }
 
 CModalDialog::SValue* CModalDialog::Find(int32_t nId)
@@ -89,6 +89,18 @@ void CModalDialog::SetText(int32_t nId, const std::string& text)
         pValue->sText = text;
 }
 
+void CModalDialog::SetVisible(int32_t nId, bool bVisible)
+{
+    if (SValue* pValue = Find(nId))
+        pValue->bVisible = bVisible;
+}
+
+bool CModalDialog::IsVisible(int32_t nId) const
+{
+    const SValue* pValue = Find(nId);
+    return pValue && pValue->bVisible;
+}
+
 void CModalDialog::SetPosition(int32_t x, int32_t y)
 {
     m_nX = x;
@@ -107,6 +119,8 @@ void CScriptedDialogBackend::Run(CModalDialog& dialog, const FDialogProcedure& p
     {
         if (dialog.HasEnded())
             break;
+        if (!dialog.IsVisible(step.nControl))
+            continue;
         if (step.bType)
         {
             dialog.SetText(step.nControl, step.sText);
@@ -135,6 +149,11 @@ IDialogBackend* SetDialogBackend(IDialogBackend* pBackend)
     IDialogBackend* pOld = s_pDialogBackend == &s_HeadlessDialog ? nullptr : s_pDialogBackend;
     s_pDialogBackend = pBackend ? pBackend : &s_HeadlessDialog;
     return pOld;
+}
+
+bool HasDialogDisplay()
+{
+    return s_pDialogBackend != &s_HeadlessDialog;
 }
 
 void GetDesktopSize(int32_t* pWidth, int32_t* pHeight)

@@ -16,7 +16,9 @@ enum EDialogControlKind : int32_t
     e_DialogCheckBox = 1,
     e_DialogNumberBox = 2, // a signed number
     e_DialogLabel = 3,
+    e_DialogTextBox = 4, // a line of text, at most kDialogTextChars characters typed
 };
+inline constexpr int32_t kDialogTextChars = 1023;
 
 enum EDialogMessage : int32_t
 {
@@ -56,6 +58,9 @@ public:
     void SetNumber(int32_t nId, int32_t nValue);
     const std::string& GetText(int32_t nId) const;
     void SetText(int32_t nId, const std::string& text);
+    // A hidden control is neither drawn nor used; every control starts shown.
+    void SetVisible(int32_t nId, bool bVisible);
+    bool IsVisible(int32_t nId) const;
     void SetPosition(int32_t x, int32_t y);
     int32_t GetX() const { return m_nX; }
     int32_t GetY() const { return m_nY; }
@@ -68,6 +73,7 @@ private:
     {
         int32_t nId = 0;
         bool bChecked = false;
+        bool bVisible = true;
         std::string sText;
     };
     SValue* Find(int32_t nId);
@@ -102,7 +108,8 @@ struct SDialogStep
     std::string sText;
 };
 
-// Plays the steps in order; a dialog still open after them is cancelled.
+// Plays the steps in order (a step on a hidden control does nothing, as a user cannot reach it); a dialog
+// still open after them is cancelled.
 class CScriptedDialogBackend final : public IDialogBackend
 {
 public:
@@ -121,7 +128,9 @@ private:
 void CancelDialogWithoutDisplay(CModalDialog& dialog, const FDialogProcedure& procedure, const char* pWhy);
 
 // Installs a back-end (not owned); null goes back to the one without display. Returns the previous.
+// HasDialogDisplay: false while the back-end without display is the one installed.
 IDialogBackend* SetDialogBackend(IDialogBackend* pBackend);
+bool HasDialogDisplay();
 // The desktop's size in pixels (0 x 0 without a display).
 void GetDesktopSize(int32_t* pWidth, int32_t* pHeight);
 // Initialises the dialog through the procedure, runs it on the back-end and returns how it ended.

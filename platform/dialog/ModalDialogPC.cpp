@@ -34,6 +34,7 @@ constexpr int32_t kBoxGap = 6;          // between a check box and its text, a l
 constexpr int32_t kNumberChars = 11;    // "-2147483648"
 constexpr int32_t kNumberBoxHeight = 15;
 constexpr int32_t kNumberBoxPadding = 3;
+constexpr int32_t kTextBoxChars = 48;   // the characters a text box shows; a longer text shows its end
 constexpr int32_t kButtonHeight = 20;
 constexpr int32_t kButtonMinWidth = 56;
 constexpr int32_t kButtonPadding = 8;   // each side of a button's text
@@ -88,9 +89,20 @@ using SShownControl = CWindowDialogBackendPC::SShown::SControl;
 using SShownDialog = CWindowDialogBackendPC::SShown;
 
 // [SECTION] layout
+bool IsEditField(int32_t nKind)
+{
+    return nKind == e_DialogNumberBox || nKind == e_DialogTextBox;
+}
+
 bool IsFocusable(int32_t nKind)
 {
-    return nKind == e_DialogButton || nKind == e_DialogCheckBox || nKind == e_DialogNumberBox;
+    return nKind == e_DialogButton || nKind == e_DialogCheckBox || IsEditField(nKind);
+}
+
+// Focusable and shown now.
+bool IsUsable(const SShownDialog& shown, size_t i)
+{
+    return IsFocusable(shown.controls[i].nKind) && shown.pDialog->IsVisible(shown.controls[i].nId);
 }
 
 // Lines for everything but the buttons, in the template's order; the buttons in centred rows at the
@@ -120,9 +132,11 @@ void LayOut(SShownDialog& shown, const SDialogTemplate& dialog)
             y += kLineHeight;
             break;
         case e_DialogNumberBox:
+        case e_DialogTextBox:
         {
             const int32_t nFieldX = kMargin + (nTextWidth > 0 ? nTextWidth + kBoxGap : 0);
-            laid.field = {nFieldX, y, kNumberChars * kDialogGlyphAdvance + 2 * kNumberBoxPadding, kNumberBoxHeight};
+            const int32_t nChars = control.nKind == e_DialogTextBox ? kTextBoxChars : kNumberChars;
+            laid.field = {nFieldX, y, nChars * kDialogGlyphAdvance + 2 * kNumberBoxPadding, kNumberBoxHeight};
             laid.rect = {kMargin, y, laid.field.x + laid.field.w - kMargin, kNumberBoxHeight};
             y += kLineHeight;
             break;
@@ -174,7 +188,7 @@ void LayOut(SShownDialog& shown, const SDialogTemplate& dialog)
     shown.nWidth = nWidth;
     shown.nHeight = nHeight;
     for (size_t i = 0; i < shown.controls.size(); ++i)
-        if (IsFocusable(shown.controls[i].nKind))
+        if (IsUsable(shown, i))
         {
             shown.nFocus = static_cast<int>(i);
             break;
@@ -184,7 +198,7 @@ void LayOut(SShownDialog& shown, const SDialogTemplate& dialog)
 int HitTest(const SShownDialog& shown, int32_t x, int32_t y)
 {
     for (size_t i = 0; i < shown.controls.size(); ++i)
-        if (IsFocusable(shown.controls[i].nKind) && shown.controls[i].rect.Contains(x, y))
+        if (IsUsable(shown, i) && shown.controls[i].rect.Contains(x, y))
             return static_cast<int>(i);
     return -1;
 }
@@ -241,6 +255,8 @@ void Draw(SShownDialog& shown)
     for (size_t i = 0; i < shown.controls.size(); ++i)
     {
         const SShownControl& control = shown.controls[i];
+        if (!dialog.IsVisible(control.nId))
+            continue;
         switch (control.nKind)
         {
         case e_DialogButton:
@@ -262,11 +278,15 @@ void Draw(SShownDialog& shown)
                      kColourText);
             break;
         case e_DialogNumberBox:
+        case e_DialogTextBox:
         {
             DrawText(pRenderer, control.sText, control.rect.x, TextTop(control.rect), kColourText);
             FillRect(pRenderer, control.field, kColourField);
             FrameRect(pRenderer, control.field, kColourFrame);
-            const std::string& value = dialog.GetText(control.nId);
+            // A text longer than the field shows its end, where the typing goes.
+            const std::string& text = dialog.GetText(control.nId);
+            const size_t nShown = size_t((control.field.w - 2 * kNumberBoxPadding) / kDialogGlyphAdvance);
+            const std::string value = text.size() > nShown ? text.substr(text.size() - nShown) : text;
             const int32_t x = control.field.x + kNumberBoxPadding;
             // A longer text than typing allows (the procedure's own) stays inside the field.
             const SDL_Rect clip{control.field.x, control.field.y, control.field.w, control.field.h};
@@ -339,13 +359,13 @@ void MoveFocus(SShownDialog& shown, int nStep)
     int i = shown.nFocus;
     do
         i = (i + nStep + n) % n;
-    while (!IsFocusable(shown.controls[static_cast<size_t>(i)].nKind));
+    while (!IsUsable(shown, static_cast<size_t>(i)) && i != shown.nFocus);
     shown.nFocus = i;
 }
 
-const SShownControl* FocusedNumberBox(const SShownDialog& shown)
+const SShownControl* FocusedEditField(const SShownDialog& shown)
 {
-    if (shown.nFocus < 0 || shown.controls[static_cast<size_t>(shown.nFocus)].nKind != e_DialogNumberBox)
+    if (shown.nFocus < 0 || !IsEditField(shown.controls[static_cast<size_t>(shown.nFocus)].nKind))
         return nullptr;
     return &shown.controls[static_cast<size_t>(shown.nFocus)];
 }
@@ -389,11 +409,11 @@ bool Handle(SShownDialog& shown, const FDialogProcedure& procedure, const SDL_Ev
         case SDLK_KP_ENTER: procedure(dialog, e_DialogCommand, kDialogOk); return true;
         case SDLK_ESCAPE: Cancel(shown, procedure); return false;
         case SDLK_SPACE:
-            if (shown.nFocus >= 0 && !FocusedNumberBox(shown))
+            if (shown.nFocus >= 0 && !FocusedEditField(shown))
                 Use(shown, procedure, shown.nFocus);
             return true;
         case SDLK_BACKSPACE:
-            if (const SShownControl* pBox = FocusedNumberBox(shown))
+            if (const SShownControl* pBox = FocusedEditField(shown))
             {
                 std::string text = dialog.GetText(pBox->nId);
                 if (!text.empty())
@@ -404,11 +424,18 @@ bool Handle(SShownDialog& shown, const FDialogProcedure& procedure, const SDL_Ev
         default: return false;
         }
     case SDL_TEXTINPUT:
-        if (const SShownControl* pBox = FocusedNumberBox(shown))
+        if (const SShownControl* pBox = FocusedEditField(shown))
         {
             std::string text = dialog.GetText(pBox->nId);
             for (const char* p = e.text.text; *p && p < e.text.text + sizeof(e.text.text); ++p)
             {
+                if (pBox->nKind == e_DialogTextBox)
+                {
+                    // Printable characters only (the bytes of a UTF-8 sequence are kept as typed).
+                    if (static_cast<unsigned char>(*p) >= 0x20 && text.size() < static_cast<size_t>(kDialogTextChars))
+                        text.push_back(*p);
+                    continue;
+                }
                 const bool bDigit = *p >= '0' && *p <= '9';
                 if ((bDigit || (*p == '-' && text.empty())) && text.size() < static_cast<size_t>(kNumberChars))
                     text.push_back(*p);

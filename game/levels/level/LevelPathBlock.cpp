@@ -5,6 +5,7 @@
 #include "platform/process/CallTrace.h"
 #include "platform/process/FileSystem.h"
 #include "platform/dialog/LinePrompt.h"
+#include "platform/dialog/ModalDialog.h"
 #include "platform/dialog/MessageBox.h"
 
 #include <cstdio>
@@ -18,6 +19,70 @@ std::unique_ptr<SLevelPathBlock> s_pOwned; // main thread
 SLevelPathBlock* s_pBlock = nullptr;
 
 constexpr const char* kTitle = "Level Load";
+constexpr int32_t kEditorDialogWidth = 420; // pixels; the window grows when the controls need more
+constexpr int32_t kEditorDialogHeight = 250;
+constexpr int32_t kGameDialogWidth = 420;
+constexpr int32_t kGameDialogHeight = 120;
+// The controls the "Extra Info" box shows and hides.
+constexpr int32_t kExtraControls[] = {e_LevelDialogBlocksLabel, e_LevelDialogBlocksFile, e_LevelDialogAssetsLabel,
+                                      e_LevelDialogAssetsFile};
+
+SDialogTemplate MakeLevelDialog(bool bEditor)
+{
+    SDialogTemplate dialog;
+    dialog.nResource = bEditor ? e_LevelDialogEditor : e_LevelDialogGame;
+    dialog.sCaption = kTitle;
+    dialog.nWidth = bEditor ? kEditorDialogWidth : kGameDialogWidth;
+    dialog.nHeight = bEditor ? kEditorDialogHeight : kGameDialogHeight;
+    if (bEditor)
+        dialog.controls.push_back({e_LevelDialogExtraInfo, e_DialogCheckBox, "Extra Info"});
+    dialog.controls.push_back({e_LevelDialogLevelLabel, e_DialogLabel, "Level File (.xml)"});
+    if (bEditor)
+        dialog.controls.push_back({e_LevelDialogReadOnly, e_DialogLabel, "Read-only"});
+    dialog.controls.push_back({e_LevelDialogLevelFile, e_DialogTextBox, ""});
+    if (bEditor)
+    {
+        dialog.controls.push_back({e_LevelDialogBlocksLabel, e_DialogLabel, "Blocks File (.xml)"});
+        dialog.controls.push_back({e_LevelDialogBlocksFile, e_DialogTextBox, ""});
+        dialog.controls.push_back({e_LevelDialogAssetsLabel, e_DialogLabel, "Assets File (.xml)"});
+        dialog.controls.push_back({e_LevelDialogAssetsFile, e_DialogTextBox, ""});
+    }
+    dialog.controls.push_back({kDialogOk, e_DialogButton, "OK"});
+    dialog.controls.push_back({kDialogCancel, e_DialogButton, "Cancel"});
+    return dialog;
+}
+
+void CentreOnDesktop(CModalDialog& dialog)
+{
+    int32_t nDesktopWidth = 0, nDesktopHeight = 0;
+    GetDesktopSize(&nDesktopWidth, &nDesktopHeight);
+    const SDialogTemplate& t = dialog.GetTemplate();
+    dialog.SetPosition((nDesktopWidth + 1) / 2 - (t.nWidth + 1) / 2, (nDesktopHeight + 1) / 2 - (t.nHeight + 1) / 2);
+}
+
+// One typed path into its field; a path longer than the field is refused with a message (false).
+bool TakePath(const CModalDialog& dialog, int32_t nControl, char* pField)
+{
+    const std::string& typed = dialog.GetText(nControl);
+    if (typed.size() < size_t(SLevelPathBlock::kPathBytes))
+    {
+        StringCopyBounded(pField, SLevelPathBlock::kPathBytes, typed.c_str());
+        return true;
+    }
+    LogPrintf("Level selection: a path of %zu characters is refused (at most %d)\n", typed.size(),
+              SLevelPathBlock::kPathBytes - 1);
+    char text[128];
+    std::snprintf(text, sizeof(text), "The path is too long (%zu characters, at most %d).", typed.size(),
+                  SLevelPathBlock::kPathBytes - 1);
+    ShowMessageBox(kTitle, text, e_MessageBoxOk | e_MessageBoxIconWarning);
+    return false;
+}
+
+void ShowExtraControls(CModalDialog& dialog, bool bShown)
+{
+    for (int32_t nId : kExtraControls)
+        dialog.SetVisible(nId, bShown);
+}
 
 // One path of the selection: the current value is shown; an empty answer or the end of input cancels.
 // A path longer than a field is refused and asked again.
@@ -48,6 +113,67 @@ bool AskPath(const char* pLabel, const char* pCurrent, char* pField)
 {
     LogPrintf("Level selection cancelled: the program ends\n");
     PlatformExitProcess(1);
+}
+
+// Without a display the selection asks on the terminal, row by row.
+int32_t AskEditorSelectionOnTerminal(SLevelPathBlock& block)
+{
+    char* const fields[] = {block.sLevelFile, block.sBlocksFile, block.sAssetsFile};
+    ReadLevelPathNames(kEditorNamesFile, fields, 3);
+    for (;;)
+    {
+        const EFileAccess access = PlatformCheckFileAccess(block.sLevelFile);
+        std::printf("%s\n", kTitle);
+        if (access == e_FileReadOnly || access == e_FileInaccessible)
+            std::printf("Read-only\n");
+        SLevelPathBlock typed = block;
+        if (!AskPath("Level File (.xml)", block.sLevelFile, typed.sLevelFile))
+            Cancel();
+        std::string extra;
+        if (!PromptLine("Extra Info (y/n): ", extra))
+            Cancel();
+        const bool bExtra = !extra.empty() && (extra[0] == 'y' || extra[0] == 'Y');
+        if (bExtra && (!AskPath("Blocks File (.xml)", block.sBlocksFile, typed.sBlocksFile) ||
+                       !AskPath("Assets File (.xml)", block.sAssetsFile, typed.sAssetsFile)))
+            Cancel();
+        if (PlatformCheckFileAccess(typed.sLevelFile) == e_FileReadOnly &&
+            ShowMessageBox("Read-only save", "The level file is in read-only mode, do you want to continue ?",
+                           e_MessageBoxYesNo | e_MessageBoxIconWarning) != e_AnswerYes)
+            continue; // the selection stays open, nothing changed
+        StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), typed.sLevelFile);
+        StringCopyBounded(block.sBlocksFile, sizeof(block.sBlocksFile), typed.sBlocksFile);
+        StringCopyBounded(block.sAssetsFile, sizeof(block.sAssetsFile), typed.sAssetsFile);
+        block.nExtraInfo = bExtra ? 1 : 0;
+        const char* const written[] = {block.sLevelFile, block.sBlocksFile, block.sAssetsFile};
+        if (!WriteLevelPathNames(kEditorNamesFile, written, 3))
+        {
+            LogPrintf("%s cannot be written\n", kEditorNamesFile);
+            ShowMessageBox(kTitle, "The file editor.nam is not accessible. It may be write-protected. Not saved...",
+                           e_MessageBoxOk | e_MessageBoxIconWarning);
+        }
+        return 1;
+    }
+}
+
+int32_t AskGameSelectionOnTerminal(SLevelPathBlock& block)
+{
+    char* const fields[] = {block.sLevelFile};
+    ReadLevelPathNames(kLevelNamesFile, fields, 1);
+    std::printf("%s\n", kTitle);
+    char typed[SLevelPathBlock::kPathBytes];
+    if (!AskPath("Level File (.xml)", block.sLevelFile, typed))
+        Cancel();
+    StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), typed);
+    const char* const written[] = {block.sLevelFile};
+    if (!WriteLevelPathNames(kLevelNamesFile, written, 1))
+    {
+        LogPrintf("%s cannot be written\n", kLevelNamesFile);
+        ShowMessageBox(kTitle,
+                       "Le fichier level.nam n'est pas accessible. Il est peut-être protégé en écriture. "
+                       "Sauvegarde non effectuée...",
+                       e_MessageBoxOk | e_MessageBoxIconWarning);
+    }
+    return 1;
 }
 } // namespace
 
@@ -125,60 +251,102 @@ bool WriteLevelPathNames(const char* pFile, const char* const* apFields, int32_t
 
 int32_t RunEditorLevelSelection(SLevelPathBlock& block)
 {
-    char* const fields[] = {block.sLevelFile, block.sBlocksFile, block.sAssetsFile};
-    ReadLevelPathNames(kEditorNamesFile, fields, 3);
-    for (;;)
-    {
-        const EFileAccess access = PlatformCheckFileAccess(block.sLevelFile);
-        std::printf("%s\n", kTitle);
-        if (access == e_FileReadOnly || access == e_FileInaccessible)
-            std::printf("Read-only\n");
-        SLevelPathBlock typed = block;
-        if (!AskPath("Level File (.xml)", block.sLevelFile, typed.sLevelFile))
-            Cancel();
-        std::string extra;
-        if (!PromptLine("Extra Info (y/n): ", extra))
-            Cancel();
-        const bool bExtra = !extra.empty() && (extra[0] == 'y' || extra[0] == 'Y');
-        if (bExtra && (!AskPath("Blocks File (.xml)", block.sBlocksFile, typed.sBlocksFile) ||
-                       !AskPath("Assets File (.xml)", block.sAssetsFile, typed.sAssetsFile)))
-            Cancel();
-        if (PlatformCheckFileAccess(typed.sLevelFile) == e_FileReadOnly &&
-            ShowMessageBox("Read-only save", "The level file is in read-only mode, do you want to continue ?",
-                           e_MessageBoxYesNo | e_MessageBoxIconWarning) != e_AnswerYes)
-            continue; // the selection stays open, nothing changed
-        StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), typed.sLevelFile);
-        StringCopyBounded(block.sBlocksFile, sizeof(block.sBlocksFile), typed.sBlocksFile);
-        StringCopyBounded(block.sAssetsFile, sizeof(block.sAssetsFile), typed.sAssetsFile);
-        block.nExtraInfo = bExtra ? 1 : 0;
-        const char* const written[] = {block.sLevelFile, block.sBlocksFile, block.sAssetsFile};
-        if (!WriteLevelPathNames(kEditorNamesFile, written, 3))
+    if (!HasDialogDisplay())
+        return AskEditorSelectionOnTerminal(block);
+    const auto procedure = [&block](CModalDialog& dialog, int32_t nMessage, int32_t nControl) {
+        if (nMessage == e_DialogInit)
         {
-            LogPrintf("%s cannot be written\n", kEditorNamesFile);
-            ShowMessageBox(kTitle, "The file editor.nam is not accessible. It may be write-protected. Not saved...",
-                           e_MessageBoxOk | e_MessageBoxIconWarning);
+            CentreOnDesktop(dialog);
+            char* const fields[] = {block.sLevelFile, block.sBlocksFile, block.sAssetsFile};
+            ReadLevelPathNames(kEditorNamesFile, fields, 3);
+            dialog.SetText(e_LevelDialogLevelFile, block.sLevelFile);
+            dialog.SetText(e_LevelDialogBlocksFile, block.sBlocksFile);
+            dialog.SetText(e_LevelDialogAssetsFile, block.sAssetsFile);
+            dialog.SetChecked(e_LevelDialogExtraInfo, false);
+            ShowExtraControls(dialog, false);
+            const EFileAccess access = PlatformCheckFileAccess(block.sLevelFile);
+            dialog.SetVisible(e_LevelDialogReadOnly, access == e_FileReadOnly || access == e_FileInaccessible);
+            return true;
         }
-        return 1;
-    }
+        switch (nControl)
+        {
+        case e_LevelDialogExtraInfo:
+            ShowExtraControls(dialog, dialog.IsChecked(e_LevelDialogExtraInfo));
+            return true;
+        case kDialogOk:
+        {
+            SLevelPathBlock typed = block;
+            if (!TakePath(dialog, e_LevelDialogLevelFile, typed.sLevelFile) ||
+                !TakePath(dialog, e_LevelDialogBlocksFile, typed.sBlocksFile) ||
+                !TakePath(dialog, e_LevelDialogAssetsFile, typed.sAssetsFile))
+                return true; // the dialog stays open
+            if (PlatformCheckFileAccess(typed.sLevelFile) == e_FileReadOnly &&
+                ShowMessageBox("Read-only save", "The level file is in read-only mode, do you want to continue ?",
+                               e_MessageBoxYesNo | e_MessageBoxIconWarning) != e_AnswerYes)
+                return true; // the dialog stays open, nothing changed
+            typed.nExtraInfo = dialog.IsChecked(e_LevelDialogExtraInfo) ? 1 : 0;
+            block = typed;
+            const char* const written[] = {block.sLevelFile, block.sBlocksFile, block.sAssetsFile};
+            if (!WriteLevelPathNames(kEditorNamesFile, written, 3))
+            {
+                LogPrintf("%s cannot be written\n", kEditorNamesFile);
+                ShowMessageBox(kTitle, "The file editor.nam is not accessible. It may be write-protected. Not saved...",
+                               e_MessageBoxOk | e_MessageBoxIconWarning);
+            }
+            dialog.End(kDialogOk);
+            return true;
+        }
+        case kDialogCancel:
+            dialog.End(kDialogCancel);
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (RunModalDialog(MakeLevelDialog(true), procedure) != kDialogOk)
+        Cancel();
+    return 1;
 }
 
 int32_t RunGameLevelSelection(SLevelPathBlock& block)
 {
-    char* const fields[] = {block.sLevelFile};
-    ReadLevelPathNames(kLevelNamesFile, fields, 1);
-    std::printf("%s\n", kTitle);
-    char typed[SLevelPathBlock::kPathBytes];
-    if (!AskPath("Level File (.xml)", block.sLevelFile, typed))
+    if (!HasDialogDisplay())
+        return AskGameSelectionOnTerminal(block);
+    const auto procedure = [&block](CModalDialog& dialog, int32_t nMessage, int32_t nControl) {
+        if (nMessage == e_DialogInit)
+        {
+            CentreOnDesktop(dialog);
+            char* const fields[] = {block.sLevelFile};
+            ReadLevelPathNames(kLevelNamesFile, fields, 1);
+            dialog.SetText(e_LevelDialogLevelFile, block.sLevelFile);
+            return true;
+        }
+        switch (nControl)
+        {
+        case kDialogOk:
+        {
+            if (!TakePath(dialog, e_LevelDialogLevelFile, block.sLevelFile))
+                return true; // the dialog stays open
+            const char* const written[] = {block.sLevelFile};
+            if (!WriteLevelPathNames(kLevelNamesFile, written, 1))
+            {
+                LogPrintf("%s cannot be written\n", kLevelNamesFile);
+                ShowMessageBox(kTitle,
+                               "Le fichier level.nam n'est pas accessible. Il est peut-être protégé en écriture. "
+                               "Sauvegarde non effectuée...",
+                               e_MessageBoxOk | e_MessageBoxIconWarning);
+            }
+            dialog.End(kDialogOk);
+            return true;
+        }
+        case kDialogCancel:
+            dialog.End(kDialogCancel);
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (RunModalDialog(MakeLevelDialog(false), procedure) != kDialogOk)
         Cancel();
-    StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), typed);
-    const char* const written[] = {block.sLevelFile};
-    if (!WriteLevelPathNames(kLevelNamesFile, written, 1))
-    {
-        LogPrintf("%s cannot be written\n", kLevelNamesFile);
-        ShowMessageBox(kTitle,
-                       "Le fichier level.nam n'est pas accessible. Il est peut-être protégé en écriture. "
-                       "Sauvegarde non effectuée...",
-                       e_MessageBoxOk | e_MessageBoxIconWarning);
-    }
     return 1;
 }

@@ -37,9 +37,27 @@ void DestroyLevelPathBlock();
 bool ReadLevelPathNames(const char* pFile, char* const* apFields, int32_t nFields);
 bool WriteLevelPathNames(const char* pFile, const char* const* apFields, int32_t nFields);
 
-// The level selections, asked on the terminal (platform/dialog/LinePrompt.h). Both answer 1; Cancel (an empty
-// answer, or the end of input) ends the program with exit code 1.
-// The editor's: the level file, "Extra Info" (y/n) and then the blocks and assets files; remembered in
-// "editor.nam". The game's: the level file only; remembered in "level.nam".
+// The level selections: modal dialogs (platform/dialog/ModalDialog.h) centred on the desktop, opening with
+// the remembered paths. Both answer 1; Cancel (or a dialog that cannot be shown) ends the program with exit
+// code 1. A path longer than a field is refused with a message and the dialog stays open. Without a
+// display (headless runs) they ask on the terminal instead (platform/dialog/LinePrompt.h): the level file,
+// "Extra Info" (y/n) and then the blocks and assets files; an empty answer or the end of input cancels.
+// The editor's (dialog 152): the level file, and with "Extra Info" checked the blocks and assets files too
+// (hidden while it is not); a read-only level file shows "Read-only" and asks before OK goes on; OK keeps
+// the three paths and the check in the block and remembers them in "editor.nam". The game's (dialog 153):
+// the level file only, remembered in "level.nam"; the block's other paths are not touched.
+enum ELevelDialog : int32_t
+{
+    e_LevelDialogEditor = 152,
+    e_LevelDialogGame = 153,
+    e_LevelDialogExtraInfo = 1080,   // check box "Extra Info"
+    e_LevelDialogLevelFile = 1090,   // text box of the level file
+    e_LevelDialogBlocksFile = 1091,  // text box of the blocks list
+    e_LevelDialogLevelLabel = 1092,  // "Level File (.xml)"
+    e_LevelDialogBlocksLabel = 1093, // "Blocks File (.xml)"
+    e_LevelDialogAssetsFile = 1094,  // text box of the assets list
+    e_LevelDialogAssetsLabel = 1095, // "Assets File (.xml)"
+    e_LevelDialogReadOnly = 1096,    // label "Read-only"
+};
 int32_t RunEditorLevelSelection(SLevelPathBlock& block);
 int32_t RunGameLevelSelection(SLevelPathBlock& block);

@@ -6,7 +6,7 @@
 #include "game/data/database/StringId.h"
 #include "game/levels/level/HeatMaps.h"
 #include "game/levels/editor/MapImageBaker.h"
-#include "platform/dialog/LinePrompt.h"
+#include "platform/dialog/ModalDialog.h"
 #include "support/RunFolder.h"
 
 #include <cstdlib>
@@ -18,28 +18,25 @@ using editortest::EditorTest;
 
 namespace
 {
-class CAnswers : public ILinePromptHandler
+// Runs the level selection with the given clicks and typing; how often it was shown.
+class CSelectionAnswers : public IDialogBackend
 {
 public:
-    explicit CAnswers(std::deque<std::string> answers) : m_Answers(std::move(answers))
+    explicit CSelectionAnswers(std::vector<SDialogStep> steps) : m_Backend(std::move(steps))
     {
-        m_pPrevious = SetLinePromptHandler(this);
+        m_pPrevious = SetDialogBackend(this);
     }
-    ~CAnswers() override { SetLinePromptHandler(m_pPrevious); }
-    bool Ask(const char*, std::string& sAnswer) override
+    ~CSelectionAnswers() override { SetDialogBackend(m_pPrevious); }
+    void Run(CModalDialog& dialog, const FDialogProcedure& procedure) override
     {
         ++nAsked;
-        if (m_Answers.empty())
-            return false;
-        sAnswer = m_Answers.front();
-        m_Answers.pop_front();
-        return true;
+        m_Backend.Run(dialog, procedure);
     }
     int nAsked = 0;
 
 private:
-    std::deque<std::string> m_Answers;
-    ILinePromptHandler* m_pPrevious = nullptr;
+    CScriptedDialogBackend m_Backend;
+    IDialogBackend* m_pPrevious = nullptr;
 };
 
 constexpr const char* kChildFoldersVariable = "ROOKFIELD_TEST_CHILD_FOLDERS";
@@ -81,7 +78,7 @@ TEST_F(LoadSequenceTest, TheCurrentRaidsLevelLoadsWithoutAQuestion)
     raid.sLevelPath = "Raids/T/level.xml";
     ASSERT_TRUE(CRaidInfo::Get().AddRaid(raid, false, false));
     CRaidInfo::Get().SetCurrentRaidId(int32_t(HashStringId("RAID_T")));
-    CAnswers answers({});
+    CSelectionAnswers answers({});
     CLevelEditor& editor = Load();
     EXPECT_EQ(answers.nAsked, 0);
     EXPECT_EQ(editor.GetLevelPath(), Path("Raids/T/level.xml"));
@@ -106,13 +103,13 @@ TEST_F(LoadSequenceTest, WithoutALevelTheSelectionAsksAndABlockAlreadyThereDoesN
 {
     Write("Raids/U/level.xml", kLevel);
     {
-        CAnswers answers({Path("Raids/U/level.xml"), "n"});
+        CSelectionAnswers answers({{e_LevelDialogLevelFile, Path("Raids/U/level.xml")}, kDialogOk});
         CLevelEditor& editor = Load();
-        EXPECT_EQ(answers.nAsked, 2);
+        EXPECT_EQ(answers.nAsked, 1);
         EXPECT_EQ(editor.GetLevelPath(), Path("Raids/U/level.xml"));
         EXPECT_EQ(editor.GetGrid()->GetBlock(2, 1)->nModel, 5);
     }
-    CAnswers none({});
+    CSelectionAnswers none({});
     Load();
     EXPECT_EQ(none.nAsked, 0) << "the block names the level";
 }
@@ -131,7 +128,7 @@ TEST_F(LoadSequenceTest, CancellingTheSelectionEndsTheProgramWithExitCode1)
         {
             if (const char* pNames = std::getenv(kChildFoldersVariable))
                 std::ofstream(pNames) << m_folder.string() << '\n' << m_Run->Path().string() << '\n';
-            CAnswers answers({""});
+            CSelectionAnswers answers({kDialogCancel});
             Load();
         },
         ::testing::ExitedWithCode(1), "");

@@ -1,8 +1,10 @@
-// The level path block and the level selections on the terminal: the remembered-paths files (short, long,
-// binary), the editor's selection with and without its extra paths, a refused long path, and Cancel.
+// The level path block and the level selection dialogs: the remembered-paths files (short, long, binary),
+// the editor's dialog with and without its extra paths (hidden until "Extra Info" is checked), a refused
+// long path, and Cancel; without a display the same selections on the terminal.
 #include "game/levels/level/LevelPathBlock.h"
 
 #include "platform/dialog/LinePrompt.h"
+#include "platform/dialog/ModalDialog.h"
 #include "platform/dialog/MessageBox.h"
 #include "support/RunFolder.h"
 
@@ -17,6 +19,22 @@
 namespace
 {
 using testsupport::CTempRunFolder;
+
+// Runs the level selections with the given clicks and typing, as a user would in the dialog.
+class CScriptedDialogs
+{
+public:
+    explicit CScriptedDialogs(std::vector<SDialogStep> steps) : m_Backend(std::move(steps))
+    {
+        m_pPrevious = SetDialogBackend(&m_Backend);
+    }
+    ~CScriptedDialogs() { SetDialogBackend(m_pPrevious); }
+    const CModalDialog* Last() const { return m_Backend.GetLastDialog(); }
+
+private:
+    CScriptedDialogBackend m_Backend;
+    IDialogBackend* m_pPrevious = nullptr;
+};
 
 // Answers the questions in order; the end of the list is the end of input.
 class CAnswers : public ILinePromptHandler
@@ -127,6 +145,82 @@ TEST_F(LevelPathBlockTest, EditorSelectionKeepsTheExtraPathsOnlyWhenAsked)
 {
     SLevelPathBlock& block = CreateLevelPathBlock();
     {
+        CScriptedDialogs dialogs({{e_LevelDialogLevelFile, "Raids/a.xml"},
+                                  {e_LevelDialogBlocksFile, "typed while hidden"},
+                                  e_LevelDialogExtraInfo,
+                                  {e_LevelDialogBlocksFile, "Data/blocks.xml"},
+                                  {e_LevelDialogAssetsFile, "Data/assets.xml"},
+                                  kDialogOk});
+        EXPECT_EQ(RunEditorLevelSelection(block), 1);
+        ASSERT_NE(dialogs.Last(), nullptr);
+        EXPECT_EQ(dialogs.Last()->GetTemplate().nResource, e_LevelDialogEditor);
+        EXPECT_TRUE(dialogs.Last()->IsVisible(e_LevelDialogAssetsLabel)) << "shown with the box checked";
+    }
+    EXPECT_STREQ(block.sLevelFile, "Raids/a.xml");
+    EXPECT_STREQ(block.sBlocksFile, "Data/blocks.xml");
+    EXPECT_STREQ(block.sAssetsFile, "Data/assets.xml");
+    EXPECT_EQ(block.nExtraInfo, 1);
+    EXPECT_EQ(std::filesystem::file_size(kEditorNamesFile), 1536u);
+
+    // The next selection opens on the remembered paths; without the extra paths they stay as remembered.
+    block = SLevelPathBlock{};
+    CScriptedDialogs dialogs({{e_LevelDialogBlocksFile, "not reachable"}, {e_LevelDialogLevelFile, "Raids/b.xml"},
+                              kDialogOk});
+    EXPECT_EQ(RunEditorLevelSelection(block), 1);
+    ASSERT_NE(dialogs.Last(), nullptr);
+    EXPECT_FALSE(dialogs.Last()->IsVisible(e_LevelDialogBlocksFile)) << "the extra rows start hidden";
+    EXPECT_FALSE(dialogs.Last()->IsVisible(e_LevelDialogBlocksLabel));
+    EXPECT_EQ(dialogs.Last()->GetText(e_LevelDialogBlocksFile), "Data/blocks.xml") << "the remembered path shown";
+    EXPECT_STREQ(block.sLevelFile, "Raids/b.xml");
+    EXPECT_STREQ(block.sBlocksFile, "Data/blocks.xml");
+    EXPECT_EQ(block.nExtraInfo, 0);
+}
+
+TEST_F(LevelPathBlockTest, GameSelectionRefusesALongPathAndRemembersTheLevel)
+{
+    SLevelPathBlock& block = CreateLevelPathBlock();
+    std::strcpy(block.sBlocksFile, "kept.xml");
+    CBoxes boxes;
+    CScriptedDialogs dialogs({{e_LevelDialogLevelFile, std::string(600, 'p')}, kDialogOk,
+                              {e_LevelDialogLevelFile, "Raids/c.xml"}, kDialogOk});
+    EXPECT_EQ(RunGameLevelSelection(block), 1);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("too long"), std::string::npos);
+    ASSERT_NE(dialogs.Last(), nullptr);
+    EXPECT_EQ(dialogs.Last()->GetTemplate().nResource, e_LevelDialogGame);
+    EXPECT_STREQ(block.sLevelFile, "Raids/c.xml");
+    EXPECT_STREQ(block.sBlocksFile, "kept.xml");
+    EXPECT_EQ(std::filesystem::file_size(kLevelNamesFile), 512u);
+
+    // The next one opens on the remembered level.
+    std::strcpy(block.sLevelFile, "");
+    CScriptedDialogs again({kDialogOk});
+    EXPECT_EQ(RunGameLevelSelection(block), 1);
+    EXPECT_STREQ(block.sLevelFile, "Raids/c.xml");
+}
+
+TEST_F(LevelPathBlockTest, CancelEndsTheProgramWithExitCode1)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SLevelPathBlock& block = CreateLevelPathBlock();
+    EXPECT_EXIT(
+        {
+            CScriptedDialogs dialogs({kDialogCancel});
+            RunEditorLevelSelection(block);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            CScriptedDialogs dialogs({{e_LevelDialogLevelFile, "Raids/d.xml"}}); // closed without OK
+            RunGameLevelSelection(block);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(LevelPathBlockTest, WithoutADisplayTheEditorSelectionAsksOnTheTerminal)
+{
+    SLevelPathBlock& block = CreateLevelPathBlock();
+    {
         CAnswers answers({"Raids/a.xml", "y", "Data/blocks.xml", "Data/assets.xml"});
         EXPECT_EQ(RunEditorLevelSelection(block), 1);
     }
@@ -147,7 +241,7 @@ TEST_F(LevelPathBlockTest, EditorSelectionKeepsTheExtraPathsOnlyWhenAsked)
     EXPECT_EQ(block.nExtraInfo, 0);
 }
 
-TEST_F(LevelPathBlockTest, GameSelectionRefusesALongPathAndRemembersTheLevel)
+TEST_F(LevelPathBlockTest, WithoutADisplayTheGameSelectionAsksOnTheTerminal)
 {
     SLevelPathBlock& block = CreateLevelPathBlock();
     std::strcpy(block.sBlocksFile, "kept.xml");
@@ -161,7 +255,7 @@ TEST_F(LevelPathBlockTest, GameSelectionRefusesALongPathAndRemembersTheLevel)
     EXPECT_EQ(std::filesystem::file_size(kLevelNamesFile), 512u);
 }
 
-TEST_F(LevelPathBlockTest, CancelEndsTheProgramWithExitCode1)
+TEST_F(LevelPathBlockTest, WithoutADisplayAnEmptyAnswerCancelsAndEndsTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     SLevelPathBlock& block = CreateLevelPathBlock();
