@@ -69,6 +69,7 @@
 #include "engine/foundation/threads/JobWorker.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/media/script/ScriptMachine.h"
+#include "engine/media/script/ScriptVolumeEvents.h"
 #include "engine/media/script/ScriptProgram.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/threads/Thread.h"
@@ -264,6 +265,7 @@ CMainGame::~CMainGame()
     m_pJobManager.reset();
     SetWorldEventSoundManager(nullptr);
     ScriptSetNativeCallback(nullptr);
+    RemoveScriptVolumeEvents();
     ReleaseVideoPlayer();
     if (m_pOptionsTarget)
         CPlayerOptions::SetTarget(nullptr);

@@ -29,6 +29,7 @@
 #include "engine/foundation/io/File.h"
 #include "engine/foundation/threads/JobWorker.h"
 #include "engine/media/script/ScriptMachine.h"
+#include "engine/media/script/ScriptVolumeEvents.h"
 #include "engine/scene/assets/SceneEngineModules.h"
 #include "app/level/LoadingScreenThread.h"
 #include "app/frame/WorldEventDispatch.h"
@@ -464,6 +465,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
 
     // 15: the world-event callback of the script machine.
     ScriptSetNativeCallback(DispatchWorldEventCallback);
+    InstallScriptVolumeEvents(); // the script volumes of the instances report to the script machine
     SetWorldEventSoundManager(m_pSoundManager.get());
     RegisterFxGameObjectTypes();
     SetGameObjectFactoryHandler(CreateGameObjectForInstance);

@@ -40,9 +40,9 @@ int CMorvaInstance::TestScriptVolumes(const SVec3& vPoint, const CKelvarInstance
         const int32_t nObject = m_pScriptVolumeIds ? m_pScriptVolumeIds[nNode] : -1;
         if (!pEvents || nObject < 0)
             continue;
-        if (!pEvents->Contains(nObject, pMover->m_nId) &&
-            !pEvents->QueryEvent(e_ScriptVolume_Entered, m_nId, nObject, pMover->m_nId))
-            pEvents->PostEvent(e_ScriptVolume_Entered, m_nId, nObject, pMover->m_nId);
+        // A render instance's volumes record the mover as a player entry (its own message kind).
+        if (!pEvents->Contains(nObject, pMover->m_nId) && !pEvents->PersoEnterPending(nObject, pMover->m_nId))
+            pEvents->PostPersoEnter(nObject, pMover->m_nId);
     }
     return nResult;
 }

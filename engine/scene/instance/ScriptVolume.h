@@ -37,6 +37,9 @@ public:
     virtual bool QueryEvent(int32_t nCode, int32_t nVolumeInstance, int32_t nScriptObject, int32_t nMover) = 0;
     // Non-zero when the script object records the mover as inside.
     virtual bool Contains(int32_t nScriptObject, int32_t nMover) = 0;
+    // A render instance's volume: the mover (a player) entering, and whether that entry is still pending.
+    virtual void PostPersoEnter(int32_t nScriptObject, int32_t nMover) = 0;
+    virtual bool PersoEnterPending(int32_t nScriptObject, int32_t nMover) = 0;
     // Compare the pair's stamps of kinds 4 (entered) and 6 (left).
     virtual bool EnteredAfterLeft(int32_t nScriptObject, int32_t nMover) = 0;
     virtual bool LeftAfterEntered(int32_t nScriptObject, int32_t nMover) = 0;

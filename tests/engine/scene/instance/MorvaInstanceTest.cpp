@@ -462,13 +462,16 @@ struct SRecordingVolumeEvents : IScriptVolumeEvents
     int m_nPosted = 0;
     bool m_bContains = false;
     int32_t m_nLastObject = -1, m_nLastMover = -1;
-    void PostEvent(int32_t nCode, int32_t, int32_t nObject, int32_t nMover) override
-    {
-        if (nCode == e_ScriptVolume_Entered)
-            ++m_nPosted, m_nLastObject = nObject, m_nLastMover = nMover;
-    }
-    bool QueryEvent(int32_t, int32_t, int32_t, int32_t) override { return m_nPosted > 0; } // entry pending
+    // A render instance's volume posts a player entry, never the skinned volumes' event 101.
+    void PostEvent(int32_t, int32_t, int32_t, int32_t) override { ++m_nOtherPosts; }
+    bool QueryEvent(int32_t, int32_t, int32_t, int32_t) override { return false; }
     bool Contains(int32_t, int32_t) override { return m_bContains; }
+    void PostPersoEnter(int32_t nObject, int32_t nMover) override
+    {
+        ++m_nPosted, m_nLastObject = nObject, m_nLastMover = nMover;
+    }
+    bool PersoEnterPending(int32_t, int32_t) override { return m_nPosted > 0; } // entry pending
+    int m_nOtherPosts = 0;
     bool EnteredAfterLeft(int32_t, int32_t) override { return false; }
     bool LeftAfterEntered(int32_t, int32_t) override { return false; }
     void Stamp(int32_t, int32_t, int32_t) override {}
@@ -500,6 +503,7 @@ TEST_F(MorvaInstanceQueryTest, ScriptVolumeEntryIsPostedOnceForAMover)
     NewQuery();
     m_inst.TestScriptVolumes({10.5f, 0, 0}, &mover);
     EXPECT_EQ(events.m_nPosted, 0);
+    EXPECT_EQ(events.m_nOtherPosts, 0);
     SetScriptVolumeEvents(nullptr);
     m_inst.m_pScriptVolumeIds = nullptr;
 }

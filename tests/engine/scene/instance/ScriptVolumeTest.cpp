@@ -28,6 +28,9 @@ public:
     }
     bool QueryEvent(int32_t, int32_t, int32_t, int32_t) override { return false; }
     bool Contains(int32_t nObject, int32_t nMover) override { return m_inside.count({nObject, nMover}) != 0; }
+    void PostPersoEnter(int32_t, int32_t) override { ++m_nPersoEnters; }
+    bool PersoEnterPending(int32_t, int32_t) override { return false; }
+    int m_nPersoEnters = 0;
     bool EnteredAfterLeft(int32_t nObject, int32_t nMover) override { return Contains(nObject, nMover); }
     bool LeftAfterEntered(int32_t, int32_t) override { return false; }
     void Stamp(int32_t nKind, int32_t nObject, int32_t nMover) override
