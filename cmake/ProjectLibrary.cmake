@@ -70,7 +70,9 @@ function(project_test name)
 endfunction()
 
 # project_bench(<name> LIBS <targets>...)
-#   One Google Benchmark binary "bench_<name>" from every .cpp under bench/<folder>. Built, not run by CI.
+#   One Google Benchmark binary "bench_<name>" from every .cpp under bench/<folder>. Outside the sanitized
+#   build ctest runs it once ("bench:<name>"), each benchmark for a moment only (the figures mean nothing
+#   then): a benchmark that stops with an error, crashes or hangs fails the run, so none is left broken.
 function(project_bench name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -80,4 +82,13 @@ function(project_bench name)
   add_executable(bench_${name} ${srcs})
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  if(NOT ROOKFIELD_SANITIZE AND NOT ROOKFIELD_SANITIZE_THREAD)
+    add_test(NAME bench:${name}
+             COMMAND env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+                     ROOKFIELD_TEST_DATA=${PROJECT_SOURCE_DIR}/data
+                     $<TARGET_FILE:bench_${name}> --benchmark_min_time=0.001
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # Google Benchmark ends with status 0 after a benchmark's SkipWithError; its report says so.
+    set_tests_properties(bench:${name} PROPERTIES FAIL_REGULAR_EXPRESSION "ERROR OCCURRED" TIMEOUT 600)
+  endif()
 endfunction()

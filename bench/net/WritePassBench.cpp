@@ -1,6 +1,7 @@
-// The object table's write pass over 8192 registered, exchanged objects of which none has anything to send,
-// against a plain loop over 8192 slot states doing the same test per slot (state, owner, the object's wish
-// to write, its session). The write pass should reach at least 20% of the plain loop's rate.
+// The object table's write pass over a full table of registered, exchanged objects (every slot below the
+// fixed slots of the process-wide objects: 8,180) of which none has anything to send, against a plain loop
+// over as many slot states doing the same test per slot (state, owner, the object's wish to write, its
+// session). The write pass should reach at least 20% of the plain loop's rate.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -13,6 +14,9 @@
 
 namespace
 {
+// The slots a registered object can take: those below the fixed slots.
+constexpr int32_t kFreeSlots = Network::e_FirstFixedSlot;
+
 // An object that never has anything to send.
 class CQuietObject : public Network::NetworkObject
 {
@@ -27,12 +31,12 @@ void WritePassNothingToSend(benchmark::State& state)
 {
     ResetNetworkObjectTable();
     std::vector<std::unique_ptr<CQuietObject>> objects;
-    objects.reserve(Network::kNetworkSlots);
-    for (int32_t i = 0; i < Network::kNetworkSlots; ++i)
+    objects.reserve(kFreeSlots);
+    for (int32_t i = 0; i < kFreeSlots; ++i)
         objects.push_back(std::make_unique<CQuietObject>());
     if (objects.back()->GetSlot() < 0)
     {
-        state.SkipWithError("the table did not take 8192 objects");
+        state.SkipWithError("the table did not take an object in each of its free slots");
         return;
     }
     ResetReplication(); // every slot exchanged, so the pass looks at each object
@@ -43,7 +47,7 @@ void WritePassNothingToSend(benchmark::State& state)
         WriteAllObjects(1.0f / 60.0f);
         benchmark::DoNotOptimize(GetWriteCursor());
     }
-    state.SetItemsProcessed(state.iterations() * Network::kNetworkSlots);
+    state.SetItemsProcessed(state.iterations() * kFreeSlots);
     objects.clear();
     ResetNetworkObjectTable();
 }
@@ -61,7 +65,7 @@ void PlainSlotLoop(benchmark::State& state)
 {
     ResetNetworkObjectTable();
     std::vector<std::unique_ptr<CQuietObject>> objects;
-    static std::array<SPlainSlot, Network::kNetworkSlots> s_aSlots;
+    static std::array<SPlainSlot, kFreeSlots> s_aSlots;
     for (SPlainSlot& slot : s_aSlots)
     {
         objects.push_back(std::make_unique<CQuietObject>());
@@ -77,7 +81,7 @@ void PlainSlotLoop(benchmark::State& state)
                          slot.pObject->GetSessionNumber() != 0;
         benchmark::DoNotOptimize(nWritable);
     }
-    state.SetItemsProcessed(state.iterations() * Network::kNetworkSlots);
+    state.SetItemsProcessed(state.iterations() * kFreeSlots);
     objects.clear();
     ResetNetworkObjectTable();
 }
