@@ -5,11 +5,14 @@
 
 #include "platform/dialog/LinePrompt.h"
 #include "platform/dialog/ModalDialog.h"
+#include "platform/dialog/ModalDialogPC.h"
 #include "platform/dialog/MessageBox.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
+#include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -271,4 +274,89 @@ TEST_F(LevelPathBlockTest, WithoutADisplayAnEmptyAnswerCancelsAndEndsTheProgram)
             RunGameLevelSelection(block);
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+// The editor's selection in its window: the blocks and assets rows are not drawn until "Extra Info" is
+// clicked; typing into the rows and Enter fill the block.
+TEST_F(LevelPathBlockTest, TheEditorDialogInItsWindowShowsTheExtraRowsWhenAskedAndTakesTheTypedPaths)
+{
+    std::filesystem::remove(kEditorNamesFile); // nothing remembered: the rows open empty
+    const char* pDriver = std::getenv("SDL_VIDEODRIVER");
+    const std::string sDriver = pDriver ? pDriver : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    CWindowDialogBackendPC backend;
+    IDialogBackend* pPrevious = SetDialogBackend(&backend);
+    const auto pushClick = [](CWindowDialogBackendPC& b, int32_t nControl) {
+        SDialogRect rect;
+        ASSERT_TRUE(b.GetControlRect(nControl, &rect));
+        for (uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
+        {
+            SDL_Event e{};
+            e.type = type;
+            e.button.windowID = b.GetWindowId();
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = rect.x + rect.w / 2;
+            e.button.y = rect.y + rect.h / 2;
+            SDL_PushEvent(&e);
+        }
+    };
+    const auto pushText = [](CWindowDialogBackendPC& b, const char* pText) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = b.GetWindowId();
+        SDL_strlcpy(e.text.text, pText, sizeof(e.text.text));
+        SDL_PushEvent(&e);
+    };
+    // Dark pixels (text, frames) inside a control's area of the last frame.
+    const auto darkPixels = [](CWindowDialogBackendPC& b, int32_t nControl) {
+        SDialogRect rect;
+        int32_t n = 0;
+        if (b.GetControlRect(nControl, &rect))
+            for (int32_t y = rect.y; y < rect.y + rect.h; ++y)
+                for (int32_t x = rect.x; x < rect.x + rect.w; ++x)
+                    n += b.ReadPixel(x, y) == 0x000000u ? 1 : 0;
+        return n;
+    };
+    int32_t nHiddenLabel = -1, nShownLabel = -1, nLevelLabel = -1;
+    int nFrame = 0;
+    backend.SetFrameHook([&](CWindowDialogBackendPC& b) {
+        switch (nFrame++)
+        {
+        case 0:
+            nHiddenLabel = darkPixels(b, e_LevelDialogBlocksLabel);
+            nLevelLabel = darkPixels(b, e_LevelDialogLevelLabel);
+            pushClick(b, e_LevelDialogExtraInfo);
+            break;
+        case 1:
+            nShownLabel = darkPixels(b, e_LevelDialogBlocksLabel);
+            pushClick(b, e_LevelDialogLevelFile);
+            pushText(b, "Raids/w.xml");
+            pushClick(b, e_LevelDialogBlocksFile);
+            pushText(b, "Data/b.xml");
+            pushClick(b, kDialogOk);
+            break;
+        default:
+        {
+            SDL_Event e{};
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+            break;
+        }
+        }
+    });
+    SLevelPathBlock& block = CreateLevelPathBlock();
+    EXPECT_EQ(RunEditorLevelSelection(block), 1);
+    backend.SetFrameHook(nullptr);
+    SetDialogBackend(pPrevious);
+    if (pDriver)
+        setenv("SDL_VIDEODRIVER", sDriver.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+    EXPECT_GT(nLevelLabel, 0) << "the level row is drawn";
+    EXPECT_EQ(nHiddenLabel, 0) << "the blocks row is not drawn before Extra Info";
+    EXPECT_GT(nShownLabel, 0) << "and drawn after";
+    EXPECT_STREQ(block.sLevelFile, "Raids/w.xml");
+    EXPECT_STREQ(block.sBlocksFile, "Data/b.xml");
+    EXPECT_EQ(block.nExtraInfo, 1);
 }
