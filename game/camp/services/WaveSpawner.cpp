@@ -110,26 +110,30 @@ CGameComponent_WaveSpawner::CDrawClass::CDrawClass()
     SetNetworkData(m_aBlock, 2);
 }
 
-int32_t CGameComponent_WaveSpawner::CDrawClass::ReceiveTimedState(const void* pSrc, float)
+int32_t CGameComponent_WaveSpawner::CDrawClass::ReceiveTimedState(const void* pSrc, int32_t nLeft, float)
 {
+    // The block: a group count (i16), then that many groups.
+    LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
     int16_t nCount = 0;
-    if (!pSrc)
-        return -1;
-    std::memcpy(&nCount, pSrc, 2);
+    NetworkRecord::Get(in, nCount);
+    if (in.Short())
+        return RefuseBlock(nLeft, 2);
     if (nCount < 0 || nCount > kMaxGroups)
     {
         LogPrintf("Wave Spawner: state of %d groups refused\n", int32_t(nCount));
         return -1;
     }
-    return 2 + kGroupBytes * nCount;
+    const int32_t nBytes = 2 + kGroupBytes * nCount;
+    return nBytes <= nLeft ? nBytes : RefuseBlock(nLeft, nBytes);
 }
 
-int32_t CGameComponent_WaveSpawner::CDrawClass::ReadState(const void* pSrc)
+int32_t CGameComponent_WaveSpawner::CDrawClass::ReadState(const void* pSrc, int32_t nLeft)
 {
-    const int32_t nBytes = ReceiveTimedState(pSrc, 0.0f);
+    const int32_t nBytes = ReceiveTimedState(pSrc, nLeft, 0.0f);
     if (nBytes < 0)
-        return 0;
-    std::memcpy(m_aBlock, pSrc, size_t(nBytes));
+        return nBytes;
+    LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
+    in.ReadBytes(m_aBlock, size_t(nBytes));
     SetNetworkData(m_aBlock, nBytes);
     return nBytes;
 }

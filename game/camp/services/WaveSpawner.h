@@ -77,8 +77,8 @@ public:
     {
     public:
         CDrawClass();
-        int32_t ReadState(const void* pSrc) override;
-        int32_t ReceiveTimedState(const void* pSrc, float fTimeStamp) override;
+        int32_t ReadState(const void* pSrc, int32_t nLeft) override;
+        int32_t ReceiveTimedState(const void* pSrc, int32_t nLeft, float fTimeStamp) override;
         int32_t GetGroupCount() const;
 
     private:

@@ -191,10 +191,12 @@ void CGameComponent_Door::CDrawClass::Deactivate()
     m_bMeshesLoaded = false;
 }
 
-int32_t CGameComponent_Door::CDrawClass::ReadState(const void* pSrc)
+int32_t CGameComponent_Door::CDrawClass::ReadState(const void* pSrc, int32_t nLeft)
 {
+    const int32_t nBytes = CGC_DrawInterface::ReadState(pSrc, nLeft);
+    if (nBytes < 0)
+        return nBytes;
     m_bStateApplied = true;
-    const int32_t nBytes = CGC_DrawInterface::ReadState(pSrc);
     DoorReadBlock(m_aBlock, m_State);
     return nBytes;
 }

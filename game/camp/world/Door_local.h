@@ -48,7 +48,7 @@ public:
     void Reset() override;
     void Deactivate() override;
     void Update() override;
-    int32_t ReadState(const void* pSrc) override;
+    int32_t ReadState(const void* pSrc, int32_t nLeft) override;
     void OnNetworkDataReceived() override
     {
         DoorReadBlock(m_aBlock, m_State);

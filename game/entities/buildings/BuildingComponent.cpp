@@ -183,12 +183,28 @@ void CGameComponent_Building::CDrawClass::Update()
     m_bStateApplied = 0;
 }
 
-int32_t CGameComponent_Building::CDrawClass::ReceiveTimedState(const void* pSrc, float)
+void SBuildingState::Read(LittleEndian::CReader& in)
 {
-    if (!pSrc)
-        return -1;
+    using NetworkRecord::Get;
+    Get(in, afPosition);
+    Get(in, fAngle);
+    Get(in, nLevelWord);
+    Get(in, nFlags);
+    Get(in, nUnused);
+    Get(in, nMaxLife);
+    Get(in, nUnused2);
+    Get(in, nBuildingId);
+    Get(in, nRequiredQuest);
+    Get(in, fNextAlertTime);
+}
+
+int32_t CGameComponent_Building::CDrawClass::ReceiveTimedState(const void* pSrc, int32_t nLeft, float)
+{
     SBuildingState incoming;
-    std::memcpy(&incoming, pSrc, sizeof(incoming));
+    LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
+    incoming.Read(in);
+    if (in.Short())
+        return RefuseBlock(nLeft, SBuildingState::kBytes);
     if (m_State.IsValid() && incoming.IsValid() && m_State.nBuildingId != incoming.nBuildingId)
     {
         if (!m_bErrorShown && !MainGameIsMenuInStack(kMenuError) && !MainGameIsClosing())
@@ -201,7 +217,7 @@ int32_t CGameComponent_Building::CDrawClass::ReceiveTimedState(const void* pSrc,
         return -1;
     }
     m_bStateApplied = 1;
-    return int32_t(sizeof(SBuildingState));
+    return SBuildingState::kBytes;
 }
 
 void CGameComponent_Building::CDrawClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)

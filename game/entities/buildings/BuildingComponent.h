@@ -89,8 +89,12 @@ struct SBuildingState
     bool IsValid() const { return (nFlags & kValidFlag) != 0; }
     // The reset values; bits 7-15 of the level word stay.
     void Reset();
+    // The fields in the order above, little-endian.
+    void Read(LittleEndian::CReader& in);
+
+    static constexpr int32_t kBytes = 40;
 };
-static_assert(sizeof(SBuildingState) == 40);
+static_assert(sizeof(SBuildingState) == SBuildingState::kBytes);
 
 // 256: the alert a damaged or destroyed workshop sends each player (state first on the wire).
 struct SBuildingAlert
@@ -178,7 +182,7 @@ public:
         void Update() override;
         int32_t GetGridKey() const { return m_nGridKey; }
         // Rejects a state naming another building than the one this half holds (both valid).
-        int32_t ReceiveTimedState(const void* pSrc, float fTimeStamp) override;
+        int32_t ReceiveTimedState(const void* pSrc, int32_t nLeft, float fTimeStamp) override;
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
         const SBuildingState& GetState() const { return m_State; }
         void SetState(const SBuildingState& state) { m_State = state; }

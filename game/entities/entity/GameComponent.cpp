@@ -43,16 +43,27 @@ void CGC_GameplayInterface::SendMessageToEntity(int32_t nId, void* pPayload, int
         m_pEntity->SendGameplayMessage(nId, pPayload, nLength);
 }
 
-int32_t CGC_DrawInterface::ReadState(const void* pSrc)
+int32_t CGC_DrawInterface::ReadState(const void* pSrc, int32_t nLeft)
 {
-    if (m_nNetworkDataLength > 0)
-        std::memcpy(m_pNetworkData, pSrc, size_t(m_nNetworkDataLength));
+    LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
+    if (m_nNetworkDataLength > 0 && !in.ReadBytes(m_pNetworkData, size_t(m_nNetworkDataLength)))
+        return RefuseBlock(nLeft, m_nNetworkDataLength);
     return m_nNetworkDataLength;
 }
 
-int32_t CGC_DrawInterface::ReceiveTimedState(const void*, float)
+int32_t CGC_DrawInterface::ReceiveTimedState(const void* pSrc, int32_t nLeft, float)
 {
+    if (m_nNetworkDataLength > (pSrc ? nLeft : 0))
+        return RefuseBlock(nLeft, m_nNetworkDataLength);
     return m_nNetworkDataLength;
+}
+
+int32_t CGC_DrawInterface::RefuseBlock(int32_t nLeft, int32_t nBytes) const
+{
+    LogPrintf("Network Event Unpack: error reading data.\n");
+    LogPrintf("Entity %d: a state block of %d bytes with %d bytes left refused\n",
+              m_pEntity ? m_pEntity->GetNetworkId() : -1, nBytes, nLeft);
+    return -1;
 }
 
 void CGC_DrawInterface::HandleMessage(int32_t, void*, int32_t, bool*)

@@ -90,14 +90,20 @@ public:
 class CGC_DrawInterface : public CGC_GenericInterface
 {
 public:
-    // Copies the block's length of bytes from pSrc into the block; returns the length.
-    virtual int32_t ReadState(const void* pSrc);
-    // Sees a state block when its packet arrives, before it is applied; returns the bytes the block takes
-    // in the packet, or a negative value to reject the packet.
-    virtual int32_t ReceiveTimedState(const void* pSrc, float fTimeStamp);
+    // Reads the block from the state packet at pSrc, of which nLeft bytes are left, through the bounded
+    // reader; returns the bytes it took, or -1 when the bytes left cannot hold it (logged with the unpack
+    // line; the block keeps what it held).
+    virtual int32_t ReadState(const void* pSrc, int32_t nLeft);
+    // Sees a state block when its packet arrives, before it is applied (nLeft bytes of the packet are left
+    // at pSrc); returns the bytes the block takes in the packet, or a negative value to reject the packet.
+    virtual int32_t ReceiveTimedState(const void* pSrc, int32_t nLeft, float fTimeStamp);
     virtual void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue);
 
     void SendMessageToEntity(int32_t nId, void* pPayload, int32_t nLength);
+
+    // A block of nBytes that the nLeft bytes left in a state packet cannot hold: logged with the unpack
+    // line; always -1.
+    int32_t RefuseBlock(int32_t nLeft, int32_t nBytes) const;
 };
 
 class CGameComponent

@@ -243,10 +243,12 @@ public:
         m_nSamples = 0;
     }
 
-    int32_t ReceiveTimedState(const void* pSrc, float fTimeStamp) override
+    int32_t ReceiveTimedState(const void* pSrc, int32_t nLeft, float fTimeStamp) override
     {
         SNetworkMatState state;
-        if (!state.Read(pSrc, SNetworkMatState::kBytes) || !std::isfinite(fTimeStamp))
+        if (nLeft < SNetworkMatState::kBytes)
+            return RefuseBlock(nLeft, SNetworkMatState::kBytes);
+        if (!state.Read(pSrc, nLeft) || !std::isfinite(fTimeStamp))
         {
             LogPrintf("Network transform of entity %d: a state that is not finite is dropped\n", MatEntityId(*this));
             return -1;

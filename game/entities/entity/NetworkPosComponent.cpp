@@ -354,10 +354,12 @@ void CGameComponent_NetworkPos::CDrawClass::AddSample(const SSample& sample)
     AddToSampleHistory(m_aSamples, m_nSamples, kHistory, sample);
 }
 
-int32_t CGameComponent_NetworkPos::CDrawClass::ReceiveTimedState(const void* pSrc, float fTimeStamp)
+int32_t CGameComponent_NetworkPos::CDrawClass::ReceiveTimedState(const void* pSrc, int32_t nLeft, float fTimeStamp)
 {
     SNetworkPosState state;
-    if (!state.Read(pSrc, SNetworkPosState::kBytes))
+    if (nLeft < SNetworkPosState::kBytes)
+        return RefuseBlock(nLeft, SNetworkPosState::kBytes);
+    if (!state.Read(pSrc, nLeft))
         return -1;
     if (!std::isfinite(fTimeStamp))
     {

@@ -139,7 +139,7 @@ public:
     CDrawClass();
     void Reset() override;
     void Update() override;
-    int32_t ReceiveTimedState(const void* pSrc, float fTimeStamp) override;
+    int32_t ReceiveTimedState(const void* pSrc, int32_t nLeft, float fTimeStamp) override;
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
     // Adds a decoded sample (with 10 held, the oldest is replaced).
     void AddSample(const SSample& sample);

@@ -22,7 +22,7 @@ public:
     }
     void Deactivate() override { Release(); }
 
-    int32_t ReceiveTimedState(const void*, float fTimeStamp) override
+    int32_t ReceiveTimedState(const void*, int32_t, float fTimeStamp) override
     {
         m_bPacket = 1;
         const float fPoint = GetEngineClockTime() - CEntityDataManager::GetInterpolationTime();

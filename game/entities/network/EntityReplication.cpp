@@ -3,6 +3,7 @@
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/core/PerfTime.h"
+#include "engine/foundation/io/LittleEndianReader.h"
 #include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/GameComponent.h"
@@ -122,6 +123,22 @@ bool CEntityDataManager::Validate(int32_t nSlot)
     const SPacket& packet = m_aPackets[nSlot];
     int32_t nOffset = 0;
     int32_t nBrainOffset = -1;
+    int32_t nBrainBytes = 0;
+    const auto Refuse = [&]() {
+        LogPrintf("Network Event Unpack: error reading data.\n");
+        LogPrintf("CEntityDataManager: state packet of %d bytes for entity %d refused after %d bytes\n",
+                  packet.nLength, m_pEntity->GetNetworkId(), nOffset);
+        return false;
+    };
+    // Each block sees the bytes left in the packet and says how many it takes.
+    const auto Receive = [&](CGC_DrawInterface* pDraw) {
+        const int32_t nLeft = packet.nLength - nOffset;
+        const int32_t nUsed = pDraw->ReceiveTimedState(packet.aPayload + nOffset, nLeft, packet.fTimeStamp);
+        if (nUsed < 0 || nUsed > nLeft)
+            return false;
+        nOffset += nUsed;
+        return true;
+    };
     const int32_t nCount = m_pEntity->GetComponentCount();
     for (int32_t i = 0; i < nCount; ++i)
     {
@@ -129,26 +146,25 @@ bool CEntityDataManager::Validate(int32_t nSlot)
         CGC_DrawInterface* pDraw = pComponent->GetDraw();
         if (!IsUpdatedKind(pComponent->GetKind()) || !pDraw)
             continue;
-        if (pDraw->GetNetworkDataLength() > packet.nLength - nOffset)
-            return false; // the packet is shorter than this entity's blocks
-        if (pComponent->GetKind() == e_ComponentKind_IAManager && nBrainOffset < 0)
+        const bool bBrain = pComponent->GetKind() == e_ComponentKind_IAManager && nBrainOffset < 0;
+        if (bBrain)
             nBrainOffset = nOffset;
-        const int32_t nUsed = pDraw->ReceiveTimedState(packet.aPayload + nOffset, packet.fTimeStamp);
-        if (nUsed < 0 || nUsed > packet.nLength - nOffset)
-            return false;
-        nOffset += nUsed;
+        if (!Receive(pDraw))
+            return Refuse();
+        if (bBrain)
+            nBrainBytes = nOffset - nBrainOffset;
     }
-    if (nBrainOffset < 0 || packet.nLength - nBrainOffset < 2)
-        return true;
-    int16_t nBehaviour = -1;
-    std::memcpy(&nBehaviour, packet.aPayload + nBrainOffset, 2);
-    const CGameComponent* pBehaviour = m_pEntity->GetComponent(nBehaviour);
-    if (nBehaviour < 0 || !pBehaviour || !pBehaviour->GetDraw())
-        return true;
-    CGC_DrawInterface* pDraw = pBehaviour->GetDraw();
-    if (pDraw->GetNetworkDataLength() > packet.nLength - nOffset)
-        return false;
-    return pDraw->ReceiveTimedState(packet.aPayload + nOffset, packet.fTimeStamp) >= 0;
+    // The brain's block opens with the index of the behaviour whose block follows the others.
+    LittleEndian::CReader brain(packet.aPayload, size_t(packet.nLength));
+    uint16_t nIndex = 0xFFFF;
+    if (nBrainBytes >= 2 && brain.Skip(size_t(nBrainOffset)) && brain.ReadU16(nIndex))
+    {
+        const CGameComponent* pBehaviour = m_pEntity->GetComponent(int16_t(nIndex));
+        if (int16_t(nIndex) >= 0 && pBehaviour && pBehaviour->GetDraw() && !Receive(pBehaviour->GetDraw()))
+            return Refuse();
+    }
+    // The packet holds exactly the entity's blocks: bytes beyond them are refused as well.
+    return nOffset == packet.nLength || Refuse();
 }
 
 void CEntityDataManager::ApplyStatePacket(int32_t nSlot)
@@ -163,20 +179,20 @@ void CEntityDataManager::ApplyStatePacket(int32_t nSlot)
         CGC_DrawInterface* pDraw = pComponent->GetDraw();
         if (!IsUpdatedKind(pComponent->GetKind()) || !pDraw)
             continue;
-        if (pDraw->GetNetworkDataLength() > packet.nLength - nOffset)
-            break;
         if (pComponent->GetKind() == e_ComponentKind_IAManager && !pBrain)
             pBrain = pComponent;
-        nOffset += pDraw->ReadState(packet.aPayload + nOffset);
+        const int32_t nRead = pDraw->ReadState(packet.aPayload + nOffset, packet.nLength - nOffset);
+        if (nRead < 0)
+            break;
+        nOffset += nRead;
     }
     if (pBrain && pBrain->GetDraw()->GetNetworkDataLength() >= 2)
     {
-        int16_t nBehaviour = -1;
-        std::memcpy(&nBehaviour, pBrain->GetDraw()->GetNetworkData(), 2);
+        const int16_t nBehaviour =
+            int16_t(LittleEndian::LoadU16(static_cast<const uint8_t*>(pBrain->GetDraw()->GetNetworkData())));
         const CGameComponent* pBehaviour = m_pEntity->GetComponent(nBehaviour);
-        if (nBehaviour >= 0 && pBehaviour && pBehaviour->GetDraw() &&
-            pBehaviour->GetDraw()->GetNetworkDataLength() <= packet.nLength - nOffset)
-            pBehaviour->GetDraw()->ReadState(packet.aPayload + nOffset);
+        if (nBehaviour >= 0 && pBehaviour && pBehaviour->GetDraw())
+            pBehaviour->GetDraw()->ReadState(packet.aPayload + nOffset, packet.nLength - nOffset);
     }
     m_pEntity->MarkStateApplied();
 }

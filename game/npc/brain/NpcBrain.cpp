@@ -337,9 +337,14 @@ public:
         m_nIncoming = -1;
     }
 
-    int32_t ReceiveTimedState(const void* pSrc, float) override
+    int32_t ReceiveTimedState(const void* pSrc, int32_t nLeft, float) override
     {
-        m_nIncoming = BrainBlockIndex(static_cast<const uint8_t*>(pSrc));
+        SBrainBlock block;
+        LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
+        block.Read(in);
+        if (in.Short())
+            return RefuseBlock(nLeft, kBrainBlockBytes);
+        m_nIncoming = block.nIndex;
         return kBrainBlockBytes;
     }
 

@@ -127,6 +127,26 @@ void PerceptionPutF(uint8_t* p, float f)
     std::memcpy(&n, &f, 4);
     PerceptionPut32(p, n);
 }
+
+// The length of a replicated aggro table in a state packet: a count (i8) and the current entry (i8), then
+// that many entries of TComponent::kEntryBytes. A count outside 0..kMaxEntries is refused, and so is a table
+// that the nLeft bytes left in the packet cannot hold (with the unpack line).
+template <class TComponent>
+int32_t PerceptionBlockBytes(const void* pSrc, int32_t nLeft, const CGC_DrawInterface& draw)
+{
+    LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
+    int8_t nCount = 0;
+    NetworkRecord::Get(in, nCount);
+    if (in.Short())
+        return draw.RefuseBlock(nLeft, 2);
+    if (nCount < 0 || nCount > TComponent::kMaxEntries)
+    {
+        LogPrintf("NPC perception: a state counting %d entries is dropped\n", int32_t(nCount));
+        return -1;
+    }
+    const int32_t nBytes = 2 + nCount * TComponent::kEntryBytes;
+    return nBytes <= nLeft ? nBytes : draw.RefuseBlock(nLeft, nBytes);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -687,21 +707,17 @@ public:
         SetNetworkData(m_aBlock, 2);
     }
     // The received block's length from its count; a count outside 0..8 rejects the packet.
-    int32_t ReceiveTimedState(const void* pSrc, float) override
+    int32_t ReceiveTimedState(const void* pSrc, int32_t nLeft, float) override
     {
-        const int32_t nCount = int8_t(static_cast<const uint8_t*>(pSrc)[0]);
-        if (nCount < 0 || nCount > kMaxEntries)
-        {
-            LogPrintf("NPC perception: a state counting %d entries is dropped\n", nCount);
-            return -1;
-        }
-        return 2 + nCount * kEntryBytes;
+        return PerceptionBlockBytes<CGameComponent_Aggro_SimpleCone>(pSrc, nLeft, *this);
     }
-    int32_t ReadState(const void* pSrc) override
+    int32_t ReadState(const void* pSrc, int32_t nLeft) override
     {
-        const int32_t nCount = int8_t(static_cast<const uint8_t*>(pSrc)[0]);
-        const int32_t nBytes = 2 + std::clamp(nCount, 0, int32_t(kMaxEntries)) * kEntryBytes;
-        std::memcpy(m_aBlock, pSrc, size_t(nBytes));
+        const int32_t nBytes = PerceptionBlockBytes<CGameComponent_Aggro_SimpleCone>(pSrc, nLeft, *this);
+        if (nBytes < 0)
+            return nBytes;
+        LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
+        in.ReadBytes(m_aBlock, size_t(nBytes));
         SetNetworkData(m_aBlock, nBytes);
         return nBytes;
     }
@@ -877,21 +893,17 @@ public:
         SetNetworkData(m_aBlock, 2);
         m_fTimer = kScreenPeriod;
     }
-    int32_t ReceiveTimedState(const void* pSrc, float) override
+    int32_t ReceiveTimedState(const void* pSrc, int32_t nLeft, float) override
     {
-        const int32_t nCount = int8_t(static_cast<const uint8_t*>(pSrc)[0]);
-        if (nCount < 0 || nCount > kMaxEntries)
-        {
-            LogPrintf("NPC perception: a state counting %d entries is dropped\n", nCount);
-            return -1;
-        }
-        return 2 + nCount * kEntryBytes;
+        return PerceptionBlockBytes<CGameComponent_Aggro_OnScreen>(pSrc, nLeft, *this);
     }
-    int32_t ReadState(const void* pSrc) override
+    int32_t ReadState(const void* pSrc, int32_t nLeft) override
     {
-        const int32_t nCount = std::clamp(int32_t(int8_t(static_cast<const uint8_t*>(pSrc)[0])), 0, int32_t(kMaxEntries));
-        const int32_t nBytes = 2 + nCount * kEntryBytes;
-        std::memcpy(m_aBlock, pSrc, size_t(nBytes));
+        const int32_t nBytes = PerceptionBlockBytes<CGameComponent_Aggro_OnScreen>(pSrc, nLeft, *this);
+        if (nBytes < 0)
+            return nBytes;
+        LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
+        in.ReadBytes(m_aBlock, size_t(nBytes));
         SetNetworkData(m_aBlock, nBytes);
         return nBytes;
     }

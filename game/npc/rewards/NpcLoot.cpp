@@ -591,16 +591,18 @@ public:
     CDrawClass() { SetNetworkData(m_Slots.m_aBlock, 1); }
 
     void Reset() override { m_Slots.Clear(); }
-    int32_t ReceiveTimedState(const void* pSrc, float) override
+    int32_t ReceiveTimedState(const void* pSrc, int32_t nLeft, float) override
     {
-        return BlockBytes(static_cast<const uint8_t*>(pSrc), std::numeric_limits<int32_t>::max());
+        const int32_t nBytes = BlockBytes(static_cast<const uint8_t*>(pSrc), pSrc ? nLeft : 0);
+        return nBytes >= 0 ? nBytes : RefuseBlock(nLeft, 1);
     }
-    int32_t ReadState(const void* pSrc) override
+    int32_t ReadState(const void* pSrc, int32_t nLeft) override
     {
-        const int32_t nBytes = BlockBytes(static_cast<const uint8_t*>(pSrc), std::numeric_limits<int32_t>::max());
+        const int32_t nBytes = BlockBytes(static_cast<const uint8_t*>(pSrc), pSrc ? nLeft : 0);
         if (nBytes < 0)
-            return 1; // refused by the packet's check already: the count byte alone
-        std::memcpy(m_Slots.m_aBlock, pSrc, size_t(nBytes));
+            return RefuseBlock(nLeft, 1);
+        LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
+        in.ReadBytes(m_Slots.m_aBlock, size_t(nBytes));
         return nBytes;
     }
 

@@ -159,8 +159,8 @@ public:
         void Update() override;
         void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
         // The length the received record's mask asks for, -1 (logged) when it is not a record.
-        int32_t ReceiveTimedState(const void* pSrc, float fTimeStamp) override;
-        int32_t ReadState(const void* pSrc) override;
+        int32_t ReceiveTimedState(const void* pSrc, int32_t nLeft, float fTimeStamp) override;
+        int32_t ReadState(const void* pSrc, int32_t nLeft) override;
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
         const uint8_t* GetRecord() const { return m_aRecord; }
         int32_t GetLength() const { return m_nLength; }

@@ -79,10 +79,11 @@ void CPersoComponent_NetworkObject::CDrawClass::Deactivate()
             pManager->RequestRecycle(nChest);
 }
 
-int32_t CPersoComponent_NetworkObject::CDrawClass::ReceiveTimedState(const void* pSrc, float)
+int32_t CPersoComponent_NetworkObject::CDrawClass::ReceiveTimedState(const void* pSrc, int32_t nLeft, float)
 {
-    // The packet's bytes are at least the declared header here; the mask says how many more follow.
-    const int32_t n = PersoAnimState::RecordLength(static_cast<const uint8_t*>(pSrc), PersoAnimState::kMaxBytes);
+    // The header's mask says how many entries follow it; the record must fit in the bytes left.
+    const int32_t n = PersoAnimState::RecordLength(static_cast<const uint8_t*>(pSrc),
+                                                   std::min(pSrc ? nLeft : 0, PersoAnimState::kMaxBytes));
     if (n < 0)
     {
         CPersonnage* pPlayer = PlayerOf(this);
@@ -92,12 +93,14 @@ int32_t CPersoComponent_NetworkObject::CDrawClass::ReceiveTimedState(const void*
     return n;
 }
 
-int32_t CPersoComponent_NetworkObject::CDrawClass::ReadState(const void* pSrc)
+int32_t CPersoComponent_NetworkObject::CDrawClass::ReadState(const void* pSrc, int32_t nLeft)
 {
-    const int32_t n = PersoAnimState::RecordLength(static_cast<const uint8_t*>(pSrc), PersoAnimState::kMaxBytes);
+    const int32_t n = PersoAnimState::RecordLength(static_cast<const uint8_t*>(pSrc),
+                                                   std::min(pSrc ? nLeft : 0, PersoAnimState::kMaxBytes));
     if (n < 0)
-        return PersoAnimState::kHeaderBytes; // not reached: the packet was checked on arrival
-    std::memcpy(m_aRecord, pSrc, size_t(n));
+        return RefuseBlock(nLeft, PersoAnimState::kHeaderBytes);
+    LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
+    in.ReadBytes(m_aRecord, size_t(n));
     m_nLength = n;
     return n;
 }

@@ -227,12 +227,13 @@ void CPersoComponent_Apparence::CDrawClass::CopyStateFrom(const CGC_GenericInter
     OnNetworkDataReceived();
 }
 
-int32_t CPersoComponent_Apparence::CDrawClass::ReadState(const void* pSrc)
+int32_t CPersoComponent_Apparence::CDrawClass::ReadState(const void* pSrc, int32_t nLeft)
 {
-    // The packet's check has given this block its length: the record's own.
     SApparenceRecord record;
-    LittleEndian::CReader in(pSrc, size_t(SApparenceRecord::kBytes));
+    LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
     record.Read(in);
+    if (in.Short())
+        return RefuseBlock(nLeft, SApparenceRecord::kBytes);
     if (ClampApparence(record, CPersoApparenceXML::Get()) && !m_bPeerClampLogged)
     {
         m_bPeerClampLogged = true;

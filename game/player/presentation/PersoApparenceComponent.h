@@ -163,7 +163,7 @@ public:
         // The local copy of the gameplay record; a changed record is applied at the next message 168.
         void CopyStateFrom(const CGC_GenericInterface* pOther) override;
         // A peer's record: clamped to the lists (logged once), applied when it differs.
-        int32_t ReadState(const void* pSrc) override;
+        int32_t ReadState(const void* pSrc, int32_t nLeft) override;
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
         void SetChanged() { m_nApplyState = e_Changed; }
         int32_t GetApplyState() const { return m_nApplyState; }

@@ -120,7 +120,7 @@ ROOKFIELD_FUZZ_TARGET(NpcHitEvents)
             break;
         if (nBytes > nLength || nBytes > CGameComponent_NpcLoot::kMaxBlock)
             std::abort(); // a taken block lies within the payload
-        c.loot.GetDraw()->ReadState(pPayload);
+        c.loot.GetDraw()->ReadState(pPayload, nLength);
         g_nSink = c.loot.GetShownSlotCount();
         break;
     }

@@ -81,7 +81,7 @@ ROOKFIELD_FUZZ_TARGET(TransformEvents)
             for (const float f : state.afTransform)
                 if (!std::isfinite(f))
                     std::abort(); // a read state is finite
-        if (nLength >= SNetworkMatState::kBytes && Transform().GetDraw()->ReceiveTimedState(pPayload, 1.0f) > 0)
+        if (nLength >= SNetworkMatState::kBytes && Transform().GetDraw()->ReceiveTimedState(pPayload, nLength, 1.0f) > 0)
         {
             Transform().GetDraw()->Update();
             g_fSink = Transform().GetDisplayed()[9];

@@ -70,14 +70,14 @@ class CTestDrawHalf : public CTestHalf<CGC_DrawInterface>
 {
 public:
     using CTestHalf::CTestHalf;
-    int32_t ReadState(const void* pSrc) override
+    int32_t ReadState(const void* pSrc, int32_t nLeft) override
     {
         ++log.nStates;
-        return CGC_DrawInterface::ReadState(pSrc);
+        return CGC_DrawInterface::ReadState(pSrc, nLeft);
     }
-    int32_t ReceiveTimedState(const void* pSrc, float fTimeStamp) override
+    int32_t ReceiveTimedState(const void* pSrc, int32_t nLeft, float fTimeStamp) override
     {
-        return bReject ? -1 : CGC_DrawInterface::ReceiveTimedState(pSrc, fTimeStamp);
+        return bReject ? -1 : CGC_DrawInterface::ReceiveTimedState(pSrc, nLeft, fTimeStamp);
     }
     bool bReject = false;
 };

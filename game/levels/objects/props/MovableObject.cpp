@@ -1021,9 +1021,11 @@ void CGameComponent_MovableObject::CDrawClass::Update()
         StopSound();
 }
 
-int32_t CGameComponent_MovableObject::CDrawClass::ReadState(const void* pSrc)
+int32_t CGameComponent_MovableObject::CDrawClass::ReadState(const void* pSrc, int32_t nLeft)
 {
-    const int32_t nLength = CGC_DrawInterface::ReadState(pSrc);
+    const int32_t nLength = CGC_DrawInterface::ReadState(pSrc, nLeft);
+    if (nLength < 0)
+        return nLength;
     // Each state received from the peer that simulates the object also moves this peer's body.
     if (m_pEntity && !m_pEntity->IsSimulatedHere())
         if (CGameplayClass* pGameplay = m_pComponent->Gameplay())

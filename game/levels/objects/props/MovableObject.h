@@ -212,7 +212,7 @@ public:
     void Update() override;
     // The received state; where another peer simulates the object, the gameplay half takes it too (its body
     // and instance follow the object).
-    int32_t ReadState(const void* pSrc) override;
+    int32_t ReadState(const void* pSrc, int32_t nLeft) override;
     void ProcessNetworkEvent(uint16_t nEventId, const void* pData, int32_t nLength) override;
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
 

@@ -368,10 +368,10 @@ TEST_F(BuildingComponentTest, AStateForAnotherBuildingIsRejected)
     Step();
     SBuildingState incoming = m_pBuilding->Gameplay()->GetState();
     ASSERT_TRUE(incoming.IsValid());
-    EXPECT_EQ(m_pBuilding->Draw()->ReceiveTimedState(&incoming, 0.0f), int32_t(sizeof(SBuildingState)));
+    EXPECT_EQ(m_pBuilding->Draw()->ReceiveTimedState(&incoming, int32_t(sizeof(incoming)), 0.0f), int32_t(sizeof(SBuildingState)));
     incoming.nBuildingId = int32_t(HashStringId("ID_FORGE"));
-    EXPECT_EQ(m_pBuilding->Draw()->ReceiveTimedState(&incoming, 0.0f), -1);
-    EXPECT_EQ(m_pBuilding->Draw()->ReceiveTimedState(&incoming, 0.0f), -1);
+    EXPECT_EQ(m_pBuilding->Draw()->ReceiveTimedState(&incoming, int32_t(sizeof(incoming)), 0.0f), -1);
+    EXPECT_EQ(m_pBuilding->Draw()->ReceiveTimedState(&incoming, int32_t(sizeof(incoming)), 0.0f), -1);
     EXPECT_EQ(m_Values.errors.size(), 1u) << "the error screen shows once";
 }
 } // namespace

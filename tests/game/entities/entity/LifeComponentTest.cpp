@@ -221,7 +221,7 @@ TEST_F(LifeComponentTest, OtherPeersShowTheReplicatedLife)
         // The block the state packet carries, as another peer's presentation and gameplay halves take it.
         CGameComponent_Life remote(200.0f, c.bPercent);
         remote.Reset();
-        remote.GetDraw()->ReadState(m_pLife->GetGameplay()->GetNetworkData());
+        remote.GetDraw()->ReadState(m_pLife->GetGameplay()->GetNetworkData(), m_pLife->GetGameplay()->GetNetworkDataLength());
         remote.GetDraw()->Update();
         EXPECT_FLOAT_EQ(remote.Draw()->GetLife(), c.fShown);
         remote.GetGameplay()->CopyStateFrom(remote.GetDraw());

@@ -42,7 +42,7 @@ protected:
         state.SetMotion(pDirection ? pDirection : zero, fSpeed);
         uint8_t a[SNetworkMatState::kBytes];
         state.Write(a);
-        ASSERT_EQ(m_pMat->GetDraw()->ReceiveTimedState(a, fTime), SNetworkMatState::kBytes);
+        ASSERT_EQ(m_pMat->GetDraw()->ReceiveTimedState(a, int32_t(sizeof(a)), fTime), SNetworkMatState::kBytes);
     }
     void SetPosition(float x, float y, float z)
     {
@@ -89,7 +89,7 @@ TEST_F(NetworkMatTest, TheStatePacksDirectionBytesAndASpeedThatFits)
     const float fNan = std::numeric_limits<float>::quiet_NaN();
     std::memcpy(a + 36, &fNan, 4);
     EXPECT_FALSE(state.Read(a, SNetworkMatState::kBytes)) << "a position that is not finite";
-    EXPECT_EQ(m_pMat->GetDraw()->ReceiveTimedState(a, 50.0f), -1);
+    EXPECT_EQ(m_pMat->GetDraw()->ReceiveTimedState(a, int32_t(sizeof(a)), 50.0f), -1);
 }
 
 TEST_F(NetworkMatTest, TheMotionComesFromEachChangeOrFromADisplacement)

@@ -46,7 +46,7 @@ protected:
         state.SetSpeed(fSpeed);
         uint8_t a[SNetworkPosState::kBytes];
         state.Write(a);
-        ASSERT_EQ(m_pPos->Draw()->ReceiveTimedState(a, fTime), SNetworkPosState::kBytes);
+        ASSERT_EQ(m_pPos->Draw()->ReceiveTimedState(a, int32_t(sizeof(a)), fTime), SNetworkPosState::kBytes);
     }
     CTestEntity m_Entity;
     CGameComponent_NetworkPos* m_pPos = nullptr;
@@ -237,7 +237,7 @@ TEST_F(NetworkPosTest, AStateThatArrivesBeforeTheLevelsGridStandsWhereItsSenderP
     uint8_t a[SNetworkPosState::kBytes];
     state.Write(a);
     CGameComponent_NetworkPos::ResetSectorOrigin();
-    ASSERT_EQ(m_pPos->Draw()->ReceiveTimedState(a, 10.0f), SNetworkPosState::kBytes);
+    ASSERT_EQ(m_pPos->Draw()->ReceiveTimedState(a, int32_t(sizeof(a)), 10.0f), SNetworkPosState::kBytes);
     auto* pGameplay = m_pPos->GetGameplay();
     ASSERT_EQ(pGameplay->GetNetworkDataLength(), SNetworkPosState::kBytes);
     std::memcpy(pGameplay->GetNetworkData(), a, sizeof(a));

@@ -53,12 +53,12 @@ TEST_F(NetworkStatTest, LateAndTimelyStatesAreSampledInTheirColours)
 {
     const int32_t nBefore = DebugCurvePool::GetInUseCount();
     m_Values.bDisplay = false;
-    m_pStat->GetDraw()->ReceiveTimedState(nullptr, 50.0f);
+    m_pStat->GetDraw()->ReceiveTimedState(nullptr, 0, 50.0f);
     m_pStat->GetDraw()->Update();
     EXPECT_EQ(m_pStat->GetPacketCurves(), nullptr) << "the display is off";
 
     m_Values.bDisplay = true;
-    m_pStat->GetDraw()->ReceiveTimedState(nullptr, 40.0f); // long before the interpolation point: late
+    m_pStat->GetDraw()->ReceiveTimedState(nullptr, 0, 40.0f); // long before the interpolation point: late
     m_pStat->GetDraw()->Update();
     SDebugCurveSet* pPackets = m_pStat->GetPacketCurves();
     ASSERT_NE(pPackets, nullptr) << "on screen: the sets are taken";
@@ -70,7 +70,7 @@ TEST_F(NetworkStatTest, LateAndTimelyStatesAreSampledInTheirColours)
     EXPECT_NEAR(DebugCurvePool::GetLastSample(*m_pStat->GetClockCurves())->m_fY,
                 40.0f - (50.0f - CEntityDataManager::GetInterpolationTime()), 1e-3f);
 
-    m_pStat->GetDraw()->ReceiveTimedState(nullptr, 50.0f); // after the interpolation point
+    m_pStat->GetDraw()->ReceiveTimedState(nullptr, 0, 50.0f); // after the interpolation point
     m_pStat->GetDraw()->Update();
     EXPECT_EQ(uint32_t(DebugCurvePool::GetLastSample(*pPackets)->m_nTag), CGameComponent_NetworkStat::kColourOnTime);
     const int32_t nPackets = DebugCurvePool::GetSampleCount(*pPackets);

@@ -247,7 +247,7 @@ protected:
         std::memcpy(state.aPosition, pPosition, sizeof(state.aPosition));
         state.aOrientation[3] = 1.0f;
         state.nObjectId = int32_t(HashStringId("MOVE_CART"));
-        m_pComponent->Draw()->ReadState(&state);
+        m_pComponent->Draw()->ReadState(&state, int32_t(sizeof(state)));
         m_pComponent->Draw()->Update();
     }
     // The frame's dynamic geometry starts at the first quad drawn this frame: 4 positions, then 4 colours.

@@ -107,7 +107,7 @@ TEST_F(LevelEntityPoolsTest, MovableObjectEntityStandsWhereItsObjectIsShown)
     state.aPosition[0] = 10.0f;
     state.aPosition[1] = -20.0f;
     state.aPosition[2] = 30.0f;
-    pMovable->Draw()->ReadState(&state);
+    pMovable->Draw()->ReadState(&state, int32_t(sizeof(state)));
     pEntity->GetPosition(&position);
     EXPECT_EQ(position.x, 10.0f);
     EXPECT_EQ(position.y, -20.0f);

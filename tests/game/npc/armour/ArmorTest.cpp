@@ -247,7 +247,7 @@ TEST_F(ArmorTest, AKillWhileItHoldsSendsTheEntryOfItsLifeToTheCorpseAndTakingItH
     m_Npc.ProcessNetworkEvent(CGameComponent_NpcLoot::kEventTaken, &nTaken, 2);
     pArmor->GetGameplay()->Update();
     EXPECT_NE(pArmor->GetBlock()[0] & CGameComponent_Armor::kTakenBit, 0);
-    pArmor->GetDraw()->ReadState(pArmor->GetBlock());
+    pArmor->GetDraw()->ReadState(pArmor->GetBlock(), pArmor->GetGameplay()->GetNetworkDataLength());
     pArmor->GetDraw()->Update();
     EXPECT_TRUE(pArmor->IsShownTaken()) << "every peer hides it";
 }

@@ -313,7 +313,7 @@ TEST_F(AttackMeleeTest, TheWalkingAttackWalksUpAndBlendsItsUpperBodyAttackInWhil
     // Presentation: the attack row fades in over 0.25 s, then out.
     SetGameFrameTime(0.05f);
     auto drawFrame = [&](uint8_t nFlags) {
-        pWalking->GetDraw()->ReadState(&nFlags);
+        pWalking->GetDraw()->ReadState(&nFlags, int32_t(sizeof(nFlags)));
         pWalking->GetDraw()->Update();
     };
     drawFrame(W | A);

@@ -114,7 +114,7 @@ TEST_F(AttackSpitNpcTest, AStreamOf1000UnitsAt30FramesASecondLaunchesOneDropAFra
     SSpitAttackBlock block;
     block.nState = CGameComponent_AttackSpit::e_StateSpit;
     block.nSpits = 1;
-    m_pSpit->GetDraw()->ReadState(&block);
+    m_pSpit->GetDraw()->ReadState(&block, int32_t(sizeof(block)));
     int32_t nFrames = 0;
     for (int32_t i = 0; i < 40; ++i)
     {

@@ -103,7 +103,7 @@ protected:
     // The replication: the gameplay block copied into the presentation block, then the draw update's 140.
     void Replicate()
     {
-        m_pBrain->GetDraw()->ReadState(m_pBrain->GetGameplay()->GetNetworkData());
+        m_pBrain->GetDraw()->ReadState(m_pBrain->GetGameplay()->GetNetworkData(), m_pBrain->GetGameplay()->GetNetworkDataLength());
         m_pEntity->SendDrawMessage(e_ComponentMessage_DrawUpdated, nullptr, 0);
     }
     CTestEntity* m_pEntity = nullptr;
@@ -216,7 +216,7 @@ TEST_F(NpcBrainTest, ThePresentationFollowsTheReplicatedIndexAndCounter)
     EXPECT_EQ(m_pBrain->GetAppliedBehaviour(), m_pBrain->GetActiveBehaviour());
     // The size query reads the index at the head of a received block and takes 4 bytes.
     const uint8_t aBlock[4] = {0x02, 0x00, 7, 0};
-    EXPECT_EQ(m_pBrain->GetDraw()->ReceiveTimedState(aBlock, 0.0f), 4);
+    EXPECT_EQ(m_pBrain->GetDraw()->ReceiveTimedState(aBlock, int32_t(sizeof(aBlock)), 0.0f), 4);
 }
 
 TEST_F(NpcBrainTest, AFinishMoveWarningMakesTheTargetingAttackerGiveWay)

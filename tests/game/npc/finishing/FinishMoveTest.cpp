@@ -276,9 +276,9 @@ TEST_F(HitStoppingPowerFinishTest, AStopUnderTheThresholdMayBeFinished)
     {
         CNpcComponent_HitStoppingPower::SBlock block;
         block.nKind = c.nKind;
-        pStop->GetDraw()->ReadState(&block);
+        pStop->GetDraw()->ReadState(&block, int32_t(sizeof(block)));
         float fLife = c.fLife;
-        pLife->GetDraw()->ReadState(&fLife);
+        pLife->GetDraw()->ReadState(&fLife, int32_t(sizeof(fLife)));
         pLife->GetDraw()->Update();
         uint8_t bCan = 0;
         pStop->GetDraw()->HandleMessage(e_DrawFinishCanStart, &bCan, 1, nullptr);

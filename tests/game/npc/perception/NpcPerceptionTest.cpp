@@ -279,14 +279,14 @@ TEST_F(NpcPerceptionTest, TheReplicatedBlockAnswersTheTargetOnEveryPeer)
     CGC_DrawInterface* pDraw = m_pCone->GetDraw();
     const uint8_t* pBlock = static_cast<const uint8_t*>(pGameplay->GetNetworkData());
     ASSERT_EQ(pGameplay->GetNetworkDataLength(), 2 + 2 * 9);
-    EXPECT_EQ(pDraw->ReceiveTimedState(pBlock, 0.0f), 20);
-    pDraw->ReadState(pBlock);
+    EXPECT_EQ(pDraw->ReceiveTimedState(pBlock, 20, 0.0f), 20);
+    pDraw->ReadState(pBlock, 20);
     EXPECT_EQ(m_pCone->GetReplicatedTargetId(), nTarget);
     // A block counting nine entries, or a negative count, is refused.
     uint8_t aBad[2 + 9 * 9] = {9, 0};
-    EXPECT_LT(pDraw->ReceiveTimedState(aBad, 0.0f), 0);
+    EXPECT_LT(pDraw->ReceiveTimedState(aBad, int32_t(sizeof(aBad)), 0.0f), 0);
     aBad[0] = 0xFF;
-    EXPECT_LT(pDraw->ReceiveTimedState(aBad, 0.0f), 0);
+    EXPECT_LT(pDraw->ReceiveTimedState(aBad, int32_t(sizeof(aBad)), 0.0f), 0);
     // A hand-over rebuilds the table from the last received block.
     pGameplay->Reset();
     EXPECT_EQ(m_pCone->GetEntryCount(), 0);

@@ -117,7 +117,7 @@ protected:
     // position.
     void ShowObject()
     {
-        m_pMovable->Draw()->ReadState(&m_pMovable->Gameplay()->GetState());
+        m_pMovable->Draw()->ReadState(&m_pMovable->Gameplay()->GetState(), int32_t(sizeof(m_pMovable->Gameplay()->GetState())));
         const float* p = m_pMovable->GetDrawPosition();
         PoseHandles(p, m_aBones);
     }

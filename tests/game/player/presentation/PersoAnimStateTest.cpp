@@ -160,9 +160,9 @@ TEST_F(PersoAnimRecord, ARecordWhoseMaskDisagreesWithItsLengthIsRefused)
     // The receiving component refuses the bad mask with a log line and takes the good record whole.
     CPersoComponent_NetworkObject component(nullptr);
     CPersoComponent_NetworkObject::CDrawClass& draw = *component.Draw();
-    EXPECT_LT(draw.ReceiveTimedState(Mask(1u << 12).data(), 0.0f), 0);
-    EXPECT_EQ(draw.ReceiveTimedState(bytes.data(), 0.0f), 26);
-    EXPECT_EQ(draw.ReadState(bytes.data()), 26);
+    EXPECT_LT(draw.ReceiveTimedState(Mask(1u << 12).data(), int32_t(Mask(1u << 12).size()), 0.0f), 0);
+    EXPECT_EQ(draw.ReceiveTimedState(bytes.data(), int32_t(bytes.size()), 0.0f), 26);
+    EXPECT_EQ(draw.ReadState(bytes.data(), int32_t(bytes.size())), 26);
     EXPECT_EQ(draw.GetLength(), 26);
     EXPECT_EQ(std::memcmp(draw.GetRecord(), bytes.data(), 26), 0);
     EXPECT_EQ(component.Draw()->GetNetworkDataLength(), component.Gameplay()->GetNetworkDataLength())

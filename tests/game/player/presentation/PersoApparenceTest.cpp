@@ -124,7 +124,7 @@ TEST_F(PersoApparence, ScreenAndPeerRecordsAreClampedBeforeUse)
     // A peer's record naming variant 250: clamped, and applied as a change in two steps.
     CPersoComponent_Apparence::CDrawClass& draw = *m_component.GetDrawHalf();
     uint8_t abPeer[e_Apparence_Count] = {250, 0, 0, 0, 0, 0, 250, 1, 0, 200, 0};
-    EXPECT_EQ(draw.ReadState(abPeer), e_Apparence_Count);
+    EXPECT_EQ(draw.ReadState(abPeer, int32_t(sizeof(abPeer))), e_Apparence_Count);
     EXPECT_EQ(draw.GetVariant(), 2);
     EXPECT_EQ(draw.GetRecord().ab[e_Apparence_TextureAccessory], 0);
     EXPECT_EQ(draw.GetRecord().ab[e_Apparence_TextureHair], 0);
@@ -133,7 +133,7 @@ TEST_F(PersoApparence, ScreenAndPeerRecordsAreClampedBeforeUse)
     EXPECT_EQ(draw.GetApplyState(), CPersoComponent_Apparence::CDrawClass::e_TexturesPending);
     draw.HandleMessage(CPersoComponent_Apparence::kDrawApply, nullptr, 0, nullptr);
     EXPECT_EQ(draw.GetApplyState(), CPersoComponent_Apparence::CDrawClass::e_Idle);
-    EXPECT_EQ(draw.ReadState(abPeer), e_Apparence_Count);
+    EXPECT_EQ(draw.ReadState(abPeer, int32_t(sizeof(abPeer))), e_Apparence_Count);
     EXPECT_EQ(draw.GetApplyState(), CPersoComponent_Apparence::CDrawClass::e_Idle) << "the same record again";
 }
 

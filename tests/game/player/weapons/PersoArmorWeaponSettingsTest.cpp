@@ -50,7 +50,7 @@ protected:
         pFrom->Gameplay()->Update();
         uint8_t aBytes[sizeof(SArmorWeaponBlock)];
         ASSERT_EQ(pFrom->Gameplay()->WriteState(aBytes), int32_t(sizeof(aBytes)));
-        ASSERT_EQ(pTo->Draw()->ReadState(aBytes), int32_t(sizeof(aBytes)));
+        ASSERT_EQ(pTo->Draw()->ReadState(aBytes, int32_t(sizeof(aBytes))), int32_t(sizeof(aBytes)));
     }
     int16_t AskSlot(CPersonnage* p, int32_t nSlot)
     {

@@ -216,7 +216,7 @@ TEST_F(PersoThrownWeapons, ARemoteCopyShowsTheBoltAgainOnlyOnceItsLoadStateSaysS
         Settings(m_pPlayer)->Gameplay()->Update();
         uint8_t a[sizeof(SArmorWeaponBlock)];
         Settings(m_pPlayer)->Gameplay()->WriteState(a);
-        Settings(pRemote)->Draw()->ReadState(a);
+        Settings(pRemote)->Draw()->ReadState(a, int32_t(sizeof(a)));
         Settings(pRemote)->Draw()->Update();
         return static_cast<CAimCode_Bow*>(pRemote->GetAimCode())->GetShownLoadState();
     };

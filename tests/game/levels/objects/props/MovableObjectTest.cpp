@@ -393,7 +393,7 @@ TEST_F(MovableObjectTest, PresentationTracksPushersAndTheActiveList)
     EXPECT_EQ(m_pComponent->FindHandleOfPusher(42), -1);
 
     // The presentation shows the replicated block.
-    m_pComponent->Draw()->ReadState(&Gameplay()->GetState());
+    m_pComponent->Draw()->ReadState(&Gameplay()->GetState(), int32_t(sizeof(Gameplay()->GetState())));
     int16_t anPushers[2] = {-1, -1};
     m_pEntity->SendDrawMessage(e_MsgMovablePushers, anPushers, sizeof(anPushers));
     EXPECT_EQ(anPushers[1], 3);
@@ -438,7 +438,7 @@ TEST_F(MovableObjectTest, TheRollingSoundPlaysOnlyAboveFiveUnitsPerSecond)
     for (const auto& frame : frames)
     {
         std::memcpy(state.aVelocity, frame.aVelocity, sizeof(state.aVelocity));
-        m_pComponent->Draw()->ReadState(&state);
+        m_pComponent->Draw()->ReadState(&state, int32_t(sizeof(state)));
         m_pComponent->Draw()->Update();
         const int32_t nSlot = m_pComponent->Draw()->GetSoundSlot();
         EXPECT_EQ(pSounds->GetUsedCount(), frame.bPlays ? 1 : 0) << frame.aVelocity[0] << " " << frame.aVelocity[2];
@@ -447,7 +447,7 @@ TEST_F(MovableObjectTest, TheRollingSoundPlaysOnlyAboveFiveUnitsPerSecond)
 
     std::memcpy(state.aVelocity, frames[0].aVelocity, sizeof(state.aVelocity));
     state.nObjectId = int32_t(HashStringId("MOVE_SILENT"));
-    m_pComponent->Draw()->ReadState(&state);
+    m_pComponent->Draw()->ReadState(&state, int32_t(sizeof(state)));
     m_pComponent->Draw()->Update();
     EXPECT_EQ(pSounds->GetUsedCount(), 0) << "an object without a rolling sound";
     CLoopSounds::Destroy();
