@@ -7,6 +7,7 @@
 #include "platform/render/MemoryDevice_local.h"
 
 #include "platform/render/GpuFormats_local.h"
+#include "platform/render/MemorySpans2D_local.h"
 #include "platform/render/SoftwarePrograms_local.h"
 
 #include <cmath>
@@ -29,10 +30,7 @@ const float* SShadeContext::Constants(uint32_t slot, uint32_t nFloats) const
     return reinterpret_cast<const float*>(cb->m_aData.data());
 }
 
-namespace
-{
-
-float Address(float c, uint32_t mode, bool* border)
+float AddressTexCoord(float c, uint32_t mode, bool* border)
 {
     switch (mode)
     {
@@ -50,8 +48,6 @@ float Address(float c, uint32_t mode, bool* border)
     }
 }
 
-} // namespace
-
 void SShadeContext::Sample(uint32_t slot, float u, float v, float out[4]) const
 {
     out[0] = out[1] = out[2] = out[3] = 0.0f;
@@ -65,8 +61,8 @@ void SShadeContext::Sample(uint32_t slot, float u, float v, float out[4]) const
     static const SSamplerDesc kDefault;
     const SSamplerDesc& s = m_pState->m_aSampler[slot] ? m_pState->m_aSampler[slot]->m_Desc : kDefault;
     bool border = false;
-    u = Address(u, s.m_nAddressU, &border);
-    v = Address(v, s.m_nAddressV, &border);
+    u = AddressTexCoord(u, s.m_nAddressU, &border);
+    v = AddressTexCoord(v, s.m_nAddressV, &border);
     if (border || u != u || v != v)
     {
         std::memcpy(out, s.m_aBorder, sizeof(float) * 4);
@@ -228,6 +224,11 @@ struct SDrawSetup
     int m_nX0, m_nY0, m_nX1, m_nY1; // pixel rectangle drawn into (viewport and targets)
     uint64_t m_nPixels = 0, m_nPsInvocations = 0;
     SSpanBuffers& m_Spans; // the drawing thread's
+    // The integer path of 2D quads: what the draw's state allows, and the triangle being drawn when it
+    // takes that path.
+    SInt2DDraw m_Int2D;
+    SInt2DTriangle m_Int2DTriangle;
+    bool m_bInt2DTriangle = false;
 };
 
 int64_t FloorDiv(int64_t a, int64_t b) // b > 0
@@ -256,6 +257,16 @@ void ShadeSpan(SDrawSetup& d, const SRasterVertex* tri[3], bool front, int y, in
         };
         const float z0 = zAt(0), z1 = zAt(n - 1);
         contiguous = !d.m_Rs.m_bDepthClip || (z0 >= 0.0f && z0 <= 1.0f && z1 >= 0.0f && z1 <= 1.0f);
+    }
+    if (contiguous && d.m_bInt2DTriangle)
+    {
+        // A whole span of a 2D quad on bytes (the draw's plan made sure target 0 holds texels).
+        d.m_nPsInvocations += uint64_t(n);
+        d.m_nPixels += uint64_t(n);
+        const float w0[3] = {la0, lb0, lc0}, dw[3] = {dla, dlb, dlc};
+        ShadeInteger2DSpan(d.m_Int2D, d.m_Int2DTriangle, d.m_aTargets[0].m_pTexels + size_t(y) * d.m_aTargets[0].m_nPitch,
+                           xs, n, w0, dw);
+        return;
     }
     for (int i = 0; i < n && !contiguous; ++i)
     {
@@ -400,6 +411,15 @@ void RasterTriangle(SDrawSetup& d, const SRasterVertex* a, const SRasterVertex* 
         std::swap(X[1], X[2]);
         std::swap(Y[1], Y[2]);
         area = -area;
+    }
+    d.m_bInt2DTriangle = false;
+    if (d.m_Int2D.m_nMode != SInt2DDraw::e_Float)
+    {
+        // Varying 0 is the texture coordinate, varying 1 the colour.
+        const float* colours[3] = {tri[0]->v[1], tri[1]->v[1], tri[2]->v[1]};
+        const float* uvs[3] = {tri[0]->v[0], tri[1]->v[0], tri[2]->v[0]};
+        const float qs[3] = {tri[0]->q, tri[1]->q, tri[2]->q};
+        d.m_bInt2DTriangle = PrepareInteger2DTriangle(d.m_Int2D, colours, qs, uvs, &d.m_Int2DTriangle);
     }
     // Edge k runs from vertex k to vertex k+1; its function is the weight of the vertex opposite.
     int64_t dx[3], dy[3], bias[3];
@@ -826,6 +846,17 @@ void CMemoryContext::DoDraw(uint32_t call, uint32_t count, uint32_t start, int32
     {
         Core().Trace(std::move(rec)); // no output bound: nothing to draw into
         return;
+    }
+    if (d.m_nTargets > 0 && d.m_aTargets[0].m_pTexels)
+    {
+        const STarget& t0 = d.m_aTargets[0];
+        const CSrvMem* view0 = s.m_aSrv[0].get();
+        static const SSamplerDesc kDefaultSampler;
+        d.m_Int2D = PlanInteger2D(psProg, t0.m_nFormat, t0.m_nBytes, *t0.m_pBlend, s.m_aBlendFactor,
+                                  d.m_pDepth && (d.m_Ds.m_bDepthEnable || d.m_Ds.m_bStencilEnable),
+                                  d.m_Rs.m_nFill == e_FillSolid, view0 ? view0->Texture() : nullptr,
+                                  view0 ? view0->m_nFormat : 0,
+                                  s.m_aSampler[0] ? s.m_aSampler[0]->m_Desc : kDefaultSampler);
     }
     const SViewport& vp = s.m_aViewports[0];
     d.m_nX0 = std::max(0, int(std::floor(vp.m_fX)));
