@@ -6,7 +6,7 @@
 #include "engine/render/frame/draw/SpriteBatch.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/world/EngineLight.h"
-#include "game/entities/network/PackList.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/fx/pools/FxLightPool.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/pools/FxParticles.h"
@@ -46,22 +46,28 @@ struct SStrike
     uint8_t bThunderPending;
 };
 
-// Event 197's fields: the strike point, the bolt flag (always 0), a 16-bit value (always -1).
+// Event 197: a strike, 15 bytes little-endian in this order: a 16-bit value (always -1), the bolt flag (u8,
+// always 0), the strike point's z, y and x (f32).
 struct SStrikeRecord
 {
-    float aPoint[3];
-    uint8_t bBolt;
-    int16_t nUnused;
+    static constexpr uint16_t kId = CFX_Meteo_Lightning::kStrikeEvent;
+    static constexpr int32_t kBytes = CFX_Meteo_Lightning::kStrikePayloadBytes;
+    static constexpr const char* kName = "Lightning strike";
+    float aPoint[3] = {};
+    uint8_t bBolt = 0;
+    int16_t nUnused = -1;
+
+    void Read(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, nUnused), Get(in, bBolt), Get(in, aPoint[2]), Get(in, aPoint[1]), Get(in, aPoint[0]);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, nUnused), Put(out, bBolt), Put(out, aPoint[2]), Put(out, aPoint[1]), Put(out, aPoint[0]);
+    }
 };
-// Declared in this order (the list prepends each, so the last declared travels first).
-void DeclareStrikeFields(SStrikeRecord& r, Network::PackList& list, Network::SPackField (&aNodes)[5])
-{
-    Network::PackList::Begin(&list);
-    for (int i = 0; i < 3; ++i)
-        Network::PackList::AddField(&list, &r.aPoint[i], 4, &aNodes[i]);
-    Network::PackList::AddField(&list, &r.bBolt, 1, &aNodes[3]);
-    Network::PackList::AddField(&list, &r.nUnused, 2, &aNodes[4]);
-}
 
 struct SFlash
 {
@@ -181,10 +187,8 @@ void CFX_Meteo_Lightning::Tick(float fDt)
     const float u = kStrikeDistanceMin + kStrikeDistanceSpread * RandomFloat();
     float P[3] = {T[0] + d.x * u, T[1] + d.y * u + kStrikeHeight, T[2] + d.z * u};
     SStrikeRecord strike{{P[0], P[1], P[2]}, 0, -1};
-    Network::PackList list;
-    Network::SPackField aNodes[5];
-    DeclareStrikeFields(strike, list, aNodes);
-    SendEvent(GetNetworkInstanceId(), kStrikeEvent, &list);
+    const NetworkRecord::COutgoing out(strike);
+    SendEvent(GetNetworkInstanceId(), kStrikeEvent, out.List());
 }
 
 void CFX_Meteo_Lightning::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
@@ -198,16 +202,13 @@ void CFX_Meteo_Lightning::ProcessNetworkEvent(int32_t nEventId, const void* pDat
         LogPrintf("Lightning: strike from peer %d, which does not validate gameplay, ignored\n", int(nSender));
         return;
     }
-    if (!pData || nLength != kStrikePayloadBytes)
+    SStrikeRecord strike;
+    if (!NetworkRecord::ReadExact(pData, nLength, strike, SStrikeRecord::kName))
     {
+        LogPrintf("Network Event Unpack: error reading data.\n");
         LogPrintf("Lightning: strike event of %d bytes ignored\n", nLength);
         return;
     }
-    SStrikeRecord strike{};
-    Network::PackList list;
-    Network::SPackField aNodes[5];
-    DeclareStrikeFields(strike, list, aNodes);
-    list.Unpack(static_cast<const uint8_t*>(pData), uint32_t(nLength));
     const float* P = strike.aPoint;
     const uint8_t bBolt = strike.bBolt;
     if (!std::isfinite(P[0]) || !std::isfinite(P[1]) || !std::isfinite(P[2]))

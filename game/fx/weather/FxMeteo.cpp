@@ -15,7 +15,7 @@
 #include "game/fx/FxManager.h"
 #include "game/levels/level/GameLevel.h"
 #include "net/object/NetworkLayer.h"
-#include "game/entities/network/PackList.h"
+#include "game/entities/network/EventRecord.h"
 #include "game/entities/session/MainGameValues.h"
 
 #include <tinyxml2.h>
@@ -598,39 +598,49 @@ void InstallEffectFocusSource()
 
 namespace
 {
-// Event 194's record in its pack order.
+// Event 194: the weather's status, 18 bytes little-endian in this order: the time of the last lightning
+// (f32), the rain type (u8), the status's longest time (f32), its change time (f32), its time (f32), the
+// status (u8).
 struct SMeteoStatus
 {
-    uint8_t nStatus;
-    float fStatusTime;
-    float fChangeTime;
-    float fMaxTime;
-    uint8_t nRainType;
-    float fLastLightning;
+    static constexpr uint16_t kId = CFX_Meteo::kStatusEvent;
+    static constexpr int32_t kBytes = CFX_Meteo::kStatusPayloadBytes;
+    static constexpr const char* kName = "Meteo status";
+    uint8_t nStatus = 0;
+    float fStatusTime = 0.0f;
+    float fChangeTime = 0.0f;
+    float fMaxTime = 0.0f;
+    uint8_t nRainType = 0;
+    float fLastLightning = 0.0f;
+
+    void Read(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, fLastLightning), Get(in, nRainType), Get(in, fMaxTime), Get(in, fChangeTime), Get(in, fStatusTime);
+        Get(in, nStatus);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, fLastLightning), Put(out, nRainType), Put(out, fMaxTime), Put(out, fChangeTime), Put(out, fStatusTime);
+        Put(out, nStatus);
+    }
 };
-// Event 194's fields, declared in this order (the list prepends each, so the last declared travels first).
-void DeclareStatusFields(SMeteoStatus& r, Network::PackList& list, Network::SPackField (&aNodes)[6])
-{
-    Network::PackList::Begin(&list);
-    Network::PackList::AddField(&list, &r.nStatus, 1, &aNodes[0]);
-    Network::PackList::AddField(&list, &r.fStatusTime, 4, &aNodes[1]);
-    Network::PackList::AddField(&list, &r.fChangeTime, 4, &aNodes[2]);
-    Network::PackList::AddField(&list, &r.fMaxTime, 4, &aNodes[3]);
-    Network::PackList::AddField(&list, &r.nRainType, 1, &aNodes[4]);
-    Network::PackList::AddField(&list, &r.fLastLightning, 4, &aNodes[5]);
-}
 } // namespace
 
 void CFX_Meteo::SendStatus()
 {
     if (!IsMeteoDispatchPeer())
         return;
-    SMeteoStatus r{uint8_t(m_eStatus), m_fStatusTime, m_fStatusChangeTime, m_fStatusMaxTime, uint8_t(m_nRainType),
-                   m_fLastGameTime_Lightning};
-    Network::PackList list;
-    Network::SPackField aNodes[6];
-    DeclareStatusFields(r, list, aNodes);
-    SendEvent(GetNetworkInstanceId(), kStatusEvent, &list);
+    SMeteoStatus r;
+    r.nStatus = uint8_t(m_eStatus);
+    r.fStatusTime = m_fStatusTime;
+    r.fChangeTime = m_fStatusChangeTime;
+    r.fMaxTime = m_fStatusMaxTime;
+    r.nRainType = uint8_t(m_nRainType);
+    r.fLastLightning = m_fLastGameTime_Lightning;
+    const NetworkRecord::COutgoing out(r);
+    SendEvent(GetNetworkInstanceId(), kStatusEvent, out.List());
 }
 
 void CFX_Meteo::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)
@@ -644,16 +654,13 @@ void CFX_Meteo::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t
         LogPrintf("Meteo: status event from peer %d, which does not dispatch, ignored\n", int(nSender));
         return;
     }
-    if (!pData || nLength != kStatusPayloadBytes)
+    SMeteoStatus r;
+    if (!NetworkRecord::ReadExact(pData, nLength, r, SMeteoStatus::kName))
     {
+        LogPrintf("Network Event Unpack: error reading data.\n");
         LogPrintf("Meteo: status event of %d bytes ignored\n", nLength);
         return;
     }
-    SMeteoStatus r{};
-    Network::PackList list;
-    Network::SPackField aNodes[6];
-    DeclareStatusFields(r, list, aNodes);
-    list.Unpack(static_cast<const uint8_t*>(pData), uint32_t(nLength));
     if (r.nStatus >= e_StatusCount || r.nRainType > 2 || !std::isfinite(r.fStatusTime) || !std::isfinite(r.fChangeTime) ||
         !std::isfinite(r.fMaxTime) || !std::isfinite(r.fLastLightning))
     {
