@@ -56,7 +56,10 @@ void CRankBoardSteam::Setup(const char* pName, int32_t nIndex, int32_t nCapacity
 {
     m_sName = pName ? pName : "";
     m_nCapacity = nCapacity > 0 ? nCapacity : 0;
-    m_Rows.assign(size_t(m_nCapacity), SRankRow{});
+    m_Rows.clear();
+    m_Rows.shrink_to_fit();
+    m_nRowsWritten = 0;
+    m_nFilled = 0;
     m_nIndex = nIndex;
     m_nTotal = 0;
     m_nState = e_RankBoardIdle;
@@ -145,10 +148,24 @@ int32_t CRankBoardSteam::Poll()
     return m_nState;
 }
 
+void CRankBoardSteam::MakeRows() const
+{
+    if (m_Rows.size() != size_t(m_nCapacity))
+        m_Rows.assign(size_t(m_nCapacity), SRankRow{});
+}
+
+const SRankRow* CRankBoardSteam::GetRows() const
+{
+    MakeRows();
+    return m_Rows.data();
+}
+
 void CRankBoardSteam::FillRows(const SSteamBoardResult& result)
 {
-    for (SRankRow& row : m_Rows)
-        row = SRankRow{};
+    // Only the rows a download filled are ever written: emptying those empties the board.
+    MakeRows();
+    for (int32_t i = 0; i < m_nRowsWritten; ++i)
+        m_Rows[size_t(i)] = SRankRow{};
     m_nFilled = 0;
     int32_t nDownloaded = 0;
     SSteamBoardEntry entry;
@@ -166,6 +183,7 @@ void CRankBoardSteam::FillRows(const SSteamBoardResult& result)
         row.bNameKnown = TakeUserName(entry.nUser, row.szName);
         ++m_nFilled;
     }
+    m_nRowsWritten = m_nFilled;
     m_bRowsReady = true;
     m_nTotal = m_bUserMode ? nDownloaded : result.nEntryCount;
 }

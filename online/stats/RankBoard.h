@@ -2,6 +2,7 @@
 // The platform leaderboards: CRankBoardManager (the abstract manager) and CRankBoardManagerSteam over the
 // platform's boards, each a CRankBoard implemented by CRankBoardSteam. The main game object creates the
 // manager with the 31 board names and 1000 rows a board and looks every board up; the frame polls them.
+// A board's rows are made when first asked for or downloaded, not at start-up.
 //
 // Board states: 0 idle (or not found), 1 request pending, 2 found and ready, 3 rows downloaded with every
 // user's name known, 4 score uploaded, 5 failed. A download fills at most `capacity` rows; the rows past it
@@ -81,7 +82,10 @@ public:
     bool OwnsCall(uint32_t nCall) const { return nCall != 0 && (nCall == m_nFindCall || nCall == m_nUploadCall || nCall == m_nDownloadCall); }
 
     int32_t GetState() const { return m_nState; }
-    const SRankRow* GetRows() const { return m_Rows.data(); }
+    // The board's rows (its capacity, those past the filled ones empty), made the first time they are asked
+    // for or filled: the boards a player never opens cost no memory.
+    const SRankRow* GetRows() const;
+    bool AreRowsMade() const { return !m_Rows.empty(); }
     int32_t GetFilled() const { return m_nFilled; }
     int32_t GetTotal() const { return m_nTotal; }
     uint64_t GetHandle() const { return m_nHandle; }
@@ -90,9 +94,11 @@ public:
 private:
     void StartDownload(uint32_t nCall);
     void FillRows(const SSteamBoardResult& result);
+    void MakeRows() const;
 
     int32_t m_nCapacity = 0;
-    std::vector<SRankRow> m_Rows;
+    mutable std::vector<SRankRow> m_Rows; // empty until made (MakeRows), then m_nCapacity rows
+    int32_t m_nRowsWritten = 0;           // rows a download wrote since the rows were made (the others are empty)
     int32_t m_nTotal = 0;
     int32_t m_nIndex = 0;
     std::string m_sName;

@@ -199,6 +199,28 @@ TEST_F(CStatsHubTest, ValuesGoUpAfterTheIntervalAndAnUnlockHappensOnce)
     ASSERT_TRUE(Pump([&] { return stats.GetInt(99) == 5; }));
 }
 
+// The game's 31 boards of 1000 rows are not made at start: a board's rows are made when first asked for, all
+// empty, and the other boards stay without rows.
+TEST_F(CStatsHubTest, BoardRowsAreMadeWhenFirstAskedFor)
+{
+    CRankBoardManagerSteam boards(CRankBoardManagerSteam::GetBoardNames(), CRankBoardManagerSteam::kBoardCount,
+                                  CRankBoardManagerSteam::kCapacity);
+    for (int32_t i = 0; i < CRankBoardManagerSteam::kBoardCount; ++i)
+        EXPECT_FALSE(boards.GetBoard(i)->AreRowsMade()) << i;
+    const SRankRow* pRows = boards.GetRows(3);
+    ASSERT_NE(pRows, nullptr);
+    EXPECT_TRUE(boards.GetBoard(3)->AreRowsMade());
+    EXPECT_FALSE(boards.GetBoard(4)->AreRowsMade());
+    EXPECT_EQ(boards.GetRows(3), pRows) << "made once";
+    for (int32_t r = 0; r < CRankBoardManagerSteam::kCapacity; ++r)
+    {
+        ASSERT_EQ(pRows[r].nScore, 0) << r;
+        ASSERT_EQ(pRows[r].nUserId, 0u) << r;
+        ASSERT_EQ(pRows[r].szName[0], 0) << r;
+        ASSERT_FALSE(pRows[r].bNameKnown) << r;
+    }
+}
+
 TEST_F(CStatsHubTest, BoardsKeepTheBestOrForcedScoreAndCountRowsPastTheCapacity)
 {
     const char* aNames[] = {"Solo - Challenge 1"};
@@ -258,6 +280,10 @@ TEST_F(CStatsHubTest, BoardsKeepTheBestOrForcedScoreAndCountRowsPastTheCapacity)
     EXPECT_EQ(board.GetFilled(), 1);
     EXPECT_EQ(boards.GetTotal(0), 1);
     EXPECT_EQ(pRows[0].nScore, 40);
+    // The late user's row of the friends' download is emptied by the shorter one.
+    EXPECT_EQ(pRows[1].nUserId, 0u);
+    EXPECT_EQ(pRows[1].nScore, 0);
+    EXPECT_FALSE(pRows[1].bNameKnown);
 
     // A failed request, and a board never found, end in state 5.
     ASSERT_TRUE(SteamHubFailNextBoardRequest(kSteamResultFail));
