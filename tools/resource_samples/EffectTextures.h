@@ -30,3 +30,5 @@ struct SLogoTexture
     std::vector<uint32_t> texels;
 };
 std::vector<SLogoTexture> MakeLogoTextures();
+// The logo bank's texture stored as a "DDSX" element (the logo sequence's animation sheet).
+constexpr uint32_t kSampleLogoDdsTexture = 1;

@@ -16,6 +16,7 @@
 #include "engine/foundation/text/GlyphText.h"
 #include "engine/foundation/resources/ResourceBankWriter.h"
 #include "engine/foundation/text/InlineTagTable.h"
+#include "engine/scene/texture/DdsWriter.h"
 #include "platform/dialog/DialogFontPC.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 
@@ -24,6 +25,7 @@ namespace
 constexpr uint32_t kPage = 256;   // texels
 constexpr uint32_t kCell = 16;    // texels per glyph cell
 constexpr unsigned kLetterWidth = 8, kLetterHeight = 14; // texels a bitmap letter covers in its cell
+constexpr unsigned kDescenderDrop = 2; // texels a letter with a descender hangs below the others (cell 16 high)
 constexpr uint16_t kEscapeCode = 3500;
 
 // Glyph code of a Latin-1 byte: glyph b of the font, code b + 1.
@@ -68,13 +70,16 @@ SFontElementDesc MakeBoxFont()
         };
         if (b < 127)
         {
-            // Printable ASCII: the 5 x 7 bitmap letter, 8 texels wide and 14 high, standing on the baseline.
+            // Printable ASCII: the 5 x 7 bitmap letter, 8 texels wide and 14 high, standing on the baseline;
+            // the letters with a descender hang theirs below it (their bowl at the other small letters' height),
+            // so "g" is no "9" and "q" no "a".
             const uint8_t* pRows = GetDialogGlyph(char(b));
+            const unsigned nDrop = std::strchr("gjpqy", int(b)) ? kDescenderDrop : 0;
             for (unsigned y = 0; y < kLetterHeight; ++y)
                 for (unsigned x = 0; x < kLetterWidth; ++x)
                     if (pRows[y * kDialogGlyphHeight / kLetterHeight] &
                         (0x10u >> (x * kDialogGlyphWidth / kLetterWidth)))
-                        set(x + 1, y);
+                        set(x + 1, y + nDrop);
             continue;
         }
         // Other Latin-1 letters: a box outline inside the cell, one texel thick.
@@ -464,7 +469,14 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
 
     CResourceFileWriter logo(15);
     for (const SLogoTexture& t : MakeLogoTextures())
-        bOk = logo.AddTextureAt(t.nIndex, t.nWidth, t.nHeight, 0, t.texels) && bOk;
+    {
+        // The logo sequence's animation sheet is stored as a DDS image, the others as raw texels.
+        if (t.nIndex == kSampleLogoDdsTexture)
+            bOk = logo.AddDdsTextureAt(t.nIndex, t.nWidth, t.nHeight, 0,
+                                       BuildDdsImage32(uint32_t(t.nWidth), uint32_t(t.nHeight), t.texels)) && bOk;
+        else
+            bOk = logo.AddTextureAt(t.nIndex, t.nWidth, t.nHeight, 0, t.texels) && bOk;
+    }
     bOk = Write(logo, folder / "Logo_PC.rck") && bOk;
 
     CResourceFileWriter debug(4);

@@ -53,6 +53,15 @@ bool CResourceFileWriter::AddTextureAt(uint32_t nIndex, int16_t nWidth, int16_t 
     return true;
 }
 
+bool CResourceFileWriter::AddDdsTextureAt(uint32_t nIndex, int16_t nWidth, int16_t nHeight, uint16_t nFlag,
+                                          const std::vector<uint8_t>& dds)
+{
+    if (!PadElementsTo(e_ResourceTexture, "TEXR", nIndex))
+        return false;
+    AddDdsTexture(nWidth, nHeight, nFlag, dds, uint32_t(8 + 4 + dds.size()));
+    return true;
+}
+
 bool CResourceFileWriter::AddSoundAt(uint32_t nIndex, const std::vector<uint8_t>& payload)
 {
     if (!PadElementsTo(e_ResourceSound, "SND ", nIndex))

@@ -55,6 +55,9 @@ public:
     // given separately (readers skip such an element by its inner count).
     void AddDdsTexture(int16_t nWidth, int16_t nHeight, uint16_t nFlag, const std::vector<uint8_t>& dds,
                        uint32_t nHeaderLength);
+    // A "DDSX" texture at a chosen index (the indexes between empty, as AddTextureAt), its element header's
+    // length the bytes after that header. False, with nothing added, when the index is taken.
+    bool AddDdsTextureAt(uint32_t nIndex, int16_t nWidth, int16_t nHeight, uint16_t nFlag, const std::vector<uint8_t>& dds);
     void AddFont(const SFontElementDesc& font);
     // A sound element: the payload is the sound record after the element header.
     void AddSound(const std::vector<uint8_t>& payload) { AddElement(e_ResourceSound, "SND ", payload.data(), uint32_t(payload.size())); }

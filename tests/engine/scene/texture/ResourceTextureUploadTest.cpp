@@ -1,6 +1,7 @@
 // The resource banks' texture records on the scene's device: the sample banks' interface textures and font
 // pages become device textures holding their texels, once each, and go with their bank; records whose
 // texels cannot make a texture are refused and keep their texels.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +108,34 @@ TEST_F(ResourceTextureUploadTest, TheSampleBanksTexturesAndFontPagesBecomeDevice
     for (const void* pView : apPageViews)
         EXPECT_TRUE(GetSceneGpuRecorder()->FindTexture(pView)->m_bReleased);
     EXPECT_EQ(BitmapGetUsedCount(), nBitmaps);
+}
+
+TEST_F(ResourceTextureUploadTest, TheSampleLogoBanksDdsSheetBecomesADeviceTextureOfItsTexels)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    constexpr uint32_t kAnimationSheet = 0x0F010001; // the logo sequence's 4 x 4 sheet of frames
+    InitResourceBanks();
+    ASSERT_TRUE(LoadLogoResources(szData));
+    const SResourceTexture* pSheet = GetResourceTextureRecord(kAnimationSheet);
+    ASSERT_NE(pSheet, nullptr);
+    EXPECT_EQ(pSheet->m_nFormat, kTextureFormatDds);
+    ASSERT_GE(pSheet->m_nTextureHandle, 0);
+    const CSceneGpuRecorder::STexture* pTexture = DeviceTexture(pSheet);
+    ASSERT_NE(pTexture, nullptr);
+    EXPECT_EQ(pTexture->m_Desc.m_nFormat, 87u);
+    EXPECT_EQ(pTexture->m_Desc.m_nWidth, uint32_t(pSheet->m_nWidth));
+    EXPECT_EQ(pTexture->m_Desc.m_nHeight, uint32_t(pSheet->m_nHeight));
+    // The texels are the image's, after its 128 bytes of headers, and not all one colour.
+    ASSERT_EQ(pSheet->m_aTexels.size(), 128u + size_t(pSheet->m_nWidth) * size_t(pSheet->m_nHeight) * 4);
+    EXPECT_EQ(pTexture->m_aFirstLevel, std::vector<uint8_t>(pSheet->m_aTexels.begin() + 128, pSheet->m_aTexels.end()));
+    EXPECT_NE(std::count(pTexture->m_aFirstLevel.begin(), pTexture->m_aFirstLevel.end(), pTexture->m_aFirstLevel[0]),
+              std::ptrdiff_t(pTexture->m_aFirstLevel.size()));
+    // The other logo textures stay raw texels.
+    const SResourceTexture* pFade = GetResourceTextureRecord(0x0F010000);
+    ASSERT_NE(pFade, nullptr);
+    EXPECT_EQ(pFade->m_nFormat, kTextureFormatRaw32);
 }
 
 TEST_F(ResourceTextureUploadTest, RecordsThatCannotMakeATextureAreRefusedAndKeepTheirTexels)

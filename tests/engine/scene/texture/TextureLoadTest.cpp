@@ -5,6 +5,7 @@
 
 #include <stb_image_write.h>
 
+#include "engine/scene/texture/DdsWriter.h"
 #include "engine/scene/texture/ImageDecode.h"
 #include "engine/scene/texture/TextureLoad.h"
 #include "tests/engine/scene/mesh/MeshTestFixture.h"
@@ -287,6 +288,29 @@ TEST_F(TextureLoadTest, TgaRowsStoredBottomUpReachTheTextureTopRowFirst)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(pTexture->m_aFirstLevel[size_t(y) * 8 + x], uint8_t(0x10 + 2 - y)) << "row " << y;
+}
+
+TEST_F(TextureLoadTest, WrittenDdsImagesReadBackTexelForTexel)
+{
+    std::vector<uint32_t> texels(5 * 3);
+    for (uint32_t i = 0; i < texels.size(); ++i)
+        texels[i] = 0x10000000u * (i % 16) + i * 0x00030507u;
+    const std::vector<uint8_t> dds = BuildDdsImage32(5, 3, texels);
+    ASSERT_EQ(dds.size(), 128u + texels.size() * 4);
+    void* pView = nullptr;
+    SSceneTextureDesc desc;
+    ASSERT_EQ(CreateDdsTextureFromMemory(dds.data(), dds.size(), &pView, 0, nullptr, &desc), kHrOk);
+    const auto* pTexture = GetSceneGpuRecorder()->FindTexture(pView);
+    ASSERT_NE(pTexture, nullptr);
+    EXPECT_EQ(pTexture->m_Desc.m_nFormat, 87u);
+    EXPECT_EQ(pTexture->m_Desc.m_nWidth, 5u);
+    EXPECT_EQ(pTexture->m_Desc.m_nHeight, 3u);
+    ASSERT_EQ(pTexture->m_aFirstLevel.size(), texels.size() * 4);
+    EXPECT_EQ(std::memcmp(pTexture->m_aFirstLevel.data(), texels.data(), texels.size() * 4), 0);
+    GetSceneGpu()->ReleaseTexture(pView);
+    // A texel count that does not match the size writes nothing.
+    EXPECT_TRUE(BuildDdsImage32(5, 4, texels).empty());
+    EXPECT_TRUE(BuildDdsImage32(0, 3, {}).empty());
 }
 
 TEST_F(TextureLoadTest, RawBankStreamsGiveTheirTexelsAndReadPastStoredLevels)
