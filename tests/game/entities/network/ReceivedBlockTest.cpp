@@ -1,15 +1,19 @@
-// Received state packets are read block by block through the bounded reader: a packet that holds a
-// component's block exactly is shown, one byte short or one byte long is refused with the unpack line and
-// leaves what the entity shows as it was. One row per kind of block reader (a fixed block, and the blocks
-// whose length their own count gives).
+// Received bytes are read block by block through the bounded reader: a state packet or an event that
+// holds its block exactly is taken, one byte short or one byte long is refused with the unpack line and
+// leaves the world as it was. One row per kind of block reader (a fixed state block, the state blocks whose
+// length their own count gives, and the event records read through the same reader).
 #include "../EntityFixture.h"
 
 #include "game/camp/services/WaveSpawner.h"
+#include "game/fx/weather/FxMeteo.h"
 #include "game/npc/description/NpcComponentParams.h"
 #include "game/npc/perception/NpcPerception.h"
 #include "game/npc/rewards/NpcLoot.h"
+#include "net/session/NetworkSessions.h"
 #include "support/LogCapture.h"
 
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -71,7 +75,7 @@ std::vector<SBlockCase> BlockCases()
     return cases;
 }
 
-class StateBlockReadTest : public EntityLayerTest
+class ReceivedBlockTest : public EntityLayerTest
 {
 protected:
     // A fresh entity of the case's component receives the first nLength bytes of the packet (its first
@@ -87,7 +91,7 @@ protected:
     }
 };
 
-TEST_F(StateBlockReadTest, EveryBlockIsReadAtItsExactLengthOnly)
+TEST_F(ReceivedBlockTest, EveryBlockIsReadAtItsExactLengthOnly)
 {
     for (const SBlockCase& c : BlockCases())
     {
@@ -100,6 +104,60 @@ TEST_F(StateBlockReadTest, EveryBlockIsReadAtItsExactLengthOnly)
         for (const int32_t nLength : {nExact - 1, nExact + 1})
         {
             EXPECT_FALSE(Receive(c, packet, nLength, log)) << c.pName << ": " << nLength << " bytes are not shown";
+            EXPECT_NE(log.find(kStateUnpackLine), std::string::npos) << c.pName << ": " << nLength << " bytes\n"
+                                                                     << log;
+        }
+    }
+}
+
+// An event record: a receiver made fresh for each length, and whether the event reached its world.
+struct SEventCase
+{
+    const char* pName;
+    std::vector<uint8_t> exact; // the event's payload at its record's length
+    // Delivers the first nLength bytes of the payload to a fresh receiver; true when the event acted.
+    std::function<bool(const std::vector<uint8_t>&, int32_t)> deliver;
+};
+
+std::vector<SEventCase> EventCases()
+{
+    std::vector<SEventCase> cases;
+    // The weather status: the time of the last lightning, the rain type, the longest, change and current
+    // times of the status, the status (rain, 3).
+    std::vector<uint8_t> status;
+    PutLe(status, std::bit_cast<uint32_t>(55.0f), 4);
+    status.push_back(1);
+    for (float f : {20.0f, 10.0f, 2.0f})
+        PutLe(status, std::bit_cast<uint32_t>(f), 4);
+    status.push_back(3);
+    cases.push_back({"weather status", status, [](const std::vector<uint8_t>& payload, int32_t nLength) {
+                         // This peer follows peer 0, which moves the weather on.
+                         Network::CNetworkSessions::Get().SetRoleOwner(1, 0);
+                         CFX_Meteo meteo;
+                         meteo.Reset();
+                         meteo.ProcessNetworkEvent(CFX_Meteo::kStatusEvent, payload.data(), nLength);
+                         Network::CNetworkSessions::Get().SetRoleOwner(1, -1);
+                         return meteo.m_bSynchronised && meteo.m_eStatus == CFX_Meteo::e_Rain;
+                     }});
+    return cases;
+}
+
+TEST_F(ReceivedBlockTest, EveryEventRecordIsReadAtItsExactLengthOnly)
+{
+    SetLocalPeerId(1);
+    for (const SEventCase& c : EventCases())
+    {
+        std::vector<uint8_t> payload = c.exact;
+        payload.push_back(0);
+        const int32_t nExact = int32_t(c.exact.size());
+        bool bActed = false;
+        std::string log = testsupport::CaptureLog([&] { bActed = c.deliver(payload, nExact); });
+        EXPECT_TRUE(bActed) << c.pName << ": the exact record acts\n" << log;
+        EXPECT_EQ(log.find(kStateUnpackLine), std::string::npos) << c.pName << "\n" << log;
+        for (const int32_t nLength : {nExact - 1, nExact + 1})
+        {
+            log = testsupport::CaptureLog([&] { bActed = c.deliver(payload, nLength); });
+            EXPECT_FALSE(bActed) << c.pName << ": " << nLength << " bytes change nothing";
             EXPECT_NE(log.find(kStateUnpackLine), std::string::npos) << c.pName << ": " << nLength << " bytes\n"
                                                                      << log;
         }
