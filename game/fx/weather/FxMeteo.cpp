@@ -671,7 +671,7 @@ void CFX_Meteo::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t
     const int32_t nBefore = m_eStatus;
     m_eStatus = r.nStatus;
     m_fStatusTime = r.fStatusTime;
-    m_fStatusChangeTime = r.fChangeTime;
+    m_fStatusChangeTime = std::max(r.fChangeTime, kMinChangeTime); // a ramp takes time, as in a loaded record
     m_fStatusMaxTime = r.fMaxTime;
     m_nRainType = r.nRainType;
     m_fLastGameTime_Lightning = r.fLastLightning;

@@ -90,7 +90,8 @@ public:
     // Event 194 on a peer without the dispatch role: the state taken whole and the weather synchronised (a
     // later camp save's weather is then not loaded); an event from a peer without the dispatch role, a state
     // outside 0-5, a rain type outside 0-2, a time that is not finite or a payload of
-    // another length is ignored (logged).
+    // another length is ignored (logged); a change time below a millisecond is taken as one, as a loaded
+    // record's is.
     void ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength) override;
 
     // The developer's level keys: each moves one level at 0.5 per second of the effect delta time, up or down
