@@ -73,7 +73,7 @@ float CGameComponent_Alarm::RingSeconds(int32_t nWaveId)
 
 CGameComponent_Alarm::CGameplayClass::CGameplayClass()
 {
-    SetNetworkData(&m_State, sizeof(m_State));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_Alarm::CGameplayClass::Reset()
@@ -176,7 +176,7 @@ void CGameComponent_Alarm::CGameplayClass::Trigger()
 
 CGameComponent_Alarm::CDrawClass::CDrawClass()
 {
-    SetNetworkData(&m_State, sizeof(m_State));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_Alarm::CDrawClass::Reset()

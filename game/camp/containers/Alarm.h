@@ -25,14 +25,26 @@ public:
     static constexpr float kSoundMinDistance = 600.0f;
     static constexpr float kSoundAttenuation = 1.5f;
 
-    // The replicated block (12 bytes, both halves).
+    // The replicated block (12 bytes, both halves), little-endian in the order of the fields.
     struct SAlarmState
     {
+        static constexpr int32_t kBytes = 12;
         int32_t nSearchObject = 0; // hashed id of the search object, 0 no alarm
         int32_t nWave = -1;        // hashed id of the wave, -1 none
         uint8_t bTriggered = 0;
         uint8_t bSilenced = 0;
         uint16_t nSpare = 0;
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, nSearchObject), Get(in, nWave), Get(in, bTriggered), Get(in, bSilenced), Get(in, nSpare);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, nSearchObject), Put(out, nWave), Put(out, bTriggered), Put(out, bSilenced), Put(out, nSpare);
+        }
     };
     static_assert(sizeof(SAlarmState) == 12, "the alarm state is 12 bytes");
     enum ERing : int32_t

@@ -55,7 +55,7 @@ CGameComponent_Mine* CGameComponent_Mine::Of(CGameEntity* pEntity)
 
 CGameComponent_Mine::CGameplayClass::CGameplayClass()
 {
-    SetNetworkData(&m_State, sizeof(m_State));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_Mine::CGameplayClass::Reset()
@@ -195,7 +195,7 @@ void CGameComponent_Mine::CGameplayClass::PickUp(const void* pData, int32_t nLen
 
 CGameComponent_Mine::CDrawClass::CDrawClass()
 {
-    SetNetworkData(&m_State, sizeof(m_State));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_Mine::CDrawClass::Reset()

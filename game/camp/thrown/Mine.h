@@ -16,13 +16,25 @@
 #include "game/entities/entity/InteractionMessages.h"
 #include "game/entities/entity/GameEntity.h"
 
-// The replicated state of a mine, the same 20 bytes in both halves.
+// The replicated state of a mine, the same 20 bytes in both halves, little-endian in the order of the fields.
 struct SMineState
 {
+    static constexpr int32_t kBytes = 20;
     float afPosition[3] = {0.0f, 0.0f, 0.0f};
     int16_t nItem = 0;              // game data index of the mine item
     uint8_t aSpare[2] = {0, 0};
     float fDamageMultiplier = 1.0f; // multiplies the explosion damage
+
+    void Read(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, afPosition), Get(in, nItem), Get(in, aSpare), Get(in, fDamageMultiplier);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, afPosition), Put(out, nItem), Put(out, aSpare), Put(out, fDamageMultiplier);
+    }
 };
 static_assert(sizeof(SMineState) == 20, "the mine state is 20 bytes");
 

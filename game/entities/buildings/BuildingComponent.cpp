@@ -116,7 +116,7 @@ CGameComponent_Building::CGameComponent_Building() : CGameComponent(e_ComponentK
 
 CGameComponent_Building::CDrawClass::CDrawClass()
 {
-    SetNetworkData(&m_State, int32_t(sizeof(m_State)));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_Building::CDrawClass::Reset()
@@ -198,6 +198,21 @@ void SBuildingState::Read(LittleEndian::CReader& in)
     Get(in, fNextAlertTime);
 }
 
+void SBuildingState::Write(std::vector<uint8_t>& out) const
+{
+    using NetworkRecord::Put;
+    Put(out, afPosition);
+    Put(out, fAngle);
+    Put(out, nLevelWord);
+    Put(out, nFlags);
+    Put(out, nUnused);
+    Put(out, nMaxLife);
+    Put(out, nUnused2);
+    Put(out, nBuildingId);
+    Put(out, nRequiredQuest);
+    Put(out, fNextAlertTime);
+}
+
 int32_t CGameComponent_Building::CDrawClass::ReceiveTimedState(const void* pSrc, int32_t nLeft, float)
 {
     SBuildingState incoming;
@@ -262,7 +277,7 @@ void CGameComponent_Building::CDrawClass::HandleMessage(int32_t nId, void* pPayl
 
 CGameComponent_Building::CGameplayClass::CGameplayClass(CDrawClass* pDraw) : m_pDraw(pDraw)
 {
-    SetNetworkData(&m_State, int32_t(sizeof(m_State)));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_Building::CGameplayClass::Reset()

@@ -91,6 +91,7 @@ struct SBuildingState
     void Reset();
     // The fields in the order above, little-endian.
     void Read(LittleEndian::CReader& in);
+    void Write(std::vector<uint8_t>& out) const;
 
     static constexpr int32_t kBytes = 40;
 };

@@ -2,6 +2,7 @@
 
 #include "game/entities/entity/GameEntity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -16,7 +17,18 @@ void CGC_GenericInterface::CopyStateFrom(const CGC_GenericInterface* pOther)
 {
     if (pOther && pOther->m_nNetworkDataLength == m_nNetworkDataLength && m_pNetworkData && pOther->m_pNetworkData &&
         m_nNetworkDataLength > 0)
-        std::memcpy(m_pNetworkData, pOther->m_pNetworkData, size_t(m_nNetworkDataLength));
+    {
+        if (m_pBlockAccess && pOther->m_pBlockAccess == m_pBlockAccess)
+        {
+            // The same record on both sides: through its own form.
+            std::vector<uint8_t> bytes;
+            m_pBlockAccess->pfnWrite(pOther->m_pNetworkData, bytes);
+            LittleEndian::CReader in(bytes.data(), bytes.size());
+            m_pBlockAccess->pfnRead(m_pNetworkData, in);
+        }
+        else if (!m_pBlockAccess && !pOther->m_pBlockAccess)
+            std::memcpy(m_pNetworkData, pOther->m_pNetworkData, size_t(m_nNetworkDataLength));
+    }
     OnNetworkDataReceived();
 }
 
@@ -24,6 +36,7 @@ void CGC_GenericInterface::SetNetworkData(void* pBlock, int32_t nLength)
 {
     m_pNetworkData = pBlock;
     m_nNetworkDataLength = pBlock && nLength > 0 ? nLength : 0;
+    m_pBlockAccess = nullptr;
 }
 
 void CGC_GameplayInterface::HandleMessage(int32_t, void*, int32_t, bool*)
@@ -32,9 +45,19 @@ void CGC_GameplayInterface::HandleMessage(int32_t, void*, int32_t, bool*)
 
 int32_t CGC_GameplayInterface::WriteState(void* pDst) const
 {
-    if (m_nNetworkDataLength > 0)
+    if (m_nNetworkDataLength <= 0)
+        return 0;
+    if (!m_pBlockAccess)
+    {
         std::memcpy(pDst, m_pNetworkData, size_t(m_nNetworkDataLength));
-    return m_nNetworkDataLength;
+        return m_nNetworkDataLength;
+    }
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(m_nNetworkDataLength));
+    m_pBlockAccess->pfnWrite(m_pNetworkData, bytes);
+    const size_t nBytes = std::min(bytes.size(), size_t(m_nNetworkDataLength)); // the record's kBytes
+    std::memcpy(pDst, bytes.data(), nBytes);
+    return int32_t(nBytes);
 }
 
 void CGC_GameplayInterface::SendMessageToEntity(int32_t nId, void* pPayload, int32_t nLength)
@@ -45,9 +68,15 @@ void CGC_GameplayInterface::SendMessageToEntity(int32_t nId, void* pPayload, int
 
 int32_t CGC_DrawInterface::ReadState(const void* pSrc, int32_t nLeft)
 {
-    LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
-    if (m_nNetworkDataLength > 0 && !in.ReadBytes(m_pNetworkData, size_t(m_nNetworkDataLength)))
+    if (m_nNetworkDataLength <= 0)
+        return 0;
+    if (m_nNetworkDataLength > (pSrc ? nLeft : 0))
         return RefuseBlock(nLeft, m_nNetworkDataLength);
+    LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
+    if (m_pBlockAccess)
+        m_pBlockAccess->pfnRead(m_pNetworkData, in); // the length is checked above: read in place
+    else
+        in.ReadBytes(m_pNetworkData, size_t(m_nNetworkDataLength));
     return m_nNetworkDataLength;
 }
 

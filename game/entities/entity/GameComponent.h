@@ -28,6 +28,22 @@ inline bool IsEnteredKind(int32_t nKind)
     return nKind >= kFirstEnteredKind && nKind <= kLastEnteredKind;
 }
 
+// How a half's block travels when it is a record that reads and writes itself little-endian (a struct
+// with kBytes, Read(LittleEndian::CReader&) and Write(std::vector<uint8_t>&), as the event records):
+// the state packet carries the record's own form, never the struct's bytes.
+struct SBlockAccess
+{
+    int32_t nBytes = 0; // the record's length on the wire
+    void (*pfnWrite)(const void* pBlock, std::vector<uint8_t>& out) = nullptr;
+    void (*pfnRead)(void* pBlock, LittleEndian::CReader& in) = nullptr;
+};
+template <class TRecord>
+inline constexpr SBlockAccess kBlockAccess = {
+    int32_t(TRecord::kBytes),
+    [](const void* pBlock, std::vector<uint8_t>& out) { static_cast<const TRecord*>(pBlock)->Write(out); },
+    [](void* pBlock, LittleEndian::CReader& in) { static_cast<TRecord*>(pBlock)->Read(in); },
+};
+
 // Messages the framework itself broadcasts or forwards.
 enum EComponentMessage : int32_t
 {
@@ -62,8 +78,14 @@ public:
     virtual void CopyStateFrom(const CGC_GenericInterface* pOther);
     virtual void OnNetworkDataReceived() {}
 
-    // Declares the half's network data block (a record among its own members).
+    // Declares the half's network data block (bytes among its own members, laid out as they travel).
     void SetNetworkData(void* pBlock, int32_t nLength);
+    // Declares the half's block as a record that reads and writes itself (see SBlockAccess).
+    template <class TRecord> void SetNetworkRecord(TRecord* pRecord)
+    {
+        SetNetworkData(pRecord, TRecord::kBytes);
+        m_pBlockAccess = pRecord ? &kBlockAccess<TRecord> : nullptr;
+    }
     void* GetNetworkData() const { return m_pNetworkData; }
     int32_t GetNetworkDataLength() const { return m_nNetworkDataLength; }
 
@@ -73,6 +95,7 @@ public:
 protected:
     void* m_pNetworkData = nullptr;
     int32_t m_nNetworkDataLength = 0;
+    const SBlockAccess* m_pBlockAccess = nullptr; // set when the block is a record
     CGameEntity* m_pEntity = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "../EntityFixture.h"
 
 #include "game/camp/services/WaveSpawner.h"
+#include "game/camp/thrown/Mine.h"
 #include "game/fx/weather/FxMeteo.h"
 #include "game/npc/description/NpcComponentParams.h"
 #include "game/npc/perception/NpcPerception.h"
@@ -42,6 +43,18 @@ std::vector<SBlockCase> BlockCases()
                      [](const CGameComponent& c) {
                          return static_cast<const CTestComponent&>(c).Draw()->m_Block ==
                                 std::vector<uint8_t>{9, 8, 7, 6};
+                     }});
+    // A record block, the mine's: its position (3 x f32), the item (i16), two spare bytes, the damage
+    // multiplier (f32).
+    std::vector<uint8_t> mine;
+    for (float f : {1.0f, 2.0f, 3.0f})
+        PutLe(mine, std::bit_cast<uint32_t>(f), 4);
+    PutLe(mine, 5, 2);
+    PutLe(mine, 0, 2);
+    PutLe(mine, std::bit_cast<uint32_t>(2.0f), 4);
+    cases.push_back({"mine record", [] { return new CGameComponent_Mine(); }, mine, [](const CGameComponent& c) {
+                         const SMineState& s = static_cast<const CGameComponent_Mine&>(c).GetDrawState();
+                         return s.nItem == 5 && s.fDamageMultiplier == 2.0f && s.afPosition[2] == 3.0f;
                      }});
     // The wave spawner: a group count (i16), then 16 bytes per group.
     std::vector<uint8_t> waves;
