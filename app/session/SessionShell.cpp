@@ -21,6 +21,7 @@
 #include "game/npc/movement/NpcSegmentQuery.h"
 #include "net/object/NetworkObject.h"
 #include "net/session/NetworkCampParams.h"
+#include "net/session/NetworkSessions.h"
 #include "ui/camp/tabs/CharacterScreens.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "engine/foundation/debug/Log.h"
@@ -330,10 +331,13 @@ public:
     {
         return IsInNetworkSession() && (Network::CNetworkCampParams::GetParams().nPublic & 0xFF) != 0;
     }
-    // Every peer counts its own ready frames: a joining game is not told yet that the dispatcher's camp data
-    // has all come (camp event 332 does not reach it), so a guest waiting for it would never start. The
-    // awaiting entities stay the dispatcher's all the same (the pool checks the dispatcher role itself).
-    bool IsDispatchingPeer() const override { return true; }
+    // The peer holding the dispatch role (every role when alone) activates the level's awaiting entities
+    // and counts its own ready frames; a guest waits for the dispatcher's word that every camp object was
+    // sent, which the entity owners send again each time a player enters this session.
+    bool IsDispatchingPeer() const override
+    {
+        return Network::CNetworkSessions::Get().LocalPlayerHasRole(Network::CNetworkSessions::e_RoleDispatch);
+    }
     // The day/night clock is shared while other peers play: alone there is nobody to send it to.
     bool IsClockSyncOn() const override { return IsInNetworkSession() && CDayNightCycle::Get(); }
     void SendDayNightClock(int32_t nFirstPlayerNetworkId) override

@@ -387,6 +387,13 @@ void CNetworkSessions::SetPeerPresent(uint8_t nPeer, bool bPresent)
     m_aPeerWebIds[nPeer] = 0;
 }
 
+void CNetworkSessions::NotifyPlayerEnteredSession(uint8_t nOwner)
+{
+    if (nOwner >= kPeerSlots || this != &Get() || !s_pSessionListener)
+        return;
+    s_pSessionListener->OnPlayerEnteredSession(nOwner);
+}
+
 uint32_t CNetworkSessions::GetPresentChannelsMask() const
 {
     uint32_t nMask = 0;

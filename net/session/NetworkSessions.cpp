@@ -843,6 +843,8 @@ void CNetworkSessions::ApplySessionChanges()
                 if (nHost != kEmptyOwner)
                     m_LocalSession.nOwner = nHost;
             }
+            else if (present.nOwner != LocalOwner() && present.info.nSession > 0)
+                NotifyPlayerEnteredSession(present.nOwner);
         }
         applied.nOwner = present.nOwner;
         applied.info = present.info;

@@ -109,6 +109,9 @@ public:
     virtual void OnPeerJoined(uint8_t nPeer) = 0;
     virtual void OnPeerLeft(uint8_t nPeer) = 0;
     virtual void OnRolesChanged() = 0;
+    // Another peer's player entered the local player's session (the tables placed it there, after its
+    // game loaded the session's level): what this peer simulates is owed to it anew.
+    virtual void OnPlayerEnteredSession(uint8_t nPeer) = 0;
 };
 
 // What a finished session gives the players who played it together (the game's statistic and
@@ -382,6 +385,9 @@ private:
     // After an Update was read or written: the changes acted upon, the HOST changes noted.
     void OnTablesChanged();
     void ApplySessionChanges();
+    // Tells the game's listener of another peer's player entering the local session (the process's
+    // own tables only).
+    void NotifyPlayerEnteredSession(uint8_t nOwner);
     void CheckHostChange(int32_t nIndex);
     // The role owners the queries answer follow the tables.
     void RefreshRoleOwners();

@@ -117,6 +117,22 @@ void CGameEntity_Owner::AddPlayer(uint8_t nPeer)
     StartCampSave();
 }
 
+void CGameEntity_Owner::PlayerEnteredSession(uint8_t nPeer)
+{
+    const SPlayer* pPlayer = FindPlayer(nPeer);
+    if (!pPlayer)
+    {
+        AddPlayer(nPeer);
+        return;
+    }
+    if (nPeer == GetLocalPeerId())
+        return;
+    for (int32_t i = 0; i < m_nOwned; ++i)
+        m_aOwned[i].nPendingPlayers |= 1u << pPlayer->nBit;
+    LogPrintf("%0.3f CGameEntity_Owner player %d entered the session\n", GetEngineClockTime(), nPeer);
+    StartCampSave();
+}
+
 void CGameEntity_Owner::RemovePlayer(uint8_t nPeer)
 {
     for (int32_t i = 0; i < m_nPlayers;)

@@ -46,6 +46,10 @@ public:
     // leaving. A new table starts with the peers present in the session.
     void AddPlayer(uint8_t nPeer);
     void RemovePlayer(uint8_t nPeer);
+    // A peer's player entered this peer's session, its game having loaded the level: a player not yet
+    // recorded is added; one recorded since its link is owed every owned entity's state again, and the
+    // camp-save status restarts so that the camp's "all sent" event reaches its loaded level.
+    void PlayerEnteredSession(uint8_t nPeer);
     const SPlayer* FindPlayer(uint8_t nPeer) const;
     bool HasPlayer(uint8_t nPeer) const { return FindPlayer(nPeer) != nullptr; }
     int32_t GetPlayerCount() const { return m_nPlayers; }

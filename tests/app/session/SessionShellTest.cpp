@@ -11,6 +11,7 @@
 #include "game/data/quests/QuestRecords.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/EntityPool.h"
+#include "net/session/NetworkSessions.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
@@ -509,6 +510,40 @@ TEST_F(SessionScreensTest, PlayTimeCountsAsNetworkPlayOnlyInANetworkSession)
         stats.AddFloat(kAlonePlayStatistic, fAlone - stats.GetFloatValue(kAlonePlayStatistic));
         stats.AddFloat(kNetworkPlayStatistic, fNetwork - stats.GetFloatValue(kNetworkPlayStatistic));
     }
+    SetLocalPeerId(Network::kPeerNone);
+    m_Values.nKind = 0;
+}
+
+// Only the peer holding the dispatch role starts on its own ready frames: a guest of another peer's session
+// holds its players on the loading screen until the dispatcher's camp event, however long that takes; the
+// dispatcher, and a game alone, start after their ten ready frames.
+TEST_F(SessionScreensTest, AGuestHoldsItsStartUntilTheDispatchersCampWordWhereTheDispatcherStarts)
+{
+    m_Values.nKind = 2;
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    const int32_t nDispatcherBefore = sessions.GetRoleOwner(Network::CNetworkSessions::e_RoleDispatch);
+    const struct
+    {
+        uint8_t nLocal;
+        int32_t nDispatcher;
+        bool bStarts;
+    } cases[] = {{1, 0, false}, {1, 1, true}, {Network::kPeerNone, -1, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.nLocal) * 100 + c.nDispatcher);
+        SetLocalPeerId(c.nLocal);
+        sessions.SetRoleOwner(Network::CNetworkSessions::e_RoleDispatch, c.nDispatcher);
+        EXPECT_EQ(CGameSession::GetShell().IsDispatchingPeer(), c.bStarts);
+        CGameSession::Destroy();
+        m_pSession = CGameSession::Create();
+        CEntityPool::Get()->AddEntity(new CPersonnage); // owned by the entity registry
+        CGameSession::GetShell().SetPlayerSlot(0, true, 0);
+        m_pSession->RequestStart();
+        for (int i = 0; i < 150 && m_pSession->GetStartState() != CGameSession::e_StartStarted; ++i)
+            m_pSession->Update(kFrame);
+        EXPECT_EQ(m_pSession->GetStartState() == CGameSession::e_StartStarted, c.bStarts);
+    }
+    sessions.SetRoleOwner(Network::CNetworkSessions::e_RoleDispatch, nDispatcherBefore);
     SetLocalPeerId(Network::kPeerNone);
     m_Values.nKind = 0;
 }

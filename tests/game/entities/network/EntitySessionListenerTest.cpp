@@ -79,3 +79,77 @@ TEST_F(EntitySessionListenerTest, TheDispatchRoleArrivingRunsTheDispatcherAtOnce
     EXPECT_EQ(sent[0].Bytes[8] | sent[0].Bytes[9] << 8, 343) << "the verify event";
 }
 } // namespace
+
+namespace
+{
+class CListenerCamp : public ICampEntities
+{
+public:
+    CGameEntity* GetCampEntity() const override { return pCamp; }
+    int32_t GetRestoredCount() const override { return 0; }
+    int32_t GetRestoredId(int32_t) const override { return -1; }
+    CGameEntity* pCamp = nullptr;
+};
+
+// The entity events and full states a peer received, split.
+struct SPeerTraffic
+{
+    int32_t nStates = 0;
+    std::vector<SReceivedEntityEvent> events;
+};
+
+SPeerTraffic TakeTraffic(const Network::CScriptedPeer& peer)
+{
+    const auto messages = peer.Receive();
+    SPeerTraffic traffic;
+    traffic.events = ReliableEntityEvents(messages);
+    for (const Network::SChannelMessage& m : messages)
+        traffic.nStates += m.sObject == "CEntity_NetworkReliable" ? 1 : 0;
+    return traffic;
+}
+
+bool HasAllSentEvent(const SPeerTraffic& traffic, int32_t nCamp)
+{
+    for (const SReceivedEntityEvent& e : traffic.events)
+        if (e.nTarget == nCamp && e.nEvent == CGameEntity_Owner::kCampAllSentEvent)
+            return true;
+    return false;
+}
+
+// A joining game links first and loads the level after: what the host sent at the link went to a game
+// that had no level yet. When the tables place its player in the host's session (its game now plays the
+// level), the host owes it every owned entity's state again and, after the camp-save settling, the camp's
+// "all sent" event, which is what lets a guest's start go on.
+TEST_F(EntitySessionListenerTest, APlayerEnteringTheSessionGetsEveryStateAgainAndTheCampsAllSentEvent)
+{
+    constexpr int32_t kCampId = 50;
+    JoinSession(0);
+    m_Values.nKind = 2; // a raid: the dispatcher settles the camp save as a client does
+    CListenerCamp camp;
+    ICampEntities* pPreviousCamp = SetCampEntities(&camp);
+    camp.pCamp = Active(kCampId, 0);
+    camp.pCamp->AddComponent(new CTestComponent(43, 0));
+    for (int32_t id : {10, 11})
+        Active(id, 0)->AddComponent(new CTestComponent(21, 4));
+
+    Network::CScriptedPeer peer(3); // the link
+    Step(120);                      // two seconds: the link's states and event go out to a game still loading
+    ASSERT_TRUE(HasAllSentEvent(TakeTraffic(peer), kCampId)) << "the link's own round";
+    Step(120);
+    const SPeerTraffic quiet = TakeTraffic(peer);
+    EXPECT_EQ(quiet.nStates, 0);
+    EXPECT_FALSE(HasAllSentEvent(quiet, kCampId));
+
+    // The host's tables place the joiner's player in the host's session.
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    sessions.AdmitPlayer(3);
+    ASSERT_NE(sessions.FindPresentRecord(3), nullptr);
+    ASSERT_EQ(sessions.FindPresentRecord(3)->info.nSession, sessions.FindPresentRecord(0)->info.nSession);
+    Step(120);
+    const SPeerTraffic entered = TakeTraffic(peer);
+    EXPECT_GT(entered.nStates, 0) << "every owned entity's state again";
+    EXPECT_TRUE(HasAllSentEvent(entered, kCampId)) << "the camp's all-sent event for the loaded level";
+    EXPECT_EQ(m_pOwner->GetCampSaveStatus(), 3);
+    SetCampEntities(pPreviousCamp);
+}
+} // namespace

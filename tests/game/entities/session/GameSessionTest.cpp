@@ -9,6 +9,9 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/entities/session/SessionPlayers.h"
+#include "game/entities/network/NetworkEntityEvent.h"
+#include "game/entities/network/EntityOwner.h"
 #include "game/player/character/Personnage.h"
 #include "engine/render/frame/views/KelvarRasterizer.h"
 #include "engine/render/frame/views/Viewports.h"
@@ -157,6 +160,7 @@ public:
     }
     bool IsSegmentFree(const SVec3&, const SVec3&) const override { return bSegmentFree; }
     void OpenProfileMenu(int32_t nPad) override { profileMenuPads.push_back(nPad); }
+    bool IsDispatchingPeer() const override { return bDispatching; }
 
     std::vector<int32_t> profileMenuPads; // the slot choices asked for, by pad
     bool abUsed[4] = {};
@@ -165,6 +169,7 @@ public:
     SVec3 vSpawn{1000.0f, 20.0f, 500.0f};
     bool bSpawnReady = true;
     bool bSegmentFree = true;
+    bool bDispatching = true; // holds the dispatch role (alone: every role)
 };
 
 class CKindTwoValues : public IMainGameValues
@@ -402,5 +407,101 @@ TEST_F(GameSessionPlayers, PadsTogglePlayersAndThreeLocalPlayersShareOneView)
     ASSERT_NE(pSecond, nullptr);
     m_pSession->ToggleLocalPlayer(pSecond->GetPadIndex(), 0);
     EXPECT_EQ(m_pSession->CountLocalPlayers(), 2);
+}
+} // namespace
+
+namespace
+{
+// The camp entity's save half as the session asks it: presentation message 180 answers whether the
+// dispatcher said every saved camp object was sent (camp event 332).
+class CCampWordHalf : public CGC_DrawInterface
+{
+public:
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (nId == kCampReadyMessage && pPayload && nLength >= 1)
+            *static_cast<uint8_t*>(pPayload) = bAllSent ? 1 : 0;
+    }
+    void ProcessNetworkEvent(uint16_t nEventId, const void*, int32_t) override
+    {
+        if (nEventId == CGameEntity_Owner::kCampAllSentEvent)
+            bAllSent = true;
+    }
+    static constexpr int32_t kCampReadyMessage = 180;
+    bool bAllSent = false;
+};
+
+class CCampWordEntity : public CGameEntity
+{
+public:
+    explicit CCampWordEntity(int32_t nType)
+    {
+        SetEntityType(nType);
+        m_pHalf = new CCampWordHalf;
+        AddComponent(new CGameComponent(43, nullptr, m_pHalf));
+    }
+    void GetPosition(SEntityPosition* pOut) override { *pOut = SEntityPosition{}; }
+    CCampWordHalf* m_pHalf = nullptr;
+};
+
+class CCampWord : public ICampEntities
+{
+public:
+    CGameEntity* GetCampEntity() const override { return pCamp; }
+    int32_t GetRestoredCount() const override { return 0; }
+    int32_t GetRestoredId(int32_t) const override { return -1; }
+    CGameEntity* pCamp = nullptr;
+};
+
+// A raid level on both sides of a session. The dispatching peer activates the entities the load numbered
+// and counts its ready frames at once; a guest leaves those entities to the dispatcher's announcements and
+// waits on its loading screen until the dispatcher's camp event says everything was sent, then starts.
+TEST_F(GameSessionPlayers, AGuestWaitsForTheDispatchersCampWordAndLeavesTheLoadsEntitiesToIt)
+{
+    for (const bool bDispatching : {true, false})
+    {
+        CGameSession::Destroy();
+        m_pSession = CGameSession::Create();
+        m_Values.nKind = 2;
+        m_Shell.bDispatching = bDispatching;
+        CEntityPool* pPool = CEntityPool::Get();
+        pPool->SetLoadTimeIds(1); // the level load numbers what it takes
+        auto* pCamp = new CCampWordEntity(2006);
+        auto* pCrate = new CCampWordEntity(2001);
+        pPool->AddEntity(pCamp); // owned by the entity registry
+        pPool->AddEntity(pCrate);
+        ASSERT_EQ(pPool->TakeEntity(2006), pCamp);
+        ASSERT_EQ(pPool->TakeEntity(2001), pCrate);
+        pPool->SetLoadTimeIds(0);
+        CCampWord word;
+        word.pCamp = pCamp;
+        ICampEntities* pPreviousCamp = SetCampEntities(&word);
+        PoolPlayers(1);
+        m_Shell.SetPlayerSlot(0, true, 0);
+        m_pSession->RequestStart();
+        int32_t nFrames = 0;
+        for (; nFrames < 300 && m_pSession->GetStartState() != CGameSession::e_StartStarted; ++nFrames)
+            m_pSession->Update(0.02f);
+        if (bDispatching)
+        {
+            EXPECT_EQ(m_pSession->GetStartState(), CGameSession::e_StartStarted) << "no word to wait for";
+            EXPECT_EQ(pPool->FindAwaitingByNetworkId(pCrate->GetNetworkId()), nullptr) << "activated here";
+            EXPECT_EQ(CGameEntityManager::Get()->FindByNetworkId(pCrate->GetNetworkId()), pCrate);
+        }
+        else
+        {
+            EXPECT_EQ(m_pSession->GetStartState(), CGameSession::e_StartStarting) << "six seconds without the word";
+            EXPECT_EQ(pPool->FindAwaitingByNetworkId(pCrate->GetNetworkId()), pCrate) << "the dispatcher's to announce";
+            // The dispatcher's camp event arrives for the camp entity the load numbered.
+            CNetworkEntityEvent::Deliver(pCamp->GetNetworkId(), CGameEntity_Owner::kCampAllSentEvent, nullptr, 0, -1.0f);
+            ASSERT_TRUE(pCamp->m_pHalf->bAllSent);
+            for (nFrames = 0; nFrames < 50 && m_pSession->GetStartState() != CGameSession::e_StartStarted; ++nFrames)
+                m_pSession->Update(0.02f);
+            EXPECT_EQ(m_pSession->GetStartState(), CGameSession::e_StartStarted) << "the word starts the guest";
+            EXPECT_GE(nFrames, 10) << "after its ten ready frames";
+            EXPECT_EQ(pPool->FindAwaitingByNetworkId(pCrate->GetNetworkId()), pCrate);
+        }
+        SetCampEntities(pPreviousCamp);
+    }
 }
 } // namespace
