@@ -817,13 +817,36 @@ bool TakeCurrentRaidLevelPath()
 
 namespace
 {
-// The level file of the load: the load's own path when it has one; else, with a raid current, the raid's,
-// else the level path block's. Empty when there is none.
+// The level file of the load: with a raid current, the raid's own level (the level path block takes it);
+// else, or when the raid's path is not valid (said by its message), the load's own path (its level
+// kind's); else the level path block's. With no raid current, no path of its own and no level path block
+// yet (nothing has named a level), the game's level selection asks for one (its Cancel ends the program).
+// Empty when a block that names no level is all there is.
 void ChooseLevelPath(const char* pLoadPath, char* pOut, size_t nSize)
 {
-    TakeCurrentRaidLevelPath();
-    const SLevelPathBlock* pBlock = GetLevelPathBlock();
-    StringCopyBounded(pOut, nSize, pLoadPath && pLoadPath[0] ? pLoadPath : (pBlock ? pBlock->sLevelFile : ""));
+    CRaidInfo& raids = CRaidInfo::Get();
+    char raidPath[SLevelPathBlock::kPathBytes];
+    const bool bRaidPath = raids.GetCurrentRaidId() != CRaidInfo::kNoRaid &&
+                           raids.GetRaidLevelPath(raidPath, sizeof(raidPath), raids.GetCurrentRaidId());
+    const bool bRaid = TakeCurrentRaidLevelPath();
+    if (bRaidPath)
+    {
+        StringCopyBounded(pOut, nSize, raidPath);
+        return;
+    }
+    if (pLoadPath && pLoadPath[0])
+    {
+        StringCopyBounded(pOut, nSize, pLoadPath);
+        return;
+    }
+    SLevelPathBlock* pBlock = GetLevelPathBlock();
+    if (!bRaid && !pBlock)
+    {
+        LogPrintf("No raid, load or level path block names a level: the level selection asks for one\n");
+        pBlock = &CreateLevelPathBlock();
+        RunGameLevelSelection(*pBlock);
+    }
+    StringCopyBounded(pOut, nSize, pBlock ? pBlock->sLevelFile : "");
 }
 } // namespace
 

@@ -17,10 +17,13 @@
 #include "game/levels/navigation/NavTileCache.h"
 #include "game/levels/navigation/NavMeshManager.h"
 #include "game/levels/navigation/NavTestSupport.h"
+#include "game/data/database/StringId.h"
+#include "platform/dialog/ModalDialog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -491,5 +494,99 @@ TEST(LevelContent, LoadRunsItsStepsInOrderAndLaterLoadsReloadTheWorld)
     CGameSession::Destroy();
     CMorvaInstanceTable::Destroy();
     raid.Reset();
+}
+} // namespace
+
+namespace
+{
+// Which level file a load reads: the current raid's own level before the load's level-kind path, that
+// path before the level path block, and the game's level selection (dialog 153) when nothing has named a
+// level yet. None of the files exists: the load stops at the level file, after it chose it.
+TEST(LevelContent, TheCurrentRaidsLevelComesFirstAndTheSelectionAsksWhenNothingNamesALevel)
+{
+    CTempRunFolder folder;
+    // The selection remembers its answer in the working folder.
+    const std::filesystem::path workingBefore = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    CRaidInfo& raid = CRaidInfo::Get();
+    ResetNetworkLayerRecord();
+    const SLevelPathBlock* pKept = GetLevelPathBlock();
+    const SLevelPathBlock kept = pKept ? *pKept : SLevelPathBlock{};
+    const bool bHadBlock = pKept != nullptr;
+    SRaidRecord swamp;
+    swamp.sRaidId = "RAID_SWAMP";
+    swamp.sLevelPath = "Raids/Swamp/save.xml";
+    const struct
+    {
+        const char* pCase;
+        bool bRaid;        // the swamp raid is current
+        bool bUnknownRaid; // a raid that has no record is current
+        const char* pLoadPath;
+        bool bBlock; // a level path block names "block.xml"
+        const char* pExpectedEnd;
+        bool bAsked; // the game's level selection opened
+    } cases[] = {
+        {"the raid's level over the kind's path", true, false, "kind/save.xml", true, "Raids/Swamp/save.xml", false},
+        {"the kind's path without a raid", false, false, "kind/save.xml", true, "kind/save.xml", false},
+        {"the block without a path", false, false, "", true, "block.xml", false},
+        {"a raid without a level keeps to the kind's path", false, true, "kind/save.xml", true, "kind/save.xml", false},
+        {"a raid without a level nor a path keeps to the block", false, true, "", true, "block.xml", false},
+        {"nothing names a level: the selection asks", false, false, "", false, "Raids/picked.xml", true},
+    };
+    for (const auto& c : cases)
+    {
+        raid.Reset();
+        if (c.bRaid)
+        {
+            ASSERT_TRUE(raid.AddRaid(swamp, false, false));
+            ASSERT_TRUE(raid.FindRaid(int32_t(HashStringId("RAID_SWAMP"))));
+            raid.SetCurrentRaidId(int32_t(HashStringId("RAID_SWAMP")));
+        }
+        if (c.bUnknownRaid)
+            raid.SetCurrentRaidId(12345);
+        DestroyLevelPathBlock();
+        if (c.bBlock)
+            std::strcpy(CreateLevelPathBlock().sLevelFile, "block.xml");
+        CScriptedDialogBackend selection({{e_LevelDialogLevelFile, "Raids/picked.xml"}, kDialogOk});
+        IDialogBackend* pPreviousBackend = SetDialogBackend(&selection);
+        CRecorder recorder;
+        CGameSession::Create();
+        CMorvaInstanceTable::Create();
+        std::string sChosen;
+        std::unique_ptr<CKelvarWorld> pWorld;
+        {
+            CGameLevel sectors;
+            CLevelContent content;
+            SLevelLoadRequest request;
+            request.pLevelPath = c.pLoadPath;
+            sectors.Load(content, request);
+            sChosen = sectors.GetLevelFile();
+            pWorld = sectors.TakeWorld();
+        }
+        pWorld.reset();
+        CMorvaInstanceTable::Destroy();
+        CGameSession::Destroy();
+        SetDialogBackend(pPreviousBackend);
+        const CModalDialog* pAsked = selection.GetLastDialog();
+        EXPECT_EQ(pAsked != nullptr, c.bAsked) << c.pCase;
+        if (pAsked)
+            EXPECT_EQ(pAsked->GetTemplate().nResource, e_LevelDialogGame);
+        const std::string sEnd = c.pExpectedEnd;
+        EXPECT_TRUE(sChosen.size() >= sEnd.size() && sChosen.compare(sChosen.size() - sEnd.size(), sEnd.size(), sEnd) == 0)
+            << c.pCase << ": " << sChosen;
+        if (c.bRaid)
+            EXPECT_EQ(std::string(GetLevelPathBlock()->sLevelFile), sChosen) << "the block holds the raid's level";
+        if (c.bUnknownRaid)
+        {
+            const auto boxes = recorder.Boxes();
+            EXPECT_TRUE(!boxes.empty() && boxes.front().find("Level path '' is incorrect.") != std::string::npos)
+                << c.pCase;
+        }
+    }
+    raid.Reset();
+    DestroyLevelPathBlock();
+    if (bHadBlock)
+        CreateLevelPathBlock() = kept;
+    std::filesystem::current_path(workingBefore);
 }
 } // namespace
