@@ -116,6 +116,11 @@ int32_t GetTextureHandleBitmap(int32_t nHandle)
     return p ? p->m_nBitmap : -1;
 }
 
+bool IsTextureHandleUsed(int32_t nHandle)
+{
+    return nHandle >= 0 && nHandle < s_table.m_nCapacity && s_table.m_apEntries[size_t(nHandle)];
+}
+
 TextureHandleEntry* GetTextureHandleEntry(int32_t nHandle)
 {
     if (!ValidHandle(nHandle, "GetTextureHandleEntry"))

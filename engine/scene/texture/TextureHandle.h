@@ -26,6 +26,7 @@ int32_t AllocTextureHandle(int32_t nBitmap);
 int32_t FindTextureHandleByBitmap(int32_t nBitmap);
 void ReleaseTextureHandle(int32_t nHandle);
 int32_t GetTextureHandleBitmap(int32_t nHandle);          // -1 for a bad handle
+bool IsTextureHandleUsed(int32_t nHandle);                 // the slot holds an entry (nothing is made)
 TextureHandleEntry* GetTextureHandleEntry(int32_t nHandle); // made on first use; null for a bad handle
 int32_t GetTextureHandleCount();                           // highest used handle + 1
 int32_t GetTextureHandleUsedCount();

@@ -717,8 +717,13 @@ void TextureRefRelease(TextureRef* pRef)
 {
     if (!pRef || pRef->m_nHandle == -1)
         return;
-    BitmapRelease(GetTextureHandleBitmap(pRef->m_nHandle));
-    ReleaseTextureHandle(pRef->m_nHandle);
+    // A handle already given back (a level close releases its handles) names no bitmap any more: reading
+    // it would make an entry naming bitmap 0 and release that bitmap, someone else's.
+    if (IsTextureHandleUsed(pRef->m_nHandle))
+    {
+        BitmapRelease(GetTextureHandleBitmap(pRef->m_nHandle));
+        ReleaseTextureHandle(pRef->m_nHandle);
+    }
     pRef->m_nHandle = -1;
     pRef->m_pView = nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/scene/texture/DdsWriter.h"
 #include "engine/scene/texture/ImageDecode.h"
+#include "engine/scene/texture/TextureHandle.h"
 #include "engine/scene/texture/TextureLoad.h"
 #include "tests/engine/scene/mesh/MeshTestFixture.h"
 
@@ -477,6 +478,37 @@ TEST_F(TextureLoadTest, ResourceBankTexturesGiveHandlesOnlyOnSuccess)
     EXPECT_EQ(BitmapGetUsedCount(), nBitmaps);
     SSource shortRaw{&texels, 0};
     EXPECT_FALSE(TextureFromStream(&ref, Read, &shortRaw, 64, 64, 4, nullptr, false));
+}
+
+TEST_F(TextureLoadTest, ReleasingAReferenceWhoseHandleWasAlreadyGivenBackLeavesOtherBitmapsAlone)
+{
+    // Bitmap 0 belongs to someone else; the reference's texture is on a bitmap and handle of its own.
+    const BitmapHandle hOther = BitmapCreate("someone else");
+    ASSERT_EQ(hOther, 0);
+    std::vector<uint8_t> texels(2 * 2 * 4, 0x7F);
+    size_t nAt = 0;
+    auto Read = [](void* pContext, void* pOut, size_t n) {
+        auto* p = static_cast<std::pair<std::vector<uint8_t>*, size_t*>*>(pContext);
+        if (n > p->first->size() - *p->second)
+            return false;
+        std::memcpy(pOut, p->first->data() + *p->second, n);
+        *p->second += n;
+        return true;
+    };
+    std::pair<std::vector<uint8_t>*, size_t*> source(&texels, &nAt);
+    TextureRef ref;
+    ASSERT_TRUE(TextureFromStream(&ref, Read, &source, 2, 2, 4, nullptr, false));
+    const int32_t nHandle = ref.m_nHandle;
+    const int32_t nOwnBitmap = GetTextureHandleBitmap(nHandle);
+    ASSERT_NE(nOwnBitmap, hOther);
+    // A level close gives the handle and the bitmap back first; the reference is released after it.
+    BitmapRelease(nOwnBitmap);
+    ReleaseTextureHandle(ref.m_nHandle);
+    const int nBitmaps = BitmapGetUsedCount();
+    TextureRefRelease(&ref);
+    EXPECT_EQ(ref.m_nHandle, -1);
+    EXPECT_EQ(BitmapGetUsedCount(), nBitmaps) << "bitmap 0, someone else's, is still there";
+    EXPECT_FALSE(IsTextureHandleUsed(nHandle)) << "no entry was made for the released handle";
 }
 
 TEST_F(TextureLoadTest, CorruptImagesNeverCrash)
