@@ -23,6 +23,7 @@
 #include "game/fx/weather/FxMeteo.h"
 #include "game/entities/session/LevelStartState.h"
 #include "game/player/character/Personnage.h"
+#include "game/levels/items/LevelItems.h"
 #include "game/levels/objects/props/Obstacle.h"
 #include "online/account/CheatModes.h"
 #include "online/stats/StatsSteam.h"
@@ -279,6 +280,7 @@ void CMainGame::HandleDebugKeys()
             pCamp->CreateLandMine(PointAheadOfPlayers(kAheadDistance));
     toggle(e_KeyN, dbg.bNetworkDebug);
     toggle(e_KeyO, dbg.bTriggerInfo);
+    SetTriggerDisplay(dbg.bTriggerInfo);
     toggle(e_Key8, dbg.bSky);
     const bool bWeatherStep = DebugKeyPressed(e_Key9);
     if (bWeatherStep)

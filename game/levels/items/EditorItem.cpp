@@ -101,6 +101,23 @@ bool SegmentHitsOrientedBox(const SVec3& vSegmentCentre, const SVec3& vDirection
     return true;
 }
 
+SOrientedBox CpuNodeBox(int32_t hCpuMesh, int32_t nNode, float fExtentScale)
+{
+    float t[12];
+    CpuMeshGetNodeTransform(t, hCpuMesh, nNode);
+    SOrientedBox box;
+    box.vCentre = SVec3(t[3], t[7], t[11]);
+    for (int i = 0; i < 3; ++i)
+    {
+        const SVec3 axis(t[i], t[4 + i], t[8 + i]);
+        const float fLength = Length(axis);
+        if (fLength > 0.0f)
+            box.aAxes[i] = axis * (1.0f / fLength);
+        box.vExtents[i] = fLength * fExtentScale;
+    }
+    return box;
+}
+
 bool SItemZone::AddMember(uint16_t nPosition)
 {
     if (children.size() >= kMaxMembers)
@@ -736,18 +753,7 @@ void CEditorItem::BuildZones(int32_t hCpuMesh)
             LogPrintf("CEditorItem: mesh with more than %d zone nodes, the rest are left out\n", kMaxZones);
             break;
         }
-        float t[12];
-        CpuMeshGetNodeTransform(t, hCpuMesh, n);
-        SOrientedBox box;
-        box.vCentre = SVec3(t[3], t[7], t[11]);
-        for (int i = 0; i < 3; ++i)
-        {
-            const SVec3 axis(t[i], t[4 + i], t[8 + i]);
-            const float fLength = Length(axis);
-            if (fLength > 0.0f)
-                box.aAxes[i] = axis * (1.0f / fLength);
-            box.vExtents[i] = fLength * kZoneExtentScale;
-        }
+        const SOrientedBox box = CpuNodeBox(hCpuMesh, n, kZoneExtentScale);
         // The pair: the name's last two characters, each a digit's value (0 for anything else); a
         // shorter name counts its missing characters as 0.
         const char* pName = CpuMeshGetNodeName(hCpuMesh, n);

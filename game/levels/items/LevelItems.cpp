@@ -18,6 +18,7 @@ namespace
 {
 ISpawnRegistry* s_pSpawnRegistry = nullptr; // main thread
 bool s_bItemDebugDisplay = false;
+bool s_bTriggerDisplay = false;
 bool s_bDrawingThumbnails = false;
 } // namespace
 
@@ -42,6 +43,16 @@ void DrawItemInfoLine(float x, float* pY, const char* pFormat, ...)
     DrawDebugText(x, y, 7.0f, 0xFFFFFF, "%s", line);
     if (pY)
         *pY += 0.02f;
+}
+
+void SetTriggerDisplay(bool bOn)
+{
+    s_bTriggerDisplay = bOn;
+}
+
+bool IsTriggerDisplayOn()
+{
+    return s_bTriggerDisplay;
 }
 
 void SetItemDebugDisplay(bool bOn)

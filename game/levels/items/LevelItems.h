@@ -32,6 +32,11 @@ struct SOrientedBox
     void GetHalfAxes(SVec3* pOut3) const;
 };
 
+// The box of a CPU-mesh node (a house, trigger or other volume node): centre the node's translation, axes
+// the directions of its three axis columns, half extents their lengths times fExtentScale (the level
+// items read them x 100).
+SOrientedBox CpuNodeBox(int32_t hCpuMesh, int32_t nNode, float fExtentScale);
+
 // The separating-axis test of the segment (centre, unit direction, half length) against the box given by
 // its centre and three half-axis vectors: the three box axes, then the cross products of the direction
 // with them.
@@ -298,6 +303,10 @@ bool IsItemDebugDisplayOn();
 constexpr int32_t kThumbnailRenderFlags = 4;
 void SetDrawingItemThumbnails(bool bOn);
 bool IsDrawingItemThumbnails();
+// The trigger display (the debug key that shows triggers and quest information): while it is on, or the
+// editor's debug display of items, triggers place their meshes to be drawn. Off at start; main thread.
+void SetTriggerDisplay(bool bOn);
+bool IsTriggerDisplayOn();
 // One line of an item's editor information (white, text scale 7) at (x, *pY); *pY moves 0.02 down.
 void DrawItemInfoLine(float x, float* pY, const char* pFormat, ...) KELVAR_PRINTF(3, 4);
 
@@ -519,8 +528,10 @@ public:
     // Leaves the active table.
     ~CGameplayTrigger() override;
     std::unique_ptr<CEditorItem> Clone() const override;
-    // Needs "file" (the mesh) and a parent element with "id", which becomes the gameplay name; false
-    // without either (logged).
+    // Needs "file" (the mesh, loaded through the mesh cache with the animation "anim", 0 when absent) and a
+    // parent element with "id", which becomes the gameplay name; false without either or when the mesh does
+    // not load (logged). The volume is the box of the mesh's last trigger node, extents x 100; true when
+    // the mesh has nodes.
     bool ReadXml(const tinyxml2::XMLElement* pElement) override;
     // Nothing when hidden. In the table already: it leaves it. Otherwise it enters it (when fewer than 64
     // are there, else it is activated without being registered, logged), the children are activated and
@@ -528,6 +539,10 @@ public:
     void Activate(int32_t nArg) override;
     void Deactivate(int32_t nPositionInParent) override;
     void UpdateConditions(int32_t nVisibleOnly) override;
+    // Its mesh is placed only while triggers are shown (the trigger display or the editor's items).
+    void Update() override;
+    // "Type : Trigger." and "ID : <name>".
+    void DrawInfo(float x, float* pY) const override;
 
     // The volume in the trigger's own space (from the mesh's trigger nodes, extents x 100).
     void SetLocalVolume(const SOrientedBox& box) { m_LocalVolume = box; }

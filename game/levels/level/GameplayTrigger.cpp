@@ -2,6 +2,7 @@
 #include "game/levels/items/LevelItems.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/scene/mesh/CpuMesh.h"
 #include "game/levels/instances/MeshInstanceManager.h"
 #include "game/entities/entity/ObjectList.h"
 
@@ -11,6 +12,7 @@ namespace
 {
 CGameplayTrigger* s_apActiveTriggers[CGameplayTrigger::kMaxActive] = {}; // main thread
 int32_t s_nActiveTriggers = 0;
+constexpr float kTriggerExtentScale = 100.0f; // a trigger node's half extents are read x 100
 
 int32_t FindActive(const CGameplayTrigger* pTrigger)
 {
@@ -129,7 +131,40 @@ std::unique_ptr<CEditorItem> CGameplayTrigger::Clone() const
 
 bool CGameplayTrigger::ReadXml(const tinyxml2::XMLElement* pElement)
 {
-    return ReadMeshAndName(*this, pElement, &m_sMeshFile, "Trigger");
+    const char* pFile = pElement ? pElement->Attribute("file") : nullptr;
+    if (!pFile)
+    {
+        LogPrintf("Trigger without file, left unread\n");
+        return false;
+    }
+    if (!MeshInstanceManager::Load(*this, pFile, -1, pElement->IntAttribute("anim", 0)))
+    {
+        LogPrintf("Trigger %s: its mesh does not load, left unread\n", pFile);
+        return false;
+    }
+    if (!ReadMeshAndName(*this, pElement, &m_sMeshFile, "Trigger"))
+        return false;
+    // The volume: the mesh's trigger node (the last one when there are several).
+    const int32_t hCpuMesh = GetItemMeshSource().GetCpuMesh(m_pMeshInstance);
+    const int32_t nNodes = hCpuMesh >= 0 ? static_cast<int32_t>(CpuMeshGetNodeCount(hCpuMesh)) : 0;
+    for (int32_t n = 0; n < nNodes; ++n)
+        if (CpuMeshGetNodeFlags(hCpuMesh, n) & e_CpuNodeTrigger)
+            m_LocalVolume = CpuNodeBox(hCpuMesh, n, kTriggerExtentScale);
+    if (nNodes == 0)
+        LogPrintf("Trigger %s (%s): its mesh has no nodes, no volume\n", GetName() ? GetName() : "", pFile);
+    return nNodes > 0;
+}
+
+void CGameplayTrigger::Update()
+{
+    if (IsTriggerDisplayOn() || IsItemDebugDisplayOn())
+        CEditorItem::Update();
+}
+
+void CGameplayTrigger::DrawInfo(float x, float* pY) const
+{
+    DrawItemInfoLine(x, pY, "Type : Trigger.");
+    DrawItemInfoLine(x, pY, "ID : %s", GetName() ? GetName() : "");
 }
 
 void CGameplayTrigger::Activate(int32_t nArg)

@@ -56,7 +56,7 @@ public:
     {
         static_cast<SInstance*>(pInstance)->animations.push_back(pPath);
     }
-    int32_t GetCpuMesh(void*) override { return -1; }
+    int32_t GetCpuMesh(void*) override { return nCpuMesh; }
     void PlayAnimation(void* pInstance, int32_t nAnim, float fProgress) override
     {
         auto* p = static_cast<SInstance*>(pInstance);
@@ -79,6 +79,7 @@ public:
         return true;
     }
 
+    int32_t nCpuMesh = -1;                // every mesh's CPU mesh
     SVec3 vMeshCentre;                    // every mesh's box: centre and half extents
     SVec3 vMeshHalf{10.0f, 10.0f, 10.0f};
     std::string sPrefix = "data/"; // the data folder the cache makes its paths with

@@ -3,10 +3,14 @@
 #include "../CpuMeshFixture.h"
 #include "game/data/DataTestSupport.h"
 #include "game/levels/items/LevelItems.h"
+#include "game/levels/instances/MeshInstanceManager.h"
+#include "../FakeItemMeshes.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,3 +322,98 @@ TEST(SegmentHitsOrientedBox, SeparatingAxes)
             << c.vCentre.x << " " << c.vCentre.y << " " << c.vCentre.z << " " << c.fHalfLength;
 }
 } // namespace
+
+namespace
+{
+// Triggers read from a level's element: their mesh comes through the mesh cache (the fake meshes, whose
+// CPU mesh the test fills), their volume from the mesh's trigger node.
+class TriggerReadTest : public levelstest::CCpuMeshTest
+{
+protected:
+    void SetUp() override
+    {
+        levelstest::CCpuMeshTest::SetUp();
+        m_meshes.sPrefix = "";
+        SetItemMeshSource(&m_meshes);
+        MeshInstanceManager::Clear();
+        ClearTriggers();
+        ClearGameplayNames();
+    }
+    void TearDown() override
+    {
+        ClearTriggers();
+        ClearGameplayNames();
+        MeshInstanceManager::Clear();
+        SetItemMeshSource(nullptr);
+        SetTriggerDisplay(false);
+        levelstest::CCpuMeshTest::TearDown();
+    }
+    // A node of that name and flags whose transform is the translation and three axis columns given.
+    static int32_t AddBoxNode(CpuMeshHandle h, const char* pName, uint32_t nFlags, const float (&xyz)[4][3])
+    {
+        SCpuMeshNodeRecord record = levelstest::NodeRecord(4, 0, 0);
+        record.m_nBaseFlags = nFlags;
+        const int32_t n = CpuMeshAddNode(h, pName, record);
+        if (n < 0)
+            return n;
+        auto* pVerts = const_cast<float*>(CpuMeshGetNodeVertices(h, n));
+        for (int i = 0; i < 4; ++i)
+        {
+            std::memcpy(&pVerts[i * 4], xyz[i], sizeof(xyz[i]));
+            pVerts[i * 4 + 3] = 1.0f;
+        }
+        return n;
+    }
+    static bool Read(CGameplayTrigger& trigger, const char* pXml)
+    {
+        tinyxml2::XMLDocument doc;
+        if (doc.Parse(pXml) != tinyxml2::XML_SUCCESS)
+            return false;
+        const tinyxml2::XMLElement* pRoot = doc.FirstChildElement();
+        const tinyxml2::XMLElement* pItem = pRoot->FirstChildElement() ? pRoot->FirstChildElement() : pRoot;
+        return trigger.ReadXml(pItem);
+    }
+    levelstest::CFakeMeshes m_meshes;
+};
+} // namespace
+
+TEST_F(TriggerReadTest, ATriggerReadFromItsElementTakesItsVolumeFromTheMeshsTriggerNodeAndIsFoundThere)
+{
+    const CpuMeshHandle h = CpuMeshAllocHandle();
+    const float aOther[4][3] = {{0, 0, 0}, {9, 0, 0}, {0, 9, 0}, {0, 0, 9}};
+    ASSERT_GE(AddBoxNode(h, "col_wall", e_CpuNodeCollision, aOther), 0);
+    // Half extents 200 x 100 x 100 (the axes' lengths x 100) about (0, 50, 0).
+    const float aGate[4][3] = {{0, 50, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    ASSERT_GE(AddBoxNode(h, "trigger_gate", e_CpuNodeTrigger, aGate), 0);
+    m_meshes.nCpuMesh = h;
+
+    CGameplayTrigger gate;
+    ASSERT_TRUE(Read(gate, R"(<group id="TRIGGER_GATE"><trigger file="Props/Gate.cmh"/></group>)"));
+    ASSERT_NE(gate.m_pMeshInstance, nullptr);
+    gate.SetPosition(SVec3(1000, 0, 0));
+    gate.Activate(1);
+    const int32_t nGate = GameplayNameId("TRIGGER_GATE");
+    EXPECT_EQ(FindTriggerAt(SVec3(1150, 60, 0)), nGate) << "inside the node's box where the trigger stands";
+    EXPECT_TRUE(IsInTrigger(SVec3(820, 140, 90), nGate));
+    EXPECT_EQ(FindTriggerAt(SVec3(1250, 60, 0)), 0) << "beyond the half extent 200 across";
+    EXPECT_EQ(FindTriggerAt(SVec3(1000, 160, 0)), 0) << "above the box";
+    EXPECT_EQ(FindTriggerAt(SVec3(5, 5, 5)), 0) << "not where the other node is";
+
+    // Its mesh is drawn only while triggers are shown.
+    const auto* pInstance = static_cast<const levelstest::CFakeMeshes::SInstance*>(gate.m_pMeshInstance);
+    gate.Update();
+    EXPECT_EQ(pInstance->vPlaced, SVec3()) << "hidden in play";
+    SetTriggerDisplay(true);
+    gate.Update();
+    EXPECT_EQ(pInstance->vPlaced, SVec3(1000, 0, 0));
+
+    // What a trigger needs: a file, a mesh that loads and its group's id.
+    const char* apRefused[] = {R"(<group id="T_A"><trigger/></group>)",
+                               R"(<group id="T_B"><trigger file="Props/missing.cmh"/></group>)",
+                               R"(<group><trigger file="Props/Gate.cmh"/></group>)"};
+    for (const char* pXml : apRefused)
+    {
+        CGameplayTrigger refused;
+        EXPECT_FALSE(Read(refused, pXml)) << pXml;
+    }
+}
