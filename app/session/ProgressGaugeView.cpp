@@ -1,8 +1,9 @@
-// The world gauges' view of the game: the camera of the first view, the world-sign display (the session's
-// interface settings keep the signs shown) and the world-sprite drawing of the frame.
+// The world gauges' view of the game: the camera of the first view, the world-sign display (a show flag of
+// the level's screen overlay; no signs outside a level) and the world-sprite drawing of the frame.
 #include "app/MainGame.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/entities/presentation/HudProgressGauge.h"
+#include "game/entities/presentation/ScreenOverlay.h"
 #include "game/levels/items/WorldSprites.h"
 
 namespace
@@ -21,7 +22,11 @@ public:
             pForward3[i] = aOrientation[6 + i]; // the forward row
         return true;
     }
-    bool IsWorldSignDisplayEnabled() override { return true; }
+    bool IsWorldSignDisplayEnabled() override
+    {
+        const CScreenOverlay* pOverlay = CScreenOverlay::Get();
+        return pOverlay && pOverlay->IsWorldSignDisplayOn();
+    }
     void DrawWorldSprite(const SWorldSprite& sprite) override { ::DrawWorldSprite(sprite); }
 };
 CProgressGaugeView s_View; // main thread

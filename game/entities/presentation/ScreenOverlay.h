@@ -110,6 +110,11 @@ public:
     // keyboard and mouse. The number of pointers drawn; 0 without the shell's view or the sprite.
     int32_t DrawPointer();
 
+    // Show flag 0 is the world-sign display (the progress bars over the world); on for every new level.
+    static constexpr int32_t kShowWorldSigns = 0;
+    bool IsWorldSignDisplayOn() const { return m_abShow[kShowWorldSigns] != 0; }
+    void SetWorldSignDisplay(bool bOn) { m_abShow[kShowWorldSigns] = bOn ? 1 : 0; }
+
     uint8_t m_abShow[4] = {1, 1, 1, 1};
     uint8_t m_abFlags[2] = {1, 1};
     int32_t m_nState = 0;

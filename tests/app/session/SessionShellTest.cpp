@@ -12,6 +12,8 @@
 #include "game/data/database/StringId.h"
 #include "game/entities/entity/EntityPool.h"
 #include "net/session/NetworkSessions.h"
+#include "game/entities/presentation/ScreenOverlay.h"
+#include "game/entities/presentation/HudProgressGauge.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
@@ -61,6 +63,28 @@ TEST(SessionShell, SessionUpdatesReachTheSaveManagerAndThePlayTimeStatistics)
     stats.AddFloat(kOutsidePlayStatistic, fHours - stats.GetFloatValue(kOutsidePlayStatistic));
     if (!bHadSession)
         CGameSession::Destroy();
+    CGameSession::SetShell(pPreviousShell);
+}
+
+// The world's progress bars show while the level's screen overlay keeps its world-sign display on: on for
+// a new level, off when switched off, and never outside a level (no overlay).
+TEST(SessionShell, WorldSignsFollowTheLevelOverlaysWorldSignDisplay)
+{
+    ISessionShell* pPreviousShell = CGameSession::SetShell(nullptr);
+    InstallSessionShell();
+    IHudProgressGaugeView* pView = GetHudProgressGaugeView();
+    ASSERT_NE(pView, nullptr);
+    const bool bHadOverlay = CScreenOverlay::Get() != nullptr;
+    CScreenOverlay::Destroy();
+    EXPECT_FALSE(pView->IsWorldSignDisplayEnabled()) << "outside a level";
+    CScreenOverlay* pOverlay = CScreenOverlay::Create();
+    EXPECT_TRUE(pView->IsWorldSignDisplayEnabled()) << "a new level shows them";
+    pOverlay->SetWorldSignDisplay(false);
+    EXPECT_FALSE(pView->IsWorldSignDisplayEnabled());
+    pOverlay->SetWorldSignDisplay(true);
+    EXPECT_TRUE(pView->IsWorldSignDisplayEnabled());
+    if (!bHadOverlay)
+        CScreenOverlay::Destroy();
     CGameSession::SetShell(pPreviousShell);
 }
 
