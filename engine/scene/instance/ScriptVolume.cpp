@@ -113,9 +113,9 @@ int CInstance_Polygonal::TestScriptVolumes(const SVec3& vPoint, const CKelvarIns
     {
         const bool bInside = PointInVolume(*this, i, vPoint);
         nResult |= bInside ? 1 : 0;
-        if (!pEvents)
-            continue;
         const int32_t nObject = VolumeScriptObject(*this, i);
+        if (!pEvents || nObject < 0)
+            continue; // a volume tied to no script object reports to nobody
         const bool bWasInside = pEvents->Contains(nObject, pMover->m_nId) ||
                                 pEvents->QueryEvent(e_ScriptVolume_Entered, m_nId, nObject, pMover->m_nId);
         if (!bWasInside && bInside)
@@ -144,6 +144,8 @@ int CInstance_Polygonal::TrackScriptVolumes(const SVec3& vPoint, const CKelvarIn
         if (g_bScriptVolumeDebug)
             DrawVolume(*this, nBone, *pEvents);
         const int32_t nObject = VolumeScriptObject(*this, i);
+        if (nObject < 0)
+            continue;
         const int32_t nMover = pMover->m_nId;
         if (pEvents->Contains(nObject, nMover) || pEvents->EnteredAfterLeft(nObject, nMover))
         {

@@ -98,6 +98,19 @@ TEST_F(ScriptVolumes, EnterStayAndLeavePostEvents)
     EXPECT_EQ(m_script.m_nLastObject, 300);
 }
 
+TEST_F(ScriptVolumes, AVolumeTiedToNoScriptObjectReportsNothingButStillAnswersInside)
+{
+    m_volume.m_pVolumeScriptIds[0] = -1;
+    for (const float x : {30.0f, 5.0f, 4.0f, 30.0f})
+    {
+        const int nExpected = x < 10.0f ? 1 : 0;
+        EXPECT_EQ(m_volume.TestScriptVolumes({x, 0, 0}, &m_mover), nExpected) << x;
+        EXPECT_EQ(m_volume.TrackScriptVolumes({x, 0, 0}, &m_mover), nExpected) << x;
+    }
+    EXPECT_TRUE(m_script.m_aPosts.empty());
+    EXPECT_TRUE(m_script.m_aStamps.empty());
+}
+
 TEST_F(ScriptVolumes, PointOnAFaceIsInside)
 {
     EXPECT_EQ(m_volume.IsInsideScriptVolume({10, 0, 0}), 1);
