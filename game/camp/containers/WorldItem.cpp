@@ -75,7 +75,7 @@ CGameComponent_WorldItem* CGameComponent_WorldItem::Of(CGameEntity* pEntity)
 
 CGameComponent_WorldItem::CDrawClass::CDrawClass()
 {
-    SetNetworkData(&m_State, int32_t(sizeof(m_State)));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_WorldItem::CDrawClass::Reset()
@@ -272,7 +272,7 @@ void CGameComponent_WorldItem::CDrawClass::HandleMessage(int32_t nId, void* pPay
 
 CGameComponent_WorldItem::CGameplayClass::CGameplayClass(CDrawClass* pDraw) : m_pDraw(pDraw)
 {
-    SetNetworkData(&m_State, int32_t(sizeof(m_State)));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_WorldItem::CGameplayClass::Reset()

@@ -30,9 +30,10 @@ public:
     static constexpr float kFollowDistance = 5.0f;      // a container slot further away moves the item
     static constexpr int32_t kMarkerKind = CampObjectiveMarker::kKind; // the level map's marker sprite
 
-    // The 80-byte state block.
+    // The 80-byte state block, little-endian in the order of the fields.
     struct SWorldItemState
     {
+        static constexpr int32_t kBytes = 80;
         int32_t nItemId = -1;
         uint16_t nCount = 0;
         int16_t nContainerSlot = -1;
@@ -43,6 +44,35 @@ public:
         float fSpawnTime = -1.0f;
         uint16_t nShown = 1;
         uint8_t aUnused[30] = {};
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, nItemId);
+            Get(in, nCount);
+            Get(in, nContainerSlot);
+            Get(in, nContainer);
+            Get(in, nStuckInstance);
+            Get(in, afPosition);
+            Get(in, afRotation);
+            Get(in, fSpawnTime);
+            Get(in, nShown);
+            Get(in, aUnused);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, nItemId);
+            Put(out, nCount);
+            Put(out, nContainerSlot);
+            Put(out, nContainer);
+            Put(out, nStuckInstance);
+            Put(out, afPosition);
+            Put(out, afRotation);
+            Put(out, fSpawnTime);
+            Put(out, nShown);
+            Put(out, aUnused);
+        }
     };
     static_assert(sizeof(SWorldItemState) == 80);
 

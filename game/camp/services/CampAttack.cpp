@@ -184,7 +184,7 @@ SCampLifeFigures SCampLifeFigures::Compute()
 
 CGameComponent_Camp_AttackBuilding::CDrawClass::CDrawClass()
 {
-    SetNetworkData(&m_State, int32_t(sizeof(m_State)));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_Camp_AttackBuilding::CDrawClass::Reset()
@@ -293,7 +293,7 @@ void CGameComponent_Camp_AttackBuilding::CDrawClass::Reward()
 
 CGameComponent_Camp_AttackBuilding::CGameplayClass::CGameplayClass(CDrawClass* pDraw) : m_pDraw(pDraw)
 {
-    SetNetworkData(&m_State, int32_t(sizeof(m_State)));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_Camp_AttackBuilding::CGameplayClass::Reset()

@@ -15,9 +15,10 @@
 
 class CGameEntity;
 
-// The replicated block (offsets are part of the wire format).
+// The replicated block, 32 bytes little-endian in the order of the fields (the padding travels as zeros).
 struct SCampAttackState
 {
+    static constexpr int32_t kBytes = 32;
     enum EState : int32_t
     {
         e_Idle = 0,
@@ -34,6 +35,29 @@ struct SCampAttackState
     int32_t nQuestId = 0;
     uint8_t nUnlockStep = 0;
     uint8_t aPadding[7] = {};
+
+    void Read(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, nState);
+        Get(in, nPadding);
+        Get(in, fDeadline);
+        Get(in, nAttackId);
+        Get(in, nQuestId);
+        Get(in, nUnlockStep);
+        Get(in, aPadding);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, nState);
+        Put(out, nPadding);
+        Put(out, fDeadline);
+        Put(out, nAttackId);
+        Put(out, nQuestId);
+        Put(out, nUnlockStep);
+        Put(out, aPadding);
+    }
 };
 static_assert(sizeof(SCampAttackState) == 32);
 

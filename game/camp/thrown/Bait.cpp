@@ -102,7 +102,7 @@ CGameComponent_Attractor* CGameComponent_Attractor::GetListed(int32_t n)
 
 CGameComponent_Attractor::CGameplayClass::CGameplayClass(CGameComponent_Attractor& owner) : m_Owner(owner)
 {
-    SetNetworkData(&m_State, sizeof(m_State));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_Attractor::CGameplayClass::Reset()
@@ -328,7 +328,7 @@ void CGameComponent_Attractor::CGameplayClass::PickUp(const void* pData, int32_t
 CGameComponent_Attractor::CDrawClass::CDrawClass(CGameComponent_Attractor& owner)
     : CThrownObjectDraw(&owner.m_pBody), m_Owner(owner)
 {
-    SetNetworkData(&m_State, sizeof(m_State));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_Attractor::CDrawClass::Reset()

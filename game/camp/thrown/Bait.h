@@ -24,9 +24,10 @@ public:
     static constexpr int32_t kBlastHitKind = 9;
     static constexpr int32_t kMaxListedBaits = 128;
 
-    // The replicated state (40 bytes, both halves).
+    // The replicated state (40 bytes, both halves), little-endian in the order of the fields.
     struct SBaitState
     {
+        static constexpr int32_t kBytes = 40;
         int32_t nItemId = 0;
         int32_t nGiveBackId = 0;
         float afVelocity[3] = {0.0f, 0.0f, 0.0f};
@@ -37,6 +38,35 @@ public:
         uint8_t nSpare = 0;
         uint8_t bCanPickUp = 0;
         uint8_t aPad[2] = {0, 0};
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, nItemId);
+            Get(in, nGiveBackId);
+            Get(in, afVelocity);
+            Get(in, nThrower);
+            Get(in, fPulseTimer);
+            Get(in, fCountdown);
+            Get(in, fDamageMultiplier);
+            Get(in, nSpare);
+            Get(in, bCanPickUp);
+            Get(in, aPad);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, nItemId);
+            Put(out, nGiveBackId);
+            Put(out, afVelocity);
+            Put(out, nThrower);
+            Put(out, fPulseTimer);
+            Put(out, fCountdown);
+            Put(out, fDamageMultiplier);
+            Put(out, nSpare);
+            Put(out, bCanPickUp);
+            Put(out, aPad);
+        }
     };
     static_assert(sizeof(SBaitState) == 40, "the bait state is 40 bytes");
 

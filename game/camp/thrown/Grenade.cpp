@@ -363,7 +363,7 @@ CGameComponent_Grenade* CGameComponent_Grenade::Of(CGameEntity* pEntity)
 
 CGameComponent_Grenade::CGameplayClass::CGameplayClass(CGameComponent_Grenade& owner) : m_Owner(owner)
 {
-    SetNetworkData(&m_State, sizeof(m_State));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_Grenade::CGameplayClass::Reset()
@@ -526,7 +526,7 @@ void CGameComponent_Grenade::CGameplayClass::Scatter(const SObjectRecord& item, 
 
 CGameComponent_Grenade::CDrawClass::CDrawClass(CGameComponent_Grenade& owner) : CThrownObjectDraw(&owner.m_pBody)
 {
-    SetNetworkData(&m_State, sizeof(m_State));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_Grenade::CDrawClass::Reset()

@@ -129,14 +129,26 @@ public:
     static constexpr int32_t kBlastHitKind = 9;
     static constexpr uint16_t kFireBottleEvent = 125; // to the thrower's visible object: the point (3 floats)
 
-    // The replicated state (28 bytes, both halves).
+    // The replicated state (28 bytes, both halves), little-endian in the order of the fields.
     struct SGrenadeState
     {
+        static constexpr int32_t kBytes = 28;
         int32_t nItemId = 0;
         float afVelocity[3] = {0.0f, 0.0f, 0.0f};
         int32_t nThrower = -1;
         float fAge = 0.0f;            // seconds the fuse has run
         float fDamageMultiplier = 1.0f;
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, nItemId), Get(in, afVelocity), Get(in, nThrower), Get(in, fAge), Get(in, fDamageMultiplier);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, nItemId), Put(out, afVelocity), Put(out, nThrower), Put(out, fAge), Put(out, fDamageMultiplier);
+        }
     };
     static_assert(sizeof(SGrenadeState) == 28, "the grenade state is 28 bytes");
 

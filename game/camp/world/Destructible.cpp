@@ -151,7 +151,7 @@ int32_t CGameComponent_DestructibleObject::FindDefinition(int32_t nId)
 
 CGameComponent_DestructibleObject::CGameplayClass::CGameplayClass()
 {
-    SetNetworkData(&m_State, sizeof(m_State));
+    SetNetworkRecord(&m_State);
 }
 
 void CGameComponent_DestructibleObject::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength,
@@ -294,7 +294,7 @@ void CGameComponent_DestructibleObject::CGameplayClass::Explode(const SDestructi
 
 CGameComponent_DestructibleObject::CDrawClass::CDrawClass()
 {
-    SetNetworkData(&m_State, sizeof(m_State));
+    SetNetworkRecord(&m_State);
 }
 
 CGameComponent_DestructibleObject::CDrawClass::~CDrawClass()

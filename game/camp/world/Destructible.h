@@ -51,13 +51,25 @@ public:
     static constexpr float kDecalLifetime = 15.0f;
     static constexpr int32_t kMaxEffectBones = 32;
 
-    // The replicated block (44 bytes, both halves).
+    // The replicated block (44 bytes, both halves), little-endian in the order of the fields.
     struct SDestructibleState
     {
+        static constexpr int32_t kBytes = 44;
         float afPosition[3] = {0.0f, kHiddenHeight, 0.0f};
         float afScale[3] = {1.0f, 1.0f, 1.0f};
         float afRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f}; // quaternion x, y, z, w
         int32_t nDefinitionId = 0;
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, afPosition), Get(in, afScale), Get(in, afRotation), Get(in, nDefinitionId);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, afPosition), Put(out, afScale), Put(out, afRotation), Put(out, nDefinitionId);
+        }
     };
     static_assert(sizeof(SDestructibleState) == 44, "the destructible state is 44 bytes");
 
