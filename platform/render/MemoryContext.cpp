@@ -461,6 +461,8 @@ HResult CMemoryContext::Map(IResource* resource, uint32_t sub, uint32_t mapType,
         usage = b->m_Desc.m_nUsage;
         cpu = b->m_Desc.m_nCpuAccess;
         flag = reinterpret_cast<uint8_t*>(&b->m_bMapped);
+        if (!b->m_bMapped)
+            b->m_nMapType = mapType;
         data = b->m_aData.data();
         rowPitch = bytes = b->m_Desc.m_nByteWidth;
     }
@@ -529,7 +531,10 @@ void CMemoryContext::Unmap(IResource* resource, uint32_t sub)
         if (resource->IsTexture())
             backend->TextureWritten(Impl<CTextureMem>(resource), sub);
         else
-            backend->BufferWritten(Impl<CBufferMem>(resource));
+        {
+            CBufferMem* b = Impl<CBufferMem>(resource);
+            backend->BufferWritten(b, b->m_nMapType == e_MapWriteNoOverwrite);
+        }
     }
     if (Deferred() && !m_aDeferredMaps.empty())
     {
@@ -592,7 +597,7 @@ void CMemoryContext::UpdateSubresource(IResource* resource, uint32_t sub, const 
         if (!b->m_aData.empty())
             std::memmove(b->m_aData.data(), data, b->m_aData.size());
         if (IDeviceBackend* backend = Core().Backend())
-            backend->BufferWritten(b);
+            backend->BufferWritten(b, false);
     }
 }
 

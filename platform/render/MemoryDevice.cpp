@@ -156,7 +156,7 @@ public:
         {
             std::memcpy(b->m_aData.data(), init->m_pData, d.m_nByteWidth);
             if (IDeviceBackend* backend = m_pCore->Backend())
-                backend->BufferWritten(b);
+                backend->BufferWritten(b, false);
         }
         *out = b;
         return e_Ok;
@@ -237,6 +237,8 @@ public:
                 for (uint32_t s = 0; s < t->SubresourceCount(); ++s)
                     backend->TextureWritten(t, s);
         }
+        else if (IDeviceBackend* backend = m_pCore->Backend())
+            backend->TextureMade(t);
         *out = t;
         return e_Ok;
     }

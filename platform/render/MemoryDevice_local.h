@@ -130,9 +130,13 @@ class IDeviceBackend
 public:
     virtual ~IDeviceBackend() = default;
     // The memory copy of a buffer, or of one texture subresource, was written (creation with data, unmap
-    // of a CPU write, update). Staging resources stay in memory only.
-    virtual void BufferWritten(CBufferMem* pBuffer) = 0;
+    // of a CPU write, update). Staging resources stay in memory only. bKeepsQueuedBytes: the writer left
+    // the bytes that draws already handed over read as they were (a map without overwrite).
+    virtual void BufferWritten(CBufferMem* pBuffer, bool bKeepsQueuedBytes) = 0;
     virtual void TextureWritten(CTextureMem* pTexture, uint32_t sub) = 0;
+    // A texture was made without texels: a render or depth target's storage is made (and cleared) now,
+    // while its level loads, rather than by the first frame that draws into it.
+    virtual void TextureMade(CTextureMem* pTexture) = 0;
     virtual void Forget(const SBackendNames& names) = 0; // the object went
     virtual void ClearTarget(TViewMem<IRenderTargetView>* pView, const float colour[4]) = 0;
     virtual void ClearDepth(CDsvMem* pView, uint32_t flags, float depth, uint8_t stencil) = 0;
@@ -212,6 +216,7 @@ public:
     SBufferDesc m_Desc;
     std::vector<uint8_t> m_aData;
     bool m_bMapped = false;
+    uint32_t m_nMapType = 0; // of the map in progress (EMap)
     SBackendNames m_Backend;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/render/MemoryDevice_local.h"
 #include "platform/render/gl/GlByteBlocks_local.h"
 #include "platform/render/gl/GlFormats_local.h"
+#include "platform/render/gl/GlStreamBuffers_local.h"
 #include "platform/render/gl/GlThread_local.h"
 #include "platform/render/gl/GlWindowContext_local.h"
 
@@ -40,7 +41,23 @@ enum EGlKind : uint32_t
     e_GlShader,
     e_GlShaderFailed,  // no GLSL source, or it does not compile; logged once
     e_GlSampler,       // names: sampler as described, its twin without anisotropy (0 when it has none)
+    e_GlStream,        // names: the buffer's id among the streamed buffers
 };
+
+// Where a draw reads a buffer: its OpenGL buffer and the offset of its bytes there.
+struct SGlBufferAt
+{
+    GLuint m_nName = 0;
+    GLintptr m_nOffset = 0;
+};
+
+// Buffers whose bytes are written again while queued draws may read the old ones: their copies turn in a
+// row (CGlStreamBuffers). Others (immutable buffers, buffers OpenGL writes) keep storage of their own.
+bool IsStreamedBuffer(const SBufferDesc& d)
+{
+    constexpr uint32_t kStreamedBinds = e_BindVertexBuffer | e_BindIndexBuffer | e_BindConstantBuffer;
+    return d.m_nUsage == e_UsageDynamic || (d.m_nUsage == e_UsageDefault && (d.m_nBindFlags & ~kStreamedBinds) == 0);
+}
 
 constexpr uint32_t kMaxAttributes = 16;
 // Render target names 0-7, the depth texture, 1 when the depth texture has stencil.
@@ -105,17 +122,26 @@ class CGlBackend final : public IDeviceBackend
 {
 public:
     explicit CGlBackend(CDeviceCore* pCore) : m_pCore(pCore) {}
-    ~CGlBackend() override { m_Thread.Stop(); }
+    ~CGlBackend() override
+    {
+        if (m_bStarted)
+            m_Thread.Call([this] { m_Stream.Stop(); });
+        m_Thread.Stop();
+    }
     bool Start(void* pWindow, std::string* pReason, std::string* pRenderer, std::string* pWindowNote);
 
-    void BufferWritten(CBufferMem* pBuffer) override;
+    void BufferWritten(CBufferMem* pBuffer, bool bKeepsQueuedBytes) override;
     void TextureWritten(CTextureMem* pTexture, uint32_t sub) override;
+    void TextureMade(CTextureMem* pTexture) override;
     void Forget(const SBackendNames& names) override;
     void ClearTarget(CRtvMem* pView, const float colour[4]) override;
     void ClearDepth(CDsvMem* pView, uint32_t flags, float depth, uint8_t stencil) override;
     void Copy(IResource* pDest, IResource* pSource) override;
     void Draw(const SPipelineState& state, const SDrawCall& call) override;
-    void Finish() override { m_Thread.Call([] {}); }
+    void Finish() override
+    {
+        m_Thread.Call([this] { m_Stream.Mark(); });
+    }
     bool ReadTexture(CTextureMem* pTexture, uint32_t* pOut, size_t n) override;
     bool DrawsIntoWindow() const override { return m_bOnWindow; }
     void ShowInWindow(CTextureMem* pBack, uint32_t syncInterval) override;
@@ -123,7 +149,8 @@ public:
 
 private:
     // Context thread only.
-    GLuint Buffer(CBufferMem* pBuffer);
+    SGlBufferAt Buffer(CBufferMem* pBuffer);
+    void WriteBuffer(CBufferMem* pBuffer, const uint8_t* pBytes, size_t n, bool bInPlace);
     GLuint Texture(CTextureMem* pTexture);
     GLuint Sampler(CSamplerMem* pSampler, const CTextureMem* pTexture);
     bool ReadsWithoutAnisotropy(const CTextureMem* pTexture) const;
@@ -144,26 +171,49 @@ private:
     bool m_bSoftwareRasteriser = false; // the driver draws on the processor (no GPU)
     bool m_bS3tc = false; // S3TC blocks (BC1-BC3) can be made
     bool m_bOnWindow = false; // the context is on the swap chain's window; set at the start
+    bool m_bStarted = false;  // the context thread runs; set at the start
     uint64_t m_nPreviousShow = 0; // presenting thread: the ticket of the frame last handed to the window
     CByteBlocks m_Blocks;
+    CGlStreamBuffers m_Stream;
     std::map<std::pair<GLuint, GLuint>, GLuint> m_Programs; // (vertex, fragment) shader: program, 0 if broken
     std::map<FramebufferKey, GLuint> m_Framebuffers;
 };
 
 // ---- [SECTION] objects made on the context thread ---------------------------------------------------
 
-GLuint CGlBackend::Buffer(CBufferMem* b)
+SGlBufferAt CGlBackend::Buffer(CBufferMem* b)
 {
     if (!b)
-        return 0;
+        return {};
     SBackendNames& n = b->m_Backend;
-    if (n.m_nKind != e_GlBuffer)
-    {
-        glCreateBuffers(1, &n.m_aNames[0]);
-        glNamedBufferData(n.m_aNames[0], GLsizeiptr(b->m_Desc.m_nByteWidth), nullptr, GL_DYNAMIC_DRAW);
-        n.m_nKind = e_GlBuffer;
-    }
-    return n.m_aNames[0];
+    if (n.m_nKind == e_GlStream)
+        return {m_Stream.Name(n.m_aNames[0]), m_Stream.Offset(n.m_aNames[0])};
+    if (n.m_nKind == e_GlBuffer)
+        return {n.m_aNames[0], 0};
+    // Made on first use, once: its storage stays for the buffer's life.
+    if (IsStreamedBuffer(b->m_Desc))
+        if (const uint32_t id = m_Stream.Make(b->m_Desc.m_nByteWidth))
+        {
+            n.m_nKind = e_GlStream;
+            n.m_aNames[0] = id;
+            return {m_Stream.Name(id), m_Stream.Offset(id)};
+        }
+    glCreateBuffers(1, &n.m_aNames[0]);
+    glNamedBufferStorage(n.m_aNames[0], GLsizeiptr(b->m_Desc.m_nByteWidth), nullptr, GL_DYNAMIC_STORAGE_BIT);
+    n.m_nKind = e_GlBuffer;
+    return {n.m_aNames[0], 0};
+}
+
+// A whole-buffer write. A streamed buffer's bytes go to a copy no queued draw reads (or, in place, where the
+// writer leaves what queued draws read as it is); a buffer of its own storage takes them there (OpenGL
+// keeps what draws queued before read).
+void CGlBackend::WriteBuffer(CBufferMem* b, const uint8_t* pBytes, size_t n, bool bInPlace)
+{
+    const SGlBufferAt at = Buffer(b);
+    if (b->m_Backend.m_nKind == e_GlStream)
+        m_Stream.Write(b->m_Backend.m_aNames[0], pBytes, n, bInPlace);
+    else
+        glNamedBufferSubData(at.m_nName, 0, GLsizeiptr(std::min<size_t>(n, b->m_Desc.m_nByteWidth)), pBytes);
 }
 
 GLuint CGlBackend::Texture(CTextureMem* t)
@@ -346,6 +396,7 @@ void CGlBackend::Forget(const SBackendNames& names)
         switch (names.m_nKind)
         {
         case e_GlBuffer: glDeleteBuffers(1, &name); break;
+        case e_GlStream: m_Stream.Forget(name); break;
         case e_GlSampler: glDeleteSamplers(names.m_aNames[1] ? 2 : 1, names.m_aNames); break;
         case e_GlTexture:
             for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
@@ -374,14 +425,13 @@ void CGlBackend::Forget(const SBackendNames& names)
 
 // ---- [SECTION] resource writes, copies and read-backs -----------------------------------------------
 
-void CGlBackend::BufferWritten(CBufferMem* b)
+void CGlBackend::BufferWritten(CBufferMem* b, bool bKeepsQueuedBytes)
 {
     if (b->m_Desc.m_nUsage == e_UsageStaging)
         return;
     std::vector<uint8_t>* bytes = m_Blocks.Take(b->m_aData.data(), b->m_aData.size());
-    m_Thread.Post([this, ref = TRef<CBufferMem>(b), bytes] {
-        // Whole-buffer writes give the buffer new storage, so draws still queued keep what they read.
-        glNamedBufferData(Buffer(ref.get()), GLsizeiptr(bytes->size()), bytes->data(), GL_DYNAMIC_DRAW);
+    m_Thread.Post([this, ref = TRef<CBufferMem>(b), bytes, bKeepsQueuedBytes] {
+        WriteBuffer(ref.get(), bytes->data(), bytes->size(), bKeepsQueuedBytes);
         m_Blocks.Give(bytes);
     });
 }
@@ -395,6 +445,25 @@ void CGlBackend::TextureWritten(CTextureMem* t, uint32_t sub)
     m_Thread.Post([this, ref = TRef<CTextureMem>(t), sub, bytes] {
         Upload(ref.get(), sub, bytes->data());
         m_Blocks.Give(bytes);
+    });
+}
+
+void CGlBackend::TextureMade(CTextureMem* t)
+{
+    const STexture2DDesc& d = t->m_Desc;
+    if (d.m_nUsage == e_UsageStaging || !(d.m_nBindFlags & (e_BindRenderTarget | e_BindDepthStencil)))
+        return; // other textures are made with their first texels
+    // A target's storage is made and cleared now, while its level loads, not by the first frame that draws.
+    m_Thread.Post([this, ref = TRef<CTextureMem>(t)] {
+        const GLuint name = Texture(ref.get());
+        if (!name)
+            return;
+        const STexture2DDesc& desc = ref->m_Desc;
+        const SGlTextureFormat f = GlTextureFormat(desc.m_nFormat, desc.m_nBindFlags & e_BindDepthStencil);
+        if (f.m_bCompressed)
+            return;
+        for (uint32_t mip = 0; mip < desc.m_nMipLevels; ++mip)
+            glClearTexImage(name, GLint(mip), f.m_nFormat, f.m_nType, nullptr); // zeros
     });
 }
 
@@ -516,17 +585,24 @@ void CGlBackend::Copy(IResource* pDest, IResource* pSource)
     {
         std::vector<uint8_t>* bytes = m_Blocks.Take(s->m_aData.data(), s->m_aData.size());
         m_Thread.Post([this, ref = TRef<CBufferMem>(d), bytes] {
-            glNamedBufferData(Buffer(ref.get()), GLsizeiptr(bytes->size()), bytes->data(), GL_DYNAMIC_DRAW);
+            WriteBuffer(ref.get(), bytes->data(), bytes->size(), false);
             m_Blocks.Give(bytes);
         });
     }
     else if (toMemory)
         m_Thread.Post([this, dr = TRef<CBufferMem>(d), sr = TRef<CBufferMem>(s)] {
-            glGetNamedBufferSubData(Buffer(sr.get()), 0, GLsizeiptr(dr->m_aData.size()), dr->m_aData.data());
+            const SGlBufferAt from = Buffer(sr.get());
+            glGetNamedBufferSubData(from.m_nName, from.m_nOffset, GLsizeiptr(dr->m_aData.size()), dr->m_aData.data());
         });
     else
         m_Thread.Post([this, dr = TRef<CBufferMem>(d), sr = TRef<CBufferMem>(s)] {
-            glCopyNamedBufferSubData(Buffer(sr.get()), Buffer(dr.get()), 0, 0, GLsizeiptr(dr->m_aData.size()));
+            const SGlBufferAt from = Buffer(sr.get());
+            Buffer(dr.get());
+            if (dr->m_Backend.m_nKind == e_GlStream)
+                m_Stream.Turn(dr->m_Backend.m_aNames[0]); // all its bytes are replaced
+            const SGlBufferAt to = Buffer(dr.get());
+            const size_t n = std::min(dr->m_aData.size(), sr->m_aData.size());
+            glCopyNamedBufferSubData(from.m_nName, to.m_nName, from.m_nOffset, to.m_nOffset, GLsizeiptr(n));
         });
 }
 
@@ -537,6 +613,7 @@ bool CGlBackend::ReadTexture(CTextureMem* t, uint32_t* pOut, size_t n)
         return false;
     bool ok = false;
     m_Thread.Call([&] {
+        m_Stream.Mark(); // a frame's end when headless
         const GLuint name = Texture(t);
         if (!name)
             return;
@@ -554,6 +631,7 @@ void CGlBackend::ShowInWindow(CTextureMem* pBack, uint32_t syncInterval)
     // One frame in flight: the thread drawing frames never runs more than one frame ahead of the window.
     m_Thread.WaitFor(m_nPreviousShow);
     m_nPreviousShow = m_Thread.Post([this, ref = TRef<CTextureMem>(pBack), syncInterval] {
+        m_Stream.Mark(); // the frame's end
         FramebufferKey key{};
         key[0] = Texture(ref.get());
         if (key[0] && !m_Thread.WindowContext()->Show(Framebuffer(key), ref->m_Desc.m_nWidth,
@@ -740,8 +818,8 @@ void CGlBackend::RunDraw(const SPipelineState& s, const SDrawCall& c)
         GLenum type;
         GLboolean normalised;
         // An element without a buffer stays disabled: the program reads (0, 0, 0, 1) for it.
-        const GLuint vb = Buffer(s.m_aVb[f.m_nSlot].get());
-        if (f.m_nRegister >= kMaxAttributes || !vb || !GlVertexFormat(f.m_nFormat, &size, &type, &normalised))
+        const SGlBufferAt vb = Buffer(s.m_aVb[f.m_nSlot].get());
+        if (f.m_nRegister >= kMaxAttributes || !vb.m_nName || !GlVertexFormat(f.m_nFormat, &size, &type, &normalised))
             continue;
         enabled |= 1u << f.m_nRegister;
         glEnableVertexArrayAttrib(m_nVao, f.m_nRegister);
@@ -750,7 +828,8 @@ void CGlBackend::RunDraw(const SPipelineState& s, const SDrawCall& c)
         // A per-instance element with step rate 0 stays on the first instance's element.
         glVertexArrayBindingDivisor(m_nVao, f.m_nSlot,
                                     f.m_nClass == e_PerInstance ? (f.m_nStepRate ? f.m_nStepRate : 0x7FFFFFFFu) : 0);
-        glVertexArrayVertexBuffer(m_nVao, f.m_nSlot, vb, GLintptr(s.m_aOffset[f.m_nSlot]), GLsizei(s.m_aStride[f.m_nSlot]));
+        glVertexArrayVertexBuffer(m_nVao, f.m_nSlot, vb.m_nName, vb.m_nOffset + GLintptr(s.m_aOffset[f.m_nSlot]),
+                                  GLsizei(s.m_aStride[f.m_nSlot]));
     }
     for (uint32_t i = 0; i < kMaxAttributes; ++i)
         if ((m_nEnabledAttributes & ~enabled) & (1u << i))
@@ -758,11 +837,17 @@ void CGlBackend::RunDraw(const SPipelineState& s, const SDrawCall& c)
     m_nEnabledAttributes = enabled;
 
     // An empty slot reads zeros, as an unbound constant buffer does.
+    auto bindConstants = [this](GLuint index, CBufferMem* b) {
+        const SGlBufferAt at = Buffer(b);
+        if (at.m_nName)
+            glBindBufferRange(GL_UNIFORM_BUFFER, index, at.m_nName, at.m_nOffset, GLsizeiptr(b->m_Desc.m_nByteWidth));
+        else
+            glBindBufferBase(GL_UNIFORM_BUFFER, index, m_nZeroBuffer);
+    };
     for (GLuint i = 0; i < 14; ++i)
     {
-        const GLuint vsBuffer = Buffer(s.m_aVsCb[i].get()), psBuffer = Buffer(s.m_aPsCb[i].get());
-        glBindBufferBase(GL_UNIFORM_BUFFER, i, vsBuffer ? vsBuffer : m_nZeroBuffer);
-        glBindBufferBase(GL_UNIFORM_BUFFER, 14 + i, psBuffer ? psBuffer : m_nZeroBuffer);
+        bindConstants(i, s.m_aVsCb[i].get());
+        bindConstants(14 + i, s.m_aPsCb[i].get());
     }
     for (GLuint i = 0; i < 16; ++i)
     {
@@ -774,9 +859,11 @@ void CGlBackend::RunDraw(const SPipelineState& s, const SDrawCall& c)
     const GLenum mode = GlTopology(s.m_nTopology);
     if (c.m_bIndexed)
     {
-        glVertexArrayElementBuffer(m_nVao, Buffer(s.m_pIb.get()));
+        const SGlBufferAt ib = Buffer(s.m_pIb.get());
+        glVertexArrayElementBuffer(m_nVao, ib.m_nName);
         const bool shortIndices = s.m_nIbFormat == e_FormatR16Uint;
-        const uintptr_t offset = uintptr_t(s.m_nIbOffset) + uintptr_t(c.m_nStart) * (shortIndices ? 2 : 4);
+        const uintptr_t offset =
+            uintptr_t(ib.m_nOffset) + uintptr_t(s.m_nIbOffset) + uintptr_t(c.m_nStart) * (shortIndices ? 2 : 4);
         glDrawElementsInstancedBaseVertexBaseInstance(mode, GLsizei(c.m_nCount),
                                                       shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                                                       reinterpret_cast<const void*>(offset), GLsizei(c.m_nInstances),
@@ -798,6 +885,7 @@ bool CGlBackend::Start(void* pWindow, std::string* pReason, std::string* pRender
 #endif
     if (!m_Thread.Start(debug, pWindow, pReason, pWindowNote))
         return false;
+    m_bStarted = true;
     m_bOnWindow = m_Thread.WindowContext() != nullptr;
     m_Thread.Call([&] {
         const GLubyte* renderer = glGetString(GL_RENDERER);
@@ -818,6 +906,13 @@ bool CGlBackend::Start(void* pWindow, std::string* pReason, std::string* pRender
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glCreateVertexArrays(1, &m_nVao);
+        // Streamed buffers' copies lie at multiples of the uniform buffer offset alignment (at least 256).
+        GLint align = 0;
+        glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+        size_t streamAlign = 256;
+        while (streamAlign < size_t(align))
+            streamAlign *= 2;
+        m_Stream.SetAlignment(streamAlign);
         m_bAnisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
         m_bS3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
