@@ -8,6 +8,7 @@
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/Mouse.h"
 #include "engine/foundation/text/GlyphText.h"
+#include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "game/entities/presentation/ScreenOverlay.h"
@@ -118,6 +119,21 @@ void CLevelEditor::SelectCell(int32_t nColumn, int32_t nRow, bool bAdd)
     m_pBlocks->SetPaintModel(bAdd ? 0 : m_pGrid->GetBlock(nColumn, nRow)->nModel);
 }
 
+bool CLevelEditor::PickCursorPoint(float fCursorX, float fCursorY, SVec3* pOut) const
+{
+    if (!g_pKelvarWorld)
+        return CursorRay(fCursorX, fCursorY, pOut);
+    const SVec3 vEnd = PanelPointToWorld(fCursorX, fCursorY, 2.0f * m_fDistance);
+    WorldQueryResult = SWorldQueryResult();
+    WorldQueryResult.m_fHitDistance = 1e30f;
+    g_pKelvarWorld->QuerySegment(m_vEye, vEnd);
+    if (WorldQueryResult.m_nHitState != e_WorldHit_Polygon)
+        return false;
+    const float t = WorldQueryResult.m_fHitDistance;
+    *pOut = m_vEye + (vEnd - m_vEye) * t;
+    return true;
+}
+
 bool CLevelEditor::CursorRay(float fCursorX, float fCursorY, SVec3* pOut) const
 {
     // The view from the eye towards the target, 40 degrees high, over the 4:3 virtual screen.
@@ -214,9 +230,16 @@ void CLevelEditor::HandleMouse()
         // The gizmo's handles first: the ray from the eye through the cursor, twice the camera distance.
         if (bLeft && m_pGizmo && m_pGizmo->Pick(m_vEye, PanelPointToWorld(x, y, 2.0f * m_fDistance)))
             return;
+        int32_t nColumn = 0, nRow = 0;
+        if (!bLeft && m_pMainPanel && m_pAssets && m_pMainPanel->GetCurrentElement() == m_pAssets.get())
+        {
+            // The chosen asset goes where the cursor meets the level (a roof, a slope), inside the grid.
+            if (PickCursorPoint(x, y, &g) && CellOfPoint(g, &nColumn, &nRow))
+                PlaceAsset(g);
+            return;
+        }
         if (!CursorRay(x, y, &g))
             return; // a horizontal ray picks nothing
-        int32_t nColumn = 0, nRow = 0;
         if (bLeft)
         {
             m_vAreaStart = m_vAreaEnd = g;
@@ -251,9 +274,7 @@ void CLevelEditor::HandleMouse()
         }
         else if (CellOfPoint(g, &nColumn, &nRow))
         {
-            if (m_pMainPanel && m_pAssets && m_pMainPanel->GetCurrentElement() == m_pAssets.get())
-                PlaceAsset(g);
-            else if (bHeatMapsShown)
+            if (bHeatMapsShown)
             {
                 if (m_pHeatMaps->PaintCell(nColumn, nRow, -1, bShift))
                     m_bModified = 1;

@@ -301,6 +301,10 @@ private:
     // The ground point under the cursor (virtual 640 x 480 position); false for a ray within 0.01 of
     // horizontal or one that meets the ground behind the eye.
     bool CursorRay(float fCursorX, float fCursorY, SVec3* pOut) const;
+    // The level's point under the cursor: where the segment from the eye to the cursor's point at twice the
+    // camera distance first meets the world's polygons; false when it meets none. Without a world (a level
+    // with no collision geometry) the ground point of CursorRay stands in.
+    bool PickCursorPoint(float fCursorX, float fCursorY, SVec3* pOut) const;
     void FocusOnSelection();
     void DrawHudTexts();
     // The cells with a model drawn from above into the map image beside the level.

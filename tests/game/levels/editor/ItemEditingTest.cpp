@@ -12,6 +12,10 @@
 #include "game/levels/editor/EditorGizmo.h"
 #include "game/levels/editor/EditorItemsGroup.h"
 
+#include "engine/scene/contact/WorldQuery.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "tests/engine/scene/world/WorldFixture.h"
+
 #include <tinyxml2.h>
 
 #include <cmath>
@@ -283,6 +287,36 @@ TEST_F(ItemEditingTest, ARightClickPlacesTheChosenAssetWhichTheFileKeepsAndUndoR
     Keys({e_ScanLeftControl}, {e_ScanW});
     EXPECT_EQ(Block().GetChildCount(), 0);
     EXPECT_EQ(Gizmo().GetCount(), 0);
+}
+
+// With the level's world loaded the asset goes where the cursor meets its polygons: on a roof above the
+// ground, on the floor, and nowhere where the cursor meets nothing.
+TEST_F(ItemEditingTest, ARightClickPlacesTheAssetOnTheWorldUnderTheCursor)
+{
+    InitWorldQueries(2048);
+    CWorldBuilder builder({-3000, -200, -3000}, {3000, 1000, 3000}, 1, 1, 1);
+    builder.AddFloor(0, -3000, 0, -3000, 3000);      // the floor of the left half only
+    builder.AddFloor(300, 200, 400, -600, -400);     // a roof
+    CKelvarWorld world{nullptr};
+    ASSERT_TRUE(world.LoadFromData(builder.Build(), "roof"));
+    ASSERT_EQ(g_pKelvarWorld, &world);
+
+    CLevelEditor& editor = Open("b4", {});
+    ASSERT_TRUE(editor.GetMainPanel()->SelectByName("Assets"));
+    ASSERT_TRUE(editor.GetAssetsList()->SelectByName("Props"));
+    ASSERT_TRUE(dynamic_cast<CDisplayList*>(editor.GetAssetsList()->GetCurrentElement())->SelectByName("Crate"));
+    LookAt(SVec3{300.0f, 0.0f, -500.0f});
+    Click(5);
+    ASSERT_EQ(Block().GetChildCount(), 1);
+    // The eye stands 10 behind the point: the ray meets the roof 1 before it.
+    ExpectNear(Block().GetChild(0)->GetWorldPosition(), SVec3(300.0f, 300.0f, -501.0f), "on the roof");
+    LookAt(SVec3{-500.0f, 0.0f, 500.0f});
+    Click(5);
+    ASSERT_EQ(Block().GetChildCount(), 2);
+    ExpectNear(Block().GetChild(1)->GetWorldPosition(), SVec3(-500.0f, 0.0f, 500.0f), "on the floor");
+    LookAt(SVec3{1500.0f, 0.0f, 500.0f});
+    Click(5);
+    EXPECT_EQ(Block().GetChildCount(), 2) << "no polygon under the cursor: nothing placed";
 }
 
 TEST_F(ItemEditingTest, CopiedItemsPasteAroundTheViewAndNotOnAHorizontalView)
