@@ -3,6 +3,10 @@
 // the thread itself; or t_bCountAllocations set by a hook that runs on another thread, whose count is read
 // in g_nAllAllocationsCounted). Include this header in exactly one source file of a test binary (the
 // replacements are that binary's, and a second copy would not link).
+//
+// Under ThreadSanitizer the runtime defines operator new and delete itself (a static runtime's definitions
+// collide with these at link time); there the same counts come from the runtime's allocation hook, which
+// sees every allocation the runtime makes for the program (operator new's included).
 #pragma once
 
 #include <atomic>
@@ -17,6 +21,7 @@ inline thread_local bool t_bCountAllocations = false;
 inline thread_local uint64_t t_nCountedAllocations = 0;
 // Every counting thread's allocations together (read by another thread than the one counting).
 inline std::atomic<uint64_t> g_nAllAllocationsCounted{0};
+inline void (*g_pfnCountedHook)(std::size_t) = nullptr;
 
 // Every form of the replaceable operator new comes here (and every delete goes to free), so memory taken
 // by one form and given back by another stays matched.
@@ -26,6 +31,12 @@ inline void* CountedAllocation(std::size_t nBytes, std::size_t nAlign) noexcept
     {
         ++t_nCountedAllocations;
         g_nAllAllocationsCounted.fetch_add(1, std::memory_order_relaxed);
+        if (g_pfnCountedHook)
+        {
+            t_bCountAllocations = false;
+            g_pfnCountedHook(nBytes);
+            t_bCountAllocations = true;
+        }
     }
     if (nBytes == 0)
         nBytes = 1;
@@ -53,6 +64,35 @@ uint64_t AllocationsDuring(F&& fn)
 }
 } // namespace testalloc
 
+#if defined(__SANITIZE_THREAD__)
+#define ROOKFIELD_TEST_ALLOCATION_HOOK 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ROOKFIELD_TEST_ALLOCATION_HOOK 1
+#endif
+#endif
+
+#if defined(ROOKFIELD_TEST_ALLOCATION_HOOK)
+// The runtime's hook (declared here: GCC installs no header of it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*pMalloc)(const volatile void*, std::size_t),
+                                                         void (*pFree)(const volatile void*));
+
+namespace testalloc
+{
+inline void CountHookedAllocation(const volatile void* /*p*/, std::size_t /*nBytes*/)
+{
+    if (t_bCountAllocations)
+    {
+        ++t_nCountedAllocations;
+        g_nAllAllocationsCounted.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+inline void IgnoreHookedFree(const volatile void* /*p*/) {}
+// Installed before main (the binary's one copy of this header installs it).
+[[maybe_unused]] static const int s_nAllocationHookInstalled =
+    __sanitizer_install_malloc_and_free_hooks(&CountHookedAllocation, &IgnoreHookedFree);
+} // namespace testalloc
+#else
 // The compiler, seeing a replaced new and delete inlined into one function, takes free for a mismatch with
 // new; here both ends are malloc and free.
 #if defined(__GNUC__)
@@ -87,4 +127,5 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
+#endif
 #endif
