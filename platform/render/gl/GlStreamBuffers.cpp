@@ -111,6 +111,9 @@ void CGlStreamBuffers::WaitForFrame(uint64_t nFrame)
 
 void CGlStreamBuffers::Mark()
 {
+    if (!m_bTurned)
+        return;
+    m_bTurned = false;
     if (m_nCount == kMaxFences)
         WaitOldest();
     SFence& f = m_aFences[(m_nFirst + m_nCount) % kMaxFences];
@@ -124,6 +127,7 @@ void CGlStreamBuffers::Turn(uint32_t id)
 {
     SBuffer& b = m_aBuffers[id];
     b.m_aLeftIn[b.m_nCurrent] = m_nFrame;
+    m_bTurned = true;
     const uint32_t next = (b.m_nCurrent + 1) % b.m_nCopies;
     const uint64_t leftIn = b.m_aLeftIn[next];
     if (FrameDone(leftIn))

@@ -47,7 +47,8 @@ public:
         const SBuffer& b = m_aBuffers[id];
         return GLintptr(b.m_nCurrent * b.m_nStride);
     }
-    // The end of a frame: a fence after the work queued so far.
+    // The end of a frame: a fence after the work queued so far (none when no buffer turned from a copy
+    // since the last one: no copy then waits for this frame).
     void Mark();
     void Stop();
 
@@ -80,6 +81,7 @@ private:
     size_t m_nAlign = 256;
     uint64_t m_nFrame = 1;    // the frame whose work is being queued
     uint64_t m_nDoneUpTo = 0; // the fences of the frames up to this one have signalled
+    bool m_bTurned = false;   // a buffer turned from a copy in the frame being queued: it needs its fence
     std::array<SFence, kMaxFences> m_aFences;
     size_t m_nFirst = 0, m_nCount = 0;
 };
