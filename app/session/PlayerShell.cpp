@@ -697,6 +697,18 @@ private:
 };
 CPlayerShell s_PlayerShell;              // main thread
 IPersoShell* s_pPreviousShell = nullptr; // main thread
+
+// The local player character of that network id; the first local player when it names none of them.
+CPersonnage* LocalPlayerOrFirst(int32_t nNetworkId)
+{
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    auto* pPlayer = pManager && nNetworkId >= 0 ? dynamic_cast<CPersonnage*>(pManager->FindByNetworkId(nNetworkId)) : nullptr;
+    if (pPlayer && pPlayer->IsLocallyOwned())
+        return pPlayer;
+    if (nNetworkId >= 0)
+        LogPrintf("Building screens: the user %d is no local player, the first local player's open\n", nNetworkId);
+    return CPersonnage::GetFirstLocalPlayer();
+}
 CMenuTutorial::SShellHooks s_PreviousTutorialHooks; // main thread
 CHUDCampAttack::SShellHooks s_PreviousCampAttackHooks; // main thread
 CHUDQuestTracker::SShellHooks s_PreviousTrackerHooks;   // main thread
@@ -706,10 +718,11 @@ CHUDNotifications::SPresenceHooks s_PreviousPresenceHooks; // main thread
 
 void InstallPlayerShell()
 {
-    // A camp building's use opens its screens for the first local player.
-    CCampManager::SetBuildingScreensHook([](CGameEntity& building) {
+    // A camp building's use opens its screens for the local player who used it (the first local player
+    // when the use names none of them).
+    CCampManager::SetBuildingScreensHook([](CGameEntity& building, int32_t nUser) {
         if (CEIHM_MenuList* pMenus = GetMenuList())
-            CharacterScreens::OpenBuildingScreens(*pMenus, CPersonnage::GetFirstLocalPlayer(), building);
+            CharacterScreens::OpenBuildingScreens(*pMenus, LocalPlayerOrFirst(nUser), building);
     });
     // While they are open, they follow the building's life.
     CCampManager::SetBuildingScreensRefreshHook([](CGameEntity& building, float fLife, float fLastLife) {

@@ -125,13 +125,13 @@ struct SBoneNpcPlace
 class CCampBuildingPresentationServices : public IBuildingPresentationServices
 {
 public:
-    void OpenInteractionMenu(CGameEntity& building, bool bFirst, float fLife, float fLastLife) override
+    void OpenInteractionMenu(CGameEntity& building, int32_t nUser, bool bFirst, float fLife, float fLastLife) override
     {
         if (bFirst)
         {
             s_bBuildingScreensOpen = s_pfnBuildingScreens != nullptr;
             if (s_pfnBuildingScreens)
-                s_pfnBuildingScreens(building);
+                s_pfnBuildingScreens(building, nUser);
             return;
         }
         s_bBuildingScreensOpen = s_pfnBuildingScreensRefresh && s_pfnBuildingScreensRefresh(building, fLife, fLastLife);

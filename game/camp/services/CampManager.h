@@ -44,7 +44,7 @@ public:
     static void InstallInSession();
     static void UninstallFromSession();
     // The screens a building shows when a player uses it (installed by the shell); returns the previous.
-    using BuildingScreensHook = void (*)(CGameEntity& building);
+    using BuildingScreensHook = void (*)(CGameEntity& building, int32_t nUser); // nUser: network id, -1 unnamed
     static BuildingScreensHook SetBuildingScreensHook(BuildingScreensHook pfnHook);
     // Each frame while a building's screens are open: its life now and the frame before; false once they
     // are closed. Installed by the shell; returns the previous.

@@ -239,8 +239,12 @@ void CGameComponent_Building::CDrawClass::HandleMessage(int32_t nId, void* pPayl
 {
     if (nId == kMessageUse && m_pEntity)
     {
+        // The screens open for the player who used the building (-1: unnamed, the first local player).
+        SUseRequest use;
+        if (pPayload && nLength >= int32_t(sizeof(SUseRequest)))
+            use = *static_cast<const SUseRequest*>(pPayload);
         m_Presentation.OnInteractionMenuOpened();
-        return GetBuildingPresentationServices().OpenInteractionMenu(*m_pEntity, true, 0.0f, 0.0f);
+        return GetBuildingPresentationServices().OpenInteractionMenu(*m_pEntity, use.nPlayer, true, 0.0f, 0.0f);
     }
     if (nId == kMessageHighlight)
         return m_Presentation.RequestHighlight();

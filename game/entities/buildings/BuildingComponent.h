@@ -9,6 +9,7 @@
 // Both halves hold a 40-byte SBuildingState: the gameplay copy is the master on the owning peer; the draw
 // copy is written by the entity's replication and, on the owner, by a local echo of each change. Main
 // thread only.
+#include "game/entities/entity/InteractionMessages.h"
 #include "engine/scene/world/SceneVector.h"
 #include "game/entities/buildings/BuildingPresentation.h"
 #include "game/entities/entity/GameComponent.h"
@@ -171,7 +172,7 @@ public:
     public:
         static constexpr int32_t kMessageHighlightDraw = 140; // after the draw update: refresh a highlight
         static constexpr int32_t kMessageSlotInstance = 135;  // {instance out, int32 slot}: a slot's instance
-        static constexpr int32_t kMessageUse = 172;           // a player pressed use at the building
+        static constexpr int32_t kMessageUse = e_InteractionMsg_Use; // SUseRequest: a player pressed use here
         static constexpr int32_t kMessageHighlight = 173;     // a player aims at the building this frame
 
         CDrawClass();

@@ -168,7 +168,7 @@ void CBuildingPresentation::Update(CGameEntity& entity, const SBuildingState& st
     {
         if (m_fMenuLastLife >= 0.0f)
         {
-            services.OpenInteractionMenu(entity, false, fLife, m_fMenuLastLife);
+            services.OpenInteractionMenu(entity, -1, false, fLife, m_fMenuLastLife);
             m_bMenuOpen = services.IsInteractionMenuOpen();
         }
         m_fMenuLastLife = std::max(fLife, 0.0f);

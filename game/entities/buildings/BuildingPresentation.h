@@ -52,8 +52,12 @@ public:
     virtual void RemoveUniqueBuilding(uint32_t /*nBuildingId*/) {}
     // Whether a local player character has started that quest.
     virtual bool IsQuestStartedLocally(int32_t /*nQuestId*/) const { return true; }
-    // The building's interaction screens (a player used it), kept in step while open; false once closed.
-    virtual void OpenInteractionMenu(CGameEntity& /*building*/, bool /*bFirst*/, float /*fLife*/, float /*fLastLife*/) {}
+    // The building's interaction screens, opened for the player who used it (its network id; -1 unnamed)
+    // and kept in step while open (the first opening, then each frame); false once closed.
+    virtual void OpenInteractionMenu(CGameEntity& /*building*/, int32_t /*nUser*/, bool /*bFirst*/, float /*fLife*/,
+                                     float /*fLastLife*/)
+    {
+    }
     virtual bool IsInteractionMenuOpen() const { return false; }
     // The world position of a named bone of the building's shown mesh; false when the mesh has none.
     virtual bool FindBonePosition(CGameEntity& /*building*/, uint32_t /*nBoneId*/, float* /*pOut3*/) const { return false; }

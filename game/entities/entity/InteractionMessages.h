@@ -13,6 +13,14 @@ enum EInteractionMessage : int32_t
     e_InteractionMsg_ItemId = 175,            // int32 out: the item a world item or bait holds
     e_InteractionMsg_InteractionPoints = 143, // SInteractionPoints
     e_InteractionMsg_LockQuery = 183,         // SLockQuery
+    e_InteractionMsg_Use = 172,               // SUseRequest: a player pressed use at a camp building
+};
+
+// Message 172's payload: the network id of the player who pressed use (in); the building's screens open
+// for that player.
+struct SUseRequest
+{
+    int32_t nPlayer = -1;
 };
 
 // Message 183's payload: the asking player's entity (in), the item the lock needs (-1 none), whether it

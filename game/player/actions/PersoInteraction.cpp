@@ -58,7 +58,6 @@ constexpr int32_t kMessageHeldTakeable = 198;
 constexpr int32_t kMessageOfferedUse = 151;
 constexpr int32_t kMessageUseOffered = 152;
 constexpr int32_t kMessageDoorKind = 176;
-constexpr int32_t kMessageOpenScreen = 172;
 constexpr int32_t kMessageTrapOffer = 173;
 constexpr int32_t kTutorialPicklock = 17;
 constexpr uint16_t kEventPickUp = 261;
@@ -644,11 +643,17 @@ void CPersonnage::UseInteraction()
     case e_Interaction_CampObject:
         if (const CGameEntityManager* pManager = CGameEntityManager::Get())
             if (CGameEntity* pObject = pManager->FindByNetworkId(t.nTarget))
-                pObject->SendDrawMessage(kMessageOpenScreen, nullptr, 0);
+            {
+                SUseRequest use{GetNetworkId()};
+                pObject->SendDrawMessage(e_InteractionMsg_Use, &use, int32_t(sizeof(use)));
+            }
         return;
     case e_Interaction_PrivateChest:
         if (m_pPrivateChest)
-            m_pPrivateChest->SendDrawMessage(kMessageOpenScreen, nullptr, 0);
+        {
+            SUseRequest use{GetNetworkId()};
+            m_pPrivateChest->SendDrawMessage(e_InteractionMsg_Use, &use, int32_t(sizeof(use)));
+        }
         return;
     case e_Interaction_Talk: StartTalk(t.nTarget); return;
     case e_Interaction_WaterSource: StartInteraction(SPersoInteract::kModeDrink, t.vTarget, e_AnimKey_Idle); return;

@@ -3,6 +3,13 @@
 // a held action's progress takes a world gauge of the HUD; the aiming beam and the accurate-shot reticle
 // become draws of the frame.
 #include "ui/TestMenuList.h"
+#include "game/entities/entity/EntityTypes.h"
+#include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/buildings/BuildingPresentation.h"
+#include "game/camp/services/CampManager.h"
+#include "ui/camp/tabs/CharacterScreens.h"
+#include "ui/camp/craft/MenuBuildingInfo.h"
+#include "ui/camp/tabs/MenuCategory.h"
 #include "tests/engine/render/FrameFixture.h"
 
 #include "app/MainGame.h"
@@ -558,6 +565,58 @@ TEST(PlayerShell, ATutorialOpensItsScreenForThePlayersPad)
 
     UninstallPlayerShell();
     SetMenuList(pPreviousMenus);
+    CGameMenu::SetActiveController(nController);
+}
+
+namespace
+{
+class CUsedBuilding : public CGameEntity
+{
+public:
+    CUsedBuilding() { SetEntityType(kEntityTypePrivateChest); }
+    void GetPosition(SEntityPosition* pOut) override { *pOut = SEntityPosition{}; }
+};
+} // namespace
+
+// In a split game a building's use opens its screens for the local player who used it, on that player's
+// pad; a use naming no local player opens them for the first one.
+TEST(PlayerShell, ABuildingsScreensOpenForThePlayerWhoUsedIt)
+{
+    const int32_t nController = CGameMenu::GetActiveController();
+    CEIHM_MenuList* pPreviousMenus = GetMenuList();
+    CCampManager::InstallInSession();
+    InstallPlayerShell();
+    CPersonnage first, second;
+    CUsedBuilding building;
+    CGameEntityManager manager; // goes before the entities it holds
+    first.SetNetworkId(7);
+    first.SetPadIndex(0);
+    second.SetNetworkId(8);
+    second.SetPadIndex(1);
+    ASSERT_TRUE(manager.Add(&first));
+    ASSERT_TRUE(manager.Add(&second));
+    ASSERT_NE(CPersonnage::GetFirstLocalPlayer(), &second);
+    const struct
+    {
+        int32_t nUser;
+        const CPersonnage* pExpected;
+        int32_t nPad;
+    } cases[] = {{8, &second, 1}, {7, &first, 0}};
+    for (const auto& c : cases)
+    {
+        menutest::CTestMenuList menus;
+        SetMenuList(&menus);
+        ASSERT_TRUE(menus.Register(CMenuCategory::kMenuIndex, CMenuCategory::CreateScreen()));
+        ASSERT_TRUE(menus.Register(CMenuBuildingInfo::kMenuIndex, CMenuBuildingInfo::CreateScreen()));
+        GetBuildingPresentationServices().OpenInteractionMenu(building, c.nUser, true, 0.0f, 0.0f);
+        EXPECT_TRUE(menus.IsMenuInStack(CMenuCategory::kMenuIndex)) << c.nUser;
+        EXPECT_EQ(CharacterScreens::GetMenuPlayer(), c.pExpected) << c.nUser;
+        EXPECT_EQ(CGameMenu::GetActiveController(), c.nPad) << c.nUser;
+        CharacterScreens::ClearMenuPlayers();
+        SetMenuList(pPreviousMenus);
+    }
+    UninstallPlayerShell();
+    CCampManager::UninstallFromSession();
     CGameMenu::SetActiveController(nController);
 }
 

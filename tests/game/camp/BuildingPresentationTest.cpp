@@ -77,11 +77,14 @@ public:
     }
     int32_t TakeBoneNpc(uint32_t) override { return nNextNpc++; }
     bool IsNpcAlive(int32_t nId) const override { return std::find(dead.begin(), dead.end(), nId) == dead.end(); }
-    void OpenInteractionMenu(CGameEntity&, bool bFirst, float fLife, float fLastLife) override
+    void OpenInteractionMenu(CGameEntity&, int32_t nUser, bool bFirst, float fLife, float fLastLife) override
     {
         if (!bFirst)
             lives.push_back({fLife, fLastLife});
+        else
+            users.push_back(nUser);
     }
+    std::vector<int32_t> users; // the users named by each first opening
     bool IsInteractionMenuOpen() const override { return bMenuOpen; }
     std::vector<std::pair<float, float>> lives; // (life, life the frame before) of each frame's refresh
     bool bMenuOpen = true;
