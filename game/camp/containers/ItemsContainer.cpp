@@ -69,8 +69,8 @@ CGameComponent_ItemsContainer::CGameComponent_ItemsContainer()
 {
     m_pGameplay = new CGameplayClass(this);
     m_pDraw = new CDrawClass(this);
-    m_pGameplay->SetNetworkData(&m_State, int32_t(sizeof(m_State)));
-    m_pDraw->SetNetworkData(&m_Shown, int32_t(sizeof(m_Shown)));
+    m_pGameplay->SetNetworkRecord(&m_State);
+    m_pDraw->SetNetworkRecord(&m_Shown);
 }
 
 CGameComponent_ItemsContainer::~CGameComponent_ItemsContainer()

@@ -39,12 +39,34 @@ struct SItemsContainerState
     static constexpr int kStepsShift = 3; // bits 3-5: search steps left, a 3-bit count
     static constexpr uint16_t kStepsMask = 7u << kStepsShift;
 
+    static constexpr int32_t kBytes = 60; // little-endian on the wire, in the order of the fields
     uint16_t nFlags = 0;
     uint8_t aPadding[2] = {};
     int32_t nDefinition = 0; // hashed id of the search object
     float fLockValue = 1.0f; // message 89's value
     float afPosition[3] = {0.0f, 0.0f, 0.0f};
     float afRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+    void Read(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, nFlags);
+        Get(in, aPadding);
+        Get(in, nDefinition);
+        Get(in, fLockValue);
+        Get(in, afPosition);
+        Get(in, afRotation);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, nFlags);
+        Put(out, aPadding);
+        Put(out, nDefinition);
+        Put(out, fLockValue);
+        Put(out, afPosition);
+        Put(out, afRotation);
+    }
 
     bool IsOpen() const { return (nFlags & kFlagOpen) != 0; }
     bool IsLocked() const { return (nFlags & kFlagLocked) != 0; }

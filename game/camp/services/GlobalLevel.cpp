@@ -48,7 +48,7 @@ CGameComponent_GlobalLevel::CGameComponent_GlobalLevel() : CGameComponent(e_Comp
 
 CGameComponent_GlobalLevel::CDrawClass::CDrawClass() : m_Block(MaskedBlock(1, 0))
 {
-    SetNetworkData(&m_Block, int32_t(sizeof(m_Block)));
+    SetNetworkRecord(&m_Block);
 }
 
 void CGameComponent_GlobalLevel::CDrawClass::Reset()
@@ -77,7 +77,7 @@ void CGameComponent_GlobalLevel::CDrawClass::HandleMessage(int32_t nId, void* pP
 CGameComponent_GlobalLevel::CGameplayClass::CGameplayClass(CDrawClass* pDraw)
     : m_Block(MaskedBlock(1, 0)), m_pDraw(pDraw)
 {
-    SetNetworkData(&m_Block, int32_t(sizeof(m_Block)));
+    SetNetworkRecord(&m_Block);
 }
 
 void CGameComponent_GlobalLevel::CGameplayClass::Reset()

@@ -25,10 +25,25 @@ public:
     };
 
     // The network block, masked.
+    // The replicated block: the level, then the progression.
     struct SBlock
     {
+        static constexpr int32_t kBytes = 2;
         uint8_t nLevel;
         uint8_t nProgression;
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, nLevel);
+            Get(in, nProgression);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, nLevel);
+            Put(out, nProgression);
+        }
     };
 
     class CDrawClass : public CGC_DrawInterface

@@ -191,7 +191,7 @@ CPersoComponent_Apparence::CDrawClass::SVariant::~SVariant() = default;
 
 CPersoComponent_Apparence::CDrawClass::CDrawClass(CPersonnage* pPlayer) : m_pPlayer(pPlayer)
 {
-    SetNetworkData(&m_Record, sizeof(m_Record));
+    SetNetworkRecord(&m_Record);
 }
 
 CPersoComponent_Apparence::CDrawClass::~CDrawClass()

@@ -109,7 +109,7 @@ public:
     class CGameplayClass : public CGC_GameplayInterface
     {
     public:
-        CGameplayClass() { SetNetworkData(&m_Record, sizeof(m_Record)); }
+        CGameplayClass() { SetNetworkRecord(&m_Record); }
         void Reset() override { m_Record = SApparenceRecord{}; }
         void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool* pContinue) override;
         const SApparenceRecord& GetRecord() const { return m_Record; }

@@ -330,7 +330,7 @@ CGameComponent_MovableObject::CGameplayClass::CGameplayClass(CGameComponent_Mova
     : m_pComponent(pComponent)
 {
     ClearState(m_State);
-    SetNetworkData(&m_State, sizeof(m_State));
+    SetNetworkRecord(&m_State);
 }
 
 CGameComponent_MovableObject::CGameplayClass::~CGameplayClass()
@@ -897,7 +897,7 @@ CGameComponent_MovableObject::CDrawClass::CDrawClass(CGameComponent_MovableObjec
     : m_pComponent(pComponent)
 {
     ClearState(m_State);
-    SetNetworkData(&m_State, sizeof(m_State));
+    SetNetworkRecord(&m_State);
     std::fill(std::begin(m_anPusherIds), std::end(m_anPusherIds), -1);
     std::fill(std::begin(m_anHandleBones), std::end(m_anHandleBones), int16_t(-1));
 }

@@ -72,8 +72,10 @@ struct SMovableGrabEvent
 };
 
 // The replicated state: 52 bytes.
+// Little-endian on the wire, in the order of the fields.
 struct SMovableObjectState
 {
+    static constexpr int32_t kBytes = 52;
     int16_t nHandleCount;   // handles found on the mesh, 0..17
     int16_t nActivePushers; // bit i while handle i is held
     int16_t nMeshType;      // entity type table index of the mesh, -1 until loaded
@@ -82,6 +84,31 @@ struct SMovableObjectState
     float aOrientation[4];  // quaternion x, y, z, w
     float aVelocity[3];     // units per second
     int32_t nObjectId;      // HashStringId of the movable-object record's name
+
+    void Read(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, nHandleCount);
+        Get(in, nActivePushers);
+        Get(in, nMeshType);
+        Get(in, nBodyBone);
+        Get(in, aPosition);
+        Get(in, aOrientation);
+        Get(in, aVelocity);
+        Get(in, nObjectId);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, nHandleCount);
+        Put(out, nActivePushers);
+        Put(out, nMeshType);
+        Put(out, nBodyBone);
+        Put(out, aPosition);
+        Put(out, aOrientation);
+        Put(out, aVelocity);
+        Put(out, nObjectId);
+    }
 };
 static_assert(sizeof(SMovableObjectState) == 52);
 
