@@ -14,13 +14,33 @@ namespace
 // The stand-in counts what it was asked, so tests see whether an effect consulted the game.
 int32_t s_nStandInCalls = 0;
 
+// Full day, no clock and no players; the weather, fog, camera holes, view and texture overrides of the
+// engine's own records.
 class CStandInWorldInputs final : public IEffectWorldInputs
 {
 public:
     float GetNightFactor(float, int32_t) override { return ++s_nStandInCalls, 0.0f; }
     float GetNightFactorInside(float) override { return ++s_nStandInCalls, 0.0f; }
     float GetLightNightFactor() override { return ++s_nStandInCalls, 0.0f; }
+    float GetWetSkin() override { return EffectWorldRecords::WetSkin(); }
+    float GetWaterLevel() override { return EffectWorldRecords::WaterLevel(); }
+    float GetCloudValue() override { return EffectWorldRecords::CloudValue(); }
+    double GetGameTime() override { return 0.0; }
+    SDistanceFog GetDistanceFog() override { return EffectWorldRecords::DistanceFog(); }
+    int32_t CameraHolesCount() override { return EffectWorldRecords::CameraHolesCount(); }
+    void CameraHolesCopyParams(float* pOut40) override { EffectWorldRecords::CameraHolesCopyParams(pOut40); }
+    void CameraHolesBindTextures(int32_t* pSlot) override { EffectWorldRecords::CameraHolesBindTextures(pSlot); }
+    void GetCameraSlotAxes(int32_t, float* pForward3, float* pRight3) override
+    {
+        EffectWorldRecords::ViewAxes(pForward3, pRight3);
+    }
+    void GetActiveCameraPosition(float* pOut3) override { EffectWorldRecords::ViewCameraPosition(pOut3); }
     int32_t GetLocalPlayerCount() override { return ++s_nStandInCalls, 0; }
+    bool GetLocalPlayerLamp(int32_t, SEffectLamp*) override { return false; }
+    int32_t GetTextureOverride(int32_t nInstanceId, int32_t nSubMesh) override
+    {
+        return EffectWorldRecords::TextureOverride(nInstanceId, nSubMesh);
+    }
 };
 CStandInWorldInputs s_standIn;
 IEffectWorldInputs* s_pInputs = &s_standIn;
@@ -30,22 +50,22 @@ ClipZoneSource s_pfnZone = nullptr;
 MenuDesignSizeSource s_pfnDesign = nullptr;
 } // namespace
 
-float IEffectWorldInputs::GetWetSkin()
+float EffectWorldRecords::WetSkin()
 {
     return GetEffectEnvironment().m_fWetSkin;
 }
 
-float IEffectWorldInputs::GetWaterLevel()
+float EffectWorldRecords::WaterLevel()
 {
     return GetEffectEnvironment().m_fWaterLevel;
 }
 
-float IEffectWorldInputs::GetCloudValue()
+float EffectWorldRecords::CloudValue()
 {
     return GetEffectEnvironment().m_fCloud;
 }
 
-SDistanceFog IEffectWorldInputs::GetDistanceFog()
+SDistanceFog EffectWorldRecords::DistanceFog()
 {
     const SEffectEnvironment e = GetEffectEnvironment();
     SDistanceFog fog;
@@ -55,18 +75,18 @@ SDistanceFog IEffectWorldInputs::GetDistanceFog()
     return fog;
 }
 
-int32_t IEffectWorldInputs::CameraHolesCount()
+int32_t EffectWorldRecords::CameraHolesCount()
 {
     return GetEffectEnvironment().m_nCameraHoleCount;
 }
 
-void IEffectWorldInputs::CameraHolesCopyParams(float* pOut40)
+void EffectWorldRecords::CameraHolesCopyParams(float* pOut40)
 {
     if (pOut40)
         std::memcpy(pOut40, GetEffectEnvironment().m_aCameraHoleParams, 40 * sizeof(float));
 }
 
-void IEffectWorldInputs::CameraHolesBindTextures(int32_t* pSlot)
+void EffectWorldRecords::CameraHolesBindTextures(int32_t* pSlot)
 {
     if (!pSlot)
         return;
@@ -78,13 +98,13 @@ void IEffectWorldInputs::CameraHolesBindTextures(int32_t* pSlot)
     *pSlot += 2;
 }
 
-int32_t IEffectWorldInputs::GetTextureOverride(int32_t nInstanceId, int32_t nSubMesh)
+int32_t EffectWorldRecords::TextureOverride(int32_t nInstanceId, int32_t nSubMesh)
 {
     const InstanceTextureOverrides* p = InstanceTextureOverrides::Get();
     return p ? p->Get(nInstanceId, nSubMesh) : -1;
 }
 
-void IEffectWorldInputs::GetCameraSlotAxes(int32_t, float* pForward3, float* pRight3)
+void EffectWorldRecords::ViewAxes(float* pForward3, float* pRight3)
 {
     // The render matrix set's view (column-vector convention): its rows are right, up and backward.
     float v[16];
@@ -98,7 +118,7 @@ void IEffectWorldInputs::GetCameraSlotAxes(int32_t, float* pForward3, float* pRi
     }
 }
 
-void IEffectWorldInputs::GetActiveCameraPosition(float* pOut3)
+void EffectWorldRecords::ViewCameraPosition(float* pOut3)
 {
     float v[4];
     GetCameraPosition(v);

@@ -33,40 +33,56 @@ struct SClipZoneCorners
     float m_fMarginX = 0, m_fMarginY = 0;
 };
 
+// Every hook is answered by the provider: the game's feed (app/) and the stand-in below. What a provider
+// takes from the engine's own records has a helper after the interface.
 class IEffectWorldInputs
 {
 public:
     virtual ~IEffectWorldInputs() = default;
     // Day and night: 0 by day, 1 at night, ramped over fWidth hours outside (inside) the day hours.
-    virtual float GetNightFactor(float /*fWidthHours*/, int32_t /*nFlag*/) { return 0.0f; }
-    virtual float GetNightFactorInside(float /*fWidthHours*/) { return 0.0f; }
+    virtual float GetNightFactor(float fWidthHours, int32_t nFlag) = 0;
+    virtual float GetNightFactorInside(float fWidthHours) = 0;
     // The level's light night factor (dawn and dusk hours of the tuning file).
-    virtual float GetLightNightFactor() { return 0.0f; }
+    virtual float GetLightNightFactor() = 0;
     // Weather: wet-skin value, water level, cloud value.
-    // The defaults of these read the effect environment record (engine/render/effects/EffectEnvironment.h), which
-    // the weather, the day-and-night cycle and the camera-hole code write.
-    virtual float GetWetSkin();
-    virtual float GetWaterLevel();
-    virtual float GetCloudValue();
+    virtual float GetWetSkin() = 0;
+    virtual float GetWaterLevel() = 0;
+    virtual float GetCloudValue() = 0;
     // The game clock in seconds (not the device layer's engine time).
-    virtual double GetGameTime() { return 0.0; }
-    virtual SDistanceFog GetDistanceFog();
+    virtual double GetGameTime() = 0;
+    virtual SDistanceFog GetDistanceFog() = 0;
     // Camera holes of the current view: count, the forty floats of parameters, and the two textures bound
     // at *pSlot and *pSlot + 1 (samplers S2 then S1), *pSlot advanced by 2.
-    virtual int32_t CameraHolesCount();
-    virtual void CameraHolesCopyParams(float* pOut40);
-    virtual void CameraHolesBindTextures(int32_t* pSlot);
+    virtual int32_t CameraHolesCount() = 0;
+    virtual void CameraHolesCopyParams(float* pOut40) = 0;
+    virtual void CameraHolesBindTextures(int32_t* pSlot) = 0;
     // Forward and right axes of a camera slot's view record.
-    virtual void GetCameraSlotAxes(int32_t nSlot, float* pForward3, float* pRight3);
+    virtual void GetCameraSlotAxes(int32_t nSlot, float* pForward3, float* pRight3) = 0;
     // The active camera's position.
-    virtual void GetActiveCameraPosition(float* pOut3);
+    virtual void GetActiveCameraPosition(float* pOut3) = 0;
     // Local players: count, and the lamp of player n (false when the player has none).
-    virtual int32_t GetLocalPlayerCount() { return 0; }
-    virtual bool GetLocalPlayerLamp(int32_t /*n*/, SEffectLamp* /*pOut*/) { return false; }
-    // The instance's texture override for a sub-mesh, -1 for none (by default the level's instance texture
-    // overrides).
-    virtual int32_t GetTextureOverride(int32_t nInstanceId, int32_t nSubMesh);
+    virtual int32_t GetLocalPlayerCount() = 0;
+    virtual bool GetLocalPlayerLamp(int32_t n, SEffectLamp* pOut) = 0;
+    // The instance's texture override for a sub-mesh, -1 for none.
+    virtual int32_t GetTextureOverride(int32_t nInstanceId, int32_t nSubMesh) = 0;
 };
+
+// What the engine's own records answer, for the providers: the effect environment record
+// (engine/render/effects/EffectEnvironment.h, written by the weather, the day-and-night cycle and the
+// camera-hole code), the render matrix set's view and camera, and the level's instance texture overrides.
+namespace EffectWorldRecords
+{
+float WetSkin();
+float WaterLevel();
+float CloudValue();
+SDistanceFog DistanceFog();
+int32_t CameraHolesCount();
+void CameraHolesCopyParams(float* pOut40);
+void CameraHolesBindTextures(int32_t* pSlot);
+void ViewAxes(float* pForward3, float* pRight3);
+void ViewCameraPosition(float* pOut3);
+int32_t TextureOverride(int32_t nInstanceId, int32_t nSubMesh);
+} // namespace EffectWorldRecords
 
 // The installed provider, or the stand-in. Null restores the stand-in.
 void SetEffectWorldInputs(IEffectWorldInputs* pInputs);

@@ -7,11 +7,12 @@
 
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/EffectWorldInputs.h"
+#include "tests/engine/render/EffectWorldTestInputs.h"
 #include "engine/render/EngineExtensions/VolumeFog/DepthAwareEffects.h"
 
 namespace
 {
-class FakeWorld : public IEffectWorldInputs
+class FakeWorld : public CTestEffectWorldInputs
 {
 public:
     float m_fNight = 0.0f;

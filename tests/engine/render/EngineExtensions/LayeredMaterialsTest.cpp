@@ -3,6 +3,7 @@
 
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/EffectWorldInputs.h"
+#include "tests/engine/render/EffectWorldTestInputs.h"
 #include "engine/render/EngineExtensions/EffectInstall.h"
 #include "engine/render/EngineExtensions/Layered/LayeredMaterials.h"
 
@@ -10,7 +11,7 @@
 
 namespace
 {
-class HoleWorld : public IEffectWorldInputs
+class HoleWorld : public CTestEffectWorldInputs
 {
 public:
     int32_t m_nHoles = 0;

@@ -6,6 +6,7 @@
 
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/EffectWorldInputs.h"
+#include "tests/engine/render/EffectWorldTestInputs.h"
 #include "engine/render/EngineExtensions/EffectLibraryShaders.h"
 #include "engine/render/EngineExtensions/HiddenObjects/HiddenObjects.h"
 #include "engine/render/EngineExtensions/Paraboloid/ShadowParaboloid.h"
@@ -13,7 +14,7 @@
 
 namespace
 {
-class NightWorld : public IEffectWorldInputs
+class NightWorld : public CTestEffectWorldInputs
 {
 public:
     float m_fNight = 1.0f;

@@ -5,6 +5,7 @@
 
 #include "engine/render/effects/EffectUploads.h"
 #include "engine/render/effects/EffectWorldInputs.h"
+#include "tests/engine/render/EffectWorldTestInputs.h"
 #include "engine/render/EngineExtensions/water/WaterEffects.h"
 #include "engine/render/frame/passes/RenderTargetPool.h"
 
@@ -12,7 +13,7 @@
 
 namespace
 {
-class NightWorld : public IEffectWorldInputs
+class NightWorld : public CTestEffectWorldInputs
 {
 public:
     float m_fLight = 0.0f, m_fNight = 0.0f;
