@@ -455,6 +455,41 @@ void CEditorItem::DrawHighlightBox(uint32_t nColour, float fSize, bool bRecurse)
             pChild->DrawHighlightBox(nColour, fSize, true);
 }
 
+void CEditorItem::DrawBounds(uint32_t nColour, const SVec3* pHalfSizes, bool bRecursive) const
+{
+    SVec3 vCentre, aAxes[3];
+    bool bBox = true;
+    if (pHalfSizes)
+    {
+        float aRows[9];
+        GetWorldRotation(aRows);
+        vCentre = GetWorldPosition();
+        for (int i = 0; i < 3; ++i)
+            aAxes[i] = SVec3(aRows[3 * i], aRows[3 * i + 1], aRows[3 * i + 2]) * (*pHalfSizes)[i];
+    }
+    else
+        bBox = GetOrientedBox(&vCentre, aAxes, nullptr);
+    if (bBox)
+        DrawDebugBox(vCentre, aAxes, nColour, false);
+    if (bRecursive)
+        for (const CEditorItem* pChild : m_Children)
+            pChild->DrawBounds(nColour, pHalfSizes, true);
+}
+
+void CEditorItem::DrawSelectionBounds(const SVec3* pHalfSizes, bool bRecursive) const
+{
+    if (IsHidden())
+    {
+        DrawBounds(kBoundsHiddenColour, pHalfSizes, false);
+        return;
+    }
+    const uint32_t nColour = !m_bEditable ? kBoundsLockedColour : m_bDeletable ? kBoundsDeletableColour : kBoundsEditableColour;
+    DrawBounds(nColour, pHalfSizes, false);
+    if (bRecursive)
+        for (const CEditorItem* pChild : m_Children)
+            pChild->DrawSelectionBounds(pHalfSizes, true);
+}
+
 bool CEditorItem::GetOrientedBox(SVec3* pCentre, SVec3* pHalfAxes3, const SVec3* pHalfSizes) const
 {
     SVec3 vCentre;

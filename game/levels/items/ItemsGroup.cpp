@@ -200,7 +200,8 @@ void CItemsGroup::DrawSelected(int32_t) const
     pVariant->m_bEditable = m_bEditable;
     pVariant->m_bMovable = m_bMovable;
     pVariant->m_nFlags = m_bRandom ? uint16_t(0) : uint16_t(m_nFlags & kFlagHidden);
-    pVariant->DrawHighlightBox(pVariant->m_bEditable ? kSelectionBoxColour : kLockedBoxColour, kSelectionBoxSize, true);
+    const SVec3 vHalf(kSelectionBoxSize, kSelectionBoxSize, kSelectionBoxSize);
+    pVariant->DrawSelectionBounds(&vHalf, true);
     pVariant->m_bHideable = bHideable;
     pVariant->m_bEditable = bEditable;
     pVariant->m_bMovable = bMovable;

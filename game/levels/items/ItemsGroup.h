@@ -53,15 +53,13 @@ public:
     // is not editable, or has no variant, keeps its choice.
     uint32_t CycleVariant();
     // The editor's selected draw of a group: the chosen variant, lent the group's movable, hideable and
-    // editable flags and hidden state (a random group counts as shown), draws its selection box (half size
-    // kSelectionBoxSize, white when the group is editable, red otherwise) with its shown children's; the
-    // variant then gets its own flags back. Nothing when the choice lies past the variants.
+    // editable flags and hidden state (a random group counts as shown), draws its selection boxes (half size
+    // kSelectionBoxSize along its axes, coloured by those flags: CEditorItem::DrawSelectionBounds) with its
+    // children's; the variant then gets its own flags back. Nothing when the choice lies past the variants.
     void DrawSelected(int32_t nFlag) const override;
     // With bRecurse the chosen variant draws its highlight box in the colour, with its children's.
     void HighlightChosen(uint32_t nColour, float fSize, bool bRecurse) const;
     static constexpr float kSelectionBoxSize = 30.0f;
-    static constexpr uint32_t kSelectionBoxColour = 0xFFFFFF;
-    static constexpr uint32_t kLockedBoxColour = 0xF00000; // a group the editor may not change
     // The random flag alone (the shown variant stays).
     void SetRandom(bool bRandom) { m_bRandom = bRandom; }
     // The same number of variants and file id, positions within a squared distance of 0.1 and each of the

@@ -152,6 +152,18 @@ public:
     // The item's highlight box: a debug box of that half size on each world axis at its world position in
     // the colour; with bRecurse the same for every child that is not hidden, at any depth.
     void DrawHighlightBox(uint32_t nColour, float fSize, bool bRecurse) const;
+    // The item's box as debug lines in the colour: with half sizes, those along its world axes about its
+    // world position; without, its mesh's box (GetOrientedBox; nothing without a mesh). With bRecursive its
+    // children's too.
+    void DrawBounds(uint32_t nColour, const SVec3* pHalfSizes, bool bRecursive) const;
+    // The selection's boxes: a hidden item in kBoundsHiddenColour, its children left out; otherwise
+    // kBoundsDeletableColour when editable and deletable, kBoundsEditableColour when editable only and
+    // kBoundsLockedColour when not editable; with bRecursive every child the same way.
+    void DrawSelectionBounds(const SVec3* pHalfSizes, bool bRecursive) const;
+    static constexpr uint32_t kBoundsHiddenColour = 0x707070;
+    static constexpr uint32_t kBoundsDeletableColour = 0x006060;
+    static constexpr uint32_t kBoundsEditableColour = 0x00F000;
+    static constexpr uint32_t kBoundsLockedColour = 0x902020;
     // Appends the child (parent set to this item), registered under the name's id, or without a name under
     // the child's own name when it has one, and in every zone holding its world position. True when a zone
     // took it; false also for a null child or a full children array (the child is then destroyed, logged).

@@ -361,7 +361,7 @@ TEST_F(EditorGridDrawTest, ASelectedBlockOutlinesItsHouseZonesAndBoxesItsGroupsC
     grid.Draw(false, SVec3(), 0.0f);
     EXPECT_EQ(GetDebugBatch(e_DebugBatchLines, nullptr), nullptr) << "without lines no zone either";
 
-    // A group the editor may not change boxes its choice in red; the variant keeps its own flags.
+    // A group the editor may not change boxes its choice in dark red; the variant keeps its own flags.
     group.m_bEditable = 0;
     CEditorItem& shown = *group.GetChild(1);
     shown.m_bEditable = 1;
@@ -371,12 +371,38 @@ TEST_F(EditorGridDrawTest, ASelectedBlockOutlinesItsHouseZonesAndBoxesItsGroupsC
     pBatch = GetDebugBatch(e_DebugBatchLines, &nLines);
     ASSERT_NE(pBatch, nullptr);
     ASSERT_EQ(nLines, 12 + kDebugBoxLines + 2 * 5 + 4);
-    const auto* pColours = static_cast<const uint32_t*>(DynamicGeometry::Address(pBatch->m_apStreams[11], pBatch->m_aOffsets[11]));
-    EXPECT_EQ(pColours[24] & 0xFFFFFFu, CItemsGroup::kLockedBoxColour);
-    EXPECT_EQ(pColours[24 + 2 * kDebugBoxLines - 1] & 0xFFFFFFu, CItemsGroup::kLockedBoxColour);
+    const uint32_t* pColours = static_cast<const uint32_t*>(DynamicGeometry::Address(pBatch->m_apStreams[11], pBatch->m_aOffsets[11]));
+    EXPECT_EQ(pColours[24] & 0xFFFFFFu, CEditorItem::kBoundsLockedColour);
+    EXPECT_EQ(pColours[24 + 2 * kDebugBoxLines - 1] & 0xFFFFFFu, CEditorItem::kBoundsLockedColour);
     EXPECT_EQ(shown.m_bEditable, 1);
     EXPECT_EQ(shown.m_bMovable, 1);
     EXPECT_EQ(shown.m_nFlags, 0);
+    // The other colours: editable and deletable, editable only, and a hidden group in grey.
+    const struct
+    {
+        uint8_t bEditable;
+        uint8_t bDeletable;
+        uint16_t nGroupFlags;
+        uint32_t nColour;
+    } cases[] = {
+        {1, 1, 0, CEditorItem::kBoundsDeletableColour},
+        {1, 0, 0, CEditorItem::kBoundsEditableColour},
+        {1, 1, CEditorItem::kFlagHidden, CEditorItem::kBoundsHiddenColour},
+    };
+    for (const auto& c : cases)
+    {
+        group.m_bEditable = c.bEditable;
+        shown.m_bDeletable = c.bDeletable;
+        group.m_nFlags = c.nGroupFlags;
+        ClearDebugLineBuffers();
+        grid.Draw(true, SVec3(0, 10000, -10000), 0.0f);
+        pBatch = GetDebugBatch(e_DebugBatchLines, &nLines);
+        ASSERT_NE(pBatch, nullptr);
+        ASSERT_GE(nLines, 12 + kDebugBoxLines);
+        pColours = static_cast<const uint32_t*>(DynamicGeometry::Address(pBatch->m_apStreams[11], pBatch->m_aOffsets[11]));
+        EXPECT_EQ(pColours[24] & 0xFFFFFFu, c.nColour) << int(c.bEditable) << int(c.bDeletable) << c.nGroupFlags;
+    }
+    group.m_nFlags = 0;
     ClearDebugLineBuffers();
 
     // Out of every view the block draws nothing, selected or not.
