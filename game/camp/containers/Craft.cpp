@@ -108,7 +108,7 @@ const CGameComponent_Craft::SRecipeTable::SEntry* CGameComponent_Craft::SRecipeT
 CGameComponent_Craft::CDrawClass::CDrawClass(SRecipeTable* pRecipes, bool bNetworked) : m_pRecipes(pRecipes)
 {
     if (bNetworked)
-        SetNetworkData(&m_Queue, int32_t(sizeof(m_Queue)));
+        SetNetworkRecord(&m_Queue);
 }
 
 void CGameComponent_Craft::CDrawClass::Reset()
@@ -139,7 +139,7 @@ CGameComponent_Craft::CGameplayClass::CGameplayClass(SRecipeTable* pRecipes, CDr
     : m_pRecipes(pRecipes), m_pDraw(pDraw), m_bNetworked(bNetworked)
 {
     if (bNetworked)
-        SetNetworkData(&m_Queue, int32_t(sizeof(m_Queue)));
+        SetNetworkRecord(&m_Queue);
 }
 
 void CGameComponent_Craft::CGameplayClass::Reset()

@@ -26,14 +26,54 @@ public:
         double fStart = -1.0;     // wall-clock seconds
         float fDuration = -1.0f;  // seconds
         uint8_t aPadding2[4] = {};
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, nRecipeId);
+            Get(in, aPadding);
+            Get(in, fStart);
+            Get(in, fDuration);
+            Get(in, aPadding2);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, nRecipeId);
+            Put(out, aPadding);
+            Put(out, fStart);
+            Put(out, fDuration);
+            Put(out, aPadding2);
+        }
     };
-    // The queue, the network state block of both halves when the component is networked.
+    // The queue, the network state block of both halves when the component is networked: little-endian in
+    // the order of the fields (the padding travels as it is).
     struct SQueue
     {
+        static constexpr int32_t kBytes = 392;
         SOrder aOrders[kMaxOrders];
         uint16_t nCount = 0;
         uint16_t nActiveSlots = 1;
         int32_t nStationId = 0;
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            for (SOrder& o : aOrders)
+                o.Read(in);
+            Get(in, nCount);
+            Get(in, nActiveSlots);
+            Get(in, nStationId);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            for (const SOrder& o : aOrders)
+                o.Write(out);
+            Put(out, nCount);
+            Put(out, nActiveSlots);
+            Put(out, nStationId);
+        }
     };
     static_assert(sizeof(SOrder) == 24 && sizeof(SQueue) == 392, "the queue block's wire layout");
 

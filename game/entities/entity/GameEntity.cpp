@@ -338,8 +338,8 @@ bool CGameEntity::DeliverAnimationEvent(int32_t nNetworkId, int32_t nKind, const
         return true;
     // Handlers may write into their payload: they get a copy, never the animation's own bytes.
     alignas(8) uint8_t aPayload[kLargestAnimationPayload] = {};
-    if (pRoute->nPayload > 0)
-        std::memcpy(aPayload, pData, size_t(pRoute->nPayload));
+    LittleEndian::CReader in(pData, size_t(pData ? nDataBytes : 0));
+    in.ReadBytes(aPayload, size_t(pRoute->nPayload)); // checked above: the key holds the payload
     void* pPayload = pRoute->nPayload > 0 ? aPayload : nullptr;
     if (pRoute->bGameplay)
         pEntity->SendGameplayMessage(pRoute->nMessage, pPayload, pRoute->nPayload);

@@ -29,10 +29,8 @@ uint8_t PercentOf(float fLife, float fMaximum)
 // The float at the start of a payload of at least 4 bytes; false when it is shorter or not finite.
 bool ReadFloat(const void* pData, int32_t nLength, float* pOut)
 {
-    if (!pData || nLength < 4)
-        return false;
-    std::memcpy(pOut, pData, 4);
-    return std::isfinite(*pOut);
+    LittleEndian::CReader in(pData, size_t(pData && nLength > 0 ? nLength : 0));
+    return in.ReadF32(*pOut) && std::isfinite(*pOut);
 }
 
 void WriteFloat(void* pPayload, int32_t nLength, float fValue)

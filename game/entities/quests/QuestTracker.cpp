@@ -143,7 +143,7 @@ class CGameComponent_QuestTracker::CGameplay : public CGC_GameplayInterface
 public:
     explicit CGameplay(CGameComponent_QuestTracker& owner) : m_Owner(owner), m_S(owner.m_State)
     {
-        SetNetworkData(&m_S, sizeof(m_S));
+        SetNetworkRecord(&m_S);
     }
 
     void Reset() override
@@ -584,7 +584,7 @@ class CGameComponent_QuestTracker::CDraw : public CGC_DrawInterface
 public:
     explicit CDraw(CGameComponent_QuestTracker& owner) : m_Owner(owner)
     {
-        SetNetworkData(&owner.m_Shown, sizeof(owner.m_Shown));
+        SetNetworkRecord(&owner.m_Shown);
     }
 
     void Reset() override

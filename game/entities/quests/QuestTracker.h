@@ -89,11 +89,27 @@ struct SObjectiveProgress
     void Set16(int32_t nByte, uint16_t nValue);
     int32_t Get32(int32_t nByte) const;
     void Set32(int32_t nByte, int32_t nValue);
+
+    void Read(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, nState);
+        Get(in, fTimeLeft);
+        Get(in, aCounters);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, nState);
+        Put(out, fTimeLeft);
+        Put(out, aCounters);
+    }
 };
 
-// The replicated state block: 304 bytes.
+// The replicated state block: 304 bytes, little-endian in the order of the fields.
 struct SQuestTrackerState
 {
+    static constexpr int32_t kBytes = 304;
     static constexpr int32_t kObjectives = 10;
     int32_t nQuestId;       // HashStringId of the tracked quest, 0 none
     int32_t nRecordId;      // the quest record's id
@@ -103,6 +119,33 @@ struct SQuestTrackerState
     SObjectiveProgress aObjectives[kObjectives];
     uint8_t bRunning;
     uint8_t aPad[3];
+
+    void Read(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, nQuestId);
+        Get(in, nRecordId);
+        Get(in, fCompletionTime);
+        Get(in, nQuestState);
+        Get(in, nEndResult);
+        for (auto& o : aObjectives)
+            o.Read(in);
+        Get(in, bRunning);
+        Get(in, aPad);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, nQuestId);
+        Put(out, nRecordId);
+        Put(out, fCompletionTime);
+        Put(out, nQuestState);
+        Put(out, nEndResult);
+        for (const auto& o : aObjectives)
+            o.Write(out);
+        Put(out, bRunning);
+        Put(out, aPad);
+    }
 };
 static_assert(sizeof(SQuestTrackerState) == 304);
 

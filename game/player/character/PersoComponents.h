@@ -184,8 +184,10 @@ public:
 // weapon in the hands. The owner fills it every frame; remote copies rebuild their equipment meshes and
 // the weapon's animation from it. An item outside the game database shows nothing; an aim-code index
 // outside the codes selects the firearms code. Main thread.
+// Little-endian on the wire, in the order of the fields.
 struct SArmorWeaponBlock
 {
+    static constexpr int32_t kBytes = 112;
     static constexpr int32_t kSlots = 32;
     static constexpr int32_t kModules = 5;
     static constexpr uint8_t kAimCodeBits = 0x1F;
@@ -208,6 +210,47 @@ struct SArmorWeaponBlock
     uint8_t nUnused111;
     int32_t GetAimCode() const { return nAimCodeAndCounter & kAimCodeBits; }
     int32_t GetCounter() const { return nAimCodeAndCounter >> kCounterShift; }
+
+    void Read(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, anItems);
+        Get(in, anModules);
+        Get(in, nAttachPoint9);
+        Get(in, nAttachPoint10);
+        Get(in, nInHands);
+        Get(in, nLoadState);
+        Get(in, nAimCodeAndCounter);
+        Get(in, nUnused99);
+        Get(in, nAnim);
+        Get(in, nAnimSpeed);
+        Get(in, bAnimLoop);
+        Get(in, nUnused105);
+        Get(in, nQueuedAnim);
+        Get(in, nQueuedSpeed);
+        Get(in, bQueuedLoop);
+        Get(in, nUnused111);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, anItems);
+        Put(out, anModules);
+        Put(out, nAttachPoint9);
+        Put(out, nAttachPoint10);
+        Put(out, nInHands);
+        Put(out, nLoadState);
+        Put(out, nAimCodeAndCounter);
+        Put(out, nUnused99);
+        Put(out, nAnim);
+        Put(out, nAnimSpeed);
+        Put(out, bAnimLoop);
+        Put(out, nUnused105);
+        Put(out, nQueuedAnim);
+        Put(out, nQueuedSpeed);
+        Put(out, bQueuedLoop);
+        Put(out, nUnused111);
+    }
 };
 static_assert(sizeof(SArmorWeaponBlock) == 112, "the replicated settings block is 112 bytes");
 

@@ -73,7 +73,7 @@ CPersoComponent_ArmorAndWeaponSettings::CGameplayClass::CGameplayClass()
 {
     // Every field is defined before the block first travels.
     ClearBlock(m_Block);
-    SetNetworkData(&m_Block, sizeof(m_Block));
+    SetNetworkRecord(&m_Block);
 }
 
 void CPersoComponent_ArmorAndWeaponSettings::CGameplayClass::Reset()
@@ -166,7 +166,7 @@ void CPersoComponent_ArmorAndWeaponSettings::CGameplayClass::Update()
 CPersoComponent_ArmorAndWeaponSettings::CDrawClass::CDrawClass()
 {
     ClearBlock(m_Block);
-    SetNetworkData(&m_Block, sizeof(m_Block));
+    SetNetworkRecord(&m_Block);
 }
 
 void CPersoComponent_ArmorAndWeaponSettings::CDrawClass::Reset()
