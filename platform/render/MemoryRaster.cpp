@@ -229,6 +229,8 @@ struct SDrawSetup
     SInt2DDraw m_Int2D;
     SInt2DTriangle m_Int2DTriangle;
     bool m_bInt2DTriangle = false;
+    // Any program's span of one colour blended over target 0 on bytes: what the target and blend allow.
+    SInt2DDraw m_UniformBlend;
 };
 
 int64_t FloorDiv(int64_t a, int64_t b) // b > 0
@@ -363,6 +365,13 @@ void ShadeSpan(SDrawSetup& d, const SRasterVertex* tri[3], bool front, int y, in
             for (int k = 0; k < m; ++k)
                 std::memcpy(row + size_t(column(k)) * t.m_nBytes, texel, t.m_nBytes);
         return;
+    }
+    if (uniform && contiguous && b.m_bEnable && d.m_UniformBlend.m_nMode != SInt2DDraw::e_Float)
+    {
+        // One colour blended over the whole span (a flat fade): on bytes.
+        SInt2DTriangle span;
+        if (PrepareConstantSource(d.m_UniformBlend, d.m_Spans.m_aColour.data(), &span))
+            return ShadeInteger2DSpan(d.m_UniformBlend, span, row, column(0), m, nullptr, nullptr);
     }
     const float* bf = d.m_pState->m_aBlendFactor;
     for (int k = 0; k < m; ++k)
@@ -857,6 +866,7 @@ void CMemoryContext::DoDraw(uint32_t call, uint32_t count, uint32_t start, int32
                                   d.m_Rs.m_nFill == e_FillSolid, view0 ? view0->Texture() : nullptr,
                                   view0 ? view0->m_nFormat : 0,
                                   s.m_aSampler[0] ? s.m_aSampler[0]->m_Desc : kDefaultSampler);
+        d.m_UniformBlend = PlanConstantSource(t0.m_nFormat, t0.m_nBytes, *t0.m_pBlend, s.m_aBlendFactor);
     }
     const SViewport& vp = s.m_aViewports[0];
     d.m_nX0 = std::max(0, int(std::floor(vp.m_fX)));

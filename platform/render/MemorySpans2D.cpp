@@ -108,16 +108,12 @@ bool InUnitRange(float v)
 
 // ---- [SECTION] the draw's plan: program, target, blend and texture ---------------------------------------
 
-SInt2DDraw PlanInteger2D(const SSoftwareProgram* pPixel, uint32_t nTargetFormat, uint32_t nTargetBytes,
-                         const SRenderTargetBlendDesc& blend, const float aBlendFactor[4], bool bDepthOrStencil,
-                         bool bSolidFill, const CTextureMem* pTexture, uint32_t nViewFormat,
-                         const SSamplerDesc& sampler)
+SInt2DDraw PlanConstantSource(uint32_t nTargetFormat, uint32_t nTargetBytes, const SRenderTargetBlendDesc& blend,
+                              const float aBlendFactor[4])
 {
     SInt2DDraw plan;
     int aTargetBytes[4];
-    if (!pPixel || pPixel->m_bVertex || std::strcmp(pPixel->m_sName, kInteger2DProgram) != 0 || bDepthOrStencil ||
-        !bSolidFill || nTargetBytes != 4 || !ByteOrderOf(nTargetFormat, aTargetBytes) ||
-        blend.m_nWriteMask != e_WriteAll)
+    if (nTargetBytes != 4 || !ByteOrderOf(nTargetFormat, aTargetBytes) || blend.m_nWriteMask != e_WriteAll)
         return plan;
     if (blend.m_bEnable)
     {
@@ -133,6 +129,22 @@ SInt2DDraw PlanInteger2D(const SSoftwareProgram* pPixel, uint32_t nTargetFormat,
         std::memcpy(plan.m_aBlendFactor, aBlendFactor, sizeof plan.m_aBlendFactor);
     }
     plan.m_nTargetFormat = nTargetFormat;
+    plan.m_nMode = SInt2DDraw::e_ConstantTexel;
+    return plan;
+}
+
+SInt2DDraw PlanInteger2D(const SSoftwareProgram* pPixel, uint32_t nTargetFormat, uint32_t nTargetBytes,
+                         const SRenderTargetBlendDesc& blend, const float aBlendFactor[4], bool bDepthOrStencil,
+                         bool bSolidFill, const CTextureMem* pTexture, uint32_t nViewFormat,
+                         const SSamplerDesc& sampler)
+{
+    if (!pPixel || pPixel->m_bVertex || std::strcmp(pPixel->m_sName, kInteger2DProgram) != 0 || bDepthOrStencil ||
+        !bSolidFill)
+        return SInt2DDraw{};
+    SInt2DDraw plan = PlanConstantSource(nTargetFormat, nTargetBytes, blend, aBlendFactor);
+    if (plan.m_nMode == SInt2DDraw::e_Float)
+        return plan;
+    plan.m_nMode = SInt2DDraw::e_Float; // until the texture is known
 
     // The texture of slot 0: none (or never written) samples as zero everywhere.
     const uint8_t* pTexels = pTexture ? pTexture->TexelsIfMade(0) : nullptr;
@@ -187,8 +199,6 @@ bool PrepareInteger2DTriangle(const SInt2DDraw& draw, const float* const aColour
             if (!(std::fabs(aUv[i][c]) <= kLargestTexCoord)) // NaN samples the border: the float path
                 return false;
     SInt2DTriangle& t = *pOut;
-    int aByteOf[4];
-    ByteOrderOf(draw.m_nTargetFormat, aByteOf);
     float colour[4];
     const float fInvQ = 1.0f / aQ[0];
     for (int c = 0; c < 4; ++c)
@@ -222,9 +232,19 @@ bool PrepareInteger2DTriangle(const SInt2DDraw& draw, const float* const aColour
     for (int c = 0; c < 3; ++c)
         src[c] = std::min(draw.m_aTexel[c] * colour[c] * 2.0f, 1.0f);
     src[3] = draw.m_aTexel[3] * colour[3];
-    for (float v : src)
-        if (v != v)
+    return PrepareConstantSource(draw, src, pOut);
+}
+
+bool PrepareConstantSource(const SInt2DDraw& draw, const float src[4], SInt2DTriangle* pOut)
+{
+    if (draw.m_nMode == SInt2DDraw::e_Float)
+        return false;
+    for (int c = 0; c < 4; ++c)
+        if (src[c] != src[c])
             return false;
+    SInt2DTriangle& t = *pOut;
+    int aByteOf[4];
+    ByteOrderOf(draw.m_nTargetFormat, aByteOf);
     if (!draw.m_bBlend)
     {
         uint8_t texel[16];

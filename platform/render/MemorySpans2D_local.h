@@ -50,6 +50,11 @@ struct SInt2DDraw
     uint32_t m_nAddressU = 0, m_nAddressV = 0;
 };
 
+// The write of one source colour over target 0 (any program whose pixels all get one colour): e_Float
+// when the target or the blend is not one the integer path writes, else e_ConstantTexel.
+SInt2DDraw PlanConstantSource(uint32_t nTargetFormat, uint32_t nTargetBytes, const SRenderTargetBlendDesc& blend,
+                              const float aBlendFactor[4]);
+
 // What the draw's state allows. depthOrStencil: a depth or stencil test is on. texture: the texture of slot
 // 0 (null: none bound), viewFormat its view's format.
 SInt2DDraw PlanInteger2D(const SSoftwareProgram* pPixel, uint32_t nTargetFormat, uint32_t nTargetBytes,
@@ -73,7 +78,7 @@ struct SInt2DTriangle
     uint32_t m_nFill = 0;
     // Per target byte: the source's part of the result in 1/65025 units, and the destination factor in 1/255.
     uint32_t m_aK[4] = {}, m_aF[4] = {};
-    // e_Texels: the colour's bytes in the target's byte order (red, green and blue doubled).
+    // e_Texels: the colour's bytes, red, green, blue and alpha (red, green and blue doubled).
     uint32_t m_aColour[4] = {};
     float m_aU[3] = {}, m_aV[3] = {}, m_aQ[3] = {};
 };
@@ -82,6 +87,10 @@ struct SInt2DTriangle
 // w), q: 1 / w of each vertex, uv: the texture coordinate varying of each vertex (divided by w).
 bool PrepareInteger2DTriangle(const SInt2DDraw& draw, const float* const aColour[3], const float aQ[3],
                               const float* const aUv[3], SInt2DTriangle* pOut);
+
+// The constants of a span whose pixels all get the colour src (floats, as the pixel program gives them);
+// false when the colour is one the integer path does not write (beyond 0..1 where it counts, NaN).
+bool PrepareConstantSource(const SInt2DDraw& draw, const float src[4], SInt2DTriangle* pOut);
 
 // Writes the n pixels of a span from column xs of row (the target's row of texels): barycentric weights
 // at the first pixel (w0) and their step a pixel (dw), as the float path interpolates them.

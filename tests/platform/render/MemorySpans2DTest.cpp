@@ -380,4 +380,127 @@ TEST_F(MemorySpans2DTest, OpaqueFadeIsWrittenAsAFill)
     SafeRelease(tex);
 }
 
+// A flat colour (one colour for every pixel, "FlatShader") blended over a whole target of a pattern: each
+// byte is the blend of the colour and the target's byte, rounded, within 1 (the blend is done on bytes).
+TEST_F(MemorySpans2DTest, FlatColourBlendsOverTheTargetWithinOne)
+{
+    const std::vector<uint8_t> vsBlob = StubShaderBlob("FlatShader", true), psBlob = StubShaderBlob("FlatShader", false);
+    IVertexShader* flatVs = nullptr;
+    IPixelShader* flatPs = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateVertexShader(vsBlob.data(), vsBlob.size(), &flatVs));
+    ASSERT_EQ(e_Ok, dev->CreatePixelShader(psBlob.data(), psBlob.size(), &flatPs));
+    const SInputElementDesc el{"POSITION", 0, e_FormatR32G32B32A32Float, 0, 0};
+    IInputLayout* clipLayout = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateInputLayout(&el, 1, vsBlob.data(), vsBlob.size(), &clipLayout));
+    const float full[] = {-1, 1, 0, 1, 1, 1, 0, 1, -1, -1, 0, 1, 1, -1, 0, 1};
+    SBufferDesc vbd;
+    vbd.m_nByteWidth = sizeof full;
+    vbd.m_nBindFlags = e_BindVertexBuffer;
+    SSubresourceData vinit{full, 0, 0};
+    IBuffer* vb = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateBuffer(vbd, &vinit, &vb));
+    const float colour[4] = {0.3f, 0.6f, 0.9f, 0.4f};
+    SBufferDesc cbd;
+    cbd.m_nByteWidth = 16;
+    cbd.m_nBindFlags = e_BindConstantBuffer;
+    SSubresourceData cinit{colour, 0, 0};
+    IBuffer* cb = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateBuffer(cbd, &cinit, &cb));
+    SRasterizerDesc rd;
+    rd.m_nCull = e_CullNone;
+    IRasterizerState* rs = nullptr;
+    ASSERT_EQ(e_Ok, dev->CreateRasterizerState(rd, &rs));
+
+    struct SFlatCase
+    {
+        uint32_t m_nFormat;
+        uint32_t m_nSrc, m_nDest, m_nSrcAlpha, m_nDestAlpha;
+    };
+    const SFlatCase cases[] = {
+        {e_FormatR8G8B8A8Unorm, e_BlendSrcAlpha, e_BlendInvSrcAlpha, e_BlendSrcAlpha, e_BlendInvSrcAlpha},
+        {e_FormatB8G8R8A8Unorm, e_BlendSrcAlpha, e_BlendInvSrcAlpha, e_BlendOne, e_BlendInvSrcAlpha},
+        {e_FormatR8G8B8A8Unorm, e_BlendOne, e_BlendOne, e_BlendZero, e_BlendOne}, // additive, saturating
+    };
+    for (const SFlatCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_nSrc * 100 + c.m_nDestAlpha);
+        std::vector<uint8_t> start(size_t(kSpanTargetW) * kSpanTargetH * 4);
+        for (size_t i = 0; i < start.size(); ++i)
+            start[i] = uint8_t(i * 29 + 7 + i / 97);
+        STexture2DDesc td;
+        td.m_nWidth = kSpanTargetW;
+        td.m_nHeight = kSpanTargetH;
+        td.m_nFormat = c.m_nFormat;
+        td.m_nBindFlags = e_BindRenderTarget;
+        SSubresourceData init{start.data(), kSpanTargetW * 4, 0};
+        ITexture2D* target = nullptr;
+        IRenderTargetView* rtv = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateTexture2D(td, &init, &target));
+        ASSERT_EQ(e_Ok, dev->CreateRenderTargetView(target, nullptr, &rtv));
+        SBlendDesc bd;
+        SRenderTargetBlendDesc& b = bd.m_aTargets[0];
+        b.m_bEnable = true;
+        b.m_nSrc = c.m_nSrc, b.m_nDest = c.m_nDest, b.m_nSrcAlpha = c.m_nSrcAlpha, b.m_nDestAlpha = c.m_nDestAlpha;
+        IBlendState* blend = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateBlendState(bd, &blend));
+        SViewport vp;
+        vp.m_fWidth = float(kSpanTargetW);
+        vp.m_fHeight = float(kSpanTargetH);
+        const uint32_t stride = 16, offset = 0;
+        ctx->RSSetViewports(1, &vp);
+        ctx->RSSetState(rs);
+        ctx->OMSetRenderTargets(1, &rtv, nullptr);
+        ctx->OMSetBlendState(blend, nullptr, 0xFFFFFFFFu);
+        ctx->IASetInputLayout(clipLayout);
+        ctx->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+        ctx->IASetPrimitiveTopology(e_TopologyTriangleStrip);
+        ctx->VSSetShader(flatVs);
+        ctx->PSSetShader(flatPs);
+        ctx->PSSetConstantBuffers(0, 1, &cb);
+        ctx->Draw(4, 0);
+
+        STexture2DDesc staged = td;
+        staged.m_nUsage = e_UsageStaging;
+        staged.m_nBindFlags = 0;
+        staged.m_nCpuAccess = e_CpuAccessRead;
+        ITexture2D* staging = nullptr;
+        ASSERT_EQ(e_Ok, dev->CreateTexture2D(staged, nullptr, &staging));
+        ctx->CopyResource(staging, target);
+        SMapped m;
+        ASSERT_EQ(e_Ok, ctx->Map(staging, 0, e_MapRead, 0, &m));
+        const uint8_t* p = static_cast<const uint8_t*>(m.m_pData);
+        const int byteOf[4] = {c.m_nFormat == e_FormatB8G8R8A8Unorm ? 2 : 0, 1,
+                               c.m_nFormat == e_FormatB8G8R8A8Unorm ? 0 : 2, 3};
+        auto factor = [&](uint32_t f) {
+            switch (f)
+            {
+            case e_BlendOne: return 1.0;
+            case e_BlendSrcAlpha: return double(colour[3]);
+            case e_BlendInvSrcAlpha: return 1.0 - double(colour[3]);
+            default: return 0.0;
+            }
+        };
+        int nWorst = 0;
+        for (uint32_t y = 0; y < kSpanTargetH; ++y)
+            for (uint32_t x = 0; x < kSpanTargetW; ++x)
+                for (int ch = 0; ch < 4; ++ch)
+                {
+                    const size_t at = size_t(y) * kSpanTargetW * 4 + x * 4 + size_t(byteOf[ch]);
+                    const double d = start[at] / 255.0;
+                    const double fs = factor(ch < 3 ? c.m_nSrc : c.m_nSrcAlpha);
+                    const double fd = factor(ch < 3 ? c.m_nDest : c.m_nDestAlpha);
+                    const double want = std::min(1.0, colour[ch] * fs + d * fd) * 255.0 + 0.5;
+                    const uint8_t got = p[size_t(y) * m.m_nRowPitch + x * 4 + size_t(byteOf[ch])];
+                    nWorst = std::max(nWorst, std::abs(int(got) - int(want)));
+                }
+        EXPECT_LE(nWorst, 1);
+        ctx->Unmap(staging, 0);
+        ctx->ClearState();
+        for (IObject* o : std::initializer_list<IObject*>{staging, blend, rtv, target})
+            SafeRelease(o);
+    }
+    for (IObject* o : std::initializer_list<IObject*>{rs, cb, vb, clipLayout, flatPs, flatVs})
+        SafeRelease(o);
+}
+
 } // namespace
