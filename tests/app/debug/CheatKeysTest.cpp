@@ -6,6 +6,7 @@
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "game/levels/items/LevelItems.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -306,6 +307,12 @@ TEST_F(DebugKeysTest, KeysReachTheSessionStatisticsTuningWeatherAndDebugMenu)
     EXPECT_NE(GetGameConfig()->m_bDebugDisplaySwitch, bSwitch);
     Press(51); // .
     EXPECT_TRUE(GetDebugKeyState().bRenderItemFlag);
+    // O shows the level's triggers (their meshes are drawn in play) and hides them again.
+    const bool bTriggers = IsTriggerDisplayOn();
+    Press(23);
+    EXPECT_NE(IsTriggerDisplayOn(), bTriggers);
+    Press(23);
+    EXPECT_EQ(IsTriggerDisplayOn(), bTriggers);
 
     // 0 reloads the tuning file; 9 steps the weather and restarts the tuning record
     {
