@@ -72,7 +72,7 @@ int32_t FleeSide(const float* pNpc3, const float* pThreat3, const float* pPoint3
 class CNpcComponent_Alert::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
-    explicit CGameplayClass(const SAnimPair* pPairs) : m_pPairs(pPairs) { SetNetworkData(&m_Block, sizeof(m_Block)); }
+    explicit CGameplayClass(const SAnimPair* pPairs) : m_pPairs(pPairs) { SetNetworkRecord(&m_Block); }
 
     void Reset() override
     {
@@ -165,7 +165,7 @@ private:
 class CNpcComponent_Alert::CDrawClass : public CGC_DrawInterface
 {
 public:
-    explicit CDrawClass(const SAnimPair* pPairs) : m_pPairs(pPairs) { SetNetworkData(&m_Block, sizeof(m_Block)); }
+    explicit CDrawClass(const SAnimPair* pPairs) : m_pPairs(pPairs) { SetNetworkRecord(&m_Block); }
     void Reset() override { m_Block.nDirection = -1; }
     void Enter() override { m_Block.nDirection = -1; }
     void Update() override

@@ -26,9 +26,25 @@ public:
     // The replicated block: the chosen direction (-1 none) and whether the NPC alerted since its reset.
     struct SBlock
     {
+        static constexpr int32_t kBytes = 8; // little-endian on the wire, in the order of the fields
         int32_t nDirection = -1;
         uint8_t bAlerted = 0;
         uint8_t aReserved[3] = {0, 0, 0};
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, nDirection);
+            Get(in, bAlerted);
+            Get(in, aReserved);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, nDirection);
+            Put(out, bAlerted);
+            Put(out, aReserved);
+        }
     };
     class CGameplayClass;
     class CDrawClass;

@@ -73,7 +73,7 @@ SDoActivityDesc SDoActivityDesc::FromParams(const SNpcParams& params)
 class CGameComponent_DoActivity::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
-    explicit CGameplayClass(const SDoActivityDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CGameplayClass(const SDoActivityDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Reset() override
     {
@@ -280,7 +280,7 @@ private:
 class CGameComponent_DoActivity::CDrawClass : public CGC_DrawInterface
 {
 public:
-    explicit CDrawClass(const SDoActivityDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CDrawClass(const SDoActivityDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Update() override
     {

@@ -48,11 +48,31 @@ static_assert(sizeof(SActivityIdList) == 4 * 129, "the id list is 129 words");
 // The 20-byte replicated block.
 struct SDoActivityBlock
 {
+    static constexpr int32_t kBytes = 20; // little-endian on the wire, in the order of the fields
     int32_t nState = 0;
     uint8_t nEntry = 0;
     uint8_t aReserved[3] = {};
     float fTimer = 0.0f;
     uint8_t aSpot[8] = {}; // as the go-to behaviour's destination
+
+    void Read(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, nState);
+        Get(in, nEntry);
+        Get(in, aReserved);
+        Get(in, fTimer);
+        Get(in, aSpot);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, nState);
+        Put(out, nEntry);
+        Put(out, aReserved);
+        Put(out, fTimer);
+        Put(out, aSpot);
+    }
 };
 static_assert(sizeof(SDoActivityBlock) == 20, "the activity block is 20 bytes");
 

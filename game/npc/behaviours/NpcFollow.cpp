@@ -110,7 +110,7 @@ public:
     CGameplayClass(float fStart, float fStop, float fRun)
         : m_fStart2(fStart * fStart), m_fStop2(fStop * fStop), m_fRun2(fRun * fRun)
     {
-        SetNetworkData(&m_Block, int32_t(sizeof(m_Block)));
+        SetNetworkRecord(&m_Block);
     }
     void Reset() override
     {
@@ -329,7 +329,7 @@ private:
 class CGameComponent_Follow::CDrawClass : public CGC_DrawInterface
 {
 public:
-    CDrawClass() { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    CDrawClass() { SetNetworkRecord(&m_Block); }
     void Enter() override
     {
         if (CGameEntity* pEntity = GetEntity())

@@ -61,10 +61,28 @@ public:
     // The replicated block (12 bytes).
     struct SBlock
     {
+        static constexpr int32_t kBytes = 12; // little-endian on the wire, in the order of the fields
         int32_t nState = e_Following;
         int32_t nPlayer = -1;
         uint8_t bEntered = 0;
         uint8_t aPad[3] = {};
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, nState);
+            Get(in, nPlayer);
+            Get(in, bEntered);
+            Get(in, aPad);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, nState);
+            Put(out, nPlayer);
+            Put(out, bEntered);
+            Put(out, aPad);
+        }
     };
     static_assert(sizeof(SBlock) == 12);
 

@@ -181,7 +181,7 @@ class CNpcComponent_PetBird::CGameplayClass : public CGC_GameplayInterface
 public:
     explicit CGameplayClass(const SBirdSounds& sounds) : m_Sounds(sounds)
     {
-        SetNetworkData(&m_Flight, int32_t(sizeof(m_Flight)));
+        SetNetworkRecord(&m_Flight);
         NewCallTimer();
     }
     void Reset() override
@@ -551,7 +551,7 @@ void CNpcComponent_PetBird::CGameplayClass::Update()
 class CNpcComponent_PetBird::CDrawClass : public CGC_DrawInterface
 {
 public:
-    CDrawClass() { SetNetworkData(&m_Flight, int32_t(sizeof(m_Flight))); }
+    CDrawClass() { SetNetworkRecord(&m_Flight); }
     void Reset() override
     {
         m_Flight = SFlight();

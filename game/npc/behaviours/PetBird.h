@@ -85,6 +85,7 @@ public:
     // The replicated flight block (28 bytes).
     struct SFlight
     {
+        static constexpr int32_t kBytes = 28; // little-endian on the wire, in the order of the fields
         int32_t nState = e_StatePerched;
         int32_t nSubState = e_SubLevel;
         uint8_t bFaceAway = 0;
@@ -95,6 +96,35 @@ public:
         float fSpeed = 0.0f;
         float fZero = 0.0f;
         int32_t nOwner = -1;
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, nState);
+            Get(in, nSubState);
+            Get(in, bFaceAway);
+            Get(in, bGroundLanding);
+            Get(in, bLowFlight);
+            Get(in, nZero);
+            Get(in, fTimer);
+            Get(in, fSpeed);
+            Get(in, fZero);
+            Get(in, nOwner);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, nState);
+            Put(out, nSubState);
+            Put(out, bFaceAway);
+            Put(out, bGroundLanding);
+            Put(out, bLowFlight);
+            Put(out, nZero);
+            Put(out, fTimer);
+            Put(out, fSpeed);
+            Put(out, fZero);
+            Put(out, nOwner);
+        }
     };
     static_assert(sizeof(SFlight) == 28, "the pet bird's flight block");
 

@@ -197,7 +197,7 @@ const HitInfo& CNpcComponent_DeadAnimMover::GetKillingHit() const
 class CNpcComponent_DeadPhysic::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
-    explicit CGameplayClass(const SDeadPhysicDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CGameplayClass(const SDeadPhysicDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Reset() override
     {
@@ -329,7 +329,7 @@ private:
 class CNpcComponent_DeadPhysic::CDrawClass : public CGC_DrawInterface
 {
 public:
-    explicit CDrawClass(const SDeadPhysicDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CDrawClass(const SDeadPhysicDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
     void Enter() override
     {
         m_fSinceEnter = 0.0f;

@@ -78,9 +78,25 @@ public:
 
     struct SBlock
     {
+        static constexpr int32_t kBytes = 16; // little-endian on the wire, in the order of the fields
         float aImpulse[3] = {0, 0, 0};
         uint8_t nFlags = kFlagFront | kFlagBlood; // bits 3-7: the entry's index
         uint8_t aReserved[3] = {};
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, aImpulse);
+            Get(in, nFlags);
+            Get(in, aReserved);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, aImpulse);
+            Put(out, nFlags);
+            Put(out, aReserved);
+        }
     };
     static_assert(sizeof(SBlock) == 16);
 

@@ -209,7 +209,7 @@ bool CNpcComponent_FinishMove_TestActivation::WasOffered() const
 class CNpcComponent_FinishMove::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
-    explicit CGameplayClass(CNpcComponent_FinishMove& owner) : m_Owner(owner) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CGameplayClass(CNpcComponent_FinishMove& owner) : m_Owner(owner) { SetNetworkRecord(&m_Block); }
 
     void Reset() override
     {
@@ -314,7 +314,7 @@ private:
 class CNpcComponent_FinishMove::CDrawClass : public CGC_DrawInterface
 {
 public:
-    CDrawClass() { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    CDrawClass() { SetNetworkRecord(&m_Block); }
 
     void Reset() override { m_nStartedAnim = -100; }
 

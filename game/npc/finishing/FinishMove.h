@@ -69,12 +69,34 @@ class CNpcComponent_FinishMove : public CGameComponent, public CNpcComponentReco
 public:
     struct SBlock
     {
+        static constexpr int32_t kBytes = 24; // little-endian on the wire, in the order of the fields
         int32_t nFinisher = -1;
         int16_t nFinishMove = 0;
         uint8_t bPerfect = 0;
         uint8_t nReserved = 0; // sent as 0
         float fRemaining = 0.0f; // seconds of the NPC's part
         float aStart[3] = {0, 0, 0};
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, nFinisher);
+            Get(in, nFinishMove);
+            Get(in, bPerfect);
+            Get(in, nReserved);
+            Get(in, fRemaining);
+            Get(in, aStart);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, nFinisher);
+            Put(out, nFinishMove);
+            Put(out, bPerfect);
+            Put(out, nReserved);
+            Put(out, fRemaining);
+            Put(out, aStart);
+        }
     };
     static_assert(sizeof(SBlock) == 24);
     static constexpr uint16_t kEventStart = 76;

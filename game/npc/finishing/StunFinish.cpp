@@ -92,7 +92,7 @@ bool CNpcComponent_StunFinish::IsInStunFinishReach(const SStunFinishDesc& desc, 
 class CNpcComponent_StunFinish::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
-    explicit CGameplayClass(const SStunFinishDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CGameplayClass(const SStunFinishDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Reset() override
     {
@@ -212,7 +212,7 @@ private:
 class CNpcComponent_StunFinish::CDrawClass : public CGC_DrawInterface
 {
 public:
-    explicit CDrawClass(const SStunFinishDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CDrawClass(const SStunFinishDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
     void Reset() override { m_Block = SBlock(); }
     void Enter() override { m_nLastState = e_StunInactive; }
 

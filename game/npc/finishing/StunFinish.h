@@ -37,9 +37,25 @@ public:
     };
     struct SBlock
     {
+        static constexpr int32_t kBytes = 12; // little-endian on the wire, in the order of the fields
         int32_t nState = e_StunInactive;
         float fTimer = 0.0f; // seconds
         int32_t nFinisher = -1;
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, nState);
+            Get(in, fTimer);
+            Get(in, nFinisher);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, nState);
+            Put(out, fTimer);
+            Put(out, nFinisher);
+        }
     };
     static_assert(sizeof(SBlock) == 12);
     static constexpr float kKeptLife = 0.5f;

@@ -59,7 +59,7 @@ SFallingDesc SFallingDesc::FromParams(const SNpcParams& params)
 class CGameComponent_Npc_Falling::CGameplayClass : public CGC_GameplayInterface
 {
 public:
-    explicit CGameplayClass(const SFallingDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CGameplayClass(const SFallingDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Reset() override { m_Block.nState = e_FallNone; }
     void Leave() override { m_Block.nState = e_FallNone; }
@@ -214,7 +214,7 @@ private:
 class CGameComponent_Npc_Falling::CDrawClass : public CGC_DrawInterface
 {
 public:
-    explicit CDrawClass(const SFallingDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CDrawClass(const SFallingDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Enter() override
     {

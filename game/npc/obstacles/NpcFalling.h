@@ -24,12 +24,34 @@ struct SFallingDesc
 // The 28-byte replicated block.
 struct SFallingBlock
 {
+    static constexpr int32_t kBytes = 28; // little-endian on the wire, in the order of the fields
     uint8_t bBarrier = 0;   // falling from a barrier
     uint8_t aPad[3] = {};
     float afVelocity[3] = {0, 0, 0}; // units per second
     int32_t nState = 0;     // EFallState
     float fTimer = 0.0f;    // seconds left of the landing
     float fStartHeight = 0.0f;
+
+    void Read(LittleEndian::CReader& in)
+    {
+        using NetworkRecord::Get;
+        Get(in, bBarrier);
+        Get(in, aPad);
+        Get(in, afVelocity);
+        Get(in, nState);
+        Get(in, fTimer);
+        Get(in, fStartHeight);
+    }
+    void Write(std::vector<uint8_t>& out) const
+    {
+        using NetworkRecord::Put;
+        Put(out, bBarrier);
+        Put(out, aPad);
+        Put(out, afVelocity);
+        Put(out, nState);
+        Put(out, fTimer);
+        Put(out, fStartHeight);
+    }
 };
 static_assert(sizeof(SFallingBlock) == 28, "the falling block is 28 bytes");
 

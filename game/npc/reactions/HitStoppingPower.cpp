@@ -112,7 +112,7 @@ bool SUpperBodyHitEvent::Read(const void* pData, int32_t nLength)
 class CNpcComponent_HitStoppingPower::CGameplayClass : public CNpcMoverBehaviourGameplay
 {
 public:
-    explicit CGameplayClass(const SHitStoppingPowerDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, 12); }
+    explicit CGameplayClass(const SHitStoppingPowerDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
 
     void Reset() override
     {
@@ -328,7 +328,7 @@ private:
 class CNpcComponent_HitStoppingPower::CDrawClass : public CGC_DrawInterface
 {
 public:
-    explicit CDrawClass(const SHitStoppingPowerDesc& desc) : m_Desc(desc) { SetNetworkData(&m_Block, 12); }
+    explicit CDrawClass(const SHitStoppingPowerDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
     void Reset() override
     {
         m_Block = SBlock();

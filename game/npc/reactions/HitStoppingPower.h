@@ -88,12 +88,34 @@ public:
 
     struct SBlock
     {
+        static constexpr int32_t kBytes = 12; // little-endian on the wire, in the order of the fields
         uint8_t nCounter = 0;
         uint8_t aReserved[3] = {};
         int32_t nKind = 0;
         int8_t nEntry = 0;
         uint8_t bBlood = 1;
         uint8_t aReserved2[2] = {};
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, nCounter);
+            Get(in, aReserved);
+            Get(in, nKind);
+            Get(in, nEntry);
+            Get(in, bBlood);
+            Get(in, aReserved2);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, nCounter);
+            Put(out, aReserved);
+            Put(out, nKind);
+            Put(out, nEntry);
+            Put(out, bBlood);
+            Put(out, aReserved2);
+        }
     };
     static_assert(sizeof(SBlock) == 12);
 

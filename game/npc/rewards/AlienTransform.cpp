@@ -140,7 +140,7 @@ float CNpcComponent_AlienTransform::BodyScale(int32_t nState, float fElapsed)
 class CNpcComponent_AlienTransform::CGameplay : public CGC_GameplayInterface
 {
 public:
-    explicit CGameplay(CNpcComponent_AlienTransform& owner) : m_Owner(owner) { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    explicit CGameplay(CNpcComponent_AlienTransform& owner) : m_Owner(owner) { SetNetworkRecord(&m_Block); }
 
     void Reset() override { m_Block.fTimer = 0.1f; }
     void Enter() override
@@ -382,7 +382,7 @@ private:
 class CNpcComponent_AlienTransform::CDraw : public CGC_DrawInterface
 {
 public:
-    CDraw() { SetNetworkData(&m_Block, int32_t(sizeof(m_Block))); }
+    CDraw() { SetNetworkRecord(&m_Block); }
 
     void Reset() override
     {

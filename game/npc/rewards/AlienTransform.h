@@ -30,9 +30,25 @@ public:
     };
     struct SBlock
     {
+        static constexpr int32_t kBytes = 12; // little-endian on the wire, in the order of the fields
         int32_t nState = e_TransformNone;
         int32_t nCounter = 0;
         float fTimer = 0.0f;
+
+        void Read(LittleEndian::CReader& in)
+        {
+            using NetworkRecord::Get;
+            Get(in, nState);
+            Get(in, nCounter);
+            Get(in, fTimer);
+        }
+        void Write(std::vector<uint8_t>& out) const
+        {
+            using NetworkRecord::Put;
+            Put(out, nState);
+            Put(out, nCounter);
+            Put(out, fTimer);
+        }
     };
     static_assert(sizeof(SBlock) == 12);
     static constexpr uint8_t kHitKindAlienTransform = 44;
