@@ -97,10 +97,14 @@ TEST_F(ItemMeshDrawTest, AnItemWithoutTheHoleTestDrawsSoWhileAnotherOfTheSameMes
     const float* pHole = HoleTestOfTheDraw(open.m_pMeshInstance);
     ASSERT_NE(pHole, nullptr) << "the draw record says the hole test is off";
     EXPECT_EQ(*pHole, 0.0f);
+    const RenderRecord* pOpenRecord = static_cast<const CMorvaInstance*>(open.m_pMeshInstance)->GetRenderItem();
 
     GetSceneGpuRecorder()->Clear();
     plain.Update();
     EXPECT_EQ(HoleTestOfTheDraw(plain.m_pMeshInstance), nullptr) << "the shared instance's next placement keeps the test";
+    const auto* pKept = static_cast<const float*>(FindSemanticInList(pOpenRecord->m_pSemantics, GameSemantic(e_GameCameraHoleTest)));
+    ASSERT_NE(pKept, nullptr) << "the first placement's record, submitted before, keeps its value";
+    EXPECT_EQ(*pKept, 0.0f);
 }
 
 TEST_F(ItemMeshDrawTest, AnItemsBoxWithoutHalfSizesIsItsMeshsBoxScaledTurnedAndMoved)
