@@ -239,9 +239,10 @@ TEST_F(EntityGridTest, TypedQueriesFollowRemovalsInsideACell)
         nSeed = nSeed * 1664525u + 1013904223u;
         return (float((nSeed >> 8) & 0xFFFF) / 65535.0f - 0.5f) * fRange;
     };
-    // Three cells' worth around the origin, four types mixed.
-    for (int32_t i = 0; i < 240; ++i)
-        Place(2001 + (i * 7) % 4, {next(5000.0f), 0.0f, next(3000.0f)});
+    // Five columns of cells around the origin (the middle one twice as wide), four types mixed.
+    for (int32_t i = 0; i < 150; ++i)
+        ASSERT_NE(m_Grid.GetKey(Place(2001 + (i * 7) % 4, {next(11000.0f), 0.0f, next(3000.0f)})->m_vAt),
+                  CEntityGrid::kOutside);
     std::vector<CPlacedEntity*> kept;
     for (size_t i = 0; i < m_Entities.size(); ++i)
     {
@@ -265,8 +266,11 @@ TEST_F(EntityGridTest, TypedQueriesFollowRemovalsInsideACell)
 
         expected.clear();
         for (CPlacedEntity* p : kept)
-            if (p->GetEntityType() == nType)
+        {
+            const int32_t nKey = m_Grid.GetKey(p->m_vAt);
+            if (p->GetEntityType() == nType && std::abs((nKey >> 8) - 16) <= 1 && std::abs((nKey & 0xFF) - 16) <= 1)
                 expected.push_back(p);
+        }
         found.assign(apFound, apFound + m_Grid.FindNearOfType({}, true, nType, apFound, 300));
         std::sort(found.begin(), found.end());
         std::sort(expected.begin(), expected.end());
