@@ -27,6 +27,7 @@
 #include "game/levels/level/RaidInfo.h"
 #include "game/levels/level/RaidLoader.h"
 #include "net/object/NetworkLayer.h"
+#include "online/account/LevelKinds.h"
 
 #include <tinyxml2.h>
 
@@ -817,24 +818,27 @@ bool TakeCurrentRaidLevelPath()
 
 namespace
 {
-// The level file of the load: with a raid current, the raid's own level (the level path block takes it);
-// else, or when the raid's path is not valid (said by its message), the load's own path (its level
-// kind's); else the level path block's. With no raid current, no path of its own and no level path block
-// yet (nothing has named a level), the game's level selection asks for one (its Cancel ends the program).
-// Empty when a block that names no level is all there is.
-void ChooseLevelPath(const char* pLoadPath, char* pOut, size_t nSize)
+// The level file of the load. A raid level reads the current raid's own level (every raid shares the
+// raid kind's one path); the level path block takes it. Any other load reads its own path (its level
+// kind's: the camp, the editor's level) when it has one; else the current raid's (the menu level's raid),
+// else the level path block's. A raid whose path is not valid says so and the load goes on with the next.
+// With no raid current, no path of its own and no level path block yet (nothing has named a level), the
+// game's level selection asks for one (its Cancel ends the program). Empty when a block that names no
+// level is all there is.
+void ChooseLevelPath(const char* pLoadPath, int32_t nLevelKind, char* pOut, size_t nSize)
 {
     CRaidInfo& raids = CRaidInfo::Get();
     char raidPath[SLevelPathBlock::kPathBytes];
     const bool bRaidPath = raids.GetCurrentRaidId() != CRaidInfo::kNoRaid &&
                            raids.GetRaidLevelPath(raidPath, sizeof(raidPath), raids.GetCurrentRaidId());
+    const bool bOwnPath = pLoadPath && pLoadPath[0];
     const bool bRaid = TakeCurrentRaidLevelPath();
-    if (bRaidPath)
+    if (bRaidPath && (nLevelKind == e_LevelKind_Raid || !bOwnPath))
     {
         StringCopyBounded(pOut, nSize, raidPath);
         return;
     }
-    if (pLoadPath && pLoadPath[0])
+    if (bOwnPath)
     {
         StringCopyBounded(pOut, nSize, pLoadPath);
         return;
@@ -866,7 +870,7 @@ bool CGameLevel::Load(CLevelContent& content, const SLevelLoadRequest& request)
     RandomSeed(m_nSeed);
     // 2-3: the level path and the world.
     char levelFile[SLevelPathBlock::kPathBytes];
-    ChooseLevelPath(request.pLevelPath, levelFile, sizeof(levelFile));
+    ChooseLevelPath(request.pLevelPath, request.nLevelKind, levelFile, sizeof(levelFile));
     m_sLevelFile = levelFile;
     LogLoadingTime("level LoadModelsFiles");
     if (levelFile[0])

@@ -499,9 +499,10 @@ TEST(LevelContent, LoadRunsItsStepsInOrderAndLaterLoadsReloadTheWorld)
 
 namespace
 {
-// Which level file a load reads: the current raid's own level before the load's level-kind path, that
-// path before the level path block, and the game's level selection (dialog 153) when nothing has named a
-// level yet. None of the files exists: the load stops at the level file, after it chose it.
+// Which level file a load reads: a raid level the current raid's own level before the raid kind's path
+// (which every raid shares); another load its own path before the current raid's, that before the level
+// path block; and the game's level selection (dialog 153) when nothing has named a level yet. None of the
+// files exists: the load stops at the level file, after it chose it.
 TEST(LevelContent, TheCurrentRaidsLevelComesFirstAndTheSelectionAsksWhenNothingNamesALevel)
 {
     CTempRunFolder folder;
@@ -521,17 +522,23 @@ TEST(LevelContent, TheCurrentRaidsLevelComesFirstAndTheSelectionAsksWhenNothingN
         const char* pCase;
         bool bRaid;        // the swamp raid is current
         bool bUnknownRaid; // a raid that has no record is current
+        int32_t nKind;
         const char* pLoadPath;
         bool bBlock; // a level path block names "block.xml"
         const char* pExpectedEnd;
         bool bAsked; // the game's level selection opened
     } cases[] = {
-        {"the raid's level over the kind's path", true, false, "kind/save.xml", true, "Raids/Swamp/save.xml", false},
-        {"the kind's path without a raid", false, false, "kind/save.xml", true, "kind/save.xml", false},
-        {"the block without a path", false, false, "", true, "block.xml", false},
-        {"a raid without a level keeps to the kind's path", false, true, "kind/save.xml", true, "kind/save.xml", false},
-        {"a raid without a level nor a path keeps to the block", false, true, "", true, "block.xml", false},
-        {"nothing names a level: the selection asks", false, false, "", false, "Raids/picked.xml", true},
+        {"a raid level: the raid's level over the kind's path", true, false, 2, "kind/save.xml", true,
+         "Raids/Swamp/save.xml", false},
+        {"the camp: its own path over a raid left current", true, false, 1, "kind/save.xml", true, "kind/save.xml",
+         false},
+        {"the raid's level without a path of the load", true, false, 0, "", true, "Raids/Swamp/save.xml", false},
+        {"the kind's path without a raid", false, false, 2, "kind/save.xml", true, "kind/save.xml", false},
+        {"the block without a path", false, false, 0, "", true, "block.xml", false},
+        {"a raid without a level keeps to the kind's path", false, true, 2, "kind/save.xml", true, "kind/save.xml",
+         false},
+        {"a raid without a level nor a path keeps to the block", false, true, 0, "", true, "block.xml", false},
+        {"nothing names a level: the selection asks", false, false, 0, "", false, "Raids/picked.xml", true},
     };
     for (const auto& c : cases)
     {
@@ -559,6 +566,7 @@ TEST(LevelContent, TheCurrentRaidsLevelComesFirstAndTheSelectionAsksWhenNothingN
             CLevelContent content;
             SLevelLoadRequest request;
             request.pLevelPath = c.pLoadPath;
+            request.nLevelKind = c.nKind;
             sectors.Load(content, request);
             sChosen = sectors.GetLevelFile();
             pWorld = sectors.TakeWorld();
@@ -575,7 +583,8 @@ TEST(LevelContent, TheCurrentRaidsLevelComesFirstAndTheSelectionAsksWhenNothingN
         EXPECT_TRUE(sChosen.size() >= sEnd.size() && sChosen.compare(sChosen.size() - sEnd.size(), sEnd.size(), sEnd) == 0)
             << c.pCase << ": " << sChosen;
         if (c.bRaid)
-            EXPECT_EQ(std::string(GetLevelPathBlock()->sLevelFile), sChosen) << "the block holds the raid's level";
+            EXPECT_NE(std::string(GetLevelPathBlock()->sLevelFile).find("Raids/Swamp/save.xml"), std::string::npos)
+                << "the block holds the raid's level";
         if (c.bUnknownRaid)
         {
             const auto boxes = recorder.Boxes();
