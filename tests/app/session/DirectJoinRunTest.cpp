@@ -204,6 +204,7 @@ TEST_F(DirectJoinRun, DISABLED_JoiningGame)
     SDirectRunView view;
     SDirectRunView atConnect;
     bool bConnected = false;
+    bool bStartedAsGuest = false; // in play without the dispatch role: the host's camp event started it
     int32_t nFramesInPlay = 0;
     const auto start = std::chrono::steady_clock::now();
     startup.onFrame = [&](CMainGame& game) {
@@ -221,6 +222,7 @@ TEST_F(DirectJoinRun, DISABLED_JoiningGame)
         {
             bConnected = true;
             atConnect = view;
+            bStartedAsGuest = !CGameSession::GetShell().IsDispatchingPeer();
         }
         if (view.nFramesTogether >= kFramesTogether)
             game.RequestQuit();
@@ -231,6 +233,7 @@ TEST_F(DirectJoinRun, DISABLED_JoiningGame)
     ASSERT_EQ(nResult, 0);
     EXPECT_EQ(atConnect.nState, uint32_t(CWDM2Connection::e_Ok)) << "connected before play";
     EXPECT_EQ(atConnect.nOwner, 1);
+    EXPECT_TRUE(bStartedAsGuest) << "the joiner plays as a guest, started by the host's camp event";
     EXPECT_GE(view.nFramesTogether, kFramesTogether) << "owners in the session " << view.nTogether << ", round trip "
                                                      << view.bRoundTrip;
     EXPECT_GE(view.nLeastPlayersTogether, 1);
