@@ -6,6 +6,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "engine/foundation/resources/FontIds.h"
 
+#include <algorithm>
 #include <utility>
 
 void CHintCycle::SetHints(std::vector<SHintText> hints)
@@ -62,6 +63,11 @@ void LoadHintTexts(const char* pPath)
     file.Load(pPath);
     LogPrintf("Hint texts: %d hints\n", int32_t(file.GetHints().size()));
     s_HintCycle.SetHints(file.GetHints());
+    // Room for the longest id, so that naming the hint drawn never allocates in a frame.
+    size_t nLongest = 0;
+    for (const SHintText& hint : file.GetHints())
+        nLongest = std::max(nLongest, hint.sTextId.size());
+    s_LastDrawn.reserve(nLongest);
 }
 
 const std::string& GetLastDrawnHint()

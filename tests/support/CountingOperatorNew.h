@@ -21,7 +21,6 @@ inline thread_local bool t_bCountAllocations = false;
 inline thread_local uint64_t t_nCountedAllocations = 0;
 // Every counting thread's allocations together (read by another thread than the one counting).
 inline std::atomic<uint64_t> g_nAllAllocationsCounted{0};
-inline void (*g_pfnCountedHook)(std::size_t) = nullptr;
 
 // Every form of the replaceable operator new comes here (and every delete goes to free), so memory taken
 // by one form and given back by another stays matched.
@@ -31,12 +30,6 @@ inline void* CountedAllocation(std::size_t nBytes, std::size_t nAlign) noexcept
     {
         ++t_nCountedAllocations;
         g_nAllAllocationsCounted.fetch_add(1, std::memory_order_relaxed);
-        if (g_pfnCountedHook)
-        {
-            t_bCountAllocations = false;
-            g_pfnCountedHook(nBytes);
-            t_bCountAllocations = true;
-        }
     }
     if (nBytes == 0)
         nBytes = 1;

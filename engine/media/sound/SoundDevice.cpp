@@ -68,6 +68,7 @@ struct SVoiceSource
     float m_fMaxDistance = 10000;
     float m_vPosition[3] = {0, 0, 0};
     int m_nChannel = -1; // the in-use channel driving this source, -1 none
+    uint32_t m_nStarted = 0; // the device's start count when it last started a sound (0 never)
     sf::Sound m_Sound;
 };
 
@@ -93,6 +94,7 @@ struct CSoundDevice::SPools
     int m_FreeBuffers[kSoundDeviceSampleBuffers]; // stack of free buffer indices, top at the end
     SVoiceSource m_Sources[kSoundDeviceSources];
     SMusicStream m_Streams[kSoundDeviceMusicStreams];
+    uint32_t m_nStarts = 0; // sounds started on the sources
 };
 
 CSoundDevice::CSoundDevice()
@@ -241,6 +243,14 @@ bool CSoundDevice::LoadSamples(const char* /*pszName: not used for reading*/, SS
     buffer.m_nByteCount = nBytes;
     pData->m_nByteCount = nBytes;
     pData->m_Entry.m_nBuffer = nBuffer;
+    // While free sources have played nothing yet, the new samples are bound to one now, at load, so that
+    // their first start in play finds them bound.
+    for (SVoiceSource& src : m_pPools->m_Sources)
+        if (src.m_nChannel < 0 && !src.m_Sound.getBuffer() && src.m_Sound.getStatus() != sf::Sound::Playing)
+        {
+            src.m_Sound.setBuffer(buffer.m_Buffer);
+            break;
+        }
     return true;
 }
 
@@ -270,13 +280,26 @@ void CSoundDevice::SetStartParams(float fPan100, float fVolumePercent, float fSt
     m_fPendingStart = fStartPosition;
 }
 
-int CSoundDevice::FindFreeSource() const
+int CSoundDevice::FindFreeSource(int nBuffer) const
 {
-    // A source whose sound has just ended may still belong to a channel not collected yet: not free.
+    // A source whose sound has just ended may still belong to a channel not collected yet: not free. A free
+    // source that last played the same samples comes first (it keeps them bound), then one that played none,
+    // then the one started longest ago: the samples played often keep their sources.
+    const sf::SoundBuffer* pSamples = nBuffer >= 0 ? &m_pPools->m_Buffers[nBuffer].m_Buffer : nullptr;
+    int nOldest = -1, nUnbound = -1;
     for (int i = 0; i < kSoundDeviceSources; ++i)
-        if (m_pPools->m_Sources[i].m_nChannel < 0 && m_pPools->m_Sources[i].m_Sound.getStatus() != sf::Sound::Playing)
+    {
+        const SVoiceSource& src = m_pPools->m_Sources[i];
+        if (src.m_nChannel >= 0 || src.m_Sound.getStatus() == sf::Sound::Playing)
+            continue;
+        if (pSamples && src.m_Sound.getBuffer() == pSamples)
             return i;
-    return -1;
+        if (nOldest < 0 || src.m_nStarted < m_pPools->m_Sources[nOldest].m_nStarted)
+            nOldest = i;
+        if (nUnbound < 0 && !src.m_Sound.getBuffer())
+            nUnbound = i;
+    }
+    return nUnbound >= 0 ? nUnbound : nOldest;
 }
 
 bool CSoundDevice::IsSourcePlaying(int nSource) const
@@ -313,7 +336,7 @@ int CSoundDevice::StartChannel(const SSoundData* pData, const SSound3DParams* p3
         }
     if (nChannel < 0)
         return -2;
-    const int nSource = FindFreeSource();
+    const int nSource = FindFreeSource(pData->m_Entry.m_nBuffer);
     if (nSource < 0)
         return -1;
 
@@ -334,8 +357,13 @@ int CSoundDevice::StartChannel(const SSoundData* pData, const SSound3DParams* p3
     SVoiceSource& src = m_pPools->m_Sources[nSource];
     sf::Sound& snd = src.m_Sound;
     src.m_nChannel = nChannel;
+    src.m_nStarted = ++m_pPools->m_nStarts;
     src.m_nBuffer = pData->m_Entry.m_nBuffer;
-    snd.setBuffer(m_pPools->m_Buffers[src.m_nBuffer].m_Buffer);
+    // A source keeps the samples it last played (a buffer dropped or reloaded detaches its sounds itself):
+    // binding them again would cost the audio library an allocation on every start of a sound.
+    const sf::SoundBuffer& samples = m_pPools->m_Buffers[src.m_nBuffer].m_Buffer;
+    if (snd.getBuffer() != &samples)
+        snd.setBuffer(samples);
     src.m_fVolume = float(ch.m_nVolume);
     if (!p3D)
     {
@@ -393,8 +421,7 @@ void CSoundDevice::FreeChannel(int nChannel)
     if (ch.m_nSource >= 0 && m_pPools)
     {
         SVoiceSource& src = m_pPools->m_Sources[ch.m_nSource];
-        src.m_Sound.stop();
-        src.m_Sound.resetBuffer();
+        src.m_Sound.stop(); // its samples stay bound for its next start
         src.m_nBuffer = -1;
         src.m_nChannel = -1;
     }

@@ -166,7 +166,8 @@ private:
     struct SPools;
     int StartChannel(const SSoundData* pData, const SSound3DParams* p3D, int nFlags, int* pChannelOut);
     void FreeChannel(int nChannel);
-    int FindFreeSource() const;
+    // A free source, one that last played the samples of buffer nBuffer first; -1 when none is free.
+    int FindFreeSource(int nBuffer) const;
     bool PlayOnStream(int nStream, const char* pszPath, int nFlags);
     int ValidStream(const SStreamHandle* pHandle) const;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -43,9 +44,8 @@ SVec3 ClosestOnSegment(const SVec3& p, const SVec3& a, const SVec3& b)
 
 // Sphere against a convex polygon (vertices in order, the plane's normal n): the push that moves the centre
 // out of contact; false without contact.
-bool SpherePolygon(const std::vector<SVec3>& aPolygon, const SVec3& n, const SVec3& c, float fRadius, SVec3* pPush)
+bool SpherePolygon(const SVec3* aPolygon, size_t N, const SVec3& n, const SVec3& c, float fRadius, SVec3* pPush)
 {
-    const size_t N = aPolygon.size();
     if (N < 3)
         return false;
     const float fSide = Dot(n, c - aPolygon[0]);
@@ -142,7 +142,9 @@ bool CMorvaInstance::CollideVolume(const SVec3& vCentre, float fReach, const SVo
     const int32_t nNodes = int32_t(CpuMeshGetNodeCount(hMesh));
     SVolumeResult result;
     bool bBehindAll = false;
-    std::vector<SVec3> aPolygon;
+    // A face's corners (a face has at most 255), on the stack: a query allocates nothing.
+    SVec3 aPolygon[std::numeric_limits<uint8_t>::max()];
+    size_t nPolygon = 0;
     // The test runs in the volume's space: there the volume is a sphere of fRadius at the centre.
     const SVec3 c = space.m_vCentre;
     for (int32_t nNode = 0; nNode < nNodes; ++nNode)
@@ -165,7 +167,7 @@ bool CMorvaInstance::CollideVolume(const SVec3& vCentre, float fReach, const SVo
                 continue;
             }
             const uint8_t nSize = CpuMeshGetNodeFaceSizes(hMesh, nNode)[f];
-            aPolygon.clear();
+            nPolygon = 0;
             bool bBad = false;
             for (uint32_t k = 0; k < nSize && !bBad; ++k)
             {
@@ -173,9 +175,9 @@ bool CMorvaInstance::CollideVolume(const SVec3& vCentre, float fReach, const SVo
                 if (v < 0)
                     bBad = true;
                 else
-                    aPolygon.push_back(space.ToSphere(SVec3(pVertices[v * 4], pVertices[v * 4 + 1], pVertices[v * 4 + 2])));
+                    aPolygon[nPolygon++] = space.ToSphere(SVec3(pVertices[v * 4], pVertices[v * 4 + 1], pVertices[v * 4 + 2]));
             }
-            if (bBad || aPolygon.size() < 3)
+            if (bBad || nPolygon < 3)
                 continue;
             // The plane normal in the volume's space, from the transformed polygon.
             const SVec3 e0 = aPolygon[1] - aPolygon[0], e1 = aPolygon[2] - aPolygon[0];
@@ -187,7 +189,7 @@ bool CMorvaInstance::CollideVolume(const SVec3& vCentre, float fReach, const SVo
             if (Dot(ns, c - aPolygon[0]) < 0.0f)
                 ns = ns * -1.0f;
             SVec3 vPush;
-            if (SpherePolygon(aPolygon, ns, c, space.m_fRadius, &vPush))
+            if (SpherePolygon(aPolygon, nPolygon, ns, c, space.m_fRadius, &vPush))
                 result.Add(space.FromSphere(vPush));
         }
         if (pNode->m_nFaceCount > 0 && nBehind == pNode->m_nFaceCount)

@@ -154,10 +154,11 @@ int32_t CTextTable::FindTextId(const char* pName) const
     {
         if (nLength < table.sPrefix.size())
             return -1;
-        const std::string name(pName + table.sPrefix.size());
-        const auto it = std::lower_bound(table.entries.begin(), table.entries.end(), name,
-                                         [](const SEntry& e, const std::string& n) { return NameLess(e.sName, n); });
-        if (it != table.entries.end() && it->sName == name)
+        // The name past the prefix, compared in place: screens and hints look their texts up every frame.
+        const char* pRest = pName + table.sPrefix.size();
+        const auto it = std::lower_bound(table.entries.begin(), table.entries.end(), pRest,
+                                         [](const SEntry& e, const char* n) { return std::strcmp(e.sName.c_str(), n) < 0; });
+        if (it != table.entries.end() && it->sName == pRest)
             return it->nId;
     }
     return -1;

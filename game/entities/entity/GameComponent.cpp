@@ -52,8 +52,11 @@ int32_t CGC_GameplayInterface::WriteState(void* pDst) const
         std::memcpy(pDst, m_pNetworkData, size_t(m_nNetworkDataLength));
         return m_nNetworkDataLength;
     }
-    std::vector<uint8_t> bytes;
-    bytes.reserve(size_t(m_nNetworkDataLength));
+    // The thread's block buffer: it grows to the longest block and is reused, so that a state packet
+    // allocates nothing.
+    thread_local std::vector<uint8_t> t_Bytes;
+    std::vector<uint8_t>& bytes = t_Bytes;
+    bytes.clear();
     m_pBlockAccess->pfnWrite(m_pNetworkData, bytes);
     const size_t nBytes = std::min(bytes.size(), size_t(m_nNetworkDataLength)); // the record's kBytes
     std::memcpy(pDst, bytes.data(), nBytes);

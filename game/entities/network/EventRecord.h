@@ -8,7 +8,9 @@
 // Fields travel little-endian, in the order the record lists them. A payload shorter than its record is
 // refused with a log line naming the receiver, the event and both lengths; nothing then acts on it.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/foundation/debug/Log.h"
@@ -80,26 +82,51 @@ template <class TRecord> void Bind(Network::PackList& list, TRecord& record)
     list.BindRecord(&record, &kRecordAccess<TRecord>);
 }
 
-// A record written little-endian and handed to the senders as a pack list of one field.
+// A record written little-endian and handed to the senders as a pack list of one field. A record of up to
+// kInlineBytes is kept inside the object (written through the thread's record buffer), so that sending one
+// allocates nothing; a longer one is kept on the heap.
 class COutgoing
 {
 public:
+    static constexpr size_t kInlineBytes = 128;
+
     template <class TRecord>
     explicit COutgoing(const TRecord& record)
     {
-        m_Bytes.reserve(size_t(TRecord::kBytes));
-        record.Write(m_Bytes);
+        thread_local std::vector<uint8_t> t_Bytes; // grows to the longest record written, then reused
+        t_Bytes.clear();
+        record.Write(t_Bytes);
+        const uint8_t* pBytes = t_Bytes.data();
+        if (t_Bytes.size() <= kInlineBytes)
+        {
+            if (!t_Bytes.empty())
+                std::memcpy(m_aInline, t_Bytes.data(), t_Bytes.size());
+            pBytes = m_aInline;
+        }
+        else
+        {
+            m_Large = t_Bytes;
+            pBytes = m_Large.data();
+        }
+        m_nBytes = uint32_t(t_Bytes.size());
         Network::PackList::Begin(&m_List);
-        Network::PackList::AddField(&m_List, m_Bytes.data(), uint32_t(m_Bytes.size()), &m_Node);
+        Network::PackList::AddField(&m_List, const_cast<uint8_t*>(pBytes), m_nBytes, &m_Node);
     }
     COutgoing(const COutgoing&) = delete;
     COutgoing& operator=(const COutgoing&) = delete;
 
     const Network::PackList* List() const { return &m_List; }
-    const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
+    // A copy of the record's bytes.
+    std::vector<uint8_t> Bytes() const
+    {
+        const uint8_t* p = m_nBytes <= kInlineBytes ? m_aInline : m_Large.data();
+        return std::vector<uint8_t>(p, p + m_nBytes);
+    }
 
 private:
-    std::vector<uint8_t> m_Bytes;
+    uint8_t m_aInline[kInlineBytes];
+    std::vector<uint8_t> m_Large;
+    uint32_t m_nBytes = 0;
     Network::PackList m_List;
     Network::SPackField m_Node;
 };

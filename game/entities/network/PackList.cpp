@@ -87,7 +87,7 @@ int32_t PackList::Pack(uint8_t* pOut, uint32_t nCapacity) const
         return -1;
     if (IsBoundToRecord())
     {
-        const std::vector<uint8_t> bytes = RecordBytes();
+        const std::vector<uint8_t>& bytes = WriteRecord();
         if (bytes.size() > nCapacity)
             return -1;
         if (!bytes.empty())
@@ -150,6 +150,17 @@ bool PackList::Unpack(const uint8_t* pData, uint32_t nBytes)
     return !bError;
 }
 
+const std::vector<uint8_t>& PackList::WriteRecord() const
+{
+    // The thread's record buffer: it grows to the largest record written and is reused, so that sending a
+    // record (a hit, every frame of a fight) allocates nothing. Used only until the caller has copied it.
+    thread_local std::vector<uint8_t> t_Bytes;
+    t_Bytes.clear();
+    if (IsBoundToRecord())
+        m_pAccess->pfnWrite(m_pRecord, t_Bytes);
+    return t_Bytes;
+}
+
 std::vector<uint8_t> PackList::RecordBytes() const
 {
     std::vector<uint8_t> bytes;
@@ -165,7 +176,7 @@ bool PackList::WriteFields(CNetworkStream& stream) const
 {
     if (IsBoundToRecord())
     {
-        const std::vector<uint8_t> bytes = RecordBytes();
+        const std::vector<uint8_t>& bytes = WriteRecord();
         return bytes.empty() || stream.Write(bytes.data(), uint32_t(bytes.size()));
     }
     bool bOk = true;

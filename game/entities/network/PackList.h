@@ -74,6 +74,8 @@ public:
     bool ReadFields(CNetworkStream& stream);
     // A bound record's wire form (empty when the list stands for fields).
     std::vector<uint8_t> RecordBytes() const;
+    // The same in the calling thread's record buffer, valid until the thread writes the next record.
+    const std::vector<uint8_t>& WriteRecord() const;
 
     SPackField* m_pHead = nullptr;
     uint8_t* m_pTail = nullptr;

@@ -47,10 +47,10 @@ struct SBrainBlock
     }
     void To(uint8_t* p) const
     {
-        std::vector<uint8_t> bytes;
-        bytes.reserve(size_t(kBytes));
-        Write(bytes);
-        std::copy(bytes.begin(), bytes.end(), p);
+        thread_local std::vector<uint8_t> t_Bytes; // grows once to the block's length, then reused
+        t_Bytes.clear();
+        Write(t_Bytes);
+        std::copy(t_Bytes.begin(), t_Bytes.end(), p);
     }
 };
 

@@ -724,8 +724,9 @@ bool SNpcGroupSlot::ReadFrom(const std::vector<uint8_t>& block, int32_t n)
 
 void SNpcGroupSlot::WriteTo(std::vector<uint8_t>& block, int32_t n) const
 {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(size_t(kBytes));
+    thread_local std::vector<uint8_t> t_Bytes; // grows once to the slot's length, then reused
+    std::vector<uint8_t>& bytes = t_Bytes;
+    bytes.clear();
     Write(bytes);
     if (n >= 0 && size_t(n + 1) * size_t(kBytes) <= block.size())
         std::copy(bytes.begin(), bytes.end(), block.begin() + std::ptrdiff_t(size_t(n) * size_t(kBytes)));

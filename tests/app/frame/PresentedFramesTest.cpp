@@ -6,6 +6,7 @@
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/frame/HintCycle.h"
 #include "app/session/PlayerOptions.h"
 #include "app/startup/GameMain.h"
 #include "engine/foundation/debug/Log.h"
@@ -13,6 +14,11 @@
 #include "engine/media/video/KelvarVideo.h"
 #include "engine/render/device/Display.h"
 #include "game/entities/session/GameSession.h"
+#include "game/player/character/Personnage.h"
+#include "game/entities/entity/EntityTypes.h"
+#include "game/levels/level/CharacterMessage.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/perception/NpcPerception.h"
 #include "net/object/NetworkLayer.h"
 #include "engine/render/frame/handoff/RenderingThread.h"
 #include "platform/render/GpuDevice.h"
@@ -23,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -290,11 +297,39 @@ TEST_F(PresentedFramesTest, TheCampShowsItsLitGroundOnTheOpenGLDevice)
     EXPECT_NE(nLowest, nHighest) << "one colour over the whole frame";
 }
 
-// Started straight in the sample camp, stepped in game time, on the memory device and on the OpenGL device:
-// once the level has faded in, the first player has spawned and the camp has run a while, 20 frames make no
-// heap allocation on the main thread (the game's update, the frame's build, the network tick) nor on the
-// rendering thread (the frame's draw); everything they need has grown and is reused.
+// Started straight in the sample camp, stepped in game time, on the memory device and on the OpenGL device,
+// played as the run script plays it (the camp's walkers fight the player, the stage's hints cycle, the
+// tutorials open): once the level has faded in, the first player has spawned and the camp has run a while,
+// 45 frames make no heap allocation on the main thread (the game's update, the frame's build, the network
+// tick, the hits sent) nor on the rendering thread (the frame's draw); everything they need has grown and is
+// reused.
 std::atomic<bool> s_bCountCampRendering{false};
+
+// Brings up to two of the camp's walkers beside the player and sets them on him (sticky aggro toward him,
+// gameplay message 30), as the camp's roaming wave comes at him a minute into the run script's play.
+int32_t SetWalkersOnThePlayer(CPersonnage& player)
+{
+    float p[3];
+    player.GetPosition(p);
+    int32_t nSet = 0;
+    for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount() && nSet < 2; ++i)
+    {
+        auto* pNpc = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+        if (!pNpc || !pNpc->IsActive() || pNpc->GetEntityType() < kEntityTypeNpcFirst || pNpc->IsDead())
+            continue;
+        const float aAt[3] = {p[0] + 120.0f * float(nSet * 2 - 1), p[1], p[2] + 120.0f};
+        pNpc->SetPosition(aAt, true);
+        uint8_t aAggro[9];
+        const int32_t nPlayerId = player.GetNetworkId();
+        const float fAmount = 1000.0f;
+        std::memcpy(aAggro, &nPlayerId, 4);
+        std::memcpy(aAggro + 4, &fAmount, 4);
+        aAggro[8] = 1;
+        pNpc->SendGameplayMessage(e_MsgAggroAdd, aAggro, sizeof(aAggro));
+        ++nSet;
+    }
+    return nSet;
+}
 
 class CampFrameAllocationTest : public PresentedFramesTest, public ::testing::WithParamInterface<const char*>
 {
@@ -312,24 +347,42 @@ TEST_P(CampFrameAllocationTest, SteadyCampFramesAllocateNothingOnTheGameThreads)
             testalloc::t_bCountAllocations = s_bCountCampRendering.load(std::memory_order_acquire);
         },
         nullptr);
-    constexpr int32_t kSteadyAfter = 240, kCounted = 20;
+    // The walkers strike about every 1.4 s: the count spans one round of blows at least, and two rounds of
+    // both walkers leave the player standing. By the count every sound of the fight has played a few times
+    // (its samples are bound to a source of the audio library, which takes memory the first time).
+    constexpr int32_t kSteadyAfter = 450, kCounted = 45;
     int32_t nInPlay = 0;
     uint64_t nAllAtStart = 0, nAllAtEnd = 0, nMainThread = 0;
     uint32_t nDrawnAtStart = 0;
-    bool bCounted = false;
+    constexpr int32_t kWalkersAt = 60;
+    int32_t nWalkers = 0;
+    bool bCounted = false, bHintDrawn = false;
+    float fLastLife = 0.0f, fLifeLost = 0.0f;
     m_startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
             game.SetFrameTimeSource(&clock);
         if (game.GetFrameCount() >= 900)
             game.RequestQuit();
-        // A quiet camp: the walkers stand rather than fight the player, and no tutorial opens its screen.
-        PutNpcsOnThePlayersTeam();
-        MarkTutorialsSeen();
         const CGameSession* pSession = CGameSession::Get();
         if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
               pSession->GetPlayerCount() > 0))
             return;
         ++nInPlay;
+        CPersonnage* pPlayer = PlayerInLevel(game, 3);
+        if (pPlayer && nInPlay == kWalkersAt)
+            nWalkers = SetWalkersOnThePlayer(*pPlayer);
+        // The player stands the walkers' blows until the count: his life is made whole again.
+        if (pPlayer && nInPlay < kSteadyAfter && pPlayer->GetLife() < pPlayer->GetMaxLife())
+            pPlayer->AddLife(pPlayer->GetMaxLife() - pPlayer->GetLife(), false);
+        if (nInPlay > kSteadyAfter && nInPlay <= kSteadyAfter + kCounted)
+        {
+            // What the counted frames did (read in place: a copy would be counted).
+            bHintDrawn = bHintDrawn || !GetLastDrawnHint().empty();
+            if (pPlayer)
+                fLifeLost += std::max(0.0f, fLastLife - pPlayer->GetLife());
+        }
+        if (pPlayer)
+            fLastLife = pPlayer->GetLife();
         if (nInPlay == kSteadyAfter)
         {
             // From here to the same point kCounted frames later, the main thread counts its own allocations;
@@ -360,6 +413,9 @@ TEST_P(CampFrameAllocationTest, SteadyCampFramesAllocateNothingOnTheGameThreads)
     s_bCountCampRendering.store(false);
     ASSERT_EQ(nExit, 0);
     ASSERT_TRUE(bCounted) << "the camp was not in play for " << kSteadyAfter + kCounted << " frames";
+    EXPECT_GT(nWalkers, 0) << "no walker in the camp";
+    EXPECT_TRUE(bHintDrawn) << "no hint drawn in the counted frames";
+    EXPECT_GT(fLifeLost, 0.0f) << "no walker hit the player in the counted frames";
     EXPECT_EQ(nMainThread, 0u) << "heap allocations on the main thread in " << kCounted << " camp frames";
     // The rendering thread's own work is counted on the memory device. On OpenGL the count would take in the
     // driver's as well: a software driver compiles a state's program the first time it is drawn (a walker or
