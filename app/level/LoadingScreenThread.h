@@ -70,8 +70,10 @@ public:
     // Waits until the thread has ended.
     void Join();
     void Run() override;
-    // Called on the loading thread after each loading frame it drew and presented, with the screen of the
-    // run (tests read the presented picture); empty: nothing. Set it while no loader runs.
+    // Called on the loading thread after each loading frame it drew, with the screen of the run; empty:
+    // nothing. Set it while no loader runs. A loading frame is presented at the start of the next one, so
+    // the display's presented picture at a call (CDisplay::SaveLastFramePng, the swap chain's frame image)
+    // is the frame drawn at the previous call, with the screen as it was then.
     static void SetPresentedFrameHook(std::function<void(const ILoadingScreen&)> hook);
     // The step each turn gives the loading screens: 0 (the start value), the real time since the last turn,
     // at most 0.1 s; above 0, that fixed step (tests and recorded runs, whose presentations then last a

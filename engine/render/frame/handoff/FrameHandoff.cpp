@@ -53,7 +53,12 @@ void BeginDisplayFrame(CDisplay* d)
     if (d)
     {
         if (Gpu::IContext* ctx = d->GetContext())
+        {
+            // The cleared context has no viewport left: the one below is sent again, whatever the
+            // drawing state last applied.
             ctx->ClearState();
+            ForgetAppliedViewport();
+        }
         d->BeginFrame();
     }
     SetViewport(0, 0, GetBackBufferWidth(), GetBackBufferHeight());
