@@ -448,7 +448,8 @@ TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
 // The fonts' glyphs drawn upright: a glyph's quad reads its page rows from the bottom of the page up (as
 // every font page is stored), so down the quad a letter's left column shows where the letter has it: at
 // the top for '7', at the foot for '_', all along for 'L', in the middle for 'o' (each of the letter's
-// seven rows two texels high), in the interface and debug fonts.
+// seven rows two texels high), in the interface and debug fonts. A letter with a descender hangs two texels
+// lower: 'g' has its bowl's side at the small letters' height, below where '9' has its own.
 TEST_F(SampleDataTest, TheFontsGlyphsAreDrawnUprightFromTheirCells)
 {
     InitResourceBanks();
@@ -464,7 +465,7 @@ TEST_F(SampleDataTest, TheFontsGlyphsAreDrawnUprightFromTheirCells)
         char c;
         int nFirst, nLast; // rows of the letter's left column in its 16-row cell
     };
-    constexpr SCase kCases[] = {{'7', 0, 1}, {'_', 12, 13}, {'L', 0, 13}, {'o', 6, 11}};
+    constexpr SCase kCases[] = {{'7', 0, 1}, {'_', 12, 13}, {'L', 0, 13}, {'o', 6, 11}, {'9', 2, 5}, {'g', 6, 9}};
     for (const auto& [nFontId, nCodePage] : {std::pair{kDefaultFontId, kCodePage8Bit}, std::pair{kDebugFontId, kDebugCodePage}})
     {
         CZorvFont* pFont = GetResourceFont(nFontId);

@@ -3,10 +3,12 @@
 #include "tools/resource_samples/EffectSounds.h"
 
 #include "game/fx/fire/FxBarrelFire.h"
+#include "game/fx/screen/LogoSequence.h"
 #include "game/fx/weather/FxLightning.h"
 #include "game/fx/weather/FxMeteo.h"
 #include "ui/framework/buttons/GameButtons.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -162,6 +164,20 @@ constexpr SToneSound kInterfaceSounds[] = {
     {697, 450.0f, 350.0f, 0.10f, 0.30f},
 };
 constexpr uint32_t kHighlightToneIndex = uint32_t(CGameButton::kHighlightSound);
+
+// The player's body when he is hurt: the blows' impacts (138-143, short dull knocks), his pain voices
+// (46-50, and 325-329 for the second voice set: short falling groans), his cries as he falls into the last
+// stand (55-58, one a side: longer falling groans) and his heartbeat at low life (612-613, low thumps).
+constexpr SToneSound kPlayerHurtSounds[] = {
+    {46, 320.0f, 200.0f, 0.30f, 0.45f},  {47, 300.0f, 190.0f, 0.28f, 0.45f},  {48, 340.0f, 210.0f, 0.32f, 0.45f},
+    {49, 280.0f, 180.0f, 0.30f, 0.45f},  {50, 360.0f, 220.0f, 0.26f, 0.45f},  {55, 300.0f, 120.0f, 0.60f, 0.50f},
+    {56, 280.0f, 110.0f, 0.65f, 0.50f},  {57, 320.0f, 130.0f, 0.55f, 0.50f},  {58, 260.0f, 100.0f, 0.70f, 0.50f},
+    {138, 110.0f, 60.0f, 0.12f, 0.70f},  {139, 120.0f, 65.0f, 0.12f, 0.70f},  {140, 100.0f, 55.0f, 0.14f, 0.70f},
+    {141, 130.0f, 70.0f, 0.10f, 0.70f},  {142, 115.0f, 60.0f, 0.13f, 0.70f},  {143, 105.0f, 58.0f, 0.12f, 0.70f},
+    {325, 420.0f, 260.0f, 0.30f, 0.45f}, {326, 400.0f, 250.0f, 0.28f, 0.45f}, {327, 440.0f, 270.0f, 0.32f, 0.45f},
+    {328, 380.0f, 240.0f, 0.30f, 0.45f}, {329, 460.0f, 280.0f, 0.26f, 0.45f}, {612, 60.0f, 45.0f, 0.15f, 0.80f},
+    {613, 55.0f, 40.0f, 0.18f, 0.80f},
+};
 } // namespace
 
 std::vector<SEffectSound> MakeEffectSounds()
@@ -180,5 +196,22 @@ std::vector<SEffectSound> MakeEffectSounds()
     sounds.push_back({uint32_t(CFX_BarrelFire::kSound) & 0xFFFFu, SoundRecord(FireCrackle())});
     // The buttons' highlight (a short high tick), after the crackle by index.
     sounds.push_back({kHighlightToneIndex, SoundRecord(InterfaceTone(1100.0f, 1300.0f, 0.04f, 0.20f))});
+    for (const SToneSound& t : kPlayerHurtSounds)
+        sounds.push_back({t.nIndex, SoundRecord(InterfaceTone(t.fStart, t.fEnd, t.fSeconds, t.fLevel))});
+    std::sort(sounds.begin(), sounds.end(), [](const SEffectSound& a, const SEffectSound& b) { return a.nIndex < b.nIndex; });
+    return sounds;
+}
+
+std::vector<SEffectSound> MakeLogoSounds()
+{
+    // The logo sequence's (the logo bank's): each logo's reveal, a rising chime, and its hold, a soft
+    // falling one.
+    const int32_t aIds[4] = {CLogoSequence::kFirstLogoSounds[0], CLogoSequence::kFirstLogoSounds[1],
+                             CLogoSequence::kSecondLogoSounds[0], CLogoSequence::kSecondLogoSounds[1]};
+    const float aChimes[4][2] = {{440.0f, 880.0f}, {660.0f, 440.0f}, {523.0f, 1046.0f}, {784.0f, 523.0f}};
+    std::vector<SEffectSound> sounds;
+    for (size_t i = 0; i < 4; ++i)
+        sounds.push_back({uint32_t(aIds[i]) & 0xFFFFu, SoundRecord(InterfaceTone(aChimes[i][0], aChimes[i][1], 0.6f, 0.35f))});
+    std::sort(sounds.begin(), sounds.end(), [](const SEffectSound& a, const SEffectSound& b) { return a.nIndex < b.nIndex; });
     return sounds;
 }

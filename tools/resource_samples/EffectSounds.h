@@ -13,7 +13,10 @@ struct SEffectSound
 // Every effect sound, by increasing index: the weather's (the distant thunder 0-6, the rain's loop 7, the
 // lightning's thunder 8-11), the interface's tones (the gauges' 347-348, the feed's 349-352,
 // the quick item's 509, the quest screens' 693-697), the barrel fire's crackle (a low rumble under
-// random pops) and the buttons' highlight tick 774.
+// random pops), the buttons' highlight tick 774 and the hurt player's (impacts, pain voices, last stand
+// cries and heartbeat).
 std::vector<SEffectSound> MakeEffectSounds();
+// The logo bank's sounds (the logo sequence's two logos, two sounds each), by increasing index.
+std::vector<SEffectSound> MakeLogoSounds();
 // The crackle's length in seconds.
 inline constexpr float kFireCrackleSeconds = 6.0f;

@@ -477,6 +477,8 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
         else
             bOk = logo.AddTextureAt(t.nIndex, t.nWidth, t.nHeight, 0, t.texels) && bOk;
     }
+    for (const SEffectSound& e : MakeLogoSounds())
+        bOk = logo.AddSoundAt(e.nIndex, e.record) && bOk;
     bOk = Write(logo, folder / "Logo_PC.rck") && bOk;
 
     CResourceFileWriter debug(4);

@@ -114,7 +114,13 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_HINT_FIRST_STEP", "The first step is done"},
                                                      {"TXT_ITEM_BASEBALL_BAT", "Baseball bat"},
                                                      {"TXT_ITEM_BACKPACK", "Backpack"},
-                                                     {"TXT_ITEM_FLAMETHROWER_SIGHT", "Flamethrower sight"}};
+                                                     {"TXT_ITEM_FLAMETHROWER_SIGHT", "Flamethrower sight"},
+                                                     {"TXT_RECIPE_WORKSHOP", "Workshop kit"},
+                                                     {"TXT_RECIPE_SPIKES", "Spikes kit"},
+                                                     {"TXT_RECIPE_CAMP_BANDAGE", "Bandage"},
+                                                     {"TXT_RECIPE_CHEST", "Chest kit"},
+                                                     {"TXT_POLL_WALKERS", "Send a walker?"},
+                                                     {"TXT_POLL_POTION", "Give a potion?"}};
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,

@@ -14,6 +14,7 @@ void AddCampStorageChest(SWorldDescriptionData& world)
     world.workshops.push_back(chest);
     // The workshop makes the chest's kit from two planks.
     world.recipes.push_back(SRecipeData{"RECIPE_CHEST", 5.0f, {"ID_WORKSHOP"}, {{kCampChestKit, 1}}, {{"ID_PLANK", 2}}, 0});
+    world.recipes.back().sTextId = "TXT_RECIPE_CHEST";
 }
 
 void AddLockpickingSkill(SWorldDescriptionData& world)

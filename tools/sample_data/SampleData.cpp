@@ -374,6 +374,10 @@ void AddStartingKit(SWorldDescriptionData& world)
                      SRecipeData{"RECIPE_SPIKES", 5.0f, {"ID_WORKSHOP"}, {{"ID_KIT_SPIKES", 1}}, {{"ID_PLANK", 2}}, 1},
                      // Made at the camp's own workbench (the camp entity's crafting station).
                      SRecipeData{"RECIPE_CAMP_BANDAGE", 30.0f, {"ID_CAMP"}, {{"ID_BANDAGE", 1}}, {{"ID_PLANK", 1}}, 0}};
+    // Each recipe is shown by its name (the sample common bank's texts).
+    world.recipes[0].sTextId = "TXT_RECIPE_WORKSHOP";
+    world.recipes[1].sTextId = "TXT_RECIPE_SPIKES";
+    world.recipes[2].sTextId = "TXT_RECIPE_CAMP_BANDAGE";
     // The spikes are made once the camp stands a workshop.
     world.recipes[1].conditions = {{"BuildingExists", {{"ID", "ID_WORKSHOP"}}}};
     // The rifle expert's first step opens the rifle master; the camp's walls are the camp's own skill.
@@ -1588,7 +1592,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
     // The spoken lines.
     if (!MakeFolder(root / kVoiceFolder))
         bOk = Fail("voice folder", (root / kVoiceFolder).string());
-    std::vector<std::string> voices = {kCampTalkerGreeting, kCampQuestStart, kTutorialVoice};
+    std::vector<std::string> voices = {kCampTalkerGreeting, kCampQuestStart, kTutorialVoice, kMapTutorialVoice};
     for (const char* szLine : kNarratorLines)
         for (int nTake = 1; nTake <= kNarratorTakes; ++nTake)
             voices.push_back(std::string(kNarratorVoicePrefix) + szLine + std::to_string(nTake));

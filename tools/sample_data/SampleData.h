@@ -48,11 +48,12 @@
 //                                                                  small pictures with a sound track
 //   Video/Title_screen.ogg, Video/Intro.ogg                        their spoken tracks (Ogg Vorbis)
 //   Musics/menu.ogg, Musics/Ambient_Night.ogg, Musics/ambient_01.ogg  the menu theme and the camp's night
-//                                                                  and day themes (Ogg Vorbis)
+//   Musics/action_01.ogg, Musics/GameOver.ogg                       and day themes, the fight's music and the
+//                                                                  game-over theme (Ogg Vorbis)
 //   Voices/<key>.ogg                                               spoken lines (Ogg Vorbis): the talker's
 //                                                                  greeting, the camp quest's start, the
-//                                                                  hunger tutorial and the camp attack's
-//                                                                  narrator
+//                                                                  hunger and map tutorials and the camp
+//                                                                  attack's narrator
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -140,14 +141,17 @@ inline constexpr const char* kTitleVideo = "Video/Title_screen.mp4";
 inline constexpr const char* kIntroVideo = "Video/Intro.mp4";
 inline constexpr const char* kTitleTrack = "Video/Title_screen.ogg";
 inline constexpr const char* kIntroTrack = "Video/Intro.ogg";
-// The music player's tracks 0 (the menu theme), 1 (the camp's night theme) and 3 (its day theme).
+// The music player's tracks 0 (the menu theme), 1 (the camp's night theme), 3 (its day theme), 9 (the fight's
+// action music, while walkers come at the player) and 14 (the game-over theme).
 inline constexpr const char* kMusicFolder = "Musics/";
-inline constexpr const char* kMusicTracks[] = {"Musics/menu.ogg", "Musics/Ambient_Night.ogg", "Musics/ambient_01.ogg"};
+inline constexpr const char* kMusicTracks[] = {"Musics/menu.ogg", "Musics/Ambient_Night.ogg", "Musics/ambient_01.ogg",
+                                               "Musics/action_01.ogg", "Musics/GameOver.ogg"};
 inline constexpr int kMusicFrames = 20; // seconds x 10
 // The spoken lines, "Voices/<key>.ogg": the camp talker's dialogues (their first texts' names), the hunger
-// tutorial, and the camp attack's narrator, each of its eight lines in three takes (a digit 1-3 ends its key).
+// and map tutorials, and the camp attack's narrator, each of its eight lines in three takes (a digit 1-3 ends its key).
 inline constexpr const char* kVoiceFolder = "Voices/";
 inline constexpr const char* kTutorialVoice = "TEXT_WDM2_ID_TUTORIAL_HUNGER_01_01";
+inline constexpr const char* kMapTutorialVoice = "TEXT_WDM2_ID_TUTORIAL_MAP_01_01";
 inline constexpr const char* kNarratorVoicePrefix = "TEXT_WDM2_CAMP_ATTACK_BARSK_";
 inline constexpr const char* kNarratorLines[] = {"START_0",
                                                  "FIRST_QUARTER_0",

@@ -8,10 +8,12 @@
 
 namespace
 {
-tinyxml2::XMLElement* AddPoll(tinyxml2::XMLElement* pRoot, const char* pName, const char* pDisplay)
+// A poll, titled on screen by the text-id name's text of the sample common bank.
+tinyxml2::XMLElement* AddPoll(tinyxml2::XMLElement* pRoot, const char* pName, const char* pTitle, const char* pDisplay)
 {
     tinyxml2::XMLElement* pPoll = pRoot->InsertNewChildElement("Poll");
     pPoll->SetAttribute("name", pName);
+    pPoll->SetAttribute("title", pTitle);
     pPoll->SetAttribute("frequency", "medium");
     pPoll->SetAttribute("category", "Schedule");
     pPoll->SetAttribute("display", pDisplay);
@@ -39,7 +41,7 @@ bool WriteSampleInteractions(const std::filesystem::path& documents)
     tinyxml2::XMLElement* pRoot = doc.NewElement("Interactions");
     doc.InsertEndChild(pRoot);
 
-    tinyxml2::XMLElement* pHorde = AddPoll(pRoot, "POLL_WALKERS", "value");
+    tinyxml2::XMLElement* pHorde = AddPoll(pRoot, "POLL_WALKERS", "TXT_POLL_WALKERS", "value");
     tinyxml2::XMLElement* pSpawn = AddChoice(pHorde, "#walker", "ICON_POLL_WALKER")->InsertNewChildElement("Spawn");
     pSpawn->SetAttribute("count", 1);
     pSpawn->SetAttribute("distance", 0);
@@ -47,7 +49,7 @@ bool WriteSampleInteractions(const std::filesystem::path& documents)
     pSpawn->InsertNewChildElement("Npc")->SetAttribute("type", "NPC_WALKER");
     AddChoice(pHorde, "#calm", "ICON_POLL_CALM");
 
-    tinyxml2::XMLElement* pGift = AddPoll(pRoot, "POLL_POTION", "ratio");
+    tinyxml2::XMLElement* pGift = AddPoll(pRoot, "POLL_POTION", "TXT_POLL_POTION", "ratio");
     tinyxml2::XMLElement* pUse = AddChoice(pGift, "#potion", "ICON_POLL_POTION")->InsertNewChildElement("Use");
     pUse->SetAttribute("affectAll", true);
     pUse->InsertNewChildElement("Potion")->SetAttribute("id", "ID_POTION");

@@ -322,6 +322,8 @@ void WriteRecipe(XMLElement* p, const SRecipeData& recipe)
     }
     if (recipe.nWorkshopLevel >= 0)
         Child(p, "WorkshopLevelNeeded")->SetText(recipe.nWorkshopLevel);
+    if (!recipe.sTextId.empty())
+        Child(p, "TextID")->SetAttribute("TextID", recipe.sTextId.c_str());
     if (!recipe.conditions.empty())
     {
         XMLElement* pConditions = Child(p, "Conditions");

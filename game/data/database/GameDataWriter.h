@@ -107,6 +107,7 @@ struct SRecipeData
     std::vector<SRecipeObjectData> results;
     std::vector<SRecipeObjectData> ingredients; // consumed when used
     int32_t nWorkshopLevel = -1; // "WorkshopLevelNeeded" when not negative
+    std::string sTextId;         // the "TextID" text-id name the screens show the recipe by; empty for none
     // The "Conditions" children: each an element name ("BuildingExists" ...) with its attributes.
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> conditions;
 };
