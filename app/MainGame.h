@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/debug/CheatKeys.h"
@@ -202,6 +203,10 @@ public:
     // asks for its own start there.
     void SetDirectStart(bool bOn) { m_bDirectStart = bOn; }
     bool IsDirectStart() const { return m_bDirectStart; }
+    // The direct start's host plays the camp level ("+camp"): the camp it loads is saved as the camp level
+    // saves it, and found again by the next start on the same folder.
+    void SetDirectCamp(bool bOn) { m_bDirectCamp = bOn; }
+    bool IsDirectCamp() const { return m_bDirectCamp; }
     // The start mode (game mode 29) holds the players back until the level start has finished.
     bool CheckStartMode() const { return m_nGameMode == 29; }
     int32_t GetGameMode() const { return m_nGameMode; }
@@ -384,6 +389,12 @@ private:
     // Makes this object the player options' target and applies the options through it.
     void InstallOptionsTarget();
     void LoadLevelContent(int32_t nLevelKind);
+    // After a level change's load: when the level's file could not be read (an empty level would be played),
+    // the menu level is loaded in its place and the title shows the cause on the error screen; false when
+    // the menu level cannot be loaded either.
+    bool ReturnToTitleAfterLevelFailure();
+    // Opens the error screen over the title with the level failure's cause, once, after that return.
+    void ShowLevelFailureOnTitle();
     // Hands the engine the running level's two folders (from m_sLevelFolder, under the layer folder).
     void HandEngineLevelFolders() const;
     void CreateLevelSounds(int32_t nLevelKind);
@@ -459,6 +470,8 @@ private:
     bool m_bQuitAfterClose = false;
     float m_fCloseFadeTime = 0.0f;                 // seconds left before the close
     bool m_bLoadPending = false;
+    std::string m_sLevelLoadFailure;               // the level file the last load could not read; empty: read
+    std::string m_sLevelFailureShown;              // that file, until the title has shown it
     int32_t m_nNextLevelKind = 0;
     int32_t m_nNextState = e_StateMenu;
     int32_t m_nNextScreen = 0;
@@ -532,6 +545,7 @@ private:
     float m_fIntroDelay = 0.0f;                    // seconds
     bool m_bSkipStarted = false;
     bool m_bDirectStart = false;
+    bool m_bDirectCamp = false;
     float m_fSkipFade = 0.0f;                      // seconds
     VideoPlayerFactory m_pVideoFactory = nullptr;
     std::unique_ptr<CEIHM_MenuList> m_pMenuList;   // the menus of every screen

@@ -24,6 +24,9 @@
 #include "app/session/TwitchShell.h"
 #include "game/entities/session/MainGameValues.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/frontend/title/MenuError.h"
+#include "engine/foundation/text/GlyphText.h"
+#include "online/account/LevelKinds.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/MenuIds.h"
 
@@ -222,7 +225,7 @@ void CMainGame::RunLevelChange()
         GetCheatModes().bConstantFrameRate = 0;
         const bool bLoaded = LoadLevelWithLoadingScreen(m_nNextLevelKind);
         m_bLoadPending = false;
-        if (!bLoaded)
+        if (!bLoaded || !ReturnToTitleAfterLevelFailure())
         {
             // The load has set the exit code: the game ends from within.
             m_nQuit = 1;
@@ -238,6 +241,7 @@ void CMainGame::RunLevelChange()
                 pMenus->PushMenu(m_nNextScreen, 1, 0);
             pMenus->PushMenu(kMenuHudNotifications, 1, 0);
         }
+        ShowLevelFailureOnTitle();
     }
     else
     {
@@ -245,6 +249,38 @@ void CMainGame::RunLevelChange()
     }
     if (m_bQuitAfterClose)
         m_nQuit = 1;
+}
+
+bool CMainGame::ReturnToTitleAfterLevelFailure()
+{
+    if (m_sLevelLoadFailure.empty() || m_nNextLevelKind == e_LevelKind_Menu)
+        return true;
+    LogPrintf("The level %s cannot be loaded: back to the title screen\n", m_sLevelLoadFailure.c_str());
+    m_sLevelFailureShown = m_sLevelLoadFailure;
+    m_bHaveToClose = true; // this close is asked for: the empty level goes before the menu level loads
+    CloseLevel();
+    m_nNextLevelKind = e_LevelKind_Menu;
+    m_nNextState = e_StateMenu;
+    m_nNextScreen = 0;
+    return LoadLevelWithLoadingScreen(e_LevelKind_Menu);
+}
+
+void CMainGame::ShowLevelFailureOnTitle()
+{
+    if (m_sLevelFailureShown.empty())
+        return;
+    // The file as the data folder names it (the part after the last "../" of the load's path).
+    const size_t nUp = m_sLevelFailureShown.rfind("../");
+    const std::string sFile = nUp == std::string::npos ? m_sLevelFailureShown : m_sLevelFailureShown.substr(nUp + 3);
+    const std::string sText = "The level " + sFile + " can't be loaded: its file is damaged.";
+    m_sLevelFailureShown.clear();
+    ShowStartMenuErrorValue(0, 0);
+    GlyphCode aText[CMenuError::kTextCapacity];
+    Utf8TextToGlyphs(aText, sText.c_str(), CMenuError::kTextCapacity);
+    if (CMenuError* pError = CMenuError::Get())
+        pError->SetErrorText(aText, false, nullptr);
+    else
+        LogPrintf("Error screen not opened: %s\n", sText.c_str());
 }
 
 void CMainGame::RenderHandOff()

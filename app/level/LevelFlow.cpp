@@ -637,8 +637,9 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     const CRaidInfo& raids = CRaidInfo::Get();
     const int32_t current = raids.GetCurrentRaidId();
     const bool bHost = HoldsSessionRole(0);
-    // A direct start has no menu level to set the session's raid: the host plays its level's raid.
-    if (bHost && m_bDirectStart && nLevelKind == e_LevelKind_Editor)
+    // A direct start has no menu level to set the session's raid: the host plays its level's raid (the camp
+    // level's with "+camp").
+    if (bHost && m_bDirectStart && (nLevelKind == e_LevelKind_Editor || nLevelKind == e_LevelKind_Camp))
         Network::CNetworkSessions::Get().SetRaid(current);
     const bool bRaidMatches = LevelIsSessionRaid(raids.GetQuestHistory(), Network::CNetworkSessions::Get().GetRaid(),
                                                  static_cast<int32_t>(GetDefaultQuestId()));
@@ -716,7 +717,21 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
     request.pDefaultWorld = world;
     request.nLevelKind = nLevelKind;
     request.nSeed = m_nRandSeed;
-    m_pGameLevel->Load(*m_pLevelContent, request);
+    // A level file that is there but cannot be read (cut, damaged) leaves an empty level: the level change
+    // takes the player back to the title with the cause (ReturnToTitleAfterLevelFailure). A level without
+    // any file (its stored, enciphered form) is played empty, as a load without data is.
+    m_sLevelLoadFailure.clear();
+    if (!m_pGameLevel->Load(*m_pLevelContent, request))
+    {
+        std::string sStored = m_pGameLevel->GetLevelFile();
+        if (sStored.size() >= 3)
+            sStored.replace(sStored.size() - 3, 3, "ynm");
+        if (PlatformFileExists(sStored.c_str()))
+        {
+            m_sLevelLoadFailure = m_pGameLevel->GetLevelFile();
+            LogPrintf("The level file %s cannot be read\n", m_sLevelLoadFailure.c_str());
+        }
+    }
     m_nRandSeed = m_pGameLevel->GetSeed();
     if (std::unique_ptr<CKelvarWorld> pWorld = m_pGameLevel->TakeWorld())
         m_pWorld = std::move(pWorld);

@@ -198,7 +198,9 @@ bool ApplyDirectStartCommandLine(const std::vector<std::string>& args, CMainGame
             *pRefusal = levelRefusal;
         return false;
     }
-    if (level.empty())
+    // "+camp": the host plays the camp level (its own level file) as the session flow enters it, and saves it.
+    const bool bCamp = joinAddress.empty() && std::find(args.begin(), args.end(), std::string("+camp")) != args.end();
+    if (level.empty() && !bCamp)
     {
         LogPrintf("\"+direct_start\" without a valid \"+level\": the normal start follows\n");
         return false;
@@ -211,9 +213,12 @@ bool ApplyDirectStartCommandLine(const std::vector<std::string>& args, CMainGame
     if (!joinAddress.empty())
         StringCopyBounded(pConfig->m_sDirectHostAddress, sizeof(pConfig->m_sDirectHostAddress), joinAddress.c_str());
     game.SetDirectStart(true);
+    game.SetDirectCamp(bCamp);
     SLevelPathBlock& block = CreateLevelPathBlock();
     StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), level.c_str());
-    if (joinAddress.empty())
+    if (bCamp)
+        LogPrintf("Direct start in the camp level, saved as the camp\n");
+    else if (joinAddress.empty())
         LogPrintf("Direct start in %s\n", level.c_str());
     else
         LogPrintf("Direct start in %s, joining the host at %s\n", level.c_str(), joinAddress.c_str());

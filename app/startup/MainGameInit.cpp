@@ -92,6 +92,7 @@
 #include "platform/process/CallTrace.h"
 #include "platform/process/FileSystem.h"
 #include "platform/steam/SteamPC.h"
+#include "online/account/LevelKinds.h"
 #include "platform/window/WindowPC.h"
 
 #include <cstring>
@@ -587,7 +588,9 @@ bool CMainGame::Init(const SDisplaySettings& display)
             SetNewGame(!saves.BaseExists());
             LogPrintf("Direct start: %s\n", saves.BaseExists() ? "the saved camp" : "no camp save, a new camp");
         }
-        if (!LoadLevelWithLoadingScreen(3))
+        // "+camp": the host's camp level, saved as the session flow's camp level is; else the editor's level.
+        if (!LoadLevelWithLoadingScreen(m_bDirectCamp && m_pGameConfig->m_nDirectRole == 0 ? e_LevelKind_Camp
+                                                                                          : e_LevelKind_Editor))
             return false; // logged by the load
         SetState(IMainGameValues::e_StatePlay);
         m_bSkipStarted = false;

@@ -97,6 +97,8 @@ public:
     int32_t GetTextId() const { return m_nTextId; }
     int32_t GetLineCount() const { return m_nLineCount; }
     bool HasText() const { return m_bHasText; }
+    // The ready text (SetErrorText), null without one.
+    const GlyphCode* GetText() const { return m_bHasText ? m_aText : nullptr; }
     bool IsLeaveGame() const { return m_bLeaveGame; }
     int32_t GetResult() const { return m_nResult; }
     CButtonMenu* GetButton() const { return m_pButton; }
