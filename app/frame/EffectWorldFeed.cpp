@@ -26,7 +26,7 @@ struct SEffectWorldFrame
     SEffectLamp aLamps[CGameSession::kMaxLocalPlayers];
 };
 
-class CGameEffectWorldInputs final : public IEffectWorldInputs
+class CGameEffectWorldInputs final : public CEffectWorldRecordInputs
 {
 public:
     // Main thread, once a frame.
@@ -96,26 +96,6 @@ public:
             return false;
         *pOut = f.aLamps[n];
         return true;
-    }
-    // The weather, the day-and-night cycle and the camera holes write the effect environment record as
-    // they change: the wet skin, water, clouds, fog and the view's camera holes are read from it.
-    float GetWetSkin() override { return EffectWorldRecords::WetSkin(); }
-    float GetWaterLevel() override { return EffectWorldRecords::WaterLevel(); }
-    float GetCloudValue() override { return EffectWorldRecords::CloudValue(); }
-    SDistanceFog GetDistanceFog() override { return EffectWorldRecords::DistanceFog(); }
-    int32_t CameraHolesCount() override { return EffectWorldRecords::CameraHolesCount(); }
-    void CameraHolesCopyParams(float* pOut40) override { EffectWorldRecords::CameraHolesCopyParams(pOut40); }
-    void CameraHolesBindTextures(int32_t* pSlot) override { EffectWorldRecords::CameraHolesBindTextures(pSlot); }
-    // The view being drawn is the camera slot's: its axes and position are the render matrix set's.
-    void GetCameraSlotAxes(int32_t, float* pForward3, float* pRight3) override
-    {
-        EffectWorldRecords::ViewAxes(pForward3, pRight3);
-    }
-    void GetActiveCameraPosition(float* pOut3) override { EffectWorldRecords::ViewCameraPosition(pOut3); }
-    // The level's instance texture overrides (made with the level's dynamic instances).
-    int32_t GetTextureOverride(int32_t nInstanceId, int32_t nSubMesh) override
-    {
-        return EffectWorldRecords::TextureOverride(nInstanceId, nSubMesh);
     }
 
 private:

@@ -34,7 +34,7 @@ struct SClipZoneCorners
 };
 
 // Every hook is answered by the provider: the game's feed (app/) and the stand-in below. What a provider
-// takes from the engine's own records has a helper after the interface.
+// takes from the engine's own records has a helper after the interface, and a base that answers with them.
 class IEffectWorldInputs
 {
 public:
@@ -83,6 +83,30 @@ void ViewAxes(float* pForward3, float* pRight3);
 void ViewCameraPosition(float* pOut3);
 int32_t TextureOverride(int32_t nInstanceId, int32_t nSubMesh);
 } // namespace EffectWorldRecords
+
+// A provider whose weather, fog, camera holes, view and texture overrides are the engine's own records; it
+// answers the day and night, the game clock and the local players itself.
+class CEffectWorldRecordInputs : public IEffectWorldInputs
+{
+public:
+    float GetWetSkin() override { return EffectWorldRecords::WetSkin(); }
+    float GetWaterLevel() override { return EffectWorldRecords::WaterLevel(); }
+    float GetCloudValue() override { return EffectWorldRecords::CloudValue(); }
+    SDistanceFog GetDistanceFog() override { return EffectWorldRecords::DistanceFog(); }
+    int32_t CameraHolesCount() override { return EffectWorldRecords::CameraHolesCount(); }
+    void CameraHolesCopyParams(float* pOut40) override { EffectWorldRecords::CameraHolesCopyParams(pOut40); }
+    void CameraHolesBindTextures(int32_t* pSlot) override { EffectWorldRecords::CameraHolesBindTextures(pSlot); }
+    // The view being drawn is the camera slot's: its axes and position are the render matrix set's.
+    void GetCameraSlotAxes(int32_t, float* pForward3, float* pRight3) override
+    {
+        EffectWorldRecords::ViewAxes(pForward3, pRight3);
+    }
+    void GetActiveCameraPosition(float* pOut3) override { EffectWorldRecords::ViewCameraPosition(pOut3); }
+    int32_t GetTextureOverride(int32_t nInstanceId, int32_t nSubMesh) override
+    {
+        return EffectWorldRecords::TextureOverride(nInstanceId, nSubMesh);
+    }
+};
 
 // The installed provider, or the stand-in. Null restores the stand-in.
 void SetEffectWorldInputs(IEffectWorldInputs* pInputs);
