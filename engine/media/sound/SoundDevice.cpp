@@ -363,7 +363,10 @@ int CSoundDevice::StartChannel(const SSoundData* pData, const SSound3DParams* p3
     // binding them again would cost the audio library an allocation on every start of a sound.
     const sf::SoundBuffer& samples = m_pPools->m_Buffers[src.m_nBuffer].m_Buffer;
     if (snd.getBuffer() != &samples)
+    {
         snd.setBuffer(samples);
+        ++m_nSourceBinds;
+    }
     src.m_fVolume = float(ch.m_nVolume);
     if (!p3D)
     {

@@ -120,6 +120,9 @@ public:
                      SoundStreamReader pfnData, SoundStreamCloser pfnClose, void* pStream);
     void ReleaseSamples(SSoundData* pData);
     int GetFreeSampleBuffers() const { return m_nFreeBuffers; }
+    // How often a sound started on a source that held other samples (or none). Binding samples to a source
+    // costs the audio library one allocation; a source keeps what it played, so a steady mix binds nothing.
+    uint64_t GetSourceBinds() const { return m_nSourceBinds; }
 
     // Voices.
     void SetStartParams(float fPan100, float fVolumePercent, float fStartPosition);
@@ -180,6 +183,7 @@ private:
 
     // Sample buffers are handed out from a free list so that banks may be released in any order.
     int m_nFreeBuffers = 0;
+    uint64_t m_nSourceBinds = 0;
 
     // Parameters the manager sets just before each start.
     float m_fPendingPan = 0;      // -100..100

@@ -204,6 +204,8 @@ public:
     // --- start-up and resources
     bool Init(int nCapacity, int nStreamSlots);
     bool StartDevice();
+    // The device the voices play on (what it holds and did, for reading).
+    const CSoundDevice& GetDevice() const { return m_Device; }
     // The start-up's step once the device is open and the music tracks are handed over: the start-up
     // volumes go through their setters (kept within 0..100), so the stream slots take them.
     void PostStart();

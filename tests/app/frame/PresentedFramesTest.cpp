@@ -11,6 +11,7 @@
 #include "app/startup/GameMain.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/settings/GeneralConfig.h"
+#include "engine/media/sound/SoundManager.h"
 #include "engine/media/video/KelvarVideo.h"
 #include "engine/render/device/Display.h"
 #include "game/entities/session/GameSession.h"
@@ -331,6 +332,13 @@ int32_t SetWalkersOnThePlayer(CPersonnage& player)
     return nSet;
 }
 
+// The sound device's binds of samples to a source so far (0 without sound).
+uint64_t SourceBinds(const CMainGame& game)
+{
+    const CSoundManager* pSound = game.GetSoundManager();
+    return pSound ? pSound->GetDevice().GetSourceBinds() : 0;
+}
+
 class CampFrameAllocationTest : public PresentedFramesTest, public ::testing::WithParamInterface<const char*>
 {
 };
@@ -352,7 +360,7 @@ TEST_P(CampFrameAllocationTest, SteadyCampFramesAllocateNothingOnTheGameThreads)
     // (its samples are bound to a source of the audio library, which takes memory the first time).
     constexpr int32_t kSteadyAfter = 450, kCounted = 45;
     int32_t nInPlay = 0;
-    uint64_t nAllAtStart = 0, nAllAtEnd = 0, nMainThread = 0;
+    uint64_t nAllAtStart = 0, nAllAtEnd = 0, nMainThread = 0, nBindsAtStart = 0, nBinds = 0;
     uint32_t nDrawnAtStart = 0;
     constexpr int32_t kWalkersAt = 60;
     int32_t nWalkers = 0;
@@ -389,6 +397,7 @@ TEST_P(CampFrameAllocationTest, SteadyCampFramesAllocateNothingOnTheGameThreads)
             // the rendering thread takes the count up at the start of its next draw.
             nAllAtStart = testalloc::g_nAllAllocationsCounted.load();
             nDrawnAtStart = game.GetFrameCount();
+            nBindsAtStart = SourceBinds(game);
             s_bCountCampRendering.store(true, std::memory_order_release);
             testalloc::t_nCountedAllocations = 0;
             testalloc::t_bCountAllocations = true;
@@ -397,6 +406,7 @@ TEST_P(CampFrameAllocationTest, SteadyCampFramesAllocateNothingOnTheGameThreads)
         {
             testalloc::t_bCountAllocations = false;
             nMainThread = testalloc::t_nCountedAllocations;
+            nBinds = SourceBinds(game) - nBindsAtStart;
             s_bCountCampRendering.store(false, std::memory_order_release);
         }
         else if (nInPlay == kSteadyAfter + kCounted + 3)
@@ -416,7 +426,11 @@ TEST_P(CampFrameAllocationTest, SteadyCampFramesAllocateNothingOnTheGameThreads)
     EXPECT_GT(nWalkers, 0) << "no walker in the camp";
     EXPECT_TRUE(bHintDrawn) << "no hint drawn in the counted frames";
     EXPECT_GT(fLifeLost, 0.0f) << "no walker hit the player in the counted frames";
-    EXPECT_EQ(nMainThread, 0u) << "heap allocations on the main thread in " << kCounted << " camp frames";
+    // A sound of the fight that starts on a source holding other samples (a variant the walkers had not
+    // played yet, while every source holds samples) costs the audio library one allocation as it binds them:
+    // the only allocation the main thread is allowed, one per bind.
+    EXPECT_EQ(nMainThread, nBinds) << "heap allocations on the main thread in " << kCounted
+                                   << " camp frames, beyond the audio library's " << nBinds << " sample binds";
     // The rendering thread's own work is counted on the memory device. On OpenGL the count would take in the
     // driver's as well: a software driver compiles a state's program the first time it is drawn (a walker or
     // a smoke puff coming into view), on this thread and through the same heap.

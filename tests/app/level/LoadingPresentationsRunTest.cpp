@@ -251,7 +251,9 @@ TEST(LoadingPresentationsRun, EachLogoIsPresentedInItsColoursAtTheScreensCentre)
         run.Restore();
         EXPECT_EQ(nResult, 0);
         if (bOpenGLCase)
+        {
             ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+        }
         EXPECT_TRUE(bSaved);
         KeepRunPictures(root, keep, {c.szPicture});
 
