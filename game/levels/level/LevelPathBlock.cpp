@@ -116,6 +116,30 @@ bool AskPath(const char* pLabel, const char* pCurrent, char* pField)
 }
 
 // Without a display the selection asks on the terminal, row by row.
+// The choice is remembered for the next selection; a file that cannot be written is said and the choice
+// still taken.
+void RememberEditorPaths(const SLevelPathBlock& block)
+{
+    const char* const written[] = {block.sLevelFile, block.sBlocksFile, block.sAssetsFile};
+    if (WriteLevelPathNames(kEditorNamesFile, written, 3))
+        return;
+    LogPrintf("%s cannot be written\n", kEditorNamesFile);
+    ShowMessageBox(kTitle, "The file editor.nam is not accessible. It may be write-protected. Not saved...",
+                   e_MessageBoxOk | e_MessageBoxIconWarning);
+}
+
+void RememberGameLevelPath(const SLevelPathBlock& block)
+{
+    const char* const written[] = {block.sLevelFile};
+    if (WriteLevelPathNames(kLevelNamesFile, written, 1))
+        return;
+    LogPrintf("%s cannot be written\n", kLevelNamesFile);
+    ShowMessageBox(kTitle,
+                   "Le fichier level.nam n'est pas accessible. Il est peut-être protégé en écriture. "
+                   "Sauvegarde non effectuée...",
+                   e_MessageBoxOk | e_MessageBoxIconWarning);
+}
+
 int32_t AskEditorSelectionOnTerminal(SLevelPathBlock& block)
 {
     char* const fields[] = {block.sLevelFile, block.sBlocksFile, block.sAssetsFile};
@@ -144,13 +168,7 @@ int32_t AskEditorSelectionOnTerminal(SLevelPathBlock& block)
         StringCopyBounded(block.sBlocksFile, sizeof(block.sBlocksFile), typed.sBlocksFile);
         StringCopyBounded(block.sAssetsFile, sizeof(block.sAssetsFile), typed.sAssetsFile);
         block.nExtraInfo = bExtra ? 1 : 0;
-        const char* const written[] = {block.sLevelFile, block.sBlocksFile, block.sAssetsFile};
-        if (!WriteLevelPathNames(kEditorNamesFile, written, 3))
-        {
-            LogPrintf("%s cannot be written\n", kEditorNamesFile);
-            ShowMessageBox(kTitle, "The file editor.nam is not accessible. It may be write-protected. Not saved...",
-                           e_MessageBoxOk | e_MessageBoxIconWarning);
-        }
+        RememberEditorPaths(block);
         return 1;
     }
 }
@@ -164,15 +182,7 @@ int32_t AskGameSelectionOnTerminal(SLevelPathBlock& block)
     if (!AskPath("Level File (.xml)", block.sLevelFile, typed))
         Cancel();
     StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), typed);
-    const char* const written[] = {block.sLevelFile};
-    if (!WriteLevelPathNames(kLevelNamesFile, written, 1))
-    {
-        LogPrintf("%s cannot be written\n", kLevelNamesFile);
-        ShowMessageBox(kTitle,
-                       "Le fichier level.nam n'est pas accessible. Il est peut-être protégé en écriture. "
-                       "Sauvegarde non effectuée...",
-                       e_MessageBoxOk | e_MessageBoxIconWarning);
-    }
+    RememberGameLevelPath(block);
     return 1;
 }
 } // namespace
@@ -286,13 +296,7 @@ int32_t RunEditorLevelSelection(SLevelPathBlock& block)
                 return true; // the dialog stays open, nothing changed
             typed.nExtraInfo = dialog.IsChecked(e_LevelDialogExtraInfo) ? 1 : 0;
             block = typed;
-            const char* const written[] = {block.sLevelFile, block.sBlocksFile, block.sAssetsFile};
-            if (!WriteLevelPathNames(kEditorNamesFile, written, 3))
-            {
-                LogPrintf("%s cannot be written\n", kEditorNamesFile);
-                ShowMessageBox(kTitle, "The file editor.nam is not accessible. It may be write-protected. Not saved...",
-                               e_MessageBoxOk | e_MessageBoxIconWarning);
-            }
+            RememberEditorPaths(block);
             dialog.End(kDialogOk);
             return true;
         }
@@ -327,15 +331,7 @@ int32_t RunGameLevelSelection(SLevelPathBlock& block)
         {
             if (!TakePath(dialog, e_LevelDialogLevelFile, block.sLevelFile))
                 return true; // the dialog stays open
-            const char* const written[] = {block.sLevelFile};
-            if (!WriteLevelPathNames(kLevelNamesFile, written, 1))
-            {
-                LogPrintf("%s cannot be written\n", kLevelNamesFile);
-                ShowMessageBox(kTitle,
-                               "Le fichier level.nam n'est pas accessible. Il est peut-être protégé en écriture. "
-                               "Sauvegarde non effectuée...",
-                               e_MessageBoxOk | e_MessageBoxIconWarning);
-            }
+            RememberGameLevelPath(block);
             dialog.End(kDialogOk);
             return true;
         }
