@@ -48,8 +48,9 @@
 //                                                                  small pictures with a sound track
 //   Video/Title_screen.ogg, Video/Intro.ogg                        their spoken tracks (Ogg Vorbis)
 //   Musics/menu.ogg, Musics/Ambient_Night.ogg, Musics/ambient_01.ogg  the menu theme and the camp's night
-//   Musics/action_01.ogg, Musics/GameOver.ogg                       and day themes, the fight's music and the
-//                                                                  game-over theme (Ogg Vorbis)
+//   Musics/action_01.ogg ... action_05.ogg, Musics/GameOver.ogg     and day themes, the fight's five tracks, the
+//   Musics/Camp_Attack_Success.ogg, Camp_Attack_Failed.ogg,         game-over theme and the camp attack's
+//   Musics/WarmUp_Camp_Attack.ogg                                   jingles (Ogg Vorbis)
 //   Voices/<key>.ogg                                               spoken lines (Ogg Vorbis): the talker's
 //                                                                  greeting, the camp quest's start, the
 //                                                                  hunger and map tutorials and the camp
@@ -141,11 +142,15 @@ inline constexpr const char* kTitleVideo = "Video/Title_screen.mp4";
 inline constexpr const char* kIntroVideo = "Video/Intro.mp4";
 inline constexpr const char* kTitleTrack = "Video/Title_screen.ogg";
 inline constexpr const char* kIntroTrack = "Video/Intro.ogg";
-// The music player's tracks 0 (the menu theme), 1 (the camp's night theme), 3 (its day theme), 9 (the fight's
-// action music, while walkers come at the player) and 14 (the game-over theme).
+// The music player's tracks 0 (the menu theme), 1 (the camp's night theme), 3 (its day theme), 9-13 (the fight's
+// action music, one picked at random while walkers come at the player), 14 (the game-over theme) and 16-18 (the
+// camp attack's jingles).
 inline constexpr const char* kMusicFolder = "Musics/";
-inline constexpr const char* kMusicTracks[] = {"Musics/menu.ogg", "Musics/Ambient_Night.ogg", "Musics/ambient_01.ogg",
-                                               "Musics/action_01.ogg", "Musics/GameOver.ogg"};
+inline constexpr const char* kMusicTracks[] = {
+    "Musics/menu.ogg",          "Musics/Ambient_Night.ogg",       "Musics/ambient_01.ogg",
+    "Musics/action_01.ogg",     "Musics/action_02.ogg",           "Musics/action_03.ogg",
+    "Musics/action_04.ogg",     "Musics/action_05.ogg",           "Musics/GameOver.ogg",
+    "Musics/Camp_Attack_Success.ogg", "Musics/Camp_Attack_Failed.ogg", "Musics/WarmUp_Camp_Attack.ogg"};
 inline constexpr int kMusicFrames = 20; // seconds x 10
 // The spoken lines, "Voices/<key>.ogg": the camp talker's dialogues (their first texts' names), the hunger
 // and map tutorials, and the camp attack's narrator, each of its eight lines in three takes (a digit 1-3 ends its key).
