@@ -1,6 +1,12 @@
 #include "ui/camp/items/PlayerTooltipOwner.h"
 
+#include <cmath>
+
+#include "engine/scene/anim/AnimPlayer.h"
+#include "game/data/combat/MeleeCombos.h"
+#include "game/data/database/GameDataXML.h"
 #include "game/player/character/PersoStats.h"
+#include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/weapons/PersoEquipment.h"
 
@@ -10,6 +16,28 @@ int32_t CPlayerTooltipOwner::QueryLevel(CGameEntity* pPlayer)
     if (pPlayer)
         pPlayer->SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, &nLevel, sizeof(nLevel));
     return nLevel;
+}
+
+float CPlayerTooltipOwner::MeleeEstimate(float fDamage, const CMeleeCombosXML* pCombos, int32_t nComboSet,
+                                         float (*pAnimLength)(const void* pContext, int32_t nAnim),
+                                         const void* pContext)
+{
+    if (!pCombos || !pAnimLength || nComboSet < 0 || nComboSet >= pCombos->GetComboSetCount())
+        return -1.0f;
+    float fS1 = 0.0f, fS2 = 0.0f;
+    int32_t n = 0;
+    for (int32_t i = 0; i < pCombos->GetComboAttackCount(nComboSet); ++i)
+    {
+        const SComboAttack& attack = pCombos->GetComboAttack(nComboSet, i);
+        const float fLength = pAnimLength(pContext, attack.nAnim);
+        if (!(fLength > 0.0f))
+            continue;
+        const float fDuration = attack.fComboTime > 0.0f ? std::fmin(attack.fComboTime, fLength) : fLength;
+        fS1 += fDamage * attack.fDamageScale / fDuration;
+        fS2 += fDamage * attack.fDamageScale / fLength;
+        ++n;
+    }
+    return n > 0 ? (fS1 / float(n) + fS2 / float(n)) * 0.5f : -1.0f;
 }
 
 bool CPlayerTooltipOwner::GetTooltipWeaponValues(const STooltipQuery& query, STooltipWeaponValues& out) const
@@ -42,7 +70,20 @@ bool CPlayerTooltipOwner::GetTooltipWeaponValues(const STooltipQuery& query, STo
     out.fCriticPenetration = pStats->GetItemValue44(&q);
     out.fDeployment = pStats->GetModifier44(&q);
     out.fExplosiveBoost = pStats->GetStat(kExplosiveDamageStat, &q);
-    out.fMeleeEstimate = -1.0f; // the combo's animation lengths are not known to the screens
+    out.fMeleeEstimate = -1.0f;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    if (pData && query.nRecord >= 0 && query.nRecord < pData->GetObjectCount())
+    {
+        const SObjectRecord* pRecord = pData->GetObjectRecord(query.nRecord);
+        auto animLength = [](const void* pContext, int32_t nAnim) -> float {
+            CMorvaPerso* pInstance = static_cast<const CPersonnage*>(pContext)->GetCharacterInstance();
+            CAnimPlayer* pAnims = pInstance ? pInstance->GetAnimPlayer() : nullptr;
+            return pAnims && nAnim >= 0 ? pAnims->GetAnimLength(nAnim) : 0.0f;
+        };
+        if (pRecord)
+            out.fMeleeEstimate = MeleeEstimate(out.fMeleeDamage, CMeleeCombosXML::Get(),
+                                               pRecord->weapon.nMeleeComboSet, animLength, pCharacter);
+    }
     out.fMagazineEstimate = query.nHandle >= 0 ? pStats->GetSustainedDamage(&q) : -1.0f;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "ui/framework/buttons/PopUpObject.h"
 
 class CGameEntity;
+class CMeleeCombosXML;
 
 class CPlayerTooltipOwner final : public IItemTooltipOwner
 {
@@ -24,6 +25,13 @@ public:
     // kind from the character stats' table; false outside the table. The game installs it as the tooltips'
     // stat source (CPopUpObject::SetStatInfoSource).
     static bool GetStatInfo(int32_t nStat, CPopUpObject::SStatInfo& info);
+
+    // Damage a second over a melee combo set: for each of its n attacks, of animation length L (seconds,
+    // through the callback), damage factor C and duration M (its combo time; L when not positive),
+    // s1 += d x C / min(M, L) and s2 += d x C / L; the result is (s1 / n + s2 / n) / 2. Attacks whose
+    // animation has no length are left out; -1 (unknown) without a table, a valid set or any counted attack.
+    static float MeleeEstimate(float fDamage, const CMeleeCombosXML* pCombos, int32_t nComboSet,
+                               float (*pAnimLength)(const void* pContext, int32_t nAnim), const void* pContext);
 
     int32_t GetTooltipLevel() const override { return m_nLevel; }
     bool GetTooltipWeaponValues(const STooltipQuery& query, STooltipWeaponValues& out) const override;
