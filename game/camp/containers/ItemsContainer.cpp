@@ -1,5 +1,6 @@
 #include "game/camp/containers/ItemsContainer.h"
 #include "game/camp/containers/Alarm.h"
+#include "game/camp/containers/WorldItem.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/anim/AnimPlayer.h"
@@ -763,7 +764,21 @@ void CGameEntity_Item::GetPosition(SEntityPosition* pOut)
         pOut->y = pContainer->GetPosition().y;
         pOut->z = pContainer->GetPosition().z;
     }
+    else if (const CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(this))
+    {
+        pOut->x = pItem->GetPosition()[0];
+        pOut->y = pItem->GetPosition()[1];
+        pOut->z = pItem->GetPosition()[2];
+    }
     pOut->nOwnerRole = 0;
+}
+
+float CGameEntity_Item::GetRecyclePriority()
+{
+    // A world item is recycled oldest first when its pool runs out; a container or a door never is.
+    const CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(this);
+    const float fSpawnTime = pItem ? pItem->Gameplay()->GetState().fSpawnTime : -1.0f;
+    return std::isfinite(fSpawnTime) ? fSpawnTime : -1.0f;
 }
 
 void InstallItemsContainersInSession()

@@ -290,6 +290,9 @@ public:
         SetPeriodicSync(false);
     }
     void GetPosition(SEntityPosition* pOut) override;
+    // The spawn time of its world item (game clock, seconds), so a full pool gives up its oldest item
+    // first; -1 (never recycled) without one.
+    float GetRecyclePriority() override;
 };
 
 // Installs the maker of the session's pooled containers (type 2001: a CGameEntity_Item with its items

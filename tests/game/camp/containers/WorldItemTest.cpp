@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -128,6 +129,56 @@ TEST_F(WorldItemTest, ABadPickUpLeavesTheItemInPlace)
         EXPECT_EQ(m_pItem->Gameplay()->GetState().nCount, 3);
         EXPECT_EQ(Held("ID_PLANK"), 0u);
     }
+}
+
+// World items on their own entity kind (CGameEntity_Item), placed one after the other.
+class WorldItemRecycleTest : public WorldItemTest
+{
+protected:
+    CGameEntity* PlaceItem(int32_t nId, float fClock)
+    {
+        SetEngineClockTime(fClock);
+        m_Items.emplace_back(CGameEntity::Assemble(new CGameEntity_Item(kEntityTypeWorldItem),
+                                                   {new CGameComponent_WorldItem}));
+        m_pPool->AddEntity(m_Items.back().get());
+        m_pPool->SetLoadTimeIds(0);
+        m_pDispatcher->RegisterOwner(0, nId, kEntityTypeWorldItem);
+        CGameEntity* pEntity = m_pPool->GetOrCreateForNetworkId(kEntityTypeWorldItem, nId);
+        EXPECT_EQ(pEntity, m_Items.back().get());
+        if (CGameComponent_WorldItem* pItem = CGameComponent_WorldItem::Of(pEntity))
+        {
+            const float afAt[3] = {10.0f * float(nId % 100), 0.0f, 5.0f};
+            pItem->SetPosition(afAt);
+            pItem->RefreshState();
+        }
+        return pEntity;
+    }
+    std::vector<std::unique_ptr<CGameEntity>> m_Items; // outlive the fixture's layer
+};
+
+TEST_F(WorldItemRecycleTest, AFullPoolGivesUpItsOldestWorldItem)
+{
+    PlaceItem(22101, 300.0f);
+    PlaceItem(22102, 310.0f);
+    PlaceItem(22103, 305.0f);
+    ASSERT_EQ(m_pPool->FindInactiveByType(kEntityTypeWorldItem), nullptr) << "every world item is out";
+    // The next item taken reuses the one placed first; the other two stay where they are.
+    CGameEntity* pTaken = m_pPool->TakeEntity(kEntityTypeWorldItem);
+    ASSERT_EQ(pTaken, m_Items[0].get());
+    EXPECT_EQ(m_pManager->FindByNetworkId(22101), nullptr);
+    EXPECT_EQ(m_pManager->FindByNetworkId(22102), m_Items[1].get());
+    EXPECT_EQ(m_pManager->FindByNetworkId(22103), m_Items[2].get());
+    // A container (no world item) is never given up.
+    EXPECT_LT(CGameEntity_Item(kEntityTypeContainer).GetRecyclePriority(), 0.0f);
+}
+
+TEST_F(WorldItemRecycleTest, AWorldItemStandsWhereItWasPlaced)
+{
+    CGameEntity* pEntity = PlaceItem(22142, 300.0f);
+    SEntityPosition position;
+    pEntity->GetPosition(&position);
+    EXPECT_FLOAT_EQ(position.x, 420.0f);
+    EXPECT_FLOAT_EQ(position.z, 5.0f);
 }
 } // namespace
 
