@@ -7,6 +7,7 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/fx/water/WaterLevels.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 
@@ -63,7 +64,7 @@ bool CNpcAttackChooser::AddAttack(CGameComponent* pAttack, const SNpcParams& ent
 namespace
 {
 // The chooser's gameplay half: a fresh draw at every Enter, nothing else.
-class CChooseAttackGameplay : public CGC_GameplayInterface
+class CChooseAttackGameplay : public CNpcBehaviourGameplay
 {
 public:
     CChooseAttackGameplay(const CNpcAttackChooser& owner, bool bWater) : m_Owner(owner), m_bWater(bWater) {}
@@ -72,15 +73,7 @@ public:
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        static constexpr char kName[] = "CHOOSE ATTACK RANDOM";
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (nId == e_MsgDebugName && pPayload && nLength > 0 && pCharacter && pCharacter->IsSimulatedHere() &&
-            pCharacter->IsActiveBehaviour(this))
-        {
-            const size_t n = std::min(sizeof(kName), size_t(nLength));
-            std::memcpy(pPayload, kName, n);
-            static_cast<char*>(pPayload)[n - 1] = '\0';
-        }
+        OpenMessage(nId, pPayload, nLength, "CHOOSE ATTACK RANDOM"); // answers the debug name only
     }
 
 private:

@@ -400,7 +400,7 @@ SMeleeWalkingDesc SMeleeWalkingDesc::FromParams(const SNpcParams& p)
     return d;
 }
 
-class CGameComponent_Attack_MeleeWalking::CGameplayClass : public CGC_GameplayInterface
+class CGameComponent_Attack_MeleeWalking::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SMeleeWalkingDesc& desc) : m_Desc(desc) { SetNetworkData(&m_nFlags, 1); }
@@ -410,9 +410,7 @@ public:
     void Leave() override {}
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (nId == e_MsgDebugName && pPayload && nLength > 0 && pCharacter && pCharacter->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
+        OpenMessage(nId, pPayload, nLength, kDebugName); // answers the debug name only
     }
 
     void Update() override

@@ -19,6 +19,7 @@
 #include "game/levels/instances/MorvaInstanceEntity.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/ChaseAndStrike.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/navigation/NpcNavPath.h"
@@ -108,7 +109,7 @@ SObstacleAttackDesc SObstacleAttackDesc::FromParams(const SNpcParams& params)
     return desc;
 }
 
-class CGameComponent_Npc_AttackObstacle::CGameplayClass : public CGC_GameplayInterface
+class CGameComponent_Npc_AttackObstacle::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SObstacleAttackDesc& desc) : m_Desc(desc) { SetNetworkData(&m_nAnim, 2); }
@@ -154,9 +155,7 @@ public:
 
     void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
     {
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(m_pEntity);
-        if (nId == e_MsgDebugName && pPayload && nLength > 0 && pCharacter && pCharacter->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
+        OpenMessage(nId, pPayload, nLength, kDebugName); // answers the debug name only
     }
 
     int32_t m_nObstacle = -1;
@@ -164,7 +163,6 @@ public:
     int16_t m_nAnim = -1;
 
 private:
-    CGameEntity_Character* Npc() const { return dynamic_cast<CGameEntity_Character*>(m_pEntity); }
 
     // False when neither set has a strike.
     bool StartObstacleStrike(CGameEntity_Character& npc)

@@ -17,11 +17,17 @@ CGameEntity_Character* CNpcBehaviourGameplay::OpenMessage(int32_t nId, void* pPa
     CGameEntity_Character* pNpc = Npc();
     if (!pNpc || !pNpc->IsSimulatedHere() || !pPayload)
         return nullptr;
+    return AnswerDebugName(nId, pPayload, nLength, szName) ? nullptr : pNpc;
+}
+
+bool CNpcBehaviourGameplay::AnswerDebugName(int32_t nId, void* pPayload, int32_t nLength, const char* szName)
+{
     if (nId != e_MsgDebugName)
-        return pNpc;
-    if (nLength > 0 && pNpc->IsActiveBehaviour(this))
+        return false;
+    CGameEntity_Character* pNpc = Npc();
+    if (pNpc && pPayload && nLength > 0 && pNpc->IsActiveBehaviour(this))
         WriteDebugName(pPayload, nLength, szName);
-    return nullptr;
+    return true;
 }
 
 void CNpcMoverBehaviourGameplay::BindMover()

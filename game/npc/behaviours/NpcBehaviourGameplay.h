@@ -25,6 +25,9 @@ protected:
     // there and the message is not the debug-name query, which this answers with szName (when this is the
     // NPC's active behaviour and the buffer holds a byte). Null otherwise.
     CGameEntity_Character* OpenMessage(int32_t nId, void* pPayload, int32_t nLength, const char* szName);
+    // True when nId is the debug-name query, answered with szName when this is the NPC's active behaviour
+    // and the buffer holds a byte; for behaviours that also take messages without a payload.
+    bool AnswerDebugName(int32_t nId, void* pPayload, int32_t nLength, const char* szName);
 };
 
 class CNpcMoverBehaviourGameplay : public CNpcBehaviourGameplay

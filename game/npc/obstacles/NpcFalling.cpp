@@ -16,6 +16,7 @@
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/movement/NpcSegmentQuery.h"
@@ -56,7 +57,7 @@ SFallingDesc SFallingDesc::FromParams(const SNpcParams& params)
     return desc;
 }
 
-class CGameComponent_Npc_Falling::CGameplayClass : public CGC_GameplayInterface
+class CGameComponent_Npc_Falling::CGameplayClass : public CNpcBehaviourGameplay
 {
 public:
     explicit CGameplayClass(const SFallingDesc& desc) : m_Desc(desc) { SetNetworkRecord(&m_Block); }
@@ -106,9 +107,9 @@ public:
         CGameEntity_Character* pNpc = Npc();
         if (!pNpc || !pNpc->IsSimulatedHere())
             return;
-        if (nId == e_MsgDebugName && pPayload && nLength > 0 && pNpc->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
-        else if (nId == kMessageFall || nId == kMessageFallAfterBarrier)
+        if (AnswerDebugName(nId, pPayload, nLength, kDebugName))
+            return;
+        if (nId == kMessageFall || nId == kMessageFallAfterBarrier)
         {
             m_Block.bBarrier = nId == kMessageFallAfterBarrier ? 1 : 0;
             int32_t nFalling = pNpc->FindComponentIndex(e_ComponentKind_Falling);
@@ -120,8 +121,6 @@ public:
     SFallingBlock m_Block;
 
 private:
-    CGameEntity_Character* Npc() const { return dynamic_cast<CGameEntity_Character*>(m_pEntity); }
-
     void FallStep(float t)
     {
         CGameEntity_Character* pNpc = Npc();

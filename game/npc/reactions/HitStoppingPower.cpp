@@ -167,11 +167,9 @@ public:
             std::memcpy(pPayload, &m_Desc.fPenetration, 4);
             return;
         }
-        if (!pCharacter->IsSimulatedHere())
+        if (!OpenMessage(nId, pPayload, nLength, kDebugName))
             return;
-        if (nId == e_MsgDebugName && nLength > 0 && pCharacter->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, kDebugName);
-        else if (nId == kStopMsgBeforeDamage && nLength >= int32_t(sizeof(HitInfo)))
+        if (nId == kStopMsgBeforeDamage && nLength >= int32_t(sizeof(HitInfo)))
         {
             auto* pHit = static_cast<HitInfo*>(pPayload);
             if (m_Desc.fMinPenetration > pHit->m_fPenetration)

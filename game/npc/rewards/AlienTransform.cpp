@@ -22,6 +22,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/fx/blasts/FxBlasts.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/behaviours/NpcBehaviourGameplay.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/character/GroupId.h"
@@ -137,7 +138,7 @@ float CNpcComponent_AlienTransform::BodyScale(int32_t nState, float fElapsed)
     return e < 0.5f ? 1.0f - 2.0f * e : 2.0f * (e - 0.5f);
 }
 
-class CNpcComponent_AlienTransform::CGameplay : public CGC_GameplayInterface
+class CNpcComponent_AlienTransform::CGameplay : public CNpcBehaviourGameplay
 {
 public:
     explicit CGameplay(CNpcComponent_AlienTransform& owner) : m_Owner(owner) { SetNetworkRecord(&m_Block); }
@@ -198,12 +199,10 @@ public:
             m_Owner.m_bImmune = true;
             return;
         }
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
-        if (!pCharacter || !pCharacter->IsSimulatedHere())
+        CGameEntity_Character* pCharacter = Npc();
+        if (!pCharacter || !pCharacter->IsSimulatedHere() || AnswerDebugName(nId, pPayload, nLength, "ALIEN TRANSFORM"))
             return;
-        if (nId == e_MsgDebugName && pPayload && nLength > 0 && pCharacter->IsActiveBehaviour(this))
-            WriteDebugName(pPayload, nLength, "ALIEN TRANSFORM");
-        else if (nId == kMessageAppear)
+        if (nId == kMessageAppear)
         {
             SwitchHere(*pCharacter);
             m_Block.nState = e_TransformAppearing;
