@@ -88,6 +88,7 @@
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/QuestScreens.h"
 #include "engine/render/frame/draw/TextDrawList.h"
+#include "engine/render/frame/passes/FramePasses.h"
 #include "engine/render/frame/passes/TextureOverride.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "net/lobby/LobbyController.h"
@@ -95,6 +96,12 @@
 #include "net/object/NetworkLayer.h"
 #include "net/session/NetworkSessions.h"
 #include "platform/process/CallTrace.h"
+
+namespace
+{
+// The brightness option (-60..+60) moves the scene's luminosity around its neutral 100 percent.
+constexpr float kNeutralLuminosity = 100.0f;
+} // namespace
 
 class CMainGame::COptionsTarget : public IPlayerOptionsTarget
 {
@@ -106,7 +113,11 @@ public:
         if (CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
             pInput->SetGuiScale(fScale);
     }
-    void SetBrightness(float fBrightness) override { m_game.m_fBrightness = fBrightness; }
+    void SetBrightness(float fBrightness) override
+    {
+        m_game.m_fBrightness = fBrightness;
+        SetLuminositySetting(kNeutralLuminosity + fBrightness);
+    }
     void SetVolumes(int nMusic, int nSound, int nVoice) override
     {
         if (CSoundManager* pSound = m_game.GetSoundManager())

@@ -45,8 +45,6 @@ constexpr int32_t kBatchDataBytes = 51200;
 // One draw-callback entry per slot of the level world's instance table.
 constexpr int32_t kLevelInstanceSlots = 4096;
 constexpr int32_t kFrameLightLimit = 10; // light records the game update refreshes in a frame
-// The frame targets' starting luminosity (the record's own default).
-constexpr float kSceneLuminosity = 100.0f;
 
 // Main thread.
 bool s_bRegistered = false;    // the process-wide registrations have run
@@ -157,7 +155,7 @@ void OpenLevelRenderer(const char* szDataFolder)
     // The deferred pass set-up: the main lights (main light 0 with the directional shadow map), the frame
     // targets handed to the lights manager, the directional light's full-screen mask target.
     LightsManager::GetInstance()->Init();
-    SceneTargets::Init(kSceneLuminosity);
+    SceneTargets::Init(GetLuminositySetting());
     if (!SceneTargets::Create(false))
         LogPrintf("Some frame targets are missing: the deferred passes are skipped\n");
     ShadowRenderer::CreateFullScreenShadowTarget();

@@ -23,7 +23,9 @@
 #include "engine/scene/texture/BitmapTable.h"
 #include "engine/scene/material/Semantic.h"
 #include "platform/render/GpuDevice.h"
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace
 {
@@ -42,6 +44,12 @@ bool s_bDebugView = false;
 int32_t s_nDebugIndex = 0;
 bool s_bClearColour = false;
 float s_fSafeArea = 1.0f;
+// The luminosity setting: written by any thread, copied into the open level's record by the drawing side.
+constexpr float kLuminosityDefault = 100.0f;
+constexpr float kLuminosityLowest = 10.0f;
+constexpr float kLuminosityHighest = 300.0f;
+std::atomic<float> s_fLuminositySetting{kLuminosityDefault};
+std::atomic<bool> s_bLuminosityChanged{false};
 RenderTargetPoolEntry s_DebugCopy; // made on first use, kept until the process ends
 FrameEndStep s_pfnMapPicture = nullptr; // set by the level editor's map picture
 
@@ -304,6 +312,23 @@ void SetSafeAreaFraction(float fFraction)
     s_fSafeArea = fFraction > 0.0f && fFraction <= 1.0f ? fFraction : 1.0f;
 }
 
+void SetLuminositySetting(float fLuminosity)
+{
+    if (!std::isfinite(fLuminosity))
+    {
+        LogPrintf("Luminosity setting %f refused: the setting stays %f\n", double(fLuminosity),
+                  double(s_fLuminositySetting.load()));
+        return;
+    }
+    s_fLuminositySetting.store(std::clamp(fLuminosity, kLuminosityLowest, kLuminosityHighest));
+    s_bLuminosityChanged.store(true);
+}
+
+float GetLuminositySetting()
+{
+    return s_fLuminositySetting.load();
+}
+
 void SetMapPictureStep(FrameEndStep pfn)
 {
     s_pfnMapPicture = pfn;
@@ -536,6 +561,9 @@ void MainSceneFlush(const SRenderSnapshot& f)
         s_bMissingLogged = true;
         LogPrintf("MainSceneFlush: a frame target is missing, the deferred passes are skipped");
     }
+    // A new luminosity setting reaches the open level's record here, on the drawing side that reads it.
+    if (t && s_bLuminosityChanged.exchange(false))
+        t->m_fLuminosity = s_fLuminositySetting.load();
     if (t)
         PublishTargets(t);
     SScreenFrameTargets* p = GetScreenFrameTargets();

@@ -79,6 +79,11 @@ void SetFrameDebugView(bool bOn, int32_t nIndex);
 void SetGBufferClearColour(bool bOn);
 // The centred safe area of layer 9, as a fraction of the back buffer (1: the whole of it).
 void SetSafeAreaFraction(float fFraction);
+// The luminosity setting (percent of the composed colour, 100 unchanged; kept within 10..300). A level's
+// frame targets start with it, and an open level's frame takes a new value at its next composition. Any
+// thread.
+void SetLuminositySetting(float fLuminosity);
+float GetLuminositySetting();
 // Feature-level rule of the depth binding: below 11_0 of the frame's display the writable view is bound.
 void BindSceneDepthReadOnly(const SRenderSnapshot& frame, bool bFeatureLevelRule);
 // The level editor's map-picture step, run at the end of each frame while set (game/levels sets it with

@@ -8,9 +8,12 @@
 
 #include "engine/render/frame/views/KelvarRasterizer.h"
 #include "engine/render/frame/handoff/LevelRenderList.h"
+#include "engine/render/frame/passes/FramePasses.h"
 #include "engine/scene/world/Rasterizer.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace
 {
@@ -79,6 +82,27 @@ TEST_F(LitLevelFrameTest, CrateOnTheMenuFloorIsLitWhereTheLightReachesIt)
     EXPECT_GT(floor[0], 100);
     // Over the far wall: nothing drawn, the G-buffer's clear colour.
     EXPECT_EQ(Sum(sky), 0) << sky[0] << "," << sky[1] << "," << sky[2];
+}
+
+// The luminosity setting (the brightness option) scales the composed frame from the next frame on, within
+// the open level; it is left as found.
+TEST_F(LitLevelFrameTest, TheLuminositySettingScalesTheNextFrame)
+{
+    m_Scene.SetSun(0.0f, -0.894427f, -0.447214f);
+    const float fWas = GetLuminositySetting();
+    SetLuminositySetting(100.0f);
+    const auto normal = At(Frame(), 4.0f, 0.0f, -4.0f);
+    SetLuminositySetting(50.0f);
+    const auto dim = At(Frame(), 4.0f, 0.0f, -4.0f);
+    SetLuminositySetting(std::numeric_limits<float>::quiet_NaN()); // refused: the setting stays 50
+    const auto still = At(Frame(), 4.0f, 0.0f, -4.0f);
+    SetLuminositySetting(fWas);
+    ASSERT_GT(normal[0], 100);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(dim[i] * 2, normal[i], 6) << i;
+        EXPECT_EQ(still[i], dim[i]) << i;
+    }
 }
 
 // Frames follow each other on one frame arena: the second frame, drawn after the arena was reset, shows
