@@ -33,6 +33,7 @@
 #include "game/entities/session/SessionPlayers.h"
 #include "game/fx/pools/FxDecal.h"
 #include "game/fx/blasts/FxExplosions.h"
+#include "game/fx/pools/FxParticles.h"
 #include "game/levels/level/RaidLoader.h"
 #include "game/levels/objects/defences/BuildingTrap.h"
 #include "game/npc/character/NpcComponents.h"
@@ -45,6 +46,7 @@ namespace
 {
 constexpr float kDestructibleLife = 1.0f;
 constexpr float kOverlayHeight = 30.0f;
+constexpr float kPieceSmokeSize = 1.0f; // the smoke riding a flying piece
 
 // Event 319: three int32, the last travelling first; the definition id in the first.
 struct SDestroyedEvent
@@ -56,16 +58,6 @@ struct SDestroyedEvent
         NetworkRecord::Put(out, c), NetworkRecord::Put(out, b), NetworkRecord::Put(out, a);
     }
 };
-
-// Smoke and fire thrown up from the broken object, one per smoking piece.
-void SpawnPieceSmoke(const CMorvaInstance* pInstance)
-{
-    if (!pInstance)
-        return;
-    const float v[3] = {(2.0f * RandomFloat() - 1.0f) * 150.0f, 300.0f + 200.0f * RandomFloat(),
-                        (2.0f * RandomFloat() - 1.0f) * 150.0f};
-    SpawnSmokingDebris(pInstance->m_aPosition, v, 1.0f, 0.0f);
-}
 
 const SDestructibleRecord* DestructibleAt(int32_t nIndex)
 {
@@ -329,6 +321,7 @@ void CGameComponent_DestructibleObject::CDrawClass::ReleaseMesh()
     m_Pieces.Release();
     if (m_pInstance)
     {
+        ForgetAttachedEffects(m_pInstance.get()); // the smoke riding its pieces ends with them
         LeaveWorldQueries(m_pInstance.get());
         if (m_pWorld && m_pWorld == g_pKelvarWorld)
             m_pWorld->ReleaseInstance(m_pInstance.get());
@@ -412,8 +405,9 @@ void CGameComponent_DestructibleObject::CDrawClass::DestructionEffects(const SDe
     // Smoke from the first third of the pieces as they fly.
     int32_t anBones[kMaxEffectBones];
     const int32_t nBones = m_Pieces.GetPieceBones(anBones, kMaxEffectBones);
-    for (int32_t i = 0; i < nBones / 3; ++i)
-        SpawnPieceSmoke(m_pInstance.get());
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    for (int32_t i = 0; i < nBones / 3 && pPool && m_pInstance; ++i)
+        pPool->SpawnAttached(m_pInstance.get(), anBones[i], kPieceSmokeSize);
 }
 
 void CGameComponent_DestructibleObject::CDrawClass::LookUpObjective(const SDestructibleRecord& record)

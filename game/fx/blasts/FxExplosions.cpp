@@ -10,6 +10,8 @@
 #include "engine/render/frame/draw/DrawList.h"
 #include "engine/render/frame/draw/DynamicGeometry.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/world/EngineLight.h"
 #include "game/entities/session/GameSession.h"
@@ -42,6 +44,7 @@ constexpr int32_t kBlastHeatHazeTexture = 0x10007;
 constexpr int32_t kBlastHeatHazeBlendDrawn = 6; // drawn by its update: layer 26
 constexpr int32_t kBlastHeatHazeBlendPool = 4;  // drawn by the pool: layer 25
 constexpr float kBlastHeatHazeTowardCamera = 200.0f;
+constexpr int32_t kBlastAttachedHazeBlendDrawn = 8; // a bone's hot air drawn by its update: layer 26
 constexpr uint32_t kBlastShockwaveTexture = 0x10000;
 constexpr uint32_t kBlastShockwaveGlowTexture = 0x10007;
 constexpr int32_t kBlastShockwaveWholeScreen = 1; // the quads' corners are fractions of the whole display
@@ -121,6 +124,21 @@ struct SSmokingDebris
     float vVelocity[3];
     float fEmitTimer;
     float fSize;
+};
+// A smoking piece riding a bone of an instance (the piece of a broken object).
+struct SAttachedSmoke
+{
+    CMorvaInstance* pInstance; // null once the instance went (ForgetAttachedEffects)
+    int32_t nBone;
+    float fEmitTimer;
+    float fSize;
+};
+struct SAttachedHeatHaze
+{
+    CMorvaInstance* pInstance;
+    int32_t nBone;
+    float fCleared;
+    float fScale;
 };
 
 float BlastDeltaTime()
@@ -628,6 +646,11 @@ void SmokingDebrisUpdate(SFxParticle* p)
     if (d->fEmitTimer > 0.0f)
         return;
     d->fEmitTimer += 0.05f;
+    DropDebrisSmokeAndFire(d->vPos, d->fSize);
+}
+
+void DropDebrisSmokeAndFire(const float* pAt3, float fSize)
+{
     CFxParticles* pPool = BlastPool();
     if (SFxSprite* s = pPool ? pPool->AllocSprite() : nullptr)
     {
@@ -636,11 +659,11 @@ void SmokingDebrisUpdate(SFxParticle* p)
         s->m_nTransparency = 5;
         s->m_nTexture = kBlastFlameTexture;
         s->m_nUVMode = 0;
-        s->m_fSize = d->fSize * 100.0f;
+        s->m_fSize = fSize * 100.0f;
         s->m_nAngle = RandomInt(512);
         BlastGrey(s, 0, 0);
-        std::memcpy(s->m_vPos, d->vPos, sizeof(s->m_vPos));
-        FxPayload<SBlastSmokeScale>(s)->fScale = d->fSize;
+        std::memcpy(s->m_vPos, pAt3, sizeof(s->m_vPos));
+        FxPayload<SBlastSmokeScale>(s)->fScale = fSize;
     }
     if (SFxSprite* s = pPool ? pPool->AllocSprite() : nullptr)
     {
@@ -649,12 +672,12 @@ void SmokingDebrisUpdate(SFxParticle* p)
         s->m_nTexture = kBlastSmokeTexture;
         s->m_nUVMode = 0;
         s->m_pfnUpdate = &DebrisFireUpdate;
-        s->m_fSize = d->fSize * 100.0f;
+        s->m_fSize = fSize * 100.0f;
         s->m_nAngle = RandomInt(512);
         const int32_t g = RandomRange(60, 100);
         BlastGrey(s, g, g);
-        std::memcpy(s->m_vPos, d->vPos, sizeof(s->m_vPos));
-        FxPayload<SBlastSmokeScale>(s)->fScale = d->fSize;
+        std::memcpy(s->m_vPos, pAt3, sizeof(s->m_vPos));
+        FxPayload<SBlastSmokeScale>(s)->fScale = fSize;
     }
 }
 
@@ -736,6 +759,129 @@ void HeatHazeDebrisUpdate(SFxSprite* s)
     s->m_Color[0] = s->m_Color[1] = 127;
     s->m_Color[2] = 0;
     s->m_nBlendMode = kBlastHeatHazeBlendPool;
+}
+
+namespace
+{
+// Bone b's world position when the instance's skeleton was posed in this render frame.
+bool CurrentBonePosition(const CMorvaInstance* pInstance, int32_t nBone, float* pOut3)
+{
+    if (!pInstance || !g_pRasterizer || pInstance->m_nBuildFrame != g_pRasterizer->m_nFrameCounter ||
+        !pInstance->m_pBoneMatrices || nBone < 0 || nBone >= pInstance->m_nMatrixCount)
+        return false;
+    const float* m = pInstance->m_pBoneMatrices + size_t(nBone) * 12; // rows; translation in the 4th column
+    pOut3[0] = m[3], pOut3[1] = m[7], pOut3[2] = m[11];
+    return true;
+}
+
+// The point moved fDistance toward camera slot 0.
+void TowardCamera(const float* P, float fDistance, float* pOut3)
+{
+    float vCamera[3] = {0.0f, 0.0f, 0.0f};
+    CKelvarCamera::GetPosition(0, vCamera);
+    float v[3] = {vCamera[0] - P[0], vCamera[1] - P[1], vCamera[2] - P[2]};
+    BlastNormalise(v);
+    for (int k = 0; k < 3; ++k)
+        pOut3[k] = P[k] + v[k] * fDistance;
+}
+} // namespace
+
+void CFxParticles::SpawnAttached(CMorvaInstance* pInstance, int32_t nBone, float fSize)
+{
+    SFxParticle* p = pInstance ? AllocParticle() : nullptr;
+    if (!p)
+        return;
+    SAttachedSmoke* d = FxPayload<SAttachedSmoke>(p);
+    d->pInstance = pInstance;
+    d->nBone = nBone;
+    d->fEmitTimer = 0.0f;
+    d->fSize = fSize;
+    p->m_fLife = RandomFloat() * 0.5f + 1.25f;
+    p->m_pfnUpdate = &AttachedSmokeUpdate;
+}
+
+void AttachedSmokeUpdate(SFxParticle* p)
+{
+    SAttachedSmoke* d = FxPayload<SAttachedSmoke>(p);
+    float vAt[3];
+    if (!CurrentBonePosition(d->pInstance, d->nBone, vAt))
+        return;
+    d->fEmitTimer -= BlastDeltaTime();
+    if (d->fEmitTimer > 0.0f)
+        return;
+    d->fEmitTimer += 0.05f;
+    DropDebrisSmokeAndFire(vAt, d->fSize);
+}
+
+void SpawnAttachedHeatHaze(CMorvaInstance* pInstance, int32_t nBone, float fSize)
+{
+    CFxParticles* pPool = BlastPool();
+    SFxSprite* s = pPool && pInstance ? pPool->AllocSprite() : nullptr;
+    if (!s)
+        return;
+    SAttachedHeatHaze* d = FxPayload<SAttachedHeatHaze>(s);
+    d->pInstance = pInstance;
+    d->nBone = nBone;
+    d->fCleared = 0.0f;
+    d->fScale = fSize;
+    s->m_fLife = RandomFloat() * 0.5f + 0.5f;
+    s->m_nBlendMode = kBlastHeatHazeBlendPool;
+    s->m_fSize = fSize * 400.0f;
+    s->m_Color[0] = s->m_Color[1] = 64;
+    s->m_Color[2] = 110;
+    s->m_Color[3] = 0;
+    s->m_nUVMode = 0;
+    s->m_nTransparency = 4;
+    s->m_nTexture = kBlastHeatHazeTexture;
+    s->m_pfnUpdate = &AttachedHeatHazeUpdate;
+}
+
+void AttachedHeatHazeUpdate(SFxSprite* s)
+{
+    SAttachedHeatHaze* d = FxPayload<SAttachedHeatHaze>(s);
+    float vBone[3];
+    if (!CurrentBonePosition(d->pInstance, d->nBone, vBone))
+    {
+        s->m_Color[3] = 0;
+        return;
+    }
+    TowardCamera(vBone, kBlastHeatHazeTowardCamera, s->m_vPos);
+    const uint8_t aKept[4] = {s->m_Color[0], s->m_Color[1], s->m_Color[2], s->m_Color[3]};
+    const float m = BlastHazeFade(s->m_fAgeRatio);
+    s->m_nTexture = kBlastHeatHazeTexture;
+    s->m_nTransparency = 5;
+    s->m_nBlendMode = kBlastAttachedHazeBlendDrawn;
+    BlastGrey(s, 0, int32_t(m * 50.0f));
+    CFxParticleDesc::Draw(s, 0);
+    std::memcpy(s->m_Color, aKept, sizeof(aKept));
+    s->m_nTransparency = 4;
+    s->m_nBlendMode = kBlastHeatHazeBlendPool;
+}
+
+void ForgetAttachedEffects(const CMorvaInstance* pInstance)
+{
+    CFxParticles* pPool = pInstance ? CFxParticles::GetCurrent() : nullptr;
+    if (!pPool)
+        return;
+    for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+    {
+        SFxParticle* p = pPool->GetParticle(i);
+        if (p->m_pfnUpdate == &AttachedSmokeUpdate && FxPayload<SAttachedSmoke>(p)->pInstance == pInstance)
+        {
+            FxPayload<SAttachedSmoke>(p)->pInstance = nullptr;
+            p->m_fLife = 0.0f;
+        }
+    }
+    for (int32_t i = 0; i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+    {
+        SFxSprite* s = pPool->GetSprite(i);
+        if (s->m_pfnUpdate == &AttachedHeatHazeUpdate && FxPayload<SAttachedHeatHaze>(s)->pInstance == pInstance)
+        {
+            FxPayload<SAttachedHeatHaze>(s)->pInstance = nullptr;
+            s->m_Color[3] = 0;
+            s->m_fLife = 0.0f;
+        }
+    }
 }
 
 void ExplosionFlashSpriteUpdate(SFxSprite* s)

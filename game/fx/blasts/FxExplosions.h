@@ -7,6 +7,7 @@
 // view. Every particle the pool refuses is dropped. Main thread.
 #include <cstdint>
 
+class CMorvaInstance;
 struct SFxParticle;
 struct SFxSprite;
 
@@ -41,6 +42,17 @@ void DebrisFireUpdate(SFxSprite* pSprite);
 // or less asks for a random one (0.75-1.5 s).
 void SpawnHeatHazeDebris(const float* P, const float* pVelocity3, float fSize, float fLife);
 void HeatHazeDebrisUpdate(SFxSprite* pSprite);
+// The smoke and fire of one smoking piece and the hot air over a bone of an instance (a piece of a broken
+// object): the smoke drops a puff and a flame every 0.05 s for 1.25-1.75 s, the hot air (0.5-1 s, size
+// s x 400) is drawn 200 units toward the camera in the distortion layer and by the pool; both show only in
+// frames where the instance's skeleton was posed. Whoever lets the instance go first calls
+// ForgetAttachedEffects, which ends what still rides it.
+void SpawnAttachedHeatHaze(CMorvaInstance* pInstance, int32_t nBone, float fSize);
+void AttachedSmokeUpdate(SFxParticle* pParticle);
+void AttachedHeatHazeUpdate(SFxSprite* pSprite);
+void ForgetAttachedEffects(const CMorvaInstance* pInstance);
+// A smoke puff and a flame of a smoking piece of size s at the point.
+void DropDebrisSmokeAndFire(const float* pAt3, float fSize);
 // The effect event 1560 with sub-code 0: the flash, the explosion burst and ten smoking pieces of hot air
 // thrown upward or level.
 void SpawnExplosionWithDebris(const float* P);

@@ -160,6 +160,10 @@ public:
     // the particle list is full or the instance is null.
     SFxParticle* AttachBoneBlood(CMorvaInstance* pInstance, int32_t nBone, float fSize, int32_t nDecals, float fSeconds,
                                  int32_t nBloodType);
+    // A smoking piece riding bone nBone of the instance for 1.25-1.75 s (FxExplosions.cpp): a puff and a
+    // flame of size fSize every 0.05 s at the bone, in frames where the skeleton was posed. Dropped when the
+    // point list is full or the instance is null.
+    void SpawnAttached(CMorvaInstance* pInstance, int32_t nBone, float fSize);
     // The list's last live record moves over the one at nIndex. Only the update pass calls it.
     void Remove(EList eList, int32_t nIndex);
     // Every list empty; no death callback runs.

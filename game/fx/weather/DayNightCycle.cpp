@@ -380,7 +380,16 @@ void CDayNightCycle::Step(float fDt)
     // Without the tuning file's dawn and dusk hours the lighting's tables have nothing to follow (every
     // missing value reads 100): the level keeps the light it has.
     if (!HasDayHours())
+    {
+        static bool s_bMissingHoursLogged = false; // main thread
+        if (!s_bMissingHoursLogged)
+        {
+            s_bMissingHoursLogged = true;
+            LogPrintf("Day and night: the tuning file gives no dawn and dusk hours (values 0 and 1 within 0..24); "
+                      "the level keeps its light\n");
+        }
         return;
+    }
     m_fDayStart = CFileVar::GetValue(0);
     m_fDayEnd = CFileVar::GetValue(1);
 

@@ -12,6 +12,8 @@
 #include "engine/render/frame/views/Viewports.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/entities/session/GameSession.h"
@@ -567,4 +569,91 @@ TEST_F(FxExplosionsTest, AGasJetBlowsSparksAndSmokeUntilItsFlagTurnsThenItsLastO
     for (int i = 0; i < 40; ++i)
         m_pPool->Update(0.05f);
     EXPECT_EQ(Count(CFxParticles::e_ListSprites), 0) << "and fades within its 1.5 s";
+}
+
+namespace
+{
+// A broken object's instance with two bones, bone 1 standing at (100, 50, -20), posed in the current frame
+// of its own frame counter (the one before comes back at the end).
+struct SPosedPieces
+{
+    CRasterizer* pKept = g_pRasterizer;
+    CRasterizer rasterizer{16};
+    CMorvaInstance instance;
+    float aBones[24] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 100, 0, 1, 0, 50, 0, 0, 1, -20};
+    SPosedPieces()
+    {
+        instance.m_pBoneMatrices = aBones;
+        instance.m_nMatrixCount = 2;
+        Pose();
+    }
+    ~SPosedPieces() { g_pRasterizer = pKept; }
+    void Pose() { instance.m_nBuildFrame = g_pRasterizer->m_nFrameCounter; }
+    void NextFrame() { ++g_pRasterizer->m_nFrameCounter; }
+};
+} // namespace
+
+TEST_F(FxExplosionsTest, ASmokingPieceDropsSmokeAndFireAtItsBoneOnlyInFramesItsSkeletonIsPosed)
+{
+    SPosedPieces pieces;
+    m_pPool->SpawnAttached(&pieces.instance, 1, 0.5f);
+    ASSERT_EQ(Count(CFxParticles::e_ListParticles), 1);
+    EXPECT_GE(m_pPool->GetParticle(0)->m_fLife, 1.25f);
+    EXPECT_LE(m_pPool->GetParticle(0)->m_fLife, 1.75f);
+    m_pPool->Update(0.01f);
+    ASSERT_EQ(Count(CFxParticles::e_ListSprites), 2) << "a puff and a flame at once";
+    for (int32_t n = 0; n < 2; ++n)
+    {
+        const SFxSprite* s = m_pPool->GetSprite(n);
+        EXPECT_FLOAT_EQ(s->m_vPos[0], 100.0f);
+        EXPECT_FLOAT_EQ(s->m_vPos[1], 50.0f);
+        EXPECT_FLOAT_EQ(s->m_vPos[2], -20.0f);
+        EXPECT_GE(s->m_fSize, 50.0f) << "size s x 100, growing from its first update";
+    }
+    // The skeleton is not posed in the next frames: nothing more comes, however long it waits.
+    pieces.NextFrame();
+    m_pPool->Update(0.1f);
+    m_pPool->Update(0.1f);
+    EXPECT_EQ(Count(CFxParticles::e_ListSprites), 2);
+    // Posed again: the piece smokes where the bone now stands.
+    pieces.aBones[15] = 300.0f;
+    pieces.Pose();
+    m_pPool->Update(0.1f);
+    ASSERT_EQ(Count(CFxParticles::e_ListSprites), 4);
+    EXPECT_FLOAT_EQ(m_pPool->GetSprite(3)->m_vPos[0], 300.0f);
+    // The instance goes: the smoke riding it ends in the next update and never reads it again.
+    ForgetAttachedEffects(&pieces.instance);
+    pieces.instance.m_pBoneMatrices = nullptr;
+    m_pPool->Update(0.1f);
+    EXPECT_EQ(Count(CFxParticles::e_ListParticles), 0);
+}
+
+TEST_F(FxExplosionsTest, HotAirOverABoneIsDrawnTowardTheCameraInTheDistortionLayerOnlyWhilePosed)
+{
+    SPosedPieces pieces;
+    SpawnAttachedHeatHaze(&pieces.instance, 1, 1.0f);
+    ASSERT_EQ(Count(CFxParticles::e_ListSprites), 1);
+    SFxSprite* s = m_pPool->GetSprite(0);
+    EXPECT_FLOAT_EQ(s->m_fSize, 400.0f);
+    EXPECT_EQ(s->m_Color[3], 0);
+    // Not posed: transparent, not drawn in the distortion layer.
+    pieces.NextFrame();
+    AttachedHeatHazeUpdate(s);
+    EXPECT_EQ(s->m_Color[3], 0);
+    EXPECT_FALSE(DrawList::Get()->HasCommands(e_DrawLayers, DrawLayerBit(26)));
+    // Posed: 200 units from the bone toward the camera, drawn dark in layer 26, its colour put back for the pool.
+    pieces.Pose();
+    s->m_fAgeRatio = 0.5f;
+    AttachedHeatHazeUpdate(s);
+    EXPECT_TRUE(DrawList::Get()->HasCommands(e_DrawLayers, DrawLayerBit(26)));
+    float vCamera[3];
+    CKelvarCamera::GetPosition(0, vCamera);
+    const float d[3] = {s->m_vPos[0] - 100.0f, s->m_vPos[1] - 50.0f, s->m_vPos[2] + 20.0f};
+    EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 200.0f, 1e-2f);
+    EXPECT_EQ(s->m_Color[0], 64);
+    EXPECT_EQ(s->m_Color[2], 110);
+    EXPECT_EQ(s->m_nBlendMode, 4);
+    EXPECT_EQ(s->m_nTransparency, 4);
+    ForgetAttachedEffects(&pieces.instance);
+    EXPECT_EQ(s->m_fLife, 0.0f);
 }
