@@ -25,6 +25,7 @@
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/anim/MeshSkeleton.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/instance/RenderRecord.h"
 #include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/scene/world/KelvarWorld.h"
@@ -45,6 +46,7 @@
 #include "game/levels/navigation/NavMeshManager.h"
 #include "game/entities/entity/NetworkPosComponent.h"
 #include "game/entities/entity/InteractionMessages.h"
+#include "game/entities/session/SessionPlayers.h"
 
 namespace
 {
@@ -95,6 +97,33 @@ void Hide(CMorvaInstance& instance, bool bHidden)
         instance.m_nFlags |= CMorvaInstance::kDisabledFlag;
     else
         instance.m_nFlags &= ~CMorvaInstance::kDisabledFlag;
+}
+
+// Whether a player character simulated here stands in the door's room: the same world sector and floor
+// zone as the door, both taken 15 units above the floor.
+constexpr float kRoomTestLift = 15.0f;
+bool LocalPlayerInRoomOf(const SDoorState& state)
+{
+    const CKelvarWorld* pWorld = g_pKelvarWorld;
+    const ISessionPlayers* pPlayers = GetSessionPlayers();
+    if (!pWorld || !pPlayers)
+        return false;
+    float afDoor[3];
+    StatePosition(state, afDoor);
+    const SVec3 vDoor(afDoor[0], afDoor[1] + kRoomTestLift, afDoor[2]);
+    const int32_t nSector = pWorld->FindSector(vDoor), nZone = pWorld->FindFloorZone(vDoor);
+    for (int32_t i = 0; i < pPlayers->GetPlayerCount(); ++i)
+    {
+        CGameEntity* pPlayer = pPlayers->GetPlayer(i);
+        if (!pPlayer || !pPlayer->IsActive() || !pPlayer->IsSimulatedHere())
+            continue;
+        SEntityPosition at;
+        pPlayer->GetPosition(&at);
+        const SVec3 vPlayer(at.x, at.y + kRoomTestLift, at.z);
+        if (pWorld->FindSector(vPlayer) == nSector && pWorld->FindFloorZone(vPlayer) == nZone)
+            return true;
+    }
+    return false;
 }
 
 // The developer's door health text: not 0 shows it.
@@ -664,7 +693,14 @@ void CGameComponent_Door::CDrawClass::Update()
         // Its cached frame data is dropped so the leaf and the padlocks follow this frame, then it is drawn.
         pInstance->m_nBuildFrame = -1;
         pInstance->m_nBoundsFrame = -2;
-        pInstance->Update(CMorvaInstance::e_UpdateBuildItem | CMorvaInstance::e_UpdateSubmit);
+        pInstance->Update(CMorvaInstance::e_UpdateBuildItem);
+        // The camera hole does not cut the door away while a local player is in its room.
+        if (RenderRecord* pRecord = pInstance->GetRenderItem(); pRecord && GetGameSemanticBase() >= 0)
+        {
+            const float fHoleTest = LocalPlayerInRoomOf(m_State) ? 0.0f : 1.0f;
+            SetSemanticValue(GameSemantic(e_GameCameraHoleTest), pRecord, &fHoleTest);
+        }
+        pInstance->Update(CMorvaInstance::e_UpdateSubmit);
     }
     RunStates();
     if (m_nPhase == e_PhaseSwitching)

@@ -29,6 +29,7 @@
 #include "engine/scene/anim/AnimStoreWriter.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/instance/RenderRecord.h"
 #include "engine/scene/mesh/MeshFile.h"
 #include "tests/engine/scene/mesh/MeshTestFixture.h"
 #include "tests/game/player/FlatLevelWorld.h"
@@ -677,6 +678,52 @@ TEST_F(DoorInWorldTest, TheShownLeafStandsInTheWorldsQueriesUntilTheDoorLeavesPl
     m_pEntity->Deactivate();
     EXPECT_EQ(Across(), nullptr) << "out of play";
     EXPECT_EQ(GetMobileInstanceCount(), 0) << "nothing left behind for the queries";
+}
+
+// The camera hole and the door's room: the shown leaf's draw record says whether the hole cuts it away.
+class DoorRoomTest : public DoorInWorldTest
+{
+protected:
+    void BeforeLoad() override
+    {
+        if (GetGameSemanticBase() < 0)
+            GetGameSemanticList()->RegisterAll();
+        DoorInWorldTest::BeforeLoad();
+    }
+    // The hole-test value of the shown leaf's draw record this frame; -1 when the record carries none.
+    float HoleTest()
+    {
+        ++m_pRasterizer->m_nFrameCounter;
+        Frames(1);
+        const CMorvaInstance* pShown = Shown();
+        const RenderRecord* pRecord = pShown ? pShown->GetRenderItem() : nullptr;
+        const auto* pValue = pRecord ? static_cast<const float*>(FindSemanticInList(
+                                           pRecord->m_pSemantics, GameSemantic(e_GameCameraHoleTest)))
+                                     : nullptr;
+        return pValue ? *pValue : -1.0f;
+    }
+};
+
+TEST_F(DoorRoomTest, ALocalPlayerInTheDoorsRoomKeepsTheCameraHoleOffIt)
+{
+    EXPECT_EQ(HoleTest(), 1.0f) << "nobody in the room: the hole cuts the door away";
+    CTestEntity* pPlayer = Active(7100, 0, 0);
+    m_Players.players.push_back({pPlayer, 0});
+    struct Case
+    {
+        const char* pWhere;
+        bool bSimulatedHere;
+        SEntityPosition at;
+        float fHoleTest;
+    };
+    for (const Case& c : {Case{"a local player in the room", true, {kDoorX + 200.0f, 0.0f, kDoorZ}, 0.0f},
+                          Case{"a local player off the room's floor", true, {kDoorX, 0.0f, 3950.0f}, 1.0f},
+                          Case{"another peer's player in the room", false, {kDoorX + 200.0f, 0.0f, kDoorZ}, 1.0f}})
+    {
+        pPlayer->SetSimulatedHere(c.bSimulatedHere);
+        pPlayer->position = c.at;
+        EXPECT_EQ(HoleTest(), c.fHoleTest) << c.pWhere;
+    }
 }
 
 // A bullet that strikes the shown leaf damages the door, where the shooter is simulated; another peer's copy
