@@ -185,12 +185,14 @@ void DrawWeaponPreview(const SObjectRecord* pWeapon, const CMenuModules::SWeapon
     pInstance->m_pSkinMatrices = pSkin;
 }
 
-// The first local player's controller pressure of a goal.
-float CustomisationPressure(int32_t nGoal)
+// The pressure of a goal on the edited character's own controller (in a split game the second player's
+// pad turns the second player's model).
+float CustomisationPressure(CGameEntity* pCharacter, int32_t nGoal)
 {
-    const CPersonnage* pFirst = CPersonnage::GetFirstLocalPlayer();
+    const auto* pPlayer = dynamic_cast<const CPersonnage*>(pCharacter);
     const CPaddleManager* pPads = CPaddleManager::Get();
-    return pFirst && pPads && pFirst->GetPadIndex() >= 0 ? pPads->GetPressure(pFirst->GetPadIndex(), nGoal) : 0.0f;
+    return pPlayer && pPads && pPlayer->GetPadIndex() >= 0 ? pPads->GetPressure(pPlayer->GetPadIndex(), nGoal)
+                                                           : 0.0f;
 }
 } // namespace
 

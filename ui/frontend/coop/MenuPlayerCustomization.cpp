@@ -301,7 +301,12 @@ void CMenuPlayerCustomization::Update(float dt)
     UpdateMouseTurn();
     if (GetState() != e_MenuState_Open || !s_CustoHooks.pfnGetPressure)
         return;
-    TurnByPad(s_CustoHooks.pfnGetPressure(kGoalTurnLeft) - s_CustoHooks.pfnGetPressure(kGoalTurnRight), dt);
+    CGameEntity* pCharacter = Character();
+    if (!pCharacter)
+        return;
+    TurnByPad(s_CustoHooks.pfnGetPressure(pCharacter, kGoalTurnLeft) -
+                  s_CustoHooks.pfnGetPressure(pCharacter, kGoalTurnRight),
+              dt);
 }
 
 void CMenuPlayerCustomization::OnCloseStart(float)

@@ -57,8 +57,8 @@ public:
         void (*pfnDrawPreview)(CGameEntity* pCharacter, float fRotation) = nullptr;
         // The menus' active player uses the pad (its hint shows).
         bool (*pfnIsPadPlayer)() = nullptr;
-        // The pad pressure of a goal for the character's controller, 0..1.
-        float (*pfnGetPressure)(int32_t nGoal) = nullptr;
+        // The pad pressure of a goal on the edited character's own controller, 0..1 (0 when it has none).
+        float (*pfnGetPressure)(CGameEntity* pCharacter, int32_t nGoal) = nullptr;
     };
     static SShellHooks SetShellHooks(const SShellHooks& hooks);
 

@@ -108,3 +108,36 @@ TEST_F(EquipmentCustomise, TheReturnCountdownKeepsTheButtonFromOpeningTheCustomi
     EXPECT_TRUE(m_menus.IsMenuInStack(Custo::kMenuIndex)) << "once the countdown is over";
 }
 } // namespace
+
+namespace
+{
+const CGameEntity* s_pPadOwner = nullptr; // the character whose pad is pushed fully to the left
+
+// Opened from the second player's equipment screen, the customisation screen turns the model by that
+// player's pad only: the first player's pushed pad turns nothing.
+TEST_F(EquipmentCustomise, TheModelTurnsByTheEditedPlayersOwnPad)
+{
+    Custo::SShellHooks hooks;
+    hooks.pfnGetPressure = [](CGameEntity* pCharacter, int32_t nGoal) {
+        return pCharacter && pCharacter == s_pPadOwner && nGoal == Custo::kGoalTurnLeft ? 1.0f : 0.0f;
+    };
+    const Custo::SShellHooks previous = Custo::SetShellHooks(hooks);
+    Slots().SetData(m_pSecond.get(), &m_Equipment);
+    m_menus.PushMenu(CMenuCharacterSlots::kMenuIndex, 1, 1);
+    m_menus.Settle();
+    Slots().SelectMenu(CMenuCharacterSlots::kCustomise);
+    m_menus.Settle();
+    Custo* pCusto = Custo::Get();
+    ASSERT_NE(pCusto, nullptr);
+    ASSERT_TRUE(pCusto->IsOpenOnTop(Custo::kMenuIndex));
+
+    s_pPadOwner = m_pFirst.get();
+    m_menus.Update(0.25f);
+    EXPECT_FLOAT_EQ(pCusto->GetRotation(), 0.0f) << "the first player's pad";
+    s_pPadOwner = m_pSecond.get();
+    m_menus.Update(0.25f);
+    EXPECT_NEAR(pCusto->GetRotation(), 1.5f, 1e-4f) << "the second player's pad at full pressure";
+    s_pPadOwner = nullptr;
+    Custo::SetShellHooks(previous);
+}
+} // namespace
