@@ -1,9 +1,12 @@
 #include "app/menus/FrontDoorHooks.h"
 
+#include <cmath>
+
 #include "app/MainGame.h"
 #include "app/session/PlayerControls.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
@@ -26,6 +29,8 @@ constexpr uint32_t kFrontDoorBusyFlag = 8u; // the screens wait for the save lay
 constexpr float kLocalGameFadeSeconds = 0.5f;
 constexpr int32_t kLocalSessionKind = 4;
 constexpr int kStartGoal = 16; // the press-start screen's start press
+constexpr int32_t kTitleCameraSlot = 0;
+constexpr int32_t kTitleCameraTargetMode = 1; // the camera aims at a point
 
 SFrontDoorStart s_Start; // main thread
 
@@ -37,6 +42,37 @@ void Quit()
     LogPrintf("Quit from the start screen: exit code 0\n");
     CloseLog(); // the log is the one thing written: no settings, no service shut down
     PlatformExitNow(0);
+}
+
+// The title view: the main camera held at the eye and aimed at the target, and every local player of the
+// session turned towards the eye (on the ground plane), so the characters pose behind the title menus.
+// pTarget must outlive the view: the camera keeps the pointer.
+void HoldTitleView(const float* pEye, const float* pTarget)
+{
+    if (!pEye || !pTarget)
+        return;
+    CKelvarCamera::SetMode(kTitleCameraSlot, kTitleCameraTargetMode);
+    CKelvarCamera::SetFixeMotion(kTitleCameraSlot, pEye);
+    CKelvarCamera::SetTargetMode(kTitleCameraSlot, pTarget, 0.0f);
+    const CGameSession* pSession = CGameSession::Get();
+    if (!pSession)
+        return;
+    for (int32_t n = 0; n < pSession->GetLocalPlayerCount(); ++n)
+    {
+        CPersonnage* pPlayer = pSession->GetPlayer(n);
+        if (!pPlayer)
+            continue;
+        float aAt[3] = {};
+        pPlayer->GetPosition(aAt);
+        float aToEye[3] = {pEye[0] - aAt[0], 0.0f, pEye[2] - aAt[2]};
+        const float fLength = std::sqrt(aToEye[0] * aToEye[0] + aToEye[2] * aToEye[2]);
+        if (fLength > 0.0f)
+        {
+            aToEye[0] /= fLength;
+            aToEye[2] /= fLength;
+        }
+        pPlayer->SetDirection(aToEye);
+    }
 }
 
 bool StartLocalGame()
@@ -117,6 +153,7 @@ void InstallFrontDoorHooks()
         levels.SetRaidLevel(levels.m_nCampLevel);
     };
     shell.pfnQuit = &Quit;
+    shell.pfnHoldTitleView = &HoldTitleView;
     shell.pfnCheckCampSave = [] {
         CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
         saves.ResetSaveFileNames();

@@ -29,6 +29,7 @@
 #include "game/player/character/PersoComponents.h"
 #include "game/player/character/PersoJaugesComponent.h"
 #include "game/player/character/Personnage.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "net/object/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -186,6 +187,11 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
             if (IsMenuOpenOnTop(*pMenus, CMenuStartGame::kMenuIndex) && pStart && pStart->GetTimeSinceOpen() > 0.3f)
             {
                 Picture("StartScreen.png", &startFrame);
+                // The title view holds the main camera at the title's eye.
+                float aCamera[3] = {};
+                CKelvarCamera::GetPosition(0, aCamera);
+                for (int32_t n = 0; n < 3; ++n)
+                    EXPECT_NEAR(aCamera[n], CMenuStartGame::kCameraEye[n], 0.5f) << "axis " << n;
                 Press(); // the first entry: the local game
             }
             break;
