@@ -25,6 +25,7 @@
 #include "net/object/NetworkLayer.h"
 #include "net/session/NetworkRights.h"
 #include "online/account/CheatModes.h"
+#include "online/account/SaveXMLManager.h"
 #include "online/http/HttpClient.h"
 #include "online/http/SaveHttp.h"
 #include "online/chat/TwitchManager.h"
@@ -94,6 +95,8 @@ void EndWindowThread()
 
 void Shutdown()
 {
+    // The last saves reach their files before anything they came from goes.
+    CSaveXMLManagerPC::Get().StopWriter();
     CTwitchManager::Get().Disconnect();
     SaveHTTP::Reset();
     SaveHTTP::SetHooks({}); // the game's answers go with it
@@ -236,6 +239,8 @@ int GameMain(const SGameStartup& startup)
     CHttpClient::CreateOnce(&g_pSaveHttpClient, kHttpConnections, "save");
     CHttpClient::CreateOnce(&g_pTwitchHttpClient, kHttpConnections, "twitch");
     ReadAccessPoint(kAccessPointName);
+    // Saves are written behind the frame from now on.
+    CSaveXMLManagerPC::Get().StartWriter();
     if (!CPerfCounterSet::Find(kPerfCounterSetName))
         CPerfCounterSet::Create(kPerfCounterSetName, kPerfCounters);
 

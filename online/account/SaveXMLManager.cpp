@@ -381,10 +381,34 @@ int CSaveXMLManagerPC::ParseStored(const std::string& storedPath, tinyxml2::XMLD
     return document.Parse(text.data(), text.size());
 }
 
-bool CSaveXMLManagerPC::WriteStored(const std::string& storedPath, std::string text)
+void CSaveXMLManagerPC::EncipherStored(const std::string& storedPath, std::string& text) const
 {
     m_pContent->CipherBytes(text.data(), text.size(), storedPath.c_str());
+}
+
+bool CSaveXMLManagerPC::WriteStored(const std::string& storedPath, std::string text)
+{
+    EncipherStored(storedPath, text);
     return PlatformWriteFileDurably(storedPath.c_str(), text.data(), text.size());
+}
+
+// [SECTION] writes behind the frame
+
+bool CSaveXMLManagerPC::StartWriter()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    return m_Writer.Start();
+}
+
+void CSaveXMLManagerPC::StopWriter()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    m_Writer.Stop();
+}
+
+void CSaveXMLManagerPC::WaitForWrites()
+{
+    m_Writer.Drain();
 }
 
 void CSaveXMLManagerPC::RealSaveBase()
@@ -436,11 +460,16 @@ void CSaveXMLManagerPC::RealSaveBase()
     const std::string path = GetCampStoredPath();
     if (IsWellFormedXml(text.data(), text.size()))
     {
-        if (!WriteStored(path, text))
-            LogPrintf("CSaveXMLManagerPC::RealSaveBase -- %s could not be written, the previous save is kept\n",
-                      path.c_str());
-        else if (m_pContent->IsLocalGame())
-            AddToSaveHistory(path);
+        std::string bytes = text;
+        EncipherStored(path, bytes);
+        const bool bHistory = m_pContent->IsLocalGame();
+        m_Writer.Post([this, path, bytes = std::move(bytes), bHistory]() {
+            if (!PlatformWriteFileDurably(path.c_str(), bytes.data(), bytes.size()))
+                LogPrintf("CSaveXMLManagerPC::RealSaveBase -- %s could not be written, the previous save is kept\n",
+                          path.c_str());
+            else if (bHistory)
+                AddToSaveHistory(path);
+        });
     }
     else
         LogPrintf("CSaveXMLManagerPC::RealSaveBase -- The string was invalid to be saved as XML, save canceled\n");
@@ -450,6 +479,7 @@ void CSaveXMLManagerPC::RealSaveBase()
 void CSaveXMLManagerPC::LoadBase()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    WaitForWrites(); // the files as the last save left them
     LogPrintf("CSaveXMLManagerPC::LoadBase -- Start loading.\n");
     tinyxml2::XMLDocument document;
     SaveHTTP::WaitIdle();
@@ -581,30 +611,42 @@ void CSaveXMLManagerPC::RealSaveCharacter()
         return;
     }
     const std::string text = PrintDocument(newDocument);
-    if (nOldLevel < 1)
-        LogPrintf("No save back up because of save corruption\n");
-    else
-    {
-        const std::string backup = MakeBackupName(path);
-        if (PlatformCopyFileDurably(path.c_str(), backup.c_str(), kMaxSaveFileBytes))
-            LogPrintf("Save backup done : %s\n", backup.c_str());
-        else
-            LogPrintf("Save backup of %s failed, the previous backup is kept\n", path.c_str());
-    }
     LogPrintf("RealSaveChar : The XML file is complete and being written on disk (first chars : '%s')\n",
               FirstChars(text).c_str());
-    if (!IsWellFormedXml(text.data(), text.size()))
+    const bool bWellFormed = IsWellFormedXml(text.data(), text.size());
+    std::string bytes;
+    if (bWellFormed)
     {
-        LogPrintf("CSaveXMLManagerPC::RealSaveCharacter -- The string was invalid to be saved as XML, save canceled\n");
-        return;
+        bytes = text;
+        EncipherStored(path, bytes);
     }
-    if (WriteStored(path, text))
-    {
-        LogPrintf("Save file written and closed ! (%s)\n", path.c_str());
-        AddToSaveHistory(path);
-    }
-    else
-        LogPrintf("Save file (%s) could not be open ! No save !\n", path.c_str());
+    // The backup of the file the new one replaces, the new file and its history copy, in that order, behind
+    // the frame (the old file was read above, after every earlier write).
+    const bool bBackup = nOldLevel >= 1;
+    m_Writer.Post([this, path, bytes = std::move(bytes), bWellFormed, bBackup]() {
+        if (!bBackup)
+            LogPrintf("No save back up because of save corruption\n");
+        else
+        {
+            const std::string backup = MakeBackupName(path);
+            if (PlatformCopyFileDurably(path.c_str(), backup.c_str(), kMaxSaveFileBytes))
+                LogPrintf("Save backup done : %s\n", backup.c_str());
+            else
+                LogPrintf("Save backup of %s failed, the previous backup is kept\n", path.c_str());
+        }
+        if (!bWellFormed)
+        {
+            LogPrintf("CSaveXMLManagerPC::RealSaveCharacter -- The string was invalid to be saved as XML, save canceled\n");
+            return;
+        }
+        if (PlatformWriteFileDurably(path.c_str(), bytes.data(), bytes.size()))
+        {
+            LogPrintf("Save file written and closed ! (%s)\n", path.c_str());
+            AddToSaveHistory(path);
+        }
+        else
+            LogPrintf("Save file (%s) could not be open ! No save !\n", path.c_str());
+    });
 }
 
 void CSaveXMLManagerPC::LogCorruptedCopy(const std::string& storedPath, const std::string& logicalName) const
@@ -623,6 +665,7 @@ void CSaveXMLManagerPC::LogCorruptedCopy(const std::string& storedPath, const st
 bool CSaveXMLManagerPC::LoadCharacterFile(tinyxml2::XMLDocument& document, bool bAllowBackup)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    WaitForWrites(); // the files as the last save left them
     const std::string logical = SlotLogicalName(GetCurrentSaveSlot());
     if (logical.empty())
         return false;
@@ -744,6 +787,7 @@ void CSaveXMLManagerPC::WriteLastUsed()
 void CSaveXMLManagerPC::ScanCharacterSlots()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    WaitForWrites(); // the files as the last save left them
     for (int32_t i = 0; i < kSlotCount; ++i)
     {
         SetCurrentSaveSlot(i);
@@ -774,6 +818,7 @@ void CSaveXMLManagerPC::ScanCharacterSlots()
 void CSaveXMLManagerPC::CheckBaseExists()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    WaitForWrites(); // the files as the last save left them
     m_bBaseExists = !m_sSaveFolder.empty() && PlatformFileExists(GetCampStoredPath().c_str());
 }
 
@@ -781,6 +826,7 @@ bool CSaveXMLManagerPC::CopyCharacterSave(const char* pDestName, const char* pSo
                                           int32_t nSourceSlot)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    WaitForWrites(); // the files as the last save left them
     if (!pDestName || !pSourceName || !IsPlainSaveName(pDestName) || !IsPlainSaveName(pSourceName))
     {
         LogPrintf("CopyCharacterSave : a save name is not a plain \".sav\" file name, nothing copied\n");
@@ -829,6 +875,7 @@ bool CSaveXMLManagerPC::CopyCharacterSave(const char* pDestName, const char* pSo
 void CSaveXMLManagerPC::DeleteSave(int32_t n)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    WaitForWrites(); // the files as the last save left them
     if (!EnsureSaveFolder())
     {
         LogPrintf("DeleteSave %d : no save folder, nothing deleted\n", n);

@@ -19,6 +19,8 @@
 #include <mutex>
 #include <string>
 
+#include "online/account/SaveWriter.h"
+
 class ISaveGameContent;
 namespace tinyxml2
 {
@@ -222,6 +224,16 @@ public:
     static uint32_t ReadCampSaveId(const char* pText, size_t nLength);
     static bool IsWellFormedXml(const char* pText, size_t nLength);
 
+    // The writes behind the frame: once started, the camp and character saves are built and enciphered on
+    // the calling thread and written (with their backup and history copies) on the "SaveWriter" thread;
+    // every read, scan or delete of a save file waits for them first. Stopped at shutdown, after the last
+    // posted save is on disk. Not started: saves are written on the calling thread, as they are built.
+    bool StartWriter();
+    void StopWriter();
+    // Returns once every save posted so far is written.
+    void WaitForWrites();
+    int32_t GetPendingWrites() const { return m_Writer.GetPendingCount(); }
+
     // Counters the shell's tests read.
     int32_t m_nBaseSaveRequests = 0;
     int32_t m_nCharacterSaveRequests = 0;
@@ -244,6 +256,8 @@ private:
     bool ReadStored(const std::string& storedPath, std::string& text) const;
     int ParseStored(const std::string& storedPath, tinyxml2::XMLDocument& document) const;
     bool WriteStored(const std::string& storedPath, std::string text);
+    // The text enciphered for the stored file (keyed by its path), in place.
+    void EncipherStored(const std::string& storedPath, std::string& text) const;
     // The newest copy of the stored file in the save history that parses, read into document (deciphered
     // under the stored file's name, as the copy was written); its path, or empty when none parses.
     std::string ParseNewestHistoryCopy(const std::string& storedPath, tinyxml2::XMLDocument& document) const;
@@ -265,4 +279,5 @@ private:
     ISaveXmlOwner* m_pOptionsOwner = nullptr;
     ISaveXmlOwner* m_pMenusOwner = nullptr;
     ISaveXmlOwner* m_pFavoritesOwner = nullptr;
+    CSaveWriter m_Writer;
 };

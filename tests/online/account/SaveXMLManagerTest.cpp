@@ -14,11 +14,13 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -97,6 +99,19 @@ public:
     int32_t m_nBaseLoads = 0;
 };
 
+// A durable write held until the test lets it go, and whether any write ran on the test's own thread.
+std::atomic<bool> s_bHoldWrites{false};
+std::atomic<bool> s_bWroteOnCaller{false};
+std::thread::id s_CallerThread;
+bool HoldingWriteHook(const char* /*pTemporaryPath*/)
+{
+    if (std::this_thread::get_id() == s_CallerThread)
+        s_bWroteOnCaller = true;
+    while (s_bHoldWrites.load())
+        std::this_thread::yield();
+    return true;
+}
+
 double s_fNow = 100.0; // the stepped steady clock
 double SteppedNow()
 {
@@ -123,6 +138,8 @@ protected:
     void TearDown() override
     {
         CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+        s_bHoldWrites = false;
+        saves.StopWriter();
         saves.SetContent(m_pPreviousContent);
         saves.SetNowFunction(nullptr);
         saves.SetSaveFolder(m_sPreviousFolder.c_str());
@@ -203,6 +220,55 @@ TEST_F(SaveXMLManagerTest, ACampSaveIsEncipheredUnderItsStoredNameAndLoadsBackTh
     EXPECT_EQ(m_content.m_nWood, 12);
     saves.CheckBaseExists();
     EXPECT_TRUE(saves.BaseExists());
+}
+
+TEST_F(SaveXMLManagerTest, WithTheWriterTheFrameLeavesTheDiskToItAndReadsWaitForTheLastSave)
+{
+    CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+    saves.LoadBase();
+    ASSERT_TRUE(saves.StartWriter());
+    s_CallerThread = std::this_thread::get_id();
+    s_bWroteOnCaller = false;
+    s_bHoldWrites = true;
+    SetDurableWriteHook(&HoldingWriteHook);
+
+    // The frame's camp save returns while its file is still being written behind it.
+    saves.RequestSaveBase();
+    s_fNow += 0.5;
+    saves.FrameStep();
+    const std::string stored = m_sFolder + "/SaveBaseF_Local.ynm";
+    EXPECT_EQ(saves.GetPendingWrites(), 1);
+    EXPECT_FALSE(fs::exists(stored));
+    s_bHoldWrites = false;
+    // A load waits for it and reads the camp just saved.
+    m_content.m_nWood = 0;
+    saves.LoadBase();
+    EXPECT_EQ(m_content.m_nWood, 12);
+    EXPECT_EQ(saves.GetPendingWrites(), 0);
+    EXPECT_EQ(CountFiles(m_run.Path() / "Data" / "Save_History"), 1u);
+
+    // Two character saves in a row: the second reads the first one's file (its counter guard and backup).
+    SaveCharacterAt(1, 1);
+    SaveCharacterAt(2, 1);
+    saves.WaitForWrites();
+    const std::string slot = m_sFolder + "/SaveCharF_Public_slot1.ynm";
+    tinyxml2::XMLDocument document;
+    std::string text = ReadStoredText(slot);
+    ASSERT_EQ(document.Parse(text.data(), text.size()), tinyxml2::XML_SUCCESS);
+    EXPECT_EQ(CSaveXMLManagerPC::ReadCharacterSaveId(document), 2u);
+    text = ReadStoredText(m_sFolder + "/SaveCharF_Public_slot1_backup.ynm", slot);
+    ASSERT_EQ(document.Parse(text.data(), text.size()), tinyxml2::XML_SUCCESS);
+    EXPECT_EQ(CSaveXMLManagerPC::ReadCharacterSaveId(document), 1u);
+    EXPECT_FALSE(s_bWroteOnCaller.load()) << "every save file was written on the writer thread";
+
+    // A save posted just before the stop is on disk once the stop returns; then saves write at once again.
+    SaveCharacterAt(3, 1);
+    saves.StopWriter();
+    text = ReadStoredText(slot);
+    ASSERT_EQ(document.Parse(text.data(), text.size()), tinyxml2::XML_SUCCESS);
+    EXPECT_EQ(CSaveXMLManagerPC::ReadCharacterSaveId(document), 3u);
+    SaveCharacterAt(4, 1);
+    EXPECT_TRUE(s_bWroteOnCaller.load());
 }
 
 TEST_F(SaveXMLManagerTest, ADamagedCampSaveFallsBackToTheNewestGoodCopyOfTheHistory)
