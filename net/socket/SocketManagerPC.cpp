@@ -206,9 +206,14 @@ int32_t SocketManagerPC::Close(int32_t nIndex)
             PlatformSocketSetBlocking(nHandle, true);
             PlatformSocketSetReceiveTimeout(nHandle, kSocketCloseDrainLimitMs);
             uint8_t aScratch[kSocketCloseScratch];
-            while (PlatformSocketReceive(nHandle, aScratch, int(sizeof(aScratch))) > 0)
-            {
-            }
+            uint32_t nDropped = 0;
+            int32_t nRead = 0;
+            while (nDropped < kSocketCloseDrainMaxBytes &&
+                   (nRead = PlatformSocketReceive(nHandle, aScratch, int(sizeof(aScratch)))) > 0)
+                nDropped += uint32_t(nRead);
+            if (nDropped >= kSocketCloseDrainMaxBytes)
+                LogPrintf("Socket %d: the peer still sends at the close, closed after %u bytes dropped\n", nIndex,
+                          nDropped);
         }
     }
     PlatformSocketClose(pRecord->nHandle.exchange(-1));

@@ -15,6 +15,8 @@ constexpr uint32_t kDatagramMaxMessage = 65507;
 // closes for this long is not waited for any more.
 constexpr uint32_t kSocketCloseDrainLimitMs = 5000;
 constexpr uint32_t kSocketCloseScratch = 1024;
+// ... and at most this many bytes: a peer that keeps sending cannot hold the closing thread.
+constexpr uint32_t kSocketCloseDrainMaxBytes = 1u << 20;
 
 class SocketManagerPC : public ISocketManager
 {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 #include <string>
 
 namespace
@@ -58,6 +61,26 @@ TEST(NetworkSocket, AClosedPeerReadsAsTheEndAndWritesFailWithoutASignal)
     for (int i = 0; i < 64 && !bFailed; ++i)
         bFailed = !pair.server.WriteAll("x", 1);
     EXPECT_TRUE(bFailed);
+}
+
+TEST(NetworkSocket, ACloseReturnsWhileThePeerKeepsSending)
+{
+    SSocketPair pair;
+    ASSERT_TRUE(pair.Open());
+    // The peer sends without end; only the closed connection stops it.
+    std::atomic<bool> bPeerStopped{false};
+    std::thread peer([&] {
+        std::vector<char> block(4096, 'x');
+        while (pair.client.WriteAll(block.data(), int32_t(block.size())))
+        {
+        }
+        bPeerStopped = true;
+    });
+    std::string log = testsupport::CaptureLog([&] { pair.server.Close(); });
+    EXPECT_FALSE(pair.server.IsOpen());
+    EXPECT_NE(log.find("the peer still sends at the close"), std::string::npos) << log;
+    peer.join();
+    EXPECT_TRUE(bPeerStopped.load()) << "the peer's connection was closed under it";
 }
 
 TEST(NetworkSocket, NoPendingConnectionAcceptsNothing)
