@@ -192,6 +192,13 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                 CKelvarCamera::GetPosition(0, aCamera);
                 for (int32_t n = 0; n < 3; ++n)
                     EXPECT_NEAR(aCamera[n], CMenuStartGame::kCameraEye[n], 0.5f) << "axis " << n;
+                // The entries are start buttons: windows of the panel texture, the highlighted one lit.
+                SSpriteRecord window;
+                ASSERT_TRUE(pStart->GetEntries().HasStartButtons());
+                EXPECT_TRUE(pStart->GetEntries().GetWindow(CMenuStartGame::e_Entry_Local, &window));
+                EXPECT_EQ(uint32_t(window.m_nResourceId), CMenuEntryColumn::kStartWindowLitTexture);
+                EXPECT_TRUE(pStart->GetEntries().GetWindow(CMenuStartGame::e_Entry_Quit, &window));
+                EXPECT_EQ(uint32_t(window.m_nResourceId), CMenuEntryColumn::kStartWindowTexture);
                 Press(); // the first entry: the local game
             }
             break;

@@ -125,6 +125,37 @@ int32_t CMenuEntryColumn::ReadInput()
     return nChosen;
 }
 
+bool CMenuEntryColumn::GetWindow(int32_t nCode, SSpriteRecord* pWindow) const
+{
+    const SEntry* e = Find(nCode);
+    if (!e || !e->bWindowPicked)
+        return false;
+    if (pWindow)
+    {
+        *pWindow = e->window;
+        pWindow->m_nResourceId = int32_t(nCode == m_nHighlight && e->bEnabled ? kStartWindowLitTexture : kStartWindowTexture);
+    }
+    return true;
+}
+
+// A start button: its window of the panel texture (the same window of the lit texture while highlighted),
+// then its caption centred in black.
+void CMenuEntryColumn::DrawStartButton(SEntry& e, bool bLit, uint32_t nFont, float fAlpha) const
+{
+    if (!e.bWindowPicked)
+        e.bWindowPicked = MakeRandomSpriteRegion(&e.window, int32_t(kStartWindowTexture), e.fWidth, e.fHeight);
+    if (e.bWindowPicked)
+    {
+        SSpriteRecord window = e.window;
+        window.m_nResourceId = int32_t(bLit ? kStartWindowLitTexture : kStartWindowTexture);
+        CGameMenu::DrawSpriteEx(e.x, e.y, window, e.fWidth, e.fHeight, -1, 0.0f, e.bEnabled ? fAlpha : fAlpha * 0.5f,
+                                255, 0xFF000000u);
+    }
+    GetDrawInterface().DrawTextCentred(e.x + e.fWidth * 0.5f, e.y + e.fHeight * 0.5f, e.aCaption, nFont,
+                                       kStartCaptionSize, CGameMenu::ApplyFade(kStartCaptionColour, fAlpha), 0.0f,
+                                       kStartCaptionColour);
+}
+
 void CMenuEntryColumn::Draw(uint32_t nFont, float fAlpha) const
 {
     CEIHM_DrawInterface& draw = GetDrawInterface();
@@ -135,7 +166,11 @@ void CMenuEntryColumn::Draw(uint32_t nFont, float fAlpha) const
         if (!e.bShown)
             continue;
         const bool bLit = e.nCode == m_nHighlight && e.bEnabled;
-        CGameMenu::DrawMenuButton(e.x, e.y, e.fWidth, e.fHeight, e.aCaption, nFont, bLit, e.bEnabled ? fAlpha : fAlpha * 0.5f);
+        if (m_bStartButtons)
+            DrawStartButton(m_aEntries[n], bLit, nFont, fAlpha);
+        else
+            CGameMenu::DrawMenuButton(e.x, e.y, e.fWidth, e.fHeight, e.aCaption, nFont, bLit,
+                                      e.bEnabled ? fAlpha : fAlpha * 0.5f);
         const int32_t nIcon = bLit && e.nIconLit >= 0 ? e.nIconLit : e.nIcon;
         if (nIcon < 0)
             continue;

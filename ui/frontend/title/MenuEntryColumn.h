@@ -4,7 +4,9 @@
 // the mouse highlights the entry under the pointer and clicks it. A new highlight plays the buttons' highlight
 // sound (through their shared clock) and a chosen entry its click sound. The owning screen reads the chosen
 // code and draws the entries with its transition alpha; an entry's icon sits at the box's left, beside the
-// caption, never over it. Main thread only.
+// caption, never over it. A column of start buttons draws each entry as a window of the panel texture
+// (picked at random once per entry, the lit texture while highlighted) with its caption in black in the
+// title font. Main thread only.
 #include <cstdint>
 
 #include "engine/foundation/text/GlyphText.h"
@@ -17,6 +19,10 @@ public:
     static constexpr int32_t kNone = -100;
     static constexpr int32_t kCaptionCapacity = 64;
     static constexpr float kIconSize = 80.0f; // the icon's height, drawn this far left of the box
+    static constexpr uint32_t kStartWindowTexture = 0x1042Fu;    // a start button's window
+    static constexpr uint32_t kStartWindowLitTexture = 0x10434u; // the same window while highlighted
+    static constexpr float kStartCaptionSize = 50.0f;
+    static constexpr uint32_t kStartCaptionColour = 0xFF000000u;
 
     struct SEntry
     {
@@ -28,6 +34,8 @@ public:
         bool bShown = true;
         bool bEnabled = true;
         GlyphCode aCaption[kCaptionCapacity] = {};
+        SSpriteRecord window;         // the start button's window of the panel texture (once picked)
+        bool bWindowPicked = false;
     };
 
     // Appends an entry; false (nothing added) when the column is full.
@@ -41,6 +49,12 @@ public:
     void SetShown(int32_t nCode, bool bShown);
     void SetEnabled(int32_t nCode, bool bEnabled);
     void SetClickSound(int32_t nCode, int32_t nSound);
+    // The entries are drawn as start buttons (panel windows, black captions) instead of menu boxes.
+    void SetStartButtons(bool bStart) { m_bStartButtons = bStart; }
+    bool HasStartButtons() const { return m_bStartButtons; }
+    // The window an entry shows, its texture the lit one while highlighted; false until it was picked
+    // (the panel texture loaded).
+    bool GetWindow(int32_t nCode, SSpriteRecord* pWindow) const;
     bool IsSelectable(int32_t nCode) const;
 
     // The highlighted entry's code (kNone when none); set to the first selectable entry, or to a code.
@@ -57,8 +71,10 @@ public:
 
 private:
     int32_t Step(int32_t nFrom, int32_t nStep) const;
+    void DrawStartButton(SEntry& e, bool bLit, uint32_t nFont, float fAlpha) const;
 
-    SEntry m_aEntries[kMaxEntries];
+    mutable SEntry m_aEntries[kMaxEntries]; // the windows are picked at the first draw that can
+    bool m_bStartButtons = false;
     int32_t m_nCount = 0;
     int32_t m_nHighlight = kNone;
     CGameButton m_Voice; // plays the highlight sound through the buttons' shared clock

@@ -16,6 +16,7 @@ CMenuLocal* CMenuLocal::Get()
 
 CMenuLocal::CMenuLocal()
 {
+    m_Entries.SetStartButtons(true);
     m_Entries.Add(kEntryX, kContinueY, kEntryWidth, kEntryHeight, e_Entry_Continue, kIconContinue, kIconContinueLit);
     m_Entries.Add(kEntryX, kNewGameY, kEntryWidth, kEntryHeight, e_Entry_NewGame, kIconNewGame, kIconNewGameLit);
 }

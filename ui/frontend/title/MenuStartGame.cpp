@@ -56,6 +56,7 @@ CMenuStartGame* CMenuStartGame::Get()
 
 CMenuStartGame::CMenuStartGame()
 {
+    m_Entries.SetStartButtons(true);
     for (int32_t k = 0; k < e_Entry_Count; ++k)
     {
         m_Entries.Add(kEntryX, kEntryY + kEntryStep * float(k), kEntryWidth, kEntryHeight, k, kEntries[k].nIcon,
