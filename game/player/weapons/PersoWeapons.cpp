@@ -3,6 +3,7 @@
 #include "game/player/character/Personnage.h"
 
 #include "engine/foundation/core/PerfTime.h"
+#include "engine/scene/anim/AnimPlayer.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/scene/mesh/MeshTable.h"
 #include "engine/foundation/math/Random.h"
@@ -25,6 +26,8 @@ namespace
 constexpr int32_t kGoalSlots[3] = {e_PadGoal_Slot1, e_PadGoal_Slot2, e_PadGoal_Slot3};
 constexpr int32_t kSlotsOfGoals[3] = {e_Slot_Weapon_01, e_Slot_Weapon_02, e_Slot_Grenade};
 constexpr float kMinSwitchTime = 0.1f;
+constexpr int32_t kDrawRow = 2;     // the upper-body row the weapon draw plays on
+constexpr float kDrawFade = 0.1f;   // seconds in and out
 constexpr float kMinAimDistance2 = 10000.0f; // 100 units, squared
 constexpr float kChestHeight = 120.0f;
 constexpr int32_t kDrawSounds[3] = {775, 776, 777};
@@ -137,6 +140,15 @@ void CPersonnage::UpdateWeaponSelection()
             const SWeaponAnimSet* pSet = pSets ? pSets->GetAnimSet(m_Equipment.GetInHandsAnimSet()) : nullptr;
             const int32_t nDraw = (pSet ? pSet->nDraw : 0) + GetDrawVariant(m_Equipment.GetAttachPoint(nAfter));
             const float fLength = GetAnimLength(nDraw) / fSpeed;
+            // The draw plays once on the upper body over whatever the legs do.
+            CAnimPlayer* pAnims = m_pCharacter ? m_pCharacter->GetAnimPlayer() : nullptr;
+            if (pAnims && fLength > 0.0f)
+            {
+                pAnims->SetFadeTimes(kDrawRow, kDrawFade, kDrawFade);
+                pAnims->SetRestartFlag(true);
+                pAnims->Play(nDraw, fSpeed, kDrawRow, GetUpperBodyMask(), 1.0f);
+                pAnims->SetRestartFlag(false);
+            }
             m_fSwitchTimer = fLength > 0.0f ? fLength : kMinSwitchTime;
             m_fSwapTimer = m_fSwitchTimer * 0.5f;
             m_nPendingSlot = nAfter;

@@ -26,6 +26,7 @@
 #include "game/levels/items/ItemMeshLoader.h"
 #include "game/data/characters/PersoApparence.h"
 #include "game/data/combat/WeaponAnimSets.h"
+#include "game/player/character/PadGoals.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
@@ -883,6 +884,56 @@ TEST_F(PersoBodyReactions, HitsPlayTheirReactionOnTheBodyAndOnARemoteCopy)
             EXPECT_EQ(player.GetActionState(), int32_t(e_PersoState_Free));
         }
     }
+}
+
+// The weapon slot's input draws the weapon: the set's draw animation plays once on the upper body (row 2)
+// of the owner and of a remote copy, and the weapon reaches the hands at half of it.
+TEST_F(PersoBodyReactions, AWeaponSwitchPlaysItsDrawOnTheUpperBodyAndOnARemoteCopy)
+{
+    SWeaponAnimSet set;
+    set.nStatic = 0;
+    set.nWalk = 1;
+    set.nRun = 2;
+    set.nDraw = 300;
+    set.sName = "ANIMSET_PISTOL"; // the flamethrower's
+    const std::string path = (m_dir / "WeaponAnimSets.xml").string();
+    ASSERT_TRUE(WriteWeaponAnimSets(path.c_str(), {set}));
+    CWeaponAnimSetsXML sets(path.c_str());
+    LoadGear();
+    constexpr int kSlotKey = 0x02; // the first weapon slot's goal on the 1 key
+    playertest::CPadKeys keys{{e_PadGoal_Slot1, kSlotKey}};
+    CPersonnage& owner = Player();
+    owner.SetPadIndex(0);
+    const float aStart[3] = {0.0f, 0.0f, 0.0f};
+    owner.SetPosition(aStart, true);
+    CPersoEquipment& equipment = owner.GetEquipment();
+    equipment.SetSlotItem(e_Slot_Weapon_01, Give("ID_FLAMER"));
+    equipment.SetInHands(-1);
+    const int32_t nDraw = set.nDraw + owner.GetDrawVariant(equipment.GetAttachPoint(e_Slot_Weapon_01));
+
+    keys.Down(kSlotKey);
+    CCharacterMessage::SwapFrameLists();
+    owner.Update(true);
+    ASSERT_EQ(owner.GetActionState(), int32_t(e_PersoState_SwitchWeapon));
+    const CAnimPlayer* pAnim = owner.GetCharacterInstance()->GetAnimPlayer();
+    EXPECT_EQ(pAnim->GetCurrentAnim(2), nDraw) << "the draw on the upper body";
+    EXPECT_EQ(equipment.GetInHands(), e_Slot_LastStandWeapon) << "the hands stay empty until the swap";
+
+    auto copy = std::make_unique<CPersonnage>();
+    copy->EntityReset();
+    copy->SetSimulatedHere(false);
+    Replicate(owner, *copy);
+    EXPECT_EQ(copy->GetCharacterInstance()->GetAnimPlayer()->GetCurrentAnim(2), nDraw) << "the copy draws too";
+    copy.reset();
+
+    keys.Up(kSlotKey);
+    for (int i = 0; i < 120 && owner.GetActionState() == e_PersoState_SwitchWeapon; ++i)
+    {
+        CCharacterMessage::SwapFrameLists();
+        owner.Update(true);
+    }
+    EXPECT_EQ(owner.GetActionState(), int32_t(e_PersoState_Free));
+    EXPECT_EQ(equipment.GetInHands(), e_Slot_Weapon_01);
 }
 
 // A fall into last stand plays the fall of the side hit, then loops the downed pose; a revival plays the
