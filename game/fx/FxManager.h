@@ -76,6 +76,7 @@ enum EFxHookOrder : int32_t
     e_FxUpdateLowHealthTint,        // (screen)
     e_FxUpdateDayNightCycle,        // stepped, then lit by the weather's storm darkness (weather)
     e_FxUpdateFogLayer,             // (weather)
+    e_FxUpdateRainFillsWells,       // the wells gain the rain's water on the host (weather)
     e_FxUpdateHoleRenderState,      // (screen)
     e_FxUpdateRainSplashJobs,       // the frame waits for them before its render hand-off (water)
     e_FxUpdateDeveloperBlur,        // the depth blur while the developer view is on (screen)

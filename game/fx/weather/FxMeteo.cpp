@@ -14,6 +14,8 @@
 #include "game/fx/weather/FxLightning.h"
 #include "game/fx/FxManager.h"
 #include "game/levels/level/GameLevel.h"
+#include "game/levels/objects/hazards/FireWaterGenerator.h"
+#include "game/entities/network/NetworkInstance.h"
 #include "net/object/NetworkLayer.h"
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/session/MainGameValues.h"
@@ -26,6 +28,7 @@ namespace
 {
 std::unique_ptr<CFX_Meteo> s_pMeteo; // main thread
 std::unique_ptr<CFX_Meteo_Lightning> s_pMeteoLightning; // main thread; made and freed with the weather
+constexpr float kRainToWellsDivisor = 5.0f;     // a full rain fills a well by 0.2 units a second
 // Tuning lines of the weather's durations, in seconds; each range is (min, min + 1).
 constexpr int32_t kTuningSunMin = 87;           // "soleil temps min", 88 max
 constexpr int32_t kTuningCloudsMin = 89;        // "soleil-nuageux transition temps min", 90 max
@@ -678,4 +681,12 @@ void CFX_Meteo::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t
     m_bSynchronised = true;
     if (nBefore != m_eStatus)
         LogPrintf("Meteo: %s -> %s from the dispatch peer\n", StatusName(nBefore), StatusName(m_eStatus));
+}
+
+void FillWellsWithRain(float fDt)
+{
+    const CFX_Meteo* pMeteo = CFX_Meteo::Get();
+    if (!pMeteo || !(pMeteo->m_fRainLevelReturnValue > 0.0f) || !(fDt > 0.0f) || !CNetworkInstance::IsHostPeerOrOffline())
+        return;
+    CWaterDynamicGenerator::ChangeAllLevels(fDt * pMeteo->m_fRainLevelReturnValue / kRainToWellsDivisor);
 }

@@ -164,6 +164,10 @@ public:
     static int32_t GetCreatedCount();
 };
 
+// Rain fills the wells: on the host or offline, while the level's weather rains, every well gains
+// dt x the rain's level / 5 (a full rain 0.2 units a second, each well within 0..3). Once a frame.
+void FillWellsWithRain(float fDt);
+
 // Sets the process-wide point-light colour factor that the effect systems animate (1.0 when idle); a
 // non-finite or negative value is refused.
 bool SetPointLightColourFactor(float f);

@@ -26,4 +26,6 @@ void RegisterWeatherFx()
         }
     });
     RegisterFxHook(e_FxStepUpdate, e_FxUpdateFogLayer, [] { SFogLayer::Update(SFogLayer::Get()); });
+    RegisterFxHook(e_FxStepUpdate, e_FxUpdateRainFillsWells,
+                   [] { FillWellsWithRain(CFxManager::Get().GetUnpausedFrameTime()); });
 }

@@ -9,6 +9,7 @@
 #include "game/fx/FxManager.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/level/HeatMaps.h"
+#include "game/levels/objects/hazards/FireWaterGenerator.h"
 #include "net/object/NetworkLayer.h"
 #include "net/object/NetworkObject.h"
 
@@ -624,3 +625,40 @@ TEST_F(FxMeteoTest, TheSavedMeteoElementComesBackOnceAndKeepsDamagedValuesInRang
     }
 }
 } // namespace
+
+// Rain fills the wells each frame on the host or offline, by dt x the rain's level / 5, up to full; a guest
+// leaves the wells to the host, and a dry sky or a paused frame adds nothing.
+TEST(FxMeteoWells, RainFillsTheWellsOnTheHostOnly)
+{
+    CWaterDynamicGenerator well;
+    CWaterDynamicGenerator::ChangeAllLevels(-CWaterDynamicGenerator::kFull);
+    ASSERT_FLOAT_EQ(well.GetWaterLevel(), 0.0f);
+    CFX_Meteo* pMeteo = CFX_Meteo::Create();
+    ASSERT_NE(pMeteo, nullptr);
+    const struct
+    {
+        float fRain;
+        float fDt;
+        uint8_t nPeer;
+        float fGained;
+    } cases[] = {
+        {1.0f, 0.5f, 255, 0.1f},  // offline: a full rain, 0.2 a second
+        {0.5f, 1.0f, 0, 0.1f},    // the host: half a rain
+        {1.0f, 1.0f, 1, 0.0f},    // a guest
+        {0.0f, 1.0f, 0, 0.0f},    // no rain
+        {1.0f, 0.0f, 0, 0.0f},    // paused
+        {1.0f, 100.0f, 255, 2.8f}, // up to full
+    };
+    float fExpected = 0.0f;
+    for (const auto& c : cases)
+    {
+        SetLocalPeerId(c.nPeer);
+        pMeteo->m_fRainLevelReturnValue = c.fRain;
+        FillWellsWithRain(c.fDt);
+        fExpected += c.fGained;
+        EXPECT_NEAR(well.GetWaterLevel(), fExpected, 1e-4f) << c.fRain << " " << c.fDt << " " << int(c.nPeer);
+    }
+    SetLocalPeerId(255);
+    CFX_Meteo::Destroy();
+    ResetEffectEnvironment();
+}
