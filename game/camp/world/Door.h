@@ -8,6 +8,10 @@
 #include <vector>
 
 class CGameEntity;
+namespace MorvaEngine
+{
+class CPhysicsMeshData;
+}
 
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "game/entities/entity/GameComponent.h"
@@ -131,6 +135,8 @@ public:
     uint32_t GetClosedObstacle() const;
     uint32_t GetOpenObstacle() const;
     int32_t GetLockBoneCount() const;
+    // The physics bodies of a step mesh (null when it has none or was never loaded).
+    MorvaEngine::CPhysicsMeshData* GetStepBodies(int32_t nSlot) const;
     // Where the doors' obstacles go: the level's navigation when null (the default).
     static void SetNavigation(CNavMeshManager* pNavigation);
     // The developer's health text over every door ("Health: life/maximum", red once destroyed); drawn

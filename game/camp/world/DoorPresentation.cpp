@@ -19,6 +19,9 @@
 #include "engine/foundation/math/EngineMatrix.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/text/NameDictionary.h"
+#include "engine/media/physics/PhysicsBodyRegistry.h"
+#include "engine/media/physics/PhysicsEngine.h"
+#include "engine/media/physics/PhysicsMeshData.h"
 #include "engine/render/effects/GameSemantics.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/anim/AnimPlayer.h"
@@ -171,6 +174,8 @@ CGameComponent_Door::CDrawClass::CDrawClass() : m_Random(std::random_device{}())
 CGameComponent_Door::CDrawClass::~CDrawClass()
 {
     for (int32_t i = 0; i < SDoorState::kMaxMeshes; ++i)
+        DestroyBodies(i);
+    for (int32_t i = 0; i < SDoorState::kMaxMeshes; ++i)
         if (m_apSlots[i])
         {
             LeaveWorldQueries(*m_apSlots[i]);
@@ -215,6 +220,7 @@ void CGameComponent_Door::CDrawClass::Deactivate()
                 g_pKelvarWorld->ReleaseInstance(m_apSlots[i].get());
             m_abInWorld[i] = false;
             Hide(*m_apSlots[i], true);
+            SetBodiesCollide(i, false);
         }
     m_nLoaded = 0;
     m_bMeshesLoaded = false;
@@ -267,7 +273,10 @@ void CGameComponent_Door::CDrawClass::LoadMeshes()
     }
     m_bMeshesLoaded = true;
     if (CMorvaInstance* pCurrent = GetCurrentInstance())
+    {
         Hide(*pCurrent, false);
+        SetBodiesCollide(m_nSlot, true);
+    }
 }
 
 void CGameComponent_Door::CDrawClass::LoadDoorMesh(int32_t nType, int32_t nSlot, bool bFindLockBones)
@@ -318,6 +327,7 @@ void CGameComponent_Door::CDrawClass::LoadDoorMesh(int32_t nType, int32_t nSlot,
     services.LinkMeshInstance(*pInstance, m_pEntity ? m_pEntity->GetNetworkId() : -1);
     Hide(*pInstance, true);
     pInstance->m_fBoundsRadius += kBoundsMargin;
+    CreateBodies(nSlot);
     m_nLoaded = int16_t(std::max<int32_t>(m_nLoaded, nSlot + 1));
     if (bFindLockBones && m_nLockBones == 0)
         FindLockBones(*pInstance);
@@ -376,6 +386,7 @@ void CGameComponent_Door::CDrawClass::ShowDoorSlot(int32_t nSlot)
     {
         LeaveWorldQueries(*pOld);
         Hide(*pOld, true);
+        SetBodiesCollide(m_nSlot, false);
         if (CAnimPlayer* pPlayer = PlayerOf(pOld))
         {
             nAnimation = pPlayer->GetCurrentAnim(0);
@@ -390,6 +401,7 @@ void CGameComponent_Door::CDrawClass::ShowDoorSlot(int32_t nSlot)
     std::fill(instance.m_aScale, instance.m_aScale + 3, 1.0f);
     PlaceCurrent();
     Hide(instance, false);
+    SetBodiesCollide(nSlot, true);
     if (nAnimation >= 0)
         if (CAnimPlayer* pPlayer = PlayerOf(&instance))
         {
@@ -586,6 +598,67 @@ void CGameComponent_Door::CDrawClass::RemoveObstacle(uint32_t* pRef)
     *pRef = 0;
 }
 
+// ---- [bodies] ----
+
+void CGameComponent_Door::CDrawClass::CreateBodies(int32_t nSlot)
+{
+    DestroyBodies(nSlot);
+    MorvaEngine::CPhysicsEngine* pEngine = MorvaEngine::CPhysicsEngine::GetInstance();
+    CMorvaInstance* pInstance = m_apSlots[nSlot].get();
+    if (!pEngine || !pEngine->GetRegistry() || !pInstance)
+        return;
+    const SPhysicsMeshDesc* pDesc = SetPhysicsJointLimits(pEngine->GetRegistry(), pInstance, kPhysicsDefaultJointLimit);
+    if (!pDesc || pDesc->GetBodyCount() == 0)
+        return;
+    float afAt[3], afRows[9];
+    StatePosition(m_State, afAt);
+    StateRotationRows(m_State, afRows);
+    MorvaEngine::CPhysicsMeshData* pBodies = pEngine->CreateMeshData(pDesc, afAt, afRows, nullptr, nullptr);
+    if (!pBodies)
+        return;
+    // Kinematic, without gravity, not static and not colliding until its step is shown.
+    pBodies->SetFlagAll(MorvaEngine::CPhysicsMeshData::e_FlagDynamic, false);
+    pBodies->SetFlagAll(MorvaEngine::CPhysicsMeshData::e_FlagCollides, false);
+    pBodies->SetFlagAll(MorvaEngine::CPhysicsMeshData::e_FlagGravity, false);
+    pBodies->SetFlagAll(MorvaEngine::CPhysicsMeshData::e_FlagStatic, false);
+    pBodies->SetUserId(m_pEntity ? m_pEntity->GetNetworkId() : -1);
+    m_apBodies[nSlot] = pBodies;
+    m_apBodyDescs[nSlot] = pDesc;
+}
+
+void CGameComponent_Door::CDrawClass::DestroyBodies(int32_t nSlot)
+{
+    // The engine frees the bodies it still holds when it goes; without one there is nothing to free.
+    if (m_apBodies[nSlot])
+        if (MorvaEngine::CPhysicsEngine* pEngine = MorvaEngine::CPhysicsEngine::GetInstance())
+            pEngine->DestroyMeshData(m_apBodies[nSlot]);
+    m_apBodies[nSlot] = nullptr;
+    m_apBodyDescs[nSlot] = nullptr;
+}
+
+void CGameComponent_Door::CDrawClass::SetBodiesCollide(int32_t nSlot, bool bOn)
+{
+    if (nSlot >= 0 && nSlot < SDoorState::kMaxMeshes && m_apBodies[nSlot])
+        m_apBodies[nSlot]->SetFlagAll(MorvaEngine::CPhysicsMeshData::e_FlagCollides, bOn);
+}
+
+void CGameComponent_Door::CDrawClass::FollowBones()
+{
+    // The shown leaf's bodies stand on their bones' matrices of this frame: they swing with the door.
+    const CMorvaInstance* pInstance = GetCurrentInstance();
+    MorvaEngine::CPhysicsMeshData* pBodies = pInstance ? m_apBodies[m_nSlot] : nullptr;
+    const SPhysicsMeshDesc* pDesc = pBodies ? m_apBodyDescs[m_nSlot] : nullptr;
+    if (!pDesc || !pInstance->m_pBoneMatrices)
+        return;
+    const int32_t nBodies = std::min<int32_t>(pBodies->GetBodyCount(), pDesc->GetBodyCount());
+    for (int32_t i = 0; i < nBodies; ++i)
+    {
+        const int32_t nNode = pDesc->m_aBodies[size_t(i)].m_nNode;
+        if (nNode >= 0 && nNode < pInstance->m_nMatrixCount)
+            pBodies->SetFrameFromBoneMatrix(i, pInstance->m_pBoneMatrices + size_t(nNode) * 12);
+    }
+}
+
 // ---- [grid] ----
 
 void CGameComponent_Door::CDrawClass::UpdateGridCell()
@@ -701,6 +774,7 @@ void CGameComponent_Door::CDrawClass::Update()
             SetSemanticValue(GameSemantic(e_GameCameraHoleTest), pRecord, &fHoleTest);
         }
         pInstance->Update(CMorvaInstance::e_UpdateSubmit);
+        FollowBones();
     }
     RunStates();
     if (m_nPhase == e_PhaseSwitching)
@@ -800,4 +874,10 @@ uint32_t CGameComponent_Door::GetOpenObstacle() const
 int32_t CGameComponent_Door::GetLockBoneCount() const
 {
     return static_cast<const CDrawClass*>(GetDraw())->m_nLockBones;
+}
+
+MorvaEngine::CPhysicsMeshData* CGameComponent_Door::GetStepBodies(int32_t nSlot) const
+{
+    const auto* p = static_cast<const CDrawClass*>(GetDraw());
+    return nSlot >= 0 && nSlot < SDoorState::kMaxMeshes ? p->m_apBodies[nSlot] : nullptr;
 }

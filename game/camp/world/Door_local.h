@@ -12,6 +12,7 @@
 class CMeshAnimSkeleton;
 class CMorvaInstance;
 class CNavMeshManager;
+struct SPhysicsMeshDesc;
 
 // The state's wire form in a half's network block (SDoorState::kBytes bytes); wire is reused scratch.
 void DoorWriteBlock(const SDoorState& state, std::vector<uint8_t>& wire, uint8_t* pBlock);
@@ -93,6 +94,18 @@ private:
     void UpdateLockBones();
     bool IsPlaced() const;
     float AskLife(int32_t nMessage) const;
+    void CreateBodies(int32_t nSlot);
+    void DestroyBodies(int32_t nSlot);
+    void SetBodiesCollide(int32_t nSlot, bool bOn);
+    void FollowBones();
+
+public:
+    // Each step mesh's physics bodies, kinematic and following its animated bones, colliding only while
+    // its step is shown; null without physics nodes. Owned through the physics engine.
+    MorvaEngine::CPhysicsMeshData* m_apBodies[SDoorState::kMaxMeshes] = {};
+
+private:
+    const SPhysicsMeshDesc* m_apBodyDescs[SDoorState::kMaxMeshes] = {}; // the registry's, per step mesh
 
     // Each step mesh's own skeleton: its swings pose the hinge bone, so the leaf, its hull and padlocks turn.
     std::unique_ptr<CMeshAnimSkeleton> m_apSkeletons[SDoorState::kMaxMeshes];

@@ -29,6 +29,8 @@
 #include "engine/scene/anim/AnimStoreWriter.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/instance/MorvaInstance.h"
+#include "engine/media/physics/PhysicsEngine.h"
+#include "engine/media/physics/PhysicsMeshData.h"
 #include "engine/scene/instance/RenderRecord.h"
 #include "engine/scene/mesh/MeshFile.h"
 #include "tests/engine/scene/mesh/MeshTestFixture.h"
@@ -398,6 +400,8 @@ protected:
             w.SubMesh(MeshSamples::BoxSubMesh(c, e, bSwapped));
             MeshSamples::AddBoxHullNode(w, 0, "obs_leaf", 50.0f, {0, 50, 0});
             MeshSamples::AddBoxHullNode(w, 1, "col_leaf", 50.0f, {0, 50, 0});
+            if (m_bPhysicsBoxes) // the leaf's body, on the hinge bone
+                MeshSamples::AddPhysicsBoxNode(w, 1, {0, 100, 0}, {50, 100, 5}, "leaf");
             w.End();
             ASSERT_TRUE(w.Save(m_Assets.Path(std::string(pStem) + (bSwapped ? ".p3m" : ".cmh")).c_str()));
         }
@@ -421,6 +425,7 @@ protected:
     // What a level holds before the door is loaded in it (and the swings' file the door names, if any).
     virtual void BeforeLoad() {}
     std::string m_sAnimation;
+    bool m_bPhysicsBoxes = false; // each step mesh carries a physics box for its leaf
     void TearDown() override
     {
         m_pEntity->Deactivate();
@@ -723,6 +728,77 @@ TEST_F(DoorRoomTest, ALocalPlayerInTheDoorsRoomKeepsTheCameraHoleOffIt)
         pPlayer->SetSimulatedHere(c.bSimulatedHere);
         pPlayer->position = c.at;
         EXPECT_EQ(HoleTest(), c.fHoleTest) << c.pWhere;
+    }
+}
+
+// Step meshes with a physics box for the leaf: kinematic bodies that only the shown step's collide.
+class DoorBodiesTest : public DoorInWorldTest
+{
+protected:
+    DoorBodiesTest() { m_bPhysicsBoxes = true; }
+    void BeforeLoad() override
+    {
+        m_pEngine.reset(MorvaEngine::CPhysicsEngine::Create());
+        ASSERT_NE(m_pEngine, nullptr);
+        m_pEngine->SetGravity(0, 0, 0);
+        DoorInWorldTest::BeforeLoad();
+    }
+    void TearDown() override
+    {
+        DoorInWorldTest::TearDown();
+        m_pEngine.reset();
+    }
+    // Which step meshes' bodies collide, in step order, once the physics has taken this frame's changes.
+    std::vector<bool> Colliding() const
+    {
+        m_pEngine->StartStep(1.0f / 60.0f);
+        m_pEngine->WaitStep();
+        std::vector<bool> colliding;
+        for (int32_t nSlot = 0; nSlot < m_pDoor->GetLoadedMeshCount(); ++nSlot)
+        {
+            MorvaEngine::CPhysicsMeshData* pBodies = m_pDoor->GetStepBodies(nSlot);
+            colliding.push_back(pBodies && pBodies->GetFlag(MorvaEngine::CPhysicsMeshData::e_FlagCollides));
+        }
+        return colliding;
+    }
+    std::unique_ptr<MorvaEngine::CPhysicsEngine> m_pEngine;
+};
+
+TEST_F(DoorBodiesTest, OnlyTheShownStepsKinematicBodiesCollideWhereTheLeafStands)
+{
+    ASSERT_EQ(m_pDoor->GetLoadedMeshCount(), 3);
+    for (int32_t nSlot = 0; nSlot < 3; ++nSlot)
+    {
+        MorvaEngine::CPhysicsMeshData* pBodies = m_pDoor->GetStepBodies(nSlot);
+        ASSERT_NE(pBodies, nullptr) << nSlot;
+        EXPECT_EQ(pBodies->GetBodyCount(), 1);
+        EXPECT_FALSE(pBodies->GetFlag(MorvaEngine::CPhysicsMeshData::e_FlagDynamic)) << "kinematic";
+        EXPECT_FALSE(pBodies->GetFlag(MorvaEngine::CPhysicsMeshData::e_FlagGravity));
+        EXPECT_EQ(pBodies->GetUserId(), m_pEntity->GetNetworkId());
+    }
+    ASSERT_EQ(m_pDoor->GetShownSlot(), 0);
+    EXPECT_EQ(Colliding(), (std::vector<bool>{true, false, false}));
+    float afAt[3];
+    m_pDoor->GetStepBodies(0)->GetPosition(0, afAt);
+    EXPECT_NEAR(afAt[0], kDoorX, 1.0f) << "the leaf's body stands in the doorway";
+    EXPECT_NEAR(afAt[2], kDoorZ, 1.0f);
+
+    // Half its life gone: the second step is shown, and its bodies take over.
+    uint8_t aSet[5] = {};
+    const float fLife = 0.5f * Life(e_MsgLifeGetMaximum);
+    std::memcpy(aSet, &fLife, 4);
+    m_pEntity->SendGameplayMessage(e_MsgLifeSet, aSet, 5);
+    Frames(3);
+    ASSERT_EQ(m_pDoor->GetShownSlot(), 1);
+    EXPECT_EQ(Colliding(), (std::vector<bool>{false, true, false}));
+
+    m_pEntity->Deactivate();
+    EXPECT_EQ(Colliding(), (std::vector<bool>{})) << "no step left loaded";
+    for (int32_t nSlot = 0; nSlot < 3; ++nSlot)
+    {
+        MorvaEngine::CPhysicsMeshData* pBodies = m_pDoor->GetStepBodies(nSlot);
+        ASSERT_NE(pBodies, nullptr) << nSlot;
+        EXPECT_FALSE(pBodies->GetFlag(MorvaEngine::CPhysicsMeshData::e_FlagCollides)) << "out of play " << nSlot;
     }
 }
 
