@@ -129,6 +129,16 @@ bool BaseConnection::Listen(uint16_t nStreamPort, uint16_t nDatagramPort)
     return true;
 }
 
+ISocket* BaseConnection::GetPeerSocket(uint32_t nSlot, int32_t nChannel)
+{
+    if (nSlot >= m_nSlots || nChannel < 0 || nChannel >= kConnectionChannels)
+        return nullptr;
+    SPeerSlot& slot = m_pSlots[nSlot];
+    if (nChannel == 0)
+        return slot.pStream.get();
+    return slot.pDatagram.get();
+}
+
 void BaseConnection::StartChannels(uint32_t nSlot)
 {
     SPeerSlot& slot = m_pSlots[nSlot];

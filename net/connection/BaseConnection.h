@@ -76,6 +76,8 @@ public:
     // The slot's channel buffers (tests and the protocol).
     NetworkBufferIn& GetIn(uint32_t nSlot, int32_t nChannel) { return *m_pSlots[nSlot].apIn[nChannel]; }
     NetworkBufferOut2& GetOut(uint32_t nSlot, int32_t nChannel) { return *m_pSlots[nSlot].apOut[nChannel]; }
+    // The socket of a slot's channel (0 stream, 1 datagram); null for a slot that holds none.
+    ISocket* GetPeerSocket(uint32_t nSlot, int32_t nChannel);
 
 protected:
     virtual void OnPeerConnected(uint32_t nSlot, INetworkBufferIn* pIn, INetworkBufferOut* pOut) = 0;
