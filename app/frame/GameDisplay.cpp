@@ -1,15 +1,21 @@
 #include "app/frame/GameDisplay.h"
 
 #include "engine/foundation/settings/GeneralConfig.h"
+#include "engine/foundation/input/Keyboard.h"
 #include "engine/render/device/Display.h"
 #include "platform/process/CallTrace.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace
 {
 bool s_bFailCreation = false; // main thread
 std::string s_sLastFramePng;  // main thread
+// The chord's view of the first keyboard by scan code, rebuilt each frame. Main thread.
+constexpr int kScanCodes = 256;
+int8_t s_aChordKeys[kScanCodes] = {};
 } // namespace
 
 CDisplay* CreateGameDisplay(void* pWindow, const SDisplaySettings& display)
@@ -45,6 +51,31 @@ void DestroyGameDisplay(CDisplay* pDisplay)
     if (GetDisplay() == pDisplay)
         SetDisplay(nullptr);
     delete pDisplay;
+}
+
+void UpdateDisplayFullScreen(CDisplay* pDisplay)
+{
+    if (!pDisplay)
+        return;
+    const CKeyboardZozUre* pKeyboard = CKeyboardZozUre::GetCount() > 0 ? CKeyboardZozUre::Get(0) : nullptr;
+    if (!pKeyboard)
+    {
+        // No keyboard: the display still takes a pending switch, with no chord down.
+        std::fill(std::begin(s_aChordKeys), std::end(s_aChordKeys), int8_t(0));
+        pDisplay->SetKeyboardStates(s_aChordKeys);
+        pDisplay->HandleFullScreenToggle();
+        return;
+    }
+    const SFullScreenChord& chord = pDisplay->m_Chord;
+    for (int nCode = 0; nCode < kScanCodes; ++nCode)
+    {
+        const int nKey = KeyOfScanCode(nCode);
+        const bool bModifier = std::find(std::begin(chord.m_aModifiers), std::end(chord.m_aModifiers), nCode) !=
+                               std::end(chord.m_aModifiers);
+        s_aChordKeys[nCode] = (bModifier ? pKeyboard->IsDown(nKey) : pKeyboard->WasPressed(nKey)) ? 1 : 0;
+    }
+    pDisplay->SetKeyboardStates(s_aChordKeys);
+    pDisplay->HandleFullScreenToggle();
 }
 
 void SetLastFramePngPath(const std::string& sPath)

@@ -14,6 +14,11 @@ CDisplay* CreateGameDisplay(void* pWindow, const SDisplaySettings& display);
 // Destroys a display made by CreateGameDisplay; it stops being the process-wide display.
 void DestroyGameDisplay(CDisplay* pDisplay);
 
+// Each frame before the hand-off: the display takes a pending full-screen switch and toggles full screen on
+// its keyboard chord, read from the first keyboard (its modifiers held, its toggle key pressed this frame, so
+// a held chord switches once). Main thread; nothing without a display.
+void UpdateDisplayFullScreen(CDisplay* pDisplay);
+
 // Where the last presented frame is saved as a PNG when the game closes (DestroyGameDisplay, or the close
 // from outside before the log closes); empty for nowhere.
 void SetLastFramePngPath(const std::string& sPath);

@@ -3,6 +3,7 @@
 #include "app/MainGame.h"
 
 #include "app/frame/FrameServices.h"
+#include "app/frame/GameDisplay.h"
 
 #include "game/data/config/GameConfig.h"
 #include "game/fx/screen/FxHoleRenderState.h"
@@ -292,6 +293,7 @@ void CMainGame::RenderHandOff()
     frame.pDisplay = m_pDisplay;
     frame.nSyncInterval = m_pDisplay && m_pDisplay->m_bVerticalSync ? 1 : 0; // the display's own setting
     frame.pText = m_pTextDrawList.get();
+    UpdateDisplayFullScreen(m_pDisplay);
     HandOffFrame(frame);
 }
 

@@ -8,6 +8,7 @@
 #include "app/session/PlayerOptions.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/Keyboard.h"
 #include "game/data/database/EncipheredFiles.h"
 #include "engine/render/device/Display.h"
 #include "net/object/NetworkLayer.h"
@@ -374,5 +375,58 @@ TEST(StartupCrash, FatalSignalWritesCrashRecordAndCopiesTheLog)
     EXPECT_NE(dump.find("SIGSEGV"), std::string::npos);
     EXPECT_NE(dump.find("backtrace"), std::string::npos);
     EXPECT_NE(ReadFileText(folder.File("log_dump.txt")).find("******************** Log file"), std::string::npos);
+}
+
+// The game frame's full-screen step: the settings' full screen is taken at the first frame, and the first
+// keyboard's chord (a modifier held, return pressed) switches once per press.
+constexpr int kStartupScanLeftAlt = 0x38;
+constexpr int kStartupScanReturn = 0x1C;
+
+TEST(GameDisplayFullScreen, SettingsFullScreenAtTheFirstFrameThenTheChordSwitchesOncePerPress)
+{
+    ASSERT_EQ(CKeyboardZozUre::GetCount(), 0);
+    Gpu::ResetDeviceTestHooks();
+    CDisplay display;
+    SDisplayCreateParams p;
+    p.m_Desc.m_nWidth = 32;
+    p.m_Desc.m_nHeight = 32;
+    p.m_Desc.m_bWindowed = false;
+    ASSERT_EQ(0, display.Create(p));
+    ASSERT_FALSE(display.m_pSwapChain->GetFullscreenState()); // the swap chain starts windowed
+
+    // No keyboard yet: the first frame still takes the settings' full screen.
+    UpdateDisplayFullScreen(&display);
+    EXPECT_TRUE(display.m_pSwapChain->GetFullscreenState());
+
+    CKeyboardZozUre* pKeyboard = CKeyboardZozUre::Create();
+    ASSERT_NE(pKeyboard, nullptr);
+    const int nAlt = KeyOfScanCode(kStartupScanLeftAlt), nReturn = KeyOfScanCode(kStartupScanReturn);
+    // Return alone does nothing.
+    pKeyboard->m_aCurrent[nReturn] = pKeyboard->m_aPressed[nReturn] = 1;
+    UpdateDisplayFullScreen(&display);
+    EXPECT_TRUE(display.m_pSwapChain->GetFullscreenState());
+    // Alt held, return pressed: windowed; the chord held on the next frames switches no more.
+    pKeyboard->m_aCurrent[nAlt] = 1;
+    UpdateDisplayFullScreen(&display);
+    EXPECT_FALSE(display.m_pSwapChain->GetFullscreenState());
+    pKeyboard->m_aPressed[nReturn] = 0;
+    UpdateDisplayFullScreen(&display);
+    UpdateDisplayFullScreen(&display);
+    EXPECT_FALSE(display.m_pSwapChain->GetFullscreenState());
+    // Pressed again: full screen.
+    pKeyboard->m_aPressed[nReturn] = 1;
+    UpdateDisplayFullScreen(&display);
+    EXPECT_TRUE(display.m_pSwapChain->GetFullscreenState());
+
+    // A restore asked by the window (after a minimise) is taken at the next frame.
+    display.SetFullScreen(false);
+    pKeyboard->m_aCurrent[nAlt] = pKeyboard->m_aPressed[nReturn] = pKeyboard->m_aCurrent[nReturn] = 0;
+    display.RequestFullScreenRestore();
+    UpdateDisplayFullScreen(&display);
+    EXPECT_TRUE(display.m_pSwapChain->GetFullscreenState());
+
+    UpdateDisplayFullScreen(nullptr); // no display: nothing
+    CKeyboardZozUre::DestroyAllKeyboards();
+    Gpu::ResetDeviceTestHooks();
 }
 } // namespace
