@@ -25,6 +25,7 @@ public:
         const GlyphCode* pText;
         uint32_t nColour;
         bool bCentred;
+        int32_t nClipZone = -1; // the clip zone it was drawn in, -1 none
     };
     void DrawQuad(float x, float y, float w, float h, const float (&aUv)[4], uint32_t nTexture, uint32_t nColour) override
     {
@@ -55,14 +56,14 @@ public:
     void DrawText(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float, uint32_t,
                   const SEIHM_TextParams&) override
     {
-        texts.push_back({x, y, pText, nColour, false});
+        texts.push_back({x, y, pText, nColour, false, GetClipZone()});
         if (pfnOnText)
             pfnOnText(pText);
     }
     void DrawTextCentred(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float,
                          uint32_t, const SEIHM_TextParams&) override
     {
-        texts.push_back({x, y, pText, nColour, true});
+        texts.push_back({x, y, pText, nColour, true, GetClipZone()});
         if (pfnOnText)
             pfnOnText(pText);
     }

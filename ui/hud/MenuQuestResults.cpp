@@ -55,8 +55,11 @@ CMenuQuestResults* CMenuQuestResults::Get()
 CMenuQuestResults::CMenuQuestResults()
 {
     m_State.fCompletionTime = -1.0f;
-    SetMatrixCount(2);
+    SetMatrixCount(4);
     SetMatrix(new CEIHM_ButtonMatrix(1, 5), 0, true);
+    // 2 and 3 hold no button: they scroll and clip the description and the objectives.
+    SetMatrix(new CEIHM_ButtonMatrix(1, 1), kMatrixDescription, false);
+    SetMatrix(new CEIHM_ButtonMatrix(1, 1), kMatrixObjectives, false);
     m_pContinue = new CButtonMenu(1175.0f, 930.0f, int32_t(kLargeFontId), m_aContinueCaption, 200.0f, 50.0f);
     m_pClose = new CButtonMenu(550.0f, 930.0f, int32_t(kLargeFontId), m_aCloseCaption, 200.0f, 50.0f);
     if (AddButton(m_pContinue, 0, kCodeContinue, 0, 0) != 0)
@@ -270,6 +273,9 @@ void CMenuQuestResults::Open()
     CGameMenu::Open();
     LogOpen("CMenuQuestResults");
     m_nNextMenu = -1;
+    for (int32_t n = 1; n <= kMatrixObjectives; ++n)
+        if (CEIHM_ButtonMatrix* pMatrix = GetMatrix(n))
+            pMatrix->ScrollBy(-pMatrix->GetScrollX(), -pMatrix->GetScrollY());
 }
 
 bool CMenuQuestResults::IsTargetedNear(int32_t nNetworkId, const float* pPoint3)
@@ -393,7 +399,7 @@ void CMenuQuestResults::DrawMain()
         }
     }
     DrawButtonPrompt(QuestPanel::kPanelX, QuestPanel::kPanelY, pQuest->nTitleTextId, true, -1);
-    QuestPanel::DrawDescription(pQuest->nSummaryTextId, m_nDescriptionLines, fAlpha);
+    QuestPanel::DrawDescription(pQuest->nSummaryTextId, m_nDescriptionLines, fAlpha, GetMatrix(kMatrixDescription));
     const int32_t nObjectives = std::clamp(pQuest->nObjectiveCount, 0, SQuestTrackerState::kObjectives);
     QuestPanel::DrawObjectives(
         *pQuest, nObjectives, QuestPanel::kObjectivesY + 45.0f, fAlpha, [this](int32_t i) { return ObjectiveState(i) != 0; },
@@ -401,7 +407,8 @@ void CMenuQuestResults::DrawMain()
             // A Possess objective's held counts: one byte per item entry of the tracker's counters.
             return QuestPanel::DrawObjectiveLine(pQuest->aObjectives[i], 560.0f, y, fAlpha, ObjectiveState(i),
                                                  m_State.aObjectives[i].aCounters);
-        });
+        },
+        GetMatrix(kMatrixObjectives));
     const int32_t nBase = GetBaseExperience(), nFinal = GetFinalExperience();
     char szValue[32];
     std::snprintf(szValue, sizeof(szValue), " %d", nBase);

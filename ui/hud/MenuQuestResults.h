@@ -21,6 +21,7 @@ class CMenuQuestResults final : public CGameMenu
 {
 public:
     static constexpr int32_t kMenuIndex = kMenuQuestResults;
+    static constexpr int32_t kMatrixDescription = 2, kMatrixObjectives = 3;
     static constexpr int32_t kCodeContinue = 0;
     static constexpr int32_t kCodeClose = 1;
     static constexpr int32_t kCodeElite = 4;

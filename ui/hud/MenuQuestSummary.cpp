@@ -48,9 +48,14 @@ CMenuQuestSummary* CMenuQuestSummary::Get()
 
 CMenuQuestSummary::CMenuQuestSummary()
 {
-    SetMatrixCount(2);
+    SetMatrixCount(5);
     SetMatrix(new CEIHM_ButtonMatrix(1, 6), 0, true);
     SetMatrix(new CEIHM_ButtonMatrix(1, kMaxJoins), 1, true);
+    // 2 is the reward list's place (the rewards are drawn as rows of the panel); 3 and 4 hold no button:
+    // they scroll and clip the description and the objectives.
+    SetMatrix(new CEIHM_ButtonMatrix(1, 1), 2, false);
+    SetMatrix(new CEIHM_ButtonMatrix(1, 1), kMatrixDescription, false);
+    SetMatrix(new CEIHM_ButtonMatrix(1, 1), kMatrixObjectives, false);
     TextToGlyphs(m_aRaiseCaption, ">", 4);
     TextToGlyphs(m_aLowerCaption, "<", 4);
     m_pLaunch = new CButtonMenu(1175.0f, 930.0f, int32_t(kLargeFontId), m_aLaunchCaption, 200.0f, 50.0f);
@@ -151,6 +156,9 @@ void CMenuQuestSummary::Open()
     CGameMenu::Open();
     LogOpen("CMenuQuestSummary");
     m_nNextMenu = -1;
+    for (int32_t n = kMatrixDescription; n <= kMatrixObjectives; ++n)
+        if (CEIHM_ButtonMatrix* pMatrix = GetMatrix(n))
+            pMatrix->ScrollBy(-pMatrix->GetScrollX(), -pMatrix->GetScrollY());
 }
 
 void CMenuQuestSummary::Update(float dt)
@@ -283,14 +291,15 @@ void CMenuQuestSummary::DrawMain()
     }
     QuestPanel::DrawFrame(fAlpha, fRewardsWidth);
     DrawButtonPrompt(QuestPanel::kPanelX, QuestPanel::kPanelY, pQuest->nTitleTextId, true, -1);
-    QuestPanel::DrawDescription(pQuest->nSummaryTextId, m_nDescriptionLines, fAlpha);
+    QuestPanel::DrawDescription(pQuest->nSummaryTextId, m_nDescriptionLines, fAlpha, GetMatrix(kMatrixDescription));
     // The objectives: the main ones, then the secondary ones under their own heading (those unlocked by another
     // objective are left out).
     const int32_t nObjectives = std::clamp(pQuest->nObjectiveCount, 0, kMaxQuestObjectives);
     QuestPanel::DrawObjectives(
         *pQuest, nObjectives, QuestPanel::kObjectivesY + 45.0f, fAlpha,
         [pQuest](int32_t i) { return pQuest->aObjectives[i].nRequiredObjective == -1; },
-        [&](int32_t i, float y) { return QuestPanel::DrawObjectiveLine(pQuest->aObjectives[i], 560.0f, y, fAlpha, -1, nullptr); });
+        [&](int32_t i, float y) { return QuestPanel::DrawObjectiveLine(pQuest->aObjectives[i], 560.0f, y, fAlpha, -1, nullptr); },
+        GetMatrix(kMatrixObjectives));
     // The rewards and the experience.
     for (int32_t j = 0; j < pQuest->nRewardCount && j < kMaxQuestRewards; ++j)
         QuestPanel::DrawReward(980.0f, 660.0f + 85.0f * float(j), *pQuest, j, fAlpha);

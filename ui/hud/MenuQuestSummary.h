@@ -20,6 +20,7 @@ class CMenuQuestSummary final : public CGameMenu
 {
 public:
     static constexpr int32_t kMenuIndex = kMenuQuestSummary;
+    static constexpr int32_t kMatrixDescription = 3, kMatrixObjectives = 4;
     static constexpr int32_t kCodeLaunch = 0;
     static constexpr int32_t kCodeBack = 1;
     static constexpr int32_t kCodeRaise = 3;

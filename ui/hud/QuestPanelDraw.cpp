@@ -1,12 +1,15 @@
 #include "ui/hud/QuestPanelDraw.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/data/quests/QuestRecords.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "engine/foundation/resources/FontIds.h"
@@ -79,6 +82,47 @@ void PanelBox(float y, float fWidth, float fHeight, float fAlpha)
 }
 } // namespace
 
+namespace
+{
+int32_t s_anPanelScrollZones[2] = {-1, -1}; // the boxes' clip zones, main thread
+
+// Sets the draw interface's clip zone for a scope and gives it back after.
+class CPanelClipScope
+{
+public:
+    explicit CPanelClipScope(const CEIHM_ButtonMatrix* pScroll) : m_nPrevious(GetDrawInterface().GetClipZone())
+    {
+        if (pScroll)
+            GetDrawInterface().SetClipZone(pScroll->GetScrollView().nZone);
+    }
+    ~CPanelClipScope() { GetDrawInterface().SetClipZone(m_nPrevious); }
+    CPanelClipScope(const CPanelClipScope&) = delete;
+    CPanelClipScope& operator=(const CPanelClipScope&) = delete;
+
+private:
+    int32_t m_nPrevious;
+};
+} // namespace
+
+void SetScrollView(CEIHM_ButtonMatrix* pMatrix, int32_t eBox, float fContentBottom)
+{
+    if (!pMatrix)
+        return;
+    const bool bObjectives = eBox == e_PanelScroll_Objectives;
+    const float fTop = bObjectives ? kObjectivesTop : kDescriptionTop;
+    const float fBottom = bObjectives ? kObjectivesBottom : kDescriptionBottom;
+    SClipZoneRect zone;
+    SClipZoneRect::Set(&zone, kScrollLeft, fTop, kScrollRight, fBottom, 4.0f, 4.0f, e_ClipAlignCentre);
+    CEIHM_ButtonMatrix::SScrollView view = pMatrix->GetScrollView();
+    view.nZone = CEIHM_ClipZone::Ensure(s_anPanelScrollZones[bObjectives ? 1 : 0], zone);
+    view.content = {kScrollLeft, fTop, kScrollRight, std::max(fContentBottom, fTop)};
+    view.fWheelSpeed = kScrollWheelSpeed;
+    view.fDragSpeed = kScrollDragSpeed;
+    view.fStickSpeed = kScrollStickSpeed;
+    pMatrix->SetScrollView(view);
+    pMatrix->ScrollBy(0.0f, 0.0f); // back inside the content
+}
+
 void DrawFrame(float fAlpha, float fRewardsWidth)
 {
     CGameMenu::DrawSprite(kPanelX, kPanelY, CGameMenu::kPanelOuterTexture, kPanelWidth, kPanelHeight, kPanelOuterFrame, 5.0f,
@@ -91,9 +135,14 @@ void DrawFrame(float fAlpha, float fRewardsWidth)
     PanelBox(kRewardsY + 40.0f, fRewardsWidth, kRewardsBoxHeight, fAlpha);
 }
 
-void DrawDescription(int32_t nSummaryTextId, int32_t nLines, float fAlpha)
+void DrawDescription(int32_t nSummaryTextId, int32_t nLines, float fAlpha, CEIHM_ButtonMatrix* pScroll)
 {
-    float y = kDescriptionY + 45.0f;
+    if (pScroll) // the zone first (the table may have been cleared), the content as last drawn
+        SetScrollView(pScroll, e_PanelScroll_Description, pScroll->GetScrollView().content.fBottom);
+    CPanelClipScope clip(pScroll);
+    const float fScroll = pScroll ? pScroll->GetScrollY() : 0.0f;
+    const float fTop = kDescriptionY + 45.0f;
+    float y = fTop + fScroll;
     for (int32_t i = 0; i < nLines; ++i)
     {
         const GlyphCode* pLine = CTextTable::GetText(nSummaryTextId + i);
@@ -103,6 +152,8 @@ void DrawDescription(int32_t nSummaryTextId, int32_t nLines, float fAlpha)
                                     0xFF000000u);
         y += 27.5f;
     }
+    if (pScroll)
+        SetScrollView(pScroll, e_PanelScroll_Description, y - fScroll);
 }
 
 float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, float fAlpha, int32_t nState,
@@ -193,8 +244,16 @@ float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, floa
 }
 
 void DrawObjectives(const SQuestRecord& quest, int32_t nObjectives, float y, float fAlpha,
-                    const std::function<bool(int32_t)>& isListed, const std::function<float(int32_t, float)>& drawLine)
+                    const std::function<bool(int32_t)>& isListed, const std::function<float(int32_t, float)>& drawLine,
+                    CEIHM_ButtonMatrix* pScroll)
 {
+    if (pScroll)
+        SetScrollView(pScroll, e_PanelScroll_Objectives, pScroll->GetScrollView().content.fBottom);
+    CPanelClipScope clip(pScroll);
+    const float fScroll = pScroll ? pScroll->GetScrollY() : 0.0f;
+    const float fHeading = y;
+    y += fScroll;
+    bool bSecondary = false;
     CEIHM_DrawInterface& draw = GetDrawInterface();
     const uint32_t nColour = CGameMenu::ApplyFade(0xFF000000u, fAlpha);
     draw.DrawText(540.0f, y, CTextTable::GetText(kTextMain), kDefaultFontId, kPanelTextSize, nColour, 0.0f, 0xFF000000u);
@@ -214,10 +273,14 @@ void DrawObjectives(const SQuestRecord& quest, int32_t nObjectives, float y, flo
                               0.0f, 0xFF000000u);
                 y += 30.0f;
                 bHeading = true;
+                bSecondary = true;
             }
             y = drawLine(i, y);
         }
     }
+    if (pScroll)
+        SetScrollView(pScroll, e_PanelScroll_Objectives,
+                      kObjectivesY + 40.0f + 15.0f + (y - fScroll + (bSecondary ? 0.0f : 20.0f) - fHeading));
 }
 
 void DrawValueLine(float x, float y, int32_t nLabel, const char* pValue, float fAlpha)

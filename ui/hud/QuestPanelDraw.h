@@ -6,6 +6,7 @@
 
 struct SQuestRecord;
 struct SQuestObjective;
+class CEIHM_ButtonMatrix;
 
 namespace QuestPanel
 {
@@ -16,10 +17,26 @@ constexpr float kHeaderHeight = 30.0f, kBoxHeight = 180.0f, kRewardsBoxHeight = 
 constexpr int32_t kTextDescription = 0x1023F57, kTextObjectives = 0x1023F58, kTextMain = 0x1023F59;
 constexpr int32_t kTextSecondary = 0x1023F5A, kTextRewards = 0x1023F5B;
 
+// The description's and the objectives' boxes scroll inside these rectangles (design units), each through a
+// button-less matrix of its screen.
+constexpr float kScrollLeft = 520.0f, kScrollRight = 1400.0f;
+constexpr float kDescriptionTop = 200.0f, kDescriptionBottom = 380.0f;
+constexpr float kObjectivesTop = 430.0f, kObjectivesBottom = 610.0f;
+constexpr float kScrollWheelSpeed = 6000.0f, kScrollDragSpeed = 100.0f, kScrollStickSpeed = 1200.0f;
+enum EPanelScroll : int32_t
+{
+    e_PanelScroll_Description = 0,
+    e_PanelScroll_Objectives = 1,
+};
+// Gives the matrix a scroll view over the box's rectangle (through a process-wide clip zone of the box)
+// with the content's bottom at fContentBottom; the scroll is kept within the new content. Nothing for null.
+void SetScrollView(CEIHM_ButtonMatrix* pMatrix, int32_t eBox, float fContentBottom);
+
 // The panel and the three header bars with their boxes (the rewards box fWidth wide).
 void DrawFrame(float fAlpha, float fRewardsWidth);
-// The description run from the summary text id, nLines lines 27.5 apart in its box.
-void DrawDescription(int32_t nSummaryTextId, int32_t nLines, float fAlpha);
+// The description run from the summary text id, nLines lines 27.5 apart in its box; with a matrix, clipped
+// to its zone, moved by its scroll and its content bottom set to the box top + 5 + 27.5 x the lines drawn.
+void DrawDescription(int32_t nSummaryTextId, int32_t nLines, float fAlpha, CEIHM_ButtonMatrix* pScroll = nullptr);
 // One objective's lines at (x, y); returns the y that follows. nState -1 draws no status icon, else the
 // icon of a completed (2) or other objective; aHeld are a Possess objective's held counts, one byte per
 // item entry as the quest tracker counts them (its progress counters; may be null).
@@ -29,9 +46,12 @@ float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, floa
 constexpr int32_t kPossessListedItems = 5;
 // The objectives box's lines from y: the "main" heading and the main objectives, then the secondary ones
 // under their own heading when one of them is listed. An objective is listed when it is not hidden and
-// isListed(i) says so; drawLine(i, y) draws objective i at y and returns the y that follows.
+// isListed(i) says so; drawLine(i, y) draws objective i at y and returns the y that follows. With a matrix,
+// the lines are clipped to its zone and moved by its scroll, and its content bottom becomes the box top + 15
+// + (the y after the last line, plus 20 without secondary lines, - the heading's y).
 void DrawObjectives(const SQuestRecord& quest, int32_t nObjectives, float y, float fAlpha,
-                    const std::function<bool(int32_t)>& isListed, const std::function<float(int32_t, float)>& drawLine);
+                    const std::function<bool(int32_t)>& isListed, const std::function<float(int32_t, float)>& drawLine,
+                    CEIHM_ButtonMatrix* pScroll = nullptr);
 // A label text followed by a formatted value, at (x, y) in the panel's text.
 void DrawValueLine(float x, float y, int32_t nLabel, const char* pValue, float fAlpha);
 // The reward item's label "<count>x <name>" at (x, y).

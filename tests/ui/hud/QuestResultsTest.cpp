@@ -4,7 +4,9 @@
 #include "ui/RecordingDraw.h"
 #include "ui/TestMenuList.h"
 #include "ui/framework/buttons/ButtonListInventory.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
+#include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/hud/MenuQuestResults.h"
 #include "ui/hud/QuestMenuShell.h"
 
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -233,5 +236,61 @@ TEST_F(QuestResultsTest, TheEliteBadgeAndTheEarnedRewardsShow)
 
     CMenuQuestResults& plain = Shown(nPlain, state);
     EXPECT_FALSE(plain.GetEliteBadge()->IsVisible()) << "no badge for a quest that is not Elite";
+}
+
+// A list of objectives taller than its box scrolls inside it: the lines are clipped to the box's zone,
+// the scroll stops once the last line reaches the box's bottom, and a new opening starts at the top.
+TEST_F(QuestResultsTest, ObjectivesTallerThanTheirBoxScrollInsideIt)
+{
+    SQuestRecord quest(HashStringId("QUEST_ID_LONG"), false, 77);
+    quest.nObjectiveCount = kMaxQuestObjectives;
+    for (int32_t i = 0; i < quest.nObjectiveCount; ++i)
+        quest.aObjectives[i].nKind = e_QuestVideo; // one line each
+    const int32_t nQuest = m_pData->AddQuest(quest);
+    SQuestTrackerState state{};
+    state.nQuestState = 1;
+    for (int32_t i = 0; i < quest.nObjectiveCount; ++i)
+        state.aObjectives[i].nState = 1;
+    // The objective lines are the texts at x 560.
+    auto lineYs = [&](CMenuQuestResults& results, int32_t* pZone) {
+        menutest::CRecordingDraw draw;
+        {
+            menutest::CRecordingDrawScope scope(draw);
+            results.DrawMain();
+        }
+        std::vector<float> ys;
+        for (const auto& text : draw.texts)
+            if (text.x == 560.0f)
+            {
+                ys.push_back(text.y);
+                *pZone = text.nClipZone;
+            }
+        return ys;
+    };
+    CMenuQuestResults& results = Shown(nQuest, state);
+    int32_t nZone = -2;
+    std::vector<float> ys = lineYs(results, &nZone);
+    ASSERT_EQ(ys.size(), 10u);
+    EXPECT_FLOAT_EQ(ys.front(), 465.0f) << "30 below the heading, 5 below the box top";
+    CEIHM_ButtonMatrix* pScroll = results.GetMatrix(CMenuQuestResults::kMatrixObjectives);
+    ASSERT_NE(pScroll, nullptr);
+    SClipZoneRect zone;
+    ASSERT_TRUE(CEIHM_ClipZone::GetZone(nZone, &zone)) << "the lines are drawn in the box's clip zone";
+    EXPECT_EQ(zone.m_fTop, 430.0f);
+    EXPECT_EQ(zone.m_fBottom, 610.0f);
+    // Content: the box top + 15 + the 30 of the heading, 10 lines of 25 and 20 below = 745.
+    EXPECT_FLOAT_EQ(pScroll->GetScrollView().content.fBottom, 745.0f);
+
+    pScroll->ScrollBy(0.0f, -1000.0f);
+    EXPECT_FLOAT_EQ(pScroll->GetScrollY(), 610.0f - 745.0f);
+    ys = lineYs(results, &nZone);
+    ASSERT_EQ(ys.size(), 10u);
+    EXPECT_FLOAT_EQ(ys.front(), 465.0f - 135.0f);
+
+    results.SelectMenu(CMenuQuestResults::kCodeClose);
+    m_menus.Settle();
+    m_menus.Settle();
+    CMenuQuestResults& again = Shown(nQuest, state);
+    EXPECT_EQ(again.GetMatrix(CMenuQuestResults::kMatrixObjectives)->GetScrollY(), 0.0f);
 }
 } // namespace
