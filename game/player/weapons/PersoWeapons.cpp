@@ -109,11 +109,12 @@ void CPersonnage::UpdateWeaponSelection()
 {
     // 1: only the owner, outside a finish move and a reload.
     const CAimCode* pCode = GetAimCode();
-    if (!IsLocallyOwned() || m_nActionState == e_PersoState_FinishMove || (pCode && pCode->IsReloading()))
+    if (!IsLocallyOwned() || m_bInputBlocked || m_nActionState == e_PersoState_FinishMove ||
+        (pCode && pCode->IsReloading()))
         return;
     // 2: the inputs, the later ones of the frame winning.
     const int32_t nBefore = m_Equipment.GetInHands();
-    if (m_fMovementLock <= 0.0f && !IsDownOrDead() && m_nActionState == e_PersoState_Free)
+    if (m_bSimulating && m_fMovementLock <= 0.0f && !IsDownOrDead() && m_nActionState == e_PersoState_Free)
     {
         int32_t nWanted = -2;
         if (PadGoalJustPressed(m_nPad, e_PadGoal_NextWeapon))

@@ -143,13 +143,13 @@ protected:
         Frames(1);
         ASSERT_EQ(m_pPlayer->GetAimCodeIndex(), e_AimCode_FireArms);
     }
-    void Frames(int n)
+    void Frames(int n, bool bSimulate = true)
     {
         for (int i = 0; i < n; ++i)
         {
             m_manager.Update(GetGameFrameTime());
             SetEngineClockTime(GetEngineClockTime() + GetGameFrameTime());
-            m_pPlayer->Update(true);
+            m_pPlayer->Update(bSimulate);
             m_pPlayer->UpdateInstance();
             m_pPlayer->LateUpdate();
         }
@@ -259,6 +259,36 @@ TEST_F(PersoFireArms, TheSlotInputDrawsTheWeaponAtHalfOfTheDraw)
     EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_SwitchWeapon);
     Frames(2);
     EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free);
+}
+
+TEST_F(PersoFireArms, ABlockedOrPausedPlayerSwitchesNoWeapon)
+{
+    Equip("ID_SMG", 3, 10);
+    SInventory& inventory = m_pPlayer->GetInventory()->GetInventory();
+    const int32_t nGun = inventory.Add(MakeItemStack(m_data.FindObjectIndexByName("ID_GUN"), 1, e_StackWeapon), true);
+    m_pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_02, nGun);
+    m_pPlayer->GetEquipment().SetInHands(e_Slot_Weapon_01);
+    struct SCase
+    {
+        bool bBlocked;
+        bool bSimulate;
+        const char* szWhy;
+    };
+    const SCase cases[] = {
+        {true, true, "the input-blocked byte"},
+        {false, false, "input disabled this frame"},
+    };
+    for (const SCase& c : cases)
+    {
+        m_pPlayer->SetInputBlocked(c.bBlocked);
+        m_input.m_backend.Key(kSlot2Key, true);
+        Frames(2, c.bSimulate);
+        EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free) << c.szWhy;
+        EXPECT_EQ(m_pPlayer->GetEquipment().GetInHands(), e_Slot_Weapon_01) << c.szWhy;
+        m_input.m_backend.Key(kSlot2Key, false);
+        Frames(1, c.bSimulate);
+    }
+    m_pPlayer->SetInputBlocked(false);
 }
 
 TEST_F(PersoFireArms, ShotsKickTheCameraAndAimingShowsTheBeamOutsideReloads)
