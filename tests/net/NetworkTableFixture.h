@@ -6,6 +6,7 @@
 #include "net/object/NetworkObject.h"
 #include "net/object/NetworkObjectManager.h"
 #include "net/object/NetworkState.h"
+#include "net/object/ReliableEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,10 @@ protected:
     }
     void TearDown() override
     {
+        // An event fired in the test (the process-wide ones outlive it) leaves the trigger registry within
+        // its three ticks: the next test finds the registry as this one found it.
+        for (int i = 0; i < 4; ++i)
+            Network::TickTriggerRegistry();
         for (uint8_t nPeer : m_Opened)
             Network::CloseLoopbackPeer(nPeer);
         SetLocalPeerId(Network::kPeerNone);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -74,6 +75,8 @@ TEST_F(BaseConnectionTest, WaitingPeersAreAcceptedOnePerUpdateAndAFullConnection
     ASSERT_TRUE(joiner.Connect(address, nPort, 0, 0));
     EXPECT_FALSE(joiner.Connect(address, nPort, 0, 0)) << "both slots are active";
     ASSERT_TRUE(UpdateUntil(joiner, [&] { return m_joinerEvents.size() == 2; }));
+    // The two workers may end in either order.
+    std::sort(m_joinerEvents.begin(), m_joinerEvents.end());
     EXPECT_EQ(m_joinerEvents, (std::vector<std::string>{"connected 0", "connected 1"}));
     EXPECT_TRUE(IsNetworkActive());
 
