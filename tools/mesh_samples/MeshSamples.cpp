@@ -432,6 +432,8 @@ CMeshFileWriter Door(const std::string& sMaterialFolder, bool bSwapped, int nSte
         quads.push_back({f[0], f[1], f[2], f[3]});
     AddQuadNode(w, 0, "obs_leaf", corners, quads);
     AddQuadNode(w, 1, "col_leaf", corners, quads, 1);
+    // The leaf's physics body swings with the hinge bone.
+    AddPhysicsBoxNode(w, 1, {c[0], c[1], c[2]}, {e[0], e[1], e[2]}, "leaf");
     w.End();
     return w;
 }

@@ -114,7 +114,8 @@ std::vector<SSampleBone> FlamethrowerBones();
 // animations turn) and one padlock bone "SK_BoneLock_00" on the leaf. The leaf is 100 wide (from the hinge
 // along +x), 200 high and 10 thick; its obstacle node "obs_leaf" is the leaf's box, so the navigation
 // obstacle follows the leaf, and so is its collision hull "col_leaf", on the hinge bone: the closed leaf
-// stands in the way and swings out of it as the door opens. The three health steps (nStep 0 to 2): whole,
+// stands in the way and swings out of it as the door opens; its physics box "box_phy_leaf" on the hinge bone
+// too, the kinematic body that swings with it. The three health steps (nStep 0 to 2): whole,
 // cracked (the leaf's top gone) and broken (a stub), named as kDoorSteps gives.
 inline constexpr const char* kDoorSteps[3] = {"Door", "DoorCracked", "DoorBroken"};
 inline constexpr float kDoorLeafHeights[3] = {200.0f, 140.0f, 40.0f};
