@@ -4,6 +4,7 @@
 #include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/fx/blasts/FxBlasts.h"
 #include "game/fx/blasts/FxBleeding.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/levels/level/CharacterMessage.h"
@@ -79,10 +80,10 @@ public:
                 SpawnBleeding(pMesh->GetInstance(), m_nBone, fTime, 0, 0, nKind);
             return;
         }
+        // The burst key: a puff of dust and its ring at the bone (the effects' dust burst).
         float m[12];
         if (pMesh->GetBoneMatrix(m_nBone, m))
-            if (CFxParticles* pParticles = CFxParticles::GetCurrent())
-                pParticles->SpawnBurst(m + 9, kBurstScale, 0);
+            SpawnDustBurst(m + 9);
     }
     void Update() override
     {

@@ -26,7 +26,6 @@ public:
     static constexpr float kTrailChance = 0.7f;
     static constexpr uint8_t kTrailAlpha = 255;
     static constexpr float kParkedHeight = -10000.0f;
-    static constexpr float kBurstScale = 1.0f;
     static constexpr int32_t kMaxBoneName = 64;
 
     // "num" (required), "name" (the bone), "bloodType" (read, not used here).

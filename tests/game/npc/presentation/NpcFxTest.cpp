@@ -6,6 +6,7 @@
 
 #include "engine/scene/instance/MorvaInstance.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/fx/blasts/FxBlasts.h"
 #include "game/fx/blasts/FxBleeding.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/fx/water/FxWaterSplash.h"
@@ -88,6 +89,7 @@ protected:
         return p;
     }
     static int32_t Particles() { return CFxParticles::GetStatic()->GetCount(CFxParticles::e_ListParticles); }
+    static int32_t Sprites() { return CFxParticles::GetStatic()->GetCount(CFxParticles::e_ListSprites); }
     // The water columns' drops in the pool and the height of the last one.
     static int32_t ColumnDrops(float* pfHeight = nullptr)
     {
@@ -175,10 +177,16 @@ TEST_F(NpcFxTest, BloodAndBurstGoOnTheBoneAndABoneTheBodyLacksMakesNothing)
     const int32_t nBurst = 3;
     m_pBody->bPosed = false;
     Key(CNpcComponent_FxBone::kMessageBurst, &nBurst, 4);
-    EXPECT_EQ(Particles(), 1) << "no burst from a pose of another frame";
+    EXPECT_EQ(Sprites(), 0) << "no burst from a pose of another frame";
     m_pBody->bPosed = true;
     Key(CNpcComponent_FxBone::kMessageBurst, &nBurst, 4);
-    EXPECT_GT(Particles(), 1) << "the burst's streaks";
+    // The dust burst: fifty puffs of dust and one ring, 50 units above the bone.
+    ASSERT_EQ(Sprites(), 50);
+    EXPECT_EQ(CFxParticles::GetStatic()->GetCount(CFxParticles::e_ListOriented), 1);
+    const SFxSprite* pPuff = CFxParticles::GetStatic()->GetSprite(0);
+    EXPECT_FLOAT_EQ(pPuff->m_vPos[0], m_pBody->vBone[0]);
+    EXPECT_FLOAT_EQ(pPuff->m_vPos[1], m_pBody->vBone[1] + 50.0f);
+    EXPECT_EQ(pPuff->m_pfnUpdate, &UpdateDustPuff);
 
     CFxParticles::GetStatic()->Clear();
     blood.nNumber = 5;
