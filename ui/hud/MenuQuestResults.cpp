@@ -56,10 +56,10 @@ CMenuQuestResults::CMenuQuestResults()
 {
     m_State.fCompletionTime = -1.0f;
     SetMatrixCount(4);
-    SetMatrix(new CEIHM_ButtonMatrix(1, 5), 0, true);
+    SetMatrix(new CGameButtonMatrix(1, 5), 0, true);
     // 2 and 3 hold no button: they scroll and clip the description and the objectives.
-    SetMatrix(new CEIHM_ButtonMatrix(1, 1), kMatrixDescription, false);
-    SetMatrix(new CEIHM_ButtonMatrix(1, 1), kMatrixObjectives, false);
+    SetMatrix(new CGameButtonMatrix(1, 1), kMatrixDescription, false);
+    SetMatrix(new CGameButtonMatrix(1, 1), kMatrixObjectives, false);
     m_pContinue = new CButtonMenu(1175.0f, 930.0f, int32_t(kLargeFontId), m_aContinueCaption, 200.0f, 50.0f);
     m_pClose = new CButtonMenu(550.0f, 930.0f, int32_t(kLargeFontId), m_aCloseCaption, 200.0f, 50.0f);
     if (AddButton(m_pContinue, 0, kCodeContinue, 0, 0) != 0)
@@ -74,7 +74,7 @@ CMenuQuestResults::CMenuQuestResults()
     if (AddButton(m_pElite, 0, kCodeElite, 0, 4) != 0)
         m_pElite = nullptr;
     // The reward list: one row per reward of the quest, scrolled and cut in its box.
-    SetMatrix(new CEIHM_ButtonMatrix(1, kRewardEntries), 1, true);
+    SetMatrix(new CGameButtonMatrix(1, kRewardEntries), 1, true);
     for (int32_t n = 0; n < kRewardEntries; ++n)
     {
         auto* pEntry = new CButtonListInventory(kRewardListX, kRewardListY + kRewardStep * float(n), kRewardWidth,

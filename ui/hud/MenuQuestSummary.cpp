@@ -49,13 +49,13 @@ CMenuQuestSummary* CMenuQuestSummary::Get()
 CMenuQuestSummary::CMenuQuestSummary()
 {
     SetMatrixCount(5);
-    SetMatrix(new CEIHM_ButtonMatrix(1, 6), 0, true);
-    SetMatrix(new CEIHM_ButtonMatrix(1, kMaxJoins), 1, true);
+    SetMatrix(new CGameButtonMatrix(1, 6), 0, true);
+    SetMatrix(new CGameButtonMatrix(1, kMaxJoins), 1, true);
     // 2 is the reward list's place (the rewards are drawn as rows of the panel); 3 and 4 hold no button:
     // they scroll and clip the description and the objectives.
-    SetMatrix(new CEIHM_ButtonMatrix(1, 1), 2, false);
-    SetMatrix(new CEIHM_ButtonMatrix(1, 1), kMatrixDescription, false);
-    SetMatrix(new CEIHM_ButtonMatrix(1, 1), kMatrixObjectives, false);
+    SetMatrix(new CGameButtonMatrix(1, 1), 2, false);
+    SetMatrix(new CGameButtonMatrix(1, 1), kMatrixDescription, false);
+    SetMatrix(new CGameButtonMatrix(1, 1), kMatrixObjectives, false);
     TextToGlyphs(m_aRaiseCaption, ">", 4);
     TextToGlyphs(m_aLowerCaption, "<", 4);
     m_pLaunch = new CButtonMenu(1175.0f, 930.0f, int32_t(kLargeFontId), m_aLaunchCaption, 200.0f, 50.0f);
