@@ -218,6 +218,15 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                     abSlotsUsed[nSlot] = CSaveXMLManagerPC::Get().IsSlotUsed(nSlot);
                 nPlayersAtSlots = CGameSession::Get() ? CGameSession::Get()->GetPlayerCount() : -1;
                 Picture("SlotChoice.png", nullptr);
+                // The slots are slot buttons: windows of the panel texture, the highlighted first one lit.
+                if (const CMenuCoopChoosePlayer* pChoice = CMenuCoopChoosePlayer::Get())
+                {
+                    SSpriteRecord window;
+                    EXPECT_TRUE(pChoice->GetEntries().GetWindow(0, &window));
+                    EXPECT_EQ(uint32_t(window.m_nResourceId), CMenuEntryColumn::kStartWindowLitTexture);
+                    EXPECT_TRUE(pChoice->GetEntries().GetWindow(1, &window));
+                    EXPECT_EQ(pChoice->GetEntries().At(1).eLook, CMenuEntryColumn::e_Look_Slot);
+                }
                 Press(); // slot 0
             }
             break;

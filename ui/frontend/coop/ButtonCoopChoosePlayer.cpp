@@ -52,12 +52,45 @@ uint32_t CButtonCoopChoosePlayer::GetPanelTexture() const
     return GetState() == e_ButtonState_Normal ? kPanelNormal : kPanelOther;
 }
 
+bool CButtonCoopChoosePlayer::PickWindow()
+{
+    if (!m_bWindowPicked)
+        m_bWindowPicked = MakeRandomSpriteRegion(&m_Window, int32_t(kPanelNormal), m_Rect.fWidth, m_Rect.fHeight);
+    return m_bWindowPicked;
+}
+
+bool CButtonCoopChoosePlayer::GetWindow(SSpriteRecord* pWindow) const
+{
+    if (!m_bWindowPicked)
+        return false;
+    if (pWindow)
+    {
+        *pWindow = m_Window;
+        pWindow->m_nResourceId = int32_t(GetPanelTexture());
+    }
+    return true;
+}
+
+// The window at (x, y) in the current state's texture; the whole texture until the window can be picked.
+void CButtonCoopChoosePlayer::DrawWindow(float x, float y, uint32_t nBrightness)
+{
+    if (!PickWindow())
+    {
+        CGameMenu::DrawSprite(x, y, GetPanelTexture(), m_Rect.fWidth, m_Rect.fHeight, -1, 0.0f, MenuRatio(*this),
+                              nBrightness, false, 0xFF000000u);
+        return;
+    }
+    SSpriteRecord window = m_Window;
+    window.m_nResourceId = int32_t(GetPanelTexture());
+    CGameMenu::DrawSpriteEx(x, y, window, m_Rect.fWidth, m_Rect.fHeight, -1, 0.0f, MenuRatio(*this), nBrightness,
+                            0xFF000000u);
+}
+
 void CButtonCoopChoosePlayer::Draw()
 {
     if (!IsVisible() || !IsInClip())
         return;
-    CGameMenu::DrawSprite(m_Rect.fX, m_Rect.fY, GetPanelTexture(), m_Rect.fWidth, m_Rect.fHeight, -1, 0.0f,
-                          MenuRatio(*this), 255, false, 0xFF000000u);
+    DrawWindow(m_Rect.fX, m_Rect.fY, 255);
     CGameButton::Draw();
 }
 
@@ -67,8 +100,7 @@ void CButtonCoopChoosePlayer::DrawDragged()
     if (!IsVisible() || !IsInClip() || m_nDragPointer == -1 || !GetDragPointerPosition(&px, &py))
         return;
     // The panel under the pointer, then the icon and caption without the black box.
-    CGameMenu::DrawSprite(px - m_Rect.fWidth * 0.5f, py - m_Rect.fHeight * 0.5f, GetPanelTexture(), m_Rect.fWidth,
-                          m_Rect.fHeight, -1, 0.0f, MenuRatio(*this), kDraggedPanelAlpha, false, 0xFF000000u);
+    DrawWindow(px - m_Rect.fWidth * 0.5f, py - m_Rect.fHeight * 0.5f, kDraggedPanelAlpha);
     SetBackgroundSwitch(false);
     CEIHM_Button::DrawDragged();
     SetBackgroundSwitch(true);

@@ -1,6 +1,7 @@
 #pragma once
-// A wide character slot button: a panel window (lit while highlighted), the slot's icon at its left and a
-// caption of its own. While a pointer drags it, its panel follows the pointer under the dragged icon and
+// A wide character slot button: a window of its size picked at random once inside the panel texture (the
+// same window of the lit texture while highlighted, of the dim one when neither idle nor lit), the slot's
+// icon at its left and a caption of its own. While a pointer drags it, its panel follows the pointer under the dragged icon and
 // caption. Main thread only.
 #include <cstdint>
 
@@ -29,9 +30,18 @@ public:
     // The panel texture of the current state.
     uint32_t GetPanelTexture() const;
 
+    // The window's record (its texture the current state's); false until it was picked (the panel
+    // texture loaded).
+    bool GetWindow(SSpriteRecord* pWindow) const;
+
     void Draw() override;
     void DrawDragged() override;
 
 private:
+    bool PickWindow();
+    void DrawWindow(float x, float y, uint32_t nBrightness);
+
+    SSpriteRecord m_Window;
+    bool m_bWindowPicked = false;
     GlyphCode m_aLabel[kLabelCapacity] = {};
 };

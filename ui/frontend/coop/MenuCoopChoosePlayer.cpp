@@ -30,7 +30,10 @@ CMenuCoopChoosePlayer* CMenuCoopChoosePlayer::Get()
 CMenuCoopChoosePlayer::CMenuCoopChoosePlayer()
 {
     for (int32_t s = 0; s < kSlots; ++s)
+    {
         m_Entries.Add(kSlotX, kSlotY + kSlotStep * float(s), kSlotWidth, kSlotHeight, s);
+        m_Entries.SetLook(s, CMenuEntryColumn::e_Look_Slot);
+    }
     for (int32_t s = 0; s < kSlots; ++s)
         m_Entries.Add(kDeleteX, kSlotY + kSlotStep * float(s), kDeleteSize, kDeleteSize, kDeleteCodeFirst + s);
 }

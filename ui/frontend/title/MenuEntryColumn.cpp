@@ -6,6 +6,7 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/ListNavigation.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "engine/foundation/resources/FontIds.h"
 
 namespace
 {
@@ -25,6 +26,7 @@ bool CMenuEntryColumn::Add(float x, float y, float fWidth, float fHeight, int32_
     e.nCode = nCode;
     e.nIcon = nIcon;
     e.nIconLit = nIconLit;
+    e.eLook = m_bStartButtons ? e_Look_Start : e_Look_Box;
     return true;
 }
 
@@ -45,6 +47,12 @@ void CMenuEntryColumn::SetCaption(int32_t nCode, const GlyphCode* pText)
 {
     if (SEntry* e = Find(nCode))
         CopyCaption(e->aCaption, kCaptionCapacity, pText);
+}
+
+void CMenuEntryColumn::SetLook(int32_t nCode, ELook eLook)
+{
+    if (SEntry* e = Find(nCode))
+        e->eLook = eLook;
 }
 
 void CMenuEntryColumn::SetShown(int32_t nCode, bool bShown)
@@ -133,27 +141,41 @@ bool CMenuEntryColumn::GetWindow(int32_t nCode, SSpriteRecord* pWindow) const
     if (pWindow)
     {
         *pWindow = e->window;
-        pWindow->m_nResourceId = int32_t(nCode == m_nHighlight && e->bEnabled ? kStartWindowLitTexture : kStartWindowTexture);
+        pWindow->m_nResourceId = int32_t(nCode == m_nHighlight && e->bEnabled ? kStartWindowLitTexture
+                                         : !e->bEnabled && e->eLook == e_Look_Slot ? kSlotWindowDimTexture
+                                                                                   : kStartWindowTexture);
     }
     return true;
 }
 
-// A start button: its window of the panel texture (the same window of the lit texture while highlighted),
-// then its caption centred in black.
-void CMenuEntryColumn::DrawStartButton(SEntry& e, bool bLit, uint32_t nFont, float fAlpha) const
+// A start or slot button: its window of the panel texture (the same window of the lit texture while
+// highlighted, of the dim one for a disabled slot), then its caption in black: a start button's centred,
+// a slot button's from kSlotCaptionX right of its left edge.
+void CMenuEntryColumn::DrawWindowButton(SEntry& e, bool bLit, uint32_t nFont, float fAlpha) const
 {
     if (!e.bWindowPicked)
         e.bWindowPicked = MakeRandomSpriteRegion(&e.window, int32_t(kStartWindowTexture), e.fWidth, e.fHeight);
+    const bool bSlot = e.eLook == e_Look_Slot;
     if (e.bWindowPicked)
     {
         SSpriteRecord window = e.window;
-        window.m_nResourceId = int32_t(bLit ? kStartWindowLitTexture : kStartWindowTexture);
-        CGameMenu::DrawSpriteEx(e.x, e.y, window, e.fWidth, e.fHeight, -1, 0.0f, e.bEnabled ? fAlpha : fAlpha * 0.5f,
-                                255, 0xFF000000u);
+        window.m_nResourceId = int32_t(bLit                        ? kStartWindowLitTexture
+                                       : bSlot && !e.bEnabled ? kSlotWindowDimTexture
+                                                              : kStartWindowTexture);
+        CGameMenu::DrawSpriteEx(e.x, e.y, window, e.fWidth, e.fHeight, -1, 0.0f,
+                                e.bEnabled || bSlot ? fAlpha : fAlpha * 0.5f, 255, 0xFF000000u);
     }
-    GetDrawInterface().DrawTextCentred(e.x + e.fWidth * 0.5f, e.y + e.fHeight * 0.5f, e.aCaption, nFont,
-                                       kStartCaptionSize, CGameMenu::ApplyFade(kStartCaptionColour, fAlpha), 0.0f,
-                                       kStartCaptionColour);
+    const uint32_t nColour = CGameMenu::ApplyFade(kStartCaptionColour, fAlpha);
+    if (!bSlot)
+    {
+        GetDrawInterface().DrawTextCentred(e.x + e.fWidth * 0.5f, e.y + e.fHeight * 0.5f, e.aCaption, nFont,
+                                           kStartCaptionSize, nColour, 0.0f, kStartCaptionColour);
+        return;
+    }
+    float w = 0.0f, h = 0.0f;
+    CEIHM_DrawInterface::MeasureText(e.aCaption, kDefaultFontId, kSlotCaptionSize, &w, &h);
+    GetDrawInterface().DrawText(e.x + kSlotCaptionX, e.y + (e.fHeight - h) * 0.5f, e.aCaption, kDefaultFontId,
+                                kSlotCaptionSize, nColour, 0.0f, kStartCaptionColour);
 }
 
 void CMenuEntryColumn::Draw(uint32_t nFont, float fAlpha) const
@@ -166,8 +188,8 @@ void CMenuEntryColumn::Draw(uint32_t nFont, float fAlpha) const
         if (!e.bShown)
             continue;
         const bool bLit = e.nCode == m_nHighlight && e.bEnabled;
-        if (m_bStartButtons)
-            DrawStartButton(m_aEntries[n], bLit, nFont, fAlpha);
+        if (e.eLook != e_Look_Box)
+            DrawWindowButton(m_aEntries[n], bLit, nFont, fAlpha);
         else
             CGameMenu::DrawMenuButton(e.x, e.y, e.fWidth, e.fHeight, e.aCaption, nFont, bLit,
                                       e.bEnabled ? fAlpha : fAlpha * 0.5f);

@@ -24,6 +24,14 @@ public:
     static constexpr float kStartCaptionSize = 50.0f;
     static constexpr uint32_t kStartCaptionColour = 0xFF000000u;
 
+    // How an entry is drawn (see SetLook).
+    enum ELook : uint8_t
+    {
+        e_Look_Box,
+        e_Look_Start,
+        e_Look_Slot,
+    };
+
     struct SEntry
     {
         float x = 0.0f, y = 0.0f, fWidth = 0.0f, fHeight = 0.0f;
@@ -34,7 +42,8 @@ public:
         bool bShown = true;
         bool bEnabled = true;
         GlyphCode aCaption[kCaptionCapacity] = {};
-        SSpriteRecord window;         // the start button's window of the panel texture (once picked)
+        ELook eLook = e_Look_Box;
+        SSpriteRecord window;         // the start or slot button's window of the panel texture (once picked)
         bool bWindowPicked = false;
     };
 
@@ -49,9 +58,22 @@ public:
     void SetShown(int32_t nCode, bool bShown);
     void SetEnabled(int32_t nCode, bool bEnabled);
     void SetClickSound(int32_t nCode, int32_t nSound);
+    // How an entry is drawn: a menu box with its caption centred; a start button (a panel window, its
+    // caption centred in black in the column's font at size 50); a slot button (a panel window, the dim
+    // texture while disabled, its caption in black at size 30 in the interface font from 115 right of
+    // its left edge).
+    static constexpr uint32_t kSlotWindowDimTexture = 0x10433u; // a disabled slot button's window
+    static constexpr float kSlotCaptionX = 115.0f;
+    static constexpr float kSlotCaptionSize = 30.0f;
     // The entries are drawn as start buttons (panel windows, black captions) instead of menu boxes.
-    void SetStartButtons(bool bStart) { m_bStartButtons = bStart; }
+    void SetStartButtons(bool bStart)
+    {
+        for (int32_t n = 0; n < m_nCount; ++n)
+            m_aEntries[n].eLook = bStart ? e_Look_Start : e_Look_Box;
+        m_bStartButtons = bStart;
+    }
     bool HasStartButtons() const { return m_bStartButtons; }
+    void SetLook(int32_t nCode, ELook eLook);
     // The window an entry shows, its texture the lit one while highlighted; false until it was picked
     // (the panel texture loaded).
     bool GetWindow(int32_t nCode, SSpriteRecord* pWindow) const;
@@ -71,7 +93,7 @@ public:
 
 private:
     int32_t Step(int32_t nFrom, int32_t nStep) const;
-    void DrawStartButton(SEntry& e, bool bLit, uint32_t nFont, float fAlpha) const;
+    void DrawWindowButton(SEntry& e, bool bLit, uint32_t nFont, float fAlpha) const;
 
     mutable SEntry m_aEntries[kMaxEntries]; // the windows are picked at the first draw that can
     bool m_bStartButtons = false;
