@@ -162,6 +162,8 @@ void CPersonnage::Update(bool bSimulate)
     UpdatePet();
     UpdateRadialChat();
     DrawPlayerNumber();
+    // The ripples and splashes of a wading player, on every peer.
+    CWaterFxTracker::Update(&m_WaterFx);
 
     // 13: presentation only.
     if (!bSimulate)

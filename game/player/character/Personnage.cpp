@@ -191,6 +191,8 @@ CPersonnage::CPersonnage() : Network::NetworkObject(1, Network::kPeerNone)
     m_RainSplash.m_pInstance = this;
     AddPlayerRainSplashRows(&m_RainSplash); // points the mesh lacks yet are looked up again each frame
     SetRainSplash(&m_RainSplash);
+    CWaterFxTracker::Init(&m_WaterFx);
+    CWaterFxTracker::Attach(&m_WaterFx, this);
 
     s_apPlayers.push_back(this);
     if (!GetSessionPlayers())
@@ -284,6 +286,8 @@ void CPersonnage::Init(int32_t nSlot)
     m_nPad = nSlot == 0 ? 0 : -1;
     m_bScreenBound = m_nPad >= 0 ? 1 : 0;
     m_fSpeedRatio = 0.0f;
+    CWaterFxTracker::Init(&m_WaterFx);
+    CWaterFxTracker::Attach(&m_WaterFx, this);
     m_fFacingAngle = std::atan2(m_Mover.GetFacing().x, m_Mover.GetFacing().z);
     m_vLogical = m_vPosition;
     m_vPreviousLogical = m_vPosition;

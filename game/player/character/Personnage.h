@@ -21,6 +21,7 @@
 #include "engine/scene/mesh/CpuMesh.h"
 #include "engine/scene/world/SceneVector.h"
 #include "game/fx/water/FxRainSplash.h"
+#include "game/fx/water/FxWaterTracker.h"
 #include "game/entities/hits/HitInfo.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/player/weapons/AttackButtonHistory.h"
@@ -1283,6 +1284,8 @@ private:
     std::unique_ptr<CPersoWeaponBones> m_pWeaponBones;
     // rain splashes on the head and shoulders (the character's own record, listed through SetRainSplash)
     SCharacterRainSplash m_RainSplash;
+    // the ripples and splashes the player leaves while wading (bound to the player at construction and Init)
+    CWaterFxTracker m_WaterFx;
     // the current character variant (owned by the appearance component)
     CMorvaPerso* m_pCharacter = nullptr;
     CMorvaInstance* m_apCompanions[2] = {nullptr, nullptr};

@@ -297,4 +297,46 @@ TEST_F(PersoTalk, WadingInTheLevelsWaterCapsTheMoveSpeed)
     }
     ResetWaterLevels();
 }
+
+// A wading player leaves a ripple and a small splash at the water's surface every 100 units he moves, on
+// every peer; out of the water, or before he moved 100 units, nothing new comes.
+TEST_F(PersoTalk, AWadingPlayerSplashesEveryHundredUnits)
+{
+    ResetWaterLevels();
+    CGameLevel level; // 2 x 2 sectors, from -2000 to 2000
+    ASSERT_TRUE(level.InitGrid(2));
+    auto pMaps = std::make_unique<CHeatMaps>(2);
+    pMaps->SetValue(CHeatMaps::kWaterMap, 1, 0, 7); // a pond, its surface at 30
+    level.AdoptHeatMaps(std::move(pMaps));
+    CFxParticles* pKept = CFxParticles::GetCurrent();
+    CFxParticles* pPool = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pPool);
+    pPool->Clear();
+    CPersonnage* pPlayer = Listed(5, 0);
+    const auto splashes = [pPool]() { return pPool->GetCount(CFxParticles::e_ListSprites); };
+    const float aDry[3] = {-500, 0, -500};
+    pPlayer->SetPosition(aDry, false);
+    pPlayer->Update(false);
+    EXPECT_EQ(splashes(), 0) << "dry land";
+    const float aPond[3] = {500, 0, -500};
+    pPlayer->SetPosition(aPond, false);
+    pPlayer->Update(false);
+    ASSERT_GT(splashes(), 0) << "in the pond, far from where he last splashed";
+    const int32_t nOriented = pPool->GetCount(CFxParticles::e_ListOriented);
+    ASSERT_GT(nOriented, 0) << "the ripple and the rings";
+    const SFxOrientedSprite* pRing = pPool->GetOrientedSprite(nOriented - 1);
+    EXPECT_NEAR(pRing->m_vPos[1], 30.5f, 1e-3f) << "the rings lie on the surface";
+    const int32_t nAfterFirst = splashes();
+    const float aNear[3] = {550, 0, -500};
+    pPlayer->SetPosition(aNear, false);
+    pPlayer->Update(false);
+    EXPECT_EQ(splashes(), nAfterFirst) << "50 units on: no new splash";
+    const float aFar[3] = {650, 0, -500};
+    pPlayer->SetPosition(aFar, false);
+    pPlayer->Update(false);
+    EXPECT_GT(splashes(), nAfterFirst) << "150 units on: a new splash";
+    pPool->Clear();
+    CFxParticles::SetCurrent(pKept);
+    ResetWaterLevels();
+}
 } // namespace
