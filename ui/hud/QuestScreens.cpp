@@ -2,6 +2,7 @@
 
 #include "ui/hud/HudQuestTracker.h"
 
+#include "ui/hud/HudNotifications.h"
 #include "engine/foundation/debug/Log.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuHud.h"
@@ -37,6 +38,17 @@ void CQuestScreens::ShowEndResult(int32_t nResult)
 {
     if (CMenu_HUD* pHud = CMenu_HUD::Get(CMenu_HUD::kFirstMenuIndex))
         pHud->StartReturnCountdown(nResult);
+}
+
+void CQuestScreens::Notify(uint32_t nPackedTextId)
+{
+    const CGameSession* pSession = CGameSession::Get();
+    const CEIHM_MenuList* pMenus = GetMenuList();
+    if (!pSession || pSession->GetLevelTime() < kNotifyAfterSeconds || !pMenus ||
+        !pMenus->IsMenuInStack(CHUDNotifications::kMenuIndex))
+        return;
+    if (CHUDNotifications* pFeed = CHUDNotifications::Get())
+        pFeed->AddNotificationText(int32_t(nPackedTextId), kQuestNotifySoundKind);
 }
 
 bool CQuestScreens::IsScreenOpen(int32_t nScreen)

@@ -31,6 +31,11 @@ public:
 
     // An Elite quest ended in failure: the first player's HUD counts down the return to the camp.
     void ShowEndResult(int32_t nResult) override;
+    // A new objective of a party of three or more: its line in the notification feed (sound kind 1) once
+    // the game session has run kNotifyAfterSeconds, while the feed is on the stack.
+    static constexpr float kNotifyAfterSeconds = 2.0f;
+    static constexpr int32_t kQuestNotifySoundKind = 1; // sound 351
+    void Notify(uint32_t nPackedTextId) override;
     bool IsScreenOpen(int32_t nScreen) override;
     bool IsAnyScreenOpen() override;
     void OpenScreen(int32_t nScreen) override;

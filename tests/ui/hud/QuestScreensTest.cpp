@@ -3,7 +3,13 @@
 #include "ui/TestMenuList.h"
 #include "ui/hud/QuestScreens.h"
 
+#include "support/TestSessionShell.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/hud/HudNotifications.h"
+
+#include "game/entities/session/GameSession.h"
+#include "game/entities/session/MainGameValues.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
 
 #include <gtest/gtest.h>
 
@@ -35,5 +41,60 @@ TEST(QuestScreens, ScreensMenusAndPins)
     SetMenuList(pPreviousMenus);
     CQuestScreens::Uninstall();
     EXPECT_TRUE(screens.GetPins().empty());
+}
+
+class CNotifyLevel : public IMainGameValues
+{
+public:
+    bool IsLevelRunning() const override { return true; }
+    bool IsLoading() const override { return false; }
+    int32_t GetLevelKind() const override { return 2; }
+    bool IsClosing() const override { return false; }
+    bool IsMenuInStack(int32_t) const override { return false; }
+    void ShowStartMenuError(uint32_t) override {}
+    bool IsNetworkDebugDisplay() const override { return false; }
+};
+
+// The tracker's new-objective line reaches the notification feed, with the quest sound kind, once the
+// session has run two seconds and while the feed is on the stack.
+TEST(QuestScreens, ANewObjectiveIsAnnouncedInTheFeedAfterTheSessionsFirstTwoSeconds)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    CEIHM_MenuList* pPreviousMenus = GetMenuList();
+    menutest::CTestMenuList menus;
+    SetMenuList(&menus);
+    ASSERT_TRUE(menus.Register(CHUDNotifications::kMenuIndex, CHUDNotifications::CreateScreen()));
+    CTestSessionShell shell;
+    CNotifyLevel values;
+    ISessionShell* pPreviousShell = CGameSession::SetShell(&shell);
+    IMainGameValues* pPreviousValues = SetMainGameValues(&values);
+    const float fPreviousFrame = GetGameFrameTime();
+    CGameSession* pSession = CGameSession::Create();
+    ASSERT_NE(pSession, nullptr);
+    CQuestScreens& screens = CQuestScreens::Get();
+    CHUDNotifications& feed = *CHUDNotifications::Get();
+
+    // The tracker passes its text id; the test bank's first text stands for it.
+    constexpr uint32_t kNewObjective = 0x1020000;
+    screens.Notify(kNewObjective);
+    EXPECT_EQ(feed.GetShownCount(), 0) << "the feed is not on the stack";
+    ASSERT_EQ(menus.PushMenu(CHUDNotifications::kMenuIndex, 0, 0), CEIHM_MenuList::kDone);
+    SetGameFrameTime(0.5f);
+    pSession->Update(0.5f);
+    screens.Notify(kNewObjective);
+    EXPECT_EQ(feed.GetShownCount(), 0) << "half a second into the session";
+    for (int32_t i = 0; i < 4; ++i)
+        pSession->Update(0.5f);
+    ASSERT_GE(pSession->GetLevelTime(), CQuestScreens::kNotifyAfterSeconds);
+    screens.Notify(kNewObjective);
+    EXPECT_EQ(feed.GetShownCount(), 1);
+    EXPECT_TRUE(feed.GetRecord(0).m_bActive);
+
+    CGameSession::Destroy();
+    SetGameFrameTime(fPreviousFrame);
+    SetMainGameValues(pPreviousValues);
+    CGameSession::SetShell(pPreviousShell);
+    SetMenuList(pPreviousMenus);
+    FontTestBank::UnloadAll();
 }
 } // namespace
