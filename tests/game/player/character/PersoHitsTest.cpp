@@ -121,6 +121,20 @@ TEST_F(PersoHits, PuddlesDamageAtMostEveryFifthOfASecond)
     EXPECT_FLOAT_EQ(pPlayer->GetLife(), fLife - 10.0f);
 }
 
+TEST_F(PersoHits, ASecondExplosiveBulletDuringItsReactionDoesNoDamage)
+{
+    CPersonnage* pPlayer = Player(20000);
+    const float fLife = pPlayer->GetLife();
+    pPlayer->TakeHit(Hit(e_HitKind_ExplosiveBullet, 10.0f, -1, 1000.0f));
+    ASSERT_EQ(pPlayer->GetActionState(), e_PersoState_HitReaction) << "a hard reaction";
+    EXPECT_FLOAT_EQ(pPlayer->GetLife(), fLife - 10.0f);
+    pPlayer->TakeHit(Hit(e_HitKind_ExplosiveBullet, 10.0f, -1, 1000.0f));
+    EXPECT_FLOAT_EQ(pPlayer->GetLife(), fLife - 10.0f) << "the same blast's next bullet while reacting";
+    pPlayer->SetActionState(e_PersoState_Free);
+    pPlayer->TakeHit(Hit(e_HitKind_ExplosiveBullet, 10.0f, -1, 1000.0f));
+    EXPECT_FLOAT_EQ(pPlayer->GetLife(), fLife - 20.0f) << "once the reaction is over it hurts again";
+}
+
 TEST_F(PersoHits, ALethalHitCountsTheDeathAndKnocksThePlayerDown)
 {
     CPersonnage* pPlayer = Player(20000);

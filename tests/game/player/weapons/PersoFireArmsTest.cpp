@@ -27,6 +27,7 @@ constexpr int kFireKey = 0x39;   // space
 constexpr int kReloadKey = 0x13; // R
 constexpr int kSlot2Key = 0x03;  // 2
 constexpr int kSlot3Key = 0x04;  // 3
+constexpr int kNextKey = 0x12;   // E: the next weapon
 constexpr int kAimKey = 0x2A;    // left shift: the aim key of keyboard-and-mouse play
 
 // The aim codes' effects as the shell shows them; the screen sees the world from above and aside.
@@ -112,6 +113,7 @@ protected:
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, e_PadGoal_Reload, KeyOfScanCode(kReloadKey)));
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, 21, KeyOfScanCode(kSlot2Key)));
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, 22, KeyOfScanCode(kSlot3Key)));
+        ASSERT_TRUE(m_manager.SetLinkKeyboard(0, e_PadGoal_NextWeapon, KeyOfScanCode(kNextKey)));
         ASSERT_TRUE(m_manager.SetLinkKeyboard(0, 36, KeyOfScanCode(kAimKey)));
         m_Values.nState = 1;
         m_manager.SetPlayerPaddle(0, 0, 0);
@@ -289,6 +291,28 @@ TEST_F(PersoFireArms, ABlockedOrPausedPlayerSwitchesNoWeapon)
         Frames(1, c.bSimulate);
     }
     m_pPlayer->SetInputBlocked(false);
+}
+
+TEST_F(PersoFireArms, ASlotInputWinsOverNextWeaponInTheSameFrame)
+{
+    Equip("ID_SMG", 3, 10);
+    SInventory& inventory = m_pPlayer->GetInventory()->GetInventory();
+    const int32_t nGun = inventory.Add(MakeItemStack(m_data.FindObjectIndexByName("ID_GUN"), 1, e_StackWeapon), true);
+    m_pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_02, nGun);
+    ASSERT_EQ(m_pPlayer->GetEquipment().GetInHands(), e_Slot_Weapon_02);
+    // Next alone would cycle to the first weapon (the grenade slot is empty); the slot input names the
+    // weapon already in hand, so nothing starts.
+    m_input.m_backend.Key(kNextKey, true);
+    m_input.m_backend.Key(kSlot2Key, true);
+    Frames(1);
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_Free);
+    EXPECT_EQ(m_pPlayer->GetEquipment().GetInHands(), e_Slot_Weapon_02);
+    m_input.m_backend.Key(kNextKey, false);
+    m_input.m_backend.Key(kSlot2Key, false);
+    Frames(3); // past the buttons' 0.1 s re-press guard
+    m_input.m_backend.Key(kNextKey, true);
+    Frames(1);
+    EXPECT_EQ(m_pPlayer->GetActionState(), e_PersoState_SwitchWeapon) << "next alone switches";
 }
 
 TEST_F(PersoFireArms, ShotsKickTheCameraAndAimingShowsTheBeamOutsideReloads)
