@@ -4,6 +4,7 @@
 #include "engine/render/effects/EffectWorldInputs.h"
 #include "engine/scene/world/EngineLight.h"
 #include "game/entities/session/GameSession.h"
+#include "game/fx/pools/FxLightPool.h"
 #include "game/fx/weather/DayNightCycle.h"
 #include "game/levels/objects/hazards/FireWaterGenerator.h"
 
@@ -42,7 +43,8 @@ public:
         }
         const float fClock = GetEngineClockTime();
         f.dGameTime = std::isfinite(fClock) ? double(fClock) : 0.0;
-        if (const CGameSession* pSession = CGameSession::Get())
+        // The lamps are lights of the level's effect light pool: none without it.
+        if (const CGameSession* pSession = CFxLightPool::Get() ? CGameSession::Get() : nullptr)
         {
             f.nPlayers = pSession->GetLocalPlayerCount();
             for (int32_t n = 0; n < f.nPlayers && n < CGameSession::kMaxLocalPlayers; ++n)

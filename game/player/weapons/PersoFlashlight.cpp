@@ -9,6 +9,7 @@
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/session/GameSession.h"
 #include "game/fx/weather/DayNightCycle.h"
 #include "game/fx/pools/FxLightPool.h"
 #include "game/fx/weather/FxMeteo.h"
@@ -37,6 +38,16 @@ constexpr float kPointLift = 200.0f;
 constexpr float kPointRange = 200.0f;
 constexpr float kPointParameter = 50.0f;
 constexpr float kColour[4] = {0.929411768f, 1.0f, 0.992156863f, 1.0f};
+
+// The session's lamp slots that hold pLight go back to none.
+void ForgetSessionLamp(CGameSession* pSession, const CMorvaInstanceLight* pLight)
+{
+    if (!pSession || !pLight)
+        return;
+    for (int32_t n = 0; n < CGameSession::kMaxLocalPlayers; ++n)
+        if (pSession->GetLocalPlayerLamp(n) == pLight)
+            pSession->SetLocalPlayerLamp(n, nullptr);
+}
 
 void SetColour(CMorvaBaseLight& light)
 {
@@ -135,6 +146,14 @@ void CPersonnage::UpdateFlashlight()
         pPoint->m_fVolumeParameter = kPointParameter;
         SetColour(*pPoint);
     }
+    // A local player's spot is its lamp in the session, which the effects read (rain lit by the lamp).
+    if (IsLocallyOwned())
+        if (CGameSession* pSession = CGameSession::Get())
+        {
+            const int32_t nLocal = GetLocalIndex();
+            if (nLocal >= 0 && nLocal < CGameSession::kMaxLocalPlayers)
+                pSession->SetLocalPlayerLamp(nLocal, m_Flashlight.pSpot ? m_Flashlight.pSpot->m_pLight : nullptr);
+        }
     // 5: the owner decides, in the free state only.
     if (!IsLocallyOwned() || m_nActionState != e_PersoState_Free)
         return;
@@ -177,6 +196,14 @@ void CPersonnage::UpdateFlashlightShadow()
 
 void CPersonnage::ReleaseFlashlight()
 {
+    // The session must not keep the lamp once its light goes back to the pool.
+    if (CGameSession* pSession = CGameSession::Get())
+    {
+        ForgetSessionLamp(pSession, m_Flashlight.pSpot ? m_Flashlight.pSpot->m_pLight : nullptr);
+        const int32_t nLocal = GetLocalIndex();
+        if (IsLocallyOwned() && nLocal >= 0 && nLocal < CGameSession::kMaxLocalPlayers)
+            pSession->SetLocalPlayerLamp(nLocal, nullptr);
+    }
     for (SFxLightEntry** ppLight : {&m_Flashlight.pSpot, &m_Flashlight.pPoint, &m_Flashlight.pThird})
     {
         CFxLightPool::Release(*ppLight);

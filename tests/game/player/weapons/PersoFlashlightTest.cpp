@@ -12,6 +12,7 @@
 #include "game/entities/EntityFixture.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/session/GameSession.h"
 #include "game/fx/weather/DayNightCycle.h"
 #include "game/fx/pools/FxLightPool.h"
 #include "game/fx/weather/FxMeteo.h"
@@ -123,6 +124,28 @@ TEST_F(PersoFlashlight, TheHoursOfTheNightSwitchItOnceEachWay)
     CFX_Meteo::Get()->m_fLuminosityLevelReturnValue = 0.6f;
     At(12.0f);
     EXPECT_EQ(Sent(), std::vector<int>{1});
+}
+
+// The local player's spot light is its lamp in the game session, which the effects read: lit at night,
+// and gone from the session once the flashlight is released.
+TEST_F(PersoFlashlight, TheLocalPlayersSpotIsItsSessionLampUntilReleased)
+{
+    ASSERT_EQ(CGameSession::Get(), nullptr);
+    CGameSession* pSession = CGameSession::Create();
+    ASSERT_NE(pSession, nullptr);
+    ASSERT_TRUE(pSession->SetLocalPlayerCount(1));
+    m_pPlayer->SetLocalIndex(0);
+    At(22.0f);
+    Sent();
+    m_pPlayer->LateUpdate();
+    ASSERT_NE(m_pPlayer->GetFlashlight().pSpot, nullptr);
+    const CMorvaInstanceLight* pSpot = m_pPlayer->GetFlashlight().pSpot->m_pLight;
+    EXPECT_EQ(pSession->GetLocalPlayerLamp(0), pSpot);
+    EXPECT_GT(pSession->GetLocalPlayerLamp(0)->GetIntensity(), 0.0f) << "lit at night";
+    m_pPlayer->ReleaseFlashlight();
+    EXPECT_EQ(pSession->GetLocalPlayerLamp(0), nullptr);
+    m_pPlayer.reset(); // before the session it played in
+    CGameSession::Destroy();
 }
 
 TEST_F(PersoFlashlight, OnlyTheFreeStateSwitchesAndALostItemSwitchesOffOnce)
