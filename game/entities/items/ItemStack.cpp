@@ -1,4 +1,5 @@
 #include "game/entities/items/ItemStack.h"
+#include "engine/foundation/debug/Log.h"
 
 #include "game/data/database/GameDataXML.h"
 #include "game/data/items/ItemRecords.h"
@@ -6,6 +7,8 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +41,24 @@ void SItemState::Reset()
     weapon.fLiquidVolume = 0.0f;
     for (int16_t& nModule : weapon.aModules)
         nModule = -1;
+}
+
+bool SItemState::Equal(int16_t nKind, const SItemState& a, const SItemState& b)
+{
+    switch (nKind)
+    {
+    case e_StackPlain0:
+    case e_StackPlain: return true;
+    case e_StackWeapon:
+        for (int i = 0; i < 5; ++i)
+            if (a.weapon.aModules[i] != b.weapon.aModules[i])
+                return false;
+        return a.weapon.nAmmo == b.weapon.nAmmo && a.weapon.nBullets == b.weapon.nBullets &&
+               a.weapon.fLiquidVolume == b.weapon.fLiquidVolume;
+    case e_StackCraft:
+    case e_StackBuilding: return a.FirstWord() == b.FirstWord();
+    default: return false;
+    }
 }
 
 int32_t SItemState::FirstWord() const
@@ -138,9 +159,14 @@ bool SItemStack::ReadXML(const tinyxml2::XMLElement* pElement)
         if (pState)
         {
             pState->QueryFloatAttribute("liquidVolume", &state.weapon.fLiquidVolume);
+            if (!std::isfinite(state.weapon.fLiquidVolume) || state.weapon.fLiquidVolume < 0.0f)
+            {
+                LogPrintf("Item %s: liquid volume out of range, read as 0\n", pId);
+                state.weapon.fLiquidVolume = 0.0f;
+            }
             int nBullets = 0;
             pState->QueryIntAttribute("bulletsInMagazine", &nBullets);
-            state.weapon.nBullets = static_cast<int16_t>(nBullets < 1 ? 0 : nBullets);
+            state.weapon.nBullets = static_cast<int16_t>(nBullets < 1 ? 0 : std::min(nBullets, int(INT16_MAX)));
             state.weapon.nAmmo = DefinitionByName(pState->Attribute("ammo"));
             for (int i = 0; i < 5; ++i)
             {
@@ -160,6 +186,12 @@ bool SItemStack::ReadXML(const tinyxml2::XMLElement* pElement)
             pState->QueryIntAttribute("id", &state.craft.nRecipeId);
             pState->QueryFloatAttribute("t", &state.craft.fT);
             pState->QueryDoubleAttribute("s", &state.craft.fS);
+            if (!std::isfinite(state.craft.fT) || !std::isfinite(state.craft.fS))
+            {
+                LogPrintf("Item %s: craft times out of range, read as none\n", pId);
+                state.craft.fT = -1.0f;
+                state.craft.fS = -1.0;
+            }
         }
     }
     else if (nKind == e_StackBuilding)

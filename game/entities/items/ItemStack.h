@@ -46,6 +46,10 @@ struct SItemState
     };
     // The weapon form: no ammunition, empty magazine, no liquid, every module slot empty.
     void Reset();
+    // Whether two states of that kind are the same: plain stacks (kinds 0 and 1) always; weapons by their
+    // ammunition, bullets in the magazine, liquid volume and five modules; crafts and buildings by their
+    // recipe or building id; never for another kind.
+    static bool Equal(int16_t nKind, const SItemState& a, const SItemState& b);
     // The first 32-bit value (a craft's recipe id, a building's id).
     int32_t FirstWord() const;
     void SetFirstWord(int32_t nValue);
