@@ -332,6 +332,25 @@ uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
         const int32_t e2 = dx * dx + ey * ey;
         return e2 > w * w ? 0u : e2 >= (w - 8) * (w - 8) ? kAtlasGold : 0x90181410u;
     }
+    if (const int32_t k = EntryIconSlot(n); k >= 0)
+    {
+        // A ring round a figure, light grey (gold when lit, and the buy icon): a dot for the options,
+        // a screen for Twitch, three lines for the credits, a cross to quit, a triangle to continue and a
+        // plus for a new game or a purchase.
+        const uint32_t nInk = k == 12 || k % 2 == 1 ? kAtlasGold : 0xFFD0D0D0u;
+        const int32_t ax = std::abs(dx), ay = std::abs(dy);
+        bool bFigure = false;
+        switch (k == 12 ? 5 : k / 2)
+        {
+        case 0: bFigure = r2 <= 10 * 10; break;
+        case 1: bFigure = ax <= 14 && dy >= -12 && dy <= 6; break;
+        case 2: bFigure = ax <= 16 && (ay <= 2 || std::abs(ay - 10) <= 2); break;
+        case 3: bFigure = (std::abs(dx - dy) <= 4 || std::abs(dx + dy) <= 4) && r2 <= 18 * 18; break;
+        case 4: bFigure = dx >= -12 && dx <= 14 && 5 * ay <= 3 * (14 - dx); break;
+        default: bFigure = (ax <= 3 && ay <= 16) || (ay <= 3 && ax <= 16); break;
+        }
+        return bFigure || (r2 <= 30 * 30 && r2 >= 25 * 25) ? nInk : 0u;
+    }
     if (n == kRunBadge || n == kRushBadge)
     {
         // A disc (green for running, orange for the rush) with a white bar across its middle.

@@ -359,6 +359,10 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     const double fEntry = DoorBrightness(startFrame, 300.0f, 350.0f, 200.0f, 60.0f);
     const double fBeside = DoorBrightness(startFrame, 800.0f, 350.0f, 200.0f, 60.0f);
     EXPECT_GT(fEntry, fBeside + 2.0) << "entry " << fEntry << ", beside " << fBeside;
+    // Every entry's icon stands left of its box: the quit entry's (the last) as well; the local screen's
+    // new-game entry (at (150, 620) without a camp save) too.
+    const double fQuitIcon = DoorBrightness(startFrame, 100.0f, 855.0f, 70.0f, 70.0f);
+    EXPECT_GT(fQuitIcon, fBeside + 2.0) << "quit icon " << fQuitIcon << ", beside " << fBeside;
     // The title logo: its gold band (the upper region of 0x1038F) at (572, 80), lettered in dark blocks.
     const SMeanColour logo = DoorColour(startFrame, 590.0f, 88.0f, 340.0f, 34.0f);
     EXPECT_GT(logo.r, logo.b + 60.0) << "logo " << logo.r << " " << logo.g << " " << logo.b;
@@ -372,6 +376,8 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     const double fClosedEntries = DoorBrightness(localFrame, 185.0f, 760.0f, 355.0f, 160.0f);
     const double fBesideEntries = DoorBrightness(localFrame, 800.0f, 760.0f, 355.0f, 160.0f);
     EXPECT_LT(fClosedEntries, fBesideEntries + 8.0) << "closed entries " << fClosedEntries << ", beside " << fBesideEntries;
+    const double fNewGameIcon = DoorBrightness(localFrame, 75.0f, 625.0f, 70.0f, 70.0f);
+    EXPECT_GT(fNewGameIcon, fBesideEntries + 2.0) << "new game icon " << fNewGameIcon << ", beside " << fBesideEntries;
     // The HUD in the camp: the portrait (the sample's warm yellow) at the life bar's start (130, 66), the
     // quick-inventory strip's current entry (the flashlight's yellow icon) at (236, 961).
     ASSERT_EQ(campFrame.size(), size_t(kDoorWidth) * kDoorHeight);

@@ -81,6 +81,9 @@ constexpr MenuSprites::SAtlasCell AtlasCellOf(int32_t n)
         return {0, 464, 256, 48};
     if (n == kRunBadge || n == kRushBadge)
         return {416 + (n - kRunBadge) * 32, 420, 32, 32};
+    // The entry icons: ten right of the equipment's gauges, the rest beside the poll banner's pieces.
+    if (const int32_t k = EntryIconSlot(n); k >= 0)
+        return k < 10 ? SAtlasCell{224 + 32 * (k % 5), 256 + 32 * (k / 5), 32, 32} : SAtlasCell{128 + 32 * (k - 10), 408, 32, 32};
     return {};
 }
 

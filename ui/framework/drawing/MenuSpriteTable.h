@@ -72,6 +72,21 @@ constexpr int32_t kCornerShade = 41;
 constexpr int32_t kPreviewStage = 203;
 constexpr int32_t kRunBadge = 227;
 constexpr int32_t kRushBadge = 228;
+// The start and local screens' entry icons, each entry's plain one then its lit one: options 80-81, Twitch
+// 82-83, credits 86-87, quit 88-89, continue 90-91, new game 92-93 (84-85 unused; the first three entries
+// show the gauges' 72-77); and the buy icon of the skills' rows and the level-up button.
+constexpr int32_t kEntryIconFirst = 80;
+constexpr int32_t kEntryIconLast = 93;
+constexpr int32_t kBuyIcon = 220;
+// The entry icons' order in the atlas (-1: not an entry icon).
+constexpr int32_t EntryIconSlot(int32_t n)
+{
+    if (n == kBuyIcon)
+        return 12;
+    if (n < kEntryIconFirst || n > kEntryIconLast || n == 84 || n == 85)
+        return -1;
+    return n < 84 ? n - kEntryIconFirst : n - kEntryIconFirst - 2;
+}
 
 // Where an entry lies in the atlas, in texels; width 0 for entries without a picture.
 struct SAtlasCell
