@@ -38,6 +38,7 @@
 #include "game/levels/level/RaidInfo.h"
 #include "game/npc/character/SpawnPosition.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/character/PersoShell.h"
 #include "online/stats/AchievementProgress.h"
 #include "online/http/SaveHttp.h"
 #include "online/account/SaveXMLManager.h"
@@ -183,6 +184,7 @@ public:
     void TriggerTrophy(int32_t nTrophy) override { CTrophy::Trigger(nTrophy, CTrophy::kUnlock); }
     void RequestSaveCamp() override { CSaveXMLManagerPC::Get().RequestSaveBase(); }
     void CheckCampLevelAchievement(int32_t nCampLevel) override { CAchievementProgress::Get().CheckCampLevel(nCampLevel); }
+    void ShowCampNotification(uint32_t nTextId) override { GetPersoShell().PostNotification(0, nTextId, nullptr); }
     // A new game's camp has no save: its stock needs no download. Nor has a hosted cloud camp that came down
     // from the service without a save.
     bool IsNewCamp() const override

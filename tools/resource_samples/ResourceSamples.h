@@ -215,7 +215,9 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x1023191, "Hold the join key to join the raid"},
     {0x10245DB, "Maintenance: the servers are back in %d s"},
     {0x10245DC, "The servers are under maintenance"},
-    // The category bars' tabs and the crafting and chest screens: headers, prompts, labels.
+    // The camp's new level on the HUD feed; the category bars' tabs and the crafting and chest screens:
+    // headers, prompts, labels.
+    {0x102382F, "Your camp reached a new level"},
     {0x1023C82, "Information"},
     {0x1023C87, "Inventory"},
     {0x1023C8C, "Crafting"},

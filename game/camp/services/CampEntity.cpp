@@ -224,7 +224,10 @@ void CGameEntity_CampManager::CGameComponent_Save::CDrawClass::ProcessNetworkEve
         m_bAllDataDownloaded = true;
         break;
     case CampRecords::e_CampEvent_CampLevelGained:
+        if (!CampEvent::ReadEmpty(nLength))
+            break;
         LogPrintf("Camp: a new camp level (notification %08X)\n", kLevelGainedTextId);
+        CGameSession::GetShell().ShowCampNotification(kLevelGainedTextId);
         break;
     case CampRecords::e_CampEvent_LargeExplosion:
     case CampRecords::e_CampEvent_MediumExplosion:

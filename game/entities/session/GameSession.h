@@ -171,6 +171,8 @@ public:
     // camp level.
     virtual void RequestSaveCamp() = 0;
     virtual void CheckCampLevelAchievement(int32_t /*nCampLevel*/) = 0;
+    // A camp-wide notice on the players' HUD notification feed (the text's id in the game's texts).
+    virtual void ShowCampNotification(uint32_t /*nTextId*/) = 0;
     // The camp attack as every peer shows it: the overlay told the state (1 announced, 2 running, 3 and
     // 4 lost, 5 defended) with its time (the launch or the end, game clock; 0 for a result) and pushed
     // while it is not on the menu stack; the ambient music's mode; the best value of a challenge (the

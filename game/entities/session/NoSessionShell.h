@@ -67,6 +67,7 @@ public:
     void SetMenusController(int32_t) override {}
     void RequestSaveCamp() override {}
     void CheckCampLevelAchievement(int32_t) override {}
+    void ShowCampNotification(uint32_t) override {}
     void ShowCampAttack(int32_t, double) override {}
     void KeepCampAttackOverlay() override {}
     void SetAmbientMusicMode(int32_t) override {}

@@ -1,6 +1,7 @@
 // The camp manager: made with every game session, it owns the camp entity (type 2006) whose nine components
 // carry the camp's level, skills, save, inventory and crafting queue, and saves and loads the camp through
 // them.
+#include "support/TestSessionShell.h"
 #include "tests/game/camp/CampFixture.h"
 
 #include "game/camp/services/CampEntity.h"
@@ -207,6 +208,47 @@ TEST_F(CampSaveTest, AChangedCampGoesReliablyToEveryPeerOnlyInTheFrameOfTheChang
     EXPECT_EQ(ReliableStates(), 1) << "the changed camp reaches the other peer on the reliable channel";
     Step(20);
     EXPECT_EQ(ReliableStates(), 0) << "and only once";
+}
+
+// The players' notices of the camp's new levels.
+class CCampNoticeShell : public CTestSessionShell
+{
+public:
+    void ShowCampNotification(uint32_t nTextId) override { notices.push_back(nTextId); }
+    std::vector<uint32_t> notices;
+};
+
+// The fourth accepted step of a level raises the camp's level, and every peer's HUD feed says so once;
+// the other steps and a stale request say nothing.
+TEST_F(CampSaveTest, ANewCampLevelIsAnnouncedOnTheHudFeed)
+{
+    CCampNoticeShell shell;
+    ISessionShell* pPreviousShell = CGameSession::SetShell(&shell);
+    m_pPool->SetLoadTimeIds(1);
+    CCampManager::Create();
+    m_pPool->SetLoadTimeIds(0);
+    m_pPool->ActivateAwaitingEntities();
+    CGameEntity* pEntity = CCampManager::Get()->GetCampEntity();
+    ASSERT_NE(pEntity, nullptr);
+    ASSERT_TRUE(pEntity->IsActive());
+    auto* pLevel = static_cast<CGameComponent_GlobalLevel*>(pEntity->GetComponent(1));
+    const auto Request = [&](uint8_t nLevel, uint8_t nProgression) {
+        CampRecords::SLevelUpRequest request;
+        request.nLevelSeen = nLevel;
+        request.nProgressionSeen = nProgression;
+        request.nRequester = -1;
+        SendHere(pEntity->GetNetworkId(), CampRecords::SLevelUpRequest::kId, Bytes(request));
+        Step(2);
+    };
+    for (uint8_t nProgression = 0; nProgression < 3; ++nProgression)
+        Request(1, nProgression);
+    EXPECT_TRUE(shell.notices.empty()) << "steps within the level";
+    Request(1, 3);
+    EXPECT_EQ(pLevel->Gameplay()->GetLevel(), 2);
+    EXPECT_EQ(shell.notices, (std::vector<uint32_t>{CGameEntity_CampManager::CGameComponent_Save::kLevelGainedTextId}));
+    Request(1, 3); // stale: refused
+    EXPECT_EQ(shell.notices.size(), 1u);
+    CGameSession::SetShell(pPreviousShell);
 }
 
 TEST_F(CampSaveTest, TheSaveIdWrapsAfterItsLastValue)
