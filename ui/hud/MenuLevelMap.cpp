@@ -11,6 +11,10 @@
 #include "engine/scene/camera/CameraMath.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "game/data/config/TuningFile.h"
+#include "game/data/camp/BuildingRecords.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/entities/buildings/BuildingComponent.h"
+#include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -180,6 +184,42 @@ bool GameActionPressed(int32_t nPad, int32_t nAction)
     return nPad >= 0 && PadGoalJustPressed(nPad, nAction);
 }
 
+// The camp's buildings that show, each at the place its draw half gives, with its record's map icon.
+int32_t GameBuildingIcons(CMenuLevelMap::SMapIcon* pOut, int32_t nCapacity)
+{
+    static CGameEntity* s_apBuildings[CMenuLevelMap::kMaxBuildingIcons]; // main thread
+    const CBuildingLoader* pLoader = CBuildingLoader::Get();
+    const CGameDataXML* pData = CGameDataXML::Get();
+    if (!pLoader || !pData)
+        return 0;
+    const int32_t nBuildings = pLoader->GetBuildings(s_apBuildings, CMenuLevelMap::kMaxBuildingIcons);
+    int32_t n = 0;
+    for (int32_t i = 0; i < nBuildings && n < nCapacity; ++i)
+    {
+        CGameEntity* pBuilding = s_apBuildings[i];
+        if (!pBuilding || pBuilding->GetEntityType() != kEntityTypeCampBuilding)
+            continue;
+        SBuildingInfo info;
+        info.bFlag = 0;
+        pBuilding->SendDrawMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
+        if (!info.bFlag)
+            continue;
+        for (int32_t r = 0; r < pData->GetBuildingCount(); ++r)
+        {
+            const SBuildingRecord* pRecord = pData->GetBuilding(r);
+            if (!pRecord || pRecord->nId != uint32_t(info.nBuildingId))
+                continue;
+            if (pRecord->nMapIcon >= 0)
+            {
+                std::copy(info.aPosition, info.aPosition + 3, pOut[n].afPosition);
+                pOut[n++].nSprite = pRecord->nMapIcon;
+            }
+            break;
+        }
+    }
+    return n;
+}
+
 CMenuLevelMap::SSources s_Sources = CMenuLevelMap::GameSources(); // main thread
 
 // The level map that places the fog overlay: its projection brought into 3D by the render camera.
@@ -256,6 +296,7 @@ CMenuLevelMap::SSources CMenuLevelMap::GameSources()
     s.pfnRebuildFog = &GameRebuildFog;
     s.pfnDrawFog = &GameDrawFog;
     s.pfnActionPressed = &GameActionPressed;
+    s.pfnCollectBuildingIcons = &GameBuildingIcons;
     return s;
 }
 
@@ -607,7 +648,40 @@ void CMenuLevelMap::DrawPlayers()
         return;
     float x = 0.0f, y = 0.0f;
     ProjectToScreen(afPosition, &x, &y);
-    draw.DrawMenuSprite(kSpriteFirstPlayer, true, x, y, 1.0f, 1.0f, FadeColour(kUntintedColour, 1.0f), true);
+    // The arrow turns with the player's heading and the map.
+    const SSpriteRecord& arrow = GetMenuSprite(kSpriteFirstPlayer);
+    float w = 0.0f, h = 0.0f;
+    CEIHM_DrawInterface::GetSpriteSize(arrow, &w, &h);
+    const float aUv[4] = {arrow.m_fLeft, arrow.m_fTop, arrow.m_fRight, arrow.m_fBottom};
+    if (w > 0.0f && h > 0.0f)
+        draw.DrawQuadTurned(x - w * 0.5f, y - h * 0.5f, w, h, aUv, uint32_t(arrow.m_nResourceId),
+                            FadeColour(kUntintedColour, 1.0f), 0, ArrowAngle(afForward, m_fRotation));
+}
+
+float CMenuLevelMap::ArrowAngle(const float* pForward3, float fMapRotation)
+{
+    float fx = pForward3[0], fz = pForward3[2];
+    if (!Normalise2(fx, fz))
+        return fMapRotation;
+    float fHeading = std::acos(std::clamp(-fz, -1.0f, 1.0f));
+    if (fx > 0.0f)
+        fHeading = -fHeading;
+    return fHeading + fMapRotation;
+}
+
+void CMenuLevelMap::DrawBuildingIcons()
+{
+    static SMapIcon s_aIcons[kMaxBuildingIcons]; // main thread
+    if (!s_Sources.pfnCollectBuildingIcons)
+        return;
+    const int32_t n = std::clamp(s_Sources.pfnCollectBuildingIcons(s_aIcons, kMaxBuildingIcons), 0, kMaxBuildingIcons);
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    for (int32_t i = 0; i < n; ++i)
+    {
+        float x = 0.0f, y = 0.0f;
+        ProjectToScreen(s_aIcons[i].afPosition, &x, &y);
+        draw.DrawMenuSprite(s_aIcons[i].nSprite, false, x, y, 1.0f, 1.0f, FadeColour(kUntintedColour, 1.0f), true);
+    }
 }
 
 void CMenuLevelMap::DrawMain()
@@ -637,6 +711,8 @@ void CMenuLevelMap::DrawMain()
     const int32_t nKind = s_Sources.pfnGetLevelKind ? s_Sources.pfnGetLevelKind() : 0;
     if (nKind != e_LevelKind_Camp)
         DrawMarkers();
+    else
+        DrawBuildingIcons();
     DrawPlayers();
     draw.SetClipZone(nPreviousZone);
 }

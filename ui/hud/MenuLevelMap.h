@@ -84,6 +84,14 @@ public:
 
     // What the map reads of the game and asks of it. A null entry answers "nothing" (no player, no level,
     // hidden, ...) and asks nothing.
+    // A building's icon on the map: its world position and the packed sprite id of its record's map icon.
+    struct SMapIcon
+    {
+        float afPosition[3] = {};
+        int32_t nSprite = -1;
+    };
+    static constexpr int32_t kMaxBuildingIcons = 4096;
+
     struct SSources
     {
         // The first player's position and facing direction; false without one.
@@ -110,7 +118,12 @@ public:
         void (*pfnDrawFog)() = nullptr;
         // The pad's input action pressed this frame.
         bool (*pfnActionPressed)(int32_t nPad, int32_t nAction) = nullptr;
+        // The camp's shown buildings whose record has a map icon, at most nCapacity; their number.
+        int32_t (*pfnCollectBuildingIcons)(SMapIcon* pOut, int32_t nCapacity) = nullptr;
     };
+    // The first player's arrow: its heading on the ground (acos(-forward.z), negated when forward.x > 0)
+    // turned with the map; radians.
+    static float ArrowAngle(const float* pForward3, float fMapRotation);
     // The game's own sources (the default).
     static SSources GameSources();
     // Installs sources; returns the previous ones.
@@ -173,6 +186,7 @@ private:
     void UpdateBunkerButtons();
     void DrawMarkers();
     void DrawPlayers();
+    void DrawBuildingIcons();
 
     int32_t m_nPad = -1;
     int32_t m_nMode = e_Mode_Map;

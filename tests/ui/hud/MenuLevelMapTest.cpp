@@ -4,11 +4,14 @@
 
 #include "game/data/config/TuningFile.h"
 #include "online/account/LevelKinds.h"
+#include "ui/RecordingDraw.h"
 #include "ui/TestMenuList.h"
 #include "ui/framework/menus/MenuList.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -277,5 +280,78 @@ TEST_F(MenuLevelMapTest, BunkerTravelRestoresTheZoomOnBackAndKeepsItAfterATravel
     EXPECT_EQ(m_game.states.back(), CMenuLevelMap::kMainStatePlay);
     Open(CMenuLevelMap::e_Mode_Map);
     EXPECT_EQ(Map().GetZoomLevel(), 2) << "a travel leaves zoom level 2 for the next opening";
+}
+} // namespace level_map_test
+
+namespace level_map_test
+{
+// The first player's arrow: facing -z (the map's up) it stands straight, turning with the heading and the
+// map's own turn.
+TEST(MenuLevelMapArrow, TheArrowTurnsWithTheHeadingAndTheMap)
+{
+    constexpr float kPi = 3.14159265f;
+    struct SCase
+    {
+        float afForward[3];
+        float fMapRotation;
+        float fAngle;
+    };
+    const SCase cases[] = {
+        {{0.0f, 0.0f, -1.0f}, 0.0f, 0.0f},
+        {{0.0f, 0.0f, 1.0f}, 0.0f, kPi},
+        {{-1.0f, 0.0f, 0.0f}, 0.0f, kPi * 0.5f},
+        {{1.0f, 0.0f, 0.0f}, 0.0f, -kPi * 0.5f},
+        {{-2.0f, 5.0f, 0.0f}, 0.25f, kPi * 0.5f + 0.25f}, // only the ground direction counts
+        {{0.0f, 1.0f, 0.0f}, 0.3f, 0.3f},                 // straight up: no heading
+    };
+    for (const SCase& c : cases)
+        EXPECT_NEAR(CMenuLevelMap::ArrowAngle(c.afForward, c.fMapRotation), c.fAngle, 1e-5f)
+            << c.afForward[0] << " " << c.afForward[2];
+}
+
+// In the camp the buildings that show stand on the map with their map icons, each at its projection.
+TEST_F(MenuLevelMapTest, TheCampsBuildingsShowTheirMapIcons)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon()); // its texture stands for the icons
+    constexpr int32_t kIconTexture = 0x01010000;
+    static const CMenuLevelMap::SMapIcon s_aIcons[2] = {{{100.0f, 0.0f, 200.0f}, kIconTexture},
+                                                        {{-300.0f, 0.0f, 50.0f}, kIconTexture}};
+    CMenuLevelMap::SSources sources = ScriptedSources();
+    sources.pfnCollectBuildingIcons = [](CMenuLevelMap::SMapIcon* pOut, int32_t nCapacity) {
+        const int32_t n = std::min(nCapacity, 2);
+        std::copy(s_aIcons, s_aIcons + n, pOut);
+        return n;
+    };
+    CMenuLevelMap::SetSources(sources);
+    m_game.nLevelKind = e_LevelKind_Camp;
+    Open(CMenuLevelMap::e_Mode_Map);
+    menutest::CRecordingDraw draw;
+    draw.bSprites = true;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        Map().DrawMain();
+    }
+    std::vector<std::pair<float, float>> centres;
+    for (const auto& quad : draw.quads)
+        if (quad.nTexture == uint32_t(kIconTexture))
+            centres.push_back({quad.x + quad.w * 0.5f, quad.y + quad.h * 0.5f});
+    ASSERT_EQ(centres.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        float x = 0.0f, y = 0.0f;
+        Map().ProjectToScreen(s_aIcons[i].afPosition, &x, &y);
+        EXPECT_NEAR(centres[i].first, x, 0.01f) << i;
+        EXPECT_NEAR(centres[i].second, y, 0.01f) << i;
+    }
+    // Outside the camp no building is drawn.
+    m_game.nLevelKind = 2;
+    draw.quads.clear();
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        Map().DrawMain();
+    }
+    EXPECT_TRUE(std::none_of(draw.quads.begin(), draw.quads.end(),
+                             [](const auto& q) { return q.nTexture == uint32_t(kIconTexture); }));
+    FontTestBank::UnloadAll();
 }
 } // namespace level_map_test
