@@ -1,5 +1,6 @@
 #include "game/fx/trails/FxDripTrails.h"
 
+#include "engine/foundation/debug/Log.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
@@ -8,11 +9,13 @@
 #include "game/fx/FxShared_local.h"
 #include "game/fx/water/WaterLevels.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
 {
 constexpr float kDropGravity = 1000.0f;
+constexpr int32_t kMaxDripSteps = CFxParticles::kMaxParticles; // drop positions one emit call may walk
 constexpr float kBubbleRise = 100.0f;        // units/s
 constexpr float kBubbleShowDepth = 40.0f;    // a bubble shows within this depth under the surface
 constexpr float kSourceSpread = 60.0f;
@@ -65,9 +68,19 @@ void SFxDripTrail::Emit(SFxDripTrail* t, const float* P, uint8_t nIntensity)
     t->m_nIntensity = nIntensity;
     if (d < t->m_fSpacing)
         return;
+    // The drop positions are counted once: a float distance far larger than the spacing would no longer
+    // shrink by one spacing per step. A gap of more drop positions than the pool holds points is not
+    // drawn: the trail starts again at the position.
+    const float fSteps = std::floor(d / t->m_fSpacing);
+    if (!(fSteps <= float(kMaxDripSteps)))
+    {
+        LogPrintf("Drip trail: a jump of %g units (%g drop positions) is not drawn\n", double(d), double(fSteps));
+        std::memcpy(t->m_vEmission, P, sizeof(t->m_vEmission));
+        return;
+    }
     CFxParticles* pPool = CFxParticles::GetCurrent();
     float fTravelled = 0.0f;
-    for (float fRemaining = d; fRemaining >= t->m_fSpacing; fRemaining -= t->m_fSpacing)
+    for (int32_t nStep = 0; nStep < int32_t(fSteps); ++nStep)
     {
         for (int32_t i = 0; i < 3; ++i)
             t->m_vEmission[i] += u[i] * t->m_fSpacing;

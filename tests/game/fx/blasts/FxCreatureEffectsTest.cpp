@@ -113,6 +113,23 @@ TEST_F(FxCreatureEffectsTest, ADripTrailPlacesDropsEverySpacingAndStainsEveryThi
     EXPECT_EQ(Particles(&UpdateDrip), 0) << "a zero spacing places nothing";
 }
 
+// A jump of a drip trail across the world (a forged or broken position far away): the walk ends (a float
+// distance of 3e8 no longer shrinks by a spacing of 15) and draws nothing; the trail starts again at the
+// new position. A jump within the pool's reach still draws its line of drops.
+TEST_F(FxCreatureEffectsTest, ADripTrailJumpingFarAwayStartsAgainThereWithoutDrawingTheGap)
+{
+    const float A[3] = {0, 100, 0};
+    SFxDripTrail t;
+    SFxDripTrail::Init(&t, A, 35.0f, 15.0f, 1.0f, 255, 0, 0);
+    const float Far[3] = {3.0e8f, 100, 0};
+    SFxDripTrail::Emit(&t, Far, 255);
+    EXPECT_EQ(Particles(&UpdateDrip), 0);
+    EXPECT_FLOAT_EQ(t.m_vEmission[0], 3.0e8f) << "the trail goes on from where it landed";
+    const float Near[3] = {3.0e8f, 100, 1500};
+    SFxDripTrail::Emit(&t, Near, 255);
+    EXPECT_EQ(Particles(&UpdateDrip), 100) << "a jump of 1500 units: a drop every 15";
+}
+
 TEST_F(FxCreatureEffectsTest, BleedingWaitsForItsOwnerToBeDrawnAndPuddleSmokeKeepsItsCadence)
 {
     EXPECT_EQ(SpawnBleeding(nullptr, 0, 2.0f, 3, 1, 0), nullptr);
