@@ -189,8 +189,7 @@ int32_t CPersonnage::FindRevivalItem() const
     const SInventory* pInventory = m_Equipment.GetInventory();
     if (!pInventory)
         return -1;
-    int32_t nLevel = 0;
-    const_cast<CPersonnage*>(this)->SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, &nLevel, sizeof(nLevel));
+    const int32_t nLevel = const_cast<CPersonnage*>(this)->QueryLevel();
     for (int32_t i = 0; i < pInventory->GetHighWater(); ++i)
     {
         const SItemStack& stack = pInventory->Slot(i);

@@ -607,19 +607,25 @@ void CPersonnage::RefillLife()
     SetLife(m_fMaxLife);
 }
 
+int32_t CPersonnage::QueryLevel()
+{
+    int32_t anLevel[2] = {1, 0};
+    SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, anLevel, sizeof(anLevel));
+    return anLevel[0];
+}
+
 float CPersonnage::UpdateMaxLife()
 {
     // The player's level as its components answer it (1 when none does), and that level's maximum life
     // from the game database's life-by-level curve; a new maximum refills the life.
-    int32_t anLevel[2] = {1, 0};
-    SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, anLevel, sizeof(anLevel));
+    const int32_t nLevel = QueryLevel();
     const CGameDataXML* pData = CGameDataXML::Get();
     if (!pData)
         return m_fMaxLife;
-    const float fMax = pData->GetCurve(e_CurvePersoLevelLife).Evaluate(anLevel[0]);
+    const float fMax = pData->GetCurve(e_CurvePersoLevelLife).Evaluate(nLevel);
     if (!std::isfinite(fMax) || fMax <= 0.0f)
     {
-        LogPrintf("CPersonnage: no maximum life for level %d (%f), the maximum stays %f\n", anLevel[0], double(fMax),
+        LogPrintf("CPersonnage: no maximum life for level %d (%f), the maximum stays %f\n", nLevel, double(fMax),
                   double(m_fMaxLife));
         return m_fMaxLife;
     }

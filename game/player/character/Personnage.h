@@ -258,6 +258,9 @@ public:
     void RefillLife();
     float GetMaxLife() const { return m_fMaxLife; }
     float UpdateMaxLife();
+    // The character's level as its components answer message 125 ({level, progression}, 8 bytes); 1 when
+    // none answers.
+    int32_t QueryLevel();
     int32_t GetPoints() const;
     // Never below 0, at most 2,000,000,000.
     void AddPoints(int32_t nAmount);

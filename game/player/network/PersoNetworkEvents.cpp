@@ -541,9 +541,7 @@ void CPersoComponent_NetworkEvent::CGameplayClass::AutoEquipPickedItem(int32_t n
     const SObjectRecord* pItem = ItemRecord(nIndex);
     if (!pPlayer || !pItem)
         return;
-    int32_t nLevel = 0;
-    pPlayer->SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, &nLevel, sizeof(nLevel));
-    if (nLevel < pItem->levels.min.Get())
+    if (pPlayer->QueryLevel() < pItem->levels.min.Get())
         return;
     CPersoEquipment& equipment = pPlayer->GetEquipment();
     SInventory* pInventory = equipment.GetInventory();

@@ -260,10 +260,7 @@ void CPersoEquipment::SendWeaponValue(int32_t nAmmoSlot, int16_t nValue)
 
 int32_t CPersoEquipment::AskPlayerLevel() const
 {
-    int32_t nLevel = 0;
-    if (m_pPlayer)
-        m_pPlayer->SendDrawMessage(kMessagePlayerLevel, &nLevel, sizeof(nLevel));
-    return nLevel;
+    return m_pPlayer ? m_pPlayer->QueryLevel() : 1;
 }
 
 bool CPersoEquipment::LoadAmmunition(int32_t nWeaponSlot)

@@ -62,7 +62,7 @@ public:
     static constexpr int32_t kDefaultAttachPoint = 8;
     static constexpr int32_t kLoadCandidates = 5; // inventory stacks of one definition a saved slot considers
     static constexpr int32_t kMessageSetBullets = 77;  // {weapon handle int32, value int16}
-    static constexpr int32_t kMessagePlayerLevel = 125; // presentation: out int32
+    static constexpr int32_t kMessagePlayerLevel = 125; // presentation: out {int32 level, int32 progression}
     static constexpr const char* kSaveElement = "carry_slots";
 
     CPersoEquipment() { Reset(); }

@@ -184,6 +184,41 @@ TEST_F(PersoLastStand, HoldingUseForOneAndAHalfSecondsGivesUp)
     EXPECT_TRUE(m_Shell.freed[1]) << "dying frees it";
 }
 
+// The player's own level (1, as its level component answers it) bounds the revival items that count.
+TEST_F(PersoLastStand, ARevivalItemCountsUpToThePlayersLevelOnly)
+{
+    testsupport::CTempRunFolder run;
+    SWorldDescriptionData world = playertest::GearWorld();
+    const struct
+    {
+        const char* pId;
+        int32_t nLevel;
+        bool bChance;
+    } cases[] = {{"ID_SYRINGE_0", 0, true}, {"ID_SYRINGE_1", 1, true}, {"ID_SYRINGE_2", 2, false}};
+    for (const auto& c : cases)
+    {
+        SItemData syringe{c.pId, "", "Potion"};
+        syringe.statBonuses = {{"ReviveHealth", 50.0f}};
+        syringe.nLevelMin = c.nLevel;
+        syringe.nLevelMax = 10;
+        world.items.push_back(syringe);
+    }
+    CGameDataXML data;
+    ASSERT_TRUE(WriteWorldDescription(run.File("WDM2_Test.xml").c_str(), world) &&
+                data.LoadWorldDescription(run.File("WDM2_Test.xml").c_str()));
+    int32_t nId = 20000;
+    for (const auto& c : cases)
+    {
+        CPersonnage* pPlayer = Player(nId++);
+        ASSERT_EQ(pPlayer->QueryLevel(), 1);
+        ASSERT_FALSE(pPlayer->HasLastStandChance());
+        pPlayer->GetInventory()->GetInventory().Add(MakeItemStack(data.FindObjectIndexByName(c.pId), 1, e_StackPlain), true);
+        EXPECT_EQ(pPlayer->HasLastStandChance(), c.bChance) << c.pId;
+        pPlayer->EnterLastStand(1, nullptr);
+        EXPECT_EQ(pPlayer->GetQuickItem() >= 0, c.bChance) << c.pId << ": chosen for quick use";
+    }
+}
+
 TEST_F(PersoLastStand, TheGiveUpPromptGoesWhenLessThanOneAndAHalfSecondsAreLeft)
 {
     const CTuningScope tuning({{117, 10.0f}});
