@@ -15,6 +15,8 @@
 #include "game/data/database/GameDataWriter.h"
 #include "online/account/LevelKinds.h"
 #include "game/entities/entity/InteractionMessages.h"
+#include "engine/scene/instance/KelvarInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,51 @@ TEST_F(WorldItemTest, ABadPickUpLeavesTheItemInPlace)
         ASSERT_TRUE(SendFromOtherPeer(kItemId, CGameComponent_WorldItem::kEventPickUp, c.payload));
         EXPECT_EQ(m_pItem->Gameplay()->GetState().nCount, 3);
         EXPECT_EQ(Held("ID_PLANK"), 0u);
+    }
+}
+
+// An arrow stuck in a placed object falls when the object is taken out of the world (its instance flagged
+// removed) and is no pick-up any more; an item of another kind stuck there stays where it lies.
+TEST_F(WorldItemTest, AnArrowFallsWhenTheObjectItIsStuckInGoesAndOtherItemsStay)
+{
+    SWorldDescriptionData world = datatest::FixtureWorld();
+    for (SItemData& item : world.items)
+        if (item.sId == "ID_SHELLS")
+            item.sAmmoType = "AMMO_TYPE_ARROW";
+    const std::string path = m_pFolder->File("WDM2_Arrows.xml");
+    ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+    m_pData = std::make_unique<CGameDataXML>();
+    ASSERT_TRUE(m_pData->LoadWorldDescription(path.c_str()));
+
+    CKelvarWorld level(nullptr);
+    level.MakeEmpty();
+    level.InitInstanceTable(4);
+    level.SetInstanceCount(0);
+    CKelvarInstance* pCrate = new CKelvarInstance; // the world's
+    level.AddInstance(pCrate);
+    struct SWorldGuard
+    {
+        CKelvarWorld* pPrevious = g_pKelvarWorld;
+        ~SWorldGuard() { g_pKelvarWorld = pPrevious; }
+    } worldGuard;
+    g_pKelvarWorld = &level;
+
+    struct Case
+    {
+        const char* pItem;
+        bool bFalls;
+    };
+    for (const Case& c : {Case{"ID_PLANK", false}, Case{"ID_SHELLS", true}})
+    {
+        SCOPED_TRACE(c.pItem);
+        pCrate->m_nFlags &= ~CInstanceFlags(e_InstanceFlag_NoCollision);
+        Place(c.pItem, 1);
+        m_pItem->SetStuckInstance(pCrate->m_nId);
+        Step(3);
+        ASSERT_EQ(m_pManager->FindByNetworkId(kItemId), m_pItemEntity) << "the object still stands";
+        pCrate->m_nFlags |= e_InstanceFlag_NoCollision; // taken out of the world
+        Step(3);
+        EXPECT_EQ(m_pManager->FindByNetworkId(kItemId) == nullptr, c.bFalls);
     }
 }
 
