@@ -1,4 +1,5 @@
 #include "ui/camp/character/MenuCampLevelUp.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/services/CampEventRecords.h"
@@ -228,6 +229,9 @@ void CMenuCampLevelUp::DrawMain()
     }
     DrawMenuButton(kButtonX - kButtonSize / 2, kButtonY - kButtonSize / 2, kButtonSize, kButtonSize, nullptr,
                    kLargeFontId, m_bCanLevelUp, m_bCanLevelUp ? fAlpha : fAlpha * 0.5f);
+    // The buy icon on the button, at half alpha while the camp cannot level up.
+    draw.DrawMenuSprite(MenuSprites::kBuyIcon, true, kButtonX, kButtonY, 1.0f, 1.0f,
+                        ApplyFade(kUntinted, m_bCanLevelUp ? fAlpha : fAlpha * 0.5f), true);
     if (m_bMaxLevel || m_bBlocked)
     {
         DrawSprite(970.0f, 302.0f, kBlankTexture, 880.0f, 33.0f, -1, 0.0f, fAlpha, 255, false, 0xBE000000u);

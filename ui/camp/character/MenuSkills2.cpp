@@ -1,4 +1,5 @@
 #include "ui/camp/character/MenuSkills2.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/services/CampEventRecords.h"
@@ -440,6 +441,10 @@ void CMenuSkills2::DrawMain()
                 DrawSprite(kRowX + 123.0f + 143.0f * float(i), y + 83.0f, kBlankTexture, 140.0f, 9.0f, -1, 0.0f, fAlpha,
                            255, false, i < state.nProgress ? kRowFilledColour : kRowEmptyColour);
         }
+        // The buy icon: white on the selected row, grey otherwise, not drawn while the row cannot buy.
+        if (bEnabled)
+            draw.DrawMenuSprite(MenuSprites::kBuyIcon, true, kRowX + 761.0f, y + 40.0f, 0.85f, 0.85f,
+                                FadeColour(bSelected ? 0xFFFFFFu : kUntinted, 1.0f), true);
         if (bLevelRequired && !bComplete)
         {
             std::snprintf(szLine, sizeof(szLine), "LVL Req. %d", int(pSkill->steps[size_t(state.nLevel)].nMinLevel));

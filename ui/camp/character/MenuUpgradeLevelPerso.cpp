@@ -1,4 +1,5 @@
 #include "ui/camp/character/MenuUpgradeLevelPerso.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/services/CampEventRecords.h"
@@ -186,4 +187,7 @@ void CMenuUpgradeLevelPerso::DrawMain()
     }
     DrawMenuButton(kButtonX - kButtonSize / 2, kButtonY - kButtonSize / 2, kButtonSize, kButtonSize, nullptr,
                    kLargeFontId, m_bPurchasable, m_bPurchasable ? fAlpha : fAlpha * 0.5f);
+    // The buy icon on the button, at half alpha while a quarter cannot be bought.
+    draw.DrawMenuSprite(MenuSprites::kBuyIcon, true, kButtonX, kButtonY, 1.0f, 1.0f,
+                        ApplyFade(kUntinted, m_bPurchasable ? fAlpha : fAlpha * 0.5f), true);
 }

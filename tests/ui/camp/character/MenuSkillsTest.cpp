@@ -296,3 +296,67 @@ TEST_F(MenuSkillsTest, TheStaticGridPlacesFourColumns)
     EXPECT_FLOAT_EQ(y, 302.0f + 12.0f + 0.42168674f * 421.25f);
 }
 } // namespace skills_test
+
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/resources/ResourceBankWriter.h"
+#include "tests/ui/RecordingDraw.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
+
+namespace skills_test
+{
+// The buy icon (atlas entry 220) stands centred on (x + 761, y + 40) of each row that can buy: white on the
+// selected row, grey on another; a row that cannot buy shows none.
+TEST_F(MenuSkillsTest, TheBuyIconShowsOnRowsThatCanBuyWhiteOnTheSelectedOne)
+{
+    // The menu atlas in the language bank, plain white texels at its real size.
+    InitResourceBanks();
+    RegisterStandardResourceHandlers(0);
+    CResourceFileWriter writer(0);
+    const int16_t nSize = int16_t(MenuSprites::kAtlasSize);
+    ASSERT_TRUE(writer.AddTextureAt(MenuSprites::kAtlasTexture & 0xFFFFu, nSize, nSize, 0,
+                                    std::vector<uint32_t>(size_t(nSize) * size_t(nSize), 0xFFFFFFFFu)));
+    const std::vector<uint8_t> bytes = writer.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    ASSERT_TRUE(LoadResourceStream(&stream, -1, -1));
+
+    const SSpriteRecord& icon = GetMenuSprite(MenuSprites::kBuyIcon);
+    const float fHalf = float(MenuSprites::GetAtlasCell(MenuSprites::kBuyIcon).nWidth) * 0.85f * 0.5f;
+    const auto IconOnRow = [&](const menutest::CRecordingDraw& draw, int32_t nRow) {
+        const float x = CMenuSkills2::kRowX + 761.0f - fHalf;
+        const float y = CMenuSkills2::kRowY + CMenuSkills2::kRowStep * float(nRow) + 40.0f - fHalf;
+        for (const menutest::CRecordingDraw::SQuad& q : draw.quads)
+            if (q.nTexture == MenuSprites::kAtlasTexture && q.aUv[0] == icon.m_fLeft && q.aUv[1] == icon.m_fTop &&
+                std::abs(q.x - x) < 0.01f && std::abs(q.y - y) < 0.01f)
+                return &q;
+        return static_cast<const menutest::CRecordingDraw::SQuad*>(nullptr);
+    };
+    const auto Draw = [&](menutest::CRecordingDraw& draw) {
+        draw.bSprites = true;
+        menutest::CRecordingDrawScope scope(draw);
+        Menu().DrawMain();
+    };
+    // Row 1's parent has not reached its step: only the selected row 0 can buy.
+    Frames(1);
+    ASSERT_EQ(Menu().GetSelectedRow(), 0);
+    ASSERT_TRUE(Menu().IsRowEnabled(0));
+    ASSERT_FALSE(Menu().IsRowEnabled(1));
+    menutest::CRecordingDraw first;
+    Draw(first);
+    const menutest::CRecordingDraw::SQuad* pSelected = IconOnRow(first, 0);
+    ASSERT_NE(pSelected, nullptr);
+    EXPECT_EQ(pSelected->nColour & 0xFFFFFFu, 0xFFFFFFu) << "white on the selected row";
+    EXPECT_EQ(IconOnRow(first, 1), nullptr) << "none on a row that cannot buy";
+    // Once the parent has its step, row 1 can buy too and shows the icon grey.
+    m_script.states[0].nLevel = 1;
+    m_script.nOwnerLevel = 5;
+    Frames(1);
+    ASSERT_TRUE(Menu().IsRowEnabled(1));
+    menutest::CRecordingDraw second;
+    Draw(second);
+    const menutest::CRecordingDraw::SQuad* pOther = IconOnRow(second, 1);
+    ASSERT_NE(pOther, nullptr);
+    EXPECT_EQ(pOther->nColour & 0xFFFFFFu, 0x808080u) << "grey on another row";
+    FontTestBank::UnloadAll();
+}
+} // namespace skills_test
