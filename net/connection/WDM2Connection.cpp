@@ -61,38 +61,7 @@ std::vector<NetworkObject*>& ConnectionObjects()
 
 void RoundTripFilter(SPeerLink& link, float fSample)
 {
-    if (link.afRoundTrips[0] != 0.0f)
-    {
-        std::memmove(link.afRoundTrips + 1, link.afRoundTrips, sizeof(float) * (kRoundTrips - 1));
-        link.afRoundTrips[0] = fSample;
-    }
-    else
-        std::fill(link.afRoundTrips, link.afRoundTrips + kRoundTrips, fSample);
-    std::copy(link.afRoundTrips, link.afRoundTrips + kRoundTrips, link.afSorted);
-    std::sort(link.afSorted, link.afSorted + kRoundTrips);
-    link.fReference = link.afSorted[11];
-    double fSum = 0.0, fSquares = 0.0;
-    for (float f : link.afRoundTrips)
-    {
-        fSum += f;
-        fSquares += double(f) * f;
-    }
-    link.fMean = float(fSum / kRoundTrips);
-    const double fVariance = fSquares / kRoundTrips - double(link.fMean) * link.fMean;
-    link.fDeviation = fVariance > 0.0 ? float(std::sqrt(fVariance)) : 0.0f;
-    link.fFilteredMin = link.fFilteredMax = -1.0f;
-    double fFiltered = 0.0;
-    int nFiltered = 0;
-    for (float f : link.afRoundTrips)
-    {
-        if (std::fabs(f - link.fReference) > link.fDeviation)
-            continue;
-        link.fFilteredMin = link.fFilteredMin < 0.0f ? f : std::min(link.fFilteredMin, f);
-        link.fFilteredMax = std::max(link.fFilteredMax, f);
-        fFiltered += f;
-        ++nFiltered;
-    }
-    link.fFilteredAverage = nFiltered ? float(fFiltered / nFiltered) : link.fMean;
+    PushFilteredHistory(&link.roundTrips, fSample);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1048,10 +1017,10 @@ void CWDM2Connection::ReadKeepAliveAnswer(INetworkBufferIn& in, uint32_t nSlot)
     RoundTripFilter(link, std::max(0.0f, Now() - fEcho));
     link.fLastUpdate = Now();
     link.fLastKeepAliveSent = 0.0f;
-    link.bArmed = link.bArmed || link.fFilteredAverage < 1.0f;
+    link.bArmed = link.bArmed || link.roundTrips.fCloseMean < 1.0f;
     if (m_aIdentities[nSlot].nOwner == HostOwner() && GetLocalPeerId() != HostOwner())
     {
-        AdjustClock(link.fFilteredAverage, fTheirs);
+        AdjustClock(link.roundTrips.fCloseMean, fTheirs);
         m_nExpectedOwners = uint32_t(nCount);
     }
 }
@@ -1196,21 +1165,6 @@ void CWDM2Connection::OnConnectFailed(uint32_t)
     m_nResult = e_Timeout;
 }
 
-namespace
-{
-// A sample into a history of 21, newest first: the first sample fills it (as the round trips do).
-void PushBandwidthSample(int32_t (&anHistory)[kRoundTrips], int32_t nSample)
-{
-    if (anHistory[0] != 0)
-    {
-        std::memmove(anHistory + 1, anHistory, sizeof(int32_t) * (kRoundTrips - 1));
-        anHistory[0] = nSample;
-    }
-    else
-        std::fill(anHistory, anHistory + kRoundTrips, nSample);
-}
-} // namespace
-
 void CWDM2Connection::COwnerEventListener::OnOwnerEvent(int32_t nEventId, const void* /*pData*/, int32_t nLength)
 {
     ++nHeard;
@@ -1246,8 +1200,8 @@ void CWDM2Connection::DrawDebugInfo()
         const int32_t nLoading = sessions.IsPlayerInTransit(identity.nOwner) ? 1 : 0;
         ScreenPrintf("Owner %d (%s||%s) : ping %0.00fms (min: %0.00fms max: %0.00fms) isLoading(%d) lastUpdate: %0.3fs %s %s",
                      identity.nOwner, pSteam, identity.nSteamId != 0 ? FriendHelper::GetFriendName(identity.nSteamId) : "",
-                     double(link.fFilteredAverage) * 1000.0, double(link.fFilteredMin) * 1000.0,
-                     double(link.fFilteredMax) * 1000.0, nLoading, double(fNow - link.fLastUpdate),
+                     double(link.roundTrips.fCloseMean) * 1000.0, double(link.roundTrips.fCloseMin) * 1000.0,
+                     double(link.roundTrips.fCloseMax) * 1000.0, nLoading, double(fNow - link.fLastUpdate),
                      identity.nOwner == nHostOwner ? "host" : "", identity.nOwner == nDispatchOwner ? "dispatch" : "");
         for (int32_t c = 0; c < kConnectionChannels; ++c)
         {
@@ -1257,16 +1211,15 @@ void CWDM2Connection::DrawDebugInfo()
             if (bSample)
             {
                 const uint64_t nSent = out.GetSentTotal(), nReceived = in.GetReceivedTotal();
-                PushBandwidthSample(bandwidth.anSent, int32_t(std::min<uint64_t>(nSent - bandwidth.nSentTotal, INT32_MAX)));
-                PushBandwidthSample(bandwidth.anReceived,
-                                    int32_t(std::min<uint64_t>(nReceived - bandwidth.nReceivedTotal, INT32_MAX)));
+                PushValueHistory(&bandwidth.sent, float(nSent - bandwidth.nSentTotal));
+                PushValueHistory(&bandwidth.received, float(nReceived - bandwidth.nReceivedTotal));
                 bandwidth.nSentTotal = nSent;
                 bandwidth.nReceivedTotal = nReceived;
             }
             const uint32_t nBlock = out.GetAverageBlockSize(), nChunk = out.GetAverageChunkSize();
             ScreenPrintf("Owner %d (%s) : [%d] average compression %0.03f (%d / %d) sending %d B/s, receiving %d B/s, canWrite %d",
                          identity.nOwner, pSteam, c, nChunk ? double(nBlock) / double(nChunk) : 0.0, int32_t(nBlock),
-                         int32_t(nChunk), bandwidth.anSent[0], bandwidth.anReceived[0], int32_t(out.CanWrite()));
+                         int32_t(nChunk), int32_t(bandwidth.sent.aValues[0]), int32_t(bandwidth.received.aValues[0]), int32_t(out.CanWrite()));
         }
     }
     // The staleness rows of the owners in use.

@@ -41,10 +41,8 @@ constexpr uint32_t kPeerIdentityBytes = 24;
 // What the protocol knows of a peer's link.
 struct SPeerLink
 {
-    float afRoundTrips[kRoundTrips] = {}; // newest first
-    float afSorted[kRoundTrips] = {};
-    float fReference = 0.0f, fMean = 0.0f, fDeviation = 0.0f;
-    float fFilteredMin = -1.0f, fFilteredMax = -1.0f, fFilteredAverage = 0.0f;
+    // Round trips in seconds, newest first; the ping is their close mean (min and max -1 until measured).
+    SFilteredHistory roundTrips{{}, {}, 0.0f, 0.0f, 0.0f, kHistoryUnset, kHistoryUnset, 0.0f};
     float fLastUpdate = 0.0f;    // network time of the last message proving the peer alive
     float fPeerKeepAlive = 0.0f; // the time the peer put in its last KeepAlive
     bool bArmed = false;         // the peer may be dropped for silence
@@ -325,7 +323,7 @@ private:
     // Bytes per second of each slot's channels, newest first, sampled once a second by DrawDebugInfo.
     struct SBandwidth
     {
-        int32_t anSent[kRoundTrips] = {}, anReceived[kRoundTrips] = {};
+        SValueHistory sent, received; // bytes per second
         uint64_t nSentTotal = 0, nReceivedTotal = 0; // the buffers' totals at the last sample
     };
     SBandwidth m_aaBandwidth[kSlotLimit][kConnectionChannels];

@@ -109,7 +109,7 @@ void Sample(SDirectRunView& view)
         if (const Network::SSessionPlayer* pRecord = Network::CNetworkSessions::Get().FindPresentRecord(nOwner))
             view.nTogether |= nSession > 0 && pRecord->info.nSession == nSession ? 1u << nOwner : 0u;
     for (uint32_t nSlot = 0; nSlot < connection.GetSlotCount(); ++nSlot)
-        view.bRoundTrip = view.bRoundTrip || connection.GetPeerLink(nSlot).afRoundTrips[0] > 0.0f;
+        view.bRoundTrip = view.bRoundTrip || connection.GetPeerLink(nSlot).roundTrips.aValues[0] > 0.0f;
     const bool bTogether = view.nState == CWDM2Connection::e_Ok && view.nTogether == 3u && view.bRoundTrip;
     view.nFramesTogether = bTogether ? view.nFramesTogether + 1 : 0;
     view.nMostTogether = std::max(view.nMostTogether, view.nFramesTogether);

@@ -275,8 +275,8 @@ protected:
         const Network::SPeerLink& link = connection.GetPeerLink(0);
         char sPing[96];
         std::snprintf(sPing, sizeof(sPing), ") : ping %0.00fms (min: %0.00fms max: %0.00fms) isLoading(0) lastUpdate: ",
-                      double(link.fFilteredAverage) * 1000.0, double(link.fFilteredMin) * 1000.0,
-                      double(link.fFilteredMax) * 1000.0);
+                      double(link.roundTrips.fCloseMean) * 1000.0, double(link.roundTrips.fCloseMin) * 1000.0,
+                      double(link.roundTrips.fCloseMax) * 1000.0);
         EXPECT_EQ(count("Network::Clock: ", ""), 1);
         EXPECT_EQ(count("Owner 1 (", sPing), 1) << "the joiner's ping";
         EXPECT_EQ(count("Owner 1 (", ") : [0] average compression "), 1) << "its stream";
@@ -357,7 +357,7 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
 
         // A joiner reaches e_Ok with owner id 1, keep-alives run; over the hub a second one joins it.
         CPeerProcess first(sMode, "join", sHost, ProtocolLoopback(2), nHubPort);
-        while (!HungSince(start) && first.Running() && !(connection.GetOwnerCount() == 2u && connection.GetPeerLink(0).fFilteredAverage > 0.0f))
+        while (!HungSince(start) && first.Running() && !(connection.GetOwnerCount() == 2u && connection.GetPeerLink(0).roundTrips.fCloseMean > 0.0f))
             Frame(connection);
         EXPECT_EQ(connection.GetOwnerCount(), 2u);
         EXPECT_EQ(GetLocalPeerId(), 0) << "the host's owner id";
@@ -378,7 +378,7 @@ void ProtocolTwoProcesses::RunHost(const std::string& sMode)
             EXPECT_FALSE(FriendHelper::GetFriendName(0, nullptr, 64, sName)) << "no user";
         }
         EXPECT_TRUE(connection.IsOwnerUsed(1));
-        EXPECT_GT(connection.GetPeerLink(0).fFilteredAverage, 0.0f) << "a round trip to the joiner was measured";
+        EXPECT_GT(connection.GetPeerLink(0).roundTrips.fCloseMean, 0.0f) << "a round trip to the joiner was measured";
         ExpectDebugLinesOfOneJoiner(connection);
         // The HOST placed the joiner in its camp session, after itself.
         Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
@@ -555,9 +555,9 @@ void ProtocolTwoProcesses::RunJoiner(const SProtocolPeer& peer)
     EXPECT_FALSE(sessions.LocalPlayerHasRole(Network::CNetworkSessions::e_RoleHost));
     EXPECT_EQ(sessions.GetLocalConnectNumber(), 2u);
     // The host answers our keep-alives: a round trip, and the clock follows the host's.
-    while (!HungSince(start) && connection.GetPeerLink(0).fFilteredAverage <= 0.0f)
+    while (!HungSince(start) && connection.GetPeerLink(0).roundTrips.fCloseMean <= 0.0f)
         Frame(connection);
-    EXPECT_GT(connection.GetPeerLink(0).fFilteredAverage, 0.0f);
+    EXPECT_GT(connection.GetPeerLink(0).roundTrips.fCloseMean, 0.0f);
     Network::CNetworkCampParams& camp = Network::CNetworkCampParams::Get();
     while (!HungSince(start) && !camp.HasReceived())
         Frame(connection);

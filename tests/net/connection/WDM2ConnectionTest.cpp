@@ -497,20 +497,20 @@ TEST(RoundTripFilterTest, TheReferenceIsTheMiddleAndOutliersLeaveTheFilteredAver
 {
     Network::SPeerLink link;
     RoundTripFilter(link, 0.1f);
-    for (float f : link.afRoundTrips)
+    for (float f : link.roundTrips.aValues)
         EXPECT_FLOAT_EQ(f, 0.1f) << "the first sample fills the history";
-    EXPECT_FLOAT_EQ(link.fFilteredAverage, 0.1f);
-    EXPECT_FLOAT_EQ(link.fDeviation, 0.0f);
+    EXPECT_FLOAT_EQ(link.roundTrips.fCloseMean, 0.1f);
+    EXPECT_FLOAT_EQ(link.roundTrips.fDeviation, 0.0f);
 
     RoundTripFilter(link, 2.0f); // one wild sample
-    EXPECT_FLOAT_EQ(link.afRoundTrips[0], 2.0f);
-    EXPECT_FLOAT_EQ(link.afRoundTrips[20], 0.1f);
-    EXPECT_FLOAT_EQ(link.fReference, 0.1f);
-    EXPECT_NEAR(link.fMean, (20 * 0.1f + 2.0f) / 21.0f, 1e-5f);
-    EXPECT_GT(link.fDeviation, 0.0f);
-    EXPECT_FLOAT_EQ(link.fFilteredAverage, 0.1f) << "the wild sample is beyond one deviation";
-    EXPECT_FLOAT_EQ(link.fFilteredMax, 0.1f);
-    EXPECT_FLOAT_EQ(link.fFilteredMin, 0.1f);
+    EXPECT_FLOAT_EQ(link.roundTrips.aValues[0], 2.0f);
+    EXPECT_FLOAT_EQ(link.roundTrips.aValues[20], 0.1f);
+    EXPECT_FLOAT_EQ(link.roundTrips.fReference, 0.1f);
+    EXPECT_NEAR(link.roundTrips.fMean, (20 * 0.1f + 2.0f) / 21.0f, 1e-5f);
+    EXPECT_GT(link.roundTrips.fDeviation, 0.0f);
+    EXPECT_FLOAT_EQ(link.roundTrips.fCloseMean, 0.1f) << "the wild sample is beyond one deviation";
+    EXPECT_FLOAT_EQ(link.roundTrips.fCloseMax, 0.1f);
+    EXPECT_FLOAT_EQ(link.roundTrips.fCloseMin, 0.1f);
 }
 
 } // namespace
