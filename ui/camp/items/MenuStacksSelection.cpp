@@ -9,6 +9,7 @@
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "game/entities/sound/InterfaceSounds.h"
+#include "ui/frontend/title/FrontDoorShell.h"
 
 #include <cstdio>
 
@@ -37,7 +38,8 @@ CMenuStacksSelection::CMenuStacksSelection()
     auto* pCancel = new CButtonSprite(860.0f, 597.5f, 80.0f, 45.0f, 131);
     pCancel->m_nClickSound = kInterfaceSoundCancel;
     AddButton(pCancel, 0, e_Code_Cancel, 0, e_Code_Cancel);
-    AddButton(new CButtonSprite(980.0f, 597.5f, 80.0f, 45.0f, 130), 0, e_Code_Confirm, 0, e_Code_Confirm);
+    AddButton(new CButtonSprite(kConfirmX, kConfirmY, kConfirmWidth, kConfirmHeight, 130), 0, e_Code_Confirm, 0,
+              e_Code_Confirm);
 }
 
 void CMenuStacksSelection::Open()
@@ -47,6 +49,9 @@ void CMenuStacksSelection::Open()
     m_pSlider->SetMinimum(0);
     m_pSlider->SetMaximum(0);
     m_pSlider->SetValue(0);
+    // A pad player's pointer starts on the confirm button.
+    if (const SFrontDoorShell& shell = GetFrontDoorShell(); shell.pfnIsFirstPlayerOnPad && shell.pfnIsFirstPlayerOnPad())
+        SetCursorPosition(kConfirmX + kConfirmWidth * 0.5f, kConfirmY + kConfirmHeight * 0.5f);
 }
 
 void CMenuStacksSelection::SetData(int32_t nDefinition, int32_t nMinimum, int32_t nMaximum)

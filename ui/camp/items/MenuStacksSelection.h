@@ -18,6 +18,7 @@ public:
     static constexpr int32_t kMenuIndex = kMenuStacksSelection;
     static constexpr float kPanelX = 645.0f, kPanelY = 410.0f, kPanelWidth = 630.0f, kPanelHeight = 260.0f;
     static constexpr int32_t kLabelCapacity = 128;
+    static constexpr float kConfirmX = 980.0f, kConfirmY = 597.5f, kConfirmWidth = 80.0f, kConfirmHeight = 45.0f;
     enum ECode : int32_t
     {
         e_Code_Row = 0,

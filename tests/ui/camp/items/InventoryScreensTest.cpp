@@ -471,3 +471,60 @@ TEST_F(InventoryScreensTest, TheListFollowsItsFilterTabAndATabChangeEndsTheDrags
     EXPECT_FALSE(CEIHM_InputStatus::GetDragEntry(kListMouse)->bActive) << "the drag ended with the tab change";
 }
 } // namespace
+
+#include "ui/frontend/title/FrontDoorShell.h"
+
+namespace
+{
+bool s_bStacksPadPlayer = false; // what the test's shell answers for the first player
+
+// The quantity screen puts a pad player's pointer on its confirm button when it opens; a keyboard-and-mouse
+// player's pointer stays where it was.
+TEST_F(InventoryScreensTest, TheQuantityScreenPutsAPadPlayersPointerOnConfirm)
+{
+    SFrontDoorShell shell = GetFrontDoorShell();
+    shell.pfnIsFirstPlayerOnPad = [] { return s_bStacksPadPlayer; };
+    const SFrontDoorShell previous = SetFrontDoorShell(shell);
+    const int32_t nController = CGameMenu::GetActiveController();
+    CGameMenu::SetActiveController(0);
+    const auto Open = [&](bool bPad) {
+        s_bStacksPadPlayer = bPad;
+        CGameMenu::SetCursorPosition(100.0f, 100.0f);
+        m_menus.PushMenu(53, 1, 0);
+        m_menus.Settle();
+        float x = 0.0f, y = 0.0f;
+        EXPECT_TRUE(CGameMenu::GetCursorPosition(0, x, y));
+        Stacks().SelectMenu(CMenuStacksSelection::e_Code_Cancel);
+        m_menus.Settle();
+        m_menus.Settle();
+        return std::make_pair(x, y);
+    };
+    const auto pad = Open(true);
+    EXPECT_FLOAT_EQ(pad.first, CMenuStacksSelection::kConfirmX + CMenuStacksSelection::kConfirmWidth * 0.5f);
+    EXPECT_FLOAT_EQ(pad.second, CMenuStacksSelection::kConfirmY + CMenuStacksSelection::kConfirmHeight * 0.5f);
+    const auto mouse = Open(false);
+    EXPECT_FLOAT_EQ(mouse.first, 100.0f);
+    EXPECT_FLOAT_EQ(mouse.second, 100.0f);
+    CGameMenu::SetActiveController(nController);
+    SetFrontDoorShell(previous);
+}
+} // namespace
+
+namespace
+{
+// Plus stops at the maximum and minus at the minimum.
+TEST_F(InventoryScreensTest, TheQuantityStopsAtItsRange)
+{
+    m_menus.PushMenu(53, 1, 0);
+    m_menus.Settle();
+    Stacks().SetData(-1, 1, 3);
+    EXPECT_EQ(Stacks().GetValue(), 3) << "starts at the maximum";
+    Stacks().SelectMenu(CMenuStacksSelection::e_Code_Plus);
+    EXPECT_EQ(Stacks().GetValue(), 3);
+    for (int n = 0; n < 4; ++n)
+        Stacks().SelectMenu(CMenuStacksSelection::e_Code_Minus);
+    EXPECT_EQ(Stacks().GetValue(), 1);
+    Stacks().SelectMenu(CMenuStacksSelection::e_Code_Plus);
+    EXPECT_EQ(Stacks().GetValue(), 2);
+}
+} // namespace
