@@ -17,6 +17,8 @@
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/session/GameSession.h"
+#include "online/account/LevelKinds.h"
+#include "net/session/NetworkSessions.h"
 
 #include <tinyxml2.h>
 
@@ -249,6 +251,43 @@ TEST_F(CampSaveTest, ANewCampLevelIsAnnouncedOnTheHudFeed)
     Request(1, 3); // stale: refused
     EXPECT_EQ(shell.notices.size(), 1u);
     CGameSession::SetShell(pPreviousShell);
+}
+
+// A peer that becomes the camp's dispatcher after the load takes the camp over once: when the previous
+// dispatcher never said that every saved object had arrived (event 332), it activates the entities that
+// waited; when it did, what waited stays for the entity layer to announce.
+TEST_F(CampSaveTest, ANewDispatcherTakesTheCampOverOnceAndActivatesWhatWaitedOnlyWithoutTheLastData)
+{
+    m_Values.nKind = e_LevelKind_Camp;
+    Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
+    for (const bool bDataArrived : {false, true})
+    {
+        SCOPED_TRACE(bDataArrived ? "after event 332" : "before event 332");
+        sessions.SetRoleOwner(CGameEntity_CampManager::CGameComponent_Save::kRoleDispatcher, kOtherPeer);
+        m_pPool->SetLoadTimeIds(1); // as a level load makes it
+        CCampManager::Create();
+        m_pPool->SetLoadTimeIds(0);
+        CGameEntity* pEntity = CCampManager::Get()->GetCampEntity();
+        ASSERT_NE(pEntity, nullptr);
+        auto* pSave = static_cast<CGameEntity_CampManager::CGameComponent_Save*>(
+            pEntity->GetComponent(CGameEntity_CampManager::kIndexSave));
+        auto* pDraw = pSave->Draw();
+        if (bDataArrived)
+            pDraw->ProcessNetworkEvent(CampRecords::e_CampEvent_AllSavedObjectsUpdated, nullptr, 0);
+        const auto InPlay = [&] { return m_pManager->FindByNetworkId(pEntity->GetNetworkId()) == pEntity; };
+        pDraw->Update();
+        EXPECT_FALSE(pDraw->IsHandOverDone()) << "another peer dispatches";
+        EXPECT_FALSE(InPlay()) << "the camp waits among the stand-by entities";
+
+        sessions.SetRoleOwner(CGameEntity_CampManager::CGameComponent_Save::kRoleDispatcher, 0);
+        pDraw->Update();
+        EXPECT_TRUE(pDraw->IsHandOverDone());
+        EXPECT_TRUE(pDraw->IsAllDataDownloaded());
+        EXPECT_EQ(InPlay(), !bDataArrived);
+        pDraw->Update(); // once only
+        EXPECT_TRUE(pDraw->IsHandOverDone());
+        CCampManager::Destroy();
+    }
 }
 
 TEST_F(CampSaveTest, TheSaveIdWrapsAfterItsLastValue)
