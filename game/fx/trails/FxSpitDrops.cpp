@@ -6,15 +6,19 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/world/KelvarWorld.h"
-#include "game/levels/level/LevelEffects.h"
+#include "engine/foundation/math/Random.h"
+#include "game/fx/blasts/FxBleeding.h"
+#include "game/fx/pools/FxParticles.h"
+#include "game/fx/weather/DayNightCycle.h"
 
 namespace
 {
 constexpr float kDropFallLimit = 5000.0f; // units below the start
-constexpr float kDropSize = 12.0f;
-constexpr uint32_t kAcidRgb = 0x60C020u;
-constexpr uint32_t kGlueRgb = 0xD0D0B0u;
-constexpr int32_t kSpitDropTexture = 0x10000; // the plain white texture
+constexpr float kSpitDropLife = 3.0f;         // seconds a drop flies at most
+constexpr float kSpitDropSize = 50.0f;        // at the launch
+constexpr float kSpitDropGrowth = 80.0f;      // size units a second
+constexpr float kSpitDropNightWidth = 2.0f;   // hours of the night factor's ramps
+constexpr int32_t kSpitDropTextures = 4;      // from the kind's first spit texture
 
 struct SDrop
 {
@@ -23,6 +27,9 @@ struct SDrop
     float fStartHeight;
     SSpitLanding landing;
     int32_t nAttacker;
+    float fAge;       // seconds flown
+    int32_t nTexture; // one of the kind's four spit textures
+    int32_t nAngle;   // 512ths of a turn
 };
 SDrop s_aDrops[kMaxSpitDrops]; // main thread
 int32_t s_nDrops = 0;
@@ -65,6 +72,9 @@ bool LaunchSpitDrop(const float* s, const float* t, float v, float fDuration, fl
     drop.fStartHeight = s[1];
     drop.landing = SSpitLanding{{0, 0, 0}, {0, 1, 0}, fDuration, fDamage, fStoppingPower, nType};
     drop.nAttacker = nAttackerId;
+    drop.fAge = 0.0f;
+    drop.nTexture = GetSpitTexture(nType) + RandomInt(kSpitDropTextures);
+    drop.nAngle = RandomInt(512);
     return true;
 }
 
@@ -101,12 +111,14 @@ void UpdateSpitDrops(float fSeconds)
                 s_pfnSpawner(drop.landing);
             continue;
         }
-        if (next[1] < drop.fStartHeight - kDropFallLimit)
+        drop.fAge += fSeconds;
+        if (next[1] < drop.fStartHeight - kDropFallLimit || !(drop.fAge < kSpitDropLife))
             continue;
         std::memcpy(drop.afPosition, next, sizeof(next));
-        GetLevelEffects().EmitSprite(kDropSize, drop.landing.nType == 1 ? kGlueRgb : kAcidRgb, 255,
-                                     SVec3(next[0], next[1], next[2]), kSpitDropTexture);
         s_aDrops[nKept++] = drop;
+        CFxParticleDesc desc;
+        if (GetSpitDropLook(nKept - 1, &desc))
+            CFxParticleDesc::Draw(&desc, 0);
     }
     s_nDrops = nKept;
 }
@@ -121,6 +133,25 @@ bool GetSpitDropPosition(int32_t n, float* pOut3)
     if (n < 0 || n >= s_nDrops)
         return false;
     std::memcpy(pOut3, s_aDrops[n].afPosition, 3 * sizeof(float));
+    return true;
+}
+
+bool GetSpitDropLook(int32_t n, CFxParticleDesc* pOut)
+{
+    if (n < 0 || n >= s_nDrops || !pOut)
+        return false;
+    const SDrop& drop = s_aDrops[n];
+    CFxParticleDesc::Init(pOut);
+    std::memcpy(pOut->m_vPos, drop.afPosition, sizeof(pOut->m_vPos));
+    pOut->m_fSize = kSpitDropSize + kSpitDropGrowth * drop.fAge;
+    pOut->m_nTexture = drop.nTexture;
+    pOut->m_nUVMode = 0;
+    pOut->m_nTransparency = 4;
+    pOut->m_nAngle = drop.nAngle;
+    const float fNight = CDayNightCycle::GetNightFactorInside(CDayNightCycle::Get(), kSpitDropNightWidth);
+    const uint8_t g = uint8_t(std::trunc(((1.0f - fNight) * 0.5f + 0.5f) * 127.0f));
+    pOut->m_Color[0] = pOut->m_Color[1] = pOut->m_Color[2] = g;
+    pOut->m_Color[3] = 255;
     return true;
 }
 

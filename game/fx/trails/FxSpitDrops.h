@@ -5,6 +5,8 @@
 // most (a launch beyond is dropped). The camp steps them once a frame. Main thread only.
 #include <cstdint>
 
+struct CFxParticleDesc;
+
 constexpr int32_t kMaxSpitDrops = 128;
 constexpr float kSpitGravity = 1900.0f; // units/s²
 
@@ -31,9 +33,13 @@ void SetSpitAttackerTest(FSpitAttackerHere pfnTest);
 bool LaunchSpitDrop(const float* pSource3, const float* pTarget3, float fUpSpeed, float fDuration, float fDamage,
                     float fStoppingPower, int32_t nType, int32_t nAttackerId);
 // Moves every drop by the frame time; a drop that meets the world lands (and leaves a puddle where its
-// attacker is simulated); one that falls 5000 units below its start is dropped.
+// attacker is simulated); one that falls 5000 units below its start or has flown 3 s is dropped.
 void UpdateSpitDrops(float fSeconds);
 int32_t GetSpitDropCount();
 // The position of flying drop n, false outside the list.
 bool GetSpitDropPosition(int32_t n, float* pOut3);
+// How flying drop n is drawn this frame: one of its kind's four spit textures (GetSpitTexture) at a random
+// angle, 50 units wide at the launch and growing 80 a second, grey 127 by day dimming to 63 at night
+// (the night factor inside the day with 2-hour ramps), opaque. False outside the list.
+bool GetSpitDropLook(int32_t n, CFxParticleDesc* pOut);
 void ClearSpitDrops();
