@@ -15,7 +15,6 @@
 
 namespace
 {
-constexpr int32_t kMsgPlayerLevel = 125;  // presentation: int32
 constexpr int32_t kMaxConditionBuildings = 4096;
 
 CConditionWorld s_World; // main thread
@@ -76,10 +75,7 @@ int32_t CConditionWorld::GetBuildingIds(uint32_t* pIds, int32_t nMax) const
 
 int32_t CConditionWorld::GetPlayerLevel(const CPersonnage* pPlayer) const
 {
-    int32_t nLevel = 0;
-    if (pPlayer)
-        const_cast<CPersonnage*>(pPlayer)->SendDrawMessage(kMsgPlayerLevel, &nLevel, 4);
-    return nLevel;
+    return pPlayer ? const_cast<CPersonnage*>(pPlayer)->QueryLevel() : 0;
 }
 
 bool CConditionWorld::IsEquipped(const CPersonnage* pPlayer, uint32_t nDefinitionId) const

@@ -2,6 +2,7 @@
 // the file's bad forms), life and points kept masked, the action state on the owning peer only, rumble and
 // the teleported byte.
 #include "game/player/character/Personnage.h"
+#include "game/player/character/ConditionWorld.h"
 
 #include "engine/foundation/input/Pad.h"
 #include "engine/foundation/input/PaddleManager.h"
@@ -238,6 +239,15 @@ TEST(Personnage, TheFifteenComponentsComeInTheirOrder)
     EXPECT_STREQ(player.GetName(), "CPersonnage");
     EXPECT_EQ(CPersonnage::GetCurrentPlayer(), &player);
     EXPECT_EQ(player.GetActionState(), e_PersoState_Free);
+}
+
+TEST(Personnage, TheGameConditionsReadThePlayersOwnLevel)
+{
+    CPersonnage player;
+    EXPECT_EQ(player.QueryLevel(), 1) << "its level component answers a new character's level";
+    const CConditionWorld world;
+    EXPECT_EQ(world.GetPlayerLevel(&player), 1);
+    EXPECT_EQ(world.GetPlayerLevel(nullptr), 0);
 }
 
 TEST(Personnage, LifeIsCappedAndPointsStayWithinTheirBounds)
