@@ -2,6 +2,7 @@
 
 #include "engine/foundation/debug/Log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -94,11 +95,15 @@ void CMaintenance::FormatTime(const GlyphCode* pText, float fSeconds, GlyphCode*
 
 std::string CMaintenance::FormatTimeText(float fSeconds)
 {
-    const int nHours = int(std::floor(fSeconds / 3600.0f));
-    const int nMinutes = int(std::floor((fSeconds - float(nHours) * 3600.0f) / 60.0f));
-    const float fRest = fSeconds - float(nHours) * 3600.0f - float(nMinutes) * 60.0f;
+    // Whole seconds first: 119.7 s reads 00h02:00, never 00h01:60; a start already passed (or a time that
+    // is not a number) reads 00h00:00, never a negative hour.
+    const double fWhole = std::isfinite(fSeconds) && fSeconds > 0.0f ? std::min(std::round(double(fSeconds)), 359999.0) : 0.0;
+    const int nTotal = int(fWhole);
+    const int nHours = nTotal / 3600;
+    const int nMinutes = (nTotal - nHours * 3600) / 60;
+    const int nRest = nTotal - nHours * 3600 - nMinutes * 60;
     char aTime[48];
-    std::snprintf(aTime, sizeof(aTime), " %02dh%02d:%02.0f", nHours, nMinutes, double(fRest));
+    std::snprintf(aTime, sizeof(aTime), " %02dh%02d:%02d", nHours, nMinutes, nRest);
     return aTime;
 }
 

@@ -119,6 +119,10 @@ TEST(MaintenanceText, TheTimeLeftFollowsTheText)
     EXPECT_EQ(CMaintenance::FormatTimeText(3600.0f), " 01h00:00");
     EXPECT_EQ(CMaintenance::FormatTimeText(3725.0f), " 01h02:05");
     EXPECT_EQ(CMaintenance::FormatTimeText(59.0f), " 00h00:59");
+    // Whole seconds: never ":60"; a start already passed reads zero, never a negative hour.
+    EXPECT_EQ(CMaintenance::FormatTimeText(119.7f), " 00h02:00");
+    EXPECT_EQ(CMaintenance::FormatTimeText(3599.6f), " 01h00:00");
+    EXPECT_EQ(CMaintenance::FormatTimeText(-0.02f), " 00h00:00");
     GlyphCode aText[4] = {1, 2, 3, kGlyphEnd};
     GlyphCode aOut[64];
     CMaintenance::FormatTime(aText, 3725.0f, aOut, 64);
