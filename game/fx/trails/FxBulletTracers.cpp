@@ -2,6 +2,7 @@
 #include "game/fx/trails/FxBulletTracers.h"
 
 #include "engine/foundation/debug/DebugMenu.h"
+#include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/world/EngineLight.h"
 #include "game/fx/pools/FxLightPool.h"
@@ -276,7 +277,18 @@ void SElectricArc::EmitFlowTrail()
     const float L = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     float u[3];
     TracerNormalise(d, u);
-    for (float k = L; k >= kFlowStep; k -= kFlowStep)
+    // The flow pairs are counted once: a float distance far larger than the step would no longer shrink by
+    // one step at a time. A flight of more pairs than the sprite list holds in one step (a broken or forged
+    // position) is not drawn: the flow starts again at the projectile.
+    const float fPairs = std::floor(L / kFlowStep);
+    if (!(fPairs <= float(kMaxFlowPairsPerStep)))
+    {
+        LogPrintf("Electric arc: a step of %g units is not drawn\n", double(L));
+        for (int i = 0; i < 3; ++i)
+            afFlowPoint[i] = afOrigin[i];
+        return;
+    }
+    for (int32_t nPair = 0; nPair < int32_t(fPairs); ++nPair)
     {
         for (int i = 0; i < 3; ++i)
             afFlowPoint[i] += kFlowStep * u[i];

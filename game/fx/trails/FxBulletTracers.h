@@ -59,6 +59,7 @@ struct SElectricArc
 {
     static constexpr int32_t kBolts = 13;
     static constexpr float kFlowStep = 135.0f; // units of flight between flow pairs
+    static constexpr int32_t kMaxFlowPairsPerStep = 500; // pairs one step may drop: the sprite list in pairs
     static constexpr int32_t kBoltTexture = 0x100EC;  // three frames
     static constexpr int32_t kGlowTexture = 0x10535;
     static constexpr int32_t kTrailTexture = 0x10536; // four frames

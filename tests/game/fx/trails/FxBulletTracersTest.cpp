@@ -114,6 +114,14 @@ TEST_F(FxBulletTracersTest, AnArcTakesALightDropsFlowPairsEvery135UnitsAndGivesT
     arc.Update(aAt, m_aDir);
     EXPECT_FLOAT_EQ(arc.afFlowPoint[2], 405.0f) << "a full list skips the sprites, the flow point moves on";
 
+    // A step far across the world (a broken or forged position): nothing is dropped along it, and the flow
+    // goes on from where the projectile now is (a float distance of 1e12 would never shrink by 135).
+    m_pPool->Clear();
+    aAt[2] = 1.0e12f;
+    arc.Update(aAt, m_aDir);
+    EXPECT_EQ(CountSprites(SElectricArc::kFlowGlowTexture), 0);
+    EXPECT_FLOAT_EQ(arc.afFlowPoint[2], 1.0e12f);
+
     // Thirteen bolts drawn with the glow and the trail.
     const uint32_t nBefore = DynamicGeometry::GetWriteOffset();
     arc.Draw();
