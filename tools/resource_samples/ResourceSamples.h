@@ -39,6 +39,8 @@ inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x103F2u, 32, 32, 0x80FF2020u},
     {0x103F3u, 32, 32, 0x80FF2020u},
     {0x10433u, 32, 32, 0xF0403020u},
+    // The slot choice's delete buttons: a red square.
+    {0x103D8u, 32, 32, 0xFFB02828u},
     // The games list's sort arrows (up, down) beside its headings: bright squares.
     {0x103C9u, 32, 32, 0xFFF0F0F0u},
     {0x103CAu, 32, 32, 0xFFF0F0F0u},

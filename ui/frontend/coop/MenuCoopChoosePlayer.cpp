@@ -35,7 +35,11 @@ CMenuCoopChoosePlayer::CMenuCoopChoosePlayer()
         m_Entries.SetLook(s, CMenuEntryColumn::e_Look_Slot);
     }
     for (int32_t s = 0; s < kSlots; ++s)
+    {
+        // Sprite buttons: the screen draws their sprite, lit while highlighted.
         m_Entries.Add(kDeleteX, kSlotY + kSlotStep * float(s), kDeleteSize, kDeleteSize, kDeleteCodeFirst + s);
+        m_Entries.SetLook(kDeleteCodeFirst + s, CMenuEntryColumn::e_Look_Bare);
+    }
 }
 
 CMenuCoopChoosePlayer::~CMenuCoopChoosePlayer() = default;
@@ -224,9 +228,10 @@ void CMenuCoopChoosePlayer::DrawMain()
         draw.DrawMenuSprite(kSlotIconFirst + s, false, slot.x + 50.0f, slot.y + slot.fHeight * 0.5f, 0.546875f,
                             0.546875f, nIconColour, true);
         const CMenuEntryColumn::SEntry& del = m_Entries.At(kSlots + s);
+        const bool bDeleteLit = del.bEnabled && m_Entries.GetHighlight() == del.nCode;
         if (del.bShown)
             draw.DrawMenuSprite(int32_t(kDeleteTexture), false, del.x + del.fWidth * 0.5f, del.y + del.fHeight * 0.5f,
-                                1.0f, 1.0f, nIconColour, true);
+                                1.0f, 1.0f, bDeleteLit ? ApplyFade(0xFFFFFFu, fAlpha) : nIconColour, true);
     }
     // The hint below the panel over a dark box 20 wider and 10 higher than the text.
     const GlyphCode* pHint = CTextTable::GetText(kTextHint);

@@ -188,6 +188,8 @@ void CMenuEntryColumn::Draw(uint32_t nFont, float fAlpha) const
         if (!e.bShown)
             continue;
         const bool bLit = e.nCode == m_nHighlight && e.bEnabled;
+        if (e.eLook == e_Look_Bare)
+            continue;
         if (e.eLook != e_Look_Box)
             DrawWindowButton(m_aEntries[n], bLit, nFont, fAlpha);
         else

@@ -30,6 +30,7 @@ public:
         e_Look_Box,
         e_Look_Start,
         e_Look_Slot,
+        e_Look_Bare, // nothing of its own: the screen draws the entry (a sprite button)
     };
 
     struct SEntry

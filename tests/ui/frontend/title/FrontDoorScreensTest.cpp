@@ -360,3 +360,72 @@ TEST_F(FrontDoorScreensTest, TheStartScreenChecksTheStatisticsAndSoundsItsEntrie
     s_pTitleSounds = nullptr;
     s_pChecks = nullptr;
 }
+
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/resources/ResourceBankWriter.h"
+#include "tests/ui/RecordingDraw.h"
+
+namespace
+{
+// The slot choice's delete buttons are sprite buttons: their sprite alone, no menu box under it, grey at
+// rest and white while highlighted.
+TEST_F(FrontDoorScreensTest, TheSlotChoicesDeleteButtonsDrawTheirSpriteAloneLitWhenHighlighted)
+{
+    // The delete sprite's texture in the language bank.
+    constexpr uint32_t kDelete = 0x103D8u;
+    InitResourceBanks();
+    RegisterStandardResourceHandlers(0);
+    CResourceFileWriter writer(0);
+    ASSERT_TRUE(writer.AddTextureAt(kDelete & 0xFFFFu, 32, 32, 0, std::vector<uint32_t>(32 * 32, 0xFFB02828u)));
+    const std::vector<uint8_t> bytes = writer.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    ASSERT_TRUE(LoadResourceStream(&stream, -1, -1));
+
+    m_record.abSaved[0] = true; // slot 0's delete button shows
+    CGameMenu::SetActiveController(0);
+    Push(CMenuCoopChoosePlayer::kMenuIndex);
+    const float x = CMenuCoopChoosePlayer::kDeleteX, y = CMenuCoopChoosePlayer::kSlotY;
+    const auto Draw = [&](menutest::CRecordingDraw& draw) {
+        draw.bSprites = true;
+        menutest::CRecordingDrawScope scope(draw);
+        m_pChoice->DrawMain();
+    };
+    const auto DeleteSprite = [&](const menutest::CRecordingDraw& draw) {
+        const menutest::CRecordingDraw::SQuad* pFound = nullptr;
+        for (const menutest::CRecordingDraw::SQuad& q : draw.quads)
+            if (q.nTexture == kDelete)
+                pFound = &q;
+        return pFound;
+    };
+    const auto BoxUnder = [&](const menutest::CRecordingDraw& draw) {
+        for (const menutest::CRecordingDraw::SQuad& q : draw.quads)
+            if (q.nTexture != kDelete && q.x >= x - 1.0f && q.x < x + CMenuCoopChoosePlayer::kDeleteSize &&
+                q.y >= y - 1.0f && q.y < y + CMenuCoopChoosePlayer::kDeleteSize)
+                return true;
+        return false;
+    };
+    menutest::CRecordingDraw rest;
+    Draw(rest);
+    const menutest::CRecordingDraw::SQuad* pRest = DeleteSprite(rest);
+    ASSERT_NE(pRest, nullptr);
+    EXPECT_EQ(pRest->nColour & 0xFFFFFFu, 0x808080u) << "grey at rest";
+    EXPECT_FALSE(BoxUnder(rest)) << "no menu box under the sprite";
+
+    CEIHM_InputStatus& input = *m_menus.GetInputStatus();
+    for (int n = 0; n < 4; ++n) // slots 0 to 3, then the delete button
+    {
+        input.GetPad(0)->aeState[CEIHM_InputStatus::e_MenuButton_Down] = e_Edge_Pressed;
+        m_menus.Update(0.02f);
+        input.GetPad(0)->aeState[CEIHM_InputStatus::e_MenuButton_Down] = e_Edge_None;
+    }
+    ASSERT_EQ(m_pChoice->GetEntries().GetHighlight(), CMenuCoopChoosePlayer::kDeleteCodeFirst);
+    menutest::CRecordingDraw lit;
+    Draw(lit);
+    const menutest::CRecordingDraw::SQuad* pLit = DeleteSprite(lit);
+    ASSERT_NE(pLit, nullptr);
+    EXPECT_EQ(pLit->nColour & 0xFFFFFFu, 0xFFFFFFu) << "white while highlighted";
+    for (int b = 0; b < kResourceBankCount; ++b)
+        UnloadResourceTypes(b, 0xF);
+}
+} // namespace
