@@ -50,6 +50,7 @@
 #include "platform/steam/SteamPC.h"
 #include "net/object/NetworkLayer.h"
 #include "net/object/NetworkObject.h"
+#include "net/session/NetworkSessions.h"
 #include "online/stats/AchievementProgress.h"
 #include "online/stats/StatsSteam.h"
 #include "online/stats/Trophy.h"
@@ -781,14 +782,39 @@ void InstallPlayerShell()
     };
     s_PreviousTrackerHooks = CHUDQuestTracker::SetShellHooks(tracker);
     CHUDRadialChat::SShellHooks chat;
-    // Every present player's owner once (the sessions' finer choices are not told apart yet).
-    chat.pfnRecipients = [](int32_t, uint8_t, uint8_t* pOut, int32_t nCapacity) {
+    // The recipients of the chosen option: 0 the owners bound for the sender's session, 1 the sender and the
+    // owners bound for the camp, 2 every present owner. Without session tables (a local game) every
+    // player's owner once.
+    chat.pfnRecipients = [](int32_t nOption, uint8_t nSender, uint8_t* pOut, int32_t nCapacity) {
+        const Network::CNetworkSessions& sessions = Network::CNetworkSessions::Get();
         int32_t n = 0;
-        for (int32_t i = 0; i < CPersonnage::GetPlayerCount() && n < nCapacity; ++i)
-            if (const CPersonnage* pPlayer = CPersonnage::GetPlayerAt(i))
-                if (std::find(pOut, pOut + n, pPlayer->GetOwner()) == pOut + n)
-                    pOut[n++] = pPlayer->GetOwner();
-        return n;
+        if (!sessions.HasTableRecords())
+        {
+            for (int32_t i = 0; i < CPersonnage::GetPlayerCount() && n < nCapacity; ++i)
+                if (const CPersonnage* pPlayer = CPersonnage::GetPlayerAt(i))
+                    if (std::find(pOut, pOut + n, pPlayer->GetOwner()) == pOut + n)
+                        pOut[n++] = pPlayer->GetOwner();
+            return n;
+        }
+        if (nOption == 0)
+        {
+            const Network::SSessionPlayer* pSender = sessions.FindPresentRecord(nSender);
+            return pSender ? sessions.GetFutureOwnersInSession(pOut, nCapacity, pSender->info.nSession) : 0;
+        }
+        if (nOption == 1)
+        {
+            if (nCapacity < 1)
+                return 0;
+            pOut[n++] = nSender;
+            uint8_t aCamp[CHUDRadialChat::kMaxRecipients];
+            const int32_t nCamp = sessions.GetFutureOwnersWithQuest(aCamp, CHUDRadialChat::kMaxRecipients,
+                                                                    int32_t(GetDefaultQuestId()));
+            for (int32_t i = 0; i < nCamp && n < nCapacity; ++i)
+                if (aCamp[i] != nSender)
+                    pOut[n++] = aCamp[i];
+            return n;
+        }
+        return sessions.GetPresentOwners(pOut, nCapacity);
     };
     // The line travels as the entity event of that owner's first player, to its owner only.
     chat.pfnSendChat = [](uint8_t nOwner, int32_t, const uint8_t* pPacket, int32_t nLength) {
@@ -808,6 +834,21 @@ void InstallPlayerShell()
         }
     };
     chat.pfnIsChatHeld = [] { return PadGoalHeld(CGameMenu::GetActiveController(), e_PadGoal_RadialChat); };
+    chat.pfnIsKeyboardMouse = [] {
+        // The sender: the local player whose pad holds the menus.
+        for (int32_t i = 0; i < CPersonnage::GetPlayerCount(); ++i)
+            if (const CPersonnage* pPlayer = CPersonnage::GetPlayerAt(i);
+                pPlayer && pPlayer->IsLocallyOwned() && pPlayer->GetPadIndex() == CGameMenu::GetActiveController())
+                return pPlayer->IsKeyboardMouseMode();
+        const CPersonnage* pFirst = CPersonnage::GetFirstLocalPlayer();
+        return pFirst && pFirst->IsKeyboardMouseMode();
+    };
+    chat.pfnActionPressed = [](int32_t nAction) {
+        return PadGoalJustPressed(CGameMenu::GetActiveController(), nAction);
+    };
+    chat.pfnActionPressure = [](int32_t nAction) {
+        return PadGoalPressure(CGameMenu::GetActiveController(), nAction);
+    };
     s_PreviousChatHooks = CHUDRadialChat::SetShellHooks(chat);
     CHUDNotifications::SPresenceHooks presence;
     presence.pfnGetPresentOwners = [](uint8_t* pOut, int32_t nCapacity) {

@@ -24,6 +24,21 @@ constexpr uint32_t kCaptionColour = 0x80808080u;
 constexpr uint32_t kPointedCaptionColour = 0xFF725604u;
 constexpr int32_t kTextCentre = 0x1023143;
 constexpr float kDirectionDeadBand = 0.1f;
+// The header: the category's icon, key hint and title above the centre, the option's below.
+constexpr float kHeaderIconDx = -100.0f, kHeaderIconDy = 120.0f;
+constexpr float kHeaderTextDx = -60.0f, kHeaderTitleDy = -140.0f, kHeaderOptionDy = 100.0f;
+constexpr float kHeaderCategoryHintDy = -210.0f, kHeaderOptionHintDy = 180.0f;
+constexpr float kHeaderTextSize = 30.0f, kHeaderHintSize = 24.0f;
+constexpr int32_t kOptionIconSprite = 150;
+constexpr const char* kHintCategoryKeys = "\xA4PC_CONFIG_12";
+constexpr const char* kHintCategoryPad = "\xA4" "bs";
+constexpr const char* kHintOptionKeys = "\xA4PC_CONFIG_05";
+constexpr const char* kHintOptionPad = "\xA4" "bt";
+
+bool ChatAsk(bool (*pfn)())
+{
+    return pfn && pfn();
+}
 } // namespace
 
 CHUDRadialChat::SShellHooks CHUDRadialChat::SetShellHooks(const SShellHooks& hooks)
@@ -55,6 +70,43 @@ void CHUDRadialChat::SetRecipientOption(int32_t nOption)
 {
     if (nOption >= 0 && nOption < kRecipientOptions)
         m_nRecipientOption = nOption;
+}
+
+void CHUDRadialChat::AdvanceOption()
+{
+    if (kCategories[m_nCategory].nOptionList == 0)
+        m_nRecipientOption = (m_nRecipientOption + 1) % kRecipientOptions;
+    else
+        m_nTargetOption = (m_nTargetOption + 1) % kTargetOptions;
+}
+
+void CHUDRadialChat::StickToPointer(float fX, float fY, float* pOutX, float* pOutY)
+{
+    *pOutX = *pOutY = 0.0f;
+    if (!std::isfinite(fX) || !std::isfinite(fY) || std::sqrt(fX * fX + fY * fY) < kStickDeadZone)
+        return;
+    *pOutX = kStickScale * fX;
+    *pOutY = -kStickScale * fY;
+}
+
+void CHUDRadialChat::ReadSwitches()
+{
+    if (!s_ChatHooks.pfnActionPressed)
+        return;
+    auto pressed = [](int32_t nAction) { return s_ChatHooks.pfnActionPressed(nAction); };
+    if (ChatAsk(s_ChatHooks.pfnIsKeyboardMouse))
+    {
+        if (pressed(kActionNextCategoryKeys))
+            StepCategory(1);
+        else if (pressed(kActionPreviousCategoryKeys))
+            StepCategory(-1);
+        else if (pressed(kActionOptionKeys))
+            AdvanceOption();
+    }
+    else if (pressed(kActionNextCategoryPad))
+        StepCategory(1);
+    else if (pressed(kActionOptionPad))
+        AdvanceOption();
 }
 
 void CHUDRadialChat::SetCategoryEnabled(int32_t nCategory, bool bEnabled)
@@ -153,18 +205,36 @@ void CHUDRadialChat::Update(float dt)
     CGameMenu::Update(dt);
     if (m_eState == e_MenuState_Closed || !m_pMenuList || !m_pMenuList->IsMenuInStack(kMenuIndex))
         return;
-    // The pointer relative to the screen centre picks the entry.
-    if (const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
+    // Keyboard and mouse: the mouse only (device bit 2); a pad: its own pointer.
+    const bool bKeyboard = ChatAsk(s_ChatHooks.pfnIsKeyboardMouse);
+    SetMatricesDeviceMask(bKeyboard ? 1 << CEIHM_InputStatus::kMouseDevice
+                                    : 1 << (CEIHM_InputStatus::kFirstPadDevice + std::max(GetActiveController(), 0)));
+    ReadSwitches();
+    const int32_t nCount = kCategories[m_nCategory].nCount;
+    if (bKeyboard || !s_ChatHooks.pfnActionPressure)
     {
-        const CEIHM_InputStatus::SPointer& mouse = pInput->GetMouse();
-        if (mouse.fX >= 0.0f && mouse.fY >= 0.0f)
+        // The mouse relative to the screen centre picks the entry.
+        if (const CEIHM_InputStatus* pInput = CEIHM_InputStatus::Get())
         {
-            float x = 0.0f, y = 0.0f;
-            pInput->VirtualToDesign(mouse.fX, mouse.fY, 0, &x, &y);
-            m_nPointed = PickEntry(x - kCentreX, y - kCentreY, kCategories[m_nCategory].nCount);
+            const CEIHM_InputStatus::SPointer& mouse = pInput->GetMouse();
+            if (mouse.fX >= 0.0f && mouse.fY >= 0.0f)
+            {
+                float x = 0.0f, y = 0.0f;
+                pInput->VirtualToDesign(mouse.fX, mouse.fY, 0, &x, &y);
+                m_nPointed = PickEntry(x - kCentreX, y - kCentreY, nCount);
+            }
         }
     }
-    if (m_eState == e_MenuState_Open && (!s_ChatHooks.pfnIsChatHeld || !s_ChatHooks.pfnIsChatHeld()))
+    else
+    {
+        // The stick points from the centre.
+        auto pressure = [](int32_t nAction) { return s_ChatHooks.pfnActionPressure(nAction); };
+        float x = 0.0f, y = 0.0f;
+        StickToPointer(pressure(kActionStickXPlus) - pressure(kActionStickXMinus),
+                       pressure(kActionStickYPlus) - pressure(kActionStickYMinus), &x, &y);
+        m_nPointed = PickEntry(x, y, nCount);
+    }
+    if (m_eState == e_MenuState_Open && !ChatAsk(s_ChatHooks.pfnIsChatHeld))
         StartClosing();
 }
 
@@ -212,4 +282,29 @@ void CHUDRadialChat::DrawMain()
     draw.DrawTextAligned(kCentreX, kCentreY, e_TextAlignCentre, CTextTable::GetText(kTextCentre), kDefaultFontId,
                          m_nPointed == kCentreButton ? kPointedCaptionSize : kCaptionSize,
                          m_nPointed == kCentreButton ? kPointedCaptionColour : kCaptionColour);
+    DrawHeader(a);
+}
+
+void CHUDRadialChat::DrawHeader(float a) const
+{
+    const SCategory& category = kCategories[m_nCategory];
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const uint32_t nAlpha = uint32_t(std::clamp(a, 0.0f, 1.0f) * 255.0f) << 24;
+    const uint32_t nColour = nAlpha | 0x808080u;
+    const bool bKeyboard = ChatAsk(s_ChatHooks.pfnIsKeyboardMouse);
+    // The category: its icon, the key that switches it, its title.
+    draw.DrawMenuSprite(category.nSprite, true, kCentreX + kHeaderIconDx, kCentreY - kHeaderIconDy, 1.0f, 1.0f, nColour,
+                        true);
+    draw.DrawString(kCentreX + kHeaderIconDx, kCentreY + kHeaderCategoryHintDy, e_TextAlignCentre,
+                    bKeyboard ? kHintCategoryKeys : kHintCategoryPad, kDefaultFontId, kHeaderHintSize, nColour);
+    draw.DrawTextAligned(kCentreX + kHeaderTextDx, kCentreY + kHeaderTitleDy, e_TextAlignLeft,
+                         CTextTable::GetText(category.nTitle), kDefaultFontId, kHeaderTextSize, nColour);
+    // The option: its icon, the key that advances it, the current choice.
+    const int32_t nOption = category.nOptionList == 0 ? kRecipientTexts[m_nRecipientOption] : kTargetTexts[m_nTargetOption];
+    draw.DrawMenuSprite(kOptionIconSprite, true, kCentreX + kHeaderIconDx, kCentreY + kHeaderIconDy, 1.0f, 1.0f, nColour,
+                        true);
+    draw.DrawString(kCentreX + kHeaderIconDx, kCentreY + kHeaderOptionHintDy, e_TextAlignCentre,
+                    bKeyboard ? kHintOptionKeys : kHintOptionPad, kDefaultFontId, kHeaderHintSize, nColour);
+    draw.DrawTextAligned(kCentreX + kHeaderTextDx, kCentreY + kHeaderOptionDy, e_TextAlignLeft,
+                         CTextTable::GetText(nOption), kDefaultFontId, kHeaderTextSize, nColour);
 }

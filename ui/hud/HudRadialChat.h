@@ -40,6 +40,18 @@ public:
     // Recipients (option list 0): the sender's session, the players bound for the camp, every present player.
     static constexpr int32_t kRecipientOptions = 3;
     static constexpr int32_t kRecipientTexts[kRecipientOptions] = {0x1023780, 0x1023781, 0x1023782};
+    // Targets (option list 1): the nearest companion, every companion in range.
+    static constexpr int32_t kTargetOptions = 2;
+    static constexpr int32_t kTargetTexts[kTargetOptions] = {0x1024201, 0x1024202};
+
+    // Input actions read while the wheel is up (the sender's pad goals).
+    static constexpr int32_t kActionNextCategoryKeys = 18, kActionPreviousCategoryKeys = 19;
+    static constexpr int32_t kActionOptionKeys = 36;
+    static constexpr int32_t kActionNextCategoryPad = 24, kActionOptionPad = 43;
+    // The stick: x = pressure of 6 - pressure of 7, y = pressure of 4 - pressure of 5 (y up).
+    static constexpr int32_t kActionStickYPlus = 4, kActionStickYMinus = 5, kActionStickXPlus = 6, kActionStickXMinus = 7;
+    static constexpr float kStickDeadZone = 0.65f; // of the stick's deflection
+    static constexpr float kStickScale = 150.0f;   // a full deflection points this far from the centre
 
     // What the wheel asks of the shell; a null hook is skipped (no recipients, nothing sent).
     struct SShellHooks
@@ -50,6 +62,11 @@ public:
         void (*pfnSendChat)(uint8_t nOwner, int32_t nTargetNetworkId, const uint8_t* pPacket, int32_t nLength) = nullptr;
         // The chat action is still held by the wheel's player.
         bool (*pfnIsChatHeld)() = nullptr;
+        // The sender plays with keyboard and mouse (else with a pad).
+        bool (*pfnIsKeyboardMouse)() = nullptr;
+        // The sender's input action pressed this frame, and an action's pressure (0..1).
+        bool (*pfnActionPressed)(int32_t nAction) = nullptr;
+        float (*pfnActionPressure)(int32_t nAction) = nullptr;
     };
     static SShellHooks SetShellHooks(const SShellHooks& hooks);
 
@@ -64,6 +81,12 @@ public:
     int32_t GetCategory() const { return m_nCategory; }
     void SetRecipientOption(int32_t nOption);
     int32_t GetRecipientOption() const { return m_nRecipientOption; }
+    int32_t GetTargetOption() const { return m_nTargetOption; }
+    // The current category's option list moves to its next choice, wrapping.
+    void AdvanceOption();
+    // The pad stick (x right, y up, -1..1) as a pointer offset from the centre: nothing inside the dead
+    // zone, else scaled to (150 x, -150 y) on the screen.
+    static void StickToPointer(float fX, float fY, float* pOutX, float* pOutY);
     void SetCategoryEnabled(int32_t nCategory, bool bEnabled);
     // The next (+1) or previous (-1) enabled category, wrapping; the current one when no other is enabled.
     void StepCategory(int32_t nStep);
@@ -93,6 +116,9 @@ public:
 private:
     int32_t m_nCategory = 0;
     int32_t m_nRecipientOption = 0;
+    int32_t m_nTargetOption = 0;
+    void ReadSwitches();
+    void DrawHeader(float a) const;
     bool m_abEnabled[kCategoryCount] = {true, true, true, true, true, false};
     bool m_bHasPlayer = false;
     uint8_t m_nOwner = 255;

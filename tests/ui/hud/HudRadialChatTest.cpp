@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct SChatRecord
     std::vector<int32_t> options;
     std::vector<SSent> sent;
     bool bHeld = true;
+    bool bKeyboard = false;
+    std::vector<int32_t> pressed;  // input actions pressed this frame
+    float afPressure[8] = {};      // stick actions 4-7
 };
 SChatRecord* s_pChat = nullptr;
 
@@ -47,6 +51,13 @@ protected:
             s_pChat->sent.push_back({nOwner, std::vector<uint8_t>(p, p + nLength)});
         };
         hooks.pfnIsChatHeld = [] { return s_pChat->bHeld; };
+        hooks.pfnIsKeyboardMouse = [] { return s_pChat->bKeyboard; };
+        hooks.pfnActionPressed = [](int32_t nAction) {
+            return std::find(s_pChat->pressed.begin(), s_pChat->pressed.end(), nAction) != s_pChat->pressed.end();
+        };
+        hooks.pfnActionPressure = [](int32_t nAction) {
+            return nAction >= 0 && nAction < 8 ? s_pChat->afPressure[nAction] : 0.0f;
+        };
         m_previousHooks = CHUDRadialChat::SetShellHooks(hooks);
     }
     void TearDown() override
@@ -100,6 +111,7 @@ TEST_F(HudRadialChatTest, ReleasingOverAPhraseSendsOneEventPerRecipient)
 {
     Wheel().SetPlayer(3, 0x01020304);
     Wheel().SetRecipientOption(2);
+    m_record.bKeyboard = true; // the mouse, not yet known, leaves the pointed phrase as set
     ASSERT_EQ(m_menus.PushMenu(CHUDRadialChat::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
     m_menus.Settle();
     Wheel().SetPointedEntry(2);
@@ -148,5 +160,79 @@ TEST_F(HudRadialChatTest, CategoriesStepOverTheDisabledOne)
     Wheel().SetCategoryEnabled(CHUDRadialChat::kCommandCategory, true);
     Wheel().StepCategory(-1);
     EXPECT_EQ(Wheel().GetCategory(), 5);
+}
+
+// While the wheel is up its player switches the category and the option: keys 18/19/36 with keyboard and
+// mouse, pad actions 24/43 otherwise; the option cycles through the current category's list.
+TEST_F(HudRadialChatTest, TheKeysAndThePadSwitchTheCategoryAndTheOption)
+{
+    Wheel().SetCategory(0);
+    Wheel().SetRecipientOption(0);
+    ASSERT_EQ(m_menus.PushMenu(CHUDRadialChat::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    m_menus.Settle();
+    auto press = [&](int32_t nAction) {
+        m_record.pressed = {nAction};
+        m_menus.Update(0.02f);
+        m_record.pressed.clear();
+    };
+    m_record.bKeyboard = true;
+    press(CHUDRadialChat::kActionPreviousCategoryKeys);
+    EXPECT_EQ(Wheel().GetCategory(), 4) << "category 5 is off without a companion";
+    press(CHUDRadialChat::kActionNextCategoryKeys);
+    EXPECT_EQ(Wheel().GetCategory(), 0);
+    press(CHUDRadialChat::kActionOptionKeys);
+    EXPECT_EQ(Wheel().GetRecipientOption(), 1);
+    press(CHUDRadialChat::kActionNextCategoryPad);
+    EXPECT_EQ(Wheel().GetCategory(), 0) << "a pad action means nothing to a keyboard player";
+
+    m_record.bKeyboard = false;
+    press(CHUDRadialChat::kActionNextCategoryPad);
+    EXPECT_EQ(Wheel().GetCategory(), 1);
+    press(CHUDRadialChat::kActionOptionPad);
+    press(CHUDRadialChat::kActionOptionPad);
+    EXPECT_EQ(Wheel().GetRecipientOption(), 0) << "three recipients options: 1, 2, then back to 0";
+    press(CHUDRadialChat::kActionNextCategoryKeys);
+    EXPECT_EQ(Wheel().GetCategory(), 1);
+}
+
+// A pad points with its stick: inside the dead zone at the centre, else at the entry in its direction
+// (y up on the stick is up on the screen); releasing sends that phrase.
+TEST_F(HudRadialChatTest, APadsStickPointsAtAPhraseAndReleasingSendsIt)
+{
+    struct SCase
+    {
+        float afPressure[8];
+        int32_t nEntry; // the entry the stick points at (12 the centre)
+    };
+    const SCase cases[] = {
+        {{0, 0, 0, 0, 0, 0, 1, 0}, 0},   // full right
+        {{0, 0, 0, 0, 1, 0, 0, 0}, 3},   // full up: a quarter turn counter-clockwise
+        {{0, 0, 0, 0, 0, 0, 0, 1}, 6},   // full left
+        {{0, 0, 0, 0, 0, 0.9f, 0, 0}, 9}, // down
+        {{0, 0, 0, 0, 0, 0, 0.5f, 0}, 12}, // inside the dead zone: the centre
+    };
+    Wheel().SetCategory(0);
+    Wheel().SetPlayer(3, 7);
+    for (const SCase& c : cases)
+    {
+        m_record.sent.clear();
+        m_record.bHeld = true;
+        std::copy(c.afPressure, c.afPressure + 8, m_record.afPressure);
+        ASSERT_EQ(m_menus.PushMenu(CHUDRadialChat::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+        m_menus.Settle();
+        m_record.bHeld = false;
+        m_menus.Settle();
+        m_menus.Settle();
+        ASSERT_FALSE(m_menus.IsMenuInStack(CHUDRadialChat::kMenuIndex));
+        if (c.nEntry == CHUDRadialChat::kCentreButton)
+        {
+            EXPECT_TRUE(m_record.sent.empty());
+            continue;
+        }
+        ASSERT_FALSE(m_record.sent.empty()) << c.nEntry;
+        const std::vector<uint8_t>& packet = m_record.sent.front().packet;
+        const int32_t nText = int32_t(packet[6] | packet[7] << 8 | packet[8] << 16 | packet[9] << 24);
+        EXPECT_EQ(nText, CHUDRadialChat::kCategories[0].nFirstPhrase + c.nEntry);
+    }
 }
 } // namespace
