@@ -4,6 +4,7 @@
 #include "engine/foundation/io/LittleEndianReader.h"
 #include "engine/foundation/math/Random.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/network/PackList.h"
 #include "game/entities/session/MainGameValues.h"
 
@@ -60,6 +61,13 @@ public:
             SGroupIdEvent announced;
             if (!NetworkRecord::ReadExact(pData, nLength, announced, "CGameComponent_GroupId"))
                 return;
+            // Only the peer that simulates the NPC announces its group.
+            if (pEntity && !CNetworkEntityEvent::IsDeliveredByOwnerOf(pEntity->GetNetworkId()))
+            {
+                LogPrintf("CGameComponent_GroupId: group id %d for NPC %d from peer %d, not its owner, dropped\n",
+                          announced.nGroup, pEntity->GetNetworkId(), int32_t(CNetworkEntityEvent::GetDeliverySender()));
+                return;
+            }
             if (m_nGroupId < 0)
                 m_nGroupId = announced.nGroup;
         }

@@ -6,6 +6,8 @@
 
 #include "game/npc/character/GameEntityCharacter.h"
 #include "net/object/ScriptedPeer.h"
+#include "net/object/NetworkObject.h"
+#include "tests/support/LogCapture.h"
 #include "tests/game/entities/EntityFixture.h"
 
 #include <gtest/gtest.h>
@@ -126,4 +128,26 @@ TEST_F(GroupIdTest, ActivationAnnouncesTheIdAndALatePeerTakesIt)
         late.GetGameplay()->ProcessNetworkEvent(kNpcEventGroupId, aEvent, c.nLength);
         EXPECT_EQ(late.GetGroupId(), c.nAfter) << c.nHeld << " / " << c.nLength;
     }
+}
+
+// Only the NPC's simulating peer announces its group: an announcement from another peer is dropped with a
+// log line and the NPC keeps having no group.
+TEST_F(GroupIdTest, AnAnnouncementFromAPeerThatDoesNotSimulateTheNpcIsDropped)
+{
+    ASSERT_EQ(GroupId(), -1);
+    const int32_t nForged = 9;
+    Network::CNetworkStream stream(64);
+    Network::WritePackedInt(stream, kNpcId);
+    const uint16_t nEvent = kNpcEventGroupId;
+    stream.Write(&nEvent, 2);
+    Network::WritePackedInt(stream, 4);
+    const float fNoStamp = -1.0f;
+    stream.Write(&fNoStamp, 4);
+    stream.Write(&nForged, 4);
+    const std::string sLog = testsupport::CaptureLog([&] {
+        ASSERT_TRUE(m_pPeer->Send("ReliableEvent", stream.GetBytes()));
+        Step(2);
+    });
+    EXPECT_EQ(GroupId(), -1) << "peer 3 does not speak for this NPC";
+    EXPECT_NE(sLog.find("from peer 3, not its owner"), std::string::npos) << sLog;
 }
