@@ -271,6 +271,10 @@ void CStatsSteam::Clear()
     for (SEntry& entry : m_aEntries)
         entry = SEntry{};
     m_nSetCalls = 0;
+    // Nothing of the platform's values is held any more: the next values are those it answers.
+    m_bReceived = false;
+    m_bDirty = false;
+    m_fStoreTimer = 0.0f;
 }
 
 // ---- progress ----

@@ -91,6 +91,7 @@ public:
     // A statistic set or changed since the start (or the last Clear).
     bool HasValue(int32_t nStat) const;
     int32_t GetSetCalls() const { return m_nSetCalls; }
+    // Tests: every value, the received and dirty flags and the store timer as at construction.
     void Clear();
     // A death at a position (the death map of the statistics).
     void RegisterDeath(float fX, float fY, float fZ);

@@ -152,6 +152,33 @@ protected:
 };
 } // namespace
 
+TEST_F(CStatsHubTest, AStoreOfValuesFromAnOlderTableWipesEveryStatisticFirst)
+{
+    CStatsSteam& stats = CStatsSteam::Create();
+    ASSERT_TRUE(Pump([&] { return stats.HasReceived(); }));
+    stats.StartSession(); // "version" 1
+    stats.SetInt(99, 7);
+    stats.Store();
+    SteamApiShutdown();
+    stats.Clear();
+    Connect();
+    stats.Refresh();
+    ASSERT_TRUE(Pump([&] { return stats.GetInt(99) == 7; }));
+
+    // Values that do not follow this table ("version" 0): every statistic is wiped, here and on the platform.
+    stats.SetInt(133, 0);
+    stats.SetInt(98, 3);
+    stats.Store();
+    EXPECT_EQ(stats.GetInt(99), 0);
+    EXPECT_EQ(stats.GetInt(98), 0);
+    SteamApiShutdown();
+    stats.Clear();
+    Connect();
+    stats.Refresh();
+    ASSERT_TRUE(Pump([&] { return stats.HasReceived(); }));
+    EXPECT_EQ(stats.GetInt(99), 0) << "wiped on the platform too";
+}
+
 TEST_F(CStatsHubTest, ValuesGoUpAfterTheIntervalAndAnUnlockHappensOnce)
 {
     const char* aSchema[] = {"ID_Kill_X_Humanoid_Zombies", "Humanoid hunter", "ID_Kill_X_Enemies", "Slayer"};
