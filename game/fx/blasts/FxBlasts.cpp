@@ -29,10 +29,10 @@ struct SDustRing
 };
 struct SSpark
 {
+    float m_vVelocity[3];
     int32_t m_nTexture;
     float m_fLength;
     float m_fWidth;
-    float m_vVelocity[3];
     float m_vPos[3];
 };
 struct SShieldHit

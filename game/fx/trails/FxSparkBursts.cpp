@@ -1,6 +1,8 @@
 // Flash-streak bursts, falling sparks, delayed ground fires and mine beacons.
 #include "game/fx/trails/FxSparkBursts.h"
 
+#include "game/fx/blasts/FxBlasts.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/scene/camera/KelvarCamera.h"
@@ -169,42 +171,8 @@ void SparkDebrisUpdate(SFxParticle* p)
 
 void SpawnArmorSparks(const float* P, const float* D)
 {
-    CFxParticles* pPool = CFxParticles::GetCurrent();
-    if (!pPool || !P || !D)
-        return;
-    for (int32_t i = 0; i < kArmorSparks; ++i)
-    {
-        SFxParticle* p = pPool->AllocParticle();
-        if (!p)
-            return;
-        SSparkDebris* s = FxPayload<SSparkDebris>(p);
-        std::memcpy(s->vPos, P, sizeof(s->vPos));
-        p->m_fLife = BurstUniform(0.2f, 0.4f);
-        s->fSize = BurstUniform(10.0f, 20.0f);
-        s->nTexture = 0x105D5 + RandomInt(4);
-        // A cone about the direction: the direction plus a random offset of up to 0.6 on each axis.
-        float d[3] = {D[0] + BurstUniform(-0.6f, 0.6f), D[1] + BurstUniform(-0.6f, 0.6f), D[2] + BurstUniform(-0.6f, 0.6f)};
-        BurstNormalise(d);
-        s->nColour = 0xFFFFD060u; // hot yellow
-        const float fSpeed = BurstUniform(150.0f, 300.0f);
-        for (int j = 0; j < 3; ++j)
-            s->vVelocity[j] = d[j] * fSpeed;
-        p->m_pfnUpdate = &ArmorSparkUpdate;
-        p->m_pfnDeath = nullptr;
-    }
-}
-
-void ArmorSparkUpdate(SFxParticle* p)
-{
-    SSparkDebris* s = FxPayload<SSparkDebris>(p);
-    const float dt = BurstDeltaTime();
-    for (int i = 0; i < 3; ++i)
-        s->vPos[i] += s->vVelocity[i] * dt;
-    const uint32_t a = uint32_t(std::clamp(int32_t(255.0f * (1.0f - p->m_fAgeRatio)), 0, 255));
-    const uint32_t nColour = (a << 24) | (s->nColour & 0xFFFFFFu);
-    const float afCentre[3] = {s->vPos[0], s->vPos[1], s->vPos[2]};
-    const float afDir[3] = {s->vVelocity[0], s->vVelocity[1], s->vVelocity[2]};
-    DrawStreakQuad(afCentre, afDir, s->fSize * 2.0f, s->fSize, s->nTexture, 0, 1, nColour, nColour, 1, 0, -1.0f, -1);
+    if (P && D)
+        SpawnHitSparks(P, D);
 }
 
 SFxParticle* SpawnDelayedGroundFire(const float* P, int32_t nItem, float fDelay)

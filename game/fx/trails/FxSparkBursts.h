@@ -7,6 +7,8 @@
 // mine beacon is the blinking red light of a mine: one blink of 0.3 s every 3.3 s. Main thread only.
 #include <cstdint>
 
+#include "game/fx/blasts/FxBlasts.h"
+
 struct SFxParticle;
 
 inline constexpr int32_t kFlashStreaks = 15;
@@ -30,11 +32,12 @@ void SpawnSparkBurst(const float* P, int32_t nType);
 // Nothing when the pool is full or a coordinate is not a number (logged); an item outside the game
 // database starts no fire and takes no entity.
 SFxParticle* SpawnDelayedGroundFire(const float* P, int32_t nItem, float fDelay);
-// Sparks off struck armour: up to kArmorSparks bright streaks at P, living 0.2 to 0.4 s, 10 to 20 units across,
-// thrown at 150 to 300 units a second around the direction (unit length expected). A full list drops some.
+// Sparks off struck armour: the hit sparks of an NPC's hit (SpawnHitSparks, FxBlasts.h), kArmorSparks grey
+// streaks at P living 0.2 to 0.4 s, thrown at 150 to 300 units a second around the direction and falling.
+// A full list drops some. Their update is the hit sparks' own.
 inline constexpr int32_t kArmorSparks = 15;
 void SpawnArmorSparks(const float* P, const float* pDirection3);
-void ArmorSparkUpdate(SFxParticle* pSpark);
+inline constexpr void (&ArmorSparkUpdate)(SFxParticle*) = UpdateSpark;
 void FlashStreakUpdate(SFxParticle* pStreak);
 void SparkDebrisUpdate(SFxParticle* pSpark);
 void DelayedGroundFireDeath(SFxParticle* pFire);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <cstring>
 
@@ -159,32 +161,39 @@ TEST_F(FxSparkBurstsTest, ABeaconBlinksOnceEveryThreeSecondsAndAThirdAndALongFra
 }
 } // namespace
 
-// Sparks off struck armour: fifteen records that live 0.2 to 0.4 s, fly away along the given direction at 150
-// to 300 units a second, and are gone once their life is over; a pool with room for three takes three.
-TEST_F(FxSparkBurstsTest, ArmourSparksFlyAlongTheirDirectionAndDieYoung)
+// Sparks off struck armour are an NPC's hit sparks: fifteen records that live 0.2 to 0.4 s, leave at 150 to 300
+// units a second around the given direction, fall, fade in grey and are gone once their life is over; a
+// pool with room for three takes three.
+TEST_F(FxSparkBurstsTest, ArmourSparksAreHitSparksThatFlyAlongTheirDirectionFallAndDieYoung)
 {
     RandomSeed(5);
     const float P[3] = {100.0f, 50.0f, 0.0f};
     const float D[3] = {0.0f, 0.0f, -1.0f};
     SpawnArmorSparks(P, D);
     ASSERT_EQ(Count(&ArmorSparkUpdate), kArmorSparks);
+    EXPECT_EQ(Count(&UpdateSpark), kArmorSparks) << "the hit sparks' own update";
+    // payload: velocity (3), texture, length, width, position (3)
+    const auto payload = [this](int32_t i) { return reinterpret_cast<const float*>(m_pPool->GetParticle(i)->m_aPayload); };
+    std::vector<float> aRise;
     for (int32_t i = 0; i < m_pPool->GetCount(CFxParticles::e_ListParticles); ++i)
     {
         const SFxParticle* p = m_pPool->GetParticle(i);
         EXPECT_GE(p->m_fLife, 0.2f);
         EXPECT_LE(p->m_fLife, 0.4f);
+        const float* f = payload(i);
+        const float v = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        EXPECT_GE(v, 149.0f);
+        EXPECT_LE(v, 301.0f);
+        aRise.push_back(f[1]);
     }
     CFxManager::Get().SetFrameTime(0.1f, false);
     m_pPool->Update(0.1f);
     int32_t nAlong = 0;
     for (int32_t i = 0; i < m_pPool->GetCount(CFxParticles::e_ListParticles); ++i)
     {
-        // payload: velocity (3), texture, size, colour, position (3)
-        const auto* f = reinterpret_cast<const float*>(m_pPool->GetParticle(i)->m_aPayload);
-        const float v = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-        EXPECT_GE(v, 149.0f);
-        EXPECT_LE(v, 301.0f);
+        const float* f = payload(i);
         nAlong += f[8] < P[2] - 1.0f ? 1 : 0; // moved out along -z
+        EXPECT_NEAR(f[1], aRise[size_t(i)] - 120.0f, 1e-3f) << "falling at 1200 units a second squared";
     }
     EXPECT_EQ(nAlong, kArmorSparks);
     m_pPool->Update(0.4f);
