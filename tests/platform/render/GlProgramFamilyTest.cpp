@@ -598,25 +598,34 @@ TEST_F(GlProgramFamily, ScrollingMovesTheTextureWithTime)
     EXPECT_EQ(at1[0], 0);
 }
 
-// Rain drops: the lit program adds the light of a lamp near the drops; the plain one keeps them dim.
+// Rain drops: the lit program adds the light of a lamp whose cone and range hold the drops (registers 5/6:
+// position and range, direction and volume; 9.x the cosine of the half cone); the plain one keeps them dim,
+// and so does a lamp turned away or an unlit one (range 0.001, cosine 1).
 TEST_F(GlProgramFamily, LitRainDropsTakeTheLampsLight)
 {
     const std::vector<uint32_t> drop(4, 0xFFFFFFFFu);
-    auto drawn = [&](const char* sVertex) {
+    auto drawn = [&](const char* sVertex, SReg position, SReg direction, float fCosine) {
         std::vector<SReg> vs(10, SReg{0, 0, 0, 0});
         Identity(vs, 0);
         vs[4] = {0.1f, 0, 0, 0}; // the block moved a little
-        vs[5] = {0, 0, 0.5f, 5}; // a lamp among the drops, reaching 5
-        vs[6] = {0.8f, 0.6f, 0.2f, 1};
-        vs[9] = {1, 0, 1, 1};
+        vs[5] = position;
+        vs[6] = direction;
+        vs[7] = {0, 0, 0, 0.001f}; // the second lamp unlit
+        vs[8] = {1, 0, 0, 0.001f};
+        vs[9] = {fCosine, 1, 1, 1};
         Bind(sVertex, "RainPart", vs, {}, {Texture(2, 2, drop)});
         Draw(Rect(-0.5f, -0.5f, 0.5f, 0.5f, 0.5f), false, kClear);
         return At(Pixels(), kFrame / 2, kFrame / 2);
     };
-    const uint32_t plain = drawn("RainPart"), lit = drawn("RainPartLighted");
+    const SReg behind = {0, 0, -1, 5}; // 1.5 behind the drops, reaching 5
+    const uint32_t plain = drawn("RainPart", behind, {0, 0, 1, 1}, 0.5f);
+    const uint32_t lit = drawn("RainPartLighted", behind, {0, 0, 1, 1}, 0.5f);
+    const uint32_t away = drawn("RainPartLighted", behind, {0, 0, -1, 1}, 0.5f);
+    const uint32_t unlit = drawn("RainPartLighted", {0, 0, 0, 0.001f}, {1, 0, 0, 0.001f}, 1.0f);
     EXPECT_GT(Channel(plain, 0), 0) << "the drops show";
     EXPECT_GT(Channel(lit, 0), Channel(plain, 0) + 60) << std::hex << plain << " " << lit;
-    EXPECT_GT(Channel(lit, 0), Channel(lit, 2)) << "in the lamp's warm colour";
+    EXPECT_NEAR(Channel(away, 0), Channel(plain, 0), 2) << "a lamp turned away lights nothing";
+    EXPECT_NEAR(Channel(unlit, 0), Channel(plain, 0), 2) << "an unlit lamp lights nothing";
 }
 
 // The see-through hole: a fill in front of a player (toward the camera, along the hole frame's z) is cut

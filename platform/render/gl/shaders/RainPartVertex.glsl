@@ -1,7 +1,8 @@
 // Rain drops: quads of the drop block (positions relative to the block, texture coordinates), stretched along
 // their fall. Registers 0-3 the view-projection rows, 4 the block's translation (x, y, z; one block is drawn
-// once per cell around the camera), 5-8 two lamps (position and range, colour), 9 (lamp 1 lit, lamp 2 lit,
-// 1, 1). LIGHTED lights each drop by the lamps near it.
+// once per cell around the camera), 5-8 two lamps (5 and 7: position and range; 6 and 8: direction and
+// volume parameter), 9 (cosine of lamp 1's half cone, of lamp 2's, 1, 1). An unlit lamp comes with a range
+// of 0.001 and a cosine of 1, which lights nothing. LIGHTED lights each drop inside a lamp's cone and range.
 layout(location = 0) in vec4 inPosition;
 layout(location = 1) in vec2 inTexCoord;
 layout(std140, binding = 0) uniform VsParams
@@ -10,11 +11,18 @@ layout(std140, binding = 0) uniform VsParams
 };
 layout(location = 0) out vec2 vTexCoord;
 layout(location = 1) out vec4 vColour;
-vec3 Lamp(vec3 p, vec4 lamp, vec4 colour, float on)
+vec3 Lamp(vec3 p, vec4 lamp, vec4 direction, float cosHalfCone)
 {
     float reach = max(lamp.w, 0.001);
-    float f = clamp(1.0 - distance(p, lamp.xyz) / reach, 0.0, 1.0);
-    return colour.rgb * f * f * on;
+    vec3 toDrop = p - lamp.xyz;
+    float dist = length(toDrop);
+    float f = clamp(1.0 - dist / reach, 0.0, 1.0);
+    float axisLength = length(direction.xyz);
+    vec3 axis = axisLength > 0.0 ? direction.xyz / axisLength : vec3(1.0, 0.0, 0.0);
+    float c = dist > 0.0 ? dot(toDrop / dist, axis) : 1.0;
+    // Full light a quarter of the way in from the cone's edge, none outside it.
+    float cone = clamp((c - cosHalfCone) * 4.0 / max(1.0 - cosHalfCone, 0.001), 0.0, 1.0);
+    return vec3(f * f * cone);
 }
 void main()
 {
