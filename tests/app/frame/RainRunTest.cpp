@@ -9,6 +9,8 @@
 #include "engine/render/device/Display.h"
 #include "game/entities/session/GameSession.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/world/EngineLight.h"
+#include "engine/render/effects/EffectWorldInputs.h"
 #include "game/fx/weather/DayNightCycle.h"
 #include "game/fx/weather/FxLightning.h"
 #include "game/fx/FxManager.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -247,5 +250,102 @@ TEST(RainRun, TheNightTheStormItsRainAndALightningStrikeShowInTheFrame)
     EXPECT_GT(nLit, 200) << "the rain lit " << nLit << " pixels";
     EXPECT_TRUE(bStruck);
     EXPECT_GT(fFlash, fRain + 12.0) << "the lightning brightens the stormy frame";
+}
+// The camp at 22:00 in a wet storm on the OpenGL device (ROOKFIELD_SKIP_GL_TESTS=1 skips it): the player's
+// flashlight comes on in the dark, and the effects read its lamp each frame, where the player holds it (the
+// rain drops are lit by it, GlProgramFamily.LitRainDropsTakeTheLampsLight); once the lamp is switched off
+// the effects see it unlit. The rain shows in both frames, saved beside the test binary as
+// "NightRainLamp.png" and "NightRainNoLamp.png".
+TEST(RainRun, AtNightTheEffectsSeeThePlayersLampUntilItIsSwitchedOff)
+{
+    if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+        GTEST_SKIP() << "OpenGL tests skipped";
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    namespace fs = std::filesystem;
+    constexpr int32_t kWidth = 320, kHeight = 180;
+    // Frames in play: the storm at night from the first, given time to settle; the rain with the lamp, the
+    // same storm without its rain, then (rain back, lamp out) the rain without the lamp and the storm again.
+    constexpr int32_t kFirst = 60, kDryAfter = 4, kNextAfter = 11;
+    constexpr int32_t kPictures = 2;
+    const fs::path keep = fs::current_path();
+    CSampleCampRun run(szData, kWidth, kHeight, "gl");
+    ASSERT_TRUE(run.IsReady());
+    const fs::path& root = run.Root();
+    std::vector<uint32_t> aRain[kPictures], aDry[kPictures];
+    SEffectLamp aSeen[kPictures];
+    bool abSeen[kPictures] = {};
+    float aPlayer[kPictures][3] = {};
+    int32_t nInPlay = 0;
+    run.SetFrameHook(1.0 / 30.0, 900, [&](CMainGame& game) {
+        PutNpcsOnThePlayersTeam();
+        CGameSession* pSession = CGameSession::Get();
+        if (!(game.IsLevelLoaded() && game.GetLevelKind() == 3 && game.IsLevelStartFadeDone() && pSession &&
+              pSession->GetPlayerCount() > 0))
+            return;
+        CFX_Meteo* pMeteo = CFX_Meteo::Get();
+        CFxRain* pRain = CFxRain::Get();
+        CDayNightCycle* pCycle = CDayNightCycle::Get();
+        CPersonnage* pPlayer = CPersonnage::GetFirstLocalPlayer();
+        const CDisplay* pDisplay = GetDisplay();
+        if (!pMeteo || !pRain || !pCycle || !pPlayer || !pDisplay || !pDisplay->m_pSwapChain)
+            return;
+        ++nInPlay;
+        if (nInPlay == 1)
+        {
+            pCycle->m_bRunning = false;
+            pCycle->m_fHourOffset += 22.0f - pCycle->GetHour();
+            pMeteo->SetInitialWeather(4, false); // a wet storm that stays
+            return;
+        }
+        const int32_t nStep = nInPlay - kFirst;
+        if (nStep < 0 || nStep >= kPictures * kNextAfter)
+            return;
+        const int32_t k = nStep / kNextAfter;
+        if (nStep % kNextAfter == 0)
+        {
+            abSeen[k] = EffectWorld()->GetLocalPlayerLamp(0, &aSeen[k]);
+            const SVec3 v = pPlayer->GetLogicalPosition();
+            aPlayer[k][0] = v.x, aPlayer[k][1] = v.y, aPlayer[k][2] = v.z;
+            aRain[k] = pDisplay->m_pSwapChain->GetFrameImage();
+            pDisplay->m_pSwapChain->SaveFramePng(k == 0 ? "NightRainLamp.png" : "NightRainNoLamp.png");
+            pRain->m_bSplash = 0; // the same storm without its rain
+        }
+        else if (nStep % kNextAfter == kDryAfter)
+        {
+            aDry[k] = pDisplay->m_pSwapChain->GetFrameImage();
+            pRain->m_bSplash = 1;
+            pPlayer->ReceiveFlashlightByte(0); // the lamp out; the owner's switch stays on "dark"
+            if (k == kPictures - 1)
+                game.RequestQuit();
+        }
+    });
+    const int nResult = run.Play();
+    run.Restore();
+    ASSERT_EQ(nResult, 0);
+    for (int32_t k = 0; k < kPictures; ++k)
+    {
+        ASSERT_EQ(aRain[k].size(), size_t(kWidth) * kHeight) << "picture " << k << " was not presented";
+        ASSERT_EQ(aDry[k].size(), aRain[k].size()) << k;
+    }
+    KeepRunPictures(root, keep, {"NightRainLamp.png", "NightRainNoLamp.png"});
+    // The lamp the effects read: lit at the player's shoulder at night, unlit once switched off.
+    ASSERT_TRUE(abSeen[0]) << "the effects see no lamp of the first local player";
+    EXPECT_GT(aSeen[0].m_fIntensity, 0.0f);
+    EXPECT_GT(aSeen[0].m_fRange, 0.0f);
+    const float dx = aSeen[0].m_vPosition[0] - aPlayer[0][0], dz = aSeen[0].m_vPosition[2] - aPlayer[0][2];
+    EXPECT_LT(std::sqrt(dx * dx + dz * dz), 100.0f) << "the lamp is at the player";
+    EXPECT_GT(aSeen[0].m_vPosition[1], aPlayer[0][1]) << "above the player's feet";
+    EXPECT_FALSE(abSeen[1] && aSeen[1].m_fIntensity > 0.0f) << "the lamp switched off";
+    // The rain shows in both frames: its pixels brighter than the same storm without it.
+    auto sum = [](uint32_t t) { return int(t & 0xFF) + int((t >> 8) & 0xFF) + int((t >> 16) & 0xFF); };
+    for (int32_t k = 0; k < kPictures; ++k)
+    {
+        int32_t nLit = 0;
+        for (size_t i = 0; i < aRain[k].size(); ++i)
+            nLit += sum(aRain[k][i]) > sum(aDry[k][i]) + 20 ? 1 : 0;
+        EXPECT_GT(nLit, 200) << "picture " << k << ": the rain lit " << nLit << " pixels";
+    }
 }
 } // namespace
