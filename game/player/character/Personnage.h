@@ -407,7 +407,12 @@ public:
 
     // ---- developer displays and stand-ins of later steps ----
     // The melee combo and melee collision displays (process-wide switches).
-    static void SetMeleeCombosDisplay(bool bOn) { s_bMeleeCombos = bOn; }
+    // The melee combo display also shows each player's attack presses on their time line.
+    static void SetMeleeCombosDisplay(bool bOn)
+    {
+        s_bMeleeCombos = bOn;
+        CAttackButtonHistory::SetTimelineDisplay(bOn);
+    }
     static bool IsMeleeCombosDisplay() { return s_bMeleeCombos; }
     static void SetMeleeCollisionsDisplay(bool bOn) { s_bMeleeCollisions = bOn; }
     static bool IsMeleeCollisionsDisplay() { return s_bMeleeCollisions; }

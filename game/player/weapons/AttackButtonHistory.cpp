@@ -1,6 +1,7 @@
 #include "game/player/weapons/AttackButtonHistory.h"
 
 #include "engine/foundation/core/PerfTime.h"
+#include "game/levels/level/DebugDraw.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/weapons/PersoWeaponTracker.h"
 
@@ -41,6 +42,13 @@ void CAttackButtonHistory::Update()
         AddEvent(e_Press);
     else if (pPads && pPads->HasGoal(m_nPad, e_PadGoal_Attack) && pPads->IsJustReleased(m_nPad, e_PadGoal_Attack))
         AddEvent(e_Release);
+    StoreWeaponPoint();
+    if (s_bTimeline)
+        DrawTimeline();
+}
+
+void CAttackButtonHistory::StoreWeaponPoint()
+{
     if (m_nCount == 0 || !m_pWeapon)
         return;
     SVec3 vPoint;
@@ -96,15 +104,46 @@ int32_t CAttackButtonHistory::GetPressType(int32_t nPress) const
     const int32_t i = FindPress(nPress);
     if (i < 0)
         return e_PressNone;
-    float fEnd = GetEngineClockTime();
-    for (int32_t j = i + 1; j < m_nCount; ++j)
-        if (m_aEvents[j].nKind == e_Release)
-        {
-            fEnd = m_aEvents[j].fTime;
-            break;
-        }
+    const float fEnd = PressEndTime(i);
     // The clock is a float: a press of exactly the tap time must not read as a hold by its rounding.
     return fEnd - m_aEvents[i].fTime <= kTapTime + kClockTolerance ? e_PressTap : e_PressHold;
+}
+
+float CAttackButtonHistory::PressEndTime(int32_t i) const
+{
+    for (int32_t j = i + 1; j < m_nCount; ++j)
+        if (m_aEvents[j].nKind == e_Release)
+            return m_aEvents[j].fTime;
+    return GetEngineClockTime();
+}
+
+void CAttackButtonHistory::DrawTimeline() const
+{
+    // The debug lines take screen fractions; the time line is laid out in reference pixels.
+    const auto line = [](float x0, float y0, float x1, float y1, uint32_t nColour) {
+        DrawDebug2DLine(SVec3(x0 / kTimelineScreenWidth, y0 / kTimelineScreenHeight, 0.0f),
+                        SVec3(x1 / kTimelineScreenWidth, y1 / kTimelineScreenHeight, 0.0f), nColour, nColour);
+    };
+    line(0.0f, kTimelineY, kTimelineScreenWidth, kTimelineY, kTimelineGrey);
+    const float fHalfSecond = 0.5f * kTimelinePixelsPerSecond;
+    for (int32_t k = 0; float(k) * fHalfSecond <= kTimelineScreenWidth; ++k)
+    {
+        const float x = float(k) * fHalfSecond;
+        const float fTall = k % 2 == 0 ? kTimelineSecondTick : kTimelineHalfSecondTick;
+        line(x, kTimelineY, x, kTimelineY - fTall, kTimelineGrey);
+    }
+    for (int32_t i = 0; i < m_nCount; ++i)
+    {
+        if (m_aEvents[i].nKind != e_Press)
+            continue;
+        const float fHold = PressEndTime(i) - m_aEvents[i].fTime;
+        const float x0 = (m_aEvents[i].fTime - m_fStartTime) * kTimelinePixelsPerSecond;
+        const float x1 = x0 + fHold * kTimelinePixelsPerSecond;
+        const uint32_t nColour = fHold <= kTapTime + kClockTolerance ? kTimelineTapColour : kTimelineHoldColour;
+        line(x0, kTimelineY, x0, kTimelineY - kTimelinePressMark, nColour);
+        line(x1, kTimelineY, x1, kTimelineY - kTimelinePressMark, nColour);
+        line(x0, kTimelineY - 0.5f * kTimelinePressMark, x1, kTimelineY - 0.5f * kTimelinePressMark, nColour);
+    }
 }
 
 float CAttackButtonHistory::GetPressTime(int32_t nPress) const

@@ -7,6 +7,7 @@
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "game/player/character/PadGoals.h"
+#include "tests/game/levels/DebugDrawFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -135,5 +136,69 @@ TEST_F(AttackButtonHistory, TheUpdateRecordsThePadsPressesAndReleases)
     for (int i = 0; i < 10; ++i)
         frame(i < 5);
     EXPECT_EQ(m_History.GetEventCount(), 0) << "no pad bound";
+}
+
+// The development time line: a grey line with ticks every half second across the 1920 x 1080 reference
+// screen, and per press a mark at its start and at its end with a bar between them.
+class AttackTimeline : public DebugDrawFixture
+{
+protected:
+    void SetUp() override
+    {
+        DebugDrawFixture::SetUp();
+        m_fClockBefore = GetEngineClockTime();
+        SetEngineClockTime(100.0f);
+    }
+    void TearDown() override
+    {
+        CAttackButtonHistory::SetTimelineDisplay(false);
+        SetEngineClockTime(m_fClockBefore);
+        DebugDrawFixture::TearDown();
+    }
+    static SVec3 Pixels(const SVec3& v)
+    {
+        return {v.x * CAttackButtonHistory::kTimelineScreenWidth, v.y * CAttackButtonHistory::kTimelineScreenHeight, v.z};
+    }
+    float m_fClockBefore = 0.0f;
+};
+
+TEST_F(AttackTimeline, TheDisplayDrawsEachPressOnTheTimeLine)
+{
+    CAttackButtonHistory history;
+    history.Bind(0, nullptr);
+    history.AddEvent(CAttackButtonHistory::e_Press);
+    SetEngineClockTime(100.1f);
+    history.AddEvent(CAttackButtonHistory::e_Release); // a tap of 0.1 s
+    SetEngineClockTime(100.5f);
+    history.AddEvent(CAttackButtonHistory::e_Press);
+    SetEngineClockTime(101.0f); // still held: 0.5 s so far
+
+    int32_t nLines = 0;
+    history.Update();
+    EXPECT_EQ(GetDebugBatch(e_DebugBatch2DLines, &nLines), nullptr) << "nothing while the display is off";
+
+    CAttackButtonHistory::SetTimelineDisplay(true);
+    history.Update();
+    const DynamicDraw* pBatch = GetDebugBatch(e_DebugBatch2DLines, &nLines);
+    ASSERT_NE(pBatch, nullptr);
+    ASSERT_EQ(nLines, 1 + 9 + 2 * 3) << "the line, a tick every 240 pixels from 0 to 1920, three lines a press";
+    const float y = CAttackButtonHistory::kTimelineY;
+    EXPECT_NEAR(Pixels(Vertex(pBatch, 1)).x, 1920.0f, 0.01f) << "the line crosses the screen";
+    EXPECT_NEAR(Pixels(Vertex(pBatch, 2 * 1 + 1)).y, y - 30.0f, 0.01f) << "a second's tick";
+    EXPECT_NEAR(Pixels(Vertex(pBatch, 2 * 2 + 1)).y, y - 15.0f, 0.01f) << "a half second's tick";
+    EXPECT_NEAR(Pixels(Vertex(pBatch, 2 * 2)).x, 240.0f, 0.01f);
+    const struct
+    {
+        float fStart, fEnd; // pixels
+    } presses[] = {{0.0f, 48.0f}, {240.0f, 480.0f}};
+    for (int32_t p = 0; p < 2; ++p)
+    {
+        const int32_t v = 2 * (10 + 3 * p);
+        EXPECT_NEAR(Pixels(Vertex(pBatch, v)).x, presses[p].fStart, 0.05f) << p;
+        EXPECT_NEAR(Pixels(Vertex(pBatch, v + 1)).y, y - 50.0f, 0.01f) << p << ": the start mark";
+        EXPECT_NEAR(Pixels(Vertex(pBatch, v + 2)).x, presses[p].fEnd, 0.05f) << p << ": the end mark";
+        EXPECT_NEAR(Pixels(Vertex(pBatch, v + 4)).x, presses[p].fStart, 0.05f) << p << ": the bar";
+        EXPECT_NEAR(Pixels(Vertex(pBatch, v + 5)).x, presses[p].fEnd, 0.05f) << p;
+    }
 }
 } // namespace
