@@ -140,7 +140,8 @@ public:
     // Where the doors' obstacles go: the level's navigation when null (the default).
     static void SetNavigation(CNavMeshManager* pNavigation);
     // The developer's health text over every door ("Health: life/maximum", red once destroyed); drawn
-    // while debug drawing is on.
+    // while debug drawing is on, when this switch or the configuration's debug display switch (debug key 6)
+    // is on.
     static void SetHealthTextShown(bool bShown);
 
     // The step mesh shown for that life of that maximum with n meshes loaded.

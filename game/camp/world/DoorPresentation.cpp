@@ -34,6 +34,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "game/camp/containers/ItemsContainer.h"
+#include "game/data/config/GameConfig.h"
 #include "game/entities/buildings/BuildingPresentation.h"
 #include "game/entities/entity/EntityGrid.h"
 #include "game/entities/entity/EntityTypeTable.h"
@@ -145,7 +146,9 @@ void CGameComponent_Door::SetHealthTextShown(bool bShown)
 
 void CGameComponent_Door::CDrawClass::DrawHealthText() const
 {
-    if (!s_nDoorHealthText || !IsPlaced())
+    // The developer's own switch, or the debug display switch (debug key 6) that also shows the NPCs' damage.
+    const CGameConfig* pConfig = GetGameConfig();
+    if (!(s_nDoorHealthText || (pConfig && pConfig->m_bDebugDisplaySwitch)) || !IsPlaced())
         return;
     float aAt[3];
     StatePosition(m_State, aAt);

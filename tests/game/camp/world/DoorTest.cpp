@@ -7,6 +7,7 @@
 #include "game/camp/bullets/BulletNetworkManager.h"
 #include "game/camp/services/CampManager.h"
 #include "game/camp/world/Door.h"
+#include "game/data/config/GameConfig.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/hits/HitInfo.h"
@@ -586,6 +587,24 @@ TEST_F(DoorMeshTest, TheDevelopersHealthTextShowsTheDoorsLife)
     Frames(3); // the life's block, then its presentation, then the door's
     EXPECT_EQ(std::string(GetLastDebugText() ? GetLastDebugText() : ""), Text()) << "follows the life";
     CGameComponent_Door::SetHealthTextShown(false);
+
+    // The debug display switch (debug key 6) shows it too.
+    SGeneralSettings settings;
+    settings.SetStartValues();
+    std::unique_ptr<CGameConfig> pOwnConfig;
+    if (!GetGameConfig())
+        pOwnConfig = std::make_unique<CGameConfig>(settings);
+    const uint8_t bSwitch = GetGameConfig()->m_bDebugDisplaySwitch;
+    GetGameConfig()->m_bDebugDisplaySwitch = 0;
+    const float fHalf = 0.5f * Life(e_MsgLifeGetMaximum);
+    std::memcpy(aSet, &fHalf, 4);
+    m_pEntity->SendGameplayMessage(e_MsgLifeSet, aSet, 5);
+    Frames(3);
+    EXPECT_NE(std::string(GetLastDebugText() ? GetLastDebugText() : ""), Text()) << "both switches off";
+    GetGameConfig()->m_bDebugDisplaySwitch = 1;
+    Frames(1);
+    EXPECT_EQ(std::string(GetLastDebugText() ? GetLastDebugText() : ""), Text()) << "the debug display switch";
+    GetGameConfig()->m_bDebugDisplaySwitch = bSwitch;
     EnableDebugLines(bLines);
 }
 
