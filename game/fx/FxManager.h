@@ -71,14 +71,14 @@ enum EFxHookOrder : int32_t
     e_FxUpdateStuckItems,           // (trails)
     e_FxUpdateDecals,               // (pools)
     e_FxUpdateLightPoolLine,        // the screen log's "Fx Lights Nb Free" line (pools)
-    e_FxUpdateMeteo,                // (weather)
     e_FxUpdateBunkerDust,           // (blasts)
-    e_FxUpdateLowHealthTint,        // (screen)
+    e_FxUpdateMeteo,                // (weather)
     e_FxUpdateDayNightCycle,        // stepped, then lit by the weather's storm darkness (weather)
     e_FxUpdateFogLayer,             // (weather)
+    e_FxUpdateLowHealthTint,        // (screen)
     e_FxUpdateRainFillsWells,       // the wells gain the rain's water on the host (weather)
-    e_FxUpdateHoleRenderState,      // (screen)
     e_FxUpdateRainSplashJobs,       // the frame waits for them before its render hand-off (water)
+    e_FxUpdateHoleRenderState,      // (screen)
     e_FxUpdateDeveloperBlur,        // the depth blur while the developer view is on (screen)
 };
 
