@@ -36,9 +36,6 @@ constexpr int32_t kResultTextExperience = 0x10200EA, kResultTextFactor = 0x10200
 constexpr int32_t kResultTextTotal = 0x10200EC;
 constexpr int32_t kResultStateMenu = 0, kResultStatePlay = 1;
 constexpr uint16_t kResultEventItems = 295;
-constexpr float kResultEliteMargin = 148.0f; // the badge's place left of and above the rewards box's corner
-constexpr uint32_t kResultRewardColour = 0xFF000000u;
-int32_t s_nResultRewardClip = -1; // the reward list's clip zone, main thread
 
 void ResultSetMainGameState(int32_t nState)
 {
@@ -67,72 +64,24 @@ CMenuQuestResults::CMenuQuestResults()
     if (AddButton(m_pClose, 0, kCodeClose, 0, 1) != 0)
         m_pClose = nullptr;
     // The Elite badge, with its explanation beside it while it is highlighted.
-    m_pElite = new CButtonSprite(QuestPanel::kBoxX, kRewardListY, kEliteSize, kEliteSize, kEliteTexture, false);
-    m_pElite->LinkPartner(new CGamePopUp(kEliteText, 0, int32_t(kDefaultFontId), 22.0f, m_pElite, 0xFF000000u,
-                                         CEIHM_ButtonPopUp::e_PopUpSide_Right));
-    m_pElite->SetVisible(false);
+    m_pElite = QuestPanel::MakeEliteBadge();
     if (AddButton(m_pElite, 0, kCodeElite, 0, 4) != 0)
         m_pElite = nullptr;
     // The reward list: one row per reward of the quest, scrolled and cut in its box.
     SetMatrix(new CGameButtonMatrix(1, kRewardEntries), 1, true);
     for (int32_t n = 0; n < kRewardEntries; ++n)
     {
-        auto* pEntry = new CButtonListInventory(kRewardListX, kRewardListY + kRewardStep * float(n), kRewardWidth,
-                                                kRewardHeight, -1, nullptr);
-        pEntry->m_bAlternatePanel = true;
-        pEntry->m_bDraggable = false;
-        pEntry->SetVisible(false);
+        CButtonListInventory* pEntry = QuestPanel::MakeRewardEntry(n);
         m_apRewards[n] = AddButton(pEntry, 1, kCodeRewards, 0, n) == 0 ? pEntry : nullptr;
     }
-}
-
-int32_t CMenuQuestResults::RewardClipZone()
-{
-    SClipZoneRect zone;
-    SClipZoneRect::Set(&zone, kRewardListX, kRewardListY, kRewardListX + kRewardWidth, kRewardListBottom, 4.0f, 4.0f,
-                       e_ClipAlignCentre);
-    return CEIHM_ClipZone::Ensure(s_nResultRewardClip, zone);
 }
 
 void CMenuQuestResults::FillRewardList()
 {
     const SQuestRecord* pQuest = Quest();
-    const int32_t nRewards = pQuest ? std::clamp(int32_t(pQuest->nRewardCount), 0, std::min(int32_t(kMaxQuestRewards), kRewardEntries)) : 0;
-    const CGameDataXML* pData = CGameDataXML::Get();
-    for (int32_t k = 0; k < kRewardEntries; ++k)
-    {
-        CButtonListInventory* pEntry = m_apRewards[k];
-        if (!pEntry)
-            continue;
-        if (k >= nRewards || ObjectiveState(pQuest->aRewards[k].nObjective) != kObjectiveDone)
-        {
-            pEntry->SetVisible(false);
-            continue;
-        }
-        const SQuestReward& reward = pQuest->aRewards[k];
-        const SObjectRecord* pItem = pData ? pData->GetObjectRecord(reward.nItemIndex) : nullptr;
-        char szCount[16];
-        std::snprintf(szCount, sizeof(szCount), "%dx ", int(reward.nNumber));
-        GlyphCode* pLabel = m_aRewardLabels[k];
-        TextToGlyphs(pLabel, szCount, 64);
-        int32_t nLength = 0;
-        while (pLabel[nLength] && nLength < 63)
-            ++nLength;
-        if (pItem && !pItem->textIds.empty())
-            CopyCaption(pLabel + nLength, 64 - nLength, CTextTable::GetText(pItem->textIds.front()));
-        pEntry->SetItemText(pLabel, kResultRewardColour);
-        pEntry->SetItemIndex(pItem && !pItem->icons.empty() ? pItem->GetFirstIcon() : -1);
-        pEntry->SetVisible(true);
-    }
-    if (CEIHM_ButtonMatrix* pList = GetMatrix(1))
-    {
-        CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
-        view.nZone = RewardClipZone();
-        view.content = {kRewardListX, kRewardListY, kRewardListX + kRewardWidth,
-                        kRewardListY + kRewardStep * float(pQuest ? int32_t(pQuest->nRewardCount) : 0)};
-        pList->SetScrollView(view);
-        pList->ScrollBy(-pList->GetScrollX(), -pList->GetScrollY());
-    }
+    QuestPanel::FillRewardList(pQuest, m_apRewards, m_aRewardLabels, GetMatrix(1), [&](int32_t k) {
+        return ObjectiveState(pQuest->aRewards[k].nObjective) == kObjectiveDone;
+    });
 }
 
 const SQuestRecord* CMenuQuestResults::Quest() const
@@ -383,21 +332,7 @@ void CMenuQuestResults::DrawMain()
     }
     const float fRewardsWidth = pQuest->nRewardCount > 0 ? 440.0f : QuestPanel::kBoxWidth;
     QuestPanel::DrawFrame(fAlpha, fRewardsWidth);
-    if (m_pElite)
-    {
-        // The badge sits in the rewards box's bottom-right corner.
-        CEIHM_Button::SRect rect = m_pElite->GetRect();
-        const float fX = QuestPanel::kBoxX + fRewardsWidth - kResultEliteMargin;
-        const float fY = QuestPanel::kRewardsY + 40.0f + QuestPanel::kRewardsBoxHeight - kResultEliteMargin;
-        if (rect.fX != fX || rect.fY != fY)
-        {
-            rect.fX = fX, rect.fY = fY;
-            m_pElite->Place(rect, 0);
-            for (int32_t nState = 0; nState < e_ButtonState_All; ++nState)
-                for (CEIHM_Button::SIcon& icon : m_pElite->GetIcons(nState))
-                    icon.fX = fX, icon.fY = fY;
-        }
-    }
+    QuestPanel::PlaceEliteBadge(m_pElite, fRewardsWidth); // in the rewards box's bottom-right corner
     DrawButtonPrompt(QuestPanel::kPanelX, QuestPanel::kPanelY, pQuest->nTitleTextId, true, -1);
     QuestPanel::DrawDescription(pQuest->nSummaryTextId, m_nDescriptionLines, fAlpha, GetMatrix(kMatrixDescription));
     const int32_t nObjectives = std::clamp(pQuest->nObjectiveCount, 0, SQuestTrackerState::kObjectives);

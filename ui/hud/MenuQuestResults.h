@@ -11,6 +11,7 @@
 
 #include "game/entities/quests/QuestTracker.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "ui/hud/QuestPanelDraw.h"
 #include "game/entities/session/MenuIds.h"
 
 class CButtonMenu;
@@ -32,11 +33,7 @@ public:
     static constexpr float kThreatRange = 1500.0f; // world units: an NPC this near targeting a local player
     static constexpr int32_t kQuestStateEnded = 3;
     static constexpr int32_t kCodeRewards = 5;
-    static constexpr int32_t kRewardEntries = 10;
-    static constexpr float kRewardListX = 980.0f, kRewardListY = 660.0f, kRewardListBottom = 915.0f;
-    static constexpr float kRewardWidth = 420.0f, kRewardHeight = 80.0f, kRewardStep = 85.0f;
-    static constexpr float kEliteSize = 128.0f;
-    static constexpr int32_t kEliteTexture = 0x103E7, kEliteText = 0x10231FD;
+    static constexpr int32_t kRewardEntries = QuestPanel::kRewardEntries;
     static constexpr int32_t kTextContinue = 0x10231B0, kTextContinueFailed = 0x10200CF, kTextClose = 0x10200BC;
 
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuQuestResults>(); }
@@ -88,7 +85,6 @@ private:
     int32_t ObjectiveState(int32_t nObjective) const;
     // The reward entries of the earned rewards (entry k for the quest's reward k), the others hidden.
     void FillRewardList();
-    static int32_t RewardClipZone();
 
     int32_t m_nDescriptionLines = 0;
     int32_t m_nResultState = 0;

@@ -14,6 +14,7 @@
 #include "net/object/NetworkObject.h"
 #include "net/session/NetworkRights.h"
 #include "online/account/LevelKinds.h"
+#include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
@@ -51,9 +52,7 @@ CMenuQuestSummary::CMenuQuestSummary()
     SetMatrixCount(5);
     SetMatrix(new CGameButtonMatrix(1, 6), 0, true);
     SetMatrix(new CGameButtonMatrix(1, kMaxJoins), 1, true);
-    // 2 is the reward list's place (the rewards are drawn as rows of the panel); 3 and 4 hold no button:
-    // they scroll and clip the description and the objectives.
-    SetMatrix(new CGameButtonMatrix(1, 1), 2, false);
+    // 3 and 4 hold no button: they scroll and clip the description and the objectives.
     SetMatrix(new CGameButtonMatrix(1, 1), kMatrixDescription, false);
     SetMatrix(new CGameButtonMatrix(1, 1), kMatrixObjectives, false);
     TextToGlyphs(m_aRaiseCaption, ">", 4);
@@ -70,6 +69,17 @@ CMenuQuestSummary::CMenuQuestSummary()
         m_pRaise = nullptr;
     if (AddButton(m_pLower, 0, kCodeLower, 0, 4) != 0)
         m_pLower = nullptr;
+    // The Elite badge, with its explanation beside it while it is highlighted.
+    m_pElite = QuestPanel::MakeEliteBadge();
+    if (AddButton(m_pElite, 0, kCodeElite, 0, 5) != 0)
+        m_pElite = nullptr;
+    // The reward list: one row per reward of the quest, scrolled and cut in its box.
+    SetMatrix(new CGameButtonMatrix(1, QuestPanel::kRewardEntries), 2, true);
+    for (int32_t n = 0; n < QuestPanel::kRewardEntries; ++n)
+    {
+        CButtonListInventory* pEntry = QuestPanel::MakeRewardEntry(n);
+        m_apRewards[n] = AddButton(pEntry, 2, kCodeRewards, 0, n) == 0 ? pEntry : nullptr;
+    }
     for (int32_t i = 0; i < kMaxJoins; ++i)
     {
         auto* pJoin = new CButtonMenu(1470.0f, 225.0f + 70.0f * float(i), int32_t(kLargeFontId), m_aJoinNames[i],
@@ -110,6 +120,9 @@ void CMenuQuestSummary::SetQuest(int32_t nQuestIndex, int32_t nMode, CGameEntity
     if (m_pLower)
         m_pLower->SetVisible(m_bLevelChoice);
     m_nMinLevel = pQuest ? QuestMenus::GetMinLevel(*pQuest) : 1;
+    if (m_pElite)
+        m_pElite->SetVisible(pQuest && pQuest->bElite);
+    QuestPanel::FillRewardList(pQuest, m_apRewards, m_aRewardLabels, GetMatrix(2), [](int32_t) { return true; });
     LogPrintf("Quest briefing: quest %d, mode %d, player level %d, raid level %d\n", nQuestIndex, nMode, m_nPlayerLevel,
               m_nRaidLevel);
 }
@@ -300,9 +313,8 @@ void CMenuQuestSummary::DrawMain()
         [pQuest](int32_t i) { return pQuest->aObjectives[i].nRequiredObjective == -1; },
         [&](int32_t i, float y) { return QuestPanel::DrawObjectiveLine(pQuest->aObjectives[i], 560.0f, y, fAlpha, -1, nullptr); },
         GetMatrix(kMatrixObjectives));
-    // The rewards and the experience.
-    for (int32_t j = 0; j < pQuest->nRewardCount && j < kMaxQuestRewards; ++j)
-        QuestPanel::DrawReward(980.0f, 660.0f + 85.0f * float(j), *pQuest, j, fAlpha);
+    // The rewards (the list's rows) and the experience.
+    QuestPanel::PlaceEliteBadge(m_pElite, fRewardsWidth);
     const int32_t nTotal = QuestMenus::GetTotalExperience(*pQuest);
     const float f = QuestMenus::GetRewardFactor(m_nRaidLevel);
     char szValue[32];

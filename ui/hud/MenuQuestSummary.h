@@ -11,10 +11,13 @@
 
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/hud/QuestMenuShell.h"
+#include "ui/hud/QuestPanelDraw.h"
 #include "game/entities/session/MenuIds.h"
 
 class CGameEntity;
 class CButtonMenu;
+class CButtonListInventory;
+class CButtonSprite;
 
 class CMenuQuestSummary final : public CGameMenu
 {
@@ -51,6 +54,11 @@ public:
     int32_t GetJoinOwner(int32_t n) const { return n >= 0 && n < kMaxJoins ? m_anJoinOwners[n] : -1; }
     int32_t GetJoinCount() const;
     bool IsLevelChoiceShown() const { return m_bLevelChoice; }
+    const CButtonSprite* GetEliteBadge() const { return m_pElite; }
+    const CButtonListInventory* GetRewardEntry(int32_t n) const
+    {
+        return n >= 0 && n < QuestPanel::kRewardEntries ? m_apRewards[n] : nullptr;
+    }
     // Refreshes the join buttons from the session tables (each update).
     void RefreshJoinList();
 
@@ -77,6 +85,9 @@ private:
     CButtonMenu* m_pRaise = nullptr;
     CButtonMenu* m_pLower = nullptr;
     CButtonMenu* m_apJoins[kMaxJoins] = {};
+    CButtonSprite* m_pElite = nullptr;
+    CButtonListInventory* m_apRewards[QuestPanel::kRewardEntries] = {};
+    GlyphCode m_aRewardLabels[QuestPanel::kRewardEntries][64] = {};
     GlyphCode m_aJoinNames[kMaxJoins][64] = {};
     int32_t m_anJoinOwners[kMaxJoins] = {};
     int32_t m_anJoinLevels[kMaxJoins] = {};

@@ -7,7 +7,9 @@
 #include "game/data/database/TextTable.h"
 #include "game/data/quests/QuestRecords.h"
 #include "game/npc/description/NpcDescriptionTable.h"
+#include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
@@ -85,6 +87,8 @@ void PanelBox(float y, float fWidth, float fHeight, float fAlpha)
 namespace
 {
 int32_t s_anPanelScrollZones[2] = {-1, -1}; // the boxes' clip zones, main thread
+int32_t s_nRewardListZone = -1;              // the reward list's clip zone, main thread
+constexpr uint32_t kRewardLabelColour = 0xFF000000u;
 
 // Sets the draw interface's clip zone for a scope and gives it back after.
 class CPanelClipScope
@@ -121,6 +125,86 @@ void SetScrollView(CEIHM_ButtonMatrix* pMatrix, int32_t eBox, float fContentBott
     view.fStickSpeed = kScrollStickSpeed;
     pMatrix->SetScrollView(view);
     pMatrix->ScrollBy(0.0f, 0.0f); // back inside the content
+}
+
+void FillRewardList(const SQuestRecord* pQuest, CButtonListInventory* const (&apEntries)[kRewardEntries],
+                    GlyphCode (&aLabels)[kRewardEntries][64], CEIHM_ButtonMatrix* pList,
+                    const std::function<bool(int32_t)>& isShown)
+{
+    const int32_t nRewards =
+        pQuest ? std::clamp(int32_t(pQuest->nRewardCount), 0, std::min(int32_t(kMaxQuestRewards), kRewardEntries)) : 0;
+    const CGameDataXML* pData = CGameDataXML::Get();
+    for (int32_t k = 0; k < kRewardEntries; ++k)
+    {
+        CButtonListInventory* pEntry = apEntries[k];
+        if (!pEntry)
+            continue;
+        if (k >= nRewards || !isShown(k))
+        {
+            pEntry->SetVisible(false);
+            continue;
+        }
+        const SQuestReward& reward = pQuest->aRewards[k];
+        const SObjectRecord* pItem = pData ? pData->GetObjectRecord(reward.nItemIndex) : nullptr;
+        char szCount[16];
+        std::snprintf(szCount, sizeof(szCount), "%dx ", int(reward.nNumber));
+        GlyphCode* pLabel = aLabels[k];
+        TextToGlyphs(pLabel, szCount, 64);
+        int32_t nLength = 0;
+        while (pLabel[nLength] && nLength < 63)
+            ++nLength;
+        if (pItem && !pItem->textIds.empty())
+            CopyCaption(pLabel + nLength, 64 - nLength, CTextTable::GetText(pItem->textIds.front()));
+        pEntry->SetItemText(pLabel, kRewardLabelColour);
+        pEntry->SetItemIndex(pItem && !pItem->icons.empty() ? pItem->GetFirstIcon() : -1);
+        pEntry->SetVisible(true);
+    }
+    if (!pList)
+        return;
+    SClipZoneRect zone;
+    SClipZoneRect::Set(&zone, kRewardListX, kRewardListY, kRewardListX + kRewardWidth, kRewardListBottom, 4.0f, 4.0f,
+                       e_ClipAlignCentre);
+    CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
+    view.nZone = CEIHM_ClipZone::Ensure(s_nRewardListZone, zone);
+    view.content = {kRewardListX, kRewardListY, kRewardListX + kRewardWidth,
+                    kRewardListY + kRewardStep * float(pQuest ? int32_t(pQuest->nRewardCount) : 0)};
+    pList->SetScrollView(view);
+    pList->ScrollBy(-pList->GetScrollX(), -pList->GetScrollY());
+}
+
+CButtonListInventory* MakeRewardEntry(int32_t k)
+{
+    auto* pEntry = new CButtonListInventory(kRewardListX, kRewardListY + kRewardStep * float(k), kRewardWidth,
+                                            kRewardHeight, -1, nullptr);
+    pEntry->m_bAlternatePanel = true;
+    pEntry->m_bDraggable = false;
+    pEntry->SetVisible(false);
+    return pEntry;
+}
+
+CButtonSprite* MakeEliteBadge()
+{
+    auto* pBadge = new CButtonSprite(kBoxX, kRewardListY, kEliteSize, kEliteSize, kEliteTexture, false);
+    pBadge->LinkPartner(new CGamePopUp(kEliteText, 0, int32_t(kDefaultFontId), 22.0f, pBadge, 0xFF000000u,
+                                       CEIHM_ButtonPopUp::e_PopUpSide_Right));
+    pBadge->SetVisible(false);
+    return pBadge;
+}
+
+void PlaceEliteBadge(CButtonSprite* pBadge, float fRewardsWidth)
+{
+    if (!pBadge)
+        return;
+    CEIHM_Button::SRect rect = pBadge->GetRect();
+    const float fX = kBoxX + fRewardsWidth - kEliteMargin;
+    const float fY = kRewardsY + 40.0f + kRewardsBoxHeight - kEliteMargin;
+    if (rect.fX == fX && rect.fY == fY)
+        return;
+    rect.fX = fX, rect.fY = fY;
+    pBadge->Place(rect, 0);
+    for (int32_t nState = 0; nState < e_ButtonState_All; ++nState)
+        for (CEIHM_Button::SIcon& icon : pBadge->GetIcons(nState))
+            icon.fX = fX, icon.fY = fY;
 }
 
 void DrawFrame(float fAlpha, float fRewardsWidth)
@@ -288,15 +372,4 @@ void DrawValueLine(float x, float y, int32_t nLabel, const char* pValue, float f
     CPanelLine(x, y, CGameMenu::ApplyFade(0xFF000000u, fAlpha)).Text(nLabel).String(pValue);
 }
 
-void DrawReward(float x, float y, const SQuestRecord& quest, int32_t nReward, float fAlpha)
-{
-    if (nReward < 0 || nReward >= quest.nRewardCount || nReward >= kMaxQuestRewards)
-        return;
-    const SQuestReward& reward = quest.aRewards[nReward];
-    CGameMenu::DrawSprite(x, y, CGameMenu::kPanelInnerTexture, 420.0f, 80.0f, kPanelInnerFrame, 5.0f, fAlpha, 255, false,
-                          0xFF000000u);
-    char szCount[16];
-    std::snprintf(szCount, sizeof(szCount), "%dx ", int(reward.nNumber));
-    CPanelLine(x + 20.0f, y + 28.0f, CGameMenu::ApplyFade(0xFF000000u, fAlpha)).String(szCount).Text(PanelItemName(reward.nItemIndex));
-}
 } // namespace QuestPanel

@@ -8,6 +8,7 @@
 #include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/hud/MenuQuestResults.h"
+#include "ui/hud/MenuQuestSummary.h"
 #include "ui/hud/QuestMenuShell.h"
 
 #include "game/data/database/GameDataXML.h"
@@ -292,5 +293,51 @@ TEST_F(QuestResultsTest, ObjectivesTallerThanTheirBoxScrollInsideIt)
     m_menus.Settle();
     CMenuQuestResults& again = Shown(nQuest, state);
     EXPECT_EQ(again.GetMatrix(CMenuQuestResults::kMatrixObjectives)->GetScrollY(), 0.0f);
+}
+
+// The briefing lists every reward of the quest as a row of its list and shows the Elite badge of an Elite
+// quest, placed in the rewards box's corner.
+TEST_F(QuestResultsTest, TheBriefingListsEveryRewardAndShowsTheEliteBadge)
+{
+    ASSERT_TRUE(m_menus.Register(CMenuQuestSummary::kMenuIndex, CMenuQuestSummary::CreateScreen()));
+    SQuestRecord quest(HashStringId("QUEST_ID_BRIEF"), false, 77);
+    quest.bElite = true;
+    quest.nRewardCount = 3;
+    quest.aRewards[0] = {-1, int32_t(HashStringId("ITEM_A")), 3, 0};
+    quest.aRewards[1] = {-1, int32_t(HashStringId("ITEM_B")), 2, 0};
+    quest.aRewards[2] = {-1, int32_t(HashStringId("ITEM_C")), 5, 0};
+    const int32_t nElite = m_pData->AddQuest(quest);
+    quest.nId = HashStringId("QUEST_ID_BRIEF_PLAIN");
+    quest.bElite = false;
+    quest.nRewardCount = 0;
+    const int32_t nPlain = m_pData->AddQuest(quest);
+
+    ASSERT_EQ(m_menus.PushMenu(CMenuQuestSummary::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    CMenuQuestSummary& briefing = *CMenuQuestSummary::Get();
+    briefing.SetQuest(nElite, 0, nullptr);
+    ASSERT_NE(briefing.GetEliteBadge(), nullptr);
+    EXPECT_TRUE(briefing.GetEliteBadge()->IsVisible());
+    for (int32_t k = 0; k < QuestPanel::kRewardEntries; ++k)
+    {
+        ASSERT_NE(briefing.GetRewardEntry(k), nullptr) << k;
+        EXPECT_EQ(briefing.GetRewardEntry(k)->IsVisible(), k < 3) << "entry " << k;
+    }
+    GlyphCode aExpected[8] = {};
+    TextToGlyphs(aExpected, "5x ", 8);
+    const GlyphCode* pLabel = briefing.GetRewardEntry(2)->GetName();
+    EXPECT_EQ(std::vector<GlyphCode>(pLabel, pLabel + 3), std::vector<GlyphCode>(aExpected, aExpected + 3));
+    menutest::CRecordingDraw draw;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        briefing.DrawMain();
+    }
+    const CEIHM_Button::SRect badge = briefing.GetEliteBadge()->GetRect();
+    EXPECT_EQ(badge.fX, QuestPanel::kBoxX + 440.0f - QuestPanel::kEliteMargin);
+    EXPECT_EQ(badge.fY, QuestPanel::kRewardsY + 40.0f + QuestPanel::kRewardsBoxHeight - QuestPanel::kEliteMargin);
+
+    briefing.SetQuest(nPlain, 0, nullptr);
+    EXPECT_FALSE(briefing.GetEliteBadge()->IsVisible());
+    for (int32_t k = 0; k < QuestPanel::kRewardEntries; ++k)
+        EXPECT_FALSE(briefing.GetRewardEntry(k)->IsVisible()) << "entry " << k;
 }
 } // namespace
