@@ -23,6 +23,7 @@
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/render/frame/handoff/FrameHandoff.h"
 #include "engine/render/frame/handoff/FrameRenderer.h"
+#include "engine/render/frame/passes/FramePasses.h"
 #include "engine/scene/instance/RenderRecord.h"
 #include "engine/media/physics/PhysicsEngine.h"
 #include "engine/scene/assets/AssetLoaderSettings.h"
@@ -86,6 +87,24 @@ TEST(MainGameStart, InitMakesTheArenasAndTheMenuLevelAndTheGameLeavesNothingBehi
     pGame.reset();
     EXPECT_EQ(MorvaEngine::CPhysicsEngine::GetInstance(), nullptr);
     EXPECT_EQ(g_pKelvarWorld, nullptr);
+}
+
+// The brightness option (-60..+60) moves the scene's luminosity around its neutral 100 percent once the
+// game is started; both are left as found.
+TEST(MainGameStart, TheBrightnessOptionSetsTheScenesLuminosity)
+{
+    GetGeneralSettings().SetStartValues();
+    const float fWasBrightness = GetPlayerOptions().m_fBrightness, fWasLuminosity = GetLuminositySetting();
+    auto pGame = std::make_unique<CMainGame>();
+    pGame->SetRequireDefaultFont(false); // no resource files here
+    ASSERT_TRUE(pGame->Init());
+    GetPlayerOptions().SetBrightness(30.0f);
+    EXPECT_FLOAT_EQ(GetLuminositySetting(), 130.0f);
+    GetPlayerOptions().SetBrightness(-60.0f);
+    EXPECT_FLOAT_EQ(GetLuminositySetting(), 40.0f);
+    GetPlayerOptions().SetBrightness(fWasBrightness);
+    pGame.reset();
+    SetLuminositySetting(fWasLuminosity);
 }
 
 // Network instances a game's level left behind go with the game: the next game's level numbers its objects
