@@ -4,6 +4,7 @@
 #include "net/socket/NetworkBuffer.h"
 #include "net/object/NetworkObjectManager.h"
 #include "net/connection/WDM2Connection.h"
+#include "net/session/RightsPresets.h"
 
 namespace Network
 {
@@ -59,6 +60,18 @@ bool CNetworkCampParams::ReadRecord(INetworkBufferIn& in)
     if (GetSender() != GetHostOwnerId())
     {
         LogPrintf("CNetworkCampParams: settings from peer %d, not the camp's owner, dropped\n", GetSender());
+        return false;
+    }
+    // The host's settings act on every peer's play (a hit's friendly-fire share, the admission count, new
+    // players' rights): values outside what a camp may be set to are not taken.
+    if (params.nFriendlyFirePercent < SCampParams::kMinFriendlyFire ||
+        params.nFriendlyFirePercent > SCampParams::kMaxFriendlyFire || params.nMaxPlayers < SCampParams::kMinMaxPlayers ||
+        params.nMaxPlayers > SCampParams::kMaxMaxPlayers || params.nDefaultRights < 0 ||
+        params.nDefaultRights >= kRightsPresetCount)
+    {
+        LogPrintf("CNetworkCampParams: settings out of range from peer %d dropped (friendly fire %d, players %d, "
+                  "rights %d)\n",
+                  GetSender(), params.nFriendlyFirePercent, params.nMaxPlayers, params.nDefaultRights);
         return false;
     }
     GetParams() = params;

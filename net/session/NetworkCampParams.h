@@ -15,6 +15,12 @@ struct SCampParams
     static constexpr int32_t kDefaultFriendlyFire = 10;
     static constexpr int32_t kDefaultMaxPlayers = 1;
     static constexpr int32_t kDefaultRights = 3;
+    // What a camp may be set to (the camp screen's selectors); a record from the network outside them is
+    // refused.
+    static constexpr int32_t kMinFriendlyFire = 0;
+    static constexpr int32_t kMaxFriendlyFire = 200; // percent
+    static constexpr int32_t kMinMaxPlayers = 1;
+    static constexpr int32_t kMaxMaxPlayers = 32;    // every owner id
     int32_t nPublic = kDefaultPublic; // 1 when the camp is public (only the low byte is read)
     // The share of its damage (percent) that a hit by another player does.
     int32_t nFriendlyFirePercent = kDefaultFriendlyFire;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "net/session/NetworkCampParams.h"
 #include "online/http/HttpHelper.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "game/entities/session/MenuIds.h"
@@ -22,8 +23,8 @@ public:
     static constexpr int32_t kMenuIndex = kMenuManageCamp;
     static constexpr int32_t kMinPlayers = 1;
     static constexpr int32_t kMaxPlayers = 4;
-    static constexpr int32_t kMinFriendlyFire = 0;
-    static constexpr int32_t kMaxFriendlyFire = 200;
+    static constexpr int32_t kMinFriendlyFire = Network::SCampParams::kMinFriendlyFire;
+    static constexpr int32_t kMaxFriendlyFire = Network::SCampParams::kMaxFriendlyFire;
     // A pad's left or right press on a highlighted selector steps its value by one player or by 10 %.
     static constexpr int32_t kPadFriendlyFireStep = 10;
     static constexpr int32_t kRankChoices[2] = {2, 3}; // the ranks the public may get
