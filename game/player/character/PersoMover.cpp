@@ -436,15 +436,9 @@ void CPersoMover::UpdateStrafe()
     ScreenPrintf("Strafe angle %f", static_cast<double>(m_fStrafeAngle));
     m_vStrafeOutput = {};
     const float fFrameTime = GetGameFrameTime();
-    // The target: towards the aim point with the keyboard and mouse or while a target is hovered; with a
-    // pad the aim stick's direction when it gives one, else the player's direction.
+    // The target: the aim stick's direction when it gives one, else the player's direction.
     SVec3 vTarget;
-    const SVec3 vToAim = m_pPlayer->GetAimPoint() - m_pPlayer->GetLogicalPosition();
-    const bool bTowardsAim = (m_pPlayer->IsKeyboardMouseMode() || m_pPlayer->GetHoveredTarget()) &&
-                             vToAim.x * vToAim.x + vToAim.z * vToAim.z > 1e-6f;
-    if (bTowardsAim)
-        vTarget = {vToAim.x, 0.0f, vToAim.z};
-    else if (!GetAimStickWorldDirection(&vTarget))
+    if (!GetAimStickWorldDirection(&vTarget))
     {
         float aDirection[3] = {m_vFacing.x, 0.0f, m_vFacing.z};
         m_pPlayer->GetDirection(aDirection);

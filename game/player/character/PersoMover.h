@@ -142,8 +142,6 @@ public:
     // not strafing. Its x is the player's strafe value.
     const SVec3& GetStrafeOutput() const { return m_vStrafeOutput; }
     float GetStrafeValue() const { return m_vStrafeOutput.x; }
-    // The facing of the strafe, turned towards its target a step each frame.
-    const SVec3& GetStrafeFacing() const { return m_vStrafeFacing; }
     const SSpeedRamp& GetRamp() const { return m_Ramp; }
     uint8_t GetTurnByte() const { return m_bTurn; }
     const SFloatRing& GetTurnRing() const { return m_TurnRing; }

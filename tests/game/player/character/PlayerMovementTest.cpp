@@ -264,37 +264,6 @@ TEST_F(PlayerMovement, TheStrafeSpeedRisesFromRestToItsMaximumInAThirdOfASecond)
     EXPECT_NEAR(strafeFrames(2), 250.0f, 0.1f) << "released: it slows at the same rate";
 }
 
-TEST_F(PlayerMovement, AStrafeTurnsTowardsTheAimPointWithTheKeyboardAndMouseOnly)
-{
-    m_pPlayer->Init(0);
-    Place(-1500, 0, 0);
-    CPersoMover& mover = m_pPlayer->GetMover();
-    mover.SetStrafe(true);
-    m_pPlayer->SetAimPoint(SVec3(-1000.0f, 0.0f, 0.0f)); // along +x from the player
-    struct SCase
-    {
-        bool bKeyboardMouse;
-        float fExpectedX;
-        const char* szWhy;
-    };
-    const SCase cases[] = {
-        {true, 1.0f, "the mouse aims: the strafe faces the aim point"},
-        {false, 0.0f, "a pad without a hovered target keeps the player's direction"},
-    };
-    for (const SCase& c : cases)
-    {
-        const float aForward[3] = {0.0f, 0.0f, 1.0f};
-        m_pPlayer->SetDirection(aForward);
-        mover.SetStrafe(false);
-        mover.SetStrafe(true);
-        m_pPlayer->SetKeyboardMouseMode(c.bKeyboardMouse);
-        for (int i = 0; i < 120; ++i)
-            mover.UpdateStrafe();
-        EXPECT_NEAR(mover.GetStrafeFacing().x, c.fExpectedX, 0.01f) << c.szWhy;
-    }
-    m_pPlayer->SetKeyboardMouseMode(false);
-}
-
 TEST_F(PlayerMovement, OtherCharactersPushAStandingPlayerAtMostRootTwentyAFrame)
 {
     Place(-300, 0, 0);
