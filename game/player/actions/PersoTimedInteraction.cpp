@@ -129,7 +129,7 @@ void CPersonnage::ReceiveDrinkAnswer(int32_t nAmount)
             m_Interact.bFailed = 1;
         else
         {
-            SJaugeAdd add{e_Jauge_Thirst, float(nAmount) * (GetPlayerCount() == 1 ? 0.5f : 1.0f)};
+            SJaugeAdd add{e_Jauge_Thirst, float(nAmount) * (GetGamePlayerCount() == 1 ? 0.5f : 1.0f)};
             SendGameplayMessage(CPersoComponent_Jauges::kMessageAdd, &add, sizeof(add));
         }
     }
@@ -174,7 +174,7 @@ void CPersonnage::FireInteractionEffect()
         CFireWaterGenerator::FindAt(&m_vLogical.x, &pSource);
         if (!pSource)
             return;
-        const bool bDouble = GetPlayerCount() == 1 && GetJaugeValue(e_Jauge_Thirst) < kThirstForDouble;
+        const bool bDouble = GetGamePlayerCount() == 1 && GetJaugeValue(e_Jauge_Thirst) < kThirstForDouble;
         SendDrinkRequest(true, pSource, bDouble ? 2 : 1);
         return;
     }

@@ -29,13 +29,6 @@ constexpr float kKillZoneLock = 4.5f;      // seconds
 constexpr float kProbeSlack = 0.2f;
 constexpr int32_t kLandingKey = 17;
 
-// The players of the game: the session's, or the player table's without a session.
-int32_t GamePlayerCount()
-{
-    const CGameSession* pSession = CGameSession::Get();
-    return pSession ? pSession->GetPlayerCount() : CPersonnage::GetPlayerCount();
-}
-
 // A physics object that the simulation moves: ground under a player that the overhang rule leaves alone.
 bool IsMovingPhysicsInstance(int32_t nInstanceId)
 {
@@ -140,7 +133,7 @@ void CPersonnage::ResolveCharacterPush(const SVec3& vPosition, SVec3* pMove)
 void CPersonnage::ResolveMovement()
 {
     // 1: players sharing the game stay in the shared view: the walls at its edges are solid for the sweep.
-    if (m_pBorderWalls && m_bScreenBound && m_fMovementLock <= 0.0f && !IsDead() && GamePlayerCount() > 1)
+    if (m_pBorderWalls && m_bScreenBound && m_fMovementLock <= 0.0f && !IsDead() && GetGamePlayerCount() > 1)
         PlaceBorderWalls();
     // 2-3: the height of this frame.
     m_fCurrentHeight = m_fStandardHeight;

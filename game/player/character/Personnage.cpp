@@ -537,6 +537,12 @@ int32_t CPersonnage::GetPlayerCount()
     return static_cast<int32_t>(s_apPlayers.size());
 }
 
+int32_t CPersonnage::GetGamePlayerCount()
+{
+    const CGameSession* pSession = CGameSession::Get();
+    return pSession ? pSession->GetPlayerCount() : GetPlayerCount();
+}
+
 CPersonnage* CPersonnage::GetPlayerAt(int32_t nIndex)
 {
     return nIndex >= 0 && nIndex < GetPlayerCount() ? s_apPlayers[static_cast<size_t>(nIndex)] : nullptr;

@@ -110,6 +110,9 @@ public:
     // ---- the player table and the current player ----
     // The players constructed since the last player's destruction, in order.
     static int32_t GetPlayerCount();
+    // The players of the game: the session's players in use, or the player table's without a session (the
+    // session's pools construct players that are not playing).
+    static int32_t GetGamePlayerCount();
     static CPersonnage* GetPlayerAt(int32_t nIndex); // null outside 0..count-1
     static CPersonnage* GetCurrentPlayer();
     // The first player that joined the session (set by the entity reset while the session lists fewer

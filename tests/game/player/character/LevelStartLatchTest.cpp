@@ -2,6 +2,8 @@
 #include "game/entities/session/LevelStartState.h"
 #include "game/entities/session/SessionPlayers.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/character/PersoJaugesComponent.h"
+#include "game/levels/objects/hazards/FireWaterGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -47,5 +49,32 @@ TEST(LevelStartLatch, TheFirstSessionStepResetsEveryPlayerOnce)
     CGameSession::Destroy();
     EXPECT_EQ(CLevelStartState::Get(), nullptr);
     EXPECT_FALSE(CLevelStartState::IsLevelStarted());
+    SetSessionPlayers(pKeptPlayers);
+}
+
+// A session's pools construct players that do not play: a drink answered to the only player of the game
+// fills half of its amount into the thirst gauge, as the game of one player has it, whatever the number of
+// players constructed.
+TEST(LevelStartLatch, TheGameOfOnePlayerCountsTheSessionsPlayersNotThePool)
+{
+    ISessionPlayers* pKeptPlayers = GetSessionPlayers();
+    CGameSession* pSession = CGameSession::Create();
+    ASSERT_NE(pSession, nullptr);
+    CPersonnage* pPlayer = new CPersonnage;
+    CPersonnage* pIdle = new CPersonnage; // in the pool, not playing
+    ASSERT_TRUE(pSession->AddPlayer(pPlayer));
+    ASSERT_GE(CPersonnage::GetPlayerCount(), 2);
+    EXPECT_EQ(CPersonnage::GetGamePlayerCount(), 1);
+
+    SJaugeAdd drain{e_Jauge_Thirst, -0.8f};
+    pPlayer->SendGameplayMessage(CPersoComponent_Jauges::kMessageAdd, &drain, sizeof(drain));
+    const float fBefore = pPlayer->GetJaugeValue(e_Jauge_Thirst);
+    CFireWaterGenerator source(CFireWaterGenerator::e_Water);
+    pPlayer->SendDrinkRequest(true, &source, 1);
+    pPlayer->ReceiveDrinkAnswer(1);
+    EXPECT_NEAR(pPlayer->GetJaugeValue(e_Jauge_Thirst), fBefore + 0.5f, 1e-5f) << "half of it alone";
+
+    delete pIdle;
+    CGameSession::Destroy();
     SetSessionPlayers(pKeptPlayers);
 }
