@@ -18,6 +18,7 @@
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/GameSession.h"
+#include "game/levels/level/BlockGrid.h"
 #include "game/levels/level/CharacterMessage.h"
 #include "game/levels/level/LevelContent.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -42,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -256,7 +258,38 @@ void CSampleCampRun::SetFrameHook(double fStepSeconds, uint32_t nQuitFrame, std:
 
 int CSampleCampRun::Play()
 {
+    if (m_bBringWalkers)
+        m_Startup.onFrame = [onFrame = std::move(m_Startup.onFrame), bBrought = false](CMainGame& game) mutable {
+            // Once in each level: a level change loads the camp's walkers anew.
+            if (!game.IsLevelLoaded())
+                bBrought = false;
+            else if (!bBrought)
+                bBrought = BringFarWalkersToThePlayersBlock();
+            if (onFrame)
+                onFrame(game);
+        };
     return GameMain(m_Startup);
+}
+
+bool BringFarWalkersToThePlayersBlock()
+{
+    constexpr float kBlock = CBlockGrid::kBlockSize;
+    constexpr int32_t kSide = 2;             // the camp's grid: two blocks by two, centred on the origin
+    constexpr int32_t kFarCell[2] = {1, 0}; // column, row: the walkers' block
+    const auto cell = [](float f) { return int32_t(std::floor((f + float(kSide) * kBlock * 0.5f) / kBlock)); };
+    bool bMoved = false;
+    for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i)); p && !p->IsDead())
+        {
+            float v[3];
+            p->GetGameplayPosition(v);
+            if (cell(v[0]) != kFarCell[0] || cell(v[2]) != kFarCell[1] || !p->IsSimulatedHere())
+                continue;
+            v[0] -= kBlock;
+            p->SetPosition(v, true);
+            bMoved = true;
+        }
+    return bMoved;
 }
 
 std::string GamePortTakenAt(const std::string& address)

@@ -80,6 +80,11 @@ public:
     // fStepSeconds a frame; from frame nQuitFrame on (0: never) it is asked to quit, the bound of a run whose
     // awaited state never comes; then onFrame, the test's own steps.
     void SetFrameHook(double fStepSeconds, uint32_t nQuitFrame, std::function<void(CMainGame&)> onFrame);
+    // The sample camp places its two walkers on its far flat block, out of a new player's way. The runs of the
+    // fight want them where they come at the player at once: unless told otherwise here, each level's first
+    // frame that finds walkers on that block moves them one block over, onto the NPC surface before the
+    // player's spawn. A run of the camp as a new player meets it keeps them where the camp placed them.
+    void KeepWalkersWhereTheCampPlacesThem() { m_bBringWalkers = false; }
     // The game's exit code.
     int Play();
     // Gives back what the run changed now, once, rather than at its end.
@@ -94,7 +99,13 @@ private:
     uint32_t m_nSavedDeviceChoice = 0;
     bool m_bReady = false;
     bool m_bRestored = false;
+    bool m_bBringWalkers = true;
 };
+
+// Moves the living NPCs that stand on the sample camp's far flat block (column 1, row 0 of its two-by-two
+// grid) one block over, onto the player's spawn block, each at the same place on its block; true when it
+// moved any (only NPCs simulated here move).
+bool BringFarWalkersToThePlayersBlock();
 
 // The loopback address this test process binds its sockets to ("127.<a>.<b>.7", from the process id): a game
 // it starts that hosts a direct connection listens there on the fixed ports.

@@ -304,8 +304,9 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
         ASSERT_EQ(npcs.GetDescriptionCount(), 7) << "the walker, the camp's talker, the armoured walker, the gunner, "
                                                     "the crow's bird, the spitter and the transform's animal";
-        EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 6)
-            << "the raid's two walkers, the camp group's and three for a group or a wave";
+        EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 9)
+            << "the raid's two walkers, the camp group's, three for the camp's roaming wave and three for a group "
+               "or a wave";
         // The talker: a talking kind that stays where he stands.
         const SNpcDescription* pTalker = npcs.GetDescription(1);
         ASSERT_NE(pTalker, nullptr);

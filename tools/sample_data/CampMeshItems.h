@@ -14,10 +14,18 @@ inline constexpr const char* kCampSurfaceGroup = "ObjetCommun/Blocks/Ground/Camp
 inline constexpr const char* kCampSurfaceId = "SPAWN_CAMP_RESOURCES";
 inline constexpr const char* kCampSurfaceMesh = "ObjetCommun/Objects/Props/Cube/Outline.cmh";
 // The NPCs' spawn surface (the walkers of the camp's raid entry stand on it), before the player's spawn on
-// each flat block; the walkers' heat map (kCampNpcHeatMap) puts the first cell first.
+// each flat block; the walkers' heat map (kCampNpcHeatMap) warms only the far flat block (kCampWalkersCell),
+// 2000 units from the player's spawn, beyond their sight.
 inline constexpr const char* kCampNpcSurfaceGroup = "ObjetCommun/Blocks/Ground/CampNpcSurface.xml";
 inline constexpr float kCampNpcSurfacePosition[3] = {-150.0f, 0.0f, -250.0f};
 inline constexpr int32_t kCampNpcHeatMap = 1;
+inline constexpr int32_t kCampWalkersCell[2] = {1, 0}; // column, row
+// The camp's roaming wave: a band of walkers ("WAVE_CALLED": one group of one to three) the raid sends at each
+// player by itself, the first time a minute into play, then every two to three minutes (seconds).
+inline constexpr const char* kCampRoamingWave = "WAVE_CALLED";
+inline constexpr float kCampRoamingWaveFirst = 60.0f;
+inline constexpr float kCampRoamingWaveMinInterval = 120.0f;
+inline constexpr float kCampRoamingWaveMaxInterval = 180.0f;
 // The camp's NPC group stands on the walkers' surface of the cell behind the player's (column 0, row 1),
 // the only cell its heat map (kCampGroupHeatMap) warms, and wanders between that block's wood surface and
 // workshop spot (500 units apart along x: a walk each time).

@@ -176,8 +176,9 @@ SRaidContentData CampRaidContent()
     content.spawns.push_back(chest);
     // The low block's water stands half way down the ledge.
     content.waterLevels = {{kCampWaterClass, kCampWaterHeight}};
-    // Both walkers on the NPC surface in front of the player's spawn (every flat block has one; the walkers'
-    // heat map makes the first cell's the hottest): the first on it, the second on the first ring around it.
+    // Both walkers on the NPC surface of the far flat block (every flat block has one; the walkers' heat map
+    // warms only that cell), out of sight of the player's spawn: the first on it, the second on the first ring
+    // around it. A new player meets them when he goes there, or when they hear him.
     SRaidSpawnData walkers;
     walkers.nKind = e_RaidEntryNpcs;
     walkers.nTotal = 2;
@@ -218,6 +219,9 @@ SRaidContentData CampRaidContent()
     // The designer's workshop, standing on its spot from the start.
     content.buildings = {{"ID_WORKSHOP", kCampWorkshopSpotId}};
     LayCampTorchStub(content);
+    // After a while the camp's wave comes at each player: a band of walkers spawned around him with his scent,
+    // the first a minute into play, then every two to three minutes.
+    content.autoSpawns = {{kCampRoamingWave, kCampRoamingWaveFirst, kCampRoamingWaveMinInterval, kCampRoamingWaveMaxInterval}};
     return content;
 }
 
@@ -489,9 +493,10 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Quest", {{"NotFinishedQuestID", "QUEST_ID_WORKSHOP"}, {"TextId", "TXT_OBJECTIVE_WORKSHOP"}}, "", {}}};
     if (!WriteQuestsList(sQuests.c_str(), givers, campObjectives))
         bOk = Fail("quests list", sQuests);
-    // One NPC kind with six ready entities (the raid's two walkers, the camp group's one and three for another
-    // group or a wave), a group of it, the camp's group of one walker and a wave of the first group.
-    SNpcDescriptionData walker("NPC_WALKER", 6);
+    // One NPC kind with nine ready entities (the raid's two walkers, the camp group's one, three for the camp's
+    // roaming wave and three for another group or a wave), a group of it, the camp's group of one walker and a
+    // wave of the first group.
+    SNpcDescriptionData walker("NPC_WALKER", 9);
     walker.sCategory = "NPC_CATEGORY_ZOMBIE_STALKER";
     walker.bRandomSpawn = true; // a chat poll's spawn that names no kind may bring it
     // One element of each component family: mesh, perception, movement, idle, attacks and their chooser,
@@ -596,7 +601,7 @@ bool WriteGameDataSamples(const fs::path& root)
                                    {"animRush_start_loop_attack_end4", Anim(e_GunnerRushStart)}, {"damage", "15"},
                                    {"stoppingPower", "1"}, {"cooldownTime", "8"}}, {}},
         {"Behavior_Attack_Call_Teammates", A{{"anim", Anim(e_GunnerCall)}, {"nbCalls", "1"}, {"timeInAnimToCall", "0.5"},
-                                             {"wave", "WAVE_CALLED"}, {"idleTimeAfterAttack", "0.5"}}, {}},
+                                             {"wave", kCampRoamingWave}, {"idleTimeAfterAttack", "0.5"}}, {}},
         {"Behavior_Attack_Range", A{{"distShoot", "600"}, {"nbShoots", "3"}, {"timeBetweenShoot", "0.3"},
                                     {"startAimAnimFrontUpDown3", Anim(e_GunnerAimStart)}, {"loopAimAnimFrontUpDown3", Anim(e_GunnerAimLoop)},
                                     {"shootAnimFrontUpDown3", Anim(e_GunnerShoot)}, {"reloadAnim", Anim(e_GunnerReload)},
@@ -648,7 +653,7 @@ bool WriteGameDataSamples(const fs::path& root)
     const std::string sNpcs = (documents / "NpcDescription.xml").string();
     if (!WriteNpcDescriptions(sNpcs.c_str(), npcs, groups,
                               {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {0.0f, "GROUP_GUNNERS"}, {20.0f, "GROUP_WALKERS", true}}},
-                               {"WAVE_CALLED", {{0.0f, "GROUP_WALKERS"}}},
+                               {kCampRoamingWave, {{0.0f, "GROUP_WALKERS"}}},
                                CampAttackNpcWave()}))
         bOk = Fail("NPC descriptions", sNpcs);
     if (!WriteSampleInteractions(documents))
@@ -1484,8 +1489,11 @@ bool Write(const std::string& sFolder, const SOptions& options)
     // camp's water class.
     CHeatMaps campHeat(campLevel.nGridSide);
     campHeat.SetValue(CHeatMaps::kWaterMap, 1, 1, kCampWaterClass);
-    // The walkers' heat map puts the first cell first: both walkers spawn there, before the player.
-    campHeat.SetValue(kCampNpcHeatMap, 0, 0, 7);
+    // The walkers' heat map warms only the far flat block: both walkers spawn there, away from the player.
+    for (int32_t nRow = 0; nRow < campLevel.nGridSide; ++nRow)
+        for (int32_t nColumn = 0; nColumn < campLevel.nGridSide; ++nColumn)
+            campHeat.SetValue(kCampNpcHeatMap, nColumn, nRow,
+                              nColumn == kCampWalkersCell[0] && nRow == kCampWalkersCell[1] ? 7 : 0);
     // The camp group's heat map warms only its cell.
     for (int32_t nRow = 0; nRow < campLevel.nGridSide; ++nRow)
         for (int32_t nColumn = 0; nColumn < campLevel.nGridSide; ++nColumn)

@@ -71,13 +71,17 @@ inline constexpr float kWalkerMoverSpeeds[e_WalkerAnimCount] = {0.0f, 90.0f, 300
 // The climb's mover also rises onto the top: a pass starts it 100 below the top of the wall, 45 before it, so
 // it rises the whole height in the first half of the climb and ends 45 beyond the wall, on the ledge.
 inline constexpr float kWalkerClimbRise = 100.0f;
-// The camp's gameplay surface of the NPC entry: the walkers stand on it, in the camera's view.
+// The camp's gameplay surface of the NPC entry: the walkers stand on it (the far block's, kCampWalkersCell).
 inline constexpr const char* kCampNpcSurfaceId = "SPAWN_CAMP_NPC";
 // The camp's second fighting kind, the gunner: the walker's body that charges, shoots bursts from its
 // right hand behind a shield and calls a wave of walkers once a life.
 inline constexpr const char* kGunnerNpc = "NPC_GUNNER";
 inline constexpr const char* kGunnerShootBone = "SK_RightHandProps";
 inline constexpr float kGunnerShieldRadius = 60.0f;
+// The camp's water predator: the walker's body that dives, swims hidden toward a player who wades in the
+// camp's water (the low block), speeding up, and bites him when close; on land it stays put. One ready.
+inline constexpr const char* kSwimmerNpc = "NPC_SWIMMER";
+inline constexpr float kSwimmerBiteDamage = 12.0f;
 // The camp's talking NPC kind (the walker's body, standing still, on the walkers' team) and its greeting.
 // A dialogue's first text names its voice: "Voices/<name>.ogg" speaks its first page.
 inline constexpr const char* kCampTalkerNpc = "NPC_CAMP_TALKER";

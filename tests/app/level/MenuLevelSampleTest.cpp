@@ -331,6 +331,10 @@ protected:
             runLog.emplace();
             ASSERT_TRUE(pGame->Init());
             pGame->SetFrameTimeSource(&clock);
+            // The camp's two walkers stand before the player, where these runs meet them (the camp places
+            // them far off, out of a new player's way): moved in the first frames that simulate them here.
+            for (int i = 0; i < 600 && !BringFarWalkersToThePlayersBlock(); ++i)
+                pGame->Frame();
         }
         // Steps the game until the session has its first player, 600 frames at most; null when none came.
         CPersonnage* FramesUntilPlayer()
@@ -635,7 +639,7 @@ TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
 }
 } // namespace
 
-// The camp's raid places its two walkers on the NPC surface before the player: standing on the floor, their
+// The camp's raid places its two walkers on an NPC surface (brought before the player here): standing on the floor, their
 // bodies drawn, idle (on the player's team here, so they leave him alone). Told to walk to a point behind a crate (message 3), a walker follows the camp's
 // navigation mesh around the crate and arrives, never entering the crate.
 TEST_F(SampleDataRun, TheCampsWalkersStandOnItsFloorAndOneWalksAroundACrate)

@@ -1,0 +1,142 @@
+// A new player's first run of the sample camp, started as the run script starts it (the direct start of the
+// camp raid), on the OpenGL device (EGL surfaceless, llvmpipe without a GPU; with ROOKFIELD_SKIP_GL_TESTS=1 the
+// memory device, which draws no meshes, and no look at the frame's pixels) in stepped game time. Nobody
+// touches the controls but the tutorials' OK: after 30 s of play the player still lives, at his full life, and
+// stands in the play camera's frame (his feet inside the virtual screen, his lit shirt in the frame kept beside
+// the test binary as FirstRun.png), with no walker near him: the camp's walkers start off his block, beyond
+// their sight. After a while the camp's roaming wave comes at him: its walkers reach him within a minute and
+// a half of play.
+#include "app/AppTestSupport.h"
+
+#include "app/MainGame.h"
+#include "engine/render/device/Display.h"
+#include "engine/scene/camera/KelvarCamera.h"
+#include "game/entities/entity/EntityTypes.h"
+#include "game/entities/session/GameSession.h"
+#include "game/npc/character/GameEntityCharacter.h"
+#include "game/player/character/Personnage.h"
+#include "platform/render/GpuDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+using namespace apptest;
+
+namespace
+{
+constexpr int32_t kFirstRunWidth = 320, kFirstRunHeight = 180;
+constexpr int32_t kFramesPerSecond = 30;
+constexpr int32_t kQuietFrames = 30 * kFramesPerSecond; // the first 30 s of play
+constexpr int32_t kWaveFrames = 90 * kFramesPerSecond;  // by then the roaming wave has reached him
+constexpr float kReachedRange = 400.0f;                 // units: a walker this near has come at him
+
+// The nearest living walker's horizontal distance to a point; infinity with none.
+float NearestWalker(const float* pAt)
+{
+    float fNearest = std::numeric_limits<float>::infinity();
+    for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+            p && p->IsActive() && p->GetEntityType() == kEntityTypeNpcFirst && !p->IsDead())
+        {
+            float n[3];
+            p->GetGameplayPosition(n);
+            fNearest = std::min(fNearest, std::hypot(n[0] - pAt[0], n[2] - pAt[2]));
+        }
+    return fNearest;
+}
+
+// Whether a world point lies in front of the play camera and inside the virtual 640 x 480 screen.
+bool OnScreen(const float (&aPoint)[3])
+{
+    if (!(CKelvarCamera::GetDepthInFront(0, aPoint) > 0.0f))
+        return false;
+    float aScreen[2];
+    CKelvarCamera::ProjectToScreen(0, aPoint, aScreen);
+    return aScreen[0] >= 0.0f && aScreen[0] <= 640.0f && aScreen[1] >= 0.0f && aScreen[1] <= 480.0f;
+}
+// The lit shirt's pixels of a frame (the player's material's blues: blue well above red and green).
+int32_t ShirtPixels(const std::vector<uint32_t>& texels)
+{
+    int32_t nCount = 0;
+    for (uint32_t t : texels)
+    {
+        const int r = int(t & 0xFF), g = int((t >> 8) & 0xFF), b = int((t >> 16) & 0xFF);
+        nCount += b > r + 40 && b > g + 20 ? 1 : 0;
+    }
+    return nCount;
+}
+} // namespace
+
+TEST(FirstRunRun, ThePlayerLivesInViewThirtySecondsAndTheWaveComesAfterAWhile)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    const bool bDraws = !std::getenv("ROOKFIELD_SKIP_GL_TESTS");
+    const std::filesystem::path keep = std::filesystem::current_path() / "FirstRun.png"; // beside the test binary
+    CSampleCampRun run(szData, kFirstRunWidth, kFirstRunHeight, bDraws ? "gl" : "memory");
+    ASSERT_TRUE(run.IsReady());
+    run.KeepWalkersWhereTheCampPlacesThem();
+    std::vector<uint32_t> texels;
+    int32_t nInPlay = 0, nReachedAt = -1;
+    float fLifeAtStart = -1.0f, fLifeAt30 = -1.0f, fNearestIn30 = std::numeric_limits<float>::infinity();
+    bool bFeetInView = false, bDeadIn30 = false, bSaved = false;
+    run.SetFrameHook(1.0 / kFramesPerSecond, kQuietFrames + kWaveFrames + 600, [&](CMainGame& game) {
+        CloseTutorial(); // the only thing the new player does: he reads the tutorials and closes them
+        CPersonnage* pPlayer = PlayerInLevel(game, 3);
+        if (!pPlayer)
+            return;
+        ++nInPlay;
+        float p[3];
+        pPlayer->GetPosition(p);
+        if (nInPlay == 1)
+            fLifeAtStart = pPlayer->GetLife();
+        if (nInPlay <= kQuietFrames)
+        {
+            fNearestIn30 = std::min(fNearestIn30, NearestWalker(p));
+            bDeadIn30 = bDeadIn30 || pPlayer->IsDead();
+        }
+        if (nInPlay == kQuietFrames)
+        {
+            fLifeAt30 = pPlayer->GetLife();
+            const float aFeet[3] = {p[0], p[1] + 5.0f, p[2]};
+            bFeetInView = OnScreen(aFeet);
+            const CDisplay* pDisplay = game.GetDisplay();
+            bSaved = pDisplay && pDisplay->SaveLastFramePng(keep.string().c_str());
+            if (pDisplay && pDisplay->m_pSwapChain)
+                texels = pDisplay->m_pSwapChain->GetFrameImage();
+            std::printf("[first run] 30 s in play: life %.1f of %.1f, nearest walker %.0f units away\n",
+                        double(fLifeAt30), double(fLifeAtStart), double(fNearestIn30));
+        }
+        if (nInPlay > kQuietFrames && nReachedAt < 0 && NearestWalker(p) < kReachedRange)
+        {
+            nReachedAt = nInPlay;
+            std::printf("[first run] a walker reached the player %.1f s into play\n", double(nInPlay) / kFramesPerSecond);
+            game.RequestQuit();
+        }
+        if (nInPlay >= kQuietFrames + kWaveFrames)
+            game.RequestQuit();
+    });
+    const int nResult = run.Play();
+    run.Restore();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_GE(nInPlay, kQuietFrames) << "the camp was in play for " << nInPlay << " frames only";
+    EXPECT_FALSE(bDeadIn30) << "the player died in his first 30 s";
+    EXPECT_GT(fLifeAt30, 0.0f);
+    EXPECT_EQ(fLifeAt30, fLifeAtStart) << "nothing struck him in his first 30 s";
+    EXPECT_GT(fNearestIn30, kReachedRange) << "no walker came at him in his first 30 s";
+    EXPECT_TRUE(bFeetInView) << "his feet in the play camera's frame";
+    EXPECT_TRUE(bSaved) << keep;
+    if (bDraws)
+    {
+        EXPECT_GE(ShirtPixels(texels), 20) << "the player's lit shirt in the kept frame";
+    }
+    EXPECT_GT(nReachedAt, 0) << "the camp's roaming wave never came at him";
+}
