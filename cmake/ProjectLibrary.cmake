@@ -16,16 +16,18 @@ function(project_library target)
   endif()
 endfunction()
 
-# project_test(<name> LIBS <targets>...)
+# project_test(<name> LIBS <targets>... [SECOND_PROCESS <gtest filter>])
 #   One GoogleTest binary "test_<name>" from every .cpp under tests/<folder of the caller>. ctest runs it
 #   once per suite ("<name>:<suite>"): a suite's tests share one process, so what a fixture starts once
 #   per process (the main game object) is started once per suite; suites run in parallel.
 #   With ROOKFIELD_TEST_PER_BINARY, ctest runs each binary once instead ("<name>"), all its tests in one
-#   process: a test that leaves a process-wide value changed then shows in the tests after it.
+#   process: a test that leaves a process-wide value changed then shows in the tests after it. A long binary
+#   gives SECOND_PROCESS the suites ("A.*:B.*") that run in a second process ("<name>:second") beside the
+#   first, which runs the others: two one-process halves that a two-core machine runs side by side.
 set(PROJECT_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ListTestSuites.cmake)
 option(ROOKFIELD_TEST_PER_BINARY "Run all the tests of a test binary in one process" OFF)
 function(project_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SECOND_PROCESS" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs)
     return()
@@ -40,9 +42,17 @@ function(project_test name)
   set(executor env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
                ROOKFIELD_TEST_DATA=${PROJECT_SOURCE_DIR}/data)
   if(ROOKFIELD_TEST_PER_BINARY)
-    add_test(NAME ${name} COMMAND ${executor} $<TARGET_FILE:test_${name}>
-             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    # The time limit only ends a hung binary.
+    if(ARG_SECOND_PROCESS)
+      add_test(NAME ${name} COMMAND ${executor} $<TARGET_FILE:test_${name}> --gtest_filter=-${ARG_SECOND_PROCESS}
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      add_test(NAME ${name}:second COMMAND ${executor} $<TARGET_FILE:test_${name}> --gtest_filter=${ARG_SECOND_PROCESS}
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      # The time limit only ends a hung binary.
+      set_tests_properties(${name}:second PROPERTIES TIMEOUT 3600)
+    else()
+      add_test(NAME ${name} COMMAND ${executor} $<TARGET_FILE:test_${name}>
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 3600)
     return()
   endif()
@@ -74,7 +84,7 @@ endfunction()
 #   build ctest runs it once ("bench:<name>"), each benchmark for a moment only (the figures mean nothing
 #   then): a benchmark that stops with an error, crashes or hangs fails the run, so none is left broken.
 function(project_bench name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SECOND_PROCESS" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs)
     return()
