@@ -12,6 +12,7 @@
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/player/character/Personnage.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
@@ -22,6 +23,8 @@
 
 namespace
 {
+int32_t s_nSelectListZone = -1; // the list's clip zone, main thread
+constexpr uint32_t kSelectRowWindowTexture = 0x1042Fu;
 constexpr float kSelectRowCaptionSize = 30.0f;
 constexpr float kSelectPanelX = 50.0f, kSelectPanelY = 150.0f, kSelectPanelWidth = 600.0f, kSelectPanelHeight = 830.0f;
 constexpr float kSelectDetailX = 1360.0f;
@@ -69,13 +72,26 @@ void CButtonQuestSelection::Draw()
         m_nBackground = 0x10434u;
     else if (nState == e_ButtonState_Normal)
         m_nBackground = m_bDone ? 0x10433u : 0x1042Fu;
-    CGameMenu::DrawSprite(m_Rect.fX, m_Rect.fY, m_nBackground, m_Rect.fWidth, m_Rect.fHeight, 171, 5.0f, 1.0f, 255,
-                          false, 0xFF000000u);
+    // The background: a window of the row's size at a random place of its texture, moved with the list.
+    if (!m_bWindowPicked && MakeRandomSpriteRegion(&m_Window, int32_t(kSelectRowWindowTexture), m_Rect.fWidth, m_Rect.fHeight))
+        m_bWindowPicked = true;
+    const float fScrollX = m_pOwner ? m_pOwner->GetScrollX() : 0.0f, fScrollY = m_pOwner ? m_pOwner->GetScrollY() : 0.0f;
+    const float fRatio = GetMenu() ? GetMenu()->GetTransitionRatio() : 1.0f;
+    if (m_bWindowPicked)
+    {
+        SSpriteRecord window = m_Window;
+        window.m_nResourceId = int32_t(m_nBackground);
+        CGameMenu::DrawSpriteEx(m_Rect.fX + fScrollX, m_Rect.fY + fScrollY, window, m_Rect.fWidth, m_Rect.fHeight, 171,
+                                5.0f, fRatio, 255, 0xFF000000u);
+    }
+    else // not loaded yet: the texture as the screen shows it behind the row
+        CGameMenu::DrawSprite(m_Rect.fX + fScrollX, m_Rect.fY + fScrollY, m_nBackground, m_Rect.fWidth, m_Rect.fHeight,
+                              171, 5.0f, fRatio, 255, false, 0xFF000000u);
     if (m_nLockKind != e_LockNone)
     {
         char szValue[32];
         std::snprintf(szValue, sizeof(szValue), " %d", m_nLockValue);
-        const float fMidX = m_Rect.fX + m_Rect.fWidth * 0.5f, fY = m_Rect.fY + m_Rect.fHeight * 0.8f;
+        const float fMidX = m_Rect.fX + fScrollX + m_Rect.fWidth * 0.5f, fY = m_Rect.fY + fScrollY + m_Rect.fHeight * 0.8f;
         const int32_t nText = m_nLockKind == e_LockBuilding    ? kSelectTextLockBuilding
                               : m_nLockKind == e_LockPlayerLevel ? kSelectTextLockPlayer
                                                                  : kSelectTextLockCamp;
@@ -97,7 +113,7 @@ CMenuQuestSelection* CMenuQuestSelection::Get()
 CMenuQuestSelection::CMenuQuestSelection()
 {
     SetMatrixCount(1);
-    SetMatrix(new CEIHM_ButtonMatrix(1, kRows), 0, true);
+    SetMatrix(new CGameButtonMatrix(1, kRows), 0, true);
     for (int32_t i = 0; i < kRows; ++i)
     {
         auto* pRow = new CButtonQuestSelection(kRowX, kRowY + kRowStep * float(i), kRowWidth, kRowHeight);
@@ -199,6 +215,7 @@ void CMenuQuestSelection::SetNpc(int32_t nNpcIndex)
         ++r;
         m_nRowCount = r;
     }
+    SetListView();
     if (bElite)
         CGameSession::ForEachPlayer([](CPersonnage& player) {
             if (player.IsRemote())
@@ -206,6 +223,23 @@ void CMenuQuestSelection::SetNpc(int32_t nNpcIndex)
             int32_t nTutorial = QuestMenus::kTutorialElite;
             player.SendGameplayMessage(CPersoComponent_Tutorials::kMessageRequest, &nTutorial, int32_t(sizeof(nTutorial)));
         });
+}
+
+void CMenuQuestSelection::SetListView()
+{
+    CEIHM_ButtonMatrix* pList = GetMatrix(0);
+    if (!pList)
+        return;
+    SClipZoneRect zone;
+    SClipZoneRect::Set(&zone, kListLeft, kListTop, kListRight, kListBottom, 4.0f, 4.0f, e_ClipAlignCentre);
+    CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
+    view.nZone = CEIHM_ClipZone::Ensure(s_nSelectListZone, zone);
+    view.content = {kListLeft, kListTop, kListRight, kRowStep * float(m_nRowCount) + kRowY};
+    view.fWheelSpeed = kListWheelSpeed;
+    view.fDragSpeed = kListDragSpeed;
+    view.fStickSpeed = kListStickSpeed;
+    pList->SetScrollView(view);
+    pList->ScrollBy(0.0f, 0.0f);
 }
 
 int32_t CMenuQuestSelection::GetSelectedQuest() const
@@ -225,6 +259,8 @@ void CMenuQuestSelection::Open()
     // half rows below the panel's top lies on the second row, empty then, where confirm takes nothing).
     if (!QuestMenus::IsKeyboardMouse())
         SetCursorPosition(kSelectPanelX + kSelectPanelWidth * 0.5f, kRowY + kRowHeight * 0.5f);
+    if (CEIHM_ButtonMatrix* pList = GetMatrix(0))
+        pList->ScrollBy(-pList->GetScrollX(), -pList->GetScrollY());
 }
 
 void CMenuQuestSelection::Update(float dt)
@@ -328,10 +364,17 @@ void CMenuQuestSelection::DrawMain()
         DrawButtonPrompt(kSelectPanelX, kSelectPanelY, m_nNameTextId, true, -1);
         DrawSprite(kSelectPanelX, kSelectPanelY, kPanelOuterTexture, kSelectPanelWidth, kSelectPanelHeight, kSelectOuterFrame, kSelectFrameInset, fAlpha,
                    178, false, 0xFF000000u);
+        // The status icons scroll and are cut with the rows.
+        const CEIHM_ButtonMatrix* pList = GetMatrix(0);
+        CEIHM_DrawInterface& draw = GetDrawInterface();
+        const int32_t nPreviousZone = draw.GetClipZone();
+        draw.SetClipZone(pList ? pList->GetScrollView().nZone : -1);
+        const float fScroll = pList ? pList->GetScrollY() : 0.0f;
         for (int32_t r = 0; r < m_nRowCount; ++r)
             if (m_apRows[r] && m_apRows[r]->IsVisible())
-                DrawSprite(kIconX, kRowY + kRowStep * float(r), m_anIcons[r], kIconSize, kIconSize, -1, 0.0f, fAlpha,
-                           0x80, false, 0xFF808080u);
+                DrawSprite(kIconX, kRowY + kRowStep * float(r) + fScroll, m_anIcons[r], kIconSize, kIconSize, -1, 0.0f,
+                           fAlpha, 0x80, false, 0xFF808080u);
+        draw.SetClipZone(nPreviousZone);
         const CEIHM_ButtonMatrix* pMatrix = GetMatrix(0);
         const int32_t nColumn = pMatrix ? pMatrix->GetCursorColumn() : -1;
         if (nColumn >= 0 && nColumn < m_nRowCount && m_apRows[nColumn] && m_apRows[nColumn]->IsVisible())

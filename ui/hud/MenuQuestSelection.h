@@ -47,6 +47,10 @@ private:
     int32_t m_nLockKind = e_LockNone;
     int32_t m_nLockValue = 0;
     uint32_t m_nBackground = 0x1042Fu;
+    // The background: a window of the row's size at a random place of its texture, picked once the
+    // texture is loaded; the three backgrounds show the same window.
+    SSpriteRecord m_Window{-1, 0.0f, 0.0f, 1.0f, 1.0f};
+    bool m_bWindowPicked = false;
 };
 
 class CMenuQuestSelection final : public CGameMenu
@@ -58,6 +62,9 @@ public:
     static constexpr int32_t kCodeReward = 6000;
     static constexpr float kRowX = 165.0f, kRowY = 175.0f, kRowStep = 95.0f, kRowWidth = 450.0f, kRowHeight = 90.0f;
     static constexpr float kIconX = 70.0f, kIconSize = 90.0f;
+    // The list scrolls inside (50, 170)-(620, 960); its content ends 95 below the last listed row's top.
+    static constexpr float kListLeft = 50.0f, kListTop = 170.0f, kListRight = 620.0f, kListBottom = 960.0f;
+    static constexpr float kListWheelSpeed = 6000.0f, kListDragSpeed = 400.0f, kListStickSpeed = 1200.0f;
 
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuQuestSelection>(); }
     static CMenuQuestSelection* Get();
@@ -85,6 +92,8 @@ public:
     void DrawMain() override;
 
 private:
+    // The list's scroll view over its clip zone, its content as many rows as are listed.
+    void SetListView();
     void DrawDetail(int32_t nQuest);
 
     int32_t m_nNpcIndex = -1;

@@ -5,6 +5,8 @@
 #include "ui/RecordingDraw.h"
 #include "online/account/LevelKinds.h"
 #include "ui/TestMenuList.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/hud/MenuQuestResults.h"
 #include "ui/hud/MenuQuestSelection.h"
 #include "ui/hud/MenuQuestSpeech.h"
@@ -380,6 +382,51 @@ TEST_F(QuestMenusTest, TheListTakesSixtyFourQuestsHiddenOnesLeaveNoGap)
     m_menus.Settle();
     m_menus.Settle();
     EXPECT_EQ(selection.GetSelectedQuest(), -1) << "back chooses nothing";
+}
+
+// A list longer than the panel scrolls inside it: its content ends below the last listed row, the rows'
+// backgrounds and status icons move with the scroll and are cut to the list's zone, and the list is back
+// at its top when the screen opens again.
+TEST_F(QuestMenusTest, TheQuestListScrollsInsideItsPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadGivers());
+    CMenuQuestSelection& selection = *CMenuQuestSelection::Get();
+    selection.SetPlayer(&Player(5));
+    Push(CMenuQuestSelection::kMenuIndex);
+    selection.SetNpc(0);
+    ASSERT_EQ(selection.GetRowCount(), 63);
+    CEIHM_ButtonMatrix* pList = selection.GetMatrix(0);
+    ASSERT_NE(pList, nullptr);
+    const float fContentBottom = CMenuQuestSelection::kRowStep * 63.0f + CMenuQuestSelection::kRowY;
+    EXPECT_EQ(pList->GetScrollView().content.fBottom, fContentBottom);
+    SClipZoneRect zone;
+    ASSERT_TRUE(CEIHM_ClipZone::GetZone(pList->GetScrollView().nZone, &zone));
+    EXPECT_EQ(zone.m_fTop, CMenuQuestSelection::kListTop);
+    EXPECT_EQ(zone.m_fBottom, CMenuQuestSelection::kListBottom);
+
+    pList->ScrollBy(0.0f, -100000.0f);
+    const float fScroll = CMenuQuestSelection::kListBottom - fContentBottom;
+    EXPECT_FLOAT_EQ(pList->GetScrollY(), fScroll);
+    menutest::CRecordingDraw draw;
+    draw.bSprites = true;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        selection.DrawMain();
+    }
+    // The last row's icon and background stand at their scrolled places, in the list's zone.
+    const float fLastRowY = CMenuQuestSelection::kRowY + CMenuQuestSelection::kRowStep * 62.0f + fScroll;
+    const auto* pIcon = draw.QuadAt(CMenuQuestSelection::kIconX, fLastRowY);
+    ASSERT_NE(pIcon, nullptr) << "the status icon scrolls with its row";
+    EXPECT_EQ(pIcon->nClipZone, pList->GetScrollView().nZone);
+    EXPECT_NE(draw.QuadAt(CMenuQuestSelection::kRowX, fLastRowY), nullptr) << "the row's background scrolls";
+    EXPECT_EQ(draw.QuadAt(CMenuQuestSelection::kIconX, CMenuQuestSelection::kRowY + CMenuQuestSelection::kRowStep * 62.0f),
+              nullptr);
+
+    selection.SelectMenu(-2);
+    m_menus.Settle();
+    m_menus.Settle();
+    Push(CMenuQuestSelection::kMenuIndex);
+    EXPECT_EQ(pList->GetScrollY(), 0.0f) << "a new opening starts at the top";
 }
 
 TEST_F(QuestMenusTest, AnAutoStartQuestIsTakenAtOnceAndAGiverWithoutQuestsCloses)
