@@ -219,6 +219,47 @@ TEST_F(PersoLastStand, ARevivalItemCountsUpToThePlayersLevelOnly)
     }
 }
 
+// With LastStandPossibility (a running potion) a downed player draws a handgun-type weapon (WeaponType 1
+// or 2) into the hands; with only another firearm he waits in phase 3.
+TEST_F(PersoLastStand, OnlyAHandgunTypeWeaponIsDrawnInLastStand)
+{
+    testsupport::CTempRunFolder run;
+    SWorldDescriptionData world = playertest::GearWorld();
+    SItemData chance{"ID_LAST_CHANCE", "", "Potion"};
+    chance.statBonuses = {{"LastStandPossibility", 1.0f}, {"EffectTime", 100.0f}};
+    SItemData pistol{"ID_PISTOL", "", "Weapon"};
+    pistol.sAnimSet = "ANIMSET_GUN";
+    pistol.slots = {"SLOT_WEAPON_01"};
+    pistol.sWeaponType = "WEAPON_TYPE_GUN_BULLET";
+    world.items.push_back(chance);
+    world.items.push_back(pistol);
+    CGameDataXML data;
+    ASSERT_TRUE(WriteWorldDescription(run.File("WDM2_Test.xml").c_str(), world) &&
+                data.LoadWorldDescription(run.File("WDM2_Test.xml").c_str()));
+    SetGameFrameTime(0.05f);
+    const struct
+    {
+        const char* pWeapon; // ID_GUN is the fixture's shotgun
+        int32_t nPhase;
+    } cases[] = {{"ID_GUN", 3}, {"ID_PISTOL", 2}};
+    int32_t nId = 20000;
+    for (const auto& c : cases)
+    {
+        CPersonnage* pPlayer = Player(nId++);
+        SInventory& inventory = pPlayer->GetInventory()->GetInventory();
+        const int32_t nWeapon = inventory.Add(MakeItemStack(data.FindObjectIndexByName(c.pWeapon), 1, e_StackWeapon), true);
+        pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_01, nWeapon);
+        uint8_t aOffer[8] = {};
+        const int32_t nPotion = data.FindObjectIndexByName("ID_LAST_CHANCE");
+        std::memcpy(aOffer, &nPotion, sizeof(nPotion));
+        pPlayer->SendGameplayMessage(CPersoComponent_Potion::kMessageStart, aOffer, sizeof(aOffer));
+        ASSERT_NE(aOffer[4], 0) << "the potion runs";
+        pPlayer->EnterLastStand(1, nullptr);
+        Frames(pPlayer, 1); // the fall ends
+        EXPECT_EQ(pPlayer->GetLastStandPhase(), c.nPhase) << c.pWeapon;
+    }
+}
+
 TEST_F(PersoLastStand, TheGiveUpPromptGoesWhenLessThanOneAndAHalfSecondsAreLeft)
 {
     const CTuningScope tuning({{117, 10.0f}});
