@@ -1,5 +1,6 @@
 #include "game/npc/deaths/Dismemberment.h"
 
+#include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/text/NameDictionary.h"
@@ -19,6 +20,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/fx/pools/FxDecal.h"
 #include "game/fx/pools/FxParticles.h"
+#include "game/fx/trails/FxDripTrails.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/npc/character/GameEntityCharacter.h"
@@ -43,6 +45,23 @@ constexpr float kWoundBloodSize = 3.0f;
 constexpr float kWoundBloodTime = 1.0f; // seconds
 constexpr float kPieceViewRadius = 400.0f;
 constexpr int32_t kNormalBloodTextures[6] = {0x10016, 0x10017, 0x10009, 0x1000A, 0x1000B, 0x1000C};
+// The blood trails of the flying pieces: a burst head's from its first, third, fifth ... bodies, a cut
+// part's from its first body, its values the debug menu's (registered when the first part comes off).
+constexpr float kHeadTrailSize = 30.0f;    // drop size
+constexpr float kHeadTrailSpacing = 15.0f; // units between two drop positions
+constexpr float kHeadTrailChance = 0.7f;   // chance of a drop at each position
+constexpr uint8_t kPieceTrailAlpha = 255;
+float s_fCutTrailSize = 40.0f;    // "blood fall Sprite Size", main thread
+float s_fCutTrailSpacing = 20.0f; // "blood fall dist"
+float s_fCutTrailChance = 0.7f;   // "blood fall random"
+
+void RegisterCutTrailValues()
+{
+    static const bool s_bRegistered = (GetDebugMenu().AddValue(&s_fCutTrailSize, "blood fall Sprite Size", 5.0f),
+                                       GetDebugMenu().AddValue(&s_fCutTrailSpacing, "blood fall dist", 5.0f),
+                                       GetDebugMenu().AddValue(&s_fCutTrailChance, "blood fall random", 0.05f), true);
+    (void)s_bRegistered;
+}
 
 const SObjectRecord* WeaponOf(const HitInfo& hit)
 {
@@ -171,6 +190,8 @@ private:
         uint8_t bActive = 1;
         uint8_t bFalling = 0;
         float fLastVertical = 0.0f;
+        uint8_t bTrail = 0; // this body bleeds a trail while it flies
+        SFxDripTrail trail{};
     };
     static constexpr int32_t kMaxBodies = 32;
 
@@ -226,10 +247,37 @@ private:
         }
         else
             PlayPieceSound(kWoundSoundFirst + RandomInt(5), p);
+        StartTrails();
         if (m_pBodies)
             LaunchPhysicsBodies(m_Launch, *m_pBodies);
         m_fTimer = kPieceStopTime;
         m_nState = 2;
+    }
+
+    // The trails start where their bodies were placed: a burst head's on its first, third, fifth ... bodies,
+    // a cut part's on its first body with the debug menu's values.
+    void StartTrails()
+    {
+        if (!m_pBodies)
+            return;
+        if (!m_bHead)
+            RegisterCutTrailValues();
+        const int32_t nBodies = std::min(m_pBodies->GetBodyCount(), kMaxBodies);
+        for (int32_t i = 0; i < nBodies; ++i)
+        {
+            SBodyPieceState& s = m_aBodies[i];
+            s.bTrail = m_bHead ? (i % 2 == 0 ? 1 : 0) : (i == 0 ? 1 : 0);
+            if (!s.bTrail)
+                continue;
+            float p[3];
+            m_pBodies->GetPosition(i, p);
+            if (m_bHead)
+                SFxDripTrail::Init(&s.trail, p, kHeadTrailSize, kHeadTrailSpacing, kHeadTrailChance, kPieceTrailAlpha, 0,
+                                   m_nBloodType);
+            else
+                SFxDripTrail::Init(&s.trail, p, s_fCutTrailSize, s_fCutTrailSpacing, s_fCutTrailChance, kPieceTrailAlpha,
+                                   0, m_nBloodType);
+        }
     }
 
     // The wound bleeds on the body: a burst head on the head bone's parent; a cut part on its fxBone, else on
@@ -318,6 +366,8 @@ private:
                 std::copy(p, p + 3, m_afAt); // the view test follows the flying piece
             if (m_bFrozen)
                 continue;
+            if (m_aBodies[i].bTrail)
+                SFxDripTrail::Emit(&m_aBodies[i].trail, p, kPieceTrailAlpha);
             UpdatePieceLanding(m_aBodies[i], p, v[1]);
             bAnyActive = bAnyActive || m_aBodies[i].bActive;
         }
