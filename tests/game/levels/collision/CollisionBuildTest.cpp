@@ -7,6 +7,7 @@
 #include "game/levels/LevelsTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -210,4 +211,88 @@ TEST_F(CollisionMeshTest, CollisionNodesGiveTrianglesInFaceOrder)
     EXPECT_EQ(at(1, 0), at(0, 1)) << "(i1, i2, i3)";
     EXPECT_EQ(at(1, 2), SVec3(100, 0, -20));
     EXPECT_EQ(at(2, 0), SVec3(120, 0, -20)) << "the triangle (2, 1, 0)";
+}
+
+namespace
+{
+SBounds SplitTestBox()
+{
+    SBounds box;
+    const float v[6] = {0, 100, 0, 100, 0, 100};
+    std::memcpy(box.v, v, sizeof v);
+    return box;
+}
+
+// Sorted lists over the given polygons, as the collision build hands them to the split search.
+void SplitTestLists(const std::vector<CPolygone>& polygons, SortedList lists[3])
+{
+    std::vector<const CPolygone*> pointers;
+    for (const CPolygone& p : polygons)
+        pointers.push_back(&p);
+    MakeSortedLists(pointers, lists);
+}
+} // namespace
+
+TEST(SplitTreeTest, TrianglesInTheSplitPlaneTakeTheSideOfTheirNormal)
+{
+    const SBounds box = SplitTestBox();
+    // A triangle in the plane x = 50 (facing +x or -x) and one wholly above it, from 60 to 80.
+    const CPolygone above({CVertex{60, 0, 0}, CVertex{80, 0, 10}, CVertex{70, 10, 0}});
+    struct SCase
+    {
+        std::vector<CVertex> inPlane;
+        double fExpectedSplit;
+    };
+    const SCase cases[] = {
+        // Facing +x: below the split at 50, so 50 already parts the two (first of equal costs).
+        {{CVertex{50, 10, 0}, CVertex{50, 0, 10}, CVertex{50, 0, 0}}, 50.0},
+        // Facing -x: above the split at 50 with the other one, so only 60 parts them.
+        {{CVertex{50, 0, 0}, CVertex{50, 0, 10}, CVertex{50, 10, 0}}, 60.0},
+    };
+    for (const SCase& c : cases)
+    {
+        const std::vector<CPolygone> polygons = {CPolygone(c.inPlane), above};
+        SortedList lists[3];
+        SplitTestLists(polygons, lists);
+        SSplitChoice best;
+        ASSERT_TRUE(FindBestSplit(lists[0], 0, box, best)) << c.fExpectedSplit;
+        EXPECT_EQ(best.x, c.fExpectedSplit) << "normal x " << polygons[0].m_Plane.n[0];
+        EXPECT_EQ(best.l, 1);
+        EXPECT_EQ(best.u, 1);
+    }
+}
+
+TEST(SplitTreeTest, PolygonsOverlappingExactlyAlongAnAxisGiveNoSplitThere)
+{
+    const std::vector<CPolygone> polygons = {
+        CPolygone({CVertex{20, 0, 0}, CVertex{80, 0, 10}, CVertex{50, 10, 0}}),
+        CPolygone({CVertex{20, 50, 50}, CVertex{80, 50, 60}, CVertex{50, 60, 50}}),
+    };
+    SortedList lists[3];
+    SplitTestLists(polygons, lists);
+    SSplitChoice best;
+    EXPECT_FALSE(FindBestSplit(lists[0], 0, SplitTestBox(), best));
+    EXPECT_TRUE(FindBestSplit(lists[1], 1, SplitTestBox(), best)) << "they part along y";
+}
+
+TEST(SplitTreeTest, SixteenPolygonsMakeOneCellAndSeventeenAreSplit)
+{
+    for (int32_t n : {16, 17})
+    {
+        // Small triangles side by side along x, each in its own slice.
+        std::vector<CPolygone> polygons;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const float x = 2.0f + float(i) * 5.0f;
+            polygons.emplace_back(std::vector<CVertex>{CVertex{x, 0, 0}, CVertex{x + 2, 0, 2}, CVertex{x + 1, 2, 0}});
+        }
+        SortedList lists[3];
+        SplitTestLists(polygons, lists);
+        const std::unique_ptr<COctreeNode> pRoot = BuildSplitTree(lists, SplitTestBox(), 16, 256);
+        ASSERT_TRUE(pRoot);
+        if (n == 16)
+            EXPECT_EQ(CountCells(*pRoot), 1) << "no split tried at the cell limit";
+        else
+            EXPECT_GE(CountCells(*pRoot), 2) << "over the limit a valid split is taken";
+    }
 }
