@@ -69,6 +69,11 @@ CMenuQuestSummary::CMenuQuestSummary()
         m_pRaise = nullptr;
     if (AddButton(m_pLower, 0, kCodeLower, 0, 4) != 0)
         m_pLower = nullptr;
+    // The launch button's warning for a player without the challenge right (linked while it applies).
+    if (m_pLaunch)
+        m_pRightsWarning = std::make_unique<CGamePopUp>(kTextNoChallengeRight, kRightsWarningColour,
+                                                        int32_t(kDefaultFontId), 22.0f, m_pLaunch, 0xFF000000u,
+                                                        CEIHM_ButtonPopUp::e_PopUpSide_Right);
     // The Elite badge, with its explanation beside it while it is highlighted.
     m_pElite = QuestPanel::MakeEliteBadge();
     if (AddButton(m_pElite, 0, kCodeElite, 0, 5) != 0)
@@ -169,18 +174,46 @@ void CMenuQuestSummary::Open()
     CGameMenu::Open();
     LogOpen("CMenuQuestSummary");
     m_nNextMenu = -1;
+    m_bChallengeBlocked = false;
     for (int32_t n = kMatrixDescription; n <= kMatrixObjectives; ++n)
         if (CEIHM_ButtonMatrix* pMatrix = GetMatrix(n))
             pMatrix->ScrollBy(-pMatrix->GetScrollX(), -pMatrix->GetScrollY());
 }
 
+void CMenuQuestSummary::UpdateLaunch(const SQuestRecord* pQuest)
+{
+    const bool bChallenge = pQuest && QuestMenus::IsCampAttack(*pQuest);
+    if (!m_bChallengeBlocked && bChallenge)
+    {
+        // An attack under way, or a camp at half its buildings' life or below, takes no challenge.
+        const CCampManager* pCamp = CCampManager::Get();
+        if (pCamp && pCamp->GetCampState() != 0)
+            m_bChallengeBlocked = true;
+        else if (SCampLifeFigures::Compute().fRatio <= kChallengeLifeLimit)
+            m_bChallengeBlocked = true;
+    }
+    m_pLaunch->SetVisible(pQuest != nullptr && !m_bChallengeBlocked);
+    const bool bWarn = !m_bChallengeBlocked && bChallenge && !BriefLocalHasRight(Network::kRightTriggerChallenges);
+    if (bWarn && m_pRightsWarning)
+        m_pLaunch->LinkPartner(m_pRightsWarning.release());
+    else if (!bWarn && !m_pRightsWarning && m_pLaunch->GetPopUp())
+        m_pRightsWarning = m_pLaunch->ReleasePartner();
+}
+
+bool CMenuQuestSummary::IsLaunchShown() const
+{
+    return m_pLaunch && m_pLaunch->IsVisible();
+}
+
+bool CMenuQuestSummary::HasRightsWarning() const
+{
+    return m_pLaunch && m_pLaunch->GetPopUp() != nullptr;
+}
+
 void CMenuQuestSummary::Update(float dt)
 {
     if (m_nMode == 0 && m_pLaunch)
-    {
-        const SQuestRecord* pQuest = Quest();
-        m_pLaunch->SetVisible(pQuest != nullptr);
-    }
+        UpdateLaunch(Quest());
     RefreshJoinList();
     CGameMenu::Update(dt);
     if (m_nMode == 1 && m_pMenuList && m_pMenuList->GetTopMenu() == kMenuIndex && GetState() == e_MenuState_Open &&

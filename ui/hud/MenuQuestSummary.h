@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ui/framework/buttons/Button.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/hud/QuestMenuShell.h"
 #include "ui/hud/QuestPanelDraw.h"
@@ -54,6 +55,15 @@ public:
     int32_t GetJoinOwner(int32_t n) const { return n >= 0 && n < kMaxJoins ? m_anJoinOwners[n] : -1; }
     int32_t GetJoinCount() const;
     bool IsLevelChoiceShown() const { return m_bLevelChoice; }
+    // A camp-attack challenge cannot be launched now (an attack runs or the camp's buildings are at half
+    // their life or below); set in the briefing's updates, kept until the next opening.
+    bool IsChallengeBlocked() const { return m_bChallengeBlocked; }
+    bool IsLaunchShown() const;
+    // The launch button carries the missing-right warning (text 0x1023815).
+    bool HasRightsWarning() const;
+    static constexpr int32_t kTextNoChallengeRight = 0x1023815;
+    static constexpr uint32_t kRightsWarningColour = 0xFF801010u;
+    static constexpr float kChallengeLifeLimit = 0.5f;
     const CButtonSprite* GetEliteBadge() const { return m_pElite; }
     const CButtonListInventory* GetRewardEntry(int32_t n) const
     {
@@ -86,6 +96,10 @@ private:
     CButtonMenu* m_pLower = nullptr;
     CButtonMenu* m_apJoins[kMaxJoins] = {};
     CButtonSprite* m_pElite = nullptr;
+    bool m_bChallengeBlocked = false;
+    // The warning while it is not on the launch button (the button owns it while linked).
+    std::unique_ptr<CEIHM_ButtonPopUp> m_pRightsWarning;
+    void UpdateLaunch(const SQuestRecord* pQuest);
     CButtonListInventory* m_apRewards[QuestPanel::kRewardEntries] = {};
     GlyphCode m_aRewardLabels[QuestPanel::kRewardEntries][64] = {};
     GlyphCode m_aJoinNames[kMaxJoins][64] = {};

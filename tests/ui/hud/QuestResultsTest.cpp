@@ -340,4 +340,43 @@ TEST_F(QuestResultsTest, TheBriefingListsEveryRewardAndShowsTheEliteBadge)
     for (int32_t k = 0; k < QuestPanel::kRewardEntries; ++k)
         EXPECT_FALSE(briefing.GetRewardEntry(k)->IsVisible()) << "entry " << k;
 }
+
+// A camp-attack challenge is not offered while the camp could not stand it: with no building life at all
+// (half or less) the launch button goes and stays gone until the briefing opens again; an ordinary quest
+// keeps its launch button.
+TEST_F(QuestResultsTest, TheBriefingHidesAChallengeTheCampCannotTake)
+{
+    ASSERT_TRUE(m_menus.Register(CMenuQuestSummary::kMenuIndex, CMenuQuestSummary::CreateScreen()));
+    SQuestRecord quest(HashStringId("QUEST_ID_RAID"), false, 77);
+    quest.nObjectiveCount = 1;
+    quest.aObjectives[0].nKind = e_QuestTrigger;
+    const int32_t nRaid = m_pData->AddQuest(quest);
+    quest.nId = HashStringId("QUEST_ID_CHALLENGE");
+    quest.aObjectives[0].nKind = e_QuestAttackCamp;
+    const int32_t nChallenge = m_pData->AddQuest(quest);
+
+    CMenuQuestSummary& briefing = *CMenuQuestSummary::Get();
+    ASSERT_EQ(m_menus.PushMenu(CMenuQuestSummary::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    briefing.SetQuest(nRaid, 0, nullptr);
+    m_menus.Settle();
+    EXPECT_TRUE(briefing.IsLaunchShown());
+    EXPECT_FALSE(briefing.IsChallengeBlocked());
+    EXPECT_FALSE(briefing.HasRightsWarning());
+
+    briefing.SetQuest(nChallenge, 0, nullptr);
+    m_menus.Update(0.02f);
+    EXPECT_TRUE(briefing.IsChallengeBlocked()) << "no building life: the camp is at half or less";
+    EXPECT_FALSE(briefing.IsLaunchShown());
+    briefing.SetQuest(nRaid, 0, nullptr);
+    m_menus.Update(0.02f);
+    EXPECT_FALSE(briefing.IsLaunchShown()) << "blocked until the next opening";
+    briefing.SelectMenu(CMenuQuestSummary::kCodeBack);
+    m_menus.Settle();
+    m_menus.Settle();
+    ASSERT_EQ(m_menus.PushMenu(CMenuQuestSummary::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    briefing.SetQuest(nRaid, 0, nullptr);
+    m_menus.Update(0.02f);
+    EXPECT_FALSE(briefing.IsChallengeBlocked());
+    EXPECT_TRUE(briefing.IsLaunchShown());
+}
 } // namespace
