@@ -178,6 +178,7 @@ public:
         ::FindFreeSpawnPosition(pOut, vCentre, fRadius, 0, &filter);
     }
     bool CanSave() const override { return CSaveXMLManagerPC::Get().CanSave(); }
+    bool IsCloudSaveIdle() const override { return SaveHTTP::IsIdle(); }
     void SaveManagerFrameStep() override { CSaveXMLManagerPC::Get().FrameStep(); }
     void AddStatistic(int32_t nStatistic, float fValue) override { CStatsSteam::Get().AddFloat(nStatistic, fValue); }
     void IncrementStatistic(const char* pName) override { CStatsSteam::Get().AddOne(pName); }

@@ -791,8 +791,11 @@ void CGameSession::UpdateStart()
             pCampEntity->SendDrawMessage(180, &bCampReady, 1);
     if (shell.IsDispatchingPeer())
     {
-        m_pPool->ActivateAwaitingEntities();
-        if (nKind != e_LevelKind_Camp || bCampReady)
+        // The load's entities are taken as this peer's only while no cloud-save transfer runs; the players
+        // wait for them, since nothing activates them once the level has started.
+        if (shell.IsCloudSaveIdle())
+            m_pPool->ActivateAwaitingEntities();
+        if ((nKind != e_LevelKind_Camp || bCampReady) && m_pPool->GetAwaitingCount() == 0)
             ++m_nReadyFrames;
     }
     else if (bCampReady)

@@ -125,6 +125,8 @@ public:
     virtual void OpenProfileMenu(int32_t /*nPad*/) = 0;
     virtual void LoadProfile(int32_t /*nProfile*/) = 0;
     virtual bool CanSave() const = 0;
+    // No cloud-save transfer is running or waiting: the load's entities may be taken as this peer's.
+    virtual bool IsCloudSaveIdle() const = 0;
     virtual void SaveManagerFrameStep() = 0;
     virtual void RequestSaveCharacter(int32_t /*nProfile*/) = 0;
     // A statistic grows by the value (hours for the play-time statistics).

@@ -41,6 +41,7 @@ public:
     void OpenProfileMenu(int32_t) override {}
     void LoadProfile(int32_t) override {}
     bool CanSave() const override { return true; }
+    bool IsCloudSaveIdle() const override { return true; }
     void SaveManagerFrameStep() override {}
     void RequestSaveCharacter(int32_t) override {}
     void AddStatistic(int32_t, float) override {}

@@ -161,6 +161,7 @@ public:
     bool IsSegmentFree(const SVec3&, const SVec3&) const override { return bSegmentFree; }
     void OpenProfileMenu(int32_t nPad) override { profileMenuPads.push_back(nPad); }
     bool IsDispatchingPeer() const override { return bDispatching; }
+    bool IsCloudSaveIdle() const override { return bCloudIdle; }
 
     std::vector<int32_t> profileMenuPads; // the slot choices asked for, by pad
     bool abUsed[4] = {};
@@ -170,6 +171,7 @@ public:
     bool bSpawnReady = true;
     bool bSegmentFree = true;
     bool bDispatching = true; // holds the dispatch role (alone: every role)
+    bool bCloudIdle = true;
 };
 
 class CKindTwoValues : public IMainGameValues
@@ -503,5 +505,30 @@ TEST_F(GameSessionPlayers, AGuestWaitsForTheDispatchersCampWordAndLeavesTheLoads
         }
         SetCampEntities(pPreviousCamp);
     }
+}
+TEST_F(GameSessionPlayers, TheDispatcherTakesTheLoadsEntitiesOnlyOnceTheCloudSaveIsIdle)
+{
+    m_Values.nKind = 2;
+    CEntityPool* pPool = CEntityPool::Get();
+    pPool->SetLoadTimeIds(1);
+    auto* pCrate = new CCampWordEntity(2001); // owned by the entity registry
+    pPool->AddEntity(pCrate);
+    ASSERT_EQ(pPool->TakeEntity(2001), pCrate);
+    pPool->SetLoadTimeIds(0);
+    PoolPlayers(1);
+    m_Shell.SetPlayerSlot(0, true, 0);
+    m_Shell.bCloudIdle = false;
+    m_pSession->RequestStart();
+    for (int32_t i = 0; i < 60; ++i)
+        m_pSession->Update(0.02f);
+    EXPECT_EQ(pPool->FindAwaitingByNetworkId(pCrate->GetNetworkId()), pCrate) << "a transfer runs";
+    EXPECT_EQ(CGameEntityManager::Get()->FindByNetworkId(pCrate->GetNetworkId()), nullptr);
+    EXPECT_EQ(m_pSession->GetStartState(), CGameSession::e_StartStarting) << "the players wait for the entities";
+    m_Shell.bCloudIdle = true;
+    for (int32_t i = 0; i < 60 && m_pSession->GetStartState() != CGameSession::e_StartStarted; ++i)
+        m_pSession->Update(0.02f);
+    EXPECT_EQ(CGameEntityManager::Get()->FindByNetworkId(pCrate->GetNetworkId()), pCrate);
+    EXPECT_TRUE(pCrate->IsSimulatedHere());
+    EXPECT_EQ(m_pSession->GetStartState(), CGameSession::e_StartStarted);
 }
 } // namespace
