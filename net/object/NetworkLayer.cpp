@@ -394,6 +394,13 @@ void CNetworkSessions::NotifyPlayerEnteredSession(uint8_t nOwner)
     s_pSessionListener->OnPlayerEnteredSession(nOwner);
 }
 
+void CNetworkSessions::NotifyPlayerLeftSession(uint8_t nOwner)
+{
+    if (nOwner >= kPeerSlots || this != &Get() || !s_pSessionListener)
+        return;
+    s_pSessionListener->OnPlayerLeftSession(nOwner);
+}
+
 uint32_t CNetworkSessions::GetPresentChannelsMask() const
 {
     uint32_t nMask = 0;

@@ -827,8 +827,12 @@ void CNetworkSessions::ApplySessionChanges()
         if (!bSessionChanged && !bNewOwner)
             continue;
         if (applied.info.nSession != -1 && !applied.IsEmpty() && concerned(applied))
+        {
             LogPrintf("#(%0.3f) CNetworkSessions :: Player %d Leave session %d\n", GetNetworkTime(), applied.nOwner,
                       applied.info.nSession);
+            if (applied.nOwner != LocalOwner() && applied.info.nSession > 0)
+                NotifyPlayerLeftSession(applied.nOwner);
+        }
         if (present.info.nSession != -1 && !present.IsEmpty() && concerned(present))
         {
             LogPrintf("#(%0.3f) CNetworkSessions :: Player %d Join session %d\n", GetNetworkTime(), present.nOwner,

@@ -112,6 +112,9 @@ public:
     // Another peer's player entered the local player's session (the tables placed it there, after its
     // game loaded the session's level): what this peer simulates is owed to it anew.
     virtual void OnPlayerEnteredSession(uint8_t nPeer) = 0;
+    // Another peer's player left the local player's session (its peer may stay connected): nothing this
+    // peer simulates is owed to it any more.
+    virtual void OnPlayerLeftSession(uint8_t nPeer) = 0;
 };
 
 // What a finished session gives the players who played it together (the game's statistic and
@@ -388,6 +391,7 @@ private:
     // Tells the game's listener of another peer's player entering the local session (the process's
     // own tables only).
     void NotifyPlayerEnteredSession(uint8_t nOwner);
+    void NotifyPlayerLeftSession(uint8_t nOwner);
     void CheckHostChange(int32_t nIndex);
     // The role owners the queries answer follow the tables.
     void RefreshRoleOwners();

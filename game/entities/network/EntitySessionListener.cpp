@@ -65,6 +65,11 @@ public:
         if (CGameEntity_Owner* pOwner = CGameEntity_Owner::Get())
             pOwner->PlayerEnteredSession(nPeer);
     }
+    void OnPlayerLeftSession(uint8_t nPeer) override
+    {
+        if (CGameEntity_Owner* pOwner = CGameEntity_Owner::Get())
+            pOwner->RemovePlayer(nPeer);
+    }
     void OnRolesChanged() override
     {
         if (CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get())

@@ -150,6 +150,22 @@ TEST_F(EntitySessionListenerTest, APlayerEnteringTheSessionGetsEveryStateAgainAn
     EXPECT_GT(entered.nStates, 0) << "every owned entity's state again";
     EXPECT_TRUE(HasAllSentEvent(entered, kCampId)) << "the camp's all-sent event for the loaded level";
     EXPECT_EQ(m_pOwner->GetCampSaveStatus(), 3);
+
+    // Its player leaves the session while its peer stays linked: nothing simulated here is owed to it.
+    sessions.HasLeft(3);
+    ASSERT_EQ(sessions.FindPresentRecord(3), nullptr);
+    EXPECT_FALSE(m_pOwner->HasPlayer(3));
+    EXPECT_EQ(m_pOwner->GetRemoteChannels(), 0u);
+    Active(12, 0)->AddComponent(new CTestComponent(21, 4)); // a new entity after the leave
+    Step(120);
+    EXPECT_EQ(TakeTraffic(peer).nStates, 0) << "no state goes to a player outside the session";
+
+    // Back in the session: every state again.
+    sessions.AdmitPlayer(3);
+    ASSERT_NE(sessions.FindPresentRecord(3), nullptr);
+    EXPECT_TRUE(m_pOwner->HasPlayer(3));
+    Step(120);
+    EXPECT_GT(TakeTraffic(peer).nStates, 0);
     SetCampEntities(pPreviousCamp);
 }
 } // namespace
