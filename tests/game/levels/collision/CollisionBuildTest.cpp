@@ -6,6 +6,7 @@
 #include "game/levels/CpuMeshFixture.h"
 #include "game/levels/LevelsTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -295,4 +296,36 @@ TEST(SplitTreeTest, SixteenPolygonsMakeOneCellAndSeventeenAreSplit)
         else
             EXPECT_GE(CountCells(*pRoot), 2) << "over the limit a valid split is taken";
     }
+}
+
+TEST_F(CollisionBuildTest, OnlyCellFacesOnTheLevelsBoundaryLinkToNothing)
+{
+    CCollisionBuilder builder;
+    AddRoom(builder, 400.0f, 200.0f, 4); // 192 triangles: several cells
+    SWorldFileData data;
+    ASSERT_TRUE(builder.Build(data));
+    ASSERT_GE(data.m_aCells.size(), 2u);
+    ASSERT_FALSE(data.m_aZoneEnds.empty());
+    EXPECT_EQ(data.m_aZoneEnds.back(), int32_t(data.m_aPolygons.size())) << "the last zone ends the polygons";
+    float afLevel[6] = {1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
+    for (const SWorldFileCell& cell : data.m_aCells)
+        for (int32_t a = 0; a < 3; ++a)
+        {
+            afLevel[a * 2] = std::min(afLevel[a * 2], cell.m_afBox[a * 2]);
+            afLevel[a * 2 + 1] = std::max(afLevel[a * 2 + 1], cell.m_afBox[a * 2 + 1]);
+        }
+    int32_t nOuter = 0, nInner = 0;
+    for (size_t c = 0; c < data.m_aCells.size(); ++c)
+        for (int32_t f = 0; f < 6; ++f)
+        {
+            const SWorldFileCell& cell = data.m_aCells[c];
+            const bool bOuter = cell.m_afBox[f] == afLevel[f];
+            (bOuter ? nOuter : nInner)++;
+            if (bOuter)
+                EXPECT_EQ(cell.m_anFaceLinks[f], WORLD_NO_CELL) << "cell " << c << " face " << f;
+            else
+                EXPECT_NE(cell.m_anFaceLinks[f], WORLD_NO_CELL) << "cell " << c << " face " << f;
+        }
+    EXPECT_GT(nOuter, 0);
+    EXPECT_GT(nInner, 0);
 }
