@@ -1,6 +1,7 @@
 #include "ui/hud/QuestPanelDraw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "game/data/database/GameDataXML.h"
@@ -26,6 +27,8 @@ constexpr int32_t kPanelOuterFrame = 163, kPanelInnerFrame = 171;
 constexpr int32_t kPanelTextGather = 0x1020051, kPanelTextTalk = 0x1020054, kPanelTextKill = 0x1020050, kPanelTextProtect = 0x1020052;
 constexpr int32_t kPanelIconDone = 229, kPanelIconNotDone = 230;
 constexpr uint32_t kPanelHeldColour = 0xFF208020u, kPanelMissingColour = 0xFF802020u;
+constexpr int32_t kPanelTextTimeLimit = 0x1023879;
+constexpr float kPanelTimeGap = 20.0f;
 
 // Draws the pieces of one line one after the other; each piece is a text id (nText != -1) or a string.
 class CPanelLine
@@ -48,6 +51,17 @@ public:
         GlyphCode aGlyphs[128];
         TextToGlyphs(aGlyphs, pText, 128);
         return Glyphs(aGlyphs);
+    }
+    // A timed objective's line ends, 20 further, with its time limit: text 0x1023879, " : mm:ss)".
+    CPanelLine& TimeLimit(float fSeconds)
+    {
+        if (!(fSeconds > 0.0f) || !std::isfinite(fSeconds))
+            return *this;
+        const uint32_t nSeconds = uint32_t(std::min(fSeconds, 4.0e9f)) % 3600u;
+        char szTime[32];
+        std::snprintf(szTime, sizeof(szTime), " : %02u:%02u)", nSeconds / 60u, nSeconds % 60u);
+        m_fX += kPanelTimeGap;
+        return Text(kPanelTextTimeLimit).String(szTime);
     }
 
 private:
@@ -248,13 +262,15 @@ float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, floa
         GetDrawInterface().DrawSpriteAt(x - 35.0f, y, GetMenuSprite(nState == 2 ? kPanelIconDone : kPanelIconNotDone), 1.0f, 1.0f,
                                         CGameMenu::ApplyFade(0xFF808080u, fAlpha));
     char szCount[32];
+    // The briefing (no state) follows each line of a timed objective with its time limit.
+    const float fLimit = nState == -1 ? objective.fTimeLimit : 0.0f;
     switch (objective.nKind)
     {
     case e_QuestGather:
         for (int32_t i = 0; i < objective.nItemCount && i < SQuestObjective::kMaxItems; ++i, y += 25.0f)
         {
             std::snprintf(szCount, sizeof(szCount), " x%d", int(objective.aItems[i].nNumber));
-            CPanelLine(x, y, nColour).Text(kPanelTextGather).String(" : ").Text(PanelItemName(objective.aItems[i].nItemIndex)).String(szCount);
+            CPanelLine(x, y, nColour).Text(kPanelTextGather).String(" : ").Text(PanelItemName(objective.aItems[i].nItemIndex)).String(szCount).TimeLimit(fLimit);
         }
         return y;
     case e_QuestTalk:
@@ -272,7 +288,7 @@ float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, floa
             }
             const int32_t nName = objective.nKind == e_QuestTalk && npc.nNameTextId != -1 ? npc.nNameTextId
                                                                                          : PanelNpcName(npc.nNpcIndex);
-            CPanelLine(x, y, nColour).Text(objective.nKind == e_QuestTalk ? kPanelTextTalk : kPanelTextProtect).String(" : ").Text(nName);
+            CPanelLine(x, y, nColour).Text(objective.nKind == e_QuestTalk ? kPanelTextTalk : kPanelTextProtect).String(" : ").Text(nName).TimeLimit(fLimit);
         }
         return y;
     case e_QuestKill:
@@ -286,7 +302,7 @@ float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, floa
             if (npc.nElement != nPreviousGroup)
             {
                 std::snprintf(szCount, sizeof(szCount), " x%d", int(npc.nNumber));
-                CPanelLine(x, y, nColour).Text(kPanelTextKill).String(" : ").Text(PanelNpcName(npc.nNpcIndex)).String(szCount);
+                CPanelLine(x, y, nColour).Text(kPanelTextKill).String(" : ").Text(PanelNpcName(npc.nNpcIndex)).String(szCount).TimeLimit(fLimit);
                 y += 25.0f;
             }
             nPreviousGroup = npc.nElement;
@@ -309,17 +325,17 @@ float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, floa
                 std::snprintf(szCount, sizeof(szCount), " x%d", int(item.nNumber));
                 const uint32_t nItemColour =
                     nState == -1 ? nColour : CGameMenu::ApplyFade(bHeld ? kPanelHeldColour : kPanelMissingColour, fAlpha);
-                CPanelLine(x + 0.025f * kPanelWidth, y, nItemColour).Text(PanelItemName(item.nItemIndex)).String(szCount);
+                CPanelLine(x + 0.025f * kPanelWidth, y, nItemColour).Text(PanelItemName(item.nItemIndex)).String(szCount).TimeLimit(fLimit);
             }
         }
         return y;
     case e_QuestTrigger:
     case e_QuestOpen:
-        CPanelLine(x, y, nColour).Text(objective.nObjectiveTextId);
+        CPanelLine(x, y, nColour).Text(objective.nObjectiveTextId).TimeLimit(fLimit);
         return y + 32.4f;
     case e_QuestDestroy:
         std::snprintf(szCount, sizeof(szCount), objective.nCount >= 2 ? " x%d" : "", int(objective.nCount));
-        CPanelLine(x, y, nColour).Text(objective.nObjectiveTextId).String(szCount);
+        CPanelLine(x, y, nColour).Text(objective.nObjectiveTextId).String(szCount).TimeLimit(fLimit);
         return y + 32.4f;
     default:
         CPanelLine(x, y, nColour).String("OBJECTIVE_ERROR_NOT_DEFINED");

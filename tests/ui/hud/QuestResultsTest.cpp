@@ -10,6 +10,7 @@
 #include "ui/hud/MenuQuestResults.h"
 #include "ui/hud/MenuQuestSummary.h"
 #include "ui/hud/QuestMenuShell.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
 
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
@@ -378,5 +379,47 @@ TEST_F(QuestResultsTest, TheBriefingHidesAChallengeTheCampCannotTake)
     m_menus.Update(0.02f);
     EXPECT_FALSE(briefing.IsChallengeBlocked());
     EXPECT_TRUE(briefing.IsLaunchShown());
+}
+
+// In the briefing every line of a timed objective ends, 20 to its right, with the time limit as
+// minutes and seconds; untimed objectives have none.
+TEST_F(QuestResultsTest, TheBriefingFollowsATimedObjectivesLineWithItsLimit)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    ASSERT_TRUE(m_menus.Register(CMenuQuestSummary::kMenuIndex, CMenuQuestSummary::CreateScreen()));
+    SQuestRecord quest(HashStringId("QUEST_ID_TIMED"), false, 77);
+    quest.nObjectiveCount = 2;
+    quest.aObjectives[0].nKind = e_QuestTrigger;
+    quest.aObjectives[0].fTimeLimit = 3725.0f; // 1 h 2 min 5 s: the hours are left out
+    quest.aObjectives[1].nKind = e_QuestTrigger;
+    const int32_t nQuest = m_pData->AddQuest(quest);
+    CMenuQuestSummary& briefing = *CMenuQuestSummary::Get();
+    ASSERT_EQ(m_menus.PushMenu(CMenuQuestSummary::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    briefing.SetQuest(nQuest, 0, nullptr);
+    static std::vector<std::vector<GlyphCode>> s_texts;
+    s_texts.clear();
+    menutest::CRecordingDraw draw;
+    draw.pfnOnText = [](const GlyphCode* pText) {
+        std::vector<GlyphCode> text;
+        for (int32_t i = 0; pText && pText[i] && i < 128; ++i)
+            text.push_back(pText[i]);
+        s_texts.push_back(text);
+    };
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        briefing.DrawMain();
+    }
+    GlyphCode aExpected[32] = {};
+    TextToGlyphs(aExpected, " : 02:05)", 32);
+    std::vector<GlyphCode> expected;
+    for (int32_t i = 0; aExpected[i]; ++i)
+        expected.push_back(aExpected[i]);
+    std::vector<float> xs;
+    for (size_t i = 0; i < s_texts.size() && i < draw.texts.size(); ++i)
+        if (s_texts[i] == expected)
+            xs.push_back(draw.texts[i].x);
+    ASSERT_EQ(xs.size(), 1u) << "only the timed objective";
+    EXPECT_FLOAT_EQ(xs.front(), 580.0f) << "20 right of its (empty) objective text at 560";
+    FontTestBank::UnloadAll();
 }
 } // namespace
