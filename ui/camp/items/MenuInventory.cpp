@@ -265,10 +265,7 @@ CGameEntity* CMenuInventory::TooltipPlayer() const
 
 int32_t CMenuInventory::QueryPlayerLevel(CGameEntity* pPlayer) const
 {
-    int32_t nLevel = 0;
-    if (pPlayer)
-        pPlayer->SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, &nLevel, sizeof(nLevel));
-    return nLevel;
+    return CPlayerTooltipOwner::QueryLevel(pPlayer);
 }
 
 bool CMenuInventory::IsInUse(const SItemStack& stack, int32_t nHandle) const

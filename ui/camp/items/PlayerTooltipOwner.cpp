@@ -12,10 +12,11 @@
 
 int32_t CPlayerTooltipOwner::QueryLevel(CGameEntity* pPlayer)
 {
-    int32_t nLevel = 0;
+    // The level component answers the whole record (level, progression), not a lone level.
+    int32_t anLevel[2] = {0, 0};
     if (pPlayer)
-        pPlayer->SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, &nLevel, sizeof(nLevel));
-    return nLevel;
+        pPlayer->SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, anLevel, sizeof(anLevel));
+    return anLevel[0];
 }
 
 float CPlayerTooltipOwner::MeleeEstimate(float fDamage, const CMeleeCombosXML* pCombos, int32_t nComboSet,

@@ -2,8 +2,11 @@
 // animation length, damage factor and duration, as the combo file gives them.
 #include "ui/camp/items/PlayerTooltipOwner.h"
 
+#include "game/camp/services/GlobalLevel.h"
 #include "game/data/combat/MeleeCombos.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/data/database/GameDataWriter.h"
+#include "tests/game/entities/EntityFixture.h" // the test entity
 #include "tests/support/RunFolder.h"
 
 #include <gtest/gtest.h>
@@ -50,4 +53,18 @@ TEST(PlayerTooltipOwner, MeleeEstimateAveragesTheComboSetsDamageASecond)
     EXPECT_EQ(CPlayerTooltipOwner::MeleeEstimate(10.0f, &combos, 1, TooltipHalfLength, nullptr), -1.0f);
     EXPECT_EQ(CPlayerTooltipOwner::MeleeEstimate(10.0f, &combos, -1, TooltipHalfLength, nullptr), -1.0f);
     EXPECT_EQ(CPlayerTooltipOwner::MeleeEstimate(10.0f, &combos, 0, nullptr, nullptr), -1.0f);
+}
+
+// The tooltips read the player's level as his level component answers it: the whole record (level and
+// progression); a question of one value was left unanswered and read level 0.
+TEST(PlayerTooltipOwner, ReadsThePlayersLevelFromHisLevelComponent)
+{
+    CTestEntity player(kEntityTypePlayer);
+    auto* pLevel = new CGameComponent_GlobalLevel;
+    player.AddComponent(pLevel);
+    pLevel->Gameplay()->Set(4, 1); // both halves
+    EXPECT_EQ(CPlayerTooltipOwner::QueryLevel(&player), 4);
+    CTestEntity other(kEntityTypePlayer);
+    EXPECT_EQ(CPlayerTooltipOwner::QueryLevel(&other), 0) << "no level component: no level";
+    EXPECT_EQ(CPlayerTooltipOwner::QueryLevel(nullptr), 0);
 }
