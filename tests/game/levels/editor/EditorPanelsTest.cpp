@@ -510,3 +510,29 @@ TEST_F(EditorPanelsTest, GameplaySurfacesAreListedByTypeAndRefreshedAtMostEveryT
     }
     ClearGameplayNames();
 }
+
+TEST_F(EditorPanelsTest, ATypeWithMoreSurfacesThanTheListHoldsShowsItsFirst8192)
+{
+    ClearGameplayNames();
+    {
+        CBlockGrid grid(8);
+        grid.BuildEmpty(1.0f);
+        // 141 surfaces of one type in each of the 64 blocks: 9,024 in all, under the per-block limit.
+        for (int32_t row = 0; row < 8; ++row)
+            for (int32_t column = 0; column < 8; ++column)
+                for (int32_t i = 0; i < 141; ++i)
+                {
+                    auto pSurface = std::make_unique<CGameplaySurface>();
+                    ASSERT_TRUE(pSurface->SetGameplayName("field"));
+                    grid.GetCell(column, row)->AddChild(std::move(pSurface));
+                }
+        CGameplaySurfacesList list;
+        list.SetGrid(&grid);
+        list.SetRect(0.8f, 0.1f, 1.0f, 1.0f);
+        list.SetTime(1.0);
+        list.Draw();
+        ASSERT_EQ(list.GetTypeCount(), 1);
+        EXPECT_EQ(int32_t(list.GetType(0).surfaces.size()), CGameplaySurfacesList::kMaxSurfaces);
+    }
+    ClearGameplayNames();
+}
