@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/camp/services/CampAttack.h"
+#include "game/camp/services/CampManager.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/data/quests/QuestRecords.h"
@@ -28,6 +30,12 @@ constexpr int32_t kPanelTextGather = 0x1020051, kPanelTextTalk = 0x1020054, kPan
 constexpr int32_t kPanelIconDone = 229, kPanelIconNotDone = 230;
 constexpr uint32_t kPanelHeldColour = 0xFF208020u, kPanelMissingColour = 0xFF802020u;
 constexpr int32_t kPanelTextTimeLimit = 0x1023879;
+// The camp-attack objective's lines and gauge.
+constexpr int32_t kPanelTextAttackCamp = 0x10235C0, kPanelTextAttackRunning = 0x10235C3;
+constexpr int32_t kPanelTextCampWeak1 = 0x10235C1, kPanelTextCampWeak2 = 0x10235C2, kPanelTextCampState = 0x10235C5;
+constexpr uint32_t kPanelWarningColour = 0x400000u;
+constexpr int32_t kPanelGaugeSprite = 208;
+constexpr float kPanelGaugeWidth = 350.0f, kPanelGaugeHeight = 15.0f;
 constexpr float kPanelTimeGap = 20.0f;
 
 // Draws the pieces of one line one after the other; each piece is a text id (nText != -1) or a string.
@@ -254,6 +262,47 @@ void DrawDescription(int32_t nSummaryTextId, int32_t nLines, float fAlpha, CEIHM
         SetScrollView(pScroll, e_PanelScroll_Description, y - fScroll);
 }
 
+float DrawAttackCampLine(float x, float y, float fAlpha)
+{
+    const uint32_t nColour = CGameMenu::ApplyFade(0xFF000000u, fAlpha);
+    const uint32_t nWarning = CGameMenu::ApplyFade(0xFF000000u | kPanelWarningColour, fAlpha);
+    CPanelLine(x, y, nColour).Text(kPanelTextAttackCamp);
+    y += 30.0f;
+    const CCampManager* pCamp = CCampManager::Get();
+    const bool bAttack = pCamp && pCamp->GetCampState() != 0;
+    if (bAttack)
+    {
+        CPanelLine(x, y, nWarning).Text(kPanelTextAttackRunning);
+        y += 25.0f;
+    }
+    const float r = SCampLifeFigures::Compute().fRatio;
+    if (!(r > 0.5f))
+    {
+        CPanelLine(x, y, nWarning).Text(kPanelTextCampWeak1);
+        y += 25.0f;
+        CPanelLine(x, y, nWarning).Text(kPanelTextCampWeak2);
+        return y + 20.0f;
+    }
+    if (bAttack)
+        return y;
+    // The camp's state as a gauge after its label: red when weak, green when whole.
+    const GlyphCode* pLabel = CTextTable::GetText(kPanelTextCampState);
+    float w = 0.0f, h = 0.0f;
+    if (pLabel)
+        CEIHM_DrawInterface::MeasureText(pLabel, kDefaultFontId, kPanelLineSize, &w, &h);
+    CPanelLine(x, y, nColour).Text(kPanelTextCampState);
+    y += 7.5f;
+    const float fs = std::clamp((r - 0.5f) * 2.0f, 0.0f, 1.0f);
+    const float fWave = 64.0f * std::sin(fs * 3.14159265f);
+    const uint32_t nRed = uint32_t(std::clamp((1.0f - fs) * 128.0f + fWave, 0.0f, 255.0f));
+    const uint32_t nGreen = uint32_t(std::clamp(fs * 128.0f + fWave, 0.0f, 255.0f));
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    draw.DrawSpriteAt(x + w + 30.0f, y, GetMenuSprite(MenuSprites::kBlank), kPanelGaugeWidth, kPanelGaugeHeight, nColour);
+    draw.DrawSpriteAt(x + w + 33.0f, y + 3.0f, GetMenuSprite(kPanelGaugeSprite), (kPanelGaugeWidth - 6.0f) * fs, 1.0f,
+                      CGameMenu::ApplyFade(0xFF000000u | (nRed << 16) | (nGreen << 8), fAlpha));
+    return y + 25.0f;
+}
+
 float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, float fAlpha, int32_t nState,
                         const uint8_t* aHeld)
 {
@@ -337,6 +386,10 @@ float DrawObjectiveLine(const SQuestObjective& objective, float x, float y, floa
         std::snprintf(szCount, sizeof(szCount), objective.nCount >= 2 ? " x%d" : "", int(objective.nCount));
         CPanelLine(x, y, nColour).Text(objective.nObjectiveTextId).String(szCount).TimeLimit(fLimit);
         return y + 32.4f;
+    case e_QuestAttackCamp:
+        if (nState == -1)
+            return DrawAttackCampLine(x, y, fAlpha);
+        [[fallthrough]];
     default:
         CPanelLine(x, y, nColour).String("OBJECTIVE_ERROR_NOT_DEFINED");
         return y + 25.0f;

@@ -422,4 +422,32 @@ TEST_F(QuestResultsTest, TheBriefingFollowsATimedObjectivesLineWithItsLimit)
     EXPECT_FLOAT_EQ(xs.front(), 580.0f) << "20 right of its (empty) objective text at 560";
     FontTestBank::UnloadAll();
 }
+
+// A camp-attack objective in the briefing tells the camp's state: with the camp at half its life or less,
+// its title and the two warning lines take 30 + 25 + 20 before the next objective.
+TEST_F(QuestResultsTest, TheBriefingsCampAttackObjectiveWarnsOfAWeakCamp)
+{
+    ASSERT_TRUE(m_menus.Register(CMenuQuestSummary::kMenuIndex, CMenuQuestSummary::CreateScreen()));
+    SQuestRecord quest(HashStringId("QUEST_ID_DEFEND"), false, 77);
+    quest.nObjectiveCount = 2;
+    quest.aObjectives[0].nKind = e_QuestAttackCamp;
+    quest.aObjectives[1].nKind = e_QuestVideo; // one line at x 560 that shows where the first ended
+    const int32_t nQuest = m_pData->AddQuest(quest);
+    CMenuQuestSummary& briefing = *CMenuQuestSummary::Get();
+    ASSERT_EQ(m_menus.PushMenu(CMenuQuestSummary::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    briefing.SetQuest(nQuest, 0, nullptr);
+    menutest::CRecordingDraw draw;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        briefing.DrawMain();
+    }
+    std::vector<float> ys;
+    for (const auto& text : draw.texts)
+        if (text.x == 560.0f)
+            ys.push_back(text.y);
+    // The heading at 435, the first objective 30 below it (its texts are not in the test's bank), the
+    // second 30 + 25 + 20 further.
+    ASSERT_EQ(ys.size(), 1u);
+    EXPECT_FLOAT_EQ(ys.front(), 465.0f + 75.0f);
+}
 } // namespace
