@@ -433,6 +433,18 @@ bool SocketManagerSteam::Poll()
         uint32_t nSize = 0;
         while (SteamIsP2PPacketAvailable(&nSize, nChannel))
         {
+            if (SteamNodeSpan(nSize) > kSteamArenaBytes)
+            {
+                // A packet larger than the whole arena can never be taken: left at the head of its channel it
+                // would hold every later packet back. It is read and dropped.
+                uint8_t nByte = 0;
+                uint32_t nRead = 0;
+                uint64_t nSender = 0;
+                SteamReadP2PPacket(&nByte, 1, &nRead, &nSender, nChannel);
+                LogPrintf("SocketManagerSteam: a packet of %u bytes from %llu on channel %u dropped (larger than %u)\n",
+                          nSize, static_cast<unsigned long long>(nSender), nChannel, kSteamArenaBytes);
+                continue;
+            }
             if (nBudget < SteamNodeSpan(nSize))
                 break;
             SNode* pNode = reinterpret_cast<SNode*>(m_pPollArena.get() + m_nPollOffset);

@@ -4,6 +4,9 @@
 #include "net/lobby/LobbyController.h"
 #include "net/lobby/MatchMaking.h"
 #include "net/lobby/RoomEvents.h"
+#include "net/object/NetworkState.h"
+#include "net/socket/SocketManagerSteam.h"
+#include "support/LogCapture.h"
 #include "platform/socket/SocketPC.h"
 #include "platform/steam/SteamPC.h"
 #include "support/RunFolder.h"
@@ -110,6 +113,19 @@ public:
         return m_bConnected && Send(join);
     }
 
+    // A packet to another user on a channel, reliable.
+    bool SendTo(uint64_t nTo, uint8_t nChannel, const std::vector<uint8_t>& payload)
+    {
+        std::vector<uint8_t> frame;
+        Append(frame, uint32_t(1 + 8 + 1 + 1 + payload.size()));
+        frame.push_back(e_HubSend);
+        Append(frame, nTo);
+        frame.push_back(nChannel);
+        frame.push_back(1);
+        frame.insert(frame.end(), payload.begin(), payload.end());
+        return m_bConnected && Send(frame);
+    }
+
 private:
     template <class T> static void Append(std::vector<uint8_t>& frame, T value)
     {
@@ -197,6 +213,48 @@ TEST_F(MatchMakingRoom, AnInvitationFromALobbyMemberBecomesTheGamesJoinRequest)
     }));
     EXPECT_EQ(Network::GetInviteState().nLobbyId, nLobby) << "the lobby the friend invited us to";
     Network::ClearJoinRequest();
+}
+
+// A peer's packet larger than the whole poll arena could never be taken: it is dropped (logged) instead of
+// holding every later packet of its channel back.
+TEST_F(MatchMakingRoom, APacketLargerThanThePollArenaIsDroppedAndTheChannelFlowsOn)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kSelf = 7001, kPeer = 7300;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
+    ASSERT_TRUE(SteamApiInit());
+    ASSERT_TRUE(SteamAcceptP2PSessionWithUser(kPeer));
+    Network::SocketManagerSteam& manager = Network::GetSocketManagerSteamImpl();
+    const int32_t nStream = manager.RegisterSocket(nullptr);
+    ASSERT_GE(nStream, 0);
+    ASSERT_TRUE(manager.CreateStream(nStream, 0));
+    ASSERT_TRUE(manager.Connect(nStream, std::to_string(kPeer).c_str(), 0));
+    SetNetworkState(1, 0);
+
+    CRawHubUser peer(hub.GetPort(), kPeer);
+    ASSERT_TRUE(peer.SendTo(kSelf, 0, std::vector<uint8_t>(Network::kSteamArenaBytes, 0xAB)));
+    ASSERT_TRUE(peer.SendTo(kSelf, 0, {1, 2, 3}));
+    std::string log;
+    bool bReadable = false;
+    log = testsupport::CaptureLog([&] {
+        bReadable = testwait::WaitUntil([&] {
+            SteamApiRunCallbacks();
+            manager.Poll();
+            return manager.IsReadable(nStream);
+        });
+    });
+    ASSERT_TRUE(bReadable) << "the small packet behind the large one arrives";
+    uint8_t aBytes[16] = {};
+    EXPECT_EQ(manager.Receive(nStream, aBytes, sizeof(aBytes)), 3);
+    EXPECT_EQ(aBytes[0], 1);
+    EXPECT_EQ(aBytes[2], 3);
+    EXPECT_NE(log.find("dropped (larger than"), std::string::npos) << log;
+
+    ResetNetworkState();
+    manager.Close(nStream);
+    manager.UnregisterSocket(nStream);
 }
 
 TEST_F(MatchMakingRoom, ALobbyOfMoreThan32MembersKeepsTheFirst32)
