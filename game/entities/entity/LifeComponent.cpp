@@ -9,6 +9,7 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/hits/HitInfo.h"
+#include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/network/PackList.h"
 
 #include <cmath>
@@ -40,6 +41,17 @@ void WriteFloat(void* pPayload, int32_t nLength, float fValue)
 }
 
 // A maximum taken from the network: exactly its record, finite and above 0, or refused (logged).
+// Only the peer that simulates an entity says what its maximum life is: another peer's word would set the
+// life of what it does not own.
+bool IsMaximumFromTheOwner(const CGameEntity* pEntity)
+{
+    if (!pEntity || CNetworkEntityEvent::IsDeliveredByOwnerOf(pEntity->GetNetworkId()))
+        return true;
+    LogPrintf("Life: maximum for entity %d from peer %d, not its owner, refused\n", pEntity->GetNetworkId(),
+              CNetworkEntityEvent::GetDeliverySender());
+    return false;
+}
+
 bool ReadMaximum(const void* pData, int32_t nLength, float* pOut)
 {
     SLifeMaximumEvent maximum;
@@ -106,7 +118,7 @@ void CGameComponent_Life::CGameplayClass::ProcessNetworkEvent(uint16_t nEventId,
     if (nEventId == e_LifeEventMaximum)
     {
         float fMaximum = 0.0f;
-        if (ReadMaximum(pData, nLength, &fMaximum))
+        if (IsMaximumFromTheOwner(m_pEntity) && ReadMaximum(pData, nLength, &fMaximum))
             m_fMaximum = fMaximum;
         return;
     }
@@ -268,6 +280,7 @@ void CGameComponent_Life::CDrawClass::ProcessNetworkEvent(uint16_t nEventId, con
     // The gameplay half reports a refused one.
     SLifeMaximumEvent maximum;
     if (nEventId == SLifeMaximumEvent::kId && nLength == SLifeMaximumEvent::kBytes &&
+        (!m_pEntity || CNetworkEntityEvent::IsDeliveredByOwnerOf(m_pEntity->GetNetworkId())) &&
         NetworkRecord::ReadExact(pData, nLength, maximum, SLifeMaximumEvent::kName) &&
         std::isfinite(maximum.fMaximum) && maximum.fMaximum > 0.0f)
         m_fMaximum = maximum.fMaximum;

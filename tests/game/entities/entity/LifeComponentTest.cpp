@@ -7,6 +7,7 @@
 #include "game/entities/EntityFixture.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/hits/HitInfo.h"
+#include "net/object/ScriptedPeer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -255,6 +256,38 @@ TEST_F(LifeComponentTest, OnlyTheSimulatingPeerAppliesHitsAndForgedEventsChangeN
     EXPECT_FLOAT_EQ(Life()->GetMaximum(), 300.0f);
     EXPECT_FLOAT_EQ(m_pLife->Draw()->GetMaximum(), 300.0f);
     EXPECT_TRUE(KillerEvents().empty());
+}
+
+// A new maximum counts only from the peer that owns the entity: another peer cannot set the life of what it
+// does not simulate.
+TEST_F(LifeComponentTest, OnlyTheOwnersPeerSetsTheMaximum)
+{
+    Make(200.0f, false);
+    Network::CScriptedPeer peer(2);
+    CTestEntity* pPeers = Active(kTargetId + 50, 2, kTargetType); // peer 2's
+    auto* pPeersLife = new CGameComponent_Life(200.0f, false);
+    ASSERT_GE(pPeers->AddComponent(pPeersLife), 0);
+    pPeers->Reset();
+    const auto Maximum = [](int32_t nTarget, float fMaximum) {
+        std::vector<uint8_t> bytes = {0x03, uint8_t(nTarget & 0xFF), uint8_t(nTarget >> 8)}; // target id, two bytes
+        bytes.push_back(uint8_t(e_LifeEventMaximum & 0xFF));
+        bytes.push_back(uint8_t(e_LifeEventMaximum >> 8));
+        bytes.push_back(0x01); // a payload of four bytes, after the time stamp
+        bytes.push_back(4);
+        uint8_t aValue[4];
+        const float fNoStamp = -1.0f;
+        std::memcpy(aValue, &fNoStamp, 4);
+        bytes.insert(bytes.end(), aValue, aValue + 4);
+        std::memcpy(aValue, &fMaximum, 4);
+        bytes.insert(bytes.end(), aValue, aValue + 4);
+        return bytes;
+    };
+    ASSERT_TRUE(peer.Send("ReliableEvent", Maximum(kTargetId, 5.0f)));
+    EXPECT_FLOAT_EQ(Life()->GetMaximum(), 200.0f) << "peer 2 does not own this entity";
+    EXPECT_FLOAT_EQ(m_pLife->Draw()->GetMaximum(), 200.0f);
+    ASSERT_TRUE(peer.Send("ReliableEvent", Maximum(kTargetId + 50, 400.0f)));
+    EXPECT_FLOAT_EQ(pPeersLife->Gameplay()->GetMaximum(), 400.0f) << "its own entity's maximum is taken";
+    EXPECT_FLOAT_EQ(pPeersLife->Draw()->GetMaximum(), 400.0f);
 }
 
 TEST_F(LifeComponentTest, TheFirstActivationSendsTheMaximumToEveryPeer)
