@@ -91,6 +91,8 @@ extern "C" {
 #include "game/camp/services/GlobalLevel.h"
 #include "online/http/SaveHttp.h"
 #include "online/http/Vcdiff.h"
+#include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/attacks/AttackUnderwater.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/description/NpcDescriptionTable.h"
@@ -272,8 +274,8 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         // The NPC kind's elements are all read against the database: every family attaches its component,
         // the armour finds its loot item and the loot list reaches the character's loot component.
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 7) << "the walker, the camp's talker, the armoured walker, the gunner, "
-                                                    "the crow's bird, the spitter and the transform's animal";
+        ASSERT_EQ(npcs.GetDescriptionCount(), 8) << "the walker, the camp's talker, the armoured walker, the gunner, "
+                                                    "the crow's bird, the spitter, the transform's animal and the swimmer";
         // The camp's attack sends a wave the descriptions define at every building, the workshop named too.
         ASSERT_EQ(data.GetAttackWaveCount(), 1);
         ASSERT_FALSE(data.GetAttackWave(0)->npcs.empty());
@@ -302,8 +304,8 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     EXPECT_EQ(animSets.GetCount(), 6) << "the hands and the five projectile weapon sets";
     {
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 7) << "the walker, the camp's talker, the armoured walker, the gunner, "
-                                                    "the crow's bird, the spitter and the transform's animal";
+        ASSERT_EQ(npcs.GetDescriptionCount(), 8) << "the walker, the camp's talker, the armoured walker, the gunner, "
+                                                    "the crow's bird, the spitter, the transform's animal and the swimmer";
         EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 9)
             << "the raid's two walkers, the camp group's, three for the camp's roaming wave and three for a group "
                "or a wave";
@@ -327,6 +329,22 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         EXPECT_GE(pAnimal->instances[0]->FindComponentIndex(e_ComponentKind_Life), 0);
         EXPECT_GE(pAnimal->instances[0]->FindComponentIndex(e_ComponentKind_HitReaction), 0)
             << "it grows in when it appears";
+        // The swimmer: its underwater attack, chosen by the water chooser (the only attack it may choose).
+        const int32_t nSwimmer = npcs.FindNpcDescriptionIndex(NpcNameId(SampleData::kSwimmerNpc));
+        ASSERT_GE(nSwimmer, 0);
+        const SNpcDescription* pSwimmer = npcs.GetDescription(nSwimmer);
+        ASSERT_EQ(pSwimmer->instances.size(), 1u);
+        const CGameEntity_Character& swimmer = *pSwimmer->instances[0];
+        const CNpcComponentAttackUnderwater* pUnderwater = nullptr;
+        const CGameComponent_ChooseAttack_WaterRandom* pWaterChooser = nullptr;
+        for (int32_t i = 0; i < swimmer.GetComponentCount(); ++i)
+        {
+            pUnderwater = pUnderwater ? pUnderwater : dynamic_cast<const CNpcComponentAttackUnderwater*>(swimmer.GetComponent(i));
+            pWaterChooser = pWaterChooser ? pWaterChooser : dynamic_cast<const CGameComponent_ChooseAttack_WaterRandom*>(swimmer.GetComponent(i));
+        }
+        ASSERT_NE(pUnderwater, nullptr);
+        EXPECT_FLOAT_EQ(pUnderwater->GetDesc().fDamage, SampleData::kSwimmerBiteDamage);
+        EXPECT_NE(pWaterChooser, nullptr);
         const SNpcGroup* pGroup = npcs.GetGroup(npcs.FindGroupIndexByName("GROUP_WALKERS"));
         ASSERT_NE(pGroup, nullptr);
         EXPECT_EQ(pGroup->entries[0].nDescriptionIndex, 0);

@@ -650,6 +650,31 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Component_XP", A{{"value", "10"}}, {}},
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}};
     npcs.push_back(animal);
+    // The swimmer: the walker's body under water. It lurks in the camp's water and chooses its underwater
+    // attack only while it stands in the water (nothing on land); diving with the fall, swimming with the
+    // walk, biting with the strike and its root motion.
+    SNpcDescriptionData swimmer(kSwimmerNpc, 1);
+    swimmer.sCategory = walker.sCategory;
+    swimmer.components = {
+        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
+                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
+        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
+        {"Aggro_Cone", A{{"angle", "120"}, {"radius", "1200"}, {"radius360", "700"}, {"activateTime", "0.3"}, {"forgetTime", "10"}}, {}},
+        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
+                              {"Run", A{{"animRun", "2"}, {"speedRun", "300"}, {"turnSpeedRun", "5"}}, {}}}},
+        {"Behavior_Attack_Underwater", A{{"animStartUnderwater", Anim(e_WalkerFall)}, {"animLoopUnderwater", Anim(e_WalkerWalk)},
+                                         {"animAttack", Anim(e_WalkerStrike)}, {"animAttackMover", Anim(e_WalkerStrike)},
+                                         {"timeAttackAfterDive", "1"}, {"speedMax", "500"}, {"accel", "400"},
+                                         {"distAttack", "150"}, {"distAttackRush", "120"},
+                                         {"damage", std::to_string(int(kSwimmerBiteDamage))}, {"stoppingPower", "1"},
+                                         {"timeRestAfterAttack", "2"}}, {}},
+        {"Attack_Choice_WaterRandom", {}, {{"Behavior_Attack_Underwater", A{{"weight", "1"}, {"ground", "0"}, {"water", "1"}}, {}}}},
+        {"Behavior_DeadWithAnimMover", A{{"anim", "5"}, {"animMover", "5"}, {"animSpeed", "1"}}, {}},
+        {"Component_Life", A{{"startLife", "80"}}, {}},
+        {"Component_HealthBar", {}, {}},
+        {"Component_XP", A{{"value", "30"}}, {}},
+        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}};
+    npcs.push_back(swimmer);
     const std::string sNpcs = (documents / "NpcDescription.xml").string();
     if (!WriteNpcDescriptions(sNpcs.c_str(), npcs, groups,
                               {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {0.0f, "GROUP_GUNNERS"}, {20.0f, "GROUP_WALKERS", true}}},

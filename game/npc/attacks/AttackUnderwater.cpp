@@ -456,3 +456,4 @@ CNpcComponentAttackUnderwater::CNpcComponentAttackUnderwater(SNpcParams params)
 }
 
 const SUnderwaterBlock& CNpcComponentAttackUnderwater::GetBlock() const { return static_cast<const CGameplayClass*>(GetGameplay())->m_Block; }
+const SUnderwaterBlock& CNpcComponentAttackUnderwater::GetShownBlock() const { return static_cast<const CDrawClass*>(GetDraw())->m_Block; }

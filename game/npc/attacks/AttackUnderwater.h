@@ -74,6 +74,8 @@ public:
     explicit CNpcComponentAttackUnderwater(SNpcParams params);
     const SUnderwaterAttackDesc& GetDesc() const { return m_Desc; }
     const SUnderwaterBlock& GetBlock() const;
+    // The block as the presentation last received it (what every peer shows).
+    const SUnderwaterBlock& GetShownBlock() const;
     // The bite's reach against that target: the rush reach for a sprinting player.
     float BiteReach(bool bSprintingPlayer) const { return BiteReach(m_Desc, bSprintingPlayer); }
     static float BiteReach(const SUnderwaterAttackDesc& desc, bool bSprintingPlayer)

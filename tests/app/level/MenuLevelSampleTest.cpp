@@ -52,6 +52,8 @@
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/AttackRange.h"
+#include "game/npc/attacks/AttackUnderwater.h"
+#include "game/fx/water/WaterLevels.h"
 #include "game/npc/behaviours/DoActivity.h"
 #include "game/npc/obstacles/NpcFalling.h"
 #include "game/npc/obstacles/NpcObstacle.h"
@@ -3258,4 +3260,75 @@ TEST_F(SampleDataRun, BlowsAtAnArmouredWalkersChestPlateStrikeSparksOffItAndBrea
     EXPECT_LT(dropped.afPosition[1], n[1] + 60.0f) << "fallen, not at the chest";
     EXPECT_GT(dropped.afPosition[1], n[1] - 20.0f) << "on the floor, not under it";
     EXPECT_EQ(pArmour->GetBlock()[1] & CGameComponent_Armor::kLootPendingBit, 0) << "dropped once";
+}
+
+// The camp's swimmer in play: the player wades into the camp's water (the low block, half a ledge deep)
+// and the swimmer, taken from its pool 600 units away in the same water, chooses its underwater attack
+// (its chooser takes it only under water), dives, swims hidden toward the player (out of the world's
+// queries while it lurks, hunts and waits) and bursts out of the water to bite him. The bite's frame is kept.
+TEST_F(SampleDataRun, TheSwimmerHuntsAPlayerWadingInTheCampsWaterAndBitesHim)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+    // The low block's floor, under the water.
+    ASSERT_NE(g_pKelvarWorld, nullptr);
+    const SVec3 vWade(1000.0f, 0.0f, 1000.0f);
+    g_pKelvarWorld->DropToFloor(SVec3(vWade.x, 200.0f, vWade.z));
+    ASSERT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << "the low block's floor";
+    const float fFloor = WorldQueryResult.m_fGroundHeight;
+    ASSERT_TRUE(IsUnderWaterAt(SVec3(vWade.x, fFloor + 10.0f, vWade.z))) << "water over the floor at " << fFloor;
+    pPlayer->TeleportTo(SVec3(vWade.x, fFloor, vWade.z));
+    for (int i = 0; i < 30; ++i)
+        game.Frame();
+
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    ASSERT_NE(pTable, nullptr);
+    const int32_t nKind = pTable->FindNpcDescriptionIndex(NpcNameId(SampleData::kSwimmerNpc));
+    ASSERT_GE(nKind, 0) << "the sample's swimmer";
+    auto* pSwimmer = dynamic_cast<CGameEntity_Character*>(CEntityPool::Get()->TakeEntity(kEntityTypeNpcFirst + nKind));
+    ASSERT_NE(pSwimmer, nullptr);
+    const CNpcComponentAttackUnderwater* pAttack = nullptr;
+    for (int32_t i = 0; i < pSwimmer->GetComponentCount() && !pAttack; ++i)
+        pAttack = dynamic_cast<const CNpcComponentAttackUnderwater*>(pSwimmer->GetComponent(i));
+    ASSERT_NE(pAttack, nullptr);
+    const float aAt[3] = {vWade.x + 600.0f, fFloor, vWade.z}, aFacing[3] = {-1.0f, 0.0f, 0.0f};
+    pSwimmer->SetPosition(aAt, true);
+    pSwimmer->SetDirection(aFacing);
+
+    const float fLife = pPlayer->GetLife();
+    int32_t nMaxState = 0;
+    bool bHiddenWhileSwimming = false, bShownWhileSwimming = false, bBitten = false;
+    float fClosest = 1e9f;
+    for (int i = 0; i < 60 * 20 && !bBitten; ++i)
+    {
+        game.Frame();
+        const int32_t nState = pAttack->GetBlock().nState;
+        nMaxState = std::max(nMaxState, nState);
+        // Hidden from the frame its presentation takes the swimming state on.
+        const int32_t nShown = pAttack->GetShownBlock().nState;
+        if (nShown >= CNpcComponentAttackUnderwater::e_UnderwaterLurk && nShown <= CNpcComponentAttackUnderwater::e_UnderwaterWait)
+        {
+            const bool bHidden = pSwimmer->IsHidden();
+            bHiddenWhileSwimming = bHiddenWhileSwimming || bHidden;
+            bShownWhileSwimming = bShownWhileSwimming || !bHidden;
+        }
+        float s[3], p[3];
+        pSwimmer->GetGameplayPosition(s);
+        pPlayer->GetPosition(p);
+        fClosest = std::min(fClosest, std::hypot(s[0] - p[0], s[2] - p[2]));
+        bBitten = nState == CNpcComponentAttackUnderwater::e_UnderwaterBite && pPlayer->GetLife() < fLife;
+    }
+    EXPECT_GE(nMaxState, int32_t(CNpcComponentAttackUnderwater::e_UnderwaterHunt)) << "it dived and hunted";
+    EXPECT_TRUE(bHiddenWhileSwimming) << "out of the world's queries while it swims";
+    EXPECT_FALSE(bShownWhileSwimming);
+    EXPECT_LT(fClosest, 200.0f) << "it swam up to the player";
+    EXPECT_TRUE(bBitten) << "the bite hurt the player (state " << pAttack->GetBlock().nState << ", life " << pPlayer->GetLife()
+                         << " of " << fLife << ")";
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("SwimmerBite.png"));
 }
