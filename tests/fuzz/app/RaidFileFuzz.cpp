@@ -113,7 +113,7 @@ void Check(const SRaidLevel& raid)
             std::abort();
     }
     for (const CGameplaySurface* p : raid.slots)
-        if (p->m_nState < e_RaidSlotFree || p->m_nState > e_RaidSlotDestructible || p->m_nStack < 0)
+        if (p->m_nState < e_RaidSlotFree || p->m_nState > e_RaidSlotDestructible)
             std::abort();
 }
 

@@ -144,8 +144,10 @@ CCampEvents& Camp()
 template <class TRecord> std::vector<uint8_t> Input(ETarget eTarget, uint16_t nEvent, bool bRights,
                                                     const TRecord& record)
 {
-    std::vector<uint8_t> bytes = {uint8_t(eTarget), uint8_t(nEvent & 0xFF), uint8_t(nEvent >> 8),
-                                  uint8_t(bRights ? 1 : 0)};
+    std::vector<uint8_t> bytes;
+    bytes.reserve(256);
+    for (const uint8_t n : {uint8_t(eTarget), uint8_t(nEvent & 0xFF), uint8_t(nEvent >> 8), uint8_t(bRights ? 1 : 0)})
+        bytes.push_back(n);
     record.Write(bytes);
     return bytes;
 }
