@@ -109,6 +109,7 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     const bool bWantOpenGL = std::getenv("ROOKFIELD_SKIP_GL_TESTS") == nullptr;
     CSampleCampRun run(szData, kCustoWidth, kCustoHeight);
     ASSERT_TRUE(run.IsReady());
+    run.KeepWalkersWhereTheCampPlacesThem(); // the screens over a quiet camp: no walker comes into the frames
     SGameStartup& startup = run.Startup();
     startup.args = {"-device", bWantOpenGL ? "gl" : "memory", "+direct_start", "+level", "Raids/Camp/Camp/save.xml"};
     inputtest::CFakeInputScope input;
