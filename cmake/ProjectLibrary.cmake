@@ -84,7 +84,7 @@ endfunction()
 #   build ctest runs it once ("bench:<name>"), each benchmark for a moment only (the figures mean nothing
 #   then): a benchmark that stops with an error, crashes or hangs fails the run, so none is left broken.
 function(project_bench name)
-  cmake_parse_arguments(ARG "" "SECOND_PROCESS" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs)
     return()
