@@ -10,6 +10,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "tests/engine/foundation/text/FontTestBank.h"
+#include "tests/game/entities/EntityFixture.h" // the test values
 
 #include <gtest/gtest.h>
 
@@ -43,18 +44,6 @@ TEST(QuestScreens, ScreensMenusAndPins)
     EXPECT_TRUE(screens.GetPins().empty());
 }
 
-class CNotifyLevel : public IMainGameValues
-{
-public:
-    bool IsLevelRunning() const override { return true; }
-    bool IsLoading() const override { return false; }
-    int32_t GetLevelKind() const override { return 2; }
-    bool IsClosing() const override { return false; }
-    bool IsMenuInStack(int32_t) const override { return false; }
-    void ShowStartMenuError(uint32_t) override {}
-    bool IsNetworkDebugDisplay() const override { return false; }
-};
-
 // The tracker's new-objective line reaches the notification feed, with the quest sound kind, once the
 // session has run two seconds and while the feed is on the stack.
 TEST(QuestScreens, ANewObjectiveIsAnnouncedInTheFeedAfterTheSessionsFirstTwoSeconds)
@@ -65,7 +54,7 @@ TEST(QuestScreens, ANewObjectiveIsAnnouncedInTheFeedAfterTheSessionsFirstTwoSeco
     SetMenuList(&menus);
     ASSERT_TRUE(menus.Register(CHUDNotifications::kMenuIndex, CHUDNotifications::CreateScreen()));
     CTestSessionShell shell;
-    CNotifyLevel values;
+    CTestValues values; // a level of kind 2 running
     ISessionShell* pPreviousShell = CGameSession::SetShell(&shell);
     IMainGameValues* pPreviousValues = SetMainGameValues(&values);
     const float fPreviousFrame = GetGameFrameTime();
