@@ -2,6 +2,8 @@
 // operations. The per-frame update is in PersoUpdate.cpp, the movement resolution in PersoMovement.cpp.
 #include "game/player/character/Personnage.h"
 
+#include "game/camp/services/GlobalLevel.h"
+
 #include "game/entities/entity/EntityTypes.h"
 #include "game/npc/finishing/NpcFinishServices.h"
 
@@ -615,9 +617,9 @@ void CPersonnage::RefillLife()
 
 int32_t CPersonnage::QueryLevel()
 {
-    int32_t anLevel[2] = {1, 0};
-    SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, anLevel, sizeof(anLevel));
-    return anLevel[0];
+    CGameComponent_GlobalLevel::SLevelQuery query; // level 1 when no component answers
+    SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, &query, int32_t(sizeof(query)));
+    return query.nLevel;
 }
 
 float CPersonnage::UpdateMaxLife()

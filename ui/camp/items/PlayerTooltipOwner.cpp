@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/scene/anim/AnimPlayer.h"
+#include "game/camp/services/GlobalLevel.h"
 #include "game/data/combat/MeleeCombos.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/player/character/PersoStats.h"
@@ -12,11 +13,11 @@
 
 int32_t CPlayerTooltipOwner::QueryLevel(CGameEntity* pPlayer)
 {
-    // The level component answers the whole record (level, progression), not a lone level.
-    int32_t anLevel[2] = {0, 0};
+    // The level component answers its whole record (level, progression), not a lone level; no answer: 0.
+    CGameComponent_GlobalLevel::SLevelQuery query{0, 0};
     if (pPlayer)
-        pPlayer->SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, anLevel, sizeof(anLevel));
-    return anLevel[0];
+        pPlayer->SendDrawMessage(CPersoEquipment::kMessagePlayerLevel, &query, int32_t(sizeof(query)));
+    return query.nLevel;
 }
 
 float CPlayerTooltipOwner::MeleeEstimate(float fDamage, const CMeleeCombosXML* pCombos, int32_t nComboSet,
