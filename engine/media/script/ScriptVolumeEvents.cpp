@@ -5,6 +5,7 @@
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/media/script/ScriptPostMessage.h"
 #include "engine/media/script/ScriptTriggers.h"
+#include "engine/scene/contact/GroundContact.h"
 #include "engine/scene/instance/ScriptVolume.h"
 
 namespace
@@ -118,18 +119,45 @@ private:
 };
 
 CScriptVolumeEvents s_Events; // main thread only
+
+// A character standing on a polygon-collision script volume: the ground contact's enter, stay and leave
+// become the player's press, stay-on and release of the trigger collision the volume names (message kinds
+// 10, 11 and 12), about the character's instance.
+void GroundScriptMessage(int32_t nMessage, int32_t nScriptObject, int32_t nInstance)
+{
+    if (nScriptObject < 0 || nInstance < 0)
+        return;
+    switch (nMessage)
+    {
+    case e_GroundScript_Enter:
+        ScriptPostCollisionPress(uint32_t(nScriptObject), uint32_t(nInstance));
+        break;
+    case e_GroundScript_Stay:
+        ScriptPostCollisionIn(uint32_t(nScriptObject), uint32_t(nInstance));
+        break;
+    case e_GroundScript_Leave:
+        ScriptPostCollisionUnpress(uint32_t(nScriptObject), uint32_t(nInstance));
+        break;
+    default:
+        break;
+    }
+}
 } // namespace
 
 void InstallScriptVolumeEvents()
 {
     s_Events.Forget();
     SetScriptVolumeEvents(&s_Events);
+    SetGroundScriptHandler(&GroundScriptMessage);
 }
 
 void RemoveScriptVolumeEvents()
 {
     if (GetScriptVolumeEvents() == &s_Events)
+    {
         SetScriptVolumeEvents(nullptr);
+        SetGroundScriptHandler(nullptr);
+    }
     s_Events.Forget();
 }
 

@@ -7,6 +7,9 @@
 // of a volume is the trigger volume's number, the mover its world instance id (both masked to 24 bits).
 // The tracking pass keeps per-(volume, instance) stamps of kinds 4 (entered), 5 (inside) and 6 (left) here:
 // ordered by when they were made, kept for the program that was running when they were made.
+// A character's ground contact on a polygon-collision script volume (engine/scene/contact/GroundContact.h)
+// sends enter, stay and leave: they become the player's Press, On and Unpress of the trigger collision the
+// volume names (message kinds 10, 11 and 12), about the character's instance.
 //
 // The shell installs it at start-up and removes it at shutdown. Main thread only, like the script machine.
 #include <cstdint>

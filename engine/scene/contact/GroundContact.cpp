@@ -176,12 +176,17 @@ bool GetNodeInverse(CKelvarInstance* pInstance, int32_t nPart, float* pOut12)
 // The script object of a render instance's part whose CPU-mesh node is a polygon script volume, -1 when none.
 int32_t RenderScriptObjectOfPart(const CMorvaInstance& inst, int32_t nPart)
 {
-    if (nPart == -1 || inst.m_nMesh < 0 || !s_pRenderPartScripts)
+    if (nPart < 0 || inst.m_nMesh < 0)
         return -1;
     const int32_t nCpuMesh = MeshGetCpuMesh(inst.m_nMesh);
     if (nCpuMesh < 0 || !(CpuMeshGetNodeFlags(nCpuMesh, nPart) & e_CpuNodePolygonScript))
         return -1;
-    return s_pRenderPartScripts(inst, nPart);
+    if (s_pRenderPartScripts)
+        return s_pRenderPartScripts(inst, nPart);
+    // The per-node script volume ids the level gave the instance (one per CPU-mesh node).
+    if (!inst.m_pScriptVolumeIds || uint32_t(nPart) >= CpuMeshGetNodeCount(nCpuMesh))
+        return -1;
+    return inst.m_pScriptVolumeIds[nPart];
 }
 
 // The script object of the skinned instance's script-volume node that the part belongs to, -1 when none.

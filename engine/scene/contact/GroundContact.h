@@ -37,9 +37,9 @@ using GroundScriptHandler = void (*)(int32_t nMessage, int32_t nScriptObject, in
 void SetGroundScriptHandler(GroundScriptHandler pHandler);
 int32_t GetGroundScriptMessageCount();
 
-// The script object of a render instance's part, kept by the level code that places the instance (the
-// render instance carries none itself); consulted only for parts whose CPU-mesh node is a polygon script
-// volume. Without one such parts have no script object.
+// The script object of a render instance's part; consulted only for parts whose CPU-mesh node is a polygon
+// script volume. Without a lookup the instance's own per-node script volume ids (m_pScriptVolumeIds, set by
+// the level that places it) answer; without those such parts have no script object.
 class CMorvaInstance;
 using RenderPartScriptLookup = int32_t (*)(const CMorvaInstance& instance, int32_t nPart);
 void SetRenderPartScriptLookup(RenderPartScriptLookup pLookup);

@@ -5,8 +5,14 @@
 
 #include "engine/media/script/ScriptTriggers.h"
 #include "engine/media/script/ScriptVolumeEvents.h"
+#include "engine/scene/contact/GroundContact.h"
+#include "engine/scene/contact/WorldQuery.h"
 #include "engine/scene/instance/ScriptVolume.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "tests/engine/scene/instance/InstanceSkinFixture.h"
+#include "tests/engine/scene/world/WorldFixture.h"
+
+#include <memory>
 
 using namespace scripttest;
 
@@ -25,6 +31,7 @@ protected:
         a.AddVariable(0);
         a.AddVolume();
         a.AddVolume();
+        a.AddCollision();
         a.BeginObject();
         a.EndObject();
         Start(a);
@@ -153,4 +160,44 @@ TEST_F(ScriptVolumeEventsTest, StampsBeyondTheTableAreRefusedAndTheStampedPairsK
     EXPECT_TRUE(pEvents->EnteredAfterLeft(kVolumeNumber, 100));
     pEvents->Stamp(7, kVolumeNumber, 100);
     EXPECT_FALSE(GetScriptVolumeStampTime(7, kVolumeNumber, 100, nullptr));
+}
+
+// A character standing on a lift whose bone is a script volume: the ground contact's enter, stay and leave
+// press the trigger collision the volume names, keep the player on it and release it.
+TEST_F(ScriptVolumeEventsTest, StandingOnAScriptVolumePressesHoldsAndReleasesItsTriggerCollision)
+{
+    CWorldBuilder builder({-200, -200, -200}, {200, 200, 200}, 2, 2, 2);
+    builder.AddFloor(-100.0f, -150, 150, -150, 150); // a pit far below the lift
+    CKelvarWorld world(nullptr);
+    world.LoadFromData(builder.Build(), "test");
+    world.InitInstanceTable(16);
+    world.SetInstanceCount(0);
+    m_raster.AdvanceFrame(1.0f / 30.0f, 1.0f / 30.0f);
+    ResetWorldQueries();
+    ClearDynamicInstances();
+    auto* pLift = new CInstance_Polygonal; // the world destroys it
+    SSkinData* pSkin = MakeBoxSkin({{{0, 0, 0}, {10, 10, 10}}});
+    pSkin->m_nScriptVolumeCount = 1;
+    pSkin->m_pScriptVolumeBones = new int32_t[1]{1};
+    PlaceInstance(*pLift, pSkin, {0, -10.0f, 0}, 3); // top at y = 0
+    pLift->m_pVolumeScriptIds = new int32_t[1]{0};     // trigger collision 0
+    ASSERT_TRUE(world.PlaceInstance(3, pLift));
+    ASSERT_TRUE(AddDynamicInstance(pLift));
+    const SScriptCollision& collision = ScriptGetProgram().m_pCollisions[0];
+
+    SGroundContact contact;
+    contact.Reset();
+    ASSERT_TRUE(contact.Update({0, 0.1f, 0}, 0.0f, kMoverId, nullptr));
+    ASSERT_NE(collision.m_pEntries, nullptr);
+    EXPECT_EQ(collision.m_nEntryCount, 1);
+    EXPECT_EQ(collision.m_pEntries->m_nInstance, uint32_t(kMoverId));
+    EXPECT_TRUE(collision.m_nFlags & e_CollisionPlayerPressed);
+    EXPECT_FALSE(collision.m_nFlags & e_CollisionPlayerReleased);
+    EXPECT_TRUE(contact.Update({2, 0.1f, 0}, 0.0f, kMoverId, nullptr));
+    EXPECT_TRUE(collision.m_nFlags & e_CollisionPlayerOn);
+    EXPECT_FALSE(contact.Update({50, 0.1f, 0}, 0.0f, kMoverId, nullptr)); // stepped off, over the pit
+    EXPECT_TRUE(collision.m_nFlags & e_CollisionPlayerReleased);
+    EXPECT_TRUE(collision.m_pEntries->m_nState & e_CollisionReleased);
+    EXPECT_EQ(collision.m_nEntryCount, 1); // pressed once
+    ClearDynamicInstances();
 }

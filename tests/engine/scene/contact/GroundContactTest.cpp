@@ -281,6 +281,47 @@ TEST_F(GroundContact, RenderInstancePolygonScriptVolumeSendsMessages)
     SetRenderPartScriptLookup(nullptr);
 }
 
+// Without a lookup, the script object of a polygon script volume part is the instance's own per-node id
+// (the level gives it); a node id of -1, or no ids at all, is no script volume.
+TEST_F(GroundContact, RenderInstanceOwnScriptVolumeIdsNameTheScriptObject)
+{
+    CWorldBuilder builder = PitBuilder();
+    MakeWorld(builder);
+    const int32_t nMesh = MeshWithCollisionNode();
+    auto* pNode = const_cast<SCpuMeshNode*>(CpuMeshGetNode(MeshGetCpuMesh(nMesh), 0));
+    ASSERT_NE(pNode, nullptr);
+    CPlatform& platform = *new CPlatform;
+    platform.m_nId = 6;
+    platform.m_nMesh = nMesh;
+    ASSERT_TRUE(m_pWorld->PlaceInstance(6, &platform));
+    ASSERT_TRUE(AddDynamicInstance(&platform));
+    pNode->m_nFlags |= e_CpuNodePolygonScript;
+    const struct
+    {
+        const char* m_pName;
+        std::vector<int32_t> m_aIds; // per CPU-mesh node; empty: none given
+        std::vector<SMessage> m_aExpected;
+    } aCases[] = {
+        {"node 0 names object 7", {7}, {{e_GroundScript_Enter, 7, 4}, {e_GroundScript_Stay, 7, 4}, {e_GroundScript_Leave, 7, 4}}},
+        {"node 0 names none", {-1}, {}},
+        {"no ids", {}, {}},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.m_pName);
+        s_aMessages.clear();
+        platform.m_pScriptVolumeIds = c.m_aIds.empty() ? nullptr : c.m_aIds.data();
+        SGroundContact contact;
+        contact.Reset();
+        EXPECT_TRUE(contact.Update({0, 0.1f, 0}, 0.0f, 4, nullptr));
+        EXPECT_TRUE(contact.Update({1, 0.1f, 0}, 0.0f, 4, nullptr));
+        EXPECT_FALSE(contact.Update({50, 0.1f, 0}, 0.0f, 4, nullptr));
+        EXPECT_EQ(s_aMessages, c.m_aExpected);
+    }
+    platform.m_pScriptVolumeIds = nullptr;
+    pNode->m_nFlags &= ~e_CpuNodePolygonScript;
+}
+
 namespace
 {
 CMorvaInstance* s_pResolved = nullptr;
