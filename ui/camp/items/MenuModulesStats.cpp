@@ -131,7 +131,8 @@ void CMenuModules::DrawStats(float fAlpha) const
         if (const GlyphCode* pTitle = CTextTable::GetText(kTextColumnTitles[c]))
             draw.DrawTextAligned(kCellX[c] + kCellWidth[c] / 2.0f, 578.0f, e_TextAlignCentre, pTitle, kDefaultFontId, 24.0f,
                                  FadeColour(kEqualColour, 1.0f));
-    // The rows scroll (matrix 1) inside their clip zone.
+    // The rows scroll (matrix 1) inside their clip zone; the scroll is the content's offset (negative once
+    // scrolled down), added as every list adds it.
     const CEIHM_ButtonMatrix* pScroll = GetMatrix(kMatrixStats);
     const float fScroll = pScroll ? pScroll->GetScrollY() : 0.0f;
     const int32_t nPreviousZone = draw.GetClipZone();
@@ -140,7 +141,7 @@ void CMenuModules::DrawStats(float fAlpha) const
     for (int32_t r = 0; r < m_nStatRows; ++r)
     {
         const SStatRow& row = m_aStatRows[r];
-        const float y = kStatTop + kStatStep * float(r) - fScroll;
+        const float y = kStatTop + kStatStep * float(r) + fScroll;
         if (y + kCellHeight <= kStatTop || y >= kStatBottom)
             continue;
         for (int32_t c = 0; c < 3; ++c)
