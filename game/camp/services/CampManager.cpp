@@ -13,6 +13,8 @@
 #include "game/camp/world/WorldEntityKinds.h"
 #include "game/data/characters/GameLevels.h"
 #include "game/entities/session/GameSession.h"
+#include "game/entities/session/SessionPlayers.h"
+#include "game/data/quests/Conditions.h"
 #include "net/object/NetworkLayer.h"
 #include "game/entities/entity/EntityPool.h"
 #include "game/entities/entity/GameEntity.h"
@@ -137,6 +139,19 @@ public:
         s_bBuildingScreensOpen = s_pfnBuildingScreensRefresh && s_pfnBuildingScreensRefresh(building, fLife, fLastLife);
     }
     bool IsInteractionMenuOpen() const override { return s_bBuildingScreensOpen; }
+    // A locally owned player character of the session holds the quest as started (a positive quest state).
+    bool IsQuestStartedLocally(int32_t nQuestId) const override
+    {
+        const ISessionPlayers* pPlayers = GetSessionPlayers();
+        const IConditionWorld* pWorld = GetConditionWorld();
+        for (int32_t i = 0; pPlayers && pWorld && i < pPlayers->GetPlayerCount(); ++i)
+            if (const CPersonnage* pPlayer = pPlayers->AsPlayer(pPlayers->GetPlayer(i));
+                pPlayer && pPlayers->IsLocalCharacter(pPlayer) && pWorld->GetQuestState(pPlayer, uint32_t(nQuestId)) >= 1)
+                return true;
+        return false;
+    }
+    // Nothing: a camp building's bones are found on the mesh it shows; one that shows no mesh has no bones.
+    bool FindBonePosition(CGameEntity&, uint32_t, float*) const override { return false; }
     void AddUniqueBuilding(uint32_t nBuildingId) override
     {
         if (CCampManager* pCamp = CCampManager::Get())

@@ -43,49 +43,41 @@ public:
 };
 
 // What the presentation asks of the layers above (the camp's unique list, the local players' quests, the
-// interaction screens); every default answers as a game without camp, quests or screens would.
+// interaction screens, the level's meshes and navigation); the camp installs the game's answers. While
+// nothing is installed, the presentation answers as a game without camp, quests or screens would.
 class IBuildingPresentationServices
 {
 public:
     virtual ~IBuildingPresentationServices() = default;
-    virtual void AddUniqueBuilding(uint32_t /*nBuildingId*/) {}
-    virtual void RemoveUniqueBuilding(uint32_t /*nBuildingId*/) {}
+    virtual void AddUniqueBuilding(uint32_t nBuildingId) = 0;
+    virtual void RemoveUniqueBuilding(uint32_t nBuildingId) = 0;
     // Whether a local player character has started that quest.
-    virtual bool IsQuestStartedLocally(int32_t /*nQuestId*/) const { return true; }
+    virtual bool IsQuestStartedLocally(int32_t nQuestId) const = 0;
     // The building's interaction screens, opened for the player who used it (its network id; -1 unnamed)
     // and kept in step while open (the first opening, then each frame); false once closed.
-    virtual void OpenInteractionMenu(CGameEntity& /*building*/, int32_t /*nUser*/, bool /*bFirst*/, float /*fLife*/,
-                                     float /*fLastLife*/)
-    {
-    }
-    virtual bool IsInteractionMenuOpen() const { return false; }
-    // The world position of a named bone of the building's shown mesh; false when the mesh has none.
-    virtual bool FindBonePosition(CGameEntity& /*building*/, uint32_t /*nBoneId*/, float* /*pOut3*/) const { return false; }
+    virtual void OpenInteractionMenu(CGameEntity& building, int32_t nUser, bool bFirst, float fLife, float fLastLife) = 0;
+    virtual bool IsInteractionMenuOpen() const = 0;
+    // The world position of a named bone of a building that shows no mesh of its own; false when it has none.
+    virtual bool FindBonePosition(CGameEntity& building, uint32_t nBoneId, float* pOut3) const = 0;
     // A bone NPC: takes an NPC of that id from its pool (its network id, -1 none), places it, recycles it.
-    virtual int32_t TakeBoneNpc(uint32_t /*nNpcId*/) { return -1; }
-    virtual bool IsNpcAlive(int32_t /*nNetworkId*/) const { return false; }
-    virtual void PlaceBoneNpc(int32_t /*nNetworkId*/, const float* /*pPosition3*/) {}
+    virtual int32_t TakeBoneNpc(uint32_t nNpcId) = 0;
+    virtual bool IsNpcAlive(int32_t nNetworkId) const = 0;
+    virtual void PlaceBoneNpc(int32_t nNetworkId, const float* pPosition3) = 0;
     // The engine instances of the building's meshes: a new one (deleted by the presentation), loaded from a
     // data-relative mesh path with its animation file (empty: none; false, the instance without a mesh,
     // when the mesh cannot be loaded), and linked to the entity it shows. Without a level nothing loads.
-    virtual CMorvaInstance* CreateMeshInstance();
-    virtual bool LoadMeshInstance(CMorvaInstance& /*instance*/, const char* /*szPath*/, const char* /*szAnim*/)
-    {
-        return false;
-    }
-    virtual void LinkMeshInstance(CMorvaInstance& /*instance*/, int32_t /*nNetworkId*/) {}
+    virtual CMorvaInstance* CreateMeshInstance() = 0;
+    virtual bool LoadMeshInstance(CMorvaInstance& instance, const char* szPath, const char* szAnim) = 0;
+    virtual void LinkMeshInstance(CMorvaInstance& instance, int32_t nNetworkId) = 0;
     // The navigation obstacles of the shown instance's obstacle nodes ("obs_", none of sphere, capsule or
     // box), standing on pGround3: at most nMax references written, their count returned (0 without an
     // instance, a level or its navigation); and the removal of one.
-    virtual int32_t AddMeshObstacles(const CMorvaInstance* /*pInstance*/, const float* /*pGround3*/,
-                                     uint32_t* /*pRefs*/, int32_t /*nMax*/)
-    {
-        return 0;
-    }
-    virtual void RemoveObstacle(uint32_t /*nRef*/) {}
+    virtual int32_t AddMeshObstacles(const CMorvaInstance* pInstance, const float* pGround3, uint32_t* pRefs,
+                                     int32_t nMax) = 0;
+    virtual void RemoveObstacle(uint32_t nRef) = 0;
     // A light source and a set of breaking pieces for a building (none: the building shows none).
-    virtual std::unique_ptr<IBuildingLight> CreateLight() { return nullptr; }
-    virtual std::unique_ptr<IBuildingPieces> CreatePieces() { return nullptr; }
+    virtual std::unique_ptr<IBuildingLight> CreateLight() = 0;
+    virtual std::unique_ptr<IBuildingPieces> CreatePieces() = 0;
 };
 void SetBuildingPresentationServices(IBuildingPresentationServices* pServices);
 IBuildingPresentationServices& GetBuildingPresentationServices();

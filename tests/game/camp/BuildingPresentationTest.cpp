@@ -4,6 +4,7 @@
 // its navigation obstacles (at most 35, kept by a dead defence until it is deactivated), and nothing while its
 // required quest is not started.
 #include "game/entities/buildings/BuildingPresentation.h"
+#include "tests/game/camp/TestPresentationServices.h"
 
 #include "game/data/camp/BuildingRecords.h"
 #include "game/entities/buildings/BuildingComponent.h"
@@ -50,7 +51,7 @@ public:
     bool bReleased = false;
 };
 
-class CTestPresentationServices : public IBuildingPresentationServices
+class CTestPresentationServices : public CTestBuildingPresentationServicesBase
 {
 public:
     std::unique_ptr<IBuildingLight> CreateLight() override

@@ -3,6 +3,7 @@
 // placement sets the object up and a malformed one is refused; a killed object drops its loot as world items
 // around it and is hidden and out of the entity grid on every peer.
 #include "engine/foundation/math/Random.h"
+#include "tests/game/camp/TestPresentationServices.h"
 #include "game/camp/world/Destructible.h"
 
 #include "game/camp/containers/ItemsContainer.h"
@@ -173,7 +174,7 @@ TEST_F(DestructibleTest, AKilledObjectDropsItsLootAroundItAndIsHidden)
 }
 
 // The meshes come straight from the mesh table (no level instance table in these tests).
-class CTableMeshServices : public IBuildingPresentationServices
+class CTableMeshServices : public CTestBuildingPresentationServicesBase
 {
 public:
     bool LoadMeshInstance(CMorvaInstance& instance, const char* szPath, const char*) override

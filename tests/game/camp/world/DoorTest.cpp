@@ -3,6 +3,7 @@
 // away from its opener, and the door's XML counts "open" only when it is "1" and keeps a negative health
 // from taking damage.
 #include "tests/game/camp/CampFixture.h"
+#include "tests/game/camp/TestPresentationServices.h"
 
 #include "game/camp/bullets/BulletNetworkManager.h"
 #include "game/camp/services/CampManager.h"
@@ -351,7 +352,7 @@ public:
 };
 
 // The door's meshes come straight from the mesh table.
-class CDoorMeshServices : public IBuildingPresentationServices
+class CDoorMeshServices : public CTestBuildingPresentationServicesBase
 {
 public:
     bool LoadMeshInstance(CMorvaInstance& instance, const char* szPath, const char*) override
@@ -363,7 +364,7 @@ public:
     // As a level's camp shows its entities: instances that know the entity they stand for.
     CMorvaInstance* CreateMeshInstance() override
     {
-        return bEntityInstances ? new CMorvaInstanceEntity() : IBuildingPresentationServices::CreateMeshInstance();
+        return bEntityInstances ? new CMorvaInstanceEntity() : CTestBuildingPresentationServicesBase::CreateMeshInstance();
     }
     void LinkMeshInstance(CMorvaInstance& instance, int32_t nNetworkId) override
     {
