@@ -230,6 +230,7 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x102015F, "Chest"},
     {0x10245DD, "Chest items are not counted"},
     {0x1022FF7, "Waiting:"},
+    {0x1022FF8, "First"},
     {0x1022FE5, "Camp level"},
     {0x1022FE3, "Building level"},
     {0x10200E7, "Level"},

@@ -147,6 +147,30 @@ bool CraftQueueOrder(int32_t nStation, int32_t nRecipeId)
     return CGameEntity::SendNetworkEvent(nStation, CampRecords::e_CampEvent_CraftAdd, out.List(), true, false);
 }
 
+// The owner's queue as its presentation half holds it: the orders' recipe ids in queue order.
+int32_t CraftQueueOrders(CGameEntity* pOwner, int32_t* pIds, int32_t nCapacity, int32_t* pActive)
+{
+    CGameComponent_Craft::SView view;
+    pOwner->SendDrawMessage(CGameComponent_Craft::kMessageView, &view, int32_t(sizeof(view)));
+    *pActive = view.nActiveSlots;
+    if (!view.pQueue)
+        return 0;
+    const int32_t nOrders = std::min({int32_t(view.pQueue->nCount), CGameComponent_Craft::kMaxOrders, nCapacity});
+    for (int32_t i = 0; i < nOrders; ++i)
+        pIds[i] = view.pQueue->aOrders[i].nRecipeId;
+    return nOrders;
+}
+
+// Cancel (290) or move to the front (291) the order at a position, asked of the station's owner.
+bool CraftChangeOrder(int32_t nStation, uint16_t nEventId, int32_t nPosition, int32_t nRecipeId)
+{
+    CampRecords::SCraftAtPosition change;
+    change.nPosition = nPosition;
+    change.nRecipeId = nRecipeId;
+    const NetworkRecord::COutgoing out(change);
+    return CGameEntity::SendNetworkEvent(nStation, nEventId, out.List(), true, false);
+}
+
 // Trophy 41 for a potion that does something (not food); the recipe's id joins the crafting list of its
 // product's kind: weapons 0, armour 1, potions 2, food 3.
 void CraftAchievements(const SRecipeRecord& recipe)
@@ -246,6 +270,8 @@ CMenuCraft::SSources CMenuCraft::GameSources()
     s.pfnCraftAchievements = &CraftAchievements;
     s.pfnItemsLog = &CraftItemsLog;
     s.pfnPlayerLevel = &CPlayerTooltipOwner::QueryLevel;
+    s.pfnQueueOrders = &CraftQueueOrders;
+    s.pfnChangeOrder = &CraftChangeOrder;
     return s;
 }
 
@@ -262,8 +288,9 @@ CMenuCraft::CMenuCraft() : m_pTooltipOwner(std::make_unique<CPlayerTooltipOwner>
         s_pCraftScreen = this;
     // Each row: seven ingredient slots, six product slots and the craft button, hidden until a refresh
     // shows the row; pressing one selects its code (row x 15 + column).
-    SetMatrixCount(1);
+    SetMatrixCount(2);
     SetMatrix(new CGameButtonMatrix(kMaxRows, kColumns), 0, true);
+    SetMatrix(new CGameButtonMatrix(kMaxRows, 2), kQueueMatrix, false);
     for (int32_t r = 0; r < kMaxRows; ++r)
     {
         const float fSlotY = kSlotTop + kRowStep * float(r);
@@ -283,6 +310,18 @@ CMenuCraft::CMenuCraft() : m_pTooltipOwner(std::make_unique<CPlayerTooltipOwner>
         pCraft->SetVisible(false);
         m_apCraftButtons[r] = pCraft;
         AddButton(pCraft, 0, r * kColumns + kCraftColumn, r, kCraftColumn);
+        // The row's queue controls, between its ingredients and its products.
+        for (int32_t c = 0; c < 2; ++c)
+        {
+            const bool bCancel = c == kQueueCancelColumn;
+            auto* pControl = new CButtonMenu(kQueueX, (bCancel ? kQueueCancelTop : kQueueFrontTop) + kRowStep * float(r),
+                                             kDefaultFontId, CTextTable::GetText(bCancel ? kTextQueueCancel : kTextQueueFront),
+                                             kQueueWidth, kQueueHeight);
+            pControl->SetVisible(false);
+            m_apQueueButtons[r][c] = pControl;
+            AddButton(pControl, kQueueMatrix, kQueueCodeBase + r * 2 + c, r, c);
+        }
+        m_anFrontPosition[r] = m_anCancelPosition[r] = -1;
     }
     m_pNoRightPopUp = std::make_unique<CGamePopUp>(kTextNoRight, kNoRightColour, kDefaultFontId, 22.0f, nullptr, 0xFF000000u,
                                                    CEIHM_ButtonPopUp::e_PopUpSide_Below);
@@ -634,10 +673,12 @@ void CMenuCraft::Refresh()
     ReadSourceQuests(pPlayer);
     SyncMaterialButtons();
     ReadWaitingCrafts();
+    ReadQueuePositions();
     m_fContentHeight = kRowStep * float(m_nRowCount) + 255.0f;
     const float fMaxScroll = std::max(0.0f, m_fContentHeight - (kClipBottom - kClipTop) - kClipTop);
     m_fScroll = std::clamp(m_fScroll, 0.0f, fMaxScroll);
     SyncCraftButtons();
+    SyncQueueButtons();
     m_fNextRefresh += kRefreshPeriod;
 }
 
@@ -682,6 +723,8 @@ void CMenuCraft::Update(float dt)
     // The list scrolls with the matrix (wheel, stick, drag).
     if (const CEIHM_ButtonMatrix* pList = GetMatrix(0))
         m_fScroll = -pList->GetScrollY();
+    if (CEIHM_ButtonMatrix* pQueue = GetMatrix(kQueueMatrix))
+        pQueue->ScrollBy(0.0f, -m_fScroll - pQueue->GetScrollY());
     PlaceNoRightPopUp();
 }
 
@@ -694,7 +737,15 @@ void CMenuCraft::SelectMenu(int32_t nCode)
     }
     ResetMatrices();
     PlaceNoRightPopUp();
-    if (nCode >= 0 && nCode % kColumns == kCraftColumn && m_pOwner)
+    if (nCode >= kQueueCodeBase && nCode < kQueueCodeBase + kMaxRows * 2)
+    {
+        const int32_t nRow = (nCode - kQueueCodeBase) / 2;
+        if (MayCraftHere())
+            ChangeOrder(nRow, (nCode - kQueueCodeBase) % 2 == kQueueCancelColumn);
+        else
+            LogPrintf("CMenuCraft: the player may not craft at this owner, the queue is left as it is\n");
+    }
+    else if (nCode >= 0 && nCode % kColumns == kCraftColumn && m_pOwner)
     {
         if (MayCraftHere())
             RequestCraft(nCode / kColumns);
@@ -807,6 +858,88 @@ void CMenuCraft::ReadWaitingCrafts()
     std::fill(std::begin(m_anWaiting), std::end(m_anWaiting), 0);
     if (m_pOwner && s_CraftSources.pfnWaitingCrafts)
         s_CraftSources.pfnWaitingCrafts(m_pOwner, m_anWaiting, kMaxRows);
+}
+
+void CMenuCraft::ReadQueuePositions()
+{
+    std::fill(std::begin(m_anFrontPosition), std::end(m_anFrontPosition), -1);
+    std::fill(std::begin(m_anCancelPosition), std::end(m_anCancelPosition), -1);
+    if (!m_pOwner || !s_CraftSources.pfnQueueOrders || !s_CraftSources.pfnRecipe)
+        return;
+    int32_t anIds[CGameComponent_Craft::kMaxOrders];
+    int32_t nActive = 1;
+    const int32_t nOrders = std::clamp(s_CraftSources.pfnQueueOrders(m_pOwner, anIds, CGameComponent_Craft::kMaxOrders, &nActive),
+                                       0, CGameComponent_Craft::kMaxOrders);
+    for (int32_t r = 0; r < m_nRowCount; ++r)
+    {
+        const SRecipeRecord* pRecipe = s_CraftSources.pfnRecipe(m_aRows[r].nRecipe);
+        if (!pRecipe)
+            continue;
+        for (int32_t p = 0; p < nOrders; ++p)
+        {
+            if (anIds[p] != int32_t(pRecipe->nId))
+                continue;
+            // Only an order waiting behind the active slots gains by going first.
+            if (m_anFrontPosition[r] < 0 && p >= nActive && p > 0)
+                m_anFrontPosition[r] = p;
+            m_anCancelPosition[r] = p;
+        }
+    }
+}
+
+void CMenuCraft::SyncQueueButtons()
+{
+    for (int32_t r = 0; r < kMaxRows; ++r)
+    {
+        const bool abShown[2] = {r < m_nRowCount && m_anFrontPosition[r] >= 0, r < m_nRowCount && m_anCancelPosition[r] >= 0};
+        for (int32_t c = 0; c < 2; ++c)
+            if (m_apQueueButtons[r][c]->IsVisible() != abShown[c])
+                m_apQueueButtons[r][c]->SetVisible(abShown[c]);
+    }
+    if (CEIHM_ButtonMatrix* pQueue = GetMatrix(kQueueMatrix))
+    {
+        // The controls scroll with the list and are clipped to it; the list's matrix takes the scroll input.
+        CEIHM_ButtonMatrix::SScrollView view = pQueue->GetScrollView();
+        view.nZone = m_nClipZone;
+        view.content = {kClipLeft, kClipTop, kClipRight, std::max(kClipBottom, m_fContentHeight)};
+        view.fStickSpeed = view.fWheelSpeed = view.fDragSpeed = 0.0f;
+        pQueue->SetScrollView(view);
+        pQueue->ScrollBy(0.0f, -m_fScroll - pQueue->GetScrollY());
+    }
+}
+
+int32_t CMenuCraft::GetFrontPosition(int32_t nRow) const
+{
+    return nRow >= 0 && nRow < m_nRowCount ? m_anFrontPosition[nRow] : -1;
+}
+
+int32_t CMenuCraft::GetCancelPosition(int32_t nRow) const
+{
+    return nRow >= 0 && nRow < m_nRowCount ? m_anCancelPosition[nRow] : -1;
+}
+
+CEIHM_Button* CMenuCraft::GetQueueButton(int32_t nRow, int32_t nColumn) const
+{
+    return nRow >= 0 && nRow < kMaxRows && (nColumn == kQueueFrontColumn || nColumn == kQueueCancelColumn)
+               ? m_apQueueButtons[nRow][nColumn]
+               : nullptr;
+}
+
+bool CMenuCraft::ChangeOrder(int32_t nRow, bool bCancel)
+{
+    const SCraftRow* pRow = GetRow(nRow);
+    const SRecipeRecord* pRecipe = pRow && s_CraftSources.pfnRecipe ? s_CraftSources.pfnRecipe(pRow->nRecipe) : nullptr;
+    if (!pRecipe || !m_pOwner || !MayCraftHere())
+        return false;
+    // The queue may have moved since the last refresh (finished crafts): the position is taken anew.
+    ReadQueuePositions();
+    const int32_t nPosition = bCancel ? m_anCancelPosition[nRow] : m_anFrontPosition[nRow];
+    const int32_t nStation = s_CraftSources.pfnNetworkId ? s_CraftSources.pfnNetworkId(m_pOwner) : -1;
+    if (nPosition < 0 || nStation < 0 || !s_CraftSources.pfnChangeOrder)
+        return false;
+    return s_CraftSources.pfnChangeOrder(nStation,
+                                         bCancel ? CampRecords::e_CampEvent_CraftCancel : CampRecords::e_CampEvent_CraftToFront,
+                                         nPosition, int32_t(pRecipe->nId));
 }
 
 int32_t CMenuCraft::GetWaitingCrafts(int32_t nRow) const

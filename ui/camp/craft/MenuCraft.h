@@ -119,6 +119,12 @@ public:
         int32_t (*pfnItemsLog)(CGameEntity* pPlayer, const SItemsLogRow** ppRows, int32_t nCapacity) = nullptr;
         // The player's own level, against the products' requirements in their tooltips.
         int32_t (*pfnPlayerLevel)(CGameEntity* pPlayer) = nullptr;
+        // The owner's queue (message 174): its orders' recipe ids in queue order (at most nCapacity), their
+        // number; the active slots in *pActive.
+        int32_t (*pfnQueueOrders)(CGameEntity* pOwner, int32_t* pIds, int32_t nCapacity, int32_t* pActive) = nullptr;
+        // Event 290 (cancel) or 291 (to the front) for the order at the position of the station's queue,
+        // asked of the station's owner; false when it could not be sent.
+        bool (*pfnChangeOrder)(int32_t nStation, uint16_t nEventId, int32_t nPosition, int32_t nRecipeId) = nullptr;
     };
     static SSources GameSources();
     // Installs the sources; returns the previous ones.
@@ -164,6 +170,26 @@ public:
     const CPlayerTooltipOwner& GetTooltipOwner() const { return *m_pTooltipOwner; }
     // The row whose craft button carries the no-right pop-up; -1 none.
     int32_t GetNoRightRow() const { return m_nNoRightRow; }
+
+    // The queue controls of a row whose recipe is in the owner's queue (matrix 1, one grid row per list row):
+    // "first" moves the recipe's first order waiting outside the active slots to the front of the queue,
+    // "cancel" cancels the recipe's last order. Their codes follow the craft matrix's.
+    static constexpr int32_t kQueueMatrix = 1;
+    static constexpr int32_t kQueueFrontColumn = 0;
+    static constexpr int32_t kQueueCancelColumn = 1;
+    static constexpr int32_t kQueueCodeBase = kMaxRows * kColumns; // + row x 2 + column
+    static constexpr float kQueueX = 878.0f, kQueueWidth = 100.0f, kQueueHeight = 36.0f;
+    static constexpr float kQueueFrontTop = 300.0f, kQueueCancelTop = 345.0f; // + 185 x row
+    static constexpr int32_t kTextQueueFront = 0x1022FF8;
+    static constexpr int32_t kTextQueueCancel = 0x1023143;
+    // The queue position a row's control acts on, as last refreshed; -1: the control is hidden.
+    int32_t GetFrontPosition(int32_t nRow) const;
+    int32_t GetCancelPosition(int32_t nRow) const;
+    CEIHM_Button* GetQueueButton(int32_t nRow, int32_t nColumn) const;
+    // Asks the station's owner to move the row's waiting order to the front (291) or to cancel its last
+    // order (290), from the queue as it stands now; false when nothing was asked (no such order, no right,
+    // no station).
+    bool ChangeOrder(int32_t nRow, bool bCancel);
     static constexpr int32_t kCraftButtonSprite = 221; // sprite table entry
     static constexpr int32_t kCraftClickSound = 367;
     static constexpr int32_t kTextNoRight = 0x1023815;
@@ -193,6 +219,10 @@ private:
     // The stock of every object the known recipes name, counted once per refresh (with pfnAddStock).
     void BuildStockTables(const int32_t* pKnown, int32_t nKnown);
     void ReadWaitingCrafts();
+    // The rows' queue positions (first waiting, last) from the owner's queue.
+    void ReadQueuePositions();
+    // The queue controls follow the rows' positions and the list's scroll.
+    void SyncQueueButtons();
     // The craft buttons follow the rows (shown, normal, disabled or hidden by group) and the list's scroll.
     void SyncCraftButtons();
     // Without the right to craft here, the no-right pop-up moves to the lit craft button.
@@ -230,4 +260,7 @@ private:
     std::unique_ptr<CEIHM_ButtonPopUp> m_pNoRightPopUp; // while no craft button carries it
     int32_t m_nNoRightRow = -1;
     int32_t m_nClipZone = -1;
+    CEIHM_Button* m_apQueueButtons[kMaxRows][2] = {}; // owned by matrix 1
+    int32_t m_anFrontPosition[kMaxRows] = {};         // by row; -1 none
+    int32_t m_anCancelPosition[kMaxRows] = {};
 };

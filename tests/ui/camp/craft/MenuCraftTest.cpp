@@ -66,6 +66,16 @@ struct SScripted
     std::vector<int32_t> waiting;       // by list position
     std::vector<std::pair<int32_t, int32_t>> orders; // timed orders asked: station, recipe id
     bool bQueueRefuses = false;
+    std::vector<int32_t> queue; // the owner's queue: recipe ids in queue order
+    int32_t nActive = 1;
+    struct SChange
+    {
+        int32_t nStation;
+        uint16_t nEvent;
+        int32_t nPosition, nRecipe;
+        bool operator==(const SChange&) const = default;
+    };
+    std::vector<SChange> changes; // 290 / 291 asked of the station's owner
 };
 SScripted* s_p = nullptr;
 
@@ -112,6 +122,18 @@ CMenuCraft::SSources Sources()
         if (s_p->bQueueRefuses)
             return false;
         s_p->orders.push_back({nStation, nRecipe});
+        return true;
+    };
+    s.pfnQueueOrders = [](CGameEntity*, int32_t* p, int32_t n, int32_t* pActive) {
+        *pActive = s_p->nActive;
+        int32_t c = 0;
+        for (int32_t id : s_p->queue)
+            if (c < n)
+                p[c++] = id;
+        return c;
+    };
+    s.pfnChangeOrder = [](int32_t nStation, uint16_t nEvent, int32_t nPosition, int32_t nRecipe) {
+        s_p->changes.push_back({nStation, nEvent, nPosition, nRecipe});
         return true;
     };
     s.pfnWaitingCrafts = [](CGameEntity*, int32_t* p, int32_t n) {
@@ -539,7 +561,6 @@ TEST_F(MenuCraftTest, CraftButtonsFollowTheGroupsAndTheNoRightPopUpTheLitButton)
     Menu().Update(0.02f);
     EXPECT_EQ(Menu().GetNoRightRow(), -1);
 }
-} // namespace craft_test
 
 // The refresh's one-pass count of an inventory reads what the per-object count reads: at most ten stacks
 // of an object, crafts in progress left out, objects past the table ignored.
@@ -565,3 +586,69 @@ TEST(MenuCraftStockTest, TheOnePassCountMatchesThePerObjectCount)
     EXPECT_EQ(counts[3], 4) << "the craft in progress left out";
     EXPECT_EQ(counts[0], 1000);
 }
+
+// A row whose recipe is in the owner's queue shows its queue controls: "first" asks the station's owner to
+// move the recipe's first order waiting behind the active slots to the front (291), "cancel" to cancel its
+// last order (290), each with the order's position and recipe id; an order already crafting has no "first";
+// without the right to craft at a building, nothing is asked.
+TEST_F(MenuCraftTest, TheQueueControlsMoveTheFirstWaitingOrderAndCancelTheLastOne)
+{
+    m_s.recipes = {Recipe("axe", 1, {{7, 1}}), Recipe("saw", 1, {{7, 1}}), Recipe("idle", 1, {{7, 1}})};
+    m_s.recipes[0].nId = 11;
+    m_s.recipes[1].nId = 22;
+    m_s.recipes[2].nId = 33;
+    m_s.known = {0, 1, 2};
+    m_s.stock[0] = {{7, 5}};
+    m_s.queue = {11, 22, 11, 22};
+    m_s.nActive = 1;
+    Fill(0);
+    ASSERT_EQ(Menu().GetRowCount(), 3);
+    const auto RowOf = [&](int32_t nId) {
+        for (int32_t r = 0; r < Menu().GetRowCount(); ++r)
+            if (m_s.recipes[Menu().GetRow(r)->nRecipe].nId == uint32_t(nId))
+                return r;
+        return -1;
+    };
+    const int32_t nAxe = RowOf(11), nSaw = RowOf(22), nIdle = RowOf(33);
+    EXPECT_EQ(Menu().GetFrontPosition(nAxe), 2) << "the axe at 0 is crafting";
+    EXPECT_EQ(Menu().GetCancelPosition(nAxe), 2);
+    EXPECT_EQ(Menu().GetFrontPosition(nSaw), 1);
+    EXPECT_EQ(Menu().GetCancelPosition(nSaw), 3);
+    EXPECT_TRUE(Menu().GetQueueButton(nAxe, CMenuCraft::kQueueFrontColumn)->IsVisible());
+    EXPECT_TRUE(Menu().GetQueueButton(nSaw, CMenuCraft::kQueueCancelColumn)->IsVisible());
+    EXPECT_FALSE(Menu().GetQueueButton(nIdle, CMenuCraft::kQueueFrontColumn)->IsVisible()) << "not queued";
+    EXPECT_FALSE(Menu().GetQueueButton(nIdle, CMenuCraft::kQueueCancelColumn)->IsVisible());
+
+    Menu().SelectMenu(CMenuCraft::kQueueCodeBase + nAxe * 2 + CMenuCraft::kQueueFrontColumn);
+    Menu().SelectMenu(CMenuCraft::kQueueCodeBase + nSaw * 2 + CMenuCraft::kQueueCancelColumn);
+    using SChange = SScripted::SChange;
+    EXPECT_EQ(m_s.changes, (std::vector<SChange>{{100, CampRecords::e_CampEvent_CraftToFront, 2, 11},
+                                                 {100, CampRecords::e_CampEvent_CraftCancel, 3, 22}}));
+    EXPECT_TRUE(m_s.requests.empty()) << "no craft was asked";
+
+    // Two active slots: both leading orders craft, only the later ones may go first.
+    m_s.changes.clear();
+    m_s.queue = {11, 22};
+    m_s.nActive = 2;
+    Menu().Refresh();
+    EXPECT_EQ(Menu().GetFrontPosition(nAxe), -1);
+    EXPECT_EQ(Menu().GetFrontPosition(nSaw), -1);
+    EXPECT_FALSE(Menu().GetQueueButton(nSaw, CMenuCraft::kQueueFrontColumn)->IsVisible());
+    EXPECT_FALSE(Menu().ChangeOrder(nSaw, false));
+    EXPECT_TRUE(Menu().ChangeOrder(nSaw, true));
+    EXPECT_EQ(m_s.changes, (std::vector<SChange>{{100, CampRecords::e_CampEvent_CraftCancel, 1, 22}}));
+
+    // At a building without the right to craft there: nothing is asked.
+    m_s.changes.clear();
+    m_s.rights = {Network::kRightTakeItemsFromChest};
+    Fill(1);
+    const int32_t nBuildingAxe = RowOf(11);
+    ASSERT_GE(nBuildingAxe, 0);
+    Menu().SelectMenu(CMenuCraft::kQueueCodeBase + nBuildingAxe * 2 + CMenuCraft::kQueueCancelColumn);
+    EXPECT_TRUE(m_s.changes.empty());
+    m_s.rights.insert(Network::kRightCraftFromBuildings);
+    Menu().SelectMenu(CMenuCraft::kQueueCodeBase + nBuildingAxe * 2 + CMenuCraft::kQueueCancelColumn);
+    EXPECT_EQ(m_s.changes, (std::vector<SChange>{{101, CampRecords::e_CampEvent_CraftCancel, 0, 11}}));
+}
+
+} // namespace craft_test
