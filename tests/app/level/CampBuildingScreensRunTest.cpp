@@ -25,8 +25,6 @@
 #include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 #include "tools/sample_data/CampChestSamples.h"
-#include "ui/RecordingDraw.h"
-static menutest::CRecordingDraw s_dbgRec;
 #include "ui/camp/craft/ButtonMaterial.h"
 #include "ui/camp/tabs/MenuCategory.h"
 #include "ui/camp/craft/MenuCraft.h"
@@ -231,9 +229,6 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
             auto* pStock = dynamic_cast<CMenuInventory*>(pMenus->GetMenu(kMenuContainerInventory));
             if (!pBag || !pStock)
                 return;
-            if (nFrame == nStepFrame + 25) SetDrawInterface(&s_dbgRec);
-            if (nFrame == nStepFrame + 27) { SetDrawInterface(nullptr);
-              for (auto& t : s_dbgRec.texts) { std::string a; for (const GlyphCode* g = t.pText; g && *g && a.size() < 60; ++g) a += char(*g < 128 ? *g : '?'); fprintf(stderr, "DBGTEXT %.1f %.1f %s\n", t.x, t.y, a.c_str()); } }
             if (nFrame == nStepFrame + 30)
             {
                 for (int32_t i = 0; i < pMenus->GetStackDepth(); ++i)
