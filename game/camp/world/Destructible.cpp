@@ -47,6 +47,7 @@ namespace
 constexpr float kDestructibleLife = 1.0f;
 constexpr float kOverlayHeight = 30.0f;
 constexpr float kPieceSmokeSize = 1.0f; // the smoke riding a flying piece
+constexpr float kPieceHazeSize = 2.5f;  // the hot air over it (x 400 units), as over the blast's thrown debris
 
 // Event 319: three int32, the last travelling first; the definition id in the first.
 struct SDestroyedEvent
@@ -402,12 +403,15 @@ void CGameComponent_DestructibleObject::CDrawClass::DestructionEffects(const SDe
         f /= l;
     CFX_Decal::Add(state.afPosition, n, RandomFloat() * 6.28f, kDecalTexture, (RandomFloat() * 200.0f + 200.0f) * 1.5f,
                    false, false, false, 0.0f, kDecalGrowthTime, kDecalLifetime);
-    // Smoke from the first third of the pieces as they fly.
+    // Smoke, and the hot air over it, from the first third of the pieces (at least one) as they fly.
     int32_t anBones[kMaxEffectBones];
     const int32_t nBones = m_Pieces.GetPieceBones(anBones, kMaxEffectBones);
     CFxParticles* pPool = CFxParticles::GetCurrent();
     for (int32_t i = 0; i < nBones / 3 && pPool && m_pInstance; ++i)
+    {
         pPool->SpawnAttached(m_pInstance.get(), anBones[i], kPieceSmokeSize);
+        SpawnAttachedHeatHaze(m_pInstance.get(), anBones[i], kPieceHazeSize);
+    }
 }
 
 void CGameComponent_DestructibleObject::CDrawClass::LookUpObjective(const SDestructibleRecord& record)

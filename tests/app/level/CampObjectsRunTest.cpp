@@ -32,6 +32,8 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
 #include "game/levels/level/RaidLoader.h"
+#include "game/fx/blasts/FxExplosions.h"
+#include "game/fx/pools/FxParticles.h"
 #include "game/fx/trails/FxDripTrails.h"
 #include "game/npc/attacks/AttackSpit.h"
 #include "game/npc/behaviours/PetBird.h"
@@ -198,6 +200,7 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
     constexpr float kAhead = 90.0f;    // the barrel's centre ahead of the player
     CGameEntity* pBarrel = nullptr;
     int32_t nSwings = 0, nCycle = 0, nLootBefore = -1, nLootAfter = -1, nHiddenAt = -1;
+    int32_t nStaveSmoke = 0, nStaveHaze = 0; // attached effects seen in the first frames after it broke
     std::vector<int32_t> broken; // broken staves after each swing
     // Each stave's bone where it stands at first, and the farthest a broken one's bone (as drawn) went from it.
     std::vector<SVec3> standing;
@@ -303,6 +306,18 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
         }
         if (nHiddenAt < 0 && pObject->IsHidden())
             nHiddenAt = nFrame;
+        if (nHiddenAt >= 0 && nFrame - nHiddenAt < 10)
+            if (CFxParticles* pPool = CFxParticles::GetCurrent())
+            {
+                // Its blast: smoke and hot air ride the first of its flying staves.
+                int32_t nSmoke = 0, nHaze = 0;
+                for (int32_t n = 0; n < pPool->GetCount(CFxParticles::e_ListParticles); ++n)
+                    nSmoke += pPool->GetParticle(n)->m_pfnUpdate == &AttachedSmokeUpdate;
+                for (int32_t n = 0; n < pPool->GetCount(CFxParticles::e_ListSprites); ++n)
+                    nHaze += pPool->GetSprite(n)->m_pfnUpdate == &AttachedHeatHazeUpdate;
+                nStaveSmoke = std::max(nStaveSmoke, nSmoke);
+                nStaveHaze = std::max(nStaveHaze, nHaze);
+            }
         if (nHiddenAt >= 0 && nLootAfter < 0 && nFrame - nHiddenAt >= 10)
             nLootAfter = loot();
         if (nLootAfter >= 0 && !pBarrel->IsActive())
@@ -320,6 +335,8 @@ TEST(CampObjectsRun, TheBarrelBreaksStaveByStaveDropsItsLootAndIsRecycled)
     ASSERT_GE(nHiddenAt, 0) << "the blows did not destroy it: " << sSeen;
     EXPECT_GT(nLootAfter, nLootBefore) << "its loot lies around it";
     EXPECT_GT(fFlown, 10.0f) << "a broken stave is drawn where its body flies, away from where it stood";
+    EXPECT_GE(nStaveSmoke, 1) << "its blast's smoke rides the first of its four staves";
+    EXPECT_GE(nStaveHaze, 1) << "and the hot air over it";
     EXPECT_TRUE(bRecycled) << "its entity went back to the pool once its staves had faded";
 }
 
