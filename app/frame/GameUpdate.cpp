@@ -51,6 +51,7 @@
 #include "game/levels/level/GameSounds.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "game/levels/items/PlacedObjects.h"
+#include "game/levels/level/CollisionDebugDraw.h"
 #include "game/levels/level/DebugDraw.h"
 #include "game/levels/editor/LevelEditor.h"
 #include "game/player/character/Personnage.h"
@@ -156,8 +157,10 @@ void CMainGame::Update()
         if (CScreenOverlay* pOverlay = CScreenOverlay::Get())
             pOverlay->DrawPointer();
     }
-    // 7: the world's debug overlays, the on-screen debug text once a frame has been counted, the end of
-    // the debug menu's frame.
+    // 7: the world's debug overlays (the collision volumes' value from the debug menu while a level is
+    // open), the on-screen debug text once a frame has been counted, the end of the debug menu's frame.
+    if (IsLevelLoaded())
+        PublishCollisionVolumeDebug();
     DrawWorldDebugOverlays();
     if (m_pClock->m_nFrameCounter > 1)
         GetDebugMenu().Draw();

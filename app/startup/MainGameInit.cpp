@@ -71,6 +71,7 @@
 #include "game/data/config/TuningFile.h"
 #include "game/data/database/XmlDataSets.h"
 #include "game/levels/level/DataFolders.h"
+#include "game/levels/level/CollisionDebugDraw.h"
 #include "game/levels/level/DebugDraw.h"
 #include "game/fx/pools/FxInstances.h"
 #include "game/fx/pools/FxLevelEffects.h"
@@ -447,6 +448,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
     LogLoadingTime("apres InitShaders");
     // The level's debug drawing is on from the start; what draws is switched by each debug view.
     EnableDebugLines(true);
+    InstallCollisionVolumeDebug();
     InstallLevelEffects();
 
     // 14: resources and language.

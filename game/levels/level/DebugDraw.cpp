@@ -229,6 +229,12 @@ void DrawDebugTriangle(const SVec3& a, const SVec3& b, const SVec3& c, uint32_t 
     Append(e_DebugBatchTriangles, aPoints, aColours);
 }
 
+void DrawDebugTriangleColours(const SVec3* pCorners3, const uint32_t* pColours3)
+{
+    if (pCorners3 && pColours3)
+        Append(e_DebugBatchTriangles, pCorners3, pColours3);
+}
+
 void DrawEffectQuad(const SVec3* pCorners4, const uint32_t* pColours4)
 {
     if (!pCorners4 || !pColours4)

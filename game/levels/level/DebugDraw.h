@@ -40,6 +40,8 @@ void DrawDebugLine(const SVec3& vFrom, const SVec3& vTo, uint32_t nColourFrom, u
 // Positions in 2D screen space (z kept).
 void DrawDebug2DLine(const SVec3& vFrom, const SVec3& vTo, uint32_t nColourFrom, uint32_t nColourTo);
 void DrawDebugTriangle(const SVec3& a, const SVec3& b, const SVec3& c, uint32_t nColour);
+// The same with a colour per corner (0xAARRGGBB).
+void DrawDebugTriangleColours(const SVec3* pCorners3, const uint32_t* pColours3);
 // A quad of the gameplay effects (the aiming beam) drawn whatever the debug switch: two triangles of the
 // triangle batch, the corners given in order around the quad, each with its colour.
 void DrawEffectQuad(const SVec3* pCorners4, const uint32_t* pColours4);

@@ -6,6 +6,7 @@
 #include "engine/render/frame/views/KelvarRasterizer.h"
 #include "engine/render/frame/draw/RenderItem.h"
 #include "engine/render/frame/views/RenderViews.h"
+#include "engine/scene/material/Semantic.h"
 #include "engine/scene/mesh/MeshTable.h"
 
 void CSceneMeshDraws::AddMeshDrawCommand(const MeshDrawRecord& record)
@@ -29,6 +30,12 @@ void CSceneMeshDraws::AddMeshDrawCommand(const MeshDrawRecord& record)
     q.m_fBoundsRadius = pSource->m_fSphereRadius;
     q.m_nViewMask = record.m_nViewMask;
     RenderItem::Submit(q);
+}
+
+int32_t CSceneMeshDraws::GetPassFlags()
+{
+    const auto* pValue = static_cast<const float*>(GetGlobalSemanticValue(EngineSemantic(e_EngineDebugVolumes)));
+    return pValue && *pValue >= kCollisionDebugFirstValue ? kPassFlagCpuMeshDebug : 0;
 }
 
 uint32_t CSceneMeshDraws::GetBoxViewMask(const float* pCentre3, const float* pHalfExtents3)

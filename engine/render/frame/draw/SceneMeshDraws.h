@@ -5,7 +5,13 @@
 // draw sink (CSceneGpuDevice); the resource calls of the interface are the device's, not this one's.
 //
 // Threads: the game thread and the job workers submit (the arenas and the draw lists take their locks).
+#include <cstdint>
+
 #include "engine/scene/assets/SceneGpu.h"
+
+// The lowest "debug volumes" value that draws anything (script volumes from it, collision nodes from 0.9).
+inline constexpr float kCollisionDebugFirstValue = 0.3f;
+inline constexpr int32_t kPassFlagCpuMeshDebug = INT32_MIN; // the pass-flags word's top bit
 
 class CSceneMeshDraws final : public ISceneGpu
 {
@@ -16,8 +22,10 @@ public:
     // the arena cannot hold submits nothing.
     void AddMeshDrawCommand(const MeshDrawRecord& record) override;
     uint32_t GetBoxViewMask(const float* pCentre3, const float* pHalfExtents3) override;
-    // No debug drawing of CPU meshes: 0.
-    int32_t GetPassFlags() override { return 0; }
+    // The top bit (a negative word) while the engine's "debug volumes" value (a global semantic, 0 to 1) is
+    // at least kCollisionDebugFirstValue, so that each submitted mesh also hands its CPU mesh to the
+    // collision debug drawing; 0 otherwise (and while the value is absent).
+    int32_t GetPassFlags() override;
     // The game view's camera position (views 0 to 3 of the rasterizer); the origin without one.
     void GetViewCameraPosition(int nView, float* pOut3) override;
 

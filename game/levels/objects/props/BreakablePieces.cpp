@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/foundation/math/MathConstants.h"
 #include "engine/foundation/math/Random.h"
 #include "engine/foundation/text/NameDictionary.h"
 #include "engine/media/physics/PhysicsBodyRegistry.h"
@@ -20,7 +21,6 @@ using MorvaEngine::CPhysicsMeshData;
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
 constexpr float kThrowSpread = 30.0f * kPi / 180.0f; // around a given throw direction
 constexpr float kSpeedMin = 0.7f;                    // times the impulse
 constexpr float kSpeedRange = 0.6f;
