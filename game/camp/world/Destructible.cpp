@@ -34,6 +34,8 @@
 #include "game/fx/pools/FxDecal.h"
 #include "game/fx/blasts/FxExplosions.h"
 #include "game/fx/pools/FxParticles.h"
+#include "game/levels/instances/GameObject.h"
+#include "game/levels/level/ClickableList.h"
 #include "game/levels/level/RaidLoader.h"
 #include "game/levels/objects/defences/BuildingTrap.h"
 #include "game/npc/character/NpcComponents.h"
@@ -74,6 +76,51 @@ void LeaveWorldQueries(CMorvaInstance* pInstance)
         g_pKelvarWorld->UnlinkPlacedInstance(pInstance);
 }
 } // namespace
+
+CGameEntity_InstanceGameObject::CGameEntity_InstanceGameObject() : m_pPlaced(std::make_unique<CInstance_Game>())
+{
+    SetEntityType(kEntityTypeDestructible);
+    *m_pPlaced->GetTypeWord() = kAimTargetKind;
+}
+
+CGameEntity_InstanceGameObject::~CGameEntity_InstanceGameObject()
+{
+    LeaveClickableList();
+}
+
+void CGameEntity_InstanceGameObject::Reset()
+{
+    m_pPlaced->m_vPosition = SVec3(0.0f, 0.0f, 0.0f);
+    CGameEntity::Reset();
+    if (CPointerList* pList = CPointerList::Get())
+        pList->Add(m_pPlaced.get());
+}
+
+void CGameEntity_InstanceGameObject::Deactivate()
+{
+    CGameEntity::Deactivate();
+    LeaveClickableList();
+}
+
+void CGameEntity_InstanceGameObject::LeaveClickableList()
+{
+    if (CPointerList* pList = CPointerList::Get())
+        pList->Remove(m_pPlaced.get());
+}
+
+void CGameEntity_InstanceGameObject::Update()
+{
+    CGameEntity::Update();
+    // A pooled object takes its place once: its aim point.
+    const SVec3& at = m_pPlaced->m_vPosition;
+    if (at.x * at.x + at.y * at.y + at.z * at.z < 1.0f)
+    {
+        float aim[3] = {0.0f, 0.0f, 0.0f};
+        SendDrawMessage(CGameComponent_DestructibleObject::kMessageAim, aim, int32_t(sizeof(aim)));
+        if (AllFinite3(aim))
+            m_pPlaced->m_vPosition = SVec3(aim[0], aim[1], aim[2]);
+    }
+}
 
 void CGameEntity_InstanceGameObject::GetPosition(SEntityPosition* pOut)
 {
@@ -559,7 +606,12 @@ void CGameComponent_DestructibleObject::CDrawClass::Update()
                 pComponent->m_Gameplay.PlayDamageSound(*pRecord);
     }
     else if (!m_bHidden)
+    {
+        // Destroyed: no cursor locks onto it any more.
+        if (auto* pObject = dynamic_cast<CGameEntity_InstanceGameObject*>(pEntity))
+            pObject->LeaveClickableList();
         DestructionEffects(*pRecord, state);
+    }
     m_bHidden = life.fLife <= 0.0f ? 1 : 0;
     m_fLastLife = life.fLife;
     LookUpObjective(*pRecord);

@@ -13,6 +13,7 @@
 #include "game/entities/entity/GameEntity.h"
 #include "game/levels/objects/props/BreakablePieces.h"
 
+class CInstance_Game;
 class CKelvarWorld;
 class CLootList;
 class CMorvaInstance;
@@ -20,11 +21,26 @@ struct SDestructibleRecord;
 struct SLootLevel;
 
 // A placed game object of the level as an entity: it stands where its components answer draw message 104.
+// Its placed object is an aim target (kind 12) in the clickable-instance list from Reset until Deactivate or
+// its destruction: a mouse player's cursor locks onto it. Pooled, it starts at the origin and takes its place
+// on its first update from the object's aim point (draw message 106; the origin, not pickable, unless its
+// definition locks aim).
 class CGameEntity_InstanceGameObject : public CGameEntity
 {
 public:
-    CGameEntity_InstanceGameObject() { SetEntityType(kEntityTypeDestructible); }
+    static constexpr uint32_t kAimTargetKind = 12; // the placed object's kind (type word bits 0-4)
+    CGameEntity_InstanceGameObject();
+    ~CGameEntity_InstanceGameObject() override;
+    void Reset() override;
+    void Deactivate() override;
+    void Update() override;
     void GetPosition(SEntityPosition* pOut) override;
+    CInstance_Game& GetPlacedObject() const { return *m_pPlaced; }
+    // Takes the placed object out of the clickable-instance list (every occurrence).
+    void LeaveClickableList();
+
+private:
+    std::unique_ptr<CInstance_Game> m_pPlaced;
 };
 
 class CGameComponent_DestructibleObject : public CGameComponent

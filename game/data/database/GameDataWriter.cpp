@@ -548,6 +548,8 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
             pBlast->SetAttribute("RadiusDamage0", o.fBlastRadius0);
             pBlast->SetAttribute("StoppingPower", o.fBlastStoppingPower);
         }
+        if (o.fAimLockHeight > 0.0f)
+            Child(p, "AimLock")->SetAttribute("Height", o.fAimLockHeight);
     }
     XMLElement* pWaves = Child(pRoot, "CampAttackWaves");
     for (const SWaveData& w : data.waves)

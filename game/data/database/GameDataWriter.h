@@ -236,6 +236,9 @@ struct SWorldObjectData
     // ("BaseValue", which the raid scales by the level's curve) and the armour ("Armor" and "ReducedDamage":
     // hits whose penetration is below it keep that fraction of their damage).
     float fBaseHealth = 0.0f, fArmor = 0.0f, fReducedDamage = 0.0f;
+    // Destructibles' "AimLock", written when above 0: the height ("Height", scaled by the object) above its
+    // place where a player's cursor locks onto it.
+    float fAimLockHeight = 0.0f;
 };
 
 struct SWorldDescriptionData

@@ -12,6 +12,8 @@
 #include "game/entities/buildings/BuildingPresentation.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/levels/level/DataFolders.h"
+#include "game/levels/instances/GameObject.h"
+#include "game/levels/level/ClickableList.h"
 #include "game/levels/objects/defences/BuildingTrap.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshFile.h"
@@ -94,6 +96,7 @@ protected:
         loot.levels.push_back(level);
         world.lootLists = {loot};
         world.destructibles = {SWorldObjectData{"DESTRUCTIBLE_BARREL", "", "", "LOOT_CRATE"}};
+        world.destructibles[0].fAimLockHeight = 30.0f;
         const std::string path = m_Folder.File("WDM2_Destructible.xml");
         ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
         m_pData = std::make_unique<CGameDataXML>();
@@ -171,6 +174,61 @@ TEST_F(DestructibleTest, AKilledObjectDropsItsLootAroundItAndIsHidden)
     EXPECT_TRUE(CGameComponent_DestructibleObject::Of(&m_Object)->IsHidden());
     const int32_t nNear = m_pGrid->FindNear(SVec3(100.0f, 0.0f, 200.0f), false, aFound, 4);
     EXPECT_EQ(std::count(aFound, aFound + nNear, &m_Object), 0) << "out of the grid (its loot is there now)";
+}
+
+// The clickable-instance list of a loaded level, made before the object comes out of the pool.
+class DestructibleAimTest : public DestructibleTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(CPointerList::Get(), nullptr) << "no level is loaded";
+        CPointerList::Create();
+        DestructibleTest::SetUp();
+    }
+    void TearDown() override
+    {
+        DestructibleTest::TearDown();
+        CPointerList::Destroy();
+    }
+    int32_t Listed() const
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < CPointerList::Get()->GetCount(); ++i)
+            n += CPointerList::Get()->GetAt(i) == &m_Object.GetPlacedObject();
+        return n;
+    }
+};
+
+// Out of the pool, the object's placed object is in the clickable-instance list as an aim target; its first
+// update puts it at the object's aim point (30 units up); destroyed, it leaves the list, and so it does when
+// it goes back to the pool.
+TEST_F(DestructibleAimTest, ItsPlacedObjectIsAnAimTargetAtItsAimPointUntilItIsDestroyed)
+{
+    EXPECT_EQ(Listed(), 1) << "listed when it came out of the pool";
+    CInstance_Game& placed = m_Object.GetPlacedObject();
+    EXPECT_EQ(*placed.GetTypeWord() & 0x1Fu, CGameEntity_InstanceGameObject::kAimTargetKind);
+    EXPECT_FLOAT_EQ(placed.m_vPosition.x, 0.0f) << "not placed yet";
+    Place(int32_t(HashStringId("DESTRUCTIBLE_BARREL")));
+    testsupport::CaptureLog([&] { Step(2); }); // no mesh in this fixture: said once
+    EXPECT_FLOAT_EQ(placed.m_vPosition.x, 100.0f);
+    EXPECT_FLOAT_EQ(placed.m_vPosition.y, 30.0f) << "its aim point";
+    EXPECT_FLOAT_EQ(placed.m_vPosition.z, 200.0f);
+    EXPECT_EQ(Listed(), 1);
+
+    HitInfo hit;
+    hit.m_fDamage = 1000.0f;
+    uint8_t aBytes[HitInfo::kBytes];
+    hit.Pack(aBytes, sizeof(aBytes));
+    m_Object.ProcessNetworkEvent(HitInfo::kId, aBytes, HitInfo::kBytes);
+    Step();
+    ASSERT_TRUE(CGameComponent_DestructibleObject::Of(&m_Object)->IsHidden());
+    EXPECT_EQ(Listed(), 0) << "destroyed: no cursor locks onto it";
+
+    m_Object.Reset();
+    EXPECT_EQ(Listed(), 1) << "out of the pool again";
+    m_Object.Deactivate();
+    EXPECT_EQ(Listed(), 0) << "back in the pool";
 }
 
 // The meshes come straight from the mesh table (no level instance table in these tests).
