@@ -23,6 +23,7 @@
 #include "game/levels/level/RaidLoader.h"
 #include "game/levels/navigation/NavAreas.h"
 #include "game/levels/navigation/NavMeshManager.h"
+#include "game/levels/objects/props/MovableObject.h"
 #include "game/npc/navigation/NpcNavPath.h"
 #include "game/data/items/Attachments.h"
 #include "game/data/world/CampRecords.h"
@@ -747,8 +748,8 @@ void CGameComponent_ItemsContainer::CDrawClass::HandleMessage(int32_t nId, void*
 
 void CGameEntity_Item::GetPosition(SEntityPosition* pOut)
 {
-    *pOut = SEntityPosition{};
-    // A component that places the item answers message 104; at the origin the container's place counts.
+    // A component that places the item answers message 104; at the origin the container's, the world
+    // item's or the movable object's place counts. Without any, the caller's record stays as it was.
     float afPosition[3] = {0.0f, 0.0f, 0.0f};
     SendDrawMessage(e_DrawPosDisplayed, afPosition, int32_t(sizeof(afPosition)));
     if ((afPosition[0] != 0.0f || afPosition[1] != 0.0f || afPosition[2] != 0.0f) && std::isfinite(afPosition[0]) &&
@@ -770,7 +771,17 @@ void CGameEntity_Item::GetPosition(SEntityPosition* pOut)
         pOut->y = pItem->GetPosition()[1];
         pOut->z = pItem->GetPosition()[2];
     }
+    else if (const int32_t nMovable = FindComponentIndex(e_ComponentKind_MovableObject); nMovable >= 0)
+    {
+        if (const auto* pMovable = dynamic_cast<const CGameComponent_MovableObject*>(GetComponent(nMovable)))
+        {
+            pOut->x = pMovable->GetDrawPosition()[0];
+            pOut->y = pMovable->GetDrawPosition()[1];
+            pOut->z = pMovable->GetDrawPosition()[2];
+        }
+    }
     pOut->nOwnerRole = 0;
+    pOut->bPinned = 0;
 }
 
 float CGameEntity_Item::GetRecyclePriority()

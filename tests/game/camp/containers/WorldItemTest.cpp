@@ -18,6 +18,8 @@
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
 
+#include "game/levels/objects/props/MovableObject.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -226,6 +228,36 @@ TEST_F(WorldItemRecycleTest, AWorldItemStandsWhereItWasPlaced)
     pEntity->GetPosition(&position);
     EXPECT_FLOAT_EQ(position.x, 420.0f);
     EXPECT_FLOAT_EQ(position.z, 5.0f);
+}
+
+// An item entity answers its movable object's shown place when nothing else places it, and leaves the
+// caller's record as it was when nothing places it at all.
+TEST(ItemEntityPosition, AMovableObjectPlacesItAndWithoutAnyPlaceTheRecordIsKept)
+{
+    CGameEntity_Item bare(kEntityTypeDoor);
+    SEntityPosition kept;
+    kept.x = 7.0f, kept.y = 8.0f, kept.z = 9.0f;
+    bare.GetPosition(&kept);
+    EXPECT_FLOAT_EQ(kept.x, 7.0f);
+    EXPECT_FLOAT_EQ(kept.z, 9.0f);
+
+    std::unique_ptr<CGameEntity> pCart(CGameEntity::Assemble(new CGameEntity_Item(kEntityTypeDoor),
+                                                             {new CGameComponent_MovableObject}));
+    auto* pMovable = static_cast<CGameComponent_MovableObject*>(
+        pCart->GetComponent(pCart->FindComponentIndex(e_ComponentKind_MovableObject)));
+    SMovableObjectState state{};
+    state.nMeshType = -1;
+    state.nBodyBone = -1;
+    state.aPosition[0] = 310.0f, state.aPosition[1] = 12.0f, state.aPosition[2] = -40.0f;
+    state.aOrientation[3] = 1.0f;
+    std::vector<uint8_t> bytes;
+    state.Write(bytes);
+    pMovable->Draw()->ReadState(bytes.data(), int32_t(bytes.size()));
+    SEntityPosition at;
+    pCart->GetPosition(&at);
+    EXPECT_FLOAT_EQ(at.x, 310.0f);
+    EXPECT_FLOAT_EQ(at.y, 12.0f);
+    EXPECT_FLOAT_EQ(at.z, -40.0f);
 }
 } // namespace
 
