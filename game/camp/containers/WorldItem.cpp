@@ -33,6 +33,7 @@
 #include "online/account/LevelKinds.h"
 #include "game/entities/entity/NetworkPosComponent.h"
 #include "game/entities/entity/InteractionMessages.h"
+#include "game/levels/level/GameLevel.h"
 
 namespace
 {
@@ -110,9 +111,13 @@ void CGameComponent_WorldItem::CDrawClass::Update()
     if (m_nItemIndex < 0)
         return;
     KeepGridCell();
-    if (m_State.nContainer >= 0 && !FollowContainer())
-        return;
-    Draw();
+    // In a level sector that is not loaded the item neither follows its container nor is drawn.
+    if (IsLevelSectorLoaded(SVec3(m_State.afPosition[0], m_State.afPosition[1], m_State.afPosition[2])))
+    {
+        if (m_State.nContainer >= 0 && !FollowContainer())
+            return;
+        Draw();
+    }
     FindQuestObjective();
     PlaceQuestMarker();
 }

@@ -20,6 +20,8 @@
 
 #include "game/levels/objects/props/MovableObject.h"
 
+#include "game/levels/level/GameLevel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -397,6 +399,22 @@ TEST_F(WorldItemDrawTest, TheItemKeepsItsGridCellAndGoesWithItsContainer)
     EXPECT_FLOAT_EQ(m_pItem->Draw()->GetState().afPosition[0], 9010.0f);
     EXPECT_FLOAT_EQ(m_pItem->Gameplay()->GetState().afPosition[0], 9010.0f);
     EXPECT_FLOAT_EQ(m_pItem->Draw()->GetState().afPosition[2], 9000.0f);
+
+    // In a level whose sector there is not loaded, the item stays where it was; loaded, it follows again.
+    {
+        CGameLevel level;
+        ASSERT_TRUE(level.InitGrid(16)); // 16 x 16 sectors from -16,000: the item stands in sector (12, 12)
+        pContainer->Place(SVec3(9030.0f, 0.0f, 8990.0f), kTurn, -1);
+        Step();
+        EXPECT_FLOAT_EQ(m_pItem->Draw()->GetState().afPosition[0], 9010.0f) << "its sector is not loaded";
+        CBlock block;
+        ASSERT_TRUE(level.SetBlock(12, 12, &block));
+        Step();
+        EXPECT_FLOAT_EQ(m_pItem->Draw()->GetState().afPosition[0], 9030.0f);
+        pContainer->Place(SVec3(9010.0f, 0.0f, 8990.0f), kTurn, -1);
+        Step();
+    }
+    EXPECT_FLOAT_EQ(m_pItem->Draw()->GetState().afPosition[0], 9010.0f);
 
     // Held by a container that is no more: the item goes with it and leaves the grid.
     m_pItem->SetContainerSlot(99999, 0);
