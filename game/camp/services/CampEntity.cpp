@@ -284,7 +284,7 @@ void CGameEntity_CampManager::CGameComponent_Save::CDrawClass::PlayEffect(uint16
         SpawnMediumExplosionFx(afPosition);
         break;
     case CampRecords::e_CampEvent_DebrisExplosion:
-        SpawnMediumExplosionFx(afPosition);
+        SpawnDebrisExplosionFx(afPosition);
         AddDecal(100.0f);
         break;
     case CampRecords::e_CampEvent_FlameBurst:

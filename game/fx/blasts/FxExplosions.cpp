@@ -17,12 +17,14 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/presentation/ScreenOverlay.h"
 #include "game/entities/session/SessionPlayers.h"
+#include "game/fx/blasts/FxBlasts.h"
 #include "game/fx/blasts/FxBursts.h"
 #include "game/fx/pools/FxLightPool.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/fx/water/FxWaterSplash.h"
 #include "game/fx/water/WaterLevels.h"
+#include "game/levels/level/GameSounds.h"
 #include "game/levels/objects/props/ExplosionBlast.h"
 #include "game/levels/objects/props/SwitchDestructible.h"
 #include "game/entities/presentation/GameDrawLayers.h"
@@ -280,6 +282,9 @@ constexpr SBlastLook kLargeBlast = {700.0f, 400.0f, 1.0f, true, false, 16, 280.0
                                     200.0f, 400.0f, 50, 0.3f, 0.7f, 0.9f, 60.0f};
 constexpr SBlastLook kMediumBlast = {500.0f, 150.0f, 1.0f, true, false, 10, 196.0f, 168.0f, 56.0f, 75.0f, 30.0f,
                                      75.0f, 150.0f, 35, 0.21f, 0.49f, 0.8f, 40.0f};
+// An explosive round's blast: small flames and flash, a hundred pieces of debris trailing smoke, no streaks.
+constexpr SBlastLook kDebrisBlast = {400.0f, 150.0f, 1.0f, true, false, kDebrisExplosionPieces, 120.0f, 100.0f, 40.0f, 40.0f, 30.0f,
+                                     60.0f, 120.0f, 0, 0.0f, 0.0f, 0.6f, 30.0f};
 constexpr SBlastLook kFlashBlast = {700.0f, 400.0f, 2.0f, false, true, 0, 280.0f, 240.0f, 80.0f, 75.0f, 75.0f,
                                     200.0f, 400.0f, 50, 0.3f, 0.7f, 1.5f, 100.0f};
 
@@ -531,6 +536,19 @@ void SpawnMediumExplosionFx(const float* P)
     SpawnFlyingPieces(P, true);
     if (BlastInView(P))
         SpawnBlastShockwave(P);
+}
+
+void SpawnDebrisExplosionFx(const float* P)
+{
+    if (IsUnderWaterAt(SVec3(P[0], P[1], P[2])))
+    {
+        SpawnImpactBurst(P);
+        return;
+    }
+    BlastRumble(P, 0.4f);
+    SpawnBlast(P, kDebrisBlast);
+    PlaySound3D(kBlastSoundStrong, nullptr, 1.0f, 1.0f, P, kDebrisExplosionSoundMinDistance,
+                kDebrisExplosionSoundAttenuation);
 }
 
 void FxLightParticleUpdate(SFxParticle* p)

@@ -28,6 +28,12 @@ void CameraShakeTick(SFxParticle* pParticle);
 // projected inside the viewport) sends a screen shockwave; a medium one only needs to be in view.
 void SpawnLargeExplosionFx(const float* P);
 void SpawnMediumExplosionFx(const float* P);
+inline constexpr int32_t kDebrisExplosionPieces = 100;
+inline constexpr float kDebrisExplosionSoundMinDistance = 600.0f;
+inline constexpr float kDebrisExplosionSoundAttenuation = 1.5f;
+// The blast of an explosive round: a short light and flash, a shake, 100 pieces of debris trailing smoke and
+// the strong blast sound (kBlastSoundStrong); under water the impact burst alone.
+void SpawnDebrisExplosionFx(const float* P);
 // The flash of an exploding object: a brighter light and flames, the flash and the streaks, a strong shake
 // and a screen shockwave wherever it is.
 void SpawnExplosionFlashFx(const float* P);

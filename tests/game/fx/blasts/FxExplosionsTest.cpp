@@ -185,6 +185,29 @@ TEST_F(FxExplosionsTest, ExplosionsSpawnDebrisFlamesAFlashAndStreaksBySize)
     EXPECT_EQ(Count(CFxParticles::e_ListParticles), 0);
 }
 
+// An explosive round's blast: a hundred pieces of debris that trail smoke as they fall, small flames and a
+// flash, a lighter shake, no streaks.
+TEST_F(FxExplosionsTest, ADebrisExplosionThrowsAHundredSmokingPiecesOfDebris)
+{
+    const float P[3] = {100.0f, 0.0f, 0.0f};
+    FocusAt(100.0f);
+    SpawnDebrisExplosionFx(P);
+    int32_t nDebris = 0;
+    for (int32_t n = 0; n < Count(CFxParticles::e_ListParticles); ++n)
+        nDebris += m_pPool->GetParticle(n)->m_pfnUpdate == &DebrisUpdate;
+    EXPECT_EQ(nDebris, kDebrisExplosionPieces);
+    EXPECT_EQ(Count(CFxParticles::e_ListParticles), 1 + kDebrisExplosionPieces + 1) << "the light, the debris, the shake";
+    EXPECT_EQ(Count(CFxParticles::e_ListSprites), 10 + 1) << "the flames and the flash";
+    EXPECT_NEAR(m_pCamera->m_fShakeAmplitude, 30.0f * 0.0005f, 1e-6f) << "at the camera target";
+    // Falling, the debris lays its smoke trail.
+    for (int i = 0; i < 3; ++i)
+        m_pPool->Update(0.1f);
+    int32_t nSmoke = 0;
+    for (int32_t n = 0; n < Count(CFxParticles::e_ListSprites); ++n)
+        nSmoke += m_pPool->GetSprite(n)->m_pfnUpdate == &DebrisTrailSmokeUpdate;
+    EXPECT_GT(nSmoke, kDebrisExplosionPieces) << "each piece drops a puff every 40 units";
+}
+
 TEST_F(FxExplosionsTest, FallingDebrisDropsASmokePuffEvery40Units)
 {
     CFxParticles* pPool = m_pPool;
