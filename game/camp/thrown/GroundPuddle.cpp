@@ -1,4 +1,5 @@
 #include "game/camp/thrown/GroundPuddle.h"
+#include "game/fx/blasts/FxBleeding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -229,7 +230,7 @@ void CGameComponent_GroundPuddle::CDrawClass::Reset()
     m_fSize = 40.0f + 70.0f * RandomFloat();
     m_fFadeTime = kFadeSeconds;
     m_bBubbles = RandomInt(3) == 0 ? 1 : 0;
-    m_fBubbleTimer = 0.0f;
+    StartPuddleSmokeTimer(&m_fBubbleTimer); // the first puff 0.1 s after it begins
     m_bFading = 0;
     m_fAmbientTimer = 0.5f + RandomFloat();
 }
@@ -336,13 +337,8 @@ void CGameComponent_GroundPuddle::CDrawClass::Draw()
 
 void CGameComponent_GroundPuddle::CDrawClass::Bubble()
 {
-    m_fBubbleTimer -= GetGameFrameTime();
-    if (m_fBubbleTimer > 0.0f)
-        return;
-    m_fBubbleTimer = 0.15f + 0.1f * RandomFloat();
-    const SVec3 at(m_afPosition[0] + kBubbleSpread * (2.0f * RandomFloat() - 1.0f), m_afPosition[1],
-                   m_afPosition[2] + kBubbleSpread * (2.0f * RandomFloat() - 1.0f));
-    GetLevelEffects().EmitSprite(kBubbleSize, 0xFFFFFFu, 255, at, kBubbleTexture + RandomInt(3));
+    // The effects' puddle smoke: a rising puff of the bubble textures every 0.15 to 0.25 s.
+    EmitPuddleSmoke(&m_fBubbleTimer, m_afPosition);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -10,6 +10,10 @@
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityTypes.h"
+#include "engine/render/frame/views/RenderViews.h"
+#include "engine/scene/world/Rasterizer.h"
+#include "game/fx/FxManager.h"
+#include "game/fx/blasts/FxBleeding.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/fx/trails/FxSparkBursts.h"
 #include "game/entities/EntityFixture.h"
@@ -175,6 +179,50 @@ TEST_F(GroundPuddleTest, PuddlesStartedInOneFrameSplatOnceAndGlueNeverBubbles)
     CGameComponent_GroundPuddle::Start(pThird, Start(5.0f, 1.0f, -1.0f, 0));
     Step(2);
     EXPECT_TRUE(CGameComponent_GroundPuddle::Of(pThird)->HasSplashed());
+}
+
+// A bubbling acid puddle in view sheds the effects' puddle smoke: rising puffs of the bubble textures within
+// 30 units of it, the first 0.1 s after it began, then one every 0.15 to 0.25 s.
+TEST_F(GroundPuddleTest, ABubblingAcidPuddleShedsRisingSmoke)
+{
+    CFxParticles* pKeptFx = CFxParticles::GetCurrent();
+    CFxParticles* pFx = CFxParticles::GetStatic();
+    CFxParticles::SetCurrent(pFx);
+    pFx->Clear();
+    CRasterizer* pKeptRasterizer = g_pRasterizer;
+    CRasterizer rasterizer(16);
+    ClearViews();
+    const float aCentre[3] = {0.0f, 0.0f, 0.0f};
+    SetViewSphere(0, aCentre, 5000.0f);
+    CFxManager::Get().SetFrameTime(kFrame, false);
+    // One puddle in three bubbles: start puddles until one does.
+    const CGameComponent_GroundPuddle* pBubbling = nullptr;
+    for (int32_t n = 0; n < 40 && !pBubbling; ++n)
+    {
+        CGameEntity* pPuddle = Puddle(720 + n);
+        CGameComponent_GroundPuddle::Start(pPuddle, Start(30.0f, 1.0f, -1.0f, CGameComponent_GroundPuddle::kTypeAcid));
+        if (CGameComponent_GroundPuddle::Of(pPuddle)->HasBubbles())
+            pBubbling = CGameComponent_GroundPuddle::Of(pPuddle);
+    }
+    ASSERT_NE(pBubbling, nullptr);
+    for (int32_t i = 0; i < 4; ++i)
+        Frame();
+    int32_t nPuffs = 0;
+    for (int32_t n = 0; n < pFx->GetCount(CFxParticles::e_ListSprites); ++n)
+        if (const SFxSprite* s = pFx->GetSprite(n); s->m_pfnUpdate == &PuddleSmokeUpdate)
+        {
+            ++nPuffs;
+            EXPECT_GE(s->m_nTexture, CGameComponent_GroundPuddle::kBubbleTexture);
+            EXPECT_LT(s->m_nTexture, CGameComponent_GroundPuddle::kBubbleTexture + 3);
+            EXPECT_LE(std::fabs(s->m_vPos[0] - pBubbling->GetData().afPosition[0]), CGameComponent_GroundPuddle::kBubbleSpread + 125.0f)
+                << "within its spread, risen a little";
+        }
+    EXPECT_GE(nPuffs, 1) << "its smoke rises from it";
+    CFxManager::Get().SetFrameTime(0.0f, false);
+    ClearViews();
+    g_pRasterizer = pKeptRasterizer;
+    pFx->Clear();
+    CFxParticles::SetCurrent(pKeptFx);
 }
 
 TEST_F(GroundPuddleTest, MalformedStartsAndEventsChangeNothing)
