@@ -472,6 +472,8 @@ private:
     bool m_bLoadPending = false;
     std::string m_sLevelLoadFailure;               // the level file the last load could not read; empty: read
     std::string m_sLevelFailureShown;              // that file, until the title has shown it
+    bool m_bLevelFileMissing = false;              // that file is not there at all (else: there, but damaged)
+    bool m_bLevelFailureMissing = false;           // the shown file's, until the title has shown it
     int32_t m_nNextLevelKind = 0;
     int32_t m_nNextState = e_StateMenu;
     int32_t m_nNextScreen = 0;

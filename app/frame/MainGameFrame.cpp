@@ -258,6 +258,7 @@ bool CMainGame::ReturnToTitleAfterLevelFailure()
         return true;
     LogPrintf("The level %s cannot be loaded: back to the title screen\n", m_sLevelLoadFailure.c_str());
     m_sLevelFailureShown = m_sLevelLoadFailure;
+    m_bLevelFailureMissing = m_bLevelFileMissing;
     m_bHaveToClose = true; // this close is asked for: the empty level goes before the menu level loads
     CloseLevel();
     m_nNextLevelKind = e_LevelKind_Menu;
@@ -273,7 +274,8 @@ void CMainGame::ShowLevelFailureOnTitle()
     // The file as the data folder names it (the part after the last "../" of the load's path).
     const size_t nUp = m_sLevelFailureShown.rfind("../");
     const std::string sFile = nUp == std::string::npos ? m_sLevelFailureShown : m_sLevelFailureShown.substr(nUp + 3);
-    const std::string sText = "The level " + sFile + " can't be loaded: its file is damaged.";
+    const std::string sText =
+        "The level " + sFile + " can't be loaded: its file is " + (m_bLevelFailureMissing ? "missing." : "damaged.");
     m_sLevelFailureShown.clear();
     ShowStartMenuErrorValue(0, 0);
     GlyphCode aText[CMenuError::kTextCapacity];

@@ -657,7 +657,16 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
                 SetAllGameLevels(1);
         }
         else
+        {
             saves.LoadStep();
+            // The direct start's new camp (no camp save in the folder) is saved in its first update, as one
+            // entered through the intro is: the next start on the same folder plays on it.
+            if (m_bDirectCamp && m_bNewGame && nLevelKind == e_LevelKind_Camp)
+            {
+                LogPrintf("A new camp: saved at its start\n");
+                m_bCampSaveRequest = true;
+            }
+        }
         if (CGameEntity_Owner* pOwner = CGameEntity_Owner::Get())
             pOwner->StartCampSaveAsHost();
     }
@@ -717,19 +726,25 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
     request.pDefaultWorld = world;
     request.nLevelKind = nLevelKind;
     request.nSeed = m_nRandSeed;
-    // A level file that is there but cannot be read (cut, damaged) leaves an empty level: the level change
-    // takes the player back to the title with the cause (ReturnToTitleAfterLevelFailure). A level without
-    // any file (its stored, enciphered form) is played empty, as a load without data is.
+    // A level file that cannot be read (missing, cut, damaged) leaves an empty level, never played: the level
+    // change takes the player back to the title with the cause (ReturnToTitleAfterLevelFailure), the direct
+    // start ends with exit code 1. A load that names no level file plays the default world, and so does one
+    // without any data folder (a player's game ends its start-up without one; the shell's own tests run so).
     m_sLevelLoadFailure.clear();
+    m_bLevelFileMissing = false;
     if (!m_pGameLevel->Load(*m_pLevelContent, request))
     {
+        // The file as it is stored (enciphered: its extension "ynm").
         std::string sStored = m_pGameLevel->GetLevelFile();
         if (sStored.size() >= 3)
             sStored.replace(sStored.size() - 3, 3, "ynm");
-        if (PlatformFileExists(sStored.c_str()))
+        const bool bMissing = !PlatformFileExists(sStored.c_str());
+        if (!bMissing || PlatformFolderExists(m_sDataFolder))
         {
             m_sLevelLoadFailure = m_pGameLevel->GetLevelFile();
-            LogPrintf("The level file %s cannot be read\n", m_sLevelLoadFailure.c_str());
+            m_bLevelFileMissing = bMissing;
+            LogPrintf("The level file %s cannot be read%s\n", m_sLevelLoadFailure.c_str(),
+                      bMissing ? ": it is missing" : "");
         }
     }
     m_nRandSeed = m_pGameLevel->GetSeed();

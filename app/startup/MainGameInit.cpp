@@ -96,6 +96,7 @@
 #include "online/account/LevelKinds.h"
 #include "platform/window/WindowPC.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -594,6 +595,15 @@ bool CMainGame::Init(const SDisplaySettings& display)
         if (!LoadLevelWithLoadingScreen(m_bDirectCamp && m_pGameConfig->m_nDirectRole == 0 ? e_LevelKind_Camp
                                                                                           : e_LevelKind_Editor))
             return false; // logged by the load
+        if (!m_sLevelLoadFailure.empty())
+        {
+            // The level asked for cannot be read: it is never played empty; said in one line naming the file.
+            std::fprintf(stderr, "The level file %s cannot be loaded (%s): the direct start ends\n",
+                         m_sLevelLoadFailure.c_str(), m_bLevelFileMissing ? "missing" : "damaged");
+            LogPrintf("The level file %s cannot be loaded (%s): the direct start ends\n", m_sLevelLoadFailure.c_str(),
+                      m_bLevelFileMissing ? "missing" : "damaged");
+            return false;
+        }
         SetState(IMainGameValues::e_StatePlay);
         m_bSkipStarted = false;
         ReleaseVideoPlayer();

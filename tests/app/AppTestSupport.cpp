@@ -14,6 +14,8 @@
 #include "platform/render/GpuDevice.h"
 #include "engine/render/device/Display.h"
 
+#include "game/camp/services/CampEntity.h"
+#include "game/camp/services/CampManager.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingLoader.h"
 #include "game/entities/entity/GameEntity.h"
@@ -34,6 +36,7 @@
 #include "net/socket/SocketManagerPC.h"
 #include "platform/process/CallTrace.h"
 #include "platform/process/FileSystem.h"
+#include "platform/process/ProcessPC.h"
 #include "platform/socket/SocketPC.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/Menu.h"
@@ -118,6 +121,46 @@ std::string ReadText(const std::filesystem::path& path)
     std::string text;
     PlatformReadWholeFile(path.string().c_str(), 1u << 24, text);
     return text;
+}
+
+std::vector<std::string> DirectCampStartArgs(const char* szDevice)
+{
+    return {"-device", szDevice, "+direct_start", "+camp", "+level", "Raids/Camp/Camp/save.xml"};
+}
+
+int32_t CampSaveId()
+{
+    CCampManager* pCamp = CCampManager::Get();
+    CGameEntity* pEntity = pCamp ? pCamp->GetCampEntity() : nullptr;
+    if (!pEntity)
+        return -1;
+    int32_t nId = 0;
+    pEntity->SendGameplayMessage(CGameComponent_Camp_SaveId::kMessageQuery, &nId, sizeof(nId));
+    return nId;
+}
+
+int RunSecondProcess(const char* szTest, const char* szFlag, const std::string& text)
+{
+    char sFolder[4096];
+    if (!PlatformGetExecutableFolder(sFolder, sizeof(sFolder)))
+        return -1;
+    const std::string sProgram = std::string(sFolder) + "test_app";
+    const std::string sFilter = std::string("--gtest_filter=") + szTest;
+    const std::string sValue = szFlag + text;
+    const char* aArgs[] = {sFilter.c_str(), "--gtest_also_run_disabled_tests", sValue.c_str()};
+    return RunProgramAndWait(sProgram.c_str(), aArgs, 3);
+}
+
+bool SecondProcessArgument(const char* szFlag, std::string* pText)
+{
+    const size_t nFlag = std::strlen(szFlag);
+    for (const std::string& arg : ::testing::internal::GetArgvs())
+        if (arg.compare(0, nFlag, szFlag) == 0)
+        {
+            *pText = arg.substr(nFlag);
+            return true;
+        }
+    return false;
 }
 
 void PutNpcsOnThePlayersTeam()

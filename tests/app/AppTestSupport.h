@@ -151,6 +151,23 @@ float Life(CGameEntity* pEntity, int32_t nMessage);
 // A text file's whole content, empty when it cannot be read (at most 16 MiB).
 std::string ReadText(const std::filesystem::path& path);
 
+// The run script's start, which plays the sample camp's level as the camp and saves it: "+direct_start +camp
+// +level Raids/Camp/Camp/save.xml" on the given device.
+std::vector<std::string> DirectCampStartArgs(const char* szDevice = "memory");
+
+// The camp's save number as the camp entity answers it (0 for a camp never saved nor loaded from a save, up by
+// one at each save); -1 without a camp entity.
+int32_t CampSaveId();
+
+// A second process of this test binary, for a run that needs a new process on the files a first one left: it
+// runs the one test named (a disabled test, started only this way) and is handed the text as the value of the
+// flag ("<flag><text>", the flag ending in "="). Its exit code: 0 when its checks passed, -1 when it could not
+// be started.
+int RunSecondProcess(const char* szTest, const char* szFlag, const std::string& text);
+// In such a second process: the text handed with the flag; false when this process was handed none (the test
+// was not started by its first process).
+bool SecondProcessArgument(const char* szFlag, std::string* pText);
+
 // The text tests' font (tests/engine/foundation/text/FontTestBank.h) as the default font of bank 1 and a 1920 x 1080
 // recorder as the fonts' draw target while the object exists; then the previous target is back and
 // bank 1's resources are unloaded. With bKeepBanks the font joins what the banks hold (a started game);

@@ -1,10 +1,10 @@
 // The camp of the direct start with "+camp" across two processes of the built game on the sample data, in
 // stepped game time: started as the run script tells a player to start it ("+direct_start +camp +level
 // Raids/Camp/Camp/save.xml"), the game plays the camp level straight away; the player places a workshop and
-// the camp saves itself, as the camp level does, without anything asking for it: the camp save appears in
-// the save folder. The process ends; this test binary is started again with the same arguments on the same
-// run folder, and the new game finds the workshop where it was placed and counts it among the camp's
-// buildings in its log.
+// the camp saves itself again (the new camp saved itself at its start), as the camp level does, without
+// anything asking for it: the camp save in the save folder is written anew. The process ends; this test
+// binary is started again with the same arguments on the same run folder, and the new game finds the workshop
+// where it was placed and counts it among the camp's buildings in its log.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -16,14 +16,11 @@
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoStates.h"
 #include "online/account/LevelKinds.h"
-#include "platform/process/FileSystem.h"
-#include "platform/process/ProcessPC.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -38,12 +35,6 @@ namespace fs = std::filesystem;
 constexpr const char* kDirectCampFlag = "--direct-camp-run=";
 constexpr int32_t kDirectCampFrameLimit = 6000;
 constexpr const char* kCampSaveFile = "Data/Save/SaveBaseF_Local.ynm"; // under the run folder
-
-// The direct start of the camp, as the run script shows it.
-std::vector<std::string> DirectCampArgs()
-{
-    return {"-device", "memory", "+direct_start", "+camp", "+level", "Raids/Camp/Camp/save.xml"};
-}
 
 SBuildingInfo DirectCampBuildingInfo(CGameEntity* pBuilding)
 {
@@ -74,15 +65,6 @@ struct SDirectCampRecord
         return !in.fail() && !sRoot.empty();
     }
 };
-
-bool DirectCampArgument(SDirectCampRecord* pRecord)
-{
-    const size_t nFlag = std::strlen(kDirectCampFlag);
-    for (const std::string& arg : ::testing::internal::GetArgvs())
-        if (arg.compare(0, nFlag, kDirectCampFlag) == 0)
-            return pRecord->Read(arg.substr(nFlag));
-    return false;
-}
 } // namespace
 
 TEST(DirectCampRun, TheDirectCampStartSavesAPlacedWorkshopAndTheNextProcessFindsIt)
@@ -92,10 +74,10 @@ TEST(DirectCampRun, TheDirectCampStartSavesAPlacedWorkshopAndTheNextProcessFinds
         GTEST_SKIP() << "no data folder given";
     CSampleCampRun run(szData, 320, 180);
     ASSERT_TRUE(run.IsReady());
-    run.Startup().args = DirectCampArgs();
+    run.Startup().args = DirectCampStartArgs();
     const fs::path save = run.Root() / kCampSaveFile;
     const bool bSavedBefore = fs::exists(save);
-    int32_t nInCamp = 0, nPlacedAt = -1, nWorkshopId = -1;
+    int32_t nInCamp = 0, nPlacedAt = -1, nWorkshopId = -1, nSaveIdAtPlacement = -1;
     size_t nBuildingsBefore = 0;
     bool bSaved = false;
     SDirectCampRecord record;
@@ -126,6 +108,7 @@ TEST(DirectCampRun, TheDirectCampStartSavesAPlacedWorkshopAndTheNextProcessFinds
                         std::copy(info.aPosition, info.aPosition + 3, record.aPlace);
                     }
                 nPlacedAt = nInCamp;
+                nSaveIdAtPlacement = CampSaveId();
             }
             else if (nInCamp > 630)
             {
@@ -134,8 +117,9 @@ TEST(DirectCampRun, TheDirectCampStartSavesAPlacedWorkshopAndTheNextProcessFinds
             }
             return;
         }
-        // The camp saves itself after the placement; the game closes once the save is in the folder.
-        if (fs::exists(save) && nInCamp > nPlacedAt + 30)
+        // The camp saves itself after the placement (its save number goes up); the game closes once the save
+        // is in the folder.
+        if (CampSaveId() > nSaveIdAtPlacement && fs::exists(save) && nInCamp > nPlacedAt + 30)
         {
             bSaved = true;
             game.RequestQuit();
@@ -150,29 +134,26 @@ TEST(DirectCampRun, TheDirectCampStartSavesAPlacedWorkshopAndTheNextProcessFinds
     EXPECT_NE(log.find("Direct start in the camp level"), std::string::npos) << log;
 
     // A second process with the same arguments on the same run folder.
-    char sFolder[4096];
-    ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
-    const std::string sProgram = std::string(sFolder) + "test_app";
-    const std::string sRecord = kDirectCampFlag + record.Write();
-    const char* aArgs[] = {"--gtest_filter=DirectCampRun.DISABLED_SecondProcess", "--gtest_also_run_disabled_tests",
-                           sRecord.c_str()};
-    EXPECT_EQ(RunProgramAndWait(sProgram.c_str(), aArgs, 3), 0) << "the second process's checks";
+    EXPECT_EQ(RunSecondProcess("DirectCampRun.DISABLED_SecondProcess", kDirectCampFlag, record.Write()), 0)
+        << "the second process's checks";
     const std::string secondLog = ReadText(run.Root() / "Bin" / "Log.txt");
     EXPECT_NE(secondLog.find("Active buildings : "), std::string::npos) << secondLog;
-    EXPECT_EQ(secondLog.find("Active buildings : 0\n"), std::string::npos) << "the loaded camp counts its workshop";
+    EXPECT_EQ(secondLog.find("Active buildings : 0 "), std::string::npos) << "the loaded camp counts its workshop";
 }
 
 // The second process, run only by the test above.
 TEST(DirectCampRun, DISABLED_SecondProcess)
 {
     SDirectCampRecord record;
-    if (!DirectCampArgument(&record))
+    std::string sRecord;
+    if (!SecondProcessArgument(kDirectCampFlag, &sRecord))
         GTEST_SKIP() << "started by the direct camp test only";
+    ASSERT_TRUE(record.Read(sRecord)) << sRecord;
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     ASSERT_TRUE(szData && *szData);
     CSampleCampRun run(szData, 320, 180);
     ASSERT_TRUE(run.IsReady());
-    run.Startup().args = DirectCampArgs();
+    run.Startup().args = DirectCampStartArgs();
     // The first game's program folder: its settings, its data and its save folder.
     run.Startup().sWorkingFolder = (fs::path(record.sRoot) / "Bin").string();
     int32_t nInCamp = 0;

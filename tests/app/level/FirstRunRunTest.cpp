@@ -1,11 +1,14 @@
 // A new player's first run of the sample camp, started as the run script starts it (the direct start of the
-// camp raid), on the OpenGL device (EGL surfaceless, llvmpipe without a GPU; with ROOKFIELD_SKIP_GL_TESTS=1 the
-// memory device, which draws no meshes, and no look at the frame's pixels) in stepped game time. Nobody
+// camp level played as the camp: "+direct_start +camp +level Raids/Camp/Camp/save.xml"), on the OpenGL device
+// (EGL surfaceless, llvmpipe without a GPU; with ROOKFIELD_SKIP_GL_TESTS=1 the memory device, which draws no
+// meshes, and no look at the frame's pixels) in stepped game time. Nobody
 // touches the controls but the tutorials' OK: after 30 s of play the player still lives, at his full life, and
 // stands in the play camera's frame (his feet inside the virtual screen, his lit shirt in the frame kept beside
 // the test binary as FirstRun.png), with no walker near him: the camp's walkers start off his block, beyond
 // their sight. After a while the camp's roaming wave comes at him: its walkers reach him within a minute and
-// a half of play.
+// a half of play. The new camp has saved itself meanwhile, nobody asking: the camp save is in the run folder,
+// and a second process started the same way on the same folder plays on that camp (not a new one, with the
+// save's number the first game's camp reached).
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -15,6 +18,7 @@
 #include "game/entities/session/GameSession.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/player/character/Personnage.h"
+#include "online/account/LevelKinds.h"
 #include "platform/render/GpuDevice.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace apptest;
@@ -36,6 +41,8 @@ constexpr int32_t kFramesPerSecond = 30;
 constexpr int32_t kQuietFrames = 30 * kFramesPerSecond; // the first 30 s of play
 constexpr int32_t kWaveFrames = 90 * kFramesPerSecond;  // by then the roaming wave has reached him
 constexpr float kReachedRange = 400.0f;                 // units: a walker this near has come at him
+constexpr const char* kFirstRunFlag = "--first-run-camp=";        // the second process's: "<save number>,<run folder>"
+constexpr const char* kFirstRunCampSave = "Data/Save/SaveBaseF_Local.ynm"; // under the run folder
 
 // The nearest living walker's horizontal distance to a point; infinity with none.
 float NearestWalker(const float* pAt)
@@ -83,17 +90,23 @@ TEST(FirstRunRun, ThePlayerLivesInViewThirtySecondsAndTheWaveComesAfterAWhile)
     const std::filesystem::path keep = std::filesystem::current_path() / "FirstRun.png"; // beside the test binary
     CSampleCampRun run(szData, kFirstRunWidth, kFirstRunHeight, bDraws ? "gl" : "memory");
     ASSERT_TRUE(run.IsReady());
+    run.Startup().args = DirectCampStartArgs(bDraws ? "gl" : "memory");
     run.KeepWalkersWhereTheCampPlacesThem();
+    const std::filesystem::path campSave = run.Root() / kFirstRunCampSave;
+    const bool bCampSaveBefore = std::filesystem::exists(campSave);
+    bool bCampSavedIn30 = false;
+    int32_t nCampSaveId = -1;
     std::vector<uint32_t> texels;
     int32_t nInPlay = 0, nReachedAt = -1;
     float fLifeAtStart = -1.0f, fLifeAt30 = -1.0f, fNearestIn30 = std::numeric_limits<float>::infinity();
     bool bFeetInView = false, bDeadIn30 = false, bSaved = false;
     run.SetFrameHook(1.0 / kFramesPerSecond, kQuietFrames + kWaveFrames + 600, [&](CMainGame& game) {
         CloseTutorial(); // the only thing the new player does: he reads the tutorials and closes them
-        CPersonnage* pPlayer = PlayerInLevel(game, 3);
+        CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
         if (!pPlayer)
             return;
         ++nInPlay;
+        nCampSaveId = CampSaveId(); // the camp's last save so far
         float p[3];
         pPlayer->GetPosition(p);
         if (nInPlay == 1)
@@ -106,6 +119,7 @@ TEST(FirstRunRun, ThePlayerLivesInViewThirtySecondsAndTheWaveComesAfterAWhile)
         if (nInPlay == kQuietFrames)
         {
             fLifeAt30 = pPlayer->GetLife();
+            bCampSavedIn30 = std::filesystem::exists(campSave);
             const float aFeet[3] = {p[0], p[1] + 5.0f, p[2]};
             bFeetInView = OnScreen(aFeet);
             const CDisplay* pDisplay = game.GetDisplay();
@@ -139,4 +153,46 @@ TEST(FirstRunRun, ThePlayerLivesInViewThirtySecondsAndTheWaveComesAfterAWhile)
         EXPECT_GE(ShirtPixels(texels), 20) << "the player's lit shirt in the kept frame";
     }
     EXPECT_GT(nReachedAt, 0) << "the camp's roaming wave never came at him";
+    // The camp saved itself, and a second game on the same folder plays on it.
+    EXPECT_FALSE(bCampSaveBefore) << "the run folder started without a camp save";
+    EXPECT_TRUE(bCampSavedIn30) << "the new camp saved itself in its first 30 s (" << campSave << ")";
+    ASSERT_GE(nCampSaveId, 1) << "the camp's save number after its saves";
+    EXPECT_EQ(RunSecondProcess("FirstRunRun.DISABLED_SecondProcessPlaysOnTheSavedCamp", kFirstRunFlag,
+                               std::to_string(nCampSaveId) + "," + run.Root().string()),
+              0)
+        << "the second process's checks";
+}
+
+// The second process, run only by the test above: the same start on the first game's run folder.
+TEST(FirstRunRun, DISABLED_SecondProcessPlaysOnTheSavedCamp)
+{
+    std::string sRecord;
+    if (!SecondProcessArgument(kFirstRunFlag, &sRecord))
+        GTEST_SKIP() << "started by the first run's test only";
+    const size_t nComma = sRecord.find(',');
+    ASSERT_NE(nComma, std::string::npos) << sRecord;
+    const int32_t nSavedId = std::atoi(sRecord.substr(0, nComma).c_str());
+    const std::filesystem::path root = sRecord.substr(nComma + 1);
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    ASSERT_TRUE(szData && *szData);
+    CSampleCampRun run(szData, kFirstRunWidth, kFirstRunHeight);
+    ASSERT_TRUE(run.IsReady());
+    run.Startup().args = DirectCampStartArgs();
+    run.Startup().sWorkingFolder = (root / "Bin").string(); // the first game's settings, data and saves
+    bool bChecked = false, bNewCamp = true;
+    int32_t nLoadedId = -1;
+    run.SetFrameHook(1.0 / kFramesPerSecond, 3000, [&](CMainGame& game) {
+        CloseTutorial();
+        if (bChecked || !PlayerInLevel(game, e_LevelKind_Camp))
+            return;
+        bNewCamp = game.IsNewGame();
+        nLoadedId = CampSaveId();
+        bChecked = true;
+        game.RequestQuit();
+    });
+    ASSERT_EQ(run.Play(), 0);
+    run.Restore();
+    ASSERT_TRUE(bChecked) << "the second game never stood in the camp";
+    EXPECT_FALSE(bNewCamp) << "the second game found the camp save";
+    EXPECT_EQ(nLoadedId, nSavedId) << "the camp the second game plays is the one the first saved";
 }

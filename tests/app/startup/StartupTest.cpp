@@ -314,29 +314,66 @@ TEST_F(StartupTest, MissingDataFolderEndsWithExitCodeOneNamingWhereItLooked)
     EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), 0);
 }
 
-TEST_F(StartupTest, DirectStartOfALevelCutShortEndsWithExitCodeOneNamingTheFile)
+TEST_F(StartupTest, DirectStartOfALevelCutShortOrMissingEndsWithExitCodeOneNamingTheFile)
 {
-    // The run's layout: the game's folder beside "Data", the level file cut in half.
+    // The run's layout: the game's folder beside "Data"; a level file cut in half, or none at all, for the
+    // level the command line names or for the camp level "+camp" plays.
     const std::filesystem::path bin = m_folder.Path() / "Bin";
     const std::filesystem::path data = m_folder.Path() / "Data";
-    std::filesystem::create_directories(bin);
-    std::filesystem::create_directories(data / "Raids" / "Cut");
-    WriteFileBytes((bin / kGeneralConfigName).string(), MakeConfigBytes(kGeneralConfigMagic, 344));
-    const std::string level = (data / "Raids" / "Cut" / "save.xml").string();
     const char kWhole[] = "<level><sector x=\"1\"/><sector x=\"2\"/><sector x=\"3\"/></level>";
-    ASSERT_TRUE(WriteCipheredFile(level.c_str(), kWhole, sizeof(kWhole) - 1));
-    const std::string full = ReadFileText((data / "Raids" / "Cut" / "save.ynm").string());
-    std::filesystem::resize_file(data / "Raids" / "Cut" / "save.ynm", full.size() / 2);
-    m_startup.sWorkingFolder = bin.string();
-    m_startup.args = {"+direct_start", "+level", "Raids/Cut/save.xml"};
-    CloseAtFrame(1);
-    ::testing::internal::CaptureStderr();
-    const int code = GameMain(m_startup);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 1) << "a level that cannot be loaded is never played";
-    EXPECT_NE(err.find("\"+level\": the level file ../Data/Raids/Cut/save.xml cannot be loaded (XML error"),
-              std::string::npos) << err;
-    EXPECT_EQ(m_recorder.Count("CMainGame::Init"), 0);
+    const auto writeCut = [&](const char* szLevel) {
+        const std::string level = (data / szLevel).string();
+        std::filesystem::create_directories((data / szLevel).parent_path());
+        ASSERT_TRUE(WriteCipheredFile(level.c_str(), kWhole, sizeof(kWhole) - 1));
+        const std::filesystem::path stored = (data / szLevel).replace_extension(".ynm");
+        const std::string full = ReadFileText(stored.string());
+        std::filesystem::resize_file(stored, full.size() / 2);
+    };
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* szCut;  // the level file cut in half; null: none written
+        const char* szLine; // the line on the error output
+        bool bInit;         // the main game object started (the camp level is found only by its load)
+    } cases[] = {
+        {{"+direct_start", "+level", "Raids/Cut/save.xml"}, "Raids/Cut/save.xml",
+         "\"+level\": the level file ../Data/Raids/Cut/save.xml cannot be loaded (XML error", false},
+        {{"+direct_start", "+level", "Raids/Gone/save.xml"}, nullptr,
+         "\"+level\": the level file ../Data/Raids/Gone/save.xml cannot be read", false},
+        {{"+direct_start", "+camp"}, "Raids/Camp/Camp/save.xml",
+         "Raids/Camp/Camp/save.xml cannot be loaded (damaged): the direct start ends\n", true},
+        {{"+direct_start", "+camp"}, nullptr,
+         "Raids/Camp/Camp/save.xml cannot be loaded (missing): the direct start ends\n", true},
+    };
+    for (const auto& c : cases)
+    {
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_directories(data / "ObjetCommun" / "WldExportation"); // the levels' export folder
+        WriteFileBytes((bin / kGeneralConfigName).string(), MakeConfigBytes(kGeneralConfigMagic, 344));
+        if (c.szCut)
+            writeCut(c.szCut);
+        const int nInitsBefore = m_recorder.Count("CMainGame::Init");
+        int32_t nFrames = 0;
+        m_startup.sWorkingFolder = bin.string();
+        m_startup.args = c.args;
+        m_startup.onFrame = [&nFrames](CMainGame&) {
+            if (++nFrames == 1)
+                PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0);
+        };
+        ::testing::internal::CaptureStderr();
+        const int code = GameMain(m_startup);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1) << c.szLine << ": a level that cannot be loaded is never played";
+        EXPECT_NE(err.find(c.szLine), std::string::npos) << err;
+        // One line names the file (this data folder's missing meshes have their own lines).
+        size_t nNaming = 0;
+        for (size_t nAt = err.find("save.xml"); nAt != std::string::npos; nAt = err.find("save.xml", nAt + 1))
+            ++nNaming;
+        EXPECT_EQ(nNaming, 1u) << err;
+        EXPECT_EQ(m_recorder.Count("CMainGame::Init") - nInitsBefore, c.bInit ? 1 : 0) << c.szLine;
+        EXPECT_EQ(nFrames, 0) << c.szLine << ": no frame of an empty level";
+    }
 }
 
 TEST_F(StartupTest, FourByteSettingsKeepStartValuesAndStartUpGoesOn)
