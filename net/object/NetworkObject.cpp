@@ -8,12 +8,15 @@
 #include "net/connection/WDM2Connection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 namespace
 {
-uint8_t s_nLocalPeer = Network::kPeerNone; // main thread
+// Set by the main thread (a level load's start among them); read as well by the loading-screen thread's
+// network steps while that load runs.
+std::atomic<uint8_t> s_nLocalPeer{Network::kPeerNone};
 uint8_t s_nSessionNumber = 1;              // main thread
 uint32_t s_nTakenReads = 0, s_nRefusedReads = 0; // main thread
 } // namespace
@@ -359,12 +362,12 @@ int32_t GetNetworkObjectCount()
 
 uint8_t GetLocalPeerId()
 {
-    return s_nLocalPeer;
+    return s_nLocalPeer.load();
 }
 
 void SetLocalPeerId(uint8_t nPeer)
 {
-    s_nLocalPeer = nPeer;
+    s_nLocalPeer.store(nPeer);
 }
 
 int32_t GetNetworkClientCount()

@@ -101,8 +101,9 @@ TEST_F(BaseConnectionTest, APeerWhoseDatagramSocketClosesIsDroppedOnceAndTheLast
     ASSERT_TRUE(UpdateUntil(host, [&] { return !m_hostEvents.empty(); }));
     ASSERT_TRUE(IsNetworkActive());
 
-    // The host's datagram socket of that peer closes while its stream stays open.
-    host.GetPeerSocket(0, 1)->Close();
+    // The host's datagram socket of that peer ends while its stream stays open. It is shut, not closed:
+    // the slot's reader thread still reads it, and a closed handle could be reused under that read.
+    host.GetPeerSocket(0, 1)->Shutdown();
     ASSERT_TRUE(UpdateUntil(host, [&] { return m_hostEvents.size() >= 2; }));
     host.Update();
     EXPECT_EQ(m_hostEvents, (std::vector<std::string>{"accepted 0", "disconnected 0"}));
