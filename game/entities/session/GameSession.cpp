@@ -25,6 +25,7 @@
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/network/NetworkInstance.h"
 #include "game/entities/session/SessionPlayers.h"
+#include "net/object/NetworkObject.h"
 #include "online/account/LevelKinds.h"
 #include "platform/process/CallTrace.h"
 #include "game/entities/session/MenuIds.h"
@@ -830,17 +831,26 @@ void CGameSession::UpdateStart()
         DrawWaiting();
 }
 
+SVec3 CGameSession::PeerSpawnPosition(const SVec3& vSpawn, uint8_t nPeer)
+{
+    const int32_t nSquare = nPeer < kPeerSpawnPeers ? int32_t(nPeer) : 0;
+    return SVec3(vSpawn.x + float(nSquare % kPeerSpawnColumns) * 2.0f * kSpawnSpacing, vSpawn.y,
+                 vSpawn.z + float(nSquare / kPeerSpawnColumns) * 2.0f * kSpawnSpacing);
+}
+
 void CGameSession::SpawnPlayers(const SVec3& vSpawn, int32_t nSecondQuest)
 {
     ISessionShell& shell = GetShell();
     ISessionPlayers& players = Players();
     const bool bOffsets = MainGameGetLevelKind() != e_LevelKind_Camp;
+    // The peers of a session each spawn their players on their own spots.
+    const SVec3 vPeerSpawn = PeerSpawnPosition(vSpawn, GetLocalPeerId());
     for (int32_t i = 0; i < m_nPlayers; ++i)
     {
         CPersonnage* pPlayer = m_apPlayers[i];
         if (!players.IsLocalCharacter(pPlayer))
             continue;
-        SVec3 vAt = vSpawn;
+        SVec3 vAt = vPeerSpawn;
         if (bOffsets)
         {
             const int32_t nIndex = players.GetPlayerIndex(pPlayer);

@@ -200,6 +200,13 @@ public:
     static constexpr float kReadyTimeout = 120.0f;    // seconds outside menu 54
     static constexpr float kClockResend = 120.0f;     // seconds
     static constexpr float kSpawnSpacing = 60.0f;     // world units between spawned players
+    // Each peer's players spawn on their own two-by-two square of spots, the squares kPeerSpawnColumns to a
+    // row: the first players of two games of one session never stand on one spot.
+    static constexpr int32_t kPeerSpawnColumns = 4;
+    static constexpr int32_t kPeerSpawnPeers = 16; // owner ids 0..15 get a square; others take the host's
+    // Where the players of the peer with that owner id spawn: the level's spawn position moved to the peer's
+    // square (kPeerNone, a game alone, and the host keep the spawn position).
+    static SVec3 PeerSpawnPosition(const SVec3& vSpawn, uint8_t nPeer);
     static constexpr float kJoinRadius = 150.0f;
     static constexpr uint32_t kNotReadyError = 0x102316F;
 

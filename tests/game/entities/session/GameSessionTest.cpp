@@ -13,6 +13,7 @@
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/network/EntityOwner.h"
 #include "game/player/character/Personnage.h"
+#include "net/object/NetworkObject.h"
 #include "engine/render/frame/views/KelvarRasterizer.h"
 #include "engine/render/frame/views/Viewports.h"
 
@@ -254,6 +255,25 @@ TEST_F(GameSessionPlayers, FourPlayersSpawnOnTheLevelsSpawnPositionWithTheirOffs
         EXPECT_EQ(pPlayer->GetLogicalPosition(), vExpected) << "player " << nIndex;
     }
     EXPECT_EQ(m_pSession->GetPlayer(0)->GetLocalIndex(), 0) << "the starting player comes first";
+}
+
+TEST(GameSessionSpawn, EachPeersPlayersSpawnOnTheirOwnSquareOfSpots)
+{
+    // Two games of one session each spawn their players: the peer's owner id chooses its square of spots, so
+    // the host's and a joiner's players never stand on one spot (a game alone takes the host's). Each square
+    // holds a peer's four local players (their offsets reach 60 on either axis).
+    const SVec3 vSpawn{1000.0f, 20.0f, 500.0f};
+    const float s = 2.0f * CGameSession::kSpawnSpacing;
+    const struct
+    {
+        uint8_t nPeer;
+        SVec3 vOffset;
+    } cases[] = {
+        {Network::kPeerNone, {0, 0, 0}}, {0, {0, 0, 0}}, {1, {s, 0, 0}},         {3, {3 * s, 0, 0}},
+        {5, {s, 0, s}},                  {15, {3 * s, 0, 3 * s}}, {16, {0, 0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CGameSession::PeerSpawnPosition(vSpawn, c.nPeer), vSpawn + c.vOffset) << "peer " << int(c.nPeer);
 }
 
 TEST_F(GameSessionPlayers, AJoinNeedsAFreePlayerCharacterAndLandsNearTheFirstPlayer)
