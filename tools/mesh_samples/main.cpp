@@ -18,7 +18,7 @@
 //   blocks: the ground blocks of a level grid, 2,000 units on a side about their centre, each drawn with
 //     the ground material "Ground.mat" (its texture "ground_diffuse.tga" and ".dds") and a few crates of
 //     the crate material from the crate folder given (the fourth argument), with its collision ("col_",
-//     the crates' hulls among them) and navigation ("nav_", the floor without the crates' footprints) nodes: "Ground" (flat at height 0) and
+//     the crates' convex hulls "convex_col_crate_<n>" among them) and navigation ("nav_", the floor without the crates' footprints) nodes: "Ground" (flat at height 0) and
 //     "GroundLow" (a ledge of 100 lower, walled on its -x and -z sides), as "p3m" and "cmh";
 //   collision: "Collision1x1" as "p3m" and "cmh", the unit collision box that placed collision-only walls
 //     scale;
@@ -360,7 +360,8 @@ CMeshFileWriter GroundBlock(bool bLow, const std::string& sMaterialFolder, const
     FloorAroundCrates(h, y, crates, navFloor, navQuads);
     MeshSamples::AddQuadNode(w, nNode++, bLow ? "nav_ground_low" : "nav_ground", navFloor, navQuads);
     for (size_t i = 0; i < crates.size(); ++i)
-        MeshSamples::AddBoxHullNode(w, nNode++, "col_crate_" + std::to_string(i), crates[i].m_fHalf, crates[i].m_Centre);
+        MeshSamples::AddBoxHullNode(w, nNode++, "convex_col_crate_" + std::to_string(i), crates[i].m_fHalf,
+                                    crates[i].m_Centre);
     w.End();
     return w;
 }

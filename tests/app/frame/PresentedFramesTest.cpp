@@ -41,7 +41,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr int32_t kWidth = 320, kHeight = 180; // a small back buffer keeps the software frames quick
+constexpr int32_t kPresentedWidth = 320, kPresentedHeight = 180; // a small back buffer keeps the software frames quick
 
 // What a frame had built when it was handed off, and the frame the next hand-off presented (the drawing
 // side draws a frame while the next one is built).
@@ -52,14 +52,14 @@ struct SFrame
     bool bPicture = false;       // the video had a picture
     bool bCovered = false;       // a black screen, a fade or a skip drew over it
     float fFade = 0.0f;          // the fade slot's time left over its total, 0 without a fade
-    std::vector<uint32_t> aTexels; // RGBA8, kWidth x kHeight
+    std::vector<uint32_t> aTexels; // RGBA8, kPresentedWidth x kPresentedHeight
 
     // Red, green and blue at fractions (fx, fy) of the frame.
     void At(float fx, float fy, int* pRgb) const
     {
-        const size_t x = std::min<size_t>(kWidth - 1, size_t(fx * kWidth));
-        const size_t y = std::min<size_t>(kHeight - 1, size_t(fy * kHeight));
-        const uint32_t t = aTexels[y * kWidth + x];
+        const size_t x = std::min<size_t>(kPresentedWidth - 1, size_t(fx * kPresentedWidth));
+        const size_t y = std::min<size_t>(kPresentedHeight - 1, size_t(fy * kPresentedHeight));
+        const uint32_t t = aTexels[y * kPresentedWidth + x];
         for (int c = 0; c < 3; ++c)
             pRgb[c] = int((t >> (8 * c)) & 0xFF);
     }
@@ -76,7 +76,7 @@ protected:
         // The run's layout, as the run script makes it: the game in Bin with its data in "../Data/", the
         // banks and text headers under the layer folder's "Layer1", the shaders in Bin's "Shaders".
         const fs::path root = m_folder.Path();
-        ASSERT_TRUE(LayOutSampleRun(root, szData, kWidth, kHeight, true));
+        ASSERT_TRUE(LayOutSampleRun(root, szData, kPresentedWidth, kPresentedHeight, true));
 
         SetDatedLogging(false);
         ResetNetworkLayerRecord();
@@ -144,7 +144,7 @@ void PresentedFramesTest::ExpectStartUpMoviesShown(const char* szDevice)
     int shown = 0, halfway = 0;
     for (const SFrame& f : frames)
     {
-        if (f.aTexels.size() != size_t(kWidth) * kHeight || f.nState != IMainGameValues::e_StateVideoOver || !f.bPicture)
+        if (f.aTexels.size() != size_t(kPresentedWidth) * kPresentedHeight || f.nState != IMainGameValues::e_StateVideoOver || !f.bPicture)
             continue;
         const SMovie* pMovie = nullptr;
         for (const SMovie& m : movies)
@@ -282,7 +282,7 @@ TEST_F(PresentedFramesTest, TheCampShowsItsLitGroundOnTheOpenGLDevice)
     };
     ASSERT_EQ(GameMain(m_startup), 0);
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
-    ASSERT_EQ(texels.size(), size_t(kWidth) * kHeight) << "the camp's frame was not presented";
+    ASSERT_EQ(texels.size(), size_t(kPresentedWidth) * kPresentedHeight) << "the camp's frame was not presented";
     // Ground texels: the checker's greens, green the strongest channel; the fog's blue-grey and the clear
     // colour have none. The checker's two tones make the frame more than one colour.
     int32_t nGround = 0;
