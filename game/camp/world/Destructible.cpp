@@ -1,4 +1,7 @@
 #include "game/camp/world/Destructible.h"
+#include "game/levels/level/DebugDraw.h"
+#include "game/data/config/GameConfig.h"
+#include "engine/scene/camera/KelvarCamera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +52,10 @@ namespace
 constexpr float kDestructibleLife = 1.0f;
 constexpr float kOverlayHeight = 30.0f;
 constexpr float kPieceSmokeSize = 1.0f; // the smoke riding a flying piece
+constexpr float kObjectHealthLift = 50.0f;   // units above the object
+constexpr float kObjectHealthScale = 7.0f;   // the debug text's scale for its 15-unit size
+constexpr uint32_t kObjectHealthGrey = 0x808080u;
+constexpr float kObjectHealthScreenWidth = 640.0f, kObjectHealthScreenHeight = 480.0f; // the projection's screen
 constexpr float kPieceHazeSize = 2.5f;  // the hot air over it (x 400 units), as over the blast's thrown debris
 
 // Event 319: three int32, the last travelling first; the definition id in the first.
@@ -120,6 +127,32 @@ void CGameEntity_InstanceGameObject::Update()
         if (AllFinite3(aim))
             m_pPlaced->m_vPosition = SVec3(aim[0], aim[1], aim[2]);
     }
+    DrawHealthText();
+}
+
+void CGameEntity_InstanceGameObject::DrawHealthText()
+{
+    // The debug display switch (debug key 6): the object's life over it, while it projects near the screen.
+    const CGameConfig* pConfig = GetGameConfig();
+    if (!pConfig || !pConfig->m_bDebugDisplaySwitch)
+        return;
+    SEntityPosition at;
+    GetPosition(&at);
+    const float aAt[3] = {at.x, at.y + kObjectHealthLift, at.z};
+    if (!(CKelvarCamera::GetDepthInFront(0, aAt) > 0.0f))
+        return; // behind the view
+    float aScreen[2] = {0.0f, 0.0f};
+    CKelvarCamera::ProjectToScreen(0, aAt, aScreen);
+    const float x = aScreen[0] / kObjectHealthScreenWidth, y = aScreen[1] / kObjectHealthScreenHeight;
+    if (!(x > -0.5f && x < 1.5f && y > -0.5f && y < 1.5f))
+        return;
+    struct
+    {
+        float fLife;
+        uint8_t nFlag;
+    } life = {-1.0f, 0};
+    SendDrawMessage(e_MsgLifeGet, &life, 8);
+    DrawDebugTextCentred(x, y, kObjectHealthScale, kObjectHealthGrey, "health: %0.2f", double(life.fLife));
 }
 
 void CGameEntity_InstanceGameObject::GetPosition(SEntityPosition* pOut)

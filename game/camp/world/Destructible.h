@@ -40,6 +40,8 @@ public:
     void LeaveClickableList();
 
 private:
+    // "health: <life>" over the object while the debug display switch is on.
+    void DrawHealthText();
     std::unique_ptr<CInstance_Game> m_pPlaced;
 };
 

@@ -14,6 +14,8 @@
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/ClickableList.h"
+#include "game/levels/level/DebugDraw.h"
+#include "game/data/config/GameConfig.h"
 #include "game/levels/objects/defences/BuildingTrap.h"
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/mesh/MeshFile.h"
@@ -230,6 +232,30 @@ TEST_F(DestructibleAimTest, ItsPlacedObjectIsAnAimTargetAtItsAimPointUntilItIsDe
     m_Object.Deactivate();
     EXPECT_EQ(Listed(), 0) << "back in the pool";
 }
+
+// The debug display switch (debug key 6) shows the object's life over it.
+TEST_F(DestructibleAimTest, TheDebugDisplayShowsItsHealth)
+{
+    SGeneralSettings settings;
+    settings.SetStartValues();
+    std::unique_ptr<CGameConfig> pOwnConfig;
+    if (!GetGameConfig())
+        pOwnConfig = std::make_unique<CGameConfig>(settings);
+    const uint8_t bSwitch = GetGameConfig()->m_bDebugDisplaySwitch;
+    Place(int32_t(HashStringId("DESTRUCTIBLE_BARREL")));
+    testsupport::CaptureLog([&] { Step(2); });
+    const bool bLines = AreDebugLinesEnabled();
+    EnableDebugLines(true);
+    GetGameConfig()->m_bDebugDisplaySwitch = 0;
+    Step();
+    EXPECT_NE(std::string(GetLastDebugText() ? GetLastDebugText() : ""), "health: 1.00") << "off";
+    GetGameConfig()->m_bDebugDisplaySwitch = 1;
+    Step();
+    EXPECT_EQ(std::string(GetLastDebugText() ? GetLastDebugText() : ""), "health: 1.00");
+    GetGameConfig()->m_bDebugDisplaySwitch = bSwitch;
+    EnableDebugLines(bLines);
+}
+
 
 // The meshes come straight from the mesh table (no level instance table in these tests).
 class CTableMeshServices : public CTestBuildingPresentationServicesBase
