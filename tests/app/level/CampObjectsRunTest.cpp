@@ -870,3 +870,79 @@ TEST(CampObjectsRun, TheRiflesRoundsDamageTheCampDoorAndTheBarrel)
     EXPECT_GT(nShaken, 0) << "the struck closed door shook";
 }
 } // namespace
+
+namespace
+{
+// The pieces of debris the effect pool holds now.
+int32_t DebrisPieces()
+{
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    int32_t n = 0;
+    for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+        n += pPool->GetParticle(i)->m_pfnUpdate == &DebrisUpdate;
+    return n;
+}
+} // namespace
+
+// An explosive pistol round fired into the raid's barrel explodes where it stops: the camp's debris explosion
+// (camp event 348) throws its hundred pieces of debris trailing smoke there ("ExplosiveRound.png", taken
+// while they fly).
+TEST(CampObjectsRun, AnExplosiveRoundThrowsTheDebrisExplosionWhereItStops)
+{
+    const char* szData = ObjectsTestData();
+    if (!szData)
+        GTEST_SKIP() << "no data folder given";
+    CGameEntity* pBarrel = nullptr;
+    int32_t nShotAt = -1, nBefore = -1, nMost = 0;
+    SCampObjectsRun run("ExplosiveRound.png");
+    const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
+        PutNpcsOnThePlayersTeam();
+        if (!pBarrel)
+            pBarrel = FindObjectEntity([](CGameEntity& e) {
+                const auto* p = e.GetEntityType() == kEntityTypeDestructible ? CGameComponent_DestructibleObject::Of(&e)
+                                                                             : nullptr;
+                return p && p->GetInstance() && p->GetPieces().GetPieceCount() == 4;
+            });
+        if (!pBarrel)
+            return nFrame > 600;
+        if (nShotAt < 0)
+        {
+            if (nFrame < 60)
+                return false; // posed in the world's queries
+            const auto& barrel = CGameComponent_DestructibleObject::Of(pBarrel)->GetState();
+            const float aBarrel[3] = {barrel.afPosition[0], barrel.afPosition[1] + 40.0f, barrel.afPosition[2]};
+            player.TeleportTo(SVec3(aBarrel[0], aBarrel[1], aBarrel[2] + 600.0f)); // out of the blast
+            const CGameDataXML* pData = CGameDataXML::Get();
+            SBulletShot shot;
+            shot.Init();
+            for (int k = 0; k < 3; ++k)
+            {
+                shot.afSimStart[k] = shot.afVisualStart[k] = aBarrel[k] - (k == 0 ? 150.0f : 0.0f);
+                shot.afSimVelocity[k] = shot.afVisualVelocity[k] = k == 0 ? 3000.0f : 0.0f;
+            }
+            shot.nShooterId = player.GetNetworkId();
+            shot.fFixed = 2.0f;
+            shot.nWeaponItem = pData ? pData->FindObjectIndexByName("ID_PISTOL") : -1;
+            shot.nProjectileItem = pData ? pData->FindObjectIndexByName("ID_EXPLOSIVE_ROUNDS") : -1;
+            nBefore = DebrisPieces();
+            if (shot.nWeaponItem < 0 || shot.nProjectileItem < 0 || !CBulletNetworkManager::QueueShot(shot))
+                return true;
+            nShotAt = nFrame;
+            return false;
+        }
+        const int32_t nNow = DebrisPieces();
+        if (nNow > nMost)
+        {
+            nMost = nNow;
+            if (nMost >= kDebrisExplosionPieces && !run.bSaved)
+                run.SaveNow();
+        }
+        return nFrame >= nShotAt + 45;
+    });
+    ASSERT_TRUE(bPlayed) << "the camp never came into play";
+    ASSERT_NE(pBarrel, nullptr) << "no barrel stands in the camp";
+    ASSERT_GE(nShotAt, 0) << "the round was not fired";
+    EXPECT_LT(nBefore, kDebrisExplosionPieces);
+    EXPECT_GE(nMost, kDebrisExplosionPieces) << "the debris explosion's hundred pieces, not a medium explosion's ten";
+    EXPECT_TRUE(run.bSaved);
+}
