@@ -128,6 +128,20 @@ bool SocketManagerPC::CreateSystemSocket(SRecord& record, uint32_t nKind)
     return true;
 }
 
+bool SocketManagerPC::BindRecord(SRecord& record, uint32_t nAddress, uint16_t nPort)
+{
+    if (PlatformSocketBind(record.nHandle, nAddress, nPort))
+        return true;
+    m_nLastError = PlatformSocketLastError();
+    char aAddress[32];
+    char aCause[128];
+    PlatformSocketFormatAddress(nAddress, aAddress, sizeof(aAddress));
+    PlatformSocketErrorText(m_nLastError, aCause, sizeof(aCause));
+    LogPrintf("SocketManagerPC: a %s socket cannot bind %s:%u: %s\n",
+              record.nKind == e_SocketKindStream ? "stream" : "datagram", aAddress, unsigned(nPort), aCause);
+    return false;
+}
+
 bool SocketManagerPC::CreateStream(int32_t nIndex, uint16_t nPort)
 {
     SRecord* pRecord = Find(nIndex);
@@ -158,8 +172,7 @@ bool SocketManagerPC::CreateDatagram(int32_t nIndex, uint16_t nPort)
         return false;
     pRecord->nLocalAddress = m_nBindAddress;
     pRecord->nLocalPort = nPort;
-    if (!PlatformSocketBind(pRecord->nHandle, m_nBindAddress, nPort))
-        m_nLastError = PlatformSocketLastError();
+    BindRecord(*pRecord, m_nBindAddress, nPort);
     pRecord->nState = e_SocketCreated;
     return true;
 }
@@ -175,8 +188,7 @@ bool SocketManagerPC::CreateDatagramFrom(int32_t nOther, int32_t nIndex, uint16_
     // Two peers of one machine would share the port otherwise: the local one is moved up by one.
     pRecord->nLocalPort = nLocalPort == nRemotePort ? uint16_t(nLocalPort + 1) : nLocalPort;
     pRecord->nRemotePort = nRemotePort;
-    if (!PlatformSocketBind(pRecord->nHandle, pRecord->nLocalAddress, pRecord->nLocalPort))
-        m_nLastError = PlatformSocketLastError();
+    BindRecord(*pRecord, pRecord->nLocalAddress, pRecord->nLocalPort);
     // Fixing the destination lets several peers' datagram sockets share the local port: the system hands
     // each datagram to the socket connected to its sender.
     PlatformSocketConnectNumeric(pRecord->nHandle, pRecord->nRemoteAddress, nRemotePort);
@@ -244,7 +256,7 @@ bool SocketManagerPC::ConnectNumeric(int32_t nIndex, uint32_t nAddress, uint16_t
     pRecord->nRemotePort = nPort;
     // A stream leaves from the bind address (datagram sockets were bound at creation).
     if (pRecord->nKind == e_SocketKindStream && pRecord->nLocalAddress != 0)
-        PlatformSocketBind(pRecord->nHandle, pRecord->nLocalAddress, 0);
+        BindRecord(*pRecord, pRecord->nLocalAddress, 0);
     if (!PlatformSocketConnectNumeric(pRecord->nHandle, nAddress, nPort))
     {
         m_nLastError = PlatformSocketLastError();
@@ -329,8 +341,9 @@ int32_t SocketManagerPC::Listen(int32_t nIndex)
     if (!pRecord || pRecord->nHandle < 0)
         return -1;
     PlatformSocketSetBlocking(pRecord->nHandle, false);
-    if (!PlatformSocketBind(pRecord->nHandle, pRecord->nLocalAddress, pRecord->nLocalPort))
-        m_nLastError = PlatformSocketLastError();
+    // A socket whose bind was refused never listens: the system would give it a port of its own choosing.
+    if (!BindRecord(*pRecord, pRecord->nLocalAddress, pRecord->nLocalPort))
+        return -1;
     const int32_t nResult = PlatformSocketListenBound(pRecord->nHandle);
     if (nResult != 0)
         m_nLastError = PlatformSocketLastError();

@@ -92,6 +92,9 @@ private:
     const SRecord* Find(int32_t nIndex) const;
     void ClearRecord(SRecord& record, bool bKeepOwner);
     bool CreateSystemSocket(SRecord& record, uint32_t nKind);
+    // Binds the record's socket to the address and port; a refusal is kept as the last error and logged with
+    // the address, the port and the system's cause.
+    bool BindRecord(SRecord& record, uint32_t nAddress, uint16_t nPort);
 
     SRecord m_aRecords[kSocketRecords];
     int32_t m_nLastError = 0;

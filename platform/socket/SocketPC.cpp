@@ -11,6 +11,7 @@
 #include <sys/time.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -360,6 +361,16 @@ bool PlatformSocketPollMany(const int* pHandles, uint32_t nCount, uint8_t* pRead
 int PlatformSocketLastError()
 {
     return errno;
+}
+
+void PlatformSocketErrorText(int nError, char* pBuffer, uint32_t nSize)
+{
+    if (!pBuffer || nSize == 0)
+        return;
+    char aText[256] = {};
+    // The GNU strerror_r answers with its own text or one it wrote into the buffer.
+    const char* pText = strerror_r(nError, aText, sizeof(aText));
+    std::snprintf(pBuffer, nSize, "%s", pText ? pText : "unknown error");
 }
 
 bool PlatformSocketErrorIsReset(int nError)

@@ -71,6 +71,9 @@ bool PlatformSocketPollMany(const int* pHandles, uint32_t nCount, uint8_t* pRead
                             uint8_t* pError);
 // The error of the calling thread's last failing socket call (the system's number).
 int PlatformSocketLastError();
+// The system's words for a socket error number (e.g. "Address already in use") into the buffer (cut to its
+// size, always terminated).
+void PlatformSocketErrorText(int nError, char* pBuffer, uint32_t nSize);
 // True for the errors that mean "the peer reset the connection" and "the call was interrupted".
 bool PlatformSocketErrorIsReset(int nError);
 bool PlatformSocketErrorIsInterrupted(int nError);

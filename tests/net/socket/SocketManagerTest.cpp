@@ -4,10 +4,13 @@
 #include "net/socket/SocketManagerPC.h"
 #include "net/socket/SocketManagerSteam.h"
 #include "support/LogCapture.h"
+#include "platform/socket/SocketPC.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
+#include <string>
 #include <vector>
 
 TEST(SocketManagerPC, ADatagramSocketMadeFromAStreamMovesItsPortUpWhenBothAreEqual)
@@ -25,6 +28,23 @@ TEST(SocketManagerPC, ADatagramSocketMadeFromAStreamMovesItsPortUpWhenBothAreEqu
     EXPECT_EQ(datagram.GetLocalPort(), nPort + 1);
     EXPECT_EQ(datagram.GetMaxMessageSize(), Network::kDatagramMaxMessage);
     EXPECT_EQ(server.GetMaxMessageSize(), 0u) << "streams have no limit";
+}
+
+TEST(SocketManagerPC, AListenerWhoseBindIsRefusedFailsAndLogsTheAddressAndTheCause)
+{
+    // A listener told to bind an address this machine does not have (192.0.2.1, kept for documentation): its
+    // bind is refused, the refusal is logged with the address, the port and the system's words, and it never
+    // listens on an address and port of the system's choice. Nothing is sent anywhere.
+    Network::Socket listener;
+    ASSERT_TRUE(listener.Create(4242));
+    bool bListening = true;
+    const std::string log = testsupport::CaptureLog([&] { bListening = listener.Listen("192.0.2.1"); });
+    EXPECT_FALSE(bListening);
+    char aCause[128];
+    PlatformSocketErrorText(EADDRNOTAVAIL, aCause, sizeof(aCause));
+    EXPECT_NE(log.find(std::string("a stream socket cannot bind 192.0.2.1:4242: ") + aCause), std::string::npos) << log;
+    EXPECT_NE(log.find("listening on 192.0.2.1 failed"), std::string::npos) << log;
+    EXPECT_EQ(listener.GetLocalPort(), 0) << "no port of the system's choice";
 }
 
 TEST(SocketManagerPC, APollWithNoOpenSocketStillPollsAndConnectOutsideCreatedDoesNothing)
