@@ -17,6 +17,7 @@
 #include "engine/render/device/Display.h"
 #include "engine/render/frame/passes/FramePasses.h"
 #include "engine/render/frame/handoff/FrameRenderer.h"
+#include "engine/render/frame/handoff/PerfCounterSet.h"
 #include "engine/render/frame/draw/SpriteBatch.h"
 #include "engine/render/frame/draw/TextDrawList.h"
 #include "engine/scene/world/Rasterizer.h"
@@ -35,6 +36,21 @@
 
 namespace
 {
+// The debug menu's "PASS TIMINGS" switch: while on, each frame lists the renderer's measured steps
+// ("PerfRaster_Counter") in the screen log, which the debug text shows.
+void ShowPassTimings()
+{
+    static int32_t s_nPassTimings = 0; // the debug menu keeps its address for good
+    static bool s_bRegistered = false;
+    if (!s_bRegistered)
+    {
+        s_bRegistered = true;
+        GetDebugMenu().AddToggle(&s_nPassTimings, "PASS TIMINGS", 1, false);
+    }
+    if (s_nPassTimings)
+        if (const CPerfCounterSet* pCounters = FindPerfCounterSet("PerfRaster_Counter"))
+            PrintPerfCountersToScreenLog(*pCounters);
+}
 } // namespace
 
 void CMainGame::OnEngineClockStep(void* pContext, double dShift)
@@ -288,6 +304,7 @@ void CMainGame::ShowLevelFailureOnTitle()
 
 void CMainGame::RenderHandOff()
 {
+    ShowPassTimings();
     AdvanceHoleReadSlot(); // the renderer reads the camera holes this frame wrote
     SFrameHandOff frame;
     frame.nFrame = static_cast<uint32_t>(m_pClock->m_nFrameCounter);

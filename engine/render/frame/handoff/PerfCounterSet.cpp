@@ -169,6 +169,20 @@ double CPerfCounterSet::GetSeconds(int nCounter) const
     return static_cast<double>(nTicks) / kPerfCounterFrequency;
 }
 
+int PrintPerfCountersToScreenLog(const CPerfCounterSet& set)
+{
+    int nLines = 0;
+    for (int i = 0; i < set.GetCount(); ++i)
+    {
+        const char* pStep = set.GetName(i);
+        if (!pStep)
+            continue;
+        ScreenPrintf("%s: %.2f ms", pStep, static_cast<double>(set.GetMilliseconds(i)));
+        ++nLines;
+    }
+    return nLines;
+}
+
 void FrameStopwatchReset()
 {
     s_nFrameLast = s_nFramePrevious = PerfCounterNow();

@@ -69,6 +69,10 @@ private:
 // The first registered set whose name equals the text, or null.
 CPerfCounterSet* FindPerfCounterSet(const char* pName);
 
+// The debug display of a set: one screen-log line per stopwatch in use, in order, "<step>: <ms> ms" (the
+// debug menu's screen-log mode and the on-screen debug text read the screen log). Returns the lines written.
+int PrintPerfCountersToScreenLog(const CPerfCounterSet& set);
+
 // Frame stopwatch (main thread): Reset makes the last and previous readings the current time; Lap moves
 // last to previous, reads the clock into last and returns the seconds between them.
 void FrameStopwatchReset();

@@ -1,5 +1,7 @@
 #include "engine/render/frame/handoff/PerfCounterSet.h"
 
+#include "engine/foundation/debug/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,4 +100,27 @@ TEST(FrameStopwatch, LapMeasuresFromTheLastReading)
     EXPECT_GE(f1, 0.0f);
     EXPECT_GE(f2, 0.0f);
     EXPECT_LT(f1, 1.0f);
+}
+
+// The debug display: one screen-log line per stopwatch in use, free ones left out.
+TEST(PerfCounterSet, TheDisplayWritesOneScreenLogLinePerStepInUse)
+{
+    CPerfCounterSet set("PerfTest_Display", 4);
+    set.Start("Shadows");
+    set.Stop("Shadows");
+    set.Start("Opaque");
+    set.Stop("Opaque");
+    ScreenLogReset(true);
+    EXPECT_EQ(PrintPerfCountersToScreenLog(set), 2);
+    const char* aExpected[] = {"Shadows: ", "Opaque: "};
+    for (const char* pStart : aExpected)
+    {
+        const char* pLine = ScreenLogNext();
+        ASSERT_NE(pLine, nullptr);
+        const std::string sLine = pLine;
+        EXPECT_EQ(sLine.rfind(pStart, 0), 0u) << sLine;
+        EXPECT_EQ(sLine.substr(sLine.size() - 3), " ms") << sLine;
+    }
+    EXPECT_EQ(ScreenLogNext(), nullptr) << "the two free stopwatches write nothing";
+    ScreenLogReset(true);
 }
