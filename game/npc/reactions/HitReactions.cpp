@@ -115,6 +115,13 @@ private:
                 nIndex = i;
         if (nIndex < 0)
             return;
+        // A death or a stun in play (the stun keeps its NPC alive on half a point and counts on no reaction
+        // taking over) is not interrupted.
+        int32_t nActive = -1;
+        npc.SendGameplayMessage(e_MsgBrainActive, &nActive, 4);
+        if (const CGameComponent* pActive = nActive >= 0 ? npc.GetComponent(nActive) : nullptr;
+            pActive && pActive->GetKind() == e_ComponentKind_Death)
+            return;
         float v[3] = {hit.m_vImpulse[0], 0.0f, hit.m_vImpulse[2]};
         const float l = std::hypot(v[0], v[2]);
         if (l > 0.0f && std::isfinite(l))

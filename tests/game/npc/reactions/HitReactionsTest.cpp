@@ -9,6 +9,7 @@
 #include "game/npc/behaviours/NpcIdle.h"
 #include "game/npc/brain/NpcBrain.h"
 #include "game/npc/character/GameEntityCharacter.h"
+#include "game/npc/finishing/StunFinish.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +75,38 @@ TEST(HitReactions, TheMoverReactionTakesOverFacesThePushAndHandsBackToTheIdle)
     npc.SendGameplayMessage(e_MsgLifeDamaged, &hit, 8);
     EXPECT_EQ(pReaction->GetCounter(), 2);
     SetGameFrameTime(fFrame);
+}
+
+// A lethal hit on an NPC with a stun leaves it on half a point, stunned; the damaged message that follows
+// must not hand the NPC to its mover reaction, or the stun never runs and nobody can finish it.
+TEST(HitReactions, TheMoverReactionLeavesAStunnedNpcStunned)
+{
+    CGameEntity_Character npc;
+    npc.SetSimulatedHere(true);
+    SNpcParams idle;
+    idle.SetInt("anim", 0);
+    const int32_t nIdle = npc.AddComponent(new CGameComponent_Static(idle));
+    SNpcParams params;
+    params.SetInt("anim", 4);
+    params.SetInt("animMover", -1);
+    params.SetFloat("animSpeed", 1.0f);
+    auto* pReaction = new CNpcComponent_HitMover(params);
+    npc.AddComponent(pReaction);
+    auto* pStun = new CNpcComponent_StunFinish(SNpcParams());
+    const int32_t nStun = npc.AddComponent(pStun);
+    npc.AddComponent(new CGameComponent_Life(20.0f, false));
+    for (int32_t i = 0; i < npc.GetComponentCount(); ++i)
+        npc.GetComponent(i)->Reset();
+    npc.GetBrain()->SwitchBehaviour(nIdle, false);
+
+    // What the life does with a hit: before damage (the stun takes over and trims the damage), then damaged.
+    HitInfo hit;
+    hit.m_fDamage = 50.0f;
+    hit.m_vImpulse[0] = 3.0f;
+    npc.SendGameplayMessage(e_MsgLifeBeforeDamage, &hit, int32_t(sizeof(hit)));
+    ASSERT_EQ(npc.GetBrain()->GetActiveBehaviour(), nStun);
+    npc.SendGameplayMessage(e_MsgLifeDamaged, &hit, int32_t(sizeof(hit)));
+    EXPECT_EQ(npc.GetBrain()->GetActiveBehaviour(), nStun) << "still stunned";
+    EXPECT_EQ(pReaction->GetCounter(), 0) << "no reaction started";
+    EXPECT_EQ(pStun->GetBlock().nState, int32_t(CNpcComponent_StunFinish::e_StunStart));
 }
