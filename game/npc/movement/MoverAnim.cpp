@@ -62,7 +62,10 @@ bool CMoverAnim::Init(const char* pMesh, const char* pAnim, const char* pBone, i
         m_pOwned.reset(new (std::nothrow) CMorvaInstance);
     if (!m_pOwned || !CMorvaInstanceTable::LoadOwnedInstance(m_pOwned.get(), pMesh, kRows, kSlots))
     {
-        LogPrintf("CMoverAnim: mover mesh %s not loaded\n", pMesh);
+        // Outside a level no mesh loads: the level's load makes the mover again, so only a level's failure
+        // is one.
+        if (CMorvaInstanceTable::GetTable())
+            LogPrintf("CMoverAnim: mover mesh %s not loaded\n", pMesh);
         return false;
     }
     if (!m_pSkeleton)

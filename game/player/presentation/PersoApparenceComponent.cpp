@@ -280,7 +280,10 @@ void CPersoComponent_Apparence::CDrawClass::BuildVariants()
                            {pVariant->pThird.get(), kSecondInstanceRows, 1, false}};
             for (const auto& load : aLoads)
             {
-                if (!CMorvaInstanceTable::LoadOwnedInstance(load.pInstance, pMesh, load.nRows, kCharacterChannels))
+                // Outside a level no mesh loads (the level's load makes the characters again): only a
+                // level's failure is one.
+                if (!CMorvaInstanceTable::LoadOwnedInstance(load.pInstance, pMesh, load.nRows, kCharacterChannels) &&
+                    CMorvaInstanceTable::GetTable())
                     LogPrintf("CPersoComponent_Apparence: character %d: mesh %s not loaded\n", i, pMesh);
                 if (load.bAtHandle && nHandle >= 0)
                     load.pInstance->m_nId = nHandle;

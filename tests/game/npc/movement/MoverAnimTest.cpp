@@ -13,6 +13,7 @@
 #include "game/levels/level/DataFolders.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
 #include "tools/mesh_samples/MeshSamples.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,16 @@ TEST_F(MoverAnim, AMoverWithoutMeshOrBoneMovesNothingOrItsRoot)
     Frames(*m_pMover, 10, P, D);
     EXPECT_EQ(P, SVec3(5, 0, 5));
     EXPECT_EQ(m_pMover->GetState(), 0);
+    // Within a level a mesh that does not load is logged; outside one no mesh loads and none is said missing.
+    CMoverAnim missing;
+    const std::string sInLevel = testsupport::CaptureLog([&] { missing.Init("/Missing.cmh", nullptr, nullptr, 1); });
+    EXPECT_NE(sInLevel.find("/Missing.cmh not loaded"), std::string::npos);
+    CMorvaInstanceTable::Destroy();
+    CMoverAnim outside;
+    const std::string sOutside =
+        testsupport::CaptureLog([&] { EXPECT_FALSE(outside.Init("/Mover.cmh", nullptr, nullptr, 1)); });
+    EXPECT_EQ(sOutside.find("not loaded"), std::string::npos);
+    CMorvaInstanceTable::Create().Init();
     // A mesh without the mover bone moves by its first node, which the walk does not animate.
     CMoverAnim& root = Mover("/Root.cmh");
     EXPECT_EQ(root.GetBone(), 0);
