@@ -577,3 +577,135 @@ TEST(CampBuildingScreensRun, TheWorkshopCraftsAChestKitInItsRecipesTime)
     EXPECT_GT(fDoneAt, fQueuedAt) << "shown waiting before it was done";
     EXPECT_TRUE(bSaved);
 }
+
+// The crafting screen's queue controls: two chest kits crafted at the workshop wait in its queue (the kit's
+// row shows its cancel, "CampWorkshopQueue.png"); the row's cancel takes the last order out of the workshop's
+// queue and its pending kit out of the workshop's inventory.
+TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWorkshopsQueue)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    const fs::path keep = fs::current_path() / "CampWorkshopQueue.png";
+    CSampleCampRun run(szData, 640, 360);
+    ASSERT_TRUE(run.IsReady());
+    // The wall clock stands still: no order ends while the run looks at the queue.
+    const FSystemTimeSource pfnPreviousClock = SetSystemTimeSource([] { return 1.0e6; });
+    CGameEntity* pWorkshop = nullptr;
+    int32_t nUsedAt = -1, nTabAt = -1, nCrafts = 0, nLastCraftAt = -1, nCancelAt = -1;
+    int32_t nWaitingBefore = -1, nPendingBefore = -1, nWaitingAfter = -1, nPendingAfter = -1;
+    bool bControlsShown = false, bSaved = false, bDone = false;
+    run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
+        const int32_t nFrame = game.GetFrameCount();
+        CloseTutorial();
+        CEIHM_MenuList* pMenus = GetMenuList();
+        PutNpcsOnThePlayersTeam();
+        CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Editor);
+        if (bDone || !pMenus || !pPlayer)
+            return;
+        const auto Quit = [&] {
+            bDone = true;
+            game.RequestQuit();
+        };
+        if (!pWorkshop)
+        {
+            const CGameEntityManager* pManager = CGameEntityManager::Get();
+            for (int32_t i = 0; pManager && i < pManager->GetCount() && !pWorkshop; ++i)
+                if (CGameEntity* p = pManager->GetByIndex(i);
+                    p && p->IsActive() && p->GetEntityType() == kEntityTypeSpecialBuilding)
+                {
+                    SBuildingInfo info;
+                    p->SendGameplayMessage(e_MsgBuildingInfo, &info, int32_t(sizeof(info)));
+                    if (info.nBuildingId == int32_t(HashStringId("ID_WORKSHOP")))
+                        pWorkshop = p;
+                }
+            if (!pWorkshop && nFrame > 900)
+                Quit();
+            return;
+        }
+        if (nUsedAt < 0)
+        {
+            // Planks for two chest kits, then the use at the workshop.
+            SItemTransferEvent transfer;
+            transfer.nId = int32_t(HashStringId("ID_PLANK"));
+            transfer.nCount = 4;
+            CGameEntity::SendNetworkEvent(pPlayer->GetNetworkId(), e_InventoryEventTryAdd, &transfer.m_PackList, true,
+                                          false);
+            pWorkshop->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageUse, nullptr, 0);
+            nUsedAt = nFrame;
+            return;
+        }
+        auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex));
+        if (nTabAt < 0 && nFrame >= nUsedAt + 20)
+        {
+            if (pBar)
+                pBar->SelectMenu(CMenuCategory::kNextCode);
+            nTabAt = nFrame;
+            return;
+        }
+        auto* pCraft = dynamic_cast<CMenuCraft*>(pMenus->GetMenu(CMenuCraft::kMenuIndex));
+        const CGameDataXML* pData = CGameDataXML::Get();
+        if (nTabAt < 0 || !pCraft || !pData || nFrame < nTabAt + 40)
+            return;
+        if (nFrame > nTabAt + 900)
+            return Quit();
+        pCraft->Refresh();
+        int32_t nKitRow = -1;
+        for (int32_t r = 0; r < pCraft->GetRowCount(); ++r)
+            if (const SRecipeRecord* pRecipe = pData->GetRecipe(pCraft->GetRow(r)->nRecipe);
+                pRecipe && pRecipe->sId == "RECIPE_CHEST")
+                nKitRow = r;
+        if (nKitRow < 0)
+            return Quit();
+        int32_t nFinal = 0, nPending = 0;
+        CountKits(ChestInventoryOf(pWorkshop), pData->FindObjectIndexByName(SampleData::kCampChestKit), &nFinal, &nPending);
+        const int32_t nWaiting = pCraft->GetWaitingCrafts(nKitRow);
+        if (nCrafts < 2)
+        {
+            // One craft at a time: the next once the last one's order waits in the queue.
+            if (nWaiting == nCrafts && pCraft->GetRow(nKitRow)->nGroup == CMenuCraft::e_GroupCraftable &&
+                (nLastCraftAt < 0 || nFrame >= nLastCraftAt + 10))
+            {
+                pCraft->SelectMenu(nKitRow * CMenuCraft::kColumns + CMenuCraft::kCraftColumn);
+                ++nCrafts;
+                nLastCraftAt = nFrame;
+            }
+            return;
+        }
+        if (nCancelAt < 0)
+        {
+            if (nWaiting < 2)
+                return;
+            nWaitingBefore = nWaiting;
+            nPendingBefore = nPending;
+            const CEIHM_Button* pCancel = pCraft->GetQueueButton(nKitRow, CMenuCraft::kQueueCancelColumn);
+            bControlsShown = pCancel && pCancel->IsVisible() && pCraft->GetCancelPosition(nKitRow) == 1;
+            if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                bSaved = pDisplay->m_pSwapChain->SaveFramePng("CampWorkshopQueue.png");
+            // The player's click on the row's cancel.
+            pCraft->SelectMenu(CMenuCraft::kQueueCodeBase + nKitRow * 2 + CMenuCraft::kQueueCancelColumn);
+            nCancelAt = nFrame;
+            return;
+        }
+        if (nWaiting < nWaitingBefore || nFrame > nCancelAt + 120)
+        {
+            nWaitingAfter = nWaiting;
+            nPendingAfter = nPending;
+            Quit();
+        }
+    });
+    const int nResult = run.Play();
+    SetSystemTimeSource(pfnPreviousClock);
+    if (bSaved)
+        fs::copy_file(run.Root() / "Bin" / "CampWorkshopQueue.png", keep, fs::copy_options::overwrite_existing);
+    run.Restore();
+    ASSERT_EQ(nResult, 0);
+    ASSERT_NE(pWorkshop, nullptr) << "no designer's workshop in the camp";
+    ASSERT_EQ(nCrafts, 2) << "two chest kits crafted";
+    ASSERT_EQ(nWaitingBefore, 2) << "both kits wait in the workshop's queue";
+    EXPECT_EQ(nPendingBefore, 2);
+    EXPECT_TRUE(bControlsShown) << "the kit's row shows its cancel for the order at position 1";
+    EXPECT_EQ(nWaitingAfter, 1) << "the cancelled order left the queue";
+    EXPECT_EQ(nPendingAfter, 1) << "its pending kit left the workshop";
+    EXPECT_TRUE(bSaved);
+}

@@ -288,9 +288,10 @@ CMenuCraft::CMenuCraft() : m_pTooltipOwner(std::make_unique<CPlayerTooltipOwner>
         s_pCraftScreen = this;
     // Each row: seven ingredient slots, six product slots and the craft button, hidden until a refresh
     // shows the row; pressing one selects its code (row x 15 + column).
-    SetMatrixCount(2);
-    SetMatrix(new CGameButtonMatrix(kMaxRows, kColumns), 0, true);
-    SetMatrix(new CGameButtonMatrix(kMaxRows, 2), kQueueMatrix, false);
+    // The queue controls share the rows' grid (a pad reaches them): "first" in column 7, which the slots
+    // leave free, "cancel" in a last column after the craft button.
+    SetMatrixCount(1);
+    SetMatrix(new CGameButtonMatrix(kMaxRows, kGridColumns), 0, true);
     for (int32_t r = 0; r < kMaxRows; ++r)
     {
         const float fSlotY = kSlotTop + kRowStep * float(r);
@@ -319,7 +320,7 @@ CMenuCraft::CMenuCraft() : m_pTooltipOwner(std::make_unique<CPlayerTooltipOwner>
                                              kQueueWidth, kQueueHeight);
             pControl->SetVisible(false);
             m_apQueueButtons[r][c] = pControl;
-            AddButton(pControl, kQueueMatrix, kQueueCodeBase + r * 2 + c, r, c);
+            AddButton(pControl, 0, kQueueCodeBase + r * 2 + c, r, bCancel ? kQueueCancelGridColumn : kQueueFrontGridColumn);
         }
         m_anFrontPosition[r] = m_anCancelPosition[r] = -1;
     }
@@ -723,8 +724,6 @@ void CMenuCraft::Update(float dt)
     // The list scrolls with the matrix (wheel, stick, drag).
     if (const CEIHM_ButtonMatrix* pList = GetMatrix(0))
         m_fScroll = -pList->GetScrollY();
-    if (CEIHM_ButtonMatrix* pQueue = GetMatrix(kQueueMatrix))
-        pQueue->ScrollBy(0.0f, -m_fScroll - pQueue->GetScrollY());
     PlaceNoRightPopUp();
 }
 
@@ -895,16 +894,6 @@ void CMenuCraft::SyncQueueButtons()
         for (int32_t c = 0; c < 2; ++c)
             if (m_apQueueButtons[r][c]->IsVisible() != abShown[c])
                 m_apQueueButtons[r][c]->SetVisible(abShown[c]);
-    }
-    if (CEIHM_ButtonMatrix* pQueue = GetMatrix(kQueueMatrix))
-    {
-        // The controls scroll with the list and are clipped to it; the list's matrix takes the scroll input.
-        CEIHM_ButtonMatrix::SScrollView view = pQueue->GetScrollView();
-        view.nZone = m_nClipZone;
-        view.content = {kClipLeft, kClipTop, kClipRight, std::max(kClipBottom, m_fContentHeight)};
-        view.fStickSpeed = view.fWheelSpeed = view.fDragSpeed = 0.0f;
-        pQueue->SetScrollView(view);
-        pQueue->ScrollBy(0.0f, -m_fScroll - pQueue->GetScrollY());
     }
 }
 

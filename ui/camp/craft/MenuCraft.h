@@ -171,10 +171,12 @@ public:
     // The row whose craft button carries the no-right pop-up; -1 none.
     int32_t GetNoRightRow() const { return m_nNoRightRow; }
 
-    // The queue controls of a row whose recipe is in the owner's queue (matrix 1, one grid row per list row):
+    // The queue controls of a row whose recipe is in the owner's queue (in the row's grid row):
     // "first" moves the recipe's first order waiting outside the active slots to the front of the queue,
     // "cancel" cancels the recipe's last order. Their codes follow the craft matrix's.
-    static constexpr int32_t kQueueMatrix = 1;
+    static constexpr int32_t kQueueFrontGridColumn = 7;        // the column the slots leave free
+    static constexpr int32_t kQueueCancelGridColumn = kColumns; // after the craft button
+    static constexpr int32_t kGridColumns = kColumns + 1;
     static constexpr int32_t kQueueFrontColumn = 0;
     static constexpr int32_t kQueueCancelColumn = 1;
     static constexpr int32_t kQueueCodeBase = kMaxRows * kColumns; // + row x 2 + column
@@ -260,7 +262,7 @@ private:
     std::unique_ptr<CEIHM_ButtonPopUp> m_pNoRightPopUp; // while no craft button carries it
     int32_t m_nNoRightRow = -1;
     int32_t m_nClipZone = -1;
-    CEIHM_Button* m_apQueueButtons[kMaxRows][2] = {}; // owned by matrix 1
+    CEIHM_Button* m_apQueueButtons[kMaxRows][2] = {}; // owned by the matrix
     int32_t m_anFrontPosition[kMaxRows] = {};         // by row; -1 none
     int32_t m_anCancelPosition[kMaxRows] = {};
 };

@@ -12,6 +12,7 @@
 #include "game/entities/items/InventoryComponent.h"
 #include "ui/TestMenuList.h"
 #include "ui/framework/buttons/Button.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "net/session/NetworkRights.h"
 #include "game/camp/services/CampEventRecords.h"
@@ -618,6 +619,13 @@ TEST_F(MenuCraftTest, TheQueueControlsMoveTheFirstWaitingOrderAndCancelTheLastOn
     EXPECT_TRUE(Menu().GetQueueButton(nSaw, CMenuCraft::kQueueCancelColumn)->IsVisible());
     EXPECT_FALSE(Menu().GetQueueButton(nIdle, CMenuCraft::kQueueFrontColumn)->IsVisible()) << "not queued";
     EXPECT_FALSE(Menu().GetQueueButton(nIdle, CMenuCraft::kQueueCancelColumn)->IsVisible());
+    // In the row's grid row, where a pad's moves reach them.
+    const CEIHM_ButtonMatrix* pGrid = Menu().GetMatrix(0);
+    ASSERT_NE(pGrid, nullptr);
+    EXPECT_EQ(pGrid->GetButton(nAxe, CMenuCraft::kQueueFrontGridColumn),
+              Menu().GetQueueButton(nAxe, CMenuCraft::kQueueFrontColumn));
+    EXPECT_EQ(pGrid->GetButton(nAxe, CMenuCraft::kQueueCancelGridColumn),
+              Menu().GetQueueButton(nAxe, CMenuCraft::kQueueCancelColumn));
 
     Menu().SelectMenu(CMenuCraft::kQueueCodeBase + nAxe * 2 + CMenuCraft::kQueueFrontColumn);
     Menu().SelectMenu(CMenuCraft::kQueueCodeBase + nSaw * 2 + CMenuCraft::kQueueCancelColumn);
