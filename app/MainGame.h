@@ -206,6 +206,9 @@ public:
     // The direct start's host plays the camp level ("+camp"): the camp it loads is saved as the camp level
     // saves it, and found again by the next start on the same folder.
     void SetDirectCamp(bool bOn) { m_bDirectCamp = bOn; }
+    // A direct join that failed (the game then plays alone): the sentence its error screen shows once the
+    // level is in play; empty: no failure to show.
+    void SetJoinFailure(const std::string& sText) { m_sJoinFailure = sText; }
     bool IsDirectCamp() const { return m_bDirectCamp; }
     // The start mode (game mode 29) holds the players back until the level start has finished.
     bool CheckStartMode() const { return m_nGameMode == 29; }
@@ -395,6 +398,9 @@ private:
     bool ReturnToTitleAfterLevelFailure();
     // Opens the error screen over the title with the level failure's cause, once, after that return.
     void ShowLevelFailureOnTitle();
+    // Opens the error screen with the failed direct join's sentence, once (the level's load empties the
+    // screens' stack, so it waits for the level to be in play).
+    void ShowJoinFailure();
     // Hands the engine the running level's two folders (from m_sLevelFolder, under the layer folder).
     void HandEngineLevelFolders() const;
     void CreateLevelSounds(int32_t nLevelKind);
@@ -474,6 +480,7 @@ private:
     std::string m_sLevelFailureShown;              // that file, until the title has shown it
     bool m_bLevelFileMissing = false;              // that file is not there at all (else: there, but damaged)
     bool m_bLevelFailureMissing = false;           // the shown file's, until the title has shown it
+    std::string m_sJoinFailure;                    // a failed direct join's sentence, until the screen shows it
     int32_t m_nNextLevelKind = 0;
     int32_t m_nNextState = e_StateMenu;
     int32_t m_nNextScreen = 0;

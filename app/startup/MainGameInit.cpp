@@ -20,6 +20,8 @@
 #include "engine/render/frame/handoff/RendererSetup.h"
 #include "engine/render/frame/handoff/FrameRenderer.h"
 #include "app/startup/MainStatistics.h"
+#include "engine/foundation/text/GlyphText.h"
+#include "ui/frontend/title/MenuError.h"
 #include "app/startup/WindowThread.h"
 #include "engine/foundation/text/BoundedString.h"
 #include "engine/foundation/text/InlineTagTable.h"
@@ -297,6 +299,22 @@ void StartNetworkSession(CMainGame& game, const CGameConfig& config)
             else
                 LogPrintf("The connection to %s ended %s\n", config.m_sDirectHostAddress,
                           Network::CWDM2Connection::ResultName(connection.GetState()));
+            // A join that failed is said before the game plays alone: in the log now, on the error screen once
+            // the level is in play (a host's refusal has put its own message there already).
+            const int32_t nResult = connection.GetState();
+            if (nResult != Network::CWDM2Connection::e_Ok)
+            {
+                const bool bRefused = nResult == Network::CWDM2Connection::e_Kick ||
+                                      nResult == Network::CWDM2Connection::e_Version ||
+                                      nResult == Network::CWDM2Connection::e_Full ||
+                                      nResult == Network::CWDM2Connection::e_Rights;
+                char text[320];
+                std::snprintf(text, sizeof(text), "Joining the game at %s failed: %s. This game plays alone.",
+                              config.m_sDirectHostAddress, bRefused ? "the host refused it" : "no game answered there");
+                LogPrintf("%s\n", text);
+                if (!bRefused)
+                    game.SetJoinFailure(text);
+            }
         }
         GetGameLevels().SetProfileLevel(config.m_nTestProfileLevel);
         if (bClient)
@@ -607,6 +625,7 @@ bool CMainGame::Init(const SDisplaySettings& display)
         SetState(IMainGameValues::e_StatePlay);
         m_bSkipStarted = false;
         ReleaseVideoPlayer();
+        ShowJoinFailure();
         return true;
     }
     // The normal start: the menu level, state 0, the first screen of the front door (the start-game
@@ -619,6 +638,21 @@ bool CMainGame::Init(const SDisplaySettings& display)
     m_pMenuList->PushMenu(ChooseFirstFrontDoorMenu(), 1, 0);
     StartTransition(1);
     return true;
+}
+
+void CMainGame::ShowJoinFailure()
+{
+    if (m_sJoinFailure.empty())
+        return;
+    const std::string sText = m_sJoinFailure;
+    m_sJoinFailure.clear();
+    ShowStartMenuErrorValue(0, 0);
+    GlyphCode aText[CMenuError::kTextCapacity];
+    Utf8TextToGlyphs(aText, sText.c_str(), CMenuError::kTextCapacity);
+    if (CMenuError* pError = CMenuError::Get())
+        pError->SetErrorText(aText, false, nullptr);
+    else
+        LogPrintf("Error screen not opened: %s\n", sText.c_str());
 }
 
 void CMainGame::InitDisplay(bool& bOk, const SDisplaySettings& display)

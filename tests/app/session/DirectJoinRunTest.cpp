@@ -154,6 +154,8 @@ protected:
 TEST_F(DirectJoinRun, AJoiningGameReachesTheHostsSessionWithOwnerIdsZeroAndOne)
 {
     SGameStartup& startup = m_run->Startup();
+    // Two games on one machine as the README starts them: each binds its own loopback address with "-bind".
+    startup.args.insert(startup.args.end(), {"-bind", OwnLoopbackAddress()});
     char sFolder[4096];
     ASSERT_TRUE(PlatformGetExecutableFolder(sFolder, sizeof(sFolder)));
     const std::string sProgram = std::string(sFolder) + "test_app";
@@ -193,6 +195,7 @@ TEST_F(DirectJoinRun, AJoiningGameReachesTheHostsSessionWithOwnerIdsZeroAndOne)
     for (const char* pLine : {"InitForHosting GetNewOwnerID()", "ReadConnect GetNewOwnerID()", "WriteInit", "ReadReady",
                               "CNetworkSessions :: Player 1 Join session"})
         EXPECT_NE(log.find(pLine), std::string::npos) << pLine;
+    EXPECT_EQ(log.find("cannot bind"), std::string::npos) << "no bind of the host refused";
 }
 
 TEST_F(DirectJoinRun, DISABLED_JoiningGame)
@@ -200,7 +203,8 @@ TEST_F(DirectJoinRun, DISABLED_JoiningGame)
     const std::string sHost = HostAddressFlag();
     ASSERT_FALSE(sHost.empty()) << "run by the host's test";
     SGameStartup& startup = m_run->Startup();
-    startup.args = {"-device", "memory", "+direct_join", sHost, "+level", "Raids/Camp/Camp/save.xml"};
+    startup.args = {"-device", "memory", "+direct_join", sHost, "+level", "Raids/Camp/Camp/save.xml",
+                    "-bind", OwnLoopbackAddress()};
     SDirectRunView view;
     SDirectRunView atConnect;
     bool bConnected = false;
@@ -241,6 +245,7 @@ TEST_F(DirectJoinRun, DISABLED_JoiningGame)
     for (const char* pLine : {"ReadInit", "ReadInit ReserveOwnerID(owner: 1)", "WriteReady", "ended e_Ok",
                               "joining the host at "})
         EXPECT_NE(log.find(pLine), std::string::npos) << pLine;
+    EXPECT_EQ(log.find("cannot bind"), std::string::npos) << "no bind of the joiner refused beside the host";
 }
 } // namespace directjoin
 
