@@ -18,9 +18,9 @@
 
 namespace
 {
-int32_t GetCurrentRaidId()
+int32_t GetCampQuestId()
 {
-    return CRaidInfo::Get().GetCurrentRaidId();
+    return CRaidInfo::GetCampQuestId();
 }
 
 constexpr int32_t kMaxSpawnBuildings = 4096;
@@ -75,7 +75,7 @@ bool FindNpcAnchor(int32_t nQuestId, SVec3* pOut)
 SSpawnAnchorQueries GetGameSpawnAnchorQueries()
 {
     SSpawnAnchorQueries queries;
-    queries.pfnGetCurrentRaidId = GetCurrentRaidId;
+    queries.pfnGetCampQuestId = GetCampQuestId;
     queries.pfnFindCampSpawnBuilding = FindCampSpawnBuilding;
     queries.pfnFindNpcAnchor = FindNpcAnchor;
     queries.pfnFindFreeSpawnPosition = FindFreeSpawnPosition;

@@ -303,10 +303,12 @@ public:
                                 aUv, uint32_t(pSpinner->m_nResourceId), kWaitingWhite, 0, fSpinnerAngle);
         }
     }
-    // Nothing: the players spawn where the start put the first of them (a player spawn of the level). The
-    // level's own query (the camp's spawn building, the quest giver) is not asked yet: no camp of the game's
-    // data has a building players may spawn at, and its answer would move a player placed before the spawn.
-    bool QuerySpawnPosition(SVec3*, int32_t, int32_t) override { return true; }
+    // The level's answer: a player spawn of the level, moved near the camp's spawn building or the first
+    // quest's giver when the raid state's quests ask for it. Without a level the players stay where they are.
+    bool QuerySpawnPosition(SVec3* pInOut, int32_t nFirstQuest, int32_t nSecondQuest) override
+    {
+        return !g_pGameLevel || g_pGameLevel->FindPlayerSpawnPosition(pInOut, nFirstQuest, nSecondQuest);
+    }
     bool IsSegmentFree(const SVec3& vFrom, const SVec3& vTo) const override
     {
         const float afFrom[3] = {vFrom.x, vFrom.y, vFrom.z};

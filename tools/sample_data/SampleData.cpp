@@ -373,6 +373,8 @@ void AddStartingKit(SWorldDescriptionData& world)
     workshop.upgrades = {{1, 2, 100, {{kCampWoodId, 2}, {"ID_PLANK", 1}}, {{kCampWoodId, 1, true, 50}}},
                          {3, 5, 50, {{"ID_PLANK", 2}}, {{"ID_PLANK", 1, true, 25}}}};
     world.workshops = {workshop, CampAttackEmitter(workshop)};
+    // Players arriving at the camp appear on free ground around the workshop (its emitter is no spawn point).
+    world.workshops[0].bSpawnPoint = true;
     world.defenses = {spikes};
     world.recipes = {SRecipeData{"RECIPE_WORKSHOP", 10.0f, {"ID_WORKSHOP"}, {{"ID_KIT_WORKSHOP", 1}}, {{"ID_PLANK", 4}}, 0},
                      SRecipeData{"RECIPE_SPIKES", 5.0f, {"ID_WORKSHOP"}, {{"ID_KIT_SPIKES", 1}}, {{"ID_PLANK", 2}}, 1},

@@ -209,17 +209,22 @@ bool CGameLevel::FindPlayerSpawnPosition(SVec3* pOut, int32_t nSpawnObjectId, in
     if (!pOut)
         return false;
     GetRandomItemPosition(pOut);
-    const int32_t nCurrentRaid = m_Queries.pfnGetCurrentRaidId ? m_Queries.pfnGetCurrentRaidId() : -1;
-    if (nSpawnRaidId != nCurrentRaid)
+    // Only a start whose second quest is the camp's own looks for an anchor: the camp's spawn building when
+    // the first is the camp's too, else the first quest's giver.
+    const int32_t nCamp = m_Queries.pfnGetCampQuestId ? m_Queries.pfnGetCampQuestId() : -1;
+    if (nSpawnRaidId != nCamp)
         return true;
 
     SVec3 vAnchor;
     float fRadius = 0.0f;
-    if (nSpawnObjectId == nCurrentRaid)
+    if (nSpawnObjectId == nCamp)
     {
         // The players' own camp: around the first building that is a spawn place.
         if (!m_Queries.pfnFindCampSpawnBuilding || !m_Queries.pfnFindCampSpawnBuilding(&vAnchor))
+        {
+            LogPrintf("Player spawn: no camp building to spawn at, a player spawn of the level\n");
             return false;
+        }
         fRadius = 300.0f;
     }
     else
@@ -235,7 +240,13 @@ bool CGameLevel::FindPlayerSpawnPosition(SVec3* pOut, int32_t nSpawnObjectId, in
     if (m_Queries.pfnFindFreeSpawnPosition)
         m_Queries.pfnFindFreeSpawnPosition(&vFound, vAnchor, fRadius, 0, &filter);
     if (vFound.y == kNoSpawnHeight)
+    {
+        LogPrintf("Player spawn: nothing free within %.0f of (%.0f, %.0f, %.0f)\n", double(fRadius), double(vAnchor.x),
+                  double(vAnchor.y), double(vAnchor.z));
         return false;
+    }
+    LogPrintf("Player spawn: (%.0f, %.0f, %.0f), within %.0f of (%.0f, %.0f, %.0f)\n", double(vFound.x), double(vFound.y),
+              double(vFound.z), double(fRadius), double(vAnchor.x), double(vAnchor.y), double(vAnchor.z));
     *pOut = vFound;
     return true;
 }

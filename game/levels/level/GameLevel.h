@@ -27,8 +27,9 @@ constexpr int32_t kMaxNavSpawns = 30;
 // entities, the NPCs' free-position search). A missing hook answers "none".
 struct SSpawnAnchorQueries
 {
-    // The current raid's id (-1 none).
-    int32_t (*pfnGetCurrentRaidId)() = nullptr;
+    // The id that stands for the players' own camp where a quest id is expected (the camp quest id): the
+    // spawn's two quest ids are compared with it.
+    int32_t (*pfnGetCampQuestId)() = nullptr;
     // Position of the first loaded building of entity type 2010 whose definition has its spawn flag set.
     bool (*pfnFindCampSpawnBuilding)(SVec3* pOut) = nullptr;
     // Network position of the first entity, with a network id, of the NPC description that the game
@@ -179,7 +180,9 @@ public:
     // World position of a player spawn chosen uniformly at random; nothing written without one.
     // Returns whether a position was written.
     bool GetRandomItemPosition(SVec3* pOut) const;
-    // Where the players appear when the level starts, given the current raid's spawn object and raid ids.
+    // Where the players appear when the level starts, given the raid state's first two quest ids (the spawn
+    // object and the spawn raid): a random player spawn, moved near the camp's spawn building (both the camp
+    // quest) or the first quest's giver (only the second the camp quest); false while no such spot is found.
     bool FindPlayerSpawnPosition(SVec3* pOut, int32_t nSpawnObjectId, int32_t nSpawnRaidId) const;
     // Index of the zone item holding the position in the 3 x 3 sectors around it; -1 (false) when none.
     // The sector goes to the optional outputs.

@@ -5,7 +5,9 @@
 // player's bag gets bread; the save manager writes the camp and the character. The process ends; this
 // test binary is started again as a new game on the same run folder (the same save folder), which enters
 // the camp the same way and finds the workshop (type, place, level, health) with its planks, the camp's
-// level and the player's bread. The restarted game's exit code and its gtest result carry its checks.
+// level and the player's bread. The workshop is placed away from the level's player spawn, and the workshop
+// may be spawned at: the restarted game's player appears on free ground around it, not at the player spawn.
+// The restarted game's exit code and its gtest result carry its checks.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -23,6 +25,10 @@
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
+#include "game/levels/items/LevelItems.h"
+#include "game/levels/level/GameLevel.h"
+#include "game/levels/navigation/NavQueryFilter.h"
+#include "game/npc/character/SpawnPosition.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoStates.h"
 #include "online/account/LevelKinds.h"
@@ -54,6 +60,8 @@ constexpr int32_t kUpgradeWood = 2;
 constexpr int32_t kBread = 3;
 constexpr float kWornLife = 0.6f; // of the workshop's maximum
 constexpr int32_t kFrameLimit = 6000;
+constexpr float kWorkshopAway = 1200.0f; // along x from the player spawn, where the player steps to place it
+constexpr float kSpawnAround = 300.0f;   // players appear within this of the camp's spawn building (each axis)
 
 // What the first game left, handed to the restarted one: its run folder, the workshop's place and turn.
 struct SRestartRecord
@@ -202,6 +210,14 @@ TEST(CampRestartRun, ANewGameFindsTheWorkshopItsPlanksTheCampsLevelAndTheCharact
                 return;
             bCampLoadedInCamp = saves.IsCampLoaded();
             nBuildingsBefore = Buildings().size();
+            // The player steps aside first: the workshop goes up away from the level's player spawn.
+            SVec3 vAway;
+            SNavQueryFilter filter;
+            filter.m_nIncludeFlags = 0xFFFF;
+            if (TryFindFreeSpawnPosition(&vAway, pPlayer->GetLogicalPosition() + SVec3(kWorkshopAway, 0.0f, 0.0f), 100.0f, &filter))
+                pPlayer->TeleportTo(vAway);
+            else
+                ADD_FAILURE() << "no free ground beside the player spawn's block";
             // The placement mode for a workshop, the ghost ahead of the player.
             pPlayer->OpenPlacement(HashStringId("ID_WORKSHOP"), 1, -1, 0, -1);
             eStep = e_Confirm;
@@ -344,7 +360,8 @@ TEST(CampRestartRun, DISABLED_RestartedGame)
     int32_t nInCamp = 0, nCampLevel = -1, nBread = 0, nPlanks = 0;
     SBuildingInfo found;
     float fLifeFraction = 0.0f;
-    bool bFound = false;
+    bool bFound = false, bSpawned = false;
+    SVec3 vSpawnedAt, vPlayerSpawn;
     run.SetFrameHook(1.0 / 30.0, kFrameLimit, [&](CMainGame& game) {
         CloseTutorial();
         PutNpcsOnThePlayersTeam(); // the camp's walkers leave the player to his work
@@ -358,6 +375,15 @@ TEST(CampRestartRun, DISABLED_RestartedGame)
             return;
         }
         CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
+        // Where the player stands once the session has spawned him, and the level's player spawn.
+        if (pPlayer && !bSpawned && CGameSession::Get() &&
+            CGameSession::Get()->GetStartState() == CGameSession::e_StartStarted)
+        {
+            bSpawned = true;
+            vSpawnedAt = pPlayer->GetLogicalPosition();
+            if (g_pGameLevel && g_pGameLevel->GetPlayerSpawnCount() > 0)
+                CEditorItem::GetWorldPosition(g_pGameLevel->GetPlayerSpawn(0), &vPlayerSpawn);
+        }
         if (!pPlayer || bChecked || ++nInCamp < 30)
             return;
         for (CGameEntity* pBuilding : Buildings())
@@ -388,4 +414,10 @@ TEST(CampRestartRun, DISABLED_RestartedGame)
     EXPECT_EQ(nPlanks, kPlanks);
     EXPECT_EQ(nCampLevel, 2);
     EXPECT_GE(nBread, kBread);
+    // The workshop may be spawned at: the player appeared on free ground around it, far from the player spawn.
+    ASSERT_TRUE(bSpawned);
+    EXPECT_LE(std::fabs(vSpawnedAt.x - record.aPlace[0]), kSpawnAround + 50.0f) << vSpawnedAt.x;
+    EXPECT_LE(std::fabs(vSpawnedAt.z - record.aPlace[2]), kSpawnAround + 50.0f) << vSpawnedAt.z;
+    EXPECT_GT(std::hypot(vSpawnedAt.x - vPlayerSpawn.x, vSpawnedAt.z - vPlayerSpawn.z), kWorkshopAway / 2.0f)
+        << "the player spawn is at (" << vPlayerSpawn.x << ", " << vPlayerSpawn.z << ")";
 }

@@ -84,36 +84,43 @@ protected:
 
 TEST_F(SpawnAnchorHooksTest, TheCampSpawnIsTheFirstListedWorkshopWhoseDefinitionIsASpawnPoint)
 {
+    const int32_t nCamp = CRaidInfo::GetCampQuestId();
     SVec3 v;
-    EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, -1, -1)) << "no building in the level";
+    EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, nCamp, nCamp)) << "no building in the level";
     EXPECT_EQ(v, SVec3(1, 2, 3)) << "the spawn item's position stays";
     Place(kEntityTypeCampBuilding, "ID_WORKSHOP", 20.0f);       // not a spawn point
     Place(kEntityTypeCampTrap, "ID_WALL", 30.0f);            // a spawn point, but a defence
     Place(kEntityTypeCampBuilding, "ID_NOT_A_BUILDING", 40.0f); // unknown to the database
-    EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, -1, -1));
+    EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, nCamp, nCamp));
 
     CGameEntity_Building* pOlder = Place(kEntityTypeCampBuilding, "ID_FORGE", 500.0f);
     CGameEntity_Building* pNewer = Place(kEntityTypeCampBuilding, "ID_FORGE", 600.0f);
-    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, -1, -1));
+    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, nCamp, nCamp));
     EXPECT_EQ(GetFreeSpawnRecord().m_vLastCentre, SVec3(600, 0, 600)) << "the list's head is the newest";
     EXPECT_EQ(GetFreeSpawnRecord().m_fLastRadius, 300.0f);
 
     // A building leaving the camp leaves the list: the other forge takes its place, then none is left.
     pNewer->Deactivate();
-    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, -1, -1));
+    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, nCamp, nCamp));
     EXPECT_EQ(GetFreeSpawnRecord().m_vLastCentre, SVec3(500, 0, 500));
     pOlder->Deactivate();
-    EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, -1, -1));
+    EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, nCamp, nCamp));
 }
 
-TEST_F(SpawnAnchorHooksTest, TheCurrentRaidComesFromTheRaidInformation)
+// The camp is the camp quest id of the raid state, whatever raid is current: a level started from the camp's
+// own quests looks for the spawn building; a quest's level (its second quest not the camp's) keeps the item.
+TEST_F(SpawnAnchorHooksTest, TheCampIsTheCampQuestIdOfTheRaidState)
 {
     Place(kEntityTypeCampBuilding, "ID_FORGE", 500.0f);
     CRaidInfo::Get().SetCurrentRaidId(6);
+    const int32_t nCamp = CRaidInfo::GetCampQuestId();
     SVec3 v;
-    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, 6, 5)) << "another raid's spawn keeps the item";
+    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, nCamp, 6)) << "a quest's level keeps the spawn item";
     EXPECT_EQ(v, SVec3(1, 2, 3));
-    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, 6, 6)) << "the current raid's camp";
+    EXPECT_EQ(GetFreeSpawnRecord().m_nCalls, 0);
+    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, 6, 6)) << "the current raid's id is no camp";
+    EXPECT_EQ(GetFreeSpawnRecord().m_nCalls, 0);
+    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, nCamp, nCamp)) << "the camp";
     EXPECT_EQ(GetFreeSpawnRecord().m_vLastCentre, SVec3(500, 0, 500));
 }
 
@@ -167,6 +174,7 @@ protected:
         EntityLayerTest::TearDown();
     }
     static int32_t Quest(const char* pId) { return static_cast<int32_t>(HashStringId(pId)); }
+    static int32_t Camp() { return CRaidInfo::GetCampQuestId(); }
 
     datatest::CTempFolder m_folder{"spawn_anchor"};
     std::unique_ptr<CNpcDescriptionTable> m_pTable;
@@ -178,22 +186,22 @@ protected:
 TEST_F(QuestGiverAnchorTest, ThePlayerAppearsNearTheFirstActiveEntityOfTheQuestsGiver)
 {
     SVec3 v;
-    EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, Quest("QUEST_ID_WALK"), -1)) << "no walker in the level";
+    EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, Quest("QUEST_ID_WALK"), Camp())) << "no walker in the level";
     EXPECT_EQ(v, SVec3(1, 2, 3)) << "the spawn item's position stays";
     Active(40, 0, 1000)->position = SEntityPosition{5, 0, 5};       // a hermit
     CTestEntity* pWalker = Active(42, 0, 1001);                   // the giver's description is the second
     pWalker->position = SEntityPosition{-300, 10, 40};
     Active(43, 0, 1001)->position = SEntityPosition{7, 7, 7};
-    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, Quest("QUEST_ID_WALK"), -1));
+    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, Quest("QUEST_ID_WALK"), Camp()));
     EXPECT_EQ(GetFreeSpawnRecord().m_vLastCentre, SVec3(-300, 10, 40)) << "the first walker by id";
     EXPECT_EQ(GetFreeSpawnRecord().m_fLastRadius, 200.0f);
 
     // A quest whose giver has no description, and an id that names no quest, have no anchor.
     ResetFreeSpawnRecord();
     for (const int32_t nQuest : {Quest("QUEST_ID_LOST"), Quest("QUEST_ID_NONE")})
-        EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, nQuest, -1)) << nQuest;
+        EXPECT_FALSE(m_Sectors.FindPlayerSpawnPosition(&v, nQuest, Camp())) << nQuest;
     m_pManager->Free(42);
-    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, Quest("QUEST_ID_WALK"), -1));
+    ASSERT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, Quest("QUEST_ID_WALK"), Camp()));
     EXPECT_EQ(GetFreeSpawnRecord().m_vLastCentre, SVec3(7, 7, 7)) << "the next active walker";
 }
 } // namespace

@@ -90,7 +90,7 @@ TEST(GameLevel, SpawnListsAreBoundedAndRemoveEveryCopy)
 
 namespace
 {
-int32_t s_nCurrentRaid = -1;
+int32_t s_nCampQuest = -1;
 bool s_bBuilding = false;
 bool s_bNpc = false;
 int32_t s_nAskedObject = -1;
@@ -120,9 +120,9 @@ void FreeSpawn(SVec3* pOut, const SVec3& vCentre, float fRadius, int32_t, const 
     *pOut = s_free.m_bAnswerSet ? s_free.m_vAnswer : vCentre;
 }
 
-int32_t CurrentRaid()
+int32_t CampQuest()
 {
-    return s_nCurrentRaid;
+    return s_nCampQuest;
 }
 bool CampBuilding(SVec3* pOut)
 {
@@ -142,7 +142,7 @@ protected:
     void SetUp() override
     {
         s_free = SFreeSpawnRecord();
-        s_nCurrentRaid = 7;
+        s_nCampQuest = 7;
         s_bBuilding = s_bNpc = false;
         s_nAskedObject = -1;
         m_Parent.m_vLocalPosition = SVec3(100, 0, 0);
@@ -150,7 +150,7 @@ protected:
         m_Spawn.m_vLocalPosition = SVec3(1, 2, 3);
         m_Sectors.AddPlayerSpawn(&m_Spawn);
         SSpawnAnchorQueries queries;
-        queries.pfnGetCurrentRaidId = CurrentRaid;
+        queries.pfnGetCampQuestId = CampQuest;
         queries.pfnFindCampSpawnBuilding = CampBuilding;
         queries.pfnFindNpcAnchor = NpcAnchor;
         queries.pfnFindFreeSpawnPosition = FreeSpawn;
@@ -174,7 +174,7 @@ TEST_F(SpawnPositionTest, RandomPositionIsASpawnsWorldPosition)
 TEST_F(SpawnPositionTest, OtherRaidKeepsTheSpawnAndCampAndNpcSearchAroundTheirAnchor)
 {
     SVec3 v;
-    EXPECT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, 3, 8)); // spawn raid is not the current one
+    EXPECT_TRUE(m_Sectors.FindPlayerSpawnPosition(&v, 3, 8)); // the second quest is not the camp's
     EXPECT_EQ(v, SVec3(101, 2, 3));
     EXPECT_EQ(GetFreeSpawnRecord().m_nCalls, 0);
 
