@@ -20,6 +20,7 @@
 #include "engine/render/frame/handoff/FrameHandoff.h"
 #include "engine/render/frame/draw/SpriteBatch.h"
 #include "net/object/NetworkLayer.h"
+#include "net/object/NetworkState.h"
 #include "net/session/NetworkRights.h"
 #include "online/account/FadeSlot.h"
 #include "online/account/AccountManager.h"
@@ -159,10 +160,21 @@ void CThreadResourceLoader::SetScreens(ILoadingScreen* pStartup, ILoadingScreen*
 void CThreadResourceLoader::Start()
 {
     m_bStop.store(false);
+    // Raised before the thread's first tick; a run started again without a join keeps its one pause.
+    if (m_pThreadObject && !m_bPausesReplication)
+    {
+        PauseReplication();
+        m_bPausesReplication = true;
+    }
     if (m_pThreadObject)
         m_pThreadObject->Start();
     if (m_pThreadObject && m_pThreadObject->IsStarted())
         return;
+    if (m_bPausesReplication)
+    {
+        ResumeReplication();
+        m_bPausesReplication = false;
+    }
     // No thread: the load goes on without its screen, and nobody waits for a loop that never runs.
     LogPrintf("The loading screen thread could not be started\n");
     s_Flags.bBusy.store(false);
@@ -174,6 +186,11 @@ void CThreadResourceLoader::Join()
 {
     if (m_pThreadObject)
         m_pThreadObject->Join();
+    if (m_bPausesReplication)
+    {
+        ResumeReplication();
+        m_bPausesReplication = false;
+    }
 }
 
 void CThreadResourceLoader::Run()

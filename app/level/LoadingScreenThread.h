@@ -65,9 +65,11 @@ public:
     // overlay the loader keeps, the process's from its construction).
     void SetScreens(ILoadingScreen* pStartup, ILoadingScreen* pLevel);
     // Starts the loop on the "LoadResource" thread (a previous run is joined first). When no thread can be
-    // started, the flags are left as the loop's end leaves them, so the load does not wait for it.
+    // started, the flags are left as the loop's end leaves them, so the load does not wait for it. While the
+    // thread runs, replication is paused (it ticks the network while the main thread builds and destroys
+    // the load's network objects, which it must leave alone): the start-up's run as well as a level load's.
     void Start();
-    // Waits until the thread has ended.
+    // Waits until the thread has ended, and lifts the pause its start raised.
     void Join();
     void Run() override;
     // Called on the loading thread after each loading frame it drew, with the screen of the run; empty:
@@ -96,4 +98,5 @@ private:
     CLogoSequence m_Logos;
     CLoadingOverlay m_Overlay;
     std::atomic<bool> m_bStop{false};
+    bool m_bPausesReplication = false; // main thread: Start raised a replication pause that Join lifts
 };

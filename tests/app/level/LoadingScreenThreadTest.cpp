@@ -5,6 +5,7 @@
 #include "app/AppTestSupport.h"
 #include "engine/foundation/core/EngineGlobals.h"
 #include "net/object/NetworkLayer.h"
+#include "net/object/NetworkState.h"
 #include "online/account/AccountManager.h"
 #include "online/account/SaveXMLManager.h"
 #include "platform/process/CallTrace.h"
@@ -196,6 +197,40 @@ TEST(LoadingScreenThread, EachTurnTicksTheServicesThenDrawsTheScreenAndItsOverla
     EXPECT_EQ(CAccountManager::Get().GetUpdateCount(), accountUpdates + 3);
     EXPECT_EQ(ErrorViewer::GetWarningManager().GetUpdateCount(1), kind1 + 3);
     EXPECT_EQ(ErrorViewer::GetWarningManager().GetUpdateCount(2), kind2 + 3);
+}
+
+// The thread ticks the network while the main thread builds and destroys the load's network objects: each
+// of its turns, the start-up's as well as a level load's, runs with replication paused, and the join lifts
+// the pause again.
+TEST(LoadingScreenThread, EveryTurnRunsWithReplicationPausedUntilTheJoin)
+{
+    class CPauseScreen : public CFadingScreen
+    {
+    public:
+        using CFadingScreen::CFadingScreen;
+        bool Update(float fSeconds, bool bLoadDone) override
+        {
+            m_nTurns.fetch_add(1);
+            if (!IsReplicationPaused())
+                m_nUnpausedTurns.fetch_add(1);
+            return CFadingScreen::Update(fSeconds, bLoadDone);
+        }
+        std::atomic<int> m_nTurns{0};
+        std::atomic<int> m_nUnpausedTurns{0};
+    };
+    ASSERT_FALSE(IsReplicationPaused());
+    for (const bool bFirstLoad : {true, false})
+    {
+        CPauseScreen startup(2);
+        CPauseScreen level(2);
+        CThreadResourceLoader loader;
+        loader.SetScreens(&startup, &level);
+        RunLoader(loader, bFirstLoad, true);
+        const CPauseScreen& shown = bFirstLoad ? startup : level;
+        EXPECT_GE(shown.m_nTurns.load(), 3) << bFirstLoad;
+        EXPECT_EQ(shown.m_nUnpausedTurns.load(), 0) << bFirstLoad;
+        EXPECT_FALSE(IsReplicationPaused()) << bFirstLoad;
+    }
 }
 
 TEST(LoadingScreenThread, NetworkStepsWaitForTheStartUpsNetworkStart)
