@@ -79,9 +79,9 @@ public:
     // The game update's step, once a frame after the camera views: BeginShadowViews with the renderer's
     // view table, then UpdateAllShadowViews with at most nLightLimit lights.
     static void UpdateShadowViewsForFrame(const float* pCameraView16, int32_t nLightLimit);
-    // Starts a frame's shadow views: the counter back to 10, the camera's view matrix (column-vector form,
-    // its third column the camera's backward axis; null keeps the last one) and the view table to write
-    // (null: the renderer's view table).
+    // Starts a frame's shadow views: the counter back to 10, the camera's view matrix (row-vector form, as
+    // the camera slots keep it: its third column the camera's backward axis; null keeps the last one) and
+    // the view table to write (null: the renderer's view table).
     static void BeginShadowViews(const float* pCameraView16, IShadowViews* pViews);
     // Every record with a shadow map whose light is lit (a NaN intensity counts as lit), in engine light
     // id order, up to nLightLimit of them (default: no limit); the records past the limit keep their views.

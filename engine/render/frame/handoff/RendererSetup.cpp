@@ -123,13 +123,8 @@ void UpdateLevelShadowViews()
 {
     if (!s_bLevelOpen)
         return;
-    // The slot views are row-major for row vectors; the shadow views want the column-vector form.
-    const float* pView = CameraMath::GetSlotViews()[0].m_aView;
-    float aView[16];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            aView[4 * r + c] = pView[4 * c + r];
-    ShadowRenderer::UpdateShadowViewsForFrame(aView, kFrameLightLimit);
+    // Slot 0's view as the camera keeps it (row vectors): its third column is the camera's backward axis.
+    ShadowRenderer::UpdateShadowViewsForFrame(CameraMath::GetSlotViews()[0].m_aView, kFrameLightLimit);
 }
 
 void PrepareRendererHandOff()

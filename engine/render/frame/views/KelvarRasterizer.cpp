@@ -58,6 +58,19 @@ void Normalise3(float* v)
     }
 }
 
+// No side plane: a projection without a scale on an axis clips nothing across it.
+constexpr float kViewSideUnbounded = 1e30f;
+
+// A point (u across its side of the view, z its depth) and the side plane u = t z through the eye: true when
+// a sphere of radius r about the point lies wholly outside the plane.
+bool ViewOutsideSidePlane(float u, float z, float t, float r)
+{
+    if (!(t < kViewSideUnbounded))
+        return false;
+    const float fInvLength = 1.0f / std::sqrt(1.0f + t * t);
+    return (u - t * z) * fInvLength > r;
+}
+
 void Cross3(float* pOut, const float* a, const float* b)
 {
     const float x = a[1] * b[2] - a[2] * b[1];
@@ -178,6 +191,15 @@ void CKelvarRasterizer::SetViewCamera(const float* R, const float* P, const floa
     C[12] = P[0];
     C[13] = P[1];
     C[14] = P[2];
+
+    if (m_nMode == kModePerspective)
+    {
+        // The frame this view draws: its camera slot's perspective projection (aspect and field of view).
+        float aProjection[16];
+        GetViewProjection(a, m_nMode, aProjection);
+        m_aHalfTangents[a][0] = aProjection[0] != 0.0f ? std::fabs(1.0f / aProjection[0]) : kViewSideUnbounded;
+        m_aHalfTangents[a][1] = aProjection[5] != 0.0f ? std::fabs(1.0f / aProjection[5]) : kViewSideUnbounded;
+    }
 }
 
 void CKelvarRasterizer::SetScreenConstants()
@@ -234,10 +256,6 @@ uint32_t CKelvarRasterizer::GetSphereViewMask(const float* c, float r) const
 {
     const int32_t n = m_nViewCount < 0 ? 0 : (m_nViewCount > kViews ? kViews : m_nViewCount);
     uint32_t mask = (1u << n) - 1u;
-    float k = 1.0f;
-    if (const CDisplay* d = GetDisplay())
-        if (const float a = AspectRatioOfMode(d->m_nAspectMode); a > 0.0f)
-            k = a;
     for (int32_t i = 0; i < n; ++i)
     {
         const float* V = m_Game.m_aView[i];
@@ -245,10 +263,12 @@ uint32_t CKelvarRasterizer::GetSphereViewMask(const float* c, float r) const
         const float y = c[0] * V[1] + c[1] * V[5] + c[2] * V[9] + V[13];
         const float z = c[0] * V[2] + c[1] * V[6] + c[2] * V[10] + V[14];
         bool bOut;
-        if (m_nMode == 1)
+        if (m_nMode == kModePerspective)
         {
-            const float h = std::sin(GetViewFov(i) * 0.5f * 6.28f / 360.0f);
-            bOut = std::fabs(x) - r > h * k * z || std::fabs(y) - r > h * z;
+            // Outside when the sphere lies wholly beyond one of the four side planes of the drawn frame
+            // (x = ±t z across, y = ±t z up): the centre's distance from the plane exceeds the radius.
+            bOut = ViewOutsideSidePlane(std::fabs(x), z, m_aHalfTangents[i][0], r) ||
+                   ViewOutsideSidePlane(std::fabs(y), z, m_aHalfTangents[i][1], r);
         }
         else
         {

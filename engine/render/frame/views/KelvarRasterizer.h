@@ -44,6 +44,10 @@ public:
     static constexpr int kViews = 4;
     static constexpr int32_t kLineKind = 1;   // batch-list kind of AddLine's records
     static constexpr int32_t kLineVertexBytes = 24;
+    // m_nMode: the projection's scale folded into each view matrix (made so), or plain view matrices and
+    // each camera's perspective projection, its field of view spanning the frame's height (the game's).
+    static constexpr int32_t kModeScaledViews = 0;
+    static constexpr int32_t kModePerspective = 1;
 
     // Makes the process-wide rasterizer (a CKelvarRasterizerDefault), replacing an earlier one; the batch
     // list gets nRecords records and nDataBytes of vertex data (512 and 51,200 at start-up).
@@ -60,7 +64,8 @@ public:
     void SetViewCount(int32_t nCount);
     int32_t GetViewCount() const { return m_nViewCount; }
     void SelectGameView(int32_t nView);
-    // Views 0 to count − 1 that may see the sphere (game-side matrices).
+    // Views 0 to count − 1 that may see the sphere (game-side matrices). In mode 1 a view loses the sphere
+    // only when it lies wholly outside one side of the frame the view draws.
     uint32_t GetSphereViewMask(const float* pCentre3, float fRadius) const;
     // Hand-off (the rendering thread idle): the view state, each view's projection (GetViewProjection, in
     // the current mode) and the frame's batch list become the render side's; the open batch record is
@@ -119,8 +124,11 @@ public:
 
     SViewSide m_Game{};
     SViewSide m_Render{};
+    // Game side, mode 1: the tangents of each view's half angles across and up (1 / P00 and 1 / P11 of the
+    // perspective projection it is drawn with), taken when the view's camera is set.
+    float m_aHalfTangents[kViews][2] = {{1, 1}, {1, 1}, {1, 1}, {1, 1}};
     float m_aRenderProjection[kViews][16] = {}; // render side, written only by the snapshot
-    int32_t m_nMode = 0;          // 0 scale folded into the view; 1 perspective projection
+    int32_t m_nMode = kModeScaledViews; // kModeScaledViews or kModePerspective
     float m_aScreenConstants[4] = {};
     int32_t m_nViewCount = 1;
     int32_t m_nCurrentView = -1;

@@ -135,6 +135,58 @@ TEST_F(RasterizerTest, SphereMasks)
     EXPECT_EQ(1u, views->GetSphereViewMask(SVec3{0, 0, 10}, 1.0f));
 }
 
+// The frame a 16:9 view draws with a 36-degree field of view, measured up the frame.
+void WideProjection(int32_t /*nSlot*/, int32_t /*nMode*/, float* pOut16)
+{
+    const float t = std::tan(18.0f * 3.14159265f / 180.0f);
+    std::memset(pOut16, 0, 16 * sizeof(float));
+    pOut16[0] = 1.0f / (t * 16.0f / 9.0f);
+    pOut16[5] = 1.0f / t;
+    pOut16[10] = -1.0f;
+    pOut16[11] = -1.0f;
+    pOut16[14] = -1.0f;
+}
+float Fov36(int32_t /*nSlot*/) { return 36.0f; }
+
+// Mode 1: a sphere stays in the view while any of it lies in the frame the view draws, across as far as the
+// frame's width reaches and up as far as its height; it goes once it lies wholly beyond one side.
+TEST_F(RasterizerTest, PerspectiveSphereMaskFollowsTheDrawnFrame)
+{
+    SViewProjectionSource src{&WideProjection, &Fov36};
+    SetViewProjectionSource(&src);
+    CKelvarRasterizer& r = R();
+    const int32_t nSavedMode = r.m_nMode;
+    r.m_nMode = CKelvarRasterizer::kModePerspective;
+    r.SetViewCount(1);
+    r.SetViewCamera(kId9, kOrigin, kOnes, 0); // looking down +z
+    const float t = std::tan(18.0f * 3.14159265f / 180.0f), a = 16.0f / 9.0f, z = 1500.0f, r5 = 5.0f;
+    // The distance along the frame's plane that puts a sphere of radius r5 just beyond it, from the edge.
+    const auto beyond = [&](float tan) { return 1.01f * r5 * std::sqrt(1.0f + tan * tan); };
+    struct SCase
+    {
+        const char* szWhat;
+        float x, y;
+        uint32_t nMask;
+    } aCases[] = {
+        {"centre of the frame", 0.0f, 0.0f, 1u},
+        {"centre on the top edge", 0.0f, t * z, 1u},
+        {"centre on the right edge of the wide frame", t * a * z, 0.0f, 1u},
+        {"centre just beyond the bottom edge, still touching it", 0.0f, -(t * z + 0.9f * r5), 1u},
+        {"wholly above the frame", 0.0f, t * z + beyond(t), 0u},
+        {"wholly left of the frame", -(t * a * z + beyond(t * a)), 0.0f, 0u},
+        {"a 4:3 width beyond, inside the wide frame", t * 4.0f / 3.0f * z + 50.0f, 0.0f, 1u},
+    };
+    for (const SCase& c : aCases)
+    {
+        const float p[3] = {c.x, c.y, z};
+        EXPECT_EQ(c.nMask, r.GetSphereViewMask(p, r5)) << c.szWhat;
+    }
+    const float behind[3] = {0.0f, 0.0f, -z};
+    EXPECT_EQ(0u, r.GetSphereViewMask(behind, r5));
+    r.m_nMode = nSavedMode;
+    SetViewProjectionSource(nullptr);
+}
+
 TEST_F(RasterizerTest, AddLineKeepsBothEndpointsInTheBatchList)
 {
     CKelvarRasterizer& r = R();
