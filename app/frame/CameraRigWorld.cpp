@@ -1,6 +1,8 @@
 #include "app/frame/CameraRigWorld.h"
 
 #include "app/MainGame.h"
+#include "app/session/NetworkRole.h"
+#include "game/levels/level/GameLevel.h"
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/session/GameSession.h"
 #include "game/player/character/Personnage.h"
@@ -44,15 +46,16 @@ public:
         const CPersonnage* p = Player(nPlayer);
         return p ? p->GetLogicalPosition() : SVec3();
     }
+    // The player's direction in the horizontal plane; along x without a player or a horizontal direction.
     SVec3 GetPlayerFacing(int32_t nPlayer) const override
     {
         CPersonnage* p = Player(nPlayer);
         if (!p)
-            return ICameraRigWorld::GetPlayerFacing(nPlayer);
+            return kNoFacing;
         float d[3];
         p->GetDirection(d);
         const float l = std::sqrt(d[0] * d[0] + d[2] * d[2]);
-        return l > 0.0f ? SVec3(d[0] / l, 0.0f, d[2] / l) : ICameraRigWorld::GetPlayerFacing(nPlayer);
+        return l > 0.0f ? SVec3(d[0] / l, 0.0f, d[2] / l) : kNoFacing;
     }
     void ResetPlayerForRecentre(int32_t nPlayer) override
     {
@@ -72,8 +75,15 @@ public:
         const CMainGame* pGame = GetMainGame();
         return pGame && (pGame->GetFrameFlags() & e_FramePaused) != 0;
     }
+    // A zone item of the level's blocks around the position (the level's zoom zones).
+    bool IsInZoomZone(const SVec3& vPosition) const override
+    {
+        return g_pGameLevel && g_pGameLevel->FindZoneAt(vPosition, nullptr, nullptr, nullptr);
+    }
+    bool IsPeerZeroOrAloneAndRunning() const override { return ::IsPeerZeroOrAloneAndRunning(); }
 
 private:
+    static constexpr SVec3 kNoFacing{1.0f, 0.0f, 0.0f};
     static CPersonnage* Player(int32_t nSlot)
     {
         const CGameSession* pSession = CGameSession::Get();

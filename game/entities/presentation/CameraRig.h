@@ -28,7 +28,9 @@ struct SEasedValue
     void Update(float fDt);
 };
 
-// The game's answers to the rig. Player indexes are the session's slots 0..3.
+// The game's answers to the rig. Player indexes are the session's slots 0..3. The game installs its answers;
+// the zoom press and the projection are the rig's own readings of the pads and the engine camera, which a
+// test may replace.
 class ICameraRigWorld
 {
 public:
@@ -36,24 +38,24 @@ public:
 
     virtual ~ICameraRigWorld() = default;
     // Players in the session (local and remote).
-    virtual int32_t GetSessionPlayerCount() const { return 0; }
+    virtual int32_t GetSessionPlayerCount() const = 0;
     // The slot is in use and its player is not in action state 23.
-    virtual bool IsActivePlayer(int32_t /*nPlayer*/) const { return false; }
-    virtual bool PlayerExists(int32_t /*nPlayer*/) const { return false; }
-    virtual bool IsPlayerDead(int32_t /*nPlayer*/) const { return false; }
-    virtual int32_t GetPlayerActionState(int32_t /*nPlayer*/) const { return 0; }
-    virtual SVec3 GetPlayerPosition(int32_t /*nPlayer*/) const { return {}; }
+    virtual bool IsActivePlayer(int32_t nPlayer) const = 0;
+    virtual bool PlayerExists(int32_t nPlayer) const = 0;
+    virtual bool IsPlayerDead(int32_t nPlayer) const = 0;
+    virtual int32_t GetPlayerActionState(int32_t nPlayer) const = 0;
+    virtual SVec3 GetPlayerPosition(int32_t nPlayer) const = 0;
     // Unit facing in the horizontal plane.
-    virtual SVec3 GetPlayerFacing(int32_t /*nPlayer*/) const { return {1.0f, 0.0f, 0.0f}; }
+    virtual SVec3 GetPlayerFacing(int32_t nPlayer) const = 0;
     // Clears the player's render-instance field and resets it with the position flag.
-    virtual void ResetPlayerForRecentre(int32_t /*nPlayer*/) {}
+    virtual void ResetPlayerForRecentre(int32_t nPlayer) = 0;
     // Menus hold the game (the session is not ready) or menu 29 is on the menu stack.
-    virtual bool AreMenusHoldingCamera() const { return false; }
-    virtual bool IsGamePaused() const { return false; }
+    virtual bool AreMenusHoldingCamera() const = 0;
+    virtual bool IsGamePaused() const = 0;
     // The position lies in a zone of the level.
-    virtual bool IsInZoomZone(const SVec3& /*vPosition*/) const { return false; }
+    virtual bool IsInZoomZone(const SVec3& vPosition) const = 0;
     // Peer zero of the session, or alone, and the game is running.
-    virtual bool IsPeerZeroOrAloneAndRunning() const { return true; }
+    virtual bool IsPeerZeroOrAloneAndRunning() const = 0;
     // The zoom goal (37) was just pressed by player 0; by default read from the paddle manager.
     virtual bool IsZoomJustPressed() const;
     // Screen position of a world point in the 640 x 480 virtual screen of slot 0; by default the engine's
@@ -132,8 +134,7 @@ private:
     void SmoothMultiPlayerFocus(float fDt);
     float ScreenEdgeWeight(const SVec3& vStep) const;
 
-    ICameraRigWorld m_DefaultWorld;
-    ICameraRigWorld* m_pWorld;
+    ICameraRigWorld* m_pWorld; // the game's, or an empty session's when none is given
     float m_fFocusHeight = 0.0f;   // smoothed
     float m_fFov = kDefaultFov;
     float m_fHeightOffset = kDefaultHeightOffset;

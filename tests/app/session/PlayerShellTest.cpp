@@ -3,6 +3,7 @@
 // a held action's progress takes a world gauge of the HUD; the aiming beam and the accurate-shot reticle
 // become draws of the frame.
 #include "ui/TestMenuList.h"
+#include "tests/game/entities/presentation/TestCameraRigWorld.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/entities/buildings/BuildingPresentation.h"
@@ -467,7 +468,7 @@ TEST(PlayerShell, HoldProgressIsAWorldGaugeAboveThePlayerUntilFreed)
 }
 
 // The game camera's players: one player standing where the test puts it.
-class COnePlayerRigWorld : public ICameraRigWorld
+class COnePlayerRigWorld : public CTestCameraRigWorldBase
 {
 public:
     int32_t GetSessionPlayerCount() const override { return 1; }

@@ -1,4 +1,5 @@
 #include "game/entities/presentation/CameraRig.h"
+#include "tests/game/entities/presentation/TestCameraRigWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 namespace
 {
 
-class CFakeRigWorld : public ICameraRigWorld
+class CFakeRigWorld : public CTestCameraRigWorldBase
 {
 public:
     int32_t GetSessionPlayerCount() const override { return m_nSession; }
