@@ -80,6 +80,14 @@ public:
         return false;
     }
 
+    // The camp's level table: the maximum level of its last step; 0 (nothing awarded) without steps.
+    int32_t GetMaxLevel() const override
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        return pData && !pData->GetCampDesc().steps.empty() ? pData->GetCampDesc().GetMaxLevel() : 0;
+    }
+    // Achievement info n stands for achievement n (the info table is in the achievements' order).
+    int32_t GetInfoAchievement(int32_t nInfo) const override { return nInfo; }
     int32_t GetInfoTarget(int32_t nInfo) const override
     {
         const SAchievementInfo* pInfo = Info(nInfo);

@@ -16,48 +16,49 @@ class XMLDocument;
 class XMLElement;
 }
 
+// What the achievements read of the game's data and session; the game installs its answers.
 class IAchievementGameData
 {
 public:
     virtual ~IAchievementGameData() = default;
     // The string id of a name, as the game database makes it.
-    virtual uint32_t HashId(const char* /*pText*/) const { return 0; }
+    virtual uint32_t HashId(const char* pText) const = 0;
     // The level kind of the running level: 0 menu, 1 camp, 2 raid, 3 editor.
-    virtual int32_t GetLevelKind() const { return 0; }
+    virtual int32_t GetLevelKind() const = 0;
     // Achievement info n: its entry count, and each entry's id and name (null outside).
-    virtual int32_t GetInfoEntryCount(int32_t /*nInfo*/) const { return 0; }
-    virtual uint32_t GetInfoEntryId(int32_t /*nInfo*/, int32_t /*nEntry*/) const { return 0; }
-    virtual const char* GetInfoEntryName(int32_t /*nInfo*/, int32_t /*nEntry*/) const { return nullptr; }
+    virtual int32_t GetInfoEntryCount(int32_t nInfo) const = 0;
+    virtual uint32_t GetInfoEntryId(int32_t nInfo, int32_t nEntry) const = 0;
+    virtual const char* GetInfoEntryName(int32_t nInfo, int32_t nEntry) const = 0;
     // The identifier text of the recipe or item of that id; null when the game data does not know it.
-    virtual const char* GetRecipeName(uint32_t /*nId*/) const { return nullptr; }
-    virtual const char* GetItemName(uint32_t /*nId*/) const { return nullptr; }
+    virtual const char* GetRecipeName(uint32_t nId) const = 0;
+    virtual const char* GetItemName(uint32_t nId) const = 0;
     // The quest list: its length, and the id, name and raid flag of the quest at an index.
-    virtual int32_t GetQuestCount() const { return 0; }
-    virtual uint32_t GetQuestId(int32_t /*nIndex*/) const { return 0; }
-    virtual const char* GetQuestName(int32_t /*nIndex*/) const { return nullptr; }
-    virtual bool IsRaidQuest(int32_t /*nIndex*/) const { return false; }
-    // The index of the quest of that id, -1 when none.
-    virtual int32_t FindQuestIndex(uint32_t nId) const;
+    virtual int32_t GetQuestCount() const = 0;
+    virtual uint32_t GetQuestId(int32_t nIndex) const = 0;
+    virtual const char* GetQuestName(int32_t nIndex) const = 0;
+    virtual bool IsRaidQuest(int32_t nIndex) const = 0;
+    // The index of the quest of that id, -1 when none (searched through the two hooks above).
+    int32_t FindQuestIndex(uint32_t nId) const;
     // True when an NPC description has that name.
-    virtual bool IsKnownNpc(const char* /*pName*/) const { return false; }
+    virtual bool IsKnownNpc(const char* pName) const = 0;
     // The maximum level of the level table (the unmasked level of its last entry); 0 for an empty table.
-    virtual int32_t GetMaxLevel() const { return 0; }
+    virtual int32_t GetMaxLevel() const = 0;
     // Achievement info n's target count (-1 when its data gives none) and the achievement it stands for.
-    virtual int32_t GetInfoTarget(int32_t /*nInfo*/) const { return -1; }
-    virtual int32_t GetInfoAchievement(int32_t nInfo) const { return nInfo; }
+    virtual int32_t GetInfoTarget(int32_t nInfo) const = 0;
+    virtual int32_t GetInfoAchievement(int32_t nInfo) const = 0;
     // The NPC category (0-26) of an entry name beginning "NPC_CATEGORY_"; 27 (none) for another name.
-    virtual int32_t GetNpcCategory(const char* /*pName*/) const { return 27; }
+    virtual int32_t GetNpcCategory(const char* pName) const = 0;
     // The kill statistic of an NPC category; -1 for none.
-    virtual int32_t GetCategoryKillStatistic(int32_t /*nCategory*/) const { return -1; }
+    virtual int32_t GetCategoryKillStatistic(int32_t nCategory) const = 0;
     // The skill list: its length, whether a skill belongs to a category (the category filter), whether one
     // of its two exclusion flags is set, and its number of levels.
-    virtual int32_t GetSkillCount() const { return 0; }
-    virtual bool IsSkillInCategory(int32_t /*nSkill*/, uint32_t /*nCategory*/) const { return false; }
-    virtual bool IsSkillExcluded(int32_t /*nSkill*/) const { return false; }
-    virtual int32_t GetSkillLevelCount(int32_t /*nSkill*/) const { return 0; }
+    virtual int32_t GetSkillCount() const = 0;
+    virtual bool IsSkillInCategory(int32_t nSkill, uint32_t nCategory) const = 0;
+    virtual bool IsSkillExcluded(int32_t nSkill) const = 0;
+    virtual int32_t GetSkillLevelCount(int32_t nSkill) const = 0;
     // Asks the owner entity for its skill levels (gameplay message 123): the answering component writes two
     // bytes per skill into the buffer, the first (a signed byte) the level. False when the owner is null.
-    virtual bool RequestSkillLevels(void* /*pOwner*/, uint8_t* /*pBuffer*/, int32_t /*nBytes*/) const { return false; }
+    virtual bool RequestSkillLevels(void* pOwner, uint8_t* pBuffer, int32_t nBytes) const = 0;
 };
 
 class CAchievementProgress

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -81,6 +82,47 @@ namespace
 {
 // The skill-category achievements leave out a skill with either exclusion flag: the application's game
 // data answers from the database's skill records.
+// The camp's and the player's level achievements come at the maximum level of the camp's level table (its
+// last step's); a game data without steps awards neither.
+TEST(AchievementData, TheLevelAchievementsComeAtTheLevelTablesMaximum)
+{
+    testsupport::CTempRunFolder folder;
+    InstallAchievementData();
+    CAchievementProgress& progress = CAchievementProgress::Get();
+    const struct
+    {
+        std::vector<SCampStepData> steps;
+        int32_t nLevel;
+        bool bAwarded;
+    } cases[] = {
+        {{{5, ""}, {10, ""}, {20, ""}}, 20, true},
+        {{{5, ""}, {10, ""}, {20, ""}}, 19, false},
+        {{{5, ""}, {10, ""}, {20, ""}}, 25, true},
+        {{}, 1, false}, // no level table: nothing is awarded, at any level
+        {{}, 100, false},
+    };
+    for (const auto& c : cases)
+    {
+        SWorldDescriptionData world;
+        world.campSteps = c.steps;
+        const std::string path = folder.File("World.xml");
+        ASSERT_TRUE(WriteWorldDescription(path.c_str(), world));
+        auto pData = std::make_unique<CGameDataXML>();
+        ASSERT_TRUE(pData->LoadWorldDescription(path.c_str()));
+        CTrophy::Clear();
+        progress.Reset();
+        progress.CheckCampLevel(c.nLevel);
+        progress.CheckPlayerLevel(c.nLevel);
+        EXPECT_EQ(CTrophy::IsUnlocked(CAchievementProgress::e_Achievement_CampLevel), c.bAwarded)
+            << c.steps.size() << " steps, level " << c.nLevel;
+        EXPECT_EQ(CTrophy::IsUnlocked(CAchievementProgress::e_Achievement_PlayerLevel), c.bAwarded)
+            << c.steps.size() << " steps, level " << c.nLevel;
+    }
+    CTrophy::Clear();
+    progress.Reset();
+    CAchievementProgress::SetGameData(nullptr);
+}
+
 TEST(AchievementData, ASkillWithAnExclusionFlagIsExcluded)
 {
     testsupport::CTempRunFolder folder;

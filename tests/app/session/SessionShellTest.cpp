@@ -1,6 +1,7 @@
 // The game session's calls into the save manager, the platform statistics and the trophies, through the
 // shell the main game installs.
 #include "ui/TestMenuList.h"
+#include "tests/online/stats/TestAchievementData.h"
 #include "app/MainGame.h"
 #include "app/StartedGameFixture.h"
 #include "game/camp/services/CampManager.h"
@@ -155,7 +156,7 @@ TEST(SessionShell, NamedStatisticsAndTrophiesReachThePlatformServices)
 
 // What the inventories report: an item obtained goes to the achievement record, which keeps only the
 // plants its achievement counts; an invalid inventory clears the save manager's success flag.
-class CPlantInfo : public IAchievementGameData
+class CPlantInfo : public CTestAchievementDataBase
 {
 public:
     int32_t GetInfoEntryCount(int32_t nInfo) const override

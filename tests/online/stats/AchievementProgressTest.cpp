@@ -1,6 +1,7 @@
 // The achievement progress: its lists and their limits, the achievements they award, and their round trip
 // through "achievementStats".
 #include "online/stats/AchievementProgress.h"
+#include "tests/online/stats/TestAchievementData.h"
 
 #include "online/stats/Trophy.h"
 
@@ -28,7 +29,7 @@ struct SFixtureQuest
     bool bRaid = false;
 };
 
-class CFixtureAchievementData final : public IAchievementGameData
+class CFixtureAchievementData final : public CTestAchievementDataBase
 {
 public:
     uint32_t HashId(const char* p) const override { return FixtureHash(p); }

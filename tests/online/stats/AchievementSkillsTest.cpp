@@ -1,6 +1,7 @@
 // The skill-category achievements: the first of infos 18-22 whose category holds the changed skill awards
 // its achievement once every skill of that category (not excluded) is at its last level.
 #include "online/stats/AchievementProgress.h"
+#include "tests/online/stats/TestAchievementData.h"
 #include "online/stats/Trophy.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 namespace
 {
 // Skills 0-3: 0 and 1 in category 50, 2 in category 50 but excluded, 3 in category 60; three levels each.
-class CSkillData final : public IAchievementGameData
+class CSkillData final : public CTestAchievementDataBase
 {
 public:
     int32_t GetInfoEntryCount(int32_t nInfo) const override { return nInfo == 19 || nInfo == 21 ? 1 : 0; }

@@ -1,6 +1,7 @@
 // The statistics without a platform: local values, progress notices at each quarter of a target, the
 // combined kill achievements (sum and each), the title screen's values, and no store before values came.
 #include "online/stats/AchievementProgress.h"
+#include "tests/online/stats/TestAchievementData.h"
 #include "online/stats/StatisticTables.h"
 #include "online/stats/StatsSteam.h"
 #include "online/stats/Trophy.h"
@@ -15,7 +16,7 @@
 namespace
 {
 // Infos by achievement: target and entry names; NPC categories 0-2 count kills in statistics 103, 102, 101.
-class CStatsFixtureData final : public IAchievementGameData
+class CStatsFixtureData final : public CTestAchievementDataBase
 {
 public:
     int32_t GetInfoEntryCount(int32_t nInfo) const override { return int32_t(Entries(nInfo).size()); }
