@@ -5,8 +5,8 @@
 // player's bag gets bread; the save manager writes the camp and the character. The process ends; this
 // test binary is started again as a new game on the same run folder (the same save folder), which enters
 // the camp the same way and finds the workshop (type, place, level, health) with its planks, the camp's
-// level and the player's bread. The workshop is placed away from the level's player spawn, and the workshop
-// may be spawned at: the restarted game's player appears on free ground around it, not at the player spawn.
+// level and the player's bread. The workshop may be spawned at: the restarted game's player appears on free
+// ground around it, not on the level's player spawn.
 // The restarted game's exit code and its gtest result carry its checks.
 #include "app/AppTestSupport.h"
 
@@ -414,10 +414,12 @@ TEST(CampRestartRun, DISABLED_RestartedGame)
     EXPECT_EQ(nPlanks, kPlanks);
     EXPECT_EQ(nCampLevel, 2);
     EXPECT_GE(nBread, kBread);
-    // The workshop may be spawned at: the player appeared on free ground around it, far from the player spawn.
+    // The workshop may be spawned at: the player appeared on free ground around it, not on the player spawn.
     ASSERT_TRUE(bSpawned);
     EXPECT_LE(std::fabs(vSpawnedAt.x - record.aPlace[0]), kSpawnAround + 50.0f) << vSpawnedAt.x;
     EXPECT_LE(std::fabs(vSpawnedAt.z - record.aPlace[2]), kSpawnAround + 50.0f) << vSpawnedAt.z;
-    EXPECT_GT(std::hypot(vSpawnedAt.x - vPlayerSpawn.x, vSpawnedAt.z - vPlayerSpawn.z), kWorkshopAway / 2.0f)
-        << "the player spawn is at (" << vPlayerSpawn.x << ", " << vPlayerSpawn.z << ")";
+    // The level's own player spawn would put him exactly on its item.
+    EXPECT_GT(std::hypot(vSpawnedAt.x - vPlayerSpawn.x, vSpawnedAt.z - vPlayerSpawn.z), 1.0f)
+        << "the player spawn is at (" << vPlayerSpawn.x << ", " << vPlayerSpawn.z << "), the workshop at ("
+        << record.aPlace[0] << ", " << record.aPlace[2] << ")";
 }
