@@ -42,6 +42,7 @@
 #include "ui/framework/menus/Menu.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuTutorial.h"
+#include "tools/sample_data/WalkerSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -320,13 +321,24 @@ bool BringFarWalkersToThePlayersBlock()
     constexpr int32_t kSide = 2;             // the camp's grid: two blocks by two, centred on the origin
     constexpr int32_t kFarCell[2] = {1, 0}; // column, row: the walkers' block
     const auto cell = [](float f) { return int32_t(std::floor((f + float(kSide) * kBlock * 0.5f) / kBlock)); };
+    // The block's rarer kinds (the bomber and the brute) stay where the camp placed them.
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    const auto stays = [pTable](const CGameEntity_Character& npc) {
+        for (const char* szKind : {SampleData::kBomberNpc, SampleData::kBruteNpc})
+        {
+            const int32_t nKind = pTable ? pTable->FindNpcDescriptionIndex(NpcNameId(szKind)) : -1;
+            if (nKind >= 0 && npc.GetEntityType() == kEntityTypeNpcFirst + nKind)
+                return true;
+        }
+        return false;
+    };
     bool bMoved = false;
     for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
         if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i)); p && !p->IsDead())
         {
             float v[3];
             p->GetGameplayPosition(v);
-            if (cell(v[0]) != kFarCell[0] || cell(v[2]) != kFarCell[1] || !p->IsSimulatedHere())
+            if (cell(v[0]) != kFarCell[0] || cell(v[2]) != kFarCell[1] || !p->IsSimulatedHere() || stays(*p))
                 continue;
             v[0] -= kBlock;
             p->SetPosition(v, true);

@@ -104,7 +104,7 @@ private:
 
 // Moves the living NPCs that stand on the sample camp's far flat block (column 1, row 0 of its two-by-two
 // grid) one block over, onto the player's spawn block, each at the same place on its block; true when it
-// moved any (only NPCs simulated here move).
+// moved any (only NPCs simulated here move). The sample's bomber and brute placed there stay.
 bool BringFarWalkersToThePlayersBlock();
 
 // The loopback address this test process binds its sockets to ("127.<a>.<b>.7", from the process id): a game

@@ -274,8 +274,9 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         // The NPC kind's elements are all read against the database: every family attaches its component,
         // the armour finds its loot item and the loot list reaches the character's loot component.
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 8) << "the walker, the camp's talker, the armoured walker, the gunner, "
-                                                    "the crow's bird, the spitter, the transform's animal and the swimmer";
+        ASSERT_EQ(npcs.GetDescriptionCount(), 10) << "the walker, the camp's talker, the armoured walker, the gunner, "
+                                                     "the crow's bird, the spitter, the transform's animal, the swimmer, "
+                                                     "the bomber and the brute";
         // The camp's attack sends a wave the descriptions define at every building, the workshop named too.
         ASSERT_EQ(data.GetAttackWaveCount(), 1);
         ASSERT_FALSE(data.GetAttackWave(0)->npcs.empty());
@@ -304,8 +305,9 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
     EXPECT_EQ(animSets.GetCount(), 6) << "the hands and the five projectile weapon sets";
     {
         const CNpcDescriptionTable npcs((documents + CNpcDescriptionTable::kFileName).c_str());
-        ASSERT_EQ(npcs.GetDescriptionCount(), 8) << "the walker, the camp's talker, the armoured walker, the gunner, "
-                                                    "the crow's bird, the spitter, the transform's animal and the swimmer";
+        ASSERT_EQ(npcs.GetDescriptionCount(), 10) << "the walker, the camp's talker, the armoured walker, the gunner, "
+                                                     "the crow's bird, the spitter, the transform's animal, the swimmer, "
+                                                     "the bomber and the brute";
         EXPECT_EQ(npcs.GetDescription(0)->nInstanceCount, 9)
             << "the raid's two walkers, the camp group's, three for the camp's roaming wave and three for a group "
                "or a wave";
@@ -345,6 +347,23 @@ TEST_F(SampleDataTest, GameDataSetsTuningValuesAndTextIdsAreRead)
         ASSERT_NE(pUnderwater, nullptr);
         EXPECT_FLOAT_EQ(pUnderwater->GetDesc().fDamage, SampleData::kSwimmerBiteDamage);
         EXPECT_NE(pWaterChooser, nullptr);
+        // The bomber and the brute: each element becomes its component on every ready entity.
+        const auto has = [&](const char* szKind, auto pick) {
+            const int32_t nKind = npcs.FindNpcDescriptionIndex(NpcNameId(szKind));
+            if (nKind < 0 || npcs.GetDescription(nKind)->instances.size() != 2u)
+                return false;
+            const CGameEntity_Character& npc = *npcs.GetDescription(nKind)->instances[0];
+            for (int32_t i = 0; i < npc.GetComponentCount(); ++i)
+                if (pick(npc.GetComponent(i)))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(has(SampleData::kBomberNpc, [](const CGameComponent* p) { return dynamic_cast<const CGameComponent_Attack_Explode*>(p); }));
+        EXPECT_TRUE(has(SampleData::kBomberNpc, [](const CGameComponent* p) { return dynamic_cast<const CGameComponent_LaunchAttackInLight*>(p); }));
+        EXPECT_TRUE(has(SampleData::kBomberNpc, [](const CGameComponent* p) { return dynamic_cast<const CNpcComponent_DeadExplode*>(p); }));
+        EXPECT_TRUE(has(SampleData::kBruteNpc, [](const CGameComponent* p) { return dynamic_cast<const CGameComponent_Attack_MeleeWalking*>(p); }));
+        EXPECT_TRUE(has(SampleData::kBruteNpc, [](const CGameComponent* p) { return dynamic_cast<const CNpcComponent_HitMover*>(p); }));
+        EXPECT_TRUE(has(SampleData::kBruteNpc, [](const CGameComponent* p) { return dynamic_cast<const CNpcComponent_StunFinish*>(p); }));
         const SNpcGroup* pGroup = npcs.GetGroup(npcs.FindGroupIndexByName("GROUP_WALKERS"));
         ASSERT_NE(pGroup, nullptr);
         EXPECT_EQ(pGroup->entries[0].nDescriptionIndex, 0);

@@ -216,6 +216,12 @@ SRaidContentData CampRaidContent()
     content.groups.push_back(group);
     // A breakable barrel on another resource spot.
     content.spawns.push_back(BarrelSpawn());
+    // A brute joins the walkers on the far block's NPC surface (after the other entries, so its place is
+    // drawn last).
+    SRaidSpawnData brute = walkers;
+    brute.nTotal = 1;
+    brute.sNpcType = kBruteNpc;
+    content.spawns.push_back(brute);
     // The designer's workshop, standing on its spot from the start.
     content.buildings = {{"ID_WORKSHOP", kCampWorkshopSpotId}};
     LayCampTorchStub(content);
@@ -677,6 +683,65 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Component_XP", A{{"value", "30"}}, {}},
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}};
     npcs.push_back(swimmer);
+    // The bomber (no raid places it yet): the walker's body, slower and frailer, whose one attack runs at the target and blows itself
+    // up (its own overwhelming hit); at night a player's lamp on its face sets it off the same way. Its death,
+    // whatever kills it, bursts the body: everyone within the outer radius is hurt, fully within the inner one.
+    SNpcDescriptionData bomber(kBomberNpc, 2);
+    bomber.sCategory = walker.sCategory;
+    bomber.components = {
+        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
+                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
+        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
+        {"Aggro_Cone", A{{"angle", "90"}, {"radius", "700"}, {"radius360", "300"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
+        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "80"}, {"turnSpeedWalk", "3"}}, {}},
+                              {"Run", A{{"animRun", "2"}, {"speedRun", "260"}, {"turnSpeedRun", "4"}}, {}}}},
+        {"Behavior_Attack_Explode", A{{"distAttack", "120"}, {"animSpeed", "1"}, {"anim", Anim(e_WalkerStrike)}, {"animMover", "-1"}}, {}},
+        {"Attack_Choice_Random", {}, {{"Behavior_Attack_Explode", A{{"weight", "1"}}, {}}}},
+        {"Attack_In_Light", A{{"frontLightOnly", "1"}}, {{"Behavior_Attack_Explode", A{{"weight", "1"}}, {}}}},
+        {"Behavior_Dead_Explode", A{{"hitDamage", std::to_string(int(kBomberBlastDamage))}, {"hitNpcDamage", "60"},
+                                    {"hitRadiusDamageMax", std::to_string(int(kBomberBlastInner))},
+                                    {"hitRadiusDamage0", std::to_string(int(kBomberBlastOuter))},
+                                    {"PhysicPartsStartSpeed", "300"}, {"hitStoppingPower", "200"},
+                                    {"soundGameplayRadius", "800"}, {"soundExplosionNb", "0"}}, {}},
+        {"Component_Life", A{{"startLife", "40"}}, {}},
+        {"Component_HealthBar", {}, {}},
+        {"Component_XP", A{{"value", "25"}}, {}},
+        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}};
+    // Its body falls as the walker's ragdoll when the burst launches it.
+    GiveWalkerRagdollDeath(bomber);
+    npcs.push_back(bomber);
+    // The brute: the walker's body with more life, which in its upper half of life only swings its upper body
+    // as it keeps walking at its target (a threat that does no harm), and under it strikes as the walker does;
+    // blows shove it back with their root motion; a blow that would kill it leaves it stunned
+    // (the wall start, loop and barrier start as its stun, loop and recovery) for a player before it to
+    // finish with the bat's front finish, else it recovers a quarter of its life.
+    SNpcDescriptionData brute(kBruteNpc, 2);
+    brute.sCategory = walker.sCategory;
+    brute.components = {
+        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
+                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "50"}, {"heightCollide", "190"}}, {}},
+        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
+        {"Aggro_Cone", A{{"angle", "90"}, {"radius", "900"}, {"radius360", "400"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
+        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
+                              {"Run", A{{"animRun", "2"}, {"speedRun", "280"}, {"turnSpeedRun", "4"}}, {}}}},
+        {"Behavior_Attack_HierarchyUp", A{{"startHierachyBoneName", "SK_Spine"}, {"distAttack", "160"}, {"distStopWalk", "70"},
+                                          {"anim", Anim(e_WalkerStrike)}}, {}},
+        {"Behavior_Attack_Melee", A{{"distAttack", "130"}, {"anim", Anim(e_WalkerStrike)}, {"animMover", Anim(e_WalkerStrike)},
+                                    {"damage", "15"}, {"hitTime", "0.5"}, {"hitDistFront", "80"}, {"hitdistUp", "100"},
+                                    {"hitRadius", "60"}, {"cooldownTime", "0.8"}}, {}},
+        {"Attack_Choice_Random", {}, {{"Behavior_Attack_HierarchyUp", A{{"weight", "1"}, {"lifeMin", "50"}, {"lifeMax", "100"}}, {}},
+                                      {"Behavior_Attack_Melee", A{{"weight", "1"}, {"lifeMin", "0"}, {"lifeMax", "50"}}, {}}}},
+        {"Behavior_HitMover", A{{"anim", Anim(e_WalkerFlinch)}, {"animMover", Anim(e_WalkerFlinch)}, {"animSpeed", "1"}}, {}},
+        {"Behavior_StunFinish", A{{"StunAnim3", Anim(e_WalkerWallStart)}, {"FinishAnim", Anim(e_WalkerFinish)},
+                                  {"PersoAnim", std::to_string(kFrontFinishAnim)}, {"DistFromPerso", "120"},
+                                  {"BlendPosTime", "0.2"}, {"LifePercentGainIfNoFinish", "0.25"}, {"StunLoopTime", "4"}}, {}},
+        {"Behavior_DeadWithAnimMover", A{{"anim", "5"}, {"animMover", "5"}, {"animSpeed", "1"}}, {}},
+        {"Component_Life", A{{"startLife", "160"}}, {}},
+        {"Component_HealthBar", {}, {}},
+        {"Component_XP", A{{"value", "45"}}, {}},
+        {"Critic_Infos", A{{"bone", "SK_Head"}, {"bone_NoCritic", "SK_Spine"}, {"redDotPercentCylinder", "50"}}, {}},
+        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}};
+    npcs.push_back(brute);
     const std::string sNpcs = (documents / "NpcDescription.xml").string();
     if (!WriteNpcDescriptions(sNpcs.c_str(), npcs, groups,
                               {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {0.0f, "GROUP_GUNNERS"}, {20.0f, "GROUP_WALKERS", true}}},

@@ -82,6 +82,16 @@ inline constexpr float kGunnerShieldRadius = 60.0f;
 // camp's water (the low block), speeding up, and bites him when close; on land it stays put. One ready.
 inline constexpr const char* kSwimmerNpc = "NPC_SWIMMER";
 inline constexpr float kSwimmerBiteDamage = 12.0f;
+// The far block's rarer kinds (two ready each). The bomber, which no raid places yet: the walker's body that
+// runs at its target, or at a player whose lamp lights it at night, and blows itself up, its death bursting
+// the body and hurting everyone around.
+inline constexpr const char* kBomberNpc = "NPC_BOMBER";
+inline constexpr float kBomberBlastDamage = 35.0f;  // to players, full closer than the inner radius
+inline constexpr float kBomberBlastInner = 100.0f;
+inline constexpr float kBomberBlastOuter = 300.0f;
+// The brute, which the camp raid places beside the walkers: the walker's body that keeps walking as it swings
+// its upper body, is shoved back by blows, and when a blow would kill it stands stunned for a player to finish.
+inline constexpr const char* kBruteNpc = "NPC_BRUTE";
 // The camp's talking NPC kind (the walker's body, standing still, on the walkers' team) and its greeting.
 // A dialogue's first text names its voice: "Voices/<name>.ogg" speaks its first page.
 inline constexpr const char* kCampTalkerNpc = "NPC_CAMP_TALKER";

@@ -53,6 +53,9 @@
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/attacks/AttackRange.h"
 #include "game/npc/attacks/AttackUnderwater.h"
+#include "game/npc/attacks/AttackMelee.h"
+#include "game/npc/finishing/StunFinish.h"
+#include "game/npc/perception/NpcAggroInterface.h"
 #include "game/fx/water/WaterLevels.h"
 #include "game/npc/behaviours/DoActivity.h"
 #include "game/npc/obstacles/NpcFalling.h"
@@ -3331,4 +3334,168 @@ TEST_F(SampleDataRun, TheSwimmerHuntsAPlayerWadingInTheCampsWaterAndBitesHim)
                          << " of " << fLife << ")";
     ASSERT_NE(game.GetDisplay(), nullptr);
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("SwimmerBite.png"));
+}
+
+namespace
+{
+// The first active NPC of that sample kind, null when none stands in the level.
+CGameEntity_Character* ActiveSampleNpcOfKind(const char* szKind)
+{
+    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
+    const int32_t nKind = pTable ? pTable->FindNpcDescriptionIndex(NpcNameId(szKind)) : -1;
+    for (int32_t i = 0; nKind >= 0 && i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+            p && p->IsActive() && p->GetEntityType() == kEntityTypeNpcFirst + nKind)
+            return p;
+    return nullptr;
+}
+
+// Every other NPC of the camp that could fight taken out of play, so that only the one a run watches fights
+// (NPCs of the players' team would fight the camp's own, so they go rather than change sides).
+void SendAwayFightersBut(const CGameEntity_Character* pKept)
+{
+    for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
+        if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
+            p && p != pKept && p->IsActive() && p->GetEntityType() >= kEntityTypeNpcFirst &&
+            CGameComponent_AggroInterface::Of(p))
+            p->Deactivate();
+}
+
+template <class T>
+int32_t ComponentIndexOf(const CGameEntity_Character& npc, T** ppOut = nullptr)
+{
+    for (int32_t i = 0; i < npc.GetComponentCount(); ++i)
+        if (auto* p = dynamic_cast<T*>(npc.GetComponent(i)))
+        {
+            if (ppOut)
+                *ppOut = p;
+            return i;
+        }
+    return -1;
+}
+
+// The player stood on the floor fDistance units before the NPC along -x of the world.
+void StandPlayerBefore(CPersonnage& player, CGameEntity_Character& npc, float fDistance)
+{
+    float n[3];
+    npc.GetGameplayPosition(n);
+    ASSERT_NE(g_pKelvarWorld, nullptr);
+    g_pKelvarWorld->DropToFloor(SVec3(n[0] - fDistance, n[1] + 100.0f, n[2]));
+    ASSERT_EQ(WorldQueryResult.m_nHitState, e_WorldHit_Polygon) << "a floor before the NPC";
+    player.TeleportTo(SVec3(n[0] - fDistance, WorldQueryResult.m_fGroundHeight, n[2]));
+}
+} // namespace
+
+// The camp's brute in play: the raid placed it on the far block (it stays there when the runs bring the walkers
+// over). The player walks up to it; in the upper half of its life it walks on at him swinging its upper body
+// (the walking attack); a blow shoves it back (its mover reaction takes over); a blow that would kill it
+// leaves it standing stunned on half a life point and it offers itself to the player, whose use input
+// finishes it: his finish plays, and its finishing animation's key kills it. The last frame is kept.
+TEST_F(SampleDataRun, TheCampsBruteSwingsWalkingIsShovedAndStandsStunnedForThePlayersFinish)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const auto frame = [&]() {
+        CloseTutorial();
+        game.Frame();
+    };
+    struct SReleaseUse
+    {
+        ~SReleaseUse() { ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState); }
+    } release;
+    CGameEntity_Character* pBrute = ActiveSampleNpcOfKind(SampleData::kBruteNpc);
+    ASSERT_NE(pBrute, nullptr) << "the camp's raid placed its brute";
+    CNpcComponent_StunFinish* pStun = nullptr;
+    const int32_t nWalking = ComponentIndexOf<CGameComponent_Attack_MeleeWalking>(*pBrute);
+    const int32_t nShove = ComponentIndexOf<CNpcComponent_HitMover>(*pBrute);
+    const int32_t nStun = ComponentIndexOf(*pBrute, &pStun);
+    ASSERT_GE(nWalking, 0);
+    ASSERT_GE(nShove, 0);
+    ASSERT_GE(nStun, 0);
+    for (int i = 0; i < 300 && !game.IsLevelStartFadeDone(); ++i)
+        frame();
+    SendAwayFightersBut(pBrute);
+    ASSERT_NO_FATAL_FAILURE(StandPlayerBefore(*pPlayer, *pBrute, 250.0f));
+
+    // In the upper half of its life it comes at the player swinging its upper body as it walks.
+    CGameComponent_Attack_MeleeWalking* pWalking = nullptr;
+    ASSERT_EQ(ComponentIndexOf(*pBrute, &pWalking), nWalking);
+    bool bSwinging = false;
+    for (int i = 0; i < 60 * 20 && !bSwinging; ++i)
+    {
+        frame();
+        bSwinging = pBrute->GetBrain()->GetActiveBehaviour() == nWalking &&
+                    (pWalking->GetFlags() & CGameComponent_Attack_MeleeWalking::kAttackingBit) != 0;
+    }
+    ASSERT_TRUE(bSwinging) << "its walking attack swings at the player";
+    float aNpc[3], aPlayer[3];
+    pBrute->GetGameplayPosition(aNpc);
+    pPlayer->GetPosition(aPlayer);
+    EXPECT_LT(std::hypot(aNpc[0] - aPlayer[0], aNpc[2] - aPlayer[2]),
+              pWalking->GetDesc().fDistAttack + CGameComponent_Attack_MeleeWalking::kStopAttackSlack);
+
+    // A strong blow shoves it.
+    HitInfo hit;
+    hit.m_nHitKind = e_HitKind_Melee;
+    hit.m_nAttackerId = pPlayer->GetNetworkId();
+    hit.m_fDamage = 10.0f;
+    hit.m_vImpulse[0] = 500.0f;
+    hit.m_fStoppingPower = 3.0f;
+    hit.m_nHitId = NextHitId();
+    QueueOrSendHit(pBrute, hit);
+    bool bShoved = false;
+    for (int i = 0; i < 30 && !bShoved; ++i)
+    {
+        frame();
+        bShoved = pBrute->GetBrain()->GetActiveBehaviour() == nShove;
+    }
+    EXPECT_TRUE(bShoved) << "its mover reaction took over";
+    for (int i = 0; i < 120 && pBrute->GetBrain()->GetActiveBehaviour() == nShove; ++i)
+        frame();
+
+    // A blow that would kill it stuns it.
+    hit.m_fDamage = 2.0f * pBrute->GetLife();
+    hit.m_nHitId = NextHitId();
+    QueueOrSendHit(pBrute, hit);
+    for (int i = 0; i < 400 && pStun->GetBlock().nState != CNpcComponent_StunFinish::e_Stunned; ++i)
+        frame();
+    ASSERT_EQ(pStun->GetBlock().nState, int32_t(CNpcComponent_StunFinish::e_Stunned)) << "stunned";
+    EXPECT_FALSE(pBrute->IsDead());
+    struct
+    {
+        float fLife;
+        uint8_t bFlag;
+    } life = {-1.0f, 0};
+    pBrute->SendGameplayMessage(e_MsgLifeGet, &life, 8);
+    EXPECT_NEAR(life.fLife, CNpcComponent_StunFinish::kKeptLife, 0.01f) << "half a life point kept";
+    // The player stands before it within the finish's reach, facing it, and is offered the finish.
+    float n[3], f[3];
+    pBrute->GetGameplayPosition(n);
+    pBrute->GetDirection(f);
+    pPlayer->TeleportTo(SVec3(n[0] + f[0] * 120.0f, n[1], n[2] + f[2] * 120.0f));
+    const auto offered = [&]() {
+        return pPlayer->GetFinishProposal(0).pNpc == pBrute || pPlayer->GetFinishProposal(1).pNpc == pBrute;
+    };
+    bool bOffered = false;
+    for (int i = 0; i < 60 && !bOffered; ++i)
+    {
+        frame();
+        bOffered = offered();
+    }
+    ASSERT_TRUE(bOffered) << "the stunned brute offers its finish";
+    ForceGoal(e_PadGoal_Use, e_ButtonJustPressed);
+    frame();
+    ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
+    for (int i = 0; i < 60 && pStun->GetBlock().nState != CNpcComponent_StunFinish::e_StunBeingFinished; ++i)
+        frame();
+    EXPECT_EQ(pStun->GetBlock().nState, int32_t(CNpcComponent_StunFinish::e_StunBeingFinished)) << "the finish plays";
+    EXPECT_EQ(pStun->GetBlock().nFinisher, pPlayer->GetNetworkId());
+    for (int i = 0; i < 240 && !pBrute->IsDead(); ++i)
+        frame();
+    EXPECT_TRUE(pBrute->IsDead()) << "the finishing blow killed it";
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("BruteFinished.png"));
 }
