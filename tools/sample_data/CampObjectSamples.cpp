@@ -22,6 +22,8 @@ void AddCampObjects(SWorldDescriptionData& world)
     barrel.fBaseHealth = kBarrelBaseHealth;
     barrel.fArmor = kBarrelArmor;
     barrel.fReducedDamage = kBarrelReducedDamage;
+    // A mouse player's cursor locks onto it halfway up.
+    barrel.fAimLockHeight = kBarrelAimHeight;
     world.destructibles = {barrel};
     SItemData crow{kPetCrowItem, "", "Pet"};
     crow.slots = {"SLOT_PET"};

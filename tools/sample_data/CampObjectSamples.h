@@ -17,6 +17,7 @@ inline constexpr const char* kBarrelMesh = "/ObjetCommun/Objects/Props/Barrel/Ba
 inline constexpr const char* kBarrelId = "DESTRUCTIBLE_BARREL";
 // The barrel's blast: damage, full-damage radius, the radius where it fades out, stopping power.
 inline constexpr float kBarrelBlast[4] = {20.0f, 100.0f, 250.0f, 1.0f};
+inline constexpr float kBarrelAimHeight = 40.0f; // its aim point above its place
 // Its base life and armour: blows of less penetration keep half their damage. At the camp's level (twice
 // the base life) a bat's blow, halved, takes a fifth of its life: its staves break off one at a time and it
 // falls in a few blows, long before the player runs out of stamina.

@@ -31,6 +31,8 @@
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/entities/session/GameSession.h"
+#include "game/levels/instances/GameObject.h"
+#include "game/levels/level/ClickableList.h"
 #include "game/levels/level/RaidLoader.h"
 #include "game/fx/blasts/FxExplosions.h"
 #include "game/fx/pools/FxParticles.h"
@@ -894,6 +896,18 @@ TEST(CampObjectsRun, AnExplosiveRoundThrowsTheDebrisExplosionWhereItStops)
         GTEST_SKIP() << "no data folder given";
     CGameEntity* pBarrel = nullptr;
     int32_t nShotAt = -1, nBefore = -1, nMost = 0;
+    // The barrel's placed object: in the clickable-instance list at its aim point (40 units up) before the
+    // shot, out of it once the blast has broken the barrel.
+    bool bListedBefore = false, bListedAfter = true, bBroken = false;
+    float fAimLift = 0.0f;
+    const auto listed = [&] {
+        const CPointerList* pList = CPointerList::Get();
+        auto* pObject = static_cast<CGameEntity_InstanceGameObject*>(pBarrel);
+        for (int32_t i = 0; pList && pObject && i < pList->GetCount(); ++i)
+            if (pList->GetAt(i) == &pObject->GetPlacedObject())
+                return true;
+        return false;
+    };
     SCampObjectsRun run("ExplosiveRound.png");
     const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
         PutNpcsOnThePlayersTeam();
@@ -911,6 +925,8 @@ TEST(CampObjectsRun, AnExplosiveRoundThrowsTheDebrisExplosionWhereItStops)
                 return false; // posed in the world's queries
             const auto& barrel = CGameComponent_DestructibleObject::Of(pBarrel)->GetState();
             const float aBarrel[3] = {barrel.afPosition[0], barrel.afPosition[1] + 40.0f, barrel.afPosition[2]};
+            bListedBefore = listed();
+            fAimLift = static_cast<CGameEntity_InstanceGameObject*>(pBarrel)->GetPlacedObject().m_vPosition.y - barrel.afPosition[1];
             player.TeleportTo(SVec3(aBarrel[0], aBarrel[1], aBarrel[2] + 600.0f)); // out of the blast
             const CGameDataXML* pData = CGameDataXML::Get();
             SBulletShot shot;
@@ -937,12 +953,20 @@ TEST(CampObjectsRun, AnExplosiveRoundThrowsTheDebrisExplosionWhereItStops)
             if (nMost >= kDebrisExplosionPieces && !run.bSaved)
                 run.SaveNow();
         }
-        return nFrame >= nShotAt + 45;
+        if (nFrame < nShotAt + 45)
+            return false;
+        bBroken = !pBarrel->IsActive() || CGameComponent_DestructibleObject::Of(pBarrel)->IsHidden();
+        bListedAfter = listed();
+        return true;
     });
     ASSERT_TRUE(bPlayed) << "the camp never came into play";
     ASSERT_NE(pBarrel, nullptr) << "no barrel stands in the camp";
     ASSERT_GE(nShotAt, 0) << "the round was not fired";
     EXPECT_LT(nBefore, kDebrisExplosionPieces);
     EXPECT_GE(nMost, kDebrisExplosionPieces) << "the debris explosion's hundred pieces, not a medium explosion's ten";
+    EXPECT_TRUE(bListedBefore) << "the standing barrel is an aim target";
+    EXPECT_NEAR(fAimLift, SampleData::kBarrelAimHeight, 0.5f) << "at its aim point";
+    EXPECT_TRUE(bBroken) << "the blast broke the barrel";
+    EXPECT_FALSE(bListedAfter) << "broken, no cursor locks onto it";
     EXPECT_TRUE(run.bSaved);
 }
