@@ -19,6 +19,7 @@
 #include "app/session/PlayerOptions.h"
 #include "engine/render/frame/handoff/RendererSetup.h"
 #include "engine/render/frame/handoff/FrameRenderer.h"
+#include "engine/render/frame/views/KelvarRasterizer.h"
 #include "app/startup/MainStatistics.h"
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/frontend/title/MenuError.h"
@@ -462,6 +463,10 @@ bool CMainGame::Init(const SDisplaySettings& display)
         m_bInitialising = false;
         return false;
     }
+    // The game draws its cameras through their perspective projections: the field of view is the frame's
+    // height, whatever its width.
+    if (CKelvarRasterizer* pRasterizer = CKelvarRasterizer::Get())
+        pRasterizer->m_nMode = CKelvarRasterizer::kModePerspective;
     LoadAllVertexShaders();
     LoadAllPixelShaders();
     LogLoadingTime("apres InitShaders");

@@ -47,6 +47,17 @@ constexpr int32_t kFrameWidth = 320, kFrameHeight = 180;
 constexpr int32_t kRingPoints = 16;
 constexpr float kRingRadius = 150.0f; // units
 
+// Whether a haze sprite rises from a fire in the play camera's frame: the point at the fire's height under it
+// projects inside the 640 x 480 design screen (the workshop's own fire may burn beyond the frame's edge).
+bool HazeOverAFireInFrame(const SFxSprite& sprite, float* pScreen2)
+{
+    const float aAt[3] = {sprite.m_vPos[0], 50.0f, sprite.m_vPos[2]};
+    if (!(CKelvarCamera::GetDepthInFront(0, aAt) > 0.0f))
+        return false;
+    CKelvarCamera::ProjectToScreen(0, aAt, pScreen2);
+    return pScreen2[0] >= 0.0f && pScreen2[0] < 640.0f && pScreen2[1] >= 0.0f && pScreen2[1] < 480.0f;
+}
+
 // The debug menu's lines (its menu mode) that begin with the prefix; the menu's mode is left as it was.
 std::vector<std::string> DebugMenuLinesStartingWith(const char* szPrefix)
 {
@@ -95,11 +106,7 @@ TEST(CampFireRun, TheBarrelBurnsWarmInTheFrameAndTheVentKeepsItsSteamStream)
                 const SFxSprite* p = pPool->GetSprite(i);
                 nSteam += p->m_pfnUpdate == &PartGeneratorParticleUpdate ? 1 : 0;
                 if (p->m_nTexture == CFX_BarrelFire::kHazeTexture && !bBarrel)
-                {
-                    const float aFlame[3] = {p->m_vPos[0], 50.0f, p->m_vPos[2]};
-                    CKelvarCamera::ProjectToScreen(0, aFlame, aProjected);
-                    bBarrel = true;
-                }
+                    bBarrel = HazeOverAFireInFrame(*p, aProjected);
             }
             if (pDisplay && pDisplay->m_pSwapChain)
             {
@@ -224,8 +231,12 @@ TEST(CampFireRun, AtNightTheBarrelTakesAFreedLightAndLightsTheGroundAroundIt)
             // The fire: where its heat haze rises from.
             CFxParticles* pParticles = CFxParticles::GetCurrent();
             for (int32_t i = 0; pParticles && i < pParticles->GetCount(CFxParticles::e_ListSprites) && !bBarrel; ++i)
-                if (const SFxSprite* p = pParticles->GetSprite(i); p->m_nTexture == CFX_BarrelFire::kHazeTexture)
+            {
+                float aScreen[2];
+                if (const SFxSprite* p = pParticles->GetSprite(i);
+                    p->m_nTexture == CFX_BarrelFire::kHazeTexture && HazeOverAFireInFrame(*p, aScreen))
                     aBase[0] = p->m_vPos[0], aBase[2] = p->m_vPos[2], bBarrel = true;
+            }
             // 22:00 and held there; every free light taken.
             pCycle->m_bRunning = false;
             pCycle->m_fHourOffset += 22.0f - pCycle->GetHour();
@@ -364,9 +375,13 @@ TEST(CampFireRun, AtNightTheBarrelsCracklePlaysAtTheFireWithinItsDistance)
         };
         CFxParticles* pParticles = CFxParticles::GetCurrent();
         for (int32_t i = 0; pParticles && i < pParticles->GetCount(CFxParticles::e_ListSprites) && !bBarrel; ++i)
+        {
+            float aScreen[2];
             if (const SFxSprite* p = pParticles->GetSprite(i);
-                p->m_nTexture == CFX_BarrelFire::kHazeTexture && !atBuildingFire(p->m_vPos[0], p->m_vPos[2]))
+                p->m_nTexture == CFX_BarrelFire::kHazeTexture && !atBuildingFire(p->m_vPos[0], p->m_vPos[2]) &&
+                HazeOverAFireInFrame(*p, aScreen))
                 aBase[0] = p->m_vPos[0], aBase[2] = p->m_vPos[2], bBarrel = true;
+        }
         // The sound manager starts a voice on its own update: wait for it (a busy machine takes longer).
         if (!bTaken && nFrames >= 10 &&
             (HeardSounds(uint32_t(CFX_BarrelFire::kSound)).size() > buildingFires.size() || nFrames >= 300))

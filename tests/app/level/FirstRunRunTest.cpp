@@ -3,12 +3,12 @@
 // (EGL surfaceless, llvmpipe without a GPU; with ROOKFIELD_SKIP_GL_TESTS=1 the memory device, which draws no
 // meshes, and no look at the frame's pixels) in stepped game time. Nobody
 // touches the controls but the tutorials' OK: after 30 s of play the player still lives, at his full life, and
-// stands in the play camera's frame (his feet inside the virtual screen, his lit shirt in the frame kept beside
-// the test binary as FirstRun.png), with no walker near him: the camp's walkers start off his block, beyond
-// their sight. After a while the camp's roaming wave comes at him: its walkers reach him within a minute and
-// a half of play. The new camp has saved itself meanwhile, nobody asking: the camp save is in the run folder,
-// and a second process started the same way on the same folder plays on that camp (not a new one, with the
-// save's number the first game's camp reached).
+// stands in the play camera's frame (his feet and head inside the virtual screen, his lit shirt in the frame
+// kept beside the test binary as FirstRun.png, none of it cut off at its top), with no walker near him: the
+// camp's walkers start off his block, beyond their sight. After a while the camp's roaming wave comes at him:
+// its walkers reach him within a minute and a half of play. The new camp has saved itself meanwhile, nobody
+// asking: the camp save is in the run folder, and a second process started the same way on the same folder
+// plays on that camp (not a new one, with the save's number the first game's camp reached).
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -68,6 +68,20 @@ bool OnScreen(const float (&aPoint)[3])
     CKelvarCamera::ProjectToScreen(0, aPoint, aScreen);
     return aScreen[0] >= 0.0f && aScreen[0] <= 640.0f && aScreen[1] >= 0.0f && aScreen[1] <= 480.0f;
 }
+// The lit shirt's pixels on a frame's top row about a place across it (0..1): a body cut off there.
+int32_t ShirtPixelsOnTopRow(const std::vector<uint32_t>& texels, float fAcross)
+{
+    const int32_t nCentre = int32_t(fAcross * kFirstRunWidth), nReach = kFirstRunWidth / 10;
+    int32_t nCount = 0;
+    const int32_t nEnd = texels.empty() ? 0 : std::min(kFirstRunWidth, nCentre + nReach);
+    for (int32_t x = std::max(0, nCentre - nReach); x < nEnd; ++x)
+    {
+        const uint32_t t = texels[size_t(x)];
+        const int r = int(t & 0xFF), g = int((t >> 8) & 0xFF), b = int((t >> 16) & 0xFF);
+        nCount += b > r + 40 && b > g + 20 ? 1 : 0;
+    }
+    return nCount;
+}
 // The lit shirt's pixels of a frame (the player's material's blues: blue well above red and green).
 int32_t ShirtPixels(const std::vector<uint32_t>& texels)
 {
@@ -100,6 +114,8 @@ TEST(FirstRunRun, ThePlayerLivesInViewThirtySecondsAndTheWaveComesAfterAWhile)
     int32_t nInPlay = 0, nReachedAt = -1;
     float fLifeAtStart = -1.0f, fLifeAt30 = -1.0f, fNearestIn30 = std::numeric_limits<float>::infinity();
     bool bFeetInView = false, bDeadIn30 = false, bSaved = false;
+    bool bHeadInView = false;
+    float aHeadScreen[2] = {-1.0f, -1.0f}; // his head on the 640 x 480 virtual screen
     run.SetFrameHook(1.0 / kFramesPerSecond, kQuietFrames + kWaveFrames + 600, [&](CMainGame& game) {
         CloseTutorial(); // the only thing the new player does: he reads the tutorials and closes them
         CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
@@ -122,6 +138,9 @@ TEST(FirstRunRun, ThePlayerLivesInViewThirtySecondsAndTheWaveComesAfterAWhile)
             bCampSavedIn30 = std::filesystem::exists(campSave);
             const float aFeet[3] = {p[0], p[1] + 5.0f, p[2]};
             bFeetInView = OnScreen(aFeet);
+            const float aHead[3] = {p[0], p[1] + CPersonnage::kHeadHeight, p[2]};
+            bHeadInView = OnScreen(aHead);
+            CKelvarCamera::ProjectToScreen(0, aHead, aHeadScreen);
             const CDisplay* pDisplay = game.GetDisplay();
             bSaved = pDisplay && pDisplay->SaveLastFramePng(keep.string().c_str());
             if (pDisplay && pDisplay->m_pSwapChain)
@@ -147,10 +166,12 @@ TEST(FirstRunRun, ThePlayerLivesInViewThirtySecondsAndTheWaveComesAfterAWhile)
     EXPECT_EQ(fLifeAt30, fLifeAtStart) << "nothing struck him in his first 30 s";
     EXPECT_GT(fNearestIn30, kReachedRange) << "no walker came at him in his first 30 s";
     EXPECT_TRUE(bFeetInView) << "his feet in the play camera's frame";
+    EXPECT_TRUE(bHeadInView) << "his head in the play camera's frame, at " << aHeadScreen[0] << ", " << aHeadScreen[1];
     EXPECT_TRUE(bSaved) << keep;
     if (bDraws)
     {
         EXPECT_GE(ShirtPixels(texels), 20) << "the player's lit shirt in the kept frame";
+        EXPECT_EQ(ShirtPixelsOnTopRow(texels, aHeadScreen[0] / 640.0f), 0) << "his body cut off at the frame's top";
     }
     EXPECT_GT(nReachedAt, 0) << "the camp's roaming wave never came at him";
     // The camp saved itself, and a second game on the same folder plays on it.

@@ -2,8 +2,9 @@
 //
 // The player in the sample camp on the OpenGL device (EGL surfaceless, llvmpipe without a GPU;
 // ROOKFIELD_SKIP_GL_TESTS=1 skips it where no context can be made): his lit material's colour shows where
-// the play camera frames him (in the middle across, his feet in the upper quarter: the rig looks at a point
-// 100 below and 200 in front of him), and his shadow lies on the ground at his feet.
+// the play camera frames him (in the middle across, his feet in the upper third: the rig looks at a point
+// 100 below and 200 in front of him, his head below the frame's top edge), and his shadow lies on the ground
+// at his feet.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -38,13 +39,13 @@ constexpr float kLookUpPitch = -0.2f; // radians: the play camera turned a littl
 
 // Where the play camera at rest puts a point on the ground at the focus, as a fraction of the frame's height
 // from the top: the rig's target is 100 below and 200 nearer than the focus, its eye 1390 back at a pitch of
-// 0.658 rad; the 36-degree field of view is a 4:3 screen's width, so a 16:9 frame shows the 4:3 height.
+// 0.658 rad; the 36-degree field of view spans the frame's height, whatever its width.
 double FocusRowFraction()
 {
     const double fPitch = 0.65798914, fDistance = 1390.0, fAhead = 200.0, fBelow = 100.0;
     const double fUp = fAhead * std::sin(fPitch) + fBelow * std::cos(fPitch);
     const double fDepth = fDistance + fAhead * std::cos(fPitch) - fBelow * std::sin(fPitch);
-    const double fHalfHeight = std::tan(18.0 * 3.14159265358979 / 180.0) * 3.0 / 4.0;
+    const double fHalfHeight = std::tan(18.0 * 3.14159265358979 / 180.0);
     return 0.5 - 0.5 * (fUp / fDepth) / fHalfHeight;
 }
 
@@ -53,13 +54,14 @@ struct SPixelSet
 {
     int32_t nCount = 0;
     double fSumX = 0.0, fSumY = 0.0;
-    int32_t nLowest = -1;
+    int32_t nLowest = -1, nHighest = -1;
     void Add(int32_t x, int32_t y)
     {
         ++nCount;
         fSumX += x;
         fSumY += y;
         nLowest = std::max(nLowest, y);
+        nHighest = nHighest < 0 ? y : std::min(nHighest, y);
     }
     double X() const { return nCount ? fSumX / nCount : -1.0; }
     double Y() const { return nCount ? fSumY / nCount : -1.0; }
@@ -159,6 +161,8 @@ TEST(PlayerInFrame, TheCampFrameShowsTheLitPlayerAndHisShadow)
     const double fFeetRow = FocusRowFraction() * kFrameHeight;
     EXPECT_NEAR(player.nLowest, fFeetRow, kFrameHeight * 0.05) << "his feet at row " << fFeetRow;
     EXPECT_LT(player.Y(), player.nLowest);
+    // His whole body: the top of his head is in the frame, clear of its top edge.
+    EXPECT_GT(player.nHighest, 0) << "his head is cut off at the frame's top";
 
     // His shadow: ground well darker than the lit ground's usual green, about his feet.
     ASSERT_FALSE(greens.empty()) << "no ground in the frame";

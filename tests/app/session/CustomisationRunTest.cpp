@@ -47,6 +47,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 using namespace apptest;
@@ -107,6 +108,7 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
         GTEST_SKIP() << "no data folder given";
     // Without OpenGL the memory device draws the screen and no mesh: the placement is checked, not the pixels.
     const bool bWantOpenGL = std::getenv("ROOKFIELD_SKIP_GL_TESTS") == nullptr;
+    const std::filesystem::path keep = std::filesystem::current_path(); // the frames are kept beside the test binary
     CSampleCampRun run(szData, kCustoWidth, kCustoHeight);
     ASSERT_TRUE(run.IsReady());
     run.KeepWalkersWhereTheCampPlacesThem(); // the screens over a quiet camp: no walker comes into the frames
@@ -387,6 +389,12 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     const int nResult = run.Play();
     run.Restore();
     WindowActive().store(bWasActive);
+    for (const char* szFrame : {"Customisation.png", "Equipment.png", "Modules.png", "ModulesFitted.png"})
+    {
+        std::error_code error; // a frame the run did not reach is not kept
+        std::filesystem::copy_file(run.Root() / "Bin" / szFrame, keep / szFrame,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+    }
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bPlaced) << "the screen did not open with a preview: top " << nTopAtCheck << ", preview " << bHadPreview;
     EXPECT_NEAR(fDepth, kCustomisationPreviewDepth, 1.0f);
