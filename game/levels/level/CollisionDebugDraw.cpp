@@ -1,6 +1,7 @@
 #include "game/levels/level/CollisionDebugDraw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/foundation/debug/DebugMenu.h"
@@ -11,6 +12,7 @@
 namespace
 {
 float s_fCollisionVolumes = 0.0f; // the menu's value, main thread
+
 bool s_bCollisionVolumesPublished = false;
 
 uint32_t PackColour(const float* pRgba)
@@ -37,6 +39,13 @@ void DrawCollisionNode(const SCpuMeshDebugMesh& mesh, int)
             if (!bInside)
                 break;
             aCorners[k] = SVec3(mesh.m_aPositions[v * 4], mesh.m_aPositions[v * 4 + 1], mesh.m_aPositions[v * 4 + 2]);
+            if (mesh.m_aNormals.size() >= (v + 1) * 3)
+            {
+                const SVec3 n(mesh.m_aNormals[v * 3], mesh.m_aNormals[v * 3 + 1], mesh.m_aNormals[v * 3 + 2]);
+                const float fLength = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+                if (fLength > 0.0f && std::isfinite(fLength))
+                    aCorners[k] = aCorners[k] + n * (kCollisionDebugLift / fLength);
+            }
             aColours[k] = PackColour(&mesh.m_aColours[v * 4]);
         }
         if (bInside)

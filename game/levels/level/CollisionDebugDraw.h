@@ -8,6 +8,9 @@
 
 inline constexpr const char* kCollisionVolumesMenuLabel = "Collision volumes";
 inline constexpr float kCollisionVolumesMenuStep = 0.1f;
+// The volumes are drawn this far outside their faces (world units), each corner moved along its normal, so
+// that they show over the drawn surfaces they coincide with (a crate's hull is its box).
+inline constexpr float kCollisionDebugLift = 1.0f;
 
 // Registers the menu value and the CPU-mesh debug sink; once, at start-up.
 void InstallCollisionVolumeDebug();

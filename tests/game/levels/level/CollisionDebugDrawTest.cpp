@@ -133,12 +133,15 @@ TEST_F(CollisionDebugDrawTest, ACollisionNodesFacesBecomeDebugTrianglesWhereItsB
         EXPECT_EQ(nTriangles, c.m_nTriangles);
         if (!pBatch || nTriangles == 0)
             continue;
+        // Each corner of the box the bone moved to x = 10, lifted outward along its normal (the sum of its
+        // three faces' normals: the corner's diagonal).
+        const float fCorner = 1.0f + kCollisionDebugLift / std::sqrt(3.0f);
         for (int32_t v = 0; v < 3 * nTriangles; ++v)
         {
             const SVec3 p = Vertex(pBatch, v);
-            EXPECT_NEAR(std::fabs(p.x - 10.0f), 1.0f, 1e-4f) << "a corner of the box the bone moved to x = 10";
-            EXPECT_NEAR(std::fabs(p.y), 1.0f, 1e-4f);
-            EXPECT_NEAR(std::fabs(p.z), 1.0f, 1e-4f);
+            EXPECT_NEAR(std::fabs(p.x - 10.0f), fCorner, 1e-4f);
+            EXPECT_NEAR(std::fabs(p.y), fCorner, 1e-4f);
+            EXPECT_NEAR(std::fabs(p.z), fCorner, 1e-4f);
         }
     }
 }
