@@ -21,7 +21,9 @@ SNpcWaveData CampAttackNpcWave()
 SQuestElementData CampAttackQuest()
 {
     return SQuestElementData{"Quests",
-                             {{"QuestID", kCampAttackQuestId}, {"RaidID", kCampRaidId}},
+                             {{"QuestID", kCampAttackQuestId},
+                              {"RaidID", kCampRaidId},
+                              {"QuestTextTitleID", "TXT_QUEST_CAMP_ATTACK_TITLE"}},
                              "",
                              {{"AttackCamp",
                                {{"ID", "1"}, {"WaveID", kCampAttackId}},

@@ -48,7 +48,12 @@ void AddCharacterQuests(std::vector<SQuestGiverData>& givers)
     if (givers.empty())
         return;
     givers.front().quests.push_back(
-        {"Quests", {{"QuestID", CPersoComponent_TeleportBase::kBunkerQuest}, {"RaidID", kCampRaidId}}, "", {}});
+        {"Quests",
+         {{"QuestID", CPersoComponent_TeleportBase::kBunkerQuest},
+          {"RaidID", kCampRaidId},
+          {"QuestTextTitleID", "TXT_QUEST_BUNKER_TITLE"}},
+         "",
+         {}});
 }
 
 bool AddTravelLocators(const std::filesystem::path& root, std::vector<SLodGroupPlacement>& placements)

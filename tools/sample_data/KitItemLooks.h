@@ -1,6 +1,6 @@
 #pragma once
-// How the player's starting kit looks on the item screens: each kit item's name text and its icon (a
-// texture of the language banks, named in "Local.h").
+// How the items look on the item screens: each kit item's name text and its icon (a texture of the language
+// banks, named in "Local.h"), and every other item's name text.
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +11,8 @@ namespace SampleData
 {
 // Gives the kit's items of the world description (once they are all in it) their names and icons.
 void NameStartingKitItems(SWorldDescriptionData& world);
+// Gives every other item of the sample data its name text (once they are all in it).
+void NameSampleItems(SWorldDescriptionData& world);
 // The icons' names and packed ids, for the language banks' text-id header.
 void AddKitIconIds(std::vector<std::pair<std::string, int32_t>>& ids);
 } // namespace SampleData

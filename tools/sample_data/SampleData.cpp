@@ -468,6 +468,7 @@ bool WriteGameDataSamples(const fs::path& root)
     world.items.push_back(bundle);
     FitJavelinForThrowing(world);
     AddSupplyCrate(world);
+    NameSampleItems(world);
     // The camp plays its ambient music: track 3 by day, track 1 by night (kMusicTracks).
     world.soundEnvironments = {{"SOUND_ENVIRONMENT_CAMP", "", "", 1.0f, 3, 1, {}},
                                {"SOUND_ENVIRONMENT_TOWN", "", "", 1.0f, -1, -1, {}},

@@ -1,0 +1,74 @@
+// The sample data's named things: every item, recipe and quest of the written data sets is named by a text
+// the written text-id headers know, so no screen shows an item's count, a recipe or a quest without its name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "game/data/camp/RecipeRecords.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/database/TextTable.h"
+#include "game/data/items/ItemRecords.h"
+#include "game/data/quests/QuestRecords.h"
+#include "tests/engine/scene/mesh/MeshTestFixture.h"
+#include "tools/sample_data/SampleData.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+class SampleNamesTest : public AssetTablesTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetTablesTest::SetUp();
+        m_out = fs::temp_directory_path() / ("sample_names_" + std::to_string(::getpid()));
+        std::error_code error;
+        fs::remove_all(m_out, error);
+        ASSERT_TRUE(SampleData::Write(m_out.string(), {}));
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::remove_all(m_out, error);
+        AssetTablesTest::TearDown();
+    }
+    std::string In(const char* szRelative) const { return (m_out / szRelative).string(); }
+
+    fs::path m_out;
+};
+} // namespace
+
+TEST_F(SampleNamesTest, EveryItemRecipeAndQuestIsNamedByAKnownText)
+{
+    // The text-id headers first: the data sets resolve their text names as they load.
+    CTextTable texts;
+    ASSERT_TRUE(texts.Parse(In("Layer1/Common.h").c_str()));
+    ASSERT_TRUE(texts.Parse(In("Layer1/Local.h").c_str()));
+    const CGameDataXML data(In(SampleData::kDocumentsFolder).c_str());
+    ASSERT_GT(data.GetObjectCount(), 0);
+    for (int32_t i = 0; i < data.GetObjectCount(); ++i)
+    {
+        const SObjectRecord* pObject = data.GetObjectRecord(i);
+        ASSERT_NE(pObject, nullptr) << i;
+        EXPECT_NE(pObject->GetFirstTextId(), -1) << "item " << pObject->sId << " has no name text";
+    }
+    ASSERT_GT(data.GetRecipeCount(), 0);
+    for (int32_t i = 0; i < data.GetRecipeCount(); ++i)
+    {
+        const SRecipeRecord* pRecipe = data.GetRecipe(i);
+        ASSERT_NE(pRecipe, nullptr) << i;
+        EXPECT_NE(pRecipe->nTextId, -1) << "recipe " << i << " has no name text";
+    }
+    ASSERT_GT(data.GetQuestCount(), 0);
+    for (int32_t i = 0; i < data.GetQuestCount(); ++i)
+    {
+        const SQuestRecord* pQuest = data.GetQuest(i);
+        ASSERT_NE(pQuest, nullptr) << i;
+        EXPECT_NE(pQuest->nTitleTextId, -1) << "quest " << i << " has no title text";
+    }
+}
