@@ -451,7 +451,8 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
             {
                 const uint32_t t = frame[size_t(py) * kCustoWidth + size_t(px)];
                 const int r = int(t & 0xFF), g = int((t >> 8) & 0xFF), b = int((t >> 16) & 0xFF);
-                nHits += bRed ? r > g + 25 && r > b + 25 : b > r + 40 && b > g + 15;
+                // The body's darker squares, under the camp's flickering fires, stand about 40 above red.
+                nHits += bRed ? r > g + 25 && r > b + 25 : b > r + 30 && b > g + 15;
                 ++nAll;
             }
         return nAll ? float(nHits) / float(nAll) : 0.0f;
