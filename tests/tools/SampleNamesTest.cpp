@@ -1,24 +1,38 @@
-// The sample data's named things: every item, recipe and quest of the written data sets is named by a text
-// the written text-id headers know, so no screen shows an item's count, a recipe or a quest without its name.
+// The sample data's named things: every item, recipe, quest, NPC kind and chat poll of the written data sets
+// is named by a text the written text-id headers know, so no screen shows an item's count, a recipe, a quest,
+// an NPC or a poll without its name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
 #include <unistd.h>
 
 #include "game/data/camp/RecipeRecords.h"
+#include "game/data/database/EncipheredFiles.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/TextTable.h"
 #include "game/data/items/ItemRecords.h"
 #include "game/data/quests/QuestRecords.h"
+#include "game/npc/description/NpcDescriptionTable.h"
+#include "game/player/network/PollEffects.h"
+#include "online/chat/IRCActionPool.h"
+#include "online/chat/ScreenlessTwitchShell.h"
 #include "tests/engine/scene/mesh/MeshTestFixture.h"
 #include "tools/sample_data/SampleData.h"
 
 namespace
 {
 namespace fs = std::filesystem;
+
+// The game's poll shell as far as names go: a poll's text names resolve through the text tables.
+class CTextNamesTwitchShell : public CScreenlessTwitchShell
+{
+public:
+    int32_t FindTextId(const char* pName) const override { return CTextTable::GetTextId(pName); }
+};
 
 class SampleNamesTest : public AssetTablesTest
 {
@@ -43,7 +57,7 @@ protected:
 };
 } // namespace
 
-TEST_F(SampleNamesTest, EveryItemRecipeAndQuestIsNamedByAKnownText)
+TEST_F(SampleNamesTest, EveryItemRecipeQuestNpcAndPollIsNamedByAKnownText)
 {
     // The text-id headers first: the data sets resolve their text names as they load.
     CTextTable texts;
@@ -71,4 +85,27 @@ TEST_F(SampleNamesTest, EveryItemRecipeAndQuestIsNamedByAKnownText)
         ASSERT_NE(pQuest, nullptr) << i;
         EXPECT_NE(pQuest->nTitleTextId, -1) << "quest " << i << " has no title text";
     }
+    {
+        const CNpcDescriptionTable npcs(In((std::string(SampleData::kDocumentsFolder) +
+                                            CNpcDescriptionTable::kFileName).c_str()).c_str());
+        ASSERT_GT(npcs.GetDescriptionCount(), 0);
+        for (int32_t i = 0; i < npcs.GetDescriptionCount(); ++i)
+            EXPECT_NE(npcs.GetDescription(i)->nNameTextId, -1) << "NPC kind " << i << " has no name text";
+    }
+    size_t nLength = 0;
+    const std::unique_ptr<char[]> pPolls = ReadCipheredFile(
+        In((std::string(SampleData::kDocumentsFolder) + CIRCActionPool::kFileName).c_str()).c_str(), &nLength);
+    ASSERT_NE(pPolls, nullptr);
+    const FPollEffectReader pOld = SetPollEffectReader(&ReadGamePollEffect);
+    CTextNamesTwitchShell shell;
+    ITwitchShell* const pOldShell = SetTwitchShell(&shell);
+    {
+        CIRCActionPool pool;
+        EXPECT_TRUE(pool.Load(pPolls.get(), nLength));
+        EXPECT_GT(pool.Count(), 0);
+        for (int32_t i = 0; i < pool.Count(); ++i)
+            EXPECT_NE(pool.Get(i)->GetTitle(), -1) << "poll " << i << " has no title";
+    }
+    SetTwitchShell(pOldShell);
+    SetPollEffectReader(pOld);
 }

@@ -164,7 +164,16 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_ITEM_TORCH_STUB", "Torch stub"},
                                                      {"TXT_ITEM_WOOD", "Wood"},
                                                      {"TXT_ITEM_DEBUG_BULLET_BUNDLE", "Bullet bundle"},
-                                                     {"TXT_ITEM_SUPPLY_CRATE", "Supply crate"}};
+                                                     {"TXT_ITEM_SUPPLY_CRATE", "Supply crate"},
+                                                     {"TXT_NPC_WALKER", "Walker"},
+                                                     {"TXT_NPC_ARMOURED_WALKER", "Armoured walker"},
+                                                     {"TXT_NPC_GUNNER", "Gunner"},
+                                                     {"TXT_NPC_PET_CROW", "Crow"},
+                                                     {"TXT_NPC_SPITTER", "Spitter"},
+                                                     {"TXT_NPC_ZOMBIE_ANIMAL_PIG", "Rotten pig"},
+                                                     {"TXT_NPC_SWIMMER", "Swimmer"},
+                                                     {"TXT_NPC_BOMBER", "Bomber"},
+                                                     {"TXT_NPC_BRUTE", "Brute"}};
 inline constexpr SSampleText kSampleLocalTexts[] = {{"TXT_LOCAL_TITLE", "Rookfield"}};
 // The screens' texts, written into the common bank at their own text ids (bank 1, data), merged in index
 // order with the tag-name blocks: the pause menu's buttons and questions, the options screen's title,

@@ -743,6 +743,10 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Critic_Infos", A{{"bone", "SK_Head"}, {"bone_NoCritic", "SK_Spine"}, {"redDotPercentCylinder", "50"}}, {}},
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}};
     npcs.push_back(brute);
+    // Every kind is named by "TXT_" and its name (texts of the common bank), the talker by its own text.
+    for (SNpcDescriptionData& npc : npcs)
+        if (npc.sTextName.empty())
+            npc.sTextName = npc.sName == kCampTalkerNpc ? std::string(kCampTalkerName) : "TXT_" + npc.sName;
     const std::string sNpcs = (documents / "NpcDescription.xml").string();
     if (!WriteNpcDescriptions(sNpcs.c_str(), npcs, groups,
                               {{"WAVE_WALKERS", {{0.0f, "GROUP_WALKERS"}, {0.0f, "GROUP_GUNNERS"}, {20.0f, "GROUP_WALKERS", true}}},
