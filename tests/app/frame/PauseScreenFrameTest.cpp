@@ -366,11 +366,12 @@ TEST(PauseScreenFrame, ALetterboxedWindowShowsTheBandsTheOptionsPanelAndTheQuitP
     EXPECT_TRUE(IsPauseColourNear(first, kLit, 12)) << "the first button lit, scaled: " << first.r << ", " << first.g << ", "
                                          << first.b;
 
-    // The options' outer panel shows below its inner one (the outer fill 0x3A4A5A).
+    // The options' outer panel shows below its inner one: its fill 0x3A4A5A at alpha 0xC0 over the camp,
+    // which the memory device leaves black, is 0x2C3844 in one frame.
     SPauseFrame options;
     ASSERT_TRUE(options.Load(root / "Bin/Options.png"));
     const SRgb outer = options.At(outerPanel);
-    EXPECT_TRUE(IsPauseColourNear(outer, {0x3A, 0x4A, 0x5A}, 16) || IsPauseColourNear(outer, {0x5A, 0x4A, 0x3A}, 16))
+    EXPECT_TRUE(IsPauseColourNear(outer, {0x2C, 0x38, 0x44}, 16) || IsPauseColourNear(outer, {0x44, 0x38, 0x2C}, 16))
         << "the options' outer panel: " << outer.r << ", " << outer.g << ", " << outer.b;
     const SRgb band = options.At({320, 10});
     EXPECT_TRUE(band.r == 0 && band.g == 0 && band.b == 0) << "the bands stay";

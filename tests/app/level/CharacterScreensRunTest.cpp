@@ -87,9 +87,10 @@ double ColourDistance(const std::vector<uint32_t>& texels, const float* pRectA, 
     return fDistance;
 }
 
-// The pixels under a design rectangle whose brightness differs from the rectangle's median by more than 40
-// (or, bBrighterOnly, exceeds it by more than 40).
-int32_t PixelsOffMedian(const std::vector<uint32_t>& texels, float x, float y, float w, float h, bool bBrighterOnly)
+// The pixels under a design rectangle whose brightness differs from the rectangle's median by more than
+// nContrast (or, bBrighterOnly, exceeds it by more than nContrast).
+int32_t PixelsOffMedian(const std::vector<uint32_t>& texels, float x, float y, float w, float h, bool bBrighterOnly,
+                        int32_t nContrast = 40)
 {
     float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
     CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
@@ -107,7 +108,7 @@ int32_t PixelsOffMedian(const std::vector<uint32_t>& texels, float x, float y, f
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     const int32_t nMedian = sorted[sorted.size() / 2];
     return int32_t(std::count_if(values.begin(), values.end(), [&](int32_t v) {
-        return (bBrighterOnly ? v - nMedian : std::abs(v - nMedian)) > 40;
+        return (bBrighterOnly ? v - nMedian : std::abs(v - nMedian)) > nContrast;
     }));
 }
 
@@ -115,6 +116,15 @@ int32_t PixelsOffMedian(const std::vector<uint32_t>& texels, float x, float y, f
 int32_t InkPixels(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
 {
     return PixelsOffMedian(texels, x, y, w, h, false);
+}
+
+// The inventory rows' texts are black glyphs on the slate row, which one frame draws 39 bright over the
+// cleared scene: a glyph stands at most 39 below its row, so their ink is what differs from the row by more
+// than 20.
+constexpr int32_t kRowTextContrast = 20;
+int32_t RowTextPixels(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+{
+    return PixelsOffMedian(texels, x, y, w, h, false, kRowTextContrast);
 }
 constexpr uint32_t kRefitBullets = 12; // fewer than a magazine holds
 
@@ -430,14 +440,14 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         const float afRowPanel[4] = {fRowLeft + 450.0f, fRowTop + 45.0f, 200.0f, 30.0f};
         const double fIconDistance = ColourDistance(after, afIcon, afRowPanel);
         EXPECT_GT(fIconDistance, 25.0) << "the icon stands out of its row: " << fIconDistance;
-        EXPECT_GT(InkPixels(after, fRowLeft + 85.0f, fRowTop + 5.0f, 400.0f, 35.0f), 10) << "the count and the name";
+        EXPECT_GT(RowTextPixels(after, fRowLeft + 85.0f, fRowTop + 5.0f, 400.0f, 35.0f), 10) << "the count and the name";
     }
     // The first row's weight line: the weight icon (grey, brighter than the slate row, where the text's
     // glyphs are black) in front of the weight, and no letters of the icon's name after the number.
     ASSERT_GE(afSecondLine[0], 0.0f);
     const float fLineHeight = CButtonListInventory::kTextSize * 1.4f;
     EXPECT_GT(BrightPixels(after, afSecondLine[0], afSecondLine[1], 40.0f, fLineHeight), 15) << "the weight icon";
-    EXPECT_EQ(InkPixels(after, afSecondLine[0] + 110.0f, afSecondLine[1], 150.0f, fLineHeight), 0)
+    EXPECT_EQ(RowTextPixels(after, afSecondLine[0] + 110.0f, afSecondLine[1], 150.0f, fLineHeight), 0)
         << "nothing after the icon and the weight";
     // The equipment's two survival gauges: their icons (atlas entries 117 and 120) stand out of the panel.
     for (int32_t i = 0; i < 2; ++i)

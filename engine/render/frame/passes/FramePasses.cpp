@@ -43,6 +43,11 @@ bool s_bMissingLogged = false;
 bool s_bDebugView = false;
 int32_t s_nDebugIndex = 0;
 bool s_bClearColour = false;
+// The memory device draws its built-in programs only: the deformation pass, which writes G-buffer target 0
+// (the scene target after it) wherever a device runs every program, leaves it as it was there, and every
+// earlier frame's menus and texts would show through this one's. On that device the frame clears the
+// G-buffer colour targets itself. Set at the targets' creation (main thread, nothing drawing).
+bool s_bDeviceKeepsSceneTarget = false;
 float s_fSafeArea = 1.0f;
 // The luminosity setting: written by any thread, copied into the open level's record by the drawing side.
 constexpr float kLuminosityDefault = 100.0f;
@@ -226,6 +231,7 @@ bool SceneTargets::Create(bool bDebugMenu)
     RenderTargetPool* pPool = RenderTargetPool::GetLevelPool();
     if (!pPool)
         pPool = RenderTargetPool::CreateLevelPool();
+    s_bDeviceKeepsSceneTarget = Gpu::LastDeviceChoiceReport().m_nDevice == Gpu::e_DeviceMemory;
     t->m_pDepth = MakeTarget(pPool, 22, "depth");
     t->m_pGBuffer0 = MakeTarget(pPool, 2, "G-buffer 0");
     t->m_pGBuffer1 = MakeTarget(pPool, 2, "G-buffer 1");
@@ -382,7 +388,7 @@ void DrawGBufferAndLights(const SRenderSnapshot& f)
         BindRenderTarget(SceneTargets::Bitmap(t->m_pGBuffer1), 1);
         BindRenderTarget(SceneTargets::Bitmap(t->m_pGBuffer2), 2);
         BindDepth(SceneTargets::Bitmap(t->m_pDepth), false);
-        ClearAllTargets(s_bClearColour ? 7u : 6u, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0);
+        ClearAllTargets(s_bClearColour || s_bDeviceKeepsSceneTarget ? 7u : 6u, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0);
         SelectAndApplyView0(f);
         Flush(f, e_DrawBucket1, 0, e_DrawOrderFrontToBack);
         FlushLayer(f, 4, e_DrawOrderFrontToBack);

@@ -413,4 +413,50 @@ TEST_F(FramePassesTest, DebugIndexWithoutItsTargetShowsTheSceneTarget)
             bCopied = true;
     EXPECT_TRUE(bCopied);
 }
+// The memory device runs its built-in programs only: with a deformation layer in the frame, the deformation
+// pass that would write G-buffer target 0 (the scene target after it) writes nothing there, and the target
+// kept every earlier frame's menus and texts. On that device the frame clears the G-buffer colour targets
+// itself: a frame shows none of an earlier frame's 2D.
+TEST_F(FramePassesTest, OnTheMemoryDeviceAFrameShowsNoneOfTheLastFrames2D)
+{
+    // The game's own shaders: the memory device has no program for the deformation's.
+    ASSERT_TRUE(LoadSampleDataShaders());
+    CSceneGpuDevice gpu(Dev());
+    SetSceneGpu(&gpu);
+    const uint32_t aWhite[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    SSceneTextureDesc texture;
+    texture.m_nWidth = texture.m_nHeight = 2;
+    texture.m_nFormat = 28;
+    SSceneSubresource level{aWhite, 8, 16};
+    const int32_t nWhite = BitmapCreate("quad white");
+    ASSERT_GE(nWhite, 0);
+    BitmapSetShaderView(nWhite, gpu.CreateTexture(texture, &level));
+    BitmapSetSize(nWhite, 2, 2, 0);
+    ASSERT_EQ(AllocTextureHandle(nWhite), 0);
+    SceneTargets::Init(100.0f);
+    ASSERT_TRUE(SceneTargets::Create(false));
+    auto Centre = [] {
+        uint32_t nPitch = 0;
+        const int32_t nTarget = GetSceneTargetBitmap();
+        const auto* p = static_cast<const uint8_t*>(BitmapLock(nTarget, 0, 0, &nPitch));
+        std::vector<int> v;
+        if (p)
+            v = {p[120 * nPitch + 160 * 4], p[120 * nPitch + 160 * 4 + 1], p[120 * nPitch + 160 * 4 + 2]};
+        BitmapUnlock(nTarget, 0);
+        return v;
+    };
+    // A menu's quad over the whole frame: the 2D shader doubles its channels.
+    Quad(25, 0xFF808080u);
+    Quad(8, 0xFF402010u);
+    Frame();
+    ASSERT_EQ(GetSceneTargetBitmap(), SceneTargets::Get()->m_pGBuffer0->m_nBitmap);
+    EXPECT_EQ(Centre(), (std::vector<int>{0x20, 0x40, 0x80})) << "blue, green, red";
+    // The next frame draws no 2D: nothing of the quad is left.
+    DrawList::Get()->NextFrame();
+    Quad(25, 0xFF808080u);
+    Frame();
+    EXPECT_EQ(Centre(), (std::vector<int>{0, 0, 0}));
+    BitmapRelease(nWhite);
+    SetSceneGpu(nullptr);
+}
 } // namespace
