@@ -340,6 +340,14 @@ protected:
             // them far off, out of a new player's way): moved in the first frames that simulate them here.
             for (int i = 0; i < 600 && !BringFarWalkersToThePlayersBlock(); ++i)
                 pGame->Frame();
+            // The runs place the player themselves: they start once the session has spawned him, so that
+            // the spawn does not move him back to the level's player spawn after they placed him.
+            const auto Spawned = [] {
+                return CGameSession::Get() && CGameSession::Get()->GetStartState() == CGameSession::e_StartStarted;
+            };
+            for (int i = 0; i < 600 && !Spawned(); ++i)
+                pGame->Frame();
+            ASSERT_TRUE(Spawned()) << "the session spawned its players";
         }
         // Steps the game until the session has its first player, 600 frames at most; null when none came.
         CPersonnage* FramesUntilPlayer()
