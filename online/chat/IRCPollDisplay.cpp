@@ -164,26 +164,30 @@ float CIRCPollDisplay::DrawChoices(float y)
             continue;
         float fIconWidth = 0.0f, fIconHeight = 0.0f;
         shell.GetSpriteSize(choice.nIcon, true, &fIconWidth, &fIconHeight);
-        x -= fIconWidth + kIconGap;
-        const uint32_t nColour = Colour(choice.bRemoved ? kRemovedColour : kChoiceColour, m_fAlpha);
-        shell.DrawSprite(choice.nIcon, true, x, y, fIconWidth, fIconHeight, nColour, false);
-        float fLineY = y + fIconHeight;
-        const float fCentre = x + fIconWidth / 2.0f;
-        float fWidth = 0.0f, fHeight = 0.0f;
-        shell.MeasureText(Glyphs(choice.sKey), kDefaultFontId, 30.0f, &fWidth, &fHeight);
-        shell.DrawText(fCentre, fLineY, ITwitchShell::e_Centre, Glyphs(choice.sKey), kDefaultFontId, 30.0f, nColour);
-        fLineY += fHeight > 0.0f ? fHeight : 30.0f;
         char sValue[32] = {};
         if (m_Definition.nDisplay == SPollDefinition::e_Ratio)
             std::snprintf(sValue, sizeof(sValue), "%d%%",
                           fTotal != 0.0f ? static_cast<int>(choice.fVotes / fTotal * 100.0f) : 0);
         else if (m_Definition.nDisplay == SPollDefinition::e_Value)
             std::snprintf(sValue, sizeof(sValue), "%d", static_cast<int>(choice.fVotes));
+        // A column is as wide as its icon or, when wider, its key or its number, so that a long key
+        // ("#walker" under a small icon) never runs into the next column's key.
+        float fKeyWidth = 0.0f, fKeyHeight = 0.0f, fValueWidth = 0.0f, fValueHeight = 0.0f;
+        shell.MeasureText(Glyphs(choice.sKey), kDefaultFontId, 30.0f, &fKeyWidth, &fKeyHeight);
+        if (sValue[0])
+            shell.MeasureText(Glyphs(sValue), kDefaultFontId, 30.0f, &fValueWidth, &fValueHeight);
+        const float fColumn = std::max({fIconWidth, fKeyWidth, fValueWidth});
+        x -= fColumn + kIconGap;
+        const float fCentre = x + fColumn / 2.0f;
+        const uint32_t nColour = Colour(choice.bRemoved ? kRemovedColour : kChoiceColour, m_fAlpha);
+        shell.DrawSprite(choice.nIcon, true, fCentre - fIconWidth / 2.0f, y, fIconWidth, fIconHeight, nColour, false);
+        float fLineY = y + fIconHeight;
+        shell.DrawText(fCentre, fLineY, ITwitchShell::e_Centre, Glyphs(choice.sKey), kDefaultFontId, 30.0f, nColour);
+        fLineY += fKeyHeight > 0.0f ? fKeyHeight : 30.0f;
         if (sValue[0])
         {
-            shell.MeasureText(Glyphs(sValue), kDefaultFontId, 30.0f, &fWidth, &fHeight);
             shell.DrawText(fCentre, fLineY, ITwitchShell::e_Centre, Glyphs(sValue), kDefaultFontId, 30.0f, nColour);
-            fLineY += fHeight > 0.0f ? fHeight : 30.0f;
+            fLineY += fValueHeight > 0.0f ? fValueHeight : 30.0f;
         }
         fBottom = std::max(fBottom, fLineY);
     }

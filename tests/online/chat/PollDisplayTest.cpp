@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ public:
         float x, y;
         std::vector<GlyphCode> glyphs;
         uint32_t nColour;
+        int32_t nAlign = e_Left;
+        float fSize = 0.0f;
     };
     struct SSprite
     {
@@ -52,12 +55,20 @@ public:
         *pHeight = fSize;
         return true;
     }
-    void DrawText(float x, float y, int32_t, const GlyphCode* pText, uint32_t, float, uint32_t nColour) override
+    void DrawText(float x, float y, int32_t nAlign, const GlyphCode* pText, uint32_t, float fSize,
+                  uint32_t nColour) override
     {
         std::vector<GlyphCode> glyphs;
         for (int n = 0; pText && pText[n] != kGlyphEnd; ++n)
             glyphs.push_back(pText[n]);
-        texts.push_back({x, y, glyphs, nColour});
+        texts.push_back({x, y, glyphs, nColour, nAlign, fSize});
+    }
+    // The rectangle a recorded text covers (left, top, right, bottom), as MeasureText sizes it.
+    static void TextRect(const SText& t, float (&r)[4])
+    {
+        const float w = 10.0f * float(t.glyphs.size());
+        const float x = t.nAlign == e_Centre ? t.x - w / 2.0f : t.nAlign == e_Right ? t.x - w : t.x;
+        r[0] = x, r[1] = t.y, r[2] = x + w, r[3] = t.y + t.fSize;
     }
     void GetSpriteSize(int32_t nSprite, bool bIcon, float* pWidth, float* pHeight) const override
     {
@@ -190,4 +201,55 @@ TEST_F(PollDisplayTest, TwoAppliedChoicesGiveStaggeredBannersOneStepApart)
     m_Shell.sprites.clear();
     EXPECT_FLOAT_EQ(poll.Draw(0.016f, 200.0f), 200.0f) << "nothing drawn past 3.2 s";
     EXPECT_TRUE(m_Shell.sprites.empty());
+}
+
+// Keys wider than their icons: each column is as wide as its key, so no key, number or icon runs into
+// another; keys narrower than the icon keep the columns an icon and 5 apart.
+TEST_F(PollDisplayTest, LongKeysWidenTheirColumnsSoNoTwoTextsOverlap)
+{
+    const struct
+    {
+        const char* pFirst;
+        const char* pSecond;
+        float fIconStep; // from the first icon's left edge to the second's
+    } cases[] = {{"#walkers", "#calmness", 5.0f + 90.0f / 2.0f + 80.0f / 2.0f}, {"#l", "#r", kIconSize + 5.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pFirst);
+        CIRCPollDisplay& poll = Load(std::string("<Poll name=\"POLL_KEYS\" display=\"ratio\"><Choice key=\"") +
+                                     c.pFirst + "\" icon=\"ICON\" factor=\"1\"/><Choice key=\"" + c.pSecond +
+                                     "\" icon=\"ICON\" factor=\"1\"/></Poll>");
+        poll.Start();
+        poll.OnMessage("a", c.pFirst);
+        poll.Update(1.0f);
+        m_Shell.texts.clear();
+        m_Shell.sprites.clear();
+        poll.Draw(0.016f, 200.0f);
+        ASSERT_TRUE(m_Shell.Wrote(c.pFirst) && m_Shell.Wrote(c.pSecond) && m_Shell.Wrote("100%"));
+        std::vector<CDrawingShell::SSprite> icons;
+        for (const auto& s : m_Shell.sprites)
+            if (s.bIcon)
+                icons.push_back(s);
+        ASSERT_EQ(icons.size(), 2u);
+        EXPECT_FLOAT_EQ(icons[0].x - icons[1].x, c.fIconStep);
+        std::vector<std::array<float, 4>> rects;
+        for (const auto& t : m_Shell.texts)
+        {
+            float r[4];
+            CDrawingShell::TextRect(t, r);
+            rects.push_back({r[0], r[1], r[2], r[3]});
+        }
+        for (const auto& s : icons)
+            rects.push_back({s.x, s.y, s.x + s.w, s.y + s.h});
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+            {
+                const auto& a = rects[i];
+                const auto& b = rects[j];
+                const bool bApart = a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1];
+                EXPECT_TRUE(bApart) << "drawn items " << i << " and " << j << " overlap: (" << a[0] << ", " << a[1]
+                                    << ", " << a[2] << ", " << a[3] << ") and (" << b[0] << ", " << b[1] << ", " << b[2]
+                                    << ", " << b[3] << ")";
+            }
+    }
 }
