@@ -170,13 +170,13 @@ float CIRCPollDisplay::DrawChoices(float y)
                           fTotal != 0.0f ? static_cast<int>(choice.fVotes / fTotal * 100.0f) : 0);
         else if (m_Definition.nDisplay == SPollDefinition::e_Value)
             std::snprintf(sValue, sizeof(sValue), "%d", static_cast<int>(choice.fVotes));
-        // A column is as wide as its icon or, when wider, its key or its number, so that a long key
-        // ("#walker" under a small icon) never runs into the next column's key.
+        // A column is as wide as its icon or, when wider, its key or its number with a margin, so that a
+        // long key ("#walker" under a small icon) never runs into the next column's key.
         float fKeyWidth = 0.0f, fKeyHeight = 0.0f, fValueWidth = 0.0f, fValueHeight = 0.0f;
         shell.MeasureText(Glyphs(choice.sKey), kDefaultFontId, 30.0f, &fKeyWidth, &fKeyHeight);
         if (sValue[0])
             shell.MeasureText(Glyphs(sValue), kDefaultFontId, 30.0f, &fValueWidth, &fValueHeight);
-        const float fColumn = std::max({fIconWidth, fKeyWidth, fValueWidth});
+        const float fColumn = std::max({fIconWidth, fKeyWidth + kKeyMargin, fValueWidth + kKeyMargin});
         x -= fColumn + kIconGap;
         const float fCentre = x + fColumn / 2.0f;
         const uint32_t nColour = Colour(choice.bRemoved ? kRemovedColour : kChoiceColour, m_fAlpha);

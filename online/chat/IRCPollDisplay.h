@@ -16,6 +16,7 @@ public:
     static constexpr float kGap = 10.0f;
     static constexpr float kTextGap = 20.0f;
     static constexpr float kIconGap = 5.0f;
+    static constexpr float kKeyMargin = 10.0f; // added to a choice's key or number when it sets the column's width
     static constexpr float kBannerStagger = 0.1f;
     static constexpr uint32_t kTitleColour = 0x725604;
     static constexpr uint32_t kDescriptionColour = 0xBEBEBE;

@@ -203,8 +203,8 @@ TEST_F(PollDisplayTest, TwoAppliedChoicesGiveStaggeredBannersOneStepApart)
     EXPECT_TRUE(m_Shell.sprites.empty());
 }
 
-// Keys wider than their icons: each column is as wide as its key, so no key, number or icon runs into
-// another; keys narrower than the icon keep the columns an icon and 5 apart.
+// Keys wider than their icons: each column is as wide as its key and a margin of 10, so no key, number or
+// icon runs into another; keys narrower than the icon keep the columns an icon and 5 apart.
 TEST_F(PollDisplayTest, LongKeysWidenTheirColumnsSoNoTwoTextsOverlap)
 {
     const struct
@@ -212,7 +212,7 @@ TEST_F(PollDisplayTest, LongKeysWidenTheirColumnsSoNoTwoTextsOverlap)
         const char* pFirst;
         const char* pSecond;
         float fIconStep; // from the first icon's left edge to the second's
-    } cases[] = {{"#walkers", "#calmness", 5.0f + 90.0f / 2.0f + 80.0f / 2.0f}, {"#l", "#r", kIconSize + 5.0f}};
+    } cases[] = {{"#walkers", "#calmness", 5.0f + 100.0f / 2.0f + 90.0f / 2.0f}, {"#l", "#r", kIconSize + 5.0f}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pFirst);
