@@ -401,6 +401,8 @@ private:
     // Opens the error screen with the failed direct join's sentence, once (the level's load empties the
     // screens' stack, so it waits for the level to be in play).
     void ShowJoinFailure();
+    // Opens the error screen over the title with a sentence of the game's own (logged when it cannot open).
+    void ShowErrorScreenText(const std::string& sText);
     // Hands the engine the running level's two folders (from m_sLevelFolder, under the layer folder).
     void HandEngineLevelFolders() const;
     void CreateLevelSounds(int32_t nLevelKind);

@@ -293,13 +293,7 @@ void CMainGame::ShowLevelFailureOnTitle()
     const std::string sText =
         "The level " + sFile + " can't be loaded: its file is " + (m_bLevelFailureMissing ? "missing." : "damaged.");
     m_sLevelFailureShown.clear();
-    ShowStartMenuErrorValue(0, 0);
-    GlyphCode aText[CMenuError::kTextCapacity];
-    Utf8TextToGlyphs(aText, sText.c_str(), CMenuError::kTextCapacity);
-    if (CMenuError* pError = CMenuError::Get())
-        pError->SetErrorText(aText, false, nullptr);
-    else
-        LogPrintf("Error screen not opened: %s\n", sText.c_str());
+    ShowErrorScreenText(sText);
 }
 
 void CMainGame::RenderHandOff()

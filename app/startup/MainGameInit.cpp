@@ -651,6 +651,11 @@ void CMainGame::ShowJoinFailure()
         return;
     const std::string sText = m_sJoinFailure;
     m_sJoinFailure.clear();
+    ShowErrorScreenText(sText);
+}
+
+void CMainGame::ShowErrorScreenText(const std::string& sText)
+{
     ShowStartMenuErrorValue(0, 0);
     GlyphCode aText[CMenuError::kTextCapacity];
     Utf8TextToGlyphs(aText, sText.c_str(), CMenuError::kTextCapacity);

@@ -112,12 +112,6 @@ int32_t PixelsOffMedian(const std::vector<uint32_t>& texels, float x, float y, f
     }));
 }
 
-// The ink of a text or an icon on a plain box.
-int32_t InkPixels(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
-{
-    return PixelsOffMedian(texels, x, y, w, h, false);
-}
-
 // The inventory rows' texts are black glyphs on the slate row, which one frame draws 39 bright over the
 // cleared scene: a glyph stands at most 39 below its row, so their ink is what differs from the row by more
 // than 20.
