@@ -154,8 +154,10 @@ void CMenuTabCategory::DrawMain()
         draw.DrawString(x + kTabSize / 2.0f, kTabY + 8.0f, 0, m_pTabs[t].pCaption, kDefaultFontId, 22.0f,
                         FadeColour(t == m_nCurrentTab ? 0x000000u : 0xC2B030u, 1.0f));
     }
-    draw.DrawString(1125.5f, 80.5f + 30.0f, 0, "L1", kDefaultFontId, 30.0f, FadeColour(0x808080u, 1.0f));
-    draw.DrawString(m_fNextX, 80.5f + 30.0f, 0, "R1", kDefaultFontId, 30.0f, FadeColour(0x808080u, 1.0f));
+    // The shoulder prompts stand on the tabs' row, left and right of the tabs: lower, they ran into the
+    // title of the tab's screen beneath the bar.
+    draw.DrawString(kPreviousPromptX, kPromptY, 0, "L1", kDefaultFontId, kPromptSize, FadeColour(0x808080u, 1.0f));
+    draw.DrawString(m_fNextX, kPromptY, 0, "R1", kDefaultFontId, kPromptSize, FadeColour(0x808080u, 1.0f));
 }
 
 CMenuPersoCategory::CMenuPersoCategory() : CMenuTabCategory(kPersoTabs, 4, 1, 1650.5f)

@@ -20,6 +20,8 @@ public:
     static constexpr int32_t kPreviousGoal = 14;
     static constexpr int32_t kNextGoal = 15;
     static constexpr float kTabX = 1178.0f, kTabY = 28.0f, kTabStep = 105.0f, kTabSize = 100.0f;
+    // The shoulder prompts "L1" and "R1" (centred on their x, their top at kPromptY) on the tabs' row.
+    static constexpr float kPreviousPromptX = 1125.5f, kPromptY = kTabY + 8.0f, kPromptSize = 30.0f;
 
     void Open() override;
     void Update(float dt) override;

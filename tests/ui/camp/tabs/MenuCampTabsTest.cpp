@@ -8,6 +8,9 @@
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
+#include "engine/foundation/resources/FontIds.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
+#include "ui/RecordingDraw.h"
 #include "ui/TestMenuList.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "game/entities/session/MenuIds.h"
@@ -16,6 +19,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace camp_tabs_test
 {
@@ -82,6 +86,61 @@ TEST_F(MenuCampTabsTest, CampTabsWrapAndGiveThePauseMenuBack)
     Settle();
     EXPECT_FALSE(Stacked(35));
     EXPECT_TRUE(Stacked(kMenuPause));
+}
+
+// The shoulder prompts of both bars stand on the tabs' row, beside the tabs: none reaches below the row,
+// where the tab's screen draws its title, nor into a tab.
+TEST_F(MenuCampTabsTest, TheShoulderPromptsStandOnTheTabsRowBesideTheTabs)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    for (int32_t nBar : {CMenuPersoCategory::kMenuIndex, CMenuCampCategory::kMenuIndex})
+    {
+        SCOPED_TRACE(nBar);
+        auto& bar = *static_cast<CMenuTabCategory*>(m_menus.GetMenu(nBar));
+        ASSERT_EQ(m_menus.PushMenu(nBar, 1, 1), CEIHM_MenuList::kDone);
+        Settle();
+        menutest::CRecordingDraw draw;
+        // The texts are read as they are drawn: the prompts' glyphs live on the drawing call's stack.
+        static std::vector<std::string> s_read;
+        s_read.clear();
+        draw.pfnOnText = [](const GlyphCode* pText) {
+            std::string text;
+            for (const GlyphCode* p = pText; p && *p; ++p)
+                text.push_back(char(*p - FontTestBank::kCodeOffset));
+            s_read.push_back(text);
+        };
+        {
+            menutest::CRecordingDrawScope scope(draw);
+            bar.DrawMain();
+        }
+        ASSERT_EQ(s_read.size(), draw.texts.size());
+        int32_t nPrompts = 0;
+        for (size_t i = 0; i < draw.texts.size(); ++i)
+        {
+            const auto& t = draw.texts[i];
+            const std::string& text = s_read[i];
+            if (text != "L1" && text != "R1")
+                continue;
+            ++nPrompts;
+            float w = 0.0f, h = 0.0f;
+            GlyphCode aText[8] = {};
+            for (size_t c = 0; c < 2; ++c)
+                aText[c] = GlyphCode(FontTestBank::Glyph(text[c]));
+            ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(aText, kDefaultFontId, CMenuTabCategory::kPromptSize, &w, &h));
+            EXPECT_GE(t.y, CMenuTabCategory::kTabY) << text;
+            EXPECT_LE(t.y + CMenuTabCategory::kPromptSize, CMenuTabCategory::kTabY + 45.0f)
+                << text << " reaches below the tabs' row";
+            for (int32_t n = 0; n < bar.GetTabCount(); ++n)
+            {
+                const float x = CMenuTabCategory::kTabX + CMenuTabCategory::kTabStep * float(n);
+                EXPECT_TRUE(t.x + w <= x || t.x >= x + CMenuTabCategory::kTabSize) << text << " over tab " << n;
+            }
+        }
+        EXPECT_EQ(nPrompts, 2);
+        bar.SelectMenu(kMenuCodeBack);
+        Settle();
+    }
+    FontTestBank::UnloadAll();
 }
 
 std::map<uint32_t, int32_t>* s_pQuestStates = nullptr;
