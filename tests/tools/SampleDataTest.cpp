@@ -448,6 +448,13 @@ TEST_F(SampleDataTest, ResourceBanksGiveTheFontsStartUpChecks)
     EXPECT_EQ(nSize, 5u); // ".eng" and its terminator
     // The headers' names show their texts from the banks.
     auto ExpectText = [](int32_t nId, const char* pText) {
+        if (*pText == '\0')
+        {
+            // An empty text ends the run of texts read from a name on: it shows nothing.
+            const GlyphCode* pShown = CTextTable::GetText(nId);
+            EXPECT_TRUE(!pShown || pShown[0] == 0) << nId;
+            return;
+        }
         GlyphCode aExpected[64];
         const int n = CodePageToGlyphs(GetCurrentCodePage(), pText, aExpected, 64);
         ASSERT_GT(n, 0) << pText;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -21,6 +22,7 @@
 #include "online/chat/IRCActionPool.h"
 #include "online/chat/ScreenlessTwitchShell.h"
 #include "tests/engine/scene/mesh/MeshTestFixture.h"
+#include "tools/resource_samples/ResourceSamples.h"
 #include "tools/sample_data/SampleData.h"
 
 namespace
@@ -65,11 +67,21 @@ TEST_F(SampleNamesTest, EveryItemRecipeQuestNpcAndPollIsNamedByAKnownText)
     ASSERT_TRUE(texts.Parse(In("Layer1/Local.h").c_str()));
     const CGameDataXML data(In(SampleData::kDocumentsFolder).c_str());
     ASSERT_GT(data.GetObjectCount(), 0);
+    // An item's tooltip reads the texts from its name on while they show something: the text after each
+    // item's name is empty, so no tooltip lists the next texts of the bank as its description.
+    const auto NextTextIsEmpty = [](int32_t nId) {
+        for (size_t i = 0; i + 1 < std::size(kSampleCommonTexts); ++i)
+            if (CTextTable::GetTextId(kSampleCommonTexts[i].pName) == nId)
+                return kSampleCommonTexts[i + 1].pText[0] == '\0' &&
+                       CTextTable::GetTextId(kSampleCommonTexts[i + 1].pName) == nId + 1;
+        return false;
+    };
     for (int32_t i = 0; i < data.GetObjectCount(); ++i)
     {
         const SObjectRecord* pObject = data.GetObjectRecord(i);
         ASSERT_NE(pObject, nullptr) << i;
         EXPECT_NE(pObject->GetFirstTextId(), -1) << "item " << pObject->sId << " has no name text";
+        EXPECT_TRUE(NextTextIsEmpty(pObject->GetFirstTextId())) << "item " << pObject->sId << "'s name runs on";
     }
     ASSERT_GT(data.GetRecipeCount(), 0);
     for (int32_t i = 0; i < data.GetRecipeCount(); ++i)
