@@ -340,14 +340,18 @@ protected:
             // them far off, out of a new player's way): moved in the first frames that simulate them here.
             for (int i = 0; i < 600 && !BringFarWalkersToThePlayersBlock(); ++i)
                 pGame->Frame();
-            // The runs place the player themselves: they start once the session has spawned him, so that
-            // the spawn does not move him back to the level's player spawn after they placed him.
+        }
+        // Steps the game until the session has spawned its players, 600 frames at most, and gives its first
+        // player (null when none came): a run that places the player itself waits for it, since the spawn
+        // puts him on the level's player spawn.
+        CPersonnage* FramesUntilSpawnedPlayer()
+        {
             const auto Spawned = [] {
                 return CGameSession::Get() && CGameSession::Get()->GetStartState() == CGameSession::e_StartStarted;
             };
             for (int i = 0; i < 600 && !Spawned(); ++i)
                 pGame->Frame();
-            ASSERT_TRUE(Spawned()) << "the session spawned its players";
+            return Spawned() ? CGameSession::Get()->GetPlayer(0) : nullptr;
         }
         // Steps the game until the session has its first player, 600 frames at most; null when none came.
         CPersonnage* FramesUntilPlayer()
@@ -2002,6 +2006,7 @@ TEST_F(SampleDataRun, ThePlayerPicksUpTheCampsWood)
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
+    ASSERT_NE(camp.FramesUntilSpawnedPlayer(), nullptr);
     PutNpcsOnThePlayersTeam();
     for (int i = 0; i < 3; ++i)
         game.Frame();
@@ -2242,7 +2247,7 @@ TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
-    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    CPersonnage* pPlayer = camp.FramesUntilSpawnedPlayer();
     ASSERT_NE(pPlayer, nullptr);
     PutNpcsOnThePlayersTeam();
     const std::vector<CGameEntity_Character*> talkers = ActiveNpcsOfKind(SampleData::kCampTalkerNpc);
@@ -2654,7 +2659,7 @@ TEST_F(SampleDataRun, AWalkerChasingThePlayerOffTheLedgeFallsAndLandsSoftly)
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
-    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    CPersonnage* pPlayer = camp.FramesUntilSpawnedPlayer();
     ASSERT_NE(pPlayer, nullptr);
     const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
     ASSERT_EQ(walkers.size(), 2u);
@@ -2734,7 +2739,7 @@ TEST_F(SampleDataRun, AWalkerBlockedByTheCampsBarricadeVaultsIt)
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
-    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    CPersonnage* pPlayer = camp.FramesUntilSpawnedPlayer();
     ASSERT_NE(pPlayer, nullptr);
     ASSERT_NE(g_pKelvarWorld, nullptr);
     auto* pBarricade =
