@@ -11,6 +11,8 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "game/fx/pools/FxLightPool.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
+#include "game/player/presentation/MorvaPerso.h"
 #include "game/player/character/PersoShell.h"
 #include "net/object/NetworkLayer.h"
 
@@ -57,6 +59,30 @@ bool Holds(const SInventory* pInventory, int32_t nDefinition)
     int32_t nHandle = kNoItemHandle;
     return pInventory && pInventory->GetItems(nDefinition, &nHandle, 1) > 0;
 }
+
+// A freed player's body and its companion meshes are refused to the renderer's level list (which asks
+// every listed instance for a draw); a player taken again shows them again. The mask says on which of
+// them the flag was put (bit n: instance n), so that one carrying it for its own sake keeps it.
+uint8_t SetPlayerBodyShown(const CPersonnage& player, bool bShown, uint8_t nPutMask)
+{
+    CMorvaInstance* apInstances[3] = {player.GetCharacterInstance(), player.GetCompanionInstance(0),
+                                      player.GetCompanionInstance(1)};
+    uint8_t nPut = 0;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        CMorvaInstance* pInstance = apInstances[i];
+        if (!pInstance)
+            continue;
+        if (bShown && (nPutMask >> i) & 1u)
+            pInstance->m_nFlags &= ~CMorvaInstance::kDisabledFlag;
+        else if (!bShown && !(pInstance->m_nFlags & CMorvaInstance::kDisabledFlag))
+        {
+            pInstance->m_nFlags |= CMorvaInstance::kDisabledFlag;
+            nPut = uint8_t(nPut | (1u << i));
+        }
+    }
+    return nPut;
+}
 } // namespace
 
 // ---- entity operations ----
@@ -68,6 +94,7 @@ void CPersonnage::EntityReset()
     m_vExtraVelocity = SVec3();
     m_vPlatformVelocity = SVec3();
     CCharacterMessage::EntityReset();
+    ShowBody();
     CGameSession* pSession = CGameSession::Get();
     if (pSession)
     {
@@ -95,9 +122,24 @@ void CPersonnage::EntityReset()
     }
 }
 
+// A player taken again from the pool is drawn again: the level's table still holds its body.
+void CPersonnage::ShowBody()
+{
+    if (!m_bBodyWithdrawn)
+        return;
+    const CMorvaInstanceTable* pTable = CMorvaInstanceTable::GetTable();
+    if (m_pCharacter && m_nId >= 0 && pTable && pTable->IsInside(uint32_t(m_nId)) &&
+        pTable->Get(uint32_t(m_nId)) == m_pCharacter)
+        SetEngineHandle(uint32_t(m_nId));
+    SetPlayerBodyShown(*this, true, m_nBodyFlagsPut);
+    m_nBodyFlagsPut = 0;
+    m_bBodyWithdrawn = 0;
+}
+
 void CPersonnage::Activate()
 {
     CCharacterMessage::Activate();
+    ShowBody();
     m_fActivationTime = m_fPlayTime;
     if (const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get())
         SetOwner(pDispatcher->GetOwnerPeer(GetNetworkId()));
@@ -108,6 +150,13 @@ void CPersonnage::Deactivate()
     if (CFxLightPool::Get())
         ReleaseFlashlight();
     CCharacterMessage::Deactivate();
+    // A freed player (one whose peer left) leaves the scene: the world's pass over the game objects no
+    // longer places nor submits its body, and the level's render list no longer draws it; the meshes of
+    // its items go with it, as only a player of the session places them.
+    SetEngineHandle(kInvalidInstanceHandle);
+    if (!m_bBodyWithdrawn)
+        m_nBodyFlagsPut = SetPlayerBodyShown(*this, false, 0);
+    m_bBodyWithdrawn = 1;
     if (CGameSession* pSession = CGameSession::Get())
         pSession->RemovePlayer(this);
     if (s_pFirstLocalPlayer == this)

@@ -137,6 +137,8 @@ public:
     // Deactivated: the flashlight off, the player leaves the session's players, its network object is
     // owned by nobody, the save slot goes and the private chest's entity is given back.
     void Deactivate() override;
+    // The body drawn again and placed by the world's pass (a player taken again after it was freed).
+    void ShowBody();
     // The player's network objects are owned by the peer that owns its entity id.
     void Activate() override;
     // The owner of the player's network object, given to its network-visible object too; the
@@ -1299,6 +1301,8 @@ private:
     CWaterFxTracker m_WaterFx;
     // the current character variant (owned by the appearance component)
     CMorvaPerso* m_pCharacter = nullptr;
+    uint8_t m_bBodyWithdrawn = 0; // freed: the body is out of the scene until the player is taken again
+    uint8_t m_nBodyFlagsPut = 0;  // the body instances the withdrawal disabled (bit n: instance n)
     CMorvaInstance* m_apCompanions[2] = {nullptr, nullptr};
     CMoverAnim* m_pMoverAnim = nullptr;
     CMoverAnim* m_pMoverAnim2 = nullptr;

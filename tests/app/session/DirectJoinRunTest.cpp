@@ -27,6 +27,7 @@
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoStates.h"
+#include "game/player/presentation/MorvaPerso.h"
 #include "net/object/NetworkLayer.h"
 #include "net/object/NetworkObject.h"
 #include "net/object/NetworkObjectManager.h"
@@ -272,6 +273,7 @@ constexpr float kSignal = 1500.0f;     // how far the host sends its player to t
 constexpr int32_t kLeaveFrames = 1800; // host frames (60 s of stepped time) for the ended game's player to go
 constexpr int32_t kJoinerFrames = 2700; // the joiner's frames with news from the host before it gives up
 constexpr double kFrameSeconds = 1.0 / 30.0; // the stepped frame of both games
+constexpr int32_t kDropSettleFrames = 3; // host frames after the drop before its draws are looked at
 
 std::string MeetAddressFlag()
 {
@@ -372,6 +374,37 @@ struct SOthersView
     bool Satisfied() const { return nFramesSeen >= kFramesSeen && fMoved >= kMoved; }
 };
 
+// Every render instance a player's character draws: its body, its companions, the meshes on its slots and
+// its weapon's modules.
+std::vector<const CMorvaInstance*> DrawnInstances(const CPersonnage& player)
+{
+    std::vector<const CMorvaInstance*> instances;
+    const auto add = [&](const CMorvaInstance* pInstance) {
+        if (pInstance && std::find(instances.begin(), instances.end(), pInstance) == instances.end())
+            instances.push_back(pInstance);
+    };
+    add(player.GetCharacterInstance());
+    add(player.GetCompanionInstance(0));
+    add(player.GetCompanionInstance(1));
+    if (const CPersoAttachments* pAttachments = player.GetAttachments())
+    {
+        for (int32_t i = 0; i < CPersoAttachments::kSlots; ++i)
+            add(pAttachments->GetSlot(i).pInstance);
+        for (int32_t i = 0; i < CPersoAttachments::kModules; ++i)
+            add(pAttachments->GetModuleInstance(i));
+    }
+    return instances;
+}
+
+// The frame each instance was last submitted for drawing.
+std::vector<int32_t> DrawFrames(const std::vector<const CMorvaInstance*>& instances)
+{
+    std::vector<int32_t> frames;
+    for (const CMorvaInstance* pInstance : instances)
+        frames.push_back(pInstance->m_nDrawFrame);
+    return frames;
+}
+
 // The camp's tutorial pages are confirmed as they open: the players stay in play.
 void CloseTutorialPage()
 {
@@ -457,6 +490,13 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
     bool bOwnLocal = false;
     int32_t nFramesAfterExit = -1, nDroppedAfter = -1;
     bool bOwnAfterDrop = false;
+    // The joiner's player as this game last held it, and what it and the host's own player drew after the
+    // drop: the dropped one's instances are submitted no more while the host's own body goes on drawing.
+    const CPersonnage* pOthersHeld = nullptr;
+    std::vector<const CMorvaInstance*> droppedInstances;
+    std::vector<int32_t> droppedFramesAtDrop, droppedFramesLater;
+    int32_t nOwnDrawnAtDrop = -2, nOwnDrawnLater = -2;
+    int32_t nTeammatesAfterDrop = -1;
     const auto start = std::chrono::steady_clock::now();
     startup.onFrame = [&](CMainGame& game) {
         if (game.GetFrameCount() == 1)
@@ -486,7 +526,10 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
         if (nJoinerExit == -2)
         {
             if (CPersonnage* pOthers = OthersPlayer(1))
+            {
                 others.Sample(*pOthers);
+                pOthersHeld = pOthers;
+            }
             nOwnOwner = pOwn->GetOwner();
             bOwnLocal = pOwn->IsLocallyOwned();
             if (others.Satisfied() && nSatisfiedAt < 0)
@@ -514,8 +557,25 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
             if (!pManager || !pManager->FindByNetworkId(others.nId))
                 nDroppedAfter = nFramesAfterExit;
         }
+        // A few frames after the drop (the frame's hand-off may still hold what was submitted before it),
+        // and again later.
+        if (nDroppedAfter >= 0 && nFramesAfterExit == nDroppedAfter + kDropSettleFrames && pOthersHeld)
+        {
+            // The item meshes are the item's, one copy per player slot: one the host's own player draws too
+            // is not the dropped player's to end.
+            const std::vector<const CMorvaInstance*> own = DrawnInstances(*pOwn);
+            for (const CMorvaInstance* pInstance : DrawnInstances(*pOthersHeld))
+                if (std::find(own.begin(), own.end(), pInstance) == own.end())
+                    droppedInstances.push_back(pInstance);
+            droppedFramesAtDrop = DrawFrames(droppedInstances);
+            nOwnDrawnAtDrop = pOwn->GetCharacterInstance() ? pOwn->GetCharacterInstance()->m_nDrawFrame : -2;
+        }
         if (nDroppedAfter >= 0 && nFramesAfterExit >= nDroppedAfter + 30)
         {
+            droppedFramesLater = DrawFrames(droppedInstances);
+            nOwnDrawnLater = pOwn->GetCharacterInstance() ? pOwn->GetCharacterInstance()->m_nDrawFrame : -2;
+            if (const CMenu_HUD* pHud = CMenu_HUD::Get(CMenu_HUD::kFirstMenuIndex))
+                nTeammatesAfterDrop = pHud->GetParty().nTeammates;
             CPersonnage* pStill = OwnPlayer();
             bOwnAfterDrop = pStill == pOwn && pStill->GetNetworkId() >= 0 && CGameSession::Get()->GetPlayerCount() == 1;
             game.RequestQuit();
@@ -550,6 +610,15 @@ TEST_F(DirectJoinMeetRun, EachGameHoldsTheOthersPlayerMovingAndDropsItWhenTheOth
               << ") of the 640 x 480 screen in DirectJoinMeet.png\n";
     EXPECT_GE(nDroppedAfter, 0) << "the ended game's player stayed in the host's game";
     EXPECT_TRUE(bOwnAfterDrop) << "the host's own player plays on alone";
+    // Nothing of the dropped player is drawn on the host: its body and everything it carried stop being
+    // submitted, and the HUD marks it no more, while the host's own body is drawn on.
+    EXPECT_GT(nOwnDrawnLater, nOwnDrawnAtDrop) << "the host's own body is drawn after the drop";
+    EXPECT_FALSE(droppedInstances.empty()) << "the joiner's player drew a body on the host";
+    ASSERT_EQ(droppedFramesLater.size(), droppedFramesAtDrop.size());
+    for (size_t i = 0; i < droppedInstances.size(); ++i)
+        EXPECT_EQ(droppedFramesLater[i], droppedFramesAtDrop[i])
+            << "instance " << i << " of the dropped player is still submitted for drawing";
+    EXPECT_EQ(nTeammatesAfterDrop, 0) << "the HUD still marks the dropped player";
     for (const char* pLine : {"CGameEntity_Owner addPlayer 1", "entities made offline now owned by peer 0"})
         EXPECT_NE(log.find(pLine), std::string::npos) << pLine;
 }
