@@ -578,13 +578,17 @@ TEST(LevelContent, TheCurrentRaidsLevelComesFirstAndTheSelectionAsksWhenNothingN
         const CModalDialog* pAsked = selection.GetLastDialog();
         EXPECT_EQ(pAsked != nullptr, c.bAsked) << c.pCase;
         if (pAsked)
+        {
             EXPECT_EQ(pAsked->GetTemplate().nResource, e_LevelDialogGame);
+        }
         const std::string sEnd = c.pExpectedEnd;
         EXPECT_TRUE(sChosen.size() >= sEnd.size() && sChosen.compare(sChosen.size() - sEnd.size(), sEnd.size(), sEnd) == 0)
             << c.pCase << ": " << sChosen;
         if (c.bRaid)
+        {
             EXPECT_NE(std::string(GetLevelPathBlock()->sLevelFile).find("Raids/Swamp/save.xml"), std::string::npos)
                 << "the block holds the raid's level";
+        }
         if (c.bUnknownRaid)
         {
             const auto boxes = recorder.Boxes();
