@@ -23,6 +23,7 @@
 #include "game/levels/items/ItemsGroup.h"
 #include "game/levels/items/LightSource.h"
 #include "game/levels/instances/MeshInstanceManager.h"
+#include "game/levels/instances/LevelPlacedMeshes.h"
 #include "game/levels/items/LevelItems.h"
 #include "game/levels/navigation/PathfindingGraph.h"
 #include "app/level/LoadingScreenThread.h"
@@ -313,6 +314,7 @@ void CMainGame::CloseLevel()
     ScriptFree();
     ScriptNetFree();
     FreeLevelScript();
+    CLevelPlacedMeshes::Destroy();
     // 12-13: the level editor, the level object, the dynamic instance table and the world.
     CSoundGameElts::Destroy();
     m_pLevelEditor.reset();
@@ -588,6 +590,9 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     CRonces::ShowAll();
     CVirtualNpcSpawner::CreateSharedLists();
     InitMobileInstances(kEngineInstanceSlots, instances.data(), static_cast<int32_t>(instances.size()));
+    // The meshes the level places by its side file join the world's queries and the render list.
+    CLevelPlacedMeshes::Create().Load(m_pGameLevel && m_pGameLevel->GetLevelFile()[0] ? m_pGameLevel->GetLevelFile()
+                                                                                     : m_sLevelPath);
     // 17: the game's own level start.
     LogLoadingTime("avant initGame");
     InitGame();

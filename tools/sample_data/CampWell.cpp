@@ -1,10 +1,15 @@
 #include "tools/sample_data/CampWell.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "engine/media/script/ScriptProgram.h"
 #include "engine/render/lights/LightFile.h"
+#include "game/levels/instances/LevelPlacedMeshes.h"
+#include "tools/mesh_samples/MeshSamples.h"
+#include "tools/sample_data/SampleData.h"
 
 namespace SampleData
 {
@@ -14,7 +19,10 @@ namespace
 enum : uint32_t
 {
     e_CampOpPush = 3,
+    e_CampOpJumpIfFalse = 23,
     e_CampOpSendEvent = 28,
+    e_CampOpCollisionPlayerPressed = 39,
+    e_CampOpCollisionPlayerReleased = 41,
 };
 constexpr uint32_t kSetGameTypeEvent = 1200;
 constexpr uint32_t kLifeEvent = 476; // a physic object's life
@@ -49,11 +57,77 @@ bool CampScript(CScriptProgramData& out)
     SendEvent(a, {kLifeEvent, kCampLeakingTankId, kLeakingTankLife});
     SendEvent(a, {kGeneratorConfigureEvent, kCampSteamId, kSteamTexture, 1, 6, 160, 150, 40, 140, 15});
     SendEvent(a, {kGeneratorFadesEvent, kCampSteamId, 70, 15, 50});
-    SendEvent(a, {kGeneratorColourEvent, kCampSteamId, 235, 235, 240});
+    SendEvent(a, {kGeneratorColourEvent, kCampSteamId, kCampSteamColour[0], kCampSteamColour[1], kCampSteamColour[2]});
     SendEvent(a, {kGeneratorDebugMenuEvent, kCampSteamId});
     a.BeginReaction();
     a.EndObject();
+    // The plate's object, woken by its trigger collision: a player pressing it turns the vent's steam red, a
+    // player stepping off turns it grey again.
+    const uint32_t nPlate = a.BeginObject();
+    a.AddCollision({nPlate});
+    a.BeginReaction();
+    a.Op(e_CampOpCollisionPlayerPressed, {kCampPlateCollision});
+    a.OpLabel(e_CampOpJumpIfFalse, {}, "not pressed");
+    SendEvent(a, {kGeneratorColourEvent, kCampSteamId, kCampSteamPressedColour[0], kCampSteamPressedColour[1],
+                  kCampSteamPressedColour[2]});
+    a.Label("not pressed");
+    a.Op(e_CampOpCollisionPlayerReleased, {kCampPlateCollision});
+    a.OpLabel(e_CampOpJumpIfFalse, {}, "not released");
+    SendEvent(a, {kGeneratorColourEvent, kCampSteamId, kCampSteamColour[0], kCampSteamColour[1], kCampSteamColour[2]});
+    a.Label("not released");
+    a.EndObject();
     return a.Finish(out) && out.Validate();
+}
+
+// The plate: a drawn slab of the crate's material and its hull, the polygon collision script volume.
+CMeshFileWriter PlateMesh(bool bSwapped)
+{
+    const float h = kCampPlateHalf, y = kCampPlateHeight / 2;
+    const float c[3] = {0.0f, y, 0.0f}, e[3] = {h, y, h};
+    CMeshFileWriter w;
+    w.Header(c, std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]), e, 1);
+    w.NodeNames({"plate"}, {-1});
+    w.BoneNames({"plate"});
+    w.BindBlock({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}, {{0, 0, 0}});
+    w.MaterialPaths({{"crate", kCrateFolder}});
+    w.SubMesh(MeshSamples::QuadSubMesh(MeshSamples::BoxQuads(c, e), 0, 2.0f * h, 1.0f, bSwapped));
+    std::vector<MeshSamples::SVertex> corners;
+    for (const float* k : MeshSamples::kBoxCorners)
+        corners.push_back({c[0] + k[0] * e[0], c[1] + k[1] * e[1], c[2] + k[2] * e[2]});
+    std::vector<MeshSamples::SQuad> faces;
+    for (const uint16_t* f : MeshSamples::kBoxFaces)
+        faces.push_back({f[0], f[1], f[2], f[3]});
+    MeshSamples::AddQuadNode(w, 0, "poly_col_script_plate", corners, faces);
+    w.End();
+    return w;
+}
+
+bool WriteCampPlate(const std::filesystem::path& root)
+{
+    bool bOk = true;
+    std::error_code error;
+    std::filesystem::create_directories(root / kCampPlateFolder, error);
+    const std::string sBase = (root / kCampPlateMesh).replace_extension().string();
+    for (const bool bSwapped : {true, false})
+    {
+        const std::string sPath = sBase + (bSwapped ? ".p3m" : ".cmh");
+        if (!PlateMesh(bSwapped).Save(sPath.c_str()))
+        {
+            std::fprintf(stderr, "sample data: cannot write the plate's mesh (%s)\n", sPath.c_str());
+            bOk = false;
+        }
+    }
+    SPlacedMesh plate;
+    plate.sMesh = kCampPlateMesh;
+    std::copy(kCampPlatePosition, kCampPlatePosition + 3, plate.aPosition);
+    plate.aNodeScripts = {int32_t(kCampPlateCollision)}; // its one node
+    const std::string sPlaced = (root / kCampPlacedMeshes).string();
+    if (!WritePlacedMeshes(sPlaced.c_str(), {plate}))
+    {
+        std::fprintf(stderr, "sample data: cannot write the placed-mesh file (%s)\n", sPlaced.c_str());
+        bOk = false;
+    }
+    return bOk;
 }
 } // namespace
 
@@ -118,6 +192,6 @@ bool WriteCampWell(const std::filesystem::path& root)
         std::fprintf(stderr, "sample data: cannot write the level script (%s)\n", sScript.c_str());
         bOk = false;
     }
-    return bOk;
+    return WriteCampPlate(root) && bOk;
 }
 } // namespace SampleData

@@ -46,7 +46,22 @@ inline constexpr uint32_t kLeakingTankLife = 400;
 inline constexpr float kCampGasTankPosition[3] = {-1700.0f, 0.0f, -500.0f};
 inline constexpr float kCampLeakingTankPosition[3] = {-1700.0f, 0.0f, -300.0f};
 
-// Writes the camp's light file and script program under root; false (with a line on the standard error
-// stream) when a file cannot be written.
+// A pressure plate the camp's level places by its placed-mesh file, between the well and the gas tanks, away
+// from the spawn and the walkers' ways: a low drawn slab whose one CPU-mesh node, its hull, is a polygon
+// collision script volume naming the script's trigger collision 0. A player stepping on it presses the
+// collision, and the script turns the steam vent's puffs red; stepping off releases it, and the steam turns
+// grey again.
+inline constexpr const char* kCampPlacedMeshes = "Raids/Camp/Camp/save.msv"; // "<level>.msv"
+inline constexpr const char* kCampPlateFolder = "ObjetCommun/Objects/Props/Plate/";
+inline constexpr const char* kCampPlateMesh = "ObjetCommun/Objects/Props/Plate/Plate.cmh";
+inline constexpr float kCampPlatePosition[3] = {-1450.0f, 0.0f, -900.0f};
+inline constexpr float kCampPlateHalf = 60.0f;   // half its side, along x and z
+inline constexpr float kCampPlateHeight = 3.0f;  // its top above the floor
+inline constexpr uint32_t kCampPlateCollision = 0; // the script's trigger collision it names
+inline constexpr uint32_t kCampSteamColour[3] = {235, 235, 240};
+inline constexpr uint32_t kCampSteamPressedColour[3] = {235, 70, 40};
+
+// Writes the camp's light file, script program, the plate's meshes and the placed-mesh file under root;
+// false (with a line on the standard error stream) when a file cannot be written.
 bool WriteCampWell(const std::filesystem::path& root);
 } // namespace SampleData

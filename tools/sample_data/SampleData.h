@@ -23,6 +23,10 @@
 //   Raids/Camp/Camp/save.xml.lit, save.zsc                       the camp's static light at the well's id
 //                                                                  and its script program, which types that
 //                                                                  slot as a water source (CampWell.h)
+//   Raids/Camp/Camp/save.msv                                     the camp's placed meshes: the pressure
+//                                                                  plate, its hull naming the script's
+//                                                                  trigger collision 0
+//   ObjetCommun/Objects/Props/Plate/Plate.p3m, .cmh              the plate's mesh (CampWell.h)
 //   ObjetCommun/Objects/Props/EauPuit/Compiled/EauPuit.p3m, .cmh,
 //     EauPuit.mat, mocapEauPuit.big                                the well's mesh and level animation
 //   ObjetCommun/Blocks/Ground/Ground.p3m, .cmh, .lod,

@@ -1,0 +1,214 @@
+#include "game/levels/instances/LevelPlacedMeshes.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/foundation/debug/Log.h"
+#include "engine/render/frame/handoff/LevelRenderList.h"
+#include "engine/scene/contact/WorldQuery.h"
+#include "engine/scene/mesh/CpuMesh.h"
+#include "engine/scene/mesh/MeshTable.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/levels/instances/MorvaInstanceTable.h"
+#include "game/levels/level/LevelContent.h"
+
+namespace
+{
+constexpr float kCellLookupLift = 10.0f; // its cell and floor are looked up this far above its place
+constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+
+// The level's meshes own their instances: the world's end only takes them out.
+class CPlacedMeshInstance final : public CMorvaInstance
+{
+public:
+    bool IsOwnedByWorld() const override { return false; }
+};
+
+std::unique_ptr<CLevelPlacedMeshes> s_pPlacedMeshes; // main thread
+
+bool ReadLine(const std::string& sLine, SPlacedMesh* pOut)
+{
+    std::istringstream in(sLine);
+    int32_t nNodes = -1;
+    if (!(in >> pOut->sMesh >> pOut->aPosition[0] >> pOut->aPosition[1] >> pOut->aPosition[2] >> pOut->fTurnDegrees >>
+          nNodes))
+        return false;
+    if (nNodes < 0 || nNodes > kPlacedMeshNodesMax)
+        return false;
+    for (float f : pOut->aPosition)
+        if (!std::isfinite(f))
+            return false;
+    if (!std::isfinite(pOut->fTurnDegrees))
+        return false;
+    pOut->aNodeScripts.assign(size_t(nNodes), -1);
+    for (int32_t& nId : pOut->aNodeScripts)
+        if (!(in >> nId) || nId < -1)
+            return false;
+    std::string sRest;
+    return !(in >> sRest); // nothing after the ids
+}
+} // namespace
+
+bool ReadPlacedMeshes(const char* pPath, std::vector<SPlacedMesh>* pOut)
+{
+    if (!pOut)
+        return false;
+    pOut->clear();
+    std::ifstream file(pPath ? pPath : "", std::ios::binary);
+    if (!file)
+    {
+        LogPrintf("Placed meshes: %s does not open\n", pPath ? pPath : "");
+        return false;
+    }
+    std::string sLine;
+    int32_t nLine = 0;
+    while (std::getline(file, sLine))
+    {
+        ++nLine;
+        if (!sLine.empty() && sLine.back() == '\r')
+            sLine.pop_back();
+        if (sLine.find_first_not_of(" \t") == std::string::npos || sLine[sLine.find_first_not_of(" \t")] == '#')
+            continue;
+        if (int32_t(pOut->size()) >= kPlacedMeshesMax)
+        {
+            LogPrintf("Placed meshes: %s places more than %d meshes, the rest from line %d are left\n", pPath,
+                      kPlacedMeshesMax, nLine);
+            break;
+        }
+        SPlacedMesh mesh;
+        if (!ReadLine(sLine, &mesh))
+        {
+            LogPrintf("Placed meshes: %s line %d does not read, skipped\n", pPath, nLine);
+            continue;
+        }
+        pOut->push_back(std::move(mesh));
+    }
+    return true;
+}
+
+bool WritePlacedMeshes(const char* pPath, const std::vector<SPlacedMesh>& meshes)
+{
+    std::ofstream file(pPath ? pPath : "", std::ios::binary | std::ios::trunc);
+    if (!file)
+        return false;
+    file << "# mesh x y z turn nodes script-ids...\n";
+    for (const SPlacedMesh& mesh : meshes)
+    {
+        file << mesh.sMesh << ' ' << mesh.aPosition[0] << ' ' << mesh.aPosition[1] << ' ' << mesh.aPosition[2] << ' '
+             << mesh.fTurnDegrees << ' ' << mesh.aNodeScripts.size();
+        for (int32_t nId : mesh.aNodeScripts)
+            file << ' ' << nId;
+        file << '\n';
+    }
+    return bool(file);
+}
+
+struct CLevelPlacedMeshes::SEntry
+{
+    CPlacedMeshInstance instance;
+    std::vector<int32_t> aNodeScripts; // the instance's per-node script volume ids point here
+    CKelvarWorld* pWorld = nullptr;    // the world it joined
+};
+
+CLevelPlacedMeshes::CLevelPlacedMeshes() = default;
+
+CLevelPlacedMeshes::~CLevelPlacedMeshes()
+{
+    Release();
+}
+
+int32_t CLevelPlacedMeshes::Load(const char* pLevelPath)
+{
+    Release();
+    char path[1024];
+    if (!pLevelPath || !MakeLevelSidePath(path, sizeof(path), pLevelPath, kPlacedMeshesExtension))
+        return 0;
+    if (!std::ifstream(path).good())
+        return 0; // a level without placed meshes
+    std::vector<SPlacedMesh> meshes;
+    if (!ReadPlacedMeshes(path, &meshes))
+        return 0;
+    for (const SPlacedMesh& mesh : meshes)
+    {
+        auto pEntry = std::make_unique<SEntry>();
+        CMorvaInstance& instance = pEntry->instance;
+        if (!CMorvaInstanceTable::LoadOwnedInstance(&instance, mesh.sMesh.c_str(), 0, 0) || instance.m_nMesh < 0)
+        {
+            LogPrintf("Placed meshes: %s does not load, not placed\n", mesh.sMesh.c_str());
+            continue;
+        }
+        const int32_t hCpu = MeshGetCpuMesh(instance.m_nMesh);
+        const size_t nNodes = hCpu >= 0 ? size_t(CpuMeshGetNodeCount(hCpu)) : 0;
+        if (!mesh.aNodeScripts.empty() && mesh.aNodeScripts.size() != nNodes)
+        {
+            LogPrintf("Placed meshes: %s gives %zu script ids for the %zu nodes of %s, not placed\n", path,
+                      mesh.aNodeScripts.size(), nNodes, mesh.sMesh.c_str());
+            continue;
+        }
+        instance.UseMeshSkeleton();
+        pEntry->aNodeScripts = mesh.aNodeScripts;
+        instance.m_pScriptVolumeIds = pEntry->aNodeScripts.empty() ? nullptr : pEntry->aNodeScripts.data();
+        const float a = mesh.fTurnDegrees * kDegreesToRadians, c = std::cos(a), s = std::sin(a);
+        const float aRows[9] = {c, 0.0f, -s, 0.0f, 1.0f, 0.0f, s, 0.0f, c};
+        std::copy(aRows, aRows + 9, instance.m_aOrientation);
+        std::copy(mesh.aPosition, mesh.aPosition + 3, instance.m_aPosition);
+        std::fill(instance.m_aScale, instance.m_aScale + 3, 1.0f);
+        if (CKelvarWorld* pWorld = g_pKelvarWorld)
+        {
+            pWorld->AddInstance(&instance);
+            pEntry->pWorld = pWorld;
+            // Its cell and floor a little above its place (on the floor itself no floor lies under it).
+            const SVec3 vLookup(mesh.aPosition[0], mesh.aPosition[1] + kCellLookupLift, mesh.aPosition[2]);
+            instance.m_vPosition = vLookup;
+            pWorld->LinkPlacedInstance(&instance, &vLookup);
+        }
+        instance.m_vPosition = SVec3(mesh.aPosition[0], mesh.aPosition[1], mesh.aPosition[2]);
+        instance.m_nBuildFrame = -1;
+        instance.m_nBoundsFrame = -2;
+        if (CLevelRenderList* pList = CLevelRenderList::Get())
+            pList->Add(&instance);
+        m_aEntries.push_back(std::move(pEntry));
+    }
+    LogPrintf("Placed meshes: %s places %d of %zu meshes\n", path, GetCount(), meshes.size());
+    return GetCount();
+}
+
+void CLevelPlacedMeshes::Release()
+{
+    for (std::unique_ptr<SEntry>& pEntry : m_aEntries)
+    {
+        CMorvaInstance& instance = pEntry->instance;
+        if (CLevelRenderList* pList = CLevelRenderList::Get())
+            pList->Remove(&instance);
+        if (pEntry->pWorld && pEntry->pWorld == g_pKelvarWorld)
+        {
+            pEntry->pWorld->UnlinkPlacedInstance(&instance);
+            pEntry->pWorld->ReleaseInstance(&instance);
+        }
+        instance.m_pScriptVolumeIds = nullptr;
+    }
+    m_aEntries.clear();
+}
+
+CMorvaInstance* CLevelPlacedMeshes::GetAt(int32_t n) const
+{
+    return n >= 0 && n < GetCount() ? &m_aEntries[size_t(n)]->instance : nullptr;
+}
+
+CLevelPlacedMeshes& CLevelPlacedMeshes::Create()
+{
+    s_pPlacedMeshes = std::make_unique<CLevelPlacedMeshes>();
+    return *s_pPlacedMeshes;
+}
+
+void CLevelPlacedMeshes::Destroy()
+{
+    s_pPlacedMeshes.reset();
+}
+
+CLevelPlacedMeshes* CLevelPlacedMeshes::Get()
+{
+    return s_pPlacedMeshes.get();
+}
