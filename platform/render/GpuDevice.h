@@ -242,6 +242,10 @@ struct SDeviceTestHooks
     // second thread arrive while the first is inside).
     void (*m_pfnInsideCall)(void* pUser) = nullptr;
     void* m_pInsideCallUser = nullptr;
+    // Called on the OpenGL device's context thread at each frame's end (the present's read-back, or its
+    // show in the window), after that frame's OpenGL calls (tests count that thread's allocations by frame).
+    void (*m_pfnContextFrameEnd)(void* pUser) = nullptr;
+    void* m_pContextFrameEndUser = nullptr;
 };
 SDeviceTestHooks& DeviceTestHooks();
 void ResetDeviceTestHooks();

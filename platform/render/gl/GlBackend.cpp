@@ -161,6 +161,13 @@ private:
     void ReadBack(CTextureMem* pTexture, uint32_t sub, uint8_t* pOut);
     void RunDraw(const SPipelineState& s, const SDrawCall& c);
     void ApplyStates(const SPipelineState& s, bool bStencil);
+    // A presented frame's OpenGL calls are all made: its streamed bytes are fenced, and the test hook called.
+    void FrameEnded()
+    {
+        m_Stream.Mark();
+        if (const SDeviceTestHooks& h = DeviceTestHooks(); h.m_pfnContextFrameEnd)
+            h.m_pfnContextFrameEnd(h.m_pContextFrameEndUser);
+    }
 
     CDeviceCore* m_pCore;
     CGlThread m_Thread;
@@ -613,7 +620,7 @@ bool CGlBackend::ReadTexture(CTextureMem* t, uint32_t* pOut, size_t n)
         return false;
     bool ok = false;
     m_Thread.Call([&] {
-        m_Stream.Mark(); // a frame's end when headless
+        FrameEnded(); // when headless
         const GLuint name = Texture(t);
         if (!name)
             return;
@@ -631,7 +638,7 @@ void CGlBackend::ShowInWindow(CTextureMem* pBack, uint32_t syncInterval)
     // One frame in flight: the thread drawing frames never runs more than one frame ahead of the window.
     m_Thread.WaitFor(m_nPreviousShow);
     m_nPreviousShow = m_Thread.Post([this, ref = TRef<CTextureMem>(pBack), syncInterval] {
-        m_Stream.Mark(); // the frame's end
+        FrameEnded();
         FramebufferKey key{};
         key[0] = Texture(ref.get());
         if (key[0] && !m_Thread.WindowContext()->Show(Framebuffer(key), ref->m_Desc.m_nWidth,

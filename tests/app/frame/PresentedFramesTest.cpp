@@ -302,9 +302,26 @@ TEST_F(PresentedFramesTest, TheCampShowsItsLitGroundOnTheOpenGLDevice)
 // played as the run script plays it (the camp's walkers fight the player, the stage's hints cycle, the
 // tutorials open): once the level has faded in, the first player has spawned and the camp has run a while,
 // 45 frames make no heap allocation on the main thread (the game's update, the frame's build, the network
-// tick, the hits sent) nor on the rendering thread (the frame's draw); everything they need has grown and is
+// tick, the hits sent), on the rendering thread (the frame's draw) nor, on the OpenGL device, on its context
+// thread (the OpenGL calls, the driver's own operator new with them); everything they need has grown and is
 // reused.
 std::atomic<bool> s_bCountCampRendering{false};
+// The context thread counts from one frame's end to another, and leaves its count here when it stops.
+std::atomic<bool> s_bContextThreadCounted{false};
+std::atomic<uint64_t> s_nContextThreadAllocations{0};
+
+void CountOnTheContextThread(void*)
+{
+    const bool bCount = s_bCountCampRendering.load(std::memory_order_acquire);
+    if (testalloc::t_bCountAllocations && !bCount)
+    {
+        s_nContextThreadAllocations.store(testalloc::t_nCountedAllocations);
+        s_bContextThreadCounted.store(true, std::memory_order_release);
+    }
+    else if (bCount && !testalloc::t_bCountAllocations)
+        testalloc::t_nCountedAllocations = 0;
+    testalloc::t_bCountAllocations = bCount;
+}
 
 // Brings up to two of the camp's walkers beside the player and sets them on him (sticky aggro toward him,
 // gameplay message 30), as the camp's roaming wave comes at him a minute into the run script's play.
@@ -355,6 +372,8 @@ TEST_P(CampFrameAllocationTest, SteadyCampFramesAllocateNothingOnTheGameThreads)
             testalloc::t_bCountAllocations = s_bCountCampRendering.load(std::memory_order_acquire);
         },
         nullptr);
+    s_bContextThreadCounted.store(false);
+    Gpu::DeviceTestHooks().m_pfnContextFrameEnd = &CountOnTheContextThread;
     // The walkers strike about every 1.4 s: the count spans one round of blows at least, and two rounds of
     // both walkers leave the player standing. By the count every sound of the fight has played a few times
     // (its samples are bound to a source of the audio library, which takes memory the first time).
@@ -409,9 +428,12 @@ TEST_P(CampFrameAllocationTest, SteadyCampFramesAllocateNothingOnTheGameThreads)
             nBinds = SourceBinds(game) - nBindsAtStart;
             s_bCountCampRendering.store(false, std::memory_order_release);
         }
-        else if (nInPlay == kSteadyAfter + kCounted + 3)
+        else if (nInPlay >= kSteadyAfter + kCounted + 3 && nAllAtEnd == 0 &&
+                 (sDevice != "gl" || s_bContextThreadCounted.load(std::memory_order_acquire) ||
+                  nInPlay >= kSteadyAfter + kCounted + 30))
         {
-            // Two frames drawn since the count ended: the rendering thread has stopped counting.
+            // Two frames drawn since the count ended: the rendering thread has stopped counting, and the
+            // context thread once it has ended a frame since.
             nAllAtEnd = testalloc::g_nAllAllocationsCounted.load();
             bCounted = game.GetFrameCount() > nDrawnAtStart;
             game.RequestQuit();
@@ -420,6 +442,7 @@ TEST_P(CampFrameAllocationTest, SteadyCampFramesAllocateNothingOnTheGameThreads)
     const int nExit = GameMain(m_startup);
     testalloc::t_bCountAllocations = false;
     CRenderingThread::SetDrawHook(nullptr, nullptr);
+    Gpu::DeviceTestHooks().m_pfnContextFrameEnd = nullptr;
     s_bCountCampRendering.store(false);
     ASSERT_EQ(nExit, 0);
     ASSERT_TRUE(bCounted) << "the camp was not in play for " << kSteadyAfter + kCounted << " frames";
@@ -431,13 +454,14 @@ TEST_P(CampFrameAllocationTest, SteadyCampFramesAllocateNothingOnTheGameThreads)
     // the only allocation the main thread is allowed, one per bind.
     EXPECT_EQ(nMainThread, nBinds) << "heap allocations on the main thread in " << kCounted
                                    << " camp frames, beyond the audio library's " << nBinds << " sample binds";
-    // The rendering thread's own work is counted on the memory device. On OpenGL the count would take in the
-    // driver's as well: a software driver compiles a state's program the first time it is drawn (a walker or
-    // a smoke puff coming into view), on this thread and through the same heap.
-    if (sDevice != "gl")
+    const uint64_t nContextThread = sDevice == "gl" ? s_nContextThreadAllocations.load() : 0;
+    EXPECT_EQ(nAllAtEnd - nAllAtStart - nMainThread - nContextThread, 0u)
+        << "heap allocations on the rendering thread in " << kCounted << " camp frames";
+    if (sDevice == "gl")
     {
-        EXPECT_EQ(nAllAtEnd - nAllAtStart - nMainThread, 0u)
-            << "heap allocations on the rendering thread in " << kCounted << " camp frames";
+        ASSERT_TRUE(s_bContextThreadCounted.load()) << "the context thread ended no frame after the count";
+        EXPECT_EQ(nContextThread, 0u) << "heap allocations on the OpenGL context thread in " << kCounted
+                                      << " camp frames";
     }
 }
 
