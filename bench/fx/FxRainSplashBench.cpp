@@ -108,13 +108,17 @@ void BM_HoleStateWrite(benchmark::State& state)
 }
 BENCHMARK(BM_HoleStateWrite);
 
-// Reference: a copy of the same bytes.
+// Reference: a copy of the same bytes. Both ends are handed to the optimiser as escaping, or it sees that
+// nothing reads the target and copies nothing.
 void BM_HoleStateMemcpy(benchmark::State& state)
 {
     static SHoleRenderState source, target;
+    SHoleRenderState *pSource = &source, *pTarget = &target;
     for (auto _ : state)
     {
-        std::memcpy(&target, &source, sizeof(target));
+        benchmark::DoNotOptimize(pSource);
+        std::memcpy(pTarget, pSource, sizeof(target));
+        benchmark::DoNotOptimize(pTarget);
         benchmark::ClobberMemory();
     }
 }
