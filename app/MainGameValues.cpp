@@ -13,6 +13,7 @@
 #include "game/fx/water/FxWaterSplash.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/RaidInfo.h"
+#include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "game/entities/session/GameSession.h"
@@ -34,6 +35,11 @@ namespace
 {
 constexpr int32_t kSessionStatePlay = 2;
 constexpr int32_t kEveryPlayer = 255; // a quest session for the whole local party
+// The developer switches the game layer reads, as entries of the debug menu: the world-item listing in
+// the log, and the option byte (its bit 0x08 keeps placed followers from testing script volumes).
+constexpr const char* kDebugListingLabel = "DEBUG LISTING";
+constexpr const char* kOptionByteLabel = "GAME OPTION BYTE";
+constexpr int32_t kOptionByteStep = 0x08;
 
 class CMainGameValues : public IMainGameValues
 {
@@ -70,6 +76,17 @@ public:
             pGame->ShowStartMenuError(int32_t(nTextId), 1, 1);
     }
     bool IsNetworkDebugDisplay() const override { return GetDebugKeyState().bNetworkDebug; }
+    bool IsDebugListing() const override { return m_nDebugListing != 0; }
+    uint8_t GetOptionByte() const override { return uint8_t(m_nOptionByte & 0xFF); }
+    // The switches go in the debug menu once; the menu keeps their addresses for the process.
+    void RegisterDeveloperSwitches()
+    {
+        if (m_bSwitchesRegistered)
+            return;
+        m_bSwitchesRegistered = true;
+        GetDebugMenu().AddToggle(&m_nDebugListing, kDebugListingLabel, 1, false);
+        GetDebugMenu().AddToggle(&m_nOptionByte, kOptionByteLabel, kOptionByteStep, true);
+    }
     int32_t GetState() const override
     {
         const CMainGame* pGame = GetMainGame();
@@ -147,6 +164,11 @@ public:
         if (CMainGame* pGame = GetMainGame())
             pGame->OpenPauseMenu();
     }
+
+private:
+    int32_t m_nDebugListing = 0;
+    int32_t m_nOptionByte = 0;
+    bool m_bSwitchesRegistered = false;
 };
 CMainGameValues s_Values; // main thread
 } // namespace
@@ -154,6 +176,7 @@ CMainGameValues s_Values; // main thread
 void InstallMainGameValues()
 {
     SetMainGameValues(&s_Values);
+    s_Values.RegisterDeveloperSwitches();
     CMenuUpgrade::SShellHooks pause;
     pause.pfnReturnToPlay = [] {
         if (CMainGame* pGame = GetMainGame())

@@ -26,7 +26,7 @@ public:
     // Speed of the instance's own playback clock.
     virtual void SetAnimSpeed(float fSpeed) = 0;
     // Index of the player whose character this is; -1 for other instances.
-    virtual int32_t GetPlayerIndex() const { return -1; }
+    virtual int32_t GetPlayerIndex() const = 0;
     // Puts the instance at the point and links it into the world there.
     virtual void PlaceAt(const SVec3& vPosition) = 0;
     // One frame of the instance alone: animation, skeleton and drawing.
@@ -43,6 +43,7 @@ public:
     }
     CAnimPlayer* GetAnimPlayer() override { return m_pPlayer; }
     void SetAnimSpeed(float fSpeed) override;
+    int32_t GetPlayerIndex() const override { return -1; } // a world instance is no player's character
     void PlaceAt(const SVec3& vPosition) override;
     void RunFrame(float fDt) override;
 

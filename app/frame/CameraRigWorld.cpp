@@ -81,6 +81,8 @@ public:
         return g_pGameLevel && g_pGameLevel->FindZoneAt(vPosition, nullptr, nullptr, nullptr);
     }
     bool IsPeerZeroOrAloneAndRunning() const override { return ::IsPeerZeroOrAloneAndRunning(); }
+    bool IsZoomJustPressed() const override { return IsPadZoomJustPressed(); }
+    void ProjectToScreen(const SVec3& vPoint, float* pOut2) const override { ProjectToCameraScreen(vPoint, pOut2); }
 
 private:
     static constexpr SVec3 kNoFacing{1.0f, 0.0f, 0.0f};

@@ -328,18 +328,18 @@ uint32_t CSubtitlePlayer::AlphaAt(const SSubtitle& s, float fElapsed)
     return a > 0.0f ? uint32_t(std::min(a, 255.0f)) : 0;
 }
 
-int32_t ISubtitleText::GetTextId(const char* pName)
+int32_t CTableSubtitleText::GetTextId(const char* pName)
 {
     return CTextTable::GetTextId(pName);
 }
 
-const GlyphCode* ISubtitleText::GetText(int32_t nTextId)
+const GlyphCode* CTableSubtitleText::GetText(int32_t nTextId)
 {
     return CTextTable::GetText(nTextId);
 }
 
-void ISubtitleText::DrawText(float x, float y, int32_t nTextId, uint32_t nFontId, float fSize, uint32_t nColour,
-                             uint32_t nSecondColour, float fFactor, const int32_t* pFlags4)
+void CTableSubtitleText::DrawText(float x, float y, int32_t nTextId, uint32_t nFontId, float fSize, uint32_t nColour,
+                                  uint32_t nSecondColour, float fFactor, const int32_t* pFlags4)
 {
     GetDrawInterface().DrawTextAligned(x, y, e_TextAlignCentre, GetText(nTextId), nFontId, fSize, nColour, fFactor,
                                        nSecondColour, SEIHM_TextParams::FromFlags(pFlags4));

@@ -22,14 +22,24 @@ class ISubtitleText
 public:
     virtual ~ISubtitleText() = default;
     // The text id of a text-id name, -1 when the tables lack it.
-    virtual int32_t GetTextId(const char* pName);
+    virtual int32_t GetTextId(const char* pName) = 0;
     // The glyph text of a text id, null when there is none.
-    virtual const GlyphCode* GetText(int32_t nTextId);
+    virtual const GlyphCode* GetText(int32_t nTextId) = 0;
     // Draws the text of the id in the interface's coordinates (1920 x 1080 layout), centred on x with its
     // top at y, with an outline of the second colour whose width is the factor; the four flags are the
     // font's further parameters (SEIHM_TextParams::FromFlags).
     virtual void DrawText(float x, float y, int32_t nTextId, uint32_t nFontId, float fSize, uint32_t nColour,
-                          uint32_t nSecondColour, float fFactor, const int32_t* pFlags4);
+                          uint32_t nSecondColour, float fFactor, const int32_t* pFlags4) = 0;
+};
+
+// The game's text tables and the menu framework's text drawing.
+class CTableSubtitleText : public ISubtitleText
+{
+public:
+    int32_t GetTextId(const char* pName) override;
+    const GlyphCode* GetText(int32_t nTextId) override;
+    void DrawText(float x, float y, int32_t nTextId, uint32_t nFontId, float fSize, uint32_t nColour,
+                  uint32_t nSecondColour, float fFactor, const int32_t* pFlags4) override;
 };
 
 struct SSubtitle
@@ -95,7 +105,7 @@ private:
     float m_fElapsed = 0.0f;     // seconds since the start
     uint8_t m_bHasSubtitles = 0;
     uint8_t m_bTrackStarted = 0; // music slot 0 was started and not stopped yet
-    ISubtitleText m_DefaultText;
+    CTableSubtitleText m_DefaultText;
     ISubtitleText* m_pText = nullptr;
 };
 

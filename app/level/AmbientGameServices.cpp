@@ -1,6 +1,7 @@
 #include "app/level/AmbientGameServices.h"
 
 #include "engine/media/sound/GameSoundPlayer.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/levels/level/GameLevel.h"
 #include "game/levels/level/HeatMaps.h"
@@ -93,4 +94,12 @@ std::unique_ptr<CAmbientSounds> CreateLevelAmbientSounds(const CGameDataXML* pDa
         for (const CGameLevel::SSoundEnvironmentZone& zone : pLevel->GetSoundEnvironmentZones())
             pAmbience->AddEnvironmentRule(zone.nSoundEnvironment, zone.nHeatMap);
     return pAmbience;
+}
+
+bool CAmbientGameServices::GetListenerPosition(float* pOut3) const
+{
+    if (!CKelvarCamera::GetActiveCamera(0))
+        return false;
+    CKelvarCamera::GetPosition(0, pOut3);
+    return true;
 }

@@ -22,6 +22,8 @@ public:
     int32_t FindEnvironmentByName(const char* pName) const override;
     float GetAmbientNightFactor() const override;
     int32_t GetHeatMapValue(int32_t nMap, int32_t nColumn, int32_t nRow) const override;
+    // Camera slot 0's position; false while no camera is active there.
+    bool GetListenerPosition(float* pOut3) const override;
 
     GameSoundHandle StartGameSound(const SGameSoundStart& start) override;
     bool IsSoundOn() const override;

@@ -36,14 +36,6 @@ SAssetsEnvironment g_aAssetsEnvironments[] = {
 };
 } // namespace
 
-bool IAmbientServices::GetListenerPosition(float* pOut3) const
-{
-    if (!CKelvarCamera::GetActiveCamera(0))
-        return false;
-    CKelvarCamera::GetPosition(0, pOut3);
-    return true;
-}
-
 CAmbientSounds* GetAmbientSounds() { return g_pAmbientSounds; }
 
 CAmbientSounds::CAmbientSounds(std::unique_ptr<IAmbientServices> pServices, const CGameLevel* pSectors)

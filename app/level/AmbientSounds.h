@@ -39,21 +39,46 @@ struct SSoundEnvironment
 
 using AmbientSoundHandle = GameSoundHandle; // 0 = none
 
-// The ambience's view of the game: its playback is the game's sound player (defaults silent).
+// The ambience's view of the game: its playback is the game's sound player.
 class IAmbientServices : public IGameSoundPlayer
 {
 public:
     // The database's sound environment records.
-    virtual int32_t GetEnvironmentCount() const { return 0; }
-    virtual const SSoundEnvironment* GetEnvironment(int32_t /*nIndex*/) const { return nullptr; }
+    virtual int32_t GetEnvironmentCount() const = 0;
+    virtual const SSoundEnvironment* GetEnvironment(int32_t nIndex) const = 0;
     // Index of a database object by name, -1 when absent.
-    virtual int32_t FindEnvironmentByName(const char* /*pName*/) const { return -1; }
+    virtual int32_t FindEnvironmentByName(const char* pName) const = 0;
     // 0 by day, 1 at night.
-    virtual float GetAmbientNightFactor() const { return 0.0f; }
+    virtual float GetAmbientNightFactor() const = 0;
     // The value of a heat map in a sector.
-    virtual int32_t GetHeatMapValue(int32_t /*nMap*/, int32_t /*nColumn*/, int32_t /*nRow*/) const { return 0; }
+    virtual int32_t GetHeatMapValue(int32_t nMap, int32_t nColumn, int32_t nRow) const = 0;
     // Position of the listener (camera slot 0); false when none.
-    virtual bool GetListenerPosition(float* pOut3) const;
+    virtual bool GetListenerPosition(float* pOut3) const = 0;
+};
+
+// The ambience without a game to ask: no environments, day, no heat maps, no listener, and silent.
+class CNoAmbientServices : public IAmbientServices
+{
+public:
+    int32_t GetEnvironmentCount() const override { return 0; }
+    const SSoundEnvironment* GetEnvironment(int32_t) const override { return nullptr; }
+    int32_t FindEnvironmentByName(const char*) const override { return -1; }
+    float GetAmbientNightFactor() const override { return 0.0f; }
+    int32_t GetHeatMapValue(int32_t, int32_t, int32_t) const override { return 0; }
+    bool GetListenerPosition(float*) const override { return false; }
+
+    GameSoundHandle StartGameSound(const SGameSoundStart&) override { return 0; }
+    bool IsSoundOn() const override { return false; }
+    GameSoundHandle PlaySoundWithVolume(int32_t, float, float, float, float* pLength) override
+    {
+        *pLength = 0.0f;
+        return 0;
+    }
+    GameSoundHandle PlaySoundWithSetting(int32_t, float, float, float, float) override { return 0; }
+    void StopSound(GameSoundHandle, float) override {}
+    void SetSoundVolume(GameSoundHandle, float) override {}
+    void SetSoundPan(GameSoundHandle, float) override {}
+    void StopAllGameSounds() override {}
 };
 
 // The sound environment a level's assets file names by its base name (case ignored): "assets_camp.xml"
@@ -128,7 +153,7 @@ private:
     void UpdateRandomSounds(std::vector<SSoundState>& states, float fDt);
     void UpdateLoop(const SSoundEnvironment* pEnv, bool bNight, float fDt);
 
-    IAmbientServices m_DefaultServices;
+    CNoAmbientServices m_DefaultServices;
     std::unique_ptr<IAmbientServices> m_pOwnedServices; // before the states that point into its records
     IAmbientServices* m_pServices;
     const CGameLevel* m_pGameLevel;

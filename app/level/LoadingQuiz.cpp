@@ -16,26 +16,36 @@
 #include "engine/render/device/Display.h"
 #include "engine/render/frame/draw/SpriteBatch.h"
 #include "game/data/database/TextTable.h"
+#include "game/levels/level/GameSounds.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "platform/window/InputPC.h"
 #include "engine/foundation/resources/FontIds.h"
 
 // ---------------------------------------------------------------------------------------------------
-// IQuizServices defaults
+// The loading screen's services
 // ---------------------------------------------------------------------------------------------------
-const GlyphCode* IQuizServices::GetText(int32_t nTextId)
+void CLoadingQuizServices::PlaySound(uint32_t nSoundId, bool bLooped, float fVolume)
+{
+    constexpr float kPitch = 1.0f, kListener = 0.0f;
+    if (bLooped)
+        PlaySoundLooped(int32_t(nSoundId), fVolume, kPitch, kListener);
+    else
+        PlaySoundWithVolume(int32_t(nSoundId), fVolume, kListener, kPitch);
+}
+
+const GlyphCode* CLoadingQuizServices::GetText(int32_t nTextId)
 {
     return CTextTable::GetText(nTextId);
 }
 
-void IQuizServices::DrawTextId(int32_t nTextId, float x, float y, float fSize, uint32_t nColour, bool bCentred)
+void CLoadingQuizServices::DrawTextId(int32_t nTextId, float x, float y, float fSize, uint32_t nColour, bool bCentred)
 {
     const float k = QCM::kLayoutToDesign;
     GetDrawInterface().DrawTextAligned(x * k, y * k, bCentred ? e_TextAlignCentre : e_TextAlignLeft, GetText(nTextId),
                                        kDefaultFontId, fSize * k, nColour);
 }
 
-void IQuizServices::DrawHeading(int32_t nNumber, float x, float y, float fSize, uint32_t nColour)
+void CLoadingQuizServices::DrawHeading(int32_t nNumber, float x, float y, float fSize, uint32_t nColour)
 {
     constexpr size_t kCapacity = 128;
     GlyphCode aText[kCapacity];
@@ -65,7 +75,7 @@ void IQuizServices::DrawHeading(int32_t nNumber, float x, float y, float fSize, 
     GetDrawInterface().DrawTextAligned(x * k, y * k, e_TextAlignLeft, aText, kDefaultFontId, fSize * k, nColour);
 }
 
-void IQuizServices::DrawPicture(int32_t nPicture, float x, float y, float fWidth, float fHeight, float fAngle,
+void CLoadingQuizServices::DrawPicture(int32_t nPicture, float x, float y, float fWidth, float fHeight, float fAngle,
                                 uint32_t nColour)
 {
     // The loading frame resets and draws the batch only while there is a display.
@@ -81,7 +91,7 @@ void IQuizServices::DrawPicture(int32_t nPicture, float x, float y, float fWidth
     pBatch->DrawSprite(x, y, *pSprite, fWidth / fSpriteWidth, fHeight / fSpriteHeight, nColour, fAngle, true, 0);
 }
 
-float IQuizServices::MeasureTextId(int32_t nTextId, float fSize)
+float CLoadingQuizServices::MeasureTextId(int32_t nTextId, float fSize)
 {
     float w = 0.0f, h = 0.0f;
     CEIHM_DrawInterface::MeasureText(GetText(nTextId), kDefaultFontId, fSize, &w, &h);

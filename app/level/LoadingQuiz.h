@@ -28,23 +28,38 @@ public:
     };
 
     virtual ~IQuizServices() = default;
-    virtual void PlaySound(uint32_t /*nSoundId*/, bool /*bLooped*/, float /*fVolume*/) {}
+    // Sound nSoundId, looped or once, unpositioned at the volume given.
+    virtual void PlaySound(uint32_t nSoundId, bool bLooped, float fVolume) = 0;
     // A picture centred at (x, y) of the sprite batch's 960 x 720 screen, fWidth x fHeight in its 1280 x 720
-    // units (1280 spans the screen's width), coloured and turned by the angle (radians). By default the
-    // picture's sprite (GetPictureSprite) is queued on the process-wide sprite batch, which the loading
-    // frame draws; nothing without a display or a batch.
+    // units (1280 spans the screen's width), coloured and turned by the angle (radians).
     virtual void DrawPicture(int32_t nPicture, float x, float y, float fWidth, float fHeight, float fAngle,
-                             uint32_t nColour);
-    // The glyph text of a text id, null when there is none (the text tables by default).
-    virtual const GlyphCode* GetText(int32_t nTextId);
-    // The text of a text id with its top at y; bCentred centres it on x, else it starts at x. By default
-    // through the menu framework's text drawing with the quiz's font, the layout scaled to its design space.
-    virtual void DrawTextId(int32_t nTextId, float x, float y, float fSize, uint32_t nColour, bool bCentred);
+                             uint32_t nColour) = 0;
+    // The glyph text of a text id, null when there is none.
+    virtual const GlyphCode* GetText(int32_t nTextId) = 0;
+    // The text of a text id with its top at y; bCentred centres it on x, else it starts at x.
+    virtual void DrawTextId(int32_t nTextId, float x, float y, float fSize, uint32_t nColour, bool bCentred) = 0;
     // The heading text, its separator (the first code unit of block 0x1020001 when that is a glyph) and
     // the 1-based question number in the font's digits.
-    virtual void DrawHeading(int32_t nNumber, float x, float y, float fSize, uint32_t nColour);
+    virtual void DrawHeading(int32_t nNumber, float x, float y, float fSize, uint32_t nColour) = 0;
     // Width of the text of the id at the size (layout units); 0 without a text.
-    virtual float MeasureTextId(int32_t nTextId, float fSize);
+    virtual float MeasureTextId(int32_t nTextId, float fSize) = 0;
+};
+
+// The loading screen's own answers. Sounds: the game's unpositioned sounds (a looped one through
+// PlaySoundLooped), played from the loading-screen thread, which runs the sound manager's frames while a
+// level loads. Pictures: the picture's sprite (GetPictureSprite) queued on the process-wide sprite batch,
+// which the loading frame draws; nothing without a display or a batch. Texts: the text tables, drawn
+// through the menu framework's text drawing with the quiz's font, the layout scaled to its design space.
+class CLoadingQuizServices : public IQuizServices
+{
+public:
+    void PlaySound(uint32_t nSoundId, bool bLooped, float fVolume) override;
+    void DrawPicture(int32_t nPicture, float x, float y, float fWidth, float fHeight, float fAngle,
+                     uint32_t nColour) override;
+    const GlyphCode* GetText(int32_t nTextId) override;
+    void DrawTextId(int32_t nTextId, float x, float y, float fSize, uint32_t nColour, bool bCentred) override;
+    void DrawHeading(int32_t nNumber, float x, float y, float fSize, uint32_t nColour) override;
+    float MeasureTextId(int32_t nTextId, float fSize) override;
 };
 
 struct SSpriteRecord;
@@ -174,7 +189,7 @@ private:
     bool m_abAnswerKeysDown[4] = {};
     bool m_bAnswerKeysRead = false;
     int32_t m_anPrompts[4] = {};
-    IQuizServices m_DefaultServices;
+    CLoadingQuizServices m_DefaultServices;
     IQuizServices* m_pServices;
 };
 

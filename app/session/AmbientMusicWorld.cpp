@@ -4,6 +4,8 @@
 #include "app/MainGame.h"
 #include "app/level/AmbientSounds.h"
 #include "game/entities/sound/AmbientMusic.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/data/world/SoundEnvironment.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/weather/DayNightCycle.h"
 #include "game/levels/level/CharacterMessage.h"
@@ -70,6 +72,12 @@ public:
             return nLevel;
         const CAmbientSounds* pSounds = GetAmbientSounds();
         return pSounds ? pSounds->GetCurrentEnvironment() : -1;
+    }
+    // The game database's sound environment record (null without the database or past its records).
+    const SSoundEnvironmentRecord* GetSoundEnvironmentRecord(int32_t nIndex) const override
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        return pData ? pData->GetSoundEnvironment(nIndex) : nullptr;
     }
 };
 CAmbientMusicWorld s_World; // main thread

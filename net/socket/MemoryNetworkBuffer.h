@@ -20,6 +20,7 @@ public:
     CMemoryBufferOut();
     void BeginWrite() override;
     uint32_t Write(const void* pSrc, uint32_t n) override;
+    uint32_t Read(void*, uint32_t) override { return 0; } // a sending buffer is never read
     uint32_t GetMessageSize() const override;
     void EndWrite() override;
     bool CanWrite() const override;
@@ -54,6 +55,7 @@ public:
     void BeginRead() override;
     uint32_t GetMessageSize() const override { return m_nLeft; }
     uint32_t Read(void* pDst, uint32_t n) override;
+    uint32_t Write(const void*, uint32_t) override { return 0; } // a receiving buffer is never written
     uint32_t EndRead() override;
     bool ToggleDiscard() override { return m_bDiscard = !m_bDiscard; }
     bool IsBroken() const override { return m_bBroken; }

@@ -34,16 +34,6 @@ uint32_t NetworkBufferLoadU32(const uint8_t* p)
 // ---------------------------------------------------------------------------------------------------------
 // Serialisation helpers
 
-uint32_t INetworkBuffer::Read(void*, uint32_t)
-{
-    return 0;
-}
-
-uint32_t INetworkBuffer::Write(const void*, uint32_t)
-{
-    return 0;
-}
-
 bool INetworkBuffer::ReadExact(void* pDst, uint32_t n)
 {
     if (n == 0)

@@ -49,8 +49,8 @@ public:
     virtual bool ToggleHeaderMode() = 0;
     // n bytes of the current message; n, or 0 when they are not there (receiving) or the buffer does not
     // take them (a receiving buffer is never written, a sending one never read).
-    virtual uint32_t Read(void* pDst, uint32_t n);
-    virtual uint32_t Write(const void* pSrc, uint32_t n);
+    virtual uint32_t Read(void* pDst, uint32_t n) = 0;
+    virtual uint32_t Write(const void* pSrc, uint32_t n) = 0;
 
     // Reads fill their value, or zeros and the read-failure flag when the message has fewer bytes left.
     INetworkBuffer& ReadByte(uint8_t* pValue);
@@ -139,6 +139,7 @@ public:
     void BeginRead() override;
     uint32_t GetMessageSize() const override { return m_nMessageLeft; }
     uint32_t Read(void* pDst, uint32_t n) override;
+    uint32_t Write(const void*, uint32_t) override { return 0; } // a receiving buffer is never written
     uint32_t EndRead() override;
     bool ToggleDiscard() override { return m_bDiscard = !m_bDiscard; }
     bool IsBroken() const override { return m_bBroken; }
@@ -199,6 +200,7 @@ public:
     void BeginWrite() override;
     // Appends to the write half (the caller keeps within GetFreeSpace); n.
     uint32_t Write(const void* pSrc, uint32_t n) override;
+    uint32_t Read(void*, uint32_t) override { return 0; } // a sending buffer is never read
     uint32_t GetMessageSize() const override;
     void EndWrite() override;
     bool CanWrite() const override;

@@ -53,7 +53,7 @@ public:
     virtual int32_t RegisterSocket(ISocket* pOwner) = 0;
     virtual void UnregisterSocket(int32_t nIndex) = 0;
     virtual const void* GetStatusBlock() const = 0;
-    virtual void NoOperation() {}
+    virtual void NoOperation() = 0;
     virtual void GetPeerName(int32_t nIndex, char* pHost, uint32_t nHostSize, char* pAddress, uint32_t nAddressSize) = 0;
     virtual bool CreateStreamFrom(int32_t nOther, int32_t nIndex, uint16_t nPort) = 0;
     virtual bool CreateStream(int32_t nIndex, uint16_t nPort) = 0;
@@ -99,7 +99,7 @@ public:
     virtual uint32_t GetKind(int32_t nIndex) const = 0;
     virtual int32_t GetLastError() const = 0;
     // The last error has been shown: it goes back to 0.
-    virtual void ClearLastError() {}
+    virtual void ClearLastError() = 0;
     virtual const char* GetName() const = 0;
 };
 

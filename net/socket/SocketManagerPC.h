@@ -26,6 +26,8 @@ public:
     int32_t RegisterSocket(ISocket* pOwner) override;
     void UnregisterSocket(int32_t nIndex) override;
     const void* GetStatusBlock() const override { return &m_nLastError; }
+    // A slot of the manager that has nothing to do on any platform.
+    void NoOperation() override {}
     void GetPeerName(int32_t nIndex, char* pHost, uint32_t nHostSize, char* pAddress, uint32_t nAddressSize) override;
     bool CreateStreamFrom(int32_t nOther, int32_t nIndex, uint16_t nPort) override;
     bool CreateStream(int32_t nIndex, uint16_t nPort) override;

@@ -35,6 +35,8 @@ public:
     int32_t RegisterSocket(ISocket* pOwner) override;
     void UnregisterSocket(int32_t nIndex) override;
     const void* GetStatusBlock() const override { return &m_nPollCount; }
+    // A slot of the manager that has nothing to do on any platform.
+    void NoOperation() override {}
     void GetPeerName(int32_t, char*, uint32_t, char*, uint32_t) override {}
     bool CreateStreamFrom(int32_t nOther, int32_t nIndex, uint16_t nPort) override;
     bool CreateStream(int32_t nIndex, uint16_t nPort) override;
@@ -71,6 +73,8 @@ public:
     uint32_t GetState(int32_t nIndex) const override;
     uint32_t GetKind(int32_t nIndex) const override;
     int32_t GetLastError() const override { return 0; }
+    // The relay reports its failures through its session callbacks and keeps no last error to clear.
+    void ClearLastError() override {}
     const char* GetName() const override { return "SocketManagerSteam"; }
 
     // The session-request callback (a user not connected yet asks for a session).

@@ -97,6 +97,7 @@ extern "C" {
 #include "game/npc/description/NpcDescribedComponents.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/npc/rewards/AlienTransform.h"
+#include "tests/game/levels/level/RaidLoaderServicesBase.h"
 
 namespace
 {
@@ -652,7 +653,7 @@ TEST_F(SampleDataTest, RaidListNamesTheCampAsTheBaseRaidAndTheMenuLevel)
 }
 
 // What the camp's raid descriptions set, read as the game reads them.
-class CRecordedRaidSettings : public IRaidLoaderServices
+class CRecordedRaidSettings : public CRaidLoaderServicesBase
 {
 public:
     void SetDayTime(int32_t nHoursMinutes, bool bCycling, float) override

@@ -3,6 +3,7 @@
 #include "ui/hud/HudQuestTracker.h"
 
 #include "ui/hud/HudNotifications.h"
+#include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/debug/Log.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/MenuHud.h"
@@ -25,7 +26,17 @@ CQuestScreens& CQuestScreens::Get()
 
 void CQuestScreens::Install()
 {
+    static bool s_bSwitchRegistered = false;
+    if (!s_bSwitchRegistered)
+        GetDebugMenu().AddToggle(&Get().m_nQuestLogs, kQuestLogsMenuLabel, 1, false);
+    s_bSwitchRegistered = true;
     CGameComponent_QuestTracker::SetScreens(&Get());
+}
+
+void CQuestScreens::RefreshHud()
+{
+    if (CHUDQuestTracker* pTracker = CHUDQuestTracker::Get())
+        pTracker->Flash();
 }
 
 void CQuestScreens::Uninstall()

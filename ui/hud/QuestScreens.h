@@ -29,6 +29,8 @@ public:
     static void Install();
     static void Uninstall();
 
+    // A visible objective progressed (event 321): the HUD tracker flashes again.
+    void RefreshHud() override;
     // An Elite quest ended in failure: the first player's HUD counts down the return to the camp.
     void ShowEndResult(int32_t nResult) override;
     // A new objective of a party of three or more: its line in the notification feed (sound kind 1) once
@@ -46,6 +48,9 @@ public:
     void AddMapPin(int32_t nTriggerId) override;
     void OpenQuestSummary(int32_t nScreen, int32_t nPlayerEntityId, const SQuestTrackerState& state,
                           int32_t nQuestIndex) override;
+    // The developer switch of the quest logs: the debug menu's kQuestLogsMenuLabel entry (off by default).
+    static constexpr const char* kQuestLogsMenuLabel = "QUEST LOGS";
+    bool AreQuestLogsOn() override { return m_nQuestLogs != 0; }
 
     // A conversation's screen: pushed on the menu stack and filled (the dialogue with its text, the
     // selection with the NPC's quests for the player, the briefing with the quest in mode 0). Without the
@@ -69,4 +74,5 @@ private:
     std::vector<int32_t> m_Pins;
     std::vector<SSummary> m_Summaries;
     int32_t m_nShownQuestId = 0;
+    int32_t m_nQuestLogs = 0; // the debug menu keeps its address for the process
 };

@@ -51,8 +51,8 @@ public:
     // A point of the 640 x 480 virtual screen mapped with the 2D layout mode, divided by the display size.
     virtual void MapVirtualPoint(float* pX, float* pY, int32_t nLayoutMode) const = 0;
     // The renderer's 2D zoom and its current value for the fifth semantic (negative: none).
-    virtual float Get2DZoom() const { return 1.0f; }
-    virtual float GetFifthSemanticValue() const { return -1.0f; }
+    virtual float Get2DZoom() const = 0;
+    virtual float GetFifthSemanticValue() const = 0;
     // Opens a command of nVertices vertices and returns where to write them; null when they do not fit.
     virtual SFontVertex* NewCommand(const SFontDrawCommand& desc, int32_t nVertices) = 0;
 };

@@ -20,9 +20,16 @@ struct SStampPair
     uint32_t m_aTime[kStampKinds] = {};
 };
 
+FScriptVolumeDebugLine s_pfnDebugLine = nullptr; // main thread
+
 class CScriptVolumeEvents final : public IScriptVolumeEvents
 {
 public:
+    void DrawDebugLine(const SVec3& vFrom, const SVec3& vTo) override
+    {
+        if (s_pfnDebugLine)
+            s_pfnDebugLine(vFrom, vTo);
+    }
     void PostEvent(int32_t nCode, int32_t nVolumeInstance, int32_t nScriptObject, int32_t nMover) override
     {
         if (nCode >= e_ScriptVolume_Entered && nCode <= e_ScriptVolume_Inside)
@@ -143,6 +150,11 @@ void GroundScriptMessage(int32_t nMessage, int32_t nScriptObject, int32_t nInsta
     }
 }
 } // namespace
+
+void SetScriptVolumeDebugLine(FScriptVolumeDebugLine pfnLine)
+{
+    s_pfnDebugLine = pfnLine;
+}
 
 void InstallScriptVolumeEvents()
 {

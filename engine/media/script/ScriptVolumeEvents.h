@@ -14,10 +14,17 @@
 // The shell installs it at start-up and removes it at shutdown. Main thread only, like the script machine.
 #include <cstdint>
 
+struct SVec3;
+
 constexpr int32_t kScriptVolumeStampPairs = 256; // (volume, instance) pairs with stamps at once
 
 void InstallScriptVolumeEvents();
 void RemoveScriptVolumeEvents();
+
+// While the scene's script-volume debug switch is on, the tracking pass draws each volume's edges through
+// this (the level's debug lines, installed by the game); none installed: the edges are not drawn.
+using FScriptVolumeDebugLine = void (*)(const SVec3& vFrom, const SVec3& vTo);
+void SetScriptVolumeDebugLine(FScriptVolumeDebugLine pfnLine);
 
 // The stamp of a kind (4, 5, 6) of a pair, in hundredths of a second of script time; false when the pair
 // has never been stamped with that kind.

@@ -10,7 +10,7 @@
 
 namespace
 {
-IGameSoundPlayer s_SilentPlayer;
+CSilentGameSoundPlayer s_SilentPlayer;
 IGameSoundPlayer* s_pPlayer = &s_SilentPlayer; // main thread
 
 // The resource a packed id names when it is a loaded sound (type 0).

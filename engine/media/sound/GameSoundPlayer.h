@@ -32,30 +32,42 @@ class IGameSoundPlayer
 public:
     virtual ~IGameSoundPlayer() = default;
     // The core start of every game sound; 0 when nothing plays.
-    virtual GameSoundHandle StartGameSound(const SGameSoundStart& /*start*/) { return 0; }
+    virtual GameSoundHandle StartGameSound(const SGameSoundStart& start) = 0;
     // False while sound effects are switched off (nothing then plays).
-    virtual bool IsSoundOn() const { return false; }
+    virtual bool IsSoundOn() const = 0;
     // Plays once, unpositioned, at half the given volume; the sound's length in seconds goes to pLength.
-    virtual GameSoundHandle PlaySoundWithVolume(int32_t /*nSoundId*/, float /*fVolume*/, float /*fPan*/,
-                                                float /*fSetting*/, float* pLength)
+    virtual GameSoundHandle PlaySoundWithVolume(int32_t nSoundId, float fVolume, float fPan,
+                                                float fSetting, float* pLength) = 0;
+    // Starts the looping voice of a sound, unpositioned: volume 0..1, pan -1..1, the per-voice setting and a
+    // start offset in seconds (-1: the voice's own). The voice plays until stopped.
+    virtual GameSoundHandle PlaySoundWithSetting(int32_t nSoundId, float fVolume, float fPan,
+                                                 float fSetting, float fStartOffset) = 0;
+    // Stops the voice over fFade seconds (0: at once); 0 is ignored.
+    virtual void StopSound(GameSoundHandle nHandle, float fFade) = 0;
+    virtual void SetSoundVolume(GameSoundHandle nHandle, float fVolume) = 0;
+    // Pan clamped to [-1, 1].
+    virtual void SetSoundPan(GameSoundHandle nHandle, float fPan) = 0;
+    // Stops and releases every sound of the default output.
+    virtual void StopAllGameSounds() = 0;
+};
+
+// The player installed while no other is (before start-up, after shutdown, headless tools): sound is off,
+// nothing starts, and stopping or changing a voice has no voice to act on.
+class CSilentGameSoundPlayer : public IGameSoundPlayer
+{
+public:
+    GameSoundHandle StartGameSound(const SGameSoundStart&) override { return 0; }
+    bool IsSoundOn() const override { return false; }
+    GameSoundHandle PlaySoundWithVolume(int32_t, float, float, float, float* pLength) override
     {
         *pLength = 0.0f;
         return 0;
     }
-    // Starts the looping voice of a sound, unpositioned: volume 0..1, pan -1..1, the per-voice setting and a
-    // start offset in seconds (-1: the voice's own). The voice plays until stopped.
-    virtual GameSoundHandle PlaySoundWithSetting(int32_t /*nSoundId*/, float /*fVolume*/, float /*fPan*/,
-                                                 float /*fSetting*/, float /*fStartOffset*/)
-    {
-        return 0;
-    }
-    // Stops the voice over fFade seconds (0: at once); 0 is ignored.
-    virtual void StopSound(GameSoundHandle /*nHandle*/, float /*fFade*/) {}
-    virtual void SetSoundVolume(GameSoundHandle /*nHandle*/, float /*fVolume*/) {}
-    // Pan clamped to [-1, 1].
-    virtual void SetSoundPan(GameSoundHandle /*nHandle*/, float /*fPan*/) {}
-    // Stops and releases every sound of the default output.
-    virtual void StopAllGameSounds() {}
+    GameSoundHandle PlaySoundWithSetting(int32_t, float, float, float, float) override { return 0; }
+    void StopSound(GameSoundHandle, float) override {}
+    void SetSoundVolume(GameSoundHandle, float) override {}
+    void SetSoundPan(GameSoundHandle, float) override {}
+    void StopAllGameSounds() override {}
 };
 
 // The installed player; never null (the silent one when none is installed).

@@ -59,7 +59,7 @@ public:
     virtual void ReleaseTexture(void* pView) = 0;
     // True when the buffers and texture views are the render device's own, so that binding a bitmap may
     // send them.
-    virtual bool MakesDeviceViews() const { return false; }
+    virtual bool MakesDeviceViews() const = 0;
 
     // Compiled shaders: 0, or -101 when the file cannot be used.
     virtual int CreatePixelShaderFromFile(const char* szPath, int nSlot) = 0;
@@ -108,6 +108,7 @@ public:
     void AddMeshDrawCommand(const MeshDrawRecord& record) override;
     uint32_t GetBoxViewMask(const float* pCentre3, const float* pHalfExtents3) override;
     int32_t GetPassFlags() override { return m_nPassFlags; }
+    bool MakesDeviceViews() const override { return false; }  // its buffers are memory, not the device's
     void GetViewCameraPosition(int nView, float* pOut3) override;
 
     // Reading back (the pointers stay valid until Clear).

@@ -46,7 +46,7 @@ public:
     // Stamps the pair with the current time for the kind (EScriptVolumeStamp).
     virtual void Stamp(int32_t nKind, int32_t nScriptObject, int32_t nMover) = 0;
     // Debug drawing of the volumes' polygon edges while the debug switch is on.
-    virtual void DrawDebugLine(const SVec3& vFrom, const SVec3& vTo) {}
+    virtual void DrawDebugLine(const SVec3& vFrom, const SVec3& vTo) = 0;
 };
 
 void SetScriptVolumeEvents(IScriptVolumeEvents* pEvents);

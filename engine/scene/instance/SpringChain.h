@@ -27,11 +27,7 @@ public:
     virtual void SetBoneMatrix(int32_t nBone, const float* pMatrix12) = 0;
     // The bone matrices as one array of 12 floats per bone, with their count, when the instance keeps
     // them so; null otherwise (the chain then asks bone by bone).
-    virtual const float* GetSpringBoneMatrices(int32_t* pCount) const
-    {
-        (void)pCount;
-        return nullptr;
-    }
+    virtual const float* GetSpringBoneMatrices(int32_t* pCount) const = 0;
 };
 
 // What a capsule collider needs of the instance whose bone carries it.

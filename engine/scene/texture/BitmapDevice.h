@@ -30,11 +30,7 @@ public:
     // A texture that the CPU rewrites as a whole (through WriteTarget) and the shaders sample, for bitmap
     // nHandle: only its shader view is set. False (nothing made) when the device refuses.
     virtual bool CreateTexture(int32_t nHandle, int32_t nFormat, int32_t nWidth, int32_t nHeight,
-                               SBitmapTargetViews* pOut)
-    {
-        (void)nHandle, (void)nFormat, (void)nWidth, (void)nHeight, (void)pOut;
-        return false;
-    }
+                               SBitmapTargetViews* pOut) = 0;
     virtual void ReleaseTarget(SBitmapTargetViews* pViews) = 0;
     // The target's texels into pOut (rows nPitch bytes apart, nRows rows); false when it cannot be read.
     virtual bool ReadTarget(const SBitmapTargetViews& views, void* pOut, uint32_t nPitch, int32_t nRows) = 0;

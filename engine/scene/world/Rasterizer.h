@@ -25,28 +25,17 @@ public:
     virtual bool GetCurrentCameraPosition(SVec3* pOut) = 0;
     // Stores view nView (0-3): transposed camera orientation (9 floats), position and projection scales
     // (3 floats each). Indexes of 4 or more are ignored.
-    virtual void SetView(int32_t nView, const float* pOrientation9, const float* pPosition3, const float* pScales3)
-    {
-        (void)nView;
-        (void)pOrientation9;
-        (void)pPosition3;
-        (void)pScales3;
-    }
+    virtual void SetView(int32_t nView, const float* pOrientation9, const float* pPosition3, const float* pScales3) = 0;
     // The 2D screen extents back to 256, 240, 512 and 480.
-    virtual void ResetScreenExtents() {}
+    virtual void ResetScreenExtents() = 0;
     // The frame's views, once the cameras have moved for it: the camera slots' views and projections
     // (CKelvarCamera::UpdateViews) with the views' own frame step (the renderer's culling views).
-    virtual void BuildFrameViews() {}
+    virtual void BuildFrameViews() = 0;
     // Once a frame, after the game's own draws: the renderer submits the level's instances that asked to be
     // drawn and were not yet (the renderer's pass over the level; each through CMorvaInstance::SubmitDraw).
-    virtual void SubmitRequestedDraws() {}
+    virtual void SubmitRequestedDraws() = 0;
     // Viewport size in pixels; false when unknown (the views then take an aspect of 1).
-    virtual bool GetViewportPixelSize(float* pWidth, float* pHeight)
-    {
-        (void)pWidth;
-        (void)pHeight;
-        return false;
-    }
+    virtual bool GetViewportPixelSize(float* pWidth, float* pHeight) = 0;
 };
 
 struct SBatchList;

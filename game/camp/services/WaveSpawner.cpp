@@ -28,7 +28,7 @@
 
 namespace
 {
-IWaveSpawnerServices s_BaseWaveServices;                              // main thread
+CLevelWaveSpawnerServices s_BaseWaveServices;                         // main thread
 IWaveSpawnerServices* s_pWaveServices = &s_BaseWaveServices;          // main thread
 constexpr int32_t kMinRingCandidates = 3; // a ring needs more than this many points
 constexpr int32_t kRingCandidateCapacity = 64;
@@ -50,7 +50,7 @@ bool TargetPosition(int32_t nTarget, float* pOut3)
 
 // ---- services ------------------------------------------------------------------------------------------
 
-int32_t IWaveSpawnerServices::ChooseRing(int32_t nTarget)
+int32_t CLevelWaveSpawnerServices::ChooseRing(int32_t nTarget)
 {
     float aCentre[3];
     CNavMeshManager* pNavigation = GetLevelNavigation();
@@ -64,7 +64,7 @@ int32_t IWaveSpawnerServices::ChooseRing(int32_t nTarget)
     return CGameComponent_WaveSpawner::kMaxRings;
 }
 
-bool IWaveSpawnerServices::PickSpawnPoint(int32_t nTarget, int32_t nRing, float* pOut3)
+bool CLevelWaveSpawnerServices::PickSpawnPoint(int32_t nTarget, int32_t nRing, float* pOut3)
 {
     if (!PickRandomNavPoint(pOut3, nTarget, nRing))
         return false;
@@ -72,14 +72,14 @@ bool IWaveSpawnerServices::PickSpawnPoint(int32_t nTarget, int32_t nRing, float*
     return true;
 }
 
-bool IWaveSpawnerServices::IsNight()
+bool CLevelWaveSpawnerServices::IsNight()
 {
     // A level without the day-and-night clock has no night: night-only entries wait.
     const CDayNightCycle* pCycle = CDayNightCycle::Get();
     return pCycle && pCycle->IsNight();
 }
 
-bool IWaveSpawnerServices::IsTargetUnderground(int32_t nTarget)
+bool CLevelWaveSpawnerServices::IsTargetUnderground(int32_t nTarget)
 {
     float aAt[3];
     if (!TargetPosition(nTarget, aAt))

@@ -18,21 +18,31 @@
 class CNpcDescriptionTable;
 
 // What the wave spawner asks of the level: spawn points around the target, the time of day and the ground.
-// The base uses the level's navigation mesh, the day-and-night clock and the level's underground zones.
+// The level's own answers (CLevelWaveSpawnerServices) use its navigation mesh, the day-and-night clock and
+// its underground zones.
 class IWaveSpawnerServices
 {
 public:
     virtual ~IWaveSpawnerServices() = default;
     // The first distance ring (0..9) whose candidate search around the target finds more than 3 points;
     // 10 when none does.
-    virtual int32_t ChooseRing(int32_t nTarget);
+    virtual int32_t ChooseRing(int32_t nTarget) = 0;
     // A spawn point on the ground in the ring around the target; false when there is none.
-    virtual bool PickSpawnPoint(int32_t nTarget, int32_t nRing, float* pOut3);
-    virtual bool IsNight();
+    virtual bool PickSpawnPoint(int32_t nTarget, int32_t nRing, float* pOut3) = 0;
+    virtual bool IsNight() = 0;
     // Whether the target entity stands underground.
-    virtual bool IsTargetUnderground(int32_t nTarget);
+    virtual bool IsTargetUnderground(int32_t nTarget) = 0;
 };
-// Installs the services (not owned); null puts the base back.
+// The running level's answers, in use unless others are installed.
+class CLevelWaveSpawnerServices : public IWaveSpawnerServices
+{
+public:
+    int32_t ChooseRing(int32_t nTarget) override;
+    bool PickSpawnPoint(int32_t nTarget, int32_t nRing, float* pOut3) override;
+    bool IsNight() override;
+    bool IsTargetUnderground(int32_t nTarget) override;
+};
+// Installs the services (not owned); null puts the level's own back.
 void SetWaveSpawnerServices(IWaveSpawnerServices* pServices);
 IWaveSpawnerServices& GetWaveSpawnerServices();
 

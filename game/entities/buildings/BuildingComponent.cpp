@@ -28,7 +28,13 @@
 
 namespace
 {
-IBuildingServices s_BaseBuildingServices;                          // main thread
+// Without the world items no refund can be placed.
+class CNoRefunds final : public IBuildingServices
+{
+public:
+    bool PlaceRefund(int32_t nObjectIndex, int32_t nCount, const SVec3& vCentre, float fRadius) override;
+};
+CNoRefunds s_BaseBuildingServices;                                 // main thread
 IBuildingServices* s_pBuildingServices = &s_BaseBuildingServices;  // main thread
 
 constexpr int32_t kHostRole = 0;
@@ -65,7 +71,7 @@ void SendHeal(int32_t nTarget, float fAmount)
 }
 } // namespace
 
-bool IBuildingServices::PlaceRefund(int32_t nObjectIndex, int32_t nCount, const SVec3&, float)
+bool CNoRefunds::PlaceRefund(int32_t nObjectIndex, int32_t nCount, const SVec3&, float)
 {
     LogPrintf("Building: refund of %d x object %d not placed (no world items)\n", nCount, nObjectIndex);
     return false;

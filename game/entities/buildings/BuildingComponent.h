@@ -137,17 +137,17 @@ struct SBuildingRefund
     int32_t nCount = 0;
 };
 
-// What the building asks of the layers above: the world items that carry a refund. The base places
-// nothing (logged).
+// What the building asks of the layers above: the world items that carry a refund (the camp's world
+// items answer it).
 class IBuildingServices
 {
 public:
     virtual ~IBuildingServices() = default;
     // A world item of that object (a definition index) and count, at a free place within fRadius of the
     // centre; false when none could be placed (no free world item).
-    virtual bool PlaceRefund(int32_t nObjectIndex, int32_t nCount, const SVec3& vCentre, float fRadius);
+    virtual bool PlaceRefund(int32_t nObjectIndex, int32_t nCount, const SVec3& vCentre, float fRadius) = 0;
 };
-// Installs the services (not owned); null puts the base back.
+// Installs the services (not owned); null: none, and a refund is not placed (logged).
 void SetBuildingServices(IBuildingServices* pServices);
 IBuildingServices& GetBuildingServices();
 

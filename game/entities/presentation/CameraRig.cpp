@@ -107,15 +107,15 @@ void SEasedValue::Update(float fDt)
 }
 
 // ---------------------------------------------------------------------------------------------------
-// ICameraRigWorld defaults
+// The rig's pad and camera answers
 // ---------------------------------------------------------------------------------------------------
-bool ICameraRigWorld::IsZoomJustPressed() const
+bool IsPadZoomJustPressed()
 {
     const CPaddleManager* pPaddles = CPaddleManager::Get();
     return pPaddles && pPaddles->IsJustPressed(0, CRookfieldCameraKillzone::kZoomGoal);
 }
 
-void ICameraRigWorld::ProjectToScreen(const SVec3& vPoint, float* pOut2) const
+void ProjectToCameraScreen(const SVec3& vPoint, float* pOut2)
 {
     pOut2[0] = 320.0f;
     pOut2[1] = 240.0f;
@@ -170,6 +170,8 @@ public:
     bool IsGamePaused() const override { return false; }
     bool IsInZoomZone(const SVec3&) const override { return false; }
     bool IsPeerZeroOrAloneAndRunning() const override { return true; }
+    bool IsZoomJustPressed() const override { return IsPadZoomJustPressed(); }
+    void ProjectToScreen(const SVec3& vPoint, float* pOut2) const override { ProjectToCameraScreen(vPoint, pOut2); }
 };
 CEmptySessionRigWorld s_EmptySessionRigWorld; // read-only answers
 } // namespace

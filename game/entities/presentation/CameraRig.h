@@ -56,12 +56,17 @@ public:
     virtual bool IsInZoomZone(const SVec3& vPosition) const = 0;
     // Peer zero of the session, or alone, and the game is running.
     virtual bool IsPeerZeroOrAloneAndRunning() const = 0;
-    // The zoom goal (37) was just pressed by player 0; by default read from the paddle manager.
-    virtual bool IsZoomJustPressed() const;
-    // Screen position of a world point in the 640 x 480 virtual screen of slot 0; by default the engine's
-    // projection, (320, 240) without a camera.
-    virtual void ProjectToScreen(const SVec3& vPoint, float* pOut2) const;
+    // The zoom goal (37) was just pressed by player 0 (IsPadZoomJustPressed).
+    virtual bool IsZoomJustPressed() const = 0;
+    // Screen position of a world point in the 640 x 480 virtual screen of slot 0 (ProjectToCameraScreen).
+    virtual void ProjectToScreen(const SVec3& vPoint, float* pOut2) const = 0;
 };
+
+// The paddle manager's answer: player 0 just pressed the zoom goal (37).
+bool IsPadZoomJustPressed();
+// The engine's projection of a world point through camera slot 0 into the 640 x 480 virtual screen;
+// (320, 240) without a camera there.
+void ProjectToCameraScreen(const SVec3& vPoint, float* pOut2);
 
 class CRookfieldCamera
 {

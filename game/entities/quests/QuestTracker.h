@@ -171,26 +171,24 @@ class IQuestTrackerScreens
 {
 public:
     virtual ~IQuestTrackerScreens() = default;
-    virtual void RefreshHud() {}                           // event 321
-    virtual void ShowEndResult(int32_t /*nResult*/) {}     // an elite quest failed (event 324)
-    virtual void Notify(uint32_t /*nPackedTextId*/) {}     // an objective starts with more than 2 players
+    virtual void RefreshHud() = 0;                           // event 321
+    virtual void ShowEndResult(int32_t nResult) = 0;     // an elite quest failed (event 324)
+    virtual void Notify(uint32_t nPackedTextId) = 0;     // an objective starts with more than 2 players
     // Whether that screen (or any screen) is open; opening and closing one.
-    virtual bool IsScreenOpen(int32_t /*nScreen*/) { return false; }
-    virtual bool IsAnyScreenOpen() { return false; }
-    virtual void OpenScreen(int32_t /*nScreen*/) {}
-    virtual void CloseScreen(int32_t /*nScreen*/) {}
+    virtual bool IsScreenOpen(int32_t nScreen) = 0;
+    virtual bool IsAnyScreenOpen() = 0;
+    virtual void OpenScreen(int32_t nScreen) = 0;
+    virtual void CloseScreen(int32_t nScreen) = 0;
     // The HUD tracker shows this state block.
-    virtual void ShowTrackerState(const SQuestTrackerState& /*state*/) {}
+    virtual void ShowTrackerState(const SQuestTrackerState& state) = 0;
     // The trigger of an objective that has just become active goes on the level map (50 pins at most).
-    virtual void AddMapPin(int32_t /*nTriggerId*/) {}
+    virtual void AddMapPin(int32_t nTriggerId) = 0;
     // The summary (26) or briefing (25) screen for a player's entity, with the block and the quest's index
     // in the game data.
-    virtual void OpenQuestSummary(int32_t /*nScreen*/, int32_t /*nPlayerEntityId*/,
-                                  const SQuestTrackerState& /*state*/, int32_t /*nQuestIndex*/)
-    {
-    }
+    virtual void OpenQuestSummary(int32_t nScreen, int32_t nPlayerEntityId,
+                                  const SQuestTrackerState& state, int32_t nQuestIndex) = 0;
     // The developer switch of the quest logs.
-    virtual bool AreQuestLogsOn() { return false; }
+    virtual bool AreQuestLogsOn() = 0;
 };
 
 // What the level answers about its triggers for the "Trigger" objectives (the level layer installs it).

@@ -136,6 +136,33 @@ public:
     int32_t GetPlayerCount() const override { return 0; }
     CGameEntity* GetPlayer(int32_t) const override { return nullptr; }
     uint8_t GetPlayerOwner(int32_t) const override { return 255; }
+    // With no player subsystem there is no character to ask about or act on: the answers are a bare
+    // entity's (local, alive, at the origin, unhurt, no pad, no network id) and the operations do nothing.
+    CPersonnage* AsPlayer(CGameEntity*) const override { return nullptr; }
+    bool IsLampOn(CGameEntity*) const override { return false; }
+    bool IsSprinting(CGameEntity*) const override { return false; }
+    void ResetCharacter(CPersonnage*) override {}
+    void InitialiseCharacter(CPersonnage*, int32_t) override {}
+    void LoadCharacter(CPersonnage*) override {}
+    void SaveAndReset(CPersonnage*) override {}
+    void ReturnToStart(CPersonnage*) override {}
+    SVec3 GetCharacterPosition(const CPersonnage*) const override { return SVec3(); }
+    float GetHealthRatio(const CPersonnage*) const override { return 1.0f; }
+    void TeleportTo(CPersonnage*, const SVec3&) override {}
+    void MarkSpawned(CPersonnage*) override {}
+    void SetControl(CPersonnage*, int32_t, int32_t, int32_t) override {}
+    int32_t GetPad(const CPersonnage*) const override { return -1; }
+    int32_t GetPlayerIndex(const CPersonnage*) const override { return 0; }
+    int32_t GetProfile(const CPersonnage*) const override { return -1; }
+    bool IsLocalCharacter(const CPersonnage*) const override { return true; }
+    bool IsAlive(const CPersonnage*) const override { return true; }
+    void SetActionState(CPersonnage*, int32_t) override {}
+    int32_t GetActionState(const CPersonnage*) const override { return 0; }
+    void SetProtection(CPersonnage*, float) override {}
+    void SetMultiPlayer(CPersonnage*, bool) override {}
+    void ClearMenuInput(CPersonnage*) override {}
+    int32_t GetNetworkId(const CPersonnage*) const override { return -1; }
+    void Vibrate(CPersonnage*, float, float, float, float) override {}
 };
 CNoPlayers s_NoPlayers;
 

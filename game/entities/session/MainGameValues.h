@@ -36,25 +36,25 @@ public:
     // The network debug display switch of the main game.
     virtual bool IsNetworkDebugDisplay() const = 0;
     // The main game's debug listing switch (developer listings in the log).
-    virtual bool IsDebugListing() const { return false; }
+    virtual bool IsDebugListing() const = 0;
     // The main game's state (0 start-up, 1 play, ...; the shell's numbering), its game mode, whether the
     // session is ready, and whether the start mode (game mode 29) holds players back.
-    virtual int32_t GetState() const { return 0; }
-    virtual int32_t GetGameMode() const { return 0; }
-    virtual bool IsSessionReady() const { return false; }
-    virtual bool CheckStartMode() const { return false; }
+    virtual int32_t GetState() const = 0;
+    virtual int32_t GetGameMode() const = 0;
+    virtual bool IsSessionReady() const = 0;
+    virtual bool CheckStartMode() const = 0;
     // The run started straight in a level ("+direct_start"): the session asks for its own start there.
-    virtual bool IsDirectStart() const { return false; }
+    virtual bool IsDirectStart() const = 0;
     // The game session's state: 2 while the level is played.
-    virtual int32_t GetSessionState() const { return 0; }
+    virtual int32_t GetSessionState() const = 0;
     // Pushes the menu page on the menu stack, with that entity as the menu's owner (null: none).
-    virtual void OpenMenu(int32_t /*nMenu*/, CGameEntity* /*pOwner*/) {}
+    virtual void OpenMenu(int32_t nMenu, CGameEntity* pOwner) = 0;
     // The pad becomes the menus' controller and the main game opens its pause menu.
-    virtual void OpenPauseMenu(int32_t /*nPad*/) {}
+    virtual void OpenPauseMenu(int32_t nPad) = 0;
     // The main game's message screen (menu 51) with the text of that id, pushed on the menu stack.
-    virtual void ShowMessageScreen(uint32_t /*nTextId*/) {}
+    virtual void ShowMessageScreen(uint32_t nTextId) = 0;
     // The main game's option byte (0 by default); placed followers read its bit 0x08.
-    virtual uint8_t GetOptionByte() const { return 0; }
+    virtual uint8_t GetOptionByte() const = 0;
 };
 
 // The installed values (null: the defaults answer); returns the previous one.

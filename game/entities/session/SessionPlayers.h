@@ -22,49 +22,47 @@ public:
     // What the game session does to the player characters it takes and lists; without the player
     // subsystem an entity of type 0 is no player character and nothing happens.
     // The player character an entity is (null for any other entity).
-    virtual CPersonnage* AsPlayer(CGameEntity* /*pEntity*/) const { return nullptr; }
+    virtual CPersonnage* AsPlayer(CGameEntity* pEntity) const = 0;
     // Whether the player's lamp is on, as every peer displays it.
-    virtual bool IsLampOn(CGameEntity* /*pPlayer*/) const { return false; }
+    virtual bool IsLampOn(CGameEntity* pPlayer) const = 0;
     // Whether the player sprints, as every peer displays it.
-    virtual bool IsSprinting(CGameEntity* /*pPlayer*/) const { return false; }
+    virtual bool IsSprinting(CGameEntity* pPlayer) const = 0;
     // The character's own full reset (on joining the list), its initialisation for a local player slot
     // (when taken for a start or a join) and the load of its character from its profile.
-    virtual void ResetCharacter(CPersonnage* /*pPlayer*/) {}
-    virtual void InitialiseCharacter(CPersonnage* /*pPlayer*/, int32_t /*nSlot*/) {}
-    virtual void LoadCharacter(CPersonnage* /*pPlayer*/) {}
+    virtual void ResetCharacter(CPersonnage* pPlayer) = 0;
+    virtual void InitialiseCharacter(CPersonnage* pPlayer, int32_t nSlot) = 0;
+    virtual void LoadCharacter(CPersonnage* pPlayer) = 0;
     // A player slot's reset: the current position becomes the saved one (no file written), then the
     // full reset. The level start: back at the start position.
-    virtual void SaveAndReset(CPersonnage* /*pPlayer*/) {}
-    virtual void ReturnToStart(CPersonnage* /*pPlayer*/) {}
-    virtual SVec3 GetCharacterPosition(const CPersonnage* /*pPlayer*/) const { return SVec3(); }
+    virtual void SaveAndReset(CPersonnage* pPlayer) = 0;
+    virtual void ReturnToStart(CPersonnage* pPlayer) = 0;
+    virtual SVec3 GetCharacterPosition(const CPersonnage* pPlayer) const = 0;
     // min(1, 2 x health / maximum health): 1 from half health up.
-    virtual float GetHealthRatio(const CPersonnage* /*pPlayer*/) const { return 1.0f; }
+    virtual float GetHealthRatio(const CPersonnage* pPlayer) const = 0;
     // Placed on the ground there, which becomes its start and saved position.
-    virtual void TeleportTo(CPersonnage* /*pPlayer*/, const SVec3& /*vPosition*/) {}
+    virtual void TeleportTo(CPersonnage* pPlayer, const SVec3& vPosition) = 0;
     // Spawned (or joined) in play: the first time it stands on the ground after this is logged.
-    virtual void MarkSpawned(CPersonnage* /*pPlayer*/) {}
+    virtual void MarkSpawned(CPersonnage* pPlayer) = 0;
     // The pad that controls the character, its local player index and its profile.
-    virtual void SetControl(CPersonnage* /*pPlayer*/, int32_t /*nPad*/, int32_t /*nIndex*/, int32_t /*nProfile*/) {}
-    virtual int32_t GetPad(const CPersonnage* /*pPlayer*/) const { return -1; }
-    virtual int32_t GetPlayerIndex(const CPersonnage* /*pPlayer*/) const { return 0; }
-    virtual int32_t GetProfile(const CPersonnage* /*pPlayer*/) const { return -1; }
+    virtual void SetControl(CPersonnage* pPlayer, int32_t nPad, int32_t nIndex, int32_t nProfile) = 0;
+    virtual int32_t GetPad(const CPersonnage* pPlayer) const = 0;
+    virtual int32_t GetPlayerIndex(const CPersonnage* pPlayer) const = 0;
+    virtual int32_t GetProfile(const CPersonnage* pPlayer) const = 0;
     // Controlled on this machine; not dead.
-    virtual bool IsLocalCharacter(const CPersonnage* /*pPlayer*/) const { return true; }
-    virtual bool IsAlive(const CPersonnage* /*pPlayer*/) const { return true; }
-    virtual void SetActionState(CPersonnage* /*pPlayer*/, int32_t /*nState*/) {}
-    virtual int32_t GetActionState(const CPersonnage* /*pPlayer*/) const { return 0; }
+    virtual bool IsLocalCharacter(const CPersonnage* pPlayer) const = 0;
+    virtual bool IsAlive(const CPersonnage* pPlayer) const = 0;
+    virtual void SetActionState(CPersonnage* pPlayer, int32_t nState) = 0;
+    virtual int32_t GetActionState(const CPersonnage* pPlayer) const = 0;
     // Both protection timers raised to the time: while the first runs hits do no damage, while the
     // second runs the character cannot act.
-    virtual void SetProtection(CPersonnage* /*pPlayer*/, float /*fSeconds*/) {}
-    virtual void SetMultiPlayer(CPersonnage* /*pPlayer*/, bool /*bOn*/) {}
-    virtual void ClearMenuInput(CPersonnage* /*pPlayer*/) {}
-    virtual int32_t GetNetworkId(const CPersonnage* /*pPlayer*/) const { return -1; }
+    virtual void SetProtection(CPersonnage* pPlayer, float fSeconds) = 0;
+    virtual void SetMultiPlayer(CPersonnage* pPlayer, bool bOn) = 0;
+    virtual void ClearMenuInput(CPersonnage* pPlayer) = 0;
+    virtual int32_t GetNetworkId(const CPersonnage* pPlayer) const = 0;
     // Rumbles the character's pad (two motor strengths 0-1, hold and fade seconds, a negative fade taking
     // the hold); nothing for a character without a pad.
-    virtual void Vibrate(CPersonnage* /*pPlayer*/, float /*fFirst*/, float /*fSecond*/, float /*fHold*/,
-                         float /*fFade*/)
-    {
-    }
+    virtual void Vibrate(CPersonnage* pPlayer, float fFirst, float fSecond, float fHold,
+                         float fFade) = 0;
 };
 
 class ICampEntities

@@ -8,11 +8,34 @@
 #include "game/data/world/SoundEnvironment.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/session/GameSession.h"
+#include "online/account/LevelKinds.h"
 #include "platform/process/CallTrace.h"
 
 namespace
 {
-IAmbientMusicWorld s_DefaultWorld;
+// Before the shell installs its world (and after it takes it away): no characters or players to follow,
+// a play level by day, no sound environment of its own; the records are the game database's.
+class CNoMusicWorld final : public IAmbientMusicWorld
+{
+public:
+    int32_t GetCharacterCount() const override { return 0; }
+    bool GetCharacter(int32_t, SCharacter*) const override { return false; }
+    int32_t CountLocalPlayers(int32_t* pDown) const override
+    {
+        *pDown = 0;
+        return 0;
+    }
+    int32_t GetLevelKind() const override { return e_LevelKind_Camp; }
+    bool IsNight() const override { return false; }
+    float GetAmbientNightFactor() const override { return 0.0f; }
+    int32_t GetSoundEnvironment() const override { return -1; }
+    const SSoundEnvironmentRecord* GetSoundEnvironmentRecord(int32_t nIndex) const override
+    {
+        const CGameDataXML* pData = CGameDataXML::Get();
+        return pData ? pData->GetSoundEnvironment(nIndex) : nullptr;
+    }
+};
+CNoMusicWorld s_DefaultWorld;
 IAmbientMusicWorld* s_pWorld = nullptr; // main thread
 
 constexpr float kCalmFade = 3.0f;
@@ -30,12 +53,6 @@ void PlayTrack(int32_t nTrack, bool bLoop, float fFade)
         g_pSoundManager->PlayMusicTrack(nTrack, bLoop, fFade, true, kMusicCurve);
 }
 } // namespace
-
-const SSoundEnvironmentRecord* IAmbientMusicWorld::GetSoundEnvironmentRecord(int32_t nIndex) const
-{
-    const CGameDataXML* pData = CGameDataXML::Get();
-    return pData ? pData->GetSoundEnvironment(nIndex) : nullptr;
-}
 
 IAmbientMusicWorld* CAmbientMusic::SetWorld(IAmbientMusicWorld* pWorld)
 {

@@ -28,23 +28,19 @@ public:
         CGameEntity* pEntity = nullptr;
     };
     // The frame's character list.
-    virtual int32_t GetCharacterCount() const { return 0; }
-    virtual bool GetCharacter(int32_t /*nIndex*/, SCharacter* /*pOut*/) const { return false; }
+    virtual int32_t GetCharacterCount() const = 0;
+    virtual bool GetCharacter(int32_t nIndex, SCharacter* pOut) const = 0;
     // The players controlled here; *pDown counts those that are down and not in their last stand.
-    virtual int32_t CountLocalPlayers(int32_t* pDown) const
-    {
-        *pDown = 0;
-        return 0;
-    }
+    virtual int32_t CountLocalPlayers(int32_t* pDown) const = 0;
     // The level kind of the last level load (0 the menu level).
-    virtual int32_t GetLevelKind() const { return 1; }
+    virtual int32_t GetLevelKind() const = 0;
     // The day/night clock says night; the ambient night factor (0 day .. 1 night).
-    virtual bool IsNight() const { return false; }
-    virtual float GetAmbientNightFactor() const { return 0.0f; }
+    virtual bool IsNight() const = 0;
+    virtual float GetAmbientNightFactor() const = 0;
     // The current sound environment (an index of the game database's records; -1 none).
-    virtual int32_t GetSoundEnvironment() const { return -1; }
+    virtual int32_t GetSoundEnvironment() const = 0;
     // The sound environment's record (the game database's; null outside its records).
-    virtual const SSoundEnvironmentRecord* GetSoundEnvironmentRecord(int32_t nIndex) const;
+    virtual const SSoundEnvironmentRecord* GetSoundEnvironmentRecord(int32_t nIndex) const = 0;
 };
 
 class CAmbientMusic

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "engine/foundation/debug/DebugMenu.h"
+#include "engine/media/script/ScriptVolumeEvents.h"
+#include "engine/render/frame/draw/SceneMeshDraws.h"
+#include "engine/scene/instance/ScriptVolume.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/mesh/PosedCpuMesh.h"
 #include "game/levels/level/DebugDraw.h"
@@ -52,6 +55,11 @@ void DrawCollisionNode(const SCpuMeshDebugMesh& mesh, int)
             DrawDebugTriangleColours(aCorners, aColours);
     }
 }
+// A script volume's edge, over the scene.
+void DrawScriptVolumeEdge(const SVec3& vFrom, const SVec3& vTo)
+{
+    DrawDebugLine(vFrom, vTo, kScriptVolumeEdgeColour, kScriptVolumeEdgeColour, true);
+}
 } // namespace
 
 float& CollisionVolumeDebugValue()
@@ -66,11 +74,13 @@ void InstallCollisionVolumeDebug()
         GetDebugMenu().AddValue(&s_fCollisionVolumes, kCollisionVolumesMenuLabel, kCollisionVolumesMenuStep);
     s_bInstalled = true;
     SetCpuMeshDebugSink(&DrawCollisionNode);
+    SetScriptVolumeDebugLine(&DrawScriptVolumeEdge);
 }
 
 void PublishCollisionVolumeDebug()
 {
     s_fCollisionVolumes = std::clamp(s_fCollisionVolumes, 0.0f, 1.0f);
+    SetScriptVolumeDebug(s_fCollisionVolumes >= kCollisionDebugFirstValue);
     if (s_fCollisionVolumes <= 0.0f && !s_bCollisionVolumesPublished)
         return;
     s_bCollisionVolumesPublished = true;

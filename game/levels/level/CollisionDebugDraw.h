@@ -6,11 +6,16 @@
 // from 0.9, the collision nodes, as half-transparent triangles of the debug triangle batch.
 // Main thread only (the debug batches are).
 
+#include <cstdint>
+
 inline constexpr const char* kCollisionVolumesMenuLabel = "Collision volumes";
 inline constexpr float kCollisionVolumesMenuStep = 0.1f;
 // The volumes are drawn this far outside their faces (world units), each corner moved along its normal, so
 // that they show over the drawn surfaces they coincide with (a crate's hull is its box).
 inline constexpr float kCollisionDebugLift = 1.0f;
+// From the same value the skinned instances' script volumes draw their polygons' edges as they are
+// tracked, as lines over everything in this colour.
+inline constexpr uint32_t kScriptVolumeEdgeColour = 0xFF00FFFFu;
 
 // Registers the menu value and the CPU-mesh debug sink; once, at start-up.
 void InstallCollisionVolumeDebug();

@@ -74,17 +74,15 @@ public:
     virtual std::unique_ptr<CFX_BaseEditor> CreateEffect(const char* pId) = 0;
     // A camera-facing sprite of edge fSize (world units) centred at vPosition, drawn for this frame with the
     // texture's packed resource id, its colour (0xRRGGBB) and alpha (0-255). Without effects: nothing.
-    virtual void EmitSprite(float /*fSize*/, uint32_t /*nRgb*/, uint8_t /*nAlpha*/, const SVec3& /*vPosition*/,
-                            int32_t /*nTexture*/)
-    {
-    }
+    virtual void EmitSprite(float fSize, uint32_t nRgb, uint8_t nAlpha, const SVec3& vPosition,
+                            int32_t nTexture) = 0;
     // The weather's state into a record and back, and the weather cycle restarted (from the sun). Without
     // a weather the record is left as it is and nothing restarts.
     // The heat-haze trail's two ribbons for this frame (the trail may be emptied when the clock ran back).
-    virtual void DrawHeatHazeTrail(SFxHeatHazeTrail& /*trail*/) {}
-    virtual void CopyWeatherToRecord(SWeatherRecord& record) { (void)record; }
-    virtual void CopyWeatherFromRecord(const SWeatherRecord& record) { (void)record; }
-    virtual void ResetWeather() {}
+    virtual void DrawHeatHazeTrail(SFxHeatHazeTrail& trail) = 0;
+    virtual void CopyWeatherToRecord(SWeatherRecord& record) = 0;
+    virtual void CopyWeatherFromRecord(const SWeatherRecord& record) = 0;
+    virtual void ResetWeather() = 0;
 };
 // No effects layer: no light, always day, no effect. The level's effects until the effects layer installs
 // its own; a stand-in overrides only what it answers for.
@@ -98,6 +96,12 @@ public:
     void SetLightFactor(void*, float) override {}
     float GetNightFactor() override { return 0.0f; }
     std::unique_ptr<CFX_BaseEditor> CreateEffect(const char*) override { return nullptr; }
+    // Without the effects pools there is nothing to draw sprites or trails with, and no weather to keep.
+    void EmitSprite(float, uint32_t, uint8_t, const SVec3&, int32_t) override {}
+    void DrawHeatHazeTrail(SFxHeatHazeTrail&) override {}
+    void CopyWeatherToRecord(SWeatherRecord&) override {}
+    void CopyWeatherFromRecord(const SWeatherRecord&) override {}
+    void ResetWeather() override {}
 };
 // A heat-haze trail: the last 15 points of a fast flying thing (a thrown boomerang), at most one every
 // 0.05 s of the engine clock, each with its time and a texture coordinate u that grows by the distance

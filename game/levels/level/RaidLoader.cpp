@@ -35,7 +35,32 @@
 
 namespace
 {
-IRaidLoaderServices s_BaseServices;
+// Before the shell installs its services (the tools, a loader on its own): no NPC types, groups or waves
+// are known, nothing is spawned, placed or set, and containers keep no slots.
+class CNoRaidServices final : public IRaidLoaderServices
+{
+public:
+    int32_t FindNpcEntityType(const char*) override { return -1; }
+    int32_t FindNpcGroupIndex(const char*) override { return -1; }
+    int32_t FindNpcWaveIndex(const char*) override { return -1; }
+    void SpawnNpcGroup(const SRaidNpcGroup&) override {}
+    void StartAutoSpawn(int32_t, float, float, float) override {}
+    void SetDayTime(int32_t, bool, float) override {}
+    void SetWeather(int32_t, bool) override {}
+    void SetFog(float, float, float, int32_t) override {}
+    int32_t ChooseDefaultSoundEnvironment(const char*) override { return -1; }
+    bool SetWaterLevel(int32_t, float) override { return true; }
+    void PlaceContainer(CGameEntity*, const SVec3&, const float*, int32_t) override {}
+    void PlaceWorldItem(CGameEntity*, int32_t, int32_t, const SVec3&, const float*, int32_t, int32_t) override {}
+    void BeginRaid() override {}
+    void LayGroundObject(int32_t, int32_t, const SVec3&, float) override {}
+    int32_t GetContainerSlots(CGameEntity*, SContainerSlot** ppSlots) override
+    {
+        *ppSlots = nullptr;
+        return 0;
+    }
+};
+CNoRaidServices s_BaseServices;
 IRaidLoaderServices* s_pServices = &s_BaseServices; // main thread
 
 constexpr int32_t kRingSizes[4] = {6, 12, 18, 24};

@@ -213,42 +213,36 @@ class IRaidLoaderServices
 public:
     virtual ~IRaidLoaderServices() = default;
     // The entity type (1000 + description index) of the NPC description of that name; -1 when none.
-    virtual int32_t FindNpcEntityType(const char*) { return -1; }
+    virtual int32_t FindNpcEntityType(const char*) = 0;
     // Indices of the NPC group and wave of that name; -1 when none.
-    virtual int32_t FindNpcGroupIndex(const char*) { return -1; }
-    virtual int32_t FindNpcWaveIndex(const char*) { return -1; }
+    virtual int32_t FindNpcGroupIndex(const char*) = 0;
+    virtual int32_t FindNpcWaveIndex(const char*) = 0;
     // Hands the group to the NPC group spawner.
-    virtual void SpawnNpcGroup(const SRaidNpcGroup&) {}
+    virtual void SpawnNpcGroup(const SRaidNpcGroup&) = 0;
     // The wave spawner's automatic wave (its gameplay message 193).
-    virtual void StartAutoSpawn(int32_t /*nWave*/, float /*fFirst*/, float /*fMinInterval*/, float /*fMaxInterval*/) {}
+    virtual void StartAutoSpawn(int32_t nWave, float fFirst, float fMinInterval, float fMaxInterval) = 0;
     // The day clock: the time as hours x 100 + minutes, whether it keeps cycling, its speed multiplier.
-    virtual void SetDayTime(int32_t /*nHoursMinutes*/, bool /*bCycling*/, float /*fSpeed*/) {}
-    virtual void SetWeather(int32_t /*nType*/, bool /*bDynamic*/) {}
+    virtual void SetDayTime(int32_t nHoursMinutes, bool bCycling, float fSpeed) = 0;
+    virtual void SetWeather(int32_t nType, bool bDynamic) = 0;
     // Opacity in percent.
-    virtual void SetFog(float /*fOpacity*/, float /*fAltitude*/, float /*fHeight*/, int32_t /*nColour*/) {}
+    virtual void SetFog(float fOpacity, float fAltitude, float fHeight, int32_t nColour) = 0;
     // The level's default sound environment by the name of its assets list (a database index, -1 none).
-    virtual int32_t ChooseDefaultSoundEnvironment(const char* /*pAssetsFile*/) { return -1; }
+    virtual int32_t ChooseDefaultSoundEnvironment(const char* pAssetsFile) = 0;
     // Water level 0..7; false when it cannot be set.
-    virtual bool SetWaterLevel(int32_t /*nIndex*/, float /*fHeight*/) { return true; }
+    virtual bool SetWaterLevel(int32_t nIndex, float fHeight) = 0;
     // The container and world item components of entities the loader took from the pools.
-    virtual void PlaceContainer(CGameEntity*, const SVec3& /*vAt*/, const float* /*pRotation9*/, int32_t /*nSearchObject*/) {}
+    virtual void PlaceContainer(CGameEntity*, const SVec3& vAt, const float* pRotation9, int32_t nSearchObject) = 0;
     // A world item lying in a container's slot carries the container's entity id and the slot's number
     // (-1 and -1 for one lying on the level's own spawn point).
-    virtual void PlaceWorldItem(CGameEntity*, int32_t /*nItemId*/, int32_t /*nCount*/, const SVec3& /*vAt*/,
-                                const float* /*pRotation9*/, int32_t /*nContainerId*/, int32_t /*nContainerSlot*/)
-    {
-    }
+    virtual void PlaceWorldItem(CGameEntity*, int32_t nItemId, int32_t nCount, const SVec3& vAt,
+                                const float* pRotation9, int32_t nContainerId, int32_t nContainerSlot) = 0;
     // A raid description is about to be read: what an earlier read left to place is forgotten.
-    virtual void BeginRaid() {}
+    virtual void BeginRaid() = 0;
     // An object of the game database (its index) to lie on the level's ground from the level's start: the
     // world item manager of the session host lays it, with its ground effect allowed.
-    virtual void LayGroundObject(int32_t /*nDefinition*/, int32_t /*nCount*/, const SVec3& /*vAt*/, float /*fAngle*/) {}
+    virtual void LayGroundObject(int32_t nDefinition, int32_t nCount, const SVec3& vAt, float fAngle) = 0;
     // The item slots of a container entity the loader placed; 0 (and null) when it has none.
-    virtual int32_t GetContainerSlots(CGameEntity*, SContainerSlot** ppSlots)
-    {
-        *ppSlots = nullptr;
-        return 0;
-    }
+    virtual int32_t GetContainerSlots(CGameEntity*, SContainerSlot** ppSlots) = 0;
 };
 // Installs the services (not owned); null puts the base back.
 void SetRaidLoaderServices(IRaidLoaderServices* pServices);

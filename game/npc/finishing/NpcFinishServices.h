@@ -20,8 +20,8 @@ public:
     virtual void StartStunFinish(CGameEntity* pPlayer, CCharacterMessage* pNpc, int32_t nAnim, int32_t nMoverAnim,
                                  float fDistance, float fBlend) = 0;
     // The finish prompt above the NPC (text resource 0x1023831) for that player.
-    virtual void DrawFinishPrompt(CGameEntity*, CCharacterMessage*, bool /*bPerfect*/, bool /*bTaken*/) {}
-    virtual void Vibrate(CGameEntity*, float /*fFirst*/, float /*fSecond*/, float /*fHold*/, float /*fFade*/) {}
+    virtual void DrawFinishPrompt(CGameEntity*, CCharacterMessage*, bool bPerfect, bool bTaken) = 0;
+    virtual void Vibrate(CGameEntity*, float fFirst, float fSecond, float fHold, float fFade) = 0;
 };
 
 // The installed player side (null: none); returns the previous one.

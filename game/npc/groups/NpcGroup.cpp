@@ -40,7 +40,7 @@
 
 namespace
 {
-CGameComponent_NpcGroup::IServices s_BaseGroupServices; // main thread
+CGameComponent_NpcGroup::CLevelServices s_BaseGroupServices; // main thread
 CGameComponent_NpcGroup::IServices* s_pGroupServices = &s_BaseGroupServices;
 
 constexpr float kFreshSlotTime = -100.0f;
@@ -69,13 +69,13 @@ SVec3 EntityPosition(CGameEntity& entity)
 
 // ---- services ----
 
-int32_t CGameComponent_NpcGroup::IServices::GetPlayerCount() const
+int32_t CGameComponent_NpcGroup::CLevelServices::GetPlayerCount() const
 {
     const ISessionPlayers* pPlayers = GetSessionPlayers();
     return pPlayers ? pPlayers->GetPlayerCount() : 0;
 }
 
-bool CGameComponent_NpcGroup::IServices::GetPlayerPosition(int32_t n, SVec3* pOut) const
+bool CGameComponent_NpcGroup::CLevelServices::GetPlayerPosition(int32_t n, SVec3* pOut) const
 {
     const ISessionPlayers* pPlayers = GetSessionPlayers();
     CGameEntity* pPlayer = pPlayers ? pPlayers->GetPlayer(n) : nullptr;
@@ -85,7 +85,7 @@ bool CGameComponent_NpcGroup::IServices::GetPlayerPosition(int32_t n, SVec3* pOu
     return true;
 }
 
-bool CGameComponent_NpcGroup::IServices::IsBuildingNear(const SVec3& vAt, float fRange) const
+bool CGameComponent_NpcGroup::CLevelServices::IsBuildingNear(const SVec3& vAt, float fRange) const
 {
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     if (!pManager)
@@ -98,62 +98,62 @@ bool CGameComponent_NpcGroup::IServices::IsBuildingNear(const SVec3& vAt, float 
     return false;
 }
 
-int32_t CGameComponent_NpcGroup::IServices::GetProfileLevel() const
+int32_t CGameComponent_NpcGroup::CLevelServices::GetProfileLevel() const
 {
     return GetGameLevels().m_nProfileLevel;
 }
 
-bool CGameComponent_NpcGroup::IServices::IsCampLevel() const
+bool CGameComponent_NpcGroup::CLevelServices::IsCampLevel() const
 {
     return MainGameGetLevelKind() == e_LevelKind_Camp;
 }
 
-float CGameComponent_NpcGroup::IServices::GetRespawnTime() const
+float CGameComponent_NpcGroup::CLevelServices::GetRespawnTime() const
 {
     const CGameDataXML* pData = CGameDataXML::Get();
     return pData ? pData->GetCampDesc().fNpcRespawnTime : CampGlobalDesc().fNpcRespawnTime;
 }
 
-float CGameComponent_NpcGroup::IServices::GetNow() const
+float CGameComponent_NpcGroup::CLevelServices::GetNow() const
 {
     return GetEngineClockTime();
 }
 
-float CGameComponent_NpcGroup::IServices::GetHour() const
+float CGameComponent_NpcGroup::CLevelServices::GetHour() const
 {
     const CDayNightCycle* pCycle = CDayNightCycle::Get();
     return pCycle ? pCycle->GetHour() : 12.0f;
 }
 
-CGameEntity* CGameComponent_NpcGroup::IServices::TakeNpc(int32_t nType)
+CGameEntity* CGameComponent_NpcGroup::CLevelServices::TakeNpc(int32_t nType)
 {
     CEntityPool* pPool = CEntityPool::Get();
     return pPool ? pPool->TakeEntity(nType) : nullptr;
 }
 
-void CGameComponent_NpcGroup::IServices::RequestRecycle(int32_t nNetworkId)
+void CGameComponent_NpcGroup::CLevelServices::RequestRecycle(int32_t nNetworkId)
 {
     if (CGameEntityManager* pManager = CGameEntityManager::Get())
         pManager->RequestRecycle(nNetworkId);
 }
 
-CGameEntity* CGameComponent_NpcGroup::IServices::FindEntity(int32_t nNetworkId) const
+CGameEntity* CGameComponent_NpcGroup::CLevelServices::FindEntity(int32_t nNetworkId) const
 {
     const CGameEntityManager* pManager = CGameEntityManager::Get();
     return pManager && nNetworkId >= 0 ? pManager->FindByNetworkId(nNetworkId) : nullptr;
 }
 
-bool CGameComponent_NpcGroup::IServices::FindMemberPosition(SVec3* pOut, const SVec3& vCentre, float fRadius)
+bool CGameComponent_NpcGroup::CLevelServices::FindMemberPosition(SVec3* pOut, const SVec3& vCentre, float fRadius)
 {
     return TryFindFreeSpawnPosition(pOut, vCentre, fRadius, nullptr);
 }
 
-bool CGameComponent_NpcGroup::IServices::FindGround(const SVec3& vAbove, float* pHeight) const
+bool CGameComponent_NpcGroup::CLevelServices::FindGround(const SVec3& vAbove, float* pHeight) const
 {
     return FindGroundHeightUnder(vAbove, pHeight);
 }
 
-SVec3 CGameComponent_NpcGroup::IServices::NextPathPoint(const SVec3& vFrom, const SVec3& vTarget)
+SVec3 CGameComponent_NpcGroup::CLevelServices::NextPathPoint(const SVec3& vFrom, const SVec3& vTarget)
 {
     const float afFrom[3] = {vFrom.x, vFrom.y, vFrom.z};
     const float afTo[3] = {vTarget.x, vTarget.y, vTarget.z};

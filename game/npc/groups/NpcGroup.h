@@ -209,29 +209,48 @@ public:
     static constexpr int32_t kMsgGetGroupId = 70;
     static constexpr int32_t kMsgSetPosition = 12;
 
-    // What the group asks of the game: players, buildings, levels, clock, pools. The base answers from the
-    // running game; tests install their own.
+    // What the group asks of the game: players, buildings, levels, clock, pools. CLevelServices answers
+    // from the running game; tests install their own.
     class IServices
     {
     public:
         virtual ~IServices() = default;
-        virtual int32_t GetPlayerCount() const;
-        virtual bool GetPlayerPosition(int32_t n, SVec3* pOut) const;
-        virtual bool IsBuildingNear(const SVec3& vAt, float fRange) const;
-        virtual int32_t GetProfileLevel() const;
-        virtual bool IsCampLevel() const;
-        virtual float GetRespawnTime() const;
-        virtual float GetNow() const;
-        virtual float GetHour() const;
-        virtual CGameEntity* TakeNpc(int32_t nType);
-        virtual void RequestRecycle(int32_t nNetworkId);
-        virtual CGameEntity* FindEntity(int32_t nNetworkId) const;
+        virtual int32_t GetPlayerCount() const = 0;
+        virtual bool GetPlayerPosition(int32_t n, SVec3* pOut) const = 0;
+        virtual bool IsBuildingNear(const SVec3& vAt, float fRange) const = 0;
+        virtual int32_t GetProfileLevel() const = 0;
+        virtual bool IsCampLevel() const = 0;
+        virtual float GetRespawnTime() const = 0;
+        virtual float GetNow() const = 0;
+        virtual float GetHour() const = 0;
+        virtual CGameEntity* TakeNpc(int32_t nType) = 0;
+        virtual void RequestRecycle(int32_t nNetworkId) = 0;
+        virtual CGameEntity* FindEntity(int32_t nNetworkId) const = 0;
         // A free place for a member around the group position; false when there is none.
-        virtual bool FindMemberPosition(SVec3* pOut, const SVec3& vCentre, float fRadius);
-        virtual bool FindGround(const SVec3& vAbove, float* pHeight) const;
-        virtual SVec3 NextPathPoint(const SVec3& vFrom, const SVec3& vTarget);
+        virtual bool FindMemberPosition(SVec3* pOut, const SVec3& vCentre, float fRadius) = 0;
+        virtual bool FindGround(const SVec3& vAbove, float* pHeight) const = 0;
+        virtual SVec3 NextPathPoint(const SVec3& vFrom, const SVec3& vTarget) = 0;
     };
-    // Installs the services (not owned); null puts the base back.
+    // The running game's answers, in use unless others are installed.
+    class CLevelServices : public IServices
+    {
+    public:
+        int32_t GetPlayerCount() const override;
+        bool GetPlayerPosition(int32_t n, SVec3* pOut) const override;
+        bool IsBuildingNear(const SVec3& vAt, float fRange) const override;
+        int32_t GetProfileLevel() const override;
+        bool IsCampLevel() const override;
+        float GetRespawnTime() const override;
+        float GetNow() const override;
+        float GetHour() const override;
+        CGameEntity* TakeNpc(int32_t nType) override;
+        void RequestRecycle(int32_t nNetworkId) override;
+        CGameEntity* FindEntity(int32_t nNetworkId) const override;
+        bool FindMemberPosition(SVec3* pOut, const SVec3& vCentre, float fRadius) override;
+        bool FindGround(const SVec3& vAbove, float* pHeight) const override;
+        SVec3 NextPathPoint(const SVec3& vFrom, const SVec3& vTarget) override;
+    };
+    // Installs the services (not owned); null puts the running game's back.
     static void SetServices(IServices* pServices);
     static IServices& GetServices();
 

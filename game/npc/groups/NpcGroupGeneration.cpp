@@ -16,7 +16,13 @@
 
 namespace
 {
-INpcGroupSink s_BaseGroupSink; // main thread
+// A generation without a group maker (the tools, a level without the NPC side) only logs its groups.
+class CLoggedGroupSink final : public INpcGroupSink
+{
+public:
+    void CreateGroup(const SNpcGroupPlacement& placement, const SRaidNpcGroup& request) override;
+};
+CLoggedGroupSink s_BaseGroupSink; // main thread
 
 float Distance2(const SVec3& a, const SVec3& b)
 {
@@ -72,7 +78,7 @@ void CInterestReachCache::Store(const SVec3& vFrom, const SVec3& vTo, bool bReac
     m_Answers[{vFrom.x, vFrom.y, vFrom.z, vTo.x, vTo.y, vTo.z}] = bReachable;
 }
 
-void INpcGroupSink::CreateGroup(const SNpcGroupPlacement& placement, const SRaidNpcGroup&)
+void CLoggedGroupSink::CreateGroup(const SNpcGroupPlacement& placement, const SRaidNpcGroup&)
 {
     LogPrintf("NPC group %d placed at %.0f %.0f %.0f with %d members (no group maker)\n", placement.nGroupIndex,
               double(placement.vPosition.x), double(placement.vPosition.y), double(placement.vPosition.z),

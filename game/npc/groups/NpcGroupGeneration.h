@@ -53,12 +53,12 @@ struct SNpcGroupPlacement
     CInterestReachCache* pReach = nullptr; // the request's reachability answers, shared by its groups
 };
 
-// Where the generated groups go: the NPC side makes the group and its members. The base logs them.
+// Where the generated groups go: the NPC side makes the group and its members (CNpcGroupSpawner).
 class INpcGroupSink
 {
 public:
     virtual ~INpcGroupSink() = default;
-    virtual void CreateGroup(const SNpcGroupPlacement& placement, const SRaidNpcGroup& request);
+    virtual void CreateGroup(const SNpcGroupPlacement& placement, const SRaidNpcGroup& request) = 0;
 };
 
 class CNpcGroupGenerator

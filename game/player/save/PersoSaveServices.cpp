@@ -7,19 +7,9 @@
 
 namespace
 {
-ICharacterSaveServices s_DefaultServices;                   // main thread
+CUnmanagedCharacterSaves s_DefaultServices;                   // main thread
 ICharacterSaveServices* s_pServices = &s_DefaultServices;  // main thread
 } // namespace
-
-int32_t ICharacterSaveServices::GetCurrentSaveSlot() const
-{
-    return m_nCurrentSlot;
-}
-
-void ICharacterSaveServices::SetCurrentSaveSlot(int32_t nSlot)
-{
-    m_nCurrentSlot = nSlot;
-}
 
 void ICharacterSaveServices::WriteSaveId(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement& character, int32_t nCounter)
 {

@@ -580,7 +580,7 @@ TEST_F(GameUpdateTest, LevelLoadMakesTheLoopSoundsAndTheCloseDeletesThem)
     CLoopSounds* pLoops = CLoopSounds::Get();
     ASSERT_NE(pLoops, nullptr) << "the level load makes the loop-sound table";
     EXPECT_EQ(pLoops->GetUsedCount(), 0);
-    class CPlayer : public IGameSoundPlayer
+    class CPlayer : public CSilentGameSoundPlayer
     {
     public:
         GameSoundHandle PlaySoundWithSetting(int32_t, float, float, float, float) override { return ++m_nStarts; }

@@ -15,7 +15,7 @@
 namespace
 {
 
-class CFakeText : public ISubtitleText
+class CFakeText : public CTableSubtitleText
 {
 public:
     int32_t GetTextId(const char* pName) override
@@ -247,7 +247,7 @@ TEST_F(Subtitles, MissingSubtitleFileStillPlaysTheTrack)
 // framework's text, centred on x = 960 with its top at y = 1010, fading with its outline.
 TEST(SubtitleDrawing, TextIsDrawnCentredAtTheBottomWithItsFade)
 {
-    class CTables : public ISubtitleText
+    class CTables : public CTableSubtitleText
     {
     public:
         int32_t GetTextId(const char* pName) override { return std::string(pName) == "TXT_A" ? 0x1020010 : -1; }

@@ -295,7 +295,7 @@ TEST_F(VideoStatesTest, FullScreenVideoShowsItsSubtitlesOverThePicture)
 {
     // Names one text; its drawing records the alpha and puts one command into the fonts' target (the
     // frame's text list).
-    class CText : public ISubtitleText
+    class CText : public CTableSubtitleText
     {
     public:
         int32_t GetTextId(const char* pName) override { return std::string(pName) == "TXT_A" ? 0x1020010 : -1; }

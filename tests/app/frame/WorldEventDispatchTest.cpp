@@ -148,7 +148,7 @@ TEST_F(WorldEventDispatchTest, RangesReachTheirHandlers)
 // the sound manager never sees it; any other sound, or any sound without a table, reaches the manager.
 TEST_F(WorldEventDispatchTest, EndOfALoopVoiceIsTakenByTheLoopSounds)
 {
-    class CPlayer : public IGameSoundPlayer
+    class CPlayer : public CSilentGameSoundPlayer
     {
     public:
         GameSoundHandle PlaySoundWithSetting(int32_t, float, float, float, float) override { return 77; }

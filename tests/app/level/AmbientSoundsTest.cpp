@@ -18,7 +18,7 @@
 namespace
 {
 
-class CFakeAmbient : public IAmbientServices
+class CFakeAmbient : public CNoAmbientServices
 {
 public:
     CFakeAmbient()
@@ -289,7 +289,7 @@ TEST(AmbientSoundsAssets, AnAssetsFileNamesItsSoundEnvironmentByItsBaseName)
 class AmbientGameServicesTest : public ::testing::Test
 {
 protected:
-    class CRecordingPlayer : public IGameSoundPlayer
+    class CRecordingPlayer : public CSilentGameSoundPlayer
     {
     public:
         GameSoundHandle PlaySoundWithVolume(int32_t nId, float, float, float, float* pLength) override

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -12,6 +13,11 @@
 #include "app/StartedGameFixture.h"
 #include "tests/engine/foundation/text/FontTestBank.h" // the text tests' common resource file
 #include "engine/foundation/math/Random.h"
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/media/sound/GameSoundPlayer.h"
+#include "engine/media/sound/SoundController.h"
+#include "engine/media/sound/SoundManager.h"
+#include "engine/media/sound/SoundTestUtil.h"
 #include "engine/render/device/Display.h"
 #include "engine/render/frame/draw/DynamicGeometry.h"
 #include "engine/render/frame/draw/SpriteBatch.h"
@@ -21,7 +27,7 @@ namespace
 
 using namespace QCM;
 
-class CRecordingQuiz : public IQuizServices
+class CRecordingQuiz : public CLoadingQuizServices
 {
 public:
     void PlaySound(uint32_t nSoundId, bool, float) override { m_Sounds.push_back(nSoundId); }
@@ -52,7 +58,7 @@ public:
 };
 
 // Every text id has the text "AB" of the text tests' font; the rest is drawn by the services' defaults.
-class CTextsOnly : public IQuizServices
+class CTextsOnly : public CLoadingQuizServices
 {
 public:
     const GlyphCode* GetText(int32_t) override { return m_aText; }
@@ -404,3 +410,79 @@ TEST_F(LoadingQuizPictures, SpinnerAndCoverAreQueuedOnTheSpriteBatch)
 }
 
 } // namespace
+
+namespace
+{
+// The loading screen's own services over a started sound manager whose bank 15 holds the quiz's three
+// sounds (0x0F000001 wrong, 0x0F000002 right, 0x0F000003 the question's loop).
+class LoadingQuizSounds : public LoadingQuiz
+{
+protected:
+    void SetUp() override
+    {
+        LoadingQuiz::SetUp();
+        m_pManager = std::make_unique<CSoundManager>();
+        ASSERT_TRUE(m_pManager->Init(16, 4));
+        ASSERT_TRUE(m_pManager->StartDevice());
+        m_pManager->m_nStarted = 1;
+        m_pController = std::make_unique<CKelvarDefaultSoundController>(-1);
+        InitResourceBanks();
+        for (int i = 0; i < kQuizSounds; ++i)
+        {
+            const std::vector<uint8_t> one = soundtest::MakeSoundRecord(0.5f);
+            m_aBank.insert(m_aBank.end(), one.begin(), one.end());
+        }
+        RegisterResourceType(kQuizBank, 0, LoadSoundResource, nullptr, ReleaseSoundResource, nullptr,
+                             StopAllDeviceVoices, nullptr);
+        CMemoryResourceStream stream(m_aBank.data(), m_aBank.size());
+        ASSERT_TRUE(LoadResourceItems(kQuizBank, 0, &stream, kQuizSounds));
+        SetGameSoundPlayer(&m_Player);
+    }
+    void TearDown() override
+    {
+        SetGameSoundPlayer(nullptr);
+        UnloadResourceTypes(kQuizBank, 0xF);
+        m_pController.reset();
+        m_pManager.reset();
+    }
+    // The records of the sound manager that play the resource, and how many of them loop.
+    int Playing(uint32_t nResourceId, int* pLooped) const
+    {
+        const void* pResource = CResourceBank::Find(nResourceId);
+        int n = 0;
+        *pLooped = 0;
+        for (const SoundInstance* s = m_pManager->m_pAllocatedHead; s; s = s->m_pNext)
+            if (pResource && s->m_pResource == pResource)
+            {
+                ++n;
+                *pLooped += (s->m_nFlags & e_SoundLoop) ? 1 : 0;
+            }
+        return n;
+    }
+
+    static constexpr int kQuizBank = 0xF;
+    static constexpr int kQuizSounds = 4; // 0 .. 3
+    std::vector<uint8_t> m_aBank;
+    std::unique_ptr<CSoundManager> m_pManager;
+    std::unique_ptr<CKelvarDefaultSoundController> m_pController;
+    CSoundManagerGamePlayer m_Player;
+};
+} // namespace
+
+// The loading screen's own services play its sounds: each question starts its loop, a right answer plays
+// the right sound once and a wrong one the wrong sound.
+TEST_F(LoadingQuizSounds, TheLoadingScreensOwnServicesPlayTheQuestionLoopAndTheVerdicts)
+{
+    CQCMLoadingScreen screen; // no services given: the loading screen's own
+    screen.ShowAt(0);
+    ASSERT_TRUE(RunUntil(screen, [&] { return screen.GetCurrentQuestion().GetState() == CQuestion::e_Shown; }));
+    int nLooped = 0;
+    EXPECT_EQ(Playing(kSoundQuestion, &nLooped), 1) << "the first question's sound";
+    EXPECT_EQ(nLooped, 1) << "looped";
+    Answer(screen, true);
+    EXPECT_EQ(Playing(kSoundRight, &nLooped), 1);
+    EXPECT_EQ(nLooped, 0) << "played once";
+    Answer(screen, false);
+    EXPECT_EQ(Playing(kSoundWrong, &nLooped), 1);
+    EXPECT_EQ(nLooped, 0);
+}

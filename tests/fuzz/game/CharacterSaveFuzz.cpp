@@ -52,7 +52,7 @@ public:
     int32_t Def(const char* pId) const { return m_Data.FindObjectIndexByName(pId); }
 
 private:
-    ICharacterSaveServices m_Services;
+    CUnmanagedCharacterSaves m_Services;
     CGameDataXML m_Data;
     CPersonnage* m_pPlayer = nullptr;
 };

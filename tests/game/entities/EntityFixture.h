@@ -23,6 +23,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include "tests/game/entities/session/MainGameValuesBase.h"
+#include "tests/game/entities/session/SessionPlayersBase.h"
 
 // A gameplay and a presentation half with a block of nBlock bytes, recording what reaches them.
 struct SHalfLog
@@ -114,7 +116,7 @@ public:
 };
 
 // The session's player characters for the entity layer.
-class CTestPlayers : public ISessionPlayers
+class CTestPlayers : public CSessionPlayersBase
 {
 public:
     int32_t GetPlayerCount() const override { return int32_t(players.size()); }
@@ -126,7 +128,7 @@ public:
     std::vector<std::pair<CGameEntity*, uint8_t>> players;
 };
 
-class CTestValues : public IMainGameValues
+class CTestValues : public CMainGameValuesBase
 {
 public:
     bool IsLevelRunning() const override { return bRunning; }

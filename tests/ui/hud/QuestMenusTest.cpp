@@ -39,6 +39,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "tests/game/entities/session/MainGameValuesBase.h"
 
 namespace
 {
@@ -690,7 +691,7 @@ public:
     int32_t GetPlayerSlotProfile(int32_t nPad) const override { return nPad; }
 };
 
-class CPlayLevel : public IMainGameValues
+class CPlayLevel : public CMainGameValuesBase
 {
 public:
     bool IsLevelRunning() const override { return true; }

@@ -58,7 +58,7 @@ public:
     // requirement line turns red.
     virtual int32_t GetTooltipLevel() const = 0;
     // The weapon's values for the character; false (no weapon lines) when it has no stats to give.
-    virtual bool GetTooltipWeaponValues(const STooltipQuery&, STooltipWeaponValues&) const { return false; }
+    virtual bool GetTooltipWeaponValues(const STooltipQuery&, STooltipWeaponValues&) const = 0;
 };
 
 struct STooltipLine

@@ -39,4 +39,5 @@ public:
     void ReleaseTexture(void*) override {}
     int CreatePixelShaderFromFile(const char*, int) override { return -101; }
     int CreateVertexShaderFromFile(const char*, int, int) override { return -101; }
+    bool MakesDeviceViews() const override { return false; }
 };

@@ -32,6 +32,7 @@ public:
     void Flush() override {}
     bool ToggleHeaderMode() override { return m_bHeaderMode = !m_bHeaderMode; }
     uint32_t Write(const void* pSrc, uint32_t n) override { return m_Stream.Write(pSrc, n) ? n : 0; }
+    uint32_t Read(void*, uint32_t) override { return 0; }
     void BeginWrite() override {}
     uint32_t GetFreeSpace() const override { return uint32_t(std::max(m_Stream.GetRoom(), 0)); }
     void EndWrite() override {}
@@ -50,6 +51,7 @@ public:
     void Flush() override {}
     bool ToggleHeaderMode() override { return m_bHeaderMode = !m_bHeaderMode; }
     uint32_t Read(void* pDst, uint32_t n) override { return m_Stream.Read(pDst, n) ? n : 0; }
+    uint32_t Write(const void*, uint32_t) override { return 0; }
     void BeginRead() override {}
     uint32_t EndRead() override { return 0; }
     bool ToggleDiscard() override { return false; }

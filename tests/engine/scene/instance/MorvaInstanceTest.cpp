@@ -10,6 +10,7 @@
 #include "engine/scene/world/Rasterizer.h"
 #include "engine/scene/instance/RenderRecord.h"
 #include "engine/scene/contact/WorldQuery.h"
+#include "tests/engine/scene/instance/ScriptVolumeEventsBase.h"
 
 namespace
 {
@@ -457,7 +458,7 @@ TEST_F(MorvaInstanceQueryTest, NodeTransformsNeedABoneAndSpringAdapterReadsTheIt
 
 namespace
 {
-struct SRecordingVolumeEvents : IScriptVolumeEvents
+struct SRecordingVolumeEvents : CScriptVolumeEventsBase
 {
     int m_nPosted = 0;
     bool m_bContains = false;

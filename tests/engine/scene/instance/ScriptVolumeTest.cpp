@@ -9,11 +9,12 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/instance/ScriptVolume.h"
 #include "tests/engine/scene/instance/InstanceSkinFixture.h"
+#include "tests/engine/scene/instance/ScriptVolumeEventsBase.h"
 
 namespace
 {
 // A script machine that records a mover as inside once it was told 101 and forgets it on 102.
-class CRecordingScript : public IScriptVolumeEvents
+class CRecordingScript : public CScriptVolumeEventsBase
 {
 public:
     void PostEvent(int32_t nCode, int32_t nVolume, int32_t nObject, int32_t nMover) override

@@ -114,6 +114,8 @@ public:
         pOut->m_pRenderTargetView = pOut->m_pShaderView = &m_aHandles[m_nTargets++ % 8];
         return true;
     }
+    // CPU-written textures are refused: these tests read targets only.
+    bool CreateTexture(int32_t, int32_t, int32_t, int32_t, SBitmapTargetViews*) override { return false; }
     void ReleaseTarget(SBitmapTargetViews*) override {}
     bool ReadTarget(const SBitmapTargetViews& v, void* pOut, uint32_t nPitch, int32_t nRows) override
     {

@@ -14,7 +14,19 @@
 
 namespace
 {
-class CFixedViews : public ISceneViews
+// The views of these tests hold no cameras, extents or viewport of their own: only the visibility
+// questions are answered by each test's views.
+class CSceneViewsBase : public ISceneViews
+{
+public:
+    void SetView(int32_t, const float*, const float*, const float*) override {}
+    void ResetScreenExtents() override {}
+    void BuildFrameViews() override {}
+    void SubmitRequestedDraws() override {}
+    bool GetViewportPixelSize(float*, float*) override { return false; }
+};
+
+class CFixedViews : public CSceneViewsBase
 {
 public:
     uint32_t GetSphereViewMask(const SVec3&, float) override { return m_nMask; }
@@ -251,7 +263,7 @@ TEST(RasterizerViews, SlotsGoToViewsFromThreeDownAndTheDebugCameraTakesItsSlot)
 namespace
 {
 // View 0 sees what reaches below x = 100, view 1 everything; the spheres asked are kept.
-class CHalfViews : public ISceneViews
+class CHalfViews : public CSceneViewsBase
 {
 public:
     uint32_t GetSphereViewMask(const SVec3& vCentre, float fRadius) override

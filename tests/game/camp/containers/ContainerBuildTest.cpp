@@ -36,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "tests/game/levels/level/LevelEffectsBase.h"
 
 using MorvaEngine::CPhysicsEngine;
 using MorvaEngine::CPhysicsMeshData;
@@ -43,7 +44,7 @@ using MorvaEngine::CPhysicsMeshData;
 namespace
 {
 // A pool of plain lights recording where the light sources put them.
-class CLightPool : public ILevelEffects
+class CLightPool : public CLevelEffectsBase
 {
 public:
     struct SLight

@@ -249,7 +249,7 @@ TEST_F(WaveSpawnerTest, NightOnlyEntriesWaitForTheNight)
 TEST(WaveSpawnerServices, TheNightIsTheClocksAndALevelWithoutAClockHasNone)
 {
     ASSERT_EQ(CDayNightCycle::Get(), nullptr);
-    IWaveSpawnerServices base;
+    CLevelWaveSpawnerServices base;
     EXPECT_FALSE(base.IsNight());
     CDayNightCycle* pCycle = CDayNightCycle::Create();
     for (const int32_t nHHMM : {1200, 2300, 300})

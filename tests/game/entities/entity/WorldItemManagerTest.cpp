@@ -32,6 +32,7 @@
 #include <string>
 #include <tuple>
 #include <vector>
+#include "tests/game/entities/session/MainGameValuesBase.h"
 
 namespace
 {
@@ -450,7 +451,7 @@ TEST_F(WorldItemManagerTest, ObjectsFaceTheCameraTurnedAboutItsVerticalAxis)
 
 TEST_F(WorldItemManagerTest, TheDeveloperListingIsWrittenOnceAfterFiveSeconds)
 {
-    class CListingValues : public IMainGameValues
+    class CListingValues : public CMainGameValuesBase
     {
     public:
         bool IsLevelRunning() const override { return true; }

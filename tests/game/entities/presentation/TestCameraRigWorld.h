@@ -18,4 +18,6 @@ public:
     bool IsGamePaused() const override { return false; }
     bool IsInZoomZone(const SVec3&) const override { return false; }
     bool IsPeerZeroOrAloneAndRunning() const override { return true; }
+    bool IsZoomJustPressed() const override { return IsPadZoomJustPressed(); }
+    void ProjectToScreen(const SVec3& vPoint, float* pOut2) const override { ProjectToCameraScreen(vPoint, pOut2); }
 };

@@ -247,6 +247,8 @@ namespace
 class CTestScreens : public IQuestTrackerScreens
 {
 public:
+    void RefreshHud() override { ++nRefreshes; }
+    void Notify(uint32_t nPackedTextId) override { notices.push_back(nPackedTextId); }
     bool IsScreenOpen(int32_t nScreen) override { return open.count(nScreen) != 0; }
     bool IsAnyScreenOpen() override { return !open.empty(); }
     void OpenScreen(int32_t nScreen) override { open.insert(nScreen); }
@@ -265,6 +267,8 @@ public:
     std::vector<int32_t> results;
     std::vector<std::array<int32_t, 3>> summaries;
     bool bLogs = false;
+    int32_t nRefreshes = 0;
+    std::vector<uint32_t> notices;
 };
 } // namespace
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "tests/game/entities/session/SessionPlayersBase.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ public:
 };
 
 // Players by their network ids and action states.
-class CKillPlayers : public ISessionPlayers
+class CKillPlayers : public CSessionPlayersBase
 {
 public:
     int32_t GetPlayerCount() const override { return 0; }

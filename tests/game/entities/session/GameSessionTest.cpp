@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <string>
+#include "tests/game/entities/session/MainGameValuesBase.h"
 
 namespace
 {
@@ -175,7 +176,7 @@ public:
     bool bCloudIdle = true;
 };
 
-class CKindTwoValues : public IMainGameValues
+class CKindTwoValues : public CMainGameValuesBase
 {
 public:
     bool IsLevelRunning() const override { return true; }

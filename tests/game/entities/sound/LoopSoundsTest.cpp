@@ -14,7 +14,7 @@
 namespace
 {
 // Records what the table asks of the sound player.
-class CRecordingPlayer : public IGameSoundPlayer
+class CRecordingPlayer : public CSilentGameSoundPlayer
 {
 public:
     struct SPlay

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "tests/game/entities/session/MainGameValuesBase.h"
+#include "tests/game/entities/session/SessionPlayersBase.h"
 
 namespace
 {
@@ -28,7 +30,7 @@ public:
     void GetPosition(SEntityPosition*) override {}
 };
 
-class CPlayers final : public ISessionPlayers
+class CPlayers final : public CSessionPlayersBase
 {
 public:
     int32_t GetPlayerCount() const override { return pPlayer ? 1 : 0; }
@@ -41,7 +43,7 @@ public:
     float fHealth = 1.0f;
 };
 
-class CCampValues final : public IMainGameValues
+class CCampValues final : public CMainGameValuesBase
 {
 public:
     bool IsLevelRunning() const override { return true; }

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include "tests/game/entities/session/SessionPlayersBase.h"
 
 namespace
 {
@@ -39,7 +40,7 @@ struct SBurstRumble
     int32_t nPlayer;
     float fFirst, fSecond, fHold, fFade;
 };
-class CBurstPlayers : public ISessionPlayers
+class CBurstPlayers : public CSessionPlayersBase
 {
 public:
     int32_t GetPlayerCount() const override { return int32_t(points.size()); }

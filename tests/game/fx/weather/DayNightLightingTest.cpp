@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include "tests/game/entities/session/MainGameValuesBase.h"
 
 namespace
 {
@@ -276,7 +277,7 @@ TEST_F(DayNightFrameTest, TheSampleDayLightsTheSceneByDayAndDimsItUnderCloudsAnd
 // A played level that no player sees yet keeps its lights; the menu level (kind 0) is lit by the clock.
 TEST_F(DayNightFrameTest, TheClockLightsALevelOnlyOnceItIsSeen)
 {
-    class CPlayedLevel : public IMainGameValues
+    class CPlayedLevel : public CMainGameValuesBase
     {
     public:
         bool IsLevelRunning() const override { return true; }

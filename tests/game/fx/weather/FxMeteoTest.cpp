@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <vector>
+#include "tests/game/entities/session/MainGameValuesBase.h"
 
 namespace
 {
@@ -301,7 +302,7 @@ namespace
 {
 // The sounds the weather starts, as the game's sound player sees them: each voice with its sound, volume,
 // pan and whether it loops; a stop ends the voice. Every thunder lasts 2 s.
-class CWeatherSoundPlayer final : public IGameSoundPlayer
+class CWeatherSoundPlayer final : public CSilentGameSoundPlayer
 {
 public:
     struct SVoice
@@ -466,7 +467,7 @@ TEST_F(FxMeteoSoundTest, DistantThunderRollsInTheSecondHalfOfTheGatheringStorm)
 }
 
 // The game mode's values with a game mode of its own.
-class CGameModeValues final : public IMainGameValues
+class CGameModeValues final : public CMainGameValuesBase
 {
 public:
     explicit CGameModeValues(int32_t nMode) : m_nMode(nMode) {}

@@ -29,7 +29,7 @@
 namespace
 {
 // Records the sounds the game starts.
-class CRecordingPlayer : public IGameSoundPlayer
+class CRecordingPlayer : public CSilentGameSoundPlayer
 {
 public:
     bool IsSoundOn() const override { return true; }

@@ -10,11 +10,12 @@
 
 #include <memory>
 #include <vector>
+#include "tests/game/levels/level/LevelEffectsBase.h"
 
 namespace
 {
 // A pool of plain lights recording what the light sources set.
-class CFakeEffects : public ILevelEffects
+class CFakeEffects : public CLevelEffectsBase
 {
 public:
     struct SLight

@@ -188,7 +188,7 @@ TEST_F(CharacterMessageTest, UnansweredQueriesKeepTheirDefaults)
 
 TEST_F(CharacterMessageTest, NetworkEventsPlayAtThePayloadPositionAndDropShortOnes)
 {
-    struct CRecorder : IGameSoundPlayer
+    struct CRecorder : CSilentGameSoundPlayer
     {
         bool IsSoundOn() const override { return true; }
         GameSoundHandle StartGameSound(const SGameSoundStart& s) override

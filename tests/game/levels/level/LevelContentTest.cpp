@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <cstring>
 #include <string>
+#include "tests/game/levels/level/RaidLoaderServicesBase.h"
 
 using namespace testsupport;
 using levelstest::WriteDataXml;
@@ -352,7 +353,7 @@ TEST(LevelContent, HeatMapsThenTheRaidDescriptionBesideTheLevelOrTheCurrentRaid)
     EXPECT_EQ(raid.m_nCurrentLoads, 1);
     EXPECT_NE(raid.GetLastPath().find("Raids/Camp/raidinfos.xml"), std::string::npos);
     // The level's default sound environment comes from its assets list before the raid file is read.
-    struct CAssetsServices : IRaidLoaderServices
+    struct CAssetsServices : CRaidLoaderServicesBase
     {
         int32_t ChooseDefaultSoundEnvironment(const char* pAssetsFile) override
         {

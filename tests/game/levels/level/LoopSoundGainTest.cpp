@@ -24,7 +24,7 @@ public:
     float m_v[3] = {0.0f, 0.0f, 0.0f};
 };
 
-class CCountingPlayer : public IGameSoundPlayer
+class CCountingPlayer : public CSilentGameSoundPlayer
 {
 public:
     GameSoundHandle PlaySoundWithSetting(int32_t, float fVolume, float, float, float) override

@@ -31,11 +31,12 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "tests/game/levels/level/RaidLoaderServicesBase.h"
 
 namespace
 {
 // What the loader hands to the layers above.
-class CRecordingServices : public IRaidLoaderServices
+class CRecordingServices : public CRaidLoaderServicesBase
 {
 public:
     int32_t FindNpcEntityType(const char* pName) override { return std::string(pName) == "NPC_WOLF" ? 1003 : -1; }
@@ -683,7 +684,7 @@ namespace
 class RaidGroundTest : public EntityLayerTest
 {
 protected:
-    class CContainerServices : public IRaidLoaderServices
+    class CContainerServices : public CRaidLoaderServicesBase
     {
     public:
         void PlaceContainer(CGameEntity* pEntity, const SVec3& vAt, const float*, int32_t nSearchObject) override

@@ -212,7 +212,7 @@ public:
     CBurstHead() : CGameComponent(e_ComponentKind_Generic, nullptr, new CHalf) {}
 };
 
-struct CSoundRecorder : IGameSoundPlayer
+struct CSoundRecorder : CSilentGameSoundPlayer
 {
     bool IsSoundOn() const override { return true; }
     GameSoundHandle StartGameSound(const SGameSoundStart& s) override

@@ -43,7 +43,7 @@ constexpr int32_t kGroupId = 50;
 constexpr int32_t kNpcType = 1000;
 
 // The game as the group sees it: players, buildings, levels and the pool, under the test's control.
-class CGroupTestServices : public CGameComponent_NpcGroup::IServices
+class CGroupTestServices : public CGameComponent_NpcGroup::CLevelServices
 {
 public:
     int32_t GetPlayerCount() const override { return int32_t(players.size()); }

@@ -20,13 +20,14 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+#include "tests/game/entities/session/MainGameValuesBase.h"
 
 namespace
 {
 constexpr float kFrame = 1.0f / 60.0f;
 
 // The main game as the player sees it, with a menu stack of its own.
-class CFakeGame : public IMainGameValues
+class CFakeGame : public CMainGameValuesBase
 {
 public:
     bool IsLevelRunning() const override { return true; }

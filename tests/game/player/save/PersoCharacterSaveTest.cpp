@@ -28,7 +28,7 @@
 namespace
 {
 // The save services of a test: requests recorded, the rest as the defaults.
-class CTestSaveServices : public ICharacterSaveServices
+class CTestSaveServices : public CUnmanagedCharacterSaves
 {
 public:
     void RequestSaveCharacter(int32_t nSlot) override { requests.push_back(nSlot); }

@@ -15,10 +15,11 @@
 
 #include <memory>
 #include <string>
+#include "tests/ui/framework/buttons/ItemTooltipOwnerBase.h"
 
 namespace
 {
-class CLevelOwner final : public IItemTooltipOwner
+class CLevelOwner final : public CItemTooltipOwnerBase
 {
 public:
     int32_t GetTooltipLevel() const override { return nLevel; }
@@ -26,7 +27,7 @@ public:
 };
 
 // A character with fixed weapon values; it keeps the last question.
-class CStatsOwner final : public IItemTooltipOwner
+class CStatsOwner final : public CItemTooltipOwnerBase
 {
 public:
     int32_t GetTooltipLevel() const override { return 10; }

@@ -31,6 +31,7 @@
 #include <memory>
 #include <set>
 #include <vector>
+#include "tests/game/entities/session/SessionPlayersBase.h"
 
 namespace
 {
@@ -55,7 +56,7 @@ public:
 };
 
 // The session's players: the walkers, local or not.
-class CWalkers : public ISessionPlayers
+class CWalkers : public CSessionPlayersBase
 {
 public:
     int32_t GetPlayerCount() const override { return int32_t(walkers.size()); }

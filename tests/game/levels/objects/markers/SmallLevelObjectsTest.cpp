@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/game/entities/session/MainGameValuesBase.h"
 
 namespace
 {
@@ -209,7 +210,7 @@ TEST_F(SmallLevelObjectsTest, AFollowerOfAnInstanceThatIsNoGameObjectIsReported)
 }
 
 // The main game's option byte as a test sets it.
-class COptionByteValues : public IMainGameValues
+class COptionByteValues : public CMainGameValuesBase
 {
 public:
     bool IsLevelRunning() const override { return true; }
