@@ -392,6 +392,8 @@ void CControls::Apply(bool bUpdatePlayers)
         return;
     }
     IControlsSession& session = Session();
+    // The start-up applies the controls while the loading thread's logos read the pads.
+    std::lock_guard<std::mutex> lock(pm->GetLock());
     pm->ResetAllPlayers();
     pm->ResetAllPaddles();
     session.ClearInterfaceFlag();

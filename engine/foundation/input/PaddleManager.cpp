@@ -542,6 +542,7 @@ void CPaddleManager::SetMinPressureForPush(int nPlayer, int nGoalId, float fFrac
 // [SECTION] frame update
 void CPaddleManager::Update(float dt)
 {
+    std::lock_guard<std::mutex> lock(m_Lock);
     for (int i = 0; i < m_nNumberOfDevices; ++i)
         if (m_apDevices[i])
             m_apDevices[i]->Update(dt);

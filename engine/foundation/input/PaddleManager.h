@@ -6,7 +6,9 @@
 // one instance of each device type. Every button linked to a goal runs a small state machine with a press
 // threshold and a 0.1 s re-press inhibit. Button states: 1 released, 2 pressed this frame, 3 held,
 // 4 released this frame (0 none). Pressures are 0..1 for callers. All storage is fixed inside the manager;
-// no query allocates. Main thread only.
+// no query allocates. The main thread owns it; a reader on another thread goes through GetLock.
+#include <mutex>
+
 #include "engine/foundation/input/InputDevice.h"
 
 class CSurface;
@@ -138,6 +140,12 @@ public:
     void SetMinPressureForPush(int nPlayer, int nGoalId, float fFraction);
     void Update(float dt);
 
+    // The lock of a reader on another thread (the start-up logos read the skip action on the loading thread
+    // while the start-up goes on): it reads under it, and the main thread holds it while it changes the
+    // bindings or the button states at a time such a reader may run (the controls applied, Update). The main
+    // thread's own reads need no lock.
+    std::mutex& GetLock() const { return m_Lock; }
+
     void SetAllOff(bool bOn) { m_bAllOff = bOn ? 1 : 0; }
     bool IsAllOff() const { return m_bAllOff != 0; }
     int GetDeviceCount() const { return m_nNumberOfDevices; }
@@ -166,4 +174,5 @@ private:
     int32_t m_nNumberOfPlayers = 0;
     SPlayer m_aPlayers[e_MaxPlayer];
     uint8_t m_bAllOff = 0;
+    mutable std::mutex m_Lock;
 };

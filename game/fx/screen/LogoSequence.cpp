@@ -65,6 +65,8 @@ bool CLogoSequence::IsSkipHeld()
     const CPaddleManager* pPads = CPaddleManager::Get();
     if (!pPads)
         return false;
+    // The loading thread asks while the main thread may apply the controls: under the manager's lock.
+    std::lock_guard<std::mutex> lock(pPads->GetLock());
     // A player whose paddle has no skip goal (no bindings read yet, or none for it) is not holding it: asking
     // the paddle for an unknown goal would pop a message box from the loading thread.
     for (int32_t n = 0; n < pPads->GetNumberOfPlayers(); ++n)
