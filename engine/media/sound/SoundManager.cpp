@@ -601,12 +601,15 @@ void CSoundManager::SetListenerOrientation(const float* pRotation)
 
 void CSoundManager::SetSfxVolume(int nPercent)
 {
+    // The frame step reads the factor for every voice it sets, on the loading thread while a level loads.
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock);
     m_nSfxVolume = nPercent;
     m_fSfxFactor = float(nPercent) / 100.0f;
 }
 
 void CSoundManager::SetVideoVolume(int nPercent)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock);
     m_nVideoVolume = nPercent;
     m_fVideoFactor = float(nPercent) / 100.0f;
 }

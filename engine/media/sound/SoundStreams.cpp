@@ -426,6 +426,8 @@ void CSoundManager::StopAllStreams(bool bAll)
 
 void CSoundManager::SetMusicVolume(int nPercent)
 {
+    // The options change the volumes while the loading thread may run the frame step (the streams' too).
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock);
     const int nOld = m_nMusicVolume;
     if (nOld != 0 && nPercent == 0)
         PauseMainMusic(0, e_CurveLinear);
@@ -440,6 +442,7 @@ void CSoundManager::SetMusicVolume(int nPercent)
 
 void CSoundManager::SetVoicesVolume(int nPercent)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock);
     m_nVoicesVolume = std::min(nPercent, 100);
     m_fVoicesFactor = float(m_nVoicesVolume) / 100.0f;
     for (int s = 2; s < m_nSlotCount; ++s)
