@@ -129,11 +129,8 @@ public:
         ForEachLocalPlayer([&](CPersonnage& player) { nCount += player.GetSaveSlot() == nSlot ? 1 : 0; });
         return nCount;
     }
-    bool IsConnectScreenOnTop() const override
-    {
-        const CEIHM_MenuList* pMenus = GetMenuList();
-        return pMenus && pMenus->IsTopMenu(kMenuConnectSession);
-    }
+    // The save manager asks on the loading thread too: the registry's published top, not the registry.
+    bool IsConnectScreenOnTop() const override { return GetPublishedTopMenu() == kMenuConnectSession; }
     void ShowStartMenuError(uint32_t nTextId) override { MainGameShowStartMenuError(nTextId); }
     bool MakeSlotName(char* pName, size_t nSize, int32_t nSlotNumber) const override
     {

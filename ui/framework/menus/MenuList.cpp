@@ -9,11 +9,14 @@
 #include "ui/framework/menus/Menu.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace
 {
 CEIHM_MenuList* s_pMenuList = nullptr; // main thread
+// The process-wide registry's top screen as its stack last changed, for the other threads (-1: none).
+std::atomic<int32_t> s_nPublishedTopMenu{-1};
 int s_nMenusLevelSetups = 0;           // main thread
 } // namespace
 
@@ -54,7 +57,10 @@ bool MenuMessages::WriteSelection(int32_t nCode, void* pData, int32_t nSize, con
 CEIHM_MenuList::CEIHM_MenuList()
 {
     if (!s_pMenuList)
+    {
         s_pMenuList = this;
+        s_nPublishedTopMenu.store(-1); // an empty stack
+    }
 }
 
 CEIHM_MenuList::~CEIHM_MenuList()
@@ -62,7 +68,10 @@ CEIHM_MenuList::~CEIHM_MenuList()
     // Screens go first: their destructors may still read the registry.
     m_apMenus.clear();
     if (s_pMenuList == this)
+    {
         s_pMenuList = nullptr;
+        s_nPublishedTopMenu.store(-1);
+    }
     m_pOwnedInputStatus.reset();
 }
 
@@ -80,6 +89,7 @@ void CEIHM_MenuList::Init(int32_t nCount, int32_t nCapacity, float fDesignWidth,
     m_nStackCapacity = std::max(nCapacity, 0);
     m_anStack.assign(size_t(m_nStackCapacity), -1);
     m_nStackDepth = 0;
+    PublishTopMenu();
     for (int32_t v = 0; v < 4; ++v)
         RefreshViewportAspect(v);
 }
@@ -137,6 +147,7 @@ int32_t CEIHM_MenuList::PushMenu(int32_t nIndex, int32_t nResetCursor, int32_t n
         pPrevious->SetOnTop(false);
     pMenu->SetLayer(m_nStackDepth);
     ++m_nStackDepth;
+    PublishTopMenu();
     pMenu->SetResetCursorOnOpen(nResetCursor != 0);
     pMenu->Open();
     pMenu->SetOnTop(true);
@@ -159,6 +170,7 @@ int32_t CEIHM_MenuList::RemoveFromStack(int32_t nIndex)
     {
         m_anStack[size_t(m_nStackDepth - 1)] = -1;
         --m_nStackDepth;
+        PublishTopMenu();
         if (CEIHM_Menu* pTop = GetMenu(GetTopMenu()))
             pTop->SetOnTop(true);
     }
@@ -279,6 +291,12 @@ void CEIHM_MenuList::RefreshViewportAspect(int32_t nViewport)
         SetViewportAspect(nViewport, pTarget->GetDisplayWidth(), pTarget->GetDisplayHeight());
 }
 
+void CEIHM_MenuList::PublishTopMenu() const
+{
+    if (s_pMenuList == this)
+        s_nPublishedTopMenu.store(GetTopMenu());
+}
+
 CEIHM_MenuList* GetMenuList()
 {
     return s_pMenuList;
@@ -288,7 +306,13 @@ CEIHM_MenuList* SetMenuList(CEIHM_MenuList* pList)
 {
     CEIHM_MenuList* pPrevious = s_pMenuList;
     s_pMenuList = pList;
+    s_nPublishedTopMenu.store(pList ? pList->GetTopMenu() : -1);
     return pPrevious;
+}
+
+int32_t GetPublishedTopMenu()
+{
+    return s_nPublishedTopMenu.load();
 }
 
 void MenusLevelSetup()

@@ -125,6 +125,9 @@ protected:
     std::unique_ptr<CEIHM_Menu> ReleaseSlot(int32_t nIndex);
 
 private:
+    // The process-wide registry's top screen, for the other threads (GetPublishedTopMenu); main thread.
+    void PublishTopMenu() const;
+
     int32_t m_nMenuCount = 0;
     std::vector<std::unique_ptr<CEIHM_Menu>> m_apMenus;
     int32_t m_nStackCapacity = 0;
@@ -146,6 +149,10 @@ template <class T> T* FindMenu(int32_t nIndex)
 }
 // Makes another registry (or none) the process-wide one; returns the previous one.
 CEIHM_MenuList* SetMenuList(CEIHM_MenuList* pList);
+// The process-wide registry's top screen, -1 without a registry or with its stack empty: the registry
+// publishes it at each change of its stack, so that another thread may read it (the save manager steps on
+// the loading thread) without reading the registry, which is the main thread's.
+int32_t GetPublishedTopMenu();
 
 // The menus' level setup, run at the start of every level load (before the loading screen starts). The
 // screens hook their own setup in here as they come; it counts its runs. Main thread.
