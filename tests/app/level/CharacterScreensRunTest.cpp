@@ -222,6 +222,7 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     CTempRunFolder folder;
     const fs::path root = folder.Path();
     const fs::path keep = fs::current_path() / "CharacterScreens.png";
+    const fs::path keepSkills = fs::current_path() / "CharacterSkills.png";
     ASSERT_TRUE(LayOutSampleRun(root, szData, kRunWidth, kRunHeight, true));
     SetDatedLogging(false);
     ResetNetworkLayerRecord();
@@ -381,13 +382,18 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
                     skillRows.push_back({pSkills->GetRowSkill(r), pSkills->IsRowEnabled(r) ? 1 : 0});
             }
             if (pDisplay && pDisplay->m_pSwapChain)
+            {
                 skills = pDisplay->m_pSwapChain->GetFrameImage();
+                pDisplay->m_pSwapChain->SaveFramePng("CharacterSkills.png");
+            }
             game.RequestQuit();
         }
     };
     const int nResult = GameMain(startup);
     if (fs::exists(root / "Bin" / "CharacterScreens.png"))
         fs::copy_file(root / "Bin" / "CharacterScreens.png", keep, fs::copy_options::overwrite_existing);
+    if (fs::exists(root / "Bin" / "CharacterSkills.png"))
+        fs::copy_file(root / "Bin" / "CharacterSkills.png", keepSkills, fs::copy_options::overwrite_existing);
     SetDatedLogging(true);
     GetGeneralSettings().SetStartValues();
     ASSERT_EQ(nResult, 0);
@@ -488,7 +494,9 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     EXPECT_EQ(skillRows, expected)
         << "the rifle expert and the lockpicking can be bought, the rifle master waits for its parent";
     ASSERT_EQ(skills.size(), nFrameSize);
-    const double fListBare = MeanBrightness(skills, 1000.0f, 750.0f, 700.0f, 60.0f);
-    const double fRow = MeanBrightness(skills, 1000.0f, 300.0f, 700.0f, 60.0f);
-    EXPECT_GT(std::abs(fRow - fListBare), 20.0) << "the list " << fListBare << ", its first row " << fRow;
+    // Each row is a framed window of the list's own texture: its frame, caption, buy icon and progress track
+    // stand out where the list below the rows is bare.
+    const int32_t nListBare = PixelsOffMedian(skills, 990.0f, 700.0f, 820.0f, 110.0f, true);
+    const int32_t nRow = PixelsOffMedian(skills, 990.0f, 255.0f, 820.0f, 110.0f, true);
+    EXPECT_GT(nRow, nListBare + 100) << "the list " << nListBare << ", its first row " << nRow;
 }

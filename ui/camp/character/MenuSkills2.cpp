@@ -1,5 +1,4 @@
 #include "ui/camp/character/MenuSkills2.h"
-#include "ui/framework/drawing/MenuSpriteTable.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "game/camp/services/CampEventRecords.h"
@@ -13,11 +12,12 @@
 #include "game/player/character/Personnage.h"
 #include "ui/camp/character/LevelUpRequests.h"
 #include "ui/camp/items/MenuFilter.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
-#include "ui/framework/menus/ListNavigation.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/session/MenuIds.h"
 
@@ -76,10 +76,6 @@ bool GameSendRequest(CGameEntity* pOwner, CPersonnage* pPlayer, int32_t nSkill, 
 
 CMenuSkills2::SSources s_SkillSources = CMenuSkills2::GameSources(); // main thread
 
-constexpr uint32_t kRowFilledColour = 0xFF2D5D01u;
-constexpr uint32_t kRowEmptyColour = 0xFF261B08u;
-constexpr uint32_t kRequiredColour = 0xCC0000u;
-constexpr uint32_t kPriceColour = 0xF2CF39u;
 } // namespace
 
 CMenuSkills2::SSources CMenuSkills2::GameSources()
@@ -185,17 +181,69 @@ void CMenuSkills2::CollectFilters()
         pFilterMenu->SetCurrentTab(0);
 }
 
+CMenuSkills2::CMenuSkills2()
+{
+    m_fOpenTime = m_fCloseTime = 0.1f;
+    SetMatrixCount(1);
+    SetMatrix(new CGameButtonMatrix(kMaxSkills, 2), 0, true);
+    for (int32_t i = 0; i < kMaxSkills; ++i)
+    {
+        const float y = kRowY + kRowStep * float(i);
+        auto* pRow = new CButtonSkill2(*this, i, kRowX, y);
+        pRow->SetVisible(false);
+        m_apRows[i] = AddButton(pRow, 0, i, i, 0) == 0 ? pRow : nullptr;
+        auto* pPopUp = new CButtonInvisiblePopup(*this, i, kRowX, y);
+        pPopUp->SetVisible(false);
+        m_apPopUpButtons[i] = AddButton(pPopUp, 0, kInvisibleCodeBase + i, i, 1) == 0 ? pPopUp : nullptr;
+    }
+}
+
+const SSkillRecord* CMenuSkills2::GetSkillRecord(int32_t nSkill) const
+{
+    return nSkill >= 0 && nSkill < kMaxSkills && s_SkillSources.pfnGetSkill ? s_SkillSources.pfnGetSkill(nSkill) : nullptr;
+}
+
+void CMenuSkills2::ScrollToTop()
+{
+    if (CEIHM_ButtonMatrix* pList = GetMatrix(0))
+        pList->ScrollBy(-pList->GetScrollX(), -pList->GetScrollY());
+}
+
+void CMenuSkills2::SetListView()
+{
+    static int32_t s_nListZone = -1; // main thread
+    CEIHM_ButtonMatrix* pList = GetMatrix(0);
+    if (!pList)
+        return;
+    SClipZoneRect zone;
+    SClipZoneRect::Set(&zone, kListLeft, kListTop, kListRight, kListBottom, 4.0f, 4.0f, e_ClipAlignCentre);
+    CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
+    view.nZone = CEIHM_ClipZone::Ensure(s_nListZone, zone);
+    view.content = {kListLeft, kListTop, kListRight, kListTop + ContentHeight()};
+    view.fWheelSpeed = kWheelSpeed;
+    view.fDragSpeed = kDragSpeed;
+    view.fStickSpeed = kStickSpeed;
+    pList->SetScrollView(view);
+    pList->ScrollBy(0.0f, 0.0f);
+}
+
 void CMenuSkills2::Open()
 {
-    m_fScroll = 0.0f;
+    ScrollToTop();
     CGameMenu::Open();
     LogOpen("CMenuSkills2");
     ReadStates();
     m_nRows = 0;
+    for (int32_t i = 0; i < kMaxSkills; ++i)
+    {
+        if (m_apRows[i])
+            m_apRows[i]->SetVisible(false), m_apRows[i]->Bind(-1);
+        if (m_apPopUpButtons[i])
+            m_apPopUpButtons[i]->SetVisible(false), m_apPopUpButtons[i]->GetSkillPopUp().Bind(-1);
+    }
     CollectFilters();
     m_nPendingButton = -1;
     m_nLastTab = -1;
-    m_nSelected = 0;
     Rebuild();
 }
 
@@ -221,7 +269,22 @@ void CMenuSkills2::Rebuild()
             continue;
         m_anRowSkills[m_nRows++] = j;
     }
-    m_nSelected = std::clamp(m_nSelected, 0, std::max(m_nRows - 1, 0));
+    for (int32_t r = 0; r < kMaxSkills; ++r)
+    {
+        const bool bShown = r < m_nRows;
+        if (CButtonSkill2* pRow = m_apRows[r])
+        {
+            pRow->Bind(bShown ? m_anRowSkills[r] : -1);
+            pRow->SetVisible(bShown);
+        }
+        if (CButtonInvisiblePopup* pPopUp = m_apPopUpButtons[r])
+        {
+            pPopUp->GetSkillPopUp().Bind(bShown ? m_anRowSkills[r] : -1);
+            pPopUp->SetVisible(bShown);
+            pPopUp->Reset();
+        }
+    }
+    SetListView();
 }
 
 float CMenuSkills2::ContentHeight() const
@@ -282,60 +345,36 @@ void CMenuSkills2::Update(float dt)
     {
         m_nLastTab = pFilter->GetCurrentTab();
         Rebuild();
-        m_fScroll = 0.0f;
+        ScrollToTop();
     }
     CGameMenu::Update(dt);
-    if (GetState() != e_MenuState_Open || !IsInTopLayer())
-        return;
-    const float fView = kListBottom - kListTop;
-    const float fMaxScroll = std::max(ContentHeight() - fView, 0.0f);
-    SMouseRead mouse;
-    const bool bMouse = ReadMenuMouse(mouse);
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
-    {
+    // The keyboard's back key (the pads' is the matrix's).
+    if (GetState() == e_MenuState_Open && IsInTopLayer() && IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
         SelectMenu(kMenuCodeBack);
-        return;
-    }
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Down))
-        m_nSelected = ListNavigation::Clamp(m_nSelected, 1, m_nRows);
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Up))
-        m_nSelected = ListNavigation::Clamp(m_nSelected, -1, m_nRows);
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_ScrollDown))
-        m_fScroll = std::min(m_fScroll + kRowStep, fMaxScroll);
-    if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_ScrollUp))
-        m_fScroll = std::max(m_fScroll - kRowStep, 0.0f);
-    // The selected row stays in view.
-    const float fRowTop = kRowY + kRowStep * float(m_nSelected) - kListTop;
-    if (fRowTop < m_fScroll)
-        m_fScroll = fRowTop;
-    else if (fRowTop + kRowHeight > m_fScroll + fView)
-        m_fScroll = std::min(fRowTop + kRowHeight - fView, fMaxScroll);
-    if (bMouse && mouse.bClick && mouse.fX >= kRowX && mouse.fX < kRowX + kRowWidth && mouse.fY >= kListTop &&
-        mouse.fY < kListBottom)
-    {
-        const float fInList = mouse.fY + m_fScroll - kRowY;
-        const int32_t nRow = int32_t(fInList / kRowStep);
-        if (fInList >= 0.0f && nRow < m_nRows && fInList - kRowStep * float(nRow) < kRowHeight)
-        {
-            m_nSelected = nRow;
-            SelectMenu(nRow);
-        }
-    }
-    else if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm) && m_nRows > 0)
-        SelectMenu(m_nSelected);
 }
 
 void CMenuSkills2::SelectMenu(int32_t nCode)
 {
     if (GetState() == e_MenuState_Closing || GetState() == e_MenuState_Closed)
         return;
-    if (nCode >= kInvisibleCodeBase)
-        return; // the tooltip's button only shows its pop-up
+    CEIHM_ButtonMatrix* pList = GetMatrix(0);
+    if (nCode >= kInvisibleCodeBase && nCode < kInvisibleCodeBase + kMaxSkills)
+    {
+        // The tooltip's button only shows its pop-up: pressed, it is back to rest.
+        if (CButtonInvisiblePopup* pPopUp = m_apPopUpButtons[nCode - kInvisibleCodeBase])
+            pPopUp->Reset();
+        if (pList)
+            pList->ResetButtonsExcept(-1);
+        return;
+    }
     if (nCode < 0 || nCode >= kMaxSkills)
     {
         CGameMenu::SelectMenu(nCode);
         return;
     }
+    // The row's button is back to rest whatever the request does (the matrix takes presses again).
+    if (pList)
+        pList->ResetButtonsExcept(-1);
     // A disabled row (no points, a pending purchase, a parent or level short, complete) cannot be pressed.
     if (!IsRowEnabled(nCode))
         return;
@@ -373,125 +412,34 @@ void CMenuSkills2::OnUpgradeAnswer(bool bSuccess)
 void CMenuSkills2::DrawMain()
 {
     const float fAlpha = GetTransitionRatio();
-    DrawTitledPanel(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kPanelHeight - 20.0f, kTextTitle, false);
+    // The pad hint below the panel for a player on a pad.
+    DrawTitledPanel(kPanelX, kPanelY, kPanelWidth, kPanelHeight, kPanelHeight - 20.0f, kTextTitle, true);
     CGameMenu::DrawMain();
     CEIHM_DrawInterface& draw = GetDrawInterface();
     DrawSprite(990.0f, 170.0f, kBlankTexture, 840.0f, 37.5f, -1, 0.0f, fAlpha, 255, false, 0xFF000000u);
     char szLine[96];
     const int32_t nPoints = s_SkillSources.pfnGetPoints ? s_SkillSources.pfnGetPoints(m_pPlayer) : 0;
+    // The points' label centred on the header box's middle, the points 10 units after it.
+    float fLabelWidth = 0.0f, fLabelHeight = 25.0f;
     if (const GlyphCode* pLabel = CTextTable::GetText(kTextPoints))
-        draw.DrawTextAligned(1000.0f, 176.0f, 1, pLabel, kDefaultFontId, 25.0f, FadeColour(0x6E6222u, 1.0f));
+    {
+        CEIHM_DrawInterface::MeasureText(pLabel, kDefaultFontId, 25.0f, &fLabelWidth, &fLabelHeight);
+        draw.DrawTextAligned(1000.0f, 188.75f - fLabelHeight * 0.5f, e_TextAlignLeft, pLabel, kDefaultFontId, 25.0f,
+                             FadeColour(0x6E6222u, 1.0f));
+    }
     std::snprintf(szLine, sizeof(szLine), "%d", nPoints);
-    draw.DrawString(1700.0f, 176.0f, 2, szLine, kDefaultFontId, 25.0f, FadeColour(0xDDC445u, 1.0f));
-    for (int32_t r = 0; r < m_nRows; ++r)
-    {
-        const float y = kRowY + kRowStep * float(r) - m_fScroll;
-        if (y + kRowHeight < kListTop || y > kListBottom)
-            continue;
-        const int32_t nSkill = m_anRowSkills[r];
-        const SSkillRecord* pSkill = s_SkillSources.pfnGetSkill ? s_SkillSources.pfnGetSkill(nSkill) : nullptr;
-        if (!pSkill)
-            continue;
-        const SSkillState state = m_aStates[nSkill];
-        bool bLevelRequired = false;
-        const bool bEnabled = RowUsable(r, &bLevelRequired);
-        const bool bSelected = r == m_nSelected;
-        DrawSprite(kRowX, y, kBlankTexture, kRowWidth, kRowHeight, -1, 0.0f, fAlpha, 255, false,
-                   bSelected ? 0xFF79671Cu : 0xE5000000u);
-        if (!pSkill->icons.empty())
-            draw.DrawMenuSprite(pSkill->icons.front(), false, kRowX + 5.0f, y + 5.0f, 0.75f, 0.75f,
-                                FadeColour(kUntinted, 1.0f), false);
-        // Name and level.
-        const GlyphCode* pName = pSkill->textIds.empty() ? nullptr : CTextTable::GetText(pSkill->textIds.front());
-        if (pName)
-            draw.DrawTextAligned(kRowX + 121.0f, y + 10.0f, 1, pName, kDefaultFontId, 25.0f, FadeColour(0xF2CF39u, 1.0f));
-        else
-            draw.DrawString(kRowX + 121.0f, y + 10.0f, 1, pSkill->sId.c_str(), kDefaultFontId, 25.0f,
-                            FadeColour(0xF2CF39u, 1.0f));
-        if (state.nLevel >= 1)
-        {
-            std::snprintf(szLine, sizeof(szLine), "%i", int(state.nLevel));
-            draw.DrawString(kRowX + 700.0f, y + 10.0f, 1, szLine, kDefaultFontId, 25.0f, FadeColour(0xF2CF39u, 1.0f));
-        }
-        // The next step's description.
-        const bool bComplete = state.nLevel >= int32_t(pSkill->steps.size());
-        const int32_t nStep = bComplete ? int32_t(pSkill->steps.size()) - 1 : state.nLevel;
-        if (nStep >= 0)
-        {
-            const int32_t nText = pSkill->steps[size_t(nStep)].nDescriptionTextId;
-            if (nText >= 0)
-            {
-                if (const GlyphCode* p = CTextTable::GetText(nText))
-                    draw.DrawTextAligned(kRowX + 121.0f, y + 35.0f, 1, p, kDefaultFontId, 19.0f, FadeColour(0xC0C0C0u, 1.0f));
-                if (const GlyphCode* p = CTextTable::GetText(nText + 1))
-                    draw.DrawTextAligned(kRowX + 121.0f, y + 55.0f, 1, p, kDefaultFontId, 19.0f, FadeColour(0xC0C0C0u, 1.0f));
-            }
-        }
-        // Progress: the complete box, or the four quarters of the next step.
-        if (bComplete)
-        {
-            DrawSprite(kRowX + 120.0f, y + 78.0f, kBlankTexture, 200.0f, 22.0f, -1, 0.0f, fAlpha, 255, false, 0xE5000000u);
-            if (const GlyphCode* p = CTextTable::GetText(kTextComplete))
-                draw.DrawTextAligned(kRowX + 125.0f, y + 78.0f, 1, p, kDefaultFontId, 20.0f, FadeColour(0x79671Cu, 1.0f));
-        }
-        else
-        {
-            DrawSprite(kRowX + 120.0f, y + 80.0f, kBlankTexture, 576.0f, 15.0f, -1, 0.0f, fAlpha, 255, false, 0xE5000000u);
-            for (int32_t i = 0; i < kQuarters; ++i)
-                DrawSprite(kRowX + 123.0f + 143.0f * float(i), y + 83.0f, kBlankTexture, 140.0f, 9.0f, -1, 0.0f, fAlpha,
-                           255, false, i < state.nProgress ? kRowFilledColour : kRowEmptyColour);
-        }
-        // The buy icon: white on the selected row, grey otherwise, not drawn while the row cannot buy.
-        if (bEnabled)
-            draw.DrawMenuSprite(MenuSprites::kBuyIcon, true, kRowX + 761.0f, y + 40.0f, 0.85f, 0.85f,
-                                FadeColour(bSelected ? 0xFFFFFFu : kUntinted, 1.0f), true);
-        if (bLevelRequired && !bComplete)
-        {
-            std::snprintf(szLine, sizeof(szLine), "LVL Req. %d", int(pSkill->steps[size_t(state.nLevel)].nMinLevel));
-            draw.DrawString(kRowX + 721.0f, y + 41.0f, 1, szLine, kDefaultFontId, 18.0f, FadeColour(0x000000u, 1.0f));
-            draw.DrawString(kRowX + 720.0f, y + 40.0f, 1, szLine, kDefaultFontId, 18.0f, FadeColour(kRequiredColour, 1.0f));
-        }
-        else if (const int32_t nPrice = QuarterPrice(*pSkill, state.nLevel); nPrice >= 1)
-        {
-            std::snprintf(szLine, sizeof(szLine), "+%d", nPrice);
-            draw.DrawString(kRowX + 760.0f, y + 75.0f, 0, szLine, kDefaultFontId, 20.0f,
-                            FadeColour(kPriceColour, bEnabled ? 1.0f : 0.5f));
-        }
-    }
-    // The selected row's tooltip, left of the list, within the screen.
-    if (m_nSelected >= 0 && m_nSelected < m_nRows)
-    {
-        const float yRow = kRowY + kRowStep * float(m_nSelected) - m_fScroll;
-        const CPopUpObject& tooltip = BuildTooltip(m_nSelected);
-        if (tooltip.GetLineCount() > 0 && yRow + kRowHeight >= kListTop && yRow <= kListBottom)
-        {
-            const float x = std::max(kRowX - tooltip.GetWidth() - 30.0f, 20.0f);
-            const float yTop = std::clamp(yRow, 20.0f, std::max(1060.0f - tooltip.GetHeight(), 20.0f));
-            tooltip.DrawLinesAt(x, yTop, fAlpha);
-        }
-    }
+    draw.DrawString(1000.0f + fLabelWidth + 10.0f, 188.75f - fLabelHeight * 0.5f, e_TextAlignLeft, szLine, kDefaultFontId, 25.0f,
+                    FadeColour(0xDDC445u, 1.0f));
 }
 
 const CPopUpObject& CMenuSkills2::BuildTooltip(int32_t nRow)
 {
-    m_Tooltip.ClearTooltipLines();
-    const int32_t nSkill = GetRowSkill(nRow);
-    const SSkillRecord* pSkill = nSkill >= 0 && s_SkillSources.pfnGetSkill ? s_SkillSources.pfnGetSkill(nSkill) : nullptr;
-    if (pSkill)
+    CButtonInvisiblePopup* pButton = nRow >= 0 && nRow < m_nRows ? m_apPopUpButtons[nRow] : nullptr;
+    if (!pButton)
     {
-        const int32_t nLevel = std::max(int32_t(m_aStates[nSkill].nLevel), 0);
-        const int32_t nSteps = int32_t(pSkill->steps.size());
-        if (nLevel > 0 && nLevel <= nSteps)
-        {
-            m_Tooltip.AddLabelLine(kTextCurrentStep, true);
-            m_Tooltip.AddBonusBlockLines(pSkill->steps[size_t(nLevel - 1)].modifier);
-        }
-        if (nLevel < nSteps)
-        {
-            m_Tooltip.AddLabelLine(kTextNextStep, true);
-            m_Tooltip.AddBonusBlockLines(pSkill->steps[size_t(nLevel)].modifier);
-        }
+        m_NoTooltip.ClearTooltipLines();
+        return m_NoTooltip;
     }
-    m_Tooltip.MeasureLines();
-    return m_Tooltip;
+    pButton->GetSkillPopUp().Layout();
+    return pButton->GetSkillPopUp();
 }

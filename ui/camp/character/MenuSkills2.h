@@ -4,13 +4,15 @@
 // row shows the skill's name and level, the description of its next step, the quarters bought towards it,
 // the level the step needs and the price of one quarter (the step's XpCost / 4). A purchase sends event
 // 311 to the skills' owner with the level and progress the screen saw; one purchase is pending at a time
-// and is paid from the player's points when the owner's answer (event 312) says it was counted. Main
-// thread only.
+// and is paid from the player's points when the owner's answer (event 312) says it was counted. The rows are
+// the cells of matrix 0 (row i: the skill's box, code i, and its invisible tooltip button, code 100000 + i),
+// clipped to the list and scrolled by the wheel, the stick or a drag. Main thread only.
 #include <cstdint>
 #include <memory>
 
 #include "ui/framework/buttons/PopUpObject.h"
 #include "ui/framework/menus/GameMenu.h"
+#include "ui/camp/character/ButtonSkill2.h"
 #include "game/entities/session/MenuIds.h"
 
 class CGameEntity;
@@ -38,6 +40,8 @@ public:
     static constexpr float kRowX = 988.0f, kRowY = 260.0f, kRowWidth = 820.0f, kRowHeight = 105.0f;
     static constexpr float kRowStep = 108.0f;
     static constexpr float kFilterX = 988.0f, kFilterY = 210.0f;
+    static constexpr float kListLeft = 970.0f, kListRight = 1810.0f;
+    static constexpr float kWheelSpeed = 6000.0f, kDragSpeed = 100.0f, kStickSpeed = 1200.0f;
 
     // One skill's state in the owner's table: the finished steps and the quarters of the next one.
     struct SSkillState
@@ -63,7 +67,7 @@ public:
     static SSources GameSources();
     static SSources SetSources(const SSources& sources);
 
-    CMenuSkills2() { m_fOpenTime = m_fCloseTime = 0.1f; }
+    CMenuSkills2();
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuSkills2>(); }
     static CMenuSkills2* Get();
 
@@ -94,11 +98,17 @@ public:
     bool IsRowLevelRequired(int32_t nRow) const;
     int32_t GetPendingRow() const { return m_nPendingButton; }
     SSkillState GetSkillState(int32_t nSkill) const;
-    int32_t GetSelectedRow() const { return m_nSelected; }
-    // A row's tooltip lines: the bonuses of the last finished step (when there is one) under text 0x102009B,
-    // then those of the next step (unless the skill is complete) under text 0x102009C. The selected row's
-    // tooltip is drawn left of the list.
+    // The skill record of that index (null outside the game's skills).
+    const SSkillRecord* GetSkillRecord(int32_t nSkill) const;
+    // A row's tooltip with its lines built: the bonuses of the last finished step (when there is one) under
+    // text 0x102009B, then those of the next step (unless the skill is complete) under text 0x102009C. It
+    // shows beside its row while the pointer is on the row. Past the rows: an empty tooltip.
     const CPopUpObject& BuildTooltip(int32_t nRow);
+    CButtonSkill2* GetRowButton(int32_t nRow) const { return nRow >= 0 && nRow < kMaxSkills ? m_apRows[nRow] : nullptr; }
+    CButtonInvisiblePopup* GetRowPopUpButton(int32_t nRow) const
+    {
+        return nRow >= 0 && nRow < kMaxSkills ? m_apPopUpButtons[nRow] : nullptr;
+    }
 
 private:
     void ReadStates();
@@ -108,6 +118,8 @@ private:
     void CollectFilters();
     bool RowUsable(int32_t nRow, bool* pLevelRequired) const;
     float ContentHeight() const;
+    void SetListView();
+    void ScrollToTop();
 
     CPersonnage* m_pPlayer = nullptr;
     CGameEntity* m_pSkillOwner = nullptr;
@@ -119,7 +131,7 @@ private:
     int32_t m_nPendingButton = -1;
     int32_t m_nPendingPrice = 0;
     int32_t m_nLastTab = -1;
-    int32_t m_nSelected = 0;
-    float m_fScroll = 0.0f;
-    CPopUpObject m_Tooltip{nullptr}; // its lines only: drawn by the screen beside the selected row
+    CButtonSkill2* m_apRows[kMaxSkills] = {};                 // owned by matrix 0
+    CButtonInvisiblePopup* m_apPopUpButtons[kMaxSkills] = {}; // owned by matrix 0
+    CPopUpObject m_NoTooltip{nullptr};
 };

@@ -11,7 +11,10 @@
 #include "game/levels/level/GroundHeight.h"
 #include "game/npc/description/NpcDescriptionTable.h"
 #include "game/player/character/Personnage.h"
+#include "ui/camp/pause/ButtonCrafting.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuClipZones.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
@@ -104,6 +107,18 @@ int32_t CMenuSpawnNpc::SpawnBeforeFirstPlayer(int32_t nDescription)
     return pEntity->GetNetworkId();
 }
 
+CMenuSpawnNpc::CMenuSpawnNpc()
+{
+    SetMatrixCount(1);
+    SetMatrix(new CGameButtonMatrix(kMaxRows, 1), 0, true);
+    for (int32_t i = 0; i < kMaxRows; ++i)
+    {
+        auto* pRow = new CButtonCrafting(kRowX, kRowY + kRowHeight * float(i), m_aaCaptions[i], 0);
+        pRow->SetVisible(false);
+        m_apRows[i] = AddButton(pRow, 0, i, i, 0) == 0 ? pRow : nullptr;
+    }
+}
+
 void CMenuSpawnNpc::Open()
 {
     CGameMenu::Open();
@@ -113,26 +128,67 @@ void CMenuSpawnNpc::Open()
         s_SpawnHooks.pfnListDescriptions(m_Names);
     if (int32_t(m_Names.size()) > kMaxRows)
         m_Names.resize(kMaxRows);
+    for (int32_t i = 0; i < kMaxRows; ++i)
+    {
+        const bool bShown = i < GetRowCount();
+        m_aaCaptions[i][0] = 0;
+        if (bShown)
+            CZorvFont::ToGlyphs(m_Names[size_t(i)].c_str(), m_aaCaptions[i], kNameCapacity);
+        if (m_apRows[i])
+            m_apRows[i]->SetVisible(bShown);
+    }
     m_nHighlight = 0;
-    m_fScroll = 0.0f;
     m_nCode = kNoSpawnCode;
+    if (CEIHM_ButtonMatrix* pList = GetMatrix(0))
+    {
+        static int32_t s_nListZone = -1; // main thread
+        SClipZoneRect zone;
+        SClipZoneRect::Set(&zone, kRowX, kRowY, kRowX + kRowWidth, kListBottom, kListFeather, kListFeather,
+                           e_ClipAlignCentre);
+        CEIHM_ButtonMatrix::SScrollView view = pList->GetScrollView();
+        view.nZone = CEIHM_ClipZone::Ensure(s_nListZone, zone);
+        view.content = {kRowX, kRowY, kRowX + kRowWidth, kRowHeight * float(GetRowCount()) + kRowY};
+        view.fWheelSpeed = kWheelSpeed;
+        view.fDragSpeed = kDragSpeed;
+        view.fStickSpeed = kStickSpeed;
+        pList->SetScrollView(view);
+        pList->ScrollBy(-pList->GetScrollX(), -pList->GetScrollY());
+        pList->SetCursor(0, 0);
+    }
+    ShowHighlight();
+}
+
+float CMenuSpawnNpc::GetScroll() const
+{
+    const CEIHM_ButtonMatrix* pList = GetMatrix(0);
+    return pList ? -pList->GetScrollY() : 0.0f;
 }
 
 int32_t CMenuSpawnNpc::RowAt(float fX, float fY) const
 {
     if (fX < kRowX || fX >= kRowX + kRowWidth || fY < kRowY || fY >= kListBottom)
         return -1;
-    const int32_t n = int32_t((fY + m_fScroll - kRowY) / kRowHeight);
+    const int32_t n = int32_t((fY + GetScroll() - kRowY) / kRowHeight);
     return n >= 0 && n < GetRowCount() ? n : -1;
 }
 
 void CMenuSpawnNpc::KeepHighlightInView()
 {
-    const float fTop = kRowY + kRowHeight * float(m_nHighlight);
-    if (fTop - m_fScroll < kRowY)
-        m_fScroll = fTop - kRowY;
-    else if (fTop + kRowHeight - m_fScroll > kListBottom)
-        m_fScroll = fTop + kRowHeight - kListBottom;
+    CEIHM_ButtonMatrix* pList = GetMatrix(0);
+    if (!pList)
+        return;
+    const float fTop = kRowY + kRowHeight * float(m_nHighlight), fScroll = GetScroll();
+    if (fTop - fScroll < kRowY)
+        pList->ScrollBy(0.0f, fScroll - (fTop - kRowY));
+    else if (fTop + kRowHeight - fScroll > kListBottom)
+        pList->ScrollBy(0.0f, fScroll - (fTop + kRowHeight - kListBottom));
+}
+
+void CMenuSpawnNpc::ShowHighlight()
+{
+    for (int32_t i = 0; i < GetRowCount(); ++i)
+        if (CButtonCrafting* pRow = m_apRows[i]; pRow && pRow->GetState() != e_ButtonState_Pressed)
+            pRow->SetStateFromMatrix(i == m_nHighlight ? e_ButtonState_Highlighted : e_ButtonState_Normal);
 }
 
 void CMenuSpawnNpc::Update(float dt)
@@ -146,16 +202,25 @@ void CMenuSpawnNpc::Update(float dt)
         SelectMenu(kMenuCodeBack);
         return;
     }
-    ListNavigation::WrapByPad(m_nHighlight, nRows);
-    KeepHighlightInView();
-    if (nRows > 0 && IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
+    // The pointer lights the row it is on (the matrix's cursor follows it).
+    if (const CEIHM_ButtonMatrix* pList = GetMatrix(0); pList && pList->GetCursorRow() != m_nHighlight &&
+                                                       pList->GetCursorRow() < nRows)
     {
-        SelectMenu(m_nHighlight);
-        return;
+        m_nHighlight = pList->GetCursorRow();
+        ShowHighlight();
     }
-    const int32_t nClicked = ListNavigation::PointAt(m_nHighlight, [this](float x, float y) { return RowAt(x, y); });
-    if (nClicked >= 0)
-        SelectMenu(nClicked);
+    const int32_t nBefore = m_nHighlight;
+    ListNavigation::WrapByPad(m_nHighlight, nRows);
+    if (m_nHighlight != nBefore)
+    {
+        if (CEIHM_ButtonMatrix* pList = GetMatrix(0))
+            pList->SetCursor(m_nHighlight, 0);
+        KeepHighlightInView();
+        ShowHighlight();
+    }
+    if (nRows > 0 && IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
+        if (CButtonCrafting* pRow = m_apRows[m_nHighlight])
+            pRow->SetStateFromMatrix(e_ButtonState_Pressed); // it reports its row after its delay
 }
 
 void CMenuSpawnNpc::SelectMenu(int32_t nCode)
@@ -186,15 +251,6 @@ void CMenuSpawnNpc::OnClosed()
 
 void CMenuSpawnNpc::DrawMain()
 {
+    // The list's buttons draw their own panels (CButtonCrafting): the matrices' pass draws them.
     CGameMenu::DrawMain();
-    const float fAlpha = GetTransitionRatio();
-    for (int32_t n = 0; n < GetRowCount(); ++n)
-    {
-        const float fTop = RowTop(n);
-        if (fTop < kRowY - 0.5f || fTop + kRowHeight > kListBottom + 0.5f)
-            continue;
-        GlyphCode aCaption[kNameCapacity] = {};
-        CZorvFont::ToGlyphs(m_Names[size_t(n)].c_str(), aCaption, kNameCapacity);
-        DrawMenuButton(kRowX, fTop, kRowWidth, kRowHeight, aCaption, kDefaultFontId, n == m_nHighlight, fAlpha);
-    }
 }

@@ -3,12 +3,15 @@
 // developer cheat mode is unlocked: a scrolling list of the game data's NPC descriptions by name (1024 at
 // most; the rest left out with one log line). Choosing one places an NPC of that description on the ground
 // 210 units in front of the first player, facing its way, in group -3, recorded by the main game among the
-// spawned entities; play then resumes. Backing out opens the pause menu again. Main thread only.
+// spawned entities; play then resumes. Backing out opens the pause menu again. The rows are CButtonCrafting
+// buttons of matrix 0 (1024 x 1), clipped to the list and scrolled by the wheel, the stick or a drag; the pad
+// and the keys move the lit row. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "game/entities/session/MenuIds.h"
 
@@ -26,6 +29,8 @@ public:
     static constexpr float kRowX = 810.0f, kRowY = 200.0f, kRowWidth = 300.0f, kRowHeight = 50.0f;
     static constexpr float kListBottom = 1080.0f - 30.0f;
     static constexpr float kCaptionSize = 30.0f;
+    static constexpr float kListFeather = 10.0f;
+    static constexpr float kWheelSpeed = 3000.0f, kDragSpeed = 300.0f, kStickSpeed = 1200.0f;
 
     // What the screen asks of the game; a null hook is skipped.
     struct SShellHooks
@@ -49,6 +54,7 @@ public:
 
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuSpawnNpc>(); }
     static CMenuSpawnNpc* Get();
+    CMenuSpawnNpc();
 
     // The base opening; the list rebuilt from the game data.
     void Open() override;
@@ -65,13 +71,18 @@ public:
     int32_t GetHighlight() const { return m_nHighlight; }
     // The row under the design point (with the list's scroll); -1 none.
     int32_t RowAt(float fX, float fY) const;
+    // The list's scroll: how far its rows moved up, in design units.
+    float GetScroll() const;
+    class CButtonCrafting* GetRowButton(int32_t n) const { return n >= 0 && n < kMaxRows ? m_apRows[n] : nullptr; }
 
 private:
-    float RowTop(int32_t n) const { return kRowY + kRowHeight * float(n) - m_fScroll; }
     void KeepHighlightInView();
+    // The lit row's button lit, the others at rest.
+    void ShowHighlight();
 
     std::vector<std::string> m_Names;
+    GlyphCode m_aaCaptions[kMaxRows][kNameCapacity] = {};
+    class CButtonCrafting* m_apRows[kMaxRows] = {}; // owned by matrix 0
     int32_t m_nHighlight = 0;
-    float m_fScroll = 0.0f;
     int32_t m_nCode = -100; // the code the screen closes with; -100 none
 };

@@ -306,8 +306,8 @@ TEST_F(MenuSkillsTest, TheStaticGridPlacesFourColumns)
 namespace skills_test
 {
 // The buy icon (atlas entry 220) stands centred on (x + 761, y + 40) of each row that can buy: white on the
-// selected row, grey on another; a row that cannot buy shows none.
-TEST_F(MenuSkillsTest, TheBuyIconShowsOnRowsThatCanBuyWhiteOnTheSelectedOne)
+// lit row, grey on another; a row that cannot buy shows none (its icon has no colour).
+TEST_F(MenuSkillsTest, TheBuyIconShowsOnRowsThatCanBuyWhiteOnTheLitOne)
 {
     // The menu atlas in the language bank, plain white texels at its real size.
     InitResourceBanks();
@@ -327,7 +327,7 @@ TEST_F(MenuSkillsTest, TheBuyIconShowsOnRowsThatCanBuyWhiteOnTheSelectedOne)
         const float y = CMenuSkills2::kRowY + CMenuSkills2::kRowStep * float(nRow) + 40.0f - fHalf;
         for (const menutest::CRecordingDraw::SQuad& q : draw.quads)
             if (q.nTexture == MenuSprites::kAtlasTexture && q.aUv[0] == icon.m_fLeft && q.aUv[1] == icon.m_fTop &&
-                std::abs(q.x - x) < 0.01f && std::abs(q.y - y) < 0.01f)
+                std::abs(q.x - x) < 0.01f && std::abs(q.y - y) < 0.01f && (q.nColour >> 24) != 0)
                 return &q;
         return static_cast<const menutest::CRecordingDraw::SQuad*>(nullptr);
     };
@@ -336,16 +336,16 @@ TEST_F(MenuSkillsTest, TheBuyIconShowsOnRowsThatCanBuyWhiteOnTheSelectedOne)
         menutest::CRecordingDrawScope scope(draw);
         Menu().DrawMain();
     };
-    // Row 1's parent has not reached its step: only the selected row 0 can buy.
+    // Row 1's parent has not reached its step: only row 0, lit, can buy.
     Frames(1);
-    ASSERT_EQ(Menu().GetSelectedRow(), 0);
     ASSERT_TRUE(Menu().IsRowEnabled(0));
     ASSERT_FALSE(Menu().IsRowEnabled(1));
+    Menu().GetRowButton(0)->SetStateFromMatrix(e_ButtonState_Highlighted);
     menutest::CRecordingDraw first;
     Draw(first);
-    const menutest::CRecordingDraw::SQuad* pSelected = IconOnRow(first, 0);
-    ASSERT_NE(pSelected, nullptr);
-    EXPECT_EQ(pSelected->nColour & 0xFFFFFFu, 0xFFFFFFu) << "white on the selected row";
+    const menutest::CRecordingDraw::SQuad* pLit = IconOnRow(first, 0);
+    ASSERT_NE(pLit, nullptr);
+    EXPECT_EQ(pLit->nColour & 0xFFFFFFu, 0xFFFFFFu) << "white on the lit row";
     EXPECT_EQ(IconOnRow(first, 1), nullptr) << "none on a row that cannot buy";
     // Once the parent has its step, row 1 can buy too and shows the icon grey.
     m_script.states[0].nLevel = 1;
@@ -358,5 +358,149 @@ TEST_F(MenuSkillsTest, TheBuyIconShowsOnRowsThatCanBuyWhiteOnTheSelectedOne)
     ASSERT_NE(pOther, nullptr);
     EXPECT_EQ(pOther->nColour & 0xFFFFFFu, 0x808080u) << "grey on another row";
     FontTestBank::UnloadAll();
+}
+} // namespace skills_test
+
+#include "ui/MenuInputTest.h"
+
+namespace skills_test
+{
+// The rows as the mouse meets them: each row is a skill box with an invisible button over it that carries
+// the row's own tooltip; the box of a row that can buy takes the click, one that cannot has no width.
+class MenuSkillsRowsTest : public menutest::CMenuInputTest
+{
+protected:
+    void SetUp() override
+    {
+        s_pScript = &m_script;
+        m_script.skills.push_back(Skill("RIFLE", 0, {10, 40}));
+        SSkillRecord child = Skill("RIFLE_EXPERT", 0, {8}, 3);
+        child.parents.push_back(SParentSkill{6, 0, true, 1});
+        m_script.skills.push_back(child);
+        m_script.skills[0].steps[0].modifier.fHeal = 5.0f;
+        m_script.skills[1].steps[0].modifier.fHeal = 7.0f;
+        m_previous = CMenuSkills2::SetSources(ScriptedSources());
+        ASSERT_TRUE(FontTestBank::LoadCommon());
+        SetUpInput({});
+        ASSERT_TRUE(m_menus.Register(CMenuSkills2::kMenuIndex, CMenuSkills2::CreateScreen()));
+        Menu().SetData(Player(), nullptr, CMenuSkills2::kSkillTypeCharacter);
+        m_menus.PushMenu(CMenuSkills2::kMenuIndex, 1, 1);
+        for (int i = 0; i < 20; ++i)
+            Frame();
+    }
+    void TearDown() override
+    {
+        CMenuSkills2::SetSources(m_previous);
+        s_pScript = nullptr;
+        FontTestBank::UnloadAll();
+        CMenuInputTest::TearDown();
+    }
+    void UpdateMenu() override { m_menus.Update(kFrame); }
+    static CMenuSkills2& Menu() { return *CMenuSkills2::Get(); }
+    static float RowMiddle(int32_t nRow)
+    {
+        return CMenuSkills2::kRowY + CMenuSkills2::kRowStep * float(nRow) + CMenuSkills2::kRowHeight * 0.5f;
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Frame();
+    }
+
+    SScript m_script;
+    CMenuSkills2::SSources m_previous;
+};
+
+TEST_F(MenuSkillsRowsTest, EachRowShowsItsOwnTooltipBesideItWhileThePointerIsOnIt)
+{
+    const CPopUpSkill& first = Menu().GetRowPopUpButton(0)->GetSkillPopUp();
+    const CPopUpSkill& second = Menu().GetRowPopUpButton(1)->GetSkillPopUp();
+    EXPECT_EQ(first.GetSkill(), 0);
+    EXPECT_EQ(second.GetSkill(), 1);
+    struct SCase
+    {
+        int32_t nRow;
+        const CPopUpSkill* pShown;
+        const CPopUpSkill* pHidden;
+    };
+    // Row 1 cannot buy (its parent is short): its box has no width, yet its tooltip shows.
+    const SCase cases[] = {{1, &second, &first}, {0, &first, &second}};
+    for (const SCase& c : cases)
+    {
+        MouseAt(CMenuSkills2::kRowX + 300.0f, RowMiddle(c.nRow));
+        Frames(3);
+        EXPECT_EQ(c.pShown->GetFadeState(), CEIHM_ButtonPopUp::e_PopUpFade_Shown) << "row " << c.nRow;
+        EXPECT_EQ(c.pHidden->GetFadeState(), CEIHM_ButtonPopUp::e_PopUpFade_Hidden) << "row " << c.nRow;
+        // Drawn: its dark panel beside its own row (left of the list, no room on the right), the row's
+        // middle at its middle, and its lines' texts inside it.
+        menutest::CRecordingDraw draw;
+        {
+            menutest::CRecordingDrawScope scope(draw);
+            m_menus.GetMenu(CMenuSkills2::kMenuIndex)->DrawPopUps();
+        }
+        const menutest::CRecordingDraw::SQuad* pPanel = nullptr;
+        for (const menutest::CRecordingDraw::SQuad& q : draw.quads)
+            if (q.nTexture == CGameMenu::kBlankTexture && (q.nColour & 0xFFFFFFu) == 0 && q.w > 100.0f &&
+                (!pPanel || q.w * q.h > pPanel->w * pPanel->h))
+                pPanel = &q;
+        ASSERT_NE(pPanel, nullptr) << "row " << c.nRow;
+        EXPECT_LE(pPanel->x + pPanel->w, CMenuSkills2::kRowX) << "row " << c.nRow;
+        EXPECT_NEAR(pPanel->y + pPanel->h * 0.5f, RowMiddle(c.nRow), 1.0f) << "row " << c.nRow;
+        ASSERT_GE(draw.texts.size(), 1u) << "the next step's heal bonus";
+        for (const menutest::CRecordingDraw::SText& t : draw.texts)
+        {
+            EXPECT_GE(t.x, pPanel->x);
+            EXPECT_LE(t.y, pPanel->y + pPanel->h);
+        }
+    }
+}
+
+TEST_F(MenuSkillsRowsTest, AClickOnARowThatCanBuySendsItsRequestAndARowThatCannotTakesNone)
+{
+    CButtonSkill2* pLocked = Menu().GetRowButton(1);
+    EXPECT_FALSE(pLocked->LooksEnabled());
+    EXPECT_EQ(pLocked->GetRect().fWidth, 0.0f) << "no width: no pointer finds it";
+    EXPECT_EQ(pLocked->GetCaption(e_ButtonState_Disabled).nColour, CButtonSkill2::kDisabledCaptionColour);
+    EXPECT_EQ(pLocked->GetState(), e_ButtonState_Disabled);
+    MouseAt(CMenuSkills2::kRowX + 300.0f, RowMiddle(1));
+    Click();
+    Frames(10);
+    EXPECT_TRUE(m_script.sent.empty()) << "the locked row sends nothing";
+
+    MouseAt(CMenuSkills2::kRowX + 300.0f, RowMiddle(0));
+    Click();
+    Frames(10); // past the click delay
+    EXPECT_EQ(m_script.sent, (std::vector<std::vector<int32_t>>{{0, 0, 0}}));
+    EXPECT_EQ(Menu().GetPendingRow(), 0);
+    EXPECT_FALSE(Menu().GetRowButton(0)->LooksEnabled()) << "every row waits for the answer";
+    Click();
+    Frames(10);
+    EXPECT_EQ(m_script.sent.size(), 1u) << "a second click while the first waits sends nothing";
+    // The owner's yes: the quarter is paid and the row takes the next click.
+    m_script.states[0].nProgress = 1;
+    Menu().OnUpgradeAnswer(true);
+    Frames(2);
+    EXPECT_EQ(m_script.nPoints, 998);
+    EXPECT_TRUE(Menu().GetRowButton(0)->LooksEnabled());
+    MouseAt(CMenuSkills2::kRowX + 310.0f, RowMiddle(0));
+    Click();
+    Frames(10);
+    EXPECT_EQ(m_script.sent, (std::vector<std::vector<int32_t>>{{0, 0, 0}, {0, 0, 1}}));
+}
+
+// The row's caption: the skill's name, then its level once it has one.
+TEST_F(MenuSkillsRowsTest, TheCaptionNamesTheSkillAndItsLevel)
+{
+    const auto Caption = [&] {
+        std::string s;
+        for (const GlyphCode* p = Menu().GetRowButton(0)->GetCaptionText(); p && *p; ++p)
+            s += char(*p - FontTestBank::kCodeOffset);
+        return s;
+    };
+    EXPECT_EQ(Caption(), "RIFLE");
+    m_script.states[0].nLevel = 1;
+    Frames(1);
+    EXPECT_EQ(Caption(), "RIFLE 1");
+    m_script.states[0] = {};
 }
 } // namespace skills_test

@@ -5,6 +5,8 @@
 #include "ui/camp/pause/MenuSpawnNpc.h"
 
 #include "ui/MenuInputTest.h"
+#include "ui/RecordingDraw.h"
+#include "ui/camp/pause/ButtonCrafting.h"
 #include "ui/framework/menus/MenuCodes.h"
 
 #include <string>
@@ -160,6 +162,54 @@ TEST_F(MenuDeveloperScreensTest, SpawnListsEveryDescriptionSpawnsTheChosenOneAnd
     Settle();
     EXPECT_EQ(m_record.registered.size(), 1u);
     EXPECT_EQ(m_record.nReturns, 2);
+}
+
+// The rows are list buttons: one per description at (810, 200 + 50 i), its panel and its name drawn in the
+// list's clip zone, none past the last; the mouse's click spawns its row's NPC once the button's 0.05 s
+// press delay has run.
+TEST_F(MenuDeveloperScreensTest, SpawnRowsAreButtonsThatDrawTheirPanelsAndTakeTheMouse)
+{
+    m_record.npcs = {"Walker", "Runner", "Brute"};
+    Open(CMenuSpawnNpc::kMenuIndex);
+    CMenuSpawnNpc& menu = *CMenuSpawnNpc::Get();
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const CButtonCrafting* pRow = menu.GetRowButton(i);
+        ASSERT_NE(pRow, nullptr);
+        EXPECT_EQ(pRow->IsVisible(), i < 3) << "row " << i;
+        EXPECT_EQ(pRow->GetRect().fY, CMenuSpawnNpc::kRowY + 50.0f * float(i));
+        EXPECT_FLOAT_EQ(pRow->GetClickDelay(), 0.05f);
+    }
+    menutest::CRecordingDraw draw;
+    draw.bSprites = true;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        menu.DrawMain();
+    }
+    const auto PanelAt = [&](int32_t i) {
+        const float y = CMenuSpawnNpc::kRowY + 50.0f * float(i);
+        for (const menutest::CRecordingDraw::SQuad& q : draw.quads)
+            if (q.nTexture == CGameMenu::kBlankTexture && q.x >= 810.0f && q.x <= 816.0f && q.y >= y && q.y <= y + 6.0f &&
+                q.w >= 288.0f && (q.nColour >> 24) != 0 && q.nClipZone >= 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(PanelAt(0));
+    EXPECT_TRUE(PanelAt(2));
+    EXPECT_FALSE(PanelAt(3)) << "no row past the last description";
+    int32_t nCaptions = 0;
+    for (const menutest::CRecordingDraw::SText& t : draw.texts)
+        nCaptions += t.nClipZone >= 0 && t.x >= 810.0f && t.x < 1110.0f ? 1 : 0;
+    EXPECT_EQ(nCaptions, 3) << "each row's name, in the list's clip zone";
+
+    MouseAt(900.0f, CMenuSpawnNpc::kRowY + 125.0f);
+    m_input.m_backend.m_Mouse.aButtons[0] = 0x80;
+    Frame();
+    m_input.m_backend.m_Mouse.aButtons[0] = 0;
+    EXPECT_TRUE(IsOpen(CMenuSpawnNpc::kMenuIndex)) << "the press waits its delay";
+    Settle();
+    EXPECT_EQ(m_record.spawnAsked, (std::vector<int32_t>{2}));
+    EXPECT_EQ(m_record.registered, (std::vector<int32_t>{500}));
 }
 
 TEST_F(MenuDeveloperScreensTest, SpawnListHoldsAtMost1024Rows)
