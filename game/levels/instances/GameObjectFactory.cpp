@@ -204,6 +204,10 @@ void CreateGameObjectForInstance(const SWorldEvent* pEvent)
     CKelvarInstance* pReplaced = pWorld->ReplaceInstance(nSlot, pNew);
     if (pReplaced && pReplaced->GetKind() != e_InstanceKind_Light)
         delete pReplaced;
+    // The frame update walks the world's active list: the object takes the replaced instance's place there,
+    // and one typed on a slot that was not on it (a static light's) joins it, else it would never be updated
+    // (a fire lit there would never burn).
+    pWorld->AddActiveInstance(pNew);
 
     // The engine-instance table shares the world table's slots: an object that came without an engine
     // handle of its own takes its instance id, so its reset finds (or loads) its engine instance there.

@@ -2,7 +2,8 @@
 // The game-object factory: a level script gives an engine instance a game type with world event 1200
 // (argument 0 the instance id, argument 1 the game type number). The factory builds the game object of
 // the class that the type names, moves the engine instance's data into it and puts it in the engine
-// instance's slot of the world's instance table, linked in the cell of its position. Main thread only.
+// instance's slot of the world's instance table, linked in the cell of its position and on the world's active
+// list (which the frame update walks). Main thread only.
 //
 // The level objects' types are in the factory's own table; a library above the levels adds its types with
 // RegisterGameObjectType at start-up (the effects: RegisterFxGameObjectTypes). The world-event dispatcher

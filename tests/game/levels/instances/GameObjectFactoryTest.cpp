@@ -5,6 +5,7 @@
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/io/ZorvFile.h"
 #include "engine/render/lights/StaticLightSystem.h"
+#include "game/entities/session/MainGameValues.h"
 #include "engine/scene/instance/InstancePolygonal.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/instance/MorvaInstance.h"
@@ -249,6 +250,43 @@ TEST_F(FactoryTest, ATypedStaticLightStaysTheLightSystemsAndItsPlaceBecomesTheWe
     EXPECT_EQ(light.m_fRange, 250.0f);
     EXPECT_EQ(light.m_aColour[0], 0.5f);
     EXPECT_EQ(light.GetKind(), int32_t(e_InstanceKind_Light));
+}
+
+// A static light is not on the world's active list, which the frame update walks: an object typed on its
+// slot joins the list, once, so it is updated each frame (a fire lit there burns).
+TEST_F(FactoryTest, AnObjectTypedOnAStaticLightJoinsTheActiveListOnce)
+{
+    CKelvarInstanceLight light;
+    light.m_vPosition = SVec3(300, 0, -200);
+    ASSERT_TRUE(m_pWorld->PlaceInstance(6, &light));
+    light.LinkToCell();
+    ASSERT_EQ(m_pWorld->m_pActiveList, nullptr);
+
+    const SWorldEvent event = MakeEvent(1200, 6, 1651);
+    CreateGameObjectForInstance(&event);
+    CInstance_Game* pGame = GetGamePartOf(m_pWorld->GetInstance(6));
+    ASSERT_NE(pGame, nullptr);
+    const auto listed = [&](const CKelvarInstance* p) {
+        int32_t n = 0;
+        for (const CKelvarInstance* q = m_pWorld->m_pActiveList; q; q = q->m_pNextActive)
+            n += q == p ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(listed(pGame), 1);
+    EXPECT_EQ(listed(&light), 0) << "the light stays off the list";
+
+    // Lit, it burns up over the frames the update gives it.
+    auto* pFire = dynamic_cast<CFireWaterGenerator*>(pGame);
+    ASSERT_NE(pFire, nullptr);
+    pFire->ProcessNetworkEvent(CFireWaterGenerator::e_EventLight, nullptr, 0);
+    const float fFrameTime = GetGameFrameTime();
+    SetGameFrameTime(0.1f);
+    for (int32_t i = 0; i < 5; ++i)
+        for (CKelvarInstance* q = m_pWorld->m_pActiveList; q; q = q->m_pNextActive)
+            q->UpdateSlot(CKelvarInstance::e_UpdateSlot_Playback, 0);
+    SetGameFrameTime(fFrameTime);
+    EXPECT_NEAR(pFire->GetLitLevel(), 0.5f, 1e-4f);
+    m_pWorld->m_pActiveList = nullptr;
 }
 
 // An object typed where it stands on the floor is linked with that floor: the collision of the moving
