@@ -9,6 +9,7 @@
 #include "tools/sample_data/CharacterSamples.h"
 #include "tools/sample_data/KitItemLooks.h"
 #include "tools/sample_data/SampleInteractions.h"
+#include "tools/sample_data/ShowcaseLevel.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
 #include "engine/foundation/text/BoundedString.h"
@@ -979,6 +980,16 @@ SLevelDescription CampLevel()
     return level;
 }
 
+// The showcase level's file: the camp's flat block alone on a one-cell grid (its spawn, crates and spots as
+// the camp's first cell shows them).
+SLevelDescription ShowcaseLevel()
+{
+    SLevelDescription level = CampLevel();
+    level.nGridSide = 1;
+    level.placements.resize(1);
+    return level;
+}
+
 // The ground blocks' meshes, the spawn group, the LOD file that places it on the flat block and the low
 // block's empty one.
 bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
@@ -1086,11 +1097,13 @@ private:
     int m_nMode = 0;
 };
 
-// The camp's collision world and navigation, built by the level editor's grid from the placed blocks: each
+// A level's collision world and navigation (the camp's, the showcase's), built by the level editor's grid from
+// the placed blocks: each
 // placed block's mesh and its shown items, at their world transforms, give its collision triangles (one
 // zone per block that has any, in grid order, row by row) and its navigation geometry; the drop and jump
 // links are tested against the new world.
-bool WriteCampBuilds(const fs::path& root, const SLevelDescription& level)
+bool WriteLevelBuilds(const fs::path& root, const SLevelDescription& level, const char* szLevel, const char* szWorld,
+                      const char* szNavigation)
 {
     CDataMeshScope meshes(root.string());
     // The blocks placed as the editor places them: each cell takes its definition's block (the mesh in an
@@ -1124,17 +1137,17 @@ bool WriteCampBuilds(const fs::path& root, const SLevelDescription& level)
             pBlock->SetRotation(place.nRotation);
             pBlock->ReplaceContent(pTemplate.get());
         }
-    const std::string sLevel = (root / kCampLevel).string();
+    const std::string sLevel = (root / szLevel).string();
     grid.BuildCollisions(sLevel.c_str());
     if (grid.GetCollisionPolygonCount() <= 0)
         return Fail("camp world", MakeWorldFilePath(sLevel.c_str()));
     CKelvarWorld world(nullptr);
-    if (!world.Load((root / kCampWorld).string().c_str()))
+    if (!world.Load((root / szWorld).string().c_str()))
         return Fail("camp world (reloaded)", MakeWorldFilePath(sLevel.c_str()));
     CNavMeshManager manager;
     grid.AttachNavigation(manager);
     grid.GetNavMeshBuilder()->SetCollisionWorld(&world);
-    const std::string sNavigation = (root / kCampNavigation).string();
+    const std::string sNavigation = (root / szNavigation).string();
     if (!grid.BuildNavMesh({}, nullptr) || !grid.SaveNavMesh(sNavigation.c_str()))
         return Fail("camp navigation", sNavigation);
     return true;
@@ -1602,9 +1615,26 @@ bool Write(const std::string& sFolder, const SOptions& options)
     const std::string sCampMap = (root / kCampMap).string();
     if (!WriteBmp24(sCampMap.c_str(), mapPixels.data(), kMenuMapSide, kMenuMapSide))
         bOk = Fail("level map", sCampMap);
-    if (!WriteBlocks(root, sMeshTool) || !WriteCampBuilds(root, campLevel))
+    if (!WriteBlocks(root, sMeshTool) || !WriteLevelBuilds(root, campLevel, kCampLevel, kCampWorld, kCampNavigation))
         bOk = false;
     if (!WriteCampEditorLists(sFolder, campLevel))
+        bOk = false;
+    // The showcase level: its level file, map picture, raid description (a sunny morning, no NPCs), placed
+    // objects, world and navigation.
+    const fs::path showcaseRaid = root / kShowcaseRaidFolder;
+    if (!MakeFolder(showcaseRaid))
+        bOk = Fail("raid folder", showcaseRaid.string());
+    if (!WriteSampleRaid(showcaseRaid, kShowcaseRaidId, SunnyRaidContent("10:00")) || !WriteShowcaseObjects(root))
+        bOk = false;
+    const SLevelDescription showcaseLevel = ShowcaseLevel();
+    const std::string sShowcaseLevel = (root / kShowcaseLevel).string();
+    const std::string sShowcaseLevelXml = WriteLevelXml(showcaseLevel);
+    if (!WriteCipheredFile(sShowcaseLevel.c_str(), sShowcaseLevelXml.data(), sShowcaseLevelXml.size()))
+        bOk = Fail("level file", sShowcaseLevel);
+    const std::string sShowcaseMap = (root / kShowcaseMap).string();
+    if (!WriteBmp24(sShowcaseMap.c_str(), mapPixels.data(), kMenuMapSide, kMenuMapSide))
+        bOk = Fail("level map", sShowcaseMap);
+    if (!WriteLevelBuilds(root, showcaseLevel, kShowcaseLevel, kShowcaseWorld, kShowcaseNavigation))
         bOk = false;
     // The cloud deltas' reference saves, beside the data it is read with.
     if (!WriteReferenceSaves(root) || !WriteSampleCharacterSlot(root))

@@ -1,0 +1,264 @@
+// The sample showcase level in the built game, on the OpenGL device (EGL surfaceless, llvmpipe without a GPU;
+// ROOKFIELD_SKIP_GL_TESTS=1 skips it), in stepped game time with injected keys, started as a player starts it:
+// "+direct_start +level Raids/Showcase/Showcase/save.xml". The level's script types its placed objects, and the
+// player meets them where the level puts them: a camp fire (out), a fuel source, a fish zone, a herb, a quest
+// object, a placed camera, a camera collision and a pathfinding collision (hidden: only the path search's sight
+// tests see it). Then the player takes the sample flamethrower, stands before the fire and streams flame over
+// it: the fire catches, and once the stream is released and its sprites have burned out, the fire burns on by
+// itself, its flames warm in the frame ("ShowcaseFire.png", saved beside the test binary).
+#include "app/AppTestSupport.h"
+
+#include "app/MainGame.h"
+#include "app/startup/WindowThread.h"
+#include "engine/foundation/debug/Log.h"
+#include "engine/foundation/input/Keyboard.h"
+#include "engine/foundation/input/KeyboardFakeInput.h"
+#include "engine/foundation/input/PaddleManager.h"
+#include "engine/render/device/Display.h"
+#include "engine/scene/world/KelvarWorld.h"
+#include "game/data/database/GameDataXML.h"
+#include "game/entities/items/InventoryComponent.h"
+#include "game/entities/session/GameSession.h"
+#include "game/fx/fire/FxFlamethrower.h"
+#include "game/fx/pools/FxParticles.h"
+#include "game/levels/instances/GameObject.h"
+#include "game/levels/objects/hazards/FireWaterGenerator.h"
+#include "game/levels/objects/markers/CollisionPathfinding.h"
+#include "game/levels/objects/markers/SmallLevelObjects.h"
+#include "game/player/character/PadGoals.h"
+#include "game/player/character/Personnage.h"
+#include "game/player/weapons/PersoEquipment.h"
+#include "platform/render/GpuDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace apptest;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int32_t kShowcaseFrameWidth = 320, kShowcaseFrameHeight = 180;
+constexpr int kShowcaseFireScan = 0x39; // space
+constexpr int kShowcaseAimScan = 0x2A;  // left shift: the aim key of keyboard-and-mouse play
+// The steps, in frames of play (30 a second).
+constexpr int32_t kShowcaseLookAt = 5, kShowcaseEquipAt = 10, kShowcasePressAt = 30, kShowcaseReleaseBy = 150;
+// After the release: the stream's sprites burn out within a second; the frame is taken 3 s after.
+constexpr int32_t kShowcaseAfterRelease = 90, kShowcaseGiveUpAt = 600;
+constexpr float kShowcaseStandOff = 200.0f; // the player's distance from the fire, facing it
+
+// The objects the showcase's script types, by their light's slot, and the class each becomes.
+struct SShowcaseExpect
+{
+    int32_t nSlot;
+    const char* pClass;
+    float aPosition[3];
+};
+constexpr SShowcaseExpect kShowcaseExpected[] = {
+    {4000, "CFireWaterGenerator", {600.0f, 0.0f, -500.0f}},
+    {4001, "CFireWaterGenerator", {850.0f, 0.0f, -500.0f}},
+    {4002, "CFishZone", {600.0f, 0.0f, -750.0f}},
+    {4003, "CHerb", {850.0f, 0.0f, -750.0f}},
+    {4004, "CInstance_GameQuest", {600.0f, 0.0f, -950.0f}},
+    {4005, "CMorvaCameraInstance", {850.0f, 300.0f, -950.0f}},
+    {4006, "CCameraCollision", {725.0f, 0.0f, -850.0f}},
+    {4007, "CCollision_Pathfinding", {950.0f, 0.0f, -850.0f}},
+};
+
+CInstance_Game* ShowcaseObject(int32_t nSlot)
+{
+    CKelvarWorld* pWorld = g_pKelvarWorld;
+    CKelvarInstance* pInstance = pWorld ? pWorld->GetInstance(nSlot) : nullptr;
+    return pInstance ? GetGamePartOf(pInstance) : nullptr;
+}
+
+// Warm, bright pixels of the frame: flame (red well above blue, brighter than the usual pixel).
+int32_t ShowcaseWarmPixels(const std::vector<uint32_t>& texels)
+{
+    std::vector<int> lumas;
+    for (uint32_t t : texels)
+        lumas.push_back(int(t & 0xFF) + int((t >> 8) & 0xFF) + int((t >> 16) & 0xFF));
+    std::vector<int> sorted = lumas;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const int nUsual = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    int32_t n = 0;
+    for (size_t i = 0; i < texels.size(); ++i)
+    {
+        const int r = int(texels[i] & 0xFF), b = int((texels[i] >> 16) & 0xFF);
+        n += (r > b + 40 && lumas[i] > nUsual + 30) ? 1 : 0;
+    }
+    return n;
+}
+
+int32_t ShowcaseStreamSprites()
+{
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    int32_t n = 0;
+    for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+        n += pPool->GetSprite(i)->m_pfnUpdate == &UpdateFlameBurn ? 1 : 0;
+    return n;
+}
+
+TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamethrower)
+{
+    if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+        GTEST_SKIP() << "OpenGL tests skipped";
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    const fs::path keep = fs::current_path() / "ShowcaseFire.png"; // beside the test binary
+    CSampleCampRun run(szData, kShowcaseFrameWidth, kShowcaseFrameHeight, "gl");
+    ASSERT_TRUE(run.IsReady());
+    run.KeepWalkersWhereTheCampPlacesThem();
+    run.Startup().args = {"-device", "gl", "+direct_start", "+level", "Raids/Showcase/Showcase/save.xml"};
+    const fs::path& root = run.Root();
+    inputtest::CFakeInputScope input;
+    const bool bWasActive = WindowActive().load();
+    int32_t nInPlay = 0, nLitAt = -1, nReleasedAt = -1, nSources = -1, nFishZones = -1, nHerbs = -1;
+    int32_t nSpritesAfter = -1, nWarmBefore = -1, nWarmAfter = -1;
+    float fLitBefore = -1.0f, fLitAfter = -1.0f, fVisibleAfter = -1.0f, aSpawn[3] = {0, 0, 0};
+    bool bOpenGL = false, bSaved = false, bEquipped = false, bPathCollisionHidden = false;
+    std::vector<std::string> classes(std::size(kShowcaseExpected));
+    std::vector<float> offsets(std::size(kShowcaseExpected), -1.0f);
+    CFireWaterGenerator* pFire = nullptr;
+    run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
+        WindowActive().store(true);
+        if (game.GetFrameCount() >= 3000)
+            game.RequestQuit();
+        const CDisplay* pDisplay = GetDisplay();
+        bOpenGL = bOpenGL || DrawsThroughOpenGL();
+        CloseTutorial();
+        CGameSession* pSession = CGameSession::Get();
+        if (!(game.IsLevelLoaded() && game.IsLevelStartFadeDone() && pSession && pSession->GetPlayerCount() > 0 &&
+              game.GetState() == IMainGameValues::e_StatePlay))
+            return;
+        ++nInPlay;
+        CPersonnage* pPlayer = pSession->GetPlayer(0);
+        if (!pPlayer)
+            return;
+        if (nInPlay == kShowcaseLookAt)
+        {
+            aSpawn[0] = pPlayer->m_vPosition.x, aSpawn[1] = pPlayer->m_vPosition.y, aSpawn[2] = pPlayer->m_vPosition.z;
+            for (size_t i = 0; i < std::size(kShowcaseExpected); ++i)
+                if (CInstance_Game* pObject = ShowcaseObject(kShowcaseExpected[i].nSlot))
+                {
+                    classes[i] = pObject->GetClassName();
+                    const float* p = kShowcaseExpected[i].aPosition;
+                    offsets[i] = std::hypot(pObject->m_vPosition.x - p[0], pObject->m_vPosition.y - p[1],
+                                            pObject->m_vPosition.z - p[2]);
+                }
+            nSources = CFireWaterGenerator::GetSourceCount();
+            nFishZones = CFishZone::GetCount();
+            nHerbs = CHerb::GetCount();
+            const CCollision_Pathfinding* pPath = CCollision_Pathfinding::GetFirst();
+            bPathCollisionHidden = pPath && pPath->IsHidden();
+            pFire = dynamic_cast<CFireWaterGenerator*>(ShowcaseObject(kShowcaseExpected[0].nSlot));
+            if (!pFire)
+            {
+                game.RequestQuit();
+                return;
+            }
+            fLitBefore = pFire->GetLitLevel();
+        }
+        if (!pFire)
+            return;
+        if (nInPlay == kShowcaseEquipAt)
+        {
+            // The sample flamethrower into the first weapon slot and the hands; the player before the fire,
+            // facing it.
+            const CGameDataXML* pData = CGameDataXML::Get();
+            const int32_t nDef = pData ? pData->FindObjectIndexByName("ID_FLAMETHROWER") : -1;
+            CGameComponent_Inventory* pInventory = pPlayer->GetInventory();
+            if (nDef >= 0 && pInventory)
+            {
+                const int32_t nStack = pInventory->GetInventory().Add(MakeItemStack(nDef, 1, e_StackWeapon), true);
+                pPlayer->GetEquipment().SetSlotItem(e_Slot_Weapon_01, nStack);
+                pPlayer->GetEquipment().SetInHands(e_Slot_Weapon_01);
+                pPlayer->SetKeyboardMouseMode(true);
+                bEquipped = nStack >= 0;
+            }
+            if (CPaddleManager* pPads = CPaddleManager::Get())
+            {
+                pPads->SetLinkKeyboard(0, e_PadGoal_Fire, KeyOfScanCode(kShowcaseFireScan));
+                pPads->SetLinkKeyboard(0, e_PadGoal_AimKey, KeyOfScanCode(kShowcaseAimScan));
+                pPads->SetPlayerPaddle(0, 0, 0);
+            }
+            pPlayer->TeleportTo(SVec3(pFire->m_vPosition.x - kShowcaseStandOff, pFire->m_vPosition.y, pFire->m_vPosition.z));
+            const float aToFire[3] = {1.0f, 0.0f, 0.0f};
+            pPlayer->SetDirection(aToFire);
+        }
+        if (nInPlay == kShowcasePressAt - 1 && pDisplay && pDisplay->m_pSwapChain)
+            nWarmBefore = ShowcaseWarmPixels(pDisplay->m_pSwapChain->GetFrameImage());
+        if (nInPlay == kShowcasePressAt)
+        {
+            input.m_backend.Key(kShowcaseAimScan, true);
+            input.m_backend.Key(kShowcaseFireScan, true);
+        }
+        if (nInPlay > kShowcasePressAt && nLitAt < 0 && pFire->GetLitTarget() >= 1.0f)
+            nLitAt = nInPlay;
+        // Released once the fire has caught (or at the latest by kShowcaseReleaseBy).
+        if (nInPlay > kShowcasePressAt && nReleasedAt < 0 && (nLitAt >= 0 || nInPlay >= kShowcaseReleaseBy))
+        {
+            nReleasedAt = nInPlay;
+            input.m_backend.Key(kShowcaseFireScan, false);
+            input.m_backend.Key(kShowcaseAimScan, false);
+        }
+        if (nReleasedAt >= 0 && nInPlay == nReleasedAt + kShowcaseAfterRelease)
+        {
+            nSpritesAfter = ShowcaseStreamSprites();
+            fLitAfter = pFire->GetLitLevel();
+            fVisibleAfter = pFire->GetVisibleLevel();
+            if (pDisplay && pDisplay->m_pSwapChain)
+            {
+                nWarmAfter = ShowcaseWarmPixels(pDisplay->m_pSwapChain->GetFrameImage());
+                bSaved = pDisplay->m_pSwapChain->SaveFramePng("ShowcaseFire.png");
+            }
+            game.RequestQuit();
+        }
+        if (nInPlay >= kShowcaseGiveUpAt)
+            game.RequestQuit();
+    });
+    const int nResult = run.Play();
+    run.Restore();
+    WindowActive().store(bWasActive);
+    LogPrintf("ShowcaseRun: spawn (%.0f, %.0f, %.0f), fire lit at %d, released at %d, lit %.2f then %.2f, shown %.2f, "
+              "%d stream sprites after, warm pixels %d then %d\n",
+              double(aSpawn[0]), double(aSpawn[1]), double(aSpawn[2]), nLitAt, nReleasedAt, double(fLitBefore),
+              double(fLitAfter), double(fVisibleAfter), nSpritesAfter, nWarmBefore, nWarmAfter);
+    ASSERT_EQ(nResult, 0);
+    ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
+    ASSERT_GE(nInPlay, kShowcaseLookAt) << "the showcase level never came into play";
+    for (size_t i = 0; i < std::size(kShowcaseExpected); ++i)
+    {
+        EXPECT_EQ(classes[i], kShowcaseExpected[i].pClass) << "slot " << kShowcaseExpected[i].nSlot;
+        EXPECT_GE(offsets[i], 0.0f) << "slot " << kShowcaseExpected[i].nSlot;
+        EXPECT_LT(offsets[i], 1.0f) << "slot " << kShowcaseExpected[i].nSlot << " stands where the level puts it";
+    }
+    EXPECT_EQ(nSources, 2) << "the fire and the fuel source";
+    EXPECT_EQ(nFishZones, 1);
+    EXPECT_EQ(nHerbs, 1);
+    EXPECT_TRUE(bPathCollisionHidden) << "the pathfinding collision is hidden in play";
+    // The player meets the objects near where he comes into the level.
+    EXPECT_LT(std::hypot(aSpawn[0] - 600.0f, aSpawn[2] + 500.0f), 1500.0f);
+    ASSERT_TRUE(pFire);
+    EXPECT_EQ(fLitBefore, 0.0f) << "the fire is out until a flame lights it";
+    ASSERT_TRUE(bEquipped) << "the sample data has no flamethrower";
+    ASSERT_GE(nLitAt, 0) << "the stream over the fire lights it";
+    ASSERT_GE(nReleasedAt, 0);
+    EXPECT_EQ(nSpritesAfter, 0) << "the stream's sprites burned out";
+    EXPECT_FLOAT_EQ(fLitAfter, 1.0f) << "the fire burns on by itself";
+    EXPECT_GT(fVisibleAfter, 0.0f) << "its flames are shown";
+    EXPECT_TRUE(bSaved);
+    if (bSaved)
+        fs::copy_file(root / "Bin/ShowcaseFire.png", keep, fs::copy_options::overwrite_existing);
+    EXPECT_GT(nWarmAfter, nWarmBefore + 20) << "the burning fire's flames in the frame";
+}
+} // namespace

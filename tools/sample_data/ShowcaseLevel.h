@@ -1,0 +1,54 @@
+#pragma once
+// The showcase level: a raid of its own on one flat ground block (the camp's), its spawn at the block's
+// centre, with no NPCs, that holds the placed level objects the camp has no room for, each where a player
+// walking from the spawn meets it. Like the camp's well, each object takes the slot of a faint static light
+// of the level's light file, typed by the level's script program (world event 1200): a camp fire that a
+// flame lights, a fuel source, a fish zone, a herb, a quest object, a placed camera, a camera collision and
+// a pathfinding collision. Started with "+direct_start +level Raids/Showcase/Showcase/save.xml".
+#include <cstdint>
+#include <filesystem>
+
+namespace SampleData
+{
+inline constexpr const char* kShowcaseLevel = "Raids/Showcase/Showcase/save.xml";
+inline constexpr const char* kShowcaseRaidFolder = "Raids/Showcase/Showcase/";
+inline constexpr const char* kShowcaseRaidId = "RAID_SHOWCASE";
+inline constexpr const char* kShowcaseWorld = "Raids/Showcase/Showcase/save"; // + ".gel"
+inline constexpr const char* kShowcaseNavigation = "Raids/Showcase/Showcase/save.nvm";
+inline constexpr const char* kShowcaseMap = "Raids/Showcase/Showcase/gamemap.bmp";
+inline constexpr const char* kShowcaseScript = "Raids/Showcase/Showcase/save.zsc";
+inline constexpr const char* kShowcaseLights = "Raids/Showcase/Showcase/save.xml.lit"; // "<level path>.lit"
+
+// One placed object: its light's slot, its game type and its place (world units; on the one-block grid the
+// block's own coordinates, the spawn at 0, 0, 0). All stand in the block's quarter in front of the spawn's
+// right, clear of the block's crates, spots, door, cart, pen and fire barrel.
+struct SShowcaseObject
+{
+    uint32_t nId;
+    int64_t nGameType;
+    float aPosition[3];
+};
+inline constexpr uint32_t kShowcaseFireId = 4000;
+inline constexpr uint32_t kShowcaseFuelId = 4001;
+inline constexpr uint32_t kShowcaseFishZoneId = 4002;
+inline constexpr uint32_t kShowcaseHerbId = 4003;
+inline constexpr uint32_t kShowcaseQuestId = 4004;
+inline constexpr uint32_t kShowcaseCameraId = 4005;
+inline constexpr uint32_t kShowcaseCameraCollisionId = 4006;
+inline constexpr uint32_t kShowcasePathCollisionId = 4007;
+inline constexpr SShowcaseObject kShowcaseObjects[] = {
+    {kShowcaseFireId, 1651, {600.0f, 0.0f, -500.0f}},          // a camp fire, out until a flame lights it
+    {kShowcaseFuelId, 1653, {850.0f, 0.0f, -500.0f}},          // a fuel source
+    {kShowcaseFishZoneId, 1800, {600.0f, 0.0f, -750.0f}},      // a fish zone
+    {kShowcaseHerbId, 1661, {850.0f, 0.0f, -750.0f}},          // a herb
+    {kShowcaseQuestId, 1657, {600.0f, 0.0f, -950.0f}},         // a quest object, shown by the level's events
+    {kShowcaseCameraId, 1450, {850.0f, 300.0f, -950.0f}},      // a placed camera
+    {kShowcaseCameraCollisionId, 1050, {725.0f, 0.0f, -850.0f}}, // a camera collision
+    {kShowcasePathCollisionId, 1300, {950.0f, 0.0f, -850.0f}}, // a pathfinding collision
+};
+
+// Writes the showcase level's light file and script program under root; false (with a line on the standard
+// error stream) when a file cannot be written. The level file, its world, navigation, map and raid file are
+// the sample writer's, as the camp's.
+bool WriteShowcaseObjects(const std::filesystem::path& root);
+} // namespace SampleData
