@@ -54,12 +54,13 @@ protected:
         const std::string runs = ReadFileText(m_folder.File("tool_runs.txt"));
         return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
     }
-    // Closes the window from outside once the given frame has run.
-    void CloseAtFrame(uint32_t nFrame)
+    // Closes the window from outside once a frame has run: the close is posted again at each frame until
+    // the window takes it (a post the window cannot take yet would leave the game running).
+    void CloseOnceAFrameRan()
     {
-        m_startup.onFrame = [nFrame](CMainGame& game) {
-            if (game.GetFrameCount() == nFrame)
-                PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0);
+        m_startup.onFrame = [bPosted = false](CMainGame&) mutable {
+            if (!bPosted)
+                bPosted = PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0);
         };
     }
 
@@ -77,12 +78,15 @@ TEST_F(StartupTest, StartsInOrderAndClosesFromOutsideWithoutWritingSettings)
     GetPlayerOptions().m_sTwitchToken = "oauth-SECRET-token-77";
     std::string certificate;
     int32_t nPeersWhileRunning = 0;
-    m_startup.onFrame = [&certificate, &nPeersWhileRunning](CMainGame& game) {
+    bool bClosePosted = false;
+    m_startup.onFrame = [&certificate, &nPeersWhileRunning, &bClosePosted](CMainGame&) {
         if (g_pSaveHttpClient)
             certificate = g_pSaveHttpClient->GetCertificateFile();
         nPeersWhileRunning = GetMaxPeers();
-        if (game.GetFrameCount() == 2)
-            PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0);
+        // Closed from outside once two frames over the menu level have ticked the network (the services'
+        // steps checked below run in those frames); posted again until the window takes it.
+        if (!bClosePosted && GetNetworkLayerRecord().nFrameFlagRaises >= 2)
+            bClosePosted = PlatformPostMessage(GetWindowThread().GetWindow(), e_WmClose, 0, 0);
     };
 
     ASSERT_EQ(GameMain(m_startup), 0);
@@ -211,7 +215,7 @@ TEST_F(StartupTest, MissingSettingsRunTheToolOnceThenEndWithExitCodeOne)
 TEST_F(StartupTest, MissingSettingsMadeByTheToolLetStartUpGoOn)
 {
     WriteFileBytes(m_folder.File("make_config"), MakeConfigBytes(kGeneralConfigMagic, 344));
-    CloseAtFrame(1);
+    CloseOnceAFrameRan();
     EXPECT_EQ(GameMain(m_startup), 0);
     EXPECT_EQ(ToolRuns(), 1);
     EXPECT_EQ(m_recorder.Count("CWindowPC::Create"), 1);
@@ -288,7 +292,7 @@ TEST_F(StartupTest, OptionWithoutItsValueSaysWhatItExpectsAndEndsWithExitCodeOne
     {
         SCOPED_TRACE(c.pLine);
         m_startup.args = c.args;
-        CloseAtFrame(1);
+        CloseOnceAFrameRan();
         ::testing::internal::CaptureStderr();
         const int code = GameMain(m_startup);
         const std::string err = ::testing::internal::GetCapturedStderr();
@@ -302,7 +306,7 @@ TEST_F(StartupTest, MissingDataFolderEndsWithExitCodeOneNamingWhereItLooked)
 {
     WriteValidConfig();
     m_startup.bRequireDefaultFont = true; // the game as players start it
-    CloseAtFrame(1);
+    CloseOnceAFrameRan();
     ::testing::internal::CaptureStderr();
     const int code = GameMain(m_startup);
     const std::string err = ::testing::internal::GetCapturedStderr();
