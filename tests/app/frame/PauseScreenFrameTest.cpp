@@ -154,12 +154,10 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
         }
         if (pGoal)
             pGoal->m_eForcedState = e_ButtonNoForcedState;
-        // The picture is taken once the menu is open on top and has faded in (0.5 s on).
-        if (game.GetFrameCount() - nPauseFrame < 16 || pMenus->GetTopMenu() != CMenuUpgrade::kMenuIndex)
-        {
-            if (game.GetFrameCount() - nPauseFrame < 300)
-                return;
-        }
+        // The picture is taken once the menu is on top and has finished opening (its fade-in over); the
+        // frame bound only ends a run whose menu never opens.
+        if (!apptest::IsMenuOpenOnTop(*pMenus, CMenuUpgrade::kMenuIndex) && game.GetFrameCount() - nPauseFrame < 300)
+            return;
         bOpened = pMenus->GetTopMenu() == CMenuUpgrade::kMenuIndex;
         nHighlight = CMenuUpgrade::GetHighlight();
         bCamp = game.IsLevelKind1();
