@@ -578,8 +578,12 @@ private:
 
 // The process-wide main game, null before start-up makes it. Main thread.
 CMainGame* GetMainGame();
-// Installs the game layer's view of the main game's values (game/entities/session/MainGameValues.h).
+// Installs the game layer's view of the main game's values (game/entities/session/MainGameValues.h). Its
+// developer switches are debug-menu entries: the world-item listing in the log, and the option byte (its
+// bit 0x08 keeps placed followers from testing script volumes; one step of the entry sets it).
 void InstallMainGameValues();
+inline constexpr const char* kDebugListingMenuLabel = "DEBUG LISTING";
+inline constexpr const char* kOptionByteMenuLabel = "GAME OPTION BYTE";
 // Installs the raid loader's view of the NPC descriptions and of the world settings it sets.
 void InstallRaidLoaderServices();
 // The objects the raid read names on the level's ground, laid by the session host (or an offline game) once the

@@ -35,11 +35,7 @@ namespace
 {
 constexpr int32_t kSessionStatePlay = 2;
 constexpr int32_t kEveryPlayer = 255; // a quest session for the whole local party
-// The developer switches the game layer reads, as entries of the debug menu: the world-item listing in
-// the log, and the option byte (its bit 0x08 keeps placed followers from testing script volumes).
-constexpr const char* kDebugListingLabel = "DEBUG LISTING";
-constexpr const char* kOptionByteLabel = "GAME OPTION BYTE";
-constexpr int32_t kOptionByteStep = 0x08;
+constexpr int32_t kOptionByteStep = 0x08; // the followers' bit
 
 class CMainGameValues : public IMainGameValues
 {
@@ -84,8 +80,8 @@ public:
         if (m_bSwitchesRegistered)
             return;
         m_bSwitchesRegistered = true;
-        GetDebugMenu().AddToggle(&m_nDebugListing, kDebugListingLabel, 1, false);
-        GetDebugMenu().AddToggle(&m_nOptionByte, kOptionByteLabel, kOptionByteStep, true);
+        GetDebugMenu().AddToggle(&m_nDebugListing, kDebugListingMenuLabel, 1, false);
+        GetDebugMenu().AddToggle(&m_nOptionByte, kOptionByteMenuLabel, kOptionByteStep, true);
     }
     int32_t GetState() const override
     {

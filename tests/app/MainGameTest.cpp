@@ -1,6 +1,8 @@
 // The main game object: its start-up steps and log, the frame time, game states and the hand-off of
 // each frame to the rendering thread.
 #include "app/AppTestSupport.h"
+#include "support/DebugMenuEntries.h"
+#include "game/entities/session/MainGameValues.h"
 
 #include "game/data/config/GameConfig.h"
 #include "app/frame/GameDisplay.h"
@@ -844,3 +846,22 @@ TEST(FrameHelpers, ScreenSizeViewportAndDefaultQuest)
     EXPECT_EQ(GetDefaultQuestId(), 0x1C538891u);
 }
 } // namespace
+
+// The main game's developer switches are debug-menu entries: the world-item listing in the log and the
+// option byte whose bit 0x08 keeps placed followers from testing script volumes. Both start off.
+TEST(MainGameValues, TheDebugListingAndTheOptionByteAreDebugMenuEntries)
+{
+    IMainGameValues* pPrevious = GetMainGameValues();
+    InstallMainGameValues();
+    EXPECT_FALSE(MainGameIsDebugListing());
+    EXPECT_EQ(MainGameGetOptionByte(), 0);
+    ASSERT_TRUE(debugmenutest::StepDebugMenuEntry(kDebugListingMenuLabel));
+    ASSERT_TRUE(debugmenutest::StepDebugMenuEntry(kOptionByteMenuLabel));
+    EXPECT_TRUE(MainGameIsDebugListing());
+    EXPECT_EQ(MainGameGetOptionByte(), 0x08) << "one step sets the followers' bit";
+    ASSERT_TRUE(debugmenutest::StepDebugMenuEntry(kDebugListingMenuLabel, false));
+    ASSERT_TRUE(debugmenutest::StepDebugMenuEntry(kOptionByteMenuLabel, false));
+    EXPECT_FALSE(MainGameIsDebugListing());
+    EXPECT_EQ(MainGameGetOptionByte(), 0);
+    SetMainGameValues(pPrevious);
+}

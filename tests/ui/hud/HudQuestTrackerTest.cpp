@@ -10,6 +10,7 @@
 #include "game/entities/session/MainGameValues.h"
 #include "tests/engine/foundation/text/FontTestBank.h"
 #include "tests/game/entities/EntityFixture.h" // the test values
+#include "support/DebugMenuEntries.h"
 #include "ui/RecordingDraw.h"
 
 #include <gtest/gtest.h>
@@ -222,3 +223,29 @@ TEST_F(HudQuestTrackerTest, TheObjectivesShowWithTheirProgressUnderTheTitle)
     FontTestBank::UnloadAll();
 }
 } // namespace
+
+// A visible objective that progresses on the host reaches every peer as the quest HUD's refresh (event
+// 321): the tracker flashes again although its state is the same.
+TEST_F(HudQuestTrackerTest, TheQuestHudRefreshFlashesTheTrackerAgain)
+{
+    CQuestScreens::Get().ShowTrackerState(State(1234, 1));
+    m_menus.Update(5.5f);
+    ASSERT_EQ(CHUDQuestTracker::FlashAlpha(Tracker().GetFlashTime()), CHUDQuestTracker::kRestingAlpha);
+    CQuestScreens::Get().RefreshHud();
+    EXPECT_EQ(CHUDQuestTracker::FlashAlpha(Tracker().GetFlashTime()), 255u) << "full opacity again";
+    EXPECT_EQ(Tracker().GetTrackerState().nQuestId, 1234) << "the same quest";
+}
+
+
+// The quest logs are a developer switch of the debug menu, off until a developer raises it.
+TEST_F(HudQuestTrackerTest, TheQuestLogsAreTheDebugMenusSwitch)
+{
+    CQuestScreens::Install();
+    CQuestScreens& screens = CQuestScreens::Get();
+    EXPECT_FALSE(screens.AreQuestLogsOn());
+    ASSERT_TRUE(debugmenutest::StepDebugMenuEntry(CQuestScreens::kQuestLogsMenuLabel));
+    EXPECT_TRUE(screens.AreQuestLogsOn());
+    ASSERT_TRUE(debugmenutest::StepDebugMenuEntry(CQuestScreens::kQuestLogsMenuLabel, false));
+    EXPECT_FALSE(screens.AreQuestLogsOn());
+    CQuestScreens::Uninstall();
+}
