@@ -9,6 +9,8 @@
 
 #include "engine/foundation/debug/DebugMenu.h"
 #include "engine/foundation/memory/MixedAllocator.h"
+#include "engine/media/script/ScriptVolumeEvents.h"
+#include "engine/scene/instance/ScriptVolume.h"
 #include "engine/render/frame/draw/SceneMeshDraws.h"
 #include "engine/scene/material/Semantic.h"
 #include "engine/scene/mesh/CpuMesh.h"
@@ -144,4 +146,38 @@ TEST_F(CollisionDebugDrawTest, ACollisionNodesFacesBecomeDebugTrianglesWhereItsB
             EXPECT_NEAR(std::fabs(p.z), fCorner, 1e-4f);
         }
     }
+}
+
+// From the same value the script volumes' tracking pass draws each volume's edges: the script machine's
+// side of the volumes hands each edge to the level's debug lines, drawn over everything.
+TEST_F(CollisionDebugDrawTest, ScriptVolumeEdgesBecomeOverlayLinesFromPointThree)
+{
+    InstallScriptVolumeEvents();
+    IScriptVolumeEvents* pEvents = GetScriptVolumeEvents();
+    ASSERT_NE(pEvents, nullptr);
+    const SVec3 vFrom(1.0f, 2.0f, 3.0f), vTo(4.0f, 5.0f, 6.0f);
+    const struct
+    {
+        float m_fValue;
+        bool m_bDrawn;
+    } aCases[] = {{0.0f, false}, {0.2f, false}, {0.3f, true}, {1.0f, true}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.m_fValue);
+        ClearDebugLineBuffers();
+        CollisionVolumeDebugValue() = c.m_fValue;
+        PublishCollisionVolumeDebug();
+        EXPECT_EQ(IsScriptVolumeDebug(), c.m_bDrawn) << "the tracking pass draws only with the switch on";
+        pEvents->DrawDebugLine(vFrom, vTo);
+        int32_t nLines = 0;
+        const DynamicDraw* pBatch = GetDebugBatch(e_DebugBatchOverlayLines, &nLines);
+        ASSERT_EQ(nLines, 1) << "the edge is drawn whenever the pass asks";
+        EXPECT_EQ(Vertex(pBatch, 0).x, vFrom.x);
+        EXPECT_EQ(Vertex(pBatch, 1).z, vTo.z);
+    }
+    CollisionVolumeDebugValue() = 0.0f;
+    PublishCollisionVolumeDebug();
+    EXPECT_FALSE(IsScriptVolumeDebug());
+    SetScriptVolumeDebugLine(nullptr);
+    RemoveScriptVolumeEvents();
 }
