@@ -20,8 +20,8 @@ inline constexpr const char* kShowcaseScript = "Raids/Showcase/Showcase/save.zsc
 inline constexpr const char* kShowcaseLights = "Raids/Showcase/Showcase/save.xml.lit"; // "<level path>.lit"
 
 // One placed object: its light's slot, its game type and its place (world units; on the one-block grid the
-// block's own coordinates, the spawn at 0, 0, 0). All stand in the block's quarter in front of the spawn's
-// right, clear of the block's crates, spots, door, cart, pen and fire barrel.
+// block's own coordinates, the spawn at 0, 0, 0). All stand in the block's +x, -z quarter, 780 to 1300 units
+// from the spawn, clear of the block's crates, spots, door, cart, pen and fire barrel.
 struct SShowcaseObject
 {
     uint32_t nId;
