@@ -1,5 +1,6 @@
 // Statistic ids: NPC kinds, raids and the hardware and language survey.
 #include "app/startup/MainStatistics.h"
+#include "app/MainGame.h"
 #include "online/stats/StatsSteam.h"
 
 #include <gtest/gtest.h>
@@ -156,4 +157,24 @@ TEST(HardwareSurvey, NothingIsSetWithoutAnOsVersionOrStatistics)
         EXPECT_NE(ChosenOf(stats, 159, 165), -1);
         EXPECT_EQ(ChosenOf(stats, 242, 253), 244);
     }
+}
+
+// The statistics' start ends with the survey the main module installs: this machine's facts become one
+// chosen id in each group, and the language is the main game's (the unset index without a main game).
+TEST(HardwareSurvey, TheStatisticsStartRunsTheInstalledSurvey)
+{
+    ASSERT_EQ(GetMainGame(), nullptr);
+    CStatsSteam stats;
+    stats.StartSession();
+    EXPECT_EQ(ChosenOf(stats, 242, 253), -1) << "no survey installed: nothing set";
+    InstallHardwareSurvey();
+    stats.StartSession();
+    CStatsSteam::SetSystemSurvey(nullptr);
+    if (!ReadHardwareFacts(0).m_bHaveOsVersion)
+        GTEST_SKIP() << "this machine reports no system version: the survey sets nothing";
+    EXPECT_NE(ChosenOf(stats, 145, 149), -1);
+    EXPECT_NE(ChosenOf(stats, 150, 158), -1);
+    EXPECT_NE(ChosenOf(stats, 159, 165), -1);
+    EXPECT_EQ(ChosenOf(stats, 230, 233), 230) << "no platform branch here";
+    EXPECT_EQ(ChosenOf(stats, 242, 253), 242);
 }
