@@ -310,10 +310,11 @@ uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
                    : 0u;
     if (n == kGaugeHungerOverlay || n == kGaugeThirstOverlay || n == kGaugeEncumbranceOverlay)
         return r2 <= 30 * 30 && r2 >= 22 * 22 ? kAtlasWhite : 0u; // a ring round the icon
-    if (n == kArrowPrevious || n == kArrowNext)
+    if (n == kArrowPrevious || n == kArrowNext || n == kArrowPreviousKeys || n == kArrowNextKeys)
     {
         // A white triangle pointing left (previous) or right (next) inside a black edge.
-        const int32_t nDepth = n == kArrowPrevious ? x - 4 : w - 5 - x; // from the tip
+        const bool bPrevious = n == kArrowPrevious || n == kArrowPreviousKeys;
+        const int32_t nDepth = bPrevious ? x - 4 : w - 5 - x; // from the tip
         const int32_t py = std::abs(2 * y + 1 - h) / 2;
         const bool bInside = nDepth >= 0 && x >= 4 && x < w - 4 && py <= nDepth / 2;
         const bool bCore = nDepth >= 3 && py + 2 <= nDepth / 2 && x >= 5 && x < w - 5;

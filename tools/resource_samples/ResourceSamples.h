@@ -250,7 +250,7 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x1023147, "Interface size"}, {0x1023174, "Language"}, {0x1023192, "Options"},
     {0x1023196, "Delete the saved camp?"}, {0x1023199, "Discard the changes?"}, {0x10231A2, "Return to the camp?"},
     {0x10231A5, "Quit the game?"}, {0x10231A8, "Quit Rookfield?"}, {0x10231E5, "A player arrived"},
-    {0x10231E6, "A player left"}, {0x10231EB, "Leave the game"}, {0x10231F1, "Choose your character"},
+    {0x10231E6, "A player left"}, {0x10231EB, "Leave the game"}, {0x10231EC, "Leave this game; the others play on"}, {0x10231F1, "Choose your character"},
     {0x10231F2, "Slot 1"}, {0x10231F3, "Slot 2"}, {0x10231F4, "Slot 3"},
     {0x10231F5, "Slot 4"}, {0x10231F6, "Empty slot"}, {0x10231F7, " (playing)"},
     {0x10232FA, "Choose a slot to play with"}, {0x1023896, "Controls"}, {0x102389F, "Delete this character?"},

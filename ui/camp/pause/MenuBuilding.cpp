@@ -8,7 +8,11 @@
 #include "game/entities/session/GameSession.h"
 #include "game/player/actions/PersoPlacement.h"
 #include "game/player/character/Personnage.h"
+#include "ui/camp/pause/ButtonValidation.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/buttons/GameButtons.h"
 #include "ui/framework/drawing/DrawInterface.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/input/InputStatus.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
@@ -71,6 +75,41 @@ CMenuBuilding* CMenuBuilding::Get()
     return FindMenu<CMenuBuilding>(kMenuIndex);
 }
 
+namespace
+{
+// An arrow: the interface sprite centred on its place, grey at rest and white while lit.
+CGameButton* MakeArrowButton(float x, float y, int32_t nSprite)
+{
+    const float fHalf = CMenuBuilding::kArrowSize / 2.0f;
+    auto* pButton = new CGameButton(x - fHalf, y - fHalf, int32_t(kDefaultFontId), nullptr, 0, CMenuBuilding::kArrowSize,
+                                    CMenuBuilding::kArrowSize);
+    pButton->m_nClickSound = kInterfaceSoundClick;
+    CEIHM_Button::SIcon icon;
+    icon.nSprite = nSprite;
+    icon.bFromTable = true;
+    icon.fX = x;
+    icon.fY = y;
+    icon.fScaleX = icon.fScaleY = CMenuBuilding::kArrowScale;
+    icon.nCentred = 1;
+    for (int32_t s = 0; s < CEIHM_Button::kStates; ++s)
+    {
+        icon.nColour = s == e_ButtonState_Highlighted ? 0xFFFFFFFFu : 0xFF808080u;
+        pButton->AddIcon(s, icon);
+    }
+    return pButton;
+}
+} // namespace
+
+CMenuBuilding::CMenuBuilding()
+{
+    SetMatrixCount(1);
+    SetMatrix(new CGameButtonMatrix(1, e_Button_Count), 0, true);
+    AddButton(MakeArrowButton(kPreviousX, kArrowY, MenuSprites::kArrowPreviousKeys), 0, e_Button_Previous, 0, 0);
+    AddButton(MakeArrowButton(kNextX, kArrowY, MenuSprites::kArrowNextKeys), 0, e_Button_Next, 0, 1);
+    AddButton(new CButtonValidation(kBuildX, kBuildY, kBuildWidth, kBuildHeight, m_aBuildCaption, e_Button_Build), 0,
+              e_Button_Build, 0, 2);
+}
+
 int32_t CMenuBuilding::ButtonAt(float fX, float fY)
 {
     const float fHalf = kArrowSize / 2.0f;
@@ -87,6 +126,7 @@ void CMenuBuilding::Open()
 {
     CGameMenu::Open();
     LogOpen("CMenuBuilding");
+    CZorvFont::ToGlyphs("Build", m_aBuildCaption, 16);
     m_Entries.clear();
     if (s_BuildingHooks.pfnListBuildings)
         s_BuildingHooks.pfnListBuildings(m_Entries);
@@ -98,8 +138,6 @@ void CMenuBuilding::Open()
 void CMenuBuilding::Update(float dt)
 {
     CGameMenu::Update(dt);
-    SMouseRead mouse;
-    const bool bMouse = ReadMenuMouse(mouse);
     if (GetState() != e_MenuState_Open || !IsInTopLayer())
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back))
@@ -110,8 +148,7 @@ void CMenuBuilding::Update(float dt)
         SelectMenu(e_Button_Next);
     else if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Confirm))
         SelectMenu(e_Button_Build);
-    else if (bMouse && mouse.bClick && ButtonAt(mouse.fX, mouse.fY) >= 0)
-        SelectMenu(ButtonAt(mouse.fX, mouse.fY));
+    // The mouse presses the matrix's buttons, which report their codes after their delays.
 }
 
 void CMenuBuilding::SelectMenu(int32_t nCode)
@@ -171,17 +208,8 @@ void CMenuBuilding::DrawMain()
     DrawSprite(kPanelX, kPanelY, kBlankTexture, kPanelWidth, kPanelHeight, -1, 0.0f, fAlpha, 255, false, kPanelColour);
     CEIHM_DrawInterface& draw = GetDrawInterface();
     if (m_nChoice < int32_t(m_Entries.size()))
-        draw.DrawString(kNameX, kNameY, 1, m_Entries[size_t(m_nChoice)].sName.c_str(), kDefaultFontId, kNameSize,
+        draw.DrawString(kNameX, kNameY, e_TextAlignLeft, m_Entries[size_t(m_nChoice)].sName.c_str(), kDefaultFontId, kNameSize,
                         FadeColour(kNameColour, 1.0f));
+    // The arrows and "Build": the matrix's buttons.
     CGameMenu::DrawMain();
-    // The arrows as small captioned buttons centred on their places.
-    const float fHalf = kArrowSize / 2.0f;
-    GlyphCode aArrow[4] = {};
-    CZorvFont::ToGlyphs("<", aArrow, 4);
-    DrawMenuButton(kPreviousX - fHalf, kArrowY - fHalf, kArrowSize, kArrowSize, aArrow, kLargeFontId, false, fAlpha);
-    CZorvFont::ToGlyphs(">", aArrow, 4);
-    DrawMenuButton(kNextX - fHalf, kArrowY - fHalf, kArrowSize, kArrowSize, aArrow, kLargeFontId, false, fAlpha);
-    GlyphCode aCaption[16] = {};
-    CZorvFont::ToGlyphs("Build", aCaption, 16);
-    DrawMenuButton(kBuildX, kBuildY, kBuildWidth, kBuildHeight, aCaption, kLargeFontId, false, fAlpha);
 }

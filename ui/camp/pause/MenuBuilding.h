@@ -3,12 +3,14 @@
 // developer cheat mode is unlocked: the name of one building description of the game data with arrows to
 // step through them (wrapping) and a "Build" button that hands the first player's character the placement
 // of that building (event 251, as a packed building item would, with no item behind it). Any ending goes
-// back to play. With no building description the arrows and "Build" do nothing. Main thread only.
+// back to play. With no building description the arrows and "Build" do nothing. Matrix 0 holds the arrows
+// (interface sprites 30 and 31) and the CButtonValidation "Build". Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "game/entities/session/MenuIds.h"
 
@@ -54,6 +56,7 @@ public:
 
     static std::unique_ptr<CGameMenu> CreateScreen() { return std::make_unique<CMenuBuilding>(); }
     static CMenuBuilding* Get();
+    CMenuBuilding();
 
     // The base opening; the descriptions listed afresh, the chosen index kept inside them.
     void Open() override;
@@ -69,8 +72,10 @@ public:
     int32_t GetDescriptionCount() const { return int32_t(m_Entries.size()); }
     // The button whose box holds the design point; -1 none.
     static int32_t ButtonAt(float fX, float fY);
+    static constexpr float kArrowScale = 2.0f; // the 32-unit arrow sprites drawn 64 units wide
 
 private:
+    GlyphCode m_aBuildCaption[16] = {};
     std::vector<SBuildingEntry> m_Entries;
     int32_t m_nChoice = 0;
     int32_t m_nCode = -100; // the code the screen closes with; -100 none

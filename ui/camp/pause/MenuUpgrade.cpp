@@ -1,4 +1,5 @@
 #include "ui/camp/pause/MenuUpgrade.h"
+#include "ui/framework/buttons/GameButtons.h"
 
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/text/ZorvFont.h"
@@ -183,6 +184,10 @@ int32_t CMenuUpgrade::ButtonAt(float fX, float fY)
 void CMenuUpgrade::Update(float dt)
 {
     CGameMenu::Update(dt);
+    // The leave button's pop-up fades in while the button is lit, out otherwise.
+    if (m_pLeavePopUp)
+        m_pLeavePopUp->Update(dt, IsOpenOnTop(kMenuIndex) && m_abShown[e_Button_LeaveCoop] &&
+                                      m_nHighlight == e_Button_LeaveCoop);
     if (!IsOpenOnTop(kMenuIndex))
         return;
     if (IsMenuButtonPressed(CEIHM_InputStatus::e_MenuButton_Back) || IsGoalJustPressed(kGoalPause))
@@ -308,6 +313,25 @@ void CMenuUpgrade::OnClosed()
     case e_Button_SkillsList: PushSecondColumnScreen(*pMenus, kSecondColumnScreens[nCode - e_Button_Count]); break;
     default: RunHook(hooks.pfnReturnToPlay, "return-to-play"); break;
     }
+}
+
+CMenuUpgrade::CMenuUpgrade()
+{
+    float x = 0.0f, y = 0.0f;
+    ButtonBox(e_Button_LeaveCoop, &x, &y);
+    m_pLeaveOwner = std::make_unique<CGameButton>(x, y, int32_t(kLargeFontId), nullptr, 0, kButtonWidth, kButtonHeight);
+    m_pLeavePopUp = new CGamePopUp(kTextLeaveCoopPopUp, 0u, int32_t(kDefaultFontId), kLeavePopUpSize,
+                                   m_pLeaveOwner.get(), 0xFF000000u, CEIHM_ButtonPopUp::e_PopUpSide_Right);
+    m_pLeaveOwner->LinkPartner(m_pLeavePopUp);
+}
+
+CMenuUpgrade::~CMenuUpgrade() = default;
+
+void CMenuUpgrade::DrawPopUps()
+{
+    CGameMenu::DrawPopUps();
+    if (m_pLeavePopUp && m_abShown[e_Button_LeaveCoop])
+        m_pLeavePopUp->Draw();
 }
 
 void CMenuUpgrade::DrawMain()

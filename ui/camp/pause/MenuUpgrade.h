@@ -15,6 +15,8 @@
 #include "ui/framework/menus/MenuCodes.h"
 
 class CEIHM_MenuList;
+class CGameButton;
+class CGamePopUp;
 
 class CMenuUpgrade final : public CGameMenu
 {
@@ -141,6 +143,14 @@ public:
     // the transitions.
     static constexpr int32_t kCaptionCapacity = 64;
     void DrawMain() override;
+    // The guest's leave button's pop-up (text 0x10231ec, the game font at size 22) beside it while it is lit.
+    static constexpr int32_t kTextLeaveCoopPopUp = 0x10231ec;
+    static constexpr float kLeavePopUpSize = 22.0f;
+    void DrawPopUps() override;
+    const CGamePopUp* GetLeavePopUp() const { return m_pLeavePopUp; }
+
+    CMenuUpgrade();
+    ~CMenuUpgrade() override;
 
 private:
     bool IsShown(int32_t nCode) const;
@@ -152,4 +162,7 @@ private:
     int32_t m_nHighlight = -1;
     int32_t m_nPendingCode = -1; // a leave button waiting for its confirmation
     int32_t m_nChoice = kMenuCodeNone; // the code the menu closes with
+    // The leave button's box as the pop-up's owner (drawn by the menu, not a matrix's button).
+    std::unique_ptr<CGameButton> m_pLeaveOwner;
+    CGamePopUp* m_pLeavePopUp = nullptr; // owned by m_pLeaveOwner
 };

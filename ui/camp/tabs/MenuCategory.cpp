@@ -1,4 +1,5 @@
 #include "ui/camp/tabs/MenuCategory.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/math/Random.h"
@@ -14,7 +15,7 @@
 
 namespace
 {
-constexpr int32_t kArrowPreviousKeyboard = 30, kArrowNextKeyboard = 31;
+constexpr int32_t kArrowPreviousKeyboard = MenuSprites::kArrowPreviousKeys, kArrowNextKeyboard = MenuSprites::kArrowNextKeys;
 constexpr int32_t kDefaultTabText = 0x1020007;
 constexpr int32_t kGoalPreviousTab = 14, kGoalNextTab = 15;
 } // namespace

@@ -54,7 +54,10 @@ constexpr int32_t kGaugeEncumbranceOverlay = 77;
 // The equipment screen's two survival gauges (hunger, thirst), drawn beside their percentages.
 constexpr int32_t kStatusHunger = 117;
 constexpr int32_t kStatusThirst = 120;
-// The previous and next arrows (pointing left and right).
+// The previous and next arrows (pointing left and right); the keyboard's pair of the category bar and the
+// building placement.
+constexpr int32_t kArrowPreviousKeys = 30;
+constexpr int32_t kArrowNextKeys = 31;
 constexpr int32_t kArrowPrevious = 134;
 constexpr int32_t kArrowNext = 135;
 // The chat poll display's pieces: the column's background (its opaque side first, drawn mirrored against

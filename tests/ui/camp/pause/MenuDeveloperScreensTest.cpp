@@ -7,6 +7,9 @@
 #include "ui/MenuInputTest.h"
 #include "ui/RecordingDraw.h"
 #include "ui/camp/pause/ButtonCrafting.h"
+#include "ui/camp/pause/ButtonValidation.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/framework/menus/MenuCodes.h"
 
 #include <string>
@@ -81,6 +84,11 @@ protected:
             Frame();
     }
     bool IsOpen(int32_t nMenu) const { return m_menus.IsMenuInStack(nMenu); }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Frame();
+    }
 
     SDeveloperRecord m_record;
     CMenuBuilding::SShellHooks m_previousBuilding;
@@ -112,6 +120,57 @@ TEST_F(MenuDeveloperScreensTest, BuildingArrowsWrapAndBuildPlacesTheChosenOne)
     EXPECT_FALSE(IsOpen(CMenuBuilding::kMenuIndex));
     EXPECT_EQ(m_record.placed.size(), 1u);
     EXPECT_EQ(m_record.nReturns, 2);
+}
+
+// The arrows are the interface's sprites 30 and 31 centred on (1030, 50) and (1556, 50), "Build" a
+// validation button at (1225, 100), 200 x 50; the mouse steps the choice with the arrows and "Build" places
+// the chosen building once the press's 0.05 s delay has run.
+TEST_F(MenuDeveloperScreensTest, BuildingArrowsAreSpritesAndBuildAValidationButtonTheMouseUses)
+{
+    m_record.buildings = {{11, "Workshop"}, {22, "Wall"}, {33, "Tower"}};
+    Open(CMenuBuilding::kMenuIndex);
+    CMenuBuilding& menu = *CMenuBuilding::Get();
+    const CEIHM_ButtonMatrix* pMatrix = menu.GetMatrix(0);
+    ASSERT_NE(pMatrix, nullptr);
+    const auto* pBuild = dynamic_cast<const CButtonValidation*>(pMatrix->GetButton(0, 2));
+    ASSERT_NE(pBuild, nullptr);
+    EXPECT_EQ(pBuild->code, CMenuBuilding::e_Button_Build);
+    EXPECT_EQ(pBuild->GetRect().fX, 1225.0f);
+    EXPECT_EQ(pBuild->GetRect().fWidth, 200.0f);
+    EXPECT_FLOAT_EQ(pBuild->GetClickDelay(), 0.05f);
+    struct SArrow
+    {
+        int32_t nColumn, nSprite;
+        float x;
+    };
+    for (const SArrow& a : {SArrow{0, MenuSprites::kArrowPreviousKeys, 1030.0f}, SArrow{1, MenuSprites::kArrowNextKeys, 1556.0f}})
+    {
+        CEIHM_Button* pArrow = pMatrix->GetButton(0, a.nColumn);
+        ASSERT_NE(pArrow, nullptr);
+        ASSERT_FALSE(pArrow->GetIcons(e_ButtonState_Normal).empty());
+        const CEIHM_Button::SIcon& icon = pArrow->GetIcons(e_ButtonState_Normal).front();
+        EXPECT_EQ(icon.nSprite, a.nSprite);
+        EXPECT_TRUE(icon.bFromTable);
+        EXPECT_EQ(icon.fX, a.x);
+        EXPECT_EQ(icon.fY, 50.0f);
+        EXPECT_GT(MenuSprites::GetAtlasCell(a.nSprite).nWidth, 0) << "the atlas holds its picture";
+    }
+    MouseAt(1556.0f, 50.0f);
+    Click();
+    Frames(5);
+    EXPECT_EQ(menu.GetChoice(), 1) << "the next arrow";
+    MouseAt(1030.0f, 50.0f);
+    Click();
+    Frames(5);
+    MouseAt(1030.0f, 50.0f);
+    Click();
+    Frames(5);
+    EXPECT_EQ(menu.GetChoice(), 2) << "the previous arrow twice, wrapping";
+    MouseAt(1325.0f, 125.0f);
+    Click();
+    Settle();
+    EXPECT_FALSE(IsOpen(CMenuBuilding::kMenuIndex));
+    EXPECT_EQ(m_record.placed, (std::vector<int32_t>{33}));
 }
 
 TEST_F(MenuDeveloperScreensTest, WithoutBuildingDescriptionsTheArrowsAndBuildDoNothing)

@@ -337,3 +337,79 @@ TEST_F(MenuUpgradeTest, DrawsItsShownButtonsWithTheHighlightLit)
         EXPECT_EQ(q.nColour, aShown[i] == CMenuUpgrade::GetHighlight() ? 0xFF79671Cu : 0xE5000000u) << aShown[i];
     }
 }
+
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/foundation/resources/ResourceBankHandlers.h"
+#include "engine/foundation/resources/ResourceBankWriter.h"
+#include "tests/engine/foundation/text/FontTestBank.h"
+#include "ui/framework/buttons/GameButtons.h"
+
+namespace
+{
+// A bank with the code page, the test font and the leave button's pop-up text "LEAVE" at 0x10231ec.
+bool LoadLeavePopUpText()
+{
+    InitResourceBanks();
+    RegisterStandardResourceHandlers(1);
+    CResourceFileWriter w(1);
+    w.AddDataBlock("A", 2);
+    std::vector<uint16_t> page(256);
+    for (int b = 0; b < 256; ++b)
+        page[size_t(b)] = uint16_t(b + FontTestBank::kCodeOffset);
+    w.AddGlyphTable(page);
+    w.AddFont(FontTestBank::MakeFont());
+    if (!w.AddDataBlockAt(CMenuUpgrade::kTextLeaveCoopPopUp & 0xFFFF, "LEAVE", 6))
+        return false;
+    const std::vector<uint8_t> bytes = w.Build();
+    CMemoryResourceStream stream(bytes.data(), bytes.size());
+    return LoadResourceStream(&stream, -1, -1);
+}
+} // namespace
+
+// A co-op guest's leave button tells what it does: while it is lit, its pop-up (text 0x10231ec) fades in
+// beside it and is drawn there; lit elsewhere, it fades out. The first player has no such button and no
+// pop-up.
+TEST_F(MenuUpgradeTest, TheGuestsLeaveButtonShowsItsPopUpWhileLit)
+{
+    ASSERT_TRUE(LoadLeavePopUpText());
+    Open({1, false, true}); // buttons 2, 3, 4, 5, 6, 8: the leave button lit first
+    ASSERT_EQ(CMenuUpgrade::GetHighlight(), CMenuUpgrade::e_Button_LeaveCoop);
+    const CGamePopUp* pPopUp = Menu().GetLeavePopUp();
+    ASSERT_NE(pPopUp, nullptr);
+    EXPECT_EQ(pPopUp->GetFadeState(), CEIHM_ButtonPopUp::e_PopUpFade_Shown);
+    const auto Draw = [&](menutest::CRecordingDraw& draw) {
+        menutest::CRecordingDrawScope scope(draw);
+        m_menus.GetMenu(CMenuUpgrade::kMenuIndex)->DrawPopUps();
+    };
+    menutest::CRecordingDraw draw;
+    Draw(draw);
+    float fX = 0.0f, fY = 0.0f;
+    CMenuUpgrade::ButtonBox(CMenuUpgrade::e_Button_LeaveCoop, &fX, &fY);
+    ASSERT_EQ(draw.texts.size(), 1u) << "the pop-up's one line";
+    EXPECT_GT(draw.texts[0].x, fX + CMenuUpgrade::kButtonWidth) << "right of the button";
+    EXPECT_GT(draw.texts[0].y, fY - 25.0f);
+    EXPECT_LT(draw.texts[0].y, fY + CMenuUpgrade::kButtonHeight);
+    std::string text;
+    for (const GlyphCode* p = draw.texts[0].pText; p && *p; ++p)
+        text += char(*p - FontTestBank::kCodeOffset);
+    EXPECT_EQ(text, "LEAVE");
+    bool bPanel = false;
+    for (const menutest::CRecordingDraw::SQuad& q : draw.quads)
+        bPanel = bPanel || (q.x < draw.texts[0].x && q.x + q.w > draw.texts[0].x && (q.nColour >> 24) != 0);
+    EXPECT_TRUE(bPanel) << "its panel behind the text";
+    // The highlight moves down: the pop-up fades out.
+    Press(kDownScan);
+    for (int i = 0; i < 5; ++i)
+        Frame(); // its 0.15 s fade
+    EXPECT_EQ(pPopUp->GetFadeState(), CEIHM_ButtonPopUp::e_PopUpFade_Hidden);
+    menutest::CRecordingDraw after;
+    Draw(after);
+    EXPECT_TRUE(after.texts.empty());
+    // The first player's menu has no leave button and shows no pop-up.
+    Choose(kMenuCodeBack);
+    Open({0, false, true});
+    menutest::CRecordingDraw first;
+    Draw(first);
+    EXPECT_TRUE(first.texts.empty());
+    FontTestBank::UnloadAll();
+}
