@@ -223,6 +223,11 @@ SRaidContentData CampRaidContent()
     brute.nTotal = 1;
     brute.sNpcType = kBruteNpc;
     content.spawns.push_back(brute);
+    // And a bomber, drawn after the brute.
+    SRaidSpawnData bomber = walkers;
+    bomber.nTotal = 1;
+    bomber.sNpcType = kBomberNpc;
+    content.spawns.push_back(bomber);
     // The designer's workshop, standing on its spot from the start.
     content.buildings = {{"ID_WORKSHOP", kCampWorkshopSpotId}};
     LayCampTorchStub(content);
@@ -685,9 +690,11 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Component_XP", A{{"value", "30"}}, {}},
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}};
     npcs.push_back(swimmer);
-    // The bomber (no raid places it yet): the walker's body, slower and frailer, whose one attack runs at the target and blows itself
-    // up (its own overwhelming hit); at night a player's lamp on its face sets it off the same way. Its death,
-    // whatever kills it, bursts the body: everyone within the outer radius is hurt, fully within the inner one.
+    // The bomber (the camp raid places one beside the brute): the walker's body, slower and frailer, which in its
+    // upper half of life strikes as the walker does and in its lower half runs at the target and blows itself up
+    // (its own overwhelming hit); at night a player's lamp on its face as it strikes sets it off the same way.
+    // Its death, whatever kills it, bursts the body: everyone within the outer radius is hurt, fully within the
+    // inner one.
     SNpcDescriptionData bomber(kBomberNpc, 2);
     bomber.sCategory = walker.sCategory;
     bomber.components = {
@@ -697,8 +704,13 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Aggro_Cone", A{{"angle", "90"}, {"radius", "700"}, {"radius360", "300"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
         {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "80"}, {"turnSpeedWalk", "3"}}, {}},
                               {"Run", A{{"animRun", "2"}, {"speedRun", "260"}, {"turnSpeedRun", "4"}}, {}}}},
+        {"Behavior_Attack_Melee", A{{"distAttack", "120"}, {"anim", Anim(e_WalkerStrike)}, {"animMover", Anim(e_WalkerStrike)},
+                                    {"damage", "8"}, {"hitTime", "0.5"}, {"hitDistFront", "70"}, {"hitdistUp", "100"},
+                                    {"hitRadius", "50"}, {"cooldownTime", "0.5"}}, {}},
         {"Behavior_Attack_Explode", A{{"distAttack", "120"}, {"animSpeed", "1"}, {"anim", Anim(e_WalkerStrike)}, {"animMover", "-1"}}, {}},
-        {"Attack_Choice_Random", {}, {{"Behavior_Attack_Explode", A{{"weight", "1"}}, {}}}},
+        {"Attack_Choice_Random", {},
+         {{"Behavior_Attack_Melee", A{{"weight", "1"}, {"lifeMin", std::to_string(kBomberExplodeBelow + 0.5f)}, {"lifeMax", "100"}}, {}},
+          {"Behavior_Attack_Explode", A{{"weight", "1"}, {"lifeMin", "0"}, {"lifeMax", std::to_string(kBomberExplodeBelow)}}, {}}}},
         {"Attack_In_Light", A{{"frontLightOnly", "1"}}, {{"Behavior_Attack_Explode", A{{"weight", "1"}}, {}}}},
         {"Behavior_Dead_Explode", A{{"hitDamage", std::to_string(int(kBomberBlastDamage))}, {"hitNpcDamage", "60"},
                                     {"hitRadiusDamageMax", std::to_string(int(kBomberBlastInner))},

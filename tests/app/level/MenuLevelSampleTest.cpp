@@ -51,12 +51,16 @@
 #include "game/player/character/PersoJaugesComponent.h"
 #include "game/npc/character/GameEntityCharacter.h"
 #include "game/npc/attacks/AttackChoice.h"
+#include "game/npc/attacks/AttackExplode.h"
+#include "game/npc/attacks/AttackInLight.h"
+#include "game/npc/deaths/DeadExplode.h"
 #include "game/npc/attacks/AttackRange.h"
 #include "game/npc/attacks/AttackUnderwater.h"
 #include "game/npc/attacks/AttackMelee.h"
 #include "game/npc/finishing/StunFinish.h"
 #include "game/npc/perception/NpcAggroInterface.h"
 #include "game/fx/water/WaterLevels.h"
+#include "game/fx/weather/DayNightCycle.h"
 #include "game/npc/behaviours/DoActivity.h"
 #include "game/npc/obstacles/NpcFalling.h"
 #include "game/npc/obstacles/NpcObstacle.h"
@@ -3363,15 +3367,24 @@ CGameEntity_Character* ActiveSampleNpcOfKind(const char* szKind)
     return nullptr;
 }
 
-// Every other NPC of the camp that could fight taken out of play, so that only the one a run watches fights
-// (NPCs of the players' team would fight the camp's own, so they go rather than change sides).
-void SendAwayFightersBut(const CGameEntity_Character* pKept)
+// Every other NPC of the camp that could fight taken out of play, so that only the ones a run watches fight
+// (NPCs of the players' team would fight the camp's own, so they go rather than change sides). They go back
+// to the pool as the game recycles an entity: one deactivated behind the level's entity manager would keep
+// its place in the manager's id order with no id, and events to the ids around it (hits) would find nothing.
+void SendAwayFightersBut(const CGameEntity_Character* pKept, const CGameEntity_Character* pAlsoKept = nullptr)
 {
+    CGameEntityManager* pManager = CGameEntityManager::Get();
+    ASSERT_NE(pManager, nullptr);
+    std::vector<int32_t> ids;
     for (int32_t i = 0; i < CCharacterMessage::GetRegistryCount(); ++i)
         if (auto* p = dynamic_cast<CGameEntity_Character*>(CCharacterMessage::GetRegistered(i));
-            p && p != pKept && p->IsActive() && p->GetEntityType() >= kEntityTypeNpcFirst &&
+            p && p != pKept && p != pAlsoKept && p->IsActive() && p->GetEntityType() >= kEntityTypeNpcFirst &&
             CGameComponent_AggroInterface::Of(p))
-            p->Deactivate();
+            ids.push_back(p->GetNetworkId());
+    for (const int32_t nId : ids)
+        pManager->RequestRecycle(nId);
+    for (const int32_t nId : ids)
+        EXPECT_EQ(pManager->FindByNetworkId(nId), nullptr) << "NPC " << nId << " still in play";
 }
 
 template <class T>
@@ -3430,7 +3443,7 @@ TEST_F(SampleDataRun, TheCampsBruteSwingsWalkingIsShovedAndStandsStunnedForThePl
     ASSERT_GE(nStun, 0);
     for (int i = 0; i < 300 && !game.IsLevelStartFadeDone(); ++i)
         frame();
-    SendAwayFightersBut(pBrute);
+    ASSERT_NO_FATAL_FAILURE(SendAwayFightersBut(pBrute));
     ASSERT_NO_FATAL_FAILURE(StandPlayerBefore(*pPlayer, *pBrute, 250.0f));
 
     // In the upper half of its life it comes at the player swinging its upper body as it walks.
@@ -3511,4 +3524,195 @@ TEST_F(SampleDataRun, TheCampsBruteSwingsWalkingIsShovedAndStandsStunnedForThePl
     EXPECT_TRUE(pBrute->IsDead()) << "the finishing blow killed it";
     ASSERT_NE(game.GetDisplay(), nullptr);
     EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("BruteFinished.png"));
+}
+
+// The camp's bomber in play: the raid placed it on the far block beside the brute. Wounded under half its life,
+// it runs at the player standing 280 units before it, stops within its reach, plays its strike and blows
+// itself up. Its own hit kills it, and its burst hurts what stands near: the player and a walker beside it,
+// each by the description's damage at its distance. The last frame is kept.
+TEST_F(SampleDataRun, TheCampsBomberRunsAtThePlayerAndBlowsItselfUp)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const auto frame = [&]() {
+        CloseTutorial();
+        game.Frame();
+    };
+    CGameEntity_Character* pBomber = ActiveSampleNpcOfKind(SampleData::kBomberNpc);
+    ASSERT_NE(pBomber, nullptr) << "the camp's raid placed its bomber";
+    CGameComponent_Attack_Explode* pExplode = nullptr;
+    CNpcComponent_DeadExplode* pBurst = nullptr;
+    const int32_t nExplode = ComponentIndexOf(*pBomber, &pExplode);
+    const int32_t nBurst = ComponentIndexOf(*pBomber, &pBurst);
+    ASSERT_GE(nExplode, 0);
+    ASSERT_GE(nBurst, 0);
+    for (int i = 0; i < 300 && !game.IsLevelStartFadeDone(); ++i)
+        frame();
+    const std::vector<CGameEntity_Character*> walkers = ActiveWalkers(false);
+    ASSERT_FALSE(walkers.empty()) << "the camp's walkers";
+    CGameEntity_Character* pNeighbour = walkers[0];
+    ASSERT_NO_FATAL_FAILURE(SendAwayFightersBut(pBomber, pNeighbour));
+    // The walker waits on the player's spawn block, a block away, until the bomber goes off.
+    // A blow from the player takes it under half its life.
+    struct
+    {
+        float fValue;
+        uint8_t bFlag;
+    } maximum = {-1.0f, 0};
+    pBomber->SendGameplayMessage(e_MsgLifeGetMaximum, &maximum, 8);
+    ASSERT_GT(maximum.fValue, 0.0f);
+    HitInfo wound;
+    wound.m_nHitKind = e_HitKind_Melee;
+    wound.m_nAttackerId = pPlayer->GetNetworkId();
+    wound.m_fDamage = maximum.fValue * (1.0f - 0.8f * SampleData::kBomberExplodeBelow * 0.01f);
+    wound.m_nHitId = NextHitId();
+    QueueOrSendHit(pBomber, wound);
+    for (int i = 0; i < 60 && pBomber->GetLife() >= maximum.fValue; ++i)
+        frame();
+    ASSERT_LT(pBomber->GetLife(), maximum.fValue * SampleData::kBomberExplodeBelow * 0.01f);
+    ASSERT_NO_FATAL_FAILURE(StandPlayerBefore(*pPlayer, *pBomber, 280.0f));
+
+    // It runs at the player and, within its reach, starts its last strike.
+    float fClosest = 1e9f;
+    for (int i = 0; i < 60 * 20 && pExplode->GetState() != CGameComponent_Attack_Explode::e_ExplodeExploding; ++i)
+    {
+        frame();
+        float n[3], p[3];
+        pBomber->GetGameplayPosition(n);
+        pPlayer->GetPosition(p);
+        fClosest = std::min(fClosest, std::hypot(n[0] - p[0], n[2] - p[2]));
+    }
+    ASSERT_EQ(pExplode->GetState(), int32_t(CGameComponent_Attack_Explode::e_ExplodeExploding)) << "it went for the player";
+    EXPECT_EQ(pBomber->GetBrain()->GetActiveBehaviour(), nExplode);
+    EXPECT_LT(fClosest, 120.0f + 30.0f) << "it came within its reach";
+    // The walker stands beside it, on its far side from the player, as it goes off.
+    const auto besideFrame = [&]() {
+        float b[3];
+        pBomber->GetGameplayPosition(b);
+        const float aBeside[3] = {b[0] + 60.0f, b[1], b[2]};
+        pNeighbour->SetPosition(aBeside, true);
+        frame();
+    };
+    for (int i = 0; i < 60 * 5 && pExplode->GetState() == CGameComponent_Attack_Explode::e_ExplodeExploding; ++i)
+        besideFrame();
+    ASSERT_EQ(pExplode->GetState(), int32_t(CGameComponent_Attack_Explode::e_ExplodeDone)) << "it blew itself up";
+    const float fPlayerLife = pPlayer->GetLife(), fNeighbourLife = pNeighbour->GetLife();
+    float aCentre[3], aPlayer[3], aNeighbour[3];
+    pBomber->GetGameplayPosition(aCentre);
+    pPlayer->GetPosition(aPlayer);
+    pNeighbour->GetGameplayPosition(aNeighbour);
+    const auto distance = [&](const float* p) { return std::sqrt((p[0] - aCentre[0]) * (p[0] - aCentre[0]) +
+                                                                 (p[1] - aCentre[1]) * (p[1] - aCentre[1]) +
+                                                                 (p[2] - aCentre[2]) * (p[2] - aCentre[2])); };
+    const float fPlayerShare = CNpcComponent_DeadExplode::FallOff(pBurst->GetDesc(), distance(aPlayer));
+    const float fNeighbourShare = CNpcComponent_DeadExplode::FallOff(pBurst->GetDesc(), distance(aNeighbour));
+    ASSERT_GT(fPlayerShare, 0.0f) << "the player stands within the burst";
+    ASSERT_GT(fNeighbourShare, 0.0f);
+    // Its own hit takes its life at once where it is simulated; what is shown of it (and of the burst's hits)
+    // follows with the replicated state.
+    struct
+    {
+        float fLife;
+        uint8_t bFlag;
+    } life = {-1.0f, 0};
+    pBomber->SendGameplayMessage(e_MsgLifeGet, &life, 8);
+    EXPECT_EQ(life.fLife, 0.0f) << "its own hit took its life";
+    const auto burst = [&]() {
+        return pBomber->IsDead() && pBomber->GetBrain()->GetActiveBehaviour() == nBurst &&
+               pPlayer->GetLife() < fPlayerLife && pNeighbour->GetLife() < fNeighbourLife;
+    };
+    for (int i = 0; i < 60 && !burst(); ++i)
+        besideFrame();
+    EXPECT_TRUE(pBomber->IsDead()) << "its own hit killed it (life " << pBomber->GetLife() << ")";
+    EXPECT_EQ(pBomber->GetBrain()->GetActiveBehaviour(), nBurst) << "its body burst";
+    EXPECT_EQ(pBurst->GetKillingHit().m_nAttackerId, pBomber->GetNetworkId());
+    const CGameDataXML* pData = CGameDataXML::Get();
+    ASSERT_NE(pData, nullptr);
+    const float fCurve = pData->GetCurve(e_CurveNpcDamageFactor).Evaluate(GetGameLevels().m_nProfileLevel);
+    EXPECT_LT(pPlayer->GetLife(), fPlayerLife) << "the burst hurt the player";
+    EXPECT_NEAR(fPlayerLife - pPlayer->GetLife(), std::min(fPlayerLife, SampleData::kBomberBlastDamage * fPlayerShare * fCurve), 0.5f);
+    // The walker's shown life travels as a whole percentage of its maximum.
+    EXPECT_NEAR(fNeighbourLife - std::max(0.0f, pNeighbour->GetLife()),
+                std::min(fNeighbourLife, pBurst->GetDesc().fNpcDamage * fNeighbourShare * fCurve), 0.01f * fNeighbourLife + 0.5f)
+        << "the burst hurt the walker beside it";
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("BomberBurst.png"));
+}
+
+// At night the camp's bomber, whole, strikes at the player as the walker does; the player's lamp (lit by itself
+// in the dark) on its face for a quarter of a second sets it off all the same: it takes its explode attack,
+// blows itself up and its burst hurts the player. The last frame is kept.
+TEST_F(SampleDataRun, AtNightThePlayersLampOnTheBombersFaceSetsItOff)
+{
+    SCampStart camp;
+    ASSERT_NO_FATAL_FAILURE(camp.Start());
+    CMainGame& game = *camp.pGame;
+    CPersonnage* pPlayer = camp.FramesUntilPlayer();
+    ASSERT_NE(pPlayer, nullptr);
+    const auto frame = [&]() {
+        CloseTutorial();
+        game.Frame();
+    };
+    CGameEntity_Character* pBomber = ActiveSampleNpcOfKind(SampleData::kBomberNpc);
+    ASSERT_NE(pBomber, nullptr) << "the camp's raid placed its bomber";
+    CGameComponent_Attack_Explode* pExplode = nullptr;
+    CGameComponent_LaunchAttackInLight* pLight = nullptr;
+    const int32_t nExplode = ComponentIndexOf(*pBomber, &pExplode);
+    const int32_t nStrike = ComponentIndexOf<CGameComponent_Attack_Melee>(*pBomber);
+    ASSERT_GE(nExplode, 0);
+    ASSERT_GE(nStrike, 0);
+    ASSERT_GE(ComponentIndexOf(*pBomber, &pLight), 0);
+    for (int i = 0; i < 300 && !game.IsLevelStartFadeDone(); ++i)
+        frame();
+    ASSERT_NO_FATAL_FAILURE(SendAwayFightersBut(pBomber));
+    // The night held at 22:00: the player's lamp comes on.
+    CDayNightCycle* pCycle = CDayNightCycle::Get();
+    ASSERT_NE(pCycle, nullptr);
+    pCycle->m_bRunning = false;
+    pCycle->m_fHourOffset += 22.0f - pCycle->GetHour();
+    ASSERT_TRUE(pCycle->IsNight());
+    for (int i = 0; i < 30 && pPlayer->GetFlashlightByte() == 0; ++i)
+        frame();
+    ASSERT_NE(pPlayer->GetFlashlightByte(), 0) << "the lamp came on in the dark";
+
+    // The player stands before it, facing it with his lamp: it comes at him with its strike, then its lamp-lit
+    // face sets it off.
+    ASSERT_NO_FATAL_FAILURE(StandPlayerBefore(*pPlayer, *pBomber, 280.0f));
+    bool bStruck = false;
+    for (int i = 0; i < 60 * 20 && pExplode->GetState() != CGameComponent_Attack_Explode::e_ExplodeExploding; ++i)
+    {
+        float n[3], p[3];
+        pBomber->GetGameplayPosition(n);
+        pPlayer->GetPosition(p);
+        const float l = std::hypot(n[0] - p[0], n[2] - p[2]);
+        if (l > 0.0f)
+        {
+            const float aFacing[3] = {(n[0] - p[0]) / l, 0.0f, (n[2] - p[2]) / l};
+            pPlayer->SetDirection(aFacing);
+        }
+        frame();
+        bStruck = bStruck || pBomber->GetBrain()->GetActiveBehaviour() == nStrike;
+    }
+    EXPECT_TRUE(bStruck) << "whole, it came at the player with its strike";
+    ASSERT_EQ(pExplode->GetState(), int32_t(CGameComponent_Attack_Explode::e_ExplodeExploding)) << "the lamp set it off";
+    EXPECT_EQ(pBomber->GetBrain()->GetActiveBehaviour(), nExplode);
+    EXPECT_EQ(pLight->GetLightingPlayer(), pPlayer->GetNetworkId());
+    struct
+    {
+        float fValue;
+        uint8_t bFlag;
+    } life = {-1.0f, 0}, maximum = {-1.0f, 0};
+    pBomber->SendGameplayMessage(e_MsgLifeGet, &life, 8);
+    pBomber->SendGameplayMessage(e_MsgLifeGetMaximum, &maximum, 8);
+    EXPECT_GT(life.fValue, maximum.fValue * SampleData::kBomberExplodeBelow * 0.01f) << "whole: its life did not choose it";
+    const float fPlayerLife = pPlayer->GetLife();
+    for (int i = 0; i < 60 * 5 && !(pBomber->IsDead() && pPlayer->GetLife() < fPlayerLife); ++i)
+        frame();
+    EXPECT_TRUE(pBomber->IsDead()) << "it blew itself up";
+    EXPECT_LT(pPlayer->GetLife(), fPlayerLife) << "its burst hurt the player";
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("BomberLit.png"));
 }
