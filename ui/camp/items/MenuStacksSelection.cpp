@@ -32,8 +32,9 @@ CMenuStacksSelection::CMenuStacksSelection()
     AddButton(m_pRow, 0, e_Code_Row, 0, e_Code_Row);
     AddButton(new CButtonSprite(1190.0f, 522.0f, 56.0f, 56.0f, 135), 0, e_Code_Plus, 0, e_Code_Plus);
     AddButton(new CButtonSprite(674.0f, 522.0f, 56.0f, 56.0f, 134), 0, e_Code_Minus, 0, e_Code_Minus);
-    m_pSlider = new CButtonQuantitySelection(735.0f, 522.0f, 450.0f, 56.0f, 10.0f, 22.0f);
+    m_pSlider = new CButtonQuantitySelection(735.0f, 522.0f, 450.0f, 56.0f, 10.0f, kRangeLabelSize);
     m_pSlider->m_nValueLabelMode = CButtonQuantitySelection::e_ValueLabel_Centred;
+    m_pSlider->m_fValueLabelSize = kValueLabelSize;
     AddButton(m_pSlider, 0, e_Code_Slider, 0, e_Code_Slider);
     auto* pCancel = new CButtonSprite(860.0f, 597.5f, 80.0f, 45.0f, 131);
     pCancel->m_nClickSound = kInterfaceSoundCancel;

@@ -18,6 +18,8 @@ public:
     static constexpr int32_t kMenuIndex = kMenuStacksSelection;
     static constexpr float kPanelX = 645.0f, kPanelY = 410.0f, kPanelWidth = 630.0f, kPanelHeight = 260.0f;
     static constexpr int32_t kLabelCapacity = 128;
+    // The slider's range labels and its value label.
+    static constexpr float kRangeLabelSize = 22.0f, kValueLabelSize = 25.0f;
     static constexpr float kConfirmX = 980.0f, kConfirmY = 597.5f, kConfirmWidth = 80.0f, kConfirmHeight = 45.0f;
     enum ECode : int32_t
     {
@@ -46,6 +48,7 @@ public:
     int32_t GetValue() const;
     // The row's label as the last draw built it: "<value>x <name>".
     const GlyphCode* GetLabel() const { return m_aLabel; }
+    const CButtonQuantitySelection* GetSlider() const { return m_pSlider; }
     void BuildLabel();
 
 private:

@@ -179,13 +179,14 @@ void CButtonQuantitySelection::Draw()
     if (m_nValueLabelMode != e_ValueLabel_None)
     {
         float wValue = 0.0f, hValue = 0.0f;
-        CEIHM_DrawInterface::MeasureText(m_aValueLabel, kDefaultFontId, m_fLabelSize, &wValue, &hValue);
+        const float fValueSize = GetValueLabelSize();
+        CEIHM_DrawInterface::MeasureText(m_aValueLabel, kDefaultFontId, fValueSize, &wValue, &hValue);
         float yValue = by + m_fBarHeight + 0.1f * h;
         if (m_nValueLabelMode == e_ValueLabel_Above)
             yValue = by - hValue - 0.1f * h;
         else if (m_nValueLabelMode == e_ValueLabel_Centred)
             yValue = y + h * 0.5f - hValue * 0.5f;
-        draw.DrawText(bx + w * 0.5f - wValue * 0.5f, yValue, m_aValueLabel, kDefaultFontId, m_fLabelSize,
+        draw.DrawText(bx + w * 0.5f - wValue * 0.5f, yValue, m_aValueLabel, kDefaultFontId, fValueSize,
                       SliderAlpha(kValueLabelColour, fRatio, 255.0f), 0.1f, 0xFF000000u);
     }
     CGameButton::Draw();

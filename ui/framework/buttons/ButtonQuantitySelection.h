@@ -64,12 +64,14 @@ public:
     const GlyphCode* GetMinLabel() const { return m_aMinLabel; }
     const GlyphCode* GetMaxLabel() const { return m_aMaxLabel; }
     const GlyphCode* GetValueLabel() const { return m_aValueLabel; }
+    float GetValueLabelSize() const { return m_fValueLabelSize > 0.0f ? m_fValueLabelSize : m_fLabelSize; }
     // The horizontal fraction of a design point across the button (0 left edge, 1 right edge).
     float RelativeX(float x) const;
 
     int32_t m_nRangeLabelMode = e_RangeLabels_Below;
     int32_t m_nValueLabelMode = e_ValueLabel_None;
     float m_fLabelSize = 22.0f;
+    float m_fValueLabelSize = 0.0f; // the value label's own size; 0: the labels' size
     uint32_t m_nTrackColour = kTrackColour;
     float m_fBarHeight = 10.0f;
     bool m_bPercent = false; // the value label carries a percent sign

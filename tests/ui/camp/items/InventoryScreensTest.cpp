@@ -528,3 +528,42 @@ TEST_F(InventoryScreensTest, TheQuantityStopsAtItsRange)
     EXPECT_EQ(Stacks().GetValue(), 2);
 }
 } // namespace
+
+#include "tests/engine/foundation/text/FontTestBank.h"
+#include "ui/RecordingDraw.h"
+#include "ui/framework/buttons/ButtonQuantitySelection.h"
+
+namespace
+{
+// The slider's value label is drawn at size 25 (its range labels at 22), centred on the slider.
+TEST_F(InventoryScreensTest, TheQuantitysValueLabelIsDrawnAtSize25)
+{
+    ASSERT_TRUE(FontTestBank::LoadCommon());
+    m_menus.PushMenu(53, 1, 0);
+    m_menus.Settle();
+    Stacks().SetData(-1, 1, 7);
+    const CButtonQuantitySelection* pSlider = Stacks().GetSlider();
+    ASSERT_NE(pSlider, nullptr);
+    menutest::CRecordingDraw draw;
+    {
+        menutest::CRecordingDrawScope scope(draw);
+        Stacks().DrawMain();
+    }
+    const menutest::CRecordingDraw::SText* pValue = nullptr;
+    for (const menutest::CRecordingDraw::SText& t : draw.texts)
+        if (t.pText == pSlider->GetValueLabel())
+            pValue = &t;
+    ASSERT_NE(pValue, nullptr) << "the value label is drawn";
+    float w25 = 0.0f, h25 = 0.0f, w22 = 0.0f, h22 = 0.0f;
+    ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(pSlider->GetValueLabel(), kDefaultFontId, 25.0f, &w25, &h25));
+    ASSERT_TRUE(CEIHM_DrawInterface::MeasureText(pSlider->GetValueLabel(), kDefaultFontId, 22.0f, &w22, &h22));
+    ASSERT_NE(h25, h22);
+    const CEIHM_Button::SRect r = pSlider->GetRect();
+    EXPECT_FLOAT_EQ(pValue->y, r.fY + r.fHeight * 0.5f - h25 * 0.5f) << "centred at its size 25";
+    EXPECT_FLOAT_EQ(pSlider->GetValueLabelSize(), 25.0f);
+    EXPECT_FLOAT_EQ(pSlider->m_fLabelSize, 22.0f) << "the range labels keep 22";
+    Stacks().SelectMenu(CMenuStacksSelection::e_Code_Cancel);
+    m_menus.Settle();
+    FontTestBank::UnloadAll();
+}
+} // namespace
