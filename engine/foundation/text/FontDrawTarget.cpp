@@ -50,4 +50,5 @@ void CFontDrawRecorder::Clear()
     m_aCommands.clear();
     m_nUsed = 0;
     m_nRefused = 0;
+    m_nSubmitted = 0;
 }
