@@ -1,6 +1,5 @@
 // Start-up, main loop and shutdown.
 #include "app/startup/GameMain.h"
-#include "app/startup/MainStatistics.h"
 #include "app/frame/FrameServices.h"
 
 #include "online/stats/RankBoard.h"
@@ -193,8 +192,7 @@ int GameMain(const SGameStartup& startup)
         return 1;
     SetCrashLogSource(logFile.GetPath());
     // The statistics: the platform's values are asked for (kept locally without it); the title screen's
-    // values are written once, with the survey of this machine.
-    InstallHardwareSurvey();
+    // values are written once.
     CStatsSteam::Create().StartSession();
     // The leaderboards, looked up at once (ready without a handle when there is no platform).
     static CRankBoardManagerSteam s_RankBoards(CRankBoardManagerSteam::GetBoardNames(), CRankBoardManagerSteam::kBoardCount,

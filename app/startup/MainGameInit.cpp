@@ -21,6 +21,7 @@
 #include "engine/render/frame/handoff/FrameRenderer.h"
 #include "engine/render/frame/views/KelvarRasterizer.h"
 #include "app/startup/MainStatistics.h"
+#include "online/stats/StatsSteam.h"
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/frontend/title/MenuError.h"
 #include "app/startup/WindowThread.h"
@@ -582,6 +583,8 @@ bool CMainGame::Init(const SDisplaySettings& display)
     CProgressTable::Create();
     InstallMenuPointerHooks();
     LogLoadingTime("apres InitMenu");
+    // The statistics' survey of this machine and of the language the resources were chosen in.
+    RunHardwareSurvey(&CStatsSteam::Get(), m_nLanguageIndex);
 
     // 27: the warm-up pass.
     WarmUpWorld();

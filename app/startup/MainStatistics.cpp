@@ -1,6 +1,5 @@
 #include "app/startup/MainStatistics.h"
 
-#include "app/MainGame.h"
 #include "engine/foundation/debug/Log.h"
 #include "game/entities/session/GameSession.h"
 #include "net/session/NetworkSessions.h"
@@ -205,14 +204,6 @@ void RunHardwareSurvey(CStatsSteam* pStats, const SHardwareFacts& facts)
 void RunHardwareSurvey(CStatsSteam* pStats, int32_t nLanguageIndex)
 {
     RunHardwareSurvey(pStats, ReadHardwareFacts(nLanguageIndex));
-}
-
-void InstallHardwareSurvey()
-{
-    CStatsSteam::SetSystemSurvey([](CStatsSteam& stats) {
-        const CMainGame* pGame = GetMainGame();
-        RunHardwareSurvey(&stats, pGame ? pGame->GetLanguageIndex() : CMainGame::kLanguageUnset);
-    });
 }
 
 namespace

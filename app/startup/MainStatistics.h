@@ -55,10 +55,6 @@ struct SHardwareFacts
 // back to /proc/meminfo); whatever cannot be read is reported as 0 / unknown.
 SHardwareFacts ReadHardwareFacts(int32_t nLanguageIndex);
 
-// The survey of the statistics' start (CStatsSteam::StartSession): this machine's facts and the main
-// game's language index (the unset index while there is no main game).
-void InstallHardwareSurvey();
-
 // The branch word of internal test builds.
 constexpr const char* kInternalBranchWord = "internal_test";
 

@@ -364,24 +364,12 @@ void CStatsSteam::CheckCombined(int32_t nAchievement, int32_t nTarget, int32_t n
 
 // ---- sessions and levels ----
 
-namespace
-{
-CStatsSteam::FSystemSurvey s_pfnSystemSurvey = nullptr; // main thread
-} // namespace
-
-void CStatsSteam::SetSystemSurvey(FSystemSurvey pfnSurvey)
-{
-    s_pfnSystemSurvey = pfnSurvey;
-}
-
 void CStatsSteam::StartSession()
 {
     SetInt(kVersionStat, 1);
     for (int32_t i = kFirstTimePlayed; i <= kLastTimePlayed; ++i)
         if (GetFloat(i) > kTimePlayedLimit)
             SetFloat(i, 0.0f);
-    if (s_pfnSystemSurvey)
-        s_pfnSystemSurvey(*this);
 }
 
 void CStatsSteam::RegisterDeath(float fX, float fY, float fZ)

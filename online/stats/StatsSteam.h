@@ -62,12 +62,8 @@ public:
     static CStatsSteam& Get();
     // Start-up, once the platform client is up: registers the platform's answers and asks for the values.
     static CStatsSteam& Create();
-    // The title screen's values: version 1, oversized play times cleared; then the system survey.
+    // The title screen's values: version 1, oversized play times cleared.
     void StartSession();
-    // The hardware and settings survey StartSession ends with (the main module installs it; none: no
-    // survey). Main thread.
-    using FSystemSurvey = void (*)(CStatsSteam& stats);
-    static void SetSystemSurvey(FSystemSurvey pfnSurvey);
 
     void Refresh() override;
     void Update(float fSeconds) override;

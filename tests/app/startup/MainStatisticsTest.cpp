@@ -1,6 +1,7 @@
 // Statistic ids: NPC kinds, raids and the hardware and language survey.
 #include "app/startup/MainStatistics.h"
 #include "app/MainGame.h"
+#include "app/StartedGameFixture.h"
 #include "online/stats/StatsSteam.h"
 
 #include <gtest/gtest.h>
@@ -159,22 +160,25 @@ TEST(HardwareSurvey, NothingIsSetWithoutAnOsVersionOrStatistics)
     }
 }
 
-// The statistics' start ends with the survey the main module installs: this machine's facts become one
-// chosen id in each group, and the language is the main game's (the unset index without a main game).
-TEST(HardwareSurvey, TheStatisticsStartRunsTheInstalledSurvey)
+namespace
 {
-    ASSERT_EQ(GetMainGame(), nullptr);
-    CStatsSteam stats;
-    stats.StartSession();
-    EXPECT_EQ(ChosenOf(stats, 242, 253), -1) << "no survey installed: nothing set";
-    InstallHardwareSurvey();
-    stats.StartSession();
-    CStatsSteam::SetSystemSurvey(nullptr);
+class MainStatisticsStart : public apptest::CStartedGameTest
+{
+};
+} // namespace
+
+// The main game's start-up surveys this machine into the statistics once the resources have chosen the
+// language: one chosen id in each group, the language's among 242..253.
+TEST_F(MainStatisticsStart, TheStartUpSurveysTheMachineAndTheChosenLanguage)
+{
+    const CStatsSteam& stats = CStatsSteam::Get();
     if (!ReadHardwareFacts(0).m_bHaveOsVersion)
         GTEST_SKIP() << "this machine reports no system version: the survey sets nothing";
     EXPECT_NE(ChosenOf(stats, 145, 149), -1);
     EXPECT_NE(ChosenOf(stats, 150, 158), -1);
     EXPECT_NE(ChosenOf(stats, 159, 165), -1);
     EXPECT_EQ(ChosenOf(stats, 230, 233), 230) << "no platform branch here";
-    EXPECT_EQ(ChosenOf(stats, 242, 253), 242);
+    static constexpr int32_t kLanguageIds[11] = {243, 245, 244, 246, 250, 247, 253, 248, 252, 251, 249};
+    const int32_t nLanguage = m_pGame->GetLanguageIndex();
+    EXPECT_EQ(ChosenOf(stats, 242, 253), nLanguage >= 1 && nLanguage <= 11 ? kLanguageIds[nLanguage - 1] : 242);
 }
