@@ -16,6 +16,7 @@
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoStates.h"
 #include "online/account/LevelKinds.h"
+#include "online/account/SaveXMLManager.h"
 
 #include <gtest/gtest.h>
 
@@ -118,8 +119,12 @@ TEST(DirectCampRun, TheDirectCampStartSavesAPlacedWorkshopAndTheNextProcessFinds
             return;
         }
         // The camp saves itself after the placement (its save number goes up); the game closes once the save
-        // is in the folder.
-        if (CampSaveId() > nSaveIdAtPlacement && fs::exists(save) && nInCamp > nPlacedAt + 30)
+        // is in the folder. The file is written on the save writer's thread: wait for it rather than count
+        // frames, which a loaded machine steps faster than the writer runs.
+        if (CampSaveId() <= nSaveIdAtPlacement || nInCamp <= nPlacedAt + 30)
+            return;
+        CSaveXMLManagerPC::Get().WaitForWrites();
+        if (fs::exists(save))
         {
             bSaved = true;
             game.RequestQuit();
