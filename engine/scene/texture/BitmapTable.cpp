@@ -516,7 +516,8 @@ void GetBoundViewport(int32_t* pOut4)
 bool BitmapDefaultUpdate(BitmapHandle h)
 {
     CBitmap* p = Used(h);
-    const int32_t nFrame = g_pRasterizer ? g_pRasterizer->m_nFrameCounter : 0;
+    // The drawing side binds: the stamp is the drawn frame's, not the counter the game thread advances.
+    const int32_t nFrame = g_pRasterizer ? g_pRasterizer->GetDrawnFrameCounter() : 0;
     if (!p || h != s_nRefreshBitmap || p->m_nRefreshStamp == nFrame)
         return false;
     p->m_nRefreshStamp = nFrame;

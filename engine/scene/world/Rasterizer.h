@@ -127,7 +127,12 @@ public:
     uint32_t GetZoneStamp(int32_t nZone) const;
     uint32_t m_nZoneStamp = 0;  // stamp of the current visibility pass
 
-    int32_t m_nFrameCounter = 0;
+    int32_t m_nFrameCounter = 0; // the game thread's
+    // The frame counter of the frame being drawn, for the drawing side (the textures' refresh stamps): the
+    // hand-off copies m_nFrameCounter here while the drawing side is idle (SnapshotRenderFrame), and the
+    // game thread goes on advancing m_nFrameCounter while that frame is drawn.
+    void SnapshotDrawnFrame() { m_nDrawnFrameCounter = m_nFrameCounter; }
+    int32_t GetDrawnFrameCounter() const { return m_nDrawnFrameCounter; }
     const void* m_pCurrentSkinVertices = nullptr;  // vertex array of the instance being prepared
     double m_dGameTime = 0.0;   // seconds
     double m_dRealTime = 0.0;   // seconds
@@ -137,6 +142,7 @@ public:
     int32_t m_nMatricesUsed = 0;
 
 private:
+    int32_t m_nDrawnFrameCounter = 0;
     struct SZoneViews
     {
         uint32_t m_nMask = 0;

@@ -34,9 +34,11 @@ int DrawShadowCaster(SDrawCallbackContext* pContext)
     if (!pItem)
         return -1;
     const int32_t nSub = pContext->m_nIndex;
-    // A sub-mesh drawn by the dithering effect casts through that effect's own caster.
-    const DrawCallback pfnInstance = GetInstanceDrawCallback(uint32_t(pItem->m_nInstanceId), nSub);
-    if (pfnInstance && (pfnInstance == GetLibraryEffect(e_EffectDithering) || pfnInstance == &PerBoneAlphaDrawCallback))
+    // A sub-mesh drawn by the dithering effect casts through that effect's own caster. Its drawing is the one
+    // its record took when the frame was submitted (the instance's own, else its material's): the instance's
+    // table is the game thread's, which goes on changing it while this frame is drawn.
+    const DrawCallback pfnDrawn = pContext->m_pfnDraw;
+    if (pfnDrawn && (pfnDrawn == GetLibraryEffect(e_EffectDithering) || pfnDrawn == &PerBoneAlphaDrawCallback))
         return GetLibraryEffect(e_EffectDitheringShadow)(pContext);
     if (EffectFloat(GameSemantic(e_GameCastShadow), pItem, nSub) == 0.0f)
         return -1;

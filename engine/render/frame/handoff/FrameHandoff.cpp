@@ -17,6 +17,7 @@
 #include "engine/render/frame/views/RenderMatrix.h"
 #include "engine/scene/anim/AnimationComposerPools.h"
 #include "engine/scene/texture/BitmapTable.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "platform/render/GpuDevice.h"
 
 namespace
@@ -143,6 +144,8 @@ SRenderSnapshot SnapshotRenderFrame()
     if (frame.pViews)
         frame.pViews->SnapshotViewState();
     frame.pDisplay = GetDisplay();
+    if (g_pRasterizer)
+        g_pRasterizer->SnapshotDrawnFrame();
     SnapshotRenderMatrices();
     DynamicGeometry::BeginFrame();
     return frame;

@@ -109,15 +109,34 @@ TEST_F(EffectFrameworkTest, ShadowCasterPairs)
     EXPECT_EQ(-1, Run(&DrawShadowCaster));
 }
 
+// The shadow pass runs the caster on a record as it was submitted: its context carries the drawing the sub-mesh
+// took then (the instance's own callback, else its material's).
 TEST_F(EffectFrameworkTest, DitheredSubMeshesCastThroughTheirOwnCaster)
+{
+    MakeMesh(1);
+    SetLibraryEffect(e_EffectDithering, &Zero0);
+    SetLibraryEffect(e_EffectDitheringShadow, &Two);
+    SDrawCallbackContext dithered{&m_Item, 0, 0, &Zero0};
+    EXPECT_EQ(2, DrawShadowCaster(&dithered));
+    SDrawCallbackContext plain{&m_Item, 0, 0, &Two};
+    EXPECT_NE(2, DrawShadowCaster(&plain)) << "a sub-mesh drawn otherwise casts through the common caster";
+    SetLibraryEffect(e_EffectDithering, nullptr);
+    SetLibraryEffect(e_EffectDitheringShadow, nullptr);
+}
+
+// The game thread changes an instance's drawing while the previous frame is drawn (a broken piece stops
+// fading): the frame being drawn casts as its records were submitted, not as the instance's table now says.
+TEST_F(EffectFrameworkTest, ACasterFollowsTheSubmittedDrawingNotTheInstancesTableNow)
 {
     MakeMesh(1);
     ASSERT_TRUE(InitInstanceDrawCallbackTable(4));
     InitInstanceDrawCallbacks(0, 0);
-    SetLibraryEffect(e_EffectDithering, &Zero0);
+    SetLibraryEffect(e_EffectDithering, &Two);
     SetLibraryEffect(e_EffectDitheringShadow, &Two);
-    SetInstanceDrawCallback(&Zero0, 0, -1);
-    EXPECT_EQ(2, Run(&DrawShadowCaster));
+    SetInstanceDrawCallback(&PerBoneAlphaDrawCallback, 0, -1); // fading when the frame was submitted
+    SDrawCallbackContext fading{&m_Item, 0, 0, &PerBoneAlphaDrawCallback};
+    SetInstanceDrawCallback(nullptr, 0, -1); // the fade ended on the game thread since
+    EXPECT_EQ(2, DrawShadowCaster(&fading));
     SetLibraryEffect(e_EffectDithering, nullptr);
     SetLibraryEffect(e_EffectDitheringShadow, nullptr);
     FreeInstanceDrawCallbackTable();
@@ -126,16 +145,13 @@ TEST_F(EffectFrameworkTest, DitheredSubMeshesCastThroughTheirOwnCaster)
 TEST_F(EffectFrameworkTest, PerBoneAlphaSubMeshesDrawAndCastThroughTheDitheringEffect)
 {
     MakeMesh(1);
-    ASSERT_TRUE(InitInstanceDrawCallbackTable(4));
-    InitInstanceDrawCallbacks(0, 0);
     SetLibraryEffect(e_EffectDithering, &Two);
     SetLibraryEffect(e_EffectDitheringShadow, &Two);
-    SetInstanceDrawCallback(&PerBoneAlphaDrawCallback, 0, -1);
     EXPECT_EQ(2, Run(&PerBoneAlphaDrawCallback));
-    EXPECT_EQ(2, Run(&DrawShadowCaster));
+    SDrawCallbackContext fading{&m_Item, 0, 0, &PerBoneAlphaDrawCallback};
+    EXPECT_EQ(2, DrawShadowCaster(&fading));
     SetLibraryEffect(e_EffectDithering, nullptr);
     SetLibraryEffect(e_EffectDitheringShadow, nullptr);
-    FreeInstanceDrawCallbackTable();
 }
 
 TEST_F(EffectFrameworkTest, EffectKindsChooseBucketsAndLayers)

@@ -4,6 +4,7 @@
 
 #include "engine/scene/assets/AssetTables.h"
 #include "engine/scene/texture/BitmapDevice.h"
+#include "engine/scene/world/Rasterizer.h"
 #include "tests/engine/scene/mesh/MeshTestFixture.h"
 
 namespace
@@ -179,6 +180,25 @@ TEST_F(BitmapTableTest, RefreshBitmapBindsItselfOncePerFrame)
     EXPECT_FALSE(BitmapBindTexture(h, 3));
     EXPECT_EQ(GetBoundTextureView(0), &s_nCallbackCalls);
     EXPECT_TRUE(BitmapBindTexture(h, 3)); // the same frame: once only
+    SetRefreshBitmap(-1);
+}
+
+// The drawing side binds while the game thread builds the next frame: the refresh follows the drawn frame
+// (the hand-off's copy of the frame counter), however far the game's own counter has moved meanwhile.
+TEST_F(BitmapTableTest, RefreshBitmapFollowsTheDrawnFrameNotTheGamesCounter)
+{
+    ASSERT_EQ(g_pRasterizer, nullptr);
+    CRasterizer rasterizer(4);
+    const BitmapHandle h = BitmapCreate("refresh");
+    BitmapSetShaderView(h, &s_nCallbackCalls);
+    SetRefreshBitmap(h);
+    rasterizer.AdvanceFrame(1.0f / 30.0f, 1.0f / 30.0f);
+    rasterizer.SnapshotDrawnFrame(); // frame 1 handed off
+    EXPECT_FALSE(BitmapBindTexture(h, 3)) << "refreshed once in the drawn frame";
+    rasterizer.AdvanceFrame(1.0f / 30.0f, 1.0f / 30.0f); // the game goes on with frame 2
+    EXPECT_TRUE(BitmapBindTexture(h, 3)) << "still frame 1 on the drawing side: not again";
+    rasterizer.SnapshotDrawnFrame(); // frame 2 handed off
+    EXPECT_FALSE(BitmapBindTexture(h, 3));
     SetRefreshBitmap(-1);
 }
 
