@@ -126,36 +126,35 @@ int DrawDeferredShader(SDrawCallbackContext* pContext)
     return 1;
 }
 
-int DrawCopy(SDrawCallbackContext* pContext)
+namespace
+{
+// A copy of the item's first input into its output through the given shader pair; the constant block (of
+// nRegisters registers) opens with the input's texel register, the rest is left to the shaders.
+int DrawCopyWith(SDrawCallbackContext* pContext, CVertexShaderSlot& vs, CPixelShaderSlot& ps, int nRegisters)
 {
     if (!pContext || pContext->m_nPass != 0)
         return -1;
     const RenderRecord* pItem = GetContextRenderItem(pContext);
-    if (!BindShaderPair(s_vsCopy, s_psCopy))
+    if (!BindShaderPair(vs, ps))
         return 0;
     BindInput(pItem, 0, 2);
-    float(*v)[4] = GetEffectConstantBlock(1);
+    float(*v)[4] = GetEffectConstantBlock(nRegisters);
     TexelRegister(Input(pItem, 0), Output(pItem), v[0]);
     SetVertexShaderConstants(0, v);
     SetPixelShaderConstants(0, v);
     BindTarget(Output(pItem), 0);
     return 1;
 }
+} // namespace
+
+int DrawCopy(SDrawCallbackContext* pContext)
+{
+    return DrawCopyWith(pContext, s_vsCopy, s_psCopy, 1);
+}
 
 int DrawCopyReduce(SDrawCallbackContext* pContext)
 {
-    if (!pContext || pContext->m_nPass != 0)
-        return -1;
-    const RenderRecord* pItem = GetContextRenderItem(pContext);
-    if (!BindShaderPair(s_vsCopyReduce, s_psCopyReduce))
-        return 0;
-    BindInput(pItem, 0, 2);
-    float(*v)[4] = GetEffectConstantBlock(8);
-    TexelRegister(Input(pItem, 0), Output(pItem), v[0]);
-    SetVertexShaderConstants(0, v);
-    SetPixelShaderConstants(0, v);
-    BindTarget(Output(pItem), 0);
-    return 1;
+    return DrawCopyWith(pContext, s_vsCopyReduce, s_psCopyReduce, 8);
 }
 
 int DrawCopyKeepAlpha(SDrawCallbackContext* pContext)
