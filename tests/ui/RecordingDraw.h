@@ -26,6 +26,7 @@ public:
         uint32_t nColour;
         bool bCentred;
         int32_t nClipZone = -1; // the clip zone it was drawn in, -1 none
+        float fSize = 0.0f;     // the size it was drawn at
     };
     void DrawQuad(float x, float y, float w, float h, const float (&aUv)[4], uint32_t nTexture, uint32_t nColour) override
     {
@@ -53,17 +54,17 @@ public:
     // Called with each text as it is drawn (what the text shows may change after its draw, as the font's
     // inline tags do).
     void (*pfnOnText)(const GlyphCode* pText) = nullptr;
-    void DrawText(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float, uint32_t,
+    void DrawText(float x, float y, const GlyphCode* pText, uint32_t, float fSize, uint32_t nColour, float, uint32_t,
                   const SEIHM_TextParams&) override
     {
-        texts.push_back({x, y, pText, nColour, false, GetClipZone()});
+        texts.push_back({x, y, pText, nColour, false, GetClipZone(), fSize});
         if (pfnOnText)
             pfnOnText(pText);
     }
-    void DrawTextCentred(float x, float y, const GlyphCode* pText, uint32_t, float, uint32_t nColour, float,
+    void DrawTextCentred(float x, float y, const GlyphCode* pText, uint32_t, float fSize, uint32_t nColour, float,
                          uint32_t, const SEIHM_TextParams&) override
     {
-        texts.push_back({x, y, pText, nColour, true, GetClipZone()});
+        texts.push_back({x, y, pText, nColour, true, GetClipZone(), fSize});
         if (pfnOnText)
             pfnOnText(pText);
     }

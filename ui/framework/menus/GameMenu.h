@@ -122,9 +122,10 @@ public:
     static void DrawButtonPrompt(float x, float y, int32_t nTextId, bool bWithBar, int32_t nIcon);
     // A menu button: the game buttons' eight-piece frame (sprite-table entries 187-194, kButtonFrameInset
     // inside the corners), its panel (0xFF79671C while highlighted, else its back colour) and its caption
-    // centred in it (colour 0xFF79671C, black and 5 larger while highlighted). A null caption draws the frame
-    // and the panel only.
+    // centred in it (colour 0xFF79671C, black and 5 larger while highlighted), made smaller when it would be
+    // wider than the panel less kCaptionMargin at each side. A null caption draws the frame and the panel only.
     static constexpr float kButtonFrameInset = 5.0f;
+    static constexpr float kCaptionMargin = 10.0f;
     static void DrawMenuButton(float x, float y, float fWidth, float fHeight, const GlyphCode* pCaption,
                                uint32_t nFont, bool bHighlighted, float fAlpha = 1.0f);
     // A screen's framed panel: the outer panel over the rectangle, the inner one 10 inside it (fInnerHeight
@@ -137,6 +138,9 @@ public:
                                 bool bPadHint);
     // The caption size of a menu button in that font: 35 in the buttons' font, 30 in any other.
     static float MenuButtonCaptionSize(uint32_t nFont);
+    // The size at which the text, drawn in the font, is at most fWidth wide: fSize when it fits (or cannot
+    // be measured), else fSize scaled down to that width.
+    static float FitTextSize(const GlyphCode* pText, uint32_t nFont, float fSize, float fWidth);
 
     // The game moves the first mouse's pointer (640 x 480 units, kept inside the screen by the cursor),
     // the system pointer with it.

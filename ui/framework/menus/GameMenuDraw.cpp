@@ -187,6 +187,14 @@ float CGameMenu::MenuButtonCaptionSize(uint32_t nFont)
     return nFont == kLargeFontId ? 35.0f : 30.0f;
 }
 
+float CGameMenu::FitTextSize(const GlyphCode* pText, uint32_t nFont, float fSize, float fWidth)
+{
+    float w = 0.0f, h = 0.0f;
+    if (fWidth <= 0.0f || !CEIHM_DrawInterface::MeasureText(pText, nFont, fSize, &w, &h) || w <= fWidth)
+        return fSize;
+    return fSize * fWidth / w;
+}
+
 void CGameMenu::DrawMenuButton(float x, float y, float fWidth, float fHeight, const GlyphCode* pCaption,
                                uint32_t nFont, bool bHighlighted, float fAlpha)
 {
@@ -195,7 +203,9 @@ void CGameMenu::DrawMenuButton(float x, float y, float fWidth, float fHeight, co
                false, nPanel);
     if (!pCaption)
         return;
-    const float fSize = MenuButtonCaptionSize(nFont) + (bHighlighted ? kMenuButtonHighlightGrowth : 0.0f);
+    const float fSize = FitTextSize(pCaption, nFont,
+                                    MenuButtonCaptionSize(nFont) + (bHighlighted ? kMenuButtonHighlightGrowth : 0.0f),
+                                    fWidth - 2.0f * kCaptionMargin);
     const uint32_t nColour = bHighlighted ? kButtonHighlightCaptionColour : kButtonCaptionColour;
     GetDrawInterface().DrawTextCentred(x + fWidth * 0.5f, y + fHeight * 0.5f, pCaption, nFont, fSize,
                                        ApplyFade(nColour, fAlpha * float(nColour >> 24) / 255.0f), 0.0f, 0xFF000000u);

@@ -168,8 +168,11 @@ void CMenuEntryColumn::DrawWindowButton(SEntry& e, bool bLit, uint32_t nFont, fl
     const uint32_t nColour = CGameMenu::ApplyFade(kStartCaptionColour, fAlpha);
     if (!bSlot)
     {
-        GetDrawInterface().DrawTextCentred(e.x + e.fWidth * 0.5f, e.y + e.fHeight * 0.5f, e.aCaption, nFont,
-                                           kStartCaptionSize, nColour, 0.0f, kStartCaptionColour);
+        // A caption wider than its window is made smaller, so it never runs under the icon left of it.
+        const float fSize = CGameMenu::FitTextSize(e.aCaption, nFont, kStartCaptionSize,
+                                                   e.fWidth - 2.0f * CGameMenu::kCaptionMargin);
+        GetDrawInterface().DrawTextCentred(e.x + e.fWidth * 0.5f, e.y + e.fHeight * 0.5f, e.aCaption, nFont, fSize,
+                                           nColour, 0.0f, kStartCaptionColour);
         return;
     }
     float w = 0.0f, h = 0.0f;

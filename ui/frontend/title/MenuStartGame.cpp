@@ -1,5 +1,6 @@
 #include "ui/frontend/title/MenuStartGame.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/foundation/debug/Log.h"
@@ -24,6 +25,7 @@ constexpr float kCreditsFadeSeconds = CGameMenu::kGameCloseTime;
 constexpr float kFooterY = 950.0f;
 constexpr float kFooterStep = 25.0f;
 constexpr float kFooterSize = 25.0f;
+constexpr float kFooterGap = 4.0f; // between two footer lines laid out by their heights
 constexpr float kStampY = 1030.0f;
 constexpr float kStampSize = 30.0f;
 constexpr int32_t kFooterLines = 3;
@@ -212,12 +214,24 @@ void CMenuStartGame::DrawLogo(float fAlpha)
     draw.DrawSpriteAt(572.0f, 80.0f, logo, 1.0f, 1.0f, nColour);
 }
 
-void CMenuStartGame::DrawFooter(float fAlpha)
+void CMenuStartGame::DrawFooter(float fAlpha, float fBottom)
 {
     const uint32_t nColour = ApplyFade(kFooterColour, fAlpha);
+    const GlyphCode* apText[kFooterLines] = {};
+    float afCentre[kFooterLines] = {};
+    float fEnd = -kDesignHeight; // the bottom of the line above
     for (int32_t n = 0; n < kFooterLines; ++n)
-        DrawCentred(kCentreX, kFooterY + kFooterStep * float(n), CTextTable::GetText(kFooterFirstText + n), kMediumFontId,
-                    kFooterSize, nColour);
+    {
+        apText[n] = CTextTable::GetText(kFooterFirstText + n);
+        float w = 0.0f, h = kFooterStep;
+        if (!apText[n] || !CEIHM_DrawInterface::MeasureText(apText[n], kMediumFontId, kFooterSize, &w, &h))
+            h = kFooterStep;
+        afCentre[n] = std::max(kFooterY + kFooterStep * float(n), fEnd + kFooterGap + h * 0.5f);
+        fEnd = afCentre[n] + h * 0.5f;
+    }
+    const float fRaise = std::max(0.0f, fEnd - (fBottom - kFooterGap));
+    for (int32_t n = 0; n < kFooterLines; ++n)
+        DrawCentred(kCentreX, afCentre[n] - fRaise, apText[n], kMediumFontId, kFooterSize, nColour);
 }
 
 void CMenuStartGame::DrawMain()
@@ -228,6 +242,9 @@ void CMenuStartGame::DrawMain()
     DrawLogo(fAlpha);
     CGameMenu::DrawMain();
     m_Entries.Draw(kLargeFontId, fAlpha);
-    DrawFooter(fAlpha);
+    // The build stamp below the footer, which ends above it.
+    float w = 0.0f, h = 0.0f;
+    CEIHM_DrawInterface::MeasureText(m_aStamp, kMediumFontId, kStampSize, &w, &h);
+    DrawFooter(fAlpha, kStampY - h * 0.5f);
     DrawCentred(kCentreX, kStampY, m_aStamp, kMediumFontId, kStampSize, ApplyFade(kFooterColour, fAlpha));
 }

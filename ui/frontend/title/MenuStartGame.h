@@ -53,7 +53,10 @@ public:
     static constexpr int32_t kFooterFirstText = 0x10259F9;
     static constexpr uint32_t kFooterColour = 0xFF7E6C02u;
     static void DrawLogo(float fAlpha);
-    static void DrawFooter(float fAlpha);
+    // The footer's three lines centred on x 960, from y 950 25 apart where they fit: lines taller than that
+    // step stand one under the other a little apart instead, and all move up so that the last ends above
+    // fBottom.
+    static void DrawFooter(float fAlpha, float fBottom = 1080.0f);
     // The title camera: eye and target in world units.
     static constexpr float kCameraEye[3] = {-132.8f, 455.4f, 27.16f};
     static constexpr float kCameraTarget[3] = {2.72f, 393.7f, 62.4f};
