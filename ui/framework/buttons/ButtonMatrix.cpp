@@ -366,116 +366,85 @@ template <typename Search> void CEIHM_ButtonMatrix::MoveToFirstSelectable(Search
         ScrollToCursor();
 }
 
-void CEIHM_ButtonMatrix::MoveDown()
+// The order a move visits the cells in, along its axis (rows for up and down, columns for left and right):
+// the next line's cell in the cursor's place, then that line from the cursor one way and the other, then the
+// cursor's place on the lines further on, then the whole lines from the next one to the end, then those from
+// the far end back to the cursor's own line.
+struct CEIHM_ButtonMatrix::SCursorMove
 {
-    const int32_t R = m_nRows, C = m_nColumns, cr = m_nCursorRow, cc = m_nCursorColumn;
-    const int32_t next = cr + 1 >= R ? 0 : cr + 1;
-    MoveToFirstSelectable([&](const auto& take) {
-        if (take(next, cc))
+    bool bAlongRows;           // the move steps rows (up, down) or columns (left, right)
+    int32_t nStep;             // +1 down or right, -1 up or left
+    bool bNextLineAscending;   // the next line is searched from the cursor upwards first
+    bool bOnwardAscending;     // the lines from the next one to the end are each searched upwards
+    bool bWrappedAscending;    // the lines from the far end back to the cursor's are each searched upwards
+};
+
+void CEIHM_ButtonMatrix::MoveAlong(const SCursorMove& move)
+{
+    const bool bRows = move.bAlongRows;
+    const int32_t nLines = bRows ? m_nRows : m_nColumns, nCells = bRows ? m_nColumns : m_nRows;
+    const int32_t line = bRows ? m_nCursorRow : m_nCursorColumn, cell = bRows ? m_nCursorColumn : m_nCursorRow;
+    const bool bForward = move.nStep > 0;
+    const int32_t next = bForward ? (line + 1 >= nLines ? 0 : line + 1) : (line - 1 < 0 ? nLines - 1 : line - 1);
+    MoveToFirstSelectable([&](const auto& takeCell) {
+        const auto take = [&](int32_t l, int32_t c) { return bRows ? takeCell(l, c) : takeCell(c, l); };
+        const auto fromCursor = [&](int32_t l, bool bAscending) {
+            if (bAscending)
+            {
+                for (int32_t c = cell; c < nCells; ++c)
+                    if (take(l, c))
+                        return true;
+            }
+            else
+            {
+                for (int32_t c = cell; c >= 0; --c)
+                    if (take(l, c))
+                        return true;
+            }
+            return false;
+        };
+        const auto wholeLine = [&](int32_t l, bool bAscending) {
+            for (int32_t i = 0; i < nCells; ++i)
+                if (take(l, bAscending ? i : nCells - 1 - i))
+                    return true;
+            return false;
+        };
+        const auto inside = [&](int32_t l) { return bForward ? l < nLines : l >= 0; };
+        if (take(next, cell))
             return true;
-        for (int32_t c = cc; c < C; ++c)
-            if (take(next, c))
+        if (fromCursor(next, move.bNextLineAscending) || fromCursor(next, !move.bNextLineAscending))
+            return true;
+        for (int32_t l = next; inside(l) && l != line; l += move.nStep)
+            if (take(l, cell))
                 return true;
-        for (int32_t c = cc; c >= 0; --c)
-            if (take(next, c))
+        for (int32_t l = next; inside(l); l += move.nStep)
+            if (wholeLine(l, move.bOnwardAscending))
                 return true;
-        for (int32_t r = next; r < R && r != cr; ++r)
-            if (take(r, cc))
+        for (int32_t l = bForward ? 0 : nLines - 1; bForward ? l <= line : l >= line; l += move.nStep)
+            if (wholeLine(l, move.bWrappedAscending))
                 return true;
-        for (int32_t r = next; r < R; ++r)
-            for (int32_t c = C - 1; c >= 0; --c)
-                if (take(r, c))
-                    return true;
-        for (int32_t r = 0; r <= cr; ++r)
-            for (int32_t c = C - 1; c >= 0; --c)
-                if (take(r, c))
-                    return true;
         return false;
     });
+}
+
+void CEIHM_ButtonMatrix::MoveDown()
+{
+    MoveAlong({true, +1, true, false, false});
 }
 
 void CEIHM_ButtonMatrix::MoveUp()
 {
-    const int32_t R = m_nRows, C = m_nColumns, cr = m_nCursorRow, cc = m_nCursorColumn;
-    const int32_t prev = cr - 1 < 0 ? R - 1 : cr - 1;
-    MoveToFirstSelectable([&](const auto& take) {
-        if (take(prev, cc))
-            return true;
-        for (int32_t c = cc; c >= 0; --c)
-            if (take(prev, c))
-                return true;
-        for (int32_t c = cc; c < C; ++c)
-            if (take(prev, c))
-                return true;
-        for (int32_t r = prev; r >= 0 && r != cr; --r)
-            if (take(r, cc))
-                return true;
-        for (int32_t r = prev; r >= 0; --r)
-            for (int32_t c = C - 1; c >= 0; --c)
-                if (take(r, c))
-                    return true;
-        for (int32_t r = R - 1; r >= cr; --r)
-            for (int32_t c = 0; c < C; ++c)
-                if (take(r, c))
-                    return true;
-        return false;
-    });
+    MoveAlong({true, -1, false, false, true});
 }
 
 void CEIHM_ButtonMatrix::MoveRight()
 {
-    const int32_t R = m_nRows, C = m_nColumns, cr = m_nCursorRow, cc = m_nCursorColumn;
-    const int32_t next = cc + 1 >= C ? 0 : cc + 1;
-    MoveToFirstSelectable([&](const auto& take) {
-        if (take(cr, next))
-            return true;
-        for (int32_t r = cr; r < R; ++r)
-            if (take(r, next))
-                return true;
-        for (int32_t r = cr; r >= 0; --r)
-            if (take(r, next))
-                return true;
-        for (int32_t c = next; c < C && c != cc; ++c)
-            if (take(cr, c))
-                return true;
-        for (int32_t c = next; c < C; ++c)
-            for (int32_t r = 0; r < R; ++r)
-                if (take(r, c))
-                    return true;
-        for (int32_t c = 0; c <= cc; ++c)
-            for (int32_t r = 0; r < R; ++r)
-                if (take(r, c))
-                    return true;
-        return false;
-    });
+    MoveAlong({false, +1, true, true, true});
 }
 
 void CEIHM_ButtonMatrix::MoveLeft()
 {
-    const int32_t R = m_nRows, C = m_nColumns, cr = m_nCursorRow, cc = m_nCursorColumn;
-    const int32_t prev = cc - 1 < 0 ? C - 1 : cc - 1;
-    MoveToFirstSelectable([&](const auto& take) {
-        if (take(cr, prev))
-            return true;
-        for (int32_t r = cr; r < R; ++r)
-            if (take(r, prev))
-                return true;
-        for (int32_t r = cr; r >= 0; --r)
-            if (take(r, prev))
-                return true;
-        for (int32_t c = prev; c >= 0 && c != cc; --c)
-            if (take(cr, c))
-                return true;
-        for (int32_t c = prev; c >= 0; --c)
-            for (int32_t r = 0; r < R; ++r)
-                if (take(r, c))
-                    return true;
-        for (int32_t c = C - 1; c >= cc; --c)
-            for (int32_t r = R - 1; r >= 0; --r)
-                if (take(r, c))
-                    return true;
-        return false;
-    });
+    MoveAlong({false, -1, true, true, false});
 }
 
 void CEIHM_ButtonMatrix::Back()

@@ -120,7 +120,9 @@ protected:
     CEIHM_Menu* m_pScreen = nullptr;
 
 private:
+    struct SCursorMove;
     template <typename Search> void MoveToFirstSelectable(Search&& search);
+    void MoveAlong(const SCursorMove& move);
 };
 
 class CGameButtonMatrix : public CEIHM_ButtonMatrix

@@ -98,6 +98,10 @@ TEST(ButtonMatrixTest, MovesSkipWhatCannotBeSelected)
         {{"#-#"}, 0, 0, kRight, 0, 2},                 // a hidden cell is skipped
         {{"#.#", "###"}, 0, 2, kLeft, 1, 1},           // the next column from the cursor row down
         {{"#", "."}, 0, 0, kDown, 0, 0},               // nothing else: no move
+        {{"#.#", ".#."}, 1, 1, kUp, 0, 0},             // up searches the next row leftwards first
+        {{"...", ".#.", "#.#"}, 1, 1, kUp, 2, 0},      // up wrapping round: the bottom rows scanned rightwards
+        {{"..#", "#..", "..#"}, 1, 0, kRight, 0, 2},   // right past an empty column: the columns scanned downwards
+        {{"..#", ".#.", "..#"}, 1, 1, kLeft, 2, 2},    // left wrapping round: the last columns scanned upwards
     };
     for (const SCase& c : cases)
     {
