@@ -295,6 +295,9 @@ inline constexpr SSampleTextAt kSampleScreenTexts[] = {
     {0x10258E7, "A cooperative survival game"},
     {0x10258E8, "Thank you for playing"},
     {0x1020079, "Close"},
+    // The quest briefing's and results' header bars and the objectives box's two headings.
+    {0x1023F57, "Description"}, {0x1023F58, "Objectives"}, {0x1023F59, "Main objectives"},
+    {0x1023F5A, "Secondary objectives"}, {0x1023F5B, "Rewards"},
     // The quest screens: the briefing's buttons, levels and experience lines, the talk objective.
     {0x10200BD, "Launch"},
     {0x10200BC, "Close"},
