@@ -441,6 +441,53 @@ void AddStartingKit(SWorldDescriptionData& world)
 // two filters, the camp, town and swamp sound environments and the starting kit; the quests list with the
 // camp's quest; one weapon animation set, one melee combo set with two finish moves, one character's
 // customisation and four achievements.
+// The walker's body as every kind built on it opens its components: its mesh at a collision size, standing
+// still, seeing through a cone and walking and running; the defaults are the walker's own.
+struct SWalkerBody
+{
+    const char* pRayCollide = "45";
+    const char* pHeightCollide = "180";
+    const char* pAngle = "90";
+    const char* pRadius = "900";
+    const char* pRadius360 = "400";
+    const char* pActivateTime = "0.5";
+    const char* pSpeedWalk = "90";
+    const char* pSpeedRun = "300";
+    const char* pTurnSpeedRun = "5";
+};
+
+std::vector<SNpcComponentData> WalkerBodyComponents(const SWalkerBody& body)
+{
+    using A = std::vector<std::pair<std::string, std::string>>;
+    return {
+        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
+                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", body.pRayCollide},
+                          {"heightCollide", body.pHeightCollide}}, {}},
+        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
+        {"Aggro_Cone", A{{"angle", body.pAngle}, {"radius", body.pRadius}, {"radius360", body.pRadius360},
+                         {"activateTime", body.pActivateTime}, {"forgetTime", "10"}}, {}},
+        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", body.pSpeedWalk}, {"turnSpeedWalk", "3"}}, {}},
+                              {"Run", A{{"animRun", "2"}, {"speedRun", body.pSpeedRun}, {"turnSpeedRun", body.pTurnSpeedRun}}, {}}}}};
+}
+
+// The walker's death, its life, health bar and experience on the walkers' team, as the small kinds built on
+// its body close their components.
+std::vector<SNpcComponentData> WalkerBodyEnding(const char* pStartLife, const char* pXp)
+{
+    using A = std::vector<std::pair<std::string, std::string>>;
+    return {{"Behavior_DeadWithAnimMover", A{{"anim", "5"}, {"animMover", "5"}, {"animSpeed", "1"}}, {}},
+            {"Component_Life", A{{"startLife", pStartLife}}, {}},
+            {"Component_HealthBar", {}, {}},
+            {"Component_XP", A{{"value", pXp}}, {}},
+            {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}};
+}
+
+std::vector<SNpcComponentData> Joined(std::vector<SNpcComponentData> first, const std::vector<SNpcComponentData>& then)
+{
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
 bool WriteGameDataSamples(const fs::path& root)
 {
     bool bOk = true;
@@ -519,13 +566,7 @@ bool WriteGameDataSamples(const fs::path& root)
     // the finishing window of its flinch, its head as a part that comes off, and bleeding.
     using A = std::vector<std::pair<std::string, std::string>>;
     const auto Anim = [](int nAnim) { return std::to_string(nAnim); };
-    walker.components = {
-        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
-                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
-        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
-        {"Aggro_Cone", A{{"angle", "90"}, {"radius", "900"}, {"radius360", "400"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
-        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
-                              {"Run", A{{"animRun", "2"}, {"speedRun", "300"}, {"turnSpeedRun", "5"}}, {}}}},
+    walker.components = Joined(WalkerBodyComponents({}), {
         {"Behavior_Attack_Melee", A{{"distAttack", "120"}, {"anim", "3"}, {"animMover", "3"}, {"damage", "10"}, {"hitTime", "0.5"},
                                     {"hitDistFront", "70"}, {"hitdistUp", "100"}, {"hitRadius", "50"}, {"cooldownTime", "0.5"}}, {}},
         {"Behavior_Flee", {}, {}},
@@ -572,7 +613,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Bleeding", {}, {}},
         {"sounds", A{{"staticIntervalMin", "4"}, {"staticIntervalMax", "9"}, {"walkIntervalMin", "3"}, {"walkIntervalMax", "6"},
                      {"runIntervalMin", "2"}, {"runIntervalMax", "4"}}, {}},
-        {"music", A{{"maxNpcForActionMusic", "4"}}, {}}};
+        {"music", A{{"maxNpcForActionMusic", "4"}}, {}}});
     // The camp's talker: the walker's body standing still, on the walkers' team (they leave him alone), who
     // greets the player and stays where he stands.
     SNpcDescriptionData talker(kCampTalkerNpc, 2); // one on the camp's surface, one keeping the emitter
@@ -605,13 +646,7 @@ bool WriteGameDataSamples(const fs::path& root)
     // that bullets do not pass and calls the walkers' second wave once a life.
     SNpcDescriptionData gunner(kGunnerNpc, 2);
     gunner.sCategory = "NPC_CATEGORY_ZOMBIE_STALKER";
-    gunner.components = {
-        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
-                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
-        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
-        {"Aggro_Cone", A{{"angle", "90"}, {"radius", "1200"}, {"radius360", "700"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
-        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
-                              {"Run", A{{"animRun", "2"}, {"speedRun", "300"}, {"turnSpeedRun", "5"}}, {}}}},
+    gunner.components = Joined(WalkerBodyComponents({.pRadius = "1200", .pRadius360 = "700"}), {
         {"Behavior_Attack_Rush", A{{"speed", "400"}, {"animWaitBeforeRush2", Anim(e_GunnerWindUp)}, {"timeWaitBeforeRush", "0.5"},
                                    {"animRush_start_loop_attack_end4", Anim(e_GunnerRushStart)}, {"damage", "15"},
                                    {"stoppingPower", "1"}, {"cooldownTime", "8"}}, {}},
@@ -639,7 +674,7 @@ bool WriteGameDataSamples(const fs::path& root)
                                {"animReceptionSoft", Anim(e_WalkerLandSoft)}, {"animReceptionHard", Anim(e_WalkerLandHard)}}, {}},
         {"Component_XP", A{{"value", "40"}}, {}},
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
-        {"RangeShield", A{{"radius", std::to_string(int(kGunnerShieldRadius))}}, {}}};
+        {"RangeShield", A{{"radius", std::to_string(int(kGunnerShieldRadius))}}, {}}});
     GiveWalkerRagdollDeath(walker);
     std::vector<SNpcDescriptionData> npcs = {walker, talker, armoured, gunner};
     std::vector<SNpcGroupData> groups = {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}},
@@ -649,46 +684,26 @@ bool WriteGameDataSamples(const fs::path& root)
     // walker does, with less life; two ready. No raid, group or wave places it.
     SNpcDescriptionData animal(kAnimalNpc, 2);
     animal.sCategory = walker.sCategory;
-    animal.components = {
-        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
-                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "35"}, {"heightCollide", "90"}}, {}},
-        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
-        {"Aggro_Cone", A{{"angle", "120"}, {"radius", "700"}, {"radius360", "300"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
-        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
-                              {"Run", A{{"animRun", "2"}, {"speedRun", "320"}, {"turnSpeedRun", "5"}}, {}}}},
+    animal.components = Joined(Joined(WalkerBodyComponents({.pRayCollide = "35", .pHeightCollide = "90", .pAngle = "120", .pRadius = "700", .pRadius360 = "300", .pSpeedRun = "320"}), {
         {"Behavior_Attack_Melee", A{{"distAttack", "100"}, {"anim", "3"}, {"animMover", "3"}, {"damage", "5"}, {"hitTime", "0.5"},
                                     {"hitDistFront", "60"}, {"hitdistUp", "60"}, {"hitRadius", "40"}, {"cooldownTime", "0.8"}}, {}},
-        {"Attack_Choice_Random", {}, {{"Behavior_Attack_Melee", A{{"weight", "1"}}, {}}}},
-        {"Behavior_DeadWithAnimMover", A{{"anim", "5"}, {"animMover", "5"}, {"animSpeed", "1"}}, {}},
-        {"Component_Life", A{{"startLife", "40"}}, {}},
-        {"Component_HealthBar", {}, {}},
-        {"Component_XP", A{{"value", "10"}}, {}},
-        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}};
+        {"Attack_Choice_Random", {}, {{"Behavior_Attack_Melee", A{{"weight", "1"}}, {}}}}}),
+        WalkerBodyEnding("40", "10"));
     npcs.push_back(animal);
     // The swimmer: the walker's body under water. It lurks in the camp's water and chooses its underwater
     // attack only while it stands in the water (nothing on land); diving with the fall, swimming with the
     // walk, biting with the strike and its root motion.
     SNpcDescriptionData swimmer(kSwimmerNpc, 1);
     swimmer.sCategory = walker.sCategory;
-    swimmer.components = {
-        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
-                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
-        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
-        {"Aggro_Cone", A{{"angle", "120"}, {"radius", "1200"}, {"radius360", "700"}, {"activateTime", "0.3"}, {"forgetTime", "10"}}, {}},
-        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
-                              {"Run", A{{"animRun", "2"}, {"speedRun", "300"}, {"turnSpeedRun", "5"}}, {}}}},
+    swimmer.components = Joined(Joined(WalkerBodyComponents({.pAngle = "120", .pRadius = "1200", .pRadius360 = "700", .pActivateTime = "0.3"}), {
         {"Behavior_Attack_Underwater", A{{"animStartUnderwater", Anim(e_WalkerFall)}, {"animLoopUnderwater", Anim(e_WalkerWalk)},
                                          {"animAttack", Anim(e_WalkerStrike)}, {"animAttackMover", Anim(e_WalkerStrike)},
                                          {"timeAttackAfterDive", "1"}, {"speedMax", "500"}, {"accel", "400"},
                                          {"distAttack", "150"}, {"distAttackRush", "120"},
                                          {"damage", std::to_string(int(kSwimmerBiteDamage))}, {"stoppingPower", "1"},
                                          {"timeRestAfterAttack", "2"}}, {}},
-        {"Attack_Choice_WaterRandom", {}, {{"Behavior_Attack_Underwater", A{{"weight", "1"}, {"ground", "0"}, {"water", "1"}}, {}}}},
-        {"Behavior_DeadWithAnimMover", A{{"anim", "5"}, {"animMover", "5"}, {"animSpeed", "1"}}, {}},
-        {"Component_Life", A{{"startLife", "80"}}, {}},
-        {"Component_HealthBar", {}, {}},
-        {"Component_XP", A{{"value", "30"}}, {}},
-        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}};
+        {"Attack_Choice_WaterRandom", {}, {{"Behavior_Attack_Underwater", A{{"weight", "1"}, {"ground", "0"}, {"water", "1"}}, {}}}}}),
+        WalkerBodyEnding("80", "30"));
     npcs.push_back(swimmer);
     // The bomber (the camp raid places one beside the brute): the walker's body, slower and frailer, which in its
     // upper half of life strikes as the walker does and in its lower half runs at the target and blows itself up
@@ -697,13 +712,7 @@ bool WriteGameDataSamples(const fs::path& root)
     // inner one.
     SNpcDescriptionData bomber(kBomberNpc, 2);
     bomber.sCategory = walker.sCategory;
-    bomber.components = {
-        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
-                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "45"}, {"heightCollide", "180"}}, {}},
-        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
-        {"Aggro_Cone", A{{"angle", "90"}, {"radius", "700"}, {"radius360", "300"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
-        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "80"}, {"turnSpeedWalk", "3"}}, {}},
-                              {"Run", A{{"animRun", "2"}, {"speedRun", "260"}, {"turnSpeedRun", "4"}}, {}}}},
+    bomber.components = Joined(WalkerBodyComponents({.pRadius = "700", .pRadius360 = "300", .pSpeedWalk = "80", .pSpeedRun = "260", .pTurnSpeedRun = "4"}), {
         {"Behavior_Attack_Melee", A{{"distAttack", "120"}, {"anim", Anim(e_WalkerStrike)}, {"animMover", Anim(e_WalkerStrike)},
                                     {"damage", "8"}, {"hitTime", "0.5"}, {"hitDistFront", "70"}, {"hitdistUp", "100"},
                                     {"hitRadius", "50"}, {"cooldownTime", "0.5"}}, {}},
@@ -720,7 +729,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Component_Life", A{{"startLife", "40"}}, {}},
         {"Component_HealthBar", {}, {}},
         {"Component_XP", A{{"value", "25"}}, {}},
-        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}};
+        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}});
     // Its body falls as the walker's ragdoll when the burst launches it.
     GiveWalkerRagdollDeath(bomber);
     npcs.push_back(bomber);
@@ -731,13 +740,7 @@ bool WriteGameDataSamples(const fs::path& root)
     // finish with the bat's front finish, else it recovers a quarter of its life.
     SNpcDescriptionData brute(kBruteNpc, 2);
     brute.sCategory = walker.sCategory;
-    brute.components = {
-        {"Mesh_Simple", A{{"file", kWalkerMesh}, {"anim", kWalkerAnimation}, {"moverFile", kWalkerMoverMesh},
-                          {"moverAnimFile", kWalkerMoverAnimation}, {"rayCollide", "50"}, {"heightCollide", "190"}}, {}},
-        {"Behavior_Static_Simple", A{{"anim", "0"}}, {}},
-        {"Aggro_Cone", A{{"angle", "90"}, {"radius", "900"}, {"radius360", "400"}, {"activateTime", "0.5"}, {"forgetTime", "10"}}, {}},
-        {"Move_WalkRun", {}, {{"Walk", A{{"animWalk", "1"}, {"speedWalk", "90"}, {"turnSpeedWalk", "3"}}, {}},
-                              {"Run", A{{"animRun", "2"}, {"speedRun", "280"}, {"turnSpeedRun", "4"}}, {}}}},
+    brute.components = Joined(WalkerBodyComponents({.pRayCollide = "50", .pHeightCollide = "190", .pSpeedRun = "280", .pTurnSpeedRun = "4"}), {
         {"Behavior_Attack_HierarchyUp", A{{"startHierachyBoneName", "SK_Spine"}, {"distAttack", "160"}, {"distStopWalk", "70"},
                                           {"anim", Anim(e_WalkerStrike)}}, {}},
         {"Behavior_Attack_Melee", A{{"distAttack", "130"}, {"anim", Anim(e_WalkerStrike)}, {"animMover", Anim(e_WalkerStrike)},
@@ -754,7 +757,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Component_HealthBar", {}, {}},
         {"Component_XP", A{{"value", "45"}}, {}},
         {"Critic_Infos", A{{"bone", "SK_Head"}, {"bone_NoCritic", "SK_Spine"}, {"redDotPercentCylinder", "50"}}, {}},
-        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}};
+        {"Team", A{{"Faction", "TEAM_CROCO"}}, {}}});
     npcs.push_back(brute);
     // Every kind is named by "TXT_" and its name (texts of the common bank), the talker by its own text.
     for (SNpcDescriptionData& npc : npcs)
