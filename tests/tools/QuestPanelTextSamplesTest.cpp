@@ -1,13 +1,15 @@
 // The sample texts name the quest briefing's and results' header bars and the objectives box's headings, so
 // those screens show "Description", "Objectives", "Main objectives", "Secondary objectives" and "Rewards"
-// where the bars and the box's first line stood empty.
+// where the bars and the box's first line stood empty; the camp quest's summary ends its run.
 #include "tools/resource_samples/ResourceSamples.h"
 #include "ui/hud/QuestPanelDraw.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 TEST(QuestPanelTextSamples, EveryHeadingOfTheQuestPanelsHasASampleText)
 {
@@ -21,4 +23,17 @@ TEST(QuestPanelTextSamples, EveryHeadingOfTheQuestPanelsHasASampleText)
         ASSERT_NE(pFound, nullptr) << std::hex << "text 0x" << nId;
         EXPECT_GT(std::strlen(pFound), 0u) << std::hex << "text 0x" << nId;
     }
+}
+
+// The briefing's description box reads the quest's summary as a run that ends at "---": the sample camp
+// quest's summary is one line, not followed by the bank's item names and hints.
+TEST(QuestPanelTextSamples, TheCampQuestsSummaryRunEndsAfterItsLine)
+{
+    const SSampleText* pEnd = std::end(kSampleCommonTexts);
+    const SSampleText* pSummary = std::find_if(std::begin(kSampleCommonTexts), pEnd, [](const SSampleText& t) {
+        return std::strcmp(t.pName, "TXT_QUEST_CAMP_SUMMARY") == 0;
+    });
+    ASSERT_NE(pSummary, pEnd);
+    ASSERT_NE(pSummary + 1, pEnd);
+    EXPECT_STREQ(pSummary[1].pText, "---");
 }

@@ -97,8 +97,8 @@ struct SSampleText
 };
 // A dialogue reads from its first text to the next "---": the greeting's run and the quest's start run stay
 // together, and texts of other uses go after them. An item's tooltip and a quest's screens read the texts
-// from its name on while they show something (a quest's objectives from its summary on): each is followed by
-// an empty text that ends its run.
+// from its name on while they show something: each is followed by an empty text that ends its run. A quest's
+// summary is a run of description lines, which ends at "---".
 inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_FILTER_WEAPONS", "Weapons"},
                                                      {"TXT_TALK_GREETING_01_01", "Welcome to the camp."},
@@ -111,7 +111,7 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_QUEST_CAMP_START_3", "Come back and talk when you are ready."},
                                                      {"TXT_QUEST_CAMP_START_4", "---"},
                                                      {"TXT_QUEST_CAMP_SUMMARY", "Talk to the keeper of the camp"},
-                                                     {"TXT_QUEST_CAMP_SUMMARY_END", ""},
+                                                     {"TXT_QUEST_CAMP_SUMMARY_END", "---"},
                                                      {"TXT_ITEM_FLASHLIGHT", "Flashlight"},
                                                      {"TXT_ITEM_FLASHLIGHT_END", ""},
                                                      {"TXT_ITEM_MEDKIT", "Medkit"},
