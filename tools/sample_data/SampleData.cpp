@@ -566,25 +566,33 @@ bool WriteGameDataSamples(const fs::path& root)
     // the finishing window of its flinch, its head as a part that comes off, and bleeding.
     using A = std::vector<std::pair<std::string, std::string>>;
     const auto Anim = [](int nAnim) { return std::to_string(nAnim); };
+    // The walker's flinch, its way round obstacles and its falls, which the gunner shares.
+    const SNpcComponentData walkerHitStoppingPower = {
+        "Behavior_HitStoppingPower", A{{"minPenetrationPower", "0"}, {"penetrationPower", "1"}, {"stoppingPower", "0.5"},
+                                       {"upperBodyBoneName", "SK_Spine"}},
+        {{"UpperBodyAnimFront", A{{"anim", "4"}}, {}}, {"UpperBodyAnimBack", A{{"anim", "4"}}, {}},
+         {"SlowAnimRun", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
+         {"SlowAnimWalk", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
+         {"StoppingAnimFront", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
+         {"StoppingAnimBack", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}}}};
+    const SNpcComponentData walkerObstacle = {
+        "Behavior_Obstacle", A{{"animStartLoopWall", Anim(e_WalkerWallStart)}, {"animStartLoopBarriere", Anim(e_WalkerBarrierStart)},
+                               {"minTime", "1"}, {"maxTime", "3"}}, {}};
+    const SNpcComponentData walkerFalling = {
+        "Behavior_Falling", A{{"animFall", Anim(e_WalkerFall)}, {"animFallBarriere", Anim(e_WalkerFall)},
+                              {"animReceptionSoft", Anim(e_WalkerLandSoft)}, {"animReceptionHard", Anim(e_WalkerLandHard)}}, {}};
     walker.components = Joined(WalkerBodyComponents({}), {
         {"Behavior_Attack_Melee", A{{"distAttack", "120"}, {"anim", "3"}, {"animMover", "3"}, {"damage", "10"}, {"hitTime", "0.5"},
                                     {"hitDistFront", "70"}, {"hitdistUp", "100"}, {"hitRadius", "50"}, {"cooldownTime", "0.5"}}, {}},
         {"Behavior_Flee", {}, {}},
         {"Attack_Choice_Random", {}, {{"Behavior_Attack_Melee", A{{"weight", "3"}}, {}}, {"Behavior_Flee", A{{"weight", "1"}, {"lifeMin", "0"}, {"lifeMax", "20"}}, {}}}},
-        {"Behavior_HitStoppingPower", A{{"minPenetrationPower", "0"}, {"penetrationPower", "1"}, {"stoppingPower", "0.5"},
-                                        {"upperBodyBoneName", "SK_Spine"}},
-         {{"UpperBodyAnimFront", A{{"anim", "4"}}, {}}, {"UpperBodyAnimBack", A{{"anim", "4"}}, {}},
-          {"SlowAnimRun", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
-          {"SlowAnimWalk", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
-          {"StoppingAnimFront", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
-          {"StoppingAnimBack", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}}}},
+        walkerHitStoppingPower,
         {"Behavior_DeadWithAnimMover", A{{"anim", "5"}, {"animMover", "5"}, {"animSpeed", "1"}}, {}},
         {"Component_Life", A{{"startLife", "100"}}, {}},
         {"Component_HealthBar", {}, {}},
         {"PlayerName", {}, {}},
         {"Behavior_DoActivity", A{{"activityName", "ACTIVITY_WANDER"}}, {{"singleAnim", A{{"anim", "0"}, {"speed", "1"}}, {}}}},
-        {"Behavior_Obstacle", A{{"animStartLoopWall", Anim(e_WalkerWallStart)}, {"animStartLoopBarriere", Anim(e_WalkerBarrierStart)},
-                                {"minTime", "1"}, {"maxTime", "3"}}, {}},
+        walkerObstacle,
         // A building or trap in the way, or a building it is sent at, is battered with the strike: two blows
         // from above at the height of a wall, one low blow at knee height. Light blows, a strike a second: a
         // wave of three walkers takes a quarter of a workshop's life in the camp attack's minute.
@@ -598,8 +606,7 @@ bool WriteGameDataSamples(const fs::path& root)
                                     {"timeBarriereInterpolPosStart", "0.1"}, {"timeBarriereInterpolPosEnd", "0.3"},
                                     {"timeBarriereInterpolYAtEnd_Start", "100"}, {"timeBarriereInterpolYAtEnd_End", "101"},
                                     {"timeClimbInterpolPosStart", "0.1"}, {"timeClimbInterpolPosEnd", "0.3"}}, {}},
-        {"Behavior_Falling", A{{"animFall", Anim(e_WalkerFall)}, {"animFallBarriere", Anim(e_WalkerFall)},
-                               {"animReceptionSoft", Anim(e_WalkerLandSoft)}, {"animReceptionHard", Anim(e_WalkerLandHard)}}, {}},
+        walkerFalling,
         {"Component_XP", A{{"value", "20"}}, {}},
         {"Behavior_Alert", A{{"animFront", "0"}, {"animLeft", "0"}, {"animRight", "0"}, {"animBack", "0"}, {"animFrontMover", "0"},
                              {"animLeftMover", "0"}, {"animRightMover", "0"}, {"animBackMover", "0"}}, {}},
@@ -658,20 +665,12 @@ bool WriteGameDataSamples(const fs::path& root)
                                     {"reloadTime", "1.5"}, {"ammo", "ID_BULLETS"}, {"shootBone", kGunnerShootBone}}, {}},
         {"Attack_Choice_Random", {}, {{"Behavior_Attack_Range", A{{"weight", "4"}}, {}}, {"Behavior_Attack_Rush", A{{"weight", "1"}}, {}},
                                       {"Behavior_Attack_Call_Teammates", A{{"weight", "1"}}, {}}}},
-        {"Behavior_HitStoppingPower", A{{"minPenetrationPower", "0"}, {"penetrationPower", "1"}, {"stoppingPower", "0.5"},
-                                        {"upperBodyBoneName", "SK_Spine"}},
-         {{"UpperBodyAnimFront", A{{"anim", "4"}}, {}}, {"UpperBodyAnimBack", A{{"anim", "4"}}, {}},
-          {"SlowAnimRun", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
-          {"SlowAnimWalk", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
-          {"StoppingAnimFront", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}},
-          {"StoppingAnimBack", A{{"anim", "4"}, {"animMover", "4"}, {"animSpeed", "1"}}, {}}}},
+        walkerHitStoppingPower,
         {"Behavior_DeadWithAnimMover", A{{"anim", "5"}, {"animMover", "5"}, {"animSpeed", "1"}}, {}},
         {"Component_Life", A{{"startLife", "150"}}, {}},
         {"Component_HealthBar", {}, {}},
-        {"Behavior_Obstacle", A{{"animStartLoopWall", Anim(e_WalkerWallStart)}, {"animStartLoopBarriere", Anim(e_WalkerBarrierStart)},
-                                {"minTime", "1"}, {"maxTime", "3"}}, {}},
-        {"Behavior_Falling", A{{"animFall", Anim(e_WalkerFall)}, {"animFallBarriere", Anim(e_WalkerFall)},
-                               {"animReceptionSoft", Anim(e_WalkerLandSoft)}, {"animReceptionHard", Anim(e_WalkerLandHard)}}, {}},
+        walkerObstacle,
+        walkerFalling,
         {"Component_XP", A{{"value", "40"}}, {}},
         {"Team", A{{"Faction", "TEAM_CROCO"}}, {}},
         {"RangeShield", A{{"radius", std::to_string(int(kGunnerShieldRadius))}}, {}}});
