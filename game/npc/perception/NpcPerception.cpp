@@ -149,6 +149,45 @@ int32_t PerceptionBlockBytes(const void* pSrc, int32_t nLeft, const CGC_DrawInte
 }
 } // namespace
 
+// The draw side of a replicated aggro table: the block as the state packet brought it (or the empty table
+// before any), and the target it names.
+template <class TComponent> class CAggroTableDraw : public CGC_DrawInterface
+{
+public:
+    void Reset() override
+    {
+        std::memset(m_aBlock, 0, sizeof(m_aBlock));
+        m_aBlock[1] = uint8_t(int8_t(-1));
+        SetNetworkData(m_aBlock, 2);
+    }
+    // The received block's length from its count; a count outside 0..kMaxEntries rejects the packet.
+    int32_t ReceiveTimedState(const void* pSrc, int32_t nLeft, float) override
+    {
+        return PerceptionBlockBytes<TComponent>(pSrc, nLeft, *this);
+    }
+    int32_t ReadState(const void* pSrc, int32_t nLeft) override
+    {
+        const int32_t nBytes = PerceptionBlockBytes<TComponent>(pSrc, nLeft, *this);
+        if (nBytes < 0)
+            return nBytes;
+        LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
+        in.ReadBytes(m_aBlock, size_t(nBytes));
+        SetNetworkData(m_aBlock, nBytes);
+        return nBytes;
+    }
+    int32_t GetReplicatedTargetId() const
+    {
+        const int32_t nCount = int8_t(m_aBlock[0]);
+        const int32_t nCurrent = int8_t(m_aBlock[1]);
+        if (nCount < 0 || nCurrent < 0 || nCurrent >= nCount || nCurrent >= TComponent::kMaxEntries)
+            return -1;
+        return LittleEndian::LoadI32(m_aBlock + 2 + nCurrent * TComponent::kEntryBytes);
+    }
+
+protected:
+    uint8_t m_aBlock[TComponent::kMaxBlockBytes] = {};
+};
+
 // ---------------------------------------------------------------------------------------------------------
 // Event 273
 
@@ -696,40 +735,10 @@ private:
     int32_t m_nLoggedTarget = -1;
 };
 
-class CGameComponent_Aggro_SimpleCone::CDrawClass : public CGC_DrawInterface
+class CGameComponent_Aggro_SimpleCone::CDrawClass : public CAggroTableDraw<CGameComponent_Aggro_SimpleCone>
 {
 public:
     CDrawClass() { Reset(); }
-    void Reset() override
-    {
-        std::memset(m_aBlock, 0, sizeof(m_aBlock));
-        m_aBlock[1] = uint8_t(int8_t(-1));
-        SetNetworkData(m_aBlock, 2);
-    }
-    // The received block's length from its count; a count outside 0..8 rejects the packet.
-    int32_t ReceiveTimedState(const void* pSrc, int32_t nLeft, float) override
-    {
-        return PerceptionBlockBytes<CGameComponent_Aggro_SimpleCone>(pSrc, nLeft, *this);
-    }
-    int32_t ReadState(const void* pSrc, int32_t nLeft) override
-    {
-        const int32_t nBytes = PerceptionBlockBytes<CGameComponent_Aggro_SimpleCone>(pSrc, nLeft, *this);
-        if (nBytes < 0)
-            return nBytes;
-        LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
-        in.ReadBytes(m_aBlock, size_t(nBytes));
-        SetNetworkData(m_aBlock, nBytes);
-        return nBytes;
-    }
-    int32_t GetReplicatedTargetId() const
-    {
-        const int32_t nCount = int8_t(m_aBlock[0]);
-        const int32_t nCurrent = int8_t(m_aBlock[1]);
-        if (nCount < 0 || nCurrent < 0 || nCurrent >= nCount || nCurrent >= kMaxEntries)
-            return -1;
-        return LittleEndian::LoadI32(m_aBlock + 2 + nCurrent * kEntryBytes);
-    }
-    uint8_t m_aBlock[kMaxBlockBytes] = {};
 };
 
 CGameComponent_Aggro_SimpleCone::CGameComponent_Aggro_SimpleCone(SNpcParams params)
@@ -882,30 +891,14 @@ private:
     uint8_t m_aBlock[kMaxBlockBytes] = {};
 };
 
-class CGameComponent_Aggro_OnScreen::CDrawClass : public CGC_DrawInterface
+class CGameComponent_Aggro_OnScreen::CDrawClass : public CAggroTableDraw<CGameComponent_Aggro_OnScreen>
 {
 public:
     CDrawClass() { Reset(); }
     void Reset() override
     {
-        std::memset(m_aBlock, 0, sizeof(m_aBlock));
-        m_aBlock[1] = uint8_t(int8_t(-1));
-        SetNetworkData(m_aBlock, 2);
+        CAggroTableDraw::Reset();
         m_fTimer = kScreenPeriod;
-    }
-    int32_t ReceiveTimedState(const void* pSrc, int32_t nLeft, float) override
-    {
-        return PerceptionBlockBytes<CGameComponent_Aggro_OnScreen>(pSrc, nLeft, *this);
-    }
-    int32_t ReadState(const void* pSrc, int32_t nLeft) override
-    {
-        const int32_t nBytes = PerceptionBlockBytes<CGameComponent_Aggro_OnScreen>(pSrc, nLeft, *this);
-        if (nBytes < 0)
-            return nBytes;
-        LittleEndian::CReader in = NetworkRecord::Payload(pSrc, nLeft);
-        in.ReadBytes(m_aBlock, size_t(nBytes));
-        SetNetworkData(m_aBlock, nBytes);
-        return nBytes;
     }
     void Update() override
     {
@@ -941,15 +934,8 @@ public:
                 event.SendTo(pSelf->GetNetworkId());
             }
     }
-    int32_t GetReplicatedTargetId() const
-    {
-        const int32_t nCount = int8_t(m_aBlock[0]);
-        const int32_t nCurrent = int8_t(m_aBlock[1]);
-        if (nCount < 0 || nCurrent < 0 || nCurrent >= nCount || nCurrent >= kMaxEntries)
-            return -1;
-        return LittleEndian::LoadI32(m_aBlock + 2 + nCurrent * kEntryBytes);
-    }
-    uint8_t m_aBlock[kMaxBlockBytes] = {};
+
+private:
     float m_fTimer = kScreenPeriod;
 };
 
