@@ -291,10 +291,13 @@ void ProbeObstacle(SObstacleProbe* pOut, const SObstacleProbeRequest& q)
     pOut->aFacing[2] = f.z;
 }
 
-bool IsPathClearOfCharacters(const float* F, const float* T, int32_t nOwnId, int32_t nOtherId, float w)
+namespace
 {
-    const SVec3 u = StepFlatUnit(T[0] - F[0], T[2] - F[2]);
-    int32_t nBlockers = 0;
+// Visits the listed characters but the two named whose centre lies within fReach and their radius of F (with
+// their radius, position and offset from F) until visit returns true; says whether one did.
+template <class Visit>
+bool FindNearCharacter(const float* F, int32_t nOwnId, int32_t nOtherId, float fReach, Visit&& visit)
+{
     const int32_t nCount = CCharacterMessage::GetListedCount();
     for (int32_t i = 0; i < nCount; ++i)
     {
@@ -305,14 +308,24 @@ bool IsPathClearOfCharacters(const float* F, const float* T, int32_t nOwnId, int
         float p[3];
         pOther->GetPosition(p);
         const SVec3 vRel(p[0] - F[0], p[1] - F[1], p[2] - F[2]);
-        if (Length(vRel) > w + 150.0f + r)
+        if (Length(vRel) > fReach + r)
             continue;
+        if (visit(r, p, vRel))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool IsPathClearOfCharacters(const float* F, const float* T, int32_t nOwnId, int32_t nOtherId, float w)
+{
+    const SVec3 u = StepFlatUnit(T[0] - F[0], T[2] - F[2]);
+    int32_t nBlockers = 0;
+    return !FindNearCharacter(F, nOwnId, nOtherId, w + 150.0f, [&](float r, const float* p, const SVec3& vRel) {
         const float t = vRel.x * u.x + vRel.z * u.z;
         const SVec3 vOn(F[0] + t * u.x, F[1], F[2] + t * u.z);
-        if (t > 0.0f && Length(SVec3(p[0], p[1], p[2]) - vOn) < 0.8f * w + r && ++nBlockers >= 2)
-            return false;
-    }
-    return true;
+        return t > 0.0f && Length(SVec3(p[0], p[1], p[2]) - vOn) < 0.8f * w + r && ++nBlockers >= 2;
+    });
 }
 
 bool SideStepAroundCharacters(float* pOut3, const float* F, const float* T, int32_t nOwnId, int32_t nOtherId, float w,
@@ -321,29 +334,19 @@ bool SideStepAroundCharacters(float* pOut3, const float* F, const float* T, int3
     const SVec3 u = StepFlatUnit(T[0] - F[0], T[2] - F[2]);
     const SVec3 s(u.z, 0.0f, -u.x);
     bool bSide = false, bOther = false;
-    const int32_t nCount = CCharacterMessage::GetListedCount();
-    for (int32_t i = 0; i < nCount; ++i)
-    {
-        CCharacterMessage* pOther = CCharacterMessage::GetListedCharacter(i);
-        if (!pOther || pOther->GetNetworkId() == nOwnId || pOther->GetNetworkId() == nOtherId)
-            continue;
-        const float r = pOther->GetRadius();
-        float p[3];
-        pOther->GetPosition(p);
-        const SVec3 vRel(p[0] - F[0], p[1] - F[1], p[2] - F[2]);
-        if (Length(vRel) > w + 50.0f + r)
-            continue;
+    FindNearCharacter(F, nOwnId, nOtherId, w + 50.0f, [&](float r, const float* p, const SVec3& vRel) {
         const float t = u.x * vRel.x + u.z * vRel.z;
         if (bAheadOnly && t <= 0.0f)
-            continue;
+            return false;
         const SVec3 vOn(F[0] + t * u.x, F[1], F[2] + t * u.z);
         if (!(Length(SVec3(p[0], p[1], p[2]) - vOn) < w + r))
-            continue;
+            return false;
         if (s.x * vRel.x + s.z * vRel.z > 0.0f)
             bSide = true;
         else
             bOther = true;
-    }
+        return false;
+    });
     if (bSide && bOther)
     {
         std::memcpy(pOut3, T, 3 * sizeof(float));
