@@ -211,14 +211,7 @@ void CNetworkRights::UpdateOrAddPlayerRights(uint8_t nOwner, const SRightsAnswer
         i = FindFree();
     if (i < 0)
         return;
-    StoreFromService(i, nOwner, rights);
-    m_nOutOwner = nOwner;
-    SendToHost(e_ChangedPlayerRights);
-    if (!rights.bRead)
-    {
-        LogPrintf("%.3f KickClient UpdateOrAddPlayerRights\n", Now());
-        Connection().Kick(nOwner, kKickKick);
-    }
+    ChangePlayerRights(i, nOwner, rights, "UpdateOrAddPlayerRights");
 }
 
 void CNetworkRights::UpdatePlayerRights(uint8_t nOwner, const SRightsAnswer& rights)
@@ -226,12 +219,17 @@ void CNetworkRights::UpdatePlayerRights(uint8_t nOwner, const SRightsAnswer& rig
     const int i = IsPlayerOwner(nOwner) ? FindIndex(nOwner) : -1;
     if (i < 0)
         return;
-    StoreFromService(i, nOwner, rights);
+    ChangePlayerRights(i, nOwner, rights, "UpdatePlayerRights");
+}
+
+void CNetworkRights::ChangePlayerRights(int nIndex, uint8_t nOwner, const SRightsAnswer& rights, const char* szChange)
+{
+    StoreFromService(nIndex, nOwner, rights);
     m_nOutOwner = nOwner;
     SendToHost(e_ChangedPlayerRights);
     if (!rights.bRead)
     {
-        LogPrintf("%.3f KickClient UpdatePlayerRights\n", Now());
+        LogPrintf("%.3f KickClient %s\n", Now(), szChange);
         Connection().Kick(nOwner, kKickKick);
     }
 }

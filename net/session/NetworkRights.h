@@ -182,6 +182,9 @@ private:
     void SendToHost(int32_t nMessage);
     uint32_t MaskOf(uint8_t nOwner) const;
     void StoreFromService(int nIndex, uint8_t nOwner, const SRightsAnswer& rights);
+    // Stores a changed record, tells the HOST and kicks the player when it may no longer read (szChange names
+    // the change in the log line).
+    void ChangePlayerRights(int nIndex, uint8_t nOwner, const SRightsAnswer& rights, const char* szChange);
     static void WriteEntry(INetworkBufferOut& out, const SRecord& record);
     static bool ReadEntry(INetworkBufferIn& in, SRecord& entry);
     static void ApplyEntry(const SRecord& entry, SRecord& record);
