@@ -294,16 +294,11 @@ void CPersoComponent_TeleportBase::CGameplayClass::Load(const tinyxml2::XMLDocum
 
 void CPersoComponent_TeleportBase::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)
 {
-    tinyxml2::XMLDocument* pDoc = nullptr;
-    tinyxml2::XMLElement* pParent = nullptr;
-    if (IsSaveXmlMessage(nId, pPayload, nLength, &pDoc, &pParent))
-    {
-        if (nId == e_MsgSaveXML)
-            Save(*pDoc, pParent);
-        else
-            Load(*pDoc, pParent);
+    if (HandleSaveXmlMessage(
+            nId, pPayload, nLength,
+            [this](tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pParent) { Save(doc, pParent); },
+            [this](tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pParent) { Load(doc, pParent); }))
         return;
-    }
     switch (nId)
     {
     case kMessageQuery:

@@ -278,16 +278,11 @@ void CPersoComponent_Tutorials::CGameplayClass::Load(const tinyxml2::XMLDocument
 
 void CPersoComponent_Tutorials::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)
 {
-    tinyxml2::XMLDocument* pDoc = nullptr;
-    tinyxml2::XMLElement* pParent = nullptr;
-    if (IsSaveXmlMessage(nId, pPayload, nLength, &pDoc, &pParent))
-    {
-        if (nId == e_MsgSaveXML)
-            Save(*pDoc, pParent);
-        else
-            Load(*pDoc, pParent);
+    if (HandleSaveXmlMessage(
+            nId, pPayload, nLength,
+            [this](tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pParent) { Save(doc, pParent); },
+            [this](tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pParent) { Load(doc, pParent); }))
         return;
-    }
     if ((nId != kMessageRequest && nId != kMessageSetSeen && nId != kMessageQuery) || !pPayload ||
         nLength < int32_t(sizeof(int32_t)))
         return;

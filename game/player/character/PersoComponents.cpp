@@ -24,6 +24,21 @@ bool IsSaveXmlMessage(int32_t nId, void* pPayload, int32_t nLength, tinyxml2::XM
     return pMessage->pDocument != nullptr;
 }
 
+bool HandleSaveXmlMessage(int32_t nId, void* pPayload, int32_t nLength,
+                          const std::function<void(tinyxml2::XMLDocument&, tinyxml2::XMLElement*)>& save,
+                          const std::function<void(tinyxml2::XMLDocument&, tinyxml2::XMLElement*)>& load)
+{
+    tinyxml2::XMLDocument* pDoc = nullptr;
+    tinyxml2::XMLElement* pParent = nullptr;
+    if (!IsSaveXmlMessage(nId, pPayload, nLength, &pDoc, &pParent))
+        return false;
+    if (nId == e_MsgSaveXML)
+        save(*pDoc, pParent);
+    else
+        load(*pDoc, pParent);
+    return true;
+}
+
 void AppendSaveElement(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pParent, tinyxml2::XMLElement* pElement)
 {
     if (pParent)

@@ -3,6 +3,7 @@
 // inventory, network and camp components it shares with others. Each grows with the behaviour of its
 // kind; until then it carries its kind and, where it is given one, the player it belongs to. Main thread.
 #include <cstdint>
+#include <functional>
 
 #include "game/entities/entity/GameComponent.h"
 #include "game/player/presentation/HitFlash.h"
@@ -19,6 +20,11 @@ class XMLNode;
 // document, which is handed out with the element given (null: the document's top level).
 bool IsSaveXmlMessage(int32_t nId, void* pPayload, int32_t nLength, tinyxml2::XMLDocument** ppDoc,
                       tinyxml2::XMLElement** ppParent);
+// Messages 130 and 131 handed to the component's save or load with the document and element they carry;
+// false (nothing called) for any other message.
+bool HandleSaveXmlMessage(int32_t nId, void* pPayload, int32_t nLength,
+                          const std::function<void(tinyxml2::XMLDocument&, tinyxml2::XMLElement*)>& save,
+                          const std::function<void(tinyxml2::XMLDocument&, tinyxml2::XMLElement*)>& load);
 // The element appended as the parent's last child (the document's when the parent is null).
 void AppendSaveElement(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pParent, tinyxml2::XMLElement* pElement);
 

@@ -200,16 +200,11 @@ void CPersoComponent_ItemsLog::CGameplayClass::ProcessNetworkEvent(uint16_t nEve
 
 void CPersoComponent_ItemsLog::CGameplayClass::HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*)
 {
-    tinyxml2::XMLDocument* pDoc = nullptr;
-    tinyxml2::XMLElement* pParent = nullptr;
-    if (IsSaveXmlMessage(nId, pPayload, nLength, &pDoc, &pParent))
-    {
-        if (nId == e_MsgSaveXML)
-            Save(*pDoc, pParent, GetPlayedQuest());
-        else
-            Load(*pDoc, pParent);
+    if (HandleSaveXmlMessage(
+            nId, pPayload, nLength,
+            [this](tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pParent) { Save(doc, pParent, GetPlayedQuest()); },
+            [this](tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* pParent) { Load(doc, pParent); }))
         return;
-    }
     if (nId == kMessageList && pPayload && nLength == int32_t(sizeof(SItemsLogList)))
     {
         auto* pList = static_cast<SItemsLogList*>(pPayload);
