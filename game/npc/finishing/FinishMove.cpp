@@ -164,25 +164,9 @@ public:
 private:
     bool OfferToLocalPlayers(CGameEntity_Character& npc)
     {
-        INpcFinishPlayer* pPlayers = GetNpcFinishPlayer();
-        const ISessionPlayers* pSession = GetSessionPlayers();
-        if (!pPlayers || !pSession)
-            return false;
-        float n[3];
-        npc.GetPosition(n);
-        bool bTaken = false;
-        for (int32_t i = 0; i < pSession->GetPlayerCount(); ++i)
-        {
-            CGameEntity* pPlayer = pSession->GetPlayer(i);
-            auto* pCharacter = dynamic_cast<CCharacterMessage*>(pPlayer);
-            if (!pCharacter || !pCharacter->IsSimulatedHere())
-                continue;
-            float p[3];
-            pCharacter->GetPosition(p);
-            if (IsInOfferReach(n, p) && SegmentIsClearFinishMove(p, n) && pPlayers->OfferFinishMove(pPlayer, &npc, m_bPerfect != 0))
-                bTaken = true;
-        }
-        return bTaken;
+        return OfferFinishToLocalPlayers(npc, m_bPerfect != 0, [](const float* n, const float* p) {
+            return IsInOfferReach(n, p) && SegmentIsClearFinishMove(p, n);
+        });
     }
     const SFinishMoveDesc& m_Desc;
 };

@@ -12,6 +12,8 @@
 #include "game/entities/network/EventRecord.h"
 #include "game/entities/network/NetworkEntityEvent.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/entities/session/SessionPlayers.h"
+#include "game/levels/level/CharacterMessage.h"
 #include "net/object/NetworkObject.h"
 #include "game/npc/character/GameEntityCharacter.h"
 
@@ -58,6 +60,30 @@ INpcFinishPlayer* SetNpcFinishPlayer(INpcFinishPlayer* pPlayer)
 INpcFinishPlayer* GetNpcFinishPlayer()
 {
     return s_pFinishPlayer;
+}
+
+bool OfferFinishToLocalPlayers(CGameEntity_Character& npc, bool bPerfect,
+                               const std::function<bool(const float* pNpc3, const float* pPlayer3)>& canFinish)
+{
+    INpcFinishPlayer* pPlayers = GetNpcFinishPlayer();
+    const ISessionPlayers* pSession = GetSessionPlayers();
+    if (!pPlayers || !pSession)
+        return false;
+    float n[3];
+    npc.GetPosition(n);
+    bool bTaken = false;
+    for (int32_t i = 0; i < pSession->GetPlayerCount(); ++i)
+    {
+        CGameEntity* pPlayer = pSession->GetPlayer(i);
+        auto* pCharacter = dynamic_cast<CCharacterMessage*>(pPlayer);
+        if (!pCharacter || !pCharacter->IsSimulatedHere())
+            continue;
+        float p[3];
+        pCharacter->GetPosition(p);
+        if (canFinish(n, p) && pPlayers->OfferFinishMove(pPlayer, &npc, bPerfect))
+            bTaken = true;
+    }
+    return bTaken;
 }
 
 bool ReadFinishMoveStart(const void* pData, int32_t nLength, SFinishMoveStartEvent& out, const char* pReceiver)

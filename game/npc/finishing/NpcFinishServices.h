@@ -4,6 +4,7 @@
 // the player's half of a finish or a stun finish, the prompt, the pad's rumble and the ammunition the
 // player's weapon plants in the body. Without one installed no player takes an offer. Main thread.
 #include <cstdint>
+#include <functional>
 
 class CGameEntity;
 class CCharacterMessage;
@@ -27,6 +28,12 @@ public:
 // The installed player side (null: none); returns the previous one.
 INpcFinishPlayer* SetNpcFinishPlayer(INpcFinishPlayer* pPlayer);
 INpcFinishPlayer* GetNpcFinishPlayer();
+
+class CGameEntity_Character;
+// Offers the NPC's finish to each player simulated here for whom canFinish(NPC position, player position)
+// holds, through the installed player side; true when one of them kept the offer (none installed: false).
+bool OfferFinishToLocalPlayers(CGameEntity_Character& npc, bool bPerfect,
+                               const std::function<bool(const float* pNpc3, const float* pPlayer3)>& canFinish);
 
 // The payload of event 76 (19 bytes, wire order): the perfect flag, the finish-move index, the direction
 // the NPC faces, the finishing player's network id.
@@ -54,7 +61,6 @@ bool IsSentForPlayer(int32_t nPlayer, uint8_t nSender, const char* pReceiver);
 constexpr uint8_t kHitKindFinishingBlow = 43;
 constexpr uint8_t kHitKindFinishShove = 16;
 constexpr uint8_t kHitKindFinishKill = 2;
-class CGameEntity_Character;
 // Event 1 to the NPC's own simulating peer: damage 3 x its maximum life, attacker the finisher.
 void SendFinishingBlow(CGameEntity_Character& npc, int32_t nFinisher);
 // The NPCs around a player finisher: shoved, or killed when the move is perfect and they stand close in

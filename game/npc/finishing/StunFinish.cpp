@@ -298,26 +298,11 @@ private:
     }
     bool Offer(CGameEntity_Character& npc)
     {
-        INpcFinishPlayer* pPlayers = GetNpcFinishPlayer();
-        const ISessionPlayers* pSession = GetSessionPlayers();
-        if (!pPlayers || !pSession)
-            return false;
-        float n[3], f[3] = {1.0f, 0.0f, 0.0f};
-        npc.GetPosition(n);
+        float f[3] = {1.0f, 0.0f, 0.0f};
         npc.GetDirection(f);
-        bool bTaken = false;
-        for (int32_t i = 0; i < pSession->GetPlayerCount(); ++i)
-        {
-            CGameEntity* pPlayer = pSession->GetPlayer(i);
-            auto* pCharacter = dynamic_cast<CCharacterMessage*>(pPlayer);
-            if (!pCharacter || !pCharacter->IsSimulatedHere())
-                continue;
-            float p[3];
-            pCharacter->GetPosition(p);
-            if (IsInStunFinishReach(m_Desc, n, f, p) && SegmentIsClearStun(p, n) && pPlayers->OfferFinishMove(pPlayer, &npc, false))
-                bTaken = true;
-        }
-        return bTaken;
+        return OfferFinishToLocalPlayers(npc, false, [this, &f](const float* n, const float* p) {
+            return IsInStunFinishReach(m_Desc, n, f, p) && SegmentIsClearStun(p, n);
+        });
     }
     void StartFinish(CGameEntity_Character& npc, CAnimPlayer* pAnims)
     {
