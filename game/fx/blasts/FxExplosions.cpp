@@ -465,30 +465,34 @@ void BlastWaterSplash(const float* p)
 }
 } // namespace
 
-void StartCameraShake(int32_t nSlot, float fDuration, float fIntensity)
+namespace
+{
+// The particle that steps the slot's shake for fDuration; false when the pool has none left (then no shake).
+bool StartShakeTimer(int32_t nSlot, float fDuration)
 {
     CFxParticles* pPool = BlastPool();
     SFxParticle* p = pPool ? pPool->AllocParticle() : nullptr;
     if (!p)
-        return; // no timer, no shake
+        return false;
     p->m_fLife = fDuration;
     FxPayload<SShakeTimer>(p)->nSlot = nSlot;
     p->m_pfnUpdate = &CameraShakeTick;
+    return true;
+}
+} // namespace
+
+void StartCameraShake(int32_t nSlot, float fDuration, float fIntensity)
+{
+    if (!StartShakeTimer(nSlot, fDuration))
+        return; // no timer, no shake
     if (CKelvarCamera_Target* pCamera = CKelvarCamera::GetTargetCamera(nSlot))
         CKelvarCamera_Target::StartShake(pCamera, fDuration, fIntensity * kShakeAmplitudeScale);
 }
 
 void StartDirectionalCameraShake(int32_t nSlot, float fDuration, float fIntensity, const float* pDirection3)
 {
-    if (!pDirection3)
-        return;
-    CFxParticles* pPool = BlastPool();
-    SFxParticle* p = pPool ? pPool->AllocParticle() : nullptr;
-    if (!p)
+    if (!pDirection3 || !StartShakeTimer(nSlot, fDuration))
         return; // no timer, no shake
-    p->m_fLife = fDuration;
-    FxPayload<SShakeTimer>(p)->nSlot = nSlot;
-    p->m_pfnUpdate = &CameraShakeTick;
     if (CKelvarCamera_Target* pCamera = CKelvarCamera::GetTargetCamera(nSlot))
         CKelvarCamera_Target::StartDirectionalShake(pCamera, fDuration, fIntensity * kShakeAmplitudeScale, pDirection3);
 }
