@@ -13,7 +13,6 @@
 #include "game/entities/session/MainGameValues.h"
 #include "game/fx/pools/FxDecal.h"
 #include "game/fx/blasts/FxExplosions.h"
-#include "game/levels/level/ClickableList.h"
 #include "game/levels/level/GameSounds.h"
 #include "game/npc/attacks/AttackChoice.h"
 #include "game/npc/behaviours/NpcBehaviourGameplay.h"
@@ -188,11 +187,9 @@ public:
 
     void Enter() override
     {
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
+        auto* pCharacter = TakeDeadOffPointerList(GetEntity());
         if (!pCharacter)
             return;
-        if (CPointerList* pClickable = CPointerList::Get())
-            pClickable->Remove(pCharacter);
         if (CAnimPlayer* pPlayer = pCharacter->GetAnimationBank())
             pPlayer->SetSpeed(0.0f, 0);
         SpawnNpcBloodBurst(*pCharacter, kExplosionBloodBurstSize, 0);

@@ -71,6 +71,15 @@ void AlertOnDeath(CGameEntity_Character& character, const HitInfo& hit, float fR
     AlertNpcsAround(character.GetNetworkId(), p, fRadius, nTarget);
 }
 
+CGameEntity_Character* TakeDeadOffPointerList(CGameEntity* pEntity)
+{
+    auto* pCharacter = dynamic_cast<CGameEntity_Character*>(pEntity);
+    if (pCharacter)
+        if (CPointerList* pClickable = CPointerList::Get())
+            pClickable->Remove(pCharacter);
+    return pCharacter;
+}
+
 SDeadPhysicDesc SDeadPhysicDesc::FromParams(const SNpcParams& p)
 {
     SDeadPhysicDesc d;
@@ -162,11 +171,9 @@ public:
     explicit CDrawClass(const SDeadAnimMoverDesc& desc) : m_Desc(desc) {}
     void Enter() override
     {
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
+        auto* pCharacter = TakeDeadOffPointerList(GetEntity());
         if (!pCharacter)
             return;
-        if (CPointerList* pClickable = CPointerList::Get())
-            pClickable->Remove(pCharacter);
         if (CAnimPlayer* pPlayer = pCharacter->GetAnimationBank())
         {
             pPlayer->Play(m_Desc.nAnim, m_Desc.fSpeed, 0, 0, 1.0f);
@@ -334,11 +341,9 @@ public:
     {
         m_fSinceEnter = 0.0f;
         m_bLaunched = 0;
-        auto* pCharacter = dynamic_cast<CGameEntity_Character*>(GetEntity());
+        auto* pCharacter = TakeDeadOffPointerList(GetEntity());
         if (!pCharacter)
             return;
-        if (CPointerList* pClickable = CPointerList::Get())
-            pClickable->Remove(pCharacter);
         const SDeathAnim* pDeath = ChosenDeath(m_Desc, m_Block.nFlags);
         if (!(m_Block.nFlags & kFlagAtOnce) && pDeath)
             if (CAnimPlayer* pPlayer = pCharacter->GetAnimationBank())

@@ -117,3 +117,5 @@ private:
 int32_t DeathAlertTarget(int32_t nAttackerId, int32_t nOwnTarget);
 // Alerts the NPCs within fRadius of the dead character towards DeathAlertTarget of the killing hit.
 void AlertOnDeath(CGameEntity_Character& character, const HitInfo& hit, float fRadius);
+// The dying NPC's character (null when the entity is none), taken off the list of what the pointer clicks.
+CGameEntity_Character* TakeDeadOffPointerList(CGameEntity* pEntity);
