@@ -2,6 +2,7 @@
 // those screens show "Description", "Objectives", "Main objectives", "Secondary objectives" and "Rewards"
 // where the bars and the box's first line stood empty; the camp quest's summary ends its run.
 #include "tools/resource_samples/ResourceSamples.h"
+#include "tools/sample_data/CampChestSamples.h"
 #include "ui/hud/QuestPanelDraw.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 TEST(QuestPanelTextSamples, EveryHeadingOfTheQuestPanelsHasASampleText)
 {
@@ -36,4 +38,21 @@ TEST(QuestPanelTextSamples, TheCampQuestsSummaryRunEndsAfterItsLine)
     ASSERT_NE(pSummary, pEnd);
     ASSERT_NE(pSummary + 1, pEnd);
     EXPECT_STREQ(pSummary[1].pText, "---");
+}
+
+// The camp quest's secondary objective, the locked chest to open, names its line with a sample text: the
+// briefing's objectives box showed an empty line under the "Secondary objectives" heading.
+TEST(QuestPanelTextSamples, TheOpenChestObjectiveNamesItsLine)
+{
+    const SQuestElementData objective = SampleData::OpenCampChestObjective();
+    ASSERT_EQ(objective.children.size(), 1u);
+    std::string sText;
+    for (const auto& [sName, sValue] : objective.children.front().attributes)
+        if (sName == "ObjectiveTextID")
+            sText = sValue;
+    ASSERT_FALSE(sText.empty());
+    const auto pFound = std::find_if(std::begin(kSampleCommonTexts), std::end(kSampleCommonTexts),
+                                     [&](const SSampleText& t) { return sText == t.pName; });
+    ASSERT_NE(pFound, std::end(kSampleCommonTexts)) << sText;
+    EXPECT_GT(std::strlen(pFound->pText), 0u);
 }

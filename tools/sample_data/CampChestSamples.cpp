@@ -28,6 +28,7 @@ void AddLockpickingSkill(SWorldDescriptionData& world)
 SQuestElementData OpenCampChestObjective()
 {
     return SQuestElementData{
-        "Open", {{"ID", "2"}, {"Secondary", "true"}}, "", {{"Target", {{"ID", kCampSearchChest}}, "", {}}}};
+        "Open", {{"ID", "2"}, {"Secondary", "true"}}, "",
+        {{"Target", {{"ID", kCampSearchChest}, {"ObjectiveTextID", "TXT_OBJECTIVE_OPEN_CHEST"}}, "", {}}}};
 }
 } // namespace SampleData
