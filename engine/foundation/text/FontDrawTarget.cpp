@@ -50,5 +50,4 @@ void CFontDrawRecorder::Clear()
     m_aCommands.clear();
     m_nUsed = 0;
     m_nRefused = 0;
-    m_nSubmitted = 0;
 }

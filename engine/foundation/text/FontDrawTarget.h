@@ -6,7 +6,6 @@
 // command that does not fit is refused (null) with one log line, and the frame's draws go on without it.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -80,10 +79,6 @@ public:
     void SetFifthSemanticValue(float f) { m_fFifth = f; }
     // Starts a new frame: no commands, the vertex block empty.
     void Clear();
-    // The commands before this mark have already gone to the renderer's frame lists (the renderer's text
-    // submission moves it); Clear sets it back to 0.
-    size_t GetSubmittedCount() const { return m_nSubmitted; }
-    void SetSubmittedCount(size_t n) { m_nSubmitted = n < m_aCommands.size() ? n : m_aCommands.size(); }
 
     const std::vector<SFontDrawCommand>& Commands() const { return m_aCommands; }
     const SFontVertex* Vertices(const SFontDrawCommand& cmd) const { return &m_aVertices[cmd.m_nFirstVertex]; }
@@ -94,7 +89,6 @@ private:
     std::vector<SFontVertex> m_aVertices;  // fixed capacity: pointers stay valid for the frame
     uint32_t m_nUsed = 0;
     uint32_t m_nRefused = 0;
-    size_t m_nSubmitted = 0;  // commands already handed to the renderer's frame lists
     int32_t m_nWidth = 1280;
     int32_t m_nHeight = 720;
     float m_fZoom = 1.0f;

@@ -1,7 +1,6 @@
 #include "ui/framework/menus/MenuList.h"
 
 #include "engine/foundation/debug/Log.h"
-#include "engine/render/frame/draw/TextDrawList.h"
 #include "engine/render/frame/views/Viewports.h"
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "platform/process/CallTrace.h"
@@ -237,27 +236,15 @@ void CEIHM_MenuList::UpdateMenu(float dt, int32_t nIndex)
 void CEIHM_MenuList::Draw()
 {
     TraceCall("CEIHM_MenuList::Draw");
-    // Each screen's text joins the frame's 2D list once the screen has drawn, before the next screen's
-    // boxes: a screen stacked over another covers the text beneath it as it covers its boxes, and a
-    // screen's own text stays over its own boxes.
     for (int32_t i = 0; i < m_nStackDepth; ++i)
         if (CEIHM_Menu* p = GetMenu(m_anStack[size_t(i)]))
-        {
             p->DrawMain();
-            SubmitInstalledText();
-        }
     for (int32_t i = 0; i < m_nStackDepth; ++i)
         if (CEIHM_Menu* p = GetMenu(m_anStack[size_t(i)]))
-        {
             p->DrawPopUps();
-            SubmitInstalledText();
-        }
     for (int32_t i = 0; i < m_nStackDepth; ++i)
         if (CEIHM_Menu* p = GetMenu(m_anStack[size_t(i)]))
-        {
             p->DrawOverlay();
-            SubmitInstalledText();
-        }
 }
 
 void CEIHM_MenuList::RemoveLayer(int32_t nLayer)

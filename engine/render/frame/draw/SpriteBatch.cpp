@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "engine/foundation/debug/Log.h"
@@ -376,19 +375,15 @@ void CSpriteBatch::Execute()
         m_aDraws[i].Execute();
 }
 
-int32_t SubmitTextToDrawLists(CFontDrawRecorder& text)
+int32_t SubmitTextToDrawLists(const CFontDrawRecorder& text)
 {
     DrawList* pLists = DrawList::Get();
     MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetFrameArena();
     if (!pLists || !pArena)
         return 0;
-    const std::vector<SFontDrawCommand>& commands = text.Commands();
-    const size_t nFirst = text.GetSubmittedCount();
-    text.SetSubmittedCount(commands.size());
     int32_t nSubmitted = 0;
-    for (size_t n = nFirst; n < commands.size(); ++n)
+    for (const SFontDrawCommand& cmd : text.Commands())
     {
-        const SFontDrawCommand& cmd = commands[n];
         if (cmd.m_nVertexCount <= 0)
             continue;
         const bool bLayer = cmd.m_nBucket == e_DrawLayers;

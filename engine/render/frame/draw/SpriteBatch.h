@@ -93,11 +93,9 @@ void SetSpriteBatch(CSpriteBatch* pBatch);
 // A colour (0xAARRGGBB) as the 2D programs' colour stream holds it: red, green, blue and alpha bytes in order.
 uint32_t ColourStreamWord(uint32_t nArgb);
 
-// The fonts' recorded commands not submitted yet as dynamic draws on the frame's draw lists (their bucket and
-// layer, the parameters in the frame arena), after the draws already there: the game frame's path for text.
-// The recorder's submitted mark moves past them (those the lists refuse are dropped, as the lists log). The
-// number submitted.
-int32_t SubmitTextToDrawLists(CFontDrawRecorder& text);
+// The fonts' recorded commands as dynamic draws on the frame's draw lists (their bucket and layer, the
+// parameters in the frame arena): the game frame's path for text. The number submitted.
+int32_t SubmitTextToDrawLists(const CFontDrawRecorder& text);
 
 // One quad of the 2D shader on the frame's draw lists (layer nLayer, the parameters in the frame arena), as
 // CSpriteBatch::QueueQuad makes it for the batch: the game frame's path for full-screen pictures and screen

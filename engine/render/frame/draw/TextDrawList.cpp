@@ -1,12 +1,6 @@
 #include "engine/render/frame/draw/TextDrawList.h"
 
 #include "engine/render/device/Display.h"
-#include "engine/render/frame/draw/SpriteBatch.h"
-
-namespace
-{
-CTextDrawList* s_pInstalled = nullptr; // the thread that builds the frame
-} // namespace
 
 int32_t CTextDrawList::GetDisplayWidth() const
 {
@@ -37,15 +31,5 @@ void CTextDrawList::MapVirtualPoint(float* pX, float* pY, int32_t nLayoutMode) c
 
 void InstallTextDrawList(CTextDrawList* pList)
 {
-    s_pInstalled = pList;
     SetFontDrawTarget(pList);
-}
-
-int32_t SubmitInstalledText()
-{
-    // Only while the list is the fonts' target: a target swapped in for a while (a test's recorder, the
-    // loading screen's) keeps its own text.
-    if (!s_pInstalled || GetFontDrawTarget() != s_pInstalled)
-        return 0;
-    return SubmitTextToDrawLists(*s_pInstalled);
 }

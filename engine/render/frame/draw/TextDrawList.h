@@ -21,7 +21,3 @@ public:
 
 // Makes the list the fonts' draw target (null: fonts draw nothing).
 void InstallTextDrawList(CTextDrawList* pList);
-// The installed list's text recorded since its last submission joins the frame's draw lists now, after the
-// 2D draws already there and before those submitted later, which then cover it: a screen drawn over another
-// hides the text beneath its boxes. The number of commands submitted (0 without a list or draw lists).
-int32_t SubmitInstalledText();

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
-#include <vector>
 
 namespace
 {
@@ -264,41 +263,6 @@ TEST_F(SpriteBatchTest, FontCommandsBecomeRecordsAndFrameCommands)
     EXPECT_EQ(SubmitTextToDrawLists(text), 2);
     DrawList::Get()->PublishFrame();
     EXPECT_TRUE(DrawList::Get()->HasCommands(e_DrawLayers, 1u << 8));
-}
-
-// Text is submitted in steps: each submission takes what was recorded since the last one, so a quad submitted
-// between two steps is drawn between their texts in the layer's submission order; a new frame starts afresh.
-TEST_F(SpriteBatchTest, TextSubmittedInStepsIsDrawnInItsPlaceAmongTheQuads)
-{
-    CFontDrawRecorder text;
-    SFontDrawCommand desc; // drawn by the 2D shader as the quads are; told apart by their vertex counts
-    desc.m_fParameter = 1.0f;
-    ASSERT_NE(text.NewCommand(desc, 6), nullptr);
-    EXPECT_EQ(SubmitTextToDrawLists(text), 1);
-    EXPECT_EQ(SubmitTextToDrawLists(text), 0) << "nothing new";
-    const float aCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-    const float aUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-    ASSERT_NE(SubmitQuadToDrawLists(aCorners, aUv, 0xFF808080u, 0, true, 8), nullptr);
-    ASSERT_NE(text.NewCommand(desc, 12), nullptr);
-    ASSERT_NE(text.NewCommand(desc, 18), nullptr);
-    EXPECT_EQ(SubmitTextToDrawLists(text), 2);
-    EXPECT_EQ(text.GetSubmittedCount(), 3u);
-
-    DynamicGeometry::EndFrame();
-    DrawList::Get()->PublishFrame();
-    Dev()->ClearTrace();
-    DrawList::Get()->FlushInSubmissionOrder(e_DrawLayers, 1u << 8);
-    DynamicGeometry::BeginFrame();
-    std::vector<uint32_t> counts;
-    for (const Gpu::STraceRecord& r : Dev()->GetTrace())
-        if (r.m_sCall.find("Draw") == 0)
-            counts.push_back(r.m_nCount);
-    EXPECT_EQ(counts, (std::vector<uint32_t>{6, 4, 12, 18}));
-
-    text.Clear();
-    EXPECT_EQ(text.GetSubmittedCount(), 0u);
-    ASSERT_NE(text.NewCommand(desc, 6), nullptr);
-    EXPECT_EQ(SubmitTextToDrawLists(text), 1);
 }
 
 TEST_F(SpriteBatchTest, QuadOnTheDrawListsCoversItsCornersWithItsTextureAndBlend)
