@@ -436,18 +436,12 @@ bool CMainGame::LoadLevelPrelude(int32_t nLevelKind)
     }
     if (nLevelKind > 0 && nLevelKind < e_LevelKindCount)
     {
-        // Kind 3 takes the level of the level path block when it names one (the direct start's, the level
-        // selection's), as it is written there; other kinds their table entry under the export folder.
+        // Kind 3 takes the level of the level path block when it names one (the direct start's).
         const SLevelPathBlock* pBlock = GetLevelPathBlock();
-        const bool bFromBlock = nLevelKind == e_LevelKind_Editor && pBlock && pBlock->sLevelFile[0];
-        if (bFromBlock)
-            StringCopyBounded(m_sLevelPath, sizeof(m_sLevelPath), pBlock->sLevelFile);
-        else
-        {
-            StringCopyBounded(m_sLevelPath, sizeof(m_sLevelPath), m_pGameConfig->m_sExportFolder);
-            StringAppendBounded(m_sLevelPath, sizeof(m_sLevelPath), "/../../");
-            StringAppendBounded(m_sLevelPath, sizeof(m_sLevelPath), kLevelPaths[nLevelKind]);
-        }
+        const bool bFromBlock = nLevelKind == 3 && pBlock && pBlock->sLevelFile[0];
+        StringCopyBounded(m_sLevelPath, sizeof(m_sLevelPath), m_pGameConfig->m_sExportFolder);
+        StringAppendBounded(m_sLevelPath, sizeof(m_sLevelPath), "/../../");
+        StringAppendBounded(m_sLevelPath, sizeof(m_sLevelPath), bFromBlock ? pBlock->sLevelFile : kLevelPaths[nLevelKind]);
         DebugPrintf("Loading: %s", m_sLevelPath);
         // The level's folder: up to and including the last separator.
         StringCopyBounded(m_sLevelFolder, sizeof(m_sLevelFolder), m_sLevelPath);
@@ -733,11 +727,7 @@ void CMainGame::LoadLevelContent(int32_t nLevelKind)
     StringAppendBounded(world, sizeof(world), "/../../");
     StringAppendBounded(world, sizeof(world), kLevelPaths[nLevelKind >= 0 && nLevelKind < e_LevelKindCount ? nLevelKind : 0]);
     SLevelLoadRequest request;
-    // The editor's level is the one the level path block names (the direct start's); a block that names
-    // none leaves the load without a level of its own, and the level selection asks for it.
-    const SLevelPathBlock* pBlock = GetLevelPathBlock();
-    const bool bEditorLevelUnnamed = nLevelKind == e_LevelKind_Editor && !(pBlock && pBlock->sLevelFile[0]);
-    request.pLevelPath = bEditorLevelUnnamed ? "" : m_sLevelPath;
+    request.pLevelPath = m_sLevelPath;
     request.pDefaultWorld = world;
     request.nLevelKind = nLevelKind;
     request.nSeed = m_nRandSeed;

@@ -818,25 +818,22 @@ bool TakeCurrentRaidLevelPath()
 
 namespace
 {
-// The level file of the load. With a raid current, the raid's own level is read whatever the level kind
-// (the level path block takes it); a raid whose path is not valid says so and the load goes on with the
-// next choice. The one exception is a camp load while the menu level's raid is still current (the local
-// game leaves the menu level for the camp without choosing a raid): the menu raid's level is never the
-// camp, so the camp's own path is read. Without a usable raid path, the load's own path (the camp's, a
-// raid's, the editor's level named in the level path block) is read when it has one, else the level path
-// block's level. When nothing names a level -- no raid current and no level path block yet, or an editor's
-// level load whose block names no level -- the game's level selection asks for one (its Cancel ends the
-// program). Empty when a menu load finds a block that names no level.
+// The level file of the load. A raid level reads the current raid's own level (every raid shares the
+// raid kind's one path); the level path block takes it. Any other load reads its own path (its level
+// kind's: the camp, the editor's level) when it has one; else the current raid's (the menu level's raid),
+// else the level path block's. A raid whose path is not valid says so and the load goes on with the next.
+// With no raid current, no path of its own and no level path block yet (nothing has named a level), the
+// game's level selection asks for one (its Cancel ends the program). Empty when a block that names no
+// level is all there is.
 void ChooseLevelPath(const char* pLoadPath, int32_t nLevelKind, char* pOut, size_t nSize)
 {
     CRaidInfo& raids = CRaidInfo::Get();
-    const int32_t nRaid = raids.GetCurrentRaidId();
     char raidPath[SLevelPathBlock::kPathBytes];
-    const bool bRaidPath = nRaid != CRaidInfo::kNoRaid && raids.GetRaidLevelPath(raidPath, sizeof(raidPath), nRaid);
-    const bool bMenuRaidInCamp = nLevelKind == e_LevelKind_Camp && nRaid == raids.GetMenuRaidId();
+    const bool bRaidPath = raids.GetCurrentRaidId() != CRaidInfo::kNoRaid &&
+                           raids.GetRaidLevelPath(raidPath, sizeof(raidPath), raids.GetCurrentRaidId());
     const bool bOwnPath = pLoadPath && pLoadPath[0];
-    const bool bRaid = !bMenuRaidInCamp && TakeCurrentRaidLevelPath();
-    if (bRaidPath && !bMenuRaidInCamp)
+    const bool bRaid = TakeCurrentRaidLevelPath();
+    if (bRaidPath && (nLevelKind == e_LevelKind_Raid || !bOwnPath))
     {
         StringCopyBounded(pOut, nSize, raidPath);
         return;
@@ -847,8 +844,7 @@ void ChooseLevelPath(const char* pLoadPath, int32_t nLevelKind, char* pOut, size
         return;
     }
     SLevelPathBlock* pBlock = GetLevelPathBlock();
-    const bool bNothingNamed = !pBlock || (nLevelKind == e_LevelKind_Editor && !pBlock->sLevelFile[0]);
-    if (!bRaid && bNothingNamed)
+    if (!bRaid && !pBlock)
     {
         LogPrintf("No raid, load or level path block names a level: the level selection asks for one\n");
         pBlock = &CreateLevelPathBlock();

@@ -63,7 +63,6 @@
 #include "online/account/AccountManager.h"
 #include "online/account/SaveXMLManager.h"
 #include "online/stats/StatsSteam.h"
-#include "platform/dialog/LinePrompt.h"
 #include "ui/camp/character/MenuCharacterSlots.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/HudLevelSteps.h"
@@ -73,10 +72,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <deque>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,53 +83,6 @@ namespace
 class LevelFlowTest : public CStartedGameTest
 {
 };
-
-// The level selection remembers its choice in the working folder: put back as it was.
-class CKeptLevelNames
-{
-public:
-    CKeptLevelNames() : m_bExisted(std::filesystem::exists(kLevelNamesFile))
-    {
-        if (!m_bExisted)
-            return;
-        std::ifstream in(kLevelNamesFile, std::ios::binary);
-        m_sBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    ~CKeptLevelNames()
-    {
-        if (!m_bExisted)
-        {
-            std::filesystem::remove(kLevelNamesFile);
-            return;
-        }
-        std::ofstream out(kLevelNamesFile, std::ios::binary | std::ios::trunc);
-        out.write(m_sBytes.data(), static_cast<std::streamsize>(m_sBytes.size()));
-    }
-
-private:
-    bool m_bExisted;
-    std::string m_sBytes;
-};
-
-// Answers the terminal's questions (the level selection without a display) with one path.
-class CAnswer : public ILinePromptHandler
-{
-public:
-    explicit CAnswer(std::string answer) : m_sAnswer(std::move(answer)) { m_pPrevious = SetLinePromptHandler(this); }
-    ~CAnswer() override { SetLinePromptHandler(m_pPrevious); }
-    bool Ask(const char* pQuestion, std::string& sAnswer) override
-    {
-        questions.emplace_back(pQuestion);
-        sAnswer = m_sAnswer;
-        return true;
-    }
-    std::vector<std::string> questions;
-
-private:
-    std::string m_sAnswer;
-    ILinePromptHandler* m_pPrevious = nullptr;
-};
-
 
 TEST_F(LevelFlowTest, StartUpLoadsTheMenuLevelBehindTheStartUpScreen)
 {
@@ -381,96 +329,6 @@ TEST_F(LevelFlowTest, MenuLevelTakesTheMenuRaidsLevelThroughTheLevelPathBlock)
     AddDataFolder(game.GetDataFolder());
 }
 
-// A camp load reads the current raid's own level, not the camp's path; while the menu level's raid is still
-// current (the local game leaving the menu level) the camp's own path stands.
-TEST_F(LevelFlowTest, CampLoadReadsTheCurrentRaidsOwnLevel)
-{
-    CMainGame& game = *m_pGame;
-    CTempRunFolder folder;
-    WriteGridLevel(folder, "menu");
-    WriteGridLevel(folder, "swamp", "assets_swamps.xml");
-    ClearDataFolders();
-    AddDataFolder(folder.File("").c_str());
-    CRaidInfo& raids = CRaidInfo::Get();
-    raids.Reset();
-    DestroyLevelPathBlock();
-    SRaidRecord menu;
-    menu.sRaidId = "RAID_MENU";
-    menu.sLevelPath = "menu.xml";
-    ASSERT_TRUE(raids.AddRaid(menu, false, true));
-    SRaidRecord swamp;
-    swamp.sRaidId = "RAID_SWAMP";
-    swamp.sLevelPath = "swamp.xml";
-    ASSERT_TRUE(raids.AddRaid(swamp, false, false));
-    struct SCase
-    {
-        const char* pRaid;
-        std::string sLevel; // the level file read, or a part of it
-        bool bWhole;
-    };
-    for (const SCase& c : {SCase{"RAID_SWAMP", folder.File("swamp.xml"), true},
-                           SCase{"RAID_MENU", "Raids/Camp/Camp/save.xml", false}})
-    {
-        SCOPED_TRACE(c.pRaid);
-        raids.SetCurrentRaidId(static_cast<int32_t>(HashStringId(c.pRaid)));
-        game.SetState(IMainGameValues::e_StatePlay);
-        game.RequestClose(0.0f, 1);
-        game.Frame();
-        ASSERT_EQ(game.GetLevelKind(), 1);
-        ASSERT_NE(game.GetGameLevel(), nullptr);
-        const std::string read = game.GetGameLevel()->GetLevelFile();
-        if (c.bWhole)
-        {
-            EXPECT_EQ(read, c.sLevel);
-            EXPECT_NE(game.GetGameLevel()->GetBlock(3, 2), nullptr) << "the raid's level file was loaded";
-            ASSERT_NE(GetLevelPathBlock(), nullptr);
-            EXPECT_EQ(std::string(GetLevelPathBlock()->sLevelFile), c.sLevel);
-            EXPECT_NE(std::string(GetLevelPathBlock()->sAssetsFile).find("assets_swamps.xml"), std::string::npos);
-        }
-        else
-            EXPECT_NE(read.find(c.sLevel), std::string::npos) << read;
-    }
-    raids.Reset();
-    DestroyLevelPathBlock();
-    ClearDataFolders();
-    AddDataFolder(game.GetDataFolder());
-}
-
-// The editor's level with no raid current and a level path block that names no level: the level selection
-// asks for one (here on the terminal), and the level answered is the one loaded.
-TEST_F(LevelFlowTest, EditorLevelThatNothingNamesIsAskedForByTheLevelSelection)
-{
-    CKeptLevelNames kept;
-    CMainGame& game = *m_pGame;
-    CTempRunFolder folder;
-    const std::string level = WriteGridLevel(folder, "chosen");
-    CRaidInfo& raids = CRaidInfo::Get();
-    raids.Reset();
-    DestroyLevelPathBlock();
-    CreateLevelPathBlock(); // as the menu level leaves it: made, naming no level
-    {
-        CAnswer answer(level);
-        game.SetState(IMainGameValues::e_StatePlay);
-        game.RequestClose(0.0f, 3);
-        game.Frame();
-        ASSERT_EQ(game.GetLevelKind(), 3);
-        ASSERT_EQ(answer.questions.size(), 1u);
-        EXPECT_NE(answer.questions[0].find("Level File (.xml)"), std::string::npos);
-        ASSERT_NE(game.GetGameLevel(), nullptr);
-        EXPECT_EQ(std::string(game.GetGameLevel()->GetLevelFile()), level);
-        EXPECT_NE(game.GetGameLevel()->GetBlock(3, 2), nullptr) << "the chosen level file was loaded";
-        EXPECT_EQ(std::string(GetLevelPathBlock()->sLevelFile), level);
-
-        // The block names the level now: the next load of the editor's level does not ask again.
-        game.RequestClose(0.0f, 3);
-        game.Frame();
-        EXPECT_EQ(answer.questions.size(), 1u);
-        EXPECT_EQ(std::string(game.GetGameLevel()->GetLevelFile()), level);
-    }
-    raids.Reset();
-    DestroyLevelPathBlock();
-}
-
 TEST(RaidInfoCurrentRaid, OnlyMinusOneMeansNoRaid)
 {
     CRaidInfo& raids = CRaidInfo::Get();
@@ -592,23 +450,12 @@ TEST(LevelFlowStart, DirectConnectionStartsInTheEditorsLevelInPlay)
     pGame->SetRequireDefaultFont(false);
     ASSERT_NE(GetGameConfig(), nullptr);
     GetGameConfig()->m_bDirectConnection = 1;
-    // Nothing names the editor's level here: the level selection asks for it.
-    CTempRunFolder folder;
-    const std::string level = WriteGridLevel(folder, "direct");
-    DestroyLevelPathBlock();
-    CKeptLevelNames kept;
-    CAnswer answer(level);
     ASSERT_TRUE(pGame->Init());
     EXPECT_EQ(pGame->GetLevelKind(), 3);
-    EXPECT_EQ(answer.questions.size(), 1u);
-    ASSERT_NE(pGame->GetGameLevel(), nullptr);
-    EXPECT_EQ(std::string(pGame->GetGameLevel()->GetLevelFile()), level);
     EXPECT_EQ(pGame->GetState(), IMainGameValues::e_StatePlay);
     EXPECT_TRUE(pGame->IsLevelLoaded());
     EXPECT_FALSE(IsLoaderRunning());
     EXPECT_EQ(recorder.Count("CMainGame::StartTransition"), 0) << "no title video";
-    pGame.reset();
-    DestroyLevelPathBlock();
 }
 } // namespace
 

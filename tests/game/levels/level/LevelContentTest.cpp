@@ -528,20 +528,11 @@ TEST(LevelContent, TheCurrentRaidsLevelComesFirstAndTheSelectionAsksWhenNothingN
         bool bBlock; // a level path block names "block.xml"
         const char* pExpectedEnd;
         bool bAsked; // the game's level selection opened
-        bool bSwampIsMenu = false; // the current raid is the menu level's
-        bool bEmptyBlock = false;  // a level path block exists that names no level
     } cases[] = {
         {"a raid level: the raid's level over the kind's path", true, false, 2, "kind/save.xml", true,
          "Raids/Swamp/save.xml", false},
-        {"the camp: the raid's level over the kind's path", true, false, 1, "kind/save.xml", true,
-         "Raids/Swamp/save.xml", false},
-        {"the camp while the menu raid is current: its own path", true, false, 1, "kind/save.xml", true,
-         "kind/save.xml", false, true},
-        {"the editor's level: the raid's level over the block's", true, false, 3, "block.xml", true,
-         "Raids/Swamp/save.xml", false},
-        {"the editor's level without a raid: the block's", false, false, 3, "block.xml", true, "block.xml", false},
-        {"the editor's level that the block does not name: the selection asks", false, false, 3, "", false,
-         "Raids/picked.xml", true, false, true},
+        {"the camp: its own path over a raid left current", true, false, 1, "kind/save.xml", true, "kind/save.xml",
+         false},
         {"the raid's level without a path of the load", true, false, 0, "", true, "Raids/Swamp/save.xml", false},
         {"the kind's path without a raid", false, false, 2, "kind/save.xml", true, "kind/save.xml", false},
         {"the block without a path", false, false, 0, "", true, "block.xml", false},
@@ -555,7 +546,7 @@ TEST(LevelContent, TheCurrentRaidsLevelComesFirstAndTheSelectionAsksWhenNothingN
         raid.Reset();
         if (c.bRaid)
         {
-            ASSERT_TRUE(raid.AddRaid(swamp, false, c.bSwampIsMenu));
+            ASSERT_TRUE(raid.AddRaid(swamp, false, false));
             ASSERT_TRUE(raid.FindRaid(int32_t(HashStringId("RAID_SWAMP"))));
             raid.SetCurrentRaidId(int32_t(HashStringId("RAID_SWAMP")));
         }
@@ -564,8 +555,6 @@ TEST(LevelContent, TheCurrentRaidsLevelComesFirstAndTheSelectionAsksWhenNothingN
         DestroyLevelPathBlock();
         if (c.bBlock)
             std::strcpy(CreateLevelPathBlock().sLevelFile, "block.xml");
-        if (c.bEmptyBlock)
-            CreateLevelPathBlock();
         CScriptedDialogBackend selection({{e_LevelDialogLevelFile, "Raids/picked.xml"}, kDialogOk});
         IDialogBackend* pPreviousBackend = SetDialogBackend(&selection);
         CRecorder recorder;
@@ -596,7 +585,7 @@ TEST(LevelContent, TheCurrentRaidsLevelComesFirstAndTheSelectionAsksWhenNothingN
         const std::string sEnd = c.pExpectedEnd;
         EXPECT_TRUE(sChosen.size() >= sEnd.size() && sChosen.compare(sChosen.size() - sEnd.size(), sEnd.size(), sEnd) == 0)
             << c.pCase << ": " << sChosen;
-        if (c.bRaid && !c.bSwampIsMenu)
+        if (c.bRaid)
         {
             EXPECT_NE(std::string(GetLevelPathBlock()->sLevelFile).find("Raids/Swamp/save.xml"), std::string::npos)
                 << "the block holds the raid's level";
