@@ -248,6 +248,7 @@ void StopAllDeviceVoices(void* /*pContext*/)
 
 SoundInstance* CSoundManager::AllocSound()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock); // the loading screen plays sounds too
     if (m_nCapacity <= 0 || m_nAllocated >= m_nCapacity || !m_pFreeHead)
     {
         LogPrintf("CSoundManager::AllocSound : all %d sound records in use\n", m_nCapacity);
@@ -314,6 +315,7 @@ SoundInstance* CSoundManager::FromHandle(uint64_t nHandle) const
 
 void CSoundManager::FreeSound(SoundInstance* pSound)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock); // the loading screen plays sounds too
     if (!pSound)
         return;
     if (pSound->m_pResource && pSound->m_bValidated)
@@ -426,6 +428,7 @@ SoundInstance* ValidateSound(SoundInstance* pSound, SSoundResource* pResource)
 
 void CSoundManager::StartSound(SoundInstance* pSound)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock); // the loading screen plays sounds too
     if (!pSound || pSound->m_bFree || !pSound->m_bIdle)
         return;
     pSound->m_fStartTime = m_fClock;

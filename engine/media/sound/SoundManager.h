@@ -243,10 +243,11 @@ public:
     void SetSfxVolume(int nPercent);
     void SetVideoVolume(int nPercent);
     int GetVideoVolume() const { return m_nVideoVolume; }
-    // The frame step. While a level loads, the "LoadResource" thread runs it and the main thread may stop
-    // or release every sound at once, or load and release sample resources: those operations take one
-    // lock (m_FrameLock), so that they never walk the record and voice lists, the shared work array or
-    // the device at the same time.
+    // The frame step. While a level loads, the "LoadResource" thread runs it (and the loading screen's quiz
+    // starts its sounds) while the main thread may stop or release every sound at once, or load and release
+    // sample resources: those operations, and taking, starting and freeing a sound, take one lock
+    // (m_FrameLock), so that they never walk the record and voice lists, the shared work array or the device
+    // at the same time.
     void Update(float fFrameTime);
     // The loading-screen thread's start: updates on (m_nStarted 1), not over a video (m_nContext 0).
     void SetLoaderFrameState();
