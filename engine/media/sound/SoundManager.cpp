@@ -296,6 +296,7 @@ uint64_t CSoundManager::GetHandle(const SoundInstance* pSound) const
 {
     if (!pSound)
         return 0;
+    std::lock_guard<std::recursive_mutex> lock(m_FrameLock); // a sound the main thread may free meanwhile
     return (uint64_t(pSound->m_nGeneration & kHandleGenerationMask) << 16) | uint64_t(pSound->m_nIndex + 1);
 }
 

@@ -365,7 +365,7 @@ private:
     SoundInstanceLocator m_pfnLocateInstance = nullptr;
     // Held by Update, StopAllSounds, ReleaseAllSounds, LoadResource and ReleaseResource (recursive: a controller's release inside the
     // update may release further records).
-    std::recursive_mutex m_FrameLock;
+    mutable std::recursive_mutex m_FrameLock;
 };
 
 extern CSoundManager* g_pSoundManager;
