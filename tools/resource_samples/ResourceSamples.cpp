@@ -462,6 +462,7 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
             uint32_t nIndex;
             int16_t nWidth, nHeight;
             std::vector<uint32_t> texels;
+            std::vector<uint8_t> dds = {}; // a DDS image in place of the raw texels, when not empty
         };
         std::vector<SLaterTexture> later;
         for (const SSampleTexture& t : kSampleMenuTextures)
@@ -469,6 +470,9 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
                 later.push_back({t.nId & 0xFFFF, t.nWidth, t.nHeight,
                                  std::vector<uint32_t>(size_t(t.nWidth) * size_t(t.nHeight), t.nTexel)});
         later.push_back({kSampleLogoTexture & 0xFFFF, kSampleLogoWidth, kSampleLogoHeight, MakeLogoTexels()});
+        later.push_back({kSampleCreditsTexture & 0xFFFF, kSampleCreditsWidth, kSampleCreditsHeight, {},
+                         BuildDdsImageBc1(uint32_t(kSampleCreditsWidth), uint32_t(kSampleCreditsHeight),
+                                          MakeCreditsBackgroundBlocks())});
         for (SEffectTexture& t : MakeEffectTextures())
             later.push_back({t.nIndex, t.nSize, t.nSize, std::move(t.texels)});
         for (const SSamplePollIcon& icon : kSamplePollIcons)
@@ -480,7 +484,8 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
         std::sort(later.begin(), later.end(),
                   [](const SLaterTexture& a, const SLaterTexture& b) { return a.nIndex < b.nIndex; });
         for (const SLaterTexture& t : later)
-            bOk = local.AddTextureAt(t.nIndex, t.nWidth, t.nHeight, 0, t.texels) && bOk;
+            bOk = (t.dds.empty() ? local.AddTextureAt(t.nIndex, t.nWidth, t.nHeight, 0, t.texels)
+                                 : local.AddDdsTextureAt(t.nIndex, t.nWidth, t.nHeight, 0, t.dds)) && bOk;
         // The effect sounds at the indexes the effects play (the indexes between are empty).
         for (const SEffectSound& e : MakeEffectSounds())
             bOk = local.AddSoundAt(e.nIndex, e.record) && bOk;
@@ -530,6 +535,24 @@ std::vector<uint32_t> MakeLogoTexels()
     band(2, int32_t(0.39f * float(h)) - 4, 0xFFE0B040u, 0xFF302010u);
     band(int32_t(0.41f * float(h)) + 2, int32_t(0.40f * float(h)) - 4, 0xC0202020u, 0xC0101010u);
     return texels;
+}
+
+std::vector<uint32_t> MakeCreditsBackgroundBlocks()
+{
+    const int32_t w = kSampleCreditsWidth / 4, h = kSampleCreditsHeight / 4;
+    std::vector<uint32_t> blocks(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+        {
+            // Lighter in the middle, a quarter darker at the corners; every ninth row a faint fibre.
+            const float dx = (float(x) + 0.5f) / float(w) * 2.0f - 1.0f, dy = (float(y) + 0.5f) / float(h) * 2.0f - 1.0f;
+            float f = 1.0f - 0.125f * (dx * dx + dy * dy);
+            if (y % 9 == 4)
+                f -= 0.04f;
+            const auto channel = [f](uint32_t c) { return uint32_t(float(c) * f + 0.5f); };
+            blocks[size_t(y) * size_t(w) + size_t(x)] = channel(0xD8) << 16 | channel(0xC8) << 8 | channel(0xA0);
+        }
+    return blocks;
 }
 
 std::vector<uint32_t> MakePollIconTexels(uint32_t nRgb)

@@ -28,7 +28,7 @@ inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x1042Fu, 32, 32, 0xF0201810u},
     {0x10430u, 32, 32, 0xC03A4A5Au},
     // The character slot icons, the lit and dim slot panels, the HUD's portraits (single and split, up and
-    // down, and the down overlay) and the credits' background.
+    // down, and the down overlay).
     {0x10390u, 32, 32, 0xFFB03020u},
     {0x103E2u, 32, 32, 0xFF4080C0u},
     {0x103E3u, 32, 32, 0xFF40C080u},
@@ -45,13 +45,18 @@ inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x103C9u, 32, 32, 0xFFF0F0F0u},
     {0x103CAu, 32, 32, 0xFFF0F0F0u},
     {0x10434u, 32, 32, 0xF0E0C070u},
-    {0x104D1u, 128, 72, 0xFFD8C8A0u},
     // The game-over screen's Elite quest icon.
     {0x103E7u, 96, 96, 0xFFC8A040u},
     // The filter tabs' default picture and the crafting screen's craft button.
     {0x1043Fu, 64, 64, 0xFF7A6A48u},
     {0x10499u, 128, 128, 0xFF48A050u},
 };
+// The credits' (and the early-access notice's) background 0x104D1, drawn at (0, 0) at scale 1.51: 1272 x 716
+// texels cover the whole 1920 x 1080 interface, so the black lines over it read. A parchment, lighter in the
+// middle, stored block-compressed (one colour a 4 x 4 block) to keep the language banks small.
+inline constexpr uint32_t kSampleCreditsTexture = 0x104D1u;
+inline constexpr int16_t kSampleCreditsWidth = 1272, kSampleCreditsHeight = 716;
+std::vector<uint32_t> MakeCreditsBackgroundBlocks();
 // The title logo 0x1038F, drawn at its own size from two regions: the title in its upper part (texture
 // rows to 0.39 of its height), its shadow in the lower (0.41 to 0.81). 512 x 128 texels: a gold bar with a
 // row of dark blocks standing for the letters, and the same shape in dark grey below.

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace apptest;
@@ -132,11 +133,20 @@ TEST(CreditsRun, TheCreditsScrollOverTheirBackgroundAndBackReturnsToTheStartScre
     // 2 s at 100 units a second (the frame the credits were first on top had already scrolled).
     EXPECT_LT(fScrollAtPicture, -190.0f);
     EXPECT_GT(fScrollAtPicture, -230.0f);
-    // The background (the sample's parchment, 128 x 72 texels at scale 1.51) fills the top-left corner.
+    // The background (the sample's parchment, 1272 x 716 texels at scale 1.51) covers the whole screen, and
+    // the first lines, 2 s up from the bottom, stand dark on it.
     ASSERT_EQ(creditsFrame.size(), size_t(kCreditsWidth) * kCreditsHeight);
-    const SMeanColour background = CreditsColour(creditsFrame, 10.0f, 10.0f, 150.0f, 80.0f);
-    EXPECT_GT(background.r, 150.0) << background.r << " " << background.g << " " << background.b;
-    EXPECT_GT(background.r, background.b + 30.0);
+    for (const auto& [x, y] : {std::pair{10.0f, 10.0f}, std::pair{1760.0f, 10.0f}, std::pair{1760.0f, 560.0f}})
+    {
+        const SMeanColour background = CreditsColour(creditsFrame, x, y, 150.0f, 80.0f);
+        EXPECT_GT(background.r, 150.0) << x << "," << y << ": " << background.r << " " << background.g << " " << background.b;
+        EXPECT_GT(background.r, background.b + 30.0) << x << "," << y;
+    }
+    const float fFirstLine = 1.025f * 1080.0f + fScrollAtPicture;
+    const SMeanColour firstLine = CreditsColour(creditsFrame, 860.0f, fFirstLine, 200.0f, 40.0f);
+    const SMeanColour besideIt = CreditsColour(creditsFrame, 1400.0f, fFirstLine, 200.0f, 40.0f);
+    EXPECT_LT(firstLine.Brightness(), besideIt.Brightness() - 15.0)
+        << firstLine.Brightness() << " against " << besideIt.Brightness();
     const std::string log = ReadFileText((root / "Bin" / "Log.txt").string());
     size_t at = 0;
     for (const char* pStep : {"open CMenuStartGame", "Start game screen: entry 5", "open CMenuCredits", "open CMenuStartGame"})

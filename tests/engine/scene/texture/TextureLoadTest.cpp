@@ -314,6 +314,28 @@ TEST_F(TextureLoadTest, WrittenDdsImagesReadBackTexelForTexel)
     EXPECT_TRUE(BuildDdsImage32(0, 3, {}).empty());
 }
 
+TEST_F(TextureLoadTest, WrittenBlockCompressedImagesReadBackAsOneColourABlock)
+{
+    // 8 x 4 texels: two blocks, pure red and a mid grey (both exact in five-six-five).
+    const std::vector<uint8_t> dds = BuildDdsImageBc1(8, 4, {0xFF0000u, 0x848284u});
+    ASSERT_EQ(dds.size(), 128u + 2u * 8u);
+    void* pView = nullptr;
+    SSceneTextureDesc desc;
+    ASSERT_EQ(CreateDdsTextureFromMemory(dds.data(), dds.size(), &pView, 0, nullptr, &desc), kHrOk);
+    const auto* pTexture = GetSceneGpuRecorder()->FindTexture(pView);
+    ASSERT_NE(pTexture, nullptr);
+    EXPECT_EQ(pTexture->m_Desc.m_nFormat, 71u);
+    EXPECT_EQ(pTexture->m_Desc.m_nWidth, 8u);
+    EXPECT_EQ(pTexture->m_Desc.m_nHeight, 4u);
+    // Each block: both end points its colour, every index 0.
+    const std::vector<uint8_t> blocks = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0, 0x10, 0x84, 0x10, 0x84, 0, 0, 0, 0};
+    EXPECT_EQ(pTexture->m_aFirstLevel, blocks);
+    GetSceneGpu()->ReleaseTexture(pView);
+    // Sizes that are not whole blocks, or a colour count that does not match the blocks, write nothing.
+    EXPECT_TRUE(BuildDdsImageBc1(6, 4, {0u, 0u}).empty());
+    EXPECT_TRUE(BuildDdsImageBc1(8, 4, {0u}).empty());
+}
+
 TEST_F(TextureLoadTest, RawBankStreamsGiveTheirTexelsAndReadPastStoredLevels)
 {
     struct SSource
