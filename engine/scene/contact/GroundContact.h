@@ -64,6 +64,10 @@ struct SGroundContact
     SVec3 m_vLocalFacing;
     SVec3 m_vWorldFacing;
     int32_t m_nScriptObject = -1;                   // script volume stood on, -1 none
+    SVec3 m_vGravity{0, -1, 0};                     // the direction the owner falls in; kept by Clear
+
+    // The owner's gravity: its first ground probe runs along it (Update's pDown is the gravity reversed).
+    void SetGravityDirection(const SVec3& vGravity) { m_vGravity = vGravity; }
 
     // State 0, no instance, world normal (0, 1, 0).
     void Clear();

@@ -135,12 +135,15 @@ void CPersonnage::ResolveMovement()
     // 1: players sharing the game stay in the shared view: the walls at its edges are solid for the sweep.
     if (m_pBorderWalls && m_bScreenBound && m_fMovementLock <= 0.0f && !IsDead() && GetGamePlayerCount() > 1)
         PlaceBorderWalls();
-    // 2-3: the height of this frame.
+    // 2: the contact falls against the player's up vector, unless it is held.
+    if (m_Contact.m_nState != e_GroundContact_Held)
+        m_Contact.SetGravityDirection(-m_Mover.GetUp());
+    // 3: the height of this frame.
     m_fCurrentHeight = m_fStandardHeight;
     // 4: the other characters.
     ResolveCharacterPush(m_vLogical, &m_vRequestedMove);
     // 5-6: a removed platform drops the contact; the platform carries the player.
-    if (m_Contact.m_nState != e_GroundContact_Free && !m_Contact.ResolveInstance())
+    if (m_Contact.m_pInstance && !m_Contact.ResolveInstance())
         m_Contact.Clear();
     SVec3 vCarry;
     m_Contact.GetDisplacement(&vCarry);
@@ -187,8 +190,8 @@ void CPersonnage::ResolveMovement()
     const int32_t nModeBefore = m_Contact.m_nState;
     const float fProbe = m_fStepHeight + (m_Fall.IsMovingDown() ? 1.0f : 0.0f);
     const SVec3 vProbeFrom = m_vLogical + SVec3(0.0f, m_fStepHeight, 0.0f);
-    // 2, 15, 17: the contact probes against the player's up vector (its gravity is the up vector negated).
-    SVec3 vDown = m_Mover.GetUp();
+    // The first probe runs along the contact's gravity.
+    SVec3 vDown = -m_Contact.m_vGravity;
     bool bOnGround = false;
     float fDrop = 0.0f;
     if (g_pKelvarWorld && m_Contact.Update(vProbeFrom, fProbe, m_nId, &vDown))
@@ -218,9 +221,14 @@ void CPersonnage::ResolveMovement()
     }
     else if (!g_pKelvarWorld)
         fDrop = 0.0f;
-    // 17: a held contact stays held.
+    // 15: the gravity again, unless the contact is held.
+    if (m_Contact.m_nState != e_GroundContact_Held)
+        m_Contact.SetGravityDirection(-m_Mover.GetUp());
+    // 17: a held contact stays held; a contact just made falls against the up vector.
     if (nModeBefore == e_GroundContact_Held)
         m_Contact.m_nState = e_GroundContact_Held;
+    else if (nModeBefore == e_GroundContact_Free && m_Contact.m_nState != e_GroundContact_Free)
+        m_Contact.SetGravityDirection(-m_Mover.GetUp());
     // 18: the ground height; on the ground the feet go to the probe's point.
     m_fGroundHeight = vProbeFrom.y - fDrop;
     if (bOnGround)

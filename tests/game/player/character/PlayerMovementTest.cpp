@@ -419,6 +419,31 @@ TEST_F(PlayerMovement, TheEdgeGuardKeepsAGroundedPlayerOnTheLedgeWhileItRuns)
     keys.Up(kRightScan);
 }
 
+// The contact record falls against the player's up vector each frame; a contact its holder fixed keeps the
+// gravity it was given, and its first probe runs along it.
+TEST_F(PlayerMovement, TheContactFallsAgainstTheUpVectorUnlessItIsHeld)
+{
+    const struct
+    {
+        bool bHeld;
+        SVec3 vExpected;
+    } cases[] = {{false, {0.0f, -1.0f, 0.0f}}, {true, {1.0f, 0.0f, 0.0f}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bHeld ? "held" : "free");
+        Place(-300, 0, 0);
+        Frames(2);
+        SGroundContact& contact = m_pPlayer->GetContactRecord();
+        contact.SetGravityDirection({1.0f, 0.0f, 0.0f});
+        if (c.bHeld)
+            contact.m_nState = e_GroundContact_Held;
+        Frames(3);
+        EXPECT_EQ(contact.m_vGravity, c.vExpected);
+        EXPECT_EQ(contact.m_nState == e_GroundContact_Held, c.bHeld) << "a held contact stays held";
+        contact.Reset();
+    }
+}
+
 TEST_F(PlayerMovement, ADyingPlayersRadiusIsTwiceItsBaseRadius)
 {
     Place(-300, 0, 0);
