@@ -242,7 +242,7 @@ void CMenu_HUD::DrawMain(const CEIHM_MenuList& menus, float fFrameTime)
         return;
     FollowLayer(menus);
     m_nLines = 0;
-    if (m_pPlayer && m_bHasView)
+    if (m_pPlayer && m_bHasView && m_View.bShown)
     {
         if (!DrawDeathOverlay())
         {

@@ -135,6 +135,9 @@ public:
         // The death penalties: the camp's percent for the difficulty, the party's quest percent.
         int32_t nCampPenaltyPercent = 0;
         int32_t nQuestPenaltyPercent = 0;
+        // The player's HUD shows (CPersonnage::IsHudShown): hidden in the level's first second, while the
+        // player spawns, under a full-screen menu or a video and until the level has started.
+        bool bShown = true;
     };
     // What the weapon in hands gives the ammunition display: the selected slot (9, 10 or 11), the weapon's
     // kind (-1: its record is no weapon), icon and stack count, the ammunition item's stack count (-1: none

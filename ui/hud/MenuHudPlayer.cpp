@@ -188,6 +188,7 @@ CMenu_HUD::SPlayerSources CMenu_HUD::GameSources()
         out.nLostExperience = pPlayer->GetLostExperience();
         out.nCampPenaltyPercent = CPersonnage::GetCampPenaltyPercent();
         out.nQuestPenaltyPercent = CPersonnage::GetRaidXpPenaltyPercent();
+        out.bShown = pPlayer->IsHudShown();
         ReadEquipmentView(player, out);
         ReadBuffView(player, out);
         float afGauges[2] = {1.0f, 1.0f};

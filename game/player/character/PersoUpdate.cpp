@@ -11,6 +11,7 @@
 #include "game/camp/services/CampManager.h"
 #include "game/data/config/TuningFile.h"
 #include "game/entities/session/MainGameValues.h"
+#include "game/entities/session/GameSession.h"
 #include "game/entities/session/LevelStartState.h"
 #include "game/npc/movement/MoverAnim.h"
 #include "game/player/weapons/AimCodes.h"
@@ -32,6 +33,7 @@ constexpr int32_t kMessagePosition = 12;
 constexpr int32_t kMessageDirection = 13;
 constexpr int32_t kSessionPlay = 2;
 constexpr int32_t kMainStatePlay = 1;
+constexpr float kHudDelay = 1.0f; // seconds of the level before the HUD shows
 constexpr int32_t kStartCheckMode = 1;
 constexpr int32_t kRoleHost = 0;
 constexpr int32_t kParentKindSkipped = 4;
@@ -543,4 +545,14 @@ void CPersonnage::UpdateInstance()
         m_bTeleported = d.x * d.x + d.y * d.y + d.z * d.z > kTeleportDistance2 ? 1 : 0;
     }
     m_vLastInstancePosition = m_vPosition;
+}
+
+bool CPersonnage::IsHudShown() const
+{
+    const CGameSession* pSession = CGameSession::Get();
+    if (!pSession || pSession->GetLevelTime() < kHudDelay || m_nActionState == e_PersoState_Spawn)
+        return false;
+    const int32_t nState = MainGameGetState();
+    return nState != IMainGameValues::e_StateMenu && nState != IMainGameValues::e_StateVideoOver &&
+           CLevelStartState::IsLevelStarted();
 }

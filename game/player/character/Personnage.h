@@ -254,6 +254,9 @@ public:
     void GetVelocity(float* pOut3) override;
     float GetSpeed() override;
     bool CanAct() const;
+    // The HUD shows this player: the level has run for 1 s, the player is not spawning, the main game shows
+    // the game (neither a full-screen menu nor a video over it) and the level start is done.
+    bool IsHudShown() const;
     void GetEyePoint(float* pOut3) const;
     void GetCentrePoint(float* pOut3) const;
 

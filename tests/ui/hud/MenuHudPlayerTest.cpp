@@ -261,6 +261,20 @@ TEST_F(MenuHudPlayerTest, TheLifeBarSitsTopLeftAloneAndMirroredTopRightForTheSec
     EXPECT_NE(m_draw.QuadAt(80.0f, 70.0f), nullptr) << "the first player's bar from the top-left corner";
 }
 
+// While its player's HUD is not to be shown (the level's first second, spawning, a menu over the game) the
+// player's bars stay away; they come back with it.
+TEST_F(MenuHudPlayerTest, APlayerWhoseHudIsNotShownGetsNoBars)
+{
+    m_record.views[0].bShown = false;
+    Show(0);
+    Frame();
+    EXPECT_EQ(m_draw.QuadAt(130.0f, 66.0f), nullptr) << "no life bar";
+    EXPECT_TRUE(m_draw.texts.empty());
+    m_record.views[0].bShown = true;
+    Frame();
+    EXPECT_NE(m_draw.QuadAt(130.0f, 66.0f), nullptr) << "the life bar again";
+}
+
 // A loss of life turns the fill red, back to untinted over 0.2 s; the stamina bar shows only below full.
 TEST_F(MenuHudPlayerTest, ALossFlashesTheFillRedAndStaminaBelowFullShowsItsBar)
 {

@@ -1,9 +1,12 @@
 #include "game/entities/session/GameSession.h"
 #include "game/entities/session/LevelStartState.h"
+#include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/SessionPlayers.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/character/PersoJaugesComponent.h"
 #include "game/levels/objects/hazards/FireWaterGenerator.h"
+
+#include "tests/game/entities/session/MainGameValuesBase.h"
 
 #include <gtest/gtest.h>
 
@@ -76,5 +79,74 @@ TEST(LevelStartLatch, TheGameOfOnePlayerCountsTheSessionsPlayersNotThePool)
 
     delete pIdle;
     CGameSession::Destroy();
+    SetSessionPlayers(pKeptPlayers);
+}
+
+namespace
+{
+class CHudGame : public CMainGameValuesBase
+{
+public:
+    bool IsLevelRunning() const override { return true; }
+    bool IsLoading() const override { return false; }
+    int32_t GetLevelKind() const override { return 1; }
+    bool IsClosing() const override { return false; }
+    bool IsMenuInStack(int32_t) const override { return false; }
+    void ShowStartMenuError(uint32_t) override {}
+    bool IsNetworkDebugDisplay() const override { return false; }
+    int32_t GetState() const override { return nState; }
+    int32_t nState = IMainGameValues::e_StatePlay;
+};
+} // namespace
+
+// The player's HUD shows once the level has run for a second and has started, while the player is not
+// spawning and the game is neither under a full-screen menu nor under a video.
+TEST(LevelStartLatch, ThePlayersHudShowsOnceTheStartedLevelRanASecondOutsideMenusAndSpawning)
+{
+    ISessionPlayers* pKeptPlayers = GetSessionPlayers();
+    CHudGame game;
+    IMainGameValues* pKeptValues = SetMainGameValues(&game);
+    const float fKeptFrame = GetGameFrameTime();
+    CGameSession* pSession = CGameSession::Create();
+    ASSERT_NE(pSession, nullptr);
+    CPersonnage* pPlayer = new CPersonnage;
+    ASSERT_TRUE(pSession->AddPlayer(pPlayer));
+    SetGameFrameTime(0.25f);
+    for (int i = 0; i < 3; ++i)
+        pSession->Update(0.25f);
+    ASSERT_TRUE(CLevelStartState::IsLevelStarted());
+    EXPECT_FALSE(pPlayer->IsHudShown()) << "0.75 s into the level";
+    pSession->Update(0.25f);
+    ASSERT_GE(pSession->GetLevelTime(), 1.0f);
+    EXPECT_TRUE(pPlayer->IsHudShown());
+
+    const struct
+    {
+        int32_t nMainState;
+        int32_t nActionState;
+        bool bStarted;
+        bool bShown;
+        const char* pWhat;
+    } cases[] = {
+        {IMainGameValues::e_StatePlay, e_PersoState_Free, true, true, "in play"},
+        {IMainGameValues::e_StateVideo, e_PersoState_Free, true, true, "a full-screen video leaves it"},
+        {IMainGameValues::e_StateMenu, e_PersoState_Free, true, false, "under a full-screen menu"},
+        {IMainGameValues::e_StateVideoOver, e_PersoState_Free, true, false, "under a video over the game"},
+        {IMainGameValues::e_StatePlay, e_PersoState_Spawn, true, false, "while spawning"},
+        {IMainGameValues::e_StatePlay, e_PersoState_Free, false, false, "before the level started"},
+    };
+    for (const auto& c : cases)
+    {
+        game.nState = c.nMainState;
+        pPlayer->SetActionState(c.nActionState);
+        CLevelStartState::Get()->Reset();
+        if (c.bStarted)
+            CLevelStartState::Get()->SetDone();
+        EXPECT_EQ(pPlayer->IsHudShown(), c.bShown) << c.pWhat;
+    }
+    pPlayer->SetActionState(e_PersoState_Free);
+    CGameSession::Destroy();
+    SetGameFrameTime(fKeptFrame);
+    SetMainGameValues(pKeptValues);
     SetSessionPlayers(pKeptPlayers);
 }
