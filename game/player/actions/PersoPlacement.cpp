@@ -16,6 +16,7 @@
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/config/GameConfig.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/presentation/CameraRig.h"
 #include "game/entities/network/EntityDispatcher.h"
@@ -292,6 +293,28 @@ bool CPersonnage::IsInsideBoxes(CpuMeshHandle hMesh, const SVec3& vPosition, flo
             return true;
     }
     return false;
+}
+
+bool CPersonnage::IsInsideEntityBoxes(CGameEntity& entity)
+{
+    SBuildingInfo place;
+    place.bFlag = 0;
+    entity.SendDrawMessage(e_MsgBuildingInfo, &place, int32_t(sizeof(place)));
+    if (!place.bFlag)
+        return false;
+    struct SSlotInstance
+    {
+        CMorvaInstance* pInstance = nullptr;
+        int32_t nSlot = 0;
+    } slot;
+    static_assert(sizeof(SSlotInstance) == 16);
+    entity.SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageSlotInstance, &slot, int32_t(sizeof(slot)));
+    if (!slot.pInstance || slot.pInstance->m_nMesh < 0)
+        return false;
+    const CpuMeshHandle hMesh = MeshGetCpuMesh(slot.pInstance->m_nMesh);
+    if (hMesh < 0)
+        return false;
+    return IsInsideBoxes(hMesh, SVec3(place.aPosition[0], place.aPosition[1], place.aPosition[2]), place.fRotation);
 }
 
 bool CPersonnage::CanPlaceBuilding(uint32_t nBuildingId, const SVec3& vSpot, float fYaw)

@@ -852,6 +852,10 @@ public:
     bool CanPlaceBuilding(uint32_t nBuildingId, const SVec3& vSpot, float fYaw);
     // The player's cylinder (radius + 50) against the box nodes of that CPU mesh placed at the position.
     bool IsInsideBoxes(CpuMeshHandle hMesh, const SVec3& vPosition, float fYaw);
+    // The player stands inside the box nodes of the entity's mesh, placed where the entity says it stands
+    // (draw message 171) with the instance of its first mesh slot (draw message 135); false for an entity
+    // that gives no valid place, no instance or a mesh without CPU mesh.
+    bool IsInsideEntityBoxes(CGameEntity& entity);
     // The opening request (event 251, the record as received) and its direct form: the placement mode
     // for that building; false when the definition is missing or the level has no pool for its type.
     void StartPlaceBuilding(const uint8_t* pRecord, int32_t nLength);

@@ -12,6 +12,7 @@
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/data/database/StringId.h"
+#include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/EntityFixture.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/levels/level/BlockGrid.h"
@@ -168,6 +169,70 @@ TEST_F(PersoPlacement, BlockingBuildingsRefuseOnlyWhenTheirBoxesMeet)
     CCampManager::Get()->AddBuilding(shed);
     EXPECT_FALSE(Valid("ID_WORKSHOP", 515, 200)) << "corner into the face";
     EXPECT_TRUE(Valid("ID_WORKSHOP", 525, 200)) << "the corner stops short of the face";
+}
+
+// The presentation of a placed building as the player asks it: where it stands (171) and the instance of
+// its first mesh slot (135).
+class CPlacedBuildingDraw : public CGC_DrawInterface
+{
+public:
+    void HandleMessage(int32_t nId, void* pPayload, int32_t nLength, bool*) override
+    {
+        if (nId == e_MsgBuildingInfo && nLength >= int32_t(sizeof(SBuildingInfo)))
+        {
+            auto* pInfo = static_cast<SBuildingInfo*>(pPayload);
+            pInfo->aPosition[0] = vAt.x, pInfo->aPosition[1] = vAt.y, pInfo->aPosition[2] = vAt.z;
+            pInfo->fRotation = fYaw;
+            pInfo->bFlag = bPresented ? 1 : 0;
+        }
+        else if (nId == CGameComponent_Building::CDrawClass::kMessageSlotInstance && nLength >= 16)
+            *static_cast<CMorvaInstance**>(pPayload) = pInstance;
+    }
+    SVec3 vAt;
+    float fYaw = 0.0f;
+    bool bPresented = true;
+    CMorvaInstance* pInstance = nullptr;
+};
+
+// The player stands inside a building's boxes (100 x 90 x 100 about its origin, widened by his radius and
+// 50 more): turned by the building's yaw, and never for a building not yet presented or without a mesh.
+TEST_F(PersoPlacement, ThePlayerIsInsideAnEntitysBoxesWhereTheEntityStands)
+{
+    CTestEntity entity;
+    auto* pDraw = new CPlacedBuildingDraw;
+    entity.AddComponent(new CGameComponent(e_ComponentKind_Building, nullptr, pDraw));
+    pDraw->vAt = SVec3(400, 0, 200);
+    pDraw->pInstance = &m_Ghost;
+    const float fReach = 50.0f + m_pPlayer->GetRadius() + 50.0f;
+    const struct
+    {
+        SVec3 vPlayer;
+        float fYaw;
+        bool bInside;
+        const char* pWhere;
+    } cases[] = {
+        {{400, 0, 200}, 0.0f, true, "at its centre"},
+        {{400 + fReach - 2.0f, 0, 200}, 0.0f, true, "just within the widened face"},
+        {{400 + fReach + 2.0f, 0, 200}, 0.0f, false, "just beyond it"},
+        {{400 + fReach + 12.0f, 0, 200}, 0.7853982f, true, "turned: its corner reaches further"},
+        {{900, 0, 200}, 0.0f, false, "far away"},
+    };
+    for (const auto& c : cases)
+    {
+        pDraw->fYaw = c.fYaw;
+        Place(*m_pPlayer, c.vPlayer);
+        EXPECT_EQ(m_pPlayer->IsInsideEntityBoxes(entity), c.bInside) << c.pWhere;
+    }
+    Place(*m_pPlayer, SVec3(400, 0, 200));
+    pDraw->fYaw = 0.0f;
+    pDraw->bPresented = false;
+    EXPECT_FALSE(m_pPlayer->IsInsideEntityBoxes(entity)) << "not presented yet";
+    pDraw->bPresented = true;
+    pDraw->pInstance = nullptr;
+    EXPECT_FALSE(m_pPlayer->IsInsideEntityBoxes(entity)) << "no instance";
+    CMorvaInstance bare;
+    pDraw->pInstance = &bare;
+    EXPECT_FALSE(m_pPlayer->IsInsideEntityBoxes(entity)) << "no mesh";
 }
 
 TEST_F(PersoPlacement, TheHostChecksTheSenderTheRequestAndTheSpotAgain)
