@@ -103,6 +103,11 @@ const char* CPersoStats::GetStatName(int32_t nStat)
     return InTable(nStat) ? s_aStats[nStat].pName : nullptr;
 }
 
+int32_t CPersoStats::GetStatTextId(int32_t nStat)
+{
+    return InTable(nStat) ? kFirstStatNameText + nStat : -1;
+}
+
 float CPersoStats::GetStatDefault(int32_t nStat)
 {
     return InTable(nStat) ? s_aStats[nStat].fDefault : 0.0f;

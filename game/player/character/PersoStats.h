@@ -151,6 +151,10 @@ public:
 
     // The table, by index (null, 0 or -1 outside it).
     static const char* GetStatName(int32_t nStat);
+    // The text id of the stat's display name (the names follow one another in stat order from
+    // kFirstStatNameText); -1 outside the table.
+    static constexpr int32_t kFirstStatNameText = 0x1024C00;
+    static int32_t GetStatTextId(int32_t nStat);
     static float GetStatDefault(int32_t nStat);
     static bool IsStatMultiplicative(int32_t nStat);
     static int32_t GetStatDisplayKind(int32_t nStat);

@@ -95,8 +95,8 @@ bool CPlayerTooltipOwner::GetStatInfo(int32_t nStat, CPopUpObject::SStatInfo& in
     const char* pName = CPersoStats::GetStatName(nStat);
     if (!pName)
         return false;
-    info.nTextId = STooltipLine::kPlainLabel;
-    info.pName = pName;
+    info.nTextId = CPersoStats::GetStatTextId(nStat);
+    info.pName = pName; // the label when the language holds no text at the id
     info.fDefault = CPersoStats::GetStatDefault(nStat);
     info.nDisplay = CPersoStats::GetStatDisplayKind(nStat);
     return true;

@@ -89,6 +89,9 @@ TEST_F(PersoStamina, StatsAnswerTheirDefaultsAndTheWeightLimitFromTheTuning)
     EXPECT_EQ(CPersoStats::FindStat("Nothing"), -1);
     EXPECT_FLOAT_EQ(pStats->GetStat(46), 0.0f) << "outside the table";
     EXPECT_EQ(CPersoStats::GetStatName(-1), nullptr);
+    // Each row names its display text; nothing outside the table.
+    for (const int32_t n : {-1, 0, 44, 45, 46})
+        EXPECT_EQ(CPersoStats::GetStatTextId(n), n >= 0 && n < 46 ? CPersoStats::kFirstStatNameText + n : -1) << n;
 }
 
 // The encumbrance is the carried weight over stat 44, the tuning's carrying limit; a limit of 0 or below
