@@ -92,12 +92,12 @@ bool SubmitMenuPreview(CMorvaInstance* pInstance, const SMenuPreviewStage& stage
 // A character's preview on a menu stage: the instance stands in front of the camera under the stage's
 // foot, as large as the interface, facing the camera and turned about the vertical by the screen's
 // rotation; it draws with the screen's render flag, and message 163 draws it with its hair and beard.
-// The customisation screen loops the idle animation on it.
-void DrawCharacterPreview(CGameEntity* pCharacter, const SMenuPreviewStage& stage, float fRotation,
-                          int32_t nRenderFlags, bool bIdle)
+// The customisation screen loops the idle animation on it. The instance drawn; null when nothing was.
+CMorvaInstance* DrawCharacterPreview(CGameEntity* pCharacter, const SMenuPreviewStage& stage, float fRotation,
+                                     int32_t nRenderFlags, bool bIdle)
 {
     if (!pCharacter)
-        return;
+        return nullptr;
     // The second of the current variant's instances (message 164); the one the appearance handed over
     // when it gives none.
     CPersoComponent_Apparence::SVariantRefs refs;
@@ -106,7 +106,7 @@ void DrawCharacterPreview(CGameEntity* pCharacter, const SMenuPreviewStage& stag
         s_Preview.m_pInstance = refs.pSecond;
     CMorvaInstance* pInstance = s_Preview.m_pInstance;
     if (!pInstance)
-        return;
+        return nullptr;
     if (CAnimPlayer* pPlayer = pInstance->GetAnimPlayer(); bIdle && pPlayer && pPlayer->GetRowCount() > 0)
     {
         int32_t nBase = 0;
@@ -115,9 +115,10 @@ void DrawCharacterPreview(CGameEntity* pCharacter, const SMenuPreviewStage& stag
             pPlayer->PlayLoop(kCustomisationPreviewAnim, 1.0f, 0, -1, 1.0f);
     }
     if (!SubmitMenuPreview(pInstance, stage, fRotation, nRenderFlags))
-        return;
+        return nullptr;
     pCharacter->SendDrawMessage(CPersoComponent_Apparence::kDrawPreviewAccessories, &pInstance,
                                 int32_t(sizeof(pInstance)));
+    return pInstance;
 }
 
 void DrawCustomisationPreview(CGameEntity* pCharacter, float fRotation)
@@ -128,7 +129,9 @@ void DrawCustomisationPreview(CGameEntity* pCharacter, float fRotation)
 // The equipment screen's preview of its player, drawn with render flag 36.
 void DrawEquipmentPreview(CPersonnage* pPlayer, float fAngle)
 {
-    DrawCharacterPreview(pPlayer, kEquipmentStage, fAngle, kScreenPreviewRenderFlags, false);
+    // The preview wears what the player wears.
+    if (CMorvaInstance* pInstance = DrawCharacterPreview(pPlayer, kEquipmentStage, fAngle, kScreenPreviewRenderFlags, false))
+        pPlayer->AttachEquipmentTo(pInstance, true);
 }
 
 // Where the equipment screen's preview stands and camera 0's rows, for its lights.

@@ -412,6 +412,12 @@ void CPersonnage::UpdateEquipmentMeshes()
     FollowWeaponInHands();
 }
 
+void CPersonnage::AttachEquipmentTo(CMorvaInstance* pInstance, bool bPreview)
+{
+    if (pInstance && m_pAttachments)
+        m_pAttachments->AttachFromEquipment(pInstance, bPreview);
+}
+
 void CPersonnage::FollowWeaponInHands()
 {
     if (!m_pAttachments)

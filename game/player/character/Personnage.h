@@ -482,6 +482,9 @@ public:
     // The equipment placed on the character instance and the hit spheres of the weapon in the hands, once per
     // frame of the local player.
     void UpdateEquipmentMeshes();
+    // The equipment meshes placed on another instance of the character (the equipment screen's preview,
+    // with bPreview its render flags); nothing without one or while the player is dead.
+    void AttachEquipmentTo(CMorvaInstance* pInstance, bool bPreview);
     // The weapon tracker follows the weapon the attachments show in the hands (its hit spheres and fire
     // bone), and a new weapon sets the visible object's continuous effect: the owner's after its meshes are
     // placed, a remote copy's from the replicated look, so that its flamethrower streams from the fire bone.

@@ -132,6 +132,8 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     // and its two lights' distances from where they stand round the preview.
     int32_t nEquipmentPose = -2, nWantPose = -1;
     float afLightOff[2] = {-1.0f, -1.0f};
+    // The weapon in the player's hands drawn on the equipment preview: its distance from the preview.
+    float fWornOff = -1.0f;
     // The modules screen's weapon, looked at 10 frames after the screen was pushed over the equipment.
     const SObjectRecord* pWeaponRecord = nullptr;
     bool bModulesPushed = false;
@@ -283,6 +285,15 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
                 for (int32_t i = 0; i < 3; ++i)
                     afEquipmentUp[i] = pPreview->m_aOrientation[3 + i];
                 RecordEquipmentPreviewPose(*pMenus, *GetCustomisationPreviewInstance(), &nEquipmentPose, &nWantPose, afLightOff);
+                const CPersonnage* pWearer = pSession->GetPlayer(0);
+                const CPersoAttachments* pWorn = pWearer ? pWearer->GetAttachments() : nullptr;
+                if (const CMorvaInstance* pWeapon = pWorn ? pWorn->GetInHandsMesh() : nullptr)
+                {
+                    const float d[3] = {pWeapon->m_aPosition[0] - pPreview->m_aPosition[0],
+                                        pWeapon->m_aPosition[1] - pPreview->m_aPosition[1],
+                                        pWeapon->m_aPosition[2] - pPreview->m_aPosition[2]};
+                    fWornOff = std::sqrt(CustoDot(d, d));
+                }
             }
             if (const CDisplay* pDisplay = game.GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
             {
@@ -424,6 +435,8 @@ TEST(CustomisationRun, ThePreviewStandsUnderTheStageFacingTheCameraAndTurns)
     EXPECT_NEAR(CustoDot(afEquipmentUp, afCameraUp), 1.0f, 1e-3f);
     EXPECT_GE(nWantPose, 0) << "the player holds a weapon with a preview pose";
     EXPECT_EQ(nEquipmentPose, nWantPose) << "the character holds its weapon in the preview";
+    EXPECT_GE(fWornOff, 0.0f) << "the player has a weapon in his hands";
+    EXPECT_LT(fWornOff, 0.01f) << "the preview wears the weapon in the player's hands";
     for (const float fOff : afLightOff)
         EXPECT_NEAR(fOff, 0.0f, 0.01f) << "a preview light where it stands round the preview";
     // The modules screen's weapon: its model 85 deep, sized by the weapon's kind.
