@@ -139,6 +139,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     bool abGaugeSounds[2] = {};      // the thirst's warning (347) and critical alarm (348) heard
     float afGauges[2] = {-1.0f, -1.0f};
     bool bSpawned = false;
+    bool bHudAtSpawn = true; // the player's HUD shown the frame he first stands in the camp
     int32_t nFramesAfterFade = 0;
     int32_t nLevelKindAtSlots = -1;
     int32_t nPlayersAtSlots = -1;
@@ -234,6 +235,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
             if (!bSpawned && CGameSession::Get() && CGameSession::Get()->GetPlayer(0))
             {
                 bSpawned = true;
+                bHudAtSpawn = CGameSession::Get()->GetPlayer(0)->IsHudShown();
                 // No tutorial page covers the HUD's pictures; the quest system's is seen later (it lets
                 // the join hints show).
                 for (int32_t nTutorial = 0; nTutorial < e_Tutorial_Count; ++nTutorial)
@@ -421,6 +423,8 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     // The sample's gauges turn critical at a quarter: a fresh player's stand above the warning zone; the
     // thirst at a fifth crossed both edges, and both sounds played.
     EXPECT_FLOAT_EQ(statusView.fGaugeWarning, 0.25f);
+    EXPECT_FALSE(bHudAtSpawn) << "no HUD in the level's first second";
+    EXPECT_TRUE(campView.bShown) << "the HUD shows the player in the camp";
     for (int32_t n = 0; n < 2; ++n)
         EXPECT_GE(campView.afGauges[n], campView.fGaugeWarning + 0.25f) << n;
     EXPECT_LE(afGauges[e_Jauge_Thirst], 0.25f);
