@@ -71,6 +71,7 @@
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/media/script/ScriptVolumeEvents.h"
 #include "engine/media/script/ScriptProgram.h"
+#include "engine/scene/world/WorldEvent.h"
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/threads/Thread.h"
 #include "engine/foundation/memory/TitleSmallStorage.h"
@@ -276,6 +277,7 @@ CMainGame::~CMainGame()
     m_pJobManager.reset();
     SetWorldEventSoundManager(nullptr);
     ScriptSetNativeCallback(nullptr);
+    SetWorldEventTextResolver(nullptr);
     RemoveScriptVolumeEvents();
     ReleaseVideoPlayer();
     if (m_pOptionsTarget)

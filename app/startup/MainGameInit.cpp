@@ -34,6 +34,7 @@
 #include "engine/foundation/threads/JobWorker.h"
 #include "engine/media/script/ScriptMachine.h"
 #include "engine/media/script/ScriptVolumeEvents.h"
+#include "engine/scene/world/WorldEvent.h"
 #include "engine/scene/assets/SceneEngineModules.h"
 #include "app/level/LoadingScreenThread.h"
 #include "app/frame/WorldEventDispatch.h"
@@ -493,6 +494,9 @@ bool CMainGame::Init(const SDisplaySettings& display)
 
     // 15: the world-event callback of the script machine.
     ScriptSetNativeCallback(DispatchWorldEventCallback);
+    // The level script's events name their texts (model paths, helper names) by references into the running
+    // program's texts, which the script machine resolves for the level objects that read them.
+    SetWorldEventTextResolver(ScriptGetText);
     InstallScriptVolumeEvents(); // the script volumes of the instances report to the script machine
     SetWorldEventSoundManager(m_pSoundManager.get());
     RegisterFxGameObjectTypes();

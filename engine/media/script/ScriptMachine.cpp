@@ -528,6 +528,14 @@ const SScriptProgram& ScriptGetProgram()
     return M.m_Program;
 }
 
+const char* ScriptGetText(uint64_t nReference)
+{
+    if (!ScriptIsTextReference(nReference))
+        return nullptr;
+    const uint32_t nText = uint32_t(nReference);
+    return nText < M.m_Program.m_nTextCount && M.m_Program.m_ppTexts ? M.m_Program.m_ppTexts[nText] : nullptr;
+}
+
 namespace
 {
 void EmptyStacks()

@@ -72,7 +72,25 @@ struct SScriptProgram
     uint32_t m_nCollisionCount = 0;
     const int64_t* m_pConstants = nullptr;
     uint32_t m_nConstantCount = 0;
+    const char* const* m_ppTexts = nullptr; // the texts that text references name (data paths, helper names)
+    uint32_t m_nTextCount = 0;
 };
+
+// A text argument of a world event: a constant of the program whose high 32 bits are the text tag and whose
+// low 32 bits index the program's texts. Pushed by the constant instruction (opcode 4) and sent as an event
+// argument like any value; an immediate (sign-extended from 32 bits) can never carry the tag.
+constexpr uint32_t kScriptTextTag = 0x54584554u; // "TEXT"
+constexpr int64_t ScriptTextReference(uint32_t nText)
+{
+    return static_cast<int64_t>((uint64_t(kScriptTextTag) << 32) | nText);
+}
+constexpr bool ScriptIsTextReference(uint64_t nValue)
+{
+    return uint32_t(nValue >> 32) == kScriptTextTag;
+}
+// The running program's text that a reference names; null for any other value, an index past the texts
+// or with no program. The shell installs it as the world events' text resolver.
+const char* ScriptGetText(uint64_t nReference);
 
 // Installs the program (null: the empty program) and sizes the working arrays from its counts.
 void ScriptSetProgram(SScriptProgram* pProgram);

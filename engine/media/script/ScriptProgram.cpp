@@ -11,7 +11,8 @@
 namespace
 {
 constexpr uint32_t kMagic = 0x5243535Au; // "ZSCR"
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 1;          // without texts
+constexpr uint32_t kVersionTexts = 2;     // with the texts after the constants
 constexpr uint32_t kMaxCount = 1u << 24; // any table of a program
 
 
@@ -134,6 +135,26 @@ bool CScriptProgramData::Validate() const
                 }
         return true;
     };
+    if (m_Texts.size() > kMaxCount)
+    {
+        LogPrintf("Script program: %zu texts refused", m_Texts.size());
+        return false;
+    }
+    for (size_t i = 0; i < m_Texts.size(); ++i)
+        if (m_Texts[i].empty() || m_Texts[i].size() > kScriptMaxTextLength ||
+            m_Texts[i].find('\0') != std::string::npos)
+        {
+            LogPrintf("Script program: text %zu is empty, longer than %u bytes or holds a zero byte", i,
+                      kScriptMaxTextLength);
+            return false;
+        }
+    for (size_t k = 0; k < m_Constants.size(); ++k)
+        if (ScriptIsTextReference(uint64_t(m_Constants[k])) && uint32_t(uint64_t(m_Constants[k])) >= m_Texts.size())
+        {
+            LogPrintf("Script program: constant %zu names text %u of %zu", k, uint32_t(uint64_t(m_Constants[k])),
+                      m_Texts.size());
+            return false;
+        }
     if (m_VariableDependents.size() != m_VariableValues.size())
     {
         LogPrintf("Script program: variable tables of different sizes");
@@ -151,7 +172,7 @@ bool CScriptProgramData::LoadFromMemory(const uint8_t* pBytes, size_t nSize)
     bool bOk = r.ReadU32(nMagic) && r.ReadU32(nVersion);
     for (uint32_t& c : aCounts)
         bOk = bOk && r.ReadU32(c);
-    if (!bOk || nMagic != kMagic || nVersion != kVersion)
+    if (!bOk || nMagic != kMagic || (nVersion != kVersion && nVersion != kVersionTexts))
     {
         LogPrintf("Script program: not a script program (%zu bytes)", nSize);
         return false;
@@ -200,6 +221,21 @@ bool CScriptProgramData::LoadFromMemory(const uint8_t* pBytes, size_t nSize)
         return fail("constants");
     m_Constants.resize(aCounts[5]);
     r.ReadBytes(m_Constants.data(), size_t(aCounts[5]) * 8); // the bytes are there: checked above
+    if (nVersion == kVersionTexts)
+    {
+        uint32_t nTexts = 0;
+        if (!r.ReadU32(nTexts) || r.Left() / 5 < nTexts) // a length and at least one byte each
+            return fail("texts");
+        m_Texts.resize(nTexts);
+        for (std::string& text : m_Texts)
+        {
+            uint32_t nLength = 0;
+            const uint8_t* p = nullptr;
+            if (!r.ReadU32(nLength) || nLength == 0 || nLength > kScriptMaxTextLength || !r.Take(nLength, p))
+                return fail("texts");
+            text.assign(reinterpret_cast<const char*>(p), nLength);
+        }
+    }
     if (!Validate())
     {
         *this = CScriptProgramData();
@@ -229,7 +265,7 @@ void CScriptProgramData::WriteToMemory(std::vector<uint8_t>& out) const
 {
     out.clear();
     Put(out, kMagic);
-    Put(out, kVersion);
+    Put(out, m_Texts.empty() ? kVersion : kVersionTexts);
     Put(out, uint32_t(m_Code.size()));
     Put(out, uint32_t(m_ObjectEntries.size()));
     Put(out, uint32_t(m_VariableValues.size()));
@@ -258,6 +294,14 @@ void CScriptProgramData::WriteToMemory(std::vector<uint8_t>& out) const
     {
         Put(out, uint32_t(uint64_t(c)));
         Put(out, uint32_t(uint64_t(c) >> 32));
+    }
+    if (m_Texts.empty())
+        return;
+    Put(out, uint32_t(m_Texts.size()));
+    for (const std::string& text : m_Texts)
+    {
+        Put(out, uint32_t(text.size()));
+        out.insert(out.end(), text.begin(), text.end());
     }
 }
 
@@ -313,6 +357,11 @@ SScriptProgram* CScriptProgramData::GetProgram()
     m_Program.m_nCollisionCount = uint32_t(m_Collisions.size());
     m_Program.m_pConstants = m_Constants.data();
     m_Program.m_nConstantCount = uint32_t(m_Constants.size());
+    m_TextPointers.clear();
+    for (const std::string& text : m_Texts)
+        m_TextPointers.push_back(text.c_str());
+    m_Program.m_ppTexts = m_TextPointers.data();
+    m_Program.m_nTextCount = uint32_t(m_TextPointers.size());
     return &m_Program;
 }
 
@@ -384,6 +433,20 @@ uint32_t CScriptAssembler::AddConstant(int64_t n)
     return uint32_t(m_Constants.size() - 1);
 }
 
+uint32_t CScriptAssembler::AddText(const std::string& text)
+{
+    uint32_t nText = 0;
+    while (nText < m_Texts.size() && m_Texts[nText] != text)
+        ++nText;
+    if (nText == m_Texts.size())
+        m_Texts.push_back(text);
+    const int64_t nReference = ScriptTextReference(nText);
+    for (uint32_t k = 0; k < m_Constants.size(); ++k)
+        if (m_Constants[k] == nReference)
+            return k;
+    return AddConstant(nReference);
+}
+
 bool CScriptAssembler::Finish(CScriptProgramData& out)
 {
     for (const auto& [label, nWord] : m_Fixups)
@@ -410,5 +473,6 @@ bool CScriptAssembler::Finish(CScriptProgramData& out)
     out.m_VolumeDependents = m_VolDeps;
     out.m_CollisionDependents = m_ColDeps;
     out.m_Constants = m_Constants;
+    out.m_Texts = m_Texts;
     return true;
 }

@@ -5,13 +5,17 @@
 // File form (all little-endian u32 unless said): "ZSCR", version 1, then the counts of code words,
 // objects, variables, volumes, collisions and constants; the code words; the object entry offsets; per
 // variable its initial value (i32), its dependent count and object indices; per volume, then per
-// collision, its dependent count and object indices; the constants (i64). The loader checks every count
-// against the bytes left and every instruction, operand and jump before the program is used.
+// collision, its dependent count and object indices; the constants (i64). Version 2 adds, after the
+// constants, the texts: their count, then per text its length in bytes (1 to kScriptMaxTextLength, no zero
+// byte inside) and its bytes. A program without texts is written as version 1. The loader checks every count
+// against the bytes left and every instruction, operand, jump and text reference before the program is used.
 #include "engine/media/script/ScriptMachine.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+constexpr uint32_t kScriptMaxTextLength = 1024; // bytes of one text of a program
 
 class CScriptProgramData
 {
@@ -36,9 +40,11 @@ public:
     std::vector<std::vector<uint32_t>> m_VolumeDependents;
     std::vector<std::vector<uint32_t>> m_CollisionDependents;
     std::vector<int64_t> m_Constants;
+    std::vector<std::string> m_Texts; // named by the text references among the constants
 
 private:
     SScriptProgram m_Program;
+    std::vector<const char*> m_TextPointers;
     std::vector<SScriptVariable> m_Variables;
     std::vector<SScriptVolume> m_Volumes;
     std::vector<SScriptCollision> m_Collisions;
@@ -66,6 +72,10 @@ public:
     uint32_t AddVolume(std::vector<uint32_t> dependents = {});
     uint32_t AddCollision(std::vector<uint32_t> dependents = {});
     uint32_t AddConstant(int64_t n);
+    // A text (a data path, a helper name) and the constant that refers to it: pushing that constant
+    // (opcode 4) puts the text's reference on the stack, to be sent as a world event's argument. The same
+    // text added twice shares one entry.
+    uint32_t AddText(const std::string& text);
 
     // Resolves the labels into the program; false (logged) when a label is missing.
     bool Finish(CScriptProgramData& out);
@@ -78,5 +88,6 @@ private:
     std::vector<int32_t> m_Values;
     std::vector<std::vector<uint32_t>> m_VarDeps, m_VolDeps, m_ColDeps;
     std::vector<int64_t> m_Constants;
+    std::vector<std::string> m_Texts;
     uint32_t m_nEntryJump = 0;
 };

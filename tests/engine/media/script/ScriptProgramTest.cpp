@@ -17,8 +17,10 @@ CScriptProgramData SampleProgram()
     a.AddVolume({0});
     a.AddCollision({0});
     const uint32_t k = a.AddConstant(int64_t(1) << 40);
+    const uint32_t t = a.AddText("Objects/Props/Barrel.p3m");
     a.BeginObject();
     a.Op(PUSH, {1}).Op(STORE, {v});
+    a.Op(PUSH, {473}).Op(PUSH, {9}).Op(PUSHK, {t}).Op(SEND, {3});
     a.BeginReaction();
     a.Op(PUSHK, {k}).Op(TEST);
     a.OpLabel(JF, {}, "end");
@@ -45,6 +47,7 @@ TEST(ScriptProgram, WriterAndLoaderAgree)
     EXPECT_EQ(loaded.m_VolumeDependents, data.m_VolumeDependents);
     EXPECT_EQ(loaded.m_CollisionDependents, data.m_CollisionDependents);
     EXPECT_EQ(loaded.m_Constants, data.m_Constants);
+    EXPECT_EQ(loaded.m_Texts, data.m_Texts);
 
     const testsupport::CTempRunFolder folder;
     const std::filesystem::path path = folder.Path() / "script_program_test.zsc";
@@ -114,6 +117,10 @@ TEST(ScriptProgram, InconsistentProgramsAreRefused)
         {"instruction cut by the end", [](CScriptProgramData& d) { d.m_Code.back() = PUSH; }},
         {"entry not a jump", [](CScriptProgramData& d) { d.m_ObjectEntries[0] = 2; }},
         {"dependent outside", [](CScriptProgramData& d) { d.m_VolumeDependents[0].push_back(3); }},
+        {"text reference past the texts", [](CScriptProgramData& d) { d.m_Texts.clear(); }},
+        {"empty text", [](CScriptProgramData& d) { d.m_Texts[0].clear(); }},
+        {"text with a zero byte", [](CScriptProgramData& d) { d.m_Texts[0][3] = '\0'; }},
+        {"text too long", [](CScriptProgramData& d) { d.m_Texts[0].assign(kScriptMaxTextLength + 1, 'a'); }},
     };
     for (const Case& c : cases)
     {
@@ -137,4 +144,70 @@ TEST(ScriptProgram, AssemblerRefusesAMissingLabel)
     a.EndObject();
     CScriptProgramData d;
     EXPECT_FALSE(a.Finish(d));
+}
+
+// A level script names a text (a model path, a helper name) by a constant that refers to it; the event it
+// sends carries the reference, which only the running program's texts resolve. Immediates never do.
+TEST(ScriptProgram, AnEventsTextArgumentResolvesToTheRunningProgramsText)
+{
+    CScriptAssembler a;
+    const uint32_t nPath = a.AddText("ObjetCommun/Objects/Props/Crate/cart.p3m");
+    const uint32_t nHelper = a.AddText("SK_Handle_00");
+    EXPECT_EQ(a.AddText("SK_Handle_00"), nHelper) << "one entry per text";
+    a.BeginObject();
+    a.Op(PUSH, {473}).Op(PUSH, {4008}).Op(PUSHK, {nPath}).Op(PUSH, {0}).Op(SEND, {4});
+    a.Op(PUSH, {432}).Op(PUSH, {4009}).Op(PUSH, {4008}).Op(PUSHK, {nHelper}).Op(PUSH, {0xFFFFFFFFu}).Op(SEND, {5});
+    a.BeginReaction();
+    a.EndObject();
+    CScriptProgramData written;
+    ASSERT_TRUE(a.Finish(written));
+    std::vector<uint8_t> bytes;
+    written.WriteToMemory(bytes);
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(bytes[4], 2) << "a program with texts is written as version 2";
+    CScriptProgramData loaded;
+    ASSERT_TRUE(loaded.LoadFromMemory(bytes.data(), bytes.size()));
+
+    ScriptClearEvents();
+    ScriptSetProgram(loaded.GetProgram());
+    ScriptInit();
+    while (ScriptInitNextObject())
+    {
+    }
+    ASSERT_EQ(ScriptGetEventCount(), 2u);
+    const SWorldEvent* pLoad = ScriptGetEvent(0);
+    const SWorldEvent* pFollow = ScriptGetEvent(1);
+    ASSERT_TRUE(pLoad && pFollow);
+    EXPECT_STREQ(ScriptGetText(pLoad->m_aArgs[1]), "ObjetCommun/Objects/Props/Crate/cart.p3m");
+    EXPECT_STREQ(ScriptGetText(pFollow->m_aArgs[2]), "SK_Handle_00");
+    struct SNotAText
+    {
+        const char* pName;
+        uint64_t nValue;
+    };
+    const SNotAText notTexts[] = {
+        {"an instance id", pLoad->m_aArgs[0]},
+        {"the number 0", pLoad->m_aArgs[2]},
+        {"an immediate -1", pFollow->m_aArgs[3]},
+        {"a text index past the texts", uint64_t(ScriptTextReference(2))},
+        {"the text index alone", uint64_t(nHelper)},
+    };
+    for (const SNotAText& c : notTexts)
+        EXPECT_EQ(ScriptGetText(c.nValue), nullptr) << c.pName;
+    const uint64_t nPathReference = pLoad->m_aArgs[1];
+    ScriptClearEvents();
+    ScriptFree();
+    ScriptSetProgram(nullptr);
+    EXPECT_EQ(ScriptGetText(nPathReference), nullptr) << "no program, no texts";
+
+    // A program without texts keeps the first file version.
+    CScriptProgramData plain = written;
+    plain.m_Texts.clear();
+    plain.m_Constants.clear();
+    plain.m_Code = {22, 2, 2, 2};
+    plain.m_ObjectEntries = {0};
+    ASSERT_TRUE(plain.Validate());
+    plain.WriteToMemory(bytes);
+    EXPECT_EQ(bytes[4], 1);
+    EXPECT_TRUE(loaded.LoadFromMemory(bytes.data(), bytes.size()));
 }
