@@ -75,6 +75,7 @@ enum EPersoInteraction : int32_t
     e_Interaction_PrivateChest,
     e_Interaction_WaterSource, // a water source covering the player's position: the timed drink
     e_Interaction_GroundObject, // an object of the world item manager: its world id is the target
+    e_Interaction_Herb, // a herb within reach: its world instance id is the target, the use input picks it
 };
 enum EPersoPrompt : int32_t
 {

@@ -23,6 +23,8 @@
 #include "game/levels/level/RaidLoader.h"
 #include "game/levels/objects/props/MovableObject.h"
 #include "game/levels/objects/hazards/FireWaterGenerator.h"
+#include "game/levels/objects/markers/SmallLevelObjects.h"
+#include "engine/scene/world/KelvarWorld.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/presentation/PersoAnimKeys.h"
 #include "game/player/actions/PersoPlacement.h"
@@ -446,6 +448,15 @@ void CPersonnage::FindInteraction()
         t.nPrompt = e_Prompt_Use;
         return;
     }
+    // A herb within reach, in the ground items' reach and height window: the use input asks it to be picked.
+    if (const CHerb* pHerb = CHerb::FindNearest(&m_vLogical.x, kItemRadius, kItemBelow, GetHeight() + kItemBelow))
+    {
+        t.nKind = e_Interaction_Herb;
+        t.nTarget = pHerb->m_nId;
+        t.vTarget = pHerb->m_vPosition;
+        t.nPrompt = e_Prompt_Take;
+        return;
+    }
     // After the list: a trap, a building or another camp object in front, unless the camp is under attack.
     const CCampManager* pCamp = CCampManager::Get();
     if (pCamp && pCamp->GetCampState() == CCampManager::kCampUnderAttack)
@@ -658,6 +669,20 @@ void CPersonnage::UseInteraction()
     case e_Interaction_Talk: StartTalk(t.nTarget); return;
     case e_Interaction_WaterSource: StartInteraction(SPersoInteract::kModeDrink, t.vTarget, e_AnimKey_Idle); return;
     case e_Interaction_Mine: StartPickUpMine(t.nTarget); return;
+    case e_Interaction_Herb:
+    {
+        // The herb's host answers the player's own instance with the herb's type (OnHerbPicked).
+        CKelvarWorld* pWorld = g_pKelvarWorld;
+        const int32_t nSlot = int32_t(uint32_t(t.nTarget) & INSTANCE_SLOT_MASK);
+        const CHerb* pHerb = dynamic_cast<const CHerb*>(GetGamePartOf(pWorld ? pWorld->GetInstance(nSlot) : nullptr));
+        if (!pHerb || !pHerb->RequestPick(int32_t(uint32_t(m_nId) & INSTANCE_SLOT_MASK)))
+        {
+            LogPrintf("Player %d: the pick of herb %x could not be sent\n", GetNetworkId(), unsigned(t.nTarget));
+            return;
+        }
+        PlaySound3D(kSoundPickUp, this, 1.0f, 1.0f, &m_vLogical.x, kSoundMinDistance, kSoundAttenuation);
+        return;
+    }
     case e_Interaction_Offered:
     {
         PlaySound3D(kSoundOfferedUse, this, 1.0f, 1.0f, &m_vLogical.x, -1.0f, -1.0f);
@@ -667,6 +692,13 @@ void CPersonnage::UseInteraction()
     }
     default: return;
     }
+}
+
+void CPersonnage::OnHerbPicked(int32_t nHerbType)
+{
+    m_nPickedHerbType = nHerbType;
+    ++m_nPickedHerbs;
+    LogPrintf("Player %d picked a herb of type %d\n", GetNetworkId(), nHerbType);
 }
 
 void CPersonnage::DrawMessage()

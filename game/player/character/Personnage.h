@@ -571,6 +571,11 @@ public:
     bool StartPickUpMine(int32_t nMineId);
     void UpdatePlaceMine();
     void UpdatePickUpMine();
+    // ---- herbs ----
+    // A herb's answer to this player's pick request (its type): the player carries that herb.
+    void OnHerbPicked(int32_t nHerbType);
+    int32_t GetPickedHerbType() const { return m_nPickedHerbType; } // -1 before the first pick
+    int32_t GetPickedHerbCount() const { return m_nPickedHerbs; }
     // The draw animation's variant (0 or 1) for an attach point.
     int32_t GetDrawVariant(int32_t nAttachPoint) const;
     static bool IsStrongDamageMode() { return s_bStrongDamage; }
@@ -1138,6 +1143,8 @@ private:
     int32_t m_nFrameCountdown = -1;
     float m_fIdleSince = 0.0f;
     float m_fLastUsePress = -100.0f;
+    int32_t m_nPickedHerbType = -1; // the type of the last herb picked
+    int32_t m_nPickedHerbs = 0;     // herbs picked in this level
     float m_fPlayTime = 0.0f;
     float m_afRestOrientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 

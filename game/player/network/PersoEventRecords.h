@@ -390,6 +390,16 @@ struct SVisibleEffectAt
     void Write(std::vector<uint8_t>& out) const { Put(out, af); }
 };
 
+// 170: a herb's answer to this player's pick request: the herb's type.
+struct SVisibleHerbPicked
+{
+    static constexpr uint16_t kId = Visible::e_EventHerbPicked;
+    static constexpr int32_t kBytes = 1;
+    int8_t nType = 0;
+    void Read(LittleEndian::CReader& in) { Get(in, nType); }
+    void Write(std::vector<uint8_t>& out) const { Put(out, nType); }
+};
+
 // 146: the timed gauge: its colour, then its duration in seconds.
 struct SVisibleGaugeStart
 {

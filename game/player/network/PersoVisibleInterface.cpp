@@ -576,6 +576,18 @@ struct CPersoVisibleInterface::SHandlers
         SpawnSprayBurst(&vAt.x, &vAhead.x);
     }
 
+    // The herb the player asked to pick answers with its type; only the player's own peer asked.
+    static void HerbPicked(const SEvent& e)
+    {
+        PersoRecords::SVisibleHerbPicked record;
+        if (!e.Read(record))
+            return;
+        CPersonnage* pPlayer = e.self.m_pPlayer;
+        if (!pPlayer || !pPlayer->IsLocallyOwned())
+            return e.Dropped("not a player of this peer");
+        pPlayer->OnHerbPicked(record.nType);
+    }
+
     struct SHandler
     {
         int32_t nId;
@@ -612,6 +624,7 @@ const CPersoVisibleInterface::SHandlers::SHandler CPersoVisibleInterface::SHandl
     {e_EventCatchFire, &CatchFire},
     {e_EventPutOutFire, &PutOutFire},
     {e_EventSprayBurst, &SprayBurst},
+    {e_EventHerbPicked, &HerbPicked},
 };
 
 void CPersoVisibleInterface::ProcessNetworkEvent(int32_t nEventId, const void* pData, int32_t nLength)

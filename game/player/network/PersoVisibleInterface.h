@@ -91,6 +91,7 @@ public:
         e_EventCatchFire = 148,
         e_EventPutOutFire = 149,
         e_EventSprayBurst = 150,
+        e_EventHerbPicked = 170, // a herb's answer to the player's pick request (the herb's type)
     };
 
     // The continuous effect of the weapon in hand, run while its emitters run (events 21 and 22).

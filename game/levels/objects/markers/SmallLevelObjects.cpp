@@ -102,6 +102,42 @@ int32_t CHerb::GetCount()
     return levellists::Count(s_pHerbs, &CHerb::m_pNext);
 }
 
+CHerb* CHerb::FindNearest(const float* pPoint3, float fRadius, float fBelow, float fAbove)
+{
+    if (!pPoint3)
+        return nullptr;
+    CHerb* pBest = nullptr;
+    float fBest = fRadius * fRadius;
+    for (CHerb* p = s_pHerbs; p; p = p->m_pNext)
+    {
+        if (p->m_nFlags & kHiddenFlag)
+            continue;
+        const float dx = p->m_vPosition.x - pPoint3[0], dz = p->m_vPosition.z - pPoint3[2];
+        const float dy = p->m_vPosition.y - pPoint3[1];
+        const float d2 = dx * dx + dz * dz;
+        if (d2 <= fBest && dy >= -fBelow && dy <= fAbove)
+        {
+            fBest = d2;
+            pBest = p;
+        }
+    }
+    return pBest;
+}
+
+bool CHerb::RequestPick(int32_t nRequester) const
+{
+    if (nRequester < 0 || nRequester > INT16_MAX)
+    {
+        LogPrintf("CHerb %x: requester %d cannot travel in a pick request\n", static_cast<unsigned>(m_nId), nRequester);
+        return false;
+    }
+    int16_t nId = static_cast<int16_t>(nRequester);
+    Network::PackList list;
+    Network::SPackField node;
+    Network::PackList::AddField(&list, &nId, sizeof(nId), &node);
+    return CNetworkInstance::SendEvent(GetNetworkInstanceId(), kEventPick, &list);
+}
+
 // ---- CFollowerInstance ----
 
 void CFollowerInstance::Reset()

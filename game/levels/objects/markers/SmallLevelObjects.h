@@ -43,6 +43,11 @@ public:
 
     uint8_t m_nHerbType = 0;
     static int32_t GetCount();
+    // The herb in play nearest to the point within the horizontal radius (units) whose height lies from
+    // fBelow under the point to fAbove over it; null when none. A player's use action picks it.
+    static CHerb* FindNearest(const float* pPoint3, float fRadius, float fBelow, float fAbove);
+    // Sends this herb the pick request (169) of the world instance nRequester; false when it cannot go.
+    bool RequestPick(int32_t nRequester) const;
 
 private:
     CHerb* m_pNext = nullptr;

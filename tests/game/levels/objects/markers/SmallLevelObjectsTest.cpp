@@ -93,6 +93,37 @@ TEST_F(SmallLevelObjectsTest, HerbsAnswerPickRequestsWithTheirTypeOnTheHost)
     EXPECT_EQ(pPlayer->received[0].first, CHerb::kEventPicked);
     EXPECT_EQ(pPlayer->received[0].second, std::vector<uint8_t>{4});
 
+    // A player's use action finds the nearest herb within reach and height window (the herb stands at
+    // (100, 0, 0); radius 100, 80 below the player's point, 250 above) and sends its request as the event.
+    pHerb->m_vPosition = SVec3(100.0f, 0.0f, 0.0f);
+    struct SReach
+    {
+        const char* pName;
+        float aPoint[3];
+        bool bFound;
+    };
+    const SReach reaches[] = {
+        {"beside it", {150.0f, 0.0f, 0.0f}, true},
+        {"at the reach", {100.0f, 0.0f, 100.0f}, true},
+        {"beyond the reach", {100.0f, 0.0f, 101.0f}, false},
+        {"the herb 80 below", {100.0f, 80.0f, 0.0f}, true},
+        {"the herb 81 below", {100.0f, 81.0f, 0.0f}, false},
+        {"the herb 250 above", {100.0f, -250.0f, 0.0f}, true},
+        {"the herb 251 above", {100.0f, -251.0f, 0.0f}, false},
+    };
+    for (const SReach& c : reaches)
+        EXPECT_EQ(CHerb::FindNearest(c.aPoint, 100.0f, 80.0f, 250.0f), c.bFound ? pHerb : nullptr) << c.pName;
+    pHerb->m_nFlags |= CInstance_Game::kHiddenFlag;
+    EXPECT_EQ(CHerb::FindNearest(reaches[0].aPoint, 100.0f, 80.0f, 250.0f), nullptr) << "a hidden herb";
+    pHerb->m_nFlags &= ~CInstance_Game::kHiddenFlag;
+    EXPECT_TRUE(pHerb->RequestPick(5));
+    ASSERT_EQ(pPlayer->received.size(), 2u) << "offline, the request is answered at once";
+    EXPECT_EQ(pPlayer->received[1].second, std::vector<uint8_t>{4});
+    EXPECT_FALSE(pHerb->RequestPick(-1)) << "no requester";
+    EXPECT_FALSE(pHerb->RequestPick(40000)) << "an id the request cannot carry";
+    EXPECT_EQ(pPlayer->received.size(), 2u);
+    pPlayer->received.resize(1);
+
     // Short payloads, requesters that are not there, and clients: no answer.
     pHerb->ProcessNetworkEvent(CHerb::kEventPick, &nRequester, 1);
     const int16_t nNobody = 9;
