@@ -1,6 +1,7 @@
 #include "tools/sample_data/ShowcaseLevel.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,56 @@ namespace
 enum : uint32_t
 {
     e_ShowcaseOpPush = 3,
+    e_ShowcaseOpPushConstant = 4,
     e_ShowcaseOpSendEvent = 28,
 };
 constexpr uint32_t kSetGameTypeEvent = 1200;
+constexpr uint32_t kLoadIntactModelEvent = 473; // a physic object's model: path, rows, channels
+constexpr uint32_t kLifeEvent = 476;            // a physic object's life
+constexpr uint32_t kDynamicEvent = 475;         // a physic object's dynamic and hidden-when-broken flags
+constexpr uint32_t kFollowEvent = 432;          // a follower's leader, helper name and volume flag
 
 void SendEvent(CScriptAssembler& a, std::initializer_list<uint32_t> words)
 {
     for (uint32_t w : words)
         a.Op(e_ShowcaseOpPush, {w});
     a.Op(e_ShowcaseOpSendEvent, {static_cast<uint32_t>(words.size())});
+}
+
+// A world event whose arguments are the words, a text's reference in place of each text.
+struct SEventWord
+{
+    uint32_t nValue = 0;
+    const char* pText = nullptr;
+    SEventWord(uint32_t n) : nValue(n) {}
+    SEventWord(const char* p) : pText(p) {}
+};
+void SendEventWithTexts(CScriptAssembler& a, std::initializer_list<SEventWord> words)
+{
+    for (const SEventWord& w : words)
+    {
+        if (w.pText)
+            a.Op(e_ShowcaseOpPushConstant, {a.AddText(w.pText)});
+        else
+            a.Op(e_ShowcaseOpPush, {w.nValue});
+    }
+    a.Op(e_ShowcaseOpSendEvent, {static_cast<uint32_t>(words.size())});
+}
+
+// An object of its own, initialised after the first: types the prop and the follower, makes the prop stand
+// still until it breaks (not dynamic, shown when broken), loads its model from its path (2 animation rows, 3
+// channels), gives it its life, and glues the follower to its handle.
+void ShowcaseScriptedObjects(CScriptAssembler& a)
+{
+    a.BeginObject();
+    for (const SShowcaseObject& object : kShowcaseScriptedObjects)
+        SendEvent(a, {kSetGameTypeEvent, object.nId, static_cast<uint32_t>(object.nGameType)});
+    SendEvent(a, {kDynamicEvent, kShowcasePropId, 0, 0});
+    SendEventWithTexts(a, {kLoadIntactModelEvent, kShowcasePropId, kShowcasePropModel, 2u, 3u});
+    SendEvent(a, {kLifeEvent, kShowcasePropId, static_cast<uint32_t>(kShowcasePropLife)});
+    SendEventWithTexts(a, {kFollowEvent, kShowcaseFollowerId, kShowcasePropId, kShowcaseFollowerHelper, 0u});
+    a.BeginReaction();
+    a.EndObject();
 }
 
 // One object whose initialisation, during the level load's script pass, sends event 1200 for each placed
@@ -36,6 +78,7 @@ bool ShowcaseScript(CScriptProgramData& out)
         SendEvent(a, {kSetGameTypeEvent, object.nId, static_cast<uint32_t>(object.nGameType)});
     a.BeginReaction();
     a.EndObject();
+    ShowcaseScriptedObjects(a);
     return a.Finish(out) && out.Validate();
 }
 } // namespace
@@ -45,7 +88,9 @@ bool WriteShowcaseObjects(const std::filesystem::path& root)
     bool bOk = true;
     // A faint light, 50 units about, on each object's spot.
     std::vector<SLightFileRecord> lights;
-    for (const SShowcaseObject& object : kShowcaseObjects)
+    std::vector<SShowcaseObject> objects(std::begin(kShowcaseObjects), std::end(kShowcaseObjects));
+    objects.insert(objects.end(), std::begin(kShowcaseScriptedObjects), std::end(kShowcaseScriptedObjects));
+    for (const SShowcaseObject& object : objects)
     {
         SLightFileRecord& light = lights.emplace_back();
         light.m_nInstanceId = object.nId;

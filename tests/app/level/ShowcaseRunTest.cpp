@@ -5,7 +5,11 @@
 // object, a placed camera, a camera collision and a pathfinding collision (hidden: only the path search's sight
 // tests see it). Then the player takes the sample flamethrower, stands before the fire and streams flame over
 // it: the fire catches, and once the stream is released and its sprites have burned out, the fire burns on by
-// itself, its flames warm in the frame ("ShowcaseFire.png", saved beside the test binary).
+// itself, its flames warm in the frame ("ShowcaseFire.png", saved beside the test binary). Beyond the fire stands
+// the cart, a physic prop whose model the level's script loaded from its path, standing still, and a
+// follower that the script glued to the cart's handle by the helper's name stays on it. Last, the player walks
+// up to the herb and presses the use key: the herb answers his pick request with its type; the frame then, the
+// cart beyond the herb, is "ShowcaseHerb.png".
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -25,6 +29,8 @@
 #include "game/levels/objects/hazards/FireWaterGenerator.h"
 #include "game/levels/objects/markers/CollisionPathfinding.h"
 #include "game/levels/objects/markers/SmallLevelObjects.h"
+#include "game/levels/objects/props/PhysicInstance.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/weapons/PersoEquipment.h"
@@ -49,6 +55,10 @@ namespace fs = std::filesystem;
 constexpr int32_t kShowcaseFrameWidth = 320, kShowcaseFrameHeight = 180;
 constexpr int kShowcaseFireScan = 0x39; // space
 constexpr int kShowcaseAimScan = 0x2A;  // left shift: the aim key of keyboard-and-mouse play
+constexpr int kShowcaseUseScan = 0x12;  // E
+// After the fire: the player stands by the herb, presses the use key, and the herb's answer is awaited.
+constexpr int32_t kShowcaseHerbPress = 5, kShowcaseHerbRelease = 7, kShowcaseHerbWait = 60;
+constexpr float kShowcaseHerbStandOff = 50.0f;
 // The steps, in frames of play (30 a second).
 constexpr int32_t kShowcaseLookAt = 5, kShowcaseEquipAt = 10, kShowcasePressAt = 30, kShowcaseReleaseBy = 150;
 // After the release: the stream's sprites burn out within a second; the frame is taken 3 s after.
@@ -78,6 +88,49 @@ CInstance_Game* ShowcaseObject(int32_t nSlot)
     CKelvarWorld* pWorld = g_pKelvarWorld;
     CKelvarInstance* pInstance = pWorld ? pWorld->GetInstance(nSlot) : nullptr;
     return pInstance ? GetGamePartOf(pInstance) : nullptr;
+}
+
+// The objects the script builds from its texts: the cart (a physic prop) and the follower of its handle.
+constexpr int32_t kShowcasePropSlot = 4008, kShowcaseFollowerSlot = 4009;
+constexpr float kShowcasePropSpot[3] = {1100.0f, 35.0f, -600.0f};
+constexpr float kShowcasePropLife = 50.0f;
+
+struct SShowcaseProp
+{
+    std::string sPropClass, sFollowerClass;
+    bool bModel = false, bBodies = false, bHandle = false;
+    float fLife = -1.0f;
+    float fFromSpot = -1.0f;      // the prop's distance from the spot the level gives it
+    float fFollowerOff = -1.0f;   // the follower's distance from the prop's handle
+    float fFollowerToProp = -1.0f; // and from the prop itself
+};
+
+SShowcaseProp LookAtShowcaseProp()
+{
+    SShowcaseProp out;
+    CInstance_Game* pObject = ShowcaseObject(kShowcasePropSlot);
+    CInstance_Game* pFollowerObject = ShowcaseObject(kShowcaseFollowerSlot);
+    out.sPropClass = pObject ? pObject->GetClassName() : "";
+    out.sFollowerClass = pFollowerObject ? pFollowerObject->GetClassName() : "";
+    CPhysicInstance* pProp = dynamic_cast<CPhysicInstance*>(pObject);
+    if (!pProp)
+        return out;
+    const CMorvaInstance* pModel = pProp->GetEngineInstance();
+    out.bModel = pModel && pModel->m_nMesh >= 0;
+    out.bBodies = pProp->GetBodySet() != nullptr;
+    out.fLife = pProp->GetLife();
+    const SVec3& p = pProp->m_vPosition;
+    out.fFromSpot = std::hypot(p.x - kShowcasePropSpot[0], p.y - kShowcasePropSpot[1], p.z - kShowcasePropSpot[2]);
+    const int32_t nHandle = pProp->FindHelperIndex("SK_Handle_00");
+    out.bHandle = nHandle >= 0;
+    if (!pFollowerObject || !out.bHandle)
+        return out;
+    float m[12];
+    pProp->GetHelperMatrix(m, nHandle);
+    const SVec3& f = pFollowerObject->m_vPosition;
+    out.fFollowerOff = std::hypot(f.x - m[9], f.y - m[10], f.z - m[11]);
+    out.fFollowerToProp = std::hypot(f.x - p.x, f.y - p.y, f.z - p.z);
+    return out;
 }
 
 // Warm, bright pixels of the frame: flame (red well above blue, brighter than the usual pixel).
@@ -115,6 +168,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
     const fs::path keep = fs::current_path() / "ShowcaseFire.png"; // beside the test binary
+    const fs::path keepHerb = fs::current_path() / "ShowcaseHerb.png";
     CSampleCampRun run(szData, kShowcaseFrameWidth, kShowcaseFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     run.KeepWalkersWhereTheCampPlacesThem();
@@ -129,6 +183,9 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     std::vector<std::string> classes(std::size(kShowcaseExpected));
     std::vector<float> offsets(std::size(kShowcaseExpected), -1.0f);
     CFireWaterGenerator* pFire = nullptr;
+    SShowcaseProp propAtStart, propAtEnd;
+    bool bHerbSaved = false;
+    int32_t nHerbPhase = -1, nHerbsPicked = -1, nHerbType = -2, nHerbTypeGiven = -1;
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         WindowActive().store(true);
         if (game.GetFrameCount() >= 3000)
@@ -160,6 +217,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             nHerbs = CHerb::GetCount();
             const CCollision_Pathfinding* pPath = CCollision_Pathfinding::GetFirst();
             bPathCollisionHidden = pPath && pPath->IsHidden();
+            propAtStart = LookAtShowcaseProp();
             pFire = dynamic_cast<CFireWaterGenerator*>(ShowcaseObject(kShowcaseExpected[0].nSlot));
             if (!pFire)
             {
@@ -213,6 +271,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
         }
         if (nReleasedAt >= 0 && nInPlay == nReleasedAt + kShowcaseAfterRelease)
         {
+            propAtEnd = LookAtShowcaseProp();
             nSpritesAfter = ShowcaseStreamSprites();
             fLitAfter = pFire->GetLitLevel();
             fVisibleAfter = pFire->GetVisibleLevel();
@@ -221,6 +280,28 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
                 nWarmAfter = ShowcaseWarmPixels(pDisplay->m_pSwapChain->GetFrameImage());
                 bSaved = pDisplay->m_pSwapChain->SaveFramePng("ShowcaseFire.png");
             }
+            nHerbPhase = nInPlay;
+            // The player by the herb, facing it.
+            if (CHerb* pHerb = dynamic_cast<CHerb*>(ShowcaseObject(kShowcaseExpected[3].nSlot)))
+            {
+                nHerbTypeGiven = pHerb->m_nHerbType;
+                pPlayer->TeleportTo(SVec3(pHerb->m_vPosition.x - kShowcaseHerbStandOff, pHerb->m_vPosition.y,
+                                          pHerb->m_vPosition.z));
+                const float aToHerb[3] = {1.0f, 0.0f, 0.0f};
+                pPlayer->SetDirection(aToHerb);
+            }
+            if (CPaddleManager* pPads = CPaddleManager::Get())
+                pPads->SetLinkKeyboard(0, e_PadGoal_Use, KeyOfScanCode(kShowcaseUseScan));
+        }
+        if (nHerbPhase >= 0 && nInPlay == nHerbPhase + kShowcaseHerbPress)
+            input.m_backend.Key(kShowcaseUseScan, true);
+        if (nHerbPhase >= 0 && nInPlay == nHerbPhase + kShowcaseHerbRelease)
+            input.m_backend.Key(kShowcaseUseScan, false);
+        if (nHerbPhase >= 0 && (pPlayer->GetPickedHerbCount() > 0 || nInPlay >= nHerbPhase + kShowcaseHerbWait))
+        {
+            nHerbsPicked = pPlayer->GetPickedHerbCount();
+            nHerbType = pPlayer->GetPickedHerbType();
+            bHerbSaved = pDisplay && pDisplay->m_pSwapChain && pDisplay->m_pSwapChain->SaveFramePng("ShowcaseHerb.png");
             game.RequestQuit();
         }
         if (nInPlay >= kShowcaseGiveUpAt)
@@ -229,6 +310,11 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     const int nResult = run.Play();
     run.Restore();
     WindowActive().store(bWasActive);
+    LogPrintf("ShowcaseRun: prop %s (model %d, bodies %d, life %.0f) %.1f from its spot, follower %s %.1f from the "
+              "handle\n",
+              propAtEnd.sPropClass.c_str(), int(propAtStart.bModel), int(propAtStart.bBodies), double(propAtStart.fLife),
+              double(propAtEnd.fFromSpot), propAtEnd.sFollowerClass.c_str(), double(propAtEnd.fFollowerOff));
+    LogPrintf("ShowcaseRun: herbs picked %d, type %d\n", nHerbsPicked, nHerbType);
     LogPrintf("ShowcaseRun: spawn (%.0f, %.0f, %.0f), fire lit at %d, released at %d, lit %.2f then %.2f, shown %.2f, "
               "%d stream sprites after, warm pixels %d then %d\n",
               double(aSpawn[0]), double(aSpawn[1]), double(aSpawn[2]), nLitAt, nReleasedAt, double(fLitBefore),
@@ -246,6 +332,19 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_EQ(nFishZones, 1);
     EXPECT_EQ(nHerbs, 1);
     EXPECT_TRUE(bPathCollisionHidden) << "the pathfinding collision is hidden in play";
+    // The cart, built from the model path the script names, and the follower glued to its handle.
+    EXPECT_EQ(propAtStart.sPropClass, "CPhysicInstance");
+    EXPECT_EQ(propAtStart.sFollowerClass, "CFollowerInstance");
+    EXPECT_TRUE(propAtStart.bModel) << "the prop's model is loaded from the script's path";
+    EXPECT_TRUE(propAtStart.bBodies) << "the prop's bodies are built from its model";
+    EXPECT_TRUE(propAtStart.bHandle) << "the prop's model has the handle the script names";
+    EXPECT_FLOAT_EQ(propAtStart.fLife, kShowcasePropLife);
+    EXPECT_GE(propAtStart.fFollowerOff, 0.0f);
+    EXPECT_LT(propAtStart.fFollowerOff, 1.0f) << "the follower is on the handle";
+    EXPECT_GT(propAtStart.fFollowerToProp, 50.0f) << "the handle is not the prop's own place";
+    EXPECT_GE(propAtEnd.fFromSpot, 0.0f);
+    EXPECT_LT(propAtEnd.fFromSpot, 5.0f) << "the cart stands where the level puts it";
+    EXPECT_LT(propAtEnd.fFollowerOff, 1.0f) << "the follower stays on the handle";
     // The player meets the objects near where he comes into the level.
     EXPECT_LT(std::hypot(aSpawn[0] - 600.0f, aSpawn[2] + 500.0f), 1500.0f);
     ASSERT_TRUE(pFire);
@@ -260,5 +359,12 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     if (bSaved)
         fs::copy_file(root / "Bin/ShowcaseFire.png", keep, fs::copy_options::overwrite_existing);
     EXPECT_GT(nWarmAfter, nWarmBefore + 20) << "the burning fire's flames in the frame";
+    // The use key by the herb: the herb answers the player's pick request with its type.
+    ASSERT_GE(nHerbPhase, 0);
+    EXPECT_EQ(nHerbsPicked, 1) << "the use key by the herb picks it once";
+    EXPECT_EQ(nHerbType, nHerbTypeGiven);
+    EXPECT_TRUE(bHerbSaved);
+    if (bHerbSaved)
+        fs::copy_file(root / "Bin/ShowcaseHerb.png", keepHerb, fs::copy_options::overwrite_existing);
 }
 } // namespace
