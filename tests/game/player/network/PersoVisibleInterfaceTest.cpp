@@ -22,6 +22,7 @@
 #include "game/fx/pools/FxParticles.h"
 #include "game/levels/objects/defences/Barricade.h"
 #include "game/levels/objects/hazards/FireWaterGenerator.h"
+#include "game/levels/objects/markers/SmallLevelObjects.h"
 #include "game/player/character/PersoJaugesComponent.h"
 #include "game/player/network/PersoVisibleInterface.h"
 #include "support/LogCapture.h"
@@ -609,4 +610,37 @@ TEST_F(PersoVisible, AnObjectTakenFromTheGroundGoesIntoTheBagAndOffEveryPeersGro
     EXPECT_EQ(ropes(), 2);
     CWorldItemManager::Destroy();
     CObjectList::Get().Clear();
+}
+
+// The herb the player asks to pick answers his visible object with its type (inside the send, on the host);
+// from a peer only a whole one-byte record counts.
+TEST_F(PersoVisible, AHerbAnswersThePlayersPickWithItsTypeThroughTheVisibleObject)
+{
+    auto* pHerb = new CHerb();
+    pHerb->m_vPosition = SVec3(30.0f, 0.0f, 0.0f);
+    pHerb->m_nId = 42;
+    ASSERT_TRUE(m_pWorld->PlaceInstance(42, pHerb));
+    pHerb->Reset();
+    pHerb->m_nHerbType = 3;
+    ASSERT_EQ(m_pPlayer->GetPickedHerbCount(), 0);
+    ASSERT_TRUE(pHerb->RequestPick(int32_t(uint32_t(m_pPlayer->m_nId) & INSTANCE_SLOT_MASK)));
+    EXPECT_EQ(m_pPlayer->GetPickedHerbCount(), 1);
+    EXPECT_EQ(m_pPlayer->GetPickedHerbType(), 3);
+
+    const struct
+    {
+        const char* pName;
+        std::vector<uint8_t> payload;
+        int32_t nCount, nType;
+    } cases[] = {
+        {"a whole record", {5}, 2, 5},
+        {"a byte too many", {6, 0}, 2, 5},
+        {"no byte", {}, 2, 5},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(SendToVisible(m_pPlayer, CPersoVisibleInterface::e_EventHerbPicked, c.payload)) << c.pName;
+        EXPECT_EQ(m_pPlayer->GetPickedHerbCount(), c.nCount) << c.pName;
+        EXPECT_EQ(m_pPlayer->GetPickedHerbType(), c.nType) << c.pName;
+    }
 }
