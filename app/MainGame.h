@@ -108,6 +108,11 @@ public:
     // the loading screen; the end of the load clears the initialising flag. False when the load stopped
     // (the level has no light system): the exit code is then 1 and the level is not loaded.
     bool LoadLevelWithLoadingScreen(int32_t nLevelKind);
+    // Before a load starts, on this thread: when nothing names the level a load of that kind would read
+    // (no raid, no level path block naming the editor's level), the level selection asks for one. False
+    // when it was cancelled (or had no answer): the exit code is then 1 and the caller ends the game
+    // through its own quit, nothing loaded.
+    bool AskForLevelNothingNames(int32_t nLevelKind);
     bool LoadLevelPrelude(int32_t nLevelKind);
     bool LoadLevel(int32_t nLevelKind);
     // Asks for the level to close after a fade to black of fFadeSeconds; the close mode becomes the next

@@ -234,6 +234,13 @@ int CMainGame::Frame()
 
 void CMainGame::RunLevelChange()
 {
+    // A level that nothing names is asked for before anything closes or loads; without an answer the game
+    // quits from within, the level it plays still open.
+    if (m_bLoadPending && !AskForLevelNothingNames(m_nNextLevelKind))
+    {
+        m_nQuit = 1;
+        return;
+    }
     m_nFrameEventFlags.fetch_or(e_FrameEventClose);
     CloseLevel();
     if (m_bLoadPending)

@@ -369,6 +369,19 @@ void CMainGame::ReleaseLogoBitmaps()
     }
 }
 
+bool CMainGame::AskForLevelNothingNames(int32_t nLevelKind)
+{
+    const bool bEditor = m_pGameConfig->m_bLevelEditor != 0;
+    if (!LevelLoadNamesNoLevel(nLevelKind, bEditor))
+        return true;
+    LogPrintf("Nothing names the level to load: the level selection asks for one\n");
+    if (CLevelEditor::AskLevelPath(bEditor) == 1)
+        return true;
+    LogPrintf("No level chosen: the game ends with exit code 1\n");
+    m_nExitCode = 1;
+    return false;
+}
+
 bool CMainGame::LoadLevelWithLoadingScreen(int32_t nLevelKind)
 {
     TraceCall("CMainGame::LoadLevelWithLoadingScreen");
@@ -436,12 +449,17 @@ bool CMainGame::LoadLevelPrelude(int32_t nLevelKind)
     }
     if (nLevelKind > 0 && nLevelKind < e_LevelKindCount)
     {
-        // Kind 3 takes the level of the level path block when it names one (the direct start's).
+        // Kind 3 takes the level that the level path block names (the direct start's, the level
+        // selection's), as it is written there; the other kinds their table entry under the export folder.
         const SLevelPathBlock* pBlock = GetLevelPathBlock();
-        const bool bFromBlock = nLevelKind == 3 && pBlock && pBlock->sLevelFile[0];
-        StringCopyBounded(m_sLevelPath, sizeof(m_sLevelPath), m_pGameConfig->m_sExportFolder);
-        StringAppendBounded(m_sLevelPath, sizeof(m_sLevelPath), "/../../");
-        StringAppendBounded(m_sLevelPath, sizeof(m_sLevelPath), bFromBlock ? pBlock->sLevelFile : kLevelPaths[nLevelKind]);
+        if (nLevelKind == e_LevelKind_Editor && pBlock && pBlock->sLevelFile[0])
+            StringCopyBounded(m_sLevelPath, sizeof(m_sLevelPath), pBlock->sLevelFile);
+        else
+        {
+            StringCopyBounded(m_sLevelPath, sizeof(m_sLevelPath), m_pGameConfig->m_sExportFolder);
+            StringAppendBounded(m_sLevelPath, sizeof(m_sLevelPath), "/../../");
+            StringAppendBounded(m_sLevelPath, sizeof(m_sLevelPath), kLevelPaths[nLevelKind]);
+        }
         DebugPrintf("Loading: %s", m_sLevelPath);
         // The level's folder: up to and including the last separator.
         StringCopyBounded(m_sLevelFolder, sizeof(m_sLevelFolder), m_sLevelPath);
@@ -534,7 +552,14 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     if (m_pGameConfig->m_bLevelEditor)
     {
         m_pLevelEditor = std::make_unique<CLevelEditor>(m_pGameLevel.get());
-        m_pLevelEditor->Load(nLevelKind);
+        if (!m_pLevelEditor->Load(nLevelKind))
+        {
+            // No level chosen (the selection was asked before the load, so only a cancelled second question
+            // comes here): the load stops and the game ends with exit code 1.
+            m_nExitCode = 1;
+            m_bInitialising = false;
+            return false;
+        }
         if (std::unique_ptr<CKelvarWorld> pWorld = m_pLevelEditor->TakeWorld())
             m_pWorld = std::move(pWorld);
         m_nRandSeed = GetLevelRandomSeed();

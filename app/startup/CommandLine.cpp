@@ -205,6 +205,18 @@ bool ApplyDirectStartCommandLine(const std::vector<std::string>& args, CMainGame
         LogPrintf("\"+direct_start\" without a valid \"+level\": the normal start follows\n");
         return false;
     }
+    // The block names the level as every level load reads it: its path under the data folder.
+    const std::string levelFile = level.empty() ? std::string() : std::string(dataFolder) + level;
+    if (levelFile.size() >= size_t(SLevelPathBlock::kPathBytes))
+    {
+        char line[160];
+        std::snprintf(line, sizeof(line), "\"+level\": the level's path under the data folder is over %d characters",
+                      SLevelPathBlock::kPathBytes - 1);
+        LogPrintf("%s: the normal start follows\n", line);
+        if (pRefusal)
+            *pRefusal = line;
+        return false;
+    }
     CGameConfig* pConfig = GetGameConfig();
     if (!pConfig)
         return false;
@@ -215,7 +227,7 @@ bool ApplyDirectStartCommandLine(const std::vector<std::string>& args, CMainGame
     game.SetDirectStart(true);
     game.SetDirectCamp(bCamp);
     SLevelPathBlock& block = CreateLevelPathBlock();
-    StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), level.c_str());
+    StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), levelFile.c_str());
     if (bCamp)
         LogPrintf("Direct start in the camp level, saved as the camp\n");
     else if (joinAddress.empty())

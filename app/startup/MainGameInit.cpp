@@ -621,9 +621,19 @@ bool CMainGame::Init(const SDisplaySettings& display)
             SetNewGame(!saves.BaseExists());
             LogPrintf("Direct start: %s\n", saves.BaseExists() ? "the saved camp" : "no camp save, a new camp");
         }
-        // "+camp": the host's camp level, saved as the session flow's camp level is; else the editor's level.
-        if (!LoadLevelWithLoadingScreen(m_bDirectCamp && m_pGameConfig->m_nDirectRole == 0 ? e_LevelKind_Camp
-                                                                                          : e_LevelKind_Editor))
+        // "+camp": the host's camp level, saved as the session flow's camp level is; else the editor's level,
+        // asked for when nothing names it. Without an answer the start-up screen ends and so does the game.
+        const int32_t nKind =
+            m_bDirectCamp && m_pGameConfig->m_nDirectRole == 0 ? e_LevelKind_Camp : e_LevelKind_Editor;
+        if (!AskForLevelNothingNames(nKind))
+        {
+            GetLoaderFlags().bLoadDone.store(true);
+            if (m_pLoader)
+                m_pLoader->Join();
+            m_bInitialising = false;
+            return false;
+        }
+        if (!LoadLevelWithLoadingScreen(nKind))
             return false; // logged by the load
         if (!m_sLevelLoadFailure.empty())
         {

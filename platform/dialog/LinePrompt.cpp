@@ -1,7 +1,6 @@
 #include "platform/dialog/LinePrompt.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -27,10 +26,4 @@ bool PromptLine(const char* pQuestion, std::string& sAnswer)
     if (!sAnswer.empty() && sAnswer.back() == '\r')
         sAnswer.pop_back();
     return true;
-}
-
-void PlatformExitProcess(int nExitCode)
-{
-    std::fflush(nullptr);
-    std::exit(nExitCode);
 }

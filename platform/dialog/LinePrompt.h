@@ -16,5 +16,3 @@ public:
 ILinePromptHandler* SetLinePromptHandler(ILinePromptHandler* pHandler);
 // Asks through the installed handler or the terminal; false at the end of input.
 bool PromptLine(const char* pQuestion, std::string& sAnswer);
-// Ends the process at once with the exit code (after flushing the standard streams).
-[[noreturn]] void PlatformExitProcess(int nExitCode);

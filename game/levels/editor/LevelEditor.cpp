@@ -108,7 +108,7 @@ std::unique_ptr<CKelvarWorld> CLevelEditor::TakeWorld()
     return std::move(m_pWorld);
 }
 
-void CLevelEditor::Load(int32_t nLevelKind)
+bool CLevelEditor::Load(int32_t nLevelKind)
 {
     TraceCall("CLevelEditor::Load");
     const double t0 = NowMs();
@@ -126,11 +126,15 @@ void CLevelEditor::Load(int32_t nLevelKind)
     RandomSeed(nSeed);
     // 2: the keyboard and mouse.
     SetDevices(CKeyboardZozUre::Get(0), CMouseZozUre::Get(0));
-    // 3: the level path: the current raid's, else the level selection when no block names one.
+    // 3: the level path: the current raid's, else the level selection when no block names one (the level
+    // flow asks before its load starts, so this asks only a caller that did not). Cancel stops the load here.
     CRaidInfo& raids = CRaidInfo::Get();
     const int32_t nRaid = raids.GetCurrentRaidId();
-    if (!TakeCurrentRaidLevelPath() && !GetLevelPathBlock())
-        AskLevelPath(true);
+    if (!TakeCurrentRaidLevelPath() && !GetLevelPathBlock() && AskLevelPath(true) == 0)
+    {
+        LogPrintf("Level editor: no level chosen, nothing is loaded\n");
+        return false;
+    }
     SLevelPathBlock& block = CreateLevelPathBlock();
     m_sLevelPath = block.sLevelFile;
     // 4: the blocks and assets paths from the level file, unless the selection gave them.
@@ -191,6 +195,7 @@ void CLevelEditor::Load(int32_t nLevelKind)
     if (MakeLevelSidePath(image, sizeof(image), m_sLevelPath.c_str(), ".bmp"))
         m_pBaker->SetOutputPath(image);
     LogPrintf("Editor loading time : %0.3f ms : \n", NowMs() - t0);
+    return true;
 }
 
 void CLevelEditor::LoadLodAssets()

@@ -136,12 +136,13 @@ public:
 
     // The load sequence, once, right after construction: the seed, the level path (the current raid's,
     // else the level selection), the blocks and assets paths, the world, "editor.conf", the blocks and
-    // assets lists, the level file, the heat maps, the raid description and the map image path.
-    void Load(int32_t nLevelKind = 1);
+    // assets lists, the level file, the heat maps, the raid description and the map image path. False when
+    // the level selection was cancelled: nothing is loaded and the caller ends the game.
+    bool Load(int32_t nLevelKind = 1);
     // The world the load made (null when it reloaded the existing one), handed to its owner.
     std::unique_ptr<CKelvarWorld> TakeWorld();
     // The level selection (the editor's in editor mode, else the game's); the block is made first when
-    // there is none. Cancel ends the program with exit code 1.
+    // there is none. 1 on OK; 0 on Cancel, the block keeping what it held.
     static int32_t AskLevelPath(bool bEditorMode);
     void BeginFrame();
     // One editor frame with the frame time: the save state, the mouse, the keys, the timed save.

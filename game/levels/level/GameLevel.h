@@ -47,7 +47,7 @@ using LevelMeshCheck = bool (*)(const char* pMeshFile);
 // What the level's content load takes from the level load.
 struct SLevelLoadRequest
 {
-    const char* pLevelPath = "";    // the load's level file; empty: the current raid's, else the level path block's
+    const char* pLevelPath = "";    // the load's own level file; a current raid's comes first
     const char* pDefaultWorld = ""; // the world of a load without a level file
     int32_t nLevelKind = 0;
     uint32_t nSeed = 0;             // the level's random seed when no session host record gives one

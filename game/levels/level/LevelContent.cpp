@@ -816,40 +816,60 @@ bool TakeCurrentRaidLevelPath()
     return true;
 }
 
+bool CurrentRaidNamesLevel(int32_t nLevelKind)
+{
+    const CRaidInfo& raids = CRaidInfo::Get();
+    const int32_t nRaid = raids.GetCurrentRaidId();
+    if (nRaid == CRaidInfo::kNoRaid)
+        return false;
+    // The menu level's raid names the menu level only: the local game leaves the menu level for the camp
+    // with that raid still current.
+    return nLevelKind == e_LevelKind_Menu || nRaid != raids.GetMenuRaidId();
+}
+
+bool LevelLoadNamesNoLevel(int32_t nLevelKind, bool bLevelEditor)
+{
+    // The menu level's load makes the level path block before it reads it: it never asks.
+    if (nLevelKind == e_LevelKind_Menu)
+        return false;
+    const SLevelPathBlock* pBlock = GetLevelPathBlock();
+    // The level editor reads the current raid's level, else the block's, whatever the level kind.
+    if (bLevelEditor)
+        return CRaidInfo::Get().GetCurrentRaidId() == CRaidInfo::kNoRaid && !pBlock;
+    if (CurrentRaidNamesLevel(nLevelKind))
+        return false;
+    // The camp and the raids have their own level; the editor's level is the one the block names.
+    return nLevelKind == e_LevelKind_Editor && !(pBlock && pBlock->sLevelFile[0]);
+}
+
 namespace
 {
-// The level file of the load. A raid level reads the current raid's own level (every raid shares the
-// raid kind's one path); the level path block takes it. Any other load reads its own path (its level
-// kind's: the camp, the editor's level) when it has one; else the current raid's (the menu level's raid),
-// else the level path block's. A raid whose path is not valid says so and the load goes on with the next.
-// With no raid current, no path of its own and no level path block yet (nothing has named a level), the
-// game's level selection asks for one (its Cancel ends the program). Empty when a block that names no
-// level is all there is.
+// The level file of the load. With a raid current that names the level (CurrentRaidNamesLevel), the raid's
+// own level is read whatever the level kind, and the level path block takes it; a raid whose path is not
+// valid says so and the load goes on with the next choice. Then the load's own path (the camp's and the
+// raids' table entry, the editor's level that the block names), then the block's level. Nothing here asks:
+// a level that nothing names was asked for before the load started (LevelLoadNamesNoLevel). Empty when a
+// block that names no level is all there is: the default world.
 void ChooseLevelPath(const char* pLoadPath, int32_t nLevelKind, char* pOut, size_t nSize)
 {
-    CRaidInfo& raids = CRaidInfo::Get();
-    char raidPath[SLevelPathBlock::kPathBytes];
-    const bool bRaidPath = raids.GetCurrentRaidId() != CRaidInfo::kNoRaid &&
-                           raids.GetRaidLevelPath(raidPath, sizeof(raidPath), raids.GetCurrentRaidId());
-    const bool bOwnPath = pLoadPath && pLoadPath[0];
-    const bool bRaid = TakeCurrentRaidLevelPath();
-    if (bRaidPath && (nLevelKind == e_LevelKind_Raid || !bOwnPath))
+    if (CurrentRaidNamesLevel(nLevelKind))
     {
-        StringCopyBounded(pOut, nSize, raidPath);
-        return;
+        const CRaidInfo& raids = CRaidInfo::Get();
+        char raidPath[SLevelPathBlock::kPathBytes];
+        const bool bRaidPath = raids.GetRaidLevelPath(raidPath, sizeof(raidPath), raids.GetCurrentRaidId());
+        TakeCurrentRaidLevelPath();
+        if (bRaidPath)
+        {
+            StringCopyBounded(pOut, nSize, raidPath);
+            return;
+        }
     }
-    if (bOwnPath)
+    if (pLoadPath && pLoadPath[0])
     {
         StringCopyBounded(pOut, nSize, pLoadPath);
         return;
     }
-    SLevelPathBlock* pBlock = GetLevelPathBlock();
-    if (!bRaid && !pBlock)
-    {
-        LogPrintf("No raid, load or level path block names a level: the level selection asks for one\n");
-        pBlock = &CreateLevelPathBlock();
-        RunGameLevelSelection(*pBlock);
-    }
+    const SLevelPathBlock* pBlock = GetLevelPathBlock();
     StringCopyBounded(pOut, nSize, pBlock ? pBlock->sLevelFile : "");
 }
 } // namespace

@@ -134,6 +134,17 @@ std::string WriteLevelXml(const SLevelDescription& level, const CHeatMaps* pHeat
 // without a current raid.
 bool TakeCurrentRaidLevelPath();
 
+// Whether the current raid names the level that a load of that level kind reads: any raid but none, except
+// that the menu level's raid names the menu level only (a camp load from the menus keeps the camp's own).
+bool CurrentRaidNamesLevel(int32_t nLevelKind);
+// Whether nothing names the level that a load of that kind would read, so that the level selection must ask
+// for one before the load starts (the level flow asks on the main thread; the load itself never asks). No
+// raid names it, and the load has no level of its own: the menu level makes the level path block it reads,
+// the camp and the raids have their table's level, the editor's level is the one the block names. With the
+// level editor loading (bLevelEditor), any kind but the menu level's asks when no raid is current and no
+// block exists yet.
+bool LevelLoadNamesNoLevel(int32_t nLevelKind, bool bLevelEditor);
+
 // The level file's top-level blocksfile and assetsfile: each one's file attribute, behind the data folder,
 // goes into the block's blocks-file and assets-file fields (cut to the field). A missing element leaves its
 // field as it was; false (logged) when the file cannot be read or is not XML, the block untouched.

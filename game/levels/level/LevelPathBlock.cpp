@@ -109,10 +109,11 @@ bool AskPath(const char* pLabel, const char* pCurrent, char* pField)
     }
 }
 
-[[noreturn]] void Cancel()
+// Cancel (or no answer): nothing in the block changes and the caller decides what follows.
+int32_t Cancel()
 {
-    LogPrintf("Level selection cancelled: the program ends\n");
-    PlatformExitProcess(1);
+    LogPrintf("Level selection cancelled\n");
+    return 0;
 }
 
 // Without a display the selection asks on the terminal, row by row.
@@ -152,14 +153,14 @@ int32_t AskEditorSelectionOnTerminal(SLevelPathBlock& block)
             std::printf("Read-only\n");
         SLevelPathBlock typed = block;
         if (!AskPath("Level File (.xml)", block.sLevelFile, typed.sLevelFile))
-            Cancel();
+            return Cancel();
         std::string extra;
         if (!PromptLine("Extra Info (y/n): ", extra))
-            Cancel();
+            return Cancel();
         const bool bExtra = !extra.empty() && (extra[0] == 'y' || extra[0] == 'Y');
         if (bExtra && (!AskPath("Blocks File (.xml)", block.sBlocksFile, typed.sBlocksFile) ||
                        !AskPath("Assets File (.xml)", block.sAssetsFile, typed.sAssetsFile)))
-            Cancel();
+            return Cancel();
         if (PlatformCheckFileAccess(typed.sLevelFile) == e_FileReadOnly &&
             ShowMessageBox("Read-only save", "The level file is in read-only mode, do you want to continue ?",
                            e_MessageBoxYesNo | e_MessageBoxIconWarning) != e_AnswerYes)
@@ -180,7 +181,7 @@ int32_t AskGameSelectionOnTerminal(SLevelPathBlock& block)
     std::printf("%s\n", kTitle);
     char typed[SLevelPathBlock::kPathBytes];
     if (!AskPath("Level File (.xml)", block.sLevelFile, typed))
-        Cancel();
+        return Cancel();
     StringCopyBounded(block.sLevelFile, sizeof(block.sLevelFile), typed);
     RememberGameLevelPath(block);
     return 1;
@@ -259,7 +260,9 @@ bool WriteLevelPathNames(const char* pFile, const char* const* apFields, int32_t
     return std::fclose(f) == 0 && bOk;
 }
 
-int32_t RunEditorLevelSelection(SLevelPathBlock& block)
+namespace
+{
+int32_t AskEditorSelection(SLevelPathBlock& block)
 {
     if (!HasDialogDisplay())
         return AskEditorSelectionOnTerminal(block);
@@ -308,11 +311,11 @@ int32_t RunEditorLevelSelection(SLevelPathBlock& block)
         }
     };
     if (RunModalDialog(MakeLevelDialog(true), procedure) != kDialogOk)
-        Cancel();
+        return Cancel();
     return 1;
 }
 
-int32_t RunGameLevelSelection(SLevelPathBlock& block)
+int32_t AskGameSelection(SLevelPathBlock& block)
 {
     if (!HasDialogDisplay())
         return AskGameSelectionOnTerminal(block);
@@ -343,6 +346,26 @@ int32_t RunGameLevelSelection(SLevelPathBlock& block)
         }
     };
     if (RunModalDialog(MakeLevelDialog(false), procedure) != kDialogOk)
-        Cancel();
+        return Cancel();
     return 1;
+}
+} // namespace
+
+int32_t RunEditorLevelSelection(SLevelPathBlock& block)
+{
+    // The selection opens on the remembered paths, read into the block: a Cancel gives the block back as it was.
+    const SLevelPathBlock kept = block;
+    const int32_t nAnswer = AskEditorSelection(block);
+    if (nAnswer == 0)
+        block = kept;
+    return nAnswer;
+}
+
+int32_t RunGameLevelSelection(SLevelPathBlock& block)
+{
+    const SLevelPathBlock kept = block;
+    const int32_t nAnswer = AskGameSelection(block);
+    if (nAnswer == 0)
+        block = kept;
+    return nAnswer;
 }

@@ -38,10 +38,12 @@ bool ReadLevelPathNames(const char* pFile, char* const* apFields, int32_t nField
 bool WriteLevelPathNames(const char* pFile, const char* const* apFields, int32_t nFields);
 
 // The level selections: modal dialogs (platform/dialog/ModalDialog.h) centred on the desktop, opening with
-// the remembered paths. Both answer 1; Cancel (or a dialog that cannot be shown) ends the program with exit
-// code 1. A path longer than a field is refused with a message and the dialog stays open. Without a
-// display (headless runs) they ask on the terminal instead (platform/dialog/LinePrompt.h): the level file,
-// "Extra Info" (y/n) and then the blocks and assets files; an empty answer or the end of input cancels.
+// the remembered paths. Both answer 1 on OK. Cancel (or a dialog that cannot be shown) answers 0 and leaves
+// the block as it was; the caller ends the game its own way (the level flow asks before a load starts and
+// quits through the game's own quit with exit code 1). A path longer than a field is refused with a
+// message and the dialog stays open. Without a display (headless runs) they ask on the terminal instead
+// (platform/dialog/LinePrompt.h): the level file, "Extra Info" (y/n) and then the blocks and assets files;
+// an empty answer or the end of input cancels.
 // The editor's (dialog 152): the level file, and with "Extra Info" checked the blocks and assets files too
 // (hidden while it is not); a read-only level file shows "Read-only" and asks before OK goes on; OK keeps
 // the three paths and the check in the block and remembers them in "editor.nam". The game's (dialog 153):

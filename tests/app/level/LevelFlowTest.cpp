@@ -63,6 +63,7 @@
 #include "online/account/AccountManager.h"
 #include "online/account/SaveXMLManager.h"
 #include "online/stats/StatsSteam.h"
+#include "platform/dialog/LinePrompt.h"
 #include "ui/camp/character/MenuCharacterSlots.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/hud/HudLevelSteps.h"
@@ -72,8 +73,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace apptest;
@@ -82,6 +86,45 @@ namespace
 {
 class LevelFlowTest : public CStartedGameTest
 {
+};
+
+// Answers the level selection's questions on the terminal (a headless run has no dialog), in order; the end
+// of the list is the end of input. Notes how the game stood at each question: on the main thread or not,
+// with the loading screen's thread running, with a level still loaded.
+class CLevelSelectionAnswers : public ILinePromptHandler
+{
+public:
+    struct SAsked
+    {
+        std::string sQuestion;
+        bool bMainThread;
+        bool bLoaderRunning;
+        bool bLevelLoaded;
+    };
+    CLevelSelectionAnswers(std::deque<std::string> answers, const CMainGame* pGame)
+        : m_Answers(std::move(answers)), m_pGame(pGame), m_MainThread(std::this_thread::get_id())
+    {
+        m_pPrevious = SetLinePromptHandler(this);
+    }
+    ~CLevelSelectionAnswers() override { SetLinePromptHandler(m_pPrevious); }
+    bool Ask(const char* pQuestion, std::string& sAnswer) override
+    {
+        asked.push_back({pQuestion, std::this_thread::get_id() == m_MainThread, IsLoaderRunning(),
+                         m_pGame && m_pGame->IsLevelLoaded()});
+        if (m_Answers.empty())
+            return false;
+        sAnswer = m_Answers.front();
+        m_Answers.pop_front();
+        return true;
+    }
+    void SetGame(const CMainGame* pGame) { m_pGame = pGame; }
+    std::vector<SAsked> asked;
+
+private:
+    std::deque<std::string> m_Answers;
+    const CMainGame* m_pGame;
+    std::thread::id m_MainThread;
+    ILinePromptHandler* m_pPrevious = nullptr;
 };
 
 TEST_F(LevelFlowTest, StartUpLoadsTheMenuLevelBehindTheStartUpScreen)
@@ -329,6 +372,133 @@ TEST_F(LevelFlowTest, MenuLevelTakesTheMenuRaidsLevelThroughTheLevelPathBlock)
     AddDataFolder(game.GetDataFolder());
 }
 
+// A camp or editor's level load reads the current raid's own level, not its level kind's; only while the menu
+// level's raid is still current (the local game leaving the menu level) does the camp read its own.
+TEST_F(LevelFlowTest, CampAndEditorLoadsReadTheCurrentRaidsOwnLevel)
+{
+    CMainGame& game = *m_pGame;
+    CTempRunFolder folder;
+    const std::string menuLevel = WriteGridLevel(folder, "menu");
+    WriteGridLevel(folder, "swamp", "assets_swamps.xml");
+    ClearDataFolders();
+    AddDataFolder(folder.File("").c_str());
+    CRaidInfo& raids = CRaidInfo::Get();
+    raids.Reset();
+    SRaidRecord menu;
+    menu.sRaidId = "RAID_MENU";
+    menu.sLevelPath = "menu.xml";
+    ASSERT_TRUE(raids.AddRaid(menu, false, true));
+    SRaidRecord swamp;
+    swamp.sRaidId = "RAID_SWAMP";
+    swamp.sLevelPath = "swamp.xml";
+    ASSERT_TRUE(raids.AddRaid(swamp, false, false));
+    struct SCase
+    {
+        int32_t nKind;
+        const char* pRaid;
+        std::string sLevel; // the level file read, or a part of it
+        bool bWhole;
+    };
+    for (const SCase& c : {SCase{1, "RAID_SWAMP", folder.File("swamp.xml"), true},
+                           SCase{1, "RAID_MENU", "Raids/Camp/Camp/save.xml", false},
+                           SCase{3, "RAID_SWAMP", folder.File("swamp.xml"), true}})
+    {
+        SCOPED_TRACE(std::string(c.pRaid) + " in kind " + std::to_string(c.nKind));
+        DestroyLevelPathBlock();
+        std::strcpy(CreateLevelPathBlock().sLevelFile, menuLevel.c_str()); // the editor's own level
+        raids.SetCurrentRaidId(static_cast<int32_t>(HashStringId(c.pRaid)));
+        CLevelSelectionAnswers none({}, &game);
+        game.SetState(IMainGameValues::e_StatePlay);
+        game.RequestClose(0.0f, c.nKind);
+        EXPECT_EQ(game.Frame(), 0);
+        EXPECT_TRUE(none.asked.empty());
+        ASSERT_EQ(game.GetLevelKind(), c.nKind);
+        ASSERT_NE(game.GetGameLevel(), nullptr);
+        const std::string read = game.GetGameLevel()->GetLevelFile();
+        if (c.bWhole)
+        {
+            EXPECT_EQ(read, c.sLevel);
+            EXPECT_NE(game.GetGameLevel()->GetBlock(3, 2), nullptr) << "the raid's level file was loaded";
+            ASSERT_NE(GetLevelPathBlock(), nullptr);
+            EXPECT_EQ(std::string(GetLevelPathBlock()->sLevelFile), c.sLevel);
+            EXPECT_NE(std::string(GetLevelPathBlock()->sAssetsFile).find("assets_swamps.xml"), std::string::npos);
+        }
+        else
+            EXPECT_NE(read.find(c.sLevel), std::string::npos) << read;
+    }
+    raids.Reset();
+    DestroyLevelPathBlock();
+    ClearDataFolders();
+    AddDataFolder(game.GetDataFolder());
+}
+
+// The editor's level that nothing names (no raid current, a level path block naming none): the level
+// selection asks for it on the main thread before anything closes or loads, and the level answered is the
+// one loaded; the block names it from then on, so the next load does not ask.
+TEST_F(LevelFlowTest, EditorLevelThatNothingNamesIsAskedForBeforeTheLoadStarts)
+{
+    CMainGame& game = *m_pGame;
+    CTempRunFolder folder;
+    const std::string level = WriteGridLevel(folder, "chosen");
+    CRaidInfo& raids = CRaidInfo::Get();
+    raids.Reset();
+    DestroyLevelPathBlock();
+    CreateLevelPathBlock(); // as a menu level without a menu raid leaves it: made, naming no level
+    {
+        CLevelSelectionAnswers answers({level}, &game);
+        game.SetState(IMainGameValues::e_StatePlay);
+        game.RequestClose(0.0f, 3);
+        EXPECT_EQ(game.Frame(), 0);
+        ASSERT_EQ(answers.asked.size(), 1u);
+        const CLevelSelectionAnswers::SAsked& asked = answers.asked[0];
+        EXPECT_NE(asked.sQuestion.find("Level File (.xml)"), std::string::npos) << asked.sQuestion;
+        EXPECT_TRUE(asked.bMainThread);
+        EXPECT_FALSE(asked.bLoaderRunning) << "asked before the loading screen starts";
+        EXPECT_TRUE(asked.bLevelLoaded) << "asked before the level left closes";
+        ASSERT_EQ(game.GetLevelKind(), 3);
+        ASSERT_NE(game.GetGameLevel(), nullptr);
+        EXPECT_EQ(std::string(game.GetGameLevel()->GetLevelFile()), level);
+        EXPECT_NE(game.GetGameLevel()->GetBlock(3, 2), nullptr) << "the chosen level file was loaded";
+        EXPECT_EQ(std::string(GetLevelPathBlock()->sLevelFile), level);
+
+        game.RequestClose(0.0f, 3);
+        EXPECT_EQ(game.Frame(), 0);
+        EXPECT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(std::string(game.GetGameLevel()->GetLevelFile()), level);
+    }
+    raids.Reset();
+    DestroyLevelPathBlock();
+}
+
+// No answer to the level selection (Cancel, the end of input): the frame ends the game from within, as the
+// menus' quit does, with exit code 1; nothing closes or loads and the game's threads are left in order.
+TEST_F(LevelFlowTest, LevelSelectionWithoutAnAnswerQuitsTheGameFromWithin)
+{
+    CMainGame& game = *m_pGame;
+    CRaidInfo& raids = CRaidInfo::Get();
+    raids.Reset();
+    DestroyLevelPathBlock();
+    CreateLevelPathBlock();
+    const int32_t nKind = game.GetLevelKind();
+    const int32_t nLoaded = game.GetLevelsLoaded();
+    const int closes = m_recorder->Count("CMainGame::CloseLevel");
+    CLevelSelectionAnswers none({}, &game);
+    game.RequestClose(0.0f, 3);
+    EXPECT_EQ(game.Frame(), 1) << "the game quits";
+    EXPECT_EQ(game.GetExitCode(), 1);
+    ASSERT_EQ(none.asked.size(), 1u);
+    EXPECT_TRUE(none.asked[0].bMainThread);
+    EXPECT_EQ(m_recorder->Count("CMainGame::CloseLevel"), closes) << "nothing closed";
+    EXPECT_EQ(game.GetLevelsLoaded(), nLoaded) << "nothing loaded";
+    EXPECT_TRUE(game.IsLevelLoaded()) << "the level played stays until the game ends";
+    EXPECT_EQ(game.GetLevelKind(), nKind);
+    EXPECT_FALSE(IsLoaderRunning());
+    ASSERT_NE(GetLevelPathBlock(), nullptr);
+    EXPECT_STREQ(GetLevelPathBlock()->sLevelFile, "") << "the block as it was";
+    m_pGame.reset(); // the game ends with its level open
+    DestroyLevelPathBlock();
+}
+
 TEST(RaidInfoCurrentRaid, OnlyMinusOneMeansNoRaid)
 {
     CRaidInfo& raids = CRaidInfo::Get();
@@ -441,21 +611,51 @@ TEST(InputRecordFile, RoundTripCutAndTruncatedFiles)
 
 namespace
 {
+// A direct connection starts in the editor's level, in play; when nothing names that level the level
+// selection asks for it during the start-up, and without an answer the start-up ends with exit code 1, its
+// loading screen stopped and nothing loaded.
 TEST(LevelFlowStart, DirectConnectionStartsInTheEditorsLevelInPlay)
 {
-    GetGeneralSettings().SetStartValues();
-    CRecorder recorder;
-    auto pGame = std::make_unique<CMainGame>();
-    pGame->SetSingleThreadedRendering(true);
-    pGame->SetRequireDefaultFont(false);
-    ASSERT_NE(GetGameConfig(), nullptr);
-    GetGameConfig()->m_bDirectConnection = 1;
-    ASSERT_TRUE(pGame->Init());
-    EXPECT_EQ(pGame->GetLevelKind(), 3);
-    EXPECT_EQ(pGame->GetState(), IMainGameValues::e_StatePlay);
-    EXPECT_TRUE(pGame->IsLevelLoaded());
-    EXPECT_FALSE(IsLoaderRunning());
-    EXPECT_EQ(recorder.Count("CMainGame::StartTransition"), 0) << "no title video";
+    CTempRunFolder folder; // the selection remembers its answer in the working folder
+    std::filesystem::current_path(folder.Path());
+    const std::string level = WriteGridLevel(folder, "direct");
+    for (const bool bAnswered : {true, false})
+    {
+        SCOPED_TRACE(bAnswered ? "answered" : "no answer");
+        GetGeneralSettings().SetStartValues();
+        CRaidInfo::Get().Reset();
+        DestroyLevelPathBlock();
+        CRecorder recorder;
+        auto pGame = std::make_unique<CMainGame>();
+        pGame->SetSingleThreadedRendering(true);
+        pGame->SetRequireDefaultFont(false);
+        ASSERT_NE(GetGameConfig(), nullptr);
+        GetGameConfig()->m_bDirectConnection = 1;
+        CLevelSelectionAnswers answers(bAnswered ? std::deque<std::string>{level} : std::deque<std::string>{},
+                                       pGame.get());
+        ASSERT_EQ(pGame->Init(), bAnswered);
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_TRUE(answers.asked[0].bMainThread);
+        EXPECT_FALSE(IsLoaderRunning());
+        if (bAnswered)
+        {
+            EXPECT_EQ(pGame->GetLevelKind(), 3);
+            ASSERT_NE(pGame->GetGameLevel(), nullptr);
+            EXPECT_EQ(std::string(pGame->GetGameLevel()->GetLevelFile()), level);
+            EXPECT_EQ(pGame->GetState(), IMainGameValues::e_StatePlay);
+            EXPECT_TRUE(pGame->IsLevelLoaded());
+            EXPECT_EQ(recorder.Count("CMainGame::StartTransition"), 0) << "no title video";
+        }
+        else
+        {
+            EXPECT_EQ(pGame->GetExitCode(), 1);
+            EXPECT_FALSE(pGame->IsLevelLoaded());
+            EXPECT_EQ(recorder.Count("CMainGame::LoadLevel"), 0);
+        }
+        pGame.reset();
+    }
+    CRaidInfo::Get().Reset();
+    DestroyLevelPathBlock();
 }
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "engine/foundation/resources/ResourceBankWriter.h"
 #include "game/data/config/TuningFile.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/levels/level/LevelPathBlock.h"
 #include "net/lobby/MatchMakingEvents.h"
 #include "net/object/NetworkLayer.h"
 #include "net/object/NetworkObject.h"
@@ -212,6 +213,10 @@ TEST_F(StartupServicesTest, DirectConnectionHostsOrJoinsBeforeTheSessionStarts)
         if (const std::string sTaken = apptest::GamePortTakenAt(RunLoopbackAddress(1)); !sTaken.empty())
             GTEST_SKIP() << sTaken;
         ASSERT_TRUE(Network::GetSocketManagerPCImpl().SetBindAddressText(RunLoopbackAddress(1).c_str()));
+        // The level is named as the direct start's "+level" names it (nothing here holds its file: the
+        // default world plays); a level that nothing names would be asked for first.
+        std::snprintf(CreateLevelPathBlock().sLevelFile, SLevelPathBlock::kPathBytes, "%s",
+                      "../Data/Raids/Direct/save.xml");
         ASSERT_TRUE(InitGame([](CGameConfig& config) {
             config.m_bDirectConnection = 1;
             config.m_nDirectRole = s_nRole;
@@ -244,6 +249,7 @@ TEST_F(StartupServicesTest, DirectConnectionHostsOrJoinsBeforeTheSessionStarts)
             EXPECT_EQ(m_pRecorder->Count("CWDM2Connection::SetMaxPlayers"), 0);
         }
         m_pGame.reset();
+        DestroyLevelPathBlock();
         ResetNetworkLayerRecord();
         Network::GetSocketManagerPCImpl().SetBindAddress(nBind);
     }

@@ -1,5 +1,5 @@
 // The level editor's load sequence: the current raid's level without a question, the level selection
-// when nothing names a level (Cancel ends the program with exit code 1), and the sample menu level read,
+// when nothing names a level (Cancel stops the load and returns), and the sample menu level read,
 // saved to another folder and read back equal.
 #include "EditorFixture.h"
 
@@ -38,8 +38,6 @@ private:
     CScriptedDialogBackend m_Backend;
     IDialogBackend* m_pPrevious = nullptr;
 };
-
-constexpr const char* kChildFoldersVariable = "ROOKFIELD_TEST_CHILD_FOLDERS";
 
 constexpr const char* kLevel = "<blocksfile file=\"Blocks/list.xml\"/>"
                                "<blocks size=\"1\"><mesh file=\"Blocks/b4.p3m\" name=\"b4\" index=\"0\"/></blocks>"
@@ -114,32 +112,21 @@ TEST_F(LoadSequenceTest, WithoutALevelTheSelectionAsksAndABlockAlreadyThereDoesN
     EXPECT_EQ(none.nAsked, 0) << "the block names the level";
 }
 
-TEST_F(LoadSequenceTest, CancellingTheSelectionEndsTheProgramWithExitCode1)
+// Cancel stops the load before it reads anything and hands the answer back; the process goes on.
+TEST_F(LoadSequenceTest, CancellingTheSelectionStopsTheLoadWithNothingRead)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child process runs this test again with folders of its own and ends inside Load, before its
-    // TearDown: it names its folders in a file of this test's folder, and they are gone once it has ended.
-    // The child sees the parent's variable: only the parent sets it.
-    const bool bParent = std::getenv(kChildFoldersVariable) == nullptr;
-    if (bParent)
-        setenv(kChildFoldersVariable, Path("child_folders.txt").c_str(), 1);
-    const std::string names = std::getenv(kChildFoldersVariable);
-    EXPECT_EXIT(
-        {
-            if (const char* pNames = std::getenv(kChildFoldersVariable))
-                std::ofstream(pNames) << m_folder.string() << '\n' << m_Run->Path().string() << '\n';
-            CSelectionAnswers answers({kDialogCancel});
-            Load();
-        },
-        ::testing::ExitedWithCode(1), "");
-    if (bParent)
-        unsetenv(kChildFoldersVariable);
-    std::ifstream in(names);
-    std::string sDataFolder, sRunFolder;
-    ASSERT_TRUE(std::getline(in, sDataFolder) && std::getline(in, sRunFolder)) << "the child named its folders";
-    EXPECT_NE(sDataFolder, m_folder.string());
-    EXPECT_FALSE(std::filesystem::exists(sDataFolder)) << sDataFolder;
-    EXPECT_FALSE(std::filesystem::exists(sRunFolder)) << sRunFolder;
+    Write("Raids/U/level.xml", kLevel);
+    m_pEditor = std::make_unique<CLevelEditor>(m_pLevel.get());
+    {
+        CSelectionAnswers answers({{e_LevelDialogLevelFile, Path("Raids/U/level.xml")}, kDialogCancel});
+        EXPECT_FALSE(m_pEditor->Load());
+        EXPECT_EQ(answers.nAsked, 1);
+    }
+    EXPECT_EQ(m_pEditor->GetLevelPath(), "");
+    EXPECT_EQ(m_pEditor->GetGrid(), nullptr) << "no level file was read";
+    EXPECT_EQ(m_pLevel->GetBlockGrid(), nullptr);
+    ASSERT_NE(GetLevelPathBlock(), nullptr);
+    EXPECT_STREQ(GetLevelPathBlock()->sLevelFile, "") << "the typed level was not taken";
 }
 
 TEST_F(LoadSequenceTest, SampleMenuLevelSavedElsewhereReadsBackEqual)

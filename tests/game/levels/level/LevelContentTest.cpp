@@ -504,10 +504,10 @@ namespace
 // (which every raid shares); another load its own path before the current raid's, that before the level
 // path block; and the game's level selection (dialog 153) when nothing has named a level yet. None of the
 // files exists: the load stops at the level file, after it chose it.
-TEST(LevelContent, TheCurrentRaidsLevelComesFirstAndTheSelectionAsksWhenNothingNamesALevel)
+TEST(LevelContent, TheCurrentRaidsLevelComesFirstForEveryKindAndTheLoadNeverAsks)
 {
     CTempRunFolder folder;
-    // The selection remembers its answer in the working folder.
+    // A selection would remember its answer in the working folder.
     const std::filesystem::path workingBefore = std::filesystem::current_path();
     std::filesystem::current_path(folder.Path());
     CRaidInfo& raid = CRaidInfo::Get();
@@ -526,27 +526,32 @@ TEST(LevelContent, TheCurrentRaidsLevelComesFirstAndTheSelectionAsksWhenNothingN
         int32_t nKind;
         const char* pLoadPath;
         bool bBlock; // a level path block names "block.xml"
-        const char* pExpectedEnd;
-        bool bAsked; // the game's level selection opened
+        const char* pExpectedEnd; // empty: no level file at all
+        bool bSwampIsMenu = false; // the current raid is the menu level's
     } cases[] = {
         {"a raid level: the raid's level over the kind's path", true, false, 2, "kind/save.xml", true,
-         "Raids/Swamp/save.xml", false},
-        {"the camp: its own path over a raid left current", true, false, 1, "kind/save.xml", true, "kind/save.xml",
-         false},
-        {"the raid's level without a path of the load", true, false, 0, "", true, "Raids/Swamp/save.xml", false},
-        {"the kind's path without a raid", false, false, 2, "kind/save.xml", true, "kind/save.xml", false},
-        {"the block without a path", false, false, 0, "", true, "block.xml", false},
-        {"a raid without a level keeps to the kind's path", false, true, 2, "kind/save.xml", true, "kind/save.xml",
-         false},
-        {"a raid without a level nor a path keeps to the block", false, true, 0, "", true, "block.xml", false},
-        {"nothing names a level: the selection asks", false, false, 0, "", false, "Raids/picked.xml", true},
+         "Raids/Swamp/save.xml"},
+        {"the camp: the raid's level over the kind's path", true, false, 1, "kind/save.xml", true,
+         "Raids/Swamp/save.xml"},
+        {"the camp while the menu raid is current: its own path", true, false, 1, "kind/save.xml", true,
+         "kind/save.xml", true},
+        {"the editor's level: the raid's level over the block's", true, false, 3, "block.xml", true,
+         "Raids/Swamp/save.xml"},
+        {"the editor's level without a raid: the block's", false, false, 3, "block.xml", true, "block.xml"},
+        {"the menu level: the raid's level without a path of the load", true, false, 0, "", true,
+         "Raids/Swamp/save.xml", true},
+        {"the kind's path without a raid", false, false, 2, "kind/save.xml", true, "kind/save.xml"},
+        {"the block without a path", false, false, 0, "", true, "block.xml"},
+        {"a raid without a level keeps to the kind's path", false, true, 2, "kind/save.xml", true, "kind/save.xml"},
+        {"a raid without a level nor a path keeps to the block", false, true, 0, "", true, "block.xml"},
+        {"nothing names a level: none is read and nothing asks", false, false, 3, "", false, ""},
     };
     for (const auto& c : cases)
     {
         raid.Reset();
         if (c.bRaid)
         {
-            ASSERT_TRUE(raid.AddRaid(swamp, false, false));
+            ASSERT_TRUE(raid.AddRaid(swamp, false, c.bSwampIsMenu));
             ASSERT_TRUE(raid.FindRaid(int32_t(HashStringId("RAID_SWAMP"))));
             raid.SetCurrentRaidId(int32_t(HashStringId("RAID_SWAMP")));
         }
@@ -576,19 +581,19 @@ TEST(LevelContent, TheCurrentRaidsLevelComesFirstAndTheSelectionAsksWhenNothingN
         CMorvaInstanceTable::Destroy();
         CGameSession::Destroy();
         SetDialogBackend(pPreviousBackend);
-        const CModalDialog* pAsked = selection.GetLastDialog();
-        EXPECT_EQ(pAsked != nullptr, c.bAsked) << c.pCase;
-        if (pAsked)
-        {
-            EXPECT_EQ(pAsked->GetTemplate().nResource, e_LevelDialogGame);
-        }
+        EXPECT_EQ(selection.GetLastDialog(), nullptr) << c.pCase << ": the load never asks";
         const std::string sEnd = c.pExpectedEnd;
-        EXPECT_TRUE(sChosen.size() >= sEnd.size() && sChosen.compare(sChosen.size() - sEnd.size(), sEnd.size(), sEnd) == 0)
-            << c.pCase << ": " << sChosen;
-        if (c.bRaid)
+        if (sEnd.empty())
+            EXPECT_EQ(sChosen, "") << c.pCase;
+        else
+            EXPECT_TRUE(sChosen.size() >= sEnd.size() &&
+                        sChosen.compare(sChosen.size() - sEnd.size(), sEnd.size(), sEnd) == 0)
+                << c.pCase << ": " << sChosen;
+        const bool bRaidRead = sEnd == "Raids/Swamp/save.xml";
+        if (bRaidRead)
         {
             EXPECT_NE(std::string(GetLevelPathBlock()->sLevelFile).find("Raids/Swamp/save.xml"), std::string::npos)
-                << "the block holds the raid's level";
+                << c.pCase << ": the block holds the raid's level";
         }
         if (c.bUnknownRaid)
         {
@@ -602,5 +607,70 @@ TEST(LevelContent, TheCurrentRaidsLevelComesFirstAndTheSelectionAsksWhenNothingN
     if (bHadBlock)
         CreateLevelPathBlock() = kept;
     std::filesystem::current_path(workingBefore);
+}
+
+// Which loads find that nothing names their level, so that the level selection asks before they start: the
+// editor's level without a raid and without a block that names one (in play); with the level editor loading,
+// any kind but the menu level's without a raid and without a block.
+TEST(LevelContent, NothingNamesTheLevelOnlyOfAnEditorsLoadWithoutRaidOrNamedBlock)
+{
+    CRaidInfo& raid = CRaidInfo::Get();
+    const SLevelPathBlock* pKept = GetLevelPathBlock();
+    const SLevelPathBlock kept = pKept ? *pKept : SLevelPathBlock{};
+    const bool bHadBlock = pKept != nullptr;
+    SRaidRecord swamp;
+    swamp.sRaidId = "RAID_SWAMP";
+    swamp.sLevelPath = "Raids/Swamp/save.xml";
+    enum ERaid
+    {
+        e_None,
+        e_Swamp,
+        e_Menu, // the swamp raid, flagged as the menu level's
+    };
+    enum EBlock
+    {
+        e_NoBlock,
+        e_EmptyBlock,
+        e_NamingBlock,
+    };
+    const struct
+    {
+        int32_t nKind;
+        bool bLevelEditor;
+        ERaid eRaid;
+        EBlock eBlock;
+        bool bNothingNames;
+    } cases[] = {
+        {3, false, e_None, e_NoBlock, true},
+        {3, false, e_None, e_EmptyBlock, true},
+        {3, false, e_None, e_NamingBlock, false},
+        {3, false, e_Swamp, e_NoBlock, false},
+        {3, false, e_Menu, e_EmptyBlock, true}, // the menu raid names the menu level only
+        {0, false, e_None, e_NoBlock, false},   // the menu level makes its block
+        {1, false, e_None, e_NoBlock, false},   // the camp's own level
+        {2, false, e_None, e_NoBlock, false},
+        {1, true, e_None, e_NoBlock, true},
+        {1, true, e_None, e_EmptyBlock, false},
+        {1, true, e_Menu, e_NoBlock, false}, // the editor reads any current raid's level
+        {0, true, e_None, e_NoBlock, false},
+    };
+    for (const auto& c : cases)
+    {
+        raid.Reset();
+        if (c.eRaid != e_None)
+        {
+            ASSERT_TRUE(raid.AddRaid(swamp, false, c.eRaid == e_Menu));
+            raid.SetCurrentRaidId(int32_t(HashStringId("RAID_SWAMP")));
+        }
+        DestroyLevelPathBlock();
+        if (c.eBlock != e_NoBlock)
+            std::strcpy(CreateLevelPathBlock().sLevelFile, c.eBlock == e_NamingBlock ? "block.xml" : "");
+        EXPECT_EQ(LevelLoadNamesNoLevel(c.nKind, c.bLevelEditor), c.bNothingNames)
+            << "kind " << c.nKind << ", editor " << c.bLevelEditor << ", raid " << c.eRaid << ", block " << c.eBlock;
+    }
+    raid.Reset();
+    DestroyLevelPathBlock();
+    if (bHadBlock)
+        CreateLevelPathBlock() = kept;
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The level path block and the level selection dialogs: the remembered-paths files (short, long, binary),
 // the editor's dialog with and without its extra paths (hidden until "Extra Info" is checked), a refused
-// long path, and Cancel; without a display the same selections on the terminal.
+// long path, and Cancel (which returns to the caller); without a display the same selections on the
+// terminal.
 #include "game/levels/level/LevelPathBlock.h"
 
 #include "platform/dialog/LinePrompt.h"
@@ -202,22 +203,61 @@ TEST_F(LevelPathBlockTest, GameSelectionRefusesALongPathAndRemembersTheLevel)
     EXPECT_STREQ(block.sLevelFile, "Raids/c.xml");
 }
 
-TEST_F(LevelPathBlockTest, CancelEndsTheProgramWithExitCode1)
+// Cancel, in the dialog or on the terminal at any of its questions, answers 0 and gives the caller back
+// the block as it was, though the selection opened on the remembered paths; the process goes on.
+TEST_F(LevelPathBlockTest, CancelAnswersZeroAndLeavesTheBlockAsItWas)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    SLevelPathBlock& block = CreateLevelPathBlock();
-    EXPECT_EXIT(
+    const char* const remembered[] = {"Raids/remembered.xml", "Data/rb.xml", "Data/ra.xml"};
+    ASSERT_TRUE(WriteLevelPathNames(kEditorNamesFile, remembered, 3));
+    ASSERT_TRUE(WriteLevelPathNames(kLevelNamesFile, remembered, 1));
+    SLevelPathBlock before;
+    std::strcpy(before.sLevelFile, "Raids/kept.xml");
+    std::strcpy(before.sBlocksFile, "Data/kb.xml");
+    std::strcpy(before.sAssetsFile, "Data/ka.xml");
+    before.nExtraInfo = 1;
+    const struct
+    {
+        const char* pCase;
+        bool bEditor;
+        bool bDialog;                 // in the dialog, else on the terminal
+        std::vector<SDialogStep> steps; // the dialog's
+        std::deque<std::string> answers; // the terminal's; the end of the list is the end of input
+    } cases[] = {
+        {"editor dialog: Cancel", true, true, {{e_LevelDialogLevelFile, "Raids/typed.xml"}, kDialogCancel}, {}},
+        {"game dialog: closed without OK", false, true, {{e_LevelDialogLevelFile, "Raids/typed.xml"}}, {}},
+        {"editor terminal: no level file", true, false, {}, {}},
+        {"editor terminal: no answer to Extra Info", true, false, {}, {"Raids/typed.xml"}},
+        {"editor terminal: an empty assets file", true, false, {}, {"Raids/typed.xml", "y", "Data/b.xml", ""}},
+        {"game terminal: an empty level file", false, false, {}, {""}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pCase);
+        SLevelPathBlock block = before;
+        int32_t nAnswer = -1;
+        if (c.bDialog)
         {
-            CScriptedDialogs dialogs({kDialogCancel});
-            RunEditorLevelSelection(block);
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(
+            CScriptedDialogs dialogs(c.steps);
+            nAnswer = c.bEditor ? RunEditorLevelSelection(block) : RunGameLevelSelection(block);
+            EXPECT_NE(dialogs.Last(), nullptr) << "the dialog opened";
+        }
+        else
         {
-            CScriptedDialogs dialogs({{e_LevelDialogLevelFile, "Raids/d.xml"}}); // closed without OK
-            RunGameLevelSelection(block);
-        },
-        ::testing::ExitedWithCode(1), "");
+            CAnswers answers(c.answers);
+            nAnswer = c.bEditor ? RunEditorLevelSelection(block) : RunGameLevelSelection(block);
+            EXPECT_FALSE(answers.questions.empty());
+        }
+        EXPECT_EQ(nAnswer, 0);
+        EXPECT_STREQ(block.sLevelFile, before.sLevelFile);
+        EXPECT_STREQ(block.sBlocksFile, before.sBlocksFile);
+        EXPECT_STREQ(block.sAssetsFile, before.sAssetsFile);
+        EXPECT_EQ(block.nExtraInfo, before.nExtraInfo);
+        // Nothing chosen: the remembered paths stay.
+        char level[SLevelPathBlock::kPathBytes];
+        char* const fields[] = {level};
+        ASSERT_TRUE(ReadLevelPathNames(c.bEditor ? kEditorNamesFile : kLevelNamesFile, fields, 1));
+        EXPECT_STREQ(level, "Raids/remembered.xml");
+    }
 }
 
 TEST_F(LevelPathBlockTest, WithoutADisplayTheEditorSelectionAsksOnTheTerminal)
@@ -256,24 +296,6 @@ TEST_F(LevelPathBlockTest, WithoutADisplayTheGameSelectionAsksOnTheTerminal)
     EXPECT_STREQ(block.sLevelFile, "Raids/c.xml");
     EXPECT_STREQ(block.sBlocksFile, "kept.xml");
     EXPECT_EQ(std::filesystem::file_size(kLevelNamesFile), 512u);
-}
-
-TEST_F(LevelPathBlockTest, WithoutADisplayAnEmptyAnswerCancelsAndEndsTheProgram)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    SLevelPathBlock& block = CreateLevelPathBlock();
-    EXPECT_EXIT(
-        {
-            CAnswers answers({});
-            RunEditorLevelSelection(block);
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(
-        {
-            CAnswers answers({""});
-            RunGameLevelSelection(block);
-        },
-        ::testing::ExitedWithCode(1), "");
 }
 
 // The editor's selection in its window: the blocks and assets rows are not drawn until "Extra Info" is
