@@ -311,8 +311,14 @@ public:
         int32_t nValue = 0;
         int32_t nParameter = 0;
     };
-    void ShowStartMenuError(int32_t nTextId, int32_t nValue, int32_t nParameter);
+    // The error page (49) with the text of nTextId (nValue lines; nParameter: leave the game) and the
+    // completion, called once with the screen's result when the player dismisses it (empty: none); while
+    // initialising, the page is the one opened once the load ends.
+    using StartMenuErrorCompletion = std::function<void(int32_t nResult)>;
+    void ShowStartMenuError(int32_t nTextId, int32_t nValue, int32_t nParameter,
+                            StartMenuErrorCompletion completion = nullptr);
     void ShowStartMenuErrorFlag(int32_t nFlag);
+    // The error page without a text of its own: the caller gives the screen its text and completion.
     void ShowStartMenuErrorValue(int32_t nValue, int32_t nParameter);
     // The session connection screen (page 52) with its target (a raid id to load, or -2 to leave the
     // online game) and a function run once when it asks for the level change (null: none).

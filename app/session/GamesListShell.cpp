@@ -98,9 +98,10 @@ void InstallGamesListShell()
         CMainGame* pGame = GetMainGame();
         if (!pGame)
             return;
-        pGame->ShowStartMenuError(nTextId, nLines, bLeave ? 1 : 0);
-        if (CMenuError* pError = CMenuError::Get(); pError && pfnDismissed)
-            pError->SetError(nTextId, nLines, bLeave, [pfnDismissed](int32_t) { pfnDismissed(); });
+        CMainGame::StartMenuErrorCompletion completion;
+        if (pfnDismissed)
+            completion = [pfnDismissed](int32_t) { pfnDismissed(); };
+        pGame->ShowStartMenuError(nTextId, nLines, bLeave ? 1 : 0, std::move(completion));
     };
     hooks.pfnShowErrorText = [](const GlyphCode* pText, bool bLeave) {
         CMainGame* pGame = GetMainGame();

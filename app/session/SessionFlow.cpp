@@ -281,13 +281,14 @@ void CMainGame::RetryJoin(float fUnpausedFrameTime)
     }
 }
 
-void CMainGame::ShowStartMenuError(int32_t nTextId, int32_t nValue, int32_t nParameter)
+void CMainGame::ShowStartMenuError(int32_t nTextId, int32_t nValue, int32_t nParameter,
+                                   StartMenuErrorCompletion completion)
 {
     LogPrintf("%.3f Start Menu Error, textId %x\n", m_pClock ? m_pClock->m_dRealTime : 0.0, static_cast<unsigned>(nTextId));
     OpenStartMenuPage(kStartMenuErrorPage, nTextId, nValue, nParameter);
     // The message goes to the screen after the push (its opening shows the default message).
     if (CMenuError* pError = CMenuError::Get(); pError && pError->GetState() != e_MenuState_Closed)
-        pError->SetError(nTextId, nValue, nParameter != 0, nullptr);
+        pError->SetError(nTextId, nValue, nParameter != 0, std::move(completion));
     else
         LogPrintf("Error screen (text 0x%x) not opened\n", static_cast<unsigned>(nTextId));
     if (m_bInitialising)

@@ -19,6 +19,7 @@
 #include "online/account/SaveXMLManager.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/frontend/online/MenuGamesList.h"
+#include "ui/frontend/title/MenuError.h"
 
 #include <gtest/gtest.h>
 
@@ -398,6 +399,15 @@ TEST_F(SessionFlowTest, StartMenuErrorsOpenTheirPagesAndPopUps)
         EXPECT_EQ(game.GetStartMenuPopup().nValue, c.nValue);
         EXPECT_EQ(game.GetStartMenuPopup().nParameter, c.nParameter);
     }
+    // The error page's completion runs once, with the screen's result, when the player dismisses it.
+    std::vector<int32_t> completions;
+    game.ShowStartMenuError(0x1023892, 3, 0, [&completions](int32_t nResult) { completions.push_back(nResult); });
+    ASSERT_EQ(GetMenuList()->GetTopMenu(), 49);
+    ASSERT_NE(CMenuError::Get(), nullptr);
+    EXPECT_TRUE(completions.empty()) << "not before the player answers";
+    CMenuError::Get()->SelectMenu(CMenuError::kCodeBack);
+    CMenuError::Get()->SelectMenu(CMenuError::kCodeBack);
+    EXPECT_EQ(completions, std::vector<int32_t>{CMenuError::kResultDismissed});
     game.SetState(IMainGameValues::e_StatePlay);
     game.OpenScreen7();
     EXPECT_EQ(game.GetState(), IMainGameValues::e_StateMenu);
