@@ -78,7 +78,7 @@ public:
     void Set2DZoom(float fZoom) { m_fZoom = fZoom; }
     void SetFifthSemanticValue(float f) { m_fFifth = f; }
     // Starts a new frame: no commands, the vertex block empty.
-    void Clear();
+    virtual void Clear();
 
     const std::vector<SFontDrawCommand>& Commands() const { return m_aCommands; }
     const SFontVertex* Vertices(const SFontDrawCommand& cmd) const { return &m_aVertices[cmd.m_nFirstVertex]; }

@@ -1,6 +1,7 @@
 #include "ui/framework/menus/MenuList.h"
 
 #include "engine/foundation/debug/Log.h"
+#include "engine/render/frame/draw/TextDrawList.h"
 #include "engine/render/frame/views/Viewports.h"
 #include "engine/foundation/text/FontDrawTarget.h"
 #include "platform/process/CallTrace.h"
@@ -236,15 +237,22 @@ void CEIHM_MenuList::UpdateMenu(float dt, int32_t nIndex)
 void CEIHM_MenuList::Draw()
 {
     TraceCall("CEIHM_MenuList::Draw");
+    // Each draw of a screen leaves its text's place in the frame's 2D list after its boxes and before the
+    // next screen's: a screen stacked over another covers the text beneath it as it covers its boxes.
+    const auto draw = [](CEIHM_Menu& menu, void (CEIHM_Menu::*pfnDraw)()) {
+        BeginInstalledPlacedText();
+        (menu.*pfnDraw)();
+        EndInstalledPlacedText();
+    };
     for (int32_t i = 0; i < m_nStackDepth; ++i)
         if (CEIHM_Menu* p = GetMenu(m_anStack[size_t(i)]))
-            p->DrawMain();
+            draw(*p, &CEIHM_Menu::DrawMain);
     for (int32_t i = 0; i < m_nStackDepth; ++i)
         if (CEIHM_Menu* p = GetMenu(m_anStack[size_t(i)]))
-            p->DrawPopUps();
+            draw(*p, &CEIHM_Menu::DrawPopUps);
     for (int32_t i = 0; i < m_nStackDepth; ++i)
         if (CEIHM_Menu* p = GetMenu(m_anStack[size_t(i)]))
-            p->DrawOverlay();
+            draw(*p, &CEIHM_Menu::DrawOverlay);
 }
 
 void CEIHM_MenuList::RemoveLayer(int32_t nLayer)

@@ -95,6 +95,19 @@ void DrawList::EnableLock()
 
 DrawCommand* DrawList::NewCommand(int32_t nKind, int32_t nList, int32_t nLayer, uint32_t nPayloadBytes)
 {
+    return LinkCommand(nullptr, nKind, nList, nLayer, nPayloadBytes);
+}
+
+DrawCommand* DrawList::NewCommandAt(DrawCommand* pMark, int32_t nKind, uint32_t nPayloadBytes)
+{
+    if (!pMark)
+        return nullptr;
+    return LinkCommand(pMark, nKind, pMark->m_nList, pMark->m_nLayer, nPayloadBytes);
+}
+
+DrawCommand* DrawList::LinkCommand(DrawCommand* pMark, int32_t nKind, int32_t nList, int32_t nLayer,
+                                   uint32_t nPayloadBytes)
+{
     const bool bValid = IsBucket(nList) || (nList == 8 && nLayer >= 0 && nLayer < kLayers);
     MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetFrameArena();
     DrawCommand* pCommand = nullptr;
@@ -140,7 +153,10 @@ DrawCommand* DrawList::NewCommand(int32_t nKind, int32_t nList, int32_t nLayer, 
     pCommand->m_nViewMask = 1;
     pCommand->m_pSortLink = nullptr;
     pCommand->m_fDepthKey = 0.0f;
-    DrawCommand** ppHead = nList == 8 ? &m_pWriteLayers[nLayer] : &m_pWriteBuckets[BucketIndex(nList)];
+    // The chains run newest first: linked right behind the mark, a command is older than the mark and
+    // newer than the commands linked behind it before.
+    DrawCommand** ppHead = pMark ? &pMark->m_pNext
+                           : nList == 8 ? &m_pWriteLayers[nLayer] : &m_pWriteBuckets[BucketIndex(nList)];
     pCommand->m_pNext = *ppHead;
     *ppHead = pCommand;
     return pCommand;

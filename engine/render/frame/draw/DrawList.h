@@ -88,6 +88,12 @@ public:
     // the write slot with view mask 1. Null, logged once a frame, when the frame arena is full or the list
     // or layer is not one of the above.
     DrawCommand* NewCommand(int32_t nKind, int32_t nList, int32_t nLayer, uint32_t nPayloadBytes = 0);
+    // A command made as NewCommand makes it, in the bucket or layer of pMark (a command of the write slot),
+    // linked in its place: in submission order it comes after every command made before the mark and after
+    // those earlier linked at the same mark, and before the mark and everything made after it. What fills
+    // a command into a place in the frame's order that was marked earlier. Null, logged, as NewCommand,
+    // or for no mark.
+    DrawCommand* NewCommandAt(DrawCommand* pMark, int32_t nKind, uint32_t nPayloadBytes = 0);
 
     void Flush(uint32_t nFlags, uint32_t nLayerMask, int32_t nOrder);
     // Each chain oldest first; chains selected later come out before chains selected earlier.
@@ -109,6 +115,8 @@ public:
 private:
     explicit DrawList(int32_t nSlotCount);
     void AdvanceWriteSlot();
+    // NewCommand's body: linked at the head of its chain, or behind pMark when one is given.
+    DrawCommand* LinkCommand(DrawCommand* pMark, int32_t nKind, int32_t nList, int32_t nLayer, uint32_t nPayloadBytes);
     template <class F>
     void VisitSelected(uint32_t nFlags, uint32_t nLayerMask, F&& f) const;
 

@@ -375,29 +375,50 @@ void CSpriteBatch::Execute()
         m_aDraws[i].Execute();
 }
 
-int32_t SubmitTextToDrawLists(const CFontDrawRecorder& text)
+DrawCommand* SubmitTextCommandToDrawLists(const SFontDrawCommand& cmd, const SFontVertex* pVertices, DrawCommand* pMark)
 {
     DrawList* pLists = DrawList::Get();
     MorvaEngine::CMixedAllocator* pArena = MorvaEngine::GetFrameArena();
-    if (!pLists || !pArena)
+    if (!pLists || !pArena || !pVertices || cmd.m_nVertexCount <= 0)
+        return nullptr;
+    DrawCommand* pCommand = nullptr;
+    if (pMark)
+    {
+        pCommand = pLists->NewCommandAt(pMark, 1);
+    }
+    else
+    {
+        const bool bLayer = cmd.m_nBucket == e_DrawLayers;
+        pCommand = pLists->NewCommand(1, bLayer ? int32_t(e_DrawLayers) : cmd.m_nBucket, bLayer ? TextCommandLayer(cmd) : 0);
+    }
+    if (!pCommand)
+        return nullptr; // refused and logged by the draw lists
+    DynamicDraw* pDraw = static_cast<DynamicDraw*>(pCommand->m_pPayload);
+    FillTextDraw(pDraw, cmd, pVertices);
+    const int32_t nTexture = TextTextureHandle(cmd);
+    AddSemanticValue(EngineSemantic(kTextureSemantic), &nTexture, &pDraw->m_pParameters, pArena);
+    AddSemanticValue(EngineSemantic(e_EngineTransparencyType), &cmd.m_fParameter, &pDraw->m_pParameters, pArena);
+    if (cmd.m_bHasFifth)
+        AddSemanticValue(EngineSemantic(kClipZoneSemantic), &cmd.m_fFifth, &pDraw->m_pParameters, pArena);
+    return pCommand;
+}
+
+int32_t TextCommandLayer(const SFontDrawCommand& cmd)
+{
+    return cmd.m_nLayer >= 0 && cmd.m_nLayer < DrawList::kLayers ? cmd.m_nLayer : 8;
+}
+
+int32_t SubmitTextToDrawLists(const CFontDrawRecorder& text)
+{
+    if (!DrawList::Get() || !MorvaEngine::GetFrameArena())
         return 0;
     int32_t nSubmitted = 0;
     for (const SFontDrawCommand& cmd : text.Commands())
     {
         if (cmd.m_nVertexCount <= 0)
             continue;
-        const bool bLayer = cmd.m_nBucket == e_DrawLayers;
-        const int32_t nLayer = cmd.m_nLayer >= 0 && cmd.m_nLayer < DrawList::kLayers ? cmd.m_nLayer : 8;
-        DrawCommand* pCommand = pLists->NewCommand(1, bLayer ? int32_t(e_DrawLayers) : cmd.m_nBucket, bLayer ? nLayer : 0);
-        if (!pCommand)
+        if (!SubmitTextCommandToDrawLists(cmd, text.Vertices(cmd), nullptr))
             break; // refused and logged by the draw lists
-        DynamicDraw* pDraw = static_cast<DynamicDraw*>(pCommand->m_pPayload);
-        FillTextDraw(pDraw, cmd, text.Vertices(cmd));
-        const int32_t nTexture = TextTextureHandle(cmd);
-        AddSemanticValue(EngineSemantic(kTextureSemantic), &nTexture, &pDraw->m_pParameters, pArena);
-        AddSemanticValue(EngineSemantic(e_EngineTransparencyType), &cmd.m_fParameter, &pDraw->m_pParameters, pArena);
-        if (cmd.m_bHasFifth)
-            AddSemanticValue(EngineSemantic(kClipZoneSemantic), &cmd.m_fFifth, &pDraw->m_pParameters, pArena);
         ++nSubmitted;
     }
     return nSubmitted;

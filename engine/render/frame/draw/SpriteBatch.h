@@ -17,6 +17,8 @@
 
 struct DrawCommand;
 class CFontDrawRecorder;
+struct SFontDrawCommand;
+struct SFontVertex;
 
 // A sprite of the sprite tables: its resource and the rectangle it takes in that texture.
 struct SSpriteRecord
@@ -96,6 +98,12 @@ uint32_t ColourStreamWord(uint32_t nArgb);
 // The fonts' recorded commands as dynamic draws on the frame's draw lists (their bucket and layer, the
 // parameters in the frame arena): the game frame's path for text. The number submitted.
 int32_t SubmitTextToDrawLists(const CFontDrawRecorder& text);
+// One recorded command of the fonts as a dynamic draw on the frame's draw lists: in its bucket or layer after
+// the draws already there, or, with a mark, in the mark's place (DrawList::NewCommandAt). Its vertices are
+// written into the frame's dynamic buffer now. Null when refused or empty.
+DrawCommand* SubmitTextCommandToDrawLists(const SFontDrawCommand& cmd, const SFontVertex* pVertices, DrawCommand* pMark);
+// The layer a text command of the layers list is drawn in: its own, or 8 (the frame's 2D list) for none.
+int32_t TextCommandLayer(const SFontDrawCommand& cmd);
 
 // One quad of the 2D shader on the frame's draw lists (layer nLayer, the parameters in the frame arena), as
 // CSpriteBatch::QueueQuad makes it for the batch: the game frame's path for full-screen pictures and screen

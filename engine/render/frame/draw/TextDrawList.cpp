@@ -1,6 +1,14 @@
 #include "engine/render/frame/draw/TextDrawList.h"
 
 #include "engine/render/device/Display.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/draw/SpriteBatch.h"
+
+namespace
+{
+CTextDrawList* s_pInstalled = nullptr; // main thread
+constexpr int32_t kPlacedTextLayer = 8; // the frame's 2D list
+} // namespace
 
 int32_t CTextDrawList::GetDisplayWidth() const
 {
@@ -29,7 +37,97 @@ void CTextDrawList::MapVirtualPoint(float* pX, float* pY, int32_t nLayoutMode) c
     *pY = r.m_fY / float(pDisplay->m_nBackBufferHeight);
 }
 
+void CTextDrawList::Clear()
+{
+    CFontDrawRecorder::Clear();
+    m_aRuns.clear();
+    m_nRunFirst = 0;
+    m_bInScreen = false;
+}
+
+void CTextDrawList::ClearPlacedRuns()
+{
+    m_aRuns.clear();
+}
+
+void CTextDrawList::BeginPlacedText()
+{
+    if (m_bInScreen)
+        EndPlacedText(); // a screen drawn from within another's drawing: the outer run ends here
+    m_nRunFirst = Commands().size();
+    m_bInScreen = true;
+}
+
+void CTextDrawList::EndPlacedText()
+{
+    if (!m_bInScreen)
+        return;
+    m_bInScreen = false;
+    const size_t nEnd = Commands().size();
+    bool bLayerText = false;
+    for (size_t n = m_nRunFirst; n < nEnd && !bLayerText; ++n)
+    {
+        const SFontDrawCommand& cmd = Commands()[n];
+        bLayerText = cmd.m_nVertexCount > 0 && cmd.m_nBucket == e_DrawLayers && TextCommandLayer(cmd) == kPlacedTextLayer;
+    }
+    DrawList* pLists = DrawList::Get();
+    if (!bLayerText || !pLists)
+        return;
+    // The mark draws nothing: a dynamic draw without a callback.
+    DrawCommand* pMark = pLists->NewCommand(1, e_DrawLayers, kPlacedTextLayer);
+    if (pMark)
+        m_aRuns.push_back({pMark, m_nRunFirst, nEnd});
+}
+
 void InstallTextDrawList(CTextDrawList* pList)
 {
+    s_pInstalled = pList;
     SetFontDrawTarget(pList);
+}
+
+void BeginInstalledPlacedText()
+{
+    if (s_pInstalled && GetFontDrawTarget() == s_pInstalled)
+        s_pInstalled->BeginPlacedText();
+}
+
+void EndInstalledPlacedText()
+{
+    if (s_pInstalled && GetFontDrawTarget() == s_pInstalled)
+        s_pInstalled->EndPlacedText();
+}
+
+int32_t SubmitTextDrawList(CTextDrawList& text)
+{
+    if (!DrawList::Get() || !MorvaEngine::GetFrameArena())
+        return 0;
+    const std::vector<SFontDrawCommand>& commands = text.Commands();
+    int32_t nSubmitted = 0;
+    bool bRefused = false;
+    const auto submit = [&](const SFontDrawCommand& cmd, DrawCommand* pMark) {
+        if (bRefused)
+            return;
+        if (SubmitTextCommandToDrawLists(cmd, text.Vertices(cmd), pMark))
+            ++nSubmitted;
+        else
+            bRefused = true; // the frame arena is full: the draw lists logged it
+    };
+    // The runs' text of the marks' list at the marks; every other command, in the order recorded, after the
+    // draws of its bucket or layer.
+    std::vector<char> placed(commands.size(), 0);
+    for (const CTextDrawList::SPlacedRun& run : text.PlacedRuns())
+        for (size_t n = run.m_nFirst; n < run.m_nEnd && n < commands.size(); ++n)
+        {
+            const SFontDrawCommand& cmd = commands[n];
+            if (cmd.m_nVertexCount <= 0 || cmd.m_nBucket != e_DrawLayers || TextCommandLayer(cmd) != run.m_pMark->m_nLayer)
+                continue;
+            submit(cmd, run.m_pMark);
+            placed[n] = 1;
+        }
+    for (size_t n = 0; n < commands.size(); ++n)
+        if (!placed[n] && commands[n].m_nVertexCount > 0)
+            submit(commands[n], nullptr);
+    // The marks live until the frame arena moves on: a second submission places nothing.
+    text.ClearPlacedRuns();
+    return nSubmitted;
 }

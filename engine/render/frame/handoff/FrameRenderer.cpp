@@ -150,9 +150,10 @@ void HandOffFrame(const SFrameHandOff& frame)
     // The job records live in the frame arena: every job has run before it moves on.
     if (g_pJobManager)
         g_pJobManager->WaitAll();
-    // The frame's text joins its draw lists (vertices in the frame's dynamic buffer).
+    // The frame's text joins its draw lists, each screen's at the mark its drawing left (its vertices go
+    // into the frame's dynamic buffer now, while the drawing side is idle).
     if (frame.pText)
-        SubmitTextToDrawLists(*frame.pText);
+        SubmitTextDrawList(*frame.pText);
     // Threaded, the arena moves to its other sub-buffer, so the published draw lists stay intact while
     // they are drawn; the rendering thread is still idle, so the next frame's slot and dynamic buffer are
     // taken before it starts.

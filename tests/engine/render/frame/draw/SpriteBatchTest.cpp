@@ -8,6 +8,7 @@
 #include "engine/render/frame/draw/RenderItem.h"
 #include "engine/render/device/ShaderRegistry.h"
 #include "engine/render/frame/draw/SpriteBatch.h"
+#include "engine/render/frame/draw/TextDrawList.h"
 #include "engine/scene/assets/AssetLoaderSettings.h"
 #include "engine/scene/material/Semantic.h"
 #include "platform/render/ShaderBlob.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -263,6 +265,49 @@ TEST_F(SpriteBatchTest, FontCommandsBecomeRecordsAndFrameCommands)
     EXPECT_EQ(SubmitTextToDrawLists(text), 2);
     DrawList::Get()->PublishFrame();
     EXPECT_TRUE(DrawList::Get()->HasCommands(e_DrawLayers, 1u << 8));
+}
+
+// Two screens drawn one over the other, each with its box and its text, and a text recorded outside them: at
+// the hand-off each screen's text is drawn at the mark its drawing left, over its own box and under the next
+// screen's; the outside text after everything. Recording writes no vertex: the text's go in at the hand-off.
+TEST_F(SpriteBatchTest, PlacedTextIsDrawnAtItsScreensMarkAmongTheBoxes)
+{
+    CTextDrawList text;
+    SFontDrawCommand desc; // drawn by the 2D shader as the boxes are; told apart by their vertex counts
+    desc.m_fParameter = 1.0f;
+    const float aCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    const float aUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    ASSERT_NE(text.NewCommand(desc, 6), nullptr); // the world's text, before the screens
+    text.BeginPlacedText();
+    ASSERT_NE(SubmitQuadToDrawLists(aCorners, aUv, 0xFF808080u, 0, true, 8), nullptr);
+    const uint32_t nOffset = DynamicGeometry::GetWriteOffset();
+    ASSERT_NE(text.NewCommand(desc, 12), nullptr);
+    text.EndPlacedText();
+    EXPECT_EQ(DynamicGeometry::GetWriteOffset(), nOffset) << "recorded text takes no vertex of the frame";
+    text.BeginPlacedText();
+    ASSERT_NE(text.NewCommand(desc, 18), nullptr); // the upper screen's text before its box
+    ASSERT_NE(SubmitQuadToDrawLists(aCorners, aUv, 0xFF404040u, 0, true, 8), nullptr);
+    text.EndPlacedText();
+    text.BeginPlacedText(); // a screen without text leaves no mark
+    text.EndPlacedText();
+    ASSERT_EQ(text.PlacedRuns().size(), 2u);
+
+    const uint32_t nBeforeText = DynamicGeometry::GetWriteOffset();
+    EXPECT_EQ(SubmitTextDrawList(text), 3);
+    EXPECT_GT(DynamicGeometry::GetWriteOffset(), nBeforeText) << "the text's vertices go in at the hand-off";
+    EXPECT_TRUE(text.PlacedRuns().empty());
+    EXPECT_EQ(text.Commands().size(), 3u);
+
+    DynamicGeometry::EndFrame();
+    DrawList::Get()->PublishFrame();
+    Dev()->ClearTrace();
+    DrawList::Get()->FlushInSubmissionOrder(e_DrawLayers, 1u << 8);
+    DynamicGeometry::BeginFrame();
+    std::vector<uint32_t> counts;
+    for (const Gpu::STraceRecord& r : Dev()->GetTrace())
+        if (r.m_sCall.find("Draw") == 0)
+            counts.push_back(r.m_nCount);
+    EXPECT_EQ(counts, (std::vector<uint32_t>{4, 12, 4, 18, 6}));
 }
 
 TEST_F(SpriteBatchTest, QuadOnTheDrawListsCoversItsCornersWithItsTextureAndBlend)
