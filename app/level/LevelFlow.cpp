@@ -24,6 +24,7 @@
 #include "game/levels/items/LightSource.h"
 #include "game/levels/instances/MeshInstanceManager.h"
 #include "game/levels/instances/LevelPlacedMeshes.h"
+#include "game/levels/instances/LevelPolylines.h"
 #include "game/levels/items/LevelItems.h"
 #include "game/levels/navigation/PathfindingGraph.h"
 #include "app/level/LoadingScreenThread.h"
@@ -315,6 +316,7 @@ void CMainGame::CloseLevel()
     ScriptNetFree();
     FreeLevelScript();
     CLevelPlacedMeshes::Destroy();
+    CLevelPolylines::Destroy();
     // 12-13: the level editor, the level object, the dynamic instance table and the world.
     CSoundGameElts::Destroy();
     m_pLevelEditor.reset();
@@ -595,6 +597,9 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
         ReadInputRecordFile(m_pGameConfig->m_sInputRecordingFile, m_InputRecorder);
     // 15: the level script.
     LogLoadingTime("avant script");
+    // The paths of the level's side file go to their instances before the script types them.
+    CLevelPolylines::Create().Load(m_pGameLevel && m_pGameLevel->GetLevelFile()[0] ? m_pGameLevel->GetLevelFile()
+                                                                                  : m_sLevelPath);
     LoadLevelScript();
     ScriptSetTime(0);
     ScriptInitPass();

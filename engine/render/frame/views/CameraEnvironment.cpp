@@ -5,6 +5,7 @@
 #include "engine/render/frame/views/KelvarRasterizer.h"
 #include "engine/render/frame/views/Viewports.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/instance/KelvarInstance.h"
 
 namespace
 {
@@ -48,6 +49,9 @@ int32_t DisplayFormat()
     return pDisplay ? pDisplay->m_nAspectMode : 0;
 }
 
+// The path the level placed with the instance (the level's side file gives it before the script runs).
+const SPolyline* PolylineOf(CKelvarInstance* pInstance) { return pInstance ? pInstance->m_pPolyline : nullptr; }
+
 int32_t Convention()
 {
     const CKelvarRasterizer* r = CKelvarRasterizer::Get();
@@ -65,5 +69,6 @@ void InstallCameraEnvironment()
     env.m_pDisplaySize = &DisplaySize;
     env.m_pConvention = &Convention;
     env.m_pDisplayFormat = &DisplayFormat;
+    env.m_pPolylineOf = &PolylineOf;
     CKelvarCamera::SetEnvironment(env);
 }

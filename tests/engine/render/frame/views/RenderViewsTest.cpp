@@ -7,6 +7,8 @@
 #include "engine/render/frame/views/RenderViews.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "engine/scene/camera/Polyline.h"
+#include "engine/scene/instance/KelvarInstance.h"
 
 #include <cmath>
 #include <cstring>
@@ -267,6 +269,16 @@ TEST_F(RasterizerTest, CamerasReadTheDisplayAndTheConvention)
     float x, y, vw, vh, ax, ay;
     env.m_pViewportPixels(0, &x, &y, &vw, &vh, &ax, &ay);
     EXPECT_FLOAT_EQ(320.0f, vw);
+    // The path an instance holds is the one the cameras' rail motions glide along.
+    SPolylinePoint aPoints[2] = {{0, 0.0f, 0.0f, 0.0f}, {0, 100.0f, 0.0f, 0.0f}};
+    SPolyline path;
+    path.m_nPointCount = 2;
+    path.m_pPoints = aPoints;
+    CKelvarInstance withPath, without;
+    withPath.m_pPolyline = &path;
+    EXPECT_EQ(&path, env.m_pPolylineOf(&withPath));
+    EXPECT_EQ(nullptr, env.m_pPolylineOf(&without));
+    EXPECT_EQ(nullptr, env.m_pPolylineOf(nullptr));
     CKelvarCamera::SetEnvironment(saved);
 }
 
