@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/media/script/ScriptProgram.h"
 #include "engine/render/lights/LightFile.h"
 #include "game/levels/instances/LevelPlacedMeshes.h"
 #include "tools/mesh_samples/MeshSamples.h"
+#include "tools/sample_data/CampLookout.h"
 #include "tools/sample_data/SampleData.h"
 
 namespace SampleData
@@ -59,6 +61,7 @@ bool CampScript(CScriptProgramData& out)
     SendEvent(a, {kGeneratorFadesEvent, kCampSteamId, 70, 15, 50});
     SendEvent(a, {kGeneratorColourEvent, kCampSteamId, kCampSteamColour[0], kCampSteamColour[1], kCampSteamColour[2]});
     SendEvent(a, {kGeneratorDebugMenuEvent, kCampSteamId});
+    TypeCampLookoutRail(a);
     a.BeginReaction();
     a.EndObject();
     // The plate's object, woken by its trigger collision: a player pressing it turns the vent's steam red, a
@@ -76,6 +79,8 @@ bool CampScript(CScriptProgramData& out)
     SendEvent(a, {kGeneratorColourEvent, kCampSteamId, kCampSteamColour[0], kCampSteamColour[1], kCampSteamColour[2]});
     a.Label("not released");
     a.EndObject();
+    if (!AddCampLookoutScript(a))
+        return false;
     return a.Finish(out) && out.Validate();
 }
 
@@ -122,7 +127,7 @@ bool WriteCampPlate(const std::filesystem::path& root)
     std::copy(kCampPlatePosition, kCampPlatePosition + 3, plate.aPosition);
     plate.aNodeScripts = {int32_t(kCampPlateCollision)}; // its one node
     const std::string sPlaced = (root / kCampPlacedMeshes).string();
-    if (!WritePlacedMeshes(sPlaced.c_str(), {plate}))
+    if (!WritePlacedMeshes(sPlaced.c_str(), {plate, CampLookoutPlate()}))
     {
         std::fprintf(stderr, "sample data: cannot write the placed-mesh file (%s)\n", sPlaced.c_str());
         bOk = false;
@@ -136,7 +141,7 @@ bool WriteCampWell(const std::filesystem::path& root)
     bool bOk = true;
     // A dim blue light on the well's spot, a faint warm one on the steam vent's and fainter ones on the
     // bramble patch's, the barricade's and the gas tanks'.
-    SLightFileRecord aLights[6];
+    std::vector<SLightFileRecord> aLights(6);
     SLightFileRecord& light = aLights[0];
     light.m_nInstanceId = kCampWellId;
     for (int i = 0; i < 3; ++i)
@@ -180,7 +185,8 @@ bool WriteCampWell(const std::filesystem::path& root)
         pTank->m_fRange = 50.0f;
     }
     const std::string sLights = (root / kCampLights).string();
-    if (!WriteLightFile(sLights.c_str(), aLights, 6))
+    AddCampLookoutLights(aLights);
+    if (!WriteLightFile(sLights.c_str(), aLights.data(), static_cast<uint32_t>(aLights.size())))
     {
         std::fprintf(stderr, "sample data: cannot write the light file (%s)\n", sLights.c_str());
         bOk = false;
@@ -192,6 +198,6 @@ bool WriteCampWell(const std::filesystem::path& root)
         std::fprintf(stderr, "sample data: cannot write the level script (%s)\n", sScript.c_str());
         bOk = false;
     }
-    return WriteCampPlate(root) && bOk;
+    return WriteCampPlate(root) && WriteCampLookoutPaths(root) && bOk;
 }
 } // namespace SampleData

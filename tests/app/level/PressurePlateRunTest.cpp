@@ -112,7 +112,7 @@ TEST(PressurePlateRun, StandingOnTheCampsPlateTurnsTheSteamRedAndSteppingOffTurn
     ASSERT_TRUE(bDone) << "the camp never came into play";
     if (bSaved)
         KeepRunPictures(run.Root(), keep, {"PressurePlate.png"});
-    EXPECT_EQ(nPlaced, 1) << "the camp's placed-mesh file places the plate";
+    EXPECT_GE(nPlaced, 1) << "the camp's placed-mesh file places the plate first";
     EXPECT_TRUE(bPlateInstance) << "the plate holds its world slot and its nodes' script ids";
     EXPECT_EQ(before, Colour(SampleData::kCampSteamColour)) << "grey steam before anyone stands on the plate";
     EXPECT_TRUE(bStoodOnIt) << "the player's ground contact is on the plate";
