@@ -604,8 +604,9 @@ TEST_F(SampleDataRun, TheCampsScriptMakesItsWellAWaterSourceThePlayerDrinksFrom)
         bMobile |= GetMobileInstance(i) == pMesh;
     EXPECT_TRUE(bMobile) << "its collision hull takes part in the world queries";
     ASSERT_NE(CKelvarLightSystem::GetCurrent(), nullptr);
-    ASSERT_EQ(CKelvarLightSystem::GetCurrent()->GetLightCount(), 6u)
-        << "the well's, the steam vent's, the bramble patch's, the barricade's and the two gas tanks'";
+    ASSERT_EQ(CKelvarLightSystem::GetCurrent()->GetLightCount(), 9u)
+        << "the well's, the steam vent's, the bramble patch's, the barricade's, the two gas tanks', the lookout "
+           "rail's, the lookout mark's and the polyline spawner's";
     EXPECT_EQ(CKelvarLightSystem::GetCurrent()->GetLight(0)->m_vPosition, vWell) << "the light stays the light system's";
 
     // Alone and thirsty (below half), the player asks the well at its feet for two units (as its drink does):
