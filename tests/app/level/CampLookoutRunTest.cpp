@@ -17,7 +17,6 @@
 #include "game/levels/objects/markers/NpcPath.h"
 #include "game/levels/objects/markers/NpcSpawners.h"
 #include "game/player/character/Personnage.h"
-#include "tools/sample_data/CampLookout.h"
 #include "tools/sample_data/CampWell.h"
 
 #include <gtest/gtest.h>
