@@ -6,9 +6,11 @@
 #include "game/fx/trails/FxBulletTracers.h"
 #include "game/fx/blasts/FxExplosions.h"
 #include "game/fx/trails/FxHeatHazeTrails.h"
+#include "game/fx/pools/FxDecal.h"
 #include "game/fx/pools/FxLightPool.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/fx/weather/FxMeteo.h"
+#include "game/levels/objects/hazards/TaintedMeal.h"
 
 #include <cstring>
 
@@ -103,11 +105,20 @@ private:
 };
 
 CFxLevelEffects s_Effects;
+
+// A carcass's ground decals are drawn for the frame only: the carcass keeps them. Their flag mirrors the
+// picture, as the stains of blood drops are mirrored at random.
+void DrawCarcassDecal(const SGroundDecal& decal)
+{
+    DrawDecalNow(decal.vPosition, decal.vNormal, decal.fAngle, decal.nTexture, decal.nColour, decal.fSize, false,
+                 decal.bFlag, false, CFX_Decal::kDecalLayer);
+}
 } // namespace
 
 void InstallLevelEffects()
 {
     SetLevelEffects(&s_Effects);
+    CTaintedMeal::SetDecalDrawer(&DrawCarcassDecal);
     InstallBlastEffects();
     // The bullets' tuning values are in the debug menu from the first frame on.
     RegisterFxTuningValues();

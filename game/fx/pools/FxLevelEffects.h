@@ -4,6 +4,7 @@
 #include "game/fx/fire/FxBarrelFire.h"
 #include "game/levels/level/LevelEffects.h"
 
-// Makes the effects' answers the levels' (SetLevelEffects), the blasts' effects among them, and puts the
-// bullets' FX tuning values in the debug menu.
+// Makes the effects' answers the levels' (SetLevelEffects), the blasts' effects among them, makes the
+// carcasses' ground decals one-frame decals of the effects, and puts the bullets' FX tuning values in the
+// debug menu.
 void InstallLevelEffects();

@@ -1,5 +1,5 @@
 // Decals: the per-frame pass (expiry, growth, fading colour, the frame's layer 27), the square pulled toward
-// the camera, and the lit colour held to a byte.
+// the camera, the lit colour held to a byte, the saved state, and the one-frame decals of a carcass.
 #include "game/fx/pools/FxDecal.h"
 
 #include "engine/render/effects/GameSemantics.h"
@@ -8,7 +8,9 @@
 #include "engine/render/frame/views/RenderViews.h"
 #include "engine/render/frame/draw/SpriteBatch.h"
 #include "engine/scene/camera/KelvarCamera.h"
+#include "game/fx/pools/FxLevelEffects.h"
 #include "game/fx/weather/DayNightCycle.h"
+#include "game/levels/objects/hazards/TaintedMeal.h"
 #include "tests/game/fx/FxPoolFixture.h"
 
 #include <gtest/gtest.h>
@@ -185,4 +187,42 @@ TEST_F(FxDecalTest, TheSavedStateGivesTheDecalsBackAndADamagedOneChangesNothing)
         EXPECT_EQ(CFX_Decal::GetDecal(1)->m_fSize, aBefore[1].m_fSize) << c.szName;
     }
     EXPECT_EQ(CFX_Decal::SaveState(state.data(), 100), 0u);
+}
+
+// A carcass draws its ground decal and its three stains as decals of the frame once the effects answer the
+// levels: grey and opaque, the ground decal's square pulled 2 x its size toward the camera; nothing when view
+// 0 does not see it.
+TEST_F(FxDecalTest, ACarcassLaysItsGroundDecalAndStainsInTheFrame)
+{
+    InstallLevelEffects();
+    float aCamera[3] = {};
+    CKelvarCamera::GetPosition(0, aCamera);
+    CTaintedMeal carcass;
+    carcass.m_vPosition = {aCamera[0], aCamera[1], aCamera[2] + 1000.0f};
+    carcass.Reset();
+    const uint32_t nStart = DynamicGeometry::GetWriteOffset();
+    carcass.DrawOverlays();
+    constexpr uint32_t kQuadBytes = 4u * (12u + 4u + 8u); // positions, colours, texture coordinates
+    ASSERT_EQ(DynamicGeometry::GetWriteOffset() - nStart, 4u * kQuadBytes) << "the ground decal and three stains";
+    const auto* p = static_cast<const float*>(
+        DynamicGeometry::Address(DynamicGeometry::GetBuffer(DynamicGeometry::GetCurrentBufferIndex()), nStart));
+    float fCentreZ = 0.0f;
+    for (int v = 0; v < 4; ++v)
+        fCentreZ += 0.25f * p[3 * v + 2];
+    EXPECT_NEAR(fCentreZ, carcass.m_vPosition.z - 2.0f * CTaintedMeal::kDecalSize, 1e-2f);
+    const auto* pColours = reinterpret_cast<const uint32_t*>(p + 12);
+    EXPECT_EQ(pColours[0], ColourStreamWord(0xFF808080u));
+    EXPECT_TRUE(DecalLayerHoldsCommand());
+
+    // Out of view 0's sight: nothing.
+    ClearViews();
+    const float aElsewhere[3] = {0.0f, 0.0f, 1e8f};
+    SetViewSphere(0, aElsewhere, 10.0f);
+    const uint32_t nHidden = DynamicGeometry::GetWriteOffset();
+    carcass.DrawOverlays();
+    EXPECT_EQ(DynamicGeometry::GetWriteOffset(), nHidden);
+    EXPECT_FALSE(DecalLayerHoldsCommand());
+    carcass.UnlinkFromCell();
+    SetLevelEffects(nullptr);
+    CTaintedMeal::SetDecalDrawer(nullptr);
 }
