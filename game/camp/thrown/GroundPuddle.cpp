@@ -1,5 +1,6 @@
 #include "game/camp/thrown/GroundPuddle.h"
 #include "game/fx/blasts/FxBleeding.h"
+#include "game/fx/pools/FxDecal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -327,10 +328,11 @@ void CGameComponent_GroundPuddle::CDrawClass::Draw()
         m_fFadeTime = std::max(0.0f, m_fFadeTime - GetGameFrameTime());
         fAlpha = m_fFadeTime / kFadeSeconds;
     }
-    ILevelEffects& effects = GetLevelEffects();
-    const uint32_t nGrey = GreyLevel(effects.GetNightFactor());
-    const uint32_t nRgb = (nGrey << 16) | (nGrey << 8) | nGrey;
-    effects.EmitSprite(m_fSize, nRgb, uint8_t(fAlpha * 255.0f), centre, m_nTexture);
+    // Laid on the ground along its normal, turned by its angle: a decal of this frame only.
+    const uint32_t nGrey = GreyLevel(GetLevelEffects().GetNightFactor());
+    const uint32_t nColour = uint32_t(fAlpha * 255.0f) << 24 | nGrey << 16 | nGrey << 8 | nGrey;
+    DrawDecalNow(m_afPosition, m_afNormal, m_fAngle, m_nTexture, nColour, m_fSize, false, false, false,
+                 CFX_Decal::kDecalLayer);
     if (m_nType == kTypeAcid && m_bBubbles && fAlpha >= 1.0f)
         Bubble();
 }

@@ -3,9 +3,9 @@
 // limited time. The creator takes a puddle entity from the level's pools and starts it with message 129
 // (StartGroundPuddle); that peer simulates it: it queues a hit every 0.2 s per character inside (damage per
 // second in fifths), sends the fade (event 328) 3 s before the end and releases the entity lifetime + 1.5 s
-// after the start. At its activation it sends its data (event 327) to every peer, whose draw half shows
-// it as a sprite on the ground, plays one splat (one per 0.1 s across all puddles) and, for acid, its
-// bubbles and bubbling sounds. Main thread only.
+// after the start. At its activation it sends its data (event 327) to every peer, whose draw half lays it on
+// the ground as a decal drawn each frame, plays one splat (one per 0.1 s across all puddles) and, for acid,
+// its bubbles and bubbling sounds. Main thread only.
 #include <cstdint>
 #include <vector>
 

@@ -1,7 +1,8 @@
 // Ground puddles: message 129 starts a puddle that hurts what stands in it every 0.2 s for its lifetime,
 // fades during its last 3 s (event 328) and is released 1.5 s after its damage ends; its data (event 327)
 // reaches every peer at its activation; a splat plays once per 0.1 s whatever the number of puddles; glue
-// never bubbles; malformed starts and events change nothing; a delayed ground fire (the acid and glue
+// never bubbles; a started puddle lies on the ground as a decal of the frame; malformed starts and events
+// change nothing; a delayed ground fire (the acid and glue
 // grenades' scattered drops) starts its puddle when its delay runs out, in the order the delays end.
 #include "game/camp/thrown/GroundPuddle.h"
 
@@ -10,17 +11,22 @@
 #include "game/data/database/GameDataWriter.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/EntityTypes.h"
+#include "engine/render/frame/draw/SpriteBatch.h"
 #include "engine/render/frame/views/RenderViews.h"
 #include "engine/scene/world/Rasterizer.h"
 #include "game/fx/FxManager.h"
 #include "game/fx/blasts/FxBleeding.h"
+#include "game/fx/pools/FxDecal.h"
 #include "game/fx/pools/FxParticles.h"
+#include "game/fx/screen/FxScreenEffects.h"
 #include "game/fx/trails/FxSparkBursts.h"
 #include "game/entities/EntityFixture.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/levels/level/CharacterMessage.h"
+#include "game/levels/level/LevelEffects.h"
 #include "support/LogCapture.h"
 #include "support/RunFolder.h"
+#include "tests/engine/render/FrameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +229,59 @@ TEST_F(GroundPuddleTest, ABubblingAcidPuddleShedsRisingSmoke)
     g_pRasterizer = pKeptRasterizer;
     pFx->Clear();
     CFxParticles::SetCurrent(pKeptFx);
+}
+
+// A headless frame (draw lists, dynamic geometry) for the puddles to draw into.
+class CPuddleFrame : public FrameFixture
+{
+public:
+    void Open()
+    {
+        FrameFixture::SetUp();
+        ResetBillboardViewBases();
+        DynamicGeometry::BeginFrame();
+    }
+    void Close()
+    {
+        if (DynamicGeometry::IsMapped())
+            DynamicGeometry::EndFrame();
+        ViewportReset();
+        FrameFixture::TearDown();
+    }
+
+private:
+    void TestBody() override {}
+};
+
+TEST_F(GroundPuddleTest, AStartedPuddleLiesOnTheGroundAsADecalOfTheFrame)
+{
+    CPuddleFrame frame;
+    frame.Open();
+    CRasterizer* pKeptRasterizer = g_pRasterizer;
+    CRasterizer rasterizer(16);
+    ClearViews();
+    const float aCentre[3] = {0.0f, 0.0f, 0.0f};
+    SetViewSphere(0, aCentre, 5000.0f);
+    CGameEntity* pPuddle = Puddle(740);
+    CGameComponent_GroundPuddle::Start(pPuddle, Start(30.0f, 1.0f, -1.0f, CGameComponent_GroundPuddle::kTypeGlue));
+    Frame();
+    ASSERT_TRUE(CGameComponent_GroundPuddle::Of(pPuddle)->IsStarted());
+    const uint32_t nStart = DynamicGeometry::GetWriteOffset();
+    Frame();
+    constexpr uint32_t kQuadBytes = 4u * (12u + 4u + 8u); // positions, colours, texture coordinates
+    ASSERT_EQ(DynamicGeometry::GetWriteOffset() - nStart, kQuadBytes) << "one square a frame";
+    const auto* p = static_cast<const float*>(
+        DynamicGeometry::Address(DynamicGeometry::GetBuffer(DynamicGeometry::GetCurrentBufferIndex()), nStart));
+    const auto* pColours = reinterpret_cast<const uint32_t*>(p + 12);
+    const uint32_t nGrey = CGameComponent_GroundPuddle::GreyLevel(GetLevelEffects().GetNightFactor());
+    EXPECT_EQ(pColours[0], ColourStreamWord(0xFF000000u | nGrey << 16 | nGrey << 8 | nGrey)) << "opaque grey";
+    DynamicGeometry::EndFrame();
+    DrawList::Get()->PublishFrame();
+    EXPECT_TRUE(DrawList::Get()->HasCommands(e_DrawLayers, DrawLayerBit(CFX_Decal::kDecalLayer)));
+    DrawList::Get()->NextFrame();
+    ClearViews();
+    g_pRasterizer = pKeptRasterizer;
+    frame.Close();
 }
 
 TEST_F(GroundPuddleTest, MalformedStartsAndEventsChangeNothing)
