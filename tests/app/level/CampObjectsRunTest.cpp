@@ -4,7 +4,7 @@
 // when he runs off and is recycled when the crow is taken off; the spitter's acid lands by the player and
 // its death launches its ragdoll; a walker's strike starts its forearm's trail; the camp's door, used by the
 // player, swings open away from him and closes on his next use; the rifle's rounds damage the door and the
-// barrel.
+// barrel; a shot of the rifle in the player's hands flashes at its muzzle and sheds smoke.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -30,11 +30,13 @@
 #include "game/entities/hits/HitInfo.h"
 #include "game/entities/hits/HitQueue.h"
 #include "game/entities/items/InventoryComponent.h"
+#include "game/entities/items/ItemStack.h"
 #include "game/entities/session/GameSession.h"
 #include "game/levels/instances/GameObject.h"
 #include "game/levels/level/ClickableList.h"
 #include "game/levels/level/RaidLoader.h"
 #include "game/fx/blasts/FxExplosions.h"
+#include "game/fx/blasts/FxMuzzleFlash.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/fx/trails/FxDripTrails.h"
 #include "game/npc/attacks/AttackSpit.h"
@@ -47,6 +49,8 @@
 #include "game/npc/presentation/NpcOverlays.h"
 #include "game/player/character/PadGoals.h"
 #include "game/player/character/Personnage.h"
+#include "game/player/weapons/AimCodes.h"
+#include "game/player/weapons/PersoEquipment.h"
 #include "platform/render/GpuDevice.h"
 #include "tools/sample_data/CampMeshItems.h"
 #include "tools/sample_data/CampObjectSamples.h"
@@ -968,5 +972,90 @@ TEST(CampObjectsRun, AnExplosiveRoundThrowsTheDebrisExplosionWhereItStops)
     EXPECT_NEAR(fAimLift, SampleData::kBarrelAimHeight, 0.5f) << "at its aim point";
     EXPECT_TRUE(bBroken) << "the blast broke the barrel";
     EXPECT_FALSE(bListedAfter) << "broken, no cursor locks onto it";
+    EXPECT_TRUE(run.bSaved);
+}
+
+namespace
+{
+// The effect pool's particles, and sprites, driven by that update.
+int32_t PoolParticlesOf(void (*pfn)(SFxParticle*))
+{
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    int32_t n = 0;
+    for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
+        n += pPool->GetParticle(i)->m_pfnUpdate == pfn;
+    return n;
+}
+std::vector<const SFxSprite*> PoolSpritesOf(void (*pfn)(SFxSprite*))
+{
+    CFxParticles* pPool = CFxParticles::GetCurrent();
+    std::vector<const SFxSprite*> sprites;
+    for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
+        if (const SFxSprite* p = pPool->GetSprite(i); p->m_pfnUpdate == pfn)
+            sprites.push_back(p);
+    return sprites;
+}
+} // namespace
+
+// The player's rifle in his hands, a shot's feedback flashes at its muzzle (the fire bone of the weapon in
+// his hands): the flash's tongue and glow, and the muzzle's smoke, whose source sheds puffs of its two smoke
+// textures for a tenth of a second by the muzzle.
+TEST(CampObjectsRun, ARiflesShotFlashesAtItsMuzzleAndShedsSmoke)
+{
+    const char* szData = ObjectsTestData();
+    if (!szData)
+        GTEST_SKIP() << "no data folder given";
+    int32_t nFedAt = -1, nSources = 0, nTongues = 0, nGlows = 0;
+    size_t nMostPuffs = 0;
+    float fFarthestPuff = 0.0f;
+    bool bTexturesRight = true;
+    SCampObjectsRun run("GunSmoke.png");
+    const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
+        PutNpcsOnThePlayersTeam();
+        if (nFrame == 30)
+        {
+            const CGameDataXML* pData = CGameDataXML::Get();
+            const int32_t nRifle = pData ? pData->FindObjectIndexByName("ID_RIFLE") : -1;
+            SInventory* pBag = player.GetInventory() ? &player.GetInventory()->GetInventory() : nullptr;
+            const int32_t nAt = pBag && nRifle >= 0 ? pBag->Add(MakeItemStack(nRifle, 1, e_StackWeapon), false) : -1;
+            if (nAt < 0)
+                return true;
+            player.GetEquipment().SetSlotItem(e_Slot_Weapon_01, nAt);
+            player.GetEquipment().SetInHands(e_Slot_Weapon_01);
+            player.SetAimCode(e_AimCode_FireArms);
+            return false;
+        }
+        if (nFrame == 32)
+        {
+            // The shot's feedback, as the fire message brings it.
+            player.PlayFireFeedback();
+            nFedAt = nFrame;
+            nSources = PoolParticlesOf(&UpdateGunSmoke);
+            nTongues = PoolParticlesOf(&UpdateFlashTongue);
+            nGlows = int32_t(PoolSpritesOf(&UpdateMuzzleGlow).size());
+            return false;
+        }
+        if (nFedAt < 0)
+            return false;
+        // The muzzle: the fire bone of the weapon in his hands.
+        float aMuzzle[12];
+        player.GetWeaponTracker().GetFireMatrix(aMuzzle);
+        const std::vector<const SFxSprite*> puffs = PoolSpritesOf(&UpdateSmokePuff);
+        nMostPuffs = std::max(nMostPuffs, puffs.size());
+        for (const SFxSprite* p : puffs)
+        {
+            fFarthestPuff = std::max(fFarthestPuff, ObjectsHorizontal(p->m_vPos, aMuzzle + 9));
+            bTexturesRight = bTexturesRight && (p->m_nTexture == kGunSmokeTextures || p->m_nTexture == kGunSmokeTextures + 1);
+        }
+        return nFrame >= nFedAt + 3;
+    });
+    ASSERT_TRUE(bPlayed) << "the camp never came into play";
+    ASSERT_GE(nFedAt, 0) << "no rifle in the player's bag";
+    EXPECT_EQ(nSources, 1) << "one smoke source a shot";
+    EXPECT_GE(nTongues, 1) << "the flash's tongue";
+    EXPECT_EQ(nGlows, 1) << "the flash's glow";
+    EXPECT_GE(nMostPuffs, 2u) << "the muzzle sheds puffs";
+    EXPECT_TRUE(bTexturesRight);
+    EXPECT_LT(fFarthestPuff, 250.0f) << "the puffs rise by his weapon's muzzle";
     EXPECT_TRUE(run.bSaved);
 }
