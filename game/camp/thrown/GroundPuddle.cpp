@@ -219,7 +219,12 @@ void CGameComponent_GroundPuddle::CGameplayClass::HurtCharacters()
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Draw half: the sprite and the sounds, on every peer
+// Draw half: the decal and the sounds, on every peer
+
+CGameComponent_GroundPuddle::CDrawClass::CDrawClass()
+{
+    StartPuddleSmokeTimer(&m_fBubbleTimer);
+}
 
 void CGameComponent_GroundPuddle::CDrawClass::Reset()
 {

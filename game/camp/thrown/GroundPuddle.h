@@ -125,6 +125,7 @@ private:
     class CDrawClass : public CGC_DrawInterface
     {
     public:
+        CDrawClass(); // the first bubble 0.1 s after the construction, as after a reset
         void Reset() override;
         void Update() override;
         void Deactivate() override;
