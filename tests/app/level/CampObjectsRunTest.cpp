@@ -1,14 +1,15 @@
 // The camp's objects in the built game on the sample camp, in stepped game time, each run saving a frame
 // beside the test binary: the raid's barrel loses a stave to each blow, drops its loot when the last goes and
 // is recycled once its staves have faded; the crow of the pet slot perches by its owner's arm, follows him
-// when he runs off and is recycled when the crow is taken off; the spitter's acid lands by the player and
-// its death launches its ragdoll; a walker's strike starts its forearm's trail; the camp's door, used by the
+// when he runs off and is recycled when the crow is taken off; the spitter's acid lands by the player as a
+// puddle lying on the ground as a decal of the frame, and its death launches its ragdoll; a walker's strike starts its forearm's trail; the camp's door, used by the
 // player, swings open away from him and closes on his next use; the rifle's rounds damage the door and the
 // barrel; a shot of the rifle in the player's hands flashes at its muzzle and sheds smoke.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "engine/render/device/Display.h"
+#include "engine/render/frame/draw/DrawList.h"
 #include "engine/scene/anim/AnimPlayer.h"
 #include "engine/foundation/math/EngineMatrix.h"
 #include "game/camp/bullets/BulletNetworkManager.h"
@@ -37,6 +38,7 @@
 #include "game/levels/level/RaidLoader.h"
 #include "game/fx/blasts/FxExplosions.h"
 #include "game/fx/blasts/FxMuzzleFlash.h"
+#include "game/fx/pools/FxDecal.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/fx/trails/FxDripTrails.h"
 #include "game/npc/attacks/AttackSpit.h"
@@ -512,7 +514,7 @@ TEST(CampObjectsRun, TheSpittersAcidLandsByThePlayerAndItsDeathLaunchesItsRagdol
     int32_t nSpawned = -1, nKilledAt = -1;
     bool bDead = false;
     std::string sInactive;
-    bool bAcidByPlayer = false, bLaunched = false;
+    bool bAcidByPlayer = false, bLaunched = false, bDecalQueued = false;
     float fNearest = 1.0e9f;
     SCampObjectsRun run("Spitter.png");
     const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
@@ -543,7 +545,10 @@ TEST(CampObjectsRun, TheSpittersAcidLandsByThePlayerAndItsDeathLaunchesItsRagdol
             for (int32_t i = 0; i < EntityCount(); ++i)
                 if (CGameEntity* p = EntityAt(i); p && p->IsActive())
                     if (const CGameComponent_GroundPuddle* pPuddle = CGameComponent_GroundPuddle::Of(p); pPuddle && pPuddle->IsStarted())
+                    {
                         fNearest = std::min(fNearest, ObjectsHorizontal(pPuddle->GetData().afPosition, aPlayer));
+                        bDecalQueued = bDecalQueued || (DrawList::Get() && DrawList::Get()->HasCommands(e_DrawLayers, DrawLayerBit(CFX_Decal::kDecalLayer)));
+                    }
             bAcidByPlayer = fNearest < 200.0f;
             if (bAcidByPlayer)
             {
@@ -560,6 +565,7 @@ TEST(CampObjectsRun, TheSpittersAcidLandsByThePlayerAndItsDeathLaunchesItsRagdol
     ASSERT_TRUE(bPlayed) << "the camp never came into play";
     ASSERT_NE(pSpitter, nullptr) << "the spitters' group let " << nSpawned << " spitters loose: " << sInactive;
     EXPECT_TRUE(bAcidByPlayer) << "the nearest acid fell " << fNearest << " units from the player";
+    EXPECT_TRUE(bDecalQueued) << "its puddle lies on the ground as a decal of the frame";
     ASSERT_GE(nKilledAt, 0);
     EXPECT_TRUE(bDead);
     EXPECT_TRUE(bLaunched) << "its death did not launch its ragdoll";
