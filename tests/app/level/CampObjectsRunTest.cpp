@@ -2,9 +2,10 @@
 // beside the test binary: the raid's barrel loses a stave to each blow, drops its loot when the last goes and
 // is recycled once its staves have faded; the crow of the pet slot perches by its owner's arm, follows him
 // when he runs off and is recycled when the crow is taken off; the spitter's acid lands by the player as a
-// puddle lying on the ground as a decal of the frame, and its death launches its ragdoll; a walker's strike starts its forearm's trail; the camp's door, used by the
-// player, swings open away from him and closes on his next use; the rifle's rounds damage the door and the
-// barrel; a shot of the rifle in the player's hands flashes at its muzzle and sheds smoke.
+// puddle lying on the ground as a decal of the frame, and its death launches its ragdoll; a walker's strike
+// starts its forearm's trail; the camp's door, used by the player, swings open away from him and closes on
+// his next use; the rifle's rounds damage the door and the barrel; a shot of the rifle in the player's hands
+// flashes at its muzzle and sheds smoke.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -547,7 +548,9 @@ TEST(CampObjectsRun, TheSpittersAcidLandsByThePlayerAndItsDeathLaunchesItsRagdol
                     if (const CGameComponent_GroundPuddle* pPuddle = CGameComponent_GroundPuddle::Of(p); pPuddle && pPuddle->IsStarted())
                     {
                         fNearest = std::min(fNearest, ObjectsHorizontal(pPuddle->GetData().afPosition, aPlayer));
-                        bDecalQueued = bDecalQueued || (DrawList::Get() && DrawList::Get()->HasCommands(e_DrawLayers, DrawLayerBit(CFX_Decal::kDecalLayer)));
+                        const DrawList* pLists = DrawList::Get();
+                        bDecalQueued = bDecalQueued ||
+                                       (pLists && pLists->HasCommands(e_DrawLayers, DrawLayerBit(CFX_Decal::kDecalLayer)));
                     }
             bAcidByPlayer = fNearest < 200.0f;
             if (bAcidByPlayer)
@@ -1051,7 +1054,8 @@ TEST(CampObjectsRun, ARiflesShotFlashesAtItsMuzzleAndShedsSmoke)
         for (const SFxSprite* p : puffs)
         {
             fFarthestPuff = std::max(fFarthestPuff, ObjectsHorizontal(p->m_vPos, aMuzzle + 9));
-            bTexturesRight = bTexturesRight && (p->m_nTexture == kGunSmokeTextures || p->m_nTexture == kGunSmokeTextures + 1);
+            bTexturesRight =
+                bTexturesRight && (p->m_nTexture == kGunSmokeTextures || p->m_nTexture == kGunSmokeTextures + 1);
         }
         return nFrame >= nFedAt + 3;
     });
