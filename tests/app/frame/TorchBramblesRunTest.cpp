@@ -3,8 +3,9 @@
 // camp's bramble patch with a torch in his bag and removes it as the inventory's remove action does (event
 // 294 to his own inventory); the torch lies burning on the ground in front of him, the patch catches fire
 // from it, throws flames and smoke, and is burnt away. The frame of the burning patch is saved beside the
-// test binary as "TorchBrambles.png". Then the torch is seen lying there: its dark stick's pixels go when its
-// ground object is hidden for a few frames and come back once it is shown again ("TorchOnTheGround.png").
+// test binary as "TorchBrambles.png". Then, once the last of the patch's flames, smoke and ash have gone, the
+// torch is seen lying there: its dark stick's pixels go when its ground object is hidden for a few frames and
+// come back once it is shown again ("TorchOnTheGround.png").
 // Last the player, standing by it, presses the use input: the torch leaves the ground and is back in his bag.
 #include "app/AppTestSupport.h"
 
@@ -44,9 +45,11 @@ constexpr int32_t kTorchFrameWidth = 320, kTorchFrameHeight = 180;
 // The steps, in frames of play (30 a second); the run gives up at kTorchGiveUpAt.
 constexpr int32_t kTorchPlaceAt = 10, kTorchRemoveAt = 40, kTorchGiveUpAt = 1500;
 constexpr float kTorchStandOff = 95.0f; // the player's distance from the patch's centre
-// Once the patch is gone: the frame of the torch drawn, its object hidden, then the frame without it, and
-// shown again, the frame with it again (frames after the burning ends; the rendering may lag a frame behind).
-constexpr int32_t kTorchLookAt = 10, kTorchHiddenFor = 4;
+// Once the patch is gone and none of its effects is left in the pool (its falling ash and drifting smoke,
+// drawn where they fell, would darken the frames about the torch as they please): the frame of the torch
+// drawn, its object hidden, then the frame without it, and shown again, the frame with it again (frames after
+// the effects end; the rendering may lag a frame behind).
+constexpr int32_t kTorchLookAt = 2, kTorchHiddenFor = 4;
 // Points along the torch's stick (from its laid end towards its burning tip at 70), clear of its flame.
 constexpr float kTorchStickPoints[] = {8.0f, 20.0f, 32.0f};
 
@@ -75,14 +78,19 @@ int32_t TorchStickPixels(const std::vector<uint32_t>& shown, const std::vector<u
     return n;
 }
 
-int32_t TorchBrambleParticles()
+// The patch's flames and smoke puffs in the pool; with bAll, its ash and hit bits too.
+int32_t TorchBrambleParticles(bool bAll = false)
 {
     CFxParticles* pPool = CFxParticles::GetCurrent();
     int32_t n = 0;
     for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListParticles); ++i)
         n += pPool->GetParticle(i)->m_pfnUpdate == &BrambleFlameUpdate ? 1 : 0;
     for (int32_t i = 0; pPool && i < pPool->GetCount(CFxParticles::e_ListSprites); ++i)
-        n += pPool->GetSprite(i)->m_pfnUpdate == &BrambleSmokeUpdate ? 1 : 0;
+    {
+        const auto pfnUpdate = pPool->GetSprite(i)->m_pfnUpdate;
+        const bool bBit = pfnUpdate == &BrambleAshUpdate || pfnUpdate == &BrambleHitUpdate;
+        n += pfnUpdate == &BrambleSmokeUpdate || (bAll && bBit) ? 1 : 0;
+    }
     return n;
 }
 
@@ -103,7 +111,7 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
     int32_t nLaidAt = -1, nFireAt = -1, nGoneAt = -1, nMaxEffects = 0, nFuel = -1;
     float fTorchDistance = -1.0f, fBurnt = -1.0f, aPatch[3] = {0, 0, 0};
     bool bSaved = false, bHiddenAfter = false, bOpenGL = false, bTorchSaved = false;
-    int32_t nTorchSlot = -1, nTorchWorldId = -1, nLookedAt = -1;
+    int32_t nTorchSlot = -1, nTorchWorldId = -1, nLookedAt = -1, nClearAt = -1;
     // The pick-up: the frame the use input is pressed (the torch being the player's target then), the frame
     // the torch has left the ground, and the torches in the bag then.
     int32_t nUsedAt = -1, nTakenAt = -1, nBagTaken = -1;
@@ -188,13 +196,15 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
             fBurnt = pPatch->GetBurnTime();
             bHiddenAfter = pPatch->IsHidden();
         }
-        // The torch on the ground, once the burning patch's flames have gone: seen, hidden, seen again.
+        if (nGoneAt >= 0 && nClearAt < 0 && TorchBrambleParticles(true) == 0)
+            nClearAt = nInPlay;
+        // The torch on the ground, once the burning patch's effects have all gone: seen, hidden, seen again.
         CWorldItemManager* pItems = CWorldItemManager::Get();
         const SWorldItemSlot* pTorch = pItems && nTorchSlot >= 0 ? pItems->GetSlot(nTorchSlot) : nullptr;
         const bool bTorchThere = pTorch && pTorch->nWorldId == nTorchWorldId && pTorch->nDefinition == nTorch;
-        if (nGoneAt >= 0 && nLookedAt < 0 && bTorchThere && pDisplay && pDisplay->m_pSwapChain)
+        if (nClearAt >= 0 && nLookedAt < 0 && bTorchThere && pDisplay && pDisplay->m_pSwapChain)
         {
-            const int32_t k = nInPlay - nGoneAt;
+            const int32_t k = nInPlay - nClearAt;
             if (k == kTorchLookAt)
             {
                 for (float t : kTorchStickPoints)
@@ -282,7 +292,8 @@ TEST(TorchBramblesRun, ATorchRemovedFromTheBagLiesBurningAndBurnsTheBramblePatch
     EXPECT_NE(sLog.find("burnt away"), std::string::npos);
 
     // The laid torch is drawn: its stick's pixels go when its object is hidden and come back when shown.
-    ASSERT_GT(nLookedAt, 0) << "the torch no longer lay on the ground once the patch was gone";
+    ASSERT_GE(nClearAt, nGoneAt) << "the burnt patch's smoke and ash never went";
+    ASSERT_GT(nLookedAt, 0) << "the torch no longer lay on the ground once the patch's smoke had gone";
     ASSERT_EQ(stick.size(), std::size(kTorchStickPoints));
     for (const auto& [x, y] : stick)
         EXPECT_TRUE(x >= 0 && x < kTorchFrameWidth && y >= 0 && y < kTorchFrameHeight)
