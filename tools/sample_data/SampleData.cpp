@@ -223,8 +223,11 @@ SRaidContentData CampRaidContent()
     brute.nTotal = 1;
     brute.sNpcType = kBruteNpc;
     content.spawns.push_back(brute);
-    // The bomber is described below, but no raid places it: placed here, its draws moved the camp's later
-    // random choices, which the runs that compare pictures of the camp depend on.
+    // And a bomber, drawn after the brute.
+    SRaidSpawnData bomber = walkers;
+    bomber.nTotal = 1;
+    bomber.sNpcType = kBomberNpc;
+    content.spawns.push_back(bomber);
     // The designer's workshop, standing on its spot from the start.
     content.buildings = {{"ID_WORKSHOP", kCampWorkshopSpotId}};
     LayCampTorchStub(content);
@@ -701,7 +704,7 @@ bool WriteGameDataSamples(const fs::path& root)
         {"Attack_Choice_WaterRandom", {}, {{"Behavior_Attack_Underwater", A{{"weight", "1"}, {"ground", "0"}, {"water", "1"}}, {}}}}}),
         WalkerBodyEnding("80", "30"));
     npcs.push_back(swimmer);
-    // The bomber (no raid places it yet): the walker's body, slower and frailer, which in its
+    // The bomber (the camp raid places one beside the brute): the walker's body, slower and frailer, which in its
     // upper half of life strikes as the walker does and in its lower half runs at the target and blows itself up
     // (its own overwhelming hit); at night a player's lamp on its face as it strikes sets it off the same way.
     // Its death, whatever kills it, bursts the body: everyone within the outer radius is hurt, fully within the

@@ -82,10 +82,10 @@ inline constexpr float kGunnerShieldRadius = 60.0f;
 // camp's water (the low block), speeding up, and bites him when close; on land it stays put. One ready.
 inline constexpr const char* kSwimmerNpc = "NPC_SWIMMER";
 inline constexpr float kSwimmerBiteDamage = 12.0f;
-// The far block's rarer kinds (two ready each; the camp raid places the brute, no raid the bomber yet). The
-// bomber: the walker's body that strikes as the walker does until its life falls under kBomberExplodeBelow
-// percent; then it runs at its target and blows itself up, as it does at once when a player's lamp lights its
-// face at night; its death bursts the body, hurting everyone around.
+// The far block's rarer kinds (two ready each, one placed by the camp raid). The bomber: the walker's body that
+// strikes as the walker does until its life falls under kBomberExplodeBelow percent; then it runs at its target
+// and blows itself up, as it does at once when a player's lamp lights its face at night; its death bursts the
+// body, hurting everyone around.
 inline constexpr const char* kBomberNpc = "NPC_BOMBER";
 inline constexpr float kBomberExplodeBelow = 50.0f;
 inline constexpr float kBomberBlastDamage = 35.0f;  // to players, full closer than the inner radius

@@ -3531,9 +3531,7 @@ TEST_F(SampleDataRun, TheCampsBruteSwingsWalkingIsShovedAndStandsStunnedForThePl
 // it runs at the player standing 280 units before it, stops within its reach, plays its strike and blows
 // itself up. Its own hit kills it, and its burst hurts what stands near: the player and a walker beside it,
 // each by the description's damage at its distance. The last frame is kept.
-// Disabled while no raid places the bomber: placed by the camp raid, its draws moved the camp's later random
-// choices, which the torch's pictures of the camp depend on. Either run needs a bomber the camp placed.
-TEST_F(SampleDataRun, DISABLED_TheCampsBomberRunsAtThePlayerAndBlowsItselfUp)
+TEST_F(SampleDataRun, TheCampsBomberRunsAtThePlayerAndBlowsItselfUp)
 {
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
@@ -3648,9 +3646,7 @@ TEST_F(SampleDataRun, DISABLED_TheCampsBomberRunsAtThePlayerAndBlowsItselfUp)
 // At night the camp's bomber, whole, strikes at the player as the walker does; the player's lamp (lit by itself
 // in the dark) on its face for a quarter of a second sets it off all the same: it takes its explode attack,
 // blows itself up and its burst hurts the player. The last frame is kept.
-// Disabled while no raid places the bomber: placed by the camp raid, its draws moved the camp's later random
-// choices, which the torch's pictures of the camp depend on. Either run needs a bomber the camp placed.
-TEST_F(SampleDataRun, DISABLED_AtNightThePlayersLampOnTheBombersFaceSetsItOff)
+TEST_F(SampleDataRun, AtNightThePlayersLampOnTheBombersFaceSetsItOff)
 {
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
