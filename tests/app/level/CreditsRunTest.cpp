@@ -13,6 +13,7 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/frontend/title/ButtonMenuStart.h"
 #include "ui/frontend/title/MenuCredits.h"
 #include "ui/frontend/title/MenuStartGame.h"
 
@@ -57,6 +58,7 @@ TEST(CreditsRun, TheCreditsScrollOverTheirBackgroundAndBackReturnsToTheStartScre
     constexpr int kBackScan = 0x01;
     int32_t nStep = 0;
     int64_t nCreditsAt = -1;
+    int64_t nPointedAt = -1;
     int64_t nReleaseAt = -1;
     int kHeldScan = 0;
     float fScrollAtPicture = 0.0f;
@@ -92,8 +94,15 @@ TEST(CreditsRun, TheCreditsScrollOverTheirBackgroundAndBackReturnsToTheStartScre
         case 0:
             if (IsMenuOpenOnTop(*pMenus, CMenuStartGame::kMenuIndex) && pStart && pStart->GetTimeSinceOpen() > 0.3f)
             {
-                pStart->Entries().SetHighlight(CMenuStartGame::e_Entry_Credits);
-                Press(kCreditsConfirmScan);
+                // The player's pointer onto the credits' entry, then the confirm key clicks there.
+                if (nPointedAt < 0)
+                {
+                    const CEIHM_Button::SRect r = pStart->GetEntry(CMenuStartGame::e_Entry_Credits)->GetRect();
+                    CGameMenu::SetCursorPosition(r.fX + r.fWidth * 0.5f, r.fY + r.fHeight * 0.5f);
+                    nPointedAt = nFrame;
+                }
+                else if (nFrame >= nPointedAt + 3)
+                    Press(kCreditsConfirmScan);
             }
             break;
         case 1:

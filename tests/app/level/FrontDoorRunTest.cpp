@@ -35,6 +35,9 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/GameMenu.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/frontend/coop/ButtonCoopChoosePlayer.h"
+#include "ui/frontend/title/ButtonMenuStart.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/frontend/coop/MenuCoopChoosePlayer.h"
 #include "ui/frontend/title/MenuLocal.h"
 #include "ui/frontend/title/MenuPressStart.h"
@@ -125,6 +128,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     std::vector<uint32_t> campFrame;
     std::vector<uint32_t> localFrame;
     int32_t nLocalFrames = 0;
+    int32_t nSlotFrames = 0;
     // The quick-inventory strip shows the game's own list: the starting kit's flashlight, then a medkit
     // put into the player's bag once he stands in the camp; the next-item key moves the strip to it.
     int32_t nQuickBefore = -2, nQuickAfter = -2, nMedkit = -1, nFlashlight = -1;
@@ -193,40 +197,61 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                 CKelvarCamera::GetPosition(0, aCamera);
                 for (int32_t n = 0; n < 3; ++n)
                     EXPECT_NEAR(aCamera[n], CMenuStartGame::kCameraEye[n], 0.5f) << "axis " << n;
-                // The entries are start buttons: windows of the panel texture, the highlighted one lit.
+                // The entries are start buttons of the screen's matrix: windows of the panel texture, the one
+                // under the pointer (put on the first entry at the opening) lit.
                 SSpriteRecord window;
-                ASSERT_TRUE(pStart->GetEntries().HasStartButtons());
-                EXPECT_TRUE(pStart->GetEntries().GetWindow(CMenuStartGame::e_Entry_Local, &window));
-                EXPECT_EQ(uint32_t(window.m_nResourceId), CMenuEntryColumn::kStartWindowLitTexture);
-                EXPECT_TRUE(pStart->GetEntries().GetWindow(CMenuStartGame::e_Entry_Quit, &window));
-                EXPECT_EQ(uint32_t(window.m_nResourceId), CMenuEntryColumn::kStartWindowTexture);
+                ASSERT_NE(pStart->GetEntry(CMenuStartGame::e_Entry_Quit), nullptr);
+                EXPECT_EQ(pStart->GetMatrix(0)->GetButton(CMenuStartGame::e_Entry_Quit, 0),
+                          pStart->GetEntry(CMenuStartGame::e_Entry_Quit));
+                EXPECT_TRUE(pStart->GetEntry(CMenuStartGame::e_Entry_Local)->GetWindow(&window));
+                EXPECT_EQ(uint32_t(window.m_nResourceId), CButtonMenuStart::kWindowLitTexture);
+                EXPECT_TRUE(pStart->GetEntry(CMenuStartGame::e_Entry_Quit)->GetWindow(&window));
+                EXPECT_EQ(uint32_t(window.m_nResourceId), CButtonMenuStart::kWindowTexture);
                 Press(); // the first entry: the local game
             }
             break;
         case 1:
             // A few frames into the local screen: the start screen has left the stack some frames before.
-            if (IsMenuOpenOnTop(*pMenus, CMenuLocal::kMenuIndex) && ++nLocalFrames >= 6)
+            if (IsMenuOpenOnTop(*pMenus, CMenuLocal::kMenuIndex) && ++nLocalFrames == 2)
+                if (const CMenuLocal* pLocal = CMenuLocal::Get())
+                {
+                    // The player's pointer onto the new game's entry (the only one without a camp save).
+                    const CEIHM_Button::SRect r = pLocal->GetEntry(CMenuLocal::e_Entry_NewGame)->GetRect();
+                    CGameMenu::SetCursorPosition(r.fX + r.fWidth * 0.5f, r.fY + r.fHeight * 0.5f);
+                }
+            if (IsMenuOpenOnTop(*pMenus, CMenuLocal::kMenuIndex) && nLocalFrames >= 8)
             {
                 Picture("LocalScreen.png", &localFrame);
                 Press(); // no camp save: the new game, without a question
             }
             break;
         case 2:
-            if (IsMenuOpenOnTop(*pMenus, CMenuCoopChoosePlayer::kMenuIndex))
+            if (IsMenuOpenOnTop(*pMenus, CMenuCoopChoosePlayer::kMenuIndex) && ++nSlotFrames == 2)
+                if (const CMenuCoopChoosePlayer* pChoice = CMenuCoopChoosePlayer::Get())
+                {
+                    // The player's pointer onto slot 0.
+                    const CEIHM_Button::SRect r = pChoice->GetSlotButton(0)->GetRect();
+                    CGameMenu::SetCursorPosition(r.fX + r.fWidth * 0.5f, r.fY + r.fHeight * 0.5f);
+                }
+            if (IsMenuOpenOnTop(*pMenus, CMenuCoopChoosePlayer::kMenuIndex) && nSlotFrames >= 8)
             {
                 nLevelKindAtSlots = game.GetLevelKind();
                 for (int32_t nSlot = 0; nSlot < 2; ++nSlot)
                     abSlotsUsed[nSlot] = CSaveXMLManagerPC::Get().IsSlotUsed(nSlot);
                 nPlayersAtSlots = CGameSession::Get() ? CGameSession::Get()->GetPlayerCount() : -1;
                 Picture("SlotChoice.png", nullptr);
-                // The slots are slot buttons: windows of the panel texture, the highlighted first one lit.
+                // The slots are slot buttons of the screen's first matrix: windows of the panel texture, the
+                // one under the pointer lit; their labels at most 500 - 165 wide.
                 if (const CMenuCoopChoosePlayer* pChoice = CMenuCoopChoosePlayer::Get())
                 {
                     SSpriteRecord window;
-                    EXPECT_TRUE(pChoice->GetEntries().GetWindow(0, &window));
-                    EXPECT_EQ(uint32_t(window.m_nResourceId), CMenuEntryColumn::kStartWindowLitTexture);
-                    EXPECT_TRUE(pChoice->GetEntries().GetWindow(1, &window));
-                    EXPECT_EQ(pChoice->GetEntries().At(1).eLook, CMenuEntryColumn::e_Look_Slot);
+                    EXPECT_TRUE(pChoice->GetSlotButton(0)->GetWindow(&window));
+                    EXPECT_EQ(uint32_t(window.m_nResourceId), CButtonCoopChoosePlayer::kPanelLit);
+                    EXPECT_TRUE(pChoice->GetSlotButton(1)->GetWindow(&window));
+                    EXPECT_EQ(uint32_t(window.m_nResourceId), CButtonCoopChoosePlayer::kPanelNormal);
+                    EXPECT_EQ(pChoice->GetMatrix(CMenuCoopChoosePlayer::kSlotMatrix)->GetButton(1, 0),
+                              pChoice->GetSlotButton(1));
+                    EXPECT_FLOAT_EQ(pChoice->GetSlotButton(1)->GetCaption(e_ButtonState_Normal).fMaxWidth, 335.0f);
                 }
                 Press(); // slot 0
             }

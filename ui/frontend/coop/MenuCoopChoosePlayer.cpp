@@ -4,7 +4,9 @@
 
 #include "engine/foundation/debug/Log.h"
 #include "game/data/database/TextTable.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/framework/buttons/GameButtons.h"
+#include "ui/frontend/coop/ButtonCoopChoosePlayer.h"
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
@@ -13,13 +15,11 @@
 
 namespace
 {
-constexpr int32_t kSlotIconFirst = 0x103E2; // texture of slot s: + s
-constexpr uint32_t kDeleteTexture = 0x103D8u;
 constexpr float kHintSize = 25.0f;
 constexpr float kHintY = 810.0f;
 constexpr uint32_t kHintColour = 0x79671Cu;
 constexpr uint32_t kHintBoxColour = 0xE5000000u;
-constexpr int32_t kLabelCapacity = CMenuEntryColumn::kCaptionCapacity;
+constexpr int32_t kLabelCapacity = CButtonCoopChoosePlayer::kLabelCapacity;
 } // namespace
 
 CMenuCoopChoosePlayer* CMenuCoopChoosePlayer::Get()
@@ -29,17 +29,47 @@ CMenuCoopChoosePlayer* CMenuCoopChoosePlayer::Get()
 
 CMenuCoopChoosePlayer::CMenuCoopChoosePlayer()
 {
+    // Matrix 0: the four slot buttons; matrix 1: their delete buttons beside them.
+    SetMatrixCount(2);
+    SetMatrix(new CEIHM_ButtonMatrix(kSlots, 1), kSlotMatrix, true);
+    SetMatrix(new CEIHM_ButtonMatrix(kSlots, 1), kDeleteMatrix, false);
     for (int32_t s = 0; s < kSlots; ++s)
     {
-        m_Entries.Add(kSlotX, kSlotY + kSlotStep * float(s), kSlotWidth, kSlotHeight, s);
-        m_Entries.SetLook(s, CMenuEntryColumn::e_Look_Slot);
+        const float y = kSlotY + kSlotStep * float(s);
+        m_apSlots[s] = new CButtonCoopChoosePlayer(kSlotX, y, kSlotWidth, kSlotHeight, kSlotIconFirst + s);
+        AddButton(m_apSlots[s], kSlotMatrix, s, s, 0);
+        m_apDeletes[s] = new CButtonSprite(kDeleteX, y, kDeleteSize, kDeleteSize, kDeleteSprite, false);
+        m_apDeletes[s]->m_nClickSound = kInterfaceSoundClick;
+        AddButton(m_apDeletes[s], kDeleteMatrix, kDeleteCodeFirst + s, s, 0);
     }
+}
+
+CButtonCoopChoosePlayer* CMenuCoopChoosePlayer::GetSlotButton(int32_t nSlot) const
+{
+    return nSlot >= 0 && nSlot < kSlots ? m_apSlots[nSlot] : nullptr;
+}
+
+CButtonSprite* CMenuCoopChoosePlayer::GetDeleteButton(int32_t nSlot) const
+{
+    return nSlot >= 0 && nSlot < kSlots ? m_apDeletes[nSlot] : nullptr;
+}
+
+void CMenuCoopChoosePlayer::ApplySlotStates()
+{
     for (int32_t s = 0; s < kSlots; ++s)
     {
-        // Sprite buttons: the screen draws their sprite, lit while highlighted.
-        m_Entries.Add(kDeleteX, kSlotY + kSlotStep * float(s), kDeleteSize, kDeleteSize, kDeleteCodeFirst + s);
-        m_Entries.SetLook(kDeleteCodeFirst + s, CMenuEntryColumn::e_Look_Bare);
+        if (!m_abChoosable[s])
+            m_apSlots[s]->SetState(e_ButtonState_Disabled);
+        else if (m_apSlots[s]->GetState() == e_ButtonState_Disabled)
+            m_apSlots[s]->SetState(e_ButtonState_Normal);
+        m_apDeletes[s]->SetVisible(m_abDeletable[s]);
     }
+}
+
+void CMenuCoopChoosePlayer::ResetMatrices()
+{
+    CGameMenu::ResetMatrices();
+    ApplySlotStates();
 }
 
 CMenuCoopChoosePlayer::~CMenuCoopChoosePlayer() = default;
@@ -61,7 +91,6 @@ void CMenuCoopChoosePlayer::Open()
     CGameMenu::Open();
     LogOpen("CMenuCoopChoosePlayer");
     RefreshLabels();
-    m_Entries.HighlightFirst();
 }
 
 void CMenuCoopChoosePlayer::RefreshLabels()
@@ -93,13 +122,14 @@ void CMenuCoopChoosePlayer::RefreshLabels()
             bDelete = false;
         }
         bRescan = false;
-        m_Entries.SetCaption(s, aLabel);
-        m_Entries.SetEnabled(s, bEnabled);
-        m_Entries.SetShown(kDeleteCodeFirst + s, bDelete);
-        m_Entries.SetEnabled(kDeleteCodeFirst + s, bDelete);
+        // The slot button idle at its full width, its delete button shown and idle, then what the slot holds.
+        m_apSlots[s]->SetState(e_ButtonState_Normal);
+        m_apSlots[s]->SetLabel(aLabel);
+        m_apDeletes[s]->SetState(e_ButtonState_Normal);
+        m_abChoosable[s] = bEnabled;
+        m_abDeletable[s] = bDelete;
     }
-    if (!m_Entries.IsSelectable(m_Entries.GetHighlight()))
-        m_Entries.HighlightFirst();
+    ApplySlotStates();
 }
 
 void CMenuCoopChoosePlayer::Update(float dt)
@@ -117,14 +147,10 @@ void CMenuCoopChoosePlayer::Update(float dt)
         {
             FrontDoorSetBusy(true);
             for (int32_t s = 0; s < kSlots; ++s)
-                m_Entries.SetEnabled(s, false);
+                m_abChoosable[s] = false;
+            ApplySlotStates();
         }
     }
-    if (GetState() != e_MenuState_Open || !IsInTopLayer() || m_nDeleteSlot >= 0 || m_nChoice != kMenuCodeNone)
-        return;
-    const int32_t nCode = m_Entries.ReadInput();
-    if (nCode != CMenuEntryColumn::kNone)
-        SelectMenu(nCode);
 }
 
 void CMenuCoopChoosePlayer::SelectMenu(int32_t nCode)
@@ -142,13 +168,14 @@ void CMenuCoopChoosePlayer::SelectMenu(int32_t nCode)
         CGameMenu::SelectMenu(nCode);
         return;
     }
-    if (!m_Entries.IsSelectable(nCode))
+    const bool bDelete = nCode >= kDeleteCodeFirst && nCode < kDeleteCodeFirst + kSlots;
+    if (bDelete ? !m_abDeletable[nCode - kDeleteCodeFirst] : !IsSlotChoosable(nCode))
     {
         LogPrintf("Slot choice: entry %d refused\n", nCode);
         ResetMatrices();
         return;
     }
-    if (nCode >= kDeleteCodeFirst && nCode < kDeleteCodeFirst + kSlots)
+    if (bDelete)
     {
         const SFrontDoorShell& shell = GetFrontDoorShell();
         if (!shell.pfnAskConfirmation)
@@ -219,20 +246,7 @@ void CMenuCoopChoosePlayer::DrawMain()
                0xFF000000u);
     DrawButtonPrompt(kPanelX, kPanelY, kTextTitle, true, -1);
     CGameMenu::DrawMain();
-    m_Entries.Draw(kLargeFontId, fAlpha);
     CEIHM_DrawInterface& draw = GetDrawInterface();
-    const uint32_t nIconColour = ApplyFade(kUntinted, fAlpha);
-    for (int32_t s = 0; s < kSlots; ++s)
-    {
-        const CMenuEntryColumn::SEntry& slot = m_Entries.At(s);
-        draw.DrawMenuSprite(kSlotIconFirst + s, false, slot.x + 50.0f, slot.y + slot.fHeight * 0.5f, 0.546875f,
-                            0.546875f, nIconColour, true);
-        const CMenuEntryColumn::SEntry& del = m_Entries.At(kSlots + s);
-        const bool bDeleteLit = del.bEnabled && m_Entries.GetHighlight() == del.nCode;
-        if (del.bShown)
-            draw.DrawMenuSprite(int32_t(kDeleteTexture), false, del.x + del.fWidth * 0.5f, del.y + del.fHeight * 0.5f,
-                                1.0f, 1.0f, bDeleteLit ? ApplyFade(0xFFFFFFu, fAlpha) : nIconColour, true);
-    }
     // The hint below the panel over a dark box 20 wider and 10 higher than the text.
     const GlyphCode* pHint = CTextTable::GetText(kTextHint);
     float w = 0.0f, h = 0.0f;

@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
-#include "ui/frontend/title/MenuEntryColumn.h"
 #include "game/entities/session/MenuIds.h"
 #include "ui/framework/menus/MenuCodes.h"
+
+class CButtonCoopChoosePlayer;
+class CButtonSprite;
 
 class CMenuCoopChoosePlayer final : public CGameMenu
 {
@@ -25,6 +27,9 @@ public:
     static constexpr float kSlotX = 670.0f, kSlotY = 350.0f, kSlotStep = 100.0f;
     static constexpr float kSlotWidth = 500.0f, kSlotHeight = 90.0f;
     static constexpr float kDeleteX = 1180.0f, kDeleteSize = 90.0f;
+    static constexpr int32_t kSlotIconFirst = 0x103E2; // the texture of slot s's icon: + s
+    static constexpr int32_t kDeleteSprite = 0x103D8;  // the delete buttons' texture
+    static constexpr int32_t kSlotMatrix = 0, kDeleteMatrix = 1;
     static constexpr int32_t kTextTitle = 0x10231F1;
     static constexpr int32_t kTextSlotFirst = 0x10231F2;
     static constexpr int32_t kTextEmpty = 0x10231F6;
@@ -47,16 +52,26 @@ public:
     void DrawMain() override;
     void SelectMenu(int32_t nCode) override;
     void OnClosed() override;
+    // The buttons back to idle, the refused slots kept disabled and the hidden delete buttons hidden.
+    void ResetMatrices() override;
 
     static void OnDeleteAnswer(int32_t nAnswer);
 
-    const CMenuEntryColumn& GetEntries() const { return m_Entries; }
+    // Slot s's button (code s, matrix 0) and its delete button (code s + 4, matrix 1); null outside 0-3.
+    CButtonCoopChoosePlayer* GetSlotButton(int32_t nSlot) const;
+    CButtonSprite* GetDeleteButton(int32_t nSlot) const;
+    // The slot can be chosen: not played by a present player and not waiting for the save layer.
+    bool IsSlotChoosable(int32_t nSlot) const { return nSlot >= 0 && nSlot < kSlots && m_abChoosable[nSlot]; }
     bool NeedsRefresh() const { return m_bRefresh; }
 
 private:
     void RefreshLabels();
+    void ApplySlotStates();
 
-    CMenuEntryColumn m_Entries;
+    CButtonCoopChoosePlayer* m_apSlots[kSlots] = {};   // owned by matrix 0
+    CButtonSprite* m_apDeletes[kSlots] = {};           // owned by matrix 1
+    bool m_abChoosable[kSlots] = {};
+    bool m_abDeletable[kSlots] = {};
     int32_t m_nPlayer = 0;
     int32_t m_nSavedController = 0;
     int32_t m_nDeleteSlot = -1;

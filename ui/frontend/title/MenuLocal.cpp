@@ -4,6 +4,8 @@
 #include "game/data/database/TextTable.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/frontend/title/ButtonMenuStart.h"
 #include "ui/frontend/title/FrontDoorShell.h"
 #include "ui/frontend/title/MenuStartGame.h"
 #include "engine/foundation/resources/FontIds.h"
@@ -16,9 +18,22 @@ CMenuLocal* CMenuLocal::Get()
 
 CMenuLocal::CMenuLocal()
 {
-    m_Entries.SetStartButtons(true);
-    m_Entries.Add(kEntryX, kContinueY, kEntryWidth, kEntryHeight, e_Entry_Continue, kIconContinue, kIconContinueLit);
-    m_Entries.Add(kEntryX, kNewGameY, kEntryWidth, kEntryHeight, e_Entry_NewGame, kIconNewGame, kIconNewGameLit);
+    // Two start buttons in one column: continue at row 0, new game at row 1, each with its click sound.
+    SetMatrixCount(1);
+    SetMatrix(new CEIHM_ButtonMatrix(kEntryCount, 1), 0, true);
+    m_apEntries[e_Entry_Continue] = new CButtonMenuStart(m_aCaptions[e_Entry_Continue], kEntryX, kContinueY,
+                                                         kIconContinue, kIconContinueLit);
+    m_apEntries[e_Entry_Continue]->m_nClickSound = kInterfaceSoundContinue;
+    m_apEntries[e_Entry_NewGame] = new CButtonMenuStart(m_aCaptions[e_Entry_NewGame], kEntryX, kNewGameY,
+                                                        kIconNewGame, kIconNewGameLit);
+    m_apEntries[e_Entry_NewGame]->m_nClickSound = kInterfaceSoundNewGame;
+    for (int32_t k = 0; k < kEntryCount; ++k)
+        AddButton(m_apEntries[k], 0, k, k, 0);
+}
+
+CButtonMenuStart* CMenuLocal::GetEntry(int32_t nCode) const
+{
+    return nCode >= 0 && nCode < kEntryCount ? m_apEntries[nCode] : nullptr;
 }
 
 CMenuLocal::~CMenuLocal() = default;
@@ -27,17 +42,16 @@ void CMenuLocal::Open()
 {
     CGameMenu::Open();
     LogOpen("CMenuLocal");
-    m_Entries.SetCaption(e_Entry_Continue, CTextTable::GetText(kTextContinue));
-    m_Entries.SetCaption(e_Entry_NewGame, CTextTable::GetText(kTextNewGame));
+    CopyCaption(m_aCaptions[e_Entry_Continue], kCaptionCapacity, CTextTable::GetText(kTextContinue));
+    CopyCaption(m_aCaptions[e_Entry_NewGame], kCaptionCapacity, CTextTable::GetText(kTextNewGame));
     m_bHasSave = false;
     if (const SFrontDoorShell& shell = GetFrontDoorShell(); shell.pfnCheckCampSave)
         shell.pfnCheckCampSave();
     m_bCursorPlaced = false;
     m_bAsking = false;
     m_nChoice = kMenuCodeNone;
-    m_Entries.SetShown(e_Entry_Continue, false);
-    m_Entries.SetShown(e_Entry_NewGame, false);
-    m_Entries.SetHighlight(CMenuEntryColumn::kNone);
+    for (CButtonMenuStart* p : m_apEntries)
+        p->SetVisible(false);
 }
 
 void CMenuLocal::Update(float dt)
@@ -47,39 +61,35 @@ void CMenuLocal::Update(float dt)
     {
         FrontDoorSetBusy(false);
         m_bHasSave = shell.pfnHasCampSave && shell.pfnHasCampSave();
-        m_Entries.SetShown(e_Entry_NewGame, true);
-        m_Entries.SetShown(e_Entry_Continue, m_bHasSave);
-        if (CMenuEntryColumn::SEntry* pNew = m_Entries.Find(e_Entry_NewGame))
-            pNew->y = m_bHasSave ? kNewGameY : kNewGameAloneY;
-        if (!m_Entries.IsSelectable(m_Entries.GetHighlight()))
-            m_Entries.SetHighlight(m_bHasSave ? e_Entry_Continue : e_Entry_NewGame);
+        CButtonMenuStart* pNew = m_apEntries[e_Entry_NewGame];
+        pNew->SetVisible(true);
+        m_apEntries[e_Entry_Continue]->SetVisible(m_bHasSave);
+        pNew->MoveTo(kEntryX, m_bHasSave ? kNewGameY : kNewGameAloneY);
+        // The matrix's cursor on a shown entry: continue when there is a save.
+        if (CEIHM_ButtonMatrix* pMatrix = GetMatrix(0); pMatrix && !m_bHasSave && pMatrix->GetCursorRow() == e_Entry_Continue)
+            pMatrix->SetCursor(e_Entry_NewGame, 0);
         const bool bPad = shell.pfnIsFirstPlayerOnPad && shell.pfnIsFirstPlayerOnPad();
         if (bPad && !m_bCursorPlaced)
         {
-            const CMenuEntryColumn::SEntry* e = m_Entries.Find(m_bHasSave ? e_Entry_Continue : e_Entry_NewGame);
-            SetCursorPosition(e->x + e->fWidth * 0.5f, e->y + e->fHeight * 0.5f);
+            const CEIHM_Button::SRect r = m_apEntries[m_bHasSave ? e_Entry_Continue : e_Entry_NewGame]->GetRect();
+            SetCursorPosition(r.fX + r.fWidth * 0.5f, r.fY + r.fHeight * 0.5f);
             m_bCursorPlaced = true;
         }
     }
     else
     {
         FrontDoorSetBusy(true);
-        m_Entries.SetShown(e_Entry_Continue, false);
-        m_Entries.SetShown(e_Entry_NewGame, false);
+        for (CButtonMenuStart* p : m_apEntries)
+            p->SetVisible(false);
     }
     CGameMenu::Update(dt);
-    if (GetState() != e_MenuState_Open || !IsInTopLayer() || m_bAsking || m_nChoice != kMenuCodeNone)
-        return;
-    const int32_t nCode = m_Entries.ReadInput();
-    if (nCode != CMenuEntryColumn::kNone)
-        SelectMenu(nCode);
 }
 
 void CMenuLocal::SelectMenu(int32_t nCode)
 {
     if (m_nChoice != kMenuCodeNone || m_bAsking || GetState() == e_MenuState_Closing)
         return;
-    if (nCode != kMenuCodeBack && !m_Entries.IsSelectable(nCode))
+    if (nCode != kMenuCodeBack && (!GetEntry(nCode) || !GetEntry(nCode)->IsVisible()))
     {
         ResetMatrices();
         return;
@@ -98,10 +108,6 @@ void CMenuLocal::SelectMenu(int32_t nCode)
         shell.pfnAskConfirmation(kTextConfirmNewGame, &CMenuLocal::OnNewGameAnswer);
         return;
     }
-    if (nCode == e_Entry_Continue)
-        PlayMenuSound(kInterfaceSoundContinue);
-    else if (nCode == e_Entry_NewGame)
-        PlayMenuSound(kInterfaceSoundNewGame);
     m_nChoice = nCode;
     CGameMenu::SelectMenu(nCode);
 }
@@ -120,7 +126,6 @@ void CMenuLocal::OnNewGameAnswer(int32_t nAnswer)
         pScreen->ResetMatrices();
         return;
     }
-    PlayMenuSound(kInterfaceSoundNewGame);
     pScreen->m_nChoice = e_Entry_NewGame;
     pScreen->OnClosed();
 }
@@ -173,5 +178,4 @@ void CMenuLocal::DrawMain()
     const float fAlpha = GetTransitionRatio();
     CMenuStartGame::DrawLogo(fAlpha);
     CGameMenu::DrawMain();
-    m_Entries.Draw(kLargeFontId, fAlpha);
 }

@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "ui/framework/menus/GameMenu.h"
-#include "ui/frontend/title/MenuEntryColumn.h"
+#include "engine/foundation/text/GlyphText.h"
 #include "game/entities/session/MenuIds.h"
 #include "ui/framework/menus/MenuCodes.h"
+
+class CButtonMenuStart;
 
 class CMenuLocal final : public CGameMenu
 {
@@ -34,6 +36,7 @@ public:
     static constexpr float kNewGameAloneY = 620.0f; // without a save
     static constexpr float kEntryWidth = 375.0f;
     static constexpr float kEntryHeight = 80.0f;
+    static constexpr int32_t kEntryCount = 2;
 
     CMenuLocal();
     ~CMenuLocal() override;
@@ -49,12 +52,15 @@ public:
     static void OnNewGameAnswer(int32_t nAnswer);
 
     bool HasSave() const { return m_bHasSave; }
-    const CMenuEntryColumn& GetEntries() const { return m_Entries; }
+    // The entry's start button (code k at row k of the screen's matrix); null outside the entries.
+    CButtonMenuStart* GetEntry(int32_t nCode) const;
 
 private:
     void StartLocalGame();
 
-    CMenuEntryColumn m_Entries;
+    static constexpr int32_t kCaptionCapacity = 64;
+    GlyphCode m_aCaptions[kEntryCount][kCaptionCapacity] = {};
+    CButtonMenuStart* m_apEntries[kEntryCount] = {}; // owned by matrix 0
     bool m_bHasSave = false;
     bool m_bCursorPlaced = false;
     bool m_bAsking = false;

@@ -10,7 +10,9 @@
 #include "ui/framework/drawing/DrawInterface.h"
 #include "ui/framework/menus/MenuCodes.h"
 #include "ui/framework/menus/MenuList.h"
+#include "ui/frontend/title/ButtonMenuStart.h"
 #include "ui/frontend/title/FrontDoorShell.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "engine/foundation/resources/FontIds.h"
 #include "game/entities/sound/InterfaceSounds.h"
 #include "game/entities/session/MenuIds.h"
@@ -58,12 +60,14 @@ CMenuStartGame* CMenuStartGame::Get()
 
 CMenuStartGame::CMenuStartGame()
 {
-    m_Entries.SetStartButtons(true);
+    // One column of start buttons: entry k at row k, code k.
+    SetMatrixCount(1);
+    SetMatrix(new CEIHM_ButtonMatrix(e_Entry_Count, 1), 0, true);
     for (int32_t k = 0; k < e_Entry_Count; ++k)
     {
-        m_Entries.Add(kEntryX, kEntryY + kEntryStep * float(k), kEntryWidth, kEntryHeight, k, kEntries[k].nIcon,
-                      kEntries[k].nIconLit);
-        m_Entries.SetClickSound(k, kInterfaceSoundClick);
+        m_apEntries[k] = new CButtonMenuStart(m_aCaptions[k], kEntryX, kEntryY + kEntryStep * float(k),
+                                              kEntries[k].nIcon, kEntries[k].nIconLit);
+        AddButton(m_apEntries[k], 0, k, k, 0);
     }
     // The build stamp: "Build: " with the build's date and time.
     char stamp[kStampCapacity];
@@ -80,10 +84,15 @@ CMenuStartGame::CMenuStartGame()
 
 CMenuStartGame::~CMenuStartGame() = default;
 
+CButtonMenuStart* CMenuStartGame::GetEntry(int32_t nCode) const
+{
+    return nCode >= 0 && nCode < e_Entry_Count ? m_apEntries[nCode] : nullptr;
+}
+
 void CMenuStartGame::LoadCaptions()
 {
     for (int32_t k = 0; k < e_Entry_Count; ++k)
-        m_Entries.SetCaption(k, CTextTable::GetText(kEntries[k].nTextId));
+        CopyCaption(m_aCaptions[k], kCaptionCapacity, CTextTable::GetText(kEntries[k].nTextId));
 }
 
 void CMenuStartGame::Open()
@@ -96,24 +105,18 @@ void CMenuStartGame::Open()
         shell.pfnCheckStats();
     m_nChoice = kMenuCodeNone;
     m_bAsking = false;
-    m_Entries.HighlightFirst();
     SetCursorPosition(kEntryX - 25.0f + kEntryWidth * 0.5f, kEntryY + kEntryHeight * 0.5f);
 }
 
 void CMenuStartGame::Update(float dt)
 {
     m_fTimeSinceOpen += dt;
-    // The screen neither opens, closes nor takes input while the save layer is busy.
-    const bool bCanSave = FrontDoorCanSave();
-    CGameMenu::Update(bCanSave ? dt : 0.0f);
+    // The screen neither opens, closes nor takes input while the save layer is busy: its transition and
+    // its buttons' press delays stand still.
+    CGameMenu::Update(FrontDoorCanSave() ? dt : 0.0f);
     const SFrontDoorShell& shell = GetFrontDoorShell();
     if (shell.pfnHoldTitleView)
         shell.pfnHoldTitleView(kCameraEye, kCameraTarget);
-    if (!bCanSave || GetState() != e_MenuState_Open || !IsInTopLayer() || m_bAsking || m_nChoice != kMenuCodeNone)
-        return;
-    const int32_t nCode = m_Entries.ReadInput();
-    if (nCode != CMenuEntryColumn::kNone)
-        SelectMenu(nCode);
 }
 
 void CMenuStartGame::SelectMenu(int32_t nCode)
@@ -241,7 +244,6 @@ void CMenuStartGame::DrawMain()
     const float fAlpha = GetTransitionRatio();
     DrawLogo(fAlpha);
     CGameMenu::DrawMain();
-    m_Entries.Draw(kLargeFontId, fAlpha);
     // The build stamp below the footer, which ends above it.
     float w = 0.0f, h = 0.0f;
     CEIHM_DrawInterface::MeasureText(m_aStamp, kMediumFontId, kStampSize, &w, &h);

@@ -9,9 +9,10 @@
 
 #include "engine/foundation/text/GlyphText.h"
 #include "ui/framework/menus/GameMenu.h"
-#include "ui/frontend/title/MenuEntryColumn.h"
 #include "game/entities/session/MenuIds.h"
 #include "ui/framework/menus/MenuCodes.h"
+
+class CButtonMenuStart;
 
 class CMenuStartGame final : public CGameMenu
 {
@@ -73,8 +74,8 @@ public:
     // The quit question's answer (0 confirmed): the registered screen's.
     static void OnQuitAnswer(int32_t nAnswer);
 
-    const CMenuEntryColumn& GetEntries() const { return m_Entries; }
-    CMenuEntryColumn& Entries() { return m_Entries; }
+    // The entry's start button (code k at row k of the screen's matrix); null outside the entries.
+    CButtonMenuStart* GetEntry(int32_t nCode) const;
     float GetTimeSinceOpen() const { return m_fTimeSinceOpen; }
     const GlyphCode* GetBuildStamp() const { return m_aStamp; }
     static constexpr int32_t kStampCapacity = 256;
@@ -82,7 +83,9 @@ public:
 private:
     void LoadCaptions();
 
-    CMenuEntryColumn m_Entries;
+    static constexpr int32_t kCaptionCapacity = 64;
+    GlyphCode m_aCaptions[e_Entry_Count][kCaptionCapacity] = {};
+    CButtonMenuStart* m_apEntries[e_Entry_Count] = {}; // owned by matrix 0
     float m_fTimeSinceOpen = 0.0f; // total open time since start-up, never reset
     int32_t m_nChoice = kMenuCodeNone;
     bool m_bAsking = false; // the quit question is up

@@ -3,6 +3,9 @@
 // the character slot choice's refusals, back and deletion.
 #include "ui/TestMenuList.h"
 #include "ui/frontend/title/FrontDoorShell.h"
+#include "ui/frontend/title/ButtonMenuStart.h"
+#include "ui/frontend/coop/ButtonCoopChoosePlayer.h"
+#include "ui/framework/buttons/ButtonMatrix.h"
 #include "ui/frontend/coop/MenuCoopChoosePlayer.h"
 #include "ui/frontend/title/MenuLocal.h"
 #include "ui/frontend/title/MenuStartGame.h"
@@ -124,14 +127,23 @@ TEST_F(FrontDoorScreensTest, TheStartScreenIgnoresEarlyPressesAndBackThenOpensTh
     m_pStart->SelectMenu(kMenuCodeBack);
     m_menus.Settle();
     EXPECT_TRUE(m_menus.IsMenuInStack(CMenuStartGame::kMenuIndex)) << "back is ignored";
+    // One matrix of 7 x 1 start buttons, entry k at row k with code k, acting 0.05 s after the press.
+    const CEIHM_ButtonMatrix* pMatrix = m_pStart->GetMatrix(0);
+    ASSERT_NE(pMatrix, nullptr);
+    EXPECT_EQ(pMatrix->GetRows(), CMenuStartGame::e_Entry_Count);
+    EXPECT_EQ(pMatrix->GetColumns(), 1);
     for (int32_t k = 0; k < CMenuStartGame::e_Entry_Count; ++k)
     {
-        const CMenuEntryColumn::SEntry* e = m_pStart->GetEntries().Find(k);
+        const CButtonMenuStart* e = m_pStart->GetEntry(k);
         ASSERT_NE(e, nullptr);
-        EXPECT_FLOAT_EQ(e->x, 175.0f);
-        EXPECT_FLOAT_EQ(e->y, 250.0f + 100.0f * float(k));
-        EXPECT_FLOAT_EQ(e->fWidth, 375.0f);
-        EXPECT_FLOAT_EQ(e->fHeight, 80.0f);
+        EXPECT_EQ(pMatrix->GetButton(k, 0), e);
+        EXPECT_EQ(e->code, k);
+        EXPECT_FLOAT_EQ(e->GetRect().fX, 175.0f);
+        EXPECT_FLOAT_EQ(e->GetRect().fY, 250.0f + 100.0f * float(k));
+        EXPECT_FLOAT_EQ(e->GetRect().fWidth, 375.0f);
+        EXPECT_FLOAT_EQ(e->GetRect().fHeight, 80.0f);
+        EXPECT_FLOAT_EQ(e->GetPressDelay(), 0.05f);
+        EXPECT_EQ(e->m_nClickSound, kInterfaceSoundClick);
     }
     EXPECT_NE(m_pStart->GetBuildStamp()[0], 0);
 
@@ -209,8 +221,8 @@ TEST_F(FrontDoorScreensTest, TheLocalScreenContinuesOrStartsANewCampAskingOnlyOv
         m_menus.ClearStack();
         Push(CMenuLocal::kMenuIndex);
         EXPECT_EQ(m_pLocal->HasSave(), c.bSave);
-        EXPECT_EQ(m_pLocal->GetEntries().Find(CMenuLocal::e_Entry_Continue)->bShown, c.bSave);
-        EXPECT_FLOAT_EQ(m_pLocal->GetEntries().Find(CMenuLocal::e_Entry_NewGame)->y, c.bSave ? 770.0f : 620.0f);
+        EXPECT_EQ(m_pLocal->GetEntry(CMenuLocal::e_Entry_Continue)->IsVisible(), c.bSave);
+        EXPECT_FLOAT_EQ(m_pLocal->GetEntry(CMenuLocal::e_Entry_NewGame)->GetRect().fY, c.bSave ? 770.0f : 620.0f);
         m_pLocal->SelectMenu(c.nEntry);
         if (c.nAnswer >= 0)
         {
@@ -236,7 +248,7 @@ TEST_F(FrontDoorScreensTest, TheLocalScreenContinuesOrStartsANewCampAskingOnlyOv
     m_record.bCanSave = false;
     Push(CMenuLocal::kMenuIndex);
     EXPECT_TRUE(m_record.bBusy);
-    EXPECT_FALSE(m_pLocal->GetEntries().Find(CMenuLocal::e_Entry_NewGame)->bShown);
+    EXPECT_FALSE(m_pLocal->GetEntry(CMenuLocal::e_Entry_NewGame)->IsVisible());
     m_pLocal->SelectMenu(CMenuLocal::e_Entry_NewGame);
     m_menus.Settle();
     EXPECT_EQ(m_record.nSessionsCreated, 0);
@@ -258,11 +270,23 @@ TEST_F(FrontDoorScreensTest, TheSlotChoiceRefusesPlayedSlotsAndTheFirstPlayersBa
     m_menus.Settle();
     EXPECT_TRUE(m_menus.IsMenuInStack(CMenuCoopChoosePlayer::kMenuIndex));
     EXPECT_TRUE(m_record.questions.empty());
-    const CMenuEntryColumn& entries = m_pChoice->GetEntries();
-    EXPECT_FALSE(entries.Find(1)->bEnabled);
-    EXPECT_FALSE(entries.Find(CMenuCoopChoosePlayer::kDeleteCodeFirst + 1)->bShown);
-    EXPECT_TRUE(entries.Find(CMenuCoopChoosePlayer::kDeleteCodeFirst + 2)->bShown);
-    EXPECT_FALSE(entries.Find(CMenuCoopChoosePlayer::kDeleteCodeFirst + 0)->bShown) << "an empty slot";
+    EXPECT_EQ(m_pChoice->GetSlotButton(1)->GetState(), e_ButtonState_Disabled);
+    EXPECT_NE(m_pChoice->GetSlotButton(0)->GetState(), e_ButtonState_Disabled);
+    EXPECT_FALSE(m_pChoice->GetDeleteButton(1)->IsVisible());
+    EXPECT_TRUE(m_pChoice->GetDeleteButton(2)->IsVisible());
+    EXPECT_FALSE(m_pChoice->GetDeleteButton(0)->IsVisible()) << "an empty slot";
+    // Slot buttons in matrix 0 and delete buttons in matrix 1, one row per slot; each label laid out from
+    // 115 right of its slot's left edge and at most 500 - 165 wide.
+    for (int32_t s = 0; s < CMenuCoopChoosePlayer::kSlots; ++s)
+    {
+        const CButtonCoopChoosePlayer* pSlot = m_pChoice->GetSlotButton(s);
+        EXPECT_EQ(m_pChoice->GetMatrix(CMenuCoopChoosePlayer::kSlotMatrix)->GetButton(s, 0), pSlot);
+        EXPECT_EQ(m_pChoice->GetMatrix(CMenuCoopChoosePlayer::kDeleteMatrix)->GetButton(s, 0), m_pChoice->GetDeleteButton(s));
+        EXPECT_EQ(m_pChoice->GetDeleteButton(s)->code, CMenuCoopChoosePlayer::kDeleteCodeFirst + s);
+        const CEIHM_Button::SCaption& label = pSlot->GetCaption(e_ButtonState_Normal);
+        EXPECT_FLOAT_EQ(label.fX, CMenuCoopChoosePlayer::kSlotX + 115.0f) << s;
+        EXPECT_FLOAT_EQ(label.fMaxWidth, CMenuCoopChoosePlayer::kSlotWidth - 165.0f) << s;
+    }
     m_pChoice->SelectMenu(0);
     m_menus.Settle();
     EXPECT_FALSE(m_menus.IsMenuInStack(CMenuCoopChoosePlayer::kMenuIndex));
@@ -298,14 +322,14 @@ TEST_F(FrontDoorScreensTest, DeletingASlotAsksThenRefreshesOnceTheSaveLayerIsIdl
     m_record.bCanSave = false;
     m_menus.Update(0.02f);
     EXPECT_TRUE(m_record.bBusy);
-    EXPECT_FALSE(m_pChoice->GetEntries().Find(0)->bEnabled);
+    EXPECT_EQ(m_pChoice->GetSlotButton(0)->GetState(), e_ButtonState_Disabled);
     EXPECT_TRUE(m_pChoice->NeedsRefresh());
     m_record.bCanSave = true;
     m_menus.Update(0.02f);
     EXPECT_FALSE(m_record.bBusy);
     EXPECT_FALSE(m_pChoice->NeedsRefresh());
-    EXPECT_TRUE(m_pChoice->GetEntries().Find(0)->bEnabled);
-    EXPECT_FALSE(m_pChoice->GetEntries().Find(nDelete)->bShown) << "the slot is empty now";
+    EXPECT_NE(m_pChoice->GetSlotButton(0)->GetState(), e_ButtonState_Disabled);
+    EXPECT_FALSE(m_pChoice->GetDeleteButton(3)->IsVisible()) << "the slot is empty now";
 }
 } // namespace
 
@@ -335,21 +359,38 @@ TEST_F(FrontDoorScreensTest, TheStartScreenChecksTheStatisticsAndSoundsItsEntrie
     Push(CMenuStartGame::kMenuIndex);
     EXPECT_EQ(nChecks, 1);
     sounds.clear();
+    // The pad moves the matrix's cursor; its confirm presses the lit button, which acts 0.05 s later.
     CEIHM_InputStatus& input = *m_menus.GetInputStatus();
+    const int32_t eMode = input.GetDeviceMode(0);
+    input.SetDeviceMode(e_DeviceMode_Grid, 0);
+    // The mouse pointer away from the entries, and the buttons past their input delay.
+    CGameMenu::SetCursorPosition(1800.0f, 1000.0f);
+    for (int n = 0; n < 4; ++n)
+        m_menus.Update(0.02f);
+    sounds.clear();
     const auto Press = [&](int32_t nButton) {
         input.GetPad(0)->aeState[nButton] = e_Edge_Pressed;
         m_menus.Update(0.02f);
         input.GetPad(0)->aeState[nButton] = e_Edge_None;
     };
-    Press(CEIHM_InputStatus::e_MenuButton_Down);
-    EXPECT_EQ(m_pStart->GetEntries().GetHighlight(), CMenuStartGame::e_Entry_Online);
-    EXPECT_EQ(sounds, (std::vector<int32_t>{CGameButton::kHighlightSound}));
     Press(CEIHM_InputStatus::e_MenuButton_Back);
-    EXPECT_EQ(sounds.size(), 1u) << "back is ignored silently";
+    EXPECT_TRUE(sounds.empty()) << "back is ignored silently";
+    EXPECT_TRUE(m_menus.IsMenuInStack(CMenuStartGame::kMenuIndex));
+    for (int n = 0; n < 4; ++n) // the reset buttons' input delay
+        m_menus.Update(0.02f);
+    Press(CEIHM_InputStatus::e_MenuButton_Down);
+    EXPECT_EQ(m_pStart->GetMatrix(0)->GetCursorRow(), CMenuStartGame::e_Entry_Online);
+    EXPECT_EQ(m_pStart->GetEntry(CMenuStartGame::e_Entry_Online)->GetState(), e_ButtonState_Highlighted);
+    EXPECT_EQ(sounds, (std::vector<int32_t>{CGameButton::kHighlightSound}));
     Press(CEIHM_InputStatus::e_MenuButton_Confirm);
     EXPECT_EQ(sounds.back(), kInterfaceSoundClick);
+    EXPECT_TRUE(m_record.localFlags.empty()) << "not before the press delay";
+    m_menus.Update(0.02f);
+    m_menus.Update(0.02f);
+    EXPECT_EQ(m_record.localFlags, std::vector<int32_t>{0}) << "the online entry, 0.05 s after its press";
     m_menus.Settle();
     EXPECT_TRUE(m_menus.IsMenuInStack(kMenuGamesList));
+    input.SetDeviceMode(eMode, 0);
     m_menus.ClearStack();
     Push(CMenuStartGame::kMenuIndex);
     EXPECT_EQ(nChecks, 2) << "asked at every opening";
@@ -412,14 +453,12 @@ TEST_F(FrontDoorScreensTest, TheSlotChoicesDeleteButtonsDrawTheirSpriteAloneLitW
     EXPECT_EQ(pRest->nColour & 0xFFFFFFu, 0x808080u) << "grey at rest";
     EXPECT_FALSE(BoxUnder(rest)) << "no menu box under the sprite";
 
-    CEIHM_InputStatus& input = *m_menus.GetInputStatus();
-    for (int n = 0; n < 4; ++n) // slots 0 to 3, then the delete button
-    {
-        input.GetPad(0)->aeState[CEIHM_InputStatus::e_MenuButton_Down] = e_Edge_Pressed;
-        m_menus.Update(0.02f);
-        input.GetPad(0)->aeState[CEIHM_InputStatus::e_MenuButton_Down] = e_Edge_None;
-    }
-    ASSERT_EQ(m_pChoice->GetEntries().GetHighlight(), CMenuCoopChoosePlayer::kDeleteCodeFirst);
+    // The pointer over slot 0's delete button lights it.
+    CButtonSprite* pDelete = m_pChoice->GetDeleteButton(0);
+    ASSERT_NE(pDelete, nullptr);
+    ASSERT_TRUE(pDelete->IsVisible());
+    pDelete->SetState(e_ButtonState_Highlighted);
+    ASSERT_EQ(pDelete->code, CMenuCoopChoosePlayer::kDeleteCodeFirst);
     menutest::CRecordingDraw lit;
     Draw(lit);
     const menutest::CRecordingDraw::SQuad* pLit = DeleteSprite(lit);
