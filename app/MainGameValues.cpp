@@ -88,6 +88,11 @@ public:
         const CMainGame* pGame = GetMainGame();
         return pGame ? pGame->GetState() : 0;
     }
+    void SetState(int32_t nState) override
+    {
+        if (CMainGame* pGame = GetMainGame())
+            pGame->SetState(nState);
+    }
     int32_t GetGameMode() const override
     {
         const CMainGame* pGame = GetMainGame();

@@ -82,6 +82,16 @@ CPersonnage* PlayerInLevel(CMainGame& game, int32_t nKind)
     return pSession->GetPlayer(0);
 }
 
+CPersonnage* PlayerUnderScreens(CMainGame& game, int32_t nKind)
+{
+    CGameSession* pSession = CGameSession::Get();
+    const int32_t nState = game.GetState();
+    if (!(game.IsLevelLoaded() && game.GetLevelKind() == nKind && game.IsLevelStartFadeDone() && pSession &&
+          pSession->GetPlayerCount() > 0 && (nState == IMainGameValues::e_StatePlay || nState == IMainGameValues::e_StateMenu)))
+        return nullptr;
+    return pSession->GetPlayer(0);
+}
+
 void CloseTutorial()
 {
     if (CEIHM_MenuList* pMenus = GetMenuList(); pMenus && pMenus->GetTopMenu() == CMenuTutorial::kMenuIndex)

@@ -128,6 +128,9 @@ void PlaceDesignMouse(inputtest::CFakeInputBackend& backend, float x, float y);
 
 // The first player while the game plays a level of that kind with its start's fade over; null before.
 CPersonnage* PlayerInLevel(CMainGame& game, int32_t nKind);
+// The same while a full-screen menu stands over the running game (state 0: a building's or the character's
+// bar) as well as in play.
+CPersonnage* PlayerUnderScreens(CMainGame& game, int32_t nKind);
 
 // Closes the tutorial page when it is the top screen, as its OK button does: for runs whose steps do not
 // wait on the tutorials.

@@ -118,6 +118,12 @@ void MainGameOpenPauseMenu(int32_t nPad)
         s_pValues->OpenPauseMenu(nPad);
 }
 
+void MainGameSetState(int32_t nState)
+{
+    if (s_pValues)
+        s_pValues->SetState(nState);
+}
+
 float GetGameFrameTime()
 {
     return s_fGameFrameTime;

@@ -55,6 +55,9 @@ public:
     virtual void ShowMessageScreen(uint32_t nTextId) = 0;
     // The main game's option byte (0 by default); placed followers read its bit 0x08.
     virtual uint8_t GetOptionByte() const = 0;
+    // The main game enters the state (EState): a screen over the running game sets e_StateMenu at its
+    // opening and e_StatePlay at its close.
+    virtual void SetState(int32_t nState) = 0;
 };
 
 // The installed values (null: the defaults answer); returns the previous one.
@@ -79,6 +82,7 @@ bool MainGameIsDirectStart();
 int32_t MainGameGetSessionState();
 void MainGameOpenMenu(int32_t nMenu, CGameEntity* pOwner);
 void MainGameOpenPauseMenu(int32_t nPad);
+void MainGameSetState(int32_t nState);
 
 // The game frame time: the duration of the current frame in seconds, 0 while the game is paused; every
 // timer of the game layer advances by it. The frame loop stores it once a frame.

@@ -119,6 +119,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
     int32_t nChestBefore = -1, nBagBefore = -1, nChestAfter = -1, nBagAfter = -1;
     std::vector<int32_t> stacked;
     int32_t nChestListOwner = -1, nBagListOwner = -1, nPlankRow = -1;
+    int32_t nStateUnderBar = -1;
     bool bQuantityAsked = false, bSaved = false, bUseSent = false;
     run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
@@ -191,7 +192,8 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
         }
         case e_Use:
         {
-            CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
+            // Once used, the chest's bar holds the game in the menu state.
+            CPersonnage* pPlayer = bUseSent ? PlayerUnderScreens(game, e_LevelKind_Camp) : PlayerInLevel(game, e_LevelKind_Camp);
             if (!pPlayer || !pMenus)
                 return;
             // The player's use at the chest, as his interaction sends it, opens its bar on the information
@@ -233,6 +235,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
             {
                 for (int32_t i = 0; i < pMenus->GetStackDepth(); ++i)
                     stacked.push_back(pMenus->GetStackEntry(i));
+                nStateUnderBar = game.GetState();
                 nChestListOwner = pStock->GetOwnerId();
                 nBagListOwner = pBag->GetOwnerId();
                 nChestBefore = ChestCount(pStock->GetInventory(), nPlank);
@@ -296,6 +299,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
     EXPECT_TRUE(Has(CMenuCategory::kMenuIndex));
     EXPECT_TRUE(Has(kMenuPlayerInventory));
     EXPECT_TRUE(Has(kMenuContainerInventory));
+    EXPECT_EQ(nStateUnderBar, IMainGameValues::e_StateMenu) << "the bar is a full-screen menu over the game";
     EXPECT_EQ(nChestListOwner, pChest->GetNetworkId()) << "the chest's stock in 15";
     EXPECT_NE(nBagListOwner, -1);
     EXPECT_NE(nBagListOwner, nChestListOwner) << "the player's bag in 14";
@@ -326,7 +330,7 @@ TEST(CampBuildingScreensRun, TheDesignersWorkshopOpensItsCraftingTabWithItsRecip
         CloseTutorial();
         CEIHM_MenuList* pMenus = GetMenuList();
         PutNpcsOnThePlayersTeam();
-        if (bDone || !pMenus || !PlayerInLevel(game, e_LevelKind_Editor))
+        if (bDone || !pMenus || !(nUsedAt < 0 ? PlayerInLevel(game, e_LevelKind_Editor) : PlayerUnderScreens(game, e_LevelKind_Editor)))
             return;
         if (!pWorkshop)
         {
@@ -449,7 +453,8 @@ TEST(CampBuildingScreensRun, TheWorkshopCraftsAChestKitInItsRecipesTime)
         CloseTutorial();
         CEIHM_MenuList* pMenus = GetMenuList();
         PutNpcsOnThePlayersTeam();
-        CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Editor);
+        // Once used, the workshop's bar holds the game in the menu state.
+        CPersonnage* pPlayer = nUsedAt < 0 ? PlayerInLevel(game, e_LevelKind_Editor) : PlayerUnderScreens(game, e_LevelKind_Editor);
         if (bDone || !pMenus || !pPlayer)
             return;
         if (!pWorkshop)
@@ -600,7 +605,8 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
         CloseTutorial();
         CEIHM_MenuList* pMenus = GetMenuList();
         PutNpcsOnThePlayersTeam();
-        CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Editor);
+        // Once used, the workshop's bar holds the game in the menu state.
+        CPersonnage* pPlayer = nUsedAt < 0 ? PlayerInLevel(game, e_LevelKind_Editor) : PlayerUnderScreens(game, e_LevelKind_Editor);
         if (bDone || !pMenus || !pPlayer)
             return;
         const auto Quit = [&] {

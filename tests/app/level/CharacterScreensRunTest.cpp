@@ -23,6 +23,7 @@
 #include "net/object/NetworkLayer.h"
 #include "platform/render/GpuDevice.h"
 #include "ui/camp/tabs/MenuCategory.h"
+#include "ui/framework/menus/MenuCodes.h"
 #include "ui/camp/character/MenuCharacterSlots.h"
 #include "ui/camp/items/MenuInventory.h"
 #include "ui/camp/craft/MenuCraft.h"
@@ -242,6 +243,7 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     int32_t nBagItems = -1;
     int32_t nFrameAtGoal = -1;
     int32_t nFrameAtLogTab = -1;
+    int32_t nStateUnderBar = -1, nStateAfterBar = -1; // the main game's state while the bar stands, after it
     std::vector<int32_t> logStacked;
     int32_t nLogEntries = -1;
     bool bRecorded = false;
@@ -304,9 +306,7 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         if (nFrameAtGoal >= 0 && int32_t(game.GetFrameCount()) == nFrameAtGoal + 25)
             RefitTheRifle(*pMenus, refit);
         if (nFrameAtGoal >= 0 && int32_t(game.GetFrameCount()) == nFrameAtGoal + 35)
-            if (const auto* pSlots = dynamic_cast<const CMenuCharacterSlots*>(pMenus->GetMenu(CMenuCharacterSlots::kMenuIndex));
-                pSlots && pSlots->GetEquipment())
-                refit.nLaterLoaded = pSlots->GetEquipment()->GetLoadedAmmoCount(e_Slot_Ammo_01);
+            nStateUnderBar = game.GetState();
         // (A tutorial the screens call up is closed first: its closing transition may cover that frame.)
         if (nFrameAtGoal >= 0 && !bRecorded && int32_t(game.GetFrameCount()) >= nFrameAtGoal + 40)
         {
@@ -386,6 +386,16 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
                 skills = pDisplay->m_pSwapChain->GetFrameImage();
                 pDisplay->m_pSwapChain->SaveFramePng("CharacterSkills.png");
             }
+            // The bar closed: play again.
+            if (auto* pBar = dynamic_cast<CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
+                pBar->SelectMenu(kMenuCodeBack);
+        }
+        // Back in play, the player's weapon code runs again over the refitted rifle.
+        if (nFrameAtLogTab >= 0 && nStateAfterBar < 0 && int32_t(game.GetFrameCount()) >= nFrameAtLogTab + 170)
+        {
+            nStateAfterBar = game.GetState();
+            if (CPersonnage* pPlayer = CGameSession::Get()->GetPlayer(0))
+                refit.nLaterLoaded = pPlayer->GetEquipment().GetLoadedAmmoCount(e_Slot_Ammo_01);
             game.RequestQuit();
         }
     };
@@ -472,6 +482,10 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     EXPECT_EQ(refit.nLoadedBefore, 0);
     EXPECT_GT(refit.nCapacity, 0);
     EXPECT_EQ(refit.nLoadedAfter, refit.nCapacity);
+    // The bar holds the game in the menu state (the player is not simulated under it); once it has closed
+    // the player's weapon code keeps no more in the magazine than the bullets held.
+    EXPECT_EQ(nStateUnderBar, IMainGameValues::e_StateMenu);
+    EXPECT_EQ(nStateAfterBar, IMainGameValues::e_StatePlay);
     EXPECT_EQ(refit.nLaterLoaded, std::min(refit.nCapacity, refit.nAmmoHeld));
 
     // The crafting tab: screen 8 and the filter row, filled for the player; its header bar (black, nearly

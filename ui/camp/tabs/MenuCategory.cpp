@@ -1,6 +1,7 @@
 #include "ui/camp/tabs/MenuCategory.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 
+#include "game/entities/session/MainGameValues.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/math/Random.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
@@ -90,6 +91,8 @@ void CMenuCategory::Open()
     m_nPrevious = -1;
     m_nCloseInputs = 0;
     m_bCloseSound = false;
+    // A full-screen menu over the running game while the bar stands.
+    MainGameSetState(IMainGameValues::e_StateMenu);
 }
 
 void CMenuCategory::Layout(float x, float y)
@@ -359,6 +362,7 @@ void CMenuCategory::OnClosed()
                     p->OnClosed();
             }
     CGameMenu::OnClosed();
+    MainGameSetState(IMainGameValues::e_StatePlay);
 }
 
 void CMenuCategory::DrawMain()

@@ -17,4 +17,5 @@ public:
     void OpenPauseMenu(int32_t /*nPad*/) override {}
     void ShowMessageScreen(uint32_t /*nTextId*/) override {}
     uint8_t GetOptionByte() const override { return 0; }
+    void SetState(int32_t /*nState*/) override {}
 };

@@ -4,6 +4,7 @@
 
 #include "ui/TestMenuList.h"
 #include "ui/framework/menus/MenuCodes.h"
+#include "tests/game/entities/session/MainGameValuesBase.h"
 
 #include <gtest/gtest.h>
 
@@ -120,5 +121,49 @@ TEST_F(MenuCategoryTest, RemovingEntriesChoosesAnotherOrClosesTheBar)
     EXPECT_EQ(Bar().GetEntryCount(), 0);
     m_menus.Settle();
     EXPECT_FALSE(m_menus.IsMenuInStack(CMenuCategory::kMenuIndex));
+}
+
+// The main game's states as a camp level's shell keeps them.
+class CCampLevelStates final : public CMainGameValuesBase
+{
+public:
+    bool IsLevelRunning() const override { return true; }
+    bool IsLoading() const override { return false; }
+    int32_t GetLevelKind() const override { return 1; }
+    bool IsClosing() const override { return false; }
+    bool IsMenuInStack(int32_t) const override { return false; }
+    void ShowStartMenuError(uint32_t) override {}
+    bool IsNetworkDebugDisplay() const override { return false; }
+    int32_t GetState() const override { return states.empty() ? IMainGameValues::e_StatePlay : states.back(); }
+    void SetState(int32_t nState) override { states.push_back(nState); }
+    std::vector<int32_t> states;
+};
+
+// The bar is a full-screen menu over the running game: each opening puts the main game in state 0, its close
+// back in play (1), whether it closes by back or with its last entry.
+TEST_F(MenuCategoryTest, TheBarHoldsTheMenuStateFromItsOpeningToItsClose)
+{
+    CCampLevelStates level;
+    IMainGameValues* pPrevious = SetMainGameValues(&level);
+    m_menus.ClearStack();
+    level.states.clear();
+    ASSERT_EQ(m_menus.PushMenu(CMenuCategory::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    Bar().Layout(700.0f, 60.0f);
+    Bar().SetEntry(212, 10, true, -1);
+    Bar().Clear(0, false);
+    m_menus.Settle();
+    EXPECT_EQ(level.states, std::vector<int32_t>{IMainGameValues::e_StateMenu});
+    Bar().SelectMenu(kMenuCodeBack);
+    m_menus.Settle();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CMenuCategory::kMenuIndex));
+    EXPECT_EQ(level.states, (std::vector<int32_t>{IMainGameValues::e_StateMenu, IMainGameValues::e_StatePlay}));
+
+    level.states.clear();
+    ASSERT_EQ(m_menus.PushMenu(CMenuCategory::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    Bar().SetEntry(212, 10, true, -1);
+    EXPECT_TRUE(Bar().RemoveEntry(212));
+    m_menus.Settle();
+    EXPECT_EQ(level.states, (std::vector<int32_t>{IMainGameValues::e_StateMenu, IMainGameValues::e_StatePlay}));
+    SetMainGameValues(pPrevious);
 }
 } // namespace
