@@ -111,6 +111,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
+    const fs::path keep = fs::current_path(); // the test binary's folder (the game moves into its run folder)
     CSampleCampRun run(szData, kDoorWidth, kDoorHeight);
     ASSERT_TRUE(run.IsReady());
     const fs::path& root = run.Root();
@@ -369,6 +370,8 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     });
     const int nResult = run.Play();
     run.Restore();
+    // The front door's screens beside the test binary, for whoever looks at them.
+    KeepRunPictures(root, keep, {"StartScreen.png", "LocalScreen.png", "SlotChoice.png"});
     WindowActive().store(bWasActive);
     CGameMenu::SetActiveController(nController);
     ASSERT_EQ(nResult, 0);
