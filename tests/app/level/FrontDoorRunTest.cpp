@@ -130,6 +130,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     std::vector<uint32_t> localFrame;
     int32_t nLocalFrames = 0;
     int32_t nSlotFrames = 0;
+    std::vector<uint32_t> slotFrame;
     // The quick-inventory strip shows the game's own list: the starting kit's flashlight, then a medkit
     // put into the player's bag once he stands in the camp; the next-item key moves the strip to it.
     int32_t nQuickBefore = -2, nQuickAfter = -2, nMedkit = -1, nFlashlight = -1;
@@ -234,13 +235,15 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
                     const CEIHM_Button::SRect r = pChoice->GetSlotButton(0)->GetRect();
                     CGameMenu::SetCursorPosition(r.fX + r.fWidth * 0.5f, r.fY + r.fHeight * 0.5f);
                 }
-            if (IsMenuOpenOnTop(*pMenus, CMenuCoopChoosePlayer::kMenuIndex) && nSlotFrames >= 8)
+            // The picture once the camp's start has faded in from black behind the choice.
+            if (IsMenuOpenOnTop(*pMenus, CMenuCoopChoosePlayer::kMenuIndex) && nSlotFrames >= 8 &&
+                game.IsLevelStartFadeDone() && !game.IsFading())
             {
                 nLevelKindAtSlots = game.GetLevelKind();
                 for (int32_t nSlot = 0; nSlot < 2; ++nSlot)
                     abSlotsUsed[nSlot] = CSaveXMLManagerPC::Get().IsSlotUsed(nSlot);
                 nPlayersAtSlots = CGameSession::Get() ? CGameSession::Get()->GetPlayerCount() : -1;
-                Picture("SlotChoice.png", nullptr);
+                Picture("SlotChoice.png", &slotFrame);
                 // The slots are slot buttons of the screen's first matrix: windows of the panel texture, the
                 // one under the pointer lit; their labels at most 500 - 165 wide.
                 if (const CMenuCoopChoosePlayer* pChoice = CMenuCoopChoosePlayer::Get())
@@ -396,6 +399,12 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     // The title logo: its gold band (the upper region of 0x1038F) at (572, 80), lettered in dark blocks.
     const SMeanColour logo = DoorColour(startFrame, 590.0f, 88.0f, 340.0f, 34.0f);
     EXPECT_GT(logo.r, logo.b + 60.0) << "logo " << logo.r << " " << logo.g << " " << logo.b;
+    // The slot choice's lit first slot (its window of the lit panel texture) stands out of the dark world
+    // beside the panel.
+    ASSERT_EQ(slotFrame.size(), size_t(kDoorWidth) * kDoorHeight);
+    const double fSlot = DoorBrightness(slotFrame, 700.0f, 360.0f, 400.0f, 70.0f);
+    const double fBesidePanel = DoorBrightness(slotFrame, 150.0f, 360.0f, 400.0f, 70.0f);
+    EXPECT_GT(fSlot, fBesidePanel + 20.0) << "slot " << fSlot << ", beside " << fBesidePanel;
     // The slot choice finds the sample's character in slot 1 and none in slot 0.
     EXPECT_FALSE(abSlotsUsed[0]);
     EXPECT_TRUE(abSlotsUsed[1]) << "the sample's character in slot 1";
