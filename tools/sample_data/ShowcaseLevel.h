@@ -50,16 +50,17 @@ inline constexpr SShowcaseObject kShowcaseObjects[] = {
 // The objects the showcase's script builds from texts of its own, each on a faint light's slot as above: a
 // physic prop, the cart, whose model the script loads from its path (message 473) and gives a life (476), and
 // a follower that the script glues to the prop's handle by the helper's name (message 432). The prop stands
-// still (message 475: not dynamic) where the player who lights the fire sees it, beyond the fire; the follower
-// starts on the prop's spot.
+// still (message 475: not dynamic) where the player who lights the fire sees it, beyond the fire, its 70-unit box
+// wholly on the block (whose edge is 1,000 units from the spawn: beyond it there is no ground to stand on); the
+// follower starts on the prop's spot.
 inline constexpr uint32_t kShowcasePropId = 4008;
 inline constexpr uint32_t kShowcaseFollowerId = 4009;
 inline constexpr const char* kShowcasePropModel = "/ObjetCommun/Objects/Props/Crate/cart.cmh";
 inline constexpr const char* kShowcaseFollowerHelper = "SK_Handle_00";
 inline constexpr int32_t kShowcasePropLife = 50;
 inline constexpr SShowcaseObject kShowcaseScriptedObjects[] = {
-    {kShowcasePropId, 1200, {1100.0f, 35.0f, -600.0f}},    // the cart, resting on the ground (70 units high)
-    {kShowcaseFollowerId, 1600, {1100.0f, 35.0f, -600.0f}}, // the follower of its handle
+    {kShowcasePropId, 1200, {940.0f, 35.0f, -600.0f}},    // the cart, resting on the ground (70 units high)
+    {kShowcaseFollowerId, 1600, {940.0f, 35.0f, -600.0f}}, // the follower of its handle
 };
 
 // Writes the showcase level's light file and script program under root; false (with a line on the standard

@@ -92,7 +92,7 @@ CInstance_Game* ShowcaseObject(int32_t nSlot)
 
 // The objects the script builds from its texts: the cart (a physic prop) and the follower of its handle.
 constexpr int32_t kShowcasePropSlot = 4008, kShowcaseFollowerSlot = 4009;
-constexpr float kShowcasePropSpot[3] = {1100.0f, 35.0f, -600.0f};
+constexpr float kShowcasePropSpot[3] = {940.0f, 35.0f, -600.0f};
 constexpr float kShowcasePropLife = 50.0f;
 
 struct SShowcaseProp

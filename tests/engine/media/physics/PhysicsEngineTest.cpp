@@ -2,6 +2,10 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "engine/scene/world/KelvarWorld.h"
 #include "engine/scene/world/WorldFile.h"
 #include "PhysicsTestUtil.h"
+#include "tools/sample_data/ShowcaseLevel.h"
 
 using namespace physics_test;
 using MorvaEngine::CPhysicsEngine;
@@ -301,4 +306,59 @@ TEST(PhysicsEngine, DestroyingAWeldedObjectTakesTheWeldOutOfTheWorld)
     float p[3];
     pA->GetPosition(0, p);
     EXPECT_GT(p[1], 1.0f);
+}
+
+// The showcase's ground is its one block, 2,000 units on a side about the spawn: a prop the level stands on it,
+// or one dropped onto it, comes to rest on the level body built from the world file.
+TEST(PhysicsEngine, PropsDroppedOnTheShowcaseGroundComeToRestOnIt)
+{
+    const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
+    if (!szData || !*szData)
+        GTEST_SKIP() << "no data folder given";
+    const std::string sPath = std::string(szData) + "/" + SampleData::kShowcaseWorld + ".gel";
+    std::ifstream file(sPath, std::ios::binary);
+    ASSERT_TRUE(file) << sPath;
+    const std::vector<uint8_t> aBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    SWorldFileData data;
+    std::string sError;
+    ASSERT_TRUE(ReadWorldFile(aBytes.data(), aBytes.size(), data, sError)) << sError;
+    CKelvarWorld world(nullptr);
+    ASSERT_TRUE(world.LoadFromData(data, "showcase"));
+
+    struct SCase
+    {
+        const char* pWhere;
+        const float* pSpot;   // the prop's centre where it stands, half its height above the ground
+    };
+    const float afBesideTheFire[3] = {SampleData::kShowcaseObjects[0].aPosition[0] + 150.0f, 35.0f,
+                                      SampleData::kShowcaseObjects[0].aPosition[2]};
+    const SCase cases[] = {
+        {"the open ground beside the fire", afBesideTheFire},
+        {"the cart's spot", SampleData::kShowcaseScriptedObjects[0].aPosition},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.pWhere);
+        EnginePtr engine(CPhysicsEngine::Create());
+        engine->SetFixedStep(1.0f / 60.0f, 3);
+        engine->SetContinuousCollision(true);
+        engine->BuildStaticLevel();
+        ASSERT_TRUE(Impl(engine)->HasStaticLevel());
+        // The cart's body, one box of half extent 35, dropped from 100 above its spot in the game's flag order.
+        SPhysicsMeshDesc entry = BoxEntry(35.0f);
+        const float pos[3] = {c.pSpot[0], c.pSpot[1] + 100.0f, c.pSpot[2]};
+        CPhysicsMeshData* pProp = engine->CreateMeshData(&entry, pos, Identity9(), nullptr, nullptr);
+        pProp->SetFlagAll(CPhysicsMeshData::e_FlagDynamic, true);
+        pProp->SetFlagAll(CPhysicsMeshData::e_FlagGravity, true);
+        pProp->SetFlagAll(CPhysicsMeshData::e_FlagCollides, true);
+        for (int nFrame = 0; nFrame < 120; ++nFrame)
+            Frame(engine.get(), 1.0f / 30.0f);
+        float p[3];
+        pProp->GetPosition(0, p);
+        // On the ground at 0, in its triangles' margin of 8 (the box's own margin lets it sink a little into
+        // it); a landing box may tip a little aside.
+        EXPECT_GT(p[1], c.pSpot[1]);
+        EXPECT_LT(p[1], c.pSpot[1] + 12.0f);
+        EXPECT_LT(std::hypot(p[0] - c.pSpot[0], p[2] - c.pSpot[2]), 40.0f);
+    }
 }
