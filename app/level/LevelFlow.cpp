@@ -539,11 +539,14 @@ bool CMainGame::LoadLevel(int32_t nLevelKind)
     // 9: the session and its entity layer; nothing of the last level loops back any more.
     CEntityLoopback::Get().Clear();
     CGameSession::Create()->SetSessionMode(m_nKeptSessionMode);
-    // 10: physics at 60 steps a second, 3 sub-steps.
+    // 10: physics at 60 steps a second, 3 sub-steps, with continuous collision.
     LogLoadingTime("avant init physic");
     m_pPhysics = MorvaEngine::CPhysicsEngine::Create();
     if (m_pPhysics)
+    {
         m_pPhysics->SetFixedStep(kPhysicsStep, kPhysicsSubSteps);
+        m_pPhysics->SetContinuousCollision(true);
+    }
     // 11-12: the level object, the world and the level file; with the level editor on, the editor loads
     // the level in place of the game's own reading.
     EngineLogPrintf("game level load");

@@ -224,6 +224,11 @@ void CPhysicsEngineImpl::SetContinuousCollision(bool bOn)
     m_pWorld->getDispatchInfo().m_useContinuous = bOn;
 }
 
+bool CPhysicsEngineImpl::IsContinuousCollision() const
+{
+    return m_pWorld->getDispatchInfo().m_useContinuous;
+}
+
 void CPhysicsEngineImpl::SetGravity(float x, float y, float z)
 {
     m_pWorld->setGravity(btVector3(x, y, z));

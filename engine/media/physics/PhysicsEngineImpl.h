@@ -81,6 +81,7 @@ public:
     const SObjectNode* GetObjects() const { return m_pObjects; }
     bool IsStepInFlight() const { return m_bStepInFlight; }
     bool HasStaticLevel() const { return m_bLevelBuilt; }
+    bool IsContinuousCollision() const;
     btRigidBody* GetLevelBody() const { return m_pLevelBody; }
     int GetMaxSubSteps() const { return m_nMaxSubSteps; }
     CKelvarThread* GetThread() const { return m_pThread; }

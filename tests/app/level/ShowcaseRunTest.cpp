@@ -18,6 +18,7 @@
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "engine/media/physics/PhysicsEngineImpl.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/database/GameDataXML.h"
@@ -185,6 +186,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     CFireWaterGenerator* pFire = nullptr;
     SShowcaseProp propAtStart, propAtEnd;
     bool bHerbSaved = false;
+    bool bStaticLevel = false, bContinuous = false;
     int32_t nHerbPhase = -1, nHerbsPicked = -1, nHerbType = -2, nHerbTypeGiven = -1;
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         WindowActive().store(true);
@@ -218,6 +220,10 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             const CCollision_Pathfinding* pPath = CCollision_Pathfinding::GetFirst();
             bPathCollisionHidden = pPath && pPath->IsHidden();
             propAtStart = LookAtShowcaseProp();
+            const auto* pPhysics =
+                dynamic_cast<const MorvaEngine::CPhysicsEngineImpl*>(MorvaEngine::CPhysicsEngine::GetInstance());
+            bStaticLevel = pPhysics && pPhysics->HasStaticLevel();
+            bContinuous = pPhysics && pPhysics->IsContinuousCollision();
             pFire = dynamic_cast<CFireWaterGenerator*>(ShowcaseObject(kShowcaseExpected[0].nSlot));
             if (!pFire)
             {
@@ -333,6 +339,8 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_EQ(nHerbs, 1);
     EXPECT_TRUE(bPathCollisionHidden) << "the pathfinding collision is hidden in play";
     // The cart, built from the model path the script names, and the follower glued to its handle.
+    EXPECT_TRUE(bStaticLevel) << "the level's ground is in the physics world";
+    EXPECT_TRUE(bContinuous) << "the level loads its physics with continuous collision";
     EXPECT_EQ(propAtStart.sPropClass, "CPhysicInstance");
     EXPECT_EQ(propAtStart.sFollowerClass, "CFollowerInstance");
     EXPECT_TRUE(propAtStart.bModel) << "the prop's model is loaded from the script's path";
