@@ -12,6 +12,7 @@
 #include "engine/scene/instance/MorvaInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/levels/instances/MorvaInstanceTable.h"
+#include "game/levels/instances/LevelSideFile.h"
 #include "game/levels/level/LevelContent.h"
 
 namespace
@@ -56,36 +57,13 @@ bool ReadPlacedMeshes(const char* pPath, std::vector<SPlacedMesh>* pOut)
     if (!pOut)
         return false;
     pOut->clear();
-    std::ifstream file(pPath ? pPath : "", std::ios::binary);
-    if (!file)
-    {
-        LogPrintf("Placed meshes: %s does not open\n", pPath ? pPath : "");
-        return false;
-    }
-    std::string sLine;
-    int32_t nLine = 0;
-    while (std::getline(file, sLine))
-    {
-        ++nLine;
-        if (!sLine.empty() && sLine.back() == '\r')
-            sLine.pop_back();
-        if (sLine.find_first_not_of(" \t") == std::string::npos || sLine[sLine.find_first_not_of(" \t")] == '#')
-            continue;
-        if (int32_t(pOut->size()) >= kPlacedMeshesMax)
-        {
-            LogPrintf("Placed meshes: %s places more than %d meshes, the rest from line %d are left\n", pPath,
-                      kPlacedMeshesMax, nLine);
-            break;
-        }
+    return ReadLevelSideFile(pPath, "Placed meshes", "meshes", kPlacedMeshesMax, [pOut](const std::string& sLine) {
         SPlacedMesh mesh;
         if (!ReadLine(sLine, &mesh))
-        {
-            LogPrintf("Placed meshes: %s line %d does not read, skipped\n", pPath, nLine);
-            continue;
-        }
+            return false;
         pOut->push_back(std::move(mesh));
-    }
-    return true;
+        return true;
+    });
 }
 
 bool WritePlacedMeshes(const char* pPath, const std::vector<SPlacedMesh>& meshes)

@@ -9,6 +9,7 @@
 #include "engine/scene/camera/Polyline.h"
 #include "engine/scene/instance/KelvarInstance.h"
 #include "engine/scene/world/KelvarWorld.h"
+#include "game/levels/instances/LevelSideFile.h"
 #include "game/levels/level/LevelContent.h"
 
 namespace
@@ -37,37 +38,13 @@ bool ReadLevelPolylines(const char* pPath, std::vector<SLevelPolyline>* pOut)
     if (!pOut)
         return false;
     pOut->clear();
-    std::ifstream file(pPath ? pPath : "", std::ios::binary);
-    if (!file)
-    {
-        LogPrintf("Level paths: %s does not open\n", pPath ? pPath : "");
-        return false;
-    }
-    std::string sLine;
-    int32_t nLine = 0;
-    while (std::getline(file, sLine))
-    {
-        ++nLine;
-        if (!sLine.empty() && sLine.back() == '\r')
-            sLine.pop_back();
-        const size_t nFirst = sLine.find_first_not_of(" \t");
-        if (nFirst == std::string::npos || sLine[nFirst] == '#')
-            continue;
-        if (int32_t(pOut->size()) >= kLevelPolylinesMax)
-        {
-            LogPrintf("Level paths: %s places more than %d paths, the rest from line %d are left\n", pPath,
-                      kLevelPolylinesMax, nLine);
-            break;
-        }
+    return ReadLevelSideFile(pPath, "Level paths", "paths", kLevelPolylinesMax, [pOut](const std::string& sLine) {
         SLevelPolyline path;
         if (!ReadLine(sLine, &path))
-        {
-            LogPrintf("Level paths: %s line %d does not read, skipped\n", pPath, nLine);
-            continue;
-        }
+            return false;
         pOut->push_back(std::move(path));
-    }
-    return true;
+        return true;
+    });
 }
 
 bool WriteLevelPolylines(const char* pPath, const std::vector<SLevelPolyline>& paths)
