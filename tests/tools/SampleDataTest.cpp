@@ -1019,7 +1019,8 @@ TEST_F(SampleDataTest, PlayerBodyAndBatCarryTheirBonesAndTheBodyItsAnimations)
         const char* szMesh;
         std::vector<const char*> bones;
     } aMeshes[] = {{SampleData::kCharacterMesh, {"SK_Head", "SK_LeftForeArm", "SK_RightHandProps", "SK_Weapon_Slot_Leg_R"}},
-                   {SampleData::kBatMesh, {"SK_Fire", "sphere_hit_0", "sphere_hit_3"}}};
+                   {SampleData::kBatMesh, {"SK_Fire", "sphere_hit_0", "sphere_hit_3"}},
+                   {SampleData::kGunMesh, {"SK_RightHandProps", "SK_Fire"}}};
     for (const auto& mesh : aMeshes)
         for (int nMode : {1, 0})
         {

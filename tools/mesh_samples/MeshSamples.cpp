@@ -352,6 +352,11 @@ std::vector<SSampleBone> FlamethrowerBones()
     return {{"SK_RightHandProps", -1, {0, 0, 0}}, {"SK_Fire", 0, {0, -60, 50}}, {"SK_Center", 0, {0, -30, 25}}};
 }
 
+std::vector<SSampleBone> GunBones()
+{
+    return {{"SK_RightHandProps", -1, {0, 0, 0}}, {"SK_Fire", 0, {0, 4, kGunBarrelLength}}};
+}
+
 CMeshFileWriter CollisionBox()
 {
     CMeshFileWriter w;

@@ -109,6 +109,10 @@ std::vector<SSampleBone> BatBones();
 // The flamethrower: its fire bone before and below the hand, so that the stream meets the ground ahead, and
 // its centre bone in the middle of its box, about which the modules screen turns it.
 std::vector<SSampleBone> FlamethrowerBones();
+// The firearms' gun: its grip bone (named like the character's right-hand helper, which it follows in the
+// hands) and its fire bone at the muzzle, kGunBarrelLength ahead of the grip along +z, the way he faces.
+inline constexpr float kGunBarrelLength = 50.0f;
+std::vector<SSampleBone> GunBones();
 
 // The camp's door: the frame's root "Door", the leaf on its hinge bone "SK_DoorAnim" (the bone its swing
 // animations turn) and one padlock bone "SK_BoneLock_00" on the leaf. The leaf is 100 wide (from the hinge

@@ -1,4 +1,4 @@
-// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|torch|grenade|javelin|barricade|
+// rookfield_mesh_samples <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|gun|torch|grenade|javelin|barricade|
 //   barrel|question|well|chest|sky|door|sphere] [material folder]
 //   [crate folder]
 //   crate (default): "crate.p3m" and "crate.cmh" (a unit box of one sub-mesh with a collision node),
@@ -32,6 +32,8 @@
 //     of and below the hand, and its lit material "Flamethrower.mat"; the green sight that fits it, "Sight.p3m"
 //     and "Sight.cmh", a band round the tank's middle on the bone "SK_Center" (the weapon's bone it sits
 //     on), and its lit material "Sight.mat";
+//   gun: "Gun.p3m" and "Gun.cmh", the firearms' gun: a barrel held forward from the grip on the hand bone,
+//     its fire bone "SK_Fire" at the muzzle, and its lit material "Gun.mat";
 //   torch: "Torch.p3m" and "Torch.cmh", a wooden stick of 70 units along +x from its origin (its burning tip
 //     at the far end) on its one bone "SK_Root", and its lit material "Torch.mat";
 //   grenade: "Grenade.p3m" and "Grenade.cmh", a thrown charge of 12 units about its one bone "SK_Root" with a
@@ -713,6 +715,7 @@ const SRgb kHairColours[2] = {{60, 40, 25}, {75, 50, 30}};
 const SRgb kBatColours[2] = {{170, 130, 80}, {185, 145, 90}};
 const SRgb kFlamethrowerColours[2] = {{150, 40, 30}, {170, 60, 40}};
 const SRgb kSightColours[2] = {{40, 160, 60}, {50, 175, 70}};
+const SRgb kGunColours[2] = {{55, 55, 60}, {70, 70, 78}};
 const SRgb kTorchColours[2] = {{105, 65, 30}, {125, 80, 40}};
 const SRgb kGrenadeColours[2] = {{60, 75, 40}, {75, 90, 50}};
 const SRgb kJavelinColours[2] = {{150, 120, 70}, {165, 135, 80}};
@@ -781,11 +784,11 @@ int main(int argc, char** argv)
     const std::string sCrateFolder = argc >= 5 ? argv[4] : "";
     if (argc < 2 || argc > 5 || (argc == 5 && sKind != "blocks") ||
         (sKind != "crate" && sKind != "cube" && sKind != "blocks" && sKind != "collision" && sKind != "character" && sKind != "walker" &&
-         sKind != "bat" && sKind != "flamethrower" && sKind != "torch" && sKind != "grenade" && sKind != "javelin" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky" && sKind != "door" &&
+         sKind != "bat" && sKind != "flamethrower" && sKind != "gun" && sKind != "torch" && sKind != "grenade" && sKind != "javelin" && sKind != "barricade" && sKind != "barrel" && sKind != "question" && sKind != "well" && sKind != "chest" && sKind != "sky" && sKind != "door" &&
          sKind != "sphere"))
     {
         std::fprintf(stderr,
-                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|torch|grenade|javelin|barricade|barrel|question|well|chest|sky|"
+                     "usage: %s <folder> [crate|cube|blocks|collision|character|walker|bat|flamethrower|gun|torch|grenade|javelin|barricade|barrel|question|well|chest|sky|"
                      "door|sphere] "
                      "[material folder] [crate folder]\n",
                      argv[0]);
@@ -831,6 +834,16 @@ int main(int argc, char** argv)
                                             aSightHalf, "Sight", sMaterialFolder, bSwapped, {0, 1})
                        .Save((sFolder + "Sight" + (bSwapped ? ".p3m" : ".cmh")).c_str());
         bOk &= WriteLitMaterial(sFolder, "Sight", kSightColours);
+    }
+    else if (sKind == "gun")
+    {
+        // The barrel and stock along +z from the grip, all on the grip bone: the muzzle's fire bone follows it.
+        const float aCentre[3] = {0, 4, 0.5f * (MeshSamples::kGunBarrelLength - 20.0f)};
+        const float aHalf[3] = {2.5f, 4, 0.5f * (MeshSamples::kGunBarrelLength + 20.0f)};
+        for (const bool bSwapped : {true, false})
+            bOk &= MeshSamples::SkinnedMesh(MeshSamples::GunBones(), aCentre, aHalf, "Gun", sMaterialFolder, bSwapped, {0})
+                       .Save((sFolder + "Gun" + (bSwapped ? ".p3m" : ".cmh")).c_str());
+        bOk &= WriteLitMaterial(sFolder, "Gun", kGunColours);
     }
     else if (sKind == "torch")
     {

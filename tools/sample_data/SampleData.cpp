@@ -268,15 +268,16 @@ bool RunMeshTool(const std::string& sMeshTool, const fs::path& root, const char*
 constexpr int kMenuMapSide = 4;
 constexpr const char* kQuickInventoryFilter = "FAST_INVENTORY";
 
-// The starting kit of the world description: one item of each kind (one showing the crate, one with an
-// empty mesh path), the quick-use consumables (a potion, food, a drink, a medkit, the flashlight), a
+// The starting kit of the world description: one item of each kind (the rifle showing the gun, one with
+// an empty mesh path), the quick-use consumables (a potion, food, a drink, a medkit, the flashlight), a
 // workshop with the recipe that builds it, a defence, a skill, a loot list, the camp
 // description with one level step and one wave, and a search, a movable and a destructible object.
 void AddStartingKit(SWorldDescriptionData& world)
 {
     const std::string crate = "/ObjetCommun/Objects/Props/Crate/crate.cmh";
+    // The rifle shows the gun, whose muzzle its shots flash at.
     SItemData rifle{"ID_RIFLE", "", "Weapon"};
-    rifle.meshes = {crate};
+    rifle.meshes = {kGunMesh};
     rifle.slots = {"SLOT_WEAPON_01"};
     rifle.sWeaponType = "WEAPON_TYPE_RIFLE_BULLET";
     rifle.sAnimSet = "ANIMSET_HANDS";
@@ -1563,6 +1564,7 @@ bool Write(const std::string& sFolder, const SOptions& options)
                                            std::pair{kCharacterFolder, "character"}, std::pair{kWalkerFolder, "walker"},
                                            std::pair{kBatFolder, "bat"},
                                            std::pair{kFlamethrowerFolder, "flamethrower"},
+                                           std::pair{kGunFolder, "gun"},
                                            std::pair{kTorchFolder, "torch"},
                                            std::pair{kGrenadeFolder, "grenade"},
                                            std::pair{kJavelinFolder, "javelin"},

@@ -123,6 +123,9 @@ inline constexpr int32_t kHeldWeaponAnim = 360;
 inline constexpr const char* kCharacterHairMesh = "/ObjetCommun/Characters/MaleWhite/CharacterHair.cmh";
 inline constexpr const char* kBatFolder = "ObjetCommun/Objects/Weapons/BaseballBat/";
 inline constexpr const char* kBatMesh = "/ObjetCommun/Objects/Weapons/BaseballBat/BaseballBat.cmh";
+// The firearms' gun (the rifle and the pistol), whose fire bone "SK_Fire" stands at its muzzle.
+inline constexpr const char* kGunFolder = "ObjetCommun/Objects/Weapons/Gun/";
+inline constexpr const char* kGunMesh = "/ObjetCommun/Objects/Weapons/Gun/Gun.cmh";
 // The torch that lies burning on the ground once laid down.
 inline constexpr const char* kTorchFolder = "ObjetCommun/Objects/Weapons/Torch/";
 inline constexpr const char* kTorchMesh = "/ObjetCommun/Objects/Weapons/Torch/Torch.cmh";

@@ -84,6 +84,7 @@ void AddWeaponModules(SWorldDescriptionData& world)
 void AddProjectileWeapons(SWorldDescriptionData& world)
 {
     SItemData pistol = Weapon("ID_PISTOL", "WEAPON_TYPE_GUN_BULLET", "ANIMSET_PISTOL", "SLOT_WEAPON_02");
+    pistol.meshes = {kGunMesh}; // its shots flash at the gun's muzzle
     pistol.compatibleAmmunition = {"ID_PISTOL_ROUNDS", "ID_EXPLOSIVE_ROUNDS"};
     pistol.weaponValues = {{"MagazineCapacity", 8.0f}, {"ReloadingTime", 1.2f}, {"TimeBetweenBullets", 0.3f},
                            {"MaxAimDist", 2500.0f}};

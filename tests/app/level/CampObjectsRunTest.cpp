@@ -1008,7 +1008,8 @@ std::vector<const SFxSprite*> PoolSpritesOf(void (*pfn)(SFxSprite*))
 
 // The player's rifle in his hands, a shot's feedback flashes at its muzzle (the fire bone of the weapon in
 // his hands): the flash's tongue and glow, and the muzzle's smoke, whose source sheds puffs of its two smoke
-// textures for a tenth of a second by the muzzle.
+// textures for a tenth of a second by the muzzle. The muzzle is the rifle's, in his hands: the flash and the
+// smoke stand by him, at his hands' height, not at the world's origin.
 TEST(CampObjectsRun, ARiflesShotFlashesAtItsMuzzleAndShedsSmoke)
 {
     const char* szData = ObjectsTestData();
@@ -1016,7 +1017,7 @@ TEST(CampObjectsRun, ARiflesShotFlashesAtItsMuzzleAndShedsSmoke)
         GTEST_SKIP() << "no data folder given";
     int32_t nFedAt = -1, nSources = 0, nTongues = 0, nGlows = 0;
     size_t nMostPuffs = 0;
-    float fFarthestPuff = 0.0f;
+    float fFarthestPuff = 0.0f, fFarthestPuffFromHim = 0.0f, fGlowFromHim = -1.0f, fGlowLift = 0.0f;
     bool bTexturesRight = true;
     SCampObjectsRun run("GunSmoke.png");
     const bool bPlayed = run.Play(szData, [&](CMainGame&, CPersonnage& player, int32_t nFrame) {
@@ -1041,11 +1042,21 @@ TEST(CampObjectsRun, ARiflesShotFlashesAtItsMuzzleAndShedsSmoke)
             nFedAt = nFrame;
             nSources = PoolParticlesOf(&UpdateGunSmoke);
             nTongues = PoolParticlesOf(&UpdateFlashTongue);
-            nGlows = int32_t(PoolSpritesOf(&UpdateMuzzleGlow).size());
+            const std::vector<const SFxSprite*> glows = PoolSpritesOf(&UpdateMuzzleGlow);
+            nGlows = int32_t(glows.size());
+            float aPlayer[3];
+            player.GetPosition(aPlayer);
+            if (!glows.empty())
+            {
+                fGlowFromHim = ObjectsHorizontal(glows[0]->m_vPos, aPlayer);
+                fGlowLift = glows[0]->m_vPos[1] - aPlayer[1];
+            }
             return false;
         }
         if (nFedAt < 0)
             return false;
+        float aPlayer[3];
+        player.GetPosition(aPlayer);
         // The muzzle: the fire bone of the weapon in his hands.
         float aMuzzle[12];
         player.GetWeaponTracker().GetFireMatrix(aMuzzle);
@@ -1054,6 +1065,7 @@ TEST(CampObjectsRun, ARiflesShotFlashesAtItsMuzzleAndShedsSmoke)
         for (const SFxSprite* p : puffs)
         {
             fFarthestPuff = std::max(fFarthestPuff, ObjectsHorizontal(p->m_vPos, aMuzzle + 9));
+            fFarthestPuffFromHim = std::max(fFarthestPuffFromHim, ObjectsHorizontal(p->m_vPos, aPlayer));
             bTexturesRight =
                 bTexturesRight && (p->m_nTexture == kGunSmokeTextures || p->m_nTexture == kGunSmokeTextures + 1);
         }
@@ -1067,5 +1079,11 @@ TEST(CampObjectsRun, ARiflesShotFlashesAtItsMuzzleAndShedsSmoke)
     EXPECT_GE(nMostPuffs, 2u) << "the muzzle sheds puffs";
     EXPECT_TRUE(bTexturesRight);
     EXPECT_LT(fFarthestPuff, 250.0f) << "the puffs rise by his weapon's muzzle";
+    // The rifle's muzzle is in his hands: within an arm and a barrel of him, between his knees and his head.
+    EXPECT_GE(fGlowFromHim, 0.0f);
+    EXPECT_LT(fGlowFromHim, 150.0f) << "the flash's glow stands by him";
+    EXPECT_GT(fGlowLift, 40.0f) << "at his hands' height";
+    EXPECT_LT(fGlowLift, 180.0f) << "at his hands' height";
+    EXPECT_LT(fFarthestPuffFromHim, 250.0f) << "the puffs rise by him";
     EXPECT_TRUE(run.bSaved);
 }

@@ -408,7 +408,7 @@ TEST_F(SampleDataRun, StartUpLoadsTheMenuRaidsLevelFileDescriptionAndWorld)
         // object with its counter.
         EXPECT_EQ(ScriptGetProgram().m_nObjectCount, 1u);
         EXPECT_EQ(ScriptGetProgram().m_nVariableCount, 2u);
-        // The start-up's item meshes: the rifle shows the crate, the ammunition without a mesh the cube.
+        // The start-up's item meshes: the rifle shows the gun, the ammunition without a mesh the cube.
         const CGameDataXML* pData = CGameDataXML::Get();
         ASSERT_NE(pData, nullptr);
         for (const char* pItem : {"ID_RIFLE", "ID_BULLETS"})
