@@ -24,7 +24,10 @@ namespace
 {
 constexpr uint32_t kPage = 256;   // texels
 constexpr uint32_t kCell = 16;    // texels per glyph cell
-constexpr unsigned kLetterWidth = 8, kLetterHeight = 14; // texels a bitmap letter covers in its cell
+constexpr unsigned kLetterWidth = 10, kLetterHeight = 14; // texels a bitmap letter covers in its cell: 2 a dot
+// Texels a glyph's quad shows: the letter and one blank texel either side, so the letter fills its drawn
+// width and the 3 stems of "m" and "w" stay apart at a small frame.
+constexpr unsigned kGlyphTexelWidth = kLetterWidth + 2;
 constexpr unsigned kDescenderDrop = 2; // texels a letter with a descender hangs below the others (cell 16 high)
 constexpr uint16_t kEscapeCode = 3500;
 
@@ -59,7 +62,7 @@ SFontElementDesc MakeBoxFont()
         g.m_fDrawnWidth = bBlank ? 0.0f : 10.0f;
         g.m_nTexelX = uint16_t(b % 16 * kCell);
         g.m_nTexelY = uint16_t(b / 16 * kCell);
-        g.m_nTexelWidth = uint16_t(kCell);
+        g.m_nTexelWidth = uint16_t(kGlyphTexelWidth);
         g.m_nTexelHeight = uint16_t(kCell);
         font.m_aGlyphs.push_back(g);
         if (bBlank)
@@ -70,7 +73,7 @@ SFontElementDesc MakeBoxFont()
         };
         if (b < 127)
         {
-            // Printable ASCII: the 5 x 7 bitmap letter, 8 texels wide and 14 high, standing on the baseline;
+            // Printable ASCII: the 5 x 7 bitmap letter, 10 texels wide and 14 high, standing on the baseline;
             // the letters with a descender hang theirs below it (their bowl at the other small letters' height),
             // so "g" is no "9" and "q" no "a".
             const uint8_t* pRows = GetDialogGlyph(char(b));

@@ -35,6 +35,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace apptest;
@@ -102,7 +103,9 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
     int32_t nSavedController = -1;
     std::vector<int32_t> shown;
     SPixel mouse;
-    std::vector<SPixel> buttonCentres, buttonTops, buttonGaps;
+    // Each shown button's inside, within its frame: its fill, with the caption's strokes across its middle.
+    std::vector<std::pair<SPixel, SPixel>> buttonInsides;
+    std::vector<SPixel> buttonTops, buttonGaps;
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         apptest::PutNpcsOnThePlayersTeam();
         CEIHM_MenuList* pMenus = GetMenuList();
@@ -167,8 +170,12 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
                 continue;
             shown.push_back(n);
             const float fTop = CMenuUpgrade::kButtonY + CMenuUpgrade::kButtonStep * float(n);
-            // Left of the caption, inside the panel; just above the panel, on the frame's band.
-            buttonCentres.push_back(DesignPixel(CMenuUpgrade::kButtonX + 20.0f, fTop + 25.0f));
+            // Inside the frame's band; just above the panel, on the frame's band.
+            constexpr float kInside = CGameMenu::kButtonFrameInset + 4.0f;
+            buttonInsides.emplace_back(
+                DesignPixel(CMenuUpgrade::kButtonX + kInside, fTop + kInside),
+                DesignPixel(CMenuUpgrade::kButtonX + CMenuUpgrade::kButtonWidth - kInside,
+                            fTop + CMenuUpgrade::kButtonHeight - kInside));
             buttonTops.push_back(DesignPixel(CMenuUpgrade::kButtonX + 150.0f, fTop - 3.0f));
         }
         // Beside the buttons' column, where the camp shows through.
@@ -213,11 +220,21 @@ TEST(PauseScreenFrame, ThePauseMenuShowsItsFramedButtonsTheFirstLitAndThePointer
     const SRgb kLit{0xF2, 0xCE, 0x38}, kGold{0xF2, 0xCF, 0x39};
     for (size_t k = 0; k < shown.size(); ++k)
     {
-        const SRgb c = at(buttonCentres[k]);
+        // The fill is what most of the button's inside shows; the caption's strokes and outline are the rest.
+        int32_t nInside = 0, nLit = 0, nDark = 0;
+        for (int32_t y = buttonInsides[k].first.y; y <= buttonInsides[k].second.y; ++y)
+            for (int32_t x = buttonInsides[k].first.x; x <= buttonInsides[k].second.x; ++x)
+            {
+                const SRgb c = at({x, y});
+                ++nInside;
+                nLit += near(c, kLit, 12);
+                nDark += c.r < 40 && c.g < 40 && c.b < 40;
+            }
+        ASSERT_GT(nInside, 100) << "button " << shown[k] << " has an inside";
         if (k == 0)
-            EXPECT_TRUE(near(c, kLit, 12)) << "the first button is lit: " << c.r << ", " << c.g << ", " << c.b;
+            EXPECT_GT(nLit * 2, nInside) << "the first button is lit: " << nLit << " of " << nInside << " lit";
         else
-            EXPECT_TRUE(c.r < 40 && c.g < 40 && c.b < 40) << "button " << shown[k] << " is dark: " << c.r << ", " << c.g << ", " << c.b;
+            EXPECT_GT(nDark * 2, nInside) << "button " << shown[k] << " is dark: " << nDark << " of " << nInside << " dark";
         const SRgb top = at(buttonTops[k]);
         EXPECT_TRUE(near(top, kGold, 24)) << "button " << shown[k] << " is framed: " << top.r << ", " << top.g << ", " << top.b;
     }
