@@ -14,7 +14,8 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
 bool IsLanguageSuffix(const std::string& s);
 
 // The menus' textures of the language banks besides the atlas, each a plain colour: the controls pictures
-// (0x10001, 0x103BA) and the framed panels' inner and outer fills (0x1042F, 0x10430). The outer fill lets
+// (0x10001, 0x103BA) and the framed panels' inner and outer fills (0x1042F, 0x10430). The inner fill is a
+// light parchment, since the pop-ups' questions and the other black texts stand on it; the outer fill lets
 // a quarter of the scene through: the screens' 3D previews of a character stand behind it.
 struct SSampleTexture
 {
@@ -25,7 +26,7 @@ struct SSampleTexture
 inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x10001u, 64, 36, 0xFF503C28u},
     {0x103BAu, 64, 36, 0xFF28503Cu},
-    {0x1042Fu, 32, 32, 0xF0201810u},
+    {0x1042Fu, 32, 32, 0xF0C8B48Cu},
     {0x10430u, 32, 32, 0xC03A4A5Au},
     // The character slot icons, the lit and dim slot panels, the HUD's portraits (single and split, up and
     // down, and the down overlay).

@@ -509,8 +509,8 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         << "the rifle expert and the lockpicking can be bought, the rifle master waits for its parent";
     ASSERT_EQ(skills.size(), nFrameSize);
     // Each row is a framed window of the list's own texture: its frame, caption, buy icon and progress track
-    // stand out where the list below the rows is bare.
-    const int32_t nListBare = PixelsOffMedian(skills, 990.0f, 700.0f, 820.0f, 110.0f, true);
-    const int32_t nRow = PixelsOffMedian(skills, 990.0f, 255.0f, 820.0f, 110.0f, true);
+    // stand out of the fill, lighter or darker, where the list below the rows is bare.
+    const int32_t nListBare = PixelsOffMedian(skills, 990.0f, 700.0f, 820.0f, 110.0f, false);
+    const int32_t nRow = PixelsOffMedian(skills, 990.0f, 255.0f, 820.0f, 110.0f, false);
     EXPECT_GT(nRow, nListBare + 100) << "the list " << nListBare << ", its first row " << nRow;
 }

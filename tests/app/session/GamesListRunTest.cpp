@@ -35,7 +35,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +99,26 @@ double Brightness(const std::vector<uint32_t>& texels, float x, float y, float w
                 continue;
             const uint32_t t = texels[size_t(py) * kListWidth + size_t(px)];
             fSum += double((t & 0xFF) + ((t >> 8) & 0xFF) + ((t >> 16) & 0xFF)) / 3.0;
+            ++n;
+        }
+    return n ? fSum / n : -1.0;
+}
+
+// The mean difference (0..255, over the colour channels) between two frames' pixels under a design rectangle.
+double MeanDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, float x, float y, float w,
+                      float h)
+{
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+    double fSum = 0.0;
+    int32_t n = 0;
+    for (int32_t py = std::max(0, int32_t(v0 * kListHeight)); py < std::min(kListHeight, int32_t(v1 * kListHeight)); ++py)
+        for (int32_t px = std::max(0, int32_t(u0 * kListWidth)); px < std::min(kListWidth, int32_t(u1 * kListWidth)); ++px)
+        {
+            const size_t i = size_t(py) * kListWidth + size_t(px);
+            for (int32_t c = 0; c < 3; ++c)
+                fSum += std::abs(int32_t((a[i] >> (8 * c)) & 0xFF) - int32_t((b[i] >> (8 * c)) & 0xFF)) / 3.0;
             ++n;
         }
     return n ? fSum / n : -1.0;
@@ -441,14 +463,13 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
         EXPECT_GT(fArrow, fMiddle + 40.0) << "column " << c << ": arrow " << fArrow << ", heading " << fMiddle;
     }
 
-    // The import's slot buttons: the camp's characters on the left, the public slots on the right, lit
-    // boxes where the list beneath showed its darker rows.
+    // The import's slot buttons: the camp's characters on the left, the public slots on the right, boxes of
+    // their own where the list beneath showed its rows' windows.
     ASSERT_EQ(importFrame.size(), listFrame.size());
-    const double fSources = glr::Brightness(importFrame, 232.0f, 452.0f, 500.0f, 100.0f);
-    const double fListThere = glr::Brightness(listFrame, 232.0f, 452.0f, 500.0f, 100.0f);
-    const double fDestinations = glr::Brightness(importFrame, 1188.0f, 452.0f, 500.0f, 100.0f);
-    EXPECT_GT(fSources, fListThere + 15.0) << "sources " << fSources << ", list " << fListThere;
-    EXPECT_GT(fDestinations, fListThere + 10.0) << "destinations " << fDestinations << ", list " << fListThere;
+    const double fSources = glr::MeanDifference(importFrame, listFrame, 232.0f, 452.0f, 500.0f, 100.0f);
+    const double fDestinations = glr::MeanDifference(importFrame, listFrame, 1188.0f, 452.0f, 500.0f, 100.0f);
+    EXPECT_GT(fSources, 15.0) << "the sources' buttons over the list's rows";
+    EXPECT_GT(fDestinations, 10.0) << "the destinations' buttons over the list's rows";
 
     // The camp save on the service: a delta against the second reference save (deciphered as the game reads
     // it) that gives back the text the save manager handed over.
