@@ -8,6 +8,12 @@ namespace
 {
 CTextDrawList* s_pInstalled = nullptr; // main thread
 constexpr int32_t kPlacedTextLayer = 8; // the frame's 2D list
+
+// Whether a command of a placed run is filled in at the run's mark: text of the mark's layer.
+bool IsPlacedAtMark(const SFontDrawCommand& cmd, const CTextDrawList::SPlacedRun& run)
+{
+    return cmd.m_nVertexCount > 0 && cmd.m_nBucket == e_DrawLayers && TextCommandLayer(cmd) == run.m_pMark->m_nLayer;
+}
 } // namespace
 
 int32_t CTextDrawList::GetDisplayWidth() const
@@ -113,20 +119,22 @@ int32_t SubmitTextDrawList(CTextDrawList& text)
             bRefused = true; // the frame arena is full: the draw lists logged it
     };
     // The runs' text of the marks' list at the marks; every other command, in the order recorded, after the
-    // draws of its bucket or layer.
-    std::vector<char> placed(commands.size(), 0);
-    for (const CTextDrawList::SPlacedRun& run : text.PlacedRuns())
+    // draws of its bucket or layer. The runs are in command order and apart, so the second pass finds the run
+    // a command falls in by walking them alongside (nothing is allocated on the frame's path).
+    const std::vector<CTextDrawList::SPlacedRun>& runs = text.PlacedRuns();
+    for (const CTextDrawList::SPlacedRun& run : runs)
         for (size_t n = run.m_nFirst; n < run.m_nEnd && n < commands.size(); ++n)
-        {
-            const SFontDrawCommand& cmd = commands[n];
-            if (cmd.m_nVertexCount <= 0 || cmd.m_nBucket != e_DrawLayers || TextCommandLayer(cmd) != run.m_pMark->m_nLayer)
-                continue;
-            submit(cmd, run.m_pMark);
-            placed[n] = 1;
-        }
+            if (IsPlacedAtMark(commands[n], run))
+                submit(commands[n], run.m_pMark);
+    size_t nRun = 0;
     for (size_t n = 0; n < commands.size(); ++n)
-        if (!placed[n] && commands[n].m_nVertexCount > 0)
+    {
+        while (nRun < runs.size() && runs[nRun].m_nEnd <= n)
+            ++nRun;
+        const bool bPlaced = nRun < runs.size() && runs[nRun].m_nFirst <= n && IsPlacedAtMark(commands[n], runs[nRun]);
+        if (!bPlaced && commands[n].m_nVertexCount > 0)
             submit(commands[n], nullptr);
+    }
     // The marks live until the frame arena moves on: a second submission places nothing.
     text.ClearPlacedRuns();
     return nSubmitted;

@@ -282,8 +282,12 @@ TEST_F(SpriteBatchTest, PlacedTextIsDrawnAtItsScreensMarkAmongTheBoxes)
     ASSERT_NE(SubmitQuadToDrawLists(aCorners, aUv, 0xFF808080u, 0, true, 8), nullptr);
     const uint32_t nOffset = DynamicGeometry::GetWriteOffset();
     ASSERT_NE(text.NewCommand(desc, 12), nullptr);
+    SFontDrawCommand other = desc; // text of another layer within the screen's drawing stays in its layer
+    other.m_nLayer = 3;
+    ASSERT_NE(text.NewCommand(other, 30), nullptr);
     text.EndPlacedText();
     EXPECT_EQ(DynamicGeometry::GetWriteOffset(), nOffset) << "recorded text takes no vertex of the frame";
+    ASSERT_NE(text.NewCommand(desc, 24), nullptr); // text between the screens' drawings
     text.BeginPlacedText();
     ASSERT_NE(text.NewCommand(desc, 18), nullptr); // the upper screen's text before its box
     ASSERT_NE(SubmitQuadToDrawLists(aCorners, aUv, 0xFF404040u, 0, true, 8), nullptr);
@@ -293,21 +297,27 @@ TEST_F(SpriteBatchTest, PlacedTextIsDrawnAtItsScreensMarkAmongTheBoxes)
     ASSERT_EQ(text.PlacedRuns().size(), 2u);
 
     const uint32_t nBeforeText = DynamicGeometry::GetWriteOffset();
-    EXPECT_EQ(SubmitTextDrawList(text), 3);
+    EXPECT_EQ(SubmitTextDrawList(text), 5);
     EXPECT_GT(DynamicGeometry::GetWriteOffset(), nBeforeText) << "the text's vertices go in at the hand-off";
     EXPECT_TRUE(text.PlacedRuns().empty());
-    EXPECT_EQ(text.Commands().size(), 3u);
+    EXPECT_EQ(text.Commands().size(), 5u);
 
     DynamicGeometry::EndFrame();
     DrawList::Get()->PublishFrame();
     Dev()->ClearTrace();
     DrawList::Get()->FlushInSubmissionOrder(e_DrawLayers, 1u << 8);
+    const auto drawCounts = [this] {
+        std::vector<uint32_t> counts;
+        for (const Gpu::STraceRecord& r : Dev()->GetTrace())
+            if (r.m_sCall.find("Draw") == 0)
+                counts.push_back(r.m_nCount);
+        return counts;
+    };
+    EXPECT_EQ(drawCounts(), (std::vector<uint32_t>{4, 12, 4, 18, 6, 24}));
+    Dev()->ClearTrace();
+    DrawList::Get()->FlushInSubmissionOrder(e_DrawLayers, 1u << 3);
+    EXPECT_EQ(drawCounts(), (std::vector<uint32_t>{30}));
     DynamicGeometry::BeginFrame();
-    std::vector<uint32_t> counts;
-    for (const Gpu::STraceRecord& r : Dev()->GetTrace())
-        if (r.m_sCall.find("Draw") == 0)
-            counts.push_back(r.m_nCount);
-    EXPECT_EQ(counts, (std::vector<uint32_t>{4, 12, 4, 18, 6}));
 }
 
 TEST_F(SpriteBatchTest, QuadOnTheDrawListsCoversItsCornersWithItsTextureAndBlend)
