@@ -256,7 +256,13 @@ bool WriteLevelPathNames(const char* pFile, const char* const* apFields, int32_t
         return false;
     bool bOk = true;
     for (int32_t i = 0; i < nFields; ++i)
-        bOk = std::fwrite(apFields[i], 1, SLevelPathBlock::kPathBytes, f) == size_t(SLevelPathBlock::kPathBytes) && bOk;
+    {
+        // A field is its text and zeros to its full width: nothing past the text's end is read.
+        char aField[SLevelPathBlock::kPathBytes] = {};
+        const char* pText = apFields[i] ? apFields[i] : "";
+        std::memcpy(aField, pText, strnlen(pText, sizeof(aField) - 1));
+        bOk = std::fwrite(aField, 1, sizeof(aField), f) == sizeof(aField) && bOk;
+    }
     return std::fclose(f) == 0 && bOk;
 }
 

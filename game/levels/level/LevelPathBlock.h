@@ -33,7 +33,8 @@ void DestroyLevelPathBlock();
 
 // The remembered-paths files: ReadLevelPathNames fills the fields in order from the file, each cut to 511
 // characters and terminated (a short file leaves the rest empty); false, every field empty, when the file
-// cannot be opened. WriteLevelPathNames writes the whole fields; false when the file cannot be written.
+// cannot be opened. WriteLevelPathNames writes each field as its text (511 characters at most) and zeros to
+// the field's width; false when the file cannot be written.
 bool ReadLevelPathNames(const char* pFile, char* const* apFields, int32_t nFields);
 bool WriteLevelPathNames(const char* pFile, const char* const* apFields, int32_t nFields);
 
