@@ -31,6 +31,7 @@
 #include "ui/frontend/online/MenuConnectSession.h"
 #include "ui/frontend/coop/MenuCopyOldSave.h"
 #include "ui/frontend/online/MenuGamesList.h"
+#include "ui/frontend/title/ButtonMenuStart.h"
 #include "ui/frontend/title/MenuStartGame.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,6 @@ constexpr uint64_t kRunUser = 76561198000000321ull;
 constexpr uint64_t kOtherUser = 76561198000000322ull;
 constexpr int32_t kListWidth = 320, kListHeight = 180;
 constexpr int kConfirmScan = 0x1C;
-constexpr int kDownScan = 0x50;
 constexpr int kCancelScan = 0x01;
 constexpr uint32_t kOwnCamp = 501;
 
@@ -234,7 +234,7 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
     // 20 its characters' import opened over the list, 21 back to the list, 22 the double confirm on the
     // first row, 3 the connection screen, 4 the camp.
     int32_t nStep = 0;
-    int64_t nReleaseAt = -1, nNextPressAt = -1, nCampFrame = -1;
+    int64_t nReleaseAt = -1, nNextPressAt = -1, nCampFrame = -1, nPointedAt = -1;
     int nPressedKey = 0;
     std::vector<int> pendingKeys;
     std::vector<uint32_t> listFrame, importFrame;
@@ -264,7 +264,6 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
             if (CPaddleManager* pPads = CPaddleManager::Get())
             {
                 pPads->SetLinkKeyboard(0, CGameMenu::kGoalConfirm, KeyOfScanCode(glr::kConfirmScan));
-                pPads->SetLinkKeyboard(0, CGameMenu::kGoalDown, KeyOfScanCode(glr::kDownScan));
                 pPads->SetLinkKeyboard(0, CGameMenu::kGoalCancel, KeyOfScanCode(glr::kCancelScan));
                 pPads->SetPlayerPaddle(0, 0, 0);
             }
@@ -302,8 +301,18 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
         case 0:
             if (glr::IsOnTop(*pMenus, CMenuStartGame::kMenuIndex) && pStart && pStart->GetTimeSinceOpen() > 0.3f)
             {
-                pendingKeys = {glr::kDownScan, glr::kConfirmScan}; // the second entry: online games
-                nStep = 1;
+                // The player's pointer onto the second entry (online games), then the confirm key clicks there.
+                if (nPointedAt < 0)
+                {
+                    const CEIHM_Button::SRect r = pStart->GetEntry(CMenuStartGame::e_Entry_Online)->GetRect();
+                    CGameMenu::SetCursorPosition(r.fX + r.fWidth * 0.5f, r.fY + r.fHeight * 0.5f);
+                    nPointedAt = nFrame;
+                }
+                else if (nFrame >= nPointedAt + 3)
+                {
+                    pendingKeys = {glr::kConfirmScan};
+                    nStep = 1;
+                }
             }
             break;
         case 1:
