@@ -157,6 +157,7 @@ public:
     bool IsLocalCharacter(const CPersonnage*) const override { return true; }
     bool IsAlive(const CPersonnage*) const override { return true; }
     void SetActionState(CPersonnage*, int32_t) override {}
+    void EnterSpawnState(CPersonnage*) override {}
     int32_t GetActionState(const CPersonnage*) const override { return 0; }
     void SetProtection(CPersonnage*, float) override {}
     void SetMultiPlayer(CPersonnage*, bool) override {}
@@ -762,6 +763,9 @@ void CGameSession::UpdateStartRequest()
         players.TeleportTo(pPlayer, vStart);
         players.SetControl(pPlayer, 0, 0, m_nFirstProfile);
         MakeFirst(pPlayer);
+        // A level of play holds its first player until the start places him; the menu level's starts at once.
+        if (MainGameGetLevelKind() != e_LevelKind_Menu)
+            players.EnterSpawnState(pPlayer);
         m_bFirstPadTouch = shell.IsTouchPad(0) ? 1 : 0;
         shell.LoadProfile(m_nFirstProfile);
         m_nStartRequest = 4;
@@ -780,6 +784,11 @@ void CGameSession::UpdateStartRequest()
         for (int32_t nPad = kFirstJoinPad; nPad <= kLastJoinPad; ++nPad)
             if (shell.IsPlayerSlotUsed(nPad))
                 JoinLocalPlayer(nPad, shell.GetPlayerSlotProfile(nPad));
+        // The local players wait in the spawn state until the start step places them.
+        if (m_nStartState == e_StartStarting)
+            for (int32_t i = 0; i < m_nPlayers; ++i)
+                if (players.IsLocalCharacter(m_apPlayers[i]))
+                    players.EnterSpawnState(m_apPlayers[i]);
         CountLocalPlayers();
         shell.ApplyControls();
         m_nStartRequest = 0;

@@ -52,6 +52,9 @@ public:
     virtual bool IsLocalCharacter(const CPersonnage* pPlayer) const = 0;
     virtual bool IsAlive(const CPersonnage* pPlayer) const = 0;
     virtual void SetActionState(CPersonnage* pPlayer, int32_t nState) = 0;
+    // Held in the spawn state while the session's start places it: it does not move and shows no HUD until
+    // the spawn sets it free.
+    virtual void EnterSpawnState(CPersonnage* pPlayer) = 0;
     virtual int32_t GetActionState(const CPersonnage* pPlayer) const = 0;
     // Both protection timers raised to the time: while the first runs hits do no damage, while the
     // second runs the character cannot act.

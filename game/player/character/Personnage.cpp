@@ -129,6 +129,7 @@ public:
     bool IsLocalCharacter(const CPersonnage* p) const override { return p->IsLocallyOwned(); }
     bool IsAlive(const CPersonnage* p) const override { return p && p->IsInGame(); }
     void SetActionState(CPersonnage* p, int32_t nState) override { p->SetActionState(nState); }
+    void EnterSpawnState(CPersonnage* p) override { p->EnterSpawnState(); }
     int32_t GetActionState(const CPersonnage* p) const override { return p->GetActionState(); }
     void SetProtection(CPersonnage* p, float fSeconds) override
     {

@@ -145,7 +145,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     bool abGaugeSounds[2] = {};      // the thirst's warning (347) and critical alarm (348) heard
     float afGauges[2] = {-1.0f, -1.0f};
     bool bSpawned = false;
-    bool bHudAtSpawn = true; // the player's HUD shown the frame he first stands in the camp
+    bool bHudAtSpawn = true; // the player's HUD shown the frame the session's start takes him, before it places him
     int32_t nFramesAfterFade = 0;
     int32_t nLevelKindAtSlots = -1;
     int32_t nPlayersAtSlots = -1;
@@ -460,7 +460,7 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     // The sample's gauges turn critical at a quarter: a fresh player's stand above the warning zone; the
     // thirst at a fifth crossed both edges, and both sounds played.
     EXPECT_FLOAT_EQ(statusView.fGaugeWarning, 0.25f);
-    EXPECT_FALSE(bHudAtSpawn) << "no HUD in the level's first second";
+    EXPECT_FALSE(bHudAtSpawn) << "no HUD while the start places the player";
     EXPECT_TRUE(campView.bShown) << "the HUD shows the player in the camp";
     for (int32_t n = 0; n < 2; ++n)
         EXPECT_GE(campView.afGauges[n], campView.fGaugeWarning + 0.25f) << n;

@@ -234,15 +234,24 @@ TEST_F(GameSessionPlayers, FourPlayersSpawnOnTheLevelsSpawnPositionWithTheirOffs
     m_Shell.SetPlayerSlot(0, true, 0);
     m_pSession->RequestStart();
     int32_t nFrames = 0;
+    int32_t nHeldFrames = 0; // frames of the start in which every player taken so far waits in the spawn state
     while (m_pSession->GetStartState() != CGameSession::e_StartStarted && nFrames < 100)
     {
         m_pSession->Update(0.02f);
         ++nFrames;
+        bool bHeld = m_pSession->GetPlayerCount() > 0 && m_pSession->GetStartState() != CGameSession::e_StartStarted;
+        for (int32_t i = 0; i < m_pSession->GetPlayerCount(); ++i)
+            bHeld = bHeld && m_pSession->GetPlayer(i)->GetActionState() == e_PersoState_Spawn;
+        nHeldFrames += bHeld ? 1 : 0;
     }
     ASSERT_EQ(m_pSession->GetStartState(), CGameSession::e_StartStarted);
     EXPECT_GE(nFrames, 10) << "the players wait for ten ready frames";
+    // The first step reads the profile, the second takes the first player; the last one spawns them all.
+    EXPECT_EQ(nHeldFrames, nFrames - 2) << "held from the first player's taking to the spawn";
     ASSERT_EQ(m_pSession->GetPlayerCount(), 4);
     EXPECT_EQ(m_pSession->CountLocalPlayers(), 4);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(m_pSession->GetPlayer(i)->GetActionState(), e_PersoState_Free) << "the spawn frees player " << i;
     const SVec3 aOffsets[4] = {{0, 0, 0}, {0, 0, 60}, {60, 0, 0}, {60, 0, 60}};
     for (int32_t i = 0; i < 4; ++i)
     {
@@ -296,6 +305,7 @@ TEST_F(GameSessionPlayers, AJoinNeedsAFreePlayerCharacterAndLandsNearTheFirstPla
     EXPECT_EQ(pJoined->GetPadIndex(), 1);
     EXPECT_EQ(pJoined->GetProfileIndex(), 3);
     EXPECT_EQ(pJoined->GetLogicalPosition(), SVec3(175.0f, 0.0f, 200.0f)) << "the free spot near the first player";
+    EXPECT_EQ(pJoined->GetActionState(), e_PersoState_Free) << "a join in play is not held for a spawn";
     EXPECT_TRUE(m_Shell.abUsed[1]);
     EXPECT_EQ(m_Shell.anProfile[1], 3);
     EXPECT_TRUE(pFirst->IsMultiPlayer());

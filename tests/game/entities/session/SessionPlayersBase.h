@@ -26,6 +26,7 @@ public:
     bool IsLocalCharacter(const CPersonnage* /*pPlayer*/) const override { return true; }
     bool IsAlive(const CPersonnage* /*pPlayer*/) const override { return true; }
     void SetActionState(CPersonnage* /*pPlayer*/, int32_t /*nState*/) override {}
+    void EnterSpawnState(CPersonnage* /*pPlayer*/) override {}
     int32_t GetActionState(const CPersonnage* /*pPlayer*/) const override { return 0; }
     void SetProtection(CPersonnage* /*pPlayer*/, float /*fSeconds*/) override {}
     void SetMultiPlayer(CPersonnage* /*pPlayer*/, bool /*bOn*/) override {}
