@@ -355,23 +355,24 @@ int32_t AskGameSelection(SLevelPathBlock& block)
         return Cancel();
     return 1;
 }
-} // namespace
 
-int32_t RunEditorLevelSelection(SLevelPathBlock& block)
+// The selection opens on the remembered paths, read into the block: a Cancel gives the block back as it was.
+int32_t AskKeepingTheBlockOnCancel(SLevelPathBlock& block, int32_t (*pfnAsk)(SLevelPathBlock&))
 {
-    // The selection opens on the remembered paths, read into the block: a Cancel gives the block back as it was.
     const SLevelPathBlock kept = block;
-    const int32_t nAnswer = AskEditorSelection(block);
+    const int32_t nAnswer = pfnAsk(block);
     if (nAnswer == 0)
         block = kept;
     return nAnswer;
 }
+} // namespace
+
+int32_t RunEditorLevelSelection(SLevelPathBlock& block)
+{
+    return AskKeepingTheBlockOnCancel(block, AskEditorSelection);
+}
 
 int32_t RunGameLevelSelection(SLevelPathBlock& block)
 {
-    const SLevelPathBlock kept = block;
-    const int32_t nAnswer = AskGameSelection(block);
-    if (nAnswer == 0)
-        block = kept;
-    return nAnswer;
+    return AskKeepingTheBlockOnCancel(block, AskGameSelection);
 }
