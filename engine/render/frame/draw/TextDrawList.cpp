@@ -9,10 +9,16 @@ namespace
 CTextDrawList* s_pInstalled = nullptr; // main thread
 constexpr int32_t kPlacedTextLayer = 8; // the frame's 2D list
 
+// Whether a command draws text in the given layer of the frame's layered lists.
+bool IsTextOfLayer(const SFontDrawCommand& cmd, int32_t nLayer)
+{
+    return cmd.m_nVertexCount > 0 && cmd.m_nBucket == e_DrawLayers && TextCommandLayer(cmd) == nLayer;
+}
+
 // Whether a command of a placed run is filled in at the run's mark: text of the mark's layer.
 bool IsPlacedAtMark(const SFontDrawCommand& cmd, const CTextDrawList::SPlacedRun& run)
 {
-    return cmd.m_nVertexCount > 0 && cmd.m_nBucket == e_DrawLayers && TextCommandLayer(cmd) == run.m_pMark->m_nLayer;
+    return IsTextOfLayer(cmd, run.m_pMark->m_nLayer);
 }
 } // namespace
 
@@ -72,10 +78,7 @@ void CTextDrawList::EndPlacedText()
     const size_t nEnd = Commands().size();
     bool bLayerText = false;
     for (size_t n = m_nRunFirst; n < nEnd && !bLayerText; ++n)
-    {
-        const SFontDrawCommand& cmd = Commands()[n];
-        bLayerText = cmd.m_nVertexCount > 0 && cmd.m_nBucket == e_DrawLayers && TextCommandLayer(cmd) == kPlacedTextLayer;
-    }
+        bLayerText = IsTextOfLayer(Commands()[n], kPlacedTextLayer);
     DrawList* pLists = DrawList::Get();
     if (!bLayerText || !pLists)
         return;
