@@ -20,6 +20,7 @@
 #include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
+#include "game/entities/entity/InteractionMessages.h"
 #include "game/entities/session/GameSession.h"
 #include "game/entities/entity/GameEntityManager.h"
 #include "game/camp/containers/Alarm.h"
@@ -1801,6 +1802,15 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     const int32_t nPicksBefore = CStatsSteam::Get().GetValue(kStatPicklocks);
     frames(5);
     EXPECT_EQ(pPlayer->GetInteraction().nPrompt, e_Prompt_Picklock);
+    // The lock is picked at the chest's one item slot ("slot_01", one search step left).
+    const auto lockPoints = [&] {
+        SInteractionPoints points;
+        pChest->SendDrawMessage(e_InteractionMsg_InteractionPoints, &points, int32_t(sizeof(points)));
+        return points;
+    };
+    ASSERT_EQ(lockPoints().nCount, 1);
+    EXPECT_FLOAT_EQ(lockPoints().pPoints[0], pContainer->GetSlotPosition(0).x);
+    EXPECT_FLOAT_EQ(lockPoints().pPoints[2], pContainer->GetSlotPosition(0).z);
     ForceGoal(e_PadGoal_Use, e_ButtonJustPressed);
     frames(1);
     EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_Picklock);
@@ -1822,6 +1832,11 @@ TEST_F(SampleDataRun, TheCampsLockedChestOpensAfterPicking)
     for (int i = 0; i < 120 && pPlayer->GetActionState() != e_PersoState_Free; ++i)
         frames(1);
     EXPECT_EQ(pPlayer->GetActionState(), e_PersoState_Free) << "the picking's end played out";
+    // Searched, the chest has no step left: no point to pick at, and the player is offered nothing there.
+    EXPECT_EQ(lockPoints().nCount, 0);
+    EXPECT_FALSE(pPlayer->GetInteraction().nKind == e_Interaction_Container &&
+                 pPlayer->GetInteraction().nTarget == pChest->GetNetworkId())
+        << pPlayer->GetInteraction().nKind;
     // The opened chest plays its opening (the lid's turn), then stands open.
     EXPECT_TRUE(pContainer->HasStartedOpening());
     EXPECT_NE(ReadFileText("Log.txt").find("Items container: " + std::to_string(pChest->GetNetworkId()) +
