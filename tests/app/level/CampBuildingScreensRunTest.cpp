@@ -10,7 +10,9 @@
 #include "app/MainGame.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/render/device/Display.h"
+#include "game/camp/containers/Craft.h"
 #include "game/data/database/GameDataXML.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
@@ -583,9 +585,17 @@ TEST(CampBuildingScreensRun, TheWorkshopCraftsAChestKitInItsRecipesTime)
     EXPECT_TRUE(bSaved);
 }
 
+namespace
+{
+// The wall clock of the queue run: it moves only when the run moves it.
+double s_fQueueRunClock = 1.0e6;
+} // namespace
+
 // The crafting screen's queue controls: two chest kits crafted at the workshop wait in its queue (the kit's
-// row shows its cancel, "CampWorkshopQueue.png"); the row's cancel takes the last order out of the workshop's
-// queue and its pending kit out of the workshop's inventory.
+// row shows its cancel, "CampWorkshopQueue.png"). Two seconds into the first kit's five, the row's First moves
+// the waiting kit to the front: it starts then, and the first one leaves the workshop's one active place
+// paused with its three seconds left. The row's cancel then takes the last order out of the workshop's queue
+// and its pending kit out of the workshop's inventory.
 TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWorkshopsQueue)
 {
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
@@ -595,9 +605,17 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
     CSampleCampRun run(szData, 640, 360);
     ASSERT_TRUE(run.IsReady());
     // The wall clock stands still: no order ends while the run looks at the queue.
-    const FSystemTimeSource pfnPreviousClock = SetSystemTimeSource([] { return 1.0e6; });
+    s_fQueueRunClock = 1.0e6;
+    const FSystemTimeSource pfnPreviousClock = SetSystemTimeSource([] { return s_fQueueRunClock; });
     CGameEntity* pWorkshop = nullptr;
-    int32_t nUsedAt = -1, nTabAt = -1, nCrafts = 0, nLastCraftAt = -1, nCancelAt = -1;
+    int32_t nUsedAt = -1, nTabAt = -1, nCrafts = 0, nLastCraftAt = -1, nCancelAt = -1, nFrontAt = -1;
+    bool bFrontShown = false, bMovedToFront = false;
+    CGameComponent_Craft::SOrder frontOrder, pausedOrder;
+    const auto workshopQueue = [&]() -> const CGameComponent_Craft::SQueue* {
+        const int32_t n = pWorkshop ? pWorkshop->FindComponentIndex(e_ComponentKind_Craft) : -1;
+        const auto* pCraft = n >= 0 ? dynamic_cast<CGameComponent_Craft*>(pWorkshop->GetComponent(n)) : nullptr;
+        return pCraft ? &pCraft->Gameplay()->GetQueue() : nullptr;
+    };
     int32_t nWaitingBefore = -1, nPendingBefore = -1, nWaitingAfter = -1, nPendingAfter = -1;
     bool bControlsShown = false, bSaved = false, bDone = false;
     run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
@@ -678,6 +696,31 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
             }
             return;
         }
+        if (nFrontAt < 0)
+        {
+            if (nWaiting < 2)
+                return;
+            // Two seconds on, the player's click on the row's First.
+            s_fQueueRunClock += 2.0;
+            const CEIHM_Button* pFront = pCraft->GetQueueButton(nKitRow, CMenuCraft::kQueueFrontColumn);
+            bFrontShown = pFront && pFront->IsVisible() && pCraft->GetFrontPosition(nKitRow) == 1;
+            pCraft->SelectMenu(CMenuCraft::kQueueCodeBase + nKitRow * 2 + CMenuCraft::kQueueFrontColumn);
+            nFrontAt = nFrame;
+            return;
+        }
+        if (!bMovedToFront)
+        {
+            const CGameComponent_Craft::SQueue* pQueue = workshopQueue();
+            if (pQueue && pQueue->nCount == 2 && pQueue->aOrders[1].fStart < 0.0)
+            {
+                frontOrder = pQueue->aOrders[0];
+                pausedOrder = pQueue->aOrders[1];
+                bMovedToFront = true;
+            }
+            if (!bMovedToFront && nFrame <= nFrontAt + 120)
+                return;
+            bMovedToFront = true;
+        }
         if (nCancelAt < 0)
         {
             if (nWaiting < 2)
@@ -710,6 +753,11 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
     ASSERT_EQ(nCrafts, 2) << "two chest kits crafted";
     ASSERT_EQ(nWaitingBefore, 2) << "both kits wait in the workshop's queue";
     EXPECT_EQ(nPendingBefore, 2);
+    EXPECT_TRUE(bFrontShown) << "the kit's row shows its First for the order waiting at position 1";
+    EXPECT_DOUBLE_EQ(frontOrder.fStart, 1.0e6 + 2.0) << "the waiting kit starts when moved to the front";
+    EXPECT_FLOAT_EQ(frontOrder.fDuration, 5.0f);
+    EXPECT_LT(pausedOrder.fStart, 0.0) << "the first kit left the active place";
+    EXPECT_FLOAT_EQ(pausedOrder.fDuration, 3.0f) << "paused with its time left";
     EXPECT_TRUE(bControlsShown) << "the kit's row shows its cancel for the order at position 1";
     EXPECT_EQ(nWaitingAfter, 1) << "the cancelled order left the queue";
     EXPECT_EQ(nPendingAfter, 1) << "its pending kit left the workshop";
