@@ -550,6 +550,12 @@ bool WriteWorldDescription(const char* pPath, const SWorldDescriptionData& data)
         }
         if (o.fAimLockHeight > 0.0f)
             Child(p, "AimLock")->SetAttribute("Height", o.fAimLockHeight);
+        for (const auto& [sBone, sType] : o.effects)
+        {
+            XMLElement* pEffect = Child(p, "FX");
+            pEffect->SetAttribute("Bone", sBone.c_str());
+            pEffect->SetAttribute("FXType", sType.c_str());
+        }
     }
     XMLElement* pWaves = Child(pRoot, "CampAttackWaves");
     for (const SWaveData& w : data.waves)

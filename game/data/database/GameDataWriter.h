@@ -239,6 +239,8 @@ struct SWorldObjectData
     // Destructibles' "AimLock", written when above 0: the height ("Height", scaled by the object) above its
     // place where a player's cursor locks onto it.
     float fAimLockHeight = 0.0f;
+    // Destructibles' effects ("FX"), each the mesh node it hangs on ("Bone") and its type ("FXType").
+    std::vector<std::pair<std::string, std::string>> effects;
 };
 
 struct SWorldDescriptionData
