@@ -217,14 +217,37 @@ bool SteamReadLobbyFrame(const std::vector<uint8_t>& frame)
     case e_HubLobbyCall:
     {
         event.nCall = u32();
-        event.nLobby = u64();
-        event.nResult = u32();
-        if (!bOk || nAt != frame.size() || !s_Steam.callKinds.count(event.nCall))
+        if (!bOk || !s_Steam.callKinds.count(event.nCall))
             return false;
         event.nKind = s_Steam.callKinds[event.nCall];
         s_Steam.callKinds.erase(event.nCall);
+        event.nLobby = u64();
+        event.nResult = u32();
+        if (!bOk || nAt != frame.size())
+        {
+            // The request's answer came unreadable: its caller learns of the failure rather than wait on.
+            SSteamLobbyEvent failed;
+            failed.nKind = event.nKind;
+            failed.nCall = event.nCall;
+            failed.bNoData = true;
+            s_Steam.lobbyEvents.push_back(failed);
+            return false;
+        }
         break;
     }
+    case e_HubLobbyEntered:
+        event.nKind = e_SteamLobbyEnterNotice;
+        event.nLobby = u64();
+        event.nResult = u32();
+        if (!bOk || nAt != frame.size())
+        {
+            SSteamLobbyEvent empty;
+            empty.nKind = e_SteamLobbyEnterNotice;
+            empty.bNoData = true;
+            s_Steam.lobbyEvents.push_back(empty);
+            return false;
+        }
+        break;
     case e_HubLobbyJoinRequested:
         event.nKind = e_SteamLobbyJoinRequested;
         event.nLobby = u64();
@@ -238,7 +261,13 @@ bool SteamReadLobbyFrame(const std::vector<uint8_t>& frame)
         event.nUser = u64();
         event.nChange = u32();
         if (!bOk || nAt != frame.size())
+        {
+            SSteamLobbyEvent empty;
+            empty.nKind = e_SteamLobbyChat;
+            empty.bNoData = true;
+            s_Steam.lobbyEvents.push_back(empty);
             return false;
+        }
         break;
     default:
     {
@@ -331,7 +360,8 @@ void SteamReaderMain()
             }
             continue;
         }
-        if ((frame[0] >= e_HubLobbyCall && frame[0] <= e_HubLobbyListResult) || frame[0] == e_HubLobbyJoinRequested)
+        if ((frame[0] >= e_HubLobbyCall && frame[0] <= e_HubLobbyListResult) || frame[0] == e_HubLobbyJoinRequested ||
+            frame[0] == e_HubLobbyEntered)
         {
             if (!SteamReadLobbyFrame(frame) && !bBadLogged)
             {
@@ -809,6 +839,17 @@ void SteamLeaveLobby(uint64_t nLobby)
     SteamSendFrame(e_HubLobbyLeave, aBody, 8, nullptr, 0);
     std::lock_guard<std::mutex> lock(s_Steam.m_Lock);
     s_Steam.lobbies.erase(nLobby);
+}
+
+bool SteamRemoveLobbyMember(uint64_t nLobby, uint64_t nUser, bool bBan)
+{
+    if (!s_Steam.bRunning || nLobby == 0 || nUser == 0)
+        return false;
+    uint8_t aBody[17];
+    SteamStoreU64(aBody, nLobby);
+    SteamStoreU64(aBody + 8, nUser);
+    aBody[16] = bBan ? 1 : 0;
+    return SteamSendFrame(e_HubLobbyRemove, aBody, 17, nullptr, 0);
 }
 
 bool SteamSetLobbyData(uint64_t nLobby, const char* pKey, const char* pValue)

@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 #include "platform/socket/SocketPC.h"
 #include "platform/steam/SteamPC.h"
+#include "platform/steam/SteamPC_local.h"
 #include "support/RunFolder.h"
 #include "ThreadWait.h"
 
@@ -105,6 +106,23 @@ public:
         Append(invite, nUser);
         return m_bConnected && Send(invite);
     }
+    // A public lobby of four (the hub's first lobby has the id kHubFirstLobby).
+    bool Create()
+    {
+        std::vector<uint8_t> create = {10, 0, 0, 0, e_HubLobbyCreate};
+        Append(create, uint32_t(1));
+        create.push_back(0);
+        Append(create, uint32_t(4));
+        return m_bConnected && Send(create);
+    }
+    bool Remove(uint64_t nLobby, uint64_t nUser, bool bBan)
+    {
+        std::vector<uint8_t> remove = {18, 0, 0, 0, e_HubLobbyRemove};
+        Append(remove, nLobby);
+        Append(remove, nUser);
+        remove.push_back(bBan ? 1 : 0);
+        return m_bConnected && Send(remove);
+    }
     bool Join(uint64_t nLobby)
     {
         std::vector<uint8_t> join = {13, 0, 0, 0, e_HubLobbyJoin};
@@ -155,8 +173,27 @@ class CEnteredRooms final : public MatchMaking::Room::EventManager
 {
 public:
     void OnEnter(MatchMaking::Room::InternalInfoRoom& room) override { m_Entered.push_back(room.GetId()); }
-    std::vector<uint64_t> m_Entered;
+    void OnLeft(MatchMaking::Room::InternalInfoRoom&) override { ++m_nLeft; }
+    void OnRemoved(MatchMaking::Room::InternalInfoRoom& room) override { m_Removed.push_back(room.GetId()); }
+    void OnMemberEntered(MatchMaking::Room::InternalInfoRoom&, const MatchMaking::User::MemberInfoSteam& member) override
+    {
+        m_MembersIn.push_back(member.nSteamId);
+    }
+    void OnMemberLeft(MatchMaking::Room::InternalInfoRoom&, const MatchMaking::User::MemberInfoSteam& member) override
+    {
+        m_MembersOut.push_back(member.nSteamId);
+    }
+    void OnMemberAddress(MatchMaking::Room::InternalInfoRoom&, uint64_t nId, bool, const char* pAddress, int32_t,
+                         int32_t) override
+    {
+        m_Addresses.push_back(std::to_string(nId) + "=" + pAddress);
+    }
+    std::vector<uint64_t> m_Entered, m_Removed, m_MembersIn, m_MembersOut;
+    std::vector<std::string> m_Addresses;
+    int m_nLeft = 0;
 };
+
+constexpr uint64_t kHubFirstLobby = 0x0186000000000001ull;
 
 TEST_F(MatchMakingRoom, TheCreatorEntersTheLobbyItMade)
 {
@@ -299,5 +336,151 @@ TEST_F(MatchMakingRoom, ALobbyOfMoreThan32MembersKeepsTheFirst32)
     EXPECT_EQ(pRoom->GetMember(32), nullptr) << "the 33rd member is not kept";
     EXPECT_EQ(pRoom->FindMember(kFirstJoiner + 31), -1);
     EXPECT_EQ(pRoom->FindMember(kFirstJoiner + 32), -1);
+}
+// A lobby another user owns: this user finds it, joins it and learns the owner's address as it enters;
+// the owner bans it: the room is told it was removed, and its next join is refused as banned.
+TEST_F(MatchMakingRoom, AMemberTheOwnerBansIsRemovedAndRefusedAtItsNextJoin)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kSelf = 7001, kOwner = 7500;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
+    ASSERT_TRUE(SteamApiInit());
+    CRawHubUser owner(hub.GetPort(), kOwner);
+    ASSERT_TRUE(owner.Create());
+    MatchMaking::Room::SearchRoom search;
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        if (!search.IsSearching() && search.GetResultCount() == 0)
+            search.StartSearch();
+        SteamApiRunCallbacks();
+        return search.GetResultCount() > 0;
+    }));
+    ASSERT_EQ(search.GetResult(0)->GetId(), kHubFirstLobby);
+
+    CEnteredRooms events;
+    MatchMaking::Room::SJoinParams join;
+    join.nLobbyId = kHubFirstLobby;
+    join.pEvents = &events;
+    int32_t nStatus = 0;
+    ASSERT_TRUE(MatchMaking::Room::Join(join, &nStatus));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_Entered.empty();
+    }));
+    EXPECT_EQ(nStatus, 2);
+    EXPECT_EQ(events.m_Addresses, (std::vector<std::string>{"7500=7500"})) << "the owner's address, once";
+    EXPECT_FALSE(MatchMaking::Room::RemoveMember(kOwner, true)) << "only the owner removes";
+
+    ASSERT_TRUE(owner.Remove(kHubFirstLobby, kSelf, true));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_Removed.empty();
+    }));
+    EXPECT_EQ(events.m_Removed, (std::vector<uint64_t>{kHubFirstLobby}));
+    EXPECT_EQ(events.m_nLeft, 0) << "removed, not left";
+    MatchMaking::Room::Leave(kHubFirstLobby, nullptr);
+
+    nStatus = 0;
+    std::string log;
+    log = testsupport::CaptureLog([&] {
+        ASSERT_TRUE(MatchMaking::Room::Join(join, &nStatus));
+        ASSERT_TRUE(testwait::WaitUntil([&] {
+            SteamApiRunCallbacks();
+            return nStatus != 1;
+        }));
+    });
+    EXPECT_EQ(nStatus, 3) << "a banned user is refused";
+    EXPECT_NE(log.find("SteamMatchmaking()->OnLobbyJoin() failled: 0x00060006"), std::string::npos) << log;
+    EXPECT_EQ(events.m_Entered.size(), 1u);
+}
+
+// The owner kicks a member: every member sees it leave once (kicked), and it may join again.
+TEST_F(MatchMakingRoom, TheOwnerKicksAMemberWhoMayComeBack)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kSelf = 7001, kMember = 7600;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
+    ASSERT_TRUE(SteamApiInit());
+    CEnteredRooms events;
+    MatchMaking::Room::SCreateParams params;
+    params.nMaxMembers = 4;
+    params.pEvents = &events;
+    int32_t nStatus = 0;
+    ASSERT_TRUE(MatchMaking::Room::Create(params, &nStatus));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_Entered.empty();
+    }));
+    EXPECT_TRUE(events.m_Addresses.empty()) << "the owner has no owner's address to learn";
+    const uint64_t nLobby = events.m_Entered[0];
+
+    CRawHubUser member(hub.GetPort(), kMember);
+    ASSERT_TRUE(member.Join(nLobby));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_MembersIn.empty();
+    }));
+    EXPECT_EQ(events.m_Addresses, (std::vector<std::string>{"7600=7600"}));
+    EXPECT_FALSE(MatchMaking::Room::RemoveMember(kSelf, false)) << "never the owner itself";
+    EXPECT_FALSE(MatchMaking::Room::RemoveMember(7777, false)) << "nobody of that id";
+    ASSERT_TRUE(MatchMaking::Room::RemoveMember(kMember, false));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_MembersOut.empty();
+    }));
+    EXPECT_EQ(events.m_MembersOut, (std::vector<uint64_t>{kMember})) << "one leave for the kick";
+
+    ASSERT_TRUE(member.Join(nLobby));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return events.m_MembersIn.size() == 2;
+    }));
+    EXPECT_EQ(SteamGetNumLobbyMembers(nLobby), 2) << "a kicked member comes back";
+}
+
+// What the hub sends that cannot be read, or names a lobby no request holds, is reported with its code
+// and read no further.
+TEST_F(MatchMakingRoom, LobbyNoticesWithoutDataOrSessionAreReported)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), 7001));
+    ASSERT_TRUE(SteamApiInit());
+    CEnteredRooms events;
+    MatchMaking::Room::SCreateParams params;
+    params.pEvents = &events;
+    int32_t nStatus = 0;
+    ASSERT_TRUE(MatchMaking::Room::Create(params, &nStatus));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_Entered.empty();
+    }));
+
+    struct SCase
+    {
+        std::vector<uint8_t> frame;
+        const char* pReport;
+    };
+    std::vector<uint8_t> strange = {e_HubLobbyEntered, 0x99, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    const SCase aCases[] = {
+        {{e_HubLobbyEntered, 1, 2, 3}, "GlobalEventManager::OnLobbyEnter() failled: 0x00080005"},
+        {strange, "GlobalEventManager::OnLobbyEnter no session() failled: 0x00080006"},
+        {{e_HubLobbyChat, 1, 2, 3, 4, 5}, "SteamMatchmaking()->OnLobbyChatUpdate() failled: 0x00080007"},
+    };
+    for (const SCase& c : aCases)
+    {
+        const std::string log = testsupport::CaptureLog([&] {
+            SteamHubReadLobbyFrame(c.frame);
+            SteamApiRunCallbacks();
+        });
+        EXPECT_NE(log.find(c.pReport), std::string::npos) << c.pReport << "\n" << log;
+    }
+    EXPECT_EQ(events.m_Entered.size(), 1u) << "nothing entered again";
+    EXPECT_TRUE(events.m_Removed.empty());
+    EXPECT_EQ(events.m_nLeft, 0);
 }
 } // namespace
