@@ -294,6 +294,61 @@ TEST_F(MatchMakingRoom, APacketLargerThanThePollArenaIsDroppedAndTheChannelFlows
     manager.UnregisterSocket(nStream);
 }
 
+// One Poll reads up to its 1 MB budget: after a first packet, a packet of exactly the budget left less
+// its 16-byte node is still read in the same Poll; one byte more waits for the next Poll.
+TEST_F(MatchMakingRoom, APacketOfTheBudgetLeftLessItsNodeIsReadAndOneByteMoreWaits)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kSelf = 7001, kPeer = 7300;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
+    ASSERT_TRUE(SteamApiInit());
+    ASSERT_TRUE(SteamAcceptP2PSessionWithUser(kPeer));
+    Network::SocketManagerSteam& manager = Network::GetSocketManagerSteamImpl();
+    const int32_t nStream = manager.RegisterSocket(nullptr);
+    ASSERT_GE(nStream, 0);
+    ASSERT_TRUE(manager.CreateStream(nStream, 0));
+    ASSERT_TRUE(manager.Connect(nStream, std::to_string(kPeer).c_str(), 0));
+    SetNetworkState(1, 0);
+    CRawHubUser peer(hub.GetPort(), kPeer);
+
+    constexpr uint32_t kFirst = 1000;
+    constexpr uint32_t kBudgetLeft = Network::kSteamArenaBytes - (kFirst + Network::kSteamNodeBytes);
+    for (const uint32_t nExtra : {0u, 1u})
+    {
+        const uint32_t nSecond = kBudgetLeft - Network::kSteamNodeBytes + nExtra;
+        ASSERT_TRUE(peer.SendTo(kSelf, 0, std::vector<uint8_t>(kFirst, 0x11)));
+        ASSERT_TRUE(peer.SendTo(kSelf, 0, std::vector<uint8_t>(nSecond, 0x22)));
+        // The hub keeps one peer's packets in order: once the datagram behind them is here, both are.
+        ASSERT_TRUE(peer.SendTo(kSelf, 1, {9}));
+        uint32_t nSize = 0;
+        ASSERT_TRUE(testwait::WaitUntil([&] {
+            SteamApiRunCallbacks();
+            return SteamIsP2PPacketAvailable(&nSize, 1);
+        }));
+        uint8_t nMarker = 0;
+        uint32_t nRead = 0;
+        uint64_t nSender = 0;
+        ASSERT_TRUE(SteamReadP2PPacket(&nMarker, 1, &nRead, &nSender, 1)); // the budget may leave it unread
+        manager.Poll();
+        ASSERT_TRUE(manager.IsReadable(nStream));
+        std::vector<uint8_t> bytes(Network::kSteamArenaBytes);
+        ASSERT_EQ(manager.Receive(nStream, bytes.data(), kFirst), int32_t(kFirst));
+        EXPECT_EQ(manager.IsReadable(nStream) != 0, nExtra == 0) << "second packet of " << nSecond << " bytes";
+        if (nExtra != 0)
+            manager.Poll();
+        ASSERT_TRUE(manager.IsReadable(nStream)) << "the next Poll reads it";
+        ASSERT_EQ(manager.Receive(nStream, bytes.data(), uint32_t(bytes.size())), int32_t(nSecond));
+        EXPECT_EQ(bytes[nSecond - 1], 0x22);
+        EXPECT_FALSE(manager.IsReadable(nStream));
+    }
+
+    ResetNetworkState();
+    manager.Close(nStream);
+    manager.UnregisterSocket(nStream);
+}
+
 TEST_F(MatchMakingRoom, ALobbyOfMoreThan32MembersKeepsTheFirst32)
 {
     const testsupport::CTempRunFolder folder;
