@@ -990,6 +990,13 @@ bool CNetworkSessions::AcceptsRequest(const char* pName, uint8_t nSender) const
     return false;
 }
 
+bool CNetworkSessions::PlaysSession(uint8_t nOwner, int32_t nSession) const
+{
+    // A player changes the session it plays in (its present record's, as it reads it from these tables).
+    const SSessionPlayer* pPresent = FindPresentRecord(nOwner);
+    return pPresent && pPresent->info.nSession == nSession;
+}
+
 void CNetworkSessions::WriteMessage(INetworkBufferOut& out, uint32_t nSlot)
 {
     if (m_nOutgoing < 0 || m_nOutgoing >= e_MsgCount || m_nOutgoing == e_MsgLeave)
@@ -1194,6 +1201,8 @@ void CNetworkSessions::ReadMessage(INetworkBufferIn& in, uint32_t nSlot)
         LogPrintf("MessageChangeSessionStatusRead session: %d\n", nSession);
         if (!AcceptsRequest("MessageChangeSessionStatusRead", nSender))
             return;
+        if (!PlaysSession(nSender, nSession))
+            return refuse("the sender does not play that session");
         ApplyStatus(nSession, nStatus);
         UpdateRoles();
         return;
@@ -1208,6 +1217,8 @@ void CNetworkSessions::ReadMessage(INetworkBufferIn& in, uint32_t nSlot)
         LogPrintf("MessageChangeSessionLevelRead session: %d\n", nSession);
         if (!AcceptsRequest("MessageChangeSessionLevelRead", nSender))
             return;
+        if (!PlaysSession(nSender, nSession))
+            return refuse("the sender does not play that session");
         ApplyLevel(nSession, params);
         UpdateRoles();
         return;
