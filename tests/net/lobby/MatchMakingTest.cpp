@@ -1,6 +1,8 @@
 // The lobby data's text forms: base64 of the binary properties, property keys and decimal Steam ids; the
 // room record of a lobby with more members than it holds.
 #include "tests/net/HubProcess.h"
+#include "tests/net/NetworkTableFixture.h"
+#include "net/connection/WDM2Connection.h"
 #include "net/lobby/LobbyController.h"
 #include "net/lobby/MatchMaking.h"
 #include "net/lobby/RoomEvents.h"
@@ -537,5 +539,117 @@ TEST_F(MatchMakingRoom, LobbyNoticesWithoutDataOrSessionAreReported)
     EXPECT_EQ(events.m_Entered.size(), 1u) << "nothing entered again";
     EXPECT_TRUE(events.m_Removed.empty());
     EXPECT_EQ(events.m_nLeft, 0);
+}
+// The host's Init names its lobby; a player linked to the host without it (a direct link, an invitation
+// by Steam id) enters that lobby as it is admitted, with the game's room events.
+class HostLobbyInInit : public nettest::CNetworkTableTest
+{
+protected:
+    void TearDown() override
+    {
+        MatchMaking::Room::ResetRequests();
+        SteamApiShutdown();
+        nettest::CNetworkTableTest::TearDown();
+    }
+    static std::vector<uint8_t> Message(int32_t nId, const std::vector<uint8_t>& fields)
+    {
+        std::vector<uint8_t> bytes(4);
+        std::memcpy(bytes.data(), &nId, 4);
+        bytes.insert(bytes.end(), fields.begin(), fields.end());
+        return bytes;
+    }
+    template <class T> static void Put(std::vector<uint8_t>& bytes, T value)
+    {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), p, p + sizeof(T));
+    }
+    static std::vector<uint8_t> Identity(uint64_t nSteamId, uint8_t nOwner)
+    {
+        std::vector<uint8_t> b;
+        Put(b, int32_t(0));
+        Put(b, nSteamId);
+        b.push_back(nOwner);
+        b.insert(b.end(), 3 + 8, 0);
+        return b;
+    }
+    static void Deliver(uint8_t nSlot, const std::vector<uint8_t>& bytes)
+    {
+        Network::DeliverChannelMessage(nSlot, "CWDM2Connection", bytes.data(), uint32_t(bytes.size()));
+    }
+};
+
+TEST_F(HostLobbyInInit, TheHostsInitNamesItsLobby)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kSelf = 7001;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
+    ASSERT_TRUE(SteamApiInit());
+    OpenPeer(0);
+
+    // As the host, in its own lobby: the Init it sends names that lobby.
+    {
+        int32_t nStatus = 0;
+        ASSERT_TRUE(MatchMaking::Room::Create(MatchMaking::Room::SCreateParams{}, &nStatus));
+        ASSERT_TRUE(testwait::WaitUntil([&] {
+            SteamApiRunCallbacks();
+            return nStatus != 1;
+        }));
+        ASSERT_EQ(nStatus, 2);
+        Network::CWDM2Connection host(4);
+        host.SetMaxPlayers(8);
+        host.InitForHosting(0, kSelf);
+        std::vector<uint8_t> connect = Identity(9000, 255);
+        Put(connect, Network::kProtocolVersion);
+        Deliver(0, Message(Network::CWDM2Connection::e_MsgConnect, connect));
+        std::vector<uint8_t> init;
+        for (const Network::SChannelMessage& m : Network::TakeChannelMessages(0))
+            if (m.sObject == "CWDM2Connection" && m.Bytes.size() >= 4 && m.Bytes[0] == Network::CWDM2Connection::e_MsgInit)
+                init = m.Bytes;
+        ASSERT_EQ(init.size(), 4u + 1 + 4 + 4 + 8);
+        uint64_t nLobby = 0;
+        std::memcpy(&nLobby, init.data() + 13, 8);
+        EXPECT_EQ(nLobby, kHubFirstLobby) << "the host's lobby";
+    }
+}
+
+TEST_F(HostLobbyInInit, ThePlayerAdmittedWithoutTheLobbyEntersTheHostsLobby)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kSelf = 7001, kOwner = 7500;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
+    ASSERT_TRUE(SteamApiInit());
+    OpenPeer(0);
+    // A joiner linked straight to a host that owns a lobby: the host's Init takes it there.
+    CRawHubUser owner(hub.GetPort(), kOwner);
+    ASSERT_TRUE(owner.Create());
+    constexpr uint64_t kOwnersLobby = kHubFirstLobby;
+    Network::CWDM2Connection joiner(4);
+    joiner.SetMaxPlayers(8);
+    joiner.InitForJoining(0, kSelf);
+    std::vector<uint8_t> connect = Identity(kOwner, 0);
+    Put(connect, Network::kProtocolVersion);
+    Deliver(0, Message(Network::CWDM2Connection::e_MsgConnect, connect));
+    std::vector<uint8_t> init;
+    init.push_back(1);
+    Put(init, 42.0f);
+    Put(init, int32_t(2));
+    Put(init, kOwnersLobby);
+    Deliver(0, Message(Network::CWDM2Connection::e_MsgInit, init));
+    EXPECT_EQ(GetLocalPeerId(), 1);
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return Network::Game::Get().IsInRoom();
+    }));
+    const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
+    ASSERT_NE(pRoom, nullptr);
+    EXPECT_EQ(pRoom->GetId(), kOwnersLobby);
+    ASSERT_NE(pRoom->GetOwnerMember(), nullptr);
+    EXPECT_EQ(pRoom->GetOwnerMember()->nSteamId, kOwner);
+    Network::Game::Get().LeaveRoom();
+    EXPECT_FALSE(Network::Game::Get().IsInRoom());
 }
 } // namespace
