@@ -498,6 +498,41 @@ TEST_F(MatchMakingRoom, TheOwnerKicksAMemberWhoMayComeBack)
     EXPECT_EQ(SteamGetNumLobbyMembers(nLobby), 2) << "a kicked member comes back";
 }
 
+// A request's answer that cannot be read fails the request (status 3, reported) instead of leaving it
+// running for good.
+TEST_F(MatchMakingRoom, AnUnreadableAnswerFailsItsRequest)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), 7001));
+    ASSERT_TRUE(SteamApiInit());
+    int32_t nStatus = 0;
+    std::string log;
+    // The hub's own answer comes a round trip later than the unreadable one made here; should it win
+    // anyway, the lobby is left and the request made again.
+    for (int nAttempt = 0; nAttempt < 10 && nStatus != 3; ++nAttempt)
+    {
+        const uint32_t nCall = SteamRequestLobbyList(nullptr, 0, 1) + 1; // call numbers follow each other
+        ASSERT_TRUE(MatchMaking::Room::Create(MatchMaking::Room::SCreateParams{}, &nStatus));
+        ASSERT_EQ(nStatus, 1);
+        const std::vector<uint8_t> cut = {e_HubLobbyCall, uint8_t(nCall), uint8_t(nCall >> 8), uint8_t(nCall >> 16),
+                                          uint8_t(nCall >> 24), 1, 2};
+        log = testsupport::CaptureLog([&] {
+            SteamHubReadLobbyFrame(cut);
+            ASSERT_TRUE(testwait::WaitUntil([&] {
+                SteamApiRunCallbacks();
+                return nStatus != 1;
+            }));
+        });
+        if (nStatus == 2)
+            MatchMaking::Room::Leave(MatchMaking::Room::GetSession(0)->GetId(), nullptr);
+    }
+    EXPECT_EQ(nStatus, 3);
+    EXPECT_NE(log.find("SteamMatchmaking()->CreateLobby() failled: 0x00080003"), std::string::npos) << log;
+    EXPECT_EQ(MatchMaking::Room::GetSession(0), nullptr) << "the slot is free again";
+}
+
 // What the hub sends that cannot be read, or names a lobby no request holds, is reported with its code
 // and read no further.
 TEST_F(MatchMakingRoom, LobbyNoticesWithoutDataOrSessionAreReported)
@@ -627,6 +662,16 @@ TEST_F(HostLobbyInInit, ThePlayerAdmittedWithoutTheLobbyEntersTheHostsLobby)
     CRawHubUser owner(hub.GetPort(), kOwner);
     ASSERT_TRUE(owner.Create());
     constexpr uint64_t kOwnersLobby = kHubFirstLobby;
+    {
+        // The owner's lobby is on the hub before the host's Init names it.
+        MatchMaking::Room::SearchRoom search;
+        ASSERT_TRUE(testwait::WaitUntil([&] {
+            if (!search.IsSearching() && search.GetResultCount() == 0)
+                search.StartSearch();
+            SteamApiRunCallbacks();
+            return search.GetResultCount() > 0;
+        }));
+    }
     Network::CWDM2Connection joiner(4);
     joiner.SetMaxPlayers(8);
     joiner.InitForJoining(0, kSelf);
