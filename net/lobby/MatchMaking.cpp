@@ -393,6 +393,17 @@ const User::MemberInfoSteam* Room::InternalInfoRoom::GetMember(int32_t nIndex) c
     return nIndex >= 0 && nIndex < m_nMembers ? &m_aMembers[nIndex] : nullptr;
 }
 
+bool Room::AcceptSessionOfMember(uint64_t nUser)
+{
+    // P2PSessionRequest_t: a member of an entered lobby (among the room's first GetMemberLimit records) is
+    // accepted, so that what it sent before its link was taken reaches the listener; nobody else here.
+    bool bAccepted = false;
+    for (const SRequestSlot& slot : s_State.aSlots)
+        if (slot.nState != SRequestSlot::e_Free && !bAccepted && slot.room.FindMember(nUser) >= 0)
+            bAccepted = SteamAcceptP2PSessionWithUser(nUser);
+    return bAccepted;
+}
+
 bool Room::AcceptsSessionFrom(uint64_t nUser)
 {
     bool bInLobby = false;

@@ -192,6 +192,9 @@ public:
     // (direct joins), otherwise only from a member of an entered lobby (the lobby's copy is read again
     // before a user is refused, so a member whose arrival is still on its way is not).
     static bool AcceptsSessionFrom(uint64_t nUser);
+    // A session request: accepted when the user is a member of a lobby of a request slot in use (true);
+    // the platform keeps anybody else's packets until the game answers them.
+    static bool AcceptSessionOfMember(uint64_t nUser);
     // The owner's removal of a member from every lobby this peer owns and the member is in: kicked (it may
     // join again) or banned (refused at its next joins). False when it is in none of them.
     static bool RemoveMember(uint64_t nSteamId, bool bBan);

@@ -498,6 +498,55 @@ TEST_F(MatchMakingRoom, TheOwnerKicksAMemberWhoMayComeBack)
     EXPECT_EQ(SteamGetNumLobbyMembers(nLobby), 2) << "a kicked member comes back";
 }
 
+// A member of the local lobby who sends first has its session accepted and its packet taken; a user in
+// no lobby of this peer is not accepted and what it sent is let go.
+TEST_F(MatchMakingRoom, AMembersSessionIsAcceptedAndAStrangersIsNot)
+{
+    const testsupport::CTempRunFolder folder;
+    const nettest::CHubProcess hub(folder);
+    ASSERT_NE(hub.GetPort(), 0);
+    constexpr uint64_t kSelf = 7001, kMember = 7600, kStranger = 7700;
+    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
+    ASSERT_TRUE(SteamApiInit());
+    Network::GetSocketManagerSteamImpl(); // its session-request handler asks the lobby
+    CEnteredRooms events;
+    MatchMaking::Room::SCreateParams params;
+    params.pEvents = &events;
+    int32_t nStatus = 0;
+    ASSERT_TRUE(MatchMaking::Room::Create(params, &nStatus));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_Entered.empty();
+    }));
+    CRawHubUser member(hub.GetPort(), kMember), stranger(hub.GetPort(), kStranger);
+    ASSERT_TRUE(member.Join(events.m_Entered[0]));
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return !events.m_MembersIn.empty();
+    }));
+
+    ASSERT_TRUE(stranger.SendTo(kSelf, 0, {4}));
+    std::string log;
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        log += testsupport::CaptureLog([] { SteamApiRunCallbacks(); });
+        return log.find("Session request from 7700 refused") != std::string::npos;
+    }));
+    ASSERT_TRUE(member.SendTo(kSelf, 0, {1, 2, 3}));
+    uint32_t nSize = 0;
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        SteamApiRunCallbacks();
+        return SteamIsP2PPacketAvailable(&nSize, 0);
+    }));
+    uint8_t aBytes[8] = {};
+    uint32_t nRead = 0;
+    uint64_t nSender = 0;
+    ASSERT_TRUE(SteamReadP2PPacket(aBytes, sizeof(aBytes), &nRead, &nSender, 0));
+    EXPECT_EQ(nSender, kMember) << "the member's packet, taken without a send of ours";
+    EXPECT_EQ(nRead, 3u);
+    SteamApiRunCallbacks();
+    EXPECT_FALSE(SteamIsP2PPacketAvailable(&nSize, 0)) << "nothing of the stranger";
+}
+
 // A request's answer that cannot be read fails the request (status 3, reported) instead of leaving it
 // running for good.
 TEST_F(MatchMakingRoom, AnUnreadableAnswerFailsItsRequest)
