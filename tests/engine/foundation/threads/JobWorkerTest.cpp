@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -256,8 +257,12 @@ TEST_F(JobWorkers, ARecycledArenaRecordCarriesOnlyThePostersValues)
     CJobManager manager(1);
     int32_t aValues[2] = {};
     manager.AddJob(&StoreValues, aValues, 0, -1, "Fx Rain");
+    uintptr_t nPlace = 1;
+    manager.AddJob([](void* p, SJob* pJob) { *static_cast<uintptr_t*>(p) = reinterpret_cast<uintptr_t>(pJob) % 64; },
+                   &nPlace, 0, -1, "place");
     manager.WaitAll();
     EXPECT_EQ(aValues[0], -1);
     EXPECT_EQ(aValues[1], 0);
+    EXPECT_EQ(nPlace, 0u) << "each record on a 64-byte boundary of the arena";
 }
 } // namespace
