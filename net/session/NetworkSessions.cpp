@@ -864,17 +864,21 @@ void CNetworkSessions::CheckHostChange(int32_t nIndex)
     if (present.IsEmpty() || present.nOwner != LocalOwner())
         return;
     const uint8_t nHostBit = kRoleBit(e_RoleHost);
+    // The game's handler takes the cloud save and the dispatcher over (and logs the change with the cloud
+    // save's state); without one the change is only logged.
     if (!(nOld & nHostBit) && (nNew & nHostBit))
     {
-        LogPrintf("#(%0.3f) [Session] Become HOST\n", GetNetworkTime());
         if (s_pHostChangeHandler)
             s_pHostChangeHandler(true);
+        else
+            LogPrintf("#(%0.3f) [Session] Become HOST\n", GetNetworkTime());
     }
     else if ((nOld & nHostBit) && !(nNew & nHostBit))
     {
-        LogPrintf("#(%0.3f) [Session] No Longer HOST\n", GetNetworkTime());
         if (s_pHostChangeHandler)
             s_pHostChangeHandler(false);
+        else
+            LogPrintf("#(%0.3f) [Session] No Longer HOST\n", GetNetworkTime());
     }
 }
 
