@@ -223,31 +223,32 @@ bool SteamReadLobbyFrame(const std::vector<uint8_t>& frame)
         s_Steam.callKinds.erase(event.nCall);
         event.nLobby = u64();
         event.nResult = u32();
+        // Entering a lobby (made, or joined: also a refused join) is told as well, in the same pass of
+        // callbacks as the request's answer, right after it.
+        SSteamLobbyEvent enter;
+        enter.nKind = e_SteamLobbyEnterNotice;
+        const bool bJoin = event.nKind == e_SteamLobbyEntered;
         if (!bOk || nAt != frame.size())
         {
-            // The request's answer came unreadable: its caller learns of the failure rather than wait on.
+            // The request's answer came unreadable: its caller learns of the failure rather than wait on,
+            // and a join's enter notice comes without its data.
             SSteamLobbyEvent failed;
             failed.nKind = event.nKind;
             failed.nCall = event.nCall;
             failed.bNoData = true;
             s_Steam.lobbyEvents.push_back(failed);
+            enter.bNoData = true;
+            if (bJoin)
+                s_Steam.lobbyEvents.push_back(enter);
             return false;
         }
-        break;
+        s_Steam.lobbyEvents.push_back(event);
+        enter.nLobby = event.nLobby;
+        enter.nResult = event.nResult;
+        if (bJoin || (event.nKind == e_SteamLobbyCreated && event.nResult == 1 && event.nLobby != 0))
+            s_Steam.lobbyEvents.push_back(enter);
+        return true;
     }
-    case e_HubLobbyEntered:
-        event.nKind = e_SteamLobbyEnterNotice;
-        event.nLobby = u64();
-        event.nResult = u32();
-        if (!bOk || nAt != frame.size())
-        {
-            SSteamLobbyEvent empty;
-            empty.nKind = e_SteamLobbyEnterNotice;
-            empty.bNoData = true;
-            s_Steam.lobbyEvents.push_back(empty);
-            return false;
-        }
-        break;
     case e_HubLobbyJoinRequested:
         event.nKind = e_SteamLobbyJoinRequested;
         event.nLobby = u64();
@@ -360,8 +361,7 @@ void SteamReaderMain()
             }
             continue;
         }
-        if ((frame[0] >= e_HubLobbyCall && frame[0] <= e_HubLobbyListResult) || frame[0] == e_HubLobbyJoinRequested ||
-            frame[0] == e_HubLobbyEntered)
+        if ((frame[0] >= e_HubLobbyCall && frame[0] <= e_HubLobbyListResult) || frame[0] == e_HubLobbyJoinRequested)
         {
             if (!SteamReadLobbyFrame(frame) && !bBadLogged)
             {

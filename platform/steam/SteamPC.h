@@ -132,8 +132,8 @@ enum ESteamLobbyEventKind : int32_t
     e_SteamLobbyChat = 4,    // LobbyChatUpdate_t: nUser, nChange (1 entered, 2 left, 4 disconnected, 8 kicked,
                              // 16 banned)
     e_SteamLobbyJoinRequested = 5, // GameLobbyJoinRequested_t: nLobby the lobby, nUser the friend who invited
-    e_SteamLobbyEnterNotice = 6,   // LobbyEnter_t as every lobby this user enters tells it (after the create's
-                                   // or join's answer): nLobby, nResult the response
+    e_SteamLobbyEnterNotice = 6,   // LobbyEnter_t as every lobby this user enters tells it, run right after
+                                   // the create's (made) or the join's answer: nLobby, nResult the response
 };
 struct SSteamLobbyEvent
 {
@@ -222,7 +222,6 @@ enum ESteamHubFrame : uint8_t
     e_HubLobbyInvite = 34,         // client: u64 lobby (the sender is its member), u64 user invited
     e_HubLobbyJoinRequested = 35,  // hub: u64 lobby, u64 the member who invited
     e_HubLobbyRemove = 36,         // client: u64 lobby, u64 member, u8 banned (the owner's only)
-    e_HubLobbyEntered = 37,        // hub: u64 lobby, u32 response (after a create's or a join's answer)
 };
 constexpr uint32_t kSteamPlayedWithMax = 100; // recent players the hub keeps per user
 constexpr uint32_t kSteamHubFrameMax = kSteamP2PMaxPacket + 32; // longer frames end the connection

@@ -13,10 +13,8 @@
 // leave, the owner sets its key/value data, and anybody searches the public ones with numeric filters on
 // their values. Every member gets a copy of the lobby whenever it changes and a chat update when another
 // member enters or leaves; a member whose connection ends leaves its lobbies, and when the owner leaves
-// the oldest member left owns the lobby. A user that enters a lobby (its creator, or a joiner) is told so
-// apart from its request's answer, as is one whose join is refused. The owner may remove a member, kicked
-// or banned: every member and the removed user get the change, and a banned user's later joins of that
-// lobby are refused.
+// the oldest member left owns the lobby. The owner may remove a member, kicked or banned: every member
+// and the removed user get the change, and a banned user's later joins of that lobby are refused.
 //
 // Statistics, achievements and leaderboards are kept per user (HubStats.h), and so are the recent players
 // (played-with list) a user records, answered to that user on request.
@@ -182,14 +180,6 @@ void HubSendLobbyCall(SHubClient& client, uint32_t nCall, uint64_t nLobby, uint3
     HubSendAll(client.nSocket, HubFrame(e_HubLobbyCall, body));
 }
 
-// The user entered the lobby, or its join was refused with that response.
-void HubSendLobbyEntered(SHubClient& client, uint64_t nLobby, uint32_t nResponse)
-{
-    std::vector<uint8_t> body;
-    HubPutU64(body, nLobby);
-    LittleEndian::PutU32(body, nResponse);
-    HubSendAll(client.nSocket, HubFrame(e_HubLobbyEntered, body));
-}
 
 // Every member gets the lobby's copy; with a change, the members other than the user its chat update.
 void HubTellMembers(SHub& hub, uint64_t nLobby, uint64_t nUser, uint32_t nChange)
@@ -285,7 +275,6 @@ bool HubHandleLobbyFrame(SHub& hub, SHubClient& client, uint8_t nKind, LittleEnd
         lobby.members.push_back(client.nUser);
         HubTellMembers(hub, nLobby, client.nUser, 0);
         HubSendLobbyCall(client, nCall, nLobby, 1);
-        HubSendLobbyEntered(client, nLobby, kHubEnterSuccess);
         return true;
     }
     case e_HubLobbyInvite:
@@ -328,14 +317,12 @@ bool HubHandleLobbyFrame(SHub& hub, SHubClient& client, uint8_t nKind, LittleEnd
         if (nResponse != kHubEnterSuccess)
         {
             HubSendLobbyCall(client, nCall, nLobby, nResponse);
-            HubSendLobbyEntered(client, nLobby, nResponse);
             return true;
         }
         if (!bMember)
             pLobby->members.push_back(client.nUser);
         HubTellMembers(hub, nLobby, client.nUser, bMember ? 0 : 1);
         HubSendLobbyCall(client, nCall, nLobby, kHubEnterSuccess);
-        HubSendLobbyEntered(client, nLobby, kHubEnterSuccess);
         return true;
     }
     case e_HubLobbyLeave:

@@ -591,39 +591,49 @@ TEST_F(MatchMakingRoom, LobbyNoticesWithoutDataOrSessionAreReported)
     ASSERT_NE(hub.GetPort(), 0);
     ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), 7001));
     ASSERT_TRUE(SteamApiInit());
-    CEnteredRooms events;
-    MatchMaking::Room::SCreateParams params;
-    params.pEvents = &events;
-    int32_t nStatus = 0;
-    ASSERT_TRUE(MatchMaking::Room::Create(params, &nStatus));
+    CRawHubUser owner(hub.GetPort(), 7500);
+    ASSERT_TRUE(owner.Create());
+    MatchMaking::Room::SearchRoom search; // also puts the lobby callbacks in place
     ASSERT_TRUE(testwait::WaitUntil([&] {
+        if (!search.IsSearching() && search.GetResultCount() == 0)
+            search.StartSearch();
         SteamApiRunCallbacks();
-        return !events.m_Entered.empty();
+        return search.GetResultCount() > 0;
     }));
 
-    struct SCase
+    // A lobby entered that no request slot holds (joined outside the requests).
+    std::string log;
+    ASSERT_NE(SteamJoinLobby(kHubFirstLobby), 0u);
+    ASSERT_TRUE(testwait::WaitUntil([&] {
+        log += testsupport::CaptureLog([] { SteamApiRunCallbacks(); });
+        return log.find("GlobalEventManager::OnLobbyEnter no session() failled: 0x00080006") != std::string::npos;
+    })) << log;
+
+    // A join's answer that cannot be read: the enter notice has no data. (Should the hub's own answer
+    // come first, the join is made again.)
+    bool bNoData = false;
+    for (int nAttempt = 0; nAttempt < 10 && !bNoData; ++nAttempt)
     {
-        std::vector<uint8_t> frame;
-        const char* pReport;
-    };
-    std::vector<uint8_t> strange = {e_HubLobbyEntered, 0x99, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
-    const SCase aCases[] = {
-        {{e_HubLobbyEntered, 1, 2, 3}, "GlobalEventManager::OnLobbyEnter() failled: 0x00080005"},
-        {strange, "GlobalEventManager::OnLobbyEnter no session() failled: 0x00080006"},
-        {{e_HubLobbyChat, 1, 2, 3, 4, 5}, "SteamMatchmaking()->OnLobbyChatUpdate() failled: 0x00080007"},
-    };
-    for (const SCase& c : aCases)
-    {
-        const std::string log = testsupport::CaptureLog([&] {
-            SteamHubReadLobbyFrame(c.frame);
+        const uint32_t nCall = SteamJoinLobby(0x999);
+        ASSERT_NE(nCall, 0u);
+        const std::vector<uint8_t> cut = {e_HubLobbyCall, uint8_t(nCall), uint8_t(nCall >> 8), uint8_t(nCall >> 16),
+                                          uint8_t(nCall >> 24), 1};
+        log = testsupport::CaptureLog([&] {
+            SteamHubReadLobbyFrame(cut);
             SteamApiRunCallbacks();
         });
-        EXPECT_NE(log.find(c.pReport), std::string::npos) << c.pReport << "\n" << log;
+        bNoData = log.find("GlobalEventManager::OnLobbyEnter() failled: 0x00080005") != std::string::npos;
     }
-    EXPECT_EQ(events.m_Entered.size(), 1u) << "nothing entered again";
-    EXPECT_TRUE(events.m_Removed.empty());
-    EXPECT_EQ(events.m_nLeft, 0);
+    EXPECT_TRUE(bNoData) << log;
+
+    // A member change that cannot be read.
+    log = testsupport::CaptureLog([&] {
+        SteamHubReadLobbyFrame({e_HubLobbyChat, 1, 2, 3, 4, 5});
+        SteamApiRunCallbacks();
+    });
+    EXPECT_NE(log.find("SteamMatchmaking()->OnLobbyChatUpdate() failled: 0x00080007"), std::string::npos) << log;
 }
+
 // The host's Init names its lobby; a player linked to the host without it (a direct link, an invitation
 // by Steam id) enters that lobby as it is admitted, with the game's room events.
 class HostLobbyInInit : public nettest::CNetworkTableTest
