@@ -15,8 +15,10 @@ bool IsLanguageSuffix(const std::string& s);
 
 // The menus' textures of the language banks besides the atlas, each a plain colour: the controls pictures
 // (0x10001, 0x103BA) and the framed panels' inner and outer fills (0x1042F, 0x10430). The inner fill is a
-// light parchment, since the pop-ups' questions and the other black texts stand on it; the outer fill lets
-// a quarter of the scene through: the screens' 3D previews of a character stand behind it.
+// pale parchment: the pop-ups' questions and the other black texts stand on it, and so do the skill rows'
+// grey (0x808080) names, which stay readable only on a fill this light (over three times the grey's
+// luminance); the outer fill lets a quarter of the scene through: the screens' 3D previews of a character
+// stand behind it.
 struct SSampleTexture
 {
     uint32_t nId;
@@ -26,7 +28,7 @@ struct SSampleTexture
 inline constexpr SSampleTexture kSampleMenuTextures[] = {
     {0x10001u, 64, 36, 0xFF503C28u},
     {0x103BAu, 64, 36, 0xFF28503Cu},
-    {0x1042Fu, 32, 32, 0xF0C8B48Cu},
+    {0x1042Fu, 32, 32, 0xF0F4EEDEu},
     {0x10430u, 32, 32, 0xC03A4A5Au},
     // The character slot icons, the lit and dim slot panels, the HUD's portraits (single and split, up and
     // down, and the down overlay).
@@ -140,6 +142,14 @@ inline constexpr SSampleText kSampleCommonTexts[] = {{"TXT_FILTER_ALL", "All"},
                                                      {"TXT_RECIPE_CAMP_BANDAGE_END", ""},
                                                      {"TXT_RECIPE_CHEST", "Chest kit"},
                                                      {"TXT_RECIPE_CHEST_END", ""},
+                                                     {"TXT_SKILL_RIFLE_EXPERT", "Rifle expert"},
+                                                     {"TXT_SKILL_RIFLE_EXPERT_END", ""},
+                                                     {"TXT_SKILL_RIFLE_MASTER", "Rifle master"},
+                                                     {"TXT_SKILL_RIFLE_MASTER_END", ""},
+                                                     {"TXT_SKILL_CAMP_WALLS", "Camp walls"},
+                                                     {"TXT_SKILL_CAMP_WALLS_END", ""},
+                                                     {"TXT_SKILL_LOCKPICKING", "Lockpicking"},
+                                                     {"TXT_SKILL_LOCKPICKING_END", ""},
                                                      {"TXT_POLL_WALKERS", "Send a walker?"},
                                                      {"TXT_POLL_POTION", "Give a potion?"},
                                                      {"TXT_QUEST_BUNKER_TITLE", "The bunker"},

@@ -489,6 +489,14 @@ std::vector<SNpcComponentData> Joined(std::vector<SNpcComponentData> first, cons
     return first;
 }
 
+// Each skill is shown by its name, a text of the sample common bank: "TXT_" and the skill's id after its "ID_".
+void NameSampleSkills(SWorldDescriptionData& world)
+{
+    for (SSkillData& skill : world.skills)
+        if (skill.sTextId.empty() && skill.sId.rfind("ID_", 0) == 0 && !skill.bRemoved)
+            skill.sTextId = "TXT_" + skill.sId.substr(3);
+}
+
 bool WriteGameDataSamples(const fs::path& root)
 {
     bool bOk = true;
@@ -509,6 +517,7 @@ bool WriteGameDataSamples(const fs::path& root)
     AddCharacterItems(world);
     AddCampStorageChest(world);
     AddLockpickingSkill(world);
+    NameSampleSkills(world);
     AddCampTorchStub(world);
     NameStartingKitItems(world);
     // The camp's resource: drawn as the grey cube where it lies.

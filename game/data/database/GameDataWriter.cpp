@@ -346,6 +346,8 @@ void WriteSkills(XMLElement* pSkills, const std::vector<SSkillData>& skills)
         p->SetAttribute("ID", skill.sId.c_str());
         if (!skill.sType.empty())
             Child(p, "SkillType")->SetText(skill.sType.c_str());
+        if (!skill.sTextId.empty())
+            Child(p, "TextID")->SetAttribute("TextID", skill.sTextId.c_str());
         if (skill.bHidden)
             Child(p, "Hidden")->SetText(1);
         if (skill.bRemoved)

@@ -117,6 +117,7 @@ struct SSkillData
     SSkillData(std::string id, std::string type = "") : sId(std::move(id)), sType(std::move(type)) {}
     std::string sId;
     std::string sType; // "SkillType" text, empty for none
+    std::string sTextId; // the name's "TextID", empty for none
     bool bHidden = false;  // written as "Hidden" 1 when set
     bool bRemoved = false; // written as "Removed" 1 when set
     std::vector<std::pair<std::string, int32_t>> parents; // skill name, step needed

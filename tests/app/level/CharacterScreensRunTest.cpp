@@ -28,6 +28,7 @@
 #include "ui/camp/items/MenuInventory.h"
 #include "ui/camp/craft/MenuCraft.h"
 #include "ui/camp/items/MenuItemsLog.h"
+#include "ui/camp/character/ButtonSkill2.h"
 #include "ui/camp/character/MenuSkills2.h"
 #include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
@@ -179,6 +180,33 @@ void RefitTheRifle(CEIHM_MenuList& menus, SRifleRefit& out)
     out.nCapacity = pSlots->GetPlayer()->GetStats()->GetItemCapacity(&query);
     out.bDone = true;
 }
+// The contrast ratio of a line of text to the fill behind it, under a design rectangle that holds only the two:
+// the fill is the pixels' median relative luminance (sRGB), the text the darkest pixel's.
+double TextContrast(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
+{
+    const auto Linear = [](uint32_t n) {
+        const double c = double(n & 0xFF) / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+    std::vector<double> values;
+    for (int32_t py = int32_t(v0 * kRunHeight); py < int32_t(v1 * kRunHeight); ++py)
+        for (int32_t px = int32_t(u0 * kRunWidth); px < int32_t(u1 * kRunWidth); ++px)
+        {
+            const uint32_t t = texels[size_t(py) * kRunWidth + size_t(px)];
+            values.push_back(0.2126 * Linear(t) + 0.7152 * Linear(t >> 8) + 0.0722 * Linear(t >> 16));
+        }
+    if (values.empty())
+        return 0.0;
+    std::vector<double> sorted = values;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double fFill = sorted[sorted.size() / 2];
+    const double fText = *std::min_element(values.begin(), values.end());
+    return (fFill + 0.05) / (fText + 0.05);
+}
+
 // The pixels under a design rectangle brighter than the rectangle's median by more than 40.
 int32_t BrightPixels(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
 {
@@ -253,6 +281,7 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     int32_t nCraftRows = -1;
     bool bSkillsOwned = false;
     std::vector<std::pair<int32_t, int32_t>> skillRows; // skill index, enabled
+    std::vector<std::vector<GlyphCode>> skillNames;     // the rows' captions
     std::vector<uint32_t> skills;
     // The rifle (put in the bag), its magazine emptied, dragged from its row onto the first weapon slot: what
     // the slots hold, the magazine and the rifle's capacity for this player.
@@ -379,7 +408,14 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
             {
                 bSkillsOwned = pSkills->GetSkillOwner() == pSession->GetPlayer(0);
                 for (int32_t r = 0; r < pSkills->GetRowCount(); ++r)
+                {
                     skillRows.push_back({pSkills->GetRowSkill(r), pSkills->IsRowEnabled(r) ? 1 : 0});
+                    std::vector<GlyphCode> name;
+                    const CButtonSkill2* pRow = pSkills->GetRowButton(r);
+                    for (const GlyphCode* p = pRow ? pRow->GetCaptionText() : nullptr; p && *p; ++p)
+                        name.push_back(*p);
+                    skillNames.push_back(name);
+                }
             }
             if (pDisplay && pDisplay->m_pSwapChain)
             {
@@ -513,4 +549,18 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     const int32_t nListBare = PixelsOffMedian(skills, 990.0f, 700.0f, 820.0f, 110.0f, false);
     const int32_t nRow = PixelsOffMedian(skills, 990.0f, 255.0f, 820.0f, 110.0f, false);
     EXPECT_GT(nRow, nListBare + 100) << "the list " << nListBare << ", its first row " << nRow;
+    // The rows show the skills' names from the language's texts, never their ids.
+    std::vector<std::vector<GlyphCode>> names;
+    for (const char* szName : {"Rifle expert", "Rifle master", "Lockpicking"})
+    {
+        GlyphCode aName[32] = {};
+        names.emplace_back(aName, aName + TextToGlyphs(aName, szName, 32));
+    }
+    EXPECT_EQ(skillNames, names);
+    // The enabled rows' names, grey (0x808080), read on their windows of the list's fill: at least 3 to 1.
+    for (const int32_t nRowAt : {0, 2})
+    {
+        const double fContrast = TextContrast(skills, 988.0f + 121.0f, 260.0f + 108.0f * float(nRowAt) + 8.0f, 400.0f, 26.0f);
+        EXPECT_GE(fContrast, 3.0) << "row " << nRowAt;
+    }
 }
