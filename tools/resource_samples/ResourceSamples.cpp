@@ -313,6 +313,16 @@ uint32_t AtlasTexel(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h)
                    : 0u;
     if (n == kGaugeHungerOverlay || n == kGaugeThirstOverlay || n == kGaugeEncumbranceOverlay)
         return r2 <= 30 * 30 && r2 >= 22 * 22 ? kAtlasWhite : 0u; // a ring round the icon
+    if (n == kArrowPreviousPad || n == kArrowNextPad)
+    {
+        // A pad's shoulder button: the arrow on a grey key with a black edge.
+        const uint32_t nArrow = AtlasTexel(n == kArrowPreviousPad ? kArrowPrevious : kArrowNext, x, y, w, h);
+        if (nArrow != 0u)
+            return nArrow;
+        const bool bKey = y >= 2 && y < h - 2 && x >= 1 && x < w - 1;
+        const bool bKeyEdge = bKey && (y == 2 || y == h - 3 || x == 1 || x == w - 2);
+        return bKey ? (bKeyEdge ? kAtlasBlack : 0xFF606060u) : 0u;
+    }
     if (n == kArrowPrevious || n == kArrowNext || n == kArrowPreviousKeys || n == kArrowNextKeys)
     {
         // A white triangle pointing left (previous) or right (next) inside a black edge.

@@ -29,6 +29,7 @@
 #include "ui/camp/craft/MenuCraft.h"
 #include "ui/camp/items/MenuItemsLog.h"
 #include "ui/camp/character/ButtonSkill2.h"
+#include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/camp/character/MenuSkills2.h"
 #include "ui/framework/buttons/ButtonListInventory.h"
 #include "ui/framework/buttons/ButtonMatrix.h"
@@ -271,6 +272,9 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     int32_t nBagItems = -1;
     int32_t nFrameAtGoal = -1;
     int32_t nFrameAtLogTab = -1;
+    // The bar's previous and next arrows: for the player's pad, then for the keyboard and mouse.
+    std::vector<int32_t> anArrowsKeys, anArrowsPad;
+    bool bWasKeyboardMouse = true;
     int32_t nStateUnderBar = -1, nStateAfterBar = -1; // the main game's state while the bar stands, after it
     std::vector<int32_t> logStacked;
     int32_t nLogEntries = -1;
@@ -380,6 +384,23 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
                 logStacked.push_back(pMenus->GetStackEntry(i));
             if (const auto* pLog = dynamic_cast<const CMenuItemsLog*>(pMenus->GetMenu(CMenuItemsLog::kMenuIndex)))
                 nLogEntries = pLog->GetEntryCount();
+            // The bar's arrows for the player's input (his pad); then he takes the keyboard and mouse.
+            if (const auto* pBar = dynamic_cast<const CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
+                anArrowsPad = {pBar->GetArrowSprite(CMenuCategory::kPreviousCode),
+                               pBar->GetArrowSprite(CMenuCategory::kNextCode)};
+            if (CPersonnage* pPlayer = pSession->GetPlayer(0))
+            {
+                bWasKeyboardMouse = pPlayer->IsKeyboardMouseMode();
+                pPlayer->SetKeyboardMouseMode(true);
+            }
+        }
+        if (nFrameAtLogTab >= 0 && int32_t(game.GetFrameCount()) == nFrameAtLogTab + 32)
+        {
+            if (const auto* pBar = dynamic_cast<const CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
+                anArrowsKeys = {pBar->GetArrowSprite(CMenuCategory::kPreviousCode),
+                                pBar->GetArrowSprite(CMenuCategory::kNextCode)};
+            if (CPersonnage* pPlayer = pSession->GetPlayer(0))
+                pPlayer->SetKeyboardMouseMode(bWasKeyboardMouse);
         }
         // Two tabs back: the crafting screen with the filter row.
         if (nFrameAtLogTab >= 0 && (int32_t(game.GetFrameCount()) == nFrameAtLogTab + 31 ||
@@ -537,6 +558,10 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     const double fHeader = MeanBrightness(craft, 300.0f, 212.0f, 600.0f, 30.0f);
     EXPECT_LT(fHeader, fCraftPanel * 0.3 + 1.0) << "panel " << fCraftPanel << ", header " << fHeader;
 
+    // The bar's arrows follow the first player's input: the pad's pair, then the keys'.
+    EXPECT_FALSE(bWasKeyboardMouse) << "the run's player plays with a pad";
+    EXPECT_EQ(anArrowsKeys, (std::vector<int32_t>{MenuSprites::kArrowPreviousKeys, MenuSprites::kArrowNextKeys}));
+    EXPECT_EQ(anArrowsPad, (std::vector<int32_t>{MenuSprites::kArrowPreviousPad, MenuSprites::kArrowNextPad}));
     // The skills tab: the character's three skills (not the camp's), the second waiting for the first's
     // step; the rows' boxes stand out of the list's bare background below them.
     EXPECT_TRUE(bSkillsOwned);
