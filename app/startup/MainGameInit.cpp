@@ -118,7 +118,7 @@ struct SLanguage
 constexpr SLanguage kLanguages[] = {
     {"english", 0, ".eng"}, {"french", 1, ".fre"},   {"german", 3, ".ger"},    {"italian", 4, ".ita"},
     {"spanish", 2, ".spa"}, {"russian", 6, ".rus"},  {"japanese", 5, ".jap"},  {"schinese", 7, ".sch"},
-    {"brazilian", 8, ".por"}, {"koreana", 9, ".kor"}, {"thai", 10, ".tha"},    {"turkish", 11, ".tur"},
+    {"brazilian", 8, ".por"}, {"koreana", 9, ".kor"}, {"thai", CMainGame::kLanguageThai, ".tha"},    {"turkish", 11, ".tur"},
 };
 
 constexpr const char* kMusicFiles[CMainGame::kMusicTracks] = {
