@@ -28,6 +28,8 @@
 #include "ui/camp/items/MenuInventory.h"
 #include "ui/camp/craft/MenuCraft.h"
 #include "ui/camp/items/MenuItemsLog.h"
+#include "engine/foundation/resources/ResourceBank.h"
+#include "engine/media/sound/SoundManager.h"
 #include "ui/camp/character/ButtonSkill2.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "ui/camp/character/MenuSkills2.h"
@@ -242,6 +244,19 @@ int32_t ColourInkPixels(const std::vector<uint32_t>& texels, float x, float y, f
         return false;
     }));
 }
+// The game's sound manager plays the language bank's sound of that index.
+bool IsSoundPlaying(int32_t nSound)
+{
+    const void* pResource = CResourceBank::Find(uint32_t(nSound));
+    const CSoundManager* m = g_pSoundManager;
+    for (int32_t i = 0; pResource && m && i < m->m_nCapacity; ++i)
+    {
+        const SoundInstance& sound = m->m_pSounds[size_t(i)];
+        if (!sound.m_bFree && sound.m_pResource == pResource)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
@@ -274,6 +289,9 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     int32_t nFrameAtLogTab = -1;
     // The bar's previous and next arrows: for the player's pad, then for the keyboard and mouse.
     std::vector<int32_t> anArrowsKeys, anArrowsPad;
+    // The screens' sounds: a tab turn heard; the skill, close and tab sounds the language bank lacks.
+    bool bTabSoundPlayed = false;
+    std::vector<int32_t> missingSounds;
     bool bWasKeyboardMouse = true;
     int32_t nStateUnderBar = -1, nStateAfterBar = -1; // the main game's state while the bar stands, after it
     std::vector<int32_t> logStacked;
@@ -396,6 +414,12 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
         }
         if (nFrameAtLogTab >= 0 && int32_t(game.GetFrameCount()) == nFrameAtLogTab + 32)
         {
+            // The tab turn a frame before sounded one of the bar's two tab sounds.
+            bTabSoundPlayed = IsSoundPlaying(CMenuCategory::kTabSounds[0]) || IsSoundPlaying(CMenuCategory::kTabSounds[1]);
+            for (const int32_t nSound : {CButtonSkill2::kClickSound, CMenuCategory::kCloseSound,
+                                         CMenuCategory::kTabSounds[0], CMenuCategory::kTabSounds[1]})
+                if (!CResourceBank::Find(uint32_t(nSound)))
+                    missingSounds.push_back(nSound);
             if (const auto* pBar = dynamic_cast<const CMenuCategory*>(pMenus->GetMenu(CMenuCategory::kMenuIndex)))
                 anArrowsKeys = {pBar->GetArrowSprite(CMenuCategory::kPreviousCode),
                                 pBar->GetArrowSprite(CMenuCategory::kNextCode)};
@@ -558,6 +582,8 @@ TEST(CharacterScreensRun, TheGoalOpensTheBarWithEquipmentInventoryAndFilter)
     const double fHeader = MeanBrightness(craft, 300.0f, 212.0f, 600.0f, 30.0f);
     EXPECT_LT(fHeader, fCraftPanel * 0.3 + 1.0) << "panel " << fCraftPanel << ", header " << fHeader;
 
+    EXPECT_TRUE(bTabSoundPlayed) << "the bar's tab turn";
+    EXPECT_TRUE(missingSounds.empty()) << ::testing::PrintToString(missingSounds);
     // The bar's arrows follow the first player's input: the pad's pair, then the keys'.
     EXPECT_FALSE(bWasKeyboardMouse) << "the run's player plays with a pad";
     EXPECT_EQ(anArrowsKeys, (std::vector<int32_t>{MenuSprites::kArrowPreviousKeys, MenuSprites::kArrowNextKeys}));
