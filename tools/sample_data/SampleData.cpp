@@ -10,6 +10,7 @@
 #include "tools/sample_data/KitItemLooks.h"
 #include "tools/sample_data/SampleInteractions.h"
 #include "tools/sample_data/ShowcaseLevel.h"
+#include "tools/sample_data/SwampPool.h"
 #include "tools/mesh_samples/MeshSamples.h"
 
 #include "engine/foundation/text/BoundedString.h"
@@ -1061,6 +1062,7 @@ bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
         placement.instances[0].aPosition[2] = z;
     }
     WriteCampMeshItems(root, &placements, &bOk);
+    WriteSwampPool(root, &placements, &bOk);
     AddCampDoorPlacement(&placements);
     bOk = WriteCampPen(root) && bOk;
     AddCampPenPlacement(&placements);
@@ -1582,7 +1584,8 @@ bool Write(const std::string& sFolder, const SOptions& options)
                                            std::pair{kQuestionFolder, "question"},
                                            std::pair{kWellFolder, "well"}, std::pair{kSkyFolder, "sky"},
                                            std::pair{kDoorFolder, "door"},
-                                           std::pair{kBlastSphereFolder, "sphere"}})
+                                           std::pair{kBlastSphereFolder, "sphere"},
+                                           std::pair{kSwampFolder, "swamp"}})
     {
         if (!MakeFolder(root / szFolder))
             bOk = Fail("mesh folder", (root / szFolder).string());

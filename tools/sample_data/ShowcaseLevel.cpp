@@ -7,6 +7,7 @@
 
 #include "engine/media/script/ScriptProgram.h"
 #include "engine/render/lights/LightFile.h"
+#include "tools/sample_data/ShowcaseSounds.h"
 
 namespace SampleData
 {
@@ -79,6 +80,7 @@ bool ShowcaseScript(CScriptProgramData& out)
     a.BeginReaction();
     a.EndObject();
     ShowcaseScriptedObjects(a);
+    ShowcaseSoundObjects(a, kShowcaseFishZoneId);
     return a.Finish(out) && out.Validate();
 }
 } // namespace

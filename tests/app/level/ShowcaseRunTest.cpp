@@ -9,7 +9,9 @@
 // the cart, a physic prop whose model the level's script loaded from its path, standing still, and a
 // follower that the script glued to the cart's handle by the helper's name stays on it. Last, the player walks
 // up to the herb and presses the use key: the herb answers his pick request with its type; the frame then, the
-// cart beyond the herb, is "ShowcaseHerb.png".
+// cart beyond the herb, is "ShowcaseHerb.png". In front of the fire lies the swamp pool of the flat block: its
+// water drawn over the ground, but not on the dry patch its water mask marks; and the fish zone murmurs
+// with the water loop that the level's script placed there through the sound manager's events.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -18,8 +20,11 @@
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
+#include "engine/foundation/resources/ResourceBank.h"
 #include "engine/media/physics/PhysicsEngineImpl.h"
+#include "engine/media/sound/SoundManager.h"
 #include "engine/render/device/Display.h"
+#include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/world/KelvarWorld.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/items/InventoryComponent.h"
@@ -161,6 +166,67 @@ int32_t ShowcaseStreamSprites()
     return n;
 }
 
+// The swamp pool of the flat block (its centre, the dry patch's too; 400 units of water, 100 of dry patch)
+// and the frame's colour about a world point: the mean of 3 x 3 pixels, or none when it projects off the
+// frame.
+constexpr float kSwampCentre[3] = {150.0f, 0.0f, -650.0f};
+struct SFramePatch
+{
+    bool bSeen = false;
+    int r = 0, g = 0, b = 0;
+    int Luma() const { return r + g + b; }
+};
+SFramePatch FramePatchAt(const std::vector<uint32_t>& texels, float x, float y, float z)
+{
+    SFramePatch out;
+    const float aPoint[3] = {x, y, z};
+    float aScreen[2] = {-1.0f, -1.0f}; // the 640 x 480 design screen
+    CKelvarCamera::ProjectToScreen(0, aPoint, aScreen);
+    const int cx = int(aScreen[0] * kShowcaseFrameWidth / 640.0f), cy = int(aScreen[1] * kShowcaseFrameHeight / 480.0f);
+    if (cx < 1 || cy < 1 || cx >= kShowcaseFrameWidth - 1 || cy >= kShowcaseFrameHeight - 1 ||
+        texels.size() < size_t(kShowcaseFrameWidth * kShowcaseFrameHeight))
+        return out;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            const uint32_t t = texels[size_t((cy + dy) * kShowcaseFrameWidth + cx + dx)];
+            out.r += int(t & 0xFF), out.g += int((t >> 8) & 0xFF), out.b += int((t >> 16) & 0xFF);
+        }
+    out.r /= 9, out.g /= 9, out.b /= 9;
+    out.bSeen = true;
+    return out;
+}
+
+// The fish zone's water loop in the game's sound manager: the record that plays the bank's water loop
+// nearest the fish zone, as found.
+constexpr float kShowcaseFishZone[3] = {600.0f, 0.0f, -750.0f};
+struct SShowcaseSound
+{
+    bool bFound = false, bLooped = false, bPositioned = false, bPlaying = false;
+    float fFromZone = -1.0f;
+};
+SShowcaseSound LookAtFishZoneSound(const CSoundManager* m)
+{
+    SShowcaseSound out;
+    const void* pLoop = CResourceBank::Find(PackResourceId(0, e_ResourceSound, 7));
+    for (int32_t i = 0; pLoop && m && i < m->m_nCapacity; ++i)
+    {
+        const SoundInstance& s = m->m_pSounds[size_t(i)];
+        if (s.m_bFree || s.m_pResource != pLoop)
+            continue;
+        const float d = std::hypot(s.m_vPosition[0] - kShowcaseFishZone[0], s.m_vPosition[1] - kShowcaseFishZone[1],
+                                   s.m_vPosition[2] - kShowcaseFishZone[2]);
+        if (out.bFound && d >= out.fFromZone)
+            continue;
+        out.bFound = true;
+        out.fFromZone = d;
+        out.bLooped = (s.m_nFlags & e_SoundLoop) != 0;
+        out.bPositioned = s.IsPositioned();
+        out.bPlaying = s.m_bValidated && s.m_bActive;
+    }
+    return out;
+}
+
 TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamethrower)
 {
     if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
@@ -188,6 +254,8 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     bool bHerbSaved = false;
     bool bStaticLevel = false, bContinuous = false;
     int32_t nHerbPhase = -1, nHerbsPicked = -1, nHerbType = -2, nHerbTypeGiven = -1;
+    SFramePatch swampWater, swampWater2, swampDry, besideSwamp;
+    SShowcaseSound fishZoneSound;
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         WindowActive().store(true);
         if (game.GetFrameCount() >= 3000)
@@ -278,12 +346,19 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
         if (nReleasedAt >= 0 && nInPlay == nReleasedAt + kShowcaseAfterRelease)
         {
             propAtEnd = LookAtShowcaseProp();
+            fishZoneSound = LookAtFishZoneSound(game.GetSoundManager());
             nSpritesAfter = ShowcaseStreamSprites();
             fLitAfter = pFire->GetLitLevel();
             fVisibleAfter = pFire->GetVisibleLevel();
             if (pDisplay && pDisplay->m_pSwapChain)
             {
-                nWarmAfter = ShowcaseWarmPixels(pDisplay->m_pSwapChain->GetFrameImage());
+                const std::vector<uint32_t> texels = pDisplay->m_pSwapChain->GetFrameImage();
+                nWarmAfter = ShowcaseWarmPixels(texels);
+                const float* c = kSwampCentre;
+                swampWater = FramePatchAt(texels, c[0] + 125.0f, 4.0f, c[2]);
+                swampWater2 = FramePatchAt(texels, c[0], 4.0f, c[2] + 125.0f);
+                swampDry = FramePatchAt(texels, c[0], 0.0f, c[2]);
+                besideSwamp = FramePatchAt(texels, c[0] - 300.0f, 0.0f, c[2]);
                 bSaved = pDisplay->m_pSwapChain->SaveFramePng("ShowcaseFire.png");
             }
             nHerbPhase = nInPlay;
@@ -325,6 +400,14 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
               "%d stream sprites after, warm pixels %d then %d\n",
               double(aSpawn[0]), double(aSpawn[1]), double(aSpawn[2]), nLitAt, nReleasedAt, double(fLitBefore),
               double(fLitAfter), double(fVisibleAfter), nSpritesAfter, nWarmBefore, nWarmAfter);
+    const auto rgb = [](const SFramePatch& p) {
+        return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + (p.bSeen ? "" : " (off)");
+    };
+    LogPrintf("ShowcaseRun: swamp water %s and %s, dry patch %s, ground beside %s\n", rgb(swampWater).c_str(),
+              rgb(swampWater2).c_str(), rgb(swampDry).c_str(), rgb(besideSwamp).c_str());
+    LogPrintf("ShowcaseRun: fish zone sound found %d, looped %d, positioned %d, playing %d, %.1f from the zone\n",
+              int(fishZoneSound.bFound), int(fishZoneSound.bLooped), int(fishZoneSound.bPositioned),
+              int(fishZoneSound.bPlaying), double(fishZoneSound.fFromZone));
     ASSERT_EQ(nResult, 0);
     ASSERT_TRUE(bOpenGL) << "no OpenGL device: " << Gpu::LastDeviceChoiceReport().m_sFallbackReason;
     ASSERT_GE(nInPlay, kShowcaseLookAt) << "the showcase level never came into play";
@@ -367,6 +450,25 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     if (bSaved)
         fs::copy_file(root / "Bin/ShowcaseFire.png", keep, fs::copy_options::overwrite_existing);
     EXPECT_GT(nWarmAfter, nWarmBefore + 20) << "the burning fire's flames in the frame";
+    // The swamp: its water, darkened by its colour, over the ground; the dry patch that its mask marks shows
+    // the ground as beside the pool.
+    ASSERT_TRUE(swampWater.bSeen && swampWater2.bSeen && swampDry.bSeen && besideSwamp.bSeen)
+        << "the swamp pool lies in the frame";
+    for (const SFramePatch& water : {swampWater, swampWater2})
+    {
+        EXPECT_LT(water.Luma() + 40, swampDry.Luma()) << "the water is darker than the dry patch";
+        EXPECT_LT(water.g + 25, swampDry.g) << "the ground's green is drowned under the water";
+        EXPECT_GE(water.b + 5, water.r) << "the swamp's water is blue-green";
+    }
+    EXPECT_LT(std::abs(swampDry.Luma() - besideSwamp.Luma()), 40) << "the dry patch shows the ground";
+    EXPECT_GT(swampDry.g, swampDry.b) << "the dry patch is the ground's green";
+    // The fish zone's murmur: the script's sound record, looped, placed at the zone and started.
+    EXPECT_TRUE(fishZoneSound.bFound) << "the script's sound plays the water loop";
+    EXPECT_TRUE(fishZoneSound.bLooped);
+    EXPECT_TRUE(fishZoneSound.bPositioned);
+    EXPECT_TRUE(fishZoneSound.bPlaying);
+    EXPECT_GE(fishZoneSound.fFromZone, 0.0f);
+    EXPECT_LT(fishZoneSound.fFromZone, 1.0f) << "the sound stands at the fish zone";
     // The use key by the herb: the herb answers the player's pick request with its type.
     ASSERT_GE(nHerbPhase, 0);
     EXPECT_EQ(nHerbsPicked, 1) << "the use key by the herb picks it once";
