@@ -7,6 +7,7 @@
 
 #include "engine/media/script/ScriptProgram.h"
 #include "engine/render/lights/LightFile.h"
+#include "tools/sample_data/ShowcaseLamp.h"
 #include "tools/sample_data/ShowcaseSounds.h"
 
 namespace SampleData
@@ -81,6 +82,7 @@ bool ShowcaseScript(CScriptProgramData& out)
     a.EndObject();
     ShowcaseScriptedObjects(a);
     ShowcaseSoundObjects(a, kShowcaseFishZoneId);
+    ShowcaseLampObject(a);
     return a.Finish(out) && out.Validate();
 }
 } // namespace
@@ -101,6 +103,7 @@ bool WriteShowcaseObjects(const std::filesystem::path& root)
         light.m_aColour[0] = light.m_aColour[1] = light.m_aColour[2] = 0.05f;
         light.m_fRange = 50.0f;
     }
+    lights.push_back(ShowcaseLampLight());
     const std::string sLights = (root / kShowcaseLights).string();
     if (!WriteLightFile(sLights.c_str(), lights.data(), static_cast<uint32_t>(lights.size())))
     {

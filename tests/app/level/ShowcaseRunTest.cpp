@@ -11,7 +11,8 @@
 // up to the herb and presses the use key: the herb answers his pick request with its type; the frame then, the
 // cart beyond the herb, is "ShowcaseHerb.png". In front of the fire lies the swamp pool of the flat block: its
 // water drawn over the ground, but not on the dry patch its water mask marks; and the fish zone murmurs
-// with the water loop that the level's script placed there through the sound manager's events.
+// with the water loop that the level's script placed there through the sound manager's events. The script
+// also turns up a static light of the level's light file (events 70 and 71): its colour, range and lists.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
@@ -23,6 +24,7 @@
 #include "engine/foundation/resources/ResourceBank.h"
 #include "engine/media/physics/PhysicsEngineImpl.h"
 #include "engine/media/sound/SoundManager.h"
+#include "engine/render/lights/StaticLightSystem.h"
 #include "engine/render/device/Display.h"
 #include "engine/scene/camera/KelvarCamera.h"
 #include "engine/scene/world/KelvarWorld.h"
@@ -227,6 +229,31 @@ SShowcaseSound LookAtFishZoneSound(const CSoundManager* m)
     return out;
 }
 
+// The lamp of the showcase's light file (faint, 50 units, both lists in the file) as the script left it.
+constexpr int32_t kShowcaseLampSlot = 4010;
+struct SShowcaseLamp
+{
+    bool bFound = false;
+    float aColour[3] = {-1.0f, -1.0f, -1.0f};
+    float fRange = -1.0f;
+    uint32_t nLayers = 0;
+};
+SShowcaseLamp LookAtShowcaseLamp()
+{
+    SShowcaseLamp out;
+    CKelvarLightSystem* pLights = CKelvarLightSystem::GetCurrent();
+    const int32_t nIndex = pLights ? pLights->FindLightIndex(kShowcaseLampSlot) : -1;
+    const CKelvarInstanceLight* pLamp = nIndex >= 0 ? pLights->GetLight(uint32_t(nIndex)) : nullptr;
+    if (!pLamp)
+        return out;
+    out.bFound = true;
+    for (int i = 0; i < 3; ++i)
+        out.aColour[i] = pLamp->m_aColour[i];
+    out.fRange = pLamp->m_fRange;
+    out.nLayers = pLamp->m_nLayerMask;
+    return out;
+}
+
 TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamethrower)
 {
     if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
@@ -256,6 +283,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     int32_t nHerbPhase = -1, nHerbsPicked = -1, nHerbType = -2, nHerbTypeGiven = -1;
     SFramePatch swampWater, swampWater2, swampDry, besideSwamp;
     SShowcaseSound fishZoneSound;
+    SShowcaseLamp lamp;
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         WindowActive().store(true);
         if (game.GetFrameCount() >= 3000)
@@ -288,6 +316,7 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
             const CCollision_Pathfinding* pPath = CCollision_Pathfinding::GetFirst();
             bPathCollisionHidden = pPath && pPath->IsHidden();
             propAtStart = LookAtShowcaseProp();
+            lamp = LookAtShowcaseLamp();
             const auto* pPhysics =
                 dynamic_cast<const MorvaEngine::CPhysicsEngineImpl*>(MorvaEngine::CPhysicsEngine::GetInstance());
             bStaticLevel = pPhysics && pPhysics->HasStaticLevel();
@@ -450,6 +479,13 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     if (bSaved)
         fs::copy_file(root / "Bin/ShowcaseFire.png", keep, fs::copy_options::overwrite_existing);
     EXPECT_GT(nWarmAfter, nWarmBefore + 20) << "the burning fire's flames in the frame";
+    // The lamp as the script's events 70 and 71 set it.
+    ASSERT_TRUE(lamp.bFound) << "the light file's lamp is a static light of the level";
+    EXPECT_EQ(lamp.aColour[0], 1.0f);
+    EXPECT_EQ(lamp.aColour[1], 1.0f);
+    EXPECT_EQ(lamp.aColour[2], 0.0f);
+    EXPECT_EQ(lamp.fRange, 600.0f);
+    EXPECT_EQ(lamp.nLayers, 1u) << "the first light list only";
     // The swamp: its water, darkened by its colour, over the ground; the dry patch that its mask marks shows
     // the ground as beside the pool.
     ASSERT_TRUE(swampWater.bSeen && swampWater2.bSeen && swampDry.bSeen && besideSwamp.bSeen)
