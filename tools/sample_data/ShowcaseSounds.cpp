@@ -20,7 +20,9 @@ enum : uint32_t
     e_SoundOpSendEvent = 28,
 };
 // The sound manager's world events.
-constexpr uint32_t kAllocEvent = 1701, kLoopEvent = 1715, kAtInstanceEvent = 1717, kStartEvent = 1750;
+constexpr uint32_t kAllocEvent = 1701, kVolumeEvent = 1703, kFadeInEvent = 1709, kMinDistanceEvent = 1712,
+                   kMaxDistanceEvent = 1713, kAudibleRadiusEvent = 1714, kLoopEvent = 1715, kAtInstanceEvent = 1717,
+                   kStartEvent = 1750;
 // The sound is asked for a second into play (script time, hundredths of a second): the level's load releases
 // every sound record after the script's initialisation.
 constexpr uint32_t kAllocDelay = 100;
@@ -51,6 +53,11 @@ void ShowcaseSoundObjects(CScriptAssembler& a, uint32_t nInstanceId)
     a.Op(e_SoundOpNotEqual);
     a.OpLabel(e_SoundOpJumpIfFalse, {}, "showcase sound: none");
     Send(a, {{kLoopEvent}, {nHandle, true}});
+    Send(a, {{kVolumeEvent}, {nHandle, true}, {kShowcaseWaterListeners}, {kShowcaseWaterVolume}});
+    Send(a, {{kFadeInEvent}, {nHandle, true}, {kShowcaseWaterFadeIn}});
+    Send(a, {{kMinDistanceEvent}, {nHandle, true}, {kShowcaseWaterMinDistance}});
+    Send(a, {{kMaxDistanceEvent}, {nHandle, true}, {kShowcaseWaterMaxDistance}});
+    Send(a, {{kAudibleRadiusEvent}, {nHandle, true}, {kShowcaseWaterAudibleRadius}});
     Send(a, {{kAtInstanceEvent}, {nHandle, true}, {nInstanceId}});
     Send(a, {{kStartEvent}, {nHandle, true}, {kShowcaseWaterSound}});
     a.Label("showcase sound: none");

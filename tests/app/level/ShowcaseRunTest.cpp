@@ -206,6 +206,7 @@ struct SShowcaseSound
 {
     bool bFound = false, bLooped = false, bPositioned = false, bPlaying = false;
     float fFromZone = -1.0f;
+    float fVolume = -1.0f, fFadeIn = -1.0f, fMinDistance = -1.0f, fMaxDistance = -1.0f, fAudible = -1.0f;
 };
 SShowcaseSound LookAtFishZoneSound(const CSoundManager* m)
 {
@@ -225,6 +226,11 @@ SShowcaseSound LookAtFishZoneSound(const CSoundManager* m)
         out.bLooped = (s.m_nFlags & e_SoundLoop) != 0;
         out.bPositioned = s.IsPositioned();
         out.bPlaying = s.m_bValidated && s.m_bActive;
+        out.fVolume = s.m_Listeners[0].m_fTargetVolume;
+        out.fFadeIn = s.m_fFadeIn;
+        out.fMinDistance = s.m_fMinDistance;
+        out.fMaxDistance = s.m_fMaxDistance;
+        out.fAudible = s.m_fAudibleRadius;
     }
     return out;
 }
@@ -505,6 +511,11 @@ TEST(ShowcaseRun, ThePlayerMeetsTheShowcasesObjectsAndLightsItsFireWithTheFlamet
     EXPECT_TRUE(fishZoneSound.bPlaying);
     EXPECT_GE(fishZoneSound.fFromZone, 0.0f);
     EXPECT_LT(fishZoneSound.fFromZone, 1.0f) << "the sound stands at the fish zone";
+    EXPECT_FLOAT_EQ(fishZoneSound.fVolume, 0.8f) << "the script's volume for the first listener";
+    EXPECT_FLOAT_EQ(fishZoneSound.fFadeIn, 0.5f);
+    EXPECT_FLOAT_EQ(fishZoneSound.fMinDistance, 150.0f);
+    EXPECT_FLOAT_EQ(fishZoneSound.fMaxDistance, 700.0f);
+    EXPECT_FLOAT_EQ(fishZoneSound.fAudible, 1200.0f);
     // The use key by the herb: the herb answers the player's pick request with its type.
     ASSERT_GE(nHerbPhase, 0);
     EXPECT_EQ(nHerbsPicked, 1) << "the use key by the herb picks it once";
