@@ -7,8 +7,6 @@
 
 #include "engine/media/script/ScriptProgram.h"
 #include "engine/render/lights/LightFile.h"
-#include "tools/sample_data/ShowcaseLamp.h"
-#include "tools/sample_data/ShowcaseSounds.h"
 
 namespace SampleData
 {
