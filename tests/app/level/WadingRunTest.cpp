@@ -1,12 +1,15 @@
-// The player wading in the sample camp's water, in the built game on the memory device with stepped time: the
-// camp's low block holds water (its water class, 50 units deep over the ledge's floor). On the dry flat block
-// the player's water tracker leaves nothing; once he stands in the low block's water, a ripple spreads where
+// The player wading in the sample camp's water, in the built game on the OpenGL device (EGL surfaceless, llvmpipe
+// without a GPU; ROOKFIELD_SKIP_GL_TESTS=1 skips it) with stepped time: the camp's low block holds water (its
+// water class, 50 units deep over the ledge's floor). On the dry flat block the player's water tracker leaves
+// nothing; once he stands in the low block's water, a ripple spreads where
 // he stands and his small splash (rings and a spray of drops) rises at the water's surface; each time he has
-// moved more than 100 units the next follows, and standing still he leaves no new one.
+// moved more than 100 units the next follows, and standing still he leaves no new one. The frame of his second
+// stride is "Wading.png", saved beside the test binary.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
 #include "engine/foundation/debug/Log.h"
+#include "engine/render/device/Display.h"
 #include "game/entities/session/GameSession.h"
 #include "game/fx/pools/FxParticles.h"
 #include "game/fx/water/FxWaterSplash.h"
@@ -18,6 +21,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 using namespace apptest;
 
@@ -62,16 +66,20 @@ SWadingEffects WaterEffectsAbout(const SVec3& P)
 
 TEST(WadingRun, ThePlayerInTheLowBlocksWaterLeavesARippleAndASplashAtEachStride)
 {
+    if (std::getenv("ROOKFIELD_SKIP_GL_TESTS"))
+        GTEST_SKIP() << "OpenGL tests skipped";
     const char* szData = std::getenv("ROOKFIELD_TEST_DATA");
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
-    CSampleCampRun run(szData, kWadingFrameWidth, kWadingFrameHeight);
+    const std::filesystem::path keep = std::filesystem::current_path() / "Wading.png"; // beside the test binary
+    CSampleCampRun run(szData, kWadingFrameWidth, kWadingFrameHeight, "gl");
     ASSERT_TRUE(run.IsReady());
     run.KeepWalkersWhereTheCampPlacesThem();
     int32_t nInPlay = 0;
     SVec3 vSpawn, vFirst, vSecond;
     float fDryLevel = 0.0f, fWetLevel = 0.0f;
     SWadingEffects dry, first, second, still;
+    bool bSaved = false;
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         apptest::PutNpcsOnThePlayersTeam();
         const CGameSession* pSession = CGameSession::Get();
@@ -106,6 +114,8 @@ TEST(WadingRun, ThePlayerInTheLowBlocksWaterLeavesARippleAndASplashAtEachStride)
         {
             vSecond = pPlayer->m_vPosition;
             second = WaterEffectsAbout(vSecond);
+            const CDisplay* pDisplay = GetDisplay();
+            bSaved = pDisplay && pDisplay->m_pSwapChain && pDisplay->m_pSwapChain->SaveFramePng("Wading.png");
         }
         else if (nInPlay == kWadingStillSeen)
         {
@@ -121,6 +131,8 @@ TEST(WadingRun, ThePlayerInTheLowBlocksWaterLeavesARippleAndASplashAtEachStride)
               double(vFirst.y), double(vFirst.z), double(fWetLevel), first.nRipples, first.nRings, first.nDrops,
               double(first.fTop), second.nRipples, second.nRings, still.nRipples);
     ASSERT_EQ(nResult, 0);
+    if (bSaved)
+        std::filesystem::copy_file(run.Root() / "Bin/Wading.png", keep, std::filesystem::copy_options::overwrite_existing);
     ASSERT_GE(nInPlay, kWadingStillSeen) << "the camp never came into play";
     EXPECT_LT(fDryLevel, vSpawn.y) << "the spawn stands dry";
     EXPECT_EQ(dry.nRipples + dry.nRings + dry.nDrops, 0) << "no water effect on dry ground";
