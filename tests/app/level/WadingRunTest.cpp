@@ -1,10 +1,10 @@
 // The player wading in the sample camp's water, in the built game on the OpenGL device (EGL surfaceless, llvmpipe
 // without a GPU; ROOKFIELD_SKIP_GL_TESTS=1 skips it) with stepped time: the camp's low block holds water (its
 // water class, 50 units deep over the ledge's floor). On the dry flat block the player's water tracker leaves
-// nothing; once he stands in the low block's water, a ripple spreads where
-// he stands and his small splash (rings and a spray of drops) rises at the water's surface; each time he has
-// moved more than 100 units the next follows, and standing still he leaves no new one. The frame of his second
-// stride is "Wading.png", saved beside the test binary.
+// nothing; once he stands in the low block's water, a ripple spreads where he stands and his small splash
+// (rings and a spray of drops) rises at the water's surface; each time he has moved more than 100 units the
+// next follows, and standing still he leaves no new one. The frame of his second stride is "Wading.png", saved
+// beside the test binary.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
