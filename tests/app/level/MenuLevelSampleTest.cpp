@@ -127,6 +127,7 @@
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/entity/LifeComponent.h"
 #include "game/entities/entity/EntityGrid.h"
+#include "engine/foundation/debug/DebugText.h"
 #include "game/player/actions/PersoActionRecords.h"
 #include "engine/foundation/input/Keyboard.h"
 #include "engine/foundation/input/KeyboardFakeInput.h"
@@ -2262,8 +2263,11 @@ float BuildingLife(CGameEntity* pBuilding)
 // to; the talk starts as the player's use starts it, hands the menus to the player's controller, and the
 // talker's greeting goes to the dialogue screen (24); once it has closed the quest selection (23) opens on
 // the camp's quest he gives; backing out of it ends the talk, giving the player his control back.
+// With F6's switch the NPCs in view, the talker among them, show their information lines (NpcOverlay.png).
 TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
 {
+    // The debug bank (its font draws the NPC overlay at the end) in the layer folder the game loads it from.
+    fs::copy("../Data/Layer1/DebugRes.rck", "../Data/ObjetCommun/WldExportation/Layer1/DebugRes.rck");
     SCampStart camp;
     ASSERT_NO_FATAL_FAILURE(camp.Start());
     CMainGame& game = *camp.pGame;
@@ -2320,6 +2324,21 @@ TEST_F(SampleDataRun, ThePlayerTalksToTheCampsTalkerWhoGreetsHim)
     EXPECT_FALSE(GetMenuList()->IsMenuInStack(CMenuQuestSelection::kMenuIndex));
     EXPECT_EQ(pTalk->GetState(), CGameComponent_Talk::e_TalkIdle) << "the talk is over";
     EXPECT_EQ(pTalk->GetTalkingPlayer(), -1);
+
+    // The NPC information overlay (F6's switch): the NPCs in view get their lines in the debug font, the
+    // talker beside the player among them; off again, they go.
+    game.Frame();
+    const int32_t nWithout = GetDebugTextLineCount();
+    CGameComponent_Aggro_SimpleCone::SetInfoEnabled(true);
+    game.Frame();
+    const int32_t nWith = GetDebugTextLineCount();
+    ASSERT_NE(game.GetDisplay(), nullptr);
+    EXPECT_TRUE(game.GetDisplay()->SaveLastFramePng("NpcOverlay.png"));
+    CGameComponent_Aggro_SimpleCone::SetInfoEnabled(false);
+    game.Frame();
+    EXPECT_GE(nWith - nWithout, 5) << "at least the talker's five lines (" << nWithout << " lines without, " << nWith
+                                   << " with)";
+    EXPECT_EQ(GetDebugTextLineCount(), nWithout) << "switched off";
 }
 
 // The camp's quest done: its results (26) over the camp show the experience its talk earned; once the
