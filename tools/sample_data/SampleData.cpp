@@ -228,8 +228,6 @@ SRaidContentData CampRaidContent()
     bomber.nTotal = 1;
     bomber.sNpcType = kBomberNpc;
     content.spawns.push_back(bomber);
-    // The swimmer on the floor of the low block's water (the last entry: the others are drawn before it).
-    content.spawns.push_back(CampSwimmerSpawn());
     // The designer's workshop, standing on its spot from the start.
     content.buildings = {{"ID_WORKSHOP", kCampWorkshopSpotId}};
     LayCampTorchStub(content);
@@ -1072,11 +1070,9 @@ bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
     const std::string sGround = (root / kGroundBlock).string();
     if (!WriteLodFile(sGround.c_str(), placements))
         bOk = Fail("LOD file", sGround);
-    // The low block places the swimmer's surface alone.
-    std::vector<SLodGroupPlacement> lowPlacements;
-    bOk = WriteCampWaterSurface(root, &lowPlacements) && bOk;
+    // The low block places no group: its LOD file is empty.
     const std::string sGroundLow = (root / kGroundLowBlock).string();
-    if (!WriteLodFile(sGroundLow.c_str(), lowPlacements))
+    if (!WriteLodFile(sGroundLow.c_str(), {}))
         bOk = Fail("LOD file", sGroundLow);
     return bOk;
 }
