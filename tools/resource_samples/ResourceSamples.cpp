@@ -492,6 +492,8 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
             later.push_back({icon.nId & 0xFFFF, kSamplePollIconSize, kSamplePollIconSize, MakePollIconTexels(icon.nRgb)});
         for (const SSamplePollIcon& icon : kSampleItemIcons)
             later.push_back({icon.nId & 0xFFFF, kSampleItemIconSize, kSampleItemIconSize, MakeItemIconTexels(icon.nRgb)});
+        for (const SSamplePollIcon& icon : kSampleMapIcons)
+            later.push_back({icon.nId & 0xFFFF, kSamplePollIconSize, kSamplePollIconSize, MakePollIconTexels(icon.nRgb)});
         later.push_back({MenuSprites::kAtlasTexture & 0xFFFF, int16_t(MenuSprites::kAtlasSize),
                          int16_t(MenuSprites::kAtlasSize), MakeMenuAtlasTexels()});
         std::sort(later.begin(), later.end(),

@@ -86,6 +86,10 @@ inline constexpr int16_t kSampleItemIconSize = 64;
 inline constexpr SSamplePollIcon kSampleItemIcons[] = {{"ICON_ITEM_BACKPACK", 0x10438u, 0x9C7440u},
                                                        {"ICON_ITEM_BASEBALL_BAT", 0x10439u, 0xD8A868u},
                                                        {"ICON_ITEM_FLASHLIGHT", 0x1043Au, 0xF0D848u}};
+// The level map's icons of the camp's workshop and of its talker, whole textures of the language banks that
+// the building and the NPC description name through "Local.h": drawn as the polls' icons.
+inline constexpr SSamplePollIcon kSampleMapIcons[] = {{"ICON_MAP_WORKSHOP", 0x1043Bu, 0x30C8E8u},
+                                                      {"ICON_MAP_TALKER", 0x1043Cu, 0xE848D8u}};
 std::vector<uint32_t> MakeItemIconTexels(uint32_t nRgb);
 // The menu atlas's texels (kAtlasSize squared, row by row): each sprite-table entry with a picture painted
 // in its own cell, transparent elsewhere. Frame pieces are a gold edge on the side facing out of the

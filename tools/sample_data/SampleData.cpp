@@ -8,6 +8,7 @@
 #include "tools/sample_data/WalkerSamples.h"
 #include "tools/sample_data/CharacterSamples.h"
 #include "tools/sample_data/KitItemLooks.h"
+#include "tools/sample_data/MapIconSamples.h"
 #include "tools/sample_data/SampleInteractions.h"
 #include "tools/sample_data/ShowcaseLevel.h"
 #include "tools/mesh_samples/MeshSamples.h"
@@ -388,6 +389,7 @@ void AddStartingKit(SWorldDescriptionData& world)
     world.workshops = {workshop, CampAttackEmitter(workshop)};
     // Players arriving at the camp appear on free ground around the workshop (its emitter is no spawn point).
     world.workshops[0].bSpawnPoint = true;
+    GiveBuildingMapIcons(world);
     world.defenses = {spikes};
     world.recipes = {SRecipeData{"RECIPE_WORKSHOP", 10.0f, {"ID_WORKSHOP"}, {{"ID_KIT_WORKSHOP", 1}}, {{"ID_PLANK", 4}}, 0},
                      SRecipeData{"RECIPE_SPIKES", 5.0f, {"ID_WORKSHOP"}, {{"ID_KIT_SPIKES", 1}}, {{"ID_PLANK", 2}}, 1},
@@ -689,6 +691,7 @@ bool WriteGameDataSamples(const fs::path& root)
     std::vector<SNpcGroupData> groups = {{"GROUP_WALKERS", {{"NPC_WALKER", 1, 3, 0}}}, {kCampGroupId, {{"NPC_WALKER", 1, 1, 0}}},
                                          {"GROUP_GUNNERS", {{kGunnerNpc, 1, 1, 0}}}};
     AddCampObjectNpcs(npcs, groups);
+    GiveNpcMapIcons(npcs);
     // The animal an alien-transformed NPC may become: the walker's body wandering, biting and dying as the
     // walker does, with less life; two ready. No raid, group or wave places it.
     SNpcDescriptionData animal(kAnimalNpc, 2);
@@ -905,6 +908,7 @@ bool WriteGameDataSamples(const fs::path& root)
     for (const SSamplePollIcon& icon : kSamplePollIcons)
         localIds.emplace_back(icon.pName, int32_t(icon.nId));
     AddKitIconIds(localIds);
+    AddMapIconIds(localIds);
     if (!WriteTextHeader(sLocal.c_str(), localIds))
         bOk = Fail("text header", sLocal);
     return bOk;

@@ -91,6 +91,23 @@ public:
         int32_t nSprite = -1;
     };
     static constexpr int32_t kMaxBuildingIcons = 4096;
+    // A character's icon on the map: its world position, its description's map icon ("Icon2D") and whether
+    // it offers the first player a quest now (camp only: such a one shows wherever it is, with the
+    // quest-available mark; the others only where the fog is revealed).
+    struct SNpcIcon
+    {
+        float afPosition[3] = {};
+        int32_t nSprite = -1;
+        bool bOffersQuest = false;
+    };
+    static constexpr int32_t kMaxNpcIcons = 256;
+    // The characters the map lists: in the camp, descriptions 0-255 with a map icon that talk or answer
+    // draw message 74 with its two flags set; elsewhere, descriptions 0-999 with a map icon and both flags.
+    static constexpr int32_t kCampNpcDescriptions = 256;
+    static constexpr int32_t kNpcDescriptions = 1000;
+    static constexpr int32_t kMsgMapFlags = 74; // draw, 8 bytes out: the first two bytes the map's flags
+    static constexpr int32_t kSpriteQuestAvailable = 59;
+    static constexpr int32_t kSpriteUnderConstruction = 0x1042D;
 
     struct SSources
     {
@@ -118,8 +135,12 @@ public:
         void (*pfnDrawFog)() = nullptr;
         // The pad's input action pressed this frame.
         bool (*pfnActionPressed)(int32_t nPad, int32_t nAction) = nullptr;
-        // The camp's shown buildings whose record has a map icon, at most nCapacity; their number.
+        // The camp's shown buildings whose record has a map icon, then the building the first player carries
+        // to place it (shown or not), at most nCapacity; their number.
         int32_t (*pfnCollectBuildingIcons)(SMapIcon* pOut, int32_t nCapacity) = nullptr;
+        // The listed characters the map shows for that level kind (see SNpcIcon), at most nCapacity; their
+        // number.
+        int32_t (*pfnCollectNpcIcons)(bool bCamp, SNpcIcon* pOut, int32_t nCapacity) = nullptr;
     };
     // The first player's arrow: its heading on the ground (acos(-forward.z), negated when forward.x > 0)
     // turned with the map; radians.
@@ -187,6 +208,7 @@ private:
     void DrawMarkers();
     void DrawPlayers();
     void DrawBuildingIcons();
+    void DrawNpcIcons(bool bCamp);
 
     int32_t m_nPad = -1;
     int32_t m_nMode = e_Mode_Map;

@@ -178,6 +178,8 @@ void WriteBuilding(XMLElement* p, const SBuildingData& building)
         p->SetAttribute("ComputeCollisionsWithBox", 1);
     if (building.bSpawnPoint)
         p->SetAttribute("CanBeUsedToSpawn", 1);
+    if (!building.sMapIcon.empty())
+        Child(p, "MapIcon")->SetAttribute("MapIcon", building.sMapIcon.c_str());
     if (building.nLevelMin >= 0)
     {
         XMLElement* pLevel = Child(p, "LevelInfo");

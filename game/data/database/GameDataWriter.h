@@ -149,6 +149,7 @@ struct SBuildingData
     bool bUnique = false;    // "IsUnique"
     bool bCollisionsWithBox = false; // "ComputeCollisionsWithBox": it blocks other such buildings
     bool bSpawnPoint = false; // "CanBeUsedToSpawn": players arriving at the camp appear around it
+    std::string sMapIcon;     // "MapIcon": the level map's icon (a text-id name), empty for none
     STrapLevel trapValues;   // the values every trap level is written with (its range aside)
     // "BuildingUpgrade": the base durability and the level ranges, in order (written when there are ranges).
     struct SCost
