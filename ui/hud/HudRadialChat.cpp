@@ -179,7 +179,7 @@ int32_t CHUDRadialChat::SendEntry(int32_t nEntry)
     const int32_t nText = category.nFirstPhrase + nEntry;
     uint8_t aPacket[kChatBytes];
     DeclareChatPacket(m_nOwner, m_nNetworkId, nText, aPacket);
-    // Commands reach the sender's session like chat; the companions' part is not built yet.
+    // Commands reach the sender's session like chat, then their order reaches the targets.
     const int32_t nOption = category.nOptionList == 0 ? m_nRecipientOption : 0;
     uint8_t aOwners[kMaxRecipients];
     const int32_t nCount = s_ChatHooks.pfnRecipients
@@ -188,15 +188,63 @@ int32_t CHUDRadialChat::SendEntry(int32_t nEntry)
                                : 0;
     for (int32_t i = 0; i < nCount && s_ChatHooks.pfnSendChat; ++i)
         s_ChatHooks.pfnSendChat(aOwners[i], m_nNetworkId, aPacket, kChatBytes);
+    if (m_nCategory == kCommandCategory && s_ChatHooks.pfnSendCompanionEvent)
+    {
+        int32_t aTargets[kMaxCompanions];
+        const int32_t nTargets = CollectTargets(aTargets, kMaxCompanions);
+        const bool bFollow = nText == kCommandFollow;
+        for (int32_t i = 0; i < nTargets; ++i)
+            s_ChatHooks.pfnSendCompanionEvent(aTargets[i], bFollow ? kEventFollow : kEventStay, bFollow, m_nNetworkId);
+        LogPrintf("Chat wheel: order %s to %d companion(s)\n", bFollow ? "follow" : "stay", nTargets);
+    }
     return nCount;
+}
+
+int32_t CHUDRadialChat::CollectTargets(int32_t* pOut, int32_t nCapacity) const
+{
+    SCompanion aCompanions[kMaxCompanions];
+    const int32_t nCompanions =
+        s_ChatHooks.pfnCompanions && m_bHasPlayer
+            ? std::clamp(s_ChatHooks.pfnCompanions(m_nNetworkId, aCompanions, kMaxCompanions), 0, kMaxCompanions)
+            : 0;
+    int32_t n = 0, nNearest = -1;
+    for (int32_t i = 0; i < nCompanions; ++i)
+    {
+        const SCompanion& companion = aCompanions[i];
+        if (!(companion.fDistanceSq < kCompanionRangeSq))
+            continue;
+        if (m_nTargetOption == 1 && n < nCapacity)
+            pOut[n++] = companion.nNetworkId;
+        else if (nNearest < 0 || companion.fDistanceSq < aCompanions[nNearest].fDistanceSq)
+            nNearest = i;
+    }
+    if (m_nTargetOption != 1 && nNearest >= 0 && nCapacity > 0)
+        pOut[n++] = aCompanions[nNearest].nNetworkId;
+    return n;
 }
 
 void CHUDRadialChat::Open()
 {
     CGameMenu::Open();
     m_nPointed = -1;
-    m_abEnabled[kCommandCategory] = false; // no companion is known to the wheel yet
-    if (m_nCategory == kCommandCategory)
+    // The command category is offered while a companion is listed, and shown when one is in range.
+    m_abEnabled[kCommandCategory] = false;
+    SCompanion aCompanions[kMaxCompanions];
+    const int32_t nCompanions =
+        s_ChatHooks.pfnCompanions && m_bHasPlayer
+            ? std::clamp(s_ChatHooks.pfnCompanions(m_nNetworkId, aCompanions, kMaxCompanions), 0, kMaxCompanions)
+            : 0;
+    for (int32_t i = 0; i < nCompanions; ++i)
+    {
+        m_abEnabled[kCommandCategory] = true;
+        if (aCompanions[i].fDistanceSq < kCompanionRangeSq)
+        {
+            m_nCategory = kCommandCategory;
+            break;
+        }
+    }
+    // The category shown last stays, unless it is the command category and no companion is left.
+    if (!m_abEnabled[m_nCategory])
         m_nCategory = 0;
 }
 
@@ -233,6 +281,14 @@ void CHUDRadialChat::Update(float dt)
         StickToPointer(pressure(kActionStickXPlus) - pressure(kActionStickXMinus),
                        pressure(kActionStickYPlus) - pressure(kActionStickYMinus), &x, &y);
         m_nPointed = PickEntry(x, y, nCount);
+    }
+    // The companions the order would reach show as its targets.
+    if (m_nCategory == kCommandCategory && s_ChatHooks.pfnHighlightCompanion)
+    {
+        int32_t aTargets[kMaxCompanions];
+        const int32_t nTargets = CollectTargets(aTargets, kMaxCompanions);
+        for (int32_t i = 0; i < nTargets; ++i)
+            s_ChatHooks.pfnHighlightCompanion(aTargets[i]);
     }
     if (m_eState == e_MenuState_Open && !ChatAsk(s_ChatHooks.pfnIsChatHeld))
         StartClosing();
