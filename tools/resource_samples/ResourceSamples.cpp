@@ -482,6 +482,9 @@ bool WriteResourceSamples(const std::string& sDataFolder, const std::vector<std:
             if ((t.nId & 0xFFFF) >= uint32_t(kLocalTextures))
                 later.push_back({t.nId & 0xFFFF, t.nWidth, t.nHeight,
                                  std::vector<uint32_t>(size_t(t.nWidth) * size_t(t.nHeight), t.nTexel)});
+        for (const SSampleTexture& t : kSampleQuestStatusIcons)
+            later.push_back({t.nId & 0xFFFF, t.nWidth, t.nHeight,
+                             std::vector<uint32_t>(size_t(t.nWidth) * size_t(t.nHeight), t.nTexel)});
         later.push_back({kSampleLogoTexture & 0xFFFF, kSampleLogoWidth, kSampleLogoHeight, MakeLogoTexels()});
         later.push_back({kSampleCreditsTexture & 0xFFFF, kSampleCreditsWidth, kSampleCreditsHeight, {},
                          BuildDdsImageBc1(uint32_t(kSampleCreditsWidth), uint32_t(kSampleCreditsHeight),

@@ -90,6 +90,12 @@ inline constexpr SSamplePollIcon kSampleItemIcons[] = {{"ICON_ITEM_BACKPACK", 0x
 // the building and the NPC description name through "Local.h": drawn as the polls' icons.
 inline constexpr SSamplePollIcon kSampleMapIcons[] = {{"ICON_MAP_WORKSHOP", 0x1043Bu, 0x30C8E8u},
                                                       {"ICON_MAP_TALKER", 0x1043Cu, 0xE848D8u}};
+// The quest selection's status icons beside its rows (the Elite one not done is the game-over screen's
+// 0x103E7): a quest to take, one done, one locked, their Elite forms and a film.
+inline constexpr SSampleTexture kSampleQuestStatusIcons[] = {
+    {0x104AEu, 32, 32, 0xFF50B050u}, {0x104B0u, 32, 32, 0xFF909090u}, {0x104AFu, 32, 32, 0xFFB04040u},
+    {0x104ACu, 32, 32, 0xFFC8C8A0u}, {0x104ADu, 32, 32, 0xFFA04060u}, {0x103E8u, 32, 32, 0xFF4060B0u},
+};
 std::vector<uint32_t> MakeItemIconTexels(uint32_t nRgb);
 // The menu atlas's texels (kAtlasSize squared, row by row): each sprite-table entry with a picture painted
 // in its own cell, transparent elsewhere. Frame pieces are a gold edge on the side facing out of the
