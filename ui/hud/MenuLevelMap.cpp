@@ -593,10 +593,18 @@ void CMenuLevelMap::SetOpening(int32_t nMode, int32_t nPad)
     m_nPad = nPad;
 }
 
+void CMenuLevelMap::TakeHudLayer()
+{
+    if (m_pMenuList && m_pMenuList->IsMenuInStack(kMenuHudFirst))
+        if (const CEIHM_Menu* pHud = m_pMenuList->GetMenu(kMenuHudFirst))
+            m_nLayer = pHud->GetLayer();
+}
+
 void CMenuLevelMap::Open()
 {
     CGameMenu::Open();
     LogOpen("CMenuLevelMap");
+    TakeHudLayer();
     LayOutZoomLevels();
     m_bJustOpened = true;
     if (m_nMode == e_Mode_BunkerTravel)
@@ -792,6 +800,7 @@ void CMenuLevelMap::DrawNpcIcons(bool bCamp)
 
 void CMenuLevelMap::DrawMain()
 {
+    TakeHudLayer();
     CEIHM_DrawInterface& draw = GetDrawInterface();
     const int32_t nPreviousZone = draw.GetClipZone();
     draw.SetClipZone(m_aZoomLevels[m_nZoomLevel].nClipZone);

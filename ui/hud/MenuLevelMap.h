@@ -209,6 +209,8 @@ private:
     void DrawPlayers();
     void DrawBuildingIcons();
     void DrawNpcIcons(bool bCamp);
+    // The map stands in the first player's HUD's layer while that HUD is stacked.
+    void TakeHudLayer();
 
     int32_t m_nPad = -1;
     int32_t m_nMode = e_Mode_Map;

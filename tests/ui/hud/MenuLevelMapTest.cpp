@@ -432,3 +432,19 @@ TEST_F(MenuLevelMapTest, NpcIconsFollowTheLevelKindTheQuestOfferAndTheFog)
     FontTestBank::UnloadAll();
 }
 } // namespace level_map_test
+
+namespace level_map_test
+{
+// The map opens in a layer of its own, but stands in the first player's HUD's layer while that HUD is
+// stacked (the HUD's overlays draw over it, its own screens above it).
+TEST_F(MenuLevelMapTest, TheMapTakesTheFirstHudsLayerWhileItIsStacked)
+{
+    ASSERT_EQ(m_menus.PushMenu(kMenuHudFirst, 0, 0), CEIHM_MenuList::kDone);
+    ASSERT_EQ(m_menus.PushMenu(kMenuPause, 1, 1), CEIHM_MenuList::kDone); // a screen in a layer above it
+    Frames(5);
+    const int32_t nHud = m_menus.GetMenu(kMenuHudFirst)->GetLayer();
+    ASSERT_NE(nHud, m_menus.GetMenu(kMenuPause)->GetLayer());
+    Open(CMenuLevelMap::e_Mode_Map);
+    EXPECT_EQ(Map().GetLayer(), nHud);
+}
+} // namespace level_map_test
