@@ -8,7 +8,6 @@
 #include "tools/sample_data/WalkerSamples.h"
 #include "tools/sample_data/CharacterSamples.h"
 #include "tools/sample_data/KitItemLooks.h"
-#include "tools/sample_data/MapIconSamples.h"
 #include "tools/sample_data/SampleInteractions.h"
 #include "tools/sample_data/ShowcaseLevel.h"
 #include "tools/mesh_samples/MeshSamples.h"
