@@ -1,5 +1,8 @@
 #include "ui/hud/HudRadialChat.h"
 
+#include "ui/framework/buttons/ButtonMatrix.h"
+#include "ui/hud/ButtonRadialChat.h"
+
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/MathConstants.h"
 #include "game/data/database/TextTable.h"
@@ -18,12 +21,7 @@ namespace
 {
 CHUDRadialChat::SShellHooks s_ChatHooks; // main thread
 
-constexpr float kCaptionSize = 35.0f;
-constexpr float kPointedCaptionSize = 40.0f;
-constexpr uint32_t kCaptionColour = 0x80808080u;
-constexpr uint32_t kPointedCaptionColour = 0xFF725604u;
 constexpr int32_t kTextCentre = 0x1023143;
-constexpr float kDirectionDeadBand = 0.1f;
 // The header: the category's icon, key hint and title above the centre, the option's below.
 constexpr float kHeaderIconDx = -100.0f, kHeaderIconDy = 120.0f;
 constexpr float kHeaderTextDx = -60.0f, kHeaderTitleDy = -140.0f, kHeaderOptionDy = 100.0f;
@@ -46,7 +44,62 @@ CHUDRadialChat::SShellHooks CHUDRadialChat::SetShellHooks(const SShellHooks& hoo
     return std::exchange(s_ChatHooks, hooks);
 }
 
-CHUDRadialChat::CHUDRadialChat() = default;
+CHUDRadialChat::CHUDRadialChat()
+{
+    SetMatrixCount(1);
+    SetMatrix(new CGameButtonMatrix(1, kCentreButton + 1), 0, true);
+    for (int32_t i = 0; i <= kCentreButton; ++i)
+    {
+        auto* pButton = new CButtonRadialChat(this, kCentreX - kButtonWidth * 0.5f, kCentreY - kButtonHeight * 0.5f,
+                                              kButtonWidth, kButtonHeight, i == kCentreButton, false);
+        m_apButtons[i] = AddButton(pButton, 0, i, 0, i) == 0 ? pButton : nullptr;
+    }
+    RefreshButtons();
+}
+
+void CHUDRadialChat::ButtonOffset(float fDx, float fDy, float* pX, float* pY)
+{
+    constexpr float kBand = 0.1f, kVertical = 0.9f;
+    *pX = fDx < -kBand ? -675.0f : fDx > kBand ? 75.0f : -300.0f;
+    *pY = fDy < -kVertical ? -90.0f : fDy < -kBand ? -75.0f : fDy > kVertical ? 30.0f : fDy > kBand ? 15.0f : -30.0f;
+}
+
+void CHUDRadialChat::RefreshButtons()
+{
+    const SCategory& category = kCategories[m_nCategory];
+    const int32_t nCount = std::min(category.nCount, kMaxEntries);
+    const float fSector = nCount > 0 ? 2.0f * kPi / float(nCount) : 0.0f;
+    for (int32_t i = 0; i < kMaxEntries; ++i)
+    {
+        CButtonRadialChat* pButton = m_apButtons[i];
+        if (!pButton)
+            continue;
+        pButton->SetVisible(i < nCount);
+        if (i >= nCount)
+            continue;
+        float dx = 0.0f, dy = 0.0f, ox = 0.0f, oy = 0.0f;
+        EntryDirection(i, nCount, &dx, &dy);
+        ButtonOffset(dx, dy, &ox, &oy);
+        pButton->SetPhrase(CTextTable::GetText(category.nFirstPhrase + i));
+        pButton->SetDirection(dx, dy, fSector);
+        pButton->MoveTo(kCentreX + kRadius * dx + ox, kCentreY + kRadius * dy + oy);
+    }
+    if (CButtonRadialChat* pCentre = m_apButtons[kCentreButton])
+    {
+        pCentre->SetPhrase(CTextTable::GetText(kTextCentre));
+        pCentre->MoveTo(kCentreX - kButtonWidth * 0.5f, kCentreY - kButtonHeight * 0.5f);
+        pCentre->SetVisible(true);
+    }
+}
+
+bool CHUDRadialChat::GetPointerOffset(float* pX, float* pY) const
+{
+    if (!m_bHasPlayer || !m_bPointerRead)
+        return false;
+    *pX = m_afPointer[0];
+    *pY = m_afPointer[1];
+    return true;
+}
 
 CHUDRadialChat* CHUDRadialChat::Get()
 {
@@ -64,6 +117,7 @@ void CHUDRadialChat::SetCategory(int32_t nCategory)
 {
     if (nCategory >= 0 && nCategory < kCategoryCount && m_abEnabled[nCategory])
         m_nCategory = nCategory;
+    RefreshButtons();
 }
 
 void CHUDRadialChat::SetRecipientOption(int32_t nOption)
@@ -119,6 +173,7 @@ void CHUDRadialChat::StepCategory(int32_t nStep)
 {
     m_nCategory = ListNavigation::NextChoosable(m_nCategory, nStep, kCategoryCount,
                                                 [this](int32_t c) { return m_abEnabled[c]; }, m_nCategory);
+    RefreshButtons();
 }
 
 void CHUDRadialChat::EntryDirection(int32_t nEntry, int32_t nCount, float* pX, float* pY)
@@ -246,6 +301,8 @@ void CHUDRadialChat::Open()
     // The category shown last stays, unless it is the command category and no companion is left.
     if (!m_abEnabled[m_nCategory])
         m_nCategory = 0;
+    m_bPointerRead = false;
+    RefreshButtons();
 }
 
 void CHUDRadialChat::Update(float dt)
@@ -269,7 +326,9 @@ void CHUDRadialChat::Update(float dt)
             {
                 float x = 0.0f, y = 0.0f;
                 pInput->VirtualToDesign(mouse.fX, mouse.fY, 0, &x, &y);
-                m_nPointed = PickEntry(x - kCentreX, y - kCentreY, nCount);
+                m_afPointer[0] = x - kCentreX, m_afPointer[1] = y - kCentreY;
+                m_bPointerRead = true;
+                m_nPointed = PickEntry(m_afPointer[0], m_afPointer[1], nCount);
             }
         }
     }
@@ -280,8 +339,18 @@ void CHUDRadialChat::Update(float dt)
         float x = 0.0f, y = 0.0f;
         StickToPointer(pressure(kActionStickXPlus) - pressure(kActionStickXMinus),
                        pressure(kActionStickYPlus) - pressure(kActionStickYMinus), &x, &y);
+        m_afPointer[0] = x, m_afPointer[1] = y;
+        m_bPointerRead = true;
         m_nPointed = PickEntry(x, y, nCount);
     }
+    // The pointed button is lit, the others not.
+    for (int32_t i = 0; i <= kCentreButton; ++i)
+        if (m_apButtons[i] && m_apButtons[i]->IsVisible())
+        {
+            const int32_t nState = i == m_nPointed ? e_ButtonState_Highlighted : e_ButtonState_Normal;
+            if (m_apButtons[i]->GetState() != nState)
+                m_apButtons[i]->SetState(nState);
+        }
     // The companions the order would reach show as its targets.
     if (m_nCategory == kCommandCategory && s_ChatHooks.pfnHighlightCompanion)
     {
@@ -317,27 +386,8 @@ void CHUDRadialChat::DrawMain()
     CGameMenu::DrawMain();
     if (MainGameGetState() != IMainGameValues::e_StatePlay)
         return;
-    const SCategory& category = kCategories[m_nCategory];
-    CEIHM_DrawInterface& draw = GetDrawInterface();
+    // The phrases and the centre are the matrix's buttons, drawn by the base; the header above them.
     const float a = GetTransitionRatio();
-    const int32_t nCount = std::min(category.nCount, kMaxEntries);
-    for (int32_t i = 0; i < nCount; ++i)
-    {
-        float dx = 0.0f, dy = 0.0f;
-        EntryDirection(i, nCount, &dx, &dy);
-        const bool bPointed = i == m_nPointed;
-        const int32_t nAlign = dx > kDirectionDeadBand    ? e_TextAlignLeft
-                               : dx < -kDirectionDeadBand ? e_TextAlignRight
-                                                          : e_TextAlignCentre;
-        const uint32_t nColour = bPointed ? kPointedCaptionColour : kCaptionColour;
-        draw.DrawTextAligned(kCentreX + kRadius * dx, kCentreY + kRadius * dy, nAlign,
-                             CTextTable::GetText(category.nFirstPhrase + i), kDefaultFontId,
-                             bPointed ? kPointedCaptionSize : kCaptionSize,
-                             (nColour & 0xFFFFFFu) | (uint32_t(a * float(nColour >> 24)) << 24));
-    }
-    draw.DrawTextAligned(kCentreX, kCentreY, e_TextAlignCentre, CTextTable::GetText(kTextCentre), kDefaultFontId,
-                         m_nPointed == kCentreButton ? kPointedCaptionSize : kCaptionSize,
-                         m_nPointed == kCentreButton ? kPointedCaptionColour : kCaptionColour);
     DrawHeader(a);
 }
 

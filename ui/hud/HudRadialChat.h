@@ -14,6 +14,8 @@
 #include "ui/framework/menus/GameMenu.h"
 #include "game/entities/session/MenuIds.h"
 
+class CButtonRadialChat;
+
 class CHUDRadialChat final : public CGameMenu
 {
 public:
@@ -135,6 +137,15 @@ public:
     // recipients reached.
     int32_t SendEntry(int32_t nEntry);
     void SetPointedEntry(int32_t nEntry) { m_nPointed = nEntry; }
+    // The pointer the buttons are hit by, from the wheel's centre (design units); false without a player or
+    // before the first update read one.
+    bool GetPointerOffset(float* pX, float* pY) const;
+    // The buttons (0-11 the phrases, 12 the centre) and where the wheel puts them.
+    const CButtonRadialChat* GetButton(int32_t n) const { return n >= 0 && n <= kCentreButton ? m_apButtons[n] : nullptr; }
+    static constexpr float kButtonWidth = 600.0f, kButtonHeight = 60.0f;
+    // A phrase's button beside its dot: (-675, -300 or 75) across by its direction's x, (-90, -75, -30, 15
+    // or 30) down by its y.
+    static void ButtonOffset(float fDx, float fDy, float* pX, float* pY);
 
     void Open() override;
     void Update(float dt) override;
@@ -145,6 +156,8 @@ public:
     bool IsBlocking() const override { return false; }
 
 private:
+    // The buttons show the current category's phrases (the others hidden) and the centre's caption.
+    void RefreshButtons();
     int32_t m_nCategory = 0;
     int32_t m_nRecipientOption = 0;
     int32_t m_nTargetOption = 0;
@@ -155,4 +168,7 @@ private:
     uint8_t m_nOwner = 255;
     int32_t m_nNetworkId = -1;
     int32_t m_nPointed = -1;
+    float m_afPointer[2] = {};
+    bool m_bPointerRead = false;
+    CButtonRadialChat* m_apButtons[kCentreButton + 1] = {};
 };

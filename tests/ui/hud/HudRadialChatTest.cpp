@@ -2,6 +2,7 @@
 // packet of event 259 to each recipient of the chosen option; nothing for the centre or without a player).
 #include "ui/TestMenuList.h"
 #include "ui/hud/HudRadialChat.h"
+#include "ui/hud/ButtonRadialChat.h"
 
 #include "engine/foundation/math/MathConstants.h"
 
@@ -344,5 +345,59 @@ TEST_F(HudRadialChatTest, OrdersReachTheNearestOrEveryCompanionInRangeAndShowThe
     Wheel().SetCategory(CHUDRadialChat::kCommandCategory);
     EXPECT_EQ(Wheel().SendEntry(0), int32_t(m_record.present.size()));
     EXPECT_TRUE(m_record.orders.empty());
+}
+} // namespace
+
+namespace
+{
+// The phrases are buttons beside their dots (eight of them: the other four hidden), the centre a button
+// over the centre; the pad's stick lights the phrase it points at, which its hit test answers too, and
+// left alone lights the centre.
+TEST_F(HudRadialChatTest, ThePhrasesAreButtonsBesideTheirDotsAndThePointedOneIsLit)
+{
+    Wheel().SetPlayer(3, 42);
+    Wheel().SetCategory(3);
+    ASSERT_EQ(m_menus.PushMenu(CHUDRadialChat::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    m_menus.Settle();
+    for (int32_t i = 0; i < CHUDRadialChat::kMaxEntries; ++i)
+    {
+        const CButtonRadialChat* pButton = Wheel().GetButton(i);
+        ASSERT_NE(pButton, nullptr);
+        ASSERT_EQ(pButton->IsVisible(), i < 8) << i;
+        if (i >= 8)
+            continue;
+        float dx = 0.0f, dy = 0.0f, ox = 0.0f, oy = 0.0f;
+        CHUDRadialChat::EntryDirection(i, 8, &dx, &dy);
+        CHUDRadialChat::ButtonOffset(dx, dy, &ox, &oy);
+        EXPECT_NEAR(pButton->GetRect().fX, CGameMenu::kCentreX + CHUDRadialChat::kRadius * dx + ox, 0.01f) << i;
+        EXPECT_NEAR(pButton->GetRect().fY, CGameMenu::kCentreY + CHUDRadialChat::kRadius * dy + oy, 0.01f) << i;
+        EXPECT_EQ(pButton->GetRect().fWidth, CHUDRadialChat::kButtonWidth);
+    }
+    // Entry 2 of eight points straight up: its button above the dot, centred on it.
+    EXPECT_NEAR(Wheel().GetButton(2)->GetRect().fX, CGameMenu::kCentreX - 300.0f, 0.01f);
+    EXPECT_NEAR(Wheel().GetButton(2)->GetRect().fY, CGameMenu::kCentreY - 300.0f - 90.0f, 0.01f);
+    const CButtonRadialChat* pCentre = Wheel().GetButton(CHUDRadialChat::kCentreButton);
+    EXPECT_EQ(pCentre->GetRect().fX, CGameMenu::kCentreX - 300.0f);
+    EXPECT_EQ(pCentre->GetRect().fY, CGameMenu::kCentreY - 30.0f);
+
+    m_record.bKeyboard = false;
+    m_record.afPressure[CHUDRadialChat::kActionStickXPlus] = 1.0f; // full right: entry 0
+    m_menus.Settle();
+    for (int32_t i = 0; i <= CHUDRadialChat::kCentreButton; ++i)
+    {
+        const CButtonRadialChat* pButton = Wheel().GetButton(i);
+        if (!pButton->IsVisible())
+            continue;
+        EXPECT_EQ(pButton->GetState(), i == 0 ? e_ButtonState_Highlighted : e_ButtonState_Normal) << i;
+        EXPECT_EQ(pButton->HitTest(0.0f, 0.0f), i == 0) << i;
+    }
+    m_record.afPressure[CHUDRadialChat::kActionStickXPlus] = 0.0f;
+    m_menus.Settle();
+    EXPECT_EQ(pCentre->GetState(), e_ButtonState_Highlighted);
+    EXPECT_TRUE(pCentre->HitTest(0.0f, 0.0f));
+    EXPECT_EQ(Wheel().GetButton(0)->GetState(), e_ButtonState_Normal);
+    // Without a player nothing is hit.
+    Wheel().ClearPlayer();
+    EXPECT_FALSE(pCentre->HitTest(0.0f, 0.0f));
 }
 } // namespace
