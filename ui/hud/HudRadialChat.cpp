@@ -383,6 +383,15 @@ void CHUDRadialChat::OnClosed()
 
 void CHUDRadialChat::DrawMain()
 {
+    // A screen opened in a layer above takes the wheel away, sending nothing.
+    if (!IsInTopLayer() && m_pMenuList && m_pMenuList->IsMenuInStack(kMenuIndex))
+    {
+        m_nPointed = -1;
+        ResetMatrices();
+        Reset();
+        m_pMenuList->RemoveFromStack(kMenuIndex);
+        return;
+    }
     CGameMenu::DrawMain();
     if (MainGameGetState() != IMainGameValues::e_StatePlay)
         return;

@@ -401,3 +401,25 @@ TEST_F(HudRadialChatTest, ThePhrasesAreButtonsBesideTheirDotsAndThePointedOneIsL
     EXPECT_FALSE(pCentre->HitTest(0.0f, 0.0f));
 }
 } // namespace
+
+namespace
+{
+// A screen opened in a layer above the wheel takes it off the stack at its next draw, closed and sending
+// nothing, whatever it pointed at.
+TEST_F(HudRadialChatTest, AScreenInALayerAboveTakesTheWheelAwayWithoutSending)
+{
+    Wheel().SetPlayer(3, 42);
+    ASSERT_EQ(m_menus.PushMenu(CHUDRadialChat::kMenuIndex, 1, 1), CEIHM_MenuList::kDone);
+    m_menus.Settle();
+    Wheel().SetPointedEntry(2);
+    ASSERT_EQ(m_menus.PushMenu(kMenuPause, 1, 1), CEIHM_MenuList::kDone);
+    m_menus.Settle();
+    ASSERT_NE(Wheel().GetLayer(), m_menus.GetMenu(kMenuPause)->GetLayer());
+    m_menus.Draw();
+    EXPECT_FALSE(m_menus.IsMenuInStack(CHUDRadialChat::kMenuIndex));
+    EXPECT_TRUE(m_menus.IsMenuInStack(kMenuPause));
+    EXPECT_EQ(Wheel().GetState(), e_MenuState_Closed);
+    m_menus.Settle();
+    EXPECT_TRUE(m_record.sent.empty());
+}
+} // namespace
