@@ -18,6 +18,7 @@
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
+#include "game/entities/network/EntityDispatcher.h"
 #include "game/entities/quests/QuestTracker.h"
 #include "game/entities/session/MainGameValues.h"
 #include "game/entities/session/GameSession.h"
@@ -303,6 +304,34 @@ int32_t GameNpcIcons(bool bCamp, CMenuLevelMap::SNpcIcon* pOut, int32_t nCapacit
     return n;
 }
 
+bool GameIsEntityDebugDisplay()
+{
+    return MainGameIsNetworkDebugDisplay();
+}
+
+// Every active entity where it stands, with the peer that owns it.
+int32_t GameDebugEntities(CMenuLevelMap::SDebugEntity* pOut, int32_t nCapacity)
+{
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
+    if (!pManager)
+        return 0;
+    int32_t n = 0;
+    for (int32_t i = 0; i < pManager->GetCount() && n < nCapacity; ++i)
+    {
+        CGameEntity* pEntity = pManager->GetByIndex(i);
+        if (!pEntity || !pEntity->IsActive())
+            continue;
+        SEntityPosition at;
+        pEntity->GetPosition(&at);
+        pOut[n].afPosition[0] = at.x;
+        pOut[n].afPosition[1] = at.y;
+        pOut[n].afPosition[2] = at.z;
+        pOut[n++].nOwner = pDispatcher ? int32_t(pDispatcher->GetOwnerPeer(pEntity->GetNetworkId())) : -1;
+    }
+    return n;
+}
+
 CMenuLevelMap::SSources s_Sources = CMenuLevelMap::GameSources(); // main thread
 
 // The level map that places the fog overlay: its projection brought into 3D by the render camera.
@@ -381,6 +410,8 @@ CMenuLevelMap::SSources CMenuLevelMap::GameSources()
     s.pfnActionPressed = &GameActionPressed;
     s.pfnCollectBuildingIcons = &GameBuildingIcons;
     s.pfnCollectNpcIcons = &GameNpcIcons;
+    s.pfnIsEntityDebugDisplay = &GameIsEntityDebugDisplay;
+    s.pfnCollectDebugEntities = &GameDebugEntities;
     return s;
 }
 
@@ -798,6 +829,30 @@ void CMenuLevelMap::DrawNpcIcons(bool bCamp)
     }
 }
 
+uint32_t CMenuLevelMap::DebugOwnerColour(int32_t nOwner)
+{
+    const uint32_t nColour = nOwner >= 0 && nOwner < 7 ? kDebugOwnerColours[nOwner] : kDebugOtherOwnerColour;
+    return (nColour & 0xFFFFFFu) | kDebugSquareAlpha;
+}
+
+void CMenuLevelMap::DrawDebugEntities()
+{
+    static SDebugEntity s_aEntities[kMaxDebugEntities]; // main thread
+    if (!s_Sources.pfnIsEntityDebugDisplay || !s_Sources.pfnIsEntityDebugDisplay() || !s_Sources.pfnCollectDebugEntities)
+        return;
+    const int32_t n =
+        std::clamp(s_Sources.pfnCollectDebugEntities(s_aEntities, kMaxDebugEntities), 0, kMaxDebugEntities);
+    CEIHM_DrawInterface& draw = GetDrawInterface();
+    const SSpriteRecord& blank = GetMenuSprite(MenuSprites::kBlank);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        float x = 0.0f, y = 0.0f;
+        ProjectToScreen(s_aEntities[i].afPosition, &x, &y);
+        draw.DrawSpriteCentred(x, y, blank, kDebugSquareSize, kDebugSquareSize,
+                               DebugOwnerColour(s_aEntities[i].nOwner));
+    }
+}
+
 void CMenuLevelMap::DrawMain()
 {
     TakeHudLayer();
@@ -835,5 +890,6 @@ void CMenuLevelMap::DrawMain()
         DrawNpcIcons(true);
     }
     DrawPlayers();
+    DrawDebugEntities();
     draw.SetClipZone(nPreviousZone);
 }

@@ -107,7 +107,21 @@ public:
     static constexpr int32_t kNpcDescriptions = 1000;
     static constexpr int32_t kMsgMapFlags = 74; // draw, 8 bytes out: the first two bytes the map's flags
     static constexpr int32_t kSpriteQuestAvailable = 59;
-    static constexpr int32_t kSpriteUnderConstruction = 0x1042D;
+    // The entity debug display (the network debug display's switch): every entity a small square in its
+    // owner peer's colour.
+    struct SDebugEntity
+    {
+        float afPosition[3] = {};
+        int32_t nOwner = -1;
+    };
+    static constexpr int32_t kMaxDebugEntities = 4096;
+    static constexpr float kDebugSquareSize = 5.0f;
+    static constexpr uint32_t kDebugSquareAlpha = 0xBF000000u;
+    static constexpr uint32_t kDebugOwnerColours[7] = {0xFF808080u, 0xFF008080u, 0xFF800080u, 0xFF808000u,
+                                                       0xFF800000u, 0xFF008000u, 0xFF000080u};
+    static constexpr uint32_t kDebugOtherOwnerColour = 0xFF404040u;
+    // The square's colour for an owner peer (alpha 0xBF).
+    static uint32_t DebugOwnerColour(int32_t nOwner);
 
     struct SSources
     {
@@ -141,6 +155,9 @@ public:
         // The listed characters the map shows for that level kind (see SNpcIcon), at most nCapacity; their
         // number.
         int32_t (*pfnCollectNpcIcons)(bool bCamp, SNpcIcon* pOut, int32_t nCapacity) = nullptr;
+        // The entity debug display is on; the active entities with their owner peers, at most nCapacity.
+        bool (*pfnIsEntityDebugDisplay)() = nullptr;
+        int32_t (*pfnCollectDebugEntities)(SDebugEntity* pOut, int32_t nCapacity) = nullptr;
     };
     // The first player's arrow: its heading on the ground (acos(-forward.z), negated when forward.x > 0)
     // turned with the map; radians.
@@ -209,6 +226,7 @@ private:
     void DrawPlayers();
     void DrawBuildingIcons();
     void DrawNpcIcons(bool bCamp);
+    void DrawDebugEntities();
     // The map stands in the first player's HUD's layer while that HUD is stacked.
     void TakeHudLayer();
 

@@ -5,10 +5,12 @@
 // a short map press opens the level map, two zoom presses take it to zoom level 2, and the last frame
 // ("LevelMap.png", kept beside the test binary) shows the camp's map picture, the player's arrow, the
 // workshop's map icon and the talker's icon (he offers the camp quest, so he shows wherever he stands) at
-// their projected places.
+// their projected places, and with the entity debug display on, the spawned NPC as a square of the host's
+// grey.
 #include "app/AppTestSupport.h"
 
 #include "app/MainGame.h"
+#include "app/debug/CheatKeys.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/scene/texture/ImageDecode.h"
@@ -129,7 +131,8 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
     bool bPlacing = false, bMapOpen = false, bEntered = false;
     int32_t nZoomLevel = -1;
     float fPlayerX = 0.0f, fPlayerY = 0.0f;
-    float afWorkshop[2] = {-1e9f, -1e9f}, afTalker[2] = {-1e9f, -1e9f};
+    float afWorkshop[2] = {-1e9f, -1e9f}, afTalker[2] = {-1e9f, -1e9f}, afSpawned[2] = {-1e9f, -1e9f};
+    const bool bNetworkDebugWas = GetDebugKeyState().bNetworkDebug;
     fs::path shot;
     run.SetFrameHook(1.0 / 30.0, 0, [&](CMainGame& game) {
         apptest::PutNpcsOnThePlayersTeam();
@@ -242,6 +245,8 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
                 game.RequestQuit();
             return;
         case e_Step_Zoom:
+            // The entity debug display on: the map shows every entity as a square of its owner's colour.
+            GetDebugKeyState().bNetworkDebug = true;
             // Two presses of the zoom: zoom level 2.
             for (const int32_t nAt : {2, 6})
             {
@@ -261,6 +266,14 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
                 const SVec3& p = pPlayer->GetLogicalPosition();
                 const float af[3] = {p.x, p.y, p.z};
                 pMap->ProjectToScreen(af, &fPlayerX, &fPlayerY);
+                // The spawned NPC (no map icon of its own) as a debug square.
+                if (CGameEntity* pNpc = CGameEntityManager::Get()->FindByNetworkId(nSpawned))
+                {
+                    SEntityPosition at;
+                    pNpc->GetPosition(&at);
+                    const float afAt[3] = {at.x, at.y, at.z};
+                    pMap->ProjectToScreen(afAt, &afSpawned[0], &afSpawned[1]);
+                }
                 // The workshop where its draw half stands it; the talker among the frame's characters.
                 for (CGameEntity* pBuilding : apptest::Buildings())
                 {
@@ -285,7 +298,9 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
         case e_Step_Done: return;
         }
     });
-    ASSERT_EQ(run.Play(), 0);
+    const int nResult = run.Play();
+    GetDebugKeyState().bNetworkDebug = bNetworkDebugWas;
+    ASSERT_EQ(nResult, 0);
     EXPECT_GE(nSpawned, 0) << "Spawn Npc spawned and recorded nothing";
     EXPECT_NEAR(fSpawnDistance, CMenuSpawnNpc::kSpawnDistance, 5.0f) << "210 ahead of the player";
     EXPECT_LT(std::fabs(fSpawnHeight), 60.0f) << "on the floor, not 150 above it";
@@ -305,5 +320,9 @@ TEST(LevelMapRun, LevelMapAndDeveloperScreensInTheCamp)
         << "the workshop's map icon at (" << afWorkshop[0] << ", " << afWorkshop[1] << ")";
     EXPECT_GE(image.CountNear(afTalker[0], afTalker[1], 10, 0xE848D8u), 4)
         << "the talker's map icon at (" << afTalker[0] << ", " << afTalker[1] << ")";
+    // The entity debug display's square of the spawned NPC: grey, the host's colour, on the dark map.
+    int nSquareDarkest = 0;
+    EXPECT_GE(image.MaxAround(afSpawned[0], afSpawned[1], 2, &nSquareDarkest), 3 * 60)
+        << "the spawned NPC's debug square at (" << afSpawned[0] << ", " << afSpawned[1] << ")";
 }
 } // namespace level_map_run_test

@@ -448,3 +448,52 @@ TEST_F(MenuLevelMapTest, TheMapTakesTheFirstHudsLayerWhileItIsStacked)
     EXPECT_EQ(Map().GetLayer(), nHud);
 }
 } // namespace level_map_test
+
+namespace level_map_test
+{
+// With the entity debug display on, every entity is a small square at its place in its owner's colour (owners
+// past the seventh all grey), alpha 0xBF; off, none.
+TEST_F(MenuLevelMapTest, TheEntityDebugDisplayDrawsEachEntityInItsOwnersColour)
+{
+    static bool s_bOn = true;
+    static const CMenuLevelMap::SDebugEntity s_aEntities[2] = {{{100.0f, 0.0f, 200.0f}, 1},
+                                                               {{-400.0f, 0.0f, 50.0f}, 9}};
+    CMenuLevelMap::SSources sources = ScriptedSources();
+    sources.pfnIsEntityDebugDisplay = [] { return s_bOn; };
+    sources.pfnCollectDebugEntities = [](CMenuLevelMap::SDebugEntity* pOut, int32_t nCapacity) {
+        const int32_t n = std::min(nCapacity, 2);
+        std::copy(s_aEntities, s_aEntities + n, pOut);
+        return n;
+    };
+    CMenuLevelMap::SetSources(sources);
+    Open(CMenuLevelMap::e_Mode_Map);
+    const auto Squares = [&] {
+        menutest::CRecordingDraw draw;
+        draw.bSprites = true;
+        {
+            menutest::CRecordingDrawScope scope(draw);
+            Map().DrawMain();
+        }
+        std::vector<menutest::CRecordingDraw::SQuad> squares;
+        for (const auto& quad : draw.quads)
+            if ((quad.nColour >> 24) == 0xBF)
+                squares.push_back(quad);
+        return squares;
+    };
+    const std::vector<menutest::CRecordingDraw::SQuad> squares = Squares();
+    ASSERT_EQ(squares.size(), 2u);
+    const uint32_t aColours[2] = {0xBF008080u, 0xBF404040u};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        float x = 0.0f, y = 0.0f;
+        Map().ProjectToScreen(s_aEntities[i].afPosition, &x, &y);
+        EXPECT_NEAR(squares[i].x + squares[i].w * 0.5f, x, 0.01f) << i;
+        EXPECT_NEAR(squares[i].y + squares[i].h * 0.5f, y, 0.01f) << i;
+        EXPECT_NEAR(squares[i].w, CMenuLevelMap::kDebugSquareSize, 0.01f);
+        EXPECT_EQ(squares[i].nColour, aColours[i]) << i;
+    }
+    s_bOn = false;
+    EXPECT_TRUE(Squares().empty());
+    s_bOn = true;
+}
+} // namespace level_map_test
