@@ -587,8 +587,9 @@ bool CMainGame::Init(const SDisplaySettings& display)
     CProgressTable::Create();
     InstallMenuPointerHooks();
     LogLoadingTime("apres InitMenu");
-    // The statistics' survey of this machine and of the language the resources were chosen in.
-    RunHardwareSurvey(&CStatsSteam::Get(), m_nLanguageIndex);
+    // The statistics' survey of this machine and of the language the resources were chosen in, taken at
+    // every title screen's statistics start.
+    InstallHardwareSurvey(m_nLanguageIndex);
 
     // 27: the warm-up pass.
     WarmUpWorld();
