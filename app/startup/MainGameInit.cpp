@@ -367,11 +367,16 @@ bool CMainGame::Init(const SDisplaySettings& display)
         StringAppendBounded(certificate, sizeof(certificate), "root.crt");
         if (g_pSaveHttpClient)
             g_pSaveHttpClient->SetCertificateFile(certificate);
-        // The cloud deltas' reference saves lie in the data folder; whether the service answers is only
-        // logged: nothing waits for it.
-        char dataFolder[260];
-        CGameConfig::GetDataFolder(dataFolder, sizeof(dataFolder));
-        SaveHTTP::SetReferenceFolder(dataFolder);
+        // The cloud deltas' reference saves lie in the documents folder of the data folder; whether the
+        // service answers is only logged: nothing waits for it.
+        char referenceFolder[CGameConfig::kPathCapacity];
+        CGameConfig::GetDataFolder(referenceFolder, sizeof(referenceFolder));
+        {
+            char documents[CGameConfig::kPathCapacity];
+            CGameConfig::GetDocumentsFolder(documents, sizeof(documents));
+            StringAppendBounded(referenceFolder, sizeof(referenceFolder), documents);
+        }
+        SaveHTTP::SetReferenceFolder(referenceFolder);
         // The camp's metadata carries the camp's level (the games list shows it and starts the camp's
         // quests from it); the other questions keep their answers from the live connection and the saves.
         SaveHTTP::SHooks cloudHooks;

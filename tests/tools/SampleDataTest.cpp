@@ -1310,7 +1310,8 @@ TEST_F(SampleDataTest, CampSaveDeltaAgainstTheReferenceSaveIsSmallAndRoundTrips)
     for (int i = 0; i < 2; ++i)
     {
         size_t nLength = 0;
-        const std::unique_ptr<char[]> text = ReadCipheredFile(In(names[i]).c_str(), &nLength);
+        const std::unique_ptr<char[]> text =
+            ReadCipheredFile(In((std::string(SampleData::kDocumentsFolder) + names[i]).c_str()).c_str(), &nLength);
         ASSERT_TRUE(text) << names[i];
         references[i].assign(text.get(), nLength);
         tinyxml2::XMLDocument document;
@@ -1318,7 +1319,8 @@ TEST_F(SampleDataTest, CampSaveDeltaAgainstTheReferenceSaveIsSmallAndRoundTrips)
         EXPECT_EQ(references[i], SampleData::ReferenceCampText(i)) << names[i];
     }
     EXPECT_NE(references[0], references[1]);
-    EXPECT_TRUE(SaveHTTP::LoadReferences(m_out.string().c_str())) << "both within the cloud reader's bounds";
+    EXPECT_TRUE(SaveHTTP::LoadReferences(In(SampleData::kDocumentsFolder).c_str()))
+        << "both within the cloud reader's bounds, in the documents folder";
     SaveHTTP::SetReference(0, nullptr, 0);
     SaveHTTP::SetReference(1, nullptr, 0);
 

@@ -166,7 +166,7 @@ float ImportSlotCentreY(int32_t n)
 
 std::vector<uint8_t> SecondReference(const fs::path& root)
 {
-    const std::string text = ReadFileText((root / "Data" / "SaveReference2.ynm").string());
+    const std::string text = ReadFileText((root / "Data" / "XML" / "WDM2" / "Documents" / "SaveReference2.ynm").string());
     std::vector<uint8_t> reference(text.begin(), text.end());
     RC4Transform(reference.data(), reference.data(), reference.size(), "SaveReference2.ynm");
     return reference;
@@ -644,6 +644,8 @@ TEST(GamesListRun, OnlineGamesListsTheServicesCampsAndHostsThePlayersOwn)
             nCloudAt = next + 1;
     }
     EXPECT_EQ(log.find("Bearer"), std::string::npos);
+    // Both reference saves were read from the documents folder of the data.
+    EXPECT_EQ(log.find("SaveHTTP: the reference save"), std::string::npos) << log;
     EXPECT_FALSE(glr::HoldsTokenLikeText(log)) << "a token-like text in the log";
     std::string answer;
     ASSERT_EQ(server.Control("/control/state", "", &answer), 200);
