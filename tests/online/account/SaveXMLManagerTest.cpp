@@ -106,7 +106,10 @@ std::thread::id s_CallerThread;
 bool HoldingWriteHook(const char* /*pTemporaryPath*/)
 {
     if (std::this_thread::get_id() == s_CallerThread)
+    {
         s_bWroteOnCaller = true;
+        return true; // never held: the caller would wait for itself
+    }
     while (s_bHoldWrites.load())
         std::this_thread::yield();
     return true;
