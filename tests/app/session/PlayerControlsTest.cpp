@@ -303,6 +303,8 @@ TEST_F(PlayerControlsTest, PuttingADeviceFirstWritesAndAppliesTheControls)
     ASSERT_NE(pm, nullptr);
     EXPECT_FALSE(pm->HasGoal(1, 17)) << "not applied yet";
 
+    CAccountManager::Get().MoveToFirst(0); // already first: the order stays, nothing is written
+    EXPECT_FALSE(std::filesystem::exists(file));
     CAccountManager::Get().MoveToFirst(3);
     EXPECT_EQ(CAccountManager::Get().DeviceAt(0), 3);
     EXPECT_EQ(CAccountManager::Get().DeviceAt(3), 0);
