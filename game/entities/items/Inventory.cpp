@@ -5,17 +5,6 @@
 #include "game/data/items/ItemRecords.h"
 #include "game/data/database/StringId.h"
 
-namespace
-{
-// Plain items and weapons stack whatever their states; crafts and buildings of the same recipe or building.
-bool CanStack(int16_t nKind, const SItemState& a, const SItemState& b)
-{
-    if (nKind == e_StackPlain0 || nKind == e_StackPlain || nKind == e_StackWeapon)
-        return true;
-    return (nKind == e_StackCraft || nKind == e_StackBuilding) && a.FirstWord() == b.FirstWord();
-}
-} // namespace
-
 SInventory::SInventory(uint16_t nCapacity) : m_nCapacity(nCapacity)
 {
     m_Slots.resize(nCapacity);
@@ -73,7 +62,10 @@ int32_t SInventory::Add(const SItemStack& stack, bool bNoStack)
         for (auto it = range.first; it != range.second; ++it)
         {
             SItemStack& slot = m_Slots[it->second];
-            if (slot.nKind != stack.nKind || !CanStack(stack.nKind, slot.state, stack.state))
+            // Plain items stack whatever their states; crafts and buildings of the same recipe or building;
+            // weapons only with the same ammunition, magazine, liquid and modules, so that neither weapon's
+            // loaded rounds nor installed modules vanish into the other's.
+            if (slot.nKind != stack.nKind || !SItemState::Equal(stack.nKind, slot.state, stack.state))
                 continue;
             m_fTotalWeight -= slot.GetTotalWeight();
             slot.SetCount(slot.GetCount() + stack.GetCount());

@@ -88,12 +88,12 @@ TEST_F(InventoryTest, StacksKeepTheirHandlesAndTheWeightAddsUp)
     EXPECT_FLOAT_EQ(bag.GetTotalWeight(), 20.0f);
     EXPECT_EQ(nPlanks >> 16, Def("ID_PLANK"));
 
-    // Weapons merge whatever their ammunition and modules; a plain gun becomes a weapon stack.
-    SItemStack loaded = Stack("ID_GUN", 1, e_StackWeapon);
-    loaded.state.weapon.nAmmo = static_cast<int16_t>(Def("ID_SHELLS"));
+    // A plain gun becomes a weapon stack; a weapon in the same state joins it.
+    SItemStack bare = Stack("ID_GUN", 1, e_StackWeapon);
+    bare.state.Reset();
     const int32_t nGun = bag.Add(Stack("ID_GUN", 1), false);
     EXPECT_EQ(bag.GetItem(nGun)->nKind, e_StackWeapon);
-    EXPECT_EQ(bag.Add(loaded, false), nGun);
+    EXPECT_EQ(bag.Add(bare, false), nGun);
     EXPECT_EQ(bag.GetItem(nGun)->GetCount(), 2u);
 
     // Emptying a slot makes its handle stale, even once another definition takes the slot.
@@ -184,6 +184,54 @@ TEST_F(InventoryTest, AnotherPeerTakesAndRemovesThroughCheckedEvents)
     EXPECT_EQ(pChest->GetInventory().GetItem(nKit)->nKind, e_StackBuilding) << "a building piece is packed";
     EXPECT_EQ(pChest->GetInventory().GetItem(nKit)->state.FirstWord(), static_cast<int32_t>(HashStringId("ID_FORGE")));
     EXPECT_EQ(m_Shell.obtained, std::vector<uint32_t>{HashStringId("ID_KIT_FORGE")}) << "for the obtained-items achievement";
+}
+
+TEST_F(InventoryTest, APeersWeaponJoinsAStackOnlyInTheSameStateAndKeepsItsRoundsAndModules)
+{
+    JoinSession(0);
+    Network::CScriptedPeer peer(2);
+    CGameComponent_Inventory* pChest = Inventory(10000, 0, false);
+    SInventory& bag = pChest->GetInventory();
+    SItemStack bare = Stack("ID_GUN", 1, e_StackWeapon);
+    bare.state.Reset();
+    const int32_t nBare = bag.Add(bare, false);
+    peer.Receive();
+
+    const auto Give = [&](const SItemState& state) {
+        SItemTransferEvent transfer;
+        transfer.nId = static_cast<int32_t>(HashStringId("ID_GUN"));
+        transfer.nCount = 1;
+        transfer.nKind = e_StackWeapon;
+        transfer.state = state;
+        uint8_t aTransfer[36];
+        ASSERT_EQ(transfer.m_PackList.Pack(aTransfer, sizeof(aTransfer)), 36);
+        pChest->HandleNetworkEvent(e_InventoryEventTryAdd, aTransfer, 36);
+    };
+    // A loaded gun with a scope stays a stack of its own: its rounds and its module are still there.
+    SItemState fitted;
+    fitted.Reset();
+    fitted.weapon.nAmmo = static_cast<int16_t>(Def("ID_SHELLS"));
+    fitted.weapon.nBullets = 6;
+    fitted.weapon.aModules[0] = static_cast<int16_t>(Def("ID_SCOPE"));
+    Give(fitted);
+    int32_t aGuns[4] = {kNoItemHandle, kNoItemHandle, kNoItemHandle, kNoItemHandle};
+    ASSERT_EQ(bag.GetItems(Def("ID_GUN"), aGuns, 4), 2);
+    EXPECT_EQ(bag.GetItem(nBare)->GetCount(), 1u) << "the bare gun gains neither a count nor the other's state";
+    EXPECT_EQ(bag.GetItem(nBare)->state.weapon.aModules[0], -1);
+    const int32_t nFitted = aGuns[0] == nBare ? aGuns[1] : aGuns[0];
+    const SItemStack* pFitted = bag.GetItem(nFitted);
+    ASSERT_NE(pFitted, nullptr);
+    EXPECT_EQ(pFitted->state.weapon.nBullets, 6);
+    EXPECT_EQ(pFitted->state.weapon.aModules[0], Def("ID_SCOPE"));
+
+    // A second gun in the fitted state joins the fitted stack, a bare one the bare stack.
+    Give(fitted);
+    SItemState empty;
+    empty.Reset();
+    Give(empty);
+    EXPECT_EQ(bag.GetItems(Def("ID_GUN"), aGuns, 4), 2);
+    EXPECT_EQ(bag.GetItem(nFitted)->GetCount(), 2u);
+    EXPECT_EQ(bag.GetItem(nBare)->GetCount(), 2u);
 }
 
 TEST_F(InventoryTest, ABuildingGivesItemsOnlyToPeersWithTheTakeRight)
