@@ -151,6 +151,12 @@ bool SItemStack::ReadXML(const tinyxml2::XMLElement* pElement)
     SetCount(nCount);
     int nReadKind = -1;
     pItem->QueryIntAttribute("t", &nReadKind);
+    if (nReadKind < INT16_MIN || nReadKind > INT16_MAX)
+    {
+        // Cut to 16 bits it could pass for a weapon, a craft or a building and read a state it does not have.
+        LogPrintf("Item %s: kind %d out of range, read as none\n", pId, nReadKind);
+        nReadKind = -1;
+    }
     nKind = static_cast<int16_t>(nReadKind);
     const tinyxml2::XMLElement* pState = pItem->FirstChildElement();
     if (nKind == e_StackWeapon)

@@ -57,6 +57,9 @@ TEST(ItemStack, ASavesOutOfRangeValuesReadAsSafeOnes)
         {R"(<item id="x" c="1" t="2"><weapon liquidVolume="-2"/></item>)", true, 2, 0, 0.0f, 0.0f, "liquid volume out of range"},
         {R"(<item id="x" c="1" t="3"><craft id="4" t="inf" s="2"/></item>)", true, 3, 0, 0.0f, -1.0f, "craft times out of range"},
         {R"(<item id="x" c="1"/>)", true, -1, 0, 0.0f, 0.0f, nullptr},
+        // 65538 cut to 16 bits would be a weapon.
+        {R"(<item id="x" c="1" t="65538"><weapon bulletsInMagazine="5"/></item>)", true, -1, 0, 0.0f, 0.0f,
+         "kind 65538 out of range"},
         {R"(<item c="1" t="1"/>)", false, 1, 0, 0.0f, 0.0f, nullptr},
     };
     for (const SCase& c : aCases)
