@@ -198,12 +198,24 @@ void BaseSwitch::EnterRegistry()
         m_nRegistryId = AddToTriggerRegistry(this);
 }
 
-void BaseSwitch::ReadPayload(INetworkBufferIn& in, uint8_t, float, bool)
+void BaseSwitch::ReadPayload(INetworkBufferIn& in, uint8_t nPeer, float, bool)
 {
+    // Only the switch's owner sets it (anybody for a shared switch, or one that has no owner yet).
+    const uint8_t nSender = OwnerOfChannel(nPeer);
+    if (m_nSwitchOwner != kPeerUnassigned && m_nSwitchOwner != kPeerNone && m_nSwitchOwner != nSender)
+    {
+        LogPrintf("%s: change from peer %d, the switch is peer %d's, dropped\n", GetName(), nSender, m_nSwitchOwner);
+        RefuseRead();
+        return;
+    }
     bool bValue = false;
     in.ReadBool(&bValue);
     if (in.HasReadFailed())
+    {
+        LogPrintf("%s: change from peer %d cut short, dropped\n", GetName(), nSender);
+        RefuseRead();
         return;
+    }
     if (m_nPendingChanges == 0)
         m_nState = bValue ? 0 : 1; // the next tick turns it into the received value
     EnterRegistry();

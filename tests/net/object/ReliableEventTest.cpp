@@ -166,4 +166,17 @@ TEST_F(CTriggerTest, SwitchEdgesShowForOneTickOnBothSides)
     EXPECT_FALSE(replica.GetState());
     Tick();
     EXPECT_FALSE(replica.IsSwitchingOn() || replica.IsSwitchingOff());
+
+    // Another peer's change, or one without its value, sets nothing.
+    Network::CNetworkSessions::Get().SetPeerPresent(3, true);
+    const std::string log = testsupport::CaptureLog([&] {
+        Network::DeliverSlotUpdate(3, 0, replica.GetSlot(), 2, 0, replica.GetSessionNumber(), aOn, 1);
+        Network::DeliverSlotUpdate(2, 0, replica.GetSlot(), 2, 0, replica.GetSessionNumber(), aOn, 0);
+    });
+    Network::CNetworkSessions::Get().SetPeerPresent(3, false);
+    Tick();
+    EXPECT_FALSE(replica.GetState());
+    EXPECT_FALSE(replica.IsSwitchingOn()) << "no change is pending";
+    EXPECT_NE(log.find("ReliableSwitch: change from peer 3, the switch is peer 2's, dropped"), std::string::npos) << log;
+    EXPECT_NE(log.find("ReliableSwitch: change from peer 2 cut short, dropped"), std::string::npos) << log;
 }
