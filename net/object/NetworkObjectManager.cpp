@@ -765,8 +765,13 @@ void ReadOneUpdate(INetworkBufferIn& in, uint32_t nPeer, uint32_t nChannel, int3
         bDropped = true;
     if (slot.nState != Network::e_SlotFree && slot.nState != Network::e_SlotRegistered && slot.nOwner == Network::kPeerNone)
     {
-        if (header.nOwner >= Network::kFirstUnusedOwner && header.nOwner <= Network::kLastUnusedOwner)
-            LogPrintf("NetworkObjectManager: peer %u names owner %u for slot %d, refused\n", nPeer, header.nOwner,
+        // A writer claims what it writes: a header may name the writer itself, or shared or none, but not
+        // another peer (which would hand that peer, or this one, an object the writer took).
+        const uint8_t nSender = Network::OwnerOfChannel(uint8_t(nPeer));
+        const bool bNamesAPeer = header.nOwner < Network::kFirstUnusedOwner;
+        if ((header.nOwner >= Network::kFirstUnusedOwner && header.nOwner <= Network::kLastUnusedOwner) ||
+            (bNamesAPeer && header.nOwner != nSender))
+            LogPrintf("NetworkObjectManager: peer %u names owner %u for slot %d, refused\n", nSender, header.nOwner,
                       int(header.nSlot));
         else
             slot.nOwner = header.nOwner;

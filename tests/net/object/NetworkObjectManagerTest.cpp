@@ -99,10 +99,30 @@ TEST_F(CNetworkTableTest, ForgedHeadersAreSkippedAndOwnersThatNameNoPeerAreRefus
     Network::DeliverSlotUpdate(2, 0, -3, 2, 0, nSession, aPayload, 1);
     Network::DeliverSlotUpdate(2, 0, int16_t(nSlot + 1), 2, 0, nSession, aPayload, 1);
     EXPECT_EQ(object.m_nReads, 0);
+    // A writer names itself: peer 2 cannot hand the slot to this peer or to peer 3. The update is read.
+    log = testsupport::CaptureLog([&] {
+        Network::DeliverSlotUpdate(2, 0, nSlot, 0, 0, nSession, aPayload, 1);
+        Network::DeliverSlotUpdate(2, 0, nSlot, 3, 0, nSession, aPayload, 1);
+    });
+    EXPECT_EQ(object.m_nReads, 2);
+    EXPECT_EQ(object.GetOwner(), Network::kPeerNone);
+    EXPECT_NE(log.find("peer 2 names owner 0 for slot"), std::string::npos) << log;
+    EXPECT_NE(log.find("peer 2 names owner 3 for slot"), std::string::npos) << log;
     // Shared is a peer's name for a slot too.
     Network::DeliverSlotUpdate(2, 0, nSlot, Network::kPeerUnassigned, 0, nSession, aPayload, 1);
-    EXPECT_EQ(object.m_nReads, 1);
+    EXPECT_EQ(object.m_nReads, 3);
     EXPECT_EQ(object.GetOwner(), Network::kPeerUnassigned);
+}
+
+TEST_F(CNetworkTableTest, AWriterThatNamesItselfOwnsTheSlotItWrites)
+{
+    SetLocalPeerId(0);
+    CTestObject object(0);
+    ResetReplication();
+    const uint8_t aPayload[1] = {7};
+    Network::DeliverSlotUpdate(2, 0, object.GetSlot(), 2, 0, object.GetSessionNumber(), aPayload, 1);
+    EXPECT_EQ(object.GetOwner(), 2);
+    EXPECT_FALSE(object.IsLocallyOwned()) << "peer 2's object is not written from here";
 }
 
 TEST_F(CNetworkTableTest, WritingClaimsAnUnownedObjectAndSharedOnesStayShared)
