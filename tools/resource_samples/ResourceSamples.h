@@ -53,6 +53,12 @@ inline constexpr SSampleTexture kSampleMenuTextures[] = {
     // The filter tabs' default picture and the crafting screen's craft button.
     {0x1043Fu, 64, 64, 0xFF7A6A48u},
     {0x10499u, 128, 128, 0xFF48A050u},
+    // The crafting screen's count icons, drawn at their own size before each slot's counts: the items the
+    // player holds (light blue) and those in the camp's chests (light brown), light enough for the black
+    // chest count that starts over the icon. 40 units wide: the chest line stands 0.45 x 40 = 18 units below
+    // the first, and the own count (ending 50 units right of the slot) stays clear of the icon.
+    {0x103F6u, 40, 18, 0xFF80A8E8u},
+    {0x103F7u, 40, 18, 0xFFC89868u},
 };
 // The credits' (and the early-access notice's) background 0x104D1, drawn at (0, 0) at scale 1.51: 1272 x 716
 // texels cover the whole 1920 x 1080 interface, so the black lines over it read. A parchment, lighter in the
