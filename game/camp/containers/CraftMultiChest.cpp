@@ -10,6 +10,8 @@
 #include "game/camp/services/CampManager.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/entity/ComponentKinds.h"
+#include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameComponent.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -60,6 +62,33 @@ int32_t MultiChestChests(CGameEntity** ppOut)
 {
     const CBuildingLoader* pLoader = CBuildingLoader::Get();
     return pLoader ? pLoader->GetChestBuildings(ppOut, CCraftMultiChestManager::kMaxChests) : 0;
+}
+
+// The crafting station a craft names, when it is one (a craft queue and an inventory, no player): its stock
+// counts and is taken before the chests'. Anything else named is no stock.
+CGameEntity* MultiChestStation(int32_t nNetworkId)
+{
+    const CGameEntityManager* pManager = CGameEntityManager::Get();
+    CGameEntity* pEntity = pManager && nNetworkId >= 0 ? pManager->FindByNetworkId(nNetworkId) : nullptr;
+    if (!pEntity || pEntity->GetEntityType() == kEntityTypePlayer || pEntity->FindComponentIndex(e_ComponentKind_Craft) < 0 ||
+        !MultiChestInventory(pEntity))
+        return nullptr;
+    return pEntity;
+}
+
+// The inventories a craft's missing items come from, in order: the station's, then the camp's chests.
+int32_t MultiChestSources(int32_t nKind, int32_t nTarget, CGameEntity** ppOut)
+{
+    int32_t n = 0;
+    if (nKind == SCraftMultiChestRequest::e_KindCraft)
+        if (CGameEntity* pStation = MultiChestStation(nTarget))
+            ppOut[n++] = pStation;
+    CGameEntity* apChests[CCraftMultiChestManager::kMaxChests];
+    const int32_t nChests = MultiChestChests(apChests);
+    for (int32_t c = 0; c < nChests; ++c)
+        if (apChests[c] != (n > 0 ? ppOut[0] : nullptr))
+            ppOut[n++] = apChests[c];
+    return n;
 }
 
 double MultiChestNow()
@@ -158,13 +187,13 @@ void CCraftMultiChestManager::Send(SEntry& entry)
         if (nTaken < need.nQuantity)
             entry.aMissing[entry.nMissing++] = {need.nItem, need.nQuantity - nTaken};
     }
-    CGameEntity* apChests[kMaxChests];
-    const int32_t nChests = MultiChestChests(apChests);
+    // A craft goes to the owner of its first source: the station's own stock or, without, the first chest.
+    const int32_t nSources = MultiChestSources(request.nKind, request.nTarget, m_apSources);
     int32_t nDestination = -1;
     if (request.nKind == SCraftMultiChestRequest::e_KindUpgrade || request.nKind == SCraftMultiChestRequest::e_KindRepair)
         nDestination = CCampManager::Get() ? CCampManager::Get()->GetCampEntityNetworkId() : -1;
-    else if (nChests > 0)
-        nDestination = apChests[0]->GetNetworkId();
+    else if (nSources > 0)
+        nDestination = m_apSources[0]->GetNetworkId();
     else if (request.pPlayer)
         nDestination = request.pPlayer->GetNetworkId();
     entry.nState = e_StateSent;
@@ -172,7 +201,7 @@ void CCraftMultiChestManager::Send(SEntry& entry)
     entry.nDestination = nDestination;
     const CGameEntity_Dispatcher* pDispatcher = CGameEntity_Dispatcher::Get();
     entry.nDestinationOwner = pDispatcher && nDestination >= 0 ? pDispatcher->GetOwnerPeer(nDestination) : 0xFF;
-    if (request.nKind == SCraftMultiChestRequest::e_KindCraft && (nChests == 0 || entry.nMissing == 0))
+    if (request.nKind == SCraftMultiChestRequest::e_KindCraft && (nSources == 0 || entry.nMissing == 0))
         return OnAnswer(entry.nRequest, entry.nMissing == 0);
     if (nDestination < 0)
     {
@@ -224,8 +253,8 @@ void CCraftMultiChestManager::NetworkMessageReceive(const void* pData, int32_t n
             LogPrintf("Craft %d: a negative quantity refused\n", message.nRequest);
             return Answer(message.nRequester, message.nRequest, false);
         }
-    CGameEntity* apChests[kMaxChests];
-    const int32_t nChests = MultiChestChests(apChests);
+    CGameEntity** apChests = m_apSources;
+    const int32_t nChests = MultiChestSources(message.nKind, message.nTarget, apChests);
     int64_t anFound[SCraftMultiChestRequest::kMaxIngredients] = {};
     for (int32_t c = 0; c < nChests; ++c)
         for (int32_t i = 0; i < message.nMissing; ++i)

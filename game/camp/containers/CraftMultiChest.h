@@ -33,7 +33,9 @@ struct SCraftMultiChestRequest
     int32_t nKind = e_KindCraft;
     void (*pfnDone)(bool bSuccess, void* pContext) = nullptr;
     void* pContext = nullptr;
-    int32_t nTarget = -1; // network id of the building to upgrade or repair
+    // Network id of the building to upgrade or repair; for a craft, of the crafting station whose own stock
+    // (a cancelled order's ingredients, say) is used before the chests', -1 none.
+    int32_t nTarget = -1;
     int16_t nParameter = 0; // the level an upgrade asks for
 };
 
@@ -123,6 +125,7 @@ private:
     int32_t FindEntry(int32_t nRequest) const;
 
     SEntry m_aEntries[kMaxRequests];
+    CGameEntity* m_apSources[kMaxChests + 1] = {}; // a craft's station, then the chests (scratch)
     int32_t m_nCount = 0;
     int32_t m_nCounter = 0;
 };

@@ -165,6 +165,32 @@ bool CraftButtonsDrawn(const CMenuCraft& screen)
             bAll = bAll && CraftRowBackground(r, &row) && CraftButtonDrawn(screen.GetCraftButton(r), row);
     return bAll;
 }
+
+// Whether an ingredient slot's count icons are drawn in the last presented frame: the own-items icon left of
+// its count and, on the line below, the chests' icon (the sample icons: blue and brown), both clear of the
+// row background beside them.
+bool CraftCountIconsDrawn(const CMenuCraft& screen, int32_t nRow, const SCraftRgb& row, bool* pOwn, bool* pChest)
+{
+    const CButtonMaterial* pSlot = screen.GetMaterialButton(nRow, 0);
+    *pOwn = *pChest = false;
+    if (!pSlot || !pSlot->IsVisible())
+        return false;
+    const CEIHM_ButtonMatrix* pMatrix = pSlot->GetOwner();
+    const CEIHM_Button::SRect rect = pSlot->GetRect();
+    const float x = rect.fX + (pMatrix ? pMatrix->GetScrollX() : 0.0f);
+    const float Y = rect.fY + (pMatrix ? pMatrix->GetScrollY() : 0.0f) + rect.fHeight;
+    float w = 0.0f, h = 0.0f;
+    CEIHM_DrawInterface::GetMenuSpriteSize(CButtonMaterial::kOwnIcon, false, &w, &h);
+    const auto Apart = [&](const SCraftRgb& at) {
+        return std::max({std::abs(at.r - row.r), std::abs(at.g - row.g), std::abs(at.b - row.b)}) >= 40;
+    };
+    SCraftRgb own, chest;
+    if (!CraftFramePixel(x - 4.0f, Y + 0.5f * h, &own) || !CraftFramePixel(x - 4.0f, Y + 0.45f * w + 0.5f * h, &chest))
+        return false;
+    *pOwn = w > 0.0f && Apart(own) && own.b > own.r + 40;
+    *pChest = w > 0.0f && Apart(chest) && chest.r > chest.b + 40;
+    return *pOwn && *pChest;
+}
 } // namespace
 
 TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBag)
@@ -679,6 +705,7 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
     const fs::path keep = fs::current_path() / "CampWorkshopQueue.png";
+    const fs::path keepRefund = fs::current_path() / "CampWorkshopRefund.png";
     CSampleCampRun run(szData, 640, 360);
     ASSERT_TRUE(run.IsReady());
     // The wall clock stands still: no order ends while the run looks at the queue.
@@ -694,6 +721,11 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
         return pCraft ? &pCraft->Gameplay()->GetQueue() : nullptr;
     };
     int32_t nWaitingBefore = -1, nPendingBefore = -1, nWaitingAfter = -1, nPendingAfter = -1;
+    // After the cancel: the order's planks back in the workshop, shown in the kit row, and crafted again.
+    int32_t nRefundShownAt = -1, nRecraftAt = -1, nPlank = -1;
+    int32_t nRefundInWorkshop = -1, nRefundShownChest = -1, nRefundShownOwn = -1, nRefundGroup = -1;
+    int32_t nPlanksAfterRecraft = -1, nPendingAfterRecraft = -1, nShownChestAfterRecraft = -1;
+    bool bOwnIconDrawn = false, bChestIconDrawn = false, bRefundSaved = false;
     bool bControlsShown = false, bSaved = false, bDone = false;
     // The controls and craft buttons as the presented frames show them.
     int32_t nFrontShownAt = -1, nControlsShownAt = -1;
@@ -834,10 +866,50 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
             nCancelAt = nFrame;
             return;
         }
-        if (nWaiting < nWaitingBefore || nFrame > nCancelAt + 120)
+        if (nWaitingAfter < 0)
         {
-            nWaitingAfter = nWaiting;
-            nPendingAfter = nPending;
+            if (nWaiting < nWaitingBefore || nFrame > nCancelAt + 120)
+            {
+                nWaitingAfter = nWaiting;
+                nPendingAfter = nPending;
+                if (nWaitingAfter != 1)
+                    Quit();
+            }
+            return;
+        }
+        nPlank = pData->FindObjectIndexByName("ID_PLANK");
+        const int32_t nWorkshopPlanks = ChestCount(ChestInventoryOf(pWorkshop), nPlank);
+        const CMenuCraft::SCraftRow* pKit = pCraft->GetRow(nKitRow);
+        if (nRecraftAt < 0)
+        {
+            // The cancelled order's planks are back in the workshop: the row counts them as the camp's and the
+            // frame shows both count icons of its ingredient.
+            if (nRefundShownAt < 0)
+            {
+                if (nWorkshopPlanks < 2 && nFrame <= nCancelAt + 120)
+                    return;
+                nRefundShownAt = nFrame;
+            }
+            nRefundInWorkshop = nWorkshopPlanks;
+            nRefundShownOwn = pKit->aIngredients[0].nOwn;
+            nRefundShownChest = pKit->aIngredients[0].nChest;
+            nRefundGroup = pKit->nGroup;
+            if (SCraftRgb kitRow; CraftRowBackground(nKitRow, &kitRow))
+                CraftCountIconsDrawn(*pCraft, nKitRow, kitRow, &bOwnIconDrawn, &bChestIconDrawn);
+            if (!(bOwnIconDrawn && bChestIconDrawn) && nFrame < nRefundShownAt + kCraftPictureFrames)
+                return;
+            if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                bRefundSaved = pDisplay->m_pSwapChain->SaveFramePng("CampWorkshopRefund.png");
+            // The player crafts the kit again from the planks the workshop holds.
+            pCraft->SelectMenu(nKitRow * CMenuCraft::kColumns + CMenuCraft::kCraftColumn);
+            nRecraftAt = nFrame;
+            return;
+        }
+        if ((nPending == 2 && nWorkshopPlanks == 0) || nFrame > nRecraftAt + 120)
+        {
+            nPlanksAfterRecraft = nWorkshopPlanks;
+            nPendingAfterRecraft = nPending;
+            nShownChestAfterRecraft = pKit->aIngredients[0].nChest;
             Quit();
         }
     });
@@ -845,6 +917,8 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
     SetSystemTimeSource(pfnPreviousClock);
     if (bSaved)
         fs::copy_file(run.Root() / "Bin" / "CampWorkshopQueue.png", keep, fs::copy_options::overwrite_existing);
+    if (bRefundSaved)
+        fs::copy_file(run.Root() / "Bin" / "CampWorkshopRefund.png", keepRefund, fs::copy_options::overwrite_existing);
     run.Restore();
     ASSERT_EQ(nResult, 0);
     ASSERT_NE(pWorkshop, nullptr) << "no designer's workshop in the camp";
@@ -863,4 +937,16 @@ TEST(CampBuildingScreensRun, TheCraftingScreensCancelTakesAWaitingKitOutOfTheWor
     EXPECT_EQ(nWaitingAfter, 1) << "the cancelled order left the queue";
     EXPECT_EQ(nPendingAfter, 1) << "its pending kit left the workshop";
     EXPECT_TRUE(bSaved);
+    // The cancelled kit's planks went back to the workshop; the row shows them as the camp's stock, with both
+    // count icons drawn, and crafting the kit again takes them from the workshop.
+    EXPECT_EQ(nRefundInWorkshop, 2) << "the cancelled order's planks are in the workshop";
+    EXPECT_EQ(nRefundShownOwn, 0);
+    EXPECT_EQ(nRefundShownChest, 2) << "the kit row counts the workshop's planks";
+    EXPECT_EQ(nRefundGroup, CMenuCraft::e_GroupCraftable);
+    EXPECT_TRUE(bOwnIconDrawn) << "the frame shows no own-items icon beside the ingredient's count";
+    EXPECT_TRUE(bChestIconDrawn) << "the frame shows no chest icon beside the ingredient's chest count";
+    EXPECT_TRUE(bRefundSaved);
+    EXPECT_EQ(nPlanksAfterRecraft, 0) << "the new craft took the workshop's planks";
+    EXPECT_EQ(nPendingAfterRecraft, 2) << "the kit crafted again waits in the workshop";
+    EXPECT_EQ(nShownChestAfterRecraft, 0) << "the row no longer counts planks that were spent";
 }

@@ -805,6 +805,9 @@ bool CMenuCraft::RequestCraft(int32_t nRow)
     request.pPlayer = FirstPlayer();
     request.pfnDone = &CMenuCraft::OnCraftDone;
     request.pContext = nullptr;
+    // The owner's own stock counts in the rows: a station's (a cancelled order's ingredients) is taken too.
+    if (EntityType(m_pOwner) != kEntityTypePlayer && s_CraftSources.pfnNetworkId)
+        request.nTarget = s_CraftSources.pfnNetworkId(m_pOwner);
     if (!request.pPlayer)
     {
         LogPrintf("CMenuCraft: no player among the crafting inventories, nothing queued\n");

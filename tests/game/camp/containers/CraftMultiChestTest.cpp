@@ -5,6 +5,7 @@
 
 #include "game/camp/containers/CraftMultiChest.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/entity/ComponentKinds.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/items/InventoryComponent.h"
 #include "tests/game/entities/BuildingPartFixture.h"
@@ -88,7 +89,10 @@ protected:
         CampLayerTest::TearDown();
     }
     // A chest building holding that many planks (none: no stack).
-    CGameEntity_Building* Chest(uint32_t nPlanks)
+    CGameEntity_Building* Chest(uint32_t nPlanks) { return Building(nPlanks, "ID_BUILDING_CHEST", false); }
+    // A workshop: a crafting station (a craft queue) whose own inventory holds that many planks, no chest.
+    CGameEntity_Building* Workshop(uint32_t nPlanks) { return Building(nPlanks, "ID_WORKSHOP", true); }
+    CGameEntity_Building* Building(uint32_t nPlanks, const char* pId, bool bStation)
     {
         auto pChest = std::make_unique<CGameEntity_Building>(kEntityTypeCampBuilding);
         auto* pPart = new buildingtest::CBuildingPart();
@@ -97,11 +101,13 @@ protected:
         pChest->AddComponent(pInventory);
         m_pChestHalf = new CChestHalf;
         pChest->AddComponent(new CGameComponent(43, m_pChestHalf, nullptr));
+        if (bStation)
+            pChest->AddComponent(new CGameComponent(e_ComponentKind_Craft, nullptr, nullptr));
         m_pPool->AddEntity(pChest.get());
         m_Chests.push_back(std::move(pChest));
         auto* p = static_cast<CGameEntity_Building*>(m_pPool->TakeEntity(kEntityTypeCampBuilding));
         EXPECT_NE(p, nullptr);
-        pPart->state.info.nBuildingId = int32_t(HashStringId("ID_BUILDING_CHEST"));
+        pPart->state.info.nBuildingId = int32_t(HashStringId(pId));
         if (nPlanks)
             pInventory->GetInventory().Add(MakeItemStack(m_nPlank, nPlanks), false);
         m_Inventories.push_back(pInventory);
@@ -164,6 +170,60 @@ TEST_F(CraftMultiChestTest, TwoHalfChestsBothPayWhatThePlayerLacks)
     EXPECT_EQ(Planks(m_Inventories[0], m_nPlank), 0u);
     EXPECT_EQ(Planks(m_Inventories[1], m_nPlank), 0u);
     EXPECT_EQ(Planks(m_pPlayerInventory, m_nPlank), 0u);
+}
+
+// A cancelled order hands its ingredients back to the station's inventory, and the crafting screen counts
+// that stock: a craft at the station takes it, before the chests', whether or not the camp has chests.
+struct SStationCase
+{
+    uint32_t nStation, nChest;
+    int32_t nQuantity;
+    bool bSuccess;
+    uint32_t nStationAfter, nChestAfter;
+};
+class CraftMultiChestStationTest : public CraftMultiChestTest, public testing::WithParamInterface<SStationCase>
+{
+};
+
+TEST_P(CraftMultiChestStationTest, ACraftAtAStationTakesTheStationsOwnStockFirst)
+{
+    const SStationCase& c = GetParam();
+    CGameEntity_Building* pWorkshop = Workshop(c.nStation);
+    if (c.nChest)
+        Chest(c.nChest);
+    SOutcome outcome;
+    SCraftMultiChestRequest request = Request(c.nQuantity, &outcome);
+    request.nTarget = pWorkshop->GetNetworkId();
+    m_pManager->Enqueue(request);
+    Step(5);
+    EXPECT_EQ(outcome.nCalls, 1);
+    EXPECT_EQ(outcome.bSuccess, c.bSuccess);
+    EXPECT_EQ(Planks(m_Inventories[0], m_nPlank), c.nStationAfter) << "the station's planks";
+    if (c.nChest)
+    {
+        EXPECT_EQ(Planks(m_Inventories[1], m_nPlank), c.nChestAfter) << "the chest's planks";
+    }
+    EXPECT_EQ(m_pManager->GetCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stocks, CraftMultiChestStationTest,
+                         testing::Values(SStationCase{2, 0, 2, true, 0, 0},   // no chest at all: the station pays alone
+                                         SStationCase{1, 3, 2, true, 0, 2},   // the station first, the chest the rest
+                                         SStationCase{1, 0, 2, false, 1, 0})); // too little anywhere: nothing taken
+
+// Only a crafting station's stock is offered: a craft naming a plain building (or nothing) takes nothing
+// from it, and with no chest it fails.
+TEST_F(CraftMultiChestTest, ACraftNamingNoStationTakesNothingFromIt)
+{
+    CGameEntity_Building* pOther = Building(4, "ID_WORKSHOP", false);
+    SOutcome outcome;
+    SCraftMultiChestRequest request = Request(2, &outcome);
+    request.nTarget = pOther->GetNetworkId();
+    m_pManager->Enqueue(request);
+    Step(5);
+    EXPECT_EQ(outcome.nCalls, 1);
+    EXPECT_FALSE(outcome.bSuccess);
+    EXPECT_EQ(Planks(m_Inventories[0], m_nPlank), 4u);
 }
 
 TEST_F(CraftMultiChestTest, ChestsThatHoldTooLittleFailAndTakeNothing)
