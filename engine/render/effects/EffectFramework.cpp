@@ -152,8 +152,8 @@ void GetEffectKindDestination(int32_t nKind, int32_t* pBucket, int32_t* pLayer)
     case 20: nLayer = 7; break;
     case 200: nLayer = 3; break;
     case 201: nLayer = 24; break;
-    case 300: nLayer = e_DrawLayerHiddenObjects; break;
-    case 301: nLayer = e_DrawLayerWorldItems; break;
+    case kTransparencyHiddenObject: nLayer = e_DrawLayerHiddenObjects; break;
+    case kTransparencyWorldItem: nLayer = e_DrawLayerWorldItems; break;
     case 150: nBucket = -1; break;
     default: nLayer = 0; break;
     }

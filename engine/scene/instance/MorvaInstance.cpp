@@ -265,6 +265,34 @@ void CMorvaInstance::Update(uint32_t nFlags)
     }
 }
 
+void RefreshInstanceSemantic(CMorvaInstance& instance, int32_t nTransparencyType)
+{
+    instance.m_nBuildFrame = -1;
+    instance.Update(CMorvaInstance::e_UpdateBuildItem);
+    RenderRecord* pItem = instance.GetRenderItem();
+    if (!pItem || instance.m_nBuildFrame != RenderFrame())
+        return;
+    // The type goes on the item's own list, which the routing reads first, and comes off again once the
+    // mesh is submitted: a node already there gets its value back, a node put in front is taken off.
+    const int32_t nKey = EngineSemantic(e_EngineTransparencyType);
+    SemanticValue* const pHead = pItem->m_pSemantics;
+    float fBefore = 0.0f;
+    const void* pOwn = FindSemanticInList(pHead, nKey);
+    if (pOwn)
+        std::memcpy(&fBefore, pOwn, sizeof(fBefore));
+    const float fType = float(nTransparencyType);
+    if (!SetSemanticValue(nKey, pItem, &fType))
+        return;
+    const int32_t nDrawFrame = instance.m_nDrawFrame;
+    instance.m_nDrawFrame = -2;
+    instance.Update(CMorvaInstance::e_UpdateSubmit);
+    instance.m_nDrawFrame = nDrawFrame;
+    if (pOwn)
+        SetSemanticValue(nKey, pItem, &fBefore);
+    else
+        pItem->m_pSemantics = pHead;
+}
+
 void CMorvaInstance::SetLightMaskBit(int32_t nView, bool bOn)
 {
     if (nView < kFirstLightView || nView > kLastLightView)

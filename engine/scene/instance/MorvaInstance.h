@@ -260,6 +260,14 @@ void SetInstanceDrawCallback(MorvaEngine::MaterialDrawFunction pfn, uint32_t nIn
 // Null for an id beyond the table, a negative sub-mesh or one past the entry's pairs.
 MorvaEngine::MaterialDrawFunction GetInstanceDrawCallback(uint32_t nInstanceId, int32_t nSubMesh);
 
+// ---- forced refresh under a transparency type ----
+// The instance's render item rebuilt for this render frame and its mesh submitted once more with the type
+// (kTransparencyHiddenObject: the highlight of a building under a player's aim, an NPC's pose refresh;
+// kTransparencyWorldItem: a dead body's glow), so the scene pass draws it in that type's layer. The type holds
+// for that submission only: the instance's own draws this frame and later keep their routing, and the frame
+// it was last submitted in is kept. Nothing for an instance without a mesh or faded out. Main thread.
+void RefreshInstanceSemantic(CMorvaInstance& instance, int32_t nTransparencyType);
+
 // ---- instances going away ----
 // Every render instance's destructor calls the hook (the level's render list installs it to drop its entry
 // for the instance); null for none. Main thread.

@@ -51,6 +51,10 @@ enum EEngineSemanticOffset : int32_t
     e_EngineTranslationLimit = 10,
     e_EngineHairGravity = 17,
 };
+// Transparency types of a draw that the scene pass gives an effect of its own (its forced layers): the
+// silhouette of an object hidden behind the scene, and the highlight of an item lying in the world.
+inline constexpr int32_t kTransparencyHiddenObject = 300;
+inline constexpr int32_t kTransparencyWorldItem = 301;
 inline constexpr int kEngineSemanticCount = 21;
 
 // A list of semantics calls this for a name it knows: (id, context, unused).

@@ -238,6 +238,12 @@ bool DrawList::HasCommands(uint32_t nFlags, uint32_t nLayerMask) const
     return false;
 }
 
+void DrawList::ForEachCommand(uint32_t nFlags, uint32_t nLayerMask, CommandVisitor pfnVisit, void* pContext) const
+{
+    if (pfnVisit)
+        VisitSelected(nFlags, nLayerMask, [&](const DrawCommand* c) { pfnVisit(*c, pContext); });
+}
+
 void DrawList::Flush(uint32_t nFlags, uint32_t nLayerMask, int32_t nOrder)
 {
     if (nOrder == e_DrawOrderList)

@@ -100,6 +100,10 @@ public:
     void FlushInSubmissionOrder(uint32_t nFlags, uint32_t nLayerMask);
     // Whether a selected bucket or layer of the read slot holds a command.
     bool HasCommands(uint32_t nFlags, uint32_t nLayerMask) const;
+    // Each command of the selected buckets and layers of the read slot, chain by chain (newest first), handed
+    // to the visitor; what a frame holds is read, nothing is changed.
+    using CommandVisitor = void (*)(const DrawCommand& command, void* pContext);
+    void ForEachCommand(uint32_t nFlags, uint32_t nLayerMask, CommandVisitor pfnVisit, void* pContext) const;
 
     // The read side becomes the slot just filled; with two slots the write side moves on to the other,
     // emptied, at once.
