@@ -3,6 +3,8 @@
 #include "engine/foundation/core/PerfTime.h"
 #include "engine/foundation/debug/Log.h"
 #include "engine/foundation/math/Random.h"
+#include "engine/scene/instance/MorvaInstance.h"
+#include "engine/scene/material/Semantic.h"
 #include "game/data/camp/BuildingRecords.h"
 #include "game/data/camp/RecipeRecords.h"
 #include "game/data/characters/GameLevels.h"
@@ -269,7 +271,14 @@ void CGameComponent_Building::CDrawClass::HandleMessage(int32_t nId, void* pPayl
         return;
     }
     if (nId == kMessageHighlightDraw)
-        return void(m_Presentation.TakeHighlight());
+    {
+        // A player aimed at the building this frame: its shown mesh is drawn once more, as the silhouette the
+        // scene pass gives a hidden object where the scene stands before it.
+        if (m_Presentation.TakeHighlight())
+            if (CMorvaInstance* pShown = m_Presentation.GetShownInstance())
+                RefreshInstanceSemantic(*pShown, kTransparencyHiddenObject);
+        return;
+    }
     if (nId != e_MsgBuildingInfo || !pPayload || nLength < int32_t(sizeof(SBuildingInfo)))
         return;
     auto* pInfo = static_cast<SBuildingInfo*>(pPayload);

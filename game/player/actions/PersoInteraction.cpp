@@ -60,7 +60,7 @@ constexpr int32_t kMessageHeldTakeable = 198;
 constexpr int32_t kMessageOfferedUse = 151;
 constexpr int32_t kMessageUseOffered = 152;
 constexpr int32_t kMessageDoorKind = 176;
-constexpr int32_t kMessageTrapOffer = 173;
+constexpr int32_t kMessageAimedAt = 173; // to a camp building or trap: aimed at this frame (its highlight)
 constexpr int32_t kTutorialPicklock = 17;
 constexpr uint16_t kEventPickUp = 261;
 constexpr uint16_t kEventOpen = 262;
@@ -466,8 +466,9 @@ void CPersonnage::FindInteraction()
         float fScore = -1.0f;
         if (CGameEntity* pObject = FindNearestInteractable(nType, &fScore, e_Search_Front))
         {
-            if (nType == kEntityTypeCampTrap)
-                pObject->SendDrawMessage(kMessageTrapOffer, nullptr, 0);
+            // The building or trap under the player's aim is highlighted in this frame's draw.
+            if (nType != kEntityTypeSpecialBuilding)
+                pObject->SendDrawMessage(kMessageAimedAt, nullptr, 0);
             t.nKind = e_Interaction_CampObject;
             t.nTarget = pObject->GetNetworkId();
             t.nPrompt = e_Prompt_Use;
