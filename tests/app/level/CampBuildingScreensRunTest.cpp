@@ -1,7 +1,8 @@
 // The camp's buildings' screens in the built game on the sample camp, in stepped game time. The designer's
 // workshop, used, opens its bar with its crafting tab: the crafting screen lists the workshop's recipes
 // with their ingredient and product slots ("CampWorkshopCraft.png"). The camp's storage chest: the player places the
-// chest from its kit's building, planks go into it, the player's use at the chest opens its bar, whose next
+// chest from its kit's building; while planks go into it the chest stands under the player's aim and the
+// frame drawn holds it in the hidden objects' layer ("CampChestAimed.png"); the player's use at the chest opens its bar, whose next
 // tab shows the pair of lists (the player's bag 14 beside the chest's stock 15), and the planks' row dragged from the chest onto
 // the bag's list, its quantity confirmed, moves the planks into the player's bag. The frame with the pair
 // is saved beside the test binary ("CampChest.png"). The workshop's craft button spends the player's planks and
@@ -10,12 +11,16 @@
 #include "app/MainGame.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/render/device/Display.h"
+#include "engine/render/frame/draw/DrawList.h"
+#include "engine/render/frame/draw/RenderItem.h"
+#include "engine/scene/instance/MorvaInstance.h"
 #include "game/camp/containers/Craft.h"
 #include "game/data/database/GameDataXML.h"
 #include "game/entities/entity/ComponentKinds.h"
 #include "game/data/database/StringId.h"
 #include "game/entities/buildings/BuildingComponent.h"
 #include "game/entities/buildings/BuildingLoader.h"
+#include "game/entities/buildings/BuildingMeshes.h"
 #include "game/entities/entity/EntityTypes.h"
 #include "game/entities/entity/GameEntity.h"
 #include "game/entities/entity/GameEntityManager.h"
@@ -85,6 +90,41 @@ int32_t ChestCount(const CGameComponent_Inventory* pInventory, int32_t nDefiniti
         if (const SItemStack* pStack = inventory.GetItem(aHandles[i]))
             n += int32_t(pStack->GetCount());
     return n;
+}
+
+// Whether the published frame's hidden objects' layer holds a draw of one of the building's mesh instances
+// (asked of the building by slot, draw message 135).
+bool InHiddenObjectsLayer(CGameEntity& building)
+{
+    struct SSlotInstance
+    {
+        CMorvaInstance* pInstance;
+        int32_t nSlot;
+    };
+    struct SLook
+    {
+        std::vector<int32_t> handles;
+        bool bFound = false;
+    } look;
+    for (int32_t nSlot = 0; nSlot < CBuildingMeshes::kSlots; ++nSlot)
+    {
+        SSlotInstance query{nullptr, nSlot};
+        building.SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageSlotInstance, &query, int32_t(sizeof(query)));
+        if (query.pInstance && query.pInstance->m_nId != -1)
+            look.handles.push_back(int32_t(uint32_t(query.pInstance->m_nId) & INSTANCE_SLOT_MASK));
+    }
+    if (const DrawList* pLists = DrawList::Get(); pLists && !look.handles.empty())
+        pLists->ForEachCommand(e_DrawLayers, DrawLayerBit(e_DrawLayerHiddenObjects),
+                               [](const DrawCommand& c, void* p) {
+                                   auto* pLook = static_cast<SLook*>(p);
+                                   const auto* pRecord = c.m_nKind == 0 ? static_cast<const RenderDrawRecord*>(c.m_pPayload) : nullptr;
+                                   if (pRecord && pRecord->m_pItem &&
+                                       std::find(pLook->handles.begin(), pLook->handles.end(),
+                                                 pRecord->m_pItem->m_nInstanceHandle) != pLook->handles.end())
+                                       pLook->bFound = true;
+                               },
+                               &look);
+    return look.bFound;
 }
 
 // The list position of the definition's row on the screen; -1 when it does not show.
@@ -199,6 +239,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
     if (!szData || !*szData)
         GTEST_SKIP() << "no data folder given";
     const fs::path keep = fs::current_path() / "CampChest.png";
+    const fs::path keepAimed = fs::current_path() / "CampChestAimed.png";
     CSampleCampRun run(szData, 640, 360);
     ASSERT_TRUE(run.IsReady());
     enum EStep
@@ -220,7 +261,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
     std::vector<int32_t> stacked;
     int32_t nChestListOwner = -1, nBagListOwner = -1, nPlankRow = -1;
     int32_t nStateUnderBar = -1;
-    bool bQuantityAsked = false, bSaved = false, bUseSent = false;
+    bool bQuantityAsked = false, bSaved = false, bUseSent = false, bAimedDrawn = false, bAimedSaved = false;
     run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
         CloseTutorial();
@@ -283,7 +324,17 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
                 CGameEntity::SendNetworkEvent(pChest->GetNetworkId(), e_InventoryEventTryAdd, &transfer.m_PackList,
                                               true, false);
             }
-            if (ChestCount(ChestInventoryOf(pChest), nPlank) >= kChestPlanks || nFrame > nStepFrame + 300)
+            // The chest stands before the player, under his aim (as his interaction tells it each frame): the
+            // frame drawn holds it in the hidden objects' layer, its silhouette where the scene stands before
+            // it (the frame is kept).
+            pChest->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageHighlight, nullptr, 0);
+            if (!bAimedDrawn && InHiddenObjectsLayer(*pChest))
+            {
+                bAimedDrawn = true;
+                if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
+                    bAimedSaved = pDisplay->m_pSwapChain->SaveFramePng("CampChestAimed.png");
+            }
+            if ((ChestCount(ChestInventoryOf(pChest), nPlank) >= kChestPlanks && bAimedDrawn) || nFrame > nStepFrame + 300)
             {
                 eStep = e_Use;
                 nStepFrame = nFrame;
@@ -391,6 +442,8 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
     const int nResult = run.Play();
     if (bSaved)
         fs::copy_file(run.Root() / "Bin" / "CampChest.png", keep, fs::copy_options::overwrite_existing);
+    if (bAimedSaved)
+        fs::copy_file(run.Root() / "Bin" / "CampChestAimed.png", keepAimed, fs::copy_options::overwrite_existing);
     run.Restore();
     ASSERT_EQ(nResult, 0);
     ASSERT_NE(pChest, nullptr) << "no chest in the camp's chest list";
@@ -405,6 +458,8 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
     EXPECT_NE(nBagListOwner, nChestListOwner) << "the player's bag in 14";
     EXPECT_EQ(nChestBefore, kChestPlanks);
     EXPECT_GE(nPlankRow, 0) << "the planks show in the chest's list";
+    EXPECT_TRUE(bAimedDrawn) << "the chest under the player's aim never reached the hidden objects' layer";
+    EXPECT_TRUE(bAimedSaved);
     EXPECT_TRUE(bQuantityAsked) << "a stack of three asks its quantity";
     EXPECT_EQ(nBagAfter, nBagBefore + kChestPlanks) << "the planks reach the player's bag";
     EXPECT_EQ(nChestAfter, 0) << "and leave the chest";
