@@ -295,10 +295,7 @@ public:
             {
                 m_bRefresh = false;
                 if (CMorvaInstance* p = ShownInstance())
-                {
-                    p->m_nBuildFrame = -1;
-                    p->Update(CMorvaInstance::e_UpdateBuildItem);
-                }
+                    RefreshInstanceSemantic(*p, kTransparencyHiddenObject);
             }
             break;
         default:
@@ -442,8 +439,7 @@ private:
         entity.SendDrawMessage(e_DrawMeshRefreshVeto, &bRefresh, 1);
         if (!bRefresh)
             return;
-        instance.m_nBuildFrame = -1;
-        instance.Update(CMorvaInstance::e_UpdateBuildItem);
+        RefreshInstanceSemantic(instance, kTransparencyHiddenObject);
     }
 
     void SelectConditionMesh()

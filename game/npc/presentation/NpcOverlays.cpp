@@ -118,13 +118,8 @@ private:
         if (!pInstance || !HasPoseOfThisFrame(*pInstance))
             return;
         m_Owner.m_bGlowing = true;
-        // The mesh's forced refresh, lit by the glow value.
-        const int32_t nSemantic = EngineSemantic(0);
-        const float fGlow = kGlowSemantic, fOff = 0.0f;
-        pInstance->m_nBuildFrame = -1;
-        AddGlobalSemanticValue(nSemantic, &fGlow);
-        pInstance->Update(CMorvaInstance::e_UpdateSubmit);
-        AddGlobalSemanticValue(nSemantic, &fOff);
+        // The mesh's forced refresh under the glow's type: the body is drawn once more as a world item.
+        RefreshInstanceSemantic(*pInstance, int32_t(kGlowSemantic));
     }
     CNpcComponent_GlowDeadBody& m_Owner;
 };
