@@ -1,6 +1,6 @@
 // The lobby controller's two machines over the loopback Steam client: going online to the ready state,
 // a lobby made for a hosted camp, and the way back offline, which waits while the game is in a room.
-#include "tests/net/HubProcess.h"
+#include "tests/net/lobby/LoopbackHub.h"
 #include "net/lobby/LobbyController.h"
 #include "net/lobby/RoomEvents.h"
 #include "net/object/NetworkLayer.h"
@@ -28,6 +28,13 @@ protected:
         MatchMaking::ServerListState() = 0;
         SteamApiShutdown();
     }
+    // The loopback client signed in to the hub and the match-making service online.
+    static void SignInOnline(const nettest::CLoopbackHub& hub)
+    {
+        ASSERT_NO_FATAL_FAILURE(hub.SignIn(5501));
+        MatchMaking::GetMatchMaking().SignIn();
+        MatchMaking::GetMatchMaking().GoOnline();
+    }
     // The online states the controller passes through, one entry per frame.
     static std::vector<int32_t> Frames(CLobbyController& controller, int nFrames)
     {
@@ -51,13 +58,8 @@ TEST_F(LobbyControllerTest, GoesOnlineToReadyAndBackOfflineOnlyOutsideARoom)
     EXPECT_EQ(Frames(controller, 5), std::vector<int32_t>{0}) << "without the Steam client nothing moves";
     EXPECT_FALSE(controller.IsStarting());
 
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), 5501));
-    ASSERT_TRUE(SteamApiInit());
-    MatchMaking::GetMatchMaking().SignIn();
-    MatchMaking::GetMatchMaking().GoOnline();
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(SignInOnline(hub));
     const std::vector<int32_t> online = Frames(controller, 8);
     EXPECT_EQ(online, (std::vector<int32_t>{3, 4, 5, 7}));
     EXPECT_TRUE(controller.IsReady());
@@ -66,10 +68,7 @@ TEST_F(LobbyControllerTest, GoesOnlineToReadyAndBackOfflineOnlyOutsideARoom)
     // A hosted camp's lobby: 32 members, the integer property 21.
     ASSERT_TRUE(controller.CreateLobby(nullptr, 0x12345678));
     EXPECT_EQ(controller.GetRequestStatus(), 1);
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return controller.GetRequestStatus() != 1;
-    }));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return controller.GetRequestStatus() != 1; }));
     EXPECT_EQ(controller.GetRequestStatus(), 2);
     const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
     ASSERT_NE(pRoom, nullptr);
@@ -97,13 +96,8 @@ TEST_F(LobbyControllerTest, GoesOnlineToReadyAndBackOfflineOnlyOutsideARoom)
 int s_nLinksDropped = 0, s_nClosed = 0;
 TEST_F(LobbyControllerTest, RestartLeavesTheLobbyBeforeGoingOffline)
 {
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), 5501));
-    ASSERT_TRUE(SteamApiInit());
-    MatchMaking::GetMatchMaking().SignIn();
-    MatchMaking::GetMatchMaking().GoOnline();
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(SignInOnline(hub));
     CLobbyController& controller = CLobbyController::Get();
     controller.Reset();
     controller.StartOnline();
@@ -115,10 +109,7 @@ TEST_F(LobbyControllerTest, RestartLeavesTheLobbyBeforeGoingOffline)
     s_nLinksDropped = s_nClosed = 0;
 
     ASSERT_TRUE(controller.CreateLobby(&game, 7));
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return game.IsInRoom();
-    }));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return game.IsInRoom(); }));
     const uint64_t nLobby = game.GetRoom()->GetId();
     ASSERT_NE(MatchMaking::Room::GetSession(), nullptr) << "the session's room record follows the game's room";
     EXPECT_EQ(MatchMaking::Room::GetSession()->m_nLobbyId, nLobby);

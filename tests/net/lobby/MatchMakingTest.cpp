@@ -1,6 +1,6 @@
 // The lobby data's text forms: base64 of the binary properties, property keys and decimal Steam ids; the
 // room record of a lobby with more members than it holds.
-#include "tests/net/HubProcess.h"
+#include "tests/net/lobby/LoopbackHub.h"
 #include "tests/net/NetworkTableFixture.h"
 #include "net/connection/WDM2Connection.h"
 #include "net/lobby/LobbyController.h"
@@ -197,24 +197,36 @@ public:
 
 constexpr uint64_t kHubFirstLobby = 0x0186000000000001ull;
 
+// A Steam stream to a peer of the hub, its session accepted, with the network up (call through
+// ASSERT_NO_FATAL_FAILURE); CloseStream takes it down again.
+void OpenStreamTo(uint64_t nPeer, int32_t* pStream)
+{
+    ASSERT_TRUE(SteamAcceptP2PSessionWithUser(nPeer));
+    Network::SocketManagerSteam& manager = Network::GetSocketManagerSteamImpl();
+    *pStream = manager.RegisterSocket(nullptr);
+    ASSERT_GE(*pStream, 0);
+    ASSERT_TRUE(manager.CreateStream(*pStream, 0));
+    ASSERT_TRUE(manager.Connect(*pStream, std::to_string(nPeer).c_str(), 0));
+    SetNetworkState(1, 0);
+}
+
+void CloseStream(int32_t nStream)
+{
+    ResetNetworkState();
+    Network::SocketManagerSteam& manager = Network::GetSocketManagerSteamImpl();
+    manager.Close(nStream);
+    manager.UnregisterSocket(nStream);
+}
+
 TEST_F(MatchMakingRoom, TheCreatorEntersTheLobbyItMade)
 {
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), 7001));
-    ASSERT_TRUE(SteamApiInit());
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(7001));
     CEnteredRooms events;
     MatchMaking::Room::SCreateParams params;
     params.nMaxMembers = 4;
     params.pEvents = &events;
-    int32_t nStatus = 0;
-    ASSERT_TRUE(MatchMaking::Room::Create(params, &nStatus));
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return nStatus != 1;
-    }));
-    ASSERT_EQ(nStatus, 2);
+    ASSERT_NO_FATAL_FAILURE(nettest::CreateLobby(params));
     const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
     ASSERT_NE(pRoom, nullptr);
     EXPECT_EQ(events.m_Entered, (std::vector<uint64_t>{pRoom->GetId()})) << "entered once, the lobby made";
@@ -224,21 +236,12 @@ TEST_F(MatchMakingRoom, TheCreatorEntersTheLobbyItMade)
 // to that lobby.
 TEST_F(MatchMakingRoom, AnInvitationFromALobbyMemberBecomesTheGamesJoinRequest)
 {
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
     constexpr uint64_t kSelf = 7001, kFriend = 7200;
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
-    ASSERT_TRUE(SteamApiInit());
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(kSelf));
     MatchMaking::Room::SCreateParams params;
     params.nMaxMembers = 4;
-    int32_t nStatus = 0;
-    ASSERT_TRUE(MatchMaking::Room::Create(params, &nStatus));
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return nStatus != 1;
-    }));
-    ASSERT_EQ(nStatus, 2);
+    ASSERT_NO_FATAL_FAILURE(nettest::CreateLobby(params));
     const uint64_t nLobby = MatchMaking::Room::GetSession(0)->GetId();
     EXPECT_TRUE(Network::CLobbyController::Get().InviteToLobby(kFriend)) << "our lobby's invitation goes out";
 
@@ -246,10 +249,7 @@ TEST_F(MatchMakingRoom, AnInvitationFromALobbyMemberBecomesTheGamesJoinRequest)
     CRawHubUser other(hub.GetPort(), kFriend);
     ASSERT_TRUE(other.Join(nLobby));
     ASSERT_TRUE(other.Invite(nLobby, kSelf));
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return Network::GetInviteState().nJoinPending != 0;
-    }));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return Network::GetInviteState().nJoinPending != 0; }));
     EXPECT_EQ(Network::GetInviteState().nLobbyId, nLobby) << "the lobby the friend invited us to";
     Network::ClearJoinRequest();
 }
@@ -258,19 +258,12 @@ TEST_F(MatchMakingRoom, AnInvitationFromALobbyMemberBecomesTheGamesJoinRequest)
 // holding every later packet of its channel back.
 TEST_F(MatchMakingRoom, APacketLargerThanThePollArenaIsDroppedAndTheChannelFlowsOn)
 {
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
     constexpr uint64_t kSelf = 7001, kPeer = 7300;
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
-    ASSERT_TRUE(SteamApiInit());
-    ASSERT_TRUE(SteamAcceptP2PSessionWithUser(kPeer));
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(kSelf));
     Network::SocketManagerSteam& manager = Network::GetSocketManagerSteamImpl();
-    const int32_t nStream = manager.RegisterSocket(nullptr);
-    ASSERT_GE(nStream, 0);
-    ASSERT_TRUE(manager.CreateStream(nStream, 0));
-    ASSERT_TRUE(manager.Connect(nStream, std::to_string(kPeer).c_str(), 0));
-    SetNetworkState(1, 0);
+    int32_t nStream = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenStreamTo(kPeer, &nStream));
 
     CRawHubUser peer(hub.GetPort(), kPeer);
     ASSERT_TRUE(peer.SendTo(kSelf, 0, std::vector<uint8_t>(Network::kSteamArenaBytes, 0xAB)));
@@ -278,8 +271,7 @@ TEST_F(MatchMakingRoom, APacketLargerThanThePollArenaIsDroppedAndTheChannelFlows
     std::string log;
     bool bReadable = false;
     log = testsupport::CaptureLog([&] {
-        bReadable = testwait::WaitUntil([&] {
-            SteamApiRunCallbacks();
+        bReadable = nettest::RunCallbacksUntil([&] {
             manager.Poll();
             return manager.IsReadable(nStream);
         });
@@ -291,28 +283,19 @@ TEST_F(MatchMakingRoom, APacketLargerThanThePollArenaIsDroppedAndTheChannelFlows
     EXPECT_EQ(aBytes[2], 3);
     EXPECT_NE(log.find("dropped (larger than"), std::string::npos) << log;
 
-    ResetNetworkState();
-    manager.Close(nStream);
-    manager.UnregisterSocket(nStream);
+    CloseStream(nStream);
 }
 
 // One Poll reads up to its 1 MB budget: after a first packet, a packet of exactly the budget left less
 // its 16-byte node is still read in the same Poll; one byte more waits for the next Poll.
 TEST_F(MatchMakingRoom, APacketOfTheBudgetLeftLessItsNodeIsReadAndOneByteMoreWaits)
 {
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
     constexpr uint64_t kSelf = 7001, kPeer = 7300;
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
-    ASSERT_TRUE(SteamApiInit());
-    ASSERT_TRUE(SteamAcceptP2PSessionWithUser(kPeer));
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(kSelf));
     Network::SocketManagerSteam& manager = Network::GetSocketManagerSteamImpl();
-    const int32_t nStream = manager.RegisterSocket(nullptr);
-    ASSERT_GE(nStream, 0);
-    ASSERT_TRUE(manager.CreateStream(nStream, 0));
-    ASSERT_TRUE(manager.Connect(nStream, std::to_string(kPeer).c_str(), 0));
-    SetNetworkState(1, 0);
+    int32_t nStream = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenStreamTo(kPeer, &nStream));
     CRawHubUser peer(hub.GetPort(), kPeer);
 
     constexpr uint32_t kFirst = 1000;
@@ -325,10 +308,7 @@ TEST_F(MatchMakingRoom, APacketOfTheBudgetLeftLessItsNodeIsReadAndOneByteMoreWai
         // The hub keeps one peer's packets in order: once the datagram behind them is here, both are.
         ASSERT_TRUE(peer.SendTo(kSelf, 1, {9}));
         uint32_t nSize = 0;
-        ASSERT_TRUE(testwait::WaitUntil([&] {
-            SteamApiRunCallbacks();
-            return SteamIsP2PPacketAvailable(&nSize, 1);
-        }));
+        ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return SteamIsP2PPacketAvailable(&nSize, 1); }));
         uint8_t nMarker = 0;
         uint32_t nRead = 0;
         uint64_t nSender = 0;
@@ -346,28 +326,17 @@ TEST_F(MatchMakingRoom, APacketOfTheBudgetLeftLessItsNodeIsReadAndOneByteMoreWai
         EXPECT_FALSE(manager.IsReadable(nStream));
     }
 
-    ResetNetworkState();
-    manager.Close(nStream);
-    manager.UnregisterSocket(nStream);
+    CloseStream(nStream);
 }
 
 TEST_F(MatchMakingRoom, ALobbyOfMoreThan32MembersKeepsTheFirst32)
 {
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
     constexpr uint64_t kHost = 7001, kFirstJoiner = 7100;
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kHost));
-    ASSERT_TRUE(SteamApiInit());
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(kHost));
     MatchMaking::Room::SCreateParams params;
     params.nMaxMembers = 40;
-    int32_t nStatus = 0;
-    ASSERT_TRUE(MatchMaking::Room::Create(params, &nStatus));
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return nStatus != 1;
-    }));
-    ASSERT_EQ(nStatus, 2);
+    ASSERT_NO_FATAL_FAILURE(nettest::CreateLobby(params));
     MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
     ASSERT_NE(pRoom, nullptr);
 
@@ -378,10 +347,7 @@ TEST_F(MatchMakingRoom, ALobbyOfMoreThan32MembersKeepsTheFirst32)
         users.push_back(std::make_unique<CRawHubUser>(hub.GetPort(), kFirstJoiner + i));
         ASSERT_TRUE(users.back()->Join(pRoom->GetId()));
     }
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return SteamGetNumLobbyMembers(pRoom->GetId()) == 34;
-    }));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return SteamGetNumLobbyMembers(pRoom->GetId()) == 34; }));
     pRoom->Refresh(pRoom->GetId());
     ASSERT_EQ(pRoom->GetNumMembers(), 32) << "the first 32 of 34 kept";
     EXPECT_EQ(pRoom->GetMember(0)->nSteamId, kHost);
@@ -398,21 +364,13 @@ TEST_F(MatchMakingRoom, ALobbyOfMoreThan32MembersKeepsTheFirst32)
 // the owner bans it: the room is told it was removed, and its next join is refused as banned.
 TEST_F(MatchMakingRoom, AMemberTheOwnerBansIsRemovedAndRefusedAtItsNextJoin)
 {
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
     constexpr uint64_t kSelf = 7001, kOwner = 7500;
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
-    ASSERT_TRUE(SteamApiInit());
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(kSelf));
     CRawHubUser owner(hub.GetPort(), kOwner);
     ASSERT_TRUE(owner.Create());
     MatchMaking::Room::SearchRoom search;
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        if (!search.IsSearching() && search.GetResultCount() == 0)
-            search.StartSearch();
-        SteamApiRunCallbacks();
-        return search.GetResultCount() > 0;
-    }));
+    ASSERT_NO_FATAL_FAILURE(nettest::FindLobbies(search));
     ASSERT_EQ(search.GetResult(0)->GetId(), kHubFirstLobby);
 
     CEnteredRooms events;
@@ -421,19 +379,13 @@ TEST_F(MatchMakingRoom, AMemberTheOwnerBansIsRemovedAndRefusedAtItsNextJoin)
     join.pEvents = &events;
     int32_t nStatus = 0;
     ASSERT_TRUE(MatchMaking::Room::Join(join, &nStatus));
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return !events.m_Entered.empty();
-    }));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return !events.m_Entered.empty(); }));
     EXPECT_EQ(nStatus, 2);
     EXPECT_EQ(events.m_Addresses, (std::vector<std::string>{"7500=7500"})) << "the owner's address, once";
     EXPECT_FALSE(MatchMaking::Room::RemoveMember(kOwner, true)) << "only the owner removes";
 
     ASSERT_TRUE(owner.Remove(kHubFirstLobby, kSelf, true));
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return !events.m_Removed.empty();
-    }));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return !events.m_Removed.empty(); }));
     EXPECT_EQ(events.m_Removed, (std::vector<uint64_t>{kHubFirstLobby}));
     EXPECT_EQ(events.m_nLeft, 0) << "removed, not left";
     MatchMaking::Room::Leave(kHubFirstLobby, nullptr);
@@ -442,10 +394,7 @@ TEST_F(MatchMakingRoom, AMemberTheOwnerBansIsRemovedAndRefusedAtItsNextJoin)
     std::string log;
     log = testsupport::CaptureLog([&] {
         ASSERT_TRUE(MatchMaking::Room::Join(join, &nStatus));
-        ASSERT_TRUE(testwait::WaitUntil([&] {
-            SteamApiRunCallbacks();
-            return nStatus != 1;
-        }));
+        ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return nStatus != 1; }));
     });
     EXPECT_EQ(nStatus, 3) << "a banned user is refused";
     EXPECT_NE(log.find("SteamMatchmaking()->OnLobbyJoin() failled: 0x00060006"), std::string::npos) << log;
@@ -455,46 +404,31 @@ TEST_F(MatchMakingRoom, AMemberTheOwnerBansIsRemovedAndRefusedAtItsNextJoin)
 // The owner kicks a member: every member sees it leave once (kicked), and it may join again.
 TEST_F(MatchMakingRoom, TheOwnerKicksAMemberWhoMayComeBack)
 {
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
     constexpr uint64_t kSelf = 7001, kMember = 7600;
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
-    ASSERT_TRUE(SteamApiInit());
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(kSelf));
     CEnteredRooms events;
     MatchMaking::Room::SCreateParams params;
     params.nMaxMembers = 4;
     params.pEvents = &events;
     int32_t nStatus = 0;
     ASSERT_TRUE(MatchMaking::Room::Create(params, &nStatus));
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return !events.m_Entered.empty();
-    }));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return !events.m_Entered.empty(); }));
     EXPECT_TRUE(events.m_Addresses.empty()) << "the owner has no owner's address to learn";
     const uint64_t nLobby = events.m_Entered[0];
 
     CRawHubUser member(hub.GetPort(), kMember);
     ASSERT_TRUE(member.Join(nLobby));
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return !events.m_MembersIn.empty();
-    }));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return !events.m_MembersIn.empty(); }));
     EXPECT_EQ(events.m_Addresses, (std::vector<std::string>{"7600=7600"}));
     EXPECT_FALSE(MatchMaking::Room::RemoveMember(kSelf, false)) << "never the owner itself";
     EXPECT_FALSE(MatchMaking::Room::RemoveMember(7777, false)) << "nobody of that id";
     ASSERT_TRUE(MatchMaking::Room::RemoveMember(kMember, false));
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return !events.m_MembersOut.empty();
-    }));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return !events.m_MembersOut.empty(); }));
     EXPECT_EQ(events.m_MembersOut, (std::vector<uint64_t>{kMember})) << "one leave for the kick";
 
     ASSERT_TRUE(member.Join(nLobby));
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return events.m_MembersIn.size() == 2;
-    }));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return events.m_MembersIn.size() == 2; }));
     EXPECT_EQ(SteamGetNumLobbyMembers(nLobby), 2) << "a kicked member comes back";
 }
 
@@ -502,28 +436,19 @@ TEST_F(MatchMakingRoom, TheOwnerKicksAMemberWhoMayComeBack)
 // no lobby of this peer is not accepted and what it sent is let go.
 TEST_F(MatchMakingRoom, AMembersSessionIsAcceptedAndAStrangersIsNot)
 {
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
     constexpr uint64_t kSelf = 7001, kMember = 7600, kStranger = 7700;
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
-    ASSERT_TRUE(SteamApiInit());
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(kSelf));
     Network::GetSocketManagerSteamImpl(); // its session-request handler asks the lobby
     CEnteredRooms events;
     MatchMaking::Room::SCreateParams params;
     params.pEvents = &events;
     int32_t nStatus = 0;
     ASSERT_TRUE(MatchMaking::Room::Create(params, &nStatus));
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return !events.m_Entered.empty();
-    }));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return !events.m_Entered.empty(); }));
     CRawHubUser member(hub.GetPort(), kMember), stranger(hub.GetPort(), kStranger);
     ASSERT_TRUE(member.Join(events.m_Entered[0]));
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return !events.m_MembersIn.empty();
-    }));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return !events.m_MembersIn.empty(); }));
 
     ASSERT_TRUE(stranger.SendTo(kSelf, 0, {4}));
     std::string log;
@@ -533,10 +458,7 @@ TEST_F(MatchMakingRoom, AMembersSessionIsAcceptedAndAStrangersIsNot)
     }));
     ASSERT_TRUE(member.SendTo(kSelf, 0, {1, 2, 3}));
     uint32_t nSize = 0;
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return SteamIsP2PPacketAvailable(&nSize, 0);
-    }));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return SteamIsP2PPacketAvailable(&nSize, 0); }));
     uint8_t aBytes[8] = {};
     uint32_t nRead = 0;
     uint64_t nSender = 0;
@@ -551,11 +473,8 @@ TEST_F(MatchMakingRoom, AMembersSessionIsAcceptedAndAStrangersIsNot)
 // running for good.
 TEST_F(MatchMakingRoom, AnUnreadableAnswerFailsItsRequest)
 {
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), 7001));
-    ASSERT_TRUE(SteamApiInit());
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(7001));
     int32_t nStatus = 0;
     std::string log;
     // The hub's own answer comes a round trip later than the unreadable one made here; should it win
@@ -569,10 +488,7 @@ TEST_F(MatchMakingRoom, AnUnreadableAnswerFailsItsRequest)
                                           uint8_t(nCall >> 24), 1, 2};
         log = testsupport::CaptureLog([&] {
             SteamHubReadLobbyFrame(cut);
-            ASSERT_TRUE(testwait::WaitUntil([&] {
-                SteamApiRunCallbacks();
-                return nStatus != 1;
-            }));
+            ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return nStatus != 1; }));
         });
         if (nStatus == 2)
             MatchMaking::Room::Leave(MatchMaking::Room::GetSession(0)->GetId(), nullptr);
@@ -586,20 +502,12 @@ TEST_F(MatchMakingRoom, AnUnreadableAnswerFailsItsRequest)
 // and read no further.
 TEST_F(MatchMakingRoom, LobbyNoticesWithoutDataOrSessionAreReported)
 {
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), 7001));
-    ASSERT_TRUE(SteamApiInit());
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(7001));
     CRawHubUser owner(hub.GetPort(), 7500);
     ASSERT_TRUE(owner.Create());
     MatchMaking::Room::SearchRoom search; // also puts the lobby callbacks in place
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        if (!search.IsSearching() && search.GetResultCount() == 0)
-            search.StartSearch();
-        SteamApiRunCallbacks();
-        return search.GetResultCount() > 0;
-    }));
+    ASSERT_NO_FATAL_FAILURE(nettest::FindLobbies(search));
 
     // A lobby entered that no request slot holds (joined outside the requests).
     std::string log;
@@ -674,23 +582,14 @@ protected:
 
 TEST_F(HostLobbyInInit, TheHostsInitNamesItsLobby)
 {
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
     constexpr uint64_t kSelf = 7001;
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
-    ASSERT_TRUE(SteamApiInit());
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(kSelf));
     OpenPeer(0);
 
     // As the host, in its own lobby: the Init it sends names that lobby.
     {
-        int32_t nStatus = 0;
-        ASSERT_TRUE(MatchMaking::Room::Create(MatchMaking::Room::SCreateParams{}, &nStatus));
-        ASSERT_TRUE(testwait::WaitUntil([&] {
-            SteamApiRunCallbacks();
-            return nStatus != 1;
-        }));
-        ASSERT_EQ(nStatus, 2);
+        ASSERT_NO_FATAL_FAILURE(nettest::CreateLobby(MatchMaking::Room::SCreateParams{}));
         Network::CWDM2Connection host(4);
         host.SetMaxPlayers(8);
         host.InitForHosting(0, kSelf);
@@ -710,12 +609,9 @@ TEST_F(HostLobbyInInit, TheHostsInitNamesItsLobby)
 
 TEST_F(HostLobbyInInit, ThePlayerAdmittedWithoutTheLobbyEntersTheHostsLobby)
 {
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
     constexpr uint64_t kSelf = 7001, kOwner = 7500;
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
-    ASSERT_TRUE(SteamApiInit());
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(kSelf));
     OpenPeer(0);
     // A joiner linked straight to a host that owns a lobby: the host's Init takes it there.
     CRawHubUser owner(hub.GetPort(), kOwner);
@@ -724,12 +620,7 @@ TEST_F(HostLobbyInInit, ThePlayerAdmittedWithoutTheLobbyEntersTheHostsLobby)
     {
         // The owner's lobby is on the hub before the host's Init names it.
         MatchMaking::Room::SearchRoom search;
-        ASSERT_TRUE(testwait::WaitUntil([&] {
-            if (!search.IsSearching() && search.GetResultCount() == 0)
-                search.StartSearch();
-            SteamApiRunCallbacks();
-            return search.GetResultCount() > 0;
-        }));
+        ASSERT_NO_FATAL_FAILURE(nettest::FindLobbies(search));
     }
     Network::CWDM2Connection joiner(4);
     joiner.SetMaxPlayers(8);
@@ -744,10 +635,7 @@ TEST_F(HostLobbyInInit, ThePlayerAdmittedWithoutTheLobbyEntersTheHostsLobby)
     Put(init, kOwnersLobby);
     Deliver(0, Message(Network::CWDM2Connection::e_MsgInit, init));
     EXPECT_EQ(GetLocalPeerId(), 1);
-    ASSERT_TRUE(testwait::WaitUntil([&] {
-        SteamApiRunCallbacks();
-        return Network::Game::Get().IsInRoom();
-    }));
+    ASSERT_TRUE(nettest::RunCallbacksUntil([&] { return Network::Game::Get().IsInRoom(); }));
     const MatchMaking::Room::InternalInfoRoom* pRoom = MatchMaking::Room::GetSession(0);
     ASSERT_NE(pRoom, nullptr);
     EXPECT_EQ(pRoom->GetId(), kOwnersLobby);

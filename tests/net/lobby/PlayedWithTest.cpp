@@ -1,6 +1,6 @@
 // The recent players over the Steam stand-in's hub: each user recorded once (a repeated one becomes the
 // most recent), never user 0 or the local user, and only the latest ones beyond the hub's limit.
-#include "tests/net/HubProcess.h"
+#include "tests/net/lobby/LoopbackHub.h"
 #include "net/lobby/MatchMaking.h"
 #include "platform/steam/SteamPC.h"
 
@@ -20,12 +20,9 @@ std::vector<uint64_t> RecentPlayers()
 
 TEST(PlayedWith, EachUserOnceTheMostRecentLastAndOnlyTheLatestKept)
 {
-    const testsupport::CTempRunFolder folder;
-    const nettest::CHubProcess hub(folder);
-    ASSERT_NE(hub.GetPort(), 0);
     constexpr uint64_t kSelf = 4501;
-    ASSERT_TRUE(SteamConfigureLoopback("127.0.0.1", hub.GetPort(), kSelf));
-    ASSERT_TRUE(SteamApiInit());
+    const nettest::CLoopbackHub hub;
+    ASSERT_NO_FATAL_FAILURE(hub.SignIn(kSelf));
     EXPECT_TRUE(RecentPlayers().empty());
 
     const uint64_t aIds[] = {0, kSelf, 4502, 4503, 4502};
