@@ -619,6 +619,18 @@ public:
     int m_nValue = 3;
 };
 
+// The menus and favorites files read back into owners cleared first: each holds the value it was saved with.
+void ExpectMenusAndFavoritesRead(CNumberOwner& menus, CNumberOwner& favorites, int nMenus, int nFavorites)
+{
+    CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
+    menus.m_nValue = 0;
+    favorites.m_nValue = 0;
+    EXPECT_TRUE(saves.LoadMenus());
+    EXPECT_TRUE(saves.LoadFavorites());
+    EXPECT_EQ(menus.m_nValue, nMenus);
+    EXPECT_EQ(favorites.m_nValue, nFavorites);
+}
+
 TEST_F(SaveXMLManagerTest, MenusAndFavoritesRoundTripAndABadFileKeepsTheValues)
 {
     CSaveXMLManagerPC& saves = CSaveXMLManagerPC::Get();
@@ -631,12 +643,7 @@ TEST_F(SaveXMLManagerTest, MenusAndFavoritesRoundTripAndABadFileKeepsTheValues)
     EXPECT_TRUE(saves.SaveMenus());
     EXPECT_TRUE(saves.SaveFavorites());
     EXPECT_TRUE(fs::exists(m_sFolder + "/menus.xml"));
-    menus.m_nValue = 0;
-    favorites.m_nValue = 0;
-    EXPECT_TRUE(saves.LoadMenus());
-    EXPECT_TRUE(saves.LoadFavorites());
-    EXPECT_EQ(menus.m_nValue, 8);
-    EXPECT_EQ(favorites.m_nValue, 9);
+    ExpectMenusAndFavoritesRead(menus, favorites, 8, 9);
     std::ofstream(m_sFolder + "/menus.xml", std::ios::trunc) << "<Online n=\"4";
     EXPECT_FALSE(saves.LoadMenus());
     EXPECT_EQ(menus.m_nValue, 8);
@@ -694,12 +701,7 @@ TEST_F(SaveXMLManagerTest, WithTheWriterOptionsMenusFavoritesAndTheLastUsedFileA
     EXPECT_TRUE(saves.SaveFavorites());
     s_bHoldWrites = false;
     saves.StopWriter();
-    menus.m_nValue = 0;
-    favorites.m_nValue = 0;
-    EXPECT_TRUE(saves.LoadMenus());
-    EXPECT_TRUE(saves.LoadFavorites());
-    EXPECT_EQ(menus.m_nValue, 16);
-    EXPECT_EQ(favorites.m_nValue, 17);
+    ExpectMenusAndFavoritesRead(menus, favorites, 16, 17);
 
     // A write that fails behind the frame is logged there and keeps the previous file.
     ASSERT_TRUE(saves.StartWriter());
