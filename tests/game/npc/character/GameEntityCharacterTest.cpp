@@ -94,6 +94,31 @@ protected:
         m_pDraw = new CAnswering();
         npc.AddComponent(new CGameComponent(e_ComponentKind_Generic, nullptr, m_pDraw));
     }
+    // The overlay's lines printed from now on; the test takes the printer away.
+    static std::vector<std::string>& CaptureOverlayLines()
+    {
+        static std::vector<std::string> s_lines;
+        s_lines.clear();
+        CGameEntity_Character::SetOverlayPrinter([](float, float, uint8_t, uint8_t, uint8_t, const char* p) {
+            s_lines.push_back(p);
+        });
+        return s_lines;
+    }
+    // The equipped character reset, standing in the middle of the screen.
+    void ResetOnScreen(CGameEntity_Character& npc)
+    {
+        npc.AsInstance()->Reset();
+        npc.AsEntity()->Reset();
+        CKelvarCamera::UnprojectFromScreen(0, 320.0f, 240.0f, m_pDraw->aPosition, 0.5f);
+    }
+    // One update with the overlay switched on, then the switch and the printer taken away again.
+    static void UpdateWithOverlay(CGameEntity_Character& npc)
+    {
+        CGameComponent_Aggro_SimpleCone::SetInfoEnabled(true);
+        npc.AsEntity()->Update();
+        CGameComponent_Aggro_SimpleCone::SetInfoEnabled(false);
+        CGameEntity_Character::SetOverlayPrinter(nullptr);
+    }
     CAnswering* m_pDraw = nullptr;
     float m_previousFrameTime = 0.0f;
 };
@@ -238,27 +263,18 @@ TEST_F(GameEntityCharacterTest, TheBodysAnimationKeysDriveTheCharactersBoneEffec
 
 TEST_F(GameEntityCharacterTest, OverlayOnlyBehindTheSwitch)
 {
-    static std::vector<std::string> s_lines;
-    s_lines.clear();
-    CGameEntity_Character::SetOverlayPrinter([](float, float, uint8_t, uint8_t, uint8_t, const char* p) {
-        s_lines.push_back(p);
-    });
+    const std::vector<std::string>& lines = CaptureOverlayLines();
     CGameEntity_Character npc;
     Equip(npc);
-    npc.AsInstance()->Reset();
-    npc.AsEntity()->Reset();
-    CKelvarCamera::UnprojectFromScreen(0, 320.0f, 240.0f, m_pDraw->aPosition, 0.5f); // on screen
+    ResetOnScreen(npc);
     npc.AsEntity()->Update();
-    EXPECT_TRUE(s_lines.empty());
-    CGameComponent_Aggro_SimpleCone::SetInfoEnabled(true);
-    npc.AsEntity()->Update();
-    CGameComponent_Aggro_SimpleCone::SetInfoEnabled(false);
-    CGameEntity_Character::SetOverlayPrinter(nullptr);
-    ASSERT_GE(s_lines.size(), 5u);
-    EXPECT_EQ(s_lines[0], "life 50.00");
-    EXPECT_EQ(s_lines[1], "NO IA");
-    EXPECT_EQ(s_lines[2], "penetration power 1.0");
-    EXPECT_EQ(s_lines[3], "entityID -1, groupID -1, nbStaticInfos 0") << "no group, no announcement yet";
+    EXPECT_TRUE(lines.empty());
+    UpdateWithOverlay(npc);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "life 50.00");
+    EXPECT_EQ(lines[1], "NO IA");
+    EXPECT_EQ(lines[2], "penetration power 1.0");
+    EXPECT_EQ(lines[3], "entityID -1, groupID -1, nbStaticInfos 0") << "no group, no announcement yet";
 
     // The lines take the colour of the peer owning the entity: none registered, the grey of a game of
     // fewer than two players; owned by peer 3, its own.
@@ -305,25 +321,16 @@ private:
 // Each armour piece's line shows that piece's own life, not the last piece's for every line.
 TEST_F(GameEntityCharacterTest, TheOverlayShowsEachArmourPiecesOwnLife)
 {
-    static std::vector<std::string> s_lines;
-    s_lines.clear();
-    CGameEntity_Character::SetOverlayPrinter([](float, float, uint8_t, uint8_t, uint8_t, const char* p) {
-        s_lines.push_back(p);
-    });
+    const std::vector<std::string>& lines = CaptureOverlayLines();
     CGameEntity_Character npc;
     Equip(npc);
     npc.AddComponent(new CGameComponent(e_ComponentKind_Armor, nullptr, new CArmourLife(30.0f)));
     npc.AddComponent(new CGameComponent(e_ComponentKind_Armor, nullptr, new CArmourLife(70.0f)));
-    npc.AsInstance()->Reset();
-    npc.AsEntity()->Reset();
-    CKelvarCamera::UnprojectFromScreen(0, 320.0f, 240.0f, m_pDraw->aPosition, 0.5f); // on screen
-    CGameComponent_Aggro_SimpleCone::SetInfoEnabled(true);
-    npc.AsEntity()->Update();
-    CGameComponent_Aggro_SimpleCone::SetInfoEnabled(false);
-    CGameEntity_Character::SetOverlayPrinter(nullptr);
-    ASSERT_GE(s_lines.size(), 3u);
-    EXPECT_EQ(s_lines[1], "armor 1 life 30.00");
-    EXPECT_EQ(s_lines[2], "armor 1 life 70.00");
+    ResetOnScreen(npc);
+    UpdateWithOverlay(npc);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "armor 1 life 30.00");
+    EXPECT_EQ(lines[2], "armor 1 life 70.00");
 }
 
 // Stopping the character's animation clears its send timers: a peer whose player stands 3000 units away
