@@ -51,9 +51,10 @@ constexpr int32_t kCursorAAt = 20, kCursorBAt = 40, kChatAt = 50, kForgedAt = 55
 constexpr int32_t kWheelAt = 56, kWheelShotAt = 59; // the wheel held open, its frame, then let go
 constexpr int32_t kForgedText = 0x1023700; // a text of the common bank's range that no wheel category holds
 
-// The pixels of a square of the frame around a point of the 640 x 480 virtual screen whose brightness
-// differs by more than 40 between two frames.
-int32_t ChangedPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const float* pPoint)
+// The pixels of a square of the frame around a point of the 640 x 480 virtual screen for which the test
+// holds; the test takes the pixel's brightness (0 to 765) in the first and in the second frame.
+template <typename F>
+int32_t CountSquarePixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const float* pPoint, F test)
 {
     const int32_t cx = int32_t(pPoint[0] * kHooksFrameWidth / 640.0f);
     const int32_t cy = int32_t(pPoint[1] * kHooksFrameHeight / 480.0f);
@@ -64,27 +65,24 @@ int32_t ChangedPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t
         for (int32_t x = std::max(cx - kHalf, 0); x <= std::min(cx + kHalf, kHooksFrameWidth - 1); ++x)
         {
             const size_t i = size_t(y) * kHooksFrameWidth + size_t(x);
-            n += std::abs(luma(a[i]) - luma(b[i])) > 3 * 40 ? 1 : 0;
+            n += test(luma(a[i]), luma(b[i])) ? 1 : 0;
         }
     return n;
+}
+
+// The pixels of that square whose brightness differs by more than 40 between two frames.
+int32_t ChangedPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const float* pPoint)
+{
+    return CountSquarePixels(a, b, pPoint, [](int32_t nA, int32_t nB) { return std::abs(nA - nB) > 3 * 40; });
 }
 
 // The pixels of that square, black in the first frame, that the second shows lit (the wheel's letters,
 // still fading in).
 int32_t InkedPixels(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, const float* pPoint)
 {
-    const int32_t cx = int32_t(pPoint[0] * kHooksFrameWidth / 640.0f);
-    const int32_t cy = int32_t(pPoint[1] * kHooksFrameHeight / 480.0f);
-    constexpr int32_t kHalf = 6;
-    const auto luma = [](uint32_t t) { return int32_t(t & 0xFF) + int32_t((t >> 8) & 0xFF) + int32_t((t >> 16) & 0xFF); };
-    int32_t n = 0;
-    for (int32_t y = std::max(cy - kHalf, 0); y <= std::min(cy + kHalf, kHooksFrameHeight - 1); ++y)
-        for (int32_t x = std::max(cx - kHalf, 0); x <= std::min(cx + kHalf, kHooksFrameWidth - 1); ++x)
-        {
-            const size_t i = size_t(y) * kHooksFrameWidth + size_t(x);
-            n += luma(before[i]) < 15 && luma(after[i]) >= 30 ? 1 : 0;
-        }
-    return n;
+    return CountSquarePixels(before, after, pPoint, [](int32_t nBefore, int32_t nAfter) {
+        return nBefore < 15 && nAfter >= 30;
+    });
 }
 
 // Entity event 259 of a line naming the text, sent to the player's owner as the wheel sends its lines.
