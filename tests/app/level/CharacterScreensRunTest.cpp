@@ -92,26 +92,38 @@ double ColourDistance(const std::vector<uint32_t>& texels, const float* pRectA, 
     return fDistance;
 }
 
+// A value of each of the frame's pixels under a design rectangle, row by row.
+template <typename T, typename F>
+std::vector<T> PixelValues(const std::vector<uint32_t>& texels, float x, float y, float w, float h, F value)
+{
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
+    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
+    std::vector<T> values;
+    for (int32_t py = int32_t(v0 * kRunHeight); py < int32_t(v1 * kRunHeight); ++py)
+        for (int32_t px = int32_t(u0 * kRunWidth); px < int32_t(u1 * kRunWidth); ++px)
+            values.push_back(value(texels[size_t(py) * kRunWidth + size_t(px)]));
+    return values;
+}
+
+// The median of values that are not empty (of an even count, the upper of the middle two).
+template <typename T> T Median(std::vector<T> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 // The pixels under a design rectangle whose brightness differs from the rectangle's median by more than
 // nContrast (or, bBrighterOnly, exceeds it by more than nContrast).
 int32_t PixelsOffMedian(const std::vector<uint32_t>& texels, float x, float y, float w, float h, bool bBrighterOnly,
                         int32_t nContrast = 40)
 {
-    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
-    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
-    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
-    std::vector<int32_t> values;
-    for (int32_t py = int32_t(v0 * kRunHeight); py < int32_t(v1 * kRunHeight); ++py)
-        for (int32_t px = int32_t(u0 * kRunWidth); px < int32_t(u1 * kRunWidth); ++px)
-        {
-            const uint32_t t = texels[size_t(py) * kRunWidth + size_t(px)];
-            values.push_back(int32_t(((t & 0xFF) + ((t >> 8) & 0xFF) + ((t >> 16) & 0xFF)) / 3));
-        }
+    const std::vector<int32_t> values = PixelValues<int32_t>(texels, x, y, w, h, [](uint32_t t) {
+        return int32_t(((t & 0xFF) + ((t >> 8) & 0xFF) + ((t >> 16) & 0xFF)) / 3);
+    });
     if (values.empty())
         return 0;
-    std::vector<int32_t> sorted = values;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const int32_t nMedian = sorted[sorted.size() / 2];
+    const int32_t nMedian = Median(values);
     return int32_t(std::count_if(values.begin(), values.end(), [&](int32_t v) {
         return (bBrighterOnly ? v - nMedian : std::abs(v - nMedian)) > nContrast;
     }));
@@ -191,21 +203,12 @@ double TextContrast(const std::vector<uint32_t>& texels, float x, float y, float
         const double c = double(n & 0xFF) / 255.0;
         return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
     };
-    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
-    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
-    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
-    std::vector<double> values;
-    for (int32_t py = int32_t(v0 * kRunHeight); py < int32_t(v1 * kRunHeight); ++py)
-        for (int32_t px = int32_t(u0 * kRunWidth); px < int32_t(u1 * kRunWidth); ++px)
-        {
-            const uint32_t t = texels[size_t(py) * kRunWidth + size_t(px)];
-            values.push_back(0.2126 * Linear(t) + 0.7152 * Linear(t >> 8) + 0.0722 * Linear(t >> 16));
-        }
+    const std::vector<double> values = PixelValues<double>(texels, x, y, w, h, [&](uint32_t t) {
+        return 0.2126 * Linear(t) + 0.7152 * Linear(t >> 8) + 0.0722 * Linear(t >> 16);
+    });
     if (values.empty())
         return 0.0;
-    std::vector<double> sorted = values;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const double fFill = sorted[sorted.size() / 2];
+    const double fFill = Median(values);
     const double fText = *std::min_element(values.begin(), values.end());
     return (fFill + 0.05) / (fText + 0.05);
 }
@@ -219,13 +222,7 @@ int32_t BrightPixels(const std::vector<uint32_t>& texels, float x, float y, floa
 // than 40: a coloured icon on a plain panel, whatever its brightness.
 int32_t ColourInkPixels(const std::vector<uint32_t>& texels, float x, float y, float w, float h)
 {
-    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
-    CEIHM_DrawInterface::DesignToScreen(x, y, 0, -1.0f, &u0, &v0);
-    CEIHM_DrawInterface::DesignToScreen(x + w, y + h, 0, -1.0f, &u1, &v1);
-    std::vector<uint32_t> pixels;
-    for (int32_t py = int32_t(v0 * kRunHeight); py < int32_t(v1 * kRunHeight); ++py)
-        for (int32_t px = int32_t(u0 * kRunWidth); px < int32_t(u1 * kRunWidth); ++px)
-            pixels.push_back(texels[size_t(py) * kRunWidth + size_t(px)]);
+    const std::vector<uint32_t> pixels = PixelValues<uint32_t>(texels, x, y, w, h, [](uint32_t t) { return t; });
     if (pixels.empty())
         return 0;
     int32_t anMedian[3] = {};
@@ -234,8 +231,7 @@ int32_t ColourInkPixels(const std::vector<uint32_t>& texels, float x, float y, f
         std::vector<int32_t> values;
         for (uint32_t t : pixels)
             values.push_back(int32_t((t >> (8 * c)) & 0xFF));
-        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        anMedian[c] = values[values.size() / 2];
+        anMedian[c] = Median(values);
     }
     return int32_t(std::count_if(pixels.begin(), pixels.end(), [&](uint32_t t) {
         for (int32_t c = 0; c < 3; ++c)
