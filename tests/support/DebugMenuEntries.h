@@ -1,5 +1,5 @@
 #pragma once
-// Driving the debug menu's integer entries as the debug keys do: the menu in its entries mode, the
+// Driving the debug menu's integer and float entries as the debug keys do: the menu in its entries mode, the
 // selection moved onto the entry, its step added or taken away; the menu's mode is left as it was.
 #include <algorithm>
 #include <string>
@@ -9,14 +9,16 @@
 
 namespace debugmenutest
 {
-// Adds (bRaise) or takes away the step of the integer entry of that label; false when no entry has it.
+// Adds (bRaise) or takes away the step of the entry of that label (integer entries before float ones); false
+// when no entry has it.
 inline bool StepDebugMenuEntry(const char* pLabel, bool bRaise = true)
 {
     CDebugMenu& menu = GetDebugMenu();
     const int32_t nMode = menu.GetMode();
     menu.SetMode(CDebugMenu::e_ModeMenu);
     std::vector<CDebugMenu::SLine> lines(2 * CDebugMenu::kMaxEntries);
-    const int n = std::min(menu.BuildLines(lines.data(), int(lines.size())), int(menu.GetIntegerCount()));
+    const int n = std::min(menu.BuildLines(lines.data(), int(lines.size())),
+                           int(menu.GetIntegerCount() + menu.GetFloatCount()));
     const std::string prefix = std::string(pLabel) + " : ";
     int nRow = -1;
     for (int i = 0; i < n && nRow < 0; ++i)

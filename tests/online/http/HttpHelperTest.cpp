@@ -5,6 +5,7 @@
 #include "engine/foundation/debug/DebugMenu.h"
 #include "online/http/HttpHelper.h"
 #include "online/http/Maintenance.h"
+#include "support/DebugMenuEntries.h"
 #include "support/RunFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,16 @@
 
 namespace
 {
+// A JSON array of that many elements, element(i) the i-th.
+template <typename F> std::string JsonArray(int nCount, F element)
+{
+    std::string list = "[";
+    for (int i = 0; i < nCount; ++i)
+        list += (i ? "," : "") + element(i);
+    list += "]";
+    return list;
+}
+
 // A handle that answers with a fixed body and headers (the readers only look at these).
 class CFakeHandle final : public IHttpClient::IHandle
 {
@@ -168,43 +179,20 @@ TEST_F(HttpHelperTest, TheServicesProbeHearsAnAnnouncedMaintenance)
     EXPECT_EQ(windows, (std::vector<std::pair<float, float>>{{3600.0f, 7200.0f}}));
 }
 
-// The debug menu's entry of that label raised by one step as the debug keys do (integer and float entries).
-bool RaiseDebugMenuEntry(const char* pLabel)
-{
-    CDebugMenu& menu = GetDebugMenu();
-    const int32_t nMode = menu.GetMode();
-    menu.SetMode(CDebugMenu::e_ModeMenu);
-    std::vector<CDebugMenu::SLine> lines(2 * CDebugMenu::kMaxEntries);
-    const int n = std::min(menu.BuildLines(lines.data(), int(lines.size())),
-                           int(menu.GetIntegerCount() + menu.GetFloatCount()));
-    const std::string prefix = std::string(pLabel) + " : ";
-    int nRow = -1;
-    for (int i = 0; i < n && nRow < 0; ++i)
-        if (std::string(lines[size_t(i)].m_sText).rfind(prefix, 0) == 0)
-            nRow = i;
-    for (int k = 0; nRow >= 0 && menu.GetSelected() != nRow && k <= 2 * CDebugMenu::kMaxEntries; ++k)
-        menu.SelectNext();
-    const bool bFound = nRow >= 0 && menu.GetSelected() == nRow;
-    if (bFound)
-        menu.Increase();
-    menu.SetMode(nMode);
-    return bFound;
-}
-
 // The developer sets the settings on the debug menu: the switches reach the query of the next request, and a
 // fake maintenance time makes every answer of the service announce a five-minute window from it, to every
 // peer through the maintenance notices, whatever the answer carries.
 TEST_F(HttpHelperTest, TheDebugMenusSettingsReachTheRequestsAndAFakeMaintenanceEveryAnswer)
 {
-    ASSERT_TRUE(RaiseDebugMenuEntry(HTTPHelper::kTimeServerRequestsLabel));
-    ASSERT_TRUE(RaiseDebugMenuEntry(HTTPHelper::kBypassMaintenanceLabel));
+    ASSERT_TRUE(debugmenutest::StepDebugMenuEntry(HTTPHelper::kTimeServerRequestsLabel));
+    ASSERT_TRUE(debugmenutest::StepDebugMenuEntry(HTTPHelper::kBypassMaintenanceLabel));
     SCloudToken bad;
     std::snprintf(bad.Token, sizeof(bad.Token), "nope");
     Finish(HTTPHelper::GetSave(bad, 9));
     EXPECT_EQ(LastRequest(), "GET /v2/steam/saves/9?timeRequest=true&bypassMaintenance=true");
 
     CMaintenance::Get().Reset();
-    ASSERT_TRUE(RaiseDebugMenuEntry(HTTPHelper::kFakeMaintenanceTimeLabel));
+    ASSERT_TRUE(debugmenutest::StepDebugMenuEntry(HTTPHelper::kFakeMaintenanceTimeLabel));
     EXPECT_EQ(HTTPHelper::GetDebugSettings().fFakeMaintenanceTime, 30.0f);
     // Answers of every kind: an announced window of its own, a page, a plain body.
     const struct
@@ -227,7 +215,7 @@ TEST_F(HttpHelperTest, TheDebugMenusSettingsReachTheRequestsAndAFakeMaintenanceE
     }
     // Gone with the client: the menu no longer changes it.
     HTTPHelper::Shutdown();
-    EXPECT_FALSE(RaiseDebugMenuEntry(HTTPHelper::kFakeMaintenanceTimeLabel));
+    EXPECT_FALSE(debugmenutest::StepDebugMenuEntry(HTTPHelper::kFakeMaintenanceTimeLabel));
     ASSERT_TRUE(HTTPHelper::Init(10));
     CMaintenance::Get().Reset();
 }
@@ -272,20 +260,15 @@ TEST(HttpHelperReaders, BadAnswersLeaveRecordsAndAnswerFalse)
     EXPECT_EQ(rights.PlatformId, 76561198000000009ull);
     EXPECT_EQ(rights.Category, -1);
     EXPECT_EQ(rights.flags, 0x801u);
-    std::string list = "[";
     const std::string element = std::string(right.GetResponseData(), right.GetResponseSize());
-    for (int i = 0; i < 150; ++i)
-        list += (i ? "," : "") + element;
-    list += "]";
-    CFakeHandle rightsList(list);
+    CFakeHandle rightsList(JsonArray(150, [&](int) { return element; }));
     static SPlayerRightsList s_List;
     ASSERT_TRUE(HTTPHelper::ReadRights(&rightsList, s_List));
     EXPECT_EQ(s_List.count, 100);
     EXPECT_EQ(s_List.entries[99].PlatformId, 76561198000000009ull);
     // The saves list likewise: 150 camps fill the 100 entries, each with its owner's rights.
-    std::string saves = "[";
-    for (int i = 0; i < 150; ++i)
-        saves += std::string(i ? "," : "") + R"({"Id": )" + std::to_string(i + 1) +
+    const std::string saves = JsonArray(150, [](int i) {
+        return R"({"Id": )" + std::to_string(i + 1) +
                  R"(, "PlatformId": "5", "Meta": {"Name": "Camp", "CampLVL": 2, "NbPlayers": 1, "NbMaxPlayers": 4,
                      "Public": true, "TimeSinceUpdate": 9, "FriendlyFire": 0}, "Rights": {"Author": true,
                      "Read": true, "Write": true, "CanDeleteCamp": true, "CanAccessParamsScreen": false,
@@ -293,7 +276,7 @@ TEST(HttpHelperReaders, BadAnswersLeaveRecordsAndAnswerFalse)
                      "CanDestroyBuildings": false, "CanLevelUpCamp": false, "CanLayDownBuildings": false,
                      "CanTakeItemsFromChest": false, "CanTriggerBarskChallenges": false,
                      "CanLevelUpBuildings": false, "CanCraftFromBuildings": false, "CanCraftBuildings": false}})";
-    saves += "]";
+    });
     CFakeHandle saveList(saves);
     static SCloudSaveList s_Saves;
     ASSERT_TRUE(HTTPHelper::ReadSaves(&saveList, s_Saves));
