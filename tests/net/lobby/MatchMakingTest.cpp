@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,27 +198,6 @@ public:
 
 constexpr uint64_t kHubFirstLobby = 0x0186000000000001ull;
 
-// A Steam stream to a peer of the hub, its session accepted, with the network up (call through
-// ASSERT_NO_FATAL_FAILURE); CloseStream takes it down again.
-void OpenStreamTo(uint64_t nPeer, int32_t* pStream)
-{
-    ASSERT_TRUE(SteamAcceptP2PSessionWithUser(nPeer));
-    Network::SocketManagerSteam& manager = Network::GetSocketManagerSteamImpl();
-    *pStream = manager.RegisterSocket(nullptr);
-    ASSERT_GE(*pStream, 0);
-    ASSERT_TRUE(manager.CreateStream(*pStream, 0));
-    ASSERT_TRUE(manager.Connect(*pStream, std::to_string(nPeer).c_str(), 0));
-    SetNetworkState(1, 0);
-}
-
-void CloseStream(int32_t nStream)
-{
-    ResetNetworkState();
-    Network::SocketManagerSteam& manager = Network::GetSocketManagerSteamImpl();
-    manager.Close(nStream);
-    manager.UnregisterSocket(nStream);
-}
-
 TEST_F(MatchMakingRoom, TheCreatorEntersTheLobbyItMade)
 {
     const nettest::CLoopbackHub hub;
@@ -254,18 +234,49 @@ TEST_F(MatchMakingRoom, AnInvitationFromALobbyMemberBecomesTheGamesJoinRequest)
     Network::ClearJoinRequest();
 }
 
+// A Steam stream of this user (kSelf) to a peer of the hub (kPeer), its session accepted, with the network up.
+class MatchMakingStream : public MatchMakingRoom
+{
+protected:
+    static constexpr uint64_t kSelf = 7001, kPeer = 7300;
+    void SetUp() override
+    {
+        MatchMakingRoom::SetUp();
+        m_Hub.emplace();
+        ASSERT_NO_FATAL_FAILURE(m_Hub->SignIn(kSelf));
+        ASSERT_TRUE(SteamAcceptP2PSessionWithUser(kPeer));
+        m_pManager = &Network::GetSocketManagerSteamImpl();
+        m_nStream = m_pManager->RegisterSocket(nullptr);
+        ASSERT_GE(m_nStream, 0);
+        ASSERT_TRUE(m_pManager->CreateStream(m_nStream, 0));
+        ASSERT_TRUE(m_pManager->Connect(m_nStream, std::to_string(kPeer).c_str(), 0));
+        SetNetworkState(1, 0);
+    }
+    void TearDown() override
+    {
+        if (m_nStream >= 0)
+        {
+            ResetNetworkState();
+            m_pManager->Close(m_nStream);
+            m_pManager->UnregisterSocket(m_nStream);
+        }
+        m_Hub.reset();
+        MatchMakingRoom::TearDown();
+    }
+    uint16_t GetHubPort() const { return m_Hub->GetPort(); }
+    std::optional<nettest::CLoopbackHub> m_Hub;
+    Network::SocketManagerSteam* m_pManager = nullptr;
+    int32_t m_nStream = -1;
+};
+
 // A peer's packet larger than the whole poll arena could never be taken: it is dropped (logged) instead of
 // holding every later packet of its channel back.
-TEST_F(MatchMakingRoom, APacketLargerThanThePollArenaIsDroppedAndTheChannelFlowsOn)
+TEST_F(MatchMakingStream, APacketLargerThanThePollArenaIsDroppedAndTheChannelFlowsOn)
 {
-    constexpr uint64_t kSelf = 7001, kPeer = 7300;
-    const nettest::CLoopbackHub hub;
-    ASSERT_NO_FATAL_FAILURE(hub.SignIn(kSelf));
-    Network::SocketManagerSteam& manager = Network::GetSocketManagerSteamImpl();
-    int32_t nStream = -1;
-    ASSERT_NO_FATAL_FAILURE(OpenStreamTo(kPeer, &nStream));
+    Network::SocketManagerSteam& manager = *m_pManager;
+    const int32_t nStream = m_nStream;
 
-    CRawHubUser peer(hub.GetPort(), kPeer);
+    CRawHubUser peer(GetHubPort(), kPeer);
     ASSERT_TRUE(peer.SendTo(kSelf, 0, std::vector<uint8_t>(Network::kSteamArenaBytes, 0xAB)));
     ASSERT_TRUE(peer.SendTo(kSelf, 0, {1, 2, 3}));
     std::string log;
@@ -283,20 +294,15 @@ TEST_F(MatchMakingRoom, APacketLargerThanThePollArenaIsDroppedAndTheChannelFlows
     EXPECT_EQ(aBytes[2], 3);
     EXPECT_NE(log.find("dropped (larger than"), std::string::npos) << log;
 
-    CloseStream(nStream);
 }
 
 // One Poll reads up to its 1 MB budget: after a first packet, a packet of exactly the budget left less
 // its 16-byte node is still read in the same Poll; one byte more waits for the next Poll.
-TEST_F(MatchMakingRoom, APacketOfTheBudgetLeftLessItsNodeIsReadAndOneByteMoreWaits)
+TEST_F(MatchMakingStream, APacketOfTheBudgetLeftLessItsNodeIsReadAndOneByteMoreWaits)
 {
-    constexpr uint64_t kSelf = 7001, kPeer = 7300;
-    const nettest::CLoopbackHub hub;
-    ASSERT_NO_FATAL_FAILURE(hub.SignIn(kSelf));
-    Network::SocketManagerSteam& manager = Network::GetSocketManagerSteamImpl();
-    int32_t nStream = -1;
-    ASSERT_NO_FATAL_FAILURE(OpenStreamTo(kPeer, &nStream));
-    CRawHubUser peer(hub.GetPort(), kPeer);
+    Network::SocketManagerSteam& manager = *m_pManager;
+    const int32_t nStream = m_nStream;
+    CRawHubUser peer(GetHubPort(), kPeer);
 
     constexpr uint32_t kFirst = 1000;
     constexpr uint32_t kBudgetLeft = Network::kSteamArenaBytes - (kFirst + Network::kSteamNodeBytes);
@@ -326,7 +332,6 @@ TEST_F(MatchMakingRoom, APacketOfTheBudgetLeftLessItsNodeIsReadAndOneByteMoreWai
         EXPECT_FALSE(manager.IsReadable(nStream));
     }
 
-    CloseStream(nStream);
 }
 
 TEST_F(MatchMakingRoom, ALobbyOfMoreThan32MembersKeepsTheFirst32)
