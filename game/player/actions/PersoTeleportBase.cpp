@@ -228,6 +228,8 @@ void CPersoComponent_TeleportBase::CGameplayClass::Move(const SVec3& vDestinatio
         }
         const float a[3] = {vAt.x, vAt.y, vAt.z};
         apTravellers[i]->SetPosition(a, true);
+        LogPrintf("Player %d travelled to (%.0f, %.0f, %.0f)\n", apTravellers[i]->GetNetworkId(), double(vAt.x),
+                  double(vAt.y), double(vAt.z));
         if (i > 0 && pHandOver)
         {
             float aHand[3] = {pHandOver->x, pHandOver->y, pHandOver->z};

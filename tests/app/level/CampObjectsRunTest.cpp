@@ -50,7 +50,10 @@
 #include "game/npc/meshes/NpcMeshes.h"
 #include "game/npc/presentation/NpcFx.h"
 #include "game/npc/presentation/NpcOverlays.h"
+#include "game/player/actions/PersoTeleportBase.h"
+#include "online/account/FadeSlot.h"
 #include "game/player/character/PadGoals.h"
+#include "game/player/character/PersoLocators.h"
 #include "game/player/character/Personnage.h"
 #include "game/player/weapons/AimCodes.h"
 #include "game/player/weapons/PersoEquipment.h"
@@ -62,7 +65,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -94,7 +99,8 @@ struct SCampObjectsRun
     // False when the run could not start or never came into play.
     bool Play(const char* szData, const std::function<bool(CMainGame&, CPersonnage&, int32_t)>& step)
     {
-        const fs::path keep = fs::current_path() / sPng; // beside the test binary
+        const fs::path here = fs::current_path(); // beside the test binary
+        const fs::path keep = here / sPng;
         CSampleCampRun run(szData, kObjectsFrameWidth, kObjectsFrameHeight);
         if (!run.IsReady())
             return false;
@@ -116,6 +122,9 @@ struct SCampObjectsRun
         const int nResult = run.Play();
         if (bSaved)
             fs::copy_file(run.Root() / "Bin" / sPng, keep, fs::copy_options::overwrite_existing);
+        sLog = ReadText(run.Root() / "Bin" / "Log.txt");
+        for (const std::string& sExtra : extraPngs)
+            fs::copy_file(run.Root() / "Bin" / sExtra, here / sExtra, fs::copy_options::overwrite_existing);
         run.Restore();
         return nResult == 0 && nInPlay > 0;
     }
@@ -126,8 +135,19 @@ struct SCampObjectsRun
         if (const CDisplay* pDisplay = GetDisplay(); pDisplay && pDisplay->m_pSwapChain)
             bSaved = pDisplay->m_pSwapChain->SaveFramePng(sPng.c_str());
     }
+    // The frame last presented under another name, kept beside the run's own; false when it was not saved.
+    bool SaveExtra(const char* szPng)
+    {
+        const CDisplay* pDisplay = GetDisplay();
+        if (!pDisplay || !pDisplay->m_pSwapChain || !pDisplay->m_pSwapChain->SaveFramePng(szPng))
+            return false;
+        extraPngs.emplace_back(szPng);
+        return true;
+    }
 
     std::string sPng;
+    std::vector<std::string> extraPngs;
+    std::string sLog; // the run's log
     bool bDone = false;
     bool bSaved = false;
 };
@@ -645,8 +665,10 @@ TEST(CampObjectsRun, AWalkersStrikeDrawsItsForearmsTrail)
 
 // The camp's door, placed by the camp's first cell as the level loads: the player steps up to its padlock
 // on the side its z axis points away from and presses the use input; the door swings open away from him (the
-// frame is kept open), and the next use closes it again, its leaf back in the navigation.
-TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
+// frame is kept open), and the next use closes it again, its leaf back in the navigation. Then he stands on
+// the camp's teleporter entry: the use input fades the screen to black, he lands on the exit, the picture
+// comes back and he is free again (the frame is kept as "Teleport.png").
+TEST(CampObjectsRun, TheCampDoorOpensAndClosesOnTheUseInputAndTheTeleporterTakesThePlayerToItsExit)
 {
     const char* szData = ObjectsTestData();
     if (!szData)
@@ -661,8 +683,17 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
         e_Approach,
         e_Open,
         e_Close,
+        e_ToEntry,
+        e_AtEntry,
+        e_Trip,
     };
     EStep eStep = e_Find;
+    // The teleporter: its two ends, what the player's component offered at the entry, the trip's course.
+    SVec3 vEntry, vExit, vLanded;
+    STeleportQuery offered;
+    CPersoComponent_TeleportBase::CGameplayClass* pTeleport = nullptr;
+    bool bTeleportState = false, bBlack = false, bFreeAgain = false, bTeleportPng = false;
+    int32_t nMaxPhase = 0, nBlackQuads = 0, nTripFrames = -1;
     int32_t nStepAt = 0, nOpenedAt = -1, nClosedAt = -1;
     float aAxisX[3] = {};
     // What a segment at knee height through the leaf's middle (its leaf runs 100 units from the hinge along
@@ -762,6 +793,57 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
                 return false;
             nReclosedObstacle = pDoor->GetClosedObstacle();
             bReclosedBlocks = leafInTheDoorway();
+            eStep = e_ToEntry;
+            return false;
+        }
+        case e_ToEntry:
+        {
+            // The sample level's teleporter pair; the player stands on its entry.
+            if (!PersoLocators::FindFirst("POS_ENTRY_TELEPORT_A", &vEntry, nullptr) ||
+                !PersoLocators::FindFirst("POS_EXIT_TELEPORT_A", &vExit, nullptr))
+                return true;
+            for (int32_t i = 0; i < player.GetComponentCount() && !pTeleport; ++i)
+                if (auto* p = dynamic_cast<CPersoComponent_TeleportBase*>(player.GetComponent(i)))
+                    pTeleport = p->GetTeleport();
+            if (!pTeleport)
+                return true;
+            player.TeleportTo(vEntry);
+            eStep = e_AtEntry;
+            nStepAt = nFrame;
+            return false;
+        }
+        case e_AtEntry:
+        {
+            if (nFrame < nStepAt + 10)
+                return false;
+            player.SendGameplayMessage(CPersoComponent_TeleportBase::kMessageQuery, &offered, int32_t(sizeof(offered)));
+            apptest::ForceGoal(e_PadGoal_Use, e_ButtonJustPressed); // the use input at the entry
+            eStep = e_Trip;
+            nStepAt = nFrame;
+            nBlackQuads = GetFullScreenQuadCount();
+            return false;
+        }
+        case e_Trip:
+        {
+            bTeleportState = bTeleportState || player.GetActionState() == e_PersoState_Teleport;
+            nMaxPhase = std::max(nMaxPhase, pTeleport->GetPhase());
+            // While he travels, a full-screen black quad (opaque or the finished fade's) goes out every frame.
+            const uint32_t nQuad = GetLastFullScreenQuadColour();
+            if (pTeleport->GetPhase() == CPersoComponent_TeleportBase::e_Phase_Travelling)
+                bBlack = bBlack || (GetFullScreenQuadCount() > nBlackQuads && (nQuad & 0xFFFFFFu) == 0 && (nQuad >> 24) >= 0xFEu);
+            nBlackQuads = GetFullScreenQuadCount();
+            if (nMaxPhase < CPersoComponent_TeleportBase::e_Phase_FadingIn ||
+                pTeleport->GetPhase() != CPersoComponent_TeleportBase::e_Phase_Watching)
+                return nFrame > nStepAt + 120; // 1.2 s of fades; 4 s at most
+            if (nTripFrames < 0)
+            {
+                nTripFrames = nFrame - nStepAt;
+                vLanded = player.GetLogicalPosition();
+                bFreeAgain = player.GetActionState() == e_PersoState_Free;
+            }
+            if (nFrame < nStepAt + nTripFrames + 3) // the picture back, the player in it
+                return false;
+            bTeleportPng = run.SaveExtra("Teleport.png");
             return true;
         }
         }
@@ -787,6 +869,22 @@ TEST(CampObjectsRun, TheCampDoorOpensAwayFromThePlayersUseAndClosesOnTheNextUse)
     EXPECT_TRUE(bClosedBlocks) << "the closed leaf stops what walks into it";
     EXPECT_FALSE(bOpenBlocks) << "the open doorway is free";
     EXPECT_TRUE(bReclosedBlocks) << "closed again, in the way again";
+    // The teleporter: offered at its entry, the trip behind the fade, the player on its exit.
+    ASSERT_NE(pTeleport, nullptr) << "no teleporter pair in the camp";
+    EXPECT_EQ(offered.bCanGoIn, 1) << "the way in offered at the entry";
+    EXPECT_EQ(offered.bNearDoor, 0) << "a teleporter, not the base's door";
+    EXPECT_NEAR(offered.afIn[0], vEntry.x, 1.0f);
+    EXPECT_NEAR(offered.afIn[2], vEntry.z, 1.0f);
+    EXPECT_TRUE(bTeleportState) << "the use input started the trip";
+    EXPECT_TRUE(bBlack) << "the screen black while he travels";
+    EXPECT_GE(nTripFrames, 30) << "0.5 + 0.2 + 0.5 s of fades";
+    EXPECT_NEAR(vLanded.x, vExit.x, 1.0f) << "on the exit";
+    EXPECT_NEAR(vLanded.z, vExit.z, 1.0f) << "on the exit";
+    EXPECT_TRUE(bFreeAgain) << "free again once the picture is back";
+    EXPECT_TRUE(bTeleportPng) << "the frame at the exit";
+    char szTravelled[96];
+    std::snprintf(szTravelled, sizeof(szTravelled), "travelled to (%.0f, ", double(vExit.x));
+    EXPECT_NE(run.sLog.find(szTravelled), std::string::npos) << "the trip in the log";
 }
 
 // The player's rifle rounds strike the camp's closed door and the raid's barrel: each round flies the

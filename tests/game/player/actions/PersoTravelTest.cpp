@@ -245,6 +245,18 @@ TEST_F(PersoTravel, FastTravelGoesOutToThePointAndSpreadsTheOthers)
     EXPECT_NEAR(second.GetLogicalPosition().x, 900.0f, 1e-3f) << "the others at a free spot nearby";
     EXPECT_FLOAT_EQ(GetFreeSpawnRecord().m_fLastRadius, CPersoComponent_TeleportBase::kSpreadRadius);
 
+    // Taken by a teleporter's entry, fast travel still goes to the map's point, not to the pair's end.
+    Locator("POS_ENTRY_TELEPORT_B", SVec3(-300.0f, 0.0f, -300.0f));
+    Locator("POS_EXIT_TELEPORT_B", SVec3(-1500.0f, 0.0f, -1500.0f));
+    Place(SVec3(-300.0f, 0.0f, -320.0f));
+    Run(0.0625f);
+    ASSERT_EQ(m_pTeleport->GetPairIndex(), 2);
+    float aMapPoint[3] = {700.0f, 0.0f, 650.0f};
+    m_pPlayer->SendGameplayMessage(CPersoComponent_TeleportBase::kMessageFastTravel, aMapPoint, sizeof(aMapPoint));
+    Run(1.25f);
+    EXPECT_NEAR(m_pPlayer->GetLogicalPosition().x, 700.0f, 1e-3f);
+    EXPECT_NEAR(m_pPlayer->GetLogicalPosition().z, 650.0f, 1e-3f);
+
     float aBad[3] = {NAN, 0.0f, 0.0f};
     m_pPlayer->SendGameplayMessage(CPersoComponent_TeleportBase::kMessageFastTravel, aBad, sizeof(aBad));
     EXPECT_EQ(m_pTeleport->GetPhase(), CPersoComponent_TeleportBase::e_Phase_Watching) << "a point that is not a number";
