@@ -228,6 +228,8 @@ SRaidContentData CampRaidContent()
     bomber.nTotal = 1;
     bomber.sNpcType = kBomberNpc;
     content.spawns.push_back(bomber);
+    // The swimmer on the floor of the low block's water (the last entry: the others are drawn before it).
+    content.spawns.push_back(CampSwimmerSpawn());
     // The designer's workshop, standing on its spot from the start.
     content.buildings = {{"ID_WORKSHOP", kCampWorkshopSpotId}};
     LayCampTorchStub(content);
@@ -1073,9 +1075,11 @@ bool WriteBlocks(const fs::path& root, const std::string& sMeshTool)
     const std::string sGround = (root / kGroundBlock).string();
     if (!WriteLodFile(sGround.c_str(), placements))
         bOk = Fail("LOD file", sGround);
-    // The low block places no group: its LOD file is empty.
+    // The low block places the swimmer's surface alone.
+    std::vector<SLodGroupPlacement> lowPlacements;
+    bOk = WriteCampWaterSurface(root, &lowPlacements) && bOk;
     const std::string sGroundLow = (root / kGroundLowBlock).string();
-    if (!WriteLodFile(sGroundLow.c_str(), {}))
+    if (!WriteLodFile(sGroundLow.c_str(), lowPlacements))
         bOk = Fail("LOD file", sGroundLow);
     return bOk;
 }

@@ -1,8 +1,11 @@
 #include "tools/sample_data/WalkerSamples.h"
 
+#include "tools/sample_data/CampMeshItems.h"
 #include "tools/sample_data/CampObjectSamples.h"
 
 #include "engine/scene/anim/AnimStore.h"
+#include "game/data/database/EncipheredFiles.h"
+#include <tinyxml2.h>
 #include "engine/scene/anim/AnimStoreWriter.h"
 
 #include <algorithm>
@@ -132,5 +135,36 @@ bool WriteWalkerAnimations(const std::filesystem::path& root)
         }
     }
     return bOk;
+}
+bool WriteCampWaterSurface(const std::filesystem::path& root, std::vector<SLodGroupPlacement>* pLowPlacements)
+{
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* pRoot = doc.NewElement("group");
+    doc.InsertEndChild(pRoot);
+    pRoot->SetAttribute("type", "surface");
+    pRoot->SetAttribute("random", false);
+    pRoot->SetAttribute("id", kCampWaterSurfaceId);
+    pRoot->InsertNewChildElement("surface")->SetAttribute("file", kCampSurfaceMesh);
+    const std::string sPath = (root / kCampWaterSurfaceGroup).string();
+    if (!SaveCipheredXML(sPath.c_str(), doc))
+    {
+        std::fprintf(stderr, "sample data: cannot write the group file (%s)\n", sPath.c_str());
+        return false;
+    }
+    SLodGroupPlacement& placement = pLowPlacements->emplace_back();
+    placement.sGroupFile = kCampWaterSurfaceGroup;
+    placement.instances.resize(1);
+    std::copy(kCampWaterSurfacePosition, kCampWaterSurfacePosition + 3, placement.instances[0].aPosition);
+    return true;
+}
+
+SRaidSpawnData CampSwimmerSpawn()
+{
+    SRaidSpawnData swimmer;
+    swimmer.nKind = e_RaidEntryNpcs;
+    swimmer.nTotal = 1;
+    swimmer.sNpcType = kSwimmerNpc;
+    swimmer.types = {{kCampWaterSurfaceId, 100}};
+    return swimmer;
 }
 } // namespace SampleData

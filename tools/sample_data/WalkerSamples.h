@@ -3,6 +3,10 @@
 // stores, written by the mesh sample writer and here), its animations and the camp surface its raid entry
 // places it on.
 #include <filesystem>
+#include <vector>
+
+#include "game/levels/items/ItemsGroup.h"
+#include "game/levels/level/RaidLoader.h"
 
 namespace SampleData
 {
@@ -107,6 +111,18 @@ inline constexpr const char* kCampQuestSummary = "TXT_QUEST_CAMP_SUMMARY";
 inline constexpr int32_t kCampQuestExperience = 100;
 inline constexpr const char* kCampQuestReward = "ID_MEDKIT";
 
+// The swimmer's spawn surface: a gameplay surface on the floor of the low block's water, 600 units along x
+// from the block's centre; the camp raid places its swimmer there (its last entry: the NPCs before it are
+// placed as they were).
+inline constexpr const char* kCampWaterSurfaceGroup = "ObjetCommun/Blocks/Ground/CampWaterSurface.xml";
+inline constexpr const char* kCampWaterSurfaceId = "SPAWN_CAMP_WATER";
+inline constexpr float kCampWaterSurfacePosition[3] = {600.0f, -100.0f, 0.0f}; // in the low block
+
 // Writes both animation stores into the walker's folder under root; false when one cannot be written.
 bool WriteWalkerAnimations(const std::filesystem::path& root);
+// Writes the swimmer's surface group under root and adds its placement to the low block's; false, with a
+// line on the standard error stream, when the group cannot be written.
+bool WriteCampWaterSurface(const std::filesystem::path& root, std::vector<SLodGroupPlacement>* pLowPlacements);
+// The camp raid's entry that places the swimmer on its surface.
+SRaidSpawnData CampSwimmerSpawn();
 } // namespace SampleData

@@ -3317,10 +3317,16 @@ TEST_F(SampleDataRun, BlowsAtAnArmouredWalkersChestPlateStrikeSparksOffItAndBrea
     EXPECT_EQ(pArmour->GetBlock()[1] & CGameComponent_Armor::kLootPendingBit, 0) << "dropped once";
 }
 
-// The camp's swimmer in play: the player wades into the camp's water (the low block, half a ledge deep)
-// and the swimmer, taken from its pool 600 units away in the same water, chooses its underwater attack
-// (its chooser takes it only under water), dives, swims hidden toward the player (out of the world's
-// queries while it lurks, hunts and waits) and bursts out of the water to bite him. The bite's frame is kept.
+namespace
+{
+CGameEntity_Character* ActiveSampleNpcOfKind(const char* szKind);
+}
+
+// The camp's swimmer in play: the camp raid places it on its surface on the floor of the low block's water,
+// 600 units from the block's middle. The player wades into the water there (half a ledge deep) and the
+// swimmer chooses its underwater attack (its chooser takes it only under water), dives, swims hidden toward
+// the player (out of the world's queries while it lurks, hunts and waits) and bursts out of the water to
+// bite him. The bite's frame is kept.
 TEST_F(SampleDataRun, TheSwimmerHuntsAPlayerWadingInTheCampsWaterAndBitesHim)
 {
     SCampStart camp;
@@ -3341,19 +3347,19 @@ TEST_F(SampleDataRun, TheSwimmerHuntsAPlayerWadingInTheCampsWaterAndBitesHim)
     for (int i = 0; i < 30; ++i)
         game.Frame();
 
-    const CNpcDescriptionTable* pTable = CNpcDescriptionTable::Get();
-    ASSERT_NE(pTable, nullptr);
-    const int32_t nKind = pTable->FindNpcDescriptionIndex(NpcNameId(SampleData::kSwimmerNpc));
-    ASSERT_GE(nKind, 0) << "the sample's swimmer";
-    auto* pSwimmer = dynamic_cast<CGameEntity_Character*>(CEntityPool::Get()->TakeEntity(kEntityTypeNpcFirst + nKind));
-    ASSERT_NE(pSwimmer, nullptr);
+    CGameEntity_Character* pSwimmer = ActiveSampleNpcOfKind(SampleData::kSwimmerNpc);
+    ASSERT_NE(pSwimmer, nullptr) << "the raid placed the swimmer";
+    float aPlaced[3];
+    pSwimmer->GetGameplayPosition(aPlaced);
+    EXPECT_LT(std::hypot(aPlaced[0] - (vWade.x + SampleData::kCampWaterSurfacePosition[0]),
+                         aPlaced[2] - (vWade.z + SampleData::kCampWaterSurfacePosition[2])), 5.0f)
+        << "on its surface in the water: " << aPlaced[0] << ", " << aPlaced[2];
+    EXPECT_NEAR(aPlaced[1], fFloor, 5.0f) << "on the water's floor";
+    EXPECT_TRUE(IsUnderWaterAt(SVec3(aPlaced[0], aPlaced[1] + 10.0f, aPlaced[2])));
     const CNpcComponentAttackUnderwater* pAttack = nullptr;
     for (int32_t i = 0; i < pSwimmer->GetComponentCount() && !pAttack; ++i)
         pAttack = dynamic_cast<const CNpcComponentAttackUnderwater*>(pSwimmer->GetComponent(i));
     ASSERT_NE(pAttack, nullptr);
-    const float aAt[3] = {vWade.x + 600.0f, fFloor, vWade.z}, aFacing[3] = {-1.0f, 0.0f, 0.0f};
-    pSwimmer->SetPosition(aAt, true);
-    pSwimmer->SetDirection(aFacing);
 
     const float fLife = pPlayer->GetLife();
     int32_t nMaxState = 0;
