@@ -77,9 +77,12 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kAttackFrameLimit = 6000; // 200 s of game time
 constexpr float kBatteredStartLife = 8.0f; // the workshop's life when the battered run's attack comes
-// The random sequence the battered run's attack starts from: where its walkers spawn and which way they go
-// follow the numbers drawn before it, which the tests run earlier in the process change.
+// The random sequences the attacks start from, restarted at the schedule: where the walkers spawn around
+// their building (on the defenders' side of the camp or not) and which way they go follow the numbers drawn
+// before it, which the tests run earlier in the process and every NPC of the camp (each one the raid places,
+// the swimmer in the water included) change.
 constexpr unsigned kBatteredSeed = 7;
+constexpr unsigned kAttackSeed = 7;
 constexpr float kEmitterGuardRange = 250.0f; // a walker this near the emitter is about to strike it
 // The camp's far ground block is a ledge 100 below the others (walkers drop onto it and climb out of it): a
 // walker of the waves stands no lower than that, with margin.
@@ -463,8 +466,7 @@ void RunCampAttack(const char* szData, float fStartLife, const char* szPng, SAtt
             SCampAttackSchedule schedule;
             schedule.nQuestId = int32_t(pQuest->nId);
             schedule.nAttackId = pQuest->nAttackWaveId;
-            if (fStartLife > 0.0f)
-                RandomSeed(kBatteredSeed);
+            RandomSeed(fStartLife > 0.0f ? kBatteredSeed : kAttackSeed);
             const NetworkRecord::COutgoing out(schedule);
             CGameEntity::SendNetworkEvent(pCamp->GetNetworkId(), SCampAttackSchedule::kId, out.List(), true, false);
             eStep = e_Watch;
