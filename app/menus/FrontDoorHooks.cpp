@@ -57,10 +57,11 @@ void HoldTitleView(const float* pEye, const float* pTarget)
     const CGameSession* pSession = CGameSession::Get();
     if (!pSession)
         return;
-    for (int32_t n = 0; n < pSession->GetLocalPlayerCount(); ++n)
+    // Every player this machine plays, wherever the session's list holds it.
+    for (int32_t n = 0; n < pSession->GetPlayerCount(); ++n)
     {
         CPersonnage* pPlayer = pSession->GetPlayer(n);
-        if (!pPlayer)
+        if (!pPlayer || !pPlayer->IsLocallyOwned())
             continue;
         float aAt[3] = {};
         pPlayer->GetPosition(aAt);

@@ -581,9 +581,10 @@ void CGameSession::StartLevel()
             shell.SetPlayerSlot(0, true, 0);
         RequestStart();
     }
-    // Any other level of play starts its first player once a character slot is chosen: the start request
-    // opens the slot choice when none is.
-    else if (MainGameGetLevelKind() != e_LevelKind_Menu)
+    // Every other level starts its first player as the local player enters its session: a level of play
+    // once a character slot is chosen (the start request opens the slot choice when none is), the menu level
+    // at once with the default profile, so that the title screens pose him behind their entries.
+    else
         RequestStart();
 }
 

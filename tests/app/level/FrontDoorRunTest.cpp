@@ -1,5 +1,6 @@
 // The front door of the built game on the sample data, as a player goes through it with the keyboard: the
-// normal start opens the start screen (0) over the menu level; its first entry opens the local game screen
+// normal start opens the start screen (0) over the menu level, whose first player, started with it, stands
+// in the title's view turned towards its camera; its first entry opens the local game screen
 // (4), under which the closed start screen no longer shows; without a camp save it starts a new camp at
 // once; the camp loads and, no character slot being chosen, the session asks the first player for one
 // (54); slot 0 taken, he spawns in the camp. Each screen's frame is saved as a picture, and the log tells
@@ -53,6 +54,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -150,6 +152,10 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     int32_t nLevelKindAtSlots = -1;
     int32_t nPlayersAtSlots = -1;
     bool abSlotsUsed[2] = {true, false}; // the sample's slots 0 and 1 as the slot choice reads them
+    int32_t nTitlePlayers = -1;
+    float aTitleFeet[2] = {-1.0f, -1.0f}; // the first player's feet on the title's screen (virtual units)
+    float afTitleFacing[2] = {};          // the unit way from him to the title's eye (x, z)
+    float afTitleOrientation[9] = {};     // his instance's rows: right, up, forward
     std::vector<uint32_t> missingSounds; // the interface's sounds the loaded language bank lacks
     const auto Picture = [&](const char* szName, std::vector<uint32_t>* pImage) {
         const CDisplay* pDisplay = GetDisplay();
@@ -194,6 +200,24 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
             if (IsMenuOpenOnTop(*pMenus, CMenuStartGame::kMenuIndex) && pStart && pStart->GetTimeSinceOpen() > 0.3f)
             {
                 Picture("StartScreen.png", &startFrame);
+                // The menu level's first player has started with the level and stands in the title's view,
+                // his instance turned (on the ground plane) towards the title's eye.
+                if (const CGameSession* pSession = CGameSession::Get())
+                {
+                    nTitlePlayers = pSession->GetLocalPlayerCount();
+                    if (CPersonnage* pPlayer = pSession->GetPlayer(0))
+                    {
+                        float aAt[3] = {};
+                        pPlayer->GetPosition(aAt);
+                        CKelvarCamera::ProjectToScreen(0, aAt, aTitleFeet);
+                        const float* pEye = CMenuStartGame::kCameraEye;
+                        const float fX = pEye[0] - aAt[0], fZ = pEye[2] - aAt[2];
+                        const float fLength = std::sqrt(fX * fX + fZ * fZ);
+                        afTitleFacing[0] = fX / fLength;
+                        afTitleFacing[1] = fZ / fLength;
+                        std::copy(pPlayer->m_mOrientation, pPlayer->m_mOrientation + 9, afTitleOrientation);
+                    }
+                }
                 // The title view holds the main camera at the title's eye.
                 float aCamera[3] = {};
                 CKelvarCamera::GetPosition(0, aCamera);
@@ -381,6 +405,16 @@ TEST(FrontDoorRun, TheStartScreensLeadToTheCampWhereTheChosenSlotsPlayerSpawns)
     EXPECT_GE(nStep, 3) << "stopped at step " << nStep;
     EXPECT_EQ(nLevelKindAtSlots, 1) << "the slot choice asks in the camp";
     EXPECT_EQ(nPlayersAtSlots, 0) << "no player before the choice";
+    // Behind the title: one local player, in the frame, facing the camera's eye (his instance's forward row).
+    EXPECT_EQ(nTitlePlayers, 1) << "the menu level's first player";
+    EXPECT_GT(aTitleFeet[0], 0.0f);
+    EXPECT_LT(aTitleFeet[0], 1000.0f);
+    EXPECT_GT(aTitleFeet[1], 0.0f);
+    EXPECT_LT(aTitleFeet[1], 1000.0f);
+    EXPECT_NEAR(afTitleOrientation[6], afTitleFacing[0], 0.01f);
+    EXPECT_NEAR(afTitleOrientation[7], 0.0f, 0.01f);
+    EXPECT_NEAR(afTitleOrientation[8], afTitleFacing[1], 0.01f);
+    EXPECT_NEAR(afTitleOrientation[4], 1.0f, 0.01f) << "upright";
     EXPECT_TRUE(bSpawned) << "the first player spawns with slot 0";
     EXPECT_EQ(pictures.size(), 6u) << "a picture of each screen";
     for (const std::string& name : pictures)
@@ -510,6 +544,7 @@ TEST(FrontDoorRun, PressStartThenTheEarlyAccessNoticeLeadToTheStartScreen)
     int32_t nStep = 0;
     int64_t nReleaseAt = -1, nNextPressAt = -1;
     int nHeldScan = 0;
+    bool bKeysLinked = false;
     int32_t nFirstTop = -1;            // the top screen on the first frame
     bool bNoticeButtonAtOpen = true;   // the notice's button before 1.5 s
     bool bPressedEarly = false;        // a press before the button came
@@ -534,13 +569,19 @@ TEST(FrontDoorRun, PressStartThenTheEarlyAccessNoticeLeadToTheStartScreen)
             game.SetFrameTimeSource(&clock);
             if (pMenus)
                 nFirstTop = pMenus->GetTopMenu();
+        }
+        // The keys are linked once the menu level's first player has started: his start applies the controls.
+        const CGameSession* pSession = CGameSession::Get();
+        if (!bKeysLinked && pSession && pSession->GetStartState() == CGameSession::e_StartStarted)
+        {
             if (CPaddleManager* pPads = CPaddleManager::Get())
             {
                 pPads->SetLinkKeyboard(0, CGameMenu::kGoalPause, KeyOfScanCode(kStartScan));
                 pPads->SetLinkKeyboard(0, CMenuWarningEarlyAccess::kButtonShortcut, KeyOfScanCode(kNoticeScan));
                 pPads->SetPlayerPaddle(0, 0, 0);
             }
-            nNextPressAt = 10; // a freshly linked key is inhibited for 0.1 s
+            bKeysLinked = true;
+            nNextPressAt = nFrame + 10; // a freshly linked key is inhibited for 0.1 s
         }
         WindowActive().store(true);
         if (nFrame >= 2000)
@@ -550,7 +591,7 @@ TEST(FrontDoorRun, PressStartThenTheEarlyAccessNoticeLeadToTheStartScreen)
             input.m_backend.Key(nHeldScan, false);
             nNextPressAt = nFrame + 6;
         }
-        if (!pMenus || nFrame < nNextPressAt || nReleaseAt >= nFrame)
+        if (!pMenus || !bKeysLinked || nFrame < nNextPressAt || nReleaseAt >= nFrame)
             return;
         const auto Press = [&](int nScan) {
             input.m_backend.Key(nScan, true);

@@ -406,6 +406,25 @@ TEST_F(GameSessionPlayers, ALevelOfPlayAsksTheFirstPlayerForASlotThenStartsHimWi
     EXPECT_EQ(m_Shell.profileMenuPads.size(), 1u);
 }
 
+// The menu level starts its first player too, behind the title screens: with the default profile, without a
+// slot choice and without the wait for the spawn; the first pad's slot stays free for the level of play.
+TEST_F(GameSessionPlayers, TheMenuLevelStartsItsFirstPlayerAtOnceWithTheDefaultProfile)
+{
+    m_Values.nKind = 0;
+    PoolPlayers(1);
+    m_pSession->StartLevel();
+    EXPECT_EQ(m_pSession->GetStartRequestState(), 1);
+    for (int32_t i = 0; i < 3; ++i)
+        m_pSession->Update(0.02f);
+    EXPECT_EQ(m_pSession->GetStartState(), CGameSession::e_StartStarted);
+    ASSERT_EQ(m_pSession->GetPlayerCount(), 1);
+    EXPECT_EQ(m_pSession->GetLocalPlayerCount(), 1);
+    EXPECT_EQ(m_pSession->GetPlayer(0)->GetPadIndex(), 0);
+    EXPECT_EQ(m_pSession->GetPlayer(0)->GetProfileIndex(), 0);
+    EXPECT_TRUE(m_Shell.profileMenuPads.empty()) << "no slot choice in the menu level";
+    EXPECT_FALSE(m_Shell.abUsed[0]);
+}
+
 TEST_F(GameSessionPlayers, PadsTogglePlayersAndThreeLocalPlayersShareOneView)
 {
     auto* pFirst = new CPersonnage;
