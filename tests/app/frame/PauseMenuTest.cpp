@@ -8,6 +8,7 @@
 #include "engine/foundation/input/KeyboardFakeInput.h"
 #include "engine/foundation/input/PaddleManager.h"
 #include "engine/foundation/settings/GeneralConfig.h"
+#include "game/entities/session/GameSession.h"
 #include "game/entities/session/MainGameValues.h"
 #include "ui/camp/pause/MenuUpgrade.h"
 #include "ui/framework/menus/GameMenu.h"
@@ -30,6 +31,18 @@ namespace
 {
 constexpr int kBackScan = 0x0E;
 constexpr int kOtherBackScan = 0x2C; // a key of no goal of the menus' controller
+// Frames until the menu level has started its first player: his start applies the controls, which
+// replaces every link made before it.
+void StartMenuLevelsPlayer(CMainGame& game)
+{
+    for (int i = 0; i < 60; ++i)
+    {
+        const CGameSession* pSession = CGameSession::Get();
+        if (pSession && pSession->GetStartState() == CGameSession::e_StartStarted)
+            return;
+        game.Frame();
+    }
+}
 
 TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
 {
@@ -46,6 +59,7 @@ TEST(PauseMenuTest, APausedGameShowsThePauseMenuUntilItsControllerBacksOut)
     const bool bWasActive = WindowActive().load();
     WindowActive().store(true);
     const int32_t nController = CGameMenu::GetActiveController();
+    StartMenuLevelsPlayer(game);
     // Pad 1 backs out with its key; pad 0 has the same goal on another key.
     ASSERT_TRUE(manager.SetLinkKeyboard(1, CMenuUpgrade::kGoalCancel, KeyOfScanCode(kBackScan)));
     ASSERT_TRUE(manager.SetLinkKeyboard(0, CMenuUpgrade::kGoalCancel, KeyOfScanCode(kOtherBackScan)));
@@ -134,6 +148,7 @@ protected:
         m_bWasActive = WindowActive().load();
         WindowActive().store(true);
         m_nController = CGameMenu::GetActiveController();
+        StartMenuLevelsPlayer(m_game);
         const int aLinks[][2] = {{CGameMenu::kGoalUp, kUpScan},
                                  {CGameMenu::kGoalRight, kRightScan},
                                  {CGameMenu::kGoalConfirm, kConfirmScan}};
