@@ -51,6 +51,8 @@ void CEntityGrid::SetWorldSize(int32_t nSize)
 {
     m_nWorldSize = nSize;
     m_nCellSize = nSize / kSide;
+    if (m_nCellSize > 0)
+        m_nCellSize = std::max(m_nCellSize, kMinCellSize);
     if (m_nCellSize <= 0)
         LogPrintf("CEntityGrid: world size %d leaves no cell; every point is outside\n", nSize);
 }

@@ -29,8 +29,14 @@ public:
     // The level's grid; null outside a level.
     static CEntityGrid* Get();
 
+    // The smallest cell, in units: a camp building lands up to 1000 units before the player who places it
+    // (the placement ghost's reach), and the player's search for what stands before him reads only his
+    // cell and its neighbours, so a cell never spans less than that reach. A level under 32 cells of it
+    // (32,000 units) keeps its entities in the grid's middle cells.
+    static constexpr int32_t kMinCellSize = 1000;
+
     // World size in units (the block grid's cell count x 2000); the cell size is a 32nd of it, rounded
-    // down. Until it is set (or with a size under 32) every point is outside.
+    // down, and at least kMinCellSize. Until it is set (or with a size under 32) every point is outside.
     void SetWorldSize(int32_t nSize);
     int32_t GetWorldSize() const { return m_nWorldSize; }
     int32_t GetCellSize() const { return m_nCellSize; }

@@ -405,4 +405,38 @@ TEST_F(BuildingComponentTest, ABuildingKeepsItsEntityGridCell)
     EXPECT_EQ(grid.GetCellCount(nKey), 0);
     EXPECT_EQ(m_pBuilding->Draw()->GetGridKey(), -1);
 }
+
+// A small level (two blocks a side, 4,000 units): a building set down as far before its placer as the
+// placement ghost reaches is still among the entities of the placer's cell and its neighbours, the cells
+// his search for what stands before him reads, on every side of it and across the origin.
+TEST_F(BuildingComponentTest, ASmallLevelsGridFindsABuildingAPlacementReachAway)
+{
+    CEntityGrid grid;
+    grid.SetWorldSize(4000);
+    CTestEntity* pWorkshop = Make(kWorkshopId, kEntityTypeCampBuilding, "ID_WORKSHOP", 1);
+    const SVec3 aAt[] = {{-1000.0f, 10.0f, -400.0f}, {0.0f, 0.0f, 0.0f}, {1999.0f, 0.0f, 1999.0f},
+                         {-1999.0f, 0.0f, 1500.0f}};
+    const SVec3 aOffsets[] = {{0.0f, 0.0f, 1000.0f}, {0.0f, 0.0f, -1000.0f}, {1000.0f, 0.0f, 0.0f},
+                              {-1000.0f, 0.0f, 0.0f}, {707.0f, 0.0f, -707.0f}, {-600.0f, 0.0f, 0.0f}};
+    for (const SVec3& vAt : aAt)
+    {
+        SBuildingInfo info;
+        info.aPosition[0] = vAt.x;
+        info.aPosition[1] = vAt.y;
+        info.aPosition[2] = vAt.z;
+        info.nLevel = 1;
+        info.nBuildingId = int32_t(HashStringId("ID_WORKSHOP"));
+        pWorkshop->SendGameplayMessage(e_MsgBuildingSetInfo, &info, int32_t(sizeof(info)));
+        Step();
+        ASSERT_NE(m_pBuilding->Draw()->GetGridKey(), CEntityGrid::kOutside) << vAt.x << ", " << vAt.z;
+        for (const SVec3& d : aOffsets)
+        {
+            CGameEntity* apFound[4] = {};
+            const SVec3 vPlacer(vAt.x - d.x, 0.0f, vAt.z - d.z);
+            EXPECT_EQ(grid.FindNearOfType(vPlacer, true, kEntityTypeCampBuilding, apFound, 4), 1)
+                << "building at " << vAt.x << ", " << vAt.z << ", placer at " << vPlacer.x << ", " << vPlacer.z;
+            EXPECT_EQ(apFound[0], pWorkshop);
+        }
+    }
+}
 } // namespace
