@@ -261,7 +261,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
     std::vector<int32_t> stacked;
     int32_t nChestListOwner = -1, nBagListOwner = -1, nPlankRow = -1;
     int32_t nStateUnderBar = -1;
-    bool bQuantityAsked = false, bSaved = false, bUseSent = false, bAimedDrawn = false, bAimedSaved = false;
+    bool bQuantityAsked = false, bSaved = false, bUseSent = false, bFoundByPlayer = false, bAimedDrawn = false, bAimedSaved = false;
     run.SetFrameHook(1.0 / 30.0, kChestFrameLimit, [&](CMainGame& game) {
         const int32_t nFrame = game.GetFrameCount();
         CloseTutorial();
@@ -324,10 +324,13 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
                 CGameEntity::SendNetworkEvent(pChest->GetNetworkId(), e_InventoryEventTryAdd, &transfer.m_PackList,
                                               true, false);
             }
-            // The chest stands before the player, under his aim (as his interaction tells it each frame): the
-            // frame drawn holds it in the hidden objects' layer, its silhouette where the scene stands before
-            // it (the frame is kept).
-            pChest->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageHighlight, nullptr, 0);
+            // The chest stands before the player, under his aim: his own search for what stands before him
+            // finds it in the entity grid and tells it so each frame, and the frame drawn holds it in the
+            // hidden objects' layer, its silhouette where the scene stands before it (the frame is kept).
+            if (const CPersonnage* pPlayer = PlayerInLevel(game, e_LevelKind_Camp);
+                pPlayer && pPlayer->GetInteraction().nKind == e_Interaction_CampObject &&
+                pPlayer->GetInteraction().nTarget == pChest->GetNetworkId())
+                bFoundByPlayer = true;
             if (!bAimedDrawn && InHiddenObjectsLayer(*pChest))
             {
                 bAimedDrawn = true;
@@ -343,18 +346,33 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
         }
         case e_Use:
         {
+            // The use input, pressed for one frame, is let go.
+            if (bUseSent && nFrame == nStepFrame + 1)
+                apptest::ForceGoal(e_PadGoal_Use, e_ButtonNoForcedState);
             // Once used, the chest's bar holds the game in the menu state.
             CPersonnage* pPlayer = bUseSent ? PlayerUnderScreens(game, e_LevelKind_Camp) : PlayerInLevel(game, e_LevelKind_Camp);
             if (!pPlayer || !pMenus)
                 return;
-            // The player's use at the chest, as his interaction sends it, opens its bar on the information
-            // tab; the bar's next tab is the chest's stock. The use waits for the player to be in play: a
-            // tutorial the camp opens meanwhile holds the game's state until it is closed.
+            // The player presses use while his search finds the chest before him: his interaction opens its
+            // bar on the information tab; the bar's next tab is the chest's stock. The use waits for the
+            // player to be in play: a tutorial the camp opens meanwhile holds the game's state until it is
+            // closed.
             if (!bUseSent)
             {
-                pChest->SendDrawMessage(CGameComponent_Building::CDrawClass::kMessageUse, nullptr, 0);
-                bUseSent = true;
-                nStepFrame = nFrame;
+                const SPersoInteraction& t = pPlayer->GetInteraction();
+                if (t.nKind == e_Interaction_CampObject && t.nTarget == pChest->GetNetworkId())
+                {
+                    apptest::ForceGoal(e_PadGoal_Use, e_ButtonJustPressed);
+                    bUseSent = true;
+                    nStepFrame = nFrame;
+                }
+                else if (nFrame - nStepFrame > 300)
+                {
+                    ADD_FAILURE() << "the player's search lost the chest before him";
+                    eStep = e_Done;
+                    game.RequestQuit();
+                }
+                return;
             }
             const int32_t nAt = nFrame - nStepFrame;
             const bool bBar = pMenus->IsMenuInStack(CMenuCategory::kMenuIndex);
@@ -458,6 +476,7 @@ TEST(CampBuildingScreensRun, APlacedChestsPlanksDraggedOntoTheBagsListReachTheBa
     EXPECT_NE(nBagListOwner, nChestListOwner) << "the player's bag in 14";
     EXPECT_EQ(nChestBefore, kChestPlanks);
     EXPECT_GE(nPlankRow, 0) << "the planks show in the chest's list";
+    EXPECT_TRUE(bFoundByPlayer) << "the player's search never found the chest before him";
     EXPECT_TRUE(bAimedDrawn) << "the chest under the player's aim never reached the hidden objects' layer";
     EXPECT_TRUE(bAimedSaved);
     EXPECT_TRUE(bQuantityAsked) << "a stack of three asks its quantity";
