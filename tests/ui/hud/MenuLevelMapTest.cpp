@@ -5,12 +5,12 @@
 #include "game/data/config/TuningFile.h"
 #include "online/account/LevelKinds.h"
 #include "ui/RecordingDraw.h"
+#include "ui/WhiteMenuAtlas.h"
 #include "ui/TestMenuList.h"
 #include "ui/framework/menus/MenuList.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 #include "engine/foundation/resources/ResourceBank.h"
 #include "engine/foundation/resources/ResourceBankHandlers.h"
-#include "engine/foundation/resources/ResourceBankWriter.h"
 #include "tests/engine/foundation/text/FontTestBank.h"
 
 #include <gtest/gtest.h>
@@ -366,13 +366,7 @@ TEST_F(MenuLevelMapTest, NpcIconsFollowTheLevelKindTheQuestOfferAndTheFog)
     ASSERT_TRUE(FontTestBank::LoadCommon()); // its texture stands for the icons
     // The menu atlas in the language bank, for the quest-available mark.
     RegisterStandardResourceHandlers(0);
-    CResourceFileWriter writer(0);
-    const int16_t nSize = int16_t(MenuSprites::kAtlasSize);
-    ASSERT_TRUE(writer.AddTextureAt(MenuSprites::kAtlasTexture & 0xFFFFu, nSize, nSize, 0,
-                                    std::vector<uint32_t>(size_t(nSize) * size_t(nSize), 0xFFFFFFFFu)));
-    const std::vector<uint8_t> bytes = writer.Build();
-    CMemoryResourceStream stream(bytes.data(), bytes.size());
-    ASSERT_TRUE(LoadResourceStream(&stream, -1, -1));
+    ASSERT_TRUE(uitest::LoadWhiteMenuAtlas());
     constexpr int32_t kIconTexture = 0x01010000;
     static const CMenuLevelMap::SNpcIcon s_aNpcs[3] = {{{5000.0f, 0.0f, 0.0f}, kIconTexture, true},
                                                        {{6000.0f, 0.0f, 0.0f}, kIconTexture, false},

@@ -299,8 +299,8 @@ TEST_F(MenuSkillsTest, TheStaticGridPlacesFourColumns)
 
 #include "engine/foundation/resources/ResourceBank.h"
 #include "engine/foundation/resources/ResourceBankHandlers.h"
-#include "engine/foundation/resources/ResourceBankWriter.h"
 #include "tests/ui/RecordingDraw.h"
+#include "tests/ui/WhiteMenuAtlas.h"
 #include "ui/framework/drawing/MenuSpriteTable.h"
 
 namespace skills_test
@@ -312,13 +312,7 @@ TEST_F(MenuSkillsTest, TheBuyIconShowsOnRowsThatCanBuyWhiteOnTheLitOne)
     // The menu atlas in the language bank, plain white texels at its real size.
     InitResourceBanks();
     RegisterStandardResourceHandlers(0);
-    CResourceFileWriter writer(0);
-    const int16_t nSize = int16_t(MenuSprites::kAtlasSize);
-    ASSERT_TRUE(writer.AddTextureAt(MenuSprites::kAtlasTexture & 0xFFFFu, nSize, nSize, 0,
-                                    std::vector<uint32_t>(size_t(nSize) * size_t(nSize), 0xFFFFFFFFu)));
-    const std::vector<uint8_t> bytes = writer.Build();
-    CMemoryResourceStream stream(bytes.data(), bytes.size());
-    ASSERT_TRUE(LoadResourceStream(&stream, -1, -1));
+    ASSERT_TRUE(uitest::LoadWhiteMenuAtlas());
 
     const SSpriteRecord& icon = GetMenuSprite(MenuSprites::kBuyIcon);
     const float fHalf = float(MenuSprites::GetAtlasCell(MenuSprites::kBuyIcon).nWidth) * 0.85f * 0.5f;
